@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "ns/Value.h"
+
+namespace ns {
+
+inline constexpr const char* kURLErrorDomain = "NSURLErrorDomain";
+inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
+inline constexpr const char* kPOSIXErrorDomain = "NSPOSIXErrorDomain";
+inline constexpr int kURLErrorCancelled = -999;
+inline constexpr int kURLErrorBadURL = -1000;
+inline constexpr int kURLErrorTimedOut = -1001;
+inline constexpr int kURLErrorUnsupportedURL = -1002;
+inline constexpr int kURLErrorCannotFindHost = -1003;
+inline constexpr int kURLErrorCannotConnectToHost = -1004;
+inline constexpr int kURLErrorNetworkConnectionLost = -1005;
+inline constexpr int kURLErrorBadServerResponse = -1011;
+inline constexpr int kURLErrorNotConnectedToInternet = -1009;
+inline constexpr int kURLErrorCannotCreateFile = -3000;
+inline constexpr int kURLErrorCannotWriteToFile = -3003;
+
+struct Error {
+  int code = 0;
+  std::string domain;
+  std::string localizedDescription;
+  Value userInfo;
+
+  std::string description() const;
+};
+
+}  // namespace ns
