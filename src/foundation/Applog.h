@@ -1,0 +1,37 @@
+#pragma once
+// The application log: one time-stamped line per event in rotating files
+// "applog.01".."applog.04" in Documents, applog.01 being the one written.
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/Exception.h"
+#include "ns/Format.h"
+
+namespace kelvo {
+
+inline constexpr std::int32_t kApplogMaxFileSize = 524288;
+
+void applogInit();
+void applogRelease();
+// Writes one line: "<stamp> <tag>, <message>" or "<stamp> <tag>" for an empty message.
+void applogLine(const char* tag, const std::string& message);
+
+template <class... Args>
+void applog(const char* tag, const char* fmt, const Args&... args) {
+  applogLine(tag, fmt ? ns::format(fmt, args...) : std::string());
+}
+
+// Logs "<tag> Exception", shows the debug alert, records the error and throws kelvo::Exception.
+[[noreturn]] void applogExceptionLine(const char* tag, const std::string& message);
+
+template <class... Args>
+[[noreturn]] void applogWithException(const char* tag, const char* fmt, const Args&... args) {
+  applogExceptionLine(tag, fmt ? ns::format(fmt, args...) : std::string());
+}
+
+void applogStackTrace();
+std::string applogText(std::uint32_t lineCount);
+std::string applogPathname(int fileNumber);
+
+}  // namespace kelvo
