@@ -1,0 +1,52 @@
+#pragma once
+// ns::FileManager: files and folders of the application's home, on std::filesystem.
+// In fake-clock mode every file written through it gets the clock's time as its
+// modification date, so rules on file ages can be tested. Failures log a line and
+// return false / nullopt / an empty list; they never throw.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ns/Date.h"
+#include "ns/Error.h"
+#include "ns/Value.h"
+
+namespace ns {
+
+class FileManager {
+ public:
+  static FileManager& defaultManager();
+  static std::string homeDirectory();       // Environment::current().home
+  static std::string documentsDirectory();  // <home>/Documents
+  static std::string temporaryDirectory();  // <home>/tmp/  (trailing slash, like the platform)
+  static std::string libraryDirectory();    // <home>/Library
+  static std::string preferencesDirectory();  // <home>/Library/Preferences
+  // Sets the Environment home and creates Documents/, tmp/ and Library/Preferences/ inside.
+  static void setupHome(const std::string& home);
+
+  bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr) const;
+  bool createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories, ns::Error* error = nullptr);
+  // Removes a file or a whole folder.
+  bool removeItemAtPath(const std::string& path, ns::Error* error = nullptr);
+  // Fails when `to` exists, as the platform does.
+  bool moveItemAtPath_toPath(const std::string& from, const std::string& to, ns::Error* error = nullptr);
+  bool copyItemAtPath_toPath(const std::string& from, const std::string& to, ns::Error* error = nullptr);
+  std::optional<ns::Data> contentsAtPath(const std::string& path) const;
+  // Writes (replacing) the file; also sets the file date from the clock.
+  bool createFileAtPath_contents(const std::string& path, const ns::Data& data);
+  // Names (not paths) of the entries, sorted; empty on error.
+  std::vector<std::string> contentsOfDirectoryAtPath(const std::string& path, ns::Error* error = nullptr) const;
+  std::optional<std::int64_t> fileSizeAtPath(const std::string& path) const;
+  std::optional<ns::Date> modificationDateAtPath(const std::string& path) const;
+  // File mtime := ns::Clock::now() in fake mode (no-op on the real clock).
+  static void touchWithClock(const std::string& path);
+};
+
+// UTF-8 text of a file; nullopt if missing or not valid UTF-8.
+std::optional<std::string> stringWithContentsOfFile(const std::string& path);
+// Atomically: written to a temporary file beside it and renamed. Sets the file date from the clock.
+bool writeStringToFile(const std::string& path, const std::string& text, bool atomically = true);
+
+}  // namespace ns

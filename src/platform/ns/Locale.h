@@ -1,0 +1,41 @@
+#pragma once
+// ns::Locale: a locale identifier ("en_US", "de_DE") and what the system reads of
+// it. A plain value; ICU answers the questions inside Locale.cpp.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ns {
+
+class Locale {
+ public:
+  Locale() = default;  // en_US
+  // From Environment::current().localeIdentifier.
+  static Locale currentLocale();
+  static Locale localeWithLocaleIdentifier(const std::string& identifier);
+  // "en_US_POSIX"-style fixed locale for machine formats is simply en_US here.
+
+  std::string localeIdentifier() const { return identifier_; }
+  std::string languageCode() const;  // "en"
+  std::string countryCode() const;   // "US"; "" when the identifier has none
+  std::string decimalSeparator() const;
+  std::string groupingSeparator() const;
+  bool usesMetricSystem() const;  // false for US, Liberia and Myanmar
+  // Weekday and month names, Sunday / January first.
+  std::vector<std::string> weekdaySymbols() const;
+  std::vector<std::string> shortWeekdaySymbols() const;
+  std::vector<std::string> monthSymbols() const;
+  // Whether the locale's short time format uses a 24-hour clock.
+  bool uses24HourTime() const;
+  // First day of the week, 1 = Sunday .. 7 = Saturday.
+  int firstWeekday() const;
+
+  friend bool operator==(const Locale& a, const Locale& b) { return a.identifier_ == b.identifier_; }
+
+ private:
+  explicit Locale(std::string identifier) : identifier_(std::move(identifier)) {}
+  std::string identifier_ = "en_US";
+};
+
+}  // namespace ns

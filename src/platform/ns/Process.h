@@ -1,0 +1,25 @@
+#pragma once
+// ns::Process: ending the process through a hook (tests record the call instead)
+// and stack traces of the current thread.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ns {
+
+class Process {
+ public:
+  using ExitHook = std::function<void(int status)>;
+  // Calls the hook when one is set (which may return), else std::exit(status).
+  static void exit(int status);
+  // nullptr restores std::exit.
+  static void setExitHook(ExitHook hook);
+  // Frames of the caller's stack, innermost first, demangled where possible
+  // ("  3 kelvo  ns::Foo::bar(int) + 42"); nullopt when no trace can be taken.
+  static std::optional<std::vector<std::string>> backtraceLines(int maxFrames);
+  static int processIdentifier();
+};
+
+}  // namespace ns

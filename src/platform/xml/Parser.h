@@ -1,0 +1,67 @@
+#pragma once
+// xml::Parser: a SAX parser on expat with the platform parser's delegate.
+// Namespace processing is off (a "tavix:Speed" element arrives whole) and no
+// external entity is ever loaded. One parse per call; the delegate is not owned
+// and must outlive parse().
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "ns/Value.h"
+
+namespace xml {
+
+class Parser;
+
+struct ParserDelegate {
+  virtual ~ParserDelegate() = default;
+  virtual void parserDidStartDocument(Parser*) {}
+  virtual void parserDidEndDocument(Parser*) {}
+  // (parser, elementName, attributes)
+  virtual void parser_didStartElement(Parser*, const std::string& /*elementName*/,
+                                      const std::map<std::string, std::string>& /*attributes*/) {}
+  virtual void parser_didEndElement(Parser*, const std::string& /*elementName*/) {}
+  // Text may come in several chunks for one run of characters.
+  virtual void parser_foundCharacters(Parser*, const std::string& /*text*/) {}
+  virtual void parser_foundCDATA(Parser*, const std::string& /*data*/) {}
+  virtual void parser_parseErrorOccurred(Parser*, int /*code*/, int /*line*/, int /*column*/,
+                                         const std::string& /*message*/) {}
+};
+
+class Parser {
+ public:
+  Parser() = default;
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  void setDelegate(ParserDelegate* delegate) { delegate_ = delegate; }
+  ParserDelegate* delegate() const { return delegate_; }
+
+  // true when the document was well-formed and not aborted.
+  bool parse(const ns::Data& data);
+  bool parse(std::string_view text);
+  // From a delegate callback: stop; parse() then returns false with error code kAborted.
+  void abortParsing();
+
+  static constexpr int kAborted = 512;  // the platform's "delegate aborted parse" code
+  int errorCode() const { return errorCode_; }
+  std::string errorMessage() const { return errorMessage_; }
+  int lineNumber() const { return line_; }
+  int columnNumber() const { return column_; }
+
+ private:
+  friend struct ParserCallbacks;
+  ParserDelegate* delegate_ = nullptr;
+  void* expat_ = nullptr;  // XML_Parser during parse()
+  bool aborted_ = false;
+  bool inCDATA_ = false;
+  std::string cdata_;
+  int errorCode_ = 0;
+  std::string errorMessage_;
+  int line_ = 0;
+  int column_ = 0;
+};
+
+}  // namespace xml
