@@ -1,0 +1,186 @@
+#include "gfx/Font.h"
+
+#include <cmath>
+#include <mutex>
+#include <set>
+
+#include "gfx/PangoText.h"
+#include "ns/Log.h"
+
+namespace gfx {
+
+namespace detail {
+
+PangoFontMap* fontMap() {
+  static PangoFontMap* map = [] {
+    PangoFontMap* m = pango_cairo_font_map_new();
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(m), 72.0);
+    return m;
+  }();
+  return map;
+}
+
+void configureContext(PangoContext* context) {
+  static cairo_font_options_t* options = [] {
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+    return o;
+  }();
+  pango_cairo_context_set_font_options(context, options);
+  pango_cairo_context_set_resolution(context, 72.0);
+  pango_context_set_round_glyph_positions(context, FALSE);
+}
+
+static PangoContext* measureContext() {
+  static PangoContext* context = [] {
+    PangoContext* c = pango_font_map_create_context(fontMap());
+    configureContext(c);
+    return c;
+  }();
+  return context;
+}
+
+PangoLayout* makeLayout(PangoContext* context, const std::string& text, const Font& font, float width,
+                        LineBreakMode mode, int maxLines, TextAlignment alignment) {
+  PangoLayout* layout = pango_layout_new(context);
+  PangoFontDescription* desc = pango_font_description_from_string(font.familyName().c_str());
+  pango_font_description_set_weight(desc, font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(desc, font.isOblique() ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(desc, font.pointSize() * PANGO_SCALE);
+  pango_layout_set_font_description(layout, desc);
+  pango_font_description_free(desc);
+  pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+  if (width > 0) {
+    pango_layout_set_width(layout, static_cast<int>(std::lround(width * PANGO_SCALE)));
+    pango_layout_set_wrap(layout, mode == LineBreakModeCharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    PangoEllipsizeMode ellipsize = mode == LineBreakModeHeadTruncation     ? PANGO_ELLIPSIZE_START
+                                   : mode == LineBreakModeTailTruncation   ? PANGO_ELLIPSIZE_END
+                                   : mode == LineBreakModeMiddleTruncation ? PANGO_ELLIPSIZE_MIDDLE
+                                                                           : PANGO_ELLIPSIZE_NONE;
+    if (ellipsize != PANGO_ELLIPSIZE_NONE && maxLines > 0) {
+      pango_layout_set_ellipsize(layout, ellipsize);
+      pango_layout_set_height(layout, -maxLines);
+    }
+    pango_layout_set_alignment(layout, alignment == TextAlignmentCenter  ? PANGO_ALIGN_CENTER
+                                       : alignment == TextAlignmentRight ? PANGO_ALIGN_RIGHT
+                                                                         : PANGO_ALIGN_LEFT);
+  }
+  return layout;
+}
+
+Size measureLayout(PangoLayout* layout, float maxHeight) {
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  float width = 0, bottom = 0;
+  bool first = true;
+  do {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    float lineBottom = static_cast<float>(logical.y + logical.height) / PANGO_SCALE;
+    if (!first && maxHeight > 0 && lineBottom > maxHeight + 0.01f) break;
+    first = false;
+    bottom = lineBottom;
+    // Alignment shifts lines inside the layout width; the text's own width is what counts.
+    PangoRectangle lineLogical;
+    pango_layout_line_get_extents(pango_layout_iter_get_line_readonly(iter), nullptr, &lineLogical);
+    width = std::max(width, static_cast<float>(lineLogical.width) / PANGO_SCALE);
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  return {std::ceil(width - 0.001f), std::ceil(bottom - 0.001f)};
+}
+
+static Size measure(const std::string& text, const Font& font, float width, float maxHeight, LineBreakMode mode,
+                    int maxLines) {
+  PangoLayout* layout = makeLayout(measureContext(), text, font, width, mode, maxLines, TextAlignmentLeft);
+  Size s = measureLayout(layout, maxHeight);
+  g_object_unref(layout);
+  return s;
+}
+
+}  // namespace detail
+
+Font::Font(std::string name, float size) : name_(std::move(name)), size_(size), family_("DejaVu Sans") {
+  if (name_ == "System" || name_ == "Arial") {
+  } else if (name_ == "System-Bold" || name_ == "Helvetica-Bold" || name_ == "HelveticaNeue-Bold") {
+    bold_ = true;
+  } else if (name_ == "System-Italic" || name_ == "Helvetica-Oblique") {
+    oblique_ = true;
+  } else if (name_ == "Helvetica-BoldOblique") {
+    bold_ = oblique_ = true;
+  } else {
+    static std::mutex mutex;
+    static std::set<std::string> logged;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (logged.insert(name_).second) ns::Log("Font: no face for \"%@\", using DejaVu Sans", name_);
+  }
+}
+
+std::string Font::pangoDescription() const {
+  std::string s = family_;
+  if (bold_) s += " Bold";
+  if (oblique_) s += " Oblique";
+  return s + " " + std::to_string(static_cast<int>(std::lround(size_))) + "px";
+}
+
+static PangoFontMetrics* metricsFor(const Font& font) {
+  PangoLayout* layout = detail::makeLayout(detail::measureContext(), "", font, 0, LineBreakModeClip, 1,
+                                           TextAlignmentLeft);
+  const PangoFontDescription* desc = pango_layout_get_font_description(layout);
+  PangoFontMetrics* metrics = pango_context_get_metrics(detail::measureContext(), desc, nullptr);
+  g_object_unref(layout);
+  return metrics;
+}
+
+float Font::ascender() const {
+  PangoFontMetrics* m = metricsFor(*this);
+  float v = static_cast<float>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
+  pango_font_metrics_unref(m);
+  return v;
+}
+
+float Font::descender() const {
+  PangoFontMetrics* m = metricsFor(*this);
+  float v = -static_cast<float>(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
+  pango_font_metrics_unref(m);
+  return v;
+}
+
+float Font::lineHeight() const { return detail::measure("", *this, 0, 0, LineBreakModeClip, 1).height; }
+
+Size sizeWithFont(const std::string& text, const Font& font) {
+  return detail::measure(text, font, 0, 0, LineBreakModeClip, 1);
+}
+
+Size sizeWithFont_forWidth_lineBreakMode(const std::string& text, const Font& font, float width, LineBreakMode) {
+  // One line: the text is never wrapped, only cut or truncated to the width.
+  Size s = detail::measure(text, font, 0, 0, LineBreakModeClip, 1);
+  return {std::min(s.width, std::ceil(width)), s.height};
+}
+
+Size sizeWithFont_constrainedToSize(const std::string& text, const Font& font, const Size& size) {
+  return sizeWithFont_constrainedToSize_lineBreakMode(text, font, size, LineBreakModeWordWrap);
+}
+
+Size sizeWithFont_constrainedToSize_lineBreakMode(const std::string& text, const Font& font, const Size& size,
+                                                  LineBreakMode mode) {
+  LineBreakMode wrap = mode == LineBreakModeCharacterWrap ? mode : LineBreakModeWordWrap;
+  Size s = detail::measure(text, font, size.width, size.height, wrap, 0);
+  return {std::min(s.width, std::ceil(size.width)), s.height};
+}
+
+Size sizeWithFont_minFontSize_actualFontSize_forWidth_lineBreakMode(const std::string& text, const Font& font,
+                                                                    float minFontSize, float* actualFontSize,
+                                                                    float width, LineBreakMode mode) {
+  float size = font.pointSize();
+  Size s = sizeWithFont(text, font);
+  while (s.width > width && size - 1 >= minFontSize) {
+    size -= 1;
+    s = sizeWithFont(text, font.fontWithSize(size));
+  }
+  if (actualFontSize) *actualFontSize = size;
+  if (s.width > width) s = sizeWithFont_forWidth_lineBreakMode(text, font.fontWithSize(size), width, mode);
+  return s;
+}
+
+}  // namespace gfx

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "gfx/CairoContext.h"
+#include "gfx/Font.h"
+#include "gfx/Image.h"
+#include "gfx/RecordingContext.h"
+
+namespace {
+
+class GfxTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    gfx::Image::setImagesDirectory("");
+    while (gfx::currentContext()) gfx::popContext();
+  }
+};
+
+bool near(const gfx::Color& c, float r, float g, float b, float a, float tol = 0.02f) {
+  return std::fabs(c.r - r) < tol && std::fabs(c.g - g) < tol && std::fabs(c.b - b) < tol && std::fabs(c.a - a) < tol;
+}
+
+TEST_F(GfxTest, RecordingWritesOneLinePerOperationWithPaintState) {
+  gfx::RecordingContext rc;
+  rc.saveGState();
+  rc.translateCTM(5, 6);
+  rc.beginPath();
+  rc.moveToPoint(10, 20);
+  rc.addQuadCurveToPoint(12, 22, 14, 20);
+  rc.addLineToPoint(0.5f, 1.0f / 3);
+  rc.setStrokeColorWithColor(gfx::Color::redColor());
+  rc.setLineWidth(3);
+  float dash[] = {3, 3};
+  rc.setLineDash(0, dash, 2);
+  rc.setLineCap(gfx::kLineCapRound);
+  rc.strokePath();
+  rc.setLineDash(0, nullptr, 0);
+  rc.setRGBFillColor(0, 0, 1, 0.5f);
+  rc.fillRect(gfx::RectMake(1, 2, 3, 4));
+  rc.restoreGState();
+  rc.restoreGState();  // unbalanced: logged, recorded, state unchanged
+  EXPECT_EQ(rc.text(),
+            "save\ntranslate 5 6\nbeginPath\nmoveTo 10 20\nquadTo 12 22 14 20\nlineTo 0.5 0.333\n"
+            "stroke rgba(1,0,0,1) w=3 dash=[3,3] cap=round\nfillRect 1 2 3 4 rgba(0,0,1,0.5)\nrestore\nrestore\n");
+  EXPECT_EQ(rc.state().lineWidth, 1);
+  EXPECT_TRUE(rc.state().ctm.isIdentity());
+}
+
+TEST_F(GfxTest, RecordingGradientImageTextAndShadow) {
+  gfx::RecordingContext rc;
+  gfx::Gradient g({gfx::Color::blackColor(), gfx::Color::whiteColor()});
+  rc.drawLinearGradient(g, {0, 0}, {0, 10}, gfx::kGradientDrawsAfterEndLocation);
+  rc.setShadowWithColor({0, 1}, 2, gfx::Color::whiteColor());
+  rc.drawTextAtPoint("Hi", {1, 2}, gfx::Font::boldSystemFontOfSize(12));
+  EXPECT_EQ(rc.lines().at(0), "linearGradient 0 0 0 10 [0:rgba(0,0,0,1),1:rgba(1,1,1,1)] extendEnd");
+  EXPECT_EQ(rc.lines().at(1), "shadow 0 1 blur=2 rgba(1,1,1,1)");
+  EXPECT_EQ(rc.lines().at(2), "text \"Hi\" at 1 2 DejaVu Sans Bold 12px rgba(0,0,0,1)");
+}
+
+TEST_F(GfxTest, FontNamesMapOntoDejaVuFaces) {
+  struct Case {
+    gfx::Font font;
+    const char* description;
+  } cases[] = {
+      {gfx::Font::systemFontOfSize(17), "DejaVu Sans 17px"},
+      {gfx::Font::boldSystemFontOfSize(18), "DejaVu Sans Bold 18px"},
+      {gfx::Font::italicSystemFontOfSize(10), "DejaVu Sans Oblique 10px"},
+      {gfx::Font::fontWithName_size("Helvetica-Bold", 20), "DejaVu Sans Bold 20px"},
+      {gfx::Font::fontWithName_size("HelveticaNeue-Bold", 20), "DejaVu Sans Bold 20px"},
+      {gfx::Font::fontWithName_size("Helvetica-Oblique", 9), "DejaVu Sans Oblique 9px"},
+      {gfx::Font::fontWithName_size("Helvetica-BoldOblique", 9), "DejaVu Sans Bold Oblique 9px"},
+      {gfx::Font::fontWithName_size("Arial", 14), "DejaVu Sans 14px"},
+      {gfx::Font::fontWithName_size("Nonexistent-Face", 14), "DejaVu Sans 14px"},
+  };
+  for (auto& c : cases) EXPECT_EQ(c.font.pangoDescription(), c.description) << c.font.fontName();
+}
+
+TEST_F(GfxTest, MeasurementGrowsWithTextAndWrapsWithinWidth) {
+  auto font = gfx::Font::systemFontOfSize(17);
+  gfx::Size one = gfx::sizeWithFont("Kelvo", font);
+  gfx::Size two = gfx::sizeWithFont("Kelvo Kelvo", font);
+  EXPECT_GT(one.width, 20);
+  EXPECT_GT(two.width, one.width * 1.8f);
+  EXPECT_EQ(one.height, std::ceil(one.height));
+  EXPECT_GE(one.height, 17);
+  EXPECT_LE(one.height, 24);
+  EXPECT_GT(gfx::sizeWithFont("Kelvo", gfx::Font::boldSystemFontOfSize(17)).width, one.width);
+
+  std::string words = "one two three four five six seven eight nine ten";
+  gfx::Size wrapped = gfx::sizeWithFont_constrainedToSize(words, font, {100, 1000});
+  EXPECT_LE(wrapped.width, 100);
+  EXPECT_GE(wrapped.height, 3 * one.height);
+  // The height limit keeps whole lines only, and at least one.
+  gfx::Size cut = gfx::sizeWithFont_constrainedToSize(words, font, {100, one.height * 2 + 1});
+  EXPECT_EQ(cut.height, 2 * one.height);
+  EXPECT_EQ(gfx::sizeWithFont_constrainedToSize(words, font, {100, 1}).height, one.height);
+
+  float actual = 0;
+  gfx::sizeWithFont_minFontSize_actualFontSize_forWidth_lineBreakMode(words, font, 8, &actual, 150,
+                                                                      gfx::LineBreakModeTailTruncation);
+  EXPECT_LT(actual, 17);
+  EXPECT_GE(actual, 8);
+}
+
+TEST_F(GfxTest, CairoPaintsFillsStrokesAndClips) {
+  gfx::CairoContext cc({20, 10}, 2);
+  EXPECT_EQ(cc.pixelWidth(), 40);
+  EXPECT_EQ(cc.pixelHeight(), 20);
+  cc.setFillColorWithColor(gfx::Color::redColor());
+  cc.fillRect(gfx::RectMake(0, 0, 10, 10));
+  cc.saveGState();
+  cc.clipToRect(gfx::RectMake(10, 0, 5, 10));
+  cc.setFillColorWithColor(gfx::Color::blueColor());
+  cc.fillRect(gfx::RectMake(10, 0, 10, 10));
+  cc.restoreGState();
+  EXPECT_TRUE(near(cc.pixelAt(5, 5), 1, 0, 0, 1));
+  EXPECT_TRUE(near(cc.pixelAt(25, 5), 0, 0, 1, 1));
+  EXPECT_TRUE(near(cc.pixelAt(35, 5), 0, 0, 0, 0));  // clipped away
+  // A quadratic curve bulges towards its control point.
+  gfx::CairoContext curve({20, 20}, 1);
+  curve.setLineWidth(2);
+  curve.moveToPoint(0, 10);
+  curve.addQuadCurveToPoint(10, -10, 20, 10);
+  curve.strokePath();
+  EXPECT_GT(curve.pixelAt(10, 0).a, 0.3f);
+  EXPECT_EQ(curve.pixelAt(10, 10).a, 0);
+}
+
+TEST_F(GfxTest, GradientExtendsOnlyWhereAsked) {
+  gfx::Gradient g({gfx::Color::blackColor(), gfx::Color::whiteColor()});
+  for (unsigned options : {0u, unsigned(gfx::kGradientDrawsBeforeStartLocation | gfx::kGradientDrawsAfterEndLocation)}) {
+    gfx::CairoContext cc({30, 10}, 1);
+    cc.drawLinearGradient(g, {10, 0}, {20, 0}, options);
+    EXPECT_EQ(cc.pixelAt(2, 5).a, options ? 1.0f : 0.0f);
+    EXPECT_EQ(cc.pixelAt(27, 5).a, options ? 1.0f : 0.0f);
+    EXPECT_TRUE(near(cc.pixelAt(15, 5), 0.5f, 0.5f, 0.5f, 1, 0.1f));
+  }
+}
+
+TEST_F(GfxTest, ShadowPaintsBelowTheShape) {
+  gfx::CairoContext cc({20, 20}, 1);
+  cc.setShadowWithColor({0, 5}, 0, gfx::Color::blackColor());
+  cc.setFillColorWithColor(gfx::Color::whiteColor());
+  cc.fillRect(gfx::RectMake(5, 0, 10, 10));
+  EXPECT_TRUE(near(cc.pixelAt(10, 2), 1, 1, 1, 1));
+  EXPECT_TRUE(near(cc.pixelAt(10, 12), 0, 0, 0, 1));
+  EXPECT_EQ(cc.pixelAt(10, 17).a, 0);
+}
+
+TEST_F(GfxTest, ImagesLoadByNameCacheAndStretchWithCaps) {
+  auto dir = std::filesystem::temp_directory_path() / "kelvo_gfx_images";
+  std::filesystem::create_directories(dir);
+  {
+    // 5x3: red left column, green middle, blue right column.
+    gfx::CairoContext src({5, 3}, 1);
+    src.setFillColorWithColor(gfx::Color::greenColor());
+    src.fillRect(gfx::RectMake(0, 0, 5, 3));
+    src.setFillColorWithColor(gfx::Color::redColor());
+    src.fillRect(gfx::RectMake(0, 0, 2, 3));
+    src.setFillColorWithColor(gfx::Color::blueColor());
+    src.fillRect(gfx::RectMake(3, 0, 2, 3));
+    ASSERT_TRUE(src.writePNG((dir / "bar.png").string()));
+    ASSERT_TRUE(src.writePNG((dir / "hi@2x.png").string()));
+  }
+  gfx::Image::setImagesDirectory(dir.string());
+  auto bar = gfx::Image::imageNamed("bar");
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(gfx::Image::imageNamed("bar.png"), gfx::Image::imageNamed("bar.png"));
+  EXPECT_EQ(bar->size(), (gfx::Size{5, 3}));
+  auto hi = gfx::Image::imageNamed("hi");
+  ASSERT_TRUE(hi);
+  EXPECT_EQ(hi->size(), (gfx::Size{2.5f, 1.5f}));
+  EXPECT_EQ(gfx::Image::imageNamed("missing"), nullptr);
+
+  auto stretched = bar->stretchableImageWithLeftCapWidth_topCapHeight(2, 0);
+  gfx::CairoContext cc({40, 3}, 1);
+  cc.drawImage(gfx::RectMake(0, 0, 40, 3), *stretched);
+  EXPECT_TRUE(near(cc.pixelAt(1, 1), 1, 0, 0, 1));
+  EXPECT_TRUE(near(cc.pixelAt(20, 1), 0, 1, 0, 1));
+  EXPECT_TRUE(near(cc.pixelAt(38, 1), 0, 0, 1, 1));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(GfxTest, ImageContextsStackOnTheCurrentContext) {
+  gfx::RecordingContext outer;
+  gfx::pushContext(outer);
+  gfx::beginImageContext({4, 4}, 1);
+  ASSERT_NE(gfx::currentContext(), &outer);
+  gfx::currentContext()->setFillColorWithColor(gfx::Color::redColor());
+  gfx::currentContext()->fillRect(gfx::RectMake(0, 0, 4, 4));
+  auto image = gfx::imageFromCurrentImageContext();
+  gfx::endImageContext();
+  EXPECT_EQ(gfx::currentContext(), &outer);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), (gfx::Size{4, 4}));
+  EXPECT_FALSE(image->PNGRepresentation().empty());
+  gfx::popContext();
+  gfx::endImageContext();  // nothing to end: logged no-op
+  EXPECT_EQ(gfx::currentContext(), nullptr);
+}
+
+}  // namespace
