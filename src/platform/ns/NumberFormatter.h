@@ -40,7 +40,7 @@ class NumberFormatter {
   struct Impl;
   Impl* impl() const;
 
-  std::string pattern_ = "#,##0.###";
+  std::string pattern_ = "0";  // like the platform formatter with no style: whole numbers
   Locale locale_;
   int minFraction_ = -1;
   int maxFraction_ = -1;

@@ -19,6 +19,8 @@ class TimeZone {
   static TimeZone timeZoneWithName(const std::string& name);
   // nullopt for an unknown name (the platform's nil).
   static std::optional<TimeZone> knownTimeZoneWithName(const std::string& name);
+  // "UTC" and "GMT", and a few common abbreviations by their usual zone; nullopt otherwise.
+  static std::optional<TimeZone> timeZoneWithAbbreviation(const std::string& abbreviation);
   static TimeZone timeZoneForSecondsFromGMT(std::int32_t seconds);
   static TimeZone UTC();
   // The process default: systemTimeZone() unless setDefaultTimeZone was called.

@@ -1,0 +1,306 @@
+#include "ns/Bundle.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "Environment.h"
+#include "ns/FileManager.h"
+#include "ns/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace ns {
+namespace {
+
+using Table = std::map<std::string, std::string>;
+
+std::mutex& tablesMutex() {
+  static std::mutex m;
+  return m;
+}
+// Keyed by the table's path, so a changed resources folder or language reads its own file.
+std::map<std::string, Table>& tables() {
+  static std::map<std::string, Table> t;
+  return t;
+}
+
+std::string executableDirectory() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+bool isDirectory(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+const Table& tableAt(const std::string& path) {
+  // Called with tablesMutex held.
+  auto& all = tables();
+  auto it = all.find(path);
+  if (it != all.end()) return it->second;
+  Table& table = all[path];
+  auto text = stringWithContentsOfFile(path);
+  if (!text) return table;
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::string error;
+  if (!parseStringsTable(*text, &entries, &error)) Log("Bundle: %@: %@", path, error);
+  for (auto& [key, value] : entries) table[key] = std::move(value);
+  return table;
+}
+
+// --- Localizable.strings reader
+
+struct StringsReader {
+  const std::string& s;
+  std::size_t i = 0;
+  int line = 1;
+
+  bool atEnd() const { return i >= s.size(); }
+
+  void advance() {
+    if (s[i] == '\n') ++line;
+    ++i;
+  }
+
+  // Skips blanks and both kinds of comments; false on an unterminated comment.
+  bool skipSpace() {
+    while (!atEnd()) {
+      char c = s[i];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        advance();
+      } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+        i += 2;
+        while (!atEnd() && !(s[i] == '*' && i + 1 < s.size() && s[i + 1] == '/')) advance();
+        if (atEnd()) return false;
+        i += 2;
+      } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '/') {
+        while (!atEnd() && s[i] != '\n') advance();
+      } else {
+        break;
+      }
+    }
+    return true;
+  }
+
+  static void appendUTF8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  bool hex4(std::uint32_t* out) {
+    if (i + 4 > s.size()) return false;
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) {
+      char c = s[i + static_cast<std::size_t>(k)];
+      v <<= 4;
+      if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
+      else return false;
+    }
+    i += 4;
+    *out = v;
+    return true;
+  }
+
+  bool quoted(std::string* out, std::string* error) {
+    if (atEnd() || s[i] != '"') {
+      *error = "expected a quoted string";
+      return false;
+    }
+    advance();
+    while (!atEnd() && s[i] != '"') {
+      if (s[i] != '\\') {
+        out->push_back(s[i]);
+        advance();
+        continue;
+      }
+      advance();
+      if (atEnd()) break;
+      char e = s[i];
+      advance();
+      switch (e) {
+        case 'n': *out += '\n'; break;
+        case 't': *out += '\t'; break;
+        case 'r': *out += '\r'; break;
+        case '"': *out += '"'; break;
+        case '\\': *out += '\\'; break;
+        case '\'': *out += '\''; break;
+        case 'u':
+        case 'U': {
+          std::uint32_t cp = 0;
+          if (!hex4(&cp)) {
+            *error = "bad \\u escape";
+            return false;
+          }
+          // A surrogate pair spelled as two escapes.
+          if (cp >= 0xD800 && cp <= 0xDBFF && i + 6 <= s.size() && s[i] == '\\' && (s[i + 1] == 'u' || s[i + 1] == 'U')) {
+            std::size_t save = i;
+            i += 2;
+            std::uint32_t low = 0;
+            if (hex4(&low) && low >= 0xDC00 && low <= 0xDFFF) {
+              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            } else {
+              i = save;
+            }
+          }
+          if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
+          appendUTF8(*out, cp);
+          break;
+        }
+        default: out->push_back(e); break;
+      }
+    }
+    if (atEnd()) {
+      *error = "unterminated string";
+      return false;
+    }
+    advance();  // closing quote
+    return true;
+  }
+};
+
+}  // namespace
+
+bool parseStringsTable(const std::string& text, std::vector<std::pair<std::string, std::string>>* out,
+                       std::string* errorMessage) {
+  StringsReader r{text};
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) r.i = 3;
+  std::string error;
+  while (true) {
+    if (!r.skipSpace()) {
+      error = "unterminated comment";
+      break;
+    }
+    if (r.atEnd()) return true;
+    int line = r.line;
+    std::string key, value;
+    if (!r.quoted(&key, &error)) {
+      error = format("line %d: %@", line, error);
+      break;
+    }
+    r.skipSpace();
+    if (!r.atEnd() && r.s[r.i] == ';') {
+      // "Key"; alone means the text is the key.
+      r.advance();
+      out->emplace_back(key, key);
+      continue;
+    }
+    if (r.atEnd() || r.s[r.i] != '=') {
+      error = format("line %d: expected '=' after \"%@\"", r.line, key);
+      break;
+    }
+    r.advance();
+    r.skipSpace();
+    if (!r.quoted(&value, &error)) {
+      error = format("line %d: %@", r.line, error);
+      break;
+    }
+    r.skipSpace();
+    if (r.atEnd() || r.s[r.i] != ';') {
+      error = format("line %d: expected ';' after \"%@\"", r.line, key);
+      break;
+    }
+    r.advance();
+    out->emplace_back(std::move(key), std::move(value));
+  }
+  if (errorMessage) *errorMessage = error;
+  return false;
+}
+
+Bundle& Bundle::main() {
+  static Bundle bundle;
+  return bundle;
+}
+
+std::string Bundle::executableName() const { return platform::Environment::current().appName; }
+
+std::string Bundle::bundleIdentifier() const {
+  const auto& env = platform::Environment::current();
+  return env.bundleIdentifier.empty() ? "com.kelvo." + env.appName : env.bundleIdentifier;
+}
+
+std::string Bundle::version() const { return KELVO_VERSION; }
+std::string Bundle::buildNumber() const { return KELVO_VERSION; }
+
+std::string Bundle::resourcePath() const {
+  const auto& env = platform::Environment::current();
+  if (!env.resourcesDir.empty()) return env.resourcesDir;
+  std::string beside = executableDirectory();
+  if (!beside.empty() && isDirectory(beside + "/resources")) return beside + "/resources";
+  return std::string(KELVO_SOURCE_DIR) + "/resources";
+}
+
+std::optional<std::string> Bundle::pathForResource_ofType(const std::string& name, const std::string& type) const {
+  if (name.empty()) return std::nullopt;
+  const std::string file = type.empty() ? name : name + "." + type;
+  const std::string root = resourcePath();
+  std::vector<std::string> candidates;
+  for (const auto& lang : platform::Environment::current().preferredLanguages)
+    candidates.push_back(root + "/" + lang + ".lproj/" + file);
+  candidates.push_back(root + "/en.lproj/" + file);
+  candidates.push_back(root + "/" + file);
+  for (const auto& path : candidates) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+  }
+  return std::nullopt;
+}
+
+std::string Bundle::localizedStringForKey(const std::string& key) const {
+  const std::string root = resourcePath();
+  std::vector<std::string> languages;
+  for (const auto& lang : platform::Environment::current().preferredLanguages) {
+    languages.push_back(lang);
+    auto cut = lang.find_first_of("_-");
+    if (cut != std::string::npos) languages.push_back(lang.substr(0, cut));
+  }
+  languages.push_back("en");
+  std::lock_guard<std::mutex> lock(tablesMutex());
+  for (const auto& lang : languages) {
+    const Table& table = tableAt(root + "/" + lang + ".lproj/Localizable.strings");
+    auto it = table.find(key);
+    if (it != table.end()) return it->second;
+  }
+  return key;
+}
+
+std::vector<std::string> Bundle::localizations() const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(resourcePath(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    const std::string suffix = ".lproj";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+        it->is_directory(ec))
+      names.push_back(name.substr(0, name.size() - suffix.size()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void Bundle::resetForTesting() {
+  std::lock_guard<std::mutex> lock(tablesMutex());
+  tables().clear();
+}
+
+}  // namespace ns

@@ -1,0 +1,287 @@
+#include "ns/FileManager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "Environment.h"
+#include "ns/Clock.h"
+#include "ns/Log.h"
+#include "ns/StringEncoding.h"
+
+namespace fs = std::filesystem;
+
+namespace ns {
+namespace {
+
+// The platform's file error codes.
+constexpr int kFileNoSuchFileError = 4;
+constexpr int kFileWriteUnknownError = 512;
+constexpr int kFileWriteFileExistsError = 516;
+constexpr int kFileReadNoSuchFileError = 260;
+
+void fill(ns::Error* error, int code, const std::string& what, const std::string& path) {
+  if (!error) return;
+  error->code = code;
+  error->domain = kCocoaErrorDomain;
+  error->localizedDescription = what + ": " + path;
+}
+
+int codeFor(const std::error_code& ec) {
+  return ec == std::errc::no_such_file_or_directory ? kFileNoSuchFileError : kFileWriteUnknownError;
+}
+
+// Writes through a temporary sibling and renames, so readers never see half a file.
+bool writeBytes(const std::string& path, const void* bytes, std::size_t size, bool atomically) {
+  static std::atomic<unsigned> serial{0};
+  std::string target =
+      atomically ? path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)) : path;
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    Log("FileManager: cannot create %@: %s", path, std::strerror(errno));
+    return false;
+  }
+  const auto* p = static_cast<const char*>(bytes);
+  std::size_t left = size;
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  if (!ok) {
+    Log("FileManager: cannot write %@: %s", path, std::strerror(errno));
+    ::unlink(target.c_str());
+    return false;
+  }
+  if (atomically && ::rename(target.c_str(), path.c_str()) != 0) {
+    Log("FileManager: cannot replace %@: %s", path, std::strerror(errno));
+    ::unlink(target.c_str());
+    return false;
+  }
+  FileManager::touchWithClock(path);
+  return true;
+}
+
+std::string defaultHome() {
+  const char* env = std::getenv("KELVO_HOME");
+  if (env && *env) return env;
+  std::string base;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg) {
+    base = xdg;
+  } else {
+    const char* h = std::getenv("HOME");
+    base = std::string(h && *h ? h : "/tmp") + "/.local/share";
+  }
+  return base + "/kelvo/" + platform::Environment::current().appName;
+}
+
+}  // namespace
+
+FileManager& FileManager::defaultManager() {
+  static FileManager manager;
+  return manager;
+}
+
+std::string FileManager::homeDirectory() {
+  auto& env = platform::Environment::current();
+  if (env.home.empty()) env.home = defaultHome();
+  return env.home;
+}
+
+std::string FileManager::documentsDirectory() { return homeDirectory() + "/Documents"; }
+std::string FileManager::temporaryDirectory() { return homeDirectory() + "/tmp/"; }
+std::string FileManager::libraryDirectory() { return homeDirectory() + "/Library"; }
+std::string FileManager::preferencesDirectory() { return libraryDirectory() + "/Preferences"; }
+
+void FileManager::setupHome(const std::string& home) {
+  platform::Environment::current().home = home;
+  for (const auto& dir : {documentsDirectory(), temporaryDirectory(), preferencesDirectory()}) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) Log("FileManager: cannot create %@: %@", dir, ec.message());
+  }
+}
+
+bool FileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) const {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    if (isDirectory) *isDirectory = false;
+    return false;
+  }
+  if (isDirectory) *isDirectory = S_ISDIR(st.st_mode);
+  return true;
+}
+
+bool FileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories,
+                                        ns::Error* error) {
+  std::error_code ec;
+  bool isDir = false;
+  if (fileExistsAtPath(path, &isDir)) {
+    // The platform accepts an existing folder only when asked for intermediates.
+    if (isDir && withIntermediateDirectories) return true;
+    fill(error, kFileWriteFileExistsError, "File exists", path);
+    return false;
+  }
+  if (withIntermediateDirectories)
+    fs::create_directories(path, ec);
+  else
+    fs::create_directory(path, ec);
+  if (ec) {
+    Log("FileManager: cannot create folder %@: %@", path, ec.message());
+    fill(error, codeFor(ec), ec.message(), path);
+    return false;
+  }
+  return true;
+}
+
+bool FileManager::removeItemAtPath(const std::string& path, ns::Error* error) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) {
+    fill(error, kFileNoSuchFileError, "No such file", path);
+    return false;
+  }
+  fs::remove_all(path, ec);
+  if (ec) {
+    Log("FileManager: cannot remove %@: %@", path, ec.message());
+    fill(error, codeFor(ec), ec.message(), path);
+    return false;
+  }
+  return true;
+}
+
+bool FileManager::moveItemAtPath_toPath(const std::string& from, const std::string& to, ns::Error* error) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(from, ec))) {
+    fill(error, kFileNoSuchFileError, "No such file", from);
+    return false;
+  }
+  if (fs::exists(fs::symlink_status(to, ec))) {
+    fill(error, kFileWriteFileExistsError, "File exists", to);
+    return false;
+  }
+  fs::rename(from, to, ec);
+  if (ec == std::errc::cross_device_link) {
+    fs::copy(from, to, fs::copy_options::recursive, ec);
+    if (!ec) fs::remove_all(from, ec);
+  }
+  if (ec) {
+    Log("FileManager: cannot move %@ to %@: %@", from, to, ec.message());
+    fill(error, codeFor(ec), ec.message(), from);
+    return false;
+  }
+  return true;
+}
+
+bool FileManager::copyItemAtPath_toPath(const std::string& from, const std::string& to, ns::Error* error) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(from, ec))) {
+    fill(error, kFileNoSuchFileError, "No such file", from);
+    return false;
+  }
+  if (fs::exists(fs::symlink_status(to, ec))) {
+    fill(error, kFileWriteFileExistsError, "File exists", to);
+    return false;
+  }
+  fs::copy(from, to, fs::copy_options::recursive, ec);
+  if (ec) {
+    Log("FileManager: cannot copy %@ to %@: %@", from, to, ec.message());
+    fill(error, codeFor(ec), ec.message(), from);
+    return false;
+  }
+  if (fs::is_regular_file(to, ec)) touchWithClock(to);
+  return true;
+}
+
+std::optional<ns::Data> FileManager::contentsAtPath(const std::string& path) const {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  ns::Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    Log("FileManager: cannot read %@", path);
+    return std::nullopt;
+  }
+  return data;
+}
+
+bool FileManager::createFileAtPath_contents(const std::string& path, const ns::Data& data) {
+  return writeBytes(path, data.data(), data.size(), true);
+}
+
+std::vector<std::string> FileManager::contentsOfDirectoryAtPath(const std::string& path, ns::Error* error) const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(path, ec);
+  if (ec) {
+    fill(error, ec == std::errc::no_such_file_or_directory ? kFileReadNoSuchFileError : codeFor(ec), ec.message(),
+         path);
+    return names;
+  }
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::int64_t> FileManager::fileSizeAtPath(const std::string& path) const {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+std::optional<ns::Date> FileManager::modificationDateAtPath(const std::string& path) const {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  double since1970 = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
+  return ns::Date::dateWithTimeIntervalSince1970(since1970);
+}
+
+void FileManager::touchWithClock(const std::string& path) {
+  if (!Clock::isFake()) return;
+  double t = Clock::now().timeIntervalSince1970();
+  double whole = std::floor(t);
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(whole);
+  times[0].tv_nsec = static_cast<long>((t - whole) * 1e9);
+  times[1] = times[0];
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+    Log("FileManager: cannot set the date of %@: %s", path, std::strerror(errno));
+}
+
+std::optional<std::string> stringWithContentsOfFile(const std::string& path) {
+  auto data = FileManager::defaultManager().contentsAtPath(path);
+  if (!data) return std::nullopt;
+  std::string text(data->begin(), data->end());
+  if (!isValidUTF8(text)) {
+    Log("FileManager: %@ is not UTF-8 text", path);
+    return std::nullopt;
+  }
+  return text;
+}
+
+bool writeStringToFile(const std::string& path, const std::string& text, bool atomically) {
+  return writeBytes(path, text.data(), text.size(), atomically);
+}
+
+}  // namespace ns

@@ -1,0 +1,90 @@
+#include "ns/Locale.h"
+
+#include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/dcfmtsym.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/ulocdata.h>
+
+#include <memory>
+
+#include "Environment.h"
+#include "ns/IcuSupport.h"
+
+namespace ns {
+
+using icu_support::toIcuLocale;
+using icu_support::toUTF8;
+
+Locale Locale::currentLocale() { return Locale(platform::Environment::current().localeIdentifier); }
+
+Locale Locale::localeWithLocaleIdentifier(const std::string& identifier) { return Locale(identifier); }
+
+std::string Locale::languageCode() const { return toIcuLocale(identifier_).getLanguage(); }
+
+std::string Locale::countryCode() const { return toIcuLocale(identifier_).getCountry(); }
+
+std::string Locale::decimalSeparator() const {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::DecimalFormatSymbols symbols(toIcuLocale(identifier_), status);
+  if (U_FAILURE(status)) return ".";
+  return toUTF8(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+}
+
+std::string Locale::groupingSeparator() const {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::DecimalFormatSymbols symbols(toIcuLocale(identifier_), status);
+  if (U_FAILURE(status)) return ",";
+  return toUTF8(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+}
+
+bool Locale::usesMetricSystem() const {
+  UErrorCode status = U_ZERO_ERROR;
+  UMeasurementSystem system = ulocdata_getMeasurementSystem(identifier_.c_str(), &status);
+  if (U_FAILURE(status)) return true;
+  return system != UMS_US;
+}
+
+namespace {
+std::vector<std::string> symbolList(const std::string& identifier, bool weekdays, bool abbreviated) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::DateFormatSymbols symbols(toIcuLocale(identifier), status);
+  std::vector<std::string> out;
+  if (U_FAILURE(status)) return out;
+  int32_t count = 0;
+  const icu::UnicodeString* list = nullptr;
+  if (weekdays) {
+    list = abbreviated ? symbols.getShortWeekdays(count) : symbols.getWeekdays(count);
+    // ICU's weekday lists start at index 1 (Sunday).
+    for (int32_t i = 1; i < count; ++i) out.push_back(toUTF8(list[i]));
+  } else {
+    list = abbreviated ? symbols.getShortMonths(count) : symbols.getMonths(count);
+    for (int32_t i = 0; i < count && i < 12; ++i) out.push_back(toUTF8(list[i]));
+  }
+  return out;
+}
+}  // namespace
+
+std::vector<std::string> Locale::weekdaySymbols() const { return symbolList(identifier_, true, false); }
+std::vector<std::string> Locale::shortWeekdaySymbols() const { return symbolList(identifier_, true, true); }
+std::vector<std::string> Locale::monthSymbols() const { return symbolList(identifier_, false, false); }
+
+bool Locale::uses24HourTime() const {
+  std::unique_ptr<icu::DateFormat> format(
+      icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, toIcuLocale(identifier_)));
+  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
+  if (!simple) return false;
+  icu::UnicodeString pattern;
+  simple->toPattern(pattern);
+  return pattern.indexOf(u'a') < 0;
+}
+
+int Locale::firstWeekday() const {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(toIcuLocale(identifier_), status));
+  if (U_FAILURE(status) || !calendar) return 1;
+  return static_cast<int>(calendar->getFirstDayOfWeek(status));
+}
+
+}  // namespace ns

@@ -1,0 +1,165 @@
+#include "ns/StringEncoding.h"
+
+#include <unicode/coll.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+#include <map>
+#include <vector>
+#include <memory>
+#include <mutex>
+
+#include "Environment.h"
+#include "ns/IcuSupport.h"
+#include "ns/Log.h"
+
+namespace ns {
+
+using icu_support::toIcuLocale;
+using icu_support::toUnicode;
+
+namespace {
+
+const char* converterName(StringEncoding e) {
+  switch (e) {
+    case StringEncoding::UTF8: return "UTF-8";
+    case StringEncoding::ASCII: return "US-ASCII";
+    case StringEncoding::WindowsCP1250: return "windows-1250";
+    case StringEncoding::WindowsCP1251: return "windows-1251";
+    case StringEncoding::WindowsCP1252: return "windows-1252";
+    case StringEncoding::WindowsCP1253: return "windows-1253";
+    case StringEncoding::WindowsCP1254: return "windows-1254";
+    case StringEncoding::WindowsCP1255: return "windows-1255";
+    case StringEncoding::WindowsCP1256: return "windows-1256";
+  }
+  return "UTF-8";
+}
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+ConverterPtr openConverter(StringEncoding e) {
+  UErrorCode status = U_ZERO_ERROR;
+  ConverterPtr conv(ucnv_open(converterName(e), &status));
+  // An ambiguous-alias warning is harmless; only failures count.
+  if (U_FAILURE(status)) {
+    Log("StringEncoding: no converter for %s (%s)", converterName(e), u_errorName(status));
+    return nullptr;
+  }
+  return conv;
+}
+
+}  // namespace
+
+bool isValidUTF8(const std::string& text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t n = text.size(), i = 0;
+  while (i < n) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+std::optional<std::string> convertFromUTF8(const std::string& utf8, StringEncoding to) {
+  if (!isValidUTF8(utf8)) {
+    Log("StringEncoding: input is not UTF-8");
+    return std::nullopt;
+  }
+  if (to == StringEncoding::UTF8) return utf8;
+  auto conv = openConverter(to);
+  if (!conv) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  // The platform's lossy conversion writes "?", where ICU would write 0x1A.
+  ucnv_setSubstChars(conv.get(), "?", 1, &status);
+  ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  icu::UnicodeString u = toUnicode(utf8);
+  std::string out(static_cast<std::size_t>(u.length()) * 4 + 4, '\0');
+  int32_t length = ucnv_fromUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()), u.getBuffer(),
+                                   u.length(), &status);
+  if (U_FAILURE(status)) {
+    Log("StringEncoding: conversion to %s failed (%s)", converterName(to), u_errorName(status));
+    return std::nullopt;
+  }
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+std::optional<std::string> convertToUTF8(const std::string& bytes, StringEncoding from) {
+  if (from == StringEncoding::UTF8) {
+    if (isValidUTF8(bytes)) return bytes;
+    Log("StringEncoding: bytes are not UTF-8");
+    return std::nullopt;
+  }
+  auto conv = openConverter(from);
+  if (!conv) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  // Bytes the code page does not define make the whole conversion fail, as the platform's does.
+  ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  std::vector<UChar> buffer(bytes.size() * 2 + 2);
+  int32_t length = ucnv_toUChars(conv.get(), buffer.data(), static_cast<int32_t>(buffer.size()), bytes.data(),
+                                 static_cast<int32_t>(bytes.size()), &status);
+  if (U_FAILURE(status)) {
+    Log("StringEncoding: bytes are not valid %s", converterName(from));
+    return std::nullopt;
+  }
+  return icu_support::toUTF8(icu::UnicodeString(buffer.data(), length));
+}
+
+int localizedCompare(const std::string& a, const std::string& b) {
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<icu::Collator>> collators;
+  const std::string id = platform::Environment::current().localeIdentifier;
+  icu::Collator* collator = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& slot = collators[id];
+    if (!slot) {
+      UErrorCode status = U_ZERO_ERROR;
+      slot.reset(icu::Collator::createInstance(toIcuLocale(id), status));
+      if (U_FAILURE(status)) slot.reset();
+    }
+    collator = slot.get();
+  }
+  if (!collator) return a < b ? -1 : (a == b ? 0 : 1);
+  UErrorCode status = U_ZERO_ERROR;
+  // Collators are safe to share between threads for comparing.
+  UCollationResult r = collator->compareUTF8(a, b, status);
+  if (U_FAILURE(status)) return a < b ? -1 : (a == b ? 0 : 1);
+  return r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
+}
+
+int caseInsensitiveCompare(const std::string& a, const std::string& b) {
+  int8_t r = toUnicode(a).caseCompare(toUnicode(b), U_FOLD_CASE_DEFAULT);
+  return r < 0 ? -1 : (r == 0 ? 0 : 1);
+}
+
+}  // namespace ns
