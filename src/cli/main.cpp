@@ -1,14 +1,144 @@
-// kelvo: hosts the headless application and prints what it shows.
+// kelvo: hosts the headless application and prints what it shows. It adds no
+// behaviour of its own: options map onto the platform's Environment, commands
+// drive the application through what the system itself offers.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "cli/Cli.h"
+#include "foundation/Applog.h"
+#include "foundation/EditionConfig.h"
+#include "foundation/Globals.h"
+#include "foundation/Identity.h"
+#include "foundation/Helpers.h"
+#include "ns/Bundle.h"
+#include "ns/Clock.h"
+#include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "platform/Environment.h"
+
+#if __has_include("cli/DbCommand.h")
+#include "cli/DbCommand.h"
+#define KELVO_HAVE_DB_COMMAND 1
+#endif
+
+namespace {
+
+constexpr const char* kEditions[] = {"Pedaltrace", "Stridelo", "Amblewise"};
+
+bool isEdition(const std::string& name) {
+  for (const char* e : kEditions)
+    if (name == e) return true;
+  return false;
+}
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: kelvo [global options] COMMAND [args]\n"
+               "global options:\n"
+               "  --home DIR  --edition Pedaltrace|Stridelo|Amblewise  --resources DIR\n"
+               "  --locale en_US  --tz America/Denver  --lang en\n"
+               "  --now 2011-05-01T08:00:00Z | --real-time  --offline  --host-override NAME=HOST\n"
+               "  --verbose  --json\n"
+               "commands:\n"
+               "  version          edition, app kind and version\n"
+               "  log [-n N]       the application log's last N lines (default 100)\n"
+               "  db info          database version, size and what a launch would do\n");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts(ns::format("kelvo %@", KELVO_VERSION).c_str());
-    return 0;
+  cli::Options opt;
+  std::string argv0 = argv[0];
+  std::string invoked = argv0.substr(argv0.rfind('/') == std::string::npos ? 0 : argv0.rfind('/') + 1);
+  opt.edition = isEdition(invoked) ? invoked : "Pedaltrace";
+
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "kelvo: %s needs a value\n", name);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (!rest.empty()) {
+      rest.push_back(a);
+    } else if (a == "--home") {
+      opt.home = value("--home");
+    } else if (a == "--edition") {
+      opt.edition = value("--edition");
+      if (!isEdition(opt.edition)) {
+        std::fprintf(stderr, "kelvo: unknown edition %s\n", opt.edition.c_str());
+        return 2;
+      }
+    } else if (a == "--resources") {
+      opt.resources = value("--resources");
+    } else if (a == "--locale") {
+      opt.locale = value("--locale");
+    } else if (a == "--tz") {
+      opt.timeZone = value("--tz");
+    } else if (a == "--lang") {
+      opt.language = value("--lang");
+    } else if (a == "--now") {
+      opt.now = value("--now");
+    } else if (a == "--real-time") {
+      opt.realTime = true;
+    } else if (a == "--offline") {
+      opt.offline = true;
+    } else if (a == "--host-override") {
+      std::string kv = value("--host-override");
+      auto eq = kv.find('=');
+      if (eq == std::string::npos) {
+        std::fprintf(stderr, "kelvo: --host-override takes NAME=HOST\n");
+        return 2;
+      }
+      opt.hostOverrides[kv.substr(0, eq)] = kv.substr(eq + 1);
+    } else if (a == "--verbose") {
+      opt.verbose = true;
+    } else if (a == "--json") {
+      opt.json = true;
+    } else if (a == "-h" || a == "--help") {
+      usage();
+      return 0;
+    } else if (a == "--version") {
+      rest.push_back("version");
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "kelvo: unknown option %s\n", a.c_str());
+      usage();
+      return 2;
+    } else {
+      rest.push_back(a);
+    }
   }
-  std::fprintf(stderr, "usage: kelvo [--version]\n");
-  return 2;
+  if (rest.empty()) {
+    usage();
+    return 2;
+  }
+  if (!cli::setUpPlatform(opt)) return 2;
+
+  std::string command = rest[0];
+  std::vector<std::string> args(rest.begin() + 1, rest.end());
+  int status;
+  if (command == "version") {
+    status = cli::runVersionCommand(opt, args);
+  } else if (command == "log") {
+    status = cli::runLogCommand(opt, args);
+#ifdef KELVO_HAVE_DB_COMMAND
+  } else if (command == "db") {
+    status = runDbCommand(args);
+#endif
+  } else {
+    std::fprintf(stderr, "kelvo: unknown command %s\n", command.c_str());
+    usage();
+    status = 2;
+  }
+  kelvo::applogRelease();
+  return status;
 }

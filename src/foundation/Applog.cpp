@@ -1,19 +1,158 @@
-// Placeholder bodies until the rotating log lands: lines go to stderr.
 #include "foundation/Applog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <memory>
+
+#include "foundation/Analytics.h"
+#include "foundation/ApplogExceptionAlert.h"
+#include "foundation/Globals.h"
+#include "ns/Clock.h"
+#include "ns/DateFormatter.h"
+#include "ns/FileManager.h"
+#include "ns/Locale.h"
+#include "ns/Process.h"
+#include "ns/TimeZone.h"
 
 namespace kelvo {
-void applogInit() {}
-void applogRelease() {}
+namespace {
+
+struct ApplogState {
+  int fd = -1;
+  std::int32_t byteCount = 0;
+  ns::DateFormatter stamp;
+};
+
+std::unique_ptr<ApplogState> gApplog;
+
+int openForAppend(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644); }
+
+void rotate(ApplogState& s) {
+  if (s.fd >= 0) ::close(s.fd);
+  std::remove(applogPathname(4).c_str());
+  for (int n = 3; n >= 1; --n) {
+    std::remove(applogPathname(n + 1).c_str());
+    std::rename(applogPathname(n).c_str(), applogPathname(n + 1).c_str());
+  }
+  s.fd = openForAppend(applogPathname(1));
+  s.byteCount = 0;
+}
+
+void writeBytes(const std::string& bytes) {
+  if (!gApplog) return;
+  ApplogState& s = *gApplog;
+  if (static_cast<std::int64_t>(s.byteCount) + static_cast<std::int64_t>(bytes.size()) > kApplogMaxFileSize) {
+    rotate(s);
+  }
+  if (s.fd < 0) return;  // lines are dropped silently when the file cannot be opened
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(s.fd, p, left);
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  // Each line reaches storage at once: the log must survive a crash.
+  ::fsync(s.fd);
+  std::int64_t count = static_cast<std::int64_t>(s.byteCount) + static_cast<std::int64_t>(bytes.size());
+  s.byteCount = count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);
+}
+
+std::size_t countLines(const std::string& text) {
+  if (text.empty()) return 0;
+  std::size_t n = 0;
+  for (char c : text) n += c == '\n';
+  if (text.back() != '\n') ++n;
+  return n;
+}
+
+bool validUtf8(const std::string& s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string applogPathname(int fileNumber) {
+  return ns::format("%@/Documents/applog.%02d", ns::FileManager::homeDirectory(), fileNumber);
+}
+
+void applogInit() {
+  auto s = std::make_unique<ApplogState>();
+  s->fd = openForAppend(applogPathname(1));
+  if (s->fd >= 0) {
+    off_t end = ::lseek(s->fd, 0, SEEK_END);
+    s->byteCount = end > 0 ? static_cast<std::int32_t>(end > INT32_MAX ? INT32_MAX : end) : 0;
+  }
+  s->stamp.setLocale(ns::Locale::localeWithLocaleIdentifier("en_US"));
+  s->stamp.setTimeZone(ns::TimeZone::defaultTimeZone());
+  s->stamp.setDateFormat("yyyy-MM-dd HH:mm:ss.SSS");
+  gApplog = std::move(s);
+}
+
+void applogRelease() {
+  if (gApplog && gApplog->fd >= 0) ::close(gApplog->fd);
+  gApplog.reset();
+}
+
 void applogLine(const char* tag, const std::string& message) {
-  std::fprintf(stderr, "%s%s%s\n", tag ? tag : "", message.empty() ? "" : ", ", message.c_str());
+  if (!gApplog) return;
+  std::string stamp = gApplog->stamp.stringFromDate(ns::Clock::now());
+  std::string line = message.empty() ? ns::format("%@ %s\n", stamp, tag ? tag : "")
+                                     : ns::format("%@ %s, %@\n", stamp, tag ? tag : "", message);
+  writeBytes(line);
 }
+
 void applogExceptionLine(const char* tag, const std::string& message) {
-  applogLine((std::string(tag ? tag : "") + " Exception").c_str(), message);
-  throw Exception(tag ? tag : "", message);
+  std::string name = tag ? tag : "";
+  std::string title = ns::format("%s Exception", name.c_str());
+  applog(title.c_str(), "%s", message);
+  if (gDebugMode) ApplogExceptionAlert::alertWithTitle_andMessage(title, "See console and applog files.");
+  Analytics::logError_message_exception(name, message, nullptr);
+  throw Exception(name, message);
 }
-void applogStackTrace() {}
-std::string applogText(std::uint32_t) { return {}; }
-std::string applogPathname(int) { return {}; }
+
+void applogStackTrace() {
+  auto frames = ns::Process::backtraceLines(128);
+  if (!frames) {
+    applog("Stack Trace", "no strings");
+    return;
+  }
+  applog("Stack Trace", nullptr);
+  for (const std::string& frame : *frames) writeBytes(ns::format("%s\n", frame));
+}
+
+std::string applogText(std::uint32_t lineCount) {
+  std::string result;
+  result.reserve(static_cast<std::size_t>(kApplogMaxFileSize));
+  std::uint32_t remaining = lineCount;
+  for (int n = 1; n <= 4 && remaining != 0; ++n) {
+    auto text = ns::stringWithContentsOfFile(applogPathname(n));
+    if (!text || !validUtf8(*text)) continue;
+    std::size_t lines = countLines(*text);
+    if (lines > remaining) {
+      std::size_t skip = lines - remaining;
+      std::size_t pos = 0;
+      for (std::size_t i = 0; i < skip; ++i) pos = text->find('\n', pos) + 1;
+      result.insert(0, text->substr(pos));
+      remaining = 0;
+    } else {
+      result.insert(0, *text);
+      remaining -= static_cast<std::uint32_t>(lines);
+    }
+  }
+  return result;
+}
+
 }  // namespace kelvo

@@ -18,9 +18,9 @@ struct Environment {
   std::string timeZoneName = "UTC";
   std::vector<std::string> preferredLanguages = {"en"};
   // device
-  std::string deviceModel = "iPhone";       // ui::Device model text
-  std::string deviceMachine = "iPhone3,1";  // hardware machine identifier (a phone with GPS)
-  std::string systemName = "iPhone OS";     // OS name text
+  std::string deviceModel = "Phone";        // ui::Device model text
+  std::string deviceMachine = "Phone3,1";   // hardware machine identifier (a phone with GPS)
+  std::string systemName = "Phone OS";      // OS name text
   std::string systemVersion = "4.3";        // OS version text; major >= 4
   float batteryLevel = 1.0f;                // -1 unknown
   bool gpsAvailable = true, backgroundSupported = true, isSimulator = false;

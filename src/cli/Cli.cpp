@@ -1,0 +1,95 @@
+#include "cli/Cli.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "foundation/Applog.h"
+#include "foundation/EditionConfig.h"
+#include "foundation/Globals.h"
+#include "foundation/Helpers.h"
+#include "foundation/Identity.h"
+#include "ns/Bundle.h"
+#include "ns/Clock.h"
+#include "ns/FileManager.h"
+#include "ns/Format.h"
+#include "platform/Environment.h"
+
+namespace cli {
+
+bool setUpPlatform(const Options& o) {
+  platform::Environment& env = platform::Environment::current();
+  env.appName = o.edition;
+  if (!o.resources.empty()) env.resourcesDir = o.resources;
+  if (!o.locale.empty()) env.localeIdentifier = o.locale;
+  if (!o.timeZone.empty()) env.timeZoneName = o.timeZone;
+  if (const char* tz = std::getenv("TZ"); o.timeZone.empty() && tz && *tz) env.timeZoneName = tz;
+  if (!o.language.empty()) {
+    env.preferredLanguages = {o.language};
+  } else if (const char* lang = std::getenv("LANGUAGE"); lang && *lang) {
+    env.preferredLanguages = {std::string(lang).substr(0, std::string(lang).find_first_of(":.@"))};
+  }
+
+  std::string home = o.home;
+  if (home.empty()) {
+    if (const char* h = std::getenv("KELVO_HOME"); h && *h) home = h;
+  }
+  if (home.empty()) {
+    std::string data;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
+      data = x;
+    } else if (const char* h = std::getenv("HOME"); h && *h) {
+      data = std::string(h) + "/.local/share";
+    } else {
+      data = "/tmp";
+    }
+    home = data + "/kelvo/" + o.edition;
+  }
+  ns::FileManager::setupHome(home);
+
+  if (o.realTime) {
+    ns::Clock::setReal();
+  } else if (!o.now.empty()) {
+    auto start = kelvo::ISO8601DateFromString(o.now, false);
+    if (!start) {
+      std::fprintf(stderr, "kelvo: --now takes a time like 2011-05-01T08:00:00Z\n");
+      return false;
+    }
+    ns::Clock::setFake(*start);
+  } else {
+    // Fake time from the real present: repeatable runs, true dates.
+    ns::Date real = ns::Clock::now();
+    ns::Clock::setFake(real);
+  }
+  for (const auto& [name, host] : o.hostOverrides) kelvo::EditionConfig::setHostOverride(name, host);
+  kelvo::gAppOffline = o.offline;
+  kelvo::applogInit();
+  return true;
+}
+
+int runVersionCommand(const Options&, const std::vector<std::string>&) {
+  std::printf("%s\n", ns::format("%@ %@ (app kind %d)", kelvo::GetAppName(), kelvo::GetAppVersion(),
+                                 kelvo::GetAppKind()).c_str());
+  return 0;
+}
+
+int runLogCommand(const Options&, const std::vector<std::string>& args) {
+  long n = 100;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-n" && i + 1 < args.size()) {
+      char* end = nullptr;
+      n = std::strtol(args[i + 1].c_str(), &end, 10);
+      if (!end || *end || n < 0) {
+        std::fprintf(stderr, "kelvo log: -n takes a line count\n");
+        return 2;
+      }
+      ++i;
+    } else {
+      std::fprintf(stderr, "usage: kelvo log [-n N]\n");
+      return 2;
+    }
+  }
+  std::fputs(kelvo::applogText(static_cast<std::uint32_t>(n)).c_str(), stdout);
+  return 0;
+}
+
+}  // namespace cli

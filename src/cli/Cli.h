@@ -1,0 +1,31 @@
+#pragma once
+// The command-line host's shared pieces: global options and the commands.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct Options {
+  std::string home;
+  std::string edition;
+  std::string resources;
+  std::string locale;
+  std::string timeZone;
+  std::string language;
+  std::string now;
+  bool realTime = false;
+  bool offline = false;
+  bool verbose = false;
+  bool json = false;
+  std::map<std::string, std::string> hostOverrides;
+};
+
+// Maps the options onto the platform: home, edition, locale, zone, clock. False on a bad value.
+bool setUpPlatform(const Options& options);
+
+int runVersionCommand(const Options& options, const std::vector<std::string>& args);
+int runLogCommand(const Options& options, const std::vector<std::string>& args);
+
+}  // namespace cli

@@ -1,0 +1,27 @@
+// Only the log lines that the failure route and the screens need so far.
+#include "foundation/Analytics.h"
+
+#include "foundation/Applog.h"
+#include "foundation/Globals.h"
+
+namespace kelvo {
+
+void Analytics::logEvent(const std::string& name) {
+  if (gPhoneSimulator) return;
+  applog("Analytics logEvent", "%@", name);
+}
+
+void Analytics::logError_message_exception(const std::string& name, const std::string& message,
+                                           const Exception* exception) {
+  if (gPhoneSimulator) return;
+  std::string text = name;
+  auto add = [&](const std::string& part) {
+    if (part.empty()) return;
+    text += text.empty() ? part : ", " + part;
+  };
+  add(message);
+  if (exception) add(exception->name() + ", " + exception->reason());
+  applog("Analytics logError", "%@", text);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,17 @@
+#pragma once
+// The event log: what the user does and every failure, as application log lines.
+
+#include <string>
+
+#include "foundation/Exception.h"
+
+namespace kelvo {
+
+class Analytics {
+ public:
+  static void logEvent(const std::string& name);
+  static void logError_message_exception(const std::string& name, const std::string& message,
+                                         const Exception* exception);
+};
+
+}  // namespace kelvo

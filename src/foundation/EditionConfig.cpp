@@ -1,0 +1,33 @@
+#include "foundation/EditionConfig.h"
+
+#include <map>
+
+namespace kelvo {
+namespace {
+std::map<std::string, std::string>& overrides() {
+  static std::map<std::string, std::string> m;
+  return m;
+}
+std::string host(const char* name, const char* fallback) {
+  auto it = overrides().find(name);
+  return it == overrides().end() ? fallback : it->second;
+}
+}  // namespace
+
+std::string EditionConfig::storeID(std::int32_t appKind) {
+  switch (appKind) {
+    case 0: return "100000100";
+    case 1: return "100000101";
+    case 3: return "100000103";
+    default: return "";
+  }
+}
+
+std::string EditionConfig::productURLPattern() { return host("product", "http://www.%@.invalid/"); }
+std::string EditionConfig::sharingServerHost() { return host("sharing", "share.kelvo.invalid"); }
+std::string EditionConfig::deviceRequestServerHost() { return host("device-request", "device.kelvo.invalid"); }
+
+void EditionConfig::setHostOverride(const std::string& name, const std::string& h) { overrides()[name] = h; }
+void EditionConfig::clearHostOverrides() { overrides().clear(); }
+
+}  // namespace kelvo

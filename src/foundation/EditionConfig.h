@@ -1,0 +1,21 @@
+#pragma once
+// Per-edition configuration the system leaves to each build: store identifiers,
+// web addresses and the hosts of the maker's servers. Defaults live under the
+// reserved ".invalid" domain so nothing reaches a real network by accident.
+
+#include <cstdint>
+#include <string>
+
+namespace kelvo {
+
+struct EditionConfig {
+  static std::string storeID(std::int32_t appKind);        // "" for unknown kinds
+  static std::string productURLPattern();                  // "%@" takes the lower-cased app name
+  static std::string sharingServerHost();                  // the maker's sharing server
+  static std::string deviceRequestServerHost();            // the maker's device-request server
+  // Tests and the command line point hosts at a loopback server.
+  static void setHostOverride(const std::string& name, const std::string& host);
+  static void clearHostOverrides();
+};
+
+}  // namespace kelvo

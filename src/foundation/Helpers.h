@@ -1,0 +1,41 @@
+#pragma once
+// Small helpers many subsystems share: ISO 8601 dates, file and URL name pieces,
+// numbered temporary files, query strings and RFC 3986 escaping, item lists,
+// the sharing server's per-installation folder, and random numbers.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ns/Date.h"
+
+namespace kelvo {
+
+std::string ISO8601StringFromDate(ns::Date date);
+// Reads "yyyy-MM-dd'T'HH:mm:ss'Z'" or the same with milliseconds; in UTC, or in the
+// local zone when `local` is set. nullopt when neither parses.
+std::optional<ns::Date> ISO8601DateFromString(const std::string& text, bool local);
+ns::Date DateByAddingTimeInterval(ns::Date date, double seconds);
+
+// Take the URL's absolute text.
+std::optional<std::string> FileBaseNameFromURL(const std::string& absoluteURL);
+std::optional<std::string> FileExtensionFromURL(const std::string& absoluteURL);
+std::string FileNameFromFilePath(const std::string& path);
+std::string FileTypeFromFilePath(const std::string& path);
+// A fresh path in the temporary folder: the format's "%d" takes a process-wide counter.
+std::string FilePathForNumberTmpFileWithFormat(const char* format);
+bool StringBeginsWithString(const std::string& text, const std::string& prefix);
+std::int32_t KelvoRandom();
+
+std::map<std::string, std::string> DictionaryFromQueryString(const std::string& text);
+std::string RFC3986encode(const std::string& text);
+
+std::string ItemListFromItemNumberArray(const std::vector<std::int32_t>& items);
+std::vector<std::int32_t> ItemNumberArrayFromItemList(const std::string& list);
+
+// "<scheme>://<sharing host>/abcd/efgh/ijkl/mnop" from the installation ID; nullopt without one.
+std::optional<std::string> GetServerDataDirectoryURL(const std::string& scheme);
+
+}  // namespace kelvo

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "foundation/Applog.h"
+#include "ns/FileManager.h"
+#include "support/TestHost.h"
+
+namespace kelvo {
+namespace {
+
+// Every line begins with a 23-character time stamp and a blank.
+constexpr std::size_t kStampAndBlank = 24;
+
+std::string lineOfLength(std::size_t total, const char* tag) {
+  // "<stamp> <tag>, <message>\n"
+  std::size_t fixed = kStampAndBlank + std::string(tag).size() + 2 + 1;
+  return std::string(total - fixed, 'x');
+}
+
+std::int64_t sizeOf(int n) { return ns::FileManager::defaultManager().fileSizeAtPath(applogPathname(n)).value_or(-1); }
+
+void writeFile(int n, const std::string& text) {
+  std::ofstream out(applogPathname(n), std::ios::binary);
+  out << text;
+}
+
+class ApplogTest : public ::testing::Test {
+ protected:
+  test::TestHost host_;
+  void TearDown() override { applogRelease(); }
+};
+
+TEST_F(ApplogTest, RotatesOnlyWhenALineWouldPassTheLimit) {
+  writeFile(1, std::string(524200, 'a'));
+  applogInit();
+  applog("T", "%@", lineOfLength(88, "T"));
+  EXPECT_EQ(sizeOf(1), 524288);
+  EXPECT_EQ(sizeOf(2), -1);
+
+  applog("T", "%@", lineOfLength(89, "T"));
+  EXPECT_EQ(sizeOf(2), 524288);
+  EXPECT_EQ(sizeOf(1), 89);
+}
+
+TEST_F(ApplogTest, OversizedLineGoesWholeIntoAFreshFileAndTheNextRotatesAgain) {
+  applogInit();
+  applog("first", nullptr);
+  applog("T", "%@", std::string(600000, 'y'));
+  EXPECT_GT(sizeOf(1), 600000);
+  EXPECT_GT(sizeOf(2), 0);
+  applog("after", nullptr);
+  EXPECT_GT(sizeOf(2), 600000);
+  EXPECT_GT(sizeOf(3), 0);
+}
+
+TEST_F(ApplogTest, RotationDropsTheOldestFile) {
+  writeFile(4, "oldest\n");
+  writeFile(3, "three\n");
+  writeFile(2, "two\n");
+  writeFile(1, std::string(524288, 'z'));
+  applogInit();
+  applog("new", nullptr);
+  EXPECT_EQ(*ns::stringWithContentsOfFile(applogPathname(4)), "three\n");
+  EXPECT_EQ(*ns::stringWithContentsOfFile(applogPathname(3)), "two\n");
+  EXPECT_EQ(sizeOf(2), 524288);
+}
+
+TEST_F(ApplogTest, LineFormats) {
+  applogInit();
+  applog("Stack Trace", nullptr);
+  applog("Model start", "run %d", 7);
+  applog("Empty", "%@", std::string());
+  std::string text = *ns::stringWithContentsOfFile(applogPathname(1));
+  // 2011-05-01 08:00:00.000 under the test host's fake clock and UTC.
+  EXPECT_EQ(text,
+            "2011-05-01 08:00:00.000 Stack Trace\n"
+            "2011-05-01 08:00:00.000 Model start, run 7\n"
+            "2011-05-01 08:00:00.000 Empty\n");
+}
+
+TEST_F(ApplogTest, TextReadsNewestFilesFirstAndReturnsOldestLineFirst) {
+  writeFile(2, "b1\nb2\nb3\nb4\nb5\n");
+  writeFile(1, "a1\na2\na3\n");
+  applogInit();
+  EXPECT_EQ(applogText(0), "");
+  EXPECT_EQ(applogText(4), "b5\na1\na2\na3\n");
+  EXPECT_EQ(applogText(2147483647u), "b1\nb2\nb3\nb4\nb5\na1\na2\na3\n");
+}
+
+TEST_F(ApplogTest, TextSkipsFilesThatAreNotUtf8) {
+  writeFile(2, "\xff\xfe broken\n");
+  writeFile(3, "old\n");
+  writeFile(1, "new\n");
+  applogInit();
+  EXPECT_EQ(applogText(10), "old\nnew\n");
+}
+
+TEST_F(ApplogTest, FailureRouteLogsRecordsAndThrows) {
+  applogInit();
+  try {
+    applogWithException("Crypto aes128crypt", "wrong size key %d", 5);
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.name(), "Crypto aes128crypt");
+    EXPECT_EQ(e.reason(), "wrong size key 5");
+  }
+  std::string text = applogText(10);
+  EXPECT_NE(text.find("Crypto aes128crypt Exception, wrong size key 5\n"), std::string::npos);
+  EXPECT_NE(text.find("Analytics logError, Crypto aes128crypt, wrong size key 5\n"), std::string::npos);
+}
+
+TEST_F(ApplogTest, StackTraceWritesOneLinePerFrame) {
+  applogInit();
+  applogStackTrace();
+  std::string text = applogText(1000);
+  ASSERT_NE(text.find(" Stack Trace"), std::string::npos);
+  std::size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  EXPECT_GT(lines, 2u);
+}
+
+TEST_F(ApplogTest, WritingWithoutInitIsANoOp) {
+  applog("nobody", "listens");
+  EXPECT_EQ(sizeOf(1), -1);
+}
+
+}  // namespace
+}  // namespace kelvo
