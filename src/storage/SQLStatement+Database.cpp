@@ -1,0 +1,184 @@
+// SQLStatement: the database file in place, the launch's maintenance decision
+// and the upgrade loop.
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "foundation/KelvoAppDelegate.h"
+#include "ns/FileManager.h"
+#include "storage/ActivityType.h"
+#include "storage/SQLStatement.h"
+#include "storage/SQLUpgradeFuncs.h"
+#include "storage/SeedDatabase.h"
+
+namespace kelvo {
+
+namespace {
+
+constexpr std::int32_t kCompactionPeriod = 2147483647;
+
+// Built after an upgrade, in this order; a failure (an index that exists) is not an error.
+constexpr const char* kIndexSQL[] = {
+    "CREATE INDEX idxAltitudeRunIDSequenceID ON altitude (runID, sequenceID)",
+    "CREATE INDEX idxAltitudeRunIDTimeOffset ON altitude (runID, timeOffset)",
+    "CREATE INDEX idxCoordinateRunIDSequenceID ON coordinate (runID, sequenceID)",
+    "CREATE INDEX idxCoordinateRunIDTimeOffset ON coordinate (runID, timeOffset)",
+    "CREATE INDEX idxStopDetectionRunIDSequenceID ON stopDetection (runID, sequenceID)",
+    "CREATE INDEX idxStopDetectionRunIDTimeOffset ON stopDetection (runID, timeOffset)",
+    "CREATE INDEX idxLocationBlobRunIDBlobID ON locationBlob (runID, blobID)",
+    "CREATE INDEX idxRouteName ON route (name)",
+    "CREATE INDEX idxRunRunTime ON run (runTime)",
+    "CREATE INDEX idxRunStartTime ON run (startTime)",
+};
+
+bool anythingAtPath(const std::string& path) {
+  std::error_code ec;
+  // A dangling link counts: the user's file is never replaced by the seed.
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// Moves the finished seed into place without ever replacing a file that appeared meanwhile.
+bool moveIntoPlaceIfAbsent(const std::string& from, const std::string& to, std::string* error) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  int err = errno;
+  if (err == EINVAL || err == ENOSYS) {
+    // File systems without the no-replace rename: a hard link fails on an existing name too.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return true;
+    }
+    err = errno;
+  }
+  ::unlink(from.c_str());
+  if (err == EEXIST) return true;  // somebody else's file is there now: use it
+  *error = std::strerror(err);
+  return false;
+}
+
+// Puts a fresh seed at `path`; false with *error when it cannot.
+bool placeSeedDatabase(const std::string& path, std::string* error) {
+  std::string folder = ns::FileManager::documentsDirectory();
+  ns::Error fmError;
+  if (!ns::FileManager::defaultManager().fileExistsAtPath(folder) &&
+      !ns::FileManager::defaultManager().createDirectoryAtPath(folder, true, &fmError)) {
+    *error = fmError.localizedDescription.empty() ? "cannot create " + folder : fmError.localizedDescription;
+    return false;
+  }
+  // Built beside the destination, so a crash half-way leaves no partial Kelvo.db behind.
+  std::string temporary = path + ns::format(".seed-%d", static_cast<int>(::getpid()));
+  std::remove(temporary.c_str());
+  std::remove((temporary + "-journal").c_str());
+  if (!createSeedDatabaseAtPath(temporary, error)) return false;
+  return moveIntoPlaceIfAbsent(temporary, path, error);
+}
+
+std::int32_t readDatabaseVersion() {
+  SQLStatement stmt("SELECT dbVersion FROM kelvo WHERE key=1");
+  stmt.step();
+  return stmt.columnInt();
+}
+
+// Holds the idle timer off for the life of the upgrade, also when a step raises.
+class IdleTimerHold {
+ public:
+  IdleTimerHold() { KelvoAppDelegate::idleTimerDisable(); }
+  ~IdleTimerHold() { KelvoAppDelegate::idleTimerEnable(); }
+  IdleTimerHold(const IdleTimerHold&) = delete;
+  IdleTimerHold& operator=(const IdleTimerHold&) = delete;
+};
+
+}  // namespace
+
+void SQLStatement::openDatabase() {
+  std::string path = databasePath();
+  if (!anythingAtPath(path)) {
+    std::string error;
+    if (!placeSeedDatabase(path, &error)) {
+      applogWithException("SQLStatement", "failed to copy database file, error=\"%@\"", error);
+    }
+  }
+  sqlite3* db = nullptr;
+  // No CREATE flag: the file is in place by now, and an empty stand-in must not appear.
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(db);
+    applogWithException("SQLStatement", "failed to open database, sqlite3_errcode=%d", rc);
+  }
+  gSQL = db;
+}
+
+void SQLStatement::closeDatabase() {
+  if (!gSQL) return;
+  if (sqlite3_close(gSQL) != SQLITE_OK) {
+    applogWithException("SQLStatement", "database close failed, sqlite3_errmsg=\"%s\"", sqlite3_errmsg(gSQL));
+  }
+  gSQL = nullptr;
+}
+
+std::int32_t SQLStatement::getAppLaunchCount() {
+  if (!column_inTable("appLaunchCount", "kelvo")) return 1;
+  SQLStatement stmt("SELECT appLaunchCount FROM kelvo WHERE key=1");
+  stmt.step();
+  std::int32_t count = stmt.columnInt();
+  return count == 0 ? 1 : count;
+}
+
+std::int32_t SQLStatement::databaseMaintenanceRequired() {
+  std::int32_t version = readDatabaseVersion();
+  if (version < kSQLCurrentDatabaseVersion) return 1;
+  if (version > kSQLCurrentDatabaseVersion) return 2;
+  return getAppLaunchCount() % kCompactionPeriod == 0 ? 3 : 0;
+}
+
+void SQLStatement::databaseMaintenance() {
+  upgradeDatabase();
+  if (getAppLaunchCount() % kCompactionPeriod == 0) vacuum();
+}
+
+void SQLStatement::upgradeDatabase() {
+  IdleTimerHold hold;
+  std::int32_t version = readDatabaseVersion();
+  if (version == kSQLCurrentDatabaseVersion) return;
+  if (version < 1 || version > kSQLCurrentDatabaseVersion) {
+    applogWithException("SQLStatement upgradeDatabase", "no upgradeFunc found to upgrade version %d database", version);
+  }
+  // A step not written yet is found before anything is changed.
+  for (std::int32_t v = version; v < kSQLCurrentDatabaseVersion; ++v) {
+    if (!gSQLUpgradeFuncs[v - 1]) {
+      applogWithException("SQLStatement upgradeDatabase", "no upgradeFunc found to upgrade version %d database", v);
+    }
+  }
+
+  beginTransaction();
+  try {
+    for (std::int32_t v = version; v < kSQLCurrentDatabaseVersion; ++v) {
+      if (!gSQLUpgradeFuncs[v - 1](v, v + 1)) {
+        rollback();
+        applogWithException("SQLStatement upgradeDatabase",
+                            "failed to upgrade database from version %d to version %d", v, v + 1);
+      }
+    }
+    if (gResetActivityTypes) ActivityType::resetActivityTypes();
+    for (const char* sql : kIndexSQL) sqlite3_exec(gSQL, sql, nullptr, nullptr, nullptr);
+    {
+      SQLStatement stmt("UPDATE kelvo SET dbVersion=? WHERE key=1");
+      stmt.bindInt(kSQLCurrentDatabaseVersion);
+      stmt.step();
+    }
+    commit();
+  } catch (...) {
+    // A raising statement would otherwise leave the transaction open, and a later
+    // commit on this connection could write half an upgrade: undo it now, so the
+    // file stays at its old version with none of the steps applied.
+    if (gSQL && !sqlite3_get_autocommit(gSQL)) sqlite3_exec(gSQL, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+}  // namespace kelvo

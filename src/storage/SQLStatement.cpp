@@ -1,0 +1,408 @@
+#include "storage/SQLStatement.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "foundation/Globals.h"
+#include "ns/DateFormatter.h"
+#include "ns/FileManager.h"
+#include "ns/Locale.h"
+#include "ns/Log.h"
+#include "xml/PropertyList.h"
+
+namespace kelvo {
+
+sqlite3* gSQL = nullptr;
+bool gSQLReleaseCalled = false;
+
+namespace {
+
+struct SQLGlobals {
+  ns::DateFormatter utcDateFormatter;
+  // Kept from classInit on: a later change of the device's zone does not follow.
+  ns::TimeZone defaultTimeZone;
+  ns::TimeZone utcTimeZone;
+  std::map<std::string, SQLStatementWrapper> registry;
+  std::int32_t keyCounter = 1;
+  std::int32_t transactionDepth = 0;
+};
+
+std::unique_ptr<SQLGlobals> gSQLGlobals;
+
+ns::DateFormatter makeUTCDateFormatter() {
+  ns::DateFormatter f;
+  f.setLocale(gUSLocale ? *gUSLocale : ns::Locale::localeWithLocaleIdentifier("en_US"));
+  f.setDateFormat(gSQLDateFormat);
+  f.setTimeZone(ns::TimeZone::UTC());
+  return f;
+}
+
+// The dates are also wanted by tools that run without classInit.
+ns::DateFormatter& utcDateFormatter() {
+  if (gSQLGlobals) return gSQLGlobals->utcDateFormatter;
+  static ns::DateFormatter fallback = makeUTCDateFormatter();
+  return fallback;
+}
+
+const char* connectionErrorMessage() { return gSQL ? sqlite3_errmsg(gSQL) : "no database connection"; }
+
+bool isSuccess(int rc) { return rc == SQLITE_OK; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Instance side
+
+SQLStatement::SQLStatement(const char* sql) : sqlText_(sql ? sql : "") {
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(gSQL, sqlText_.c_str(), -1, &sqlite3Stmt_, &tail);
+  if (rc != SQLITE_OK || sqlite3Stmt_ == nullptr) {
+    sqlite3_finalize(sqlite3Stmt_);
+    sqlite3Stmt_ = nullptr;
+    logWithException(rc == SQLITE_OK ? "prepare failed, no statement in the text" : "prepare failed");
+  }
+  // SQLite compiles only the first statement of the text; anything but white
+  // space, ";" and comments after it would be silently dropped.
+  while (tail && *tail) {
+    sqlite3_stmt* extra = nullptr;
+    const char* nextTail = nullptr;
+    int extraRC = sqlite3_prepare_v2(gSQL, tail, -1, &extra, &nextTail);
+    bool another = extraRC != SQLITE_OK || extra != nullptr || nextTail == tail;
+    sqlite3_finalize(extra);
+    if (another) {
+      sqlite3_finalize(sqlite3Stmt_);
+      sqlite3Stmt_ = nullptr;
+      logWithException("prepare failed, the text holds more than one statement");
+    }
+    tail = nextTail;
+  }
+  if (gSQLGlobals) {
+    dictKey_ = ns::format("k%d", gSQLGlobals->keyCounter++);
+    gSQLGlobals->registry[dictKey_] = SQLStatementWrapper{this};
+  }
+}
+
+SQLStatement::~SQLStatement() {
+  if (sqlite3Stmt_) sqlite3_finalize(sqlite3Stmt_);
+  if (gSQLGlobals && !dictKey_.empty()) {
+    auto it = gSQLGlobals->registry.find(dictKey_);
+    if (it != gSQLGlobals->registry.end() && it->second.statement == this) gSQLGlobals->registry.erase(it);
+  }
+}
+
+void SQLStatement::detach() {
+  if (sqlite3Stmt_) sqlite3_finalize(sqlite3Stmt_);
+  sqlite3Stmt_ = nullptr;
+  active_ = false;
+  hasRow_ = false;
+}
+
+void SQLStatement::failWith(const std::string& message) const {
+  applogWithException("SQLStatement", "%@, sql=\"%@\", sqlite3_errmsg=\"%s\"", message, sqlText_,
+                      connectionErrorMessage());
+}
+
+int SQLStatement::bindBOOL(bool value) {
+  std::int32_t index = bindIndex_++;
+  int rc = sqlite3_bind_int(sqlite3Stmt_, index, value ? 1 : 0);
+  if (!isSuccess(rc)) logWithException("bindInt failed, bindBOOL=%d", index);
+  return rc;
+}
+
+int SQLStatement::bindInt(std::int32_t value) {
+  std::int32_t index = bindIndex_++;
+  int rc = sqlite3_bind_int(sqlite3Stmt_, index, value);
+  if (!isSuccess(rc)) logWithException("bindInt failed, bindIndex=%d", index);
+  return rc;
+}
+
+int SQLStatement::bindDouble(double value) {
+  std::int32_t index = bindIndex_++;
+  int rc = sqlite3_bind_double(sqlite3Stmt_, index, value);
+  if (!isSuccess(rc)) logWithException("bindDouble failed, bindIndex=%d", index);
+  return rc;
+}
+
+int SQLStatement::bindDefaultTimeZone() {
+  std::int32_t index = bindIndex_++;
+  std::string name = gSQLGlobals ? gSQLGlobals->defaultTimeZone.name() : ns::TimeZone::defaultTimeZone().name();
+  int rc = sqlite3_bind_text64(sqlite3Stmt_, index, name.data(), name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (!isSuccess(rc)) logWithException("bindDefaultTimeZone failed, bindIndex=%d", index);
+  return rc;
+}
+
+int SQLStatement::bindNSDate(std::optional<ns::Date> date) {
+  std::int32_t index = bindIndex_++;
+  int rc;
+  if (date) {
+    std::string text = sqlUTCDateCStringFromNSDate(*date);
+    rc = sqlite3_bind_text64(sqlite3Stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  } else {
+    rc = sqlite3_bind_null(sqlite3Stmt_, index);
+  }
+  if (!isSuccess(rc)) logWithException("bindNSDate failed, bindIndex=%d", index);
+  return rc;
+}
+
+int SQLStatement::bindNSString(const std::string& s) {
+  std::int32_t index = bindIndex_++;
+  // data() of an empty string is still a valid pointer, so "" binds text, not NULL.
+  int rc = sqlite3_bind_text64(sqlite3Stmt_, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (!isSuccess(rc)) logWithException("bindNSString failed, bindIndex=%d", index);
+  return rc;
+}
+
+int SQLStatement::bindText(const char* text) {
+  std::int32_t index = bindIndex_++;
+  int rc = text ? sqlite3_bind_text(sqlite3Stmt_, index, text, -1, SQLITE_TRANSIENT)
+                : sqlite3_bind_null(sqlite3Stmt_, index);
+  if (!isSuccess(rc)) logWithException("bindText failed, bindIndex=%d", index);
+  return rc;
+}
+
+int SQLStatement::bindNSData(const std::optional<ns::Data>& data) {
+  std::int32_t index = bindIndex_++;
+  int rc;
+  if (!data) {
+    rc = sqlite3_bind_null(sqlite3Stmt_, index);
+  } else if (data->empty()) {
+    // A null pointer would bind NULL; empty data is a zero-length blob.
+    rc = sqlite3_bind_zeroblob(sqlite3Stmt_, index, 0);
+  } else {
+    rc = sqlite3_bind_blob64(sqlite3Stmt_, index, data->data(), data->size(), SQLITE_TRANSIENT);
+  }
+  if (!isSuccess(rc)) logWithException("bindBlob failed, bindIndex=%d", index);
+  return rc;
+}
+
+int SQLStatement::bindNSDictionary(const ns::Value& dict) {
+  std::string text;
+  if (dict.asDict()) {
+    text = xml::PropertyList::dataFromValue(dict);
+  } else if (!dict.isNull()) {
+    applog("SQLStatement bindNSDictionary", "serialization failed, %@",
+           "the value is not a dictionary");
+  }
+  std::int32_t index = bindIndex_++;
+  int rc = sqlite3_bind_text64(sqlite3Stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (!isSuccess(rc)) logWithException("bindNSDictionary failed, bindIndex=%d", index);
+  return rc;
+}
+
+int SQLStatement::step() {
+  columnIndex_ = 0;
+  hasRow_ = false;
+  int rc = sqlite3Stmt_ ? sqlite3_step(sqlite3Stmt_) : SQLITE_MISUSE;
+  active_ = true;
+  if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) logWithException("step failed");
+  hasRow_ = rc == SQLITE_ROW;
+  return rc;
+}
+
+bool SQLStatement::hasColumn() const {
+  return hasRow_ && sqlite3Stmt_ && columnIndex_ >= 0 && columnIndex_ < sqlite3_data_count(sqlite3Stmt_);
+}
+
+bool SQLStatement::columnBOOL() { return columnInt() != 0; }
+
+std::int32_t SQLStatement::columnInt() {
+  std::int32_t value = hasColumn() ? sqlite3_column_int(sqlite3Stmt_, columnIndex_) : 0;
+  ++columnIndex_;
+  return value;
+}
+
+double SQLStatement::columnDouble() {
+  double value = hasColumn() ? sqlite3_column_double(sqlite3Stmt_, columnIndex_) : 0.0;
+  ++columnIndex_;
+  return value;
+}
+
+std::optional<ns::TimeZone> SQLStatement::columnNSTimeZone() {
+  const char* name = columnText();
+  if (!name) return std::nullopt;
+  return ns::TimeZone::knownTimeZoneWithName(name);
+}
+
+std::optional<ns::Date> SQLStatement::columnNSDate() { return nsDateFromUTCSqlDate(columnText()); }
+
+std::string SQLStatement::columnNSString() {
+  std::string value;
+  if (hasColumn()) {
+    const unsigned char* text = sqlite3_column_text(sqlite3Stmt_, columnIndex_);
+    if (text) value.assign(reinterpret_cast<const char*>(text), sqlite3_column_bytes(sqlite3Stmt_, columnIndex_));
+  }
+  ++columnIndex_;
+  return value;
+}
+
+const char* SQLStatement::columnText() {
+  const char* text =
+      hasColumn() ? reinterpret_cast<const char*>(sqlite3_column_text(sqlite3Stmt_, columnIndex_)) : nullptr;
+  // NULL columns also come back as a null pointer from SQLite.
+  ++columnIndex_;
+  return text;
+}
+
+ns::Data SQLStatement::columnNSData() {
+  ns::Data value;
+  if (hasColumn()) {
+    const void* bytes = sqlite3_column_blob(sqlite3Stmt_, columnIndex_);
+    int size = sqlite3_column_bytes(sqlite3Stmt_, columnIndex_);
+    if (bytes && size > 0) {
+      auto* p = static_cast<const std::uint8_t*>(bytes);
+      value.assign(p, p + size);
+    }
+  }
+  ++columnIndex_;
+  return value;
+}
+
+std::optional<ns::Value> SQLStatement::columnNSDictionary() {
+  bool isNull = !hasColumn() || sqlite3_column_type(sqlite3Stmt_, columnIndex_) == SQLITE_NULL;
+  std::string text = columnNSString();
+  std::optional<ns::Value> value;
+  if (isNull) {
+    applog("SQLStatement columnNSDictionary", "serialization failed, %@", "the column is NULL");
+  } else if (text.empty()) {
+    applog("SQLStatement columnNSDictionary", "serialization failed, %@", "the text is empty");
+  } else {
+    value = xml::PropertyList::valueFromData(text);
+    if (!value) applog("SQLStatement columnNSDictionary", "serialization failed, %@", "the text is not a property list");
+  }
+  return value;
+}
+
+int SQLStatement::reset() {
+  int rc = sqlite3Stmt_ ? sqlite3_reset(sqlite3Stmt_) : SQLITE_MISUSE;
+  if (rc != SQLITE_OK) logWithException("reset failed");
+  bindIndex_ = 1;
+  columnIndex_ = 0;
+  active_ = false;
+  hasRow_ = false;
+  return rc;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Class side
+
+void SQLStatement::classInit() {
+  gSQLGlobals = std::make_unique<SQLGlobals>();
+  gSQLGlobals->utcDateFormatter = makeUTCDateFormatter();
+  gSQLGlobals->defaultTimeZone = ns::TimeZone::defaultTimeZone();
+  gSQLGlobals->utcTimeZone = ns::TimeZone::UTC();
+  gSQLReleaseCalled = false;
+  gSQL = nullptr;
+  openDatabase();
+}
+
+void SQLStatement::classRelease() {
+  gSQLReleaseCalled = true;
+  if (!gSQLGlobals) {
+    closeDatabase();
+    return;
+  }
+  bool unfinalized = !gSQLGlobals->registry.empty();
+  if (unfinalized) {
+    // Their owners still hold them (and will destroy them later): only the SQLite
+    // handles go now, so the connection can close.
+    auto registry = std::move(gSQLGlobals->registry);
+    gSQLGlobals->registry.clear();
+    for (auto& [key, wrapper] : registry) {
+      applog("SQLStatement", "unfinalized statement: %s", wrapper.statement->sqlText().c_str());
+      wrapper.statement->detach();
+    }
+  }
+  closeDatabase();
+  std::int32_t depth = gSQLGlobals->transactionDepth;
+  gSQLGlobals.reset();
+  if (unfinalized) {
+    if (gDebugMode) applogWithException("SQLStatement", "unfinalized statements");
+    applog("SQLStatement", "unfinalized statements");
+  }
+  if (depth > 0) {
+    if (gDebugMode) applogWithException("SQLStatement", "transaction count nonzero");
+    applog("SQLStatement", "transaction count nonzero");
+  }
+}
+
+int SQLStatement::executeWithSQL(const char* sql) {
+  SQLStatement statement(sql);
+  return statement.step();
+}
+
+int SQLStatement::beginTransaction() {
+  if (!gSQLGlobals) return SQLITE_DONE;
+  if (++gSQLGlobals->transactionDepth == 1) return executeWithSQL("BEGIN TRANSACTION");
+  return SQLITE_DONE;
+}
+
+int SQLStatement::commit() {
+  if (!gSQLGlobals || gSQLGlobals->transactionDepth <= 0) return SQLITE_DONE;
+  if (--gSQLGlobals->transactionDepth > 0) return SQLITE_DONE;
+  // A statement stepped and not reset can make SQLite refuse the commit.
+  for (auto& [key, wrapper] : gSQLGlobals->registry) {
+    if (wrapper.statement->active()) applog("SQLStatement commit", "statement is active, %@", wrapper.statement->sqlText());
+  }
+  return executeWithSQL("COMMIT");
+}
+
+int SQLStatement::rollback() { return executeWithSQL("ROLLBACK"); }
+
+std::int32_t SQLStatement::transactionDepth() { return gSQLGlobals ? gSQLGlobals->transactionDepth : 0; }
+
+int SQLStatement::vacuum() { return executeWithSQL("VACUUM"); }
+
+std::int32_t SQLStatement::lastInsertRowID() {
+  if (!gSQL) return 0;
+  auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(sqlite3_last_insert_rowid(gSQL)) & 0xffffffffu);
+  return static_cast<std::int32_t>(low);
+}
+
+bool SQLStatement::column_inTable(const char* column, const char* table) {
+  if (!gSQL || !column || !table) return false;
+  std::string sql = std::string("SELECT ") + column + " FROM " + table;
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(gSQL, sql.c_str(), -1, &stmt, nullptr);
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_OK && stmt != nullptr;
+}
+
+std::string SQLStatement::databasePath() { return ns::FileManager::documentsDirectory() + "/" + kSQLDatabaseFileName; }
+
+std::int64_t SQLStatement::databaseSize() {
+  return ns::FileManager::defaultManager().fileSizeAtPath(databasePath()).value_or(0);
+}
+
+std::string SQLStatement::sqlUTCDateNSStringFromNSDate(ns::Date date) {
+  ns::DateFormatter& f = utcDateFormatter();
+  f.setTimeZone(gSQLGlobals ? gSQLGlobals->utcTimeZone : ns::TimeZone::UTC());
+  return f.stringFromDate(date);
+}
+
+std::string SQLStatement::sqlUTCDateCStringFromNSDate(ns::Date date) { return sqlUTCDateNSStringFromNSDate(date); }
+
+std::optional<ns::Date> SQLStatement::nsDateFromUTCSqlDate(const char* text) {
+  if (!text) return std::nullopt;
+  ns::DateFormatter& f = utcDateFormatter();
+  f.setTimeZone(gSQLGlobals ? gSQLGlobals->utcTimeZone : ns::TimeZone::UTC());
+  return f.dateFromString(text);
+}
+
+void SQLStatement::dumpStatements() {
+  std::vector<std::string> texts;
+  if (gSQLGlobals) {
+    for (auto& [key, wrapper] : gSQLGlobals->registry) texts.push_back(wrapper.statement->sqlText());
+  }
+  std::string list = "(";
+  for (std::size_t i = 0; i < texts.size(); ++i) list += (i ? ",\n    \"" : "\n    \"") + texts[i] + "\"";
+  list += texts.empty() ? ")" : "\n)";
+  ns::Log("SQLStatement dumpStatements: %@\n", list);
+}
+
+std::size_t SQLStatement::registeredStatementCount() { return gSQLGlobals ? gSQLGlobals->registry.size() : 0; }
+
+}  // namespace kelvo

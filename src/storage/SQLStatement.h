@@ -1,0 +1,173 @@
+#pragma once
+// SQLStatement: the only code that talks to SQLite. The class side owns the one
+// process-wide connection (gSQL), plain execution, nested transactions, the UTC
+// date text of every timestamp column and the registry of live statements; an
+// object wraps one prepared statement whose bind and column calls advance their
+// positions by themselves, so callers bind and read in the order of the SQL text.
+//
+// Every failure to prepare, bind, step or reset is fatal: it is logged and raised
+// as kelvo::Exception (applogWithException) and does not return to the caller.
+//
+// Ownership: a statement belongs to whoever made it (usually a unique_ptr in a
+// …Globals singleton). The registry holds raw pointers only; at classRelease the
+// statements still alive have their SQLite handles finalised so the connection
+// can close, and their owners may destroy them later without harm.
+//
+// Main thread only; nothing here is locked.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "foundation/Applog.h"
+#include "ns/Date.h"
+#include "ns/Format.h"
+#include "ns/TimeZone.h"
+#include "ns/Value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kelvo {
+
+// The connection; null before openDatabase and after closeDatabase.
+extern sqlite3* gSQL;
+// Set once classRelease has run; other classes skip database work after it.
+extern bool gSQLReleaseCalled;
+
+inline constexpr const char* gSQLDateFormat = "yyyy-MM-dd HH:mm:ss.SSS";
+inline constexpr std::int32_t kSQLCurrentDatabaseVersion = 140;
+inline constexpr const char* kSQLDatabaseFileName = "Kelvo.db";
+
+class SQLStatement;
+
+// A registry entry: does not own the statement it points to.
+struct SQLStatementWrapper {
+  SQLStatement* statement = nullptr;
+};
+
+class SQLStatement {
+ public:
+  // Prepares the whole text. Text holding more than one statement is refused
+  // (SQLite would silently run only the first); a trailing ";", white space and
+  // comments are fine. Raises on failure.
+  explicit SQLStatement(const char* sql);
+  ~SQLStatement();
+  SQLStatement(const SQLStatement&) = delete;
+  SQLStatement& operator=(const SQLStatement&) = delete;
+
+  const std::string& sqlText() const { return sqlText_; }
+  sqlite3_stmt* sqlite3Stmt() const { return sqlite3Stmt_; }
+  std::int32_t bindIndex() const { return bindIndex_; }
+  std::int32_t columnIndex() const { return columnIndex_; }
+  const std::string& dictKey() const { return dictKey_; }
+  bool active() const { return active_; }
+
+  // Each bind works at bindIndex and then advances it, accepted or not; each
+  // returns the SQLite result code. Text and blobs are bound as transient copies.
+  int bindBOOL(bool value);
+  int bindInt(std::int32_t value);
+  int bindDouble(double value);
+  int bindDefaultTimeZone();
+  int bindNSDate(std::optional<ns::Date> date);  // nullopt binds NULL
+  int bindNSString(const std::string& s);        // never NULL: nil is ""
+  int bindText(const char* text);                // nullptr binds NULL
+  int bindNSData(const std::optional<ns::Data>& data);  // nullopt binds NULL; empty data an empty blob
+  // XML property-list text; a null value, or one that does not serialize, binds "".
+  int bindNSDictionary(const ns::Value& dict);
+
+  // 0, 100 (row) and 101 (done) are normal; anything else raises.
+  int step();
+
+  // Each read works at columnIndex and then advances it. Without a current row
+  // (after DONE, before the first step, past the last column) reads give 0 / empty / nullopt.
+  bool columnBOOL();
+  std::int32_t columnInt();
+  double columnDouble();
+  std::optional<ns::TimeZone> columnNSTimeZone();
+  std::optional<ns::Date> columnNSDate();
+  std::string columnNSString();
+  // The column's zero-terminated UTF-8 text, valid until the next step, reset or
+  // destruction; nullptr for NULL.
+  const char* columnText();
+  ns::Data columnNSData();
+  // nullopt (with a log line) when the text does not parse, NULL and "" included.
+  std::optional<ns::Value> columnNSDictionary();
+  void columnSkip() { ++columnIndex_; }
+
+  // Bound values survive a reset: a placeholder keeps its value until bound again.
+  int reset();
+
+  // The statement's failure report; never returns.
+  template <class... Args>
+  [[noreturn]] void logWithException(const char* fmt, const Args&... args) const {
+    failWith(ns::format(fmt, args...));
+  }
+
+  // ---- class side ----
+  static void classInit();
+  static void classRelease();
+  static bool classReleaseCalled() { return gSQLReleaseCalled; }
+
+  static void openDatabase();
+  static void closeDatabase();
+  // <Documents>/Kelvo.db
+  static std::string databasePath();
+
+  static int executeWithSQL(const char* sql);
+  template <class... Args>
+  static int executeWithSQLFormat(const char* fmt, const Args&... args) {
+    std::string sql = ns::format(fmt, args...);
+    return executeWithSQL(sql.c_str());
+  }
+
+  // Only the outermost begin and its matching commit reach SQLite. A commit
+  // without a begin does nothing. Rollback leaves the depth as it is.
+  static int beginTransaction();
+  static int commit();
+  static int rollback();
+  static std::int32_t transactionDepth();
+  static int vacuum();
+
+  // Low 32 bits of the connection's last inserted row ID.
+  static std::int32_t lastInsertRowID();
+  // Whether "SELECT column FROM table" prepares; silent (no log, no raise).
+  static bool column_inTable(const char* column, const char* table);
+  static std::int64_t databaseSize();
+
+  static std::string sqlUTCDateNSStringFromNSDate(ns::Date date);
+  static std::string sqlUTCDateCStringFromNSDate(ns::Date date);
+  static std::optional<ns::Date> nsDateFromUTCSqlDate(const char* text);
+
+  // Database file maintenance (SQLStatement+Database.cpp).
+  static std::int32_t getAppLaunchCount();
+  // 0 nothing to do, 1 upgrade needed, 2 file of a newer release, 3 compaction due.
+  static std::int32_t databaseMaintenanceRequired();
+  static void databaseMaintenance();
+  static void upgradeDatabase();
+
+  // Development aids.
+  static void dumpStatements();
+  static void populateWithRunsStartingOn_runsPerDay_numberOfDays(const std::string& startDate,
+                                                                std::int32_t runsPerDay,
+                                                                std::int32_t numberOfDays);
+
+  // Number of statements alive in the registry (shutdown bookkeeping, tests).
+  static std::size_t registeredStatementCount();
+
+ private:
+  [[noreturn]] void failWith(const std::string& message) const;
+  bool hasColumn() const;
+  // Finalises the handle and forgets the registry (classRelease of a live statement).
+  void detach();
+
+  std::string sqlText_;
+  sqlite3_stmt* sqlite3Stmt_ = nullptr;
+  std::int32_t bindIndex_ = 1;
+  std::int32_t columnIndex_ = 0;
+  std::string dictKey_;
+  bool active_ = false;
+  bool hasRow_ = false;  // the last step returned a row
+};
+
+}  // namespace kelvo

@@ -1,0 +1,152 @@
+// Breaking the database on purpose: a process killed inside a transaction, a
+// damaged header, a damaged table page. Whatever was stored before must still
+// be there, byte for byte, once the damage is gone or is elsewhere.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "StorageTestSupport.h"
+
+namespace kelvo::test {
+namespace {
+
+class DatabaseFaultTest : public DatabaseTest {
+ protected:
+  // Two rides' worth of rows, committed.
+  void storeRides() {
+    SQLStatement::classInit();
+    SQLStatement::beginTransaction();
+    SQLStatement::executeWithSQL("INSERT INTO route (name) VALUES ('Hill loop')");
+    SQLStatement insertRun("INSERT INTO run (routeID, startTime, runTime, distance) VALUES (1, ?, ?, ?)");
+    SQLStatement insertCoordinate(
+        "INSERT INTO coordinate (runID, sequenceID, timeOffset, latitude, longitude) VALUES (?, ?, ?, ?, ?)");
+    for (int run = 1; run <= 2; ++run) {
+      insertRun.bindNSDate(ns::Date(300000000.0 + run * 86400.0));
+      insertRun.bindDouble(1800.0 * run);
+      insertRun.bindDouble(5000.5 * run);
+      insertRun.step();
+      insertRun.reset();
+      for (int i = 0; i < 500; ++i) {
+        insertCoordinate.bindInt(run);
+        insertCoordinate.bindInt(i);
+        insertCoordinate.bindDouble(i * 2.0);
+        insertCoordinate.bindDouble(47.0 + i * 1e-5);
+        insertCoordinate.bindDouble(8.0 - i * 1e-5);
+        insertCoordinate.step();
+        insertCoordinate.reset();
+      }
+    }
+    SQLStatement::commit();
+  }
+
+  // Everything stored, as text, to compare before and after.
+  static std::string dump() {
+    std::string out = queryString("SELECT group_concat(name) FROM route");
+    SQLStatement runs("SELECT runID, startTime, runTime, distance FROM run ORDER BY runID");
+    while (runs.step() == SQLITE_ROW) {
+      out += ns::format("|%d %@ %.3f %.3f", runs.columnInt(), runs.columnNSString(), runs.columnDouble(),
+                        runs.columnDouble());
+    }
+    out += ns::format("|%lld coordinates, sum %.9f", queryInt64("SELECT COUNT(*) FROM coordinate"),
+                      std::stod(queryString("SELECT printf('%.9f', total(latitude + longitude + timeOffset)) FROM coordinate")));
+    return out;
+  }
+};
+
+TEST_F(DatabaseFaultTest, AProcessKilledInsideATransactionLosesOnlyThatTransaction) {
+  storeRides();
+  const std::string before = dump();
+  SQLStatement::classRelease();
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A small page cache makes SQLite write pages into the file before the commit.
+    try {
+      SQLStatement::classInit();
+      SQLStatement::executeWithSQL("PRAGMA cache_size=5");
+      SQLStatement::beginTransaction();
+      SQLStatement::executeWithSQL("DELETE FROM coordinate WHERE runID=1");
+      SQLStatement::executeWithSQL("UPDATE run SET distance=0");
+      SQLStatement::executeWithSQL("CREATE TABLE filler (x)");
+      SQLStatement::executeWithSQL(
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+          "INSERT INTO filler SELECT randomblob(300) FROM n");
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);  // killed: no commit, no close
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(std::filesystem::exists(dbPath() + "-journal")) << "the child left its journal behind";
+
+  SQLStatement::classInit();
+  EXPECT_EQ(SQLStatement::databaseMaintenanceRequired(), 0);
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(queryString("PRAGMA integrity_check"), "ok");
+  EXPECT_FALSE(SQLStatement::column_inTable("x", "filler"));
+}
+
+TEST_F(DatabaseFaultTest, ADamagedHeaderStopsTheLaunchAndLosesNothing) {
+  storeRides();
+  const std::string before = dump();
+  SQLStatement::classRelease();
+  const std::string good = readFileBytes(dbPath());
+
+  std::string damaged = good;
+  damaged.replace(0, 16, std::string(16, '\0'));
+  writeFileBytes(dbPath(), damaged);
+  LogCapture log;
+  EXPECT_THROW(
+      {
+        SQLStatement::classInit();
+        SQLStatement::databaseMaintenanceRequired();
+      },
+      kelvo::Exception);
+  EXPECT_NE(log.text().find("prepare failed"), std::string::npos) << log.text();
+  SQLStatement::classRelease();
+  EXPECT_EQ(readFileBytes(dbPath()), damaged) << "nothing may be written over a damaged file";
+
+  // Repaired by hand: every row is back.
+  writeFileBytes(dbPath(), good);
+  SQLStatement::classInit();
+  EXPECT_EQ(dump(), before);
+}
+
+TEST_F(DatabaseFaultTest, ADamagedTablePageFailsItsReadsOnlyAndLeavesTheRestReadable) {
+  storeRides();
+  const std::int64_t pageSize = queryInt64("PRAGMA page_size");
+  // Two runs fit in the run table's root page.
+  const std::int64_t runRoot = queryInt64("SELECT rootpage FROM sqlite_master WHERE name='run'");
+  const std::string settingsBefore = queryString("SELECT runViewSlots FROM settings WHERE key=1");
+  SQLStatement::classRelease();
+
+  std::string bytes = readFileBytes(dbPath());
+  std::size_t offset = static_cast<std::size_t>((runRoot - 1) * pageSize);
+  ASSERT_LT(offset, bytes.size());
+  bytes[offset] = static_cast<char>(0xFF);  // not a page type
+  writeFileBytes(dbPath(), bytes);
+
+  SQLStatement::classInit();
+  EXPECT_EQ(SQLStatement::databaseMaintenanceRequired(), 0);
+  EXPECT_EQ(queryString("SELECT runViewSlots FROM settings WHERE key=1"), settingsBefore);
+  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM coordinate"), 1000);
+  LogCapture log;
+  try {
+    queryInt64("SELECT SUM(distance) FROM run");  // a scan of the table itself, not of an index
+    FAIL() << "read a damaged page";
+  } catch (const kelvo::Exception& e) {
+    EXPECT_NE(e.reason().find("step failed"), std::string::npos) << e.reason();
+    EXPECT_NE(e.reason().find("malformed"), std::string::npos) << e.reason();
+  }
+  EXPECT_NE(log.text().find("step failed"), std::string::npos);
+  SQLStatement::classRelease();
+  EXPECT_EQ(readFileBytes(dbPath()), bytes);
+}
+
+}  // namespace
+}  // namespace kelvo::test

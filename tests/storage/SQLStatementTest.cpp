@@ -1,0 +1,380 @@
+// The statement layer: self-advancing binds and reads, the value conventions,
+// nested transactions, refusals and the shutdown of statements still held.
+#include <memory>
+
+#include "StorageTestSupport.h"
+#include "foundation/Globals.h"
+#include "ns/TimeZone.h"
+
+namespace kelvo::test {
+namespace {
+
+class SQLStatementTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    SQLStatement::classInit();
+    SQLStatement::executeWithSQL("CREATE TABLE t (a, b, c, d)");
+  }
+  static bool inSQLiteTransaction() { return sqlite3_get_autocommit(gSQL) == 0; }
+};
+
+TEST_F(SQLStatementTest, BindAndColumnPositionsStartAgainAfterResetAndStep) {
+  SQLStatement insert("INSERT INTO t (a, b, c) VALUES (?, ?, ?)");
+  insert.bindInt(1);
+  insert.bindInt(2);
+  insert.bindInt(3);
+  EXPECT_EQ(insert.bindIndex(), 4);
+  EXPECT_EQ(insert.step(), SQLITE_DONE);
+  EXPECT_TRUE(insert.active());
+  insert.reset();
+  EXPECT_FALSE(insert.active());
+  EXPECT_EQ(insert.bindIndex(), 1);
+  insert.bindInt(4);
+  insert.bindInt(5);
+  insert.bindInt(6);
+  insert.step();
+  insert.reset();
+
+  SQLStatement select("SELECT a, b, c, rowid FROM t ORDER BY rowid");
+  ASSERT_EQ(select.step(), SQLITE_ROW);
+  EXPECT_EQ(select.columnInt(), 1);
+  EXPECT_EQ(select.columnInt(), 2);
+  EXPECT_EQ(select.columnInt(), 3);
+  EXPECT_EQ(select.columnInt(), 1);
+  ASSERT_EQ(select.step(), SQLITE_ROW);
+  EXPECT_EQ(select.columnIndex(), 0);
+  EXPECT_EQ(select.columnInt(), 4);
+  EXPECT_EQ(select.columnInt(), 5);
+  EXPECT_EQ(select.columnInt(), 6);
+  EXPECT_EQ(select.columnInt(), 2);
+}
+
+TEST_F(SQLStatementTest, UnboundPlaceholdersKeepTheirValueAcrossReset) {
+  SQLStatement insert("INSERT INTO t (a, b) VALUES (?, ?)");
+  insert.bindInt(1);
+  insert.bindNSString("kept");
+  insert.step();
+  insert.reset();
+  insert.bindInt(2);  // b not bound again
+  insert.step();
+  insert.reset();
+  EXPECT_EQ(queryString("SELECT b FROM t WHERE a=2"), "kept");
+}
+
+TEST_F(SQLStatementTest, ReadsWithoutARowGiveZeroAndEmptyValues) {
+  SQLStatement::executeWithSQL("INSERT INTO t VALUES (7, 'x', X'01', 2.5)");
+  SQLStatement select("SELECT a, b, c, d FROM t WHERE a=?");
+  auto expectEmptyReads = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(select.columnInt(), 0);
+    EXPECT_EQ(select.columnNSString(), "");
+    EXPECT_TRUE(select.columnNSData().empty());
+    EXPECT_EQ(select.columnDouble(), 0.0);
+    EXPECT_EQ(select.columnText(), nullptr);
+    EXPECT_FALSE(select.columnBOOL());
+    EXPECT_FALSE(select.columnNSDate());
+  };
+  expectEmptyReads("before the first step");
+  select.bindInt(8);
+  EXPECT_EQ(select.step(), SQLITE_DONE);
+  expectEmptyReads("after a step that found nothing");
+  select.reset();
+  select.bindInt(7);
+  ASSERT_EQ(select.step(), SQLITE_ROW);
+  EXPECT_EQ(select.columnInt(), 7);
+  select.columnSkip();
+  select.columnSkip();
+  EXPECT_EQ(select.columnDouble(), 2.5);
+  EXPECT_EQ(select.columnInt(), 0) << "past the last column";
+  EXPECT_EQ(select.columnText(), nullptr);
+  EXPECT_EQ(select.step(), SQLITE_DONE);
+  expectEmptyReads("after the last row");
+}
+
+TEST_F(SQLStatementTest, StringsAndTextNullsFollowTheirConventions) {
+  SQLStatement insert("INSERT INTO t (a, b, c) VALUES (?, ?, ?)");
+  insert.bindInt(1);
+  insert.bindNSString(std::string());  // nil: stored as ''
+  insert.bindText(nullptr);           // NULL
+  insert.step();
+  insert.reset();
+  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM t WHERE b=''"), 1);
+  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM t WHERE b IS NULL"), 0);
+  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM t WHERE c IS NULL"), 1);
+
+  SQLStatement select("SELECT b, c, d FROM t");
+  select.step();
+  EXPECT_EQ(select.columnNSString(), "");
+  EXPECT_EQ(select.columnText(), nullptr);
+  EXPECT_EQ(select.columnNSString(), "") << "NULL reads as the empty string";
+
+  // Text with an embedded zero and UTF-8 survives whole.
+  std::string odd = std::string("a\0b", 3) + "\xC3\xA9";
+  SQLStatement update("UPDATE t SET b=?");
+  update.bindNSString(odd);
+  update.step();
+  EXPECT_EQ(queryString("SELECT b FROM t"), odd);
+}
+
+TEST_F(SQLStatementTest, DatesAreUTCTextToTheMillisecondWhateverTheDeviceZone) {
+  ns::TimeZone::setDefaultTimeZone(ns::TimeZone::timeZoneWithName("America/Denver"));
+  // 2011-05-01 08:00:00.250 UTC
+  ns::Date date = ns::Date::dateWithTimeIntervalSince1970(1304236800.25);
+  SQLStatement insert("INSERT INTO t (a, b, c) VALUES (1, ?, ?)");
+  insert.bindNSDate(date);
+  insert.bindNSDate(std::nullopt);
+  insert.step();
+  EXPECT_EQ(queryString("SELECT b FROM t"), "2011-05-01 08:00:00.250");
+  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM t WHERE c IS NULL"), 1);
+
+  SQLStatement select("SELECT b, c FROM t");
+  select.step();
+  std::optional<ns::Date> back = select.columnNSDate();
+  ASSERT_TRUE(back);
+  EXPECT_NEAR(back->timeIntervalSinceReferenceDate(), date.timeIntervalSinceReferenceDate(), 1e-6);
+  EXPECT_FALSE(select.columnNSDate());
+
+  EXPECT_FALSE(SQLStatement::nsDateFromUTCSqlDate("2011-05-01T08:00:00Z"));
+  EXPECT_FALSE(SQLStatement::nsDateFromUTCSqlDate(""));
+  EXPECT_FALSE(SQLStatement::nsDateFromUTCSqlDate(nullptr));
+}
+
+TEST_F(SQLStatementTest, TimeZonesAreStoredByNameAndUnknownNamesReadAsNone) {
+  ns::TimeZone::setDefaultTimeZone(ns::TimeZone::timeZoneWithName("Europe/Berlin"));
+  SQLStatement::classRelease();
+  SQLStatement::classInit();  // the default zone is taken at classInit
+  ns::TimeZone::setDefaultTimeZone(ns::TimeZone::timeZoneWithName("Asia/Tokyo"));
+  SQLStatement::executeWithSQL("CREATE TABLE z (name)");
+  SQLStatement insert("INSERT INTO z VALUES (?)");
+  insert.bindDefaultTimeZone();
+  insert.step();
+  insert.reset();
+  SQLStatement::executeWithSQL("INSERT INTO z VALUES ('Nowhere/Atlantis')");
+  SQLStatement::executeWithSQL("INSERT INTO z VALUES (NULL)");
+
+  SQLStatement select("SELECT name FROM z ORDER BY rowid");
+  select.step();
+  std::optional<ns::TimeZone> zone = select.columnNSTimeZone();
+  ASSERT_TRUE(zone);
+  EXPECT_EQ(zone->name(), "Europe/Berlin");
+  select.step();
+  EXPECT_FALSE(select.columnNSTimeZone());
+  select.step();
+  EXPECT_FALSE(select.columnNSTimeZone());
+}
+
+TEST_F(SQLStatementTest, DataBindsNullForNoneAndAnEmptyBlobForEmptyData) {
+  SQLStatement insert("INSERT INTO t (a, b) VALUES (?, ?)");
+  const std::optional<ns::Data> cases[] = {std::nullopt, ns::Data{}, ns::Data{0x00, 0xFF, 0x10}};
+  for (int i = 0; i < 3; ++i) {
+    insert.bindInt(i);
+    insert.bindNSData(cases[i]);
+    insert.step();
+    insert.reset();
+  }
+  EXPECT_EQ(queryString("SELECT group_concat(coalesce(typeof(b), ''), ',') FROM (SELECT b FROM t ORDER BY a)"),
+            "null,blob,blob");
+  SQLStatement select("SELECT b FROM t ORDER BY a");
+  for (int i = 0; i < 3; ++i) {
+    select.step();
+    EXPECT_EQ(select.columnNSData(), cases[i].value_or(ns::Data{})) << i;
+  }
+}
+
+TEST_F(SQLStatementTest, DictionariesTravelAsPropertyListText) {
+  ns::Dict dict{{"name", ns::Value("Morning loop")}, {"count", ns::Value(3)}};
+  SQLStatement insert("INSERT INTO t (a, b) VALUES (?, ?)");
+  insert.bindInt(1);
+  insert.bindNSDictionary(ns::Value(dict));
+  insert.step();
+  insert.reset();
+  insert.bindInt(2);
+  insert.bindNSDictionary(ns::Value());  // nil
+  insert.step();
+  insert.reset();
+  EXPECT_NE(queryString("SELECT b FROM t WHERE a=1").find("<plist"), std::string::npos);
+  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM t WHERE a=2 AND b=''"), 1);
+
+  SQLStatement select("SELECT b FROM t WHERE a=?");
+  select.bindInt(1);
+  select.step();
+  std::optional<ns::Value> back = select.columnNSDictionary();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, ns::Value(dict));
+  select.reset();
+
+  LogCapture log;
+  select.bindInt(2);
+  select.step();
+  EXPECT_FALSE(select.columnNSDictionary());
+  std::string text = log.text();
+  EXPECT_NE(text.find("SQLStatement columnNSDictionary"), std::string::npos) << text;
+  EXPECT_NE(text.find("serialization failed, "), std::string::npos) << text;
+}
+
+TEST_F(SQLStatementTest, FailuresRaiseWithTheSQLAndSQLitesMessage) {
+  LogCapture log;
+  try {
+    SQLStatement bad("SELECT nope FROM nowhere");
+    FAIL() << "prepared";
+  } catch (const kelvo::Exception& e) {
+    EXPECT_EQ(e.name(), "SQLStatement");
+    EXPECT_NE(e.reason().find("prepare failed, sql=\"SELECT nope FROM nowhere\""), std::string::npos) << e.reason();
+    EXPECT_NE(e.reason().find("sqlite3_errmsg=\"no such table: nowhere\""), std::string::npos) << e.reason();
+  }
+  SQLStatement::executeWithSQL("CREATE TABLE u (k INTEGER PRIMARY KEY)");
+  SQLStatement::executeWithSQL("INSERT INTO u VALUES (1)");
+  SQLStatement insert("INSERT INTO u VALUES (?)");
+  insert.bindInt(1);
+  try {
+    insert.step();
+    FAIL() << "stepped";
+  } catch (const kelvo::Exception& e) {
+    EXPECT_NE(e.reason().find("step failed"), std::string::npos) << e.reason();
+  }
+  EXPECT_THROW(insert.bindInt(5), kelvo::Exception) << "position 2 does not exist";
+  EXPECT_EQ(insert.bindIndex(), 3) << "the position advances even when refused";
+  EXPECT_NE(log.text().find("prepare failed"), std::string::npos);
+}
+
+TEST_F(SQLStatementTest, ExecuteRefusesTextHoldingMoreThanOneStatement) {
+  struct Case {
+    const char* sql;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"INSERT INTO t (a) VALUES (1)", true},
+      {"INSERT INTO t (a) VALUES (2);", true},
+      {"INSERT INTO t (a) VALUES (3) ;  \n\t ", true},
+      {"INSERT INTO t (a) VALUES (4); -- a note\n", true},
+      {"INSERT INTO t (a) VALUES (5); DROP TABLE t", false},
+      {"INSERT INTO t (a) VALUES (6); INSERT INTO t (a) VALUES (7);", false},
+      {"INSERT INTO t (a) VALUES (8); garbage", false},
+      {"", false},
+      {" ; ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    if (c.accepted) {
+      EXPECT_EQ(SQLStatement::executeWithSQL(c.sql), SQLITE_DONE);
+    } else {
+      EXPECT_THROW(SQLStatement::executeWithSQL(c.sql), kelvo::Exception);
+    }
+  }
+  // Nothing of a refused text ran, not even its first statement.
+  EXPECT_EQ(queryString("SELECT group_concat(a) FROM (SELECT a FROM t ORDER BY a)"), "1,2,3,4");
+  EXPECT_EQ(SQLStatement::executeWithSQLFormat("INSERT INTO t (a, b) VALUES (%d, '%@')", 9, std::string("nine")),
+            SQLITE_DONE);
+  EXPECT_EQ(queryString("SELECT b FROM t WHERE a=9"), "nine");
+  EXPECT_EQ(SQLStatement::registeredStatementCount(), 0u) << "temporary statements are gone";
+}
+
+TEST_F(SQLStatementTest, TransactionsNestAndOnlyTheOutermostPairReachesSQLite) {
+  EXPECT_EQ(SQLStatement::commit(), SQLITE_DONE) << "a commit without a begin does nothing";
+  EXPECT_EQ(SQLStatement::transactionDepth(), 0);
+
+  EXPECT_EQ(SQLStatement::beginTransaction(), SQLITE_DONE);
+  EXPECT_TRUE(inSQLiteTransaction());
+  EXPECT_EQ(SQLStatement::beginTransaction(), SQLITE_DONE);
+  EXPECT_EQ(SQLStatement::transactionDepth(), 2);
+  SQLStatement::executeWithSQL("INSERT INTO t (a) VALUES (1)");
+  EXPECT_EQ(SQLStatement::commit(), SQLITE_DONE);
+  EXPECT_TRUE(inSQLiteTransaction()) << "the inner commit sends nothing";
+  EXPECT_EQ(SQLStatement::commit(), SQLITE_DONE);
+  EXPECT_FALSE(inSQLiteTransaction());
+  EXPECT_EQ(SQLStatement::commit(), SQLITE_DONE);
+  EXPECT_EQ(SQLStatement::transactionDepth(), 0);
+  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM t"), 1);
+}
+
+TEST_F(SQLStatementTest, RollbackUndoesTheWorkButLeavesTheDepth) {
+  SQLStatement::beginTransaction();
+  SQLStatement::executeWithSQL("INSERT INTO t (a) VALUES (1)");
+  EXPECT_EQ(SQLStatement::rollback(), SQLITE_DONE);
+  EXPECT_FALSE(inSQLiteTransaction());
+  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM t"), 0);
+  EXPECT_EQ(SQLStatement::transactionDepth(), 1);
+  SQLStatement::beginTransaction();
+  EXPECT_EQ(SQLStatement::transactionDepth(), 2);
+  EXPECT_FALSE(inSQLiteTransaction()) << "no BEGIN at depth 2";
+}
+
+TEST_F(SQLStatementTest, TheOutermostCommitNamesStatementsLeftActive) {
+  SQLStatement::executeWithSQL("INSERT INTO t (a) VALUES (1)");
+  SQLStatement::executeWithSQL("INSERT INTO t (a) VALUES (2)");
+  SQLStatement open("SELECT a FROM t");
+  SQLStatement done("SELECT b FROM t");
+  SQLStatement::beginTransaction();
+  open.step();
+  done.step();
+  done.reset();
+  LogCapture log;
+  SQLStatement::commit();
+  std::string text = log.text();
+  EXPECT_NE(text.find("SQLStatement commit, statement is active, SELECT a FROM t"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SELECT b FROM t"), std::string::npos) << text;
+}
+
+TEST_F(SQLStatementTest, StatementsRegisterUnderIncreasingKeys) {
+  SQLStatement a("SELECT 1");
+  SQLStatement b("SELECT 2");
+  EXPECT_EQ(a.dictKey().substr(0, 1), "k");
+  EXPECT_EQ(std::stoi(b.dictKey().substr(1)), std::stoi(a.dictKey().substr(1)) + 1);
+  std::size_t before = SQLStatement::registeredStatementCount();
+  { SQLStatement c("SELECT 3"); EXPECT_EQ(SQLStatement::registeredStatementCount(), before + 1); }
+  EXPECT_EQ(SQLStatement::registeredStatementCount(), before);
+}
+
+TEST_F(SQLStatementTest, LastInsertRowIDKeepsTheLow32Bits) {
+  SQLStatement::executeWithSQL("CREATE TABLE big (id INTEGER PRIMARY KEY)");
+  struct Case {
+    const char* rowID;
+    std::int32_t expected;
+  };
+  const Case cases[] = {{"42", 42}, {"4294967301", 5}, {"4294967295", -1}, {"2147483648", INT32_MIN}};
+  for (const Case& c : cases) {
+    SQLStatement::executeWithSQLFormat("INSERT INTO big VALUES (%s)", c.rowID);
+    EXPECT_EQ(SQLStatement::lastInsertRowID(), c.expected) << c.rowID;
+  }
+}
+
+TEST_F(SQLStatementTest, ColumnProbeIsSilent) {
+  LogCapture log;
+  EXPECT_TRUE(SQLStatement::column_inTable("a", "t"));
+  EXPECT_FALSE(SQLStatement::column_inTable("missing", "t"));
+  EXPECT_FALSE(SQLStatement::column_inTable("a", "missing"));
+  EXPECT_EQ(SQLStatement::registeredStatementCount(), 0u);
+  EXPECT_EQ(log.text().find("SQLStatement"), std::string::npos) << log.text();
+}
+
+TEST_F(SQLStatementTest, ReleaseFinalisesStatementsStillHeldAndClosesTheDatabase) {
+  auto held = std::make_unique<SQLStatement>("SELECT a FROM t");
+  SQLStatement::executeWithSQL("INSERT INTO t (a) VALUES (1)");
+  held->step();  // busy: a plain close would fail on it
+  SQLStatement::beginTransaction();
+  LogCapture log;
+  gDebugMode = false;
+  EXPECT_NO_THROW(SQLStatement::classRelease());
+  EXPECT_EQ(gSQL, nullptr);
+  EXPECT_TRUE(SQLStatement::classReleaseCalled());
+  std::string text = log.text();
+  EXPECT_NE(text.find("unfinalized statement: SELECT a FROM t"), std::string::npos) << text;
+  EXPECT_NE(text.find("unfinalized statements"), std::string::npos) << text;
+  EXPECT_NE(text.find("transaction count nonzero"), std::string::npos) << text;
+  // Its owner lets go later: no second finalise, no registry left to touch.
+  EXPECT_EQ(held->sqlite3Stmt(), nullptr);
+  EXPECT_THROW(held->step(), kelvo::Exception);
+  held.reset();
+}
+
+TEST_F(SQLStatementTest, ReleaseInDebugModeRaisesAfterClosing) {
+  auto held = std::make_unique<SQLStatement>("SELECT a FROM t");
+  gDebugMode = true;
+  EXPECT_THROW(SQLStatement::classRelease(), kelvo::Exception);
+  gDebugMode = false;
+  EXPECT_EQ(gSQL, nullptr);
+  held.reset();
+}
+
+}  // namespace
+}  // namespace kelvo::test
