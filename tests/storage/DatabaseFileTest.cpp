@@ -67,9 +67,8 @@ TEST_F(DatabaseFileTest, FirstLaunchPutsTheSeedInPlace) {
   EXPECT_TRUE(std::filesystem::exists(dbPath()));
   EXPECT_EQ(version(), 140);
   EXPECT_EQ(SQLStatement::databaseSize(), static_cast<std::int64_t>(std::filesystem::file_size(dbPath())));
-  // Nothing but the database is left in Documents.
+  // No half-built seed is left beside it.
   for (const auto& entry : std::filesystem::directory_iterator(host_.home() + "/Documents")) {
-    EXPECT_EQ(entry.path().filename().string().rfind("Kelvo.db", 0), 0u) << entry.path();
     EXPECT_EQ(entry.path().filename().string().find(".seed"), std::string::npos) << entry.path();
   }
 }

@@ -60,9 +60,12 @@ inline std::string queryString(const char* sql) {
   return stmt.columnNSString();
 }
 
-// A fresh home; the statement layer is released at the end if a test left it open.
+// A fresh home with its log open; the statement layer is released at the end if
+// a test left it open.
 class DatabaseTest : public ::testing::Test {
  protected:
+  DatabaseTest() { kelvo::applogInit(); }
+  ~DatabaseTest() override { kelvo::applogRelease(); }
   void TearDown() override {
     if (kelvo::gSQL && !kelvo::gSQLReleaseCalled) {
       try {
