@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "foundation/Globals.h"
+#include "foundation/Helpers.h"
+#include "foundation/Units.h"
 #include "ns/DateFormatter.h"
 #include "ns/FileManager.h"
 #include "ns/Locale.h"
 #include "ns/Log.h"
+#include "storage/Route.h"
 #include "xml/PropertyList.h"
 
 namespace kelvo {
@@ -401,6 +404,43 @@ void SQLStatement::dumpStatements() {
   for (std::size_t i = 0; i < texts.size(); ++i) list += (i ? ",\n    \"" : "\n    \"") + texts[i] + "\"";
   list += texts.empty() ? ")" : "\n)";
   ns::Log("SQLStatement dumpStatements: %@\n", list);
+}
+
+void SQLStatement::populateWithRunsStartingOn_runsPerDay_numberOfDays(const std::string& startDate,
+                                                                     std::int32_t runsPerDay,
+                                                                     std::int32_t numberOfDays) {
+  std::int32_t routeID = Route::selectedRouteID();
+  if (routeID < 0) {
+    applogWithException("SQLStatement populateWithRunsStartingOn",
+                        "select route before calling populateWithRunsStartingOn");
+  }
+  ns::DateFormatter formatter;
+  formatter.setLocale(gUSLocale ? *gUSLocale : ns::Locale::localeWithLocaleIdentifier("en_US"));
+  formatter.setDateFormat("yyyy-MM-dd HH:mm");
+  std::optional<ns::Date> dayStart = formatter.dateFromString(startDate);
+  if (!dayStart) {
+    applogWithException("SQLStatement populateWithRunsStartingOn", "cannot read the start date \"%@\"", startDate);
+  }
+  // KelvoRandom seeds itself; there is no separate seeding step.
+  auto random = [] { return KelvoRandom() / 2147483647.0; };
+  SQLStatement insert(
+      "INSERT INTO run (routeID, startTime, startTimeZone, runTime, stoppedTime, distance, ascent, descent) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+  for (std::int32_t day = 0; day < numberOfDays; ++day) {
+    for (std::int32_t j = 0; j < runsPerDay; ++j) {
+      insert.bindInt(routeID);
+      insert.bindNSDate(dayStart->dateByAddingTimeInterval(j * 3600.0));
+      insert.bindDefaultTimeZone();
+      insert.bindDouble(1800.0 + random() * 1800.0);
+      insert.bindDouble(0.0);
+      insert.bindDouble(3.0 * gMetersPerMile + random() * 3.0 * gMetersPerMile);
+      insert.bindDouble(random() * 300.0 * gMetersPerFoot);
+      insert.bindDouble(random() * 300.0 * gMetersPerFoot);
+      insert.step();
+      insert.reset();
+    }
+    dayStart = dayStart->dateByAddingTimeInterval(86400.0);
+  }
 }
 
 std::size_t SQLStatement::registeredStatementCount() { return gSQLGlobals ? gSQLGlobals->registry.size() : 0; }

@@ -376,5 +376,30 @@ TEST_F(SQLStatementTest, ReleaseInDebugModeRaisesAfterClosing) {
   held.reset();
 }
 
+TEST_F(SQLStatementTest, PopulateAddsRunsOnTheSelectedRoute) {
+  SQLStatement::executeWithSQL("UPDATE kelvo SET selectedRouteID=4 WHERE key=1");
+  SQLStatement::populateWithRunsStartingOn_runsPerDay_numberOfDays("2011-05-01 08:00", 2, 3);
+  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM run WHERE routeID=4"), 6);
+  EXPECT_EQ(queryString("SELECT group_concat(startTime, '|') FROM (SELECT startTime FROM run ORDER BY runID)"),
+            "2011-05-01 08:00:00.000|2011-05-01 09:00:00.000|2011-05-02 08:00:00.000|2011-05-02 09:00:00.000|"
+            "2011-05-03 08:00:00.000|2011-05-03 09:00:00.000");
+  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM run WHERE runTime BETWEEN 1800 AND 3600 AND stoppedTime=0 "
+                       "AND distance BETWEEN 4828.032 AND 9656.064 AND ascent BETWEEN 0 AND 91.44 "
+                       "AND descent BETWEEN 0 AND 91.44 AND startTimeZone='UTC'"),
+            6);
+
+  SQLStatement::executeWithSQL("UPDATE kelvo SET selectedRouteID=-1 WHERE key=1");
+  try {
+    SQLStatement::populateWithRunsStartingOn_runsPerDay_numberOfDays("2011-05-01 08:00", 1, 1);
+    FAIL() << "populated";
+  } catch (const kelvo::Exception& e) {
+    EXPECT_EQ(e.name(), "SQLStatement populateWithRunsStartingOn");
+    EXPECT_EQ(e.reason(), "select route before calling populateWithRunsStartingOn");
+  }
+  SQLStatement::executeWithSQL("UPDATE kelvo SET selectedRouteID=0 WHERE key=1");
+  EXPECT_THROW(SQLStatement::populateWithRunsStartingOn_runsPerDay_numberOfDays("May 1st", 1, 1), kelvo::Exception);
+  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM run"), 6);
+}
+
 }  // namespace
 }  // namespace kelvo::test
