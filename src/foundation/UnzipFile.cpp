@@ -1,0 +1,142 @@
+#include "foundation/UnzipFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "foundation/Applog.h"
+#include "foundation/ZipFile.h"
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kBufferSize = 65536;
+
+// Archive names come from the network: the joined path must stay inside the
+// destination, also through symbolic links already there.
+bool entryTarget(const fs::path& dest, const std::string& name, fs::path* target) {
+  if (name.empty() || name.front() == '/') return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(dest, ec);
+  if (ec) return false;
+  const fs::path joined = fs::weakly_canonical(root / name, ec);
+  if (ec) return false;
+  auto rel = joined.lexically_relative(root);
+  if (rel.empty() || *rel.begin() == "..") {
+    // Only the destination itself may map onto the destination ("./").
+    if (joined != root) return false;
+  }
+  *target = dest / name;
+  return true;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+bool UnzipFile(const std::string& zipPath, const std::string& destPath) {
+  std::unique_ptr<ZipFile> zipFile;
+  try {
+    zipFile = std::make_unique<ZipFile>(zipPath, ZipFileModeUnzip);
+  } catch (const Exception&) {
+    applog("UnzipFile", "[ZipFile alloc] failed, %@", zipPath);
+    return false;
+  }
+
+  std::unique_ptr<std::FILE, FileCloser> file;
+  fs::path filePath;
+  try {
+    ns::Data buffer(kBufferSize);
+    const std::vector<FileInZipInfo> infos = zipFile->listFileInZipInfos();
+    std::vector<fs::path> targets;
+    for (const auto& info : infos) {
+      fs::path target;
+      if (!entryTarget(destPath, info.name, &target)) {
+        applog("UnzipFile", "unsafe entry name refused, %@", info.name);
+        zipFile->close();
+        return false;
+      }
+      targets.push_back(target);
+    }
+
+    zipFile->goToFirstFileInZip();
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+      if (i > 0 && !zipFile->goToNextFileInZip()) break;
+      const FileInZipInfo& info = infos[i];
+      // Earlier entries may have changed the tree; check again right before writing.
+      fs::path target;
+      if (!entryTarget(destPath, info.name, &target)) {
+        applog("UnzipFile", "unsafe entry name refused, %@", info.name);
+        zipFile->close();
+        return false;
+      }
+      if (!info.name.empty() && info.name.back() == '/' && info.size == 0) {
+        if (::mkdir(target.c_str(), 0755) != 0) {
+          applog("UnzipFile", "createDirectoryAtPath failed, %@",
+                 ns::format("%@: %s", target.string(), std::strerror(errno)));
+          zipFile->close();
+          return false;
+        }
+        continue;
+      }
+      file.reset(std::fopen(target.c_str(), "wb"));
+      if (!file) {
+        applog("UnzipFile", "fopen() failed");
+        zipFile->close();
+        return false;
+      }
+      filePath = target;
+      auto stream = zipFile->readCurrentFileInZip();
+      for (;;) {
+        const std::uint32_t n = stream->readDataWithBuffer(buffer);
+        if (n == 0) break;
+        if (std::fwrite(buffer.data(), 1, n, file.get()) != n) {
+          applog("UnzipFile", "fwrite() failed, %@", target.string());
+          file.reset();
+          std::remove(target.c_str());
+          zipFile->close();
+          return false;
+        }
+      }
+      // The checksum is only known once the entry is read through.
+      stream->finishedReading();
+      if (std::fclose(file.release()) != 0) {
+        applog("UnzipFile", "fclose() failed, %@", target.string());
+        std::remove(target.c_str());
+        zipFile->close();
+        return false;
+      }
+      filePath.clear();
+    }
+    zipFile->close();
+    return true;
+  } catch (const Exception& e) {
+    applog("UnzipFile", "%@, %@", e.name(), e.reason());
+    if (file) {
+      file.reset();
+      std::remove(filePath.c_str());
+    }
+    try {
+      zipFile->close();
+    } catch (const Exception&) {
+    }
+    return false;
+  }
+}
+
+}  // namespace kelvo

@@ -1,0 +1,29 @@
+#include "foundation/ZipReadStream.h"
+
+#include <minizip/unzip.h>
+
+#include <limits>
+
+#include "foundation/ZipException.h"
+#include "ns/Format.h"
+
+namespace kelvo {
+
+ZipReadStream::ZipReadStream(void* unzFile, std::string fileNameInZip)
+    : unzFile_(unzFile), fileNameInZip_(std::move(fileNameInZip)) {}
+
+std::uint32_t ZipReadStream::readDataWithBuffer(ns::Data& buffer) {
+  if (buffer.empty()) return 0;
+  const unsigned length =
+      static_cast<unsigned>(std::min<std::size_t>(buffer.size(), std::numeric_limits<int>::max()));
+  const int n = unzReadCurrentFile(static_cast<::unzFile>(unzFile_), buffer.data(), length);
+  if (n < 0) throw ZipException(n, ns::format("Error in reading '%@' in the zipfile", fileNameInZip_));
+  return static_cast<std::uint32_t>(n);
+}
+
+void ZipReadStream::finishedReading() {
+  const int err = unzCloseCurrentFile(static_cast<::unzFile>(unzFile_));
+  if (err != UNZ_OK) throw ZipException(err, ns::format("Error in closing '%@' in the zipfile", fileNameInZip_));
+}
+
+}  // namespace kelvo

@@ -1,0 +1,292 @@
+#include "foundation/ZipFile.h"
+
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+#include <zlib.h>
+
+#include <functional>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "foundation/UnzipFile.h"
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+ns::Data bytes(const std::string& s) { return ns::Data(s.begin(), s.end()); }
+
+std::uint32_t crcOf(const ns::Data& d) {
+  return static_cast<std::uint32_t>(::crc32(0L, d.data(), static_cast<uInt>(d.size())));
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& p, const std::string& s) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << s;
+}
+
+// Entry name, data and level; a name ending in "/" with no data is a directory.
+struct Entry {
+  std::string name;
+  std::string data;
+  std::int32_t level = -1;
+};
+
+class ZipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "kelvo-zip-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(tmpl.data()));
+    root_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string makeArchive(const std::string& file, const std::vector<Entry>& entries) {
+    const std::string path = (root_ / file).string();
+    ZipFile zip(path, ZipFileModeCreate);
+    for (const auto& e : entries) {
+      auto w = zip.writeFileInZipWithName_fileDate_compressionLevel(e.name, ns::Date(330000000.0), e.level);
+      if (!e.data.empty()) w->writeData(bytes(e.data));
+      w->finishedWriting();
+    }
+    zip.close();
+    return path;
+  }
+
+  static std::string readEntry(ZipFile& zip, const std::string& password = std::string()) {
+    auto r = password.empty() ? zip.readCurrentFileInZip() : zip.readCurrentFileInZipWithPassword(password);
+    std::string out;
+    ns::Data buffer(7);  // small on purpose: several reads per entry
+    while (std::uint32_t n = r->readDataWithBuffer(buffer)) out.append(buffer.begin(), buffer.begin() + n);
+    r->finishedReading();
+    return out;
+  }
+
+  template <class F>
+  static std::string zipError(F&& f, std::int32_t* code = nullptr) {
+    try {
+      f();
+    } catch (const ZipException& e) {
+      EXPECT_EQ(e.name(), "ZipException");
+      if (code) *code = e.error();
+      return e.reason();
+    }
+    return "no exception";
+  }
+
+  fs::path root_;
+};
+
+TEST_F(ZipTest, WriteReadRoundTrip) {
+  const std::string text = std::string(5000, 'k') + "the end";
+  const std::string path = makeArchive("a.zip", {{"stored.txt", "plain bytes", 0},
+                                                 {"best.txt", text, 9},
+                                                 {"default.txt", text, -1},
+                                                 {"fast.txt", text, 1},
+                                                 {"dir/", "", 0}});
+  ZipFile zip(path, ZipFileModeUnzip);
+  EXPECT_EQ(zip.numFilesInZip(), 5u);
+  const auto infos = zip.listFileInZipInfos();
+  ASSERT_EQ(infos.size(), 5u);
+  const struct {
+    const char* name;
+    std::int32_t level;
+    std::string data;
+  } expected[] = {{"stored.txt", 0, "plain bytes"}, {"best.txt", 9, text}, {"default.txt", -1, text},
+                  {"fast.txt", 1, text}, {"dir/", 0, ""}};
+  for (std::size_t i = 0; i < infos.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(infos[i].name, expected[i].name);
+    EXPECT_EQ(infos[i].level, expected[i].level);
+    EXPECT_EQ(infos[i].length, expected[i].data.size());
+    EXPECT_EQ(infos[i].crc32, crcOf(bytes(expected[i].data)));
+    EXPECT_FALSE(infos[i].crypted);
+    EXPECT_EQ(infos[i].date, ns::Date(330000000.0));  // an even second survives the 2 s DOS grain
+  }
+  EXPECT_EQ(infos[0].size, infos[0].length);  // stored
+  EXPECT_LT(infos[1].size, 200u);             // deflated
+
+  ASSERT_TRUE(zip.locateFileInZip("default.txt"));
+  EXPECT_EQ(readEntry(zip), text);
+  EXPECT_FALSE(zip.locateFileInZip("DEFAULT.TXT"));  // names compare case-sensitively
+  EXPECT_FALSE(zip.locateFileInZip("missing"));
+  zip.goToFirstFileInZip();
+  EXPECT_EQ(readEntry(zip), "plain bytes");
+  ASSERT_TRUE(zip.locateFileInZip("dir/"));
+  EXPECT_FALSE(zip.goToNextFileInZip());  // the end of the list is no failure
+  zip.close();
+
+  ZipFile more(path, ZipFileModeAppend);
+  auto w = more.writeFileInZipWithName_compressionLevel("later.txt", 5);
+  w->writeData(bytes("added"));
+  w->finishedWriting();
+  more.close();
+  ZipFile again(path, ZipFileModeUnzip);
+  EXPECT_EQ(again.numFilesInZip(), 6u);
+  ASSERT_TRUE(again.locateFileInZip("later.txt"));
+  EXPECT_EQ(readEntry(again), "added");
+  ASSERT_TRUE(again.locateFileInZip("best.txt"));
+  EXPECT_EQ(readEntry(again), text);
+}
+
+TEST_F(ZipTest, EmptyArchiveListsNothing) {
+  ZipFile zip(makeArchive("empty.zip", {}), ZipFileModeUnzip);
+  EXPECT_EQ(zip.numFilesInZip(), 0u);
+  EXPECT_TRUE(zip.listFileInZipInfos().empty());
+}
+
+TEST_F(ZipTest, ModeAndOpenFailures) {
+  const std::string path = makeArchive("m.zip", {{"x", "1"}});
+  std::int32_t code = -1;
+  EXPECT_EQ(zipError([&] { ZipFile z(path, 3); }, &code), "Unknown mode 3");
+  EXPECT_EQ(code, 0);
+  const std::string missing = (root_ / "nope.zip").string();
+  EXPECT_EQ(zipError([&] { ZipFile z(missing, ZipFileModeUnzip); }), "Can't open '" + missing + "'");
+  EXPECT_EQ(zipError([&] { ZipFile z(missing, ZipFileModeAppend); }), "Can't open '" + missing + "'");
+
+  ZipFile writing((root_ / "w.zip").string(), ZipFileModeCreate);
+  for (auto op : std::vector<std::function<void()>>{[&] { writing.numFilesInZip(); },
+                                                    [&] { writing.goToFirstFileInZip(); },
+                                                    [&] { writing.listFileInZipInfos(); },
+                                                    [&] { writing.readCurrentFileInZip(); }}) {
+    EXPECT_EQ(zipError(op), "Operation not permitted without Unzip mode");
+  }
+  ZipFile reading(path, ZipFileModeUnzip);
+  EXPECT_EQ(zipError([&] { reading.writeFileInZipWithName_compressionLevel("y", -1); }),
+            "Operation not permitted with Unzip mode");
+  reading.close();
+  EXPECT_NE(zipError([&] { reading.close(); }), "no exception");  // closing twice fails cleanly
+}
+
+TEST_F(ZipTest, Passwords) {
+  const std::string path = (root_ / "p.zip").string();
+  const ns::Data secret = bytes(std::string(300, 's') + "secret text");
+  {
+    ZipFile zip(path, ZipFileModeCreate);
+    auto w = zip.writeFileInZipWithName_fileDate_compressionLevel_password_crc32("s.txt", ns::Date(330000000.0), 9,
+                                                                                "open sesame", crcOf(secret));
+    w->writeData(secret);
+    w->finishedWriting();
+    zip.close();
+  }
+  ZipFile zip(path, ZipFileModeUnzip);
+  zip.goToFirstFileInZip();
+  EXPECT_TRUE(zip.getCurrentFileInZipInfo().crypted);
+  // Whatever the library build supports, a wrong or missing password never hands out data.
+  for (const char* wrong : {"open sesamE", ""}) {
+    zip.goToFirstFileInZip();
+    std::int32_t code = 0;
+    const std::string reason = zipError([&] { readEntry(zip, wrong); }, &code);
+    EXPECT_NE(reason, "no exception") << wrong;
+    EXPECT_NE(code, 0);
+  }
+}
+
+TEST_F(ZipTest, CorruptArchives) {
+  const std::string data = "0123456789abcdefghij";
+  const std::string path = makeArchive("c.zip", {{"data.bin", data, 0}});
+  // Flip one byte of the stored data: the checksum fails once the entry is read through.
+  std::string raw = readFile(path);
+  const auto at = raw.find(data);
+  ASSERT_NE(at, std::string::npos);
+  raw[at + 3] ^= 0x01;
+  writeFile(path, raw);
+  {
+    ZipFile zip(path, ZipFileModeUnzip);
+    zip.goToFirstFileInZip();
+    std::int32_t code = 0;
+    EXPECT_EQ(zipError([&] { readEntry(zip); }, &code), "Error in closing 'data.bin' in the zipfile");
+    EXPECT_EQ(code, UNZ_CRCERROR);
+  }
+  // Cut archives fail somewhere between opening and reading the last byte, and
+  // never hand out an entry as good.
+  for (std::size_t keep : {raw.size() - 10, raw.size() - 30, raw.size() / 2, std::size_t{4}, std::size_t{0}}) {
+    writeFile(path, raw.substr(0, keep));
+    EXPECT_NE(zipError([&] {
+                ZipFile z(path, ZipFileModeUnzip);
+                for (std::size_t i = 0; i < z.listFileInZipInfos().size(); ++i) {
+                  z.goToFirstFileInZip();
+                  readEntry(z);
+                }
+              }),
+              "no exception")
+        << keep;
+  }
+  writeFile(path, raw.substr(0, raw.size() / 2));
+  EXPECT_EQ(zipError([&] { ZipFile z(path, ZipFileModeUnzip); }), "Can't open '" + path + "'");
+}
+
+TEST_F(ZipTest, UnzipFileUnpacks) {
+  const std::string path = makeArchive("v.zip", {{"voice/", "", 0}, {"voice/a.txt", "alpha"}, {"top.txt", "top", 0}});
+  const fs::path dest = root_ / "out";
+  fs::create_directory(dest);
+  EXPECT_TRUE(UnzipFile(path, dest.string()));
+  EXPECT_EQ(readFile(dest / "voice" / "a.txt"), "alpha");
+  EXPECT_EQ(readFile(dest / "top.txt"), "top");
+  // Existing files are replaced, but an existing directory entry fails.
+  writeFile(dest / "top.txt", "older and longer");
+  EXPECT_FALSE(UnzipFile(path, dest.string()));
+  const std::string filesOnly = makeArchive("f.zip", {{"top.txt", "top"}});
+  EXPECT_TRUE(UnzipFile(filesOnly, dest.string()));
+  EXPECT_EQ(readFile(dest / "top.txt"), "top");
+
+  // Parents are not created: a directory entry after the files inside it fails.
+  const std::string late = makeArchive("late.zip", {{"d/a.txt", "a"}, {"d/", "", 0}});
+  const fs::path dest2 = root_ / "out2";
+  fs::create_directory(dest2);
+  EXPECT_FALSE(UnzipFile(late, dest2.string()));
+
+  EXPECT_FALSE(UnzipFile((root_ / "missing.zip").string(), dest.string()));
+}
+
+TEST_F(ZipTest, UnzipFileRefusesHostileNames) {
+  const fs::path outside = root_ / "outside";
+  fs::create_directory(outside);
+  const fs::path dest = root_ / "dest";
+  fs::create_directory(dest);
+  fs::create_directory_symlink(outside, dest / "link");
+  const std::string names[] = {
+      "../evil.txt",          "dir/../../evil.txt", "/tmp/kelvo-abs-evil.txt", "ok/../inside.txt",
+      "a/b/../../../evil.txt", "..",                "link/evil.txt",           "link/../evil.txt",
+  };
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    // A harmless entry first: refusing must happen before anything is written.
+    const std::string path = makeArchive("h.zip", {{"first.txt", "first"}, {name, "pwned"}});
+    EXPECT_FALSE(UnzipFile(path, dest.string()));
+    EXPECT_FALSE(fs::exists(dest / "first.txt"));
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(root_ / "evil.txt"));
+  EXPECT_FALSE(fs::exists("/tmp/kelvo-abs-evil.txt"));
+}
+
+TEST_F(ZipTest, UnzipFileFailsOnCorruptData) {
+  const std::string data(1000, 'z');
+  const std::string path = makeArchive("bad.zip", {{"good.txt", "fine", 0}, {"bad.txt", data, 0}});
+  std::string raw = readFile(path);
+  raw[raw.find(data) + 500] = 'y';
+  writeFile(path, raw);
+  const fs::path dest = root_ / "d";
+  fs::create_directory(dest);
+  EXPECT_FALSE(UnzipFile(path, dest.string()));
+  EXPECT_FALSE(fs::exists(dest / "bad.txt"));  // no half-checked file is left behind
+
+  writeFile(path, raw.substr(0, raw.size() / 2));
+  EXPECT_FALSE(UnzipFile(path, dest.string()));
+  writeFile(path, "PK\x03\x04 not really a zip archive at all");
+  EXPECT_FALSE(UnzipFile(path, dest.string()));
+}
+
+}  // namespace
+}  // namespace kelvo
