@@ -204,7 +204,7 @@ std::string Crypto::hashString_withKey(const std::string& text, const std::strin
   const std::time_t t = static_cast<std::time_t>(since1970);
   std::tm utc{};
   gmtime_r(&t, &utc);
-  char hour[16];
+  char hour[48];
   std::snprintf(hour, sizeof hour, "%04d%02d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour);
   return sha1HashString(ns::format("%@%@%@", text, key, std::string(hour)));
 }
