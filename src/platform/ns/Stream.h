@@ -1,0 +1,104 @@
+#pragma once
+// Byte streams: ns::InputStream and ns::OutputStream, with concrete streams over
+// memory and files. Subclasses (the accessory session's streams, the HTTP
+// client's progress-reporting wrapper) override the virtual calls.
+//
+// A stream may be scheduled on a run loop with a delegate; it then reports
+// events there (opened, has bytes, has space, error, end), as the platform's
+// streams do. Events are posted, never delivered inside the call that caused
+// them, and are dropped once the stream is gone (streams made by the factories
+// are shared; a stream that is not owned by a shared_ptr reports no events).
+// read and hasBytesAvailable may be called from another thread than the loop's.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ns/Error.h"
+#include "ns/Value.h"
+
+namespace ns {
+
+class RunLoop;
+class Stream;
+
+enum class StreamStatus { NotOpen, Opening, Open, Reading, Writing, AtEnd, Closed, Error };
+
+enum StreamEvent : unsigned {
+  kStreamEventNone = 0,
+  kStreamEventOpenCompleted = 1 << 0,
+  kStreamEventHasBytesAvailable = 1 << 1,
+  kStreamEventHasSpaceAvailable = 1 << 2,
+  kStreamEventErrorOccurred = 1 << 3,
+  kStreamEventEndEncountered = 1 << 4,
+};
+
+struct StreamDelegate {
+  virtual ~StreamDelegate() = default;
+  virtual void stream_handleEvent(Stream& stream, StreamEvent event) = 0;
+};
+
+class Stream : public std::enable_shared_from_this<Stream> {
+ public:
+  virtual ~Stream() = default;
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  virtual void open() = 0;
+  virtual void close() = 0;
+  virtual StreamStatus streamStatus() const;
+  // The error once streamStatus() is Error.
+  virtual ns::Error streamError() const;
+
+  // Not retained: clear it (setDelegate(nullptr)) before the delegate goes.
+  void setDelegate(StreamDelegate* delegate);
+  StreamDelegate* delegate() const;
+  void scheduleInRunLoop(RunLoop& loop);
+  void removeFromRunLoop();
+
+ protected:
+  Stream() = default;
+  // Posts the event to the delegate on the scheduled loop (nothing when unscheduled).
+  // Call it without holding mutex_.
+  void signal(StreamEvent event);
+  void setStatus(StreamStatus status);
+  void fail(ns::Error error);  // status Error, then the error event
+
+  mutable std::mutex mutex_;  // guards the fields below, for the subclasses too
+  StreamStatus status_ = StreamStatus::NotOpen;
+  ns::Error error_;
+
+ private:
+  mutable std::mutex scheduleMutex_;
+  StreamDelegate* delegate_ = nullptr;
+  RunLoop* loop_ = nullptr;
+};
+
+class InputStream : public Stream {
+ public:
+  static std::shared_ptr<InputStream> inputStreamWithData(ns::Data data);
+  // Opening fails (status Error, a POSIX-domain error) when the file cannot be read.
+  static std::shared_ptr<InputStream> inputStreamWithFileAtPath(const std::string& path);
+
+  // Bytes read (at most maxLength); 0 at the end; -1 on error or when not open.
+  virtual ssize_t read(std::uint8_t* buffer, std::size_t maxLength) = 0;
+  virtual bool hasBytesAvailable() const = 0;
+};
+
+class OutputStream : public Stream {
+ public:
+  static std::shared_ptr<OutputStream> outputStreamToMemory();
+  static std::shared_ptr<OutputStream> outputStreamToFileAtPath(const std::string& path, bool append);
+
+  // Bytes written; -1 on error or when not open.
+  virtual ssize_t write(const std::uint8_t* buffer, std::size_t length) = 0;
+  virtual bool hasSpaceAvailable() const = 0;
+  // What a memory stream has been given (NSStreamDataWrittenToMemoryStreamKey); empty otherwise.
+  virtual ns::Data dataWrittenToMemory() const { return {}; }
+};
+
+}  // namespace ns
