@@ -1,0 +1,273 @@
+// The XML SAX parser and the property-list reader and writer.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ns/Log.h"
+#include "xml/Parser.h"
+#include "xml/PropertyList.h"
+
+namespace {
+
+struct Recorder : xml::ParserDelegate {
+  std::vector<std::string> events;
+  std::string text;
+  int errorLine = 0, errorColumn = 0, errorCode = 0;
+  int abortAtStart = -1;
+  int starts = 0;
+
+  void flush() {
+    if (!text.empty()) events.push_back("text:" + text);
+    text.clear();
+  }
+  void parser_didStartElement(xml::Parser* p, const std::string& name,
+                              const std::map<std::string, std::string>& attributes) override {
+    flush();
+    std::string e = "start:" + name;
+    for (const auto& [k, v] : attributes) e += " " + k + "=" + v;
+    events.push_back(e);
+    if (++starts == abortAtStart) p->abortParsing();
+  }
+  void parser_didEndElement(xml::Parser*, const std::string& name) override {
+    flush();
+    events.push_back("end:" + name);
+  }
+  void parser_foundCharacters(xml::Parser*, const std::string& chunk) override { text += chunk; }
+  void parser_foundCDATA(xml::Parser*, const std::string& data) override {
+    flush();
+    events.push_back("cdata:" + data);
+  }
+  void parser_parseErrorOccurred(xml::Parser*, int code, int line, int column, const std::string&) override {
+    errorCode = code;
+    errorLine = line;
+    errorColumn = column;
+  }
+};
+
+// Silences expected log lines and counts them.
+struct LogCapture {
+  std::vector<std::string> lines;
+  LogCapture() {
+    ns::setLogSink([this](const std::string& l) { lines.push_back(l); });
+  }
+  ~LogCapture() { ns::setLogSink(nullptr); }
+};
+
+TEST(XmlParserTest, ElementsAttributesTextAndCDATA) {
+  Recorder r;
+  xml::Parser parser;
+  parser.setDelegate(&r);
+  const std::string doc =
+      "<?xml version=\"1.0\"?>\n"
+      "<gpx xmlns:tavix=\"urn:x\" version=\"1.1\"><trkpt lat=\"47.5\" lon=\"8.25\">"
+      "<tavix:Speed>3.5</tavix:Speed><name>A &amp; B &#233;</name>"
+      "<desc><![CDATA[<b>raw</b>]]></desc></trkpt></gpx>";
+  ASSERT_TRUE(parser.parse(doc));
+  EXPECT_EQ(r.events, (std::vector<std::string>{"start:gpx version=1.1 xmlns:tavix=urn:x",
+                                                "start:trkpt lat=47.5 lon=8.25", "start:tavix:Speed", "text:3.5",
+                                                "end:tavix:Speed", "start:name", "text:A & B \xC3\xA9", "end:name",
+                                                "start:desc", "cdata:<b>raw</b>", "end:desc", "end:trkpt",
+                                                "end:gpx"}));
+}
+
+TEST(XmlParserTest, ErrorsReportPositionAndAbortStops) {
+  struct Case {
+    const char* doc;
+    int line;
+  } cases[] = {{"<a><b></a>", 1}, {"<a>\n\n<b x='1' x='2'/></a>", 3}, {"", 1}, {"<a>&undefined;</a>", 1},
+               {"<a>\xff</a>", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.doc);
+    Recorder r;
+    xml::Parser parser;
+    parser.setDelegate(&r);
+    EXPECT_FALSE(parser.parse(std::string(c.doc)));
+    EXPECT_NE(r.errorCode, 0);
+    EXPECT_EQ(r.errorLine, c.line);
+    EXPECT_EQ(parser.lineNumber(), c.line);
+  }
+  Recorder r;
+  r.abortAtStart = 2;
+  xml::Parser parser;
+  parser.setDelegate(&r);
+  EXPECT_FALSE(parser.parse(std::string("<a><b/><c/><d/></a>")));
+  EXPECT_EQ(parser.errorCode(), xml::Parser::kAborted);
+  EXPECT_EQ(r.starts, 2);
+}
+
+TEST(XmlParserTest, NoExternalEntitiesAndNoEntityBombs) {
+  Recorder r;
+  xml::Parser parser;
+  parser.setDelegate(&r);
+  // An external entity is never fetched; its reference yields nothing.
+  const std::string external =
+      "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>";
+  parser.parse(external);
+  for (const auto& e : r.events) EXPECT_EQ(e.find("root:"), std::string::npos) << e;
+
+  std::string bomb = "<!DOCTYPE a [<!ENTITY x0 \"xxxxxxxxxxxxxxxx\">";
+  for (int i = 1; i < 12; ++i)
+    bomb += "<!ENTITY x" + std::to_string(i) + " \"" + std::string(10, '&') + "\">";
+  bomb = "<!DOCTYPE a [<!ENTITY x0 \"xxxxxxxxxxxxxxxx\">";
+  for (int i = 1; i < 12; ++i) {
+    bomb += "<!ENTITY x" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) bomb += "&x" + std::to_string(i - 1) + ";";
+    bomb += "\">";
+  }
+  bomb += "]><a>&x11;</a>";
+  Recorder r2;
+  parser.setDelegate(&r2);
+  EXPECT_FALSE(parser.parse(bomb));
+}
+
+ns::Value sample() {
+  ns::Dict inner{{"flag", true}, {"off", false}, {"empty", ns::Value(ns::Array{})}};
+  ns::Dict d{
+      {"string", "Caf\xC3\xA9 <&> \"quoted\" 'single'\ttab\nline"},
+      {"int", 42},
+      {"negative", -9000000000LL},
+      {"real", 3.25},
+      {"tiny", 1e-300},
+      {"date", ns::Date::dateWithTimeIntervalSince1970(1304236800.0)},
+      {"data", ns::Data{0, 1, 2, 0xfe, 0xff}},
+      {"data1", ns::Data{0x41}},
+      {"noData", ns::Data{}},
+      {"array", ns::Array{1, "two", 3.5, ns::Array{}, ns::Dict{}}},
+      {"dict", inner},
+      {"", "empty key"},
+      {"emptyString", ""},
+  };
+  return ns::Value(d);
+}
+
+TEST(PropertyListTest, RoundTripsEveryType) {
+  ns::Value v = sample();
+  std::string text = xml::PropertyList::dataFromValue(v);
+  auto back = xml::PropertyList::valueFromData(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, v);
+  // Types stay exact: a whole real is still a real.
+  auto whole = xml::PropertyList::valueFromData(xml::PropertyList::dataFromValue(ns::Value(2.0)));
+  ASSERT_TRUE(whole && whole->asDouble());
+  EXPECT_EQ(*whole->asDouble(), 2.0);
+  for (double special : {INFINITY, -INFINITY}) {
+    auto s = xml::PropertyList::valueFromData(xml::PropertyList::dataFromValue(ns::Value(special)));
+    ASSERT_TRUE(s && s->asDouble());
+    EXPECT_EQ(*s->asDouble(), special);
+  }
+  auto nan = xml::PropertyList::valueFromData(xml::PropertyList::dataFromValue(ns::Value(NAN)));
+  ASSERT_TRUE(nan && nan->asDouble());
+  EXPECT_TRUE(std::isnan(*nan->asDouble()));
+}
+
+// The first two lines of a document, as stored files carry them.
+std::string headerLines() {
+  std::string text = xml::PropertyList::dataFromValue(ns::Value(ns::Dict{}));
+  auto first = text.find('\n');
+  return text.substr(0, text.find('\n', first + 1) + 1);
+}
+
+TEST(PropertyListTest, WritesTheStandardDocument) {
+  const std::string header = headerLines();
+  EXPECT_EQ(header.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//", 0), 0u);
+  EXPECT_NE(header.find("//DTD PLIST 1.0//EN\" \"http://www."), std::string::npos);
+  EXPECT_NE(header.find("/DTDs/PropertyList-1.0.dtd\">\n"), std::string::npos);
+  std::string text = xml::PropertyList::dataFromValue(ns::Value(ns::Dict{{"b", 1}, {"a", "x & y"}}));
+  EXPECT_EQ(text, header +
+                      "<plist version=\"1.0\">\n"
+                      "<dict>\n"
+                      "\t<key>a</key>\n"
+                      "\t<string>x &amp; y</string>\n"
+                      "\t<key>b</key>\n"
+                      "\t<integer>1</integer>\n"
+                      "</dict>\n"
+                      "</plist>\n");
+}
+
+TEST(PropertyListTest, ReadsDocumentsWrittenElsewhere) {
+  // Layout of files from other writers: different spacing, data in lines, CR escapes, dates, hex.
+  const std::string doc =
+      headerLines() +
+      "<plist version=\"1.0\"><dict>\n"
+      "  <key>routeID</key><integer>  +17 </integer>\n"
+      "  <key>mask</key><integer>0x1F</integer>\n"
+      "  <key>big</key><integer>-9223372036854775808</integer>\n"
+      "  <key>blob</key><data>\n    AAEC\n    /v8=\n  </data>\n"
+      "  <key>when</key><date>2011-05-01T08:00:00Z</date>\n"
+      "  <key>old</key><date>1969-12-31T23:59:59Z</date>\n"
+      "  <key>cr</key><string>a&#13;b</string>\n"
+      "  <key>cdata</key><string><![CDATA[<x>]]></string>\n"
+      "  <key>exp</key><real>1.5E3</real>\n"
+      "</dict></plist>";
+  auto v = xml::PropertyList::valueFromData(doc);
+  ASSERT_TRUE(v);
+  EXPECT_EQ((*v)["routeID"], ns::Value(17));
+  EXPECT_EQ((*v)["mask"], ns::Value(31));
+  EXPECT_EQ(*(*v)["big"].asInt(), INT64_MIN);
+  EXPECT_EQ((*v)["blob"], ns::Value(ns::Data{0, 1, 2, 0xfe, 0xff}));
+  EXPECT_EQ((*v)["when"], ns::Value(ns::Date::dateWithTimeIntervalSince1970(1304236800.0)));
+  EXPECT_EQ((*v)["old"], ns::Value(ns::Date::dateWithTimeIntervalSince1970(-1.0)));
+  EXPECT_EQ((*v)["cr"], ns::Value("a\rb"));
+  EXPECT_EQ((*v)["cdata"], ns::Value("<x>"));
+  EXPECT_EQ((*v)["exp"], ns::Value(1500.0));
+  // A bare value without the plist element is accepted too.
+  auto bare = xml::PropertyList::valueFromData("<array><string>x</string></array>");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(*bare, ns::Value(ns::Array{"x"}));
+}
+
+TEST(PropertyListTest, RefusesMalformedDocuments) {
+  LogCapture logs;
+  const char* bad[] = {
+      "",
+      "not xml",
+      "<plist version=\"1.0\"></plist>",
+      "<plist><dict><key>a</key></dict></plist>",
+      "<plist><dict><string>no key</string></dict></plist>",
+      "<plist><dict><key>a</key><key>b</key><true/></dict></plist>",
+      "<plist><array><key>a</key></array></plist>",
+      "<plist><integer>12x</integer></plist>",
+      "<plist><integer></integer></plist>",
+      "<plist><integer>99999999999999999999</integer></plist>",
+      "<plist><real>1.2.3</real></plist>",
+      "<plist><date>2011-05-01</date></plist>",
+      "<plist><date>2011-13-01T00:00:00Z</date></plist>",
+      "<plist><data>!!!!</data></plist>",
+      "<plist><data>AA==AA</data></plist>",
+      "<plist><true>yes</true></plist>",
+      "<plist><string>a</string><string>b</string></plist>",
+      "<plist><dict></dict>",
+      "<plist><unknown/></plist>",
+      "<plist><string><b/></string></plist>",
+      "<plist><array>stray text</array></plist>",
+      "<plist><string>bad utf8 \xC3</string></plist>",
+      "<dict/><dict/>",
+  };
+  for (const char* doc : bad) {
+    SCOPED_TRACE(doc);
+    EXPECT_FALSE(xml::PropertyList::valueFromData(doc));
+  }
+  EXPECT_EQ(logs.lines.size(), std::size(bad));
+  // Deep nesting is refused instead of exhausting the stack.
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<array>";
+  EXPECT_FALSE(xml::PropertyList::valueFromData("<plist>" + deep));
+}
+
+TEST(PropertyListTest, TextXmlCannotCarryStaysReadable) {
+  LogCapture logs;
+  // Control characters and broken UTF-8 would make the file unreadable; they become U+FFFD.
+  ns::Value v(ns::Dict{{"k\x01", "a\x02" "b\xC3"}, {"cr", "x\r\ny"}});
+  auto back = xml::PropertyList::valueFromData(xml::PropertyList::dataFromValue(v));
+  ASSERT_TRUE(back);
+  EXPECT_EQ((*back)["k\xEF\xBF\xBD"], ns::Value("a\xEF\xBF\xBD" "b\xEF\xBF\xBD"));
+  EXPECT_EQ((*back)["cr"], ns::Value("x\r\ny"));
+  EXPECT_FALSE(logs.lines.empty());
+  // Values without a plist type do not break the document.
+  auto nulls = xml::PropertyList::valueFromData(xml::PropertyList::dataFromValue(ns::Value(ns::Array{nullptr, 1})));
+  ASSERT_TRUE(nulls);
+  EXPECT_EQ(*nulls, ns::Value(ns::Array{"", 1}));
+}
+
+}  // namespace
