@@ -37,7 +37,10 @@ Device& Device::currentDevice() {
   return *d;
 }
 
-void Device::resetForTesting() { slot().reset(); }
+// Reset in place: callers may hold the reference.
+void Device::resetForTesting() {
+  if (slot()) *slot() = Device();
+}
 
 std::string Device::model() { return platform::Environment::current().deviceModel; }
 std::string Device::machine() { return platform::Environment::current().deviceMachine; }
