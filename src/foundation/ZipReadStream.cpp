@@ -18,6 +18,12 @@ std::uint32_t ZipReadStream::readDataWithBuffer(ns::Data& buffer) {
       static_cast<unsigned>(std::min<std::size_t>(buffer.size(), std::numeric_limits<int>::max()));
   const int n = unzReadCurrentFile(static_cast<::unzFile>(unzFile_), buffer.data(), length);
   if (n < 0) throw ZipException(n, ns::format("Error in reading '%@' in the zipfile", fileNameInZip_));
+  // A stream that ends before the entry's stated size (garbage from a wrong password,
+  // a damaged deflate block) would otherwise pass as complete: the library checks the
+  // CRC only once every byte has been read.
+  if (n == 0 && unzeof(static_cast<::unzFile>(unzFile_)) != 1) {
+    throw ZipException(UNZ_CRCERROR, ns::format("Error in reading '%@' in the zipfile", fileNameInZip_));
+  }
   return static_cast<std::uint32_t>(n);
 }
 
