@@ -101,7 +101,7 @@ TEST_F(GfxTest, MeasurementGrowsWithTextAndWrapsWithinWidth) {
 
   float actual = 0;
   gfx::sizeWithFont_minFontSize_actualFontSize_forWidth_lineBreakMode(words, font, 8, &actual, 150,
-                                                                      gfx::LineBreakModeTailTruncation);
+                                                                      gfx::kLineBreakModeTailTruncation);
   EXPECT_LT(actual, 17);
   EXPECT_GE(actual, 8);
 }

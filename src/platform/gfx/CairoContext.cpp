@@ -394,8 +394,8 @@ Size CairoContext::drawText(const std::string& text, const Rect& rect, const Fon
     pango_layout_iter_free(iter);
   }
   if (maxLines > 0) fit = std::min(fit, maxLines);
-  bool truncating = mode == LineBreakModeHeadTruncation || mode == LineBreakModeTailTruncation ||
-                    mode == LineBreakModeMiddleTruncation;
+  bool truncating = mode == kLineBreakModeHeadTruncation || mode == kLineBreakModeTailTruncation ||
+                    mode == kLineBreakModeMiddleTruncation;
   if (fit < total && truncating && width > 0) {
     g_object_unref(layout);
     layout = detail::makeLayout(pctx, text, font, width, mode, fit, alignment);
@@ -432,14 +432,14 @@ Size CairoContext::drawText(const std::string& text, const Rect& rect, const Fon
 }
 
 Size CairoContext::drawTextAtPoint(const std::string& text, const Point& point, const Font& font) {
-  return drawText(text, {point, {0, 0}}, font, LineBreakModeClip, TextAlignmentLeft, 0);
+  return drawText(text, {point, {0, 0}}, font, kLineBreakModeClip, kTextAlignmentLeft, 0);
 }
 
 void CairoContext::clipToText(const std::string& text, const Font& font, const Point& point) {
   PangoContext* pctx = pango_font_map_create_context(detail::fontMap());
   detail::configureContext(pctx);
   pango_cairo_update_context(cr_, pctx);
-  PangoLayout* layout = detail::makeLayout(pctx, text, font, 0, LineBreakModeClip, 1, TextAlignmentLeft);
+  PangoLayout* layout = detail::makeLayout(pctx, text, font, 0, kLineBreakModeClip, 1, kTextAlignmentLeft);
   KEEP_PATH({
     cairo_move_to(cr_, point.x, point.y);
     pango_cairo_layout_path(cr_, layout);

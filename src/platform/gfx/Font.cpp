@@ -54,17 +54,17 @@ PangoLayout* makeLayout(PangoContext* context, const std::string& text, const Fo
   pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
   if (width > 0) {
     pango_layout_set_width(layout, static_cast<int>(std::lround(width * PANGO_SCALE)));
-    pango_layout_set_wrap(layout, mode == LineBreakModeCharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
-    PangoEllipsizeMode ellipsize = mode == LineBreakModeHeadTruncation     ? PANGO_ELLIPSIZE_START
-                                   : mode == LineBreakModeTailTruncation   ? PANGO_ELLIPSIZE_END
-                                   : mode == LineBreakModeMiddleTruncation ? PANGO_ELLIPSIZE_MIDDLE
+    pango_layout_set_wrap(layout, mode == kLineBreakModeCharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    PangoEllipsizeMode ellipsize = mode == kLineBreakModeHeadTruncation     ? PANGO_ELLIPSIZE_START
+                                   : mode == kLineBreakModeTailTruncation   ? PANGO_ELLIPSIZE_END
+                                   : mode == kLineBreakModeMiddleTruncation ? PANGO_ELLIPSIZE_MIDDLE
                                                                            : PANGO_ELLIPSIZE_NONE;
     if (ellipsize != PANGO_ELLIPSIZE_NONE && maxLines > 0) {
       pango_layout_set_ellipsize(layout, ellipsize);
       pango_layout_set_height(layout, -maxLines);
     }
-    pango_layout_set_alignment(layout, alignment == TextAlignmentCenter  ? PANGO_ALIGN_CENTER
-                                       : alignment == TextAlignmentRight ? PANGO_ALIGN_RIGHT
+    pango_layout_set_alignment(layout, alignment == kTextAlignmentCenter  ? PANGO_ALIGN_CENTER
+                                       : alignment == kTextAlignmentRight ? PANGO_ALIGN_RIGHT
                                                                          : PANGO_ALIGN_LEFT);
   }
   return layout;
@@ -92,7 +92,7 @@ Size measureLayout(PangoLayout* layout, float maxHeight) {
 
 static Size measure(const std::string& text, const Font& font, float width, float maxHeight, LineBreakMode mode,
                     int maxLines) {
-  PangoLayout* layout = makeLayout(measureContext(), text, font, width, mode, maxLines, TextAlignmentLeft);
+  PangoLayout* layout = makeLayout(measureContext(), text, font, width, mode, maxLines, kTextAlignmentLeft);
   Size s = measureLayout(layout, maxHeight);
   g_object_unref(layout);
   return s;
@@ -124,8 +124,8 @@ std::string Font::pangoDescription() const {
 }
 
 static PangoFontMetrics* metricsFor(const Font& font) {
-  PangoLayout* layout = detail::makeLayout(detail::measureContext(), "", font, 0, LineBreakModeClip, 1,
-                                           TextAlignmentLeft);
+  PangoLayout* layout = detail::makeLayout(detail::measureContext(), "", font, 0, kLineBreakModeClip, 1,
+                                           kTextAlignmentLeft);
   const PangoFontDescription* desc = pango_layout_get_font_description(layout);
   PangoFontMetrics* metrics = pango_context_get_metrics(detail::measureContext(), desc, nullptr);
   g_object_unref(layout);
@@ -146,25 +146,25 @@ float Font::descender() const {
   return v;
 }
 
-float Font::lineHeight() const { return detail::measure("", *this, 0, 0, LineBreakModeClip, 1).height; }
+float Font::lineHeight() const { return detail::measure("", *this, 0, 0, kLineBreakModeClip, 1).height; }
 
 Size sizeWithFont(const std::string& text, const Font& font) {
-  return detail::measure(text, font, 0, 0, LineBreakModeClip, 1);
+  return detail::measure(text, font, 0, 0, kLineBreakModeClip, 1);
 }
 
 Size sizeWithFont_forWidth_lineBreakMode(const std::string& text, const Font& font, float width, LineBreakMode) {
   // One line: the text is never wrapped, only cut or truncated to the width.
-  Size s = detail::measure(text, font, 0, 0, LineBreakModeClip, 1);
+  Size s = detail::measure(text, font, 0, 0, kLineBreakModeClip, 1);
   return {std::min(s.width, std::ceil(width)), s.height};
 }
 
 Size sizeWithFont_constrainedToSize(const std::string& text, const Font& font, const Size& size) {
-  return sizeWithFont_constrainedToSize_lineBreakMode(text, font, size, LineBreakModeWordWrap);
+  return sizeWithFont_constrainedToSize_lineBreakMode(text, font, size, kLineBreakModeWordWrap);
 }
 
 Size sizeWithFont_constrainedToSize_lineBreakMode(const std::string& text, const Font& font, const Size& size,
                                                   LineBreakMode mode) {
-  LineBreakMode wrap = mode == LineBreakModeCharacterWrap ? mode : LineBreakModeWordWrap;
+  LineBreakMode wrap = mode == kLineBreakModeCharacterWrap ? mode : kLineBreakModeWordWrap;
   Size s = detail::measure(text, font, size.width, size.height, wrap, 0);
   return {std::min(s.width, std::ceil(size.width)), s.height};
 }

@@ -10,18 +10,18 @@
 namespace gfx {
 
 enum LineBreakMode {
-  LineBreakModeWordWrap = 0,
-  LineBreakModeCharacterWrap,
-  LineBreakModeClip,
-  LineBreakModeHeadTruncation,
-  LineBreakModeTailTruncation,
-  LineBreakModeMiddleTruncation,
+  kLineBreakModeWordWrap = 0,
+  kLineBreakModeCharacterWrap,
+  kLineBreakModeClip,
+  kLineBreakModeHeadTruncation,
+  kLineBreakModeTailTruncation,
+  kLineBreakModeMiddleTruncation,
 };
 
 enum TextAlignment {
-  TextAlignmentLeft = 0,
-  TextAlignmentCenter,
-  TextAlignmentRight,
+  kTextAlignmentLeft = 0,
+  kTextAlignmentCenter,
+  kTextAlignmentRight,
 };
 
 class Font {

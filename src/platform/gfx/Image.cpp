@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "ns/Bundle.h"
 #include "ns/Log.h"
 
 namespace gfx {
@@ -51,7 +52,7 @@ void Image::setImagesDirectory(const std::string& dir) {
 
 std::string Image::imagesDirectory() {
   if (!store().directory.empty()) return store().directory;
-  return std::string(KELVO_SOURCE_DIR) + "/resources/images";
+  return ns::Bundle::main().resourcePath() + "/images";
 }
 
 void Image::clearCache() { store().cache.clear(); }

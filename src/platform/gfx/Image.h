@@ -25,7 +25,7 @@ class Image {
   // Looks name, name.png and name@2x.png up in the images folder; nullptr (logged) when missing.
   static std::shared_ptr<Image> imageNamed(const std::string& name);
   static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
-  // Where imageNamed looks (resources/images by default).
+  // Where imageNamed looks (the bundle's resources folder's images/ unless set; "" restores that).
   static void setImagesDirectory(const std::string& dir);
   static std::string imagesDirectory();
   static void clearCache();

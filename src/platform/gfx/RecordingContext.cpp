@@ -129,8 +129,8 @@ Size RecordingContext::drawText(const std::string& text, const Rect& r, const Fo
                : sizeWithFont(text, font);
   if (maxLines == 1 && r.size.width > 0) s = sizeWithFont_forWidth_lineBreakMode(text, font, r.size.width, mode);
   std::string line = "text " + quoted(text) + " " + rect(r) + " " + font.pangoDescription() + " " + fillStyle();
-  if (alignment == TextAlignmentCenter) line += " center";
-  if (alignment == TextAlignmentRight) line += " right";
+  if (alignment == kTextAlignmentCenter) line += " center";
+  if (alignment == kTextAlignmentRight) line += " right";
   if (maxLines > 0) line += " lines=" + std::to_string(maxLines);
   add(line);
   return s;

@@ -1,0 +1,63 @@
+#pragma once
+// ui::Driver: drives the headless screens as a user would, for tests and
+// scripts. Taps go through hit testing and touches to target-action; the
+// alert or action sheet on top, when there is one, takes every tap. Each
+// method answers whether it could do what was asked; a miss is logged.
+
+#include <string>
+#include <vector>
+
+#include "gfx/Geometry.h"
+#include "ui/TableView.h"
+#include "ui/View.h"
+
+namespace ui {
+
+class Window;
+
+class Driver {
+ public:
+  // Drives window (the application's key window when null).
+  explicit Driver(Window* window = nullptr);
+
+  Window* window() const;
+  // The view taps go to: the top alert, else the window.
+  View* root() const;
+
+  // Depth first, a view before its subviews, the top alert before the window;
+  // index picks the n-th match. Hidden views are skipped.
+  View* findByClass(const std::string& className, int index = 0) const;
+  View* findByText(const std::string& text, int index = 0) const;
+  View* findByTag(int tag) const;
+  View* findByAccessibilityLabel(const std::string& label) const;
+  std::vector<View*> findAllByClass(const std::string& className) const;
+
+  bool tap(View* view);
+  // A point in the root's coordinates.
+  bool tapAt(const gfx::Point& point);
+  bool tapText(const std::string& text, int index = 0);
+  bool doubleTap(View* view);
+  // One finger through the points (root coordinates): began, moved..., ended.
+  bool drag(const std::vector<gfx::Point>& points);
+  bool swipe(const gfx::Point& from, const gfx::Point& to) { return drag({from, to}); }
+
+  bool tapBack();
+  // Tab by position on the bar, or by its title.
+  bool selectTab(std::size_t barIndex);
+  bool selectTabTitled(const std::string& title);
+  // Scrolls the row into view and taps its cell.
+  bool selectRow(TableView* table, const IndexPath& indexPath);
+  // Confirms the row's delete (or insert) control.
+  bool commitDelete(TableView* table, const IndexPath& indexPath);
+
+  // Answers the alert or action sheet on top by button index or title.
+  bool answerAlert(std::int32_t buttonIndex);
+  bool answerAlertTitled(const std::string& title);
+
+ private:
+  bool tapAt(View* root, const gfx::Point& point, int tapCount);
+  Window* window_;
+  double clock_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,145 @@
+#include "ui/NavigationController.h"
+
+#include <algorithm>
+
+#include "ns/Log.h"
+#include "ui/Screen.h"
+
+namespace ui {
+
+NavigationController::NavigationController() { bar_ = std::make_shared<NavigationBar>(); bar_->setDelegate(this); }
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> root) : NavigationController() {
+  if (!root) return;
+  root->setParentViewController(this);
+  stack_.push_back(root);
+  bar_->pushNavigationItem_animated(root->navigationItem(), false);
+}
+
+NavigationController::~NavigationController() {
+  for (auto& c : stack_)
+    if (c->parentViewController() == this) c->setParentViewController(nullptr);
+}
+
+NavigationBar* NavigationController::navigationBar() { return bar_.get(); }
+
+void NavigationController::loadView() {
+  auto v = std::make_shared<View>(Screen::mainScreen().applicationFrame());
+  v->setAutoresizingMask(kViewAutoresizingFlexibleWidth | kViewAutoresizingFlexibleHeight);
+  v->setBackgroundColor(gfx::Color::whiteColor());
+  setView(v);
+  v->addSubview(bar_);
+  if (auto* top = topViewController()) v->insertSubview_atIndex(top->view(), 0);
+  layoutContent();
+}
+
+std::vector<ViewController*> NavigationController::appearanceChildren() const {
+  if (auto* top = topViewController()) return {top};
+  return {};
+}
+
+ViewController* NavigationController::visibleViewController() const {
+  ViewController* top = topViewController();
+  if (!top) return nullptr;
+  while (top->modalViewController()) top = top->modalViewController().get();
+  return top;
+}
+
+void NavigationController::layoutContent() {
+  if (!isViewLoaded()) return;
+  gfx::Rect b = view()->bounds();
+  float barHeight = barHidden_ ? 0 : 44;
+  bar_->setHidden(barHidden_);
+  bar_->setFrame(gfx::RectMake(0, 0, b.size.width, 44));
+  if (auto* top = topViewController()) top->view()->setFrame(gfx::RectMake(0, barHeight, b.size.width, b.size.height - barHeight));
+}
+
+void NavigationController::showTop(ViewController* old, bool animated, const char* kind) {
+  ViewController* top = topViewController();
+  transitions_.push_back({kind, top ? top->className() : "", animated});
+  std::vector<std::shared_ptr<NavigationItem>> items;
+  for (auto& c : stack_) items.push_back(c->navigationItem());
+  bar_->setItems_animated(items, animated);
+  if (old == top) return;
+  if (top) top->view();
+  bool onScreen = isVisible();
+  if (top && delegate_) delegate_->navigationController_willShowViewController_animated(this, top, animated);
+  if (onScreen && old) old->sendWillDisappear(animated);
+  if (onScreen && top) top->sendWillAppear(animated);
+  if (isViewLoaded()) {
+    if (old && old->isViewLoaded() && old->view()->superview() == view().get()) old->view()->removeFromSuperview();
+    if (top) view()->insertSubview_atIndex(top->view(), 0);
+    layoutContent();
+  }
+  if (onScreen && old) old->sendDidDisappear(animated);
+  if (onScreen && top) top->sendDidAppear(animated);
+  if (top && delegate_) delegate_->navigationController_didShowViewController_animated(this, top, animated);
+}
+
+void NavigationController::setViewControllers_animated(std::vector<std::shared_ptr<ViewController>> controllers,
+                                                       bool animated) {
+  controllers.erase(std::remove(controllers.begin(), controllers.end(), nullptr), controllers.end());
+  auto keepOld = stack_;
+  ViewController* old = topViewController();
+  for (auto& c : stack_) c->setParentViewController(nullptr);
+  stack_ = std::move(controllers);
+  for (auto& c : stack_) c->setParentViewController(this);
+  showTop(old, animated, "set");
+}
+
+void NavigationController::pushViewController_animated(std::shared_ptr<ViewController> controller, bool animated) {
+  if (!controller) {
+    ns::Log("NavigationController push: no controller");
+    return;
+  }
+  if (std::find(stack_.begin(), stack_.end(), controller) != stack_.end()) {
+    ns::Log("NavigationController push: %@ is already on the stack", controller->className());
+    return;
+  }
+  ViewController* old = topViewController();
+  controller->setParentViewController(this);
+  stack_.push_back(std::move(controller));
+  showTop(old, animated, "push");
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
+  if (stack_.size() < 2) {
+    ns::Log("NavigationController pop: nothing above the root");
+    return nullptr;
+  }
+  auto popped = stack_.back();
+  stack_.pop_back();
+  showTop(popped.get(), animated, "pop");
+  popped->setParentViewController(nullptr);
+  return popped;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController_animated(
+    const ViewController* controller, bool animated) {
+  auto it = std::find_if(stack_.begin(), stack_.end(), [&](auto& c) { return c.get() == controller; });
+  if (it == stack_.end()) {
+    ns::Log("NavigationController popToViewController: not on the stack");
+    return {};
+  }
+  std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
+  if (popped.empty()) return {};
+  auto oldTop = stack_.back();
+  stack_.erase(it + 1, stack_.end());
+  showTop(oldTop.get(), animated, "pop");
+  for (auto& c : popped) c->setParentViewController(nullptr);
+  return popped;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(bool animated) {
+  if (stack_.empty()) return {};
+  return popToViewController_animated(stack_.front().get(), animated);
+}
+
+void NavigationController::setNavigationBarHidden_animated(bool hidden, bool) {
+  barHidden_ = hidden;
+  layoutContent();
+}
+
+void NavigationController::navigationBarBackButtonTapped(NavigationBar*) { popViewControllerAnimated(true); }
+
+}  // namespace ui
