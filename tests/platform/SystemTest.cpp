@@ -294,3 +294,27 @@ TEST(ProcessTest, ExitHookAndBacktrace) {
 }
 
 }  // namespace
+
+#include "ns/MappedFile.h"
+
+namespace {
+
+TEST(MappedFileTest, MapsWholeFilesAndRefusesOthers) {
+  TestHost host;
+  LogCapture logs;
+  const std::string path = host.documentsPath("voice.dat");
+  ASSERT_TRUE(ns::writeStringToFile(path, std::string("abc\0def", 7)));
+  auto file = ns::MappedFile::open(path);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->size(), 7u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file->data()), 7), std::string("abc\0def", 7));
+  ASSERT_TRUE(ns::writeStringToFile(host.documentsPath("empty"), ""));
+  auto empty = ns::MappedFile::open(host.documentsPath("empty"));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->size(), 0u);
+  EXPECT_FALSE(ns::MappedFile::open(host.documentsPath("missing")));
+  EXPECT_FALSE(ns::MappedFile::open(ns::FileManager::documentsDirectory()));
+  EXPECT_EQ(logs.lines.size(), 2u);
+}
+
+}  // namespace
