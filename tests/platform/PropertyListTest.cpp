@@ -170,9 +170,7 @@ std::string headerLines() {
 
 TEST(PropertyListTest, WritesTheStandardDocument) {
   const std::string header = headerLines();
-  EXPECT_EQ(header.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//", 0), 0u);
-  EXPECT_NE(header.find("//DTD PLIST 1.0//EN\" \"http://www."), std::string::npos);
-  EXPECT_NE(header.find("/DTDs/PropertyList-1.0.dtd\">\n"), std::string::npos);
+  EXPECT_EQ(header, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist SYSTEM \"PropertyList-1.0.dtd\">\n");
   std::string text = xml::PropertyList::dataFromValue(ns::Value(ns::Dict{{"b", 1}, {"a", "x & y"}}));
   EXPECT_EQ(text, header +
                       "<plist version=\"1.0\">\n"

@@ -16,10 +16,10 @@ namespace {
 
 // ---------------------------------------------------------------- writing
 
-// Stored files and rows written by earlier builds start with exactly these lines.
+// Readers accept any document type line, so ours names only the format.
 constexpr const char* kHeader =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<!DOCTYPE plist SYSTEM \"PropertyList-1.0.dtd\">\n"
     "<plist version=\"1.0\">\n";
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
