@@ -2,6 +2,7 @@
 #include <deque>
 
 #include "ns/Log.h"
+#include "ns/Timer.h"
 #include "ui/View.h"
 
 namespace ui {
@@ -21,7 +22,8 @@ struct AnimationState {
   std::vector<std::string> committed;
   bool enabled = true;
   View::AnimationScheduler scheduler;
-  std::deque<std::function<void()>> waiting;
+  // Completions waiting for their timer; a fired one stays until the next schedule drops it.
+  std::deque<std::unique_ptr<ns::Timer>> timers;
 };
 
 AnimationState& state() {
@@ -31,8 +33,9 @@ AnimationState& state() {
 
 void schedule(double delay, std::function<void()> run) {
   auto& s = state();
-  if (s.scheduler) s.scheduler(delay, std::move(run));
-  else s.waiting.push_back(std::move(run));
+  if (s.scheduler) return s.scheduler(delay, std::move(run));
+  while (!s.timers.empty() && !s.timers.front()->isValid()) s.timers.pop_front();
+  s.timers.push_back(ns::Timer::scheduled(delay, false, std::move(run)));
 }
 
 }  // namespace
@@ -97,12 +100,13 @@ void View::setAnimationScheduler(AnimationScheduler scheduler) { state().schedul
 
 int View::runPendingAnimationCompletions() {
   int n = 0;
-  while (!state().waiting.empty()) {
-    auto run = std::move(state().waiting.front());
-    state().waiting.pop_front();
-    run();
+  // A completion may start another animation: fire until none is waiting.
+  for (std::size_t i = 0; i < state().timers.size(); ++i) {
+    if (!state().timers[i]->isValid()) continue;
+    state().timers[i]->fire();
     ++n;
   }
+  state().timers.clear();
   return n;
 }
 
@@ -110,7 +114,7 @@ void View::resetAnimationsForTesting() {
   auto& s = state();
   s.open.clear();
   s.committed.clear();
-  s.waiting.clear();
+  s.timers.clear();
   s.enabled = true;
   s.scheduler = nullptr;
 }

@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "ns/Log.h"
+#include "ns/NotificationCenter.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
 namespace ui {
 
 static std::unique_ptr<Application> gApplication;
+
+static void postNotification(const char* name) { ns::NotificationCenter::defaultCenter().post(name); }
 
 Application& Application::sharedApplication() {
   if (!gApplication) gApplication.reset(new Application());
@@ -89,6 +92,7 @@ void Application::injectFinishLaunching(const ns::Value& options) {
     if (!delegate_->application_didFinishLaunchingWithOptions(this, options).has_value())
       delegate_->applicationDidFinishLaunching(this);
   }
+  postNotification("UIApplicationDidFinishLaunchingNotification");
   injectBecomeActive();
 }
 
@@ -96,12 +100,14 @@ void Application::injectResignActive() {
   if (state_ != kApplicationStateActive) return;
   state_ = kApplicationStateInactive;
   if (delegate_) delegate_->applicationWillResignActive(this);
+  postNotification("UIApplicationWillResignActiveNotification");
 }
 
 void Application::injectBecomeActive() {
   if (state_ == kApplicationStateActive) return;
   state_ = kApplicationStateActive;
   if (delegate_) delegate_->applicationDidBecomeActive(this);
+  postNotification("UIApplicationDidBecomeActiveNotification");
 }
 
 void Application::injectEnterBackground() {
@@ -109,22 +115,26 @@ void Application::injectEnterBackground() {
   if (state_ == kApplicationStateBackground) return;
   state_ = kApplicationStateBackground;
   if (delegate_) delegate_->applicationDidEnterBackground(this);
+  postNotification("UIApplicationDidEnterBackgroundNotification");
 }
 
 void Application::injectEnterForeground() {
   if (state_ == kApplicationStateBackground) {
     state_ = kApplicationStateInactive;
     if (delegate_) delegate_->applicationWillEnterForeground(this);
+    postNotification("UIApplicationWillEnterForegroundNotification");
   }
   injectBecomeActive();
 }
 
 void Application::injectMemoryWarning() {
   if (delegate_) delegate_->applicationDidReceiveMemoryWarning(this);
+  postNotification("UIApplicationDidReceiveMemoryWarningNotification");
 }
 
 void Application::injectTerminate() {
   if (delegate_) delegate_->applicationWillTerminate(this);
+  postNotification("UIApplicationWillTerminateNotification");
 }
 
 bool Application::injectOpenURL(const ns::URL& url) {

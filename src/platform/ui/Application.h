@@ -103,7 +103,8 @@ class Application : public Responder {
   const std::vector<std::shared_ptr<View>>& visibleAlerts() const { return alerts_; }
   View* topAlert() const { return alerts_.empty() ? nullptr : alerts_.back().get(); }
 
-  // Injected events, each passed to the delegate as the platform does.
+  // Injected events, each passed to the delegate and then posted as the platform's notification
+  // ("UIApplicationDidBecomeActiveNotification" and its kin) on the default centre.
   void injectFinishLaunching(const ns::Value& options);
   void injectResignActive();
   void injectBecomeActive();

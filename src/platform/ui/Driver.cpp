@@ -6,6 +6,10 @@
 #include "ns/Log.h"
 #include "ui/ActionSheet.h"
 #include "ui/AlertView.h"
+#include "ui/DatePicker.h"
+#include "ui/PickerView.h"
+#include "ui/TextField.h"
+#include "ui/TextView.h"
 #include "ui/Application.h"
 #include "ui/NavigationBar.h"
 #include "ui/TabBar.h"
@@ -225,6 +229,56 @@ bool Driver::commitDelete(TableView* table, const IndexPath& p) {
     return false;
   }
   table->userCommitEditing(p);
+  return true;
+}
+
+bool Driver::type(View* input, const std::string& text) {
+  if (auto* field = dynamic_cast<TextField*>(input)) {
+    if (!field->becomeFirstResponder()) {
+      ns::Log("Driver type: the field refused focus");
+      return false;
+    }
+    field->userInsertText(text);
+    return true;
+  }
+  if (auto* view = dynamic_cast<TextView*>(input)) {
+    if (!view->becomeFirstResponder()) {
+      ns::Log("Driver type: the text view refused focus");
+      return false;
+    }
+    view->userInsertText(text);
+    return true;
+  }
+  ns::Log("Driver type: not a text field or text view");
+  return false;
+}
+
+bool Driver::pressReturn(View* input) {
+  if (auto* field = dynamic_cast<TextField*>(input)) {
+    field->userPressedReturn();
+    return true;
+  }
+  if (auto* view = dynamic_cast<TextView*>(input)) {
+    view->userInsertText("\n");
+    return true;
+  }
+  ns::Log("Driver pressReturn: not a text field or text view");
+  return false;
+}
+
+bool Driver::spin(PickerView* picker, std::int32_t component, std::int32_t row) {
+  if (!picker || component < 0 || component >= picker->numberOfComponents() || row < 0 ||
+      row >= picker->numberOfRowsInComponent(component)) {
+    ns::Log("Driver spin: no row %@ in component %@", row, component);
+    return false;
+  }
+  picker->userSpin(component, row);
+  return true;
+}
+
+bool Driver::spinDate(DatePicker* picker, const ns::Date& date) {
+  if (!picker) return false;
+  picker->userSetDate(date);
   return true;
 }
 

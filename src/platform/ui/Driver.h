@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "gfx/Geometry.h"
+#include "ns/Date.h"
 #include "ui/TableView.h"
 #include "ui/View.h"
 
 namespace ui {
 
 class Window;
+class PickerView;
+class DatePicker;
 
 class Driver {
  public:
@@ -49,6 +52,14 @@ class Driver {
   bool selectRow(TableView* table, const IndexPath& indexPath);
   // Confirms the row's delete (or insert) control.
   bool commitDelete(TableView* table, const IndexPath& indexPath);
+
+  // Focuses a text field or text view (asking its delegate) and types the text character by character.
+  bool type(View* textInput, const std::string& text);
+  // The return key of the focused text field (a line break in a text view).
+  bool pressReturn(View* textInput);
+  // Spins a picker wheel to a row; sets a date picker as a user would.
+  bool spin(PickerView* picker, std::int32_t component, std::int32_t row);
+  bool spinDate(DatePicker* picker, const ns::Date& date);
 
   // Answers the alert or action sheet on top by button index or title.
   bool answerAlert(std::int32_t buttonIndex);

@@ -3,18 +3,26 @@
 namespace ui {
 
 static Responder* gFirstResponder = nullptr;
+static Responder* gIncoming = nullptr;  // taking focus while the old one resigns
 
 Responder::~Responder() {
   if (gFirstResponder == this) gFirstResponder = nullptr;
+  if (gIncoming == this) gIncoming = nullptr;
 }
 
 Responder* Responder::firstResponder() { return gFirstResponder; }
+Responder* Responder::incomingFirstResponder() { return gIncoming; }
 void Responder::setFirstResponder(Responder* responder) { gFirstResponder = responder; }
 
 bool Responder::becomeFirstResponder() {
   if (gFirstResponder == this) return true;
   if (!canBecomeFirstResponder()) return false;
-  if (gFirstResponder && !gFirstResponder->resignFirstResponder()) return false;
+  if (gFirstResponder) {
+    gIncoming = this;
+    bool resigned = gFirstResponder->resignFirstResponder();
+    gIncoming = nullptr;
+    if (!resigned) return false;
+  }
   gFirstResponder = this;
   return true;
 }

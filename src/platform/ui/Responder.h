@@ -30,6 +30,8 @@ class Responder : public ns::Object {
   virtual bool resignFirstResponder();
   bool isFirstResponder() const { return firstResponder() == this; }
   static Responder* firstResponder();
+  // The responder taking focus while the current one is asked to resign (else null).
+  static Responder* incomingFirstResponder();
 
   // Each forwards to the next responder unless overridden.
   virtual void touchesBegan_withEvent(const TouchSet& touches, Event* event);

@@ -171,10 +171,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Names of committed animations, in order (inspection).
   static const std::vector<std::string>& committedAnimations();
   static void clearCommittedAnimations();
-  // How a completion is run after a delay; the default runs it from the run loop's timer.
+  // How a completion is run after a delay; the default is a one-shot ns::Timer on this thread's loop.
   using AnimationScheduler = std::function<void(double delay, std::function<void()> run)>;
   static void setAnimationScheduler(AnimationScheduler scheduler);
-  // Runs every completion still waiting (only used without a run loop timer).
+  // Runs at once every completion whose timer has not fired yet (tests without a run loop).
   static int runPendingAnimationCompletions();
   static void resetAnimationsForTesting();
 
