@@ -25,6 +25,18 @@
 #include "cli/DbCommand.h"
 #define KELVO_HAVE_DB_COMMAND 1
 #endif
+#if __has_include("cli/LaunchCommand.h")
+#include "cli/LaunchCommand.h"
+#define KELVO_HAVE_LAUNCH_COMMAND 1
+#endif
+#if __has_include("cli/ScriptCommand.h")
+#include "cli/ScriptCommand.h"
+#define KELVO_HAVE_SCRIPT_COMMAND 1
+#endif
+#if __has_include("cli/RideCommand.h")
+#include "cli/RideCommand.h"
+#define KELVO_HAVE_RIDE_COMMAND 1
+#endif
 
 namespace {
 
@@ -47,7 +59,10 @@ void usage() {
                "commands:\n"
                "  version          edition, app kind and version\n"
                "  log [-n N]       the application log's last N lines (default 100)\n"
-               "  db info          database version, size and what a launch would do\n");
+               "  db info|upgrade FILE|vacuum   the database: version, size, maintenance\n"
+               "  launch [--upside-down] [--open-url URL]   the staged launch, headless\n"
+               "  script FILE|-    drive the screens from a line-based script\n"
+               "  ride --gpx FILE  record a ride from a GPX track\n");
 }
 
 }  // namespace
@@ -133,6 +148,18 @@ int main(int argc, char** argv) {
 #ifdef KELVO_HAVE_DB_COMMAND
   } else if (command == "db") {
     status = runDbCommand(args);
+#endif
+#ifdef KELVO_HAVE_LAUNCH_COMMAND
+  } else if (command == "launch") {
+    status = runLaunchCommand(args);
+#endif
+#ifdef KELVO_HAVE_SCRIPT_COMMAND
+  } else if (command == "script") {
+    status = runScriptCommand(args);
+#endif
+#ifdef KELVO_HAVE_RIDE_COMMAND
+  } else if (command == "ride" || command == "replay") {
+    status = runRideCommand(command, args);
 #endif
   } else {
     std::fprintf(stderr, "kelvo: unknown command %s\n", command.c_str());
