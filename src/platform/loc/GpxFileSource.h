@@ -1,0 +1,39 @@
+#pragma once
+// loc::GpxFileSource and the shared track-file helpers: read a track (points
+// with latitude, longitude, elevation and time) into a ScriptedSource, so a
+// recorded ride can be replayed through the platform's location manager. This
+// is a replayer of the platform layer, not the application's GPX import.
+//
+// With a start date given, the whole track is shifted so that its first point
+// falls on that date (the intervals between points are kept). Points without a
+// time, or with bad numbers, make the whole file fail: nothing is queued.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loc/Location.h"
+#include "loc/ScriptedSource.h"
+
+namespace loc {
+
+// Accuracies given to replayed fixes: a good GPS fix.
+inline constexpr double kTrackHorizontalAccuracy = 5.0;
+inline constexpr double kTrackVerticalAccuracy = 8.0;
+
+// "2011-05-01T08:00:00Z", with optional fraction and "+hh:mm" offset; nothing when malformed.
+std::optional<ns::Date> dateFromISO8601(const std::string& text);
+
+// Queues the points (shifted to start, when given) and answers how many; -1 on failure.
+int queueTrack(std::vector<Location> points, ScriptedSource& source, std::optional<ns::Date> start);
+
+class GpxFileSource {
+ public:
+  // The track points (trkpt, else rtept/wpt) of GPX text; nothing on malformed input, with *error set.
+  static std::optional<std::vector<Location>> parse(const std::string& text, std::string* error);
+  // Reads the file and queues its points; -1 on failure (with *error set).
+  static int loadFile(const std::string& path, ScriptedSource& source, std::optional<ns::Date> start,
+                      std::string* error);
+};
+
+}  // namespace loc

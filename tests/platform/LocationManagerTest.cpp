@@ -1,0 +1,238 @@
+// The platform location manager over the scripted source, and the track readers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Environment.h"
+#include "loc/CsvFileSource.h"
+#include "loc/GpxFileSource.h"
+#include "loc/LocationManager.h"
+#include "loc/ScriptedSource.h"
+#include "ns/Clock.h"
+#include "ns/RunLoop.h"
+
+namespace {
+
+constexpr ns::Date kStart = ns::Date::dateWithTimeIntervalSince1970(1304236800.0);  // 2011-05-01 08:00 UTC
+
+struct Recorder : loc::LocationManagerDelegate {
+  struct Event {
+    double at;       // seconds after kStart when told
+    double fixTime;  // the fix's own time, seconds after kStart; -1 for an error
+    bool hadOld;
+    int code;
+  };
+  std::vector<Event> events;
+  loc::LocationManager* stopOnFirst = nullptr;
+  void locationManager_didUpdateToLocation_fromLocation(loc::LocationManager*, const loc::Location& l,
+                                                        const std::optional<loc::Location>& old) override {
+    events.push_back({now(), l.timestamp().timeIntervalSinceDate(kStart), old.has_value(), 0});
+    if (stopOnFirst) {
+      stopOnFirst->stopUpdatingLocation();
+      stopOnFirst = nullptr;
+    }
+  }
+  void locationManager_didFailWithError(loc::LocationManager*, const ns::Error* e) override {
+    events.push_back({now(), -1, false, e ? e->code : -100});
+  }
+  static double now() { return ns::Clock::now().timeIntervalSinceDate(kStart); }
+};
+
+loc::Location fixAt(double seconds, double lat = 47.0) {
+  return loc::Location({lat, 8.0}, 400, 5, 8, kStart.dateByAddingTimeInterval(seconds));
+}
+
+class LocationManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ns::RunLoop::resetMainForTesting();
+    ns::Clock::setFake(kStart);
+    platform::Environment::reset();
+    loc::ScriptedSource::resetShared();
+  }
+  void TearDown() override {
+    loc::ScriptedSource::resetShared();
+    ns::RunLoop::resetMainForTesting();
+    ns::Clock::setReal();
+  }
+  static void runUntil(double seconds) { ns::RunLoop::main().runUntil(kStart.dateByAddingTimeInterval(seconds)); }
+};
+
+TEST_F(LocationManagerTest, FixesArriveAtTheirTimesAndSurviveStopAndStartWithoutReplay) {
+  auto manager = loc::LocationManager::create();
+  Recorder rec;
+  manager->setDelegate(&rec);
+  loc::ScriptedSource& source = loc::ScriptedSource::shared();
+  source.addLocations({fixAt(3), fixAt(1), fixAt(2), fixAt(20), fixAt(30)});
+  runUntil(5);
+  EXPECT_TRUE(rec.events.empty()) << "nothing before updates start";
+
+  manager->startUpdatingLocation();
+  runUntil(10);
+  // The three overdue fixes come at once, in time order; the first has no previous fix.
+  ASSERT_EQ(rec.events.size(), 3u);
+  EXPECT_EQ(rec.events[0].fixTime, 1);
+  EXPECT_FALSE(rec.events[0].hadOld);
+  EXPECT_EQ(rec.events[2].fixTime, 3);
+  EXPECT_TRUE(rec.events[2].hadOld);
+  EXPECT_EQ(rec.events[2].at, 5);
+
+  // A watchdog-style restart at the same instant loses nothing and repeats nothing.
+  manager->stopUpdatingLocation();
+  manager->startUpdatingLocation();
+  runUntil(25);
+  ASSERT_EQ(rec.events.size(), 4u);
+  EXPECT_EQ(rec.events[3].fixTime, 20);
+  EXPECT_EQ(rec.events[3].at, 20);
+  ASSERT_TRUE(manager->location());
+  EXPECT_EQ(manager->location()->timestamp(), kStart.dateByAddingTimeInterval(20));
+
+  manager->stopUpdatingLocation();
+  runUntil(40);
+  EXPECT_EQ(rec.events.size(), 4u);
+  EXPECT_EQ(source.pendingCount(), 1u);
+  manager->startUpdatingLocation();
+  runUntil(41);
+  ASSERT_EQ(rec.events.size(), 5u);
+  EXPECT_EQ(rec.events[4].fixTime, 30);
+  EXPECT_EQ(source.pendingCount(), 0u);
+}
+
+TEST_F(LocationManagerTest, DelegateStoppingUpdatesInItsCallbackStopsFurtherFixes) {
+  auto manager = loc::LocationManager::create();
+  Recorder rec;
+  rec.stopOnFirst = manager.get();
+  manager->setDelegate(&rec);
+  loc::ScriptedSource::shared().addLocations({fixAt(1), fixAt(1), fixAt(2)});
+  manager->startUpdatingLocation();
+  runUntil(10);
+  EXPECT_EQ(rec.events.size(), 1u);
+  EXPECT_EQ(loc::ScriptedSource::shared().pendingCount(), 2u);
+}
+
+TEST_F(LocationManagerTest, InjectedErrorsReachOnlyUpdatingManagers) {
+  auto manager = loc::LocationManager::create();
+  Recorder rec;
+  manager->setDelegate(&rec);
+  loc::ScriptedSource::shared().failWithError(loc::kErrorDomain, loc::kErrorDenied);
+  EXPECT_TRUE(rec.events.empty());
+  manager->startUpdatingLocation();
+  loc::ScriptedSource::shared().failWithError(loc::kErrorDomain, loc::kErrorDenied);
+  ASSERT_EQ(rec.events.size(), 1u);
+  EXPECT_EQ(rec.events[0].code, loc::kErrorDenied);
+}
+
+TEST_F(LocationManagerTest, WithoutGpsTheManagerIsTheNullOneAndNeverDelivers) {
+  platform::Environment::current().gpsAvailable = false;
+  auto manager = loc::LocationManager::create();
+  ASSERT_TRUE(manager);
+  EXPECT_NE(dynamic_cast<loc::NullLocationManager*>(manager.get()), nullptr);
+  Recorder rec;
+  manager->setDelegate(&rec);
+  manager->startUpdatingLocation();
+  loc::ScriptedSource::shared().addLocation(fixAt(1));
+  loc::ScriptedSource::shared().failWithError(loc::kErrorDomain, loc::kErrorDenied);
+  runUntil(5);
+  EXPECT_TRUE(rec.events.empty());
+  EXPECT_FALSE(manager->location());
+}
+
+TEST_F(LocationManagerTest, DestroyedManagerIsForgottenBySource) {
+  Recorder rec;
+  {
+    auto manager = loc::LocationManager::create();
+    manager->setDelegate(&rec);
+    manager->startUpdatingLocation();
+  }
+  loc::ScriptedSource::shared().addLocation(fixAt(1));
+  runUntil(5);
+  EXPECT_TRUE(rec.events.empty());
+}
+
+TEST(ISO8601Test, Dates) {
+  struct Case {
+    const char* text;
+    double epoch;  // -1: malformed
+  } cases[] = {
+      {"2011-05-01T08:00:00Z", 1304236800.0},     {"2011-05-01T08:00:00.5Z", 1304236800.5},
+      {"2011-05-01T10:00:00+02:00", 1304236800.0}, {"2011-05-01 08:00:00", 1304236800.0},
+      {"2000-02-29T00:00:00Z", 951782400.0},       {"2011-13-01T08:00:00Z", -1},
+      {"2011-05-01T08:00", -1},                    {"2011-05-01T08:00:00Zjunk", -1},
+      {"", -1},                                    {"2011-05-01T08:00:00.Z", -1},
+  };
+  for (const Case& c : cases) {
+    auto d = loc::dateFromISO8601(c.text);
+    if (c.epoch < 0) {
+      EXPECT_FALSE(d) << c.text;
+    } else {
+      ASSERT_TRUE(d) << c.text;
+      EXPECT_DOUBLE_EQ(d->timeIntervalSince1970(), c.epoch) << c.text;
+    }
+  }
+}
+
+TEST_F(LocationManagerTest, GpxTrackIsQueuedShiftedToTheStart) {
+  const char* gpx = R"(<?xml version="1.0"?>
+<gpx version="1.1"><wpt lat="1" lon="1"><time>2010-01-01T00:00:00Z</time></wpt>
+<trk><trkseg>
+<trkpt lat="47.1" lon="8.5"><ele>410.5</ele><time>2010-06-01T10:00:00Z</time></trkpt>
+<trkpt lat="47.2" lon="8.6"><time>2010-06-01T10:00:07Z</time></trkpt>
+</trkseg></trk></gpx>)";
+  std::string error;
+  auto points = loc::GpxFileSource::parse(gpx, &error);
+  ASSERT_TRUE(points) << error;
+  ASSERT_EQ(points->size(), 2u) << "waypoints are left out when there is a track";
+  EXPECT_DOUBLE_EQ((*points)[0].altitude(), 410.5);
+  EXPECT_GT((*points)[0].verticalAccuracy(), 0);
+  EXPECT_LT((*points)[1].verticalAccuracy(), 0) << "no ele, no valid altitude";
+
+  std::string path = ::testing::TempDir() + "/track.gpx";
+  std::ofstream(path) << gpx;
+  loc::ScriptedSource& source = loc::ScriptedSource::shared();
+  EXPECT_EQ(loc::GpxFileSource::loadFile(path, source, kStart.dateByAddingTimeInterval(100), &error), 2);
+  ASSERT_EQ(source.pendingCount(), 2u);
+  EXPECT_EQ(*source.nextFixDate(), kStart.dateByAddingTimeInterval(100));
+  auto manager = loc::LocationManager::create();
+  Recorder rec;
+  manager->setDelegate(&rec);
+  manager->startUpdatingLocation();
+  runUntil(200);
+  ASSERT_EQ(rec.events.size(), 2u);
+  EXPECT_EQ(rec.events[1].at, 107);
+  std::remove(path.c_str());
+}
+
+TEST_F(LocationManagerTest, BadTrackFilesQueueNothing) {
+  const char* bad[] = {
+      "<gpx><trk><trkseg><trkpt lat=\"47\" lon=\"8\"></trkpt></trkseg></trk></gpx>",       // no time
+      "<gpx><trk><trkseg><trkpt lat=\"x\" lon=\"8\"><time>2010-06-01T10:00:00Z</time>",  // not well-formed
+      "<gpx><trk><trkseg><trkpt lat=\"95\" lon=\"8\"><time>2010-06-01T10:00:00Z</time></trkpt></trkseg></trk></gpx>",
+  };
+  for (const char* text : bad) {
+    std::string error;
+    EXPECT_FALSE(loc::GpxFileSource::parse(text, &error)) << text;
+    EXPECT_FALSE(error.empty());
+  }
+  std::string error;
+  EXPECT_EQ(loc::GpxFileSource::loadFile("/nonexistent/x.gpx", loc::ScriptedSource::shared(), std::nullopt, &error),
+            -1);
+  EXPECT_EQ(loc::ScriptedSource::shared().pendingCount(), 0u);
+}
+
+TEST_F(LocationManagerTest, CsvTracks) {
+  std::string error;
+  auto points = loc::CsvFileSource::parse(
+      "lat,lon,ele,time\n47.1,8.5,400,2011-05-01T08:00:00Z\n\n47.2,8.6,,1304236805\n", &error);
+  ASSERT_TRUE(points) << error;
+  ASSERT_EQ(points->size(), 2u);
+  EXPECT_EQ((*points)[1].timestamp(), kStart.dateByAddingTimeInterval(5));
+  EXPECT_LT((*points)[1].verticalAccuracy(), 0);
+  for (const char* text : {"47.1,8.5,400\n", "47.1,8.5,x,1304236805\n", "47.1,8.5,1,never\n", "1,2,3,4\nfoo,1,2,3\n"}) {
+    EXPECT_FALSE(loc::CsvFileSource::parse(text, &error)) << text;
+  }
+}
+
+}  // namespace
