@@ -3,6 +3,7 @@
 
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
+#include "storage/ActivityType.h"
 
 namespace kelvo {
 
@@ -10,6 +11,14 @@ void Analytics::logEvent(const std::string& name) {
   if (gPhoneSimulator) return;
   applog("Analytics logEvent", "%@", name);
 }
+
+void Analytics::logEventAddActivity(std::int32_t activityTypeID) {
+  if (gPhoneSimulator) return;
+  auto type = ActivityType::activityTypeWithID(activityTypeID);
+  applog("Analytics logEvent", "%@", ns::format("%@, %@=%@", "addActivity", "activityType", type ? type->code() : ""));
+}
+
+void Analytics::logEventAddRoute() { applog("Analytics logEvent", "%@", "addRoute"); }
 
 void Analytics::logError_message_exception(const std::string& name, const std::string& message,
                                            const Exception* exception) {

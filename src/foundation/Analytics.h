@@ -1,6 +1,7 @@
 #pragma once
 // The event log: what the user does and every failure, as application log lines.
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/Exception.h"
@@ -10,6 +11,9 @@ namespace kelvo {
 class Analytics {
  public:
   static void logEvent(const std::string& name);
+  // "addActivity" with the type's code; "addRoute" (also on the simulator).
+  static void logEventAddActivity(std::int32_t activityTypeID);
+  static void logEventAddRoute();
   static void logError_message_exception(const std::string& name, const std::string& message,
                                          const Exception* exception);
 };

@@ -1,0 +1,21 @@
+#pragma once
+// Dailymile: one request to the Dailymile service. Only the entry deletion the
+// run records ask for is here so far; it sends nothing yet.
+
+#include <string>
+
+namespace kelvo {
+
+class Dailymile {
+ public:
+  void setAlertOnError(bool alert) { alertOnError_ = alert; }
+  bool alertOnError() const { return alertOnError_; }
+  void apiDeleteEntry(const std::string& entryID);
+  // Stops the request; no delegate call follows.
+  void cancel();
+
+ private:
+  bool alertOnError_ = false;
+};
+
+}  // namespace kelvo

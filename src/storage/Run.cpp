@@ -1,0 +1,1041 @@
+#include "storage/Run.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/Applog.h"
+#include "foundation/Globals.h"
+#include "foundation/KelvoAppDelegate.h"
+#include "foundation/Units.h"
+#include "ns/Clock.h"
+#include "ns/NotificationCenter.h"
+#include "recording/Model.h"
+#include "recording/RunStateLog.h"
+#include "social/dailymile/Dailymile.h"
+#include "storage/Activity.h"
+#include "storage/ActivityType.h"
+#include "storage/Calories.h"
+#include "storage/Competitor.h"
+#include "storage/Route.h"
+#include "storage/RunAltitude.h"
+#include "storage/RunCoords.h"
+#include "storage/RunCoordsByTime.h"
+#include "storage/RunStopDetection.h"
+#include "storage/SQLStatement.h"
+#include "xml/PropertyList.h"
+
+namespace kelvo {
+
+namespace {
+
+constexpr int kRowResult = 100;
+
+constexpr const char* kRunColumns[30] = {
+    "routeID",       "activityID",     "startTime",       "startTimeZone",      "runTime",
+    "stoppedTime",   "badGPSTime",     "distance",        "ascent",             "descent",
+    "calories",      "maxSpeed",       "minPace",         "weight",             "official",
+    "runEditFlags",  "dontLoadRunData", "batteryUsage",   "competitorID",       "pathOnly",
+    "import",        "importDict",     "stopDetection",   "calendarEventID",    "coordinateHasSpeed",
+    "altitudeHasDistanceDelta", "altitudeHasClimbSpeed", "userHash", "dailymileEntryID", "notes",
+};
+
+constexpr const char* kInsertRunSQL =
+    "INSERT INTO run (routeID, activityID, startTime, startTimeZone, runTime, stoppedTime, badGPSTime, distance, "
+    "ascent, descent, calories, maxSpeed, minPace, weight, official, runEditFlags, dontLoadRunData, batteryUsage, "
+    "competitorID, pathOnly, import, importDict, stopDetection, calendarEventID, coordinateHasSpeed, "
+    "altitudeHasDistanceDelta, altitudeHasClimbSpeed, userHash, dailymileEntryID, notes) VALUES (?, ?, ?, ?, ?, ?, "
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// The per-run tables, in the order their rows are deleted.
+constexpr const char* kRunDataTables[5] = {"coordinate", "altitude", "runState", "stopDetection", "locationBlob"};
+
+struct RunGlobals {
+  std::unique_ptr<SQLStatement> selectAllFromRunStmt;
+  std::unique_ptr<SQLStatement> insertRunStmt;
+  std::unique_ptr<SQLStatement> countLocationRecordsStmt;
+  std::unique_ptr<SQLStatement> deleteRunFromRunStmt;
+  std::unique_ptr<SQLStatement> deleteRunFromCoordinateStmt;
+  std::unique_ptr<SQLStatement> deleteRunFromAltitudeStmt;
+  std::unique_ptr<SQLStatement> deleteRunFromLocationStmt;
+  std::unique_ptr<SQLStatement> deleteRunFromRunStateStmt;
+  std::unique_ptr<SQLStatement> deleteRunFromStopDetectionStmt;
+  std::shared_ptr<Dailymile> dailymileDeleteEntry;
+
+  ~RunGlobals() {
+    if (dailymileDeleteEntry) dailymileDeleteEntry->cancel();
+  }
+};
+
+std::unique_ptr<RunGlobals> gRunGlobals;
+
+RunGlobals& globals() {
+  if (!gRunGlobals) gRunGlobals = std::make_unique<RunGlobals>();
+  return *gRunGlobals;
+}
+
+SQLStatement& lazy(std::unique_ptr<SQLStatement>& stmt, const char* sql) {
+  if (!stmt) stmt = std::make_unique<SQLStatement>(sql);
+  return *stmt;
+}
+
+// ---- single columns ----
+
+void setIntColumn(const char* sql, std::int32_t value, std::int32_t runID) {
+  SQLStatement stmt(sql);
+  stmt.bindInt(value);
+  stmt.bindInt(runID);
+  stmt.step();
+}
+
+void setBoolColumn(const char* sql, bool value, std::int32_t runID) {
+  SQLStatement stmt(sql);
+  stmt.bindBOOL(value);
+  stmt.bindInt(runID);
+  stmt.step();
+}
+
+void setStringColumn(const char* sql, const std::string& value, std::int32_t runID) {
+  SQLStatement stmt(sql);
+  stmt.bindNSString(value);
+  stmt.bindInt(runID);
+  stmt.step();
+}
+
+std::int32_t getIntColumn(const char* sql, std::int32_t runID) {
+  SQLStatement stmt(sql);
+  stmt.bindInt(runID);
+  stmt.step();
+  return stmt.columnInt();
+}
+
+bool getBoolColumn(const char* sql, std::int32_t runID) {
+  SQLStatement stmt(sql);
+  stmt.bindInt(runID);
+  stmt.step();
+  return stmt.columnBOOL();
+}
+
+std::string getStringColumn(const char* sql, std::int32_t runID) {
+  SQLStatement stmt(sql);
+  stmt.bindInt(runID);
+  stmt.step();
+  return stmt.columnNSString();
+}
+
+// The property-list text of an import dictionary; "" (logged) when there is none to write.
+std::string importDictText(const std::optional<ns::Value>& importDict, const char* tag) {
+  if (!importDict || importDict->isNull()) return "";
+  if (!importDict->asDict()) {
+    applog(tag, "serialization failed, %@", "not a dictionary");
+    return "";
+  }
+  return xml::PropertyList::dataFromValue(*importDict);
+}
+
+std::optional<ns::Value> importDictFromText(const std::string& text, const char* tag) {
+  if (text.empty()) return std::nullopt;
+  auto value = xml::PropertyList::valueFromData(text);
+  if (!value) {
+    applog(tag, "serialization failed, %@", "not a property list");
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Run time and distance (and activity) of the summary read.
+bool summaryRead(std::int32_t runID, std::int32_t* pActivityID, double* pRunTime, double* pDistance) {
+  return Run::
+      getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+          runID, nullptr, pActivityID, nullptr, nullptr, pRunTime, nullptr, pDistance, nullptr, nullptr, nullptr,
+          nullptr, nullptr);
+}
+
+std::int32_t distanceMeasureForRun(std::int32_t runID) {
+  auto activity = Run::activityForRun(runID);
+  return activity ? activity->distanceMeasure() : gAppDistanceMeasure;
+}
+
+// Pace (or speed) over the last full major unit of distance.
+bool lastRunSplit(std::int32_t runID, bool speed, double* pValue) {
+  double runTime = 0, distance = 0;
+  if (!summaryRead(runID, nullptr, &runTime, &distance)) return false;
+  if (runTime <= 0) return true;
+  double unit = 1.0 / DistanceMajor(distanceMeasureForRun(runID), 1.0);
+  double value;
+  if (distance <= unit) {
+    value = speed ? ComputeSpeed(distance, runTime) : ComputePace(distance, runTime);
+  } else {
+    auto view = RunCoordsByTime::initWithRunID(runID);
+    if (!view) return true;
+    double t = view->getRunTimeForDistance(distance - unit);
+    value = speed ? ComputeSpeed(unit, runTime - t) : ComputePace(unit, runTime - t);
+  }
+  if (pValue) *pValue = value;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// RunFieldUpdateMask
+
+RunFieldUpdateMask::RunFieldUpdateMask(RunFieldBitMask runFieldBitMask) : runFieldBitMask_(runFieldBitMask) {
+  if ((runFieldBitMask & kRunFieldAllColumns) == 0) {
+    applog("RunFieldUpdateMask initWithRunFieldBitMask", "no column in mask 0x%llx",
+           static_cast<unsigned long long>(runFieldBitMask));
+    return;
+  }
+  sqlStmt_ = std::make_unique<SQLStatement>(sqlForRunFieldBitMask(runFieldBitMask).c_str());
+}
+
+RunFieldUpdateMask::~RunFieldUpdateMask() = default;
+
+std::string RunFieldUpdateMask::sqlForRunFieldBitMask(RunFieldBitMask runFieldBitMask) {
+  std::string sql = "UPDATE run SET ";
+  bool first = true;
+  for (int bit = 0; bit < 30; ++bit) {
+    if (!(runFieldBitMask & (RunFieldBitMask{1} << bit))) continue;
+    if (!first) sql += ", ";
+    sql += kRunColumns[bit];
+    sql += "=?";
+    first = false;
+  }
+  sql += " WHERE runID=?";
+  return sql;
+}
+
+void RunFieldUpdateMask::setSqlStmt(std::unique_ptr<SQLStatement> stmt) { sqlStmt_ = std::move(stmt); }
+
+// ---------------------------------------------------------------------------------------------------------
+// The record
+
+Run::Run() = default;
+
+Run::Run(std::int32_t runID, RunFieldBitMask runFieldBitMask) { loadWithRunID_runFieldBitMask(runID, runFieldBitMask); }
+
+std::shared_ptr<Run> Run::runWithRunID_runFieldBitMask(std::int32_t runID, RunFieldBitMask runFieldBitMask) {
+  return std::make_shared<Run>(runID, runFieldBitMask);
+}
+
+void Run::loadWithRunID_runFieldBitMask(std::int32_t runID, RunFieldBitMask mask) {
+  SQLStatement& stmt = lazy(globals().selectAllFromRunStmt,
+                            "SELECT routeID, activityID, startTime, startTimeZone, runTime, stoppedTime, badGPSTime, "
+                            "distance, ascent, descent, calories, maxSpeed, minPace, weight, official, runEditFlags, "
+                            "dontLoadRunData, batteryUsage, competitorID, pathOnly, import, importDict, "
+                            "stopDetection, calendarEventID, coordinateHasSpeed, altitudeHasDistanceDelta, "
+                            "altitudeHasClimbSpeed, userHash, dailymileEntryID, notes FROM run WHERE runID=?");
+  runID_ = runID;
+  stmt.bindInt(runID);
+  stmt.step();
+  if (mask & kRunFieldEndTime) mask |= 0x34;
+  if (mask & (kRunFieldAverageSpeedAndPace | kRunFieldAveragePace)) mask |= 0x90;
+  auto want = [mask](RunFieldBitMask bit) { return (mask & bit) != 0; };
+  auto readDouble = [&](RunFieldBitMask bit, double& field) {
+    if (want(bit)) {
+      field = stmt.columnDouble();
+    } else {
+      stmt.columnSkip();
+    }
+  };
+  auto readBool = [&](RunFieldBitMask bit, bool& field) {
+    if (want(bit)) {
+      field = stmt.columnBOOL();
+    } else {
+      stmt.columnSkip();
+    }
+  };
+  auto readString = [&](RunFieldBitMask bit, std::string& field) {
+    if (want(bit)) {
+      field = stmt.columnNSString();
+    } else {
+      stmt.columnSkip();
+    }
+  };
+
+  if (want(kRunFieldRouteID)) {
+    routeID_ = stmt.columnInt();
+    route_ = routeID_ > 0 ? Route::routeWithRouteID(routeID_) : nullptr;
+  } else {
+    stmt.columnSkip();
+  }
+  if (want(kRunFieldActivityID)) {
+    activityID_ = stmt.columnInt();
+    activity_ = Activity::activityWithID(activityID_);
+  } else {
+    stmt.columnSkip();
+  }
+  if (want(kRunFieldStartTime)) {
+    startTime_ = stmt.columnNSDate();
+  } else {
+    stmt.columnSkip();
+  }
+  if (want(kRunFieldStartTimeZone)) {
+    startTimeZone_ = stmt.columnNSTimeZone();
+  } else {
+    stmt.columnSkip();
+  }
+  readDouble(kRunFieldRunTime, runTime_);
+  readDouble(kRunFieldStoppedTime, stoppedTime_);
+  readDouble(kRunFieldBadGPSTime, badGPSTime_);
+  readDouble(kRunFieldDistance, distance_);
+  readDouble(kRunFieldAscent, ascent_);
+  readDouble(kRunFieldDescent, descent_);
+  readDouble(kRunFieldCalories, calories_);
+  readDouble(kRunFieldMaxSpeed, maxSpeed_);
+  readDouble(kRunFieldMinPace, minPace_);
+  readDouble(kRunFieldWeight, weight_);
+  readBool(kRunFieldOfficial, official_);
+  if (want(kRunFieldRunEditFlags)) {
+    runEditFlags_ = stmt.columnInt();
+  } else {
+    stmt.columnSkip();
+  }
+  readBool(kRunFieldDontLoadRunData, dontLoadRunData_);
+  readDouble(kRunFieldBatteryUsage, batteryUsage_);
+  if (want(kRunFieldCompetitorID)) {
+    competitorID_ = stmt.columnInt();
+    competitor_ = Competitor::competitorWithCompetitorID(competitorID_);
+  } else {
+    stmt.columnSkip();
+  }
+  readBool(kRunFieldPathOnly, pathOnly_);
+  readBool(kRunFieldImport, import_);
+  if (want(kRunFieldImportDict)) {
+    importDict_ = importDictFromText(stmt.columnNSString(), "Run initWithRunID");
+  } else {
+    stmt.columnSkip();
+  }
+  readBool(kRunFieldStopDetection, stopDetection_);
+  readString(kRunFieldCalendarEventID, calendarEventID_);
+  readBool(kRunFieldCoordinateHasSpeed, coordinateHasSpeed_);
+  readBool(kRunFieldAltitudeHasDistanceDelta, altitudeHasDistanceDelta_);
+  readBool(kRunFieldAltitudeHasClimbSpeed, altitudeHasClimbSpeed_);
+  readString(kRunFieldUserHash, userHash_);
+  readString(kRunFieldDailymileEntryID, dailymileEntryID_);
+  readString(kRunFieldNotes, notes_);
+  stmt.reset();
+
+  if (want(kRunFieldHasLocationRecords)) {
+    SQLStatement& count =
+        lazy(globals().countLocationRecordsStmt, "SELECT COUNT(*) FROM locationBlob WHERE runID=?");
+    count.bindInt(runID);
+    count.step();
+    hasLocationRecords_ = count.columnInt() > 0;
+    count.reset();
+  }
+  if (want(kRunFieldEndTime)) {
+    endTime_ = startTime_ ? std::optional<ns::Date>(startTime_->dateByAddingTimeInterval(runTime_ + stoppedTime_))
+                          : std::nullopt;
+  }
+  if (want(kRunFieldAverageSpeedAndPace)) {
+    averageSpeed_ = ComputeSpeed(distance_, runTime_);
+    averagePace_ = ComputePace(distance_, runTime_);
+  }
+}
+
+std::int32_t Run::createWithRunFieldUpdateMask(RunFieldUpdateMask& mask) {
+  SQLStatement& stmt = lazy(globals().insertRunStmt, kInsertRunSQL);
+  stmt.bindInt(0);
+  stmt.bindInt(Activity::selectedActivityID());
+  stmt.bindNSDate(ns::Clock::now());
+  stmt.bindDefaultTimeZone();
+  for (int i = 0; i < 10; ++i) stmt.bindDouble(0);  // runTime … weight
+  stmt.bindBOOL(false);                             // official
+  stmt.bindInt(0);                                  // runEditFlags
+  stmt.bindBOOL(false);                             // dontLoadRunData
+  stmt.bindDouble(0);                               // batteryUsage
+  stmt.bindInt(0);                                  // competitorID
+  stmt.bindBOOL(false);                             // pathOnly
+  stmt.bindBOOL(false);                             // import
+  stmt.bindNSString("");                            // importDict
+  stmt.bindBOOL(false);                             // stopDetection
+  stmt.bindNSString("");                            // calendarEventID
+  stmt.bindBOOL(false);                             // coordinateHasSpeed
+  stmt.bindBOOL(false);                             // altitudeHasDistanceDelta
+  stmt.bindBOOL(false);                             // altitudeHasClimbSpeed
+  stmt.bindNSString("");                            // userHash
+  stmt.bindNSString("");                            // dailymileEntryID
+  stmt.bindNSString("");                            // notes
+  stmt.step();
+  stmt.reset();
+  std::int32_t runID = SQLStatement::lastInsertRowID();
+  runID_ = runID;
+  deleteRunData(runID);
+  applog("Run createWithRunFieldUpdateMask", "runID=%d", runID);
+  updateWithRunID_runFieldUpdateMask(runID, mask);
+  return runID;
+}
+
+void Run::updateWithRunID_runFieldUpdateMask(std::int32_t runID, RunFieldUpdateMask& mask) {
+  runID_ = runID;
+  SQLStatement* stmt = mask.sqlStmt();
+  RunFieldBitMask bits = mask.runFieldBitMask();
+  if (!stmt || (bits & kRunFieldAllColumns) == 0) {
+    applog("Run updateWithRunFieldUpdateMask", "runID=%d, no column to write", runID);
+    return;
+  }
+  auto has = [bits](RunFieldBitMask bit) { return (bits & bit) != 0; };
+
+  bool routeChanged = false;
+  bool wasOfficial = false;
+  std::int32_t oldRouteID = 0;
+  if (has(kRunFieldRouteID)) {
+    oldRouteID = getRouteForRun(runID);
+    if (oldRouteID != routeID_ && routeID_ >= 0) {
+      routeChanged = true;
+      wasOfficial = getOfficialForRun(runID);
+    }
+  }
+
+  if (has(kRunFieldRouteID)) stmt->bindInt(routeID_);
+  if (has(kRunFieldActivityID)) stmt->bindInt(activityID_);
+  if (has(kRunFieldStartTime)) stmt->bindNSDate(startTime_);
+  if (has(kRunFieldStartTimeZone)) {
+    if (startTimeZone_) {
+      stmt->bindNSString(startTimeZone_->name());
+    } else {
+      stmt->bindText(nullptr);
+    }
+  }
+  if (has(kRunFieldRunTime)) stmt->bindDouble(runTime_);
+  if (has(kRunFieldStoppedTime)) stmt->bindDouble(stoppedTime_);
+  if (has(kRunFieldBadGPSTime)) stmt->bindDouble(badGPSTime_);
+  if (has(kRunFieldDistance)) stmt->bindDouble(distance_);
+  if (has(kRunFieldAscent)) stmt->bindDouble(ascent_);
+  if (has(kRunFieldDescent)) stmt->bindDouble(descent_);
+  if (has(kRunFieldCalories)) stmt->bindDouble(calories_);
+  if (has(kRunFieldMaxSpeed)) stmt->bindDouble(maxSpeed_);
+  if (has(kRunFieldMinPace)) stmt->bindDouble(minPace_);
+  if (has(kRunFieldWeight)) stmt->bindDouble(weight_);
+  if (has(kRunFieldOfficial)) stmt->bindBOOL(official_);
+  if (has(kRunFieldRunEditFlags)) stmt->bindInt(runEditFlags_);
+  if (has(kRunFieldDontLoadRunData)) stmt->bindBOOL(dontLoadRunData_);
+  if (has(kRunFieldBatteryUsage)) stmt->bindDouble(batteryUsage_);
+  if (has(kRunFieldCompetitorID)) stmt->bindInt(competitorID_);
+  if (has(kRunFieldPathOnly)) stmt->bindBOOL(pathOnly_);
+  if (has(kRunFieldImport)) stmt->bindBOOL(import_);
+  if (has(kRunFieldImportDict)) stmt->bindNSString(importDictText(importDict_, "Run updateWithRunFieldUpdateMask"));
+  if (has(kRunFieldStopDetection)) stmt->bindBOOL(stopDetection_);
+  if (has(kRunFieldCalendarEventID)) stmt->bindNSString(calendarEventID_);
+  if (has(kRunFieldCoordinateHasSpeed)) stmt->bindBOOL(coordinateHasSpeed_);
+  if (has(kRunFieldAltitudeHasDistanceDelta)) stmt->bindBOOL(altitudeHasDistanceDelta_);
+  if (has(kRunFieldAltitudeHasClimbSpeed)) stmt->bindBOOL(altitudeHasClimbSpeed_);
+  if (has(kRunFieldUserHash)) stmt->bindNSString(userHash_);
+  if (has(kRunFieldDailymileEntryID)) stmt->bindNSString(dailymileEntryID_);
+  if (has(kRunFieldNotes)) stmt->bindNSString(notes_);
+  stmt->bindInt(runID);
+  stmt->step();
+  stmt->reset();
+
+  // The official flag belongs to a route: a run does not carry it into another
+  // one, and a run made official here is the only official run of its route.
+  bool madeOfficial = has(kRunFieldOfficial) && official_;
+  std::int32_t routeNow = getRouteForRun(runID);
+  if (madeOfficial && routeNow > 0) {
+    SQLStatement clear("UPDATE run SET official=0 WHERE routeID=? AND runID<>?");
+    clear.bindInt(routeNow);
+    clear.bindInt(runID);
+    clear.step();
+  } else if (routeChanged && getOfficialForRun(runID)) {
+    _setOfficial_forRun(false, runID);
+  }
+
+  if (has(kRunFieldRouteID)) {
+    if (routeChanged && wasOfficial) Route::validateOfficialRunIDForRouteID(oldRouteID);
+    Route::validateOfficialRunIDForRouteID(routeID_);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Class side
+
+void Run::classInit() { gRunGlobals = std::make_unique<RunGlobals>(); }
+
+void Run::classRelease() { gRunGlobals.reset(); }
+
+void Run::setDailymileEntryID_forRun(const std::string& entryID, std::int32_t runID) {
+  setStringColumn("UPDATE run SET dailymileEntryID=? WHERE runID=?", entryID, runID);
+}
+std::string Run::getDailymileEntryIDForRun(std::int32_t runID) {
+  return getStringColumn("SELECT dailymileEntryID FROM run WHERE runID=?", runID);
+}
+void Run::setCalendarEventID_forRun(const std::string& eventID, std::int32_t runID) {
+  setStringColumn("UPDATE run SET calendarEventID=? WHERE runID=?", eventID, runID);
+}
+std::string Run::getCalendarEventIDForRun(std::int32_t runID) {
+  return getStringColumn("SELECT calendarEventID FROM run WHERE runID=?", runID);
+}
+void Run::setStopDetection_forRun(bool stopDetection, std::int32_t runID) {
+  setBoolColumn("UPDATE run SET stopDetection=? WHERE runID=?", stopDetection, runID);
+  ns::NotificationCenter::defaultCenter().post(kRunStopDetectionChangedNotification, ns::Value(runID));
+}
+bool Run::getStopDetection(std::int32_t runID) {
+  return getBoolColumn("SELECT stopDetection FROM run WHERE runID=?", runID);
+}
+void Run::setImportDict_forRun(const std::optional<ns::Value>& importDict, std::int32_t runID) {
+  setStringColumn("UPDATE run SET importDict=? WHERE runID=?", importDictText(importDict, "Run setImportDict"),
+                  runID);
+}
+std::optional<ns::Value> Run::getImportDictForRun(std::int32_t runID) {
+  return importDictFromText(getStringColumn("SELECT importDict FROM run WHERE runID=?", runID),
+                            "Run getImportDictForRun");
+}
+void Run::setImport_forRun(bool import, std::int32_t runID) {
+  setBoolColumn("UPDATE run SET import=? WHERE runID=?", import, runID);
+}
+bool Run::getImportForRun(std::int32_t runID) { return getBoolColumn("SELECT import FROM run WHERE runID=?", runID); }
+void Run::setPathOnly_forRun(bool pathOnly, std::int32_t runID) {
+  setBoolColumn("UPDATE run SET pathOnly=? WHERE runID=?", pathOnly, runID);
+}
+bool Run::getPathOnlyForRun(std::int32_t runID) {
+  return getBoolColumn("SELECT pathOnly FROM run WHERE runID=?", runID);
+}
+void Run::setCompetitorID_forRun(std::int32_t competitorID, std::int32_t runID) {
+  setIntColumn("UPDATE run SET competitorID=? WHERE runID=?", competitorID, runID);
+}
+std::int32_t Run::getCompetitorIDForRun(std::int32_t runID) {
+  return getIntColumn("SELECT competitorID FROM run WHERE runID=?", runID);
+}
+void Run::setNotes_forRun(const std::string& notes, std::int32_t runID) {
+  setStringColumn("UPDATE run SET notes=? WHERE runID=?", notes, runID);
+}
+std::string Run::getNotesForRun(std::int32_t runID) {
+  return getStringColumn("SELECT notes FROM run WHERE runID=?", runID);
+}
+void Run::setShortenedURLUserHash_forRun(const std::string& userHash, std::int32_t runID) {
+  setStringColumn("UPDATE run SET userHash=? WHERE runID=?", userHash, runID);
+}
+std::string Run::shortenedURLUserHashForRun(std::int32_t runID) {
+  return getStringColumn("SELECT userHash FROM run WHERE runID=?", runID);
+}
+void Run::setActivityID_forRun(std::int32_t activityID, std::int32_t runID) {
+  setIntColumn("UPDATE run SET activityID=? WHERE runID=?", activityID, runID);
+}
+std::int32_t Run::getRouteForRun(std::int32_t runID) {
+  return getIntColumn("SELECT routeID FROM run WHERE runID=?", runID);
+}
+bool Run::getDontLoadRunDataForRun(std::int32_t runID) {
+  return getBoolColumn("SELECT dontLoadRunData FROM run WHERE runID=?", runID);
+}
+std::int32_t Run::getRunEditFlagsForRun(std::int32_t runID) {
+  return getIntColumn("SELECT runEditFlags FROM run WHERE runID=?", runID);
+}
+bool Run::getOfficialForRun(std::int32_t runID) {
+  return getBoolColumn("SELECT official FROM run WHERE runID=?", runID);
+}
+void Run::setMaxSpeed_minPace_forRun(double maxSpeed, double minPace, std::int32_t runID) {
+  SQLStatement stmt("UPDATE run SET maxSpeed=?, minPace=? WHERE runID=?");
+  stmt.bindDouble(maxSpeed);
+  stmt.bindDouble(minPace);
+  stmt.bindInt(runID);
+  stmt.step();
+}
+
+bool Run::
+    getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+        std::int32_t runID, std::int32_t* pRouteID, std::int32_t* pActivityID, ns::Date* pStartTime,
+        ns::TimeZone* pStartTimeZone, double* pRunTime, double* pStoppedTime, double* pDistance, double* pAscent,
+        double* pDescent, double* pCalories, double* pWeight, bool* pOfficial) {
+  SQLStatement stmt(
+      "SELECT routeID, activityID, startTime, startTimeZone, runTime, stoppedTime, distance, ascent, descent, "
+      "calories, weight, official FROM run WHERE runID=?");
+  stmt.bindInt(runID);
+  if (stmt.step() != kRowResult) return false;
+  std::int32_t routeID = stmt.columnInt();
+  std::int32_t activityID = stmt.columnInt();
+  auto startTime = stmt.columnNSDate();
+  auto startTimeZone = stmt.columnNSTimeZone();
+  double runTime = stmt.columnDouble();
+  double stoppedTime = stmt.columnDouble();
+  double distance = stmt.columnDouble();
+  double ascent = stmt.columnDouble();
+  double descent = stmt.columnDouble();
+  double calories = stmt.columnDouble();
+  double weight = stmt.columnDouble();
+  bool official = stmt.columnBOOL();
+  if (pRouteID) *pRouteID = routeID;
+  if (pActivityID) *pActivityID = activityID;
+  if (pStartTime) *pStartTime = startTime.value_or(ns::Date());
+  if (pStartTimeZone) *pStartTimeZone = startTimeZone.value_or(ns::TimeZone::UTC());
+  if (pRunTime) *pRunTime = runTime;
+  if (pStoppedTime) *pStoppedTime = stoppedTime;
+  if (pDistance) *pDistance = distance;
+  if (pAscent) *pAscent = ascent;
+  if (pDescent) *pDescent = descent;
+  if (pCalories) *pCalories = calories;
+  if (pWeight) *pWeight = weight;
+  if (pOfficial) *pOfficial = official;
+  return true;
+}
+
+std::int32_t Run::activityIDForRun(std::int32_t runID) {
+  std::int32_t activityID = 0;
+  summaryRead(runID, &activityID, nullptr, nullptr);
+  return activityID;
+}
+
+std::shared_ptr<Activity> Run::activityForRun(std::int32_t runID) {
+  return Activity::activityWithID(activityIDForRun(runID));
+}
+
+std::shared_ptr<ActivityType> Run::activityTypeForRun(std::int32_t runID) {
+  auto activity = activityForRun(runID);
+  return activity ? activity->activityType() : nullptr;
+}
+
+std::int32_t Run::activityTypeIDForRun(std::int32_t runID) {
+  auto type = activityTypeForRun(runID);
+  return type ? type->activityTypeID() : 0;
+}
+
+bool Run::exists(std::int32_t runID) {
+  SQLStatement stmt("SELECT runID FROM run WHERE runID=?");
+  stmt.bindInt(runID);
+  return stmt.step() == kRowResult;
+}
+
+std::int32_t Run::count() {
+  SQLStatement stmt("SELECT COUNT(*) FROM run");
+  stmt.step();
+  return stmt.columnInt();
+}
+
+std::int32_t Run::getMostRecentRun() {
+  SQLStatement stmt("SELECT runID FROM run ORDER BY startTime DESC LIMIT 1");
+  return stmt.step() == kRowResult ? stmt.columnInt() : -1;
+}
+
+std::int32_t Run::getMostRecentRunForRouteID_competitorID(std::int32_t routeID, std::int32_t competitorID) {
+  if (routeID < 0) return -1;
+  SQLStatement stmt("SELECT runID FROM run WHERE routeID=? AND competitorID=? ORDER BY startTime DESC LIMIT 1");
+  stmt.bindInt(routeID);
+  stmt.bindInt(competitorID);
+  if (stmt.step() != kRowResult) return -1;
+  std::int32_t runID = stmt.columnInt();
+  return runID == Model::getCurrentLiveRunID() ? -1 : runID;
+}
+
+std::int32_t Run::
+    addRunWithRouteID_activityID_startTime_runTime_stoppedTime_distance_ascent_descent_calories_weight_official_runEditFlags_coordinateHasSpeed_altitudeHasClimbSpeed(
+        std::int32_t routeID, std::int32_t activityID, ns::Date startTime, double runTime, double stoppedTime,
+        double distance, double ascent, double descent, double calories, double weight, bool official,
+        std::int32_t runEditFlags, bool coordinateHasSpeed, bool altitudeHasClimbSpeed) {
+  if (routeID > 0 && official) _clearOfficialInAllRunsOfRoute(routeID);
+  SQLStatement& stmt = lazy(globals().insertRunStmt, kInsertRunSQL);
+  stmt.bindInt(routeID);
+  stmt.bindInt(activityID);
+  stmt.bindNSDate(startTime);
+  stmt.bindDefaultTimeZone();
+  stmt.bindDouble(runTime);
+  stmt.bindDouble(stoppedTime);
+  stmt.bindDouble(0);  // badGPSTime
+  stmt.bindDouble(distance);
+  stmt.bindDouble(ascent);
+  stmt.bindDouble(descent);
+  stmt.bindDouble(calories);
+  stmt.bindDouble(0);  // maxSpeed
+  stmt.bindDouble(0);  // minPace
+  stmt.bindDouble(weight);
+  stmt.bindBOOL(official);
+  stmt.bindInt(runEditFlags);
+  stmt.bindBOOL(false);  // dontLoadRunData
+  stmt.bindDouble(0);    // batteryUsage
+  stmt.bindInt(0);       // competitorID
+  stmt.bindBOOL(false);  // pathOnly
+  stmt.bindBOOL(false);  // import
+  stmt.bindNSString("");
+  stmt.bindBOOL(gStopDetectionEnabled);
+  stmt.bindNSString("");
+  stmt.bindBOOL(coordinateHasSpeed);
+  stmt.bindBOOL(false);  // altitudeHasDistanceDelta
+  stmt.bindBOOL(altitudeHasClimbSpeed);
+  stmt.bindNSString("");
+  stmt.bindNSString("");
+  stmt.bindNSString("");
+  stmt.step();
+  stmt.reset();
+  std::int32_t runID = SQLStatement::lastInsertRowID();
+  deleteRunData(runID);
+  if (routeID > 0) Route::validateOfficialRunIDForRouteID(routeID);
+  applog("Run addRun", "runID=%d", runID);
+  return runID;
+}
+
+void Run::deleteRun(std::int32_t runID) {
+  applog("Run deleteRun", "runID=%d", runID);
+  bool modelReset = false;
+  if (runID == Model::getCurrentRunID()) {
+    std::int32_t state = Model::getRunState();
+    if (state == 2) {
+      Model::doneAndWarn_discard_autoSendMessages(false, true, false);
+      Model::reset();
+      modelReset = true;
+    } else if (state == 3) {
+      Model::reset();
+      modelReset = true;
+    }
+  }
+  bool official = getOfficialForRun(runID);
+  std::int32_t routeID = official ? getRouteForRun(runID) : 0;
+  deleteCalendarEventForRun(runID);
+  std::string entryID = getDailymileEntryIDForRun(runID);
+  if (!entryID.empty()) {
+    RunGlobals& g = globals();
+    if (g.dailymileDeleteEntry) g.dailymileDeleteEntry->cancel();
+    g.dailymileDeleteEntry = std::make_shared<Dailymile>();
+    g.dailymileDeleteEntry->setAlertOnError(true);
+    g.dailymileDeleteEntry->apiDeleteEntry(entryID);
+  }
+  SQLStatement::beginTransaction();
+  SQLStatement& stmt = lazy(globals().deleteRunFromRunStmt, "DELETE FROM run WHERE runID=?");
+  stmt.bindInt(runID);
+  stmt.step();
+  stmt.reset();
+  deleteRunData(runID);
+  SQLStatement::commit();
+  if (official) Route::validateOfficialRunIDForRouteID(routeID);
+  if (modelReset) Model::updateVCs();
+}
+
+void Run::deleteRunData(std::int32_t runID) {
+  RunGlobals& g = globals();
+  std::unique_ptr<SQLStatement>* stmts[5] = {&g.deleteRunFromCoordinateStmt, &g.deleteRunFromAltitudeStmt,
+                                             &g.deleteRunFromRunStateStmt, &g.deleteRunFromStopDetectionStmt,
+                                             &g.deleteRunFromLocationStmt};
+  for (int i = 0; i < 5; ++i) {
+    std::string sql = std::string("DELETE FROM ") + kRunDataTables[i] + " WHERE runID=?";
+    SQLStatement& stmt = lazy(*stmts[i], sql.c_str());
+    stmt.bindInt(runID);
+    stmt.step();
+    stmt.reset();
+  }
+  purgeRunDataForRun(runID);
+}
+
+void Run::purgeRunDataForRun(std::int32_t runID) {
+  RunCoords::purgeCoordsWithRunID(runID);
+  RunAltitude::purgeAltitudeWithRunID(runID);
+  RunStateLog::purgeStateLogWithRunID(runID);
+  RunStopDetection::purgeStopDetectionWithRunID(runID);
+}
+
+void Run::setDontLoadRunDataForRun(std::int32_t runID) {
+  applog("Run setDontLoadRunDataForRun", "runID=%d", runID);
+  SQLStatement stmt("UPDATE run SET dontLoadRunData=1 WHERE runID=?");
+  stmt.bindInt(runID);
+  stmt.step();
+  purgeRunDataForRun(runID);
+}
+
+void Run::deleteLocationRecords() {
+  KelvoAppDelegate::idleTimerDisable();
+  SQLStatement::executeWithSQL("DELETE FROM locationBlob");
+  SQLStatement::vacuum();
+  KelvoAppDelegate::idleTimerEnable();
+}
+
+void Run::setRoute_forRun(std::int32_t routeID, std::int32_t runID) {
+  std::int32_t oldRouteID = getRouteForRun(runID);
+  if (routeID == oldRouteID || routeID < 0) return;
+  bool official = getOfficialForRun(runID);
+  SQLStatement stmt("UPDATE run SET routeID=?, official=0 WHERE runID=?");
+  stmt.bindInt(routeID);
+  stmt.bindInt(runID);
+  stmt.step();
+  stmt.reset();
+  if (official) Route::validateOfficialRunIDForRouteID(oldRouteID);
+  Route::validateOfficialRunIDForRouteID(routeID);
+}
+
+std::int32_t Run::findFirstFreeRunID_count(const std::int32_t* runIDs, std::int32_t count) {
+  if (!runIDs || count <= 0) return 1;
+  std::vector<std::int32_t> sorted(runIDs, runIDs + count);
+  std::sort(sorted.begin(), sorted.end());
+  std::int32_t candidate = 1;
+  for (std::int32_t id : sorted) {
+    if (id == candidate) {
+      ++candidate;
+    } else if (id > candidate) {
+      break;
+    }
+  }
+  return candidate;
+}
+
+void Run::compactRunIDs() {
+  {
+    SQLStatement stmt("SELECT currentRunID FROM kelvo WHERE key=1");
+    stmt.step();
+    if (stmt.columnInt() >= 1) {
+      applog("Run compactRunIDs", "reset the current run");
+      return;
+    }
+  }
+  KelvoAppDelegate::idleTimerDisable();
+  // The IDs actually read, however many the table holds by now.
+  std::vector<std::int32_t> ids;
+  {
+    SQLStatement stmt("SELECT runID FROM run ORDER BY runID");
+    while (stmt.step() == kRowResult) ids.push_back(stmt.columnInt());
+  }
+  const auto n = static_cast<std::int32_t>(ids.size());
+
+  // All or nothing: a run is never left apart from its rows.
+  SQLStatement::beginTransaction();
+  // Rows filed under a target ID that belongs to no run would collide with the
+  // rows moved there (or be adopted by the wrong run): they go first.
+  for (const char* table : kRunDataTables) {
+    std::string sql = ns::format("DELETE FROM %s WHERE runID BETWEEN 1 AND ? AND runID NOT IN (SELECT runID FROM run)",
+                                 table);
+    SQLStatement stmt(sql.c_str());
+    stmt.bindInt(n);
+    stmt.step();
+  }
+  static constexpr const char* kRenumberSQL[6] = {
+      "UPDATE run SET runID=? WHERE runID=?",           "UPDATE locationBlob SET runID=? WHERE runID=?",
+      "UPDATE coordinate SET runID=? WHERE runID=?",    "UPDATE altitude SET runID=? WHERE runID=?",
+      "UPDATE runState SET runID=? WHERE runID=?",      "UPDATE stopDetection SET runID=? WHERE runID=?",
+  };
+  std::unique_ptr<SQLStatement> renumber[6];
+  for (std::int32_t i = 0; i < n; ++i) {
+    std::int32_t oldID = ids[static_cast<std::size_t>(i)];
+    if (oldID == i + 1) continue;
+    std::int32_t newID = findFirstFreeRunID_count(ids.data(), n);
+    for (int k = 0; k < 6; ++k) {
+      SQLStatement& stmt = lazy(renumber[k], kRenumberSQL[k]);
+      stmt.bindInt(newID);
+      stmt.bindInt(oldID);
+      stmt.step();
+      stmt.reset();
+    }
+    ids[static_cast<std::size_t>(i)] = newID;
+  }
+  {
+    SQLStatement stmt("UPDATE sqlite_sequence SET seq=? WHERE name='run'");
+    stmt.bindInt(n);
+    stmt.step();
+  }
+  SQLStatement::commit();
+  KelvoAppDelegate::idleTimerEnable();
+}
+
+void Run::addRunEditFlags_forRun(std::int32_t flags, std::int32_t runID) {
+  setIntColumn("UPDATE run SET runEditFlags=? WHERE runID=?", getRunEditFlagsForRun(runID) | flags, runID);
+}
+
+void Run::clearRunEditFlags_forRun(std::int32_t flags, std::int32_t runID) {
+  setIntColumn("UPDATE run SET runEditFlags=? WHERE runID=?", getRunEditFlagsForRun(runID) & ~flags, runID);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Derived values
+
+bool Run::getLastTimeOffset_forRun(double* pTimeOffset, std::int32_t runID) {
+  {
+    SQLStatement stmt("SELECT COUNT(*) FROM runState WHERE runID=?");
+    stmt.bindInt(runID);
+    stmt.step();
+    if (stmt.columnInt() <= 0) return false;
+  }
+  SQLStatement stmt("SELECT MAX(timeOffset) FROM runState WHERE runID=?");
+  stmt.bindInt(runID);
+  stmt.step();
+  if (pTimeOffset) *pTimeOffset = stmt.columnDouble();
+  return true;
+}
+
+bool Run::computeRunTime_stoppedTime_forRun(double* pRunTime, double* pStoppedTime, std::int32_t runID) {
+  RunStateLog::purgeStateLogWithRunID(runID);
+  auto log = RunStateLog::stateLogWithRunID(runID);
+  if (!log) return false;
+  if (!pStoppedTime) return false;
+  RunStateLogEntry* last = log->lastEntry();
+  double endOffset = 0;
+  if (last && last->runState == 1) {
+    endOffset = Model::getCurrentTimeOffset();
+  } else if (last) {
+    endOffset = last->timeOffset;
+  }
+  double stoppedTime = 0;
+  if (getStopDetection(runID)) {
+    RunStopDetection::purgeStopDetectionWithRunID(runID);
+    if (auto view = StopDetectionByTime::initWithRunID(runID)) view->getStoppedForTime_pStoppedTime(endOffset, &stoppedTime);
+  } else {
+    RunStateLog::purgeStateLogWithRunID(runID);
+    if (auto view = RunStateByTime::initWithRunID(runID)) stoppedTime = view->timeInState_atTime(2, endOffset);
+  }
+  *pStoppedTime = stoppedTime;
+  if (pRunTime) *pRunTime = endOffset - stoppedTime;
+  return true;
+}
+
+void Run::getMaxSpeed_minPace_forRun_recomputeAndUpdate(double* pMaxSpeed, double* pMinPace, std::int32_t runID,
+                                                        bool recomputeAndUpdate) {
+  double maxSpeed = 0, minPace = 0;
+  {
+    SQLStatement stmt("SELECT maxSpeed, minPace FROM run WHERE runID=?");
+    stmt.bindInt(runID);
+    stmt.step();
+    maxSpeed = stmt.columnDouble();
+    minPace = stmt.columnDouble();
+  }
+  if (maxSpeed <= 0 && recomputeAndUpdate && !(getRunEditFlagsForRun(runID) & kRunEditFlagMaxSpeedMinPace)) {
+    auto coords = RunCoords::coordsWithRunID(runID);
+    if (coords && coords->haveMinMaxRateWithoutCurrent()) {
+      maxSpeed = coords->maxRateSpeedWithoutCurrent();
+      minPace = coords->minRatePaceWithoutCurrent();
+      setMaxSpeed_minPace_forRun(maxSpeed, minPace, runID);
+    }
+  }
+  if (pMaxSpeed) *pMaxSpeed = maxSpeed;
+  if (pMinPace) *pMinPace = minPace;
+}
+
+double Run::getDescentForRun_recomputeAndUpdate(std::int32_t runID, bool recomputeAndUpdate) {
+  double descent = 0;
+  {
+    SQLStatement stmt("SELECT descent FROM run WHERE runID=?");
+    stmt.bindInt(runID);
+    stmt.step();
+    descent = stmt.columnDouble();
+  }
+  if (descent <= 0 && recomputeAndUpdate && !(getRunEditFlagsForRun(runID) & kRunEditFlagDescent)) {
+    auto altitude = RunAltitude::altitudeWithRunID(runID);
+    if (altitude) {
+      if (RunAltitudeEntry* last = altitude->lastEntry()) {
+        descent = last->descent;
+        SQLStatement stmt("UPDATE run SET descent=? WHERE runID=?");
+        stmt.bindDouble(descent);
+        stmt.bindInt(runID);
+        stmt.step();
+      }
+    }
+  }
+  return descent;
+}
+
+bool Run::getAverageSpeed_forRun(double* pAverageSpeed, std::int32_t runID) {
+  if (runID == Model::getCurrentRunID() && Model::getRunState() != 3) return Model::getRunAverageSpeed(pAverageSpeed);
+  double runTime = 0, distance = 0;
+  if (!summaryRead(runID, nullptr, &runTime, &distance)) return false;
+  if (pAverageSpeed) *pAverageSpeed = ComputeSpeed(distance, runTime);
+  return true;
+}
+
+bool Run::getAveragePace_forRun(double* pAveragePace, std::int32_t runID) {
+  if (runID == Model::getCurrentRunID() && Model::getRunState() != 3) return Model::getRunAveragePace(pAveragePace);
+  double runTime = 0, distance = 0;
+  if (!summaryRead(runID, nullptr, &runTime, &distance)) return false;
+  if (pAveragePace) *pAveragePace = ComputePace(distance, runTime);
+  return true;
+}
+
+bool Run::getLastElevation_forRun(double* pElevation, std::int32_t runID) {
+  auto altitude = RunAltitude::altitudeWithRunID(runID);
+  if (!altitude) return false;
+  RunAltitudeEntry* last = altitude->lastEntryWithoutCurrent();
+  if (!last) return false;
+  if (pElevation) *pElevation = last->altitude;
+  return true;
+}
+
+bool Run::getLastRunSpeed_forRun(double* pSpeed, std::int32_t runID) {
+  auto coords = RunCoords::coordsWithRunID(runID);
+  if (!coords) return false;
+  RunCoordsEntry* last = coords->lastEntryWithoutCurrent();
+  if (!last || last->rateSpeed < 0) return false;
+  if (pSpeed) *pSpeed = last->rateSpeed;
+  return true;
+}
+
+bool Run::getLastRunPace_forRun(double* pPace, std::int32_t runID) {
+  double speed = 0;
+  if (!getLastRunSpeed_forRun(&speed, runID)) return false;
+  if (pPace) *pPace = ComputePaceFromSpeed(speed);
+  return true;
+}
+
+bool Run::getLastRunSplitPace_forRun(double* pPace, std::int32_t runID) { return lastRunSplit(runID, false, pPace); }
+
+bool Run::getLastRunSplitSpeed_forRun(double* pSpeed, std::int32_t runID) {
+  return lastRunSplit(runID, true, pSpeed);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Calories
+
+std::optional<std::vector<std::int32_t>> Run::runsWithUncalculatedCalories() {
+  std::vector<std::int32_t> ids;
+  SQLStatement stmt("SELECT runID, activityID, runEditFlags, calories FROM run");
+  while (stmt.step() == kRowResult) {
+    std::int32_t runID = stmt.columnInt();
+    std::int32_t activityID = stmt.columnInt();
+    std::int32_t flags = stmt.columnInt();
+    double calories = stmt.columnDouble();
+    auto activity = Activity::activityWithID(activityID);
+    if (activity && activity->supportsCalories() && !(flags & kRunEditFlagCalories) && calories <= 0) {
+      ids.push_back(runID);
+    }
+  }
+  if (ids.empty()) return std::nullopt;
+  return ids;
+}
+
+bool Run::calculateCaloriesForRun_flat_pCalories(std::int32_t runID, bool flat, double* pCalories) {
+  double weight = 0;
+  {
+    SQLStatement stmt("SELECT weight FROM run WHERE runID=?");
+    stmt.bindInt(runID);
+    stmt.step();
+    weight = stmt.columnDouble();
+  }
+  if (weight <= 0) return false;
+  auto activity = activityForRun(runID);
+  if (!activity || !activity->supportsCalories()) return false;
+  auto coords = RunCoords::coordsWithRunID(runID);
+  if (!coords) return false;
+  std::shared_ptr<RunAltitudeByDistance> altitudeView;
+  if (!flat) altitudeView = RunAltitudeByDistance::initWithRunID(runID);
+  double speedLimit = gMaxSpeedMajor / SpeedMajor(activity->distanceMeasure(), 1.0);
+  std::int32_t n = coords->count() - (coords->lastEntryIsCurrent() ? 1 : 0);
+  RunCoordsEntry* entries = coords->array();
+  double total = 0;
+  if (n > 0) entries[0].calories = 0;
+  for (std::int32_t j = 1; j < n; ++j) {
+    RunCoordsEntry& e = entries[j];
+    e.calories = entries[j - 1].calories;
+    double v = e.rateSpeed;
+    if (v > 0 && v <= speedLimit) {
+      double dt = static_cast<double>(e.runTimeOffset) - entries[j - 1].runTimeOffset;
+      double climb = 0;
+      if (!flat && altitudeView) {
+        climb = altitudeView->getClimbSpeedForRunTime(e.runTimeOffset);
+        if (climb > speedLimit) climb = 0;
+      }
+      total += dt * Calories::caloriesPerSecondForSpeed_weight_activityTypeID_climbSpeed(
+                        v, weight, activity->activityTypeID(), climb);
+      e.calories = static_cast<float>(total);
+    }
+  }
+  if (pCalories) *pCalories = total;
+  return true;
+}
+
+void Run::calculateCaloriesForRuns(const std::vector<std::int32_t>& runIDs) {
+  SQLStatement update("UPDATE run SET calories=? WHERE runID=?");
+  for (std::int32_t runID : runIDs) {
+    double calories = 0;
+    auto activity = activityForRun(runID);
+    if (activity && activity->supportsCalories()) {
+      calculateCaloriesForRun_flat_pCalories(runID, true, &calories);
+      // Counted as calculated from now on, even when nothing could be worked out.
+      if (calories <= 0) calories = 0.1;
+    }
+    update.bindDouble(calories);
+    update.bindInt(runID);
+    update.step();
+    update.reset();
+  }
+}
+
+}  // namespace kelvo
