@@ -1,5 +1,8 @@
 #include "Environment.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace platform {
 
 // One object for the life of the process; reset() assigns defaults so references stay valid.
@@ -9,5 +12,12 @@ Environment& Environment::current() {
 }
 
 void Environment::reset() { current() = Environment{}; }
+
+static const char* networkPreset() {
+  const char* v = std::getenv("KELVO_NETWORK");
+  return v ? v : "";
+}
+bool Environment::networkPresetOnline() { return std::strcmp(networkPreset(), "none") != 0; }
+bool Environment::networkPresetAllowAll() { return std::strcmp(networkPreset(), "all") == 0; }
 
 }  // namespace platform

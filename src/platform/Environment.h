@@ -4,6 +4,7 @@
 // the platform classes read it on each call, so changes take effect at once.
 // Not thread-safe: set it on the main thread before work starts.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,18 @@ struct Environment {
   float batteryLevel = 1.0f;                // -1 unknown
   bool gpsAvailable = true, backgroundSupported = true, isSimulator = false;
   std::string uniqueIdentifier;  // 40 hex digits; made once and kept in <home>/.device-id
-  // network and others are added by later developers
+  // network (net::NetworkConditions is the front to these). KELVO_NETWORK=loopback|all|none presets
+  // the first two: none = offline, all = any host.
+  bool networkOnline = networkPresetOnline();
+  bool networkAllowAll = networkPresetAllowAll();  // false: loopback hosts only
+  // Host name -> loopback port: requests for the name connect there, URL unchanged.
+  std::map<std::string, int> networkHostOverrides;
+  std::string networkExtraCAPem;      // PEM of a CA to trust (the tests' TLS server); "" none
+  double networkTimeoutOverride = 0;  // > 0: replaces every request's timeout (tests)
+  // others are added by later developers
+
+  static bool networkPresetOnline();
+  static bool networkPresetAllowAll();
 
   static Environment& current();
   static void reset();  // back to defaults (tests)

@@ -9,6 +9,7 @@ namespace ns {
 inline constexpr const char* kURLErrorDomain = "NSURLErrorDomain";
 inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
 inline constexpr const char* kPOSIXErrorDomain = "NSPOSIXErrorDomain";
+inline constexpr int kURLErrorUnknown = -1;
 inline constexpr int kURLErrorCancelled = -999;
 inline constexpr int kURLErrorBadURL = -1000;
 inline constexpr int kURLErrorTimedOut = -1001;
@@ -18,6 +19,10 @@ inline constexpr int kURLErrorCannotConnectToHost = -1004;
 inline constexpr int kURLErrorNetworkConnectionLost = -1005;
 inline constexpr int kURLErrorBadServerResponse = -1011;
 inline constexpr int kURLErrorNotConnectedToInternet = -1009;
+inline constexpr int kURLErrorHTTPTooManyRedirects = -1007;
+inline constexpr int kURLErrorRequestBodyStreamExhausted = -1021;
+inline constexpr int kURLErrorSecureConnectionFailed = -1200;
+inline constexpr int kURLErrorServerCertificateUntrusted = -1202;
 inline constexpr int kURLErrorCannotCreateFile = -3000;
 inline constexpr int kURLErrorCannotWriteToFile = -3003;
 

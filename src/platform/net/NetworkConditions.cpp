@@ -1,0 +1,80 @@
+#include "net/NetworkConditions.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "Environment.h"
+
+namespace net {
+namespace {
+
+platform::Environment& env() { return platform::Environment::current(); }
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+}  // namespace
+
+bool NetworkConditions::online() { return env().networkOnline; }
+void NetworkConditions::setOnline(bool online) { env().networkOnline = online; }
+bool NetworkConditions::allowAllHosts() { return env().networkAllowAll; }
+void NetworkConditions::setAllowAllHosts(bool all) { env().networkAllowAll = all; }
+
+bool NetworkConditions::setMode(const std::string& mode) {
+  if (mode == "loopback") {
+    setOnline(true);
+    setAllowAllHosts(false);
+  } else if (mode == "all") {
+    setOnline(true);
+    setAllowAllHosts(true);
+  } else if (mode == "none") {
+    setOnline(false);
+    setAllowAllHosts(false);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void NetworkConditions::setHostOverride(const std::string& host, int loopbackPort) {
+  env().networkHostOverrides[lower(host)] = loopbackPort;
+}
+void NetworkConditions::clearHostOverrides() { env().networkHostOverrides.clear(); }
+int NetworkConditions::hostOverridePort(const std::string& host) {
+  auto it = env().networkHostOverrides.find(lower(host));
+  return it == env().networkHostOverrides.end() ? 0 : it->second;
+}
+
+void NetworkConditions::setExtraTrustedCA(const std::string& pem) { env().networkExtraCAPem = pem; }
+const std::string& NetworkConditions::extraTrustedCA() { return env().networkExtraCAPem; }
+
+void NetworkConditions::setTimeoutForTesting(double seconds) { env().networkTimeoutOverride = seconds; }
+double NetworkConditions::effectiveTimeout(double requested) {
+  double t = env().networkTimeoutOverride > 0 ? env().networkTimeoutOverride : requested;
+  return t > 0 ? t : 60.0;
+}
+
+bool NetworkConditions::isLoopbackHost(const std::string& hostText) {
+  std::string host = lower(hostText);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host == "localhost" || host == "localhost.") return true;
+  // Only strict forms: anything inet_pton does not take ("127.1", hex, octal) counts as a name.
+  in_addr v4{};
+  if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, host.c_str(), &v6) == 1) return std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
+  return false;
+}
+
+bool NetworkConditions::mayConnectToHost(const std::string& host) {
+  if (!online()) return false;
+  if (allowAllHosts()) return true;
+  return isLoopbackHost(host) || hostOverridePort(host) > 0;
+}
+
+}  // namespace net

@@ -1,0 +1,603 @@
+#include "net/URLConnection.h"
+
+#include <curl/curl.h>
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "Environment.h"
+#include "net/CookieStore.h"
+#include "net/CurlSupport.h"
+#include "net/NetworkConditions.h"
+#include "ns/Format.h"
+#include "ns/Log.h"
+#include "ns/RunLoop.h"
+
+namespace net {
+
+namespace {
+
+constexpr int kMaxRedirects = 16;
+
+bool equalsNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string trim(const std::string& s) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  std::size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+// "content-TYPE" -> "Content-Type": servers differ in case, callers look fields up by one spelling.
+std::string canonicalFieldName(const std::string& name) {
+  std::string out = name;
+  bool up = true;
+  for (char& c : out) {
+    c = static_cast<char>(up ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
+    up = c == '-';
+  }
+  return out;
+}
+
+bool isRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string urlPart(CURLU* u, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(u, part, &text, 0) != CURLUE_OK || !text) return "";
+  std::string s = text;
+  curl_free(text);
+  return s;
+}
+
+}  // namespace
+
+void URLRequest::setValue_forHTTPHeaderField(const std::string& value, const std::string& field) {
+  auto it = std::find_if(headerFields.begin(), headerFields.end(),
+                         [&](const auto& f) { return equalsNoCase(f.first, field); });
+  if (it != headerFields.end()) headerFields.erase(it);
+  if (!value.empty()) headerFields.emplace_back(field, value);
+}
+
+std::optional<std::string> URLRequest::valueForHTTPHeaderField(const std::string& field) const {
+  for (const auto& [name, value] : headerFields)
+    if (equalsNoCase(name, field)) return value;
+  return std::nullopt;
+}
+
+namespace detail {
+
+// The curl state of one request, across its redirects. Used by the run-loop
+// connection (multi interface) and the blocking request (easy interface).
+class Transfer {
+ public:
+  enum class Outcome { Finished, Failed, Redirected };
+
+  explicit Transfer(URLRequest request) : request_(std::move(request)) { ensureCurlGlobal(); }
+  ~Transfer() {
+    releaseRequestState();
+    if (easy_) curl_easy_cleanup(easy_);
+  }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  CURL* easy() const { return easy_; }
+  const URLRequest& request() const { return request_; }
+
+  std::function<void(URLResponse)> onResponse;
+  std::function<void(const char*, std::size_t)> onData;
+
+  // Sets the handle up for the current request; the error to report when it must not go out.
+  std::optional<ns::Error> prepare() {
+    releaseRequestState();
+    const std::string urlText = request_.url.absoluteString();
+    // A fresh handle per hop: nothing of the previous request's options can leak into this one.
+    if (easy_) curl_easy_cleanup(easy_);
+    easy_ = curl_easy_init();
+    if (!easy_) return urlError(ns::kURLErrorUnknown, urlText);
+    status_ = 0;
+    fields_.clear();
+    redirectPending_ = false;
+
+    url_ = curl_url();
+    if (!url_ || curl_url_set(url_, CURLUPART_URL, urlText.c_str(), 0) != CURLUE_OK)
+      return urlError(ns::kURLErrorBadURL, urlText);
+    std::string scheme = urlPart(url_, CURLUPART_SCHEME);
+    if (scheme != "http" && scheme != "https") return urlError(ns::kURLErrorUnsupportedURL, urlText);
+    // The host curl itself would connect to, so the check and the connect cannot disagree.
+    std::string host = urlPart(url_, CURLUPART_HOST);
+    if (!NetworkConditions::mayConnectToHost(host)) {
+      ns::Log("URLConnection: %@ refused (%@)", host, NetworkConditions::online() ? "not a loopback host" : "offline");
+      return urlError(ns::kURLErrorNotConnectedToInternet, urlText);
+    }
+    if (int port = NetworkConditions::hostOverridePort(host); port > 0) {
+      connectTo_ = curl_slist_append(nullptr, ns::format("%@::127.0.0.1:%d", host, port).c_str());
+      curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connectTo_);
+    }
+
+    curl_easy_setopt(easy_, CURLOPT_CURLU, url_);
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    // Environment proxies would send loopback traffic elsewhere.
+    if (!NetworkConditions::allowAllHosts()) curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, so each hop is checked
+    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy_, CURLOPT_SHARE, CookieStore::sharedCookieStore().curlShareHandle());
+    curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(easy_, CURLOPT_USERAGENT, platform::Environment::current().appName.c_str());
+    const std::string& ca = NetworkConditions::extraTrustedCA();
+    if (!ca.empty()) {
+      curl_blob blob{const_cast<char*>(ca.data()), ca.size(), CURL_BLOB_COPY};
+      curl_easy_setopt(easy_, CURLOPT_CAINFO_BLOB, &blob);
+    }
+    const double timeout = NetworkConditions::effectiveTimeout(request_.timeoutInterval);
+    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(timeout * 1000)));
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, std::max(1L, std::lround(timeout)));
+
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::headerCallback);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::writeCallback);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+
+    std::optional<std::int64_t> streamLength;
+    for (const auto& [name, value] : request_.headerFields) {
+      if (request_.httpBodyStream && equalsNoCase(name, "Content-Length")) {
+        streamLength = std::strtoll(value.c_str(), nullptr, 10);  // curl writes the field itself
+        continue;
+      }
+      headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
+    }
+    headers_ = curl_slist_append(headers_, "Expect:");  // no 100-continue round trip
+
+    const std::string& method = request_.httpMethod.empty() ? std::string("GET") : request_.httpMethod;
+    const bool hasBody = request_.httpBodyStream || !request_.httpBody.empty() || method == "POST";
+    if (request_.httpBodyStream) {
+      ns::InputStream& in = *request_.httpBodyStream;
+      if (in.streamStatus() == ns::StreamStatus::NotOpen) in.open();
+      if (in.streamStatus() == ns::StreamStatus::Error) {
+        ns::Log("URLConnection: the body stream of %@ cannot be opened", urlText);
+        return urlError(ns::kURLErrorRequestBodyStreamExhausted, urlText);
+      }
+      curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &Transfer::readCallback);
+      curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(streamLength && *streamLength >= 0 ? *streamLength : -1));
+      if (!streamLength) headers_ = curl_slist_append(headers_, "Transfer-Encoding: chunked");
+    } else if (hasBody) {
+      curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.httpBody.size()));
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS,
+                       request_.httpBody.empty() ? "" : reinterpret_cast<const char*>(request_.httpBody.data()));
+    } else if (method == "HEAD") {
+      curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+    } else {
+      curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    }
+    if (method != "GET" && method != "POST" && method != "HEAD")
+      curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    return std::nullopt;
+  }
+
+  // After curl has ended the transfer (handle out of any multi): what comes next.
+  Outcome complete(CURLcode code, ns::Error* error) {
+    const std::string urlText = request_.url.absoluteString();
+    if (code != CURLE_OK) {
+      int mapped = urlErrorCodeForCurl(code);
+      ns::Log("URLConnection: %@ failed: %@ (curl %d, %d)", urlText, curl_easy_strerror(code), static_cast<int>(code),
+              mapped);
+      *error = urlError(mapped, urlText);
+      return Outcome::Failed;
+    }
+    if (!redirectPending_) return Outcome::Finished;
+
+    if (++redirects_ > kMaxRedirects) {
+      *error = urlError(ns::kURLErrorHTTPTooManyRedirects, urlText);
+      return Outcome::Failed;
+    }
+    char* next = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &next);
+    std::optional<ns::URL> target = next ? ns::URL::URLWithString(next) : std::nullopt;
+    if (!target) {
+      ns::Log("URLConnection: %@ redirects to an unusable location", urlText);
+      *error = urlError(ns::kURLErrorBadServerResponse, urlText);
+      return Outcome::Failed;
+    }
+    const int status = status_;
+    if (status == 303 || ((status == 301 || status == 302) && request_.httpMethod == "POST")) {
+      if (request_.httpMethod != "HEAD") request_.httpMethod = "GET";
+      request_.httpBody.clear();
+      request_.httpBodyStream.reset();
+      request_.setValue_forHTTPHeaderField("", "Content-Type");
+      request_.setValue_forHTTPHeaderField("", "Content-Length");
+    } else if (request_.httpBodyStream) {
+      // A stream cannot be read twice.
+      *error = urlError(ns::kURLErrorRequestBodyStreamExhausted, urlText);
+      return Outcome::Failed;
+    }
+    request_.url = *target;
+    if (auto refused = prepare()) {
+      *error = *refused;
+      return Outcome::Failed;
+    }
+    return Outcome::Redirected;
+  }
+
+ private:
+  void releaseRequestState() {
+    if (headers_) curl_slist_free_all(headers_);
+    if (connectTo_) curl_slist_free_all(connectTo_);
+    if (url_) curl_url_cleanup(url_);
+    headers_ = connectTo_ = nullptr;
+    url_ = nullptr;
+  }
+
+  void endHeaderBlock() {
+    if (status_ < 200) {  // 1xx: an interim answer, the real one follows
+      fields_.clear();
+      return;
+    }
+    URLResponse response{request_.url, 0, {}, {}, -1};
+    response.statusCode = status_;
+    for (const auto& [name, value] : fields_) {
+      std::string key = canonicalFieldName(name);
+      auto it = response.allHeaderFields.find(key);
+      if (it == response.allHeaderFields.end())
+        response.allHeaderFields.emplace(key, value);
+      else
+        it->second += ", " + value;
+    }
+    if (isRedirectStatus(status_) && response.allHeaderFields.count("Location")) {
+      redirectPending_ = true;  // its body is dropped; the next hop answers
+      return;
+    }
+    if (auto it = response.allHeaderFields.find("Content-Type"); it != response.allHeaderFields.end()) {
+      std::string mime = trim(it->second.substr(0, it->second.find(';')));
+      std::transform(mime.begin(), mime.end(), mime.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      response.mimeType = mime;
+    }
+    if (auto it = response.allHeaderFields.find("Content-Length"); it != response.allHeaderFields.end()) {
+      char* end = nullptr;
+      long long n = std::strtoll(it->second.c_str(), &end, 10);
+      if (end != it->second.c_str() && n >= 0) response.expectedContentLength = n;
+    }
+    if (onResponse) onResponse(std::move(response));
+  }
+
+  static std::size_t headerCallback(char* buffer, std::size_t size, std::size_t n, void* userdata) {
+    auto* self = static_cast<Transfer*>(userdata);
+    const std::size_t length = size * n;
+    std::string line(buffer, length);
+    if (line.compare(0, 5, "HTTP/") == 0) {
+      self->fields_.clear();
+      self->redirectPending_ = false;
+      std::size_t sp = line.find(' ');
+      self->status_ = sp == std::string::npos ? 0 : std::atoi(line.c_str() + sp + 1);
+      return length;
+    }
+    std::string text = trim(line);
+    if (text.empty()) {
+      self->endHeaderBlock();
+      return length;
+    }
+    if ((line[0] == ' ' || line[0] == '\t') && !self->fields_.empty()) {
+      self->fields_.back().second += " " + text;  // folded continuation line
+      return length;
+    }
+    std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0) return length;  // not a field; ignored
+    self->fields_.emplace_back(trim(text.substr(0, colon)), trim(text.substr(colon + 1)));
+    return length;
+  }
+
+  static std::size_t writeCallback(char* data, std::size_t size, std::size_t n, void* userdata) {
+    auto* self = static_cast<Transfer*>(userdata);
+    const std::size_t length = size * n;
+    if (!self->redirectPending_ && length > 0 && self->onData) self->onData(data, length);
+    return length;
+  }
+
+  static std::size_t readCallback(char* buffer, std::size_t size, std::size_t n, void* userdata) {
+    auto* self = static_cast<Transfer*>(userdata);
+    if (!self->request_.httpBodyStream) return 0;
+    ssize_t got = self->request_.httpBodyStream->read(reinterpret_cast<std::uint8_t*>(buffer), size * n);
+    if (got < 0) {
+      ns::Log("URLConnection: reading the body stream of %@ failed", self->request_.url.absoluteString());
+      return CURL_READFUNC_ABORT;
+    }
+    return static_cast<std::size_t>(got);
+  }
+
+  URLRequest request_;
+  CURL* easy_ = nullptr;
+  CURLU* url_ = nullptr;
+  curl_slist* headers_ = nullptr;
+  curl_slist* connectTo_ = nullptr;
+  int redirects_ = 0;
+  int status_ = 0;
+  std::vector<std::pair<std::string, std::string>> fields_;
+  bool redirectPending_ = false;
+};
+
+// The multi handle of one thread's run loop. It exists while that thread has
+// transfers and goes when the last one ends, so no descriptor source of ours is
+// left on a loop without work.
+class MultiDriver {
+ public:
+  static MultiDriver& forThisThread() {
+    if (!instance()) instance().reset(new MultiDriver());
+    return *instance();
+  }
+
+  ~MultiDriver() {
+    for (auto& [easy, conn] : active_) curl_multi_remove_handle(multi_, easy);
+    for (auto& [fd, id] : sockets_) loop_.removeFdSource(id);
+    loop_.removeFdSource(timerSource_);
+    curl_multi_cleanup(multi_);
+    ::close(timerFd_);
+  }
+
+  void add(std::shared_ptr<URLConnection> conn) {
+    CURL* easy = conn->transfer_->easy();
+    conn->inDriver_ = true;
+    active_[easy] = std::move(conn);
+    curl_multi_add_handle(multi_, easy);
+  }
+
+  void remove(URLConnection* conn) {
+    CURL* easy = conn->transfer_->easy();
+    auto it = active_.find(easy);
+    if (it == active_.end()) return;
+    std::shared_ptr<URLConnection> keep = std::move(it->second);
+    active_.erase(it);
+    conn->inDriver_ = false;
+    curl_multi_remove_handle(multi_, easy);
+    if (dispatchDepth_ == 0) retireIfIdle();  // last statement: may delete this
+  }
+
+ private:
+  static std::unique_ptr<MultiDriver>& instance() {
+    thread_local std::unique_ptr<MultiDriver> driver;
+    return driver;
+  }
+
+  MultiDriver() : loop_(ns::RunLoop::current()) {
+    multi_ = curl_multi_init();
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &MultiDriver::socketCallback);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &MultiDriver::timerCallback);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    // curl's timeouts are real time, whatever the application's clock does.
+    timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    timerSource_ = loop_.addFdSource(timerFd_, POLLIN, [this](int, short) {
+      std::uint64_t expirations;
+      while (::read(timerFd_, &expirations, sizeof expirations) > 0) {
+      }
+      action(CURL_SOCKET_TIMEOUT, 0);
+    });
+  }
+
+  // Only where no curl call and no dispatch is on the stack; deletes this.
+  void retireIfIdle() {
+    if (active_.empty() && finishing_.empty()) instance().reset();
+  }
+
+  static int socketCallback(CURL*, curl_socket_t s, int what, void* userp, void*) {
+    auto* self = static_cast<MultiDriver*>(userp);
+    auto it = self->sockets_.find(s);
+    if (what == CURL_POLL_REMOVE) {
+      if (it != self->sockets_.end()) {
+        self->loop_.removeFdSource(it->second);
+        self->sockets_.erase(it);
+      }
+      return 0;
+    }
+    short events = 0;
+    if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= POLLIN;
+    if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= POLLOUT;
+    if (it != self->sockets_.end()) {
+      self->loop_.setFdSourceEvents(it->second, events);
+    } else {
+      self->sockets_[s] = self->loop_.addFdSource(s, events, [self](int fd, short revents) {
+        int mask = 0;
+        if (revents & POLLIN) mask |= CURL_CSELECT_IN;
+        if (revents & POLLOUT) mask |= CURL_CSELECT_OUT;
+        if (revents & (POLLERR | POLLHUP | POLLNVAL)) mask |= CURL_CSELECT_ERR;
+        self->action(fd, mask);
+      });
+    }
+    return 0;
+  }
+
+  static int timerCallback(CURLM*, long timeoutMs, void* userp) {
+    auto* self = static_cast<MultiDriver*>(userp);
+    itimerspec spec{};
+    if (timeoutMs >= 0) {
+      // 0 means "as soon as possible"; a zero it_value would disarm the timer.
+      long ns = timeoutMs == 0 ? 1 : 0;
+      spec.it_value.tv_sec = timeoutMs / 1000;
+      spec.it_value.tv_nsec = (timeoutMs % 1000) * 1000000L + ns;
+    }
+    ::timerfd_settime(self->timerFd_, 0, &spec, nullptr);
+    return 0;
+  }
+
+  void action(curl_socket_t s, int mask) {
+    int running = 0;
+    curl_multi_socket_action(multi_, s, mask, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      CURL* easy = msg->easy_handle;
+      CURLcode code = msg->data.result;
+      auto it = active_.find(easy);
+      if (it == active_.end()) continue;
+      std::shared_ptr<URLConnection> conn = it->second;
+      curl_multi_remove_handle(multi_, easy);
+      ns::Error error;
+      switch (conn->transfer_->complete(code, &error)) {
+        case Transfer::Outcome::Redirected:
+          active_.erase(it);
+          active_[conn->transfer_->easy()] = conn;
+          curl_multi_add_handle(multi_, conn->transfer_->easy());
+          continue;
+        case Transfer::Outcome::Finished:
+          conn->events_.push_back(URLConnection::Done{true, {}});
+          break;
+        case Transfer::Outcome::Failed:
+          conn->events_.push_back(URLConnection::Done{false, error});
+          break;
+      }
+      active_.erase(it);
+      conn->inDriver_ = false;
+      finishing_.push_back(std::move(conn));
+    }
+    dispatch();
+  }
+
+  // Delivers what curl produced, now that no curl call is on the stack: a
+  // delegate may cancel, start or drop connections from its callbacks.
+  void dispatch() {
+    std::vector<std::shared_ptr<URLConnection>> batch;
+    for (auto& [easy, conn] : active_)
+      if (!conn->events_.empty()) batch.push_back(conn);
+    for (auto& conn : finishing_) batch.push_back(conn);
+    finishing_.clear();
+    ++dispatchDepth_;  // a delegate may run the loop, and so dispatch, again
+    for (auto& conn : batch) conn->deliverEvents();
+    batch.clear();
+    if (--dispatchDepth_ == 0) retireIfIdle();  // last statement: may delete this
+  }
+
+  ns::RunLoop& loop_;
+  CURLM* multi_ = nullptr;
+  int timerFd_ = -1;
+  ns::RunLoop::FdSourceId timerSource_ = 0;
+  std::map<curl_socket_t, ns::RunLoop::FdSourceId> sockets_;
+  std::map<CURL*, std::shared_ptr<URLConnection>> active_;
+  std::vector<std::shared_ptr<URLConnection>> finishing_;
+  int dispatchDepth_ = 0;
+};
+
+}  // namespace detail
+
+URLConnection::URLConnection(URLRequest request, std::shared_ptr<URLConnectionDelegate> delegate)
+    : request_(std::move(request)), pendingDelegate_(delegate) {}
+
+URLConnection::~URLConnection() = default;
+
+std::shared_ptr<URLConnection> URLConnection::connectionWithRequest_delegate_startImmediately(
+    URLRequest request, std::shared_ptr<URLConnectionDelegate> delegate, bool startImmediately) {
+  const std::string& scheme = request.url.scheme();
+  if (!equalsNoCase(scheme, "http") && !equalsNoCase(scheme, "https")) {
+    ns::Log("URLConnection: cannot load %@", request.url.absoluteString());
+    return nullptr;
+  }
+  std::shared_ptr<URLConnection> conn(new URLConnection(std::move(request), delegate));
+  if (startImmediately) conn->start();
+  return conn;
+}
+
+void URLConnection::start() {
+  if (started_ || cancelled_) return;
+  started_ = true;
+  delegate_ = pendingDelegate_.lock();
+  pendingDelegate_.reset();
+  auto self = shared_from_this();
+  transfer_ = std::make_unique<detail::Transfer>(request_);
+  transfer_->onResponse = [this](URLResponse r) { events_.emplace_back(std::move(r)); };
+  transfer_->onData = [this](const char* p, std::size_t n) {
+    events_.emplace_back(ns::Data(reinterpret_cast<const std::uint8_t*>(p), reinterpret_cast<const std::uint8_t*>(p) + n));
+  };
+  if (auto refused = transfer_->prepare()) {
+    // Reported like any failure: later, on the loop, never inside start().
+    events_.push_back(Done{false, *refused});
+    ns::RunLoop::current().post([self] { self->deliverEvents(); });
+    return;
+  }
+  detail::MultiDriver::forThisThread().add(self);
+}
+
+void URLConnection::cancel() {
+  auto self = weak_from_this().lock();  // dropping the delegate may drop the last owner
+  if (cancelled_ || ended_) return;
+  cancelled_ = true;
+  events_.clear();
+  if (inDriver_) detail::MultiDriver::forThisThread().remove(this);
+  pendingDelegate_.reset();
+  std::shared_ptr<URLConnectionDelegate> delegate = std::move(delegate_);
+}
+
+void URLConnection::deliverEvents() {
+  if (delivering_) return;  // a delegate ran the loop again; the outer call goes on
+  auto self = shared_from_this();
+  delivering_ = true;
+  while (!events_.empty() && !cancelled_ && !ended_) {
+    Event event = std::move(events_.front());
+    events_.pop_front();
+    std::shared_ptr<URLConnectionDelegate> delegate = delegate_;
+    if (auto* response = std::get_if<URLResponse>(&event)) {
+      if (delegate) delegate->connection_didReceiveResponse(this, *response);
+    } else if (auto* data = std::get_if<ns::Data>(&event)) {
+      if (delegate) delegate->connection_didReceiveData(this, *data);
+    } else {
+      auto& done = std::get<Done>(event);
+      ended_ = true;
+      if (delegate) {
+        if (done.ok)
+          delegate->connectionDidFinishLoading(this);
+        else
+          delegate->connection_didFailWithError(this, done.error);
+      }
+      delegate_.reset();
+    }
+  }
+  delivering_ = false;
+}
+
+std::optional<ns::Data> URLConnection::sendSynchronousRequest_returningResponse_error(
+    const URLRequest& request, std::optional<URLResponse>* response, ns::Error* error) {
+  ns::Data body;
+  std::optional<URLResponse> last;
+  detail::Transfer transfer(request);
+  transfer.onResponse = [&](URLResponse r) {
+    last = std::move(r);
+    body.clear();
+  };
+  transfer.onData = [&](const char* p, std::size_t n) { body.insert(body.end(), p, p + n); };
+  ns::Error failure;
+  std::optional<ns::Error> refused = transfer.prepare();
+  for (;;) {
+    if (refused) {
+      failure = *refused;
+      break;
+    }
+    CURLcode code = curl_easy_perform(transfer.easy());
+    auto outcome = transfer.complete(code, &failure);
+    if (outcome == detail::Transfer::Outcome::Redirected) continue;
+    if (outcome == detail::Transfer::Outcome::Finished) {
+      if (response) *response = last;
+      return body;
+    }
+    break;
+  }
+  if (response) *response = last;
+  if (error) *error = failure;
+  return std::nullopt;
+}
+
+}  // namespace net

@@ -1,0 +1,117 @@
+#pragma once
+// net::URLConnection: one HTTP(S) request on libcurl, driven by the run loop of
+// the thread that starts it (curl's multi interface: its sockets are descriptor
+// sources of ns::RunLoop, its timer a timerfd on real time).
+//
+// Events, on that run loop and never inside start() or cancel():
+//   response (status and header fields; after a followed redirect only the
+//   final response is reported, and a response always starts a new body),
+//   data chunks, then exactly one of finish or failure (an ns::Error of the URL
+//   loading domain). cancel() stops the transfer; no event follows it.
+// The connection keeps its delegate alive from start() until it has reported
+// finish or failure or is cancelled, and the running transfer keeps the
+// connection alive.
+//
+// Hosts are checked against net::NetworkConditions before anything is sent, for
+// the first URL and for every redirect: a refused host fails with -1009 without a
+// name lookup. The timeout is idle-style: connecting may take the request's
+// timeout, and the transfer fails when less than 1 byte/s moves for that long.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "ns/Error.h"
+#include "ns/Stream.h"
+#include "ns/URL.h"
+#include "ns/Value.h"
+
+namespace net {
+
+namespace detail {
+class Transfer;
+class MultiDriver;
+}  // namespace detail
+
+struct URLRequest {
+  explicit URLRequest(ns::URL u, double timeout = 60.0) : url(std::move(u)), timeoutInterval(timeout) {}
+
+  // Replaces a field of the same name (names compare without case); "" removes it.
+  void setValue_forHTTPHeaderField(const std::string& value, const std::string& field);
+  std::optional<std::string> valueForHTTPHeaderField(const std::string& field) const;
+
+  ns::URL url;
+  std::string httpMethod = "GET";
+  std::vector<std::pair<std::string, std::string>> headerFields;  // in the order set
+  ns::Data httpBody;
+  // Read on the connection's thread while sending; opened at start when not open.
+  // Without a "Content-Length" field the body goes out chunked.
+  std::shared_ptr<ns::InputStream> httpBodyStream;
+  double timeoutInterval;
+};
+
+struct URLResponse {
+  ns::URL url;  // after redirects, the URL that answered
+  int statusCode = 0;
+  // Field names in canonical case ("Content-Type"), repeated fields joined with ", ".
+  std::map<std::string, std::string> allHeaderFields;
+  std::string mimeType;                 // Content-Type without parameters, lower case; "" when none
+  std::int64_t expectedContentLength = -1;  // -1 when unknown
+};
+
+class URLConnection;
+
+struct URLConnectionDelegate {
+  virtual ~URLConnectionDelegate() = default;
+  virtual void connection_didReceiveResponse(URLConnection*, const URLResponse&) {}
+  virtual void connection_didReceiveData(URLConnection*, const ns::Data&) {}
+  virtual void connectionDidFinishLoading(URLConnection*) {}
+  virtual void connection_didFailWithError(URLConnection*, const ns::Error&) {}
+};
+
+class URLConnection : public std::enable_shared_from_this<URLConnection> {
+ public:
+  // nullptr for a URL that is not http or https (the platform refuses to make one).
+  static std::shared_ptr<URLConnection> connectionWithRequest_delegate_startImmediately(
+      URLRequest request, std::shared_ptr<URLConnectionDelegate> delegate, bool startImmediately);
+  ~URLConnection();
+  URLConnection(const URLConnection&) = delete;
+  URLConnection& operator=(const URLConnection&) = delete;
+
+  // On the calling thread's run loop; once.
+  void start();
+  void cancel();
+  const URLRequest& originalRequest() const { return request_; }
+
+  // Blocking, on curl's easy interface, on the calling thread. The body, or nullopt
+  // with *error set on failure; *response gets the last response when there was one.
+  static std::optional<ns::Data> sendSynchronousRequest_returningResponse_error(
+      const URLRequest& request, std::optional<URLResponse>* response, ns::Error* error);
+
+ private:
+  friend class detail::MultiDriver;
+  struct Done {
+    bool ok;
+    ns::Error error;
+  };
+  using Event = std::variant<URLResponse, ns::Data, Done>;
+
+  URLConnection(URLRequest request, std::shared_ptr<URLConnectionDelegate> delegate);
+  void deliverEvents();
+
+  URLRequest request_;
+  std::weak_ptr<URLConnectionDelegate> pendingDelegate_;  // before start: not kept alive
+  std::shared_ptr<URLConnectionDelegate> delegate_;       // from start to the end
+  std::unique_ptr<detail::Transfer> transfer_;
+  std::deque<Event> events_;
+  bool started_ = false, cancelled_ = false, ended_ = false, delivering_ = false;
+  bool inDriver_ = false;
+};
+
+}  // namespace net

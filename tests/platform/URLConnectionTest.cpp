@@ -1,0 +1,359 @@
+#include "net/URLConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Environment.h"
+#include "net/CookieStore.h"
+#include "net/NetworkConditions.h"
+#include "net/Reachability.h"
+#include "ns/Clock.h"
+#include "ns/RunLoop.h"
+#include "support/HttpTestServer.h"
+
+namespace {
+
+using kelvo::test::HttpTestServer;
+
+constexpr ns::Date kStart = ns::Date::dateWithTimeIntervalSince1970(1304236800.0);
+
+// Records every event as one line, in order.
+struct Recorder : net::URLConnectionDelegate {
+  std::vector<std::string> events;
+  std::vector<net::URLResponse> responses;
+  std::string body;
+  std::optional<ns::Error> error;
+  bool ended = false;
+
+  void connection_didReceiveResponse(net::URLConnection*, const net::URLResponse& r) override {
+    events.push_back("response " + std::to_string(r.statusCode));
+    responses.push_back(r);
+    body.clear();
+  }
+  void connection_didReceiveData(net::URLConnection*, const ns::Data& d) override {
+    events.push_back("data");
+    body.append(d.begin(), d.end());
+  }
+  void connectionDidFinishLoading(net::URLConnection*) override {
+    events.push_back("finish");
+    ended = true;
+  }
+  void connection_didFailWithError(net::URLConnection*, const ns::Error& e) override {
+    events.push_back("fail " + std::to_string(e.code));
+    error = e;
+    ended = true;
+  }
+};
+
+class URLConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ns::RunLoop::resetMainForTesting();
+    platform::Environment::reset();
+    net::NetworkConditions::setMode("loopback");
+    ns::Clock::setFake(kStart);
+  }
+  void TearDown() override {
+    platform::Environment::reset();
+    ns::RunLoop::resetMainForTesting();
+    ns::Clock::setReal();
+  }
+
+  // Starts a request and runs the loop until it has ended.
+  std::shared_ptr<Recorder> load(net::URLRequest request, double realTimeout = 10) {
+    auto rec = std::make_shared<Recorder>();
+    auto conn = net::URLConnection::connectionWithRequest_delegate_startImmediately(std::move(request), rec, true);
+    EXPECT_TRUE(conn);
+    EXPECT_TRUE(rec->events.empty()) << "no event inside start()";
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return rec->ended; }, realTimeout));
+    return rec;
+  }
+  static net::URLRequest request(const std::string& url) { return net::URLRequest(*ns::URL::URLWithString(url), 30); }
+
+  HttpTestServer server;
+};
+
+TEST_F(URLConnectionTest, GetReportsResponseDataAndFinishInOrder) {
+  HttpTestServer::Response r = HttpTestServer::text(200, std::string(100000, 'k'), "text/plain; charset=utf-8");
+  r.headers.push_back({"x-custom-FIELD", "a"});
+  r.headers.push_back({"X-Custom-Field", "b"});
+  r.chunkSize = 7000;
+  server.on("/get", r);
+  auto req = request(server.url("/get?q=1"));
+  req.setValue_forHTTPHeaderField("kelvo-test", "X-Test");
+  auto rec = load(req);
+
+  ASSERT_FALSE(rec->events.empty());
+  EXPECT_EQ(rec->events.front(), "response 200");
+  EXPECT_EQ(rec->events.back(), "finish");
+  EXPECT_EQ(rec->body, std::string(100000, 'k'));
+  const net::URLResponse& resp = rec->responses.at(0);
+  EXPECT_EQ(resp.mimeType, "text/plain");
+  EXPECT_EQ(resp.allHeaderFields.at("Content-Type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(resp.allHeaderFields.at("X-Custom-Field"), "a, b");
+  EXPECT_EQ(resp.expectedContentLength, -1);  // chunked
+
+  ASSERT_EQ(server.requestCount(), 1u);
+  auto sent = server.requests()[0];
+  EXPECT_EQ(sent.method, "GET");
+  EXPECT_EQ(sent.target, "/get?q=1");
+  EXPECT_EQ(sent.header("X-Test"), "kelvo-test");
+}
+
+TEST_F(URLConnectionTest, BodiesFromMemoryAndStreamsAndOtherMethods) {
+  server.on("/echo", [](const HttpTestServer::Request& q) {
+    return HttpTestServer::text(201, q.method + ":" + q.body + ":" + q.header("Content-Length") + ":" +
+                                         q.header("Transfer-Encoding"));
+  });
+  const std::string big(70000, 'b');
+  struct Case {
+    const char* method;
+    bool stream;
+    const char* contentLength;  // set by the caller; "" none
+    std::string body;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"POST", false, "", "a=1&b=2", "POST:a=1&b=2:7:"},
+      {"POST", false, "", "", "POST::0:"},
+      {"PUT", false, "", "<gpx/>", "PUT:<gpx/>:6:"},
+      {"POST", true, "", big, "POST:" + big + "::chunked"},
+      {"POST", true, "70000", big, "POST:" + big + ":70000:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + (c.stream ? " stream " : " memory ") + c.contentLength);
+    auto req = request(server.url("/echo"));
+    req.httpMethod = c.method;
+    if (c.stream)
+      req.httpBodyStream = ns::InputStream::inputStreamWithData(ns::Data(c.body.begin(), c.body.end()));
+    else
+      req.httpBody = ns::Data(c.body.begin(), c.body.end());
+    if (*c.contentLength) req.setValue_forHTTPHeaderField(c.contentLength, "Content-Length");
+    auto rec = load(req);
+    ASSERT_EQ(rec->events.back(), "finish");
+    EXPECT_EQ(rec->responses.at(0).statusCode, 201);
+    EXPECT_EQ(rec->body, c.expected);
+  }
+}
+
+TEST_F(URLConnectionTest, RedirectsReportOnlyTheFinalResponseAndItsBody) {
+  server.on("/a", HttpTestServer::redirect(302, "/b"));  // relative
+  server.on("/b", HttpTestServer::redirect(307, server.url("/c")));
+  server.on("/c", [](const HttpTestServer::Request& q) { return HttpTestServer::text(200, q.method + ":" + q.body); });
+  server.on("/see", HttpTestServer::redirect(303, "/c"));
+
+  auto rec = load(request(server.url("/a")));
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"response 200", "data", "finish"}));
+  EXPECT_EQ(rec->body, "GET:");
+  EXPECT_EQ(rec->responses[0].url.absoluteString(), server.url("/c"));
+
+  // A POST becomes a GET after 302 and 303, and stays a POST with its body after 307.
+  for (auto [path, expected] : {std::pair{"/a", "GET:"}, std::pair{"/see", "GET:"}}) {
+    auto req = request(server.url(path));
+    req.httpMethod = "POST";
+    req.httpBody = {'x', 'y'};
+    EXPECT_EQ(load(req)->body, expected) << path;
+  }
+  auto req = request(server.url("/b"));
+  req.httpMethod = "POST";
+  req.httpBody = {'x', 'y'};
+  EXPECT_EQ(load(req)->body, "POST:xy");
+
+  // Blocking requests follow the same way.
+  std::optional<net::URLResponse> response;
+  ns::Error error;
+  auto data = net::URLConnection::sendSynchronousRequest_returningResponse_error(request(server.url("/a")), &response,
+                                                                                &error);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(std::string(data->begin(), data->end()), "GET:");
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->statusCode, 200);
+}
+
+TEST_F(URLConnectionTest, RedirectsAreCheckedAndBounded) {
+  server.on("/away", HttpTestServer::redirect(302, "http://192.0.2.1/x"));
+  server.on("/loop", HttpTestServer::redirect(302, "/loop"));
+  auto rec = load(request(server.url("/away")));
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"fail -1009"}));
+
+  rec = load(request(server.url("/loop")));
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"fail -1007"}));
+  EXPECT_EQ(server.requests().size(), 1u + 17u);
+}
+
+TEST_F(URLConnectionTest, NonLoopbackHostsFailAtOnceWithoutTraffic) {
+  for (const char* url : {"http://192.0.2.1/", "https://example.invalid/x", "http://10.0.0.1:8080/",
+                          "http://[2001:db8::1]/", "http://127.0.0.1@192.0.2.1/", "http://localhost.example.invalid/"}) {
+    SCOPED_TRACE(url);
+    const double t0 = ns::Clock::monotonicSeconds();
+    auto rec = load(request(url));
+    EXPECT_LT(ns::Clock::monotonicSeconds() - t0, 1.0);  // a connect or lookup would take far longer
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"fail -1009"}));
+    EXPECT_EQ(rec->error->domain, ns::kURLErrorDomain);
+    EXPECT_EQ(*rec->error->userInfo.asDict()->at("NSErrorFailingURLStringKey").asString(), url);
+  }
+  ns::Error error;
+  EXPECT_FALSE(net::URLConnection::sendSynchronousRequest_returningResponse_error(request("http://192.0.2.1/"),
+                                                                                 nullptr, &error));
+  EXPECT_EQ(error.code, ns::kURLErrorNotConnectedToInternet);
+
+  // Offline, loopback is refused as well.
+  server.on("/x", HttpTestServer::text(200, "x"));
+  net::NetworkConditions::setOnline(false);
+  EXPECT_EQ(load(request(server.url("/x")))->events, (std::vector<std::string>{"fail -1009"}));
+  EXPECT_EQ(server.connectionCount(), 0u);
+  std::uint32_t flags = 99;
+  EXPECT_TRUE(net::Reachability::reachabilityWithAddress("0.0.0.0")->getFlags(&flags));
+  EXPECT_EQ(flags, 0u);
+  net::NetworkConditions::setOnline(true);
+  EXPECT_TRUE(net::Reachability::reachabilityWithAddress("0.0.0.0")->getFlags(&flags));
+  EXPECT_EQ(flags, net::kReachabilityFlagsReachable);
+}
+
+TEST_F(URLConnectionTest, LoopbackHostsAndModes) {
+  struct Case {
+    const char* host;
+    bool loopback;
+  };
+  for (const Case& c : {Case{"127.0.0.1", true}, Case{"127.255.1.2", true}, Case{"LocalHost", true},
+                        Case{"::1", true}, Case{"[::1]", true}, Case{"128.0.0.1", false}, Case{"127.1", false},
+                        Case{"localhost.evil.example", false}, Case{"::2", false}, Case{"", false}})
+    EXPECT_EQ(net::NetworkConditions::isLoopbackHost(c.host), c.loopback) << c.host;
+  EXPECT_TRUE(net::NetworkConditions::setMode("all"));
+  EXPECT_TRUE(net::NetworkConditions::mayConnectToHost("example.invalid"));
+  EXPECT_TRUE(net::NetworkConditions::setMode("none"));
+  EXPECT_FALSE(net::NetworkConditions::mayConnectToHost("127.0.0.1"));
+  EXPECT_FALSE(net::NetworkConditions::setMode("everything"));
+}
+
+TEST_F(URLConnectionTest, HostOverrideRoutesAConfiguredNameToTheLoopbackServer) {
+  server.on("/q", [](const HttpTestServer::Request& q) { return HttpTestServer::text(200, q.header("Host")); });
+  net::NetworkConditions::setHostOverride("device.kelvo.invalid", server.port());
+  auto rec = load(request("http://device.kelvo.invalid/q"));
+  EXPECT_EQ(rec->events.back(), "finish");
+  EXPECT_EQ(rec->body, "device.kelvo.invalid");
+}
+
+TEST_F(URLConnectionTest, IdleTimeoutFailsWithTimedOut) {
+  HttpTestServer::Response slow = HttpTestServer::text(200, "late");
+  slow.delayBeforeHeaders = 30;
+  server.on("/slow", slow);
+  net::NetworkConditions::setTimeoutForTesting(1);
+  const double t0 = ns::Clock::monotonicSeconds();
+  auto rec = load(request(server.url("/slow")), 20);
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"fail -1001"}));
+  EXPECT_LT(ns::Clock::monotonicSeconds() - t0, 10.0);
+
+  // A body that keeps moving is not cut off, however long it takes in all.
+  HttpTestServer::Response trickle = HttpTestServer::text(200, "abcd");
+  trickle.delayBetweenChunks = 0.4;
+  server.on("/trickle", trickle);
+  rec = load(request(server.url("/trickle")), 20);
+  EXPECT_EQ(rec->events.back(), "finish");
+  EXPECT_EQ(rec->body, "abcd");
+}
+
+TEST_F(URLConnectionTest, CancelStopsEveryLaterEvent) {
+  HttpTestServer::Response slow = HttpTestServer::text(200, std::string(50, 's'));
+  slow.chunkSize = 5;
+  slow.delayBetweenChunks = 0.05;
+  server.on("/slow", slow);
+  auto rec = std::make_shared<Recorder>();
+  std::shared_ptr<net::URLConnection> conn;
+  struct Canceller : Recorder {
+    std::shared_ptr<net::URLConnection>* conn;
+    void connection_didReceiveData(net::URLConnection* c, const ns::Data& d) override {
+      Recorder::connection_didReceiveData(c, d);
+      (*conn)->cancel();
+      conn->reset();  // dropping the last reference inside the callback is allowed
+    }
+  };
+  auto canceller = std::make_shared<Canceller>();
+  canceller->conn = &conn;
+  std::weak_ptr<Recorder> weakDelegate = canceller;
+  conn = net::URLConnection::connectionWithRequest_delegate_startImmediately(request(server.url("/slow")), canceller,
+                                                                            true);
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !conn; }, 10));
+  ns::RunLoop::main().runUntil([] { return false; }, 0.5);
+  EXPECT_EQ(canceller->events, (std::vector<std::string>{"response 200", "data"}));
+
+  // Cancel before any event; the connection no longer keeps its delegate.
+  conn = net::URLConnection::connectionWithRequest_delegate_startImmediately(request(server.url("/slow")), rec, true);
+  conn->cancel();
+  ns::RunLoop::main().runUntil([] { return false; }, 0.3);
+  EXPECT_TRUE(rec->events.empty());
+  canceller.reset();
+  EXPECT_TRUE(weakDelegate.expired());
+}
+
+TEST_F(URLConnectionTest, ConnectionKeepsItsDelegateUntilTheEnd) {
+  server.on("/x", HttpTestServer::text(200, "x"));
+  struct Outside : net::URLConnectionDelegate {
+    std::vector<std::string>* log;
+    void connectionDidFinishLoading(net::URLConnection*) override { log->push_back("finish"); }
+  };
+  std::vector<std::string> log;
+  auto delegate = std::make_shared<Outside>();
+  delegate->log = &log;
+  std::weak_ptr<Outside> weak = delegate;
+  // Neither the connection nor its delegate is held by the caller.
+  net::URLConnection::connectionWithRequest_delegate_startImmediately(request(server.url("/x")), std::move(delegate),
+                                                                     true);
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return weak.expired(); }, 10));
+  EXPECT_EQ(log, (std::vector<std::string>{"finish"}));
+}
+
+TEST_F(URLConnectionTest, BrokenRepliesFailCleanly) {
+  struct Case {
+    const char* raw;
+    int code;
+  };
+  for (const Case& c : {Case{"", ns::kURLErrorNetworkConnectionLost},
+                        Case{"garbage\r\n\r\n", ns::kURLErrorBadServerResponse},
+                        Case{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", ns::kURLErrorNetworkConnectionLost}}) {
+    SCOPED_TRACE(c.raw);
+    HttpTestServer::Response r;
+    r.useRaw = true;
+    r.raw = c.raw;
+    server.on("/broken", r);
+    auto rec = load(request(server.url("/broken")));
+    ASSERT_TRUE(rec->error);
+    EXPECT_EQ(rec->error->code, c.code);
+  }
+  // Nobody listening.
+  HttpTestServer::Response r;
+  auto rec = load(request("http://127.0.0.1:1/"));
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"fail -1004"}));
+}
+
+TEST_F(URLConnectionTest, CookiesAreSharedByConnectionsAndCanBeDeleted) {
+  net::CookieStore& store = net::CookieStore::sharedCookieStore();
+  store.deleteAllCookies();
+  server.on("/set", [](const HttpTestServer::Request&) {
+    HttpTestServer::Response r = HttpTestServer::text(200, "set");
+    r.headers.push_back({"Set-Cookie", "session=abc; Path=/"});
+    r.headers.push_back({"Set-Cookie", "deep=1; Path=/only/here"});
+    return r;
+  });
+  server.on("/show", [](const HttpTestServer::Request& q) { return HttpTestServer::text(200, q.header("Cookie")); });
+  load(request(server.url("/set")));
+  EXPECT_EQ(load(request(server.url("/show")))->body, "session=abc");
+
+  auto cookies = store.cookiesForURL(*ns::URL::URLWithString(server.url("/show")));
+  ASSERT_EQ(cookies.size(), 1u);
+  EXPECT_EQ(cookies[0].name, "session");
+  EXPECT_EQ(cookies[0].domain, "127.0.0.1");
+  EXPECT_EQ(store.cookiesForURL(*ns::URL::URLWithString(server.url("/only/here/x"))).size(), 2u);
+  EXPECT_TRUE(store.cookiesForURL(*ns::URL::URLWithString("http://localhost/show")).empty());
+
+  store.deleteCookie(cookies[0]);
+  EXPECT_EQ(store.cookies().size(), 1u);
+  EXPECT_EQ(load(request(server.url("/show")))->body, "");
+  store.deleteAllCookies();
+  EXPECT_TRUE(store.cookies().empty());
+}
+
+}  // namespace
