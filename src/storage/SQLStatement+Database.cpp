@@ -155,6 +155,7 @@ void SQLStatement::upgradeDatabase() {
     }
   }
 
+  SQLUpgradeDiscardAfterCommitWork();
   beginTransaction();
   try {
     for (std::int32_t v = version; v < kSQLCurrentDatabaseVersion; ++v) {
@@ -163,6 +164,9 @@ void SQLStatement::upgradeDatabase() {
         applogWithException("SQLStatement upgradeDatabase",
                             "failed to upgrade database from version %d to version %d", v, v + 1);
       }
+      // One line per step, so a launch can show what it did.
+      applog("SQLStatement upgradeDatabase", "step %d %s: version %d to version %d", v, SQLUpgradeFuncName(v), v,
+             v + 1);
     }
     if (gResetActivityTypes) ActivityType::resetActivityTypes();
     for (const char* sql : kIndexSQL) sqlite3_exec(gSQL, sql, nullptr, nullptr, nullptr);
@@ -173,12 +177,14 @@ void SQLStatement::upgradeDatabase() {
     }
     commit();
   } catch (...) {
+    SQLUpgradeDiscardAfterCommitWork();
     // A raising statement would otherwise leave the transaction open, and a later
     // commit on this connection could write half an upgrade: undo it now, so the
     // file stays at its old version with none of the steps applied.
     if (gSQL && !sqlite3_get_autocommit(gSQL)) sqlite3_exec(gSQL, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+  SQLUpgradeRunAfterCommitWork();
 }
 
 }  // namespace kelvo

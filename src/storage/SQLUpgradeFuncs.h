@@ -3,8 +3,9 @@
 // v to v + 1 (v = 1 to 139); after the last step the file is at version 140.
 //
 // Steps are appended here, never changed: they are the history of the format,
-// kept so that a file of any older release can still be opened. An entry that is
-// still empty stops the upgrade before anything is written: the loop logs
+// kept so that a file of any older release can still be opened. Their table
+// forms come from the schema history (SQLSchemaHistory.h). An entry that is
+// empty stops the upgrade before anything is written: the loop logs
 // "no upgradeFunc found to upgrade version %d database" and raises, so the file
 // stays at its old version.
 //
@@ -21,8 +22,27 @@ inline constexpr std::int32_t kSQLUpgradeFuncCount = 139;
 
 extern SQLUpgradeFunc gSQLUpgradeFuncs[kSQLUpgradeFuncCount];
 
+// The name of step `version` (the one that leaves version `version`), for the log.
+const char* SQLUpgradeFuncName(std::int32_t version);
+
 // Set by steps that change the built-in activity types; the loop then resets
 // the activityType table after the last step. Lives for the process.
 extern bool gResetActivityTypes;
+// The support row's facebookEnabled, kept across the rebuild of steps 90 and 91.
+extern bool gOldFacebookEnabled;
+// Set when Facebook was enabled with a user name as its access token was added;
+// the Facebook client asks the user to log in again.
+extern bool gSQLFacebookLogin;
+
+// File work of the steps that must happen once only (rewriting queued uploads)
+// waits until the chain is committed: the loop runs it after its commit and
+// drops it when the chain fails, so a retried upgrade does it once.
+void SQLUpgradeRunAfterCommitWork();
+void SQLUpgradeDiscardAfterCommitWork();
+
+// Tests and the benchmark: runs steps fromVersion .. toVersion - 1 in one
+// transaction, writes toVersion as the file's version and commits; without the
+// loop's activity-type reset and indexes. Raises like the loop.
+void SQLUpgradeRunSteps(std::int32_t fromVersion, std::int32_t toVersion);
 
 }  // namespace kelvo

@@ -1,0 +1,9 @@
+#include "history/CalendarSettings.h"
+
+#include "ui/Device.h"
+
+namespace kelvo {
+
+bool CalendarSettings::osSupportsCalendar() { return ui::Device::currentDevice().systemMajorVersion() > 3; }
+
+}  // namespace kelvo

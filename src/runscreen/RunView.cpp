@@ -1,0 +1,9 @@
+#include "runscreen/RunView.h"
+
+namespace kelvo {
+
+std::vector<std::int32_t> RunView::defaultSlotsWithBottomRightID(std::int32_t bottomRightID) {
+  return {7, 9, 10, 13, 15, bottomRightID};
+}
+
+}  // namespace kelvo
