@@ -8,6 +8,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
+#include "net/NetworkConditions.h"
 #include "ns/Bundle.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
@@ -59,6 +60,10 @@ bool setUpPlatform(const Options& o) {
     // Fake time from the real present: repeatable runs, true dates.
     ns::Date real = ns::Clock::now();
     ns::Clock::setFake(real);
+  }
+  if (!o.network.empty() && !net::NetworkConditions::setMode(o.network)) {
+    std::fprintf(stderr, "kelvo: --network takes loopback, all or none\n");
+    return false;
   }
   for (const auto& [name, host] : o.hostOverrides) kelvo::EditionConfig::setHostOverride(name, host);
   kelvo::gAppOffline = o.offline;

@@ -17,6 +17,7 @@ struct Options {
   std::string now;
   bool realTime = false;
   bool offline = false;
+  std::string network;  // "loopback", "all" or "none"; "" keeps KELVO_NETWORK's preset
   bool verbose = false;
   bool json = false;
   std::map<std::string, std::string> hostOverrides;

@@ -55,6 +55,7 @@ void usage() {
                "  --home DIR  --edition Pedaltrace|Stridelo|Amblewise  --resources DIR\n"
                "  --locale en_US  --tz America/Denver  --lang en\n"
                "  --now 2011-05-01T08:00:00Z | --real-time  --offline  --host-override NAME=HOST\n"
+               "  --network loopback|all|none  (default loopback: only this machine is reachable)\n"
                "  --verbose  --json\n"
                "commands:\n"
                "  version          edition, app kind and version\n"
@@ -107,6 +108,10 @@ int main(int argc, char** argv) {
       opt.realTime = true;
     } else if (a == "--offline") {
       opt.offline = true;
+    } else if (a == "--network") {
+      opt.network = value("--network");
+    } else if (a.rfind("--network=", 0) == 0) {
+      opt.network = a.substr(10);
     } else if (a == "--host-override") {
       std::string kv = value("--host-override");
       auto eq = kv.find('=');
