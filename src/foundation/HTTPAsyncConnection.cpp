@@ -120,9 +120,19 @@ void HTTPAsyncConnection::connection_didReceiveResponse(net::URLConnection*, con
 void HTTPAsyncConnection::connection_didReceiveData(net::URLConnection*, const ns::Data& chunk) {
   if (delegate_) delegate_->httpAsyncConnection_didReceiveDataWithLength(this, static_cast<int>(chunk.size()));
   if (cancelled_) return;  // the delegate cancelled on hearing of the chunk
-  if (outputFileHandle_) {
-    if (std::fwrite(chunk.data(), 1, chunk.size(), outputFileHandle_) != chunk.size())
+  if (!outputFilePath_.empty()) {
+    if (!outputFileHandle_ || std::fwrite(chunk.data(), 1, chunk.size(), outputFileHandle_) != chunk.size()) {
+      // A body that cannot be kept must not end as a success.
       applog("HTTPAsyncConnection didReceiveData", "writing \"%@\" failed", outputFilePath_);
+      if (connection_) connection_->cancel();
+      ns::Error error;
+      error.code = ns::kURLErrorCannotWriteToFile;
+      error.domain = ns::kURLErrorDomain;
+      error.localizedDescription = "The file could not be written.";
+      error.userInfo = ns::Value(ns::Dict{{"NSErrorFailingURLStringKey", ns::Value(url_.absoluteString())},
+                                          {"NSFilePath", ns::Value(outputFilePath_)}});
+      connection_didFailWithError(nullptr, error);
+    }
   } else if (data_) {
     data_->insert(data_->end(), chunk.begin(), chunk.end());
   }

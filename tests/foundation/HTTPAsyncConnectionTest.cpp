@@ -167,6 +167,19 @@ TEST_F(HTTPAsyncConnectionTest, BodyToFileReplacesTheFileAndLeavesDataNil) {
   EXPECT_EQ(ns::FileManager::defaultManager().modificationDateAtPath(path), test::TestHost::kDefaultStart);
 }
 
+TEST_F(HTTPAsyncConnectionTest, AFileThatCannotBeWrittenFailsTheRequest) {
+  server.on("/file", HttpTestServer::text(200, "payload", "application/octet-stream"));
+  auto conn = HTTPAsyncConnection::initWithURLString_delegate_start(server.url("/file"), &delegate, false);
+  conn->setDataOutputFilePath(host.documentsPath("no/such/folder/f.tmp"));
+  conn->start();
+  ASSERT_TRUE(runUntil([&] { return delegate.ended; }));
+  settle(0.2);
+  EXPECT_EQ(delegate.log, (std::vector<std::string>{"status 200", "data 7", "fail -3003"}));
+  EXPECT_TRUE(conn->finished());
+  ASSERT_TRUE(conn->error());
+  EXPECT_EQ(conn->error()->code, ns::kURLErrorCannotWriteToFile);
+}
+
 TEST_F(HTTPAsyncConnectionTest, RedirectStartsANewBody) {
   server.on("/old", HttpTestServer::redirect(301, "/new"));
   server.on("/new", HttpTestServer::text(200, "fresh"));
