@@ -14,6 +14,7 @@
 #include "ns/FileManager.h"
 #include "ns/Locale.h"
 #include "ns/Process.h"
+#include "ns/StringEncoding.h"
 #include "ns/TimeZone.h"
 
 namespace kelvo {
@@ -69,18 +70,6 @@ std::size_t countLines(const std::string& text) {
   return n;
 }
 
-bool validUtf8(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -139,7 +128,7 @@ std::string applogText(std::uint32_t lineCount) {
   std::uint32_t remaining = lineCount;
   for (int n = 1; n <= 4 && remaining != 0; ++n) {
     auto text = ns::stringWithContentsOfFile(applogPathname(n));
-    if (!text || !validUtf8(*text)) continue;
+    if (!text || !ns::isValidUTF8(*text)) continue;
     std::size_t lines = countLines(*text);
     if (lines > remaining) {
       std::size_t skip = lines - remaining;

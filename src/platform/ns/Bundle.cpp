@@ -1,5 +1,6 @@
 #include "ns/Bundle.h"
 
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "Environment.h"
 #include "ns/FileManager.h"
 #include "ns/Log.h"
+#include "ns/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -88,23 +90,6 @@ struct StringsReader {
     return true;
   }
 
-  static void appendUTF8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
 
   bool hex4(std::uint32_t* out) {
     if (i + 4 > s.size()) return false;
@@ -164,7 +149,7 @@ struct StringsReader {
             }
           }
           if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-          appendUTF8(*out, cp);
+          ns::appendUTF8(*out, cp);
           break;
         }
         default: out->push_back(e); break;

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "ns/Error.h"
+#include "ns/Text.h"
 
 namespace ns {
 namespace {
@@ -35,23 +36,6 @@ std::string printfOne(const std::string& spec, auto value) {
   return big;
 }
 
-void appendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x110000) {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Pads a finished text to the width, as printf does for %s.
 std::string pad(std::string text, int width, bool left) {
@@ -254,7 +238,7 @@ std::string vformat(const char* fmt, const FormatArg* args, std::size_t count) {
         std::int64_t v = asInt(ok);
         std::string ch;
         if (ok) {
-          appendUtf8(ch, static_cast<std::uint32_t>(v));
+          if (v >= 0 && v < 0x110000) appendUTF8(ch, static_cast<char32_t>(v));
         } else {
           if (a.kind != FormatArg::Kind::Missing) reportMismatch(fmt, reported);
           ch = asText();

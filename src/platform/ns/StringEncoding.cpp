@@ -1,5 +1,6 @@
 #include "ns/StringEncoding.h"
 
+
 #include <unicode/coll.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
@@ -11,6 +12,7 @@
 
 #include "Environment.h"
 #include "ns/IcuSupport.h"
+#include "ns/Text.h"
 #include "ns/Log.h"
 
 namespace ns {
@@ -54,35 +56,10 @@ ConverterPtr openConverter(StringEncoding e) {
 }  // namespace
 
 bool isValidUTF8(const std::string& text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t n = text.size(), i = 0;
-  while (i < n) {
-    unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp;
+    std::size_t len = decodeUTF8(text, i, &cp);
+    if (len == 0) return false;
     i += len;
   }
   return true;

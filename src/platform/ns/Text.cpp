@@ -3,11 +3,8 @@
 #include <cstdint>
 
 namespace ns {
-namespace {
 
-// Decodes one well-formed UTF-8 character at text[i]; returns its byte length
-// and sets *cp, or 0 when the bytes there are not a well-formed character.
-std::size_t decode(std::string_view text, std::size_t i, char32_t* cp) {
+std::size_t decodeUTF8(std::string_view text, std::size_t i, char32_t* cp) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const std::size_t n = text.size();
   unsigned char c = b(i);
@@ -55,6 +52,8 @@ void appendUTF8(std::string& out, char32_t cp) {
   }
 }
 
+namespace {
+
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 // Walks the text one character (or one bad byte) at a time.
@@ -63,7 +62,7 @@ void forEachUnit(std::string_view text, F&& f) {
   std::size_t i = 0;
   while (i < text.size()) {
     char32_t cp = 0;
-    std::size_t len = decode(text, i, &cp);
+    std::size_t len = decodeUTF8(text, i, &cp);
     if (len == 0) {
       f(i, std::size_t{1}, std::size_t{1});  // a bad byte: one unit
       ++i;
@@ -127,7 +126,7 @@ std::u16string toUTF16(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     char32_t cp = 0;
-    std::size_t len = decode(text, i, &cp);
+    std::size_t len = decodeUTF8(text, i, &cp);
     if (len == 0) {
       out += u'\uFFFD';
       ++i;

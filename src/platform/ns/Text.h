@@ -26,6 +26,11 @@ struct Range {
 // NSNotFound, the location of a range that was not found.
 inline constexpr std::size_t kNotFound = static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
 
+// Decodes one well-formed UTF-8 character at text[i]; returns its byte length and
+// sets *cp, or 0 when the bytes there are not a well-formed character.
+std::size_t decodeUTF8(std::string_view text, std::size_t i, char32_t* cp);
+void appendUTF8(std::string& out, char32_t cp);
+
 std::size_t utf16Length(std::string_view text);
 // The units [location, location + length), clamped to the text (the platform raises
 // on a range outside the string; we clamp instead).

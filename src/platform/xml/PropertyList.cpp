@@ -1,5 +1,6 @@
 #include "xml/PropertyList.h"
 
+
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "ns/Format.h"
 #include "ns/Log.h"
+#include "ns/Text.h"
 #include "xml/Parser.h"
 
 namespace xml {
@@ -26,30 +28,9 @@ constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
 
 // Length of a well-formed UTF-8 sequence at s[i] allowed in XML 1.0, or 0.
 std::size_t xmlCharLength(std::string_view s, std::size_t i) {
-  auto c = static_cast<unsigned char>(s[i]);
-  std::size_t len;
-  std::uint32_t cp;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+  char32_t cp;
+  std::size_t len = ns::decodeUTF8(s, i, &cp);
+  if (cp == 0xFFFE || cp == 0xFFFF) return 0;
   return len;
 }
 
