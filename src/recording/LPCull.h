@@ -90,6 +90,7 @@ class LPCull : public LP {
   const LPCullQueue<LPCullAltitude>& altitudeQueue() const { return altitudeQueue_; }
 
  private:
+  void prepareStatements();
   void updateToLocation_disposition(const loc::Location& location, std::int32_t disposition);
   void processCoordQueue();
   void processAltitudeQueue();

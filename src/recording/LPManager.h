@@ -11,8 +11,9 @@
 //
 // The chain reads what it needs of the run control through an LPManagerHost,
 // which the Model installs (setHost) when it creates the manager. Without one a
-// default host answers: run state from Model::getRunState(), no current
-// location, the selected activity, and no location-manager restarts.
+// default host answers: run state and current location from the Model, the
+// selected activity as the run's, Run::activityForRun, and no location-manager
+// restarts.
 
 #include <cstdint>
 #include <memory>

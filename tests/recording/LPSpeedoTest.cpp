@@ -1,0 +1,121 @@
+// Speed, pace, climb speed and grade from consecutive fixes.
+#include <gtest/gtest.h>
+
+#include "RecordingTestSupport.h"
+#include "foundation/Units.h"
+#include "recording/LPClimbSpeedo.h"
+#include "recording/LPSpeedo.h"
+
+namespace kelvo::test {
+namespace {
+
+class LPSpeedoTest : public RecordingTest {
+ protected:
+  void feed(LP& lp, const loc::Location& fix) {
+    lp.locationManagerDidUpdateToLocation_runState_disposition(fix, 0, LPDispositionLive);
+  }
+};
+
+TEST_F(LPSpeedoTest, NothingBeforeAnActivityIsSelected) {
+  LPSpeedo speedo;
+  LPClimbSpeedo climb;
+  for (const auto& fix : StraightTrack(30, 5.0)) {
+    feed(speedo, fix);
+    feed(climb, fix);
+  }
+  double v = -7;
+  EXPECT_FALSE(speedo.getSpeed(&v));
+  EXPECT_FALSE(speedo.getPace(&v));
+  EXPECT_FALSE(climb.getClimbSpeed(&v));
+  EXPECT_FALSE(climb.getGradePercent(&v));
+  EXPECT_EQ(v, -7);
+}
+
+TEST_F(LPSpeedoTest, SpeedAndPaceOverTheTypesTimeWindow) {
+  LPSpeedo speedo;
+  postActivitySelected();
+  ASSERT_EQ(speedo.activity(), host.activity);
+  const auto track = StraightTrack(12, 6.0);  // cycle type: 10 s window
+  double v = 0;
+  for (std::size_t i = 0; i < track.size(); ++i) {
+    feed(speedo, track[i]);
+    EXPECT_EQ(speedo.getSpeed(&v), i >= 10) << i;
+  }
+  EXPECT_NEAR(v, 6.0, 1e-6);
+  double pace = 0;
+  ASSERT_TRUE(speedo.getPace(&pace));
+  EXPECT_NEAR(pace, 1.0 / 6.0, 1e-9);
+
+  // Selecting an activity again empties the window.
+  postActivitySelected();
+  EXPECT_FALSE(speedo.getSpeed(&v));
+}
+
+TEST_F(LPSpeedoTest, UnusableFixesAndOutliers) {
+  LPSpeedo speedo;
+  postActivitySelected();
+  cycleType().setMaxSpeed(10.0);
+  auto base = Fix(47.0, 8.0, 0);
+  feed(speedo, base);
+  // Unusable fixes are skipped without replacing the last location.
+  feed(speedo, Fix(0.0, 8.0, 1));
+  feed(speedo, Fix(47.0, 0.0, 2));
+  feed(speedo, Fix(47.0, 8.0001, 3, 0.0));
+  feed(speedo, Fix(47.0, 8.0001, 4, -1.0));
+  EXPECT_EQ(speedo.rateMeter()->queueCount(), 0);
+
+  // 200 m in one second with a 10 m/s type: an outlier, which adds nothing but
+  // becomes the last location.
+  auto far = loc::Location(Destination(base.coordinate(), 0.0, 200.0), 100.0, 5.0, 10.0,
+                           base.timestamp().dateByAddingTimeInterval(5.0));
+  feed(speedo, far);
+  EXPECT_EQ(speedo.rateMeter()->queueCount(), 0);
+  auto next = loc::Location(Destination(far.coordinate(), 0.0, 5.0), 100.0, 5.0, 10.0,
+                            far.timestamp().dateByAddingTimeInterval(1.0));
+  feed(speedo, next);
+  EXPECT_EQ(speedo.rateMeter()->queueCount(), 1);
+  EXPECT_NEAR(speedo.rateMeter()->totalMeasure(), 5.0, 1e-6);
+  // Standing still adds time without distance.
+  feed(speedo, loc::Location(next.coordinate(), 100.0, 5.0, 10.0, next.timestamp().dateByAddingTimeInterval(2.0)));
+  EXPECT_EQ(speedo.rateMeter()->queueCount(), 2);
+  EXPECT_NEAR(speedo.rateMeter()->totalTime(), 3.0, 1e-9);
+}
+
+TEST_F(LPSpeedoTest, ClimbSpeedAndGrade) {
+  LPClimbSpeedo climb;
+  postActivitySelected();
+  // 50 m window of grade, 10 s of climb: 10 m steps rising 1 m each.
+  std::vector<double> alts;
+  for (int i = 0; i < 12; ++i) alts.push_back(100.0 + i);
+  for (const auto& fix : StraightTrack(12, 10.0, alts)) feed(climb, fix);
+  double cs = 0, grade = 0;
+  ASSERT_TRUE(climb.getClimbSpeed(&cs));
+  EXPECT_NEAR(cs, 1.0, 1e-9);
+  ASSERT_TRUE(climb.getGradePercent(&grade));
+  EXPECT_NEAR(grade, 10.0, 1e-6);
+
+  // Same place, rising altitude: climb speed goes up, the grade stays.
+  LPClimbSpeedo still;
+  postActivitySelected();
+  for (int i = 0; i < 12; ++i) feed(still, Fix(47.0, 8.0, i, 5.0, 100.0 + 2.0 * i));
+  ASSERT_TRUE(still.getClimbSpeed(&cs));
+  EXPECT_NEAR(cs, 2.0, 1e-9);
+  EXPECT_FALSE(still.getGradePercent(&grade));
+
+  // Altitude exactly 0 or no vertical accuracy: ignored by the climb meters,
+  // used by the speed meter.
+  LPClimbSpeedo c2;
+  LPSpeedo s2;
+  postActivitySelected();
+  const auto track = StraightTrack(12, 5.0, std::vector<double>(12, 0.0));
+  for (const auto& fix : track) {
+    feed(c2, fix);
+    feed(s2, fix);
+  }
+  for (int i = 0; i < 12; ++i) feed(c2, Fix(47.0, 8.0 + i * 1e-4, 20 + i, 5.0, 100.0 + i, -1.0));
+  EXPECT_FALSE(c2.getClimbSpeed(&cs));
+  EXPECT_TRUE(s2.getSpeed(&cs));
+}
+
+}  // namespace
+}  // namespace kelvo::test
