@@ -169,6 +169,9 @@ TEST_F(UpgradeStepsTest, SettingsRowsCarryTheirValuesThroughTheirSteps) {
           "INSERT INTO runState VALUES (1, 0.0, 1), (2, 0.0, 1), (2, 10.0, 2)",
        3, "SELECT group_concat(runID || ':' || timeOffset || ':' || runState, ' ') FROM runState",
        "1:0.0:1 2:0.0:1 2:10.0:2 1:105.0:4"},
+      // A start time that does not read as a date is kept, not emptied.
+      {3, "INSERT INTO run (runID, routeID, startTimeUTC) VALUES (1, 1, 'yesterday'), (2, 1, '2011-04-01 07:00:00.000')",
+       4, "SELECT group_concat(startTimeUTC, '|') FROM run", "yesterday|2011-04-01 07:00:00.000"},
       {56, "UPDATE announcements SET timeIntervalID=3, shorten=1", 57,
        "SELECT ifnull(timeIntervalID, 'NULL') || shorten || remoteControl FROM announcements", "NULL11"},
   };
