@@ -1,15 +1,167 @@
 #include "recording/RunStateLog.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "foundation/Applog.h"
+#include "recording/Model.h"
+#include "storage/Run.h"
+#include "storage/SQLStatement.h"
+
 namespace kelvo {
 
-std::shared_ptr<RunStateLog> RunStateLog::stateLogWithRunID(std::int32_t) { return nullptr; }
-void RunStateLog::purgeStateLogWithRunID(std::int32_t) {}
+std::unique_ptr<RunStateLogCache> gRunStateLogCache;
 
-std::shared_ptr<RunStateByTime> RunStateByTime::initWithRunID(std::int32_t runID) {
-  if (!RunStateLog::stateLogWithRunID(runID)) return nullptr;
-  return std::make_shared<RunStateByTime>();
+static constexpr std::int32_t kRunStateLogBytesPerEntry = 20;
+static constexpr std::int32_t kStateCount = 4;
+
+void RunStateLog::classInit() { gRunStateLogCache = std::make_unique<RunStateLogCache>(); }
+void RunStateLog::classRelease() { gRunStateLogCache.reset(); }
+void RunStateLog::classMemoryWarning() {
+  if (gRunStateLogCache) gRunStateLogCache->memoryWarning();
 }
 
-double RunStateByTime::timeInState_atTime(std::int32_t, double) { return 0.0; }
+std::shared_ptr<RunStateLog> RunStateLog::stateLogWithRunID(std::int32_t runID) {
+  return gRunStateLogCache ? gRunStateLogCache->entryWithRunID(runID) : nullptr;
+}
+
+void RunStateLog::purgeStateLogWithRunID(std::int32_t runID) {
+  if (gRunStateLogCache) gRunStateLogCache->removeEntryWithRunID(runID);
+}
+
+std::int32_t RunStateLog::count(std::int32_t runID) {
+  if (Run::getDontLoadRunDataForRun(runID)) return 0;
+  SQLStatement stmt("SELECT COUNT(*) FROM runState WHERE runID=?");
+  stmt.bindInt(runID);
+  stmt.step();
+  return stmt.columnInt();
+}
+
+void RunStateLog::iterate_delegate(std::int32_t runID, RunStateLogIteratorDelegate* delegate) {
+  if (!delegate || Run::getDontLoadRunDataForRun(runID)) return;
+  SQLStatement stmt("SELECT timeOffset, runState FROM runState WHERE runID=? ORDER BY timeOffset ASC");
+  stmt.bindInt(runID);
+  std::int32_t index = 0;
+  double previous = 0.0;
+  while (stmt.step() == SQLITE_ROW) {
+    double timeOffset = stmt.columnDouble();
+    std::int32_t state = stmt.columnInt();
+    delegate->runStateUpdate_timeOffset_deltaTime_runState(index, timeOffset, timeOffset - previous, state);
+    previous = timeOffset;
+    ++index;
+  }
+}
+
+RunStateLog::RunStateLog(std::int32_t runID, std::int32_t count)
+    : RunDataCacheEntry(runID, count * kRunStateLogBytesPerEntry),
+      array_(static_cast<std::size_t>(count)),
+      stopLogArray_(static_cast<std::size_t>(count)) {}
+
+std::shared_ptr<RunStateLog> RunStateLog::_initWithRunID(std::int32_t runID) {
+  std::int32_t n = count(runID);
+  if (n < 1) return nullptr;
+  auto log = std::make_shared<RunStateLog>(runID, n);
+  iterate_delegate(runID, log.get());
+  if (log->count_ < 1) return nullptr;
+  log->deriveStopLog();
+  return log;
+}
+
+void RunStateLog::runStateUpdate_timeOffset_deltaTime_runState(std::int32_t index, double timeOffset, double,
+                                                               std::int32_t runState) {
+  if (index < 0 || static_cast<std::size_t>(index) >= array_.size()) {
+    applog("RunStateLog runStateUpdate", "row %d beyond the %d counted for run %d", index,
+           static_cast<std::int32_t>(array_.size()), runID());
+    return;
+  }
+  RunStateLogEntry& e = array_[static_cast<std::size_t>(index)];
+  e.timeOffset = static_cast<float>(timeOffset);
+  e.runState = runState;
+  count_ = std::max(count_, index + 1);
+}
+
+void RunStateLog::deriveStopLog() {
+  stopLogCount_ = 0;
+  for (std::int32_t i = 0; i < count_; ++i) {
+    const RunStateLogEntry& e = array_[static_cast<std::size_t>(i)];
+    if (e.runState != 1 && e.runState != 2) continue;
+    StopLogEntry& s = stopLogArray_[static_cast<std::size_t>(stopLogCount_)];
+    s.timeOffset = e.timeOffset;
+    s.action = e.runState == 1 ? 0 : 1;
+    if (stopLogCount_ == 0) {
+      s.stoppedTime = 0;
+    } else {
+      const StopLogEntry& p = stopLogArray_[static_cast<std::size_t>(stopLogCount_ - 1)];
+      s.stoppedTime = p.action == 1 ? p.stoppedTime + (s.timeOffset - p.timeOffset) : p.stoppedTime;
+    }
+    ++stopLogCount_;
+  }
+}
+
+std::shared_ptr<RunStateByTime> RunStateByTime::initWithRunID(std::int32_t runID) {
+  auto log = RunStateLog::stateLogWithRunID(runID);
+  if (!log) return nullptr;
+  return std::make_shared<RunStateByTime>(runID, std::move(log));
+}
+
+RunStateByTime::RunStateByTime(std::int32_t runID, std::shared_ptr<RunStateLog> runStateLog)
+    : RunDataPoints(runID), runStateLog_(std::move(runStateLog)) {}
+
+double RunStateByTime::timeOffsetAtIndex(std::int32_t index) const {
+  if (index < 0 || index >= count()) return 0.0;
+  return runStateLog_->array()[index].timeOffset;
+}
+
+double RunStateByTime::timeInState_atTime(std::int32_t state, double t) const {
+  std::int32_t n = count();
+  const RunStateLogEntry* a = runStateLog_->array();
+  if (n <= 0) return -1.0;
+  if (state < 0 || state >= kStateCount) {
+    applog("RunStateByTime timeInState", "no state %d", state);
+    return 0.0;
+  }
+  // The live run is still in its last state: its run time runs on past the log.
+  if (a[n - 1].timeOffset < t && state == 1 && runStateLog_->isCurrentLiveRunID(runID())) {
+    double runTime = 0.0;
+    Model::getRunTime(&runTime);
+    return runTime - (Model::getCurrentTimeOffset() - t);
+  }
+  if (n == 1) return a[0].runState == state ? t : 0.0;
+  double totals[kStateCount] = {0.0, 0.0, 0.0, 0.0};
+  // A stored state outside 0..3 counts for no state.
+  auto add = [&totals](std::int32_t s, double span) {
+    if (s >= 0 && s < kStateCount) totals[s] += span;
+  };
+  std::int32_t i = 1;
+  for (; i < n && t > a[i].timeOffset; ++i) add(a[i - 1].runState, a[i].timeOffset - a[i - 1].timeOffset);
+  if (i < n) add(a[i - 1].runState, t - a[i - 1].timeOffset);
+  return totals[state];
+}
+
+bool RunStateByTime::stopBetweenTime_andTime(double t1, double t2) const {
+  const RunStateLogEntry* a = runStateLog_->array();
+  std::int32_t n = count();
+  const RunStateLogEntry* e =
+      std::lower_bound(a, a + n, t1, [](const RunStateLogEntry& x, double t) { return x.timeOffset < t; });
+  for (; e != a + n && e->timeOffset < t2; ++e) {
+    if (e->runState == 2) return true;
+  }
+  return false;
+}
+
+std::int32_t RunStateByTime::oldGetStateForTimeDontUseAnymore(double t) const {
+  std::int32_t n = count();
+  const RunStateLogEntry* a = runStateLog_->array();
+  if (n <= 0) return 0;
+  if (t <= a[0].timeOffset) return a[0].runState;
+  if (t > a[n - 1].timeOffset) return a[n - 1].runState;
+  auto resumeAt = [a](std::int32_t c) { return c > 0 && a[c].runState == 1 && a[c - 1].runState == 2; };
+  if (t == a[n - 1].timeOffset) return resumeAt(n - 1) ? 2 : a[n - 1].runState;
+  std::int32_t lo = 0, hi = 0;
+  std::int32_t c = findIndexForTimeOffset_pLow_pHigh(t, &lo, &hi);
+  if (c < 0) return a[lo].runState;
+  return resumeAt(c) ? 2 : a[c].runState;
+}
 
 }  // namespace kelvo

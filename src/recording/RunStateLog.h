@@ -1,10 +1,17 @@
 #pragma once
-// RunStateLog: a run's cached log of state changes (the runState rows), and its
-// view by time. Only the surface the run records use is here so far.
+// RunStateLog: one run's log of state changes (the runState rows: 1 running,
+// 2 stopped, with their time offsets), cached per run, with the stop log
+// derived from it. RunStateByTime: its view by time, answering how long the run
+// spent in a state up to a time offset and whether it was stopped within a
+// span; the series use it for moving time when stop detection is off.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "storage/RunDataCache.h"
+#include "storage/RunDataPoints.h"
+#include "storage/RunStopDetection.h"
 
 namespace kelvo {
 
@@ -13,25 +20,72 @@ struct RunStateLogEntry {
   std::int32_t runState = 0;
 };
 
-class RunStateLog {
+class RunStateLogIteratorDelegate {
  public:
-  // The cached log, nothing when the run has no log rows.
-  static std::shared_ptr<RunStateLog> stateLogWithRunID(std::int32_t runID);
-  static void purgeStateLogWithRunID(std::int32_t runID);
-
-  std::int32_t count() const { return static_cast<std::int32_t>(array_.size()); }
-  RunStateLogEntry* lastEntry() { return array_.empty() ? nullptr : &array_.back(); }
-
- private:
-  std::vector<RunStateLogEntry> array_;
+  virtual ~RunStateLogIteratorDelegate() = default;
+  virtual void runStateUpdate_timeOffset_deltaTime_runState(std::int32_t index, double timeOffset,
+                                                            double deltaTime, std::int32_t runState) = 0;
 };
 
-class RunStateByTime {
+class RunStateLog;
+class RunStateLogCache : public RunDataCacheOf<RunStateLog, false> {};
+extern std::unique_ptr<RunStateLogCache> gRunStateLogCache;
+
+class RunStateLog : public RunDataCacheEntry, public RunStateLogIteratorDelegate {
+ public:
+  static void classInit();
+  static void classRelease();
+  static void classMemoryWarning();
+  // The cached log, built on a miss; nullptr when the run has no log rows.
+  static std::shared_ptr<RunStateLog> stateLogWithRunID(std::int32_t runID);
+  static void purgeStateLogWithRunID(std::int32_t runID);
+  static void iterate_delegate(std::int32_t runID, RunStateLogIteratorDelegate* delegate);
+  // Number of the run's rows; 0 when its data is not to be loaded.
+  static std::int32_t count(std::int32_t runID);
+
+  // The cache's builder: nullptr when the run has no rows.
+  static std::shared_ptr<RunStateLog> _initWithRunID(std::int32_t runID);
+  RunStateLog(std::int32_t runID, std::int32_t count);
+
+  std::int32_t count() const { return count_; }
+  const RunStateLogEntry* array() const { return array_.data(); }
+  std::int32_t stopLogCount() const { return stopLogCount_; }
+  const StopLogEntry* stopLogArray() const { return stopLogArray_.data(); }
+  // nullptr when the log is empty.
+  RunStateLogEntry* lastEntry() { return count_ > 0 ? &array_[static_cast<std::size_t>(count_ - 1)] : nullptr; }
+
+  void runStateUpdate_timeOffset_deltaTime_runState(std::int32_t index, double timeOffset, double deltaTime,
+                                                    std::int32_t runState) override;
+
+ private:
+  void deriveStopLog();
+
+  std::int32_t count_ = 0;
+  std::vector<RunStateLogEntry> array_;
+  std::int32_t stopLogCount_ = 0;
+  std::vector<StopLogEntry> stopLogArray_;
+};
+
+class RunStateByTime : public RunDataPoints {
  public:
   // Nothing when the run has no state log.
   static std::shared_ptr<RunStateByTime> initWithRunID(std::int32_t runID);
-  // Seconds spent in `state` up to the time offset.
-  double timeInState_atTime(std::int32_t state, double timeOffset);
+  RunStateByTime(std::int32_t runID, std::shared_ptr<RunStateLog> runStateLog);
+
+  const std::shared_ptr<RunStateLog>& runStateLog() const { return runStateLog_; }
+
+  std::int32_t count() const override { return runStateLog_->count(); }
+  double timeOffsetAtIndex(std::int32_t index) const override;
+
+  // Seconds spent in `state` (0..3) up to the time offset; -1 without entries.
+  double timeInState_atTime(std::int32_t state, double timeOffset) const;
+  // A stop logged at an offset in [t1, t2).
+  bool stopBetweenTime_andTime(double t1, double t2) const;
+  // Only for the upgrade step that adds distances to coordinates.
+  std::int32_t oldGetStateForTimeDontUseAnymore(double timeOffset) const;
+
+ private:
+  std::shared_ptr<RunStateLog> runStateLog_;
 };
 
 }  // namespace kelvo

@@ -1,23 +1,336 @@
 #include "storage/RunAltitude.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <new>
+
+#include "foundation/Applog.h"
+#include "foundation/Units.h"
+#include "recording/Model.h"
+#include "recording/RunStateLog.h"
+#include "storage/Run.h"
+#include "storage/RunCoordsByTime.h"
+#include "storage/RunStopDetection.h"
+#include "storage/SQLStatement.h"
+
 namespace kelvo {
 
-std::shared_ptr<RunAltitude> RunAltitude::altitudeWithRunID(std::int32_t) { return nullptr; }
-void RunAltitude::purgeAltitudeWithRunID(std::int32_t) {}
+std::unique_ptr<RunAltitudeCache> gRunAltitudeCache;
 
-RunAltitudeEntry* RunAltitude::lastEntry() { return array_.empty() ? nullptr : &array_.back(); }
+static constexpr std::int32_t kLiveHeadroom = 500;
+// The last climb speed holds this long past the last point.
+static constexpr double kClimbSpeedHoldSeconds = 30.0;
+
+void RunAltitude::classInit() { gRunAltitudeCache = std::make_unique<RunAltitudeCache>(); }
+void RunAltitude::classRelease() { gRunAltitudeCache.reset(); }
+void RunAltitude::classMemoryWarning() {
+  if (gRunAltitudeCache) gRunAltitudeCache->memoryWarning();
+}
+
+std::shared_ptr<RunAltitude> RunAltitude::altitudeWithRunID(std::int32_t runID) {
+  return gRunAltitudeCache ? gRunAltitudeCache->entryWithRunID(runID) : nullptr;
+}
+
+void RunAltitude::purgeAltitudeWithRunID(std::int32_t runID) {
+  if (gRunAltitudeCache) gRunAltitudeCache->removeEntryWithRunID(runID);
+}
+
+std::int32_t RunAltitude::recordCount(std::int32_t runID) {
+  if (Run::getDontLoadRunDataForRun(runID)) return 0;
+  SQLStatement stmt("SELECT COUNT(*) FROM altitude WHERE runID=?");
+  stmt.bindInt(runID);
+  stmt.step();
+  return stmt.columnInt();
+}
+
+RunAltitude::RunAltitude(std::int32_t runID) : RunDataCacheEntry(runID, 0) {}
+
+std::optional<loc::Location> RunAltitude::liveLocation() const {
+  if (isCurrentLiveRunID(runID()) && Model::getRunState() == 1) return Model::getCurrentLocation();
+  return std::nullopt;
+}
+
+std::shared_ptr<RunAltitude> RunAltitude::_initWithRunID(std::int32_t runID) {
+  auto altitude = std::make_shared<RunAltitude>(runID);
+  std::int32_t n = recordCount(runID);
+  std::optional<loc::Location> location = altitude->liveLocation();
+  if (location) ++n;
+  if (n <= 0 || !altitude->reserveEntries(n, 0)) return nullptr;
+  altitude->count_ = altitude->realCount_ = n;
+  {
+    SQLStatement stmt("SELECT altitudeHasDistanceDelta, altitudeHasClimbSpeed FROM run WHERE runID=?");
+    stmt.bindInt(runID);
+    stmt.step();
+    altitude->altitudeHasDistanceDelta_ = stmt.columnBOOL();
+    altitude->altitudeHasClimbSpeed_ = stmt.columnBOOL();
+  }
+  altitude->loadRunAltitudeBeginStartIndex(0);
+  altitude->loadRunAltitudeLoadStartIndex_appendLocation(0, location);
+  altitude->loadRunAltitudeEnd();
+  if (altitude->realCount_ <= 0) return nullptr;
+  return altitude;
+}
+
+bool RunAltitude::reserveEntries(std::int32_t points, std::int32_t headroom) {
+  if (points <= capacity()) return true;
+  try {
+    array_.resize(static_cast<std::size_t>(points) + static_cast<std::size_t>(headroom));
+  } catch (const std::bad_alloc&) {
+    applog("RunAltitude reserveEntries", "no memory for %d points of run %d", points + headroom, runID());
+    return false;
+  }
+  updateWithSize(capacity() * static_cast<std::int32_t>(sizeof(RunAltitudeEntry)));
+  return true;
+}
+
+bool RunAltitude::update() {
+  std::int32_t n = recordCount(runID());
+  bool liveRunning = isCurrentLiveRunID(runID()) && Model::getRunState() == 1;
+  std::optional<loc::Location> location = liveLocation();
+  if (location) ++n;
+  if (n <= realCount_ && !liveRunning) return RunDataCacheEntry::update();
+
+  if (n > capacity()) {
+    if (!reserveEntries(n, kLiveHeadroom)) return false;
+  } else {
+    RunDataCacheEntry::update();
+  }
+  std::int32_t s = std::max(realCount_ - 2, 0);
+  count_ = realCount_ = n;
+  loadRunAltitudeBeginStartIndex(s);
+  loadRunAltitudeLoadStartIndex_appendLocation(s, location);
+  if (realCount_ != n && s > 0) {
+    // More rows than counted from s on: the sequence IDs have gaps below s, so
+    // row k is not entry k. Only a full read puts every row in its place.
+    applog("RunAltitude update", "run %d: sequence IDs with gaps, reading all %d rows again", runID(), n);
+    loadRunAltitudeLoadStartIndex_appendLocation(0, location);
+  }
+  loadRunAltitudeEnd();
+  return true;
+}
+
+void RunAltitude::loadRunAltitudeBeginStartIndex(std::int32_t) {
+  runCoordsByTime_ = RunCoordsByTime::initWithRunID(runID());
+  runStateByTime_ = RunStateByTime::initWithRunID(runID());
+  stopDetectionEnabled_ = Run::getStopDetection(runID());
+  if (stopDetectionEnabled_) stopDetectionByTime_ = StopDetectionByTime::initWithRunID(runID());
+}
+
+void RunAltitude::loadRunAltitudeLoadStartIndex_appendLocation(std::int32_t s,
+                                                               const std::optional<loc::Location>& location) {
+  std::int32_t i = s;
+  if (!Run::getDontLoadRunDataForRun(runID())) {
+    std::unique_ptr<SQLStatement> stmt;
+    if (s == 0) {
+      stmt = std::make_unique<SQLStatement>(
+          "SELECT timeOffset, altitude, distanceDelta, climbSpeed FROM altitude WHERE runID=? ORDER BY timeOffset ASC");
+      stmt->bindInt(runID());
+    } else {
+      stmt = std::make_unique<SQLStatement>(
+          "SELECT timeOffset, altitude, distanceDelta, climbSpeed FROM altitude WHERE runID=? AND sequenceID >= ? "
+          "ORDER BY sequenceID ASC");
+      stmt->bindInt(runID());
+      stmt->bindInt(s);
+    }
+    while (stmt->step() == SQLITE_ROW) {
+      if (!reserveEntries(i + 1, kLiveHeadroom)) break;
+      double t = stmt->columnDouble();
+      double a = stmt->columnDouble();
+      double d = stmt->columnDouble();
+      double c = stmt->columnDouble();
+      loadRunAltitudeLoadEntry_timeOffset_altitude_distanceDelta_climbSpeed(i, t, a, d, c);
+      ++i;
+    }
+  }
+  lastEntryIsCurrent_ = false;
+  if (location && reserveEntries(i + 1, kLiveHeadroom)) {
+    double t = Model::getCurrentTimeOffset();
+    double a = location->altitude();
+    double c = 0.0;
+    if (i > 0) {
+      const RunAltitudeEntry& p = array_[static_cast<std::size_t>(i - 1)];
+      c = ComputeSpeed(a - p.altitude, t - p.timeOffset);
+    }
+    loadRunAltitudeLoadEntry_timeOffset_altitude_distanceDelta_climbSpeed(i, t, a, 0.0, c);
+    lastEntryIsCurrent_ = true;
+    ++i;
+  }
+  // The rows read decide the count, whatever was counted before.
+  count_ = realCount_ = i;
+}
+
+void RunAltitude::loadRunAltitudeLoadEntry_timeOffset_altitude_distanceDelta_climbSpeed(
+    std::int32_t i, double t, double a, double d, double c) {
+  if (i < 0 || i >= capacity()) {
+    applog("RunAltitude loadEntry", "index %d outside the %d points of run %d", i, capacity(), runID());
+    return;
+  }
+  RunAltitudeEntry& e = array_[static_cast<std::size_t>(i)];
+  const RunAltitudeEntry* p = i > 0 ? &array_[static_cast<std::size_t>(i - 1)] : nullptr;
+
+  e.timeOffset = static_cast<float>(t);
+  double runTime = 0.0;
+  if (stopDetectionEnabled_ && stopDetectionByTime_) {
+    double stopped = 0.0;
+    stopDetectionByTime_->getStoppedForTime_pStoppedTime(e.timeOffset, &stopped);
+    runTime = e.timeOffset - stopped;
+  } else if (runStateByTime_) {
+    runTime = runStateByTime_->timeInState_atTime(1, e.timeOffset);
+  }
+  e.runTimeOffset = static_cast<float>(std::max(runTime, 0.0));
+  bool stopped = p && runStateByTime_ && runStateByTime_->stopBetweenTime_andTime(p->timeOffset, e.timeOffset);
+  e.stoppedSinceLast = stopped;
+  e.distanceDelta = static_cast<float>(d);
+  e.altitude = static_cast<float>(a);
+
+  auto coordsDistance = [this](float runTimeOffset) {
+    return runCoordsByTime_ ? static_cast<float>(runCoordsByTime_->getDistanceForRunTime(runTimeOffset)) : 0.0f;
+  };
+  if (!p) {
+    e.distance = altitudeHasDistanceDelta_ ? 0.0f : coordsDistance(e.runTimeOffset);
+    e.ascent = e.descent = 0;
+  } else {
+    if (altitudeHasDistanceDelta_) {
+      e.distance = p->distance + e.distanceDelta;
+    } else {
+      e.distance = stopped ? p->distance : coordsDistance(e.runTimeOffset);
+    }
+    e.ascent = p->ascent;
+    e.descent = p->descent;
+    if (!stopped) {
+      float h = e.altitude - p->altitude;
+      if (h > 0) {
+        e.ascent += h;
+      } else if (h < 0) {
+        e.descent -= h;
+      }
+    }
+  }
+  if (altitudeHasClimbSpeed_) {
+    e.climbSpeed = static_cast<float>(c);
+  } else if (!p || stopped) {
+    e.climbSpeed = 0;
+  } else {
+    e.climbSpeed = static_cast<float>(
+        ComputeSpeed(static_cast<double>(e.altitude) - p->altitude, static_cast<double>(e.runTimeOffset) - p->runTimeOffset));
+  }
+}
+
+void RunAltitude::loadRunAltitudeEnd() {
+  runCoordsByTime_.reset();
+  runStateByTime_.reset();
+  stopDetectionByTime_.reset();
+  setRunTimeOffsetLimit(-1.0);
+}
+
+void RunAltitude::setRunTimeOffsetLimit(double limit) {
+  runTimeOffsetLimit_ = limit;
+  runTimeOffsetLimitChanged();
+}
+
+void RunAltitude::runTimeOffsetLimitChanged() {
+  std::int32_t i = 0;
+  for (; i < realCount_; ++i) {
+    const RunAltitudeEntry& e = array_[static_cast<std::size_t>(i)];
+    if (runTimeOffsetLimit_ >= 0 && e.runTimeOffset > runTimeOffsetLimit_) break;
+    if (i == 0) {
+      minAltitude_ = maxAltitude_ = e.altitude;
+    } else if (e.altitude < minAltitude_) {
+      minAltitude_ = e.altitude;
+    } else if (e.altitude > maxAltitude_) {
+      maxAltitude_ = e.altitude;
+    }
+  }
+  count_ = i;
+}
+
+RunAltitudeEntry* RunAltitude::lastEntry() {
+  return count_ > 0 ? &array_[static_cast<std::size_t>(count_ - 1)] : nullptr;
+}
 
 RunAltitudeEntry* RunAltitude::lastEntryWithoutCurrent() {
-  std::int32_t n = count();
-  if (lastEntryIsCurrent_) return n >= 2 ? &array_[n - 2] : nullptr;
-  return n >= 1 ? &array_[n - 1] : nullptr;
+  if (lastEntryIsCurrent_) return count_ >= 2 ? &array_[static_cast<std::size_t>(count_ - 2)] : nullptr;
+  return count_ >= 1 ? &array_[static_cast<std::size_t>(count_ - 1)] : nullptr;
 }
+
+// ---- RunAltitudeByDistance ----
 
 std::shared_ptr<RunAltitudeByDistance> RunAltitudeByDistance::initWithRunID(std::int32_t runID) {
-  if (!RunAltitude::altitudeWithRunID(runID)) return nullptr;
-  return std::make_shared<RunAltitudeByDistance>();
+  auto altitude = RunAltitude::altitudeWithRunID(runID);
+  if (!altitude) return nullptr;
+  return std::make_shared<RunAltitudeByDistance>(runID, std::move(altitude));
 }
 
-double RunAltitudeByDistance::getClimbSpeedForRunTime(double) { return 0.0; }
+RunAltitudeByDistance::RunAltitudeByDistance(std::int32_t runID, std::shared_ptr<RunAltitude> runAltitude)
+    : RunDataPoints(runID), runAltitude_(std::move(runAltitude)) {}
+
+double RunAltitudeByDistance::timeOffsetAtIndex(std::int32_t i) const {
+  return i >= 0 && i < count() ? runAltitude_->array()[i].timeOffset : 0.0;
+}
+double RunAltitudeByDistance::runTimeOffsetAtIndex(std::int32_t i) const {
+  return i >= 0 && i < count() ? runAltitude_->array()[i].runTimeOffset : 0.0;
+}
+double RunAltitudeByDistance::distanceOffsetAtIndex(std::int32_t i) const {
+  return i >= 0 && i < count() ? runAltitude_->array()[i].distance : 0.0;
+}
+
+gfx::Point RunAltitudeByDistance::pointAtIndex(std::int32_t i) const {
+  if (i < 0 || i >= count()) return {};
+  const RunAltitudeEntry& e = runAltitude_->array()[i];
+  return gfx::PointMake(e.distance, e.altitude);
+}
+
+gfx::Rect RunAltitudeByDistance::bounds() const {
+  std::int32_t n = count();
+  if (n <= 0) return {};
+  const RunAltitudeEntry* a = runAltitude_->array();
+  float minAltitude = static_cast<float>(runAltitude_->minAltitude());
+  return gfx::RectMake(a[0].distance, minAltitude, a[n - 1].distance - a[0].distance,
+                       static_cast<float>(runAltitude_->maxAltitude()) - minAltitude);
+}
+
+bool RunAltitudeByDistance::beginNewSegmentAtIndex(std::int32_t) const { return false; }
+bool RunAltitudeByDistance::drawPointAtIndex(std::int32_t) const { return true; }
+
+double RunAltitudeByDistance::lookup(double x, float RunAltitudeEntry::*key, float RunAltitudeEntry::*value) const {
+  const RunAltitudeEntry* a = runAltitude_->array();
+  return RunDataPointsLookup(
+      count(), x, [a, key](std::int32_t i) { return a[i].*key; }, [a, value](std::int32_t i) { return a[i].*value; });
+}
+
+double RunAltitudeByDistance::getAltitudeForRunTime(double r) const {
+  return lookup(r, &RunAltitudeEntry::runTimeOffset, &RunAltitudeEntry::altitude);
+}
+double RunAltitudeByDistance::getAscentForRunTime(double r) const {
+  return lookup(r, &RunAltitudeEntry::runTimeOffset, &RunAltitudeEntry::ascent);
+}
+double RunAltitudeByDistance::getDescentForRunTime(double r) const {
+  return lookup(r, &RunAltitudeEntry::runTimeOffset, &RunAltitudeEntry::descent);
+}
+double RunAltitudeByDistance::getDistanceForRunTime(double r) const {
+  return lookup(r, &RunAltitudeEntry::runTimeOffset, &RunAltitudeEntry::distance);
+}
+double RunAltitudeByDistance::getAltitudeForDistance(double d) const {
+  return lookup(d, &RunAltitudeEntry::distance, &RunAltitudeEntry::altitude);
+}
+double RunAltitudeByDistance::getAscentForDistance(double d) const {
+  return lookup(d, &RunAltitudeEntry::distance, &RunAltitudeEntry::ascent);
+}
+double RunAltitudeByDistance::getDescentForDistance(double d) const {
+  return lookup(d, &RunAltitudeEntry::distance, &RunAltitudeEntry::descent);
+}
+double RunAltitudeByDistance::getAltitudeForTime(double t) const {
+  return lookup(t, &RunAltitudeEntry::timeOffset, &RunAltitudeEntry::altitude);
+}
+
+double RunAltitudeByDistance::getClimbSpeedForRunTime(double r) const {
+  std::int32_t n = count();
+  if (n <= 0) return 0.0;
+  const RunAltitudeEntry* a = runAltitude_->array();
+  if (r <= a[0].runTimeOffset) return 0.0;
+  if (r >= a[n - 1].runTimeOffset) return r - a[n - 1].runTimeOffset >= kClimbSpeedHoldSeconds ? 0.0 : a[n - 1].climbSpeed;
+  return lookup(r, &RunAltitudeEntry::runTimeOffset, &RunAltitudeEntry::climbSpeed);
+}
 
 }  // namespace kelvo

@@ -1,43 +1,157 @@
 #pragma once
-// RunAltitude: one run's altitude profile (the altitude rows), cached per run,
-// and its view by distance. Only the surface the run records use is here so far.
+// RunAltitude: one run's altitude profile (the altitude rows) in one flat
+// buffer, with moving time, distance, cumulative ascent and descent and a climb
+// speed worked out per point as the rows are read. Cached per run like the
+// coordinates: the live run's current location is a provisional last point,
+// refreshes read only the new rows, and a demo run-time limit shows a prefix.
+// Distances come from the rows when the run stores a distance delta with each
+// altitude (imported runs), else from the coordinates at the same run time;
+// the altitude change across a user stop counts neither as ascent nor descent.
+// Incremental reads rely on sequence IDs 0, 1, 2 … as the coordinates do, with
+// the same bounded writes and full re-read when the numbering has gaps.
+//
+// RunAltitudeByDistance: its RunDataPoints view, the altitude graph and the
+// lookups by run time, distance or time offset (binary searches; clamped at
+// the visible ends, interpolated in between; 0 with no visible point).
+//
+// Main thread only.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "loc/Location.h"
+#include "storage/RunDataCache.h"
+#include "storage/RunDataPoints.h"
+
 namespace kelvo {
+
+class RunCoordsByTime;
+class RunStateByTime;
+class StopDetectionByTime;
 
 struct RunAltitudeEntry {
   float timeOffset = 0;
   float runTimeOffset = 0;
   float distance = 0;
-  float altitude = 0;
   float ascent = 0;
+  // Metres descended, a positive number.
   float descent = 0;
+  // Vertical m/s, negative when descending.
   float climbSpeed = 0;
+  float altitude = 0;
+  float distanceDelta = 0;
   bool stoppedSinceLast = false;
 };
 
-class RunAltitude {
+class RunAltitude;
+class RunAltitudeCache : public RunDataCacheOf<RunAltitude, true> {};
+extern std::unique_ptr<RunAltitudeCache> gRunAltitudeCache;
+
+class RunAltitude : public RunDataCacheEntry {
  public:
+  static void classInit();
+  static void classRelease();
+  static void classMemoryWarning();
+  // The cached series, built on a miss; nullptr when the run has no points.
   static std::shared_ptr<RunAltitude> altitudeWithRunID(std::int32_t runID);
   static void purgeAltitudeWithRunID(std::int32_t runID);
+  // The run's altitude rows; 0 when its data is not to be loaded.
+  static std::int32_t recordCount(std::int32_t runID);
 
-  std::int32_t count() const { return static_cast<std::int32_t>(array_.size()); }
+  // The cache's builder: nullptr when there are no points or no memory.
+  static std::shared_ptr<RunAltitude> _initWithRunID(std::int32_t runID);
+  explicit RunAltitude(std::int32_t runID);
+
+  bool update() override;
+
+  // The load steps, always in this order with one start index.
+  void loadRunAltitudeBeginStartIndex(std::int32_t startIndex);
+  void loadRunAltitudeLoadStartIndex_appendLocation(std::int32_t startIndex,
+                                                    const std::optional<loc::Location>& location);
+  void loadRunAltitudeLoadEntry_timeOffset_altitude_distanceDelta_climbSpeed(std::int32_t index, double timeOffset,
+                                                                             double altitude, double distanceDelta,
+                                                                             double climbSpeed);
+  void loadRunAltitudeEnd();
+
+  double runTimeOffsetLimit() const { return runTimeOffsetLimit_; }
+  // Below 0: no limit.
+  void setRunTimeOffsetLimit(double limit);
+  void runTimeOffsetLimitChanged();
+
+  // nullptr when no point is visible.
   RunAltitudeEntry* lastEntry();
+  // The last visible point that is a stored row, not the live location.
   RunAltitudeEntry* lastEntryWithoutCurrent();
 
+  std::int32_t count() const { return count_; }
+  std::int32_t realCount() const { return realCount_; }
+  bool lastEntryIsCurrent() const { return lastEntryIsCurrent_; }
+  // The entries; the visible ones are [0, count). Valid until the next refresh.
+  RunAltitudeEntry* array() { return array_.data(); }
+  const RunAltitudeEntry* array() const { return array_.data(); }
+  std::int32_t capacity() const { return static_cast<std::int32_t>(array_.size()); }
+  bool stopDetectionEnabled() const { return stopDetectionEnabled_; }
+  bool altitudeHasDistanceDelta() const { return altitudeHasDistanceDelta_; }
+  bool altitudeHasClimbSpeed() const { return altitudeHasClimbSpeed_; }
+  double minAltitude() const { return minAltitude_; }
+  double maxAltitude() const { return maxAltitude_; }
+
  private:
+  bool reserveEntries(std::int32_t points, std::int32_t headroom);
+  std::optional<loc::Location> liveLocation() const;
+
+  std::int32_t count_ = 0;
+  std::int32_t realCount_ = 0;
   std::vector<RunAltitudeEntry> array_;
   bool lastEntryIsCurrent_ = false;
+
+  // The working set of one load.
+  std::shared_ptr<RunCoordsByTime> runCoordsByTime_;
+  std::shared_ptr<RunStateByTime> runStateByTime_;
+  bool stopDetectionEnabled_ = false;
+  std::shared_ptr<StopDetectionByTime> stopDetectionByTime_;
+
+  bool altitudeHasDistanceDelta_ = false;
+  bool altitudeHasClimbSpeed_ = false;
+  double minAltitude_ = 0;
+  double maxAltitude_ = 0;
+  double runTimeOffsetLimit_ = -1.0;
 };
 
-class RunAltitudeByDistance {
+class RunAltitudeByDistance : public RunDataPoints {
  public:
   // Nothing when the run has no altitude series.
   static std::shared_ptr<RunAltitudeByDistance> initWithRunID(std::int32_t runID);
-  double getClimbSpeedForRunTime(double runTime);
+  RunAltitudeByDistance(std::int32_t runID, std::shared_ptr<RunAltitude> runAltitude);
+
+  const std::shared_ptr<RunAltitude>& runAltitude() const { return runAltitude_; }
+
+  std::int32_t count() const override { return runAltitude_->count(); }
+  double timeOffsetAtIndex(std::int32_t index) const override;
+  double runTimeOffsetAtIndex(std::int32_t index) const override;
+  double distanceOffsetAtIndex(std::int32_t index) const override;
+  gfx::Point pointAtIndex(std::int32_t index) const override;
+  gfx::Rect bounds() const override;
+  bool beginNewSegmentAtIndex(std::int32_t index) const override;
+  bool drawPointAtIndex(std::int32_t index) const override;
+
+  double getAltitudeForRunTime(double runTime) const;
+  double getAscentForRunTime(double runTime) const;
+  double getDescentForRunTime(double runTime) const;
+  double getDistanceForRunTime(double runTime) const;
+  double getAltitudeForDistance(double distance) const;
+  double getAscentForDistance(double distance) const;
+  double getDescentForDistance(double distance) const;
+  double getAltitudeForTime(double timeOffset) const;
+  // 0 at or before the first point and 30 s or more after the last.
+  double getClimbSpeedForRunTime(double runTime) const;
+
+ private:
+  double lookup(double x, float RunAltitudeEntry::*key, float RunAltitudeEntry::*value) const;
+
+  std::shared_ptr<RunAltitude> runAltitude_;
 };
 
 }  // namespace kelvo

@@ -1,14 +1,405 @@
 #include "storage/RunCoords.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "foundation/Applog.h"
+#include "foundation/Units.h"
+#include "recording/Model.h"
+#include "recording/RateMeter.h"
+#include "recording/RunStateLog.h"
+#include "storage/ActivityType.h"
+#include "storage/Run.h"
+#include "storage/RunStopDetection.h"
+#include "storage/SQLStatement.h"
+
 namespace kelvo {
 
-std::shared_ptr<RunCoords> RunCoords::coordsWithRunID(std::int32_t) { return nullptr; }
-void RunCoords::purgeCoordsWithRunID(std::int32_t) {}
+std::unique_ptr<RunCoordsCache> gRunCoordsCache;
+
+// A live series grows in steps this large so that a refresh every 5 s rarely
+// reallocates.
+static constexpr std::int32_t kLiveHeadroom = 1000;
+static constexpr double kMetersPerMile = 1609.344;
+
+static std::int32_t bytesForPoints(std::int32_t points) {
+  return points * static_cast<std::int32_t>(sizeof(RunCoordsEntry));
+}
+
+void RunCoords::classInit() { gRunCoordsCache = std::make_unique<RunCoordsCache>(); }
+void RunCoords::classRelease() { gRunCoordsCache.reset(); }
+void RunCoords::classMemoryWarning() {
+  if (gRunCoordsCache) gRunCoordsCache->memoryWarning();
+}
+
+std::shared_ptr<RunCoords> RunCoords::coordsWithRunID(std::int32_t runID) {
+  return gRunCoordsCache ? gRunCoordsCache->entryWithRunID(runID) : nullptr;
+}
+
+void RunCoords::purgeCoordsWithRunID(std::int32_t runID) {
+  if (gRunCoordsCache) gRunCoordsCache->removeEntryWithRunID(runID);
+}
+
+std::int32_t RunCoords::recordCount(std::int32_t runID) {
+  if (Run::getDontLoadRunDataForRun(runID)) return 0;
+  SQLStatement stmt("SELECT COUNT(*) FROM coordinate WHERE runID=?");
+  stmt.bindInt(runID);
+  stmt.step();
+  return stmt.columnInt();
+}
+
+RunCoords::RunCoords(std::int32_t runID) : RunDataCacheEntry(runID, 0) {}
+
+RunCoords::~RunCoords() { ns::NotificationCenter::defaultCenter().removeObserver(this); }
+
+std::shared_ptr<RunCoords> RunCoords::_initWithRunID(std::int32_t runID) {
+  std::int32_t n = recordCount(runID);
+  bool live = isCurrentLiveRunID(runID) && Model::getRunState() == 1;
+  std::optional<loc::Location> location = live ? Model::getCurrentLocation() : std::nullopt;
+  if (location) ++n;
+  if (n <= 0) return nullptr;
+
+  auto coords = std::make_shared<RunCoords>(runID);
+  if (!coords->reserveEntries(n, live ? kLiveHeadroom : 0)) return nullptr;
+  coords->count_ = coords->realCount_ = n;
+  {
+    SQLStatement stmt("SELECT coordinateHasSpeed FROM run WHERE runID=?");
+    stmt.bindInt(runID);
+    stmt.step();
+    coords->coordinateHasSpeed_ = stmt.columnBOOL();
+  }
+  coords->loadRunCoordsBeginWithStartIndex(0);
+  coords->loadRunCoordsLoadRecordsWithStartIndex_appendLocation(0, location);
+  coords->loadRunCoordsCalculateWithStartIndex(0);
+  coords->loadRunCoordsEnd();
+  if (coords->realCount_ <= 0) return nullptr;
+
+  auto& center = ns::NotificationCenter::defaultCenter();
+  RunCoords* self = coords.get();
+  center.addObserver(self, "RunActivityChangedNotification",
+                     [self](const ns::Notification& n) { self->runActivityChanged(n); });
+  center.addObserver(self, "RunStopDetectionChangedNotification",
+                     [self](const ns::Notification& n) { self->runStopDetectionChanged(n); });
+  center.addObserver(self, "LPStopDetectionChangedNotification",
+                     [self](const ns::Notification& n) { self->lpStopDetectionChanged(n); });
+  return coords;
+}
+
+bool RunCoords::reserveEntries(std::int32_t points, std::int32_t headroom) {
+  if (points <= capacity()) return true;
+  try {
+    array_.resize(static_cast<std::size_t>(points) + static_cast<std::size_t>(headroom));
+  } catch (const std::bad_alloc&) {
+    kelvo::applog("RunCoords reserveEntries", "no memory for %d points of run %d", points + headroom, runID());
+    return false;
+  }
+  updateWithSize(bytesForPoints(capacity()));
+  return true;
+}
+
+bool RunCoords::update() {
+  std::int32_t n = recordCount(runID());
+  bool liveRunning = isCurrentLiveRunID(runID()) && Model::getRunState() == 1;
+  std::optional<loc::Location> location = liveRunning ? Model::getCurrentLocation() : std::nullopt;
+  if (location) ++n;
+  if (n <= realCount_ && !liveRunning) return RunDataCacheEntry::update();
+
+  if (n > capacity()) {
+    if (!reserveEntries(n, kLiveHeadroom)) return false;
+  } else {
+    RunDataCacheEntry::update();
+  }
+  // Two points back: the provisional location is overwritten and the last
+  // stored point is worked out again with the rate meter replayed up to it.
+  std::int32_t s = std::max(realCount_ - 2, 0);
+  count_ = realCount_ = n;
+  loadRunCoordsBeginWithStartIndex(s);
+  loadRunCoordsLoadRecordsWithStartIndex_appendLocation(s, location);
+  if (realCount_ != n && s > 0) {
+    // More rows than counted from s on: the sequence IDs have gaps below s, so
+    // row k is not entry k. Only a full read puts every row in its place.
+    kelvo::applog("RunCoords update", "run %d: sequence IDs with gaps, reading all %d rows again", runID(), n);
+    loadRunCoordsEnd();
+    s = 0;
+    loadRunCoordsBeginWithStartIndex(s);
+    loadRunCoordsLoadRecordsWithStartIndex_appendLocation(s, location);
+  }
+  loadRunCoordsCalculateWithStartIndex(s);
+  loadRunCoordsEnd();
+  return true;
+}
+
+void RunCoords::loadRunCoordsBeginWithStartIndex(std::int32_t s) {
+  activityType_ = Run::activityTypeForRun(runID());
+  runStateByTime_ = RunStateByTime::initWithRunID(runID());
+  stopDetectionEnabled_ = Run::getStopDetection(runID());
+  if (stopDetectionEnabled_) stopDetectionByTime_ = StopDetectionByTime::initWithRunID(runID());
+  if (!coordinateHasSpeed_) {
+    double timeThreshold = activityType_ ? activityType_->oldRateTimeThreshold() : 0.0;
+    double distanceThreshold = activityType_ ? activityType_->oldRateDistanceThreshold() : 0.0;
+    rateMeter_ = std::make_unique<RateMeter>(timeThreshold, distanceThreshold);
+    std::int32_t replayEnd = std::min(s, realCount_);
+    for (std::int32_t j = 1; j < replayEnd; ++j) {
+      double dt = static_cast<double>(array_[j].runTimeOffset) - array_[j - 1].runTimeOffset;
+      if (dt > 0) rateMeter_->addDeltaTime_deltaMeasure(dt, array_[j].distanceDelta);
+    }
+  }
+}
+
+void RunCoords::loadRunCoordsLoadRecordsWithStartIndex_appendLocation(
+    std::int32_t s, const std::optional<loc::Location>& location) {
+  std::int32_t i = s;
+  if (!Run::getDontLoadRunDataForRun(runID())) {
+    std::unique_ptr<SQLStatement> stmt;
+    if (s == 0) {
+      stmt = std::make_unique<SQLStatement>(
+          "SELECT timeOffset, latitude, longitude, distanceDelta, speed FROM coordinate WHERE runID=? ORDER BY "
+          "timeOffset ASC");
+      stmt->bindInt(runID());
+    } else {
+      stmt = std::make_unique<SQLStatement>(
+          "SELECT timeOffset, latitude, longitude, distanceDelta, speed FROM coordinate WHERE runID=? AND "
+          "sequenceID >= ? ORDER BY sequenceID ASC");
+      stmt->bindInt(runID());
+      stmt->bindInt(s);
+    }
+    while (stmt->step() == SQLITE_ROW) {
+      if (!reserveEntries(i + 1, kLiveHeadroom)) break;
+      RunCoordsEntry& e = array_[static_cast<std::size_t>(i)];
+      e.timeOffset = static_cast<float>(stmt->columnDouble());
+      e.latitude = stmt->columnDouble();
+      e.longitude = stmt->columnDouble();
+      e.distanceDelta = static_cast<float>(stmt->columnDouble());
+      e.rateSpeed = static_cast<float>(stmt->columnDouble());
+      ++i;
+    }
+  }
+  lastEntryIsCurrent_ = location.has_value();
+  if (location && reserveEntries(i + 1, kLiveHeadroom)) {
+    RunCoordsEntry& e = array_[static_cast<std::size_t>(i)];
+    e.timeOffset = static_cast<float>(Model::getCurrentTimeOffset());
+    e.latitude = location->coordinate().latitude;
+    e.longitude = location->coordinate().longitude;
+    e.distanceDelta =
+        i > 0 ? static_cast<float>(loc::distanceBetweenCoordinates(
+                    {array_[static_cast<std::size_t>(i - 1)].latitude, array_[static_cast<std::size_t>(i - 1)].longitude},
+                    location->coordinate()))
+              : 0.0f;
+    double speed = 0.0;
+    e.rateSpeed = Model::getRunSpeed(&speed) ? static_cast<float>(speed) : -1.0f;
+    ++i;
+  } else if (location) {
+    lastEntryIsCurrent_ = false;
+  }
+  // The rows read decide the count, whatever was counted before.
+  count_ = realCount_ = i;
+}
+
+void RunCoords::loadRunCoordsCalculateWithStartIndex(std::int32_t s) {
+  double rateTimeThreshold = activityType_ ? activityType_->rateTimeThreshold() : 0.0;
+  double oldRateTimeThreshold = activityType_ ? activityType_->oldRateTimeThreshold() : 0.0;
+  double oldRateDistanceThreshold = activityType_ ? activityType_->oldRateDistanceThreshold() : 0.0;
+  for (std::int32_t i = std::max(s, 0); i < realCount_; ++i) {
+    RunCoordsEntry& e = array_[static_cast<std::size_t>(i)];
+    const RunCoordsEntry* p = i > 0 ? &array_[static_cast<std::size_t>(i - 1)] : nullptr;
+
+    double t = 0.0;
+    if (stopDetectionEnabled_ && stopDetectionByTime_) {
+      double stopped = 0.0;
+      stopDetectionByTime_->getStoppedForTime_pStoppedTime(e.timeOffset, &stopped);
+      t = e.timeOffset - stopped;
+    } else if (runStateByTime_) {
+      t = runStateByTime_->timeInState_atTime(1, e.timeOffset);
+    }
+    if (t < 0) t = 0;
+    e.runTimeOffset = static_cast<float>(t);
+
+    double dt = p ? static_cast<double>(e.runTimeOffset) - p->runTimeOffset : 0.0;
+    if (dt < 0) dt = 0;
+    if (!coordinateHasSpeed_ && dt > 0 && rateMeter_) rateMeter_->addDeltaTime_deltaMeasure(dt, e.distanceDelta);
+
+    if (p) {
+      e.stoppedSinceLast = runStateByTime_ && runStateByTime_->stopBetweenTime_andTime(p->timeOffset, e.timeOffset);
+      e.distance = p->distance + e.distanceDelta;
+    } else {
+      e.stoppedSinceLast = false;
+      e.distance = 0;
+    }
+    e.calories = 0;
+
+    if (coordinateHasSpeed_) {
+      e.averageSpeed =
+          e.timeOffset >= rateTimeThreshold ? static_cast<float>(ComputeSpeed(e.distance, e.runTimeOffset)) : -1.0f;
+    } else {
+      double speed = 0.0;
+      e.rateSpeed = rateMeter_ && rateMeter_->getSpeed(&speed) ? static_cast<float>(speed) : -1.0f;
+      e.averageSpeed = e.runTimeOffset >= oldRateTimeThreshold || e.distance >= oldRateDistanceThreshold
+                           ? static_cast<float>(ComputeSpeed(e.distance, e.runTimeOffset))
+                           : -1.0f;
+    }
+  }
+}
+
+void RunCoords::loadRunCoordsEnd() {
+  activityType_.reset();
+  rateMeter_.reset();
+  runStateByTime_.reset();
+  stopDetectionByTime_.reset();
+  setRunTimeOffsetLimit(-1.0);
+}
+
+void RunCoords::setRunTimeOffsetLimit(double limit) {
+  runTimeOffsetLimit_ = limit;
+  runTimeOffsetLimitChanged();
+}
+
+void RunCoords::copyToWithoutCurrent() {
+  haveMinMaxRateWithoutCurrent_ = haveMinMaxRate_;
+  maxRateSpeedWithoutCurrent_ = maxRateSpeed_;
+  minRatePaceWithoutCurrent_ = minRatePace_;
+}
+
+void RunCoords::runTimeOffsetLimitChanged() {
+  haveMinMaxRate_ = haveMinMaxAverageRate_ = false;
+  std::int32_t i = 0;
+  for (; i < realCount_; ++i) {
+    const RunCoordsEntry& e = array_[static_cast<std::size_t>(i)];
+    if (runTimeOffsetLimit_ >= 0 && e.runTimeOffset > runTimeOffsetLimit_) break;
+    copyToWithoutCurrent();
+    if (i == 0) {
+      minLatitude_ = maxLatitude_ = e.latitude;
+      minLongitude_ = maxLongitude_ = e.longitude;
+    } else {
+      if (e.latitude < minLatitude_) {
+        minLatitude_ = e.latitude;
+      } else if (e.latitude > maxLatitude_) {
+        maxLatitude_ = e.latitude;
+      }
+      if (e.longitude < minLongitude_) {
+        minLongitude_ = e.longitude;
+      } else if (e.longitude > maxLongitude_) {
+        maxLongitude_ = e.longitude;
+      }
+    }
+    if (e.rateSpeed >= 0) {
+      double speed = e.rateSpeed;
+      double pace = ComputePaceFromSpeed(speed);
+      if (!haveMinMaxRate_) {
+        haveMinMaxRate_ = true;
+        minRateSpeed_ = maxRateSpeed_ = speed;
+        minRatePace_ = maxRatePace_ = pace;
+      } else {
+        if (speed < minRateSpeed_) {
+          minRateSpeed_ = speed;
+        } else if (speed > maxRateSpeed_) {
+          maxRateSpeed_ = speed;
+        }
+        if (pace < minRatePace_) {
+          minRatePace_ = pace;
+        } else if (pace > maxRatePace_) {
+          maxRatePace_ = pace;
+        }
+      }
+    }
+    if (e.averageSpeed >= 0) {
+      double speed = e.averageSpeed;
+      double pace = ComputePaceFromSpeed(speed);
+      if (!haveMinMaxAverageRate_) {
+        haveMinMaxAverageRate_ = true;
+        minAverageRateSpeed_ = maxAverageRateSpeed_ = speed;
+        minAverageRatePace_ = maxAverageRatePace_ = pace;
+      } else {
+        if (speed < minAverageRateSpeed_) {
+          minAverageRateSpeed_ = speed;
+        } else if (speed > maxAverageRateSpeed_) {
+          maxAverageRateSpeed_ = speed;
+        }
+        if (pace < minAverageRatePace_) {
+          minAverageRatePace_ = pace;
+        } else if (pace > maxAverageRatePace_) {
+          maxAverageRatePace_ = pace;
+        }
+      }
+    }
+  }
+  count_ = i;
+  if (!lastEntryIsCurrent_) copyToWithoutCurrent();
+}
+
+RunCoordsEntry* RunCoords::lastEntry() { return count_ > 0 ? &array_[static_cast<std::size_t>(count_ - 1)] : nullptr; }
 
 RunCoordsEntry* RunCoords::lastEntryWithoutCurrent() {
-  std::int32_t n = count();
-  if (lastEntryIsCurrent_) return n >= 2 ? &array_[n - 2] : nullptr;
-  return n >= 1 ? &array_[n - 1] : nullptr;
+  if (lastEntryIsCurrent_) return count_ >= 2 ? &array_[static_cast<std::size_t>(count_ - 2)] : nullptr;
+  return count_ >= 1 ? &array_[static_cast<std::size_t>(count_ - 1)] : nullptr;
+}
+
+std::int32_t RunCoords::findIndexAtOrAfterTimeOffset(double t) const {
+  const RunCoordsEntry* a = array_.data();
+  const RunCoordsEntry* it =
+      std::lower_bound(a, a + count_, t, [](const RunCoordsEntry& e, double x) { return e.timeOffset < x; });
+  return it == a + count_ ? -1 : static_cast<std::int32_t>(it - a);
+}
+
+std::int32_t RunCoords::findIndexBeforeTimeOffset(double t) const {
+  const RunCoordsEntry* a = array_.data();
+  const RunCoordsEntry* it =
+      std::lower_bound(a, a + count_, t, [](const RunCoordsEntry& e, double x) { return e.timeOffset < x; });
+  return static_cast<std::int32_t>(it - a) - 1;
+}
+
+bool RunCoords::movedOutsideMetersSquare_withinLastSeconds(double area, double seconds) const {
+  if (Model::getCurrentTimeOffset() <= seconds || count_ == 0) return true;
+  std::optional<loc::Location> current = Model::getCurrentLocation();
+  if (!current) return true;
+  const loc::Coordinate2D c = current->coordinate();
+  const double half = std::sqrt(std::max(area, 0.0)) / 2.0;
+  const double metersPerDegree = loc::kEarthRadius * M_PI / 180.0;
+  const double lonScale = std::cos(c.latitude * M_PI / 180.0);
+  const double lastTime = array_[static_cast<std::size_t>(count_ - 1)].timeOffset;
+  for (std::int32_t i = count_ - 1; i >= 0; --i) {
+    const RunCoordsEntry& e = array_[static_cast<std::size_t>(i)];
+    double north = (e.latitude - c.latitude) * metersPerDegree;
+    double east = (e.longitude - c.longitude) * metersPerDegree * lonScale;
+    if (std::fabs(north) > half || std::fabs(east) > half) return true;
+    if (e.timeOffset < lastTime - seconds || i == 0) return false;
+  }
+  return false;
+}
+
+void RunCoords::applog() const {
+  kelvo::applog("RunCoord applog", "runID=%d", runID());
+  for (std::int32_t i = 0; i < count_; ++i) {
+    const RunCoordsEntry& e = array_[static_cast<std::size_t>(i)];
+    kelvo::applog("RunCoord applog", "index=%d, tOff=%.1f, rOff=%.1f, dOff=%.1f(%.3f)%s", i, e.timeOffset,
+                  e.runTimeOffset, e.distance, e.distance / kMetersPerMile, e.stoppedSinceLast ? ", precededByStop" : "");
+  }
+}
+
+void RunCoords::recalculateFromIndex(std::int32_t startIndex) {
+  loadRunCoordsBeginWithStartIndex(startIndex);
+  loadRunCoordsCalculateWithStartIndex(startIndex);
+  loadRunCoordsEnd();
+}
+
+void RunCoords::runActivityChanged(const ns::Notification& notification) {
+  if (notification.object.isNumber() && notification.object.intValue() == runID()) recalculateFromIndex(0);
+}
+
+void RunCoords::runStopDetectionChanged(const ns::Notification& notification) {
+  if (notification.object.isNumber() && notification.object.intValue() == runID()) recalculateFromIndex(0);
+}
+
+void RunCoords::lpStopDetectionChanged(const ns::Notification& notification) {
+  if (!notification.object.isNumber()) return;
+  if (!Run::getStopDetection(runID()) || !isCurrentLiveRunID(runID()) || Model::getRunState() != 1) return;
+  double actionTime = notification.object.doubleValue();
+  const RunCoordsEntry* a = array_.data();
+  const RunCoordsEntry* it =
+      std::upper_bound(a, a + realCount_, actionTime, [](double x, const RunCoordsEntry& e) { return x < e.timeOffset; });
+  recalculateFromIndex(static_cast<std::int32_t>(it - a));
 }
 
 }  // namespace kelvo

@@ -1,18 +1,169 @@
 #include "storage/RunStopDetection.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "recording/RunStateLog.h"
+#include "storage/Run.h"
+#include "storage/SQLStatement.h"
+
 namespace kelvo {
 
-std::shared_ptr<RunStopDetection> RunStopDetection::stopDetectionWithRunID(std::int32_t) { return nullptr; }
-void RunStopDetection::purgeStopDetectionWithRunID(std::int32_t) {}
+std::unique_ptr<RunStopDetectionCache> gRunStopDetectionCache;
 
-std::shared_ptr<StopDetectionByTime> StopDetectionByTime::initWithRunID(std::int32_t runID) {
-  if (!RunStopDetection::stopDetectionWithRunID(runID)) return nullptr;
-  return std::make_shared<StopDetectionByTime>();
+static constexpr std::int32_t kStopLogEntryBytes = 12;
+
+void RunStopDetection::classInit() { gRunStopDetectionCache = std::make_unique<RunStopDetectionCache>(); }
+void RunStopDetection::classRelease() { gRunStopDetectionCache.reset(); }
+void RunStopDetection::classMemoryWarning() {
+  if (gRunStopDetectionCache) gRunStopDetectionCache->memoryWarning();
 }
 
-bool StopDetectionByTime::getStoppedForTime_pStoppedTime(double, double* pStoppedTime) {
-  if (pStoppedTime) *pStoppedTime = 0.0;
+std::shared_ptr<RunStopDetection> RunStopDetection::stopDetectionWithRunID(std::int32_t runID) {
+  return gRunStopDetectionCache ? gRunStopDetectionCache->entryWithRunID(runID) : nullptr;
+}
+
+void RunStopDetection::purgeStopDetectionWithRunID(std::int32_t runID) {
+  if (gRunStopDetectionCache) gRunStopDetectionCache->removeEntryWithRunID(runID);
+}
+
+std::int32_t RunStopDetection::count(std::int32_t runID) {
+  if (Run::getDontLoadRunDataForRun(runID)) return 0;
+  SQLStatement stmt("SELECT COUNT(*) FROM stopDetection WHERE runID=?");
+  stmt.bindInt(runID);
+  stmt.step();
+  return stmt.columnInt();
+}
+
+void RunStopDetection::iterate_delegate(std::int32_t runID, RunStopDetectionIteratorDelegate* delegate) {
+  if (!delegate || Run::getDontLoadRunDataForRun(runID)) return;
+  SQLStatement stmt("SELECT timeOffset, action FROM stopDetection WHERE runID=? ORDER BY timeOffset ASC");
+  stmt.bindInt(runID);
+  std::int32_t index = 0;
+  double previous = 0.0;
+  while (stmt.step() == SQLITE_ROW) {
+    double timeOffset = stmt.columnDouble();
+    std::int32_t action = stmt.columnInt();
+    delegate->runStopDetectionUpdate_timeOffset_deltaTime_action(index, timeOffset, timeOffset - previous, action);
+    previous = timeOffset;
+    ++index;
+  }
+}
+
+RunStopDetection::RunStopDetection(std::int32_t runID, std::int32_t count)
+    : RunDataCacheEntry(runID, count * kStopLogEntryBytes), array_(static_cast<std::size_t>(count)) {}
+
+std::shared_ptr<RunStopDetection> RunStopDetection::_initWithRunID(std::int32_t runID) {
+  std::int32_t n = count(runID);
+  if (n <= 0) return nullptr;
+  auto log = std::make_shared<RunStopDetection>(runID, n);
+  iterate_delegate(runID, log.get());
+  if (log->count_ <= 0) return nullptr;
+  return log;
+}
+
+void RunStopDetection::runStopDetectionUpdate_timeOffset_deltaTime_action(std::int32_t index, double timeOffset,
+                                                                          double deltaTime, std::int32_t action) {
+  // The rows are counted before they are read; a row beyond the count has no
+  // room and the log keeps the rows it has.
+  if (index < 0 || static_cast<std::size_t>(index) >= array_.size()) {
+    applog("RunStopDetection runStopDetectionUpdate", "row %d beyond the %d counted for run %d", index,
+           static_cast<std::int32_t>(array_.size()), runID());
+    return;
+  }
+  StopLogEntry& e = array_[static_cast<std::size_t>(index)];
+  e.timeOffset = static_cast<float>(timeOffset);
+  e.action = action;
+  if (index == 0) {
+    e.stoppedTime = 0;
+  } else {
+    const StopLogEntry& p = array_[static_cast<std::size_t>(index - 1)];
+    e.stoppedTime = StopLogActionIsStop(p.action) ? static_cast<float>(p.stoppedTime + deltaTime) : p.stoppedTime;
+  }
+  count_ = std::max(count_, index + 1);
+}
+
+std::shared_ptr<StopDetectionByTime> StopDetectionByTime::initWithRunID(std::int32_t runID) {
+  auto log = RunStopDetection::stopDetectionWithRunID(runID);
+  if (!log) return nullptr;
+  return std::make_shared<StopDetectionByTime>(runID, std::move(log));
+}
+
+StopDetectionByTime::StopDetectionByTime(std::int32_t runID, std::shared_ptr<RunStopDetection> runStopDetection)
+    : RunDataPoints(runID), runStopDetection_(std::move(runStopDetection)) {}
+
+double StopDetectionByTime::timeOffsetAtIndex(std::int32_t index) const {
+  if (index < 0 || index >= count()) return 0.0;
+  return runStopDetection_->array()[index].timeOffset;
+}
+
+bool StopDetectionByTime::stopBetweenTime_andTime(double t1, double t2) const {
+  const StopLogEntry* a = runStopDetection_->array();
+  std::int32_t n = count();
+  // The log is in time order: start at the first entry at or after t1.
+  const StopLogEntry* e =
+      std::lower_bound(a, a + n, t1, [](const StopLogEntry& x, double t) { return x.timeOffset < t; });
+  for (; e != a + n && e->timeOffset < t2; ++e) {
+    if (StopLogActionIsStop(e->action)) return true;
+  }
   return false;
+}
+
+bool StopDetectionByTime::getStoppedForTime_pStoppedTime(double t, double* pStoppedTime) const {
+  const StopLogEntry* a = runStopDetection_->array();
+  std::int32_t n = count();
+  const StopLogEntry* decide = nullptr;
+  if (n <= 0) {
+    if (pStoppedTime) *pStoppedTime = 0.0;
+    return false;
+  }
+  if (t <= a[0].timeOffset) {
+    decide = &a[0];
+  } else if (t >= a[n - 1].timeOffset) {
+    decide = &a[n - 1];
+  } else {
+    std::int32_t lo = 0, hi = 0;
+    std::int32_t i = findIndexForTimeOffset_pLow_pHigh(t, &lo, &hi);
+    if (i >= 0) {
+      decide = &a[i];
+    } else {
+      const StopLogEntry& low = a[lo];
+      const StopLogEntry& high = a[hi];
+      bool stopped = StopLogActionIsStop(low.action);
+      if (pStoppedTime) {
+        if (stopped) {
+          float f = static_cast<float>(t - low.timeOffset) / (high.timeOffset - low.timeOffset);
+          *pStoppedTime = static_cast<double>(low.stoppedTime + (high.stoppedTime - low.stoppedTime) * f);
+        } else {
+          *pStoppedTime = low.stoppedTime;
+        }
+      }
+      return stopped;
+    }
+  }
+  if (pStoppedTime) *pStoppedTime = decide->stoppedTime;
+  return StopLogActionIsStop(decide->action);
+}
+
+StopLog::StopLog(std::int32_t runID) {
+  if (Run::getStopDetection(runID)) {
+    runStopDetection_ = RunStopDetection::stopDetectionWithRunID(runID);
+  } else {
+    runStateLog_ = RunStateLog::stateLogWithRunID(runID);
+  }
+}
+
+const StopLogEntry* StopLog::array() const {
+  if (runStopDetection_) return runStopDetection_->array();
+  if (runStateLog_) return runStateLog_->stopLogArray();
+  return nullptr;
+}
+
+std::int32_t StopLog::count() const {
+  if (runStopDetection_) return runStopDetection_->count();
+  if (runStateLog_) return runStateLog_->stopLogCount();
+  return 0;
 }
 
 }  // namespace kelvo

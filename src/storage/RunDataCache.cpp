@@ -1,0 +1,90 @@
+#include "storage/RunDataCache.h"
+
+#include <algorithm>
+
+#include "ns/Clock.h"
+#include "recording/Model.h"
+
+namespace kelvo {
+
+static constexpr double kLiveEntryLifetime = 5.0;
+
+RunDataCacheEntry::RunDataCacheEntry(std::int32_t runID, std::int32_t size) : runID_(runID), size_(size) {
+  updateExpiration();
+}
+
+void RunDataCacheEntry::updateExpiration() {
+  expires_ = isCurrentLiveRunID(runID_)
+                 ? ns::Clock::now().timeIntervalSinceReferenceDate() + kLiveEntryLifetime
+                 : -1.0;
+}
+
+bool RunDataCacheEntry::isCurrentLiveRunID(std::int32_t runID) {
+  return runID == Model::getCurrentLiveRunID() && !Model::inDemoMode();
+}
+
+bool RunDataCacheEntry::update() {
+  updateExpiration();
+  return true;
+}
+
+bool RunDataCacheEntry::updateWithSize(std::int32_t size) {
+  size_ = size;
+  updateExpiration();
+  return true;
+}
+
+std::shared_ptr<RunDataCacheEntry> RunDataCache::getRunDataCacheEntryWithRunID(std::int32_t runID) {
+  auto hit = std::find_if(cache_.begin(), cache_.end(), [runID](const auto& e) { return e->runID() == runID; });
+  if (hit != cache_.end()) {
+    std::shared_ptr<RunDataCacheEntry> entry = *hit;
+    std::size_t index = static_cast<std::size_t>(hit - cache_.begin());
+    bool valid = entry->expires() <= 0 || ns::Clock::now().timeIntervalSinceReferenceDate() < entry->expires() ||
+                 updateRunDataCacheEntry(*entry);
+    if (valid) {
+      // The refresh may have changed the entry's size; the running total keeps
+      // the size it was inserted with until the entry leaves.
+      std::rotate(cache_.begin(), cache_.begin() + static_cast<std::ptrdiff_t>(index),
+                  cache_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+      return entry;
+    }
+    removeAt(index);
+  }
+
+  std::shared_ptr<RunDataCacheEntry> entry = createRunDataCacheEntryWithRunID(runID);
+  if (!entry) return nullptr;
+  if (cache_.size() >= kMaxEntries) removeAt(cache_.size() - 1);
+  cache_.insert(cache_.begin(), entry);
+  size_ += entry->size();
+  if (size_ > maxSize_) maxSize_ = size_;
+  return entry;
+}
+
+bool RunDataCache::updateRunDataCacheEntry(RunDataCacheEntry&) { return false; }
+
+void RunDataCache::removeAt(std::size_t index) {
+  size_ -= cache_[index]->size();
+  cache_.erase(cache_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void RunDataCache::removeEntry(const RunDataCacheEntry* entry) {
+  auto it = std::find_if(cache_.begin(), cache_.end(), [entry](const auto& e) { return e.get() == entry; });
+  if (it != cache_.end()) removeAt(static_cast<std::size_t>(it - cache_.begin()));
+}
+
+void RunDataCache::removeEntryWithRunID(std::int32_t runID) {
+  auto it = std::find_if(cache_.begin(), cache_.end(), [runID](const auto& e) { return e->runID() == runID; });
+  if (it != cache_.end()) removeAt(static_cast<std::size_t>(it - cache_.begin()));
+}
+
+void RunDataCache::memoryWarning() {
+  for (std::size_t i = 0; i < cache_.size();) {
+    if (cache_[i].use_count() == 1) {
+      removeAt(i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+}  // namespace kelvo

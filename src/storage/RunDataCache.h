@@ -1,0 +1,103 @@
+#pragma once
+// RunDataCacheEntry: base of every cached per-run series (coordinates,
+// altitudes, run-state log, stop-detection log). RunDataCache: the
+// most-recently-used cache of such series, one entry per run, at most 20.
+//
+// The cache holds each entry by shared_ptr; whoever else looks an entry up and
+// keeps it takes its own reference, so a memory warning (which drops only the
+// entries whose use_count() is 1), eviction or a purge never frees a series
+// in use: the holder keeps a consistent object that is simply no longer cached.
+//
+// The live run's entries expire 5 s after their creation or last refresh; a
+// lookup after that refreshes them in place (or rebuilds them). Entries of any
+// other run never expire.
+//
+// Main thread only; nothing here is locked.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kelvo {
+
+class RunDataCacheEntry {
+ public:
+  // initWithRunID:size:
+  RunDataCacheEntry(std::int32_t runID, std::int32_t size);
+  virtual ~RunDataCacheEntry() = default;
+  RunDataCacheEntry(const RunDataCacheEntry&) = delete;
+  RunDataCacheEntry& operator=(const RunDataCacheEntry&) = delete;
+
+  std::int32_t runID() const { return runID_; }
+  // Bytes the entry holds, as its subclass last reported.
+  std::int32_t size() const { return size_; }
+  // Seconds since the reference date; -1.0 never expires.
+  double expires() const { return expires_; }
+
+  void updateExpiration();
+  // The run is the Model's current live run and the Model is not replaying a demo.
+  static bool isCurrentLiveRunID(std::int32_t runID);
+  // The cache's refresh of an expired entry; the base only renews the expiry.
+  virtual bool update();
+  bool updateWithSize(std::int32_t size);
+
+ protected:
+  void setSize(std::int32_t size) { size_ = size; }
+
+ private:
+  std::int32_t runID_;
+  std::int32_t size_;
+  double expires_ = -1.0;
+};
+
+class RunDataCache {
+ public:
+  static constexpr std::size_t kMaxEntries = 20;
+
+  RunDataCache() = default;
+  virtual ~RunDataCache() = default;
+  RunDataCache(const RunDataCache&) = delete;
+  RunDataCache& operator=(const RunDataCache&) = delete;
+
+  // The run's entry, built on a miss; nullptr when the run has no such data.
+  std::shared_ptr<RunDataCacheEntry> getRunDataCacheEntryWithRunID(std::int32_t runID);
+  // A new entry for the run, or nullptr.
+  virtual std::shared_ptr<RunDataCacheEntry> createRunDataCacheEntryWithRunID(std::int32_t runID) = 0;
+  // Refreshes an expired entry in place; false makes the lookup rebuild it.
+  virtual bool updateRunDataCacheEntry(RunDataCacheEntry& entry);
+
+  void removeEntry(const RunDataCacheEntry* entry);
+  void removeEntryWithRunID(std::int32_t runID);
+  // Drops every entry that nobody but the cache holds.
+  void memoryWarning();
+
+  // Index 0 is the most recently used.
+  const std::vector<std::shared_ptr<RunDataCacheEntry>>& cache() const { return cache_; }
+  std::int32_t size() const { return size_; }
+  std::int32_t maxSize() const { return maxSize_; }
+
+ private:
+  void removeAt(std::size_t index);
+
+  std::vector<std::shared_ptr<RunDataCacheEntry>> cache_;
+  std::int32_t size_ = 0;
+  std::int32_t maxSize_ = 0;
+};
+
+// A cache of one series class: typed lookups over the common cache. Series
+// that can read only their new rows refresh in place; the others are rebuilt.
+template <class Entry, bool kRefreshInPlace>
+class RunDataCacheOf : public RunDataCache {
+ public:
+  bool updateRunDataCacheEntry(RunDataCacheEntry& entry) override {
+    return kRefreshInPlace ? entry.update() : false;
+  }
+  std::shared_ptr<Entry> entryWithRunID(std::int32_t runID) {
+    return std::static_pointer_cast<Entry>(getRunDataCacheEntryWithRunID(runID));
+  }
+  std::shared_ptr<RunDataCacheEntry> createRunDataCacheEntryWithRunID(std::int32_t runID) override {
+    return Entry::_initWithRunID(runID);
+  }
+};
+
+}  // namespace kelvo

@@ -1,0 +1,308 @@
+// The most-recently-used cache of per-run series: eviction by count, holders
+// outliving purges and memory warnings, the 5 s expiry of the live ride and
+// its incremental refresh, checked against a fresh load of the same rows.
+#include "RunSeriesTestSupport.h"
+#include "ns/Clock.h"
+#include "storage/RunCoordsByTime.h"
+
+namespace kelvo::test {
+namespace {
+
+class RunDataCacheTest : public RunSeriesTest {
+ protected:
+  static void addSmallRun(std::int32_t runID) {
+    addRun(runID);
+    addState(runID, 0, 1);
+    addCoord(runID, 0, 0, 45, 7, 0, 1);
+  }
+
+  static void expectSameCoords(const RunCoords& a, const RunCoords& b) {
+    ASSERT_EQ(a.count(), b.count());
+    ASSERT_EQ(a.realCount(), b.realCount());
+    EXPECT_EQ(a.lastEntryIsCurrent(), b.lastEntryIsCurrent());
+    for (std::int32_t i = 0; i < a.realCount(); ++i) {
+      SCOPED_TRACE(i);
+      const RunCoordsEntry& x = a.array()[i];
+      const RunCoordsEntry& y = b.array()[i];
+      EXPECT_EQ(x.latitude, y.latitude);
+      EXPECT_EQ(x.longitude, y.longitude);
+      EXPECT_EQ(x.timeOffset, y.timeOffset);
+      EXPECT_EQ(x.distanceDelta, y.distanceDelta);
+      EXPECT_EQ(x.runTimeOffset, y.runTimeOffset);
+      EXPECT_EQ(x.distance, y.distance);
+      EXPECT_EQ(x.rateSpeed, y.rateSpeed);
+      EXPECT_EQ(x.averageSpeed, y.averageSpeed);
+      EXPECT_EQ(x.stoppedSinceLast, y.stoppedSinceLast);
+    }
+    EXPECT_EQ(a.haveMinMaxRate(), b.haveMinMaxRate());
+    EXPECT_EQ(a.maxRateSpeed(), b.maxRateSpeed());
+    EXPECT_EQ(a.minRatePace(), b.minRatePace());
+    EXPECT_EQ(a.maxRateSpeedWithoutCurrent(), b.maxRateSpeedWithoutCurrent());
+    EXPECT_EQ(a.maxLatitude(), b.maxLatitude());
+  }
+
+  static void expectSameAltitude(const RunAltitude& a, const RunAltitude& b) {
+    ASSERT_EQ(a.count(), b.count());
+    EXPECT_EQ(a.lastEntryIsCurrent(), b.lastEntryIsCurrent());
+    for (std::int32_t i = 0; i < a.count(); ++i) {
+      SCOPED_TRACE(i);
+      const RunAltitudeEntry& x = a.array()[i];
+      const RunAltitudeEntry& y = b.array()[i];
+      EXPECT_EQ(x.timeOffset, y.timeOffset);
+      EXPECT_EQ(x.runTimeOffset, y.runTimeOffset);
+      EXPECT_EQ(x.distance, y.distance);
+      EXPECT_EQ(x.ascent, y.ascent);
+      EXPECT_EQ(x.descent, y.descent);
+      EXPECT_EQ(x.climbSpeed, y.climbSpeed);
+      EXPECT_EQ(x.altitude, y.altitude);
+    }
+    EXPECT_EQ(a.minAltitude(), b.minAltitude());
+    EXPECT_EQ(a.maxAltitude(), b.maxAltitude());
+  }
+
+  static loc::Location locationAt(double latitude, double longitude, double altitude) {
+    return loc::Location({latitude, longitude}, altitude, 5, 5, ns::Clock::now());
+  }
+};
+
+TEST_F(RunDataCacheTest, KeepsTwentyRunsAndDropsTheLeastRecentlyUsed) {
+  for (std::int32_t runID = 1; runID <= 21; ++runID) addSmallRun(runID);
+  std::shared_ptr<RunCoords> fifth;
+  for (std::int32_t runID = 1; runID <= 21; ++runID) {
+    auto coords = RunCoords::coordsWithRunID(runID);
+    ASSERT_TRUE(coords);
+    if (runID == 5) fifth = coords;
+  }
+  const auto& cache = gRunCoordsCache->cache();
+  ASSERT_EQ(cache.size(), 20u);
+  EXPECT_EQ(cache.front()->runID(), 21);
+  EXPECT_EQ(cache.back()->runID(), 2);
+  for (const auto& e : cache) EXPECT_NE(e->runID(), 1);
+  EXPECT_EQ(gRunCoordsCache->size(), 20 * static_cast<std::int32_t>(sizeof(RunCoordsEntry)));
+  // The oldest entry leaves before the newest comes in.
+  EXPECT_EQ(gRunCoordsCache->maxSize(), 20 * static_cast<std::int32_t>(sizeof(RunCoordsEntry)));
+
+  // A hit is the same object, moved to the front without reading the table.
+  SQLStatement::executeWithSQL("DELETE FROM coordinate WHERE runID=5");
+  EXPECT_EQ(RunCoords::coordsWithRunID(5), fifth);
+  EXPECT_EQ(cache.front()->runID(), 5);
+  EXPECT_EQ(cache.size(), 20u);
+}
+
+TEST_F(RunDataCacheTest, MissWithoutRowsCachesNothingAndAsksAgain) {
+  addSmallRun(1);
+  addRun(2);
+  ASSERT_TRUE(RunCoords::coordsWithRunID(1));
+  EXPECT_FALSE(RunCoords::coordsWithRunID(2));
+  EXPECT_EQ(gRunCoordsCache->cache().size(), 1u);
+  addCoord(2, 0, 0, 45, 7, 0, 1);
+  EXPECT_TRUE(RunCoords::coordsWithRunID(2));
+  EXPECT_EQ(gRunCoordsCache->cache().size(), 2u);
+}
+
+TEST_F(RunDataCacheTest, MemoryWarningDropsOnlyWhatNobodyElseHolds) {
+  addRideWithStop();
+  for (std::int32_t runID = 2; runID <= 4; ++runID) addSmallRun(runID);
+  auto graph = RunSpeedByDistance::initWithRunID(1);
+  auto altitudeGraph = RunAltitudeByDistance::initWithRunID(1);
+  for (std::int32_t runID = 2; runID <= 4; ++runID) ASSERT_TRUE(RunCoords::coordsWithRunID(runID));
+  ASSERT_TRUE(RunStateLog::stateLogWithRunID(2));
+  ASSERT_EQ(gRunCoordsCache->cache().size(), 4u);
+
+  RunAltitude::classMemoryWarning();
+  RunCoords::classMemoryWarning();
+  RunStateLog::classMemoryWarning();
+  RunStopDetection::classMemoryWarning();
+
+  ASSERT_EQ(gRunCoordsCache->cache().size(), 1u);
+  EXPECT_EQ(gRunCoordsCache->cache()[0], graph->runCoords());
+  EXPECT_EQ(gRunCoordsCache->size(), graph->runCoords()->size());
+  ASSERT_EQ(gRunAltitudeCache->cache().size(), 1u);
+  EXPECT_TRUE(gRunStateLogCache->cache().empty());
+  double speed = 0;
+  EXPECT_TRUE(graph->getSpeedForDistance_pSpeed(175, &speed));
+  EXPECT_NEAR(speed, 2.5, 1e-6);
+}
+
+TEST_F(RunDataCacheTest, PurgedSeriesKeepsServingItsHolderAndIsRebuiltOnNextLookup) {
+  addRideWithStop();
+  auto view = RunCoordsByTime::initWithRunID(1);
+  ASSERT_TRUE(view);
+  kelvo::Run::purgeRunDataForRun(1);
+  EXPECT_TRUE(gRunCoordsCache->cache().empty());
+  addCoord(1, 7, 600, 45.01, 7.01, 100, 5);
+  EXPECT_EQ(view->count(), 7);
+  EXPECT_DOUBLE_EQ(view->getDistanceForRunTime(1e6), 730);
+  auto fresh = RunCoords::coordsWithRunID(1);
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(fresh, view->runCoords());
+  EXPECT_EQ(fresh->count(), 8);
+}
+
+TEST_F(RunDataCacheTest, LiveRideRefreshesInPlaceEveryFiveSecondsAndMatchesAFreshLoad) {
+  // Without stored speeds the rate comes from the rate meter, which a refresh
+  // must replay up to where it starts reading again.
+  addRun(1, false);
+  addState(1, 0, 1);
+  for (std::int32_t i = 0; i < 40; ++i) {
+    addCoord(1, i, i * 5.0, 45 + i * 0.0001, 7, i == 0 ? 0 : 15 + i % 3, 0);
+    addAltitude(1, i, i * 5.0, 100 + (i % 7));
+  }
+  Model::LiveTestDouble live;
+  live.runState = 1;
+  live.currentRunID = 1;
+  live.currentTimeOffset = 200;
+  live.runTime = 200;
+  live.runSpeed = 3.5;
+  live.currentLocation = locationAt(45.0041, 7, 104);
+  Model::setLiveTestDouble(&live);
+
+  auto coords = RunCoords::coordsWithRunID(1);
+  auto altitude = RunAltitude::altitudeWithRunID(1);
+  ASSERT_TRUE(coords && altitude);
+  EXPECT_EQ(coords->count(), 41);
+  EXPECT_TRUE(coords->lastEntryIsCurrent());
+  EXPECT_EQ(coords->capacity(), 41 + 1000);
+  EXPECT_EQ(altitude->capacity(), 41);
+  EXPECT_EQ(coords->lastEntryWithoutCurrent(), &coords->array()[39]);
+  double expires = coords->expires();
+  EXPECT_DOUBLE_EQ(expires, ns::Clock::now().timeIntervalSinceReferenceDate() + 5.0);
+
+  // The recorder files three more points; within 5 s nobody reads them.
+  for (std::int32_t i = 40; i < 43; ++i) {
+    addCoord(1, i, i * 5.0, 45 + i * 0.0001, 7, 15 + i % 3, 0);
+    addAltitude(1, i, i * 5.0, 100 + (i % 7));
+  }
+  live.currentTimeOffset = 216;
+  live.runTime = 216;
+  live.currentLocation = locationAt(45.0044, 7.0001, 99);
+  ns::Clock::advanceBy(4.9);
+  EXPECT_EQ(RunCoords::coordsWithRunID(1), coords);
+  EXPECT_EQ(coords->count(), 41);
+
+  ns::Clock::advanceBy(0.2);
+  EXPECT_EQ(RunCoords::coordsWithRunID(1), coords);
+  EXPECT_EQ(RunAltitude::altitudeWithRunID(1), altitude);
+  EXPECT_EQ(coords->count(), 44);
+  EXPECT_EQ(altitude->count(), 44);
+  EXPECT_GT(coords->expires(), expires);
+  EXPECT_EQ(altitude->capacity(), 44 + 500);
+  EXPECT_EQ(altitude->size(), (44 + 500) * static_cast<std::int32_t>(sizeof(RunAltitudeEntry)));
+
+  auto freshCoords = RunCoords::_initWithRunID(1);
+  auto freshAltitude = RunAltitude::_initWithRunID(1);
+  ASSERT_TRUE(freshCoords && freshAltitude);
+  expectSameCoords(*coords, *freshCoords);
+  expectSameAltitude(*altitude, *freshAltitude);
+  EXPECT_GE(coords->array()[30].rateSpeed, 0);
+}
+
+TEST_F(RunDataCacheTest, RefreshOfARideNumberedWithGapsStaysInBoundsAndMatchesAFreshLoad) {
+  // A repaired ride: sequence IDs 0, 5, 6, 7, so row k is not entry k.
+  addRun(1);
+  addState(1, 0, 1);
+  const std::int32_t seqs[4] = {0, 5, 6, 7};
+  for (std::int32_t i = 0; i < 4; ++i) {
+    addCoord(1, seqs[i], i * 10.0, 45 + i * 0.001, 7, i == 0 ? 0 : 100, 2 + i);
+    addAltitude(1, seqs[i], i * 10.0, 100 + i);
+  }
+  Model::LiveTestDouble live;
+  live.runState = 1;
+  live.currentRunID = 1;
+  live.currentTimeOffset = 40;
+  Model::setLiveTestDouble(&live);
+  auto coords = RunCoords::coordsWithRunID(1);
+  auto altitude = RunAltitude::altitudeWithRunID(1);
+  ASSERT_TRUE(coords && altitude);
+  ASSERT_EQ(altitude->capacity(), 4);
+
+  for (std::int32_t k = 0; k < 3; ++k) {
+    addCoord(1, 8 + k, 40.0 + k * 10, 45.004 + k * 0.001, 7, 100, 6);
+    addAltitude(1, 8 + k, 40.0 + k * 10, 104 + k);
+  }
+  ns::Clock::advanceBy(6);
+  EXPECT_EQ(RunCoords::coordsWithRunID(1), coords);
+  EXPECT_EQ(RunAltitude::altitudeWithRunID(1), altitude);
+  EXPECT_EQ(coords->count(), 7);
+  EXPECT_EQ(altitude->count(), 7);
+  auto freshCoords = RunCoords::_initWithRunID(1);
+  auto freshAltitude = RunAltitude::_initWithRunID(1);
+  ASSERT_TRUE(freshCoords && freshAltitude);
+  expectSameCoords(*coords, *freshCoords);
+  expectSameAltitude(*altitude, *freshAltitude);
+  EXPECT_FLOAT_EQ(coords->lastEntry()->timeOffset, 60);
+  EXPECT_FLOAT_EQ(coords->lastEntry()->distance, 600);
+}
+
+TEST_F(RunDataCacheTest, StateAndStopLogsOfTheLiveRideAreRebuiltAfterExpiry) {
+  addRun(1, true, true);
+  addState(1, 0, 1);
+  addStopDetection(1, 0, 0, 0);
+  Model::LiveTestDouble live;
+  live.runState = 2;
+  live.currentRunID = 1;
+  Model::setLiveTestDouble(&live);
+  auto log = RunStateLog::stateLogWithRunID(1);
+  auto stops = RunStopDetection::stopDetectionWithRunID(1);
+  ASSERT_TRUE(log && stops);
+  addState(1, 100, 2);
+  addStopDetection(1, 1, 50, 3);
+  EXPECT_EQ(RunStateLog::stateLogWithRunID(1), log);
+  ns::Clock::advanceBy(5.5);
+  auto newLog = RunStateLog::stateLogWithRunID(1);
+  auto newStops = RunStopDetection::stopDetectionWithRunID(1);
+  EXPECT_NE(newLog, log);
+  EXPECT_EQ(newLog->count(), 2);
+  EXPECT_EQ(newStops->count(), 2);
+  EXPECT_EQ(gRunStateLogCache->cache().size(), 1u);
+  EXPECT_EQ(gRunStateLogCache->size(), 2 * 20);
+}
+
+TEST_F(RunDataCacheTest, DemoAndStoredRunsNeverExpire) {
+  addSmallRun(1);
+  Model::LiveTestDouble demo;
+  demo.runState = 1;
+  demo.currentRunID = 1;
+  demo.demoMode = true;
+  Model::setLiveTestDouble(&demo);
+  auto coords = RunCoords::coordsWithRunID(1);
+  ASSERT_TRUE(coords);
+  EXPECT_EQ(coords->expires(), -1.0);
+  EXPECT_FALSE(coords->lastEntryIsCurrent());
+  addCoord(1, 1, 10, 45.001, 7, 100, 2);
+  ns::Clock::advanceBy(3600);
+  EXPECT_EQ(RunCoords::coordsWithRunID(1), coords);
+  EXPECT_EQ(coords->count(), 1);
+}
+
+TEST_F(RunDataCacheTest, StopDetectionChangesRecalculateTheCachedSeries) {
+  addRun(1, true, false);
+  addState(1, 0, 1);
+  addState(1, 400, 2);
+  addStopDetection(1, 0, 0, 0);
+  addStopDetection(1, 1, 100, 3);
+  addStopDetection(1, 2, 160, 2);
+  addCoord(1, 0, 50, 45, 7, 0, 1);
+  addCoord(1, 1, 200, 45.001, 7, 50, 1);
+  auto coords = RunCoords::coordsWithRunID(1);
+  ASSERT_TRUE(coords);
+  EXPECT_FLOAT_EQ(coords->array()[1].runTimeOffset, 200);
+  kelvo::Run::setStopDetection_forRun(true, 1);
+  EXPECT_FLOAT_EQ(coords->array()[1].runTimeOffset, 140);
+  EXPECT_FLOAT_EQ(coords->array()[0].runTimeOffset, 50);
+
+  // A stop-detection action of the live ride recalculates the points after it.
+  Model::LiveTestDouble live;
+  live.runState = 1;
+  live.currentRunID = 1;
+  Model::setLiveTestDouble(&live);
+  addStopDetection(1, 3, 180, 3);
+  addStopDetection(1, 4, 190, 2);
+  RunStopDetection::purgeStopDetectionWithRunID(1);
+  ns::NotificationCenter::defaultCenter().post("LPStopDetectionChangedNotification", ns::Value(190.0));
+  EXPECT_FLOAT_EQ(coords->array()[1].runTimeOffset, 130);
+  EXPECT_FLOAT_EQ(coords->array()[0].runTimeOffset, 50);
+}
+
+}  // namespace
+}  // namespace kelvo::test
