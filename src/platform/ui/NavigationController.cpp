@@ -62,6 +62,12 @@ void NavigationController::showTop(ViewController* old, bool animated, const cha
   bar_->setItems_animated(items, animated);
   if (old == top) return;
   if (top) top->view();
+  // Screens lay themselves out in will-appear, so the top view has its size by then.
+  if (top && isViewLoaded()) {
+    gfx::Rect b = view()->bounds();
+    float barHeight = barHidden_ ? 0 : 44;
+    top->view()->setFrame(gfx::RectMake(0, barHeight, b.size.width, b.size.height - barHeight));
+  }
   bool onScreen = isVisible();
   if (top && delegate_) delegate_->navigationController_willShowViewController_animated(this, top, animated);
   if (onScreen && old) old->sendWillDisappear(animated);
