@@ -21,6 +21,7 @@
 #include "history/CalendarSettings.h"
 #include "ek/EventStore.h"
 #include "loc/Location.h"
+#include "recording/RunStateLog.h"
 #include "ns/FileManager.h"
 #include "runscreen/RunView.h"
 #include "storage/ActivityType.h"
@@ -254,56 +255,6 @@ void legacyValidateOfficialRuns(const char* officialColumn, bool hasCompareRuns)
     exec(ns::format("UPDATE run SET %s=0 WHERE routeID=%d", officialColumn, routeID));
     exec(ns::format("UPDATE run SET %s=1 WHERE runID=%d", officialColumn, chosen));
   }
-}
-
-// ---------------------------------------------------------------------------
-// The run state at a time offset, as the distance step of version 48 reads it
-// from a run's state log (entries in ascending time, offsets single precision).
-
-struct StateEntry {
-  double timeOffset;
-  std::int32_t runState;
-};
-
-std::vector<StateEntry> loadStateLog(std::int32_t runID) {
-  std::vector<StateEntry> entries;
-  {
-    SQLStatement skip("SELECT dontLoadRunData FROM run WHERE runID=?");
-    skip.bindInt(runID);
-    if (skip.step() == SQLITE_ROW && skip.columnBOOL()) return entries;
-  }
-  SQLStatement stmt("SELECT timeOffset, runState FROM runState WHERE runID=? ORDER BY timeOffset");
-  stmt.bindInt(runID);
-  while (stmt.step() == SQLITE_ROW) {
-    StateEntry e;
-    e.timeOffset = static_cast<float>(stmt.columnDouble());
-    e.runState = stmt.columnInt();
-    entries.push_back(e);
-  }
-  return entries;
-}
-
-std::int32_t oldStateForTime(const std::vector<StateEntry>& log, double t) {
-  if (log.empty()) return 0;
-  std::size_t n = log.size();
-  if (t <= log[0].timeOffset) return log[0].runState;
-  if (t > log[n - 1].timeOffset) return log[n - 1].runState;
-  auto resumeCountsAsStopped = [&](std::size_t c) {
-    return c > 0 && log[c].runState == 1 && log[c - 1].runState == 2 ? 2 : log[c].runState;
-  };
-  if (t == log[n - 1].timeOffset) return resumeCountsAsStopped(n - 1);
-  std::size_t low = 0, high = n - 1;
-  while (high - low > 1) {
-    std::size_t mid = (low + high) / 2;
-    if (log[mid].timeOffset <= t) {
-      low = mid;
-    } else {
-      high = mid;
-    }
-  }
-  // Equal offsets: the last entry at t decides.
-  if (log[low].timeOffset == t) return resumeCountsAsStopped(low);
-  return log[low].runState;
 }
 
 double distanceBetween(double lat1, double lon1, double lat2, double lon2) {
@@ -790,12 +741,13 @@ bool AddNoLoadRunData(std::int32_t v, std::int32_t) {
 
 bool AddDistanceToCoordinate(std::int32_t v, std::int32_t) {
   createTableAs("coordinate", "newCoordinate", v + 1);
-  {
+  RunStateLog::classInit();
+  try {
     SQLStatement read("SELECT runID, sequenceID, timeOffset, latitude, longitude FROM coordinate ORDER BY runID, sequenceID");
     SQLStatement insert(
         "INSERT INTO newCoordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta) "
         "VALUES (?, ?, ?, ?, ?, ?)");
-    std::vector<StateEntry> log;
+    std::shared_ptr<RunStateByTime> states;
     std::int32_t lastRunID = 0;
     bool haveRun = false;
     double lastLatitude = 0, lastLongitude = 0;
@@ -806,13 +758,18 @@ bool AddDistanceToCoordinate(std::int32_t v, std::int32_t) {
       double timeOffset = read.columnDouble();
       double latitude = read.columnDouble();
       double longitude = read.columnDouble();
+      // A run whose rows do not start at 0 still gets its own log.
       bool newRun = !haveRun || runID != lastRunID;
-      if (newRun || sequenceID == 0) log = loadStateLog(runID);
+      if (newRun || sequenceID == 0) {
+        if (states) RunStateLog::purgeStateLogWithRunID(lastRunID);
+        states = RunStateByTime::initWithRunID(runID);
+      }
       double delta = 0.0;
       if (!newRun && sequenceID > 0 && lastState == 1) {
         delta = distanceBetween(lastLatitude, lastLongitude, latitude, longitude);
       }
-      lastState = oldStateForTime(log, timeOffset);
+      // Without a log the state is none (0): no distance.
+      lastState = states ? states->oldGetStateForTimeDontUseAnymore(timeOffset) : 0;
       lastLatitude = latitude;
       lastLongitude = longitude;
       lastRunID = runID;
@@ -826,7 +783,11 @@ bool AddDistanceToCoordinate(std::int32_t v, std::int32_t) {
       insert.step();
       insert.reset();
     }
+  } catch (...) {
+    RunStateLog::classRelease();
+    throw;
   }
+  RunStateLog::classRelease();
   exec("DROP TABLE coordinate");
   exec("ALTER TABLE newCoordinate RENAME TO coordinate");
   return true;
