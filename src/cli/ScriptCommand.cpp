@@ -1,0 +1,353 @@
+// The script host: a window with a navigation stack, sample delegates for the
+// generic screens (they only print what they are told), and one handler per
+// step. Lines are "step args..."; arguments may be quoted; "#" starts a comment.
+#include "cli/ScriptCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "foundation/AboutVC.h"
+#include "foundation/ActionSheetVC.h"
+#include "foundation/ActivityIndicatorAlertView.h"
+#include "foundation/ChooseVC.h"
+#include "foundation/DatePickerVC.h"
+#include "foundation/EditTextVC.h"
+#include "foundation/EditTextViewVC.h"
+#include "foundation/NoButtonsAlertView.h"
+#include "foundation/NumberPickerVC.h"
+#include "foundation/ProgressAlertView.h"
+#include "foundation/TimePickerVC.h"
+#include "ns/Clock.h"
+#include "ns/DateFormatter.h"
+#include "ns/Format.h"
+#include "ns/RunLoop.h"
+#include "ns/TimeZone.h"
+#include "platform/Environment.h"
+#include "ui/Application.h"
+#include "ui/Driver.h"
+#include "ui/Inspect.h"
+#include "ui/NavigationController.h"
+#include "ui/TabBarController.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+#include "ui/TextView.h"
+#include "ui/Window.h"
+
+namespace {
+
+void say(const std::string& line) { std::cout << line << "\n"; }
+
+// Sample delegates: they keep a value and print every call the screens make.
+struct SampleChoice : kelvo::ChooseVCDelegate {
+  std::vector<std::string> names{"Miles", "Kilometers", "Nautical Miles"};
+  int selected = 0;
+  int chooseVCNumberOfRows(kelvo::ChooseVC*) override { return static_cast<int>(names.size()); }
+  bool chooseVC_selectionForRow(kelvo::ChooseVC*, int row) override { return row == selected; }
+  void chooseVC_setSelectionForRow(kelvo::ChooseVC*, int row) override {
+    selected = row;
+    say(ns::format("choice: row %d \"%@\" selected", row, names[static_cast<std::size_t>(row)]));
+  }
+  std::optional<std::string> chooseVC_nameForRow(kelvo::ChooseVC*, int row) override {
+    return names[static_cast<std::size_t>(row)];
+  }
+};
+
+struct SampleText : kelvo::EditTextVCDelegate, kelvo::EditTextViewVCDelegate {
+  std::string value = "Kelvo Rider";
+  std::string name() override { return value; }
+  bool checkName(const std::string& n) override {
+    say(ns::format("text: check \"%@\" -> %s", n, n.empty() ? "refused" : "accepted"));
+    return !n.empty();
+  }
+  void setName(const std::string& n) override {
+    value = n;
+    say(ns::format("text: set \"%@\"", n));
+  }
+};
+
+struct SamplePickers : kelvo::NumberPickerVCDelegate, kelvo::DatePickerVCDelegate, kelvo::TimePickerVCDelegate {
+  double weight = 72.5, seconds = 3725;
+  ns::Date date = ns::Clock::now();
+  void numberPickerVCViewWillAppear(kelvo::NumberPickerVC* p) override { p->setDoubleValue(weight); }
+  void numberPickerVCViewWillDisappear(kelvo::NumberPickerVC* p) override {
+    weight = p->doubleValue();
+    say(ns::format("number: %.1f", weight));
+  }
+  void datePickerVCViewWillAppear(kelvo::DatePickerVC* p) override { p->setDate(date); }
+  void datePickerVCViewWillDisappear(kelvo::DatePickerVC* p) override {
+    date = p->date();
+    say(ns::format("date: %@", p->textField()->text()));
+  }
+  void timePickerVCViewWillAppear(kelvo::TimePickerVC* p) override { p->setTime(seconds); }
+  void timePickerVCViewWillDisappear(kelvo::TimePickerVC* p) override {
+    seconds = p->time();
+    say(ns::format("time: %.0f s", seconds));
+  }
+};
+
+struct SampleAlerts : ui::AlertViewDelegate, kelvo::ActionSheetVCDelegate {
+  void alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t i) override { say(ns::format("alert: button %d", i)); }
+  void actionSheetVC_clickedButtonAtIndex(kelvo::ActionSheetVC*, std::int32_t i) override {
+    say(ns::format("sheet: button %d", i));
+  }
+};
+
+// Splits a line into words; "..." keeps blanks and takes \" and \\ escapes.
+bool splitLine(const std::string& line, std::vector<std::string>* words) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size() || line[i] == '#') break;
+    std::string word;
+    if (line[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        char c = line[i++];
+        if (c == '"') {
+          closed = true;
+          break;
+        }
+        if (c == '\\' && i < line.size()) c = line[i++];
+        word += c;
+      }
+      if (!closed) return false;
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
+    }
+    words->push_back(word);
+  }
+  return true;
+}
+
+// "30s", "2m", "500ms", "1h" or plain seconds.
+bool parseDuration(const std::string& text, double* seconds) {
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || !(v >= 0)) return false;
+  std::string unit(end);
+  static const std::map<std::string, double> units{{"", 1}, {"s", 1}, {"ms", 0.001}, {"m", 60}, {"h", 3600}};
+  auto it = units.find(unit);
+  if (it == units.end()) return false;
+  *seconds = v * it->second;
+  return true;
+}
+
+bool parseInt(const std::string& text, int* out) {
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+class ScriptHost {
+ public:
+  ScriptHost() {
+    window_ = std::make_unique<ui::Window>();
+    window_->setBackgroundColor(gfx::Color::whiteColor());
+    window_->makeKeyAndVisible();
+    auto home = std::make_shared<ui::ViewController>();
+    home->setTitle("Kelvo");
+    home->view()->setBackgroundColor(gfx::Color::groupTableViewBackgroundColor());
+    nav_ = std::make_shared<ui::NavigationController>(home);
+    window_->setRootViewController(nav_);
+  }
+  ~ScriptHost() {
+    for (auto& weak : alertsShown_)
+      if (auto alert = weak.lock(); alert && alert->isVisible()) alert->dismissWithClickedButtonIndex_animated(0, false);
+    alertsShown_.clear();
+    if (sheet_) sheet_->setDelegate(nullptr);
+    window_.reset();
+    nav_.reset();
+    sheet_.reset();
+  }
+
+  // Runs one step; false when it could not be done (the reason is printed).
+  bool step(const std::vector<std::string>& w) {
+    const std::string& cmd = w[0];
+    auto need = [&](std::size_t n) {
+      if (w.size() == n + 1) return true;
+      say(ns::format("%@: takes %lu argument%s", cmd, static_cast<unsigned long>(n), n == 1 ? "" : "s"));
+      return false;
+    };
+    ui::Driver driver;
+    if (cmd == "show") return need(1) && show(w[1]);
+    if (cmd == "tap") return need(1) && check(driver.tapText(w[1]), ns::format("no \"%@\" to tap", w[1]));
+    if (cmd == "back") return need(0) && check(driver.tapBack(), "no back button");
+    if (cmd == "tab") {
+      int n;
+      if (!need(1) || !parseInt(w[1], &n)) return false;
+      if (!dynamic_cast<ui::TabBarController*>(window_->rootViewController().get())) {
+        say("tab: no tab bar, skipped");
+        return true;
+      }
+      return check(driver.selectTab(static_cast<std::size_t>(n)), ns::format("no tab %d", n));
+    }
+    if (cmd == "row") {
+      int s, r;
+      if (!need(2) || !parseInt(w[1], &s) || !parseInt(w[2], &r)) return false;
+      auto* table = dynamic_cast<ui::TableView*>(driver.findByClass("UITableView"));
+      if (!table) return check(false, "no table on screen");
+      if (s < 0 || s >= table->numberOfSections() || r < 0 || r >= table->numberOfRowsInSection(s))
+        return check(false, ns::format("no row %d %d", s, r));
+      return check(driver.selectRow(table, ui::IndexPath{s, r}), ns::format("row %d %d cannot be selected", s, r));
+    }
+    if (cmd == "alert") {
+      int n;
+      if (!need(1) || !parseInt(w[1], &n)) return false;
+      return check(driver.answerAlert(n), ns::format("no alert button %d", n));
+    }
+    if (cmd == "type") {
+      if (!need(1)) return false;
+      ui::View* input = dynamic_cast<ui::View*>(ui::Responder::firstResponder());
+      if (!input) input = driver.findByClass("UITextField");
+      if (!input) input = driver.findByClass("UITextView");
+      return check(input && driver.type(input, w[1]), "no text input on screen");
+    }
+    if (cmd == "wait") {
+      double s;
+      if (!need(1) || !parseDuration(w[1], &s)) return check(false, "wait takes a duration such as 30s");
+      ns::RunLoop::main().runFor(s);
+      return true;
+    }
+    if (cmd == "battery") {
+      if (!need(1)) return false;
+      char* end = nullptr;
+      float level = std::strtof(w[1].c_str(), &end);
+      if (*end || !(level >= -1 && level <= 1)) return check(false, "battery takes a level from 0 to 1 (-1 unknown)");
+      platform::Environment::current().batteryLevel = level;
+      return true;
+    }
+    if (cmd == "resign") return need(0) && (ui::Application::sharedApplication().injectResignActive(), true);
+    if (cmd == "activate") return need(0) && (ui::Application::sharedApplication().injectBecomeActive(), true);
+    if (cmd == "dump") {
+      if (!need(0)) return false;
+      std::cout << ui::dumpTree(*window_);
+      for (auto& alert : ui::Application::sharedApplication().visibleAlerts()) std::cout << ui::dumpTree(*alert);
+      return true;
+    }
+    if (cmd == "png") {
+      if (!need(1)) return false;
+      return check(ui::renderPNG(*window_, w[1], 1), ns::format("cannot write %@", w[1]));
+    }
+    say(ns::format("unknown step \"%@\"", cmd));
+    return false;
+  }
+
+ private:
+  bool check(bool ok, const std::string& why) {
+    if (!ok) say("failed: " + why);
+    return ok;
+  }
+
+  void push(std::shared_ptr<ui::ViewController> screen) { nav_->pushViewController_animated(std::move(screen), true); }
+
+  bool show(const std::string& what) {
+    if (what == "choice") {
+      push(std::make_shared<kelvo::ChooseVC>(&choice_, "Units", true));
+    } else if (what == "text") {
+      push(std::make_shared<kelvo::EditTextVC>(&text_, "Name"));
+    } else if (what == "textview") {
+      push(std::make_shared<kelvo::EditTextViewVC>(&text_, "White List", std::string("One name per line.")));
+    } else if (what == "number") {
+      auto p = std::make_shared<kelvo::NumberPickerVC>("Weight", "Your weight in kilograms.", 3, 1);
+      p->setDelegate(&pickers_);
+      push(p);
+    } else if (what == "date") {
+      auto p = std::make_shared<kelvo::DatePickerVC>("Start", "", ns::TimeZone::defaultTimeZone());
+      p->setDelegate(&pickers_);
+      push(p);
+    } else if (what == "time") {
+      auto p = std::make_shared<kelvo::TimePickerVC>("Auto Stop", "Stop after this long without movement.");
+      p->setDelegate(&pickers_);
+      push(p);
+    } else if (what == "about") {
+      push(std::make_shared<kelvo::AboutVC>());
+    } else if (what == "alert") {
+      auto a = kelvo::ActivityIndicatorAlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+          "Upgrading Database", "Please wait.", &alerts_, std::string("Cancel"), {});
+      if (!a) return check(false, "no alert");
+      a->show();
+      alertsShown_.push_back(a);
+    } else if (what == "progress") {
+      auto a = kelvo::ProgressAlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+          "Downloading Voice", "", &alerts_, std::string("Cancel"), {});
+      if (!a) return check(false, "no alert");
+      a->setProgress(0.4f);
+      a->show();
+      alertsShown_.push_back(a);
+    } else if (what == "nobuttons") {
+      auto a = std::make_shared<kelvo::NoButtonsAlertView>("Newer Database", "Please install the newer version.");
+      a->show();
+      alertsShown_.push_back(a);
+    } else if (what == "sheet") {
+      if (sheet_) sheet_->done();
+      sheet_ = std::make_shared<kelvo::ActionSheetVC>("Done", &alerts_, std::string("Cancel"), std::string("Discard"),
+                                                      std::vector<std::string>{"Done"});
+      sheet_->showInView(nav_->view().get());
+    } else {
+      say(ns::format("show: unknown screen \"%@\" (choice, text, textview, number, date, time, about, alert, "
+                     "progress, nobuttons, sheet)",
+                     what));
+      return false;
+    }
+    return true;
+  }
+
+  SampleChoice choice_;
+  SampleText text_;
+  SamplePickers pickers_;
+  SampleAlerts alerts_;
+  std::unique_ptr<ui::Window> window_;
+  std::shared_ptr<ui::NavigationController> nav_;
+  std::shared_ptr<kelvo::ActionSheetVC> sheet_;
+  std::vector<std::weak_ptr<ui::AlertView>> alertsShown_;
+};
+
+}  // namespace
+
+int runScriptCommand(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: kelvo script FILE|-\n");
+    return 2;
+  }
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (args[0] != "-") {
+    file.open(args[0]);
+    if (!file) {
+      std::fprintf(stderr, "kelvo script: cannot read %s\n", args[0].c_str());
+      return 2;
+    }
+    in = &file;
+  }
+  int status = 0;
+  {
+    ScriptHost host;
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(*in, line)) {
+      ++lineNumber;
+      std::vector<std::string> words;
+      if (!splitLine(line, &words)) {
+        say(ns::format("line %d: unterminated quote", lineNumber));
+        status = 1;
+        continue;
+      }
+      if (words.empty()) continue;
+      const auto first = line.find_first_not_of(" \t"), last = line.find_last_not_of(" \t\r");
+      say("> " + line.substr(first, last - first + 1));
+      if (!host.step(words)) status = 1;
+      ns::RunLoop::main().runUntilIdle();
+      std::cout.flush();
+    }
+  }
+  ns::RunLoop::main().runUntilIdle();
+  return status;
+}
