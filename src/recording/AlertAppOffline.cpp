@@ -1,10 +1,33 @@
-// Least behaviour until the run alerts land: the request is logged.
 #include "recording/AlertAppOffline.h"
 
-#include "foundation/Applog.h"
+#include "foundation/Identity.h"
+#include "foundation/KelvoAppDelegate.h"
+#include "ns/Format.h"
 
 namespace kelvo {
 
-void AlertAppOffline::showAlert() { applog("AlertAppOffline showAlert", "not shown: alerts are not built yet"); }
+static std::unique_ptr<AlertAppOffline> gAlertAppOffline;
+
+static constexpr int kSettingsTabNumber = 5;
+
+void AlertAppOffline::showAlert() {
+  gAlertAppOffline.reset();
+  gAlertAppOffline = std::make_unique<AlertAppOffline>();
+  // The cancel title is the literal "OK", as it always was.
+  auto alert = std::make_shared<ui::AlertView>(ns::format(LocStr("AppOfflineTitleFmt").c_str(), GetAppName()),
+                                               ns::format(LocStr("AppOfflineMessageFmt").c_str(), GetAppName()),
+                                               gAlertAppOffline.get(), std::string("OK"),
+                                               std::vector<std::string>{LocStr("TabSettings")});
+  gAlertAppOffline->alertView_ = alert;
+  alert->show();
+}
+
+AlertAppOffline::~AlertAppOffline() {
+  if (alertView_) alertView_->setDelegate(nullptr);
+}
+
+void AlertAppOffline::alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t buttonIndex) {
+  if (buttonIndex == 1) KelvoAppDelegate::selectTabWithTabNumber(kSettingsTabNumber);
+}
 
 }  // namespace kelvo

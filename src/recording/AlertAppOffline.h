@@ -1,11 +1,22 @@
 #pragma once
-// The alert that tells the rider the application is set offline.
+// The alert that tells the rider the application is set offline, with a way
+// to the settings. A new show replaces the one shown.
+
+#include <memory>
+
+#include "ui/AlertView.h"
 
 namespace kelvo {
 
-class AlertAppOffline {
+class AlertAppOffline : public ui::AlertViewDelegate {
  public:
   static void showAlert();
+
+  ~AlertAppOffline() override;
+  void alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t buttonIndex) override;
+
+ private:
+  std::shared_ptr<ui::AlertView> alertView_;
 };
 
 }  // namespace kelvo

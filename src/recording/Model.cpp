@@ -1,47 +1,928 @@
 #include "recording/Model.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "announcements/Announcements.h"
+#include "foundation/Analytics.h"
+#include "foundation/Applog.h"
+#include "foundation/Globals.h"
+#include "foundation/Identity.h"
+#include "foundation/KelvoAppDelegate.h"
+#include "history/CalendarSettings.h"
+#include "history/RegisterVC.h"
+#include "messaging/AutoMessage.h"
+#include "messaging/EmailUpdates.h"
+#include "ns/Clock.h"
+#include "recording/ActionSheetDonePrompt.h"
+#include "recording/AlertAppInterrupted.h"
+#include "recording/AlertBadGPSStatus.h"
+#include "recording/AlertLocationDenied.h"
+#include "recording/AlertTooMuchBadGPSTime.h"
+#include "recording/AlertTooMuchStoppedTime.h"
+#include "recording/RunStateMachine.h"
+#include "recording/StopWatch.h"
+#include "runscreen/GraphsVC.h"
+#include "runscreen/MapVC.h"
+#include "runscreen/RunVC.h"
+#include "social/dailymile/Dailymile.h"
+#include "social/facebook/TXFacebook.h"
+#include "social/twitter/Twitter.h"
+#include "storage/Activity.h"
+#include "storage/Route.h"
+#include "storage/Run.h"
+#include "storage/RunAltitude.h"
+#include "storage/RunCoords.h"
+#include "storage/SQLStatement.h"
+#include "transfer/RunKML.h"
+#include "ui/Device.h"
+
 namespace kelvo {
 
+std::int32_t gModelLocationAccessState = 0;
+bool gWarnedLocationAccessDenied = false;
+bool gModelReleaseCalled = false;
+
+static std::unique_ptr<Model> gModel;
 static const Model::LiveTestDouble* gLiveTestDouble = nullptr;
+
+static constexpr double kWatchdogInterval = 5.0;
+static constexpr double kNoFixRestartAfter = 10.0;
+static constexpr double kMinRestartInterval = 20.0;
+static constexpr double kUpdateRunRecordInterval = 20.0;
+static constexpr double kShortenURLRetryInterval = 120.0;
+static constexpr int kLocationRecordRidesKept = 5;
+static constexpr double kShortRunTime = 120.0;
+static constexpr double kShortRunDistance = 100.0;
+
+namespace {
+
+// The run row's stored times and distance through the common info query.
+bool readRunInfo(std::int32_t runID, double* runTime, double* stoppedTime, double* distance) {
+  return Run::
+      getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+          runID, nullptr, nullptr, nullptr, nullptr, runTime, stoppedTime, distance, nullptr, nullptr, nullptr, nullptr,
+          nullptr);
+}
+
+double readRunDouble(const char* sql, std::int32_t runID) {
+  SQLStatement stmt(sql);
+  stmt.bindInt(runID);
+  return stmt.step() == SQLITE_ROW ? stmt.columnDouble() : 0.0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CurrentRun
+
+std::int32_t CurrentRun::runID(std::int32_t runState) {
+  if (runState == 1) return runID_;
+  if (runID_ < 1) return -1;
+  SQLStatement stmt("SELECT * FROM run WHERE runID=?");
+  stmt.bindInt(runID_);
+  if (stmt.step() != SQLITE_ROW) {
+    runID_ = -1;
+    iStartTime_.reset();
+    return -1;
+  }
+  return runID_;
+}
+
+std::optional<ns::Date> CurrentRun::startTime(std::int32_t runState) {
+  return runID(runState) > 0 ? iStartTime_ : std::nullopt;
+}
+
+// ---------------------------------------------------------------- lifetime
+
+Model::Model()
+    : runStateMachine_(std::make_unique<RunStateMachine>()),
+      stopWatch_(std::make_unique<StopWatch>()),
+      lpManager_(std::make_unique<LPManager>()),
+      updateRunRecordBeforeStopStmt_(
+          std::make_unique<SQLStatement>("UPDATE run SET badGPSTime=?, batteryUsage=? WHERE runID=?")),
+      updateRunRecordAfterStopStmt_(std::make_unique<SQLStatement>(
+          "UPDATE run SET runTime=?, stoppedTime=?, distance=?, ascent=?, descent=?, calories=?, maxSpeed=?, "
+          "minPace=? WHERE runID=?")),
+      updateRunRecordDistanceStmt_(std::make_unique<SQLStatement>("UPDATE run SET distance=? WHERE runID=?")) {
+  LPManager::setHost(&chainHost_);
+}
+
+Model::~Model() {
+  LPManager::setHost(nullptr);
+  for (auto* m : {clManager_.get(), realCLManager_.get()}) {
+    if (!m) continue;
+    m->stopUpdatingLocation();
+    m->setDelegate(nullptr);
+  }
+  dropShortenURL();
+}
+
+void Model::classInit() {
+  gModelReleaseCalled = false;
+  gModel = std::make_unique<Model>();
+}
+
+void Model::classRelease() {
+  gModelReleaseCalled = true;
+  if (gModel) {
+    gModel->locationManagerRestartTimer_.reset();
+    gModel->updateRunRecordTimer_.reset();
+    gModel->shortenURLTimer_.reset();
+  }
+  gModel.reset();
+}
+
+Model* Model::shared() { return gModel.get(); }
 
 void Model::setLiveTestDouble(const LiveTestDouble* liveTestDouble) { gLiveTestDouble = liveTestDouble; }
 
-// No run under way until the recording engine takes over these answers.
-std::int32_t Model::getRunState() { return gLiveTestDouble ? gLiveTestDouble->runState : 0; }
-std::int32_t Model::getCurrentRunID() { return gLiveTestDouble ? gLiveTestDouble->currentRunID : -1; }
-std::int32_t Model::getCurrentLiveRunID() {
-  if (!gLiveTestDouble) return -1;
-  std::int32_t state = gLiveTestDouble->runState;
-  return state == 1 || state == 2 ? gLiveTestDouble->currentRunID : -1;
-}
-bool Model::inDemoMode() { return gLiveTestDouble && gLiveTestDouble->demoMode; }
-double Model::getCurrentTimeOffset() { return gLiveTestDouble ? gLiveTestDouble->currentTimeOffset : 0.0; }
+// ---------------------------------------------------------------- location manager
 
-bool Model::getRunSpeed(double* p) {
-  if (!gLiveTestDouble || !gLiveTestDouble->runSpeed) return false;
-  if (p) *p = *gLiveTestDouble->runSpeed;
-  return true;
+void Model::loadLocationManager() {
+  if (gModel) gModel->loadLocationManager_inst();
+}
+
+void Model::unloadLocationManager() {
+  if (gModel) gModel->unloadLocationManager_inst();
+}
+
+void Model::loadLocationManager_inst() {
+  if (!gUseLocationServices) return;
+  if (!realCLManager_) {
+    realCLManager_ = loc::LocationManager::create();
+    if (!realCLManager_) return;
+    realCLManager_->setDelegate(nullptr);
+    realCLManager_->setDistanceFilter(loc::kDistanceFilterNone);
+    realCLManager_->setDesiredAccuracy(loc::kLocationAccuracyBest);
+  }
+  if (clManager_) {
+    clManager_->stopUpdatingLocation();
+    if (clManager_ != realCLManager_) {
+      clManager_->setDelegate(nullptr);
+      clManager_.reset();
+    }
+  }
+  // The simulated replay manager takes over here once it exists; until then
+  // the real manager always serves.
+  if (!clManager_) {
+    realCLManager_->setDelegate(this);
+    clManager_ = realCLManager_;
+    if (!gPhoneSimulator) startWatchdog();
+  }
+  clManager_->startUpdatingLocation();
+}
+
+void Model::unloadLocationManager_inst() {
+  for (auto* m : {clManager_.get(), realCLManager_.get()}) {
+    if (!m) continue;
+    m->stopUpdatingLocation();
+    m->setDelegate(nullptr);
+  }
+  clManager_.reset();
+  realCLManager_.reset();
+  locationManagerRestartTimer_.reset();
+}
+
+void Model::startWatchdog() {
+  if (locationManagerRestartTimer_) return;
+  locationManagerRestartTimer_ = ns::Timer::scheduled(kWatchdogInterval, true, [this] { watchdogTick(); });
+}
+
+void Model::watchdogTick() {
+  ns::Date now = ns::Clock::now();
+  double since = kNoFixRestartAfter;
+  if (timeLastReceivedLocation_) {
+    since = now.timeIntervalSinceDate(*timeLastReceivedLocation_);
+    if (since < kNoFixRestartAfter) return;
+  }
+  applog("Model noLocationUpdate", "%0.1f seconds", since);
+  restartLocationManager();
+}
+
+void Model::restartLocationManager() {
+  if (gModel) gModel->restartLocationManager_inst();
+}
+
+void Model::restartLocationManager_inst() {
+  if (!gUseLocationServices) return;
+  ns::Date now = ns::Clock::now();
+  if (timeLastRestartedLocationManager_ &&
+      now.timeIntervalSinceDate(*timeLastRestartedLocationManager_) < kMinRestartInterval)
+    return;
+  applog("Model restartLocationManager", "");
+  if (fauxLocationManagerLoaded() || !clManager_) return;
+  clManager_->stopUpdatingLocation();
+  clManager_->startUpdatingLocation();
+  timeLastRestartedLocationManager_ = now;
+}
+
+bool Model::fauxLocationManagerLoaded() {
+  return gModel && gModel->clManager_ && gModel->clManager_ != gModel->realCLManager_;
+}
+
+// The simulated manager's waypoints: nothing while it is not loaded.
+void Model::fauxLocationManagerWaypointClearAll() {}
+void Model::fauxLocationManagerWaypointSet() {}
+void Model::fauxLocationManagerWaypointBackward() {}
+void Model::fauxLocationManagerWaypointForward() {}
+
+void Model::locationManager_didUpdateToLocation_fromLocation(loc::LocationManager*, const loc::Location& newLocation,
+                                                             const std::optional<loc::Location>&) {
+  gModelLocationAccessState = 1;
+  if (inDemoMode()) return;
+  ns::Date now = ns::Clock::now();
+  lpManager_->locationManagerDidUpdateToLocation(newLocation);
+  timeLastReceivedLocation_ = now;
+}
+
+void Model::locationManager_didFailWithError(loc::LocationManager*, const ns::Error* error) {
+  if (error) {
+    if (!gWarnedLocationAccessDenied && error->domain == loc::kErrorDomain && error->code == loc::kErrorDenied) {
+      gModelLocationAccessState = 2;
+      AlertLocationDenied::showAlert();
+      gWarnedLocationAccessDenied = true;
+    }
+    applog("Model locationManager", "didFailWithError, code=%d, domain=\"%@\", description=\"%@\"", error->code,
+           error->domain, error->localizedDescription);
+    lpManager_->locationManagerDidFailWithError(*error);
+  } else {
+    applog("Model locationManager", "didFailWithError");
+    lpManager_->locationManagerDidFailWithError(ns::Error{});
+  }
+}
+
+// ---------------------------------------------------------------- the chain's host
+
+std::int32_t Model::ChainHost::getRunState() { return Model::getRunState(); }
+std::optional<loc::Location> Model::ChainHost::getCurrentLocation() { return Model::getCurrentLocation(); }
+std::shared_ptr<Activity> Model::ChainHost::getRunActivity() { return Model::getRunActivity(); }
+std::shared_ptr<Activity> Model::ChainHost::activityForRun(std::int32_t runID) { return Run::activityForRun(runID); }
+void Model::ChainHost::restartLocationManager() { Model::restartLocationManager(); }
+
+// ---------------------------------------------------------------- run control
+
+void Model::startAndWarn(bool) {
+  if (!gModel) return;
+  std::int32_t state = getRunState();
+  if (state != 0 && state != 2) return;
+  gModel->start();
+}
+
+void Model::start() {
+  if (inDemoMode()) {
+    demoStart();
+    return;
+  }
+  ns::Date when = ns::Clock::now();
+  if (gModelLocationAccessState == 2) {
+    AlertLocationDenied::showAlert();
+    return;
+  }
+  const std::int32_t stateBefore = runStateMachine_->runState();
+  std::int32_t runID = currentRunID();
+  const bool newRun = stateBefore == 0 || runID < 1;
+
+  batteryUsage_ = newRun ? 0.0 : readRunDouble("SELECT batteryUsage FROM run WHERE runID=?", runID);
+  baseBatteryLevel_ = batteryLevel();
+
+  if (newRun) {
+    runID = allocateNewRun(when);
+    currentRun_.setRunID_andStartTime(runID, when);
+    std::string notes = getKelvoNotes();
+    if (!notes.empty()) Run::setNotes_forRun(notes, runID);
+  }
+  ns::Date startTime = currentStartTime().value_or(when);
+
+  applog("Model start", "");
+  runStateMachine_->changeRunState_when(1, when);
+
+  double badGPSTime = newRun ? 0.0 : readRunDouble("SELECT badGPSTime FROM run WHERE runID=?", runID);
+  lpManager_->startRun_when_startTime_badGPSTime(runID, when, startTime, badGPSTime);
+
+  double runTime = 0, stoppedTime = 0;
+  if (!Run::computeRunTime_stoppedTime_forRun(&runTime, &stoppedTime, runID)) {
+    runTime = 0;
+    stoppedTime = 0;
+    readRunInfo(runID, &runTime, &stoppedTime, nullptr);
+  }
+  stopWatch_->start_runTime_stoppedTime_timeRatio(when, runTime, stoppedTime, 1.0);
+
+  if (!updateRunRecordTimer_) {
+    updateRunRecordTimer_ = ns::Timer::scheduled(kUpdateRunRecordInterval, true, [this] { updateRunRecord(); });
+  }
+
+  const bool continued = stateBefore == 2;
+  Announcements::startRun();
+  AutoMessage::startRun(continued);
+  Twitter::startRun(continued);
+  TXFacebook::startRun(continued);
+  EmailUpdates::startRun(continued);
+  Dailymile::startRun(continued);
+
+  obtainShortenedURL();
+  startShortenURLTimer();
+  Analytics::logEventRunStart_when(runID, when);
+  KelvoAppDelegate::proximitySensingCheck();
+  KelvoAppDelegate::idleTimerCheck();
+  updateVCs();
+  AlertBadGPSStatus::done();
+}
+
+std::int32_t Model::allocateNewRun(ns::Date when) {
+  return Run::
+      addRunWithRouteID_activityID_startTime_runTime_stoppedTime_distance_ascent_descent_calories_weight_official_runEditFlags_coordinateHasSpeed_altitudeHasClimbSpeed(
+          Route::selectedRouteID(), Activity::selectedActivityID(), when, 0, 0, 0, 0, 0, 0, gWeight, false, 0, true,
+          true);
+}
+
+void Model::stopAndWarn(bool) {
+  if (!gModel || getRunState() != 1) return;
+  gModel->stop();
+}
+
+void Model::stop() {
+  if (inDemoMode()) {
+    demoStop();
+    return;
+  }
+  applog("Model stop", "");
+  ns::Date when = ns::Clock::now();
+  std::int32_t runID = currentRunID();
+  stopWatch_->stop(when);
+  lpManager_->stopRun(when);
+  updateRunRecordTimer_.reset();
+  shortenURLTimer_.reset();
+  updateRunRecordBeforeStop();
+  runStateMachine_->changeRunState_when(2, when);
+  Run::purgeRunDataForRun(runID);
+  updateRunRecordAfterStop();
+  Announcements::stopRun();
+  AutoMessage::stopRun();
+  Twitter::stopRun();
+  TXFacebook::stopRun();
+  EmailUpdates::stopRun();
+  Dailymile::stopRun();
+  Analytics::logEventRunStop_when(runID, when);
+  KelvoAppDelegate::proximitySensingCheck();
+  KelvoAppDelegate::idleTimerCheck();
+  updateVCs();
+}
+
+void Model::doneAndWarn_discard_autoSendMessages(bool warn, bool discard, bool autoSend) {
+  if (!gModel || getRunState() != 2) return;
+  if (inDemoMode()) {
+    demoDoneAndAutoSendMessages(autoSend);
+    return;
+  }
+  if (getCurrentRunID() < 1) return;
+  if (warn) {
+    double runTime = 0;
+    getRunTime(&runTime);
+    ActionSheetDonePrompt::showActionSheet(runTime < kShortRunTime || getRunDistance() < kShortRunDistance);
+    return;
+  }
+  gModel->done(discard, autoSend);
+}
+
+void Model::done(bool discard, bool autoSend) {
+  ns::Date when = ns::Clock::now();
+  double runTime = 0;
+  getRunTime(&runTime);
+  const std::int32_t runID = currentRunID();
+
+  applog("Model done", "");
+  doneInvoked_ = true;
+
+  const std::int32_t routeID = Run::getRouteForRun(runID);
+  if (auto route = Route::routeWithRouteID(routeID)) {
+    if (route->useOfficialDistance() && route->officialDistance() > 0) {
+      updateRunRecordDistanceStmt_->bindDouble(route->officialDistance());
+      updateRunRecordDistanceStmt_->bindInt(runID);
+      updateRunRecordDistanceStmt_->step();
+      updateRunRecordDistanceStmt_->reset();
+    }
+  }
+
+  Announcements::doneRun();
+  if (autoSend) {
+    Twitter::doneRunWithTweet(!discard);
+    TXFacebook::doneRunWithPost(!discard);
+    EmailUpdates::doneRunWithSend(!discard);
+    Dailymile::doneRunWithSend(!discard);
+  }
+  std::optional<std::string> emailAddr = RegisterVC::runDoneToEmailAddr();
+  if (!discard) {
+    if (emailAddr) Run::uploadRunDoneEmailForRun_emailAddr(runID, *emailAddr);
+    if (CalendarSettings::syncEnabled() && CalendarSettings::osSupportsCalendar()) {
+      Run::setCalendarEventForRun_alertOnSuccess_alertOnFailure(runID, false, true);
+    }
+  }
+  runStateMachine_->changeRunState_when(3, when);
+  if (mapLinkNeededAtDone(autoSend)) AutoMessage::mapLinkUpdate();
+  if (!discard) setKelvoNotes("");
+  Analytics::logEventRunDone_when(runID, when);
+  Route::validateOfficialRunIDForRouteID(routeID);
+  Route::setSelectedRouteID_setSelectedActivity(gDefaultRouteID, true);
+  updateVCs();
+  ActionSheetDonePrompt::done();
+  lastStopDetected_ = false;
+
+  if (gLocationRecordsEnabled && !gPhoneSimulator) pruneLocationRecords();
+
+  if (!discard) {
+    double badGPSTime = 0;
+    if (getStoppedTime() > runTime && GetOSMajorVersionNumber() <= 3) {
+      AlertTooMuchStoppedTime::showAlert();
+    } else if (gBadGPSTimeEnabled && getRunBadGPSTime(&badGPSTime)) {
+      AlertTooMuchBadGPSTime::showAlertWithBadGPSTime(badGPSTime);
+    }
+  }
+  doneInvoked_ = false;
+}
+
+void Model::pruneLocationRecords() {
+  if (!selectForLocationRecordDeletionStmt_) {
+    selectForLocationRecordDeletionStmt_ = std::make_unique<SQLStatement>(
+        "SELECT runID FROM locationBlob WHERE blobID = 0 ORDER BY runID DESC LIMIT ?");
+  }
+  SQLStatement& select = *selectForLocationRecordDeletionStmt_;
+  select.bindInt(kLocationRecordRidesKept);
+  int rows = 0;
+  std::int32_t oldestKept = -1;
+  while (select.step() == SQLITE_ROW) {
+    oldestKept = select.columnInt();
+    ++rows;
+  }
+  select.reset();
+  if (rows != kLocationRecordRidesKept) return;
+  if (!deleteLocationRecordsStmt_) {
+    deleteLocationRecordsStmt_ = std::make_unique<SQLStatement>("DELETE FROM locationBlob WHERE runID < ?");
+  }
+  deleteLocationRecordsStmt_->bindInt(oldestKept);
+  deleteLocationRecordsStmt_->step();
+  deleteLocationRecordsStmt_->reset();
+}
+
+void Model::reset() {
+  if (!gModel || getRunState() != 3) return;
+  gModel->resetRun();
+}
+
+void Model::resetRun() {
+  applog("Model reset", "");
+  ns::Date when = ns::Clock::now();
+  runStateMachine_->changeRunState_when(0, when);
+  Analytics::logEventRunReset_when(currentRun_.runID(3), when);
+  currentRun_.setRunID_andStartTime(-1, std::nullopt);
+  updateVCs();
+}
+
+void Model::reviewRunID(std::int32_t runID) {
+  if (!gModel) return;
+  std::int32_t state = getRunState();
+  if (state != 0 && state != 3) return;
+  gModel->review(runID);
+}
+
+void Model::review(std::int32_t runID) {
+  applog("Model review", "");
+  ns::Date when = ns::Clock::now();
+  currentRun_.setRunID_andStartTime(runID, std::nullopt);
+  runStateMachine_->changeRunState_when(3, when);
+  Analytics::logEventRunReview_when(runID, when);
+  updateVCs();
+}
+
+void Model::setDoneInvoked() {
+  if (gModel) gModel->doneInvoked_ = true;
+}
+
+bool Model::doneInvoked() { return gModel && gModel->doneInvoked_; }
+
+void Model::updateVCs() {
+  RunVC::update();
+  MapVC::update();
+  GraphsVC::update();
+}
+
+// Demo replay is not recorded here yet: its switches change nothing.
+void Model::demoStart() { applog("Model demoStart", "demo replay is not available"); }
+void Model::demoStop() { applog("Model demoStop", "demo replay is not available"); }
+void Model::demoDoneAndAutoSendMessages(bool) { applog("Model demoDone", "demo replay is not available"); }
+
+// ---------------------------------------------------------------- saving and restoring
+
+void Model::saveModelState() {
+  if (gModel) gModel->saveState();
+}
+
+void Model::saveState() {
+  if (!loadFinished_) return;
+  std::int32_t state = runStateMachine_->runState();
+  if (!inDemoMode() && state == 1) {
+    applog("Model saveModelState", "run interrupted, calling stop");
+    stopAndWarn(false);
+  }
+  // The state from before the stop: the next launch sees the ride was interrupted.
+  runStateMachine_->saveRunState(state);
+}
+
+void Model::loadModelState() {
+  if (gModel) gModel->loadState();
+}
+
+void Model::loadState() {
+  std::int32_t state = 0;
+  std::int32_t runID = -1;
+  {
+    SQLStatement stmt("SELECT runState, currentRunID FROM kelvo WHERE key=1");
+    if (stmt.step() == SQLITE_ROW) {
+      state = stmt.columnInt();
+      runID = stmt.columnInt();
+    }
+  }
+  if (runID > 0) {
+    SQLStatement stmt("SELECT startTime FROM run WHERE runID=?");
+    stmt.bindInt(runID);
+    if (stmt.step() == SQLITE_ROW) currentRun_.setRunID_andStartTime(runID, stmt.columnNSDate());
+  }
+  if (state < 0 || state > 3) {
+    // A damaged row must not leave the recorder in a state it has no rules for.
+    applog("Model loadModelState", "unknown run state %d, taken as ready", state);
+    state = 0;
+  }
+  if (state == 1) {
+    runStateMachine_->loadRunState(2);
+    logInterruptedStop();
+    AlertAppInterrupted::showAlert();
+  }
+  runStateMachine_->loadRunState(state == 1 ? 2 : state);
+  loadFinished_ = true;
+}
+
+// A process killed while running left no stop in the ride's state log, so a
+// resume would count the whole absence as run time. The stop is logged at the
+// ride's last saved moment (the 20 s save), where its recorded data ends.
+void Model::logInterruptedStop() {
+  std::int32_t runID = currentRunID();
+  if (runID < 1) return;
+  double lastOffset = 0;
+  std::int32_t lastState = 0;
+  {
+    SQLStatement stmt("SELECT timeOffset, runState FROM runState WHERE runID=? ORDER BY timeOffset DESC LIMIT 1");
+    stmt.bindInt(runID);
+    if (stmt.step() != SQLITE_ROW) return;
+    lastOffset = stmt.columnDouble();
+    lastState = stmt.columnInt();
+  }
+  if (lastState != 1) return;
+  double runTime = 0, stoppedTime = 0;
+  if (!readRunInfo(runID, &runTime, &stoppedTime, nullptr)) return;
+  double offset = std::max(lastOffset, runTime + stoppedTime);
+  SQLStatement insert("INSERT INTO runState(runID, timeOffset, runState) VALUES(?, ?, ?)");
+  insert.bindInt(runID);
+  insert.bindDouble(offset);
+  insert.bindInt(2);
+  insert.step();
+  applog("Model loadModelState", "interrupted run %d stopped at %0.1f seconds", runID, offset);
+}
+
+// ---------------------------------------------------------------- run record
+
+void Model::updateCurrentRunRecord() {
+  if (gModel && getRunState() == 1) gModel->updateRunRecord();
+}
+
+void Model::updateRunRecord() {
+  updateRunRecordBeforeStop();
+  updateRunRecordAfterStop();
+}
+
+void Model::updateRunRecordBeforeStop() {
+  double used = baseBatteryLevel_ - batteryLevel();
+  double batteryUsage = batteryUsage_ + (used > 0 ? used : 0);
+  double badGPSTime = 0;
+  getRunBadGPSTime(&badGPSTime);
+  SQLStatement& stmt = *updateRunRecordBeforeStopStmt_;
+  stmt.bindDouble(badGPSTime);
+  stmt.bindDouble(batteryUsage);
+  stmt.bindInt(currentRun_.runID(runStateMachine_->runState()));
+  stmt.step();
+  stmt.reset();
+}
+
+void Model::updateRunRecordAfterStop() {
+  std::int32_t runID = currentRun_.runID(runStateMachine_->runState());
+  double runTime = 0, stoppedTime = 0;
+  if (!Run::computeRunTime_stoppedTime_forRun(&runTime, &stoppedTime, runID)) return;
+  double distance = 0, maxSpeed = 0, minPace = 0, ascent = 0, descent = 0, calories = 0;
+  if (auto coords = RunCoords::coordsWithRunID(runID)) {
+    if (RunCoordsEntry* last = coords->lastEntryWithoutCurrent()) distance = last->distance;
+    if (coords->haveMinMaxRateWithoutCurrent()) {
+      maxSpeed = coords->maxRateSpeedWithoutCurrent();
+      minPace = coords->minRatePaceWithoutCurrent();
+    }
+  }
+  if (auto altitude = RunAltitude::altitudeWithRunID(runID)) {
+    if (RunAltitudeEntry* last = altitude->lastEntryWithoutCurrent()) {
+      ascent = last->ascent;
+      descent = last->descent;
+    }
+  }
+  auto activity = Run::activityForRun(runID);
+  if (activity && activity->supportsCalories()) {
+    Run::calculateCaloriesForRun_flat_pCalories(runID, false, &calories);
+    if (calories <= 0) calories = 0.1;
+  }
+  SQLStatement& stmt = *updateRunRecordAfterStopStmt_;
+  stmt.bindDouble(runTime);
+  stmt.bindDouble(stoppedTime);
+  stmt.bindDouble(distance);
+  stmt.bindDouble(ascent);
+  stmt.bindDouble(descent);
+  stmt.bindDouble(calories);
+  stmt.bindDouble(maxSpeed);
+  stmt.bindDouble(minPace);
+  stmt.bindInt(runID);
+  stmt.step();
+  stmt.reset();
+}
+
+double Model::batteryLevel() const {
+  float level = ui::Device::currentDevice().batteryLevel();
+  return level < 0 ? 0.0 : level;
+}
+
+// ---------------------------------------------------------------- shortened map link
+
+bool Model::anyMapLinkConsumer() {
+  return Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink() ||
+         TXFacebook::facebookAnyEnabledAutoMessageTypeHasMapLink() ||
+         EmailUpdates::emailUpdatesAnyEnabledAutoMessageTypeHasMapLink() ||
+         Dailymile::dailymileAnyEnabledAutoMessageTypeHasMapLink() ||
+         CalendarSettings::calendarSettingsTitleHasMapLink() || CalendarSettings::calendarSettingsNoteHasMapLink() ||
+         RegisterVC::runDoneToEmailAddr().has_value();
+}
+
+bool Model::mapLinkNeededAtDone(bool autoSend) {
+  bool messages = autoSend && (Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink() ||
+                               TXFacebook::facebookAnyEnabledAutoMessageTypeHasMapLink() ||
+                               EmailUpdates::emailUpdatesAnyEnabledAutoMessageTypeHasMapLink() ||
+                               Dailymile::dailymileAnyEnabledAutoMessageTypeHasMapLink());
+  return messages || CalendarSettings::calendarSettingsTitleHasMapLink() ||
+         CalendarSettings::calendarSettingsNoteHasMapLink() || RegisterVC::runDoneToEmailAddr().has_value();
+}
+
+void Model::obtainShortenedURL() {
+  if (shortenURL_ || IsAppOffline(false)) return;
+  std::int32_t runID = currentRunID();
+  if (runID < 1 || !Run::shortenedURLUserHashForRun(runID).empty()) return;
+  if (!anyMapLinkConsumer()) return;
+  shortenURL_ = std::make_unique<ShortenURL>();
+  shortenURL_->setDelegate(this);
+  shortenURLRunID_ = runID;
+  shortenURL_->shortenURL(Run::googleMapsURLForRun_fileType(runID, RunKML::fileType()));
+  applog("Model obtainShortenedURL", "");
+}
+
+void Model::startShortenURLTimer() {
+  if (shortenURLTimer_ || IsAppOffline(false)) return;
+  std::int32_t runID = currentRunID();
+  if (runID > 0 && !Run::shortenedURLUserHashForRun(runID).empty()) return;
+  shortenURLTimer_ = ns::Timer::scheduled(kShortenURLRetryInterval, true, [this] { shortenURLTimerTick(); });
+}
+
+void Model::shortenURLTimerTick() {
+  std::int32_t runID = currentRunID();
+  if (IsAppOffline(false) || (runID > 0 && !Run::shortenedURLUserHashForRun(runID).empty())) {
+    shortenURLTimer_.reset();
+    return;
+  }
+  obtainShortenedURL();
+}
+
+void Model::shortenURLSucceeded_userHash(ShortenURL*, const std::string& userHash) {
+  // The link belongs to the ride it was asked for, even when another ride is current by now.
+  if (shortenURLRunID_ > 0 && Run::exists(shortenURLRunID_)) {
+    Run::setShortenedURLUserHash_forRun(userHash, shortenURLRunID_);
+  }
+  AutoMessage::urlShortened();
+  shortenURLTimer_.reset();
+  applog("Model shortenURLSucceeded", "");
+  dropShortenURL();
+}
+
+void Model::shortenURLFailed(ShortenURL*) {
+  AutoMessage::urlShortened();
+  applog("Model shortenURLFailed", "");
+  dropShortenURL();
+}
+
+void Model::dropShortenURL() {
+  if (!shortenURL_) return;
+  shortenURL_->setDelegate(nullptr);
+  shortenURL_->cancel();
+  // The request may be answering right now: it goes with the next request or the model.
+  retiredShortenURL_ = std::move(shortenURL_);
+  shortenURLRunID_ = -1;
+}
+
+// ---------------------------------------------------------------- live values
+
+std::int32_t Model::currentRunID() { return currentRun_.runID(runStateMachine_->runState()); }
+
+std::optional<ns::Date> Model::currentStartTime() { return currentRun_.startTime(runStateMachine_->runState()); }
+
+double Model::currentTimeOffset() {
+  std::int32_t runID = currentRunID();
+  if (runID < 1) return -1;
+  std::int32_t state = runStateMachine_->runState();
+  if (state == 1) {
+    std::optional<ns::Date> start = currentStartTime();
+    return start ? ns::Clock::now().timeIntervalSinceDate(*start) : -1;
+  }
+  if (state == 2) {
+    double runTime = 0, stoppedTime = 0;
+    if (!readRunInfo(runID, &runTime, &stoppedTime, nullptr)) return -1;
+    return runTime + stoppedTime;
+  }
+  return -1;
+}
+
+std::int32_t Model::getRunState() {
+  if (gLiveTestDouble) return gLiveTestDouble->runState;
+  return gModel ? gModel->runStateMachine_->runState() : 0;
+}
+
+bool Model::inDemoMode() {
+  if (gLiveTestDouble) return gLiveTestDouble->demoMode;
+  return gDemoEnabled && gDemoRunID > 0 && Run::exists(gDemoRunID);
+}
+
+std::int32_t Model::getCurrentRunID() {
+  if (gLiveTestDouble) return gLiveTestDouble->currentRunID;
+  return gModel ? gModel->currentRunID() : -1;
+}
+
+std::int32_t Model::getCurrentLiveRunID() {
+  std::int32_t state = getRunState();
+  return state == 1 || state == 2 ? getCurrentRunID() : -1;
+}
+
+std::optional<ns::Date> Model::getCurrentStartTime() {
+  return gModel ? gModel->currentStartTime() : std::nullopt;
+}
+
+double Model::getCurrentTimeOffset() {
+  if (gLiveTestDouble) return gLiveTestDouble->currentTimeOffset;
+  return gModel ? gModel->currentTimeOffset() : -1;
 }
 
 std::optional<loc::Location> Model::getCurrentLocation() {
-  return gLiveTestDouble ? gLiveTestDouble->currentLocation : std::nullopt;
+  if (gLiveTestDouble) return gLiveTestDouble->currentLocation;
+  if (!gModel || !gModel->clManager_) return std::nullopt;
+  return gModel->clManager_->location();
 }
 
-void Model::doneAndWarn_discard_autoSendMessages(bool, bool, bool) {}
-void Model::reset() {}
-void Model::updateVCs() {}
+std::optional<loc::Location> Model::getRealCurrentLocation() {
+  if (!gModel || !gModel->realCLManager_) return std::nullopt;
+  return gModel->realCLManager_->location();
+}
 
-bool Model::getRunTime(double* p) {
-  if (!gLiveTestDouble || !gLiveTestDouble->runTime) return false;
-  if (p) *p = *gLiveTestDouble->runTime;
+bool Model::getElevation(double* p) {
+  std::optional<loc::Location> l = getCurrentLocation();
+  if (!l || l->verticalAccuracy() <= 0) return false;
+  if (p) *p = l->altitude();
   return true;
 }
+
+std::shared_ptr<Activity> Model::getRunActivity() {
+  if (getRunState() == 3) return Run::activityForRun(getCurrentRunID());
+  return Activity::selectedActivity();
+}
+
+std::int32_t Model::getRunRouteID() {
+  if (getRunState() == 3) return Run::getRouteForRun(getCurrentRunID());
+  return Route::selectedRouteID();
+}
+
+double Model::getStoppedTimeSinceStart() { return gModel ? gModel->lpManager_->stoppedTimeSinceStart() : 0.0; }
+
+bool Model::getRunTime(double* p) {
+  if (gLiveTestDouble) {
+    if (!gLiveTestDouble->runTime) return false;
+    if (p) *p = *gLiveTestDouble->runTime;
+    return true;
+  }
+  if (!gModel) return false;
+  std::int32_t state = getRunState();
+  if (state == 1) {
+    if (p) *p = gModel->stopWatch_->runTime();
+    return true;
+  }
+  if (state == 2 || state == 3) {
+    std::int32_t runID = getCurrentRunID();
+    if (runID < 1) return false;
+    return readRunInfo(runID, p, nullptr, nullptr);
+  }
+  return false;
+}
+
+double Model::getStoppedTime() {
+  if (!gModel) return 0;
+  std::int32_t state = getRunState();
+  if (state == 1) return gModel->stopWatch_->stoppedTime();
+  if (state == 2 || state == 3) {
+    std::int32_t runID = getCurrentRunID();
+    double stoppedTime = 0;
+    if (runID > 0 && readRunInfo(runID, nullptr, &stoppedTime, nullptr)) return stoppedTime;
+  }
+  return 0;
+}
+
+double Model::getRunDistance() {
+  if (!gModel) return 0;
+  std::int32_t state = getRunState();
+  std::int32_t runID = getCurrentRunID();
+  if (state == 1) {
+    auto coords = RunCoords::coordsWithRunID(runID);
+    RunCoordsEntry* last = coords ? coords->lastEntryWithoutCurrent() : nullptr;
+    return last ? last->distance : 0;
+  }
+  if ((state == 2 || state == 3) && runID > 0) {
+    double distance = 0;
+    if (readRunInfo(runID, nullptr, nullptr, &distance)) return distance;
+  }
+  return 0;
+}
+
+bool Model::getRunBadGPSTime(double* p) {
+  if (!gBadGPSTimeEnabled || inDemoMode()) {
+    if (p) *p = 0;
+    return false;
+  }
+  double b = 0;
+  std::int32_t state = getRunState();
+  if (state == 1) {
+    b = gModel ? gModel->lpManager_->badGPSTime() : 0;
+  } else if (state == 2 || state == 3) {
+    std::int32_t runID = getCurrentRunID();
+    if (runID > 0) b = readRunDouble("SELECT badGPSTime FROM run WHERE runID=?", runID);
+  }
+  bool tooMuch = false;
+  if (gBadGPSTimeTimeLimit > 0 && b > gBadGPSTimeTimeLimit) {
+    tooMuch = true;
+  } else if (gBadGPSTimePercentTime > 0 && b > 30) {
+    double runTime = 0;
+    getRunTime(&runTime);
+    tooMuch = runTime <= 0 || b / runTime * 100.0 > gBadGPSTimePercentTime;
+  }
+  if (p) *p = b;
+  return tooMuch;
+}
+
+bool Model::getRunSpeed(double* p) {
+  if (gLiveTestDouble) {
+    if (!gLiveTestDouble->runSpeed) return false;
+    if (p) *p = *gLiveTestDouble->runSpeed;
+    return true;
+  }
+  if (!gModel || inDemoMode()) return false;
+  std::int32_t state = getRunState();
+  std::int32_t runID = getCurrentRunID();
+  if (state == 0 || runID < 1) return false;
+  if (state == 1) {
+    gModel->lastStopDetected_ = gModel->lpManager_->stopDetected();
+    if (!gModel->lastStopDetected_) return gModel->lpManager_->getSpeedoSpeed(p);
+    if (p) *p = 0;
+    return true;
+  }
+  if (state == 2 && gModel->lastStopDetected_) {
+    if (p) *p = 0;
+    return true;
+  }
+  return Run::getLastRunSpeed_forRun(p, runID);
+}
+
+// Averages and comparisons are answered once the live values are built whole.
 bool Model::getRunAverageSpeed(double*) { return false; }
 bool Model::getRunAveragePace(double*) { return false; }
-
 bool Model::getSpecialRunTime_run_kind(double*, std::int32_t, std::int32_t) { return false; }
 bool Model::getSpecialRunDistance_run_kind(double*, std::int32_t, std::int32_t) { return false; }
 bool Model::getCompetitorRunTime_run_competitorRunID(double*, std::int32_t, std::int32_t) { return false; }
 bool Model::getCompetitorRunDistance_run_competitorRunID(double*, std::int32_t, std::int32_t) { return false; }
+
+void Model::setKelvoNotes(const std::string& notes) {
+  SQLStatement stmt("UPDATE kelvo SET notes=? WHERE key=1");
+  stmt.bindNSString(notes);
+  stmt.step();
+}
+
+std::string Model::getKelvoNotes() {
+  SQLStatement stmt("SELECT notes FROM kelvo WHERE key=1");
+  if (stmt.step() != SQLITE_ROW) return "";
+  return stmt.columnNSString();
+}
 
 }  // namespace kelvo

@@ -217,6 +217,12 @@ class Run : public ns::Object {
   // The run's device-calendar event (Run+Sharing.cpp).
   static void deleteCalendarEventForRun(std::int32_t runID);
 
+  // Run-done e-mail, calendar event and map link (Run+RunDone.cpp).
+  static std::string googleMapsURLForRun_fileType(std::int32_t runID, const std::string& fileType);
+  static void uploadRunDoneEmailForRun_emailAddr(std::int32_t runID, const std::string& emailAddr);
+  static void setCalendarEventForRun_alertOnSuccess_alertOnFailure(std::int32_t runID, bool alertOnSuccess,
+                                                                   bool alertOnFailure);
+
   // ---- record fields ----
   std::int32_t runID() const { return runID_; }
   std::int32_t routeID() const { return routeID_; }

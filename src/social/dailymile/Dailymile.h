@@ -14,6 +14,12 @@ class Dailymile {
   // Stops the request; no delegate call follows.
   void cancel();
 
+  // The ride's automatic messages (Dailymile+Run.cpp). continued: a resume.
+  static void startRun(bool continued);
+  static void stopRun();
+  static void doneRunWithSend(bool send);
+  static bool dailymileAnyEnabledAutoMessageTypeHasMapLink();
+
  private:
   bool alertOnError_ = false;
 };

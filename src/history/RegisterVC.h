@@ -1,0 +1,20 @@
+#pragma once
+// RegisterVC: the registration screen. Only the run-done e-mail address the
+// recorder reads is here so far.
+
+#include <optional>
+#include <string>
+
+#include "ui/ViewController.h"
+
+namespace kelvo {
+
+class RegisterVC : public ui::ViewController {
+  KELVO_CLASS(RegisterVC, ui::ViewController)
+ public:
+  // The address to mail after every ride, when the user asked for it and is
+  // registered; nothing while offline.
+  static std::optional<std::string> runDoneToEmailAddr();
+};
+
+}  // namespace kelvo

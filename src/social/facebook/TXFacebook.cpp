@@ -1,0 +1,13 @@
+// Least behaviour until the client lands: calls are only noted.
+#include "social/facebook/TXFacebook.h"
+
+#include "foundation/NeighbourCalls.h"
+
+namespace kelvo {
+
+void TXFacebook::startRun(bool continued) { NeighbourCalls::note(continued ? "TXFacebook startRun YES" : "TXFacebook startRun NO"); }
+void TXFacebook::stopRun() { NeighbourCalls::note("TXFacebook stopRun"); }
+void TXFacebook::doneRunWithPost(bool post) { NeighbourCalls::note(post ? "TXFacebook doneRunWithPost YES" : "TXFacebook doneRunWithPost NO"); }
+bool TXFacebook::facebookAnyEnabledAutoMessageTypeHasMapLink() { return false; }
+
+}  // namespace kelvo

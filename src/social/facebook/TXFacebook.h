@@ -1,0 +1,24 @@
+#pragma once
+// TXFacebook: automatic messages of a ride through this service. Only what the
+// recorder calls is here so far; the client comes with its subsystem.
+
+#include <string>
+
+namespace kelvo {
+
+class TXFacebook {
+ public:
+  static void classInit();
+  static void classRelease();
+  // The stored access token; empty when not logged in.
+  static std::string accessToken();
+  // continued: the stopped ride is resumed.
+  static void startRun(bool continued);
+  static void stopRun();
+  // Forgets the ride; with post the on-done message is sent.
+  static void doneRunWithPost(bool post);
+  // An enabled automatic message type carries the map link.
+  static bool facebookAnyEnabledAutoMessageTypeHasMapLink();
+};
+
+}  // namespace kelvo

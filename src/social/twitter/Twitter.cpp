@@ -1,0 +1,13 @@
+// Least behaviour until the client lands: calls are only noted.
+#include "social/twitter/Twitter.h"
+
+#include "foundation/NeighbourCalls.h"
+
+namespace kelvo {
+
+void Twitter::startRun(bool continued) { NeighbourCalls::note(continued ? "Twitter startRun YES" : "Twitter startRun NO"); }
+void Twitter::stopRun() { NeighbourCalls::note("Twitter stopRun"); }
+void Twitter::doneRunWithTweet(bool tweet) { NeighbourCalls::note(tweet ? "Twitter doneRunWithTweet YES" : "Twitter doneRunWithTweet NO"); }
+bool Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink() { return false; }
+
+}  // namespace kelvo

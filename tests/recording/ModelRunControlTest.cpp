@@ -1,0 +1,324 @@
+// Run control: a ride through start, stop, resume and done on the fake clock,
+// what it leaves in the database, and what the neighbours are told.
+#include <sqlite3.h>
+
+#include "ModelTestSupport.h"
+#include "foundation/Identity.h"
+#include "recording/ActionSheetDonePrompt.h"
+#include "recording/RunStateMachine.h"
+#include "social/twitter/ShortenURL.h"
+
+namespace kelvo::test {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class ModelRunControlTest : public ModelTest {};
+
+TEST_F(ModelRunControlTest, ScriptedSessionLogsStatesAndStoresRunAndStoppedTime) {
+  Model::startAndWarn(true);
+  std::int32_t runID = Model::getCurrentRunID();
+  ASSERT_GT(runID, 0);
+  EXPECT_EQ(Model::getCurrentStartTime(), at(0));
+  runUntil(600);
+  Model::stopAndWarn(true);
+  runUntil(900);
+  Model::startAndWarn(true);
+  EXPECT_EQ(Model::getCurrentRunID(), runID) << "a resume keeps the ride";
+  runUntil(1000);
+  double runTime = 0;
+  ASSERT_TRUE(Model::getRunTime(&runTime));
+  EXPECT_DOUBLE_EQ(runTime, 700) << "the stopwatch continues from the state log's run time";
+  EXPECT_DOUBLE_EQ(Model::getStoppedTime(), 300);
+  runUntil(1500);
+  Model::stopAndWarn(true);
+  Model::doneAndWarn_discard_autoSendMessages(false, false, true);
+
+  EXPECT_EQ(Model::getRunState(), RunStateDone);
+  EXPECT_EQ(stateLogRows(runID), (Calls{"1@0", "2@600", "1@900", "2@1500"}));
+  EXPECT_DOUBLE_EQ(runColumn("runTime", runID), 1200);
+  EXPECT_DOUBLE_EQ(runColumn("stoppedTime", runID), 300);
+  EXPECT_EQ(kelvoRow(), std::make_pair(3, runID));
+
+  Model::reset();
+  EXPECT_EQ(Model::getRunState(), RunStateReady);
+  EXPECT_EQ(Model::getCurrentRunID(), -1);
+  EXPECT_EQ(kelvoRow(), std::make_pair(0, -1));
+  EXPECT_EQ(stateLogRows(runID).size(), 4u) << "done and reset log nothing";
+}
+
+TEST_F(ModelRunControlTest, CallsOutsideTheirStatesChangeNothing) {
+  Model::stopAndWarn(true);
+  Model::doneAndWarn_discard_autoSendMessages(false, false, true);
+  Model::reset();
+  EXPECT_EQ(Model::getRunState(), 0);
+  EXPECT_EQ(rowCount("SELECT COUNT(*) FROM run"), 0);
+  Model::startAndWarn(true);
+  std::int32_t runID = Model::getCurrentRunID();
+  Model::startAndWarn(true);   // running: ignored
+  Model::reviewRunID(runID);   // running: ignored
+  Model::doneAndWarn_discard_autoSendMessages(false, false, true);
+  Model::reset();
+  EXPECT_EQ(Model::getRunState(), 1);
+  EXPECT_EQ(rowCount("SELECT COUNT(*) FROM run"), 1);
+  EXPECT_EQ(stateLogRows(runID).size(), 1u);
+}
+
+TEST_F(ModelRunControlTest, NeighboursAreToldInOrder) {
+  const std::vector<std::string> neighbours = {"Announcements", "AutoMessage", "Twitter", "TXFacebook",
+                                               "EmailUpdates",  "Dailymile"};
+  Model::startAndWarn(true);
+  EXPECT_EQ(callsStartingWith(neighbours),
+            (Calls{"Announcements startRun", "AutoMessage startRun NO", "Twitter startRun NO",
+                   "TXFacebook startRun NO", "EmailUpdates startRun NO", "Dailymile startRun NO"}));
+  NeighbourCalls::clear();
+  runUntil(60);
+  Model::stopAndWarn(true);
+  EXPECT_EQ(callsStartingWith(neighbours),
+            (Calls{"Announcements stopRun", "AutoMessage stopRun", "Twitter stopRun", "TXFacebook stopRun",
+                   "EmailUpdates stopRun", "Dailymile stopRun"}));
+  NeighbourCalls::clear();
+  Model::startAndWarn(true);
+  EXPECT_EQ(callsStartingWith(neighbours),
+            (Calls{"Announcements startRun", "AutoMessage startRun YES", "Twitter startRun YES",
+                   "TXFacebook startRun YES", "EmailUpdates startRun YES", "Dailymile startRun YES"}));
+  runUntil(200);
+  Model::stopAndWarn(true);
+  NeighbourCalls::clear();
+  Model::doneAndWarn_discard_autoSendMessages(false, false, true);
+  EXPECT_EQ(callsStartingWith(neighbours),
+            (Calls{"Announcements doneRun", "Twitter doneRunWithTweet YES", "TXFacebook doneRunWithPost YES",
+                   "EmailUpdates doneRunWithSend YES", "Dailymile doneRunWithSend YES"}));
+  EXPECT_EQ(callsStartingWith({"RunVC", "MapVC", "GraphsVC"}), (Calls{"RunVC update", "MapVC update", "GraphsVC update"}));
+}
+
+TEST_F(ModelRunControlTest, DiscardTellsServicesNoAndKeepsNotesAndSendsNoMail) {
+  SQLStatement::executeWithSQL("UPDATE register SET emailEveryRun=1, status=1, emailAddr='me@example.com' WHERE key=1");
+  Model::setKelvoNotes("windy");
+  Model::startAndWarn(true);
+  std::int32_t runID = Model::getCurrentRunID();
+  EXPECT_EQ(Run::getNotesForRun(runID), "windy") << "a new ride takes the notes typed before it";
+  runUntil(300);
+  Model::stopAndWarn(true);
+  NeighbourCalls::clear();
+  Model::doneAndWarn_discard_autoSendMessages(false, true, true);
+  EXPECT_EQ(callsStartingWith({"Twitter", "Run uploadRunDoneEmail"}), (Calls{"Twitter doneRunWithTweet NO"}));
+  EXPECT_EQ(Model::getKelvoNotes(), "windy");
+
+  // Without discarding the mail is queued and the notes go.
+  Model::reset();
+  Model::startAndWarn(true);
+  runUntil(600);
+  Model::stopAndWarn(true);
+  NeighbourCalls::clear();
+  Model::doneAndWarn_discard_autoSendMessages(false, false, true);
+  EXPECT_EQ(callsStartingWith({"Run uploadRunDoneEmail"}),
+            (Calls{ns::format("Run uploadRunDoneEmailForRun %d me@example.com", Model::getCurrentRunID())}));
+  EXPECT_EQ(callsStartingWith({"AutoMessage mapLinkUpdate"}).size(), 1u) << "the mail carries the map link";
+  EXPECT_EQ(Model::getKelvoNotes(), "");
+}
+
+TEST_F(ModelRunControlTest, RunRecordIsSavedEveryTwentySecondsWhileRunning) {
+  Model::startAndWarn(true);
+  std::int32_t runID = Model::getCurrentRunID();
+  runUntil(19);
+  EXPECT_DOUBLE_EQ(runColumn("runTime", runID), 0);
+  runUntil(45);
+  EXPECT_DOUBLE_EQ(runColumn("runTime", runID), 40) << "saved at 20 and 40";
+  Model::stopAndWarn(true);
+  EXPECT_FALSE(Model::shared()->updateRunRecordTimerRunning());
+  runUntil(100);
+  EXPECT_DOUBLE_EQ(runColumn("runTime", runID), 45);
+}
+
+TEST_F(ModelRunControlTest, InterruptedRideComesBackStoppedWithTheAlert) {
+  Model::loadModelState();
+  Model::startAndWarn(true);
+  std::int32_t runID = Model::getCurrentRunID();
+  runUntil(50);
+  // The process is killed: nothing is saved, the kelvo row still says running.
+  EXPECT_EQ(kelvoRow(), std::make_pair(1, runID));
+  EXPECT_EQ(ui::Application::sharedApplication().applicationIconBadgeNumber(), 1);
+  Model::classRelease();
+  ns::RunLoop::resetMainForTesting();
+  ui::Application::resetForTesting();
+  runUntil(400);
+
+  Model::classInit();
+  Model::loadModelState();
+  EXPECT_EQ(Model::getRunState(), RunStateStopped);
+  EXPECT_EQ(Model::getCurrentRunID(), runID);
+  EXPECT_EQ(Model::getCurrentStartTime(), at(0));
+  ui::AlertView* alert = topAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), ns::format(LocStr("AppInterruptedTitleFmt").c_str(), GetAppName()));
+  EXPECT_EQ(alert->numberOfButtons(), 2);
+
+  // The ride's data ends at the last 20 s save (40 s); continuing counts the
+  // time from there until the resume as stopped time.
+  EXPECT_EQ(stateLogRows(runID), (Calls{"1@0", "2@40"}));
+  Model::startAndWarn(true);
+  EXPECT_EQ(Model::getCurrentRunID(), runID);
+  runUntil(410);
+  double runTime = 0;
+  Model::getRunTime(&runTime);
+  EXPECT_DOUBLE_EQ(runTime, 50);
+  EXPECT_DOUBLE_EQ(Model::getStoppedTime(), 360);
+}
+
+TEST_F(ModelRunControlTest, SaveOnTheWayOutStopsTheRideAndKeepsRunningInTheRow) {
+  Model::loadModelState();
+  Model::startAndWarn(true);
+  std::int32_t runID = Model::getCurrentRunID();
+  runUntil(30);
+  Model::saveModelState();
+  EXPECT_EQ(Model::getRunState(), RunStateStopped);
+  EXPECT_EQ(kelvoRow(), std::make_pair(1, runID));
+  EXPECT_EQ(stateLogRows(runID), (Calls{"1@0", "2@30"}));
+  EXPECT_DOUBLE_EQ(runColumn("runTime", runID), 30);
+}
+
+TEST_F(ModelRunControlTest, DamagedSavedStateIsTakenAsReady) {
+  SQLStatement::executeWithSQL("UPDATE kelvo SET runState=7, currentRunID=-1 WHERE key=1");
+  Model::loadModelState();
+  EXPECT_EQ(Model::getRunState(), RunStateReady);
+  Model::startAndWarn(true);
+  EXPECT_EQ(Model::getRunState(), RunStateRunning);
+}
+
+TEST_F(ModelRunControlTest, DeletedRideIsForgottenAndAStartMakesANewOne) {
+  Model::startAndWarn(true);
+  std::int32_t first = Model::getCurrentRunID();
+  runUntil(60);
+  Model::stopAndWarn(true);
+  SQLStatement::executeWithSQLFormat("DELETE FROM run WHERE runID=%d", first);
+  EXPECT_EQ(Model::getCurrentRunID(), -1);
+  runUntil(120);
+  NeighbourCalls::clear();
+  Model::startAndWarn(true);
+  std::int32_t second = Model::getCurrentRunID();
+  EXPECT_GT(second, 0);
+  EXPECT_EQ(Model::getCurrentStartTime(), at(120));
+  EXPECT_EQ(stateLogRows(second), (Calls{"1@0"}));
+  EXPECT_EQ(callsStartingWith({"AutoMessage startRun"}), (Calls{"AutoMessage startRun YES"}))
+      << "told as a resume: the state before was stopped";
+}
+
+TEST_F(ModelRunControlTest, DonePrunesRawRecordsToTheFiveNewestRides) {
+  gLocationRecordsEnabled = true;
+  for (int id = 1; id <= 7; ++id) {
+    SQLStatement::executeWithSQLFormat("INSERT INTO locationBlob (runID, blobID, blob) VALUES (%d, 0, x'00')", id * 10);
+    SQLStatement::executeWithSQLFormat("INSERT INTO locationBlob (runID, blobID, blob) VALUES (%d, 1, x'00')", id * 10);
+  }
+  Model::startAndWarn(true);
+  runUntil(300);
+  Model::stopAndWarn(true);
+  Model::doneAndWarn_discard_autoSendMessages(false, false, true);
+  EXPECT_EQ(rowCount("SELECT COUNT(DISTINCT runID) FROM locationBlob"), 5);
+  EXPECT_EQ(rowCount("SELECT MIN(runID) FROM locationBlob"), 30);
+  EXPECT_EQ(rowCount("SELECT COUNT(*) FROM locationBlob"), 10);
+}
+
+TEST_F(ModelRunControlTest, FewerRidesWithRawRecordsArePrunedNot) {
+  gLocationRecordsEnabled = true;
+  for (int id = 101; id <= 104; ++id) {
+    SQLStatement::executeWithSQLFormat("INSERT INTO locationBlob (runID, blobID, blob) VALUES (%d, 0, x'00')", id);
+  }
+  Model::startAndWarn(true);
+  runUntil(300);
+  Model::stopAndWarn(true);
+  Model::doneAndWarn_discard_autoSendMessages(false, false, true);
+  EXPECT_EQ(rowCount("SELECT COUNT(*) FROM locationBlob"), 4);
+}
+
+TEST_F(ModelRunControlTest, DonePromptShortRideOffersDiscardAndDiscardDeletesTheRide) {
+  struct Case {
+    double seconds;
+    bool shortRun;
+  } cases[] = {{119, true}, {120, true /* distance 0 m is below 100 m */}};
+  for (const Case& c : cases) {
+    Model::startAndWarn(true);
+    runUntil(now() + c.seconds);
+    Model::stopAndWarn(true);
+    Model::doneAndWarn_discard_autoSendMessages(true, false, true);
+    ActionSheetDonePrompt* prompt = ActionSheetDonePrompt::current();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->discard(), c.shortRun);
+    EXPECT_EQ(prompt->topView(), nullptr);
+    EXPECT_EQ(Model::getRunState(), RunStateStopped) << "nothing happens before the answer";
+    std::int32_t runID = Model::getCurrentRunID();
+    prompt->actionSheetVC_clickedButtonAtIndex(prompt->actionSheet(), 1);  // Discard
+    EXPECT_FALSE(ActionSheetDonePrompt::shown());
+    EXPECT_EQ(Model::getRunState(), RunStateReady);
+    EXPECT_FALSE(Run::exists(runID));
+  }
+}
+
+TEST_F(ModelRunControlTest, DonePromptForALongRideShowsTheLeaderboardAndDoneFinishes) {
+  // A ride long enough by time and distance: 1 km stored as its distance.
+  Model::startAndWarn(true);
+  std::int32_t runID = Model::getCurrentRunID();
+  runUntil(600);
+  Model::stopAndWarn(true);
+  SQLStatement::executeWithSQLFormat("UPDATE run SET distance=1000 WHERE runID=%d", runID);
+  Model::doneAndWarn_discard_autoSendMessages(true, false, true);
+  ActionSheetDonePrompt* prompt = ActionSheetDonePrompt::current();
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_FALSE(prompt->discard());
+  ASSERT_NE(prompt->topView(), nullptr);
+  EXPECT_LE(prompt->topView()->frame().size.height, ActionSheetDonePrompt::kMaxLeaderboardHeight);
+  prompt->actionSheetVC_clickedButtonAtIndex(prompt->actionSheet(), 1);  // Cancel
+  EXPECT_EQ(Model::getRunState(), RunStateStopped);
+
+  Model::doneAndWarn_discard_autoSendMessages(true, false, true);
+  NeighbourCalls::clear();
+  prompt = ActionSheetDonePrompt::current();
+  prompt->actionSheetVC_clickedButtonAtIndex(prompt->actionSheet(), 0);  // Done
+  EXPECT_EQ(callsStartingWith({"ShareVC"}), (Calls{ns::format("ShareVC shareForOnDoneWithRunID %d", runID)}));
+  EXPECT_EQ(Model::getRunState(), RunStateDone);
+  EXPECT_FALSE(ActionSheetDonePrompt::shown());
+  EXPECT_FALSE(Model::doneInvoked());
+}
+
+TEST_F(ModelRunControlTest, LateShortenedLinkIsStoredOnTheRideItWasAskedFor) {
+  SQLStatement::executeWithSQL("UPDATE register SET emailEveryRun=1, status=1, emailAddr='me@example.com' WHERE key=1");
+  Model::startAndWarn(true);
+  std::int32_t first = Model::getCurrentRunID();
+  ShortenURL* request = ShortenURL::newestPending();
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->longURL(), Run::googleMapsURLForRun_fileType(first, "kml"));
+  runUntil(200);
+  Model::stopAndWarn(true);
+  Model::doneAndWarn_discard_autoSendMessages(false, false, true);
+  Model::reset();
+  Model::reviewRunID(first);
+  Model::reset();
+  runUntil(300);
+  // A second ride is current when the first one's answer comes.
+  Model::startAndWarn(true);
+  std::int32_t second = Model::getCurrentRunID();
+  ASSERT_NE(second, first);
+  NeighbourCalls::clear();
+  request->answer("abc123");
+  EXPECT_EQ(Run::shortenedURLUserHashForRun(first), "abc123");
+  EXPECT_EQ(Run::shortenedURLUserHashForRun(second), "");
+  EXPECT_EQ(callsStartingWith({"AutoMessage urlShortened"}).size(), 1u);
+}
+
+TEST_F(ModelRunControlTest, FailedShorteningIsRetriedEveryTwoMinutesWhileRunning) {
+  SQLStatement::executeWithSQL("UPDATE register SET emailEveryRun=1, status=1, emailAddr='me@example.com' WHERE key=1");
+  Model::startAndWarn(true);
+  ASSERT_NE(ShortenURL::newestPending(), nullptr);
+  ShortenURL::newestPending()->answer("");
+  EXPECT_EQ(ShortenURL::newestPending(), nullptr);
+  runUntil(119);
+  EXPECT_EQ(ShortenURL::newestPending(), nullptr);
+  runUntil(121);
+  ASSERT_NE(ShortenURL::newestPending(), nullptr);
+  ShortenURL::newestPending()->answer("h");
+  EXPECT_FALSE(Model::shared()->shortenURLTimerRunning());
+  EXPECT_EQ(Run::shortenedURLUserHashForRun(Model::getCurrentRunID()), "h");
+}
+
+}  // namespace
+}  // namespace kelvo::test
