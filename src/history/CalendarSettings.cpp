@@ -4,6 +4,9 @@
 
 namespace kelvo {
 
+void CalendarSettings::classInit() {}
+void CalendarSettings::classRelease() {}
+
 bool CalendarSettings::osSupportsCalendar() { return ui::Device::currentDevice().systemMajorVersion() > 3; }
 
 }  // namespace kelvo

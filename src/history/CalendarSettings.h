@@ -6,6 +6,8 @@ namespace kelvo {
 
 class CalendarSettings {
  public:
+  static void classInit();
+  static void classRelease();
   // Whether the system has a calendar store: its major version is above 3.
   static bool osSupportsCalendar();
   // Calendar sync (CalendarSettings+Sync.cpp): off until the calendar settings land.

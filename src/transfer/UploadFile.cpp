@@ -1,12 +1,19 @@
 #include "transfer/UploadFile.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <cstdlib>
+
 #include "foundation/Applog.h"
+#include "foundation/EditionConfig.h"
+#include "foundation/Globals.h"
 #include "ns/FileManager.h"
 #include "ns/URL.h"
 
@@ -55,7 +62,109 @@ bool saveUploadFile(const std::string& path, const std::vector<std::pair<std::st
   return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
+std::string documentsPath(const std::string& name) { return ns::FileManager::documentsDirectory() + "/" + name; }
+
+std::int32_t requestNumber(const std::string& name) { return static_cast<std::int32_t>(std::atoi(name.c_str())); }
+
+std::vector<std::string> requestFileNames() {
+  std::vector<std::string> names;
+  for (const std::string& name :
+       ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory())) {
+    if (isRequestFileName(name)) names.push_back(name);
+  }
+  return names;
+}
+
+std::string valueForKey(const std::vector<std::pair<std::string, std::string>>& keys, const std::string& key) {
+  for (const auto& [k, v] : keys)
+    if (k == key) return v;
+  return std::string();
+}
+
+bool equalsIgnoringCase(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
+
+// The first request, in listing order, whose Input is `input`.
+std::optional<std::string> haveUploadFile(const std::string& input) {
+  for (const std::string& name : requestFileNames())
+    if (valueForKey(loadUploadFile(documentsPath(name)), "Input") == input) return name;
+  return std::nullopt;
+}
+
+std::string getNewUploadFile() {
+  std::int32_t largest = 0;
+  for (const std::string& name : requestFileNames()) largest = std::max(largest, requestNumber(name));
+  return ns::format("%d.%@", largest + 1, kUploadFileExtension);
+}
+
 }  // namespace
+
+void UploadFile::classInit() {}
+void UploadFile::classRelease() {}
+void UploadFile::createPostBodyFiles() {}
+void UploadFile::uploadFiles() {}
+
+std::optional<std::string> UploadFile::createStatsUploadFile(const std::optional<std::string>& params) {
+  std::string name = haveUploadFile("stats").value_or(getNewUploadFile());
+  std::vector<std::pair<std::string, std::string>> keys = {
+      {"URL", ns::format("http://%@/stats-3/", EditionConfig::deviceRequestServerHost())},
+      {"Method", "GET"},
+      {"Quiet", "yes"},
+      {"Keep-Upon-Failure", "no"},
+      {"Restart", "no"},
+      {"Input", "stats"},
+  };
+  // A line break would end the value early and turn the rest into keys of its own.
+  if (params && params->find_first_of("\r\n") == std::string::npos) {
+    keys.emplace_back("Params", *params);
+  } else if (params) {
+    applog("UploadFile createStatsUploadFile", "params with a line break left out");
+  }
+  if (!saveUploadFile(documentsPath(name), keys)) {
+    applog("UploadFile createStatsUploadFile", "cannot save %@", name);
+    return std::nullopt;
+  }
+  return name;
+}
+
+void UploadFile::removeAllUploads() {
+  ns::FileManager& fm = ns::FileManager::defaultManager();
+  for (const std::string& name : requestFileNames()) {
+    std::string path = documentsPath(name);
+    auto keys = loadUploadFile(path);
+    std::string input = valueForKey(keys, "Input");
+    // Only a plain file name in Documents: an Input can never reach outside it.
+    if (equalsIgnoringCase(valueForKey(keys, "Remove-Input"), "yes") && !input.empty() &&
+        input.find('/') == std::string::npos && input != "." && input != "..") {
+      fm.removeItemAtPath(documentsPath(input));
+    }
+    fm.removeItemAtPath(path);
+    fm.removeItemAtPath(path + ".postBody2");
+  }
+}
+
+void UploadFile::promoteRestartUploads() {
+  if (gAppOffline) return;
+  for (const std::string& name : requestFileNames()) {
+    std::string path = documentsPath(name);
+    auto keys = loadUploadFile(path);
+    bool changed = false;
+    for (auto& [key, value] : keys) {
+      if (key == "Restart" && equalsIgnoringCase(value, "yes")) {
+        value = "no";
+        changed = true;
+      }
+    }
+    if (changed && !saveUploadFile(path, keys)) applog("UploadFile promoteRestartUploads", "cannot save %@", name);
+  }
+}
+
+bool UploadFile::haveSupportUpload() {
+  for (const std::string& name : requestFileNames()) {
+    std::string input = valueForKey(loadUploadFile(documentsPath(name)), "Input");
+    if (input == "Kelvo.db" || input == "applog.txt") return true;
+  }
+  return false;
+}
 
 void UploadFile::urlEncodeRegisterUploadFileParams() {
   std::string folder = ns::FileManager::documentsDirectory();

@@ -1,0 +1,8 @@
+#include "announcements/RemoteControl.h"
+
+namespace kelvo {
+
+void RemoteControl::classInit() {}
+void RemoteControl::classRelease() {}
+
+}  // namespace kelvo

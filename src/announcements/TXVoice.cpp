@@ -1,0 +1,8 @@
+#include "announcements/TXVoice.h"
+
+namespace kelvo {
+
+void TXVoice::classInit() {}
+void TXVoice::classRelease() {}
+
+}  // namespace kelvo

@@ -1,0 +1,7 @@
+#include "foundation/Appirater.h"
+
+namespace kelvo {
+
+void Appirater::appLaunched() {}
+
+}  // namespace kelvo

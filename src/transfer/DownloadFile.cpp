@@ -1,0 +1,8 @@
+#include "transfer/DownloadFile.h"
+
+namespace kelvo {
+
+void DownloadFile::classInit() {}
+void DownloadFile::classRelease() {}
+
+}  // namespace kelvo
