@@ -1,21 +1,423 @@
 #include "ek/EventStore.h"
 
+#include <cctype>
+#include <cstdio>
+#include <random>
+
+#include "ns/DateFormatter.h"
+#include "ns/FileManager.h"
+#include "ns/Format.h"
+#include "ns/Locale.h"
+#include "ns/Log.h"
+#include "ns/TimeZone.h"
+
 namespace ek {
 
 namespace {
+
+// Calendar files are small; anything far larger is not one of ours.
+constexpr std::int64_t kMaxCalendarFileBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxLineOctets = 75;
 
 std::vector<std::shared_ptr<Calendar>>& addedCalendars() {
   static std::vector<std::shared_ptr<Calendar>> calendars;
   return calendars;
 }
 
+std::string newUUID() {
+  static std::mt19937_64 generator{std::random_device{}()};
+  std::uint64_t hi = generator(), lo = generator();
+  hi = (hi & 0xFFFFFFFFFFFF0FFFULL) | 0x0000000000004000ULL;  // version 4
+  lo = (lo & 0x3FFFFFFFFFFFFFFFULL) | 0x8000000000000000ULL;  // variant 1
+  char text[37];
+  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(hi >> 32),
+                static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
+                static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFULL));
+  return text;
+}
+
+ns::DateFormatter formatter(const char* pattern, bool utc) {
+  ns::DateFormatter f;
+  f.setLocale(ns::Locale::localeWithLocaleIdentifier("en_US_POSIX"));
+  f.setTimeZone(utc ? ns::TimeZone::UTC() : ns::TimeZone::defaultTimeZone());
+  f.setDateFormat(pattern);
+  return f;
+}
+
+std::string utcStamp(ns::Date date) { return formatter("yyyyMMdd'T'HHmmss'Z'", true).stringFromDate(date); }
+std::string localDay(ns::Date date) { return formatter("yyyyMMdd", false).stringFromDate(date); }
+
+bool allDigits(const std::string& s, std::size_t from, std::size_t count) {
+  if (s.size() < from + count) return false;
+  for (std::size_t i = from; i < from + count; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+  }
+  return true;
+}
+
+// "20110504T073000Z" (UTC), "20110504T073000" (local) or "20110504" (a day, local midnight).
+std::optional<ns::Date> parseDate(const std::string& value, bool* pDay) {
+  *pDay = false;
+  if (value.size() == 8 && allDigits(value, 0, 8)) {
+    *pDay = true;
+    return formatter("yyyyMMdd", false).dateFromString(value);
+  }
+  if (value.size() >= 15 && allDigits(value, 0, 8) && value[8] == 'T' && allDigits(value, 9, 6)) {
+    if (value.size() == 16 && value[15] == 'Z') return formatter("yyyyMMdd'T'HHmmss'Z'", true).dateFromString(value);
+    if (value.size() == 15) return formatter("yyyyMMdd'T'HHmmss", false).dateFromString(value);
+  }
+  return std::nullopt;
+}
+
+std::string escapeText(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case ';': out += "\\;"; break;
+      case ',': out += "\\,"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string unescapeText(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      char c = s[++i];
+      out += (c == 'n' || c == 'N') ? '\n' : c;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Folds at 75 octets without cutting a UTF-8 sequence.
+void appendLine(std::string& out, const std::string& line) {
+  std::size_t pos = 0;
+  std::size_t limit = kMaxLineOctets;
+  while (line.size() - pos > limit) {
+    std::size_t cut = pos + limit;
+    while (cut > pos + 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    out += line.substr(pos, cut - pos) + "\r\n ";
+    pos = cut;
+    limit = kMaxLineOctets - 1;
+  }
+  out += line.substr(pos) + "\r\n";
+}
+
+std::vector<std::string> unfoldedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t nl = text.find('\n', start);
+    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !lines.empty()) {
+      lines.back() += line.substr(1);
+    } else if (!line.empty()) {
+      lines.push_back(line);
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct CalendarFile {
+  std::vector<Event> events;
+  bool damaged = false;
+};
+
+CalendarFile loadCalendar(const std::shared_ptr<Calendar>& calendar) {
+  CalendarFile file;
+  std::string path = EventStore::pathForCalendar(*calendar);
+  auto& fm = ns::FileManager::defaultManager();
+  if (!fm.fileExistsAtPath(path)) return file;
+  auto size = fm.fileSizeAtPath(path);
+  std::optional<std::string> text;
+  if (size && *size <= kMaxCalendarFileBytes) text = ns::stringWithContentsOfFile(path);
+  if (!text) {
+    ns::Log("ek::EventStore: calendar file %@ cannot be read; read as empty", path);
+    file.damaged = true;
+    return file;
+  }
+  file.events = readICalendar(*text, &file.damaged);
+  if (file.damaged) ns::Log("ek::EventStore: calendar file %@ is damaged; kept %d events", path, file.events.size());
+  for (Event& e : file.events) e.setCalendar(calendar);
+  return file;
+}
+
+ns::Error makeError(int code, const std::string& description) {
+  ns::Error error;
+  error.code = code;
+  error.domain = kErrorDomain;
+  error.localizedDescription = description;
+  return error;
+}
+
+bool fail(ns::Error* error, int code, const std::string& description) {
+  if (error) *error = makeError(code, description);
+  return false;
+}
+
+bool storeCalendar(const Calendar& calendar, const CalendarFile& file, ns::Error* error) {
+  auto& fm = ns::FileManager::defaultManager();
+  std::string directory = EventStore::calendarsDirectory();
+  if (!fm.fileExistsAtPath(directory) && !fm.createDirectoryAtPath(directory, true)) {
+    return fail(error, kErrorInternalFailure, "The calendar folder cannot be made.");
+  }
+  std::string path = EventStore::pathForCalendar(calendar);
+  if (file.damaged && fm.fileExistsAtPath(path)) {
+    // Keep what could not be read for whoever wants to look at it.
+    std::string aside = path + ".damaged";
+    for (int n = 2; fm.fileExistsAtPath(aside); ++n) aside = ns::format("%@.damaged%d", path, n);
+    if (!fm.moveItemAtPath_toPath(path, aside)) {
+      return fail(error, kErrorInternalFailure, "The damaged calendar file cannot be moved aside.");
+    }
+    ns::Log("ek::EventStore: damaged calendar file moved to %@", aside);
+  }
+  if (!ns::writeStringToFile(path, writeICalendar(calendar, file.events), true)) {
+    return fail(error, kErrorInternalFailure, "The calendar file cannot be written.");
+  }
+  return true;
+}
+
+std::int32_t indexOfEvent(const CalendarFile& file, const std::string& identifier) {
+  for (std::size_t i = 0; i < file.events.size(); ++i) {
+    if (file.events[i].eventIdentifier() == identifier) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
 }  // namespace
+
+// ---- codec ----
+
+std::string writeICalendar(const Calendar& calendar, const std::vector<Event>& events) {
+  std::string out;
+  appendLine(out, "BEGIN:VCALENDAR");
+  appendLine(out, "VERSION:2.0");
+  appendLine(out, "PRODID:-//Kelvo//Event Store//EN");
+  appendLine(out, "X-WR-CALNAME:" + escapeText(calendar.title()));
+  std::string stamp = utcStamp(ns::Date::date());
+  for (const Event& e : events) {
+    appendLine(out, "BEGIN:VEVENT");
+    appendLine(out, "UID:" + escapeText(e.eventIdentifier()));
+    appendLine(out, "DTSTAMP:" + stamp);
+    ns::Date start = e.startDate().value_or(ns::Date());
+    ns::Date end = e.endDate().value_or(start);
+    if (e.allDay()) {
+      // The end of a day range is the day after its last day.
+      ns::Date lastDay = formatter("yyyyMMdd", false).dateFromString(localDay(end)).value_or(end);
+      appendLine(out, "DTSTART;VALUE=DATE:" + localDay(start));
+      appendLine(out, "DTEND;VALUE=DATE:" + localDay(lastDay.dateByAddingTimeInterval(36 * 3600.0)));
+    } else {
+      appendLine(out, "DTSTART:" + utcStamp(start));
+      appendLine(out, "DTEND:" + utcStamp(end));
+    }
+    appendLine(out, "SUMMARY:" + escapeText(e.title()));
+    if (!e.location().empty()) appendLine(out, "LOCATION:" + escapeText(e.location()));
+    if (!e.notes().empty()) appendLine(out, "DESCRIPTION:" + escapeText(e.notes()));
+    appendLine(out, "END:VEVENT");
+  }
+  appendLine(out, "END:VCALENDAR");
+  return out;
+}
+
+std::vector<Event> readICalendar(const std::string& text, bool* pDamaged) {
+  bool damaged = false;
+  std::vector<Event> events;
+  std::vector<std::string> lines = unfoldedLines(text);
+  if (lines.empty() || upper(lines[0]) != "BEGIN:VCALENDAR") {
+    if (pDamaged) *pDamaged = !text.empty();
+    return events;
+  }
+  bool ended = false;
+  bool inEvent = false;
+  bool eventBroken = false;
+  int otherDepth = 0;  // components we do not read (alarms, time zones)
+  Event event;
+  bool haveStart = false;
+  for (std::size_t i = 1; i < lines.size() && !ended; ++i) {
+    const std::string& line = lines[i];
+    std::size_t colon = line.find(':');
+    if (colon == std::string::npos) {
+      damaged = true;
+      if (inEvent) eventBroken = true;
+      continue;
+    }
+    std::string head = line.substr(0, colon);
+    std::string value = line.substr(colon + 1);
+    std::size_t semi = head.find(';');
+    std::string name = upper(head.substr(0, semi));
+    std::string params = semi == std::string::npos ? "" : upper(head.substr(semi + 1));
+    if (name == "BEGIN") {
+      if (upper(value) == "VEVENT" && otherDepth == 0) {
+        if (inEvent) damaged = true;  // an event without its end is dropped
+        inEvent = true;
+        eventBroken = false;
+        event = Event();
+        haveStart = false;
+      } else {
+        ++otherDepth;
+      }
+      continue;
+    }
+    if (name == "END") {
+      if (otherDepth > 0) {
+        --otherDepth;
+      } else if (upper(value) == "VEVENT" && inEvent) {
+        inEvent = false;
+        if (eventBroken || event.eventIdentifier().empty() || !haveStart) {
+          damaged = true;
+        } else {
+          if (!event.endDate()) event.setEndDate(event.startDate());
+          events.push_back(event);
+        }
+      } else if (upper(value) == "VCALENDAR" && !inEvent) {
+        ended = true;
+      } else {
+        damaged = true;
+      }
+      continue;
+    }
+    if (!inEvent || otherDepth > 0) continue;
+    if (name == "UID") {
+      event.setEventIdentifier(unescapeText(value));
+    } else if (name == "SUMMARY") {
+      event.setTitle(unescapeText(value));
+    } else if (name == "LOCATION") {
+      event.setLocation(unescapeText(value));
+    } else if (name == "DESCRIPTION") {
+      event.setNotes(unescapeText(value));
+    } else if (name == "DTSTART" || name == "DTEND") {
+      bool day = false;
+      std::optional<ns::Date> date = parseDate(value, &day);
+      if (!date) {
+        eventBroken = true;
+        continue;
+      }
+      if (name == "DTSTART") {
+        event.setStartDate(date);
+        event.setAllDay(day || params.find("VALUE=DATE") != std::string::npos);
+        haveStart = true;
+      } else {
+        // The last second of the day before the exclusive end day.
+        event.setEndDate(day ? date->dateByAddingTimeInterval(-1) : *date);
+      }
+    }
+  }
+  if (!ended || inEvent) damaged = true;
+  if (pDamaged) *pDamaged = damaged;
+  return events;
+}
+
+// ---- store ----
+
+std::shared_ptr<Event> Event::eventWithEventStore(EventStore&) { return std::make_shared<Event>(); }
 
 std::vector<std::shared_ptr<Calendar>> EventStore::calendars() const {
   std::vector<std::shared_ptr<Calendar>> all;
-  all.push_back(std::make_shared<Calendar>("Calendar", kCalendarTypeLocal, true));
+  all.push_back(defaultCalendarForNewEvents());
   for (const auto& c : addedCalendars()) all.push_back(c);
   return all;
+}
+
+std::shared_ptr<Calendar> EventStore::defaultCalendarForNewEvents() const {
+  return std::make_shared<Calendar>("Calendar", kCalendarTypeLocal, true);
+}
+
+std::string EventStore::calendarsDirectory() { return ns::FileManager::homeDirectory() + "/Calendars"; }
+
+std::string EventStore::pathForCalendar(const Calendar& calendar) {
+  std::string name;
+  for (char c : calendar.title()) {
+    name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
+  }
+  if (name.empty()) name = "_";
+  // Titles may repeat across types.
+  return ns::format("%@/%@-%d.ics", calendarsDirectory(), name, calendar.type());
+}
+
+std::shared_ptr<Event> EventStore::eventWithIdentifier(const std::string& identifier) const {
+  if (identifier.empty()) return nullptr;
+  for (const auto& calendar : calendars()) {
+    CalendarFile file = loadCalendar(calendar);
+    std::int32_t i = indexOfEvent(file, identifier);
+    if (i >= 0) return std::make_shared<Event>(file.events[static_cast<std::size_t>(i)]);
+  }
+  return nullptr;
+}
+
+bool EventStore::saveEvent_span_error(const std::shared_ptr<Event>& event, Span, ns::Error* error) {
+  if (!event) return fail(error, kErrorInternalFailure, "No event to save.");
+  if (!event->calendar()) return fail(error, kErrorNoCalendar, "The event has no calendar.");
+  std::shared_ptr<Calendar> target;
+  std::vector<std::shared_ptr<Calendar>> all = calendars();
+  for (const auto& c : all) {
+    if (c->isSameCalendar(*event->calendar())) target = c;
+  }
+  if (!target) return fail(error, kErrorNoCalendar, "The event's calendar is not in the store.");
+  if (!target->allowsContentModifications()) {
+    return fail(error, kErrorCalendarReadOnly, "The calendar is read-only.");
+  }
+  if (!event->startDate()) return fail(error, kErrorNoStartDate, "The event has no start date.");
+  if (!event->endDate()) return fail(error, kErrorNoEndDate, "The event has no end date.");
+  if (*event->endDate() < *event->startDate()) {
+    return fail(error, kErrorDatesInverted, "The event ends before it starts.");
+  }
+
+  std::string identifier = event->eventIdentifier().empty() ? newUUID() : event->eventIdentifier();
+  Event stored = *event;
+  stored.setEventIdentifier(identifier);
+  CalendarFile file = loadCalendar(target);
+  std::int32_t i = indexOfEvent(file, identifier);
+  if (i >= 0) {
+    file.events[static_cast<std::size_t>(i)] = stored;
+  } else {
+    file.events.push_back(stored);
+  }
+  if (!storeCalendar(*target, file, error)) return false;
+  event->setEventIdentifier(identifier);
+  event->setCalendar(target);
+
+  // An event moved to another calendar leaves its old one; written after the
+  // new copy so that a failure leaves the event twice rather than nowhere.
+  for (const auto& c : all) {
+    if (c->isSameCalendar(*target)) continue;
+    CalendarFile other = loadCalendar(c);
+    std::int32_t j = indexOfEvent(other, identifier);
+    if (j < 0) continue;
+    other.events.erase(other.events.begin() + j);
+    if (!c->allowsContentModifications() || !storeCalendar(*c, other, nullptr)) {
+      ns::Log("ek::EventStore: event %@ stays in calendar %@ too", identifier, c->title());
+    }
+  }
+  return true;
+}
+
+bool EventStore::removeEvent_span_error(const std::shared_ptr<Event>& event, Span, ns::Error* error) {
+  if (!event || event->eventIdentifier().empty()) return fail(error, kErrorEventNotFound, "The event is not saved.");
+  for (const auto& c : calendars()) {
+    CalendarFile file = loadCalendar(c);
+    std::int32_t i = indexOfEvent(file, event->eventIdentifier());
+    if (i < 0) continue;
+    if (!c->allowsContentModifications()) return fail(error, kErrorCalendarReadOnly, "The calendar is read-only.");
+    file.events.erase(file.events.begin() + i);
+    return storeCalendar(*c, file, error);
+  }
+  return fail(error, kErrorEventNotFound, "The event is not in the store.");
 }
 
 void EventStore::addCalendarForTesting(std::shared_ptr<Calendar> calendar) {

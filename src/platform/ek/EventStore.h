@@ -1,12 +1,25 @@
 #pragma once
-// ek::EventStore: the device's calendar store. Only the list of calendars is
-// here so far: one writable local calendar "Calendar", plus any a test adds.
-// Events, saving and the files of the calendars come with the calendar sync.
+// ek::EventStore: the device's calendar store. Calendars have a title, a type
+// and a writable flag; there is always one writable local calendar
+// "Calendar", the default for new events, plus any a test adds. Events are
+// kept as one iCalendar file per calendar under <home>/Calendars/, written and
+// read by our own small codec, so the files can be looked at or imported
+// elsewhere. Every call reads the files afresh: two stores of one process see
+// each other's writes.
+//
+// A calendar file that cannot be read whole is logged and read as holding the
+// events that could be parsed; before it is written again the damaged file is
+// moved aside (".damaged"), so nothing stored is lost. There is no permission
+// prompt. Only one span exists: this event. Main thread only.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "ns/Date.h"
+#include "ns/Error.h"
 
 namespace ek {
 
@@ -18,6 +31,19 @@ enum CalendarType : std::int32_t {
   kCalendarTypeBirthday = 4,
 };
 
+enum Span : std::int32_t {
+  kSpanThisEvent = 0,
+};
+
+inline constexpr const char* kErrorDomain = "EKErrorDomain";
+inline constexpr int kErrorNoCalendar = 1;
+inline constexpr int kErrorNoStartDate = 2;
+inline constexpr int kErrorNoEndDate = 3;
+inline constexpr int kErrorDatesInverted = 4;
+inline constexpr int kErrorInternalFailure = 5;
+inline constexpr int kErrorCalendarReadOnly = 6;
+inline constexpr int kErrorEventNotFound = 7;
+
 class Calendar {
  public:
   Calendar(std::string title, std::int32_t type, bool allowsContentModifications)
@@ -26,6 +52,8 @@ class Calendar {
   const std::string& title() const { return title_; }
   std::int32_t type() const { return type_; }
   bool allowsContentModifications() const { return allowsContentModifications_; }
+  // The same calendar of the store: same title and type.
+  bool isSameCalendar(const Calendar& other) const { return title_ == other.title_ && type_ == other.type_; }
 
  private:
   std::string title_;
@@ -33,14 +61,78 @@ class Calendar {
   bool allowsContentModifications_;
 };
 
+class EventStore;
+
+class Event {
+ public:
+  // A new, unsaved event of the store: no identifier until it is saved.
+  static std::shared_ptr<Event> eventWithEventStore(EventStore& store);
+  Event() = default;
+
+  // A UUID once saved; "" before.
+  const std::string& eventIdentifier() const { return eventIdentifier_; }
+  const std::string& title() const { return title_; }
+  void setTitle(const std::string& v) { title_ = v; }
+  const std::string& location() const { return location_; }
+  void setLocation(const std::string& v) { location_ = v; }
+  const std::string& notes() const { return notes_; }
+  void setNotes(const std::string& v) { notes_ = v; }
+  const std::optional<ns::Date>& startDate() const { return startDate_; }
+  void setStartDate(std::optional<ns::Date> v) { startDate_ = v; }
+  const std::optional<ns::Date>& endDate() const { return endDate_; }
+  void setEndDate(std::optional<ns::Date> v) { endDate_ = v; }
+  bool allDay() const { return allDay_; }
+  void setAllDay(bool v) { allDay_ = v; }
+  const std::shared_ptr<Calendar>& calendar() const { return calendar_; }
+  void setCalendar(std::shared_ptr<Calendar> v) { calendar_ = std::move(v); }
+
+  // The store sets the identifier when it saves or reads an event.
+  void setEventIdentifier(const std::string& v) { eventIdentifier_ = v; }
+
+ private:
+  std::string eventIdentifier_;
+  std::string title_;
+  std::string location_;
+  std::string notes_;
+  std::optional<ns::Date> startDate_;
+  std::optional<ns::Date> endDate_;
+  bool allDay_ = false;
+  std::shared_ptr<Calendar> calendar_;
+};
+
 class EventStore {
  public:
   // The built-in local calendar first, then those added, in the order added.
   std::vector<std::shared_ptr<Calendar>> calendars() const;
+  // The built-in local calendar "Calendar".
+  std::shared_ptr<Calendar> defaultCalendarForNewEvents() const;
+
+  // The saved event with the identifier, read from its calendar's file;
+  // nullptr when no calendar holds it.
+  std::shared_ptr<Event> eventWithIdentifier(const std::string& identifier) const;
+  // Writes the event into its calendar's file (taking it out of any other
+  // calendar) and gives a new event its identifier. False with the error for
+  // a missing or read-only calendar, missing or inverted dates, or a file
+  // that cannot be written; nothing stored changes then.
+  bool saveEvent_span_error(const std::shared_ptr<Event>& event, Span span, ns::Error* error);
+  // False with the error when no calendar holds the event or its calendar is
+  // read-only or cannot be written.
+  bool removeEvent_span_error(const std::shared_ptr<Event>& event, Span span, ns::Error* error);
+
+  // <home>/Calendars/
+  static std::string calendarsDirectory();
+  // The iCalendar file of a calendar.
+  static std::string pathForCalendar(const Calendar& calendar);
 
   // Tests: more calendars for every store of the process, and back to the built-in one.
   static void addCalendarForTesting(std::shared_ptr<Calendar> calendar);
   static void resetForTesting();
 };
+
+// The iCalendar text of a calendar's events, and back. The reader never
+// fails: it returns the events it could read and tells whether anything was
+// left out or broken.
+std::string writeICalendar(const Calendar& calendar, const std::vector<Event>& events);
+std::vector<Event> readICalendar(const std::string& text, bool* pDamaged);
 
 }  // namespace ek

@@ -1,0 +1,122 @@
+#include "storage/RunSplits.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/Applog.h"
+#include "foundation/Units.h"
+#include "recording/RunStateLog.h"
+#include "storage/Activity.h"
+#include "storage/Run.h"
+#include "storage/RunAltitude.h"
+#include "storage/RunCoords.h"
+#include "storage/RunCoordsByTime.h"
+#include "storage/RunStopDetection.h"
+
+namespace kelvo {
+
+namespace {
+
+// Cumulative distances are kept in single precision, so a run of exactly three
+// miles can read as 3.0000001 miles; without this slack it would get a fourth
+// split a fraction of a millimetre long.
+constexpr double kSplitCountSlack = 1e-6;
+
+}  // namespace
+
+RunSplits::RunSplits(std::int32_t runID) : runID_(runID) {
+  stopDetectionEnabled_ = Run::getStopDetection(runID);
+  runCoords_ = RunCoords::coordsWithRunID(runID);
+  runCoordsByTime_ = RunCoordsByTime::initWithRunID(runID);
+  runAltitudeByDistance_ = RunAltitudeByDistance::initWithRunID(runID);
+  runStateByTime_ = RunStateByTime::initWithRunID(runID);
+  stopDetectionByTime_ = StopDetectionByTime::initWithRunID(runID);
+  Run::calculateCaloriesForRun_flat_pCalories(runID, false, nullptr);
+  activity_ = Run::activityForRun(runID);
+
+  if (!runCoords_ || !runCoordsByTime_ || !runStateByTime_) return;
+  const RunCoordsEntry* last = runCoords_->lastEntry();
+  if (!last) return;
+  if (!activity_) {
+    applog("RunSplits initWithRunID", "run %d has no activity, no splits", runID);
+    return;
+  }
+  double units = std::min(DistanceMajor(activity_->distanceMeasure(), last->distance), gMaxDistanceMajor);
+  auto n = static_cast<std::int32_t>(std::ceil(units - kSplitCountSlack));
+  if (n <= 1) n = 0;
+  count_ = n;
+}
+
+RunSplits::~RunSplits() = default;
+
+void RunSplits::setRunCoords(std::shared_ptr<RunCoords> v) { runCoords_ = std::move(v); }
+void RunSplits::setRunCoordsByTime(std::shared_ptr<RunCoordsByTime> v) { runCoordsByTime_ = std::move(v); }
+void RunSplits::setRunAltitudeByDistance(std::shared_ptr<RunAltitudeByDistance> v) {
+  runAltitudeByDistance_ = std::move(v);
+}
+void RunSplits::setRunStateByTime(std::shared_ptr<RunStateByTime> v) { runStateByTime_ = std::move(v); }
+void RunSplits::setStopDetectionByTime(std::shared_ptr<StopDetectionByTime> v) { stopDetectionByTime_ = std::move(v); }
+void RunSplits::setActivity(std::shared_ptr<Activity> v) { activity_ = std::move(v); }
+
+double RunSplits::stoppedTimeAtTime(double timeOffset) const {
+  if (stopDetectionEnabled_ && stopDetectionByTime_) {
+    double stopped = 0;
+    stopDetectionByTime_->getStoppedForTime_pStoppedTime(timeOffset, &stopped);
+    return stopped;
+  }
+  if (!runStateByTime_) return 0;
+  // -1 means a log without entries: nothing stopped.
+  return std::max(0.0, runStateByTime_->timeInState_atTime(2, timeOffset));
+}
+
+void RunSplits::getInfo_forSplitWithIndex(RunSplitInfo* pInfo, std::int32_t index) const {
+  if (!pInfo || count_ < 2) return;
+  if (index < 0 || index >= count_) {
+    applog("RunSplits getInfo", "split %d of %d does not exist", index, count_);
+    return;
+  }
+  // A count of 2 or more implies the series, the views and the activity.
+  const RunCoordsEntry* last = runCoords_->lastEntry();
+  if (!last || !runCoordsByTime_ || !activity_) return;
+
+  double unit = 1.0 / DistanceMajor(activity_->distanceMeasure(), 1.0);
+  double start = index * unit;
+  double end = index == count_ - 1 ? static_cast<double>(last->distance) : start + unit;
+  double length = end - start;
+  bool first = index == 0;
+
+  const RunCoordsByTime& byTime = *runCoordsByTime_;
+  double runTimeEnd = byTime.getRunTimeForDistance(end);
+  double runTimeStart = first ? 0.0 : byTime.getRunTimeForDistance(start);
+  double splitRunTime = runTimeEnd - runTimeStart;
+  double timeEnd = byTime.getTimeForDistance(end);
+  double timeStart = first ? 0.0 : byTime.getTimeForDistance(start);
+
+  RunSplitInfo& info = *pInfo;
+  info.totalTime = timeEnd;
+  info.runTime = runTimeEnd;
+  info.stoppedTime = stoppedTimeAtTime(timeEnd) - (first ? 0.0 : stoppedTimeAtTime(timeStart));
+  byTime.getLatitude_longitude_forDistance(&info.latitude, &info.longitude, end);
+  info.altitude = runAltitudeByDistance_ ? runAltitudeByDistance_->getAltitudeForDistance(end) : 0.0;
+  info.distance = end;
+  info.speed = ComputeSpeed(length, splitRunTime);
+  info.pace = ComputePace(length, splitRunTime);
+  info.maxSpeed = 0;
+  info.minPace = 0;
+  byTime.getMaxSpeed_betweenDistanceOffset_andDistanceOffset(&info.maxSpeed, start, end);
+  byTime.getMinPace_betweenDistanceOffset_andDistanceOffset(&info.minPace, start, end);
+  if (runAltitudeByDistance_) {
+    info.ascent = runAltitudeByDistance_->getAscentForDistance(end) -
+                  (first ? 0.0 : runAltitudeByDistance_->getAscentForDistance(start));
+    info.descent = runAltitudeByDistance_->getDescentForDistance(end) -
+                   (first ? 0.0 : runAltitudeByDistance_->getDescentForDistance(start));
+  } else {
+    info.ascent = 0;
+    info.descent = 0;
+  }
+  info.calories = activity_->supportsCalories()
+                      ? byTime.getCaloriesForDistance(end) - (first ? 0.0 : byTime.getCaloriesForDistance(start))
+                      : 0.0;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,202 @@
+// The calendar event store: events saved to, found in, moved between and
+// removed from per-calendar iCalendar files, and damaged files read safely.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "ek/EventStore.h"
+#include "ns/FileManager.h"
+#include "support/TestHost.h"
+
+namespace {
+
+using kelvo::test::TestHost;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  ns::FileManager::defaultManager().createDirectoryAtPath(ek::EventStore::calendarsDirectory(), true);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+class EventStoreTest : public ::testing::Test {
+ protected:
+  ~EventStoreTest() override { ek::EventStore::resetForTesting(); }
+
+  std::shared_ptr<ek::Event> newEvent(std::shared_ptr<ek::Calendar> calendar) {
+    auto event = ek::Event::eventWithEventStore(store_);
+    event->setTitle("Morning ride");
+    event->setStartDate(TestHost::kDefaultStart);
+    event->setEndDate(TestHost::kDefaultStart.dateByAddingTimeInterval(3600));
+    event->setCalendar(std::move(calendar));
+    return event;
+  }
+
+  TestHost host_;
+  ek::EventStore store_;
+};
+
+TEST_F(EventStoreTest, DefaultCalendarIsOneWritableLocalCalendar) {
+  auto calendars = store_.calendars();
+  ASSERT_EQ(calendars.size(), 1u);
+  EXPECT_EQ(calendars[0]->title(), "Calendar");
+  EXPECT_EQ(calendars[0]->type(), ek::kCalendarTypeLocal);
+  EXPECT_TRUE(calendars[0]->allowsContentModifications());
+  EXPECT_TRUE(store_.defaultCalendarForNewEvents()->isSameCalendar(*calendars[0]));
+}
+
+TEST_F(EventStoreTest, SavedEventRoundTripsThroughItsFile) {
+  auto event = newEvent(store_.defaultCalendarForNewEvents());
+  // Text that needs escaping and folding, and a multi-byte character at a fold.
+  event->setTitle("Ride; fast, then slow \\ done");
+  event->setLocation("Hill Loop");
+  event->setNotes("Line one\nLine two " + std::string(80, 'x') + "\xC3\xA9" + std::string(70, 'y'));
+  ns::Error error;
+  ASSERT_TRUE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, &error)) << error.localizedDescription;
+  ASSERT_EQ(event->eventIdentifier().size(), 36u);
+
+  std::string text = readFile(ek::EventStore::pathForCalendar(*store_.defaultCalendarForNewEvents()));
+  EXPECT_EQ(text.rfind("BEGIN:VCALENDAR\r\n", 0), 0u);
+  EXPECT_NE(text.find("DTSTART:20110501T080000Z\r\n"), std::string::npos);
+  for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    EXPECT_LE(end - start, 75u);
+  }
+
+  ek::EventStore other;
+  auto found = other.eventWithIdentifier(event->eventIdentifier());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->title(), event->title());
+  EXPECT_EQ(found->location(), "Hill Loop");
+  EXPECT_EQ(found->notes(), event->notes());
+  EXPECT_EQ(found->startDate(), event->startDate());
+  EXPECT_EQ(found->endDate(), event->endDate());
+  EXPECT_FALSE(found->allDay());
+  EXPECT_EQ(found->calendar()->title(), "Calendar");
+
+  // Saving again updates in place.
+  found->setTitle("Evening ride");
+  ASSERT_TRUE(other.saveEvent_span_error(found, ek::kSpanThisEvent, nullptr));
+  EXPECT_EQ(store_.eventWithIdentifier(event->eventIdentifier())->title(), "Evening ride");
+  EXPECT_EQ(found->eventIdentifier(), event->eventIdentifier());
+}
+
+TEST_F(EventStoreTest, AllDayEventKeepsItsDay) {
+  auto event = newEvent(store_.defaultCalendarForNewEvents());
+  event->setAllDay(true);
+  ASSERT_TRUE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, nullptr));
+  auto found = store_.eventWithIdentifier(event->eventIdentifier());
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(found->allDay());
+  ASSERT_TRUE(found->startDate() && found->endDate());
+  EXPECT_LE(*found->startDate(), *event->startDate());
+  EXPECT_GE(*found->endDate(), *event->endDate());
+  EXPECT_LT(found->endDate()->timeIntervalSinceDate(*found->startDate()), 86400);
+}
+
+TEST_F(EventStoreTest, SaveFailuresChangeNothing) {
+  auto readOnly = std::make_shared<ek::Calendar>("Holidays", ek::kCalendarTypeSubscription, false);
+  ek::EventStore::addCalendarForTesting(readOnly);
+  struct Case {
+    const char* name;
+    std::function<void(ek::Event&)> spoil;
+    int code;
+  };
+  const Case cases[] = {
+      {"no calendar", [](ek::Event& e) { e.setCalendar(nullptr); }, ek::kErrorNoCalendar},
+      {"unknown calendar", [](ek::Event& e) { e.setCalendar(std::make_shared<ek::Calendar>("Nope", 0, true)); },
+       ek::kErrorNoCalendar},
+      {"read-only", [&](ek::Event& e) { e.setCalendar(readOnly); }, ek::kErrorCalendarReadOnly},
+      {"no start", [](ek::Event& e) { e.setStartDate(std::nullopt); }, ek::kErrorNoStartDate},
+      {"no end", [](ek::Event& e) { e.setEndDate(std::nullopt); }, ek::kErrorNoEndDate},
+      {"inverted", [](ek::Event& e) { e.setEndDate(e.startDate()->dateByAddingTimeInterval(-1)); },
+       ek::kErrorDatesInverted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto event = newEvent(store_.defaultCalendarForNewEvents());
+    c.spoil(*event);
+    ns::Error error;
+    EXPECT_FALSE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, &error));
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.domain, ek::kErrorDomain);
+    EXPECT_FALSE(error.localizedDescription.empty());
+    EXPECT_EQ(event->eventIdentifier(), "");
+  }
+  EXPECT_FALSE(ns::FileManager::defaultManager().fileExistsAtPath(ek::EventStore::calendarsDirectory()));
+}
+
+TEST_F(EventStoreTest, MovedEventLeavesItsOldCalendarAndRemoveDeletesIt) {
+  auto work = std::make_shared<ek::Calendar>("Work", ek::kCalendarTypeCalDAV, true);
+  ek::EventStore::addCalendarForTesting(work);
+  auto event = newEvent(store_.defaultCalendarForNewEvents());
+  ASSERT_TRUE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, nullptr));
+  event->setCalendar(work);
+  ASSERT_TRUE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, nullptr));
+  auto found = store_.eventWithIdentifier(event->eventIdentifier());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->calendar()->title(), "Work");
+  EXPECT_EQ(readFile(ek::EventStore::pathForCalendar(*store_.defaultCalendarForNewEvents())).find("BEGIN:VEVENT"),
+            std::string::npos);
+
+  ns::Error error;
+  ASSERT_TRUE(store_.removeEvent_span_error(found, ek::kSpanThisEvent, &error));
+  EXPECT_FALSE(store_.eventWithIdentifier(event->eventIdentifier()));
+  EXPECT_FALSE(store_.removeEvent_span_error(found, ek::kSpanThisEvent, &error));
+  EXPECT_EQ(error.code, ek::kErrorEventNotFound);
+  EXPECT_FALSE(store_.eventWithIdentifier(""));
+}
+
+TEST_F(EventStoreTest, DamagedFilesAreReadSafelyAndKeptAside) {
+  const std::string good =
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:good\r\nDTSTART:20110501T080000Z\r\nDTEND:20110501T090000Z\r\n"
+      "SUMMARY:Kept\r\nBEGIN:VALARM\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool keepsGood;
+  };
+  const Case cases[] = {
+      {"not a calendar", "hello\nworld", false},
+      {"binary", std::string("\x00\xff\xfe BEGIN:VCALENDAR", 20), false},
+      {"truncated", good, true},
+      {"event without end", good + "BEGIN:VEVENT\r\nUID:half\r\nDTSTART:2011", true},
+      {"bad date", good + "BEGIN:VEVENT\r\nUID:bad\r\nDTSTART:2011-05-01\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", true},
+      {"no uid", good + "BEGIN:VEVENT\r\nDTSTART:20110501\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", true},
+      {"line without colon", good + "garbage line\r\nEND:VCALENDAR\r\n", true},
+      {"stray end", "BEGIN:VCALENDAR\r\nEND:VEVENT\r\nEND:VEVENT\r\n", false},
+      {"empty", "", false},
+  };
+  const std::string path = ek::EventStore::pathForCalendar(*store_.defaultCalendarForNewEvents());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path, c.text);
+    ::testing::internal::CaptureStderr();
+    auto kept = store_.eventWithIdentifier("good");
+    EXPECT_EQ(static_cast<bool>(kept), c.keepsGood);
+    if (kept) {
+      EXPECT_EQ(kept->title(), "Kept");
+    }
+
+    // Writing into the calendar keeps the damaged original beside it.
+    auto event = newEvent(store_.defaultCalendarForNewEvents());
+    EXPECT_TRUE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, nullptr));
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(store_.eventWithIdentifier(event->eventIdentifier()));
+    EXPECT_EQ(static_cast<bool>(store_.eventWithIdentifier("good")), c.keepsGood);
+    if (!c.text.empty()) {
+      EXPECT_NE(log.find("damaged"), std::string::npos) << log;
+      EXPECT_EQ(readFile(path + ".damaged"), c.text);
+    }
+    ns::FileManager::defaultManager().removeItemAtPath(path + ".damaged");
+    ns::FileManager::defaultManager().removeItemAtPath(path);
+  }
+}
+
+}  // namespace
