@@ -1,0 +1,7 @@
+#include "history/CalendarVC.h"
+
+namespace kelvo {
+
+void CalendarVC::selectToday() { ++selectTodayCount_; }
+
+}  // namespace kelvo

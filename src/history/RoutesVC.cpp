@@ -1,0 +1,7 @@
+#include "history/RoutesVC.h"
+
+namespace kelvo {
+
+RoutesNC::RoutesNC() : ui::NavigationController(std::make_shared<RoutesVC>()) {}
+
+}  // namespace kelvo

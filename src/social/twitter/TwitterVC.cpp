@@ -1,0 +1,7 @@
+#include "social/twitter/TwitterVC.h"
+
+namespace kelvo {
+
+TwitterNC::TwitterNC() : ui::NavigationController(std::make_shared<TwitterVC>()) {}
+
+}  // namespace kelvo
