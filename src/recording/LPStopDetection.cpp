@@ -1,12 +1,205 @@
 #include "recording/LPStopDetection.h"
 
+#include <algorithm>
+
+#include <sqlite3.h>
+
+#include "foundation/Applog.h"
+#include "ns/Clock.h"
+#include "ns/NotificationCenter.h"
+#include "recording/LPCull.h"
+#include "recording/LPGPS.h"
+#include "recording/LPManager.h"
+#include "storage/Activity.h"
+#include "storage/ActivityType.h"
+#include "storage/RunStopDetection.h"
+#include "storage/SQLStatement.h"
+
 namespace kelvo {
 
-void LPStopDetection::locationManagerDidUpdateToLocation_runState_disposition(const loc::Location& /*location*/,
+namespace {
+
+constexpr double kMinimumFirstFixBars = 3.0;
+constexpr double kScaleRefreshSeconds = 60.0;
+
+}  // namespace
+
+LPStopDetection::LPStopDetection() : timeUpdateRequested_(ns::Clock::now()) {
+  if (gSQL) prepareStatements();
+  ns::NotificationCenter::defaultCenter().addObserver(this, kActivitySetSelectedActivityNotification,
+                                                      [this](const ns::Notification&) { updateActivity(); });
+}
+
+LPStopDetection::~LPStopDetection() { ns::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void LPStopDetection::prepareStatements() {
+  insertStoppedStmt_ = std::make_unique<SQLStatement>(
+      "INSERT INTO stopDetection (runID, sequenceID, timeOffset, action) VALUES (?, ?, ?, ?)");
+  selectStoppedSequenceIDStmt_ = std::make_unique<SQLStatement>("SELECT COUNT(*) FROM stopDetection WHERE runID=?");
+}
+
+void LPStopDetection::updateActivity() {
+  if (runID_ == -1) return;
+  activity_ = LPManager::host().activityForRun(runID_);
+}
+
+double LPStopDetection::stoppedTimeThreshold() const {
+  std::shared_ptr<ActivityType> type = activity_ ? activity_->activityType() : nullptr;
+  return type ? type->stoppedTimeThreshold() : 0.0;
+}
+
+double LPStopDetection::stoppedDistanceThreshold() const {
+  std::shared_ptr<ActivityType> type = activity_ ? activity_->activityType() : nullptr;
+  return type ? type->stoppedDistanceThreshold() : 0.0;
+}
+
+void LPStopDetection::startRun_when_startTime_badGPSTime(std::int32_t runID, ns::Date when, ns::Date startTime,
+                                                         double badGPSTime) {
+  LP::startRun_when_startTime_badGPSTime(runID, when, startTime, badGPSTime);
+  array_.clear();
+  stopDetected_ = false;
+  stoppedTimeSinceStart_ = 0;
+  timeStopDetectedChanged_ = when;
+  metersPerDegreeLatitude_ = 0;
+  metersPerDegreeLongitude_ = 0;
+  updateLatitude_ = true;
+  updateLongitude_ = true;
+  timeUpdateRequested_ = when;
+  currentLocation_.reset();
+  if (!insertStoppedStmt_) prepareStatements();
+  selectStoppedSequenceIDStmt_->bindInt(runID);
+  stoppedSequenceID_ = selectStoppedSequenceIDStmt_->step() == SQLITE_ROW ? selectStoppedSequenceIDStmt_->columnInt() : 0;
+  selectStoppedSequenceIDStmt_->reset();
+  updateActivity();
+  outputAction_date(LPStopDetectionActionStart, when);
+}
+
+void LPStopDetection::stopRun(ns::Date when) {
+  if (stopDetected_ && timeStopDetectedChanged_) {
+    stoppedTimeSinceStart_ += when.timeIntervalSinceDate(*timeStopDetectedChanged_);
+    timeStopDetectedChanged_.reset();
+  }
+  outputAction_date(LPStopDetectionActionUserStop, when);
+  stopDetected_ = true;
+  LP::stopRun(when);
+}
+
+void LPStopDetection::locationManagerDidUpdateToLocation_runState_disposition(const loc::Location& location,
                                                                               std::int32_t /*runState*/,
-                                                                              std::int32_t /*disposition*/) {}
+                                                                              std::int32_t /*disposition*/) {
+  if (runID_ <= 0 || !running_) return;
+  const ns::Date now = ns::Clock::now();
+  if (addNewLocation_when(location, now)) handleLocation_when(location, now);
+}
 
 void LPStopDetection::locationManagerDidFailWithError_runState(const ns::Error& /*error*/,
                                                                std::int32_t /*runState*/) {}
+
+double LPStopDetection::stoppedTimeSinceStart() const {
+  if (running_ && stopDetected_ && timeStopDetectedChanged_) {
+    return stoppedTimeSinceStart_ + ns::Clock::now().timeIntervalSinceDate(*timeStopDetectedChanged_);
+  }
+  return stoppedTimeSinceStart_;
+}
+
+bool LPStopDetection::addNewLocation_when(const loc::Location& location, ns::Date now) {
+  if (!array_.empty()) {
+    const loc::Location& newest = array_.front();
+    if (location.coordinate().latitude == newest.coordinate().latitude &&
+        location.coordinate().longitude == newest.coordinate().longitude &&
+        location.horizontalAccuracy() == newest.horizontalAccuracy()) {
+      return false;
+    }
+  }
+  if (currentLocation_) {
+    if (LPCull::isOutlierFromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
+            *currentLocation_, currentLocation_->timestamp(), location, location.timestamp(), activity_, false, 0)) {
+      return false;
+    }
+  } else if (LPGPS::horizontalBars(location.horizontalAccuracy()) < kMinimumFirstFixBars) {
+    return false;
+  }
+  currentLocation_ = location;
+  array_.push_front(location);
+
+  // Keep the fixes younger than the threshold and the first one at or beyond it.
+  const double threshold = stoppedTimeThreshold();
+  std::size_t keep = 0;
+  while (keep < array_.size()) {
+    const double age = now.timeIntervalSinceDate(array_[keep].timestamp());
+    ++keep;
+    if (age >= threshold) break;
+  }
+  array_.resize(keep);
+  return true;
+}
+
+void LPStopDetection::handleLocation_when(const loc::Location& location, ns::Date now) {
+  const ns::Date oldest = array_.back().timestamp();
+  if (now.timeIntervalSinceDate(oldest) < stoppedTimeThreshold()) return;
+
+  minLatitude_ = maxLatitude_ = array_.front().coordinate().latitude;
+  minLongitude_ = maxLongitude_ = array_.front().coordinate().longitude;
+  for (const loc::Location& l : array_) {
+    minLatitude_ = std::min(minLatitude_, l.coordinate().latitude);
+    maxLatitude_ = std::max(maxLatitude_, l.coordinate().latitude);
+    minLongitude_ = std::min(minLongitude_, l.coordinate().longitude);
+    maxLongitude_ = std::max(maxLongitude_, l.coordinate().longitude);
+  }
+
+  if (now.timeIntervalSinceDate(timeUpdateRequested_) >= kScaleRefreshSeconds) {
+    updateLatitude_ = true;
+    updateLongitude_ = true;
+    timeUpdateRequested_ = now;
+  }
+  const double latExtent = maxLatitude_ - minLatitude_;
+  const double lonExtent = maxLongitude_ - minLongitude_;
+  const double midLatitude = minLatitude_ + latExtent * 0.5;
+  const double midLongitude = minLongitude_ + lonExtent * 0.5;
+  if (updateLatitude_ && latExtent != 0.0) {
+    metersPerDegreeLatitude_ = loc::distanceBetweenCoordinates({minLatitude_, midLongitude}, {maxLatitude_, midLongitude}) /
+                               latExtent;
+    updateLatitude_ = false;
+  }
+  if (updateLongitude_ && lonExtent != 0.0) {
+    metersPerDegreeLongitude_ =
+        loc::distanceBetweenCoordinates({midLatitude, minLongitude_}, {midLatitude, maxLongitude_}) / lonExtent;
+    updateLongitude_ = false;
+  }
+
+  const double limit = stoppedDistanceThreshold();
+  const bool stopped =
+      metersPerDegreeLatitude_ != 0.0 && metersPerDegreeLongitude_ != 0.0 &&
+      maxLatitude_ * metersPerDegreeLatitude_ - minLatitude_ * metersPerDegreeLatitude_ <= limit &&
+      maxLongitude_ * metersPerDegreeLongitude_ - minLongitude_ * metersPerDegreeLongitude_ <= limit;
+
+  if (stopped && !stopDetected_) {
+    ns::Date date = oldest;
+    if (timeStopDetectedChanged_ && *timeStopDetectedChanged_ > date) date = *timeStopDetectedChanged_;
+    outputAction_date(LPStopDetectionActionStopDetected, date);
+    timeStopDetectedChanged_ = date;
+  } else if (!stopped && stopDetected_) {
+    if (timeStopDetectedChanged_) {
+      stoppedTimeSinceStart_ += location.timestamp().timeIntervalSinceDate(*timeStopDetectedChanged_);
+    }
+    outputAction_date(LPStopDetectionActionMoving, location.timestamp());
+    timeStopDetectedChanged_ = location.timestamp();
+  }
+  stopDetected_ = stopped;
+}
+
+void LPStopDetection::outputAction_date(std::int32_t action, ns::Date date) {
+  if (!runStartTime_) return;
+  if (!insertStoppedStmt_) prepareStatements();
+  const double timeOffset = date.timeIntervalSinceDate(*runStartTime_);
+  insertStoppedStmt_->bindInt(runID_);
+  insertStoppedStmt_->bindInt(stoppedSequenceID_++);
+  insertStoppedStmt_->bindDouble(timeOffset);
+  insertStoppedStmt_->bindInt(action);
+  insertStoppedStmt_->step();
+  insertStoppedStmt_->reset();
+  RunStopDetection::purgeStopDetectionWithRunID(runID_);
+  ns::NotificationCenter::defaultCenter().post(kLPStopDetectionChangedNotification, ns::Value(timeOffset));
+}
 
 }  // namespace kelvo

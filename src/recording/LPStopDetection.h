@@ -1,28 +1,81 @@
 #pragma once
-// LPStopDetection: first of the chain; decides from recent fixes whether the
-// rider stands still and logs the changes. Only its place in the chain and its
-// queries are here so far: it detects nothing yet.
+// LPStopDetection: first of the chain. While a run records it decides from the
+// recent fixes whether the rider stands still, and logs every change as a
+// stopDetection row: 0 start, 1 user stop, 2 moving again, 3 stop detected.
+// The rows are written for every run; whether they count depends on the run's
+// stopDetection flag.
+//
+// The verdict is a bounding box: over the fixes of the last
+// stoppedTimeThreshold seconds (plus one at or beyond that age), the rider is
+// stopped when the box is no wider and no taller than stoppedDistanceThreshold
+// metres. Each written row purges the run's cached stop log and posts
+// LPStopDetectionChangedNotification with the row's time offset.
 
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
 
 #include "recording/LP.h"
 
 namespace kelvo {
 
+class Activity;
+class SQLStatement;
+
+// Actions of the stopDetection table.
+inline constexpr std::int32_t LPStopDetectionActionStart = 0;
+inline constexpr std::int32_t LPStopDetectionActionUserStop = 1;
+inline constexpr std::int32_t LPStopDetectionActionMoving = 2;
+inline constexpr std::int32_t LPStopDetectionActionStopDetected = 3;
+
+inline constexpr const char* kLPStopDetectionChangedNotification = "LPStopDetectionChangedNotification";
+
 class LPStopDetection : public LP {
  public:
-  LPStopDetection() = default;
+  LPStopDetection();
+  ~LPStopDetection() override;
 
+  void updateActivity();
+  void startRun_when_startTime_badGPSTime(std::int32_t runID, ns::Date when, ns::Date startTime,
+                                          double badGPSTime) override;
+  void stopRun(ns::Date when) override;
   void locationManagerDidUpdateToLocation_runState_disposition(const loc::Location& location, std::int32_t runState,
                                                                std::int32_t disposition) override;
   void locationManagerDidFailWithError_runState(const ns::Error& error, std::int32_t runState) override;
 
+  // True also after a user stop, until the next start.
   bool stopDetected() const { return stopDetected_; }
-  // Seconds of detected stops since the latest start.
-  double stoppedTimeSinceStart() const { return 0.0; }
+  // Seconds of detected stops since the latest start, the open one included while running.
+  double stoppedTimeSinceStart() const;
+  void outputAction_date(std::int32_t action, ns::Date date);
+
+  const std::shared_ptr<Activity>& activity() const { return activity_; }
+  std::int32_t stoppedSequenceID() const { return stoppedSequenceID_; }
+  // The window, newest first.
+  const std::deque<loc::Location>& array() const { return array_; }
 
  private:
+  void prepareStatements();
+  // False when the fix is not taken into the window.
+  bool addNewLocation_when(const loc::Location& location, ns::Date now);
+  void handleLocation_when(const loc::Location& location, ns::Date now);
+  double stoppedTimeThreshold() const;
+  double stoppedDistanceThreshold() const;
+
+  std::deque<loc::Location> array_;
+  std::optional<loc::Location> currentLocation_;
+  double minLatitude_ = 0, maxLatitude_ = 0, minLongitude_ = 0, maxLongitude_ = 0;
+  double metersPerDegreeLatitude_ = 0, metersPerDegreeLongitude_ = 0;
+  bool updateLatitude_ = true, updateLongitude_ = true;
+  ns::Date timeUpdateRequested_;
   bool stopDetected_ = false;
+  std::optional<ns::Date> timeStopDetectedChanged_;
+  double stoppedTimeSinceStart_ = 0;
+  std::int32_t stoppedSequenceID_ = 0;
+  std::unique_ptr<SQLStatement> insertStoppedStmt_;
+  std::unique_ptr<SQLStatement> selectStoppedSequenceIDStmt_;
+  std::shared_ptr<Activity> activity_;
 };
 
 }  // namespace kelvo
