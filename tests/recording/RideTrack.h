@@ -76,25 +76,45 @@ struct TrackOracle {
   double maxSpeed = 0;
 };
 
-// Distances of standing (jittered) steps are left out: they are noise, not travel.
+// Distances of standing (jittered) steps are left out: they are noise, not
+// travel; a step out of a stand carries its jitter, so only a step that follows
+// a moving one counts for the top speed. Climb counts between turning points
+// of a 10 m hysteresis, the end of the track being the last turning point.
 inline TrackOracle Oracle(const std::vector<loc::Location>& track, double standingBelow = 1.0) {
   TrackOracle o;
-  double anchor = track.empty() ? 0 : track.front().altitude();
+  if (track.empty()) return o;
+  bool previousMoving = false;
   for (std::size_t i = 1; i < track.size(); ++i) {
     const double d = track[i - 1].distanceFromLocation(track[i]);
     const double dt = track[i].timestamp().timeIntervalSinceDate(track[i - 1].timestamp());
-    if (d >= standingBelow) {
-      o.distance += d;
-      if (dt > 0) o.maxSpeed = std::max(o.maxSpeed, d / dt);
+    const bool moving = d >= standingBelow;
+    if (moving) o.distance += d;
+    if (moving && previousMoving && dt > 0) o.maxSpeed = std::max(o.maxSpeed, d / dt);
+    previousMoving = moving;
+  }
+  std::vector<double> turns{track.front().altitude()};
+  double extreme = turns.back();
+  int direction = 0;  // 1 climbing, -1 descending, 0 not yet known
+  for (const loc::Location& l : track) {
+    const double a = l.altitude();
+    if (direction == 0) {
+      if (std::fabs(a - turns.back()) >= 10) {
+        direction = a > turns.back() ? 1 : -1;
+        extreme = a;
+      }
+    } else if ((a - extreme) * direction > 0) {
+      extreme = a;
+    } else if ((extreme - a) * direction >= 10) {
+      turns.push_back(extreme);
+      direction = -direction;
+      extreme = a;
     }
-    const double a = track[i].altitude();
-    if (a - anchor >= 10) {
-      o.ascent += a - anchor;
-      anchor = a;
-    } else if (anchor - a >= 10) {
-      o.descent += anchor - a;
-      anchor = a;
-    }
+  }
+  if (direction != 0) turns.push_back(extreme);
+  turns.push_back(track.back().altitude());
+  for (std::size_t i = 1; i < turns.size(); ++i) {
+    const double delta = turns[i] - turns[i - 1];
+    (delta > 0 ? o.ascent : o.descent) += std::fabs(delta);
   }
   return o;
 }
