@@ -21,6 +21,7 @@
 #include "recording/AlertLocationDenied.h"
 #include "recording/AlertTooMuchBadGPSTime.h"
 #include "recording/AlertTooMuchStoppedTime.h"
+#include "recording/FauxLocationManager.h"
 #include "recording/RunStateMachine.h"
 #include "recording/StopWatch.h"
 #include "runscreen/GraphsVC.h"
@@ -163,8 +164,15 @@ void Model::loadLocationManager_inst() {
       clManager_.reset();
     }
   }
-  // The simulated replay manager takes over here once it exists; until then
-  // the real manager always serves.
+  if (gFauxLMEnabled && gFauxLMRunID > 0) {
+    if (auto faux = FauxLocationManager::initWithRunID_andTimeRatio(gFauxLMRunID, gFauxLMTimeRatio)) {
+      realCLManager_->setDelegate(nullptr);
+      faux->setDelegate(this);
+      faux->setDistanceFilter(loc::kDistanceFilterNone);
+      faux->setDesiredAccuracy(loc::kLocationAccuracyBest);
+      clManager_ = std::move(faux);
+    }
+  }
   if (!clManager_) {
     realCLManager_->setDelegate(this);
     clManager_ = realCLManager_;
@@ -221,11 +229,23 @@ bool Model::fauxLocationManagerLoaded() {
   return gModel && gModel->clManager_ && gModel->clManager_ != gModel->realCLManager_;
 }
 
+static FauxLocationManager* LoadedFauxLocationManager(loc::LocationManager* clManager) {
+  return dynamic_cast<FauxLocationManager*>(clManager);
+}
+
 // The simulated manager's waypoints: nothing while it is not loaded.
-void Model::fauxLocationManagerWaypointClearAll() {}
-void Model::fauxLocationManagerWaypointSet() {}
-void Model::fauxLocationManagerWaypointBackward() {}
-void Model::fauxLocationManagerWaypointForward() {}
+void Model::fauxLocationManagerWaypointClearAll() {
+  if (auto* faux = gModel ? LoadedFauxLocationManager(gModel->clManager_.get()) : nullptr) faux->waypointClearAll();
+}
+void Model::fauxLocationManagerWaypointSet() {
+  if (auto* faux = gModel ? LoadedFauxLocationManager(gModel->clManager_.get()) : nullptr) faux->waypointSet();
+}
+void Model::fauxLocationManagerWaypointBackward() {
+  if (auto* faux = gModel ? LoadedFauxLocationManager(gModel->clManager_.get()) : nullptr) faux->waypointBackward();
+}
+void Model::fauxLocationManagerWaypointForward() {
+  if (auto* faux = gModel ? LoadedFauxLocationManager(gModel->clManager_.get()) : nullptr) faux->waypointForward();
+}
 
 void Model::locationManager_didUpdateToLocation_fromLocation(loc::LocationManager*, const loc::Location& newLocation,
                                                              const std::optional<loc::Location>&) {
@@ -307,6 +327,7 @@ void Model::start() {
     readRunInfo(runID, &runTime, &stoppedTime, nullptr);
   }
   stopWatch_->start_runTime_stoppedTime_timeRatio(when, runTime, stoppedTime, 1.0);
+  if (auto* faux = LoadedFauxLocationManager(clManager_.get())) faux->startRun_startTime(when, startTime);
 
   if (!updateRunRecordTimer_) {
     updateRunRecordTimer_ = ns::Timer::scheduled(kUpdateRunRecordInterval, true, [this] { updateRunRecord(); });
@@ -353,6 +374,7 @@ void Model::stop() {
   lpManager_->stopRun(when);
   updateRunRecordTimer_.reset();
   shortenURLTimer_.reset();
+  if (auto* faux = LoadedFauxLocationManager(clManager_.get())) faux->stopRun();
   updateRunRecordBeforeStop();
   runStateMachine_->changeRunState_when(2, when);
   Run::purgeRunDataForRun(runID);
@@ -393,6 +415,7 @@ void Model::done(bool discard, bool autoSend) {
 
   applog("Model done", "");
   doneInvoked_ = true;
+  if (auto* faux = LoadedFauxLocationManager(clManager_.get())) faux->doneRun();
 
   const std::int32_t routeID = Run::getRouteForRun(runID);
   if (auto route = Route::routeWithRouteID(routeID)) {

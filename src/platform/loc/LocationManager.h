@@ -52,8 +52,9 @@ class LocationManager {
   virtual void startUpdatingLocation();
   virtual void stopUpdatingLocation();
   bool updating() const { return updating_; }
-  // The last fix delivered, none before the first.
-  const std::optional<Location>& location() const { return location_; }
+  // The last fix delivered, none before the first. A manager that makes its own
+  // fixes (the recorder's simulated one) answers its own.
+  virtual const std::optional<Location>& location() const { return location_; }
 
   // Hands a fix (or a failure) to the delegate while updating; otherwise it is
   // dropped. The fix becomes location().
