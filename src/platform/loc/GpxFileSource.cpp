@@ -70,7 +70,9 @@ class GpxDelegate : public xml::ParserDelegate {
   void parser_didEndElement(xml::Parser*, const std::string& name) override {
     if (!inPoint_) return;
     if (name == "ele") {
-      current_.hasEle = parseDouble(trim(text_), &current_.ele);
+      const std::string ele = trim(text_);
+      current_.hasEle = parseDouble(ele, &current_.ele);
+      current_.badEle = !ele.empty() && !current_.hasEle;
     } else if (name == "time") {
       current_.time = dateFromISO8601(trim(text_));
     } else if (name == current_.kind) {
@@ -85,6 +87,7 @@ class GpxDelegate : public xml::ParserDelegate {
     bool ok = false;
     double lat = 0, lon = 0, ele = 0;
     bool hasEle = false;
+    bool badEle = false;
     std::optional<ns::Date> time;
   };
   std::vector<Point> points_;
@@ -156,7 +159,8 @@ int queueTrack(std::vector<Location> points, ScriptedSource& source, std::option
   return static_cast<int>(points.size());
 }
 
-std::optional<std::vector<Location>> GpxFileSource::parse(const std::string& text, std::string* error) {
+std::optional<std::vector<Location>> GpxFileSource::parse(const std::string& text, std::string* error,
+                                                          const TrackAccuracy& accuracy) {
   GpxDelegate delegate;
   xml::Parser parser;
   parser.setDelegate(&delegate);
@@ -172,24 +176,32 @@ std::optional<std::vector<Location>> GpxFileSource::parse(const std::string& tex
   for (const auto& p : delegate.points_) {
     if (haveTrack && p.kind != "trkpt") continue;
     ++index;
-    if (!p.ok || !p.time) {
-      if (error) *error = ns::format("GPX point %d has %@", index, p.ok ? "no valid time" : "no valid position");
+    if (!p.ok || !p.time || p.badEle) {
+      if (error) {
+        *error = ns::format("GPX point %d has %@", index,
+                            !p.ok ? "no valid position" : (!p.time ? "no valid time" : "a bad elevation"));
+      }
       return std::nullopt;
     }
-    out.emplace_back(Coordinate2D{p.lat, p.lon}, p.hasEle ? p.ele : 0.0, kTrackHorizontalAccuracy,
-                     p.hasEle ? kTrackVerticalAccuracy : -1.0, *p.time);
+    // A replay cannot go back in time: the file is damaged or its points are out of order.
+    if (!out.empty() && *p.time < out.back().timestamp()) {
+      if (error) *error = ns::format("GPX point %d has a time earlier than the point before it", index);
+      return std::nullopt;
+    }
+    out.emplace_back(Coordinate2D{p.lat, p.lon}, p.hasEle ? p.ele : 0.0, accuracy.horizontal,
+                     p.hasEle ? accuracy.vertical : -1.0, *p.time);
   }
   return out;
 }
 
 int GpxFileSource::loadFile(const std::string& path, ScriptedSource& source, std::optional<ns::Date> start,
-                            std::string* error) {
+                            std::string* error, const TrackAccuracy& accuracy) {
   std::string text;
   if (!readFile(path, &text)) {
     if (error) *error = ns::format("cannot read %@", path);
     return -1;
   }
-  auto points = parse(text, error);
+  auto points = parse(text, error, accuracy);
   if (!points) return -1;
   return queueTrack(std::move(*points), source, start);
 }

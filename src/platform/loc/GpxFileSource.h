@@ -24,16 +24,24 @@ inline constexpr double kTrackVerticalAccuracy = 8.0;
 // "2011-05-01T08:00:00Z", with optional fraction and "+hh:mm" offset; nothing when malformed.
 std::optional<ns::Date> dateFromISO8601(const std::string& text);
 
+// What a track file does not say about its fixes.
+struct TrackAccuracy {
+  double horizontal = kTrackHorizontalAccuracy;
+  double vertical = kTrackVerticalAccuracy;  // given only to points with an elevation
+};
+
 // Queues the points (shifted to start, when given) and answers how many; -1 on failure.
 int queueTrack(std::vector<Location> points, ScriptedSource& source, std::optional<ns::Date> start);
 
 class GpxFileSource {
  public:
-  // The track points (trkpt, else rtept/wpt) of GPX text; nothing on malformed input, with *error set.
-  static std::optional<std::vector<Location>> parse(const std::string& text, std::string* error);
+  // The track points (trkpt, else rtept/wpt) of GPX text; nothing on malformed
+  // input (bad numbers, a point without a time, times going backwards), with *error set.
+  static std::optional<std::vector<Location>> parse(const std::string& text, std::string* error,
+                                                    const TrackAccuracy& accuracy = {});
   // Reads the file and queues its points; -1 on failure (with *error set).
   static int loadFile(const std::string& path, ScriptedSource& source, std::optional<ns::Date> start,
-                      std::string* error);
+                      std::string* error, const TrackAccuracy& accuracy = {});
 };
 
 }  // namespace loc
