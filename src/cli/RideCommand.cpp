@@ -150,6 +150,9 @@ class RideHost {
     RunStopDetection::classInit();
     Model::classInit();
     initialised_ = true;
+    // The launch announces the selected activity once; the speed meters and
+    // culling take their thresholds from it.
+    Activity::setSelectedActivityID(Activity::selectedActivityID());
     Model::loadLocationManager();
     Model::loadModelState();
     return true;
