@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -85,7 +84,7 @@ int usage(const std::string& command) {
     std::fprintf(stderr,
                  "usage: kelvo ride --gpx FILE [--every 60s] [--stop-at T --resume-at T] [--done|--discard|--no-done]\n"
                  "                  [--json] [--h-accuracy M] [--v-accuracy M] [--weight KG]\n"
-                 "  T: seconds since the start (90, 90s, 1.5m, 1h); --weight applies to a new home\n");
+                 "  T: seconds since the start (90, 90s, 1.5m, 1h); --weight applies to a home without a rider weight\n");
   }
   return 2;
 }
@@ -122,7 +121,6 @@ std::string jsonNumber(double v) {
 class RideHost {
  public:
   bool open(double newHomeWeight, std::string* error) {
-    const bool newHome = !std::filesystem::exists(SQLStatement::databasePath());
     SQLStatement::classInit();
     opened_ = true;
     const std::int32_t decision = SQLStatement::databaseMaintenanceRequired();
@@ -132,8 +130,8 @@ class RideHost {
     }
     if (decision != 0) SQLStatement::databaseMaintenance();
     loadPreferences();
-    if (newHome) {
-      // A rider weight makes the calories real.
+    if (!(gWeight > 0)) {
+      // A home that never had a rider weight gets one, so the calories are real.
       SQLStatement s("UPDATE settings SET weight=? WHERE key=1");
       s.bindDouble(newHomeWeight);
       s.step();
