@@ -27,6 +27,15 @@ std::string EditionConfig::productURLPattern() { return host("product", "http://
 std::string EditionConfig::sharingServerHost() { return host("sharing", "share.kelvo.invalid"); }
 std::string EditionConfig::deviceRequestServerHost() { return host("device-request", "device.kelvo.invalid"); }
 
+std::string EditionConfig::mapSiteURL(const std::string& language) {
+  for (const char* local : {"de", "fr", "es", "it", "ja"}) {
+    if (language == local) return "http://" + host(("map-" + language).c_str(), (language + ".maps.kelvo.invalid").c_str());
+  }
+  return "http://" + host("map", "maps.kelvo.invalid");
+}
+
+std::string EditionConfig::shortLinkURL() { return "http://" + host("short-link", "k.kelvo.invalid"); }
+
 void EditionConfig::setHostOverride(const std::string& name, const std::string& h) { overrides()[name] = h; }
 void EditionConfig::clearHostOverrides() { overrides().clear(); }
 

@@ -13,6 +13,12 @@ struct EditionConfig {
   static std::string productURLPattern();                  // "%@" takes the lower-cased app name
   static std::string sharingServerHost();                  // the maker's sharing server
   static std::string deviceRequestServerHost();            // the maker's device-request server
+  // The public map web site that shows a KML file given in its "q" query key,
+  // one address each for "de", "fr", "es", "it" and "ja" (lower case) and one
+  // for every other language; no trailing "/".
+  static std::string mapSiteURL(const std::string& language);
+  // The URL shortener's short-link address; a hash is appended after "/".
+  static std::string shortLinkURL();
   // Tests and the command line point hosts at a loopback server.
   static void setHostOverride(const std::string& name, const std::string& host);
   static void clearHostOverrides();

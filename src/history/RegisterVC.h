@@ -15,6 +15,9 @@ class RegisterVC : public ui::ViewController {
   // The address to mail after every ride, when the user asked for it and is
   // registered; nothing while offline.
   static std::optional<std::string> runDoneToEmailAddr();
+  // The sender of the run-done e-mail: "First Last <addr>", one name with the
+  // address, or the bare address; nothing without an address (RegisterVC+EmailAddr.cpp).
+  static std::optional<std::string> fullFromEmailAddr();
 };
 
 }  // namespace kelvo

@@ -15,6 +15,9 @@ class EmailUpdates {
   static void doneRunWithSend(bool send);
   // An enabled automatic message type carries the map link.
   static bool emailUpdatesAnyEnabledAutoMessageTypeHasMapLink();
+  // E-mail goes out from the no-reply address, so no From line is written
+  // (EmailUpdates+FromNoReply.cpp).
+  static bool fromNoReply();
 };
 
 }  // namespace kelvo

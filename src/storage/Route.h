@@ -46,6 +46,15 @@ class Route : public ns::Object {
   static std::shared_ptr<Route> routeWithRouteID(std::int32_t routeID);
   // "NewRoute" for 0, "All" for -1, nothing for other negatives and unknown IDs.
   static std::optional<std::string> nameForRouteID(std::int32_t routeID);
+  // Exports of a route's runs (Route+Sharing.cpp). "<app>-Route-<ID or All>.<fileType>".
+  static std::string filenameForRouteID_fileType(std::int32_t routeID, const std::string& fileType);
+  // "<app>-Route-<name>.<fileType>", the name made safe for a file name: spaces
+  // and path separators become "-", control characters and ".." go.
+  static std::string emailAttachmentFilenameForRouteID_fileType(std::int32_t routeID, const std::string& fileType);
+  static std::string emailSubjectForRouteID(std::int32_t routeID);
+  // Nothing without an installation ID.
+  static std::optional<std::string> serverDataFileURLForRouteID_fileType(std::int32_t routeID,
+                                                                          const std::string& fileType);
 
   static std::int32_t
   addRouteWithName_bmwEnabled_competitorsEnabled_showMapIcons_showGraphsIcons_officialEnabled_officialDistance_officialRunTime_useOfficialDistance(

@@ -1,10 +1,370 @@
-// The run's device-calendar event and sharing helpers. Only the calendar event
-// removal that deleting a run needs is here so far: runs are not copied into the
-// device calendar yet, so there is no event to remove.
+// The forms a finished run leaves the device in: file names and e-mail texts,
+// server and map links, the run-done e-mail and file uploads, and the run's
+// device-calendar event. Every sender builds them here, so they agree.
+#include <cctype>
+
+#include "ek/EventStore.h"
+#include "foundation/Applog.h"
+#include "foundation/EditionConfig.h"
+#include "foundation/Globals.h"
+#include "foundation/Helpers.h"
+#include "foundation/Identity.h"
+#include "foundation/NeighbourCalls.h"
+#include "foundation/Units.h"
+#include "history/CalendarSettings.h"
+#include "history/RegisterVC.h"
+#include "messaging/AutoMessage.h"
+#include "messaging/EmailUpdates.h"
+#include "ns/DateFormatter.h"
+#include "ns/Format.h"
+#include "ns/Locale.h"
+#include "ns/StringEncoding.h"
+#include "storage/Activity.h"
+#include "storage/ActivityType.h"
+#include "storage/Route.h"
 #include "storage/Run.h"
+#include "transfer/RunCSV.h"
+#include "transfer/RunGPX.h"
+#include "transfer/RunKML.h"
+#include "transfer/UploadFile.h"
+#include "ui/AlertView.h"
 
 namespace kelvo {
 
-void Run::deleteCalendarEventForRun(std::int32_t) {}
+namespace {
+
+constexpr std::int32_t kCalendarTitleTransport = 3;
+constexpr std::int32_t kCalendarNoteTransport = 4;
+constexpr std::int32_t kAutoMessageTypeOnDone = 3;
+
+// Both made once; each use first takes the run's time zone.
+ns::DateFormatter& dateFormatterFilename() {
+  static ns::DateFormatter f = [] {
+    ns::DateFormatter d;
+    d.setLocale(ns::Locale::localeWithLocaleIdentifier("en_US"));
+    d.setDateFormat("yyyyMMdd-HHmm");
+    return d;
+  }();
+  return f;
+}
+
+ns::DateFormatter& dateFormatterMediumStyle() {
+  static ns::DateFormatter f = [] {
+    ns::DateFormatter d;
+    d.setDateStyle(ns::DateFormatterStyle::Medium);
+    d.setTimeStyle(ns::DateFormatterStyle::Medium);
+    return d;
+  }();
+  return f;
+}
+
+std::string mediumDate(ns::Date date, const ns::TimeZone& zone) {
+  ns::DateFormatter& f = dateFormatterMediumStyle();
+  f.setTimeZone(zone);
+  return f.stringFromDate(date);
+}
+
+std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  return s;
+}
+
+// A header line ends at its line break: text typed by the user must not
+// start a header of its own.
+std::string headerValue(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c != '\r' && c != '\n') out += c;
+  }
+  return out;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct RunSummary {
+  std::int32_t routeID = 0;
+  std::int32_t activityID = 0;
+  ns::Date startTime;
+  ns::TimeZone startTimeZone;
+  double runTime = 0, stoppedTime = 0, distance = 0, ascent = 0, descent = 0, calories = 0, weight = 0;
+  bool official = false;
+};
+
+bool readSummary(std::int32_t runID, RunSummary* s) {
+  return Run::
+      getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+          runID, &s->routeID, &s->activityID, &s->startTime, &s->startTimeZone, &s->runTime, &s->stoppedTime,
+          &s->distance, &s->ascent, &s->descent, &s->calories, &s->weight, &s->official);
+}
+
+std::string failureText(const ns::Error& error, const char* what) {
+  return ns::format("%@ failed, code=%d, domain=\"%@\", description=\"%@\"", what, error.code, error.domain,
+                    error.localizedDescription);
+}
+
+void showAlert(const std::string& title, const std::string& message) {
+  auto alert = std::make_shared<ui::AlertView>(title, message, nullptr, LocStr("OK"), std::vector<std::string>{});
+  alert->show();
+}
+
+// Queues a file of the run under its file name for the sharing server.
+void uploadRunFile(std::int32_t runID, const std::string& fileType, const std::optional<ns::Data>& data) {
+  if (!data) return;
+  std::string name = Run::filenameForRun_fileType_runFileType(runID, fileType, 0);
+  if (name.empty() || !UploadFile::createDataUploadFile_data(name, *data)) return;
+  UploadFile::createPostBodyFiles();
+  UploadFile::uploadFiles();
+}
+
+}  // namespace
+
+// ---- names and texts ----
+
+std::string Run::filenameForRun_fileType_runFileType(std::int32_t runID, const std::string& fileType,
+                                                     std::int32_t runFileType) {
+  RunSummary s;
+  if (!readSummary(runID, &s)) {
+    applog("Run filenameForRun", "no run %d", runID);
+    return "";
+  }
+  auto type = Activity::activityTypeForActivityID(s.activityID);
+  ns::DateFormatter& f = dateFormatterFilename();
+  f.setTimeZone(s.startTimeZone);
+  const char* part = runFileType == 1 ? "-Splits" : runFileType == 2 ? "-Locations" : "";
+  std::string name = ns::format("%@-%@%@-%@.%@", GetAppName(), type ? type->code() : std::string(), part,
+                                f.stringFromDate(s.startTime), fileType);
+  return replaceAll(name, " ", "-");
+}
+
+std::string Run::emailAttachmentFilenameForRun_fileType_runFileType(std::int32_t runID, const std::string& fileType,
+                                                                    std::int32_t runFileType) {
+  return filenameForRun_fileType_runFileType(runID, fileType, runFileType);
+}
+
+std::string Run::emailSubjectForRun_runFileType(std::int32_t runID, std::int32_t runFileType) {
+  RunSummary s;
+  if (!readSummary(runID, &s)) {
+    applog("Run emailSubjectForRun", "no run %d", runID);
+    return "";
+  }
+  auto type = Activity::activityTypeForActivityID(s.activityID);
+  std::string part = runFileType == 1   ? ns::format(" %@", LocStr("SplitsTitle"))
+                     : runFileType == 2 ? ns::format(" %@", LocStr("Locations"))
+                                        : "";
+  return ns::format("%@ %@%@ %@", GetAppName(),
+                    type ? type->activityTypeLocStrWithFormat("ActivityTypeNameFor%@") : std::string(), part,
+                    mediumDate(s.startTime, s.startTimeZone));
+}
+
+// ---- links ----
+
+std::optional<std::string> Run::serverDataFileURLForRun_scheme_fileType_runFileType(std::int32_t runID,
+                                                                                  const std::string& scheme,
+                                                                                  const std::string& fileType,
+                                                                                  std::int32_t runFileType) {
+  std::optional<std::string> directory = GetServerDataDirectoryURL(scheme);
+  if (!directory) return std::nullopt;
+  std::string name = filenameForRun_fileType_runFileType(runID, fileType, runFileType);
+  if (name.empty()) return std::nullopt;
+  return ns::format("%@/%@", *directory, name);
+}
+
+std::string Run::googleMapsURLForRun_fileType(std::int32_t runID, const std::string& fileType) {
+  std::optional<std::string> fileURL = serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", fileType, 0);
+  if (!fileURL) return "";
+  return ns::format("%@/?q=%@", EditionConfig::mapSiteURL(lower(GetPreferredLanguage())), *fileURL);
+}
+
+std::optional<std::string> Run::shortenedGoogleMapsURLForRun(std::int32_t runID) {
+  std::string hash = shortenedURLUserHashForRun(runID);
+  if (hash.empty()) return std::nullopt;
+  return ns::format("%@/%@", EditionConfig::shortLinkURL(), hash);
+}
+
+// ---- the run-data e-mail ----
+
+std::string Run::runDataEmailForRun_runDataExportType(std::int32_t runID, std::int32_t runDataExportType) {
+  RunSummary s;
+  if (!readSummary(runID, &s)) {
+    applog("Run runDataEmailForRun", "no run %d", runID);
+    return "";
+  }
+  s.descent = getDescentForRun_recomputeAndUpdate(runID, true);
+  auto activity = Activity::activityWithID(s.activityID);
+  auto type = activity ? activity->activityType() : nullptr;
+  std::int32_t measure = activity ? activity->distanceMeasure() : gAppDistanceMeasure;
+  bool speedBased = activity ? activity->speedBased() : false;
+
+  std::string text;
+  text += ns::format(LocStr("EmailRouteFmt").c_str(), Route::nameForRouteID(s.routeID).value_or(""));
+  text += ns::format(LocStr("EmailActivityFmt").c_str(), activity ? activity->name() : std::string());
+
+  // A link whose address cannot be made yet (no installation ID) is left out.
+  auto link = [&text](const char* key, const std::optional<std::string>& url) {
+    if (!url || url->empty()) return;
+    applog("Run runDataEmailForRun", "%@", *url);
+    text += ns::format(LocStr(key).c_str(), *url);
+  };
+  switch (runDataExportType) {
+    case 0:
+      link("EmailGoogleMapsURLFmt", googleMapsURLForRun_fileType(runID, RunKML::fileType()));
+      link("EmailShortenedGoogleMapsURLFmt", shortenedGoogleMapsURLForRun(runID));
+      link("EmailImportURLFmt", serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunKML::fileType(), 0));
+      break;
+    case 2:
+      link("EmailGPXFileURLFmt", serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunGPX::fileType(), 0));
+      break;
+    case 4:
+      link("EmailKMLFileURLFmt", serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunKML::fileType(), 0));
+      break;
+    case 6:
+      link("EmailCSVFileURLFmt", serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunCSV::fileType(), 0));
+      break;
+    case 8:
+      link("EmailCSVFileURLFmt", serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunCSV::fileType(), 1));
+      break;
+    default:
+      break;
+  }
+
+  text += ns::format(LocStr("EmailStartedFmt").c_str(), mediumDate(s.startTime, s.startTimeZone));
+  text += ns::format("%@: %@\n", type ? type->activityTypeLocStrWithFormat("%@Time") : std::string(),
+                     TimeIntervalFormatter::stringFromTimeInterval_unlimited(s.runTime, false));
+  text += ns::format(LocStr("EmailStoppedTimeFmt").c_str(),
+                     TimeIntervalFormatter::stringFromTimeInterval_unlimited(s.stoppedTime, false));
+  text += ns::format(LocStr("EmailDistanceFmt").c_str(), DistanceMajorString(measure, s.distance, true, false, false));
+  double maxSpeed = 0, minPace = 0;
+  getMaxSpeed_minPace_forRun_recomputeAndUpdate(&maxSpeed, &minPace, runID, true);
+  if (speedBased) {
+    text += ns::format(LocStr("EmailAverageSpeedFmt").c_str(),
+                       SpeedMajorString(measure, ComputeSpeed(s.distance, s.runTime), true));
+    text += ns::format(LocStr("EmailFastestSpeedFmt").c_str(), SpeedMajorString(measure, maxSpeed, true));
+  } else {
+    text += ns::format(LocStr("EmailAveragePaceFmt").c_str(),
+                       PaceMajorString(measure, ComputePace(s.distance, s.runTime), true));
+    text += ns::format(LocStr("EmailFastestPaceFmt").c_str(), PaceMajorString(measure, minPace, true));
+  }
+  text += ns::format(LocStr("EmailAscentFmt").c_str(), DistanceMinorString(measure, s.ascent, true, false));
+  text += ns::format(LocStr("EmailDescentFmt").c_str(), DistanceMinorString(measure, s.descent, true, false));
+  text += ns::format(LocStr(gAppUseCalories ? "EmailCaloriesFmt" : "EmailEnergyBurnFmt").c_str(),
+                     CaloriesString(s.calories, true));
+  text += ns::format(LocStr("EmailOfficialFmt").c_str(), LocStr(s.official ? "Yes" : "No"));
+  std::string notes = getNotesForRun(runID);
+  if (!notes.empty()) text += ns::format(LocStr("EmailNotesFmt").c_str(), notes);
+  text += ns::format("\n%@", GetProductURL());
+  return text;
+}
+
+// ---- uploads ----
+
+void Run::uploadRunDoneEmailForRun_emailAddr(std::int32_t runID, const std::string& emailAddr) {
+  NeighbourCalls::note(ns::format("Run uploadRunDoneEmailForRun %d %@", runID, emailAddr));
+  if (gPhoneSimulator) return;
+  std::string text;
+  std::optional<std::string> from = RegisterVC::fullFromEmailAddr();
+  if (!EmailUpdates::fromNoReply() && from && !from->empty()) {
+    text += ns::format("From: %@\n", headerValue(*from));
+  }
+  text += ns::format("To: %@\n", headerValue(emailAddr));
+  text += ns::format("Subject: %@\n\n", headerValue(emailSubjectForRun_runFileType(runID, 0)));
+  text += runDataEmailForRun_runDataExportType(runID, 0);
+  text += "\n";
+  if (!UploadFile::createDataUploadFile_data("runDoneEmail.txt", ns::Data(text.begin(), text.end()))) return;
+  UploadFile::createPostBodyFiles();
+  UploadFile::uploadFiles();
+}
+
+void Run::uploadGPXFileForRun(std::int32_t runID) {
+  auto writer = RunGPX::initWithRunID_includeTavixXML(runID, true);
+  if (writer) uploadRunFile(runID, RunGPX::fileType(), writer->data());
+}
+
+void Run::uploadKMLFileForRun(std::int32_t runID) {
+  auto writer = RunKML::initWithRunID_includeTavixXML(runID, true);
+  if (writer) uploadRunFile(runID, RunKML::fileType(), writer->data());
+}
+
+// ---- the device-calendar event ----
+
+void Run::setCalendarEventForRun_alertOnSuccess_alertOnFailure(std::int32_t runID, bool alertOnSuccess,
+                                                               bool alertOnFailure) {
+  NeighbourCalls::note(ns::format("Run setCalendarEventForRun %d", runID));
+  std::string title, notes;
+  if (auto message = AutoMessage::autoMessageForRun_transport_type(runID, kCalendarTitleTransport,
+                                                                   kAutoMessageTypeOnDone)) {
+    title = message->string();
+  }
+  if (auto message = AutoMessage::autoMessageForRun_transport_type(runID, kCalendarNoteTransport,
+                                                                   kAutoMessageTypeOnDone)) {
+    notes = message->string();
+  }
+
+  bool allDay = CalendarSettings::allDayEnabled();
+  ek::EventStore* store = CalendarSettings::eventStore();
+  if (!store) {
+    applog("Run setCalendarEventForRun", "no calendar store");
+    return;
+  }
+  std::shared_ptr<ek::Calendar> calendar = CalendarSettings::calendar();
+  if (!calendar) calendar = CalendarSettings::defaultCalendar();
+
+  std::shared_ptr<ek::Event> event;
+  std::string eventID = getCalendarEventIDForRun(runID);
+  if (!eventID.empty()) event = store->eventWithIdentifier(eventID);
+  if (event) {
+    bool wrongKind = !allDay && event->allDay();
+    bool otherCalendar = calendar && event->calendar() &&
+                         ns::caseInsensitiveCompare(calendar->title(), event->calendar()->title()) != 0;
+    if (wrongKind || otherCalendar) {
+      ns::Error error;
+      if (!store->removeEvent_span_error(event, ek::kSpanThisEvent, &error)) {
+        applog("Run setCalendarEventForRun", "%@", failureText(error, "remove"));
+      }
+      event.reset();
+    }
+  }
+  bool isNew = !event;
+  if (isNew) event = ek::Event::eventWithEventStore(*store);
+
+  RunSummary s;
+  if (!readSummary(runID, &s)) return;
+  event->setCalendar(calendar);
+  event->setTitle(title);
+  event->setStartDate(s.startTime);
+  event->setEndDate(s.startTime.dateByAddingTimeInterval(s.runTime + s.stoppedTime));
+  event->setAllDay(allDay);
+  event->setNotes(notes);
+  if (s.routeID > 0) event->setLocation(Route::nameForRouteID(s.routeID).value_or(""));
+
+  ns::Error error;
+  if (!store->saveEvent_span_error(event, ek::kSpanThisEvent, &error)) {
+    applog("Run setCalendarEventForRun", "%@", failureText(error, "save"));
+    if (alertOnFailure) {
+      showAlert(LocStr("SyncWithCalendarFailureTitle"),
+                ns::format(LocStr("SyncWithCalendarFailureMessageFmt").c_str(), error.localizedDescription));
+    }
+    return;
+  }
+  if (isNew) setCalendarEventID_forRun(event->eventIdentifier(), runID);
+  if (alertOnSuccess) showAlert(LocStr("SyncWithCalendarSuccessTitle"), "");
+}
+
+void Run::deleteCalendarEventForRun(std::int32_t runID) {
+  std::string eventID = getCalendarEventIDForRun(runID);
+  if (eventID.empty()) return;
+  ek::EventStore* store = CalendarSettings::eventStore();
+  if (!store) return;
+  std::shared_ptr<ek::Event> event = store->eventWithIdentifier(eventID);
+  if (!event) return;
+  ns::Error error;
+  if (!store->removeEvent_span_error(event, ek::kSpanThisEvent, &error)) {
+    applog("Run deleteCalendarEventForRun", "%@", failureText(error, "remove"));
+    return;
+  }
+  setCalendarEventID_forRun("", runID);
+}
 
 }  // namespace kelvo

@@ -214,14 +214,36 @@ class Run : public ns::Object {
   static bool calculateCaloriesForRun_flat_pCalories(std::int32_t runID, bool flat, double* pCalories);
   static void calculateCaloriesForRuns(const std::vector<std::int32_t>& runIDs);
 
-  // The run's device-calendar event (Run+Sharing.cpp).
-  static void deleteCalendarEventForRun(std::int32_t runID);
-
-  // Run-done e-mail, calendar event and map link (Run+RunDone.cpp).
+  // ---- sharing: file names, texts, links, uploads, calendar (Run+Sharing.cpp) ----
+  // "<app>-<type code>[-Splits|-Locations]-yyyyMMdd-HHmm.<fileType>" in the
+  // run's time zone, spaces as "-". Run file types: 0 the run, 1 its splits,
+  // 2 its locations.
+  static std::string filenameForRun_fileType_runFileType(std::int32_t runID, const std::string& fileType,
+                                                         std::int32_t runFileType);
+  static std::string emailAttachmentFilenameForRun_fileType_runFileType(std::int32_t runID,
+                                                                        const std::string& fileType,
+                                                                        std::int32_t runFileType);
+  static std::string emailSubjectForRun_runFileType(std::int32_t runID, std::int32_t runFileType);
+  // The run-data e-mail body. Export types: 0 map link, 2 GPX, 4 KML, 6 CSV and
+  // 8 splits CSV links; the others (attachments) carry no link.
+  static std::string runDataEmailForRun_runDataExportType(std::int32_t runID, std::int32_t runDataExportType);
+  // The run file's address on the sharing server; nothing without an installation ID.
+  static std::optional<std::string> serverDataFileURLForRun_scheme_fileType_runFileType(std::int32_t runID,
+                                                                                      const std::string& scheme,
+                                                                                      const std::string& fileType,
+                                                                                      std::int32_t runFileType);
+  // The map web site's page of the run's file; "" when there is no server URL.
   static std::string googleMapsURLForRun_fileType(std::int32_t runID, const std::string& fileType);
+  // The short link of the run's map; nothing without a stored user hash.
+  static std::optional<std::string> shortenedGoogleMapsURLForRun(std::int32_t runID);
+  // Queues "runDoneEmail.txt" for the server to mail (not on the simulator).
   static void uploadRunDoneEmailForRun_emailAddr(std::int32_t runID, const std::string& emailAddr);
+  static void uploadGPXFileForRun(std::int32_t runID);
+  static void uploadKMLFileForRun(std::int32_t runID);
+  // Copies the run into the device calendar as one event and keeps its identifier.
   static void setCalendarEventForRun_alertOnSuccess_alertOnFailure(std::int32_t runID, bool alertOnSuccess,
                                                                    bool alertOnFailure);
+  static void deleteCalendarEventForRun(std::int32_t runID);
 
   // ---- record fields ----
   std::int32_t runID() const { return runID_; }

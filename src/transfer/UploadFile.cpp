@@ -126,6 +126,35 @@ std::optional<std::string> UploadFile::createStatsUploadFile(const std::optional
   return name;
 }
 
+std::optional<std::string> UploadFile::createDataUploadFile_data(const std::string& fileName, const ns::Data& data) {
+  // The name becomes a path in Documents and a line of the request file.
+  if (fileName.empty() || fileName == "." || fileName == ".." ||
+      fileName.find_first_of("/\\\r\n") != std::string::npos) {
+    applog("UploadFile createDataUploadFile", "refused file name \"%@\"", fileName);
+    return std::nullopt;
+  }
+  if (!ns::FileManager::defaultManager().createFileAtPath_contents(documentsPath(fileName), data)) {
+    applog("UploadFile createDataUploadFile", "cannot write %@", fileName);
+    return std::nullopt;
+  }
+  std::string name = haveUploadFile(fileName).value_or(getNewUploadFile());
+  std::vector<std::pair<std::string, std::string>> keys = {
+      {"URL", ns::format("http://%@/upload-3/", EditionConfig::deviceRequestServerHost())},
+      {"Method", "POST"},
+      {"Quiet", "yes"},
+      {"Keep-Upon-Failure", "yes"},
+      {"Restart", "no"},
+      {"Input", fileName},
+      {"Output", fileName},
+      {"Remove-Input", "yes"},
+  };
+  if (!saveUploadFile(documentsPath(name), keys)) {
+    applog("UploadFile createDataUploadFile", "cannot save %@", name);
+    return std::nullopt;
+  }
+  return name;
+}
+
 void UploadFile::removeAllUploads() {
   ns::FileManager& fm = ns::FileManager::defaultManager();
   for (const std::string& name : requestFileNames()) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "ns/Value.h"
+
 namespace kelvo {
 
 class UploadFile {
@@ -24,6 +26,10 @@ class UploadFile {
   static void promoteRestartUploads();
   // Whether the database or the log is queued.
   static bool haveSupportUpload();
+  // Writes the data to Documents/<fileName> and queues its POST under that name
+  // (reusing a queued request of the same Input). The name must be a plain file
+  // name. Returns the request file name; nothing (logged) when it cannot be written.
+  static std::optional<std::string> createDataUploadFile_data(const std::string& fileName, const ns::Data& data);
   // Body files of the eligible requests; a sending pass. Not built yet.
   static void createPostBodyFiles();
   static void uploadFiles();

@@ -174,7 +174,8 @@ bool fail(ns::Error* error, int code, const std::string& description) {
 bool storeCalendar(const Calendar& calendar, const CalendarFile& file, ns::Error* error) {
   auto& fm = ns::FileManager::defaultManager();
   std::string directory = EventStore::calendarsDirectory();
-  if (!fm.fileExistsAtPath(directory) && !fm.createDirectoryAtPath(directory, true)) {
+  bool isDirectory = false;
+  if ((!fm.fileExistsAtPath(directory, &isDirectory) || !isDirectory) && !fm.createDirectoryAtPath(directory, true)) {
     return fail(error, kErrorInternalFailure, "The calendar folder cannot be made.");
   }
   std::string path = EventStore::pathForCalendar(calendar);

@@ -1,0 +1,22 @@
+#include "history/RegisterVC.h"
+
+#include "ns/Format.h"
+#include <sqlite3.h>
+
+#include "storage/SQLStatement.h"
+
+namespace kelvo {
+
+std::optional<std::string> RegisterVC::fullFromEmailAddr() {
+  SQLStatement stmt("SELECT firstName, lastName, emailAddr FROM register WHERE key=1");
+  if (stmt.step() != SQLITE_ROW) return std::nullopt;
+  std::string firstName = stmt.columnNSString();
+  std::string lastName = stmt.columnNSString();
+  std::string emailAddr = stmt.columnNSString();
+  if (emailAddr.empty()) return std::nullopt;
+  std::string name = !firstName.empty() && !lastName.empty() ? ns::format("%@ %@", firstName, lastName)
+                                                             : firstName + lastName;
+  return name.empty() ? emailAddr : ns::format("%@ <%@>", name, emailAddr);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,304 @@
+// File names, texts and links of a shared run, the queued run-done e-mail, and
+// the run's device-calendar event.
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "RecordsTestSupport.h"
+#include "ek/EventStore.h"
+#include "foundation/EditionConfig.h"
+#include "foundation/Identity.h"
+#include "ns/FileManager.h"
+#include "platform/Environment.h"
+#include "ui/AlertView.h"
+#include "ui/Application.h"
+
+namespace kelvo::test {
+namespace {
+
+// 2011-05-04 05:30 UTC, 07:30 in Berlin.
+constexpr ns::Date kMay4 = ns::Date::dateWithTimeIntervalSince1970(1304487000.0);
+
+std::size_t countOf(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + 1)) ++n;
+  return n;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+    lines.push_back(text.substr(start, nl - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+class RunSharingTest : public RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    app_ = GetAppName();
+    routeID_ = addRoute("My Hill Loop");
+    runID_ = kelvo::Run::
+        addRunWithRouteID_activityID_startTime_runTime_stoppedTime_distance_ascent_descent_calories_weight_official_runEditFlags_coordinateHasSpeed_altitudeHasClimbSpeed(
+            routeID_, 1, kMay4, 1800, 120, 5000, 40, 0, 300, 70, false, 0, true, true);
+    SQLStatement stmt("UPDATE run SET startTimeZone='Europe/Berlin' WHERE runID=?");
+    stmt.bindInt(runID_);
+    stmt.step();
+  }
+  void TearDown() override {
+    gAppInstanceID.clear();
+    EditionConfig::clearHostOverrides();
+    ek::EventStore::resetForTesting();
+    RecordsTest::TearDown();
+  }
+
+  static void useInstallation() {
+    gAppInstanceID = "abcd1234efgh5678";
+    EditionConfig::setHostOverride("sharing", "127.0.0.1:8080");
+    EditionConfig::setHostOverride("map", "127.0.0.1:8081");
+    EditionConfig::setHostOverride("map-de", "127.0.0.1:8082");
+    EditionConfig::setHostOverride("short-link", "127.0.0.1:8083");
+  }
+
+  static std::string documents(const std::string& name) { return readFileBytes(ns::FileManager::documentsDirectory() + "/" + name); }
+
+  std::string app_;
+  std::int32_t routeID_ = 0;
+  std::int32_t runID_ = 0;
+};
+
+TEST_F(RunSharingTest, FileNamesAndSubjectsInTheRunsTimeZone) {
+  using R = kelvo::Run;
+  EXPECT_EQ(R::filenameForRun_fileType_runFileType(runID_, "gpx", 0), app_ + "-Run-20110504-0730.gpx");
+  EXPECT_EQ(R::filenameForRun_fileType_runFileType(runID_, "csv", 1), app_ + "-Run-Splits-20110504-0730.csv");
+  EXPECT_EQ(R::filenameForRun_fileType_runFileType(runID_, "csv", 2), app_ + "-Run-Locations-20110504-0730.csv");
+  EXPECT_EQ(R::emailAttachmentFilenameForRun_fileType_runFileType(runID_, "kml", 0), app_ + "-Run-20110504-0730.kml");
+  EXPECT_EQ(R::filenameForRun_fileType_runFileType(999, "gpx", 0), "");
+
+  std::string subject = R::emailSubjectForRun_runFileType(runID_, 0);
+  EXPECT_EQ(subject.rfind(app_ + " Run ", 0), 0u) << subject;
+  EXPECT_NE(subject.find("7:30"), std::string::npos) << subject;
+  EXPECT_EQ(R::emailSubjectForRun_runFileType(runID_, 1).rfind(app_ + " Run Splits ", 0), 0u);
+  EXPECT_EQ(R::emailSubjectForRun_runFileType(runID_, 2).rfind(app_ + " Run Locations ", 0), 0u);
+}
+
+TEST_F(RunSharingTest, RouteNamesBecomeSafeFileNames) {
+  struct Case {
+    const char* name;
+    const char* piece;
+  };
+  const Case cases[] = {
+      {"My Hill Loop", "My-Hill-Loop"},
+      {"../../etc/passwd", ".-.-etc-passwd"},
+      {"a\\b/c", "a-b-c"},
+      {"Tab\there\r\nnext\x7f", "Tabherenext"},
+      {"Lake...Side", "Lake.Side"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Route::setName_forRouteID(c.name, routeID_);
+    std::string file = Route::emailAttachmentFilenameForRouteID_fileType(routeID_, "csv");
+    EXPECT_EQ(file, app_ + "-Route-" + c.piece + ".csv");
+    EXPECT_EQ(file.find('/'), std::string::npos);
+    EXPECT_EQ(file.find(".."), std::string::npos);
+    std::string subject = Route::emailSubjectForRouteID(routeID_);
+    EXPECT_EQ(subject.find_first_of("\r\n"), std::string::npos);
+  }
+  EXPECT_EQ(Route::filenameForRouteID_fileType(-1, "csv"), app_ + "-Route-All.csv");
+  EXPECT_EQ(Route::filenameForRouteID_fileType(routeID_, "csv"), ns::format("%@-Route-%d.csv", app_, routeID_));
+  Route::setName_forRouteID("Hill", routeID_);
+  EXPECT_EQ(Route::emailSubjectForRouteID(routeID_), app_ + " Route Hill");
+}
+
+TEST_F(RunSharingTest, LinksNeedAnInstallationAndFollowTheLanguage) {
+  using R = kelvo::Run;
+  EXPECT_FALSE(R::serverDataFileURLForRun_scheme_fileType_runFileType(runID_, "http", "kml", 0));
+  EXPECT_EQ(R::googleMapsURLForRun_fileType(runID_, "kml"), "");
+  EXPECT_FALSE(Route::serverDataFileURLForRouteID_fileType(routeID_, "csv"));
+
+  useInstallation();
+  const std::string kml = "http://127.0.0.1:8080/abcd/1234/efgh/5678/" + app_ + "-Run-20110504-0730.kml";
+  EXPECT_EQ(R::serverDataFileURLForRun_scheme_fileType_runFileType(runID_, "http", "kml", 0), kml);
+  EXPECT_EQ(Route::serverDataFileURLForRouteID_fileType(-1, "csv"),
+            "http://127.0.0.1:8080/abcd/1234/efgh/5678/" + app_ + "-Route-All.csv");
+
+  struct Case {
+    const char* language;
+    const char* site;
+  };
+  for (Case c : {Case{"de", "http://127.0.0.1:8082"}, Case{"DE", "http://127.0.0.1:8082"},
+                 Case{"pt", "http://127.0.0.1:8081"}, Case{"en", "http://127.0.0.1:8081"}}) {
+    platform::Environment::current().preferredLanguages = {c.language};
+    EXPECT_EQ(R::googleMapsURLForRun_fileType(runID_, "kml"), std::string(c.site) + "/?q=" + kml) << c.language;
+  }
+
+  EXPECT_FALSE(R::shortenedGoogleMapsURLForRun(runID_));
+  R::setShortenedURLUserHash_forRun("V2stc", runID_);
+  EXPECT_EQ(R::shortenedGoogleMapsURLForRun(runID_), "http://127.0.0.1:8083/V2stc");
+}
+
+TEST_F(RunSharingTest, BodyCarriesTheLinksOfItsExportType) {
+  using R = kelvo::Run;
+  // Without an installation no link can be made: the lines are left out.
+  std::string body = R::runDataEmailForRun_runDataExportType(runID_, 0);
+  EXPECT_EQ(countOf(body, "http://127.0.0.1"), 0u);
+  EXPECT_NE(body.find("Route: My Hill Loop\n"), std::string::npos) << body;
+  EXPECT_NE(body.find(kelvo::Run::getOfficialForRun(runID_) ? "Official: Yes\n" : "Official: No\n"), std::string::npos)
+      << body;
+  EXPECT_NE(body.find("Run Time: 30:00\nStopped time: 2:00\n"), std::string::npos) << body;
+  EXPECT_EQ(body.find("Notes:"), std::string::npos);
+  EXPECT_EQ(body.substr(body.size() - GetProductURL().size() - 1), "\n" + GetProductURL());
+
+  useInstallation();
+  R::setNotes_forRun("Windy", runID_);
+  const std::string base = "http://127.0.0.1:8080/abcd/1234/efgh/5678/" + app_ + "-Run-";
+  struct Case {
+    std::int32_t type;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {0, {"Map: http://127.0.0.1:8081/?q=" + base + "20110504-0730.kml", "Import link: " + base + "20110504-0730.kml"}},
+      {2, {"GPX file: " + base + "20110504-0730.gpx"}},
+      {4, {"KML file: " + base + "20110504-0730.kml"}},
+      {6, {"CSV file: " + base + "20110504-0730.csv"}},
+      {8, {"CSV file: " + base + "Splits-20110504-0730.csv"}},
+      {1, {}}, {3, {}}, {5, {}}, {7, {}}, {42, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    body = R::runDataEmailForRun_runDataExportType(runID_, c.type);
+    EXPECT_EQ(countOf(body, "http://127.0.0.1:808"), c.lines.size() + (c.type == 0 ? 1 : 0)) << body;
+    for (const std::string& line : c.lines) EXPECT_NE(body.find(line + "\n"), std::string::npos) << line;
+    EXPECT_EQ(body.find("Short map link"), std::string::npos);
+    EXPECT_NE(body.find("Notes: Windy\n"), std::string::npos);
+  }
+  R::setShortenedURLUserHash_forRun("V2stc", runID_);
+  EXPECT_NE(R::runDataEmailForRun_runDataExportType(runID_, 0).find("Short map link: http://127.0.0.1:8083/V2stc\n"),
+            std::string::npos);
+  EXPECT_EQ(R::runDataEmailForRun_runDataExportType(999, 0), "");
+}
+
+TEST_F(RunSharingTest, RunDoneEmailIsQueuedWithHeadersThatCannotBeInjected) {
+  SQLStatement::executeWithSQL(
+      "UPDATE register SET firstName='Eve\nBcc: spy@example.com', lastName='Rider', emailAddr='eve@example.com' "
+      "WHERE key=1");
+  kelvo::Run::uploadRunDoneEmailForRun_emailAddr(runID_, "me@example.com\r\nBcc: spy@example.com");
+  std::string mail = documents("runDoneEmail.txt");
+  std::vector<std::string> lines = linesOf(mail);
+  ASSERT_GE(lines.size(), 5u) << mail;
+  EXPECT_EQ(lines[0], "From: EveBcc: spy@example.com Rider <eve@example.com>");
+  EXPECT_EQ(lines[1], "To: me@example.comBcc: spy@example.com");
+  EXPECT_EQ(lines[2].rfind("Subject: " + app_ + " Run ", 0), 0u);
+  EXPECT_EQ(lines[3], "");
+  for (const std::string& line : lines) EXPECT_NE(line.rfind("Bcc:", 0), 0u) << line;
+  EXPECT_EQ(mail.back(), '\n');
+
+  // The request names the mail as its input and output.
+  std::string request;
+  for (const std::string& name : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(
+           ns::FileManager::documentsDirectory())) {
+    if (name.size() > 8 && name.substr(name.size() - 8) == ".upload2") request = documents(name);
+  }
+  EXPECT_NE(request.find("Input: runDoneEmail.txt\n"), std::string::npos) << request;
+  EXPECT_NE(request.find("Method: POST\n"), std::string::npos);
+
+  // From the no-reply address the mail has no From line; the queued request is reused.
+  SQLStatement::executeWithSQL("UPDATE emailUpdates SET fromNoReply=1 WHERE key=1");
+  kelvo::Run::uploadRunDoneEmailForRun_emailAddr(runID_, "me@example.com");
+  EXPECT_EQ(documents("runDoneEmail.txt").rfind("To: me@example.com\nSubject: ", 0), 0u);
+  std::int32_t requests = 0;
+  for (const std::string& name :
+       ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory())) {
+    requests += name.find(".upload2") != std::string::npos && name.find("postBody") == std::string::npos;
+  }
+  EXPECT_EQ(requests, 1);
+}
+
+TEST_F(RunSharingTest, NoRunDoneEmailOnTheSimulator) {
+  gPhoneSimulator = true;
+  kelvo::Run::uploadRunDoneEmailForRun_emailAddr(runID_, "me@example.com");
+  gPhoneSimulator = false;
+  EXPECT_FALSE(ns::FileManager::defaultManager().fileExistsAtPath(ns::FileManager::documentsDirectory() +
+                                                                  "/runDoneEmail.txt"));
+}
+
+TEST_F(RunSharingTest, CalendarEventIsMadeReusedReplacedAndDeleted) {
+  using R = kelvo::Run;
+  ek::EventStore store;
+  R::setCalendarEventForRun_alertOnSuccess_alertOnFailure(runID_, false, false);
+  std::string first = R::getCalendarEventIDForRun(runID_);
+  ASSERT_FALSE(first.empty());
+  auto event = store.eventWithIdentifier(first);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->calendar()->title(), "Calendar");
+  EXPECT_EQ(event->startDate(), kMay4);
+  EXPECT_EQ(event->endDate(), kMay4.dateByAddingTimeInterval(1800 + 120));
+  EXPECT_EQ(event->location(), "My Hill Loop");
+  EXPECT_FALSE(event->allDay());
+  EXPECT_EQ(event->title(), R::emailSubjectForRun_runFileType(runID_, 0));
+
+  // Again: the same event, updated in place.
+  SQLStatement::executeWithSQL(ns::format("UPDATE run SET runTime=2000 WHERE runID=%d", runID_).c_str());
+  R::setCalendarEventForRun_alertOnSuccess_alertOnFailure(runID_, true, false);
+  EXPECT_EQ(R::getCalendarEventIDForRun(runID_), first);
+  EXPECT_EQ(store.eventWithIdentifier(first)->endDate(), kMay4.dateByAddingTimeInterval(2000 + 120));
+  auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topAlert());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Calendar Updated");
+
+  // All-day on keeps the event; turned off again, the all-day event gives way to a timed one.
+  SQLStatement::executeWithSQL("UPDATE calendar SET allDayEnabled=1 WHERE key=1");
+  R::setCalendarEventForRun_alertOnSuccess_alertOnFailure(runID_, false, false);
+  EXPECT_EQ(R::getCalendarEventIDForRun(runID_), first);
+  EXPECT_TRUE(store.eventWithIdentifier(first)->allDay());
+  SQLStatement::executeWithSQL("UPDATE calendar SET allDayEnabled=0 WHERE key=1");
+  R::setCalendarEventForRun_alertOnSuccess_alertOnFailure(runID_, false, false);
+  std::string second = R::getCalendarEventIDForRun(runID_);
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(store.eventWithIdentifier(first));
+  ASSERT_TRUE(store.eventWithIdentifier(second));
+  EXPECT_FALSE(store.eventWithIdentifier(second)->allDay());
+
+  // A chosen calendar of another title takes a new event.
+  ek::EventStore::addCalendarForTesting(std::make_shared<ek::Calendar>("Rides", ek::kCalendarTypeCalDAV, true));
+  SQLStatement::executeWithSQL("UPDATE calendar SET calendarTitle='Rides', calendarType=1 WHERE key=1");
+  R::setCalendarEventForRun_alertOnSuccess_alertOnFailure(runID_, false, false);
+  std::string third = R::getCalendarEventIDForRun(runID_);
+  EXPECT_NE(third, second);
+  EXPECT_FALSE(store.eventWithIdentifier(second));
+  EXPECT_EQ(store.eventWithIdentifier(third)->calendar()->title(), "Rides");
+
+  R::deleteCalendarEventForRun(runID_);
+  EXPECT_EQ(R::getCalendarEventIDForRun(runID_), "");
+  EXPECT_FALSE(store.eventWithIdentifier(third));
+}
+
+TEST_F(RunSharingTest, CalendarSaveFailureIsLoggedAndAlertedAndKeepsNoIdentifier) {
+  // A file where the calendar folder should be: nothing can be written.
+  writeFileBytes(ek::EventStore::calendarsDirectory(), "not a folder");
+  LogCapture log;
+  kelvo::Run::setCalendarEventForRun_alertOnSuccess_alertOnFailure(runID_, false, true);
+  EXPECT_EQ(kelvo::Run::getCalendarEventIDForRun(runID_), "");
+  std::string logged = log.text();
+  EXPECT_NE(logged.find("Run setCalendarEventForRun"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("save failed, code=5, domain=\"EKErrorDomain\", description=\"The calendar folder"),
+            std::string::npos)
+      << logged;
+  auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topAlert());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Calendar Not Updated");
+  EXPECT_NE(alert->message().find("The calendar folder cannot be made."), std::string::npos);
+
+  // A stale identifier (the event is gone) is left alone by the delete.
+  kelvo::Run::setCalendarEventID_forRun("gone", runID_);
+  kelvo::Run::deleteCalendarEventForRun(runID_);
+  EXPECT_EQ(kelvo::Run::getCalendarEventIDForRun(runID_), "gone");
+}
+
+}  // namespace
+}  // namespace kelvo::test
