@@ -380,6 +380,9 @@ class Ride {
   double elapsed() const { return ns::Clock::now().timeIntervalSinceDate(start_); }
 
   void print(const Snapshot& s) {
+    // The end of the track often falls on a step: its line is not printed twice.
+    if (lastPrinted_ && lastPrinted_->t == s.t && lastPrinted_->state == s.state) return;
+    lastPrinted_ = s;
     if (o_.json) {
       updates_.push_back(snapshotJSON(s));
     } else {
@@ -426,6 +429,7 @@ class Ride {
   ns::Date start_;
   std::int32_t runID_ = -1;
   double replayLimit_ = 0;
+  std::optional<Snapshot> lastPrinted_;
   std::vector<std::string> updates_;
 };
 
