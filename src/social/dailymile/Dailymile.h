@@ -14,6 +14,11 @@ class Dailymile {
   // Stops the request; no delegate call follows.
   void cancel();
 
+  static void classInit();
+  static void classRelease();
+  // Whether a Dailymile access token is stored.
+  static bool dailymileLoggedIn();
+
   // The ride's automatic messages (Dailymile+Run.cpp). continued: a resume.
   static void startRun(bool continued);
   static void stopRun();

@@ -1,0 +1,80 @@
+// Launch to tab bar on the seed database: the work of stages 1 to 3 (the
+// delays between the stages are fake time and cost nothing), measured on the
+// real monotonic clock over fresh homes and a second launch of the same home.
+//
+//   launch_bench [launches=20]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Applog.h"
+#include "foundation/KelvoAppDelegate.h"
+#include "ns/Clock.h"
+#include "ns/FileManager.h"
+#include "ns/RunLoop.h"
+#include "ui/Accelerometer.h"
+#include "ui/Application.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One launch of `home` until its tab bar stands; the seconds of work it took.
+double launchOnce(const std::string& home) {
+  ui::Application::resetForTesting();
+  ui::Accelerometer::resetForTesting();
+  ns::FileManager::setupHome(home);
+  kelvo::applogInit();
+  kelvo::gAppInitStage2Called = false;
+  kelvo::gAccReadCount = 0;
+  auto delegate = std::make_unique<kelvo::KelvoAppDelegate>();
+  ui::Application::sharedApplication().setDelegate(delegate.get());
+  auto start = Clock::now();
+  ui::Application::sharedApplication().injectFinishLaunching({});
+  ns::RunLoop& loop = ns::RunLoop::main();
+  while (!delegate->tabBarController()) {
+    loop.runUntil(ns::Date(ns::Clock::now().timeIntervalSinceReferenceDate() + 0.01));
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // Stage 5 and the release are not part of the figure.
+  loop.runUntil(ns::Date(ns::Clock::now().timeIntervalSinceReferenceDate() + 1));
+  delegate->appRelease();
+  ui::Application::sharedApplication().setDelegate(nullptr);
+  delegate.reset();
+  kelvo::applogRelease();
+  return seconds;
+}
+
+void report(const char* what, std::vector<double> t) {
+  std::sort(t.begin(), t.end());
+  double sum = 0;
+  for (double v : t) sum += v;
+  std::printf("%-28s median %7.2f ms  mean %7.2f ms  min %7.2f ms  max %7.2f ms  (goal: under 50 ms)\n", what,
+              t[t.size() / 2] * 1e3, sum / t.size() * 1e3, t.front() * 1e3, t.back() * 1e3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int launches = argc > 1 ? std::atoi(argv[1]) : 20;
+  if (launches < 1) launches = 1;
+  ns::Clock::setFake(ns::Date::dateWithTimeIntervalSince1970(1304236800.0));
+  std::string root = (std::filesystem::temp_directory_path() / "kelvo-launch-bench").string();
+  std::filesystem::remove_all(root);
+
+  std::vector<double> fresh, again;
+  for (int i = 0; i < launches; ++i) {
+    std::string home = root + "/" + std::to_string(i);
+    fresh.push_back(launchOnce(home));  // seeds the database
+    again.push_back(launchOnce(home));  // the seed is there: nothing to do
+  }
+  report("launch of a fresh home", fresh);
+  report("launch of a seeded home", again);
+  std::filesystem::remove_all(root);
+  return 0;
+}

@@ -1,0 +1,156 @@
+#include "cli/LaunchCommand.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "foundation/Applog.h"
+#include "foundation/Globals.h"
+#include "foundation/KelvoAppDelegate.h"
+#include "foundation/KelvoMain.h"
+#include "foundation/NoButtonsAlertView.h"
+#include "ns/Clock.h"
+#include "ns/Format.h"
+#include "ns/RunLoop.h"
+#include "storage/SQLStatement.h"
+#include "ui/Accelerometer.h"
+#include "ui/Application.h"
+
+namespace {
+
+// How long the host lets the application run: the last delayed work of stage 5 comes 7 s after it.
+constexpr double kLaunchRunTime = 10.0;
+constexpr double kStep = 0.01;
+
+void out(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  // The uncaught-exception path ends the process: what was printed must already be out.
+  std::fflush(stdout);
+}
+
+// Prints what the application log gained since the last call.
+class LogTail {
+ public:
+  LogTail() : path_(kelvo::applogPathname(1)) { offset_ = size(); }
+  void print() {
+    std::ifstream in(path_, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() < offset_) offset_ = 0;  // the log was rotated
+    std::string added = text.substr(offset_);
+    offset_ = text.size();
+    std::size_t start = 0;
+    while (start < added.size()) {
+      std::size_t end = added.find('\n', start);
+      if (end == std::string::npos) end = added.size();
+      out("  " + added.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+
+ private:
+  std::size_t size() const {
+    std::ifstream in(path_, std::ios::binary | std::ios::ate);
+    return in ? static_cast<std::size_t>(in.tellg()) : 0;
+  }
+  std::string path_;
+  std::size_t offset_ = 0;
+};
+
+std::string tabTitle(const ui::ViewController* vc) {
+  auto item = const_cast<ui::ViewController*>(vc)->tabBarItem();
+  return item ? item->title() : vc->title();
+}
+
+void printTabs(kelvo::KelvoAppDelegate& d) {
+  ui::TabBarController* tbc = d.tabBarController();
+  if (!tbc) return;
+  const auto& vcs = tbc->viewControllers();
+  std::string bar, more;
+  for (std::size_t i = 0; i < vcs.size(); ++i) {
+    std::string entry = ns::format("%d %@", d.tabNumberFromVC(vcs[i].get()), tabTitle(vcs[i].get()));
+    std::string& list = i < 4 || !tbc->hasMoreTab() ? bar : more;
+    list += (list.empty() ? "" : ", ") + entry;
+  }
+  out("tabs: " + bar);
+  if (tbc->hasMoreTab()) out("more: " + more);
+  std::int32_t selectedNumber = -1;
+  std::string selectedTitle;
+  if (ui::ViewController* selected = tbc->selectedViewController()) {
+    selectedNumber = d.tabNumberFromVC(selected);
+    selectedTitle = tabTitle(selected);
+  }
+  out(ns::format("selected tab: %d %@%@", selectedNumber, selectedTitle, d.offMore() ? " (under More)" : ""));
+}
+
+}  // namespace
+
+int runLaunchCommand(const std::vector<std::string>& args) {
+  bool upsideDown = false;
+  std::string url;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--upside-down") {
+      upsideDown = true;
+    } else if (args[i] == "--open-url" && i + 1 < args.size()) {
+      url = args[++i];
+    } else {
+      std::fprintf(stderr, "usage: kelvo launch [--upside-down] [--open-url URL]\n");
+      return 2;
+    }
+  }
+
+  LogTail tail;
+  kelvo::KelvoMainStart();
+  if (upsideDown) ui::Accelerometer::sharedAccelerometer().setReadings({{0, 0, 1.0, 0}});
+
+  ns::Dict options;
+  if (!url.empty()) options["UIApplicationLaunchOptionsURLKey"] = ns::Value(url);
+
+  out("main");
+  tail.print();
+
+  auto delegate = std::make_unique<kelvo::KelvoAppDelegate>();
+  ui::Application& app = ui::Application::sharedApplication();
+  app.setDelegate(delegate.get());
+  ns::Date start = ns::Clock::now();
+  std::int32_t printedStage = 0;
+  auto report = [&] {
+    while (printedStage < delegate->launchStage()) {
+      ++printedStage;
+      out(ns::format("stage %d at %.2f s", printedStage, ns::Clock::now().timeIntervalSinceDate(start)));
+    }
+    tail.print();
+  };
+
+  app.injectFinishLaunching(options.empty() ? ns::Value() : ns::Value(options));
+  report();
+  ns::RunLoop& loop = ns::RunLoop::main();
+  for (double t = kStep; t <= kLaunchRunTime + kStep / 2; t += kStep) {
+    loop.runUntil(ns::Date(start.timeIntervalSinceReferenceDate() + t));
+    report();
+  }
+
+  int status = 0;
+  if (kelvo::gSupportMode) {
+    out("support mode");
+  } else if (kelvo::gNoButtonAlert) {
+    out(ns::format("downgrade alert: %@", kelvo::gNoButtonAlert->title()));
+    status = 1;
+  } else {
+    printTabs(*delegate);
+  }
+  if (kelvo::gSQL) {
+    kelvo::SQLStatement s("SELECT dbVersion FROM kelvo WHERE key=1");
+    s.step();
+    out(ns::format("database version: %d", s.columnInt()));
+  }
+
+  out("release");
+  delegate->appRelease();
+  // The release closes the log; its last lines are read from the file.
+  tail.print();
+  app.setDelegate(nullptr);
+  delegate.reset();
+  return status;
+}

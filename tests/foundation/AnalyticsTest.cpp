@@ -1,0 +1,159 @@
+// The event log's lines, its quit summary and the queued statistics request.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "foundation/Analytics.h"
+#include "foundation/Applog.h"
+#include "foundation/Crypto.h"
+#include "foundation/GTMBase64.h"
+#include "foundation/Globals.h"
+#include "foundation/KelvoAppDelegate.h"
+#include "ns/Clock.h"
+#include "ns/FileManager.h"
+#include "ns/RunLoop.h"
+#include "storage/SQLStatement.h"
+#include "support/TestHost.h"
+#include "ui/Accelerometer.h"
+#include "ui/Application.h"
+
+namespace kelvo {
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class AnalyticsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::Application::resetForTesting();
+    ui::Accelerometer::resetForTesting();
+    applogInit();
+  }
+  void TearDown() override {
+    if (delegate_) delegate_->appRelease();
+    ui::Application::resetForTesting();
+    delegate_.reset();
+    applogRelease();
+  }
+  void launch() {
+    delegate_ = std::make_unique<KelvoAppDelegate>();
+    ui::Application::sharedApplication().setDelegate(delegate_.get());
+    ui::Application::sharedApplication().injectFinishLaunching({});
+    ns::RunLoop::main().runFor(6);
+  }
+  std::string log() { return applogText(1000); }
+
+  test::TestHost host_;
+  std::unique_ptr<KelvoAppDelegate> delegate_;
+};
+
+TEST_F(AnalyticsTest, ErrorLinesJoinThePartsThatArePresent) {
+  struct Case {
+    const char* name;
+    const char* message;
+    const Exception* exception;
+    const char* line;
+  };
+  const Exception boom("NSRangeException", "index 3 beyond bounds");
+  const Case cases[] = {
+      {"Upload", "", nullptr, "Analytics logError, Upload\n"},
+      {"Upload", "timed out", nullptr, "Analytics logError, Upload, timed out\n"},
+      {"Upload", "timed out", &boom, "Analytics logError, Upload, timed out, NSRangeException, index 3 beyond bounds\n"},
+      // A message is text, never a format.
+      {"Fmt", "%@ %d %s", nullptr, "Analytics logError, Fmt, %@ %d %s\n"},
+  };
+  for (const Case& c : cases) {
+    Analytics::logError_message_exception(c.name, c.message, c.exception);
+    EXPECT_NE(log().find(c.line), std::string::npos) << c.line << log();
+  }
+  Analytics::logEvent_withParameters("e", {{"b", "2"}, {"a", "1"}});
+  EXPECT_NE(log().find("Analytics logEvent, e, b=2, a=1\n"), std::string::npos);
+}
+
+TEST_F(AnalyticsTest, TheSimulatorRecordsOnlyNewRoutes) {
+  gPhoneSimulator = true;
+  Analytics::logEvent("vdaRunVC");
+  Analytics::logError_message_exception("Upload", "failed", nullptr);
+  Analytics::logEventAddRoute();
+  Analytics::logQuit();
+  std::string text = log();
+  EXPECT_EQ(text.find("vdaRunVC"), std::string::npos);
+  EXPECT_EQ(text.find("logError"), std::string::npos);
+  EXPECT_NE(text.find("Analytics logEvent, addRoute\n"), std::string::npos);
+  EXPECT_FALSE(ns::FileManager::defaultManager().fileExistsAtPath(host_.documentsPath("1.upload2")));
+  gPhoneSimulator = false;
+}
+
+TEST_F(AnalyticsTest, ActiveEventsWaitForClassInit) {
+  Analytics::logEventActive(true);
+  EXPECT_EQ(log().find("appWillResignActive"), std::string::npos);
+  launch();
+  EXPECT_TRUE(Analytics::initialized());
+  EXPECT_NE(log().find("Analytics logEvent, appLaunch, appName=Pedaltrace, deviceID="), std::string::npos) << log();
+  Analytics::logEventActive(true);
+  EXPECT_NE(log().find("Analytics logEvent, appWillResignActive, runState=ready\n"), std::string::npos) << log();
+}
+
+TEST_F(AnalyticsTest, QuitSummaryOfRidesOfTwoTypesIsQueuedAsOneQuery) {
+  launch();
+  // Activities 1 and 2 are of two types; three rides.
+  SQLStatement::executeWithSQL(
+      "INSERT INTO run (runID, activityID, runTime, stoppedTime, distance, ascent, descent, calories) VALUES "
+      "(1, 1, 100, 10, 1000, 5, 4, 50), (2, 1, 200, 20, 2000, 6, 3, 60), (3, 2, 300, 0, 900, 1, 1, 20)");
+  Analytics::logQuit();
+  std::string text = log();
+  for (const char* event : {"appQuitActivityCounts", "appQuitActivityRunTime", "appQuitActivityStopTime",
+                            "appQuitActivityDistance", "appQuitActivityAscent", "appQuitActivityDescent",
+                            "appQuitActivityCalories"}) {
+    std::size_t at = text.find(std::string("Analytics logEvent, ") + event + ", ");
+    ASSERT_NE(at, std::string::npos) << event << text;
+    std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_EQ(countOf(line, "="), 2u) << line;
+  }
+  EXPECT_NE(text.find("appQuitTotals, runTime=600.000000, stopTime=30.000000, distance=3900.000000"),
+            std::string::npos)
+      << text;
+
+  std::string request = readAll(host_.documentsPath("1.upload2"));
+  std::size_t params = request.find("Params: ");
+  ASSERT_NE(params, std::string::npos) << request;
+  std::string query = request.substr(params + 8, request.find('\n', params) - params - 8);
+  EXPECT_EQ(query.rfind("model=", 0), 0u) << query;
+  EXPECT_NE(query.find("&runs=3&"), std::string::npos) << query;
+  EXPECT_NE(query.find("&twitter=0&facebook=0&dailymile=0&emailUpdates=0&"), std::string::npos) << query;
+  // The fourteen per-type pairs close the query.
+  std::size_t perType = query.find("&activityCount");
+  ASSERT_NE(perType, std::string::npos) << query;
+  EXPECT_EQ(countOf(query.substr(perType), "&"), 14u) << query;
+  EXPECT_NE(request.find("URL: http://"), std::string::npos);
+  EXPECT_NE(request.find("/stats-3/\n"), std::string::npos);
+  EXPECT_NE(request.find("Quiet: yes\n"), std::string::npos);
+  EXPECT_NE(request.find("Keep-Upon-Failure: no\n"), std::string::npos);
+  EXPECT_NE(request.find("Restart: no\n"), std::string::npos);
+}
+
+TEST_F(AnalyticsTest, EncryptedTextDecryptsWithTheFixedKey) {
+  std::string encrypted = Analytics::encryptString("runs=3&weight=70");
+  EXPECT_EQ(encrypted.find('\n'), std::string::npos);
+  auto data = GTMBase64::decodeString(encrypted);
+  ASSERT_TRUE(data);
+  const std::string key = "mzqr4817vkdn2950";
+  auto plain = Crypto::aes128Decrypt_key(*data, ns::Data(key.begin(), key.end()));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(std::string(plain->begin(), plain->end()), "runs=3&weight=70");
+}
+
+}  // namespace
+}  // namespace kelvo
