@@ -18,6 +18,7 @@
 #include "runscreen/GraphsVC.h"
 #include "runscreen/RunVC.h"
 #include "storage/SQLStatement.h"
+#include "storage/SQLUpgradeFuncs.h"
 #include "support/TestHost.h"
 #include "ui/Accelerometer.h"
 #include "ui/AlertView.h"
@@ -273,6 +274,19 @@ TEST_F(LaunchTest, TurningTheDeviceOnTheRunTabSlidesInMapOrGraphs) {
   EXPECT_TRUE(delegate_->graphsVC()->view()->isHidden());
   EXPECT_TRUE(delegate_->mapNC()->view()->isHidden());
   EXPECT_NE(applogText(100).find("landscapeModeGraphs-vdaGraphsVC"), std::string::npos);
+}
+
+TEST_F(LaunchTest, AFacebookLoginReplacedByTheUpgradeAsksToLogInAgain) {
+  gSQLFacebookLogin = true;
+  launch();
+  runUntil(1);
+  const auto& alerts = ui::Application::sharedApplication().visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  auto* alert = dynamic_cast<ui::AlertView*>(alerts.front().get());
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), "Facebook");
+  EXPECT_EQ(alert->numberOfButtons(), 1);
+  gSQLFacebookLogin = false;
 }
 
 TEST_F(LaunchTest, TheUncaughtExceptionHandlerLogsRecordsAndReleasesOnce) {
