@@ -137,6 +137,7 @@ void Model::classRelease() {
 Model* Model::shared() { return gModel.get(); }
 
 void Model::setLiveTestDouble(const LiveTestDouble* liveTestDouble) { gLiveTestDouble = liveTestDouble; }
+const Model::LiveTestDouble* Model::liveTestDouble() { return gLiveTestDouble; }
 
 // ---------------------------------------------------------------- location manager
 
@@ -529,11 +530,6 @@ void Model::updateVCs() {
   GraphsVC::update();
 }
 
-// Demo replay is not recorded here yet: its switches change nothing.
-void Model::demoStart() { applog("Model demoStart", "demo replay is not available"); }
-void Model::demoStop() { applog("Model demoStop", "demo replay is not available"); }
-void Model::demoDoneAndAutoSendMessages(bool) { applog("Model demoDone", "demo replay is not available"); }
-
 // ---------------------------------------------------------------- saving and restoring
 
 void Model::saveModelState() {
@@ -761,6 +757,7 @@ double Model::currentTimeOffset() {
   std::int32_t runID = currentRunID();
   if (runID < 1) return -1;
   std::int32_t state = runStateMachine_->runState();
+  if ((state == 1 || state == 2) && inDemoMode()) return stopWatch_->runTime();
   if (state == 1) {
     std::optional<ns::Date> start = currentStartTime();
     return start ? ns::Clock::now().timeIntervalSinceDate(*start) : -1;
@@ -831,110 +828,6 @@ std::int32_t Model::getRunRouteID() {
 }
 
 double Model::getStoppedTimeSinceStart() { return gModel ? gModel->lpManager_->stoppedTimeSinceStart() : 0.0; }
-
-bool Model::getRunTime(double* p) {
-  if (gLiveTestDouble) {
-    if (!gLiveTestDouble->runTime) return false;
-    if (p) *p = *gLiveTestDouble->runTime;
-    return true;
-  }
-  if (!gModel) return false;
-  std::int32_t state = getRunState();
-  if (state == 1) {
-    if (p) *p = gModel->stopWatch_->runTime();
-    return true;
-  }
-  if (state == 2 || state == 3) {
-    std::int32_t runID = getCurrentRunID();
-    if (runID < 1) return false;
-    return readRunInfo(runID, p, nullptr, nullptr);
-  }
-  return false;
-}
-
-double Model::getStoppedTime() {
-  if (!gModel) return 0;
-  std::int32_t state = getRunState();
-  if (state == 1) return gModel->stopWatch_->stoppedTime();
-  if (state == 2 || state == 3) {
-    std::int32_t runID = getCurrentRunID();
-    double stoppedTime = 0;
-    if (runID > 0 && readRunInfo(runID, nullptr, &stoppedTime, nullptr)) return stoppedTime;
-  }
-  return 0;
-}
-
-double Model::getRunDistance() {
-  if (!gModel) return 0;
-  std::int32_t state = getRunState();
-  std::int32_t runID = getCurrentRunID();
-  if (state == 1) {
-    auto coords = RunCoords::coordsWithRunID(runID);
-    RunCoordsEntry* last = coords ? coords->lastEntryWithoutCurrent() : nullptr;
-    return last ? last->distance : 0;
-  }
-  if ((state == 2 || state == 3) && runID > 0) {
-    double distance = 0;
-    if (readRunInfo(runID, nullptr, nullptr, &distance)) return distance;
-  }
-  return 0;
-}
-
-bool Model::getRunBadGPSTime(double* p) {
-  if (!gBadGPSTimeEnabled || inDemoMode()) {
-    if (p) *p = 0;
-    return false;
-  }
-  double b = 0;
-  std::int32_t state = getRunState();
-  if (state == 1) {
-    b = gModel ? gModel->lpManager_->badGPSTime() : 0;
-  } else if (state == 2 || state == 3) {
-    std::int32_t runID = getCurrentRunID();
-    if (runID > 0) b = readRunDouble("SELECT badGPSTime FROM run WHERE runID=?", runID);
-  }
-  bool tooMuch = false;
-  if (gBadGPSTimeTimeLimit > 0 && b > gBadGPSTimeTimeLimit) {
-    tooMuch = true;
-  } else if (gBadGPSTimePercentTime > 0 && b > 30) {
-    double runTime = 0;
-    getRunTime(&runTime);
-    tooMuch = runTime <= 0 || b / runTime * 100.0 > gBadGPSTimePercentTime;
-  }
-  if (p) *p = b;
-  return tooMuch;
-}
-
-bool Model::getRunSpeed(double* p) {
-  if (gLiveTestDouble) {
-    if (!gLiveTestDouble->runSpeed) return false;
-    if (p) *p = *gLiveTestDouble->runSpeed;
-    return true;
-  }
-  if (!gModel || inDemoMode()) return false;
-  std::int32_t state = getRunState();
-  std::int32_t runID = getCurrentRunID();
-  if (state == 0 || runID < 1) return false;
-  if (state == 1) {
-    gModel->lastStopDetected_ = gModel->lpManager_->stopDetected();
-    if (!gModel->lastStopDetected_) return gModel->lpManager_->getSpeedoSpeed(p);
-    if (p) *p = 0;
-    return true;
-  }
-  if (state == 2 && gModel->lastStopDetected_) {
-    if (p) *p = 0;
-    return true;
-  }
-  return Run::getLastRunSpeed_forRun(p, runID);
-}
-
-// Averages and comparisons are answered once the live values are built whole.
-bool Model::getRunAverageSpeed(double*) { return false; }
-bool Model::getRunAveragePace(double*) { return false; }
-bool Model::getSpecialRunTime_run_kind(double*, std::int32_t, std::int32_t) { return false; }
-bool Model::getSpecialRunDistance_run_kind(double*, std::int32_t, std::int32_t) { return false; }
-bool Model::getCompetitorRunTime_run_competitorRunID(double*, std::int32_t, std::int32_t) { return false; }
-bool Model::getCompetitorRunDistance_run_competitorRunID(double*, std::int32_t, std::int32_t) { return false; }
 
 void Model::setKelvoNotes(const std::string& notes) {
   SQLStatement stmt("UPDATE kelvo SET notes=? WHERE key=1");

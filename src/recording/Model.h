@@ -106,25 +106,74 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   static std::shared_ptr<Activity> getRunActivity();
   static std::int32_t getRunRouteID();
   static double getStoppedTimeSinceStart();
+  static bool getSpeedoSpeed(double* p);
+  static bool getClimbSpeedoClimbSpeed(double* p);
+  static bool getClimbSpeedoGradePercent(double* p);
+
+  // Values of the ride (Model+LiveValues.cpp). Each getter picks its source:
+  // the live parts while running, the run row once stopped or done, the stored
+  // ride at the replay's run time in demo mode. Pointer getters answer whether
+  // a value was produced; the others answer 0 when there is none.
   static bool getRunTime(double* p);
   static double getStoppedTime();
   static double getRunDistance();
+  static double getRunAscent();
+  static double getRunDescent();
+  static double getRunCalories();
+  static bool getRunElevation(double* p);
+  // Fraction 0..1 of a full battery.
+  static double getRunBatteryUsage();
+  static std::int32_t getGPSStatus();
+  static bool getRunClimbSpeed(double* p);
+  static bool getRunGradePercent(double* p);
+  static bool getRunMaxSpeed(double* p);
+  static bool getRunMinPace(double* p);
   // Seconds of bad GPS into *p (when given); answers whether that is too much.
   static bool getRunBadGPSTime(double* p);
-  // The current speed in m/s; false when there is none yet.
+  // The current speed in m/s / pace in s/m; false when there is none yet.
   static bool getRunSpeed(double* p);
+  static bool getRunPace(double* p);
+  // Only once the ride has lasted its activity type's rate time threshold.
   static bool getRunAverageSpeed(double* p);
   static bool getRunAveragePace(double* p);
-  static void setKelvoNotes(const std::string& notes);
-  static std::string getKelvoNotes();
+  // Over the most recent whole major distance unit; the average before the first.
+  static bool getRunSplitSpeed(double* p);
+  static bool getRunSplitPace(double* p);
+  // Against the route's official distance and time; never negative.
+  static bool getRunRemainingDistance(double* p);
+  static bool getRunRemainingTime_runTime(double* p, double runTime);
 
-  // Comparison values of a special run (kind 0 best, 1 median, 2 worst) or a
-  // competitor's run against `run`; not recorded here yet (false).
+  // Comparisons with earlier rides (Model+Comparisons.cpp). `run` is the ride
+  // being shown, `kind` 0 best, 1 median, 2 worst. For the live ride a special
+  // or competitor's run is read at the live ride's present distance or run
+  // time; for any other ride, or while a Done is under way, from its totals.
+  static std::int32_t getSpecialRunForRun_kind(std::int32_t run, std::int32_t kind);
   static bool getSpecialRunTime_run_kind(double* p, std::int32_t run, std::int32_t kind);
   static bool getSpecialRunDistance_run_kind(double* p, std::int32_t run, std::int32_t kind);
+  static bool getSpecialRunSpeed_run_kind(double* p, std::int32_t run, std::int32_t kind);
+  static bool getSpecialRunPace_run_kind(double* p, std::int32_t run, std::int32_t kind);
+  static bool getSpecialRunAverageSpeed_run_kind(double* p, std::int32_t run, std::int32_t kind);
+  static bool getSpecialRunAveragePace_run_kind(double* p, std::int32_t run, std::int32_t kind);
   static bool getCompetitorRunTime_run_competitorRunID(double* p, std::int32_t run, std::int32_t competitorRunID);
   static bool getCompetitorRunDistance_run_competitorRunID(double* p, std::int32_t run,
                                                            std::int32_t competitorRunID);
+
+  // Distance totals of the user's own rides, bare paths left out (metres).
+  static double readOdometer();
+  static double readOdometerWithRouteID(std::int32_t routeID);
+  static double readOdometerWithActivityID(std::int32_t activityID);
+  static double readOdometerWithActivityTypeID(std::int32_t activityTypeID);
+
+  // Notes typed before a ride wait in the kelvo row; a ride keeps its own.
+  static void setRunNotes(const std::string& notes);
+  static std::string getRunNotes();
+  static void setKelvoNotes(const std::string& notes);
+  static std::string getKelvoNotes();
+
+  // Demo replay position, 0..1 of the stored ride's run time (Model+Demo.cpp);
+  // outside a demo replay nothing / 0.
+  static void setDemoProgress(float progress);
+  static float demoProgress();
 
   // Tests of other classes: live answers that stand in for the recorder's.
   // While one is set, getRunState, getCurrentRunID, getCurrentLiveRunID (the
@@ -167,6 +216,10 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
     std::shared_ptr<Activity> activityForRun(std::int32_t runID) override;
     void restartLocationManager() override;
   };
+
+  static const LiveTestDouble* liveTestDouble();
+  // The current speed, or with `pace` the current pace.
+  static bool currentRate(double* p, bool pace);
 
   std::int32_t currentRunID();
   std::optional<ns::Date> currentStartTime();
@@ -219,6 +272,11 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   std::unique_ptr<SQLStatement> updateRunRecordDistanceStmt_;
   std::unique_ptr<SQLStatement> selectForLocationRecordDeletionStmt_;
   std::unique_ptr<SQLStatement> deleteLocationRecordsStmt_;
+  // The distance totals, prepared on first use.
+  std::unique_ptr<SQLStatement> readOdometerStmt_;
+  std::unique_ptr<SQLStatement> readOdometerWithRouteIDStmt_;
+  std::unique_ptr<SQLStatement> readOdometerWithActivityIDStmt_;
+  std::unique_ptr<SQLStatement> readOdometerWithActivityTypeIDStmt_;
   double batteryUsage_ = 0;
   double baseBatteryLevel_ = 0;
   bool doneInvoked_ = false;

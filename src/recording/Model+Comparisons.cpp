@@ -1,0 +1,167 @@
+// Model: racing against earlier rides. A ride is compared with the best,
+// median and worst of its route's own rides and with competitors' rides of the
+// route. For the live ride the other ride is read at the live ride's present
+// point (the time it needed for the distance covered so far, the distance it
+// had covered at the present run time); for a stored ride, and while a Done is
+// under way, from the other ride's totals.
+#include "foundation/Units.h"
+#include "recording/Model.h"
+#include "storage/Activity.h"
+#include "storage/Route.h"
+#include "storage/Run.h"
+#include "storage/RunCoordsByTime.h"
+#include "storage/SpecialRuns.h"
+
+namespace kelvo {
+
+namespace {
+
+bool readTotals(std::int32_t runID, double* runTime, double* distance) {
+  if (runID < 1) return false;
+  return Run::
+      getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+          runID, nullptr, nullptr, nullptr, nullptr, runTime, nullptr, distance, nullptr, nullptr, nullptr, nullptr,
+          nullptr);
+}
+
+// Whether `other` is to be read at the live ride's present point rather than
+// from its totals.
+bool atLivePoint(std::int32_t run) { return !Model::doneInvoked() && run == Model::getCurrentRunID(); }
+
+// The run time `other` needed for the current ride's distance so far, or its
+// total when the shown ride is not the current one.
+bool otherRunTime(double* p, std::int32_t run, std::int32_t other) {
+  if (other < 1) return false;
+  if (!atLivePoint(run)) return readTotals(other, p, nullptr);
+  auto byTime = RunCoordsByTime::initWithRunID(other);
+  if (!byTime) return false;
+  double runTime = byTime->getRunTimeForDistance(Model::getRunDistance());
+  if (p) *p = runTime;
+  return true;
+}
+
+// The distance `other` had covered at the current ride's run time, or its
+// total when the shown ride is not the current one.
+bool otherDistance(double* p, std::int32_t run, std::int32_t other) {
+  if (other < 1) return false;
+  if (!atLivePoint(run)) return readTotals(other, nullptr, p);
+  double runTime = 0;
+  if (!Model::getRunTime(&runTime)) return false;
+  auto byTime = RunCoordsByTime::initWithRunID(other);
+  if (!byTime) return false;
+  double distance = byTime->getDistanceForRunTime(runTime);
+  if (p) *p = distance;
+  return true;
+}
+
+}  // namespace
+
+std::int32_t Model::getSpecialRunForRun_kind(std::int32_t run, std::int32_t kind) {
+  if (run < 1) return -1;
+  const std::int32_t routeID = Run::getRouteForRun(run);
+  if (routeID < 1) return -1;
+  auto activity = getRunActivity();
+  SpecialRuns special = SpecialRunsInvalid;
+  Route::getSpecialRuns_routeID_speedBased_includeCurrentLiveRun(&special, routeID, activity && activity->speedBased(),
+                                                                 false);
+  // A ride is never compared with itself: the next one in the ranking stands in.
+  std::int32_t taken = -1;
+  switch (kind) {
+    case 0:
+      taken = special.best == run ? special.secondBest : special.best;
+      break;
+    case 1:
+      taken = special.median == run ? special.medianPlus1 : special.median;
+      break;
+    case 2:
+      taken = special.worst == run ? special.secondToLast : special.worst;
+      break;
+    default:
+      return -1;
+  }
+  return taken > 0 ? taken : -1;
+}
+
+bool Model::getSpecialRunTime_run_kind(double* p, std::int32_t run, std::int32_t kind) {
+  std::int32_t special = getSpecialRunForRun_kind(run, kind);
+  if (special < 1) return false;
+  if (special == getCurrentRunID()) return getRunTime(p);
+  return otherRunTime(p, run, special);
+}
+
+bool Model::getSpecialRunDistance_run_kind(double* p, std::int32_t run, std::int32_t kind) {
+  std::int32_t special = getSpecialRunForRun_kind(run, kind);
+  if (special < 1) return false;
+  if (special == getCurrentRunID()) {
+    if (p) *p = getRunDistance();
+    return true;
+  }
+  return otherDistance(p, run, special);
+}
+
+namespace {
+
+bool specialRate(double* p, std::int32_t run, std::int32_t kind, bool pace) {
+  std::int32_t special = Model::getSpecialRunForRun_kind(run, kind);
+  if (special < 1) return false;
+  if (special == Model::getCurrentRunID()) return pace ? Model::getRunPace(p) : Model::getRunSpeed(p);
+  if (run != Model::getCurrentRunID()) {
+    if (p) *p = 0;
+    return true;
+  }
+  double distance = Model::getRunDistance();
+  if (pace) {
+    auto view = RunPaceByDistance::initWithRunID(special);
+    return view && view->getPaceForDistance_pPace(distance, p);
+  }
+  auto view = RunSpeedByDistance::initWithRunID(special);
+  return view && view->getSpeedForDistance_pSpeed(distance, p);
+}
+
+bool specialAverageRate(double* p, std::int32_t run, std::int32_t kind, bool pace) {
+  std::int32_t special = Model::getSpecialRunForRun_kind(run, kind);
+  if (special < 1) return false;
+  if (special == Model::getCurrentRunID()) return pace ? Model::getRunAveragePace(p) : Model::getRunAverageSpeed(p);
+  if (atLivePoint(run)) {
+    double distance = Model::getRunDistance();
+    if (pace) {
+      auto view = RunAveragePaceByDistance::initWithRunID(special);
+      return view && view->getAveragePaceForDistance_pAveragePace(distance, p);
+    }
+    auto view = RunAverageSpeedByDistance::initWithRunID(special);
+    return view && view->getAverageSpeedForDistance_pAverageSpeed(distance, p);
+  }
+  double runTime = 0, distance = 0;
+  if (!readTotals(special, &runTime, &distance)) return false;
+  if (p) *p = pace ? ComputePace(distance, runTime) : ComputeSpeed(distance, runTime);
+  return true;
+}
+
+}  // namespace
+
+bool Model::getSpecialRunSpeed_run_kind(double* p, std::int32_t run, std::int32_t kind) {
+  return specialRate(p, run, kind, false);
+}
+
+bool Model::getSpecialRunPace_run_kind(double* p, std::int32_t run, std::int32_t kind) {
+  return specialRate(p, run, kind, true);
+}
+
+bool Model::getSpecialRunAverageSpeed_run_kind(double* p, std::int32_t run, std::int32_t kind) {
+  return specialAverageRate(p, run, kind, false);
+}
+
+bool Model::getSpecialRunAveragePace_run_kind(double* p, std::int32_t run, std::int32_t kind) {
+  return specialAverageRate(p, run, kind, true);
+}
+
+bool Model::getCompetitorRunTime_run_competitorRunID(double* p, std::int32_t run, std::int32_t competitorRunID) {
+  return otherRunTime(p, run, competitorRunID);
+}
+
+bool Model::getCompetitorRunDistance_run_competitorRunID(double* p, std::int32_t run,
+                                                         std::int32_t competitorRunID) {
+  return otherDistance(p, run, competitorRunID);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,485 @@
+// Model: the live values of the current ride. Each getter picks its source by
+// the run state and demo mode, so callers never branch on the state: the live
+// parts while running, the run row once stopped or done, and in a demo replay
+// the stored demo ride at the replay's run time (the run time is read first,
+// because reading it moves the demo ride's visible end to the replay position).
+#include <sqlite3.h>
+
+#include <cmath>
+
+#include "foundation/Globals.h"
+#include "foundation/Helpers.h"
+#include "foundation/Units.h"
+#include "ns/Clock.h"
+#include "recording/Model.h"
+#include "recording/RunStateMachine.h"
+#include "recording/StopWatch.h"
+#include "storage/Activity.h"
+#include "storage/ActivityType.h"
+#include "storage/Calories.h"
+#include "storage/Route.h"
+#include "storage/Run.h"
+#include "storage/RunAltitude.h"
+#include "storage/RunCoords.h"
+#include "storage/RunCoordsByTime.h"
+#include "storage/SQLStatement.h"
+#include "ui/Device.h"
+
+namespace kelvo {
+
+namespace {
+
+struct RunRow {
+  double runTime = 0, stoppedTime = 0, distance = 0, ascent = 0, descent = 0, calories = 0;
+};
+
+bool readRunRow(std::int32_t runID, RunRow* row) {
+  if (runID < 1) return false;
+  return Run::
+      getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+          runID, nullptr, nullptr, nullptr, nullptr, &row->runTime, &row->stoppedTime, &row->distance, &row->ascent,
+          &row->descent, &row->calories, nullptr, nullptr);
+}
+
+double readRunColumn(const char* sql, std::int32_t runID) {
+  if (runID < 1) return 0;
+  SQLStatement stmt(sql);
+  stmt.bindInt(runID);
+  return stmt.step() == SQLITE_ROW ? stmt.columnDouble() : 0.0;
+}
+
+// States 1 and 2 with demo mode on: the values come from the stored demo ride.
+bool inDemoReplay(std::int32_t state) { return (state == 1 || state == 2) && Model::inDemoMode(); }
+
+// The run time of a demo replay; not above 0 before the replay has begun.
+double demoRunTime() {
+  double runTime = 0;
+  Model::getRunTime(&runTime);
+  return runTime;
+}
+
+// Whether the ride has lasted its type's rate time threshold, by the clock or
+// by run time: rates over a shorter stretch say little.
+bool pastRateTimeThreshold(const std::shared_ptr<ActivityType>& type, double runTime) {
+  if (!type) return true;
+  double threshold = type->rateTimeThreshold();
+  return !(threshold > Model::getCurrentTimeOffset() && threshold > runTime);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the chain's meters
+
+bool Model::getSpeedoSpeed(double* p) { return shared() && shared()->lpManager_->getSpeedoSpeed(p); }
+
+bool Model::getClimbSpeedoClimbSpeed(double* p) {
+  return shared() && shared()->lpManager_->getClimbSpeedoClimbSpeed(p);
+}
+
+bool Model::getClimbSpeedoGradePercent(double* p) {
+  return shared() && shared()->lpManager_->getClimbSpeedoGradePercent(p);
+}
+
+// ---------------------------------------------------------------- totals
+
+bool Model::getRunTime(double* p) {
+  if (liveTestDouble()) {
+    if (!liveTestDouble()->runTime) return false;
+    if (p) *p = *liveTestDouble()->runTime;
+    return true;
+  }
+  Model* m = shared();
+  if (!m) return false;
+  std::int32_t state = getRunState();
+  if (state == 1 || inDemoReplay(state)) {
+    if (p) *p = m->stopWatch_->runTime();
+    return true;
+  }
+  if (state == 2 || state == 3) {
+    RunRow row;
+    if (!readRunRow(getCurrentRunID(), &row)) return false;
+    if (p) *p = row.runTime;
+    return true;
+  }
+  return false;
+}
+
+double Model::getStoppedTime() {
+  Model* m = shared();
+  if (!m) return 0;
+  std::int32_t state = getRunState();
+  if (state == 1 || inDemoReplay(state)) return m->stopWatch_->stoppedTime();
+  RunRow row;
+  if ((state == 2 || state == 3) && readRunRow(getCurrentRunID(), &row)) return row.stoppedTime;
+  return 0;
+}
+
+double Model::getRunDistance() {
+  if (!shared()) return 0;
+  std::int32_t state = getRunState();
+  std::int32_t runID = getCurrentRunID();
+  if (inDemoReplay(state)) {
+    double runTime = demoRunTime();
+    if (runTime <= 0) return 0;
+    auto byTime = RunCoordsByTime::initWithRunID(runID);
+    return byTime ? byTime->getDistanceForRunTime(runTime) : 0;
+  }
+  if (state == 1) {
+    auto coords = RunCoords::coordsWithRunID(runID);
+    RunCoordsEntry* last = coords ? coords->lastEntryWithoutCurrent() : nullptr;
+    return last ? last->distance : 0;
+  }
+  RunRow row;
+  if ((state == 2 || state == 3) && readRunRow(runID, &row)) return row.distance;
+  return 0;
+}
+
+double Model::getRunAscent() {
+  if (!shared()) return 0;
+  std::int32_t state = getRunState();
+  std::int32_t runID = getCurrentRunID();
+  if (inDemoReplay(state)) {
+    double runTime = demoRunTime();
+    if (runTime <= 0) return 0;
+    auto view = RunAltitudeByDistance::initWithRunID(runID);
+    return view ? view->getAscentForRunTime(runTime) : 0;
+  }
+  if (state == 1) {
+    auto altitude = RunAltitude::altitudeWithRunID(runID);
+    RunAltitudeEntry* last = altitude ? altitude->lastEntryWithoutCurrent() : nullptr;
+    return last ? last->ascent : 0;
+  }
+  RunRow row;
+  if ((state == 2 || state == 3) && readRunRow(runID, &row)) return row.ascent;
+  return 0;
+}
+
+double Model::getRunDescent() {
+  if (!shared()) return 0;
+  std::int32_t state = getRunState();
+  std::int32_t runID = getCurrentRunID();
+  if (inDemoReplay(state)) {
+    double runTime = demoRunTime();
+    if (runTime <= 0) return 0;
+    auto view = RunAltitudeByDistance::initWithRunID(runID);
+    return view ? view->getDescentForRunTime(runTime) : 0;
+  }
+  if (state == 1) {
+    auto altitude = RunAltitude::altitudeWithRunID(runID);
+    RunAltitudeEntry* last = altitude ? altitude->lastEntryWithoutCurrent() : nullptr;
+    return last ? last->descent : 0;
+  }
+  if ((state == 2 || state == 3) && runID > 0) return Run::getDescentForRun_recomputeAndUpdate(runID, true);
+  return 0;
+}
+
+double Model::getRunCalories() {
+  if (!shared()) return 0;
+  std::int32_t state = getRunState();
+  std::int32_t runID = getCurrentRunID();
+  if (inDemoReplay(state)) {
+    double averageSpeed = 0;
+    double runTime = demoRunTime();
+    if (!getRunAverageSpeed(&averageSpeed) || runTime <= 0) return 0;
+    double climbSpeed = ComputeSpeed(getRunAscent(), runTime);
+    return Calories::caloriesPerSecondForSpeed_weight_activityTypeID_climbSpeed(
+               averageSpeed, gWeight, Run::activityTypeIDForRun(runID), climbSpeed) *
+           runTime;
+  }
+  if (state == 1) {
+    double calories = 0;
+    Run::calculateCaloriesForRun_flat_pCalories(runID, false, &calories);
+    return calories;
+  }
+  RunRow row;
+  if ((state == 2 || state == 3) && readRunRow(runID, &row)) return row.calories;
+  return 0;
+}
+
+bool Model::getRunElevation(double* p) {
+  std::int32_t state = getRunState();
+  if (inDemoReplay(state)) {
+    double runTime = demoRunTime();
+    auto view = RunAltitudeByDistance::initWithRunID(getCurrentRunID());
+    if (!view) return getElevation(p);
+    if (runTime <= 0) return false;
+    if (p) *p = view->getAltitudeForRunTime(runTime);
+    return true;
+  }
+  if (state == 3) return Run::getLastElevation_forRun(p, getCurrentRunID());
+  return getElevation(p);
+}
+
+double Model::getRunBatteryUsage() {
+  Model* m = shared();
+  if (!m) return 0;
+  std::int32_t state = getRunState();
+  if (inDemoReplay(state)) return 0;
+  if (state == 1) {
+    double used = m->baseBatteryLevel_ - m->batteryLevel();
+    return m->batteryUsage_ + (used > 0 ? used : 0);
+  }
+  if (state == 2 || state == 3) return readRunColumn("SELECT batteryUsage FROM run WHERE runID=?", getCurrentRunID());
+  return 0;
+}
+
+std::int32_t Model::getGPSStatus() {
+  Model* m = shared();
+  if (inDemoReplay(getRunState())) {
+    double r = static_cast<double>(KelvoRandom()) / 2147483647.0;
+    return static_cast<std::int32_t>(std::lround(2 * r + 3));
+  }
+  return m ? m->lpManager_->gpsStatus() : 0;
+}
+
+// ---------------------------------------------------------------- rates
+
+bool Model::getRunClimbSpeed(double* p) {
+  if (getRunState() != 1) return false;
+  double runTime = 0;
+  if (!getRunTime(&runTime) || runTime <= 0) return false;
+  auto view = RunAltitudeByDistance::initWithRunID(getCurrentRunID());
+  if (!view) return false;
+  if (p) *p = view->getClimbSpeedForRunTime(runTime);
+  return true;
+}
+
+bool Model::getRunGradePercent(double* p) {
+  std::int32_t state = getRunState();
+  if (state != 1 && state != 2) return false;
+  return getClimbSpeedoGradePercent(p);
+}
+
+namespace {
+
+// The fastest speed / lowest pace of the ride so far, from its coordinates
+// while it is live, else from its row (recomputed when missing).
+bool maxSpeedMinPace(double* pMaxSpeed, double* pMinPace) {
+  std::int32_t state = Model::getRunState();
+  std::int32_t runID = Model::getCurrentRunID();
+  if (state == 1 || state == 2) {
+    if (Model::inDemoMode()) demoRunTime();
+    auto coords = RunCoords::coordsWithRunID(runID);
+    if (!coords || !coords->haveMinMaxRateWithoutCurrent()) return false;
+    if (pMaxSpeed) *pMaxSpeed = coords->maxRateSpeedWithoutCurrent();
+    if (pMinPace) *pMinPace = coords->minRatePaceWithoutCurrent();
+    return true;
+  }
+  if (state == 3 && runID > 0) {
+    double maxSpeed = 0, minPace = kNoPace;
+    Run::getMaxSpeed_minPace_forRun_recomputeAndUpdate(&maxSpeed, &minPace, runID, true);
+    if (pMaxSpeed) *pMaxSpeed = maxSpeed;
+    if (pMinPace) *pMinPace = minPace;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Model::getRunMaxSpeed(double* p) { return maxSpeedMinPace(p, nullptr); }
+bool Model::getRunMinPace(double* p) { return maxSpeedMinPace(nullptr, p); }
+
+bool Model::getRunBadGPSTime(double* p) {
+  if (!gBadGPSTimeEnabled || inDemoMode()) {
+    if (p) *p = 0;
+    return false;
+  }
+  Model* m = shared();
+  double b = 0;
+  std::int32_t state = getRunState();
+  if (state == 1) {
+    b = m ? m->lpManager_->badGPSTime() : 0;
+  } else if (state == 2 || state == 3) {
+    b = readRunColumn("SELECT badGPSTime FROM run WHERE runID=?", getCurrentRunID());
+  }
+  bool tooMuch = false;
+  if (gBadGPSTimeTimeLimit > 0 && b > gBadGPSTimeTimeLimit) {
+    tooMuch = true;
+  } else if (gBadGPSTimePercentTime > 0 && b > 30) {
+    double runTime = 0;
+    getRunTime(&runTime);
+    tooMuch = runTime <= 0 || b / runTime * 100.0 > gBadGPSTimePercentTime;
+  }
+  if (p) *p = b;
+  return tooMuch;
+}
+
+// The twins differ only in what they ask the meters and the stored views and
+// in what a stop reads as.
+bool Model::currentRate(double* p, bool pace) {
+  Model* m = shared();
+  if (!m) return false;
+  const double stopped = pace ? kNoPace : 0.0;
+  std::int32_t state = getRunState();
+  std::int32_t runID = getCurrentRunID();
+  if (inDemoReplay(state)) {
+    double runTime = demoRunTime();
+    if (runTime <= 0) return false;
+    if (state == 1 && m->stopWatch_->demoStopDetected()) {
+      if (p) *p = stopped;
+      return true;
+    }
+    auto byTime = RunCoordsByTime::initWithRunID(runID);
+    if (!byTime) return false;
+    return pace ? byTime->getPaceForRunTime_pPace(runTime, p) : byTime->getSpeedForRunTime_pSpeed(runTime, p);
+  }
+  if (state == 0 || runID < 1) return false;
+  if (state == 1) {
+    m->lastStopDetected_ = m->lpManager_->stopDetected();
+    if (!m->lastStopDetected_) return pace ? m->lpManager_->getSpeedoPace(p) : m->lpManager_->getSpeedoSpeed(p);
+    if (p) *p = stopped;
+    return true;
+  }
+  if (state == 2 && m->lastStopDetected_) {
+    if (p) *p = stopped;
+    return true;
+  }
+  return pace ? Run::getLastRunPace_forRun(p, runID) : Run::getLastRunSpeed_forRun(p, runID);
+}
+
+bool Model::getRunSpeed(double* p) {
+  if (liveTestDouble()) {
+    if (!liveTestDouble()->runSpeed) return false;
+    if (p) *p = *liveTestDouble()->runSpeed;
+    return true;
+  }
+  return currentRate(p, false);
+}
+
+bool Model::getRunPace(double* p) { return currentRate(p, true); }
+
+namespace {
+
+bool averageRate(double* p, bool pace) {
+  double runTime = 0;
+  if (!Model::getRunTime(&runTime) || runTime <= 0) return false;
+  if (!pastRateTimeThreshold(Run::activityTypeForRun(Model::getCurrentRunID()), runTime)) return false;
+  double distance = Model::getRunDistance();
+  if (p) *p = pace ? ComputePace(distance, runTime) : ComputeSpeed(distance, runTime);
+  return true;
+}
+
+bool splitRate(double* p, bool pace) {
+  auto activity = Model::getRunActivity();
+  std::int32_t measure = activity ? activity->distanceMeasure() : gAppDistanceMeasure;
+  const double unit = 1.0 / DistanceMajor(measure, 1.0);
+  const double distance = Model::getRunDistance();
+  if (distance <= unit) return averageRate(p, pace);
+  double runTime = 0;
+  if (!Model::getRunTime(&runTime) || runTime <= 0) return false;
+  if (!pastRateTimeThreshold(activity ? activity->activityType() : nullptr, runTime)) return false;
+  auto byTime = RunCoordsByTime::initWithRunID(Model::getCurrentRunID());
+  if (!byTime) return false;
+  const double t0 = byTime->getRunTimeForDistance(distance - unit);
+  if (p) *p = pace ? ComputePace(unit, runTime - t0) : ComputeSpeed(unit, runTime - t0);
+  return true;
+}
+
+}  // namespace
+
+bool Model::getRunAverageSpeed(double* p) { return averageRate(p, false); }
+bool Model::getRunAveragePace(double* p) { return averageRate(p, true); }
+bool Model::getRunSplitSpeed(double* p) { return splitRate(p, false); }
+bool Model::getRunSplitPace(double* p) { return splitRate(p, true); }
+
+// ---------------------------------------------------------------- what is left of the route
+
+bool Model::getRunRemainingDistance(double* p) {
+  const std::int32_t routeID = getRunRouteID();
+  double total = 0;
+  if (routeID < 1) {
+    if (!(gNewRouteOfficialDistance > 0)) return false;
+    total = gNewRouteOfficialDistance;
+  } else {
+    auto route = Route::routeWithRouteID(routeID);
+    if (route && route->officialDistance() > 0) {
+      total = route->officialDistance();
+    } else {
+      RunRow row;
+      if (!readRunRow(Route::getOfficialRunIDForRouteID(routeID), &row)) return false;
+      total = row.distance;
+    }
+  }
+  double remaining = total - getRunDistance();
+  if (p) *p = remaining > 0 ? remaining : 0;
+  return true;
+}
+
+bool Model::getRunRemainingTime_runTime(double* p, double runTime) {
+  if (!(runTime > 0)) runTime = 0;
+  const std::int32_t routeID = getRunRouteID();
+  double remaining = 0;
+  auto route = routeID < 1 ? nullptr : Route::routeWithRouteID(routeID);
+  if (routeID < 1) {
+    if (!(gNewRouteOfficialRunTime > 0)) return false;
+    remaining = gNewRouteOfficialRunTime - runTime;
+  } else if (route && route->officialRunTime() > 0) {
+    remaining = route->officialRunTime() - runTime;
+  } else {
+    double distance = 0, averageSpeed = 0;
+    if (!getRunRemainingDistance(&distance) || !getRunAverageSpeed(&averageSpeed) || !(averageSpeed > 0)) return false;
+    remaining = distance / averageSpeed;
+  }
+  if (p) *p = remaining > 0 ? remaining : 0;
+  return true;
+}
+
+// ---------------------------------------------------------------- distance totals
+
+namespace {
+
+double readOdometerWith(std::unique_ptr<SQLStatement>* kept, const char* sql, const std::int32_t* bind) {
+  // Without a model (before the launch made it) a statement is made for the call.
+  std::unique_ptr<SQLStatement> once;
+  std::unique_ptr<SQLStatement>& stmt = kept ? *kept : once;
+  if (!stmt) stmt = std::make_unique<SQLStatement>(sql);
+  if (bind) stmt->bindInt(*bind);
+  double sum = stmt->step() == SQLITE_ROW ? stmt->columnDouble() : 0.0;
+  stmt->reset();
+  return sum;
+}
+
+}  // namespace
+
+double Model::readOdometer() {
+  Model* m = shared();
+  return readOdometerWith(m ? &m->readOdometerStmt_ : nullptr,
+                          "SELECT SUM(distance) FROM run WHERE competitorID=0 AND pathOnly=0", nullptr);
+}
+
+double Model::readOdometerWithRouteID(std::int32_t routeID) {
+  Model* m = shared();
+  return readOdometerWith(m ? &m->readOdometerWithRouteIDStmt_ : nullptr,
+                          "SELECT SUM(distance) FROM run WHERE competitorID=0 AND pathOnly=0 AND routeID=?", &routeID);
+}
+
+double Model::readOdometerWithActivityID(std::int32_t activityID) {
+  Model* m = shared();
+  return readOdometerWith(m ? &m->readOdometerWithActivityIDStmt_ : nullptr,
+                          "SELECT SUM(distance) FROM run WHERE competitorID=0 AND pathOnly=0 AND activityID=?",
+                          &activityID);
+}
+
+double Model::readOdometerWithActivityTypeID(std::int32_t activityTypeID) {
+  Model* m = shared();
+  return readOdometerWith(m ? &m->readOdometerWithActivityTypeIDStmt_ : nullptr,
+                          "SELECT SUM(distance) FROM run LEFT JOIN activity ON run.activityID=activity.activityID "
+                          "WHERE competitorID=0 AND pathOnly=0 AND type=?",
+                          &activityTypeID);
+}
+
+// ---------------------------------------------------------------- notes
+
+void Model::setRunNotes(const std::string& notes) {
+  std::int32_t state = getRunState();
+  if (state != 0) Run::setNotes_forRun(notes, getCurrentRunID());
+  if (state != 3) setKelvoNotes(notes);
+}
+
+std::string Model::getRunNotes() {
+  if (getRunState() == 0) return getKelvoNotes();
+  return Run::getNotesForRun(getCurrentRunID());
+}
+
+}  // namespace kelvo
