@@ -68,6 +68,7 @@ bool setUpPlatform(const Options& o) {
   for (const auto& [name, host] : o.hostOverrides) kelvo::EditionConfig::setHostOverride(name, host);
   kelvo::gAppOffline = o.offline;
   kelvo::applogInit();
+  kelvo::applogSetEchoToStderr(o.verbose);
   return true;
 }
 

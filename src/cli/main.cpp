@@ -21,22 +21,11 @@
 #include "ns/Format.h"
 #include "platform/Environment.h"
 
-#if __has_include("cli/DbCommand.h")
 #include "cli/DbCommand.h"
-#define KELVO_HAVE_DB_COMMAND 1
-#endif
-#if __has_include("cli/LaunchCommand.h")
 #include "cli/LaunchCommand.h"
-#define KELVO_HAVE_LAUNCH_COMMAND 1
-#endif
-#if __has_include("cli/ScriptCommand.h")
-#include "cli/ScriptCommand.h"
-#define KELVO_HAVE_SCRIPT_COMMAND 1
-#endif
-#if __has_include("cli/RideCommand.h")
 #include "cli/RideCommand.h"
-#define KELVO_HAVE_RIDE_COMMAND 1
-#endif
+#include "cli/ScriptCommand.h"
+#include "foundation/KelvoMain.h"
 
 namespace {
 
@@ -141,35 +130,34 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
+  kelvo::installUncaughtExceptionHandler();
   if (!cli::setUpPlatform(opt)) return 2;
 
   std::string command = rest[0];
   std::vector<std::string> args(rest.begin() + 1, rest.end());
   int status;
-  if (command == "version") {
-    status = cli::runVersionCommand(opt, args);
-  } else if (command == "log") {
-    status = cli::runLogCommand(opt, args);
-#ifdef KELVO_HAVE_DB_COMMAND
-  } else if (command == "db") {
-    status = runDbCommand(args);
-#endif
-#ifdef KELVO_HAVE_LAUNCH_COMMAND
-  } else if (command == "launch") {
-    status = runLaunchCommand(args);
-#endif
-#ifdef KELVO_HAVE_SCRIPT_COMMAND
-  } else if (command == "script") {
-    status = runScriptCommand(args);
-#endif
-#ifdef KELVO_HAVE_RIDE_COMMAND
-  } else if (command == "ride" || command == "replay") {
-    status = runRideCommand(command, args);
-#endif
-  } else {
-    std::fprintf(stderr, "kelvo: unknown command %s\n", command.c_str());
-    usage();
-    status = 2;
+  try {
+    if (command == "version") {
+      status = cli::runVersionCommand(opt, args);
+    } else if (command == "log") {
+      status = cli::runLogCommand(opt, args);
+    } else if (command == "db") {
+      status = runDbCommand(args);
+    } else if (command == "launch") {
+      status = runLaunchCommand(args);
+    } else if (command == "script") {
+      status = runScriptCommand(args);
+    } else if (command == "ride" || command == "replay") {
+      status = runRideCommand(command, args);
+    } else {
+      std::fprintf(stderr, "kelvo: unknown command %s\n", command.c_str());
+      usage();
+      status = 2;
+    }
+  } catch (const std::exception& e) {
+    // Logs, records and releases everything; the exception then ends the process.
+    kelvo::uncaughtExceptionHandler(e);
+    throw;
   }
   kelvo::applogRelease();
   return status;

@@ -27,6 +27,7 @@ struct ApplogState {
 };
 
 std::unique_ptr<ApplogState> gApplog;
+bool gApplogEcho = false;
 
 int openForAppend(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644); }
 
@@ -47,6 +48,7 @@ void writeBytes(const std::string& bytes) {
   if (static_cast<std::int64_t>(s.byteCount) + static_cast<std::int64_t>(bytes.size()) > kApplogMaxFileSize) {
     rotate(s);
   }
+  if (gApplogEcho) std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   if (s.fd < 0) return;  // lines are dropped silently when the file cannot be opened
   const char* p = bytes.data();
   std::size_t left = bytes.size();
@@ -78,6 +80,7 @@ std::string applogPathname(int fileNumber) {
 }
 
 void applogInit() {
+  applogRelease();  // a second init must not leave the first handle open
   auto s = std::make_unique<ApplogState>();
   s->fd = openForAppend(applogPathname(1));
   if (s->fd >= 0) {
@@ -89,6 +92,8 @@ void applogInit() {
   s->stamp.setDateFormat("yyyy-MM-dd HH:mm:ss.SSS");
   gApplog = std::move(s);
 }
+
+void applogSetEchoToStderr(bool echo) { gApplogEcho = echo; }
 
 void applogRelease() {
   if (gApplog && gApplog->fd >= 0) ::close(gApplog->fd);

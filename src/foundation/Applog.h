@@ -30,6 +30,9 @@ template <class... Args>
   applogExceptionLine(tag, fmt ? ns::format(fmt, args...) : std::string());
 }
 
+// Copies every line to stderr as well (the command line's --verbose).
+void applogSetEchoToStderr(bool echo);
+
 void applogStackTrace();
 std::string applogText(std::uint32_t lineCount);
 std::string applogPathname(int fileNumber);
