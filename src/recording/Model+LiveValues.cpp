@@ -372,7 +372,12 @@ bool splitRate(double* p, bool pace) {
   auto byTime = RunCoordsByTime::initWithRunID(Model::getCurrentRunID());
   if (!byTime) return false;
   const double t0 = byTime->getRunTimeForDistance(distance - unit);
-  if (p) *p = pace ? ComputePace(unit, runTime - t0) : ComputeSpeed(unit, runTime - t0);
+  // While recording, the distance is that of the last culled point, which
+  // lags the clock by the fixes culling still holds; the unit ends there, not
+  // now, or the split would come out slow by that lag.
+  double t1 = runTime;
+  if (Model::getRunState() == 1 && !Model::inDemoMode()) t1 = byTime->getRunTimeForDistance(distance);
+  if (p) *p = pace ? ComputePace(unit, t1 - t0) : ComputeSpeed(unit, t1 - t0);
   return true;
 }
 
