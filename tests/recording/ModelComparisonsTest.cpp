@@ -1,0 +1,164 @@
+// Racing against earlier rides: a competitor's ride and one own ride on a
+// route, then a faster second ride compared with them at its present point.
+// The expected values come from the earlier rides' constant speeds, not from
+// their stored rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "RecordingTestSupport.h"
+#include "RideTrack.h"
+#include "foundation/Globals.h"
+#include "foundation/Units.h"
+#include "storage/Activity.h"
+#include "storage/Route.h"
+
+namespace kelvo::test {
+namespace {
+
+constexpr std::int32_t kCyclingActivityID = 4;
+
+class ModelComparisonsTest : public RecordingTest {
+ protected:
+  void SetUp() override {
+    RecordingTest::SetUp();
+    gStopDetectionEnabled = false;
+    Activity::setSelectedActivityID(kCyclingActivityID);
+    SQLStatement::executeWithSQL("PRAGMA synchronous=OFF");
+    routeID = addRoute("Lakeside");
+    Model::loadLocationManager();
+  }
+
+  // 600 s due east from 45 N 7 E at a constant speed, started on its first
+  // fix at `startAt`: its coordinates then lie at distance = speed * run time.
+  std::int32_t startRide(double startAt, double speed) {
+    Route::setSelectedRouteID_setSelectedActivity(routeID, false);
+    loc::ScriptedSource::shared().addLocations(MakeTrack(at(startAt), {45.0, 7.0}, 200, {{600, 90, speed, 200}}));
+    runUntil(startAt);
+    Model::startAndWarn(true);
+    return Model::getCurrentRunID();
+  }
+  void finishRide(double startAt) {
+    runUntil(startAt + 600.5);
+    Model::stopAndWarn(true);
+    Model::doneAndWarn_discard_autoSendMessages(false, false, false);
+    Model::reset();
+  }
+
+  std::int32_t routeID = -1;
+};
+
+TEST_F(ModelComparisonsTest, SecondRideAgainstTheFirstAndACompetitor) {
+  constexpr double kCompetitorSpeed = 4, kFirstSpeed = 5, kSecondSpeed = 6;
+  const std::int32_t competitorRun = startRide(0, kCompetitorSpeed);
+  finishRide(0);
+  Run::setCompetitorID_forRun(Competitor::addCompetitorWithCompetitorIconID_name_initials_share(1, "Bo", "B", 0),
+                              competitorRun);
+  const std::int32_t first = startRide(1000, kFirstSpeed);
+  finishRide(1000);
+  // The competitor's ride, recorded first, became the official run; the
+  // route's own ride takes over, as in the run editor.
+  Run::setOfficial_forRun(true, first);
+  ASSERT_EQ(Route::getOfficialRunIDForRouteID(routeID), first);
+
+  const std::int32_t second = startRide(2000, kSecondSpeed);
+  // The live ride is left out of the ranking: the first ride is the only one,
+  // so it is the best and there is no median or worst to race.
+  EXPECT_EQ(Model::getSpecialRunForRun_kind(second, 0), first);
+  EXPECT_EQ(Model::getSpecialRunForRun_kind(second, 1), -1);
+  EXPECT_EQ(Model::getSpecialRunForRun_kind(second, 2), -1);
+  EXPECT_EQ(Model::getSpecialRunForRun_kind(second, 7), -1);
+  ASSERT_EQ(Route::competitorRunIDsForRouteID(routeID), std::vector<std::int32_t>{competitorRun});
+
+  const double firstDistance = runColumn("distance", first);
+  for (double t : {100.3, 333.3, 512.7}) {
+    SCOPED_TRACE(t);
+    runUntil(2000 + t);
+    double r = 0;
+    ASSERT_TRUE(Model::getRunTime(&r));
+    ASSERT_NEAR(r, t, 1e-6);
+    const double d = Model::getRunDistance();
+    ASSERT_GT(d, 0);
+    double v = 0;
+    // The time the first ride needed for the distance covered so far, and the
+    // distance it had covered at the present run time; past its end, its end
+    // (lookups never extrapolate).
+    const double firstTime = std::min(d / kFirstSpeed, 600.0);
+    ASSERT_TRUE(Model::getSpecialRunTime_run_kind(&v, second, 0));
+    EXPECT_NEAR(v, firstTime, 0.01);
+    ASSERT_TRUE(Model::getSpecialRunDistance_run_kind(&v, second, 0));
+    EXPECT_NEAR(v, kFirstSpeed * r, 0.05);
+    ASSERT_TRUE(Model::getSpecialRunSpeed_run_kind(&v, second, 0));
+    EXPECT_NEAR(v, kFirstSpeed, 0.01);
+    ASSERT_TRUE(Model::getSpecialRunPace_run_kind(&v, second, 0));
+    EXPECT_NEAR(v, 1 / kFirstSpeed, 0.001);
+    ASSERT_TRUE(Model::getSpecialRunAverageSpeed_run_kind(&v, second, 0));
+    EXPECT_NEAR(v, kFirstSpeed, 0.01);
+    ASSERT_TRUE(Model::getSpecialRunAveragePace_run_kind(&v, second, 0));
+    EXPECT_NEAR(v, 1 / kFirstSpeed, 0.001);
+    EXPECT_FALSE(Model::getSpecialRunTime_run_kind(&v, second, 2));
+
+    // Ahead of the best, in metres and in seconds.
+    double diff = 0;
+    ASSERT_EQ(Route::bmwDiffDistanceForDistance_run_pBMWDiffDistance(d, second, &diff), 0);
+    EXPECT_NEAR(diff, d - kFirstSpeed * r, 0.05);
+    ASSERT_EQ(Route::bmwDiffTimeForRunTime_run_pBMWDiffTime(r, second, &diff), 0);
+    EXPECT_NEAR(diff, firstTime - r, 0.01);
+
+    ASSERT_TRUE(Model::getCompetitorRunTime_run_competitorRunID(&v, second, competitorRun));
+    EXPECT_NEAR(v, std::min(d / kCompetitorSpeed, 600.0), 0.01);
+    ASSERT_TRUE(Model::getCompetitorRunDistance_run_competitorRunID(&v, second, competitorRun));
+    EXPECT_NEAR(v, kCompetitorSpeed * r, 0.05);
+    EXPECT_NEAR(Route::competitorDiffDistanceForDistance_run_competitorRunID(d, second, competitorRun),
+                d - kCompetitorSpeed * r, 0.05);
+
+    // The official run (the first) sets the distance still to go.
+    ASSERT_TRUE(Model::getRunRemainingDistance(&v));
+    const double toGo = std::max(firstDistance - d, 0.0);
+    EXPECT_DOUBLE_EQ(v, toGo);
+    double average = 0;
+    ASSERT_TRUE(Model::getRunAverageSpeed(&average));
+    ASSERT_TRUE(Model::getRunRemainingTime_runTime(&v, r));
+    EXPECT_DOUBLE_EQ(v, toGo / average);
+  }
+  finishRide(2000);
+
+  // Stored rides compare by their totals, and never with themselves: the
+  // faster second ride is now the best, so its best is the first ride.
+  EXPECT_EQ(Model::getSpecialRunForRun_kind(second, 0), first);
+  EXPECT_EQ(Model::getSpecialRunForRun_kind(second, 2), first);
+  EXPECT_EQ(Model::getSpecialRunForRun_kind(first, 0), second);
+  EXPECT_EQ(Model::getSpecialRunForRun_kind(first, 2), second);
+  double v = 0;
+  ASSERT_TRUE(Model::getSpecialRunTime_run_kind(&v, first, 0));
+  EXPECT_EQ(v, runColumn("runTime", second));
+  ASSERT_TRUE(Model::getSpecialRunDistance_run_kind(&v, first, 0));
+  EXPECT_EQ(v, runColumn("distance", second));
+  ASSERT_TRUE(Model::getSpecialRunAverageSpeed_run_kind(&v, first, 0));
+  EXPECT_DOUBLE_EQ(v, runColumn("distance", second) / runColumn("runTime", second));
+  ASSERT_TRUE(Model::getSpecialRunSpeed_run_kind(&v, first, 0));
+  EXPECT_EQ(v, 0) << "no current speed of a ride that is not being shown live";
+  ASSERT_TRUE(Model::getCompetitorRunTime_run_competitorRunID(&v, first, competitorRun));
+  EXPECT_EQ(v, runColumn("runTime", competitorRun));
+  EXPECT_FALSE(Model::getCompetitorRunTime_run_competitorRunID(&v, first, -1));
+}
+
+// Rides outside a route, or without a route's history, have nothing to race.
+TEST_F(ModelComparisonsTest, NothingToCompareWith) {
+  const std::int32_t unfiled = addRun(0, 600, 3000, kCyclingActivityID);
+  const std::int32_t alone = addRun(routeID, 600, 3000, kCyclingActivityID);
+  double v = -1;
+  for (std::int32_t run : {unfiled, alone, -1, 0}) {
+    for (std::int32_t kind : {0, 1, 2}) {
+      EXPECT_EQ(Model::getSpecialRunForRun_kind(run, kind), -1) << run << " " << kind;
+      EXPECT_FALSE(Model::getSpecialRunTime_run_kind(&v, run, kind));
+      EXPECT_FALSE(Model::getSpecialRunDistance_run_kind(&v, run, kind));
+      EXPECT_FALSE(Model::getSpecialRunSpeed_run_kind(&v, run, kind));
+      EXPECT_FALSE(Model::getSpecialRunAverageSpeed_run_kind(&v, run, kind));
+    }
+  }
+  EXPECT_EQ(v, -1);
+}
+
+}  // namespace
+}  // namespace kelvo::test
