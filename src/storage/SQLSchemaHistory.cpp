@@ -290,7 +290,7 @@ constexpr SQLTableForm kHistory[] = {
                      "badGPSTimePercentTime INTEGER, appOffline BOOLEAN, batterySaverTime DOUBLE"},
     {96, "announcements", "key INTEGER PRIMARY KEY, remoteControl INTEGER, timeIntervalID INTEGER, "
                           "distanceIntervalID INTEGER, onPassingEvent BOOLEAN, shorten BOOLEAN, volume DOUBLE, "
-                          "itemList TEXT, interruptIPod BOOLEAN"},
+                          "itemList TEXT, interruptMusic BOOLEAN"},
     {96, "run", "runID INTEGER PRIMARY KEY AUTOINCREMENT, routeID INTEGER, startTime TIMESTAMP, startTimeZone TEXT, "
                 "runTime DOUBLE, stopTime DOUBLE, distance DOUBLE, climb DOUBLE, activityID INTEGER, "
                 "officialRoute BOOLEAN, runEditFlags INTEGER, calories DOUBLE, weight DOUBLE, dontLoadRunData BOOLEAN, "

@@ -1139,8 +1139,8 @@ bool AddBatterySaverTime(std::int32_t v, std::int32_t) {
   return true;
 }
 
-bool AddInterruptIPodAndCompetitorID(std::int32_t v, std::int32_t) {
-  addColumns(v, "announcements", {{"interruptIPod", "1"}});
+bool AddInterruptMusicAndCompetitorID(std::int32_t v, std::int32_t) {
+  addColumns(v, "announcements", {{"interruptMusic", "1"}});
   rebuildTable(v, "run", {}, {{"competitorID", "0"}});
   return true;
 }
@@ -1209,7 +1209,7 @@ bool AddCalendar(std::int32_t v, std::int32_t) {
 
 bool AddCalendar2(std::int32_t v, std::int32_t) {
   addColumns(v, "calendar", {{"allDayEnabled", "0"}});
-  setValues("announcements", v + 1, {{"interruptIPod", "0"}});
+  setValues("announcements", v + 1, {{"interruptMusic", "0"}});
   return true;
 }
 
@@ -1552,7 +1552,7 @@ constexpr NamedStep kSteps[kSQLUpgradeFuncCount] = {
     STEP(AddFacebook2), STEP(AddSupport1), STEP(DeleteLocationTable), STEP(AddAutoEmail), STEP(AddEmailUpdates),
     STEP(AddEmailUpdatesMailbox), STEP(AddOnStartPostID), STEP(AddBadGPSTime2), STEP(RebuildSupportTable),
     STEP(AddFacebook3), STEP(AddAppOffline), STEP(FixRegisterUploadFiles), STEP(AddBatterySaverTime),
-    STEP(AddInterruptIPodAndCompetitorID), STEP(AddNoNoGPSWarning), STEP(AddMaxABDistance),
+    STEP(AddInterruptMusicAndCompetitorID), STEP(AddNoNoGPSWarning), STEP(AddMaxABDistance),
     STEP(AddCompetitorTable), STEP(AddStopDetection), STEP(AddMaxStoppedTimeThreshold),
     STEP(RecreateActivityTypeTable), STEP(AddPeriodicMapUpload), STEP(AddUseLocationServices), STEP(AddCalendar),
     STEP(AddCalendar2), STEP(AdjustForImport), STEP(AddScreenOn), STEP(UpdateCalendar), STEP(AddMountain),

@@ -249,10 +249,10 @@ CREATE TABLE announcements (
   shorten BOOLEAN,
   volume DOUBLE,
   itemList TEXT,
-  interruptIPod BOOLEAN
+  interruptMusic BOOLEAN
 );
 INSERT INTO announcements (key, remoteControl, timeIntervalID, distanceIntervalID, onPassingEvent, shorten, volume,
-  itemList, interruptIPod)
+  itemList, interruptMusic)
 VALUES (1, 1, NULL, NULL, 0, 0, 1.0, '-1', 0);
 
 CREATE TABLE calendar (

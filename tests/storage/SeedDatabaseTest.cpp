@@ -86,7 +86,7 @@ const TableSpec kTables[] = {
      "key", false},
     {"announcements",
      "key INTEGER, remoteControl INTEGER, timeIntervalID INTEGER, distanceIntervalID INTEGER, onPassingEvent BOOLEAN, "
-     "shorten BOOLEAN, volume DOUBLE, itemList TEXT, interruptIPod BOOLEAN",
+     "shorten BOOLEAN, volume DOUBLE, itemList TEXT, interruptMusic BOOLEAN",
      "key", false},
     {"calendar",
      "key INTEGER, syncEnabled BOOL, calendarTitle TEXT, calendarType INTEGER, titleItems TEXT, noteItems TEXT, "
