@@ -92,7 +92,9 @@ bool Model::getRunTime(double* p) {
   if (!m) return false;
   std::int32_t state = getRunState();
   if (state == 1 || inDemoReplay(state)) {
-    if (p) *p = m->stopWatch_->runTime();
+    // Read even when nobody wants the value: in a replay the reading moves it on.
+    double runTime = m->stopWatch_->runTime();
+    if (p) *p = runTime;
     return true;
   }
   if (state == 2 || state == 3) {
