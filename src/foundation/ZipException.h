@@ -9,6 +9,10 @@
 
 namespace kelvo {
 
+// Our error code for an encrypted entry opened with a wrong or missing password;
+// the library's codes end at -105.
+constexpr std::int32_t kZipBadPassword = -106;
+
 class ZipException : public Exception {
  public:
   ZipException(std::int32_t error, std::string reason) : Exception("ZipException", std::move(reason)), error_(error) {}

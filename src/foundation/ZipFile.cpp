@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/ZipEncryption.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
 
@@ -105,10 +106,17 @@ std::shared_ptr<ZipWriteStream> ZipFile::writeFileInZipWithName_fileDate_compres
   zi.tmz_date.tm_mday = static_cast<uInt>(tm.tm_mday);
   zi.tmz_date.tm_mon = static_cast<uInt>(tm.tm_mon);
   zi.tmz_date.tm_year = static_cast<uInt>(tm.tm_year + 1900);
+  if (!password.empty()) {
+    // The library's own encryption is unreadable (see ZipEncryption.h): ours instead.
+    std::unique_ptr<ZipEncryptingWriter> writer;
+    const int err =
+        ZipEncryptingWriter::open(zipFile_, fileNameInZip, &zi, compressionLevel, password, crc32, &writer);
+    if (err != ZIP_OK) throw ZipException(err, ns::format("Error in opening '%@' in zipfile", fileNameInZip));
+    return std::make_shared<ZipWriteStream>(zipFile_, fileNameInZip, std::move(writer));
+  }
   const int err = zipOpenNewFileInZip3(zip(zipFile_), fileNameInZip.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr,
                                        compressionLevel != 0 ? Z_DEFLATED : 0, compressionLevel, 0, -MAX_WBITS,
-                                       kMemLevel, Z_DEFAULT_STRATEGY,
-                                       password.empty() ? nullptr : password.c_str(), crc32);
+                                       kMemLevel, Z_DEFAULT_STRATEGY, nullptr, 0);
   if (err != ZIP_OK) throw ZipException(err, ns::format("Error in opening '%@' in zipfile", fileNameInZip));
   return std::make_shared<ZipWriteStream>(zipFile_, fileNameInZip);
 }
@@ -205,9 +213,26 @@ std::shared_ptr<ZipReadStream> ZipFile::readCurrentFile(const char* password) {
   unz_file_info fi{};
   int err = unzGetCurrentFileInfo(unz(unzFile_), &fi, name, kNameBufferSize - 1, nullptr, 0, nullptr, 0);
   if (err != UNZ_OK) throw ZipException(err, ns::format("Error in getting current file info in '%@'", fileName_));
-  err = password ? unzOpenCurrentFilePassword(unz(unzFile_), password) : unzOpenCurrentFile(unz(unzFile_));
+  if ((fi.flag & 1u) == 0) {
+    // A password for a plain entry is not needed, and so not used.
+    err = unzOpenCurrentFile(unz(unzFile_));
+    if (err != UNZ_OK) throw ZipException(err, ns::format("Error in opening current file in '%@'", fileName_));
+    return std::make_shared<ZipReadStream>(unzFile_, name);
+  }
+  // The library would pass an encrypted entry through undecrypted: without a
+  // password it is refused, with one it is opened raw and decrypted here.
+  if (!password) throw ZipException(kZipBadPassword, ns::format("Error in opening current file in '%@'", fileName_));
+  ZipEncryptedEntryFacts facts;
+  facts.crc32 = static_cast<std::uint32_t>(fi.crc);
+  facts.compressedSize = fi.compressed_size;
+  facts.uncompressedSize = fi.uncompressed_size;
+  facts.method = static_cast<std::int32_t>(fi.compression_method);
+  facts.flag = static_cast<std::uint32_t>(fi.flag);
+  facts.dosDate = static_cast<std::uint32_t>(fi.dosDate);
+  std::unique_ptr<ZipDecryptingReader> reader;
+  err = ZipDecryptingReader::open(unzFile_, password, facts, &reader);
   if (err != UNZ_OK) throw ZipException(err, ns::format("Error in opening current file in '%@'", fileName_));
-  return std::make_shared<ZipReadStream>(unzFile_, name);
+  return std::make_shared<ZipReadStream>(unzFile_, name, std::move(reader));
 }
 
 void ZipFile::close() {

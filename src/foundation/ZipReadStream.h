@@ -3,16 +3,22 @@
 // its ZipFile stays open and until finishedReading.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ns/Value.h"
 
 namespace kelvo {
 
+class ZipDecryptingReader;
+
 class ZipReadStream {
  public:
   // unzFile handle of the open archive (void* keeps minizip out of this header).
   ZipReadStream(void* unzFile, std::string fileNameInZip);
+  // An encrypted entry, opened raw: the reader decrypts and inflates it.
+  ZipReadStream(void* unzFile, std::string fileNameInZip, std::unique_ptr<ZipDecryptingReader> decrypting);
+  ~ZipReadStream();
   ZipReadStream(const ZipReadStream&) = delete;
   ZipReadStream& operator=(const ZipReadStream&) = delete;
 
@@ -24,6 +30,7 @@ class ZipReadStream {
  private:
   void* unzFile_;
   std::string fileNameInZip_;
+  std::unique_ptr<ZipDecryptingReader> decrypting_;
 };
 
 }  // namespace kelvo

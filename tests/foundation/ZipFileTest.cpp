@@ -13,6 +13,8 @@
 #include <string>
 
 #include "foundation/UnzipFile.h"
+#include "foundation/ZipEncryption.h"
+#include "ns/Format.h"
 
 namespace kelvo {
 namespace {
@@ -168,27 +170,185 @@ TEST_F(ZipTest, ModeAndOpenFailures) {
   EXPECT_NE(zipError([&] { reading.close(); }), "no exception");  // closing twice fails cleanly
 }
 
-TEST_F(ZipTest, Passwords) {
-  const std::string path = (root_ / "p.zip").string();
-  const ns::Data secret = bytes(std::string(300, 's') + "secret text");
-  {
-    ZipFile zip(path, ZipFileModeCreate);
-    auto w = zip.writeFileInZipWithName_fileDate_compressionLevel_password_crc32("s.txt", ns::Date(330000000.0), 9,
-                                                                                "open sesame", crcOf(secret));
-    w->writeData(secret);
-    w->finishedWriting();
-    zip.close();
+// Deterministic bytes deflate cannot shrink: the reader refills its input many times.
+std::string noise(std::size_t n) {
+  std::string out(n, '\0');
+  std::uint32_t x = 2463534242u;
+  for (auto& c : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
   }
+  return out;
+}
+
+std::uint16_t le16(const std::string& raw, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(raw[at]) | static_cast<unsigned char>(raw[at + 1]) << 8);
+}
+
+// Offset of the first entry's data (its encryption header) in an archive that starts with it.
+std::size_t firstDataOffset(const std::string& raw) { return 30u + le16(raw, 26) + le16(raw, 28); }
+
+const char kPassword[] = "open sesame";
+
+// Writes every entry encrypted with kPassword, except those named "plain*".
+std::string makeEncryptedArchive(const fs::path& path, const std::vector<Entry>& entries) {
+  ZipFile zip(path.string(), ZipFileModeCreate);
+  for (const auto& e : entries) {
+    const bool plain = e.name.rfind("plain", 0) == 0;
+    auto w = zip.writeFileInZipWithName_fileDate_compressionLevel_password_crc32(
+        e.name, ns::Date(330000000.0), e.level, plain ? "" : kPassword, crcOf(bytes(e.data)));
+    if (!e.data.empty()) w->writeData(bytes(e.data));
+    w->finishedWriting();
+  }
+  zip.close();
+  return path.string();
+}
+
+TEST_F(ZipTest, EncryptedEntriesRoundTrip) {
+  const std::vector<Entry> entries = {
+      {"stored.txt", "stored and encrypted", 0},
+      {"stored-empty.txt", "", 0},
+      {"best.txt", std::string(300, 's') + "secret text", 9},
+      {"noise.bin", noise(100000), -1},
+      {"noise-stored.bin", noise(40000), 0},
+      {"empty.txt", "", -1},
+      {"plain.txt", "no password here", 6},
+  };
+  const std::string path = makeEncryptedArchive(root_ / "p.zip", entries);
   ZipFile zip(path, ZipFileModeUnzip);
-  zip.goToFirstFileInZip();
-  EXPECT_TRUE(zip.getCurrentFileInZipInfo().crypted);
-  // Whatever the library build supports, a wrong or missing password never hands out data.
-  for (const char* wrong : {"open sesamE", ""}) {
+  const auto infos = zip.listFileInZipInfos();
+  ASSERT_EQ(infos.size(), entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    SCOPED_TRACE(e.name);
+    const bool plain = e.name == "plain.txt";
+    EXPECT_EQ(infos[i].crypted, !plain);
+    EXPECT_EQ(infos[i].level, e.level == 0 ? 0 : (e.level == 9 ? 9 : -1));
+    if (e.level == 0) {
+      EXPECT_EQ(infos[i].size, infos[i].length + (plain ? 0 : 12));  // the encryption header
+    }
+    ASSERT_TRUE(zip.locateFileInZip(e.name));
+    EXPECT_EQ(readEntry(zip, kPassword), e.data);  // a plain entry ignores the password
+    if (plain) {
+      EXPECT_EQ(readEntry(zip), e.data);
+      continue;
+    }
+    // Without a password an encrypted entry is refused, never passed through.
+    std::int32_t code = 0;
+    EXPECT_EQ(zipError([&] { zip.readCurrentFileInZip(); }, &code), "Error in opening current file in '" + path + "'");
+    EXPECT_EQ(code, kZipBadPassword);
+  }
+  // A big buffer takes a whole entry in one read.
+  ASSERT_TRUE(zip.locateFileInZip("noise.bin"));
+  auto r = zip.readCurrentFileInZipWithPassword(kPassword);
+  ns::Data buffer(200000);
+  ASSERT_EQ(r->readDataWithBuffer(buffer), 100000u);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 100000), entries[3].data);
+  EXPECT_EQ(r->readDataWithBuffer(buffer), 0u);
+  r->finishedReading();
+}
+
+// The header check lets about one wrong password in 256 through; the CRC-32 and
+// the size must stop those, for stored and deflated data alike.
+TEST_F(ZipTest, WrongPasswordsNeverYieldData) {
+  const std::string path =
+      makeEncryptedArchive(root_ / "w.zip", {{"s.bin", noise(3000), 0}, {"d.txt", std::string(5000, 'd') + "x", 9}});
+  ZipFile zip(path, ZipFileModeUnzip);
+  std::vector<std::string> wrong = {"", "open sesamE", "open sesame ", "Open sesame", "open sesam", "\xc3\xb6"};
+  for (int i = 0; i < 4000; ++i) wrong.push_back("guess " + std::to_string(i));
+  for (const char* name : {"s.bin", "d.txt"}) {
+    SCOPED_TRACE(name);
+    int refusedAtOpen = 0;
+    int failedLater = 0;
+    for (const auto& password : wrong) {
+      ASSERT_TRUE(zip.locateFileInZip(name));
+      std::int32_t code = 0;
+      const std::string reason = zipError([&] { readEntry(zip, password); }, &code);
+      if (reason == "Error in opening current file in '" + path + "'") {
+        EXPECT_EQ(code, kZipBadPassword) << password;
+        ++refusedAtOpen;
+      } else {
+        EXPECT_TRUE(reason == ns::format("Error in reading '%s' in the zipfile", name) ||
+                    reason == ns::format("Error in closing '%s' in the zipfile", name))
+            << password << ": " << reason;
+        EXPECT_LT(code, 0) << password;
+        ++failedLater;
+      }
+    }
+    EXPECT_GT(failedLater, 0);  // some passed the header check (odds of none: about 1 in 6 million)
+    EXPECT_GT(refusedAtOpen, failedLater * 50);
+    // Failed reads leave the archive usable.
+    ASSERT_TRUE(zip.locateFileInZip(name));
+    EXPECT_FALSE(readEntry(zip, kPassword).empty());
+  }
+}
+
+TEST_F(ZipTest, DamagedEncryptedEntries) {
+  const std::string data = noise(2000);
+  // The time's high byte of the fixed entry date is the check byte once bit 3 is set.
+  const auto setDataDescriptorBit = [](std::string& raw, bool recheck) {
+    const std::size_t central = raw.find(std::string("PK\x01\x02", 4));
+    raw[6] = static_cast<char>(raw[6] | 8);
+    raw[central + 8] = static_cast<char>(raw[central + 8] | 8);
+    if (!recheck) return;
+    const std::size_t at = firstDataOffset(raw);
+    const std::size_t length = le16(raw, 18);  // compressed size with the header, below 64 KiB here
+    std::string payload = raw.substr(at, length);
+    auto* p = reinterpret_cast<std::uint8_t*>(payload.data());
+    ZipCipherKeys(kPassword).decrypt(p, payload.size());
+    p[11] = static_cast<std::uint8_t>(raw[11]);  // local header time, high byte
+    ZipCipherKeys(kPassword).encrypt(p, payload.size());
+    raw.replace(at, length, payload);
+  };
+  const struct {
+    const char* what;
+    std::int32_t level;
+    std::function<void(std::string&)> damage;
+    std::string reason;  // empty: a reading or closing failure
+    std::int32_t code;   // 0: any error code
+  } cases[] = {
+      {"check byte", 0, [](std::string& raw) { raw[firstDataOffset(raw) + 11] ^= 0x40; },
+       "Error in opening current file in '%@'", kZipBadPassword},
+      {"stored byte", 0, [](std::string& raw) { raw[firstDataOffset(raw) + 12 + 700] ^= 0x01; },
+       "Error in closing 'e.bin' in the zipfile", UNZ_CRCERROR},
+      {"last stored byte", 0, [](std::string& raw) { raw[firstDataOffset(raw) + 12 + 1999] ^= 0x80; },
+       "Error in closing 'e.bin' in the zipfile", UNZ_CRCERROR},
+      {"deflated byte", 9, [](std::string& raw) { raw[firstDataOffset(raw) + 12 + 100] ^= 0x01; }, "", 0},
+      {"bit 3, time check", 0, [&](std::string& raw) { setDataDescriptorBit(raw, true); }, "ok", 0},
+      {"bit 3, time check, deflated", 9, [&](std::string& raw) { setDataDescriptorBit(raw, true); }, "ok", 0},
+      {"bit 3, CRC check", 0, [&](std::string& raw) { setDataDescriptorBit(raw, false); },
+       "Error in opening current file in '%@'", kZipBadPassword},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = root_ / "e.zip";
+    makeEncryptedArchive(path, {{"e.bin", data, c.level}});
+    std::string raw = readFile(path);
+    // The bit 3 cases need the two candidate check bytes to differ.
+    ASSERT_NE(static_cast<std::uint8_t>(raw[11]), crcOf(bytes(data)) >> 24);
+    c.damage(raw);
+    writeFile(path, raw);
+    ZipFile zip(path.string(), ZipFileModeUnzip);
     zip.goToFirstFileInZip();
     std::int32_t code = 0;
-    const std::string reason = zipError([&] { readEntry(zip, wrong); }, &code);
-    EXPECT_NE(reason, "no exception") << wrong;
-    EXPECT_NE(code, 0);
+    std::string got;
+    const std::string reason = zipError([&] { got = readEntry(zip, kPassword); }, &code);
+    if (c.reason == "ok") {
+      EXPECT_EQ(reason, "no exception");
+      EXPECT_EQ(got, data);
+      continue;
+    }
+    if (c.reason.empty()) {
+      EXPECT_TRUE(reason == "Error in reading 'e.bin' in the zipfile" ||
+                  reason == "Error in closing 'e.bin' in the zipfile")
+          << reason;
+      EXPECT_LT(code, 0);
+    } else {
+      EXPECT_EQ(reason, ns::format(c.reason.c_str(), path.string()));
+      EXPECT_EQ(code, c.code);
+    }
   }
 }
 
