@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/Applog.h"
+#include "foundation/Globals.h"
 #include "foundation/KelvoAppDelegate.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
@@ -31,6 +32,7 @@ double launchOnce(const std::string& home) {
   ns::FileManager::setupHome(home);
   kelvo::applogInit();
   kelvo::gAppInitStage2Called = false;
+  kelvo::gAppStartTime = ns::Clock::now();
   kelvo::gAccReadCount = 0;
   auto delegate = std::make_unique<kelvo::KelvoAppDelegate>();
   ui::Application::sharedApplication().setDelegate(delegate.get());

@@ -92,12 +92,7 @@ std::optional<ns::URL> urlFromLaunchOptions(const ns::Value& options) {
 KelvoAppDelegate::KelvoAppDelegate() {
   ns::NotificationCenter::defaultCenter().addObserver(
       this, "UIApplicationDidBecomeActiveNotification",
-      [this](const ns::Notification&) {
-        // 2 s after each activation the social clients refresh.
-        perform_.after(2.0, "uiApplicationDidBecomeActiveDelayedNotification", [] {
-          ns::NotificationCenter::defaultCenter().post("UIApplicationDidBecomeActiveDelayedNotification");
-        });
-      });
+      [this](const ns::Notification&) { uiApplicationDidBecomeActiveNotification(); });
 }
 
 KelvoAppDelegate::~KelvoAppDelegate() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ns/Date.h"
 #include "ns/Object.h"
 #include "ns/PerformQueue.h"
 #include "ns/Timer.h"
@@ -51,6 +52,17 @@ extern bool gDeviceHasNoGPS;
 extern std::shared_ptr<SupportModeBackgroundVC> gSupportModeBackgroundVC;
 extern std::shared_ptr<NoButtonsAlertView> gNoButtonAlert;
 extern std::int32_t gDeviceOrientation;
+
+class AudioList;
+
+// Lifecycle state of the process.
+// When the application last resigned active; empty while it is active.
+extern std::optional<ns::Date> gApplicationResignedActive;
+// The last pseudo launch and pseudo quit; empty counts as the launch time.
+extern std::optional<ns::Date> gAppPseudoLaunchTime;
+extern std::optional<ns::Date> gAppPseudoQuitTime;
+// The silent clip list that keeps a process without background execution alive; made once.
+extern std::shared_ptr<AudioList> gAudioListSilence;
 
 // The platform-facing application class; it adds nothing of its own.
 using KelvoApplication = ui::Application;
@@ -160,6 +172,17 @@ class KelvoAppDelegate : public ns::Object,
   static void idleTimerForceEnable();
   static void proximitySensingCheck();
   static void restartKeepAlive();
+  void restartKeepAlive_inst();
+  // Keep-alive and low-battery timers while inactive.
+  void startTimers();
+  void stopTimers();
+  void timerFireKeepAlive();
+  void timerFireWarnings();
+  // A new calendar day counts as a new launch or quit for a process living on in the background.
+  void applicationDidPseudoLaunch();
+  void applicationDidPseudoQuit();
+  void uiApplicationDidBecomeActiveNotification();
+  void uiApplicationDidBecomeActiveDelayedNotification();
   // Ends the process after 1 s.
   static void hastaLaVista();
   void hastaLaVista_inst();
@@ -170,6 +193,8 @@ class KelvoAppDelegate : public ns::Object,
   ui::Window* window() const { return window_.get(); }
   ui::TabBarController* tabBarController() const { return tabBarController_.get(); }
   std::int32_t idleTimerRefCount() const { return idleTimerRefCount_; }
+  ns::Timer* timerKeepAlive() const { return timerKeepAlive_.get(); }
+  ns::Timer* timerWarnings() const { return timerWarnings_.get(); }
   ui::NavigationController* mapNC() const { return mapNC_.get(); }
   MapVC* mapVC() const { return mapVC_.get(); }
   GraphsVC* graphsVC() const { return graphsVC_.get(); }
@@ -186,6 +211,8 @@ class KelvoAppDelegate : public ns::Object,
 
  private:
   static void releaseClasses();
+  // The keep-alive rule; false when it ended the keep-alive.
+  bool checkKeepAlive();
   void presentRunLevel1();
   void presentRunLevel2();
   void presentRunLevel3();

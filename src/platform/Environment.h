@@ -34,6 +34,9 @@ struct Environment {
   std::map<std::string, int> networkHostOverrides;
   std::string networkExtraCAPem;      // PEM of a CA to trust (the tests' TLS server); "" none
   double networkTimeoutOverride = 0;  // > 0: replaces every request's timeout (tests)
+  // audio: the session's route name ("" when it cannot be read) and whether another application plays
+  std::string audioRoute = "Speaker";
+  bool otherAudioIsPlaying = false;
   // others are added by later developers
 
   static bool networkPresetOnline();

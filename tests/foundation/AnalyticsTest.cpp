@@ -40,6 +40,7 @@ class AnalyticsTest : public ::testing::Test {
     ui::Application::resetForTesting();
     ui::Accelerometer::resetForTesting();
     applogInit();
+    gAppStartTime = ns::Clock::now();
   }
   void TearDown() override {
     if (delegate_) delegate_->appRelease();

@@ -35,6 +35,7 @@ class LaunchTest : public ::testing::Test {
     ui::Accelerometer::resetForTesting();
     applogInit();
     start_ = ns::Clock::now();
+    gAppStartTime = ns::Clock::now();
   }
   void TearDown() override {
     if (delegate_) delegate_->appRelease();

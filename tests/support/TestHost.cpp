@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "Environment.h"
+#include "audio/AudioSession.h"
+#include "audio/MusicPlayerController.h"
 #include "ns/Bundle.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
@@ -40,6 +42,8 @@ void resetPlatform() {
   ns::Bundle::resetForTesting();
   ns::UserDefaults::resetStandardUserDefaults();
   ui::Device::resetForTesting();
+  audio::AudioSession::resetForTesting();
+  audio::MusicPlayerController::resetForTesting();
 #ifdef KELVO_TESTHOST_HAS_RUNLOOP
   resetRunLoop<ns::RunLoop>();
 #endif

@@ -1,0 +1,79 @@
+#include "audio/AudioSession.h"
+
+#include <memory>
+
+#include "platform/Environment.h"
+
+namespace audio {
+
+namespace {
+std::unique_ptr<AudioSession>& instance() {
+  static std::unique_ptr<AudioSession> s;
+  return s;
+}
+}  // namespace
+
+AudioSession& AudioSession::shared() {
+  if (!instance()) instance().reset(new AudioSession());
+  return *instance();
+}
+
+void AudioSession::resetForTesting() { instance().reset(); }
+
+std::int32_t AudioSession::initialize(InterruptionListener listener) {
+  if (initialized_) return kAudioSessionAlreadyInitialized;
+  initialized_ = true;
+  listener_ = std::move(listener);
+  return kAudioSessionNoError;
+}
+
+std::int32_t AudioSession::setActive(bool active) {
+  if (!initialized_) return kAudioSessionNotInitialized;
+  if (active) {
+    ++activations_;
+  } else {
+    ++deactivations_;
+  }
+  active_ = active;
+  return kAudioSessionNoError;
+}
+
+std::int32_t AudioSession::setCategory(std::uint32_t category) {
+  if (!initialized_) return kAudioSessionNotInitialized;
+  category_ = category;
+  return kAudioSessionNoError;
+}
+
+std::int32_t AudioSession::setOverrideCategoryMixWithOthers(bool on) {
+  if (!initialized_) return kAudioSessionNotInitialized;
+  mixWithOthers_ = on;
+  return kAudioSessionNoError;
+}
+
+std::int32_t AudioSession::setOtherMixableAudioShouldDuck(bool on) {
+  if (!initialized_) return kAudioSessionNotInitialized;
+  duck_ = on;
+  ++duckSets_;
+  return kAudioSessionNoError;
+}
+
+std::int32_t AudioSession::getAudioRoute(std::string* route) const {
+  if (!initialized_) return kAudioSessionNotInitialized;
+  const std::string& r = platform::Environment::current().audioRoute;
+  if (r.empty()) return kAudioSessionUnsupportedPropertyError;
+  if (route) *route = r;
+  return kAudioSessionNoError;
+}
+
+std::int32_t AudioSession::getOtherAudioIsPlaying(bool* playing) const {
+  if (!initialized_) return kAudioSessionNotInitialized;
+  if (playing) *playing = platform::Environment::current().otherAudioIsPlaying;
+  return kAudioSessionNoError;
+}
+
+void AudioSession::simulateInterruption(bool begin) {
+  if (begin) active_ = false;
+  if (listener_) listener_(begin ? kAudioSessionBeginInterruption : kAudioSessionEndInterruption);
+}
+
+}  // namespace audio
