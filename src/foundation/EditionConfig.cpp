@@ -36,6 +36,13 @@ std::string EditionConfig::mapSiteURL(const std::string& language) {
 
 std::string EditionConfig::shortLinkURL() { return "http://" + host("short-link", "k.kelvo.invalid"); }
 
+std::string EditionConfig::networkCheckURL() { return "http://" + host("network-check", "www.kelvo.invalid") + "/"; }
+
+std::string EditionConfig::storeReviewURLPattern() {
+  return "store-apps://" + host("store", "store.kelvo.invalid") +
+         "/reviews?id=APP_ID&onlyLatestVersion=true&pageNumber=0&sortOrdering=1";
+}
+
 void EditionConfig::setHostOverride(const std::string& name, const std::string& h) { overrides()[name] = h; }
 void EditionConfig::clearHostOverrides() { overrides().clear(); }
 

@@ -19,6 +19,10 @@ struct EditionConfig {
   static std::string mapSiteURL(const std::string& language);
   // The URL shortener's short-link address; a hash is appended after "/".
   static std::string shortLinkURL();
+  // A public web page the rate-this-app check requests to see whether the network answers.
+  static std::string networkCheckURL();
+  // The store's page of reviews of an application; "APP_ID" stands for the store ID.
+  static std::string storeReviewURLPattern();
   // Tests and the command line point hosts at a loopback server.
   static void setHostOverride(const std::string& name, const std::string& host);
   static void clearHostOverrides();

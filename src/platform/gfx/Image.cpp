@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -33,6 +34,19 @@ cairo_surface_t* loadPNG(const std::string& path) {
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+struct ReadCursor {
+  const std::vector<std::uint8_t>* data;
+  std::size_t at;
+};
+
+cairo_status_t readBytes(void* closure, unsigned char* out, unsigned int length) {
+  auto* cursor = static_cast<ReadCursor*>(closure);
+  if (cursor->data->size() - cursor->at < length) return CAIRO_STATUS_READ_ERROR;
+  std::copy_n(cursor->data->data() + cursor->at, length, out);
+  cursor->at += length;
   return CAIRO_STATUS_SUCCESS;
 }
 
@@ -93,6 +107,17 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path) {
   std::string stem = std::filesystem::path(path).stem().string();
   float scale = stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0 ? 2 : 1;
   return std::make_shared<Image>(surface, scale, stem);
+}
+
+std::shared_ptr<Image> Image::imageWithData(const std::vector<std::uint8_t>& data) {
+  if (data.empty()) return nullptr;
+  ReadCursor cursor{&data, 0};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &cursor);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  return std::make_shared<Image>(surface, 1, "");
 }
 
 std::shared_ptr<Image> Image::stretchableImageWithLeftCapWidth_topCapHeight(int leftCapWidth,

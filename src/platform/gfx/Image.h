@@ -6,7 +6,9 @@
 // for the life of the process (until clearCache, for tests).
 
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gfx/Geometry.h"
 
@@ -25,6 +27,8 @@ class Image {
   // Looks name, name.png and name@2x.png up in the images folder; nullptr (logged) when missing.
   static std::shared_ptr<Image> imageNamed(const std::string& name);
   static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
+  // An image from PNG bytes; nullptr when they are no readable PNG.
+  static std::shared_ptr<Image> imageWithData(const std::vector<std::uint8_t>& data);
   // Where imageNamed looks (the bundle's resources folder's images/ unless set; "" restores that).
   static void setImagesDirectory(const std::string& dir);
   static std::string imagesDirectory();

@@ -1,0 +1,68 @@
+#pragma once
+// A fully launched application on the fake clock, for tests of what it does
+// after the launch: lifecycle events, timers, the rate prompt.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "foundation/Applog.h"
+#include "foundation/Globals.h"
+#include "foundation/KelvoAppDelegate.h"
+#include "ns/Clock.h"
+#include "ns/RunLoop.h"
+#include "ns/Thread.h"
+#include "support/TestHost.h"
+#include "ui/Accelerometer.h"
+#include "ui/AlertView.h"
+#include "ui/Application.h"
+
+namespace kelvo::test {
+
+class LaunchedAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::Application::resetForTesting();
+    ui::Accelerometer::resetForTesting();
+    applogInit();
+    gAppStartTime = ns::Clock::now();
+  }
+  void TearDown() override {
+    EXPECT_TRUE(ns::Thread::waitForDetached(10)) << "a detached thread is still running";
+    ns::RunLoop::main().runUntilIdle();
+    if (delegate_) delegate_->appRelease();
+    ui::Application::resetForTesting();
+    ui::Accelerometer::resetForTesting();
+    delegate_.reset();
+    applogRelease();
+  }
+  // Launches and runs past stage 5's delayed work; the rate check of the launch has ended.
+  void launch() {
+    delegate_ = std::make_unique<KelvoAppDelegate>();
+    app().setDelegate(delegate_.get());
+    app().injectFinishLaunching({});
+    runFor(10);
+    settle();
+  }
+  // Lets detached threads end and their posts run.
+  static void settle() {
+    ASSERT_TRUE(ns::Thread::waitForDetached(10));
+    ns::RunLoop::main().runUntilIdle();
+  }
+  static ui::Application& app() { return ui::Application::sharedApplication(); }
+  static void runFor(double seconds) { ns::RunLoop::main().runFor(seconds); }
+  // Log lines written from now on.
+  void markLog() { logMark_ = applogText(100000).size(); }
+  std::string logSinceMark() const {
+    std::string text = applogText(100000);
+    return text.size() >= logMark_ ? text.substr(logMark_) : text;
+  }
+  static ui::AlertView* topAlert() { return dynamic_cast<ui::AlertView*>(app().topAlert()); }
+
+  TestHost host_;
+  std::unique_ptr<KelvoAppDelegate> delegate_;
+  std::size_t logMark_ = 0;
+};
+
+}  // namespace kelvo::test
