@@ -47,7 +47,7 @@ void releaseOnMainThread(std::shared_ptr<Appirater> self) {
 Appirater::Appirater() = default;
 
 Appirater::~Appirater() {
-  if (gAlertView && gAlertView->delegate() == this) gAlertView->setDelegate(nullptr);
+  if (auto alert = alert_.lock(); alert && alert->delegate() == this) alert->setDelegate(nullptr);
 }
 
 void Appirater::appLaunched() {
@@ -130,6 +130,7 @@ void Appirater::showPrompt() {
       ns::format(LocStr("AppiraterMessageTitle").c_str(), name), ns::format(LocStr("AppiraterMessage").c_str(), name),
       this, LocStr("AppiraterCancelButton"),
       std::vector<std::string>{ns::format(LocStr("AppiraterRateButton").c_str(), name), LocStr("AppiraterRateLater")});
+  alert_ = gAlertView;
   gAlertView->show();
 }
 

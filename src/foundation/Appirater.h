@@ -54,6 +54,7 @@ class Appirater : public ns::Object,
   std::string networkCheckURL_;
   bool onARun_ = false;
   double totalRunTime_ = 0;
+  std::weak_ptr<ui::AlertView> alert_;
 };
 
 }  // namespace kelvo
