@@ -18,6 +18,8 @@
 #include "foundation/DatePickerVC.h"
 #include "foundation/EditTextVC.h"
 #include "foundation/EditTextViewVC.h"
+#include "foundation/KelvoAppDelegate.h"
+#include "foundation/KelvoMain.h"
 #include "foundation/NoButtonsAlertView.h"
 #include "foundation/NumberPickerVC.h"
 #include "foundation/ProgressAlertView.h"
@@ -28,6 +30,7 @@
 #include "ns/RunLoop.h"
 #include "ns/TimeZone.h"
 #include "platform/Environment.h"
+#include "recording/Model.h"
 #include "ui/Application.h"
 #include "ui/Driver.h"
 #include "ui/Inspect.h"
@@ -159,6 +162,8 @@ class ScriptHost {
     window_->setRootViewController(nav_);
   }
   ~ScriptHost() {
+    if (app_ && !terminated_) app_->appRelease();
+    app_.reset();
     for (auto& weak : alertsShown_)
       if (auto alert = weak.lock(); alert && alert->isVisible()) alert->dismissWithClickedButtonIndex_animated(0, false);
     alertsShown_.clear();
@@ -224,8 +229,27 @@ class ScriptHost {
       platform::Environment::current().batteryLevel = level;
       return true;
     }
-    if (cmd == "resign") return need(0) && (ui::Application::sharedApplication().injectResignActive(), true);
-    if (cmd == "activate") return need(0) && (ui::Application::sharedApplication().injectBecomeActive(), true);
+    ui::Application& app = ui::Application::sharedApplication();
+    if (cmd == "resign") return need(0) && (app.injectResignActive(), true);
+    if (cmd == "activate") return need(0) && (app.injectBecomeActive(), true);
+    if (cmd == "background") return need(0) && (app.injectEnterBackground(), true);
+    if (cmd == "foreground") return need(0) && (app.injectEnterForeground(), true);
+    if (cmd == "memory-warning") return need(0) && (app.injectMemoryWarning(), true);
+    if (cmd == "launch") return need(0) && launch();
+    if (cmd == "start" || cmd == "stop") {
+      if (!need(0)) return false;
+      if (!app_) return check(false, cmd + " needs the application: launch first");
+      if (cmd == "start") kelvo::Model::startAndWarn(false);
+      else kelvo::Model::stopAndWarn(false);
+      say(ns::format("run state: %d", kelvo::Model::getRunState()));
+      return true;
+    }
+    if (cmd == "terminate") {
+      if (!need(0)) return false;
+      app.injectTerminate();
+      terminated_ = app_ != nullptr;
+      return true;
+    }
     if (cmd == "dump") {
       if (!need(0)) return false;
       std::cout << ui::dumpTree(*window_);
@@ -241,6 +265,19 @@ class ScriptHost {
   }
 
  private:
+  // The application itself, launched headless through its five stages.
+  bool launch() {
+    if (app_) return check(false, "already launched");
+    kelvo::KelvoMainStart();
+    app_ = std::make_unique<kelvo::KelvoAppDelegate>();
+    ui::Application::sharedApplication().setDelegate(app_.get());
+    ui::Application::sharedApplication().injectFinishLaunching(ns::Value());
+    // Stage 5's last delayed work comes 7 s after it.
+    ns::RunLoop::main().runFor(10);
+    say(ns::format("launched: stage %d", app_->launchStage()));
+    return true;
+  }
+
   bool check(bool ok, const std::string& why) {
     if (!ok) say("failed: " + why);
     return ok;
@@ -308,6 +345,8 @@ class ScriptHost {
   std::shared_ptr<ui::NavigationController> nav_;
   std::shared_ptr<kelvo::ActionSheetVC> sheet_;
   std::vector<std::weak_ptr<ui::AlertView>> alertsShown_;
+  std::unique_ptr<kelvo::KelvoAppDelegate> app_;
+  bool terminated_ = false;
 };
 
 }  // namespace
