@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
+#include "foundation/KelvoAppDelegate.h"
+#include "foundation/KelvoMain.h"
 #include "foundation/Units.h"
 #include "loc/GpxFileSource.h"
 #include "loc/ScriptedSource.h"
@@ -19,16 +22,11 @@
 #include "recording/FauxLocationManager.h"
 #include "recording/LPManager.h"
 #include "recording/Model.h"
-#include "recording/RunStateLog.h"
 #include "storage/Activity.h"
-#include "storage/ActivityType.h"
-#include "storage/Competitor.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
-#include "storage/RunAltitude.h"
-#include "storage/RunCoords.h"
-#include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
+#include "ui/Application.h"
 
 namespace {
 
@@ -36,6 +34,9 @@ using namespace kelvo;
 
 constexpr double kDefaultEvery = 60.0;
 constexpr double kDefaultWeight = 75.0;
+// How long before the track's first fix the launch begins on the fake clock:
+// the launch's own run time and a moment for the fix to come in.
+constexpr double kLaunchLead = 11.0;
 
 enum class Finish { Done, Discard, NoDone };
 
@@ -48,6 +49,7 @@ struct RideOptions {
   bool json = false;
   loc::TrackAccuracy accuracy;
   double weight = kDefaultWeight;
+  std::optional<std::int32_t> routeID, activityID;
 };
 
 void out(const std::string& line) {
@@ -75,15 +77,22 @@ std::optional<double> parseNumber(const std::string& text) {
   return v;
 }
 
+// A record ID: a whole number from `lowest` up.
+std::optional<std::int32_t> parseID(const std::string& text, std::int32_t lowest) {
+  const std::optional<double> n = parseNumber(text);
+  if (!n || *n < lowest || *n != std::floor(*n) || *n > 2147483647.0) return std::nullopt;
+  return static_cast<std::int32_t>(*n);
+}
+
 int usage(const std::string& command) {
   if (command == "replay") {
     std::fprintf(stderr,
-                 "usage: kelvo replay --run ID [--every 60s] [--stop-at T --resume-at T] "
-                 "[--done|--discard|--no-done] [--json]\n");
+                 "usage: kelvo replay --run ID [--route ID] [--activity ID] [--every 60s] [--stop-at T --resume-at T]\n"
+                 "                    [--done|--discard|--no-done] [--json]\n");
   } else {
     std::fprintf(stderr,
-                 "usage: kelvo ride --gpx FILE [--every 60s] [--stop-at T --resume-at T] [--done|--discard|--no-done]\n"
-                 "                  [--json] [--h-accuracy M] [--v-accuracy M] [--weight KG]\n"
+                 "usage: kelvo ride --gpx FILE [--route ID] [--activity ID] [--every 60s] [--stop-at T --resume-at T]\n"
+                 "                  [--done|--discard|--no-done] [--json] [--h-accuracy M] [--v-accuracy M] [--weight KG]\n"
                  "  T: seconds since the start (90, 90s, 1.5m, 1h); --weight applies to a home without a rider weight\n");
   }
   return 2;
@@ -113,107 +122,67 @@ std::string jsonNumber(double v) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// The application as far as a ride needs it. The staged launch of the
-// application delegate does the same with its delays; until the command line
-// launches through it, the ride opens the database, loads the settings rows
-// and calls the recorder's class initialisers in launch order itself.
+// The application, launched as the phone launches it.
 
-class RideHost {
+// Another exception than the system's own leaves without the release: the
+// last-resort handler logs it first and then releases everything itself.
+class LaunchedApp {
  public:
-  bool open(double newHomeWeight, std::string* error) {
-    SQLStatement::classInit();
-    opened_ = true;
-    const std::int32_t decision = SQLStatement::databaseMaintenanceRequired();
-    if (decision == 2) {
+  // The staged launch. On the fake clock it runs as long as `kelvo launch` lets
+  // it, so stage 5's delayed work is over before the ride; on the real clock
+  // until stage 5, whose delayed work then runs during the ride as on the phone.
+  bool launch(std::string* error) {
+    KelvoMainStart();
+    delegate_ = std::make_unique<KelvoAppDelegate>();
+    ui::Application& app = ui::Application::sharedApplication();
+    app.setDelegate(delegate_.get());
+    const ns::Date start = ns::Clock::now();
+    app.injectFinishLaunching(ns::Value());
+    ns::RunLoop& loop = ns::RunLoop::main();
+    const bool fake = ns::Clock::isFake();
+    for (double t = kLaunchStep; t <= (fake ? kLaunchRunTime : kLaunchLimit) + kLaunchStep / 2; t += kLaunchStep) {
+      if (!fake && (delegate_->launchStage() >= 5 || gNoButtonAlert || gSupportMode)) break;
+      loop.runUntil(start.dateByAddingTimeInterval(t));
+    }
+    if (gNoButtonAlert) {
       *error = "the database was written by a newer release";
-      return false;
+    } else if (gSupportMode) {
+      *error = "the application started in support mode";
+    } else if (delegate_->launchStage() < 5 || !delegate_->tabBarController()) {
+      *error = ns::format("the launch stopped at stage %d", delegate_->launchStage());
+    } else {
+      return true;
     }
-    if (decision != 0) SQLStatement::databaseMaintenance();
-    loadPreferences();
-    if (!(gWeight > 0)) {
-      // A home that never had a rider weight gets one, so the calories are real.
-      SQLStatement s("UPDATE settings SET weight=? WHERE key=1");
-      s.bindDouble(newHomeWeight);
-      s.step();
-      gWeight = newHomeWeight;
-    }
-    Run::classInit();
-    ActivityType::classInit();
-    Activity::classInit();
-    Route::classInit();
-    Competitor::classInit();
-    RunCoords::classInit();
-    RunAltitude::classInit();
-    RunStateLog::classInit();
-    RunStopDetection::classInit();
-    Model::classInit();
-    initialised_ = true;
-    // The launch announces the selected activity once; the speed meters and
-    // culling take their thresholds from it.
-    Activity::setSelectedActivityID(Activity::selectedActivityID());
-    Model::loadLocationManager();
-    Model::loadModelState();
-    return true;
+    return false;
   }
 
-  void close() {
-    if (initialised_) {
-      Model::saveModelState();
-      Model::classRelease();
-      RunStopDetection::classRelease();
-      RunStateLog::classRelease();
-      RunAltitude::classRelease();
-      RunCoords::classRelease();
-      Competitor::classRelease();
-      Route::classRelease();
-      Activity::classRelease();
-      ActivityType::classRelease();
-      Run::classRelease();
-      initialised_ = false;
-    }
-    if (opened_) {
-      SQLStatement::classRelease();
-      opened_ = false;
-    }
+  // Releases every class as the application does at its end.
+  void release() {
+    if (!delegate_) return;
+    delegate_->appRelease();
+    ui::Application::sharedApplication().setDelegate(nullptr);
+    delegate_.reset();
   }
 
  private:
-  static void loadPreferences() {
-    {
-      SQLStatement s(
-          "SELECT appDistanceMeasure, appUseCalories, weight, badGPSTimeEnabled, stopDetection, "
-          "useLocationServices, defaultRouteID FROM settings WHERE key=1");
-      s.step();
-      gAppDistanceMeasure = s.columnInt();
-      gAppUseCalories = s.columnBOOL();
-      gWeight = s.columnDouble();
-      gBadGPSTimeEnabled = s.columnBOOL();
-      gStopDetectionEnabled = s.columnBOOL();
-      gUseLocationServices = s.columnBOOL();
-      gDefaultRouteID = s.columnInt();
-    }
-    {
-      SQLStatement s(
-          "SELECT debugMode, demo, demoRunID, demoTimeRatio, fauxLocation, fauxLocationRunID, fauxLocationTimeRatio, "
-          "locationRecords FROM support WHERE key=1");
-      s.step();
-      gDebugMode = s.columnBOOL();
-      gDemoEnabled = s.columnBOOL();
-      gDemoRunID = s.columnInt();
-      gDemoTimeRatio = s.columnDouble();
-      gFauxLMEnabled = s.columnBOOL();
-      gFauxLMRunID = s.columnInt();
-      gFauxLMTimeRatio = s.columnDouble();
-      gLocationRecordsEnabled = s.columnBOOL();
-    }
-  }
+  // The last delayed work of stage 5 comes 7 s after it.
+  static constexpr double kLaunchRunTime = 10.0;
+  static constexpr double kLaunchLimit = 60.0;
+  static constexpr double kLaunchStep = 0.01;
 
-  bool opened_ = false;
-  bool initialised_ = false;
+  std::unique_ptr<KelvoAppDelegate> delegate_;
 };
 
 // ---------------------------------------------------------------------------------------------------------
 // What the run screen shows.
+
+// An earlier ride of the route at the live ride's present point: the time it
+// needed for the distance covered so far and the distance it had at this run time.
+struct Comparison {
+  const char* kind;
+  std::int32_t runID;
+  double time, distance;
+};
 
 struct Snapshot {
   double t = 0;
@@ -222,7 +191,35 @@ struct Snapshot {
   std::optional<double> speed, averageSpeed, averagePace;
   double maxSpeed = 0, minPace = 0, ascent = 0, descent = 0, calories = 0;
   std::int32_t gps = -1;
+  std::vector<Comparison> compare;
+  std::optional<double> toGoDistance, toGoTime;
 };
+
+// The best, median and worst of the route's own rides, then its competitors' rides.
+std::vector<Comparison> comparisons(std::int32_t runID) {
+  std::vector<Comparison> list;
+  if (runID < 1) return list;
+  constexpr const char* kKinds[] = {"best", "median", "worst"};
+  for (std::int32_t kind = 0; kind < 3; ++kind) {
+    const std::int32_t special = Model::getSpecialRunForRun_kind(runID, kind);
+    double time = 0, distance = 0;
+    if (special > 0 && Model::getSpecialRunTime_run_kind(&time, runID, kind) &&
+        Model::getSpecialRunDistance_run_kind(&distance, runID, kind)) {
+      list.push_back({kKinds[kind], special, time, distance});
+    }
+  }
+  const std::int32_t routeID = Run::getRouteForRun(runID);
+  if (routeID < 1) return list;
+  for (std::int32_t competitorRun : Route::competitorRunIDsForRouteID(routeID).value_or(std::vector<std::int32_t>{})) {
+    if (competitorRun == runID) continue;
+    double time = 0, distance = 0;
+    if (Model::getCompetitorRunTime_run_competitorRunID(&time, runID, competitorRun) &&
+        Model::getCompetitorRunDistance_run_competitorRunID(&distance, runID, competitorRun)) {
+      list.push_back({"competitor", competitorRun, time, distance});
+    }
+  }
+  return list;
+}
 
 double runColumn(const char* column, std::int32_t runID) {
   SQLStatement s(ns::format("SELECT %s FROM run WHERE runID=?", column).c_str());
@@ -253,6 +250,10 @@ Snapshot takeSnapshot(ns::Date start) {
     s.calories = runColumn("calories", runID);
   }
   if (Model* model = Model::shared()) s.gps = model->lpManager().gpsStatus();
+  s.compare = comparisons(runID);
+  double v2 = 0;
+  if (Model::getRunRemainingDistance(&v2)) s.toGoDistance = v2;
+  if (Model::getRunRemainingTime_runTime(&v2, s.runTime)) s.toGoTime = v2;
   return s;
 }
 
@@ -268,9 +269,44 @@ const char* stateName(std::int32_t state) {
 
 std::string time(double seconds) { return TimeIntervalFormatter::stringFromTimeInterval_unlimited(seconds, true); }
 
+std::int32_t distanceMeasure() {
+  auto activity = Model::getRunActivity();
+  return activity ? activity->distanceMeasure() : gAppDistanceMeasure;
+}
+
+// "+35 s", "-1:05": positive is ahead.
+std::string timeDifference(double seconds) {
+  const double rounded = std::round(seconds);
+  const char* sign = rounded < 0 ? "-" : "+";
+  if (std::fabs(rounded) < 60) return ns::format("%s%.0f s", sign, std::fabs(rounded));
+  return sign + time(std::fabs(rounded));
+}
+
+std::string distanceDifference(std::int32_t measure, double meters) {
+  const bool behind = roundp(DistanceMinor(measure, meters), 0) < 0;
+  return (behind ? "-" : "+") + DistanceMinorString(measure, std::fabs(meters), true, true);
+}
+
+// The lines under a step: how the ride stands against the route's earlier rides, and what is left.
+std::vector<std::string> comparisonText(const Snapshot& s) {
+  std::vector<std::string> lines;
+  const std::int32_t measure = distanceMeasure();
+  for (const Comparison& c : s.compare) {
+    lines.push_back(ns::format("  vs %s run %d: time %s (%s), distance %s (%s)", c.kind, c.runID, time(c.time),
+                               timeDifference(c.time - s.runTime),
+                               DistanceMajorString(measure, c.distance, false, true, true),
+                               distanceDifference(measure, s.distance - c.distance)));
+  }
+  if (s.toGoDistance) {
+    lines.push_back(ns::format("  to go %s%s", DistanceMajorString(measure, *s.toGoDistance, false, true, true),
+                               s.toGoTime ? ", " + time(*s.toGoTime) : std::string()));
+  }
+  return lines;
+}
+
 std::string snapshotText(const Snapshot& s) {
   auto activity = Model::getRunActivity();
-  const std::int32_t measure = activity ? activity->distanceMeasure() : gAppDistanceMeasure;
+  const std::int32_t measure = distanceMeasure();
   const bool speedBased = !activity || activity->speedBased();
   auto rate = [&](std::optional<double> speed, std::optional<double> pace) {
     if (speedBased) return speed ? SpeedMajorString(measure, *speed, true) : std::string("-");
@@ -289,13 +325,22 @@ std::string snapshotText(const Snapshot& s) {
 
 std::string snapshotJSON(const Snapshot& s) {
   auto opt = [](std::optional<double> v) { return v ? jsonNumber(*v) : std::string("null"); };
+  std::string compare = "[";
+  for (const Comparison& c : s.compare) {
+    compare += ns::format("%s{\"kind\": %@, \"runID\": %d, \"time\": %@, \"distance\": %@}",
+                          compare.size() > 1 ? ", " : "", jsonString(c.kind), c.runID, jsonNumber(c.time),
+                          jsonNumber(c.distance));
+  }
+  compare += "]";
   return ns::format(
       "{\"t\": %@, \"state\": %d, \"runTime\": %@, \"stoppedTime\": %@, \"distance\": %@, \"speed\": %@, "
       "\"averageSpeed\": %@, \"averagePace\": %@, \"maxSpeed\": %@, \"minPace\": %@, \"ascent\": %@, "
-      "\"descent\": %@, \"calories\": %@, \"gpsStatus\": %d}",
+      "\"descent\": %@, \"calories\": %@, \"gpsStatus\": %d, \"compare\": %@, \"toGoDistance\": %@, "
+      "\"toGoTime\": %@}",
       jsonNumber(s.t), s.state, jsonNumber(s.runTime), jsonNumber(s.stoppedTime), jsonNumber(s.distance),
       opt(s.speed), opt(s.averageSpeed), opt(s.averagePace), jsonNumber(s.maxSpeed), jsonNumber(s.minPace),
-      jsonNumber(s.ascent), jsonNumber(s.descent), jsonNumber(s.calories), s.gps);
+      jsonNumber(s.ascent), jsonNumber(s.descent), jsonNumber(s.calories), s.gps, compare, opt(s.toGoDistance),
+      opt(s.toGoTime));
 }
 
 // The run row's totals under its own column names.
@@ -332,6 +377,10 @@ class Ride {
       finish(Finish::Done);
       Model::reset();
     }
+    // The rider's choices before Start, as the route and activity choosers make
+    // them (after the Done above, which selects the default route again).
+    if (o_.routeID) Route::setSelectedRouteID_setSelectedActivity(*o_.routeID, true);
+    if (o_.activityID) Activity::setSelectedActivityID(*o_.activityID);
     start_ = ns::Clock::now();
     Model::startAndWarn(true);
     if (Model::getRunState() != 1) {
@@ -387,6 +436,7 @@ class Ride {
       updates_.push_back(snapshotJSON(s));
     } else {
       out(snapshotText(s));
+      for (const std::string& line : comparisonText(s)) out(line);
     }
   }
 
@@ -448,11 +498,17 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       if (!(v = value())) return usage(command);
       o.gpx = *v;
     } else if (a == "--run" && command == "replay") {
-      std::optional<double> n;
-      if (!(v = value()) || !(n = parseNumber(*v)) || *n < 1 || *n != std::floor(*n) || *n > 2147483647.0) {
+      std::optional<std::int32_t> id;
+      if (!(v = value()) || !(id = parseID(*v, 1))) return usage(command);
+      o.replayRunID = *id;
+    } else if (a == "--route" || a == "--activity") {
+      std::optional<std::int32_t> id;
+      if (!(v = value()) || !(id = parseID(*v, a == "--route" ? 0 : 1))) {
+        std::fprintf(stderr, "kelvo %s: %s needs %s ID%s\n", command.c_str(), a.c_str(),
+                     a == "--route" ? "a route" : "an activity", v ? (", not \"" + *v + "\"").c_str() : "");
         return usage(command);
       }
-      o.replayRunID = static_cast<std::int32_t>(*n);
+      (a == "--route" ? o.routeID : o.activityID) = *id;
     } else if (a == "--every" || a == "--stop-at" || a == "--resume-at") {
       std::optional<double> d;
       if (!(v = value()) || !(d = parseDuration(*v))) return usage(command);
@@ -503,28 +559,46 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       return 1;
     }
     points = std::move(*parsed);
-    if (ns::Clock::isFake()) {
-      // The ride happens when the track says, at each fix's own time.
-      ns::Clock::setFake(points.front().timestamp());
-    } else {
+    // The launch comes first and ends just before the track's first fix.
+    if (ns::Clock::isFake()) ns::Clock::setFake(points.front().timestamp().dateByAddingTimeInterval(-kLaunchLead));
+  }
+
+  LaunchedApp app;
+  int status = 1;
+  bool transaction = false;
+  try {
+    std::string error;
+    if (!app.launch(&error)) {
+      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), error.c_str());
+      app.release();
+      return 1;
+    }
+    if (!(gWeight > 0)) {
+      // A home that never had a rider weight gets one, so the calories are real.
+      SQLStatement s("UPDATE settings SET weight=? WHERE key=1");
+      s.bindDouble(o.weight);
+      s.step();
+      gWeight = o.weight;
+    }
+    // Route 0 is the choice of no route.
+    std::string unknown;
+    if (o.routeID && *o.routeID != 0 && !Route::routeWithRouteID(*o.routeID)) {
+      unknown = ns::format("route %d", *o.routeID);
+    } else if (o.activityID && !Activity::activityWithID(*o.activityID)) {
+      unknown = ns::format("activity %d", *o.activityID);
+    }
+    if (!unknown.empty()) {
+      std::fprintf(stderr, "kelvo %s: there is no %s\n", command.c_str(), unknown.c_str());
+      app.release();
+      return 2;
+    }
+    if (command == "ride" && !ns::Clock::isFake()) {
       // On the real clock the track is ridden from now on, its spacing kept.
       const double shift = ns::Clock::now().dateByAddingTimeInterval(1).timeIntervalSinceDate(points.front().timestamp());
       for (loc::Location& p : points) {
         p = loc::Location(p.coordinate(), p.altitude(), p.horizontalAccuracy(), p.verticalAccuracy(), p.course(),
                           p.speed(), p.timestamp().dateByAddingTimeInterval(shift));
       }
-    }
-  }
-
-  RideHost host;
-  int status = 1;
-  bool transaction = false;
-  try {
-    std::string error;
-    if (!host.open(o.weight, &error)) {
-      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), error.c_str());
-      host.close();
-      return 1;
     }
     // On the fake clock a ride takes moments, not hours: it is recorded as one
     // whole, so that an interrupted replay leaves nothing half-way.
@@ -554,12 +628,12 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     if (transaction) SQLStatement::commit();
     transaction = false;
     std::fflush(stdout);
-    host.close();
+    app.release();
   } catch (const kelvo::Exception& e) {
     std::fprintf(stderr, "kelvo %s: %s: %s\n", command.c_str(), e.name().c_str(), e.reason().c_str());
     if (transaction && gSQL) SQLStatement::rollback();
     try {
-      host.close();
+      app.release();
     } catch (const kelvo::Exception&) {
     }
     status = 1;

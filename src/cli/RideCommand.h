@@ -1,7 +1,9 @@
 #pragma once
-// `kelvo ride --gpx FILE ...` and `kelvo replay --run ID ...`: a ride recorded
-// the way the phone records it, through the real engine, with what the run
-// screen would show printed every N seconds and the run row's totals at the end.
+// `kelvo ride --gpx FILE ...` and `kelvo replay --run ID ...`: the staged
+// launch, then a ride recorded the way the phone records it, through the real
+// engine, on the route and activity chosen, with what the run screen would show
+// printed every N seconds (with the route's earlier rides to race against) and
+// the run row's totals at the end; then the release of all classes.
 
 #include <string>
 #include <vector>

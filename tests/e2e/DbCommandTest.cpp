@@ -1,49 +1,20 @@
 // `kelvo db`: what it prints about a home's database, and that it never
 // replaces a database that is already there.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+
+#include "E2ESupport.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
-
-Result runKelvo(const std::string& args) {
-  Result r;
-  std::string command = std::string(KELVO_EXE) + " " + args + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  int raw = ::pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using namespace kelvo::e2e;
 
 class DbCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelvo-db-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    home_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(home_); }
-  std::string home_;
+  void SetUp() override { ASSERT_FALSE(home_.empty()); }
+  ScratchDir dir_{"kelvo-db"};
+  const std::string home_ = dir_.path();
 };
 
 TEST_F(DbCommandTest, InfoPrintsVersionSizeAndTheLaunchDecision) {

@@ -1,65 +1,15 @@
 // `kelvo launch`: the staged launch of a home, from a fresh seed to an old or a
 // too-new database, and the support mode of two upside-down launches.
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "E2ESupport.h"
 #include "storage/UpgradeFixture.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
-
-Result runKelvo(const std::string& args) {
-  Result r;
-  std::string command = std::string(KELVO_EXE) + " " + args + " 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  int raw = ::pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-int sqlInt(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  int value = -1;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-      value = sqlite3_column_int(stmt, 0);
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return value;
-}
-
-void sqlExec(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
+using namespace kelvo::e2e;
 
 constexpr const char* kDefaultTabs = "tabs: 0 Run, 1 Map, 2 Calendar, 3 Routes\n";
 constexpr const char* kDefaultMore =
@@ -68,17 +18,13 @@ constexpr const char* kDefaultMore =
 
 class LaunchCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelvo-launch-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    home_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(home_); }
+  void SetUp() override { ASSERT_FALSE(home_.empty()); }
   Result launch(const std::string& extra = "", const std::string& now = "2011-05-01T08:00:00Z") {
-    return runKelvo("--home " + home_ + " --now " + now + " launch" + extra);
+    return runKelvo("--home " + home_ + " --now " + now + " launch" + extra, Stderr::Drop);
   }
   std::string db() const { return home_ + "/Documents/Kelvo.db"; }
-  std::string home_;
+  ScratchDir dir_{"kelvo-launch"};
+  const std::string home_ = dir_.path();
 };
 
 TEST_F(LaunchCommandTest, FreshHomeIsSeededAndASecondLaunchHasNothingToDo) {
@@ -198,7 +144,7 @@ TEST_F(LaunchCommandTest, AUrlIsHandedOverOnlyAfterTheTabBarStands) {
   Result r = launch(" --open-url kelvo://import?file=a.gpx");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "KelvoAppDelegate didFinishLaunchingWithOptions, url=kelvo://import?file=a.gpx\n")) << r.out;
-  EXPECT_EQ(runKelvo("--home " + home_ + " launch --bogus").status, 2);
+  EXPECT_EQ(runKelvo("--home " + home_ + " launch --bogus", Stderr::Drop).status, 2);
 }
 
 }  // namespace

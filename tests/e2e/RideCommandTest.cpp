@@ -1,34 +1,17 @@
 // `kelvo ride` and `kelvo replay` on a small fixture track: what they print,
 // the run row's totals, and that malformed input records nothing.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "E2ESupport.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
-
-Result runKelvo(const std::string& args) {
-  Result r;
-  const std::string command = std::string(KELVO_EXE) + " " + args + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  const int raw = ::pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using namespace kelvo::e2e;
 
 // The number after `"key": ` in the JSON's run object.
 double runField(const std::string& json, const std::string& key) {
@@ -39,14 +22,70 @@ double runField(const std::string& json, const std::string& key) {
   return std::strtod(json.c_str() + at + key.size() + 4, nullptr);
 }
 
+// The number after `"key": ` in `text`, NaN when there is none.
+double field(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find("\"" + key + "\": ");
+  if (at == std::string::npos) return NAN;
+  const char* start = text.c_str() + at + key.size() + 4;
+  char* end = nullptr;
+  const double v = std::strtod(start, &end);
+  return end == start ? NAN : v;
+}
+
+// The update objects of a --json ride, one per line.
+std::vector<std::string> updates(const std::string& json) {
+  std::vector<std::string> list;
+  std::istringstream in(json);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("  {\"t\": ", 0) == 0) list.push_back(line);
+  }
+  return list;
+}
+
+// The entries of an update's "compare" array.
+std::vector<std::string> compareEntries(const std::string& update) {
+  std::vector<std::string> list;
+  const std::size_t start = update.find("\"compare\": [");
+  if (start == std::string::npos) return list;
+  const std::size_t end = update.find(']', start);
+  for (std::size_t at = update.find('{', start); at < end; at = update.find('{', at + 1)) {
+    list.push_back(update.substr(at, update.find('}', at) - at + 1));
+  }
+  return list;
+}
+
+// The lines of `text` that start with `prefix`.
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> list;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(prefix, 0) == 0) list.push_back(line);
+  }
+  return list;
+}
+
+// The fixture's track with the time from its first point stretched by
+// `factor`: the same way, uniformly slower.
+std::string stretchedTrack(const std::string& path, double factor) {
+  std::string text = readAll(path);
+  const std::string open = "<time>2011-05-01T08:", close = "Z</time>";
+  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+    const std::size_t start = at + open.size(), end = text.find(close, start);
+    const int minutes = std::atoi(text.substr(start, 2).c_str());
+    const double seconds = (minutes * 60 + std::atof(text.substr(start + 3, end - start - 3).c_str())) * factor;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d:%06.3f", static_cast<int>(seconds / 60),
+                  seconds - 60 * std::floor(seconds / 60));
+    text.replace(start, end - start, stamp);
+  }
+  return text;
+}
+
 class RideCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelvo-ride-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    home_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(home_); }
+  void SetUp() override { ASSERT_FALSE(home_.empty()); }
   Result kelvo(const std::string& args) { return runKelvo("--home " + home_ + " --locale de_DE " + args); }
   std::string write(const std::string& name, const std::string& text) {
     const std::string path = home_ + "/" + name;
@@ -54,7 +93,8 @@ class RideCommandTest : public ::testing::Test {
     return path;
   }
 
-  std::string home_;
+  ScratchDir dir_{"kelvo-ride"};
+  const std::string home_ = dir_.path();
   const std::string track_ = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
 };
 
@@ -67,6 +107,10 @@ TEST_F(RideCommandTest, RidesTheTrackAndPrintsLiveValuesAndTotals) {
   EXPECT_NE(r.out.find(" km  speed 18,00 km/h"), std::string::npos) << "the home's locale gives the units" << r.out;
   EXPECT_NE(r.out.find("3:00  stopped  run 3:00"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("run 1: done"), std::string::npos) << r.out;
+  // The ride ran in the launched application: its Done prompt came up from the tab bar.
+  const std::string log = kelvo("log -n 1000").out;
+  EXPECT_TRUE(has(log, "KelvoAppDelegate didFinishLaunchingWithOptions")) << log;
+  EXPECT_FALSE(has(log, "no tab bar to show from")) << log;
 
   r = kelvo("ride --gpx " + track_ + " --json --every 100h");
   ASSERT_EQ(r.status, 0) << r.out;
@@ -126,6 +170,115 @@ TEST_F(RideCommandTest, MalformedTracksRecordNothing) {
   // Nothing was recorded: the next good ride is the first.
   const Result r = kelvo("ride --gpx " + track_ + " --json --every 100h");
   EXPECT_EQ(runField(r.out, "runID"), 1) << r.out;
+}
+
+TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {
+  constexpr double kFirstSpeed = 5, kFirstDistance = 900;  // the fixture: 900 m in 180 s at a constant speed
+  constexpr double kStretch = 1.1;
+  // The route as the route editor stores it, in the home a first launch made.
+  ASSERT_EQ(kelvo("db info").status, 0);
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  sqlExec(db,
+          "INSERT INTO route (name, bmwEnabled, competitorsEnabled, showMapIcons, showGraphsIcons, officialEnabled, "
+          "officialDistance, officialTime, useOfficialDistance) VALUES ('Lakeside', 1, 1, 1, 1, 1, 0, 0, 0)");
+  const std::string route = std::to_string(sqlInt(db, "SELECT MAX(routeID) FROM route"));
+
+  Result r = kelvo("ride --gpx " + track_ + " --route " + route + " --json --every 60s");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(runField(r.out, "runID"), 1);
+  EXPECT_EQ(runField(r.out, "routeID"), std::stod(route));
+  for (const std::string& u : updates(r.out)) {
+    EXPECT_TRUE(has(u, "\"compare\": [], \"toGoDistance\": null")) << "nothing earlier to race: " << u;
+  }
+
+  // The same way 10 % slower. The first ride, at its constant speed v, needed
+  // the time d / v for this ride's distance d and had covered v T at its run
+  // time T. The live distance trails the clock (it counts what culling has
+  // passed), so while riding this ride is at least T / 11 behind in time and
+  // v T / 11 in distance; stopped, with all of its 900 m counted, exactly so.
+  const std::string slow = write("slow.gpx", stretchedTrack(track_, kStretch));
+  r = kelvo("ride --gpx " + slow + " --route " + route + " --json --every 60s --discard");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> steps = updates(r.out);
+  ASSERT_EQ(steps.size(), 5u) << "start, 1:00, 2:00, 3:00 and the end at 3:18\n" << r.out;
+  EXPECT_NEAR(field(steps.back(), "runTime"), 198, 1) << steps.back();
+  for (const std::string& u : steps) {
+    SCOPED_TRACE(u);
+    const double runTime = field(u, "runTime"), distance = field(u, "distance");
+    const std::vector<std::string> compare = compareEntries(u);
+    ASSERT_EQ(compare.size(), 1u) << "the first ride is the best and only one; no median or worst";
+    EXPECT_TRUE(has(compare[0], "\"kind\": \"best\", \"runID\": 1,"));
+    const double time = field(compare[0], "time"), other = field(compare[0], "distance");
+    EXPECT_NEAR(time, distance / kFirstSpeed, 0.3);
+    EXPECT_NEAR(other, std::min(kFirstSpeed * runTime, kFirstDistance), 1);
+    EXPECT_LE(time - runTime, -runTime / 11 + 0.3);
+    if (kFirstSpeed * runTime <= kFirstDistance) {
+      EXPECT_LE(distance - other, -kFirstSpeed * runTime / 11 + 1);
+    }
+    // The route's official run is the first ride: what is left of its 900 m at this ride's average speed.
+    EXPECT_NEAR(field(u, "toGoDistance"), std::max(kFirstDistance - distance, 0.0), 0.01);
+    const double averageSpeed = field(u, "averageSpeed");
+    if (averageSpeed > 0) {
+      EXPECT_NEAR(field(u, "toGoTime"), field(u, "toGoDistance") / averageSpeed, 0.01);
+    }
+  }
+  const std::string& end = steps.back();
+  EXPECT_NEAR(field(end, "distance"), kFirstDistance, 0.01) << end;
+  EXPECT_NEAR(field(compareEntries(end)[0], "time") - field(end, "runTime"), -18, 0.3) << end;
+  EXPECT_NEAR(field(compareEntries(end)[0], "distance"), kFirstDistance, 0.01) << "the first ride had ended" << end;
+
+  // The same ride as text, in the home's units: each step's lines against the values above.
+  r = kelvo("ride --gpx " + slow + " --route " + route + " --every 60s");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> vs = linesStartingWith(r.out, "  vs best run 1: ");
+  const std::vector<std::string> toGo = linesStartingWith(r.out, "  to go ");
+  ASSERT_EQ(vs.size(), steps.size()) << r.out;
+  ASSERT_EQ(toGo.size(), steps.size()) << r.out;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(vs[i] + "\n" + toGo[i] + "\n" + steps[i]);
+    const std::string entry = compareEntries(steps[i])[0];
+    const double runTime = field(steps[i], "runTime"), distance = field(steps[i], "distance");
+    const double time = field(entry, "time"), other = field(entry, "distance");
+    int minutes = -1, seconds = -1, timeAhead = 0, km = -1, hundredths = -1, metresAhead = 0;
+    ASSERT_EQ(std::sscanf(vs[i].c_str(), "  vs best run 1: time %d:%d (%d s), distance %d,%d km (%d m)", &minutes,
+                          &seconds, &timeAhead, &km, &hundredths, &metresAhead),
+              6);
+    EXPECT_NEAR(minutes * 60 + seconds, time, 1);
+    EXPECT_NEAR(timeAhead, time - runTime, 1);
+    EXPECT_NEAR(km + hundredths / 100.0, other / 1000, 0.0051);
+    EXPECT_NEAR(metresAhead, distance - other, 1);
+    int toGoKm = -1, toGoHundredths = -1;
+    ASSERT_EQ(std::sscanf(toGo[i].c_str(), "  to go %d,%d km", &toGoKm, &toGoHundredths), 2);
+    EXPECT_NEAR(toGoKm + toGoHundredths / 100.0, field(steps[i], "toGoDistance") / 1000, 0.0051);
+  }
+}
+
+TEST_F(RideCommandTest, RouteAndActivityChoices) {
+  // Bad choices are usage errors that record nothing.
+  struct Case {
+    std::string args, message;
+  } cases[] = {
+      {"--route 7", "there is no route 7"},
+      {"--activity 99", "there is no activity 99"},
+      {"--route lakeside", "--route needs a route ID, not \"lakeside\""},
+      {"--route -1", "--route needs a route ID"},
+      {"--route 1.5", "--route needs a route ID"},
+      {"--activity 0", "--activity needs an activity ID"},
+      {"--activity", "--activity needs an activity ID"},
+  };
+  for (const Case& c : cases) {
+    const Result r = kelvo("ride --gpx " + track_ + " " + c.args);
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, c.message)) << c.args << "\n" << r.out;
+  }
+  // The running activity shows a pace and is stored with the ride; route 0 files it under no route.
+  const Result r = kelvo("ride --gpx " + track_ + " --route 0 --activity 1 --every 60s");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "run 1: done")) << "the bad choices recorded nothing\n" << r.out;
+  EXPECT_TRUE(has(r.out, " km  pace ")) << r.out;
+  EXPECT_TRUE(has(r.out, "  activityID    1\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "  routeID       0\n")) << r.out;
+  EXPECT_FALSE(has(r.out, "  vs ")) << r.out;
 }
 
 }  // namespace

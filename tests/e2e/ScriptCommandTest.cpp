@@ -1,47 +1,24 @@
 // `kelvo script`: a small tour of the generic screens, the echo of each step,
 // what the sample delegates are told, a dump and a render.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "E2ESupport.h"
+
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
-
-Result runKelvo(const std::string& args) {
-  Result r;
-  std::string command = std::string(KELVO_EXE) + " " + args + " 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  int raw = ::pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using namespace kelvo::e2e;
 
 class ScriptCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelvo-script-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
   Result script(const std::string& text) {
     std::ofstream(dir_ + "/script.txt") << text;
-    return runKelvo("--home " + dir_ + "/home script " + dir_ + "/script.txt");
+    return runKelvo("--home " + dir_ + "/home script " + dir_ + "/script.txt", Stderr::Drop);
   }
-  std::string dir_;
+  ScratchDir scratch_{"kelvo-script"};
+  const std::string dir_ = scratch_.path();
 };
 
 TEST_F(ScriptCommandTest, ToursTheGenericScreens) {
@@ -83,8 +60,8 @@ TEST_F(ScriptCommandTest, WrongStepsAreReportedAndTheScriptGoesOn) {
                         "> alert 3\nfailed: no alert button 3\n", "line 5: unterminated quote\n",
                         "> bogus\nunknown step \"bogus\"\n", "> tab 2\ntab: no tab bar, skipped\n"})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n---\n" << r.out;
-  EXPECT_EQ(runKelvo("--home " + dir_ + "/home script").status, 2);
-  EXPECT_EQ(runKelvo("--home " + dir_ + "/home script " + dir_ + "/missing.txt").status, 2);
+  EXPECT_EQ(runKelvo("--home " + dir_ + "/home script", Stderr::Drop).status, 2);
+  EXPECT_EQ(runKelvo("--home " + dir_ + "/home script " + dir_ + "/missing.txt", Stderr::Drop).status, 2);
 }
 
 }  // namespace
