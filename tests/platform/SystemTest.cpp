@@ -83,7 +83,7 @@ TEST(FileManagerTest, CopyMoveRemoveAndListing) {
   EXPECT_TRUE(fm.createDirectoryAtPath(docs + "/x/y/z", true));
   EXPECT_FALSE(fm.createDirectoryAtPath(docs + "/p/q", false, &error));
   EXPECT_FALSE(fm.createDirectoryAtPath(docs + "/one", true, &error));
-  EXPECT_EQ(error.domain, ns::kCocoaErrorDomain);
+  EXPECT_EQ(error.domain, ns::kFileErrorDomain);
 
   EXPECT_TRUE(fm.copyItemAtPath_toPath(docs + "/one", docs + "/two"));
   EXPECT_FALSE(fm.copyItemAtPath_toPath(docs + "/one", docs + "/two", &error));  // destination exists

@@ -7,7 +7,7 @@
 namespace ns {
 
 inline constexpr const char* kURLErrorDomain = "NSURLErrorDomain";
-inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
+inline constexpr const char* kFileErrorDomain = "NSFileErrorDomain";
 inline constexpr const char* kPOSIXErrorDomain = "NSPOSIXErrorDomain";
 inline constexpr int kURLErrorUnknown = -1;
 inline constexpr int kURLErrorCancelled = -999;

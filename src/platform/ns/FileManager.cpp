@@ -33,7 +33,7 @@ constexpr int kFileReadNoSuchFileError = 260;
 void fill(ns::Error* error, int code, const std::string& what, const std::string& path) {
   if (!error) return;
   error->code = code;
-  error->domain = kCocoaErrorDomain;
+  error->domain = kFileErrorDomain;
   error->localizedDescription = what + ": " + path;
 }
 

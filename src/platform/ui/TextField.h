@@ -23,7 +23,7 @@ enum TextAutocorrectionType { kTextAutocorrectionTypeDefault = 0, kTextAutocorre
 enum KeyboardType { kKeyboardTypeDefault = 0, kKeyboardTypeASCIICapable, kKeyboardTypeNumbersAndPunctuation, kKeyboardTypeURL,
                     kKeyboardTypeNumberPad, kKeyboardTypePhonePad, kKeyboardTypeNamePhonePad, kKeyboardTypeEmailAddress,
                     kKeyboardTypeDecimalPad };
-enum ReturnKeyType { kReturnKeyDefault = 0, kReturnKeyGo, kReturnKeyGoogle, kReturnKeyJoin, kReturnKeyNext, kReturnKeyRoute,
+enum ReturnKeyType { kReturnKeyDefault = 0, kReturnKeyGo, kReturnKeyWebSearch, kReturnKeyJoin, kReturnKeyNext, kReturnKeyRoute,
                      kReturnKeySearch, kReturnKeySend, kReturnKeyYahoo, kReturnKeyDone, kReturnKeyEmergencyCall };
 
 // The text input traits of fields and text views.
