@@ -44,6 +44,7 @@ void usage() {
                "  --home DIR  --edition Pedaltrace|Stridelo|Amblewise  --resources DIR\n"
                "  --locale en_US  --tz America/Denver  --lang en\n"
                "  --now 2011-05-01T08:00:00Z | --real-time  --offline  --host-override NAME=HOST\n"
+               "  --network loopback|all|none\n"
                "  --network loopback|all|none  (default loopback: only this machine is reachable)\n"
                "  --verbose  --json\n"
                "commands:\n"
@@ -51,8 +52,13 @@ void usage() {
                "  log [-n N]       the application log's last N lines (default 100)\n"
                "  db info|upgrade FILE|vacuum   the database: version, size, maintenance\n"
                "  launch [--upside-down] [--open-url URL]   the staged launch, headless\n"
-               "  script FILE|-    drive the screens from a line-based script\n"
-               "  ride --gpx FILE  record a ride from a GPX track\n");
+               "  script FILE|-    drive the screens from a line-based script (steps: launch, tab N, tap \"T\",\n"
+               "                   row S R, alert N, type \"t\", back, wait 30s, battery X, resign, activate,\n"
+               "                   background, foreground, memory-warning, terminate, start, stop, show SCREEN,\n"
+               "                   dump, png FILE)\n"
+               "  ride --gpx FILE [--every 60s] [--route ID] [--activity ID] [--stop-at T --resume-at T]\n"
+               "       [--done|--discard|--no-done] [--weight KG] [--json]   record a ride from a GPX track\n"
+               "  replay --run ID  replay a stored ride's raw location records\n");
 }
 
 }  // namespace
