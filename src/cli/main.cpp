@@ -44,7 +44,6 @@ void usage() {
                "  --home DIR  --edition Pedaltrace|Stridelo|Amblewise  --resources DIR\n"
                "  --locale en_US  --tz America/Denver  --lang en\n"
                "  --now 2011-05-01T08:00:00Z | --real-time  --offline  --host-override NAME=HOST\n"
-               "  --network loopback|all|none\n"
                "  --network loopback|all|none  (default loopback: only this machine is reachable)\n"
                "  --verbose  --json\n"
                "commands:\n"
