@@ -234,77 +234,53 @@ bool RunCoordsByTime::getMinPace_betweenDistanceOffset_andDistanceOffset(double*
 
 // ---- the four views by distance ----
 
+gfx::Point RunRateByDistance::pointAtIndex(std::int32_t index) const {
+  if (index < 0 || index >= count()) return {};
+  const RunCoordsEntry& e = entry(index);
+  float rate = e.*kind_.rate;
+  return gfx::PointMake(e.distance, rate < 0 ? 0.0f : (kind_.asPace ? paceOf(rate) : rate));
+}
+gfx::Rect RunRateByDistance::bounds() const {
+  const RunCoords& c = *runCoords();
+  return distanceBounds((c.*kind_.minValue)(), (c.*kind_.maxValue)());
+}
+bool RunRateByDistance::beginNewSegmentAtIndex(std::int32_t index) const {
+  return index >= 0 && index < count() && entry(index).*kind_.rate < 0;
+}
+bool RunRateByDistance::drawPointAtIndex(std::int32_t index) const {
+  return index >= 0 && index < count() && entry(index).*kind_.rate >= 0;
+}
+
 std::shared_ptr<RunSpeedByDistance> RunSpeedByDistance::initWithRunID(std::int32_t runID) {
   return makeView<RunSpeedByDistance>(runID);
 }
-gfx::Point RunSpeedByDistance::pointAtIndex(std::int32_t index) const {
-  if (index < 0 || index >= count()) return {};
-  const RunCoordsEntry& e = entry(index);
-  return gfx::PointMake(e.distance, e.rateSpeed < 0 ? 0.0f : e.rateSpeed);
-}
-gfx::Rect RunSpeedByDistance::bounds() const {
-  return distanceBounds(runCoords()->minRateSpeed(), runCoords()->maxRateSpeed());
-}
-bool RunSpeedByDistance::beginNewSegmentAtIndex(std::int32_t index) const {
-  return index >= 0 && index < count() && entry(index).rateSpeed < 0;
-}
-bool RunSpeedByDistance::drawPointAtIndex(std::int32_t index) const {
-  return index >= 0 && index < count() && entry(index).rateSpeed >= 0;
-}
+RunSpeedByDistance::RunSpeedByDistance(std::int32_t runID, std::shared_ptr<RunCoords> runCoords)
+    : RunRateByDistance(runID, std::move(runCoords),
+                        {&RunCoordsEntry::rateSpeed, false, &RunCoords::minRateSpeed, &RunCoords::maxRateSpeed}) {}
 
 std::shared_ptr<RunPaceByDistance> RunPaceByDistance::initWithRunID(std::int32_t runID) {
   return makeView<RunPaceByDistance>(runID);
 }
-gfx::Point RunPaceByDistance::pointAtIndex(std::int32_t index) const {
-  if (index < 0 || index >= count()) return {};
-  const RunCoordsEntry& e = entry(index);
-  return gfx::PointMake(e.distance, e.rateSpeed < 0 ? 0.0f : paceOf(e.rateSpeed));
-}
-gfx::Rect RunPaceByDistance::bounds() const {
-  return distanceBounds(runCoords()->minRatePace(), runCoords()->maxRatePace());
-}
-bool RunPaceByDistance::beginNewSegmentAtIndex(std::int32_t index) const {
-  return index >= 0 && index < count() && entry(index).rateSpeed < 0;
-}
-bool RunPaceByDistance::drawPointAtIndex(std::int32_t index) const {
-  return index >= 0 && index < count() && entry(index).rateSpeed >= 0;
-}
+RunPaceByDistance::RunPaceByDistance(std::int32_t runID, std::shared_ptr<RunCoords> runCoords)
+    : RunRateByDistance(runID, std::move(runCoords),
+                        {&RunCoordsEntry::rateSpeed, true, &RunCoords::minRatePace, &RunCoords::maxRatePace}) {}
 
 std::shared_ptr<RunAverageSpeedByDistance> RunAverageSpeedByDistance::initWithRunID(std::int32_t runID) {
   return makeView<RunAverageSpeedByDistance>(runID);
 }
-gfx::Point RunAverageSpeedByDistance::pointAtIndex(std::int32_t index) const {
-  if (index < 0 || index >= count()) return {};
-  const RunCoordsEntry& e = entry(index);
-  return gfx::PointMake(e.distance, e.averageSpeed < 0 ? 0.0f : e.averageSpeed);
-}
-gfx::Rect RunAverageSpeedByDistance::bounds() const {
-  return distanceBounds(runCoords()->minAverageRateSpeed(), runCoords()->maxAverageRateSpeed());
-}
-bool RunAverageSpeedByDistance::beginNewSegmentAtIndex(std::int32_t index) const {
-  return index >= 0 && index < count() && entry(index).averageSpeed < 0;
-}
-bool RunAverageSpeedByDistance::drawPointAtIndex(std::int32_t index) const {
-  return index >= 0 && index < count() && entry(index).averageSpeed >= 0;
-}
+RunAverageSpeedByDistance::RunAverageSpeedByDistance(std::int32_t runID, std::shared_ptr<RunCoords> runCoords)
+    : RunRateByDistance(
+          runID, std::move(runCoords),
+          {&RunCoordsEntry::averageSpeed, false, &RunCoords::minAverageRateSpeed, &RunCoords::maxAverageRateSpeed}) {}
 
 std::shared_ptr<RunAveragePaceByDistance> RunAveragePaceByDistance::initWithRunID(std::int32_t runID) {
   return makeView<RunAveragePaceByDistance>(runID);
 }
-gfx::Point RunAveragePaceByDistance::pointAtIndex(std::int32_t index) const {
-  if (index < 0 || index >= count()) return {};
-  const RunCoordsEntry& e = entry(index);
-  return gfx::PointMake(e.distance, e.averageSpeed < 0 ? 0.0f : paceOf(e.averageSpeed));
-}
-gfx::Rect RunAveragePaceByDistance::bounds() const {
-  return distanceBounds(runCoords()->minAverageRatePace(), runCoords()->maxAverageRatePace());
-}
-bool RunAveragePaceByDistance::beginNewSegmentAtIndex(std::int32_t index) const {
-  return index >= 0 && index < count() && entry(index).averageSpeed < 0;
-}
-bool RunAveragePaceByDistance::drawPointAtIndex(std::int32_t index) const {
-  return index >= 0 && index < count() && entry(index).averageSpeed >= 0;
-}
+RunAveragePaceByDistance::RunAveragePaceByDistance(std::int32_t runID, std::shared_ptr<RunCoords> runCoords)
+    : RunRateByDistance(
+          runID, std::move(runCoords),
+          {&RunCoordsEntry::averageSpeed, true, &RunCoords::minAverageRatePace, &RunCoords::maxAverageRatePace}) {}
+
 bool RunAveragePaceByDistance::getAveragePaceForDistance_pAveragePace(double d, double* pAveragePace) const {
   double speed = 0.0;
   bool ok = averageSpeedForDistance(d, &speed);

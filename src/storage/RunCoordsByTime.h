@@ -88,61 +88,62 @@ class RunCoordsByTime : public RunCoordsView {
   void spanForDistances(double from, double to, std::int32_t* b, std::int32_t* e) const;
 };
 
-class RunSpeedByDistance : public RunCoordsView {
- public:
-  static std::shared_ptr<RunSpeedByDistance> initWithRunID(std::int32_t runID);
-  RunSpeedByDistance(std::int32_t runID, std::shared_ptr<RunCoords> runCoords)
-      : RunCoordsView(runID, std::move(runCoords)) {}
+// What the four views by distance share: each plots one rate field of the
+// entries (as speed or as pace) against distance, broken where that field has
+// no value (negative), within the series' own bounds for that value.
+struct RunRateByDistanceKind {
+  float RunCoordsEntry::*rate;
+  bool asPace;
+  double (RunCoords::*minValue)() const;
+  double (RunCoords::*maxValue)() const;
+};
 
+class RunRateByDistance : public RunCoordsView {
+ public:
   gfx::Point pointAtIndex(std::int32_t index) const override;
   gfx::Rect bounds() const override;
   bool beginNewSegmentAtIndex(std::int32_t index) const override;
   bool drawPointAtIndex(std::int32_t index) const override;
+
+ protected:
+  RunRateByDistance(std::int32_t runID, std::shared_ptr<RunCoords> runCoords, const RunRateByDistanceKind& kind)
+      : RunCoordsView(runID, std::move(runCoords)), kind_(kind) {}
+
+ private:
+  RunRateByDistanceKind kind_;
+};
+
+class RunSpeedByDistance : public RunRateByDistance {
+ public:
+  static std::shared_ptr<RunSpeedByDistance> initWithRunID(std::int32_t runID);
+  RunSpeedByDistance(std::int32_t runID, std::shared_ptr<RunCoords> runCoords);
 
   bool getSpeedForDistance_pSpeed(double distance, double* pSpeed) const { return speedForDistance(distance, pSpeed); }
 };
 
-class RunPaceByDistance : public RunCoordsView {
+class RunPaceByDistance : public RunRateByDistance {
  public:
   static std::shared_ptr<RunPaceByDistance> initWithRunID(std::int32_t runID);
-  RunPaceByDistance(std::int32_t runID, std::shared_ptr<RunCoords> runCoords)
-      : RunCoordsView(runID, std::move(runCoords)) {}
-
-  gfx::Point pointAtIndex(std::int32_t index) const override;
-  gfx::Rect bounds() const override;
-  bool beginNewSegmentAtIndex(std::int32_t index) const override;
-  bool drawPointAtIndex(std::int32_t index) const override;
+  RunPaceByDistance(std::int32_t runID, std::shared_ptr<RunCoords> runCoords);
 
   bool getSpeedForDistance_pSpeed(double distance, double* pSpeed) const { return speedForDistance(distance, pSpeed); }
   bool getPaceForDistance_pPace(double distance, double* pPace) const { return paceForDistance(distance, pPace); }
 };
 
-class RunAverageSpeedByDistance : public RunCoordsView {
+class RunAverageSpeedByDistance : public RunRateByDistance {
  public:
   static std::shared_ptr<RunAverageSpeedByDistance> initWithRunID(std::int32_t runID);
-  RunAverageSpeedByDistance(std::int32_t runID, std::shared_ptr<RunCoords> runCoords)
-      : RunCoordsView(runID, std::move(runCoords)) {}
-
-  gfx::Point pointAtIndex(std::int32_t index) const override;
-  gfx::Rect bounds() const override;
-  bool beginNewSegmentAtIndex(std::int32_t index) const override;
-  bool drawPointAtIndex(std::int32_t index) const override;
+  RunAverageSpeedByDistance(std::int32_t runID, std::shared_ptr<RunCoords> runCoords);
 
   bool getAverageSpeedForDistance_pAverageSpeed(double distance, double* pAverageSpeed) const {
     return averageSpeedForDistance(distance, pAverageSpeed);
   }
 };
 
-class RunAveragePaceByDistance : public RunCoordsView {
+class RunAveragePaceByDistance : public RunRateByDistance {
  public:
   static std::shared_ptr<RunAveragePaceByDistance> initWithRunID(std::int32_t runID);
-  RunAveragePaceByDistance(std::int32_t runID, std::shared_ptr<RunCoords> runCoords)
-      : RunCoordsView(runID, std::move(runCoords)) {}
-
-  gfx::Point pointAtIndex(std::int32_t index) const override;
-  gfx::Rect bounds() const override;
-  bool beginNewSegmentAtIndex(std::int32_t index) const override;
-  bool drawPointAtIndex(std::int32_t index) const override;
+  RunAveragePaceByDistance(std::int32_t runID, std::shared_ptr<RunCoords> runCoords);
 
   bool getAverageSpeedForDistance_pAverageSpeed(double distance, double* pAverageSpeed) const {
     return averageSpeedForDistance(distance, pAverageSpeed);
