@@ -58,6 +58,24 @@ double demoRunTime() {
   return runTime;
 }
 
+// The source of a running total by state: in a demo replay the stored demo
+// ride at the replay's run time (0 before the replay has begun), while running
+// the live series, once stopped or done the run row. Each returns a double.
+template <class AtRunTime, class Live, class Stored>
+double runTotal(AtRunTime atRunTime, Live live, Stored stored) {
+  if (!Model::shared()) return 0;
+  std::int32_t state = Model::getRunState();
+  std::int32_t runID = Model::getCurrentRunID();
+  if (inDemoReplay(state)) {
+    double runTime = demoRunTime();
+    if (runTime <= 0) return 0;
+    return atRunTime(runID, runTime);
+  }
+  if (state == 1) return live(runID);
+  if (state == 2 || state == 3) return stored(runID);
+  return 0;
+}
+
 // Whether the ride has lasted its type's rate time threshold, by the clock or
 // by run time: rates over a shorter stretch say little.
 bool pastRateTimeThreshold(const std::shared_ptr<ActivityType>& type, double runTime) {
@@ -117,62 +135,51 @@ double Model::getStoppedTime() {
 }
 
 double Model::getRunDistance() {
-  if (!shared()) return 0;
-  std::int32_t state = getRunState();
-  std::int32_t runID = getCurrentRunID();
-  if (inDemoReplay(state)) {
-    double runTime = demoRunTime();
-    if (runTime <= 0) return 0;
-    auto byTime = RunCoordsByTime::initWithRunID(runID);
-    return byTime ? byTime->getDistanceForRunTime(runTime) : 0;
-  }
-  if (state == 1) {
-    auto coords = RunCoords::coordsWithRunID(runID);
-    RunCoordsEntry* last = coords ? coords->lastEntryWithoutCurrent() : nullptr;
-    return last ? last->distance : 0;
-  }
-  RunRow row;
-  if ((state == 2 || state == 3) && readRunRow(runID, &row)) return row.distance;
-  return 0;
+  return runTotal(
+      [](std::int32_t runID, double runTime) {
+        auto byTime = RunCoordsByTime::initWithRunID(runID);
+        return byTime ? byTime->getDistanceForRunTime(runTime) : 0;
+      },
+      [](std::int32_t runID) {
+        auto coords = RunCoords::coordsWithRunID(runID);
+        RunCoordsEntry* last = coords ? coords->lastEntryWithoutCurrent() : nullptr;
+        return last ? static_cast<double>(last->distance) : 0;
+      },
+      [](std::int32_t runID) {
+        RunRow row;
+        return readRunRow(runID, &row) ? row.distance : 0;
+      });
 }
 
 double Model::getRunAscent() {
-  if (!shared()) return 0;
-  std::int32_t state = getRunState();
-  std::int32_t runID = getCurrentRunID();
-  if (inDemoReplay(state)) {
-    double runTime = demoRunTime();
-    if (runTime <= 0) return 0;
-    auto view = RunAltitudeByDistance::initWithRunID(runID);
-    return view ? view->getAscentForRunTime(runTime) : 0;
-  }
-  if (state == 1) {
-    auto altitude = RunAltitude::altitudeWithRunID(runID);
-    RunAltitudeEntry* last = altitude ? altitude->lastEntryWithoutCurrent() : nullptr;
-    return last ? last->ascent : 0;
-  }
-  RunRow row;
-  if ((state == 2 || state == 3) && readRunRow(runID, &row)) return row.ascent;
-  return 0;
+  return runTotal(
+      [](std::int32_t runID, double runTime) {
+        auto view = RunAltitudeByDistance::initWithRunID(runID);
+        return view ? view->getAscentForRunTime(runTime) : 0;
+      },
+      [](std::int32_t runID) {
+        auto altitude = RunAltitude::altitudeWithRunID(runID);
+        RunAltitudeEntry* last = altitude ? altitude->lastEntryWithoutCurrent() : nullptr;
+        return last ? static_cast<double>(last->ascent) : 0;
+      },
+      [](std::int32_t runID) {
+        RunRow row;
+        return readRunRow(runID, &row) ? row.ascent : 0;
+      });
 }
 
 double Model::getRunDescent() {
-  if (!shared()) return 0;
-  std::int32_t state = getRunState();
-  std::int32_t runID = getCurrentRunID();
-  if (inDemoReplay(state)) {
-    double runTime = demoRunTime();
-    if (runTime <= 0) return 0;
-    auto view = RunAltitudeByDistance::initWithRunID(runID);
-    return view ? view->getDescentForRunTime(runTime) : 0;
-  }
-  if (state == 1) {
-    auto altitude = RunAltitude::altitudeWithRunID(runID);
-    RunAltitudeEntry* last = altitude ? altitude->lastEntryWithoutCurrent() : nullptr;
-    return last ? last->descent : 0;
-  }
-  if ((state == 2 || state == 3) && runID > 0) return Run::getDescentForRun_recomputeAndUpdate(runID, true);
-  return 0;
+  return runTotal(
+      [](std::int32_t runID, double runTime) {
+        auto view = RunAltitudeByDistance::initWithRunID(runID);
+        return view ? view->getDescentForRunTime(runTime) : 0;
+      },
+      [](std::int32_t runID) {
+        auto altitude = RunAltitude::altitudeWithRunID(runID);
+        RunAltitudeEntry* last = altitude ? altitude->lastEntryWithoutCurrent() : nullptr;
+        return last ? static_cast<double>(last->descent) : 0;
+      },
+      [](std::int32_t runID) { return runID > 0 ? Run::getDescentForRun_recomputeAndUpdate(runID, true) : 0; });
 }
 
 double Model::getRunCalories() {
