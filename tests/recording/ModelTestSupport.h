@@ -25,6 +25,16 @@ class ModelTest : public RecordsTest {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
+    setUpRecorder();
+  }
+  void TearDown() override {
+    tearDownRecorder();
+    RecordsTest::TearDown();
+  }
+
+  // The recorder's part of SetUp and TearDown, for fixtures that set up at
+  // other times.
+  static void setUpRecorder() {
     loc::ScriptedSource::resetShared();
     RunCoords::classInit();
     RunAltitude::classInit();
@@ -35,7 +45,7 @@ class ModelTest : public RecordsTest {
     gModelLocationAccessState = 0;
     gWarnedLocationAccessDenied = false;
   }
-  void TearDown() override {
+  static void tearDownRecorder() {
     NeighbourCalls::setRecording(false);
     Model::classRelease();
     RunStopDetection::classRelease();
@@ -43,7 +53,6 @@ class ModelTest : public RecordsTest {
     RunAltitude::classRelease();
     RunCoords::classRelease();
     loc::ScriptedSource::resetShared();
-    RecordsTest::TearDown();
   }
 
   static ns::Date at(double seconds) { return TestHost::kDefaultStart.dateByAddingTimeInterval(seconds); }

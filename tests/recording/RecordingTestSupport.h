@@ -1,9 +1,7 @@
 #pragma once
-// The recorder on a fresh seed database and the fake clock: the record classes
-// and the Model set up in launch order, the scripted location source empty,
-// neighbour calls noted, a scripted host in front of the location-processor
-// chain, 1 Hz fixes laid out on the sphere the distances are measured on (so
-// expected lengths are exact), and helpers to move time and read rows.
+// The Model fixture of ModelTestSupport.h, set up for the location-processor
+// tests: a scripted host in front of the chain and 1 Hz fixes laid out on the
+// sphere the distances are measured on (so expected lengths are exact).
 
 #include <gtest/gtest.h>
 
@@ -15,28 +13,18 @@
 #include <utility>
 #include <vector>
 
-#include "../storage/RecordsTestSupport.h"
+#include "ModelTestSupport.h"
 #include "foundation/Applog.h"
-#include "foundation/NeighbourCalls.h"
 #include "loc/Location.h"
-#include "loc/ScriptedSource.h"
-#include "ns/Clock.h"
 #include "ns/Date.h"
 #include "ns/Error.h"
 #include "ns/NotificationCenter.h"
-#include "ns/RunLoop.h"
 #include "recording/LP.h"
 #include "recording/LPManager.h"
-#include "recording/Model.h"
-#include "recording/RunStateLog.h"
 #include "storage/Activity.h"
 #include "storage/ActivityType.h"
-#include "storage/RunAltitude.h"
-#include "storage/RunCoords.h"
-#include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
 #include "support/TestHost.h"
-#include "ui/AlertView.h"
 #include "ui/Application.h"
 
 namespace kelvo::test {
@@ -135,19 +123,11 @@ class ScriptedLPHost final : public LPManagerHost {
 // SetUp and TearDown: derived fixtures build processors in their constructors
 // (which read the host and the activity types then) and destroy them in their
 // destructors, before the statement layer goes.
-class RecordingTest : public RecordsTest {
+class RecordingTest : public ModelTest {
  protected:
   RecordingTest() {
     RecordsTest::SetUp();
-    loc::ScriptedSource::resetShared();
-    RunCoords::classInit();
-    RunAltitude::classInit();
-    RunStateLog::classInit();
-    RunStopDetection::classInit();
-    Model::classInit();
-    NeighbourCalls::setRecording(true);
-    gModelLocationAccessState = 0;
-    gWarnedLocationAccessDenied = false;
+    setUpRecorder();
     // After the Model, which installs its own host when it is made.
     host.fallback = &LPManager::host();
     host.activity = MakeActivity(kCycleTypeID, true);
@@ -155,13 +135,7 @@ class RecordingTest : public RecordsTest {
   }
   ~RecordingTest() override {
     LPManager::setHost(nullptr);
-    NeighbourCalls::setRecording(false);
-    Model::classRelease();
-    RunStopDetection::classRelease();
-    RunStateLog::classRelease();
-    RunAltitude::classRelease();
-    RunCoords::classRelease();
-    loc::ScriptedSource::resetShared();
+    tearDownRecorder();
     // Alerts the Model showed would otherwise greet the next test in this process.
     ui::Application::resetForTesting();
     RecordsTest::TearDown();
@@ -177,48 +151,6 @@ class RecordingTest : public RecordsTest {
   void postActivitySelected() {
     ns::NotificationCenter::defaultCenter().post(kActivitySetSelectedActivityNotification,
                                                  ns::Value(std::static_pointer_cast<ns::Object>(host.activity)));
-  }
-
-  static ns::Date at(double seconds) { return TestHost::kDefaultStart.dateByAddingTimeInterval(seconds); }
-  static void runUntil(double seconds) { ns::RunLoop::main().runUntil(at(seconds)); }
-  static double now() { return ns::Clock::now().timeIntervalSinceDate(TestHost::kDefaultStart); }
-
-  static std::vector<std::string> stateLogRows(std::int32_t runID) {
-    std::vector<std::string> rows;
-    SQLStatement stmt("SELECT runState, timeOffset FROM runState WHERE runID=? ORDER BY timeOffset");
-    stmt.bindInt(runID);
-    while (stmt.step() == SQLITE_ROW) {
-      std::int32_t state = stmt.columnInt();
-      rows.push_back(ns::format("%d@%g", state, stmt.columnDouble()));
-    }
-    return rows;
-  }
-  static double runColumn(const char* column, std::int32_t runID) {
-    SQLStatement stmt(ns::format("SELECT %s FROM run WHERE runID=?", column).c_str());
-    stmt.bindInt(runID);
-    stmt.step();
-    return stmt.columnDouble();
-  }
-  static std::pair<int, int> kelvoRow() {
-    SQLStatement stmt("SELECT runState, currentRunID FROM kelvo WHERE key=1");
-    stmt.step();
-    int s = stmt.columnInt();
-    return {s, stmt.columnInt()};
-  }
-  static ui::AlertView* topAlert() {
-    return dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topAlert());
-  }
-  static std::vector<std::string> callsStartingWith(const std::vector<std::string>& prefixes) {
-    std::vector<std::string> out;
-    for (const std::string& c : NeighbourCalls::calls()) {
-      for (const std::string& p : prefixes) {
-        if (c.rfind(p, 0) == 0) {
-          out.push_back(c);
-          break;
-        }
-      }
-    }
-    return out;
   }
 
   ScriptedLPHost host;
