@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <new>
 
 #include "foundation/Applog.h"
 #include "foundation/Units.h"
@@ -44,7 +43,7 @@ std::int32_t RunAltitude::recordCount(std::int32_t runID) {
   return stmt.columnInt();
 }
 
-RunAltitude::RunAltitude(std::int32_t runID) : RunDataCacheEntry(runID, 0) {}
+RunAltitude::RunAltitude(std::int32_t runID) : RunSeriesEntry(runID, "RunAltitude") {}
 
 std::optional<loc::Location> RunAltitude::liveLocation() const {
   if (isCurrentLiveRunID(runID()) && Model::getRunState() == 1) return Model::getCurrentLocation();
@@ -72,42 +71,18 @@ std::shared_ptr<RunAltitude> RunAltitude::_initWithRunID(std::int32_t runID) {
   return altitude;
 }
 
-bool RunAltitude::reserveEntries(std::int32_t points, std::int32_t headroom) {
-  if (points <= capacity()) return true;
-  try {
-    array_.resize(static_cast<std::size_t>(points) + static_cast<std::size_t>(headroom));
-  } catch (const std::bad_alloc&) {
-    applog("RunAltitude reserveEntries", "no memory for %d points of run %d", points + headroom, runID());
-    return false;
-  }
-  updateWithSize(capacity() * static_cast<std::int32_t>(sizeof(RunAltitudeEntry)));
-  return true;
-}
-
 bool RunAltitude::update() {
   std::int32_t n = recordCount(runID());
   bool liveRunning = isCurrentLiveRunID(runID()) && Model::getRunState() == 1;
   std::optional<loc::Location> location = liveLocation();
   if (location) ++n;
-  if (n <= realCount_ && !liveRunning) return RunDataCacheEntry::update();
-
-  if (n > capacity()) {
-    if (!reserveEntries(n, kLiveHeadroom)) return false;
-  } else {
-    RunDataCacheEntry::update();
-  }
-  std::int32_t s = std::max(realCount_ - 2, 0);
-  count_ = realCount_ = n;
-  loadRunAltitudeBeginStartIndex(s);
-  loadRunAltitudeLoadStartIndex_appendLocation(s, location);
-  if (realCount_ != n && s > 0) {
-    // More rows than counted from s on: the sequence IDs have gaps below s, so
-    // row k is not entry k. Only a full read puts every row in its place.
-    applog("RunAltitude update", "run %d: sequence IDs with gaps, reading all %d rows again", runID(), n);
-    loadRunAltitudeLoadStartIndex_appendLocation(0, location);
-  }
-  loadRunAltitudeEnd();
-  return true;
+  return refresh(
+      n, liveRunning, kLiveHeadroom,
+      [&](std::int32_t s, bool again) {
+        if (!again) loadRunAltitudeBeginStartIndex(s);
+        loadRunAltitudeLoadStartIndex_appendLocation(s, location);
+      },
+      [&](std::int32_t) { loadRunAltitudeEnd(); });
 }
 
 void RunAltitude::loadRunAltitudeBeginStartIndex(std::int32_t) {

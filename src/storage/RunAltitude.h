@@ -49,7 +49,7 @@ class RunAltitude;
 class RunAltitudeCache : public RunDataCacheOf<RunAltitude, true> {};
 extern std::unique_ptr<RunAltitudeCache> gRunAltitudeCache;
 
-class RunAltitude : public RunDataCacheEntry {
+class RunAltitude : public RunSeriesEntry<RunAltitudeEntry> {
  public:
   static void classInit();
   static void classRelease();
@@ -85,13 +85,6 @@ class RunAltitude : public RunDataCacheEntry {
   // The last visible point that is a stored row, not the live location.
   RunAltitudeEntry* lastEntryWithoutCurrent();
 
-  std::int32_t count() const { return count_; }
-  std::int32_t realCount() const { return realCount_; }
-  bool lastEntryIsCurrent() const { return lastEntryIsCurrent_; }
-  // The entries; the visible ones are [0, count). Valid until the next refresh.
-  RunAltitudeEntry* array() { return array_.data(); }
-  const RunAltitudeEntry* array() const { return array_.data(); }
-  std::int32_t capacity() const { return static_cast<std::int32_t>(array_.size()); }
   bool stopDetectionEnabled() const { return stopDetectionEnabled_; }
   bool altitudeHasDistanceDelta() const { return altitudeHasDistanceDelta_; }
   bool altitudeHasClimbSpeed() const { return altitudeHasClimbSpeed_; }
@@ -99,13 +92,8 @@ class RunAltitude : public RunDataCacheEntry {
   double maxAltitude() const { return maxAltitude_; }
 
  private:
-  bool reserveEntries(std::int32_t points, std::int32_t headroom);
   std::optional<loc::Location> liveLocation() const;
 
-  std::int32_t count_ = 0;
-  std::int32_t realCount_ = 0;
-  std::vector<RunAltitudeEntry> array_;
-  bool lastEntryIsCurrent_ = false;
 
   // The working set of one load.
   std::shared_ptr<RunCoordsByTime> runCoordsByTime_;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "foundation/Applog.h"
 #include "foundation/Units.h"
@@ -24,10 +23,6 @@ std::unique_ptr<RunCoordsCache> gRunCoordsCache;
 // reallocates.
 static constexpr std::int32_t kLiveHeadroom = 1000;
 static constexpr double kMetersPerMile = 1609.344;
-
-static std::int32_t bytesForPoints(std::int32_t points) {
-  return points * static_cast<std::int32_t>(sizeof(RunCoordsEntry));
-}
 
 void RunCoords::classInit() { gRunCoordsCache = std::make_unique<RunCoordsCache>(); }
 void RunCoords::classRelease() { gRunCoordsCache.reset(); }
@@ -51,7 +46,7 @@ std::int32_t RunCoords::recordCount(std::int32_t runID) {
   return stmt.columnInt();
 }
 
-RunCoords::RunCoords(std::int32_t runID) : RunDataCacheEntry(runID, 0) {}
+RunCoords::RunCoords(std::int32_t runID) : RunSeriesEntry(runID, "RunCoords") {}
 
 RunCoords::~RunCoords() { ns::NotificationCenter::defaultCenter().removeObserver(this); }
 
@@ -88,48 +83,23 @@ std::shared_ptr<RunCoords> RunCoords::_initWithRunID(std::int32_t runID) {
   return coords;
 }
 
-bool RunCoords::reserveEntries(std::int32_t points, std::int32_t headroom) {
-  if (points <= capacity()) return true;
-  try {
-    array_.resize(static_cast<std::size_t>(points) + static_cast<std::size_t>(headroom));
-  } catch (const std::bad_alloc&) {
-    kelvo::applog("RunCoords reserveEntries", "no memory for %d points of run %d", points + headroom, runID());
-    return false;
-  }
-  updateWithSize(bytesForPoints(capacity()));
-  return true;
-}
-
 bool RunCoords::update() {
   std::int32_t n = recordCount(runID());
   bool liveRunning = isCurrentLiveRunID(runID()) && Model::getRunState() == 1;
   std::optional<loc::Location> location = liveRunning ? Model::getCurrentLocation() : std::nullopt;
   if (location) ++n;
-  if (n <= realCount_ && !liveRunning) return RunDataCacheEntry::update();
-
-  if (n > capacity()) {
-    if (!reserveEntries(n, kLiveHeadroom)) return false;
-  } else {
-    RunDataCacheEntry::update();
-  }
-  // Two points back: the provisional location is overwritten and the last
-  // stored point is worked out again with the rate meter replayed up to it.
-  std::int32_t s = std::max(realCount_ - 2, 0);
-  count_ = realCount_ = n;
-  loadRunCoordsBeginWithStartIndex(s);
-  loadRunCoordsLoadRecordsWithStartIndex_appendLocation(s, location);
-  if (realCount_ != n && s > 0) {
-    // More rows than counted from s on: the sequence IDs have gaps below s, so
-    // row k is not entry k. Only a full read puts every row in its place.
-    kelvo::applog("RunCoords update", "run %d: sequence IDs with gaps, reading all %d rows again", runID(), n);
-    loadRunCoordsEnd();
-    s = 0;
-    loadRunCoordsBeginWithStartIndex(s);
-    loadRunCoordsLoadRecordsWithStartIndex_appendLocation(s, location);
-  }
-  loadRunCoordsCalculateWithStartIndex(s);
-  loadRunCoordsEnd();
-  return true;
+  // The last stored point is worked out again with the rate meter replayed up to it.
+  return refresh(
+      n, liveRunning, kLiveHeadroom,
+      [&](std::int32_t s, bool again) {
+        if (again) loadRunCoordsEnd();
+        loadRunCoordsBeginWithStartIndex(s);
+        loadRunCoordsLoadRecordsWithStartIndex_appendLocation(s, location);
+      },
+      [&](std::int32_t s) {
+        loadRunCoordsCalculateWithStartIndex(s);
+        loadRunCoordsEnd();
+      });
 }
 
 void RunCoords::loadRunCoordsBeginWithStartIndex(std::int32_t s) {

@@ -55,7 +55,7 @@ class RunCoords;
 class RunCoordsCache : public RunDataCacheOf<RunCoords, true> {};
 extern std::unique_ptr<RunCoordsCache> gRunCoordsCache;
 
-class RunCoords : public RunDataCacheEntry {
+class RunCoords : public RunSeriesEntry<RunCoordsEntry> {
  public:
   static void classInit();
   static void classRelease();
@@ -104,15 +104,6 @@ class RunCoords : public RunDataCacheEntry {
   void runStopDetectionChanged(const ns::Notification& notification);
   void runActivityChanged(const ns::Notification& notification);
 
-  std::int32_t count() const { return count_; }
-  std::int32_t realCount() const { return realCount_; }
-  bool lastEntryIsCurrent() const { return lastEntryIsCurrent_; }
-  // The entries; the visible ones are [0, count). Valid until the next refresh.
-  RunCoordsEntry* array() { return array_.data(); }
-  const RunCoordsEntry* array() const { return array_.data(); }
-  // Points the buffer has room for.
-  std::int32_t capacity() const { return static_cast<std::int32_t>(array_.size()); }
-
   bool stopDetectionEnabled() const { return stopDetectionEnabled_; }
   bool coordinateHasSpeed() const { return coordinateHasSpeed_; }
   double minLatitude() const { return minLatitude_; }
@@ -134,14 +125,7 @@ class RunCoords : public RunDataCacheEntry {
   double minRatePaceWithoutCurrent() const { return minRatePaceWithoutCurrent_; }
 
  private:
-  // Room for `points` entries, growing to points + headroom; false without memory.
-  bool reserveEntries(std::int32_t points, std::int32_t headroom);
   void recalculateFromIndex(std::int32_t startIndex);
-
-  std::int32_t count_ = 0;
-  std::int32_t realCount_ = 0;
-  bool lastEntryIsCurrent_ = false;
-  std::vector<RunCoordsEntry> array_;
 
   // The working set of one load or recalculation.
   std::unique_ptr<RateMeter> rateMeter_;

@@ -14,9 +14,14 @@
 //
 // Main thread only; nothing here is locked.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
+
+#include "foundation/Applog.h"
 
 namespace kelvo {
 
@@ -48,6 +53,73 @@ class RunDataCacheEntry {
   std::int32_t runID_;
   std::int32_t size_;
   double expires_ = -1.0;
+};
+
+// What the coordinate and altitude series share: a buffer of entries that
+// grows with headroom while a ride is live, the visible ones [0, count), and
+// the in-place refresh that reads again from two points back.
+template <class Entry>
+class RunSeriesEntry : public RunDataCacheEntry {
+ public:
+  std::int32_t count() const { return count_; }
+  std::int32_t realCount() const { return realCount_; }
+  bool lastEntryIsCurrent() const { return lastEntryIsCurrent_; }
+  // The entries; the visible ones are [0, count). Valid until the next refresh.
+  Entry* array() { return array_.data(); }
+  const Entry* array() const { return array_.data(); }
+  // Points the buffer has room for.
+  std::int32_t capacity() const { return static_cast<std::int32_t>(array_.size()); }
+
+ protected:
+  // `name` heads the series' log lines.
+  RunSeriesEntry(std::int32_t runID, const char* name) : RunDataCacheEntry(runID, 0), name_(name) {}
+
+  // Room for `points` entries, growing to points + headroom; false without memory.
+  bool reserveEntries(std::int32_t points, std::int32_t headroom) {
+    if (points <= capacity()) return true;
+    try {
+      array_.resize(static_cast<std::size_t>(points) + static_cast<std::size_t>(headroom));
+    } catch (const std::bad_alloc&) {
+      applog((name_ + " reserveEntries").c_str(), "no memory for %d points of run %d", points + headroom, runID());
+      return false;
+    }
+    updateWithSize(capacity() * static_cast<std::int32_t>(sizeof(Entry)));
+    return true;
+  }
+
+  // The refresh with `rows` rows now (the live location counted): nothing new
+  // off a live ride only renews the expiry; otherwise read(start, again) loads
+  // from two points back (the provisional live point is overwritten and the
+  // last stored one worked out again), and finish(start) completes the load.
+  template <class Read, class Finish>
+  bool refresh(std::int32_t rows, bool liveRunning, std::int32_t headroom, Read read, Finish finish) {
+    if (rows <= realCount_ && !liveRunning) return RunDataCacheEntry::update();
+    if (rows > capacity()) {
+      if (!reserveEntries(rows, headroom)) return false;
+    } else {
+      RunDataCacheEntry::update();
+    }
+    std::int32_t s = std::max(realCount_ - 2, 0);
+    count_ = realCount_ = rows;
+    read(s, false);
+    if (realCount_ != rows && s > 0) {
+      // More rows than counted from s on: the sequence IDs have gaps below s, so
+      // row k is not entry k. Only a full read puts every row in its place.
+      applog((name_ + " update").c_str(), "run %d: sequence IDs with gaps, reading all %d rows again", runID(), rows);
+      s = 0;
+      read(s, true);
+    }
+    finish(s);
+    return true;
+  }
+
+  std::int32_t count_ = 0;
+  std::int32_t realCount_ = 0;
+  bool lastEntryIsCurrent_ = false;
+  std::vector<Entry> array_;
+
+ private:
+  std::string name_;
 };
 
 class RunDataCache {
