@@ -187,49 +187,39 @@ void RunCoordsByTime::spanForDistances(double from, double to, std::int32_t* b, 
   *e = indexFor(to, false);
 }
 
-bool RunCoordsByTime::getMaxSpeed_betweenDistanceOffset_andDistanceOffset(double* pMaxSpeed, double from,
-                                                                         double to) const {
+bool RunCoordsByTime::bestRateBetween(double from, double to, bool pace, double* p) const {
   if (count() <= 0) return false;
   std::int32_t b = 0, e = 0;
   spanForDistances(from, to, &b, &e);
+  // The fastest rate is the highest speed but the lowest pace.
+  auto better = [pace](double a, double than) { return pace ? a < than : a > than; };
   bool found = false;
   double best = 0.0;
   for (std::int32_t i = b; i <= e; ++i) {
     double v = entry(i).rateSpeed;
     if (v < 0) continue;
-    if (!found || v > best) best = v;
+    double rate = pace ? ComputePaceFromSpeed(v) : v;
+    if (!found || better(rate, best)) best = rate;
     found = true;
   }
   double atFrom = 0.0;
-  if (getSpeedForDistance_pSpeed(from, &atFrom) && (!found || atFrom > best)) {
+  bool haveFrom = pace ? getPaceForDistance_pPace(from, &atFrom) : getSpeedForDistance_pSpeed(from, &atFrom);
+  if (haveFrom && (!found || better(atFrom, best))) {
     best = atFrom;
     found = true;
   }
-  if (found && pMaxSpeed) *pMaxSpeed = best;
+  if (found && p) *p = best;
   return found;
+}
+
+bool RunCoordsByTime::getMaxSpeed_betweenDistanceOffset_andDistanceOffset(double* pMaxSpeed, double from,
+                                                                         double to) const {
+  return bestRateBetween(from, to, false, pMaxSpeed);
 }
 
 bool RunCoordsByTime::getMinPace_betweenDistanceOffset_andDistanceOffset(double* pMinPace, double from,
                                                                         double to) const {
-  if (count() <= 0) return false;
-  std::int32_t b = 0, e = 0;
-  spanForDistances(from, to, &b, &e);
-  bool found = false;
-  double best = 0.0;
-  for (std::int32_t i = b; i <= e; ++i) {
-    double v = entry(i).rateSpeed;
-    if (v < 0) continue;
-    double pace = ComputePaceFromSpeed(v);
-    if (!found || pace < best) best = pace;
-    found = true;
-  }
-  double atFrom = 0.0;
-  if (getPaceForDistance_pPace(from, &atFrom) && (!found || atFrom < best)) {
-    best = atFrom;
-    found = true;
-  }
-  if (found && pMinPace) *pMinPace = best;
-  return found;
+  return bestRateBetween(from, to, true, pMinPace);
 }
 
 // ---- the four views by distance ----

@@ -86,6 +86,8 @@ class RunCoordsByTime : public RunCoordsView {
   void position(double* pLatitude, double* pLongitude, double x, float RunCoordsEntry::*key) const;
   // First and last index of the points within [from, to] (empty when e < b).
   void spanForDistances(double from, double to, std::int32_t* b, std::int32_t* e) const;
+  // The two above, as speed or as pace.
+  bool bestRateBetween(double from, double to, bool pace, double* p) const;
 };
 
 // What the four views by distance share: each plots one rate field of the
