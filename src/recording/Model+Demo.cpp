@@ -5,20 +5,15 @@
 // state 0 with no current ride (so a restarted process never resumes a demo).
 #include <cmath>
 
-#include "announcements/Announcements.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/KelvoAppDelegate.h"
 #include "history/RegisterVC.h"
 #include "messaging/AutoMessage.h"
-#include "messaging/EmailUpdates.h"
 #include "ns/Clock.h"
 #include "recording/Model.h"
 #include "recording/RunStateMachine.h"
 #include "recording/StopWatch.h"
-#include "social/dailymile/Dailymile.h"
-#include "social/facebook/TXFacebook.h"
-#include "social/twitter/Twitter.h"
 #include "storage/Run.h"
 #include "storage/RunCoordsByTime.h"
 
@@ -67,13 +62,7 @@ void Model::demoStart() {
   stopWatch.start_runTime_stoppedTime_timeRatio(when, runTime, stoppedTime, gDemoTimeRatio);
   m->runStateMachine_->changeRunState_when(1, std::nullopt);
 
-  const bool continued = stateBefore == 2;
-  Announcements::startRun();
-  AutoMessage::startRun(continued);
-  Twitter::startRun(continued);
-  TXFacebook::startRun(continued);
-  EmailUpdates::startRun(continued);
-  Dailymile::startRun(continued);
+  tellStartRun(stateBefore == 2);
   m->obtainShortenedURL();
   KelvoAppDelegate::proximitySensingCheck();
   KelvoAppDelegate::idleTimerCheck();
@@ -87,12 +76,7 @@ void Model::demoStop() {
   ns::Date when = ns::Clock::now();
   m->stopWatch_->stop(when);
   m->runStateMachine_->changeRunState_when(2, when);
-  Announcements::stopRun();
-  AutoMessage::stopRun();
-  Twitter::stopRun();
-  TXFacebook::stopRun();
-  EmailUpdates::stopRun();
-  Dailymile::stopRun();
+  tellStopRun();
   KelvoAppDelegate::proximitySensingCheck();
   KelvoAppDelegate::idleTimerCheck();
   updateVCs();
@@ -105,13 +89,7 @@ void Model::demoDoneAndAutoSendMessages(bool autoSend) {
   m->doneInvoked_ = true;
   ns::Date when = ns::Clock::now();
   m->stopWatch_->reset();
-  Announcements::doneRun();
-  if (autoSend) {
-    Twitter::doneRunWithTweet(true);
-    TXFacebook::doneRunWithPost(true);
-    EmailUpdates::doneRunWithSend(true);
-    Dailymile::doneRunWithSend(true);
-  }
+  tellDoneRun(autoSend, true);
   if (std::optional<std::string> emailAddr = RegisterVC::runDoneToEmailAddr()) {
     Run::uploadRunDoneEmailForRun_emailAddr(gDemoRunID, *emailAddr);
   }

@@ -283,6 +283,34 @@ void Model::ChainHost::restartLocationManager() { Model::restartLocationManager(
 
 // ---------------------------------------------------------------- run control
 
+void Model::tellStartRun(bool continued) {
+  Announcements::startRun();
+  AutoMessage::startRun(continued);
+  Twitter::startRun(continued);
+  TXFacebook::startRun(continued);
+  EmailUpdates::startRun(continued);
+  Dailymile::startRun(continued);
+}
+
+void Model::tellStopRun() {
+  Announcements::stopRun();
+  AutoMessage::stopRun();
+  Twitter::stopRun();
+  TXFacebook::stopRun();
+  EmailUpdates::stopRun();
+  Dailymile::stopRun();
+}
+
+void Model::tellDoneRun(bool autoSend, bool send) {
+  Announcements::doneRun();
+  if (autoSend) {
+    Twitter::doneRunWithTweet(send);
+    TXFacebook::doneRunWithPost(send);
+    EmailUpdates::doneRunWithSend(send);
+    Dailymile::doneRunWithSend(send);
+  }
+}
+
 void Model::startAndWarn(bool) {
   if (!gModel) return;
   std::int32_t state = getRunState();
@@ -334,13 +362,7 @@ void Model::start() {
     updateRunRecordTimer_ = ns::Timer::scheduled(kUpdateRunRecordInterval, true, [this] { updateRunRecord(); });
   }
 
-  const bool continued = stateBefore == 2;
-  Announcements::startRun();
-  AutoMessage::startRun(continued);
-  Twitter::startRun(continued);
-  TXFacebook::startRun(continued);
-  EmailUpdates::startRun(continued);
-  Dailymile::startRun(continued);
+  tellStartRun(stateBefore == 2);
 
   obtainShortenedURL();
   startShortenURLTimer();
@@ -380,12 +402,7 @@ void Model::stop() {
   runStateMachine_->changeRunState_when(2, when);
   Run::purgeRunDataForRun(runID);
   updateRunRecordAfterStop();
-  Announcements::stopRun();
-  AutoMessage::stopRun();
-  Twitter::stopRun();
-  TXFacebook::stopRun();
-  EmailUpdates::stopRun();
-  Dailymile::stopRun();
+  tellStopRun();
   Analytics::logEventRunStop_when(runID, when);
   KelvoAppDelegate::proximitySensingCheck();
   KelvoAppDelegate::idleTimerCheck();
@@ -428,13 +445,7 @@ void Model::done(bool discard, bool autoSend) {
     }
   }
 
-  Announcements::doneRun();
-  if (autoSend) {
-    Twitter::doneRunWithTweet(!discard);
-    TXFacebook::doneRunWithPost(!discard);
-    EmailUpdates::doneRunWithSend(!discard);
-    Dailymile::doneRunWithSend(!discard);
-  }
+  tellDoneRun(autoSend, !discard);
   std::optional<std::string> emailAddr = RegisterVC::runDoneToEmailAddr();
   if (!discard) {
     if (emailAddr) Run::uploadRunDoneEmailForRun_emailAddr(runID, *emailAddr);

@@ -244,6 +244,11 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   void updateRunRecordAfterStop();
   bool anyMapLinkConsumer();
   bool mapLinkNeededAtDone(bool autoSend);
+  // The announcements and message senders told of a ride's start, stop and
+  // done, the same for a recorded ride and a demo replay.
+  static void tellStartRun(bool continued);
+  static void tellStopRun();
+  static void tellDoneRun(bool autoSend, bool send);
   void obtainShortenedURL();
   void startShortenURLTimer();
   void shortenURLTimerTick();
