@@ -1,9 +1,11 @@
 #include "cli/RideCommand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -25,6 +27,7 @@
 #include "storage/Activity.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
+#include "storage/RunCoords.h"
 #include "storage/SQLStatement.h"
 #include "ui/Application.h"
 
@@ -43,6 +46,8 @@ enum class Finish { Done, Discard, NoDone };
 struct RideOptions {
   std::string gpx;
   std::int32_t replayRunID = -1;
+  std::int32_t demoRunID = -1;
+  double demoRatio = 1.0;
   double every = kDefaultEvery;
   std::optional<double> stopAt, resumeAt;
   Finish finish = Finish::Done;
@@ -85,7 +90,11 @@ std::optional<std::int32_t> parseID(const std::string& text, std::int32_t lowest
 }
 
 int usage(const std::string& command) {
-  if (command == "replay") {
+  if (command == "demo") {
+    std::fprintf(stderr,
+                 "usage: kelvo demo --run ID [--ratio R] [--every 60s] [--json]\n"
+                 "  R: seconds of the clock per second of the stored ride, above 0 (0.5 plays it twice as fast)\n");
+  } else if (command == "replay") {
     std::fprintf(stderr,
                  "usage: kelvo replay --run ID [--route ID] [--activity ID] [--every 60s] [--stop-at T --resume-at T]\n"
                  "                    [--done|--discard|--no-done] [--json]\n");
@@ -228,7 +237,9 @@ double runColumn(const char* column, std::int32_t runID) {
   return s.columnDouble();
 }
 
-Snapshot takeSnapshot(ns::Date start) {
+// In demo mode the current ride is the stored one: its row is not written, and
+// fastest, climb and calories come from the live values instead.
+Snapshot takeSnapshot(ns::Date start, bool demo = false) {
   Snapshot s;
   s.t = ns::Clock::now().timeIntervalSinceDate(start);
   s.state = Model::getRunState();
@@ -239,10 +250,16 @@ Snapshot takeSnapshot(ns::Date start) {
   if (Model::getRunSpeed(&v)) s.speed = v;
   if (Model::getRunAverageSpeed(&v)) s.averageSpeed = v;
   if (Model::getRunAveragePace(&v)) s.averagePace = v;
-  // Fastest, climb and calories as the ride's row holds them, brought up to date first.
-  Model::updateCurrentRunRecord();
   const std::int32_t runID = Model::getCurrentRunID();
-  if (runID > 0) {
+  if (demo) {
+    Model::getRunMaxSpeed(&s.maxSpeed);
+    Model::getRunMinPace(&s.minPace);
+    s.ascent = Model::getRunAscent();
+    s.descent = Model::getRunDescent();
+    s.calories = Model::getRunCalories();
+  } else if (runID > 0) {
+    // Fastest, climb and calories as the ride's row holds them, brought up to date first.
+    Model::updateCurrentRunRecord();
     s.maxSpeed = runColumn("maxSpeed", runID);
     s.minPace = runColumn("minPace", runID);
     s.ascent = runColumn("ascent", runID);
@@ -424,8 +441,79 @@ class Ride {
 
   void setReplayLimit(double seconds) { replayLimit_ = seconds; }
 
+  // Demo mode: the stored ride replayed on the stopwatch until it stops itself
+  // at the ride's end, or `limit` seconds have passed. Nothing is written, so
+  // the live values at the end are the report.
+  int demo(double limit) {
+    ns::RunLoop& loop = ns::RunLoop::main();
+    if (Model::getRunState() == 3) Model::reset();
+    if (Model::getRunState() != 0) {
+      std::fprintf(stderr, "kelvo demo: the recorder is not ready (state %d)\n", Model::getRunState());
+      return 1;
+    }
+    start_ = ns::Clock::now();
+    Model::startAndWarn(true);
+    if (Model::getRunState() != 1) {
+      std::fprintf(stderr, "kelvo demo: the demo did not start\n");
+      return 1;
+    }
+    runID_ = Model::getCurrentRunID();
+    if (!o_.json) out(ns::format("demo of ride %d started at %@", runID_, start_.description()));
+    print(takeSnapshot(start_, true));
+
+    double nextPrint = o_.every > 0 ? o_.every : HUGE_VAL;
+    // Reading the run time is what lets the replay notice its end; the stop it
+    // then asks for comes after a zero delay, so the loop runs once more at once.
+    auto settle = [&] {
+      double runTime = 0;
+      Model::getRunTime(&runTime);
+      loop.runUntil(ns::Clock::now());
+    };
+    settle();
+    while (Model::getRunState() == 1 && elapsed() < limit) {
+      const double next = std::min({nextPrint, limit, std::floor(elapsed()) + 1});
+      loop.runUntil(start_.dateByAddingTimeInterval(next));
+      if (next >= nextPrint) {
+        print(takeSnapshot(start_, true));
+        nextPrint += o_.every;
+      }
+      settle();
+    }
+    const bool ended = Model::getRunState() == 2;
+    if (!ended) Model::stopAndWarn(true);
+    const Snapshot last = takeSnapshot(start_, true);
+    print(last);
+    if (!ended) {
+      std::fprintf(stderr, "kelvo demo: the replay of ride %d did not end within %.0f s\n", runID_, limit);
+      return 1;
+    }
+    return demoReport(last);
+  }
+
  private:
-  const char* command() const { return o_.gpx.empty() ? "replay" : "ride"; }
+  const char* command() const { return o_.demoRunID > 0 ? "demo" : o_.gpx.empty() ? "replay" : "ride"; }
+
+  int demoReport(const Snapshot& s) {
+    const std::pair<const char*, double> totals[] = {
+        {"runID", static_cast<double>(runID_)}, {"elapsed", s.t},          {"runTime", s.runTime},
+        {"stoppedTime", s.stoppedTime},           {"distance", s.distance}, {"ascent", s.ascent},
+        {"descent", s.descent},                   {"calories", s.calories}, {"maxSpeed", s.maxSpeed},
+        {"minPace", s.minPace},                   {"timeRatio", o_.demoRatio}};
+    if (o_.json) {
+      std::string live = "{";
+      for (const auto& [name, value] : totals) live += (live.size() > 1 ? ", " : "") + jsonString(name) + ": " + jsonNumber(value);
+      live += "}";
+      std::string updates = "[";
+      for (const std::string& u : updates_) updates += (updates.size() > 1 ? ",\n  " : "\n  ") + u;
+      updates += updates_.empty() ? "]" : "\n]";
+      out(ns::format("{\"runID\": %d, \"outcome\": \"demo ended\", \"live\": %@,\n\"updates\": %@}", runID_, live,
+                     updates));
+    } else {
+      out(ns::format("demo of ride %d: ended", runID_));
+      for (const auto& [name, value] : totals) out(ns::format("  %-13s %@", name, jsonNumber(value)));
+    }
+    return 0;
+  }
   double elapsed() const { return ns::Clock::now().timeIntervalSinceDate(start_); }
 
   void print(const Snapshot& s) {
@@ -483,9 +571,156 @@ class Ride {
   std::vector<std::string> updates_;
 };
 
+// The support row's demo switches: on, the ride, the time ratio.
+struct DemoSwitches {
+  bool enabled = false;
+  std::int32_t runID = 0;
+  double ratio = 0;
+};
+
+DemoSwitches readDemoSwitches() {
+  SQLStatement s("SELECT demo, demoRunID, demoTimeRatio FROM support WHERE key=1");
+  DemoSwitches d;
+  if (s.step() != 100) return d;
+  d.enabled = s.columnBOOL();
+  d.runID = s.columnInt();
+  d.ratio = s.columnDouble();
+  return d;
+}
+
+void writeDemoSwitches(const DemoSwitches& d) {
+  SQLStatement s("UPDATE support SET demo=?, demoRunID=?, demoTimeRatio=? WHERE key=1");
+  s.bindInt(d.enabled ? 1 : 0);
+  s.bindInt(d.runID);
+  s.bindDouble(d.ratio);
+  s.step();
+}
+
+// Opens the home's database outside the application, as `kelvo db` does, for
+// `body`; an error text when it cannot be used.
+std::string withDatabase(const std::function<std::string()>& body) {
+  std::string error;
+  try {
+    SQLStatement::classInit();
+    if (SQLStatement::databaseMaintenanceRequired() == 2) {
+      error = "the database was written by a newer release";
+    } else if (!SQLStatement::column_inTable("demoTimeRatio", "support")) {
+      error = "the database needs the upgrade of a launch first (kelvo launch)";
+    } else {
+      error = body();
+    }
+  } catch (const kelvo::Exception& e) {
+    error = e.reason();
+  }
+  try {
+    SQLStatement::classRelease();
+  } catch (const kelvo::Exception& e) {
+    if (error.empty()) error = e.reason();
+  }
+  return error;
+}
+
+// The support screens' demo switches are set in the row before the launch reads
+// them, and the row is put back as it was afterwards: demo mode lasts this command.
+int runDemo(const std::vector<std::string>& args) {
+  RideOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const std::optional<std::string> v = i + 1 < args.size() ? std::optional<std::string>(args[i + 1]) : std::nullopt;
+    if (a == "--run" || a == "--ratio" || a == "--every") ++i;
+    if (a == "--run") {
+      std::optional<std::int32_t> id;
+      if (!v || !(id = parseID(*v, 1))) {
+        std::fprintf(stderr, "kelvo demo: --run needs a run ID%s\n", v ? (", not \"" + *v + "\"").c_str() : "");
+        return usage("demo");
+      }
+      o.demoRunID = *id;
+    } else if (a == "--ratio") {
+      std::optional<double> n;
+      if (!v || !(n = parseNumber(*v)) || !(*n > 0)) {
+        std::fprintf(stderr, "kelvo demo: --ratio needs a number above 0%s\n",
+                     v ? (", not \"" + *v + "\"").c_str() : "");
+        return usage("demo");
+      }
+      o.demoRatio = *n;
+    } else if (a == "--every") {
+      std::optional<double> d;
+      if (!v || !(d = parseDuration(*v))) return usage("demo");
+      o.every = *d;
+    } else if (a == "--json") {
+      o.json = true;
+    } else {
+      return usage("demo");
+    }
+  }
+  if (o.demoRunID < 1) return usage("demo");
+
+  DemoSwitches before;
+  double storedTime = 0;
+  std::string error = withDatabase([&]() -> std::string {
+    if (!Run::exists(o.demoRunID)) return ns::format("there is no run %d", o.demoRunID);
+    if (RunCoords::recordCount(o.demoRunID) < 1) return ns::format("run %d has no coordinates", o.demoRunID);
+    // A launch in demo mode leaves the kelvo row ready, which would drop a ride that is under way.
+    {
+      SQLStatement k("SELECT runState FROM kelvo WHERE key=1");
+      k.step();
+      std::int32_t state = k.columnInt();
+      if (state == 1 || state == 2) return "a ride is under way; finish it before a demo";
+    }
+    // The replay ends at the ride's last state change, or its last coordinate without one.
+    if (!Run::getLastTimeOffset_forRun(&storedTime, o.demoRunID)) {
+      SQLStatement s("SELECT MAX(timeOffset) FROM coordinate WHERE runID=?");
+      s.bindInt(o.demoRunID);
+      s.step();
+      storedTime = s.columnDouble();
+    }
+    before = readDemoSwitches();
+    writeDemoSwitches({true, o.demoRunID, o.demoRatio});
+    return "";
+  });
+  if (!error.empty()) {
+    std::fprintf(stderr, "kelvo demo: %s\n", error.c_str());
+    return 1;
+  }
+
+  LaunchedApp app;
+  int status = 1;
+  try {
+    if (!app.launch(&error)) {
+      std::fprintf(stderr, "kelvo demo: %s\n", error.c_str());
+    } else if (!Model::inDemoMode()) {
+      std::fprintf(stderr, "kelvo demo: the application did not enter demo mode\n");
+    } else {
+      Ride ride(o);
+      // The stopwatch plays the ride's time line `ratio` times as slowly; the
+      // margin covers the one-second steps that notice the end.
+      status = ride.demo(storedTime * o.demoRatio + 5);
+    }
+    std::fflush(stdout);
+    app.release();
+  } catch (const kelvo::Exception& e) {
+    std::fprintf(stderr, "kelvo demo: %s: %s\n", e.name().c_str(), e.reason().c_str());
+    try {
+      app.release();
+    } catch (const kelvo::Exception&) {
+    }
+    status = 1;
+  }
+  error = withDatabase([&]() -> std::string {
+    writeDemoSwitches(before);
+    return "";
+  });
+  if (!error.empty()) {
+    std::fprintf(stderr, "kelvo demo: the demo switches could not be put back: %s\n", error.c_str());
+    status = 1;
+  }
+  return status;
+}
+
 }  // namespace
 
 int runRideCommand(const std::string& command, const std::vector<std::string>& args) {
+  if (command == "demo") return runDemo(args);
   RideOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];

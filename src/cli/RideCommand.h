@@ -4,10 +4,12 @@
 // engine, on the route and activity chosen, with what the run screen would show
 // printed every N seconds (with the route's earlier rides to race against) and
 // the run row's totals at the end; then the release of all classes.
+// `kelvo demo --run ID ...`: the same launch in demo mode, which plays a stored
+// ride on the stopwatch and prints its live values, writing nothing.
 
 #include <string>
 #include <vector>
 
-// command: "ride" or "replay"; args: what follows it. Returns the exit status
+// command: "ride", "replay" or "demo"; args: what follows it. Returns the exit status
 // (0 done, 1 failed, 2 usage).
 int runRideCommand(const std::string& command, const std::vector<std::string>& args);

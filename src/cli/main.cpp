@@ -57,7 +57,8 @@ void usage() {
                "                   dump, png FILE)\n"
                "  ride --gpx FILE [--every 60s] [--route ID] [--activity ID] [--stop-at T --resume-at T]\n"
                "       [--done|--discard|--no-done] [--weight KG] [--json]   record a ride from a GPX track\n"
-               "  replay --run ID  replay a stored ride's raw location records\n");
+               "  replay --run ID  replay a stored ride's raw location records\n"
+               "  demo --run ID [--ratio R] [--every 60s] [--json]   play a stored ride in demo mode, writing nothing\n");
 }
 
 }  // namespace
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
       status = runLaunchCommand(args);
     } else if (command == "script") {
       status = runScriptCommand(args);
-    } else if (command == "ride" || command == "replay") {
+    } else if (command == "ride" || command == "replay" || command == "demo") {
       status = runRideCommand(command, args);
     } else {
       std::fprintf(stderr, "kelvo: unknown command %s\n", command.c_str());

@@ -1,5 +1,5 @@
-// `kelvo ride` and `kelvo replay` on a small fixture track: what they print,
-// the run row's totals, and that malformed input records nothing.
+// `kelvo ride`, `kelvo replay` and `kelvo demo` on a small fixture track: what
+// they print, the run row's totals, and that malformed input records nothing.
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -141,6 +141,76 @@ TEST_F(RideCommandTest, StopResumeAndTheReplayOfTheStoredRide) {
   r = kelvo("replay --run 99");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("run 99 has no location records"), std::string::npos) << r.out;
+}
+
+TEST_F(RideCommandTest, DemoPlaysTheStoredRideFasterAndWritesNothing) {
+  Result r = kelvo("ride --gpx " + track_ + " --json --every 100h");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const double storedRunTime = runField(r.out, "runTime"), storedDistance = runField(r.out, "distance");
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  const int stateRows = sqlInt(db, "SELECT COUNT(*) FROM runState");
+  ASSERT_GT(stateRows, 0) << db;
+  // The rider leaves the finished ride first, as the run screen does before a new start.
+  sqlExec(db, "UPDATE kelvo SET runState=0, currentRunID=-1 WHERE key=1");
+  const int demoSwitch = sqlInt(db, "SELECT demo FROM support WHERE key=1");
+  const int demoRun = sqlInt(db, "SELECT demoRunID FROM support WHERE key=1");
+
+  r = kelvo("demo --run 1 --ratio 0.5 --every 30s --json");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::size_t live = r.out.find("\"live\": {");
+  ASSERT_NE(live, std::string::npos) << r.out;
+  const std::string totals = r.out.substr(live);
+  // Half a second of clock per second of the ride: it ends after half its time.
+  EXPECT_NEAR(field(totals, "elapsed"), storedRunTime * 0.5, 2) << r.out;
+  EXPECT_NEAR(field(totals, "runTime"), storedRunTime, 1) << r.out;
+  EXPECT_NEAR(field(totals, "distance"), storedDistance, 3) << r.out;
+  EXPECT_GE(updates(r.out).size(), 3u) << "live values every 30 s of the clock" << r.out;
+
+  // Demo mode writes no state log and leaves the recorder's row and the switches as they were.
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM runState"), stateRows);
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 1);
+  EXPECT_EQ(sqlInt(db, "SELECT runState FROM kelvo WHERE key=1"), 0);
+  EXPECT_EQ(sqlInt(db, "SELECT currentRunID FROM kelvo WHERE key=1"), -1);
+  EXPECT_EQ(sqlInt(db, "SELECT demo FROM support WHERE key=1"), demoSwitch);
+  EXPECT_EQ(sqlInt(db, "SELECT demoRunID FROM support WHERE key=1"), demoRun);
+
+  r = kelvo("demo --run 1 --ratio 2 --every 100h");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "demo of ride 1 started at")) << r.out;
+  EXPECT_TRUE(has(r.out, "demo of ride 1: ended")) << r.out;
+
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"demo --run 7", 1, "there is no run 7"},
+      {"demo --run 1 --ratio 0", 2, "above 0"},
+      {"demo --run 1 --ratio -1", 2, "above 0"},
+      {"demo --run 1 --ratio fast", 2, "above 0"},
+      {"demo --run one", 2, "needs a run ID"},
+      {"demo", 2, "usage: kelvo demo"},
+  };
+  for (const Case& c : cases) {
+    const Result bad = kelvo(c.args);
+    EXPECT_EQ(bad.status, c.status) << c.args << "\n" << bad.out;
+    EXPECT_TRUE(has(bad.out, c.message)) << c.args << "\n" << bad.out;
+  }
+  // A stopped ride that is not finished is never dropped by a demo.
+  sqlExec(db, "UPDATE kelvo SET runState=2, currentRunID=1 WHERE key=1");
+  r = kelvo("demo --run 1");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "a ride is under way")) << r.out;
+  EXPECT_EQ(sqlInt(db, "SELECT runState FROM kelvo WHERE key=1"), 2);
+  EXPECT_EQ(sqlInt(db, "SELECT currentRunID FROM kelvo WHERE key=1"), 1);
+  sqlExec(db, "UPDATE kelvo SET runState=0, currentRunID=-1 WHERE key=1");
+
+  // A ride without coordinates cannot be played.
+  sqlExec(db, "DELETE FROM coordinate WHERE runID=1");
+  r = kelvo("demo --run 1");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "run 1 has no coordinates")) << r.out;
+  EXPECT_EQ(sqlInt(db, "SELECT demo FROM support WHERE key=1"), demoSwitch);
 }
 
 TEST_F(RideCommandTest, MalformedTracksRecordNothing) {
