@@ -13,6 +13,7 @@
 #include "storage/ActivityType.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
+#include "ui/AlertView.h"
 
 namespace kelvo {
 
@@ -233,9 +234,10 @@ void Route::deleteRouteID(std::int32_t routeID) {
 }
 
 void Route::cannotDeleteRouteAlert() {
-  // Shown as an alert once the alert views exist; until then the reason goes to the log.
-  applog("Route cannotDeleteRouteAlert", "%@: %@ (%@)", LocStr("CannotDeleteRouteTitle"),
-         LocStr("CannotDeleteRouteMessage"), LocStr("OK"));
+  // The application holds the alert while it is up; it has no answers to act on.
+  auto alert = std::make_shared<ui::AlertView>(LocStr("CannotDeleteRouteTitle"), LocStr("CannotDeleteRouteMessage"),
+                                               nullptr, LocStr("OK"), std::vector<std::string>{});
+  alert->show();
 }
 
 std::string Route::runCountSQLForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(

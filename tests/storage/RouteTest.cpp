@@ -3,6 +3,9 @@
 #include "RecordsTestSupport.h"
 #include "ns/NotificationCenter.h"
 #include "storage/SpecialRuns.h"
+#include "foundation/Identity.h"
+#include "ui/AlertView.h"
+#include "ui/Application.h"
 
 namespace kelvo::test {
 namespace {
@@ -38,6 +41,17 @@ TEST_F(RouteTest, RoutesSortByLocalisedNameAndNameSpecialIDs) {
   EXPECT_EQ(Route::nameForRouteID(99), std::nullopt);
   Route::setName_forRouteID("Eclair", eclair);
   EXPECT_EQ(Route::nameForRouteID(eclair), "Eclair");
+}
+
+TEST_F(RouteTest, CannotDeleteRouteAlertIsShown) {
+  Route::cannotDeleteRouteAlert();
+  auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topAlert());
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), LocStr("CannotDeleteRouteTitle"));
+  EXPECT_EQ(alert->message(), LocStr("CannotDeleteRouteMessage"));
+  ASSERT_EQ(alert->numberOfButtons(), 1);
+  EXPECT_EQ(alert->buttonTitleAtIndex(0), LocStr("OK"));
+  ui::Application::resetForTesting();
 }
 
 TEST_F(RouteTest, RunCountStatementClauses) {
