@@ -61,38 +61,28 @@ class Thread {
   std::thread thread_;
 };
 
+// The lock calls every lock class offers; usable with std::lock_guard and std::unique_lock.
+template <class Mutex>
+class BasicLock {
+ public:
+  void lock() { m_.lock(); }
+  void unlock() { m_.unlock(); }
+  bool tryLock() { return m_.try_lock(); }
+  bool try_lock() { return m_.try_lock(); }
+
+ protected:
+  Mutex m_;
+};
+
 // NSLock: std::mutex semantics (not recursive; unlock on the locking thread).
-// Usable with std::lock_guard and std::unique_lock.
-class Lock {
- public:
-  void lock() { m_.lock(); }
-  void unlock() { m_.unlock(); }
-  bool tryLock() { return m_.try_lock(); }
-  bool try_lock() { return m_.try_lock(); }
+class Lock : public BasicLock<std::mutex> {};
 
- private:
-  std::mutex m_;
-};
-
-class RecursiveLock {
- public:
-  void lock() { m_.lock(); }
-  void unlock() { m_.unlock(); }
-  bool tryLock() { return m_.try_lock(); }
-  bool try_lock() { return m_.try_lock(); }
-
- private:
-  std::recursive_mutex m_;
-};
+class RecursiveLock : public BasicLock<std::recursive_mutex> {};
 
 // NSCondition: a lock and a condition. Hold the lock around wait/signal, and wait
 // in a loop on your own predicate (wake-ups may be spurious).
-class Condition {
+class Condition : public BasicLock<std::mutex> {
  public:
-  void lock() { m_.lock(); }
-  void unlock() { m_.unlock(); }
-  bool tryLock() { return m_.try_lock(); }
-  bool try_lock() { return m_.try_lock(); }
   void wait();
   // Waits at most until `date` (ns::Clock; the time left is waited in real time).
   // False when the time ran out.
@@ -102,7 +92,6 @@ class Condition {
   void broadcast() { cv_.notify_all(); }
 
  private:
-  std::mutex m_;
   std::condition_variable cv_;
 };
 
