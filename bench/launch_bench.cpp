@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/KelvoAppDelegate.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
-#include "foundation/KelvoAppDelegate.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"

@@ -5,10 +5,10 @@
 #include <iterator>
 #include <memory>
 
+#include "app/KelvoAppDelegate.h"
+#include "app/KelvoMain.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
-#include "foundation/KelvoAppDelegate.h"
-#include "foundation/KelvoMain.h"
 #include "foundation/NoButtonsAlertView.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"

@@ -10,10 +10,10 @@
 #include <memory>
 #include <optional>
 
+#include "app/KelvoAppDelegate.h"
+#include "app/KelvoMain.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
-#include "foundation/KelvoAppDelegate.h"
-#include "foundation/KelvoMain.h"
 #include "foundation/Units.h"
 #include "loc/GpxFileSource.h"
 #include "loc/ScriptedSource.h"

@@ -11,6 +11,8 @@
 #include <memory>
 #include <sstream>
 
+#include "app/KelvoAppDelegate.h"
+#include "app/KelvoMain.h"
 #include "foundation/AboutVC.h"
 #include "foundation/ActionSheetVC.h"
 #include "foundation/ActivityIndicatorAlertView.h"
@@ -18,8 +20,6 @@
 #include "foundation/DatePickerVC.h"
 #include "foundation/EditTextVC.h"
 #include "foundation/EditTextViewVC.h"
-#include "foundation/KelvoAppDelegate.h"
-#include "foundation/KelvoMain.h"
 #include "foundation/NoButtonsAlertView.h"
 #include "foundation/NumberPickerVC.h"
 #include "foundation/ProgressAlertView.h"

@@ -13,19 +13,19 @@
 #include "foundation/Applog.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
-#include "foundation/Identity.h"
 #include "foundation/Helpers.h"
+#include "foundation/Identity.h"
 #include "ns/Bundle.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "platform/Environment.h"
 
+#include "app/KelvoMain.h"
 #include "cli/DbCommand.h"
 #include "cli/LaunchCommand.h"
 #include "cli/RideCommand.h"
 #include "cli/ScriptCommand.h"
-#include "foundation/KelvoMain.h"
 
 namespace {
 

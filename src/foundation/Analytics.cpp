@@ -1,24 +1,10 @@
 #include "foundation/Analytics.h"
 
+#include "foundation/AppShell.h"
 #include "foundation/Applog.h"
 #include "foundation/Crypto.h"
 #include "foundation/GTMBase64.h"
 #include "foundation/Globals.h"
-#include "foundation/Identity.h"
-#include "messaging/EmailUpdatesMailbox.h"
-#include "ns/Locale.h"
-#include "ns/URL.h"
-#include "recording/Model.h"
-#include "social/dailymile/Dailymile.h"
-#include "social/facebook/TXFacebook.h"
-#include "social/twitter/Twitter.h"
-#include "storage/Activity.h"
-#include "storage/ActivityType.h"
-#include "storage/Competitor.h"
-#include "storage/Route.h"
-#include "storage/SQLStatement.h"
-#include "transfer/UploadFile.h"
-#include "ui/Device.h"
 
 namespace kelvo {
 namespace {
@@ -27,35 +13,10 @@ bool gAnalyticsInitialized = false;
 
 constexpr const char* kEncryptKey = "mzqr4817vkdn2950";
 
-std::int32_t countWithSQL(const char* sql) {
-  SQLStatement s(sql);
-  s.step();
-  return s.columnInt();
-}
-
-// The register row's address, "" when there is none.
-std::string registeredEmailAddr() {
-  SQLStatement s("SELECT emailAddr FROM register WHERE key=1");
-  s.step();
-  return s.columnNSString();
-}
-
 }  // namespace
 
-void Analytics::classInit() {
-  gAnalyticsInitialized = true;
-  if (gPhoneSimulator) return;
-  Parameters p = {{"appName", GetAppName()},
-                  {"deviceID", ui::Device::currentDevice().uniqueIdentifier()},
-                  {"appInstanceID", gAppInstanceID}};
-  std::string emailAddr = registeredEmailAddr();
-  if (!emailAddr.empty()) p.emplace_back("emailAddr", emailAddr);
-  logEvent_withParameters("appLaunch", p);
-}
-
-void Analytics::classRelease() { logQuit(); }
-
 bool Analytics::initialized() { return gAnalyticsInitialized; }
+void Analytics::setInitialized(bool initialized) { gAnalyticsInitialized = initialized; }
 
 void Analytics::logEvent(const std::string& name) {
   if (gPhoneSimulator) return;
@@ -82,179 +43,29 @@ void Analytics::logError_message_exception(const std::string& name, const std::s
   applog("Analytics logError", "%@", text);
 }
 
-void Analytics::logEventActive(bool resigning) {
-  if (!gAnalyticsInitialized) return;
-  static constexpr const char* kStates[] = {"ready", "running", "stopped", "review"};
-  std::int32_t state = Model::getRunState();
-  std::string runState = state >= 0 && state <= 3 ? kStates[state] : "";
-  logEvent_withParameters(resigning ? "appWillResignActive" : "appDidBecomeActive", {{"runState", runState}});
+void Analytics::logEventRunStart_when(std::int32_t runID, ns::Date when) {
+  if (auto* host = AppShell::host()) host->logEventRunStart_when(runID, when);
 }
-
+void Analytics::logEventRunStop_when(std::int32_t runID, ns::Date when) {
+  if (auto* host = AppShell::host()) host->logEventRunStop_when(runID, when);
+}
+void Analytics::logEventRunDone_when(std::int32_t runID, ns::Date when) {
+  if (auto* host = AppShell::host()) host->logEventRunDone_when(runID, when);
+}
+void Analytics::logEventRunReset_when(std::int32_t runID, ns::Date when) {
+  if (auto* host = AppShell::host()) host->logEventRunReset_when(runID, when);
+}
+void Analytics::logEventRunReview_when(std::int32_t runID, ns::Date when) {
+  if (auto* host = AppShell::host()) host->logEventRunReview_when(runID, when);
+}
 void Analytics::logEventAddActivity(std::int32_t activityTypeID) {
-  auto type = ActivityType::activityTypeWithID(activityTypeID);
-  logEvent_withParameters("addActivity", {{"activityType", type ? type->code() : ""}});
+  if (auto* host = AppShell::host()) host->logEventAddActivity(activityTypeID);
+}
+void Analytics::logEventRegister() {
+  if (auto* host = AppShell::host()) host->logEventRegister();
 }
 
 void Analytics::logEventAddRoute() { applog("Analytics logEvent", "%@", "addRoute"); }
-
-void Analytics::logEventRegister() {
-  if (gPhoneSimulator) return;
-  SQLStatement s("SELECT emailAddr, firstName, lastName, receiveNews FROM register WHERE key=1");
-  s.step();
-  std::string emailAddr = s.columnNSString();
-  std::string firstName = s.columnNSString();
-  std::string lastName = s.columnNSString();
-  bool receiveNews = s.columnBOOL();
-  logEvent_withParameters("register", {{"appName", GetAppName()},
-                                       {"receiveNews", receiveNews ? "1" : "0"},
-                                       {"emailAddr", emailAddr},
-                                       {"firstName", firstName},
-                                       {"lastName", lastName}});
-}
-
-void Analytics::logQuit() {
-  if (gPhoneSimulator) return;
-  if (!gSQL) {
-    applog("Analytics logQuit", "no database");
-    return;
-  }
-  std::string query;
-
-  {
-    ui::Device& device = ui::Device::currentDevice();
-    std::string model = device.model(), machine = device.machine();
-    std::string systemName = device.systemName(), systemVersion = device.systemVersion();
-    std::int32_t launchCount = countWithSQL("SELECT appLaunchCount FROM kelvo WHERE key=1");
-    std::int32_t runs = countWithSQL("SELECT COUNT(*) FROM run");
-    std::int32_t routes = Route::count();
-    std::int32_t activities = Activity::count();
-    std::int32_t competitors = Competitor::count();
-    std::int32_t calendarEvents = countWithSQL("SELECT COUNT(*) FROM run WHERE calendarEventID <> ''");
-    std::int32_t imports = countWithSQL("SELECT COUNT(*) FROM run WHERE importDict <> ''");
-    std::int32_t paths = countWithSQL("SELECT COUNT(*) FROM run WHERE pathOnly = 1");
-    std::string lang = GetSupportedLanguage();
-    std::string locale = ns::Locale::currentLocale().localeIdentifier();
-    logEvent_withParameters("appQuitCounts", {{"model", model},
-                                              {"machine", machine},
-                                              {"systemName", systemName},
-                                              {"systemVersion", systemVersion},
-                                              {"appVersion", GetAppVersion()},
-                                              {"appBuildNumber", GetAppBuildNumber()},
-                                              {"lang", lang},
-                                              {"locale", locale},
-                                              {"appLaunchCount", ns::format("%d", launchCount)},
-                                              {"runs", ns::format("%d", runs)},
-                                              {"routes", ns::format("%d", routes)},
-                                              {"activities", ns::format("%d", activities)},
-                                              {"competitors", ns::format("%d", competitors)},
-                                              {"calendarEvents", ns::format("%d", calendarEvents)},
-                                              {"imports", ns::format("%d", imports)},
-                                              {"paths", ns::format("%d", paths)},
-                                              {"weight", ns::format("%f", gWeight)}});
-    query += ns::format("model=%@", ns::stringByAddingPercentEscapes(model));
-    query += ns::format("&machine=%@", ns::stringByAddingPercentEscapes(machine));
-    query += ns::format("&systemName=%@", ns::stringByAddingPercentEscapes(systemName));
-    query += ns::format("&systemVersion=%@", ns::stringByAddingPercentEscapes(systemVersion));
-    query += ns::format("&appVersion=%@", GetAppVersion());
-    query += ns::format("&appBuildNumber=%@", GetAppBuildNumber());
-    query += ns::format("&lang=%@", lang);
-    query += ns::format("&locale=%@", locale);
-    query += ns::format("&appLaunchCount=%d", launchCount);
-    query += ns::format("&runs=%d", runs);
-    query += ns::format("&routes=%d", routes);
-    query += ns::format("&activities=%d", activities);
-    query += ns::format("&competitors=%d", competitors);
-    query += ns::format("&calendarEvents=%d", calendarEvents);
-    query += ns::format("&imports=%d", imports);
-    query += ns::format("&paths=%d", paths);
-    query += ns::format("&weight=%f", gWeight);
-  }
-
-  {
-    SQLStatement s(
-        "SELECT SUM(runTime), SUM(stoppedTime), SUM(distance), SUM(ascent), SUM(descent), SUM(calories) FROM run");
-    s.step();
-    static constexpr const char* kKeys[] = {"runTime", "stopTime", "distance", "ascent", "descent", "calories"};
-    Parameters p;
-    for (const char* key : kKeys) {
-      double value = s.columnDouble();
-      p.emplace_back(key, ns::format("%f", value));
-      query += ns::format("&%s=%f", key, value);
-    }
-    logEvent_withParameters("appQuitTotals", p);
-  }
-
-  {
-    std::optional<std::vector<ns::Value>> mailbox = EmailUpdatesMailbox::messages();
-    query += ns::format("&twitter=%@", Twitter::twitterSignedIn() ? "1" : "0");
-    query += ns::format("&facebook=%@", TXFacebook::accessToken().empty() ? "0" : "1");
-    query += ns::format("&dailymile=%@", Dailymile::dailymileLoggedIn() ? "1" : "0");
-    query += ns::format("&emailUpdates=%@", mailbox && !mailbox->empty() ? "1" : "0");
-  }
-
-  {
-    Parameters p;
-    if (auto location = Model::getRealCurrentLocation()) {
-      if (location->horizontalAccuracy() > 0) {
-        p.emplace_back("latitude", ns::format("%f", location->coordinate().latitude));
-        p.emplace_back("longitude", ns::format("%f", location->coordinate().longitude));
-        query += ns::format("&latitude=%f&longitude=%f", location->coordinate().latitude, location->coordinate().longitude);
-      }
-      if (location->verticalAccuracy() > 0) {
-        p.emplace_back("altitude", ns::format("%f", location->altitude()));
-        query += ns::format("&altitude=%f", location->altitude());
-      }
-    }
-    logEvent_withParameters("appQuitLocation", p);
-  }
-
-  {
-    logEvent_withParameters("appQuitSettings", {{"bestActivityHas", ns::format("%d", gBestRunHas)},
-                                                {"appDistanceMeasure", ns::format("%d", gAppDistanceMeasure)},
-                                                {"proximitySensingEnabled", ns::format("%d", gProximitySensingEnabled)},
-                                                {"landscapeModeEnabled", ns::format("%d", gLandscapeModeEnabled)}});
-    query += ns::format("&bestActivityHas=%d&appDistanceMeasure=%d&proximitySensingEnabled=%d&landscapeModeEnabled=%d",
-                        gBestRunHas, gAppDistanceMeasure, gProximitySensingEnabled, gLandscapeModeEnabled);
-  }
-
-  {
-    struct PerType {
-      const char* event;
-      const char* prefix;
-      const char* aggregate;
-    };
-    static constexpr PerType kPerType[] = {
-        {"appQuitActivityCounts", "activityCount%@", "COUNT(type)"},
-        {"appQuitActivityRunTime", "activityRunTime%@", "SUM(runTime)"},
-        {"appQuitActivityStopTime", "activityStopTime%@", "SUM(stoppedTime)"},
-        {"appQuitActivityDistance", "activityDistance%@", "SUM(distance)"},
-        {"appQuitActivityAscent", "activityAscent%@", "SUM(ascent)"},
-        {"appQuitActivityDescent", "activityDescent%@", "SUM(descent)"},
-        {"appQuitActivityCalories", "activityCalories%@", "SUM(calories)"},
-    };
-    for (const PerType& t : kPerType) {
-      bool count = &t == &kPerType[0];
-      std::string sql = ns::format(
-          "SELECT type, %s FROM run LEFT JOIN activity ON run.activityID=activity.activityID GROUP BY type",
-          t.aggregate);
-      SQLStatement s(sql.c_str());
-      Parameters p;
-      while (s.step() == 100) {
-        std::int32_t typeID = s.columnInt();
-        auto type = ActivityType::activityTypeWithID(typeID);
-        // The code goes into a query string unescaped: keep it to what needs no escaping.
-        std::string code = ns::stringByAddingPercentEscapes(type ? type->code() : ns::format("%d", typeID));
-        std::string key = ns::format(t.prefix, code);
-        std::string value = count ? ns::format("%d", s.columnInt()) : ns::format("%f", s.columnDouble());
-        p.emplace_back(key, value);
-        query += ns::format("&%@=%@", key, value);
-      }
-      logEvent_withParameters(t.event, p);
-    }
-  }
-
-  UploadFile::createStatsUploadFile(query);
-}
 
 std::string Analytics::encryptString(const std::string& text) {
   ns::Data key(kEncryptKey, kEncryptKey + 16);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "foundation/AlertAppOffline.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
 #include "ns/Bundle.h"
@@ -12,7 +13,6 @@
 #include "ns/Format.h"
 #include "ns/Locale.h"
 #include "platform/Environment.h"
-#include "recording/AlertAppOffline.h"
 #include "ui/Device.h"
 
 namespace kelvo {

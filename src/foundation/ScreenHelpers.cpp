@@ -11,7 +11,6 @@
 #include "gfx/Image.h"
 #include "ns/Format.h"
 #include "ns/RunLoop.h"
-#include "storage/ActivityType.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
 #include "ui/ImageView.h"
@@ -36,14 +35,6 @@ bool rectFromString(const std::string& text, gfx::Rect* out) {
   return true;
 }
 
-// The type's text for a format such as "Best%@Short" (types without the lookup yet give the plain key).
-template <class Type>
-std::string activityTypeText(const Type* type, const char* format) {
-  if constexpr (requires { type->activityTypeLocStrWithFormat(format); }) {
-    if (type) return type->activityTypeLocStrWithFormat(format);
-  }
-  return LocStr(ns::format(format, ""));
-}
 
 std::shared_ptr<ui::View> makeLegendView() {
   auto view = std::make_shared<ui::View>(gfx::RectMake(0, 5, kLegendWidth, 50));
@@ -221,9 +212,11 @@ std::shared_ptr<ui::View> OfficialLegendView() {
   return view;
 }
 
-std::shared_ptr<ui::View> BBMWWLegendView(const ActivityType* activityType) {
-  auto text = [activityType](const char* format) { return activityTypeText(activityType, format); };
-  if (!activityType) applog("BBMWWLegendView", "no activity type");
+std::shared_ptr<ui::View> BBMWWLegendView(const ActivityTypeText& activityTypeText) {
+  auto text = [&activityTypeText](const char* format) {
+    return activityTypeText ? activityTypeText(format) : LocStr(ns::format(format, ""));
+  };
+  if (!activityTypeText) applog("BBMWWLegendView", "no activity type");
   const std::string best = text("Best%@Short"), better = text("Better%@Short"), median = text("Median%@Short"),
                     worse = text("Worse%@Short"), worst = text("Worst%@Short");
   const float row1 = legendTextWidthOfText(best) + legendTextWidthOfText(better) + 2 * kLegendImageAdvance;

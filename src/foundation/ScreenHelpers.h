@@ -4,6 +4,7 @@
 // the keyboard's rectangle, a toolbar title, the status bar, the distance
 // between two fixes and the two legends of special rides.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ class BarButtonItem;
 
 namespace kelvo {
 
-class ActivityType;
+// The activity type's text for a format such as "Best%@Short".
+using ActivityTypeText = std::function<std::string(const char* format)>;
 
 void CGContextSetKelvoFillColor(gfx::Context& context, const KelvoColor& color);
 void CGContextSetKelvoStrokeColor(gfx::Context& context, const KelvoColor& color);
@@ -59,7 +61,8 @@ void SetStatusBarHidden(bool hidden);
 // The legend of the official ride, and of the best, better, median, worse and worst rides.
 std::shared_ptr<ui::View> OfficialLegendView();
 float OfficialLegendViewHeight();
-std::shared_ptr<ui::View> BBMWWLegendView(const ActivityType* activityType);
+// Without the type's text the words are the plain keys.
+std::shared_ptr<ui::View> BBMWWLegendView(const ActivityTypeText& activityTypeText);
 float BBMWWLegendViewHeight();
 // Each adds its item at (x, y) and answers the x where the next item goes.
 float AddImageToLegend(ui::View* view, const std::string& imageName, float x, float y);

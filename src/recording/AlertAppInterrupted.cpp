@@ -1,7 +1,7 @@
 #include "recording/AlertAppInterrupted.h"
 
+#include "foundation/AppShell.h"
 #include "foundation/Identity.h"
-#include "foundation/KelvoAppDelegate.h"
 #include "ns/Format.h"
 #include "recording/Model.h"
 #include "storage/ActivityType.h"
@@ -31,7 +31,7 @@ AlertAppInterrupted::~AlertAppInterrupted() {
 }
 
 void AlertAppInterrupted::alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t buttonIndex) {
-  if (buttonIndex == 1) KelvoAppDelegate::selectHelpTabWithAnchor("#know");
+  if (buttonIndex == 1) AppShell::selectHelpTabWithAnchor("#know");
 }
 
 }  // namespace kelvo

@@ -1,7 +1,7 @@
 #include "recording/AlertTooMuchBadGPSTime.h"
 
+#include "foundation/AppShell.h"
 #include "foundation/Identity.h"
-#include "foundation/KelvoAppDelegate.h"
 #include "foundation/Units.h"
 #include "ns/Format.h"
 
@@ -30,7 +30,7 @@ AlertTooMuchBadGPSTime::~AlertTooMuchBadGPSTime() {
 
 // Every answer clears the warning, so it can show again after the next ride.
 void AlertTooMuchBadGPSTime::alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t buttonIndex) {
-  if (buttonIndex == 1) KelvoAppDelegate::selectHelpTabWithAnchor("#gps");
+  if (buttonIndex == 1) AppShell::selectHelpTabWithAnchor("#gps");
   done();
 }
 

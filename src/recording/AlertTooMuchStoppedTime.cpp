@@ -1,7 +1,7 @@
 #include "recording/AlertTooMuchStoppedTime.h"
 
+#include "foundation/AppShell.h"
 #include "foundation/Identity.h"
-#include "foundation/KelvoAppDelegate.h"
 #include "ns/Format.h"
 
 namespace kelvo {
@@ -29,7 +29,7 @@ AlertTooMuchStoppedTime::~AlertTooMuchStoppedTime() {
 
 // Every answer clears the warning, so it can show again after the next ride.
 void AlertTooMuchStoppedTime::alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t buttonIndex) {
-  if (buttonIndex == 1) KelvoAppDelegate::selectHelpTabWithAnchor("#know");
+  if (buttonIndex == 1) AppShell::selectHelpTabWithAnchor("#know");
   done();
 }
 

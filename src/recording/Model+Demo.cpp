@@ -5,9 +5,9 @@
 // state 0 with no current ride (so a restarted process never resumes a demo).
 #include <cmath>
 
+#include "foundation/AppShell.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
-#include "foundation/KelvoAppDelegate.h"
 #include "history/RegisterVC.h"
 #include "messaging/AutoMessage.h"
 #include "ns/Clock.h"
@@ -64,8 +64,8 @@ void Model::demoStart() {
 
   tellStartRun(stateBefore == 2);
   m->obtainShortenedURL();
-  KelvoAppDelegate::proximitySensingCheck();
-  KelvoAppDelegate::idleTimerCheck();
+  AppShell::proximitySensingCheck();
+  AppShell::idleTimerCheck();
   updateVCs();
 }
 
@@ -77,8 +77,8 @@ void Model::demoStop() {
   m->stopWatch_->stop(when);
   m->runStateMachine_->changeRunState_when(2, when);
   tellStopRun();
-  KelvoAppDelegate::proximitySensingCheck();
-  KelvoAppDelegate::idleTimerCheck();
+  AppShell::proximitySensingCheck();
+  AppShell::idleTimerCheck();
   updateVCs();
 }
 

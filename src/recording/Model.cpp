@@ -6,10 +6,10 @@
 
 #include "announcements/Announcements.h"
 #include "foundation/Analytics.h"
+#include "foundation/AppShell.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
-#include "foundation/KelvoAppDelegate.h"
 #include "history/CalendarSettings.h"
 #include "history/RegisterVC.h"
 #include "messaging/AutoMessage.h"
@@ -367,8 +367,8 @@ void Model::start() {
   obtainShortenedURL();
   startShortenURLTimer();
   Analytics::logEventRunStart_when(runID, when);
-  KelvoAppDelegate::proximitySensingCheck();
-  KelvoAppDelegate::idleTimerCheck();
+  AppShell::proximitySensingCheck();
+  AppShell::idleTimerCheck();
   updateVCs();
   AlertBadGPSStatus::done();
 }
@@ -404,8 +404,8 @@ void Model::stop() {
   updateRunRecordAfterStop();
   tellStopRun();
   Analytics::logEventRunStop_when(runID, when);
-  KelvoAppDelegate::proximitySensingCheck();
-  KelvoAppDelegate::idleTimerCheck();
+  AppShell::proximitySensingCheck();
+  AppShell::idleTimerCheck();
   updateVCs();
 }
 

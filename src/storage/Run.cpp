@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/AppShell.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
-#include "foundation/KelvoAppDelegate.h"
 #include "foundation/Units.h"
 #include "ns/Clock.h"
 #include "ns/NotificationCenter.h"
@@ -728,10 +728,10 @@ void Run::setDontLoadRunDataForRun(std::int32_t runID) {
 }
 
 void Run::deleteLocationRecords() {
-  KelvoAppDelegate::idleTimerDisable();
+  AppShell::idleTimerDisable();
   SQLStatement::executeWithSQL("DELETE FROM locationBlob");
   SQLStatement::vacuum();
-  KelvoAppDelegate::idleTimerEnable();
+  AppShell::idleTimerEnable();
 }
 
 void Run::setRoute_forRun(std::int32_t routeID, std::int32_t runID) {
@@ -771,7 +771,7 @@ void Run::compactRunIDs() {
       return;
     }
   }
-  KelvoAppDelegate::idleTimerDisable();
+  AppShell::idleTimerDisable();
   // The IDs actually read, however many the table holds by now.
   std::vector<std::int32_t> ids;
   {
@@ -816,7 +816,7 @@ void Run::compactRunIDs() {
     stmt.step();
   }
   SQLStatement::commit();
-  KelvoAppDelegate::idleTimerEnable();
+  AppShell::idleTimerEnable();
 }
 
 void Run::addRunEditFlags_forRun(std::int32_t flags, std::int32_t runID) {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "foundation/KelvoAppDelegate.h"
+#include "foundation/AppShell.h"
 #include "ns/FileManager.h"
 #include "storage/ActivityType.h"
 #include "storage/SQLStatement.h"
@@ -87,8 +87,8 @@ std::int32_t readDatabaseVersion() {
 // Holds the idle timer off for the life of the upgrade, also when a step raises.
 class IdleTimerHold {
  public:
-  IdleTimerHold() { KelvoAppDelegate::idleTimerDisable(); }
-  ~IdleTimerHold() { KelvoAppDelegate::idleTimerEnable(); }
+  IdleTimerHold() { AppShell::idleTimerDisable(); }
+  ~IdleTimerHold() { AppShell::idleTimerEnable(); }
   IdleTimerHold(const IdleTimerHold&) = delete;
   IdleTimerHold& operator=(const IdleTimerHold&) = delete;
 };

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "app/KelvoAppDelegate.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
-#include "foundation/KelvoAppDelegate.h"
 #include "ns/Clock.h"
 #include "ns/RunLoop.h"
 #include "ns/Thread.h"

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "app/KelvoAppDelegate.h"
+#include "app/KelvoMain.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
-#include "foundation/KelvoAppDelegate.h"
-#include "foundation/KelvoMain.h"
 #include "history/CalendarVC.h"
 #include "history/HelpVC.h"
 #include "ns/Clock.h"

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "foundation/Appirater.h"
+#include "app/Appirater.h"
+#include "app/LaunchedAppSupport.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Identity.h"
-#include "foundation/LaunchedAppSupport.h"
 #include "ns/Bundle.h"
 #include "ns/Format.h"
 #include "ns/UserDefaults.h"

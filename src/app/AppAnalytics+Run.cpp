@@ -1,4 +1,5 @@
 // The run control's events.
+#include "app/AppAnalytics.h"
 #include "foundation/Analytics.h"
 #include "foundation/Globals.h"
 #include "ns/Format.h"
@@ -20,16 +21,16 @@ void logRunEvent(const char* name, std::int32_t runID) {
 
 }  // namespace
 
-void Analytics::logEventRunStart_when(std::int32_t runID, ns::Date) { logRunEvent("runStart", runID); }
-void Analytics::logEventRunStop_when(std::int32_t runID, ns::Date) { logRunEvent("runStop", runID); }
-void Analytics::logEventRunReset_when(std::int32_t runID, ns::Date) {
-  logEvent_withParameters("runReset", {{"runID", ns::format("%d", runID)}});
+void AppAnalytics::logEventRunStart_when(std::int32_t runID, ns::Date) { logRunEvent("runStart", runID); }
+void AppAnalytics::logEventRunStop_when(std::int32_t runID, ns::Date) { logRunEvent("runStop", runID); }
+void AppAnalytics::logEventRunReset_when(std::int32_t runID, ns::Date) {
+  Analytics::logEvent_withParameters("runReset", {{"runID", ns::format("%d", runID)}});
 }
-void Analytics::logEventRunReview_when(std::int32_t runID, ns::Date) {
-  logEvent_withParameters("runReview", {{"runID", ns::format("%d", runID)}});
+void AppAnalytics::logEventRunReview_when(std::int32_t runID, ns::Date) {
+  Analytics::logEvent_withParameters("runReview", {{"runID", ns::format("%d", runID)}});
 }
 
-void Analytics::logEventRunDone_when(std::int32_t runID, ns::Date) {
+void AppAnalytics::logEventRunDone_when(std::int32_t runID, ns::Date) {
   if (skipRunEvent()) return;
   std::int32_t routeID = 0, activityID = 0;
   double runTime = 0, stoppedTime = 0, distance = 0, ascent = 0, descent = 0, calories = 0, weight = 0;
@@ -38,7 +39,7 @@ void Analytics::logEventRunDone_when(std::int32_t runID, ns::Date) {
       runID, &routeID, &activityID, nullptr, nullptr, &runTime, &stoppedTime, &distance, &ascent, &descent,
       &calories, &weight, &official);
   auto type = Activity::activityTypeForActivityID(activityID);
-  logEvent_withParameters("runDone", {{"activityType", type ? type->code() : ""},
+  Analytics::logEvent_withParameters("runDone", {{"activityType", type ? type->code() : ""},
                                       {"runID", ns::format("%d", runID)},
                                       {"runTime", ns::format("%f", runTime)},
                                       {"stopTime", ns::format("%f", stoppedTime)},

@@ -1,4 +1,4 @@
-#include "foundation/Appirater.h"
+#include "app/Appirater.h"
 
 #include <cstdint>
 

@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "announcements/AudioList.h"
+#include "app/AppAnalytics.h"
+#include "app/Appirater.h"
+#include "app/KelvoAppDelegate.h"
 #include "foundation/Analytics.h"
-#include "foundation/Appirater.h"
 #include "foundation/Applog.h"
 #include "foundation/Audio.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
-#include "foundation/KelvoAppDelegate.h"
 #include "foundation/NeighbourCalls.h"
 #include "history/CalendarVC.h"
 #include "ns/Calendar.h"
@@ -73,7 +74,7 @@ std::optional<double> timeSinceRunEnd() {
 // ---- activation ----
 
 void KelvoAppDelegate::applicationWillResignActive(ui::Application*) {
-  Analytics::logEventActive(true);
+  AppAnalytics::logEventActive(true);
   gApplicationResignedActive = ns::Clock::now();
   gWarnedLocationAccessDenied = false;
   if (gSupportMode) return;
@@ -90,7 +91,7 @@ void KelvoAppDelegate::applicationWillResignActive(ui::Application*) {
 }
 
 void KelvoAppDelegate::applicationDidBecomeActive(ui::Application*) {
-  Analytics::logEventActive(false);
+  AppAnalytics::logEventActive(false);
   gApplicationResignedActive.reset();
   if (gSupportMode) return;
   applog("KelvoAppDelegate applicationDidBecomeActive", nullptr);
@@ -235,7 +236,7 @@ void KelvoAppDelegate::applicationWillEnterForeground(ui::Application*) {
 
 void KelvoAppDelegate::applicationDidPseudoQuit() {
   applog("KelvoAppDelegate applicationDidPseudoQuit", nullptr);
-  Analytics::logQuit();
+  AppAnalytics::logQuit();
 }
 
 void KelvoAppDelegate::applicationDidPseudoLaunch() {

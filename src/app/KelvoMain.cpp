@@ -1,4 +1,4 @@
-#include "foundation/KelvoMain.h"
+#include "app/KelvoMain.h"
 
 #include <cxxabi.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <typeinfo>
 
+#include "app/KelvoAppDelegate.h"
 #include "foundation/Analytics.h"
 #include "foundation/Applog.h"
 #include "foundation/Exception.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
-#include "foundation/KelvoAppDelegate.h"
 #include "ns/Locale.h"
 
 namespace kelvo {

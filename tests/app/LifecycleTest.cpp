@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "announcements/AudioList.h"
+#include "app/LaunchedAppSupport.h"
 #include "foundation/Audio.h"
-#include "foundation/LaunchedAppSupport.h"
 #include "history/CalendarVC.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"

@@ -1,7 +1,7 @@
-#include "recording/AlertAppOffline.h"
+#include "foundation/AlertAppOffline.h"
 
+#include "foundation/AppShell.h"
 #include "foundation/Identity.h"
-#include "foundation/KelvoAppDelegate.h"
 #include "ns/Format.h"
 
 namespace kelvo {
@@ -27,7 +27,7 @@ AlertAppOffline::~AlertAppOffline() {
 }
 
 void AlertAppOffline::alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t buttonIndex) {
-  if (buttonIndex == 1) KelvoAppDelegate::selectTabWithTabNumber(kSettingsTabNumber);
+  if (buttonIndex == 1) AppShell::selectTabWithTabNumber(kSettingsTabNumber);
 }
 
 }  // namespace kelvo

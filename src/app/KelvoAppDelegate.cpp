@@ -1,5 +1,5 @@
 // The staged launch and the release of all classes.
-#include "foundation/KelvoAppDelegate.h"
+#include "app/KelvoAppDelegate.h"
 
 #include <cctype>
 #include <cmath>
@@ -10,14 +10,16 @@
 #include "announcements/RemoteControl.h"
 #include "announcements/Speak.h"
 #include "announcements/TXVoice.h"
+#include "app/AppAnalytics.h"
+#include "app/AppShellHost.h"
+#include "app/Appirater.h"
+#include "foundation/ActivityIndicatorAlertView.h"
 #include "foundation/Analytics.h"
-#include "foundation/Appirater.h"
 #include "foundation/Applog.h"
 #include "foundation/Audio.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "foundation/NeighbourCalls.h"
-#include "foundation/ActivityIndicatorAlertView.h"
 #include "foundation/NoButtonsAlertView.h"
 #include "foundation/Units.h"
 #include "history/CalendarSettings.h"
@@ -90,6 +92,7 @@ std::optional<ns::URL> urlFromLaunchOptions(const ns::Value& options) {
 }  // namespace
 
 KelvoAppDelegate::KelvoAppDelegate() {
+  registerAppShellHost();
   ns::NotificationCenter::defaultCenter().addObserver(
       this, "UIApplicationDidBecomeActiveNotification",
       [this](const ns::Notification&) { uiApplicationDidBecomeActiveNotification(); });
@@ -447,7 +450,7 @@ void KelvoAppDelegate::updateTwitterFriendsTimeline() { TwitterFriendsTimeline::
 void KelvoAppDelegate::updateFacebookWall() { FacebookWall::updateAndShowAlertOnError(false); }
 void KelvoAppDelegate::updateDailymilePersonEntries() { DailymilePersonEntries::updateAndShowAlertOnError(false); }
 void KelvoAppDelegate::updateEmailUpdatesMailbox() { EmailUpdatesMailbox::update(); }
-void KelvoAppDelegate::analyticsInit() { Analytics::classInit(); }
+void KelvoAppDelegate::analyticsInit() { AppAnalytics::classInit(); }
 void KelvoAppDelegate::startUploadingFiles() { UploadFile::uploadFiles(); }
 
 void KelvoAppDelegate::compareRunTimes() {
@@ -513,7 +516,7 @@ void KelvoAppDelegate::releaseClasses() {
   Announcements::classRelease();
   AudioList::classRelease();
   Audio::classRelease();
-  Analytics::classRelease();
+  AppAnalytics::classRelease();
   RunView::classRelease();
   Activity::classRelease();
   ActivityType::classRelease();

@@ -6,6 +6,7 @@
 
 #include "announcements/AnnouncementsVC.h"
 #include "announcements/RemoteControlVC.h"
+#include "app/KelvoAppDelegate.h"
 #include "foundation/AboutNC.h"
 #include "foundation/AboutVC.h"
 #include "foundation/Analytics.h"
@@ -13,7 +14,6 @@
 #include "foundation/Globals.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
-#include "foundation/KelvoAppDelegate.h"
 #include "foundation/NeighbourCalls.h"
 #include "foundation/SupportKey.h"
 #include "history/CalendarVC.h"

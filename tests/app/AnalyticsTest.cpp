@@ -6,12 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "app/AppAnalytics.h"
+#include "app/KelvoAppDelegate.h"
 #include "foundation/Analytics.h"
 #include "foundation/Applog.h"
 #include "foundation/Crypto.h"
 #include "foundation/GTMBase64.h"
 #include "foundation/Globals.h"
-#include "foundation/KelvoAppDelegate.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
@@ -88,7 +89,7 @@ TEST_F(AnalyticsTest, TheSimulatorRecordsOnlyNewRoutes) {
   Analytics::logEvent("vdaRunVC");
   Analytics::logError_message_exception("Upload", "failed", nullptr);
   Analytics::logEventAddRoute();
-  Analytics::logQuit();
+  AppAnalytics::logQuit();
   std::string text = log();
   EXPECT_EQ(text.find("vdaRunVC"), std::string::npos);
   EXPECT_EQ(text.find("logError"), std::string::npos);
@@ -98,12 +99,12 @@ TEST_F(AnalyticsTest, TheSimulatorRecordsOnlyNewRoutes) {
 }
 
 TEST_F(AnalyticsTest, ActiveEventsWaitForClassInit) {
-  Analytics::logEventActive(true);
+  AppAnalytics::logEventActive(true);
   EXPECT_EQ(log().find("appWillResignActive"), std::string::npos);
   launch();
   EXPECT_TRUE(Analytics::initialized());
   EXPECT_NE(log().find("Analytics logEvent, appLaunch, appName=Pedaltrace, deviceID="), std::string::npos) << log();
-  Analytics::logEventActive(true);
+  AppAnalytics::logEventActive(true);
   EXPECT_NE(log().find("Analytics logEvent, appWillResignActive, runState=ready\n"), std::string::npos) << log();
 }
 
@@ -113,7 +114,7 @@ TEST_F(AnalyticsTest, QuitSummaryOfRidesOfTwoTypesIsQueuedAsOneQuery) {
   SQLStatement::executeWithSQL(
       "INSERT INTO run (runID, activityID, runTime, stoppedTime, distance, ascent, descent, calories) VALUES "
       "(1, 1, 100, 10, 1000, 5, 4, 50), (2, 1, 200, 20, 2000, 6, 3, 60), (3, 2, 300, 0, 900, 1, 1, 20)");
-  Analytics::logQuit();
+  AppAnalytics::logQuit();
   std::string text = log();
   for (const char* event : {"appQuitActivityCounts", "appQuitActivityRunTime", "appQuitActivityStopTime",
                             "appQuitActivityDistance", "appQuitActivityAscent", "appQuitActivityDescent",

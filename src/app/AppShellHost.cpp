@@ -1,0 +1,53 @@
+#include "app/AppShellHost.h"
+
+#include "app/AppAnalytics.h"
+#include "app/KelvoAppDelegate.h"
+#include "foundation/AppShell.h"
+
+namespace kelvo {
+namespace {
+
+class KelvoAppShellHost final : public AppShell::Host {
+ public:
+  void idleTimerDisable() override { KelvoAppDelegate::idleTimerDisable(); }
+  void idleTimerEnable() override { KelvoAppDelegate::idleTimerEnable(); }
+  void idleTimerCheck() override { KelvoAppDelegate::idleTimerCheck(); }
+  void idleTimerForceEnable() override { KelvoAppDelegate::idleTimerForceEnable(); }
+  void proximitySensingCheck() override { KelvoAppDelegate::proximitySensingCheck(); }
+  void restartKeepAlive() override { KelvoAppDelegate::restartKeepAlive(); }
+  bool selectTabWithTabNumber(std::int32_t tabNumber) override {
+    return KelvoAppDelegate::selectTabWithTabNumber(tabNumber);
+  }
+  void selectHelpTabWithAnchor(const std::string& anchor) override {
+    KelvoAppDelegate::selectHelpTabWithAnchor(anchor);
+  }
+  void selectTabPresentRun(std::int32_t runID) override { KelvoAppDelegate::selectTabPresentRun(runID); }
+  void landscapeInit() override { KelvoAppDelegate::landscapeInit(); }
+  void hastaLaVista() override { KelvoAppDelegate::hastaLaVista(); }
+  void logEventAddActivity(std::int32_t activityTypeID) override { AppAnalytics::logEventAddActivity(activityTypeID); }
+  void logEventRegister() override { AppAnalytics::logEventRegister(); }
+  void logEventRunStart_when(std::int32_t runID, ns::Date when) override {
+    AppAnalytics::logEventRunStart_when(runID, when);
+  }
+  void logEventRunStop_when(std::int32_t runID, ns::Date when) override {
+    AppAnalytics::logEventRunStop_when(runID, when);
+  }
+  void logEventRunDone_when(std::int32_t runID, ns::Date when) override {
+    AppAnalytics::logEventRunDone_when(runID, when);
+  }
+  void logEventRunReset_when(std::int32_t runID, ns::Date when) override {
+    AppAnalytics::logEventRunReset_when(runID, when);
+  }
+  void logEventRunReview_when(std::int32_t runID, ns::Date when) override {
+    AppAnalytics::logEventRunReview_when(runID, when);
+  }
+};
+
+}  // namespace
+
+void registerAppShellHost() {
+  static KelvoAppShellHost host;
+  AppShell::setHost(&host);
+}
+
+}  // namespace kelvo
