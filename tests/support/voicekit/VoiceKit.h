@@ -1,0 +1,100 @@
+#pragma once
+// The voice kit: everything the speech tests and demos speak with is made here, by our own code, from
+// the voice file formats alone. Vowels are one pitch period summed from damped sinusoids at chosen
+// formant frequencies, repeated; unvoiced sounds are seeded noise; pauses are silence. A voice is a
+// folder with its ".ini" database list, its description (".inf") and the databases that later writers
+// add. The measures here (F0, energy at a frequency, RMS per stretch) are what the tests check the
+// engine's output with; the WAV writer is for listening by hand.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace speech::kit {
+
+using Samples = std::vector<std::int16_t>;
+
+struct Formant {
+  double frequency;  // Hz
+  double bandwidth;  // Hz; the decay rate of the sinusoid
+  double amplitude;  // relative
+};
+
+// Formants of a few vowels (typical adult values), enough for distinct, recognisable sounds.
+std::vector<Formant> vowelFormants(char vowel);  // 'a', 'e', 'i', 'o', 'u'; empty for others
+
+// One pitch period of round(rate / f0) samples, peak-normalised to peak (of 32767).
+Samples vowelPeriod(double f0, int rate, const std::vector<Formant>& formants, double peak = 0.5);
+// The period repeated to at least `samples` samples (whole periods).
+Samples vowel(double f0, int rate, const std::vector<Formant>& formants, std::size_t samples, double peak = 0.5);
+// Uniform noise in [-peak, peak] from a seeded generator of our own, the same on every machine.
+Samples noise(std::uint32_t seed, std::size_t samples, double peak = 0.1);
+Samples silence(std::size_t samples);
+void append(Samples* to, const Samples& more);
+
+// F0 by autocorrelation, searched between minF0 and maxF0; 0 when nothing periodic is found.
+double estimateF0(const Samples& s, int rate, double minF0 = 50, double maxF0 = 500);
+// Goertzel energy of s at frequency (normalised by the length).
+double goertzelEnergy(const Samples& s, int rate, double frequency);
+// The frequency between lo and hi (in steps) of the strongest peak of the Goertzel energy.
+double peakFrequency(const Samples& s, int rate, double lo, double hi, double step = 5);
+// RMS of each whole stretch of `stretch` samples (a shorter tail is measured too).
+std::vector<double> rmsPerStretch(const Samples& s, std::size_t stretch);
+
+// 16-bit mono PCM RIFF WAV; false when the file cannot be written.
+bool writeWav(const std::string& path, const Samples& s, int rate);
+
+// Bytes of a binary phoneme stream, composed here byte by byte (not through the engine's writer), so a
+// writer and a reader of the engine cannot share one misreading.
+struct Phoneme {
+  std::string name;
+  std::uint16_t duration;  // ms
+  std::vector<std::pair<std::uint8_t, std::uint16_t>> pitch;  // (percent, Hz)
+};
+std::vector<std::uint8_t> phonemeBytes(const Phoneme& p);
+std::vector<std::uint8_t> infoBytes(std::uint16_t type, const std::vector<std::uint8_t>& data);
+
+// The voice description (".inf"). Every key is written; the defaults are the engine's own.
+struct VoiceDescription {
+  std::string name = "kit";
+  std::string speaker = "kit";
+  std::string lang = "English";
+  std::string version = "1";
+  int freq = 16;
+  int type = 0;
+  int synth = 0;  // 1 for a unit-selection voice
+  int gender = 0;
+  int age = 30;
+  std::string dialect = "kit";
+  int languid = 9;
+  int sublanguid = 1;
+  int codepage = 1252;
+  int charset = 0;
+  std::string style = "casual";
+  int speed = 180;
+  std::string uid = "00000000-0000-4000-8000-00000000CAFE";
+  std::string isoCode = "en-US";
+};
+
+// One database of the list.
+struct Database {
+  std::string tag;   // three letters
+  std::string file;  // name inside the folder
+  std::string mode;  // "RAM", "FILE", "FILEMAP", or "" for the reader's default
+  std::vector<std::uint8_t> bytes;
+};
+
+// A voice folder: <dir>/<base>.ini, <dir>/<base>.inf and the databases. Later writers add databases.
+struct VoiceFolder {
+  std::string base = "kit";
+  VoiceDescription description;
+  std::vector<Database> databases;
+  std::vector<std::pair<std::string, std::string>> keys;  // extra key = "value" lines of the list
+
+  std::string iniText() const;
+  std::string infText() const;
+  // Creates dir (and parents) and writes every file; false on any failure.
+  bool write(const std::string& dir) const;
+};
+
+}  // namespace speech::kit

@@ -1,0 +1,76 @@
+// make-test-voice: writes a voice folder made by our own code (the voice kit), for the speech tests,
+// demos and listening by hand.
+//
+//   make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE]
+//
+// DIR gets NAME.ini (the database list) and NAME.inf (the description); --wav also writes the kit's
+// sounds (the vowels a e i o u, a noise burst and pauses) as a WAV file to listen to.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "support/voicekit/VoiceKit.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out, name = "kit", wav;
+  int rate = 16000;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!std::strcmp(arg, "--out") && value) {
+      out = value;
+    } else if (!std::strcmp(arg, "--name") && value) {
+      name = value;
+    } else if (!std::strcmp(arg, "--rate") && value) {
+      rate = std::atoi(value);
+    } else if (!std::strcmp(arg, "--wav") && value) {
+      wav = value;
+    } else {
+      return usage();
+    }
+    ++i;
+  }
+  if (out.empty() || name.empty() || name.find('/') != std::string::npos) return usage();
+  if (rate != 8000 && rate != 11025 && rate != 16000 && rate != 22050) {
+    std::fprintf(stderr, "make-test-voice: rate must be 8000, 11025, 16000 or 22050\n");
+    return 2;
+  }
+
+  speech::kit::VoiceFolder voice;
+  voice.base = name;
+  voice.description.name = name;
+  voice.description.freq = rate / 1000;
+  if (!voice.write(out)) {
+    std::fprintf(stderr, "make-test-voice: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  std::printf("%s/%s.ini\n%s/%s.inf\n", out.c_str(), name.c_str(), out.c_str(), name.c_str());
+
+  if (!wav.empty()) {
+    namespace kit = speech::kit;
+    kit::Samples s;
+    const auto pause = static_cast<std::size_t>(rate / 5);
+    for (char v : {'a', 'e', 'i', 'o', 'u'}) {
+      kit::append(&s, kit::vowel(120, rate, kit::vowelFormants(v), static_cast<std::size_t>(rate / 2)));
+      kit::append(&s, kit::silence(pause));
+    }
+    kit::append(&s, kit::noise(41, static_cast<std::size_t>(rate / 4)));
+    kit::append(&s, kit::silence(pause));
+    if (!kit::writeWav(wav, s, rate)) {
+      std::fprintf(stderr, "make-test-voice: cannot write %s\n", wav.c_str());
+      return 1;
+    }
+    std::printf("%s\n", wav.c_str());
+  }
+  return 0;
+}
