@@ -146,6 +146,20 @@ TEST(VoiceKit, VoiceFoldersOpenTheWayTheEngineOpensThem) {
   EXPECT_EQ(description.size(), 18u);
 }
 
+// The list and description bytes as the formats give them, so that the kit's writer and the engine's
+// reader cannot agree on a misreading.
+TEST(VoiceKit, ListAndDescriptionTexts) {
+  kit::VoiceFolder voice;
+  voice.keys = {{"lang", "enu"}};
+  voice.databases = {{"MBR", "kit.dip", "FILEMAP", {}}, {"DIC", "kit.dic", "", {}}};
+  EXPECT_EQ(voice.iniText(), "lang = \"enu\"\nMBR \"kit.dip\" [FILEMAP]\nDIC \"kit.dic\"\n");
+  EXPECT_EQ(voice.infText(),
+            "name = \"kit\"\nspeaker = \"kit\"\nlang = \"English\"\nversion = \"1\"\nfreq = \"16\"\n"
+            "type = \"0\"\nsynth = \"0\"\ngender = \"0\"\nage = \"30\"\ndialect = \"kit\"\nlanguid = \"9\"\n"
+            "sublanguid = \"1\"\ncodepage = \"1252\"\ncharset = \"0\"\nstyle = \"casual\"\nspeed = \"180\"\n"
+            "uid = \"00000000-0000-4000-8000-00000000CAFE\"\nISOCode = \"en-US\"\n");
+}
+
 #ifdef MAKE_TEST_VOICE
 TEST(VoiceKit, MakeTestVoiceWritesAFolder) {
   TempDir tmp;

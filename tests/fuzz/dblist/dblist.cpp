@@ -12,9 +12,11 @@
 using namespace speech;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static char folder[] = "/tmp/kelvo-fuzz-dblist-XXXXXX";
   static const std::string dir = [] {
-    char name[] = "/tmp/kelvo-fuzz-dblist-XXXXXX";
-    return std::string(mkdtemp(name) ? name : "/tmp") + "/";
+    if (!mkdtemp(folder)) std::abort();
+    std::atexit([] { rmdir(folder); });
+    return std::string(folder) + "/";
   }();
   const std::string ini = dir + "list.ini";
   std::FILE* f = std::fopen(ini.c_str(), "wb");
