@@ -1,14 +1,12 @@
 #include "foundation/Applog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 
 #include "foundation/Analytics.h"
 #include "foundation/ApplogExceptionAlert.h"
 #include "foundation/Globals.h"
+#include "ns/AppendFile.h"
 #include "ns/Clock.h"
 #include "ns/DateFormatter.h"
 #include "ns/FileManager.h"
@@ -21,7 +19,7 @@ namespace kelvo {
 namespace {
 
 struct ApplogState {
-  int fd = -1;
+  ns::AppendFile file;
   std::int32_t byteCount = 0;
   ns::DateFormatter stamp;
 };
@@ -29,16 +27,14 @@ struct ApplogState {
 std::unique_ptr<ApplogState> gApplog;
 bool gApplogEcho = false;
 
-int openForAppend(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644); }
-
 void rotate(ApplogState& s) {
-  if (s.fd >= 0) ::close(s.fd);
+  s.file.close();
   std::remove(applogPathname(4).c_str());
   for (int n = 3; n >= 1; --n) {
     std::remove(applogPathname(n + 1).c_str());
     std::rename(applogPathname(n).c_str(), applogPathname(n + 1).c_str());
   }
-  s.fd = openForAppend(applogPathname(1));
+  s.file = ns::AppendFile(applogPathname(1));
   s.byteCount = 0;
 }
 
@@ -49,17 +45,9 @@ void writeBytes(const std::string& bytes) {
     rotate(s);
   }
   if (gApplogEcho) std::fwrite(bytes.data(), 1, bytes.size(), stderr);
-  if (s.fd < 0) return;  // lines are dropped silently when the file cannot be opened
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(s.fd, p, left);
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (!s.file.isOpen()) return;  // lines are dropped silently when the file cannot be opened
   // Each line reaches storage at once: the log must survive a crash.
-  ::fsync(s.fd);
+  s.file.append(bytes);
   std::int64_t count = static_cast<std::int64_t>(s.byteCount) + static_cast<std::int64_t>(bytes.size());
   s.byteCount = count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);
 }
@@ -82,11 +70,9 @@ std::string applogPathname(int fileNumber) {
 void applogInit() {
   applogRelease();  // a second init must not leave the first handle open
   auto s = std::make_unique<ApplogState>();
-  s->fd = openForAppend(applogPathname(1));
-  if (s->fd >= 0) {
-    off_t end = ::lseek(s->fd, 0, SEEK_END);
-    s->byteCount = end > 0 ? static_cast<std::int32_t>(end > INT32_MAX ? INT32_MAX : end) : 0;
-  }
+  s->file = ns::AppendFile(applogPathname(1));
+  std::int64_t end = s->file.sizeAtOpen();
+  s->byteCount = static_cast<std::int32_t>(end > INT32_MAX ? INT32_MAX : end);
   s->stamp.setLocale(ns::Locale::localeWithLocaleIdentifier("en_US"));
   s->stamp.setTimeZone(ns::TimeZone::defaultTimeZone());
   s->stamp.setDateFormat("yyyy-MM-dd HH:mm:ss.SSS");
@@ -96,7 +82,6 @@ void applogInit() {
 void applogSetEchoToStderr(bool echo) { gApplogEcho = echo; }
 
 void applogRelease() {
-  if (gApplog && gApplog->fd >= 0) ::close(gApplog->fd);
   gApplog.reset();
 }
 

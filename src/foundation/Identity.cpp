@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "foundation/AlertAppOffline.h"
 #include "foundation/EditionConfig.h"
@@ -12,7 +14,6 @@
 #include "ns/Clock.h"
 #include "ns/Format.h"
 #include "ns/Locale.h"
-#include "platform/Environment.h"
 #include "ui/Device.h"
 
 namespace kelvo {
@@ -113,13 +114,13 @@ bool IsAppOffline(bool showAlert) {
 std::string LocStr(const std::string& key) { return ns::Bundle::main().localizedStringForKey(key); }
 
 std::string GetPreferredLanguage() {
-  const auto& langs = platform::Environment::current().preferredLanguages;
+  const std::vector<std::string> langs = ns::Locale::preferredLanguages();
   return langs.empty() ? "en" : langs.front();
 }
 
 std::string GetSupportedLanguage() {
   std::vector<std::string> bundleLangs = ns::Bundle::main().localizations();
-  for (const std::string& preferred : platform::Environment::current().preferredLanguages) {
+  for (const std::string& preferred : ns::Locale::preferredLanguages()) {
     std::string two = preferred.substr(0, 2);
     for (const std::string& have : bundleLangs) {
       if (equalsIgnoringCase(have.substr(0, 2), two) && have.size() >= 2) return have;

@@ -1,17 +1,13 @@
 // SQLStatement: the database file in place, the launch's maintenance decision
 // and the upgrade loop.
 #include <sqlite3.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "foundation/AppShell.h"
 #include "ns/FileManager.h"
+#include "ns/Process.h"
 #include "storage/ActivityType.h"
 #include "storage/SQLStatement.h"
 #include "storage/SQLUpgradeFuncs.h"
@@ -43,21 +39,12 @@ bool anythingAtPath(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
-// Moves the finished seed into place without ever replacing a file that appeared meanwhile.
+// Moves the finished seed into place without ever replacing a file that appeared meanwhile
+// (somebody else's file there now is used).
 bool moveIntoPlaceIfAbsent(const std::string& from, const std::string& to, std::string* error) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  int err = errno;
-  if (err == EINVAL || err == ENOSYS) {
-    // File systems without the no-replace rename: a hard link fails on an existing name too.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-      ::unlink(from.c_str());
-      return true;
-    }
-    err = errno;
-  }
-  ::unlink(from.c_str());
-  if (err == EEXIST) return true;  // somebody else's file is there now: use it
-  *error = std::strerror(err);
+  ns::Error moveError;
+  if (ns::FileManager::defaultManager().moveItemAtPath_toPathIfAbsent(from, to, nullptr, &moveError)) return true;
+  *error = moveError.localizedDescription;
   return false;
 }
 
@@ -71,7 +58,7 @@ bool placeSeedDatabase(const std::string& path, std::string* error) {
     return false;
   }
   // Built beside the destination, so a crash half-way leaves no partial Kelvo.db behind.
-  std::string temporary = path + ns::format(".seed-%d", static_cast<int>(::getpid()));
+  std::string temporary = path + ns::format(".seed-%d", ns::Process::processIdentifier());
   std::remove(temporary.c_str());
   std::remove((temporary + "-journal").c_str());
   if (!createSeedDatabaseAtPath(temporary, error)) return false;

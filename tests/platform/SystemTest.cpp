@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
 #include <thread>
 
 #include "Environment.h"
+#include "ns/AppendFile.h"
 #include "ns/Bundle.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
@@ -98,6 +100,58 @@ TEST(FileManagerTest, CopyMoveRemoveAndListing) {
   EXPECT_FALSE(fm.removeItemAtPath(docs + "/x", &error));
   EXPECT_FALSE(fm.contentsAtPath(docs));  // a folder has no contents
   EXPECT_FALSE(fm.fileExistsAtPath(""));
+}
+
+TEST(FileManagerTest, MoveIfAbsentNeverReplacesWhatIsThere) {
+  TestHost host;
+  auto& fm = ns::FileManager::defaultManager();
+  const std::string docs = ns::FileManager::documentsDirectory();
+  bool existed = true;
+  ASSERT_TRUE(fm.createFileAtPath_contents(docs + "/new", ns::Data{'n'}));
+  EXPECT_TRUE(fm.moveItemAtPath_toPathIfAbsent(docs + "/new", docs + "/db", &existed));
+  EXPECT_FALSE(existed);
+  EXPECT_EQ(fm.contentsAtPath(docs + "/db"), ns::Data{'n'});
+
+  // Something at the destination, even a dangling link, stays; the source goes.
+  ASSERT_TRUE(fm.createFileAtPath_contents(docs + "/newer", ns::Data{'m'}));
+  EXPECT_TRUE(fm.moveItemAtPath_toPathIfAbsent(docs + "/newer", docs + "/db", &existed));
+  EXPECT_TRUE(existed);
+  EXPECT_EQ(fm.contentsAtPath(docs + "/db"), ns::Data{'n'});
+  EXPECT_FALSE(fm.fileExistsAtPath(docs + "/newer"));
+  ASSERT_EQ(::symlink((docs + "/gone").c_str(), (docs + "/link").c_str()), 0);
+  ASSERT_TRUE(fm.createFileAtPath_contents(docs + "/newest", ns::Data{'o'}));
+  EXPECT_TRUE(fm.moveItemAtPath_toPathIfAbsent(docs + "/newest", docs + "/link", &existed));
+  EXPECT_TRUE(existed);
+
+  ns::Error error;
+  EXPECT_FALSE(fm.moveItemAtPath_toPathIfAbsent(docs + "/nothing", docs + "/other", &existed, &error));
+  EXPECT_EQ(error.code, 4);
+  EXPECT_FALSE(fm.fileExistsAtPath(docs + "/other"));
+}
+
+TEST(AppendFileTest, AppendsSyncedAndKnowsItsSizeAtOpen) {
+  TestHost host;
+  const std::string path = host.documentsPath("log");
+  {
+    ns::AppendFile file(path);
+    ASSERT_TRUE(file.isOpen());
+    EXPECT_EQ(file.sizeAtOpen(), 0);
+    EXPECT_TRUE(file.append("one\n"));
+    EXPECT_TRUE(file.append(""));
+  }
+  ns::AppendFile again(path);
+  EXPECT_EQ(again.sizeAtOpen(), 4);
+  EXPECT_TRUE(again.append("two\n"));
+  ns::AppendFile moved = std::move(again);
+  EXPECT_FALSE(again.isOpen());
+  EXPECT_TRUE(moved.append("three\n"));
+  moved.close();
+  EXPECT_FALSE(moved.append("lost\n"));
+  EXPECT_EQ(ns::stringWithContentsOfFile(path), "one\ntwo\nthree\n");
+
+  ns::AppendFile nowhere(host.documentsPath("no/such/folder/log"));
+  EXPECT_FALSE(nowhere.isOpen());
+  EXPECT_FALSE(nowhere.append("x"));
 }
 
 TEST(FileManagerTest, TextFilesAndFailedWrites) {

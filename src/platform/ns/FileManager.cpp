@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -188,6 +189,31 @@ bool FileManager::moveItemAtPath_toPath(const std::string& from, const std::stri
     return false;
   }
   return true;
+}
+
+bool FileManager::moveItemAtPath_toPathIfAbsent(const std::string& from, const std::string& to, bool* existed,
+                                                ns::Error* error) {
+  if (existed) *existed = false;
+  int err = 0;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  err = errno;
+  if (err == EINVAL || err == ENOSYS) {
+    // File systems without the no-replace rename: a hard link fails on an existing name too.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return true;
+    }
+    err = errno;
+  }
+  ::unlink(from.c_str());
+  if (err == EEXIST) {
+    if (existed) *existed = true;
+    return true;
+  }
+  std::error_code ec(err, std::generic_category());
+  Log("FileManager: cannot move %@ to %@: %@", from, to, ec.message());
+  fill(error, codeFor(ec), ec.message(), from);
+  return false;
 }
 
 bool FileManager::copyItemAtPath_toPath(const std::string& from, const std::string& to, ns::Error* error) {

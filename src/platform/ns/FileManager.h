@@ -32,6 +32,12 @@ class FileManager {
   bool removeItemAtPath(const std::string& path, ns::Error* error = nullptr);
   // Fails when `to` exists, as the platform does.
   bool moveItemAtPath_toPath(const std::string& from, const std::string& to, ns::Error* error = nullptr);
+  // Moves `from` to `to` in one step, but never over anything at `to` (not even a
+  // dangling link); `from` is gone afterwards either way. True when moved, or
+  // when something was at `to` already (then *existed is set): the caller uses
+  // that one. False with *error when the move failed otherwise.
+  bool moveItemAtPath_toPathIfAbsent(const std::string& from, const std::string& to, bool* existed = nullptr,
+                                     ns::Error* error = nullptr);
   bool copyItemAtPath_toPath(const std::string& from, const std::string& to, ns::Error* error = nullptr);
   std::optional<ns::Data> contentsAtPath(const std::string& path) const;
   // Writes (replacing) the file; also sets the file date from the clock.

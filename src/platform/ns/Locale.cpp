@@ -21,6 +21,8 @@ Locale Locale::currentLocale() { return Locale(platform::Environment::current().
 
 Locale Locale::localeWithLocaleIdentifier(const std::string& identifier) { return Locale(identifier); }
 
+std::vector<std::string> Locale::preferredLanguages() { return platform::Environment::current().preferredLanguages; }
+
 std::string Locale::languageCode() const { return toIcuLocale(identifier_).getLanguage(); }
 
 std::string Locale::countryCode() const { return toIcuLocale(identifier_).getCountry(); }

@@ -14,6 +14,8 @@ class Locale {
   // From Environment::current().localeIdentifier.
   static Locale currentLocale();
   static Locale localeWithLocaleIdentifier(const std::string& identifier);
+  // The user's languages in order of preference ("en", "de"), from the Environment.
+  static std::vector<std::string> preferredLanguages();
   // "en_US_POSIX"-style fixed locale for machine formats is simply en_US here.
 
   std::string localeIdentifier() const { return identifier_; }

@@ -1,0 +1,35 @@
+#pragma once
+// ns::AppendFile: a file opened for appending (created when missing), each
+// append reaching storage before it returns, so what was written survives a
+// crash. Move-only; closed by the destructor.
+
+#include <cstdint>
+#include <string>
+
+namespace ns {
+
+class AppendFile {
+ public:
+  AppendFile() = default;
+  // Opens (creating) the file; isOpen() tells whether it could.
+  explicit AppendFile(const std::string& path);
+  ~AppendFile();
+  AppendFile(AppendFile&& other) noexcept;
+  AppendFile& operator=(AppendFile&& other) noexcept;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  // The file's size when it was opened; 0 when it is not open.
+  std::int64_t sizeAtOpen() const { return sizeAtOpen_; }
+  // Writes all of `bytes` and syncs; false when not open or the disk refused
+  // (what part was written stays).
+  bool append(const std::string& bytes);
+  void close();
+
+ private:
+  int fd_ = -1;
+  std::int64_t sizeAtOpen_ = 0;
+};
+
+}  // namespace ns
