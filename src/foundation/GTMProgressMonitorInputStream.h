@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ns/Stream.h"
 
@@ -37,6 +38,17 @@ class GTMProgressMonitorInputStream : public ns::InputStream {
   void close() override { inputStream_->close(); }
   ns::StreamStatus streamStatus() const override { return inputStream_->streamStatus(); }
   ns::Error streamError() const override { return inputStream_->streamError(); }
+  void setDelegate(ns::StreamDelegate* delegate) override { inputStream_->setDelegate(delegate); }
+  ns::StreamDelegate* delegate() const override { return inputStream_->delegate(); }
+  void scheduleInRunLoop(ns::RunLoop& loop) override { inputStream_->scheduleInRunLoop(loop); }
+  void removeFromRunLoop() override { inputStream_->removeFromRunLoop(); }
+  ns::Value propertyForKey(const std::string& key) const override { return inputStream_->propertyForKey(key); }
+  bool setProperty_forKey(const ns::Value& property, const std::string& key) override {
+    return inputStream_->setProperty_forKey(property, key);
+  }
+  bool getBuffer_length(std::uint8_t** buffer, std::size_t* length) override {
+    return inputStream_->getBuffer_length(buffer, length);
+  }
 
   std::uint64_t numBytesRead() const { return numBytesRead_; }
   std::uint64_t dataSize() const { return dataSize_; }

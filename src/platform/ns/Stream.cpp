@@ -43,6 +43,10 @@ void Stream::removeFromRunLoop() {
   loop_ = nullptr;
 }
 
+ns::Value Stream::propertyForKey(const std::string&) const { return {}; }
+
+bool Stream::setProperty_forKey(const ns::Value&, const std::string&) { return false; }
+
 void Stream::signal(StreamEvent event) {
   RunLoop* loop;
   {
@@ -320,6 +324,8 @@ class FileOutputStream : public OutputStream {
 };
 
 }  // namespace
+
+bool InputStream::getBuffer_length(std::uint8_t**, std::size_t*) { return false; }
 
 std::shared_ptr<InputStream> InputStream::inputStreamWithData(ns::Data data) {
   return std::make_shared<DataInputStream>(std::move(data));

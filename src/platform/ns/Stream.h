@@ -55,10 +55,14 @@ class Stream : public std::enable_shared_from_this<Stream> {
   virtual ns::Error streamError() const;
 
   // Not retained: clear it (setDelegate(nullptr)) before the delegate goes.
-  void setDelegate(StreamDelegate* delegate);
-  StreamDelegate* delegate() const;
-  void scheduleInRunLoop(RunLoop& loop);
-  void removeFromRunLoop();
+  virtual void setDelegate(StreamDelegate* delegate);
+  virtual StreamDelegate* delegate() const;
+  virtual void scheduleInRunLoop(RunLoop& loop);
+  virtual void removeFromRunLoop();
+  // Stream properties by key. The streams here keep none: a null value, and
+  // false for a property they do not take.
+  virtual ns::Value propertyForKey(const std::string& key) const;
+  virtual bool setProperty_forKey(const ns::Value& property, const std::string& key);
 
  protected:
   Stream() = default;
@@ -87,6 +91,9 @@ class InputStream : public Stream {
   // Bytes read (at most maxLength); 0 at the end; -1 on error or when not open.
   virtual ssize_t read(std::uint8_t* buffer, std::size_t maxLength) = 0;
   virtual bool hasBytesAvailable() const = 0;
+  // Direct access to the stream's buffered bytes; false (the pointers left
+  // alone) for a stream that has no such buffer, as none here has.
+  virtual bool getBuffer_length(std::uint8_t** buffer, std::size_t* length);
 };
 
 class OutputStream : public Stream {
