@@ -173,8 +173,13 @@ TEST(Crypto, Base64) {
 
   // Carriage returns and line feeds anywhere are dropped before decoding.
   EXPECT_EQ(Crypto::base64Decode("Zm9v\r\nYm\nFy\r"), bytes("foobar"));
-  // Unpadded text gives the whole bytes its characters carry.
-  EXPECT_EQ(Crypto::base64Decode("Zm9vYg"), bytes("foob"));
+  // Unpadded text gives the whole bytes its characters carry, never the zero
+  // bytes a length counted as three per four characters would add.
+  const struct {
+    const char* text;
+    const char* plain;
+  } unpadded[] = {{"QQ", "A"}, {"QUI", "AB"}, {"Zm9vYg", "foob"}, {"Zm9vYmE", "fooba"}};
+  for (const auto& c : unpadded) EXPECT_EQ(Crypto::base64Decode(c.text), bytes(c.plain)) << c.text;
 }
 
 TEST(Crypto, RequestHashChangesEveryUtcHour) {
