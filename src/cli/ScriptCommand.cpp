@@ -308,13 +308,13 @@ class ScriptHost {
       push(std::make_shared<kelvo::AboutVC>());
     } else if (what == "alert") {
       auto a = kelvo::ActivityIndicatorAlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
-          "Upgrading Database", "Please wait.", &alerts_, std::string("Cancel"), {});
+          "Upgrading Database", "Please wait.", alerts_.get(), std::string("Cancel"), {});
       if (!a) return check(false, "no alert");
       a->show();
       alertsShown_.push_back(a);
     } else if (what == "progress") {
       auto a = kelvo::ProgressAlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
-          "Downloading Voice", "", &alerts_, std::string("Cancel"), {});
+          "Downloading Voice", "", alerts_.get(), std::string("Cancel"), {});
       if (!a) return check(false, "no alert");
       a->setProgress(0.4f);
       a->show();
@@ -325,7 +325,7 @@ class ScriptHost {
       alertsShown_.push_back(a);
     } else if (what == "sheet") {
       if (sheet_) sheet_->done();
-      sheet_ = std::make_shared<kelvo::ActionSheetVC>("Done", &alerts_, std::string("Cancel"), std::string("Discard"),
+      sheet_ = std::make_shared<kelvo::ActionSheetVC>("Done", alerts_, std::string("Cancel"), std::string("Discard"),
                                                       std::vector<std::string>{"Done"});
       sheet_->showInView(nav_->view().get());
     } else {
@@ -340,7 +340,7 @@ class ScriptHost {
   SampleChoice choice_;
   SampleText text_;
   SamplePickers pickers_;
-  SampleAlerts alerts_;
+  std::shared_ptr<SampleAlerts> alerts_ = std::make_shared<SampleAlerts>();
   std::unique_ptr<ui::Window> window_;
   std::shared_ptr<ui::NavigationController> nav_;
   std::shared_ptr<kelvo::ActionSheetVC> sheet_;

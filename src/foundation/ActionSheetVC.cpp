@@ -26,12 +26,12 @@ float imageHeight(const std::shared_ptr<gfx::Image>& image) { return image ? ima
 
 }  // namespace
 
-ActionSheetVC::ActionSheetVC(const std::string& title, ActionSheetVCDelegate* delegate,
+ActionSheetVC::ActionSheetVC(const std::string& title, std::shared_ptr<ActionSheetVCDelegate> delegate,
                              const std::optional<std::string>& cancelButtonTitle,
                              const std::optional<std::string>& destructiveButtonTitle,
                              const std::vector<std::string>& otherButtonTitles)
     : title_(title),
-      delegate_(delegate),
+      delegate_(std::move(delegate)),
       cancelTitle_(cancelButtonTitle),
       destructiveTitle_(destructiveButtonTitle),
       otherTitles_(otherButtonTitles) {}
@@ -195,7 +195,10 @@ void ActionSheetVC::buttonTapped(ns::Object* sender) {
   }
   const auto count = static_cast<std::int32_t>(buttons_.size());
   const auto p = static_cast<std::int32_t>(it - buttons_.begin());
-  delegate_->actionSheetVC_clickedButtonAtIndex(this, count - p - 1);
+  // The delegate may let go of the sheet, and the sheet of the delegate, in the call.
+  auto self = shared_from_this();
+  auto delegate = delegate_;
+  delegate->actionSheetVC_clickedButtonAtIndex(this, count - p - 1);
 }
 
 }  // namespace kelvo

@@ -4,8 +4,9 @@
 // others) and an optional view of the caller's above them. Buttons are
 // reported counting from the top: the top button is 0, cancel the last.
 //
-// The caller keeps the controller while its sheet is up; the delegate is not
-// owned and must outlive it (it is the screen that shows the sheet).
+// The caller keeps the controller while its sheet is up. The sheet retains its
+// delegate: a delegate that also keeps the sheet breaks that cycle with
+// setDelegate(nullptr) when it lets the sheet go.
 
 #include <memory>
 #include <optional>
@@ -32,12 +33,12 @@ class ActionSheetVC : public ui::ViewController {
   KELVO_CLASS(ActionSheetVC, ui::ViewController)
  public:
   // The title is kept but not shown; button titles are localised keys.
-  ActionSheetVC(const std::string& title, ActionSheetVCDelegate* delegate,
+  ActionSheetVC(const std::string& title, std::shared_ptr<ActionSheetVCDelegate> delegate,
                 const std::optional<std::string>& cancelButtonTitle,
                 const std::optional<std::string>& destructiveButtonTitle, const std::vector<std::string>& otherButtonTitles);
 
-  ActionSheetVCDelegate* delegate() const { return delegate_; }
-  void setDelegate(ActionSheetVCDelegate* delegate) { delegate_ = delegate; }
+  const std::shared_ptr<ActionSheetVCDelegate>& delegate() const { return delegate_; }
+  void setDelegate(std::shared_ptr<ActionSheetVCDelegate> delegate) { delegate_ = std::move(delegate); }
   // Set before the sheet is shown.
   void setTopView(std::shared_ptr<ui::View> topView) { topView_ = std::move(topView); }
   std::int32_t actionSheetStyle() const { return actionSheetStyle_; }
@@ -45,6 +46,7 @@ class ActionSheetVC : public ui::ViewController {
 
   // Covers the tab bar's superview below the status bar.
   void showFromTabBar(ui::TabBar* tabBar);
+  // Covers the view, whatever its place in its own superview.
   void showInView(ui::View* view);
   // Slides the sheet away without telling the delegate.
   void done();
@@ -67,7 +69,7 @@ class ActionSheetVC : public ui::ViewController {
   void showCovering(ui::View* superview, const gfx::Rect& frame);
 
   std::string title_;
-  ActionSheetVCDelegate* delegate_;
+  std::shared_ptr<ActionSheetVCDelegate> delegate_;
   std::optional<std::string> cancelTitle_, destructiveTitle_;
   std::vector<std::string> otherTitles_;
   std::shared_ptr<ui::View> topView_;

@@ -15,7 +15,7 @@
 
 namespace kelvo {
 
-static std::unique_ptr<ActionSheetDonePrompt> gActionSheetDonePrompt;
+static std::shared_ptr<ActionSheetDonePrompt> gActionSheetDonePrompt;
 
 // The application's tab bar, wherever the tab bar controller put it.
 static ui::TabBar* findTabBar(ui::View* view) {
@@ -29,8 +29,8 @@ static ui::TabBar* findTabBar(ui::View* view) {
 
 void ActionSheetDonePrompt::showActionSheet(bool shortRun) {
   if (gActionSheetDonePrompt) return;
-  gActionSheetDonePrompt = std::make_unique<ActionSheetDonePrompt>();
-  ActionSheetDonePrompt* prompt = gActionSheetDonePrompt.get();
+  gActionSheetDonePrompt = std::make_shared<ActionSheetDonePrompt>();
+  const std::shared_ptr<ActionSheetDonePrompt>& prompt = gActionSheetDonePrompt;
   prompt->discard_ = shortRun;
   if (shortRun) {
     prompt->actionSheet_ = std::make_shared<ActionSheetVC>("", prompt, std::string("Cancel"), std::string("Discard"),
@@ -52,17 +52,19 @@ void ActionSheetDonePrompt::showActionSheet(bool shortRun) {
   prompt->actionSheet_->showFromTabBar(findTabBar(ui::Application::sharedApplication().keyWindow()));
 }
 
-void ActionSheetDonePrompt::done() { gActionSheetDonePrompt.reset(); }
+void ActionSheetDonePrompt::done() {
+  std::shared_ptr<ActionSheetDonePrompt> prompt = std::move(gActionSheetDonePrompt);
+  if (prompt) prompt->dismiss();
+}
 
 bool ActionSheetDonePrompt::shown() { return gActionSheetDonePrompt != nullptr; }
 
 ActionSheetDonePrompt* ActionSheetDonePrompt::current() { return gActionSheetDonePrompt.get(); }
 
-ActionSheetDonePrompt::~ActionSheetDonePrompt() {
-  if (actionSheet_) {
-    actionSheet_->setDelegate(nullptr);
-    actionSheet_->done();
-  }
+void ActionSheetDonePrompt::dismiss() {
+  if (!actionSheet_) return;
+  actionSheet_->setDelegate(nullptr);
+  actionSheet_->done();
 }
 
 void ActionSheetDonePrompt::actionSheetVC_clickedButtonAtIndex(ActionSheetVC*, std::int32_t buttonIndex) {

@@ -18,7 +18,6 @@ class ActionSheetDonePrompt : public ActionSheetVCDelegate {
   static void done();
   static bool shown();
 
-  ~ActionSheetDonePrompt() override;
   void actionSheetVC_clickedButtonAtIndex(ActionSheetVC* sheet, std::int32_t buttonIndex) override;
 
   ActionSheetVC* actionSheet() const { return actionSheet_.get(); }
@@ -29,6 +28,9 @@ class ActionSheetDonePrompt : public ActionSheetVCDelegate {
   static ActionSheetDonePrompt* current();
 
  private:
+  // Slides the sheet away and lets go of it, ending the sheet's hold on this prompt.
+  void dismiss();
+
   std::shared_ptr<ActionSheetVC> actionSheet_;
   std::shared_ptr<ui::View> topView_;
   bool discard_ = false;

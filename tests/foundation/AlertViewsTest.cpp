@@ -184,10 +184,10 @@ TEST_F(AlertViewsTest, ActionSheetButtonsStackFromTheTopAndReportTopDown) {
   const float bh = gfx::Image::imageNamed("actionSheetButtonBlack.png")->size().height;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SheetLog log;
+    auto log = std::make_shared<SheetLog>();
     auto host = std::make_shared<ui::View>(gfx::RectMake(0, 0, 320, 460));
     window_.addSubview(host);
-    auto sheet = std::make_shared<ActionSheetVC>("Title", &log, c.cancel, c.destructive, c.others);
+    auto sheet = std::make_shared<ActionSheetVC>("Title", log, c.cancel, c.destructive, c.others);
     sheet->showInView(host.get());
     const auto n = static_cast<std::int32_t>(c.topToBottom.size());
     ASSERT_EQ(static_cast<std::int32_t>(sheet->buttons().size()), n);
@@ -202,7 +202,7 @@ TEST_F(AlertViewsTest, ActionSheetButtonsStackFromTheTopAndReportTopDown) {
     }
     ui::Driver driver;
     ASSERT_TRUE(driver.tapText(c.topToBottom[0]));
-    EXPECT_EQ(log.clicks, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(log->clicks, (std::vector<std::int32_t>{0}));
     EXPECT_EQ(sheet->actionSheetView()->frame().origin.y, 460);  // slid away
     ui::View::runPendingAnimationCompletions();
     EXPECT_EQ(sheet->view()->superview(), nullptr);
@@ -211,20 +211,20 @@ TEST_F(AlertViewsTest, ActionSheetButtonsStackFromTheTopAndReportTopDown) {
 }
 
 TEST_F(AlertViewsTest, ActionSheetTapIndexesAndDoneWithoutDelegateCall) {
-  SheetLog log;
+  auto log = std::make_shared<SheetLog>();
   auto host = std::make_shared<ui::View>(gfx::RectMake(0, 0, 320, 460));
   window_.addSubview(host);
   for (const char* title : {"Done", "Discard", "Cancel"}) {
-    auto sheet = std::make_shared<ActionSheetVC>("", &log, std::string("Cancel"), std::string("Discard"),
+    auto sheet = std::make_shared<ActionSheetVC>("", log, std::string("Cancel"), std::string("Discard"),
                                                  std::vector<std::string>{"Done"});
     sheet->showInView(host.get());
     ui::Driver driver;
     ASSERT_TRUE(driver.tapText(title));
     ui::View::runPendingAnimationCompletions();
   }
-  EXPECT_EQ(log.clicks, (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_EQ(log->clicks, (std::vector<std::int32_t>{0, 1, 2}));
 
-  auto sheet = std::make_shared<ActionSheetVC>("", &log, std::string("Cancel"), std::nullopt,
+  auto sheet = std::make_shared<ActionSheetVC>("", log, std::string("Cancel"), std::nullopt,
                                                std::vector<std::string>{"Done"});
   sheet->showInView(host.get());
   EXPECT_EQ(ui::View::committedAnimations().back(), "presentWithSuperview");
@@ -232,7 +232,32 @@ TEST_F(AlertViewsTest, ActionSheetTapIndexesAndDoneWithoutDelegateCall) {
   EXPECT_EQ(ui::View::committedAnimations().back(), "removeFromSuperviewWithAnimation");
   ns::RunLoop::main().runFor(1);
   EXPECT_EQ(sheet->view()->superview(), nullptr);
-  EXPECT_EQ(log.clicks.size(), 3u);
+  EXPECT_EQ(log->clicks.size(), 3u);
+}
+
+TEST_F(AlertViewsTest, ActionSheetCoversAViewThatIsNotAtItsSuperviewsOriginAndKeepsItsDelegate) {
+  // A screen's view under a 44-point navigation bar.
+  auto host = std::make_shared<ui::View>(gfx::RectMake(0, 44, 320, 367));
+  window_.addSubview(host);
+  auto log = std::make_shared<SheetLog>();
+  std::weak_ptr<SheetLog> watch = log;
+  auto sheet = std::make_shared<ActionSheetVC>("", std::move(log), std::string("Cancel"), std::nullopt,
+                                               std::vector<std::string>{"Done"});
+  sheet->showInView(host.get());
+  EXPECT_EQ(sheet->view()->frame(), gfx::RectMake(0, 0, 320, 367));
+  const gfx::Rect sheetFrame = sheet->actionSheetView()->frame();
+  EXPECT_EQ(sheetFrame.origin.y + sheetFrame.size.height, 367);  // its bottom on the view's bottom
+
+  // The sheet retains its delegate: the caller's reference is gone, the tap is still reported.
+  ASSERT_FALSE(watch.expired());
+  ui::Driver driver;
+  ASSERT_TRUE(driver.tapText("Done"));
+  ASSERT_FALSE(watch.expired());
+  EXPECT_EQ(watch.lock()->clicks, (std::vector<std::int32_t>{0}));
+  ui::View::runPendingAnimationCompletions();
+  EXPECT_EQ(sheet->view()->superview(), nullptr);
+  sheet->setDelegate(nullptr);
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(AlertViewsTest, ActionSheetTopViewTallerThanTheRoomScrolls) {
