@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/Applog.h"
+#include "foundation/Globals.h"
 #include "foundation/Units.h"
 #include "recording/RunStateLog.h"
 #include "storage/Activity.h"
@@ -37,11 +38,7 @@ RunSplits::RunSplits(std::int32_t runID) : runID_(runID) {
   if (!runCoords_ || !runCoordsByTime_ || !runStateByTime_) return;
   const RunCoordsEntry* last = runCoords_->lastEntry();
   if (!last) return;
-  if (!activity_) {
-    applog("RunSplits initWithRunID", "run %d has no activity, no splits", runID);
-    return;
-  }
-  double units = std::min(DistanceMajor(activity_->distanceMeasure(), last->distance), gMaxDistanceMajor);
+  double units = std::min(DistanceMajor(distanceMeasure(), last->distance), gMaxDistanceMajor);
   auto n = static_cast<std::int32_t>(std::ceil(units - kSplitCountSlack));
   if (n <= 1) n = 0;
   count_ = n;
@@ -69,17 +66,22 @@ double RunSplits::stoppedTimeAtTime(double timeOffset) const {
   return std::max(0.0, runStateByTime_->timeInState_atTime(2, timeOffset));
 }
 
+std::int32_t RunSplits::distanceMeasure() const {
+  // A run whose activity is gone is measured as the application measures.
+  return activity_ ? activity_->distanceMeasure() : gAppDistanceMeasure;
+}
+
 void RunSplits::getInfo_forSplitWithIndex(RunSplitInfo* pInfo, std::int32_t index) const {
   if (!pInfo || count_ < 2) return;
   if (index < 0 || index >= count_) {
     applog("RunSplits getInfo", "split %d of %d does not exist", index, count_);
     return;
   }
-  // A count of 2 or more implies the series, the views and the activity.
+  // A count of 2 or more implies the series and the views.
   const RunCoordsEntry* last = runCoords_->lastEntry();
-  if (!last || !runCoordsByTime_ || !activity_) return;
+  if (!last || !runCoordsByTime_) return;
 
-  double unit = 1.0 / DistanceMajor(activity_->distanceMeasure(), 1.0);
+  double unit = 1.0 / DistanceMajor(distanceMeasure(), 1.0);
   double start = index * unit;
   double end = index == count_ - 1 ? static_cast<double>(last->distance) : start + unit;
   double length = end - start;
@@ -114,7 +116,7 @@ void RunSplits::getInfo_forSplitWithIndex(RunSplitInfo* pInfo, std::int32_t inde
     info.ascent = 0;
     info.descent = 0;
   }
-  info.calories = activity_->supportsCalories()
+  info.calories = activity_ && activity_->supportsCalories()
                       ? byTime.getCaloriesForDistance(end) - (first ? 0.0 : byTime.getCaloriesForDistance(start))
                       : 0.0;
 }

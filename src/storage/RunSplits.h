@@ -71,6 +71,7 @@ class RunSplits {
   void setActivity(std::shared_ptr<Activity> v);
 
  private:
+  std::int32_t distanceMeasure() const;
   // Stopped seconds from the run's start up to the time offset.
   double stoppedTimeAtTime(double timeOffset) const;
 

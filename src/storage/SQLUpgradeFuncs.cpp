@@ -23,6 +23,7 @@
 #include "loc/Location.h"
 #include "recording/RunStateLog.h"
 #include "ns/FileManager.h"
+#include "ns/StringEncoding.h"
 #include "runscreen/RunView.h"
 #include "storage/ActivityType.h"
 #include "storage/SQLSchemaHistory.h"
@@ -905,17 +906,14 @@ bool AddNameIsType(std::int32_t v, std::int32_t) {
   addColumns(v, "activity");
   SQLStatement read("SELECT activityID, type, name FROM activity");
   SQLStatement update("UPDATE activity SET nameIsType=? WHERE activityID=?");
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
   while (read.step() == SQLITE_ROW) {
     std::int32_t activityID = read.columnInt();
     std::int32_t type = read.columnInt();
     std::string name = read.columnNSString();
     bool nameIsType = false;
     if (type >= 0 && type <= 14) {
-      nameIsType = lower(name) == lower(LocStr(std::string("DefaultActivityNameFor") + kTypeWords[type]));
+      nameIsType =
+          ns::caseInsensitiveCompare(name, LocStr(std::string("DefaultActivityNameFor") + kTypeWords[type])) == 0;
     }
     update.bindBOOL(nameIsType);
     update.bindInt(activityID);

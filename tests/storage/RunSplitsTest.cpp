@@ -203,6 +203,29 @@ TEST_F(RunSplitsTest, AltitudeValuesAddUpOverTheSplits) {
   EXPECT_GT(ascent, 0);
 }
 
+TEST_F(RunSplitsTest, ARunWhoseActivityIsGoneIsSplitInTheApplicationsMeasure) {
+  addRide(1, {{0, 0, -1}, {600, 2300, 3}}, {{0, 1}, {600, 2}});
+  SQLStatement::executeWithSQL("UPDATE run SET activityID=99 WHERE runID=1");
+  for (std::int32_t measure : {2, 1}) {
+    gAppDistanceMeasure = measure;
+    RunSplits splits(1);
+    ASSERT_FALSE(splits.activity());
+    ASSERT_EQ(splits.count(), measure == 2 ? 3 : 2) << "measure " << measure;
+    RunSplitInfo info;
+    splits.getInfo_forSplitWithIndex(&info, 0);
+    EXPECT_NEAR(info.distance, measure == 2 ? 1000 : gMetersPerMile, 1e-3);
+    EXPECT_EQ(info.calories, 0);
+  }
+}
+
+TEST_F(RunSplitsTest, ARunWithoutStateEntriesHasNoSplits) {
+  // Without entries there is no state view, so no split can read the log's "none" (-1) as time stopped.
+  addRide(1, {{0, 0, -1}, {300, 1000, 3}, {600, 2300, 3}}, {});
+  RunSplits splits(1);
+  EXPECT_FALSE(splits.runStateByTime());
+  EXPECT_EQ(splits.count(), 0);
+}
+
 TEST_F(RunSplitsTest, BadIndexLeavesTheRecordAlone) {
   addRide(1, {{0, 0, -1}, {600, 2300, 3}}, {{0, 1}, {600, 2}});
   RunSplits splits(1);

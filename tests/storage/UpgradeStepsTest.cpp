@@ -1,11 +1,16 @@
 // Single steps and their data: a file is built at version v from the
 // reconstructed version-1 file (UpgradeFixture.h) by the steps themselves, rows
 // are added in that version's form, and the rest of the chain runs.
+#include <filesystem>
+#include <fstream>
+
 #include "StorageTestSupport.h"
 #include "UpgradeFixture.h"
 #include "ek/EventStore.h"
 #include "foundation/Identity.h"
 #include "foundation/SupportKey.h"
+#include "ns/Bundle.h"
+#include "platform/Environment.h"
 #include "storage/ActivityType.h"
 #include "storage/SQLUpgradeFuncs.h"
 
@@ -121,6 +126,8 @@ TEST_F(UpgradeStepsTest, TwelveHourStartTimesAtVersion69AreRewrittenAndOthersKee
       {"2011-05-01 09:04:05 vorm..250", "2011-05-01 09:04:05.250", ""},
       {"2011-05-01 02:30:00 PM", "2011-05-01 02:30:00 PM", "kept"},  // no "." to find: left alone
       {"garbage", "garbage", "kept"},                              // too short: left alone
+      // Shorter than the 19 characters the minutes and seconds are taken from: left alone.
+      {"2011-05-01 2:30 p.", "2011-05-01 2:30 p.", "kept"},
   };
   openAt(69);
   int runID = 0;
@@ -200,6 +207,40 @@ TEST_F(UpgradeStepsTest, ActivityNamesThatAreTheTypesDefaultNameAreMarkedAtVersi
   SQLUpgradeRunSteps(67, 68);
   EXPECT_EQ(queryString("SELECT group_concat(nameIsType) FROM (SELECT nameIsType FROM activity ORDER BY activityID)"),
             "1,0,1,0");
+}
+
+TEST_F(UpgradeStepsTest, DefaultActivityNamesMatchIgnoringTheCaseOfEveryLetter) {
+  openAt(67);
+  // A language whose default name for cycling is not plain ASCII.
+  const std::string res = host_.home() + "/res";
+  std::filesystem::create_directories(res + "/fr.lproj");
+  std::ofstream(res + "/fr.lproj/Localizable.strings") << "\"DefaultActivityNameForCycle\" = \"V\xC3\xA9lo\";\n";
+  platform::Environment::current().resourcesDir = res;
+  platform::Environment::current().preferredLanguages = {"fr"};
+  ns::Bundle::resetForTesting();
+  sql("INSERT INTO activity (activityID, type, name) VALUES (1, '3', 'V\xC3\x89LO'), (2, '3', 'v\xC3\xa9lo'), "
+      "(3, '3', 'VELO')");
+  SQLUpgradeRunSteps(67, 68);
+  EXPECT_EQ(queryString("SELECT group_concat(nameIsType) FROM (SELECT nameIsType FROM activity ORDER BY activityID)"),
+            "1,1,0");
+}
+
+TEST_F(UpgradeStepsTest, CoordinateDistancesAtVersion48StayWithinTheirOwnRun) {
+  openAt(48);
+  // Run 1 is running throughout. Run 2 lost its first row and was stopped throughout:
+  // its rows neither reach back to run 1's last point nor read run 1's states.
+  sql("INSERT INTO runState (runID, timeOffset, runState) VALUES (1, 0.0, 1), (2, 0.0, 2)");
+  sql("INSERT INTO coordinate (runID, sequenceID, timeOffset, latitude, longitude) VALUES "
+      "(1, 0, 0.0, 45.0, 7.0), (1, 1, 10.0, 45.001, 7.0), (2, 1, 0.0, 46.0, 7.0), (2, 2, 10.0, 46.001, 7.0)");
+  SQLUpgradeRunSteps(48, 49);
+  SQLStatement read("SELECT runID, sequenceID, distanceDelta FROM coordinate ORDER BY runID, sequenceID");
+  const double expected[] = {0.0, 111.0, 0.0, 0.0};
+  for (double want : expected) {
+    ASSERT_EQ(read.step(), SQLITE_ROW);
+    const std::int32_t runID = read.columnInt();
+    const std::int32_t sequenceID = read.columnInt();
+    EXPECT_NEAR(read.columnDouble(), want, 1.0) << "run " << runID << " row " << sequenceID;
+  }
 }
 
 TEST_F(UpgradeStepsTest, TheCalendarTypeIsTakenFromTheFirstWritableCalendarOfTheTitle) {
