@@ -127,8 +127,9 @@ void KelvoAppDelegate::uiApplicationDidBecomeActiveDelayedNotification() {
 
 void KelvoAppDelegate::startTimers() {
   if (!gApplicationResignedActive) return;
-  // A check that already ends the keep-alive leaves no timers behind to end it again.
-  if (!checkKeepAlive()) return;
+  // Even a check that ends the keep-alive is followed by the timers: the next
+  // check, a period later, ends it again.
+  checkKeepAlive();
   if (!timerKeepAlive_) {
     double interval = gBackgroundSupported ? kKeepAliveInterval : kKeepAliveIntervalNoBackground;
     timerKeepAlive_ = ns::Timer::scheduled(interval, true, [this] { timerFireKeepAlive(); });
@@ -281,7 +282,6 @@ void KelvoAppDelegate::hastaLaVista_inst() {
 }
 
 void KelvoAppDelegate::appRelease() {
-  stopTimers();
   if (!gSupportMode) appRelease(false);
   ui::Application::sharedApplication().setIdleTimerDisabled(false);
   ui::Device::currentDevice().setProximityMonitoringEnabled(false);

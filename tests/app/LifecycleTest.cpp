@@ -16,6 +16,7 @@
 #include "ns/Timer.h"
 #include "platform/Environment.h"
 #include "recording/Model.h"
+#include "storage/SQLStatement.h"
 #include "ui/Device.h"
 
 namespace kelvo::test {
@@ -163,6 +164,48 @@ TEST_F(LifecycleTest, RestartingTheKeepAliveNeedsAnInactiveAppAndARideOrRemote) 
   KelvoAppDelegate::restartKeepAlive();
   EXPECT_TRUE(keepingAlive());
   EXPECT_NE(logSinceMark().find("KelvoAppDelegate timerFireKeepAlive, keep-alive restarted"), std::string::npos);
+}
+
+TEST_F(LifecycleTest, ARestartAfterTheSaverTimeChecksAtOnceAndAgainAPeriodLater) {
+  plugHeadset(60);
+  const ns::Date resigned = ns::Clock::now();
+  app().injectResignActive();
+  ns::RunLoop::main().runUntil(resigned.dateByAddingTimeInterval(100));
+  ASSERT_FALSE(keepingAlive());
+
+  markLog();
+  KelvoAppDelegate::restartKeepAlive();
+  std::string log = logSinceMark();
+  const std::size_t restarted = log.find("KelvoAppDelegate timerFireKeepAlive, keep-alive restarted");
+  const std::size_t terminated = log.find("KelvoAppDelegate timerFireKeepAlive, keep-alive terminated");
+  ASSERT_NE(restarted, std::string::npos) << log;
+  ASSERT_NE(terminated, std::string::npos) << log;
+  EXPECT_LT(restarted, terminated);
+  // The check found the process no longer needed, and the timers are made all the same.
+  ASSERT_TRUE(keepingAlive());
+  EXPECT_DOUBLE_EQ(delegate_->timerKeepAlive()->timeInterval(), 30);
+  ASSERT_NE(delegate_->timerWarnings(), nullptr);
+  runFor(29);
+  EXPECT_TRUE(keepingAlive());
+  runFor(1);
+  EXPECT_FALSE(keepingAlive());
+  EXPECT_EQ(delegate_->timerWarnings(), nullptr);
+  EXPECT_EQ(count(logSinceMark(), "keep-alive terminated"), 2);
+}
+
+TEST_F(LifecycleTest, AppReleaseLeavesTheTimersToTheProcesssEnd) {
+  Model::startAndWarn(false);
+  app().injectResignActive();
+  ASSERT_TRUE(keepingAlive());
+  delegate_->appRelease();
+  EXPECT_TRUE(gSQLReleaseCalled);
+  EXPECT_FALSE(app().isIdleTimerDisabled());
+  EXPECT_FALSE(ui::Device::currentDevice().proximityMonitoringEnabled);
+  EXPECT_TRUE(keepingAlive());
+  // A check after the release finds nothing to keep alive and ends quietly.
+  runFor(30);
+  EXPECT_FALSE(keepingAlive());
+  delegate_.reset();  // released already
 }
 
 TEST_F(NoBackgroundLifecycleTest, SilenceIsNotPlayedOverOtherAudio) {

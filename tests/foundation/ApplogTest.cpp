@@ -4,7 +4,11 @@
 #include <string>
 
 #include "foundation/Applog.h"
+#include "foundation/Globals.h"
+#include "ns/Clock.h"
 #include "ns/FileManager.h"
+#include "ui/AlertView.h"
+#include "ui/Application.h"
 #include "support/TestHost.h"
 
 namespace kelvo {
@@ -109,6 +113,28 @@ TEST_F(ApplogTest, FailureRouteLogsRecordsAndThrows) {
   std::string text = applogText(10);
   EXPECT_NE(text.find("Crypto aes128crypt Exception, wrong size key 5\n"), std::string::npos);
   EXPECT_NE(text.find("Analytics logError, Crypto aes128crypt, wrong size key 5\n"), std::string::npos);
+}
+
+TEST_F(ApplogTest, InDebugModeTheFailureIsShownWhileTheRaisingThreadWaitsTenSeconds) {
+  applogInit();
+  ui::Application& app = ui::Application::sharedApplication();
+  for (bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "debug mode" : "normal");
+    gDebugMode = debug;
+    const ns::Date before = ns::Clock::now();
+    EXPECT_THROW(applogWithException("Crypto aes128crypt", "wrong size key"), Exception);
+    gDebugMode = false;
+    EXPECT_DOUBLE_EQ(ns::Clock::now().timeIntervalSinceDate(before), debug ? 10.0 : 0.0);
+    ASSERT_EQ(app.visibleAlerts().size(), debug ? 1u : 0u);
+  }
+  auto* alert = dynamic_cast<ui::AlertView*>(app.topAlert());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Crypto aes128crypt Exception");
+  EXPECT_EQ(alert->message(), "See console and applog files.");
+  EXPECT_EQ(alert->numberOfButtons(), 0);
+  EXPECT_TRUE(alert->isVisible());
+  // The alert object is gone once the wait is over; the alert stays up without it.
+  EXPECT_EQ(alert->delegate(), nullptr);
 }
 
 TEST_F(ApplogTest, StackTraceWritesOneLinePerFrame) {
