@@ -25,7 +25,16 @@ std::string EditionConfig::storeID(std::int32_t appKind) {
 
 std::string EditionConfig::productURLPattern() { return host("product", "http://www.%@.invalid/"); }
 std::string EditionConfig::sharingServerHost() { return host("sharing", "share.kelvo.invalid"); }
-std::string EditionConfig::deviceRequestServerHost() { return host("device-request", "device.kelvo.invalid"); }
+std::string EditionConfig::deviceRequestServerHost() {
+  std::string base = host("device-request", "device.kelvo.invalid");
+  std::size_t scheme = base.find("://");
+  return scheme == std::string::npos ? base : base.substr(scheme + 3);
+}
+
+std::string EditionConfig::deviceRequestServerURL() {
+  std::string base = host("device-request", "device.kelvo.invalid");
+  return base.find("://") == std::string::npos ? "http://" + base : base;
+}
 
 std::string EditionConfig::mapSiteURL(const std::string& language) {
   for (const char* local : {"de", "fr", "es", "it", "ja"}) {
@@ -41,6 +50,14 @@ std::string EditionConfig::networkCheckURL() { return "http://" + host("network-
 std::string EditionConfig::storeReviewURLPattern() {
   return "store-apps://" + host("store", "store.kelvo.invalid") +
          "/reviews?id=APP_ID&onlyLatestVersion=true&pageNumber=0&sortOrdering=1";
+}
+
+std::vector<std::string> EditionConfig::serviceHostNames() {
+  std::vector<std::string> names = {sharingServerHost(), deviceRequestServerHost(), host("map", "maps.kelvo.invalid"),
+                                    host("short-link", "k.kelvo.invalid"), host("network-check", "www.kelvo.invalid")};
+  for (const char* local : {"de", "fr", "es", "it", "ja"})
+    names.push_back(host((std::string("map-") + local).c_str(), (std::string(local) + ".maps.kelvo.invalid").c_str()));
+  return names;
 }
 
 void EditionConfig::setHostOverride(const std::string& name, const std::string& h) { overrides()[name] = h; }

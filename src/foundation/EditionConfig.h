@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kelvo {
 
@@ -13,6 +14,9 @@ struct EditionConfig {
   static std::string productURLPattern();                  // "%@" takes the lower-cased app name
   static std::string sharingServerHost();                  // the maker's sharing server
   static std::string deviceRequestServerHost();            // the maker's device-request server
+  // Scheme and host of the device-request server ("http://" + its host, unless an
+  // override gives a whole base such as "https://name" or "http://127.0.0.1:8080").
+  static std::string deviceRequestServerURL();
   // The public map web site that shows a KML file given in its "q" query key,
   // one address each for "de", "fr", "es", "it" and "ja" (lower case) and one
   // for every other language; no trailing "/".
@@ -23,7 +27,11 @@ struct EditionConfig {
   static std::string networkCheckURL();
   // The store's page of reviews of an application; "APP_ID" stands for the store ID.
   static std::string storeReviewURLPattern();
-  // Tests and the command line point hosts at a loopback server.
+  // The host names of every service entry, as configured now (the fake services
+  // of the tests route each one to their loopback port).
+  static std::vector<std::string> serviceHostNames();
+  // Tests and the command line point hosts at a loopback server. A value may be
+  // "host[:port]" or, for the device-request server, a base with a scheme.
   static void setHostOverride(const std::string& name, const std::string& host);
   static void clearHostOverrides();
 };

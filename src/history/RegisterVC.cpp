@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "foundation/Applog.h"
 #include "foundation/Identity.h"
 #include "storage/SQLStatement.h"
 
@@ -17,5 +18,7 @@ std::optional<std::string> RegisterVC::runDoneToEmailAddr() {
   if (!emailEveryRun || !status || !addr || !*addr) return std::nullopt;
   return std::string(addr);
 }
+
+void RegisterVC::registrationSucceeded() { applog("RegisterVC registrationSucceeded", nullptr); }
 
 }  // namespace kelvo

@@ -18,6 +18,9 @@ class RegisterVC : public ui::ViewController {
   // The sender of the run-done e-mail: "First Last <addr>", one name with the
   // address, or the bare address; nothing without an address (RegisterVC+EmailAddr.cpp).
   static std::optional<std::string> fullFromEmailAddr();
+  // The upload queue's registration request went through. Least behaviour until
+  // the screen is built: a log line.
+  static void registrationSucceeded();
 };
 
 }  // namespace kelvo

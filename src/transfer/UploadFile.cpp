@@ -3,25 +3,55 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <cstdlib>
-
+#include "foundation/Analytics.h"
 #include "foundation/Applog.h"
+#include "foundation/Crypto.h"
 #include "foundation/EditionConfig.h"
+#include "foundation/GTMProgressMonitorInputStream.h"
 #include "foundation/Globals.h"
+#include "foundation/HTTPConnection.h"
+#include "foundation/Helpers.h"
+#include "foundation/Identity.h"
+#include "foundation/KelvoAppDelegate.h"
+#include "foundation/ProgressAlertView.h"
+#include "history/RegisterVC.h"
+#include "ns/Bundle.h"
 #include "ns/FileManager.h"
+#include "ns/PerformQueue.h"
+#include "ns/Stream.h"
+#include "ns/Timer.h"
 #include "ns/URL.h"
+#include "ui/Device.h"
 
 namespace kelvo {
 
 namespace {
 
 constexpr const char* kUploadFileExtension = "upload2";
+constexpr std::size_t kBodyChunkSize = 102400;
+// A request file is a handful of short lines; anything far larger is not one.
+constexpr std::int64_t kMaxRequestFileSize = 64 * 1024;
+constexpr double kRetryInterval = 120.0;
+constexpr double kContinueDelay = 1.0;
+
+// The retry timer and the delayed continuation of a pass: class-level, so a
+// continuation survives the upload that scheduled it.
+struct UploadFileTimer {
+  std::unique_ptr<ns::Timer> timer;
+  ns::PerformQueue perform;
+};
+
+std::shared_ptr<UploadFile> gUploadFile;
+std::unique_ptr<UploadFileTimer> gUploadFileTimer;
 
 std::string trimmed(const std::string& s) {
   const char* space = " \t\r\n";
@@ -30,197 +60,683 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, s.find_last_not_of(space) - b + 1);
 }
 
-bool isRequestFileName(const std::string& name) {
-  std::size_t dot = name.find('.');
-  return dot != std::string::npos && name.find('.', dot + 1) == std::string::npos &&
-         name.substr(dot + 1) == kUploadFileExtension;
+bool equalsIgnoringCase(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string valueOf(const UploadFile::Keys& keys, const char* key) {
+  auto it = keys.find(key);
+  return it == keys.end() ? std::string() : it->second;
 }
 
-// Keys in file order; each line split at its first ":".
-std::vector<std::pair<std::string, std::string>> loadUploadFile(const std::string& path) {
-  std::vector<std::pair<std::string, std::string>> keys;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    keys.emplace_back(line.substr(0, colon), trimmed(line.substr(colon + 1)));
-  }
-  return keys;
+// The integer value of the name's first part, as the text's integer value reads it.
+std::int64_t requestNumber(const std::string& name) {
+  errno = 0;
+  long long n = std::strtoll(name.c_str(), nullptr, 10);
+  if (errno == ERANGE) return n < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+  return std::clamp<long long>(n, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
 }
-
-bool saveUploadFile(const std::string& path, const std::vector<std::pair<std::string, std::string>>& keys) {
-  std::string text;
-  for (const auto& [key, value] : keys) text += ns::format("%@: %@\n", key, value);
-  // Written beside the request and moved over it, so a crash leaves the old request whole.
-  std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.good()) return false;
-  }
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
-
-std::string documentsPath(const std::string& name) { return ns::FileManager::documentsDirectory() + "/" + name; }
-
-std::int32_t requestNumber(const std::string& name) { return static_cast<std::int32_t>(std::atoi(name.c_str())); }
 
 std::vector<std::string> requestFileNames() {
   std::vector<std::string> names;
   for (const std::string& name :
        ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory())) {
-    if (isRequestFileName(name)) names.push_back(name);
+    if (UploadFile::isUploadFileName(name)) names.push_back(name);
   }
   return names;
 }
 
-std::string valueForKey(const std::vector<std::pair<std::string, std::string>>& keys, const std::string& key) {
-  for (const auto& [k, v] : keys)
-    if (k == key) return v;
-  return std::string();
+// A name that stays inside Documents.
+bool isPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\r\n\0", 5)) == std::string::npos;
 }
 
-bool equalsIgnoringCase(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
-
-// The first request, in listing order, whose Input is `input`.
-std::optional<std::string> haveUploadFile(const std::string& input) {
-  for (const std::string& name : requestFileNames())
-    if (valueForKey(loadUploadFile(documentsPath(name)), "Input") == input) return name;
-  return std::nullopt;
+// The request the current upload is sending: never rewritten or given a new body meanwhile.
+bool isBeingSent(const std::string& request) {
+  return gUploadFile && !gUploadFile->finished() && gUploadFile->uploadFilename() == request;
 }
 
-std::string getNewUploadFile() {
-  std::int32_t largest = 0;
-  for (const std::string& name : requestFileNames()) largest = std::max(largest, requestNumber(name));
-  return ns::format("%d.%@", largest + 1, kUploadFileExtension);
+bool isMultipartPost(const UploadFile::Keys& keys) {
+  return equalsIgnoringCase(valueOf(keys, "Method"), "POST") && valueOf(keys, "PostParams").empty();
 }
+
+std::string deviceIdentifier() { return ui::Device::currentDevice().uniqueIdentifier(); }
+
+std::string bodyTrailer() { return ns::format("\r\n--%@--\r\n", kUploadBoundary); }
+
+// Whether the body file is there and ends as every body we write ends (a cut file does not).
+bool bodyFileIsWhole(const std::string& path) {
+  std::string trailer = bodyTrailer();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  bool whole = false;
+  if (std::fseek(f, -static_cast<long>(trailer.size()), SEEK_END) == 0) {
+    std::string end(trailer.size(), '\0');
+    whole = std::fread(end.data(), 1, end.size(), f) == end.size() && end == trailer;
+  }
+  std::fclose(f);
+  return whole;
+}
+
+// The creators' common part: the request of the same Input is rewritten unless it is being sent.
+std::optional<std::string> saveRequest(const char* tag, UploadFile::Keys keys) {
+  if (!gAppInstanceID.empty()) keys["App-Instance-ID"] = gAppInstanceID;
+  const std::string name = UploadFile::haveUploadFile(keys["Input"]).value_or(UploadFile::getNewUploadFile());
+  if (!UploadFile::saveUploadFile_dictionary(name, keys)) {
+    applog(tag, "cannot save %@", name);
+    return std::nullopt;
+  }
+  return name;
+}
+
+std::string deviceRequestURL(const char* path) { return EditionConfig::deviceRequestServerURL() + path; }
+
+void idleTimerDisableOnDevice() { KelvoAppDelegate::idleTimerDisable(); }
+void idleTimerEnableOnDevice() { KelvoAppDelegate::idleTimerEnable(); }
 
 }  // namespace
 
-void UploadFile::classInit() {}
-void UploadFile::classRelease() {}
-void UploadFile::createPostBodyFiles() {}
-void UploadFile::uploadFiles() {}
+// ---------------------------------------------------------------------------------------------------------
+// Paths
+
+std::string FilePathForFile(const std::string& name) {
+  return ns::format("%@/%@", ns::FileManager::documentsDirectory(), name);
+}
+std::string SaveFilePathForFile(const std::string& name) { return FilePathForFile(ns::format("%@.%@", name, "save")); }
+std::string DownloadFilePathForFile(const std::string& name) {
+  return FilePathForFile(ns::format("%@.%@", name, "download"));
+}
+std::string PostBodyFilePathForFile(const std::string& name) {
+  return FilePathForFile(ns::format("%@.%@", name, "postBody2"));
+}
+std::string ResourcePathForFile(const std::string& name) {
+  return ns::format("%@/%@", ns::Bundle::main().resourcePath(), name);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Queue files
+
+bool UploadFile::isUploadFileName(const std::string& name) {
+  std::size_t dot = name.find('.');
+  return dot != std::string::npos && name.find('.', dot + 1) == std::string::npos &&
+         name.compare(dot + 1, std::string::npos, kUploadFileExtension) == 0;
+}
+
+UploadFile::Keys UploadFile::loadUploadFile(const std::string& request) {
+  Keys keys;
+  const std::string path = FilePathForFile(request);
+  std::int64_t size = ns::FileManager::defaultManager().fileSizeAtPath(path).value_or(-1);
+  if (size > kMaxRequestFileSize) {
+    applog("UploadFile loadUploadFile", "%@ is %lld bytes, not a request", request, static_cast<long long>(size));
+    return keys;
+  }
+  std::optional<ns::Data> data = ns::FileManager::defaultManager().contentsAtPath(path);
+  if (!data) return keys;
+  std::string text(data->begin(), data->end());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    keys[line.substr(0, colon)] = trimmed(line.substr(colon + 1));
+  }
+  return keys;
+}
+
+bool UploadFile::saveUploadFile_dictionary(const std::string& request, const Keys& keys) {
+  std::string text;
+  for (const auto& [key, value] : keys) {
+    // A line break would end the value early and turn the rest into keys of its own.
+    if (key.find_first_of(":\r\n") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
+      applog("UploadFile saveUploadFile", "%@: key \"%@\" left out, it holds a line break", request, key);
+      continue;
+    }
+    text += ns::format("%@: %@\n", key, value);
+  }
+  // Written beside and renamed over: a crash leaves the old request whole.
+  return ns::writeStringToFile(FilePathForFile(request), text, true);
+}
+
+std::optional<std::string> UploadFile::haveUploadFile(const std::string& input) {
+  for (const std::string& name : requestFileNames()) {
+    if (isBeingSent(name)) continue;
+    if (valueOf(loadUploadFile(name), "Input") == input) return name;
+  }
+  return std::nullopt;
+}
+
+std::string UploadFile::getNewUploadFile() {
+  std::int64_t largest = 0;
+  for (const std::string& name : requestFileNames()) largest = std::max(largest, requestNumber(name));
+  return ns::format("%lld.%@", static_cast<long long>(largest + 1), kUploadFileExtension);
+}
+
+std::optional<std::string> UploadFile::nextUploadFile(const std::optional<std::string>& request) {
+  // Numbers below 1 are never sent; a stray "0.upload2" must not hold up the rest.
+  const std::int64_t after = request ? std::max<std::int64_t>(requestNumber(*request), 0) : 0;
+  std::optional<std::string> next;
+  std::int64_t nextNumber = 0;
+  for (const std::string& name : requestFileNames()) {
+    std::int64_t n = requestNumber(name);
+    if (n > after && (!next || n < nextNumber)) {
+      next = name;
+      nextNumber = n;
+    }
+  }
+  return next;
+}
+
+std::int64_t UploadFile::fileSize(const std::string& path) {
+  return ns::FileManager::defaultManager().fileSizeAtPath(path).value_or(0);
+}
+
+std::string UploadFile::fileTitleForFile(const std::string& input) {
+  if (input == "Kelvo.db") return LocStr("UploadDownloadFileDB");
+  if (input == "applog.txt") return LocStr("UploadDownloadFileApplog");
+  return LocStr("UploadDownloadFileData");
+}
+
+std::string UploadFile::alertTitleForFile(const std::string& input) {
+  return ns::format(LocStr("UploadAlertTitle").c_str(), fileTitleForFile(input));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Creators
+
+std::optional<std::string> UploadFile::createRegisterUploadFile(const std::optional<std::string>& params) {
+  Keys keys = {{"URL", deviceRequestURL("/register-2/")},
+               {"Method", "GET"},
+               {"Quiet", "yes"},
+               {"Keep-Upon-Failure", "yes"},
+               {"Restart", "no"},
+               {"Input", "register"}};
+  if (params) keys["Params"] = *params;
+  return saveRequest("UploadFile createRegisterUploadFile", keys);
+}
 
 std::optional<std::string> UploadFile::createStatsUploadFile(const std::optional<std::string>& params) {
-  std::string name = haveUploadFile("stats").value_or(getNewUploadFile());
-  std::vector<std::pair<std::string, std::string>> keys = {
-      {"URL", ns::format("http://%@/stats-3/", EditionConfig::deviceRequestServerHost())},
-      {"Method", "GET"},
-      {"Quiet", "yes"},
-      {"Keep-Upon-Failure", "no"},
-      {"Restart", "no"},
-      {"Input", "stats"},
-  };
-  // A line break would end the value early and turn the rest into keys of its own.
-  if (params && params->find_first_of("\r\n") == std::string::npos) {
-    keys.emplace_back("Params", *params);
-  } else if (params) {
-    applog("UploadFile createStatsUploadFile", "params with a line break left out");
-  }
-  if (!saveUploadFile(documentsPath(name), keys)) {
-    applog("UploadFile createStatsUploadFile", "cannot save %@", name);
-    return std::nullopt;
-  }
-  return name;
+  Keys keys = {{"URL", deviceRequestURL("/stats-3/")},
+               {"Method", "GET"},
+               {"Quiet", "yes"},
+               {"Keep-Upon-Failure", "no"},
+               {"Restart", "no"},
+               {"Input", "stats"}};
+  if (params) keys["Params"] = *params;
+  return saveRequest("UploadFile createStatsUploadFile", keys);
+}
+
+std::optional<std::string> UploadFile::createApplogUploadFile_quiet(bool defer, bool errorsOnly) {
+  return saveRequest("UploadFile createApplogUploadFile", {{"URL", deviceRequestURL("/upload-3/")},
+                                                           {"Method", "POST"},
+                                                           {"Quiet", errorsOnly ? "errors-only" : "no"},
+                                                           {"Keep-Upon-Failure", "no"},
+                                                           {"Restart", defer ? "yes" : "no"},
+                                                           {"Input", "applog.txt"},
+                                                           {"Output", "applog.txt"}});
+}
+
+std::optional<std::string> UploadFile::createDatabaseUploadFile(bool defer) {
+  return saveRequest("UploadFile createDatabaseUploadFile", {{"URL", deviceRequestURL("/upload-3/")},
+                                                             {"Method", "POST"},
+                                                             {"Quiet", "no"},
+                                                             {"Keep-Upon-Failure", "no"},
+                                                             {"Restart", defer ? "yes" : "no"},
+                                                             {"Input", "Kelvo.db"},
+                                                             {"Output", "Kelvo.db"}});
 }
 
 std::optional<std::string> UploadFile::createDataUploadFile_data(const std::string& fileName, const ns::Data& data) {
-  // The name becomes a path in Documents and a line of the request file.
-  if (fileName.empty() || fileName == "." || fileName == ".." ||
-      fileName.find_first_of("/\\\r\n") != std::string::npos) {
+  // The name becomes a path in Documents and a line of the request file; it must
+  // not stand for the database or a queue file either.
+  if (!isPlainFileName(fileName) || fileName == "Kelvo.db" || fileName == "applog.txt" || isUploadFileName(fileName) ||
+      fileName.find(".upload2.") != std::string::npos) {
     applog("UploadFile createDataUploadFile", "refused file name \"%@\"", fileName);
     return std::nullopt;
   }
-  if (!ns::FileManager::defaultManager().createFileAtPath_contents(documentsPath(fileName), data)) {
+  // Beside and renamed over, so a request being sent never meets half a file.
+  if (!ns::FileManager::defaultManager().createFileAtPath_contents(FilePathForFile(fileName), data)) {
     applog("UploadFile createDataUploadFile", "cannot write %@", fileName);
     return std::nullopt;
   }
-  std::string name = haveUploadFile(fileName).value_or(getNewUploadFile());
-  std::vector<std::pair<std::string, std::string>> keys = {
-      {"URL", ns::format("http://%@/upload-3/", EditionConfig::deviceRequestServerHost())},
-      {"Method", "POST"},
-      {"Quiet", "yes"},
-      {"Keep-Upon-Failure", "yes"},
-      {"Restart", "no"},
-      {"Input", fileName},
-      {"Output", fileName},
-      {"Remove-Input", "yes"},
-  };
-  if (!saveUploadFile(documentsPath(name), keys)) {
-    applog("UploadFile createDataUploadFile", "cannot save %@", name);
-    return std::nullopt;
+  return saveRequest("UploadFile createDataUploadFile", {{"URL", deviceRequestURL("/upload-3/")},
+                                                         {"Method", "POST"},
+                                                         {"Quiet", "yes"},
+                                                         {"Keep-Upon-Failure", "yes"},
+                                                         {"Restart", "no"},
+                                                         {"Input", fileName},
+                                                         {"Output", fileName},
+                                                         {"Remove-Input", "yes"}});
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Body files
+
+void UploadFile::createPostBodyFiles() {
+  for (const std::string& name : requestFileNames()) {
+    if (equalsIgnoringCase(valueOf(loadUploadFile(name), "Restart"), "yes")) continue;
+    createPostBodyFileForUploadFile(name);
   }
-  return name;
+}
+
+bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
+  const char* tag = "UploadFile createPostBodyFileForUploadFile";
+  if (isBeingSent(request)) return true;
+  Keys keys = loadUploadFile(request);
+  const std::string input = valueOf(keys, "Input");
+  if (input.empty() || !isMultipartPost(keys)) return true;  // nothing to send as a body
+  ns::FileManager& fm = ns::FileManager::defaultManager();
+  const std::string bodyPath = PostBodyFilePathForFile(request);
+  const std::string temporary = bodyPath + ".tmp";
+  auto fail = [&](const std::string& why) {
+    applog(tag, "%@: %@", request, why);
+    fm.removeItemAtPath(temporary);
+    fm.removeItemAtPath(bodyPath);
+    return false;
+  };
+  if (input != "applog.txt" && !isPlainFileName(input)) return fail(ns::format("Input \"%@\" is not a file name", input));
+
+  const std::string deviceID = deviceIdentifier();
+  const std::string instance = valueOf(keys, "App-Instance-ID");
+  auto part = [](const std::string& disposition) {
+    return ns::format("--%@\r\n%@\r\n\r\n", kUploadBoundary, disposition);
+  };
+  std::string head = part("Content-Disposition: form-data; name=\"device-id\"") + deviceID;
+  if (keys.count("App-Instance-ID"))
+    head += "\r\n" + part("Content-Disposition: form-data; name=\"app-instance-id\"") + instance;
+  head += "\r\n" + part("Content-Disposition: form-data; name=\"product\"") + GetAppName();
+  head += "\r\n" + part("Content-Disposition: form-data; name=\"hash\"") +
+          Crypto::hashString_withKey(deviceID + instance, kUploadBodyKey);
+  head += ns::format("\r\n--%@\r\nContent-Disposition: form-data; name=\"upload-file\"; filename=\"%@\"\r\n", kUploadBoundary,
+                     valueOf(keys, "Output"));
+  head += "Content-Type: application/octet-stream\r\n\r\n";
+
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (!out) return fail(ns::format("cannot create the body file: %s", std::strerror(errno)));
+  bool ok = std::fwrite(head.data(), 1, head.size(), out) == head.size();
+  std::string why = "cannot write the body file";
+  if (ok && input == "applog.txt") {
+    std::string log = applogText(2147483647u);
+    ok = std::fwrite(log.data(), 1, log.size(), out) == log.size();
+  } else if (ok) {
+    const std::string inputPath = FilePathForFile(input);
+    std::FILE* in = std::fopen(inputPath.c_str(), "rb");
+    if (!in && errno != ENOENT) {
+      ok = false;
+      why = ns::format("cannot open the Input %@: %s", input, std::strerror(errno));
+    }
+    // A missing Input uploads an empty part; one that is there is copied whole or not at all.
+    if (in) {
+      std::vector<char> chunk(kBodyChunkSize);
+      while (ok) {
+        std::size_t n = std::fread(chunk.data(), 1, chunk.size(), in);
+        if (n > 0 && std::fwrite(chunk.data(), 1, n, out) != n) ok = false;
+        if (n < chunk.size()) {
+          if (std::ferror(in)) {
+            ok = false;
+            why = ns::format("reading the Input %@ failed", input);
+          }
+          break;
+        }
+      }
+      std::fclose(in);
+    }
+  }
+  std::string trailer = bodyTrailer();
+  if (ok) ok = std::fwrite(trailer.data(), 1, trailer.size(), out) == trailer.size();
+  if (std::fclose(out) != 0) ok = false;
+  if (!ok) return fail(why);
+  if (std::rename(temporary.c_str(), bodyPath.c_str()) != 0) return fail("cannot replace the body file");
+  ns::FileManager::touchWithClock(bodyPath);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Launch and maintenance
+
+void UploadFile::promoteRestartUploads() {
+  if (gAppOffline) return;
+  for (const std::string& name : requestFileNames()) {
+    Keys keys = loadUploadFile(name);
+    if (!equalsIgnoringCase(valueOf(keys, "Restart"), "yes")) continue;
+    keys["Restart"] = "no";
+    if (!saveUploadFile_dictionary(name, keys)) applog("UploadFile promoteRestartUploads", "cannot save %@", name);
+  }
 }
 
 void UploadFile::removeAllUploads() {
   ns::FileManager& fm = ns::FileManager::defaultManager();
   for (const std::string& name : requestFileNames()) {
-    std::string path = documentsPath(name);
-    auto keys = loadUploadFile(path);
-    std::string input = valueForKey(keys, "Input");
-    // Only a plain file name in Documents: an Input can never reach outside it.
-    if (equalsIgnoringCase(valueForKey(keys, "Remove-Input"), "yes") && !input.empty() &&
-        input.find('/') == std::string::npos && input != "." && input != "..") {
-      fm.removeItemAtPath(documentsPath(input));
-    }
-    fm.removeItemAtPath(path);
-    fm.removeItemAtPath(path + ".postBody2");
-  }
-}
-
-void UploadFile::promoteRestartUploads() {
-  if (gAppOffline) return;
-  for (const std::string& name : requestFileNames()) {
-    std::string path = documentsPath(name);
-    auto keys = loadUploadFile(path);
-    bool changed = false;
-    for (auto& [key, value] : keys) {
-      if (key == "Restart" && equalsIgnoringCase(value, "yes")) {
-        value = "no";
-        changed = true;
-      }
-    }
-    if (changed && !saveUploadFile(path, keys)) applog("UploadFile promoteRestartUploads", "cannot save %@", name);
+    Keys keys = loadUploadFile(name);
+    const std::string input = valueOf(keys, "Input");
+    if (equalsIgnoringCase(valueOf(keys, "Remove-Input"), "yes") && isPlainFileName(input) && input != "Kelvo.db")
+      fm.removeItemAtPath(FilePathForFile(input));
+    fm.removeItemAtPath(FilePathForFile(name));
+    fm.removeItemAtPath(PostBodyFilePathForFile(name));
   }
 }
 
 bool UploadFile::haveSupportUpload() {
   for (const std::string& name : requestFileNames()) {
-    std::string input = valueForKey(loadUploadFile(documentsPath(name)), "Input");
+    std::string input = valueOf(loadUploadFile(name), "Input");
     if (input == "Kelvo.db" || input == "applog.txt") return true;
   }
   return false;
 }
 
 void UploadFile::urlEncodeRegisterUploadFileParams() {
-  std::string folder = ns::FileManager::documentsDirectory();
-  for (const std::string& name : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(folder)) {
-    if (!isRequestFileName(name)) continue;
-    std::string path = folder + "/" + name;
-    auto keys = loadUploadFile(path);
-    bool registration = false;
-    std::string* params = nullptr;
-    for (auto& [key, value] : keys) {
-      if (key == "Input" && value == "register") registration = true;
-      if (key == "Params") params = &value;
-    }
-    if (!registration || !params || params->empty()) continue;
+  for (const std::string& name : requestFileNames()) {
+    Keys keys = loadUploadFile(name);
+    std::string params = valueOf(keys, "Params");
+    if (valueOf(keys, "Input") != "register" || params.empty()) continue;
     std::string escaped;
     std::size_t start = 0;
     while (true) {
-      std::size_t amp = params->find('&', start);
-      std::string piece = params->substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+      std::size_t amp = params.find('&', start);
+      std::string piece = params.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
       escaped += (start ? "&" : "") + ns::stringByAddingPercentEscapes(piece);
       if (amp == std::string::npos) break;
       start = amp + 1;
     }
-    *params = escaped;
-    if (!saveUploadFile(path, keys)) {
+    keys["Params"] = escaped;
+    if (!saveUploadFile_dictionary(name, keys))
       applog("UploadFile urlEncodeRegisterUploadFileParams", "cannot save %@", name);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Class state and the sending pass
+
+void UploadFile::classInit() {
+  gUploadFileTimer = std::make_unique<UploadFileTimer>();
+  gUploadFileTimer->timer = ns::Timer::scheduled(kRetryInterval, true, [] { UploadFile::uploadFiles(); });
+}
+
+void UploadFile::classRelease() {
+  if (gUploadFile) {
+    auto upload = std::move(gUploadFile);
+    upload->continueNextUpload_ = false;
+    upload->finishWithStatus(false);
+  }
+  gUploadFileTimer.reset();
+}
+
+UploadFile* UploadFile::currentUpload() { return gUploadFile.get(); }
+
+bool UploadFile::passInProgress() {
+  return (gUploadFile && !gUploadFile->finished()) || (gUploadFileTimer && gUploadFileTimer->perform.pendingCount() > 0);
+}
+
+void UploadFile::uploadFiles() { processNextUpload(std::nullopt); }
+
+void UploadFile::processNextUpload(const std::optional<std::string>& after) {
+  if (gAppOffline) return;
+  if (gUploadFile && !gUploadFile->finished()) return;
+  for (std::optional<std::string> next = nextUploadFile(after); next; next = nextUploadFile(next)) {
+    if (equalsIgnoringCase(valueOf(loadUploadFile(*next), "Restart"), "yes")) continue;
+    // A request that cannot be started is passed over; the others still go.
+    if (processUpload_continueNextUpload(*next, true)) return;
+  }
+}
+
+bool UploadFile::processUpload_continueNextUpload(const std::string& request, bool continueNextUpload) {
+  if (gUploadFile) {
+    auto previous = std::move(gUploadFile);
+    previous->cancel();
+  }
+  gUploadFile = initWithUploadFile_continueNextUpload(request, continueNextUpload);
+  return gUploadFile != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// One upload
+
+std::shared_ptr<UploadFile> UploadFile::initWithUploadFile_continueNextUpload(const std::string& request,
+                                                                             bool continueNextUpload) {
+  auto upload = std::make_shared<UploadFile>();
+  if (!upload->start(request, continueNextUpload)) return nullptr;
+  return upload;
+}
+
+bool UploadFile::start(const std::string& request, bool continueNextUpload) {
+  const char* tag = "UploadFile initWithUploadFile";
+  uploadFilename_ = request;
+  uploadFileDict_ = loadUploadFile(request);
+  inputFilename_ = valueOf(uploadFileDict_, "Input");
+  alertTitle_ = alertTitleForFile(inputFilename_);
+  startTime_ = ns::Date::date();
+  continueNextUpload_ = continueNextUpload;
+  for (const auto& [key, value] : uploadFileDict_) applog(tag, "%@=\"%@\"", key, value);
+
+  const bool post = equalsIgnoringCase(valueOf(uploadFileDict_, "Method"), "POST");
+  const std::string postParams = valueOf(uploadFileDict_, "PostParams");
+  const bool multipart = post && postParams.empty();
+  const std::string bodyPath = PostBodyFilePathForFile(request);
+  // A body cut short (a crash while it was written) is built again; one that cannot be is
+  // not sent, and the request waits for a body.
+  if (multipart && !bodyFileIsWhole(bodyPath) && !createPostBodyFileForUploadFile(request)) {
+    applog(tag, "%@ has no body file, left queued", request);
+    return false;
+  }
+
+  idleTimerDisableOnDevice();
+  idleTimerDisableCalled_ = true;
+  keepUponFailure_ = equalsIgnoringCase(valueOf(uploadFileDict_, "Keep-Upon-Failure"), "yes");
+  removeInput_ = equalsIgnoringCase(valueOf(uploadFileDict_, "Remove-Input"), "yes");
+  auto quiet = uploadFileDict_.find("Quiet");
+  if (quiet == uploadFileDict_.end() || equalsIgnoringCase(quiet->second, "yes")) {
+    quiet_ = true;
+  } else if (equalsIgnoringCase(quiet->second, "errors-only")) {
+    quiet_ = errorsOnly_ = true;
+  } else {
+    quiet_ = errorsOnly_ = false;
+  }
+  if (!quiet_) {
+    progressAlertView_ = ProgressAlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+        alertTitle_, "", this, LocStr("Cancel"), {});
+    if (progressAlertView_) progressAlertView_->show();
+  }
+
+  const std::string deviceID = deviceIdentifier();
+  const std::string instance = valueOf(uploadFileDict_, "App-Instance-ID");
+  const std::string product = GetAppName();
+  const std::string hash = Crypto::hashString_withKey(deviceID + instance, kUploadRequestKey);
+  const std::string fields = "device-id=" + deviceID + (instance.empty() ? "" : "&app-instance-id=" + instance) +
+                             "&product=" + product + "&hash=" + hash;
+  std::string url = valueOf(uploadFileDict_, "URL");
+  if (!post) {
+    const std::string params = valueOf(uploadFileDict_, "Params");
+    url += "?" + params + (params.empty() ? "" : "&") + fields;
+  }
+
+  // Only a whole http(s) address can be sent; anything else is a broken request.
+  std::optional<ns::URL> parsed = ns::URL::URLWithString(url);
+  if (parsed && (parsed->scheme() == "http" || parsed->scheme() == "https") && !parsed->host().empty())
+    connection_ = HTTPAsyncConnection::initWithURL_delegate_start(*parsed, this, false);
+  if (!connection_) {
+    // It can never be sent as it stands; the pass goes on with the next one.
+    applog(tag, "connection creation failed, url=\"%@\"", url);
+    keepUponFailure_ = false;
+    continueNextUpload_ = false;
+    finishWithStatus(false);
+    return false;
+  }
+  if (post && !postParams.empty()) {
+    std::string body = postParams + "&" + fields;
+    connection_->setMethod("POST");
+    connection_->setValue_forHeaderField("application/x-www-form-urlencoded", "Content-Type");
+    connection_->setValue_forHeaderField(std::to_string(body.size()), "Content-Length");
+    connection_->setBody(ns::Data(body.begin(), body.end()));
+  } else if (post) {
+    const std::int64_t length = fileSize(bodyPath);
+    std::shared_ptr<ns::InputStream> stream = ns::InputStream::inputStreamWithFileAtPath(bodyPath);
+    if (!quiet_ && stream) {
+      auto monitored = GTMProgressMonitorInputStream::inputStreamWithStream_length(stream, static_cast<std::uint64_t>(length));
+      std::weak_ptr<UploadFile> weak = weak_from_this();
+      monitored->setMonitorDelegate_selector(
+          this, [weak](GTMProgressMonitorInputStream* s, std::uint64_t delivered, std::uint64_t total) {
+            if (auto self = weak.lock()) self->inputStream_hasDeliveredBytes_ofTotalBytes(s, delivered, total);
+          });
+      stream = monitored;
     }
+    connection_->setMethod("POST");
+    connection_->setValue_forHeaderField(ns::format("multipart/form-data; boundary=%@", kUploadBoundary), "Content-Type");
+    connection_->setValue_forHeaderField(std::to_string(length), "Content-Length");
+    connection_->setBodyInputStream(stream);
+  }
+  connection_->start();
+  return true;
+}
+
+UploadFile::~UploadFile() {
+  if (connection_) {
+    connection_->cancel();
+    connection_.reset();
+  }
+  if (progressAlertView_) {
+    progressAlertView_->setDelegate(nullptr);
+    progressAlertView_->dismissWithClickedButtonIndex_animated(0, false);
+  }
+  for (auto* weak : {&successAlertView_, &failureAlertView_})
+    if (auto alert = weak->lock()) alert->setDelegate(nullptr);
+  if (idleTimerDisableCalled_) idleTimerEnable();
+}
+
+void UploadFile::cancel() { closeConnection(); }
+
+void UploadFile::closeConnection() {
+  if (!connection_) return;
+  auto connection = std::move(connection_);
+  connection->cancel();
+}
+
+void UploadFile::closeAlert() {
+  if (!progressAlertView_) return;
+  auto alert = std::move(progressAlertView_);
+  alert->setDelegate(nullptr);
+  alert->dismissWithClickedButtonIndex_animated(0, true);
+}
+
+void UploadFile::idleTimerEnable() {
+  if (idleTimerEnableCalled_ || !idleTimerDisableCalled_) return;
+  idleTimerEnableCalled_ = true;
+  idleTimerEnableOnDevice();
+}
+
+void UploadFile::finishWithStatus(bool success) {
+  closeAlert();
+  closeConnection();
+  idleTimerEnable();
+  if ((!success && keepUponFailure_) || filesRemoved_) return;
+  removeFiles();
+}
+
+void UploadFile::removeFiles() {
+  ns::FileManager& fm = ns::FileManager::defaultManager();
+  if (removeInput_) {
+    bool stillNamed = false;
+    for (const std::string& name : requestFileNames())
+      if (name != uploadFilename_ && valueOf(loadUploadFile(name), "Input") == inputFilename_) stillNamed = true;
+    if (stillNamed) {
+      applog("UploadFile finishWithStatus", "%@ kept, a queued request still sends it", inputFilename_);
+    } else if (isPlainFileName(inputFilename_) && inputFilename_ != "Kelvo.db") {
+      fm.removeItemAtPath(FilePathForFile(inputFilename_));
+    }
+  }
+  fm.removeItemAtPath(FilePathForFile(uploadFilename_));
+  fm.removeItemAtPath(PostBodyFilePathForFile(uploadFilename_));
+  filesRemoved_ = true;
+}
+
+void UploadFile::processNextUpload() {
+  if (continueNextUpload_) UploadFile::processNextUpload(uploadFilename_);
+}
+
+void UploadFile::showSuccessAlert() {
+  if (quiet_) {
+    processNextUpload();
+    return;
+  }
+  auto alert = std::make_shared<ui::AlertView>(alertTitle_, LocStr("UploadSucceeded"), this, LocStr("OK"),
+                                               std::vector<std::string>{});
+  alert->keepAlive(shared_from_this());
+  successAlertView_ = alert;
+  alert->show();
+}
+
+void UploadFile::showFailureAlert(const std::string& message) {
+  if (quiet_ && !errorsOnly_) {
+    processNextUpload();
+    return;
+  }
+  auto alert = std::make_shared<ui::AlertView>(alertTitle_, ns::format("%@\n\n%@", LocStr("UploadFailed"), message), this,
+                                               LocStr("OK"), std::vector<std::string>{});
+  alert->keepAlive(shared_from_this());
+  failureAlertView_ = alert;
+  alert->show();
+}
+
+void UploadFile::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
+  const char* tag = "UploadFile httpAsyncConnectionDidFinish";
+  auto self = shared_from_this();  // a quiet pass goes on from here and replaces this upload
+  const int status = connection->statusCode();
+  auto type = connection->responseHeaders().find("Content-Type");
+  const std::string contentType = type == connection->responseHeaders().end() ? std::string() : type->second;
+  const std::size_t dataLength = connection->data() ? connection->data()->size() : 0;
+  std::string message;
+  if (dataLength > 0 && startsWith(contentType, "text/"))
+    message.assign(connection->data()->begin(), connection->data()->end());
+  if (message != "OK") applog(tag, "message: %@", message);
+
+  if (status == 200 && startsWith(contentType, "text/plain") && startsWith(message, "OK")) {
+    finishWithStatus(true);
+    if (inputFilename_ == "register") RegisterVC::registrationSucceeded();
+    std::string what = inputFilename_;
+    if (inputFilename_ != "register" && inputFilename_ != "stats" && inputFilename_ != "Kelvo.db" &&
+        inputFilename_ != "applog.txt") {
+      if (auto directory = GetServerDataDirectoryURL("http")) what = *directory + "/" + inputFilename_;
+    }
+    applog(tag, "success, %@", what);
+    Analytics::logEvent("upload");
+    showSuccessAlert();
+    return;
+  }
+  finishWithStatus(false);
+  applog(tag, "failed, %@, status=%d, contentType=\"%@\", dataLength=%d", inputFilename_, status, contentType,
+         static_cast<int>(dataLength));
+  showFailureAlert(status == 200 ? message : HTTPConnection::stringForHTTPStatus_message(status, std::nullopt));
+}
+
+void UploadFile::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, const ns::Error& error) {
+  auto self = shared_from_this();
+  applog("UploadFile httpAsyncConnection", "didFailWithError, %@, code=%d, domain=\"%@\", description=\"%@\"",
+         inputFilename_, error.code, error.domain, error.localizedDescription);
+  finishWithStatus(false);
+  showFailureAlert(error.localizedDescription);
+}
+
+void UploadFile::inputStream_hasDeliveredBytes_ofTotalBytes(GTMProgressMonitorInputStream*, std::uint64_t delivered,
+                                                            std::uint64_t total) {
+  if (!progressAlertView_ || total == 0) return;
+  progressAlertView_->setProgress(std::min(1.0f, static_cast<float>(static_cast<double>(delivered) / total)));
+}
+
+void UploadFile::alertView_clickedButtonAtIndex(ui::AlertView* alertView, std::int32_t) {
+  auto self = shared_from_this();
+  if (progressAlertView_ && alertView == progressAlertView_.get()) {
+    // Cancel drops the request as if it had been sent.
+    progressAlertView_.reset();
+    finishWithStatus(true);
+  } else if (alertView == successAlertView_.lock().get()) {
+    successAlertView_.reset();
+  } else if (alertView == failureAlertView_.lock().get()) {
+    failureAlertView_.reset();
+  }
+  if (continueNextUpload_ && gUploadFileTimer) {
+    std::string after = uploadFilename_;
+    gUploadFileTimer->perform.after(kContinueDelay, "processNextUpload",
+                                    [after] { UploadFile::processNextUpload(after); });
   }
 }
 

@@ -1,44 +1,160 @@
 #pragma once
 // UploadFile: the persistent queue of requests to the device-request server.
-// Only what the launch, the event log and an upgrade step call is here so far:
-// the queue's files are handled for real, nothing is sent yet.
+//
+// A request is a small key file "<n>.upload2" in Documents; POST requests send a
+// body file "<n>.upload2.postBody2" built beside it from their Input. A sending
+// pass walks the queue in ascending number order, one request at a time on the
+// main run loop, and deletes each request once it is done (a failed one stays
+// when it asks for Keep-Upon-Failure). A 120 s timer and each launch start a pass.
+//
+// The object is one request being sent. gUploadFile holds the current one; an
+// alert still on screen keeps a replaced one alive until it is answered.
 
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "foundation/HTTPAsyncConnection.h"
+#include "ns/Date.h"
 #include "ns/Value.h"
+#include "ui/AlertView.h"
 
 namespace kelvo {
 
-class UploadFile {
+class GTMProgressMonitorInputStream;
+class ProgressAlertView;
+
+// Documents/<name>, and the saved copy, download temporary and request body beside it.
+std::string FilePathForFile(const std::string& name);
+std::string SaveFilePathForFile(const std::string& name);
+std::string DownloadFilePathForFile(const std::string& name);
+std::string PostBodyFilePathForFile(const std::string& name);
+// The application bundle's resource folder + "/" + name.
+std::string ResourcePathForFile(const std::string& name);
+
+// The multipart boundary of request bodies; the server parses by it.
+inline constexpr const char* kUploadBoundary = "0xKeLvObOuNdArY";
+// The keys of the request hashes; the device-request server holds the same three.
+inline constexpr const char* kUploadRequestKey = "qrst4827mnbv3916";
+inline constexpr const char* kUploadBodyKey = "bdyk5173wxyz2048";
+inline constexpr const char* kDownloadRequestKey = "dnlk6392plmo7150";
+
+class UploadFile : public HTTPAsyncConnectionDelegate,
+                   public ui::AlertViewDelegate,
+                   public std::enable_shared_from_this<UploadFile> {
  public:
+  // A request's keys, as loaded ("URL", "Method", "Input", ...).
+  using Keys = std::map<std::string, std::string>;
+
   static void classInit();
   static void classRelease();
 
-  // Queues the quit statistics as a GET of the stats address: reuses the
-  // queued "stats" request or takes a new number. Params is the query text
-  // when given. Returns the request file name; nothing when it cannot be written.
+  // Creators: each rewrites the queued request of the same Input (keeping its
+  // number) unless that one is being sent, else takes a new number. They return
+  // the request file name; nothing (logged) when it cannot be written. None sends.
+  static std::optional<std::string> createRegisterUploadFile(const std::optional<std::string>& params);
   static std::optional<std::string> createStatsUploadFile(const std::optional<std::string>& params);
-  // Deletes every queued request with its body file (and its Input file when
-  // Remove-Input is "yes"). Support mode starts with an empty queue.
-  static void removeAllUploads();
+  // The whole log as "applog.txt"; defer holds it until the next launch.
+  static std::optional<std::string> createApplogUploadFile_quiet(bool defer, bool errorsOnly);
+  static std::optional<std::string> createDatabaseUploadFile(bool defer);
+  // Writes the data to Documents/<fileName> (beside, then renamed over) and queues
+  // its POST under that name. The name must be a plain file name.
+  static std::optional<std::string> createDataUploadFile_data(const std::string& fileName, const ns::Data& data);
+
+  // Body files of the requests not deferred to the next launch (the one being
+  // sent is left alone). False when the body cannot be built: an Input that
+  // exists but cannot be read whole leaves no body file and the request queued.
+  static void createPostBodyFiles();
+  static bool createPostBodyFileForUploadFile(const std::string& request);
+
+  // Starts a pass from the start of the queue (nothing while one runs or offline).
+  static void uploadFiles();
+  // Continues a pass after the given request (from the start without one).
+  static void processNextUpload(const std::optional<std::string>& after);
+  // Makes the request the current upload; false when it could not be started.
+  static bool processUpload_continueNextUpload(const std::string& request, bool continueNextUpload);
+
   // Makes requests deferred to this launch eligible (nothing while offline).
   static void promoteRestartUploads();
+  // Deletes every request with its body file (and Input when Remove-Input is "yes").
+  static void removeAllUploads();
   // Whether the database or the log is queued.
   static bool haveSupportUpload();
-  // Writes the data to Documents/<fileName> and queues its POST under that name
-  // (reusing a queued request of the same Input). The name must be a plain file
-  // name. Returns the request file name; nothing (logged) when it cannot be written.
-  static std::optional<std::string> createDataUploadFile_data(const std::string& fileName, const ns::Data& data);
-  // Body files of the eligible requests; a sending pass. Not built yet.
-  static void createPostBodyFiles();
-  static void uploadFiles();
-
-  // For every queued request ("<n>.upload2" in Documents) whose Input is
-  // "register" and whose Params is not empty: percent-escapes each "&"-separated
-  // piece of Params and saves the request. Touches files only; a file that
-  // cannot be read or written is left as it is, with a log line.
+  // For queued registrations: percent-escapes each "&"-separated piece of Params.
   static void urlEncodeRegisterUploadFileParams();
+
+  // Queue files. Names are "<n>.upload2"; numbers below 1 are never sent.
+  static std::optional<std::string> haveUploadFile(const std::string& input);
+  static std::optional<std::string> nextUploadFile(const std::optional<std::string>& request);
+  static std::string getNewUploadFile();
+  static Keys loadUploadFile(const std::string& request);
+  static bool saveUploadFile_dictionary(const std::string& request, const Keys& keys);
+  static bool isUploadFileName(const std::string& name);
+
+  static std::string fileTitleForFile(const std::string& input);
+  static std::string alertTitleForFile(const std::string& input);
+  static std::int64_t fileSize(const std::string& path);
+
+  // The current upload, if any (a finished one stays until the next replaces it).
+  static UploadFile* currentUpload();
+  // Whether a pass is under way: an upload in flight or a continuation pending.
+  static bool passInProgress();
+
+  // Starts sending one request; nullptr when it cannot (the request is then
+  // deleted, as it can never be sent) or has no usable body file (it stays).
+  static std::shared_ptr<UploadFile> initWithUploadFile_continueNextUpload(const std::string& request,
+                                                                          bool continueNextUpload);
+  ~UploadFile() override;
+  UploadFile(const UploadFile&) = delete;
+  UploadFile& operator=(const UploadFile&) = delete;
+
+  void finishWithStatus(bool success);
+  bool finished() const { return connection_ == nullptr; }
+  void cancel();
+  void processNextUpload();
+  void showSuccessAlert();
+  void showFailureAlert(const std::string& message);
+  void closeAlert();
+  void closeConnection();
+  void idleTimerEnable();
+
+  const std::string& uploadFilename() const { return uploadFilename_; }
+  const std::string& inputFilename() const { return inputFilename_; }
+  const Keys& uploadFileDict() const { return uploadFileDict_; }
+  bool filesRemoved() const { return filesRemoved_; }
+
+  void httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) override;
+  void httpAsyncConnection_didFailWithError(HTTPAsyncConnection* connection, const ns::Error& error) override;
+  void inputStream_hasDeliveredBytes_ofTotalBytes(GTMProgressMonitorInputStream* stream, std::uint64_t delivered,
+                                                  std::uint64_t total);
+  void alertView_clickedButtonAtIndex(ui::AlertView* alertView, std::int32_t buttonIndex) override;
+
+  UploadFile() = default;  // use initWithUploadFile_continueNextUpload
+
+ private:
+  bool start(const std::string& request, bool continueNextUpload);
+  void removeFiles();
+
+  std::shared_ptr<HTTPAsyncConnection> connection_;
+  std::string uploadFilename_;
+  Keys uploadFileDict_;
+  std::string inputFilename_;
+  std::string alertTitle_;
+  ns::Date startTime_;
+  bool quiet_ = true;
+  bool errorsOnly_ = false;
+  bool keepUponFailure_ = false;
+  bool removeInput_ = false;
+  bool continueNextUpload_ = false;
+  std::shared_ptr<ProgressAlertView> progressAlertView_;
+  // Weak: a shown alert keeps this upload alive, not the other way round.
+  std::weak_ptr<ui::AlertView> successAlertView_;
+  std::weak_ptr<ui::AlertView> failureAlertView_;
+  bool idleTimerDisableCalled_ = false;
+  bool idleTimerEnableCalled_ = false;
+  bool filesRemoved_ = false;
 };
 
 }  // namespace kelvo

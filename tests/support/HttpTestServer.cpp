@@ -6,6 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -31,6 +35,7 @@ const char* reasonPhrase(int status) {
     case 307: return "Temporary Redirect";
     case 308: return "Permanent Redirect";
     case 400: return "Bad Request";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -38,6 +43,59 @@ const char* reasonPhrase(int status) {
 }
 
 }  // namespace
+
+// One accepted connection, plain or TLS.
+class HttpTestServer::Connection {
+ public:
+  explicit Connection(int fd) : fd_(fd) {}
+  ~Connection() {
+    if (ssl_) {
+      SSL_shutdown(ssl_);
+      SSL_free(ssl_);
+    }
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // A client that opens with a TLS handshake record gets TLS when the server has it.
+  bool handshake(SSL_CTX* ctx, bool* failed) {
+    unsigned char first = 0;
+    ssize_t n = ::recv(fd_, &first, 1, MSG_PEEK);
+    if (n <= 0) return false;
+    if (first != 0x16 || !ctx) return true;
+    ssl_ = SSL_new(ctx);
+    if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1 || SSL_accept(ssl_) != 1) {
+      ERR_clear_error();
+      *failed = true;
+      return false;
+    }
+    return true;
+  }
+  bool tls() const { return ssl_ != nullptr; }
+  ssize_t read(char* buf, std::size_t size) {
+    if (!ssl_) return ::recv(fd_, buf, size, 0);
+    int n = SSL_read(ssl_, buf, static_cast<int>(size));
+    if (n <= 0) ERR_clear_error();
+    return n;
+  }
+  bool sendAll(const std::string& bytes) {
+    std::size_t off = 0;
+    while (off < bytes.size()) {
+      ssize_t n = ssl_ ? SSL_write(ssl_, bytes.data() + off, static_cast<int>(bytes.size() - off))
+                       : ::send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+      if (n <= 0) {  // the client went away (cancel, timeout)
+        if (ssl_) ERR_clear_error();
+        return false;
+      }
+      off += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  SSL* ssl_ = nullptr;
+};
 
 std::string HttpTestServer::Request::header(const std::string& name) const {
   for (const auto& [k, v] : headers)
@@ -79,6 +137,70 @@ HttpTestServer::~HttpTestServer() {
     workers.swap(workers_);
   }
   for (auto& t : workers) t.join();
+  if (tls_) SSL_CTX_free(tls_);
+}
+
+void HttpTestServer::enableTls(const std::string& certPEM, const std::string& keyPEM) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  if (!ctx) throw std::runtime_error("HttpTestServer: SSL_CTX_new");
+  BIO* certBio = BIO_new_mem_buf(certPEM.data(), static_cast<int>(certPEM.size()));
+  BIO* keyBio = BIO_new_mem_buf(keyPEM.data(), static_cast<int>(keyPEM.size()));
+  X509* cert = certBio ? PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr) : nullptr;
+  EVP_PKEY* key = keyBio ? PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr) : nullptr;
+  bool ok = cert && key && SSL_CTX_use_certificate(ctx, cert) == 1 && SSL_CTX_use_PrivateKey(ctx, key) == 1;
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  BIO_free(certBio);
+  BIO_free(keyBio);
+  if (!ok) {
+    SSL_CTX_free(ctx);
+    throw std::runtime_error("HttpTestServer: certificate or key refused");
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (tls_) SSL_CTX_free(tls_);
+  tls_ = ctx;
+}
+
+void HttpTestServer::setFault(const std::string& path, Fault fault) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_[path] = std::move(fault);
+}
+
+void HttpTestServer::clearFault(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.erase(path);
+}
+
+void HttpTestServer::releaseStalled() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++releases_;
+  }
+  changed_.notify_all();
+}
+
+bool HttpTestServer::waitForStalled(std::size_t n, double realTimeoutSeconds) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::duration<double>(realTimeoutSeconds), [&] { return stalled_ >= n; });
+}
+
+std::size_t HttpTestServer::stalledCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stalled_;
+}
+
+std::size_t HttpTestServer::failedHandshakeCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failedHandshakes_;
+}
+
+bool HttpTestServer::stallUntilReleased() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const std::uint64_t release = releases_;
+  ++stalled_;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return stopping_ || releases_ != release; });
+  return !stopping_;
 }
 
 std::string HttpTestServer::url(const std::string& path) const {
@@ -150,36 +272,49 @@ bool HttpTestServer::sleepUnlessStopping(double seconds) {
   return !changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return stopping_; });
 }
 
-bool HttpTestServer::sendAll(int fd, const std::string& bytes) {
-  std::size_t off = 0;
-  while (off < bytes.size()) {
-    ssize_t n = ::send(fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
-    if (n <= 0) return false;  // the client went away (cancel, timeout)
-    off += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 void HttpTestServer::serve(int fd) {
-  std::string in;
-  auto readMore = [&]() -> bool {
-    char buf[16384];
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return false;
-    in.append(buf, static_cast<std::size_t>(n));
-    return true;
-  };
   auto finish = [&] {
     std::lock_guard<std::mutex> lock(mutex_);
     openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
     ::close(fd);
   };
+  SSL_CTX* tls;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tls = tls_;
+  }
+  std::string in;
+  {
+    Connection conn(fd);
+    bool handshakeFailed = false;
+    if (!conn.handshake(tls, &handshakeFailed)) {
+      if (handshakeFailed) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++failedHandshakes_;
+      }
+      changed_.notify_all();
+    } else {
+      serveRequest(conn, in);
+    }
+  }
+  finish();
+}
+
+void HttpTestServer::serveRequest(Connection& conn, std::string& in) {
+  auto readMore = [&]() -> bool {
+    char buf[16384];
+    ssize_t n = conn.read(buf, sizeof buf);
+    if (n <= 0) return false;
+    in.append(buf, static_cast<std::size_t>(n));
+    return true;
+  };
 
   std::size_t headerEnd;
   while ((headerEnd = in.find("\r\n\r\n")) == std::string::npos) {
-    if (!readMore()) return finish();
+    if (!readMore()) return;
   }
   Request req;
+  req.tls = conn.tls();
   std::string head = in.substr(0, headerEnd);
   in.erase(0, headerEnd + 4);
   std::size_t lineEnd = head.find("\r\n");
@@ -187,7 +322,9 @@ void HttpTestServer::serve(int fd) {
   std::size_t sp1 = requestLine.find(' '), sp2 = requestLine.rfind(' ');
   req.method = requestLine.substr(0, sp1);
   req.target = sp1 == std::string::npos ? "" : requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
-  req.path = req.target.substr(0, req.target.find('?'));
+  std::size_t question = req.target.find('?');
+  req.path = req.target.substr(0, question);
+  if (question != std::string::npos) req.query = req.target.substr(question + 1);
   for (std::size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2; pos < head.size();) {
     std::size_t e = head.find("\r\n", pos);
     if (e == std::string::npos) e = head.size();
@@ -200,15 +337,15 @@ void HttpTestServer::serve(int fd) {
     }
     pos = e + 2;
   }
-  if (equalsNoCase(req.header("Expect"), "100-continue")) sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+  if (equalsNoCase(req.header("Expect"), "100-continue")) conn.sendAll("HTTP/1.1 100 Continue\r\n\r\n");
   if (equalsNoCase(req.header("Transfer-Encoding"), "chunked")) {
     for (;;) {
       std::size_t e;
       while ((e = in.find("\r\n")) == std::string::npos)
-        if (!readMore()) return finish();
+        if (!readMore()) return;
       std::size_t size = std::stoul(in.substr(0, e), nullptr, 16);
       while (in.size() < e + 2 + size + 2)
-        if (!readMore()) return finish();
+        if (!readMore()) return;
       req.body += in.substr(e + 2, size);
       in.erase(0, e + 2 + size + 2);
       if (size == 0) break;
@@ -216,7 +353,7 @@ void HttpTestServer::serve(int fd) {
   } else if (std::string cl = req.header("Content-Length"); !cl.empty()) {
     std::size_t length = std::stoul(cl);
     while (in.size() < length)
-      if (!readMore()) return finish();
+      if (!readMore()) return;
     req.body = in.substr(0, length);
   }
 
@@ -229,34 +366,59 @@ void HttpTestServer::serve(int fd) {
   }
   changed_.notify_all();
   Response r = handler ? handler(req) : text(404, "not found");
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = faults_.find(req.path);
+    if (it != faults_.end() && it->second.times != 0) {
+      const Fault& f = it->second;
+      if (f.status) r.status = *f.status;
+      if (f.contentType) {
+        r.headers.erase(std::remove_if(r.headers.begin(), r.headers.end(),
+                                       [](const auto& h) { return equalsNoCase(h.first, "Content-Type"); }),
+                        r.headers.end());
+        r.headers.emplace_back("Content-Type", *f.contentType);
+      }
+      if (f.body) r.body = *f.body;
+      if (f.delay > 0) r.delayBeforeHeaders = f.delay;
+      r.drop = r.drop || f.drop;
+      r.shortBody = r.shortBody || f.shortBody;
+      r.stall = r.stall || f.stall;
+      if (it->second.times > 0) --it->second.times;
+    }
+  }
 
-  if (r.delayBeforeHeaders > 0 && !sleepUnlessStopping(r.delayBeforeHeaders)) return finish();
+  if (r.stall && !stallUntilReleased()) return;
+  if (r.delayBeforeHeaders > 0 && !sleepUnlessStopping(r.delayBeforeHeaders)) return;
+  if (r.drop) return;
   if (r.useRaw) {
-    sendAll(fd, r.raw);
-    return finish();
+    conn.sendAll(r.raw);
+    return;
   }
   std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + reasonPhrase(r.status) + "\r\n";
   for (const auto& [k, v] : r.headers) out += k + ": " + v + "\r\n";
-  if (r.chunkSize > 0)
+  if (r.chunkSize > 0 && !r.shortBody)
     out += "Transfer-Encoding: chunked\r\n";
   else
     out += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
   out += "Connection: close\r\n\r\n";
-  if (!sendAll(fd, out)) return finish();
+  if (!conn.sendAll(out)) return;
   const bool head_only = req.method == "HEAD";
+  if (r.shortBody) {
+    if (!head_only) conn.sendAll(r.body.substr(0, r.body.size() / 2));
+    return;
+  }
   std::size_t piece = r.chunkSize > 0 ? r.chunkSize : (r.delayBetweenChunks > 0 ? 1 : r.body.size());
   for (std::size_t off = 0; !head_only && off < r.body.size(); off += piece) {
-    if (off > 0 && r.delayBetweenChunks > 0 && !sleepUnlessStopping(r.delayBetweenChunks)) return finish();
+    if (off > 0 && r.delayBetweenChunks > 0 && !sleepUnlessStopping(r.delayBetweenChunks)) return;
     std::string part = r.body.substr(off, piece);
     if (r.chunkSize > 0) {
       char size[32];
       std::snprintf(size, sizeof size, "%zx\r\n", part.size());
       part = size + part + "\r\n";
     }
-    if (!sendAll(fd, part)) return finish();
+    if (!conn.sendAll(part)) return;
   }
-  if (r.chunkSize > 0 && !head_only) sendAll(fd, "0\r\n\r\n");
-  finish();
+  if (r.chunkSize > 0 && !head_only) conn.sendAll("0\r\n\r\n");
 }
 
 }  // namespace kelvo::test

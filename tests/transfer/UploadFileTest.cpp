@@ -1,0 +1,382 @@
+// The upload queue against the fake device-request server: request files, body
+// files, the keyed hashes, alert modes, Keep-Upon-Failure, Restart, the retry
+// timer, broken queue files, and requests rewritten while one is being sent.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TransferTestSupport.h"
+#include "foundation/Crypto.h"
+#include "foundation/Identity.h"
+#include "ns/Clock.h"
+#include "ui/Device.h"
+
+namespace kelvo::test {
+namespace {
+
+using Keys = UploadFile::Keys;
+
+class UploadFileTest : public TransferTest {
+ protected:
+  // A GET request written by hand, told apart by its Params.
+  static void queueGet(const std::string& name, const std::string& tag) {
+    ASSERT_TRUE(UploadFile::saveUploadFile_dictionary(
+        name, {{"URL", "http://device.kelvo.invalid/stats-3/"}, {"Method", "GET"}, {"Input", "stats"},
+               {"Params", "tag=" + tag}}));
+  }
+  // The "tag" of each stats request the fake accepted, in order.
+  std::vector<std::string> acceptedTags() const {
+    std::vector<std::string> tags;
+    for (const auto& a : fake.accepted())
+      if (a.path == "/stats-3/") tags.push_back(a.fields.count("tag") ? a.fields.at("tag") : "");
+    return tags;
+  }
+  std::vector<FakeServices::Accepted> uploads() const {
+    std::vector<FakeServices::Accepted> out;
+    for (const auto& a : fake.accepted())
+      if (a.path == "/upload-3/") out.push_back(a);
+    return out;
+  }
+  // The client runs on the main loop: keep it running while the server takes the request.
+  bool waitStalled() {
+    return ns::RunLoop::main().runUntil([&] { return fake.server().stalledCount() >= 1; }, 10);
+  }
+  static void send() {
+    UploadFile::createPostBodyFiles();
+    UploadFile::uploadFiles();
+  }
+};
+
+TEST_F(UploadFileTest, StatsDatabaseLogAndDataFileReachTheServerWhole) {
+  gAppInstanceID = "abcd1234efgh5678";
+  // Bytes that look like the boundary and every byte value: the part must come through unchanged.
+  std::string database = "SQLite format 3";
+  database += std::string("\r\n--") + kUploadBoundary + "--\r\n";
+  for (int i = 0; i < 256 * 1200; ++i) database += static_cast<char>(i * 7);
+  write("Kelvo.db", database);
+  applog("UploadFileTest", "a line of the log");
+
+  ASSERT_EQ(UploadFile::createStatsUploadFile("launches=3&runs=1"), "1.upload2");
+  ASSERT_EQ(UploadFile::createDatabaseUploadFile(false), "2.upload2");
+  ASSERT_EQ(UploadFile::createApplogUploadFile_quiet(false, true), "3.upload2");
+  ASSERT_EQ(UploadFile::createDataUploadFile_data("Ride.gpx", ns::Data{'<', 'g', 'p', 'x', '/', '>'}), "4.upload2");
+  EXPECT_EQ(UploadFile::loadUploadFile("2.upload2"),
+            (Keys{{"URL", "http://device.kelvo.invalid/upload-3/"},
+                  {"Method", "POST"},
+                  {"Quiet", "no"},
+                  {"Keep-Upon-Failure", "no"},
+                  {"Restart", "no"},
+                  {"Input", "Kelvo.db"},
+                  {"Output", "Kelvo.db"},
+                  {"App-Instance-ID", "abcd1234efgh5678"}}));
+  send();
+  ASSERT_TRUE(drive());
+
+  EXPECT_TRUE(fake.refused().empty()) << fake.refused().front();
+  auto all = fake.accepted();
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0].path, "/stats-3/");
+  EXPECT_EQ(all[0].fields.at("launches"), "3");
+  EXPECT_EQ(all[0].fields.at("app-instance-id"), "abcd1234efgh5678");
+  EXPECT_EQ(all[0].fields.at("device-id"), ui::Device::currentDevice().uniqueIdentifier());
+  EXPECT_EQ(all[0].fields.at("product"), GetAppName());
+  EXPECT_EQ(all[1].fileName, "Kelvo.db");
+  EXPECT_EQ(all[1].fileBytes, database);
+  EXPECT_EQ(all[2].fileName, "applog.txt");
+  EXPECT_NE(all[2].fileBytes.find("UploadFileTest, a line of the log"), std::string::npos);
+  EXPECT_EQ(all[3].fileName, "Ride.gpx");
+  EXPECT_EQ(all[3].fileBytes, "<gpx/>");
+
+  // The database alone is not quiet: its progress and success alerts, nothing for the others.
+  EXPECT_EQ(seen, (std::vector<std::string>{"progress", "The upload succeeded."}));
+  EXPECT_TRUE(queue().empty());
+  EXPECT_FALSE(exists("2.upload2.postBody2"));
+  EXPECT_TRUE(exists("Kelvo.db"));   // not Remove-Input
+  EXPECT_FALSE(exists("Ride.gpx"));  // Remove-Input
+  EXPECT_NE(log().find("UploadFile httpAsyncConnectionDidFinish, success, http://share.kelvo.invalid/abcd/1234/efgh/5678/Ride.gpx"),
+            std::string::npos);
+}
+
+TEST_F(UploadFileTest, NumericOrderAndOnlyRequestFilesAreSent) {
+  queueGet("12.upload2", "twelve");
+  queueGet("3.upload2", "three");
+  queueGet("0.upload2", "zero");  // below 1: never sent, and it holds up nothing
+  write("5.upload2.postBody2", "not a request");
+  write("x.upload2.txt", "URL: http://device.kelvo.invalid/stats-3/\n");
+  EXPECT_FALSE(UploadFile::isUploadFileName("5.upload2.postBody2"));
+  EXPECT_FALSE(UploadFile::isUploadFileName("x.upload2.txt"));
+  EXPECT_FALSE(UploadFile::isUploadFileName("7.Upload2"));
+  EXPECT_EQ(UploadFile::getNewUploadFile(), "13.upload2");
+
+  UploadFile::uploadFiles();
+  ASSERT_TRUE(drive());
+  EXPECT_EQ(acceptedTags(), (std::vector<std::string>{"three", "twelve"}));
+  EXPECT_EQ(queue(), (std::vector<std::string>{"0.upload2"}));
+  EXPECT_TRUE(exists("5.upload2.postBody2"));
+  EXPECT_TRUE(exists("x.upload2.txt"));
+
+  // An empty queue: a pass does nothing.
+  std::filesystem::remove(docs("0.upload2"));
+  UploadFile::uploadFiles();
+  EXPECT_FALSE(UploadFile::passInProgress());
+}
+
+TEST_F(UploadFileTest, CreatorRewritesTheQueuedRequestButNeverTheOneBeingSent) {
+  ASSERT_EQ(UploadFile::createApplogUploadFile_quiet(true, false), "1.upload2");
+  ASSERT_EQ(UploadFile::createApplogUploadFile_quiet(false, true), "1.upload2");
+  EXPECT_EQ(UploadFile::loadUploadFile("1.upload2").at("Quiet"), "errors-only");
+  EXPECT_EQ(UploadFile::loadUploadFile("1.upload2").at("Restart"), "no");
+  std::filesystem::remove(docs("1.upload2"));
+
+  // A data upload held by the server while the same file is queued again.
+  fake.server().setFault("/upload-3/", {.stall = true, .times = 1});
+  ASSERT_EQ(UploadFile::createDataUploadFile_data("note.txt", ns::Data{'o', 'n', 'e'}), "1.upload2");
+  send();
+  ASSERT_TRUE(waitStalled());
+  const std::string sentRequest = read("1.upload2"), sentBody = read("1.upload2.postBody2");
+  ASSERT_EQ(UploadFile::createDataUploadFile_data("note.txt", ns::Data{'t', 'w', 'o'}), "2.upload2");
+  UploadFile::createPostBodyFiles();
+  EXPECT_EQ(read("1.upload2"), sentRequest);
+  EXPECT_EQ(read("1.upload2.postBody2"), sentBody);
+  EXPECT_EQ(read("note.txt"), "two");
+
+  fake.server().releaseStalled();
+  ASSERT_TRUE(drive());
+  auto sent = uploads();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].fileBytes, "one");
+  EXPECT_EQ(sent[1].fileBytes, "two");
+  EXPECT_TRUE(queue().empty());
+  // The first success left the Input the second still named; the second removed it.
+  EXPECT_FALSE(exists("note.txt"));
+  EXPECT_NE(log().find("note.txt kept, a queued request still sends it"), std::string::npos);
+}
+
+TEST_F(UploadFileTest, RestartWaitsForTheNextLaunchWithoutABody) {
+  ASSERT_EQ(UploadFile::createApplogUploadFile_quiet(true, true), "1.upload2");
+  queueGet("2.upload2", "after");
+  send();
+  ASSERT_TRUE(drive());
+  EXPECT_FALSE(exists("1.upload2.postBody2"));
+  EXPECT_EQ(acceptedTags(), (std::vector<std::string>{"after"}));
+  EXPECT_EQ(queue(), (std::vector<std::string>{"1.upload2"}));
+
+  // The next launch: promoted, given a body, sent.
+  UploadFile::promoteRestartUploads();
+  UploadFile::createPostBodyFiles();
+  EXPECT_TRUE(exists("1.upload2.postBody2"));
+  UploadFile::uploadFiles();
+  ASSERT_TRUE(drive());
+  ASSERT_EQ(uploads().size(), 1u);
+  EXPECT_TRUE(queue().empty());
+}
+
+// Which alerts each Quiet value shows, on success and on failure.
+TEST_F(UploadFileTest, AlertsFollowQuiet) {
+  struct Case {
+    const char* quiet;
+    bool fail;
+    std::vector<std::string> alerts;
+  };
+  const std::string failed = "The upload failed.\n\n500 - Internal Server Error";
+  const std::vector<Case> cases = {
+      {"no", false, {"progress", "The upload succeeded."}},
+      {"no", true, {"progress", failed}},
+      {"errors-only", false, {}},
+      {"errors-only", true, {failed}},
+      {"yes", true, {}},
+      {nullptr, true, {}},  // absent counts as yes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.quiet ? c.quiet : "(absent)") + (c.fail ? " failing" : " succeeding"));
+    write("data.bin", "payload");
+    Keys keys = {{"URL", "http://device.kelvo.invalid/upload-3/"}, {"Method", "POST"}, {"Input", "data.bin"},
+                 {"Output", "data.bin"}};
+    if (c.quiet) keys["Quiet"] = c.quiet;
+    ASSERT_TRUE(UploadFile::saveUploadFile_dictionary("1.upload2", keys));
+    if (c.fail) fake.server().setFault("/upload-3/", {.status = 500, .times = 1});
+    seen.clear();
+    send();
+    ASSERT_TRUE(drive());
+    EXPECT_EQ(seen, c.alerts);
+    EXPECT_TRUE(queue().empty());  // no Keep-Upon-Failure: gone either way
+  }
+}
+
+TEST_F(UploadFileTest, RepliesThatAreNotPlainOKFail) {
+  struct Case {
+    HttpTestServer::Fault fault;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {{.contentType = "text/html"}, "The upload failed.\n\nOK"},
+      {{.body = "Not OK"}, "The upload failed.\n\nNot OK"},
+      {{.status = 404}, "The upload failed.\n\n404 - Not Found"},
+      {{.drop = true}, ""},
+      {{.shortBody = true}, ""},
+  };
+  for (const Case& c : cases) {
+    write("data.bin", "payload");
+    ASSERT_TRUE(UploadFile::saveUploadFile_dictionary(
+        "1.upload2", {{"URL", "http://device.kelvo.invalid/upload-3/"}, {"Method", "POST"}, {"Quiet", "errors-only"},
+                      {"Keep-Upon-Failure", "yes"}, {"Input", "data.bin"}, {"Output", "data.bin"}}));
+    HttpTestServer::Fault fault = c.fault;
+    fault.times = 1;
+    fake.server().setFault("/upload-3/", fault);
+    seen.clear();
+    send();
+    ASSERT_TRUE(drive());
+    ASSERT_EQ(seen.size(), 1u);
+    if (!c.shown.empty()) {
+      EXPECT_EQ(seen[0], c.shown);
+    }
+    EXPECT_EQ(queue(), (std::vector<std::string>{"1.upload2"}));  // kept for the next pass
+    std::filesystem::remove(docs("1.upload2"));
+  }
+}
+
+TEST_F(UploadFileTest, KeptFailureIsPassedOverThenRetriedByTheTimer) {
+  ASSERT_TRUE(UploadFile::createDataUploadFile_data("export.csv", ns::Data{'a', ',', 'b'}));
+  ASSERT_TRUE(UploadFile::createStatsUploadFile(std::string("x=1")));
+  fake.server().setFault("/upload-3/", {.status = 500});
+  fake.server().setFault("/stats-3/", {.status = 503, .times = 1});
+  send();
+  ASSERT_TRUE(drive());
+  // The data upload stays (Keep-Upon-Failure), the statistics do not.
+  EXPECT_EQ(queue(), (std::vector<std::string>{"1.upload2"}));
+  EXPECT_EQ(fake.server().requestCount(), 2u);  // each tried once in the pass
+
+  fake.server().clearFault("/upload-3/");
+  ns::RunLoop::main().runFor(119);
+  EXPECT_EQ(fake.server().requestCount(), 2u);
+  ns::RunLoop::main().runFor(1.5);  // the 120 s timer starts a pass
+  ASSERT_TRUE(drive());
+  ASSERT_EQ(uploads().size(), 2u);  // the server took both; the first got the 500
+  EXPECT_EQ(uploads()[1].fileBytes, "a,b");
+  EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(UploadFileTest, BrokenQueueFilesAreLoggedAndTheRestStillGoes) {
+  write("1.upload2", std::string("\x00\xff\x13garbage\n::\n", 14));
+  write("2.upload2", "Method: GET\nInput: stats\n");  // no URL line
+  // An Input that is there but cannot be read (a folder): no body, the request stays.
+  std::filesystem::create_directory(docs("unreadable.bin"));
+  ASSERT_TRUE(UploadFile::saveUploadFile_dictionary(
+      "3.upload2", {{"URL", "http://device.kelvo.invalid/upload-3/"}, {"Method", "POST"}, {"Keep-Upon-Failure", "yes"},
+                    {"Input", "unreadable.bin"}, {"Output", "unreadable.bin"}, {"Remove-Input", "yes"}}));
+  // A body file cut short by a crash while it was written is built again.
+  ASSERT_TRUE(UploadFile::createDataUploadFile_data("whole.txt", ns::Data{'w', 'h', 'o', 'l', 'e'}));
+  ASSERT_TRUE(UploadFile::createPostBodyFileForUploadFile("4.upload2"));
+  std::string body = read("4.upload2.postBody2");
+  write("4.upload2.postBody2", body.substr(0, body.size() - 10));
+  queueGet("5.upload2", "last");
+  // A hostile request must not delete the database through Remove-Input.
+  write("Kelvo.db", "database");
+  ASSERT_TRUE(UploadFile::saveUploadFile_dictionary(
+      "6.upload2", {{"URL", "not a url"}, {"Input", "Kelvo.db"}, {"Remove-Input", "yes"}}));
+
+  UploadFile::uploadFiles();
+  ASSERT_TRUE(drive()) << log();
+  ASSERT_EQ(uploads().size(), 1u);
+  EXPECT_EQ(uploads()[0].fileBytes, "whole");
+  EXPECT_EQ(acceptedTags(), (std::vector<std::string>{"last"}));
+  EXPECT_EQ(queue(), (std::vector<std::string>{"3.upload2"}));
+  EXPECT_TRUE(exists("unreadable.bin"));
+  EXPECT_EQ(read("Kelvo.db"), "database");
+  std::string text = log();
+  EXPECT_NE(text.find("UploadFile initWithUploadFile, connection creation failed, url=\"?device-id="), std::string::npos);
+  EXPECT_NE(text.find("3.upload2: reading the Input unreadable.bin failed"), std::string::npos);
+  EXPECT_NE(text.find("3.upload2 has no body file, left queued"), std::string::npos);
+}
+
+TEST_F(UploadFileTest, ProgressCancelDropsTheRequest) {
+  write("Kelvo.db", "db");
+  ASSERT_TRUE(UploadFile::createDatabaseUploadFile(false));
+  fake.server().setFault("/upload-3/", {.stall = true});
+  send();
+  ASSERT_TRUE(waitStalled());
+  ui::AlertView* progress = topAlert();
+  ASSERT_TRUE(progress && isProgress(progress));
+  progress->userClickedButtonAtIndex(0);
+  EXPECT_TRUE(queue().empty());
+  EXPECT_EQ(topAlert(), nullptr);  // no result alert after Cancel
+  fake.server().releaseStalled();
+}
+
+TEST_F(UploadFileTest, ReplacedUploadKeepsItsOpenAlertWorking) {
+  write("Kelvo.db", "db");
+  ASSERT_TRUE(UploadFile::createDatabaseUploadFile(false));
+  send();
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return topAlert() && !isProgress(topAlert()); }, 10));
+  ui::AlertView* success = topAlert();
+  UploadFile* first = UploadFile::currentUpload();
+
+  // A new pass replaces the finished upload while its alert is still up.
+  queueGet("5.upload2", "next");
+  UploadFile::uploadFiles();
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !acceptedTags().empty(); }, 10));
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return !UploadFile::passInProgress(); }, 10));
+  EXPECT_NE(UploadFile::currentUpload(), first);
+
+  ASSERT_EQ(topAlert(), success);
+  success->userClickedButtonAtIndex(0);  // calls the replaced upload
+  ns::RunLoop::main().runFor(1.0);
+  EXPECT_EQ(topAlert(), nullptr);
+  EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(UploadFileTest, FormBodyAndRegistration) {
+  ASSERT_TRUE(UploadFile::saveUploadFile_dictionary(
+      "1.upload2", {{"URL", "http://device.kelvo.invalid/upload-3/"}, {"Method", "POST"}, {"Input", "mail"},
+                    {"PostParams", "to=a%40b.invalid&text=hi"}}));
+  ASSERT_TRUE(UploadFile::createRegisterUploadFile(std::string("email-addr=a b@c.invalid&first-name=Ann")));
+  UploadFile::urlEncodeRegisterUploadFileParams();
+  EXPECT_EQ(UploadFile::loadUploadFile("2.upload2").at("Params"), "email-addr=a%20b@c.invalid&first-name=Ann");
+  send();
+  ASSERT_TRUE(drive());
+  EXPECT_TRUE(fake.refused().empty());
+  auto all = fake.accepted();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].fields.at("to"), "a@b.invalid");
+  EXPECT_EQ(all[1].path, "/register-2/");
+  EXPECT_EQ(all[1].fields.at("email-addr"), "a b@c.invalid");
+  EXPECT_NE(log().find("RegisterVC registrationSucceeded"), std::string::npos);
+  EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(UploadFileTest, OfflineNothingGoesAndSupportModeEmptiesTheQueue) {
+  ASSERT_TRUE(UploadFile::createDataUploadFile_data("a.txt", ns::Data{'a'}));
+  ASSERT_TRUE(UploadFile::createApplogUploadFile_quiet(true, false));
+  EXPECT_TRUE(UploadFile::haveSupportUpload());
+  gAppOffline = true;
+  send();
+  UploadFile::promoteRestartUploads();
+  EXPECT_FALSE(UploadFile::passInProgress());
+  EXPECT_EQ(UploadFile::loadUploadFile("2.upload2").at("Restart"), "yes");
+  gAppOffline = false;
+
+  UploadFile::removeAllUploads();
+  EXPECT_TRUE(queue().empty());
+  EXPECT_FALSE(exists("1.upload2.postBody2"));
+  EXPECT_FALSE(exists("a.txt"));
+  EXPECT_FALSE(UploadFile::haveSupportUpload());
+  EXPECT_EQ(fake.server().requestCount(), 0u);
+}
+
+TEST_F(UploadFileTest, ServerRefusesAStaleHash) {
+  // The fake checks the hour against its own clock: two hours on, the request's hash is stale.
+  FakeServices::Options options;
+  options.clock = [] { return ns::Clock::now().dateByAddingTimeInterval(7200); };
+  FakeServices later(options);
+  ASSERT_TRUE(UploadFile::createStatsUploadFile(std::nullopt));
+  UploadFile::uploadFiles();
+  ASSERT_TRUE(drive());
+  EXPECT_TRUE(later.accepted().empty());
+  EXPECT_EQ(later.refused(), (std::vector<std::string>{"hash of neither this hour nor the last"}));
+  EXPECT_EQ(FakeServices::hourlyHash("id", kUploadRequestKey, ns::Clock::now()),
+            Crypto::hashString_withKey("id", kUploadRequestKey));
+}
+
+}  // namespace
+}  // namespace kelvo::test
