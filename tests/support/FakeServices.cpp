@@ -240,6 +240,12 @@ void FakeServices::installDeviceRequestRoutes() {
   });
 }
 
+std::optional<std::string> FakeServices::playBrowserForLastOpenedURL() {
+  const auto& opened = ui::Application::sharedApplication().openedURLs();
+  if (opened.empty()) return std::nullopt;
+  return playBrowser(opened.back());
+}
+
 std::optional<std::string> FakeServices::playBrowser(const std::string& startURL, int maxHops) {
   std::string url = startURL;
   for (int hop = 0; hop < maxHops; ++hop) {

@@ -31,10 +31,10 @@ class FakeServices {
  public:
   struct Options {
     // The names the server certificate is made for; empty: every routed name.
-    std::vector<std::string> certificateNames;
+    std::vector<std::string> certificateNames = {};
     // The application's clock, for the hourly hash (another process's fake clock
     // when the application runs as a child).
-    std::function<ns::Date()> clock;
+    std::function<ns::Date()> clock = nullptr;
     // Whether the application is made to trust the CA.
     bool trustCA = true;
   };
@@ -73,6 +73,8 @@ class FakeServices {
   // than http/https, which it hands to the application as an opened URL.
   // Returns that URL; nothing when the chain ends elsewhere (logged on stderr).
   std::optional<std::string> playBrowser(const std::string& url, int maxHops = 10);
+  // The same for the last URL the application opened (nothing when it opened none).
+  std::optional<std::string> playBrowserForLastOpenedURL();
 
   // "a=1&b=%20" -> {a: "1", b: " "}.
   static std::map<std::string, std::string> parseQuery(const std::string& query);

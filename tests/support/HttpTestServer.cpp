@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -141,6 +142,9 @@ HttpTestServer::~HttpTestServer() {
 }
 
 void HttpTestServer::enableTls(const std::string& certPEM, const std::string& keyPEM) {
+  // OpenSSL writes with write(), not send(MSG_NOSIGNAL): a client that hangs up in the
+  // handshake (it does not trust us) must not end the test process.
+  std::signal(SIGPIPE, SIG_IGN);
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   if (!ctx) throw std::runtime_error("HttpTestServer: SSL_CTX_new");
   BIO* certBio = BIO_new_mem_buf(certPEM.data(), static_cast<int>(certPEM.size()));
