@@ -85,11 +85,6 @@ std::vector<std::string> requestFileNames() {
   return names;
 }
 
-// A name that stays inside Documents.
-bool isPlainFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\r\n\0", 5)) == std::string::npos;
-}
-
 // The request the current upload is sending: never rewritten or given a new body meanwhile.
 bool isBeingSent(const std::string& request) {
   return gUploadFile && !gUploadFile->finished() && gUploadFile->uploadFilename() == request;
@@ -150,6 +145,11 @@ std::string PostBodyFilePathForFile(const std::string& name) {
 }
 std::string ResourcePathForFile(const std::string& name) {
   return ns::format("%@/%@", ns::Bundle::main().resourcePath(), name);
+}
+
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("/\\\r\n\0", 5)) == std::string::npos;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -290,7 +290,7 @@ std::optional<std::string> UploadFile::createDatabaseUploadFile(bool defer) {
 std::optional<std::string> UploadFile::createDataUploadFile_data(const std::string& fileName, const ns::Data& data) {
   // The name becomes a path in Documents and a line of the request file; it must
   // not stand for the database or a queue file either.
-  if (!isPlainFileName(fileName) || fileName == "Kelvo.db" || fileName == "applog.txt" || isUploadFileName(fileName) ||
+  if (!IsPlainFileName(fileName) || fileName == "Kelvo.db" || fileName == "applog.txt" || isUploadFileName(fileName) ||
       fileName.find(".upload2.") != std::string::npos) {
     applog("UploadFile createDataUploadFile", "refused file name \"%@\"", fileName);
     return std::nullopt;
@@ -335,7 +335,7 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
     fm.removeItemAtPath(bodyPath);
     return false;
   };
-  if (input != "applog.txt" && !isPlainFileName(input)) return fail(ns::format("Input \"%@\" is not a file name", input));
+  if (input != "applog.txt" && !IsPlainFileName(input)) return fail(ns::format("Input \"%@\" is not a file name", input));
 
   const std::string deviceID = deviceIdentifier();
   const std::string instance = valueOf(keys, "App-Instance-ID");
@@ -410,7 +410,7 @@ void UploadFile::removeAllUploads() {
   for (const std::string& name : requestFileNames()) {
     Keys keys = loadUploadFile(name);
     const std::string input = valueOf(keys, "Input");
-    if (equalsIgnoringCase(valueOf(keys, "Remove-Input"), "yes") && isPlainFileName(input) && input != "Kelvo.db")
+    if (equalsIgnoringCase(valueOf(keys, "Remove-Input"), "yes") && IsPlainFileName(input) && input != "Kelvo.db")
       fm.removeItemAtPath(FilePathForFile(input));
     fm.removeItemAtPath(FilePathForFile(name));
     fm.removeItemAtPath(PostBodyFilePathForFile(name));
@@ -640,7 +640,7 @@ void UploadFile::removeFiles() {
       if (name != uploadFilename_ && valueOf(loadUploadFile(name), "Input") == inputFilename_) stillNamed = true;
     if (stillNamed) {
       applog("UploadFile finishWithStatus", "%@ kept, a queued request still sends it", inputFilename_);
-    } else if (isPlainFileName(inputFilename_) && inputFilename_ != "Kelvo.db") {
+    } else if (IsPlainFileName(inputFilename_) && inputFilename_ != "Kelvo.db") {
       fm.removeItemAtPath(FilePathForFile(inputFilename_));
     }
   }

@@ -34,6 +34,9 @@ std::string PostBodyFilePathForFile(const std::string& name);
 // The application bundle's resource folder + "/" + name.
 std::string ResourcePathForFile(const std::string& name);
 
+// A name that stays inside Documents: not empty, ".", "..", and no "/", "\\" or line break.
+bool IsPlainFileName(const std::string& name);
+
 // The multipart boundary of request bodies; the server parses by it.
 inline constexpr const char* kUploadBoundary = "0xKeLvObOuNdArY";
 // The keys of the request hashes; the device-request server holds the same three.
