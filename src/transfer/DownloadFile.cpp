@@ -17,8 +17,6 @@
 #include "foundation/Globals.h"
 #include "foundation/HTTPConnection.h"
 #include "foundation/Identity.h"
-#include "foundation/KelvoAppDelegate.h"
-#include "foundation/ProgressAlertView.h"
 #include "ns/FileManager.h"
 #include "storage/SeedDatabase.h"
 #include "transfer/UploadFile.h"
@@ -111,11 +109,8 @@ void DownloadFile::start(const std::string& name) {
   downloadFilename_ = name;
   alertTitle_ = alertTitleForFile(name);
   startTime_ = ns::Date::date();
-  KelvoAppDelegate::idleTimerDisable();
-  idleTimerDisableCalled_ = true;
-  progressAlertView_ = ProgressAlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
-      alertTitle_, "", this, LocStr("Cancel"), {});
-  if (progressAlertView_) progressAlertView_->show();
+  transfer_.holdIdleTimer();
+  transfer_.showProgressAlert(alertTitle_, this);
 
   const std::string deviceID = ui::Device::currentDevice().uniqueIdentifier();
   const std::string instance = gAppInstanceID;
@@ -124,41 +119,17 @@ void DownloadFile::start(const std::string& name) {
       ns::format("%@/download-2/?file=%@&device-id=%@%@&product=%@&hash=%@", EditionConfig::deviceRequestServerURL(), name,
                  deviceID, instance.empty() ? std::string() : "&app-instance-id=" + instance, GetAppName(), hash);
   // Offline nothing is requested; the progress alert stays until Cancel.
-  connection_ = HTTPAsyncConnection::initWithURLString_delegate_start(url, this, false);
-  if (!connection_) return;
-  connection_->setDataOutputFilePath(DownloadFilePathForFile(name));
-  connection_->start();
-}
-
-DownloadFile::~DownloadFile() {
-  if (connection_) connection_->cancel();
-  if (progressAlertView_) {
-    progressAlertView_->setDelegate(nullptr);
-    progressAlertView_->dismissWithClickedButtonIndex_animated(0, false);
-  }
-  if (idleTimerDisableCalled_) idleTimerEnable();
+  transfer_.connection = HTTPAsyncConnection::initWithURLString_delegate_start(url, this, false);
+  std::shared_ptr<HTTPAsyncConnection> connection = transfer_.connection;
+  if (!connection) return;
+  connection->setDataOutputFilePath(DownloadFilePathForFile(name));
+  connection->start();
 }
 
 void DownloadFile::cancel() { closeConnection(); }
-
-void DownloadFile::closeConnection() {
-  if (!connection_) return;
-  auto connection = std::move(connection_);
-  connection->cancel();
-}
-
-void DownloadFile::closeAlert() {
-  if (!progressAlertView_) return;
-  auto alert = std::move(progressAlertView_);
-  alert->setDelegate(nullptr);
-  alert->dismissWithClickedButtonIndex_animated(0, true);
-}
-
-void DownloadFile::idleTimerEnable() {
-  if (idleTimerEnableCalled_ || !idleTimerDisableCalled_) return;
-  idleTimerEnableCalled_ = true;
-  KelvoAppDelegate::idleTimerEnable();
-}
+void DownloadFile::closeConnection() { transfer_.closeConnection(); }
+void DownloadFile::closeAlert() { transfer_.closeAlert(); }
+void DownloadFile::idleTimerEnable() { transfer_.releaseIdleTimer(); }
 
 void DownloadFile::finishAndRemove(bool deleteTemporary) {
   closeAlert();
@@ -185,8 +156,8 @@ void DownloadFile::httpAsyncConnection_didReceiveStatusCode_responseHeaders(
 
 void DownloadFile::httpAsyncConnection_didReceiveDataWithLength(HTTPAsyncConnection*, int length) {
   if (length > 0) dataReceivedLength_ += static_cast<std::uint32_t>(length);
-  if (contentLength_ != 0 && progressAlertView_)
-    progressAlertView_->setProgress(std::min(1.0f, static_cast<float>(dataReceivedLength_) / contentLength_));
+  if (contentLength_ != 0)
+    transfer_.setProgress(std::min(1.0f, static_cast<float>(dataReceivedLength_) / contentLength_));
 }
 
 bool DownloadFile::replaceFile() {
@@ -247,9 +218,9 @@ void DownloadFile::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, co
 }
 
 void DownloadFile::alertView_clickedButtonAtIndex(ui::AlertView* alertView, std::int32_t) {
-  if (!progressAlertView_ || alertView != progressAlertView_.get()) return;
+  if (!transfer_.isProgressAlert(alertView)) return;
   auto self = shared_from_this();
-  progressAlertView_.reset();  // already going away
+  transfer_.forgetProgressAlert();  // already going away
   finishAndRemove(true);
 }
 

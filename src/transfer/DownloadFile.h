@@ -13,12 +13,11 @@
 #include <string>
 
 #include "foundation/HTTPAsyncConnection.h"
+#include "transfer/TransferRequest.h"
 #include "ns/Date.h"
 #include "ui/AlertView.h"
 
 namespace kelvo {
-
-class ProgressAlertView;
 
 // One download at a time (gDownloadFile), behind a progress alert with Cancel.
 // The reply goes to "<name>.download"; a complete application/octet-stream
@@ -39,12 +38,11 @@ class DownloadFile : public HTTPAsyncConnectionDelegate,
 
   // Starts the request; nullptr for a name that is not a plain file name.
   static std::shared_ptr<DownloadFile> initWithFile(const std::string& name);
-  ~DownloadFile() override;
   DownloadFile(const DownloadFile&) = delete;
   DownloadFile& operator=(const DownloadFile&) = delete;
 
   void finishAndRemove(bool deleteTemporary);
-  bool finished() const { return connection_ == nullptr; }
+  bool finished() const { return transfer_.connection == nullptr; }
   void cancel();
   void closeAlert();
   void closeConnection();
@@ -69,15 +67,12 @@ class DownloadFile : public HTTPAsyncConnectionDelegate,
   // Moves the temporary over the file, keeping the old file as the saved copy.
   bool replaceFile();
 
-  std::shared_ptr<HTTPAsyncConnection> connection_;
+  TransferRequest transfer_;
   std::string downloadFilename_;
   std::string alertTitle_;
   ns::Date startTime_;
-  std::shared_ptr<ProgressAlertView> progressAlertView_;
   std::uint32_t contentLength_ = 0;
   std::uint32_t dataReceivedLength_ = 0;
-  bool idleTimerDisableCalled_ = false;
-  bool idleTimerEnableCalled_ = false;
 };
 
 // One pending reset question: Yes resets after saving a copy, No without one,

@@ -21,8 +21,6 @@
 #include "foundation/HTTPConnection.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
-#include "foundation/KelvoAppDelegate.h"
-#include "foundation/ProgressAlertView.h"
 #include "history/RegisterVC.h"
 #include "ns/Bundle.h"
 #include "ns/FileManager.h"
@@ -124,9 +122,6 @@ std::optional<std::string> saveRequest(const char* tag, UploadFile::Keys keys) {
 }
 
 std::string deviceRequestURL(const char* path) { return EditionConfig::deviceRequestServerURL() + path; }
-
-void idleTimerDisableOnDevice() { KelvoAppDelegate::idleTimerDisable(); }
-void idleTimerEnableOnDevice() { KelvoAppDelegate::idleTimerEnable(); }
 
 }  // namespace
 
@@ -520,8 +515,7 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
     return false;
   }
 
-  idleTimerDisableOnDevice();
-  idleTimerDisableCalled_ = true;
+  transfer_.holdIdleTimer();
   keepUponFailure_ = equalsIgnoringCase(valueOf(uploadFileDict_, "Keep-Upon-Failure"), "yes");
   removeInput_ = equalsIgnoringCase(valueOf(uploadFileDict_, "Remove-Input"), "yes");
   auto quiet = uploadFileDict_.find("Quiet");
@@ -532,11 +526,7 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
   } else {
     quiet_ = errorsOnly_ = false;
   }
-  if (!quiet_) {
-    progressAlertView_ = ProgressAlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
-        alertTitle_, "", this, LocStr("Cancel"), {});
-    if (progressAlertView_) progressAlertView_->show();
-  }
+  if (!quiet_) transfer_.showProgressAlert(alertTitle_, this);
 
   const std::string deviceID = deviceIdentifier();
   const std::string instance = valueOf(uploadFileDict_, "App-Instance-ID");
@@ -553,8 +543,9 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
   // Only a whole http(s) address can be sent; anything else is a broken request.
   std::optional<ns::URL> parsed = ns::URL::URLWithString(url);
   if (parsed && (parsed->scheme() == "http" || parsed->scheme() == "https") && !parsed->host().empty())
-    connection_ = HTTPAsyncConnection::initWithURL_delegate_start(*parsed, this, false);
-  if (!connection_) {
+    transfer_.connection = HTTPAsyncConnection::initWithURL_delegate_start(*parsed, this, false);
+  std::shared_ptr<HTTPAsyncConnection> connection = transfer_.connection;
+  if (!connection) {
     // It can never be sent as it stands; the pass goes on with the next one.
     applog(tag, "connection creation failed, url=\"%@\"", url);
     keepUponFailure_ = false;
@@ -564,10 +555,10 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
   }
   if (post && !postParams.empty()) {
     std::string body = postParams + "&" + fields;
-    connection_->setMethod("POST");
-    connection_->setValue_forHeaderField("application/x-www-form-urlencoded", "Content-Type");
-    connection_->setValue_forHeaderField(std::to_string(body.size()), "Content-Length");
-    connection_->setBody(ns::Data(body.begin(), body.end()));
+    connection->setMethod("POST");
+    connection->setValue_forHeaderField("application/x-www-form-urlencoded", "Content-Type");
+    connection->setValue_forHeaderField(std::to_string(body.size()), "Content-Length");
+    connection->setBody(ns::Data(body.begin(), body.end()));
   } else if (post) {
     const std::int64_t length = fileSize(bodyPath);
     std::shared_ptr<ns::InputStream> stream = ns::InputStream::inputStreamWithFileAtPath(bodyPath);
@@ -580,49 +571,24 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
           });
       stream = monitored;
     }
-    connection_->setMethod("POST");
-    connection_->setValue_forHeaderField(ns::format("multipart/form-data; boundary=%@", kUploadBoundary), "Content-Type");
-    connection_->setValue_forHeaderField(std::to_string(length), "Content-Length");
-    connection_->setBodyInputStream(stream);
+    connection->setMethod("POST");
+    connection->setValue_forHeaderField(ns::format("multipart/form-data; boundary=%@", kUploadBoundary), "Content-Type");
+    connection->setValue_forHeaderField(std::to_string(length), "Content-Length");
+    connection->setBodyInputStream(stream);
   }
-  connection_->start();
+  connection->start();
   return true;
 }
 
 UploadFile::~UploadFile() {
-  if (connection_) {
-    connection_->cancel();
-    connection_.reset();
-  }
-  if (progressAlertView_) {
-    progressAlertView_->setDelegate(nullptr);
-    progressAlertView_->dismissWithClickedButtonIndex_animated(0, false);
-  }
   for (auto* weak : {&successAlertView_, &failureAlertView_})
     if (auto alert = weak->lock()) alert->setDelegate(nullptr);
-  if (idleTimerDisableCalled_) idleTimerEnable();
 }
 
 void UploadFile::cancel() { closeConnection(); }
-
-void UploadFile::closeConnection() {
-  if (!connection_) return;
-  auto connection = std::move(connection_);
-  connection->cancel();
-}
-
-void UploadFile::closeAlert() {
-  if (!progressAlertView_) return;
-  auto alert = std::move(progressAlertView_);
-  alert->setDelegate(nullptr);
-  alert->dismissWithClickedButtonIndex_animated(0, true);
-}
-
-void UploadFile::idleTimerEnable() {
-  if (idleTimerEnableCalled_ || !idleTimerDisableCalled_) return;
-  idleTimerEnableCalled_ = true;
-  idleTimerEnableOnDevice();
-}
+void UploadFile::closeConnection() { transfer_.closeConnection(); }
+void UploadFile::closeAlert() { transfer_.closeAlert(); }
+void UploadFile::idleTimerEnable() { transfer_.releaseIdleTimer(); }
 
 void UploadFile::finishWithStatus(bool success) {
   closeAlert();
@@ -718,15 +684,15 @@ void UploadFile::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, cons
 
 void UploadFile::inputStream_hasDeliveredBytes_ofTotalBytes(GTMProgressMonitorInputStream*, std::uint64_t delivered,
                                                             std::uint64_t total) {
-  if (!progressAlertView_ || total == 0) return;
-  progressAlertView_->setProgress(std::min(1.0f, static_cast<float>(static_cast<double>(delivered) / total)));
+  if (total == 0) return;
+  transfer_.setProgress(std::min(1.0f, static_cast<float>(static_cast<double>(delivered) / total)));
 }
 
 void UploadFile::alertView_clickedButtonAtIndex(ui::AlertView* alertView, std::int32_t) {
   auto self = shared_from_this();
-  if (progressAlertView_ && alertView == progressAlertView_.get()) {
+  if (transfer_.isProgressAlert(alertView)) {
     // Cancel drops the request as if it had been sent.
-    progressAlertView_.reset();
+    transfer_.forgetProgressAlert();
     finishWithStatus(true);
   } else if (alertView == successAlertView_.lock().get()) {
     successAlertView_.reset();

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "foundation/HTTPAsyncConnection.h"
+#include "transfer/TransferRequest.h"
 #include "ns/Date.h"
 #include "ns/Value.h"
 #include "ui/AlertView.h"
@@ -24,7 +25,6 @@
 namespace kelvo {
 
 class GTMProgressMonitorInputStream;
-class ProgressAlertView;
 
 // Documents/<name>, and the saved copy, download temporary and request body beside it.
 std::string FilePathForFile(const std::string& name);
@@ -114,7 +114,7 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   UploadFile& operator=(const UploadFile&) = delete;
 
   void finishWithStatus(bool success);
-  bool finished() const { return connection_ == nullptr; }
+  bool finished() const { return transfer_.connection == nullptr; }
   void cancel();
   void processNextUpload();
   void showSuccessAlert();
@@ -140,7 +140,7 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   bool start(const std::string& request, bool continueNextUpload);
   void removeFiles();
 
-  std::shared_ptr<HTTPAsyncConnection> connection_;
+  TransferRequest transfer_;
   std::string uploadFilename_;
   Keys uploadFileDict_;
   std::string inputFilename_;
@@ -151,12 +151,9 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   bool keepUponFailure_ = false;
   bool removeInput_ = false;
   bool continueNextUpload_ = false;
-  std::shared_ptr<ProgressAlertView> progressAlertView_;
   // Weak: a shown alert keeps this upload alive, not the other way round.
   std::weak_ptr<ui::AlertView> successAlertView_;
   std::weak_ptr<ui::AlertView> failureAlertView_;
-  bool idleTimerDisableCalled_ = false;
-  bool idleTimerEnableCalled_ = false;
   bool filesRemoved_ = false;
 };
 
