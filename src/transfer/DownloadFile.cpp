@@ -26,7 +26,11 @@ namespace kelvo {
 
 namespace {
 
-std::shared_ptr<DownloadFile> gDownloadFile;
+// gDownloadFile, never destroyed at exit (a download still under way must not call into a torn-down platform).
+std::shared_ptr<DownloadFile>& gDownloadFileSlot() {
+  static auto* slot = new std::shared_ptr<DownloadFile>();
+  return *slot;
+}
 
 bool exists(const std::string& path) { return ns::FileManager::defaultManager().fileExistsAtPath(path); }
 
@@ -77,22 +81,22 @@ std::string titleFor(const char* key, const std::string& name) {
 void DownloadFile::classInit() {}
 
 void DownloadFile::classRelease() {
-  if (!gDownloadFile) return;
-  auto download = std::move(gDownloadFile);
+  if (!gDownloadFileSlot()) return;
+  auto download = std::move(gDownloadFileSlot());
   download->finishAndRemove(true);
 }
 
-DownloadFile* DownloadFile::currentDownload() { return gDownloadFile.get(); }
+DownloadFile* DownloadFile::currentDownload() { return gDownloadFileSlot().get(); }
 
 std::string DownloadFile::alertTitleForFile(const std::string& name) { return titleFor("DownloadAlertTitle", name); }
 
 void DownloadFile::downloadFile(const std::string& name) {
-  if (gDownloadFile) {
-    auto previous = std::move(gDownloadFile);
+  if (gDownloadFileSlot()) {
+    auto previous = std::move(gDownloadFileSlot());
     previous->cancel();
     previous->finishAndRemove(false);  // its temporary is rewritten by the new request
   }
-  gDownloadFile = initWithFile(name);
+  gDownloadFileSlot() = initWithFile(name);
 }
 
 std::shared_ptr<DownloadFile> DownloadFile::initWithFile(const std::string& name) {

@@ -48,8 +48,16 @@ struct UploadFileTimer {
   ns::PerformQueue perform;
 };
 
-std::shared_ptr<UploadFile> gUploadFile;
-std::unique_ptr<UploadFileTimer> gUploadFileTimer;
+// gUploadFile and gUploadFileTimer. Never destroyed at exit: an upload still under
+// way then must not call into a platform already torn down.
+std::shared_ptr<UploadFile>& gUploadFileSlot() {
+  static auto* slot = new std::shared_ptr<UploadFile>();
+  return *slot;
+}
+std::unique_ptr<UploadFileTimer>& gUploadFileTimerSlot() {
+  static auto* slot = new std::unique_ptr<UploadFileTimer>();
+  return *slot;
+}
 
 std::string trimmed(const std::string& s) {
   const char* space = " \t\r\n";
@@ -85,7 +93,7 @@ std::vector<std::string> requestFileNames() {
 
 // The request the current upload is sending: never rewritten or given a new body meanwhile.
 bool isBeingSent(const std::string& request) {
-  return gUploadFile && !gUploadFile->finished() && gUploadFile->uploadFilename() == request;
+  return gUploadFileSlot() && !gUploadFileSlot()->finished() && gUploadFileSlot()->uploadFilename() == request;
 }
 
 bool isMultipartPost(const UploadFile::Keys& keys) {
@@ -156,40 +164,65 @@ bool UploadFile::isUploadFileName(const std::string& name) {
          name.compare(dot + 1, std::string::npos, kUploadFileExtension) == 0;
 }
 
-UploadFile::Keys UploadFile::loadUploadFile(const std::string& request) {
+UploadFile::Keys UploadFile::keysFromText(std::string_view text, std::vector<std::string>* order) {
   Keys keys;
-  const std::string path = FilePathForFile(request);
-  std::int64_t size = ns::FileManager::defaultManager().fileSizeAtPath(path).value_or(-1);
-  if (size > kMaxRequestFileSize) {
-    applog("UploadFile loadUploadFile", "%@ is %lld bytes, not a request", request, static_cast<long long>(size));
-    return keys;
-  }
-  std::optional<ns::Data> data = ns::FileManager::defaultManager().contentsAtPath(path);
-  if (!data) return keys;
-  std::string text(data->begin(), data->end());
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     std::size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    keys[line.substr(0, colon)] = trimmed(line.substr(colon + 1));
+    if (colon == std::string_view::npos) continue;
+    std::string key(line.substr(0, colon));
+    if (order && !keys.count(key)) order->push_back(key);
+    keys[key] = trimmed(std::string(line.substr(colon + 1)));
   }
   return keys;
 }
 
-bool UploadFile::saveUploadFile_dictionary(const std::string& request, const Keys& keys) {
+std::string UploadFile::textFromKeys(const Keys& keys, std::vector<std::string>* leftOut,
+                                     const std::vector<std::string>& order) {
   std::string text;
-  for (const auto& [key, value] : keys) {
+  auto add = [&](const std::string& key, const std::string& value) {
     // A line break would end the value early and turn the rest into keys of its own.
     if (key.find_first_of(":\r\n") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
-      applog("UploadFile saveUploadFile", "%@: key \"%@\" left out, it holds a line break", request, key);
-      continue;
+      if (leftOut) leftOut->push_back(key);
+      return;
     }
     text += ns::format("%@: %@\n", key, value);
+  };
+  std::vector<std::string> written;
+  for (const std::string& key : order) {
+    auto it = keys.find(key);
+    if (it == keys.end() || std::find(written.begin(), written.end(), key) != written.end()) continue;
+    add(key, it->second);
+    written.push_back(key);
   }
+  for (const auto& [key, value] : keys)
+    if (std::find(written.begin(), written.end(), key) == written.end()) add(key, value);
+  return text;
+}
+
+UploadFile::Keys UploadFile::loadUploadFile(const std::string& request) {
+  const std::string path = FilePathForFile(request);
+  std::int64_t size = ns::FileManager::defaultManager().fileSizeAtPath(path).value_or(-1);
+  if (size > kMaxRequestFileSize) {
+    applog("UploadFile loadUploadFile", "%@ is %lld bytes, not a request", request, static_cast<long long>(size));
+    return Keys();
+  }
+  std::optional<ns::Data> data = ns::FileManager::defaultManager().contentsAtPath(path);
+  if (!data) return Keys();
+  return keysFromText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+}
+
+bool UploadFile::saveUploadFile_dictionary(const std::string& request, const Keys& keys) {
+  std::vector<std::string> order, leftOut;
+  if (std::optional<std::string> old = ns::stringWithContentsOfFile(FilePathForFile(request)))
+    if (static_cast<std::int64_t>(old->size()) <= kMaxRequestFileSize) keysFromText(*old, &order);
+  std::string text = textFromKeys(keys, &leftOut, order);
+  for (const std::string& key : leftOut)
+    applog("UploadFile saveUploadFile", "%@: key \"%@\" left out, it holds a line break", request, key);
   // Written beside and renamed over: a crash leaves the old request whole.
   return ns::writeStringToFile(FilePathForFile(request), text, true);
 }
@@ -444,30 +477,30 @@ void UploadFile::urlEncodeRegisterUploadFileParams() {
 // Class state and the sending pass
 
 void UploadFile::classInit() {
-  gUploadFileTimer = std::make_unique<UploadFileTimer>();
-  gUploadFileTimer->timer = ns::Timer::scheduled(kRetryInterval, true, [] { UploadFile::uploadFiles(); });
+  gUploadFileTimerSlot() = std::make_unique<UploadFileTimer>();
+  gUploadFileTimerSlot()->timer = ns::Timer::scheduled(kRetryInterval, true, [] { UploadFile::uploadFiles(); });
 }
 
 void UploadFile::classRelease() {
-  if (gUploadFile) {
-    auto upload = std::move(gUploadFile);
+  if (gUploadFileSlot()) {
+    auto upload = std::move(gUploadFileSlot());
     upload->continueNextUpload_ = false;
     upload->finishWithStatus(false);
   }
-  gUploadFileTimer.reset();
+  gUploadFileTimerSlot().reset();
 }
 
-UploadFile* UploadFile::currentUpload() { return gUploadFile.get(); }
+UploadFile* UploadFile::currentUpload() { return gUploadFileSlot().get(); }
 
 bool UploadFile::passInProgress() {
-  return (gUploadFile && !gUploadFile->finished()) || (gUploadFileTimer && gUploadFileTimer->perform.pendingCount() > 0);
+  return (gUploadFileSlot() && !gUploadFileSlot()->finished()) || (gUploadFileTimerSlot() && gUploadFileTimerSlot()->perform.pendingCount() > 0);
 }
 
 void UploadFile::uploadFiles() { processNextUpload(std::nullopt); }
 
 void UploadFile::processNextUpload(const std::optional<std::string>& after) {
   if (gAppOffline) return;
-  if (gUploadFile && !gUploadFile->finished()) return;
+  if (gUploadFileSlot() && !gUploadFileSlot()->finished()) return;
   for (std::optional<std::string> next = nextUploadFile(after); next; next = nextUploadFile(next)) {
     if (equalsIgnoringCase(valueOf(loadUploadFile(*next), "Restart"), "yes")) continue;
     // A request that cannot be started is passed over; the others still go.
@@ -476,12 +509,12 @@ void UploadFile::processNextUpload(const std::optional<std::string>& after) {
 }
 
 bool UploadFile::processUpload_continueNextUpload(const std::string& request, bool continueNextUpload) {
-  if (gUploadFile) {
-    auto previous = std::move(gUploadFile);
+  if (gUploadFileSlot()) {
+    auto previous = std::move(gUploadFileSlot());
     previous->cancel();
   }
-  gUploadFile = initWithUploadFile_continueNextUpload(request, continueNextUpload);
-  return gUploadFile != nullptr;
+  gUploadFileSlot() = initWithUploadFile_continueNextUpload(request, continueNextUpload);
+  return gUploadFileSlot() != nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -699,9 +732,9 @@ void UploadFile::alertView_clickedButtonAtIndex(ui::AlertView* alertView, std::i
   } else if (alertView == failureAlertView_.lock().get()) {
     failureAlertView_.reset();
   }
-  if (continueNextUpload_ && gUploadFileTimer) {
+  if (continueNextUpload_ && gUploadFileTimerSlot()) {
     std::string after = uploadFilename_;
-    gUploadFileTimer->perform.after(kContinueDelay, "processNextUpload",
+    gUploadFileTimerSlot()->perform.after(kContinueDelay, "processNextUpload",
                                     [after] { UploadFile::processNextUpload(after); });
   }
 }

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "foundation/HTTPAsyncConnection.h"
 #include "transfer/TransferRequest.h"
@@ -94,6 +96,13 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   static std::string getNewUploadFile();
   static Keys loadUploadFile(const std::string& request);
   static bool saveUploadFile_dictionary(const std::string& request, const Keys& keys);
+  // The request file's text: "Key: value" lines, each split at its first ":" and
+  // the value trimmed. Writing leaves out (and names in *leftOut) a key or value
+  // that holds a line break, or a key with a ":", which could not be read back.
+  // Keys named in `order` come first, in that order (a rewrite keeps the file's lines).
+  static Keys keysFromText(std::string_view text, std::vector<std::string>* order = nullptr);
+  static std::string textFromKeys(const Keys& keys, std::vector<std::string>* leftOut,
+                                  const std::vector<std::string>& order = {});
   static bool isUploadFileName(const std::string& name);
 
   static std::string fileTitleForFile(const std::string& input);

@@ -11,7 +11,9 @@
 #include "foundation/EditionConfig.h"
 #include "foundation/Identity.h"
 #include "ns/FileManager.h"
+#include "ns/RunLoop.h"
 #include "platform/Environment.h"
+#include "transfer/UploadFile.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
 
@@ -207,7 +209,9 @@ TEST_F(RunSharingTest, RunDoneEmailIsQueuedWithHeadersThatCannotBeInjected) {
   EXPECT_NE(request.find("Input: runDoneEmail.txt\n"), std::string::npos) << request;
   EXPECT_NE(request.find("Method: POST\n"), std::string::npos);
 
-  // From the no-reply address the mail has no From line; the queued request is reused.
+  // From the no-reply address the mail has no From line; the queued request is reused
+  // once its first send (no server here) has failed and it waits for the next pass.
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return !UploadFile::passInProgress(); }, 10));
   SQLStatement::executeWithSQL("UPDATE emailUpdates SET fromNoReply=1 WHERE key=1");
   kelvo::Run::uploadRunDoneEmailForRun_emailAddr(runID_, "me@example.com");
   EXPECT_EQ(documents("runDoneEmail.txt").rfind("To: me@example.com\nSubject: ", 0), 0u);
