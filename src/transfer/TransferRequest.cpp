@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "foundation/Identity.h"
-#include "foundation/KelvoAppDelegate.h"
+#include "foundation/AppShell.h"
 #include "foundation/ProgressAlertView.h"
 
 namespace kelvo {
@@ -20,13 +20,13 @@ TransferRequest::~TransferRequest() {
 void TransferRequest::holdIdleTimer() {
   if (idleTimerHeld_) return;
   idleTimerHeld_ = true;
-  KelvoAppDelegate::idleTimerDisable();
+  AppShell::idleTimerDisable();
 }
 
 void TransferRequest::releaseIdleTimer() {
   if (!idleTimerHeld_ || idleTimerReleased_) return;
   idleTimerReleased_ = true;
-  KelvoAppDelegate::idleTimerEnable();
+  AppShell::idleTimerEnable();
 }
 
 void TransferRequest::showProgressAlert(const std::string& title, ui::AlertViewDelegate* delegate) {
