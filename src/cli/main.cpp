@@ -26,6 +26,7 @@
 #include "cli/LaunchCommand.h"
 #include "cli/RideCommand.h"
 #include "cli/ScriptCommand.h"
+#include "cli/UploadsCommand.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ void usage() {
                "  ride --gpx FILE [--every 60s] [--route ID] [--activity ID] [--stop-at T --resume-at T]\n"
                "       [--done|--discard|--no-done] [--weight KG] [--json]   record a ride from a GPX track\n"
                "  replay --run ID  replay a stored ride's raw location records\n"
+               "  uploads [send]   the queued uploads; send: a pass against the device-request server\n"
+               "                   (--host-override device-request=http://HOST:PORT), each answer printed\n"
                "  demo --run ID [--ratio R] [--every 60s] [--json]   play a stored ride in demo mode, writing nothing\n");
 }
 
@@ -151,6 +154,8 @@ int main(int argc, char** argv) {
       status = runDbCommand(args);
     } else if (command == "launch") {
       status = runLaunchCommand(args);
+    } else if (command == "uploads") {
+      status = runUploadsCommand(args);
     } else if (command == "script") {
       status = runScriptCommand(args);
     } else if (command == "ride" || command == "replay" || command == "demo") {

@@ -1,0 +1,165 @@
+#include "cli/UploadsCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "app/KelvoAppDelegate.h"
+#include "app/KelvoMain.h"
+#include "foundation/Applog.h"
+#include "foundation/Globals.h"
+#include "foundation/ProgressAlertView.h"
+#include "ns/Clock.h"
+#include "ns/FileManager.h"
+#include "ns/Format.h"
+#include "ns/RunLoop.h"
+#include "transfer/UploadFile.h"
+#include "ui/AlertView.h"
+#include "ui/Application.h"
+
+namespace {
+
+// The last delayed work of stage 5 (the pass of a queue without the log or the database) comes 7 s after it.
+constexpr double kLaunchRunTime = 10.0;
+constexpr double kLaunchStep = 0.01;
+// Real seconds a pass may go without ending or showing an alert (a request times out after 30 s).
+constexpr double kPassWait = 90.0;
+
+void out(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::vector<std::string> queuedRequests() {
+  std::vector<std::string> names;
+  for (const std::string& name :
+       ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory()))
+    if (kelvo::UploadFile::isUploadFileName(name)) names.push_back(name);
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return std::atoll(a.c_str()) < std::atoll(b.c_str());
+  });
+  return names;
+}
+
+void listQueue() {
+  std::vector<std::string> names = queuedRequests();
+  if (names.empty()) out("queue empty");
+  for (const std::string& name : names) {
+    std::int64_t body = kelvo::UploadFile::fileSize(kelvo::PostBodyFilePathForFile(name));
+    out(body > 0 ? ns::format("%@ (body %lld bytes)", name, static_cast<long long>(body)) : name);
+    for (const auto& [key, value] : kelvo::UploadFile::loadUploadFile(name)) out("  " + key + ": " + value);
+  }
+}
+
+// The log lines the pass wrote about each answer.
+class AnswerLines {
+ public:
+  AnswerLines() : path_(kelvo::applogPathname(1)) { offset_ = read().size(); }
+  // Prints the new answers; true when one of them is a failure.
+  bool print() {
+    std::string text = read();
+    if (text.size() < offset_) offset_ = 0;  // the log was rotated
+    std::string added = text.substr(offset_);
+    offset_ = text.size();
+    bool failed = false;
+    std::size_t start = 0;
+    while (start < added.size()) {
+      std::size_t end = added.find('\n', start);
+      if (end == std::string::npos) end = added.size();
+      std::string line = added.substr(start, end - start);
+      start = end + 1;
+      std::size_t tag = line.find("UploadFile httpAsyncConnection");
+      if (tag == std::string::npos) continue;
+      std::string answer = line.substr(tag + std::string("UploadFile ").size());
+      if (answer.find(", failed, ") != std::string::npos || answer.find("didFailWithError") != std::string::npos)
+        failed = true;
+      out("answer: " + answer);
+    }
+    return failed;
+  }
+
+ private:
+  std::string read() const {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::string path_;
+  std::size_t offset_ = 0;
+};
+
+ui::AlertView* resultAlert() {
+  auto* alert = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topAlert());
+  // The progress alert stays up while its request runs; only a result alert waits for a tap.
+  if (!alert || dynamic_cast<kelvo::ProgressAlertView*>(alert)) return nullptr;
+  return alert;
+}
+
+int send() {
+  kelvo::KelvoMainStart();
+  AnswerLines answers;
+  auto delegate = std::make_unique<kelvo::KelvoAppDelegate>();
+  ui::Application& app = ui::Application::sharedApplication();
+  app.setDelegate(delegate.get());
+  const ns::Date start = ns::Clock::now();
+  app.injectFinishLaunching(ns::Value());
+  ns::RunLoop& loop = ns::RunLoop::main();
+  for (double t = kLaunchStep; t <= kLaunchRunTime + kLaunchStep / 2; t += kLaunchStep) {
+    if (!ns::Clock::isFake() && delegate->launchStage() >= 5) break;
+    if (resultAlert()) break;
+    loop.runUntil(start.dateByAddingTimeInterval(t));
+  }
+
+  int status = 0;
+  if (kelvo::gSupportMode) {
+    out("support mode: the queue was emptied");
+  } else if (delegate->launchStage() < 5) {
+    out(ns::format("the launch stopped at stage %d", delegate->launchStage()));
+    status = 1;
+  } else if (kelvo::gAppOffline) {
+    out("offline: nothing sent");
+    status = 1;
+  } else {
+    // The launch starts a pass of its own; this one starts only when that has not.
+    kelvo::UploadFile::uploadFiles();
+    for (;;) {
+      bool ended = loop.runUntil([] { return resultAlert() || !kelvo::UploadFile::passInProgress(); }, kPassWait);
+      if (answers.print()) status = 1;
+      if (!ended) {
+        out("the pass did not end");
+        status = 1;
+        break;
+      }
+      ui::AlertView* alert = resultAlert();
+      if (!alert) break;
+      std::string message = alert->message();
+      std::replace(message.begin(), message.end(), '\n', ' ');
+      out(ns::format("alert: %@: %@", alert->title(), message));
+      alert->userClickedButtonAtIndex(alert->cancelButtonIndex() >= 0 ? alert->cancelButtonIndex() : 0);
+      loop.runFor(1.0);  // the pass goes on 1 s after an alert is answered
+    }
+  }
+  std::vector<std::string> left = queuedRequests();
+  out(left.empty() ? "queue empty" : ns::format("left queued: %ld", static_cast<long>(left.size())));
+  for (const std::string& name : left) out("  " + name);
+
+  delegate->appRelease();
+  app.setDelegate(nullptr);
+  delegate.reset();
+  return status;
+}
+
+}  // namespace
+
+int runUploadsCommand(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    listQueue();
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "send") return send();
+  std::fprintf(stderr, "usage: kelvo uploads [send]\n");
+  return 2;
+}

@@ -1,0 +1,154 @@
+// `kelvo uploads` and `kelvo uploads send` against the fake device-request
+// server in this process: a data file and the database delivered whole, also
+// after the sending process was killed while the server held the body.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "E2ESupport.h"
+#include "support/FakeServices.h"
+
+extern char** environ;
+
+namespace kelvo::e2e {
+namespace {
+
+using test::FakeServices;
+using test::HttpTestServer;
+
+// 2011-05-01T08:00:00Z, the children's fake clock.
+constexpr double kStart = 1304236800.0;
+
+class UploadsCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    home = dir.path() + "/home";
+    docs = home + "/Documents/";
+    FakeServices::Options options;
+    options.clock = [] { return ns::Date::dateWithTimeIntervalSince1970(kStart); };
+    fake = std::make_unique<FakeServices>(options);
+    server = "http://127.0.0.1:" + std::to_string(fake->port());
+    globals = "--home " + home + " --now 2011-05-01T08:00:00Z --host-override device-request=" + server;
+  }
+
+  void write(const std::string& name, const std::string& text) { std::ofstream(docs + name, std::ios::binary) << text; }
+
+  // Runs `kelvo GLOBALS uploads send` as a child whose output goes to a file; returns its pid.
+  pid_t spawnSend(const std::string& outPath) {
+    std::vector<std::string> args = {KELVO_EXE, "--home", home, "--now", "2011-05-01T08:00:00Z", "--host-override",
+                                     "device-request=" + server, "uploads", "send"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  std::vector<FakeServices::Accepted> uploadsOf(const std::string& name) const {
+    std::vector<FakeServices::Accepted> out;
+    for (const auto& a : fake->accepted())
+      if (a.path == "/upload-3/" && a.fileName == name) out.push_back(a);
+    return out;
+  }
+
+  // Whether a queued request still names this Input.
+  bool queued(const std::string& input) const {
+    for (const auto& entry : std::filesystem::directory_iterator(docs)) {
+      std::string name = entry.path().filename().string();
+      if (name.size() > 8 && name.compare(name.size() - 8, 8, ".upload2") == 0 &&
+          has(readAll(entry.path().string()), "Input: " + input + "\n"))
+        return true;
+    }
+    return false;
+  }
+
+  ScratchDir dir{"kelvo-uploads"};
+  std::string home, docs, server, globals;
+  std::unique_ptr<FakeServices> fake;
+};
+
+TEST_F(UploadsCommandTest, SendDeliversTheQueueWholeAfterAKill) {
+  ASSERT_EQ(runKelvo(globals + " db info").status, 0);  // the home and its database
+  std::string gpx = "<gpx version=\"1.1\">";
+  for (int i = 0; i < 20000; ++i) gpx += "<trkpt lat=\"40." + std::to_string(i) + "\" lon=\"-105.2\"/>";
+  gpx += "</gpx>";
+  write("ride.gpx", gpx);
+  write("1.upload2", "URL: " + server +
+                         "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\nRestart: no\n"
+                         "Input: ride.gpx\nOutput: ride.gpx\nRemove-Input: yes\n");
+  write("2.upload2", "URL: " + server +
+                         "/upload-3/\nMethod: POST\nQuiet: no\nKeep-Upon-Failure: no\nRestart: no\n"
+                         "Input: Kelvo.db\nOutput: Kelvo.db\n");
+
+  Result listed = runKelvo(globals + " uploads");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_TRUE(has(listed.out, "1.upload2\n  Input: ride.gpx\n")) << listed.out;
+  EXPECT_TRUE(has(listed.out, "2.upload2\n")) << listed.out;
+
+  // The server holds the first body; the sender is killed meanwhile.
+  fake->server().setFault("/upload-3/", {.stall = true, .times = 1});
+  pid_t pid = spawnSend(dir.path() + "/killed.txt");
+  ASSERT_GT(pid, 0);
+  bool stalled = fake->server().waitForStalled(1, 60);
+  ::kill(pid, SIGKILL);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  fake->server().releaseStalled();
+  ASSERT_TRUE(stalled) << readAll(dir.path() + "/killed.txt");
+  EXPECT_TRUE(WIFSIGNALED(raw));
+  EXPECT_TRUE(queued("ride.gpx"));
+  EXPECT_TRUE(queued("Kelvo.db"));
+  EXPECT_EQ(readAll(docs + "ride.gpx"), gpx);
+
+  // Again: everything goes, whole.
+  const std::string database = readAll(docs + "Kelvo.db");  // bodies are built before the launch opens it
+  Result sent = runKelvo(globals + " uploads send");
+  EXPECT_EQ(sent.status, 0) << sent.out;
+  EXPECT_TRUE(has(sent.out, "answer: httpAsyncConnectionDidFinish, success, ")) << sent.out;
+  EXPECT_TRUE(has(sent.out, "alert: Upload Database: The upload succeeded.")) << sent.out;
+  EXPECT_TRUE(has(sent.out, "queue empty")) << sent.out;
+  EXPECT_TRUE(fake->refused().empty()) << fake->refused().front();
+  auto rides = uploadsOf("ride.gpx");
+  ASSERT_EQ(rides.size(), 2u);  // the held one, then the one that went through
+  EXPECT_EQ(rides.back().fileBytes, gpx);
+  auto databases = uploadsOf("Kelvo.db");
+  ASSERT_EQ(databases.size(), 1u);
+  EXPECT_EQ(databases[0].fileBytes, database);
+  EXPECT_FALSE(queued("ride.gpx"));
+  EXPECT_FALSE(queued("Kelvo.db"));
+  EXPECT_FALSE(std::filesystem::exists(docs + "ride.gpx"));
+  EXPECT_TRUE(has(runKelvo(globals + " db info").out, "version: 140"));
+}
+
+TEST_F(UploadsCommandTest, FailedAnswersArePrintedAndKept) {
+  ASSERT_EQ(runKelvo(globals + " db info").status, 0);
+  write("note.txt", "hello");
+  write("1.upload2", "URL: " + server +
+                         "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\n"
+                         "Input: note.txt\nOutput: note.txt\nRemove-Input: yes\n");
+  fake->server().setFault("/upload-3/", {.status = 500});
+  Result sent = runKelvo(globals + " uploads send");
+  EXPECT_EQ(sent.status, 1) << sent.out;
+  EXPECT_TRUE(has(sent.out, "answer: httpAsyncConnectionDidFinish, failed, note.txt, status=500")) << sent.out;
+  EXPECT_TRUE(has(sent.out, "left queued: ")) << sent.out;
+  EXPECT_TRUE(queued("note.txt"));
+
+  EXPECT_EQ(runKelvo(globals + " uploads bogus").status, 2);
+}
+
+}  // namespace
+}  // namespace kelvo::e2e
