@@ -97,4 +97,49 @@ struct VoiceFolder {
   bool write(const std::string& dir) const;
 };
 
+
+// ---- Diphone voices ("DIPH/E" databases) ----
+
+// G.711 A-law code of a 16-bit sample: our own encoder, the inverse of the engine's expansion.
+std::uint8_t linearToAlaw(std::int16_t sample);
+
+// One diphone as written: frames of N samples each, a mark per frame (bit 1 voiced), the phoneme
+// boundary in samples. pad is an extra frame stored after the counted ones (an unvoiced last frame is
+// read together with the frame after it).
+struct DiphoneEntry {
+  std::string left, right;
+  std::vector<Samples> frames;
+  std::vector<std::uint8_t> marks;
+  std::uint16_t boundary = 0;
+  Samples pad;
+};
+
+struct DiphoneDbSpec {
+  int rate = 16000;
+  int N = 80;
+  int coding = 1;            // 1 linear, 2 coded frames, 4 A-law
+  std::string info = "kit diphones";
+  std::string silence = "_";
+  std::vector<std::string> phonemes;
+  std::vector<DiphoneEntry> diphones;
+  std::uint16_t buckets = 7;
+  bool page = false;         // inside a "PAGE" container, start 0xFFFFFFFF
+  std::uint32_t pageBase = 24;
+  bool defaultFlag = true;   // default pitch rate / N and speed 100; else the two words below
+  std::uint16_t defaultPitch = 120, defaultSpeed = 100;
+};
+
+// The database bytes (little-endian), offsets absolute in the file; with coding 2 each frame becomes one
+// coded frame of one stage whose vectors are the frame's own samples (zero filter, zero decay, unit gain).
+std::vector<std::uint8_t> diphoneDatabase(const DiphoneDbSpec& spec);
+// The bucket of a diphone in a table of H buckets, as the writer places it.
+std::uint32_t diphoneBucket(const std::string& left, const std::string& right, std::uint16_t H);
+
+// The kit's diphone voice: 16 kHz, N = 80, phonemes "_" (silence), "a" and "i" (vowels), "m" (voiced
+// consonant) and "s" (unvoiced). Voiced frames are one period of the phoneme's formant mix at rate / N,
+// unvoiced ones seeded noise, silence zeros. The pairs "i"-"s" and "s"-"i" are left out.
+DiphoneDbSpec kitDiphoneSpec(int coding = 1);
+// The formant mix the kit uses for a voiced phoneme ('a', 'i', 'm').
+std::vector<Formant> kitPhonemeFormants(char phoneme);
+
 }  // namespace speech::kit
