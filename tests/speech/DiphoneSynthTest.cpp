@@ -31,3 +31,260 @@ TEST(DiphoneSynth, LengthAndPitchFollowTheStream) {
 
 }  // namespace
 }  // namespace speech
+
+namespace speech {
+namespace {
+
+using kit::Phoneme;
+using kit::Samples;
+using test::commandBytes;
+using test::DiphoneSynth;
+using test::phonemeStream;
+
+double rms(const Samples& s) {
+  double sum = 0;
+  for (auto v : s) sum += static_cast<double>(v) * v;
+  return s.empty() ? 0 : std::sqrt(sum / static_cast<double>(s.size()));
+}
+
+Samples part(const Samples& s, double fromMs, double toMs) {
+  const auto from = std::min(s.size(), static_cast<std::size_t>(fromMs * 16));
+  const auto to = std::min(s.size(), static_cast<std::size_t>(toMs * 16));
+  return Samples(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+std::vector<std::uint8_t> cat(std::vector<std::vector<std::uint8_t>> parts) {
+  std::vector<std::uint8_t> out;
+  for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+const std::vector<Phoneme> kSpoken = {
+    {"_", 100, {}}, {"a", 250, {{0, 140}, {100, 140}}}, {"m", 120, {}}, {"i", 250, {{50, 180}}}, {"s", 150, {}},
+    {"a", 250, {{100, 160}}}, {"_", 200, {}}, {"_", 50, {}}};
+
+std::size_t spokenLength(const std::vector<Phoneme>& ps, int ratio = 100) {
+  std::size_t ms = 0;
+  for (std::size_t i = 0; i + 1 < ps.size(); ++i) ms += ps[i].duration * ratio / 100;
+  return ms * 16;
+}
+
+TEST(DiphoneSynth, LengthFollowsDurationsAndTheTimeRatio) {
+  DiphoneSynth synth(kit::kitDiphoneSpec());
+  ASSERT_TRUE(synth.ok());
+  const Samples normal = synth.render(phonemeStream(kSpoken));
+  const double slack = static_cast<double>(kSpoken.size()) * 200;  // a period per phoneme at the lowest pitch
+  EXPECT_NEAR(static_cast<double>(normal.size()), static_cast<double>(spokenLength(kSpoken)), slack);
+
+  MBRE_reset(synth.o);
+  const Samples fast = synth.render(cat({commandBytes(";T 50"), phonemeStream(kSpoken)}));
+  EXPECT_NEAR(static_cast<double>(fast.size()), static_cast<double>(spokenLength(kSpoken, 50)), slack);
+
+  // A zero or negative value would divide by zero later: the command is ignored.
+  MBRE_reset(synth.o);
+  ASSERT_EQ(MBRE_setTimeRatio(synth.o, 100), 100);
+  const Samples ignored = synth.render(cat({commandBytes(";T 0"), commandBytes(";F 0"), commandBytes(";A -5"),
+                                            phonemeStream(kSpoken)}));
+  EXPECT_EQ(ignored.size(), normal.size());
+  EXPECT_EQ(MBRE_getPitchRatio(synth.o), 100);
+}
+
+TEST(DiphoneSynth, PitchFollowsThePointsAndTheCommands) {
+  DiphoneSynth synth(kit::kitDiphoneSpec());
+  const std::vector<Phoneme> ps = {{"_", 100, {}}, {"a", 400, {{0, 120}, {100, 120}}}, {"a", 400, {}},
+                                   {"a", 400, {{0, 200}, {100, 200}}}, {"_", 100, {}}, {"_", 50, {}}};
+  const Samples out = synth.render(phonemeStream(ps));
+  // 120 Hz, then a phoneme without points slides to the next point ahead (200 Hz), then 200 Hz.
+  EXPECT_NEAR(kit::estimateF0(part(out, 150, 450), 16000), 120, 4);
+  EXPECT_NEAR(kit::estimateF0(part(out, 960, 1240), 16000), 200, 6);
+  const double middle = kit::estimateF0(part(out, 600, 700), 16000);
+  EXPECT_GT(middle, 125);
+  EXPECT_LT(middle, 195);
+
+  MBRE_reset(synth.o);
+  const Samples low = synth.render(cat({commandBytes(";F 50"), phonemeStream(ps)}));
+  EXPECT_NEAR(kit::estimateF0(part(low, 150, 450), 16000), 60, 3);
+  EXPECT_NEAR(static_cast<double>(low.size()), static_cast<double>(out.size()), 6 * 270);
+
+  MBRE_reset(synth.o);
+  const Samples restored = synth.render(cat({commandBytes(";F 50"), commandBytes(";R 0"), phonemeStream(ps)}));
+  EXPECT_EQ(restored, out);
+  EXPECT_EQ(MBRE_getSmoothing(synth.o), 1);
+}
+
+TEST(DiphoneSynth, FormantsComeInStreamOrderAndAbsentPairsAreSilence) {
+  DiphoneSynth synth(kit::kitDiphoneSpec());
+  const std::vector<Phoneme> ps = {{"_", 100, {}}, {"a", 300, {{50, 150}}}, {"i", 300, {{50, 150}}},
+                                   {"a", 300, {{50, 150}}}, {"_", 100, {}}, {"_", 50, {}}};
+  const Samples out = synth.render(phonemeStream(ps));
+  // 'a' has its first formant near 730 Hz, 'i' near 270 Hz: the harmonics of 150 Hz there tell them apart.
+  const auto openness = [&](double from) {
+    const Samples s = part(out, from, from + 200);
+    return kit::goertzelEnergy(s, 16000, 750) / kit::goertzelEnergy(s, 16000, 300);
+  };
+  const double a1 = openness(150), i = openness(450), a2 = openness(750);
+  EXPECT_GT(a1, 3 * i);
+  EXPECT_GT(a2, 3 * i);
+
+  // "i" then "s" has no diphone: the stretch from the middle of i to the middle of s is silence.
+  MBRE_reset(synth.o);
+  const Samples gap = synth.render(phonemeStream(
+      {{"_", 100, {}}, {"i", 200, {{50, 150}}}, {"s", 200, {}}, {"a", 200, {{50, 150}}}, {"_", 100, {}}, {"_", 50, {}}}));
+  EXPECT_LT(rms(part(gap, 245, 345)), 30);
+  EXPECT_GT(rms(part(gap, 120, 180)), 1000);
+  MBRE_reset(synth.o);
+  const Samples hiss = synth.render(phonemeStream(
+      {{"_", 100, {}}, {"a", 200, {{50, 150}}}, {"s", 200, {}}, {"a", 200, {{50, 150}}}, {"_", 100, {}}, {"_", 50, {}}}));
+  EXPECT_GT(rms(part(hiss, 320, 380)), 1000);
+}
+
+TEST(DiphoneSynth, LongSilencesKeepTheirLength) {
+  DiphoneSynth synth(kit::kitDiphoneSpec());
+  for (int ms : {100, 101, 400}) {
+    MBRE_reset(synth.o);
+    const std::vector<Phoneme> ps = {{"_", 60, {}}, {"a", 200, {{50, 150}}}, {"_", static_cast<std::uint16_t>(ms), {}},
+                                     {"a", 200, {{50, 150}}}, {"_", 100, {}}, {"_", 50, {}}};
+    const Samples out = synth.render(phonemeStream(ps));
+    EXPECT_NEAR(static_cast<double>(out.size()), static_cast<double>(spokenLength(ps)), 6 * 107) << ms;
+    // The middle of the pause is silent.
+    EXPECT_LT(rms(part(out, 260 + ms / 2.0 - 20, 260 + ms / 2.0 + 20)), 30) << ms;
+  }
+}
+
+TEST(DiphoneSynth, ShortPeriodsLowerTheFrameAmplitude) {
+  DiphoneSynth synth(kit::kitDiphoneSpec());
+  const auto level = [&](std::uint16_t hz) {
+    MBRE_reset(synth.o);
+    const Samples out = synth.render(
+        phonemeStream({{"_", 100, {}}, {"a", 400, {{0, hz}, {100, hz}}}, {"_", 100, {}}, {"_", 50, {}}}));
+    return rms(part(out, 200, 400));
+  };
+  // At 400 Hz frames overlap four times as much as at 100 Hz; scaled by period / N the level stays near.
+  const double high = level(400), mid = level(200);
+  EXPECT_GT(high, 0.5 * mid);
+  EXPECT_LT(high, 1.5 * mid);
+}
+
+TEST(DiphoneSynth, EmptyOrUnfinishedStreamsWaitForMoreText) {
+  DiphoneSynth synth(kit::kitDiphoneSpec());
+  std::int32_t last = -1;
+  EXPECT_TRUE(synth.render({}, 0, 1024, &last).empty());
+  EXPECT_EQ(last, 0);
+  // Without an end of text the last phoneme waits for the pitch ahead: the stream stops before it.
+  const auto first = kit::phonemeBytes({"_", 100, {{100, 120}}});
+  const auto stream = phonemeStream({{"_", 100, {{100, 120}}}, {"a", 200, {}}}, false);
+  synth.render(stream, 0, 1024, &last);
+  EXPECT_EQ(last, static_cast<std::int32_t>(first.size()));
+}
+
+TEST(DiphoneSynth, ReadArgumentsAndSettings) {
+  DiphoneSynth synth(kit::kitDiphoneSpec());
+  std::int16_t buf[160];
+  std::int32_t n = 0;
+  std::vector<std::uint8_t> bytes = phonemeStream({{"_", 100, {}}, {"a", 100, {{50, 150}}}, {"_", 50, {}}});
+  bytes.push_back(0);
+  BB_MmIdTag mm{bytes.data(), {}, static_cast<std::int32_t>(bytes.size()), BB_MM_MEMORY | BB_MM_READ};
+  BB_MmHndlTag* h = BB_mmOpen(&mm, 1);
+  EXPECT_EQ(MBRE_readEx(synth.o, h, buf, 159, &n, 0), MBRE_ERR_ARG);
+  EXPECT_EQ(MBRE_lastError(synth.o), MBRE_ERR_ARG);
+  MBRE_resetError(synth.o);
+  EXPECT_GE(MBRE_readEx(synth.o, h, buf, 160, &n, 0), 0);
+  EXPECT_LE(n, 160);
+  EXPECT_EQ(MBRE_readEx(synth.o, h, nullptr, 160, &n, 0), MBRE_ERR_ARG);
+  BB_mmClose(h);
+
+  EXPECT_EQ(MBRE_getFreq(synth.o), 16000);
+  EXPECT_EQ(MBRE_setFreq(synth.o, 16000), 100);
+  EXPECT_EQ(MBRE_getTimeRatio(synth.o), 100);
+  EXPECT_EQ(MBRE_setFreq(synth.o, 8000), 200);
+  EXPECT_EQ(MBRE_getTimeRatio(synth.o), 50);
+  EXPECT_EQ(MBRE_getPitchRatio(synth.o), 50);
+  EXPECT_EQ(MBRE_setFreq(synth.o, 3000), MBRE_ERR_RANGE);
+  EXPECT_EQ(MBRE_setPitchRatio(synth.o, 100), 100);
+  EXPECT_EQ(MBRE_setPitchRatio(synth.o, 19), MBRE_ERR_RANGE);
+  EXPECT_EQ(MBRE_setPitchRatio(synth.o, 501), MBRE_ERR_RANGE);
+  EXPECT_EQ(MBRE_getPitchRatio(synth.o), 100);
+  EXPECT_EQ(MBRE_setTimeRatio(synth.o, 1001), MBRE_ERR_RANGE);
+  EXPECT_EQ(MBRE_setVolumeRatio(synth.o, 9), MBRE_ERR_RANGE);
+  EXPECT_EQ(MBRE_setSmoothing(synth.o, 2), MBRE_ERR_RANGE);
+  EXPECT_EQ(MBRE_getDefaultPitch(synth.o), 200);
+  EXPECT_EQ(MBRE_getDefaultSpeed(synth.o), 100);
+
+  void* bases[MBRE_NUM_BLOCKS];
+  for (int i = 0; i < MBRE_NUM_BLOCKS; ++i) bases[i] = synth.table[i].base;
+  EXPECT_EQ(MBRE_close(synth.o), 0);
+  EXPECT_EQ(MBRE_setPitchRatio(synth.o, 100), MBRE_ERR_ARG);
+  BB_MemRec back[MBRE_NUM_BLOCKS]{};
+  EXPECT_EQ(MBRE_free(synth.o, back), MBRE_NUM_BLOCKS);
+  for (int i = 0; i < MBRE_NUM_BLOCKS; ++i) EXPECT_EQ(back[i].base, bases[i]);
+  synth.o = nullptr;
+}
+
+TEST(DiphoneSynth, DefaultsFromTheHeader) {
+  kit::DiphoneDbSpec spec = kit::kitDiphoneSpec();
+  spec.defaultFlag = false;
+  spec.defaultPitch = 110;
+  spec.defaultSpeed = 90;
+  DiphoneSynth synth(spec);
+  EXPECT_EQ(MBRE_getDefaultPitch(synth.o), 110);
+  EXPECT_EQ(MBRE_getDefaultSpeed(synth.o), 90);
+}
+
+TEST(DiphoneSynth, CodingsAndContainersRenderTheLinearVoice) {
+  const auto stream = phonemeStream(kSpoken);
+  DiphoneSynth linear(kit::kitDiphoneSpec(1));
+  const Samples reference = linear.render(stream);
+  ASSERT_GT(reference.size(), 10000u);
+
+  kit::DiphoneDbSpec paged = kit::kitDiphoneSpec(1);
+  paged.page = true;
+  DiphoneSynth page(paged);
+  ASSERT_TRUE(page.ok());
+  EXPECT_EQ(page.render(stream), reference);
+
+  for (std::uint16_t flags : {std::uint16_t{0}, std::uint16_t{0x00D8}, std::uint16_t{0x45DF}}) {
+    DiphoneSynth coded(kit::kitDiphoneSpec(2), flags);
+    ASSERT_TRUE(coded.ok()) << flags;
+    EXPECT_EQ(coded.render(stream), reference) << flags;
+  }
+
+  DiphoneSynth alaw(kit::kitDiphoneSpec(4));
+  ASSERT_TRUE(alaw.ok());
+  const Samples a = alaw.render(stream);
+  ASSERT_EQ(a.size(), reference.size());
+  double noise = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) noise += std::pow(a[i] - reference[i], 2);
+  // A-law keeps about 38 dB of signal to quantisation noise on these levels.
+  EXPECT_GT(10 * std::log10(rms(reference) * rms(reference) / (noise / a.size())), 30);
+}
+
+TEST(DiphoneSynth, RejectsWhatIsNotItsDatabase) {
+  std::vector<std::uint8_t> db = kit::diphoneDatabase(kit::kitDiphoneSpec());
+  const struct {
+    std::size_t at;
+    std::uint8_t value;
+    int error;
+  } cases[] = {{48, 'X', MBRE_ERR_MAGIC}, {64, 0x01, MBRE_ERR_CODING}, {64, 0x83, MBRE_ERR_CODING}};
+  for (const auto& c : cases) {
+    auto bad = db;
+    bad[c.at] = c.value;
+    DiphoneSynth synth(bad);
+    EXPECT_EQ(synth.o, nullptr);
+    EXPECT_EQ(synth.request.error, c.error);
+  }
+  MBRE_InitRec request{16, 0x0001, nullptr, nullptr, 0};
+  BB_MemRec table[MBRE_NUM_BLOCKS];
+  EXPECT_EQ(MBRE_alloc(&request, table), 0);
+  EXPECT_EQ(request.error, MBRE_ERR_FLAGS);
+  request = MBRE_InitRec{16, 0, nullptr, nullptr, 0};
+  EXPECT_EQ(MBRE_alloc(&request, table), 0);
+  EXPECT_EQ(request.error, MBRE_ERR_ARG);
+  BB_DbLsTag none[1]{};
+  request.tags = none;
+  EXPECT_EQ(MBRE_alloc(&request, table), 0);
+  EXPECT_EQ(request.error, MBRE_ERR_NO_MBR);
+  EXPECT_EQ(MBRE_readEx(nullptr, nullptr, nullptr, 0, nullptr, 0), MBRE_ERR_ARG);
+}
+
+}  // namespace
+}  // namespace speech

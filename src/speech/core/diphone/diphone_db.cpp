@@ -123,7 +123,8 @@ bool MBRE_readHeaderSizes(BB_DbHndlTag* db, MBRE_Obj* o) {
   o->markUnit = BB_dbReadU32(db);
   o->markUnits = BB_dbReadU32(db);
   const std::uint32_t F = BB_dbReadU32(db);
-  if (!(coding & 0x80) || (o->coding != 1 && o->coding != 2 && o->coding != 4)) {
+  if (!(coding & 0x80)) o->coding = 0;
+  if (o->coding != 1 && o->coding != 2 && o->coding != 4) {
     o->error = MBRE_ERR_HEADER;
     return false;
   }
