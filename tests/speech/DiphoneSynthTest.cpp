@@ -1,15 +1,22 @@
 // The diphone synthesizer, measured on the sound it makes from the kit's diphone voice.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "DiphoneTestSupport.h"
+#include "core/streams/BB_db.h"
 
 namespace speech {
 namespace {
 
 using kit::Phoneme;
 using kit::Samples;
+using test::commandBytes;
 using test::DiphoneSynth;
 using test::phonemeStream;
 
@@ -29,17 +36,7 @@ TEST(DiphoneSynth, LengthAndPitchFollowTheStream) {
   EXPECT_NEAR(kit::estimateF0(vowel, 16000), 150, 4);
 }
 
-}  // namespace
-}  // namespace speech
 
-namespace speech {
-namespace {
-
-using kit::Phoneme;
-using kit::Samples;
-using test::commandBytes;
-using test::DiphoneSynth;
-using test::phonemeStream;
 
 double rms(const Samples& s) {
   double sum = 0;
@@ -284,6 +281,194 @@ TEST(DiphoneSynth, RejectsWhatIsNotItsDatabase) {
   EXPECT_EQ(MBRE_alloc(&request, table), 0);
   EXPECT_EQ(request.error, MBRE_ERR_NO_MBR);
   EXPECT_EQ(MBRE_readEx(nullptr, nullptr, nullptr, 0, nullptr, 0), MBRE_ERR_ARG);
+}
+
+
+
+// A voice whose only sound is an unvoiced phoneme made of clicks: every frame holds one click 20 samples
+// in. An unvoiced frame is played over two periods, so a click lands 100 samples after the frame's
+// instant played forwards (at the window's strong part) and 59 samples after it played backwards.
+kit::DiphoneDbSpec clickSpec() {
+  kit::DiphoneDbSpec spec;
+  spec.phonemes = {"_", "s"};
+  Samples click(80, 0);
+  click[20] = 10000;
+  for (const std::string l : {"_", "s"}) {
+    for (const std::string r : {"_", "s"}) {
+      kit::DiphoneEntry d;
+      d.left = l;
+      d.right = r;
+      for (const std::string& p : {l, r}) {
+        for (int i = 0; i < 3; ++i) {
+          d.frames.push_back(p == "s" ? click : Samples(80, 0));
+          d.marks.push_back(0);
+        }
+      }
+      d.boundary = 3 * 80;
+      d.pad = r == "s" ? click : Samples(80, 0);
+      spec.diphones.push_back(d);
+    }
+  }
+  return spec;
+}
+
+TEST(DiphoneSynth, RepeatedUnvoicedFramesAlternateDirection) {
+  DiphoneSynth synth(clickSpec());
+  ASSERT_TRUE(synth.ok());
+  ASSERT_EQ(MBRE_setTimeRatio(synth.o, 300), 300);
+  const Samples out = synth.render(phonemeStream({{"_", 20, {}}, {"s", 200, {}}, {"_", 20, {}}, {"_", 20, {}}}));
+  // Strong clicks, by their place in the 80-sample grid of unvoiced instants: 20 forward, 59 backward.
+  std::string order;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] < 5000) continue;
+    const std::size_t at = i % 80;
+    ASSERT_TRUE(at == 20 || at == 59) << i;
+    order += at == 20 ? 'F' : 'R';
+  }
+  // Each frame is played three times: forwards, backwards, forwards.
+  ASSERT_GE(order.size(), 9u);
+  EXPECT_EQ(order.find("RR"), std::string::npos) << order;
+  EXPECT_NE(order.find("FRF"), std::string::npos) << order;
+  EXPECT_EQ(order.front(), 'F') << order;
+  EXPECT_GE(std::count(order.begin(), order.end(), 'R') * 3, static_cast<long>(order.size()) - 3) << order;
+}
+
+TEST(DiphoneSynth, LoopingHashChainsEndInTheFallback) {
+  std::vector<std::uint8_t> db = kit::diphoneDatabase(kit::kitDiphoneSpec());
+  auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(db[at] | db[at + 1] << 8 | db[at + 2] << 16 | db[at + 3] << 24);
+  };
+  const std::uint32_t records = u32(91), size = u32(95), marks = u32(99);
+  // Every record claims to continue its chain with itself.
+  for (std::uint32_t at = records, i = 0; at + size <= marks; at += size, ++i) {
+    db[at + 10] = static_cast<std::uint8_t>(i);
+    db[at + 11] = static_cast<std::uint8_t>(i >> 8);
+    db[at + 17] = 0;
+  }
+  DiphoneSynth synth(db);
+  ASSERT_TRUE(synth.ok());
+  const Samples out = synth.render(phonemeStream(kSpoken));
+  EXPECT_GT(out.size(), 0u);
+}
+
+TEST(DiphoneSynth, TextStreamsAndEveryDatabaseKind) {
+  const auto binary = phonemeStream(kSpoken);
+  std::string text = ";T 100\n";
+  for (const auto& p : kSpoken) {
+    text += p.name + " " + std::to_string(p.duration) + " ";
+    for (const auto& [at, hz] : p.pitch) text += std::to_string(at) + " " + std::to_string(hz) + " ";
+    text += "\n";
+  }
+  text += ";# 1\n";
+  DiphoneSynth ram(kit::kitDiphoneSpec());
+  const Samples reference = ram.render(binary);
+  MBRE_reset(ram.o);
+  EXPECT_EQ(ram.render(std::vector<std::uint8_t>(text.begin(), text.end()), PHOSTRM_TEXT), reference);
+
+  // The same voice from a voice folder, its database as a file, a mapped file and a memory copy.
+  char dir[] = "/tmp/kelvo-diphone-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  for (const char* mode : {"FILE", "FILEMAP", "RAM"}) {
+    kit::VoiceFolder voice;
+    voice.databases.push_back({"MBR", "kit.dip", mode, kit::diphoneDatabase(kit::kitDiphoneSpec())});
+    ASSERT_TRUE(voice.write(dir));
+    BB_DbLsTag* list = nullptr;
+    const std::string ini = std::string(dir) + "/kit.ini";
+    ASSERT_EQ(BB_dbLsRead(ini.c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list), 0) << mode;
+    MBRE_InitRec request{16, 0x00D8, list, nullptr, 0};
+    BB_MemRec table[MBRE_NUM_BLOCKS];
+    ASSERT_EQ(MBRE_alloc(&request, table), MBRE_NUM_BLOCKS) << mode;
+    std::vector<std::vector<std::uint64_t>> blocks;
+    for (BB_MemRec& r : table) {
+      blocks.emplace_back((r.size + 7) / 8 + 1);
+      r.base = r.size ? blocks.back().data() : nullptr;
+    }
+    MBRE_Obj* o = MBRE_init(table, list, &request);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(MBRE_lastError(o), 0) << mode;
+    std::vector<std::uint8_t> stream = binary;
+    stream.push_back(0);
+    BB_MmIdTag mm{stream.data(), {}, static_cast<std::int32_t>(stream.size()), BB_MM_MEMORY | BB_MM_READ};
+    BB_MmHndlTag* h = BB_mmOpen(&mm, 1);
+    Samples out;
+    std::int16_t buf[700];
+    for (std::int32_t n = 1; n > 0;) {
+      MBRE_readEx(o, h, buf, 700, &n, 0);
+      out.insert(out.end(), buf, buf + n);
+    }
+    EXPECT_EQ(out, reference) << mode;
+    BB_mmClose(h);
+    EXPECT_EQ(MBRE_free(o, table), MBRE_NUM_BLOCKS);
+    BB_dbLsFree(list);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+
+
+// The largest level step from one pitch period to the next over a stretch.
+double largestStep(const Samples& s, std::size_t from, std::size_t to, std::size_t period) {
+  const std::vector<double> r = kit::rmsPerStretch(Samples(s.begin() + from, s.begin() + to), period);
+  double step = 0;
+  for (std::size_t i = 0; i + 2 < r.size(); ++i) step = std::max(step, std::fabs(std::log(r[i + 1] / r[i])));
+  return step;
+}
+
+TEST(DiphoneSynth, SmoothingBlendsTheJoinOfTwoDiphones) {
+  // The first half of every diphone starting in "a" is recorded at half the level of "a" elsewhere, so
+  // the middle of each spoken "a" joins two levels.
+  kit::DiphoneDbSpec spec = kit::kitDiphoneSpec();
+  for (auto& d : spec.diphones) {
+    if (d.left != "a") continue;
+    for (std::size_t i = 0; i < d.boundary / 80u; ++i) {
+      for (auto& v : d.frames[i]) v = static_cast<std::int16_t>(v / 2);
+    }
+  }
+  DiphoneSynth synth(spec);
+  const auto stream = phonemeStream({{"_", 100, {}}, {"a", 400, {{0, 150}, {100, 150}}}, {"_", 100, {}}, {"_", 50, {}}});
+  const Samples smooth = synth.render(stream);
+  MBRE_reset(synth.o);
+  const Samples hard = synth.render(cat({commandBytes(";S 0"), stream}));
+  ASSERT_EQ(smooth.size(), hard.size());
+  const double withSmoothing = largestStep(smooth, 1600 + 1600, 1600 + 4800, 107);
+  const double without = largestStep(hard, 1600 + 1600, 1600 + 4800, 107);
+  EXPECT_GT(without, 0.5);  // a drop to half, about log 2
+  EXPECT_LT(withSmoothing, 0.6 * without);
+}
+
+
+TEST(DiphoneSynth, MarkersReachTheCallback) {
+  DiphoneSynth synth(kit::kitDiphoneSpec());
+  std::vector<int> marks;
+  MBRE_setCallBack(
+      synth.o, [](int event, int value, int, void* user) {
+        if (event == 2) static_cast<std::vector<int>*>(user)->push_back(value);
+      },
+      &marks);
+  synth.render(cat({kit::infoBytes(PHOSTRM_INFO_MARK, {0x34, 0x12}), kit::phonemeBytes({"_", 50, {}}),
+                    commandBytes(";M 7"), phonemeStream({{"a", 100, {{50, 150}}}, {"_", 50, {}}})}));
+  EXPECT_EQ(marks, (std::vector<int>{0x1234, 7}));
+}
+
+TEST(DiphoneSynth, QueueOverflowAndGapsAreReported) {
+  DiphoneSynth synth(kit::kitDiphoneSpec());
+  // Far more synthesis frames than the 512-entry queue holds in one phoneme.
+  std::int32_t last = 0;
+  synth.render(phonemeStream({{"_", 50, {}}, {"a", 8000, {{50, 450}}}, {"_", 50, {}}}), 0, 1024, &last);
+  EXPECT_EQ(last, MBRE_ERR_QUEUE);
+  EXPECT_EQ(MBRE_lastError(synth.o), MBRE_ERR_QUEUE);
+
+  // A period longer than the buffer cannot be followed by its silence.
+  MBRE_reset(synth.o);
+  MBRE_resetError(synth.o);
+  synth.render(phonemeStream({{"_", 50, {}}, {"a", 300, {{0, 55}, {100, 55}}}, {"_", 50, {}}}), 0, 160);
+  EXPECT_EQ(MBRE_lastError(synth.o), MBRE_ERR_GAP);
+}
+
+TEST(DiphoneSynth, KitAlawEncoderInvertsTheExpansion) {
+  for (int code = 0; code < 256; ++code) {
+    EXPECT_EQ(kit::linearToAlaw(alaw2linear(static_cast<std::uint8_t>(code))), code);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // make-test-voice: writes a voice folder made by our own code (the voice kit), for the speech tests,
 // demos and listening by hand.
 //
-//   make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE]
+//   make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE] [--diphone CODING]
 //
 // DIR gets NAME.ini (the database list) and NAME.inf (the description); --wav also writes the kit's
-// sounds (the vowels a e i o u, a noise burst and pauses) as a WAV file to listen to.
+// sounds (the vowels a e i o u, a noise burst and pauses) as a WAV file to listen to. --diphone adds the
+// kit's diphone voice as the "MBR" database NAME.dip, its frames 16-bit (1), coded (2) or A-law (4);
+// it is a 16 kHz voice whatever --rate says.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +17,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE]\n");
+  std::fprintf(stderr, "usage: make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE] [--diphone CODING]\n");
   return 2;
 }
 
@@ -24,6 +26,7 @@ int usage() {
 int main(int argc, char** argv) {
   std::string out, name = "kit", wav;
   int rate = 16000;
+  int coding = 0;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -35,6 +38,9 @@ int main(int argc, char** argv) {
       rate = std::atoi(value);
     } else if (!std::strcmp(arg, "--wav") && value) {
       wav = value;
+    } else if (!std::strcmp(arg, "--diphone") && value) {
+      coding = std::atoi(value);
+      if (coding != 1 && coding != 2 && coding != 4) return usage();
     } else {
       return usage();
     }
@@ -50,6 +56,10 @@ int main(int argc, char** argv) {
   voice.base = name;
   voice.description.name = name;
   voice.description.freq = rate / 1000;
+  if (coding) {
+    voice.description.freq = 16;
+    voice.databases.push_back({"MBR", name + ".dip", "", speech::kit::diphoneDatabase(speech::kit::kitDiphoneSpec(coding))});
+  }
   if (!voice.write(out)) {
     std::fprintf(stderr, "make-test-voice: cannot write %s\n", out.c_str());
     return 1;

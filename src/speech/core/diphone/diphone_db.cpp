@@ -387,7 +387,7 @@ int NextDiphone(MBRE_Obj* o, int flags) {
       f = pitch[count - 1].value;
     }
     const std::int32_t ahead = BB_mmTell(pho);
-    std::int32_t S = 0, g = 0;
+    std::int64_t S = 0, g = 0;
     bool found = false;
     char laName[64];
     PHOSTRM_PitchPoint laPitch[255];
@@ -411,7 +411,7 @@ int NextDiphone(MBRE_Obj* o, int flags) {
         S += d;
         continue;
       }
-      S += d * la.pitch[0].position / 100;
+      S += static_cast<std::int64_t>(d) * la.pitch[0].position / 100;
       g = la.pitch[0].value;
       found = true;
       break;
@@ -426,12 +426,12 @@ int NextDiphone(MBRE_Obj* o, int flags) {
       }
       g = o->N;
     }
-    const std::int32_t t = duration;
-    const std::int32_t r = (100 - p) * t / 100;
-    const std::int32_t q = t - p * t / 100;
-    const std::int32_t span = S + r;
+    const std::int64_t t = duration;
+    const std::int64_t r = (100 - p) * t / 100;
+    const std::int64_t q = t - p * t / 100;
+    const std::int64_t span = S + r;
     // Zero durations (a time ratio of 0 cannot be set, but durations of 0 can come) would divide by 0.
-    const std::int32_t fresh = span > 0 ? f + (q * (g - f) + span / 2) / span : g;
+    const std::int64_t fresh = span > 0 ? f + (q * (g - f) + span / 2) / span : g;
     const PHOSTRM_PitchPoint end{100, static_cast<std::uint16_t>(fresh < 0 ? 0 : fresh > 0xFFFF ? 0xFFFF : fresh)};
     if (count < MBRE_MAX_PITCH) {
       pitch[count++] = end;
