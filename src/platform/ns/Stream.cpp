@@ -47,6 +47,11 @@ ns::Value Stream::propertyForKey(const std::string&) const { return {}; }
 
 bool Stream::setProperty_forKey(const ns::Value&, const std::string&) { return false; }
 
+RunLoop* Stream::scheduledRunLoop() const {
+  std::lock_guard<std::mutex> lock(scheduleMutex_);
+  return loop_;
+}
+
 void Stream::signal(StreamEvent event) {
   RunLoop* loop;
   {

@@ -71,6 +71,9 @@ class Stream : public std::enable_shared_from_this<Stream> {
   void signal(StreamEvent event);
   void setStatus(StreamStatus status);
   void fail(ns::Error error);  // status Error, then the error event
+  // The loop the stream is scheduled on (nullptr when none); for streams that
+  // watch a descriptor there.
+  RunLoop* scheduledRunLoop() const;
 
   mutable std::mutex mutex_;  // guards the fields below, for the subclasses too
   StreamStatus status_ = StreamStatus::NotOpen;

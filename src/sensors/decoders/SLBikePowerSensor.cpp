@@ -1,0 +1,389 @@
+#include "decoders/SLBikePowerSensor.h"
+
+#include <cstring>
+#include <numbers>
+
+#include "ant/SLAntInterface.h"
+#include "ns/Clock.h"
+#include "ns/NotificationCenter.h"
+
+namespace sl {
+
+namespace {
+
+constexpr int kPowerOnlyPagesBeforeKind = 5;
+constexpr int kZeroSpeedPages = 12;
+constexpr double kCalibrationResendSeconds = 2.0;
+
+double now() { return ns::Clock::now().timeIntervalSinceReferenceDate(); }
+
+// Unsigned fields cannot carry a negative result (light pedalling under a
+// drifted offset): it is reported as 0, not as a wrapped huge number.
+std::uint32_t truncateNonNegative(double v) { return v > 0 ? static_cast<std::uint32_t>(v) : 0; }
+
+}  // namespace
+
+SLBikePowerSensor::SLBikePowerSensor() {
+  sensorType_ = SLSensorTypeBikePower;
+  reset();
+  usCTFOffset_ = 100;
+  ucLocalAutoZeroStatus_ = 255;
+  ucLocalCTF_ID_ = 255;
+  ssCalibrationTimeOut_ = -1;
+}
+
+void SLBikePowerSensor::reset() {
+  stPage16Data_ = {};
+  stPage17Data_ = {};
+  stPage18Data_ = {};
+  stPage32Data_ = {};
+  stPage1Data_ = {};
+  common_ = SLCommonPages();
+  ulAvgStandardPower_ = 0;
+  wheelCalc_ = {};
+  fpWTAccumCrankRevs_ = 0;
+  crankCalc_ = {};
+  ctfCalc_ = {};
+  bPOFirstPageCheck_ = true;
+  ucPOEventCountPrev_ = 0;
+  usPOAccumulatedPowerPrev_ = 0;
+  wheel_ = TorqueState();
+  crank_ = TorqueState();
+  bCTFFirstPageCheck_ = true;
+  ucCTFEventCountPrev_ = 0;
+  usCTFTimestampPrev_ = usCTFTorqueTickStampPrev_ = 0;
+  ucCTFZeroSpeedCount_ = 0;
+  fpCTFAccumTorque_ = 0;
+  ulCTFAccumTicks_ = 0;
+  powerSensorType_ = SLPowerSensorKindUnknown;
+  ucPowerOnlyMessageCount_ = 0;
+  ucLocalSpeedFactor_ = 1;
+  bWaitingForCalibrationACK_ = false;
+  timestamp_ = SLTimestamp();
+  timestamp_.setRolloverTime(32);
+  timestamp_.setUnitFactor(2048.0);
+}
+
+void SLBikePowerSensor::processMessage(const SLAntMessage& m) {
+  switch (m.at(3)) {
+    case 16: decodePowerOnly(m); break;
+    case 17: decodeTorque(m, true); break;
+    case 18: decodeTorque(m, false); break;
+    case 32: decodeCTF(m); break;
+    case 1: decodeCalibration(m); break;
+    default: common_.decode(m); break;
+  }
+  if (bWaitingForCalibrationACK_ && now() - msgSentTime_ > kCalibrationResendSeconds) sendCalibration();
+}
+
+void SLBikePowerSensor::decodePowerOnly(const SLAntMessage& m) {
+  if (powerSensorType_ == SLPowerSensorKindUnknown) {
+    if (ucPowerOnlyMessageCount_ >= kPowerOnlyPagesBeforeKind) {
+      powerSensorType_ = SLPowerSensorKindPowerOnly;
+    } else {
+      ++ucPowerOnlyMessageCount_;
+    }
+  }
+  stPage16Data_.ucPOEventCount = m.at(4);
+  stPage16Data_.ucPOInstantCadence = m.at(6);
+  stPage16Data_.usPOAccumulatedPower = m.le16(7);
+  stPage16Data_.usPOInstantPower = m.le16(9);
+  if (bPOFirstPageCheck_) {
+    bPOFirstPageCheck_ = false;
+    ucPOEventCountPrev_ = stPage16Data_.ucPOEventCount;
+    usPOAccumulatedPowerPrev_ = stPage16Data_.usPOAccumulatedPower;
+    return;
+  }
+  const auto events = static_cast<std::uint8_t>(stPage16Data_.ucPOEventCount - ucPOEventCountPrev_);
+  const auto power = static_cast<std::uint16_t>(stPage16Data_.usPOAccumulatedPower - usPOAccumulatedPowerPrev_);
+  if (events == 0) return;
+  ulAvgStandardPower_ = power / events;
+  ucPOEventCountPrev_ = stPage16Data_.ucPOEventCount;
+  usPOAccumulatedPowerPrev_ = stPage16Data_.usPOAccumulatedPower;
+}
+
+SLBikePowerSensor::TorquePage SLBikePowerSensor::readTorquePage(const SLAntMessage& m) {
+  return TorquePage{m.at(4), m.at(5), m.at(6), m.le16(7), m.le16(9)};
+}
+
+void SLBikePowerSensor::decodeTorque(const SLAntMessage& m, bool wheel) {
+  powerSensorType_ = wheel ? SLPowerSensorKindWheelTorque : SLPowerSensorKindCrankTorque;
+  TorquePage& page = wheel ? stPage17Data_ : stPage18Data_;
+  TorqueState& s = wheel ? wheel_ : crank_;
+  page = readTorquePage(m);
+  timestamp_.updateTimestamp(page.accumPeriod);
+  const std::uint8_t factor = ucLocalSpeedFactor_;
+  if (s.firstPage) {
+    s.firstPage = false;
+    s.prevEventCount = page.eventCount;
+    s.prevPeriod = static_cast<std::uint16_t>(page.accumPeriod * factor);
+    s.prevTorque = static_cast<std::uint16_t>(page.accumTorque * factor);
+    s.prevTicks = static_cast<std::uint8_t>(page.ticks * factor);
+    s.refPeriod = page.accumPeriod;
+    s.refTorque = page.accumTorque;
+    s.refTicks = page.ticks;
+    return;
+  }
+  const std::uint32_t e = static_cast<std::uint8_t>(page.eventCount - s.prevEventCount);
+  const std::uint32_t p = static_cast<std::uint16_t>(page.accumPeriod - s.prevPeriod);
+  const std::uint32_t k = static_cast<std::uint8_t>(page.ticks - s.prevTicks);
+  const std::uint32_t q = static_cast<std::uint16_t>(page.accumTorque - s.prevTorque);
+
+  if (e == 0) {
+    if (++s.zeroSpeedCount == kZeroSpeedPages) {
+      if (wheel) {
+        wheelCalc_ = {};
+        s.zeroSpeedCount = 0;
+      } else {
+        crankCalc_ = {};
+      }
+    }
+    return;
+  }
+  s.zeroSpeedCount = 0;
+  ucLocalSpeedFactor_ = 1;
+  s.accumPeriod += static_cast<std::uint16_t>(page.accumPeriod - s.refPeriod);
+  s.accumTorque += static_cast<std::uint16_t>(page.accumTorque - s.refTorque);
+  s.accumTicks += static_cast<std::uint8_t>(page.ticks - s.refTicks);
+  s.refPeriod = page.accumPeriod;
+  s.refTorque = page.accumTorque;
+  s.refTicks = page.ticks;
+
+  const std::uint32_t sf = ucLocalSpeedFactor_;
+  if (p != 0) {
+    const std::uint32_t angularVelocity = e * 12864 / p * sf;
+    const std::uint32_t averageTorque = q / (e * 32) * sf;
+    const std::uint32_t averagePower = (q / 2) * 804 / p * sf;
+    if (wheel) {
+      wheelCalc_.usWheelRPM = static_cast<std::uint16_t>(static_cast<double>(e) * 2048.0 / p * 60.0 * sf);
+      wheelCalc_.ulWTAvgSpeed = e * 147456 / (p * 10) * sf;  // 147456 / 10 = 2048 * 3.6 * 2.0 m
+      wheelCalc_.ulWTDistance = k * 2 * sf;
+      wheelCalc_.ulWTAngularVelocity = angularVelocity;
+      wheelCalc_.ulWTAverageTorque = averageTorque;
+      wheelCalc_.ulWTAveragePower = averagePower;
+      fpWTAccumCrankRevs_ += page.instantCadence * static_cast<double>(p) / 122880.0;
+    } else {
+      crankCalc_.ulCTAverageCadence = e * 122880 / p * sf;
+      crankCalc_.ulCTAngularVelocity = angularVelocity;
+      crankCalc_.ulCTAverageTorque = averageTorque;
+      crankCalc_.ulCTAveragePower = averagePower;
+    }
+  } else {
+    ucLocalSpeedFactor_ = 0;
+    if (wheel) {
+      wheelCalc_ = {};
+    } else {
+      crankCalc_ = {};
+    }
+  }
+  const std::uint8_t after = ucLocalSpeedFactor_;
+  s.prevEventCount = page.eventCount;
+  s.prevPeriod = static_cast<std::uint16_t>(page.accumPeriod * after);
+  s.prevTorque = static_cast<std::uint16_t>(page.accumTorque * after);
+  s.prevTicks = static_cast<std::uint8_t>(page.ticks * after);
+}
+
+void SLBikePowerSensor::decodeCTF(const SLAntMessage& m) {
+  powerSensorType_ = SLPowerSensorKindCrankTorqueFrequency;
+  stPage32Data_.ucCTFEventCount = m.at(4);
+  stPage32Data_.usCTFSlope = static_cast<std::uint16_t>(m.at(5) << 8 | m.at(6));
+  stPage32Data_.usCTFTimestamp = static_cast<std::uint16_t>(m.at(7) << 8 | m.at(8));
+  stPage32Data_.usCTFTorqueTickStamp = static_cast<std::uint16_t>(m.at(9) << 8 | m.at(10));
+  if (bCTFFirstPageCheck_) {
+    bCTFFirstPageCheck_ = false;
+    timestamp_ = SLTimestamp();
+    timestamp_.setRolloverTime(32);
+    timestamp_.setUnitFactor(2000.0);
+    timestamp_.updateTimestamp(stPage32Data_.usCTFTimestamp);
+    ucCTFEventCountPrev_ = stPage32Data_.ucCTFEventCount;
+    usCTFTimestampPrev_ = stPage32Data_.usCTFTimestamp;
+    usCTFTorqueTickStampPrev_ = stPage32Data_.usCTFTorqueTickStamp;
+    return;
+  }
+  timestamp_.updateTimestamp(stPage32Data_.usCTFTimestamp);
+  const std::uint32_t e = static_cast<std::uint8_t>(stPage32Data_.ucCTFEventCount - ucCTFEventCountPrev_);
+  const std::uint32_t t = static_cast<std::uint16_t>(stPage32Data_.usCTFTimestamp - usCTFTimestampPrev_);
+  const std::uint32_t s = static_cast<std::uint16_t>(stPage32Data_.usCTFTorqueTickStamp - usCTFTorqueTickStampPrev_);
+  if (e == 0) {
+    if (++ucCTFZeroSpeedCount_ == kZeroSpeedPages) ctfCalc_ = {};
+    return;
+  }
+  ucCTFZeroSpeedCount_ = 0;
+  // A time difference or slope of 0 has no meaningful quotient: cadence, frequency,
+  // torque and power are then reported as 0.
+  double cadence = 0, frequency = 0, torque = 0, power = 0;
+  if (t != 0) {
+    cadence = static_cast<double>(static_cast<std::uint32_t>(e * 120000.0 / t));
+    frequency = s * 2000.0 / t - usCTFOffset_;
+    if (stPage32Data_.usCTFSlope != 0) {
+      torque = frequency * 10.0 / stPage32Data_.usCTFSlope;
+      power = cadence * torque * std::numbers::pi / 30.0;
+    }
+  }
+  ctfCalc_.ulCTFAverageCadence = truncateNonNegative(cadence);
+  ctfCalc_.ulCTFTorqueFrequency = truncateNonNegative(frequency);
+  ctfCalc_.ulCTFAverageTorque = truncateNonNegative(torque);
+  ctfCalc_.ulCTFAveragePower = truncateNonNegative(power);
+  ucCTFEventCountPrev_ = stPage32Data_.ucCTFEventCount;
+  usCTFTimestampPrev_ = stPage32Data_.usCTFTimestamp;
+  usCTFTorqueTickStampPrev_ = stPage32Data_.usCTFTorqueTickStamp;
+  fpCTFAccumTorque_ += static_cast<float>(e * torque);
+  ulCTFAccumTicks_ += e;
+}
+
+void SLBikePowerSensor::decodeCalibration(const SLAntMessage& m) {
+  auto& c = stPage1Data_;
+  c.ucCalibrationID = m.at(4);
+  for (int i = 0; i < 6; ++i) c.data[i] = m.at(5 + i);
+  switch (c.ucCalibrationID) {
+    case 0xAC:  // success
+    case 0xAF:  // failure
+      c.data[1] = c.data[2] = c.data[3] = 255;
+      ucLocalAutoZeroStatus_ = m.at(5);
+      break;
+    case 0x10:  // torque-frequency defined message
+      ucLocalCTF_ID_ = m.at(5);
+      if (m.at(5) == 0x01) {
+        c.data[4] = m.at(9);
+        c.data[5] = m.at(10);
+        usCTFOffset_ = static_cast<std::uint16_t>(m.at(9) << 8 | m.at(10));
+      }
+      break;
+    case 0x12: {  // auto-zero support
+      const bool enabled = m.at(5) & 0x01;
+      const bool status = m.at(5) & 0x02;
+      ucLocalAutoZeroStatus_ = enabled ? (status ? 1 : 0) : 255;
+      break;
+    }
+    default:
+      break;
+  }
+  ns::NotificationCenter::defaultCenter().post(kSLBikePowerCalibrationNotification);
+}
+
+void SLBikePowerSensor::setCalibration(const std::uint8_t calibration[7]) {
+  std::memcpy(calibrationData_, calibration, sizeof calibrationData_);
+  bWaitingForCalibrationACK_ = true;
+  sendCalibration();
+}
+
+void SLBikePowerSensor::sendCalibration() {
+  msgSentTime_ = now();
+  std::uint8_t page[8] = {0x01};
+  std::memcpy(page + 1, calibrationData_, sizeof calibrationData_);
+  if (antInterface_) antInterface_->ANT_AcknowledgedData_dataBuffer(channelNumber_, page);
+}
+
+bool SLBikePowerSensor::setCalibrationOffset(std::uint16_t offset) {
+  usCTFOffset_ = offset;
+  return true;
+}
+
+bool SLBikePowerSensor::processResponse(const SLAntMessage& m) {
+  if (!bWaitingForCalibrationACK_ || m.at(3) != 1) return false;
+  switch (m.at(4)) {
+    case 0x05:  // transfer done
+      bWaitingForCalibrationACK_ = false;
+      return true;
+    case 0x06:  // transfer failed
+    case 0xAA:
+      sendCalibration();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SLBikePowerSensor::getPowerData(SLBikePowerData* data) const {
+  if (!data) return true;
+  *data = {};
+  common_.fill(&data->common);
+  data->common.operatingTime = common_.stPage82Data.ulCumOperatingTime;
+  data->batteryVoltage = common_.batteryVoltage();
+  data->batteryStatus = common_.stPage82Data.ucBattStatus;
+  data->calibrationId = stPage1Data_.ucCalibrationID;
+  std::memcpy(data->calibrationData, stPage1Data_.data, sizeof data->calibrationData);
+
+  auto& po = data->powerOnly;
+  po.eventCount = stPage16Data_.ucPOEventCount;
+  po.instantCadence = stPage16Data_.ucPOInstantCadence;
+  po.accumPower = stPage16Data_.usPOAccumulatedPower;
+  po.instantPower = stPage16Data_.usPOInstantPower;
+  po.averageStandardPower = ulAvgStandardPower_;
+
+  auto& wt = data->wheelTorque;
+  wt.eventCount = stPage17Data_.eventCount;
+  wt.wheelTicks = stPage17Data_.ticks;
+  wt.instantCadence = stPage17Data_.instantCadence;
+  wt.accumPeriod = wheel_.accumPeriod;
+  wt.accumTorque = static_cast<float>(wheel_.accumTorque) * 0.03125f;
+  wt.accumTicks = wheel_.accumTicks;
+  wt.accumCrankRevolutions = static_cast<std::uint32_t>(fpWTAccumCrankRevs_);
+  wt.averageSpeed = wheelCalc_.ulWTAvgSpeed;
+  wt.distance = wheelCalc_.ulWTDistance;
+  wt.angularVelocity = wheelCalc_.ulWTAngularVelocity;
+  wt.averageTorque = wheelCalc_.ulWTAverageTorque;
+  wt.averagePower = wheelCalc_.ulWTAveragePower;
+  wt.wheelRPM = wheelCalc_.usWheelRPM;
+
+  auto& ct = data->crankTorque;
+  ct.eventCount = stPage18Data_.eventCount;
+  ct.crankTicks = stPage18Data_.ticks;
+  ct.instantCadence = stPage18Data_.instantCadence;
+  ct.accumPeriod = crank_.accumPeriod;
+  ct.accumTorque = static_cast<float>(crank_.accumTorque) * 0.03125f;
+  ct.accumTicks = crank_.accumTicks;
+  ct.averageCadence = crankCalc_.ulCTAverageCadence;
+  ct.angularVelocity = crankCalc_.ulCTAngularVelocity;
+  ct.averageTorque = crankCalc_.ulCTAverageTorque;
+  ct.averagePower = crankCalc_.ulCTAveragePower;
+
+  auto& f = data->ctf;
+  f.eventCount = stPage32Data_.ucCTFEventCount;
+  f.slope = stPage32Data_.usCTFSlope;
+  f.timeStamp = stPage32Data_.usCTFTimestamp;
+  f.torqueTickStamp = stPage32Data_.usCTFTorqueTickStamp;
+  f.averageCadence = ctfCalc_.ulCTFAverageCadence;
+  f.torqueFrequency = ctfCalc_.ulCTFTorqueFrequency;
+  f.averageTorque = ctfCalc_.ulCTFAverageTorque;
+  f.averagePower = ctfCalc_.ulCTFAveragePower;
+  f.accumTicks = ulCTFAccumTicks_;
+  f.accumTorque = fpCTFAccumTorque_;
+  f.offset = usCTFOffset_;
+
+  switch (powerSensorType_) {
+    case SLPowerSensorKindCrankTorqueFrequency:
+      data->accumTorque = f.accumTorque;
+      data->accumTicks = f.accumTicks;
+      data->cadence = static_cast<std::uint8_t>(f.averageCadence);
+      data->averagePower = f.averagePower;
+      data->eventCount = f.eventCount;
+      break;
+    case SLPowerSensorKindWheelTorque:
+      data->accumTorque = wt.accumTorque;
+      data->accumTicks = wt.accumTicks;
+      data->accumCrankRevolutions = wt.accumCrankRevolutions;
+      data->cadence = wt.instantCadence;
+      data->averagePower = wt.averagePower;
+      data->eventCount = wt.eventCount;
+      break;
+    case SLPowerSensorKindCrankTorque:
+      data->accumTorque = ct.accumTorque;
+      data->accumTicks = ct.accumTicks;
+      data->cadence = ct.instantCadence;
+      data->averagePower = ct.averagePower;
+      data->eventCount = ct.eventCount;
+      break;
+    default:
+      data->cadence = po.instantCadence;
+      data->averagePower = po.averageStandardPower;
+      data->eventCount = po.eventCount;
+      break;
+  }
+  data->dataTime = timestamp_.dataTime();
+  data->rolloverOverflow = timestamp_.rolloverOverflow();
+  data->powerSensorType = powerSensorType_;
+  return true;
+}
+
+}  // namespace sl

@@ -1,0 +1,95 @@
+#pragma once
+// A dongle controller and an ANT controller linked as the connector links
+// them, over a FakeDongle on its own thread, with delegates that record what
+// they are told. Waiting for I/O never moves the fake clock; runFor() does.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "support/FakeDongle.h"
+#include "support/TestHost.h"
+#include "ant/SLAntController.h"
+#include "ant/SLAntDevice.h"
+#include "dongle/SLHardwareController.h"
+#include "ea/Accessory.h"
+#include "ns/RunLoop.h"
+
+namespace kelvo::test {
+
+struct RecordingDelegate : sl::SLHardwareControllerDelegate, sl::SLAntControllerDelegate {
+  struct Version {
+    int major, minor, revision;
+  };
+  std::vector<Version> versions;
+  int resets = 0;
+  int disconnects = 0;
+  std::vector<std::pair<std::int32_t, std::shared_ptr<sl::SLAntDevice>>> connected;
+  std::vector<std::int32_t> disconnectedTypes;
+
+  void hardwareController_connectedDeviceWithFirmwareVersion_versionMinor_versionRevision(
+      sl::SLHardwareController*, std::uint8_t major, std::uint8_t minor, std::uint8_t revision) override {
+    versions.push_back({major, minor, revision});
+  }
+  void hardwareControllerReset() override { ++resets; }
+  void hardwareControllerDeviceDisconnected(sl::SLHardwareController*) override { ++disconnects; }
+  void antController_connectedDevice_ofType(sl::SLAntController*, std::shared_ptr<sl::SLAntDevice> device,
+                                            std::int32_t type) override {
+    connected.emplace_back(type, std::move(device));
+  }
+  void antController_disconnectedSensorType(sl::SLAntController*, std::int32_t type) override {
+    disconnectedTypes.push_back(type);
+  }
+};
+
+inline bool waitFor(const std::function<bool()>& predicate, double realTimeout = 10.0) {
+  return ns::RunLoop::main().runUntil(predicate, realTimeout);
+}
+
+class SensorRig {
+ public:
+  // Attaches the dongle and, unless told otherwise, opens the link and waits for the version.
+  explicit SensorRig(bool open = true) {
+    ea::AccessoryManager::resetForTesting();
+    dongle.attach();
+    dongle.start();
+    if (open) openLink();
+  }
+  ~SensorRig() {
+    hardware.reset();
+    ant.reset();
+    dongle.stop();
+  }
+
+  void openLink() {
+    ant = std::make_shared<sl::SLAntController>(&delegate);
+    hardware = std::make_shared<sl::SLHardwareController>(&delegate);
+    hardware->setAntController(ant);
+    ant->setHardwareController(hardware);
+  }
+
+  bool waitForVersion() {
+    return waitFor([this] { return !delegate.versions.empty(); });
+  }
+
+  // Ticks the air until predicate holds (each tick waits for its messages to arrive).
+  bool tickUntil(const std::function<bool()>& predicate, int maxTicks = 200) {
+    for (int i = 0; i < maxTicks && !predicate(); ++i) {
+      dongle.tick();
+      ns::RunLoop::main().runUntil(predicate, 0.02);
+    }
+    return predicate();
+  }
+
+  // Messages from the host so far, as seen by the chip.
+  std::vector<ns::Data> antSent() const { return dongle.antMessagesFromHost(); }
+
+  TestHost host;
+  RecordingDelegate delegate;
+  FakeDongle dongle;
+  std::shared_ptr<sl::SLAntController> ant;
+  std::shared_ptr<sl::SLHardwareController> hardware;
+};
+
+}  // namespace kelvo::test

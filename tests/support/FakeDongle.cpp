@@ -1,0 +1,439 @@
+#include "FakeDongle.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace kelvo::test {
+
+namespace {
+
+constexpr double kPeriodUnit = 32768.0;
+
+std::uint8_t lo(unsigned v) { return static_cast<std::uint8_t>(v & 0xFF); }
+std::uint8_t hi(unsigned v) { return static_cast<std::uint8_t>((v >> 8) & 0xFF); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Sensor models
+
+std::array<std::uint8_t, 8> HeartRateModel::nextPage() {
+  time_ += 8070 / kPeriodUnit;
+  const double interval = 60.0 / bpm_;
+  while (time_ - lastBeat_ >= interval) {
+    prevBeat_ = lastBeat_;
+    lastBeat_ += interval;
+    ++beats_;
+  }
+  const std::uint8_t toggle = ((messages_++ / 4) & 1) ? 0x80 : 0x00;
+  const auto prev = static_cast<unsigned>(prevBeat_ * 1024.0);
+  const auto beat = static_cast<unsigned>(lastBeat_ * 1024.0);
+  return {static_cast<std::uint8_t>(4 | toggle), 0xFF, lo(prev), hi(prev), lo(beat), hi(beat), beats_,
+          static_cast<std::uint8_t>(bpm_)};
+}
+
+std::array<std::uint8_t, 8> SpeedCadenceModel::nextPage() {
+  time_ += 8086 / kPeriodUnit;
+  const double wheelInterval = 60.0 / wheelRPM_;
+  while (time_ - wheelNext_ >= wheelInterval) {
+    wheelNext_ += wheelInterval;
+    ++wheelRevs_;
+    wheelTime_ = static_cast<std::uint16_t>(static_cast<unsigned>(wheelNext_ * 1024.0));
+  }
+  const double crankInterval = 60.0 / crankRPM_;
+  while (time_ - crankNext_ >= crankInterval) {
+    crankNext_ += crankInterval;
+    ++crankRevs_;
+    crankTime_ = static_cast<std::uint16_t>(static_cast<unsigned>(crankNext_ * 1024.0));
+  }
+  return {lo(crankTime_), hi(crankTime_), lo(crankRevs_), hi(crankRevs_),
+          lo(wheelTime_), hi(wheelTime_), lo(wheelRevs_), hi(wheelRevs_)};
+}
+
+std::array<std::uint8_t, 8> PowerModel::nextPage() {
+  if (calibrationPending_) {
+    calibrationPending_ = false;
+    return {0x01, 0xAC, 0x00, 0xFF, 0xFF, 0xFF, lo(1234), hi(1234)};
+  }
+  ++events_;
+  accumPower_ = static_cast<std::uint16_t>(accumPower_ + watts_);
+  return {16, events_, 0xFF, static_cast<std::uint8_t>(cadence_), lo(accumPower_), hi(accumPower_), lo(watts_),
+          hi(watts_)};
+}
+
+void PowerModel::received(const std::array<std::uint8_t, 8>& page) {
+  SensorModel::received(page);
+  if (page[0] == 0x01 && page[1] == 0xAA) calibrationPending_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// FakeDongle
+
+FakeDongle::FakeDongle() {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
+    fd_ = fds[1];
+    hostFd_ = fds[0];
+  }
+}
+
+FakeDongle::~FakeDongle() {
+  stop();
+  if (accessory_) ea::AccessoryManager::sharedAccessoryManager().detachAccessory(accessory_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ >= 0) ::close(fd_);
+  if (hostFd_ >= 0) ::close(hostFd_);
+}
+
+void FakeDongle::attach() {
+  int hostFd;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hostFd = hostFd_;
+    hostFd_ = -1;
+  }
+  if (hostFd < 0) return;
+  accessory_ = ea::AccessoryManager::sharedAccessoryManager().attachAccessory(
+      ea::dongleAccessoryName(), {ea::dongleProtocolString()}, hostFd);
+}
+
+void FakeDongle::detach() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0) return;
+    if (faults_.cutFrameOnDetach) writeLocked({0xEE, 0x00, 0x0A, 0x11, 0x09, 0x4E});
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (accessory_) ea::AccessoryManager::sharedAccessoryManager().detachAccessory(accessory_);
+}
+
+void FakeDongle::start() {
+  if (running_.exchange(true)) return;
+  thread_ = std::thread([this] {
+    while (running_) {
+      int fd;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fd = fd_;
+      }
+      if (fd < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 5) > 0) pump();
+    }
+  });
+}
+
+void FakeDongle::stop() {
+  if (!running_.exchange(false)) return;
+  if (thread_.joinable()) thread_.join();
+}
+
+bool FakeDongle::pump() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ < 0) return false;
+  bool any = false;
+  std::uint8_t buffer[512];
+  for (;;) {
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n <= 0) break;
+    inbox_.insert(inbox_.end(), buffer, buffer + n);
+    any = true;
+  }
+  std::size_t pos = 0;
+  while (true) {
+    while (pos < inbox_.size() && inbox_[pos] != 0xEE) ++pos;
+    if (inbox_.size() - pos < 3) break;
+    const std::size_t n = inbox_[pos + 2];
+    if (inbox_.size() - pos < 3 + n) break;
+    ns::Data frame(inbox_.begin() + static_cast<std::ptrdiff_t>(pos),
+                   inbox_.begin() + static_cast<std::ptrdiff_t>(pos + 3 + n));
+    pos += 3 + n;
+    handleHostFrameLocked(frame);
+  }
+  inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<std::ptrdiff_t>(pos));
+  return any;
+}
+
+void FakeDongle::setVersion(std::uint8_t major, std::uint8_t minor, std::uint8_t revision) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  major_ = major;
+  minor_ = minor;
+  revision_ = revision;
+}
+
+void FakeDongle::setVersionReply(VersionReply reply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  versionReply_ = reply;
+}
+
+void FakeDongle::setFaults(const Faults& faults) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_ = faults;
+}
+
+void FakeDongle::setAckResult(std::uint8_t event) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ackResult_ = event;
+}
+
+SensorModel* FakeDongle::addSensor(std::unique_ptr<SensorModel> sensor) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sensors_.push_back(std::move(sensor));
+  return sensors_.back().get();
+}
+
+std::vector<ns::Data> FakeDongle::hostFrames() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return hostFrames_;
+}
+
+std::vector<ns::Data> FakeDongle::antMessagesFromHost() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return antFromHost_;
+}
+
+void FakeDongle::clearRecords() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  hostFrames_.clear();
+  antFromHost_.clear();
+}
+
+FakeDongle::ChipChannel FakeDongle::chipChannel(int n) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return channels_.at(static_cast<std::size_t>(n));
+}
+
+void FakeDongle::sendRaw(const ns::Data& bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  writeLocked(bytes);
+}
+
+void FakeDongle::sendAntMessage(const ns::Data& message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sendAntLocked(message);
+}
+
+void FakeDongle::writeLocked(const ns::Data& bytes) {
+  std::size_t done = 0;
+  while (fd_ >= 0 && done < bytes.size()) {
+    const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void FakeDongle::sendFrameLocked(std::uint8_t command, const ns::Data& payload) {
+  ns::Data bytes;
+  if (faults_.junkBeforeSync) bytes.insert(bytes.end(), {0x00, 0x12, 0xAB, 0x55});
+  if (faults_.overlongLength) bytes.insert(bytes.end(), {0xEE, 0x00, 0xF0});
+  bytes.insert(bytes.end(), {0xEE, 0x00, static_cast<std::uint8_t>(payload.size() + 1), command});
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  writeLocked(bytes);
+}
+
+void FakeDongle::sendAntLocked(const ns::Data& message) {
+  ns::Data m = message;
+  if (faults_.badAntLength && !m.empty()) m[0] = static_cast<std::uint8_t>(m[0] + 1);
+  sendFrameLocked(0x11, m);
+}
+
+void FakeDongle::respondLocked(std::uint8_t channel, std::uint8_t answered, std::uint8_t code) {
+  sendAntLocked({3, 0x40, channel, answered, code});
+}
+
+void FakeDongle::answerVersionLocked() {
+  const int times = faults_.repeatFirmwareFrame ? 2 : 1;
+  for (int i = 0; i < times; ++i) {
+    switch (versionReply_) {
+      case VersionReply::DeviceInfo:
+        sendFrameLocked(0xE1, {0x01, 0x00, 0x02, 0x00, major_, minor_, revision_, 0x00});
+        break;
+      case VersionReply::FirmwareFrame: sendFrameLocked(0x00, {major_, minor_, revision_}); break;
+      case VersionReply::ShortFirmwareFrame: sendFrameLocked(0x00, {major_, minor_}); break;
+      case VersionReply::None: break;
+    }
+  }
+}
+
+void FakeDongle::handleHostFrameLocked(const ns::Data& frame) {
+  hostFrames_.push_back(frame);
+  if (frame.size() < 4) return;
+  switch (frame[3]) {
+    case 0xE0: answerVersionLocked(); break;
+    case 0x04: sendFrameLocked(0x05, {0x11, 0x22, 0x33, 0x44}); break;
+    case 0x10: channels_ = {}; break;
+    case 0x12: {
+      ns::Data message(frame.begin() + 4, frame.end());
+      if (message.empty() || static_cast<std::size_t>(message[0]) + 2 != message.size()) return;
+      antFromHost_.push_back(message);
+      handleAntLocked(message);
+      break;
+    }
+    default: break;
+  }
+}
+
+void FakeDongle::handleAntLocked(const ns::Data& m) {
+  if (m.size() < 3) return;
+  const std::uint8_t id = m[1];
+  const std::uint8_t chNumber = m[2] & 0x1F;
+  if (chNumber >= channels_.size()) return;
+  ChipChannel& ch = channels_[chNumber];
+  auto at = [&m](std::size_t i) -> std::uint8_t { return i < m.size() ? m[i] : 0; };
+  constexpr std::uint8_t kWrongState = 0x15;
+  switch (id) {
+    case 0x41:
+      if (ch.state == 1) {
+        ch = ChipChannel();
+        respondLocked(chNumber, id, 0);
+      } else {
+        respondLocked(chNumber, id, kWrongState);
+      }
+      break;
+    case 0x42:
+      if (ch.state == 0) {
+        ch.state = 1;
+        respondLocked(chNumber, id, 0);
+      } else {
+        respondLocked(chNumber, id, kWrongState);
+      }
+      break;
+    case 0x51:
+    case 0x45:
+    case 0x44:
+    case 0x43:
+    case 0x47:
+      if (ch.state == 0) {
+        respondLocked(chNumber, id, kWrongState);
+        break;
+      }
+      if (id == 0x51) {
+        ch.deviceNumber = static_cast<std::uint16_t>(at(3) | at(4) << 8);
+        ch.deviceType = at(5);
+        ch.transmissionType = at(6);
+      } else if (id == 0x45) {
+        ch.rfFrequency = at(3);
+      } else if (id == 0x44) {
+        ch.searchTimeout = at(3);
+      } else if (id == 0x43) {
+        ch.period = static_cast<std::uint16_t>(at(3) | at(4) << 8);
+      }
+      respondLocked(chNumber, id, 0);
+      break;
+    case 0x4B:
+      if (ch.state == 1) {
+        ch.state = 2;
+        ch.searchTicks = 0;
+        respondLocked(chNumber, id, 0);
+      } else {
+        respondLocked(chNumber, id, kWrongState);
+      }
+      break;
+    case 0x4C:
+      if (ch.state >= 2) {
+        respondLocked(chNumber, id, 0);
+        ch.state = 1;
+        ch.sensor = nullptr;
+        respondLocked(chNumber, 1, 0x07);
+      } else {
+        respondLocked(chNumber, id, kWrongState);
+      }
+      break;
+    case 0x4D:
+      if (at(3) == 0x52) {
+        sendAntLocked({2, 0x52, chNumber, ch.state});
+      } else if (at(3) == 0x51) {
+        if (ch.sensor && ch.state == 3) {
+          sendAntLocked({5, 0x51, chNumber, lo(ch.sensor->deviceNumber()), hi(ch.sensor->deviceNumber()),
+                         ch.sensor->deviceType(), ch.sensor->transmissionType()});
+        } else {
+          sendAntLocked({5, 0x51, chNumber, lo(ch.deviceNumber), hi(ch.deviceNumber), ch.deviceType,
+                         ch.transmissionType});
+        }
+      }
+      break;
+    case 0x4E:
+    case 0x4F: {
+      if (m.size() < 11) break;
+      std::array<std::uint8_t, 8> page{};
+      for (std::size_t i = 0; i < 8; ++i) page[i] = m[3 + i];
+      if (id == 0x4E || ackResult_ == 5) {
+        if (ch.sensor) ch.sensor->received(page);
+      }
+      if (id == 0x4F) respondLocked(chNumber, 1, ackResult_);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void FakeDongle::resetChip() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  channels_ = {};
+}
+
+void FakeDongle::tick() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::uint8_t n = 0; n < channels_.size(); ++n) {
+    ChipChannel& ch = channels_[n];
+    if (ch.state < 2) continue;
+    SensorModel* heard = nullptr;
+    auto matches = [&ch](SensorModel* s) {
+      return s && !s->silent && (ch.deviceType == 0 || ch.deviceType == s->deviceType()) &&
+             (ch.deviceNumber == 0 || ch.deviceNumber == s->deviceNumber());
+    };
+    if (matches(ch.sensor)) {
+      heard = ch.sensor;
+    } else if (!ch.sensor) {
+      for (auto& s : sensors_) {
+        if (matches(s.get())) {
+          heard = s.get();
+          break;
+        }
+      }
+    }
+    if (heard) {
+      ch.sensor = heard;
+      ch.state = 3;
+      ch.silentTicks = 0;
+      const auto page = heard->nextPage();
+      if (heard->sendsBursts) {
+        ns::Data burst{0xEE, 0xAB, static_cast<std::uint8_t>(n | (ch.burstSequence++ & 0x03) << 5)};
+        burst.insert(burst.end(), page.begin(), page.end());
+        writeLocked(burst);
+      } else {
+        ns::Data message{9, 0x4E, n};
+        message.insert(message.end(), page.begin(), page.end());
+        sendAntLocked(message);
+      }
+    } else if (ch.state == 3) {
+      respondLocked(n, 1, 0x02);  // receive failed
+      if (++ch.silentTicks >= 8) {
+        respondLocked(n, 1, 0x08);  // back to search
+        ch.state = 2;
+        ch.sensor = nullptr;
+        ch.silentTicks = 0;
+      }
+    } else if (ch.searchTimeout && ch.searchTimeout != 255 && ++ch.searchTicks >= ch.searchTimeout * 10) {
+      respondLocked(n, 1, 0x01);  // search timed out
+      respondLocked(n, 1, 0x07);  // channel closed
+      ch.state = 1;
+      ch.searchTicks = 0;
+    }
+  }
+}
+
+}  // namespace kelvo::test

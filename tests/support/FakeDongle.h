@@ -1,0 +1,183 @@
+#pragma once
+// kelvo::test::FakeDongle: the ANT dongle on the far end of a socketpair.
+//
+// One end of the pair is attached to ea::AccessoryManager as the dongle
+// accessory; the FakeDongle speaks the dongle's serial frame on the other end,
+// on its own thread (start()) or pumped by hand (pump()). It answers the
+// device-information request, passes ANT transfers to a model of the ANT chip
+// with four channels, and lets sensor models heard on open channels send their
+// pages once per tick(). Fault switches break the byte stream on purpose.
+//
+// Every public call is thread-safe; the host side runs on the test's main loop.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ea/Accessory.h"
+#include "ns/Value.h"
+
+namespace kelvo::test {
+
+// A sensor on the air: it builds its 8-byte pages from its profile's field tables.
+class SensorModel {
+ public:
+  SensorModel(std::uint8_t deviceType, std::uint16_t deviceNumber) : deviceType_(deviceType), deviceNumber_(deviceNumber) {}
+  virtual ~SensorModel() = default;
+
+  std::uint8_t deviceType() const { return deviceType_; }
+  std::uint16_t deviceNumber() const { return deviceNumber_; }
+  std::uint8_t transmissionType() const { return 1; }
+  // The next page (one message period later).
+  virtual std::array<std::uint8_t, 8> nextPage() = 0;
+  // A page the host sent to the sensor (broadcast or acknowledged).
+  virtual void received(const std::array<std::uint8_t, 8>& page) { received_.push_back(page); }
+
+  std::atomic<bool> silent{false};
+  std::atomic<bool> sendsBursts{false};
+  std::vector<std::array<std::uint8_t, 8>> received_;  // guarded by the dongle's lock
+
+ private:
+  std::uint8_t deviceType_;
+  std::uint16_t deviceNumber_;
+};
+
+// Heart-rate strap: beats at `bpm`, page 4 with the toggle bit flipping every 4 messages.
+class HeartRateModel : public SensorModel {
+ public:
+  HeartRateModel(std::uint16_t deviceNumber, int bpm) : SensorModel(120, deviceNumber), bpm_(bpm) {}
+  std::array<std::uint8_t, 8> nextPage() override;
+
+ private:
+  int bpm_;
+  double time_ = 0;       // s
+  double lastBeat_ = 0;   // s
+  double prevBeat_ = 0;
+  std::uint8_t beats_ = 0;
+  int messages_ = 0;
+};
+
+// Speed-and-cadence sensor turning the wheel and the crank at fixed rates.
+class SpeedCadenceModel : public SensorModel {
+ public:
+  SpeedCadenceModel(std::uint16_t deviceNumber, int wheelRPM, int crankRPM)
+      : SensorModel(121, deviceNumber), wheelRPM_(wheelRPM), crankRPM_(crankRPM) {}
+  std::array<std::uint8_t, 8> nextPage() override;
+
+ private:
+  int wheelRPM_, crankRPM_;
+  double time_ = 0;
+  std::uint16_t wheelTime_ = 0, wheelRevs_ = 0, crankTime_ = 0, crankRevs_ = 0;
+  double wheelNext_ = 0, crankNext_ = 0;
+};
+
+// Power meter sending power-only pages (16) at `watts` and `cadence`, and
+// answering a calibration request (page 1, ID 0xAA) with a success page.
+class PowerModel : public SensorModel {
+ public:
+  PowerModel(std::uint16_t deviceNumber, int watts, int cadence)
+      : SensorModel(11, deviceNumber), watts_(watts), cadence_(cadence) {}
+  std::array<std::uint8_t, 8> nextPage() override;
+  void received(const std::array<std::uint8_t, 8>& page) override;
+
+ private:
+  int watts_, cadence_;
+  std::uint8_t events_ = 0;
+  std::uint16_t accumPower_ = 0;
+  bool calibrationPending_ = false;
+};
+
+class FakeDongle {
+ public:
+  enum class VersionReply { DeviceInfo, FirmwareFrame, ShortFirmwareFrame, None };
+
+  struct Faults {
+    bool junkBeforeSync = false;       // garbage bytes before every frame sent
+    bool overlongLength = false;       // an over-long header before every frame sent
+    bool badAntLength = false;         // ANT messages whose length byte disagrees with the frame
+    bool repeatFirmwareFrame = false;  // the version answered twice
+    bool cutFrameOnDetach = false;     // half a frame goes out just before a detach
+  };
+
+  struct ChipChannel {
+    std::uint8_t state = 0;  // 0 unassigned, 1 assigned, 2 searching, 3 tracking
+    std::uint16_t deviceNumber = 0;
+    std::uint8_t deviceType = 0;
+    std::uint8_t transmissionType = 0;
+    std::uint16_t period = 0;
+    std::uint8_t rfFrequency = 0;
+    std::uint8_t searchTimeout = 0;
+    SensorModel* sensor = nullptr;
+    int silentTicks = 0;
+    int searchTicks = 0;
+    std::uint8_t burstSequence = 0;
+  };
+
+  FakeDongle();
+  ~FakeDongle();  // stops the thread, detaches
+  FakeDongle(const FakeDongle&) = delete;
+  FakeDongle& operator=(const FakeDongle&) = delete;
+
+  // Plugs the accessory in (announced on the main loop's next pass).
+  void attach();
+  // Unplugs it: closes this end, then tells the accessory manager.
+  void detach();
+  const std::shared_ptr<ea::Accessory>& accessory() const { return accessory_; }
+
+  void start();  // a thread that pumps until stop()
+  void stop();
+  // Reads what the host sent and answers it; true when anything was read.
+  bool pump();
+
+  void setVersion(std::uint8_t major, std::uint8_t minor, std::uint8_t revision);
+  void setVersionReply(VersionReply reply);
+  void setFaults(const Faults& faults);
+  // Event answered to the host's acknowledged data: 5 (done) or 6 (failed).
+  void setAckResult(std::uint8_t event);
+  SensorModel* addSensor(std::unique_ptr<SensorModel> sensor);
+
+  // One message period on the air for every open channel.
+  void tick();
+  // The chip forgets every channel without a word (a brown-out).
+  void resetChip();
+  void sendRaw(const ns::Data& bytes);
+  // Wraps an ANT message (length byte, id, payload) into a dongle frame.
+  void sendAntMessage(const ns::Data& message);
+
+  // What the host has sent: whole dongle frames, and the ANT messages inside 0x12 frames.
+  std::vector<ns::Data> hostFrames() const;
+  std::vector<ns::Data> antMessagesFromHost() const;
+  void clearRecords();
+  ChipChannel chipChannel(int n) const;
+
+ private:
+  void sendFrameLocked(std::uint8_t command, const ns::Data& payload);
+  void sendAntLocked(const ns::Data& message);
+  void writeLocked(const ns::Data& bytes);
+  void handleHostFrameLocked(const ns::Data& frame);
+  void handleAntLocked(const ns::Data& message);
+  void respondLocked(std::uint8_t channel, std::uint8_t answered, std::uint8_t code);
+  void answerVersionLocked();
+
+  mutable std::mutex mutex_;
+  int fd_ = -1;
+  int hostFd_ = -1;
+  std::shared_ptr<ea::Accessory> accessory_;
+  ns::Data inbox_;
+  std::vector<ns::Data> hostFrames_;
+  std::vector<ns::Data> antFromHost_;
+  std::array<ChipChannel, 4> channels_{};
+  std::vector<std::unique_ptr<SensorModel>> sensors_;
+  std::uint8_t major_ = 1, minor_ = 2, revision_ = 3;
+  VersionReply versionReply_ = VersionReply::DeviceInfo;
+  Faults faults_;
+  std::uint8_t ackResult_ = 5;
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+};
+
+}  // namespace kelvo::test
