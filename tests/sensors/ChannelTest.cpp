@@ -269,3 +269,30 @@ TEST(AntControllerTest, TypeTables) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Receiver : sl::SLAntReceiverDelegate {
+  std::vector<sl::SLAntMessage> got;
+  void antMessageReceived(sl::SLAntMessage message) override { got.push_back(message); }
+};
+
+TEST(AntControllerTest, AdvancedModeHandsEveryMessageToTheReceiver) {
+  kelvo::test::TestHost host;
+  sl::SLAntController controller;
+  Receiver receiver;
+  controller.initializeAdvancedMode(&receiver);
+  const ns::Data startup = {1, 0x6F, 0x20};
+  controller.processMessage(startup.data(), startup.size());
+  ASSERT_EQ(receiver.got.size(), 1u);
+  EXPECT_EQ(receiver.got[0].messageId, 0x6F);
+  EXPECT_EQ(receiver.got[0].at(3), 0);
+  sl::SLAntMessage last;
+  EXPECT_TRUE(controller.getLastAntMessage(&last));
+  EXPECT_EQ(last.at(2), 0x20);
+  EXPECT_FALSE(controller.getLastAntMessage(&last));
+  sl::SLAntMessage channel0;
+  EXPECT_FALSE(controller.getLastAntMessage_fromChannelNumber(&channel0, 0));
+}
+
+}  // namespace

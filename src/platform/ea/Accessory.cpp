@@ -57,35 +57,66 @@ bool isOpenStatus(ns::StreamStatus s) {
 // only while an event is owed: has-bytes once until the next read, has-space
 // once after opening and after each write. A level-triggered source left armed
 // would report the same bytes on every pass.
-class SessionInputStream : public ns::InputStream {
+template <class Base, short kEvents>
+class PipeStream : public Base {
  public:
-  explicit SessionInputStream(std::shared_ptr<AccessoryPipe> pipe) : pipe_(std::move(pipe)) {}
-  ~SessionInputStream() override { removeSource(); }
+  explicit PipeStream(std::shared_ptr<AccessoryPipe> pipe) : pipe_(std::move(pipe)) {}
+  ~PipeStream() override { removeSource(); }
 
   void open() override {
-    ns::RunLoop* loop = scheduledRunLoop();
+    ns::RunLoop* loop = this->scheduledRunLoop();
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (status_ != ns::StreamStatus::NotOpen) return;
-      status_ = ns::StreamStatus::Open;
+      std::lock_guard<std::mutex> lock(this->mutex_);
+      if (this->status_ != ns::StreamStatus::NotOpen) return;
+      this->status_ = ns::StreamStatus::Open;
       if (loop) {
-        std::weak_ptr<ns::Stream> weak = weak_from_this();
+        std::weak_ptr<ns::Stream> weak = this->weak_from_this();
         loop_ = loop;
-        source_ = loop->addFdSource(pipe_->fd, POLLIN, [weak](int, short revents) {
-          if (auto self = weak.lock()) static_cast<SessionInputStream*>(self.get())->onReady(revents);
+        source_ = loop->addFdSource(pipe_->fd, kEvents, [weak](int, short revents) {
+          if (auto self = weak.lock()) static_cast<PipeStream*>(self.get())->onReady(revents);
         });
       }
     }
-    signal(ns::kStreamEventOpenCompleted);
+    this->signal(ns::kStreamEventOpenCompleted);
   }
 
   void close() override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      status_ = ns::StreamStatus::Closed;
+      std::lock_guard<std::mutex> lock(this->mutex_);
+      this->status_ = ns::StreamStatus::Closed;
     }
     removeSource();
   }
+
+ protected:
+  virtual void onReady(short revents) = 0;
+  // Called with mutex_ held: the next event is owed (armed) or has been given (disarmed).
+  void setArmedLocked(bool armed) {
+    if (loop_) loop_->setFdSourceEvents(source_, armed ? kEvents : 0);
+  }
+  // The pending event, when the source is still watched; false once removed.
+  bool disarmForEvent() {
+    std::lock_guard<std::mutex> lock(this->mutex_);
+    if (!loop_) return false;
+    setArmedLocked(false);
+    return true;
+  }
+  void removeSource() {
+    std::lock_guard<std::mutex> lock(this->mutex_);
+    if (loop_) loop_->removeFdSource(source_);
+    loop_ = nullptr;
+  }
+
+  std::shared_ptr<AccessoryPipe> pipe_;
+
+ private:
+  ns::RunLoop* loop_ = nullptr;  // guarded by mutex_
+  ns::RunLoop::FdSourceId source_ = 0;
+};
+
+class SessionInputStream : public PipeStream<ns::InputStream, POLLIN> {
+ public:
+  using PipeStream::PipeStream;
 
   ssize_t read(std::uint8_t* buffer, std::size_t maxLength) override {
     ssize_t n;
@@ -98,7 +129,7 @@ class SessionInputStream : public ns::InputStream {
       n = ::read(pipe_->fd, buffer, maxLength);
       if (n < 0) err = errno;
       if (n > 0 || (n < 0 && (err == EAGAIN || err == EWOULDBLOCK || err == EINTR))) {
-        if (loop_) loop_->setFdSourceEvents(source_, POLLIN);
+        setArmedLocked(true);
         return n > 0 ? n : 0;
       }
       if (atEnd) return n == 0 ? 0 : -1;
@@ -121,14 +152,9 @@ class SessionInputStream : public ns::InputStream {
   }
 
  private:
-  void onReady(short revents) {
+  void onReady(short revents) override {
     if (revents & POLLIN) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!loop_) return;
-        loop_->setFdSourceEvents(source_, 0);
-      }
-      signal(ns::kStreamEventHasBytesAvailable);
+      if (disarmForEvent()) signal(ns::kStreamEventHasBytesAvailable);
     } else if (revents & POLLHUP) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -142,47 +168,11 @@ class SessionInputStream : public ns::InputStream {
       fail(posixError(EIO));
     }
   }
-
-  void removeSource() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (loop_) loop_->removeFdSource(source_);
-    loop_ = nullptr;
-  }
-
-  std::shared_ptr<AccessoryPipe> pipe_;
-  ns::RunLoop* loop_ = nullptr;  // guarded by mutex_
-  ns::RunLoop::FdSourceId source_ = 0;
 };
 
-class SessionOutputStream : public ns::OutputStream {
+class SessionOutputStream : public PipeStream<ns::OutputStream, POLLOUT> {
  public:
-  explicit SessionOutputStream(std::shared_ptr<AccessoryPipe> pipe) : pipe_(std::move(pipe)) {}
-  ~SessionOutputStream() override { removeSource(); }
-
-  void open() override {
-    ns::RunLoop* loop = scheduledRunLoop();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (status_ != ns::StreamStatus::NotOpen) return;
-      status_ = ns::StreamStatus::Open;
-      if (loop) {
-        std::weak_ptr<ns::Stream> weak = weak_from_this();
-        loop_ = loop;
-        source_ = loop->addFdSource(pipe_->fd, POLLOUT, [weak](int, short revents) {
-          if (auto self = weak.lock()) static_cast<SessionOutputStream*>(self.get())->onReady(revents);
-        });
-      }
-    }
-    signal(ns::kStreamEventOpenCompleted);
-  }
-
-  void close() override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      status_ = ns::StreamStatus::Closed;
-    }
-    removeSource();
-  }
+  using PipeStream::PipeStream;
 
   ssize_t write(const std::uint8_t* buffer, std::size_t length) override {
     int err = 0;
@@ -193,7 +183,7 @@ class SessionOutputStream : public ns::OutputStream {
       if (n < 0 && errno == ENOTSOCK) n = ::write(pipe_->fd, buffer, length);
       if (n < 0) err = errno;
       if (n >= 0 || err == EAGAIN || err == EWOULDBLOCK || err == EINTR) {
-        if (loop_) loop_->setFdSourceEvents(source_, POLLOUT);
+        setArmedLocked(true);
         return n > 0 ? n : 0;
       }
     }
@@ -210,29 +200,14 @@ class SessionOutputStream : public ns::OutputStream {
   }
 
  private:
-  void onReady(short revents) {
+  void onReady(short revents) override {
     if (revents & (POLLERR | POLLHUP | POLLNVAL)) {
       removeSource();
       fail(posixError(EPIPE));
     } else if (revents & POLLOUT) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!loop_) return;
-        loop_->setFdSourceEvents(source_, 0);
-      }
-      signal(ns::kStreamEventHasSpaceAvailable);
+      if (disarmForEvent()) signal(ns::kStreamEventHasSpaceAvailable);
     }
   }
-
-  void removeSource() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (loop_) loop_->removeFdSource(source_);
-    loop_ = nullptr;
-  }
-
-  std::shared_ptr<AccessoryPipe> pipe_;
-  ns::RunLoop* loop_ = nullptr;  // guarded by mutex_
-  ns::RunLoop::FdSourceId source_ = 0;
 };
 
 void postAccessoryNotification(const char* name, const std::shared_ptr<Accessory>& accessory) {
