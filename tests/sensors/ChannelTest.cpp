@@ -208,6 +208,8 @@ TEST(AntControllerTest, RoutesByChannelAndDropsOthers) {
 TEST(AntControllerTest, ConnectResults) {
   kelvo::test::TestHost host;
   sl::SLAntController controller;
+  EXPECT_EQ(controller.connectSensorType_withNumber(sl::SLSensorTypeLocation, 0),
+            sl::SLConnectResultChannelStateError);
   EXPECT_EQ(controller.connectSensorType_withNumber(sl::SLSensorTypeHeartrate, 0), sl::SLConnectResultSuccess);
   EXPECT_EQ(controller.connectSensorType_withNumber(sl::SLSensorTypeHeartrate, 0),
             sl::SLConnectResultAlreadyConnected);

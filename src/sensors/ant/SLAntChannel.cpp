@@ -81,7 +81,10 @@ bool SLAntChannel::isSearching() const {
 }
 
 bool SLAntChannel::connectSensorType_withNumber(std::int32_t sensorType, std::uint16_t deviceNumber) {
-  if (channelStatus_.channelMode != SLAntChannelModeIdle) return false;
+  // A type without a channel profile would search for any device at all.
+  if (channelStatus_.channelMode != SLAntChannelModeIdle || !configureChannel_forSensorType(nullptr, sensorType)) {
+    return false;
+  }
   channelStatus_.channelMode = SLAntChannelModeSearch;
   channelStatus_.connectedSensorType = sensorType;
   configureChannel_forSensorType(&channelConfig_, sensorType);

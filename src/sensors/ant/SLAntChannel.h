@@ -76,7 +76,7 @@ class SLAntChannel {
   const std::shared_ptr<SLAntInterface>& antInterface() const { return antInterface_; }
   virtual void setAntInterface(std::shared_ptr<SLAntInterface> antInterface);
 
-  // False unless the channel is idle.
+  // False unless the channel is idle and the type has a channel profile.
   bool connectSensorType_withNumber(std::int32_t sensorType, std::uint16_t deviceNumber);
   // True when closing began.
   bool closeChannel();
