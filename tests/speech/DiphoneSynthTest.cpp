@@ -238,6 +238,10 @@ TEST(DiphoneSynth, CodingsAndContainersRenderTheLinearVoice) {
   DiphoneSynth page(paged);
   ASSERT_TRUE(page.ok());
   EXPECT_EQ(page.render(stream), reference);
+  paged.pageSwapped = true;
+  DiphoneSynth swapped(paged);
+  ASSERT_TRUE(swapped.ok());
+  EXPECT_EQ(swapped.render(stream), reference);
 
   for (std::uint16_t flags : {std::uint16_t{0}, std::uint16_t{0x00D8}, std::uint16_t{0x45DF}}) {
     DiphoneSynth coded(kit::kitDiphoneSpec(2), flags);

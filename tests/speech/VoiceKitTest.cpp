@@ -178,6 +178,16 @@ TEST(VoiceKit, MakeTestVoiceWritesAFolder) {
   EXPECT_EQ(description.at("freq"), "22");
   EXPECT_GT(fs::file_size(wav), 44u + 22050);
 
+  // --diphone adds the kit's diphone voice as the "MBR" database.
+  const std::string dip = tmp.dir + "/dip";
+  ASSERT_EQ(std::system((std::string("'") + MAKE_TEST_VOICE + "' --out '" + dip + "' --diphone 4 > /dev/null").c_str()), 0);
+  ASSERT_EQ(BB_dbLsRead((dip + "/kit.ini").c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list), 0);
+  ASSERT_NE(BB_dbLsFind(list, "MBR"), nullptr);
+  EXPECT_EQ(BB_dbLsFind(list, "MBR")->size, kit::diphoneDatabase(kit::kitDiphoneSpec(4)).size());
+  BB_dbLsFree(list);
+  EXPECT_EQ(parseDescription(slurp(dip + "/kit.inf")).at("freq"), "16");
+  EXPECT_NE(std::system((std::string("'") + MAKE_TEST_VOICE + "' --out x --diphone 3 2> /dev/null").c_str()), 0);
+
   EXPECT_NE(std::system((std::string("'") + MAKE_TEST_VOICE + "' --rate 5 --out x 2> /dev/null").c_str()), 0);
   EXPECT_NE(std::system((std::string("'") + MAKE_TEST_VOICE + "' 2> /dev/null").c_str()), 0);
 }

@@ -65,9 +65,15 @@ std::vector<std::uint8_t> diphoneDatabase(const DiphoneDbSpec& spec) {
   const int N = spec.N;
   Out o;
   if (spec.page) {
-    o.b = {'P', 'A', 'G', 'E'};
-    o.u32(0xFFFFFFFF);
-    o.u32(spec.pageBase);
+    if (spec.pageSwapped) {
+      o.b = {'E', 'G', 'A', 'P'};
+      o.u32(0xFFFFFFFF);
+      for (int i = 3; i >= 0; --i) o.u8(spec.pageBase >> (8 * i));
+    } else {
+      o.b = {'P', 'A', 'G', 'E'};
+      o.u32(0xFFFFFFFF);
+      o.u32(spec.pageBase);
+    }
     o.b.resize(spec.pageBase, 0);
   }
   // Header; the offsets are patched once the parts are placed.

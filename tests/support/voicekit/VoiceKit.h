@@ -124,6 +124,7 @@ struct DiphoneDbSpec {
   std::vector<DiphoneEntry> diphones;
   std::uint16_t buckets = 7;
   bool page = false;         // inside a "PAGE" container, start 0xFFFFFFFF
+  bool pageSwapped = false;  // the container written "EGAP" with its two words byte-swapped
   std::uint32_t pageBase = 24;
   bool defaultFlag = true;   // default pitch rate / N and speed 100; else the two words below
   std::uint16_t defaultPitch = 120, defaultSpeed = 100;

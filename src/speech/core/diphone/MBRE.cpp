@@ -150,7 +150,6 @@ MBRE_Obj* MBRE_init(BB_MemRec* table, BB_DbLsTag* tags, MBRE_InitRec* request) {
       return o;
     }
   }
-  const std::int32_t N = probe.N;
   o->nameOffsets = static_cast<std::uint32_t*>(table[1].base);
   o->acc = static_cast<std::uint16_t*>(table[3].base);
   o->correction = static_cast<std::int16_t*>(table[6].base);
@@ -179,7 +178,6 @@ MBRE_Obj* MBRE_init(BB_MemRec* table, BB_DbLsTag* tags, MBRE_InitRec* request) {
     c.codewords = static_cast<std::uint16_t*>(table[5].base);
     c.vector = reinterpret_cast<std::int16_t*>(c.codewords + 16 * (c.L / c.D));
   }
-  (void)N;
   BB_dbSeekSet(o->db, 0);
   const int r = init_diphone_db(o, o->db, request ? request->phoStream : nullptr);
   if (r == 0 && o->coding == 2) {
