@@ -23,6 +23,7 @@
 
 #include "app/KelvoMain.h"
 #include "cli/DbCommand.h"
+#include "cli/ExportCommand.h"
 #include "cli/LaunchCommand.h"
 #include "cli/RideCommand.h"
 #include "cli/ScriptCommand.h"
@@ -59,6 +60,8 @@ void usage() {
                "  ride --gpx FILE [--every 60s] [--route ID] [--activity ID] [--stop-at T --resume-at T]\n"
                "       [--done|--discard|--no-done] [--weight KG] [--json]   record a ride from a GPX track\n"
                "  replay --run ID  replay a stored ride's raw location records\n"
+               "  export ID --format gpx|kml|csv [--csv run|splits|locations] [--tavix] [--out FILE]\n"
+               "                   a stored ride as a file (its path printed), or its bytes on stdout\n"
                "  uploads [send]   the queued uploads; send: a pass against the device-request server\n"
                "                   (--host-override device-request=http://HOST:PORT), each answer printed\n"
                "  demo --run ID [--ratio R] [--every 60s] [--json]   play a stored ride in demo mode, writing nothing\n");
@@ -154,6 +157,8 @@ int main(int argc, char** argv) {
       status = runDbCommand(args);
     } else if (command == "launch") {
       status = runLaunchCommand(args);
+    } else if (command == "export") {
+      status = runExportCommand(args);
     } else if (command == "uploads") {
       status = runUploadsCommand(args);
     } else if (command == "script") {

@@ -1,14 +1,87 @@
 #pragma once
-// RunCSV: the CSV writer of a ride. Only its file type is here so far.
+// The spreadsheet exports: RunCSV (a row per recorded location of a run),
+// RunSplitsCSV (a row per split of a run) and RouteCSV (a row per ride of a
+// route, or of all routes, with a totals row). Each writes an 18-column file
+// into the temporary folder inside its factory and deletes it when released,
+// so callers take data() first.
+//
+// Where the device writes decimals with a comma the separator is ";" and
+// coordinates carry a decimal comma; date-times are quoted, as are the text
+// fields of the route file, whose quotes are doubled.
 
+#include <cstdint>
+#include <memory>
 #include <string>
+
+#include "ns/Date.h"
+#include "ns/DateFormatter.h"
+#include "transfer/ExportFile.h"
 
 namespace kelvo {
 
-class RunCSV {
+class ActivityType;
+class RunAltitudeByDistance;
+class RunCoords;
+class RunSplits;
+class RunStateByTime;
+class StopDetectionByTime;
+
+class RunCSV : public ExportFile {
  public:
   static std::string fileType() { return "csv"; }
   static std::string mimeType() { return "text/csv"; }
+  // Nothing when the run has no coordinates or no run-state log, or the file
+  // could not be written.
+  static std::shared_ptr<RunCSV> initWithRunID(std::int32_t runID);
+
+ private:
+  explicit RunCSV(std::int32_t runID) : ExportFile(true), runID_(runID) {}
+  void generateFile();
+
+  std::int32_t runID_;
+  bool includeTimeOffset_ = false;
+  bool stopDetectionEnabled_ = false;
+  std::shared_ptr<RunCoords> runCoords_;
+  std::shared_ptr<RunAltitudeByDistance> altitudeByDistance_;
+  std::shared_ptr<RunStateByTime> runStateByTime_;
+  std::shared_ptr<StopDetectionByTime> stopDetectionByTime_;
+  std::shared_ptr<ActivityType> activityType_;
+  ns::Date startTime_;
+  ns::DateFormatter dateFormatter_;
+};
+
+class RunSplitsCSV : public ExportFile {
+ public:
+  static std::string fileType() { return "csv"; }
+  static std::string mimeType() { return "text/csv"; }
+  // Nothing when the run has no coordinates or the file could not be written.
+  static std::shared_ptr<RunSplitsCSV> initWithRunID(std::int32_t runID);
+
+ private:
+  explicit RunSplitsCSV(std::int32_t runID) : ExportFile(true), runID_(runID) {}
+  void generateFile();
+
+  std::int32_t runID_;
+  bool includeTimeOffset_ = false;
+  std::shared_ptr<RunSplits> runSplits_;
+  std::shared_ptr<ActivityType> activityType_;
+  ns::Date startTime_;
+  ns::DateFormatter dateFormatter_;
+};
+
+class RouteCSV : public ExportFile {
+ public:
+  std::string fileType() const { return "csv"; }
+  std::string mimeType() const { return "text/csv"; }
+  // A route ID below 1 means every route. Nothing when the file could not be written.
+  static std::shared_ptr<RouteCSV> initWithRouteID(std::int32_t routeID);
+
+ private:
+  explicit RouteCSV(std::int32_t routeID) : ExportFile(true), routeID_(routeID) {}
+  void generateFile();
+
+  std::int32_t routeID_;
+  ns::DateFormatter dateFormatter_;
 };
 
 }  // namespace kelvo

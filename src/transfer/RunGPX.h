@@ -1,24 +1,57 @@
 #pragma once
-// RunGPX: the GPX writer of a ride. Only its file type and the writer's
-// surface are here so far; the writer comes with the export.
+// RunGPX: one stored run as a GPX 1.1 document: metadata, one track whose
+// segments are the run's moving stretches, and on request the run's own XML
+// block (RunXML) that lets an import rebuild the run exactly. The file is
+// complete when the factory returns; it stays in the temporary folder.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "ns/Date.h"
 #include "ns/Value.h"
+#include "storage/RunCoordsSegmenter.h"
+#include "transfer/ExportFile.h"
 
 namespace kelvo {
 
-class RunGPX {
+class Activity;
+class ActivityType;
+class RunAltitudeByDistance;
+class RunCoords;
+
+class RunGPX : public ExportFile, public RunCoordsSegmenterDelegate {
  public:
   static std::string fileType() { return "gpx"; }
   static std::string mimeType() { return "application/gpx+xml"; }
-  // The writer of the run's GPX file; nothing until the export is built.
+  // Nothing (and no file) when the run has no coordinates, no segmenter can
+  // be made for it or the file could not be written.
   static std::shared_ptr<RunGPX> initWithRunID_includeTavixXML(std::int32_t runID, bool includeTavixXML);
-  // The file's bytes; nothing when there is nothing to write.
-  std::optional<ns::Data> data() const { return std::nullopt; }
+
+  const std::shared_ptr<ActivityType>& activityType() const { return activityType_; }
+  std::int32_t runID() const { return runID_; }
+
+  void runCoordsSegmenterBeginSegement(RunCoordsSegmenter* segmenter) override;
+  void runCoordsSegmenterCoords_timeOffset_latitude_longitude(RunCoordsSegmenter* segmenter, double timeOffset,
+                                                              double latitude, double longitude) override;
+  void runCoordsSegmenterEndSegement(RunCoordsSegmenter* segmenter) override;
+
+ private:
+  RunGPX(std::int32_t runID, bool includeTavixXML);
+  bool generateFile();
+
+  std::int32_t runID_;
+  bool includeTavixXML_;
+  std::shared_ptr<RunCoords> runCoords_;
+  std::shared_ptr<RunAltitudeByDistance> altitudeByDistance_;
+  std::shared_ptr<RunCoordsSegmenter> runCoordsSegmenter_;
+  std::string routeName_;
+  std::shared_ptr<Activity> activity_;
+  std::shared_ptr<ActivityType> activityType_;
+  ns::Date startTime_;
+  std::string appName_;
+  ns::Date now_;
 };
 
 }  // namespace kelvo
