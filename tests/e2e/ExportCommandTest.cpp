@@ -1,0 +1,351 @@
+// `kelvo export` checked by readers that are not ours: xmllint against the
+// GPX 1.1 schema, gpsbabel, and Debian's python with gpxpy and csv. Rides come
+// from `kelvo ride`: the demo ride, a ride stopped and resumed, one without
+// altitude, and rides whose names and notes hold text that breaks XML and CSV.
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "E2ESupport.h"
+
+namespace {
+
+using namespace kelvo::e2e;
+
+const std::string kFixtures = KELVO_TEST_FIXTURES;
+const std::string kDemoRide = kFixtures + "/../../resources/demo/demo-ride.gpx";
+const std::string kSmallRide = kFixtures + "/ride-small.gpx";
+const std::string kSchema = kFixtures + "/gpx11.xsd";
+const std::string kPython = "/usr/bin/python3";
+// "&", "<", a double quote, "]]>", an apostrophe, accented letters and an emoji.
+const std::string kHostile = "Tom & Jerry's <\"fast\"> ]]> caf\xC3\xA9 \xF0\x9F\x9A\xB4";
+
+bool executable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> list;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // gpsbabel ends lines with CR LF
+    list.push_back(line);
+  }
+  return list;
+}
+
+std::vector<std::string> split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(sep); at != std::string::npos; at = text.find(sep, start)) {
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// The value of attribute `name` in a start tag's line.
+std::string attribute(const std::string& line, const std::string& name) {
+  std::size_t at = line.find(" " + name + "=\"");
+  if (at == std::string::npos) return "";
+  at += name.size() + 3;
+  return line.substr(at, line.find('"', at) - at);
+}
+
+std::string between(const std::string& line, const std::string& open, const std::string& close) {
+  std::size_t at = line.find(open);
+  if (at == std::string::npos) return "";
+  at += open.size();
+  return line.substr(at, line.find(close, at) - at);
+}
+
+// What the file says of each track point: lat, lon, ele ("" without), time.
+struct Point {
+  std::string lat, lon, ele, time;
+};
+
+std::vector<Point> trackPoints(const std::string& gpx) {
+  std::vector<Point> points;
+  for (const std::string& line : lines(gpx)) {
+    if (line.rfind("<trkpt ", 0) != 0) continue;
+    points.push_back({attribute(line, "lat"), attribute(line, "lon"), between(line, "<ele>", "</ele>"),
+                      between(line, "<time>", "</time>")});
+  }
+  return points;
+}
+
+class ExportCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(home_.empty()); }
+  Result kelvo(const std::string& args, const std::string& locale = "en_US") {
+    return runKelvo("--home " + home_ + " --locale " + locale + " " + args);
+  }
+  std::string path(const std::string& name) const { return home_ + "/" + name; }
+  std::string db() const { return home_ + "/Documents/Kelvo.db"; }
+
+  // Exports and returns the written file's text (failing the test when it is not written).
+  std::string exportFile(const std::string& args, const std::string& name, const std::string& locale = "en_US") {
+    Result r = kelvo("export " + args + " --out " + path(name), locale);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, path(name) + "\n")) << "prints the path: " << r.out;
+    return readAll(path(name));
+  }
+
+  void ride(const std::string& track, const std::string& extra = "") {
+    Result r = kelvo("ride --gpx " + track + " --every 100h " + extra);
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+
+  // Runs Debian's python on a script kept in the scratch directory.
+  Result python(const std::string& script, const std::string& args) {
+    const std::string file = path("reader.py");
+    std::ofstream(file) << script;
+    return runShell(kPython + " " + file + " " + args, Stderr::Merge);
+  }
+  static Result runShell(const std::string& command, Stderr err = Stderr::Drop) {
+    Result r;
+    FILE* pipe = ::popen((command + (err == Stderr::Merge ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    const int raw = ::pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+  }
+
+  void expectSchemaValid(const std::string& file) {
+    ASSERT_TRUE(executable("/usr/bin/xmllint")) << "xmllint is required (package libxml2-utils)";
+    Result r = runShell("/usr/bin/xmllint --noout --schema " + kSchema + " " + file, Stderr::Merge);
+    EXPECT_EQ(r.status, 0) << r.out;
+  }
+  void expectWellFormed(const std::string& file) {
+    ASSERT_TRUE(executable("/usr/bin/xmllint")) << "xmllint is required (package libxml2-utils)";
+    Result r = runShell("/usr/bin/xmllint --noout " + file, Stderr::Merge);
+    EXPECT_EQ(r.status, 0) << r.out;
+  }
+
+  // gpsbabel reads back every point of the file: coordinates to 1e-6, elevation and time.
+  void expectGpsbabelReadsBack(const std::string& file, const std::vector<Point>& points) {
+    if (!executable("/usr/bin/gpsbabel")) GTEST_SKIP() << "gpsbabel not installed (package gpsbabel)";
+    Result r = runShell("/usr/bin/gpsbabel -t -i gpx -f " + file + " -o unicsv -F -");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), points.size() + 1) << r.out.substr(0, 400);
+    std::vector<std::string> header = split(rows[0], ',');
+    const bool withEle = !points.empty() && !points[0].ele.empty();
+    ASSERT_EQ(header.size(), withEle ? 6u : 5u) << rows[0];
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      std::vector<std::string> f = split(rows[i + 1], ',');
+      ASSERT_EQ(f.size(), header.size()) << rows[i + 1];
+      EXPECT_NEAR(std::atof(f[1].c_str()), std::atof(points[i].lat.c_str()), 1e-6) << i;
+      EXPECT_NEAR(std::atof(f[2].c_str()), std::atof(points[i].lon.c_str()), 1e-6) << i;
+      std::size_t d = withEle ? 4 : 3;
+      if (withEle) {
+        EXPECT_NEAR(std::atof(f[3].c_str()), std::atof(points[i].ele.c_str()), 0.05) << i;
+      }
+      std::string date = f[d];
+      for (char& c : date)
+        if (c == '/') c = '-';
+      EXPECT_EQ(date + "T" + f[d + 1] + "Z", points[i].time) << i;
+    }
+  }
+
+  // gpxpy reads the same segments and points: "segment N" lines, then
+  // "lat lon ele time" per point with seven decimals and elevations to 0.1 m.
+  Result gpxpy(const std::string& file) {
+    return python(
+        "import sys, gpxpy\n"
+        "g = gpxpy.parse(open(sys.argv[1], encoding='utf-8'))\n"
+        "print('name', g.name)\n"
+        "for t in g.tracks:\n"
+        "  print('track', t.name)\n"
+        "  for s in t.segments:\n"
+        "    print('segment', len(s.points))\n"
+        "    for p in s.points:\n"
+        "      e = 'none' if p.elevation is None else '%.1f' % p.elevation\n"
+        "      print('%.7f %.7f %s %s' % (p.latitude, p.longitude, e, p.time.strftime('%Y-%m-%dT%H:%M:%SZ')))\n",
+        file);
+  }
+  void expectGpxpyReadsBack(const std::string& file, const std::vector<Point>& points, std::size_t segments) {
+    if (!executable(kPython)) GTEST_SKIP() << "no " << kPython << " (package python3)";
+    Result r = gpxpy(file);
+    if (has(r.out, "No module named 'gpxpy'")) GTEST_SKIP() << "gpxpy not installed (package python3-gpxpy)";
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> read;
+    std::size_t segmentLines = 0;
+    for (const std::string& line : lines(r.out)) {
+      if (line.rfind("segment ", 0) == 0) {
+        ++segmentLines;
+      } else if (line.rfind("name ", 0) != 0 && line.rfind("track ", 0) != 0) {
+        read.push_back(line);
+      }
+    }
+    EXPECT_EQ(segmentLines, segments) << r.out.substr(0, 400);
+    ASSERT_EQ(read.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const Point& p = points[i];
+      EXPECT_EQ(read[i], p.lat + " " + p.lon + " " + (p.ele.empty() ? "none" : p.ele) + " " + p.time) << i;
+    }
+  }
+
+  // python's csv reads the file; one line per row, fields joined by "|".
+  std::vector<std::vector<std::string>> csv(const std::string& file, char delimiter) {
+    if (!executable(kPython)) {
+      ADD_FAILURE() << "no " << kPython << " (package python3)";
+      return {};
+    }
+    Result r = python(
+        "import csv, sys\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+        "  for row in csv.reader(f, delimiter=sys.argv[2], strict=True):\n"
+        "    print('\\x1f'.join(row).replace('\\n', '\\\\n'))\n",
+        file + " '" + std::string(1, delimiter) + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : lines(r.out)) rows.push_back(split(line, '\x1f'));
+    return rows;
+  }
+
+  ScratchDir dir_{"kelvo-export"};
+  const std::string home_ = dir_.path();
+};
+
+TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPoint) {
+  ride(kDemoRide);
+  for (const char* flag : {"", " --tavix"}) {
+    SCOPED_TRACE(flag);
+    const std::string gpx = exportFile(std::string("1 --format gpx") + flag, "demo.gpx");
+    EXPECT_EQ(has(gpx, "<tavix:coordinateTable>"), *flag != 0);
+    std::vector<Point> points = trackPoints(gpx);
+    ASSERT_GT(points.size(), 100u);
+    EXPECT_EQ(points.front().lat, "34.0328220");
+    EXPECT_EQ(points.front().time, "2016-02-02T16:58:58Z") << "the ride's own time";
+    expectSchemaValid(path("demo.gpx"));
+    expectGpxpyReadsBack(path("demo.gpx"), points, 1);
+    expectGpsbabelReadsBack(path("demo.gpx"), points);
+  }
+  // Without --out the bytes go to standard output.
+  Result r = runKelvo("--home " + home_ + " export 1 --format gpx", Stderr::Drop);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(has(r.out, "</trk>\n</gpx>\n"));
+  EXPECT_EQ(trackPoints(r.out).size(), trackPoints(readAll(path("demo.gpx"))).size());
+}
+
+TEST_F(ExportCommandTest, StoppedAndResumedRideHasTwoSegmentsAndNoAltitudeNoEle) {
+  ride(kSmallRide, "--stop-at 60s --resume-at 90s");
+  std::string gpx = exportFile("1 --format gpx", "stopped.gpx");
+  std::vector<Point> points = trackPoints(gpx);
+  expectSchemaValid(path("stopped.gpx"));
+  expectGpxpyReadsBack(path("stopped.gpx"), points, 2);
+
+  // The same track without elevations.
+  std::string track = readAll(kSmallRide), flat;
+  for (const std::string& line : lines(track)) {
+    std::string l = line;
+    std::size_t at = l.find("<ele>");
+    if (at != std::string::npos) l.erase(at, l.find("</ele>") + 6 - at);
+    flat += l + "\n";
+  }
+  std::ofstream(path("flat.gpx")) << flat;
+  ride(path("flat.gpx"));
+  gpx = exportFile("2 --format gpx --tavix", "flat-out.gpx");
+  EXPECT_FALSE(has(gpx, "<ele>"));
+  points = trackPoints(gpx);
+  expectSchemaValid(path("flat-out.gpx"));
+  expectGpxpyReadsBack(path("flat-out.gpx"), points, 1);
+  expectGpsbabelReadsBack(path("flat-out.gpx"), points);
+}
+
+TEST_F(ExportCommandTest, CsvFilesReadByPythonUnderBothLocales) {
+  ride(kDemoRide);
+  ride(kSmallRide);
+  struct Locale {
+    const char* name;
+    char delimiter;
+  } locales[] = {{"en_US", ','}, {"de_DE", ';'}};
+  for (const Locale& l : locales) {
+    for (const char* kind : {"locations", "splits", "run"}) {
+      SCOPED_TRACE(std::string(l.name) + " " + kind);
+      const std::string file = std::string(l.name) + "-" + kind + ".csv";
+      const std::string text = exportFile(std::string("1 --format csv --csv ") + kind, file, l.name);
+      std::vector<std::vector<std::string>> rows = csv(path(file), l.delimiter);
+      ASSERT_GE(rows.size(), 3u) << text.substr(0, 400);
+      for (const auto& row : rows) EXPECT_EQ(row.size(), 18u) << text.substr(0, 400);
+      // Date-times stand in quotes; the file's decimals follow the locale.
+      std::vector<std::string> raw = lines(text);
+      const std::size_t dateField = std::string(kind) == "run" ? 2 : 0;
+      EXPECT_EQ(rows[1][dateField].size(), 19u) << rows[1][dateField];
+      EXPECT_TRUE(has(raw[1], "\"" + rows[1][dateField] + "\"")) << raw[1];
+      const std::string& distance = rows[1][std::string(kind) == "run" ? 7 : 8];
+      EXPECT_TRUE(has(distance, l.delimiter == ';' ? "," : ".")) << distance;
+      if (std::string(kind) != "run") {
+        EXPECT_TRUE(has(rows[1][5], l.delimiter == ';' ? "," : ".")) << rows[1][5];
+      }
+    }
+  }
+  // Two rides of the same (new) route: a totals row of 18 fields, the first three empty.
+  std::vector<std::vector<std::string>> rows = csv(path("en_US-run.csv"), ',');
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3][0] + rows[3][1] + rows[3][2] + rows[3][14] + rows[3][17], "");
+  EXPECT_NE(rows[3][3], "");
+}
+
+TEST_F(ExportCommandTest, HostileNamesMakeWellFormedFiles) {
+  ride(kSmallRide);
+  ride(kSmallRide);
+  std::string sqlText = kHostile;
+  for (std::size_t at = sqlText.find('\''); at != std::string::npos; at = sqlText.find('\'', at + 2))
+    sqlText.insert(at, "'");
+  const std::string q = "'" + sqlText + "'";
+  sqlExec(db(), ("INSERT INTO route (name, bmwEnabled, competitorsEnabled, officialEnabled, showMapIcons, "
+                 "showGraphsIcons, officialDistance, officialTime, useOfficialDistance) VALUES (" + q +
+                 ", 1, 1, 1, 1, 1, 0, 0, 0);"
+                 "INSERT INTO competitor (competitorIconID, name, initials, share) VALUES (1, " + q + ", '<&', 0);"
+                 "UPDATE run SET routeID=(SELECT MAX(routeID) FROM route), notes=" + q + ";"
+                 "UPDATE run SET competitorID=(SELECT MAX(competitorID) FROM competitor) WHERE runID=2;"
+                 "UPDATE activity SET name=" + q + ", nameIsDefaultName=0 WHERE activityID=(SELECT activityID "
+                 "FROM run WHERE runID=1);")
+                    .c_str());
+
+  for (const char* run : {"1", "2"}) {
+    SCOPED_TRACE(run);
+    const std::string name = std::string("hostile-") + run + ".gpx";
+    const std::string gpx = exportFile(std::string(run) + " --format gpx --tavix", name);
+    expectSchemaValid(path(name));
+    if (executable(kPython)) {
+      Result r = gpxpy(path(name));
+      if (!has(r.out, "No module named 'gpxpy'")) {
+        EXPECT_TRUE(has(r.out, "track " + kHostile + "\n")) << r.out;
+      }
+    }
+  }
+  EXPECT_TRUE(has(readAll(path("hostile-2.gpx")), "<tavix:competitorName>")) << "run 2 is the competitor's";
+
+  exportFile("1 --format csv --csv run", "hostile.csv");
+  std::vector<std::vector<std::string>> rows = csv(path("hostile.csv"), ',');
+  ASSERT_EQ(rows.size(), 2u) << "the competitor's ride is not the user's";
+  EXPECT_EQ(rows[1][0], kHostile);
+  EXPECT_EQ(rows[1][1], kHostile);
+  EXPECT_EQ(rows[1][17], kHostile);
+}
+
+TEST_F(ExportCommandTest, UsageAndRidesWithNothingToWrite) {
+  EXPECT_EQ(kelvo("export").status, 2);
+  EXPECT_EQ(kelvo("export 1").status, 2);
+  EXPECT_EQ(kelvo("export 1 --format pdf").status, 2);
+  EXPECT_EQ(kelvo("export x --format gpx").status, 2);
+  EXPECT_EQ(kelvo("export 1 --format csv --csv laps").status, 2);
+  Result r = kelvo("export 7 --format gpx --out " + path("none.gpx"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has(r.out, "there is no ride 7")) << r.out;
+  EXPECT_FALSE(std::ifstream(path("none.gpx")).good());
+}
+
+}  // namespace
