@@ -1,0 +1,117 @@
+#include "cli/FitCommand.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "sensors/fit/Fit.h"
+#include "sensors/fit/FitConvert.h"
+
+namespace {
+
+template <class... Args>
+std::string fmt(const char* format, Args... args) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, args...);
+  return buffer;
+}
+
+std::uint64_t readLe(const std::uint8_t* p, std::size_t size) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < size && i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+  return v;
+}
+
+std::string fieldText(const sl::FitFieldDef& field, const std::uint8_t* p) {
+  const std::uint8_t index = field.baseType & sl::kFitBaseTypeNumMask;
+  const sl::FitBaseType& type = sl::kFitBaseTypes[index < sl::kFitBaseTypeCount ? index : 0];
+  if (field.baseType == sl::FIT_BASE_TYPE_STRING) {
+    if (p[0] == 0) return "invalid";
+    std::string text = "\"";
+    for (std::size_t i = 0; i < field.size && p[i]; ++i) {
+      const unsigned char c = p[i];
+      if (c == '"' || c == '\\') {
+        text += '\\';
+        text += static_cast<char>(c);
+      } else if (c >= 0x20 && c < 0x7F) {
+        text += static_cast<char>(c);
+      } else {
+        text += fmt("\\x%02x", static_cast<unsigned>(c));
+      }
+    }
+    return text + "\"";
+  }
+  if (field.size != type.size) {
+    // An array of single bytes: shown as hex, invalid when every byte is.
+    bool invalid = true;
+    std::string hex;
+    for (std::size_t i = 0; i < field.size; ++i) {
+      invalid = invalid && p[i] == static_cast<std::uint8_t>(type.invalid);
+      hex += fmt("%02x", static_cast<unsigned>(p[i]));
+    }
+    return invalid ? "invalid" : hex;
+  }
+  const std::uint64_t v = readLe(p, field.size);
+  if (v == type.invalid) return "invalid";
+  switch (field.baseType) {
+    case sl::FIT_BASE_TYPE_SINT8: return fmt("%d", static_cast<int>(static_cast<std::int8_t>(v)));
+    case sl::FIT_BASE_TYPE_SINT16: return fmt("%d", static_cast<int>(static_cast<std::int16_t>(v)));
+    case sl::FIT_BASE_TYPE_SINT32: return fmt("%d", static_cast<int>(static_cast<std::int32_t>(v)));
+    default: return fmt("%llu", static_cast<unsigned long long>(v));
+  }
+}
+
+std::string messageText(std::uint16_t number, const std::uint8_t* mesg) {
+  const sl::FitMesgDef* def = sl::Fit_GetMesgDef(number);
+  if (!def) return fmt("message %d", static_cast<int>(number));
+  std::string line = def->name;
+  const std::uint8_t* at = mesg;
+  for (std::uint8_t i = 0; i < def->numFields; ++i) {
+    const sl::FitFieldDef& field = def->fields[i];
+    const std::string name = field.name ? field.name : fmt("field_%d", static_cast<int>(field.num));
+    line += " " + name + "=" + fieldText(field, at);
+    at += field.size;
+  }
+  return line;
+}
+
+}  // namespace
+
+int runFitCommand(const std::vector<std::string>& args) {
+  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+    std::fprintf(stderr, "usage: kelvo fit FILE\n");
+    return 2;
+  }
+  std::ifstream in(args[0], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "kelvo fit: cannot read %s\n", args[0].c_str());
+    return 1;
+  }
+  const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+  sl::FitConvert_Init(true);
+  int messages = 0;
+  int result;
+  while ((result = sl::FitConvert_Read(file.data(), file.size())) == sl::kFitConvertMessage) {
+    std::printf("%s\n", messageText(sl::FitConvert_GetMessageNumber(), sl::FitConvert_GetMessageData()).c_str());
+    ++messages;
+  }
+  switch (result) {
+    case sl::kFitConvertEndOfFile:
+      std::printf("end of file, CRC correct: %d messages\n", messages);
+      return 0;
+    case sl::kFitConvertNewerProtocol:
+      std::printf("error: protocol version %d.%d is newer than this decoder reads\n", file[1] >> 4, file[1] & 0x0F);
+      return 1;
+    case sl::kFitConvertError:
+      if (file[0] < 8) {
+        std::printf("error: a file header of %d bytes is too short to hold the data size\n", file[0]);
+        return 1;
+      }
+      std::printf("error: wrong CRC, or the data ended inside a record (after %d messages)\n", messages);
+      return 1;
+    default:
+      std::printf("error: the file ends before its data and CRC (after %d messages)\n", messages);
+      return 1;
+  }
+}
