@@ -205,6 +205,7 @@ void FakeDongle::clearRecords() {
   std::lock_guard<std::mutex> lock(mutex_);
   hostFrames_.clear();
   antFromHost_.clear();
+  firmwareLines_.clear();
 }
 
 FakeDongle::ChipChannel FakeDongle::chipChannel(int n) const {
@@ -274,6 +275,9 @@ void FakeDongle::handleHostFrameLocked(const ns::Data& frame) {
     case 0xE0: answerVersionLocked(); break;
     case 0x04: sendFrameLocked(0x05, {0x11, 0x22, 0x33, 0x44}); break;
     case 0x10: channels_ = {}; break;
+    case 0xE2:
+    case 0xE3:
+    case 0xE4: answerFirmwareLocked(frame); break;
     case 0x12: {
       ns::Data message(frame.begin() + 4, frame.end());
       if (message.empty() || static_cast<std::size_t>(message[0]) + 2 != message.size()) return;
@@ -283,6 +287,53 @@ void FakeDongle::handleHostFrameLocked(const ns::Data& frame) {
     }
     default: break;
   }
+}
+
+void FakeDongle::answerFirmwareLocked(const ns::Data& frame) {
+  const std::uint8_t command = frame[3];
+  std::uint8_t status = firmwareStatuses_.start;
+  if (command == 0xE3) {
+    if (frame.size() < 6) return;
+    const int n = static_cast<int>(firmwareLines_.size());
+    firmwareLines_.push_back({static_cast<std::uint16_t>(frame[4] | frame[5] << 8), ns::Data(frame.begin() + 6, frame.end())});
+    status = n == firmwareStatuses_.dataStatusAt ? firmwareStatuses_.dataStatusThere : firmwareStatuses_.data;
+  } else if (command == 0xE4) {
+    status = firmwareStatuses_.complete;
+  }
+  const ns::Data ack{0xEE, 0x00, 0x03, 0x03, command, status};
+  if (holdFirmwareAcks_) {
+    heldFirmwareAcks_.push_back(ack);
+  } else {
+    writeLocked(ack);
+  }
+}
+
+void FakeDongle::setFirmwareStatuses(const FirmwareStatuses& statuses) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  firmwareStatuses_ = statuses;
+}
+
+void FakeDongle::holdFirmwareAcks(bool hold) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdFirmwareAcks_ = hold;
+}
+
+bool FakeDongle::releaseFirmwareAck() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (heldFirmwareAcks_.empty()) return false;
+  writeLocked(heldFirmwareAcks_.front());
+  heldFirmwareAcks_.erase(heldFirmwareAcks_.begin());
+  return true;
+}
+
+std::size_t FakeDongle::heldFirmwareAcks() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return heldFirmwareAcks_.size();
+}
+
+std::vector<FakeDongle::FirmwareLine> FakeDongle::firmwareLines() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return firmwareLines_;
 }
 
 void FakeDongle::handleAntLocked(const ns::Data& m) {

@@ -4,9 +4,11 @@
 // One end of the pair is attached to ea::AccessoryManager as the dongle
 // accessory; the FakeDongle speaks the dongle's serial frame on the other end,
 // on its own thread (start()) or pumped by hand (pump()). It answers the
-// device-information request, passes ANT transfers to a model of the ANT chip
-// with four channels, and lets sensor models heard on open channels send their
-// pages once per tick(). Fault switches break the byte stream on purpose.
+// device-information request, acknowledges the firmware commands with the
+// statuses a test sets (keeping the image lines it receives), passes ANT
+// transfers to a model of the ANT chip with four channels, and lets sensor
+// models heard on open channels send their pages once per tick(). Fault
+// switches break the byte stream on purpose.
 //
 // Every public call is thread-safe; the host side runs on the test's main loop.
 
@@ -138,6 +140,28 @@ class FakeDongle {
   void setFaults(const Faults& faults);
   // Event answered to the host's acknowledged data: 5 (done) or 6 (failed).
   void setAckResult(std::uint8_t event);
+
+  // Firmware commands: the statuses acknowledged to the start (0xE2), data (0xE3) and
+  // completion (0xE4) commands; dataStatusAt answers one data command (counted from 0) apart.
+  struct FirmwareStatuses {
+    std::uint8_t start = 0;
+    std::uint8_t data = 0;
+    std::uint8_t complete = 0;
+    int dataStatusAt = -1;
+    std::uint8_t dataStatusThere = 0;
+  };
+  void setFirmwareStatuses(const FirmwareStatuses& statuses);
+  // While held, firmware acknowledgements wait until released (one at a time).
+  void holdFirmwareAcks(bool hold);
+  // Sends the oldest held acknowledgement; false when none is held.
+  bool releaseFirmwareAck();
+  std::size_t heldFirmwareAcks() const;
+  // One firmware data command as received: its address and bytes.
+  struct FirmwareLine {
+    std::uint16_t address;
+    ns::Data bytes;
+  };
+  std::vector<FirmwareLine> firmwareLines() const;
   SensorModel* addSensor(std::unique_ptr<SensorModel> sensor);
 
   // One message period on the air for every open channel.
@@ -162,6 +186,7 @@ class FakeDongle {
   void handleAntLocked(const ns::Data& message);
   void respondLocked(std::uint8_t channel, std::uint8_t answered, std::uint8_t code);
   void answerVersionLocked();
+  void answerFirmwareLocked(const ns::Data& frame);
 
   mutable std::mutex mutex_;
   int fd_ = -1;
@@ -176,6 +201,10 @@ class FakeDongle {
   VersionReply versionReply_ = VersionReply::DeviceInfo;
   Faults faults_;
   std::uint8_t ackResult_ = 5;
+  FirmwareStatuses firmwareStatuses_;
+  bool holdFirmwareAcks_ = false;
+  std::vector<ns::Data> heldFirmwareAcks_;
+  std::vector<FirmwareLine> firmwareLines_;
   std::thread thread_;
   std::atomic<bool> running_{false};
 };

@@ -1,0 +1,30 @@
+#include "cli/HexCommand.h"
+
+#include <cstdio>
+
+#include "sensors/firmware/SLFirmwareUpdater.h"
+#include "sensors/firmware/SLHexParser.h"
+
+int runHexCommand(const std::vector<std::string>& args) {
+  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+    std::fprintf(stderr, "usage: kelvo hex FILE\n");
+    return 2;
+  }
+  sl::SLHexParser parser;
+  if (!parser.parseHexFile(args[0])) {
+    std::fprintf(stderr, "kelvo hex: %s is not a firmware image: %s\n", args[0].c_str(), parser.error().c_str());
+    return 1;
+  }
+  std::printf("version: %d.%d.%d\n", parser.versionMajor(), parser.versionMinor(), parser.versionRevision());
+  std::printf("base address: 0x%04X\n", parser.baseAddress());
+  std::printf("running high memory: %s\n",
+              parser.baseAddress() == sl::SLFirmwareUpdater::kHighMemBaseAddress ? "yes" : "no");
+  std::size_t bytes = 0;
+  for (const auto& line : parser.programLines()) {
+    std::printf("line 0x%04X %3d bytes %s\n", line.addressAsNumber(), line.length(), line.data().c_str());
+    bytes += static_cast<std::size_t>(line.length());
+  }
+  std::printf("program: %zu lines, %zu bytes\n", parser.programLines().size(), bytes);
+  std::printf("completion checksum: 0x%04X\n", sl::SLFirmwareUpdater::checksumForImage(parser));
+  return 0;
+}

@@ -1,0 +1,189 @@
+#include "firmware/SLHexParser.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace sl {
+
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The hexadecimal number in text[at, at+count); false when a character is not a hex digit or missing.
+bool hexNumber(const std::string& text, std::size_t at, std::size_t count, std::uint32_t* value) {
+  if (at + count > text.size()) return false;
+  std::uint32_t v = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    const int d = hexDigit(text[i]);
+    if (d < 0) return false;
+    v = v << 4 | static_cast<std::uint32_t>(d);
+  }
+  *value = v;
+  return true;
+}
+
+bool allHex(const std::string& text) {
+  for (char c : text) {
+    if (hexDigit(c) < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// SLHexDataLine
+
+bool SLHexDataLine::setLengthFromString(const std::string& hex) {
+  std::uint32_t v = 0;
+  if (hex.empty() || hex.size() > 4 || !hexNumber(hex, 0, hex.size(), &v)) return false;
+  length_ = static_cast<std::int32_t>(v);
+  return true;
+}
+
+std::uint16_t SLHexDataLine::addressAsNumber() const {
+  std::uint32_t v = 0;
+  return hexNumber(address_, 0, 4, &v) ? static_cast<std::uint16_t>(v) : 0;
+}
+
+std::vector<std::uint8_t> SLHexDataLine::getBytes() const {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(data_.size() / 2);
+  for (std::size_t at = 0; at + 2 <= data_.size(); at += 2) {
+    std::uint32_t v = 0;
+    if (!hexNumber(data_, at, 2, &v)) break;
+    bytes.push_back(static_cast<std::uint8_t>(v));
+  }
+  return bytes;
+}
+
+std::string SLHexDataLine::lineAsString() const {
+  char length[16];
+  std::snprintf(length, sizeof length, "%02X", static_cast<unsigned>(length_));
+  return ":" + std::string(length) + address_ + data_ + checksum_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SLHexParser
+
+SLHexParser::SLHexParser() { programLines_.reserve(50); }
+
+bool SLHexParser::fail(const std::string& why) {
+  error_ = why;
+  programLines_.clear();
+  return false;
+}
+
+bool SLHexParser::parseHexFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    programLines_.clear();
+    versionMajor_ = versionMinor_ = versionRevision_ = 0;
+    baseAddress_ = 0;
+    return fail("cannot read " + path);
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return parseHexText(text);
+}
+
+bool SLHexParser::parseVersionLine(const std::string& line) {
+  std::uint32_t base = 0, major = 0, minor = 0, revision = 0;
+  if (line.empty() || line[0] != ';' || !hexNumber(line, 3, 4, &base) || !hexNumber(line, 9, 2, &major) ||
+      !hexNumber(line, 11, 2, &minor) || !hexNumber(line, 13, 2, &revision)) {
+    return false;
+  }
+  baseAddress_ = static_cast<std::uint16_t>(base);
+  versionMajor_ = static_cast<std::uint8_t>(major);
+  versionMinor_ = static_cast<std::uint8_t>(minor);
+  versionRevision_ = static_cast<std::uint8_t>(revision);
+  return true;
+}
+
+bool SLHexParser::parseHexText(const std::string& text) {
+  programLines_.clear();
+  versionMajor_ = versionMinor_ = versionRevision_ = 0;
+  baseAddress_ = 0;
+  error_.clear();
+
+  // Split at any newline character; empty lines are skipped.
+  std::vector<SLHexDataLine> kept;
+  bool versionFound = false;
+  std::size_t lineNumber = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (line.empty()) continue;
+    const std::string where = "line " + std::to_string(lineNumber);
+    if (line[0] == ';') {
+      if (!parseVersionLine(line)) return fail(where + ": the version line is short or not hexadecimal");
+      versionFound = true;
+      continue;
+    }
+    if (line[0] != ':') continue;
+    std::uint32_t length = 0, address = 0, type = 0;
+    if (!hexNumber(line, 1, 2, &length) || !hexNumber(line, 3, 4, &address) || !hexNumber(line, 7, 2, &type)) {
+      return fail(where + ": the record header is short or not hexadecimal");
+    }
+    if (type != 0) continue;
+    // The data, then the checksum in the last two characters.
+    if (line.size() < 9 + 2 * length + 2) {
+      return fail(where + ": shorter than its " + std::to_string(length) + " data bytes and checksum");
+    }
+    SLHexDataLine data;
+    data.setLength(static_cast<std::int32_t>(length));
+    data.setAddress(line.substr(3, 6));
+    data.setData(line.substr(9, 2 * length));
+    data.setChecksum(line.substr(line.size() - 2));
+    if (!allHex(data.data())) return fail(where + ": the data is not hexadecimal");
+    kept.push_back(std::move(data));
+  }
+
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    SLHexDataLine& line = kept[i];
+    if (line.length() % 2 != 0) {
+      SLHexDataLine* next = i + 1 < kept.size() ? &kept[i + 1] : nullptr;
+      if (next && static_cast<std::uint16_t>(line.addressAsNumber() + line.length()) == next->addressAsNumber()) {
+        // Joined under this line's address and checksum, and taken up again as the next line.
+        SLHexDataLine joined;
+        joined.setLength(line.length() + next->length());
+        joined.setAddress(line.address());
+        joined.setData(line.data() + next->data());
+        joined.setChecksum(line.checksum());
+        *next = std::move(joined);
+        continue;
+      }
+      line.setLength(line.length() + 1);
+      line.setData(line.data() + "FF");
+    }
+    if (line.length() > kMaxLineBytes) {
+      return fail("the program line at " + line.address().substr(0, 4) + " holds " + std::to_string(line.length()) +
+                  " bytes, more than the " + std::to_string(kMaxLineBytes) + " a firmware data frame carries");
+    }
+    if (line.length() > 0) programLines_.push_back(line);
+  }
+
+  if (!versionFound) return fail("no version line");
+  if (programLines_.empty()) return fail("no program line");
+  return true;
+}
+
+std::vector<std::uint8_t> SLHexParser::programBytes() const {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& line : programLines_) {
+    const auto b = line.getBytes();
+    bytes.insert(bytes.end(), b.begin(), b.end());
+  }
+  return bytes;
+}
+
+}  // namespace sl

@@ -1,0 +1,249 @@
+// Firmware images and the dongle update: the HEX parser on small texts, the
+// completion checksum worked out by hand, and whole updates against the
+// FakeDongle, which holds its acknowledgements so each step can be watched.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "firmware/SLFirmwareUpdater.h"
+#include "firmware/SLHexParser.h"
+#include "sensors/SensorRig.h"
+
+namespace kelvo::test {
+namespace {
+
+const char* kVersion = ";00380000010203\n";  // base 0x3800, version 1.2.3
+
+struct LineShape {
+  std::string address;
+  int length;
+};
+
+std::vector<LineShape> shapes(const sl::SLHexParser& p) {
+  std::vector<LineShape> out;
+  for (const auto& line : p.programLines()) out.push_back({line.address(), line.length()});
+  return out;
+}
+
+bool operator==(const LineShape& a, const LineShape& b) { return a.address == b.address && a.length == b.length; }
+std::ostream& operator<<(std::ostream& os, const LineShape& s) { return os << s.address << "/" << s.length; }
+
+TEST(HexParserTest, OddLinesAreJoinedOrPadded) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<LineShape> lines;
+    std::string firstData;
+  };
+  const Case cases[] = {
+      {"3 then 5 contiguous bytes join to 8", ":03000000010203F0\n:0500030004050607080E\n",
+       {{"000000", 8}}, "0102030405060708"},
+      {"3 bytes before a distant line gain 0xFF", ":03000000010203F0\n:0401000011223344AA\n",
+       {{"000000", 4}, {"010000", 4}}, "010203FF"},
+      {"joins chain until even", ":03000000010203F0\n:040003000405060700\n:01000700087F\n",
+       {{"000000", 8}}, "0102030405060708"},
+      {"other records and text are ignored", "hello\n:020000040000FA\n:0200000001AA53\n:00000001FF\n",
+       {{"000000", 2}}, "01AA"},
+      {"CR, LF and blank lines all split", ":0200000001AA53\r\n\r\n:0200100002BB00\r",
+       {{"000000", 2}, {"001000", 2}}, "01AA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sl::SLHexParser p;
+    ASSERT_TRUE(p.parseHexText(kVersion + c.text)) << p.error();
+    EXPECT_EQ(shapes(p), c.lines);
+    EXPECT_EQ(p.programLines()[0].data(), c.firstData);
+    EXPECT_EQ(p.baseAddress(), 0x3800);
+    EXPECT_EQ(p.versionMajor(), 1);
+    EXPECT_EQ(p.versionMinor(), 2);
+    EXPECT_EQ(p.versionRevision(), 3);
+  }
+}
+
+TEST(HexParserTest, DamagedImagesAreRefusedWhole) {
+  const std::string line = ":0200000001AA53\n";
+  const std::string longLine = ":FD000000" + std::string(2 * 253, 'A') + "00\n";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no version line", line},
+      {"no program line", kVersion},
+      {"a version line cut short", ";003800000102\n" + line},
+      {"a version line not hexadecimal", ";00380000010G03\n" + line},
+      {"a data line shorter than its bytes", std::string(kVersion) + line + ":0400100001AA53\n"},
+      {"a record header cut short", std::string(kVersion) + ":0200\n" + line},
+      {"data that is not hexadecimal", std::string(kVersion) + ":02000000Z1AA53\n"},
+      {"a line too long for one data frame", std::string(kVersion) + longLine},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sl::SLHexParser p;
+    EXPECT_FALSE(p.parseHexText(c.text));
+    EXPECT_TRUE(p.programLines().empty());
+    EXPECT_FALSE(p.error().empty());
+  }
+}
+
+TEST(HexParserTest, DataLinesRebuildTheirText) {
+  sl::SLHexDataLine line;
+  EXPECT_TRUE(line.setLengthFromString("1A"));
+  EXPECT_FALSE(line.setLengthFromString("x1"));
+  EXPECT_EQ(line.length(), 0x1A);
+  line.setLength(3);
+  line.setAddress("3C0000");
+  line.setData("0A0b0C");
+  line.setChecksum("7F");
+  EXPECT_EQ(line.addressAsNumber(), 0x3C00);
+  EXPECT_EQ(line.getBytes(), (std::vector<std::uint8_t>{0x0A, 0x0B, 0x0C}));
+  EXPECT_EQ(line.lineAsString(), ":033C00000A0b0C7F");
+}
+
+TEST(HexParserTest, ChecksumOfASmallImageWorkedByHand) {
+  sl::SLHexParser p;
+  ASSERT_TRUE(p.parseHexText(std::string(kVersion) + ":0400000011223344CC\n"));
+  // Words 0x2211 0x4433, then revision/minor 0x0203 and major/0xFF 0xFF01, over 0xF0F0:
+  // 0xF0F0 ^ 0x2211 ^ 0x4433 ^ 0x0203 ^ 0xFF01 = 0x6BD0. The fill of 0x33FA - 4 bytes is
+  // 6651 words of 0xFFFF, an odd number of inversions: 0x942F.
+  EXPECT_EQ(sl::SLFirmwareUpdater::checksumForImage(p), 0x942F);
+}
+
+std::string writeImage(const TestHost& host, const std::string& name, const std::string& text) {
+  const std::string path = host.documentsPath(name);
+  std::ofstream(path) << text;
+  return path;
+}
+
+TEST(HexParserTest, HexInfoTellsTheHighMemoryImage) {
+  TestHost host;
+  sl::SLFirmwareUpdater updater;
+  const auto high = updater.getHexInfo(writeImage(host, "high.hex", std::string(kVersion) + ":0200000001AA53\n"));
+  EXPECT_EQ(high.firmwareVersionMajor, 1);
+  EXPECT_EQ(high.firmwareVersionRevision, 3);
+  EXPECT_EQ(high.runningHighMem, 1);
+  const auto low = updater.getHexInfo(writeImage(host, "low.hex", ";00000000040506\n:0200000001AA53\n"));
+  EXPECT_EQ(low.firmwareVersionMajor, 4);
+  EXPECT_EQ(low.runningHighMem, 0);
+  const auto none = updater.getHexInfo(host.documentsPath("missing.hex"));
+  EXPECT_EQ(none.firmwareVersionMajor, 0);
+  EXPECT_EQ(none.runningHighMem, 0);
+}
+
+struct RecordingUpdaterDelegate : sl::SLFirmwareUpdaterDelegate {
+  std::vector<float> progress;
+  std::vector<int> errors;
+  std::vector<int> completions;
+  std::vector<sl::SLFirmwareVersionInfo> infos;
+  void firmwareUpdater_receivedDeviceInfo(sl::SLFirmwareUpdater*, sl::SLFirmwareVersionInfo info) override {
+    infos.push_back(info);
+  }
+  void firmwareUpdater_transferProgress(sl::SLFirmwareUpdater*, float p) override { progress.push_back(p); }
+  void firmwareUpdater_transferError(sl::SLFirmwareUpdater*, std::uint8_t s) override { errors.push_back(s); }
+  void firmwareUpdater_transferComplete(sl::SLFirmwareUpdater*, std::uint8_t s) override { completions.push_back(s); }
+};
+
+const std::string kImage = std::string(kVersion) +
+                           ":03000000010203F0\n"
+                           ":0500030004050607080E\n"
+                           ":0401000011223344AA\n"
+                           ":01020000FF00\n";
+
+TEST(FirmwareUpdaterTest, AWholeUpdateSendsEachLineOnlyAfterTheLastWasAcknowledged) {
+  SensorRig rig;
+  ASSERT_TRUE(rig.waitForVersion());
+  RecordingUpdaterDelegate delegate;
+  auto updater = sl::SLFirmwareUpdater::initWithHardwareController(rig.hardware);
+  ASSERT_EQ(rig.hardware->firmwareUpdater(), updater);
+  updater->setDelegate(&delegate);
+
+  updater->getFirmwareInfo();
+  ASSERT_TRUE(waitFor([&] { return !delegate.infos.empty(); }));
+  EXPECT_EQ(delegate.infos[0].hardwareVersion, 1);
+  EXPECT_EQ(delegate.infos[0].bootLoaderVersion, 2);
+  EXPECT_EQ(delegate.infos[0].firmwareVersionMinor, 2);
+  EXPECT_EQ(rig.delegate.versions.size(), 1u);  // the connector's side did not hear it
+
+  rig.dongle.clearRecords();
+  rig.dongle.setFirmwareStatuses({0, 0, 8, -1, 0});
+  rig.dongle.holdFirmwareAcks(true);
+  ASSERT_TRUE(updater->startUpdate(writeImage(rig.host, "image.hex", kImage)));
+  const auto& lines = updater->hexParser().programLines();
+  ASSERT_EQ(lines.size(), 3u);  // 8 joined bytes, 4 bytes, 1 byte padded to 2
+
+  auto held = [&] { return waitFor([&] { return rig.dongle.heldFirmwareAcks() == 1; }); };
+  ASSERT_TRUE(held());
+  EXPECT_EQ(rig.dongle.hostFrames().back(), (ns::Data{0xEE, 0x01, 0x06, 0xE2, 1, 2, 3, 0x00, 0x38}));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // Nothing more goes out while the dongle has not answered.
+    ns::RunLoop::main().runUntil([] { return false; }, 0.02);
+    EXPECT_EQ(rig.dongle.firmwareLines().size(), i);
+    ASSERT_TRUE(rig.dongle.releaseFirmwareAck());
+    ASSERT_TRUE(held()) << i;
+    ASSERT_EQ(rig.dongle.firmwareLines().size(), i + 1);
+    EXPECT_EQ(rig.dongle.firmwareLines()[i].bytes, lines[i].getBytes());
+    EXPECT_EQ(rig.dongle.firmwareLines()[i].address, lines[i].addressAsNumber());
+  }
+  EXPECT_EQ(delegate.progress, (std::vector<float>{0.0f, 1.0f / 3, 2.0f / 3}));
+  ASSERT_TRUE(rig.dongle.releaseFirmwareAck());
+  ASSERT_TRUE(held());
+  const std::uint16_t checksum = sl::SLFirmwareUpdater::checksumForImage(updater->hexParser());
+  EXPECT_EQ(rig.dongle.hostFrames().back(),
+            (ns::Data{0xEE, 0x01, 0x03, 0xE4, static_cast<std::uint8_t>(checksum),
+                      static_cast<std::uint8_t>(checksum >> 8)}));
+  ASSERT_TRUE(rig.dongle.releaseFirmwareAck());
+  ASSERT_TRUE(waitFor([&] { return !delegate.completions.empty(); }));
+  EXPECT_EQ(delegate.completions, std::vector<int>{8});
+  EXPECT_TRUE(delegate.errors.empty());
+
+  std::vector<std::uint8_t> received;
+  for (const auto& line : rig.dongle.firmwareLines()) received.insert(received.end(), line.bytes.begin(), line.bytes.end());
+  EXPECT_EQ(received, updater->hexParser().programBytes());
+  rig.hardware->setFirmwareUpdater(nullptr);
+}
+
+TEST(FirmwareUpdaterTest, AnErrorStatusEndsTheUpdate) {
+  struct Case {
+    const char* name;
+    FakeDongle::FirmwareStatuses statuses;
+    int error;
+    std::size_t linesSent;
+  };
+  const Case cases[] = {
+      {"start refused", {4, 0, 0, -1, 0}, 4, 0},
+      {"second line refused", {0, 0, 0, 1, 6}, 6, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SensorRig rig;
+    ASSERT_TRUE(rig.waitForVersion());
+    RecordingUpdaterDelegate delegate;
+    auto updater = sl::SLFirmwareUpdater::initWithHardwareController(rig.hardware);
+    updater->setDelegate(&delegate);
+    rig.dongle.setFirmwareStatuses(c.statuses);
+    ASSERT_TRUE(updater->startUpdate(writeImage(rig.host, "image.hex", kImage)));
+    ASSERT_TRUE(waitFor([&] { return !delegate.errors.empty(); }));
+    ns::RunLoop::main().runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(delegate.errors, std::vector<int>{c.error});
+    EXPECT_EQ(rig.dongle.firmwareLines().size(), c.linesSent);
+    EXPECT_TRUE(delegate.completions.empty());
+    // A late acknowledgement moves nothing.
+    updater->processAck_forCommand(0, 0xE3);
+    EXPECT_EQ(updater->currentIndex(), static_cast<std::int32_t>(c.linesSent));
+    rig.hardware->setFirmwareUpdater(nullptr);
+  }
+}
+
+TEST(FirmwareUpdaterTest, AnImageThatDoesNotParseSendsNothing) {
+  SensorRig rig;
+  ASSERT_TRUE(rig.waitForVersion());
+  auto updater = sl::SLFirmwareUpdater::initWithHardwareController(rig.hardware);
+  rig.dongle.clearRecords();
+  EXPECT_FALSE(updater->startUpdate(writeImage(rig.host, "bad.hex", ":0200000001AA53\n")));
+  ns::RunLoop::main().runUntil([] { return false; }, 0.05);
+  EXPECT_TRUE(rig.dongle.hostFrames().empty());
+  rig.hardware->setFirmwareUpdater(nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo::test
