@@ -24,6 +24,8 @@
 #include "app/KelvoMain.h"
 #include "cli/DbCommand.h"
 #include "cli/ExportCommand.h"
+#include "cli/FitCommand.h"
+#include "cli/HexCommand.h"
 #include "cli/LaunchCommand.h"
 #include "cli/RideCommand.h"
 #include "cli/ScriptCommand.h"
@@ -64,6 +66,8 @@ void usage() {
                "                   a stored ride as a file (its path printed), or its bytes on stdout\n"
                "  uploads [send]   the queued uploads; send: a pass against the device-request server\n"
                "                   (--host-override device-request=http://HOST:PORT), each answer printed\n"
+               "  fit FILE         the FIT decoder: each profile message with its fields, then how the file ends\n"
+               "  hex FILE         a dongle firmware image: version, base address, program lines, checksum\n"
                "  demo --run ID [--ratio R] [--every 60s] [--json]   play a stored ride in demo mode, writing nothing\n");
 }
 
@@ -155,6 +159,10 @@ int main(int argc, char** argv) {
       status = cli::runLogCommand(opt, args);
     } else if (command == "db") {
       status = runDbCommand(args);
+    } else if (command == "fit") {
+      status = runFitCommand(args);
+    } else if (command == "hex") {
+      status = runHexCommand(args);
     } else if (command == "launch") {
       status = runLaunchCommand(args);
     } else if (command == "export") {
