@@ -71,7 +71,7 @@ TEST(ConnectorTest, StateGoesThroughConnectionResetAndDisconnection) {
   ASSERT_TRUE(waitFor([&] { return r.delegate.states.size() == 3; }));
   EXPECT_EQ(r.connector->currentState(), 3);
   EXPECT_EQ(r.delegate.states, (std::vector<std::int32_t>{3, 5, 3}));
-  EXPECT_TRUE(contains(r.rig.dongle.hostFrames(), {0xEE, 0x01, 0x01, 0x10}));
+  EXPECT_TRUE(waitFor([&] { return contains(r.rig.dongle.hostFrames(), {0xEE, 0x01, 0x01, 0x10}); }));
 
   r.rig.dongle.detach();
   ASSERT_TRUE(waitFor([&] { return r.delegate.states.size() == 4; }));
