@@ -157,6 +157,20 @@ class ExportCommandTest : public ::testing::Test {
     }
   }
 
+  void expectGpsbabelReadsKML(const std::string& file, const std::vector<Point>& points) {
+    if (!executable("/usr/bin/gpsbabel")) GTEST_SKIP() << "gpsbabel not installed (package gpsbabel)";
+    Result r = runShell("/usr/bin/gpsbabel -t -i kml -f " + file + " -o unicsv -F -");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> rows = lines(r.out);
+    ASSERT_EQ(rows.size(), points.size() + 1) << r.out.substr(0, 400);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      std::vector<std::string> f = split(rows[i + 1], ',');
+      ASSERT_GE(f.size(), 3u) << rows[i + 1];
+      EXPECT_NEAR(std::atof(f[1].c_str()), std::atof(points[i].lat.c_str()), 1e-6) << i;
+      EXPECT_NEAR(std::atof(f[2].c_str()), std::atof(points[i].lon.c_str()), 1e-6) << i;
+    }
+  }
+
   // gpxpy reads the same segments and points: "segment N" lines, then
   // "lat lon ele time" per point with seven decimals and elevations to 0.1 m.
   Result gpxpy(const std::string& file) {
@@ -231,6 +245,12 @@ TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPoint) {
     expectGpxpyReadsBack(path("demo.gpx"), points, 1);
     expectGpsbabelReadsBack(path("demo.gpx"), points);
   }
+  // The KML's path holds the same points, which gpsbabel reads as a track.
+  const std::string kml = exportFile("1 --format kml --tavix", "demo.kml");
+  expectWellFormed(path("demo.kml"));
+  EXPECT_TRUE(has(kml, "<ExtendedData>\n<tavix:xmlVersion>1</tavix:xmlVersion>"));
+  expectGpsbabelReadsKML(path("demo.kml"), trackPoints(readAll(path("demo.gpx"))));
+
   // Without --out the bytes go to standard output.
   Result r = runKelvo("--home " + home_ + " export 1 --format gpx", Stderr::Drop);
   EXPECT_EQ(r.status, 0);
@@ -327,6 +347,12 @@ TEST_F(ExportCommandTest, HostileNamesMakeWellFormedFiles) {
     }
   }
   EXPECT_TRUE(has(readAll(path("hostile-2.gpx")), "<tavix:competitorName>")) << "run 2 is the competitor's";
+  for (const char* run : {"1", "2"}) {
+    const std::string name = std::string("hostile-") + run + ".kml";
+    const std::string kml = exportFile(std::string(run) + " --format kml --tavix", name);
+    expectWellFormed(path(name));
+    EXPECT_TRUE(has(kml, "<Folder>\n<name>Tom &amp; Jerry's &lt;\"fast\"&gt; ]]&gt; caf")) << kml.substr(0, 3000);
+  }
 
   exportFile("1 --format csv --csv run", "hostile.csv");
   std::vector<std::vector<std::string>> rows = csv(path("hostile.csv"), ',');

@@ -173,7 +173,7 @@ class ExportTest : public RunSeriesTest {
   static void addStraightRide(std::int32_t runID, std::int32_t points, double metres, double seconds = 10,
                               bool withAltitude = true, std::int32_t activityID = 1) {
     addRun(runID);
-    setRunColumn(runID, "activityID=" + std::to_string(activityID));
+    setRunColumn(runID, "activityID=" + std::to_string(activityID) + ", competitorID=0, pathOnly=0");
     addState(runID, 0, 1);
     addState(runID, (points - 1) * seconds, 2);
     const double degreesPerMetre = 1.0 / 111194.93;
