@@ -1,0 +1,156 @@
+// Writes a 100,000-point ride (about 28 h at 1 Hz, one stop) as GPX, with and
+// without the run's own block, and reports the time beside gpsbabel reading
+// the same file and converting it to CSV. A timed driver: one export is a
+// whole file, not a loop body.
+//
+//   export_bench [points=100000]
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "foundation/Applog.h"
+#include "foundation/Globals.h"
+#include "ns/Clock.h"
+#include "ns/FileManager.h"
+#include "recording/RunStateLog.h"
+#include "storage/Activity.h"
+#include "storage/ActivityType.h"
+#include "storage/Competitor.h"
+#include "storage/Route.h"
+#include "storage/Run.h"
+#include "storage/RunAltitude.h"
+#include "storage/RunCoords.h"
+#include "storage/RunStopDetection.h"
+#include "storage/SQLStatement.h"
+#include "transfer/RunGPX.h"
+
+namespace {
+
+using namespace kelvo;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// One point a second at about 5 m/s with a rolling altitude, stopped for five minutes half-way.
+void addRide(std::int32_t runID, std::int32_t points) {
+  SQLStatement::beginTransaction();
+  {
+    SQLStatement run(
+        "INSERT INTO run (runID, routeID, activityID, startTime, coordinateHasSpeed, dontLoadRunData, competitorID, "
+        "pathOnly, runTime, distance) VALUES (?, 0, 4, ?, 1, 0, 0, 0, ?, ?)");
+    run.bindInt(runID);
+    run.bindNSDate(ns::Clock::now());
+    run.bindDouble(points);
+    run.bindDouble(points * 4.8);
+    run.step();
+    SQLStatement state("INSERT INTO runState (runID, timeOffset, runState) VALUES (?, ?, ?)");
+    const double changes[4][2] = {{0, 1}, {points / 2.0, 2}, {points / 2.0 + 300, 1}, {points + 300.0, 2}};
+    for (const auto& c : changes) {
+      state.bindInt(runID);
+      state.bindDouble(c[0]);
+      state.bindInt(static_cast<std::int32_t>(c[1]));
+      state.step();
+      state.reset();
+    }
+    SQLStatement coord(
+        "INSERT INTO coordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta, speed) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    SQLStatement altitude(
+        "INSERT INTO altitude (runID, sequenceID, timeOffset, altitude, distanceDelta, climbSpeed) "
+        "VALUES (?, ?, ?, ?, 0, 0)");
+    for (std::int32_t i = 0; i < points; ++i) {
+      double t = i < points / 2 ? i : i + 300.0;
+      coord.bindInt(runID);
+      coord.bindInt(i);
+      coord.bindDouble(t);
+      coord.bindDouble(45.0 + i * 0.00004);
+      coord.bindDouble(7.0 + (i % 600) * 0.00001);
+      coord.bindDouble(i == 0 ? 0.0 : 4.5 + (i % 7) * 0.1);
+      coord.bindDouble(4.5 + (i % 7) * 0.1);
+      coord.step();
+      coord.reset();
+      altitude.bindInt(runID);
+      altitude.bindInt(i);
+      altitude.bindDouble(t);
+      altitude.bindDouble(200.0 + 30.0 * ((i % 1200) < 600 ? (i % 600) / 600.0 : 1.0 - (i % 600) / 600.0));
+      altitude.step();
+      altitude.reset();
+    }
+  }
+  SQLStatement::commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::int32_t points = argc > 1 ? std::atoi(argv[1]) : 100000;
+  if (points < 2) {
+    std::fprintf(stderr, "usage: export_bench [points >= 2]\n");
+    return 2;
+  }
+  char pattern[] = "/tmp/kelvo-export-bench-XXXXXX";
+  const std::string home = ::mkdtemp(pattern) ? pattern : "/tmp";
+  ns::FileManager::setupHome(home);
+  ns::Clock::setFake(ns::Date::dateWithTimeIntervalSince1970(1304236800.0));
+  resetGlobalsToDefaults();
+  applogInit();
+  SQLStatement::classInit();
+  Run::classInit();
+  ActivityType::classInit();
+  Activity::classInit();
+  Route::classInit();
+  Competitor::classInit();
+  RunAltitude::classInit();
+  RunCoords::classInit();
+  RunStateLog::classInit();
+  RunStopDetection::classInit();
+  addRide(1, points);
+  // Loading the series is the cache's cost, not the writer's: load once before timing.
+  RunCoords::coordsWithRunID(1);
+  RunAltitude::altitudeWithRunID(1);
+
+  std::string kept;
+  for (bool tavix : {false, true}) {
+    Clock::time_point start = Clock::now();
+    auto writer = RunGPX::initWithRunID_includeTavixXML(1, tavix);
+    const double seconds = secondsSince(start);
+    if (!writer) {
+      std::fprintf(stderr, "export_bench: no GPX written\n");
+      return 1;
+    }
+    const double bytes = static_cast<double>(std::filesystem::file_size(writer->filePath()));
+    std::printf("RunGPX%-8s %7d points  %8.1f ms  %6.1f MB  %6.1f MB/s\n", tavix ? " +block" : "", points,
+                seconds * 1e3, bytes / 1e6, bytes / 1e6 / seconds);
+    if (!tavix) kept = writer->filePath();
+  }
+
+  if (::access("/usr/bin/gpsbabel", X_OK) == 0) {
+    const std::string command = "/usr/bin/gpsbabel -t -i gpx -f " + kept + " -o unicsv -F /dev/null";
+    Clock::time_point start = Clock::now();
+    int status = std::system(command.c_str());
+    const double seconds = secondsSince(start);
+    std::printf("gpsbabel gpx->csv %7d points  %8.1f ms%s\n", points, seconds * 1e3,
+                status == 0 ? "" : "  (failed)");
+  } else {
+    std::printf("gpsbabel not installed (package gpsbabel): no yardstick\n");
+  }
+
+  RunStopDetection::classRelease();
+  RunStateLog::classRelease();
+  RunCoords::classRelease();
+  RunAltitude::classRelease();
+  Competitor::classRelease();
+  Route::classRelease();
+  Activity::classRelease();
+  ActivityType::classRelease();
+  Run::classRelease();
+  SQLStatement::classRelease();
+  applogRelease();
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  return 0;
+}
