@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
@@ -25,6 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Fake seconds a launch may take to stand at its tab bar.
+constexpr double kLaunchLimit = 60.0;
+
 // One launch of `home` until its tab bar stands; the seconds of work it took.
 double launchOnce(const std::string& home) {
   ui::Application::resetForTesting();
@@ -34,20 +38,19 @@ double launchOnce(const std::string& home) {
   kelvo::gAppInitStage2Called = false;
   kelvo::gAppStartTime = ns::Clock::now();
   kelvo::gAccReadCount = 0;
-  auto delegate = std::make_unique<kelvo::KelvoAppDelegate>();
-  ui::Application::sharedApplication().setDelegate(delegate.get());
+  kelvo::AppHost host;
+  kelvo::AppHost::Watch watch;
+  watch.stopWhen = [&] { return host.delegate()->tabBarController() != nullptr; };
   auto start = Clock::now();
-  ui::Application::sharedApplication().injectFinishLaunching({});
-  ns::RunLoop& loop = ns::RunLoop::main();
-  while (!delegate->tabBarController()) {
-    loop.runUntil(ns::Date(ns::Clock::now().timeIntervalSinceReferenceDate() + 0.01));
-  }
+  host.launch(kLaunchLimit, ns::Value(), watch);
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!host.delegate()->tabBarController()) {
+    std::fprintf(stderr, "launch_bench: no tab bar after %.0f s\n", kLaunchLimit);
+    std::exit(1);
+  }
   // Stage 5 and the release are not part of the figure.
-  loop.runUntil(ns::Date(ns::Clock::now().timeIntervalSinceReferenceDate() + 1));
-  delegate->appRelease();
-  ui::Application::sharedApplication().setDelegate(nullptr);
-  delegate.reset();
+  ns::RunLoop::main().runFor(1);
+  host.release();
   kelvo::applogRelease();
   return seconds;
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 
+#include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
 #include "foundation/Applog.h"
@@ -18,10 +19,6 @@
 #include "ui/Application.h"
 
 namespace {
-
-// How long the host lets the application run: the last delayed work of stage 5 comes 7 s after it.
-constexpr double kLaunchRunTime = 10.0;
-constexpr double kStep = 0.01;
 
 void out(const std::string& line) {
   std::fputs(line.c_str(), stdout);
@@ -101,6 +98,10 @@ int runLaunchCommand(const std::vector<std::string>& args) {
   }
 
   LogTail tail;
+  kelvo::AppHost host;
+  kelvo::AppHost::Watch watch;
+  watch.stageReached = [](std::int32_t stage, double seconds) { out(ns::format("stage %d at %.2f s", stage, seconds)); };
+  watch.stepped = [&] { tail.print(); };
   kelvo::KelvoMainStart();
   if (upsideDown) ui::Accelerometer::sharedAccelerometer().setReadings({{0, 0, 1.0, 0}});
 
@@ -109,27 +110,8 @@ int runLaunchCommand(const std::vector<std::string>& args) {
 
   out("main");
   tail.print();
-
-  auto delegate = std::make_unique<kelvo::KelvoAppDelegate>();
-  ui::Application& app = ui::Application::sharedApplication();
-  app.setDelegate(delegate.get());
-  ns::Date start = ns::Clock::now();
-  std::int32_t printedStage = 0;
-  auto report = [&] {
-    while (printedStage < delegate->launchStage()) {
-      ++printedStage;
-      out(ns::format("stage %d at %.2f s", printedStage, ns::Clock::now().timeIntervalSinceDate(start)));
-    }
-    tail.print();
-  };
-
-  app.injectFinishLaunching(options.empty() ? ns::Value() : ns::Value(options));
-  report();
-  ns::RunLoop& loop = ns::RunLoop::main();
-  for (double t = kStep; t <= kLaunchRunTime + kStep / 2; t += kStep) {
-    loop.runUntil(ns::Date(start.timeIntervalSinceReferenceDate() + t));
-    report();
-  }
+  host.launch(kelvo::AppHost::kLaunchRunTime, options.empty() ? ns::Value() : ns::Value(options), watch);
+  kelvo::KelvoAppDelegate& delegate = *host.delegate();
 
   int status = 0;
   if (kelvo::gSupportMode) {
@@ -138,7 +120,7 @@ int runLaunchCommand(const std::vector<std::string>& args) {
     out(ns::format("downgrade alert: %@", kelvo::gNoButtonAlert->title()));
     status = 1;
   } else {
-    printTabs(*delegate);
+    printTabs(delegate);
   }
   if (kelvo::gSQL) {
     kelvo::SQLStatement s("SELECT dbVersion FROM kelvo WHERE key=1");
@@ -147,10 +129,8 @@ int runLaunchCommand(const std::vector<std::string>& args) {
   }
 
   out("release");
-  delegate->appRelease();
+  host.release();
   // The release closes the log; its last lines are read from the file.
   tail.print();
-  app.setDelegate(nullptr);
-  delegate.reset();
   return status;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
 #include "foundation/AboutVC.h"
@@ -162,8 +163,8 @@ class ScriptHost {
     window_->setRootViewController(nav_);
   }
   ~ScriptHost() {
-    if (app_ && !terminated_) app_->appRelease();
-    app_.reset();
+    if (terminated_) host_.forget();
+    else host_.release();
     for (auto& weak : alertsShown_)
       if (auto alert = weak.lock(); alert && alert->isVisible()) alert->dismissWithClickedButtonIndex_animated(0, false);
     alertsShown_.clear();
@@ -238,7 +239,7 @@ class ScriptHost {
     if (cmd == "launch") return need(0) && launch();
     if (cmd == "start" || cmd == "stop") {
       if (!need(0)) return false;
-      if (!app_) return check(false, cmd + " needs the application: launch first");
+      if (!host_.delegate()) return check(false, cmd + " needs the application: launch first");
       if (cmd == "start") kelvo::Model::startAndWarn(false);
       else kelvo::Model::stopAndWarn(false);
       say(ns::format("run state: %d", kelvo::Model::getRunState()));
@@ -247,7 +248,7 @@ class ScriptHost {
     if (cmd == "terminate") {
       if (!need(0)) return false;
       app.injectTerminate();
-      terminated_ = app_ != nullptr;
+      terminated_ = host_.delegate() != nullptr;
       return true;
     }
     if (cmd == "dump") {
@@ -267,14 +268,10 @@ class ScriptHost {
  private:
   // The application itself, launched headless through its five stages.
   bool launch() {
-    if (app_) return check(false, "already launched");
+    if (host_.delegate()) return check(false, "already launched");
     kelvo::KelvoMainStart();
-    app_ = std::make_unique<kelvo::KelvoAppDelegate>();
-    ui::Application::sharedApplication().setDelegate(app_.get());
-    ui::Application::sharedApplication().injectFinishLaunching(ns::Value());
-    // Stage 5's last delayed work comes 7 s after it.
-    ns::RunLoop::main().runFor(10);
-    say(ns::format("launched: stage %d", app_->launchStage()));
+    host_.launch();
+    say(ns::format("launched: stage %d", host_.launchStage()));
     return true;
   }
 
@@ -345,7 +342,7 @@ class ScriptHost {
   std::shared_ptr<ui::NavigationController> nav_;
   std::shared_ptr<kelvo::ActionSheetVC> sheet_;
   std::vector<std::weak_ptr<ui::AlertView>> alertsShown_;
-  std::unique_ptr<kelvo::KelvoAppDelegate> app_;
+  kelvo::AppHost host_;
   bool terminated_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 
+#include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
 #include "foundation/Applog.h"
@@ -22,9 +23,6 @@
 
 namespace {
 
-// The last delayed work of stage 5 (the pass of a queue without the log or the database) comes 7 s after it.
-constexpr double kLaunchRunTime = 10.0;
-constexpr double kLaunchStep = 0.01;
 // Real seconds a pass may go without ending or showing an alert (a request times out after 30 s).
 constexpr double kPassWait = 90.0;
 
@@ -101,23 +99,19 @@ ui::AlertView* resultAlert() {
 int send() {
   kelvo::KelvoMainStart();
   AnswerLines answers;
-  auto delegate = std::make_unique<kelvo::KelvoAppDelegate>();
-  ui::Application& app = ui::Application::sharedApplication();
-  app.setDelegate(delegate.get());
-  const ns::Date start = ns::Clock::now();
-  app.injectFinishLaunching(ns::Value());
+  kelvo::AppHost host;
+  kelvo::AppHost::Watch watch;
+  // The last delayed work of stage 5 (the pass of a queue without the log or the database) runs within the
+  // launch run; an alert of that pass ends it, to be answered below.
+  watch.stopWhen = [&] { return (!ns::Clock::isFake() && host.launchStage() >= 5) || resultAlert(); };
+  host.launch(kelvo::AppHost::kLaunchRunTime, ns::Value(), watch);
   ns::RunLoop& loop = ns::RunLoop::main();
-  for (double t = kLaunchStep; t <= kLaunchRunTime + kLaunchStep / 2; t += kLaunchStep) {
-    if (!ns::Clock::isFake() && delegate->launchStage() >= 5) break;
-    if (resultAlert()) break;
-    loop.runUntil(start.dateByAddingTimeInterval(t));
-  }
 
   int status = 0;
   if (kelvo::gSupportMode) {
     out("support mode: the queue was emptied");
-  } else if (delegate->launchStage() < 5) {
-    out(ns::format("the launch stopped at stage %d", delegate->launchStage()));
+  } else if (host.launchStage() < 5) {
+    out(ns::format("the launch stopped at stage %d", host.launchStage()));
     status = 1;
   } else if (kelvo::gAppOffline) {
     out("offline: nothing sent");
@@ -146,9 +140,7 @@ int send() {
   out(left.empty() ? "queue empty" : ns::format("left queued: %ld", static_cast<long>(left.size())));
   for (const std::string& name : left) out("  " + name);
 
-  delegate->appRelease();
-  app.setDelegate(nullptr);
-  delegate.reset();
+  host.release();
   return status;
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ns/Date.h"
@@ -197,6 +198,12 @@ class Run : public ns::Object {
 
   // Derived values; each tells whether a value was produced.
   static bool getLastTimeOffset_forRun(double* pTimeOffset, std::int32_t runID);
+  // The latest time offset among the run's coordinates; 0 when it has none.
+  static double lastCoordinateTimeOffsetForRun(std::int32_t runID);
+  // The run row's totals by column name, in the row's order (runID, routeID, activityID, runTime, stoppedTime,
+  // distance, ascent, descent, calories, weight, maxSpeed, minPace, badGPSTime, stopDetection); empty when
+  // there is no such run.
+  static std::vector<std::pair<std::string, double>> totalsForRun(std::int32_t runID);
   static bool computeRunTime_stoppedTime_forRun(double* pRunTime, double* pStoppedTime, std::int32_t runID);
   static void getMaxSpeed_minPace_forRun_recomputeAndUpdate(double* pMaxSpeed, double* pMinPace, std::int32_t runID,
                                                             bool recomputeAndUpdate);

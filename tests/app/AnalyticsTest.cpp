@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/AppAnalytics.h"
+#include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "foundation/Analytics.h"
 #include "foundation/Applog.h"
@@ -44,21 +45,15 @@ class AnalyticsTest : public ::testing::Test {
     gAppStartTime = ns::Clock::now();
   }
   void TearDown() override {
-    if (delegate_) delegate_->appRelease();
+    appHost_.release();
     ui::Application::resetForTesting();
-    delegate_.reset();
     applogRelease();
   }
-  void launch() {
-    delegate_ = std::make_unique<KelvoAppDelegate>();
-    ui::Application::sharedApplication().setDelegate(delegate_.get());
-    ui::Application::sharedApplication().injectFinishLaunching({});
-    ns::RunLoop::main().runFor(6);
-  }
+  void launch() { appHost_.launch(6); }
   std::string log() { return applogText(1000); }
 
   test::TestHost host_;
-  std::unique_ptr<KelvoAppDelegate> delegate_;
+  AppHost appHost_;
 };
 
 TEST_F(AnalyticsTest, ErrorLinesJoinThePartsThatArePresent) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
 #include "foundation/Applog.h"
@@ -38,16 +39,14 @@ class LaunchTest : public ::testing::Test {
     gAppStartTime = ns::Clock::now();
   }
   void TearDown() override {
-    if (delegate_) delegate_->appRelease();
+    appHost_.release();
     ui::Application::resetForTesting();
     ui::Accelerometer::resetForTesting();
-    delegate_.reset();
     applogRelease();
   }
   void launch(const ns::Value& options = {}) {
-    delegate_ = std::make_unique<KelvoAppDelegate>();
-    ui::Application::sharedApplication().setDelegate(delegate_.get());
-    ui::Application::sharedApplication().injectFinishLaunching(options);
+    appHost_.start(options);
+    delegate_ = appHost_.delegate();
   }
   // Runs the main loop until `seconds` after the launch began.
   void runUntil(double seconds) { ns::RunLoop::main().runUntil(ns::Date(start_.timeIntervalSinceReferenceDate() + seconds)); }
@@ -67,7 +66,8 @@ class LaunchTest : public ::testing::Test {
 
   test::TestHost host_;
   ns::Date start_;
-  std::unique_ptr<KelvoAppDelegate> delegate_;
+  AppHost appHost_;
+  KelvoAppDelegate* delegate_ = nullptr;
 };
 
 TEST_F(LaunchTest, StageTwoStartsFromTheAccelerometerOrAtHalfASecond) {
@@ -314,7 +314,7 @@ TEST_F(LaunchTest, TheUncaughtExceptionHandlerLogsRecordsAndReleasesOnce) {
   // A second exception is not handled again.
   uncaughtExceptionHandler(Exception("Again", "twice"));
   EXPECT_EQ(applogText(400).find("Again"), std::string::npos);
-  delegate_.reset();
+  appHost_.forget();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
@@ -31,18 +32,15 @@ class LaunchedAppTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_TRUE(ns::Thread::waitForDetached(10)) << "a detached thread is still running";
     ns::RunLoop::main().runUntilIdle();
-    if (delegate_) delegate_->appRelease();
+    appHost_.release();
     ui::Application::resetForTesting();
     ui::Accelerometer::resetForTesting();
-    delegate_.reset();
     applogRelease();
   }
   // Launches and runs past stage 5's delayed work; the rate check of the launch has ended.
   void launch() {
-    delegate_ = std::make_unique<KelvoAppDelegate>();
-    app().setDelegate(delegate_.get());
-    app().injectFinishLaunching({});
-    runFor(10);
+    appHost_.launch();
+    delegate_ = appHost_.delegate();
     settle();
   }
   // Lets detached threads end and their posts run.
@@ -61,7 +59,8 @@ class LaunchedAppTest : public ::testing::Test {
   static ui::AlertView* topAlert() { return dynamic_cast<ui::AlertView*>(app().topAlert()); }
 
   TestHost host_;
-  std::unique_ptr<KelvoAppDelegate> delegate_;
+  AppHost appHost_;
+  KelvoAppDelegate* delegate_ = nullptr;
   std::size_t logMark_ = 0;
 };
 

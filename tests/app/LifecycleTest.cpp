@@ -205,7 +205,7 @@ TEST_F(LifecycleTest, AppReleaseLeavesTheTimersToTheProcesssEnd) {
   // A check after the release finds nothing to keep alive and ends quietly.
   runFor(30);
   EXPECT_FALSE(keepingAlive());
-  delegate_.reset();  // released already
+  appHost_.forget();  // released already
 }
 
 TEST_F(NoBackgroundLifecycleTest, SilenceIsNotPlayedOverOtherAudio) {
@@ -408,7 +408,7 @@ TEST_F(LifecycleTest, HastaLaVistaReleasesEverythingAndExitsASecondLater) {
   std::string log = logSinceMark();
   EXPECT_NE(log.find("KelvoAppDelegate applicationWillTerminate"), std::string::npos) << log;
   EXPECT_FALSE(app().isIdleTimerDisabled());
-  delegate_.reset();  // released already
+  appHost_.forget();  // released already
 }
 
 }  // namespace

@@ -8,52 +8,62 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "foundation/SBJsonParser.h"
+#include "foundation/SBJsonWriter.h"
+#include "ns/Value.h"
 
 namespace {
 
 using namespace kelvo::e2e;
+using kelvo::SBJsonParser;
+using kelvo::SBJsonWriter;
 
-// The number after `"key": ` in the JSON's run object.
-double runField(const std::string& json, const std::string& key) {
-  const std::size_t run = json.find("\"run\": {");
-  if (run == std::string::npos) return -1e9;
-  const std::size_t at = json.find("\"" + key + "\": ", run);
-  if (at == std::string::npos) return -1e9;
-  return std::strtod(json.c_str() + at + key.size() + 4, nullptr);
+// The JSON document a --json command printed (notes on stderr may come before it).
+ns::Value document(const std::string& out) {
+  const std::size_t start = out.find('{'), end = out.rfind('}');
+  if (start == std::string::npos || end == std::string::npos || end < start) return ns::Value();
+  SBJsonParser parser;
+  return parser.objectWithString(std::string_view(out).substr(start, end - start + 1)).value_or(ns::Value());
 }
 
-// The number after `"key": ` in `text`, NaN when there is none.
-double field(const std::string& text, const std::string& key) {
-  const std::size_t at = text.find("\"" + key + "\": ");
-  if (at == std::string::npos) return NAN;
-  const char* start = text.c_str() + at + key.size() + 4;
-  char* end = nullptr;
-  const double v = std::strtod(start, &end);
-  return end == start ? NAN : v;
+// `key` of a JSON object as a number, NaN when it is missing or not a number.
+double field(const ns::Value& object, const std::string& key) {
+  const ns::Dict* dict = object.asDict();
+  if (!dict) return NAN;
+  const auto it = dict->find(key);
+  if (it == dict->end() || it->second.isNull()) return NAN;
+  return it->second.doubleValue();
 }
 
-// The update objects of a --json ride, one per line.
-std::vector<std::string> updates(const std::string& json) {
-  std::vector<std::string> list;
-  std::istringstream in(json);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("  {\"t\": ", 0) == 0) list.push_back(line);
-  }
-  return list;
+// `key` of the document's run object.
+double runField(const std::string& out, const std::string& key) {
+  const ns::Value doc = document(out);
+  const ns::Dict* dict = doc.asDict();
+  if (!dict || !dict->count("run")) return -1e9;
+  const double v = field(dict->at("run"), key);
+  return std::isnan(v) ? -1e9 : v;
+}
+
+// The object under `key` of the document.
+ns::Value member(const ns::Value& object, const std::string& key) {
+  const ns::Dict* dict = object.asDict();
+  if (!dict || !dict->count(key)) return ns::Value();
+  return dict->at(key);
+}
+
+// The update objects of a --json ride.
+std::vector<ns::Value> updates(const std::string& out) {
+  const ns::Value list = member(document(out), "updates");
+  return list.asArray() ? *list.asArray() : std::vector<ns::Value>{};
 }
 
 // The entries of an update's "compare" array.
-std::vector<std::string> compareEntries(const std::string& update) {
-  std::vector<std::string> list;
-  const std::size_t start = update.find("\"compare\": [");
-  if (start == std::string::npos) return list;
-  const std::size_t end = update.find(']', start);
-  for (std::size_t at = update.find('{', start); at < end; at = update.find('{', at + 1)) {
-    list.push_back(update.substr(at, update.find('}', at) - at + 1));
-  }
-  return list;
+std::vector<ns::Value> compareEntries(const ns::Value& update) {
+  const ns::Value list = member(update, "compare");
+  return list.asArray() ? *list.asArray() : std::vector<ns::Value>{};
 }
+
+std::string text(const ns::Value& v) { return SBJsonWriter().stringWithFragment(v).value_or("?"); }
 
 // The lines of `text` that start with `prefix`.
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
@@ -157,9 +167,8 @@ TEST_F(RideCommandTest, DemoPlaysTheStoredRideFasterAndWritesNothing) {
 
   r = kelvo("demo --run 1 --ratio 0.5 --every 30s --json");
   ASSERT_EQ(r.status, 0) << r.out;
-  const std::size_t live = r.out.find("\"live\": {");
-  ASSERT_NE(live, std::string::npos) << r.out;
-  const std::string totals = r.out.substr(live);
+  const ns::Value totals = member(document(r.out), "live");
+  ASSERT_TRUE(totals.asDict()) << r.out;
   // Half a second of clock per second of the ride: it ends after half its time.
   EXPECT_NEAR(field(totals, "elapsed"), storedRunTime * 0.5, 2) << r.out;
   EXPECT_NEAR(field(totals, "runTime"), storedRunTime, 1) << r.out;
@@ -257,8 +266,9 @@ TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(runField(r.out, "runID"), 1);
   EXPECT_EQ(runField(r.out, "routeID"), std::stod(route));
-  for (const std::string& u : updates(r.out)) {
-    EXPECT_TRUE(has(u, "\"compare\": [], \"toGoDistance\": null")) << "nothing earlier to race: " << u;
+  for (const ns::Value& u : updates(r.out)) {
+    EXPECT_TRUE(compareEntries(u).empty() && member(u, "toGoDistance").isNull()) << "nothing earlier to race: "
+                                                                                 << text(u);
   }
 
   // The same way 10 % slower. The first ride, at its constant speed v, needed
@@ -269,15 +279,16 @@ TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {
   const std::string slow = write("slow.gpx", stretchedTrack(track_, kStretch));
   r = kelvo("ride --gpx " + slow + " --route " + route + " --json --every 60s --discard");
   ASSERT_EQ(r.status, 0) << r.out;
-  const std::vector<std::string> steps = updates(r.out);
+  const std::vector<ns::Value> steps = updates(r.out);
   ASSERT_EQ(steps.size(), 5u) << "start, 1:00, 2:00, 3:00 and the end at 3:18\n" << r.out;
-  EXPECT_NEAR(field(steps.back(), "runTime"), 198, 1) << steps.back();
-  for (const std::string& u : steps) {
-    SCOPED_TRACE(u);
+  EXPECT_NEAR(field(steps.back(), "runTime"), 198, 1) << text(steps.back());
+  for (const ns::Value& u : steps) {
+    SCOPED_TRACE(text(u));
     const double runTime = field(u, "runTime"), distance = field(u, "distance");
-    const std::vector<std::string> compare = compareEntries(u);
+    const std::vector<ns::Value> compare = compareEntries(u);
     ASSERT_EQ(compare.size(), 1u) << "the first ride is the best and only one; no median or worst";
-    EXPECT_TRUE(has(compare[0], "\"kind\": \"best\", \"runID\": 1,"));
+    EXPECT_EQ(member(compare[0], "kind").stringValue(), "best");
+    EXPECT_EQ(field(compare[0], "runID"), 1);
     const double time = field(compare[0], "time"), other = field(compare[0], "distance");
     EXPECT_NEAR(time, distance / kFirstSpeed, 0.3);
     EXPECT_NEAR(other, std::min(kFirstSpeed * runTime, kFirstDistance), 1);
@@ -292,10 +303,11 @@ TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {
       EXPECT_NEAR(field(u, "toGoTime"), field(u, "toGoDistance") / averageSpeed, 0.01);
     }
   }
-  const std::string& end = steps.back();
-  EXPECT_NEAR(field(end, "distance"), kFirstDistance, 0.01) << end;
-  EXPECT_NEAR(field(compareEntries(end)[0], "time") - field(end, "runTime"), -18, 0.3) << end;
-  EXPECT_NEAR(field(compareEntries(end)[0], "distance"), kFirstDistance, 0.01) << "the first ride had ended" << end;
+  const ns::Value& end = steps.back();
+  EXPECT_NEAR(field(end, "distance"), kFirstDistance, 0.01) << text(end);
+  EXPECT_NEAR(field(compareEntries(end)[0], "time") - field(end, "runTime"), -18, 0.3) << text(end);
+  EXPECT_NEAR(field(compareEntries(end)[0], "distance"), kFirstDistance, 0.01) << "the first ride had ended"
+                                                                               << text(end);
 
   // The same ride as text, in the home's units: each step's lines against the values above.
   r = kelvo("ride --gpx " + slow + " --route " + route + " --every 60s");
@@ -305,8 +317,8 @@ TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {
   ASSERT_EQ(vs.size(), steps.size()) << r.out;
   ASSERT_EQ(toGo.size(), steps.size()) << r.out;
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    SCOPED_TRACE(vs[i] + "\n" + toGo[i] + "\n" + steps[i]);
-    const std::string entry = compareEntries(steps[i])[0];
+    SCOPED_TRACE(vs[i] + "\n" + toGo[i] + "\n" + text(steps[i]));
+    const ns::Value entry = compareEntries(steps[i])[0];
     const double runTime = field(steps[i], "runTime"), distance = field(steps[i], "distance");
     const double time = field(entry, "time"), other = field(entry, "distance");
     int minutes = -1, seconds = -1, timeAhead = 0, km = -1, hundredths = -1, metresAhead = 0;

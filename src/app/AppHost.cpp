@@ -1,0 +1,86 @@
+#include "app/AppHost.h"
+
+#include "app/KelvoAppDelegate.h"
+#include "foundation/Globals.h"
+#include "foundation/NoButtonsAlertView.h"
+#include "ns/Clock.h"
+#include "ns/Format.h"
+#include "ns/RunLoop.h"
+#include "ui/Application.h"
+
+namespace kelvo {
+
+AppHost::AppHost() = default;
+
+AppHost::~AppHost() {
+  if (delegate_ && ui::Application::sharedApplication().delegate() == delegate_.get()) {
+    ui::Application::sharedApplication().setDelegate(nullptr);
+  }
+}
+
+void AppHost::start(const ns::Value& options, const Watch& watch) {
+  delegate_ = std::make_unique<KelvoAppDelegate>();
+  ui::Application& app = ui::Application::sharedApplication();
+  app.setDelegate(delegate_.get());
+  start_ = ns::Clock::now();
+  reportedStage_ = 0;
+  app.injectFinishLaunching(options);
+  report(watch);
+}
+
+void AppHost::runLaunch(double seconds, const Watch& watch) {
+  ns::RunLoop& loop = ns::RunLoop::main();
+  for (double t = kLaunchStep; t <= seconds + kLaunchStep / 2; t += kLaunchStep) {
+    if (watch.stopWhen && watch.stopWhen()) break;
+    loop.runUntil(start_.dateByAddingTimeInterval(t));
+    report(watch);
+  }
+}
+
+void AppHost::launch(double seconds, const ns::Value& options, const Watch& watch) {
+  start(options, watch);
+  runLaunch(seconds, watch);
+}
+
+void AppHost::report(const Watch& watch) {
+  const std::int32_t stage = launchStage();
+  while (reportedStage_ < stage) {
+    ++reportedStage_;
+    if (watch.stageReached) watch.stageReached(reportedStage_, ns::Clock::now().timeIntervalSinceDate(start_));
+  }
+  if (watch.stepped) watch.stepped();
+}
+
+std::string AppHost::launchFailure() const {
+  if (gNoButtonAlert) return "the database was written by a newer release";
+  if (gSupportMode) return "the application started in support mode";
+  if (!delegate_ || delegate_->launchStage() < 5 || !delegate_->tabBarController()) {
+    return ns::format("the launch stopped at stage %d", launchStage());
+  }
+  return "";
+}
+
+std::string AppHost::launchForCommand() {
+  const bool fake = ns::Clock::isFake();
+  Watch watch;
+  if (!fake) watch.stopWhen = [this] { return launchStage() >= 5 || gNoButtonAlert || gSupportMode; };
+  launch(fake ? kLaunchRunTime : kRealLaunchLimit, ns::Value(), watch);
+  return launchFailure();
+}
+
+void AppHost::release() {
+  if (!delegate_) return;
+  delegate_->appRelease();
+  forget();
+}
+
+void AppHost::forget() {
+  if (!delegate_) return;
+  ui::Application& app = ui::Application::sharedApplication();
+  if (app.delegate() == delegate_.get()) app.setDelegate(nullptr);
+  delegate_.reset();
+}
+
+std::int32_t AppHost::launchStage() const { return delegate_ ? delegate_->launchStage() : 0; }
+
+}  // namespace kelvo

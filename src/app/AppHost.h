@@ -1,0 +1,89 @@
+#pragma once
+// AppHost: starts the application as the phone's runner does and ends it, for
+// everything that hosts it in-process: the commands, the tests and the
+// benchmarks. It makes the delegate, hands it to the shared application,
+// delivers finish-launching, runs the staged launch on the main run loop and,
+// at the end, releases every class. (AppShellHost is another thing: the
+// shell's answers to the layers below.)
+//
+// One at a time per process, on the main thread. The host owns the delegate;
+// it stays alive until release() or the host's end. The process entry's steps
+// (KelvoMain.h) are the caller's: a command takes them, a test harness sets up
+// the log and the launch time itself.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ns/Date.h"
+#include "ns/Value.h"
+
+namespace kelvo {
+
+class KelvoAppDelegate;
+
+class AppHost {
+ public:
+  // How far one launch step moves the clock, and so how finely stages are timed.
+  static constexpr double kLaunchStep = 0.01;
+  // Long enough for the launch to end on the fake clock: stage 5's last
+  // delayed work comes 7 s after it.
+  static constexpr double kLaunchRunTime = 10.0;
+
+  // What a launch run reports while it goes; every member may be empty.
+  struct Watch {
+    // Each stage once, when it is first seen, with its time since the start.
+    std::function<void(std::int32_t stage, double seconds)> stageReached;
+    // After finish-launching and after every step, once the stages are reported.
+    std::function<void()> stepped;
+    // Ends the run before its time when it answers true.
+    std::function<bool()> stopWhen;
+  };
+
+  AppHost();
+  // Lets go of a delegate that was not released; the classes are not released
+  // here, since a failure may be on its way out.
+  ~AppHost();
+  AppHost(const AppHost&) = delete;
+  AppHost& operator=(const AppHost&) = delete;
+
+  // Makes the delegate and delivers finish-launching with `options` (stage 1
+  // runs inside it); the clock does not move.
+  void start(const ns::Value& options = {}, const Watch& watch = {});
+  // Runs the main loop in steps of kLaunchStep until `seconds` after the start.
+  void runLaunch(double seconds, const Watch& watch = {});
+  // start, then runLaunch.
+  void launch(double seconds = kLaunchRunTime, const ns::Value& options = {}, const Watch& watch = {});
+
+  // Empty when the launch stands at stage 5 with its tab bar; otherwise why it does not.
+  std::string launchFailure() const;
+
+  // The launch a command waits for before it drives the application. On the
+  // fake clock it runs kLaunchRunTime, so stage 5's delayed work is over; on the
+  // real clock until stage 5 or a stop (kRealLaunchLimit at most), stage 5's
+  // delayed work then running during the command as on the phone. Answers
+  // launchFailure().
+  std::string launchForCommand();
+  static constexpr double kRealLaunchLimit = 60.0;
+
+  // Releases every class as the application does at its end and lets go of
+  // the delegate. Does nothing when nothing is launched.
+  void release();
+  // Lets go of a delegate that has released the classes itself (after terminate).
+  void forget();
+
+  KelvoAppDelegate* delegate() const { return delegate_.get(); }
+  std::int32_t launchStage() const;
+  // When finish-launching was delivered.
+  ns::Date launchStart() const { return start_; }
+
+ private:
+  void report(const Watch& watch);
+
+  std::unique_ptr<KelvoAppDelegate> delegate_;
+  ns::Date start_;
+  std::int32_t reportedStage_ = 0;
+};
+
+}  // namespace kelvo

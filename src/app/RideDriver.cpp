@@ -1,0 +1,232 @@
+#include "app/RideDriver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/Globals.h"
+#include "ns/Clock.h"
+#include "ns/Format.h"
+#include "ns/RunLoop.h"
+#include "recording/ActionSheetDonePrompt.h"
+#include "recording/FauxLocationManager.h"
+#include "recording/LPManager.h"
+#include "recording/Model.h"
+#include "storage/Activity.h"
+#include "storage/Route.h"
+#include "storage/Run.h"
+#include "storage/SettingsRows.h"
+
+namespace kelvo {
+namespace {
+
+// The best, median and worst of the route's own rides, then its competitors' rides.
+std::vector<RideComparison> comparisons(std::int32_t runID) {
+  std::vector<RideComparison> list;
+  if (runID < 1) return list;
+  constexpr const char* kKinds[] = {"best", "median", "worst"};
+  for (std::int32_t kind = 0; kind < 3; ++kind) {
+    const std::int32_t special = Model::getSpecialRunForRun_kind(runID, kind);
+    double time = 0, distance = 0;
+    if (special > 0 && Model::getSpecialRunTime_run_kind(&time, runID, kind) &&
+        Model::getSpecialRunDistance_run_kind(&distance, runID, kind)) {
+      list.push_back({kKinds[kind], special, time, distance});
+    }
+  }
+  const std::int32_t routeID = Run::getRouteForRun(runID);
+  if (routeID < 1) return list;
+  for (std::int32_t competitorRun : Route::competitorRunIDsForRouteID(routeID).value_or(std::vector<std::int32_t>{})) {
+    if (competitorRun == runID) continue;
+    double time = 0, distance = 0;
+    if (Model::getCompetitorRunTime_run_competitorRunID(&time, runID, competitorRun) &&
+        Model::getCompetitorRunDistance_run_competitorRunID(&distance, runID, competitorRun)) {
+      list.push_back({"competitor", competitorRun, time, distance});
+    }
+  }
+  return list;
+}
+
+double total(const std::vector<std::pair<std::string, double>>& totals, const char* name) {
+  for (const auto& [column, value] : totals)
+    if (column == name) return value;
+  return 0;
+}
+
+}  // namespace
+
+RideSnapshot RideDriver::takeSnapshot(ns::Date start, bool demo) {
+  RideSnapshot s;
+  s.t = ns::Clock::now().timeIntervalSinceDate(start);
+  s.state = Model::getRunState();
+  Model::getRunTime(&s.runTime);
+  s.stoppedTime = Model::getStoppedTime();
+  s.distance = Model::getRunDistance();
+  double v = 0;
+  if (Model::getRunSpeed(&v)) s.speed = v;
+  if (Model::getRunAverageSpeed(&v)) s.averageSpeed = v;
+  if (Model::getRunAveragePace(&v)) s.averagePace = v;
+  const std::int32_t runID = Model::getCurrentRunID();
+  if (demo) {
+    // The current ride is the stored one: its row is not written.
+    Model::getRunMaxSpeed(&s.maxSpeed);
+    Model::getRunMinPace(&s.minPace);
+    s.ascent = Model::getRunAscent();
+    s.descent = Model::getRunDescent();
+    s.calories = Model::getRunCalories();
+  } else if (runID > 0) {
+    Model::updateCurrentRunRecord();
+    const auto totals = Run::totalsForRun(runID);
+    s.maxSpeed = total(totals, "maxSpeed");
+    s.minPace = total(totals, "minPace");
+    s.ascent = total(totals, "ascent");
+    s.descent = total(totals, "descent");
+    s.calories = total(totals, "calories");
+  }
+  if (Model* model = Model::shared()) s.gps = model->lpManager().gpsStatus();
+  s.compare = comparisons(runID);
+  double v2 = 0;
+  if (Model::getRunRemainingDistance(&v2)) s.toGoDistance = v2;
+  if (Model::getRunRemainingTime_runTime(&v2, s.runTime)) s.toGoTime = v2;
+  return s;
+}
+
+void RideDriver::ensureRiderWeight(double weight) {
+  if (gWeight > 0) return;
+  SettingsRows::setWeight(weight);
+  gWeight = weight;
+}
+
+std::optional<double> RideDriver::useStoredLocations(std::int32_t runID) {
+  gFauxLMEnabled = true;
+  gFauxLMRunID = runID;
+  Model::loadLocationManager();
+  auto* faux = Model::shared() ? dynamic_cast<FauxLocationManager*>(Model::shared()->clManager()) : nullptr;
+  if (!faux || faux->fauxLocationEntries().empty()) return std::nullopt;
+  return faux->fauxLocationEntries().back().timeOffset;
+}
+
+double RideDriver::elapsed() const { return ns::Clock::now().timeIntervalSinceDate(start_); }
+
+void RideDriver::step(const RideSnapshot& s) {
+  // The end of the track often falls on a step: it is not reported twice.
+  if (lastStep_ && lastStep_->t == s.t && lastStep_->state == s.state) return;
+  lastStep_ = s;
+  listener_.rideStep(s);
+}
+
+RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
+  ns::RunLoop& loop = ns::RunLoop::main();
+  const std::int32_t state = Model::getRunState();
+  if (state == 3) Model::reset();
+  if (state == 2) {
+    listener_.rideNote(ns::format("finishing the stopped ride %d first", Model::getCurrentRunID()));
+    finish(RideFinish::Done);
+    Model::reset();
+  }
+  // The rider's choices before Start, as the route and activity choosers make
+  // them (after the Done above, which selects the default route again).
+  if (plan_.routeID) Route::setSelectedRouteID_setSelectedActivity(*plan_.routeID, true);
+  if (plan_.activityID) Activity::setSelectedActivityID(*plan_.activityID);
+  start_ = ns::Clock::now();
+  Model::startAndWarn(true);
+  if (Model::getRunState() != 1) {
+    listener_.rideNote("the ride did not start");
+    return {};
+  }
+  listener_.rideStarted(Model::getCurrentRunID(), start_);
+  step(takeSnapshot(start_, false));
+
+  double nextStep = plan_.every > 0 ? plan_.every : HUGE_VAL;
+  bool stopped = false, resumed = false;
+  // A replay ends by itself; this bounds one that would not: its records' span plus the pause.
+  const double limit = end ? end->timeIntervalSinceDate(start_)
+                           : replayLimit + (plan_.resumeAt ? *plan_.resumeAt - *plan_.stopAt : 0) + 5;
+  while (elapsed() < limit) {
+    const bool paused = stopped && !resumed;
+    if (!end && !paused && Model::getRunState() != 1) break;  // the replay has stopped the ride
+    double next = std::min(nextStep, limit);
+    if (plan_.stopAt && !stopped) next = std::min(next, *plan_.stopAt);
+    if (paused && plan_.resumeAt) next = std::min(next, *plan_.resumeAt);
+    if (!end) next = std::min(next, std::floor(elapsed()) + 1);
+    loop.runUntil(start_.dateByAddingTimeInterval(next));
+    if (plan_.stopAt && !stopped && next >= *plan_.stopAt) {
+      Model::stopAndWarn(true);
+      stopped = true;
+    }
+    if (paused && plan_.resumeAt && next >= *plan_.resumeAt) {
+      Model::startAndWarn(true);
+      resumed = true;
+    }
+    if (next >= nextStep) {
+      step(takeSnapshot(start_, false));
+      nextStep += plan_.every;
+    }
+  }
+  Model::stopAndWarn(true);
+  step(takeSnapshot(start_, false));
+  return finish(plan_.finish);
+}
+
+// Answers the Done prompt as the rider would.
+RideOutcome RideDriver::finish(RideFinish how) {
+  const std::int32_t runID = Model::getCurrentRunID();
+  if (Model::getRunState() != 2 || runID < 1) return {true, runID, "not stopped"};
+  if (how == RideFinish::NoDone) return {true, runID, "stopped"};
+  if (how == RideFinish::Discard) {
+    // The short prompt's Discard and the history's delete both end here.
+    Run::deleteRun(runID);
+    return {true, runID, "discarded"};
+  }
+  Model::doneAndWarn_discard_autoSendMessages(true, false, true);
+  if (ActionSheetDonePrompt* prompt = ActionSheetDonePrompt::current()) {
+    prompt->actionSheetVC_clickedButtonAtIndex(prompt->actionSheet(), 0);
+  }
+  return {true, runID, Model::getRunState() == 3 ? "done" : "stopped"};
+}
+
+std::optional<RideSnapshot> RideDriver::demo(double limit) {
+  ns::RunLoop& loop = ns::RunLoop::main();
+  if (Model::getRunState() == 3) Model::reset();
+  if (Model::getRunState() != 0) {
+    listener_.rideNote(ns::format("the recorder is not ready (state %d)", Model::getRunState()));
+    return std::nullopt;
+  }
+  start_ = ns::Clock::now();
+  Model::startAndWarn(true);
+  if (Model::getRunState() != 1) {
+    listener_.rideNote("the demo did not start");
+    return std::nullopt;
+  }
+  const std::int32_t runID = Model::getCurrentRunID();
+  listener_.rideStarted(runID, start_);
+  step(takeSnapshot(start_, true));
+
+  double nextStep = plan_.every > 0 ? plan_.every : HUGE_VAL;
+  // Reading the run time is what lets the replay notice its end; the stop it
+  // then asks for comes after a zero delay, so the loop runs once more at once.
+  auto settle = [&] {
+    double runTime = 0;
+    Model::getRunTime(&runTime);
+    loop.runUntil(ns::Clock::now());
+  };
+  settle();
+  while (Model::getRunState() == 1 && elapsed() < limit) {
+    const double next = std::min({nextStep, limit, std::floor(elapsed()) + 1});
+    loop.runUntil(start_.dateByAddingTimeInterval(next));
+    if (next >= nextStep) {
+      step(takeSnapshot(start_, true));
+      nextStep += plan_.every;
+    }
+    settle();
+  }
+  const bool ended = Model::getRunState() == 2;
+  if (!ended) Model::stopAndWarn(true);
+  const RideSnapshot last = takeSnapshot(start_, true);
+  step(last);
+  if (!ended) {
+    listener_.rideNote(ns::format("the replay of ride %d did not end within %.0f s", runID, limit));
+    return std::nullopt;
+  }
+  return last;
+}
+
+}  // namespace kelvo
