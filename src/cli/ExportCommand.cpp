@@ -2,20 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 
-#include "app/KelvoAppDelegate.h"
+#include "app/AppHost.h"
 #include "app/KelvoMain.h"
-#include "foundation/Globals.h"
-#include "ns/Clock.h"
 #include "ns/Format.h"
-#include "ns/RunLoop.h"
 #include "storage/Run.h"
 #include "transfer/RunCSV.h"
 #include "transfer/RunGPX.h"
 #include "transfer/RunKML.h"
-#include "ui/Application.h"
 
 namespace {
 
@@ -32,45 +27,6 @@ int usage() {
                "usage: kelvo export ID --format gpx|kml|csv [--csv run|splits|locations] [--tavix] [--out FILE]\n");
   return 2;
 }
-
-// The launch as `kelvo launch` runs it, up to the end of stage 5's delayed work.
-class LaunchedApp {
- public:
-  bool launch(std::string* error) {
-    kelvo::KelvoMainStart();
-    delegate_ = std::make_unique<kelvo::KelvoAppDelegate>();
-    ui::Application& app = ui::Application::sharedApplication();
-    app.setDelegate(delegate_.get());
-    const ns::Date start = ns::Clock::now();
-    app.injectFinishLaunching(ns::Value());
-    const bool fake = ns::Clock::isFake();
-    for (double t = kStep; t <= (fake ? kRunTime : kLimit) + kStep / 2; t += kStep) {
-      if (!fake && (delegate_->launchStage() >= 5 || kelvo::gNoButtonAlert || kelvo::gSupportMode)) break;
-      ns::RunLoop::main().runUntil(start.dateByAddingTimeInterval(t));
-    }
-    if (kelvo::gNoButtonAlert) {
-      *error = "the database was written by a newer release";
-    } else if (kelvo::gSupportMode) {
-      *error = "the application started in support mode";
-    } else if (delegate_->launchStage() < 5) {
-      *error = ns::format("the launch stopped at stage %d", delegate_->launchStage());
-    } else {
-      return true;
-    }
-    return false;
-  }
-  ~LaunchedApp() {
-    if (!delegate_) return;
-    delegate_->appRelease();
-    ui::Application::sharedApplication().setDelegate(nullptr);
-  }
-
- private:
-  static constexpr double kRunTime = 10.0;
-  static constexpr double kLimit = 60.0;
-  static constexpr double kStep = 0.01;
-  std::unique_ptr<kelvo::KelvoAppDelegate> delegate_;
-};
 
 // The writer's bytes for the request; nothing when the ride has nothing to write.
 std::optional<ns::Data> write(const Request& r, std::string* error) {
@@ -132,8 +88,11 @@ int runExportCommand(const std::vector<std::string>& args) {
   std::string error;
   std::optional<ns::Data> bytes;
   {
-    LaunchedApp app;
-    if (app.launch(&error)) bytes = write(r, &error);
+    kelvo::KelvoMainStart();
+    kelvo::AppHost app;
+    error = app.launchForCommand();
+    if (error.empty()) bytes = write(r, &error);
+    app.release();
   }
   if (!bytes) {
     std::fprintf(stderr, "kelvo export: %s\n", error.c_str());
