@@ -89,9 +89,15 @@ TEST_F(RunCSVTest, SplitsOfTwoPointThreeUnits) {
   EXPECT_EQ(rows[1][9], "36.00") << "100 m every 10 s";
   EXPECT_EQ(rows[1][0], "2011-05-01 08:01:40");
 
-  addRun(2);
-  EXPECT_FALSE(RunSplitsCSV::initWithRunID(2)) << "no coordinates";
-  EXPECT_FALSE(RunCSV::initWithRunID(2));
+  // 0.9 and 1.0 km: no split at all.
+  addStraightRide(2, 10, 100);
+  addStraightRide(3, 11, 100);
+  EXPECT_EQ(rowsOf(RunSplitsCSV::initWithRunID(2)).size(), 1u);
+  EXPECT_EQ(rowsOf(RunSplitsCSV::initWithRunID(3)).size(), 1u);
+
+  addRun(4);
+  EXPECT_FALSE(RunSplitsCSV::initWithRunID(4)) << "no coordinates";
+  EXPECT_FALSE(RunCSV::initWithRunID(4));
 }
 
 TEST_F(RunCSVTest, RouteFileListsOwnStoredRidesWithTotals) {

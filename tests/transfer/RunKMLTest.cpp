@@ -215,13 +215,14 @@ TEST_F(RunKMLTest, SeriesWithoutVisiblePointsWritesNoPoints) {
   ASSERT_TRUE(coords);
   coords->setRunTimeOffsetLimit(30);
   ASSERT_EQ(coords->count(), 0);
+  EXPECT_FALSE(KMLRun::initWithRunID_speedBased_runTimeOffset_distanceOffset(1, false, -1, -1)) << "no place to put it";
   if (auto gpx = RunGPX::initWithRunID_includeTavixXML(1, true)) {
     const std::string text = textOf(gpx->data());
     EXPECT_TRUE(parseXML(text).wellFormed) << text;
     EXPECT_EQ(text.find("<trkpt"), std::string::npos);
   }
   auto writer = RunKML::initWithRunID_includeTavixXML(1, true);
-  if (!writer) return;  // not exported at all is as good
+  ASSERT_TRUE(writer) << "written, without the points that would read entries";
   const std::string text = textOf(writer->data());
   EXPECT_TRUE(parseXML(text).wellFormed) << text;
   EXPECT_EQ(text.find("<Point>"), std::string::npos) << text;
