@@ -245,6 +245,12 @@ TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPoint) {
     expectGpxpyReadsBack(path("demo.gpx"), points, 1);
     expectGpsbabelReadsBack(path("demo.gpx"), points);
   }
+  // A German locale changes nothing in a GPX: its numbers are the schema's.
+  const std::string german = exportFile("1 --format gpx --tavix", "demo-de.gpx", "de_DE");
+  expectSchemaValid(path("demo-de.gpx"));
+  EXPECT_EQ(trackPoints(german).size(), trackPoints(readAll(path("demo.gpx"))).size());
+  EXPECT_TRUE(has(german, "<tavix:distance>7562.9</tavix:distance>")) << german.substr(german.find("<extensions>"), 900);
+
   // The KML's path holds the same points, which gpsbabel reads as a track.
   const std::string kml = exportFile("1 --format kml --tavix", "demo.kml");
   expectWellFormed(path("demo.kml"));
