@@ -9,6 +9,7 @@
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/Locale.h"
+#include "ns/Process.h"
 #include "ns/TimeZone.h"
 
 namespace kelvo {
@@ -93,7 +94,7 @@ bool StringBeginsWithString(const std::string& text, const std::string& prefix) 
 }
 
 std::int32_t KelvoRandom() {
-  static std::mt19937 engine{std::random_device{}()};
+  static std::mt19937 engine{ns::Process::randomSeed()};
   return static_cast<std::int32_t>(engine() & 0x7fffffffu);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <random>
 
 #include "ns/Format.h"
 
@@ -88,5 +89,14 @@ std::optional<std::vector<std::string>> Process::backtraceLines(int maxFrames) {
 }
 
 int Process::processIdentifier() { return static_cast<int>(::getpid()); }
+
+std::uint32_t Process::randomSeed() {
+  if (const char* text = std::getenv("KELVO_RANDOM_SEED"); text && *text) {
+    char* end = nullptr;
+    const unsigned long long seed = std::strtoull(text, &end, 10);
+    if (*end == '\0') return static_cast<std::uint32_t>(seed);
+  }
+  return std::random_device{}();
+}
 
 }  // namespace ns

@@ -2,6 +2,7 @@
 // ns::Process: ending the process through a hook (tests record the call instead)
 // and stack traces of the current thread.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ class Process {
   // ("  3 kelvo  ns::Foo::bar(int) + 42"); nullopt when no trace can be taken.
   static std::optional<std::vector<std::string>> backtraceLines(int maxFrames);
   static int processIdentifier();
+  // A seed for the process's pseudo-random numbers: the number in
+  // KELVO_RANDOM_SEED when it holds one (tests, for output that repeats), else
+  // one from the system's entropy source.
+  static std::uint32_t randomSeed();
 };
 
 }  // namespace ns
