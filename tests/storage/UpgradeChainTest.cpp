@@ -6,6 +6,7 @@
 
 #include "StorageTestSupport.h"
 #include "UpgradeFixture.h"
+#include "UpgradeFixtureFiles.h"
 #include "storage/SQLSchemaHistory.h"
 #include "storage/SQLUpgradeFuncs.h"
 #include "storage/SeedDatabase.h"
@@ -19,6 +20,15 @@ class UpgradeChainTest : public DatabaseTest {
     std::string error;
     ASSERT_TRUE(writeVersion1Database(dbPath(), withRows, &error)) << error;
     SQLStatement::classInit();
+  }
+  // The version-1 file with rows after the whole upgrade.
+  void openUpgraded() {
+    if (copyUpgradeFixture(140, true, dbPath())) {
+      SQLStatement::classInit();
+    } else {
+      openVersion1();
+      SQLStatement::upgradeDatabase();
+    }
   }
 
   static std::string rawDump(const std::string& path) {
@@ -35,8 +45,7 @@ class UpgradeChainTest : public DatabaseTest {
 const char* const kOrderFixedTables[] = {"run", "settings", "support", "dailymile", "activityType", "voice"};
 
 TEST_F(UpgradeChainTest, Version1UpgradedTo140HasTheSchemaOfTheSeed) {
-  openVersion1();
-  SQLStatement::upgradeDatabase();
+  openUpgraded();
   EXPECT_EQ(queryInt64("SELECT dbVersion FROM kelvo WHERE key=1"), 140);
   std::map<std::string, TableShape> chain = schemaOf(gSQL);
 
@@ -109,8 +118,7 @@ TEST_F(UpgradeChainTest, EveryStepLeavesTheFileInTheFormOfTheHistory) {
 }
 
 TEST_F(UpgradeChainTest, TheRowsOfVersion1ComeThroughTheChain) {
-  openVersion1();
-  SQLStatement::upgradeDatabase();
+  openUpgraded();
   // Run 4 was on route 0: gone with its rows at step 6.
   EXPECT_EQ(queryString("SELECT group_concat(runID) FROM (SELECT runID FROM run ORDER BY runID)"), "1,2,3,5");
   EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM coordinate WHERE runID=4") +

@@ -6,6 +6,7 @@
 
 #include "StorageTestSupport.h"
 #include "UpgradeFixture.h"
+#include "UpgradeFixtureFiles.h"
 #include "ek/EventStore.h"
 #include "foundation/Identity.h"
 #include "foundation/SupportKey.h"
@@ -21,10 +22,14 @@ class UpgradeStepsTest : public DatabaseTest {
  protected:
   // A file at `version` without rows in its multi-row tables.
   void openAt(std::int32_t version) {
-    std::string error;
-    ASSERT_TRUE(writeVersion1Database(dbPath(), false, &error)) << error;
-    SQLStatement::classInit();
-    if (version > 1) SQLUpgradeRunSteps(1, version);
+    if (copyUpgradeFixture(version, false, dbPath())) {
+      SQLStatement::classInit();
+    } else {
+      std::string error;
+      ASSERT_TRUE(writeVersion1Database(dbPath(), false, &error)) << error;
+      SQLStatement::classInit();
+      if (version > 1) SQLUpgradeRunSteps(1, version);
+    }
     ASSERT_EQ(queryInt64("SELECT dbVersion FROM kelvo WHERE key=1"), version);
   }
   static void sql(const std::string& text) { SQLStatement::executeWithSQL(text.c_str()); }
