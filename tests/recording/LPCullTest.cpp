@@ -455,10 +455,9 @@ TEST_F(LPCullAltitudeTest, NoiseOnAFlatTrackDoesNotBecomeClimb) {
   const auto rows = run(alts);
   const double ascent = Ascent(rows);
   EXPECT_LE(ascent, 8.0);
-  std::printf("[ climb ] uniform +-4 m noise over 10 km: %.2f m in %zu rows (true climb 0)\n", ascent, rows.size());
 }
 
-TEST_F(LPCullAltitudeTest, GaussianNoiseFigure) {
+TEST_F(LPCullAltitudeTest, GaussianNoiseClimbsLessThanTheRawFixes) {
   std::mt19937 rng(2024);
   std::normal_distribution<double> normal(0.0, 5.0);
   std::vector<double> alts;
@@ -469,9 +468,6 @@ TEST_F(LPCullAltitudeTest, GaussianNoiseFigure) {
   }
   const auto rows = run(alts);
   const double ascent = Ascent(rows);
-  std::printf("[ climb ] gaussian sigma 5 m noise over 10 km: %.2f m in %zu rows (true climb 0, raw fixes %.0f m)\n",
-              ascent, rows.size(), rawAscent);
-  RecordProperty("gaussianClimb", std::to_string(ascent));
   // Noise this large flips the climb class at nearly every fix, and each flip
   // writes a row; only steps under the minimum move snap back.
   EXPECT_LT(ascent, rawAscent);
