@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace speech::kit {
@@ -142,5 +143,28 @@ std::uint32_t diphoneBucket(const std::string& left, const std::string& right, s
 DiphoneDbSpec kitDiphoneSpec(int coding = 1);
 // The formant mix the kit uses for a voiced phoneme ('a', 'i', 'm').
 std::vector<Formant> kitPhonemeFormants(char phoneme);
+
+// ---- Text dictionaries ----
+
+// One line of a tab-separated text dictionary: key, number (its low byte the flag byte), transcription
+// (phoneme symbols separated by blanks, "%d" before a symbol of table d, or "#" and literal text), then
+// "(nature,probability)" pairs and alternative transcriptions.
+struct TextDictEntry {
+  TextDictEntry() = default;
+  TextDictEntry(std::string k, int n, std::string t) : key(std::move(k)), number(n), transcription(std::move(t)) {}
+  std::string key;
+  int number = 1;
+  std::string transcription;
+  std::vector<std::pair<int, int>> pairs;
+  std::vector<std::string> alternatives;
+};
+struct TextDictSpec {
+  std::vector<std::string> headers;  // lines before the first entry; "#0#:" selects format 0
+  std::vector<TextDictEntry> entries;
+};
+std::string textDictionary(const TextDictSpec& spec);
+// A little-endian "DICA"/"DICC" image rewritten with every 16- and 32-bit field byte-swapped, the form a
+// big-endian machine writes. Empty when the bytes are not such an image.
+std::vector<std::uint8_t> bigEndianDictionary(const std::vector<std::uint8_t>& image);
 
 }  // namespace speech::kit
