@@ -167,4 +167,43 @@ std::string textDictionary(const TextDictSpec& spec);
 // big-endian machine writes. Empty when the bytes are not such an image.
 std::vector<std::uint8_t> bigEndianDictionary(const std::vector<std::uint8_t>& image);
 
+// ---- Pre-processing rules ("XBNF" resources) ----
+
+// The kit's language id: low byte 0x56 and outside the language module registry, so the engine runs its
+// own steps with empty module tables.
+inline constexpr std::uint16_t kKitLanguageId = 0x7E56;
+
+// One rule element as bytes: first byte (a character below 0x80, or a coded kind), the byte after it for
+// 0x81 and 0xFE, the modifier (written with its 0xFF escape when not 0) and the position word.
+std::vector<std::uint8_t> bnxElement(std::uint8_t first, int second = -1, std::uint8_t modifier = 0,
+                                     std::uint16_t position = 0);
+std::uint8_t bnxRangeClass(int cls);     // element byte of a range class
+std::uint8_t bnxSpecialIndex(int index); // element byte of a special-character index
+std::uint8_t bnxAttribute(int bit);      // element byte of attribute 1 << bit
+struct BnxKey {
+  std::vector<std::uint8_t> attributes, ranges, specials, characters;
+};
+struct BnxRuleGroup {
+  std::uint32_t number = 0;
+  bool keyed = false;
+  BnxKey key;
+  std::vector<std::vector<std::uint8_t>> parts;  // elements, without the ending 0
+  bool zeroFirstWord = false;                    // a broken rule
+};
+struct BnxSpec {
+  std::uint16_t languageId = kKitLanguageId;
+  std::uint16_t idLength = 12;
+  std::uint8_t id[8] = {'k', 'i', 't', 'v', 'o', 'i', 'c', 'e'};
+  std::vector<std::vector<std::uint8_t>> vectors;  // up to five of 256 bytes; missing ones are zeros
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> ranges;
+  std::vector<std::uint8_t> specials;
+  std::vector<std::vector<std::string>> symbols;  // group 0 the main categories, group k the subs of k
+  bool rules = true;                              // false: a rule distance of 0
+  std::vector<BnxRuleGroup> groups;
+};
+std::vector<std::uint8_t> bnxResource(const BnxSpec& spec);
+// The kit's rules: ranges a-z (1), A-Z (2), 0-9 (3); specials . , ! ? (1-4); groups word (1),
+// number (2, with a decimal part through sub-rule 4), punct (3), digits (4).
+BnxSpec kitBnxSpec();
+
 }  // namespace speech::kit

@@ -1,0 +1,556 @@
+#include "nlp/bnx/AO.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/support/BBANSI.h"
+
+namespace speech {
+
+namespace {
+
+constexpr std::int32_t kNameSize = 32;
+constexpr std::uint32_t kMaxGroups = 256;
+constexpr std::uint32_t kMaxNames = 4096;
+constexpr std::int32_t kMinWork = 2048;
+constexpr int kMaxDepth = 16;
+
+struct EngineCategory {
+  const char* name;
+  std::vector<const char*> subs;
+};
+
+const std::vector<EngineCategory>& engineCategories() {
+  static const std::vector<const char*> numbers = {"integer", "decimal", "ord", "mon", "mgs", "unitword", "currend"};
+  static const std::vector<EngineCategory> table = {
+      {"fromdic", {}},
+      {"word", {}},
+      {"tag", {"tagname", "tagvalue"}},
+      {"time", {"hour", "min", "sec", "word", "AM", "PM", "wordend", "wordbegin"}},
+      {"date", {"day", "dayl", "month", "monthl", "year", "year4", "yearRang1", "yearRang2", "yearies", "monthlabbr",
+                "precword", "follword", "daylabbr", "dateword"}},
+      {"telephone", {"phone", "telnum", "ext", "extnum"}},
+      {"mail", {}},
+      {"math", {}},
+      {"acronyme", {}},
+      {"", numbers},
+      {"number", numbers},
+      {"symbol", {}},
+      {"punct", {"", "", "", "", "punct3", "punct2", "punct1", "endpun"}},
+      {"fraction", {"numerator", "denominator", "caseend"}},
+  };
+  return table;
+}
+
+bool seekTo(BB_DbHndlTag* s, std::uint32_t pos) {
+  return pos <= 0x7FFFFFFF && BB_dbSeekSet(s, static_cast<std::int32_t>(pos)) == 0;
+}
+
+bool readU32(BB_DbHndlTag* s, std::uint32_t* v) {
+  std::uint8_t b[4];
+  if (BB_dbReadMultiU8(s, b, 4) != 0) return false;
+  std::memcpy(v, b, 4);
+  // The resource is in the stream's byte order.
+  if (s->swap) BB_swab4(v);
+  return true;
+}
+
+bool tell(BB_DbHndlTag* s, std::uint32_t* pos) { return BB_dbTell(s, pos) == 0; }
+
+// The symbol section: groups of names. False when it is malformed.
+bool readSymbols(BB_DbHndlTag* s, std::vector<std::vector<std::string>>* groups, std::uint32_t* end) {
+  std::uint32_t base = 0, symDist = 0, ruleDist = 0, magic = 0, skip = 0, count = 0;
+  if (!seekTo(s, AO_SECTIONS_OFFSET) || !readU32(s, &symDist) || !readU32(s, &ruleDist)) return false;
+  base = AO_SECTIONS_OFFSET + 4;
+  if (!seekTo(s, base + symDist) || !readU32(s, &magic) || magic != AO_SYMBOLS_MAGIC || !readU32(s, &skip) ||
+      !readU32(s, &count) || count > kMaxGroups)
+    return false;
+  for (std::uint32_t g = 0; g < count; ++g) {
+    std::uint32_t pos = 0, n = 0;
+    if (!tell(s, &pos) || !seekTo(s, (pos + 3) & ~3u) || !readU32(s, &n) || n > kMaxNames) return false;
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      char name[kNameSize];
+      if (BB_dbReadZstring(name, kNameSize, s) < 0 || BB_dbFeof(s) > 0) {
+        // The last name of the file may end with the data.
+        if (BB_dbFeof(s) <= 0) return false;
+      }
+      names.emplace_back(name);
+    }
+    groups->push_back(std::move(names));
+  }
+  return tell(s, end);
+}
+
+// One element of a rule.
+struct Element {
+  int kind = 0;
+  std::uint8_t value = 0;
+  std::uint8_t modifier = 0;
+  std::uint16_t position = 0;
+  bool marks() const { return !(modifier & (AO_NO_MARK | AO_NO_MARK_AT_END)); }
+};
+
+// Decodes the element at p (bytes up to end); the bytes used, 0 when malformed.
+std::int32_t decode(const std::uint8_t* p, const std::uint8_t* end, Element* e) {
+  const std::uint8_t* q = p;
+  if (q >= end) return 0;
+  const std::uint8_t b = *q++;
+  *e = Element{};
+  if (b == 0) {
+    e->kind = 0;
+    return 1;  // the end of a part
+  }
+  if (b == 0x80) {
+    e->kind = 1;
+  } else if (b == 0x81 || b == 0xFE) {
+    if (q >= end) return 0;
+    e->kind = b == 0x81 ? 1 : 5;
+    e->value = *q++;
+  } else if (b < 0x80) {
+    e->kind = 1;
+    e->value = b;
+  } else if ((b & 0x8F) == 0x8C) {
+    e->kind = 4;
+    e->value = static_cast<std::uint8_t>(1u << ((b >> 4) & 7));
+  } else if ((b & 0x83) == 0x82) {
+    e->kind = 2;
+    e->value = (b >> 2) & 0x1F;
+  } else if ((b & 0x8F) == 0x88) {
+    e->kind = 6;
+    e->value = (b >> 4) & 7;
+  } else if ((b & 0x9F) == 0x90) {
+    e->kind = 7;
+    e->value = (b >> 5) & 3;
+  } else if ((b & 0x81) == 0x81) {
+    e->kind = 3;
+    e->value = (b >> 1) & 0x3F;
+  } else {
+    return 0;
+  }
+  if (q < end && *q == 0xFF) {
+    if (q + 1 >= end) return 0;
+    e->modifier = q[1];
+    q += 2;
+  }
+  if (q + 2 > end) return 0;
+  e->position = static_cast<std::uint16_t>(q[0] | q[1] << 8);
+  q += 2;
+  return static_cast<std::int32_t>(q - p);
+}
+
+struct Group {
+  std::uint32_t number = 0;  // 1-based index in the section
+  const std::uint8_t* key = nullptr;
+  std::uint8_t keyLength = 0;
+  std::vector<std::pair<const std::uint8_t*, const std::uint8_t*>> parts;
+};
+
+struct Parser {
+  X_FIFO* arena;
+  AO_TextLayer* layer;
+  BB_DbHndlTag* stream;
+  std::int32_t length;
+  std::uint32_t ruleSection = 0;  // the first group
+  std::uint32_t groupCount = 0;
+  std::uint8_t* work = nullptr;
+  std::uint32_t workSize = 0;
+  std::uint32_t workUsed = 0;
+  int markerCount = 0;
+
+  // Reads group `index` (0-based) into the work buffer. 0, -1 (no room) or -2 (malformed).
+  int loadGroup(std::uint32_t index, Group* g) {
+    std::uint32_t pos = ruleSection, size = 0, number = 0;
+    for (std::uint32_t i = 0;; ++i) {
+      if (!seekTo(stream, pos) || !readU32(stream, &size)) return AO_BAD_INPUT;
+      if (size < 8) return AO_BAD_INPUT;
+      if (i == index) break;
+      pos += size;
+    }
+    if (!readU32(stream, &number)) return AO_BAD_INPUT;
+    const std::uint32_t body = size - 8;
+    if (body > workSize - workUsed) return AO_NO_MEMORY;
+    std::uint8_t* b = work + workUsed;
+    if (BB_dbRead(b, 1, static_cast<std::int32_t>(body), stream) != static_cast<std::int32_t>(body)) return AO_BAD_INPUT;
+    workUsed += body;
+    const std::uint8_t* p = b;
+    const std::uint8_t* end = b + body;
+    g->number = index + 1;
+    auto u32 = [&](std::uint32_t* v) {
+      if (end - p < 4) return false;
+      std::memcpy(v, p, 4);
+      if (stream->swap) BB_swab4(v);
+      p += 4;
+      return true;
+    };
+    std::uint32_t word = 0;
+    if (!u32(&word)) return AO_BAD_INPUT;
+    if (word == 0xFFFFFFFF) {
+      if (p >= end) return AO_BAD_INPUT;
+      g->keyLength = *p++;
+      if (end - p < g->keyLength) return AO_BAD_INPUT;
+      g->key = g->keyLength ? p : nullptr;
+      p += g->keyLength;
+      if (!u32(&word)) return AO_BAD_INPUT;
+    }
+    if (word == 0) return AO_BAD_INPUT;
+    std::uint32_t count = 0;
+    if (!u32(&count)) return AO_BAD_INPUT;
+    for (std::uint32_t k = 1; k < count; ++k) {
+      const std::uint8_t* start = p;
+      for (;;) {
+        Element e;
+        const std::int32_t n = decode(p, end, &e);
+        if (n == 0) return AO_BAD_INPUT;
+        p += n;
+        if (e.kind == 0 && n == 1) break;
+      }
+      g->parts.emplace_back(start, p);
+    }
+    return 0;
+  }
+
+  bool keyLets(const Group& g, std::int32_t pos) const {
+    if (!g.key) return true;
+    const std::uint8_t c = layer->text[pos];
+    const std::uint8_t* p = g.key;
+    const std::uint8_t* end = g.key + g.keyLength;
+    while (end - p >= 2) {
+      const std::uint8_t tag = p[0], n = p[1];
+      p += 2;
+      for (std::uint8_t i = 0; i < n && p < end; ++i, ++p) {
+        switch (tag) {
+          case 0xB4:
+            if (BB_isAttribute(*p, layer->attributes, c)) return true;
+            break;
+          case 0x94:
+            if ((layer->range[pos] & 0x1F) == *p) return true;
+            break;
+          case 0xA4:
+            if ((layer->special[pos] & 0x3F) == *p) return true;
+            break;
+          case 0xC4:
+            if (c == *p) return true;
+            break;
+          default:
+            break;
+        }
+      }
+    }
+    return false;
+  }
+
+  bool test(const Element& e, std::int32_t pos) const {
+    if (pos < 0 || pos >= length) return false;
+    const std::uint8_t c = layer->text[pos];
+    switch (e.kind) {
+      case 1:
+        return c == e.value;
+      case 2:
+        return (layer->range[pos] & 0x1F) == e.value;
+      case 3:
+        return (layer->special[pos] & 0x3F) == e.value;
+      case 4:
+        return layer->attributes && BB_isAttribute(e.value, layer->attributes, c);
+      case 6:
+        return (layer->range[pos] >> 5) == e.value;
+      case 7:
+        return (layer->special[pos] >> 6) == e.value;
+      default:
+        return false;
+    }
+  }
+
+  // Runs group g at *pos. Depth 0 marks every array; a sub-rule marks the arrays from its depth on.
+  // 1 when it applied (*pos past what it covered), 0 when not, negative on failure.
+  int runGroup(const Group& g, std::int32_t* pos, int depth) {
+    if (depth > kMaxDepth) return 0;
+    for (const auto& [begin, end] : g.parts) {
+      std::int32_t p = *pos;
+      std::int32_t markStart = -1, markEnd = -1;
+      bool ok = true;
+      const std::uint8_t* q = begin;
+      while (ok) {
+        Element e;
+        q += decode(q, end, &e);
+        if (e.kind == 0) break;
+        const bool marks = e.marks();
+        const std::int32_t before = p;
+        if (e.kind == 5) {
+          const std::uint32_t saved = workUsed;
+          Group sub;
+          const int r = e.value >= 1 && e.value <= groupCount ? loadGroup(e.value - 1u, &sub) : 0;
+          if (r < 0) return r;
+          int applied = 0;
+          if (r == 0 && e.value >= 1 && e.value <= groupCount) {
+            applied = runGroup(sub, &p, depth + 1);
+            if (applied < 0) return applied;
+          }
+          workUsed = saved;
+          ok = applied > 0 || (e.modifier & (AO_ZERO_OR_MORE | AO_OPTIONAL));
+        } else if (e.modifier & AO_NEGATED) {
+          ok = !test(e, p);
+        } else if (e.modifier & (AO_ONE_OR_MORE | AO_ZERO_OR_MORE)) {
+          while (test(e, p)) ++p;
+          ok = p > before || (e.modifier & AO_ZERO_OR_MORE);
+        } else if (e.modifier & AO_OPTIONAL) {
+          if (test(e, p)) ++p;
+        } else if ((e.modifier & AO_NO_MARK_AT_END) && p >= length) {
+          ok = true;
+        } else {
+          ok = test(e, p);
+          if (ok) ++p;
+        }
+        if (ok && e.position) {
+          ok = true;
+          // A positive position may only move forward inside the text, so every run ends.
+          if (static_cast<std::int16_t>(e.position) > p && e.position <= length) p = e.position;
+        }
+        if (ok && marks && p > before) {
+          if (markStart < 0) markStart = before;
+          markEnd = p;
+        }
+      }
+      if (!ok || markStart < 0 || markEnd <= markStart) continue;
+      // Arrays a sub-rule marked keep its marks; the group takes the positions still unmarked.
+      for (int a = 0; a < markerCount; ++a) {
+        if (a < depth) continue;
+        for (std::int32_t i = markStart; i < markEnd; ++i) {
+          if (a == depth || layer->markers[a][i] == AO_NO_RULE) {
+            layer->markers[a][i] = i == markStart ? static_cast<std::uint8_t>(g.number) : AO_COVERED;
+          }
+        }
+      }
+      *pos = markEnd;
+      return 1;
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+BB_DbHndlTag* AO_readBinFile(BB_DbHndlTag* stream) {
+  std::uint32_t magic = 0, skip = 0;
+  if (!stream || !seekTo(stream, 0) || !readU32(stream, &magic) || magic != AO_MAGIC || !readU32(stream, &skip) ||
+      !readU32(stream, &skip))
+    return nullptr;
+  return stream;
+}
+
+void AO_closeBinFile(BB_DbHndlTag*) {}
+
+std::uint8_t* LID_read(X_FIFO* arena, BB_DbHndlTag* stream, std::int16_t* languageId) {
+  if (!stream) return nullptr;
+  std::uint8_t b[20];
+  if (BB_dbReadMultiU8(stream, b, 2) != 0) return nullptr;
+  std::uint16_t length = static_cast<std::uint16_t>(b[0] | b[1] << 8);
+  if (stream->swap) BB_swab2(&length);
+  if (length != 12) {
+    BB_dbSeekCurrent(stream, length);
+    return nullptr;
+  }
+  if (BB_dbReadMultiU8(stream, b, 18) != 0) return nullptr;
+  std::uint16_t id = static_cast<std::uint16_t>(b[0] | b[1] << 8);
+  if (stream->swap) BB_swab2(&id);
+  auto* lid = static_cast<std::uint8_t*>(X_FIFO_malloc(arena, 8));
+  if (!lid) return nullptr;
+  for (int i = 0; i < 8; ++i) lid[i] = b[2 + 7 - i];
+  if (languageId) *languageId = static_cast<std::int16_t>(id);
+  return lid;
+}
+
+void LID_destroy(X_FIFO* arena, std::uint8_t* lid) {
+  if (lid) X_FIFO_free(arena, lid);
+}
+
+std::uint8_t* ISL_creatIslVectors(X_FIFO* arena, BB_DbHndlTag* stream) {
+  if (!stream) return nullptr;
+  auto* v = static_cast<std::uint8_t*>(X_FIFO_malloc(arena, 5 * 256));
+  if (!v) return nullptr;
+  if (BB_dbReadMultiU8(stream, v, 5 * 256) != 0) {
+    X_FIFO_free(arena, v);
+    return nullptr;
+  }
+  return v;
+}
+
+void ISL_destroyIslVectors(X_FIFO* arena, std::uint8_t* vectors) {
+  if (vectors) X_FIFO_free(arena, vectors);
+}
+
+std::int16_t** AONLPE_mkTranslationValues(BB_DbHndlTag* stream, X_FIFO* arena, X_FIFO*, std::int32_t* slotsOut) {
+  if (!stream || !arena) return nullptr;
+  std::uint32_t saved = 0;
+  if (!tell(stream, &saved)) return nullptr;
+  std::vector<std::vector<std::string>> groups;
+  std::uint32_t end = 0;
+  const bool ok = readSymbols(stream, &groups, &end);
+  seekTo(stream, saved);
+  if (!ok || groups.empty()) return nullptr;
+  const auto& engine = engineCategories();
+  const std::int32_t slots = std::max<std::int32_t>(static_cast<std::int32_t>(groups.size()) + 1, AO_CATEGORY_COUNT + 1);
+  // One block: the pointers, then the tables.
+  std::vector<std::vector<std::int16_t>> tables(static_cast<std::size_t>(slots), std::vector<std::int16_t>{0});
+  std::vector<std::int16_t> mains(groups[0].size(), -1);
+  for (std::size_t i = 0; i < groups[0].size(); ++i) {
+    for (std::size_t m = 0; m < engine.size(); ++m) {
+      if (groups[0][i] == engine[m].name) {
+        mains[i] = static_cast<std::int16_t>(m);
+        break;
+      }
+    }
+  }
+  tables[0] = mains.empty() ? std::vector<std::int16_t>{0} : mains;
+  for (std::size_t i = 0; i < mains.size(); ++i) {
+    const std::int16_t m = mains[i];
+    if (m < 0 || m >= AO_CATEGORY_COUNT || i == 0 || i >= groups.size()) continue;
+    const auto& subs = engine[static_cast<std::size_t>(m)].subs;
+    if (subs.empty()) continue;
+    std::vector<std::int16_t> t(subs.size(), -1);
+    for (std::size_t s = 0; s < subs.size(); ++s) {
+      if (!*subs[s]) continue;
+      for (std::size_t r = 0; r < groups[i].size(); ++r) {
+        if (groups[i][r] == subs[s]) {
+          t[s] = static_cast<std::int16_t>(r);
+          break;
+        }
+      }
+    }
+    tables[static_cast<std::size_t>(m) + 1] = t;
+  }
+  std::size_t words = 0;
+  for (const auto& t : tables) words += t.size();
+  const std::size_t bytes = sizeof(std::int16_t*) * static_cast<std::size_t>(slots) + words * sizeof(std::int16_t);
+  auto** out = static_cast<std::int16_t**>(X_FIFO_malloc(arena, static_cast<std::uint32_t>(bytes)));
+  if (!out) return nullptr;
+  auto* p = reinterpret_cast<std::int16_t*>(out + slots);
+  for (std::int32_t i = 0; i < slots; ++i) {
+    out[i] = p;
+    std::memcpy(p, tables[static_cast<std::size_t>(i)].data(), tables[static_cast<std::size_t>(i)].size() * 2);
+    p += tables[static_cast<std::size_t>(i)].size();
+  }
+  if (slotsOut) *slotsOut = slots;
+  return out;
+}
+
+void AONLPE_destroyTranslationValues(std::int16_t** tables, X_FIFO* arena) {
+  if (tables) X_FIFO_free(arena, tables);
+}
+
+int AO_parser(X_FIFO* arena, AO_TextLayer* layer, BB_DbHndlTag* stream, std::int32_t length) {
+  if (!layer || !stream || !layer->text || !layer->range || !layer->special || !layer->markers || length < 0)
+    return AO_BAD_INPUT;
+  std::uint32_t here = 0, symDist = 0, ruleDist = 0;
+  if (!tell(stream, &here) || !readU32(stream, &symDist) || !readU32(stream, &ruleDist)) return AO_BAD_INPUT;
+  // The character table: ranges, then special characters.
+  std::uint8_t nRanges = 0, ranges[512], nSpecials = 0, specials[256];
+  if (BB_dbReadMultiU8(stream, &nRanges, 1) != 0 || BB_dbReadMultiU8(stream, ranges, 2 * nRanges) != 0 ||
+      BB_dbReadMultiU8(stream, &nSpecials, 1) != 0 || BB_dbReadMultiU8(stream, specials, nSpecials) != 0)
+    return AO_BAD_INPUT;
+  for (std::int32_t i = 0; i < length + 2; ++i) {
+    const std::uint8_t c = layer->text[i];
+    std::uint8_t cls = AO_NO_RANGE;
+    for (int r = 0; r < nRanges; ++r) {
+      if (ranges[2 * r] <= c && c <= ranges[2 * r + 1]) {
+        cls = static_cast<std::uint8_t>(r + 1);
+        break;
+      }
+    }
+    layer->range[i] = static_cast<std::uint8_t>((layer->range[i] & 0xE0) | (cls & 0x1F));
+    std::uint8_t idx = AO_NO_SPECIAL;
+    for (int s = 0; s < nSpecials; ++s) {
+      if (specials[s] == c) {
+        idx = static_cast<std::uint8_t>(s + 1);
+        break;
+      }
+    }
+    layer->special[i] = static_cast<std::uint8_t>((layer->special[i] & 0xC0) | (idx & 0x3F));
+  }
+  const std::uint32_t base = here + 4;
+  if (ruleDist == 0) {
+    // No rules: nothing is marked, the stream goes past the symbol section.
+    std::vector<std::vector<std::string>> groups;
+    std::uint32_t end = 0;
+    if (readSymbols(stream, &groups, &end)) seekTo(stream, end);
+    return 0;
+  }
+  Parser P{arena, layer, stream, length};
+  for (std::uint8_t** m = layer->markers; *m; ++m) ++P.markerCount;
+  std::uint32_t skip = 0;
+  if (!seekTo(stream, base + ruleDist) || !readU32(stream, &skip) || !readU32(stream, &P.groupCount) ||
+      !tell(stream, &P.ruleSection))
+    return AO_BAD_INPUT;
+  const std::uint32_t free = X_LIFO_getFree(arena);
+  if (free < 256 + kMinWork) return AO_NO_MEMORY;
+  P.workSize = free - 256;
+  P.work = static_cast<std::uint8_t*>(X_FIFO_malloc(arena, P.workSize));
+  if (!P.work) return AO_NO_MEMORY;
+  for (int a = 0; a < P.markerCount; ++a) {
+    for (std::int32_t i = 1; i < length; ++i) layer->markers[a][i] = AO_NO_RULE;
+  }
+  int result = 0;
+  std::int32_t pos = 1;
+  while (pos < length && result >= 0) {
+    bool applied = false;
+    for (std::uint32_t g = 0; g < P.groupCount && !applied; ++g) {
+      P.workUsed = 0;
+      Group group;
+      const int r = P.loadGroup(g, &group);
+      if (r < 0) {
+        result = r;
+        break;
+      }
+      if (!P.keyLets(group, pos)) continue;
+      for (int a = 0; a < P.markerCount; ++a) layer->markers[a][pos] = AO_NO_RULE;
+      const int ran = P.runGroup(group, &pos, 0);
+      if (ran < 0) {
+        result = ran;
+        break;
+      }
+      applied = ran > 0;
+    }
+    if (result < 0) break;
+    if (!applied) {
+      for (int a = 0; a < P.markerCount; ++a) layer->markers[a][pos] = AO_NO_RULE;
+      ++pos;
+    }
+  }
+  X_FIFO_free(arena, P.work);
+  return result;
+}
+
+std::int32_t AO_POST_strTokMain(const std::uint8_t* markers, std::int32_t count, std::uint8_t* valueOut,
+                                std::int32_t* positionOut, std::int32_t* lengthOut) {
+  if (valueOut) *valueOut = AO_NO_RULE;
+  if (!markers) return 0;
+  std::int32_t i = 0;
+  while (i < count && (markers[i] == AO_NO_RULE || markers[i] == AO_COVERED)) ++i;
+  if (i >= count) return 0;
+  if (valueOut) *valueOut = markers[i];
+  if (positionOut) *positionOut = i;
+  std::int32_t j = i + 1;
+  while (j < count && markers[j] == AO_COVERED) ++j;
+  if (lengthOut) *lengthOut = j - i;
+  return j;
+}
+
+std::int32_t AO_POST_strTokSubs(std::int32_t position, std::uint8_t* const* markerArrays, std::int32_t count,
+                                std::uint8_t value, std::int32_t* positionOut, std::int32_t* lengthOut) {
+  if (!markerArrays || position < 0) return 0;
+  for (std::int32_t i = position; i < position + count; ++i) {
+    for (std::uint8_t* const* a = markerArrays; *a; ++a) {
+      if ((*a)[i] != value) continue;
+      std::int32_t j = i + 1;
+      while (j < position + count && (*a)[j] == AO_COVERED) ++j;
+      if (positionOut) *positionOut = i;
+      if (lengthOut) *lengthOut = j - i;
+      return j;
+    }
+  }
+  return 0;
+}
+
+}  // namespace speech

@@ -1,0 +1,143 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/voicekit/VoiceKit.h"
+
+namespace speech::kit {
+
+namespace {
+
+void u16(std::vector<std::uint8_t>* b, std::uint16_t v) {
+  b->push_back(static_cast<std::uint8_t>(v));
+  b->push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void u32(std::vector<std::uint8_t>* b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void set32(std::vector<std::uint8_t>* b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void align4(std::vector<std::uint8_t>* b) {
+  while (b->size() % 4) b->push_back(0);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> bnxElement(std::uint8_t first, int second, std::uint8_t modifier, std::uint16_t position) {
+  std::vector<std::uint8_t> b{first};
+  if (second >= 0) b.push_back(static_cast<std::uint8_t>(second));
+  if (modifier || (position & 0xFF) == 0xFF) {
+    b.push_back(0xFF);
+    b.push_back(modifier);
+  }
+  u16(&b, position);
+  return b;
+}
+
+std::uint8_t bnxRangeClass(int cls) { return static_cast<std::uint8_t>(0x82 | (cls & 0x1F) << 2); }
+std::uint8_t bnxSpecialIndex(int index) { return static_cast<std::uint8_t>(0x81 | (index & 0x3F) << 1); }
+std::uint8_t bnxAttribute(int bit) { return static_cast<std::uint8_t>(0x8C | (bit & 7) << 4); }
+
+std::vector<std::uint8_t> bnxResource(const BnxSpec& spec) {
+  std::vector<std::uint8_t> b;
+  u32(&b, 0x464E4258);
+  u32(&b, 0);
+  u32(&b, 0);
+  u16(&b, spec.idLength);
+  u16(&b, spec.languageId);
+  for (int i = 0; i < 8; ++i) b.push_back(spec.id[i]);
+  u32(&b, 0);
+  for (char c : std::string("kit ")) b.push_back(static_cast<std::uint8_t>(c));
+  for (std::size_t v = 0; v < 5; ++v) {
+    for (int i = 0; i < 256; ++i) {
+      b.push_back(v < spec.vectors.size() && static_cast<std::size_t>(i) < spec.vectors[v].size() ? spec.vectors[v][static_cast<std::size_t>(i)] : 0);
+    }
+  }
+  const std::size_t distances = b.size();  // 1312
+  u32(&b, 0);
+  u32(&b, 0);
+  b.push_back(static_cast<std::uint8_t>(spec.ranges.size()));
+  for (const auto& [lo, hi] : spec.ranges) {
+    b.push_back(lo);
+    b.push_back(hi);
+  }
+  b.push_back(static_cast<std::uint8_t>(spec.specials.size()));
+  b.insert(b.end(), spec.specials.begin(), spec.specials.end());
+  align4(&b);
+  set32(&b, distances, static_cast<std::uint32_t>(b.size() - (distances + 4)));
+  u32(&b, 0x55424544);
+  u32(&b, 0);
+  u32(&b, static_cast<std::uint32_t>(spec.symbols.size()));
+  for (const auto& group : spec.symbols) {
+    align4(&b);
+    u32(&b, static_cast<std::uint32_t>(group.size()));
+    for (const std::string& n : group) {
+      b.insert(b.end(), n.begin(), n.end());
+      b.push_back(0);
+    }
+  }
+  align4(&b);
+  if (!spec.rules) return b;
+  set32(&b, distances + 4, static_cast<std::uint32_t>(b.size() - (distances + 4)));
+  u32(&b, 0);
+  u32(&b, static_cast<std::uint32_t>(spec.groups.size()));
+  for (const BnxRuleGroup& g : spec.groups) {
+    std::vector<std::uint8_t> body;
+    if (g.keyed) {
+      u32(&body, 0xFFFFFFFF);
+      std::vector<std::uint8_t> key;
+      auto list = [&](std::uint8_t tag, const std::vector<std::uint8_t>& v) {
+        if (v.empty()) return;
+        key.push_back(tag);
+        key.push_back(static_cast<std::uint8_t>(v.size()));
+        key.insert(key.end(), v.begin(), v.end());
+      };
+      list(0xB4, g.key.attributes);
+      list(0x94, g.key.ranges);
+      list(0xA4, g.key.specials);
+      list(0xC4, g.key.characters);
+      body.push_back(static_cast<std::uint8_t>(key.size()));
+      body.insert(body.end(), key.begin(), key.end());
+    }
+    u32(&body, g.zeroFirstWord ? 0 : 1);
+    u32(&body, static_cast<std::uint32_t>(g.parts.size() + 1));
+    for (const auto& part : g.parts) {
+      body.insert(body.end(), part.begin(), part.end());
+      body.push_back(0);
+    }
+    u32(&b, static_cast<std::uint32_t>(body.size() + 8));
+    u32(&b, g.number);
+    b.insert(b.end(), body.begin(), body.end());
+  }
+  return b;
+}
+
+BnxSpec kitBnxSpec() {
+  BnxSpec s;
+  std::vector<std::uint8_t> chars(256);
+  for (int c = 0; c < 256; ++c) chars[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  s.vectors = {chars};
+  s.ranges = {{'a', 'z'}, {'A', 'Z'}, {'0', '9'}};
+  s.specials = {'.', ',', '!', '?'};
+  s.symbols = {{"", "word", "number", "punct"}, {}, {"decimal", "integer"}, {"endpun", "punct1"}};
+  auto cat = [](std::initializer_list<std::vector<std::uint8_t>> elements) {
+    std::vector<std::uint8_t> p;
+    for (const auto& e : elements) p.insert(p.end(), e.begin(), e.end());
+    return p;
+  };
+  BnxRuleGroup word{1, true, {{}, {1, 2}, {}, {}}, {}};
+  word.parts = {cat({bnxElement(bnxRangeClass(1), -1, 0x01), bnxElement(bnxRangeClass(2), -1, 0x02)}),
+                cat({bnxElement(bnxRangeClass(2), -1, 0x01), bnxElement(bnxRangeClass(1), -1, 0x02)})};
+  BnxRuleGroup number{2, true, {{}, {3}, {}, {}}, {}};
+  number.parts = {cat({bnxElement(0xFE, 4), bnxElement('.'), bnxElement(0xFE, 4)}), cat({bnxElement(0xFE, 4)})};
+  BnxRuleGroup punct{3, true, {{}, {}, {1, 2, 3, 4}, {}}, {}};
+  punct.parts = {cat({bnxElement(bnxSpecialIndex(1))}), cat({bnxElement(bnxSpecialIndex(2))}),
+                 cat({bnxElement(bnxSpecialIndex(3))}), cat({bnxElement(bnxSpecialIndex(4))})};
+  BnxRuleGroup digits{4, true, {{}, {3}, {}, {}}, {}};
+  digits.parts = {cat({bnxElement(bnxRangeClass(3), -1, 0x01)})};
+  s.groups = {word, number, punct, digits};
+  return s;
+}
+
+}  // namespace speech::kit
