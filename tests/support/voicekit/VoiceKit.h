@@ -206,4 +206,17 @@ std::vector<std::uint8_t> bnxResource(const BnxSpec& spec);
 // number (2, with a decimal part through sub-rule 4), punct (3), digits (4).
 BnxSpec kitBnxSpec();
 
+// ---- The phoneme set and prosody tables ("PRO") and the pitch model ("F0_") ----
+
+struct ProSpec {
+  bool header = true;  // the "NLPE" header with its "PC_V" and "HEND" chunks
+  std::string version = "kit 1";
+  std::vector<std::string> names = {"#", "a", "i", "m", "s", "_"};  // name k is phoneme code k
+  int entries = -1;  // phoneme table entries; -1: one per name
+  std::uint16_t duration = 80;  // ms, every phoneme's default
+};
+std::vector<std::uint8_t> proResource(const ProSpec& spec);
+// The pitch model's magic and its default base, high and low pitch.
+std::vector<std::uint8_t> f0Resource(std::uint16_t base = 120, std::uint16_t high = 180, std::uint16_t low = 90);
+
 }  // namespace speech::kit

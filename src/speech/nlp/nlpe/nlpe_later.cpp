@@ -1,0 +1,52 @@
+#include "nlp/nlpe/nlpe_later.h"
+
+#include <cstring>
+
+namespace speech {
+
+RRomTree* RRomTreeEx(X_FIFO* arena, BB_DbHndlTag* stream, const char* const*) {
+  if (!stream) return nullptr;
+  auto* t = static_cast<RRomTree*>(X_FIFO_malloc(arena, sizeof(RRomTree)));
+  if (t) t->stream = stream;
+  return t;
+}
+
+int RRomTreeInitPho(RRomTree* tree) { return tree ? 0 : -1; }
+
+void* InitPhonetVectorEx(X_FIFO* arena, RRomTree* tree, std::int32_t) {
+  return tree ? X_FIFO_malloc(arena, 16) : nullptr;
+}
+
+PostPhoRules* creatPostPhoRules(X_FIFO* arena, BB_DbHndlTag* stream) {
+  if (!stream) return nullptr;
+  auto* r = static_cast<PostPhoRules*>(X_FIFO_malloc(arena, sizeof(PostPhoRules)));
+  if (r) r->stream = stream;
+  return r;
+}
+
+RomF0Base* CreatRomF0Base(X_FIFO* arena, BB_DbHndlTag* stream) {
+  std::uint8_t b[10];
+  if (!stream || BB_dbSeekSet(stream, 0) != 0 || BB_dbReadMultiU8(stream, b, 10) != 0) return nullptr;
+  std::uint32_t magic;
+  std::memcpy(&magic, b, 4);
+  if (stream->swap) BB_swab4(&magic);
+  if (magic != F0_MAGIC) return nullptr;
+  auto word = [&](int at) {
+    std::uint16_t v;
+    std::memcpy(&v, b + at, 2);
+    if (stream->swap) BB_swab2(&v);
+    return static_cast<std::int16_t>(v);
+  };
+  const std::int16_t base = word(4);
+  if (base <= 0) return nullptr;
+  auto* f = static_cast<RomF0Base*>(X_FIFO_malloc(arena, sizeof(RomF0Base)));
+  if (!f) return nullptr;
+  *f = {base, word(6), word(8)};
+  return f;
+}
+
+int allocLngSpecific(const BB_DbLsTag*, std::uint32_t, std::uint32_t*) { return 0; }
+int initLngSpecific(NLPE_Context* context, const BB_DbLsTag*) { return context ? 0 : -38; }
+int freeLngSpecific(NLPE_Context*) { return 0; }
+
+}  // namespace speech

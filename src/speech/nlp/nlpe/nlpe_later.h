@@ -1,0 +1,39 @@
+#pragma once
+// Loaders and routines the NLPE object calls whose own work is not written yet: the rule trees, the
+// post-phonetisation rules, the pitch model, the language modules. Each does the least the object
+// needs: a resource is accepted when it opens, a language module asks for nothing.
+#include <cstdint>
+
+#include "core/front/BB_dbLs.h"
+#include "core/streams/BB_db.h"
+#include "core/support/X_FIFO.h"
+
+namespace speech {
+
+struct NLPE_Context;
+
+struct RRomTree {
+  BB_DbHndlTag* stream;
+};
+struct PostPhoRules {
+  BB_DbHndlTag* stream;
+};
+// The pitch model: only its default pitches are read for now (three u16 after the magic).
+inline constexpr std::uint32_t F0_MAGIC = 0x5F5F3046;
+struct RomF0Base {
+  std::int16_t defaultBase;
+  std::int16_t defaultHigh;
+  std::int16_t defaultLow;
+};
+
+RRomTree* RRomTreeEx(X_FIFO* arena, BB_DbHndlTag* stream, const char* const* phonemeNames);
+int RRomTreeInitPho(RRomTree* tree);
+void* InitPhonetVectorEx(X_FIFO* arena, RRomTree* tree, std::int32_t pauseIndex);
+PostPhoRules* creatPostPhoRules(X_FIFO* arena, BB_DbHndlTag* stream);
+RomF0Base* CreatRomF0Base(X_FIFO* arena, BB_DbHndlTag* stream);
+
+int allocLngSpecific(const BB_DbLsTag* resources, std::uint32_t sizeHint, std::uint32_t requirement[5]);
+int initLngSpecific(NLPE_Context* context, const BB_DbLsTag* resources);
+int freeLngSpecific(NLPE_Context* context);
+
+}  // namespace speech

@@ -1,0 +1,228 @@
+// The NLPE object built from a kit voice folder: its ".ini" list is read as the engine reads it, and
+// every resource comes through the data streams.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/front/BB_dbLs.h"
+#include "nlp/nlpe/NLPE.h"
+#include "support/voicekit/VoiceKit.h"
+
+using namespace speech;
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+kit::VoiceFolder kitVoice() {
+  kit::VoiceFolder v;
+  kit::TextDictSpec dict;
+  dict.entries = {{"P#DIC#IGNORE", 1, "#-_"}, {"P#DIC#PUNCT", 1, "#.,"}, {"ma", 1, "m a"}};
+  v.databases = {{"PRO", "kit.pro", "RAM", kit::proResource({})},
+                 {"BNX", "kit.bnx", "RAM", kit::bnxResource(kit::kitBnxSpec())},
+                 {"DIC", "kit.dic", "RAM", bytesOf(kit::textDictionary(dict))}};
+  return v;
+}
+
+struct Voice {
+  kit::VoiceFolder folder = kitVoice();
+  std::string dir;
+  BB_DbLsTag* list = nullptr;
+  BB_MemRec rec[3] = {};
+  std::vector<std::vector<std::uint8_t>> blocks;
+  NLPE_Context* ctx = nullptr;
+  int error = 0;
+
+  int init(const char* name, const char* removeFile = nullptr) {
+    dir = ::testing::TempDir() + "nlpe-" + name;
+    std::filesystem::remove_all(dir);
+    if (!folder.write(dir)) return 1000;
+    if (removeFile) std::filesystem::remove(dir + "/" + removeFile);
+    if (BB_dbLsRead((dir + "/kit.ini").c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list) != 0) return 1001;
+    if (NLPE_alloc(list, rec) != 0) return 1002;
+    for (BB_MemRec& r : rec) {
+      blocks.emplace_back(r.size + 64);
+      r.base = blocks.back().data();
+    }
+    ctx = NLPE_initEx(rec, list, &error, this, nullptr, nullptr);
+    return error;
+  }
+  ~Voice() {
+    NLPE_destroyNLP_Struct(ctx);
+    BB_dbLsFree(list);
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+  void replace(const char* tag, std::vector<std::uint8_t> bytes, const char* mode = "RAM") {
+    for (auto it = folder.databases.begin(); it != folder.databases.end(); ++it) {
+      if (it->tag == tag) {
+        folder.databases.erase(it);
+        break;
+      }
+    }
+    if (!bytes.empty() || std::string(mode) == "FILE") {
+      folder.databases.push_back({tag, std::string("kit.") + tag, mode, std::move(bytes)});
+    }
+  }
+  std::intptr_t get(int n) {
+    std::intptr_t v = -12345;
+    EXPECT_EQ(NLPE_getSetting(ctx, n, &v), 0) << n;
+    return v;
+  }
+};
+
+}  // namespace
+
+TEST(Nlpe, BuildsTheObjectFromAKitVoiceFolder) {
+  Voice v;
+  ASSERT_EQ(v.init("ok"), 0);
+  NLPE_Context* c = v.ctx;
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->magic, NLPE_MAGIC);
+  EXPECT_EQ(NLPE_getLanguage(c), static_cast<std::int16_t>(kit::kKitLanguageId));
+  EXPECT_EQ(NLPE_getUserAddin(c), &v);
+  ASSERT_NE(c->phonemes, nullptr);
+  EXPECT_EQ(c->phonemes->count, 6);
+  EXPECT_STREQ(c->phonemes->names[3], "m");
+  EXPECT_EQ(c->phonemes->names[6], nullptr);
+  EXPECT_EQ(c->phonemes->pauseIndex, 5);
+  EXPECT_EQ(c->prosody->phonemeCount, 6);
+  EXPECT_EQ(c->prosody->f0, nullptr);
+  ASSERT_NE(c->dic, nullptr);
+  EXPECT_EQ(c->dic->entryCount, 3u);
+  ASSERT_NE(c->ignoreList, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(c->ignoreList)), "\xFF-_");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(c->punctList)), "\xFF.,");
+  EXPECT_EQ(c->chunkLimit, 512);
+  EXPECT_EQ(c->repeatedLetters, 5);
+  EXPECT_EQ(c->repeatedSymbols, 10);
+  BB_MemRec back[3];
+  EXPECT_EQ(NLPE_free(c, back), 3);
+  EXPECT_EQ(back[1].base, c->layerArena);
+  EXPECT_EQ(NLPE_free(nullptr, back), NLPE_ERR_ARGUMENT);
+  EXPECT_EQ(NLPE_alloc(v.list, nullptr), NLPE_ERR_ARGUMENT);
+  EXPECT_EQ(v.rec[0].size, 12288u);
+  EXPECT_EQ(v.rec[1].size, 204800u);
+  EXPECT_EQ(v.rec[2].size, 8704u);
+  EXPECT_EQ(v.rec[0].attr[2], 1);
+}
+
+TEST(Nlpe, EachBrokenResourceIsRefusedWithItsCode) {
+  kit::ProSpec noHeader;
+  noHeader.header = false;
+  kit::ProSpec tooMany;
+  for (int i = 0; i < 260; ++i) tooMany.names.push_back("p" + std::to_string(i));
+  kit::ProSpec fewerNames;
+  fewerNames.entries = 9;
+  kit::BnxSpec badId = kit::kitBnxSpec();
+  badId.idLength = 8;
+  std::vector<std::uint8_t> notBnx = kit::bnxResource(kit::kitBnxSpec());
+  notBnx[0] = 'Y';
+  kit::TextDictSpec foreign;
+  foreign.entries = {{"ox", 1, "o k s"}};  // symbols the voice lacks
+  struct Case {
+    const char* name;
+    const char* tag;
+    std::vector<std::uint8_t> bytes;
+    const char* mode;
+    int code;
+  } cases[] = {
+      {"no-pro", "PRO", {}, "RAM", NLPE_ERR_PRO},
+      {"pro-no-header", "PRO", kit::proResource(noHeader), "RAM", NLPE_ERR_HEADER},
+      {"pro-256-names", "PRO", kit::proResource(tooMany), "RAM", NLPE_ERR_PHONEMES},
+      {"pro-fewer-names", "PRO", kit::proResource(fewerNames), "RAM", NLPE_ERR_PHONEMES},
+      {"bnx-missing", "BNX", bytesOf("x"), "FILE", NLPE_ERR_BNX_OPEN},
+      {"bnx-magic", "BNX", notBnx, "RAM", NLPE_ERR_BNX},
+      {"bnx-id", "BNX", kit::bnxResource(badId), "RAM", NLPE_ERR_BNX},
+      {"dic-foreign", "DIC", bytesOf(kit::textDictionary(foreign)), "RAM", NLPE_ERR_DICT},
+      {"gri-alone", "GRI", bytesOf("tree"), "RAM", NLPE_ERR_GRAMMAR_PAIR},
+      {"f0-magic", "F0_", bytesOf("F0__nope"), "RAM", NLPE_ERR_F0},
+      {"f0-missing", "F0_", bytesOf("x"), "FILE", NLPE_ERR_F0_OPEN},
+  };
+  for (Case& c : cases) {
+    Voice v;
+    v.replace(c.tag, c.bytes, c.mode);
+    const bool missing = std::string(c.mode) == "FILE";
+    EXPECT_EQ(v.init(c.name, missing ? (std::string("kit.") + c.tag).c_str() : nullptr), c.code) << c.name;
+    EXPECT_EQ(v.ctx, nullptr) << c.name;
+  }
+  // Both grammar trees together load.
+  Voice both;
+  both.replace("GRI", bytesOf("tree"));
+  both.replace("GRO", bytesOf("tree"));
+  EXPECT_EQ(both.init("grammar"), 0);
+  BB_MemRec none[3] = {};
+  int err = 0;
+  EXPECT_EQ(NLPE_initEx(none, nullptr, &err, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(err, NLPE_ERR_ARGUMENT);
+}
+
+TEST(Nlpe, SettingsTheirRangesAndDefaults) {
+  Voice v;
+  ASSERT_EQ(v.init("settings"), 0);
+  NLPE_Context* c = v.ctx;
+  ASSERT_EQ(NLPE_setDefaultParams(c), 0);
+  EXPECT_EQ(v.get(33), 80);
+  EXPECT_EQ(v.get(20), 510);
+  EXPECT_EQ(v.get(21), 1000);
+  EXPECT_EQ(v.get(3), 100);
+  EXPECT_EQ(NLPE_setSetting(c, 20, 7), 0);
+  EXPECT_EQ(c->chunkLimit, 384);
+  EXPECT_EQ(v.get(20), 382);
+  EXPECT_EQ(NLPE_setSetting(c, 20, 100), 0);
+  EXPECT_EQ(c->chunkLimit, 102);
+  EXPECT_EQ(NLPE_setSetting(c, 41, 2), 0);
+  EXPECT_EQ(c->chunkLimit, 4);
+  EXPECT_EQ(NLPE_setSetting(c, 41, 1), 0);
+  EXPECT_EQ(c->chunkLimit, 64);
+  EXPECT_EQ(NLPE_setSetting(c, 41, 0), 0);
+  EXPECT_EQ(c->chunkLimit, 102);
+  EXPECT_EQ(NLPE_setSetting(c, 3, 200), 0);
+  EXPECT_EQ(c->prosody->speed, 50);
+  EXPECT_EQ(v.get(3), 200);
+  // Without a pitch model every pitch setting is refused.
+  for (int n : {2, 9, 10, 30, 31}) {
+    EXPECT_EQ(NLPE_setSetting(c, n, 100), NLPE_ERR_SETTING) << n;
+    EXPECT_EQ(NLPE_getError(c), NLPE_ERR_SETTING);
+  }
+  struct Bad {
+    int number;
+    std::intptr_t value;
+  } bad[] = {{3, 9}, {3, 1001}, {13, 4001}, {20, 4}, {20, 10}, {20, 513}, {32, 101}, {41, 4}, {42, 2}, {34, 0}, {1, 0}, {99, 0}};
+  for (const Bad& b : bad) EXPECT_EQ(NLPE_setSetting(c, b.number, b.value), NLPE_ERR_SETTING) << b.number << "=" << b.value;
+  std::intptr_t out = 0;
+  EXPECT_EQ(NLPE_getSetting(c, 99, &out), NLPE_ERR_SETTING);
+  NLPE_resetError(c, -5);
+  EXPECT_EQ(NLPE_getError(c), NLPE_ERR_SETTING);
+  NLPE_resetError(c, NLPE_ERR_SETTING);
+  EXPECT_EQ(NLPE_getError(c), 0);
+  EXPECT_EQ(v.get(34), reinterpret_cast<std::intptr_t>(c->phonemes->names));
+  EXPECT_EQ(v.get(35), reinterpret_cast<std::intptr_t>(c->dic));
+  // Turkish gets its own default.
+  c->languageId = 0x4856;
+  NLPE_setDefaultParams(c);
+  EXPECT_EQ(v.get(33), 99);
+}
+
+TEST(Nlpe, PitchSettingsFollowThePitchModel) {
+  Voice v;
+  v.replace("F0_", kit::f0Resource(120, 180, 90));
+  ASSERT_EQ(v.init("pitch"), 0);
+  NLPE_Context* c = v.ctx;
+  ASSERT_EQ(NLPE_setDefaultParams(c), 0);
+  EXPECT_EQ(NLPE_getError(c), 0);
+  EXPECT_EQ(v.get(2), 120);
+  EXPECT_EQ(v.get(9), 150);
+  EXPECT_EQ(v.get(10), 75);
+  EXPECT_EQ(v.get(31), 4);
+  EXPECT_EQ(v.get(30), 9);
+  EXPECT_EQ(NLPE_setSetting(c, 2, 59), NLPE_ERR_SETTING);
+  EXPECT_EQ(NLPE_setSetting(c, 2, 601), NLPE_ERR_SETTING);
+  EXPECT_EQ(NLPE_setSetting(c, 2, 200), 0);
+  EXPECT_EQ(c->prosody->highPitch, 300);
+  EXPECT_EQ(c->prosody->lowPitch, 150);
+  EXPECT_EQ(NLPE_setSetting(c, 9, 110), 0);
+  EXPECT_EQ(c->prosody->highPitch, 220);
+}
