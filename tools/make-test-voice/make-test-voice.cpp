@@ -1,12 +1,13 @@
 // make-test-voice: writes a voice folder made by our own code (the voice kit), for the speech tests,
 // demos and listening by hand.
 //
-//   make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE] [--diphone CODING]
+//   make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE] [--diphone CODING] [--nlpe]
 //
 // DIR gets NAME.ini (the database list) and NAME.inf (the description); --wav also writes the kit's
 // sounds (the vowels a e i o u, a noise burst and pauses) as a WAV file to listen to. --diphone adds the
 // kit's diphone voice as the "MBR" database NAME.dip, its frames 16-bit (1), coded (2) or A-law (4);
-// it is a 16 kHz voice whatever --rate says.
+// it is a 16 kHz voice whatever --rate says. --nlpe adds the text analysis resources: the phoneme set
+// and prosody tables ("PRO"), the pre-processing rules ("BNX") and a text dictionary ("DIC").
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE] [--diphone CODING]\n");
+  std::fprintf(stderr, "usage: make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE] [--diphone CODING] [--nlpe]\n");
   return 2;
 }
 
@@ -27,9 +28,14 @@ int main(int argc, char** argv) {
   std::string out, name = "kit", wav;
   int rate = 16000;
   int coding = 0;
+  bool nlpe = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!std::strcmp(arg, "--nlpe")) {
+      nlpe = true;
+      continue;
+    }
     if (!std::strcmp(arg, "--out") && value) {
       out = value;
     } else if (!std::strcmp(arg, "--name") && value) {
@@ -59,6 +65,17 @@ int main(int argc, char** argv) {
   if (coding) {
     voice.description.freq = 16;
     voice.databases.push_back({"MBR", name + ".dip", "", speech::kit::diphoneDatabase(speech::kit::kitDiphoneSpec(coding))});
+  }
+  if (nlpe) {
+    namespace kit = speech::kit;
+    kit::TextDictSpec dict;
+    dict.headers = {"#0#: kit words"};
+    dict.entries = {{"P#DIC#IGNORE", 1, "#-_"}, {"P#DIC#PUNCT", 1, "#.,!?"}, {"ma", 1, "m a"},
+                    {"mama", 1, "m a m a"}, {"mi", 1, "m i"}, {"sami", 1, "s a m i"}};
+    const std::string text = kit::textDictionary(dict);
+    voice.databases.push_back({"PRO", name + ".pro", "RAM", kit::proResource({})});
+    voice.databases.push_back({"BNX", name + ".bnx", "RAM", kit::bnxResource(kit::kitBnxSpec())});
+    voice.databases.push_back({"DIC", name + ".dic", "RAM", std::vector<std::uint8_t>(text.begin(), text.end())});
   }
   if (!voice.write(out)) {
     std::fprintf(stderr, "make-test-voice: cannot write %s\n", out.c_str());

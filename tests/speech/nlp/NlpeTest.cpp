@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/front/BB_dbLs.h"
 #include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/phocode_dico.h"
 #include "support/voicekit/VoiceKit.h"
 
 using namespace speech;
@@ -225,4 +227,77 @@ TEST(Nlpe, PitchSettingsFollowThePitchModel) {
   EXPECT_EQ(c->prosody->lowPitch, 150);
   EXPECT_EQ(NLPE_setSetting(c, 9, 110), 0);
   EXPECT_EQ(c->prosody->highPitch, 220);
+}
+
+TEST(Nlpe, PronunciationsComeFromTheCallbackTheDictionariesOrTheRules) {
+  Voice v;
+  kit::TextDictSpec dict;
+  kit::TextDictEntry noun{"sims", 2, "s i m s"};
+  noun.pairs = {{3, 90}};
+  dict.entries = {{"ma", 1, "m a"}, {"mas", 1, "m a _ s"}, {"ruled", 1, "#x"}, noun};
+  v.replace("DIC", bytesOf(kit::textDictionary(dict)));
+  ASSERT_EQ(v.init("words"), 0);
+  NLPE_Context* c = v.ctx;
+  std::uint16_t* codes = nullptr;
+  std::uint8_t* raw = nullptr;
+  std::uint8_t nature = 0;
+  auto list = [](const std::uint16_t* p) {
+    std::vector<int> out;
+    while (p && *p) out.push_back(*p++);
+    return out;
+  };
+  EXPECT_EQ(getCodedTransFromDicoOrRules(c->workArena, c, "mas", &nature, &codes, nullptr), 1);
+  EXPECT_EQ(list(codes), (std::vector<int>{3, 1, 5 + 0x800, 4}));  // the pause gets 0x800
+  EXPECT_EQ(nature, 1);
+  EXPECT_EQ(getCodedTransFromDicoOrRules(c->workArena, c, "ruled", &nature, &codes, nullptr), 0);
+  EXPECT_EQ(getCodedTransFromDicoOrRules(c->workArena, c, "unknown", &nature, &codes, nullptr), 0);
+  EXPECT_EQ(getCodedTransFromDicoOrRules(c->workArena, c, "ruled", &nature, &codes, &raw), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(raw)), "\xFFx");
+  DICTM_DICO* d = nullptr;
+  EXPECT_GE(getWordFromDicoWithNature(c, "sims", &d, 3), 0);
+  EXPECT_EQ(getWordFromDicoWithNature(c, "sims", &d, 1), -1);
+  EXPECT_GE(getWordFromDicoWithNature(c, "ma", &d, 1), 0);
+  EXPECT_EQ(getWordFromDico(c, "ma x", &d), -1);  // the whole text must be a key
+  // The application's callback: asked first with order 0, only for unknown words with order 1.
+  ASSERT_EQ(NLPE_setSetting(c, 38, reinterpret_cast<std::intptr_t>(+[](std::uint32_t, const char* text, std::uint8_t* out,
+                                                                        std::int32_t) {
+              if (std::string(text) == "ma" || std::string(text) == "zz") {
+                out[0] = 2;
+                out[1] = 0;
+                return 1;
+              }
+              return -1;
+            })),
+            0);
+  EXPECT_EQ(getCodedTransFromDicoOrRules(c->workArena, c, "ma", &nature, &codes, nullptr), 1);
+  EXPECT_EQ(list(codes), (std::vector<int>{2}));
+  ASSERT_EQ(NLPE_setSetting(c, 42, 1), 0);
+  EXPECT_EQ(getCodedTransFromDicoOrRules(c->workArena, c, "ma", &nature, &codes, nullptr), 1);
+  EXPECT_EQ(list(codes), (std::vector<int>{3, 1}));
+  EXPECT_EQ(getCodedTransFromDicoOrRules(c->workArena, c, "zz", &nature, &codes, nullptr), 1);
+  EXPECT_EQ(list(codes), (std::vector<int>{2}));
+}
+
+TEST(Nlpe, TheToolsKitVoiceLoads) {
+  const std::string dir = ::testing::TempDir() + "nlpe-tool";
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(std::system((std::string(MAKE_TEST_VOICE) + " --nlpe --out " + dir + " > /dev/null").c_str()), 0);
+  BB_DbLsTag* list = nullptr;
+  ASSERT_EQ(BB_dbLsRead((dir + "/kit.ini").c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list), 0);
+  BB_MemRec rec[3];
+  ASSERT_EQ(NLPE_alloc(list, rec), 0);
+  std::vector<std::vector<std::uint8_t>> blocks;
+  for (BB_MemRec& r : rec) {
+    blocks.emplace_back(r.size);
+    r.base = blocks.back().data();
+  }
+  int error = 1;
+  NLPE_Context* c = NLPE_initEx(rec, list, &error, nullptr, nullptr, nullptr);
+  EXPECT_EQ(error, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->dic->entryCount, 6u);
+  EXPECT_STREQ(c->dic->name, "#0#: kit words");
+  NLPE_destroyNLP_Struct(c);
+  BB_dbLsFree(list);
+  std::filesystem::remove_all(dir);
 }

@@ -45,6 +45,12 @@ RomF0Base* CreatRomF0Base(X_FIFO* arena, BB_DbHndlTag* stream) {
   return f;
 }
 
+std::uint16_t* TranscribeEx(X_FIFO* arena, NLPE_Context*, RRomTree*, const char*) {
+  auto* codes = static_cast<std::uint16_t*>(X_FIFO_malloc(arena, sizeof(std::uint16_t)));
+  if (codes) codes[0] = 0;
+  return codes;
+}
+
 int allocLngSpecific(const BB_DbLsTag*, std::uint32_t, std::uint32_t*) { return 0; }
 int initLngSpecific(NLPE_Context* context, const BB_DbLsTag*) { return context ? 0 : -38; }
 int freeLngSpecific(NLPE_Context*) { return 0; }

@@ -32,6 +32,9 @@ void* InitPhonetVectorEx(X_FIFO* arena, RRomTree* tree, std::int32_t pauseIndex)
 PostPhoRules* creatPostPhoRules(X_FIFO* arena, BB_DbHndlTag* stream);
 RomF0Base* CreatRomF0Base(X_FIFO* arena, BB_DbHndlTag* stream);
 
+// Letter-to-sound rules: the codes of a text (0-terminated, in the arena). For now an empty transcription.
+std::uint16_t* TranscribeEx(X_FIFO* arena, NLPE_Context* context, RRomTree* tree, const char* text);
+
 int allocLngSpecific(const BB_DbLsTag* resources, std::uint32_t sizeHint, std::uint32_t requirement[5]);
 int initLngSpecific(NLPE_Context* context, const BB_DbLsTag* resources);
 int freeLngSpecific(NLPE_Context* context);
