@@ -12,6 +12,7 @@
 #include "foundation/Globals.h"
 #include "foundation/NoButtonsAlertView.h"
 #include "ns/Clock.h"
+#include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/RunLoop.h"
 #include "storage/SQLStatement.h"
@@ -27,16 +28,20 @@ void out(const std::string& line) {
   std::fflush(stdout);
 }
 
-// Prints what the application log gained since the last call.
+// Prints what the application log gained since the last call. Only the new
+// bytes are read, so a long log costs nothing per step.
 class LogTail {
  public:
   LogTail() : path_(kelvo::applogPathname(1)) { offset_ = size(); }
   void print() {
+    const std::size_t now = size();
+    if (now == offset_) return;
+    if (now < offset_) offset_ = 0;  // the log was rotated
     std::ifstream in(path_, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.size() < offset_) offset_ = 0;  // the log was rotated
-    std::string added = text.substr(offset_);
-    offset_ = text.size();
+    if (!in) return;
+    in.seekg(static_cast<std::streamoff>(offset_));
+    std::string added((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    offset_ += added.size();
     std::size_t start = 0;
     while (start < added.size()) {
       std::size_t end = added.find('\n', start);
@@ -48,8 +53,7 @@ class LogTail {
 
  private:
   std::size_t size() const {
-    std::ifstream in(path_, std::ios::binary | std::ios::ate);
-    return in ? static_cast<std::size_t>(in.tellg()) : 0;
+    return static_cast<std::size_t>(ns::FileManager::defaultManager().fileSizeAtPath(path_).value_or(0));
   }
   std::string path_;
   std::size_t offset_ = 0;

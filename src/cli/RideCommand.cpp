@@ -281,9 +281,9 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
         std::fprintf(stderr, "kelvo ride: cannot read %s\n", o.gpx.c_str());
         return 1;
       }
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      parsed = loc::GpxFileSource::parse(text, &error, o.accuracy);
     }
+    // Read as it streams: a long track is held once, as its fixes.
+    parsed = loc::GpxFileSource::parseFile(o.gpx, &error, o.accuracy);
     if (!parsed) {
       std::fprintf(stderr, "kelvo ride: %s: %s\n", o.gpx.c_str(), error.c_str());
       applog("kelvo ride", "%@: %@", o.gpx, error);
@@ -339,10 +339,11 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     RideDriver ride(o.plan, report);
     std::optional<RideOutcome> outcome;
     if (command == "ride") {
-      loc::ScriptedSource::shared().addLocations(points);
+      const ns::Date first = points.front().timestamp(), last = points.back().timestamp();
+      loc::ScriptedSource::shared().addLocations(std::move(points));
       // The first fix arrives, then the rider presses Start.
-      ns::RunLoop::main().runUntil(points.front().timestamp());
-      outcome = ride.ride(points.back().timestamp());
+      ns::RunLoop::main().runUntil(first);
+      outcome = ride.ride(last);
     } else if (const std::optional<double> span = RideDriver::useStoredLocations(o.replayRunID)) {
       outcome = ride.ride(std::nullopt, *span + 2);
     } else {

@@ -11,6 +11,7 @@
 #include "storage/Activity.h"
 #include "storage/ActivityType.h"
 #include "storage/Calories.h"
+#include "storage/RunRowCounts.h"
 #include "storage/SQLStatement.h"
 
 namespace kelvo {
@@ -142,6 +143,7 @@ void LPCull::startRun_when_startTime_badGPSTime(std::int32_t runID, ns::Date whe
     if (!insertCoordStmt_) prepareStatements();
     coordSequenceID_ = CountRows(*selectCoordSequenceIDStmt_, runID);
     altitudeSequenceID_ = CountRows(*selectAltitudeSequenceIDStmt_, runID);
+    RunRowCounts::startRun(runID, coordSequenceID_, altitudeSequenceID_);
   } catch (const kelvo::Exception&) {
     // The statement layer has logged it; rows written later will fail the same way.
     applog("LPCull startRun", "cannot count the rows of run %d", runID);
@@ -150,6 +152,7 @@ void LPCull::startRun_when_startTime_badGPSTime(std::int32_t runID, ns::Date whe
 }
 
 void LPCull::stopRun(ns::Date when) {
+  RunRowCounts::forget(runID_);
   clearLast();
   LP::stopRun(when);
 }
@@ -410,6 +413,7 @@ void LPCull::outputCoordinate(const std::shared_ptr<LPCullCoordinate>& coord) {
     return;
   }
   ++coordSequenceID_;
+  RunRowCounts::rowWritten(RunRowCounts::kCoordinate, runID_);
   lastOutputCoord_ = coord;
 }
 
@@ -433,6 +437,7 @@ void LPCull::outputAltitude(const std::shared_ptr<LPCullAltitude>& altitude) {
     return;
   }
   ++altitudeSequenceID_;
+  RunRowCounts::rowWritten(RunRowCounts::kAltitude, runID_);
   lastOutputAltitude_ = altitude;
 }
 

@@ -20,6 +20,7 @@
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
 #include "storage/RunCoordsByTime.h"
+#include "storage/RunRowCounts.h"
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
 #include "xml/PropertyList.h"
@@ -569,9 +570,8 @@ bool Run::
 }
 
 std::int32_t Run::activityIDForRun(std::int32_t runID) {
-  std::int32_t activityID = 0;
-  summaryRead(runID, &activityID, nullptr, nullptr);
-  return activityID;
+  // 0 for a missing row, as the summary read leaves it.
+  return getIntColumn("SELECT activityID FROM run WHERE runID=?", runID);
 }
 
 std::shared_ptr<Activity> Run::activityForRun(std::int32_t runID) {
@@ -698,6 +698,7 @@ void Run::deleteRun(std::int32_t runID) {
 }
 
 void Run::deleteRunData(std::int32_t runID) {
+  RunRowCounts::forget(runID);
   RunGlobals& g = globals();
   std::unique_ptr<SQLStatement>* stmts[5] = {&g.deleteRunFromCoordinateStmt, &g.deleteRunFromAltitudeStmt,
                                              &g.deleteRunFromRunStateStmt, &g.deleteRunFromStopDetectionStmt,
@@ -781,6 +782,7 @@ void Run::compactRunIDs() {
   const auto n = static_cast<std::int32_t>(ids.size());
 
   // All or nothing: a run is never left apart from its rows.
+  RunRowCounts::forget(-1);
   SQLStatement::beginTransaction();
   // Rows filed under a target ID that belongs to no run would collide with the
   // rows moved there (or be adopted by the wrong run): they go first.
@@ -981,42 +983,147 @@ std::optional<std::vector<std::int32_t>> Run::runsWithUncalculatedCalories() {
   return ids;
 }
 
-bool Run::calculateCaloriesForRun_flat_pCalories(std::int32_t runID, bool flat, double* pCalories) {
+namespace {
+
+// What a calorie total is worked out from.
+struct CalorieInputs {
   double weight = 0;
+  std::int32_t activityTypeID = 0;
+  double speedLimit = 0;
+  std::shared_ptr<RunCoords> coords;
+  std::shared_ptr<RunAltitudeByDistance> altitudeView;
+};
+
+bool calorieInputs(std::int32_t runID, bool flat, CalorieInputs* in) {
   {
     SQLStatement stmt("SELECT weight FROM run WHERE runID=?");
     stmt.bindInt(runID);
     stmt.step();
-    weight = stmt.columnDouble();
+    in->weight = stmt.columnDouble();
   }
-  if (weight <= 0) return false;
-  auto activity = activityForRun(runID);
+  if (in->weight <= 0) return false;
+  auto activity = Run::activityForRun(runID);
   if (!activity || !activity->supportsCalories()) return false;
-  auto coords = RunCoords::coordsWithRunID(runID);
-  if (!coords) return false;
-  std::shared_ptr<RunAltitudeByDistance> altitudeView;
-  if (!flat) altitudeView = RunAltitudeByDistance::initWithRunID(runID);
-  double speedLimit = gMaxSpeedMajor / SpeedMajor(activity->distanceMeasure(), 1.0);
-  std::int32_t n = coords->count() - (coords->lastEntryIsCurrent() ? 1 : 0);
-  RunCoordsEntry* entries = coords->array();
+  in->coords = RunCoords::coordsWithRunID(runID);
+  if (!in->coords) return false;
+  if (!flat) in->altitudeView = RunAltitudeByDistance::initWithRunID(runID);
+  in->speedLimit = gMaxSpeedMajor / SpeedMajor(activity->distanceMeasure(), 1.0);
+  in->activityTypeID = activity->activityTypeID();
+  return true;
+}
+
+// Adds the calories of coordinates [from, n) to *total, writing each point's
+// running figure. With `settled` given, it receives the first point whose
+// figure a later call must work out again, with the total before it.
+struct Settled {
+  std::int32_t next = 1;
   double total = 0;
-  if (n > 0) entries[0].calories = 0;
-  for (std::int32_t j = 1; j < n; ++j) {
+};
+
+void addCalories(const CalorieInputs& in, std::int32_t from, double* total, Settled* settledPart) {
+  const bool trackFinal = settledPart != nullptr;
+  RunCoords& coords = *in.coords;
+  const std::int32_t n = coords.count() - (coords.lastEntryIsCurrent() ? 1 : 0);
+  RunCoordsEntry* entries = coords.array();
+  const std::int32_t finalCoords = coords.finalCount();
+  bool allSettled = trackFinal;
+  if (trackFinal) *settledPart = {from, *total};
+  for (std::int32_t j = from; j < n; ++j) {
     RunCoordsEntry& e = entries[j];
     e.calories = entries[j - 1].calories;
+    bool settled = j < finalCoords;
+    const double before = *total;
     double v = e.rateSpeed;
-    if (v > 0 && v <= speedLimit) {
+    if (v > 0 && v <= in.speedLimit) {
       double dt = static_cast<double>(e.runTimeOffset) - entries[j - 1].runTimeOffset;
       double climb = 0;
-      if (!flat && altitudeView) {
-        climb = altitudeView->getClimbSpeedForRunTime(e.runTimeOffset);
-        if (climb > speedLimit) climb = 0;
+      if (in.altitudeView) {
+        climb = in.altitudeView->getClimbSpeedForRunTime(e.runTimeOffset);
+        if (climb > in.speedLimit) climb = 0;
+        // Without time passing the climb does not count.
+        if (trackFinal && settled && dt != 0) settled = in.altitudeView->climbSpeedIsFinalForRunTime(e.runTimeOffset);
       }
-      total += dt * Calories::caloriesPerSecondForSpeed_weight_activityTypeID_climbSpeed(
-                        v, weight, activity->activityTypeID(), climb);
-      e.calories = static_cast<float>(total);
+      *total += dt * Calories::caloriesPerSecondForSpeed_weight_activityTypeID_climbSpeed(v, in.weight,
+                                                                                           in.activityTypeID, climb);
+      e.calories = static_cast<float>(*total);
+    }
+    if (allSettled) {
+      if (settled) {
+        *settledPart = {j + 1, *total};
+      } else {
+        *settledPart = {j, before};
+        allSettled = false;
+      }
     }
   }
+}
+
+// The live ride's running calorie total: contributions [1, next) summed in
+// order, over series whose entries below `next` stay as they are.
+struct CalorieTally {
+  std::int32_t runID = -1;
+  bool flat = false;
+  double weight = 0, speedLimit = 0;
+  std::int32_t activityTypeID = 0;
+  std::weak_ptr<RunCoords> coords;
+  std::uint64_t coordsGeneration = 0;
+  std::weak_ptr<RunAltitude> altitude;
+  bool hasAltitude = false;
+  std::uint64_t altitudeGeneration = 0;
+  std::int32_t next = 1;
+  double total = 0;
+
+  bool matches(std::int32_t id, bool f, const CalorieInputs& in) const {
+    const std::shared_ptr<RunAltitude> a = in.altitudeView ? in.altitudeView->runAltitude() : nullptr;
+    return id == runID && f == flat && in.weight == weight && in.speedLimit == speedLimit &&
+           in.activityTypeID == activityTypeID && coords.lock() == in.coords &&
+           in.coords->generation() == coordsGeneration && hasAltitude == (a != nullptr) &&
+           (!a || (altitude.lock() == a && a->generation() == altitudeGeneration));
+  }
+};
+
+CalorieTally gCalorieTally;
+
+}  // namespace
+
+bool Run::calculateCaloriesForRunFromScratch_flat_pCalories(std::int32_t runID, bool flat, double* pCalories) {
+  CalorieInputs in;
+  if (!calorieInputs(runID, flat, &in)) return false;
+  const std::int32_t n = in.coords->count() - (in.coords->lastEntryIsCurrent() ? 1 : 0);
+  double total = 0;
+  if (n > 0) in.coords->array()[0].calories = 0;
+  addCalories(in, 1, &total, nullptr);
+  if (pCalories) *pCalories = total;
+  return true;
+}
+
+bool Run::calculateCaloriesForRun_flat_pCalories(std::int32_t runID, bool flat, double* pCalories) {
+  CalorieInputs in;
+  if (!calorieInputs(runID, flat, &in)) return false;
+  CalorieTally& tally = gCalorieTally;
+  const std::int32_t n = in.coords->count() - (in.coords->lastEntryIsCurrent() ? 1 : 0);
+  if (!tally.matches(runID, flat, in) || tally.next > std::max(n, 1)) {
+    tally = CalorieTally{};
+    tally.runID = runID;
+    tally.flat = flat;
+    tally.weight = in.weight;
+    tally.speedLimit = in.speedLimit;
+    tally.activityTypeID = in.activityTypeID;
+    tally.coords = in.coords;
+    tally.coordsGeneration = in.coords->generation();
+    if (in.altitudeView) {
+      tally.hasAltitude = true;
+      tally.altitude = in.altitudeView->runAltitude();
+      tally.altitudeGeneration = in.altitudeView->runAltitude()->generation();
+    }
+  }
+  if (n > 0) in.coords->array()[0].calories = 0;
+  // The settled part is kept; the rest is added on top of it in the same order.
+  double total = tally.total;
+  Settled settled;
+  addCalories(in, tally.next, &total, &settled);
+  tally.next = settled.next;
+  tally.total = settled.total;
   if (pCalories) *pCalories = total;
   return true;
 }

@@ -218,7 +218,11 @@ class Run : public ns::Object {
 
   // Calories.
   static std::optional<std::vector<std::int32_t>> runsWithUncalculatedCalories();
+  // Kept as a running total over the coordinates already final (see RunDataCache.h) and
+  // extended as the ride grows; the figure is exactly that of the whole recomputation.
   static bool calculateCaloriesForRun_flat_pCalories(std::int32_t runID, bool flat, double* pCalories);
+  // The same over every coordinate again, leaving the running total alone.
+  static bool calculateCaloriesForRunFromScratch_flat_pCalories(std::int32_t runID, bool flat, double* pCalories);
   static void calculateCaloriesForRuns(const std::vector<std::int32_t>& runIDs);
 
   // ---- sharing: file names, texts, links, uploads, calendar (Run+Sharing.cpp) ----

@@ -10,6 +10,7 @@
 #include "recording/RunStateLog.h"
 #include "storage/Run.h"
 #include "storage/RunCoordsByTime.h"
+#include "storage/RunRowCounts.h"
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
 
@@ -37,6 +38,7 @@ void RunAltitude::purgeAltitudeWithRunID(std::int32_t runID) {
 
 std::int32_t RunAltitude::recordCount(std::int32_t runID) {
   if (Run::getDontLoadRunDataForRun(runID)) return 0;
+  if (auto known = RunRowCounts::count(RunRowCounts::kAltitude, runID)) return *known;
   SQLStatement stmt("SELECT COUNT(*) FROM altitude WHERE runID=?");
   stmt.bindInt(runID);
   stmt.step();
@@ -85,7 +87,8 @@ bool RunAltitude::update() {
       [&](std::int32_t) { loadRunAltitudeEnd(); });
 }
 
-void RunAltitude::loadRunAltitudeBeginStartIndex(std::int32_t) {
+void RunAltitude::loadRunAltitudeBeginStartIndex(std::int32_t s) {
+  loadStartIndex_ = s;
   runCoordsByTime_ = RunCoordsByTime::initWithRunID(runID());
   runStateByTime_ = RunStateByTime::initWithRunID(runID());
   stopDetectionEnabled_ = Run::getStopDetection(runID());
@@ -205,10 +208,21 @@ void RunAltitude::setRunTimeOffsetLimit(double limit) {
 }
 
 void RunAltitude::runTimeOffsetLimitChanged() {
+  // Without a limit the scan goes on from where the entries last read begin.
   std::int32_t i = 0;
+  const bool unlimited = runTimeOffsetLimit_ < 0;
+  if (unlimited && scanMark_.index > 0 && scanMark_.generation == generation_ && scanMark_.index <= realCount_ &&
+      scanMark_.index <= loadStartIndex_) {
+    i = scanMark_.index;
+    minAltitude_ = scanMark_.minAltitude;
+    maxAltitude_ = scanMark_.maxAltitude;
+  }
+  scanMark_.index = 0;
+  const std::int32_t markAt = unlimited ? finalCount() : -1;
   for (; i < realCount_; ++i) {
     const RunAltitudeEntry& e = array_[static_cast<std::size_t>(i)];
     if (runTimeOffsetLimit_ >= 0 && e.runTimeOffset > runTimeOffsetLimit_) break;
+    if (i == markAt) scanMark_ = {i, generation_, minAltitude_, maxAltitude_};
     if (i == 0) {
       minAltitude_ = maxAltitude_ = e.altitude;
     } else if (e.altitude < minAltitude_) {
@@ -306,6 +320,23 @@ double RunAltitudeByDistance::getClimbSpeedForRunTime(double r) const {
   if (r <= a[0].runTimeOffset) return 0.0;
   if (r >= a[n - 1].runTimeOffset) return r - a[n - 1].runTimeOffset >= kClimbSpeedHoldSeconds ? 0.0 : a[n - 1].climbSpeed;
   return lookup(r, &RunAltitudeEntry::runTimeOffset, &RunAltitudeEntry::climbSpeed);
+}
+
+bool RunAltitudeByDistance::climbSpeedIsFinalForRunTime(double r) const {
+  const RunAltitude& series = *runAltitude_;
+  const std::int32_t last = series.finalCount() - 1;
+  if (last < 0 || series.count() < series.finalCount()) return false;
+  const RunAltitudeEntry* a = series.array();
+  if (r <= a[0].runTimeOffset) return true;
+  if (!(r < a[last].runTimeOffset)) return false;
+  const RunAltitudeEntry* end = a + last + 1;
+  const RunAltitudeEntry* hit = std::lower_bound(
+      a, end, r, [](const RunAltitudeEntry& e, double x) { return static_cast<double>(e.runTimeOffset) < x; });
+  if (hit == end || static_cast<double>(hit->runTimeOffset) != r) return true;
+  for (const RunAltitudeEntry* e = hit + 1; e < end && e->runTimeOffset == hit->runTimeOffset; ++e) {
+    if (e->climbSpeed != hit->climbSpeed) return false;
+  }
+  return true;
 }
 
 }  // namespace kelvo

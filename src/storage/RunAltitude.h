@@ -106,6 +106,15 @@ class RunAltitude : public RunSeriesEntry<RunAltitudeEntry> {
   double minAltitude_ = 0;
   double maxAltitude_ = 0;
   double runTimeOffsetLimit_ = -1.0;
+  // The scan's extremes before entry `index` (0: none kept), for the next scan to go on from.
+  struct ScanMark {
+    std::int32_t index = 0;
+    std::uint64_t generation = 0;
+    double minAltitude = 0, maxAltitude = 0;
+  };
+  ScanMark scanMark_;
+  // Where the last load began rewriting entries.
+  std::int32_t loadStartIndex_ = 0;
 };
 
 class RunAltitudeByDistance : public RunDataPoints {
@@ -135,6 +144,11 @@ class RunAltitudeByDistance : public RunDataPoints {
   double getAltitudeForTime(double timeOffset) const;
   // 0 at or before the first point and 30 s or more after the last.
   double getClimbSpeedForRunTime(double runTime) const;
+  // Whether getClimbSpeedForRunTime(runTime) answers the same however far the
+  // series grows (its generation unchanged): runTime lies among final entries,
+  // and where several of them share it exactly they hold one climb speed (the
+  // search may land on any of them).
+  bool climbSpeedIsFinalForRunTime(double runTime) const;
 
  private:
   double lookup(double x, float RunAltitudeEntry::*key, float RunAltitudeEntry::*value) const;

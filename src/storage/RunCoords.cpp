@@ -12,6 +12,7 @@
 #include "recording/RunStateLog.h"
 #include "storage/ActivityType.h"
 #include "storage/Run.h"
+#include "storage/RunRowCounts.h"
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
 
@@ -40,6 +41,7 @@ void RunCoords::purgeCoordsWithRunID(std::int32_t runID) {
 
 std::int32_t RunCoords::recordCount(std::int32_t runID) {
   if (Run::getDontLoadRunDataForRun(runID)) return 0;
+  if (auto known = RunRowCounts::count(RunRowCounts::kCoordinate, runID)) return *known;
   SQLStatement stmt("SELECT COUNT(*) FROM coordinate WHERE runID=?");
   stmt.bindInt(runID);
   stmt.step();
@@ -103,6 +105,7 @@ bool RunCoords::update() {
 }
 
 void RunCoords::loadRunCoordsBeginWithStartIndex(std::int32_t s) {
+  loadStartIndex_ = s;
   activityType_ = Run::activityTypeForRun(runID());
   runStateByTime_ = RunStateByTime::initWithRunID(runID());
   stopDetectionEnabled_ = Run::getStopDetection(runID());
@@ -227,70 +230,82 @@ void RunCoords::setRunTimeOffsetLimit(double limit) {
 }
 
 void RunCoords::copyToWithoutCurrent() {
-  haveMinMaxRateWithoutCurrent_ = haveMinMaxRate_;
-  maxRateSpeedWithoutCurrent_ = maxRateSpeed_;
-  minRatePaceWithoutCurrent_ = minRatePace_;
+  extremes_.haveMinMaxRateWithoutCurrent = extremes_.haveMinMaxRate;
+  extremes_.maxRateSpeedWithoutCurrent = extremes_.maxRateSpeed;
+  extremes_.minRatePaceWithoutCurrent = extremes_.minRatePace;
 }
 
 void RunCoords::runTimeOffsetLimitChanged() {
-  haveMinMaxRate_ = haveMinMaxAverageRate_ = false;
+  // Without a limit the scan goes on from where the entries last read begin,
+  // from the extremes kept there, instead of over the whole ride again.
   std::int32_t i = 0;
+  const bool unlimited = runTimeOffsetLimit_ < 0;
+  if (unlimited && scanMark_.index > 0 && scanMark_.generation == generation_ && scanMark_.index <= realCount_ &&
+      scanMark_.index <= loadStartIndex_) {
+    i = scanMark_.index;
+    extremes_ = scanMark_.extremes;
+  } else {
+    extremes_.haveMinMaxRate = extremes_.haveMinMaxAverageRate = false;
+  }
+  scanMark_.index = 0;
+  const std::int32_t markAt = unlimited ? finalCount() : -1;
   for (; i < realCount_; ++i) {
     const RunCoordsEntry& e = array_[static_cast<std::size_t>(i)];
     if (runTimeOffsetLimit_ >= 0 && e.runTimeOffset > runTimeOffsetLimit_) break;
+    if (i == markAt) scanMark_ = {i, generation_, extremes_};
     copyToWithoutCurrent();
     if (i == 0) {
-      minLatitude_ = maxLatitude_ = e.latitude;
-      minLongitude_ = maxLongitude_ = e.longitude;
+      extremes_.minLatitude = extremes_.maxLatitude = e.latitude;
+      extremes_.minLongitude = extremes_.maxLongitude = e.longitude;
     } else {
-      if (e.latitude < minLatitude_) {
-        minLatitude_ = e.latitude;
-      } else if (e.latitude > maxLatitude_) {
-        maxLatitude_ = e.latitude;
+      if (e.latitude < extremes_.minLatitude) {
+        extremes_.minLatitude = e.latitude;
+      } else if (e.latitude > extremes_.maxLatitude) {
+        extremes_.maxLatitude = e.latitude;
       }
-      if (e.longitude < minLongitude_) {
-        minLongitude_ = e.longitude;
-      } else if (e.longitude > maxLongitude_) {
-        maxLongitude_ = e.longitude;
+      if (e.longitude < extremes_.minLongitude) {
+        extremes_.minLongitude = e.longitude;
+      } else if (e.longitude > extremes_.maxLongitude) {
+        extremes_.maxLongitude = e.longitude;
       }
     }
     if (e.rateSpeed >= 0) {
       double speed = e.rateSpeed;
       double pace = ComputePaceFromSpeed(speed);
-      if (!haveMinMaxRate_) {
-        haveMinMaxRate_ = true;
-        minRateSpeed_ = maxRateSpeed_ = speed;
-        minRatePace_ = maxRatePace_ = pace;
+      if (!extremes_.haveMinMaxRate) {
+        extremes_.haveMinMaxRate = true;
+        extremes_.minRateSpeed = extremes_.maxRateSpeed = speed;
+        extremes_.minRatePace = extremes_.maxRatePace = pace;
       } else {
-        if (speed < minRateSpeed_) {
-          minRateSpeed_ = speed;
-        } else if (speed > maxRateSpeed_) {
-          maxRateSpeed_ = speed;
+        if (speed < extremes_.minRateSpeed) {
+          extremes_.minRateSpeed = speed;
+        } else if (speed > extremes_.maxRateSpeed) {
+          extremes_.maxRateSpeed = speed;
         }
-        if (pace < minRatePace_) {
-          minRatePace_ = pace;
-        } else if (pace > maxRatePace_) {
-          maxRatePace_ = pace;
+        if (pace < extremes_.minRatePace) {
+          extremes_.minRatePace = pace;
+        } else if (pace > extremes_.maxRatePace) {
+          extremes_.maxRatePace = pace;
         }
       }
     }
     if (e.averageSpeed >= 0) {
       double speed = e.averageSpeed;
       double pace = ComputePaceFromSpeed(speed);
-      if (!haveMinMaxAverageRate_) {
-        haveMinMaxAverageRate_ = true;
-        minAverageRateSpeed_ = maxAverageRateSpeed_ = speed;
-        minAverageRatePace_ = maxAverageRatePace_ = pace;
+      if (!extremes_.haveMinMaxAverageRate) {
+        extremes_.haveMinMaxAverageRate = true;
+        extremes_.minAverageRateSpeed = extremes_.maxAverageRateSpeed = speed;
+        extremes_.minAverageRatePace = extremes_.maxAverageRatePace = pace;
       } else {
-        if (speed < minAverageRateSpeed_) {
-          minAverageRateSpeed_ = speed;
-        } else if (speed > maxAverageRateSpeed_) {
-          maxAverageRateSpeed_ = speed;
+        if (speed < extremes_.minAverageRateSpeed) {
+          extremes_.minAverageRateSpeed = speed;
+        } else if (speed > extremes_.maxAverageRateSpeed) {
+          extremes_.maxAverageRateSpeed = speed;
         }
-        if (pace < minAverageRatePace_) {
-          minAverageRatePace_ = pace;
-        } else if (pace > maxAverageRatePace_) {
-          maxAverageRatePace_ = pace;
+        if (pace < extremes_.minAverageRatePace) {
+          extremes_.minAverageRatePace = pace;
+        } else if (pace > extremes_.maxAverageRatePace) {
+          extremes_.maxAverageRatePace = pace;
         }
       }
     }
@@ -349,6 +364,7 @@ void RunCoords::applog() const {
 }
 
 void RunCoords::recalculateFromIndex(std::int32_t startIndex) {
+  ++generation_;
   loadRunCoordsBeginWithStartIndex(startIndex);
   loadRunCoordsCalculateWithStartIndex(startIndex);
   loadRunCoordsEnd();

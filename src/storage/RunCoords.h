@@ -106,23 +106,23 @@ class RunCoords : public RunSeriesEntry<RunCoordsEntry> {
 
   bool stopDetectionEnabled() const { return stopDetectionEnabled_; }
   bool coordinateHasSpeed() const { return coordinateHasSpeed_; }
-  double minLatitude() const { return minLatitude_; }
-  double maxLatitude() const { return maxLatitude_; }
-  double minLongitude() const { return minLongitude_; }
-  double maxLongitude() const { return maxLongitude_; }
-  bool haveMinMaxRate() const { return haveMinMaxRate_; }
-  double minRateSpeed() const { return minRateSpeed_; }
-  double maxRateSpeed() const { return maxRateSpeed_; }
-  double minRatePace() const { return minRatePace_; }
-  double maxRatePace() const { return maxRatePace_; }
-  bool haveMinMaxAverageRate() const { return haveMinMaxAverageRate_; }
-  double minAverageRateSpeed() const { return minAverageRateSpeed_; }
-  double maxAverageRateSpeed() const { return maxAverageRateSpeed_; }
-  double minAverageRatePace() const { return minAverageRatePace_; }
-  double maxAverageRatePace() const { return maxAverageRatePace_; }
-  bool haveMinMaxRateWithoutCurrent() const { return haveMinMaxRateWithoutCurrent_; }
-  double maxRateSpeedWithoutCurrent() const { return maxRateSpeedWithoutCurrent_; }
-  double minRatePaceWithoutCurrent() const { return minRatePaceWithoutCurrent_; }
+  double minLatitude() const { return extremes_.minLatitude; }
+  double maxLatitude() const { return extremes_.maxLatitude; }
+  double minLongitude() const { return extremes_.minLongitude; }
+  double maxLongitude() const { return extremes_.maxLongitude; }
+  bool haveMinMaxRate() const { return extremes_.haveMinMaxRate; }
+  double minRateSpeed() const { return extremes_.minRateSpeed; }
+  double maxRateSpeed() const { return extremes_.maxRateSpeed; }
+  double minRatePace() const { return extremes_.minRatePace; }
+  double maxRatePace() const { return extremes_.maxRatePace; }
+  bool haveMinMaxAverageRate() const { return extremes_.haveMinMaxAverageRate; }
+  double minAverageRateSpeed() const { return extremes_.minAverageRateSpeed; }
+  double maxAverageRateSpeed() const { return extremes_.maxAverageRateSpeed; }
+  double minAverageRatePace() const { return extremes_.minAverageRatePace; }
+  double maxAverageRatePace() const { return extremes_.maxAverageRatePace; }
+  bool haveMinMaxRateWithoutCurrent() const { return extremes_.haveMinMaxRateWithoutCurrent; }
+  double maxRateSpeedWithoutCurrent() const { return extremes_.maxRateSpeedWithoutCurrent; }
+  double minRatePaceWithoutCurrent() const { return extremes_.minRatePaceWithoutCurrent; }
 
  private:
   void recalculateFromIndex(std::int32_t startIndex);
@@ -135,13 +135,26 @@ class RunCoords : public RunSeriesEntry<RunCoordsEntry> {
   bool coordinateHasSpeed_ = false;
   std::shared_ptr<ActivityType> activityType_;
 
-  double minLatitude_ = 0, maxLatitude_ = 0, minLongitude_ = 0, maxLongitude_ = 0;
-  bool haveMinMaxRate_ = false;
-  double minRateSpeed_ = 0, maxRateSpeed_ = 0, minRatePace_ = 0, maxRatePace_ = 0;
-  bool haveMinMaxAverageRate_ = false;
-  double minAverageRateSpeed_ = 0, maxAverageRateSpeed_ = 0, minAverageRatePace_ = 0, maxAverageRatePace_ = 0;
-  bool haveMinMaxRateWithoutCurrent_ = false;
-  double maxRateSpeedWithoutCurrent_ = 0, minRatePaceWithoutCurrent_ = 0;
+  // What the scan over the visible points finds.
+  struct Extremes {
+    double minLatitude = 0, maxLatitude = 0, minLongitude = 0, maxLongitude = 0;
+    bool haveMinMaxRate = false;
+    double minRateSpeed = 0, maxRateSpeed = 0, minRatePace = 0, maxRatePace = 0;
+    bool haveMinMaxAverageRate = false;
+    double minAverageRateSpeed = 0, maxAverageRateSpeed = 0, minAverageRatePace = 0, maxAverageRatePace = 0;
+    bool haveMinMaxRateWithoutCurrent = false;
+    double maxRateSpeedWithoutCurrent = 0, minRatePaceWithoutCurrent = 0;
+  };
+  Extremes extremes_;
+  // The scan's state before entry `index` (0: none kept), for the next scan to go on from.
+  struct ScanMark {
+    std::int32_t index = 0;
+    std::uint64_t generation = 0;
+    Extremes extremes;
+  };
+  ScanMark scanMark_;
+  // Where the last load began rewriting entries.
+  std::int32_t loadStartIndex_ = 0;
   double runTimeOffsetLimit_ = -1.0;
 };
 

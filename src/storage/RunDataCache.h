@@ -58,6 +58,11 @@ class RunDataCacheEntry {
 // What the coordinate and altitude series share: a buffer of entries that
 // grows with headroom while a ride is live, the visible ones [0, count), and
 // the in-place refresh that reads again from two points back.
+//
+// Entries [0, finalCount()) are never written again while generation() stays
+// the same: a refresh rewrites only from two points back, and whatever
+// rewrites more (a full read, a recalculation) moves the generation on. Work
+// kept over the entries (running totals, extremes) may rely on that.
 template <class Entry>
 class RunSeriesEntry : public RunDataCacheEntry {
  public:
@@ -69,6 +74,8 @@ class RunSeriesEntry : public RunDataCacheEntry {
   const Entry* array() const { return array_.data(); }
   // Points the buffer has room for.
   std::int32_t capacity() const { return static_cast<std::int32_t>(array_.size()); }
+  std::uint64_t generation() const { return generation_; }
+  std::int32_t finalCount() const { return std::max(realCount_ - 2, 0); }
 
  protected:
   // `name` heads the series' log lines.
@@ -102,11 +109,13 @@ class RunSeriesEntry : public RunDataCacheEntry {
     std::int32_t s = std::max(realCount_ - 2, 0);
     count_ = realCount_ = rows;
     read(s, false);
+    if (realCount_ < s) ++generation_;
     if (realCount_ != rows && s > 0) {
       // More rows than counted from s on: the sequence IDs have gaps below s, so
       // row k is not entry k. Only a full read puts every row in its place.
       applog((name_ + " update").c_str(), "run %d: sequence IDs with gaps, reading all %d rows again", runID(), rows);
       s = 0;
+      ++generation_;
       read(s, true);
     }
     finish(s);
@@ -115,6 +124,7 @@ class RunSeriesEntry : public RunDataCacheEntry {
 
   std::int32_t count_ = 0;
   std::int32_t realCount_ = 0;
+  std::uint64_t generation_ = 0;
   bool lastEntryIsCurrent_ = false;
   std::vector<Entry> array_;
 

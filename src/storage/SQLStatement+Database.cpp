@@ -9,6 +9,7 @@
 #include "ns/FileManager.h"
 #include "ns/Process.h"
 #include "storage/ActivityType.h"
+#include "storage/RunRowCounts.h"
 #include "storage/SQLStatement.h"
 #include "storage/SQLUpgradeFuncs.h"
 #include "storage/SeedDatabase.h"
@@ -102,6 +103,8 @@ void SQLStatement::openDatabase() {
 
 void SQLStatement::closeDatabase() {
   if (!gSQL) return;
+  releaseKeptStatements();
+  RunRowCounts::forget(-1);
   if (sqlite3_close(gSQL) != SQLITE_OK) {
     applogWithException("SQLStatement", "database close failed, sqlite3_errmsg=\"%s\"", sqlite3_errmsg(gSQL));
   }

@@ -2,15 +2,19 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/Globals.h"
 #include "foundation/Helpers.h"
 #include "foundation/Units.h"
 #include "ns/DateFormatter.h"
+#include "storage/RunRowCounts.h"
 #include "ns/FileManager.h"
 #include "ns/Locale.h"
 #include "ns/Log.h"
@@ -35,6 +39,65 @@ struct SQLGlobals {
 };
 
 std::unique_ptr<SQLGlobals> gSQLGlobals;
+
+// Prepared statements whose object went away, kept reset for the next object
+// of the same text: compiling SQL costs more than most of the statements it
+// makes. Bounded (oldest out first), tied to the connection they were prepared
+// on, and finalised before that connection closes.
+class StatementPool {
+ public:
+  sqlite3_stmt* take(const std::string& sql) {
+    auto it = byText_.find(sql);
+    if (it == byText_.end()) return nullptr;
+    sqlite3_stmt* stmt = it->second;
+    byText_.erase(it);
+    order_.erase(std::find(order_.begin(), order_.end(), stmt));
+    if (sqlite3_db_handle(stmt) == gSQL) return stmt;
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  void give(const std::string& sql, sqlite3_stmt* stmt) {
+    if (!gSQL || sqlite3_db_handle(stmt) != gSQL || sqlite3_reset(stmt) != SQLITE_OK ||
+        sqlite3_clear_bindings(stmt) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      return;
+    }
+    if (byText_.count(sql)) {
+      // One kept per text is enough: a text in use twice at once is rare.
+      sqlite3_finalize(stmt);
+      return;
+    }
+    if (order_.size() >= kMaxKept) {
+      sqlite3_stmt* oldest = order_.front();
+      order_.pop_front();
+      for (auto i = byText_.begin(); i != byText_.end(); ++i) {
+        if (i->second == oldest) {
+          byText_.erase(i);
+          break;
+        }
+      }
+      sqlite3_finalize(oldest);
+    }
+    byText_.emplace(sql, stmt);
+    order_.push_back(stmt);
+  }
+  void clear() {
+    for (sqlite3_stmt* stmt : order_) sqlite3_finalize(stmt);
+    order_.clear();
+    byText_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kMaxKept = 256;
+  std::unordered_map<std::string, sqlite3_stmt*> byText_;
+  std::deque<sqlite3_stmt*> order_;
+};
+
+StatementPool& statementPool() {
+  // Never destroyed: statements may outlive static destruction order.
+  static StatementPool* pool = new StatementPool();
+  return *pool;
+}
 
 ns::DateFormatter makeUTCDateFormatter() {
   ns::DateFormatter f;
@@ -61,6 +124,11 @@ bool isSuccess(int rc) { return rc == SQLITE_OK; }
 // Instance side
 
 SQLStatement::SQLStatement(const char* sql) : sqlText_(sql ? sql : "") {
+  if ((sqlite3Stmt_ = statementPool().take(sqlText_)) != nullptr) {
+    // Checked when it was first prepared.
+    registerStatement();
+    return;
+  }
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(gSQL, sqlText_.c_str(), -1, &sqlite3Stmt_, &tail);
   if (rc != SQLITE_OK || sqlite3Stmt_ == nullptr) {
@@ -83,19 +151,25 @@ SQLStatement::SQLStatement(const char* sql) : sqlText_(sql ? sql : "") {
     }
     tail = nextTail;
   }
+  registerStatement();
+}
+
+void SQLStatement::registerStatement() {
   if (gSQLGlobals) {
-    dictKey_ = ns::format("k%d", gSQLGlobals->keyCounter++);
+    dictKey_ = "k" + std::to_string(gSQLGlobals->keyCounter++);
     gSQLGlobals->registry[dictKey_] = SQLStatementWrapper{this};
   }
 }
 
 SQLStatement::~SQLStatement() {
-  if (sqlite3Stmt_) sqlite3_finalize(sqlite3Stmt_);
+  if (sqlite3Stmt_) statementPool().give(sqlText_, sqlite3Stmt_);
   if (gSQLGlobals && !dictKey_.empty()) {
     auto it = gSQLGlobals->registry.find(dictKey_);
     if (it != gSQLGlobals->registry.end() && it->second.statement == this) gSQLGlobals->registry.erase(it);
   }
 }
+
+void SQLStatement::releaseKeptStatements() { statementPool().clear(); }
 
 void SQLStatement::detach() {
   if (sqlite3Stmt_) sqlite3_finalize(sqlite3Stmt_);
@@ -353,7 +427,11 @@ int SQLStatement::commit() {
   return executeWithSQL("COMMIT");
 }
 
-int SQLStatement::rollback() { return executeWithSQL("ROLLBACK"); }
+int SQLStatement::rollback() {
+  // Rows counted as written may be gone now.
+  RunRowCounts::forget(-1);
+  return executeWithSQL("ROLLBACK");
+}
 
 std::int32_t SQLStatement::transactionDepth() { return gSQLGlobals ? gSQLGlobals->transactionDepth : 0; }
 

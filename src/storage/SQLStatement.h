@@ -111,6 +111,8 @@ class SQLStatement {
 
   static void openDatabase();
   static void closeDatabase();
+  // Finalises the prepared statements kept for reuse (closeDatabase does it first).
+  static void releaseKeptStatements();
   // <Documents>/Kelvo.db
   static std::string databasePath();
 
@@ -160,6 +162,8 @@ class SQLStatement {
   bool hasColumn() const;
   // Finalises the handle and forgets the registry (classRelease of a live statement).
   void detach();
+
+  void registerStatement();
 
   std::string sqlText_;
   sqlite3_stmt* sqlite3Stmt_ = nullptr;

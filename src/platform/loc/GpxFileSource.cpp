@@ -1,13 +1,14 @@
 #include "loc/GpxFileSource.h"
 
+#include <expat.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <map>
+#include <cstring>
 
 #include "ns/Format.h"
-#include "xml/Parser.h"
 
 namespace loc {
 
@@ -50,60 +51,167 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-class GpxDelegate : public xml::ParserDelegate {
+// Reads GPX as it streams through expat, keeping only the fixes themselves:
+// track points when the file has any, else its route points and waypoints.
+// Each list is checked as it grows; the first fault of the list that is
+// replayed is the one reported.
+class GpxReader {
  public:
-  void parser_didStartElement(xml::Parser*, const std::string& name,
-                              const std::map<std::string, std::string>& attributes) override {
-    if (name == "trkpt" || name == "rtept" || name == "wpt") {
-      Point p;
-      p.kind = name;
-      auto lat = attributes.find("lat");
-      auto lon = attributes.find("lon");
-      p.ok = lat != attributes.end() && lon != attributes.end() && parseDouble(trim(lat->second), &p.lat) &&
-             parseDouble(trim(lon->second), &p.lon) && std::fabs(p.lat) <= 90 && std::fabs(p.lon) <= 180;
-      current_ = p;
-      inPoint_ = true;
-    }
-    text_.clear();
+  GpxReader(const TrackAccuracy& accuracy, std::size_t expectedPoints) : accuracy_(accuracy) {
+    track_.points.reserve(expectedPoints);
+    parser_ = XML_ParserCreate(nullptr);
+    if (!parser_) return;
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &GpxReader::start, &GpxReader::end);
+    XML_SetCharacterDataHandler(parser_, &GpxReader::characters);
+    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetExternalEntityRefHandler(parser_, &GpxReader::externalEntity);
   }
-  void parser_foundCharacters(xml::Parser*, const std::string& text) override { text_ += text; }
-  void parser_didEndElement(xml::Parser*, const std::string& name) override {
-    if (!inPoint_) return;
-    if (name == "ele") {
-      const std::string ele = trim(text_);
-      current_.hasEle = parseDouble(ele, &current_.ele);
-      current_.badEle = !ele.empty() && !current_.hasEle;
-    } else if (name == "time") {
-      current_.time = dateFromISO8601(trim(text_));
-    } else if (name == current_.kind) {
-      points_.push_back(current_);
-      inPoint_ = false;
+  ~GpxReader() {
+    if (parser_) XML_ParserFree(parser_);
+  }
+  GpxReader(const GpxReader&) = delete;
+  GpxReader& operator=(const GpxReader&) = delete;
+
+  // false once the text is not well-formed (with *error set).
+  bool feed(const char* data, std::size_t size, bool last, std::string* error) {
+    if (!parser_) {
+      if (error) *error = "GPX not read: out of memory";
+      return false;
     }
-    text_.clear();
+    if (XML_Parse(parser_, data, static_cast<int>(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) return true;
+    if (error) {
+      const XML_LChar* message = XML_ErrorString(XML_GetErrorCode(parser_));
+      *error = ns::format("GPX not well-formed at line %d: %@", static_cast<int>(XML_GetCurrentLineNumber(parser_)),
+                          std::string(message ? message : "unknown error"));
+    }
+    return false;
   }
 
+  std::optional<std::vector<Location>> finish(std::string* error) {
+    List& list = haveTrack_ ? track_ : others_;
+    if (!list.error.empty()) {
+      if (error) *error = list.error;
+      return std::nullopt;
+    }
+    return std::move(list.points);
+  }
+
+ private:
+  enum class Kind { Track, Route, Waypoint };
   struct Point {
-    std::string kind;
+    Kind kind = Kind::Track;
     bool ok = false;
     double lat = 0, lon = 0, ele = 0;
     bool hasEle = false;
     bool badEle = false;
     std::optional<ns::Date> time;
   };
-  std::vector<Point> points_;
+  struct List {
+    std::vector<Location> points;
+    int count = 0;
+    std::string error;  // the first fault; nothing is kept after it
+  };
 
- private:
+  static GpxReader& self(void* user) { return *static_cast<GpxReader*>(user); }
+
+  static bool kindOf(const char* name, Kind* kind) {
+    if (std::strcmp(name, "trkpt") == 0) {
+      *kind = Kind::Track;
+    } else if (std::strcmp(name, "rtept") == 0) {
+      *kind = Kind::Route;
+    } else if (std::strcmp(name, "wpt") == 0) {
+      *kind = Kind::Waypoint;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // Declining every external entity keeps the parser off the file system and network.
+  static int externalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+    return XML_STATUS_OK;
+  }
+
+  static void start(void* user, const XML_Char* name, const XML_Char** atts) {
+    GpxReader& r = self(user);
+    Kind kind;
+    if (kindOf(name, &kind)) {
+      Point p;
+      p.kind = kind;
+      const char* lat = nullptr;
+      const char* lon = nullptr;
+      for (int i = 0; atts && atts[i] && atts[i + 1]; i += 2) {
+        if (std::strcmp(atts[i], "lat") == 0) lat = atts[i + 1];
+        if (std::strcmp(atts[i], "lon") == 0) lon = atts[i + 1];
+      }
+      p.ok = lat && lon && parseDouble(trim(lat), &p.lat) && parseDouble(trim(lon), &p.lon) &&
+             std::fabs(p.lat) <= 90 && std::fabs(p.lon) <= 180;
+      r.current_ = p;
+      r.inPoint_ = true;
+    }
+    r.text_.clear();
+  }
+
+  // Text counts only inside a point, up to the next tag.
+  static void characters(void* user, const XML_Char* s, int len) {
+    GpxReader& r = self(user);
+    if (r.inPoint_) r.text_.append(s, static_cast<std::size_t>(len));
+  }
+
+  static void end(void* user, const XML_Char* name) {
+    GpxReader& r = self(user);
+    if (r.inPoint_) {
+      Kind kind;
+      if (std::strcmp(name, "ele") == 0) {
+        const std::string ele = trim(r.text_);
+        r.current_.hasEle = parseDouble(ele, &r.current_.ele);
+        r.current_.badEle = !ele.empty() && !r.current_.hasEle;
+      } else if (std::strcmp(name, "time") == 0) {
+        r.current_.time = dateFromISO8601(trim(r.text_));
+      } else if (kindOf(name, &kind) && kind == r.current_.kind) {
+        r.add(r.current_);
+        r.inPoint_ = false;
+      }
+    }
+    r.text_.clear();
+  }
+
+  void add(const Point& p) {
+    if (p.kind == Kind::Track && !haveTrack_) {
+      haveTrack_ = true;
+      others_ = List{};  // a file with a track replays only the track
+    }
+    if (p.kind != Kind::Track && haveTrack_) return;
+    List& list = p.kind == Kind::Track ? track_ : others_;
+    const int index = ++list.count;
+    if (!list.error.empty()) return;
+    if (!p.ok || !p.time || p.badEle) {
+      list.error = ns::format("GPX point %d has %@", index,
+                              std::string(!p.ok ? "no valid position" : (!p.time ? "no valid time" : "a bad elevation")));
+    } else if (!list.points.empty() && *p.time < list.points.back().timestamp()) {
+      // A replay cannot go back in time: the file is damaged or its points are out of order.
+      list.error = ns::format("GPX point %d has a time earlier than the point before it", index);
+    }
+    if (!list.error.empty()) {
+      list.points = std::vector<Location>();
+      return;
+    }
+    list.points.emplace_back(Coordinate2D{p.lat, p.lon}, p.hasEle ? p.ele : 0.0, accuracy_.horizontal,
+                             p.hasEle ? accuracy_.vertical : -1.0, *p.time);
+  }
+
+  TrackAccuracy accuracy_;
+  XML_Parser parser_ = nullptr;
   Point current_;
   bool inPoint_ = false;
   std::string text_;
+  bool haveTrack_ = false;
+  List track_, others_;
 };
 
-bool readFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
+// A GPX track point takes at least this many bytes of text.
+constexpr std::size_t kBytesPerPoint = 80;
 
 }  // namespace
 
@@ -161,47 +269,54 @@ int queueTrack(std::vector<Location> points, ScriptedSource& source, std::option
 
 std::optional<std::vector<Location>> GpxFileSource::parse(const std::string& text, std::string* error,
                                                           const TrackAccuracy& accuracy) {
-  GpxDelegate delegate;
-  xml::Parser parser;
-  parser.setDelegate(&delegate);
-  if (!parser.parse(std::string_view(text))) {
-    if (error) *error = ns::format("GPX not well-formed at line %d: %@", parser.lineNumber(), parser.errorMessage());
+  GpxReader reader(accuracy, text.size() / kBytesPerPoint);
+  // expat takes int lengths; feed big documents in pieces.
+  constexpr std::size_t kChunk = 1u << 20;
+  std::size_t offset = 0;
+  do {
+    const std::size_t n = std::min(kChunk, text.size() - offset);
+    if (!reader.feed(text.data() + offset, n, offset + n == text.size(), error)) return std::nullopt;
+    offset += n;
+  } while (offset < text.size());
+  return reader.finish(error);
+}
+
+std::optional<std::vector<Location>> GpxFileSource::parseFile(const std::string& path, std::string* error,
+                                                              const TrackAccuracy& accuracy) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    if (error) *error = ns::format("cannot read %@", path);
     return std::nullopt;
   }
-  // Track points when there are any; a file of routes or waypoints only is replayed as it is.
-  bool haveTrack = false;
-  for (const auto& p : delegate.points_) haveTrack = haveTrack || p.kind == "trkpt";
-  std::vector<Location> out;
-  int index = 0;
-  for (const auto& p : delegate.points_) {
-    if (haveTrack && p.kind != "trkpt") continue;
-    ++index;
-    if (!p.ok || !p.time || p.badEle) {
-      if (error) {
-        *error = ns::format("GPX point %d has %@", index,
-                            !p.ok ? "no valid position" : (!p.time ? "no valid time" : "a bad elevation"));
-      }
-      return std::nullopt;
-    }
-    // A replay cannot go back in time: the file is damaged or its points are out of order.
-    if (!out.empty() && *p.time < out.back().timestamp()) {
-      if (error) *error = ns::format("GPX point %d has a time earlier than the point before it", index);
-      return std::nullopt;
-    }
-    out.emplace_back(Coordinate2D{p.lat, p.lon}, p.hasEle ? p.ele : 0.0, accuracy.horizontal,
-                     p.hasEle ? accuracy.vertical : -1.0, *p.time);
+  std::size_t expected = 0;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size > 0) expected = static_cast<std::size_t>(size) / kBytesPerPoint;
   }
-  return out;
+  std::rewind(file);
+  GpxReader reader(accuracy, expected);
+  std::vector<char> buffer(std::size_t{1} << 16);
+  for (;;) {
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
+    if (std::ferror(file) != 0) {
+      std::fclose(file);
+      if (error) *error = ns::format("cannot read %@", path);
+      return std::nullopt;
+    }
+    const bool last = n < buffer.size();
+    if (!reader.feed(buffer.data(), n, last, error)) {
+      std::fclose(file);
+      return std::nullopt;
+    }
+    if (last) break;
+  }
+  std::fclose(file);
+  return reader.finish(error);
 }
 
 int GpxFileSource::loadFile(const std::string& path, ScriptedSource& source, std::optional<ns::Date> start,
                             std::string* error, const TrackAccuracy& accuracy) {
-  std::string text;
-  if (!readFile(path, &text)) {
-    if (error) *error = ns::format("cannot read %@", path);
-    return -1;
-  }
-  auto points = parse(text, error, accuracy);
+  auto points = parseFile(path, error, accuracy);
   if (!points) return -1;
   return queueTrack(std::move(*points), source, start);
 }

@@ -39,6 +39,10 @@ class GpxFileSource {
   // input (bad numbers, a point without a time, times going backwards), with *error set.
   static std::optional<std::vector<Location>> parse(const std::string& text, std::string* error,
                                                     const TrackAccuracy& accuracy = {});
+  // The same, read from a file as it streams (the text is never held whole);
+  // nothing, with *error set, when it cannot be read or is malformed.
+  static std::optional<std::vector<Location>> parseFile(const std::string& path, std::string* error,
+                                                        const TrackAccuracy& accuracy = {});
   // Reads the file and queues its points; -1 on failure (with *error set).
   static int loadFile(const std::string& path, ScriptedSource& source, std::optional<ns::Date> start,
                       std::string* error, const TrackAccuracy& accuracy = {});

@@ -21,18 +21,56 @@ void ScriptedSource::resetShared() {
   ScriptedSource& s = shared();
   s.timer_.reset();
   s.queue_.clear();
+  s.head_ = 0;
   s.managers_.clear();
 }
 
+namespace {
+bool earlier(const Location& a, const Location& b) { return a.timestamp() < b.timestamp(); }
+}  // namespace
+
 void ScriptedSource::addLocation(const Location& location) {
-  auto at = std::upper_bound(queue_.begin(), queue_.end(), location.timestamp(),
+  compact();
+  auto at = std::upper_bound(queue_.begin() + static_cast<std::ptrdiff_t>(head_), queue_.end(), location.timestamp(),
                              [](const ns::Date& t, const Location& l) { return t < l.timestamp(); });
   queue_.insert(at, location);
   reschedule();
 }
 
 void ScriptedSource::addLocations(const std::vector<Location>& locations) {
-  for (const Location& l : locations) addLocation(l);
+  addLocations(std::vector<Location>(locations));
+}
+
+void ScriptedSource::addLocations(std::vector<Location>&& locations) {
+  if (locations.empty()) return;
+  // The same order as adding them one by one: each after the queued fixes of
+  // its time or earlier, so a stable sort and a stable merge.
+  if (!std::is_sorted(locations.begin(), locations.end(), earlier)) {
+    std::stable_sort(locations.begin(), locations.end(), earlier);
+  }
+  compact();
+  if (head_ == queue_.size()) {
+    queue_ = std::move(locations);
+    head_ = 0;
+  } else {
+    const auto mid = static_cast<std::ptrdiff_t>(queue_.size());
+    queue_.insert(queue_.end(), locations.begin(), locations.end());
+    locations = std::vector<Location>();
+    std::inplace_merge(queue_.begin() + static_cast<std::ptrdiff_t>(head_), queue_.begin() + mid, queue_.end(),
+                       earlier);
+  }
+  reschedule();
+}
+
+void ScriptedSource::compact() {
+  if (head_ == 0) return;
+  if (head_ == queue_.size()) {
+    queue_ = std::vector<Location>();
+    head_ = 0;
+  } else if (head_ > queue_.size() / 2) {
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
 }
 
 void ScriptedSource::failWithError(const std::string& domain, int code, const std::string& description) {
@@ -49,12 +87,13 @@ void ScriptedSource::failWithError(const std::string& domain, int code, const st
 
 void ScriptedSource::clear() {
   queue_.clear();
+  head_ = 0;
   reschedule();
 }
 
 std::optional<ns::Date> ScriptedSource::nextFixDate() const {
-  if (queue_.empty()) return std::nullopt;
-  return queue_.front().timestamp();
+  if (head_ == queue_.size()) return std::nullopt;
+  return queue_[head_].timestamp();
 }
 
 void ScriptedSource::attach(LocationManager* manager) {
@@ -69,15 +108,15 @@ void ScriptedSource::detach(LocationManager* manager) {
 
 void ScriptedSource::reschedule() {
   timer_.reset();
-  if (queue_.empty() || managers_.empty()) return;
-  double delay = queue_.front().timestamp().timeIntervalSinceDate(ns::Clock::now());
+  if (head_ == queue_.size() || managers_.empty()) return;
+  double delay = queue_[head_].timestamp().timeIntervalSinceDate(ns::Clock::now());
   timer_ = ns::Timer::scheduled(delay > 0 ? delay : 0, false, [this] { fire(); });
 }
 
 void ScriptedSource::fire() {
-  if (queue_.empty() || managers_.empty()) return;
-  Location fix = queue_.front();
-  queue_.pop_front();
+  if (head_ == queue_.size() || managers_.empty()) return;
+  Location fix = queue_[head_++];
+  if (head_ == queue_.size()) compact();
   // A delegate may stop updates (and so detach) while being told.
   std::vector<LocationManager*> managers = managers_;
   for (LocationManager* m : managers) {

@@ -7,11 +7,14 @@
 // fixes still queued nor hands a fix over twice. Fixes whose time passed while
 // no manager was updating are handed over, in order, as soon as one starts.
 //
+// One timer at a time stands for the whole queue: it is set for the first
+// fix's time only. A long track is queued in one call (addLocations), which
+// takes the points over without copying them when nothing is queued yet.
+//
 // One process-wide source, main thread only. Managers attach themselves while
 // they update; the source does not own them.
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,11 +36,12 @@ class ScriptedSource {
   // Queued after the fixes of the same or an earlier time.
   void addLocation(const Location& location);
   void addLocations(const std::vector<Location>& locations);
+  void addLocations(std::vector<Location>&& locations);
   // A failure, at once, to every updating manager (code kErrorDenied: access denied).
   void failWithError(const std::string& domain, int code, const std::string& description = "");
   void clear();
 
-  std::size_t pendingCount() const { return queue_.size(); }
+  std::size_t pendingCount() const { return queue_.size() - head_; }
   std::optional<ns::Date> nextFixDate() const;
 
   // Called by managers as they start and stop updating.
@@ -48,8 +52,12 @@ class ScriptedSource {
   ScriptedSource() = default;
   void reschedule();
   void fire();
+  // Drops the fixes already handed over once they are most of the buffer.
+  void compact();
 
-  std::deque<Location> queue_;
+  // The queue is queue_[head_ ...], in timestamp order.
+  std::vector<Location> queue_;
+  std::size_t head_ = 0;
   std::vector<LocationManager*> managers_;
   std::unique_ptr<ns::Timer> timer_;
 };

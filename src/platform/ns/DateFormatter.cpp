@@ -68,6 +68,8 @@ void DateFormatter::setLocale(const Locale& locale) {
 }
 
 void DateFormatter::setTimeZone(const TimeZone& zone) {
+  // The same zone again keeps the built formatter: building one is costly.
+  if (impl_ && zone == timeZone_) return;
   timeZone_ = zone;
   impl_.reset();
 }

@@ -76,7 +76,12 @@ struct RunLoopCore {
 
 namespace {
 
-bool callerIsMainThread() { return ::gettid() == ::getpid(); }
+// Asked on every RunLoop::current() and timer: worked out once per thread, not
+// with two system calls each time.
+bool callerIsMainThread() {
+  thread_local const bool isMain = ::gettid() == ::getpid();
+  return isMain;
+}
 
 RunLoop*& threadLoopSlot() {
   thread_local RunLoop* slot = nullptr;
@@ -137,6 +142,8 @@ void RunLoop::resetMainForTesting() {
   // The dropped callbacks are destroyed here, outside the lock.
 }
 
+bool RunLoop::isLoopThread() const { return isMain_ ? callerIsMainThread() : threadLoopSlot() == this; }
+
 bool RunLoop::usesFakeTime() const { return isMain_ && Clock::isFake(); }
 
 double RunLoop::now() const {
@@ -148,12 +155,11 @@ void RunLoop::post(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(core_->mutex);
     core_->posted.push_back(std::move(fn));
   }
-  core_->wake();
+  if (!isLoopThread()) core_->wake();
 }
 
 void RunLoop::postAndWait(std::function<void()> fn) {
-  const bool ownThread = isMain_ ? callerIsMainThread() : threadLoopSlot() == this;
-  if (ownThread) {
+  if (isLoopThread()) {
     fn();
     return;
   }
@@ -212,13 +218,19 @@ bool RunLoop::runOnce(double maxRealWait) {
       ids.push_back(id);
     }
   }
-  timespec ts{};
-  if (wait > 1e6) wait = 1e6;
-  ts.tv_sec = static_cast<time_t>(wait);
-  ts.tv_nsec = static_cast<long>((wait - static_cast<double>(ts.tv_sec)) * 1e9);
-  int ready = ::ppoll(pfds.data(), pfds.size(), &ts, nullptr);
-  if (ready < 0 && errno != EINTR) Log("RunLoop: poll failed (errno %d)", errno);
-  if (pfds[0].revents & POLLIN) core.drainWake();
+  // A pass that must not wait and has no descriptor to look at skips the poll:
+  // posted work is found under the lock, and a wake-up left in the counter only
+  // makes a later wait return once, early.
+  int ready = 0;
+  if (wait > 0 || pfds.size() > 1) {
+    timespec ts{};
+    if (wait > 1e6) wait = 1e6;
+    ts.tv_sec = static_cast<time_t>(wait);
+    ts.tv_nsec = static_cast<long>((wait - static_cast<double>(ts.tv_sec)) * 1e9);
+    ready = ::ppoll(pfds.data(), pfds.size(), &ts, nullptr);
+    if (ready < 0 && errno != EINTR) Log("RunLoop: poll failed (errno %d)", errno);
+    if (pfds[0].revents & POLLIN) core.drainWake();
+  }
 
   bool didWork = false;
   // Descriptor sources.
@@ -418,7 +430,9 @@ std::unique_ptr<Timer> Timer::scheduledOn(RunLoop& loop, double interval, bool r
     state->fireTime = loop.now() + interval;
     loop.core_->timers.emplace(std::make_pair(state->fireTime, state->seq), state);
   }
-  loop.core_->wake();  // a loop waiting on real time recomputes its wait
+  // A loop waiting on another thread recomputes its wait; the loop's own thread
+  // is not waiting, and its next pass sees the timer.
+  if (!loop.isLoopThread()) loop.core_->wake();
   return std::unique_ptr<Timer>(new Timer(std::move(state)));
 }
 

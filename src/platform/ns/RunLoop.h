@@ -90,6 +90,8 @@ class RunLoop {
   static std::unique_ptr<RunLoop> makeThreadLoop();
   static void setCurrentForThread(RunLoop* loop);  // the calling thread's current()
 
+  // The calling thread is the one this loop belongs to.
+  bool isLoopThread() const;
   bool usesFakeTime() const;
   // The loop's own time: ns::Clock seconds since the reference date for the main
   // loop, monotonic seconds for the others.
