@@ -12,6 +12,7 @@
 #include "loc/LocationManager.h"
 #include "loc/ScriptedSource.h"
 #include "ns/Clock.h"
+#include "ns/Format.h"
 #include "ns/RunLoop.h"
 
 namespace {
@@ -220,6 +221,89 @@ TEST_F(LocationManagerTest, BadTrackFilesQueueNothing) {
   EXPECT_EQ(loc::GpxFileSource::loadFile("/nonexistent/x.gpx", loc::ScriptedSource::shared(), std::nullopt, &error),
             -1);
   EXPECT_EQ(loc::ScriptedSource::shared().pendingCount(), 0u);
+}
+
+// The file is read as it streams, in pieces: the same points and the same
+// first fault as reading the text whole, whatever falls on a piece's edge.
+TEST_F(LocationManagerTest, StreamedGpxFileReadsLikeTheText) {
+  std::string many = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>\n";
+  for (int i = 0; i < 3000; ++i) {
+    many += ns::format("<trkpt lat=\" %.6f \" lon=\"8.5\"><ele> %d.5</ele><time>2010-06-01T10:%02d:%02dZ</time></trkpt>\n",
+                       47.0 + i * 1e-5, 400 + i % 7, (i / 60) % 60, i % 60);
+  }
+  const std::string tail = "</trkseg></trk></gpx>\n";
+  struct Case {
+    std::string text;
+    std::string error;  // "" when it reads
+  } cases[] = {
+      {many + tail, ""},
+      {many + "<trkpt lat=\"47\" lon=\"8\"><time>2010-06-01T09:00:00Z</time></trkpt>" + tail,
+       "GPX point 3001 has a time earlier than the point before it"},
+      {many + "<trkpt lat=\"47\" lon=\"8\"><ele>high</ele><time>2010-06-01T11:00:00Z</time></trkpt>" + tail,
+       "GPX point 3001 has a bad elevation"},
+      {many + "<trkpt lat=\"47\" lon=\"8\"></trkpt>", "GPX not well-formed at line 3003: no element found"},
+      // Routes and waypoints are replayed only without a track, and counted on their own.
+      {"<gpx><wpt lat=\"1\" lon=\"1\"><time>2010-01-01T00:00:00Z</time></wpt>"
+       "<rtept lat=\"1\" lon=\"2\"/></gpx>",
+       "GPX point 2 has no valid time"},
+      {"<gpx><rtept lat=\"1\" lon=\"2\"/><trk><trkseg><trkpt lat=\"1\" lon=\"1\"><time>2010-01-01T00:00:00Z</time>"
+       "</trkpt></trkseg></trk></gpx>",
+       ""},
+      {"", "GPX not well-formed at line 1: no element found"},
+  };
+  const std::string path = ::testing::TempDir() + "/streamed.gpx";
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::binary) << c.text;
+    std::string textError, fileError;
+    auto fromText = loc::GpxFileSource::parse(c.text, &textError);
+    auto fromFile = loc::GpxFileSource::parseFile(path, &fileError);
+    EXPECT_EQ(textError, c.error);
+    EXPECT_EQ(fileError, c.error);
+    ASSERT_EQ(fromText.has_value(), c.error.empty());
+    ASSERT_EQ(fromFile.has_value(), c.error.empty());
+    if (!fromFile) continue;
+    ASSERT_EQ(fromFile->size(), fromText->size());
+    for (std::size_t i = 0; i < fromFile->size(); ++i) {
+      EXPECT_EQ((*fromFile)[i].coordinate().latitude, (*fromText)[i].coordinate().latitude);
+      EXPECT_EQ((*fromFile)[i].altitude(), (*fromText)[i].altitude());
+      EXPECT_EQ((*fromFile)[i].timestamp(), (*fromText)[i].timestamp());
+    }
+  }
+  auto all = loc::GpxFileSource::parse(many + tail, nullptr);
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 3000u);
+  EXPECT_DOUBLE_EQ((*all)[2999].coordinate().latitude, 47.0 + 2999 * 1e-5);
+  EXPECT_DOUBLE_EQ((*all)[6].altitude(), 406.5);
+  std::string error;
+  EXPECT_FALSE(loc::GpxFileSource::parseFile("/nonexistent/x.gpx", &error));
+  EXPECT_EQ(error, "cannot read /nonexistent/x.gpx");
+  std::remove(path.c_str());
+}
+
+// Queued in one call or one by one, fixes of the same time keep the order they were added in.
+TEST_F(LocationManagerTest, TracksQueuedWholeKeepTheOrderOfSingleAdds) {
+  auto manager = loc::LocationManager::create();
+  Recorder rec;
+  manager->setDelegate(&rec);
+  loc::ScriptedSource& source = loc::ScriptedSource::shared();
+  source.addLocation(fixAt(2, 1));
+  source.addLocation(fixAt(5, 2));
+  source.addLocations({fixAt(5, 3), fixAt(1, 4), fixAt(2, 5), fixAt(9, 6)});
+  source.addLocations(std::vector<loc::Location>{fixAt(2, 7), fixAt(5, 8)});
+  EXPECT_EQ(source.pendingCount(), 8u);
+  EXPECT_EQ(*source.nextFixDate(), kStart.dateByAddingTimeInterval(1));
+  manager->startUpdatingLocation();
+  // The last of each time to arrive tells the order within it.
+  const std::pair<double, double> lastAt[] = {{1, 4}, {2, 7}, {5, 8}, {9, 6}};
+  for (const auto& [t, latitude] : lastAt) {
+    runUntil(t);
+    ASSERT_TRUE(manager->location());
+    EXPECT_EQ(manager->location()->coordinate().latitude, latitude) << "at " << t;
+  }
+  std::vector<double> order;
+  for (const Recorder::Event& e : rec.events) order.push_back(e.fixTime);
+  EXPECT_EQ(order, (std::vector<double>{1, 2, 2, 2, 5, 5, 5, 9}));
+  EXPECT_EQ(source.pendingCount(), 0u);
 }
 
 TEST_F(LocationManagerTest, CsvTracks) {
