@@ -211,7 +211,7 @@ void RunAltitude::runTimeOffsetLimitChanged() {
   // Without a limit the scan goes on from where the entries last read begin.
   std::int32_t i = 0;
   const bool unlimited = runTimeOffsetLimit_ < 0;
-  if (unlimited && scanMark_.index > 0 && scanMark_.generation == generation_ && scanMark_.index <= realCount_ &&
+  if (unlimited && scanMark_.index > 0 && scanMark_.generation == generation_ && scanMark_.index < realCount_ &&
       scanMark_.index <= loadStartIndex_) {
     i = scanMark_.index;
     minAltitude_ = scanMark_.minAltitude;

@@ -240,10 +240,24 @@ void RunCoords::runTimeOffsetLimitChanged() {
   // from the extremes kept there, instead of over the whole ride again.
   std::int32_t i = 0;
   const bool unlimited = runTimeOffsetLimit_ < 0;
-  if (unlimited && scanMark_.index > 0 && scanMark_.generation == generation_ && scanMark_.index <= realCount_ &&
+  if (unlimited && scanMark_.index > 0 && scanMark_.generation == generation_ && scanMark_.index < realCount_ &&
       scanMark_.index <= loadStartIndex_) {
     i = scanMark_.index;
+    const Extremes before = extremes_;
     extremes_ = scanMark_.extremes;
+    // Until a point has a rate, a scan from the first point leaves these as the last scan left them.
+    if (!extremes_.haveMinMaxRate) {
+      extremes_.minRateSpeed = before.minRateSpeed;
+      extremes_.maxRateSpeed = before.maxRateSpeed;
+      extremes_.minRatePace = before.minRatePace;
+      extremes_.maxRatePace = before.maxRatePace;
+    }
+    if (!extremes_.haveMinMaxAverageRate) {
+      extremes_.minAverageRateSpeed = before.minAverageRateSpeed;
+      extremes_.maxAverageRateSpeed = before.maxAverageRateSpeed;
+      extremes_.minAverageRatePace = before.minAverageRatePace;
+      extremes_.maxAverageRatePace = before.maxAverageRatePace;
+    }
   } else {
     extremes_.haveMinMaxRate = extremes_.haveMinMaxAverageRate = false;
   }

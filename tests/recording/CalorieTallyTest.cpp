@@ -11,6 +11,7 @@
 #include "loc/GpxFileSource.h"
 #include "storage/Activity.h"
 #include "storage/Run.h"
+#include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
 
 namespace kelvo::test {
@@ -52,6 +53,7 @@ class CalorieTallyTest : public RecordingTest {
       EXPECT_EQ(running, whole) << "at " << t.timeIntervalSinceDate(track.front().timestamp());
       EXPECT_EQ(kept, pointFigures(runID));
       if (running != whole) return compared;
+      expectScansAsWhole(runID);
       ++compared;
     }
     Model::stopAndWarn(false);
@@ -64,6 +66,39 @@ class CalorieTallyTest : public RecordingTest {
       EXPECT_GT(whole, 0);
     }
     return compared;
+  }
+
+  // The extremes kept from scan to scan are those of one scan over every point.
+  static void expectScansAsWhole(std::int32_t runID) {
+    auto coords = RunCoords::coordsWithRunID(runID);
+    auto altitude = RunAltitude::altitudeWithRunID(runID);
+    if (!coords || !altitude) return;
+    // Rates count only where the series says it has them.
+    auto extremes = [&] {
+      std::vector<double> v{coords->minLatitude(),  coords->maxLatitude(), coords->minLongitude(),
+                            coords->maxLongitude(), altitude->minAltitude(), altitude->maxAltitude(),
+                            static_cast<double>(coords->count()), static_cast<double>(altitude->count())};
+      if (coords->haveMinMaxRate()) {
+        v.insert(v.end(), {coords->minRateSpeed(), coords->maxRateSpeed(), coords->minRatePace(), coords->maxRatePace()});
+      }
+      if (coords->haveMinMaxAverageRate()) {
+        v.insert(v.end(), {coords->minAverageRateSpeed(), coords->maxAverageRateSpeed(), coords->minAverageRatePace(),
+                           coords->maxAverageRatePace()});
+      }
+      if (coords->haveMinMaxRateWithoutCurrent()) {
+        v.insert(v.end(), {coords->maxRateSpeedWithoutCurrent(), coords->minRatePaceWithoutCurrent()});
+      }
+      v.push_back(coords->haveMinMaxRate() * 4 + coords->haveMinMaxAverageRate() * 2 +
+                  coords->haveMinMaxRateWithoutCurrent());
+      return v;
+    };
+    const std::vector<double> kept = extremes();
+    // A limit past every point scans them all from the first.
+    coords->setRunTimeOffsetLimit(1e12);
+    altitude->setRunTimeOffsetLimit(1e12);
+    EXPECT_EQ(kept, extremes());
+    coords->setRunTimeOffsetLimit(-1);
+    altitude->setRunTimeOffsetLimit(-1);
   }
 
   static std::vector<float> pointFigures(std::int32_t runID) {

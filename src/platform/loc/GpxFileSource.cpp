@@ -94,6 +94,8 @@ class GpxReader {
       if (error) *error = list.error;
       return std::nullopt;
     }
+    // The room guessed from the file's size is given back: the points are kept for the whole ride.
+    if (list.points.capacity() > list.points.size() + list.points.size() / 16) list.points.shrink_to_fit();
     return std::move(list.points);
   }
 

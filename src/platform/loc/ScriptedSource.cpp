@@ -9,6 +9,8 @@ namespace loc {
 
 namespace {
 ScriptedSource* gShared = nullptr;
+// Fixes handed over before their memory is worth giving back.
+constexpr std::size_t kCompactAfter = 4096;
 }
 
 ScriptedSource& ScriptedSource::shared() {
@@ -116,7 +118,11 @@ void ScriptedSource::reschedule() {
 void ScriptedSource::fire() {
   if (head_ == queue_.size() || managers_.empty()) return;
   Location fix = queue_[head_++];
-  if (head_ == queue_.size()) compact();
+  // A long track gives back the memory of the fixes already handed over as it goes.
+  if (head_ == queue_.size() || (head_ >= kCompactAfter && head_ * 2 > queue_.size())) {
+    compact();
+    queue_.shrink_to_fit();
+  }
   // A delegate may stop updates (and so detach) while being told.
   std::vector<LocationManager*> managers = managers_;
   for (LocationManager* m : managers) {
