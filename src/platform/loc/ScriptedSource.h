@@ -8,8 +8,9 @@
 // no manager was updating are handed over, in order, as soon as one starts.
 //
 // One timer at a time stands for the whole queue: it is set for the first
-// fix's time only. A long track is queued in one call (addLocations), which
-// takes the points over without copying them when nothing is queued yet.
+// fix's time only. A long track is queued in one call (addLocations); it is
+// kept as plain data, and the memory under fixes already handed over is given
+// back as the replay goes.
 //
 // One process-wide source, main thread only. Managers attach themselves while
 // they update; the source does not own them.
@@ -36,6 +37,7 @@ class ScriptedSource {
   // Queued after the fixes of the same or an earlier time.
   void addLocation(const Location& location);
   void addLocations(const std::vector<Location>& locations);
+  // The same, letting go of the caller's copy at once.
   void addLocations(std::vector<Location>&& locations);
   // A failure, at once, to every updating manager (code kErrorDenied: access denied).
   void failWithError(const std::string& domain, int code, const std::string& description = "");
@@ -48,16 +50,31 @@ class ScriptedSource {
   void attach(LocationManager* manager);
   void detach(LocationManager* manager);
 
+ // A queued fix as plain data: the pages under those handed over can go back
+  // to the system without a destructor ever looking at them again.
+  struct Fix {
+    Coordinate2D coordinate;
+    double altitude, horizontalAccuracy, verticalAccuracy, course, speed;
+    ns::Date timestamp;
+    static Fix of(const Location& l);
+    Location location() const;
+  };
+
  private:
   ScriptedSource() = default;
+  void add(std::vector<Fix>&& fixes);
   void reschedule();
   void fire();
   // Drops the fixes already handed over once they are most of the buffer.
   void compact();
+  // Gives back the memory under the fixes handed over since the last call.
+  void releaseDelivered();
 
   // The queue is queue_[head_ ...], in timestamp order.
-  std::vector<Location> queue_;
+  std::vector<Fix> queue_;
   std::size_t head_ = 0;
+  // queue_[0, released_) may no longer be read: its pages went back to the system.
+  std::size_t released_ = 0;
   std::vector<LocationManager*> managers_;
   std::unique_ptr<ns::Timer> timer_;
 };
