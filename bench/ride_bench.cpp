@@ -10,9 +10,9 @@
 // coordinate, altitude, raw-record, state and run rows) in one transaction,
 // into a database of the same schema.
 //
-// Each run happens in a child process of its own, on a fresh home, so every
-// ride starts as `kelvo ride` does; times are processor seconds (the machine
-// may be shared), the best of N runs. For every
+// Each run happens in a child process of its own, on a copy of a home launched
+// once before, so every ride starts as `kelvo ride` does on a rider's home;
+// times are processor seconds (the machine may be shared), the best of N runs. For every
 // track: fixes, ride and floor times, time per fix and the ratio to the floor;
 // then how the time per fix of the longest track compares with the shortest.
 #include <expat.h>
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/LaunchCommand.h"
 #include "cli/RideCommand.h"
 #include "storage/SeedDatabase.h"
 
@@ -102,11 +103,27 @@ double inChild(Work work) {
 
 // ---- the ride ----
 
-double rideOnce(const std::string& track, const std::string& home) {
+// A home that has been launched once, as a rider's is: the seed database is
+// in place, as the floor's is before its clock starts.
+bool prepareHome(const std::string& home) {
   std::filesystem::remove_all(home);
+  return inChild([&] {
+           if (std::FILE* null = std::freopen("/dev/null", "w", stdout)) (void)null;
+           cli::Options o;
+           o.edition = "Pedaltrace";
+           o.home = home;
+           if (!cli::setUpPlatform(o)) return -1.0;
+           return runLaunchCommand({}) == 0 ? 0.0 : -1.0;
+         }) == 0.0;
+}
+
+double rideOnce(const std::string& track, const std::string& home, const std::string& launched) {
+  std::filesystem::remove_all(home);
+  std::filesystem::copy(launched, home, std::filesystem::copy_options::recursive);
   return inChild([&] {
     // What the ride prints is not the point here.
     if (std::FILE* null = std::freopen("/dev/null", "w", stdout)) (void)null;
+    if (std::FILE* null = std::freopen("/dev/null", "w", stderr)) (void)null;
     cli::Options o;
     o.edition = "Pedaltrace";
     o.home = home;
@@ -306,12 +323,17 @@ int main(int argc, char** argv) {
     double ride;
   };
   std::vector<Result> results;
+  const std::string launched = scratch + "/launched";
+  if (!prepareHome(launched)) {
+    std::fprintf(stderr, "ride_bench: the first launch failed\n");
+    return 1;
+  }
   for (const std::string& track : tracks) {
     const long long fixes = fixesIn(track);
     double ride = 1e99, floor = 1e99;
     Rows rows;
     for (int r = 0; r < runs; ++r) {
-      const double t = rideOnce(track, scratch + "/home");
+      const double t = rideOnce(track, scratch + "/home", launched);
       if (t < 0) {
         std::fprintf(stderr, "ride_bench: the ride of %s failed\n", track.c_str());
         return 1;
