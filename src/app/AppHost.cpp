@@ -1,5 +1,7 @@
 #include "app/AppHost.h"
 
+#include <optional>
+
 #include "app/KelvoAppDelegate.h"
 #include "foundation/Globals.h"
 #include "foundation/NoButtonsAlertView.h"
@@ -30,9 +32,19 @@ void AppHost::start(const ns::Value& options, const Watch& watch) {
 
 void AppHost::runLaunch(double seconds, const Watch& watch) {
   ns::RunLoop& loop = ns::RunLoop::main();
-  for (double t = kLaunchStep; t <= seconds + kLaunchStep / 2; t += kLaunchStep) {
+  const bool fake = ns::Clock::isFake();
+  const double end = seconds + kLaunchStep / 2;
+  for (double t = kLaunchStep; t <= end; t += kLaunchStep) {
     if (watch.stopWhen && watch.stopWhen()) break;
-    loop.runUntil(start_.dateByAddingTimeInterval(t));
+    const ns::Date until = start_.dateByAddingTimeInterval(t);
+    // On the fake clock a step with nothing due would only move the clock, and
+    // the next step that runs something moves it as far: the launch goes from
+    // timer to timer, each still reported at the end of its own step.
+    if (fake && t + kLaunchStep <= end && !loop.hasReadyWork()) {
+      const std::optional<ns::Date> next = loop.nextTimerDate();
+      if (!next || *next > until) continue;
+    }
+    loop.runUntil(until);
     report(watch);
   }
 }

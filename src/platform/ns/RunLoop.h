@@ -81,6 +81,8 @@ class RunLoop {
 
   // The earliest valid timer's fire date, if any.
   std::optional<Date> nextTimerDate() const;
+  // Posted work waits, or a timer is due: a pass now would run something.
+  bool hasReadyWork() const;
   bool isMain() const { return isMain_; }
 
  private:
@@ -96,7 +98,6 @@ class RunLoop {
   // The loop's own time: ns::Clock seconds since the reference date for the main
   // loop, monotonic seconds for the others.
   double now() const;
-  bool hasReadyWork() const;
   void runUntilLoopTime(double deadline);
   bool consumeStop();
   void finish();  // Thread: every later run call returns at once
