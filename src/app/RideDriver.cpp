@@ -11,6 +11,7 @@
 #include "recording/FauxLocationManager.h"
 #include "recording/LPManager.h"
 #include "recording/Model.h"
+#include "recording/RunStateMachine.h"
 #include "storage/Activity.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
@@ -116,8 +117,8 @@ void RideDriver::step(const RideSnapshot& s) {
 RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
   ns::RunLoop& loop = ns::RunLoop::main();
   const std::int32_t state = Model::getRunState();
-  if (state == 3) Model::reset();
-  if (state == 2) {
+  if (state == RunStateDone) Model::reset();
+  if (state == RunStateStopped) {
     listener_.rideNote(ns::format("finishing the stopped ride %d first", Model::getCurrentRunID()));
     finish(RideFinish::Done);
     Model::reset();
@@ -128,7 +129,7 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
   if (plan_.activityID) Activity::setSelectedActivityID(*plan_.activityID);
   start_ = ns::Clock::now();
   Model::startAndWarn(true);
-  if (Model::getRunState() != 1) {
+  if (Model::getRunState() != RunStateRunning) {
     listener_.rideNote("the ride did not start");
     return {};
   }
@@ -142,7 +143,7 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
                            : replayLimit + (plan_.resumeAt ? *plan_.resumeAt - *plan_.stopAt : 0) + 5;
   while (elapsed() < limit) {
     const bool paused = stopped && !resumed;
-    if (!end && !paused && Model::getRunState() != 1) break;  // the replay has stopped the ride
+    if (!end && !paused && Model::getRunState() != RunStateRunning) break;  // the replay has stopped the ride
     double next = std::min(nextStep, limit);
     if (plan_.stopAt && !stopped) next = std::min(next, *plan_.stopAt);
     if (paused && plan_.resumeAt) next = std::min(next, *plan_.resumeAt);
@@ -169,7 +170,7 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
 // Answers the Done prompt as the rider would.
 RideOutcome RideDriver::finish(RideFinish how) {
   const std::int32_t runID = Model::getCurrentRunID();
-  if (Model::getRunState() != 2 || runID < 1) return {true, runID, "not stopped"};
+  if (Model::getRunState() != RunStateStopped || runID < 1) return {true, runID, "not stopped"};
   if (how == RideFinish::NoDone) return {true, runID, "stopped"};
   if (how == RideFinish::Discard) {
     // The short prompt's Discard and the history's delete both end here.
@@ -180,19 +181,19 @@ RideOutcome RideDriver::finish(RideFinish how) {
   if (ActionSheetDonePrompt* prompt = ActionSheetDonePrompt::current()) {
     prompt->actionSheetVC_clickedButtonAtIndex(prompt->actionSheet(), 0);
   }
-  return {true, runID, Model::getRunState() == 3 ? "done" : "stopped"};
+  return {true, runID, Model::getRunState() == RunStateDone ? "done" : "stopped"};
 }
 
 std::optional<RideSnapshot> RideDriver::demo(double limit) {
   ns::RunLoop& loop = ns::RunLoop::main();
-  if (Model::getRunState() == 3) Model::reset();
-  if (Model::getRunState() != 0) {
+  if (Model::getRunState() == RunStateDone) Model::reset();
+  if (Model::getRunState() != RunStateReady) {
     listener_.rideNote(ns::format("the recorder is not ready (state %d)", Model::getRunState()));
     return std::nullopt;
   }
   start_ = ns::Clock::now();
   Model::startAndWarn(true);
-  if (Model::getRunState() != 1) {
+  if (Model::getRunState() != RunStateRunning) {
     listener_.rideNote("the demo did not start");
     return std::nullopt;
   }
@@ -209,7 +210,7 @@ std::optional<RideSnapshot> RideDriver::demo(double limit) {
     loop.runUntil(ns::Clock::now());
   };
   settle();
-  while (Model::getRunState() == 1 && elapsed() < limit) {
+  while (Model::getRunState() == RunStateRunning && elapsed() < limit) {
     const double next = std::min({nextStep, limit, std::floor(elapsed()) + 1});
     loop.runUntil(start_.dateByAddingTimeInterval(next));
     if (next >= nextStep) {
@@ -218,7 +219,7 @@ std::optional<RideSnapshot> RideDriver::demo(double limit) {
     }
     settle();
   }
-  const bool ended = Model::getRunState() == 2;
+  const bool ended = Model::getRunState() == RunStateStopped;
   if (!ended) Model::stopAndWarn(true);
   const RideSnapshot last = takeSnapshot(start_, true);
   step(last);

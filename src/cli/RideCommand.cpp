@@ -23,6 +23,7 @@
 #include "ns/Format.h"
 #include "ns/RunLoop.h"
 #include "recording/Model.h"
+#include "recording/RunStateMachine.h"
 #include "storage/Activity.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
@@ -163,7 +164,7 @@ int runDemo(const std::vector<std::string>& args) {
     // A launch in demo mode leaves the kelvo row ready, which would drop a ride that is under way.
     {
       const std::int32_t state = SettingsRows::storedRunState();
-      if (state == 1 || state == 2) return "a ride is under way; finish it before a demo";
+      if (state == RunStateRunning || state == RunStateStopped) return "a ride is under way; finish it before a demo";
     }
     // The replay ends at the ride's last state change, or its last coordinate without one.
     if (!Run::getLastTimeOffset_forRun(&storedTime, o.demoRunID)) {

@@ -9,6 +9,7 @@
 #include "foundation/Units.h"
 #include "ns/Format.h"
 #include "recording/Model.h"
+#include "recording/RunStateMachine.h"
 #include "storage/Activity.h"
 
 namespace cli {
@@ -39,10 +40,10 @@ ns::Value number(std::optional<double> v) { return v ? number(*v) : ns::Value();
 
 const char* stateName(std::int32_t state) {
   switch (state) {
-    case 0: return "ready";
-    case 1: return "running";
-    case 2: return "stopped";
-    case 3: return "done";
+    case RunStateReady: return "ready";
+    case RunStateRunning: return "running";
+    case RunStateStopped: return "stopped";
+    case RunStateDone: return "done";
     default: return "?";
   }
 }

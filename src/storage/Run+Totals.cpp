@@ -1,5 +1,8 @@
 // The run row read whole, for hosts that report a ride's totals.
+#include <sqlite3.h>
+
 #include "storage/Run.h"
+
 #include "storage/SQLStatement.h"
 
 namespace kelvo {
@@ -25,7 +28,7 @@ std::vector<std::pair<std::string, double>> Run::totalsForRun(std::int32_t runID
   sql += "startTime FROM run WHERE runID=?";
   SQLStatement s(sql.c_str());
   s.bindInt(runID);
-  if (s.step() != 100) return totals;
+  if (s.step() != SQLITE_ROW) return totals;
   for (const char* c : kTotalColumns) totals.emplace_back(c, s.columnDouble());
   return totals;
 }

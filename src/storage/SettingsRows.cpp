@@ -1,5 +1,7 @@
 #include "storage/SettingsRows.h"
 
+#include <sqlite3.h>
+
 #include "storage/SQLStatement.h"
 
 namespace kelvo {
@@ -7,7 +9,7 @@ namespace kelvo {
 DemoSwitches SettingsRows::demoSwitches() {
   SQLStatement s("SELECT demo, demoRunID, demoTimeRatio FROM support WHERE key=1");
   DemoSwitches d;
-  if (s.step() != 100) return d;
+  if (s.step() != SQLITE_ROW) return d;
   d.enabled = s.columnBOOL();
   d.runID = s.columnInt();
   d.ratio = s.columnDouble();

@@ -24,7 +24,7 @@ enum KeyboardType { kKeyboardTypeDefault = 0, kKeyboardTypeASCIICapable, kKeyboa
                     kKeyboardTypeNumberPad, kKeyboardTypePhonePad, kKeyboardTypeNamePhonePad, kKeyboardTypeEmailAddress,
                     kKeyboardTypeDecimalPad };
 enum ReturnKeyType { kReturnKeyDefault = 0, kReturnKeyGo, kReturnKeyWebSearch, kReturnKeyJoin, kReturnKeyNext, kReturnKeyRoute,
-                     kReturnKeySearch, kReturnKeySend, kReturnKeyYahoo, kReturnKeyDone, kReturnKeyEmergencyCall };
+                     kReturnKeySearch, kReturnKeySend, kReturnKeyWebPortal, kReturnKeyDone, kReturnKeyEmergencyCall };
 
 // The text input traits of fields and text views.
 struct TextInputTraits {
