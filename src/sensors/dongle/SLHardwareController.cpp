@@ -125,6 +125,9 @@ bool SLHardwareController::reset() {
   const bool sent = Anlink_ResetANT();
   ns::sleepFor(0.5);  // the dongle's reset
   resetTimer_ = ns::Timer::scheduledOn(ns::RunLoop::main(), 0.25, false, [this] {
+    // A has-bytes event may have gone with the stopped stream thread, unread: this read
+    // drops what came during the reset and lets the stream announce bytes again.
+    dropInput();
     enableReceiveStream();
     startThreads();
   });
@@ -244,9 +247,11 @@ void SLHardwareController::stream_handleEvent(ns::Stream& stream, ns::StreamEven
 }
 
 void SLHardwareController::dropInput() {
+  if (!session_) return;
   std::uint8_t piece[kReadPiece];
   ns::InputStream& in = *session_->inputStream();
-  while (in.hasBytesAvailable() && in.read(piece, sizeof piece) > 0) {
+  // At least one read, as in readStream.
+  while (in.read(piece, sizeof piece) > 0 && in.hasBytesAvailable()) {
   }
 }
 
@@ -279,12 +284,19 @@ void SLHardwareController::readStream() {
   if (!in) return;
   std::uint8_t piece[kReadPiece];
   bool got = false;
-  while (bStreamThreadEnabled_ && in->hasBytesAvailable()) {
+  // The stream announces bytes once and again only after a read. An earlier pass of
+  // this loop may already have taken the bytes this event announced; reading only
+  // while bytes are available would then never read, and the link would go silent
+  // for good. So every event gets at least one read (which returns 0 when empty).
+  while (bStreamThreadEnabled_) {
     const ssize_t n = in->read(piece, sizeof piece);
     if (n <= 0) break;
-    std::lock_guard<ns::Lock> lock(theRxLock_);
-    rxData_.insert(rxData_.end(), piece, piece + n);
+    {
+      std::lock_guard<ns::Lock> lock(theRxLock_);
+      rxData_.insert(rxData_.end(), piece, piece + n);
+    }
     got = true;
+    if (!in->hasBytesAvailable()) break;
   }
   if (got && receiveThread_) receiveThread_->post([this] { processRxData(); });
 }
