@@ -2,6 +2,7 @@
 // hand and what the channel sends is captured at its interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "support/TestHost.h"
@@ -124,6 +125,28 @@ TEST_F(ChannelTest, DataBeforeTheDeviceIsKnownAsksForTheChannelId) {
   dynamic_cast<sl::SLHeartrateSensor*>(events.device.get())->getHeartrateData(&hr);
   EXPECT_EQ(hr.computedHeartrate, 70);
   EXPECT_EQ(hr.beatCount, 2);
+}
+
+TEST_F(ChannelTest, TheAnswerToARepeatedChannelIdRequestKeepsTheDecoder) {
+  openSearch();
+  data(1);
+  data(2);  // heard again before the first answer: asked twice
+  const ns::Data request = {2, 0x4D, 1, 0x51};
+  EXPECT_EQ(std::count(capture.sent.begin(), capture.sent.end(), request), 2);
+  feed({5, 0x51, 1, 0x39, 0x30, 120, 1});
+  ASSERT_EQ(events.connectedIds.size(), 1u);
+  const auto decoder = events.device;
+  data(3);
+  feed({5, 0x51, 1, 0x39, 0x30, 120, 1});
+  EXPECT_EQ(events.connectedIds.size(), 1u);
+  EXPECT_EQ(channel.connectedDevice(), decoder);
+  data(4);
+  sl::SLHeartrateData hr{};
+  dynamic_cast<sl::SLHeartrateSensor*>(decoder.get())->getHeartrateData(&hr);
+  EXPECT_EQ(hr.beatCount, 4);
+  // Another device on the channel is still taken up.
+  feed({5, 0x51, 1, 0x3A, 0x30, 120, 1});
+  EXPECT_EQ(events.connectedIds, (std::vector<std::uint16_t>{12345, 12346}));
 }
 
 TEST_F(ChannelTest, StatusIsRequestedAtThe31stSilentSecondNotThe30th) {

@@ -252,6 +252,13 @@ void SLAntChannel::processMessage(const std::uint8_t* message, std::size_t size)
 void SLAntChannel::RetChannelID(const SLAntMessage& m) {
   const std::uint16_t deviceNumber = m.le16(3);
   const std::uint8_t deviceType = m.at(5);
+  // Data heard before the first answer asks again, so answers can come twice. The
+  // device already identified here keeps its decoder (the one its owner was given)
+  // and is not announced again.
+  if (channelStatus_.connectionState == 7 && connectedDevice_ && deviceNumber == channelStatus_.connectedDeviceNumber &&
+      deviceType == channelConfig_.connectToDeviceType) {
+    return;
+  }
   if (deviceNumber != 0 && deviceType == channelConfig_.connectToDeviceType) {
     auto device = SLAntDevice::decoderForSensorType(channelStatus_.connectedSensorType);
     if (device) {
