@@ -2,6 +2,7 @@
 // A dongle controller and an ANT controller linked as the connector links
 // them, over a FakeDongle on its own thread, with delegates that record what
 // they are told. Waiting for I/O never moves the fake clock; runFor() does.
+// Everything here runs on the test's main thread, as the delegates are called there.
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "ant/SLAntDevice.h"
 #include "dongle/SLHardwareController.h"
 #include "ea/Accessory.h"
+#include "ns/Clock.h"
 #include "ns/RunLoop.h"
 
 namespace kelvo::test {
@@ -73,11 +75,18 @@ class SensorRig {
     return waitFor([this] { return !delegate.versions.empty(); });
   }
 
-  // Ticks the air until predicate holds (each tick waits for its messages to arrive).
-  bool tickUntil(const std::function<bool()>& predicate, int maxTicks = 200) {
-    for (int i = 0; i < maxTicks && !predicate(); ++i) {
-      dongle.tick();
-      ns::RunLoop::main().runUntil(predicate, 0.02);
+  // Ticks the air until predicate holds, for at most maxTicks message periods with a
+  // channel open (ticks with nothing on the air do not count) and realTimeout seconds.
+  // Each period goes out only once the host has read the one before, so a slow host
+  // sees the same air as a fast one instead of falling behind it.
+  bool tickUntil(const std::function<bool()>& predicate, int maxTicks = 200, double realTimeout = 10.0) {
+    ns::RunLoop& loop = ns::RunLoop::main();
+    const double deadline = ns::Clock::monotonicSeconds() + realTimeout;
+    auto left = [deadline] { return deadline - ns::Clock::monotonicSeconds(); };
+    for (int ticks = 0; ticks < maxTicks && left() > 0 && !predicate();) {
+      if (dongle.tick()) ++ticks;
+      loop.runUntil([&] { return predicate() || dongle.hostHasReadEverything(); }, left());
+      loop.runUntil(predicate, 0.02);
     }
     return predicate();
   }

@@ -1,6 +1,9 @@
 #include "FakeDongle.h"
 
+#include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -78,6 +81,9 @@ FakeDongle::FakeDongle() {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
     fd_ = fds[1];
     hostFd_ = fds[0];
+    // Writing never blocks: a host that stops reading must fail its test, not hang it
+    // with the dongle's lock held.
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
   }
 }
 
@@ -106,6 +112,7 @@ void FakeDongle::detach() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ < 0) return;
     if (faults_.cutFrameOnDetach) writeLocked({0xEE, 0x00, 0x0A, 0x11, 0x09, 0x4E});
+    outbox_.clear();
     ::shutdown(fd_, SHUT_RDWR);
     ::close(fd_);
     fd_ = -1;
@@ -118,15 +125,17 @@ void FakeDongle::start() {
   thread_ = std::thread([this] {
     while (running_) {
       int fd;
+      short events = POLLIN;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         fd = fd_;
+        if (!outbox_.empty()) events |= POLLOUT;
       }
       if (fd < 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;
       }
-      pollfd p{fd, POLLIN, 0};
+      pollfd p{fd, events, 0};
       if (::poll(&p, 1, 5) > 0) pump();
     }
   });
@@ -140,6 +149,7 @@ void FakeDongle::stop() {
 bool FakeDongle::pump() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (fd_ < 0) return false;
+  flushLocked();
   bool any = false;
   std::uint8_t buffer[512];
   for (;;) {
@@ -223,16 +233,32 @@ void FakeDongle::sendAntMessage(const ns::Data& message) {
   sendAntLocked(message);
 }
 
+bool FakeDongle::hostHasReadEverything() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ < 0) return true;
+  int unread = 0;
+  // On a local socket the bytes sent stay counted until the peer has read them.
+  return outbox_.empty() && ::ioctl(fd_, SIOCOUTQ, &unread) == 0 && unread == 0;
+}
+
 void FakeDongle::writeLocked(const ns::Data& bytes) {
+  if (fd_ < 0) return;
+  outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
+  flushLocked();
+}
+
+void FakeDongle::flushLocked() {
   std::size_t done = 0;
-  while (fd_ >= 0 && done < bytes.size()) {
-    const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+  while (fd_ >= 0 && done < outbox_.size()) {
+    const ssize_t n = ::send(fd_, outbox_.data() + done, outbox_.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) done = outbox_.size();  // the host end is gone
+      break;
     }
     done += static_cast<std::size_t>(n);
   }
+  outbox_.erase(outbox_.begin(), outbox_.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
 void FakeDongle::sendFrameLocked(std::uint8_t command, const ns::Data& payload) {
@@ -436,11 +462,13 @@ void FakeDongle::resetChip() {
   channels_ = {};
 }
 
-void FakeDongle::tick() {
+bool FakeDongle::tick() {
   std::lock_guard<std::mutex> lock(mutex_);
+  bool onAir = false;
   for (std::uint8_t n = 0; n < channels_.size(); ++n) {
     ChipChannel& ch = channels_[n];
     if (ch.state < 2) continue;
+    onAir = true;
     SensorModel* heard = nullptr;
     auto matches = [&ch](SensorModel* s) {
       return s && !s->silent && (ch.deviceType == 0 || ch.deviceType == s->deviceType()) &&
@@ -485,6 +513,7 @@ void FakeDongle::tick() {
       ch.searchTicks = 0;
     }
   }
+  return onAir;
 }
 
 }  // namespace kelvo::test

@@ -164,8 +164,8 @@ class FakeDongle {
   std::vector<FirmwareLine> firmwareLines() const;
   SensorModel* addSensor(std::unique_ptr<SensorModel> sensor);
 
-  // One message period on the air for every open channel.
-  void tick();
+  // One message period on the air for every open channel; false when none is open.
+  bool tick();
   // The chip forgets every channel without a word (a brown-out).
   void resetChip();
   void sendRaw(const ns::Data& bytes);
@@ -177,11 +177,16 @@ class FakeDongle {
   std::vector<ns::Data> antMessagesFromHost() const;
   void clearRecords();
   ChipChannel chipChannel(int n) const;
+  // Everything the dongle sent has been read by the host.
+  bool hostHasReadEverything() const;
 
  private:
   void sendFrameLocked(std::uint8_t command, const ns::Data& payload);
   void sendAntLocked(const ns::Data& message);
+  // Queues bytes for the host and sends what the socket takes now; the thread or
+  // pump() sends the rest, so the caller (often the test's main thread) never blocks.
   void writeLocked(const ns::Data& bytes);
+  void flushLocked();
   void handleHostFrameLocked(const ns::Data& frame);
   void handleAntLocked(const ns::Data& message);
   void respondLocked(std::uint8_t channel, std::uint8_t answered, std::uint8_t code);
@@ -193,6 +198,7 @@ class FakeDongle {
   int hostFd_ = -1;
   std::shared_ptr<ea::Accessory> accessory_;
   ns::Data inbox_;
+  ns::Data outbox_;
   std::vector<ns::Data> hostFrames_;
   std::vector<ns::Data> antFromHost_;
   std::array<ChipChannel, 4> channels_{};
