@@ -185,13 +185,23 @@ TEST_F(ChannelTest, ClosingWalksBackToIdle) {
   EXPECT_EQ(channel.connectedDevice(), nullptr);
   data(2);  // data while closing is ignored
   EXPECT_EQ(events.dataCount, 0);
+  // Late answers to channel ID requests still in flight: this device, and the
+  // closed chip channel's empty ID.
+  feed({5, 0x51, 1, 0x39, 0x30, 120, 1});
+  feed({5, 0x51, 1, 0, 0, 120, 0});
+  EXPECT_TRUE(channel.isDisconnecting());
+  EXPECT_EQ(capture.sent.back(), (ns::Data{1, 0x4C, 1}));
   respond(0x4C, 0);
   respond(1, 0x07);  // channel closed: unassign
   EXPECT_EQ(capture.sent.back(), (ns::Data{1, 0x41, 1}));
   respond(0x41, 0);
   EXPECT_TRUE(channel.isAvailable());
   EXPECT_EQ(events.closedTypes, (std::vector<std::int32_t>{sl::SLSensorTypeHeartrate}));
+  EXPECT_EQ(events.connectedIds.size(), 1u);
   EXPECT_EQ(channel.connectedDeviceNumber(), 0);
+  feed({5, 0x51, 1, 0x39, 0x30, 120, 1});  // and one after the channel is idle
+  EXPECT_TRUE(channel.isAvailable());
+  EXPECT_EQ(channel.connectedDevice(), nullptr);
 }
 
 TEST_F(ChannelTest, MessagesKeptAreBoundedByTheirRealLength) {

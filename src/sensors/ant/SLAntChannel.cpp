@@ -252,6 +252,10 @@ void SLAntChannel::processMessage(const std::uint8_t* message, std::size_t size)
 void SLAntChannel::RetChannelID(const SLAntMessage& m) {
   const std::uint16_t deviceNumber = m.le16(3);
   const std::uint8_t deviceType = m.at(5);
+  // An answer that comes after a close began (a request still in flight) must not
+  // take the channel back from closing or out of idle.
+  const std::int32_t mode = channelStatus_.channelMode;
+  if (mode != SLAntChannelModeSearch && mode != SLAntChannelModeConnected) return;
   // Data heard before the first answer asks again, so answers can come twice. The
   // device already identified here keeps its decoder (the one its owner was given)
   // and is not announced again.
