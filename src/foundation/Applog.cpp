@@ -1,6 +1,7 @@
 #include "foundation/Applog.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "foundation/Analytics.h"
@@ -11,6 +12,7 @@
 #include "ns/DateFormatter.h"
 #include "ns/FileManager.h"
 #include "ns/Locale.h"
+#include "ns/Log.h"
 #include "ns/Process.h"
 #include "ns/StringEncoding.h"
 #include "ns/TimeZone.h"
@@ -22,6 +24,7 @@ struct ApplogState {
   ns::AppendFile file;
   std::int32_t byteCount = 0;
   ns::DateFormatter stamp;
+  bool writeFailing = false;
 };
 
 std::unique_ptr<ApplogState> gApplog;
@@ -47,7 +50,14 @@ void writeBytes(const std::string& bytes) {
   if (gApplogEcho) std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   if (!s.file.isOpen()) return;  // lines are dropped silently when the file cannot be opened
   // Each line reaches storage at once: the log must survive a crash.
-  s.file.append(bytes);
+  int error = 0;
+  if (!s.file.append(bytes, &error)) {
+    // The log cannot report its own failure: say so once on stderr, until the disk recovers.
+    if (!s.writeFailing) ns::Log("applog: cannot write %@: %s", applogPathname(1), std::strerror(error));
+    s.writeFailing = true;
+    return;
+  }
+  s.writeFailing = false;
   std::int64_t count = static_cast<std::int64_t>(s.byteCount) + static_cast<std::int64_t>(bytes.size());
   s.byteCount = count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);
 }

@@ -10,6 +10,7 @@
 #include "ns/Process.h"
 #include "storage/ActivityType.h"
 #include "storage/RunRowCounts.h"
+#include "storage/SQLFaultVFS.h"
 #include "storage/SQLStatement.h"
 #include "storage/SQLUpgradeFuncs.h"
 #include "storage/SeedDatabase.h"
@@ -19,6 +20,7 @@ namespace kelvo {
 namespace {
 
 constexpr std::int32_t kCompactionPeriod = 2147483647;
+constexpr int kBusyTimeoutMilliseconds = 5000;
 
 // Built after an upgrade, in this order; a failure (an index that exists) is not an error.
 constexpr const char* kIndexSQL[] = {
@@ -84,6 +86,7 @@ class IdleTimerHold {
 }  // namespace
 
 void SQLStatement::openDatabase() {
+  installFaultableDatabaseFiles();
   std::string path = databasePath();
   if (!anythingAtPath(path)) {
     std::string error;
@@ -98,6 +101,8 @@ void SQLStatement::openDatabase() {
     sqlite3_close(db);
     applogWithException("SQLStatement", "failed to open database, sqlite3_errcode=%d", rc);
   }
+  // Another process may be reading or writing beside this one (the home's lock lets readers in).
+  sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
   gSQL = db;
 }
 
@@ -109,6 +114,44 @@ void SQLStatement::closeDatabase() {
     applogWithException("SQLStatement", "database close failed, sqlite3_errmsg=\"%s\"", sqlite3_errmsg(gSQL));
   }
   gSQL = nullptr;
+}
+
+bool SQLStatement::checkDatabaseFile(const std::string& path, std::string* problem) {
+  installFaultableDatabaseFiles();
+  sqlite3* db = nullptr;
+  std::string found;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    found = ns::format("cannot open it: %s", db ? sqlite3_errmsg(db) : "out of memory");
+  } else {
+    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+    // Only the first problem is reported.
+    auto firstText = [db](const char* sql, std::string* text) {
+      sqlite3_stmt* stmt = nullptr;
+      int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+      bool row = rc == SQLITE_ROW;
+      if (row) {
+        const unsigned char* t = sqlite3_column_text(stmt, 0);
+        *text = t ? reinterpret_cast<const char*>(t) : "";
+      } else {
+        *text = sqlite3_errmsg(db);
+      }
+      sqlite3_finalize(stmt);
+      return row;
+    };
+    std::string text;
+    if (!firstText("PRAGMA quick_check", &text)) {
+      found = ns::format("it is not a database (%@)", text);
+    } else if (text != "ok") {
+      found = ns::format("it is damaged (%@)", text);
+    } else if (!firstText("SELECT dbVersion FROM kelvo WHERE key=1", &text)) {
+      found = "it holds no database version (not a database of this application)";
+    }
+  }
+  sqlite3_close(db);
+  if (found.empty()) return true;
+  if (problem) *problem = found;
+  return false;
 }
 
 std::int32_t SQLStatement::getAppLaunchCount() {

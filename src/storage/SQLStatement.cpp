@@ -430,6 +430,12 @@ int SQLStatement::commit() {
 int SQLStatement::rollback() {
   // Rows counted as written may be gone now.
   RunRowCounts::forget(-1);
+  // SQLite ends the transaction itself on some failures (a full disk, an I/O error);
+  // a ROLLBACK then would only fail again.
+  if (gSQL && sqlite3_get_autocommit(gSQL)) {
+    applog("SQLStatement rollback", "no transaction is open: SQLite has rolled it back already");
+    return SQLITE_DONE;
+  }
   return executeWithSQL("ROLLBACK");
 }
 

@@ -147,6 +147,10 @@ class SQLStatement {
   static std::int32_t databaseMaintenanceRequired();
   static void databaseMaintenance();
   static void upgradeDatabase();
+  // Whether the file at `path` is a sound database of this application (a
+  // quick check of every page, and a readable version row), opened read-only
+  // on a connection of its own; false with *problem when it is not.
+  static bool checkDatabaseFile(const std::string& path, std::string* problem);
 
   // Development aids.
   static void dumpStatements();

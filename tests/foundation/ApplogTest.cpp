@@ -2,11 +2,14 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "ns/Clock.h"
+#include "ns/DiskFaults.h"
 #include "ns/FileManager.h"
+#include "ns/Log.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
 #include "support/TestHost.h"
@@ -150,6 +153,30 @@ TEST_F(ApplogTest, StackTraceWritesOneLinePerFrame) {
 TEST_F(ApplogTest, WritingWithoutInitIsANoOp) {
   applog("nobody", "listens");
   EXPECT_EQ(sizeOf(1), -1);
+}
+
+// A disk that fills or fails under the log: no line is half-written, the
+// lines before stay, the failure is said once on stderr (the log cannot say
+// it), and logging goes on once the disk is back.
+TEST_F(ApplogTest, AFailingDiskKeepsTheLinesBeforeAndSaysSoOnce) {
+  std::vector<std::string> stderrLines;
+  ns::setLogSink([&](const std::string& l) { stderrLines.push_back(l); });
+  applogInit();
+  applog("before", "kept");
+  for (auto kind : {ns::DiskFaults::Kind::full, ns::DiskFaults::Kind::ioError}) {
+    const std::string kept = applogText(100);
+    ns::DiskFaults::inject(kind, 10, "applog.01");
+    EXPECT_NO_THROW(applog("during", "lost"));
+    EXPECT_NO_THROW(applog("during", "lost too"));
+    EXPECT_EQ(applogText(100), kept);
+    ns::DiskFaults::clear();
+    applog("after", "written");
+    EXPECT_TRUE(applogText(1).find("after, written") != std::string::npos) << applogText(1);
+  }
+  ns::setLogSink(nullptr);
+  ASSERT_EQ(stderrLines.size(), 2u);
+  EXPECT_NE(stderrLines[0].find("No space left on device"), std::string::npos) << stderrLines[0];
+  EXPECT_NE(stderrLines[1].find("Input/output error"), std::string::npos) << stderrLines[1];
 }
 
 }  // namespace

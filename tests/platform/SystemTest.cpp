@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <thread>
 
@@ -12,6 +14,8 @@
 #include "ns/AppendFile.h"
 #include "ns/Bundle.h"
 #include "ns/Clock.h"
+#include "ns/DiskFaults.h"
+#include "ns/FileLock.h"
 #include "ns/FileManager.h"
 #include "ns/Log.h"
 #include "ns/Process.h"
@@ -152,6 +156,62 @@ TEST(AppendFileTest, AppendsSyncedAndKnowsItsSizeAtOpen) {
   ns::AppendFile nowhere(host.documentsPath("no/such/folder/log"));
   EXPECT_FALSE(nowhere.isOpen());
   EXPECT_FALSE(nowhere.append("x"));
+}
+
+// A full or failing disk: an append lands whole or not at all, and the disk
+// recovers once the fault is cleared. Faults match by path.
+TEST(AppendFileTest, AFailingDiskLeavesNoHalfRecord) {
+  TestHost host;
+  const std::string path = host.documentsPath("log");
+  const std::string other = host.documentsPath("other");
+  ns::AppendFile file(path);
+  ns::AppendFile elsewhere(other);
+  ASSERT_TRUE(file.append("kept\n"));
+  struct Case {
+    ns::DiskFaults::Kind kind;
+    std::int64_t budget;
+    int error;
+  };
+  for (const Case& c : {Case{ns::DiskFaults::Kind::full, 0, ENOSPC}, Case{ns::DiskFaults::Kind::full, 3, ENOSPC},
+                        Case{ns::DiskFaults::Kind::ioError, 5, EIO}}) {
+    ns::DiskFaults::inject(c.kind, c.budget, "/log");
+    int error = 0;
+    EXPECT_FALSE(file.append("lost line\n", &error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(ns::stringWithContentsOfFile(path), "kept\n") << "no part of the failed line stays";
+    EXPECT_TRUE(elsewhere.append("x")) << "another path writes on";
+  }
+  ns::DiskFaults::inject(ns::DiskFaults::Kind::full, 12, "/log");
+  EXPECT_TRUE(file.append("within\n"));
+  EXPECT_FALSE(file.append("past budget\n"));
+  ns::DiskFaults::clear();
+  EXPECT_TRUE(file.append("again\n"));
+  EXPECT_EQ(ns::stringWithContentsOfFile(path), "kept\nwithin\nagain\n");
+  EXPECT_EQ(ns::stringWithContentsOfFile(other), "xxx");
+}
+
+TEST(FileLockTest, OneHolderAtATimeUntilItLetsGo) {
+  TestHost host;
+  const std::string path = host.documentsPath("home.lock");
+  std::unique_ptr<ns::FileLock> first, second;
+  std::string error;
+  EXPECT_EQ(ns::FileLock::tryLock(path, &first, &error), ns::FileLock::Result::locked);
+  EXPECT_EQ(ns::FileLock::tryLock(path, &second, &error), ns::FileLock::Result::held);
+  EXPECT_FALSE(second);
+  // Another process sees it held too.
+  pid_t child = ::fork();
+  if (child == 0) {
+    std::unique_ptr<ns::FileLock> mine;
+    ::_exit(ns::FileLock::tryLock(path, &mine, nullptr) == ns::FileLock::Result::held ? 0 : 1);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  first.reset();
+  EXPECT_EQ(ns::FileLock::tryLock(path, &second, &error), ns::FileLock::Result::locked);
+  EXPECT_EQ(ns::FileLock::tryLock(host.documentsPath("no/such/folder/x.lock"), &first, &error),
+            ns::FileLock::Result::failed);
+  EXPECT_FALSE(error.empty());
 }
 
 TEST(FileManagerTest, TextFilesAndFailedWrites) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "StorageTestSupport.h"
+#include "ns/DiskFaults.h"
 
 namespace kelvo::test {
 namespace {
@@ -146,6 +147,52 @@ TEST_F(DatabaseFaultTest, ADamagedTablePageFailsItsReadsOnlyAndLeavesTheRestRead
   EXPECT_NE(log.text().find("step failed"), std::string::npos);
   SQLStatement::classRelease();
   EXPECT_EQ(readFileBytes(dbPath()), bytes);
+}
+
+// The disk fills up or fails under a transaction, at its first page or at its
+// commit: the failure is raised with SQLite's reason, the rollback that
+// follows is safe even where SQLite has already rolled back, and once the disk
+// is back every row stored before is there.
+TEST_F(DatabaseFaultTest, AFullOrFailingDiskRaisesAndLosesNothingStored) {
+  storeRides();
+  const std::string before = dump();
+  struct Case {
+    const char* name;
+    ns::DiskFaults::Kind kind;
+    std::int64_t budget;
+    bool smallCache;  // pages reach the file before the commit
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"full at the commit", ns::DiskFaults::Kind::full, 0, false, "database or disk is full"},
+      {"full mid-transaction", ns::DiskFaults::Kind::full, 40000, true, "database or disk is full"},
+      {"failing at the commit", ns::DiskFaults::Kind::ioError, 0, false, "disk I/O error"},
+      {"failing mid-transaction", ns::DiskFaults::Kind::ioError, 40000, true, "disk I/O error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SQLStatement::executeWithSQL(c.smallCache ? "PRAGMA cache_size=5" : "PRAGMA cache_size=2000");
+    ns::DiskFaults::inject(c.kind, c.budget, "Kelvo.db");
+    try {
+      SQLStatement::beginTransaction();
+      SQLStatement::executeWithSQL("DELETE FROM coordinate WHERE runID=1");
+      SQLStatement::executeWithSQL("UPDATE run SET distance=0");
+      SQLStatement::executeWithSQL(
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+          "INSERT INTO coordinate (runID, sequenceID, latitude) SELECT 3, i, random() FROM n");
+      SQLStatement::commit();
+      ADD_FAILURE() << "the transaction went through";
+    } catch (const kelvo::Exception& e) {
+      EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
+      EXPECT_NO_THROW(SQLStatement::rollback());
+    }
+    ns::DiskFaults::clear();
+    SQLStatement::classRelease();
+    SQLStatement::classInit();
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(queryString("PRAGMA integrity_check"), "ok");
+  }
+  ns::DiskFaults::clear();
 }
 
 }  // namespace

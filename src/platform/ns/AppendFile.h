@@ -1,7 +1,9 @@
 #pragma once
 // ns::AppendFile: a file opened for appending (created when missing), each
 // append reaching storage before it returns, so what was written survives a
-// crash. Move-only; closed by the destructor.
+// crash. An append either lands whole or leaves the file as it was, so a
+// failing disk never leaves half a record behind. Move-only; closed by the
+// destructor.
 
 #include <cstdint>
 #include <string>
@@ -22,14 +24,16 @@ class AppendFile {
   bool isOpen() const { return fd_ >= 0; }
   // The file's size when it was opened; 0 when it is not open.
   std::int64_t sizeAtOpen() const { return sizeAtOpen_; }
-  // Writes all of `bytes` and syncs; false when not open or the disk refused
-  // (what part was written stays).
-  bool append(const std::string& bytes);
+  // Writes all of `bytes` and syncs; false when not open or the disk refused,
+  // with the file cut back to its length before the call and *error (when
+  // given) holding the errno.
+  bool append(const std::string& bytes, int* error = nullptr);
   void close();
 
  private:
   int fd_ = -1;
   std::int64_t sizeAtOpen_ = 0;
+  std::string path_;
 };
 
 }  // namespace ns
