@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <string>
 #include <vector>
 
@@ -87,6 +90,65 @@ TEST_F(UiControlsTest, TypingFocusesAsksTheDelegateAndMovesTheKeyboard) {
   EXPECT_EQ(log.calls.back(), "end");
   EXPECT_FALSE(field->isFirstResponder());
   center.removeObserver(&notes);
+}
+
+// Typing a megabyte stays linear: each character is appended, and the ranges
+// the delegate is shown stay exact (UTF-16 units) across multi-byte text, a
+// refused character, a delegate that replaces the text, and deletions.
+struct RangeCheck : ui::TextFieldDelegate, ui::TextViewDelegate {
+  std::size_t checked = 0, wrong = 0;
+  std::function<void()> onChange;
+  template <class Input>
+  std::optional<bool> check(Input* input, ns::Range r, const std::string& s) {
+    ++checked;
+    if (checked % 4096 == 1 && r.length == 0 && r.location != ns::utf16Length(input->text())) ++wrong;
+    if (onChange) std::exchange(onChange, nullptr)();
+    return s != "x";
+  }
+  std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(ui::TextField* f, ns::Range r,
+                                                                                const std::string& s) override {
+    return check(f, r, s);
+  }
+  std::optional<bool> textView_shouldChangeTextInRange_replacementText(ui::TextView* v, ns::Range r,
+                                                                       const std::string& s) override {
+    return check(v, r, s);
+  }
+};
+
+TEST_F(UiControlsTest, TypingAMegabyteIsLinearAndKeepsExactRanges) {
+  std::string chunk = "ab\xc3\xa9\xf0\x9f\x9a\xb2 x";  // a, b, é, a bicycle (two UTF-16 units), blank, refused x
+  std::string text, expected;
+  while (text.size() < (1u << 20)) text += chunk;
+  for (std::size_t i = 0; i < text.size(); i += chunk.size()) expected += chunk.substr(0, chunk.size() - 1);
+  ui::Window window;
+  window.makeKeyAndVisible();
+  auto field = std::make_shared<ui::TextField>(gfx::RectMake(10, 50, 300, 40));
+  auto view = std::make_shared<ui::TextView>(gfx::RectMake(10, 100, 300, 200));
+  window.addSubview(field);
+  window.addSubview(view);
+  RangeCheck fieldCheck, viewCheck;
+  field->setDelegate(&fieldCheck);
+  view->setDelegate(&viewCheck);
+  ui::Driver driver;
+  ASSERT_TRUE(driver.type(field.get(), text));
+  ASSERT_TRUE(driver.type(view.get(), text));
+  EXPECT_EQ(field->text(), expected);
+  EXPECT_EQ(view->text(), expected);
+  EXPECT_EQ(fieldCheck.wrong, 0u);
+  EXPECT_EQ(viewCheck.wrong, 0u);
+
+  // A delegate that replaces the text while typing: the characters go after the new text.
+  fieldCheck.onChange = [&] { field->setText("\xf0\x9f\x9a\xb2"); };
+  driver.type(field.get(), "ab");
+  EXPECT_EQ(field->text(), "\xf0\x9f\x9a\xb2" "ab");
+  field->userDeleteBackward();
+  field->userDeleteBackward();
+  EXPECT_EQ(field->text(), "\xf0\x9f\x9a\xb2");
+  field->userDeleteBackward();
+  EXPECT_EQ(field->text(), "");
+  field->userDeleteBackward();
+  driver.type(field.get(), "c");
+  EXPECT_EQ(field->text(), "c");
 }
 
 struct Wheels : ui::PickerViewDataSource, ui::PickerViewDelegate {

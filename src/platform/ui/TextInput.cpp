@@ -26,11 +26,27 @@ std::vector<std::string> codePoints(const std::string& text) {
   return out;
 }
 
-std::string withoutLastCodePoint(const std::string& text, std::string* removed) {
-  auto points = codePoints(text);
-  if (points.empty()) return text;
-  *removed = points.back();
-  return text.substr(0, text.size() - removed->size());
+// The last code point of text ("" when empty), found from the end.
+std::string lastCodePoint(const std::string& text) {
+  std::size_t start = text.size();
+  while (start > 0) {
+    --start;
+    if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) break;
+  }
+  return text.substr(start);
+}
+
+// Replaces `range` of `text`, whose UTF-16 length is *length16 (kUnknown when not known); an append
+// at the end keeps the length known without walking the text.
+template <std::size_t kUnknown>
+void replaceText(std::string& text, std::size_t* length16, ns::Range range, const std::string& with) {
+  if (range.length == 0 && *length16 != kUnknown && range.location == *length16) {
+    text += with;
+    *length16 += ns::utf16Length(with);
+    return;
+  }
+  text = ns::utf16Substr(text, 0, range.location) + with + ns::utf16Substr(text, range.end(), ns::utf16Length(text));
+  *length16 = kUnknown;
 }
 
 std::string rectText(const gfx::Rect& r) {
@@ -65,6 +81,7 @@ TextField::TextField(const gfx::Rect& frame) : Control(frame) { setContentVertic
 
 void TextField::setText(const std::string& text) {
   text_ = text;
+  textLength16_ = kLengthUnknown;
   setNeedsDisplay();
 }
 void TextField::setPlaceholder(const std::string& p) {
@@ -93,7 +110,10 @@ bool TextField::becomeFirstResponder() {
   if (!canBecomeFirstResponder()) return false;
   if (delegate_ && !delegate_->textFieldShouldBeginEditing(this).value_or(true)) return false;
   if (!Control::becomeFirstResponder()) return false;
-  if (clearsOnBeginEditing_) text_.clear();
+  if (clearsOnBeginEditing_) {
+    text_.clear();
+    textLength16_ = kLengthUnknown;
+  }
   setKeyboardVisible(true);
   if (delegate_) delegate_->textFieldDidBeginEditing(this);
   sendActionsForControlEvents(kControlEventEditingDidBegin);
@@ -112,7 +132,7 @@ bool TextField::resignFirstResponder() {
 
 void TextField::replace(ns::Range range, const std::string& with) {
   if (delegate_ && !delegate_->textField_shouldChangeCharactersInRange_replacementString(this, range, with).value_or(true)) return;
-  text_ = ns::utf16Substr(text_, 0, range.location) + with + ns::utf16Substr(text_, range.end(), ns::utf16Length(text_));
+  replaceText<kLengthUnknown>(text_, &textLength16_, range, with);
   setNeedsDisplay();
   sendActionsForControlEvents(kControlEventEditingChanged);
 }
@@ -122,20 +142,25 @@ void TextField::userInsertText(const std::string& text) {
     ns::Log("TextField: cannot take focus to type");
     return;
   }
-  for (auto& cp : codePoints(text)) replace({ns::utf16Length(text_), 0}, cp);
+  for (auto& cp : codePoints(text)) replace({textLength16(), 0}, cp);
 }
 
 void TextField::userDeleteBackward() {
-  std::string removed;
-  withoutLastCodePoint(text_, &removed);
+  std::string removed = lastCodePoint(text_);
   if (removed.empty()) return;
-  std::size_t n = ns::utf16Length(removed), len = ns::utf16Length(text_);
+  std::size_t n = ns::utf16Length(removed), len = textLength16();
   replace({len - n, n}, "");
+}
+
+std::size_t TextField::textLength16() {
+  if (textLength16_ == kLengthUnknown) textLength16_ = ns::utf16Length(text_);
+  return textLength16_;
 }
 
 void TextField::userClear() {
   if (delegate_ && !delegate_->textFieldShouldClear(this).value_or(true)) return;
   text_.clear();
+  textLength16_ = kLengthUnknown;
   setNeedsDisplay();
   sendActionsForControlEvents(kControlEventEditingChanged);
 }
@@ -187,6 +212,7 @@ void TextView::setDelegate(TextViewDelegate* d) {
 }
 void TextView::setText(const std::string& text) {
   text_ = text;
+  textLength16_ = kLengthUnknown;
   setNeedsDisplay();
 }
 void TextView::setFont(const gfx::Font& f) {
@@ -223,7 +249,7 @@ bool TextView::resignFirstResponder() {
 
 void TextView::replace(ns::Range range, const std::string& with) {
   if (delegate_ && !delegate_->textView_shouldChangeTextInRange_replacementText(this, range, with).value_or(true)) return;
-  text_ = ns::utf16Substr(text_, 0, range.location) + with + ns::utf16Substr(text_, range.end(), ns::utf16Length(text_));
+  replaceText<kLengthUnknown>(text_, &textLength16_, range, with);
   setNeedsDisplay();
   if (delegate_) delegate_->textViewDidChange(this);
 }
@@ -233,15 +259,19 @@ void TextView::userInsertText(const std::string& text) {
     ns::Log("TextView: cannot take focus to type");
     return;
   }
-  for (auto& cp : codePoints(text)) replace({ns::utf16Length(text_), 0}, cp);
+  for (auto& cp : codePoints(text)) replace({textLength16(), 0}, cp);
 }
 
 void TextView::userDeleteBackward() {
-  std::string removed;
-  withoutLastCodePoint(text_, &removed);
+  std::string removed = lastCodePoint(text_);
   if (removed.empty()) return;
-  std::size_t n = ns::utf16Length(removed), len = ns::utf16Length(text_);
+  std::size_t n = ns::utf16Length(removed), len = textLength16();
   replace({len - n, n}, "");
+}
+
+std::size_t TextView::textLength16() {
+  if (textLength16_ == kLengthUnknown) textLength16_ = ns::utf16Length(text_);
+  return textLength16_;
 }
 
 void TextView::touchesEnded_withEvent(const TouchSet&, Event*) { becomeFirstResponder(); }

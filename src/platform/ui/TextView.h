@@ -61,6 +61,10 @@ class TextView : public ScrollView {
 
  private:
   void replace(ns::Range range, const std::string& with);
+  // The text's length in UTF-16 units, kept while typing appends so that typing stays linear.
+  std::size_t textLength16();
+  static constexpr std::size_t kLengthUnknown = static_cast<std::size_t>(-1);
+  std::size_t textLength16_ = kLengthUnknown;
   std::string text_;
   gfx::Font font_ = gfx::Font::systemFontOfSize(17);
   gfx::Color textColor_ = gfx::Color::blackColor();
