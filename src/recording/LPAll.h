@@ -5,9 +5,9 @@
 // switch gLocationRecordsEnabled.
 //
 // The records of the blob being filled live in a buffer allocated once; the
-// database is touched when a 2049th record arrives and at each stop, when the
-// blob row is inserted or rewritten in place. A resumed run keeps filling its
-// last blob while it has room.
+// database is touched when a 2049th record arrives, at each stop and at each
+// periodic save of the run record, when the blob row is inserted or rewritten
+// in place. A resumed run keeps filling its last blob while it has room.
 
 #include <cstdint>
 #include <memory>

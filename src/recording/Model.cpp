@@ -22,6 +22,7 @@
 #include "recording/AlertTooMuchBadGPSTime.h"
 #include "recording/AlertTooMuchStoppedTime.h"
 #include "recording/FauxLocationManager.h"
+#include "recording/LPAll.h"
 #include "recording/RunStateMachine.h"
 #include "recording/StopWatch.h"
 #include "runscreen/GraphsVC.h"
@@ -359,7 +360,11 @@ void Model::start() {
   if (auto* faux = LoadedFauxLocationManager(clManager_.get())) faux->startRun_startTime(when, startTime);
 
   if (!updateRunRecordTimer_) {
-    updateRunRecordTimer_ = ns::Timer::scheduled(kUpdateRunRecordInterval, true, [this] { updateRunRecord(); });
+    updateRunRecordTimer_ = ns::Timer::scheduled(kUpdateRunRecordInterval, true, [this] {
+      updateRunRecord();
+      // The raw fixes are saved with the run row, so a crash loses no more of them than of the ride.
+      lpManager_->all().flush();
+    });
   }
 
   tellStartRun(stateBefore == 2);

@@ -131,6 +131,32 @@ TEST_F(ModelRunControlTest, RunRecordIsSavedEveryTwentySecondsWhileRunning) {
   EXPECT_DOUBLE_EQ(runColumn("runTime", runID), 45);
 }
 
+// A process killed mid-ride keeps the raw fixes up to the last save, not only those of
+// full blobs: the blob being filled is written with the run row and replaced as it grows.
+TEST_F(ModelRunControlTest, RawFixesAreSavedWithTheRunRecord) {
+  Model::loadLocationManager();
+  for (int t = 1; t <= 70; ++t) {
+    loc::ScriptedSource::shared().addLocation(
+        loc::Location({47.0 + t * 1e-5, 8.0}, 400, 5, 8, TestHost::kDefaultStart.dateByAddingTimeInterval(t)));
+  }
+  runUntil(1);
+  Model::startAndWarn(true);
+  const std::int32_t runID = Model::getCurrentRunID();
+  auto storedRecords = [runID] {
+    SQLStatement stmt("SELECT COUNT(*), total(length(blob)) FROM locationBlob WHERE runID=?");
+    stmt.bindInt(runID);
+    stmt.step();
+    const int rows = stmt.columnInt();
+    return std::make_pair(rows, static_cast<int>(stmt.columnDouble()) / 40);
+  };
+  runUntil(19.5);
+  EXPECT_EQ(storedRecords(), std::make_pair(0, 0)) << "nothing before the first save";
+  runUntil(21.5);
+  EXPECT_EQ(storedRecords(), std::make_pair(1, 20)) << "the start fix and those up to 21 s";
+  runUntil(41.5);
+  EXPECT_EQ(storedRecords(), std::make_pair(1, 40)) << "the same row, rewritten";
+}
+
 TEST_F(ModelRunControlTest, InterruptedRideComesBackStoppedWithTheAlert) {
   Model::loadModelState();
   Model::startAndWarn(true);
