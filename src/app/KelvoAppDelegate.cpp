@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <utility>
 
 #include "announcements/Announcements.h"
 #include "announcements/AudioList.h"
@@ -474,58 +476,88 @@ void KelvoAppDelegate::compareRunTimes() {
 
 // ---- release ----
 
+namespace {
+
+// Runs each step of the release whatever the one before it did: a class left
+// unreleased would go in the static destruction at exit, in an order that is
+// not the application's (a statement outliving the statement registry). The
+// first failure is raised once every step has run.
+class ReleaseSteps {
+ public:
+  template <class F>
+  void operator()(F&& step) {
+    try {
+      step();
+    } catch (...) {
+      if (!first_) first_ = std::current_exception();
+    }
+  }
+  void raiseFirstFailure() {
+    if (first_) std::rethrow_exception(std::exchange(first_, nullptr));
+  }
+
+ private:
+  std::exception_ptr first_;
+};
+
+}  // namespace
+
 void KelvoAppDelegate::appRelease(bool verbose) {
+  ReleaseSteps step;
   if (gAppClassesInitialized) {
     gAppClassesInitialized = false;
-    releaseClasses();
+    step([] { releaseClasses(); });
   }
   if (!Model::classReleaseCalled() && Model::shared()) {
     if (verbose) applog("KelvoAppDelegate", "releasing Model");
-    Model::classRelease();
+    step([] { Model::classRelease(); });
   }
   if (!SQLStatement::classReleaseCalled()) {
     if (verbose) applog("KelvoAppDelegate", "releasing SQLStatement");
-    SQLStatement::classRelease();
+    step([] { SQLStatement::classRelease(); });
   }
   applog("KelvoAppDelegate appRelease", "application terminated");
   applogRelease();
+  step.raiseFirstFailure();
 }
 
 void KelvoAppDelegate::releaseClasses() {
-  Model::saveModelState();
+  ReleaseSteps step;
+  step([] { Model::saveModelState(); });
 
-  SensorLink::classRelease();
-  TXVoice::classRelease();
-  Speak::classRelease();
-  ShareVC::classRelease();
-  DailymilePersonEntries::classRelease();
-  Dailymile::classRelease();
-  Import::classRelease();
-  Competitor::classRelease();
-  CalendarSettings::classRelease();
-  EmailUpdatesMailbox::classRelease();
-  EmailUpdates::classRelease();
-  FacebookWall::classRelease();
-  TXFacebook::classRelease();
-  DownloadFile::classRelease();
-  UploadFile::classRelease();
-  TwitterFriendsTimeline::classRelease();
-  AutoMessage::classRelease();
-  Twitter::classRelease();
-  RemoteControl::classRelease();
-  Announcements::classRelease();
-  AudioList::classRelease();
-  Audio::classRelease();
-  AppAnalytics::classRelease();
-  RunView::classRelease();
-  Activity::classRelease();
-  ActivityType::classRelease();
-  Route::classRelease();
-  RunStopDetection::classRelease();
-  RunStateLog::classRelease();
-  RunCoords::classRelease();
-  RunAltitude::classRelease();
-  Run::classRelease();
+  step([] { SensorLink::classRelease(); });
+  step([] { TXVoice::classRelease(); });
+  step([] { Speak::classRelease(); });
+  step([] { ShareVC::classRelease(); });
+  step([] { DailymilePersonEntries::classRelease(); });
+  step([] { Dailymile::classRelease(); });
+  step([] { Import::classRelease(); });
+  step([] { Competitor::classRelease(); });
+  step([] { CalendarSettings::classRelease(); });
+  step([] { EmailUpdatesMailbox::classRelease(); });
+  step([] { EmailUpdates::classRelease(); });
+  step([] { FacebookWall::classRelease(); });
+  step([] { TXFacebook::classRelease(); });
+  step([] { DownloadFile::classRelease(); });
+  step([] { UploadFile::classRelease(); });
+  step([] { TwitterFriendsTimeline::classRelease(); });
+  step([] { AutoMessage::classRelease(); });
+  step([] { Twitter::classRelease(); });
+  step([] { RemoteControl::classRelease(); });
+  step([] { Announcements::classRelease(); });
+  step([] { AudioList::classRelease(); });
+  step([] { Audio::classRelease(); });
+  step([] { AppAnalytics::classRelease(); });
+  step([] { RunView::classRelease(); });
+  step([] { Activity::classRelease(); });
+  step([] { ActivityType::classRelease(); });
+  step([] { Route::classRelease(); });
+  step([] { RunStopDetection::classRelease(); });
+  step([] { RunStateLog::classRelease(); });
+  step([] { RunCoords::classRelease(); });
+  step([] { RunAltitude::classRelease(); });
+  step([] { Run::classRelease(); });
+  step.raiseFirstFailure();
 }
 
 }  // namespace kelvo

@@ -11,6 +11,8 @@
 #include "net/NetworkConditions.h"
 #include "ns/Bundle.h"
 #include "ns/Clock.h"
+#include "ns/DiskFaults.h"
+#include "ns/FileLock.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "platform/Environment.h"
@@ -65,11 +67,42 @@ bool setUpPlatform(const Options& o) {
     std::fprintf(stderr, "kelvo: --network takes loopback, all or none\n");
     return false;
   }
+  std::string problem;
+  if (!ns::DiskFaults::configureFromEnvironment(&problem)) {
+    std::fprintf(stderr, "kelvo: %s\n", problem.c_str());
+    return false;
+  }
   for (const auto& [name, host] : o.hostOverrides) kelvo::EditionConfig::setHostOverride(name, host);
   kelvo::gAppOffline = o.offline;
   kelvo::applogInit();
   kelvo::applogSetEchoToStderr(o.verbose);
   return true;
+}
+
+bool lockHome(std::shared_ptr<void>* hold) {
+  std::string documents = ns::FileManager::documentsDirectory();
+  ns::Error error;
+  if (!ns::FileManager::defaultManager().fileExistsAtPath(documents) &&
+      !ns::FileManager::defaultManager().createDirectoryAtPath(documents, true, &error)) {
+    std::fprintf(stderr, "kelvo: cannot make %s: %s\n", documents.c_str(), error.localizedDescription.c_str());
+    return false;
+  }
+  std::string path = documents + "/kelvo.lock";
+  std::unique_ptr<ns::FileLock> lock;
+  std::string problem;
+  switch (ns::FileLock::tryLock(path, &lock, &problem)) {
+    case ns::FileLock::Result::locked:
+      *hold = std::move(lock);
+      return true;
+    case ns::FileLock::Result::held:
+      std::fprintf(stderr, "kelvo: the home %s is in use by another kelvo process; nothing was done\n",
+                   ns::FileManager::homeDirectory().c_str());
+      return false;
+    case ns::FileLock::Result::failed:
+      break;
+  }
+  std::fprintf(stderr, "kelvo: cannot lock %s: %s\n", path.c_str(), problem.c_str());
+  return false;
 }
 
 int runVersionCommand(const Options&, const std::vector<std::string>&) {

@@ -2,6 +2,7 @@
 // The command-line host's shared pieces: global options and the commands.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct Options {
 
 // Maps the options onto the platform: home, edition, locale, zone, clock. False on a bad value.
 bool setUpPlatform(const Options& options);
+
+// Takes the home for this process: one process writes a home at a time. False,
+// with the reason on stderr, when another process holds it or it cannot be
+// locked; nothing in the home is touched then.
+bool lockHome(std::shared_ptr<void>* hold);
 
 int runVersionCommand(const Options& options, const std::vector<std::string>& args);
 int runLogCommand(const Options& options, const std::vector<std::string>& args);

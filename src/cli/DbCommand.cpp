@@ -7,6 +7,7 @@
 #include "foundation/Applog.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/Process.h"
 #include "storage/SQLStatement.h"
 
 namespace {
@@ -90,21 +91,47 @@ int runDbCommand(const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "vacuum") return withDatabase(vacuum);
   if (args.size() == 2 && args[0] == "upgrade") {
     // The file becomes the home's database; a database already there is never replaced.
+    // Nothing reaches the home before the file is known to be sound, and a failed
+    // upgrade takes it out again: the home is left as it was.
     std::error_code ec;
+    const std::string& file = args[1];
     std::string target = SQLStatement::databasePath();
-    if (std::filesystem::exists(target, ec)) {
-      if (!std::filesystem::equivalent(args[1], target, ec)) {
-        std::fprintf(stderr, "kelvo db: %s exists already; it is never replaced\n", target.c_str());
-        return 1;
-      }
-    } else {
-      std::filesystem::create_directories(ns::FileManager::documentsDirectory(), ec);
-      if (!std::filesystem::copy_file(args[1], target, ec)) {
-        std::fprintf(stderr, "kelvo db: cannot copy %s: %s\n", args[1].c_str(), ec.message().c_str());
-        return 1;
-      }
+    const bool inPlace = std::filesystem::exists(std::filesystem::symlink_status(target, ec));
+    if (inPlace && !std::filesystem::equivalent(file, target, ec)) {
+      std::fprintf(stderr, "kelvo db: %s exists already; it is never replaced\n", target.c_str());
+      return 1;
     }
-    return withDatabase(upgrade);
+    std::string problem;
+    if (!SQLStatement::checkDatabaseFile(file, &problem)) {
+      std::fprintf(stderr, "kelvo db: %s cannot be upgraded: %s\n", file.c_str(), problem.c_str());
+      return 1;
+    }
+    bool placed = false;
+    if (!inPlace) {
+      std::filesystem::create_directories(ns::FileManager::documentsDirectory(), ec);
+      // Copied beside the destination under a name of its own, then moved into place whole.
+      std::string temporary = target + ns::format(".upgrade-%d", ns::Process::processIdentifier());
+      ns::Error moveError;
+      if (!std::filesystem::copy_file(file, temporary, std::filesystem::copy_options::overwrite_existing, ec)) {
+        std::fprintf(stderr, "kelvo db: cannot copy %s: %s\n", file.c_str(), ec.message().c_str());
+        std::filesystem::remove(temporary, ec);
+        return 1;
+      }
+      if (!ns::FileManager::defaultManager().moveItemAtPath_toPathIfAbsent(temporary, target, nullptr, &moveError)) {
+        std::fprintf(stderr, "kelvo db: cannot place %s: %s\n", target.c_str(),
+                     moveError.localizedDescription.c_str());
+        std::filesystem::remove(temporary, ec);
+        return 1;
+      }
+      placed = true;
+    }
+    int status = withDatabase(upgrade);
+    if (status != 0 && placed) {
+      std::filesystem::remove(target, ec);
+      std::filesystem::remove(target + "-journal", ec);
+      std::fprintf(stderr, "kelvo db: %s was not upgraded; the home is left as it was\n", file.c_str());
+    }
+    return status;
   }
   usage();
   return 2;

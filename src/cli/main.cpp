@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,10 @@ int main(int argc, char** argv) {
 
   std::string command = rest[0];
   std::vector<std::string> args(rest.begin() + 1, rest.end());
+  // Readers may run beside the process that owns the home; everything else takes it first.
+  bool readsOnly = command == "version" || command == "log" || (command == "db" && args.size() == 1 && args[0] == "info");
+  std::shared_ptr<void> homeLock;
+  if (!readsOnly && !cli::lockHome(&homeLock)) return 1;
   int status;
   try {
     if (command == "version") {

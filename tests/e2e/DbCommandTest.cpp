@@ -5,6 +5,7 @@
 #include <string>
 
 #include "E2ESupport.h"
+#include "storage/UpgradeFixture.h"
 
 namespace {
 
@@ -39,11 +40,71 @@ TEST_F(DbCommandTest, UpgradeNeverReplacesTheHomesDatabaseAndRefusesWhatIsNoData
   EXPECT_NE(r.out.find("never replaced"), std::string::npos) << r.out;
   EXPECT_EQ(readAll(home_ + "/Documents/Kelvo.db"), before);
 
-  std::string fresh = home_ + "/fresh";
-  r = runKelvo("--home " + fresh + " db upgrade " + other);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("file is not a database"), std::string::npos) << r.out;
-  EXPECT_EQ(readAll(fresh + "/Documents/Kelvo.db"), "not a database");
+}
+
+// A file that cannot be upgraded never reaches the home: the home stays as it
+// was, so a launch seeds it afterwards and a good file is still taken.
+TEST_F(DbCommandTest, UpgradeChecksTheFileBeforeItReachesTheHome) {
+  const std::string good = home_ + "/old.db";
+  std::string error;
+  ASSERT_TRUE(kelvo::test::writeVersion1Database(good, true, &error)) << error;
+  // The run table's page damaged: the header, the schema and the version row still read.
+  const std::string damaged = home_ + "/damaged.db";
+  std::filesystem::copy_file(good, damaged);
+  {
+    const int page = sqlInt(damaged, "SELECT rootpage FROM sqlite_master WHERE name='run'");
+    const int pageSize = sqlInt(damaged, "PRAGMA page_size");
+    ASSERT_GT(page, 1);
+    std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
+    const std::string junk(16, '\xff');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;  // the file's content; empty: the damaged copy above
+    const char* message;
+  };
+  const Case cases[] = {
+      {"garbage", "not a database, just some words that are long enough to fill a header ........", "not a database"},
+      {"empty", "", nullptr},
+      {"half a database", readAll(good).substr(0, 1536), "cannot be upgraded"},
+      {"another schema", "", "no database version"},
+      {"a damaged page", "", "damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string home = home_ + "/home-" + std::to_string(&c - cases);
+    std::string file = home_ + "/file-" + std::to_string(&c - cases);
+    if (std::string(c.name) == "a damaged page") {
+      file = damaged;
+    } else if (std::string(c.name) == "another schema") {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')", nullptr, nullptr,
+                             nullptr),
+                SQLITE_OK);
+      sqlite3_close(db);
+    } else {
+      std::ofstream(file, std::ios::binary) << c.bytes;
+    }
+    const std::string fileBefore = readAll(file);
+    Result r = runKelvo("--home " + home + " db upgrade " + file);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "cannot be upgraded")) << r.out;
+    if (c.message) EXPECT_TRUE(has(r.out, c.message)) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(home + "/Documents/Kelvo.db")) << r.out;
+    for (const auto& entry : std::filesystem::directory_iterator(home + "/Documents")) {
+      EXPECT_EQ(entry.path().filename().string().find("Kelvo.db"), std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(readAll(file), fileBefore) << "the given file is only read";
+  }
+
+  const std::string home = home_ + "/home-0";
+  Result r = runKelvo("--home " + home + " db upgrade " + good);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "version: 140\n")) << r.out;
+  EXPECT_GT(sqlInt(home + "/Documents/Kelvo.db", "SELECT COUNT(*) FROM run"), 0);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#include "ns/FileLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ns {
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileLock::Result FileLock::tryLock(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* error) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (error) *error = std::strerror(errno);
+    return Result::failed;
+  }
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    int e = errno;
+    ::close(fd);
+    if (e == EWOULDBLOCK) return Result::held;
+    if (error) *error = std::strerror(e);
+    return Result::failed;
+  }
+  if (lock) lock->reset(new FileLock(fd));
+  return Result::locked;
+}
+
+}  // namespace ns

@@ -1,0 +1,154 @@
+// `kelvo` under faults: a second process on a home in use, a disk that fills
+// or fails in the middle of a ride. Each ends with a clear message and a
+// failure status, never a signal, and what was stored stays as it was.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "E2ESupport.h"
+
+namespace {
+
+using namespace kelvo::e2e;
+
+// Like sqlInt, on a read-write connection: a journal that a failed commit left
+// behind is rolled back first, as the next launch would.
+int sqlIntAfterRecovery(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  int value = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+      value = sqlite3_column_int(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+class FaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(home_.empty()); }
+  void TearDown() override { ::unsetenv("KELVO_DISK_FAULT"); }
+  std::string db() const { return home_ + "/Documents/Kelvo.db"; }
+  Result ride(const std::string& extra = "") {
+    return runKelvo("--home " + home_ + " ride --gpx " + track_ + extra);
+  }
+  ScratchDir dir_{"kelvo-fault"};
+  const std::string home_ = dir_.path();
+  const std::string track_ = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
+};
+
+// A process that holds the home, driven line by line through `kelvo script -`.
+class ScriptProcess {
+ public:
+  ScriptProcess(const std::string& home, const std::string& outPath) : outPath_(outPath) {
+    const std::string command = std::string(KELVO_EXE) + " --home " + home + " --now 2011-05-01T08:00:00Z script - > " +
+                                outPath + " 2>&1";
+    pipe_ = ::popen(command.c_str(), "w");
+  }
+  ~ScriptProcess() {
+    if (pipe_) finish();
+  }
+  bool started() const { return pipe_ != nullptr; }
+  void send(const std::string& lines) {
+    std::fputs(lines.c_str(), pipe_);
+    std::fflush(pipe_);
+  }
+  // Waits (bounded) until the output holds `text`.
+  bool waitFor(const std::string& text) {
+    for (int i = 0; i < 1200; ++i) {
+      if (has(readAll(outPath_), text)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  int finish() {
+    const int raw = ::pclose(pipe_);
+    pipe_ = nullptr;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  std::string output() const { return readAll(outPath_); }
+
+ private:
+  std::string outPath_;
+  FILE* pipe_ = nullptr;
+};
+
+TEST_F(FaultTest, ASecondProcessOnAHomeInUseIsRefusedAndTheFirstRideCompletes) {
+  ScriptProcess first(home_, dir_.path() + "/first.txt");
+  ASSERT_TRUE(first.started());
+  first.send("launch\nstart\n");
+  ASSERT_TRUE(first.waitFor("> start")) << first.output();
+  const std::string dbBefore = readAll(db());
+  const std::string logBefore = readAll(home_ + "/Documents/applog.01");
+
+  for (const std::string& second : {std::string("launch"), "ride --gpx " + track_, std::string("db vacuum")}) {
+    Result r = runKelvo("--home " + home_ + " " + second);
+    EXPECT_EQ(r.status, 1) << second << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "is in use by another kelvo process")) << second << "\n" << r.out;
+  }
+  EXPECT_EQ(readAll(db()), dbBefore) << "the refused processes touched nothing";
+  EXPECT_EQ(readAll(home_ + "/Documents/applog.01"), logBefore);
+  // Readers may look beside the owner.
+  Result log = runKelvo("--home " + home_ + " log -n 3", Stderr::Drop);
+  EXPECT_EQ(log.status, 0) << log.out;
+  Result info = runKelvo("--home " + home_ + " db info", Stderr::Drop);
+  EXPECT_EQ(info.status, 0) << info.out;
+  EXPECT_TRUE(has(info.out, "version: 140")) << info.out;
+
+  first.send("wait 600s\nstop\n");
+  EXPECT_EQ(first.finish(), 0) << first.output();
+  EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 1);
+  EXPECT_EQ(sqlInt(db(), "SELECT CAST(runTime AS INTEGER) FROM run"), 600) << "no stop was logged by another process";
+  EXPECT_EQ(sqlInt(db(), "SELECT CAST(stoppedTime AS INTEGER) FROM run"), 0);
+
+  // The home is free again once its owner has ended.
+  EXPECT_EQ(runKelvo("--home " + home_ + " db vacuum", Stderr::Drop).status, 0);
+}
+
+// A disk that fills (or fails) at any point of a ride: the stored ride of before
+// is intact, the new one is either whole or absent, and the process says so and
+// fails without a signal or a sanitizer report.
+TEST_F(FaultTest, ADiskThatFailsDuringARideLosesNothingStored) {
+  ASSERT_EQ(ride().status, 0);
+  const std::string before = readAll(db());
+  ASSERT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 1);
+
+  // At the launch, the ride's first row, its raw fixes, the commit.
+  const std::pair<std::string, int> cases[] = {{"full", 0},      {"full", 60000},  {"full", 140000},
+                                               {"full", 200000}, {"io", 100000}, {"io", 200000}};
+  for (const auto& [kind, budget] : cases) {
+    {
+      SCOPED_TRACE(kind + " after " + std::to_string(budget) + " bytes");
+      const std::string copy = home_ + "/copy";
+      std::filesystem::remove_all(copy);
+      std::filesystem::create_directories(copy + "/Documents");
+      std::filesystem::copy_file(db(), copy + "/Documents/Kelvo.db");
+      ::setenv("KELVO_DISK_FAULT", (kind + ":" + std::to_string(budget) + ":Kelvo.db").c_str(), 1);
+      Result r = runKelvo("--home " + copy + " ride --gpx " + track_);
+      ::unsetenv("KELVO_DISK_FAULT");
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_TRUE(has(r.out, kind == "full" ? "database or disk is full" : "disk I/O error")) << r.out;
+      EXPECT_FALSE(has(r.out, "Sanitizer")) << r.out;
+      const std::string copyDB = copy + "/Documents/Kelvo.db";
+      EXPECT_EQ(sqlIntAfterRecovery(copyDB, "SELECT COUNT(*) FROM run"), 1) << r.out;
+      EXPECT_EQ(sqlIntAfterRecovery(copyDB, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check='ok'"), 1);
+    }
+  }
+  EXPECT_EQ(readAll(db()), before);
+}
+
+TEST_F(FaultTest, AMalformedFaultSwitchIsAUsageError) {
+  ::setenv("KELVO_DISK_FAULT", "sometimes", 1);
+  Result r = runKelvo("--home " + home_ + " launch");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_TRUE(has(r.out, "KELVO_DISK_FAULT takes")) << r.out;
+}
+
+}  // namespace
