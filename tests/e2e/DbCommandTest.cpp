@@ -92,7 +92,9 @@ TEST_F(DbCommandTest, UpgradeChecksTheFileBeforeItReachesTheHome) {
     Result r = runKelvo("--home " + home + " db upgrade " + file);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(has(r.out, "cannot be upgraded")) << r.out;
-    if (c.message) EXPECT_TRUE(has(r.out, c.message)) << r.out;
+    if (c.message) {
+      EXPECT_TRUE(has(r.out, c.message)) << r.out;
+    }
     EXPECT_FALSE(std::filesystem::exists(home + "/Documents/Kelvo.db")) << r.out;
     for (const auto& entry : std::filesystem::directory_iterator(home + "/Documents")) {
       EXPECT_EQ(entry.path().filename().string().find("Kelvo.db"), std::string::npos) << entry.path();
