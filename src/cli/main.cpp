@@ -14,6 +14,7 @@
 #include "foundation/Applog.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
+#include "foundation/Exception.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
 #include "ns/Bundle.h"
@@ -94,6 +95,11 @@ int main(int argc, char** argv) {
       rest.push_back(a);
     } else if (a == "--home") {
       opt.home = value("--home");
+      // An empty folder name would silently mean the default home, with real data in it.
+      if (opt.home.empty()) {
+        std::fprintf(stderr, "kelvo: --home needs a folder, not an empty text\n");
+        return 2;
+      }
     } else if (a == "--edition") {
       opt.edition = value("--edition");
       if (!isEdition(opt.edition)) {
@@ -184,9 +190,17 @@ int main(int argc, char** argv) {
       status = 2;
     }
   } catch (const std::exception& e) {
-    // Logs, records and releases everything; the exception then ends the process.
+    // Logs, records and releases everything; the process then ends with the reason
+    // on stderr and a failure status, not a signal.
     kelvo::uncaughtExceptionHandler(e);
-    throw;
+    const auto* raised = dynamic_cast<const kelvo::Exception*>(&e);
+    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(),
+                 raised ? (raised->name() + ": " + raised->reason()).c_str() : e.what());
+    return 1;
+  } catch (...) {
+    kelvo::uncaughtExceptionHandler(kelvo::Exception("unknown", "an exception that is not a std::exception"));
+    std::fprintf(stderr, "kelvo %s: an exception that is not a std::exception\n", command.c_str());
+    return 1;
   }
   kelvo::applogRelease();
   return status;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -142,6 +143,63 @@ TEST_F(FaultTest, ADiskThatFailsDuringARideLosesNothingStored) {
     }
   }
   EXPECT_EQ(readAll(db()), before);
+}
+
+// Whatever the home holds, a launch that cannot use it ends with the reason on
+// stderr and status 1 (not a signal), and leaves the file as it found it.
+TEST_F(FaultTest, ADatabaseTheLaunchCannotUseEndsWithAMessage) {
+  ASSERT_EQ(runKelvo("--home " + home_ + "/good db info", Stderr::Drop).status, 0);
+  const std::string good = readAll(home_ + "/good/Documents/Kelvo.db");
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string random(40000, '\0');
+  for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+  const Case cases[] = {
+      {"random bytes", random},
+      {"half a file", good.substr(0, good.size() / 2)},
+      {"zero bytes", ""},
+      {"another schema", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string home = home_ + "/" + std::to_string(&c - cases);
+    std::filesystem::create_directories(home + "/Documents");
+    const std::string path = home + "/Documents/Kelvo.db";
+    if (std::string(c.name) == "another schema") {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE notes (text TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    } else {
+      std::ofstream(path, std::ios::binary) << c.bytes;
+    }
+    const std::string before = readAll(path);
+    Result r = runKelvo("--home " + home + " launch");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "kelvo launch: ")) << r.out;
+    EXPECT_FALSE(has(r.out, "Sanitizer")) << r.out;
+    EXPECT_EQ(readAll(path), before);
+  }
+
+  // A home that is a file, and an empty home, which would otherwise mean the default one.
+  std::ofstream(home_ + "/plain-file") << "x";
+  Result r = runKelvo("--home " + home_ + "/plain-file launch");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "Not a directory")) << r.out;
+  EXPECT_EQ(readAll(home_ + "/plain-file"), "x");
+  r = runKelvo("--home '' launch");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_TRUE(has(r.out, "--home needs a folder")) << r.out;
+
+  // A database the disk refuses to write to from its first byte (a read-only file, as root can't have one).
+  ::setenv("KELVO_DISK_FAULT", "io:0:Kelvo.db", 1);
+  r = runKelvo("--home " + home_ + "/good launch");
+  ::unsetenv("KELVO_DISK_FAULT");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "disk I/O error")) << r.out;
+  EXPECT_EQ(readAll(home_ + "/good/Documents/Kelvo.db"), good);
 }
 
 TEST_F(FaultTest, AMalformedFaultSwitchIsAUsageError) {
