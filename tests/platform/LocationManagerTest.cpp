@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -304,6 +305,61 @@ TEST_F(LocationManagerTest, TracksQueuedWholeKeepTheOrderOfSingleAdds) {
   for (const Recorder::Event& e : rec.events) order.push_back(e.fixTime);
   EXPECT_EQ(order, (std::vector<double>{1, 2, 2, 2, 5, 5, 5, 9}));
   EXPECT_EQ(source.pendingCount(), 0u);
+}
+
+// A replay steps through every timer due across its track: fixes far apart, a
+// span of years, or a file too large to read whole are refused before anything
+// is queued, with the bound in the message.
+TEST_F(LocationManagerTest, TracksBeyondTheReplayBoundsQueueNothing) {
+  auto track = [](std::vector<const char*> times) {
+    std::string gpx = "<gpx><trk><trkseg>";
+    for (const char* t : times) gpx += std::string("<trkpt lat=\"47\" lon=\"8\"><time>") + t + "</time></trkpt>";
+    return gpx + "</trkseg></trk></gpx>";
+  };
+  struct Case {
+    const char* name;
+    std::vector<const char*> times;
+    const char* error;  // nullptr: within the bounds
+  };
+  const Case cases[] = {
+      {"two hours apart", {"2010-06-01T10:00:00Z", "2010-06-01T12:00:00Z"}, nullptr},
+      {"a gap of two hours and a second", {"2010-06-01T10:00:00Z", "2010-06-01T12:00:01Z"}, "at most 7200 s"},
+      {"a decade apart", {"2000-01-01T00:00:00Z", "2010-01-01T00:00:00Z"}, "lie 315619200 s apart"},
+      {"years 0001 to 9999", {"0001-01-01T00:00:00Z", "9999-12-31T23:59:59Z"}, "apart"},
+      {"two days in short steps",
+       {"2010-06-01T00:00:00Z", "2010-06-01T02:00:00Z", "2010-06-01T04:00:00Z", "2010-06-01T06:00:00Z",
+        "2010-06-01T08:00:00Z", "2010-06-01T10:00:00Z", "2010-06-01T12:00:00Z", "2010-06-01T14:00:00Z",
+        "2010-06-01T16:00:00Z", "2010-06-01T18:00:00Z", "2010-06-01T20:00:00Z", "2010-06-01T22:00:00Z",
+        "2010-06-02T00:00:00Z", "2010-06-02T02:00:00Z", "2010-06-02T04:00:00Z", "2010-06-02T06:00:00Z",
+        "2010-06-02T08:00:00Z", "2010-06-02T10:00:00Z", "2010-06-02T12:00:00Z", "2010-06-02T14:00:00Z",
+        "2010-06-02T16:00:00Z", "2010-06-02T18:00:00Z", "2010-06-02T20:00:00Z", "2010-06-02T22:00:00Z",
+        "2010-06-03T00:00:00Z", "2010-06-03T00:00:01Z"},
+       "at most 172800 s"},
+  };
+  const std::string path = ::testing::TempDir() + "/bounds.gpx";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path) << track(c.times);
+    std::string error;
+    const int queued = loc::GpxFileSource::loadFile(path, loc::ScriptedSource::shared(), std::nullopt, &error);
+    if (c.error) {
+      EXPECT_EQ(queued, -1);
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      EXPECT_EQ(loc::ScriptedSource::shared().pendingCount(), 0u);
+    } else {
+      EXPECT_EQ(queued, static_cast<int>(c.times.size())) << error;
+    }
+    loc::ScriptedSource::resetShared();
+  }
+  // One byte past the cap is not read at all (a sparse file: nothing is written).
+  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(loc::kTrackMaxFileBytes) + 1);
+  std::string text = "untouched", error;
+  EXPECT_FALSE(loc::readTrackFile(path, &text, &error));
+  EXPECT_NE(error.find("track files of at most 67108864 bytes"), std::string::npos) << error;
+  EXPECT_EQ(text, "untouched");
+  EXPECT_EQ(loc::GpxFileSource::loadFile(path, loc::ScriptedSource::shared(), std::nullopt, &error), -1);
+  EXPECT_FALSE(loc::readTrackFile(::testing::TempDir(), &text, &error)) << "a folder is no track file";
+  std::remove(path.c_str());
 }
 
 TEST_F(LocationManagerTest, CsvTracks) {

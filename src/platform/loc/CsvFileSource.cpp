@@ -79,14 +79,10 @@ std::optional<std::vector<Location>> CsvFileSource::parse(const std::string& tex
 
 int CsvFileSource::loadFile(const std::string& path, ScriptedSource& source, std::optional<ns::Date> start,
                             std::string* error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    if (error) *error = ns::format("cannot read %@", path);
-    return -1;
-  }
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!readTrackFile(path, &text, error)) return -1;
   auto points = parse(text, error);
-  if (!points) return -1;
+  if (!points || !checkTrackBounds(*points, error)) return -1;
   return queueTrack(std::move(*points), source, start);
 }
 

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "ns/Format.h"
 
@@ -256,6 +259,60 @@ std::optional<ns::Date> dateFromISO8601(const std::string& text) {
   return ns::Date::dateWithTimeIntervalSince1970(epoch);
 }
 
+bool checkTrackBounds(const std::vector<Location>& points, std::string* error) {
+  if (points.empty()) return true;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    double gap = points[i].timestamp().timeIntervalSinceDate(points[i - 1].timestamp());
+    if (gap > kTrackMaxFixGap) {
+      if (error) {
+        *error = ns::format("points %d and %d lie %.0f s apart; a track may have gaps of at most %.0f s", i,
+                            i + 1, gap, kTrackMaxFixGap);
+      }
+      return false;
+    }
+  }
+  double span = points.back().timestamp().timeIntervalSinceDate(points.front().timestamp());
+  if (span > kTrackMaxSpan) {
+    if (error) *error = ns::format("the track spans %.0f s; at most %.0f s are replayed", span, kTrackMaxSpan);
+    return false;
+  }
+  return true;
+}
+
+bool checkTrackFileSize(const std::string& path, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    if (error) *error = ns::format("cannot read %@", path);
+    return false;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size > static_cast<std::uintmax_t>(kTrackMaxFileBytes)) {
+    if (error) {
+      *error = ns::format("%@ is %lld bytes; track files of at most %lld bytes are read", path,
+                          static_cast<long long>(size), static_cast<long long>(kTrackMaxFileBytes));
+    }
+    return false;
+  }
+  return true;
+}
+
+bool readTrackFile(const std::string& path, std::string* text, std::string* error) {
+  if (!checkTrackFileSize(path, error)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = ns::format("cannot read %@", path);
+    return false;
+  }
+  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // The file may have grown since its size was taken.
+  if (in.bad() || static_cast<std::int64_t>(text->size()) > kTrackMaxFileBytes) {
+    if (error) *error = ns::format("cannot read %@", path);
+    text->clear();
+    return false;
+  }
+  return true;
+}
+
 int queueTrack(std::vector<Location> points, ScriptedSource& source, std::optional<ns::Date> start) {
   if (points.empty()) return 0;
   if (start) {
@@ -318,8 +375,9 @@ std::optional<std::vector<Location>> GpxFileSource::parseFile(const std::string&
 
 int GpxFileSource::loadFile(const std::string& path, ScriptedSource& source, std::optional<ns::Date> start,
                             std::string* error, const TrackAccuracy& accuracy) {
+  if (!checkTrackFileSize(path, error)) return -1;
   auto points = parseFile(path, error, accuracy);
-  if (!points) return -1;
+  if (!points || !checkTrackBounds(*points, error)) return -1;
   return queueTrack(std::move(*points), source, start);
 }
 

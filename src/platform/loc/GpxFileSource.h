@@ -8,6 +8,7 @@
 // falls on that date (the intervals between points are kept). Points without a
 // time, or with bad numbers, make the whole file fail: nothing is queued.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,22 @@ struct TrackAccuracy {
   double vertical = kTrackVerticalAccuracy;  // given only to points with an elevation
 };
 
+// Bounds on what a replay takes: a replay steps through every timer due across
+// its span, so a decade between two fixes would hold the recorder for hours.
+inline constexpr double kTrackMaxFixGap = 2 * 3600.0;     // seconds between two fixes
+inline constexpr double kTrackMaxSpan = 48 * 3600.0;      // seconds from the first fix to the last
+inline constexpr std::int64_t kTrackMaxFileBytes = 64 << 20;  // a track file read whole
+
+// Whether the fixes (in time order) lie within the bounds above; false with *error when not.
+bool checkTrackBounds(const std::vector<Location>& points, std::string* error);
+
+// Whether a track file is within kTrackMaxFileBytes (false with *error when not,
+// or when it is a folder); a file that cannot be read is left to the reader.
+bool checkTrackFileSize(const std::string& path, std::string* error);
+// Reads a track file whole; false with *error when it cannot be read or is
+// larger than kTrackMaxFileBytes (then nothing of it is read).
+bool readTrackFile(const std::string& path, std::string* text, std::string* error);
+
 // Queues the points (shifted to start, when given) and answers how many; -1 on failure.
 int queueTrack(std::vector<Location> points, ScriptedSource& source, std::optional<ns::Date> start);
 
@@ -43,7 +60,7 @@ class GpxFileSource {
   // nothing, with *error set, when it cannot be read or is malformed.
   static std::optional<std::vector<Location>> parseFile(const std::string& path, std::string* error,
                                                         const TrackAccuracy& accuracy = {});
-  // Reads the file and queues its points; -1 on failure (with *error set).
+  // Reads the file, checks its bounds and queues its points; -1 on failure (with *error set).
   static int loadFile(const std::string& path, ScriptedSource& source, std::optional<ns::Date> start,
                       std::string* error, const TrackAccuracy& accuracy = {});
 };
