@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/Globals.h"
+#include "loc/GpxFileSource.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
 #include "ns/RunLoop.h"
@@ -96,13 +97,34 @@ void RideDriver::ensureRiderWeight(double weight) {
   gWeight = weight;
 }
 
-std::optional<double> RideDriver::useStoredLocations(std::int32_t runID) {
+std::optional<double> RideDriver::useStoredLocations(std::int32_t runID, std::string* problem) {
   gFauxLMEnabled = true;
   gFauxLMRunID = runID;
   Model::loadLocationManager();
   auto* faux = Model::shared() ? dynamic_cast<FauxLocationManager*>(Model::shared()->clManager()) : nullptr;
-  if (!faux || faux->fauxLocationEntries().empty()) return std::nullopt;
-  return faux->fauxLocationEntries().back().timeOffset;
+  if (!faux || faux->fauxLocationEntries().empty()) {
+    if (problem) *problem = "has no location records";
+    return std::nullopt;
+  }
+  // The same bounds as a track file's: the replay steps through every timer due across the records.
+  const auto& entries = faux->fauxLocationEntries();
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    const double gap = entries[i].timeOffset - entries[i - 1].timeOffset;
+    if (gap > loc::kTrackMaxFixGap) {
+      if (problem) {
+        *problem = ns::format("has location records %.0f s apart; a replay takes gaps of at most %.0f s", gap,
+                              loc::kTrackMaxFixGap);
+      }
+      return std::nullopt;
+    }
+  }
+  const double span = entries.back().timeOffset - entries.front().timeOffset;
+  if (span > loc::kTrackMaxSpan) {
+    if (problem) *problem = ns::format("has location records spanning %.0f s; a replay takes at most %.0f s", span,
+                                       loc::kTrackMaxSpan);
+    return std::nullopt;
+  }
+  return entries.back().timeOffset;
 }
 
 double RideDriver::elapsed() const { return ns::Clock::now().timeIntervalSinceDate(start_); }
@@ -147,7 +169,13 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
     double next = std::min(nextStep, limit);
     if (plan_.stopAt && !stopped) next = std::min(next, *plan_.stopAt);
     if (paused && plan_.resumeAt) next = std::min(next, *plan_.resumeAt);
-    if (!end) next = std::min(next, std::floor(elapsed()) + 1);
+    // A replay stops the ride from one of its timers: look after each timer that
+    // comes due, jumping over the time between them rather than stepping through it.
+    if (!end) {
+      if (const std::optional<ns::Date> due = loop.nextTimerDate()) {
+        next = std::min(next, std::max(due->timeIntervalSinceDate(start_), elapsed()));
+      }
+    }
     loop.runUntil(start_.dateByAddingTimeInterval(next));
     if (plan_.stopAt && !stopped && next >= *plan_.stopAt) {
       Model::stopAndWarn(true);

@@ -82,9 +82,9 @@ class RideDriver {
   // A home that never had a rider weight gets `weight` (kilograms), so the calories are real.
   static void ensureRiderWeight(double weight);
   // Switches the recorder to the stored location records of `runID` (support
-  // mode's simulated location manager); the seconds they span, or nothing when
-  // the run has none.
-  static std::optional<double> useStoredLocations(std::int32_t runID);
+  // mode's simulated location manager); the seconds they span, or nothing (with
+  // *problem) when the run has none or they lie beyond a replay's bounds.
+  static std::optional<double> useStoredLocations(std::int32_t runID, std::string* problem);
 
   // The snapshot now, `start` being Start's time. In demo mode fastest, climb and
   // calories come from the live values; otherwise from the ride's row, brought up to date first.

@@ -1,6 +1,7 @@
 #include "cli/LaunchCommand.h"
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -114,7 +115,13 @@ int runLaunchCommand(const std::vector<std::string>& args) {
 
   out("main");
   tail.print();
-  host.launch(kelvo::AppHost::kLaunchRunTime, options.empty() ? ns::Value() : ns::Value(options), watch);
+  try {
+    host.launch(kelvo::AppHost::kLaunchRunTime, options.empty() ? ns::Value() : ns::Value(options), watch);
+  } catch (const std::exception&) {
+    // The log says what went wrong: its last lines are shown before the failure ends the command.
+    tail.print();
+    throw;
+  }
   kelvo::KelvoAppDelegate& delegate = *host.delegate();
 
   int status = 0;

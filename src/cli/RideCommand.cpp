@@ -65,6 +65,13 @@ std::optional<double> parseDuration(const std::string& text) {
   return std::nullopt;
 }
 
+// Live lines at most once a second: a tiny step would never move the ride on.
+bool everyInBounds(const std::string& command, double every) {
+  if (every == 0 || every >= 1) return true;
+  std::fprintf(stderr, "kelvo %s: --every takes 0 (no live lines) or at least 1 s\n", command.c_str());
+  return false;
+}
+
 std::optional<double> parseNumber(const std::string& text) {
   char* end = nullptr;
   double v = std::strtod(text.c_str(), &end);
@@ -147,6 +154,7 @@ int runDemo(const std::vector<std::string>& args) {
     } else if (a == "--every") {
       std::optional<double> d;
       if (!v || !(d = parseDuration(*v))) return usage("demo");
+      if (!everyInBounds("demo", *d)) return 2;
       o.plan.every = *d;
     } else if (a == "--json") {
       o.json = true;
@@ -248,6 +256,7 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     } else if (a == "--every" || a == "--stop-at" || a == "--resume-at") {
       std::optional<double> d;
       if (!(v = value()) || !(d = parseDuration(*v))) return usage(command);
+      if (a == "--every" && !everyInBounds(command, *d)) return 2;
       (a == "--every" ? o.plan.every : a == "--stop-at" ? o.plan.stopAt.emplace() : o.plan.resumeAt.emplace()) = *d;
     } else if (a == "--done") {
       o.plan.finish = RideFinish::Done;
@@ -278,13 +287,15 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     auto parsed = std::optional<std::vector<loc::Location>>();
     {
       std::ifstream in(o.gpx, std::ios::binary);
-      if (!in) {
-        std::fprintf(stderr, "kelvo ride: cannot read %s\n", o.gpx.c_str());
+      if (!in || !loc::checkTrackFileSize(o.gpx, &error)) {
+        std::fprintf(stderr, "kelvo ride: %s\n", error.empty() ? ("cannot read " + o.gpx).c_str() : error.c_str());
         return 1;
       }
     }
     // Read as it streams: a long track is held once, as its fixes.
     parsed = loc::GpxFileSource::parseFile(o.gpx, &error, o.accuracy);
+    // A replay steps through every timer due across the track: its gaps and span are bounded.
+    if (parsed && !loc::checkTrackBounds(*parsed, &error)) parsed.reset();
     if (!parsed) {
       std::fprintf(stderr, "kelvo ride: %s: %s\n", o.gpx.c_str(), error.c_str());
       applog("kelvo ride", "%@: %@", o.gpx, error);
@@ -345,17 +356,23 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       // The first fix arrives, then the rider presses Start.
       ns::RunLoop::main().runUntil(first);
       outcome = ride.ride(last);
-    } else if (const std::optional<double> span = RideDriver::useStoredLocations(o.replayRunID)) {
-      outcome = ride.ride(std::nullopt, *span + 2);
     } else {
-      std::fprintf(stderr, "kelvo replay: run %d has no location records\n", o.replayRunID);
+      std::string problem;
+      if (const std::optional<double> span = RideDriver::useStoredLocations(o.replayRunID, &problem)) {
+        outcome = ride.ride(std::nullopt, *span + 2);
+      } else {
+        std::fprintf(stderr, "kelvo replay: run %d %s\n", o.replayRunID, problem.c_str());
+      }
     }
-    if (outcome && outcome->ok) {
-      report.finish(outcome->runID, outcome->outcome, Run::totalsForRun(outcome->runID));
-      status = 0;
-    }
+    // The totals are read before the commit and printed after it: only what was stored is reported.
+    std::vector<std::pair<std::string, double>> totals;
+    if (outcome && outcome->ok) totals = Run::totalsForRun(outcome->runID);
     if (transaction) SQLStatement::commit();
     transaction = false;
+    if (outcome && outcome->ok) {
+      report.finish(outcome->runID, outcome->outcome, totals);
+      status = 0;
+    }
     std::fflush(stdout);
     app.release();
   } catch (const kelvo::Exception& e) {

@@ -20,6 +20,8 @@ using namespace kelvo;
 void out(const std::string& line) {
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);
+  // Each line is out at once, also into a file: a ride that ends badly still shows how far it came.
+  std::fflush(stdout);
 }
 
 // Figures to the millimetre and millisecond, without trailing zeros.

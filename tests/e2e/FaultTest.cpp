@@ -1,14 +1,17 @@
 // `kelvo` under faults: a second process on a home in use, a disk that fills
 // or fails in the middle of a ride. Each ends with a clear message and a
 // failure status, never a signal, and what was stored stays as it was.
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "E2ESupport.h"
 
@@ -137,6 +140,7 @@ TEST_F(FaultTest, ADiskThatFailsDuringARideLosesNothingStored) {
       EXPECT_EQ(r.status, 1) << r.out;
       EXPECT_TRUE(has(r.out, kind == "full" ? "database or disk is full" : "disk I/O error")) << r.out;
       EXPECT_FALSE(has(r.out, "Sanitizer")) << r.out;
+      EXPECT_FALSE(has(r.out, "run 2: ")) << "totals of a ride that was not stored\n" << r.out;
       const std::string copyDB = copy + "/Documents/Kelvo.db";
       EXPECT_EQ(sqlIntAfterRecovery(copyDB, "SELECT COUNT(*) FROM run"), 1) << r.out;
       EXPECT_EQ(sqlIntAfterRecovery(copyDB, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check='ok'"), 1);
@@ -200,6 +204,87 @@ TEST_F(FaultTest, ADatabaseTheLaunchCannotUseEndsWithAMessage) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(has(r.out, "disk I/O error")) << r.out;
   EXPECT_EQ(readAll(home_ + "/good/Documents/Kelvo.db"), good);
+}
+
+// Inputs that would hold the recorder (and the database's write lock) for hours
+// are refused before Start: fixes years apart, a span of days, a tiny --every,
+// a track file too large to read, stored records years apart.
+TEST_F(FaultTest, UnboundedInputsAreRefusedBeforeStart) {
+  auto writeTrack = [&](const std::string& name, std::vector<const char*> times) {
+    std::string gpx = "<gpx><trk><trkseg>";
+    for (const char* t : times) gpx += std::string("<trkpt lat=\"47\" lon=\"8\"><time>") + t + "</time></trkpt>";
+    std::ofstream(dir_.path() + "/" + name) << gpx << "</trkseg></trk></gpx>";
+    return dir_.path() + "/" + name;
+  };
+  const std::string decade = writeTrack("decade.gpx", {"2001-05-01T08:00:00Z", "2011-05-01T08:00:00Z"});
+  const std::string ages = writeTrack("ages.gpx", {"0001-01-01T00:00:00Z", "9999-12-31T23:59:59Z"});
+  const std::string huge = dir_.path() + "/huge.gpx";
+  std::ofstream(huge) << "<gpx>";
+  std::filesystem::resize_file(huge, (64u << 20) + 1);
+  struct Case {
+    std::string args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ride --gpx " + decade, 1, "at most 7200 s"},
+      {"ride --gpx " + ages, 1, "apart"},
+      {"ride --gpx " + huge, 1, "track files of at most 67108864 bytes"},
+      {"ride --gpx " + track_ + " --every 1e-300", 2, "--every takes 0 (no live lines) or at least 1 s"},
+      {"ride --gpx " + track_ + " --every 0.5s", 2, "at least 1 s"},
+      {"demo --run 1 --every 0.001", 2, "at least 1 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Result r = runKelvo("--home " + home_ + " " + c.args);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(has(r.out, c.message)) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(db())) << "refused before the launch";
+  }
+
+  // Stored raw records ten years apart: the replay is refused, the ride stays as it was.
+  ASSERT_EQ(ride().status, 0);
+  std::string blob(80, '\0');
+  const double lat = 47.0, lon = 8.0;
+  const float offsets[2] = {0.0f, 315619200.0f};
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(&blob[i * 40], &lat, 8);
+    std::memcpy(&blob[i * 40 + 8], &lon, 8);
+    std::memcpy(&blob[i * 40 + 16], &offsets[i], 4);
+  }
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db().c_str(), &handle), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(handle, "UPDATE locationBlob SET blob=? WHERE runID=1", -1, &stmt, nullptr), SQLITE_OK);
+  sqlite3_bind_blob(stmt, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+  EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+  sqlite3_finalize(stmt);
+  sqlite3_close(handle);
+  Result r = runKelvo("--home " + home_ + " replay --run 1");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "a replay takes gaps of at most 7200 s")) << r.out;
+  EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 1);
+}
+
+// The live lines reach a file as they are printed: a ride killed half-way still
+// shows how far it came.
+TEST_F(FaultTest, LiveLinesReachAFileAtOnce) {
+  const std::string out = dir_.path() + "/live.txt";
+  const std::string command = std::string(KELVO_EXE) + " --home " + home_ + " --real-time ride --gpx " + track_ +
+                              " --every 1s > " + out + " 2>/dev/null & echo $!";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  int pid = 0;
+  ASSERT_EQ(std::fscanf(pipe, "%d", &pid), 1);
+  ::pclose(pipe);
+  bool seen = false;
+  for (int i = 0; i < 1200 && !seen; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    seen = has(readAll(out), "0:01  running");
+  }
+  ::kill(pid, SIGKILL);
+  EXPECT_TRUE(seen) << readAll(out);
+  EXPECT_TRUE(has(readAll(out), "ride 2 started") || has(readAll(out), "ride 1 started")) << readAll(out);
 }
 
 TEST_F(FaultTest, AMalformedFaultSwitchIsAUsageError) {
