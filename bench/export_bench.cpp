@@ -14,6 +14,7 @@
 
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
+#include "foundation/Helpers.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "recording/RunStateLog.h"
@@ -126,6 +127,19 @@ int main(int argc, char** argv) {
     std::printf("RunGPX%-8s %7d points  %8.1f ms  %6.1f MB  %6.1f MB/s\n", tavix ? " +block" : "", points,
                 seconds * 1e3, bytes / 1e6, bytes / 1e6 / seconds);
     if (!tavix) kept = writer->filePath();
+  }
+
+  // The points' ISO 8601 times: the writer's own way beside a date formatter per point.
+  for (bool formatter : {false, true}) {
+    Clock::time_point start = Clock::now();
+    std::size_t length = 0;
+    const ns::Date t0 = ns::Clock::now();
+    for (std::int32_t i = 0; i < points; ++i) {
+      ns::Date t = t0.dateByAddingTimeInterval(i);
+      length += (formatter ? ISO8601StringFromDate(t) : GPXTimeStringFromDate(t)).size();
+    }
+    std::printf("  point times%-10s %7d      %8.1f ms  (%zu bytes)\n", formatter ? " (ICU)" : "", points,
+                secondsSince(start) * 1e3, length);
   }
 
   if (::access("/usr/bin/gpsbabel", X_OK) == 0) {

@@ -1,5 +1,8 @@
 #include "transfer/RunGPX.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
 #include "foundation/Units.h"
@@ -15,6 +18,33 @@
 #include "transfer/RunXML.h"
 
 namespace kelvo {
+
+std::string GPXTimeStringFromDate(ns::Date date) {
+  const double t = std::floor(date.timeIntervalSince1970());
+  constexpr double kFirst = -12212553600.0;  // 1583-01-01
+  constexpr double kEnd = 253402300800.0;    // 10000-01-01
+  if (!(t >= kFirst && t < kEnd)) return ISO8601StringFromDate(date);
+  const auto seconds = static_cast<std::int64_t>(t);
+  std::int64_t days = seconds / 86400, secs = seconds % 86400;
+  if (secs < 0) {
+    secs += 86400;
+    --days;
+  }
+  // Days since 1970-01-01 to a civil date, in 400-year eras from 0000-03-01.
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t doe = days - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", year, month, day,
+                static_cast<int>(secs / 3600), static_cast<int>(secs % 3600 / 60), static_cast<int>(secs % 60));
+  return buffer;
+}
 
 RunGPX::RunGPX(std::int32_t runID, bool includeTavixXML)
     : ExportFile(false), runID_(runID), includeTavixXML_(includeTavixXML) {}
@@ -111,7 +141,7 @@ void RunGPX::runCoordsSegmenterCoords_timeOffset_latitude_longitude(RunCoordsSeg
     appendCStringWithFormat("<ele>%.1f</ele>", altitudeByDistance_->getAltitudeForTime(timeOffset));
   }
   appendCStringWithFormat("<time>%@</time></trkpt>\n",
-                          ISO8601StringFromDate(startTime_.dateByAddingTimeInterval(timeOffset)));
+                          GPXTimeStringFromDate(startTime_.dateByAddingTimeInterval(timeOffset)));
 }
 
 void RunGPX::runCoordsSegmenterEndSegement(RunCoordsSegmenter*) { appendCString("</trkseg>\n"); }

@@ -21,6 +21,11 @@ class ActivityType;
 class RunAltitudeByDistance;
 class RunCoords;
 
+// A track point's time: the text of ISO8601StringFromDate, made without a
+// date formatter per point (a third of a long ride's export went there).
+// Years outside 1583..9999 go through the formatter itself.
+std::string GPXTimeStringFromDate(ns::Date date);
+
 class RunGPX : public ExportFile, public RunCoordsSegmenterDelegate {
  public:
   static std::string fileType() { return "gpx"; }

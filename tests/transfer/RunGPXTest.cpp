@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ExportTestSupport.h"
+#include "foundation/Helpers.h"
 #include "transfer/ExportFile.h"
 #include "transfer/RunGPX.h"
 
@@ -58,6 +59,21 @@ TEST(ExportTextTest, EscapesTextAndSplitsCDATA) {
     ASSERT_TRUE(doc.wellFormed) << c.text << ": " << doc.error;
     EXPECT_EQ(doc.elements[0].attributes["a"], doc.text("e").value_or("")) << c.text;
     EXPECT_EQ(doc.text("e"), doc.text("c")) << c.text;
+  }
+}
+
+TEST(GPXTimeTest, PointTimesMatchTheDateFormatter) {
+  TestHost host;
+  const double cases[] = {0, 0.999, -0.5, 951782399.5, 951782400, 978307199, 1304236800.25, 1330473600,
+                          4102444800 - 1, 253402300799.0, 253402300800.0, -12212553600.0, -12212553601.0,
+                          -30610224000.0, -86400.0 * 365 * 100 - 0.25};
+  for (double t : cases) {
+    ns::Date date = ns::Date::dateWithTimeIntervalSince1970(t);
+    EXPECT_EQ(GPXTimeStringFromDate(date), ISO8601StringFromDate(date)) << ns::format("%.3f", t);
+  }
+  for (double t = -5e9; t < 5e9; t += 86400 * 37.3 + 1234.5) {
+    ns::Date date = ns::Date::dateWithTimeIntervalSince1970(t);
+    ASSERT_EQ(GPXTimeStringFromDate(date), ISO8601StringFromDate(date)) << ns::format("%.3f", t);
   }
 }
 
