@@ -3,6 +3,8 @@
 #include "app/AppAnalytics.h"
 #include "app/KelvoAppDelegate.h"
 #include "foundation/AppShell.h"
+#include "storage/SQLUpgradeFuncs.h"
+#include "transfer/UploadFile.h"
 
 namespace kelvo {
 namespace {
@@ -48,6 +50,9 @@ class KelvoAppShellHost final : public AppShell::Host {
 void registerAppShellHost() {
   static KelvoAppShellHost host;
   AppShell::setHost(&host);
+  registerUpgradeWork();
 }
+
+void registerUpgradeWork() { SQLUpgradeSetRegisterUploadFilesFix(UploadFile::urlEncodeRegisterUploadFileParams); }
 
 }  // namespace kelvo

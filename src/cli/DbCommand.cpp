@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/AppShellHost.h"
 #include "foundation/Applog.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
@@ -36,6 +37,7 @@ void print(const std::string& line) { std::printf("%s\n", line.c_str()); }
 int withDatabase(int (*body)()) {
   int status;
   try {
+    kelvo::registerUpgradeWork();
     SQLStatement::classInit();
     status = body();
   } catch (const kelvo::Exception& e) {

@@ -106,6 +106,8 @@ std::int32_t GetOSMajorVersionNumber() {
   return static_cast<std::int32_t>(std::atoi(version.substr(0, version.find('.')).c_str()));
 }
 
+bool OSSupportsCalendar() { return ui::Device::currentDevice().systemMajorVersion() > 3; }
+
 bool IsAppOffline(bool showAlert) {
   if (gAppOffline && showAlert) AlertAppOffline::showAlert();
   return gAppOffline;

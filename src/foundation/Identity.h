@@ -23,6 +23,8 @@ void TimeLogStart(ns::Date* out);
 // Device models: 1 simulator, 2 media player, 3/4/5/7 phone generations, 6 tablet, 0 other.
 std::uint8_t GetDeviceModel(bool* multitasking);
 std::int32_t GetOSMajorVersionNumber();
+// The device calendar came with OS 4.
+bool OSSupportsCalendar();
 
 bool IsAppOffline(bool showAlert);
 

@@ -1,12 +1,16 @@
 #include "history/CalendarSettings.h"
 
-#include "ui/Device.h"
+#include "foundation/Identity.h"
+#include "storage/Run.h"
 
 namespace kelvo {
 
-void CalendarSettings::classInit() {}
-void CalendarSettings::classRelease() {}
+// A deleted ride's event leaves the device calendar with it.
+static void deleteCalendarEventOfDeletedRun(std::int32_t runID) { Run::deleteCalendarEventForRun(runID); }
 
-bool CalendarSettings::osSupportsCalendar() { return ui::Device::currentDevice().systemMajorVersion() > 3; }
+void CalendarSettings::classInit() { Run::addDeletionHook(deleteCalendarEventOfDeletedRun); }
+void CalendarSettings::classRelease() { Run::removeDeletionHook(deleteCalendarEventOfDeletedRun); }
+
+bool CalendarSettings::osSupportsCalendar() { return OSSupportsCalendar(); }
 
 }  // namespace kelvo

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "recording/LP.h"
-#include "recording/RateMeter.h"
+#include "storage/RateMeter.h"
 
 namespace kelvo {
 

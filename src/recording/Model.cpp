@@ -47,7 +47,6 @@ bool gWarnedLocationAccessDenied = false;
 bool gModelReleaseCalled = false;
 
 static std::unique_ptr<Model> gModel;
-static const Model::LiveTestDouble* gLiveTestDouble = nullptr;
 
 static constexpr double kWatchdogInterval = 5.0;
 static constexpr double kNoFixRestartAfter = 10.0;
@@ -123,6 +122,7 @@ Model::~Model() {
 void Model::classInit() {
   gModelReleaseCalled = false;
   gModel = std::make_unique<Model>();
+  registerLiveRunHost();
 }
 
 void Model::classRelease() {
@@ -137,8 +137,7 @@ void Model::classRelease() {
 
 Model* Model::shared() { return gModel.get(); }
 
-void Model::setLiveTestDouble(const LiveTestDouble* liveTestDouble) { gLiveTestDouble = liveTestDouble; }
-const Model::LiveTestDouble* Model::liveTestDouble() { return gLiveTestDouble; }
+const LiveRun::TestDouble* Model::liveTestDouble() { return LiveRun::testDouble(); }
 
 // ---------------------------------------------------------------- location manager
 
@@ -787,17 +786,17 @@ double Model::currentTimeOffset() {
 }
 
 std::int32_t Model::getRunState() {
-  if (gLiveTestDouble) return gLiveTestDouble->runState;
+  if (liveTestDouble()) return liveTestDouble()->runState;
   return gModel ? gModel->runStateMachine_->runState() : 0;
 }
 
 bool Model::inDemoMode() {
-  if (gLiveTestDouble) return gLiveTestDouble->demoMode;
+  if (liveTestDouble()) return liveTestDouble()->demoMode;
   return gDemoEnabled && gDemoRunID > 0 && Run::exists(gDemoRunID);
 }
 
 std::int32_t Model::getCurrentRunID() {
-  if (gLiveTestDouble) return gLiveTestDouble->currentRunID;
+  if (liveTestDouble()) return liveTestDouble()->currentRunID;
   return gModel ? gModel->currentRunID() : -1;
 }
 
@@ -811,12 +810,12 @@ std::optional<ns::Date> Model::getCurrentStartTime() {
 }
 
 double Model::getCurrentTimeOffset() {
-  if (gLiveTestDouble) return gLiveTestDouble->currentTimeOffset;
+  if (liveTestDouble()) return liveTestDouble()->currentTimeOffset;
   return gModel ? gModel->currentTimeOffset() : -1;
 }
 
 std::optional<loc::Location> Model::getCurrentLocation() {
-  if (gLiveTestDouble) return gLiveTestDouble->currentLocation;
+  if (liveTestDouble()) return liveTestDouble()->currentLocation;
   if (!gModel || !gModel->clManager_) return std::nullopt;
   return gModel->clManager_->location();
 }

@@ -20,6 +20,7 @@
 #include "ns/Timer.h"
 #include "recording/LPManager.h"
 #include "social/twitter/ShortenURL.h"
+#include "storage/LiveRun.h"
 
 namespace kelvo {
 
@@ -175,21 +176,6 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   static void setDemoProgress(float progress);
   static float demoProgress();
 
-  // Tests of other classes: live answers that stand in for the recorder's.
-  // While one is set, getRunState, getCurrentRunID, getCurrentLiveRunID (the
-  // run ID in state 1 or 2), inDemoMode, getCurrentTimeOffset, getRunTime,
-  // getRunSpeed and getCurrentLocation answer from it; nullptr restores the
-  // recorder's answers.
-  struct LiveTestDouble {
-    std::int32_t runState = 0;
-    std::int32_t currentRunID = -1;
-    bool demoMode = false;
-    double currentTimeOffset = 0.0;
-    std::optional<double> runTime;
-    std::optional<double> runSpeed;
-    std::optional<loc::Location> currentLocation;
-  };
-  static void setLiveTestDouble(const LiveTestDouble* liveTestDouble);
 
   // ---- platform callbacks ----
   void locationManager_didUpdateToLocation_fromLocation(loc::LocationManager*, const loc::Location& newLocation,
@@ -217,7 +203,10 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
     void restartLocationManager() override;
   };
 
-  static const LiveTestDouble* liveTestDouble();
+  // The stored-ride classes' test double (storage/LiveRun.h), when one is set.
+  static const LiveRun::TestDouble* liveTestDouble();
+  // Answers the stored-ride classes' questions about the live ride (Model+LiveRun.cpp).
+  static void registerLiveRunHost();
   // The current speed, or with `pace` the current pace.
   static bool currentRate(double* p, bool pace);
 

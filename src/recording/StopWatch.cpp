@@ -5,11 +5,11 @@
 #include "foundation/Globals.h"
 #include "ns/Clock.h"
 #include "recording/Model.h"
-#include "recording/RunStateLog.h"
 #include "storage/Run.h"
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
 #include "storage/RunCoordsByTime.h"
+#include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 
 namespace kelvo {

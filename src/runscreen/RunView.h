@@ -18,7 +18,7 @@ class RunView : public ui::View {
   // The lock view laid over the run screen, or nullptr.
   ui::View* lockView() const { return nullptr; }
 
-  // The six default display numbers: 7, 9, 10, 13, 15 and `bottomRightID` last.
+  // The six default display numbers (storage/RunViewSlots.h).
   static std::vector<std::int32_t> defaultSlotsWithBottomRightID(std::int32_t bottomRightID);
 };
 

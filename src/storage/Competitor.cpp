@@ -13,7 +13,6 @@
 #include "ns/Text.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
-#include "transfer/Import.h"
 
 namespace kelvo {
 
@@ -242,7 +241,12 @@ void Competitor::remove() {
     stmt.bindInt(competitorID_);
     stmt.step();
   }
-  if (Import::getLastImportCompetitorID() == competitorID_) Import::setLastImportCompetitorID(-1);
+  {
+    // The competitor the last import was filed under goes with it.
+    SQLStatement stmt("UPDATE kelvo SET lastImportCompetitorID=-1 WHERE key=1 AND lastImportCompetitorID=?");
+    stmt.bindInt(competitorID_);
+    stmt.step();
+  }
   SQLStatement::commit();
   loadCompetitors();
 }

@@ -8,9 +8,9 @@
 #include "foundation/Identity.h"
 #include "ns/NotificationCenter.h"
 #include "ns/StringEncoding.h"
-#include "recording/Model.h"
 #include "storage/Activity.h"
 #include "storage/ActivityType.h"
+#include "storage/LiveRun.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
 #include "ui/AlertView.h"
@@ -257,7 +257,7 @@ std::string Route::runCountSQLForRouteID_competitorID_runPathOnly_includeCurrent
   }
   if (runPathOnly != -1 && runPathOnly != -2) sql += ns::format(" %s pathOnly=%d", word(), runPathOnly == 1 ? 1 : 0);
   if (!includeCurrentLiveRun) {
-    std::int32_t liveRunID = Model::getCurrentLiveRunID();
+    std::int32_t liveRunID = LiveRun::getCurrentLiveRunID();
     if (liveRunID != -1) sql += ns::format(" %s runID<>%d", word(), liveRunID);
   }
   if (sql.size() > kRunCountSQLMax) sql.resize(kRunCountSQLMax);

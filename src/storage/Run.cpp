@@ -9,18 +9,17 @@
 #include "foundation/Units.h"
 #include "ns/Clock.h"
 #include "ns/NotificationCenter.h"
-#include "recording/Model.h"
-#include "recording/RunStateLog.h"
-#include "social/dailymile/Dailymile.h"
 #include "storage/Activity.h"
 #include "storage/ActivityType.h"
 #include "storage/Calories.h"
 #include "storage/Competitor.h"
+#include "storage/LiveRun.h"
 #include "storage/Route.h"
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
 #include "storage/RunCoordsByTime.h"
 #include "storage/RunRowCounts.h"
+#include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
 #include "xml/PropertyList.h"
@@ -60,11 +59,6 @@ struct RunGlobals {
   std::unique_ptr<SQLStatement> deleteRunFromLocationStmt;
   std::unique_ptr<SQLStatement> deleteRunFromRunStateStmt;
   std::unique_ptr<SQLStatement> deleteRunFromStopDetectionStmt;
-  std::shared_ptr<Dailymile> dailymileDeleteEntry;
-
-  ~RunGlobals() {
-    if (dailymileDeleteEntry) dailymileDeleteEntry->cancel();
-  }
 };
 
 std::unique_ptr<RunGlobals> gRunGlobals;
@@ -72,6 +66,11 @@ std::unique_ptr<RunGlobals> gRunGlobals;
 RunGlobals& globals() {
   if (!gRunGlobals) gRunGlobals = std::make_unique<RunGlobals>();
   return *gRunGlobals;
+}
+
+std::vector<Run::DeletionHook>& deletionHooks() {
+  static std::vector<Run::DeletionHook> hooks;
+  return hooks;
 }
 
 SQLStatement& lazy(std::unique_ptr<SQLStatement>& stmt, const char* sql) {
@@ -612,7 +611,7 @@ std::int32_t Run::getMostRecentRunForRouteID_competitorID(std::int32_t routeID, 
   stmt.bindInt(competitorID);
   if (stmt.step() != kRowResult) return -1;
   std::int32_t runID = stmt.columnInt();
-  return runID == Model::getCurrentLiveRunID() ? -1 : runID;
+  return runID == LiveRun::getCurrentLiveRunID() ? -1 : runID;
 }
 
 std::int32_t Run::
@@ -664,28 +663,20 @@ std::int32_t Run::
 void Run::deleteRun(std::int32_t runID) {
   applog("Run deleteRun", "runID=%d", runID);
   bool modelReset = false;
-  if (runID == Model::getCurrentRunID()) {
-    std::int32_t state = Model::getRunState();
+  if (runID == LiveRun::getCurrentRunID()) {
+    std::int32_t state = LiveRun::getRunState();
     if (state == 2) {
-      Model::doneAndWarn_discard_autoSendMessages(false, true, false);
-      Model::reset();
+      LiveRun::doneAndWarn_discard_autoSendMessages(false, true, false);
+      LiveRun::reset();
       modelReset = true;
     } else if (state == 3) {
-      Model::reset();
+      LiveRun::reset();
       modelReset = true;
     }
   }
   bool official = getOfficialForRun(runID);
   std::int32_t routeID = official ? getRouteForRun(runID) : 0;
-  deleteCalendarEventForRun(runID);
-  std::string entryID = getDailymileEntryIDForRun(runID);
-  if (!entryID.empty()) {
-    RunGlobals& g = globals();
-    if (g.dailymileDeleteEntry) g.dailymileDeleteEntry->cancel();
-    g.dailymileDeleteEntry = std::make_shared<Dailymile>();
-    g.dailymileDeleteEntry->setAlertOnError(true);
-    g.dailymileDeleteEntry->apiDeleteEntry(entryID);
-  }
+  for (DeletionHook hook : deletionHooks()) hook(runID);
   SQLStatement::beginTransaction();
   SQLStatement& stmt = lazy(globals().deleteRunFromRunStmt, "DELETE FROM run WHERE runID=?");
   stmt.bindInt(runID);
@@ -694,7 +685,17 @@ void Run::deleteRun(std::int32_t runID) {
   deleteRunData(runID);
   SQLStatement::commit();
   if (official) Route::validateOfficialRunIDForRouteID(routeID);
-  if (modelReset) Model::updateVCs();
+  if (modelReset) LiveRun::updateVCs();
+}
+
+void Run::addDeletionHook(DeletionHook hook) {
+  std::vector<DeletionHook>& hooks = deletionHooks();
+  if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+}
+
+void Run::removeDeletionHook(DeletionHook hook) {
+  std::vector<DeletionHook>& hooks = deletionHooks();
+  hooks.erase(std::remove(hooks.begin(), hooks.end(), hook), hooks.end());
 }
 
 void Run::deleteRunData(std::int32_t runID) {
@@ -854,7 +855,7 @@ bool Run::computeRunTime_stoppedTime_forRun(double* pRunTime, double* pStoppedTi
   RunStateLogEntry* last = log->lastEntry();
   double endOffset = 0;
   if (last && last->runState == 1) {
-    endOffset = Model::getCurrentTimeOffset();
+    endOffset = LiveRun::getCurrentTimeOffset();
   } else if (last) {
     endOffset = last->timeOffset;
   }
@@ -917,7 +918,7 @@ double Run::getDescentForRun_recomputeAndUpdate(std::int32_t runID, bool recompu
 }
 
 bool Run::getAverageSpeed_forRun(double* pAverageSpeed, std::int32_t runID) {
-  if (runID == Model::getCurrentRunID() && Model::getRunState() != 3) return Model::getRunAverageSpeed(pAverageSpeed);
+  if (runID == LiveRun::getCurrentRunID() && LiveRun::getRunState() != 3) return LiveRun::getRunAverageSpeed(pAverageSpeed);
   double runTime = 0, distance = 0;
   if (!summaryRead(runID, nullptr, &runTime, &distance)) return false;
   if (pAverageSpeed) *pAverageSpeed = ComputeSpeed(distance, runTime);
@@ -925,7 +926,7 @@ bool Run::getAverageSpeed_forRun(double* pAverageSpeed, std::int32_t runID) {
 }
 
 bool Run::getAveragePace_forRun(double* pAveragePace, std::int32_t runID) {
-  if (runID == Model::getCurrentRunID() && Model::getRunState() != 3) return Model::getRunAveragePace(pAveragePace);
+  if (runID == LiveRun::getCurrentRunID() && LiveRun::getRunState() != 3) return LiveRun::getRunAveragePace(pAveragePace);
   double runTime = 0, distance = 0;
   if (!summaryRead(runID, nullptr, &runTime, &distance)) return false;
   if (pAveragePace) *pAveragePace = ComputePace(distance, runTime);

@@ -178,6 +178,13 @@ class Run : public ns::Object {
       double distance, double ascent, double descent, double calories, double weight, bool official,
       std::int32_t runEditFlags, bool coordinateHasSpeed, bool altitudeHasClimbSpeed);
   static void deleteRun(std::int32_t runID);
+  // What leaves with a deleted run outside the database (its calendar event,
+  // its posted entry) is taken by hooks that the features which made it add at
+  // their classInit; deleteRun calls them in the order added, before the run's
+  // rows go. Adding a hook twice keeps one.
+  using DeletionHook = void (*)(std::int32_t runID);
+  static void addDeletionHook(DeletionHook hook);
+  static void removeDeletionHook(DeletionHook hook);
   // The run's coordinate, altitude, state, stop and location rows, then its cached series.
   static void deleteRunData(std::int32_t runID);
   static void purgeRunDataForRun(std::int32_t runID);
@@ -225,7 +232,7 @@ class Run : public ns::Object {
   static bool calculateCaloriesForRunFromScratch_flat_pCalories(std::int32_t runID, bool flat, double* pCalories);
   static void calculateCaloriesForRuns(const std::vector<std::int32_t>& runIDs);
 
-  // ---- sharing: file names, texts, links, uploads, calendar (Run+Sharing.cpp) ----
+  // ---- sharing: file names, texts, links, uploads, calendar (messaging/Run+Sharing.cpp) ----
   // "<app>-<type code>[-Splits|-Locations]-yyyyMMdd-HHmm.<fileType>" in the
   // run's time zone, spaces as "-". Run file types: 0 the run, 1 its splits,
   // 2 its locations.

@@ -6,11 +6,11 @@
 
 #include "foundation/Applog.h"
 #include "foundation/Units.h"
-#include "recording/Model.h"
-#include "recording/RunStateLog.h"
+#include "storage/LiveRun.h"
 #include "storage/Run.h"
 #include "storage/RunCoordsByTime.h"
 #include "storage/RunRowCounts.h"
+#include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
 
@@ -48,7 +48,7 @@ std::int32_t RunAltitude::recordCount(std::int32_t runID) {
 RunAltitude::RunAltitude(std::int32_t runID) : RunSeriesEntry(runID, "RunAltitude") {}
 
 std::optional<loc::Location> RunAltitude::liveLocation() const {
-  if (isCurrentLiveRunID(runID()) && Model::getRunState() == 1) return Model::getCurrentLocation();
+  if (isCurrentLiveRunID(runID()) && LiveRun::getRunState() == 1) return LiveRun::getCurrentLocation();
   return std::nullopt;
 }
 
@@ -75,7 +75,7 @@ std::shared_ptr<RunAltitude> RunAltitude::_initWithRunID(std::int32_t runID) {
 
 bool RunAltitude::update() {
   std::int32_t n = recordCount(runID());
-  bool liveRunning = isCurrentLiveRunID(runID()) && Model::getRunState() == 1;
+  bool liveRunning = isCurrentLiveRunID(runID()) && LiveRun::getRunState() == 1;
   std::optional<loc::Location> location = liveLocation();
   if (location) ++n;
   return refresh(
@@ -123,7 +123,7 @@ void RunAltitude::loadRunAltitudeLoadStartIndex_appendLocation(std::int32_t s,
   }
   lastEntryIsCurrent_ = false;
   if (location && reserveEntries(i + 1, kLiveHeadroom)) {
-    double t = Model::getCurrentTimeOffset();
+    double t = LiveRun::getCurrentTimeOffset();
     double a = location->altitude();
     double c = 0.0;
     if (i > 0) {

@@ -7,12 +7,12 @@
 
 #include "foundation/Applog.h"
 #include "foundation/Units.h"
-#include "recording/Model.h"
-#include "recording/RateMeter.h"
-#include "recording/RunStateLog.h"
 #include "storage/ActivityType.h"
+#include "storage/LiveRun.h"
+#include "storage/RateMeter.h"
 #include "storage/Run.h"
 #include "storage/RunRowCounts.h"
+#include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
 
@@ -54,8 +54,8 @@ RunCoords::~RunCoords() { ns::NotificationCenter::defaultCenter().removeObserver
 
 std::shared_ptr<RunCoords> RunCoords::_initWithRunID(std::int32_t runID) {
   std::int32_t n = recordCount(runID);
-  bool live = isCurrentLiveRunID(runID) && Model::getRunState() == 1;
-  std::optional<loc::Location> location = live ? Model::getCurrentLocation() : std::nullopt;
+  bool live = isCurrentLiveRunID(runID) && LiveRun::getRunState() == 1;
+  std::optional<loc::Location> location = live ? LiveRun::getCurrentLocation() : std::nullopt;
   if (location) ++n;
   if (n <= 0) return nullptr;
 
@@ -87,8 +87,8 @@ std::shared_ptr<RunCoords> RunCoords::_initWithRunID(std::int32_t runID) {
 
 bool RunCoords::update() {
   std::int32_t n = recordCount(runID());
-  bool liveRunning = isCurrentLiveRunID(runID()) && Model::getRunState() == 1;
-  std::optional<loc::Location> location = liveRunning ? Model::getCurrentLocation() : std::nullopt;
+  bool liveRunning = isCurrentLiveRunID(runID()) && LiveRun::getRunState() == 1;
+  std::optional<loc::Location> location = liveRunning ? LiveRun::getCurrentLocation() : std::nullopt;
   if (location) ++n;
   // The last stored point is worked out again with the rate meter replayed up to it.
   return refresh(
@@ -153,7 +153,7 @@ void RunCoords::loadRunCoordsLoadRecordsWithStartIndex_appendLocation(
   lastEntryIsCurrent_ = location.has_value();
   if (location && reserveEntries(i + 1, kLiveHeadroom)) {
     RunCoordsEntry& e = array_[static_cast<std::size_t>(i)];
-    e.timeOffset = static_cast<float>(Model::getCurrentTimeOffset());
+    e.timeOffset = static_cast<float>(LiveRun::getCurrentTimeOffset());
     e.latitude = location->coordinate().latitude;
     e.longitude = location->coordinate().longitude;
     e.distanceDelta =
@@ -162,7 +162,7 @@ void RunCoords::loadRunCoordsLoadRecordsWithStartIndex_appendLocation(
                     location->coordinate()))
               : 0.0f;
     double speed = 0.0;
-    e.rateSpeed = Model::getRunSpeed(&speed) ? static_cast<float>(speed) : -1.0f;
+    e.rateSpeed = LiveRun::getRunSpeed(&speed) ? static_cast<float>(speed) : -1.0f;
     ++i;
   } else if (location) {
     lastEntryIsCurrent_ = false;
@@ -350,8 +350,8 @@ std::int32_t RunCoords::findIndexBeforeTimeOffset(double t) const {
 }
 
 bool RunCoords::movedOutsideMetersSquare_withinLastSeconds(double area, double seconds) const {
-  if (Model::getCurrentTimeOffset() <= seconds || count_ == 0) return true;
-  std::optional<loc::Location> current = Model::getCurrentLocation();
+  if (LiveRun::getCurrentTimeOffset() <= seconds || count_ == 0) return true;
+  std::optional<loc::Location> current = LiveRun::getCurrentLocation();
   if (!current) return true;
   const loc::Coordinate2D c = current->coordinate();
   const double half = std::sqrt(std::max(area, 0.0)) / 2.0;
@@ -394,7 +394,7 @@ void RunCoords::runStopDetectionChanged(const ns::Notification& notification) {
 
 void RunCoords::lpStopDetectionChanged(const ns::Notification& notification) {
   if (!notification.object.isNumber()) return;
-  if (!Run::getStopDetection(runID()) || !isCurrentLiveRunID(runID()) || Model::getRunState() != 1) return;
+  if (!Run::getStopDetection(runID()) || !isCurrentLiveRunID(runID()) || LiveRun::getRunState() != 1) return;
   double actionTime = notification.object.doubleValue();
   const RunCoordsEntry* a = array_.data();
   const RunCoordsEntry* it =

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ns/Clock.h"
-#include "recording/Model.h"
+#include "storage/LiveRun.h"
 
 namespace kelvo {
 
@@ -20,7 +20,7 @@ void RunDataCacheEntry::updateExpiration() {
 }
 
 bool RunDataCacheEntry::isCurrentLiveRunID(std::int32_t runID) {
-  return runID == Model::getCurrentLiveRunID() && !Model::inDemoMode();
+  return runID == LiveRun::getCurrentLiveRunID() && !LiveRun::inDemoMode();
 }
 
 bool RunDataCacheEntry::update() {

@@ -6,12 +6,12 @@
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Units.h"
-#include "recording/RunStateLog.h"
 #include "storage/Activity.h"
 #include "storage/Run.h"
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
 #include "storage/RunCoordsByTime.h"
+#include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 
 namespace kelvo {

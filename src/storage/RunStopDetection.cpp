@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "recording/RunStateLog.h"
 #include "storage/Run.h"
+#include "storage/RunStateLog.h"
 #include "storage/SQLStatement.h"
 
 namespace kelvo {

@@ -13,22 +13,20 @@
 #include <utility>
 #include <vector>
 
+#include "ek/EventStore.h"
 #include "foundation/Applog.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
 #include "foundation/SupportKey.h"
 #include "foundation/Units.h"
-#include "history/CalendarSettings.h"
-#include "ek/EventStore.h"
 #include "loc/Location.h"
-#include "recording/RunStateLog.h"
 #include "ns/FileManager.h"
 #include "ns/StringEncoding.h"
-#include "runscreen/RunView.h"
 #include "storage/ActivityType.h"
+#include "storage/RunStateLog.h"
+#include "storage/RunViewSlots.h"
 #include "storage/SQLSchemaHistory.h"
 #include "storage/SQLStatement.h"
-#include "transfer/UploadFile.h"
 
 namespace kelvo {
 
@@ -44,6 +42,8 @@ std::vector<std::function<void()>>& afterCommitWork() {
   static std::vector<std::function<void()>> work;
   return work;
 }
+
+void (*gRegisterUploadFilesFix)() = nullptr;
 
 // ---------------------------------------------------------------------------
 // Building blocks. Every DDL statement comes from the schema history.
@@ -1128,7 +1128,9 @@ bool AddAppOffline(std::int32_t v, std::int32_t) {
 }
 
 bool FixRegisterUploadFiles(std::int32_t, std::int32_t) {
-  afterCommitWork().emplace_back([] { UploadFile::urlEncodeRegisterUploadFileParams(); });
+  afterCommitWork().emplace_back([] {
+    if (gRegisterUploadFilesFix) gRegisterUploadFilesFix();
+  });
   return true;
 }
 
@@ -1225,7 +1227,7 @@ bool AddScreenOn(std::int32_t v, std::int32_t) {
 
 bool UpdateCalendar(std::int32_t v, std::int32_t) {
   rebuildTable(v, "calendar", {{"calendarTitle", "calendar"}}, {{"calendarType", "0"}});
-  if (!CalendarSettings::osSupportsCalendar()) return true;
+  if (!OSSupportsCalendar()) return true;
   std::string title;
   {
     SQLStatement read("SELECT calendarTitle FROM calendar WHERE key=1");
@@ -1406,7 +1408,7 @@ bool ConfigureStopwatch(std::int32_t v, std::int32_t) {
       display = read.columnInt();
     }
     SQLStatement update("UPDATE newSettings SET runViewSlots=? WHERE key=1");
-    update.bindNSString(ItemListFromItemNumberArray(RunView::defaultSlotsWithBottomRightID(display)));
+    update.bindNSString(ItemListFromItemNumberArray(DefaultRunViewSlotsWithBottomRightID(display)));
     update.step();
   });
   return true;
@@ -1587,6 +1589,8 @@ void SQLUpgradeRunAfterCommitWork() {
 }
 
 void SQLUpgradeDiscardAfterCommitWork() { afterCommitWork().clear(); }
+
+void SQLUpgradeSetRegisterUploadFilesFix(void (*fix)()) { gRegisterUploadFilesFix = fix; }
 
 void SQLUpgradeRunSteps(std::int32_t fromVersion, std::int32_t toVersion) {
   SQLUpgradeDiscardAfterCommitWork();

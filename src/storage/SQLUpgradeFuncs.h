@@ -39,6 +39,10 @@ extern bool gSQLFacebookLogin;
 // drops it when the chain fails, so a retried upgrade does it once.
 void SQLUpgradeRunAfterCommitWork();
 void SQLUpgradeDiscardAfterCommitWork();
+// The upload queue's rewrite of the queued registration requests, one step's
+// file work. The queue lives above the database, so the application registers
+// it before it opens the database; without it the step rewrites nothing.
+void SQLUpgradeSetRegisterUploadFilesFix(void (*fix)());
 
 // Tests and the benchmark: runs steps fromVersion .. toVersion - 1 in one
 // transaction, writes toVersion as the file's version and commits; without the

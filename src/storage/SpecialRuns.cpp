@@ -6,8 +6,8 @@
 
 #include "foundation/Globals.h"
 #include "foundation/Units.h"
-#include "recording/Model.h"
 #include "storage/Activity.h"
+#include "storage/LiveRun.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
@@ -65,7 +65,7 @@ std::vector<RunInfo> GetRunInfoArray(std::int32_t routeID, bool speedBased, bool
                                      std::int32_t excludeRunID, std::int32_t* pCount) {
   if (pCount) *pCount = 0;
   if (routeID <= 0) return {};
-  bool exclude = excludeRunID >= 1 && Model::getRunState() != 3;
+  bool exclude = excludeRunID >= 1 && LiveRun::getRunState() != 3;
   const char* countSQL;
   const char* selectSQL;
   if (!exclude && includeCompetitors) {
@@ -141,7 +141,7 @@ void Route::getSpecialRuns_routeID_speedBased_includeCurrentLiveRun(SpecialRuns*
   auto route = routeWithRouteID(routeID);
   if (!route || !route->bmwEnabled()) return;
   std::int32_t n = 0;
-  auto array = GetRunInfoArray(routeID, speedBased, false, includeCurrentLiveRun ? -1 : Model::getCurrentLiveRunID(),
+  auto array = GetRunInfoArray(routeID, speedBased, false, includeCurrentLiveRun ? -1 : LiveRun::getCurrentLiveRunID(),
                                &n);
   if (n <= 0) return;
   std::int32_t m = GetMedianIndex(n);
@@ -164,7 +164,7 @@ std::optional<std::map<std::int32_t, std::int32_t>> Route::getSpecialRunDisposit
   auto route = routeWithRouteID(routeID);
   if (!route || !route->bmwEnabled()) return std::nullopt;
   std::int32_t n = 0;
-  auto array = GetRunInfoArray(routeID, speedBased, false, Model::getCurrentLiveRunID(), &n);
+  auto array = GetRunInfoArray(routeID, speedBased, false, LiveRun::getCurrentLiveRunID(), &n);
   if (n <= 0) return std::nullopt;
   std::int32_t m = GetMedianIndex(n);
   std::int32_t w = n == 1 ? -1 : n - 1;
@@ -193,7 +193,7 @@ std::optional<std::vector<std::int32_t>> Route::
     getSpecialRunsOrderForRouteID_speedBased_bestRunID_medianRunID_worstRunID_otherRunID_includeCompetitors(
         std::int32_t routeID, bool speedBased, std::int32_t bestRunID, std::int32_t medianRunID,
         std::int32_t worstRunID, std::int32_t otherRunID, bool includeCompetitors) {
-  std::int32_t liveRunID = Model::getCurrentLiveRunID();
+  std::int32_t liveRunID = LiveRun::getCurrentLiveRunID();
   std::int32_t n = 0;
   auto array =
       GetRunInfoArray(routeID, speedBased, includeCompetitors, liveRunID == otherRunID ? -1 : liveRunID, &n);
@@ -214,7 +214,7 @@ std::int32_t Route::bmwDiffDistanceForDistance_run_pBMWDiffDistance(double x, st
                                                                     double* pBMWDiffDistance) {
   double d[3] = {0, 0, 0};
   bool valid[3];
-  for (std::int32_t kind = 0; kind < 3; ++kind) valid[kind] = Model::getSpecialRunDistance_run_kind(&d[kind], run, kind);
+  for (std::int32_t kind = 0; kind < 3; ++kind) valid[kind] = LiveRun::getSpecialRunDistance_run_kind(&d[kind], run, kind);
   if (valid[0] && valid[1] && d[1] >= d[0]) valid[1] = false;
   if (valid[2]) {
     if (valid[1] && d[2] >= d[1]) valid[2] = false;
@@ -241,7 +241,7 @@ std::int32_t Route::bmwDiffDistanceForDistance_run_pBMWDiffDistance(double x, st
 std::int32_t Route::bmwDiffTimeForRunTime_run_pBMWDiffTime(double x, std::int32_t run, double* pBMWDiffTime) {
   double t[3] = {0, 0, 0};
   bool valid[3];
-  for (std::int32_t kind = 0; kind < 3; ++kind) valid[kind] = Model::getSpecialRunTime_run_kind(&t[kind], run, kind);
+  for (std::int32_t kind = 0; kind < 3; ++kind) valid[kind] = LiveRun::getSpecialRunTime_run_kind(&t[kind], run, kind);
   if (valid[0] && valid[1] && t[1] <= t[0]) valid[1] = false;
   if (valid[2]) {
     if (valid[1] && t[2] <= t[1]) valid[2] = false;
@@ -278,14 +278,14 @@ std::optional<std::vector<std::int32_t>> Route::competitorRunIDsForRouteID(std::
 double Route::competitorDiffDistanceForDistance_run_competitorRunID(double x, std::int32_t run,
                                                                     std::int32_t competitorRunID) {
   double d = 0;
-  if (!Model::getCompetitorRunDistance_run_competitorRunID(&d, run, competitorRunID)) return 0.0;
+  if (!LiveRun::getCompetitorRunDistance_run_competitorRunID(&d, run, competitorRunID)) return 0.0;
   return x - d;
 }
 
 double Route::competitorDiffTimeForRunTime_run_competitorRunID(double x, std::int32_t run,
                                                                std::int32_t competitorRunID) {
   double t = 0;
-  if (!Model::getCompetitorRunTime_run_competitorRunID(&t, run, competitorRunID)) return 0.0;
+  if (!LiveRun::getCompetitorRunTime_run_competitorRunID(&t, run, competitorRunID)) return 0.0;
   return t - x;
 }
 
@@ -301,7 +301,7 @@ std::int32_t Route::_getOfficialRunIDForRouteID_includeCurrentLiveRun(std::int32
   stmt.bindInt(routeID);
   if (stmt.step() != 100) return -1;
   std::int32_t runID = stmt.columnInt();
-  if (!includeCurrentLiveRun && runID == Model::getCurrentLiveRunID()) return -1;
+  if (!includeCurrentLiveRun && runID == LiveRun::getCurrentLiveRunID()) return -1;
   return runID;
 }
 
@@ -325,7 +325,7 @@ void Route::validateOfficialRunIDForRouteID(std::int32_t routeID) {
     }
   }
   if (_getOfficialRunIDForRouteID_includeCurrentLiveRun(routeID, true) >= 0) return;
-  std::int32_t liveRunID = Model::getCurrentLiveRunID();
+  std::int32_t liveRunID = LiveRun::getCurrentLiveRunID();
   std::int32_t chosen = officialCandidateFromSpecialRuns(routeID, 0);
   if (chosen <= 0) {
     SQLStatement paths("SELECT runID FROM run WHERE routeID=? AND pathOnly=1 AND runID<>?");
@@ -408,7 +408,7 @@ void Run::setOfficial_forRun(bool official, std::int32_t runID) {
     return;
   }
   if (Route::runCountForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(routeID, -3, -2, false) <= 1) return;
-  std::int32_t liveRunID = Model::getCurrentLiveRunID();
+  std::int32_t liveRunID = LiveRun::getCurrentLiveRunID();
   std::int32_t successor = officialCandidateFromSpecialRuns(routeID, runID);
   if (successor <= 0) {
     SQLStatement paths("SELECT runID FROM run WHERE routeID=? AND pathOnly=1 AND runID<>? AND runID<>?");

@@ -6,7 +6,7 @@
 
 #include "RecordingTestSupport.h"
 #include "foundation/Units.h"
-#include "recording/RateMeter.h"
+#include "storage/RateMeter.h"
 
 namespace kelvo::test {
 namespace {

@@ -148,14 +148,14 @@ TEST_F(RunDataCacheTest, LiveRideRefreshesInPlaceEveryFiveSecondsAndMatchesAFres
     addCoord(1, i, i * 5.0, 45 + i * 0.0001, 7, i == 0 ? 0 : 15 + i % 3, 0);
     addAltitude(1, i, i * 5.0, 100 + (i % 7));
   }
-  Model::LiveTestDouble live;
+  LiveRun::TestDouble live;
   live.runState = 1;
   live.currentRunID = 1;
   live.currentTimeOffset = 200;
   live.runTime = 200;
   live.runSpeed = 3.5;
   live.currentLocation = locationAt(45.0041, 7, 104);
-  Model::setLiveTestDouble(&live);
+  LiveRun::setTestDouble(&live);
 
   auto coords = RunCoords::coordsWithRunID(1);
   auto altitude = RunAltitude::altitudeWithRunID(1);
@@ -206,11 +206,11 @@ TEST_F(RunDataCacheTest, RefreshOfARideNumberedWithGapsStaysInBoundsAndMatchesAF
     addCoord(1, seqs[i], i * 10.0, 45 + i * 0.001, 7, i == 0 ? 0 : 100, 2 + i);
     addAltitude(1, seqs[i], i * 10.0, 100 + i);
   }
-  Model::LiveTestDouble live;
+  LiveRun::TestDouble live;
   live.runState = 1;
   live.currentRunID = 1;
   live.currentTimeOffset = 40;
-  Model::setLiveTestDouble(&live);
+  LiveRun::setTestDouble(&live);
   auto coords = RunCoords::coordsWithRunID(1);
   auto altitude = RunAltitude::altitudeWithRunID(1);
   ASSERT_TRUE(coords && altitude);
@@ -238,10 +238,10 @@ TEST_F(RunDataCacheTest, StateAndStopLogsOfTheLiveRideAreRebuiltAfterExpiry) {
   addRun(1, true, true);
   addState(1, 0, 1);
   addStopDetection(1, 0, 0, 0);
-  Model::LiveTestDouble live;
+  LiveRun::TestDouble live;
   live.runState = 2;
   live.currentRunID = 1;
-  Model::setLiveTestDouble(&live);
+  LiveRun::setTestDouble(&live);
   auto log = RunStateLog::stateLogWithRunID(1);
   auto stops = RunStopDetection::stopDetectionWithRunID(1);
   ASSERT_TRUE(log && stops);
@@ -260,11 +260,11 @@ TEST_F(RunDataCacheTest, StateAndStopLogsOfTheLiveRideAreRebuiltAfterExpiry) {
 
 TEST_F(RunDataCacheTest, DemoAndStoredRunsNeverExpire) {
   addSmallRun(1);
-  Model::LiveTestDouble demo;
+  LiveRun::TestDouble demo;
   demo.runState = 1;
   demo.currentRunID = 1;
   demo.demoMode = true;
-  Model::setLiveTestDouble(&demo);
+  LiveRun::setTestDouble(&demo);
   auto coords = RunCoords::coordsWithRunID(1);
   ASSERT_TRUE(coords);
   EXPECT_EQ(coords->expires(), -1.0);
@@ -292,10 +292,10 @@ TEST_F(RunDataCacheTest, StopDetectionChangesRecalculateTheCachedSeries) {
   EXPECT_FLOAT_EQ(coords->array()[0].runTimeOffset, 50);
 
   // A stop-detection action of the live ride recalculates the points after it.
-  Model::LiveTestDouble live;
+  LiveRun::TestDouble live;
   live.runState = 1;
   live.currentRunID = 1;
-  Model::setLiveTestDouble(&live);
+  LiveRun::setTestDouble(&live);
   addStopDetection(1, 3, 180, 3);
   addStopDetection(1, 4, 190, 2);
   RunStopDetection::purgeStopDetectionWithRunID(1);

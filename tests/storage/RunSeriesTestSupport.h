@@ -1,19 +1,19 @@
 #pragma once
 // A seed database with the record classes and the four per-run series caches
-// set up in launch order, a Model stand-in for the live answers, and helpers
+// set up in launch order, a stand-in for the live answers, and helpers
 // that file rows the way the recorder does (straight into the tables).
 
 #include <cstdint>
 
 #include "StorageTestSupport.h"
 #include "foundation/Globals.h"
-#include "recording/Model.h"
-#include "recording/RunStateLog.h"
 #include "storage/Activity.h"
 #include "storage/ActivityType.h"
+#include "storage/LiveRun.h"
 #include "storage/Run.h"
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
+#include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 
 namespace kelvo::test {
@@ -32,7 +32,7 @@ class RunSeriesTest : public DatabaseTest {
     RunStopDetection::classInit();
   }
   void TearDown() override {
-    Model::setLiveTestDouble(nullptr);
+    LiveRun::setTestDouble(nullptr);
     RunStopDetection::classRelease();
     RunStateLog::classRelease();
     RunCoords::classRelease();

@@ -435,12 +435,12 @@ TEST_F(RunSeriesViewsTest, RunStateLogOfTheLiveRideRunsOnPastItsLastEntry) {
   addState(9, 0, 1);
   addState(9, 600, 2);
   addState(9, 900, 1);
-  Model::LiveTestDouble live;
+  LiveRun::TestDouble live;
   live.runState = 1;
   live.currentRunID = 9;
   live.runTime = 1000;
   live.currentTimeOffset = 1300;
-  Model::setLiveTestDouble(&live);
+  LiveRun::setTestDouble(&live);
   auto view = RunStateByTime::initWithRunID(9);
   ASSERT_TRUE(view);
   EXPECT_DOUBLE_EQ(view->timeInState_atTime(1, 1200), 900);

@@ -7,6 +7,7 @@
 #include "StorageTestSupport.h"
 #include "UpgradeFixture.h"
 #include "UpgradeFixtureFiles.h"
+#include "app/AppShellHost.h"
 #include "storage/SQLSchemaHistory.h"
 #include "storage/SQLUpgradeFuncs.h"
 #include "storage/SeedDatabase.h"
@@ -203,6 +204,8 @@ TEST_F(UpgradeChainTest, QueuedRegistrationsAreEscapedOnceAndOnlyByACommittedUpg
   writeFileBytes(request, original);
   const std::string other = host_.documentsPath("4.upload2");
   writeFileBytes(other, "Input: stats\nParams: a b\n");
+  // The upload queue's part, as the application registers it.
+  registerUpgradeWork();
 
   ASSERT_TRUE(writeVersion1Database(dbPath()));
   SQLUpgradeFunc saved = gSQLUpgradeFuncs[99];

@@ -1,4 +1,4 @@
-#include "recording/RateMeter.h"
+#include "storage/RateMeter.h"
 
 #include <cmath>
 

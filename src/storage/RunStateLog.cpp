@@ -1,11 +1,11 @@
-#include "recording/RunStateLog.h"
+#include "storage/RunStateLog.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 
 #include "foundation/Applog.h"
-#include "recording/Model.h"
+#include "storage/LiveRun.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
 
@@ -124,8 +124,8 @@ double RunStateByTime::timeInState_atTime(std::int32_t state, double t) const {
   // The live run is still in its last state: its run time runs on past the log.
   if (a[n - 1].timeOffset < t && state == 1 && runStateLog_->isCurrentLiveRunID(runID())) {
     double runTime = 0.0;
-    Model::getRunTime(&runTime);
-    return runTime - (Model::getCurrentTimeOffset() - t);
+    LiveRun::getRunTime(&runTime);
+    return runTime - (LiveRun::getCurrentTimeOffset() - t);
   }
   if (n == 1) return a[0].runState == state ? t : 0.0;
   double totals[kStateCount] = {0.0, 0.0, 0.0, 0.0};
