@@ -10,7 +10,6 @@
 #include "ns/Locale.h"
 #include "ns/TimeZone.h"
 #include "recording/Model.h"
-#include "recording/RunStateLog.h"
 #include "storage/Activity.h"
 #include "storage/ActivityType.h"
 #include "storage/Route.h"
@@ -18,6 +17,7 @@
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
 #include "storage/RunSplits.h"
+#include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
 

@@ -3,7 +3,7 @@
 // and the route file's rows, quoting and totals.
 
 #include "ExportTestSupport.h"
-#include "recording/Model.h"
+#include "storage/LiveRun.h"
 #include "transfer/RunCSV.h"
 
 namespace kelvo::test {
@@ -117,10 +117,10 @@ TEST_F(RunCSVTest, RouteFileListsOwnStoredRidesWithTotals) {
                               competitors);
   std::int32_t live = addRouteRun(hill, 100, 100, 240);
   addRouteRun(flat, 300, 1000, 300);
-  Model::LiveTestDouble running;
+  LiveRun::TestDouble running;
   running.runState = 1;
   running.currentRunID = live;
-  Model::setLiveTestDouble(&running);
+  LiveRun::setTestDouble(&running);
 
   auto rows = rowsOf(RouteCSV::initWithRouteID(hill));
   ASSERT_EQ(rows.size(), 4u) << "header, the two own stored rides, totals";
