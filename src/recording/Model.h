@@ -184,6 +184,11 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   void shortenURLSucceeded_userHash(ShortenURL* request, const std::string& userHash) override;
   void shortenURLFailed(ShortenURL* request) override;
 
+  // Tests of other classes: the live answers' double lives with the stored-ride
+  // classes (storage/LiveRun.h); these names reach it from here too.
+  using LiveTestDouble = LiveRun::TestDouble;
+  static void setLiveTestDouble(const LiveTestDouble* liveTestDouble) { LiveRun::setTestDouble(liveTestDouble); }
+
   // ---- parts, for the class's own tests ----
   RunStateMachine& runStateMachine() { return *runStateMachine_; }
   StopWatch& stopWatch() { return *stopWatch_; }
@@ -203,7 +208,7 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
     void restartLocationManager() override;
   };
 
-  // The stored-ride classes' test double (storage/LiveRun.h), when one is set.
+  // The stored-ride classes' test double, when one is set.
   static const LiveRun::TestDouble* liveTestDouble();
   // Answers the stored-ride classes' questions about the live ride (Model+LiveRun.cpp).
   static void registerLiveRunHost();

@@ -4,7 +4,7 @@
 // point.
 
 #include "ExportTestSupport.h"
-#include "recording/Model.h"
+#include "storage/LiveRun.h"
 #include "storage/RunCoords.h"
 #include "transfer/RunGPX.h"
 #include "transfer/RunKML.h"
@@ -158,13 +158,13 @@ TEST_F(RunKMLTest, LiveRideShowsItsCurrentPointAndEveryLeaderboardEntry) {
   EXPECT_EQ(visible, 1u);
   EXPECT_NE(text.find("#finishIconStyle</styleUrl>"), std::string::npos);
 
-  Model::LiveTestDouble live;
+  LiveRun::TestDouble live;
   live.runState = 1;
   live.currentRunID = 3;
   live.currentTimeOffset = 150;
   live.runTime = 150;
   live.currentLocation = loc::Location({45.05, 7.0}, 100, 5, 5, 10, 0, TestHost::kDefaultStart.dateByAddingTimeInterval(150));
-  Model::setLiveTestDouble(&live);
+  LiveRun::setTestDouble(&live);
   text = kml(3);
   board = folder(text, "Leaderboard");
   ASSERT_EQ(board.size(), 3u) << text;
