@@ -2,6 +2,7 @@
 
 #include "app/AppAnalytics.h"
 #include "app/KelvoAppDelegate.h"
+#include "app/RideNeighboursHost.h"
 #include "foundation/AppShell.h"
 #include "storage/SQLUpgradeFuncs.h"
 #include "transfer/UploadFile.h"
@@ -50,6 +51,7 @@ class KelvoAppShellHost final : public AppShell::Host {
 void registerAppShellHost() {
   static KelvoAppShellHost host;
   AppShell::setHost(&host);
+  registerRideNeighboursHost();
   registerUpgradeWork();
 }
 

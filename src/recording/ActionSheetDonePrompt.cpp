@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "foundation/Identity.h"
-#include "history/LeaderboardView.h"
-#include "messaging/ShareVC.h"
 #include "recording/Model.h"
+#include "recording/RideNeighbours.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "ui/Application.h"
@@ -38,15 +37,16 @@ void ActionSheetDonePrompt::showActionSheet(bool shortRun) {
   } else {
     prompt->actionSheet_ = std::make_shared<ActionSheetVC>("", prompt, std::string("Cancel"), std::nullopt,
                                                            std::vector<std::string>{"Done"});
-    auto leaderboard = std::make_shared<LeaderboardView>(Route::selectedRouteID());
-    gfx::Size size = leaderboard->frame().size;
-    auto scroll = std::make_shared<ui::ScrollView>(
-        gfx::Rect{{0, 0}, {size.width, std::min(size.height, kMaxLeaderboardHeight)}});
-    scroll->setShowsVerticalScrollIndicator(false);
-    scroll->setContentSize(size);
-    scroll->addSubview(leaderboard);
-    prompt->topView_ = scroll;
-    prompt->actionSheet_->setTopView(scroll);
+    if (auto leaderboard = RideNeighbours::leaderboardViewWithRouteID(Route::selectedRouteID())) {
+      gfx::Size size = leaderboard->frame().size;
+      auto scroll = std::make_shared<ui::ScrollView>(
+          gfx::Rect{{0, 0}, {size.width, std::min(size.height, kMaxLeaderboardHeight)}});
+      scroll->setShowsVerticalScrollIndicator(false);
+      scroll->setContentSize(size);
+      scroll->addSubview(leaderboard);
+      prompt->topView_ = scroll;
+      prompt->actionSheet_->setTopView(scroll);
+    }
   }
   prompt->actionSheet_->setActionSheetStyle(0);
   prompt->actionSheet_->showFromTabBar(findTabBar(ui::Application::sharedApplication().keyWindow()));
@@ -70,7 +70,7 @@ void ActionSheetDonePrompt::dismiss() {
 void ActionSheetDonePrompt::actionSheetVC_clickedButtonAtIndex(ActionSheetVC*, std::int32_t buttonIndex) {
   if (buttonIndex == 0) {
     Model::setDoneInvoked();
-    if (IsAppOffline(false) || !ShareVC::shareForOnDoneWithRunID(Model::getCurrentRunID())) {
+    if (IsAppOffline(false) || !RideNeighbours::shareForOnDoneWithRunID(Model::getCurrentRunID())) {
       // The done sequence drops this prompt itself.
       Model::doneAndWarn_discard_autoSendMessages(false, false, true);
     }

@@ -8,10 +8,9 @@
 #include "foundation/AppShell.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
-#include "history/RegisterVC.h"
-#include "messaging/AutoMessage.h"
 #include "ns/Clock.h"
 #include "recording/Model.h"
+#include "recording/RideNeighbours.h"
 #include "recording/RunStateMachine.h"
 #include "recording/StopWatch.h"
 #include "storage/Run.h"
@@ -90,11 +89,11 @@ void Model::demoDoneAndAutoSendMessages(bool autoSend) {
   ns::Date when = ns::Clock::now();
   m->stopWatch_->reset();
   tellDoneRun(autoSend, true);
-  if (std::optional<std::string> emailAddr = RegisterVC::runDoneToEmailAddr()) {
+  if (std::optional<std::string> emailAddr = RideNeighbours::runDoneToEmailAddr()) {
     Run::uploadRunDoneEmailForRun_emailAddr(gDemoRunID, *emailAddr);
   }
   m->runStateMachine_->changeRunState_when(3, when);
-  if (m->mapLinkNeededAtDone(autoSend)) AutoMessage::mapLinkUpdate();
+  if (m->mapLinkNeededAtDone(autoSend)) RideNeighbours::mapLinkUpdate();
   updateVCs();
   m->doneInvoked_ = false;
 }

@@ -4,16 +4,11 @@
 
 #include <algorithm>
 
-#include "announcements/Announcements.h"
 #include "foundation/Analytics.h"
 #include "foundation/AppShell.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
-#include "history/CalendarSettings.h"
-#include "history/RegisterVC.h"
-#include "messaging/AutoMessage.h"
-#include "messaging/EmailUpdates.h"
 #include "ns/Clock.h"
 #include "recording/ActionSheetDonePrompt.h"
 #include "recording/AlertAppInterrupted.h"
@@ -23,21 +18,15 @@
 #include "recording/AlertTooMuchStoppedTime.h"
 #include "recording/FauxLocationManager.h"
 #include "recording/LPAll.h"
+#include "recording/RideNeighbours.h"
 #include "recording/RunStateMachine.h"
 #include "recording/StopWatch.h"
-#include "runscreen/GraphsVC.h"
-#include "runscreen/MapVC.h"
-#include "runscreen/RunVC.h"
-#include "social/dailymile/Dailymile.h"
-#include "social/facebook/TXFacebook.h"
-#include "social/twitter/Twitter.h"
 #include "storage/Activity.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
 #include "storage/SQLStatement.h"
-#include "transfer/RunKML.h"
 #include "ui/Device.h"
 
 namespace kelvo {
@@ -283,33 +272,11 @@ void Model::ChainHost::restartLocationManager() { Model::restartLocationManager(
 
 // ---------------------------------------------------------------- run control
 
-void Model::tellStartRun(bool continued) {
-  Announcements::startRun();
-  AutoMessage::startRun(continued);
-  Twitter::startRun(continued);
-  TXFacebook::startRun(continued);
-  EmailUpdates::startRun(continued);
-  Dailymile::startRun(continued);
-}
+void Model::tellStartRun(bool continued) { RideNeighbours::startRun(continued); }
 
-void Model::tellStopRun() {
-  Announcements::stopRun();
-  AutoMessage::stopRun();
-  Twitter::stopRun();
-  TXFacebook::stopRun();
-  EmailUpdates::stopRun();
-  Dailymile::stopRun();
-}
+void Model::tellStopRun() { RideNeighbours::stopRun(); }
 
-void Model::tellDoneRun(bool autoSend, bool send) {
-  Announcements::doneRun();
-  if (autoSend) {
-    Twitter::doneRunWithTweet(send);
-    TXFacebook::doneRunWithPost(send);
-    EmailUpdates::doneRunWithSend(send);
-    Dailymile::doneRunWithSend(send);
-  }
-}
+void Model::tellDoneRun(bool autoSend, bool send) { RideNeighbours::doneRun(autoSend, send); }
 
 void Model::startAndWarn(bool) {
   if (!gModel) return;
@@ -450,15 +417,15 @@ void Model::done(bool discard, bool autoSend) {
   }
 
   tellDoneRun(autoSend, !discard);
-  std::optional<std::string> emailAddr = RegisterVC::runDoneToEmailAddr();
+  std::optional<std::string> emailAddr = RideNeighbours::runDoneToEmailAddr();
   if (!discard) {
     if (emailAddr) Run::uploadRunDoneEmailForRun_emailAddr(runID, *emailAddr);
-    if (CalendarSettings::syncEnabled() && CalendarSettings::osSupportsCalendar()) {
+    if (RideNeighbours::calendarSyncEnabled()) {
       Run::setCalendarEventForRun_alertOnSuccess_alertOnFailure(runID, false, true);
     }
   }
   runStateMachine_->changeRunState_when(3, when);
-  if (mapLinkNeededAtDone(autoSend)) AutoMessage::mapLinkUpdate();
+  if (mapLinkNeededAtDone(autoSend)) RideNeighbours::mapLinkUpdate();
   if (!discard) setKelvoNotes("");
   Analytics::logEventRunDone_when(runID, when);
   Route::validateOfficialRunIDForRouteID(routeID);
@@ -539,11 +506,7 @@ void Model::setDoneInvoked() {
 
 bool Model::doneInvoked() { return gModel && gModel->doneInvoked_; }
 
-void Model::updateVCs() {
-  RunVC::update();
-  MapVC::update();
-  GraphsVC::update();
-}
+void Model::updateVCs() { RideNeighbours::updateVCs(); }
 
 // ---------------------------------------------------------------- saving and restoring
 
@@ -691,21 +654,13 @@ double Model::batteryLevel() const {
 // ---------------------------------------------------------------- shortened map link
 
 bool Model::anyMapLinkConsumer() {
-  return Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink() ||
-         TXFacebook::facebookAnyEnabledAutoMessageTypeHasMapLink() ||
-         EmailUpdates::emailUpdatesAnyEnabledAutoMessageTypeHasMapLink() ||
-         Dailymile::dailymileAnyEnabledAutoMessageTypeHasMapLink() ||
-         CalendarSettings::calendarSettingsTitleHasMapLink() || CalendarSettings::calendarSettingsNoteHasMapLink() ||
-         RegisterVC::runDoneToEmailAddr().has_value();
+  return RideNeighbours::messagesHaveMapLink() || RideNeighbours::calendarHasMapLink() ||
+         RideNeighbours::runDoneToEmailAddr().has_value();
 }
 
 bool Model::mapLinkNeededAtDone(bool autoSend) {
-  bool messages = autoSend && (Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink() ||
-                               TXFacebook::facebookAnyEnabledAutoMessageTypeHasMapLink() ||
-                               EmailUpdates::emailUpdatesAnyEnabledAutoMessageTypeHasMapLink() ||
-                               Dailymile::dailymileAnyEnabledAutoMessageTypeHasMapLink());
-  return messages || CalendarSettings::calendarSettingsTitleHasMapLink() ||
-         CalendarSettings::calendarSettingsNoteHasMapLink() || RegisterVC::runDoneToEmailAddr().has_value();
+  bool messages = autoSend && RideNeighbours::messagesHaveMapLink();
+  return messages || RideNeighbours::calendarHasMapLink() || RideNeighbours::runDoneToEmailAddr().has_value();
 }
 
 void Model::obtainShortenedURL() {
@@ -716,7 +671,7 @@ void Model::obtainShortenedURL() {
   shortenURL_ = std::make_unique<ShortenURL>();
   shortenURL_->setDelegate(this);
   shortenURLRunID_ = runID;
-  shortenURL_->shortenURL(Run::googleMapsURLForRun_fileType(runID, RunKML::fileType()));
+  shortenURL_->shortenURL(RideNeighbours::mapLinkURLForRun(runID));
   applog("Model obtainShortenedURL", "");
 }
 
@@ -741,14 +696,14 @@ void Model::shortenURLSucceeded_userHash(ShortenURL*, const std::string& userHas
   if (shortenURLRunID_ > 0 && Run::exists(shortenURLRunID_)) {
     Run::setShortenedURLUserHash_forRun(userHash, shortenURLRunID_);
   }
-  AutoMessage::urlShortened();
+  RideNeighbours::urlShortened();
   shortenURLTimer_.reset();
   applog("Model shortenURLSucceeded", "");
   dropShortenURL();
 }
 
 void Model::shortenURLFailed(ShortenURL*) {
-  AutoMessage::urlShortened();
+  RideNeighbours::urlShortened();
   applog("Model shortenURLFailed", "");
   dropShortenURL();
 }

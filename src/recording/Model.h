@@ -14,12 +14,12 @@
 #include <optional>
 #include <string>
 
+#include "foundation/ShortenURL.h"
 #include "loc/Location.h"
 #include "loc/LocationManager.h"
 #include "ns/Date.h"
 #include "ns/Timer.h"
 #include "recording/LPManager.h"
-#include "social/twitter/ShortenURL.h"
 #include "storage/LiveRun.h"
 
 namespace kelvo {

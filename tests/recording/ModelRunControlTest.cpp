@@ -4,9 +4,9 @@
 
 #include "ModelTestSupport.h"
 #include "foundation/Identity.h"
+#include "foundation/ShortenURL.h"
 #include "recording/ActionSheetDonePrompt.h"
 #include "recording/RunStateMachine.h"
-#include "social/twitter/ShortenURL.h"
 
 namespace kelvo::test {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../storage/RecordsTestSupport.h"
+#include "app/RideNeighboursHost.h"
 #include "foundation/NeighbourCalls.h"
 #include "loc/ScriptedSource.h"
 #include "ns/Clock.h"
@@ -41,6 +42,8 @@ class ModelTest : public RecordsTest {
     RunStateLog::classInit();
     RunStopDetection::classInit();
     Model::classInit();
+    // The neighbours the recorder tells, as the application shell registers them.
+    registerRideNeighboursHost();
     NeighbourCalls::setRecording(true);
     gModelLocationAccessState = 0;
     gWarnedLocationAccessDenied = false;

@@ -1,5 +1,5 @@
 // Least behaviour until the Twitter client lands: nothing is sent.
-#include "social/twitter/ShortenURL.h"
+#include "foundation/ShortenURL.h"
 
 #include <algorithm>
 #include <vector>
