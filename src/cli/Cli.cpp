@@ -32,22 +32,8 @@ bool setUpPlatform(const Options& o) {
     env.preferredLanguages = {std::string(lang).substr(0, std::string(lang).find_first_of(":.@"))};
   }
 
-  std::string home = o.home;
-  if (home.empty()) {
-    if (const char* h = std::getenv("KELVO_HOME"); h && *h) home = h;
-  }
-  if (home.empty()) {
-    std::string data;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
-      data = x;
-    } else if (const char* h = std::getenv("HOME"); h && *h) {
-      data = std::string(h) + "/.local/share";
-    } else {
-      data = "/tmp";
-    }
-    home = data + "/kelvo/" + o.edition;
-  }
-  ns::FileManager::setupHome(home);
+  // Without --home the platform's own lookup (KELVO_HOME, then the data folder) names it.
+  ns::FileManager::setupHome(o.home.empty() ? ns::FileManager::homeDirectory() : o.home);
 
   if (o.realTime) {
     ns::Clock::setReal();

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "foundation/Identity.h"
-#include "gfx/CairoContext.h"
+#include "gfx/Context.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "ns/Format.h"
@@ -32,19 +32,22 @@ CompetitorGlobals& globals() {
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// Byte length of the UTF-8 character starting at s[i].
+// Byte length of the character starting at s[i]; a byte that starts no
+// well-formed character counts alone.
 std::size_t utf8Length(const std::string& s, std::size_t i) {
-  auto c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-  return std::min(n, s.size() - i);
+  char32_t cp = 0;
+  std::size_t n = ns::decodeUTF8(s, i, &cp);
+  return n == 0 ? 1 : n;
 }
 
 // The part of the image between x0 and x0 + width, as a new image.
 std::shared_ptr<gfx::Image> imageSlice(const gfx::Image& image, float x0, float width) {
   gfx::Size size = image.size();
-  gfx::CairoContext context(gfx::Size{width, size.height}, image.scale());
-  context.drawImage(gfx::Rect{{-x0, 0}, size}, image);
-  return context.makeImage();
+  gfx::beginImageContext(gfx::Size{width, size.height}, image.scale());
+  gfx::currentContext()->drawImage(gfx::Rect{{-x0, 0}, size}, image);
+  std::shared_ptr<gfx::Image> slice = gfx::imageFromCurrentImageContext();
+  gfx::endImageContext();
+  return slice;
 }
 
 }  // namespace
@@ -217,12 +220,15 @@ std::shared_ptr<gfx::Image> Competitor::iconImageWithString_competitorIconID(con
   float textWidth = gfx::sizeWithFont(text, font).width;
   float width = std::max(textWidth + 17, size.width);
   float half = std::round(width / 2);
-  gfx::CairoContext context(gfx::Size{width, size.height}, icon->scale());
+  gfx::beginImageContext(gfx::Size{width, size.height}, icon->scale());
+  gfx::Context& context = *gfx::currentContext();
   context.drawImage(gfx::Rect{{0, 0}, {half, size.height}}, *left);
   context.drawImage(gfx::Rect{{half, 0}, {width - half, size.height}}, *right);
   context.setRGBFillColor(0, 0, 0, 1);
   context.drawTextAtPoint(text, gfx::Point{std::round((width - textWidth) * 0.5f + 0.5f), 5}, font);
-  return context.makeImage();
+  std::shared_ptr<gfx::Image> image = gfx::imageFromCurrentImageContext();
+  gfx::endImageContext();
+  return image;
 }
 
 void Competitor::remove() {

@@ -1,7 +1,5 @@
 #include "transfer/DownloadFile.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

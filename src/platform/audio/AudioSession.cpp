@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/Environment.h"
+#include "Environment.h"
 
 namespace audio {
 

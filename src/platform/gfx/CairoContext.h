@@ -72,9 +72,4 @@ class CairoContext : public Context {
   cairo_t* cr_;
 };
 
-// An offscreen image context made current (pushed); the image is taken before ending it.
-void beginImageContext(const Size& size, float scale);
-std::shared_ptr<Image> imageFromCurrentImageContext();
-void endImageContext();
-
 }  // namespace gfx

@@ -8,6 +8,7 @@
 // Text is drawn in the fill colour. Images are drawn upright into a rectangle;
 // an image's stretch caps stay unscaled.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,5 +129,11 @@ class Context {
 Context* currentContext();
 void pushContext(Context& context);
 void popContext();
+
+// An offscreen image context of size x scale pixels made current (pushed);
+// the image is taken before ending it.
+void beginImageContext(const Size& size, float scale);
+std::shared_ptr<Image> imageFromCurrentImageContext();
+void endImageContext();
 
 }  // namespace gfx
