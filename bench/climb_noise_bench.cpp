@@ -23,7 +23,6 @@
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
 #include "recording/Model.h"
-#include "recording/RunStateLog.h"
 #include "storage/Activity.h"
 #include "storage/ActivityType.h"
 #include "storage/Competitor.h"
@@ -31,6 +30,7 @@
 #include "storage/Run.h"
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
+#include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
 
