@@ -64,11 +64,13 @@ class ScratchDir {
   std::string path_;
 };
 
-// The first column of the first row, or -1 without one.
-inline int sqlInt(const std::string& path, const char* sql) {
+// The first column of the first row, or -1 without one. Opened read-write, a
+// journal that a failed commit left behind is rolled back first, as the next
+// launch would.
+inline int sqlInt(const std::string& path, const char* sql, int openFlags = SQLITE_OPEN_READONLY) {
   sqlite3* db = nullptr;
   int value = -1;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, openFlags, nullptr) == SQLITE_OK) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
       value = sqlite3_column_int(stmt, 0);

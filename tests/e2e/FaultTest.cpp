@@ -19,20 +19,8 @@ namespace {
 
 using namespace kelvo::e2e;
 
-// Like sqlInt, on a read-write connection: a journal that a failed commit left
-// behind is rolled back first, as the next launch would.
 int sqlIntAfterRecovery(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  int value = -1;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-      value = sqlite3_column_int(stmt, 0);
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return value;
+  return sqlInt(path, sql, SQLITE_OPEN_READWRITE);
 }
 
 class FaultTest : public ::testing::Test {

@@ -24,24 +24,19 @@
 #include <openssl/params.h>
 #pragma GCC visibility pop
 
-#include "ns/Log.h"
+#include "ns/LazyLibrary.h"
 
 namespace {
 
-void* library() {
-  static void* handle = nullptr;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    handle = ::dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) ns::Log("crypto: libcrypto cannot be loaded (%s); digests and ciphers fail", ::dlerror());
-  });
-  return handle;
+ns::LazyLibrary& library() {
+  static ns::LazyLibrary lib("libcrypto.so.3", "crypto: libcrypto cannot be loaded (%s); digests and ciphers fail");
+  return lib;
 }
 
+// The library's own definition of `name`, or nullptr.
 template <class F>
 F real(const char* name) {
-  void* h = library();
-  return h ? reinterpret_cast<F>(::dlsym(h, name)) : nullptr;
+  return library().symbol<F>(name);
 }
 
 #define KELVO_CRYPTO_REAL(name) static const auto fn = real<decltype(&::name)>(#name)

@@ -24,25 +24,19 @@
 #include <curl/curl.h>
 #pragma GCC visibility pop
 
-#include "ns/Log.h"
+#include "ns/LazyLibrary.h"
 
 namespace {
 
-void* library() {
-  static void* handle = nullptr;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) ns::Log("net: libcurl cannot be loaded (%s); network requests fail", ::dlerror());
-  });
-  return handle;
+ns::LazyLibrary& library() {
+  static ns::LazyLibrary lib("libcurl.so.4", "net: libcurl cannot be loaded (%s); network requests fail");
+  return lib;
 }
 
 // The library's own definition of `name`, or nullptr.
 template <class F>
 F real(const char* name) {
-  void* h = library();
-  return h ? reinterpret_cast<F>(::dlsym(h, name)) : nullptr;
+  return library().symbol<F>(name);
 }
 
 #define KELVO_CURL_REAL(name) \
