@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchRide.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Helpers.h"
@@ -48,39 +49,7 @@ void addRide(std::int32_t runID, std::int32_t points) {
     run.bindDouble(points);
     run.bindDouble(points * 4.8);
     run.step();
-    SQLStatement state("INSERT INTO runState (runID, timeOffset, runState) VALUES (?, ?, ?)");
-    const double changes[4][2] = {{0, 1}, {points / 2.0, 2}, {points / 2.0 + 300, 1}, {points + 300.0, 2}};
-    for (const auto& c : changes) {
-      state.bindInt(runID);
-      state.bindDouble(c[0]);
-      state.bindInt(static_cast<std::int32_t>(c[1]));
-      state.step();
-      state.reset();
-    }
-    SQLStatement coord(
-        "INSERT INTO coordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta, speed) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?)");
-    SQLStatement altitude(
-        "INSERT INTO altitude (runID, sequenceID, timeOffset, altitude, distanceDelta, climbSpeed) "
-        "VALUES (?, ?, ?, ?, 0, 0)");
-    for (std::int32_t i = 0; i < points; ++i) {
-      double t = i < points / 2 ? i : i + 300.0;
-      coord.bindInt(runID);
-      coord.bindInt(i);
-      coord.bindDouble(t);
-      coord.bindDouble(45.0 + i * 0.00004);
-      coord.bindDouble(7.0 + (i % 600) * 0.00001);
-      coord.bindDouble(i == 0 ? 0.0 : 4.5 + (i % 7) * 0.1);
-      coord.bindDouble(4.5 + (i % 7) * 0.1);
-      coord.step();
-      coord.reset();
-      altitude.bindInt(runID);
-      altitude.bindInt(i);
-      altitude.bindDouble(t);
-      altitude.bindDouble(200.0 + 30.0 * ((i % 1200) < 600 ? (i % 600) / 600.0 : 1.0 - (i % 600) / 600.0));
-      altitude.step();
-      altitude.reset();
-    }
+    bench::insertRideSeries(runID, points);
   }
   SQLStatement::commit();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Environment.h"
+#include "BenchRide.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "ns/Clock.h"
@@ -77,39 +78,7 @@ class Rides {
       run.bindInt(points);
       run.bindNSDate(ns::Clock::now());
       run.step();
-      SQLStatement state("INSERT INTO runState (runID, timeOffset, runState) VALUES (?, ?, ?)");
-      const double changes[4][2] = {{0, 1}, {points / 2.0, 2}, {points / 2.0 + 300, 1}, {points + 300.0, 2}};
-      for (const auto& c : changes) {
-        state.bindInt(points);
-        state.bindDouble(c[0]);
-        state.bindInt(static_cast<std::int32_t>(c[1]));
-        state.step();
-        state.reset();
-      }
-      SQLStatement coord(
-          "INSERT INTO coordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta, speed) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?)");
-      SQLStatement altitude(
-          "INSERT INTO altitude (runID, sequenceID, timeOffset, altitude, distanceDelta, climbSpeed) "
-          "VALUES (?, ?, ?, ?, 0, 0)");
-      for (std::int32_t i = 0; i < points; ++i) {
-        double t = i < points / 2 ? i : i + 300.0;
-        coord.bindInt(points);
-        coord.bindInt(i);
-        coord.bindDouble(t);
-        coord.bindDouble(45.0 + i * 0.00004);
-        coord.bindDouble(7.0 + (i % 600) * 0.00001);
-        coord.bindDouble(i == 0 ? 0.0 : 4.5 + (i % 7) * 0.1);
-        coord.bindDouble(4.5 + (i % 7) * 0.1);
-        coord.step();
-        coord.reset();
-        altitude.bindInt(points);
-        altitude.bindInt(i);
-        altitude.bindDouble(t);
-        altitude.bindDouble(200.0 + 30.0 * ((i % 1200) < 600 ? (i % 600) / 600.0 : 1.0 - (i % 600) / 600.0));
-        altitude.step();
-        altitude.reset();
-      }
+      bench::insertRideSeries(points, points);
     }
     SQLStatement::commit();
   }
