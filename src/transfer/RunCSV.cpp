@@ -71,6 +71,16 @@ void setUpDateFormatter(ns::DateFormatter& f, const ns::TimeZone& zone) {
   f.setTimeZone(zone);
 }
 
+// The ride's start, with `f` set up to write times in the ride's own zone.
+ns::Date startTimeInItsZone(std::int32_t runID, ns::DateFormatter& f) {
+  ns::Date start;
+  ns::TimeZone zone = ns::TimeZone::defaultTimeZone();
+  Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+      runID, nullptr, nullptr, &start, &zone, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  setUpDateFormatter(f, zone);
+  return start;
+}
+
 // The header of the run and splits files: the localised format with its
 // separators made to match the rows, filled with the unit labels.
 std::string runHeader(const std::string& format, const ActivityType* type, bool includeTimeOffset) {
@@ -98,11 +108,7 @@ std::shared_ptr<RunCSV> RunCSV::initWithRunID(std::int32_t runID) {
   self->stopDetectionByTime_ = StopDetectionByTime::initWithRunID(runID);
   if (!self->runCoords_ || !self->runStateByTime_) return nullptr;
   self->activityType_ = Run::activityTypeForRun(runID);
-  ns::TimeZone zone = ns::TimeZone::defaultTimeZone();
-  Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-      runID, nullptr, nullptr, &self->startTime_, &zone, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, nullptr);
-  setUpDateFormatter(self->dateFormatter_, zone);
+  self->startTime_ = startTimeInItsZone(runID, self->dateFormatter_);
   if (!self->openWithFormat("f%d.csv")) return nullptr;
   self->generateFile();
   if (!self->closeFile()) return nullptr;
@@ -167,11 +173,7 @@ std::shared_ptr<RunSplitsCSV> RunSplitsCSV::initWithRunID(std::int32_t runID) {
   if (!RunCoords::coordsWithRunID(runID)) return nullptr;
   self->runSplits_ = std::make_shared<RunSplits>(runID);
   self->activityType_ = Run::activityTypeForRun(runID);
-  ns::TimeZone zone = ns::TimeZone::defaultTimeZone();
-  Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-      runID, nullptr, nullptr, &self->startTime_, &zone, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, nullptr);
-  setUpDateFormatter(self->dateFormatter_, zone);
+  self->startTime_ = startTimeInItsZone(runID, self->dateFormatter_);
   if (!self->openWithFormat("f%d.csv")) return nullptr;
   self->generateFile();
   if (!self->closeFile()) return nullptr;
