@@ -275,6 +275,35 @@ TEST_F(FaultTest, LiveLinesReachAFileAtOnce) {
   EXPECT_TRUE(has(readAll(out), "ride 2 started") || has(readAll(out), "ride 1 started")) << readAll(out);
 }
 
+// A ride killed after its first periodic save keeps the raw fixes saved with
+// it, and a replay finds them.
+TEST_F(FaultTest, AKilledRideKeepsTheRawFixesOfItsLastSave) {
+  const std::string out = dir_.path() + "/killed.txt";
+  const std::string command = std::string(KELVO_EXE) + " --home " + home_ + " --real-time ride --gpx " + track_ +
+                              " --every 1s > " + out + " 2>/dev/null & echo $!";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  int pid = 0;
+  ASSERT_EQ(std::fscanf(pipe, "%d", &pid), 1);
+  ::pclose(pipe);
+  bool saved = false;
+  for (int i = 0; i < 1800 && !saved; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    saved = has(readAll(out), "0:24  running");
+  }
+  ::kill(pid, SIGKILL);
+  ASSERT_TRUE(saved) << readAll(out);
+  const std::string live = readAll(out);
+  const auto at = live.find("ride ");
+  ASSERT_NE(at, std::string::npos) << live;
+  const int runID = std::atoi(live.c_str() + at + 5);
+  ASSERT_GT(runID, 0) << live;
+  EXPECT_GE(sqlIntAfterRecovery(db(), ("SELECT COUNT(*) FROM locationBlob WHERE runID=" + std::to_string(runID)).c_str()),
+            1);
+  Result r = runKelvo("--home " + home_ + " replay --run " + std::to_string(runID) + " --every 100h");
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
 TEST_F(FaultTest, AMalformedFaultSwitchIsAUsageError) {
   ::setenv("KELVO_DISK_FAULT", "sometimes", 1);
   Result r = runKelvo("--home " + home_ + " launch");
