@@ -31,6 +31,26 @@ class FaultTest : public ::testing::Test {
   Result ride(const std::string& extra = "") {
     return runKelvo("--home " + home_ + " ride --gpx " + track_ + extra);
   }
+  // Rides the track on the real clock with its live lines going to `out`,
+  // and kills the process once `line` is printed or `seconds` have passed.
+  bool rideRealTimeUntil(const std::string& out, const char* line, int seconds) {
+    const std::string command = std::string(KELVO_EXE) + " --home " + home_ + " --real-time ride --gpx " + track_ +
+                                " --every 1s > " + out + " 2>/dev/null & echo $!";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return false;
+    int pid = 0;
+    const bool started = std::fscanf(pipe, "%d", &pid) == 1 && pid > 0;
+    ::pclose(pipe);
+    if (!started) return false;
+    bool seen = false;
+    for (int i = 0; i < seconds * 20 && !seen; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      seen = has(readAll(out), line);
+    }
+    ::kill(pid, SIGKILL);
+    return seen;
+  }
+
   ScratchDir dir_{"kelvo-fault"};
   const std::string home_ = dir_.path();
   const std::string track_ = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
@@ -258,20 +278,7 @@ TEST_F(FaultTest, UnboundedInputsAreRefusedBeforeStart) {
 // shows how far it came.
 TEST_F(FaultTest, LiveLinesReachAFileAtOnce) {
   const std::string out = dir_.path() + "/live.txt";
-  const std::string command = std::string(KELVO_EXE) + " --home " + home_ + " --real-time ride --gpx " + track_ +
-                              " --every 1s > " + out + " 2>/dev/null & echo $!";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  int pid = 0;
-  ASSERT_EQ(std::fscanf(pipe, "%d", &pid), 1);
-  ::pclose(pipe);
-  bool seen = false;
-  for (int i = 0; i < 1200 && !seen; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    seen = has(readAll(out), "0:01  running");
-  }
-  ::kill(pid, SIGKILL);
-  EXPECT_TRUE(seen) << readAll(out);
+  EXPECT_TRUE(rideRealTimeUntil(out, "0:01  running", 60)) << readAll(out);
   EXPECT_TRUE(has(readAll(out), "ride 2 started") || has(readAll(out), "ride 1 started")) << readAll(out);
 }
 
@@ -279,20 +286,7 @@ TEST_F(FaultTest, LiveLinesReachAFileAtOnce) {
 // it, and a replay finds them.
 TEST_F(FaultTest, AKilledRideKeepsTheRawFixesOfItsLastSave) {
   const std::string out = dir_.path() + "/killed.txt";
-  const std::string command = std::string(KELVO_EXE) + " --home " + home_ + " --real-time ride --gpx " + track_ +
-                              " --every 1s > " + out + " 2>/dev/null & echo $!";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  int pid = 0;
-  ASSERT_EQ(std::fscanf(pipe, "%d", &pid), 1);
-  ::pclose(pipe);
-  bool saved = false;
-  for (int i = 0; i < 1800 && !saved; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    saved = has(readAll(out), "0:24  running");
-  }
-  ::kill(pid, SIGKILL);
-  ASSERT_TRUE(saved) << readAll(out);
+  ASSERT_TRUE(rideRealTimeUntil(out, "0:24  running", 90)) << readAll(out);
   const std::string live = readAll(out);
   const auto at = live.find("ride ");
   ASSERT_NE(at, std::string::npos) << live;

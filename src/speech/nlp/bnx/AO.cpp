@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "nlp/ResourceRead.h"
 
 namespace speech {
 
@@ -48,16 +49,8 @@ bool seekTo(BB_DbHndlTag* s, std::uint32_t pos) {
   return pos <= 0x7FFFFFFF && BB_dbSeekSet(s, static_cast<std::int32_t>(pos)) == 0;
 }
 
-bool readU32(BB_DbHndlTag* s, std::uint32_t* v) {
-  std::uint8_t b[4];
-  if (BB_dbReadMultiU8(s, b, 4) != 0) return false;
-  std::memcpy(v, b, 4);
-  // The resource is in the stream's byte order.
-  if (s->swap) BB_swab4(v);
-  return true;
-}
-
-bool tell(BB_DbHndlTag* s, std::uint32_t* pos) { return BB_dbTell(s, pos) == 0; }
+using resource::readU32;
+using resource::tell;
 
 // The symbol section: groups of names. False when it is malformed.
 bool readSymbols(BB_DbHndlTag* s, std::vector<std::vector<std::string>>* groups, std::uint32_t* end) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "nlp/ResourceRead.h"
 #include "nlp/bnx/AO.h"
 
 namespace speech {
@@ -19,15 +20,8 @@ constexpr std::uint32_t kWorkBase = 8704;
 constexpr std::int16_t kInitialChunk = 512;
 constexpr std::int16_t kTurkish = 0x4856;
 
-bool readU32(BB_DbHndlTag* s, std::uint32_t* v) {
-  std::uint8_t b[4];
-  if (BB_dbReadMultiU8(s, b, 4) != 0) return false;
-  std::memcpy(v, b, 4);
-  if (s->swap) BB_swab4(v);
-  return true;
-}
-
-bool tell(BB_DbHndlTag* s, std::uint32_t* pos) { return BB_dbTell(s, pos) == 0; }
+using resource::readU32;
+using resource::tell;
 
 std::uint32_t align4(std::uint32_t x) { return (x + 3) & ~3u; }
 
