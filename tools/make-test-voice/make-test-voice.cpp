@@ -2,30 +2,38 @@
 // demos and listening by hand.
 //
 //   make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE] [--diphone CODING] [--nlpe]
+//                   [--unitsel riff|OGGFILE] [--unitsel-recording FILE]
 //
 // DIR gets NAME.ini (the database list) and NAME.inf (the description); --wav also writes the kit's
 // sounds (the vowels a e i o u, a noise burst and pauses) as a WAV file to listen to. --diphone adds the
 // kit's diphone voice as the "MBR" database NAME.dip, its frames 16-bit (1), coded (2) or A-law (4);
 // it is a 16 kHz voice whatever --rate says. --nlpe adds the text analysis resources: the phoneme set
 // and prosody tables ("PRO"), the pre-processing rules ("BNX") and a text dictionary ("DIC").
+// --unitsel adds the kit's unit-selection voice (16 kHz, every phoneme a pure tone): its waveform
+// database ("SLV") as 16-bit RIFF, or the given Ogg file of the same recording with its page index, and
+// the unit database ("SLL"). --unitsel-recording writes that recording as a WAV file, the input of
+// tools/make-ogg-fixture.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/voicekit/VoiceKit.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE] [--diphone CODING] [--nlpe]\n");
+  std::fprintf(stderr,
+               "usage: make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE] [--diphone CODING] [--nlpe]\n"
+               "                       [--unitsel riff|OGGFILE] [--unitsel-recording FILE]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out, name = "kit", wav;
+  std::string out, name = "kit", wav, unitsel, recording;
   int rate = 16000;
   int coding = 0;
   bool nlpe = false;
@@ -44,6 +52,10 @@ int main(int argc, char** argv) {
       rate = std::atoi(value);
     } else if (!std::strcmp(arg, "--wav") && value) {
       wav = value;
+    } else if (!std::strcmp(arg, "--unitsel") && value) {
+      unitsel = value;
+    } else if (!std::strcmp(arg, "--unitsel-recording") && value) {
+      recording = value;
     } else if (!std::strcmp(arg, "--diphone") && value) {
       coding = std::atoi(value);
       if (coding != 1 && coding != 2 && coding != 4) return usage();
@@ -64,18 +76,48 @@ int main(int argc, char** argv) {
   voice.description.freq = rate / 1000;
   if (coding) {
     voice.description.freq = 16;
-    voice.databases.push_back({"MBR", name + ".dip", "", speech::kit::diphoneDatabase(speech::kit::kitDiphoneSpec(coding))});
+    voice.databases.push_back(
+        {"MBR", name + ".dip", "", speech::kit::diphoneDatabase(speech::kit::kitDiphoneSpec(coding))});
   }
   if (nlpe) {
     namespace kit = speech::kit;
     kit::TextDictSpec dict;
     dict.headers = {"#0#: kit words"};
-    dict.entries = {{"P#DIC#IGNORE", 1, "#-_"}, {"P#DIC#PUNCT", 1, "#.,!?"}, {"ma", 1, "m a"},
-                    {"mama", 1, "m a m a"}, {"mi", 1, "m i"}, {"sami", 1, "s a m i"}};
+    dict.entries = {{"P#DIC#IGNORE", 1, "#-_"}, {"P#DIC#PUNCT", 1, "#.,!?"}, {"ma", 1, "m a"}, {"mama", 1, "m a m a"},
+                    {"mi", 1, "m i"},           {"sami", 1, "s a m i"}};
     const std::string text = kit::textDictionary(dict);
     voice.databases.push_back({"PRO", name + ".pro", "RAM", kit::proResource({})});
     voice.databases.push_back({"BNX", name + ".bnx", "RAM", kit::bnxResource(kit::kitBnxSpec())});
     voice.databases.push_back({"DIC", name + ".dic", "RAM", std::vector<std::uint8_t>(text.begin(), text.end())});
+  }
+  if (!unitsel.empty()) {
+    namespace kit = speech::kit;
+    kit::UnitSelSpec spec = kit::kitUnitSelSpec();
+    voice.description.freq = 16;
+    voice.description.synth = 1;
+    if (unitsel == "riff") {
+      voice.databases.push_back(
+          {"SLV", name + ".wav", "FILEMAP", kit::riffWave(kit::unitSelRecording(spec), spec.rate)});
+    } else {
+      std::FILE* f = std::fopen(unitsel.c_str(), "rb");
+      std::vector<std::uint8_t> ogg;
+      if (f) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF) ogg.push_back(static_cast<std::uint8_t>(c));
+        std::fclose(f);
+      }
+      if (ogg.empty() || !kit::oggPageIndex(ogg, &spec)) {
+        std::fprintf(stderr, "make-test-voice: %s is not an Ogg file\n", unitsel.c_str());
+        return 1;
+      }
+      voice.databases.push_back({"SLV", name + ".ogg", "FILEMAP", ogg});
+    }
+    voice.databases.push_back({"SLL", name + ".sel", "FILEMAP", kit::unitSelDatabase(spec)});
+  }
+  if (!recording.empty() &&
+      !speech::kit::writeWav(recording, speech::kit::unitSelRecording(speech::kit::kitUnitSelSpec()), 16000)) {
+    std::fprintf(stderr, "make-test-voice: cannot write %s\n", recording.c_str());
+    return 1;
   }
   if (!voice.write(out)) {
     std::fprintf(stderr, "make-test-voice: cannot write %s\n", out.c_str());

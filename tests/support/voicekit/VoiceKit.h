@@ -6,6 +6,7 @@
 // add. The measures here (F0, energy at a frequency, RMS per stretch) are what the tests check the
 // engine's output with; the WAV writer is for listening by hand.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -218,5 +219,55 @@ struct ProSpec {
 std::vector<std::uint8_t> proResource(const ProSpec& spec);
 // The pitch model's magic and its default base, high and low pitch.
 std::vector<std::uint8_t> f0Resource(std::uint16_t base = 120, std::uint16_t high = 180, std::uint16_t low = 90);
+
+
+// ---- Unit-selection voices ("SLV" waveforms, "SLL" unit databases) ----
+
+// G.711 mu-law code of a 16-bit sample (our own encoder).
+std::uint8_t linearToUlaw(std::int16_t sample);
+// RIFF/WAVE bytes: type 1 PCM, 6 A-law, 7 mu-law; channels > 1 repeats each sample. A "LIST" chunk can
+// stand before "fmt " (a layout readers refuse) or between "fmt " and "data" (one they accept).
+std::vector<std::uint8_t> riffWave(const Samples& s, int rate, int type = 1, int channels = 1,
+                                   bool listBeforeFmt = false, bool listAfterFmt = false);
+
+struct UnitSelPhoneme {
+  std::string name;
+  int classA = 3;
+  int classB = 0;     // 1: tone-bearing
+  double tone = 0;    // the pure tone its recordings carry, Hz; 0 is silence
+  int unitClass = 0;  // bits 13-15 of its units' phoneme word (5 for a pause)
+  std::uint8_t marks = 1;  // syllable marks of its units (2: a nucleus)
+};
+
+// Every phoneme of the recordings is a distinct pure tone, so the units chosen can be read back from
+// the audio. Unit n (1..U) is the n-th phoneme of the recording, unitSamples long, its phoneme boundary
+// in the middle; silence follows the last one so its tail can be read.
+struct UnitSelSpec {
+  int rate = 16000;
+  int version = 216;
+  std::vector<UnitSelPhoneme> phonemes;
+  std::vector<std::string> recording;
+  int unitSamples = 800;
+  std::uint16_t step = 4;
+  std::array<std::int32_t, 15> coefficients{};
+  bool toneMatrix = false;
+  std::vector<std::uint32_t> unusable;  // units stored with right length 0
+  std::string name = "kit units";
+  // The Ogg page index of the waveform, when the waveform is Ogg.
+  bool pageIndex = false;
+  std::uint32_t oggSerial = 0;
+  std::vector<std::uint32_t> pageLarge;
+  std::vector<std::uint16_t> pageSmall;
+};
+
+UnitSelSpec kitUnitSelSpec();
+Samples unitSelRecording(const UnitSelSpec& spec);
+// The first sample of unit n (1..U).
+std::int64_t unitSelStart(const UnitSelSpec& spec, std::uint32_t n);
+std::vector<std::uint8_t> unitSelDatabase(const UnitSelSpec& spec);
+// The page index of an Ogg file for the units' first samples, from its pages alone (libogg): for each
+// unit the last page that starts at or before the unit's first sample. False when the bytes hold no
+// Ogg stream.
+bool oggPageIndex(const std::vector<std::uint8_t>& ogg, UnitSelSpec* spec);
 
 }  // namespace speech::kit
