@@ -4,34 +4,10 @@
 #include <map>
 #include <numbers>
 
+#include "support/voicekit/KitBytes.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace speech::kit {
-
-namespace {
-
-struct Out {
-  std::vector<std::uint8_t> b;
-  void u8(std::uint32_t v) { b.push_back(static_cast<std::uint8_t>(v)); }
-  void u16(std::uint32_t v) {
-    u8(v & 0xFF);
-    u8((v >> 8) & 0xFF);
-  }
-  void u32(std::uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  }
-  void put32(std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  }
-  void str(const std::string& s) {
-    b.insert(b.end(), s.begin(), s.end());
-    u8(0);
-  }
-  std::uint32_t at() const { return static_cast<std::uint32_t>(b.size()); }
-};
-
-}  // namespace
 
 std::uint8_t linearToAlaw(std::int16_t sample) {
   int pcm = sample >> 3;

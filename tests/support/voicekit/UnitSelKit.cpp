@@ -6,32 +6,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "support/voicekit/KitBytes.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace speech::kit {
 
 namespace {
-
-struct Bytes {
-  std::vector<std::uint8_t> b;
-  void u8(std::uint32_t v) { b.push_back(static_cast<std::uint8_t>(v)); }
-  void u16(std::uint32_t v) {
-    u8(v & 0xFF);
-    u8((v >> 8) & 0xFF);
-  }
-  void u32(std::uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  }
-  void id(const char* s) { b.insert(b.end(), s, s + 4); }
-  void put32(std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  }
-  void align4() {
-    while (b.size() % 4) u8(0);
-  }
-  std::uint32_t at() const { return static_cast<std::uint32_t>(b.size()); }
-};
 
 std::size_t codeOf(const UnitSelSpec& spec, const std::string& name) {
   for (std::size_t i = 0; i < spec.phonemes.size(); ++i)
@@ -56,7 +36,7 @@ std::uint8_t linearToUlaw(std::int16_t sample) {
 std::vector<std::uint8_t> riffWave(const Samples& s, int rate, int type, int channels, bool listBeforeFmt,
                                    bool listAfterFmt) {
   const int bps = type == 1 ? 2 : 1;
-  Bytes data;
+  Out data;
   for (std::int16_t v : s)
     for (int c = 0; c < channels; ++c) {
       if (type == 1)
@@ -66,11 +46,11 @@ std::vector<std::uint8_t> riffWave(const Samples& s, int rate, int type, int cha
       else
         data.u8(linearToUlaw(v));
     }
-  Bytes list;
+  Out list;
   list.id("LIST");
   list.u32(4);
   list.id("INFO");
-  Bytes o;
+  Out o;
   o.id("RIFF");
   o.u32(0);
   o.id("WAVE");
@@ -128,7 +108,7 @@ Samples unitSelRecording(const UnitSelSpec& spec) {
 std::vector<std::uint8_t> unitSelDatabase(const UnitSelSpec& spec) {
   const auto N = static_cast<std::uint32_t>(spec.phonemes.size());
   const auto U = static_cast<std::uint32_t>(spec.recording.size());
-  Bytes o;
+  Out o;
   const char* magic = spec.version == 216 ? "NUUL216vqfp" : "NUUL214vqfp";
   o.b.insert(o.b.end(), magic, magic + 12);
   const std::uint32_t offsets = o.at();
@@ -177,7 +157,7 @@ std::vector<std::uint8_t> unitSelDatabase(const UnitSelSpec& spec) {
   for (const auto& p : spec.phonemes) {
     std::uint8_t rec[100] = {};
     std::memcpy(rec, p.name.c_str(), std::min<std::size_t>(p.name.size(), 19));
-    Bytes r;
+    Out r;
     r.u32(static_cast<std::uint32_t>(p.classA));
     r.u32(static_cast<std::uint32_t>(p.classB));
     const std::uint32_t triples[12] = {1, 100, 500, 1, 100, 600, 1, 5, 50, 1, 5, 100};
