@@ -27,6 +27,7 @@ class KelvoAppShellHost final : public AppShell::Host {
   void selectTabPresentRun(std::int32_t runID) override { KelvoAppDelegate::selectTabPresentRun(runID); }
   void landscapeInit() override { KelvoAppDelegate::landscapeInit(); }
   void hastaLaVista() override { KelvoAppDelegate::hastaLaVista(); }
+  bool applicationResignedActive() override { return gApplicationResignedActive.has_value(); }
   void logEventAddActivity(std::int32_t activityTypeID) override { AppAnalytics::logEventAddActivity(activityTypeID); }
   void logEventRegister() override { AppAnalytics::logEventRegister(); }
   void logEventRunStart_when(std::int32_t runID, ns::Date when) override {

@@ -200,7 +200,8 @@ void KelvoAppDelegate::tabInit() {
 
   tabReorder(std::move(order));
   if (auto* more = tabBarController_->moreNavigationController()) more->navigationBar()->setBarStyle(ui::kBarStyleBlack);
-  window_->addSubview(tabBarController_->view());
+  // As the window's root the tab bar controller passes appearance on to the shown tab (its timers start then).
+  window_->setRootViewController(tabBarController_);
 
   std::int32_t selected = 0;
   {

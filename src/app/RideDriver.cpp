@@ -169,6 +169,8 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
     double next = std::min(nextStep, limit);
     if (plan_.stopAt && !stopped) next = std::min(next, *plan_.stopAt);
     if (paused && plan_.resumeAt) next = std::min(next, *plan_.resumeAt);
+    for (double m : plan_.moments)
+      if (m > elapsed()) next = std::min(next, m);
     // A replay stops the ride from one of its timers: look after each timer that
     // comes due, jumping over the time between them rather than stepping through it.
     if (!end) {
@@ -189,6 +191,9 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
       step(takeSnapshot(start_, false));
       nextStep += plan_.every;
     }
+    if (plan_.atMoment)
+      for (double m : plan_.moments)
+        if (m == next) plan_.atMoment(m);
   }
   Model::stopAndWarn(true);
   step(takeSnapshot(start_, false));

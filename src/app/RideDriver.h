@@ -6,6 +6,7 @@
 // screen shows (RideSnapshot) and hands it to its listener, which prints.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct RidePlan {
   RideFinish finish = RideFinish::Done;
   // The rider's choices before Start.
   std::optional<std::int32_t> routeID, activityID;
+  // Seconds since Start at which `atMoment` is called with that time (a look at the screens).
+  std::vector<double> moments;
+  std::function<void(double)> atMoment;
 };
 
 // An earlier ride of the route at the live ride's present point: the time it

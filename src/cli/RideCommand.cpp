@@ -13,6 +13,7 @@
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
 #include "app/RideDriver.h"
+#include "cli/RenderCommand.h"
 #include "cli/RideReport.h"
 #include "foundation/Applog.h"
 #include "foundation/Exception.h"
@@ -50,6 +51,13 @@ struct RideOptions {
   bool json = false;
   loc::TrackAccuracy accuracy;
   double weight = kDefaultWeight;
+  // --snapshot T:KIND:FILE; T is seconds since Start, or nothing for the end (after Done).
+  struct Snapshot {
+    std::optional<double> at;
+    const cli::RenderKind* kind;
+    std::string file;
+  };
+  std::vector<Snapshot> snapshots;
 };
 
 // "90", "90s", "1.5m", "2h": seconds; nothing when malformed or negative.
@@ -99,7 +107,9 @@ int usage(const std::string& command) {
     std::fprintf(stderr,
                  "usage: kelvo ride --gpx FILE [--route ID] [--activity ID] [--every 60s] [--stop-at T --resume-at T]\n"
                  "                  [--done|--discard|--no-done] [--json] [--h-accuracy M] [--v-accuracy M] [--weight KG]\n"
-                 "  T: seconds since the start (90, 90s, 1.5m, 1h); --weight applies to a home without a rider weight\n");
+                 "                  [--snapshot T|end:%s:FILE.png]...\n"
+                 "  T: seconds since the start (90, 90s, 1.5m, 1h); --weight applies to a home without a rider weight\n",
+                 cli::renderKindNames().c_str());
   }
   return 2;
 }
@@ -266,6 +276,21 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       o.plan.finish = RideFinish::NoDone;
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--snapshot" && command != "demo") {
+      // T:KIND:FILE; the file name may hold colons of its own.
+      const std::optional<std::string> spec = value();
+      const std::size_t c1 = spec ? spec->find(':') : std::string::npos;
+      const std::size_t c2 = c1 == std::string::npos ? c1 : spec->find(':', c1 + 1);
+      if (c2 == std::string::npos || c2 + 1 >= spec->size()) return usage(command);
+      RideOptions::Snapshot shot{std::nullopt, cli::findRenderKind(spec->substr(c1 + 1, c2 - c1 - 1)),
+                                 spec->substr(c2 + 1)};
+      const std::string when = spec->substr(0, c1);
+      if (when != "end" && !(shot.at = parseDuration(when))) return usage(command);
+      if (!shot.kind) {
+        std::fprintf(stderr, "kelvo %s: --snapshot draws %s\n", command.c_str(), cli::renderKindNames().c_str());
+        return usage(command);
+      }
+      o.snapshots.push_back(shot);
     } else if ((a == "--h-accuracy" || a == "--v-accuracy" || a == "--weight") && command == "ride") {
       std::optional<double> n;
       if (!(v = value()) || !(n = parseNumber(*v)) || *n <= 0) return usage(command);
@@ -348,6 +373,16 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       transaction = true;
     }
     RideReport report(command, o.json);
+    const auto snapshot = [&](const RideOptions::Snapshot& shot) {
+      const std::string error = cli::renderScreen(*shot.kind, shot.file, 1, nullptr);
+      report.rideNote(error.empty() ? ns::format("snapshot of the %s screen: %@", shot.kind->name, shot.file) : error);
+    };
+    for (const RideOptions::Snapshot& shot : o.snapshots)
+      if (shot.at) o.plan.moments.push_back(*shot.at);
+    o.plan.atMoment = [&](double t) {
+      for (const RideOptions::Snapshot& shot : o.snapshots)
+        if (shot.at == t) snapshot(shot);
+    };
     RideDriver ride(o.plan, report);
     std::optional<RideOutcome> outcome;
     if (command == "ride") {
@@ -364,6 +399,8 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
         std::fprintf(stderr, "kelvo replay: run %d %s\n", o.replayRunID, problem.c_str());
       }
     }
+    for (const RideOptions::Snapshot& shot : o.snapshots)
+      if (!shot.at) snapshot(shot);
     // The totals are read before the commit and printed after it: only what was stored is reported.
     std::vector<std::pair<std::string, double>> totals;
     if (outcome && outcome->ok) totals = Run::totalsForRun(outcome->runID);

@@ -3,6 +3,7 @@
 // step. Lines are "step args..."; arguments may be quoted; "#" starts a comment.
 #include "cli/ScriptCommand.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "foundation/NumberPickerVC.h"
 #include "foundation/ProgressAlertView.h"
 #include "foundation/TimePickerVC.h"
+#include "loc/ScriptedSource.h"
 #include "ns/Clock.h"
 #include "ns/DateFormatter.h"
 #include "ns/Format.h"
@@ -45,6 +47,10 @@
 namespace {
 
 void say(const std::string& line) { std::cout << line << "\n"; }
+
+// A good open-sky fix: metres.
+constexpr double kFixHorizontalAccuracy = 5;
+constexpr double kFixVerticalAccuracy = 8;
 
 // Sample delegates: they keep a value and print every call the screens make.
 struct SampleChoice : kelvo::ChooseVCDelegate {
@@ -189,7 +195,7 @@ class ScriptHost {
     if (cmd == "tab") {
       int n;
       if (!need(1) || !parseInt(w[1], &n)) return false;
-      if (!dynamic_cast<ui::TabBarController*>(window_->rootViewController().get())) {
+      if (!dynamic_cast<ui::TabBarController*>(screen()->rootViewController().get())) {
         say("tab: no tab bar, skipped");
         return true;
       }
@@ -253,13 +259,37 @@ class ScriptHost {
     }
     if (cmd == "dump") {
       if (!need(0)) return false;
-      std::cout << ui::dumpTree(*window_);
+      std::cout << ui::dumpTree(*screen());
       for (auto& alert : ui::Application::sharedApplication().visibleAlerts()) std::cout << ui::dumpTree(*alert);
       return true;
     }
     if (cmd == "png") {
       if (!need(1)) return false;
-      return check(ui::renderPNG(*window_, w[1], 1), ns::format("cannot write %@", w[1]));
+      return check(ui::renderPNG(*screen(), w[1], 1), ns::format("cannot write %@", w[1]));
+    }
+    if (cmd == "fix") {
+      // A fix at this moment, as the location hardware would report it.
+      double v[3];
+      for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        if (w.size() == 4) v[i] = std::strtod(w[static_cast<std::size_t>(i) + 1].c_str(), &end);
+        if (w.size() != 4 || !end || *end || !std::isfinite(v[i])) return check(false, "fix takes LAT LON ELE");
+      }
+      if (std::fabs(v[0]) > 90 || std::fabs(v[1]) > 180) return check(false, "fix: no such place");
+      loc::ScriptedSource::shared().addLocation(
+          loc::Location(loc::Coordinate2D{v[0], v[1]}, v[2], kFixHorizontalAccuracy, kFixVerticalAccuracy,
+                        ns::Clock::now()));
+      ns::RunLoop::main().runUntil(ns::Clock::now());
+      return true;
+    }
+    if (cmd == "swipe") {
+      float p[4];
+      for (int i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        if (w.size() == 5) p[i] = std::strtof(w[static_cast<std::size_t>(i) + 1].c_str(), &end);
+        if (w.size() != 5 || !end || *end || !std::isfinite(p[i])) return check(false, "swipe takes X1 Y1 X2 Y2");
+      }
+      return check(driver.swipe(gfx::Point{p[0], p[1]}, gfx::Point{p[2], p[3]}), "nothing to swipe there");
     }
     say(ns::format("unknown step \"%@\"", cmd));
     return false;
@@ -273,6 +303,13 @@ class ScriptHost {
     host_.launch();
     say(ns::format("launched: stage %d", host_.launchStage()));
     return true;
+  }
+
+  // What the steps look at: the application's window once it is launched, else the script's own.
+  ui::Window* screen() const {
+    if (host_.delegate())
+      if (ui::Window* key = ui::Application::sharedApplication().keyWindow()) return key;
+    return window_.get();
   }
 
   bool check(bool ok, const std::string& why) {

@@ -29,6 +29,7 @@
 #include "cli/FitCommand.h"
 #include "cli/HexCommand.h"
 #include "cli/LaunchCommand.h"
+#include "cli/RenderCommand.h"
 #include "cli/RideCommand.h"
 #include "cli/ScriptCommand.h"
 #include "cli/UploadsCommand.h"
@@ -60,9 +61,11 @@ void usage() {
                "  script FILE|-    drive the screens from a line-based script (steps: launch, tab N, tap \"T\",\n"
                "                   row S R, alert N, type \"t\", back, wait 30s, battery X, resign, activate,\n"
                "                   background, foreground, memory-warning, terminate, start, stop, show SCREEN,\n"
-               "                   dump, png FILE)\n"
+               "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, dump, png FILE)\n"
+               "  render run [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to PNG\n"
                "  ride --gpx FILE [--every 60s] [--route ID] [--activity ID] [--stop-at T --resume-at T]\n"
-               "       [--done|--discard|--no-done] [--weight KG] [--json]   record a ride from a GPX track\n"
+               "       [--done|--discard|--no-done] [--weight KG] [--snapshot T|end:run:FILE.png] [--json]\n"
+               "                   record a ride from a GPX track\n"
                "  replay --run ID  replay a stored ride's raw location records\n"
                "  export ID --format gpx|kml|csv [--csv run|splits|locations] [--tavix] [--out FILE]\n"
                "                   a stored ride as a file (its path printed), or its bytes on stdout\n"
@@ -182,6 +185,8 @@ int main(int argc, char** argv) {
       status = runUploadsCommand(args);
     } else if (command == "script") {
       status = runScriptCommand(args);
+    } else if (command == "render") {
+      status = runRenderCommand(args);
     } else if (command == "ride" || command == "replay" || command == "demo") {
       status = runRideCommand(command, args);
     } else {

@@ -36,6 +36,9 @@ void AppShell::proximitySensingCheck() {
     NeighbourCalls::note("KelvoAppDelegate proximitySensingCheck");
   }
 }
+bool AppShell::applicationResignedActive() {
+  return gAppShellHost && gAppShellHost->applicationResignedActive();
+}
 void AppShell::restartKeepAlive() {
   if (gAppShellHost) gAppShellHost->restartKeepAlive();
 }

@@ -30,6 +30,7 @@ class AppShell {
     virtual void selectTabPresentRun(std::int32_t runID) = 0;
     virtual void landscapeInit() = 0;
     virtual void hastaLaVista() = 0;
+    virtual bool applicationResignedActive() = 0;
     virtual void logEventAddActivity(std::int32_t activityTypeID) = 0;
     virtual void logEventRegister() = 0;
     virtual void logEventRunStart_when(std::int32_t runID, ns::Date when) = 0;
@@ -58,6 +59,9 @@ class AppShell {
   static void landscapeInit();
   // Ends the process after 1 s.
   static void hastaLaVista();
+  // Whether the application has resigned active and not become active again
+  // (the timed screens then leave their labels alone). False without a shell.
+  static bool applicationResignedActive();
 };
 
 }  // namespace kelvo

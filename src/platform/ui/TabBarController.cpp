@@ -118,15 +118,16 @@ void TabBarController::show(ViewController* old) {
   }
   if (old == now) return;
   bool onScreen = isVisible();
+  // The new tab's view has its size before it hears it will appear, as on the phone.
+  if (isViewLoaded() && now) {
+    gfx::Rect b = view()->bounds();
+    now->view()->setFrame(gfx::RectMake(0, 0, b.size.width, b.size.height - 49));
+  }
   if (onScreen && old) old->sendWillDisappear(false);
   if (onScreen && now) now->sendWillAppear(false);
   if (isViewLoaded()) {
     if (old && old->isViewLoaded() && old->view()->superview() == view().get()) old->view()->removeFromSuperview();
-    if (now) {
-      gfx::Rect b = view()->bounds();
-      now->view()->setFrame(gfx::RectMake(0, 0, b.size.width, b.size.height - 49));
-      view()->insertSubview_atIndex(now->view(), 0);
-    }
+    if (now) view()->insertSubview_atIndex(now->view(), 0);
   }
   if (onScreen && old) old->sendDidDisappear(false);
   if (onScreen && now) now->sendDidAppear(false);

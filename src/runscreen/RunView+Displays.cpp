@@ -1,0 +1,378 @@
+// The display setters of the run view: each kind's caption, value and unit in
+// every slot that shows it, and the number formats they use.
+#include <cmath>
+
+#include "foundation/Globals.h"
+#include "foundation/Identity.h"
+#include "foundation/Units.h"
+#include "ns/Text.h"
+#include "runscreen/RunView.h"
+#include "storage/Activity.h"
+#include "storage/ActivityType.h"
+
+namespace kelvo {
+namespace {
+
+const char* kDigitsOneToNine = "123456789";
+
+std::string majorSpeedUnit(std::int32_t measure) {
+  return LocStr(measure == 1   ? "majorSpeedMeasureMiles"
+                : measure == 2 ? "majorSpeedMeasureKilometers"
+                               : "majorSpeedMeasureNauticalMiles");
+}
+std::string majorPaceUnit(std::int32_t measure) {
+  return LocStr(measure == 1   ? "majorPaceMeasureMiles"
+                : measure == 2 ? "majorPaceMeasureKilometers"
+                               : "majorPaceMeasureNauticalMiles");
+}
+std::string majorDistanceUnit(std::int32_t measure) {
+  return LocStr(measure == 1   ? "majorDistanceMeasureMilesShort"
+                : measure == 2 ? "majorDistanceMeasureKilometersShort"
+                               : "majorDistanceMeasureNauticalMilesShort");
+}
+std::string minorDistanceUnit(std::int32_t measure) {
+  return LocStr(measure == 1   ? "minorDistanceMeasureMiles"
+                : measure == 2 ? "minorDistanceMeasureKilometers"
+                               : "minorDistanceMeasureNauticalMiles");
+}
+std::string minorSpeedUnit(std::int32_t measure) {
+  return LocStr(measure == 1   ? "minorSpeedMeasureMiles"
+                : measure == 2 ? "minorSpeedMeasureKilometers"
+                               : "minorSpeedMeasureNauticalMiles");
+}
+
+// The caption of a speed or pace kind: fastest, current, average or split.
+const char* speedCaptionKey(std::int32_t displayID) {
+  switch (displayID) {
+    case 3:
+    case 5: return "fastestSpeedRunViewLabel";
+    case 10:
+    case 11: return "speedRunViewLabel";
+    case 15:
+    case 16: return "averageRunViewLabel";
+    default: return "splitSpeedRunViewLabel";
+  }
+}
+const char* paceCaptionKey(std::int32_t displayID) {
+  switch (displayID) {
+    case 3:
+    case 6: return "fastestPaceRunViewLabel";
+    case 10:
+    case 12: return "paceRunViewLabel";
+    case 15:
+    case 17: return "averageRunViewLabel";
+    default: return "splitPaceRunViewLabel";
+  }
+}
+// Kind 0 best, 1 median, 2 worst; anything else reads as best.
+const char* comparisonCaptionKey(std::int32_t kind) {
+  return kind == 1 ? "fromMedianRunViewLabel" : kind == 2 ? "fromWorstRunViewLabel" : "fromBestRunViewLabel";
+}
+
+}  // namespace
+
+template <class Format>
+void RunView::fillSlots(std::int32_t displayID, const std::string& top, Format format, const std::string& bottom) {
+  if (!createdSubviews_) return;
+  for (std::int32_t slot = nextSlot_runViewDisplayID(-1, displayID); slot >= 0;
+       slot = nextSlot_runViewDisplayID(slot, displayID)) {
+    const auto i = static_cast<std::size_t>(slot);
+    topCaptionLabels_[i]->setText(top);
+    format(dataLabels_[i].get());
+    botCaptionLabels_[i]->setText(bottom);
+  }
+}
+
+void RunView::setDataText(ui::Label* label, const std::string& text, bool adjustFontSize) {
+  label->setText(text);
+  if (adjustFontSize) label->setFont(ns::utf16Length(text) >= 6 ? dataLabelSmallFont_ : dataLabelBigFont_);
+}
+
+std::string RunView::signed_(const std::string& text, bool negative, bool showPlus) const {
+  if (text.find_first_of(kDigitsOneToNine) == std::string::npos) return text;
+  if (negative) return "-" + text;
+  return showPlus ? "+" + text : text;
+}
+
+// ---- formats ----
+
+void RunView::formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(double seconds, ui::Label* label,
+                                                                                 bool allowNegative, bool showPlus,
+                                                                                 bool adjustFontSize) {
+  if (!allowNegative && seconds < 0) seconds = 0;
+  if (seconds > gMaxTimeInterval || seconds < -gMaxTimeInterval || std::isnan(seconds)) seconds = 0;
+  const std::string text = TimeIntervalFormatter::stringFromTimeInterval_unlimited(std::fabs(seconds), false);
+  setDataText(label, signed_(text, seconds < 0, showPlus && seconds > 0), adjustFontSize);
+}
+
+void RunView::formatDistanceMajor_distanceMeasure_intoLabel_allowNegative_showPlus_adjustFontSize(
+    double meters, std::int32_t measure, ui::Label* label, bool allowNegative, bool showPlus, bool adjustFontSize) {
+  std::string text;
+  if (allowNegative) {
+    text = signed_(DistanceMajorString(measure, std::fabs(meters), false, false, false), meters < 0,
+                   showPlus && meters > 0);
+  } else {
+    if (meters < 0) meters = 0;
+    text = DistanceMajorString(measure, meters, false, false, false);
+    if (showPlus && meters > 0) text = "+" + text;
+  }
+  setDataText(label, text, adjustFontSize);
+}
+
+void RunView::formatDistanceMinor_distanceMeasure_intoLabel_allowNegative_adjustFontSize(
+    double meters, std::int32_t measure, ui::Label* label, bool allowNegative, bool adjustFontSize) {
+  if (!allowNegative && meters < 0) meters = 0;
+  setDataText(label, DistanceMinorString(measure, meters, false, false), adjustFontSize);
+}
+
+void RunView::formatSpeedMajor_distanceMeasure_intoLabel_adjustFontSize(double metersPerSecond, std::int32_t measure,
+                                                                        ui::Label* label, bool adjustFontSize) {
+  setDataText(label, SpeedMajorString(measure, metersPerSecond, false), adjustFontSize);
+}
+
+void RunView::formatSpeedMinor_distanceMeasure_intoLabel_adjustFontSize(double metersPerSecond, std::int32_t measure,
+                                                                        ui::Label* label, bool adjustFontSize) {
+  setDataText(label, SpeedMinorString(measure, metersPerSecond, false), adjustFontSize);
+}
+
+void RunView::formatZeroDecimalsNumber_intoLabel_adjustFontSize(double value, ui::Label* label, bool adjustFontSize) {
+  setDataText(label, ZeroDecimalsNumberString(value), adjustFontSize);
+}
+
+void RunView::formatOneDecimalNumber_intoLabel_adjustFontSize(double value, ui::Label* label, bool adjustFontSize) {
+  setDataText(label, OneDecimalNumberString(value), adjustFontSize);
+}
+
+// ---- setters ----
+
+void RunView::setCalories(double kilocalories) {
+  const bool calories = gAppUseCalories;
+  fillSlots(
+      0, LocStr(calories ? "caloriesRunViewLabel" : "energyBurnRunViewLabel"),
+      [&](ui::Label* l) {
+        formatZeroDecimalsNumber_intoLabel_adjustFontSize(
+            calories ? kilocalories : kilocalories * gKilojoulesPerCalorie, l, true);
+      },
+      calories ? "" : LocStr("SettingsKilojoulesAbbrev"));
+}
+
+void RunView::setNoCalories() {
+  const bool calories = gAppUseCalories;
+  fillSlots(
+      0, LocStr(calories ? "caloriesRunViewLabel" : "energyBurnRunViewLabel"),
+      [&](ui::Label* l) { setDataText(l, "", false); }, calories ? "" : LocStr("SettingsKilojoulesAbbrev"));
+}
+
+void RunView::setElevation_distanceMeasure(double meters, std::int32_t measure) {
+  fillSlots(
+      1, LocStr("elevationRunViewLabel"),
+      [&](ui::Label* l) {
+        formatDistanceMinor_distanceMeasure_intoLabel_allowNegative_adjustFontSize(meters, measure, l, true, true);
+      },
+      minorDistanceUnit(measure));
+}
+
+void RunView::setNoElevation() {
+  fillSlots(
+      1, LocStr("elevationRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
+}
+
+void RunView::setClimb_distanceMeasure_displayID(double meters, std::int32_t measure, std::int32_t displayID) {
+  fillSlots(
+      displayID, LocStr(displayID == 2 ? "ascentRunViewLabel" : "descentRunViewLabel"),
+      [&](ui::Label* l) {
+        formatDistanceMinor_distanceMeasure_intoLabel_allowNegative_adjustFontSize(meters, measure, l, false, true);
+      },
+      minorDistanceUnit(measure));
+}
+
+void RunView::setSpeed_distanceMeasure_displayID(double metersPerSecond, std::int32_t measure, std::int32_t displayID) {
+  fillSlots(
+      displayID, LocStr(speedCaptionKey(displayID)),
+      [&](ui::Label* l) {
+        formatSpeedMajor_distanceMeasure_intoLabel_adjustFontSize(metersPerSecond, measure, l, true);
+      },
+      majorSpeedUnit(measure));
+}
+
+void RunView::setNoSpeed_distanceMeasure_displayID(std::int32_t measure, std::int32_t displayID) {
+  setSpeed_distanceMeasure_displayID(0, measure, displayID);
+}
+
+void RunView::setPace_distanceMeasure_displayID(double secondsPerMeter, std::int32_t measure, std::int32_t displayID) {
+  const double perMajor = PaceMajor(measure, secondsPerMeter);
+  fillSlots(
+      displayID, LocStr(paceCaptionKey(displayID)),
+      [&](ui::Label* l) {
+        formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(perMajor, l, false, false, true);
+      },
+      majorPaceUnit(measure));
+}
+
+void RunView::setNoPace_distanceMeasure_displayID(std::int32_t measure, std::int32_t displayID) {
+  setPace_distanceMeasure_displayID(0, measure, displayID);
+}
+
+void RunView::setRunTime_stoppedTime_activity(double runTime, double stoppedTime, const Activity* activity) {
+  std::string caption;
+  if (activity) {
+    if (auto type = activity->activityType()) caption = type->activityTypeLocStrWithFormat("%@TimeUpper");
+  }
+  if (!createdSubviews_) return;
+  for (std::int32_t slot = nextSlot_runViewDisplayID(-1, 7); slot >= 0; slot = nextSlot_runViewDisplayID(slot, 7)) {
+    const auto i = static_cast<std::size_t>(slot);
+    topCaptionLabels_[i]->setText(caption);
+    formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(runTime, dataLabels_[i].get(), false, false,
+                                                                       true);
+    formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(stoppedTime, botCaptionLabels_[i].get(), false,
+                                                                       false, false);
+  }
+}
+
+void RunView::setTime_displayID(double seconds, std::int32_t displayID) {
+  const char* key = displayID == 8    ? "stoppedTimeRunViewLabel"
+                    : displayID == 14 ? "remainingRunViewLabel"
+                                      : "badGPSTimeRunViewLabel";
+  fillSlots(
+      displayID, LocStr(key),
+      [&](ui::Label* l) {
+        formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(seconds, l, false, false, true);
+      },
+      "");
+}
+
+void RunView::setDistance_distanceMeasure_displayID(double meters, std::int32_t measure, std::int32_t displayID) {
+  fillSlots(
+      displayID, LocStr(displayID == 9 ? "distanceRunViewLabel" : "remainingRunViewLabel"),
+      [&](ui::Label* l) {
+        formatDistanceMajor_distanceMeasure_intoLabel_allowNegative_showPlus_adjustFontSize(meters, measure, l, false,
+                                                                                            false, true);
+      },
+      majorDistanceUnit(measure));
+}
+
+void RunView::setGradePercent(double percent) {
+  fillSlots(
+      19, LocStr("gradeRunViewLabel"),
+      [&](ui::Label* l) { formatOneDecimalNumber_intoLabel_adjustFontSize(percent, l, true); }, "%");
+}
+
+void RunView::setNoGradePercent() {
+  fillSlots(
+      19, LocStr("gradeRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "%");
+}
+
+void RunView::setDiffTime_displayID_kind(double seconds, std::int32_t displayID, std::int32_t kind) {
+  fillSlots(
+      displayID, LocStr(comparisonCaptionKey(kind)),
+      [&](ui::Label* l) {
+        formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(seconds, l, true, true, true);
+      },
+      "");
+}
+
+void RunView::setNoDiffTime_displayID(std::int32_t displayID) {
+  const std::int32_t kind = displayID == 25 ? 1 : displayID == 27 ? 2 : 0;
+  fillSlots(
+      displayID, LocStr(comparisonCaptionKey(kind)), [&](ui::Label* l) { setDataText(l, "", false); }, "");
+}
+
+void RunView::setDiffDistance_distanceMeasure_displayID_kind(double meters, std::int32_t measure,
+                                                             std::int32_t displayID, std::int32_t kind) {
+  fillSlots(
+      displayID, LocStr(comparisonCaptionKey(kind)),
+      [&](ui::Label* l) {
+        formatDistanceMajor_distanceMeasure_intoLabel_allowNegative_showPlus_adjustFontSize(meters, measure, l, true,
+                                                                                            true, true);
+      },
+      majorDistanceUnit(measure));
+}
+
+void RunView::setNoDiffDistance_distanceMeasure_displayID(std::int32_t measure, std::int32_t displayID) {
+  const std::int32_t kind = displayID == 26 ? 1 : displayID == 28 ? 2 : 0;
+  fillSlots(
+      displayID, LocStr(comparisonCaptionKey(kind)), [&](ui::Label* l) { setDataText(l, "", false); },
+      majorDistanceUnit(measure));
+}
+
+void RunView::setCompetitorDiffTime_name(double seconds, const std::string& name) {
+  fillSlots(
+      31, LocStr("fromCompetitorsRunViewLabel"),
+      [&](ui::Label* l) {
+        formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(seconds, l, true, true, true);
+      },
+      name);
+}
+
+void RunView::setNoCompetitorDiffTime() {
+  fillSlots(
+      31, LocStr("fromCompetitorsRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
+}
+
+void RunView::setCompetitorDiffDistance_distanceMeasure_name(double meters, std::int32_t measure,
+                                                             const std::string& name) {
+  fillSlots(
+      32, LocStr("fromCompetitorsRunViewLabel"),
+      [&](ui::Label* l) {
+        formatDistanceMajor_distanceMeasure_intoLabel_allowNegative_showPlus_adjustFontSize(meters, measure, l, true,
+                                                                                            true, true);
+      },
+      name);
+}
+
+void RunView::setNoCompetitorDiffDistance() {
+  fillSlots(
+      32, LocStr("fromCompetitorsRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
+}
+
+void RunView::setOdometer_distanceMeasure_displayID_name(double meters, std::int32_t measure, std::int32_t displayID,
+                                                         const std::string& name) {
+  fillSlots(
+      displayID, LocStr("odometerRunViewLabel"),
+      [&](ui::Label* l) { formatZeroDecimalsNumber_intoLabel_adjustFontSize(DistanceMajor(measure, meters), l, true); },
+      name);
+}
+
+void RunView::setHeartRate(std::int32_t beatsPerMinute) {
+  fillSlots(
+      37, LocStr("heartRateRunViewLabel"),
+      [&](ui::Label* l) { formatZeroDecimalsNumber_intoLabel_adjustFontSize(beatsPerMinute, l, true); }, "");
+}
+
+void RunView::setNoHeartRate() {
+  fillSlots(
+      37, LocStr("heartRateRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
+}
+
+void RunView::setClimbSpeed_distanceMeasure(double metersPerSecond, std::int32_t measure) {
+  fillSlots(
+      38, LocStr("climbSpeedRunViewLabel"),
+      [&](ui::Label* l) {
+        formatSpeedMinor_distanceMeasure_intoLabel_adjustFontSize(metersPerSecond, measure, l, true);
+      },
+      minorSpeedUnit(measure));
+}
+
+void RunView::setNoClimbSpeed() {
+  fillSlots(
+      38, LocStr("climbSpeedRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
+}
+
+void RunView::setClimbSpeedQuantum(std::int32_t quantum) {
+  fillSlots(
+      39, LocStr("climbSpeedQuantumRunViewLabel"),
+      [&](ui::Label* l) { formatZeroDecimalsNumber_intoLabel_adjustFontSize(quantum, l, true); }, "");
+}
+
+void RunView::setNoClimbSpeedQuantum() {
+  fillSlots(
+      39, LocStr("climbSpeedQuantumRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
+}
+
+void RunView::setBatteryUsage(double fraction) {
+  fillSlots(
+      40, LocStr("batteryUsageRunViewLabel"),
+      [&](ui::Label* l) { formatZeroDecimalsNumber_intoLabel_adjustFontSize(fraction * 100, l, true); }, "%");
+}
+
+}  // namespace kelvo

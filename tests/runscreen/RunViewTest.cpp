@@ -1,0 +1,182 @@
+// The run view's class side (the stored slot list, its defaults and repair)
+// and its display setters (captions, values, units, signs, fonts).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../storage/RecordsTestSupport.h"
+#include "foundation/Applog.h"
+#include "foundation/Globals.h"
+#include "platform/Environment.h"
+#include "runscreen/RunView.h"
+
+namespace kelvo::test {
+namespace {
+
+class RunViewTest : public RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    RunView::classInit();
+  }
+  void TearDown() override {
+    view_.reset();
+    RunView::classRelease();
+    RecordsTest::TearDown();
+  }
+  static void setRow(const std::string& text) {
+    SQLStatement stmt("UPDATE settings SET runViewSlots=? WHERE key=1");
+    stmt.bindNSString(text);
+    stmt.step();
+  }
+  static std::string row() { return queryString("SELECT runViewSlots FROM settings WHERE key=1"); }
+  static std::string slots() {
+    std::string s;
+    for (int i = 0; i < kRunViewSlotCount; ++i) s += (i ? "," : "") + std::to_string(RunView::getDisplayForSlot(i));
+    return s;
+  }
+  // A laid-out view whose slots hold the given kinds.
+  RunView& view(std::initializer_list<std::int32_t> kinds) {
+    int slot = 0;
+    for (std::int32_t kind : kinds) RunView::setDisplay_forSlot(kind, slot++);
+    view_ = std::make_shared<RunView>(nullptr, gfx::RectMake(0, 0, 320, 411));
+    view_->createSubviews();
+    return *view_;
+  }
+  std::string shown(int slot) const {
+    return view_->topCaptionLabel(slot)->text() + "|" + view_->dataLabel(slot)->text() + "|" +
+           view_->botCaptionLabel(slot)->text();
+  }
+
+  std::shared_ptr<RunView> view_;
+};
+
+// A row that is not exactly six whole numbers would be read past its end or as
+// zeros: it is logged and replaced by the edition's defaults, stored back.
+TEST_F(RunViewTest, ABadSlotRowIsRepairedWithTheDefaultsAndRewritten) {
+  struct Case {
+    const char* stored;
+    const char* slots;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"-1", "7,9,10,13,15,3", false},
+      {"7,9", "7,9,10,13,15,3", true},
+      {"", "7,9,10,13,15,3", true},
+      {"a,b,c,d,e,f", "7,9,10,13,15,3", true},
+      {"1,2,3,4,5,6,7", "7,9,10,13,15,3", true},
+      {"7,9,,13,15,1", "7,9,10,13,15,3", true},
+      {"7,9,10,13,15,99", "7,9,10,13,15,99", false},
+      {"8,8,8,8,8,8", "8,8,8,8,8,8", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    RunView::classRelease();
+    setRow(c.stored);
+    const std::size_t before = applogText(100000).size();
+    RunView::classInit();
+    EXPECT_EQ(slots(), c.slots);
+    EXPECT_EQ(row(), c.logged || std::string(c.stored) == "-1" ? std::string(c.slots) : std::string(c.stored));
+    const std::string log = applogText(100000).substr(before);
+    EXPECT_EQ(log.find("RunView classInit") != std::string::npos, c.logged) << log;
+  }
+}
+
+TEST_F(RunViewTest, DefaultsFollowTheEdition) {
+  struct Case {
+    const char* edition;
+    const char* slots;
+  };
+  for (const Case& c : {Case{"Pedaltrace", "7,9,10,13,15,3"}, Case{"Stridelo", "7,9,10,13,15,1"},
+                        Case{"Amblewise", "7,9,10,13,15,0"}}) {
+    platform::Environment::current().appName = c.edition;
+    RunView::setDefaultSlots();
+    EXPECT_EQ(slots(), c.slots) << c.edition;
+    EXPECT_EQ(row(), c.slots) << c.edition;
+  }
+}
+
+TEST_F(RunViewTest, SlotsAreFoundInOrderAndAChoiceIsStored) {
+  view({23, 9, 23, 99, 1, 23});
+  EXPECT_EQ(row(), "23,9,23,99,1,23");
+  EXPECT_EQ(RunView::nextSlot_runViewDisplayID(-1, 23), 0);
+  EXPECT_EQ(RunView::nextSlot_runViewDisplayID(0, 23), 2);
+  EXPECT_EQ(RunView::nextSlot_runViewDisplayID(2, 23), 5);
+  EXPECT_EQ(RunView::nextSlot_runViewDisplayID(5, 23), -1);
+  EXPECT_TRUE(RunView::showDisplay(99));
+  EXPECT_FALSE(RunView::showDisplay(7));
+
+  // Every slot holding the kind shows it; an unknown kind keeps empty labels.
+  view_->setDiffTime_displayID_kind(65, 23, 0);
+  for (int slot : {0, 2, 5}) EXPECT_EQ(shown(slot), "FROM BEST|+1:05|") << slot;
+  EXPECT_EQ(shown(3), "||");
+}
+
+// Time differences: a sign only where a digit 1-9 shows; beyond the largest time, 0.
+TEST_F(RunViewTest, TimeDifferencesCarryASignOnlyWhenTheyShowADigit) {
+  view({23, 31, 8, 7, 7, 7});
+  const std::pair<double, const char*> cases[] = {
+      {0, "0:00"},        {0.3, "0:00"},         {-0.4, "0:00"},   {5, "+0:05"},      {-5, "-0:05"},
+      {3725, "+1:02:05"}, {359999, "+99:59:59"}, {360000, "0:00"}, {-360000, "0:00"},
+  };
+  for (const auto& [seconds, text] : cases) {
+    view_->setDiffTime_displayID_kind(seconds, 23, 0);
+    EXPECT_EQ(view_->dataLabel(0)->text(), text) << seconds;
+  }
+  // A plain time never has a sign, and a negative one is 0.
+  view_->setTime_displayID(-30, 8);
+  EXPECT_EQ(shown(2), "STOPPED|0:00|");
+}
+
+TEST_F(RunViewTest, DistancesAndFonts) {
+  gAppDistanceMeasure = 2;
+  view({9, 24, 7, 7, 1, 19});
+  // -0.4 km where negatives are not allowed is 0; a comparison keeps its sign.
+  view_->setDistance_distanceMeasure_displayID(-400, 2, 9);
+  EXPECT_EQ(shown(0), "DISTANCE|0.00|km");
+  view_->setDiffDistance_distanceMeasure_displayID_kind(-400, 2, 24, 0);
+  EXPECT_EQ(shown(1), "FROM BEST|-0.40|km");
+  view_->setDiffDistance_distanceMeasure_displayID_kind(-4, 2, 24, 0);
+  EXPECT_EQ(shown(1), "FROM BEST|0.00|km");
+
+  // Five characters take the big font, six or more the small one.
+  view_->setRunTime_stoppedTime_activity(600, 0, nullptr);
+  EXPECT_EQ(view_->dataLabel(2)->text(), "10:00");
+  EXPECT_EQ(view_->dataLabel(2)->font().pointSize(), 45);
+  view_->setRunTime_stoppedTime_activity(3600, 75, nullptr);
+  EXPECT_EQ(view_->dataLabel(2)->text(), "1:00:00");
+  EXPECT_EQ(view_->dataLabel(2)->font().pointSize(), 40);
+  // The stopped time below keeps the caption font.
+  EXPECT_EQ(view_->botCaptionLabel(2)->text(), "1:15");
+  EXPECT_EQ(view_->botCaptionLabel(2)->font().pointSize(), 12);
+}
+
+TEST_F(RunViewTest, NoValueForms) {
+  view({11, 12, 1, 19, 20, 0});
+  view_->setNoSpeed_distanceMeasure_displayID(1, 11);
+  view_->setNoPace_distanceMeasure_displayID(2, 12);
+  view_->setNoElevation();
+  view_->setNoGradePercent();
+  view_->setNoSpeed_distanceMeasure_displayID(1, 20);
+  view_->setNoCalories();
+  EXPECT_EQ(shown(0), "SPEED|0.00|mph");
+  EXPECT_EQ(shown(1), "PACE|0:00|min/km");
+  EXPECT_EQ(shown(2), "ELEVATION||");
+  EXPECT_EQ(shown(3), "GRADE||%");
+  EXPECT_EQ(shown(4), "SPLIT|0.00|mph");
+  EXPECT_EQ(shown(5), "CALORIES||");
+}
+
+TEST_F(RunViewTest, EnergyInKilojoulesWhenCaloriesAreOff) {
+  view({0, 7, 7, 7, 7, 7});
+  gAppUseCalories = true;
+  view_->setCalories(100.4);
+  EXPECT_EQ(shown(0), "CALORIES|100|");
+  gAppUseCalories = false;
+  view_->setCalories(100);
+  EXPECT_EQ(shown(0), "ENERGY|419|kJ");
+}
+
+}  // namespace
+}  // namespace kelvo::test
