@@ -1,8 +1,8 @@
 #pragma once
 // GraphsVC: only the class-wide refresh the recorder calls is here so far.
 
-#include "runscreen/GraphsVCDelegate.h"
 #include "ui/ViewController.h"
+#include "runscreen/GraphsVCDelegate.h"
 
 namespace kelvo {
 

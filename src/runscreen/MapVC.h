@@ -1,8 +1,8 @@
 #pragma once
 // MapVC: only the class-wide refresh the recorder calls is here so far.
 
-#include "runscreen/MapVCDelegate.h"
 #include "ui/ViewController.h"
+#include "runscreen/MapVCDelegate.h"
 
 namespace kelvo {
 
