@@ -190,7 +190,13 @@ class ScriptHost {
     };
     ui::Driver driver;
     if (cmd == "show") return need(1) && show(w[1]);
-    if (cmd == "tap") return need(1) && check(driver.tapText(w[1]), ns::format("no \"%@\" to tap", w[1]));
+    if (cmd == "tap") {
+      // An index picks among views showing the same text (the run screen's Done under the Done prompt's).
+      int n = 0;
+      if (w.size() == 3 && !parseInt(w[2], &n)) return check(false, "tap takes a text and an optional index");
+      if (w.size() != 3 && !need(1)) return false;
+      return check(driver.tapText(w[1], n), ns::format("no \"%@\" to tap", w[1]));
+    }
     if (cmd == "back") return need(0) && check(driver.tapBack(), "no back button");
     if (cmd == "tab") {
       int n;

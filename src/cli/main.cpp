@@ -58,7 +58,7 @@ void usage() {
                "  log [-n N]       the application log's last N lines (default 100)\n"
                "  db info|upgrade FILE|vacuum   the database: version, size, maintenance\n"
                "  launch [--upside-down] [--open-url URL]   the staged launch, headless\n"
-               "  script FILE|-    drive the screens from a line-based script (steps: launch, tab N, tap \"T\",\n"
+               "  script FILE|-    drive the screens from a line-based script (steps: launch, tab N, tap \"T\" [N],\n"
                "                   row S R, alert N, type \"t\", back, wait 30s, battery X, resign, activate,\n"
                "                   background, foreground, memory-warning, terminate, start, stop, show SCREEN,\n"
                "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, dump, png FILE)\n"

@@ -170,10 +170,12 @@ void ActionSheetVC::slideDown() {
   auto v = view();
   const float h = v->bounds().size.height;
   gfx::Rect sheet = actionSheetView_->frame();
-  std::weak_ptr<ui::ViewController> weak = weak_from_this();
+  // The sheet lives until its slide ends: an owner that lets go of it at once (the Done prompt)
+  // would otherwise leave its dimming view over the screen, taking every tap.
+  std::shared_ptr<ui::ViewController> self = shared_from_this();
   ui::View::beginAnimations_context("removeFromSuperviewWithAnimation", nullptr);
-  ui::View::setAnimationDidStopSelector([weak](const std::string& id, bool finished, void* context) {
-    if (auto self = weak.lock()) static_cast<ActionSheetVC*>(self.get())->animationDidStop_finished_context(id, finished, context);
+  ui::View::setAnimationDidStopSelector([self](const std::string& id, bool finished, void* context) {
+    static_cast<ActionSheetVC*>(self.get())->animationDidStop_finished_context(id, finished, context);
   });
   actionSheetView_->setFrame(gfx::RectMake(sheet.origin.x, h, sheet.size.width, sheet.size.height));
   v->setBackgroundColor(gfx::Color::clearColor());
