@@ -1,0 +1,236 @@
+// The run screen in the launched application: its ticks and their guard, the
+// route and activity pickers after Done, the notes editor, the display
+// chooser, and waypoint swipes while support mode replays a stored ride.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/LaunchedAppSupport.h"
+#include "app/RideDriver.h"
+#include "foundation/Globals.h"
+#include "history/SelectActivityVC.h"
+#include "history/SelectRouteVC.h"
+#include "loc/ScriptedSource.h"
+#include "messaging/ComposeVC.h"
+#include "recording/ActionSheetDonePrompt.h"
+#include "recording/Model.h"
+#include "runscreen/RunVC.h"
+#include "runscreen/SplitButton.h"
+#include "runscreen/RunViewDisplaysVC.h"
+#include "storage/SQLStatement.h"
+#include "ui/Device.h"
+#include "ui/Driver.h"
+#include "ui/NavigationController.h"
+#include "ui/TabBarController.h"
+#include "ui/Window.h"
+
+namespace kelvo::test {
+namespace {
+
+class RunVCTest : public LaunchedAppTest {
+ protected:
+  void SetUp() override {
+    LaunchedAppTest::SetUp();
+    launch();
+    ASSERT_TRUE(KelvoAppDelegate::selectTabWithTabNumber(0));
+    auto* tabs = dynamic_cast<ui::TabBarController*>(delegate_->window()->rootViewController().get());
+    ASSERT_NE(tabs, nullptr);
+    runVC_ = dynamic_cast<RunVC*>(tabs->selectedViewController());
+    ASSERT_NE(runVC_, nullptr);
+    view_ = runVC_->runView();
+    ASSERT_NE(view_, nullptr);
+    ASSERT_TRUE(view_->createdSubviews());
+  }
+  void TearDown() override {
+    if (runVC_ && runVC_->modalViewController()) runVC_->dismissModalViewControllerAnimated(false);
+    ui::Device::currentDevice().proximityState = false;
+    LaunchedAppTest::TearDown();
+  }
+  static std::string row(const char* sql) {
+    SQLStatement stmt(sql);
+    stmt.step();
+    return stmt.columnNSString();
+  }
+  // A short ride to its end (state 3); its run ID.
+  std::int32_t rideToDone() {
+    Model::startAndWarn(false);
+    const ns::Date t0 = ns::Clock::now();
+    for (int i = 0; i < 6; ++i) {
+      loc::ScriptedSource::shared().addLocation(loc::Location(loc::Coordinate2D{40.0 + 0.0004 * i, -105.0}, 1600, 5, 8,
+                                                              t0.dateByAddingTimeInterval(5.0 * i + 1)));
+    }
+    runFor(31);
+    Model::stopAndWarn(false);
+    const std::int32_t runID = Model::getCurrentRunID();
+    Model::doneAndWarn_discard_autoSendMessages(true, false, false);
+    if (ActionSheetDonePrompt* prompt = ActionSheetDonePrompt::current())
+      prompt->actionSheetVC_clickedButtonAtIndex(prompt->actionSheet(), 0);
+    runFor(1);
+    EXPECT_EQ(Model::getRunState(), 3);
+    return runID;
+  }
+  template <class T>
+  T* presentedRoot() const {
+    auto* nav = dynamic_cast<ui::NavigationController*>(runVC_->modalViewController().get());
+    return nav && !nav->viewControllers().empty() ? dynamic_cast<T*>(nav->viewControllers().front().get()) : nullptr;
+  }
+
+  RunVC* runVC_ = nullptr;
+  RunView* view_ = nullptr;
+};
+
+// Resigned active, or held to the face with proximity sensing on: no tick
+// changes a label; the next tick after that refreshes.
+TEST_F(RunVCTest, TicksLeaveTheLabelsAloneWhileInactiveOrCovered) {
+  ui::Label* time = view_->dataLabel(0);
+  ui::Label* status = view_->statusLabel();
+  auto mark = [&] {
+    time->setText("X");
+    status->setText("X");
+  };
+  mark();
+  app().injectResignActive();
+  runFor(10);
+  EXPECT_EQ(time->text(), "X");
+  EXPECT_EQ(status->text(), "X");
+  app().injectBecomeActive();
+  mark();
+  runFor(1);
+  EXPECT_EQ(time->text(), "0:00");
+  EXPECT_NE(status->text(), "X");
+
+  gProximitySensingEnabled = 1;
+  ui::Device::currentDevice().proximityState = true;
+  mark();
+  runFor(10);
+  EXPECT_EQ(time->text(), "X");
+  ui::Device::currentDevice().proximityState = false;
+  runFor(1);
+  EXPECT_EQ(time->text(), "0:00");
+  // Covered but not sensing: the screen goes on.
+  gProximitySensingEnabled = 0;
+  ui::Device::currentDevice().proximityState = true;
+  mark();
+  runFor(1);
+  EXPECT_EQ(time->text(), "0:00");
+}
+
+TEST_F(RunVCTest, NotesAreSavedIntoTheRunAndAChoiceAfterDoneIsForTheNextRide) {
+  const std::int32_t runID = rideToDone();
+  ASSERT_GT(runID, 0);
+  EXPECT_FALSE(view_->resetButton()->isHidden());
+
+  runVC_->notesPressed();
+  auto* compose = presentedRoot<ComposeVC>();
+  ASSERT_NE(compose, nullptr);
+  EXPECT_EQ(compose, runVC_->composeVCNotes());
+  ui::Driver driver;
+  ASSERT_TRUE(driver.type(compose->textView(), "Windy on the dam"));
+  compose->submitBarButtonItem()->performAction();
+  runFor(1);
+  EXPECT_EQ(runVC_->modalViewController(), nullptr);
+  EXPECT_EQ(row(("SELECT notes FROM run WHERE runID=" + std::to_string(runID)).c_str()), "Windy on the dam");
+
+  // The route button after Done resets the ride before the picker shows.
+  ASSERT_TRUE(driver.tap(view_->routeButton()));
+  EXPECT_EQ(Model::getRunState(), 0);
+  auto* routes = presentedRoot<SelectRouteVC>();
+  ASSERT_NE(routes, nullptr);
+  EXPECT_EQ(routes->runID(), -1);
+  EXPECT_EQ(routes->routeID(), -2);
+  EXPECT_TRUE(routes->setSelectedRoute() && routes->setRouteForRun() && !routes->setDefaultRoute());
+  routes->cancel();
+  runFor(1);
+
+  rideToDone();
+  ASSERT_TRUE(driver.tap(view_->activityButton()));
+  EXPECT_EQ(Model::getRunState(), 0);
+  auto* activities = presentedRoot<SelectActivityVC>();
+  ASSERT_NE(activities, nullptr);
+  EXPECT_TRUE(activities->setSelected() && !activities->editRun());
+}
+
+TEST_F(RunVCTest, TheChooserStoresChoicesAndResets) {
+  runVC_->settingsPressed();
+  auto* chooser = presentedRoot<RunViewDisplaysVC>();
+  ASSERT_NE(chooser, nullptr);
+  // As a modal root it has Done.
+  ASSERT_NE(chooser->navigationItem()->rightBarButtonItem(), nullptr);
+  auto cellText = [&](int slot) {
+    return chooser->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, slot})->detailTextLabel()->text();
+  };
+  ui::Driver driver;
+  ASSERT_TRUE(driver.selectRow(chooser->tableView().get(), ui::IndexPath{0, 5}));
+  auto* choose = dynamic_cast<ChooseVC*>(chooser->navigationController()->topViewController());
+  ASSERT_NE(choose, nullptr);
+  ASSERT_TRUE(driver.tapText("Descent"));
+  runFor(1);
+  EXPECT_EQ(row("SELECT runViewSlots FROM settings WHERE key=1"), "7,9,10,13,15,4");
+  EXPECT_EQ(cellText(5), "Descent");
+
+  // Reset: No changes nothing, Yes writes the edition's defaults.
+  ASSERT_TRUE(driver.selectRow(chooser->tableView().get(), ui::IndexPath{1, 0}));
+  ASSERT_NE(chooser->resetAlert(), nullptr);
+  ASSERT_TRUE(driver.answerAlert(0));
+  EXPECT_EQ(row("SELECT runViewSlots FROM settings WHERE key=1"), "7,9,10,13,15,4");
+  ASSERT_TRUE(driver.selectRow(chooser->tableView().get(), ui::IndexPath{1, 0}));
+  ASSERT_TRUE(driver.answerAlert(1));
+  EXPECT_EQ(row("SELECT runViewSlots FROM settings WHERE key=1"), "7,9,10,13,15,3");
+  EXPECT_EQ(chooser->resetAlert(), nullptr);
+
+  // With support closed a support-only kind is listed and checked as kind 0.
+  gPhoneSimulator = false;
+  RunView::setDisplay_forSlot(40, 2);
+  chooser->tableView()->reloadData();
+  EXPECT_EQ(cellText(2), "Calories");
+  ASSERT_TRUE(driver.selectRow(chooser->tableView().get(), ui::IndexPath{0, 2}));
+  choose = dynamic_cast<ChooseVC*>(chooser->navigationController()->topViewController());
+  ASSERT_NE(choose, nullptr);
+  int checked = -1;
+  for (int i = 0; i < chooser->chooseVCNumberOfRows(choose); ++i)
+    if (chooser->chooseVC_selectionForRow(choose, i)) checked = i;
+  ASSERT_GE(checked, 0);
+  EXPECT_EQ(chooser->chooseVC_nameForRow(choose, checked), "Calories");
+  driver.tapBack();
+
+  // Pushed onto another stack it has no Done.
+  auto pushed = std::make_shared<RunViewDisplaysVC>();
+  auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+  nav->view();
+  nav->pushViewController_animated(pushed, false);
+  pushed->viewWillAppear(false);
+  EXPECT_EQ(pushed->navigationItem()->rightBarButtonItem(), nullptr);
+}
+
+// With the support replay of a stored ride, long swipes ask for waypoints.
+TEST_F(RunVCTest, WaypointSwipesAskFirst) {
+  gLocationRecordsEnabled = true;
+  const std::int32_t runID = rideToDone();
+  Model::reset();
+  gPhoneSimulator = true;
+  ASSERT_TRUE(RideDriver::useStoredLocations(runID, nullptr).has_value());
+  ASSERT_TRUE(Model::fauxLocationManagerLoaded());
+
+  ui::Driver driver;
+  // Screen points: the run view starts 20 points down.
+  ASSERT_TRUE(driver.swipe(gfx::Point{5, 220}, gfx::Point{315, 230}));
+  auto* alert = dynamic_cast<ui::AlertView*>(app().topAlert());
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), "Waypoint Forward?");
+  ASSERT_TRUE(driver.answerAlert(0));
+  EXPECT_EQ(view_->waypointAlert(), nullptr);
+  ASSERT_TRUE(driver.swipe(gfx::Point{315, 220}, gfx::Point{5, 220}));
+  EXPECT_EQ(dynamic_cast<ui::AlertView*>(app().topAlert())->title(), "Waypoint Backward?");
+  ASSERT_TRUE(driver.answerAlert(1));
+  EXPECT_EQ(view_->waypointAlert(), nullptr);
+  ASSERT_TRUE(driver.swipe(gfx::Point{160, 100}, gfx::Point{170, 300}));
+  EXPECT_EQ(dynamic_cast<ui::AlertView*>(app().topAlert())->title(), "Set Waypoint?");
+  ASSERT_TRUE(driver.answerAlert(0));
+  // A short or slanted drag asks nothing.
+  ASSERT_TRUE(driver.swipe(gfx::Point{100, 200}, gfx::Point{200, 260}));
+  EXPECT_EQ(app().topAlert(), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo::test
