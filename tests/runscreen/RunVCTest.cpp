@@ -9,6 +9,7 @@
 #include "app/LaunchedAppSupport.h"
 #include "app/RideDriver.h"
 #include "foundation/Globals.h"
+#include "gfx/Font.h"
 #include "history/SelectActivityVC.h"
 #include "history/SelectRouteVC.h"
 #include "loc/ScriptedSource.h"
@@ -16,8 +17,12 @@
 #include "recording/ActionSheetDonePrompt.h"
 #include "recording/Model.h"
 #include "runscreen/RunVC.h"
-#include "runscreen/SplitButton.h"
 #include "runscreen/RunViewDisplaysVC.h"
+#include "runscreen/SplitButton.h"
+#include "storage/Activity.h"
+#include "storage/Competitor.h"
+#include "storage/Route.h"
+#include "storage/Run.h"
 #include "storage/SQLStatement.h"
 #include "ui/Device.h"
 #include "ui/Driver.h"
@@ -201,6 +206,95 @@ TEST_F(RunVCTest, TheChooserStoresChoicesAndResets) {
   nav->pushViewController_animated(pushed, false);
   pushed->viewWillAppear(false);
   EXPECT_EQ(pushed->navigationItem()->rightBarButtonItem(), nullptr);
+}
+
+// The competitor's caption: the name, else the initials, else its number.
+TEST_F(RunVCTest, CompetitorCaptionFallsBackFromNameToInitialsToNumber) {
+  const std::int32_t route = Route::
+      addRouteWithName_bmwEnabled_competitorsEnabled_showMapIcons_showGraphsIcons_officialEnabled_officialDistance_officialRunTime_useOfficialDistance(
+          "Dam loop", true, true, true, true, false, 0, 0, false);
+  Route::setSelectedRouteID_setSelectedActivity(route, false);
+  const std::int32_t competitor =
+      Competitor::addCompetitorWithCompetitorIconID_name_initials_share(1, "Anna Berg", "AB", 0);
+  const std::int32_t run = Run::
+      addRunWithRouteID_activityID_startTime_runTime_stoppedTime_distance_ascent_descent_calories_weight_official_runEditFlags_coordinateHasSpeed_altitudeHasClimbSpeed(
+          route, 4, TestHost::kDefaultStart, 600, 0, 3000, 0, 0, 0, 70, false, 0, true, true);
+  Run::setCompetitorID_forRun(competitor, run);
+  RunView::setDisplay_forSlot(32, 5);
+
+  struct Case {
+    const char* name;
+    const char* initials;
+    std::string caption;
+  };
+  for (const Case& c : {Case{"Anna Berg", "AB", "Anna Berg"}, Case{"", "AB", "AB"}, Case{"", "", ""}}) {
+    Competitor::updateCompetitorWithCompetitorID_competitorIconID_name_initials_share(competitor, 1, c.name, c.initials,
+                                                                                      0);
+    runVC_->update_inst();
+    const std::string expected =
+        c.caption.empty() ? "Competitor " + std::to_string(Competitor::competitorWithCompetitorID(competitor)->number())
+                          : c.caption;
+    EXPECT_EQ(view_->botCaptionLabel(5)->text(), expected) << c.name << "/" << c.initials;
+    EXPECT_EQ(view_->topCaptionLabel(5)->text(), "FROM COMPETITOR");
+    EXPECT_FALSE(view_->dataLabel(5)->text().empty());
+  }
+  // Without a route there is no competitor: the value and its name stay empty.
+  Route::setSelectedRouteID_setSelectedActivity(0, false);
+  runVC_->update_inst();
+  EXPECT_EQ(view_->dataLabel(5)->text(), "");
+  EXPECT_EQ(view_->botCaptionLabel(5)->text(), "");
+}
+
+// The route and activity buttons share 292 points with a 1-point gap.
+TEST_F(RunVCTest, RouteAndActivityButtonsShareTheRow) {
+  const gfx::Font title = gfx::Font::fontWithName_size("HelveticaNeue-Bold", 10);
+  const gfx::Font upright = gfx::Font::fontWithName_size("HelveticaNeue-Bold", 20);
+  const gfx::Font italic = gfx::Font::fontWithName_size("Helvetica-BoldOblique", 20);
+  auto fitted = [&](const char* titleText, const std::string& name, const gfx::Font& font) {
+    return std::max(gfx::sizeWithFont(titleText, title).width,
+                    gfx::sizeWithFont(name.empty() ? " " : name, font).width) +
+           20;
+  };
+  const std::int32_t activityID = Activity::selectedActivityID();
+  auto rename = [&](const std::string& name) {
+    auto a = Activity::activityWithID(activityID);
+    Activity::updateActivityWithActivityID_activityTypeID_name_speedBased_distanceMeasure_filterLocations(
+        activityID, a->activityTypeID(), name, a->speedBased(), a->distanceMeasureRaw(), a->filterLocations());
+  };
+  auto widths = [&] {
+    view_->updateRouteAndActivity();
+    const gfx::Rect r = view_->routeButton()->frame(), a = view_->activityButton()->frame();
+    EXPECT_EQ(a.origin.x, r.origin.x + r.size.width + 1);
+    return std::make_pair(r.size.width, a.size.width);
+  };
+
+  // Route 0 in italics; short names share the spare, the route taking the smaller half.
+  rename("Ski");
+  const float r0 = fitted("ROUTE", "New Route", italic), a0 = fitted("ACTIVITY", "Ski", upright);
+  const float spare = 292 - r0 - a0 - 1;
+  EXPECT_EQ(widths(), std::make_pair(r0 + std::floor(spare / 2), a0 + std::ceil(spare / 2)));
+  EXPECT_EQ(view_->routeButton()->nameLabel()->font(), italic);
+
+  // Both long: 146 and 145.
+  const std::int32_t route = Route::
+      addRouteWithName_bmwEnabled_competitorsEnabled_showMapIcons_showGraphsIcons_officialEnabled_officialDistance_officialRunTime_useOfficialDistance(
+          "Around the reservoir and back", true, true, true, true, false, 0, 0, false);
+  Route::setSelectedRouteID_setSelectedActivity(route, false);
+  rename("Mountain biking with friends");
+  EXPECT_EQ(widths(), std::make_pair(146.0f, 145.0f));
+  EXPECT_EQ(view_->routeButton()->nameLabel()->font(), upright);
+
+  // A long route and a short activity: the activity keeps its width.
+  rename("Ski");
+  EXPECT_EQ(widths(), std::make_pair(292 - a0 - 1, a0));
+
+  // An empty name shows a blank; the button is then its title plus 20.
+  SplitButton* button = view_->activityButton();
+  button->setName_italic("", false);
+  button->inflate();
+  EXPECT_EQ(button->nameLabel()->text(), " ");
+  EXPECT_EQ(button->frame().size.width, fitted("ACTIVITY", "", upright));
+  EXPECT_EQ(button->frame().size.width, gfx::sizeWithFont("ACTIVITY", title).width + 20);
 }
 
 // With the support replay of a stored ride, long swipes ask for waypoints.
