@@ -10,6 +10,8 @@
 #include "foundation/Globals.h"
 #include "platform/Environment.h"
 #include "runscreen/RunView.h"
+#include "storage/Activity.h"
+#include "storage/ActivityType.h"
 
 namespace kelvo::test {
 namespace {
@@ -176,6 +178,50 @@ TEST_F(RunViewTest, EnergyInKilojoulesWhenCaloriesAreOff) {
   gAppUseCalories = false;
   view_->setCalories(100);
   EXPECT_EQ(shown(0), "ENERGY|419|kJ");
+}
+
+// The catalogue: sorted by name, kind 7 named by the selected activity's type,
+// kind 37 never offered, the support-only kinds only with support open.
+TEST_F(RunViewTest, TheCatalogueOffersSupportKindsOnlyWithSupport) {
+  RunView::DisplayArray array;
+  RunView::DisplayDict dict;
+  gPhoneSimulator = false;
+  RunView::getRunViewDisplayArray_dict(&array, &dict);
+  EXPECT_EQ(array.size(), 37u);
+  EXPECT_EQ(dict.count(37), 0u);
+  EXPECT_EQ(dict.count(38) + dict.count(39) + dict.count(40), 0u);
+  for (std::size_t i = 1; i < array.size(); ++i)
+    EXPECT_LE(array[i - 1]->compareDisplayNameForRunViewDisplay(*array[i]), 0) << array[i]->displayName();
+  auto activity = Activity::selectedActivity();
+  ASSERT_TRUE(activity && activity->activityType());
+  EXPECT_EQ(dict.at(7)->displayName(), activity->activityType()->activityTypeLocStrWithFormat("%@Time"));
+
+  gPhoneSimulator = true;
+  RunView::getRunViewDisplayArray_dict(&array, nullptr);
+  EXPECT_EQ(array.size(), 40u);
+}
+
+// The spinner lives until the first status of 0 or more; a picture per status.
+TEST_F(RunViewTest, GPSStatusPictureAndSpinner) {
+  view({7, 9, 10, 13, 15, 3});
+  view_->updateGPSStatus(-1);
+  ASSERT_NE(view_->gpsAIView(), nullptr);
+  EXPECT_TRUE(view_->gpsAIView()->isAnimating());
+  EXPECT_EQ(view_->gpsImageView()->image(), nullptr);
+  view_->updateGPSStatus(4);
+  EXPECT_EQ(view_->gpsAIView(), nullptr);
+  ASSERT_NE(view_->gpsImageView()->image(), nullptr);
+  EXPECT_EQ(view_->gpsImageView()->image()->name().find("gps4"), 0u);
+  EXPECT_EQ(view_->gpsImageView()->center().x, 10 + 19.0f / 2);
+  // Out of range: logged, the picture stays.
+  const std::size_t before = applogText(100000).size();
+  view_->updateGPSStatus(6);
+  EXPECT_NE(applogText(100000).substr(before).find("GPS status out of range"), std::string::npos);
+  EXPECT_EQ(view_->gpsImageView()->image()->name().find("gps4"), 0u);
+  // Later no fix: an empty picture and no spinner.
+  view_->updateGPSStatus(-1);
+  EXPECT_EQ(view_->gpsImageView()->image(), nullptr);
+  EXPECT_EQ(view_->gpsAIView(), nullptr);
 }
 
 }  // namespace
