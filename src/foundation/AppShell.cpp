@@ -36,9 +36,7 @@ void AppShell::proximitySensingCheck() {
     NeighbourCalls::note("KelvoAppDelegate proximitySensingCheck");
   }
 }
-bool AppShell::applicationResignedActive() {
-  return gAppShellHost && gAppShellHost->applicationResignedActive();
-}
+bool AppShell::applicationResignedActive() { return gAppShellHost && gAppShellHost->applicationResignedActive(); }
 void AppShell::restartKeepAlive() {
   if (gAppShellHost) gAppShellHost->restartKeepAlive();
 }
