@@ -195,7 +195,9 @@ class ScriptHost {
       int n = 0;
       if (w.size() == 3 && !parseInt(w[2], &n)) return check(false, "tap takes a text and an optional index");
       if (w.size() != 3 && !need(1)) return false;
-      return check(driver.tapText(w[1], n), ns::format("no \"%@\" to tap", w[1]));
+      // A picture button has no text: its accessibility label names it.
+      ui::View* labelled = n == 0 && !driver.findByText(w[1]) ? driver.findByAccessibilityLabel(w[1]) : nullptr;
+      return check(labelled ? driver.tap(labelled) : driver.tapText(w[1], n), ns::format("no \"%@\" to tap", w[1]));
     }
     if (cmd == "back") return need(0) && check(driver.tapBack(), "no back button");
     if (cmd == "tab") {

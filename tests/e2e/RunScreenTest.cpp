@@ -203,4 +203,53 @@ TEST_F(RunScreenTest, ABrokenSlotRowIsRepairedAtLaunch) {
   EXPECT_TRUE(has(r.out, "UILabel {165,240,129,15} text=\"\"\n      UILabel {165,249,129,48} text=\"\"")) << r.out;
 }
 
+// The display chooser and the notes editor, driven by a script; what they
+// store is read from the database afterwards.
+TEST_F(RunScreenTest, ChoicesResetAndNotesAreStored) {
+  std::ofstream(dir_ + "/choose.script") << "launch\n"
+                                            "tab 0\n"
+                                            "tap \"Displays\"\n"
+                                            "row 0 5\n"
+                                            "tap \"Descent\"\n"
+                                            "row 0 0\n"
+                                            "tap \"Grade\"\n"
+                                            "row 1 0\n"
+                                            "alert 0\n"
+                                            "tap \"Done\"\n";
+  Result r = kelvo("script " + dir_ + "/choose.script");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(sqlText(db(), "SELECT runViewSlots FROM settings WHERE key=1"), "19,9,10,13,15,4");
+
+  std::ofstream(dir_ + "/reset.script") << "launch\n"
+                                           "tab 0\n"
+                                           "tap \"Displays\"\n"
+                                           "row 1 0\n"
+                                           "alert 1\n"
+                                           "tap \"Done\"\n"
+                                           "dump\n";
+  r = kelvo("script " + dir_ + "/reset.script");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(sqlText(db(), "SELECT runViewSlots FROM settings WHERE key=1"), "7,9,10,13,15,3");
+  // The run screen shows the defaults again: fastest speed bottom right.
+  EXPECT_TRUE(has(r.out, "UILabel {165,240,129,15} text=\"FASTEST\"")) << r.out;
+
+  std::ofstream(dir_ + "/notes.script") << "launch\n"
+                                           "tab 0\n"
+                                           "tap \"Start\"\n"
+                                           "fix 40.0 -105.0 1600\n"
+                                           "wait 10s\n"
+                                           "fix 40.0005 -105.0 1601\n"
+                                           "wait 10s\n"
+                                           "tap \"Stop\"\n"
+                                           "tap \"Done\"\n"
+                                           "tap \"Done\" 2\n"
+                                           "wait 1s\n"
+                                           "tap \"Notes\"\n"
+                                           "type \"Windy on the dam\"\n"
+                                           "tap \"Save\"\n";
+  r = kelvo("script " + dir_ + "/notes.script");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(sqlText(db(), "SELECT notes FROM run WHERE runID=1"), "Windy on the dam");
+}
+
 }  // namespace
