@@ -297,6 +297,28 @@ TEST_F(RunVCTest, RouteAndActivityButtonsShareTheRow) {
   EXPECT_EQ(button->frame().size.width, gfx::sizeWithFont("ACTIVITY", title).width + 20);
 }
 
+// The class-wide update reaches every run screen on screen, and none that left.
+TEST_F(RunVCTest, UpdateReachesTheShownRunScreensOnly) {
+  auto second = std::make_shared<RunVC>();
+  second->view()->setFrame(gfx::RectMake(0, 0, 320, 411));
+  second->sendWillAppear(false);
+  second->sendDidAppear(false);
+  EXPECT_TRUE(second->timersRunning());
+  second->runView()->dataLabel(0)->setText("X");
+  view_->dataLabel(0)->setText("X");
+  RunVC::update();
+  EXPECT_EQ(second->runView()->dataLabel(0)->text(), "0:00");
+  EXPECT_EQ(view_->dataLabel(0)->text(), "0:00");
+
+  second->sendWillDisappear(false);
+  second->sendDidDisappear(false);
+  EXPECT_FALSE(second->timersRunning());
+  second->runView()->dataLabel(0)->setText("X");
+  RunVC::update();
+  runFor(10);
+  EXPECT_EQ(second->runView()->dataLabel(0)->text(), "X");
+}
+
 // With the support replay of a stored ride, long swipes ask for waypoints.
 TEST_F(RunVCTest, WaypointSwipesAskFirst) {
   gLocationRecordsEnabled = true;
