@@ -64,8 +64,8 @@ std::array<std::uint8_t, 8> PowerModel::nextPage() {
   }
   ++events_;
   accumPower_ = static_cast<std::uint16_t>(accumPower_ + watts_);
-  return {16, events_, 0xFF, static_cast<std::uint8_t>(cadence_), lo(accumPower_), hi(accumPower_), lo(watts_),
-          hi(watts_)};
+  return {16,         events_,   0xFF, static_cast<std::uint8_t>(cadence_), lo(accumPower_), hi(accumPower_),
+          lo(watts_), hi(watts_)};
 }
 
 void PowerModel::received(const std::array<std::uint8_t, 8>& page) {
@@ -103,8 +103,8 @@ void FakeDongle::attach() {
     hostFd_ = -1;
   }
   if (hostFd < 0) return;
-  accessory_ = ea::AccessoryManager::sharedAccessoryManager().attachAccessory(
-      ea::dongleAccessoryName(), {ea::dongleProtocolString()}, hostFd);
+  accessory_ = ea::AccessoryManager::sharedAccessoryManager().attachAccessory(ea::dongleAccessoryName(),
+                                                                              {ea::dongleProtocolString()}, hostFd);
 }
 
 void FakeDongle::detach() {
@@ -199,6 +199,17 @@ SensorModel* FakeDongle::addSensor(std::unique_ptr<SensorModel> sensor) {
   std::lock_guard<std::mutex> lock(mutex_);
   sensors_.push_back(std::move(sensor));
   return sensors_.back().get();
+}
+
+AntFsClient* FakeDongle::addAntFsClient(std::unique_ptr<AntFsClient> client) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  antFsClient_ = std::move(client);
+  return antFsClient_.get();
+}
+
+std::vector<ns::Data> FakeDongle::networkKeys() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return networkKeys_;
 }
 
 std::vector<ns::Data> FakeDongle::hostFrames() const {
@@ -321,7 +332,8 @@ void FakeDongle::answerFirmwareLocked(const ns::Data& frame) {
   if (command == 0xE3) {
     if (frame.size() < 6) return;
     const int n = static_cast<int>(firmwareLines_.size());
-    firmwareLines_.push_back({static_cast<std::uint16_t>(frame[4] | frame[5] << 8), ns::Data(frame.begin() + 6, frame.end())});
+    firmwareLines_.push_back(
+        {static_cast<std::uint16_t>(frame[4] | frame[5] << 8), ns::Data(frame.begin() + 6, frame.end())});
     status = n == firmwareStatuses_.dataStatusAt ? firmwareStatuses_.dataStatusThere : firmwareStatuses_.data;
   } else if (command == 0xE4) {
     status = firmwareStatuses_.complete;
@@ -365,6 +377,21 @@ std::vector<FakeDongle::FirmwareLine> FakeDongle::firmwareLines() const {
 void FakeDongle::handleAntLocked(const ns::Data& m) {
   if (m.size() < 3) return;
   const std::uint8_t id = m[1];
+  switch (id) {
+    case 0x4A:  // reset: every channel forgotten, then the start-up message
+      channels_ = {};
+      sendAntLocked({1, 0x6F, 0x20});
+      return;
+    case 0x46:  // network key
+      if (m.size() < 11) return;
+      networkKeys_.emplace_back(m.begin() + 3, m.begin() + 11);
+      respondLocked(m[2], id, 0);
+      return;
+    case 0x49:  // fast search
+      respondLocked(m[2] & 0x1F, id, 0);
+      return;
+    default: break;
+  }
   const std::uint8_t chNumber = m[2] & 0x1F;
   if (chNumber >= channels_.size()) return;
   ChipChannel& ch = channels_[chNumber];
@@ -423,6 +450,7 @@ void FakeDongle::handleAntLocked(const ns::Data& m) {
         respondLocked(chNumber, id, 0);
         ch.state = 1;
         ch.sensor = nullptr;
+        ch.antFs = nullptr;
         respondLocked(chNumber, 1, 0x07);
       } else {
         respondLocked(chNumber, id, kWrongState);
@@ -432,18 +460,41 @@ void FakeDongle::handleAntLocked(const ns::Data& m) {
       if (at(3) == 0x52) {
         sendAntLocked({2, 0x52, chNumber, ch.state});
       } else if (at(3) == 0x51) {
-        if (ch.sensor && ch.state == 3) {
+        if (ch.antFs && ch.state == 3) {
+          sendAntLocked({5, 0x51, chNumber, lo(ch.antFs->config.antDeviceNumber), hi(ch.antFs->config.antDeviceNumber),
+                         ch.antFs->config.antDeviceType, 5});
+        } else if (ch.sensor && ch.state == 3) {
           sendAntLocked({5, 0x51, chNumber, lo(ch.sensor->deviceNumber()), hi(ch.sensor->deviceNumber()),
                          ch.sensor->deviceType(), ch.sensor->transmissionType()});
         } else {
-          sendAntLocked({5, 0x51, chNumber, lo(ch.deviceNumber), hi(ch.deviceNumber), ch.deviceType,
-                         ch.transmissionType});
+          sendAntLocked(
+              {5, 0x51, chNumber, lo(ch.deviceNumber), hi(ch.deviceNumber), ch.deviceType, ch.transmissionType});
         }
       }
       break;
+    case 0x50: {
+      if (m.size() < 11) break;
+      const bool heard = ch.antFs && ch.state == 3 && !ch.antFs->switches.silent;
+      if ((m[2] & 0x60) == 0) ch.hostBurst.clear();
+      ch.hostBurst.insert(ch.hostBurst.end(), m.begin() + 3, m.begin() + 11);
+      if (m[2] & 0x80) {
+        const bool taken = heard && ch.antFs->receivedBurst(ch.hostBurst);
+        ch.hostBurst.clear();
+        respondLocked(chNumber, 1, taken ? 5 : 6);
+      }
+      break;
+    }
     case 0x4E:
     case 0x4F: {
       if (m.size() < 11) break;
+      if (ch.antFs || (antFsClient_ && !ch.sensor)) {
+        if (id == 0x4F) {
+          const bool taken =
+              ch.antFs && ch.state == 3 && ch.antFs->receivedAck(ns::Data(m.begin() + 3, m.begin() + 11));
+          respondLocked(chNumber, 1, taken ? 5 : 6);
+        }
+        break;
+      }
       std::array<std::uint8_t, 8> page{};
       for (std::size_t i = 0; i < 8; ++i) page[i] = m[3 + i];
       if (id == 0x4E || ackResult_ == 5) {
@@ -452,8 +503,7 @@ void FakeDongle::handleAntLocked(const ns::Data& m) {
       if (id == 0x4F) respondLocked(chNumber, 1, ackResult_);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -469,6 +519,7 @@ bool FakeDongle::tick() {
     ChipChannel& ch = channels_[n];
     if (ch.state < 2) continue;
     onAir = true;
+    if (tickAntFsLocked(n, ch)) continue;
     SensorModel* heard = nullptr;
     auto matches = [&ch](SensorModel* s) {
       return s && !s->silent && (ch.deviceType == 0 || ch.deviceType == s->deviceType()) &&
@@ -514,6 +565,55 @@ bool FakeDongle::tick() {
     }
   }
   return onAir;
+}
+
+// One message period of an ANT-FS client on channel n: its beacon, or its pending response
+// burst. False when no ANT-FS client could be on this channel (sensors are ticked instead).
+bool FakeDongle::tickAntFsLocked(std::uint8_t n, ChipChannel& ch) {
+  AntFsClient* client = antFsClient_.get();
+  if (!client) return false;
+  const bool matches = (ch.deviceType == 0 || ch.deviceType == client->config.antDeviceType) &&
+                       (ch.deviceNumber == 0 || ch.deviceNumber == client->config.antDeviceNumber);
+  if (!matches) return false;
+  const bool heard = !client->switches.silent && ch.rfFrequency == client->frequency();
+  if (heard) {
+    ch.antFs = client;
+    ch.state = 3;
+    ch.silentTicks = 0;
+    ch.searchTicks = 0;
+    const auto packets = client->takeResponseBurst();
+    if (packets.empty()) {
+      ns::Data message{9, 0x4E, n};
+      const auto beacon = client->beacon();
+      message.insert(message.end(), beacon.begin(), beacon.end());
+      sendAntLocked(message);
+    } else {
+      std::uint8_t sequence = 0;
+      for (std::size_t i = 0; i < packets.size(); ++i) {
+        const bool last = i + 1 == packets.size();
+        ns::Data frame{0xEE, 0xAB, static_cast<std::uint8_t>(n | sequence << 5 | (last ? 0x80 : 0))};
+        frame.insert(frame.end(), packets[i].begin(), packets[i].end());
+        writeLocked(frame);
+        sequence = sequence == 3 ? 1 : static_cast<std::uint8_t>(sequence + 1);
+      }
+    }
+    return true;
+  }
+  if (ch.state == 3) {
+    respondLocked(n, 1, 0x02);  // receive failed
+    if (++ch.silentTicks >= 8) {
+      respondLocked(n, 1, 0x08);  // back to search
+      ch.state = 2;
+      ch.antFs = nullptr;
+      ch.silentTicks = 0;
+    }
+  } else if (ch.searchTimeout && ch.searchTimeout != 255 && ++ch.searchTicks >= ch.searchTimeout * 10) {
+    respondLocked(n, 1, 0x01);  // search timed out
+    respondLocked(n, 1, 0x07);  // channel closed
+    ch.state = 1;
+    ch.searchTicks = 0;
+  }
+  return true;
 }
 
 }  // namespace kelvo::test

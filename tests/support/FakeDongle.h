@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "AntFsClient.h"
 #include "ea/Accessory.h"
 #include "ns/Value.h"
 
@@ -28,7 +29,8 @@ namespace kelvo::test {
 // A sensor on the air: it builds its 8-byte pages from its profile's field tables.
 class SensorModel {
  public:
-  SensorModel(std::uint8_t deviceType, std::uint16_t deviceNumber) : deviceType_(deviceType), deviceNumber_(deviceNumber) {}
+  SensorModel(std::uint8_t deviceType, std::uint16_t deviceNumber)
+      : deviceType_(deviceType), deviceNumber_(deviceNumber) {}
   virtual ~SensorModel() = default;
 
   std::uint8_t deviceType() const { return deviceType_; }
@@ -56,8 +58,8 @@ class HeartRateModel : public SensorModel {
 
  private:
   int bpm_;
-  double time_ = 0;       // s
-  double lastBeat_ = 0;   // s
+  double time_ = 0;      // s
+  double lastBeat_ = 0;  // s
   double prevBeat_ = 0;
   std::uint8_t beats_ = 0;
   int messages_ = 0;
@@ -117,6 +119,9 @@ class FakeDongle {
     int silentTicks = 0;
     int searchTicks = 0;
     std::uint8_t burstSequence = 0;
+    AntFsClient* antFs = nullptr;         // the ANT-FS client being tracked
+    std::vector<std::uint8_t> hostBurst;  // a burst from the host, until its last packet
+    std::uint8_t networkKeyLoaded = 0;
   };
 
   FakeDongle();
@@ -163,6 +168,16 @@ class FakeDongle {
   };
   std::vector<FirmwareLine> firmwareLines() const;
   SensorModel* addSensor(std::unique_ptr<SensorModel> sensor);
+  // An ANT-FS client on the air: heard by an open channel on its frequency. Use
+  // withAntFsClient to touch it while the dongle runs.
+  AntFsClient* addAntFsClient(std::unique_ptr<AntFsClient> client);
+  template <class F>
+  auto withAntFsClient(F&& f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return f(*antFsClient_);
+  }
+  // Network keys the host loaded (0x46), in order.
+  std::vector<ns::Data> networkKeys() const;
 
   // One message period on the air for every open channel; false when none is open.
   bool tick();
@@ -192,6 +207,7 @@ class FakeDongle {
   void respondLocked(std::uint8_t channel, std::uint8_t answered, std::uint8_t code);
   void answerVersionLocked();
   void answerFirmwareLocked(const ns::Data& frame);
+  bool tickAntFsLocked(std::uint8_t n, ChipChannel& ch);
 
   mutable std::mutex mutex_;
   int fd_ = -1;
@@ -203,6 +219,8 @@ class FakeDongle {
   std::vector<ns::Data> antFromHost_;
   std::array<ChipChannel, 4> channels_{};
   std::vector<std::unique_ptr<SensorModel>> sensors_;
+  std::unique_ptr<AntFsClient> antFsClient_;
+  std::vector<ns::Data> networkKeys_;
   std::uint8_t major_ = 1, minor_ = 2, revision_ = 3;
   VersionReply versionReply_ = VersionReply::DeviceInfo;
   Faults faults_;

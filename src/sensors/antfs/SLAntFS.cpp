@@ -1,21 +1,415 @@
 #include "antfs/SLAntFS.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
 #include "ant/SLAntInterface.h"
+#include "antfs/ANTFSHost.h"
+#include "fit/Fit.h"
+#include "fit/FitConvert.h"
+#include "ns/DateFormatter.h"
+#include "ns/FileManager.h"
+#include "ns/Log.h"
+#include "ns/RunLoop.h"
 
 namespace sl {
 
-void SLAntFS::processMessage(const std::uint8_t* frame, std::size_t size) {
-  (void)frame;
-  (void)size;
+namespace {
+
+// The object whose file download is in progress, for the host's progress callback.
+std::mutex gProgressMutex;
+SLAntFS* gProgressTarget = nullptr;
+
+std::atomic<std::uint8_t> gDateSequence{0};
+
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-void SLAntFS::startAntFS() {}
+void registerProgress(SLAntFS* target) {
+  std::lock_guard<std::mutex> lock(gProgressMutex);
+  gProgressTarget = target;
+}
 
-void SLAntFS::close() {}
+void unregisterProgress(SLAntFS* target) {
+  std::lock_guard<std::mutex> lock(gProgressMutex);
+  if (gProgressTarget == target) gProgressTarget = nullptr;
+}
+
+// A field of a decoded FIT message, or `fallback` when the profile lacks it.
+std::uint32_t fitField(const FitMesgDef* def, const std::uint8_t* mesg, std::uint8_t num, std::uint8_t size) {
+  const std::uint8_t at = Fit_GetFieldOffset(def, num);
+  if (at == kFitFieldAbsent) return 0;
+  std::uint32_t v = 0;
+  for (std::uint8_t i = 0; i < size; ++i) v |= static_cast<std::uint32_t>(mesg[at + i]) << (8 * i);
+  return v;
+}
+
+}  // namespace
+
+bool SLAntFSShim::WriteBytes(const void* pvData, std::uint16_t usSize) {
+  if (SLAntFS* owner = owner_.load()) owner->processAntFSMessage(static_cast<const std::uint8_t*>(pvData), usSize);
+  return true;
+}
+
+SLAntFS::SLAntFS() : alive_(std::make_shared<SLAntFS*>(this)) {}
+
+SLAntFS::SLAntFS(std::uint8_t channelNumber)
+    : pclSerialShim_(std::make_unique<SLAntFSShim>()),
+      pclAntFSHost_(std::make_unique<ANTFSHost>()),
+      channelNumber_(channelNumber),
+      alive_(std::make_shared<SLAntFS*>(this)) {}
+
+SLAntFS::~SLAntFS() {
+  *alive_ = nullptr;
+  close();
+  unregisterProgress(this);
+}
+
+template <class F>
+void SLAntFS::postToDelegate(F&& f) {
+  ns::RunLoop::main().post([alive = alive_, f = std::forward<F>(f)]() mutable {
+    if (SLAntFS* self = *alive) f(self);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Threads
+
+void SLAntFS::startAntFS() {
+  if (!pclAntFSHost_ || serialThread_ || bClosed_) return;
+  bSerialThreadEnabled_ = true;
+  bAntFSThreadEnabled_ = true;
+  bSerialThreadRunning_ = true;
+  bAntFSThreadRunning_ = true;
+  serialThread_ = std::make_unique<ns::Thread>("Serial_Thread", [this] { serialThreadMain(); });
+  antFSThread_ = std::make_unique<ns::Thread>("Response_Thread", [this] { antFSThreadMain(); });
+  ns::sleepFor(0.2);
+}
+
+void SLAntFS::serialThreadMain() {
+  ns::Thread::setThreadPriority(0.7);
+  pclSerialShim_->setOwner(this);
+  pclAntFSHost_->Init(pclSerialShim_.get(), channelNumber_);
+  pclAntFSHost_->WaitForResponse(999);
+  ns::RunLoop& loop = ns::RunLoop::current();
+  while (bSerialThreadEnabled_ && !serialThread_->isCancelled()) loop.runOnce(0.05);
+  bSerialThreadRunning_ = false;
+}
+
+void SLAntFS::antFSThreadMain() {
+  ns::Thread::setThreadPriority(0.5);
+  while (bAntFSThreadEnabled_) {
+    const std::uint8_t response = pclAntFSHost_->WaitForResponse(999);
+    if (response < 1 || response > 27 || !bAntFSThreadEnabled_) continue;
+    handleResponse(response);
+  }
+  bAntFSThreadRunning_ = false;
+}
+
+void SLAntFS::close() {
+  bClosed_ = true;
+  if (pclAntFSHost_) pclAntFSHost_->Close();
+  // The serial thread stops before the shim goes: frames still posted to it must find the ring.
+  bSerialThreadEnabled_ = false;
+  bAntFSThreadEnabled_ = false;
+  serialThread_.reset();
+  antFSThread_.reset();
+  if (pclSerialShim_) pclSerialShim_->setOwner(nullptr);
+  unregisterProgress(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+void SLAntFS::processMessage(const std::uint8_t* frame, std::size_t size) {
+  if (!frame || size < 4 || size > 255 || !serialThread_ || !bSerialThreadEnabled_) return;
+  std::vector<std::uint8_t> copy(frame, frame + size);
+  SLAntFSShim* shim = pclSerialShim_.get();
+  serialThread_->post(
+      [shim, copy = std::move(copy)] { shim->LoadMessage(copy.data(), static_cast<std::uint16_t>(copy.size())); });
+}
+
+void SLAntFS::processAntFSMessage(const std::uint8_t* frame, std::size_t size) {
+  if (!frame || size < 4 || bClosed_) return;
+  const std::size_t length = frame[1];
+  if (length + 2 > size - 1) return;
+  // The copy is made on the serial thread while the writer waits, so frames leave in write order.
+  struct Done {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+  };
+  auto done = std::make_shared<Done>();
+  auto send = [alive = alive_, bytes = std::vector<std::uint8_t>(frame + 1, frame + 1 + length + 2), done] {
+    ns::RunLoop::main().post([alive, bytes] {
+      if (SLAntFS* self = *alive) self->processTxMessage(bytes);
+    });
+    std::lock_guard<std::mutex> lock(done->m);
+    done->done = true;
+    done->cv.notify_all();
+  };
+  if (!serialThread_ || !bSerialThreadRunning_) return;
+  serialThread_->post(send);
+  std::unique_lock<std::mutex> lock(done->m);
+  while (!done->done && bSerialThreadRunning_ && !bClosed_) done->cv.wait_for(lock, std::chrono::milliseconds(100));
+}
+
+void SLAntFS::processTxMessage(std::vector<std::uint8_t> message) {
+  if (bClosed_ || !antInterface_) return;
+  antInterface_->TransmitData(message.data(), message.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
 
 bool SLAntFS::connectToDevice(const SL_ANTFS_CHANNEL_CONFIG_T& settings) {
-  (void)settings;
-  return false;
+  if (!pclAntFSHost_) return false;
+  deviceParams_ = settings;
+  pclAntFSHost_->SetChannelID(static_cast<std::uint8_t>(settings.ulDeviceID & 0xFF), settings.ucTransType);
+  pclAntFSHost_->SetMessagePeriod(settings.usMsgPeriod);
+  pclAntFSHost_->SetNetworkkey(settings.aucNetworkKey);
+  pclAntFSHost_->ClearSearchDeviceList();
+  ANTFS_DEVICE_PARAMETERS wanted{};
+  ANTFS_DEVICE_PARAMETERS mask{};
+  wanted.ulDeviceID = settings.ulDeviceID;
+  wanted.usManufacturerID = settings.usManufacturerID;
+  wanted.usDeviceType = settings.usDeviceType;
+  mask.ulDeviceID = settings.ulDeviceID ? 0xFFFFFFFFu : 0;
+  mask.usManufacturerID = settings.usManufacturerID ? 0xFFFF : 0;
+  mask.usDeviceType = settings.usDeviceType ? 0xFFFF : 0;
+  if (pclAntFSHost_->AddSearchDevice(&mask, &wanted) == 0) return false;
+  return pclAntFSHost_->SearchForDevice(settings.ucSearchFrequency, settings.ucLinkFrequency, 0) == 1;
+}
+
+void SLAntFS::setDevicePasskey_passkeyLength(const std::uint8_t* passkey, std::uint8_t length) {
+  if (!passkey) length = 0;
+  if (length) std::memcpy(aucDevicePassword_, passkey, length);
+  ucDevicePasswordLength_ = length;
+}
+
+bool SLAntFS::initAuthentication() {
+  return pclAntFSHost_ &&
+         pclAntFSHost_->Authenticate(3, aucDevicePassword_, ucDevicePasswordLength_, nullptr, nullptr, 9999) == 1;
+}
+
+bool SLAntFS::initPairing() {
+  ucFriendlyNameLength_ = 0;
+  ucDevicePasswordLength_ = 255;
+  return pclAntFSHost_ && pclAntFSHost_->Authenticate(2, aucFriendlyName_, ucFriendlyNameLength_, aucDevicePassword_,
+                                                      &ucDevicePasswordLength_, 9999) == 1;
+}
+
+bool SLAntFS::initDirectory() {
+  bDirectoryDownload_ = true;
+  return pclAntFSHost_ && pclAntFSHost_->Download(0, 0, 0xFFFF) == 1;
+}
+
+bool SLAntFS::requestFile_fileSize(std::uint16_t index, std::uint32_t size) {
+  bDirectoryDownload_ = false;
+  registerProgress(this);
+  if (!pclAntFSHost_) return false;
+  pclAntFSHost_->SetDownloadProgressCallback(&SLAntFS::progressCallback);
+  return pclAntFSHost_->Download(index, 0, size) == 1;
+}
+
+bool SLAntFS::setDate() {
+  if (!pclAntFSHost_) return false;
+  std::uint8_t command[16] = {3, 0, 0, gDateSequence.fetch_add(1)};
+  const double seconds = ns::Date::date().timeIntervalSinceDate(getDate(0));
+  const auto whole = static_cast<std::uint32_t>(seconds > 0 ? seconds : 0);
+  for (int i = 0; i < 4; ++i) command[4 + i] = static_cast<std::uint8_t>(whole >> (8 * i));
+  return pclAntFSHost_->Upload(0xFFFE, 0, sizeof command, command, false) == 1;
+}
+
+void SLAntFS::resetDateSequenceForTesting() { gDateSequence = 0; }
+
+bool SLAntFS::enableKeepAlive(bool enable) { return pclAntFSHost_ && pclAntFSHost_->EnablePing(enable); }
+
+bool SLAntFS::disconnect() { return pclAntFSHost_ && pclAntFSHost_->Disconnect(0) == 1; }
+
+// ---------------------------------------------------------------------------------------------
+// Responses (response thread)
+
+void SLAntFS::reportResponse(std::uint8_t response) {
+  postToDelegate([response](SLAntFS* self) {
+    if (self->delegate_) self->delegate_->antFS_receivedResponse(self, response);
+  });
+}
+
+void SLAntFS::handleResponse(std::uint8_t response) {
+  switch (response) {
+    case ANTFS_RESPONSE_CONNECT_PASS: {
+      ANTFS_DEVICE_PARAMETERS device{};
+      std::uint8_t nameLength = sizeof aucFriendlyName_;
+      pclAntFSHost_->GetFoundDeviceParameters(&device, aucFriendlyName_, &nameLength);
+      if (device.ucStatusByte1 & 0x08) {
+        initPairing();
+      } else {
+        initAuthentication();
+      }
+      reportResponse(response);
+      break;
+    }
+    case ANTFS_RESPONSE_AUTHENTICATE_PASS: {
+      std::vector<std::uint8_t> passkey(aucDevicePassword_,
+                                        aucDevicePassword_ + std::min<std::size_t>(ucDevicePasswordLength_, 255));
+      const std::uint8_t length = ucDevicePasswordLength_;
+      postToDelegate([passkey, length](SLAntFS* self) {
+        if (self->delegate_) self->delegate_->antFS_updatePasskey_length(self, passkey.data(), length);
+      });
+      reportResponse(response);
+      break;
+    }
+    case ANTFS_RESPONSE_DOWNLOAD_PASS:
+      if (bDirectoryDownload_) {
+        getDirectory();
+      } else {
+        downloadData();
+      }
+      unregisterProgress(this);
+      break;
+    case ANTFS_RESPONSE_DOWNLOAD_REJECT:
+    case ANTFS_RESPONSE_DOWNLOAD_FAIL:
+      unregisterProgress(this);
+      reportResponse(response);
+      break;
+    default: reportResponse(response); break;
+  }
+}
+
+void SLAntFS::getDirectory() {
+  bDirectoryDownload_ = false;
+  std::uint32_t size = 0;
+  bool ok = pclAntFSHost_->GetTransferData(&size, nullptr);
+  std::vector<std::uint8_t> data(size);
+  if (ok && size) ok = pclAntFSHost_->GetTransferData(&size, data.data());
+  if (!ok || size < 16 || size > data.size()) {
+    reportResponse(ANTFS_RESPONSE_DOWNLOAD_FAIL);
+    return;
+  }
+  std::vector<SL_ANTFS_DIRECTORY_ENTRY> entries((size - 16) / 16);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::uint8_t* e = data.data() + 16 + 16 * i;
+    entries[i] = {le16(e), e[2], e[3], le16(e + 4), e[6], e[7], le32(e + 8), le32(e + 12)};
+  }
+  reportResponse(ANTFS_RESPONSE_DOWNLOAD_PASS);
+  postToDelegate([entries = std::move(entries)](SLAntFS* self) {
+    self->pstDirectory_ = entries;
+    if (self->delegate_) {
+      self->delegate_->antFS_receivedDirectoryInfo_numberOfEntries(
+          self, self->pstDirectory_.data(), static_cast<std::uint32_t>(self->pstDirectory_.size()));
+    }
+  });
+}
+
+void SLAntFS::downloadData() {
+  std::uint32_t size = 0;
+  bool ok = pclAntFSHost_->GetTransferData(&size, nullptr);
+  ns::Data data(size);
+  if (ok && size) ok = pclAntFSHost_->GetTransferData(&size, data.data());
+  std::optional<std::string> path;
+  if (ok) {
+    data.resize(size);
+    const std::string target = ns::FileManager::temporaryDirectory() + "download.fit";
+    if (ns::FileManager::defaultManager().createFileAtPath_contents(target, data)) {
+      path = target;
+    } else {
+      ns::Log("SLAntFS: could not write %s", target.c_str());
+    }
+  }
+  postToDelegate([path](SLAntFS* self) {
+    self->bDownloadSuccess_ = path.has_value();
+    self->fitFilePath_ = path;
+    if (self->delegate_) self->delegate_->antFS_downloadFinished_filePath(self, path.has_value(), path);
+  });
+}
+
+void SLAntFS::progressCallback(std::uint32_t bytes) {
+  std::lock_guard<std::mutex> lock(gProgressMutex);
+  if (gProgressTarget) gProgressTarget->reportProgress(bytes);
+}
+
+void SLAntFS::reportProgress(std::uint32_t bytes) {
+  postToDelegate([bytes](SLAntFS* self) {
+    if (self->delegate_) self->delegate_->antFS_downloadProgress(self, bytes);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dates and FIT files
+
+ns::Date SLAntFS::getDate(std::uint32_t seconds) {
+  static const ns::Date epoch = [] {
+    ns::DateFormatter formatter;
+    formatter.setDateFormat("MM/dd/yyyy HH:mm:ss");
+    return formatter.dateFromString("12/31/1989 00:00:00").value_or(ns::Date::dateWithTimeIntervalSince1970(631065600));
+  }();
+  return ns::Date::dateWithTimeIntervalSinceReferenceDate(epoch.timeIntervalSinceReferenceDate() + seconds);
+}
+
+std::vector<std::shared_ptr<ns::Object>> SLAntFS::parseFit(const std::string& path) {
+  std::vector<std::shared_ptr<ns::Object>> result;
+  const std::optional<ns::Data> bytes = ns::FileManager::defaultManager().contentsAtPath(path);
+  if (!bytes) return result;
+  std::shared_ptr<SLFitFileData> file;
+  FitConvert_Init(true);
+  while (FitConvert_Read(bytes->data(), bytes->size()) == kFitConvertMessage) {
+    const std::uint16_t num = FitConvert_GetMessageNumber();
+    const std::uint8_t* m = FitConvert_GetMessageData();
+    const FitMesgDef* def = Fit_GetMesgDef(num);
+    if (!def) continue;
+    const std::uint32_t time = fitField(def, m, kFitFieldNumTimestamp, 4);
+    switch (num) {
+      case FIT_MESG_NUM_FILE_ID:
+        if (fitField(def, m, 0, 1) != 4) break;
+        if (!file) {
+          file = std::make_shared<SLFitFileData>();
+          result.push_back(file);
+        }
+        file->setFileId(m);
+        break;
+      case FIT_MESG_NUM_RECORD: {
+        if (!file) break;
+        auto record = std::make_shared<SLFitDataRecord>();
+        record->timestamp = getDate(time);
+        record->setFields(m);
+        file->addDataRecord(record);
+        break;
+      }
+      case FIT_MESG_NUM_WEIGHT_SCALE: {
+        auto record = std::make_shared<SLWeightScaleFitRecord>();
+        record->timestamp = getDate(time);
+        record->weight = fitField(def, m, 0, 2) / 100.0;
+        result.push_back(record);
+        break;
+      }
+      case FIT_MESG_NUM_ACTIVITY: {
+        if (!file) break;
+        auto record = std::make_shared<SLFitActivityRecord>();
+        record->timestamp = getDate(time);
+        record->localTimestamp = getDate(fitField(def, m, 5, 4));
+        record->setFields(m);
+        file->addActivityRecord(record);
+        break;
+      }
+      case FIT_MESG_NUM_BLOOD_PRESSURE: {
+        auto record = std::make_shared<SLBloodPressureFitRecord>();
+        record->timestamp = getDate(time);
+        record->systolicPressure = static_cast<std::uint16_t>(fitField(def, m, 0, 2));
+        record->diastolicPressure = static_cast<std::uint16_t>(fitField(def, m, 1, 2));
+        record->heartRate = static_cast<std::uint16_t>(fitField(def, m, 6, 1));
+        result.push_back(record);
+        break;
+      }
+      default: break;
+    }
+  }
+  return result;
 }
 
 }  // namespace sl

@@ -1,17 +1,31 @@
 #pragma once
-// SLAntFS binds an ANT-FS host to one ANT channel of the dongle: the channel
-// hands it every ANT frame it receives and lends it the ANT interface for
-// sending.
+// SLAntFS binds an ANT-FS host to one ANT channel of the dongle. The channel
+// hands it every ANT frame it receives (processMessage) and lends it the ANT
+// interface for sending. It runs two threads: the serial thread moves frames
+// between the dongle side and the host's serial shim, the response thread
+// turns the host's responses into follow-up steps and delegate messages.
 //
-// Only what the ANT-FS channel calls is here yet: frames are accepted and
-// dropped, and commands are refused.
+// Created and used on the main thread; the delegate (not retained) hears
+// everything on the main thread, through posts that are dropped once this
+// object is gone. close() stops and joins both threads and the host's.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "antfs/SLFitRecords.h"
+#include "ns/Date.h"
+#include "ns/Thread.h"
+#include "system/SLSerial.h"
 
 namespace sl {
 
+class ANTFSHost;
+class SLAntFS;
 class SLAntInterface;
 
 // Connection settings of an ANT-FS search.
@@ -26,25 +40,118 @@ struct SL_ANTFS_CHANNEL_CONFIG_T {
   std::uint8_t aucNetworkKey[8];
 };
 
+// One entry of an ANT-FS directory (16 bytes on the wire, little-endian).
+struct SL_ANTFS_DIRECTORY_ENTRY {
+  std::uint16_t usFileIndex;
+  std::uint8_t ucFileDataType;
+  std::uint8_t ucFileSubType;
+  std::uint16_t usFileNumber;
+  std::uint8_t ucSpecificFlags;
+  std::uint8_t ucGeneralFlags;
+  std::uint32_t ulFileSize;
+  std::uint32_t ulTimeStamp;
+};
+
+struct SLAntFSDelegate {
+  virtual ~SLAntFSDelegate() = default;
+  virtual void antFS_receivedResponse(SLAntFS* antFS, std::uint8_t response) = 0;
+  virtual void antFS_downloadProgress(SLAntFS* antFS, std::uint32_t bytes) = 0;
+  virtual void antFS_receivedDirectoryInfo_numberOfEntries(SLAntFS* antFS, const SL_ANTFS_DIRECTORY_ENTRY* entries,
+                                                           std::uint32_t count) = 0;
+  virtual void antFS_downloadFinished_filePath(SLAntFS* antFS, bool success,
+                                               const std::optional<std::string>& path) = 0;
+  virtual void antFS_updatePasskey_length(SLAntFS* antFS, const std::uint8_t* passkey, std::uint8_t length) = 0;
+};
+
+// The shim the host's serial port uses: its writes go to the owning SLAntFS.
+class SLAntFSShim : public SLSerialShim {
+ public:
+  void setOwner(SLAntFS* owner) { owner_.store(owner); }
+  bool WriteBytes(const void* pvData, std::uint16_t usSize) override;
+
+ private:
+  std::atomic<SLAntFS*> owner_{nullptr};
+};
+
 class SLAntFS {
  public:
-  explicit SLAntFS(std::uint8_t channelNumber) : channelNumber_(channelNumber) {}  // initWithChannel
+  SLAntFS();                                     // init
+  explicit SLAntFS(std::uint8_t channelNumber);  // initWithChannel:
+  ~SLAntFS();
   SLAntFS(const SLAntFS&) = delete;
   SLAntFS& operator=(const SLAntFS&) = delete;
 
   std::uint8_t channelNumber() const { return channelNumber_; }
   const std::shared_ptr<SLAntInterface>& antInterface() const { return antInterface_; }
   void setAntInterface(std::shared_ptr<SLAntInterface> antInterface) { antInterface_ = std::move(antInterface); }
+  SLAntFSDelegate* delegate() const { return delegate_; }
+  void setDelegate(SLAntFSDelegate* delegate) { delegate_ = delegate; }
+  ANTFSHost* host() const { return pclAntFSHost_.get(); }
+
+  void startAntFS();
+  void close();
+
+  bool connectToDevice(const SL_ANTFS_CHANNEL_CONFIG_T& settings);
+  void setDevicePasskey_passkeyLength(const std::uint8_t* passkey, std::uint8_t length);
+  bool initAuthentication();
+  bool initPairing();
+  bool initDirectory();
+  bool requestFile_fileSize(std::uint16_t index, std::uint32_t size);
+  bool setDate();
+  bool enableKeepAlive(bool enable);
+  bool disconnect();
+
+  static ns::Date getDate(std::uint32_t seconds);
+  static std::vector<std::shared_ptr<ns::Object>> parseFit(const std::string& path);
+  // The sequence number the next setDate sends (process-wide; tests reset it).
+  static void resetDateSequenceForTesting();
 
   // A complete ANT frame (sync, length, id, payload, checksum) of `size` bytes.
   void processMessage(const std::uint8_t* frame, std::size_t size);
-  void startAntFS();
-  void close();
-  bool connectToDevice(const SL_ANTFS_CHANNEL_CONFIG_T& settings);
+  // A frame the host writes (sync, length, id, payload, checksum, two zeros).
+  void processAntFSMessage(const std::uint8_t* frame, std::size_t size);
+
+  const std::optional<std::string>& fitFilePath() const { return fitFilePath_; }
+  bool bDownloadSuccess() const { return bDownloadSuccess_; }
+  const std::vector<SL_ANTFS_DIRECTORY_ENTRY>& pstDirectory() const { return pstDirectory_; }
+  bool bClosed() const { return bClosed_; }
 
  private:
-  std::uint8_t channelNumber_;
+  void serialThreadMain();
+  void antFSThreadMain();
+  void handleResponse(std::uint8_t response);
+  void getDirectory();
+  void downloadData();
+  void reportResponse(std::uint8_t response);
+  void processTxMessage(std::vector<std::uint8_t> message);
+  static void progressCallback(std::uint32_t bytes);
+  void reportProgress(std::uint32_t bytes);
+  template <class F>
+  void postToDelegate(F&& f);
+
+  std::optional<std::string> fitFilePath_;
+  bool bDownloadSuccess_ = false;
+  std::vector<SL_ANTFS_DIRECTORY_ENTRY> pstDirectory_;
+  std::atomic<bool> bDirectoryDownload_{false};
+  SLAntFSDelegate* delegate_ = nullptr;
+  std::unique_ptr<ns::Thread> serialThread_;
+  std::unique_ptr<ns::Thread> antFSThread_;
+  std::atomic<bool> bSerialThreadEnabled_{false};
+  std::atomic<bool> bSerialThreadRunning_{false};
+  std::atomic<bool> bAntFSThreadEnabled_{false};
+  std::atomic<bool> bAntFSThreadRunning_{false};
+  std::atomic<bool> bClosed_{false};
   std::shared_ptr<SLAntInterface> antInterface_;
+  std::unique_ptr<SLAntFSShim> pclSerialShim_;
+  std::unique_ptr<ANTFSHost> pclAntFSHost_;
+  std::uint8_t channelNumber_ = 0;
+  SL_ANTFS_CHANNEL_CONFIG_T deviceParams_{};
+  std::uint8_t aucFriendlyName_[255] = {};
+  std::uint8_t ucFriendlyNameLength_ = 255;
+  std::uint8_t aucDevicePassword_[255] = {};
+  std::uint8_t ucDevicePasswordLength_ = 8;
+  // Posted work checks this; cleared when the object goes.
+  std::shared_ptr<SLAntFS*> alive_;
 };
 
 }  // namespace sl

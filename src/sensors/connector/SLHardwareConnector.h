@@ -34,6 +34,7 @@ class SLWeightScaleSensor;
 class SLCalorieSensor;
 class SLFirmwareUpdater;
 class SLHardwareConnector;
+class SLAntFileManager;
 struct SLAntFileManagerDelegate;
 struct SLBikePowerData;
 struct SLSpeedData;
@@ -201,6 +202,16 @@ class SLHardwareConnector : public SLHardwareConnectorBase {
   void initializeAdvancedMode(SLAntReceiverDelegate* receiver);
   bool sendAntMessage(const std::uint8_t* message, std::size_t size);
   bool sendAntMessage_onChannelNumber(const std::uint8_t* message, std::size_t size, std::uint8_t channelNumber);
+
+  // AntFS: file managers for ANT-FS devices. Kinds 0 weight scale, 1 blood pressure, 2 pedometer,
+  // 3 generic FIT device, 4 and 5 the two FIT device kinds with fixed maker settings. NO unless the
+  // dongle is active, a delegate is given and the kind is known; the delegate then hears
+  // antFileManager_instanceCreated on the main thread (nullptr when no channel was free).
+  bool requestAntFileManager_toDelegate(std::int32_t kind, SLAntFileManagerDelegate* delegate);
+  void initAntFileManager_TM(std::shared_ptr<SLAntFileManager> manager);
+  void delegateAntFMInstanceCreated(std::shared_ptr<SLAntFileManager> manager);
+  bool releaseAntFileManager(std::shared_ptr<SLAntFileManager> manager);
+  void releaseAntFileManager_TM(std::shared_ptr<SLAntFileManager> manager);
 
  private:
   void sampleTick();

@@ -1,0 +1,337 @@
+// The ANT-FS layers that need no radio: the system layer's ring, waits and
+// timer arithmetic, the ANT framer on a capturing serial port, and the host's
+// lists, beacon decoding and CRC. No real-time waits here (see AntFsFlowTest).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "antfs/ANTFSHost.h"
+#include "antfs/ASIFramerANT.h"
+#include "support/AntFsClient.h"
+#include "system/ASIThread.h"
+#include "system/ASITimer.h"
+#include "system/SLSerial.h"
+
+namespace kelvo::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A serial port that keeps every write and may answer it at once through the framer.
+struct CapturingSerial : sl::ASISerial {
+  bool Init(sl::SLSerialShim*) override { return true; }
+  bool Open() override { return true; }
+  void Close(bool) override {}
+  bool WriteBytes(const void* data, std::uint16_t size) override {
+    const auto* b = static_cast<const std::uint8_t*>(data);
+    writes.emplace_back(b, b + size);
+    if (answer) answer(writes.back());
+    return accept;
+  }
+  std::vector<Bytes> writes;
+  std::function<void(const Bytes&)> answer;
+  bool accept = true;
+};
+
+Bytes frame(std::initializer_list<std::uint8_t> body) {
+  Bytes f{0xA4};
+  f.insert(f.end(), body.begin(), body.end());
+  f.push_back(sl::CheckSum_Calc8(f.data(), static_cast<std::uint16_t>(f.size())));
+  return f;
+}
+
+void feed(sl::ASIFramerANT& framer, const Bytes& bytes) {
+  for (std::uint8_t b : bytes) framer.ProcessByte(b);
+}
+
+TEST(AntFsSystemTest, RingTakesWhatFitsAndKeepsOrder) {
+  sl::SLSerialShim shim;
+  Bytes block(255, 0xAB);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(shim.LoadMessage(block.data(), 255), 255);
+  Bytes rest(135, 0xCD);
+  ASSERT_EQ(shim.LoadMessage(rest.data(), 135), 135);
+  ASSERT_EQ(shim.BytesHeld(), 900);
+  // The ring holds 1023: of 255 more only 123 go in.
+  EXPECT_EQ(shim.LoadMessage(block.data(), 255), 123);
+  EXPECT_EQ(shim.LoadMessage(block.data(), 1), 0);
+  std::uint8_t out[1024];
+  EXPECT_EQ(shim.ReadBytes(out, 1024), 1023);
+  EXPECT_EQ(out[0], 0xAB);
+  EXPECT_EQ(out[765], 0xCD);
+  EXPECT_EQ(out[1022], 0xAB);
+  // More than 255 at once is cut to 255.
+  Bytes big(300, 1);
+  EXPECT_EQ(shim.LoadMessage(big.data(), 300), 255);
+}
+
+TEST(AntFsSystemTest, WaitWithoutLimitEndsOnlyBySignal) {
+  sl::ASI_MUTEX mutex;
+  sl::ASI_CONDITION cond;
+  ASSERT_EQ(sl::ASIThread_MutexInit(&mutex), 0);
+  ASSERT_EQ(sl::ASIThread_CondInit(&cond), 0);
+  bool flag = false;
+  std::thread signaller([&] {
+    sl::ASILock lock(&mutex);
+    flag = true;
+    sl::ASIThread_CondSignal(&cond);
+  });
+  std::vector<std::uint8_t> results;
+  {
+    sl::ASILock lock(&mutex);
+    // Recursive: locking again on the same thread is fine.
+    sl::ASILock again(&mutex);
+    sl::ASIThread_MutexUnlock(&mutex);
+    while (!flag) results.push_back(sl::ASIThread_CondTimedWait(&cond, &mutex, -1));
+    sl::ASIThread_MutexLock(&mutex);
+  }
+  signaller.join();
+  for (std::uint8_t r : results) EXPECT_EQ(r, 0);
+  sl::ASIThread_CondDestroy(&cond);
+  sl::ASIThread_MutexDestroy(&mutex);
+}
+
+TEST(AntFsSystemTest, TimerDeadlinesAndByteHelpers) {
+  // Deadlines come from the start, whatever the callbacks took.
+  std::uint32_t deadline = 5000;
+  const std::uint32_t callbackEnds[] = {6300, 7300, 8300};
+  for (std::uint32_t end : callbackEnds) {
+    deadline = sl::ASITimer::NextDeadline(deadline, 1000);
+    EXPECT_EQ(sl::ASITimer::TimeToWait(end, deadline), deadline > end ? deadline - end : 0);
+  }
+  EXPECT_EQ(deadline, 8000u);
+  EXPECT_EQ(sl::ASITimer::TimeToWait(1300, 2000), 700u);
+  EXPECT_EQ(sl::ASITimer::TimeToWait(2500, 2000), 0u);
+  EXPECT_EQ(sl::ASITimer::TimeToWait(0xFFFFFF00u, 0x100u), 0x200u);  // across the wrap
+  // A raised factor shortens the real wait for the same engine time.
+  EXPECT_EQ(sl::ASIThread_DeadlineNanos(100, 1000, 1.0), 100 + 1'000'000'000);
+  EXPECT_EQ(sl::ASIThread_DeadlineNanos(0, 1000, 20.0), 50'000'000);
+
+  EXPECT_EQ(sl::Convert_Bytes_To_ULONG(0x12, 0x34, 0x56, 0x78), 0x12345678u);
+  EXPECT_EQ(sl::Convert_Bytes_To_USHORT(0xAB, 0xCD), 0xABCD);
+  std::uint8_t b3 = 0, b0 = 0;
+  sl::Convert_ULONG_To_Bytes(0x11223344, &b3, nullptr, nullptr, &b0);
+  EXPECT_EQ(b3, 0x11);
+  EXPECT_EQ(b0, 0x44);
+}
+
+TEST(AntFsFramerTest, ReceivedFramesAreCheckedAndQueued) {
+  auto framer = std::make_unique<sl::ASIFramerANT>();
+  CapturingSerial serial;
+  ASSERT_TRUE(framer->Init(&serial));
+  EXPECT_EQ(framer->GetMessageSize(), sl::kANTNoMessage);
+
+  const Bytes good = frame({0x03, 0x4E, 0x00, 0x11, 0x22});
+  feed(*framer, good);
+  std::uint8_t out[32] = {};
+  EXPECT_EQ(framer->GetMessage(out), 3);
+  EXPECT_EQ(out[0], 0x4E);
+  EXPECT_EQ(Bytes(out + 1, out + 4), (Bytes{0x00, 0x11, 0x22}));
+
+  Bytes changed = good;
+  changed[4] ^= 0x01;
+  feed(*framer, changed);
+  EXPECT_EQ(framer->GetMessage(out), sl::kANTNoMessage);
+
+  // A length byte of 0xA4 is taken as a new sync; the frame after it arrives whole.
+  Bytes restart{0xA4};
+  restart.insert(restart.end(), good.begin(), good.end());
+  feed(*framer, restart);
+  EXPECT_EQ(framer->GetMessage(out), 3);
+
+  // The longest frame the length check lets in (29) keeps its checksum inside the buffer;
+  // its payload is reported as too long for a queue entry.
+  Bytes longest{0xA4, 29, 0x4E};
+  longest.resize(3 + 29, 0x5A);
+  longest.push_back(sl::CheckSum_Calc8(longest.data(), static_cast<std::uint16_t>(longest.size())));
+  feed(*framer, longest);
+  EXPECT_EQ(framer->GetMessage(out), sl::kANTMessageError);
+  EXPECT_EQ(out[0], 3);
+
+  // A serial error is reported once, ahead of the queue.
+  feed(*framer, good);
+  framer->Error(9);
+  EXPECT_EQ(framer->GetMessageSize(), sl::kANTMessageError);
+  EXPECT_EQ(framer->GetMessage(out), sl::kANTMessageError);
+  EXPECT_EQ(out[0], 2);
+  EXPECT_EQ(out[1], 9);
+  EXPECT_EQ(framer->GetMessage(out), 3);
+}
+
+TEST(AntFsFramerTest, WritesFrameAndRefuseOversizedMessages) {
+  auto framer = std::make_unique<sl::ASIFramerANT>();
+  CapturingSerial serial;
+  ASSERT_TRUE(framer->Init(&serial));
+  sl::ANT_MESSAGE m{};
+  m.ucMessageID = 0x4B;
+  m.aucData[0] = 2;
+  EXPECT_TRUE(framer->WriteMessage(&m, 1));
+  ASSERT_EQ(serial.writes.size(), 1u);
+  const Bytes expected = {0xA4, 0x01, 0x4B, 0x02, static_cast<std::uint8_t>(0xA4 ^ 0x01 ^ 0x4B ^ 0x02), 0, 0};
+  EXPECT_EQ(serial.writes[0], expected);
+  EXPECT_FALSE(framer->WriteMessage(&m, 21));
+  EXPECT_EQ(serial.writes.size(), 1u);
+  serial.accept = false;
+  EXPECT_FALSE(framer->WriteMessage(&m, 1));
+}
+
+TEST(AntFsFramerTest, BurstPacketsCarrySequenceChannelAndPadding) {
+  auto framer = std::make_unique<sl::ASIFramerANT>();
+  CapturingSerial serial;
+  ASSERT_TRUE(framer->Init(&serial));
+  Bytes data(20);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i + 1);
+  std::uint32_t progress = 0;
+  EXPECT_EQ(framer->SendANTFSTransfer(3, nullptr, nullptr, data.data(), 20, 0, &progress), sl::ANTFRAMER_PASS);
+  ASSERT_EQ(serial.writes.size(), 3u);
+  EXPECT_EQ(progress, 20u);
+  const std::uint8_t controls[] = {0x03, 0x23, 0xC3};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(serial.writes[i][1], 9);
+    EXPECT_EQ(serial.writes[i][2], 0x50);
+    EXPECT_EQ(serial.writes[i][3], controls[i]);
+  }
+  EXPECT_EQ(Bytes(serial.writes[2].begin() + 4, serial.writes[2].begin() + 12), (Bytes{17, 18, 19, 20, 0, 0, 0, 0}));
+
+  // Header, a long body and a footer: sequences 0,1,2,3,1,2,3,... and only the footer marked last.
+  serial.writes.clear();
+  const std::uint8_t header[8] = {0x44, 0x0C, 0, 0, 0, 0, 0, 0};
+  const std::uint8_t footer[8] = {0, 0, 0, 0, 0, 0, 0xAA, 0xBB};
+  Bytes body(48, 0x77);
+  EXPECT_EQ(framer->SendANTFSTransfer(0, header, footer, body.data(), 48, 0, nullptr), sl::ANTFRAMER_PASS);
+  ASSERT_EQ(serial.writes.size(), 8u);
+  std::vector<int> sequences;
+  for (const Bytes& w : serial.writes) sequences.push_back((w[3] >> 5) & 3);
+  EXPECT_EQ(sequences, (std::vector<int>{0, 1, 2, 3, 1, 2, 3, 1}));
+  for (std::size_t i = 0; i + 1 < serial.writes.size(); ++i) EXPECT_EQ(serial.writes[i][3] & 0x80, 0);
+  EXPECT_EQ(serial.writes.back()[3] & 0x80, 0x80);
+  EXPECT_EQ(serial.writes.back()[10], 0xAA);
+}
+
+TEST(AntFsFramerTest, AcknowledgedSendReportsWhatTheChipAnswers) {
+  struct Case {
+    const char* name;
+    Bytes answer;  // what the chip says to the write (empty: nothing)
+    bool cancel;
+    sl::ANTFRAMER_RETURN result;
+  };
+  const Case cases[] = {
+      {"completed", frame({0x03, 0x40, 0x01, 0x01, 0x05}), false, sl::ANTFRAMER_PASS},
+      {"failed", frame({0x03, 0x40, 0x01, 0x01, 0x06}), false, sl::ANTFRAMER_FAIL},
+      {"refused", frame({0x03, 0x40, 0x01, 0x4F, 0x15}), false, sl::ANTFRAMER_FAIL},
+      {"cancelled", {}, true, sl::ANTFRAMER_CANCELLED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto framer = std::make_unique<sl::ASIFramerANT>();
+    CapturingSerial serial;
+    std::atomic<bool> cancel{c.cancel};
+    framer->SetCancelParameter(&cancel);
+    ASSERT_TRUE(framer->Init(&serial));
+    serial.answer = [&](const Bytes&) { feed(*framer, c.answer); };
+    const std::uint8_t page[8] = {0x44, 0x05};
+    EXPECT_EQ(framer->SendAcknowledgedData(1, page, 5000), c.result);
+    ASSERT_EQ(serial.writes.size(), 1u);
+    EXPECT_EQ(serial.writes[0][2], 0x4F);
+    EXPECT_EQ(serial.writes[0][3], 1);
+  }
+}
+
+TEST(AntFsFramerTest, CommandsMatchTheirChannelResponse) {
+  auto framer = std::make_unique<sl::ASIFramerANT>();
+  CapturingSerial serial;
+  ASSERT_TRUE(framer->Init(&serial));
+  std::uint8_t code = 0;
+  serial.answer = [&](const Bytes& w) {
+    const std::uint8_t id = w[2];
+    if (id == 0x4D && w[4] == 0x52) {
+      feed(*framer, frame({0x02, 0x52, w[3], 0x03}));
+    } else if (id == 0x4D && w[4] == 0x51) {
+      feed(*framer, frame({0x05, 0x51, w[3], 0x34, 0x12, 0x01, 0x05}));
+    } else if (id == 0x4A) {
+      feed(*framer, frame({0x01, 0x6F, 0x20}));
+    } else {
+      // Another channel's answer first: it must not satisfy this command.
+      feed(*framer, frame({0x03, 0x40, static_cast<std::uint8_t>(w[3] + 1), id, 0x00}));
+      feed(*framer, frame({0x03, 0x40, w[3], id, code}));
+      if (id == 0x4C) feed(*framer, frame({0x03, 0x40, w[3], 0x01, 0x07}));
+    }
+  };
+  EXPECT_TRUE(framer->AssignChannel(2, 0, 0, 1500));
+  EXPECT_TRUE(framer->SetChannelPeriod(2, 4096, 1500));
+  Bytes period = frame({0x03, 0x43, 0x02, 0x00, 0x10});
+  period.insert(period.end(), {0, 0});
+  EXPECT_EQ(serial.writes.back(), period);
+  const std::uint8_t key[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_TRUE(framer->SetNetworkKey(0, key, 1500));
+  EXPECT_TRUE(framer->SetFastSearch(2, 1500));
+  EXPECT_TRUE(framer->CloseChannel(2, 1500));
+  EXPECT_TRUE(framer->ResetSystem(1500));
+  std::uint8_t status = 0;
+  EXPECT_TRUE(framer->GetChannelStatus(2, &status, 1500));
+  EXPECT_EQ(status, 3);
+  std::uint16_t number = 0;
+  std::uint8_t type = 0, trans = 0;
+  EXPECT_TRUE(framer->GetChannelID(2, &number, &type, &trans, 1500));
+  EXPECT_EQ(number, 0x1234);
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(trans, 5);
+  code = 0x15;
+  EXPECT_FALSE(framer->OpenChannel(2, 1500));
+}
+
+TEST(AntFsHostTest, CrcAndLists) {
+  const char* text = "123456789";
+  EXPECT_EQ(sl::CRC_Calc16(reinterpret_cast<const std::uint8_t*>(text), 9), 0xBB3D);
+  // The table-driven CRC and a plain bitwise one agree, also when continued from a seed.
+  Bytes data(300);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  const std::uint16_t head = sl::CRC_Calc16(data.data(), 100);
+  EXPECT_EQ(sl::CRC_UpdateCRC16(head, data.data() + 100, 200), antFsCrc16(data.data(), 300));
+
+  auto host = std::make_unique<sl::ANTFSHost>();
+  sl::ANTFS_DEVICE_PARAMETERS mask{}, wanted{};
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(host->AddSearchDevice(&mask, &wanted), i);
+  host->RemoveSearchDevice(3);
+  EXPECT_EQ(host->AddSearchDevice(&mask, &wanted), 3);
+  EXPECT_EQ(host->AddSearchDevice(&mask, &wanted), 5);
+  host->ClearSearchDeviceList();
+  for (int i = 0; i < 512; ++i) ASSERT_NE(host->AddSearchDevice(&mask, &wanted), 0);
+  EXPECT_EQ(host->AddSearchDevice(&mask, &wanted), 0);
+
+  std::uint8_t version[16];
+  EXPECT_EQ(host->GetVersion(version, sizeof version), 10);
+  EXPECT_STREQ(reinterpret_cast<const char*>(version), "DOD0.300 ");
+  EXPECT_EQ(host->GetVersion(version, 4), 4);
+  EXPECT_STREQ(reinterpret_cast<const char*>(version), "DOD");
+}
+
+TEST(AntFsHostTest, FirstBeaconDecidesWhetherTheDeviceIsValid) {
+  struct Case {
+    std::uint8_t periodCode;
+    bool valid;
+  };
+  for (const Case c : {Case{4, true}, Case{0, true}, Case{5, false}, Case{7, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.periodCode));
+    auto host = std::make_unique<sl::ANTFSHost>();
+    // 0x4E on channel 0: beacon in link state, device type 119, manufacturer 15.
+    const std::uint8_t beacon[] = {0x4E, 0x00, 0x43, c.periodCode, 0x00, 0x03, 119, 0, 15, 0};
+    host->ProcessReceivedMessage(beacon, 9);
+    EXPECT_EQ(host->FoundDeviceIsValid(), c.valid);
+    EXPECT_EQ(host->FoundClientState(), 0);
+  }
+  // Bursts and events that make no sense are dropped without harm.
+  auto host = std::make_unique<sl::ANTFSHost>();
+  const std::uint8_t junk[][10] = {{0x50, 0x20, 0x44, 0x89, 0, 0, 0, 0, 0, 0},
+                                   {0x50, 0x00, 0x44, 0x89, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+                                   {0x50, 0xC0, 0x44, 0x84, 1, 255, 0, 0, 0, 0},
+                                   {0x40, 0x00, 0x01, 0x04, 0, 0, 0, 0, 0, 0}};
+  for (const auto& m : junk) host->ProcessReceivedMessage(m, 9);
+  std::uint32_t size = 0;
+  EXPECT_FALSE(host->GetTransferData(&size, nullptr));
+}
+
+}  // namespace
+}  // namespace kelvo::test
