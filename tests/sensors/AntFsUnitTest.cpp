@@ -10,7 +10,12 @@
 
 #include "antfs/ANTFSHost.h"
 #include "antfs/ASIFramerANT.h"
+#include "antfs/SLAntFS.h"
+#include "antfs/SLAntFileManager.h"
+#include "ns/FileManager.h"
 #include "support/AntFsClient.h"
+#include "support/FitWriter.h"
+#include "support/TestHost.h"
 #include "system/ASIThread.h"
 #include "system/ASITimer.h"
 #include "system/SLSerial.h"
@@ -331,6 +336,90 @@ TEST(AntFsHostTest, FirstBeaconDecidesWhetherTheDeviceIsValid) {
   for (const auto& m : junk) host->ProcessReceivedMessage(m, 9);
   std::uint32_t size = 0;
   EXPECT_FALSE(host->GetTransferData(&size, nullptr));
+}
+
+TEST(AntFsObjectTest, FitRecordsAndDirectoryFilter) {
+  TestHost host;
+  // Records before the activity file id have no file to go to; weight and pressure stand alone.
+  FitWriter w;
+  w.define(0, 20, {{253, 4, 0x86}, {3, 1, 0x02}});
+  w.data(0, {kFitRideStart, 120});
+  w.define(1, 0, {{0, 1, 0x00}, {3, 4, 0x8C}});
+  w.data(1, {4, 4242u});
+  w.data(0, {kFitRideStart + 1, 121});
+  w.define(2, 30, {{253, 4, 0x86}, {0, 2, 0x84}});
+  w.data(2, {kFitRideStart + 2, 6512});
+  w.data(1, {6, 1u});  // a file id of another type is skipped
+  w.define(3, 34, {{253, 4, 0x86}, {5, 4, 0x86}});
+  w.data(3, {kFitRideStart + 3, kFitRideStart + 3603});
+  const std::string path = ns::FileManager::temporaryDirectory() + "records.fit";
+  ASSERT_TRUE(FitWriter::writeFile(path, w.finish()));
+  const auto records = sl::SLAntFS::parseFit(path);
+  ASSERT_EQ(records.size(), 2u);
+  auto* file = dynamic_cast<sl::SLFitFileData*>(records[0].get());
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->dataRecords.size(), 1u);
+  EXPECT_EQ(file->dataRecords[0]->timestamp, sl::SLAntFS::getDate(kFitRideStart + 1));
+  EXPECT_EQ(file->dataRecords[0]->pstFitRecord()[19], 121);  // heart_rate after timestamp, position, distance, speed
+  ASSERT_EQ(file->activityRecords.size(), 1u);
+  EXPECT_EQ(file->activityRecords[0]->localTimestamp, sl::SLAntFS::getDate(kFitRideStart + 3603));
+  auto* weight = dynamic_cast<sl::SLWeightScaleFitRecord*>(records[1].get());
+  ASSERT_NE(weight, nullptr);
+  EXPECT_DOUBLE_EQ(weight->weight, 65.12);
+  EXPECT_TRUE(sl::SLAntFS::parseFit(path + ".missing").empty());
+
+  // The epoch is the last day of 1989 in the device's zone (UTC in tests).
+  EXPECT_EQ(sl::SLAntFS::getDate(0).timeIntervalSince1970(), 631065600.0);
+
+  const sl::SL_ANTFS_DIRECTORY_ENTRY entries[] = {{1, 128, 4, 1, 0, 0, 100, 10},
+                                                  {2, 128, 2, 1, 0, 0, 50, 20},
+                                                  {3, 1, 4, 1, 0, 0, 50, 30},
+                                                  {4, 128, 4, 2, 0, 0, 9, 40}};
+  const auto activities = sl::SLAntFileManager::parseDirectoryInfo_numberOfEntries(entries, 4);
+  ASSERT_EQ(activities.size(), 2u);
+  EXPECT_EQ(activities[0]->usFileIndex, 1);
+  EXPECT_EQ(activities[1]->usFileIndex, 4);
+  EXPECT_EQ(activities[1]->timestamp, sl::SLAntFS::getDate(40));
+
+  // Every kind's settings; the base has none.
+  struct Kind {
+    std::shared_ptr<sl::SLAntFileManager> manager;
+    std::uint16_t manufacturer, deviceType, period;
+    std::uint8_t link, search;
+  };
+  const Kind kinds[] = {
+      {std::make_shared<sl::SLWeightScaleManager>(), 0, 119, 8192, 57, 57},
+      {std::make_shared<sl::SLBloodPressureManager>(), 0, 18, 8192, 57, 57},
+      {std::make_shared<sl::SLPedometerManager>(), 0, 988, 8192, 60, 50},
+      {std::make_shared<sl::SLGenericFitDeviceManager>(), 0, 0, 4096, 255, 50},
+      {std::make_shared<sl::SLFitDeviceKind4Manager>(), 1, 1018, 4096, 255, 50},
+      {std::make_shared<sl::SLFitDeviceKind5Manager>(), 2, 1, 4096, 255, 50},
+  };
+  for (const Kind& k : kinds) {
+    const sl::SL_ANTFS_CHANNEL_CONFIG_T& p = k.manager->deviceParams();
+    EXPECT_EQ(p.usManufacturerID, k.manufacturer);
+    EXPECT_EQ(p.usDeviceType, k.deviceType);
+    EXPECT_EQ(p.usMsgPeriod, k.period);
+    EXPECT_EQ(p.ucLinkFrequency, k.link);
+    EXPECT_EQ(p.ucSearchFrequency, k.search);
+    EXPECT_EQ(p.ucTransType, 5);
+    EXPECT_EQ(p.ulDeviceID, 0u);
+    EXPECT_FALSE(k.manager->getFitRecordsFromFile().has_value());
+    EXPECT_FALSE(k.manager->connectToDevice_passkeyLength(nullptr, 0));  // no channel
+  }
+  EXPECT_NE(
+      std::memcmp(kinds[0].manager->deviceParams().aucNetworkKey, kinds[3].manager->deviceParams().aucNetworkKey, 8),
+      0);
+  sl::SL_ANTFS_CHANNEL_CONFIG_T untouched{};
+  struct Base : sl::SLAntFileManager {};
+  Base base;
+  EXPECT_FALSE(base.setDeviceParams(&untouched));
+
+  // An object whose threads never started closes at once.
+  sl::SLAntFS idle(2);
+  idle.close();
+  EXPECT_TRUE(idle.bClosed());
+  EXPECT_FALSE(idle.initDirectory());
 }
 
 }  // namespace

@@ -190,9 +190,11 @@ void AntFsClient::download(const std::vector<std::uint8_t>& c) {
     code = 1;
   } else if (offset > it->second.size()) {
     code = 4;
-  } else if (!initial && offset > 0 && (switches.crcMismatches > 0 || antFsCrc16(it->second.data(), offset) != seed)) {
-    if (switches.crcMismatches > 0) --switches.crcMismatches;
-    code = 5;
+  } else if (!initial && offset > 0) {
+    const bool forced =
+        switches.crcMismatches > 0 && (switches.crcMismatchIndex < 0 || switches.crcMismatchIndex == index);
+    if (forced) --switches.crcMismatches;
+    if (forced || antFsCrc16(it->second.data(), offset) != seed) code = 5;
   }
   r[2] = code;
   if (code != 0) {

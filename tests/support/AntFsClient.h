@@ -59,6 +59,7 @@ class AntFsClient {
   struct Switches {
     bool silent = false;                // no beacons, no answers
     int crcMismatches = 0;              // answer code 5 to this many continuing download requests
+    int crcMismatchIndex = -1;          // ... of this file only (-1: any)
     bool rejectAuthentication = false;  // code 2 to every authentication but the serial-number request
     std::uint8_t rejectDownload = 0;    // a download response code other than 0
     std::uint8_t rejectUpload = 0;

@@ -251,6 +251,8 @@ void ANTFSHost::AddResponse(ANTFS_RESPONSE response) {
   ASIThread_CondSignal(&stCondWaitForResponse);
 }
 
+void ANTFSHost::Respond(ANTFS_RESPONSE response) { aePendingResponses.push_back(response); }
+
 void ANTFSHost::SetRequest(REQUEST request) {
   ASILock lock(&stMutexCriticalSection);
   eRequest = request;
@@ -605,7 +607,7 @@ void ANTFSHost::StateThread() {
         const bool ok = pclSerialObject->Init(pclShim) && pclSerialObject->Open();
         if (ok) {
           eState = ANTFS_HOST_STATE_OPEN;
-          AddResponse(ANTFS_RESPONSE_OPEN_PASS);
+          Respond(ANTFS_RESPONSE_OPEN_PASS);
         } else {
           eState = ANTFS_HOST_STATE_IDLE;
         }
@@ -634,7 +636,7 @@ void ANTFSHost::StateThread() {
               }
               if (SearchListMatches(device, false)) {
                 eState = ANTFS_HOST_STATE_CONNECTED;
-                AddResponse(ANTFS_RESPONSE_CONNECT_PASS);
+                Respond(ANTFS_RESPONSE_CONNECT_PASS);
               } else {
                 AttemptDisconnect();
                 eState = ANTFS_HOST_STATE_OPEN;
@@ -657,24 +659,24 @@ void ANTFSHost::StateThread() {
         switch (AttemptAuthenticate()) {
           case RETURN_PASS:
             eState = ANTFS_HOST_STATE_TRANSPORT;
-            AddResponse(ANTFS_RESPONSE_AUTHENTICATE_PASS);
+            Respond(ANTFS_RESPONSE_AUTHENTICATE_PASS);
             break;
           case RETURN_REJECT:
             eState = ANTFS_HOST_STATE_CONNECTED;
-            AddResponse(ANTFS_RESPONSE_AUTHENTICATE_REJECT);
+            Respond(ANTFS_RESPONSE_AUTHENTICATE_REJECT);
             break;
           case RETURN_NA:
             ucTransportFrequencyStaleCount = static_cast<std::uint8_t>(ucTransportFrequencyStaleCount + 50);
             eState = ANTFS_HOST_STATE_CONNECTED;
-            AddResponse(ANTFS_RESPONSE_AUTHENTICATE_FAIL);
+            Respond(ANTFS_RESPONSE_AUTHENTICATE_FAIL);
             break;
           case RETURN_CANCELLED:
             eState = ANTFS_HOST_STATE_CONNECTED;
-            AddResponse(ANTFS_RESPONSE_AUTHENTICATE_FAIL);
+            Respond(ANTFS_RESPONSE_AUTHENTICATE_FAIL);
             break;
           default:
             eState = ANTFS_HOST_STATE_CONNECTED;
-            AddResponse(ANTFS_RESPONSE_AUTHENTICATE_NA);
+            Respond(ANTFS_RESPONSE_AUTHENTICATE_NA);
             break;
         }
         break;
@@ -683,7 +685,7 @@ void ANTFSHost::StateThread() {
         eState = ANTFS_HOST_STATE_DISCONNECTING;
         AttemptDisconnect();
         eState = ANTFS_HOST_STATE_OPEN;
-        AddResponse(ANTFS_RESPONSE_DISCONNECT_PASS);
+        Respond(ANTFS_RESPONSE_DISCONNECT_PASS);
         break;
       case REQUEST_DOWNLOAD: {
         eState = ANTFS_HOST_STATE_DOWNLOADING;
@@ -693,28 +695,28 @@ void ANTFSHost::StateThread() {
         switch (r) {
           case RETURN_PASS:
             eState = ANTFS_HOST_STATE_TRANSPORT;
-            AddResponse(ANTFS_RESPONSE_DOWNLOAD_PASS);
+            Respond(ANTFS_RESPONSE_DOWNLOAD_PASS);
             break;
           case RETURN_REJECT:
             eState = ANTFS_HOST_STATE_TRANSPORT;
-            AddResponse(reason == 1   ? ANTFS_RESPONSE_DOWNLOAD_INVALID_INDEX
-                        : reason == 2 ? ANTFS_RESPONSE_DOWNLOAD_FILE_NOT_READABLE
-                        : reason == 3 ? ANTFS_RESPONSE_DOWNLOAD_NOT_READY
-                                      : ANTFS_RESPONSE_DOWNLOAD_REJECT);
+            Respond(reason == 1   ? ANTFS_RESPONSE_DOWNLOAD_INVALID_INDEX
+                    : reason == 2 ? ANTFS_RESPONSE_DOWNLOAD_FILE_NOT_READABLE
+                    : reason == 3 ? ANTFS_RESPONSE_DOWNLOAD_NOT_READY
+                                  : ANTFS_RESPONSE_DOWNLOAD_REJECT);
             break;
           case RETURN_SERIAL_ERROR:
             SetRequest(REQUEST_SERIAL_ERROR);
-            AddResponse(ANTFS_RESPONSE_DOWNLOAD_FAIL);
+            Respond(ANTFS_RESPONSE_DOWNLOAD_FAIL);
             break;
           case RETURN_CANCELLED:
             eState = ANTFS_HOST_STATE_TRANSPORT;
-            AddResponse(ANTFS_RESPONSE_DOWNLOAD_FAIL);
+            Respond(ANTFS_RESPONSE_DOWNLOAD_FAIL);
             break;
           default:
             ucTransportFrequencyStaleCount = static_cast<std::uint8_t>(ucTransportFrequencyStaleCount + 25);
             AttemptDisconnect();
             eState = ANTFS_HOST_STATE_OPEN;
-            AddResponse(ANTFS_RESPONSE_DOWNLOAD_FAIL);
+            Respond(ANTFS_RESPONSE_DOWNLOAD_FAIL);
             break;
         }
         break;
@@ -726,28 +728,28 @@ void ANTFSHost::StateThread() {
         switch (r) {
           case RETURN_PASS:
             eState = ANTFS_HOST_STATE_TRANSPORT;
-            AddResponse(ANTFS_RESPONSE_UPLOAD_PASS);
+            Respond(ANTFS_RESPONSE_UPLOAD_PASS);
             break;
           case RETURN_FAIL:
             ucTransportFrequencyStaleCount = static_cast<std::uint8_t>(ucTransportFrequencyStaleCount + 25);
             AttemptDisconnect();
             eState = ANTFS_HOST_STATE_OPEN;
-            AddResponse(ANTFS_RESPONSE_UPLOAD_FAIL);
+            Respond(ANTFS_RESPONSE_UPLOAD_FAIL);
             break;
           case RETURN_REJECT:
             eState = ANTFS_HOST_STATE_TRANSPORT;
-            AddResponse(reason == 1   ? ANTFS_RESPONSE_UPLOAD_INVALID_INDEX
-                        : reason == 2 ? ANTFS_RESPONSE_UPLOAD_FILE_NOT_WRITEABLE
-                        : reason == 3 ? ANTFS_RESPONSE_UPLOAD_INSUFFICIENT_SPACE
-                                      : ANTFS_RESPONSE_UPLOAD_REJECT);
+            Respond(reason == 1   ? ANTFS_RESPONSE_UPLOAD_INVALID_INDEX
+                    : reason == 2 ? ANTFS_RESPONSE_UPLOAD_FILE_NOT_WRITEABLE
+                    : reason == 3 ? ANTFS_RESPONSE_UPLOAD_INSUFFICIENT_SPACE
+                                  : ANTFS_RESPONSE_UPLOAD_REJECT);
             break;
           case RETURN_SERIAL_ERROR:
             SetRequest(REQUEST_SERIAL_ERROR);
-            AddResponse(ANTFS_RESPONSE_UPLOAD_FAIL);
+            Respond(ANTFS_RESPONSE_UPLOAD_FAIL);
             break;
           default:
             eState = ANTFS_HOST_STATE_TRANSPORT;
-            AddResponse(ANTFS_RESPONSE_UPLOAD_FAIL);
+            Respond(ANTFS_RESPONSE_UPLOAD_FAIL);
             break;
         }
         break;
@@ -757,18 +759,18 @@ void ANTFSHost::StateThread() {
         switch (AttemptManualTransfer()) {
           case RETURN_PASS:
             eState = ANTFS_HOST_STATE_TRANSPORT;
-            AddResponse(ANTFS_RESPONSE_MANUAL_TRANSFER_PASS);
+            Respond(ANTFS_RESPONSE_MANUAL_TRANSFER_PASS);
             break;
           case RETURN_FAIL:
             ucTransportFrequencyStaleCount = static_cast<std::uint8_t>(ucTransportFrequencyStaleCount + 25);
             AttemptDisconnect();
             eState = ANTFS_HOST_STATE_OPEN;
-            AddResponse(ANTFS_RESPONSE_MANUAL_TRANSFER_FAIL);
+            Respond(ANTFS_RESPONSE_MANUAL_TRANSFER_FAIL);
             break;
           case RETURN_REJECT:
             ucTransportFrequencyStaleCount = static_cast<std::uint8_t>(ucTransportFrequencyStaleCount + 1);
             eState = ANTFS_HOST_STATE_TRANSPORT;
-            AddResponse(ANTFS_RESPONSE_MANUAL_TRANSFER_REJECT);
+            Respond(ANTFS_RESPONSE_MANUAL_TRANSFER_REJECT);
             break;
           case RETURN_SERIAL_ERROR: SetRequest(REQUEST_SERIAL_ERROR); break;
           default: eState = ANTFS_HOST_STATE_TRANSPORT; break;
@@ -780,18 +782,18 @@ void ANTFSHost::StateThread() {
         switch (AttemptErase()) {
           case RETURN_PASS:
             eState = ANTFS_HOST_STATE_TRANSPORT;
-            AddResponse(ANTFS_RESPONSE_ERASE_PASS);
+            Respond(ANTFS_RESPONSE_ERASE_PASS);
             break;
           case RETURN_SERIAL_ERROR:
             SetRequest(REQUEST_SERIAL_ERROR);
-            AddResponse(ANTFS_RESPONSE_ERASE_FAIL);
+            Respond(ANTFS_RESPONSE_ERASE_FAIL);
             break;
           case RETURN_FAIL:
             ucTransportFrequencyStaleCount = static_cast<std::uint8_t>(ucTransportFrequencyStaleCount + 25);
             [[fallthrough]];
           default:
             eState = ANTFS_HOST_STATE_TRANSPORT;
-            AddResponse(ANTFS_RESPONSE_ERASE_FAIL);
+            Respond(ANTFS_RESPONSE_ERASE_FAIL);
             break;
         }
         break;
@@ -806,13 +808,13 @@ void ANTFSHost::StateThread() {
       bNewBeacon = false;
       if (eState >= ANTFS_HOST_STATE_CONNECTED) {
         eState = ANTFS_HOST_STATE_OPEN;
-        AddResponse(ANTFS_RESPONSE_CONNECTION_LOST);
+        Respond(ANTFS_RESPONSE_CONNECTION_LOST);
       }
     } else if (eRequest == REQUEST_SERIAL_ERROR || eRequest == REQUEST_HANDLE_SERIAL_ERROR) {
       if (eRequest == REQUEST_SERIAL_ERROR) {
         pclSerialObject->Close();
         eRequest = REQUEST_HANDLE_SERIAL_ERROR;
-        AddResponse(ANTFS_RESPONSE_SERIAL_FAIL);
+        Respond(ANTFS_RESPONSE_SERIAL_FAIL);
       }
       eState = ANTFS_HOST_STATE_IDLE;
       eRequest = REQUEST_OPEN;
@@ -821,6 +823,9 @@ void ANTFSHost::StateThread() {
     } else {
       eRequest = REQUEST_NONE;
     }
+    // Queued only now, with the request settled, so a caller that reacts at once is not refused as busy.
+    for (ANTFS_RESPONSE r : aePendingResponses) AddResponse(r);
+    aePendingResponses.clear();
   }
   ASILock lock(&stMutexCriticalSection);
   bANTFSThreadRunning = false;
@@ -1482,7 +1487,6 @@ void ANTFSHost::HandleChannelEvent(std::uint8_t ucEvent) {
       if (eRequest <= REQUEST_ERASE) {
         eRequest = REQUEST_CONNECTION_LOST;
         ASIThread_CondSignal(&stCondRequest);
-        bCancel = true;
         SignalEvent();
       }
     }
@@ -1529,7 +1533,6 @@ void ANTFSHost::DecodeBeacon(const std::uint8_t* b) {
       pclANT->CloseChannel(ucChannelNumber, 0);
       if (eRequest <= REQUEST_ERASE) {
         eRequest = REQUEST_CONNECTION_LOST;
-        bCancel = true;
         ASIThread_CondSignal(&stCondRequest);
       }
     }

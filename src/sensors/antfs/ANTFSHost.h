@@ -244,6 +244,8 @@ class ANTFSHost : public ANTFSHostInterface {
   void CloseDevice(bool bReset);
   void ShuffleTransportTable();
   void AddResponse(ANTFS_RESPONSE response);
+  // State thread: a response queued once the step's request is settled.
+  void Respond(ANTFS_RESPONSE response);
   void SetRequest(REQUEST request);
 
   // Protocol steps (state thread).
@@ -315,6 +317,7 @@ class ANTFSHost : public ANTFSHostInterface {
   std::atomic<std::uint8_t> eRequest{REQUEST_NONE};
   bool bPingEnabled = false;
   ANTFS_ResponseQueue clResponseQueue;
+  std::vector<ANTFS_RESPONSE> aePendingResponses;  // state thread only
 
   // Found device.
   ANTFS_DEVICE_PARAMETERS stFoundDeviceParameters{};

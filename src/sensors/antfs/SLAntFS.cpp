@@ -88,7 +88,9 @@ void SLAntFS::startAntFS() {
   bAntFSThreadRunning_ = true;
   serialThread_ = std::make_unique<ns::Thread>("Serial_Thread", [this] { serialThreadMain(); });
   antFSThread_ = std::make_unique<ns::Thread>("Response_Thread", [this] { antFSThreadMain(); });
-  ns::sleepFor(0.2);
+  // The host must be open before the first command; on the fake clock a sleep would not wait for it.
+  std::unique_lock<std::mutex> lock(startMutex_);
+  startCondition_.wait_for(lock, std::chrono::seconds(5), [this] { return hostStarted_; });
 }
 
 void SLAntFS::serialThreadMain() {
@@ -96,6 +98,11 @@ void SLAntFS::serialThreadMain() {
   pclSerialShim_->setOwner(this);
   pclAntFSHost_->Init(pclSerialShim_.get(), channelNumber_);
   pclAntFSHost_->WaitForResponse(999);
+  {
+    std::lock_guard<std::mutex> lock(startMutex_);
+    hostStarted_ = true;
+  }
+  startCondition_.notify_all();
   ns::RunLoop& loop = ns::RunLoop::current();
   while (bSerialThreadEnabled_ && !serialThread_->isCancelled()) loop.runOnce(0.05);
   bSerialThreadRunning_ = false;
@@ -266,12 +273,13 @@ void SLAntFS::handleResponse(std::uint8_t response) {
       break;
     }
     case ANTFS_RESPONSE_DOWNLOAD_PASS:
+      // Cleared first: the delegate may ask for the next file as soon as it hears of this one.
+      unregisterProgress(this);
       if (bDirectoryDownload_) {
         getDirectory();
       } else {
         downloadData();
       }
-      unregisterProgress(this);
       break;
     case ANTFS_RESPONSE_DOWNLOAD_REJECT:
     case ANTFS_RESPONSE_DOWNLOAD_FAIL:
@@ -288,7 +296,8 @@ void SLAntFS::getDirectory() {
   bool ok = pclAntFSHost_->GetTransferData(&size, nullptr);
   std::vector<std::uint8_t> data(size);
   if (ok && size) ok = pclAntFSHost_->GetTransferData(&size, data.data());
-  if (!ok || size < 16 || size > data.size()) {
+  // A header without a single entry is no directory.
+  if (!ok || size <= 16 || size > data.size()) {
     reportResponse(ANTFS_RESPONSE_DOWNLOAD_FAIL);
     return;
   }

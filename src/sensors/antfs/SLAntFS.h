@@ -10,9 +10,11 @@
 // object is gone. close() stops and joins both threads and the host's.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -150,6 +152,9 @@ class SLAntFS {
   std::uint8_t ucFriendlyNameLength_ = 255;
   std::uint8_t aucDevicePassword_[255] = {};
   std::uint8_t ucDevicePasswordLength_ = 8;
+  std::mutex startMutex_;
+  std::condition_variable startCondition_;
+  bool hostStarted_ = false;
   // Posted work checks this; cleared when the object goes.
   std::shared_ptr<SLAntFS*> alive_;
 };

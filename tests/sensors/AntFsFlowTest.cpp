@@ -1,0 +1,495 @@
+// ANT-FS end to end over the FakeDongle: file manager, SLAntFSChannel, SLAntFS,
+// the serial shim, the framer and the host, down the dongle frame to a
+// simulated ANT-FS client and back. The host's protocol timeouts run on the
+// engine clock at a raised factor, so these tests wait on real time: they are
+// labelled realtime and check outcomes only.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "ant/SLAntChannel.h"
+#include "antfs/ANTFSHost.h"
+#include "antfs/SLAntFS.h"
+#include "antfs/SLAntFileManager.h"
+#include "connector/SLHardwareConnector.h"
+#include "ns/Clock.h"
+#include "ns/FileManager.h"
+#include "sensors/SensorRig.h"
+#include "support/AntFsClient.h"
+#include "support/FitWriter.h"
+#include "system/ASIThread.h"
+
+namespace kelvo::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr double kEngineFactor = 20.0;
+
+struct ManagerRecorder : sl::SLAntFileManagerDelegate {
+  std::shared_ptr<sl::SLAntFileManager> manager;
+  int created = 0;
+  bool createdOK = false;
+  std::vector<int> responses;
+  std::vector<Bytes> passkeys;
+  std::vector<std::vector<sl::SL_ANTFS_DIRECTORY_ENTRY>> directories;
+  std::vector<std::pair<bool, std::optional<std::string>>> finished;
+  std::vector<std::uint32_t> progress;
+
+  void antFileManager_instanceCreated(std::shared_ptr<sl::SLAntFileManager> m, bool ok) override {
+    manager = std::move(m);
+    createdOK = ok;
+    ++created;
+  }
+  void antFileManager_downloadFinished_filePath(sl::SLAntFileManager*, bool success,
+                                                const std::optional<std::string>& path) override {
+    finished.emplace_back(success, path);
+  }
+  void antFileManager_updatePasskey_length(sl::SLAntFileManager*, const std::uint8_t* passkey,
+                                           std::uint8_t length) override {
+    passkeys.emplace_back(passkey, passkey + length);
+  }
+  void antFileManager_downloadProgress(sl::SLAntFileManager*, std::uint32_t bytes) override {
+    progress.push_back(bytes);
+  }
+  void antFileManager_receivedDirectoryInfo_numberOfEntries(sl::SLAntFileManager*,
+                                                            const sl::SL_ANTFS_DIRECTORY_ENTRY* entries,
+                                                            std::uint32_t count) override {
+    directories.emplace_back(entries, entries + count);
+  }
+  void antFileManager_receivedResponse(sl::SLAntFileManager*, std::uint8_t response) override {
+    responses.push_back(response);
+  }
+  bool respondsToDownloadProgress() const override { return true; }
+  bool respondsToReceivedDirectoryInfo() const override { return true; }
+  bool respondsToReceivedResponse() const override { return true; }
+  bool heard(int response) const { return std::count(responses.begin(), responses.end(), response) > 0; }
+};
+
+// The dongle with an ANT-FS client on the air; the host's clock runs kEngineFactor times faster.
+class AntFsRig {
+ public:
+  explicit AntFsRig(const AntFsClient::Config& config, bool openLink = true) : rig(openLink) {
+    sl::ASIThread_SetTimeFactor(kEngineFactor);
+    sl::SLAntFS::resetDateSequenceForTesting();
+    client = rig.dongle.addAntFsClient(std::make_unique<AntFsClient>(config));
+  }
+  ~AntFsRig() {
+    if (manager) manager->close();
+    manager.reset();
+    sl::ASIThread_SetTimeFactor(1.0);
+  }
+
+  // One message period on the air per pass, with the main loop (and the fake clock) running.
+  bool pump(const std::function<bool()>& predicate, double realTimeout = 30.0) {
+    ns::RunLoop& loop = ns::RunLoop::main();
+    const double end = ns::Clock::monotonicSeconds() + realTimeout;
+    while (!predicate() && ns::Clock::monotonicSeconds() < end) {
+      rig.dongle.tick();
+      loop.runFor(0.004);
+      loop.runUntil(predicate, 0.004);
+    }
+    return predicate();
+  }
+
+  // Calls `request` (a host request that may be refused while the host is busy) until it is accepted.
+  bool requestUntilAccepted(const std::function<bool()>& request) {
+    bool accepted = false;
+    return pump([&] { return accepted || (accepted = request()); });
+  }
+
+  template <class Manager>
+  Manager* makeManager() {
+    auto m = std::make_shared<Manager>();
+    m->setAntFSChannel(rig.ant->getAntFSChannel());
+    m->setDelegate(&recorder);
+    manager = m;
+    return m.get();
+  }
+
+  template <class F>
+  auto withClient(F&& f) {
+    return rig.dongle.withAntFsClient(std::forward<F>(f));
+  }
+
+  SensorRig rig;
+  AntFsClient* client = nullptr;
+  ManagerRecorder recorder;
+  std::shared_ptr<sl::SLAntFileManager> manager;
+};
+
+Bytes weightFile(unsigned weightHundredths) {
+  FitWriter w;
+  w.define(0, 0, {{0, 1, 0x00}, {4, 4, 0x86}});
+  w.data(0, {9, kFitRideStart});
+  w.define(1, 30, {{253, 4, 0x86}, {0, 2, 0x84}});
+  w.data(1, {kFitRideStart + 60, weightHundredths});
+  return w.finish();
+}
+
+Bytes bloodPressureFile() {
+  FitWriter w;
+  w.define(0, 0, {{0, 1, 0x00}});
+  w.data(0, {14});
+  w.define(1, 51, {{253, 4, 0x86}, {0, 2, 0x84}, {1, 2, 0x84}, {6, 1, 0x02}});
+  w.data(1, {kFitRideStart, 128, 84, 61});
+  return w.finish();
+}
+
+Bytes pedometerFile() {
+  Bytes f(72, 0);
+  f[0] = 0;
+  f[1] = 7;
+  f[2] = 5;
+  f[3] = 9;
+  for (int k = 0; k < 8; ++k) {
+    Bytes::iterator g = f.begin() + 8 + 8 * k;
+    g[1] = static_cast<std::uint8_t>(k);
+    g[2] = 1;
+    g[4] = static_cast<std::uint8_t>(10 + k);
+    g[6] = 0x66;
+    g[7] = static_cast<std::uint8_t>(0x70 + k);
+  }
+  return f;
+}
+
+// A directory whose third entry is the file the health kinds fetch.
+Bytes healthDirectory(std::uint16_t fileIndex, std::size_t fileSize) {
+  AntFsDirectoryWriter dir;
+  dir.add({1, 128, 1, 1, 0, 0x80, 40, 700000000});
+  dir.add({2, 128, 2, 1, 0, 0x80, 40, 700000000});
+  dir.add({fileIndex, 128, 9, 1, 0, 0x80, static_cast<std::uint32_t>(fileSize), 700000100});
+  return dir.finish();
+}
+
+AntFsClient::Config scaleConfig() {
+  AntFsClient::Config c;
+  c.deviceType = 119;
+  c.searchFrequency = 57;
+  return c;
+}
+
+const Bytes kPasskey = {1, 2, 3, 4, 5, 6, 7, 8};
+
+TEST(AntFsFlowTest, WeightScaleThroughTheConnector) {
+  AntFsRig r(scaleConfig(), false);
+  const Bytes file = weightFile(7250);
+  r.withClient([&](AntFsClient& c) {
+    c.files[0] = healthDirectory(7, file.size());
+    c.files[7] = file;
+    return 0;
+  });
+  struct Quiet : sl::SLHardwareConnectorDelegate {
+  } connectorDelegate;
+  auto connector = std::make_shared<sl::SLHardwareConnector>(&connectorDelegate);
+  ASSERT_TRUE(r.pump([&] { return connector->currentState() == 3; }));
+
+  EXPECT_FALSE(connector->requestAntFileManager_toDelegate(6, &r.recorder));
+  ASSERT_TRUE(connector->requestAntFileManager_toDelegate(0, &r.recorder));
+  ASSERT_TRUE(r.pump([&] { return r.recorder.created == 1 && connector->currentState() == 3; }));
+  ASSERT_TRUE(r.recorder.createdOK);
+  auto* manager = dynamic_cast<sl::SLWeightScaleManager*>(r.recorder.manager.get());
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->deviceParams().usDeviceType, 119);
+  EXPECT_EQ(manager->deviceParams().usMsgPeriod, 8192);
+
+  ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+  ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
+
+  const std::vector<int>& responses = r.recorder.responses;
+  const auto connected = std::find(responses.begin(), responses.end(), 3);
+  ASSERT_NE(connected, responses.end());
+  EXPECT_NE(std::find(connected, responses.end(), 7), responses.end());
+  ASSERT_EQ(r.recorder.passkeys.size(), 1u);
+  EXPECT_EQ(r.recorder.passkeys[0], kPasskey);
+  ASSERT_EQ(r.recorder.directories.size(), 1u);
+  EXPECT_EQ(r.recorder.directories[0].size(), 3u);
+  const auto& [success, path] = r.recorder.finished[0];
+  ASSERT_TRUE(success);
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(*path, ns::FileManager::temporaryDirectory() + "download.fit");
+  EXPECT_EQ(ns::FileManager::defaultManager().contentsAtPath(*path), file);
+  EXPECT_EQ(manager->fitFilePath(), path);
+
+  const auto records = manager->getFitRecordsFromFile();
+  ASSERT_TRUE(records.has_value());
+  ASSERT_EQ(records->size(), 1u);
+  auto* weight = dynamic_cast<sl::SLWeightScaleFitRecord*>(records->front().get());
+  ASSERT_NE(weight, nullptr);
+  EXPECT_DOUBLE_EQ(weight->weight, 72.5);
+  EXPECT_EQ(weight->timestamp, sl::SLAntFS::getDate(kFitRideStart + 60));
+
+  const auto requests = r.withClient([](AntFsClient& c) { return c.downloadRequests; });
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests.front().index, 0);
+  EXPECT_EQ(requests.back().index, 7);
+
+  EXPECT_TRUE(connector->releaseAntFileManager(r.recorder.manager));
+  r.recorder.manager.reset();
+  ASSERT_TRUE(r.pump([&] { return connector->currentState() == 3 && ns::Thread::liveDetachedCount() == 0; }));
+}
+
+TEST(AntFsFlowTest, BloodPressureAndPedometerFiles) {
+  {
+    SCOPED_TRACE("blood pressure");
+    AntFsClient::Config config = scaleConfig();
+    config.deviceType = 18;
+    AntFsRig r(config);
+    ASSERT_TRUE(r.rig.waitForVersion());
+    r.withClient([](AntFsClient& c) {
+      const Bytes file = bloodPressureFile();
+      c.files[0] = healthDirectory(4, file.size());
+      c.files[4] = file;
+      return 0;
+    });
+    auto* manager = r.makeManager<sl::SLBloodPressureManager>();
+    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
+    const auto records = manager->getFitRecordsFromFile();
+    ASSERT_TRUE(records.has_value());
+    ASSERT_EQ(records->size(), 1u);
+    auto* pressure = dynamic_cast<sl::SLBloodPressureFitRecord*>(records->front().get());
+    ASSERT_NE(pressure, nullptr);
+    EXPECT_EQ(pressure->systolicPressure, 128);
+    EXPECT_EQ(pressure->diastolicPressure, 84);
+    EXPECT_EQ(pressure->heartRate, 61);
+  }
+  struct Case {
+    const char* name;
+    std::size_t fileSize;
+    bool parsed;
+  };
+  for (const Case c : {Case{"pedometer", 72, true}, Case{"short pedometer file", 40, false}}) {
+    SCOPED_TRACE(c.name);
+    AntFsClient::Config config = scaleConfig();
+    config.deviceType = 988;
+    config.searchFrequency = 50;
+    AntFsRig r(config);
+    ASSERT_TRUE(r.rig.waitForVersion());
+    Bytes file = pedometerFile();
+    file.resize(c.fileSize);
+    r.withClient([&](AntFsClient& client) {
+      client.files[0] = file;
+      return 0;
+    });
+    auto* manager = r.makeManager<sl::SLPedometerManager>();
+    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
+    ASSERT_TRUE(r.recorder.finished[0].first);
+    ASSERT_TRUE(manager->fitFilePath().has_value());
+    const auto data = sl::SLPedometerManager::parsePedometerFile(*manager->fitFilePath());
+    ASSERT_EQ(data.has_value(), c.parsed);
+    if (!data) continue;
+    EXPECT_EQ(data->aucHeader[0], 7);
+    EXPECT_EQ(data->aucHeader[1], 1);  // byte 0 of the file is 0
+    EXPECT_EQ(data->aucHeader[2], 9);
+    EXPECT_EQ(data->aucHeader[3], 0);
+    EXPECT_EQ(data->astEntries[3].ucByte7, 0x73);
+    EXPECT_EQ(data->astEntries[3].ucByte6, 0x66);
+    EXPECT_EQ(data->astEntries[3].usValue1, 0x0103);
+    EXPECT_EQ(data->astEntries[3].usValue2, 13);
+  }
+}
+
+TEST(AntFsFlowTest, PairingSetTimeAndTheActivityDirectory) {
+  AntFsClient::Config config;
+  config.deviceType = 1;
+  config.manufacturer = 77;
+  config.searchFrequency = 50;
+  config.pairing = true;
+  config.passkey = {9, 8, 7, 6, 5, 4, 3, 2};
+  AntFsRig r(config);
+  ASSERT_TRUE(r.rig.waitForVersion());
+  const Bytes ride = fitRide(4);
+  AntFsDirectoryWriter dir;
+  dir.add({5, 128, 2, 1, 0, 0x80, 100, 700000000});  // settings
+  dir.add({9, 128, 4, 2, 0, 0x80, static_cast<std::uint32_t>(ride.size()), 700000200});
+  r.withClient([&](AntFsClient& c) {
+    c.files[0] = dir.finish();
+    c.files[9] = ride;
+    return 0;
+  });
+  auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
+  ASSERT_TRUE(manager->connectToDevice_passkeyLength(nullptr, 0));
+  ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
+  ASSERT_EQ(r.recorder.passkeys.size(), 1u);
+  EXPECT_EQ(r.recorder.passkeys[0], (Bytes{9, 8, 7, 6, 5, 4, 3, 2}));
+
+  auto uploadsPassed = [&r] { return std::count(r.recorder.responses.begin(), r.recorder.responses.end(), 16); };
+  for (int n = 1; n <= 2; ++n) {
+    // Every call counts, so each waits for the host to be free.
+    ASSERT_TRUE(manager->setDeviceTime());
+    ASSERT_TRUE(r.pump([&] { return uploadsPassed() == n; }));
+  }
+  const auto uploads = r.withClient([](AntFsClient& c) { return c.uploads; });
+  for (std::uint8_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(uploads[i].index, 0xFFFE);
+    ASSERT_EQ(uploads[i].bytes.size(), 16u);
+    EXPECT_EQ(uploads[i].bytes[0], 3);
+    EXPECT_EQ(uploads[i].bytes[3], i);
+  }
+
+  ASSERT_TRUE(r.requestUntilAccepted([&] { return manager->requestDirectoryInfo(); }));
+  ASSERT_TRUE(r.pump([&] { return !r.recorder.directories.empty(); }));
+  const auto& entries = r.recorder.directories[0];
+  const auto activities = sl::SLAntFileManager::parseDirectoryInfo_numberOfEntries(
+      entries.data(), static_cast<std::uint32_t>(entries.size()));
+  ASSERT_EQ(activities.size(), 1u);
+  EXPECT_EQ(activities[0]->usFileIndex, 9);
+  EXPECT_EQ(activities[0]->timestamp, sl::SLAntFS::getDate(700000200));
+
+  ASSERT_TRUE(r.requestUntilAccepted([&] { return manager->requestFile_fileSize(9, activities[0]->ulFileSize); }));
+  ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
+  EXPECT_FALSE(r.recorder.progress.empty());
+  const auto records = manager->getFitRecordsFromFile();
+  ASSERT_TRUE(records.has_value());
+  ASSERT_EQ(records->size(), 1u);
+  auto* activity = dynamic_cast<sl::SLFitFileData*>(records->front().get());
+  ASSERT_NE(activity, nullptr);
+  EXPECT_EQ(activity->dataRecords.size(), 4u);
+  EXPECT_EQ(activity->activityRecords.size(), 1u);
+}
+
+TEST(AntFsFlowTest, FaultsEndWithTheirResponses) {
+  struct Case {
+    const char* name;
+    std::function<void(AntFsClient&)> setUp;
+    int response;  // the response the fault must end with
+    bool noFile;   // and no file arrives
+  };
+  const Bytes file = weightFile(8000);
+  const Case cases[] = {
+      {"directory of a header only", [](AntFsClient& c) { c.files[0] = AntFsDirectoryWriter().finish(); }, 15, true},
+      {"passkey rejected", [](AntFsClient& c) { c.switches.rejectAuthentication = true; }, 8, true},
+      {"download not readable", [](AntFsClient& c) { c.switches.rejectDownload = 2; }, 13, true},
+      {"file size near 4 GB", [](AntFsClient& c) { c.switches.announcedFileSize = 0xFFFFFFF0u; }, 15, true},
+      {"falls back to link state", [](AntFsClient& c) { c.switches.fallBackToLinkAfter = 0; }, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AntFsRig r(scaleConfig());
+    ASSERT_TRUE(r.rig.waitForVersion());
+    r.withClient([&](AntFsClient& client) {
+      client.files[0] = healthDirectory(7, file.size());
+      client.files[7] = file;
+      c.setUp(client);
+      return 0;
+    });
+    auto* manager = r.makeManager<sl::SLWeightScaleManager>();
+    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    EXPECT_TRUE(r.pump([&] { return r.recorder.heard(c.response); }));
+    if (c.noFile) EXPECT_TRUE(r.recorder.finished.empty());
+    EXPECT_TRUE(r.recorder.directories.empty() || c.response == 5);
+  }
+}
+
+TEST(AntFsFlowTest, DownloadRestartsAndSilentClients) {
+  {
+    SCOPED_TRACE("CRC mismatch restarts from the start");
+    AntFsClient::Config config = scaleConfig();
+    config.maxBlock = 32;
+    AntFsRig r(config);
+    ASSERT_TRUE(r.rig.waitForVersion());
+    Bytes file = weightFile(6000);
+    file.resize(100, 0x5A);  // bytes past the FIT file are downloaded like any others
+    r.withClient([&](AntFsClient& c) {
+      c.files[0] = healthDirectory(7, file.size());
+      c.files[7] = file;
+      return 0;
+    });
+    r.withClient([](AntFsClient& c) {
+      c.switches.crcMismatches = 1;
+      c.switches.crcMismatchIndex = 7;
+      return 0;
+    });
+    auto* manager = r.makeManager<sl::SLWeightScaleManager>();
+    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
+    ASSERT_TRUE(r.recorder.finished[0].first);
+    EXPECT_EQ(ns::FileManager::defaultManager().contentsAtPath(*r.recorder.finished[0].second), file);
+    const auto requests = r.withClient([](AntFsClient& c) { return c.downloadRequests; });
+    std::vector<std::pair<std::uint32_t, bool>> fileRequests;
+    for (const auto& q : requests) {
+      if (q.index == 7) fileRequests.emplace_back(q.offset, q.initial);
+    }
+    const std::vector<std::pair<std::uint32_t, bool>> expected = {{0, true},   {32, false}, {0, true},
+                                                                  {32, false}, {64, false}, {96, false}};
+    EXPECT_EQ(fileRequests, expected);
+  }
+  {
+    SCOPED_TRACE("client silent during the download");
+    AntFsRig r(scaleConfig());
+    ASSERT_TRUE(r.rig.waitForVersion());
+    r.withClient([](AntFsClient& c) {
+      c.files[0] = healthDirectory(7, 64);
+      return 0;
+    });
+    auto* manager = r.makeManager<sl::SLWeightScaleManager>();
+    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
+    r.withClient([](AntFsClient& c) {
+      c.switches.silent = true;
+      return 0;
+    });
+    EXPECT_TRUE(r.pump([&] { return r.recorder.heard(15) || r.recorder.heard(5); }));
+    EXPECT_TRUE(r.recorder.directories.empty());
+  }
+  {
+    SCOPED_TRACE("a resume CRC that never matches fails the upload on the fourth restart");
+    AntFsClient::Config config = scaleConfig();
+    config.searchFrequency = 50;
+    config.uploadMaxBlock = 8;
+    AntFsRig r(config);
+    ASSERT_TRUE(r.rig.waitForVersion());
+    r.withClient([](AntFsClient& c) {
+      c.switches.badResumeCrc = true;
+      return 0;
+    });
+    auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
+    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
+    ASSERT_TRUE(r.requestUntilAccepted([&] { return manager->setDeviceTime(); }));
+    EXPECT_TRUE(r.pump([&] { return r.recorder.heard(21); }));
+    const auto commands = r.withClient([](AntFsClient& c) { return c.commands; });
+    const auto uploadRequests =
+        std::count_if(commands.begin(), commands.end(), [](const Bytes& b) { return b[1] == 0x0A; });
+    EXPECT_EQ(uploadRequests, 7);
+  }
+}
+
+TEST(AntFsFlowTest, HostRequestsAndBlackouts) {
+  AntFsClient::Config config = scaleConfig();
+  AntFsRig r(config);
+  ASSERT_TRUE(r.rig.waitForVersion());
+  r.withClient([](AntFsClient& c) {
+    c.switches.silent = true;
+    return 0;
+  });
+  auto channel = r.rig.ant->getAntFSChannel();
+  sl::SLAntFS* antFS = channel->antFS();
+  antFS->startAntFS();
+  sl::ANTFSHost* host = antFS->host();
+  ASSERT_TRUE(r.pump([&] { return host->GetStatus() == sl::ANTFS_HOST_STATE_OPEN; }));
+  EXPECT_EQ(host->Download(0, 0, 0), 0);  // wrong state
+  EXPECT_EQ(host->SearchForDevice(50, 50, 0), 1);
+  EXPECT_EQ(host->SearchForDevice(50, 50, 0), 2);
+
+  for (std::uint32_t i = 0; i < 2048; ++i) ASSERT_TRUE(host->Blackout(i, 1, 2, 0xFFFF));
+  EXPECT_FALSE(host->Blackout(5000, 1, 2, 10));
+  EXPECT_TRUE(host->Blackout(7, 1, 2, 0xFFFF));  // an existing entry takes the new time
+  EXPECT_FALSE(host->Blackout(6000, 1, 2, 0));
+  EXPECT_TRUE(host->RemoveBlackout(0, 1, 2));
+  EXPECT_FALSE(host->RemoveBlackout(0, 1, 2));
+  ASSERT_TRUE(host->Blackout(6000, 1, 2, 1));
+  // The one-second entry runs out; the permanent ones stay.
+  ASSERT_TRUE(r.pump([&] { return host->BlackoutCount() == 2047; }, 10.0));
+  EXPECT_TRUE(host->RemoveBlackout(2047, 1, 2));
+  host->Cancel();
+  ASSERT_TRUE(r.pump([&] { return host->GetStatus() == sl::ANTFS_HOST_STATE_OPEN; }));
+  channel->closeAntFS();
+  EXPECT_EQ(host->GetStatus(), sl::ANTFS_HOST_STATE_OFF);
+}
+
+}  // namespace
+}  // namespace kelvo::test
