@@ -379,7 +379,9 @@ TEST(AntFsFlowTest, FaultsEndWithTheirResponses) {
     auto* manager = r.makeManager<sl::SLWeightScaleManager>();
     ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
     EXPECT_TRUE(r.pump([&] { return r.recorder.heard(c.response); }));
-    if (c.noFile) EXPECT_TRUE(r.recorder.finished.empty());
+    if (c.noFile) {
+      EXPECT_TRUE(r.recorder.finished.empty());
+    }
     EXPECT_TRUE(r.recorder.directories.empty() || c.response == 5);
   }
 }
