@@ -88,6 +88,11 @@ void SLAntFS::startAntFS() {
   bAntFSThreadRunning_ = true;
   serialThread_ = std::make_unique<ns::Thread>("Serial_Thread", [this] { serialThreadMain(); });
   antFSThread_ = std::make_unique<ns::Thread>("Response_Thread", [this] { antFSThreadMain(); });
+  {
+    std::lock_guard<std::mutex> lock(startMutex_);
+    threadsAssigned_ = true;
+  }
+  startCondition_.notify_all();
   // The host must be open before the first command; on the fake clock a sleep would not wait for it.
   std::unique_lock<std::mutex> lock(startMutex_);
   startCondition_.wait_for(lock, std::chrono::seconds(5), [this] { return hostStarted_; });
@@ -95,6 +100,11 @@ void SLAntFS::startAntFS() {
 
 void SLAntFS::serialThreadMain() {
   ns::Thread::setThreadPriority(0.7);
+  {
+    // The host writes through serialThread_: it must be set before the host starts.
+    std::unique_lock<std::mutex> lock(startMutex_);
+    startCondition_.wait(lock, [this] { return threadsAssigned_; });
+  }
   pclSerialShim_->setOwner(this);
   pclAntFSHost_->Init(pclSerialShim_.get(), channelNumber_);
   pclAntFSHost_->WaitForResponse(999);
@@ -104,7 +114,7 @@ void SLAntFS::serialThreadMain() {
   }
   startCondition_.notify_all();
   ns::RunLoop& loop = ns::RunLoop::current();
-  while (bSerialThreadEnabled_ && !serialThread_->isCancelled()) loop.runOnce(0.05);
+  while (bSerialThreadEnabled_) loop.runOnce(0.05);
   bSerialThreadRunning_ = false;
 }
 

@@ -155,6 +155,7 @@ class SLAntFS {
   std::mutex startMutex_;
   std::condition_variable startCondition_;
   bool hostStarted_ = false;
+  bool threadsAssigned_ = false;
   // Posted work checks this; cleared when the object goes.
   std::shared_ptr<SLAntFS*> alive_;
 };
