@@ -460,6 +460,46 @@ TEST(AntFsFlowTest, DownloadRestartsAndSilentClients) {
   }
 }
 
+TEST(AntFsFlowTest, EraseManualTransferAndDisconnect) {
+  AntFsClient::Config config = scaleConfig();
+  config.searchFrequency = 50;
+  AntFsRig r(config);
+  ASSERT_TRUE(r.rig.waitForVersion());
+  r.withClient([](AntFsClient& c) {
+    c.files[9] = Bytes(10, 1);
+    return 0;
+  });
+  auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
+  ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+  ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
+  sl::ANTFSHost* host = manager->antFSChannel()->antFS()->host();
+  auto count = [&r](int response) {
+    return std::count(r.recorder.responses.begin(), r.recorder.responses.end(), response);
+  };
+
+  ASSERT_TRUE(r.requestUntilAccepted([&] { return host->EraseData(9) == 1; }));
+  ASSERT_TRUE(r.pump([&] { return count(22) == 1; }));
+  EXPECT_EQ(r.withClient([](AntFsClient& c) { return c.erased; }), std::vector<std::uint16_t>{9});
+  ASSERT_TRUE(r.requestUntilAccepted([&] { return host->EraseData(9) == 1; }));  // gone now: the client refuses
+  ASSERT_TRUE(r.pump([&] { return count(23) == 1; }));
+
+  const Bytes block = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  EXPECT_EQ(host->ManualTransfer(3, 0, 0, block.data()), 0);  // nothing to send
+  ASSERT_TRUE(r.requestUntilAccepted([&] { return host->ManualTransfer(3, 16, 10, block.data()) == 1; }));
+  ASSERT_TRUE(r.pump([&] { return count(24) == 1; }));
+  std::uint32_t size = 0;
+  ASSERT_TRUE(host->GetTransferData(&size, nullptr));
+  Bytes echoed(size);
+  ASSERT_TRUE(host->GetTransferData(&size, echoed.data()));
+  ASSERT_GE(echoed.size(), block.size());
+  EXPECT_EQ(Bytes(echoed.begin(), echoed.begin() + 10), block);
+
+  ASSERT_TRUE(r.requestUntilAccepted([&] { return host->Disconnect(0) == 1; }));
+  ASSERT_TRUE(r.pump([&] { return count(4) == 1; }));
+  EXPECT_EQ(host->GetStatus(), sl::ANTFS_HOST_STATE_OPEN);
+  EXPECT_EQ(r.withClient([](AntFsClient& c) { return c.state(); }), 0);
+}
+
 TEST(AntFsFlowTest, HostRequestsAndBlackouts) {
   AntFsClient::Config config = scaleConfig();
   AntFsRig r(config);
