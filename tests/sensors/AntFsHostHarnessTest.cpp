@@ -1,0 +1,264 @@
+// The ANT-FS host alone on a shim harness: frames from a scripted chip and
+// client are loaded into the serial ring, and what the host writes is captured
+// and checked byte for byte against the wire layouts. The host's threads wait
+// on the engine clock at a raised factor, so this is a realtime test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "antfs/ANTFSHost.h"
+#include "antfs/ASIFramerANT.h"
+#include "support/AntFsClient.h"
+#include "system/ASIThread.h"
+#include "system/SLSerial.h"
+
+namespace kelvo::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Answers every configuration command and request at once; hands ANT-FS commands
+// (acknowledged pages and whole bursts) to the test's script.
+class ShimHarness : public sl::SLSerialShim {
+ public:
+  std::function<void(const Bytes& command)> onCommand;
+
+  bool WriteBytes(const void* data, std::uint16_t size) override {
+    const auto* b = static_cast<const std::uint8_t*>(data);
+    if (size < 6 || b[0] != 0xA4) return true;
+    const Bytes message(b + 1, b + 1 + b[1] + 2);  // length, id, payload
+    std::function<void(const Bytes&)> script;
+    Bytes command;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      written_.push_back(message);
+      const std::uint8_t id = message[1];
+      const std::uint8_t ch = message.size() > 2 ? message[2] & 0x1F : 0;
+      switch (id) {
+        case 0x4A: load({1, 0x6F, 0x20}); break;
+        case 0x4C:
+          load({3, 0x40, ch, id, 0});
+          load({3, 0x40, ch, 1, 7});
+          break;
+        case 0x4D:
+          if (message[3] == 0x52) load({2, 0x52, ch, 3});
+          if (message[3] == 0x51) load({5, 0x51, ch, 0x34, 0x12, 1, 5});
+          break;
+        case 0x4F:
+          command.assign(message.begin() + 3, message.end());
+          load({3, 0x40, ch, 1, 5});
+          break;
+        case 0x50:
+          if ((message[2] & 0x60) == 0) burst_.clear();
+          burst_.insert(burst_.end(), message.begin() + 3, message.end());
+          if (message[2] & 0x80) {
+            command = burst_;
+            load({3, 0x40, ch, 1, 5});
+          }
+          break;
+        default: load({3, 0x40, ch, id, 0}); break;
+      }
+      script = onCommand;
+    }
+    if (!command.empty()) {
+      std::lock_guard<std::mutex> lock(m_);
+      commands_.push_back(command);
+    }
+    if (!command.empty() && script) script(command);
+    return true;
+  }
+
+  // An ANT message (length, id, payload) into the ring as a frame.
+  void load(const Bytes& message) {
+    Bytes frame{0xA4};
+    frame.insert(frame.end(), message.begin(), message.end());
+    frame.push_back(sl::CheckSum_Calc8(frame.data(), static_cast<std::uint16_t>(frame.size())));
+    while (LoadMessage(frame.data(), static_cast<std::uint16_t>(frame.size())) == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  void beacon(std::uint8_t state, std::uint32_t hostSerial) {
+    Bytes b{9, 0x4E, 0, 0x43, 0x24, state, 3, 119, 0, 15, 0};
+    if (state != 0) {
+      for (int i = 0; i < 4; ++i) b[7 + i] = static_cast<std::uint8_t>(hostSerial >> (8 * i));
+    }
+    load(b);
+  }
+  // A response burst: a beacon packet in `state`, then `body` in 8-byte packets.
+  void respond(std::uint8_t state, const Bytes& body) {
+    const std::uint32_t serial = sl::ANTFSHost::kHostSerialNumber;
+    Bytes packets{0x43,
+                  0x24,
+                  state,
+                  3,
+                  static_cast<std::uint8_t>(serial),
+                  static_cast<std::uint8_t>(serial >> 8),
+                  static_cast<std::uint8_t>(serial >> 16),
+                  static_cast<std::uint8_t>(serial >> 24)};
+    packets.insert(packets.end(), body.begin(), body.end());
+    packets.resize((packets.size() + 7) / 8 * 8, 0);
+    std::uint8_t sequence = 0;
+    for (std::size_t at = 0; at < packets.size(); at += 8) {
+      const bool last = at + 8 == packets.size();
+      Bytes m{9, 0x50, static_cast<std::uint8_t>(sequence << 5 | (last ? 0x80 : 0))};
+      m.insert(m.end(), packets.begin() + static_cast<std::ptrdiff_t>(at),
+               packets.begin() + static_cast<std::ptrdiff_t>(at + 8));
+      load(m);
+      sequence = sequence == 3 ? 1 : static_cast<std::uint8_t>(sequence + 1);
+    }
+  }
+  std::vector<Bytes> commands() {
+    std::lock_guard<std::mutex> lock(m_);
+    return commands_;
+  }
+  std::vector<Bytes> written() {
+    std::lock_guard<std::mutex> lock(m_);
+    return written_;
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<Bytes> written_;
+  std::vector<Bytes> commands_;
+  Bytes burst_;
+};
+
+Bytes le32(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+          static_cast<std::uint8_t>(v >> 24)};
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST(AntFsFlowTest, HostOnAShimHarnessWritesTheWireLayouts) {
+  sl::ASIThread_SetTimeFactor(20.0);
+  ShimHarness harness;
+  auto host = std::make_unique<sl::ANTFSHost>();
+  std::atomic<std::uint8_t> clientState{0};
+  const std::uint32_t serial = sl::ANTFSHost::kHostSerialNumber;
+  Bytes file(64);
+  for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7);
+  int downloadRequests = 0;
+  harness.onCommand = [&](const Bytes& c) {
+    if (c[0] != 0x44) return;
+    switch (c[1]) {
+      case 0x02: clientState = 1; break;
+      case 0x04:
+        if (c[2] == 1) {
+          harness.respond(1, cat({{0x44, 0x84, 1, 5}, le32(0x01020304), {'S', 'c', 'a', 'l', 'e'}}));
+        } else {
+          clientState = 2;
+          harness.respond(2, {0x44, 0x84, 1, 0, 4, 3, 2, 1});
+        }
+        break;
+      case 0x09: {
+        // First block, then a CRC mismatch, then the whole file in one block.
+        const int n = downloadRequests++;
+        const std::uint32_t offset = c[4] | c[5] << 8 | c[6] << 16 | static_cast<std::uint32_t>(c[7]) << 24;
+        if (n == 1) {
+          harness.respond(2, {0x44, 0x89, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+          break;
+        }
+        const std::uint32_t count = n == 0 ? 32 : 64;
+        Bytes body = cat({{0x44, 0x89, 0, 0}, le32(count), le32(offset), le32(64)});
+        body.insert(body.end(), file.begin() + offset, file.begin() + offset + count);
+        const std::uint16_t crc = antFsCrc16(file.data(), offset + count);
+        body.insert(body.end(),
+                    {0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)});
+        harness.respond(2, body);
+        break;
+      }
+      default: break;
+    }
+  };
+  ASSERT_TRUE(host->Init(&harness, 0));
+  // Beacons at about the client's rate until `done`, at most 20 s.
+  auto run = [&](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      if (host->GetStatus() >= sl::ANTFS_HOST_STATE_SEARCHING) harness.beacon(clientState, serial);
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    return done();
+  };
+  std::vector<int> responses;
+  auto heard = [&](int wanted) {
+    return [&, wanted] {
+      for (sl::ANTFS_RESPONSE r; (r = host->WaitForResponse(0)) != 0;) responses.push_back(r);
+      return std::find(responses.begin(), responses.end(), wanted) != responses.end();
+    };
+  };
+  ASSERT_TRUE(run([&] { return host->GetStatus() == sl::ANTFS_HOST_STATE_OPEN; }));
+  EXPECT_EQ(host->SearchForDevice(50, 66, 0), 1);
+  EXPECT_EQ(host->SearchForDevice(50, 66, 0), 2);
+  ASSERT_TRUE(run(heard(3)));
+
+  // Search set-up, then link and the serial-number request.
+  const auto written = harness.written();
+  const Bytes setup[] = {{1, 0x4A, 0},     {3, 0x42, 0, 0, 0},       {3, 0x43, 0, 0x00, 0x10}, {2, 0x44, 0, 255},
+                         {2, 0x45, 0, 50}, {3, 0x49, 0, 0x53, 0x00}, {5, 0x51, 0, 0, 0, 1, 5}, {1, 0x4B, 0}};
+  std::size_t at = 0;
+  for (const Bytes& s : setup) {
+    while (at < written.size() && written[at] != s) ++at;
+    EXPECT_LT(at, written.size()) << "missing " << static_cast<int>(s[1]);
+  }
+  const auto commands = harness.commands();
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(commands[0], cat({{0x44, 0x02, 66, 4}, le32(serial)}));
+  EXPECT_EQ(commands[1], cat({{0x44, 0x04, 1, 0}, le32(serial)}));
+  sl::ANTFS_DEVICE_PARAMETERS device{};
+  std::uint8_t name[16];
+  std::uint8_t nameSize = sizeof name;
+  ASSERT_TRUE(host->GetFoundDeviceParameters(&device, name, &nameSize));
+  EXPECT_EQ(device.ulDeviceID, 0x01020304u);
+  EXPECT_EQ(device.usDeviceType, 119);
+  EXPECT_EQ(device.usManufacturerID, 15);
+  EXPECT_EQ(Bytes(name, name + nameSize), (Bytes{'S', 'c', 'a', 'l', 'e'}));
+
+  const Bytes passkey = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(host->Authenticate(3, passkey.data(), 8, nullptr, nullptr, 9999), 1);
+  ASSERT_TRUE(run(heard(7)));
+  EXPECT_EQ(harness.commands().back(), cat({{0x44, 0x04, 3, 8}, le32(serial), passkey, Bytes(8, 0)}));
+
+  ASSERT_EQ(host->Download(7, 0, 0), 1);
+  ASSERT_TRUE(run(heard(10)));
+  std::vector<Bytes> requests;
+  for (const Bytes& c : harness.commands()) {
+    if (c[1] == 0x09) requests.push_back(c);
+  }
+  const std::uint16_t seed = antFsCrc16(file.data(), 32);
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0], cat({{0x44, 0x09, 7, 0}, le32(0), {0, 1, 0, 0}, le32(0)}));
+  EXPECT_EQ(requests[1], cat({{0x44, 0x09, 7, 0},
+                              le32(32),
+                              {0, 0, static_cast<std::uint8_t>(seed), static_cast<std::uint8_t>(seed >> 8)},
+                              le32(0)}));
+  EXPECT_EQ(requests[2], requests[0]);  // after code 5: from the start, as an initial request
+  std::uint32_t size = 0;
+  ASSERT_TRUE(host->GetTransferData(&size, nullptr));
+  Bytes data(size);
+  ASSERT_TRUE(host->GetTransferData(&size, data.data()));
+  EXPECT_EQ(data, file);
+  std::uint32_t done = 0, total = 0;
+  EXPECT_TRUE(host->GetDownloadStatus(&done, &total));
+  EXPECT_EQ(done, 64u);
+  EXPECT_EQ(total, 64u);
+
+  host->Close();
+  EXPECT_EQ(host->GetStatus(), sl::ANTFS_HOST_STATE_OFF);
+  EXPECT_EQ(host->WaitForResponse(10), 0);
+  sl::ASIThread_SetTimeFactor(1.0);
+}
+
+}  // namespace
+}  // namespace kelvo::test
