@@ -691,7 +691,10 @@ void ANTFSHost::StateThread() {
         eState = ANTFS_HOST_STATE_DOWNLOADING;
         std::uint8_t reason = 0;
         const RETURN_STATUS r = AttemptDownload();
-        reason = aucBlockHeader[2];
+        {
+          ASILock lock(&stMutexCriticalSection);
+          reason = aucBlockHeader[2];
+        }
         switch (r) {
           case RETURN_PASS:
             eState = ANTFS_HOST_STATE_TRANSPORT;
@@ -724,7 +727,11 @@ void ANTFSHost::StateThread() {
       case REQUEST_UPLOAD: {
         eState = ANTFS_HOST_STATE_UPLOADING;
         const RETURN_STATUS r = AttemptUpload();
-        const std::uint8_t reason = aucResponseBuffer[2];
+        std::uint8_t reason;
+        {
+          ASILock lock(&stMutexCriticalSection);
+          reason = aucResponseBuffer[2];
+        }
         switch (r) {
           case RETURN_PASS:
             eState = ANTFS_HOST_STATE_TRANSPORT;
@@ -1156,10 +1163,10 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
       WaitForEvent(10000);
       if (bCancel || bKillThread) return RETURN_CANCELLED;
       ASILock lock(&stMutexCriticalSection);
-      if (pfProgressCallback)
-        pfProgressCallback(ulDownloadHeld + (ulDownloadWrite > ulDownloadHeaderSize + ulDownloadHeld
-                                                 ? ulDownloadWrite - ulDownloadHeaderSize - ulDownloadHeld
-                                                 : 0));
+      if (ANTFS_PROGRESS_CALLBACK progress = pfProgressCallback.load())
+        progress(ulDownloadHeld + (ulDownloadWrite > ulDownloadHeaderSize + ulDownloadHeld
+                                       ? ulDownloadWrite - ulDownloadHeaderSize - ulDownloadHeld
+                                       : 0));
       if (bBurstComplete &&
           (ucCurrentResponseID == kDownloadResponse || ucCurrentResponseID == kDownloadShortResponse)) {
         bBurstComplete = false;
@@ -1193,7 +1200,7 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
         if (ulDownloadHeld > ulDownloadTotal) ulDownloadHeld = ulDownloadTotal;
         if (ulDownloadHeld >= ulDownloadTotal) {
           bDataReady = true;
-          if (pfProgressCallback) pfProgressCallback(ulDownloadHeld);
+          if (ANTFS_PROGRESS_CALLBACK progress = pfProgressCallback.load()) progress(ulDownloadHeld);
           const bool waitBeacon = stFoundDeviceParameters.usDeviceType != kDeviceType988;
           if (waitBeacon) {
             bNewBeacon = false;
@@ -1328,6 +1335,7 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptUpload() {
     }
     if (r == RETURN_RESTART) {
       if (restarts-- <= 0) return RETURN_FAIL;
+      ASILock lock(&stMutexCriticalSection);
       ulUploadBytesSent = 0;
       mark = 0;
     }

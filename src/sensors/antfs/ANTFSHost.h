@@ -310,7 +310,7 @@ class ANTFSHost : public ANTFSHostInterface {
   std::uint8_t aucNetworkKey[8] = {};
   std::uint32_t ulAuthResponseTimeout = 5000;
   std::uint32_t ulHostSerialNumber = kHostSerialNumber;
-  ANTFS_PROGRESS_CALLBACK pfProgressCallback = nullptr;
+  std::atomic<ANTFS_PROGRESS_CALLBACK> pfProgressCallback{nullptr};
 
   // State (guarded by stMutexCriticalSection).
   std::atomic<std::uint8_t> eState{ANTFS_HOST_STATE_OFF};
@@ -348,7 +348,7 @@ class ANTFSHost : public ANTFSHostInterface {
   bool bDataReady = false;
   bool bRestartUpload = false;
   std::uint32_t ulBurstPacketCount = 0;
-  std::uint32_t ulBurstActivity = 0;  // counts packets received, so a waiter sees activity
+  std::atomic<std::uint32_t> ulBurstActivity{0};  // counts packets received, so a waiter sees activity
 
   // Request arguments.
   std::uint8_t ucAuthType = 0;
