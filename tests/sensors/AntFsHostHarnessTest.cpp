@@ -260,5 +260,21 @@ TEST(AntFsFlowTest, HostOnAShimHarnessWritesTheWireLayouts) {
   sl::ASIThread_SetTimeFactor(1.0);
 }
 
+TEST(AntFsFlowTest, AcknowledgedSendWithoutAnswerTimesOut) {
+  sl::ASIThread_SetTimeFactor(20.0);
+  struct Silent : sl::ASISerial {
+    bool Init(sl::SLSerialShim*) override { return true; }
+    bool Open() override { return true; }
+    void Close(bool) override {}
+    bool WriteBytes(const void*, std::uint16_t) override { return true; }
+  } serial;
+  auto framer = std::make_unique<sl::ASIFramerANT>();
+  ASSERT_TRUE(framer->Init(&serial));
+  const std::uint8_t page[8] = {0x44, 0x05};
+  EXPECT_EQ(framer->SendAcknowledgedData(0, page, 1000), sl::ANTFRAMER_TIMEOUT);
+  EXPECT_FALSE(framer->OpenChannel(0, 1000));
+  sl::ASIThread_SetTimeFactor(1.0);
+}
+
 }  // namespace
 }  // namespace kelvo::test
