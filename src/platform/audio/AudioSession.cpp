@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Environment.h"
+#include "audio/AudioPlayer.h"
 
 namespace audio {
 
@@ -73,6 +74,7 @@ std::int32_t AudioSession::getOtherAudioIsPlaying(bool* playing) const {
 
 void AudioSession::simulateInterruption(bool begin) {
   if (begin) active_ = false;
+  if (begin) AudioPlayer::beginInterruptionForAll();
   if (listener_) listener_(begin ? kAudioSessionBeginInterruption : kAudioSessionEndInterruption);
 }
 

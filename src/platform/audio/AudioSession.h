@@ -12,16 +12,16 @@
 namespace audio {
 
 // Categories (four-character codes).
-constexpr std::uint32_t kAudioSessionCategory_AmbientSound = 0x616d6269;   // 'ambi'
+constexpr std::uint32_t kAudioSessionCategory_AmbientSound = 0x616d6269;      // 'ambi'
 constexpr std::uint32_t kAudioSessionCategory_SoloAmbientSound = 0x736f6c6f;  // 'solo'
-constexpr std::uint32_t kAudioSessionCategory_MediaPlayback = 0x6d656469;  // 'medi'
+constexpr std::uint32_t kAudioSessionCategory_MediaPlayback = 0x6d656469;     // 'medi'
 // Interruption states passed to the listener.
 constexpr std::uint32_t kAudioSessionBeginInterruption = 1;
 constexpr std::uint32_t kAudioSessionEndInterruption = 0;
 // Status codes.
 constexpr std::int32_t kAudioSessionNoError = 0;
-constexpr std::int32_t kAudioSessionNotInitialized = 0x21696e69;   // '!ini'
-constexpr std::int32_t kAudioSessionAlreadyInitialized = 0x696e6974;  // 'init'
+constexpr std::int32_t kAudioSessionNotInitialized = 0x21696e69;            // '!ini'
+constexpr std::int32_t kAudioSessionAlreadyInitialized = 0x696e6974;        // 'init'
 constexpr std::int32_t kAudioSessionUnsupportedPropertyError = 0x3f707270;  // '?prp'
 
 class AudioSession {

@@ -244,6 +244,8 @@ std::optional<std::string> Bundle::pathForResource_ofType(const std::string& nam
     candidates.push_back(root + "/" + lang + ".lproj/" + file);
   candidates.push_back(root + "/en.lproj/" + file);
   candidates.push_back(root + "/" + file);
+  // Recorded clips are kept in their own folder of the resources.
+  candidates.push_back(root + "/clips/" + file);
   for (const auto& path : candidates) {
     std::error_code ec;
     if (fs::exists(path, ec)) return path;
