@@ -98,7 +98,7 @@ void KelvoAppDelegate::applicationDidBecomeActive(ui::Application*) {
 
   stopTimers();
   if (gModelLocationAccessState == 1) Model::loadLocationManager();
-  if (gAudioListSilence) gAudioListSilence->stop();
+  if (gAudioListSilence) gAudioListSilence->stop_inst();
 
   proximitySensingCheck();
   idleTimerCheck();
@@ -212,7 +212,7 @@ void KelvoAppDelegate::timerFireWarnings() {
     alert->show();
   }
 
-  if (gAudioListSilence) gAudioListSilence->stop();
+  if (gAudioListSilence) gAudioListSilence->stop_inst();
 }
 
 // ---- background and foreground ----

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "audio/AudioSink.h"
 #include "foundation/Applog.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
@@ -59,6 +60,15 @@ bool setUpPlatform(const Options& o) {
     return false;
   }
   for (const auto& [name, host] : o.hostOverrides) kelvo::EditionConfig::setHostOverride(name, host);
+  if (!o.audioOut.empty()) {
+    std::string error;
+    auto sink = audio::WavFileSink::create(o.audioOut, &error);
+    if (!sink) {
+      std::fprintf(stderr, "kelvo: --audio-out: %s\n", error.c_str());
+      return false;
+    }
+    audio::AudioSink::setCurrent(sink);
+  }
   kelvo::gAppOffline = o.offline;
   kelvo::applogInit();
   kelvo::applogSetEchoToStderr(o.verbose);

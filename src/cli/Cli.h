@@ -21,6 +21,7 @@ struct Options {
   std::string network;  // "loopback", "all" or "none"; "" keeps KELVO_NETWORK's preset
   bool verbose = false;
   bool json = false;
+  std::string audioOut;  // --audio-out FILE.wav: what is played is recorded there
   std::map<std::string, std::string> hostOverrides;
 };
 

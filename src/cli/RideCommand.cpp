@@ -13,11 +13,13 @@
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
 #include "app/RideDriver.h"
+#include "cli/AnnounceCommand.h"
 #include "cli/RenderCommand.h"
 #include "cli/RideReport.h"
 #include "foundation/Applog.h"
 #include "foundation/Exception.h"
 #include "foundation/Globals.h"
+#include "foundation/Units.h"
 #include "loc/GpxFileSource.h"
 #include "loc/ScriptedSource.h"
 #include "ns/Clock.h"
@@ -92,6 +94,13 @@ std::optional<std::int32_t> parseID(const std::string& text, std::int32_t lowest
   const std::optional<double> n = parseNumber(text);
   if (!n || *n < lowest || *n != std::floor(*n) || *n > 2147483647.0) return std::nullopt;
   return static_cast<std::int32_t>(*n);
+}
+
+// The transcript's moment: the ride's run time.
+std::string rideTranscriptTime() {
+  double t = 0;
+  if (!Model::getRunTime(&t)) t = 0;
+  return "run time " + TimeIntervalFormatter::stringFromTimeInterval_unlimited(t, true);
 }
 
 int usage(const std::string& command) {
@@ -384,6 +393,7 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
         if (shot.at == t) snapshot(shot);
     };
     RideDriver ride(o.plan, report);
+    if (!o.json) printAnnouncementsAsTheyPlay(rideTranscriptTime);
     std::optional<RideOutcome> outcome;
     if (command == "ride") {
       const ns::Date first = points.front().timestamp(), last = points.back().timestamp();
@@ -399,6 +409,7 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
         std::fprintf(stderr, "kelvo replay: run %d %s\n", o.replayRunID, problem.c_str());
       }
     }
+    printAnnouncementsAsTheyPlay(nullptr);
     for (const RideOptions::Snapshot& shot : o.snapshots)
       if (!shot.at) snapshot(shot);
     // The totals are read before the commit and printed after it: only what was stored is reported.

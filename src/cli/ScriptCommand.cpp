@@ -15,6 +15,8 @@
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
+#include "audio/MusicPlayerController.h"
+#include "cli/AnnounceCommand.h"
 #include "foundation/AboutVC.h"
 #include "foundation/ActionSheetVC.h"
 #include "foundation/ActivityIndicatorAlertView.h"
@@ -167,8 +169,12 @@ class ScriptHost {
     home->view()->setBackgroundColor(gfx::Color::groupTableViewBackgroundColor());
     nav_ = std::make_shared<ui::NavigationController>(home);
     window_->setRootViewController(nav_);
+    // What is said, at its time since the script began.
+    const ns::Date begin = ns::Clock::now();
+    printAnnouncementsAsTheyPlay([begin] { return ns::format("%.1f s", ns::Clock::now().timeIntervalSinceDate(begin)); });
   }
   ~ScriptHost() {
+    printAnnouncementsAsTheyPlay(nullptr);
     if (terminated_) host_.forget();
     else host_.release();
     for (auto& weak : alertsShown_)
@@ -234,6 +240,16 @@ class ScriptHost {
       double s;
       if (!need(1) || !parseDuration(w[1], &s)) return check(false, "wait takes a duration such as 30s");
       ns::RunLoop::main().runFor(s);
+      return true;
+    }
+    if (cmd == "click-headset") {
+      if (!need(0)) return false;
+      audio::MusicPlayerController& music = audio::MusicPlayerController::systemMusicPlayer();
+      music.simulateHeadsetClick();
+      // The remote hears the change on the next pass and may pause or stop the music itself.
+      ns::RunLoop::main().runUntilIdle();
+      static constexpr const char* kStates[] = {"stopped", "playing", "paused"};
+      say(ns::format("music: %s", kStates[music.playbackState()]));
       return true;
     }
     if (cmd == "battery") {

@@ -24,6 +24,8 @@
 #include "platform/Environment.h"
 
 #include "app/KelvoMain.h"
+#include "audio/AudioSink.h"
+#include "cli/AnnounceCommand.h"
 #include "cli/DbCommand.h"
 #include "cli/ExportCommand.h"
 #include "cli/FitCommand.h"
@@ -52,7 +54,7 @@ void usage() {
                "  --locale en_US  --tz America/Denver  --lang en\n"
                "  --now 2011-05-01T08:00:00Z | --real-time  --offline  --host-override NAME=HOST\n"
                "  --network loopback|all|none  (default loopback: only this machine is reachable)\n"
-               "  --verbose  --json\n"
+               "  --verbose  --json  --audio-out FILE.wav  (what is played, recorded)\n"
                "commands:\n"
                "  version          edition, app kind and version\n"
                "  log [-n N]       the application log's last N lines (default 100)\n"
@@ -61,7 +63,7 @@ void usage() {
                "  script FILE|-    drive the screens from a line-based script (steps: launch, tab N, tap \"T\" [N],\n"
                "                   row S R, alert N, type \"t\", back, wait 30s, battery X, resign, activate,\n"
                "                   background, foreground, memory-warning, terminate, start, stop, show SCREEN,\n"
-               "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, dump, png FILE)\n"
+               "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, dump, png FILE, click-headset)\n"
                "  render run [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to PNG\n"
                "  ride --gpx FILE [--every 60s] [--route ID] [--activity ID] [--stop-at T --resume-at T]\n"
                "       [--done|--discard|--no-done] [--weight KG] [--snapshot T|end:run:FILE.png] [--json]\n"
@@ -73,7 +75,9 @@ void usage() {
                "                   (--host-override device-request=http://HOST:PORT), each answer printed\n"
                "  fit FILE         the FIT decoder: each profile message with its fields, then how the file ends\n"
                "  hex FILE         a dongle firmware image: version, base address, program lines, checksum\n"
-               "  demo --run ID [--ratio R] [--every 60s] [--json]   play a stored ride in demo mode, writing nothing\n");
+               "  demo --run ID [--ratio R] [--every 60s] [--json]   play a stored ride in demo mode, writing nothing\n"
+               "  announce [--run ID] [--what start|stop|interval|on-demand] [--out FILE.wav]\n"
+               "                   an announcement played into a WAV file: what was said, the file and its length\n");
 }
 
 }  // namespace
@@ -139,6 +143,8 @@ int main(int argc, char** argv) {
       opt.verbose = true;
     } else if (a == "--json") {
       opt.json = true;
+    } else if (a == "--audio-out") {
+      opt.audioOut = value("--audio-out");
     } else if (a == "-h" || a == "--help") {
       usage();
       return 0;
@@ -187,6 +193,8 @@ int main(int argc, char** argv) {
       status = runScriptCommand(args);
     } else if (command == "render") {
       status = runRenderCommand(args);
+    } else if (command == "announce") {
+      status = runAnnounceCommand(args);
     } else if (command == "ride" || command == "replay" || command == "demo") {
       status = runRideCommand(command, args);
     } else {
@@ -207,6 +215,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelvo %s: an exception that is not a std::exception\n", command.c_str());
     return 1;
   }
+  if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current()); wav && !wav->close()) {
+    std::fprintf(stderr, "kelvo: writing %s failed\n", wav->path().c_str());
+    status = 1;
+  }
+  audio::AudioSink::setCurrent(nullptr);
   kelvo::applogRelease();
   return status;
 }

@@ -10,4 +10,6 @@ void EmailUpdates::stopRun() { NeighbourCalls::note("EmailUpdates stopRun"); }
 void EmailUpdates::doneRunWithSend(bool send) { NeighbourCalls::note(send ? "EmailUpdates doneRunWithSend YES" : "EmailUpdates doneRunWithSend NO"); }
 bool EmailUpdates::emailUpdatesAnyEnabledAutoMessageTypeHasMapLink() { return false; }
 
+bool EmailUpdates::emailUpdatesAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink() { return false; }
+
 }  // namespace kelvo

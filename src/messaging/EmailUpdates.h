@@ -15,6 +15,7 @@ class EmailUpdates {
   static void doneRunWithSend(bool send);
   // An enabled automatic message type carries the map link.
   static bool emailUpdatesAnyEnabledAutoMessageTypeHasMapLink();
+  static bool emailUpdatesAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink();
   // E-mail goes out from the no-reply address, so no From line is written
   // (EmailUpdates+FromNoReply.cpp).
   static bool fromNoReply();

@@ -135,6 +135,7 @@ double Model::getStoppedTime() {
 }
 
 double Model::getRunDistance() {
+  if (liveTestDouble() && liveTestDouble()->runDistance) return *liveTestDouble()->runDistance;
   return runTotal(
       [](std::int32_t runID, double runTime) {
         auto byTime = RunCoordsByTime::initWithRunID(runID);

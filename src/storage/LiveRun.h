@@ -52,6 +52,8 @@ class LiveRun {
     double currentTimeOffset = 0.0;
     std::optional<double> runTime;
     std::optional<double> runSpeed;
+    // Metres; when set, the run's distance.
+    std::optional<double> runDistance;
     std::optional<loc::Location> currentLocation;
   };
 

@@ -2,6 +2,7 @@
 // Dailymile: one request to the Dailymile service. Only the entry deletion the
 // run records ask for is here so far; it sends nothing yet.
 
+#include <cstdint>
 #include <string>
 
 namespace kelvo {
@@ -24,6 +25,11 @@ class Dailymile {
   static void stopRun();
   static void doneRunWithSend(bool send);
   static bool dailymileAnyEnabledAutoMessageTypeHasMapLink();
+  static bool dailymileAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink();
+  // Reading new entries aloud: 0 off, other values on.
+  static std::int32_t dailymileAnnouncementsType();
+  static std::string displayName();
+  static std::string userWhiteList();
 
  private:
   bool alertOnError_ = false;

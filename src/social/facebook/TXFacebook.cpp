@@ -10,4 +10,9 @@ void TXFacebook::stopRun() { NeighbourCalls::note("TXFacebook stopRun"); }
 void TXFacebook::doneRunWithPost(bool post) { NeighbourCalls::note(post ? "TXFacebook doneRunWithPost YES" : "TXFacebook doneRunWithPost NO"); }
 bool TXFacebook::facebookAnyEnabledAutoMessageTypeHasMapLink() { return false; }
 
+bool TXFacebook::facebookAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink() { return false; }
+std::int32_t TXFacebook::facebookAnnouncementsType() { return 0; }
+std::string TXFacebook::userName() { return ""; }
+std::string TXFacebook::userWhiteList() { return ""; }
+
 }  // namespace kelvo

@@ -2,6 +2,7 @@
 // TXFacebook: automatic messages of a ride through this service. Only what the
 // recorder calls is here so far; the client comes with its subsystem.
 
+#include <cstdint>
 #include <string>
 
 namespace kelvo {
@@ -19,6 +20,11 @@ class TXFacebook {
   static void doneRunWithPost(bool post);
   // An enabled automatic message type carries the map link.
   static bool facebookAnyEnabledAutoMessageTypeHasMapLink();
+  static bool facebookAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink();
+  // Reading new wall posts aloud: 0 off, other values on.
+  static std::int32_t facebookAnnouncementsType();
+  static std::string userName();
+  static std::string userWhiteList();
 };
 
 }  // namespace kelvo

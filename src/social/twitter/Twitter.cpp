@@ -10,4 +10,9 @@ void Twitter::stopRun() { NeighbourCalls::note("Twitter stopRun"); }
 void Twitter::doneRunWithTweet(bool tweet) { NeighbourCalls::note(tweet ? "Twitter doneRunWithTweet YES" : "Twitter doneRunWithTweet NO"); }
 bool Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink() { return false; }
 
+bool Twitter::twitterAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink() { return false; }
+std::int32_t Twitter::twitterAnnouncementsType() { return 0; }
+std::string Twitter::screenName() { return ""; }
+std::string Twitter::userWhiteList() { return ""; }
+
 }  // namespace kelvo

@@ -1,0 +1,146 @@
+#include "cli/AnnounceCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "announcements/Announcements.h"
+#include "announcements/AudioList.h"
+#include "app/AppHost.h"
+#include "app/KelvoMain.h"
+#include "audio/AudioSink.h"
+#include "foundation/Exception.h"
+#include "ns/Clock.h"
+#include "ns/FileManager.h"
+#include "ns/Format.h"
+#include "ns/RunLoop.h"
+#include "recording/Model.h"
+#include "storage/Run.h"
+
+namespace {
+
+// The longest an announcement may take before the command gives up on its end.
+constexpr double kPlayLimit = 600.0;
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string line;
+  for (const std::string& n : names) line += (line.empty() ? "" : " ") + n;
+  return line;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: kelvo announce [--run ID] [--what start|stop|interval|on-demand] [--out FILE.wav]\n"
+               "  without --run the test announcement is played\n");
+  return 2;
+}
+
+}  // namespace
+
+void printAnnouncementsAsTheyPlay(std::function<std::string()> prefix) {
+  if (!prefix) {
+    kelvo::AudioList::setPlayObserver(nullptr);
+    return;
+  }
+  kelvo::AudioList::setPlayObserver([prefix](const kelvo::AudioList& list) {
+    std::printf("said at %s: %s\n", prefix().c_str(), joined(list.itemNames()).c_str());
+    std::fflush(stdout);
+  });
+}
+
+int runAnnounceCommand(const std::vector<std::string>& args) {
+  std::optional<std::int32_t> runID;
+  std::string what;
+  std::string out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (i + 1 >= args.size()) return usage();
+    const std::string& v = args[++i];
+    if (a == "--run") {
+      char* end = nullptr;
+      const long id = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || id < 1 || id > 2147483647L) return usage();
+      runID = static_cast<std::int32_t>(id);
+    } else if (a == "--what") {
+      if (v != "start" && v != "stop" && v != "interval" && v != "on-demand") return usage();
+      what = v;
+    } else if (a == "--out") {
+      if (v.empty()) return usage();
+      out = v;
+    } else {
+      return usage();
+    }
+  }
+
+  // The file: --out, else the global --audio-out, else one in the home's temporary folder.
+  std::shared_ptr<audio::WavFileSink> sink = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current());
+  const std::shared_ptr<audio::AudioSink> before = audio::AudioSink::current();
+  if (!out.empty() || !sink) {
+    if (out.empty()) {
+      ns::FileManager::defaultManager().createDirectoryAtPath(ns::FileManager::temporaryDirectory(), true);
+      out = ns::FileManager::temporaryDirectory() + "announcement.wav";
+    }
+    std::string error;
+    sink = audio::WavFileSink::create(out, &error);
+    if (!sink) {
+      std::fprintf(stderr, "kelvo announce: %s\n", error.c_str());
+      return 1;
+    }
+    audio::AudioSink::setCurrent(sink);
+  }
+
+  kelvo::KelvoMainStart();
+  kelvo::AppHost app;
+  int status = 1;
+  std::vector<std::vector<std::string>> said;
+  try {
+    if (const std::string error = app.launchForCommand(); !error.empty()) {
+      std::fprintf(stderr, "kelvo announce: %s\n", error.c_str());
+    } else if (runID && !kelvo::Run::exists(*runID)) {
+      std::fprintf(stderr, "kelvo announce: there is no run %d\n", *runID);
+    } else {
+      if (runID) kelvo::Model::reviewRunID(*runID);
+      kelvo::AudioList::setPlayObserver([&said](const kelvo::AudioList& list) { said.push_back(list.itemNames()); });
+      std::shared_ptr<kelvo::AudioList> confirmation;
+      if (what == "start" || what == "stop") {
+        confirmation = what == "start" ? kelvo::AudioList::audioListWithStart() : kelvo::AudioList::audioListWithStop();
+        kelvo::AudioList::setVolume(kelvo::Announcements::volume());
+        confirmation->play();
+      } else if (!runID) {
+        kelvo::Announcements::playTestAnnouncement();
+      } else if (what == "interval") {
+        if (kelvo::Announcements::timeIntervalID() != 0)
+          kelvo::Announcements::playTimeIntervalAnnouncement();
+        else
+          kelvo::Announcements::playDistanceIntervalAnnouncement();
+      } else {
+        kelvo::Announcements::playAnnouncement();
+      }
+      const ns::Date limit = ns::Clock::now().dateByAddingTimeInterval(kPlayLimit);
+      while (kelvo::AudioList::playing() && ns::Clock::now() < limit) ns::RunLoop::main().runFor(0.1);
+      ns::RunLoop::main().runUntilIdle();
+      kelvo::AudioList::setPlayObserver(nullptr);
+      status = 0;
+    }
+    app.release();
+  } catch (const kelvo::Exception& e) {
+    kelvo::AudioList::setPlayObserver(nullptr);
+    std::fprintf(stderr, "kelvo announce: %s: %s\n", e.name().c_str(), e.reason().c_str());
+    try {
+      app.release();
+    } catch (const kelvo::Exception&) {
+    }
+    status = 1;
+  }
+  if (!sink->close()) {
+    std::fprintf(stderr, "kelvo announce: writing %s failed\n", sink->path().c_str());
+    status = 1;
+  }
+  audio::AudioSink::setCurrent(before == sink ? nullptr : before);
+  if (status == 0) {
+    for (const auto& names : said) std::printf("%s\n", joined(names).c_str());
+    std::printf("%s\n", ns::format("wav: %@ (%.2f s)", sink->path(), sink->duration()).c_str());
+  }
+  return status;
+}
