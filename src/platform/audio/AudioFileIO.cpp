@@ -259,7 +259,7 @@ std::vector<std::int16_t> PcmAudioToMono16(const PcmAudio& audio, double sampleR
     for (std::uint32_t c = 0; c < f.mChannelsPerFrame; ++c)
       sum += sampleAt(&audio.bytes[src * f.mBytesPerFrame + c * sampleBytes], f);
     const double v = sum / f.mChannelsPerFrame;
-    out.push_back(static_cast<std::int16_t>(std::lround(std::fmax(-1.0, std::fmin(1.0, v)) * 32767.0)));
+    out.push_back(static_cast<std::int16_t>(std::fmax(-32768.0, std::fmin(32767.0, std::round(v * 32768.0)))));
   }
   return out;
 }
