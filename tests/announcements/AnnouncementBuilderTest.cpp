@@ -80,14 +80,17 @@ TEST_F(AnnouncementBuilderTest, EnglishClips) {
       {"0:30, 12-hour", clock(0, 30), "titleClockTime 12 30"},
       {"major distance 1,500.3 capped", [](Announcement& a) { a.appendDistanceMajor_distanceMeasure(1500.3, 2); },
        "900 90 9 decimalSeparator 9 9 majorDistanceKilometersPlu"},
-      {"one mile", [](Announcement& a) { a.appendDistanceMajor_distanceMeasure(1.0, 1); },
-       "1 majorDistanceMilesSng"},
+      {"one mile", [](Announcement& a) { a.appendDistanceMajor_distanceMeasure(1.0, 1); }, "1 majorDistanceMilesSng"},
       {"major speed 1,200 zeroed", [](Announcement& a) { a.appendSpeedMajor_distanceMeasure(1200, 2); },
        "0 majorSpeedKilometersPlu"},
       {"minor distance capped", [](Announcement& a) { a.appendDistanceMinor_distanceMeasure(123456, 3); },
        "90 9 thousand 900 90 9 minorDistanceNauticalMilesPlu"},
       {"pace 0", [](Announcement& a) { a.appendPaceMajor_distanceMeasure(0, 2); }, "0 timeMinutes majorPaceKilometers"},
-      {"shortened speed", [](Announcement& a) { a.setShorten(true); a.appendSpeedMajor_distanceMeasure(12.3, 1); },
+      {"shortened speed",
+       [](Announcement& a) {
+         a.setShorten(true);
+         a.appendSpeedMajor_distanceMeasure(12.3, 1);
+       },
        "12 decimalSeparator 3"},
   });
 }
@@ -133,7 +136,8 @@ TEST_F(AnnouncementBuilderTest, JapaneseClips) {
       {"12,345", integer(12345), "10000 2000 300 40 5"},
       {"speed", [](Announcement& a) { a.appendSpeedMajor_distanceMeasure(12.5, 2); },
        "speedHour 12 decimalSeparator 5 majorDistanceKilometersSng"},
-      {"climb speed", [](Announcement& a) { a.appendSpeedMinor_distanceMeasure(12, 1); }, "speedMinute 12 minorDistanceMilesSng"},
+      {"climb speed", [](Announcement& a) { a.appendSpeedMinor_distanceMeasure(12, 1); },
+       "speedMinute 12 minorDistanceMilesSng"},
       {"clock 9:05", clock(9, 5), "titleClockTime 9 oclock 5 timeMinute"},
   });
 }
@@ -162,9 +166,17 @@ TEST_F(AnnouncementBuilderTest, TextsForTheSameValues) {
       {"9:05, 12-hour", clock(9, 5), "Time, 9 oh 5"},
       {"21:00, 12-hour", clock(21, 0), "Time, 9 o'clock"},
       {"10:30", clock(10, 30), "Time, 10 30"},
-      {"the test competitor", [](Announcement& a) { a.setTest(true); a.appendFromCompetitorsTime(); },
+      {"the test competitor",
+       [](Announcement& a) {
+         a.setTest(true);
+         a.appendFromCompetitorsTime();
+       },
        "ahead of competitor, 3 minutes 15 seconds"},
-      {"the test's nearest comparison, ahead of best", [](Announcement& a) { a.setTest(true); a.appendFromAnyBMW(17); },
+      {"the test's nearest comparison, ahead of best",
+       [](Announcement& a) {
+         a.setTest(true);
+         a.appendFromAnyBMW(17);
+       },
        "behind best 34 seconds"},
   };
   for (const TextCase& c : cases) {

@@ -44,7 +44,8 @@ class AudioFileTest : public ::testing::Test {
     audio::PcmAudio a;
     a.fileType = type;
     a.format = f;
-    for (std::uint32_t i = 0; i < frames * f.mBytesPerFrame; ++i) a.bytes.push_back(static_cast<std::uint8_t>(i * 7 + 3));
+    for (std::uint32_t i = 0; i < frames * f.mBytesPerFrame; ++i)
+      a.bytes.push_back(static_cast<std::uint8_t>(i * 7 + 3));
     return a;
   }
   static std::vector<std::uint8_t> bytesOf(const std::string& p) {
@@ -104,8 +105,8 @@ TEST_F(AudioFileTest, ContainersRefuseFormatsTheyCannotHold) {
                                                  audio::LinearPCMFormat(8000, 1, 16, false), true, &status));
   EXPECT_EQ(status, audio::kAudioFileUnsupportedFileTypeError);
   // Without erase an existing file is kept.
-  ASSERT_TRUE(audio::WritePcmAudioFile(path("keep"), ramp(audio::kAudioFileCAFType,
-                                                          audio::LinearPCMFormat(8000, 1, 16, false), 4)));
+  ASSERT_TRUE(audio::WritePcmAudioFile(path("keep"),
+                                       ramp(audio::kAudioFileCAFType, audio::LinearPCMFormat(8000, 1, 16, false), 4)));
   EXPECT_FALSE(audio::PcmAudioFileWriter::create(path("keep"), audio::kAudioFileCAFType,
                                                  audio::LinearPCMFormat(8000, 1, 16, false), false, &status));
   EXPECT_EQ(bytesOf(path("keep")).size(), 68u + 8u);
@@ -125,8 +126,10 @@ TEST_F(AudioFileTest, DamagedFilesAreRefusedWithAReason) {
       audio::PcmAudio out;
       std::string error;
       const bool ok = audio::ParsePcmAudio(bytes.data(), cut, &out, &error);
-      if (!ok) EXPECT_FALSE(error.empty());
-      else EXPECT_LE(out.bytes.size(), 100u);
+      if (!ok)
+        EXPECT_FALSE(error.empty());
+      else
+        EXPECT_LE(out.bytes.size(), 100u);
     }
   }
   struct Bad {
@@ -205,8 +208,8 @@ struct FinishCounter : audio::AudioPlayerDelegate {
 
 TEST_F(AudioFileTest, PlayerEndsAfterTheFilesDurationOnTheFakeClock) {
   // Half a second at 8 kHz.
-  ASSERT_TRUE(audio::WritePcmAudioFile(path("half.wav"),
-                                       ramp(audio::kAudioFileWAVEType, audio::LinearPCMFormat(8000, 1, 16, false), 4000)));
+  ASSERT_TRUE(audio::WritePcmAudioFile(
+      path("half.wav"), ramp(audio::kAudioFileWAVEType, audio::LinearPCMFormat(8000, 1, 16, false), 4000)));
   FinishCounter counter;
   ns::Error error;
   auto player = audio::AudioPlayer::initWithContentsOfURL_error(ns::URL::fileURLWithPath(path("half.wav")), &error);
