@@ -57,20 +57,21 @@ bool RemoteControl::musicPlayerIsPlaying() {
   return musicPlayer().playbackState() == audio::kMusicPlaybackStatePlaying;
 }
 
-void RemoteControl::musicPlayerPause() {
-  if (gRemoteControl) gRemoteControl->ignoreSelfGeneratedClick_ = true;
-  musicPlayer().pause();
+namespace {
+// Only a call that changes the state brings a change to swallow.
+void setMusicState(audio::MusicPlaybackState state) {
+  audio::MusicPlayerController& music = audio::MusicPlayerController::systemMusicPlayer();
+  if (music.playbackState() == state) return;
+  if (RemoteControl* remote = RemoteControl::shared()) remote->setIgnoreSelfGeneratedClick(true);
+  if (state == audio::kMusicPlaybackStatePaused) music.pause();
+  else if (state == audio::kMusicPlaybackStatePlaying) music.play();
+  else music.stop();
 }
+}  // namespace
 
-void RemoteControl::musicPlayerPlay() {
-  if (gRemoteControl) gRemoteControl->ignoreSelfGeneratedClick_ = true;
-  musicPlayer().play();
-}
-
-void RemoteControl::musicPlayerStop() {
-  if (gRemoteControl) gRemoteControl->ignoreSelfGeneratedClick_ = true;
-  musicPlayer().stop();
-}
+void RemoteControl::musicPlayerPause() { setMusicState(audio::kMusicPlaybackStatePaused); }
+void RemoteControl::musicPlayerPlay() { setMusicState(audio::kMusicPlaybackStatePlaying); }
+void RemoteControl::musicPlayerStop() { setMusicState(audio::kMusicPlaybackStateStopped); }
 
 std::optional<ns::Date> RemoteControl::playbackStateChangeTime() {
   return gRemoteControl ? gRemoteControl->playbackStateChangeTime_ : std::nullopt;
@@ -79,13 +80,15 @@ std::optional<ns::Date> RemoteControl::playbackStateChangeTime() {
 void RemoteControl::playbackStateDidChange() {
   const ns::Date now = ns::Date::date();
   playbackStateChangeTime_ = now;
-  if (now.timeIntervalSinceDate(gAppStartTime) <= kIgnoreAfterLaunch) return;
-  const std::int32_t newState = musicPlayer().playbackState();
-  if (newState != audio::kMusicPlaybackStatePlaying && newState != audio::kMusicPlaybackStatePaused) return;
+  // A change this class caused is swallowed whatever the new state: a stop
+  // (state 0) left unconsumed would swallow the user's next real click.
   if (ignoreSelfGeneratedClick_) {
     ignoreSelfGeneratedClick_ = false;
     return;
   }
+  if (now.timeIntervalSinceDate(gAppStartTime) <= kIgnoreAfterLaunch) return;
+  const std::int32_t newState = musicPlayer().playbackState();
+  if (newState != audio::kMusicPlaybackStatePlaying && newState != audio::kMusicPlaybackStatePaused) return;
   const bool wasPlaying = Announcements::announcementPlaying();
   if (wasPlaying) {
     Announcements::stopAnnouncement();

@@ -249,7 +249,7 @@ class ScriptHost {
       // The remote hears the change on the next pass and may pause or stop the music itself.
       ns::RunLoop::main().runUntilIdle();
       static constexpr const char* kStates[] = {"stopped", "playing", "paused"};
-      say(ns::format("music: %s", kStates[music.playbackState()]));
+      say(ns::format("music: %s, run state: %d", kStates[music.playbackState()], kelvo::Model::getRunState()));
       return true;
     }
     if (cmd == "battery") {
