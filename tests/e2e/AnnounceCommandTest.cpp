@@ -1,0 +1,138 @@
+// `kelvo announce`, the announcements of `kelvo ride` with --audio-out, and the
+// headset remote's timeline through `kelvo script` (click-headset, wait).
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "E2ESupport.h"
+#include "support/Fixtures.h"
+
+namespace kelvo::e2e {
+namespace {
+
+class AnnounceCommandTest : public ::testing::Test {
+ protected:
+  Result kelvo(const std::string& args) { return runKelvo("--home " + home_ + " " + args, Stderr::Drop); }
+  Result script(const std::string& text) {
+    std::ofstream(scratch_.path() + "/script.txt") << text;
+    return kelvo("script " + scratch_.path() + "/script.txt");
+  }
+  // A launched home whose settings rows are then changed.
+  void launchAndSet(const char* sql) {
+    ASSERT_EQ(kelvo("launch").status, 0);
+    sqlExec(home_ + "/Documents/Kelvo.db", sql);
+  }
+  // The length of a WAV file as python's wave module reads it, "" when it cannot.
+  static std::string waveSeconds(const std::string& path) {
+    std::string out;
+    FILE* p = ::popen(("python3 -c \"import wave; w = wave.open('" + path +
+                       "'); print('%.2f' % (w.getnframes() / w.getframerate()))\" 2>/dev/null")
+                          .c_str(),
+                      "r");
+    char buf[64];
+    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+    if (p) ::pclose(p);
+    return out.empty() ? out : out.substr(0, out.find('\n'));
+  }
+  static std::vector<std::string> linesWith(const std::string& text, const std::string& part) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      if (has(line, part)) lines.push_back(line);
+      start = end + 1;
+    }
+    return lines;
+  }
+
+  ScratchDir scratch_{"kelvo-announce"};
+  std::string home_ = scratch_.path() + "/home";
+};
+
+TEST_F(AnnounceCommandTest, TheTestAnnouncementGoesIntoAWavFile) {
+  const std::string wav = scratch_.path() + "/test.wav";
+  Result r = kelvo("announce --out " + wav);
+  ASSERT_EQ(r.status, 0) << r.out;
+  // The edition's default items in their order, with the test values (miles).
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+            "intro space raceBehindBestM 30 4 timeSeconds space raceAheadCompetitor 3 timeMinutes 15 timeSeconds "
+            "space titleSpeed 12 decimalSeparator 3 majorSpeedMilesPlu space titleAverage 11 decimalSeparator 7 "
+            "majorSpeedMilesPlu space titleRunTime 17 timeMinutes 20 timeSeconds space titleDistance 3 "
+            "decimalSeparator 4 majorDistanceMilesPlu space titleRemainingDistance 2 decimalSeparator 8 "
+            "majorDistanceMilesPlu");
+  ASSERT_TRUE(has(r.out, "wav: " + wav + " (")) << r.out;
+  const std::string seconds = r.out.substr(r.out.find(" (", r.out.find("wav: ")) + 2, 4);
+  EXPECT_EQ(waveSeconds(wav), seconds);
+  EXPECT_GT(std::stod(seconds), 1.0);
+
+  r = kelvo("announce --what stop --out " + wav);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(has(r.out, "introStop stop\n"));
+  EXPECT_EQ(kelvo("announce --what later").status, 2);
+  EXPECT_EQ(kelvo("announce --run 999").status, 1);
+}
+
+TEST_F(AnnounceCommandTest, ARideSaysEachKilometreAndTheRemoteStartsAFinishedOneAnew) {
+  launchAndSet("UPDATE settings SET appDistanceMeasure=2; UPDATE announcements SET distanceIntervalID=4");
+  const std::string wav = scratch_.path() + "/ride.wav";
+  Result r = kelvo("--audio-out " + wav + " ride --gpx " + kelvo::test::sharedDataPath("demo-ride.gpx") + " --every 0");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> said = linesWith(r.out, "said at run time ");
+  ASSERT_EQ(said.size(), 7u) << r.out;
+  for (int km = 1; km <= 7; ++km) {
+    const std::string distance = km == 1 ? "titleDistance 1 majorDistanceKilometersSng"
+                                         : "titleDistance " + std::to_string(km) + " majorDistanceKilometersPlu";
+    EXPECT_TRUE(has(said[km - 1], distance)) << said[km - 1];
+  }
+  const std::string seconds = waveSeconds(wav);
+  ASSERT_FALSE(seconds.empty());
+  EXPECT_GT(std::stod(seconds), 60.0) << "the recording spans the ride's announcements";
+
+  // The finished ride: a double click resets it and starts a new one, with its confirmation.
+  sqlExec(home_ + "/Documents/Kelvo.db",
+          "UPDATE settings SET remoteControl=1; UPDATE announcements SET remoteControl=0");
+  r = script("launch\nclick-headset\nwait 1s\nclick-headset\nwait 1s\nstop\n");
+  EXPECT_TRUE(has(r.out, "> click-headset\nmusic: playing, run state: 3\n")) << r.out;
+  EXPECT_TRUE(has(r.out, ": introStart start\nmusic: paused, run state: 0\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "> stop\nrun state: 2\n")) << "the new ride ran: " << r.out;
+}
+
+TEST_F(AnnounceCommandTest, TheRemotesTimeline) {
+  // Mode 1, double clicks on.
+  launchAndSet("UPDATE announcements SET remoteControl=1, itemList='0'; UPDATE settings SET remoteControl=1");
+  Result r = script(
+      "launch\nstart\n"
+      "click-headset\nwait 5s\n"                  // plays the music: no announcement in mode 1
+      "click-headset\nwait 2900ms\nwait 200ms\n"  // pauses it: announced 3 s later
+      "wait 10s\n"
+      "click-headset\nwait 5s\n"  // a first click that asks nothing
+      "click-headset\nwait 1s\n"  // pauses: asks for an announcement
+      "click-headset\nwait 5s\n"  // a second click 1 s later stops the ride, and nothing is announced
+      "stop\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "> wait 2900ms\n> wait 200ms\nsaid at 18.0 s: intro space titleRunTime ")) << r.out;
+  EXPECT_TRUE(has(r.out, ": introStop stop\nmusic: playing, run state: 2\n> wait 5s\n> stop\n")) << r.out;
+  EXPECT_EQ(linesWith(r.out, "said at").size(), 2u) << r.out;
+
+  // Mode 2 with double clicks off: every click stops the music; a click during an
+  // announcement stops it and asks for nothing; two clicks 1 s apart are two single clicks.
+  sqlExec(home_ + "/Documents/Kelvo.db",
+          "UPDATE announcements SET remoteControl=2, itemList='0,3,5,6'; UPDATE settings SET remoteControl=0");
+  r = script(
+      "launch\nstart\n"
+      "click-headset\nwait 3500ms\n"  // asks, heard at 13 s
+      "click-headset\nwait 5s\n"      // during it: stops it
+      "click-headset\nwait 1s\nclick-headset\nwait 5s\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(linesWith(r.out, "music: stopped").size(), 4u) << r.out;
+  const std::vector<std::string> said = linesWith(r.out, "said at");
+  ASSERT_EQ(said.size(), 3u) << r.out;
+  EXPECT_EQ(said[0].substr(0, 15), "said at 13.0 s:");
+  EXPECT_EQ(said[1].substr(0, 15), "said at 21.5 s:");
+  EXPECT_EQ(said[2].substr(0, 15), "said at 22.5 s:");
+}
+
+}  // namespace
+}  // namespace kelvo::e2e
