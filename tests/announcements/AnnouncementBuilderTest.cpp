@@ -8,7 +8,10 @@
 
 #include "announcements/AnnouncementAudioFiles.h"
 #include "announcements/AnnouncementText.h"
+#include "announcements/AudioListFiles.h"
+#include "audio/AudioFileIO.h"
 #include "foundation/Globals.h"
+#include "ns/Bundle.h"
 #include "support/TestHost.h"
 
 namespace kelvo::test {
@@ -196,6 +199,27 @@ TEST_F(AnnouncementBuilderTest, TextsForTheSameValues) {
   ja.appendSeparator();
   ja.appendSpeedMajor_distanceMeasure(12.5, 2);
   EXPECT_EQ(ja.text(), "Time, 9 o'clock 5 minute, per hour, 12.5 kilometer");
+}
+
+TEST_F(AnnouncementBuilderTest, EveryClipOfTheTableIsThereInOneFormat) {
+  std::vector<std::vector<std::uint8_t>> seen;
+  for (int i = 0; i < kAudioListFileCount; ++i) {
+    const std::string name = kAudioListFileNames[i];
+    SCOPED_TRACE(name);
+    const auto path = ns::Bundle::main().pathForResource_ofType(name.substr(0, name.size() - 4), "caf");
+    ASSERT_TRUE(path);
+    audio::PcmAudio clip;
+    std::string error;
+    ASSERT_TRUE(audio::ReadPcmAudioFile(*path, &clip, &error)) << error;
+    EXPECT_EQ(clip.fileType, audio::kAudioFileCAFType);
+    EXPECT_EQ(clip.format.mSampleRate, 8000);
+    EXPECT_EQ(clip.format.mChannelsPerFrame, 1u);
+    EXPECT_EQ(clip.format.mBitsPerChannel, 16u);
+    EXPECT_GT(clip.frameCount(), 0u);
+    // Each sounds its own way (the two silences differ in length).
+    for (const auto& other : seen) EXPECT_NE(other, clip.bytes);
+    seen.push_back(clip.bytes);
+  }
 }
 
 }  // namespace
