@@ -99,8 +99,10 @@ int runAnnounceCommand(const std::vector<std::string>& args) {
       std::fprintf(stderr, "kelvo announce: %s\n", error.c_str());
     } else if (runID && !kelvo::Run::exists(*runID)) {
       std::fprintf(stderr, "kelvo announce: there is no run %d\n", *runID);
+    } else if (runID && (kelvo::Model::reviewRunID(*runID), kelvo::Model::getCurrentRunID() != *runID)) {
+      // A ride under way stays the current one.
+      std::fprintf(stderr, "kelvo announce: a ride is under way; finish it before announcing run %d\n", *runID);
     } else {
-      if (runID) kelvo::Model::reviewRunID(*runID);
       kelvo::AudioList::setPlayObserver([&said](const kelvo::AudioList& list) { said.push_back(list.itemNames()); });
       std::shared_ptr<kelvo::AudioList> confirmation;
       if (what == "start" || what == "stop") {

@@ -4,11 +4,13 @@
 // the framing of an empty item list; the social message queue and white lists.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "../storage/RecordsTestSupport.h"
 #include "announcements/Announcement.h"
+#include "announcements/AnnouncementText.h"
 #include "announcements/Announcements.h"
 #include "announcements/AudioList.h"
 #include "audio/AudioSink.h"
@@ -151,6 +153,7 @@ TEST_F(AnnouncementsTest, TimeAndDistanceInOneTickLetTheDistanceBeHeard) {
 // The route's best, median and worst rides as the recorder would answer for them.
 struct ComparisonHost : LiveRun::Host {
   double times[3] = {100, 200, 300};
+  std::map<std::int32_t, double> competitorTimes;
   std::int32_t getRunState() override { return 1; }
   bool inDemoMode() override { return false; }
   std::int32_t getCurrentRunID() override { return 1; }
@@ -165,7 +168,11 @@ struct ComparisonHost : LiveRun::Host {
     return true;
   }
   bool getSpecialRunDistance_run_kind(double*, std::int32_t, std::int32_t) override { return false; }
-  bool getCompetitorRunTime_run_competitorRunID(double*, std::int32_t, std::int32_t) override { return false; }
+  bool getCompetitorRunTime_run_competitorRunID(double* p, std::int32_t, std::int32_t competitorRunID) override {
+    if (!competitorTimes.count(competitorRunID)) return false;
+    *p = competitorTimes[competitorRunID];
+    return true;
+  }
   bool getCompetitorRunDistance_run_competitorRunID(double*, std::int32_t, std::int32_t) override { return false; }
   void doneAndWarn_discard_autoSendMessages(bool, bool, bool) override {}
   void reset() override {}
@@ -205,6 +212,37 @@ TEST_F(AnnouncementsTest, PassingEventsWaitTwoMinutesAndRestThirtySeconds) {
   EXPECT_EQ(heardAt.size(), 2u);
   ride(320, 290);
   EXPECT_EQ(heardAt, (std::vector<double>{120, 150, 320}));
+  LiveRun::setHost(nullptr);
+}
+
+TEST_F(AnnouncementsTest, TwoCompetitorsAreToldApart) {
+  // The ride on a route with two competitors' rides: one 60 s behind us, one 30 s ahead.
+  const std::int32_t route = addRoute("Loop");
+  const std::int32_t ride = addRun(route, 600, 3000);
+  const std::int32_t annRun = addRun(route, 1200, 6000), bobRun = addRun(route, 1100, 6000);
+  const std::int32_t ann = Competitor::addCompetitorWithCompetitorIconID_name_initials_share(1, "Ann", "A", 0);
+  const std::int32_t bob = Competitor::addCompetitorWithCompetitorIconID_name_initials_share(2, "Bob", "B", 0);
+  SQLStatement::executeWithSQLFormat("UPDATE run SET competitorID=%d WHERE runID=%d", ann, annRun);
+  SQLStatement::executeWithSQLFormat("UPDATE run SET competitorID=%d WHERE runID=%d", bob, bobRun);
+  Competitor::loadCompetitors();
+  live_.currentRunID = ride;
+  live_.runTime = 600.0;
+  ComparisonHost comparisons;
+  comparisons.competitorTimes = {{annRun, 660}, {bobRun, 570}};
+  LiveRun::setHost(&comparisons);
+
+  const std::string annNumber = std::to_string(Competitor::competitorWithCompetitorID(ann)->number());
+  const std::string bobNumber = std::to_string(Competitor::competitorWithCompetitorID(bob)->number());
+  auto clips = Announcement::announcement();  // no speech engine: clips
+  clips->appendFromCompetitorsTime();
+  std::string said;
+  for (const std::string& n : clips->audioList()->itemNames()) said += (said.empty() ? "" : " ") + n;
+  EXPECT_EQ(said, "raceAhead raceCompetitor " + annNumber + " 1 timeMinute space raceBehind raceCompetitor " +
+                      bobNumber + " 30 timeSeconds");
+
+  AnnouncementText text;
+  text.appendFromCompetitorsTime();
+  EXPECT_EQ(text.text(), "ahead of, Ann 1 minute, behind, Bob 30 seconds");
   LiveRun::setHost(nullptr);
 }
 
