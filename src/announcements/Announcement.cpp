@@ -73,7 +73,14 @@ bool Announcement::playing() { return gAnnouncementPlaying; }
 Announcement::Announcement(Language language) : language_(language) {}
 
 Announcement::~Announcement() {
-  if (audioList_) audioList_->setDelegate(nullptr);
+  if (!audioList_) return;
+  audioList_->setDelegate(nullptr);
+  // Dropped while it is heard (its scheduler released): it is silenced, and no longer counts as playing.
+  AudioListPlayer* player = AudioListPlayer::shared();
+  if (player && player->audioList() == audioList_) {
+    audioList_->stop_inst();
+    gAnnouncementPlaying = false;
+  }
 }
 
 void Announcement::play(const std::string& itemList) {
