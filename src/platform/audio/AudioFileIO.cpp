@@ -26,6 +26,8 @@ AudioStreamBasicDescription LinearPCMFormat(double sampleRate, std::uint32_t cha
 
 namespace {
 
+// Rates outside these are no audio any reader of ours plays; the floor also bounds a rate change.
+constexpr double kMinSampleRate = 1000.0;
 constexpr double kMaxSampleRate = 1000000.0;
 constexpr std::uint32_t kMaxChannels = 32;
 
@@ -76,7 +78,7 @@ bool fail(std::string* error, std::int32_t* status, const std::string& why, std:
 bool finish(PcmAudio* out, std::string* error, std::int32_t* status) {
   AudioStreamBasicDescription& f = out->format;
   const bool isFloat = f.mFormatFlags & kAudioFormatFlagIsFloat;
-  if (!(f.mSampleRate > 0 && f.mSampleRate <= kMaxSampleRate))
+  if (!(f.mSampleRate >= kMinSampleRate && f.mSampleRate <= kMaxSampleRate))
     return fail(error, status, "sample rate out of range", kAudioFileUnsupportedDataFormatError);
   if (f.mChannelsPerFrame < 1 || f.mChannelsPerFrame > kMaxChannels)
     return fail(error, status, "channel count out of range", kAudioFileUnsupportedDataFormatError);
