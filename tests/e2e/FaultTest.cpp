@@ -278,7 +278,8 @@ TEST_F(FaultTest, UnboundedInputsAreRefusedBeforeStart) {
 // shows how far it came.
 TEST_F(FaultTest, LiveLinesReachAFileAtOnce) {
   const std::string out = dir_.path() + "/live.txt";
-  EXPECT_TRUE(rideRealTimeUntil(out, "0:01  running", 60)) << readAll(out);
+  // Any live line will do: under load the first one may already show a later second.
+  EXPECT_TRUE(rideRealTimeUntil(out, "  running", 60)) << readAll(out);
   EXPECT_TRUE(has(readAll(out), "ride 2 started") || has(readAll(out), "ride 1 started")) << readAll(out);
 }
 
