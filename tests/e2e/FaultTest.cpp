@@ -34,6 +34,10 @@ class FaultTest : public ::testing::Test {
   // Rides the track on the real clock with its live lines going to `out`,
   // and kills the process once `line` is printed or `seconds` have passed.
   bool rideRealTimeUntil(const std::string& out, const char* line, int seconds) {
+    return rideRealTimeUntilAny(out, {line}, seconds);
+  }
+  // The same, stopping at the first of several lines (a loaded machine may skip a second).
+  bool rideRealTimeUntilAny(const std::string& out, const std::vector<std::string>& lines, int seconds) {
     const std::string command = std::string(KELVO_EXE) + " --home " + home_ + " --real-time ride --gpx " + track_ +
                                 " --every 1s > " + out + " 2>/dev/null & echo $!";
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -45,7 +49,8 @@ class FaultTest : public ::testing::Test {
     bool seen = false;
     for (int i = 0; i < seconds * 20 && !seen; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      seen = has(readAll(out), line);
+      const std::string text = readAll(out);
+      for (const std::string& line : lines) seen = seen || has(text, line);
     }
     ::kill(pid, SIGKILL);
     return seen;
@@ -287,7 +292,8 @@ TEST_F(FaultTest, LiveLinesReachAFileAtOnce) {
 // it, and a replay finds them.
 TEST_F(FaultTest, AKilledRideKeepsTheRawFixesOfItsLastSave) {
   const std::string out = dir_.path() + "/killed.txt";
-  ASSERT_TRUE(rideRealTimeUntil(out, "0:24  running", 90)) << readAll(out);
+  ASSERT_TRUE(rideRealTimeUntilAny(out, {"0:24  running", "0:25  running", "0:26  running", "0:27  running"}, 90))
+      << readAll(out);
   const std::string live = readAll(out);
   const auto at = live.find("ride ");
   ASSERT_NE(at, std::string::npos) << live;
