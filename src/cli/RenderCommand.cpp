@@ -21,6 +21,8 @@ namespace {
 // A new kind is one line here (and its tab's screen drawing itself).
 constexpr RenderKind kRenderKinds[] = {
     {"run", 0},
+    {"map", 1},
+    {"graphs", 4},
 };
 
 int usage() {

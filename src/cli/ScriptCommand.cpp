@@ -252,6 +252,7 @@ class ScriptHost {
       say(ns::format("music: %s, run state: %d", kStates[music.playbackState()], kelvo::Model::getRunState()));
       return true;
     }
+    if (cmd == "drag" || cmd == "pinch" || cmd == "double-tap") return gesture(driver, w);
     if (cmd == "battery") {
       if (!need(1)) return false;
       char* end = nullptr;
@@ -327,6 +328,30 @@ class ScriptHost {
     host_.launch();
     say(ns::format("launched: stage %d", host_.launchStage()));
     return true;
+  }
+
+  // Gestures at points of the key window: drag X Y X Y..., pinch X Y SCALE, double-tap X Y.
+  bool gesture(ui::Driver& driver, const std::vector<std::string>& w) {
+    std::vector<float> n;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      char* end = nullptr;
+      float v = std::strtof(w[i].c_str(), &end);
+      if (w[i].empty() || *end || !std::isfinite(v))
+        return check(false, ns::format("%@: \"%@\" is not a number", w[0], w[i]));
+      n.push_back(v);
+    }
+    if (w[0] == "drag") {
+      if (n.size() < 4 || n.size() % 2) return check(false, "drag takes two or more points: X Y X Y...");
+      std::vector<gfx::Point> points;
+      for (std::size_t i = 0; i < n.size(); i += 2) points.push_back({n[i], n[i + 1]});
+      return check(driver.drag(points), "nothing to drag there");
+    }
+    if (w[0] == "pinch") {
+      if (n.size() != 3 || !(n[2] > 0)) return check(false, "pinch takes X Y SCALE (above 0)");
+      return check(driver.pinch({n[0], n[1]}, n[2]), "nothing to pinch there");
+    }
+    if (n.size() != 2) return check(false, "double-tap takes X Y");
+    return check(driver.doubleTapAt({n[0], n[1]}), "nothing to tap there");
   }
 
   // What the steps look at: the application's window once it is launched, else the script's own.

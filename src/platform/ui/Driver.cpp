@@ -170,6 +170,42 @@ bool Driver::drag(const std::vector<gfx::Point>& points) {
   return true;
 }
 
+bool Driver::pinch(const gfx::Point& centre, float scale) {
+  View* r = root();
+  if (!r || !(scale > 0)) return false;
+  r->layoutIfNeeded();
+  constexpr float kHalf = 50;
+  constexpr int kSteps = 4;
+  auto at = [&](float half, float side) { return gfx::Point{centre.x + side * half, centre.y}; };
+  View* hitA = r->hitTest_withEvent(at(kHalf, -1), nullptr);
+  View* hitB = r->hitTest_withEvent(at(kHalf, 1), nullptr);
+  if (!hitA || !hitB) {
+    ns::Log("Driver pinch at %@,%@: nothing there", centre.x, centre.y);
+    return false;
+  }
+  Touch a(r, hitA->shared_from_this(), at(kHalf, -1), 1, clock_);
+  Touch b(r, hitB->shared_from_this(), at(kHalf, 1), 1, clock_);
+  auto send = [&] {
+    Event e(kEventTypeTouches, kEventSubtypeNone, clock_);
+    e.addTouch(&a);
+    e.addTouch(&b);
+    deliverTouches(&e);
+    clock_ += 0.05;
+  };
+  send();
+  float half = kHalf;
+  for (int i = 1; i <= kSteps; ++i) {
+    half = kHalf * (1 + (scale - 1) * static_cast<float>(i) / kSteps);
+    a.update(at(half, -1), kTouchPhaseMoved, clock_);
+    b.update(at(half, 1), kTouchPhaseMoved, clock_);
+    send();
+  }
+  a.update(at(half, -1), kTouchPhaseEnded, clock_);
+  b.update(at(half, 1), kTouchPhaseEnded, clock_);
+  send();
+  return true;
+}
+
 bool Driver::tapBack() {
   // The back button of the frontmost navigation bar on screen.
   std::vector<View*> bars = findAllByClass("UINavigationBar");

@@ -40,9 +40,14 @@ class Driver {
   bool tapAt(const gfx::Point& point);
   bool tapText(const std::string& text, int index = 0);
   bool doubleTap(View* view);
+  // Two taps at a point in the root's coordinates.
+  bool doubleTapAt(const gfx::Point& point) { return tapAt(root(), point, 2); }
   // One finger through the points (root coordinates): began, moved..., ended.
   bool drag(const std::vector<gfx::Point>& points);
   bool swipe(const gfx::Point& from, const gfx::Point& to) { return drag({from, to}); }
+  // Two fingers 100 points apart side by side about centre (root coordinates),
+  // spread to scale times that in one event per step: began, moved..., ended.
+  bool pinch(const gfx::Point& centre, float scale);
 
   bool tapBack();
   // Tab by position on the bar, or by its title.

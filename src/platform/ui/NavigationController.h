@@ -54,6 +54,8 @@ class NavigationController : public ViewController, public NavigationBarDelegate
 
   void loadView() override;
   std::vector<ViewController*> appearanceChildren() const override;
+  // The top screen takes its size before it hears will-appear.
+  void prepareToAppear(bool) override { layoutContent(); }
   void navigationBarBackButtonTapped(NavigationBar*) override;
 
  private:
