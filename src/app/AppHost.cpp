@@ -5,8 +5,10 @@
 #include "app/KelvoAppDelegate.h"
 #include "foundation/Globals.h"
 #include "foundation/NoButtonsAlertView.h"
+#include "storage/SQLStatement.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
+#include "ns/NotificationCenter.h"
 #include "ns/RunLoop.h"
 #include "ui/Application.h"
 
@@ -54,8 +56,20 @@ void AppHost::launch(double seconds, const ns::Value& options, const Watch& watc
   runLaunch(seconds, watch);
 }
 
+namespace {
+bool gOfflineRequested = false;
+}  // namespace
+
+void AppHost::setOfflineRequested(bool offline) { gOfflineRequested = offline; }
+
 void AppHost::report(const Watch& watch) {
   const std::int32_t stage = launchStage();
+  if (gOfflineRequested && stage >= 3 && !gAppOffline) {
+    SQLStatement s("UPDATE settings SET appOffline=1 WHERE key=1");
+    s.step();
+    gAppOffline = true;
+    ns::NotificationCenter::defaultCenter().post("SettingsOfflineChangedNotification");
+  }
   while (reportedStage_ < stage) {
     ++reportedStage_;
     if (watch.stageReached) watch.stageReached(reportedStage_, ns::Clock::now().timeIntervalSinceDate(start_));

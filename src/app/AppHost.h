@@ -73,6 +73,11 @@ class AppHost {
   // Lets go of a delegate that has released the classes itself (after terminate).
   void forget();
 
+  // The command line's --offline: once the launch has read the settings, the
+  // host turns the setting on as the settings screen does (row, variable,
+  // notification), so every later launch step and screen sees it.
+  static void setOfflineRequested(bool offline);
+
   KelvoAppDelegate* delegate() const { return delegate_.get(); }
   std::int32_t launchStage() const;
   // When finish-launching was delivered.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "audio/AudioSink.h"
+#include "app/AppHost.h"
 #include "foundation/Applog.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
@@ -70,6 +71,7 @@ bool setUpPlatform(const Options& o) {
     audio::AudioSink::setCurrent(sink);
   }
   kelvo::gAppOffline = o.offline;
+  kelvo::AppHost::setOfflineRequested(o.offline);
   kelvo::applogInit();
   kelvo::applogSetEchoToStderr(o.verbose);
   return true;
