@@ -85,6 +85,11 @@ TEST_F(MapViewTest, NoLocationsLabelAndBadRectangles) {
   EXPECT_NE(text, LocStr("MapNoLocations"));
   EXPECT_NE(text.find("Yet"), std::string::npos) << text;
 
+  // With a ride stored: "MapNoLocations".
+  SQLStatement::executeWithSQL("INSERT INTO run (routeID, activityID, startTime) VALUES (0, 1, 0)");
+  map->updateDisplayRectDegrees_mapViewItems(gfx::RectMake(8, 47, 0.01f, 0.01f), std::make_shared<MapViewItems>());
+  EXPECT_EQ(map->noLocationsOrRunsLabel()->text(), LocStr("MapNoLocations"));
+
   auto items = someItems();
   map->updateDisplayRectDegrees_mapViewItems(gfx::RectMake(8, 47, 0.01f, 0.01f), items);
   EXPECT_TRUE(map->noLocationsOrRunsLabel()->isHidden());
