@@ -60,7 +60,7 @@ class MapCommandTest : public ::testing::Test {
   const std::string dir_ = scratch_.path();
 };
 
-TEST_F(MapCommandTest, RendersAStoredRideWithStartFinishAndMarkers) {
+TEST_F(MapCommandTest, RendersAStoredRidesMapAndGraphs) {
   const std::string png = dir_ + "/map.png";
   Result r = kelvo("render map --run 1 --dump --out " + png);
   ASSERT_EQ(r.status, 0) << r.out;
@@ -73,6 +73,17 @@ TEST_F(MapCommandTest, RendersAStoredRideWithStartFinishAndMarkers) {
   EXPECT_EQ(image.width, 320);
   EXPECT_EQ(image.height, 480);
   EXPECT_GT(image.bluePixels, 100);  // the dashed path
+
+  // The graphs of the same ride: speed in mph over miles, with their axis labels.
+  const std::string graphs = dir_ + "/graphs.png";
+  r = kelvo("render graphs --run 1 --dump --out " + graphs);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "GraphsView {0,44,320,367}")) << r.out;
+  EXPECT_TRUE(has(r.out, "text=\"mph\"")) << r.out;
+  EXPECT_TRUE(has(r.out, "text=\"4.0\"")) << r.out;
+  image = readPng(graphs, 0, 0);
+  EXPECT_EQ(image.height, 480);
+  EXPECT_GT(image.bluePixels, 100);
 
   EXPECT_EQ(kelvo("render map --run 9 --out " + png).status, 1);
   EXPECT_EQ(kelvo("render map --run 1").status, 2);

@@ -1,0 +1,93 @@
+// The graphs tab: what a reviewed ride and no ride give, the graphs limit
+// without averages, and the landscape screen's gate.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <memory>
+
+#include "../recording/ModelTestSupport.h"
+#include "foundation/Globals.h"
+#include "runscreen/GraphsVC.h"
+
+namespace kelvo::test {
+namespace {
+
+struct Gate : GraphsVCDelegate {
+  bool answer = false;
+  bool graphsVCViewWillAppear(GraphsVC*) override { return answer; }
+};
+
+class GraphsVCTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    SQLStatement::executeWithSQL("PRAGMA synchronous=OFF");
+  }
+  // A stored ride of activity 4 (cycling, speed-based) along the equator at 5 m/s, without a distance total.
+  static std::int32_t addRide(int steps) {
+    SQLStatement run(
+        "INSERT INTO run (routeID, activityID, startTime, runTime, coordinateHasSpeed, dontLoadRunData) "
+        "VALUES (0, 4, ?, ?, 1, 0)");
+    run.bindNSDate(TestHost::kDefaultStart);
+    run.bindDouble(steps * 60.0);
+    run.step();
+    std::int32_t runID = SQLStatement::lastInsertRowID();
+    for (int i = 0; i <= steps; ++i) {
+      SQLStatement c(
+          "INSERT INTO coordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta, speed) "
+          "VALUES (?, ?, ?, 0, ?, ?, 5)");
+      c.bindInt(runID);
+      c.bindInt(i);
+      c.bindDouble(i * 60.0);
+      c.bindDouble(10 + i * 300 / 111194.93);
+      c.bindDouble(i ? 300 : 0);
+      c.step();
+    }
+    return runID;
+  }
+};
+
+TEST_F(GraphsVCTest, NoRideGivesNothingAndAReviewedRideItsPathsWithoutIcons) {
+  GraphsVC tab;
+  std::shared_ptr<GraphsViewItems> rate, altitude;
+  tab.getRateViewItems_altitudeViewItems(&rate, &altitude);
+  EXPECT_EQ(rate, nullptr);
+  EXPECT_EQ(altitude, nullptr);
+
+  gGraphsLimitEnabled = true;
+  Model::reviewRunID(addRide(20));
+  tab.getRateViewItems_altitudeViewItems(&rate, &altitude);
+  ASSERT_NE(rate, nullptr);
+  EXPECT_EQ(rate->paths().size(), 1u);
+  EXPECT_TRUE(rate->icons().empty());          // not live
+  EXPECT_EQ(rate->pathsYPegLimit(), FLT_MAX);  // no averages: no limit
+  EXPECT_EQ(altitude, nullptr);                // no altitude series
+
+  tab.view()->setFrame(gfx::RectMake(0, 0, 320, 367));
+  ui::Application::sharedApplication().injectBecomeActive();
+  tab.updateEvery5Seconds();
+  EXPECT_NEAR(tab.graphsView()->rateViewItemsBounds().size.width, 6000, 1);
+}
+
+TEST_F(GraphsVCTest, TheLandscapeScreenWaitsForItsDelegate) {
+  Gate gate;
+  auto landscape = std::make_shared<GraphsVC>();
+  landscape->setDelegate(&gate);
+  landscape->view()->setFrame(gfx::RectMake(0, 0, 480, 320));
+  landscape->viewWillAppear(false);
+  EXPECT_FALSE(landscape->timerRunning());
+  EXPECT_FALSE(landscape->listed());
+  EXPECT_EQ(landscape->graphsView()->rateXAxis(), nullptr);  // never refreshed
+
+  gate.answer = true;
+  landscape->viewWillAppear(false);
+  EXPECT_TRUE(landscape->timerRunning());
+  EXPECT_TRUE(landscape->listed());
+  EXPECT_NE(landscape->graphsView()->rateXAxis(), nullptr);
+  landscape->viewDidDisappear(false);
+  EXPECT_FALSE(landscape->listed());
+  EXPECT_FALSE(landscape->timerRunning());
+}
+
+}  // namespace
+}  // namespace kelvo::test
