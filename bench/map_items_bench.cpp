@@ -1,6 +1,7 @@
 // Drawing the map tab's items for a 2 h ride at 1 Hz (7,200 points) through
 // cairo: the current and official paths, start, finish and 60 distance
-// markers, as curves and as straight lines. Prints milliseconds per drawing.
+// markers, as curves and as straight lines; then the graphs view of the same
+// ride built (ranges, axes, labels) and drawn. Prints milliseconds per drawing.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "foundation/ScreenHelpers.h"
 #include "gfx/CairoContext.h"
+#include "runscreen/GraphsView.h"
 #include "runscreen/MapView.h"
 #include "runscreen/ViewItems.h"
 
@@ -41,6 +43,25 @@ class Track : public RunDataPoints {
 
  private:
   std::vector<gfx::Point> points_;
+};
+
+// A value over distance: 5 m a second, wandering about `mean`.
+class Series : public Track {
+ public:
+  Series(std::int32_t runID, int count, double mean, double swing) : Track(runID, 0, 0) {
+    for (int i = 0; i < count; ++i)
+      values_.push_back({static_cast<float>(5.0 * i), static_cast<float>(mean + swing * std::sin(i / 97.0))});
+  }
+  std::int32_t count() const override { return static_cast<std::int32_t>(values_.size()); }
+  gfx::Point pointAtIndex(std::int32_t i) const override { return values_[static_cast<std::size_t>(i)]; }
+  gfx::Rect bounds() const override {
+    float y0 = values_[0].y, y1 = y0;
+    for (const gfx::Point& p : values_) y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    return gfx::RectMake(0, y0, values_.back().x, y1 - y0);
+  }
+
+ private:
+  std::vector<gfx::Point> values_;
 };
 
 double millisecondsPerDrawing(MapViewItems& items, int rounds) {
@@ -80,5 +101,25 @@ int main() {
   ViewItems::addToStraightLinesList(1);
   ViewItems::addToStraightLinesList(2);
   std::printf("  straight lines: %8.2f ms per drawing\n", millisecondsPerDrawing(items, rounds));
+
+  // The graphs: a speed series (x metres, y m/s) and an altitude series of the same length.
+  auto rate = std::make_shared<GraphsViewItems>(true, 2);
+  rate->addPath(GraphsViewItems::graphsViewItemPathCurrentWithPoints(std::make_shared<Series>(4, 7200, 8, 3)));
+  auto altitude = std::make_shared<GraphsViewItems>(true, 2);
+  altitude->addPath(GraphsViewItems::graphsViewItemPathCurrentWithPoints(std::make_shared<Series>(5, 7200, 400, 80)));
+  auto view = std::make_shared<GraphsView>(gfx::RectMake(0, 0, 320, 367));
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) view->updateWithRate_altitude(rate, altitude);
+  auto built = std::chrono::steady_clock::now();
+  gfx::CairoContext context({320, 367}, 2);
+  gfx::pushContext(context);
+  for (int i = 0; i < rounds; ++i) view->drawRect(context);
+  gfx::popContext();
+  auto drawn = std::chrono::steady_clock::now();
+  std::printf("graphs view, 2 x 7200 points, 320x367 at scale 2\n");
+  std::printf("  update:         %8.2f ms\n",
+              std::chrono::duration<double, std::milli>(built - start).count() / rounds);
+  std::printf("  drawing:        %8.2f ms\n",
+              std::chrono::duration<double, std::milli>(drawn - built).count() / rounds);
   return 0;
 }
