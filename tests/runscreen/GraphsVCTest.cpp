@@ -6,8 +6,12 @@
 #include <memory>
 
 #include "../recording/ModelTestSupport.h"
+#include "../recording/RideTrack.h"
 #include "foundation/Globals.h"
 #include "runscreen/GraphsVC.h"
+#include "runscreen/MapVC.h"
+#include "storage/Activity.h"
+#include "storage/Route.h"
 
 namespace kelvo::test {
 namespace {
@@ -24,12 +28,14 @@ class GraphsVCTest : public ModelTest {
     SQLStatement::executeWithSQL("PRAGMA synchronous=OFF");
   }
   // A stored ride of activity 4 (cycling, speed-based) along the equator at 5 m/s, without a distance total.
-  static std::int32_t addRide(int steps) {
+  static std::int32_t addRide(int steps, std::int32_t routeID = 0, double distance = 0) {
     SQLStatement run(
-        "INSERT INTO run (routeID, activityID, startTime, runTime, coordinateHasSpeed, dontLoadRunData) "
-        "VALUES (0, 4, ?, ?, 1, 0)");
+        "INSERT INTO run (routeID, activityID, startTime, runTime, distance, coordinateHasSpeed, dontLoadRunData, "
+        "pathOnly, competitorID) VALUES (?, 4, ?, ?, ?, 1, 0, 0, 0)");
+    run.bindInt(routeID);
     run.bindNSDate(TestHost::kDefaultStart);
     run.bindDouble(steps * 60.0);
+    run.bindDouble(distance);
     run.step();
     std::int32_t runID = SQLStatement::lastInsertRowID();
     for (int i = 0; i <= steps; ++i) {
@@ -87,6 +93,47 @@ TEST_F(GraphsVCTest, TheLandscapeScreenWaitsForItsDelegate) {
   landscape->viewDidDisappear(false);
   EXPECT_FALSE(landscape->listed());
   EXPECT_FALSE(landscape->timerRunning());
+}
+
+TEST_F(GraphsVCTest, WhileLiveTheRiderAndTheBestRideShowWhereTheyWere) {
+  // One earlier ride of the route: its best.
+  std::int32_t routeID = addRoute("Loop");
+  std::int32_t earlier = addRide(20, routeID, 6000);
+  Activity::setSelectedActivityID(4);
+  Route::setSelectedRouteID_setSelectedActivity(routeID, false);
+  Model::loadLocationManager();
+  loc::ScriptedSource::shared().addLocations(
+      MakeTrack(TestHost::kDefaultStart, {0.0, 10.0}, 100, {{300, 90, 5.0, 100}}));
+  runUntil(0);
+  Model::startAndWarn(false);
+  ASSERT_EQ(Model::getRunState(), 1);
+  ASSERT_EQ(Model::getRunRouteID(), routeID);
+  runUntil(120);
+
+  GraphsVC tab;
+  std::shared_ptr<GraphsViewItems> rate, altitude;
+  tab.getRateViewItems_altitudeViewItems(&rate, &altitude);
+  ASSERT_NE(rate, nullptr);
+  std::vector<std::string> icons;
+  for (const auto& icon : rate->icons()) icons.push_back(icon->filename().value_or("competitor"));
+  ASSERT_EQ(icons, (std::vector<std::string>{"competitor", "iconBest.png"}));
+  EXPECT_TRUE(rate->icons()[1]->small());
+
+  // The map shows the same: the rider, the best ride's position, no finish while live.
+  MapVC map;
+  std::shared_ptr<MapViewItems> items;
+  std::shared_ptr<KelvoPoint> point;
+  map.getMapViewItems_andCurrentPoint(&items, &point);
+  ASSERT_NE(items, nullptr);
+  std::vector<std::string> mapIcons;
+  for (const auto& icon : items->icons()) mapIcons.push_back(icon->filename().value_or("competitor"));
+  ASSERT_GE(mapIcons.size(), 3u);
+  EXPECT_EQ(mapIcons[0], "competitor");
+  EXPECT_EQ(mapIcons[1], "iconBest.png");
+  EXPECT_EQ(mapIcons[2], "iconStart.png");
+  EXPECT_EQ(std::count(mapIcons.begin(), mapIcons.end(), "iconFinish.png"), 0);
+  ASSERT_NE(point, nullptr);
+  EXPECT_GT(earlier, 0);
 }
 
 }  // namespace
