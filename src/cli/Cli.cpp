@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "audio/AudioSink.h"
 #include "app/AppHost.h"
+#include "audio/AudioSink.h"
 #include "foundation/Applog.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
