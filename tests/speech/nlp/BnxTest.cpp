@@ -199,3 +199,50 @@ TEST(Bnx, BrokenRulesAndShortArenasFail) {
   EXPECT_EQ(AO_parser(tiny, &l.layer, ok.h, l.length), AO_NO_MEMORY);
   EXPECT_EQ(AO_parser(ok.arena, nullptr, ok.h, l.length), AO_BAD_INPUT);
 }
+
+TEST(Bnx, RightToLeftRunsMarkTheirStretchesFromTheLowestPosition) {
+  Resource r(kit::kitBnxSpec());
+  Layer ltr("aBc 12", 1);
+  ASSERT_EQ(parse(r, ltr), 0);
+  EXPECT_EQ(ltr.marks(0), (std::vector<int>{1, 255, 1, 254, 2, 255}));
+  Resource r2(kit::kitBnxSpec());
+  Layer rtl("aBc 12", 1);
+  rtl.layer.direction = 0x80;
+  ASSERT_EQ(parse(r2, rtl), 0);
+  // From the right "Bc" is one word and "a" another; "12" still starts with the group's number.
+  EXPECT_EQ(rtl.marks(0), (std::vector<int>{1, 1, 255, 254, 2, 255}));
+}
+
+TEST(Bnx, LeadingUnmarkedElementsAreContextLookedAtInTheOppositeDirection) {
+  kit::BnxSpec s = kit::kitBnxSpec();
+  kit::BnxRuleGroup money{5, true, {{}, {3}, {}, {}}, {}};
+  std::vector<std::uint8_t> part = kit::bnxElement('$', -1, AO_NO_MARK);
+  const auto digits = kit::bnxElement(kit::bnxRangeClass(3), -1, AO_ONE_OR_MORE);
+  part.insert(part.end(), digits.begin(), digits.end());
+  money.parts = {part};
+  s.groups.insert(s.groups.begin(), money);
+  Resource r(s);
+  Layer l("$12 12", 1);
+  ASSERT_EQ(parse(r, l), 0);
+  // Only the digits after "$" are money (group 1); the others fall to the digits group, now 5.
+  EXPECT_EQ(l.marks(0), (std::vector<int>{254, 1, 255, 254, 5, 255}));
+}
+
+TEST(Bnx, APartSharingAFailedStartIsSkippedButNotOneThatFailedLater) {
+  kit::BnxSpec s = kit::kitBnxSpec();
+  kit::BnxRuleGroup g{5, false, {}, {}};
+  auto seq = [](std::initializer_list<char> chars) {
+    std::vector<std::uint8_t> p;
+    for (char c : chars) {
+      const auto e = kit::bnxElement(static_cast<std::uint8_t>(c));
+      p.insert(p.end(), e.begin(), e.end());
+    }
+    return p;
+  };
+  g.parts = {seq({'x', 'y'}), seq({'x', 'z'}), seq({'w'})};
+  s.groups.insert(s.groups.begin(), g);
+  Resource r(s);
+  Layer l("w xz xy", 1);
+  ASSERT_EQ(parse(r, l), 0);
+  EXPECT_EQ(l.marks(0), (std::vector<int>{1, 254, 1, 255, 254, 1, 255}));
+}

@@ -138,7 +138,29 @@ struct Group {
   std::uint32_t number = 0;  // 1-based index in the section
   const std::uint8_t* key = nullptr;
   std::uint8_t keyLength = 0;
-  std::vector<std::pair<const std::uint8_t*, const std::uint8_t*>> parts;
+  std::vector<std::vector<Element>> parts;  // without the ending 0
+};
+
+bool sameElement(const Element& a, const Element& b) {
+  return a.kind == b.kind && a.value == b.value && a.modifier == b.modifier && a.position == b.position;
+}
+
+constexpr std::size_t kNoFailure = static_cast<std::size_t>(-1);
+
+// The stretch a part covers, inclusive; empty while lo > hi.
+struct Span {
+  std::int32_t lo = 1, hi = 0;
+  bool empty() const { return lo > hi; }
+  void add(std::int32_t a, std::int32_t b) {
+    if (a > b) return;
+    if (empty()) {
+      lo = a;
+      hi = b;
+    } else {
+      lo = std::min(lo, a);
+      hi = std::max(hi, b);
+    }
+  }
 };
 
 struct Parser {
@@ -192,15 +214,16 @@ struct Parser {
     std::uint32_t count = 0;
     if (!u32(&count)) return AO_BAD_INPUT;
     for (std::uint32_t k = 1; k < count; ++k) {
-      const std::uint8_t* start = p;
+      std::vector<Element> part;
       for (;;) {
         Element e;
         const std::int32_t n = decode(p, end, &e);
         if (n == 0) return AO_BAD_INPUT;
         p += n;
         if (e.kind == 0 && n == 1) break;
+        part.push_back(e);
       }
-      g->parts.emplace_back(start, p);
+      g->parts.push_back(std::move(part));
     }
     return 0;
   }
@@ -235,8 +258,10 @@ struct Parser {
     return false;
   }
 
+  bool outside(std::int32_t pos) const { return pos < 0 || pos >= length; }
+
   bool test(const Element& e, std::int32_t pos) const {
-    if (pos < 0 || pos >= length) return false;
+    if (outside(pos)) return false;
     const std::uint8_t c = layer->text[pos];
     switch (e.kind) {
       case 1:
@@ -256,67 +281,105 @@ struct Parser {
     }
   }
 
-  // Runs group g at *pos. Depth 0 marks every array; a sub-rule marks the arrays from its depth on.
-  // 1 when it applied (*pos past what it covered), 0 when not, negative on failure.
-  int runGroup(const Group& g, std::int32_t* pos, int depth) {
-    if (depth > kMaxDepth) return 0;
-    for (const auto& [begin, end] : g.parts) {
-      std::int32_t p = *pos;
-      std::int32_t markStart = -1, markEnd = -1;
+  // Matches elements [first, last) from *pos, moving by step; the stretches of marking elements go
+  // into span. 1 matched (*pos after the last element), 0 not (*failAt the failing element), negative
+  // on failure.
+  int match(const std::vector<Element>& elements, std::size_t first, std::size_t last, std::int32_t* pos, int step,
+            int depth, Span* span, std::size_t* failAt) {
+    std::int32_t p = *pos;
+    for (std::size_t i = first; i < last; ++i) {
+      const Element& e = elements[i];
+      const std::int32_t before = p;
       bool ok = true;
-      const std::uint8_t* q = begin;
-      while (ok) {
-        Element e;
-        q += decode(q, end, &e);
-        if (e.kind == 0) break;
-        const bool marks = e.marks();
-        const std::int32_t before = p;
-        if (e.kind == 5) {
-          const std::uint32_t saved = workUsed;
+      if (e.kind == 5) {
+        const std::uint32_t saved = workUsed;
+        int applied = 0;
+        if (e.value >= 1 && e.value <= groupCount) {
           Group sub;
-          const int r = e.value >= 1 && e.value <= groupCount ? loadGroup(e.value - 1u, &sub) : 0;
+          const int r = loadGroup(e.value - 1u, &sub);
           if (r < 0) return r;
-          int applied = 0;
-          if (r == 0 && e.value >= 1 && e.value <= groupCount) {
-            applied = runGroup(sub, &p, depth + 1);
-            if (applied < 0) return applied;
-          }
-          workUsed = saved;
-          ok = applied > 0 || (e.modifier & (AO_ZERO_OR_MORE | AO_OPTIONAL));
-        } else if (e.modifier & AO_NEGATED) {
-          ok = !test(e, p);
-        } else if (e.modifier & (AO_ONE_OR_MORE | AO_ZERO_OR_MORE)) {
-          while (test(e, p)) ++p;
-          ok = p > before || (e.modifier & AO_ZERO_OR_MORE);
-        } else if (e.modifier & AO_OPTIONAL) {
-          if (test(e, p)) ++p;
-        } else if ((e.modifier & AO_NO_MARK_AT_END) && p >= length) {
-          ok = true;
-        } else {
-          ok = test(e, p);
-          if (ok) ++p;
+          applied = runGroup(sub, &p, step, depth + 1);
+          if (applied < 0) return applied;
         }
-        if (ok && e.position) {
-          ok = true;
-          // A positive position may only move forward inside the text, so every run ends.
-          if (static_cast<std::int16_t>(e.position) > p && e.position <= length) p = e.position;
-        }
-        if (ok && marks && p > before) {
-          if (markStart < 0) markStart = before;
-          markEnd = p;
-        }
+        workUsed = saved;
+        ok = applied > 0 || (e.modifier & (AO_ZERO_OR_MORE | AO_OPTIONAL));
+      } else if (e.kind == 0) {
+        ok = true;
+      } else if (e.modifier & AO_NEGATED) {
+        ok = !test(e, p);
+      } else if (e.modifier & (AO_ONE_OR_MORE | AO_ZERO_OR_MORE)) {
+        while (test(e, p)) p += step;
+        ok = p != before || (e.modifier & AO_ZERO_OR_MORE);
+      } else if (e.modifier & AO_OPTIONAL) {
+        if (test(e, p)) p += step;
+      } else if ((e.modifier & AO_NO_MARK_AT_END) && outside(p)) {
+        ok = true;
+      } else {
+        ok = test(e, p);
+        if (ok) p += step;
       }
-      if (!ok || markStart < 0 || markEnd <= markStart) continue;
+      if (!ok && e.position) ok = true;  // an element with a position word counts as matched
+      if (!ok) {
+        *failAt = i;
+        return 0;
+      }
+      // A positive position may only move on in the direction of the run, so every run ends.
+      const auto target = static_cast<std::int16_t>(e.position);
+      if (target > 0 && target <= length && (step > 0 ? target > p : target < p)) p = target;
+      if (e.marks()) step > 0 ? span->add(before, p - 1) : span->add(p + 1, before);
+    }
+    *pos = p;
+    return 1;
+  }
+
+  // Runs group g at *pos in the direction of step. Depth 0 marks every array; a sub-rule marks the arrays
+  // from its depth on. The group's number goes to the lowest position of what it covers, in either
+  // direction, so that the tokenisers read both alike. 1 when it applied (*pos past what it covered), 0
+  // when not, negative on failure.
+  int runGroup(const Group& g, std::int32_t* pos, int step, int depth) {
+    if (depth > kMaxDepth) return 0;
+    std::size_t failedAt = kNoFailure;
+    const std::vector<Element>* previous = nullptr;
+    for (const auto& part : g.parts) {
+      // A part that repeats the start of the one before cannot get past the element where that one failed.
+      std::size_t shared = 0;
+      if (previous) {
+        while (shared < part.size() && shared < previous->size() && sameElement(part[shared], (*previous)[shared]))
+          ++shared;
+      }
+      previous = &part;
+      if (failedAt != kNoFailure && failedAt < shared) continue;
+      failedAt = kNoFailure;
+      // Leading elements that do not mark are the context before the position, looked at in the
+      // opposite direction once the rest has matched.
+      std::size_t context = 0;
+      while (context < part.size() && !part[context].marks() && part[context].kind != 5) ++context;
+      Span span;
+      std::int32_t p = *pos;
+      std::size_t failAt = kNoFailure;
+      int r = match(part, context, part.size(), &p, step, depth, &span, &failAt);
+      if (r < 0) return r;
+      if (r == 0) {
+        if (context == 0) failedAt = failAt;
+        continue;
+      }
+      if (context > 0) {
+        std::int32_t q = *pos - step;
+        Span none;
+        r = match(part, 0, context, &q, -step, depth, &none, &failAt);
+        if (r < 0) return r;
+        if (r == 0) continue;
+      }
+      if (span.empty()) continue;
       // Arrays a sub-rule marked keep its marks; the group takes the positions still unmarked.
-      for (int a = 0; a < markerCount; ++a) {
-        if (a < depth) continue;
-        for (std::int32_t i = markStart; i < markEnd; ++i) {
+      for (int a = depth; a < markerCount; ++a) {
+        for (std::int32_t i = span.lo; i <= span.hi; ++i) {
           if (a == depth || layer->markers[a][i] == AO_NO_RULE) {
-            layer->markers[a][i] = i == markStart ? static_cast<std::uint8_t>(g.number) : AO_COVERED;
+            layer->markers[a][i] = i == span.lo ? static_cast<std::uint8_t>(g.number) : AO_COVERED;
           }
         }
       }
-      *pos = markEnd;
+      *pos = step > 0 ? span.hi + 1 : span.lo - 1;
       return 1;
     }
     return 0;
@@ -484,9 +547,11 @@ int AO_parser(X_FIFO* arena, AO_TextLayer* layer, BB_DbHndlTag* stream, std::int
   for (int a = 0; a < P.markerCount; ++a) {
     for (std::int32_t i = 1; i < length; ++i) layer->markers[a][i] = AO_NO_RULE;
   }
+  // Right to left runs from the last position down to the first.
+  const int step = layer->direction & 0x80 ? -1 : 1;
   int result = 0;
-  std::int32_t pos = 1;
-  while (pos < length && result >= 0) {
+  std::int32_t pos = step > 0 ? 1 : length - 1;
+  while (pos >= 1 && pos < length && result >= 0) {
     bool applied = false;
     for (std::uint32_t g = 0; g < P.groupCount && !applied; ++g) {
       P.workUsed = 0;
@@ -498,7 +563,7 @@ int AO_parser(X_FIFO* arena, AO_TextLayer* layer, BB_DbHndlTag* stream, std::int
       }
       if (!P.keyLets(group, pos)) continue;
       for (int a = 0; a < P.markerCount; ++a) layer->markers[a][pos] = AO_NO_RULE;
-      const int ran = P.runGroup(group, &pos, 0);
+      const int ran = P.runGroup(group, &pos, step, 0);
       if (ran < 0) {
         result = ran;
         break;
@@ -508,7 +573,7 @@ int AO_parser(X_FIFO* arena, AO_TextLayer* layer, BB_DbHndlTag* stream, std::int
     if (result < 0) break;
     if (!applied) {
       for (int a = 0; a < P.markerCount; ++a) layer->markers[a][pos] = AO_NO_RULE;
-      ++pos;
+      pos += step;
     }
   }
   X_FIFO_free(arena, P.work);
