@@ -1,5 +1,5 @@
 // Any bytes as a "BNX" pre-processing resource, read as the engine loads it and then run over a fixed
-// mixed text; the markers are cut into tokens.
+// mixed text in the direction the last byte picks; the markers are cut into tokens.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(t, text, sizeof text);
     std::uint8_t range[sizeof t] = {}, special[sizeof t] = {}, m0[sizeof t] = {}, m1[sizeof t] = {};
     std::uint8_t* markers[] = {m0, m1, nullptr};
-    AO_TextLayer layer{vectors, t, range, special, markers, 0};
+    // The last byte picks the direction, so both are fuzzed.
+    AO_TextLayer layer{vectors, t, range, special, markers, static_cast<std::uint8_t>(data[size - 1] & 0x80)};
     if (AO_parser(arena, &layer, h, length) == 0) {
       for (std::int32_t at = 0; at < length;) {
         std::uint8_t v = 0;

@@ -12,70 +12,11 @@
 #include "nlp/nlpe/NLPE.h"
 #include "nlp/nlpe/phocode_dico.h"
 #include "support/voicekit/VoiceKit.h"
+#include "NlpeVoice.h"
 
 using namespace speech;
 
-namespace {
-
-std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
-
-kit::VoiceFolder kitVoice() {
-  kit::VoiceFolder v;
-  kit::TextDictSpec dict;
-  dict.entries = {{"P#DIC#IGNORE", 1, "#-_"}, {"P#DIC#PUNCT", 1, "#.,"}, {"ma", 1, "m a"}};
-  v.databases = {{"PRO", "kit.pro", "RAM", kit::proResource({})},
-                 {"BNX", "kit.bnx", "RAM", kit::bnxResource(kit::kitBnxSpec())},
-                 {"DIC", "kit.dic", "RAM", bytesOf(kit::textDictionary(dict))}};
-  return v;
-}
-
-struct Voice {
-  kit::VoiceFolder folder = kitVoice();
-  std::string dir;
-  BB_DbLsTag* list = nullptr;
-  BB_MemRec rec[3] = {};
-  std::vector<std::vector<std::uint8_t>> blocks;
-  NLPE_Context* ctx = nullptr;
-  int error = 0;
-
-  int init(const char* name, const char* removeFile = nullptr) {
-    dir = ::testing::TempDir() + "nlpe-" + name;
-    std::filesystem::remove_all(dir);
-    if (!folder.write(dir)) return 1000;
-    if (removeFile) std::filesystem::remove(dir + "/" + removeFile);
-    if (BB_dbLsRead((dir + "/kit.ini").c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list) != 0) return 1001;
-    if (NLPE_alloc(list, rec) != 0) return 1002;
-    for (BB_MemRec& r : rec) {
-      blocks.emplace_back(r.size + 64);
-      r.base = blocks.back().data();
-    }
-    ctx = NLPE_initEx(rec, list, &error, this, nullptr, nullptr);
-    return error;
-  }
-  ~Voice() {
-    NLPE_destroyNLP_Struct(ctx);
-    BB_dbLsFree(list);
-    if (!dir.empty()) std::filesystem::remove_all(dir);
-  }
-  void replace(const char* tag, std::vector<std::uint8_t> bytes, const char* mode = "RAM") {
-    for (auto it = folder.databases.begin(); it != folder.databases.end(); ++it) {
-      if (it->tag == tag) {
-        folder.databases.erase(it);
-        break;
-      }
-    }
-    if (!bytes.empty() || std::string(mode) == "FILE") {
-      folder.databases.push_back({tag, std::string("kit.") + tag, mode, std::move(bytes)});
-    }
-  }
-  std::intptr_t get(int n) {
-    std::intptr_t v = -12345;
-    EXPECT_EQ(NLPE_getSetting(ctx, n, &v), 0) << n;
-    return v;
-  }
-};
-
-}  // namespace
+using namespace speech::nlpetest;
 
 TEST(Nlpe, BuildsTheObjectFromAKitVoiceFolder) {
   Voice v;
@@ -300,4 +241,23 @@ TEST(Nlpe, TheToolsKitVoiceLoads) {
   NLPE_destroyNLP_Struct(c);
   BB_dbLsFree(list);
   std::filesystem::remove_all(dir);
+}
+
+TEST(Nlpe, UsEnglishReadsItsAddressListUpToTheFirstMissingKey) {
+  kit::TextDictSpec dict;
+  dict.entries = {{"P#ADDRESS#LIST0", 1, "#st,ave,"}, {"P#ADDRESS#LIST1", 1, "#blvd,"}, {"P#ADDRESS#LIST3", 1, "#rd,"}};
+  kit::BnxSpec english = kit::kitBnxSpec();
+  english.languageId = 0x3856;
+  for (const bool us : {true, false}) {
+    Voice v;
+    v.replace("DIC", bytesOf(kit::textDictionary(dict)));
+    if (us) v.replace("BNX", kit::bnxResource(english));
+    ASSERT_EQ(v.init(us ? "address-us" : "address-kit"), 0);
+    if (us) {
+      ASSERT_NE(v.ctx->addressList, nullptr);
+      EXPECT_STREQ(v.ctx->addressList, "st,ave,blvd,");
+    } else {
+      EXPECT_EQ(v.ctx->addressList, nullptr);
+    }
+  }
 }

@@ -1,6 +1,7 @@
 #include "nlp/nlpe/NLPE.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <string>
@@ -8,7 +9,9 @@
 
 #include "core/support/BBANSI.h"
 #include "nlp/ResourceRead.h"
+#include "core/phostrm/PHOSTRM.h"
 #include "nlp/bnx/AO.h"
+#include "nlp/nlpe/DLSTTS.h"
 
 namespace speech {
 
@@ -19,6 +22,7 @@ constexpr std::uint32_t kLayerBase = 204800;
 constexpr std::uint32_t kWorkBase = 8704;
 constexpr std::int16_t kInitialChunk = 512;
 constexpr std::int16_t kTurkish = 0x4856;
+constexpr std::int16_t kUsEnglish = 0x3856;
 
 using resource::readU32;
 using resource::tell;
@@ -57,6 +61,26 @@ std::uint8_t* listFromDictionaries(NLPE_Context* c, const char* key) {
     }
   }
   return nullptr;
+}
+
+// US English: the texts under "P#ADDRESS#LIST0", "P#ADDRESS#LIST1", ... up to the first missing key,
+// one after another.
+char* addressList(NLPE_Context* c) {
+  std::string all;
+  bool any = false;
+  for (int digit = 0; digit <= 9; ++digit) {
+    const std::string key = "P#ADDRESS#LIST" + std::to_string(digit);
+    std::uint8_t* entry = listFromDictionaries(c, key.c_str());
+    if (!entry) break;
+    any = true;
+    const char* text = reinterpret_cast<const char*>(entry[0] == 0xFF ? entry + 1 : entry);
+    all += text;
+    X_FIFO_free(c->mainArena, entry);
+  }
+  if (!any) return nullptr;
+  auto* out = static_cast<char*>(X_FIFO_malloc(c->mainArena, static_cast<std::uint32_t>(all.size() + 1)));
+  if (out) std::memcpy(out, all.c_str(), all.size() + 1);
+  return out;
 }
 
 int loadResources(NLPE_Context* c, BB_DbLsTag* resources) {
@@ -122,6 +146,7 @@ int loadResources(NLPE_Context* c, BB_DbLsTag* resources) {
   if ((c->gri == nullptr) != (c->gro == nullptr)) return NLPE_ERR_GRAMMAR_PAIR;
   c->ignoreList = listFromDictionaries(c, "P#DIC#IGNORE");
   c->punctList = listFromDictionaries(c, "P#DIC#PUNCT");
+  if (c->languageId == kUsEnglish) c->addressList = addressList(c);
   const int r = initLngSpecific(c, resources);
   if (r < 0) return r;
   c->repeatedLetters = 5;
@@ -419,7 +444,7 @@ int NLPE_setSetting(NLPE_Context* c, int number, std::intptr_t v) {
       c->dictCallback = reinterpret_cast<NLPE_DictCallback>(v);
       return 0;
     case 45:
-      c->secondCallback = reinterpret_cast<void*>(v);
+      c->secondCallback = reinterpret_cast<NLPE_TagCallback>(v);
       return 0;
     case 46:
       c->secondCallbackData = static_cast<std::uint32_t>(v);
@@ -505,6 +530,201 @@ int NLPE_setDefaultParams(NLPE_Context* c) {
   }
   if (c->error == NLPE_ERR_SETTING) c->error = 0;
   return 0;
+}
+
+}  // namespace speech
+
+// ---- The chunk's text-processing object ----
+
+namespace speech {
+
+namespace {
+
+void rewindArena(X_FIFO* arena) {
+  if (arena && arena->used) X_FIFO_free(arena, arena->base + arena->start);
+}
+
+constexpr int kMaxPitchPoints = 12;
+constexpr std::uint16_t kDefaultPitch = 180;
+
+struct Writer {
+  BB_MmHndlTag* stream;
+  bool text;
+  std::int32_t written = 0;
+  bool failed = false;
+
+  void info(std::uint16_t textType, std::uint16_t binaryType, const std::string& textData,
+            const std::vector<std::uint8_t>& binaryData) {
+    if (failed) return;
+    std::vector<std::uint8_t> data = text ? std::vector<std::uint8_t>(textData.begin(), textData.end()) : binaryData;
+    PHOSTRM_InfoRec rec{static_cast<std::uint16_t>(data.size()), static_cast<std::uint16_t>(data.size()),
+                        text ? textType : binaryType, data.data()};
+    const int r = PHOSTRM_writeInfo(&rec, text ? PHOSTRM_TEXT : PHOSTRM_BINARY, stream, 0);
+    if (r < 0) {
+      failed = true;
+    } else {
+      written += r;
+    }
+  }
+};
+
+const char* tagText(const char* tag, const char* prefix) {
+  const std::size_t n = std::strlen(prefix);
+  return std::strncmp(tag, prefix, n) == 0 ? tag + n : nullptr;
+}
+
+}  // namespace
+
+DLSTTS* NLPE_creatDLSTTS(NLPE_Context* c, const char* name) { return Creat_DLSTTSEx(c, name); }
+
+void NLPE_destroyDLSTTS(NLPE_Context* c, DLSTTS* s, int keep) {
+  if (!c || !s) return;
+  DestroyWordDLSTTS(s, s->wordHeader);
+  rewindArena(c->layerArena);
+  s->phonemeCursor = nullptr;
+  s->pitchCursor = nullptr;
+  s->time = 0;
+  if (!keep) X_FIFO_free(c->mainArena, s);
+}
+
+void NLPE_DLSTTS_reset(DLSTTS* s) {
+  if (!s) return;
+  s->pitchCursor = s->pitchHeader ? s->pitchHeader->next : nullptr;
+  s->phonemeCursor = s->phonemeHeader ? s->phonemeHeader->next : nullptr;
+  s->time = 0;
+}
+
+int NLPE_dlstts(NLPE_Context* c, DLSTTS* s, const char* text) {
+  if (!c || !s) return NLPE_ERR_ARGUMENT;
+  const int r = text && *text ? mininlpEx(c, s, text) : 0;
+  s->pitchCursor = s->pitchHeader->next;
+  s->phonemeCursor = s->phonemeCount >= 2 ? s->phonemeHeader->next : nullptr;
+  s->time = 0;
+  if (c->error != 0) return c->error;
+  if (r >= 0) return r;
+  c->error = r == -20 ? NLPE_ERR_NO_MEMORY : r < -16 ? NLPE_ERR_CHUNK : r - 80;
+  return c->error;
+}
+
+int NLPE_readEx(int mode, DLSTTS* s, NLPE_Context* c, BB_MmHndlTag* stream) {
+  if (!stream || !c) return NLPE_ERR_ARGUMENT;
+  if (!s || s->phonemeCount == 0 || !s->phonemeCursor) return 0;
+  // The "PST" rules would bring their own name list; until they exist the phoneme set names the codes.
+  const char* const* names = c->phonemes ? c->phonemes->names : nullptr;
+  const std::int32_t nameCount = c->phonemes ? c->phonemes->count : 0;
+  if (!names) {
+    c->error = NLPE_ERR_NO_MEMORY;
+    return NLPE_ERR_NO_MEMORY;
+  }
+  const bool wordInfo = (mode & 3) == 3;
+  const bool onePoint = mode & 0x10;
+  const bool allPoints = (mode & 2) && !onePoint;
+  const bool binary = mode & 8;
+  const int low = mode & 0x0F;
+  const int form = (low == 1 || low == 9) ? (binary ? PHOSTRM_NAME_ONLY : PHOSTRM_TEXT | PHOSTRM_NAME_ONLY)
+                                          : (binary ? PHOSTRM_BINARY : PHOSTRM_TEXT);
+  PHOSTRM_PitchPoint points[kMaxPitchPoints];
+  Writer w{stream, !binary};
+  const NLPE_WordIn* lastWordIn = s->phonemeCursor->previous ? s->phonemeCursor->previous->word
+                                                                   ? s->phonemeCursor->previous->word->wordIn
+                                                                   : nullptr
+                                                             : nullptr;
+  for (NLPE_Phoneme* p = s->phonemeCursor; p; p = p->next) {
+    const std::int32_t start = BB_mmTell(stream);
+    const std::int32_t writtenBefore = w.written;
+    const NLPE_Word* word = p->word;
+    const NLPE_WordIn* wi = word ? word->wordIn : nullptr;
+    const bool newWordIn = wi && wi != lastWordIn;
+    if (newWordIn && onePoint) {
+      for (const NLPE_Tag* t = wi->tags; t; t = t->next) {
+        if (const char* v = tagText(t->text, "ssy=")) w.info(259, 259, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
+        if (const char* v = tagText(t->text, "sel=")) w.info(260, 260, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
+      }
+    }
+    if (wordInfo && word && word->firstPhoneme == p) {
+      if (wi && word->text && word->text[0] != ')') {
+        const auto at = static_cast<std::uint16_t>(wi->first);
+        w.info(257, 258, "M " + std::to_string(at), {static_cast<std::uint8_t>(at & 0xFF), static_cast<std::uint8_t>(at >> 8)});
+      }
+      w.info(262, 263, "W " + std::to_string(word->type), {word->type});
+    }
+    if (wordInfo && p->syllable && p->syllable->firstPhoneme == p) {
+      const NLPE_Syllable* sy = p->syllable;
+      w.info(264, 265, "Y " + std::to_string(sy->stress) + " " + std::to_string(sy->tone),
+             {static_cast<std::uint8_t>(sy->stress), sy->tone});
+    }
+    // The pitch targets inside the phoneme.
+    const std::int32_t duration = std::max<std::int32_t>(p->duration, 0);
+    std::vector<PHOSTRM_PitchPoint> inside;
+    NLPE_PitchTarget* t = s->pitchCursor;
+    while (t && t->time < s->time + duration) {
+      if (t->time >= s->time && duration > 0) {
+        inside.push_back({static_cast<std::uint8_t>((t->time - s->time) * 100 / duration),
+                          static_cast<std::uint16_t>(std::clamp<std::int32_t>(t->pitch, 0, 0xFFFF))});
+      }
+      t = t->next;
+    }
+    std::uint8_t count = 0;
+    if (onePoint) {
+      points[0] = inside.empty() ? PHOSTRM_PitchPoint{50, kDefaultPitch} : inside.front();
+      count = 1;
+    } else if (allPoints) {
+      const std::size_t step = (inside.size() + kMaxPitchPoints - 1) / kMaxPitchPoints;
+      for (std::size_t i = 0; i < inside.size() && count < kMaxPitchPoints; i += std::max<std::size_t>(step, 1)) {
+        points[count++] = inside[i];
+      }
+    }
+    const std::int32_t index = p->code & 0xFF;
+    char name[16] = {};
+    if (index > 0 && index < nameCount && names[index]) std::snprintf(name, sizeof name, "%s", names[index]);
+    if (!name[0]) std::snprintf(name, sizeof name, "%s", p->name[0] ? p->name : "_");
+    PHOSTRM_PhoRec rec{kMaxPitchPoints, static_cast<std::uint8_t>(sizeof name), static_cast<std::uint16_t>(duration),
+                       name, points, count};
+    if (!w.failed) {
+      const int r = PHOSTRM_writePho(&rec, form, stream, 0);
+      if (r < 0) {
+        w.failed = true;
+      } else {
+        w.written += r;
+      }
+    }
+    if (newWordIn && !onePoint) {
+      for (const NLPE_Tag* tag = wi->tags; tag; tag = tag->next) {
+        if (const char* v = tagText(tag->text, "mbr=")) w.info(259, 260, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
+      }
+    }
+    if (w.failed) {
+      // Only whole phonemes leave: the next call starts again with this one.
+      BB_mmSeekSet(stream, start);
+      BB_mmWriteU8(stream, 0);
+      BB_mmSeekSet(stream, start);
+      if (writtenBefore == 0) {
+        c->error = NLPE_ERR_STREAM_FULL;
+        return NLPE_ERR_STREAM_FULL;
+      }
+      return writtenBefore;
+    }
+    lastWordIn = wi;
+    s->time += duration;
+    s->pitchCursor = t;
+    s->phonemeCursor = p->next;
+  }
+  return w.written;
+}
+
+int NLPE_read(int mode, DLSTTS* s, NLPE_Context* c, std::uint8_t* buffer, std::int32_t size) {
+  if (mode == 7) {
+    if (c) c->error = NLPE_ERR_SETTING;
+    return NLPE_ERR_SETTING;
+  }
+  if (!c) return NLPE_ERR_ARGUMENT;
+  if (c->output || !buffer) return NLPE_readEx(mode, s, c, c->output);
+  BB_MmIdTag desc{buffer, {}, size, static_cast<std::uint16_t>(BB_MM_MEMORY | BB_MM_WRITE | BB_MM_BOUNDED)};
+  BB_MmHndlTag* stream = BB_mmOpen(&desc, 2);
+  if (!stream) return NLPE_ERR_ARGUMENT;
+  const int r = NLPE_readEx(mode, s, c, stream);
+  BB_mmClose(stream);
+  return r;
 }
 
 }  // namespace speech

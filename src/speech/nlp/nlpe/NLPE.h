@@ -13,6 +13,7 @@
 #include "core/support/BB_mm.h"
 #include "core/support/X_FIFO.h"
 #include "nlp/dict/DICTM.h"
+#include "nlp/nlpe/LngTables.h"
 #include "nlp/nlpe/nlpe_later.h"
 
 namespace speech {
@@ -22,9 +23,19 @@ inline constexpr std::uint32_t NLPE_CHUNK_PC_V = 0x565F4350;
 inline constexpr std::uint32_t NLPE_CHUNK_HEND = 0x444E4548;
 inline constexpr std::uint32_t NLPE_PRO_MAGIC = 0x5F4F534F;  // "OSO_"
 
-struct LngSaysTable;
-struct LngHookTable;
+struct DLSTTS;
 using NLPE_DictCallback = int (*)(std::uint32_t userData, const char* text, std::uint8_t* out, std::int32_t size);
+// The application's tag callback (setting 45): asked about every tag of the text. An answer of 2 with a
+// replacement (tags written \name=value\) replaces it, 1 keeps it, anything else drops it.
+struct NLPE_TagRequest {
+  std::int32_t kind;  // 28
+  std::int32_t position;
+  const char* name;
+  const char* value;
+  char* replacement;  // room for replacementSize bytes
+  std::int32_t replacementSize;
+};
+using NLPE_TagCallback = int (*)(std::uint32_t userData, NLPE_TagRequest* request);
 
 struct NLPE_PhonemeSet {
   char** names;  // M + 1 pointers, the last null; names[k] is code k
@@ -84,10 +95,10 @@ struct NLPE_Context {
   char* addressList;
   std::uint32_t callbackData;
   NLPE_DictCallback dictCallback;
-  void* secondCallback;
+  NLPE_TagCallback secondCallback;
   std::uint32_t secondCallbackData;
   char* chunk;
-  void* layers;
+  std::uint8_t** layers;
   std::uint8_t repeatedLetters;
   std::uint8_t repeatedSymbols;
   LngSaysTable* says;
@@ -101,6 +112,7 @@ struct NLPE_Context {
   std::uint8_t cutCharacter;
 };
 
+inline constexpr int NLPE_WARN_TAG_SKIPPED = 1;
 inline constexpr int NLPE_ERR_NO_MEMORY = -1;
 inline constexpr int NLPE_ERR_SETTING = -10;
 inline constexpr int NLPE_ERR_BNX = -25;
@@ -114,6 +126,8 @@ inline constexpr int NLPE_ERR_PHONET = -35;
 inline constexpr int NLPE_ERR_PHO_TREE = -36;
 inline constexpr int NLPE_ERR_PHO_OPEN = -37;
 inline constexpr int NLPE_ERR_ARGUMENT = -38;
+inline constexpr int NLPE_ERR_STREAM_FULL = -39;
+inline constexpr int NLPE_ERR_CHUNK = -50;
 inline constexpr int NLPE_ERR_PST_OPEN = -51;
 inline constexpr int NLPE_ERR_PST = -52;
 inline constexpr int NLPE_ERR_GRI_OPEN = -53;
@@ -133,6 +147,18 @@ NLPE_Context* NLPE_initEx(BB_MemRec* blocks, BB_DbLsTag* resources, int* errorOu
 // Hands the three blocks back in blocks[0..2]; 3, or -38.
 int NLPE_free(NLPE_Context* context, BB_MemRec* blocks);
 void NLPE_destroyNLP_Struct(NLPE_Context* context);
+
+// The text-processing object of one chunk at a time.
+DLSTTS* NLPE_creatDLSTTS(NLPE_Context* context, const char* name);
+// Empties the layers (the layer arena is rewound); frees the object too unless keep is set.
+void NLPE_destroyDLSTTS(NLPE_Context* context, DLSTTS* dlstts, int keep);
+void NLPE_DLSTTS_reset(DLSTTS* dlstts);
+// Processes the next chunk of text: the characters consumed, or a negative code.
+int NLPE_dlstts(NLPE_Context* context, DLSTTS* dlstts, const char* text);
+// Writes phoneme-stream records from the read cursor on: the bytes written, 0 when nothing is left, or a
+// negative code (-39: the stream could not take the first phoneme).
+int NLPE_readEx(int mode, DLSTTS* dlstts, NLPE_Context* context, BB_MmHndlTag* stream);
+int NLPE_read(int mode, DLSTTS* dlstts, NLPE_Context* context, std::uint8_t* buffer, std::int32_t size);
 
 int NLPE_setDefaultParams(NLPE_Context* context);
 int NLPE_setSetting(NLPE_Context* context, int number, std::intptr_t value);

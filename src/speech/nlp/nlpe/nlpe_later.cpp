@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "nlp/nlpe/NLPE.h"
+
 namespace speech {
 
 RRomTree* RRomTreeEx(X_FIFO* arena, BB_DbHndlTag* stream, const char* const*) {
@@ -49,6 +51,22 @@ std::uint16_t* TranscribeEx(X_FIFO* arena, NLPE_Context*, RRomTree*, const char*
   auto* codes = static_cast<std::uint16_t*>(X_FIFO_malloc(arena, sizeof(std::uint16_t)));
   if (codes) codes[0] = 0;
   return codes;
+}
+
+std::uint16_t* spellWord(X_FIFO* arena, NLPE_Context* context, NLPE_Word*) {
+  auto* codes = static_cast<std::uint16_t*>(X_FIFO_malloc(arena, 2 * sizeof(std::uint16_t)));
+  if (!codes) return nullptr;
+  codes[0] = context && context->phonemes ? static_cast<std::uint16_t>(context->phonemes->pauseIndex + 0x800) : 0;
+  codes[1] = 0;
+  return codes;
+}
+
+int CheckOrthoSpelling(NLPE_Context*, NLPE_Word*) { return 1; }
+int CheckPhonetSpelling(NLPE_Context*, const std::uint16_t*) { return 1; }
+
+int mininlpEx(NLPE_Context* context, DLSTTS*, const char* text) {
+  if (!context || !text) return NLPE_ERR_ARGUMENT;
+  return static_cast<int>(std::strlen(text));
 }
 
 int allocLngSpecific(const BB_DbLsTag*, std::uint32_t, std::uint32_t*) { return 0; }

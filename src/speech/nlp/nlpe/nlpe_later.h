@@ -11,6 +11,8 @@
 namespace speech {
 
 struct NLPE_Context;
+struct NLPE_Word;
+struct DLSTTS;
 
 struct RRomTree {
   BB_DbHndlTag* stream;
@@ -34,6 +36,15 @@ RomF0Base* CreatRomF0Base(X_FIFO* arena, BB_DbHndlTag* stream);
 
 // Letter-to-sound rules: the codes of a text (0-terminated, in the arena). For now an empty transcription.
 std::uint16_t* TranscribeEx(X_FIFO* arena, NLPE_Context* context, RRomTree* tree, const char* text);
+
+// Spelling and pronounceability: every spelling and transcription is accepted, and a spelled word
+// gets the pause placeholder.
+std::uint16_t* spellWord(X_FIFO* arena, NLPE_Context* context, NLPE_Word* word);
+int CheckOrthoSpelling(NLPE_Context* context, NLPE_Word* word);
+int CheckPhonetSpelling(NLPE_Context* context, const std::uint16_t* codes);
+
+// The pipeline over one chunk: for now it consumes the whole text and makes no layers.
+int mininlpEx(NLPE_Context* context, DLSTTS* dlstts, const char* text);
 
 int allocLngSpecific(const BB_DbLsTag* resources, std::uint32_t sizeHint, std::uint32_t requirement[5]);
 int initLngSpecific(NLPE_Context* context, const BB_DbLsTag* resources);
