@@ -19,8 +19,6 @@ namespace {
 constexpr std::int32_t kMaxTrans = 1024;
 constexpr std::int32_t kMaxCodes = 512;
 constexpr std::uint16_t kMarkers = 0xFF00;
-constexpr std::int16_t kFrench = 0x3956;
-constexpr std::int16_t kFrench2 = 0x4956;
 constexpr std::int16_t kPolish = 0x4B56;
 constexpr std::int16_t kRussian = 0x3F56;
 
@@ -838,8 +836,6 @@ int Creat_Words_Extended(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi) {
     if (low(codes[0]) == 0xFE && codes[1] && low(codes[1]) == 1) {
       return Words_Extended_Multi(c, s, wi, codes, percentage ? percentage : 100);
     }
-  } else if (!found && (c->languageId == kFrench || c->languageId == kFrench2) && std::strcmp(wi->text, "'") == 0) {
-    // An apostrophe alone is accepted without an entry.
   }
   return appendWord(c, s, wi, 3, nullptr, wi->text) ? 0 : -1;
 }
