@@ -440,3 +440,22 @@ TEST(Layers, AChunkIsProcessedAndItsCursorsSet) {
   k.c()->error = NLPE_WARN_TAG_SKIPPED;
   EXPECT_EQ(NLPE_dlstts(k.c(), k.s, "ma"), NLPE_WARN_TAG_SKIPPED);
 }
+
+TEST(Layers, AMarkedChunkBecomesWordsPhonemesAndAPhonemeStream) {
+  Chunk k("chunk");
+  ASSERT_EQ(wordInsOf(k, "ma ma, sims!"), 0);
+  EXPECT_EQ(k.wordIns(), (std::vector<std::string>{"1:ma", "1:ma", "12:,", "1:sims", "12:!"}));
+  // Punctuation has no says function without a language module: it makes no word.
+  EXPECT_EQ(Creat_Words(k.c(), k.s, nullptr), 12);
+  ASSERT_EQ(Creat_PhonemesEx(k.c()->layerArena, k.c(), k.s), 1);
+  EXPECT_EQ(k.codes(), (std::vector<int>{kM, kA, kM, kA, kPausePlaceholder}));
+  NLPE_DLSTTS_reset(k.s);
+  std::vector<std::uint8_t> out(256);
+  int n = NLPE_read(10, k.s, k.c(), out.data(), static_cast<std::int32_t>(out.size()));
+  // Binary: name, 0, duration, no pitch points.
+  EXPECT_EQ(streamText(out, n), std::string("m\0\x50\0\0a\0\x50\0\0m\0\x50\0\0a\0\x50\0\0_\0\xC8\0\0", 25));
+  // With word records: the mark of the word's first character (258), then its class (263).
+  NLPE_DLSTTS_reset(k.s);
+  n = NLPE_read(11, k.s, k.c(), out.data(), static_cast<std::int32_t>(out.size()));
+  EXPECT_EQ(streamText(out, n).substr(0, 15), std::string(";;\x02\x01\x02\0\x01\0;;\x07\x01\x01\0\x03", 15));
+}
