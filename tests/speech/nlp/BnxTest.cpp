@@ -77,7 +77,9 @@ TEST(Bnx, HeaderIdentificationAndVectors) {
   std::uint8_t* v = ISL_creatIslVectors(r.arena, r.h);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v['Q'], 'q');
-  EXPECT_EQ(v[256 + 'Q'], 0);
+  EXPECT_EQ(v[256 + 'Q'], 'q');
+  EXPECT_EQ(v[512 + 'Q'], 0);
+  EXPECT_EQ(v[768 + 'Q'], 'Q');
   std::uint32_t pos = 0;
   BB_dbTell(r.h, &pos);
   EXPECT_EQ(pos, 1312u);

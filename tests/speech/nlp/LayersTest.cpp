@@ -19,7 +19,7 @@ using namespace speech::nlpetest;
 namespace {
 
 // Kit phoneme codes: "#" 0, a 1, i 2, m 3, s 4, "_" 5 (the pause).
-constexpr std::uint16_t kA = 1, kM = 3, kS = 4;
+constexpr std::uint16_t kA = 1, kI = 2, kM = 3, kS = 4;
 constexpr std::uint16_t kPausePlaceholder = 5 + 0x800;
 
 struct Chunk {
@@ -448,12 +448,13 @@ TEST(Layers, AMarkedChunkBecomesWordsPhonemesAndAPhonemeStream) {
   // Punctuation has no says function without a language module: it makes no word.
   EXPECT_EQ(Creat_Words(k.c(), k.s, nullptr), 12);
   ASSERT_EQ(Creat_PhonemesEx(k.c()->layerArena, k.c(), k.s), 1);
-  EXPECT_EQ(k.codes(), (std::vector<int>{kM, kA, kM, kA, kPausePlaceholder}));
+  // "sims" is not in the dictionary: the kit's letter-to-sound rules read it.
+  EXPECT_EQ(k.codes(), (std::vector<int>{kM, kA, kM, kA, kS, kI, kM, kS}));
   NLPE_DLSTTS_reset(k.s);
   std::vector<std::uint8_t> out(256);
   int n = NLPE_read(10, k.s, k.c(), out.data(), static_cast<std::int32_t>(out.size()));
   // Binary: name, 0, duration, no pitch points.
-  EXPECT_EQ(streamText(out, n), std::string("m\0\x50\0\0a\0\x50\0\0m\0\x50\0\0a\0\x50\0\0_\0\xC8\0\0", 25));
+  EXPECT_EQ(streamText(out, n).substr(0, 25), std::string("m\0\x50\0\0a\0\x50\0\0m\0\x50\0\0a\0\x50\0\0s\0\x50\0\0", 25));
   // With word records: the mark of the word's first character (258), then its class (263).
   NLPE_DLSTTS_reset(k.s);
   n = NLPE_read(11, k.s, k.c(), out.data(), static_cast<std::int32_t>(out.size()));

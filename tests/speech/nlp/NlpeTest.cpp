@@ -80,7 +80,11 @@ TEST(Nlpe, EachBrokenResourceIsRefusedWithItsCode) {
       {"bnx-magic", "BNX", notBnx, "RAM", NLPE_ERR_BNX},
       {"bnx-id", "BNX", kit::bnxResource(badId), "RAM", NLPE_ERR_BNX},
       {"dic-foreign", "DIC", bytesOf(kit::textDictionary(foreign)), "RAM", NLPE_ERR_DICT},
-      {"gri-alone", "GRI", bytesOf("tree"), "RAM", NLPE_ERR_GRAMMAR_PAIR},
+      {"gri-alone", "GRI", kitGrammarTree(), "RAM", NLPE_ERR_GRAMMAR_PAIR},
+      {"gri-broken", "GRI", bytesOf("tree"), "RAM", NLPE_ERR_GRI},
+      {"ton-broken", "TON", bytesOf("tree"), "RAM", NLPE_ERR_TON},
+      {"pho-broken", "PHO", bytesOf("tree"), "RAM", NLPE_ERR_PHO_TREE},
+      {"pho-missing", "PHO", bytesOf("x"), "FILE", NLPE_ERR_PHO_OPEN},
       {"f0-magic", "F0_", bytesOf("F0__nope"), "RAM", NLPE_ERR_F0},
       {"f0-missing", "F0_", bytesOf("x"), "FILE", NLPE_ERR_F0_OPEN},
   };
@@ -93,9 +97,13 @@ TEST(Nlpe, EachBrokenResourceIsRefusedWithItsCode) {
   }
   // Both grammar trees together load.
   Voice both;
-  both.replace("GRI", bytesOf("tree"));
-  both.replace("GRO", bytesOf("tree"));
+  both.replace("GRI", kitGrammarTree());
+  both.replace("GRO", kitGrammarTree());
   EXPECT_EQ(both.init("grammar"), 0);
+  Voice broken;
+  broken.replace("GRI", kitGrammarTree());
+  broken.replace("GRO", bytesOf("tree"));
+  EXPECT_EQ(broken.init("grammar-broken"), NLPE_ERR_GRO);
   BB_MemRec none[3] = {};
   int err = 0;
   EXPECT_EQ(NLPE_initEx(none, nullptr, &err, nullptr, nullptr, nullptr), nullptr);

@@ -14,13 +14,23 @@ namespace speech::nlpetest {
 
 inline std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
+// A grammar tree: no phoneme names, one node answering class 2.
+inline std::vector<std::uint8_t> kitGrammarTree() {
+  kit::RuleTreeSpec g;
+  g.names = {"#", "-", "NOUN"};
+  g.features = "lt";
+  g.nodes = {kit::TreeNode{2, 2, {}}};
+  return kit::ruleTree(g);
+}
+
 inline kit::VoiceFolder kitVoice() {
   kit::VoiceFolder v;
   kit::TextDictSpec dict;
   dict.entries = {{"P#DIC#IGNORE", 1, "#-_"}, {"P#DIC#PUNCT", 1, "#.,"}, {"ma", 1, "m a"}};
   v.databases = {{"PRO", "kit.pro", "RAM", kit::proResource({})},
                  {"BNX", "kit.bnx", "RAM", kit::bnxResource(kit::kitBnxSpec())},
-                 {"DIC", "kit.dic", "RAM", bytesOf(kit::textDictionary(dict))}};
+                 {"DIC", "kit.dic", "RAM", bytesOf(kit::textDictionary(dict))},
+                 {"PHO", "kit.pho", "RAM", kit::ruleTree(kit::kitPhoTree())}};
   return v;
 }
 

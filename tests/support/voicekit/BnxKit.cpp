@@ -117,7 +117,10 @@ BnxSpec kitBnxSpec() {
   BnxSpec s;
   std::vector<std::uint8_t> chars(256);
   for (int c = 0; c < 256; ++c) chars[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  s.vectors = {chars};
+  // Vector 1 and then vector 3 map the letters a word brings to the letter-to-sound rules.
+  std::vector<std::uint8_t> identity(256);
+  for (int c = 0; c < 256; ++c) identity[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c);
+  s.vectors = {chars, chars, std::vector<std::uint8_t>(256), identity};
   s.ranges = {{'a', 'z'}, {'A', 'Z'}, {'0', '9'}};
   s.specials = {'.', ',', '!', '?'};
   s.symbols = {{"", "word", "number", "punct"}, {}, {"decimal", "integer"}, {"endpun", "punct1"}};

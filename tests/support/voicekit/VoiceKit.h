@@ -203,7 +203,8 @@ struct BnxSpec {
   std::vector<BnxRuleGroup> groups;
 };
 std::vector<std::uint8_t> bnxResource(const BnxSpec& spec);
-// The kit's rules: ranges a-z (1), A-Z (2), 0-9 (3); specials . , ! ? (1-4); groups word (1),
+// The kit's rules: vectors 0 and 1 lowercase, 3 keeps every byte; ranges a-z (1), A-Z (2), 0-9 (3);
+// specials . , ! ? (1-4); groups word (1),
 // number (2, with a decimal part through sub-rule 4), punct (3), digits (4).
 BnxSpec kitBnxSpec();
 
@@ -219,7 +220,6 @@ struct ProSpec {
 std::vector<std::uint8_t> proResource(const ProSpec& spec);
 // The pitch model's magic and its default base, high and low pitch.
 std::vector<std::uint8_t> f0Resource(std::uint16_t base = 120, std::uint16_t high = 180, std::uint16_t low = 90);
-
 
 // ---- Unit-selection voices ("SLV" waveforms, "SLL" unit databases) ----
 
@@ -269,5 +269,40 @@ std::vector<std::uint8_t> unitSelDatabase(const UnitSelSpec& spec);
 // unit the last page that starts at or before the unit's first sample. False when the bytes hold no
 // Ogg stream.
 bool oggPageIndex(const std::vector<std::uint8_t>& ogg, UnitSelSpec* spec);
+
+// ---- Rule trees ("PHO", "GRI", "GRO", "TON") ----
+
+// A node tests one feature (1-based in the feature list) and answers its default result when no branch's
+// value matches. A branch leads to a result or to a child node (written inline, or far by position in the
+// inline form).
+struct TreeBranch {
+  std::uint8_t value = 0;
+  int result = 0;  // a leaf when above 0
+  int child = -1;  // node index, else -1
+  bool far = false;
+};
+struct TreeNode {
+  std::uint8_t feature = 1;
+  std::uint8_t defaultResult = 1;
+  std::vector<TreeBranch> branches;
+};
+struct RuleTreeSpec {
+  bool indexed = true;   // "1" with node tables, else "_" inline
+  bool pageHeader = false;
+  std::vector<std::uint8_t> ralp;  // a "RALP" block when not empty
+  char filler = '-';
+  char kind = 'T';  // "T" kind 0, "V" kind 2
+  std::uint32_t version = 0;  // written instead of the computed word when not 0
+  std::vector<std::string> names = {"#", "a", "i", "m", "s", "_", "-"};
+  std::string features = "LTR";
+  std::vector<std::string> strings;        // first list
+  std::vector<std::string> secondStrings;  // kind 2 only
+  std::vector<TreeNode> nodes;             // node 0 is the root
+  bool zedl = true;
+};
+std::vector<std::uint8_t> ruleTree(const RuleTreeSpec& spec);
+// The kit's letter-to-sound tree over "LTR", right to left: a -> a, i -> i, m -> m, s -> s, h silent
+// (after an x it would be s), every other letter the pause (silent); a doubled m gives one m.
+RuleTreeSpec kitPhoTree();
 
 }  // namespace speech::kit

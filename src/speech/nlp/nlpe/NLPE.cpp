@@ -115,7 +115,7 @@ int loadResources(NLPE_Context* c, BB_DbLsTag* resources) {
     if (tag == "PHO") {
       if (c->pho) continue;
       if ((r = open(&c->pho, NLPE_ERR_PHO_OPEN))) return r;
-      if (!(c->phoTree = RRomTreeEx(c->mainArena, c->pho, names)) || RRomTreeInitPho(c->phoTree) != 0)
+      if (!(c->phoTree = RRomTreeEx(c->mainArena, c->workArena, names, c->pho)) || RRomTreeInitPho(c->phoTree) != 0)
         return NLPE_ERR_PHO_TREE;
       if (!(c->phonetVector = InitPhonetVectorEx(c->mainArena, c->phoTree, c->phonemes->pauseIndex)))
         return NLPE_ERR_PHONET;
@@ -126,7 +126,7 @@ int loadResources(NLPE_Context* c, BB_DbLsTag* resources) {
       const int treeCode = tag == "GRI" ? NLPE_ERR_GRI : tag == "GRO" ? NLPE_ERR_GRO : NLPE_ERR_TON;
       if (*h) continue;
       if ((r = open(h, openCode))) return r;
-      if (!(*tree = RRomTreeEx(c->mainArena, *h, names))) return treeCode;
+      if (!(*tree = RRomTreeEx(c->mainArena, c->workArena, nullptr, *h))) return treeCode;
     } else if (tag == "F0_") {
       if (c->f0) continue;
       if ((r = open(&c->f0, NLPE_ERR_F0_OPEN))) return r;
@@ -144,6 +144,11 @@ int loadResources(NLPE_Context* c, BB_DbLsTag* resources) {
     }
   }
   if ((c->gri == nullptr) != (c->gro == nullptr)) return NLPE_ERR_GRAMMAR_PAIR;
+  // The letters of a word reach the letter-to-sound rules through two tables of the character vectors.
+  if (c->phoTree && c->charVectors) {
+    c->phoTree->firstLetters = c->charVectors + 256;
+    c->phoTree->secondLetters = c->charVectors + 3 * 256;
+  }
   c->ignoreList = listFromDictionaries(c, "P#DIC#IGNORE");
   c->punctList = listFromDictionaries(c, "P#DIC#PUNCT");
   if (c->languageId == kUsEnglish) c->addressList = addressList(c);

@@ -77,7 +77,7 @@ struct NLPE_Context {
   RRomTree* griTree;
   RRomTree* groTree;
   RRomTree* tonTree;
-  void* phonetVector;
+  PhonetVector* phonetVector;
   NLPE_Prosody* prosody;
   DICTM_DICO* dic;
   DICTM_DICO* ldi;

@@ -6,18 +6,7 @@
 
 namespace speech {
 
-RRomTree* RRomTreeEx(X_FIFO* arena, BB_DbHndlTag* stream, const char* const*) {
-  if (!stream) return nullptr;
-  auto* t = static_cast<RRomTree*>(X_FIFO_malloc(arena, sizeof(RRomTree)));
-  if (t) t->stream = stream;
-  return t;
-}
-
 int RRomTreeInitPho(RRomTree* tree) { return tree ? 0 : -1; }
-
-void* InitPhonetVectorEx(X_FIFO* arena, RRomTree* tree, std::int32_t) {
-  return tree ? X_FIFO_malloc(arena, 16) : nullptr;
-}
 
 PostPhoRules* creatPostPhoRules(X_FIFO* arena, BB_DbHndlTag* stream) {
   if (!stream) return nullptr;
@@ -45,12 +34,6 @@ RomF0Base* CreatRomF0Base(X_FIFO* arena, BB_DbHndlTag* stream) {
   if (!f) return nullptr;
   *f = {base, word(6), word(8)};
   return f;
-}
-
-std::uint16_t* TranscribeEx(X_FIFO* arena, NLPE_Context*, RRomTree*, const char*) {
-  auto* codes = static_cast<std::uint16_t*>(X_FIFO_malloc(arena, sizeof(std::uint16_t)));
-  if (codes) codes[0] = 0;
-  return codes;
 }
 
 std::uint16_t* spellWord(X_FIFO* arena, NLPE_Context* context, NLPE_Word*) {

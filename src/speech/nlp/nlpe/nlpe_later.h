@@ -7,6 +7,7 @@
 #include "core/front/BB_dbLs.h"
 #include "core/streams/BB_db.h"
 #include "core/support/X_FIFO.h"
+#include "nlp/nlpe/RuleTree.h"
 
 namespace speech {
 
@@ -14,9 +15,6 @@ struct NLPE_Context;
 struct NLPE_Word;
 struct DLSTTS;
 
-struct RRomTree {
-  BB_DbHndlTag* stream;
-};
 struct PostPhoRules {
   BB_DbHndlTag* stream;
 };
@@ -28,14 +26,11 @@ struct RomF0Base {
   std::int16_t defaultLow;
 };
 
-RRomTree* RRomTreeEx(X_FIFO* arena, BB_DbHndlTag* stream, const char* const* phonemeNames);
+// The stress vector of the phonetisation tree: none yet.
 int RRomTreeInitPho(RRomTree* tree);
-void* InitPhonetVectorEx(X_FIFO* arena, RRomTree* tree, std::int32_t pauseIndex);
 PostPhoRules* creatPostPhoRules(X_FIFO* arena, BB_DbHndlTag* stream);
 RomF0Base* CreatRomF0Base(X_FIFO* arena, BB_DbHndlTag* stream);
 
-// Letter-to-sound rules: the codes of a text (0-terminated, in the arena). For now an empty transcription.
-std::uint16_t* TranscribeEx(X_FIFO* arena, NLPE_Context* context, RRomTree* tree, const char* text);
 
 // Spelling and pronounceability: every spelling and transcription is accepted, and a spelled word
 // gets the pause placeholder.

@@ -179,7 +179,8 @@ std::int32_t makeListPointers(char* buffer, std::int32_t size, char** pointers, 
 }
 
 int createTransCodesEx(const char* const* voiceNames, const char* const* dictNames, std::int32_t count,
-                       std::uint8_t* firstCode, std::uint16_t** codeTable, std::uint16_t** seqTable) {
+                       std::uint8_t* firstCode, std::uint16_t** codeTable, std::uint16_t** seqTable,
+                       const char* separator) {
   if (!voiceNames || !dictNames || !firstCode || !codeTable || !seqTable || count < 1 || count > 256) return -1;
   *codeTable = nullptr;
   *seqTable = nullptr;
@@ -211,7 +212,7 @@ int createTransCodesEx(const char* const* voiceNames, const char* const* dictNam
     } else {
       char symbol[kMaxSymbol + 1];
       BBANSI_strcpy(symbol, name);
-      const std::uint16_t c = getTransCodeEx(symbol, voiceNames, nullptr);
+      const std::uint16_t c = getTransCodeEx(symbol, voiceNames, separator);
       if (c == PHOCODE_ABSENT) return -1;
       codes.push_back(c);
     }

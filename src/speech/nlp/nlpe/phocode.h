@@ -47,8 +47,10 @@ std::int32_t makeListPointers(char* buffer, std::int32_t size, char** pointers, 
 // against the voice's. *firstCode receives the first position where the two lists part; codeTable gets
 // one word per dictionary code from there, seqTable the "+" sequences (count, codes ...) that
 // PHOCODE_SEQUENCE | i refers to. Both malloc'ed; 0, or -1 when a name does not convert or memory is short.
+// With a separator, a name equal to it converts to its marker code (0xFF00 + character).
 int createTransCodesEx(const char* const* voiceNames, const char* const* dictNames, std::int32_t count,
-                       std::uint8_t* firstCode, std::uint16_t** codeTable, std::uint16_t** seqTable);
+                       std::uint8_t* firstCode, std::uint16_t** codeTable, std::uint16_t** seqTable,
+                       const char* separator = nullptr);
 
 // Decodes a dictionary transcription (0-terminated bytes) into out (room for max codes and a 0).
 // firstCode F, pause character P; codeTable indexed by byte - F, seqTable as above (either may be null).

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "nlp/nlpe/RuleTree.h"
 #include "nlp/nlpe/phocode.h"
 
 namespace speech {
@@ -123,8 +124,16 @@ int getCodedTransFromDicoOrRules(X_FIFO* arena, NLPE_Context* c, const char* tex
       return 1;
     }
   }
-  std::uint16_t* codes = TranscribeEx(arena, c, c->phoTree, text);
+  std::uint16_t rules[kMaxCodes + 1] = {};
+  if (c->pho && c->phoTree && c->phonetVector) {
+    const auto pause = static_cast<std::uint8_t>(c->phonemes ? c->phonemes->pauseIndex : 0);
+    TranscribeEx(c->workArena, c->pho, text, rules, c->phoTree, c->phonetVector, pause, kMaxCodes);
+  }
+  std::int32_t n = 0;
+  while (rules[n]) ++n;
+  auto* codes = static_cast<std::uint16_t*>(X_FIFO_malloc(arena, static_cast<std::uint32_t>((n + 1) * 2)));
   if (!codes) return NLPE_ERR_NO_MEMORY;
+  std::memcpy(codes, rules, static_cast<std::size_t>(n + 1) * 2);
   if (transOut) *transOut = codes;
   return 0;
 }
