@@ -8,7 +8,8 @@
 // sounds (the vowels a e i o u, a noise burst and pauses) as a WAV file to listen to. --diphone adds the
 // kit's diphone voice as the "MBR" database NAME.dip, its frames 16-bit (1), coded (2) or A-law (4);
 // it is a 16 kHz voice whatever --rate says. --nlpe adds the text analysis resources: the phoneme set
-// and prosody tables ("PRO"), the pre-processing rules ("BNX") and a text dictionary ("DIC").
+// and prosody tables ("PRO"), the pre-processing rules ("BNX"), a text dictionary ("DIC") and the
+// letter-to-sound rules ("PHO").
 // --unitsel adds the kit's unit-selection voice (16 kHz, every phoneme a pure tone): its waveform
 // database ("SLV") as 16-bit RIFF, or the given Ogg file of the same recording with its page index, and
 // the unit database ("SLL"). --unitsel-recording writes that recording as a WAV file, the input of
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
     voice.databases.push_back({"PRO", name + ".pro", "RAM", kit::proResource({})});
     voice.databases.push_back({"BNX", name + ".bnx", "RAM", kit::bnxResource(kit::kitBnxSpec())});
     voice.databases.push_back({"DIC", name + ".dic", "RAM", std::vector<std::uint8_t>(text.begin(), text.end())});
+    voice.databases.push_back({"PHO", name + ".pho", "RAM", kit::ruleTree(kit::kitPhoTree())});
   }
   if (!unitsel.empty()) {
     namespace kit = speech::kit;

@@ -246,6 +246,11 @@ TEST(Nlpe, TheToolsKitVoiceLoads) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->dic->entryCount, 6u);
   EXPECT_STREQ(c->dic->name, "#0#: kit words");
+  ASSERT_NE(c->phoTree, nullptr);
+  std::uint16_t* codes = nullptr;
+  std::uint8_t nature = 0;
+  EXPECT_EQ(getCodedTransFromDicoOrRules(c->workArena, c, "Sims", &nature, &codes, nullptr), 0);
+  EXPECT_EQ(std::vector<int>(codes, codes + 5), (std::vector<int>{4, 2, 3, 4, 0}));
   NLPE_destroyNLP_Struct(c);
   BB_dbLsFree(list);
   std::filesystem::remove_all(dir);
