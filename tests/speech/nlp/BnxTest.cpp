@@ -73,7 +73,7 @@ TEST(Bnx, HeaderIdentificationAndVectors) {
   std::uint8_t* lid = LID_read(r.arena, r.h, &id);
   ASSERT_NE(lid, nullptr);
   EXPECT_EQ(static_cast<std::uint16_t>(id), kit::kKitLanguageId);
-  EXPECT_EQ(std::string(lid, lid + 8), "eciovtik");
+  EXPECT_EQ(std::vector<int>(lid, lid + 8), (std::vector<int>{0, 4, 4, 4, 0, 5, 5, 5}));
   std::uint8_t* v = ISL_creatIslVectors(r.arena, r.h);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v['Q'], 'q');

@@ -454,9 +454,66 @@ TEST(Layers, AMarkedChunkBecomesWordsPhonemesAndAPhonemeStream) {
   std::vector<std::uint8_t> out(256);
   int n = NLPE_read(10, k.s, k.c(), out.data(), static_cast<std::int32_t>(out.size()));
   // Binary: name, 0, duration, no pitch points.
-  EXPECT_EQ(streamText(out, n).substr(0, 25), std::string("m\0\x50\0\0a\0\x50\0\0m\0\x50\0\0a\0\x50\0\0s\0\x50\0\0", 25));
+  EXPECT_EQ(streamText(out, n).substr(0, 25),
+            std::string("m\0\x50\0\0a\0\x50\0\0m\0\x50\0\0a\0\x50\0\0s\0\x50\0\0", 25));
   // With word records: the mark of the word's first character (258), then its class (263).
   NLPE_DLSTTS_reset(k.s);
   n = NLPE_read(11, k.s, k.c(), out.data(), static_cast<std::int32_t>(out.size()));
   EXPECT_EQ(streamText(out, n).substr(0, 15), std::string(";;\x02\x01\x02\0\x01\0;;\x07\x01\x01\0\x03", 15));
+}
+
+TEST(Layers, RuleTranscriptionsMustLookPronounceable) {
+  Voice v;
+  kit::ProSpec pro;
+  pro.classes = {0, 1, 1, 6, 6, 5};  // a and i vowels, m and s consonants, the pause
+  v.replace("PRO", kit::proResource(pro));
+  kit::RuleTreeSpec stressed = kit::kitPhoTree();
+  stressed.features = "LTRa";
+  stressed.names = {"#", "a", "i", "m", "s", "_", "-", "a1", "m+a2"};
+  v.replace("PHO", kit::ruleTree(stressed));
+  ASSERT_EQ(v.init("pronounce"), 0);
+  NLPE_Context* c = v.ctx;
+  // Stresses the rules' results bring: vowels "0", stressed vowels their digit, sequences their highest.
+  ASSERT_NE(c->phoTree->stressVector, nullptr);
+  const std::uint8_t* sv = c->phoTree->stressVector;
+  EXPECT_EQ(std::vector<int>(sv, sv + 9), (std::vector<int>{0, '0', '0', 0, 0, 0, 0, '1', '2'}));
+
+  NLPE_Word word{};
+  auto ortho = [&](const char* text) {
+    word.text = const_cast<char*>(text);
+    return CheckOrthoSpelling(c, &word);
+  };
+  auto phonet = [&](std::vector<std::uint16_t> codes) {
+    codes.push_back(0);
+    return CheckPhonetSpelling(c, codes.data());
+  };
+  // Kit thresholds: letters need a vowel and runs below 5, phonemes a vowel and runs below 4.
+  std::uint8_t zero[8] = {};
+  for (std::uint8_t* lid : {c->lid, zero}) {
+    std::uint8_t* kept = c->lid;
+    c->lid = lid;
+    EXPECT_EQ(ortho("msxz"), 0);
+    EXPECT_EQ(phonet({kM, kS, kM}), 0);
+    c->lid = kept;
+  }
+  EXPECT_EQ(ortho("sims"), 1);
+  EXPECT_EQ(ortho("strsssa"), 0);  // five before the first vowel
+  EXPECT_EQ(ortho("ssssa"), 1);
+  EXPECT_EQ(ortho("asssss"), 0);                   // five after the last
+  EXPECT_EQ(ortho("a12-ssss"), 1);                 // digits and signs neither count nor break a run
+  EXPECT_EQ(phonet({kA, kM, kS, kM, kS, kA}), 0);  // four between vowels
+  EXPECT_EQ(phonet({kA, 0xFFFE, 0xFF02, 0xFF03, kM, kS, kM, kA}), 1);
+  EXPECT_EQ(phonet({kS, kS, kS, kA, kM, kM, kM}), 1);
+  EXPECT_EQ(phonet({kA, kM, kM, kM, kM}), 0);
+
+  // A word the rules cannot make pronounceable is spelled.
+  DLSTTS* s = NLPE_creatDLSTTS(c, "BBNLP");
+  NLPE_WordIn* wi = Creat_NewWordinEx(c->layerArena, nullptr, s->wordInHeader, nullptr, 0, 1, 1, "zzz sims");
+  Insert_NewWordEx(c, c->layerArena, s->wordHeader, nullptr, nullptr, wi, 0, 0, 3, 0, nullptr, "sims");
+  Insert_NewWordEx(c, c->layerArena, s->wordHeader, nullptr, nullptr, wi, 0, 0, 3, 0, nullptr, "zzz");
+  ASSERT_EQ(Creat_PhonemesEx(c->layerArena, c, s), 1);
+  NLPE_Word* zzz = s->wordHeader->next;
+  EXPECT_EQ(zzz->flags, NLPE_WORD_BY_RULE | NLPE_WORD_SPELLED);
+  EXPECT_EQ(zzz->next->flags, NLPE_WORD_BY_RULE);
+  EXPECT_EQ(zzz->next->phonemeCount, 4);
 }

@@ -211,3 +211,19 @@ TEST(RuleTree, BrokenTreesAreRefused) {
     BB_dbClose(h);
   }
 }
+
+TEST(RuleTree, StressedVowelsEnterTheStressHistory) {
+  kit::RuleTreeSpec spec;
+  spec.features = "Ta";
+  spec.nodes = {{1, kPause, {leaf('a', 1), child('m', 1)}}, {2, 4, {leaf('1', 3)}}};
+  Tree t(spec);
+  ASSERT_NE(t.tree, nullptr);
+  EXPECT_EQ(t.tree->stressSize, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(t.vector->stressFill)), "-");
+  EXPECT_EQ(t.run("ma").first, (std::vector<int>{4, 1}));  // no stresses known: the filler
+  std::uint8_t stresses[256] = {};
+  stresses[1] = '1';
+  t.tree->stressVector = stresses;
+  EXPECT_EQ(t.run("ma").first, (std::vector<int>{3, 1}));
+  EXPECT_EQ(t.run("mza").first, (std::vector<int>{3, 1}));  // a silent letter changes nothing
+}

@@ -46,7 +46,8 @@ std::vector<std::uint8_t> proResource(const ProSpec& spec) {
   u32(&b, n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const bool pause = i < spec.names.size() && !spec.names[i].empty() && spec.names[i][0] == '_';
-    b.push_back(static_cast<std::uint8_t>(pause ? 0 : 1));  // class
+    const std::uint8_t cls = i < spec.classes.size() ? spec.classes[i] : pause ? 0 : 1;
+    b.push_back(cls);
     b.push_back(0);                                         // flags
     u16(&b, spec.duration);
     for (int k = 0; k < 8; ++k) b.push_back(0);

@@ -194,7 +194,10 @@ struct BnxRuleGroup {
 struct BnxSpec {
   std::uint16_t languageId = kKitLanguageId;
   std::uint16_t idLength = 12;
-  std::uint8_t id[8] = {'k', 'i', 't', 'v', 'o', 'i', 'c', 'e'};
+  // Read back reversed, the identifier bytes are the pronounceability thresholds: for transcriptions and
+  // then for spellings, the vowel count to pass and the inner, initial and final consonant runs to stay
+  // below.
+  std::uint8_t id[8] = {5, 5, 5, 0, 4, 4, 4, 0};
   std::vector<std::vector<std::uint8_t>> vectors;  // up to five of 256 bytes; missing ones are zeros
   std::vector<std::pair<std::uint8_t, std::uint8_t>> ranges;
   std::vector<std::uint8_t> specials;
@@ -216,6 +219,7 @@ struct ProSpec {
   std::vector<std::string> names = {"#", "a", "i", "m", "s", "_"};  // name k is phoneme code k
   int entries = -1;  // phoneme table entries; -1: one per name
   std::uint16_t duration = 80;  // ms, every phoneme's default
+  std::vector<std::uint8_t> classes;  // per name; empty: 0 for the pause, 1 for the others
 };
 std::vector<std::uint8_t> proResource(const ProSpec& spec);
 // The pitch model's magic and its default base, high and low pitch.

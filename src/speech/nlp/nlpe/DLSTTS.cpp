@@ -894,9 +894,10 @@ int Creat_PhonemesEx(X_FIFO* arena, NLPE_Context* c, DLSTTS* s) {
       const int r = getCodedTransFromDicoOrRules(arena, c, w->text, &nature, &codes, nullptr);
       c->ldi = ldi;
       if (r < 0) return 0;
-      if (r == 0) w->flags |= NLPE_WORD_BY_RULE;
       w->transcription = codes;
-      if (CheckOrthoSpelling(c, w) != 1 || CheckPhonetSpelling(c, codes) != 1) {
+      // A dictionary's transcription is trusted; the rules' only for a word that looks pronounceable.
+      if (r == 0) w->flags |= NLPE_WORD_BY_RULE;
+      if (r == 0 && (CheckOrthoSpelling(c, w) != 1 || CheckPhonetSpelling(c, codes) != 1)) {
         w->transcription = spellWord(arena, c, w);
         w->flags |= NLPE_WORD_SPELLED;
         if (w->wordIn && (c->languageId == kPolish || c->languageId == kRussian)) w->wordIn->type = WORDIN_SPELLED;

@@ -115,7 +115,7 @@ int loadResources(NLPE_Context* c, BB_DbLsTag* resources) {
     if (tag == "PHO") {
       if (c->pho) continue;
       if ((r = open(&c->pho, NLPE_ERR_PHO_OPEN))) return r;
-      if (!(c->phoTree = RRomTreeEx(c->mainArena, c->workArena, names, c->pho)) || RRomTreeInitPho(c->phoTree) != 0)
+      if (!(c->phoTree = RRomTreeEx(c->mainArena, c->workArena, names, c->pho)) || RRomTreeInitPho(c, c->phoTree) != 0)
         return NLPE_ERR_PHO_TREE;
       if (!(c->phonetVector = InitPhonetVectorEx(c->mainArena, c->phoTree, c->phonemes->pauseIndex)))
         return NLPE_ERR_PHONET;

@@ -1,12 +1,11 @@
 #include "nlp/nlpe/nlpe_later.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "nlp/nlpe/NLPE.h"
 
 namespace speech {
-
-int RRomTreeInitPho(RRomTree* tree) { return tree ? 0 : -1; }
 
 PostPhoRules* creatPostPhoRules(X_FIFO* arena, BB_DbHndlTag* stream) {
   if (!stream) return nullptr;
@@ -44,8 +43,13 @@ std::uint16_t* spellWord(X_FIFO* arena, NLPE_Context* context, NLPE_Word*) {
   return codes;
 }
 
-int CheckOrthoSpelling(NLPE_Context*, NLPE_Word*) { return 1; }
-int CheckPhonetSpelling(NLPE_Context*, const std::uint16_t*) { return 1; }
+int sayNature(NLPE_Context*, std::uint8_t c) {
+  if (std::isdigit(c)) return 3;
+  if (std::strchr("aeiouyAEIOUY", c) && c) return 0;
+  if (std::isalpha(c)) return 1;
+  if (std::ispunct(c)) return 2;
+  return 10;
+}
 
 int mininlpEx(NLPE_Context* context, DLSTTS*, const char* text) {
   if (!context || !text) return NLPE_ERR_ARGUMENT;

@@ -7,6 +7,7 @@
 #include "core/front/BB_dbLs.h"
 #include "core/streams/BB_db.h"
 #include "core/support/X_FIFO.h"
+#include "nlp/nlpe/Pronounce.h"
 #include "nlp/nlpe/RuleTree.h"
 
 namespace speech {
@@ -26,17 +27,15 @@ struct RomF0Base {
   std::int16_t defaultLow;
 };
 
-// The stress vector of the phonetisation tree: none yet.
-int RRomTreeInitPho(RRomTree* tree);
 PostPhoRules* creatPostPhoRules(X_FIFO* arena, BB_DbHndlTag* stream);
 RomF0Base* CreatRomF0Base(X_FIFO* arena, BB_DbHndlTag* stream);
 
 
-// Spelling and pronounceability: every spelling and transcription is accepted, and a spelled word
-// gets the pause placeholder.
+// Spelling: a spelled word gets the pause placeholder.
 std::uint16_t* spellWord(X_FIFO* arena, NLPE_Context* context, NLPE_Word* word);
-int CheckOrthoSpelling(NLPE_Context* context, NLPE_Word* word);
-int CheckPhonetSpelling(NLPE_Context* context, const std::uint16_t* codes);
+// The nature of a character: 3 digit, 0 vowel, 1 consonant, 2 punctuation, 10 other; for now read from
+// its ASCII class, vowels being a, e, i, o, u and y.
+int sayNature(NLPE_Context* context, std::uint8_t c);
 
 // The pipeline over one chunk: for now it consumes the whole text and makes no layers.
 int mininlpEx(NLPE_Context* context, DLSTTS* dlstts, const char* text);
