@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,37 +42,54 @@ std::vector<std::uint8_t> proResource(const ProSpec& spec) {
   auto align = [&] {
     while ((b.size() - body) % 4) b.push_back(0);
   };
-  const std::uint32_t n = spec.entries >= 0 ? static_cast<std::uint32_t>(spec.entries) : static_cast<std::uint32_t>(spec.names.size());
+  const std::uint32_t n =
+      spec.entries >= 0 ? static_cast<std::uint32_t>(spec.entries) : static_cast<std::uint32_t>(spec.names.size());
   u32(&b, 0x5F4F534F);
   u32(&b, n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const bool pause = i < spec.names.size() && !spec.names[i].empty() && spec.names[i][0] == '_';
-    const std::uint8_t cls = i < spec.classes.size() ? spec.classes[i] : pause ? 0 : 1;
-    b.push_back(cls);
-    b.push_back(0);                                         // flags
+    const std::string name = i < spec.names.size() ? spec.names[i] : "";
+    const std::uint8_t fallback = i == 0 ? 0 : pause ? 5 : name.size() == 1 && std::strchr("aeiouy", name[0]) ? 1 : 6;
+    b.push_back(i < spec.classes.size() ? spec.classes[i] : fallback);
+    b.push_back(0);  // flags
     u16(&b, spec.duration);
-    for (int k = 0; k < 8; ++k) b.push_back(0);
+    for (std::uint16_t limit : spec.limits) u16(&b, limit);
   }
   u32(&b, static_cast<std::uint32_t>(spec.names.size()));
   for (const std::string& name : spec.names) {
     b.insert(b.end(), name.begin(), name.end());
     b.push_back(0);
   }
-  // Two tree tables, each after a 4-byte boundary and one spare word.
-  align();
-  u32(&b, 0);
-  u32(&b, 2);
-  u32(&b, 10);
-  u32(&b, 20);
-  u16(&b, 1);
-  u16(&b, 2);
-  align();
-  u32(&b, 0);
-  u32(&b, 1);
-  u32(&b, 30);
-  u16(&b, 3);
+  // The syllable and the duration tree, each after a 4-byte boundary and one spare word: nodes, then jumps.
+  for (const auto* tree : {&spec.syllables, &spec.durations}) {
+    align();
+    u32(&b, 0);
+    u32(&b, static_cast<std::uint32_t>(tree->size()));
+    for (const CartNode& n : *tree) {
+      u16(&b, static_cast<std::uint16_t>(n.value));
+      b.push_back(n.feature);
+      b.push_back(n.op);
+    }
+    for (const CartNode& n : *tree) u16(&b, n.jump);
+  }
   return b;
 }
+
+std::vector<CartNode> kitSyllableTree() {
+  return {
+      {6, 3, 1, 4},    // 0: a vowel is current: to 4
+      {6, 4, 1, 2},    // 1: a consonant before a vowel: to 3
+      {0, 0, 255, 0},  // 2
+      {1, 0, 255, 0},  // 3: boundary
+      {5, 5, 0, 4},    // 4: the phoneme after the next is beyond the word: to 8
+      {6, 5, 1, 2},    // 5: a vowel after the next: to 7
+      {0, 0, 255, 0},  // 6
+      {1, 0, 255, 0},  // 7: boundary
+      {0, 0, 255, 0},  // 8
+  };
+}
+
+std::vector<CartNode> kitDurationTree() { return {{5, 2, 1, 2}, {70, 0, 255, 0}, {120, 0, 255, 0}}; }
 
 std::vector<std::uint8_t> f0Resource(std::uint16_t base, std::uint16_t high, std::uint16_t low) {
   std::vector<std::uint8_t> b;

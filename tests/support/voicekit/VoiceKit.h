@@ -213,13 +213,33 @@ BnxSpec kitBnxSpec();
 
 // ---- The phoneme set and prosody tables ("PRO") and the pitch model ("F0_") ----
 
+// A node of a classification tree in "PRO": a leaf (operator 255) answers value; a test compares
+// feature[feature] with value, for equality (operator 0) or less-than (any other), and when it holds the
+// walk moves on by jump nodes, else to the next node.
+struct CartNode {
+  std::int16_t value = 0;
+  std::uint8_t feature = 0;
+  std::uint8_t op = 255;
+  std::uint16_t jump = 0;
+};
+// The kit's syllable tree over the eight neighbour classes (3 is the current phoneme): after a vowel a
+// boundary when a vowel follows the next phoneme, except before the last phoneme; after a consonant a
+// boundary when a vowel follows.
+std::vector<CartNode> kitSyllableTree();
+// The kit's duration tree: vowels (class below 5) 120 ms, other phonemes 70 ms.
+std::vector<CartNode> kitDurationTree();
+
 struct ProSpec {
   bool header = true;  // the "NLPE" header with its "PC_V" and "HEND" chunks
   std::string version = "kit 1";
   std::vector<std::string> names = {"#", "a", "i", "m", "s", "_"};  // name k is phoneme code k
   int entries = -1;  // phoneme table entries; -1: one per name
   std::uint16_t duration = 80;  // ms, every phoneme's default
-  std::vector<std::uint8_t> classes;  // per name; empty: 0 for the pause, 1 for the others
+  // Per name; empty: 0 for the placeholder name 0, 5 for the pause, 1 for a, e, i, o, u, y, 6 for the others.
+  std::vector<std::uint8_t> classes;
+  std::uint16_t limits[4] = {400, 20, 300, 30};  // every phoneme's duration limits L1 to L4
+  std::vector<CartNode> syllables = kitSyllableTree();
+  std::vector<CartNode> durations = kitDurationTree();
 };
 std::vector<std::uint8_t> proResource(const ProSpec& spec);
 // The pitch model's magic and its default base, high and low pitch.
