@@ -75,6 +75,14 @@ std::vector<std::uint8_t> proResource(const ProSpec& spec) {
   return b;
 }
 
+std::vector<std::uint8_t> pstResource(std::uint32_t magic) {
+  std::vector<std::uint8_t> b;
+  u32(&b, magic);
+  for (std::uint16_t v : {3, 4, 6, 0}) u16(&b, v);
+  for (std::uint32_t i = 0; i < 21; ++i) u32(&b, 100 + i);
+  return b;
+}
+
 std::vector<CartNode> kitSyllableTree() {
   return {
       {6, 3, 1, 4},    // 0: a vowel is current: to 4

@@ -245,6 +245,10 @@ std::vector<std::uint8_t> proResource(const ProSpec& spec);
 // The pitch model's magic and its default base, high and low pitch.
 std::vector<std::uint8_t> f0Resource(std::uint16_t base = 120, std::uint16_t high = 180, std::uint16_t low = 90);
 
+// The post-phonetisation rules' header ("PST_", four counts, 21 table words); the magic is written as
+// given.
+std::vector<std::uint8_t> pstResource(std::uint32_t magic = 0x5F545350);
+
 // ---- Unit-selection voices ("SLV" waveforms, "SLL" unit databases) ----
 
 // G.711 mu-law code of a 16-bit sample (our own encoder).

@@ -7,13 +7,6 @@
 
 namespace speech {
 
-PostPhoRules* creatPostPhoRules(X_FIFO* arena, BB_DbHndlTag* stream) {
-  if (!stream) return nullptr;
-  auto* r = static_cast<PostPhoRules*>(X_FIFO_malloc(arena, sizeof(PostPhoRules)));
-  if (r) r->stream = stream;
-  return r;
-}
-
 RomF0Base* CreatRomF0Base(X_FIFO* arena, BB_DbHndlTag* stream) {
   std::uint8_t b[10];
   if (!stream || BB_dbSeekSet(stream, 0) != 0 || BB_dbReadMultiU8(stream, b, 10) != 0) return nullptr;

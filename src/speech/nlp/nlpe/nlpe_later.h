@@ -7,6 +7,7 @@
 #include "core/front/BB_dbLs.h"
 #include "core/streams/BB_db.h"
 #include "core/support/X_FIFO.h"
+#include "nlp/nlpe/PostPho.h"
 #include "nlp/nlpe/Pronounce.h"
 #include "nlp/nlpe/RuleTree.h"
 
@@ -16,9 +17,6 @@ struct NLPE_Context;
 struct NLPE_Word;
 struct DLSTTS;
 
-struct PostPhoRules {
-  BB_DbHndlTag* stream;
-};
 // The pitch model: only its default pitches are read for now (three u16 after the magic).
 inline constexpr std::uint32_t F0_MAGIC = 0x5F5F3046;
 struct RomF0Base {
@@ -27,7 +25,6 @@ struct RomF0Base {
   std::int16_t defaultLow;
 };
 
-PostPhoRules* creatPostPhoRules(X_FIFO* arena, BB_DbHndlTag* stream);
 RomF0Base* CreatRomF0Base(X_FIFO* arena, BB_DbHndlTag* stream);
 
 
