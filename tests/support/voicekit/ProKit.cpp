@@ -99,13 +99,48 @@ std::vector<CartNode> kitSyllableTree() {
 
 std::vector<CartNode> kitDurationTree() { return {{5, 2, 1, 2}, {70, 0, 255, 0}, {120, 0, 255, 0}}; }
 
-std::vector<std::uint8_t> f0Resource(std::uint16_t base, std::uint16_t high, std::uint16_t low) {
+std::vector<std::uint8_t> f0Resource(const F0Spec& spec) {
   std::vector<std::uint8_t> b;
   u32(&b, 0x5F5F3046);
-  u16(&b, base);
-  u16(&b, high);
-  u16(&b, low);
+  u32(&b, static_cast<std::uint32_t>(spec.entries.size()));
+  for (std::uint16_t v : {spec.points, spec.base, spec.innerStep, spec.firstStep, spec.low, spec.high}) u16(&b, v);
+  std::uint32_t pool = 0;
+  for (const F0Entry& e : spec.entries) pool += static_cast<std::uint32_t>(e.points.size());
+  u32(&b, pool);
+  std::uint32_t start = 0;
+  for (const F0Entry& e : spec.entries) {
+    u32(&b, start);
+    start += static_cast<std::uint32_t>(e.points.size());
+  }
+  for (const F0Entry& e : spec.entries) {
+    for (std::int16_t v : e.points) u16(&b, static_cast<std::uint16_t>(v));
+  }
+  for (const F0Entry& e : spec.entries) u16(&b, static_cast<std::uint16_t>(e.points.size()));  // not used
+  for (const F0Entry& e : spec.entries) u16(&b, e.context);
+  for (const F0Entry& e : spec.entries)
+    u16(&b, static_cast<std::uint16_t>(spec.points ? e.points.size() / spec.points : 0));
+  for (const F0Entry& e : spec.entries) u16(&b, e.unaccented);
+  for (const F0Entry& e : spec.entries) u16(&b, e.boundary);
+  u16(&b, static_cast<std::uint16_t>(spec.memory));
+  for (const F0Entry& e : spec.entries) b.push_back(e.kind);
+  for (const F0Entry& e : spec.entries) b.push_back(e.accent);
   return b;
+}
+
+F0Spec kitF0Spec(std::uint16_t base, std::uint16_t high, std::uint16_t low) {
+  F0Spec s;
+  s.base = base;
+  s.high = high;
+  s.low = low;
+  F0Entry fall{{0, -100}, 0, 0, 0, 1, 0};
+  F0Entry riseFall{{50, 100, 0, -100}, 0, 0, 0, 1, 0};
+  F0Entry flat{{0, 0}, 0, 0, 0, 0, 0};
+  s.entries = {fall, riseFall, flat};
+  return s;
+}
+
+std::vector<std::uint8_t> f0Resource(std::uint16_t base, std::uint16_t high, std::uint16_t low) {
+  return f0Resource(kitF0Spec(base, high, low));
 }
 
 }  // namespace speech::kit

@@ -242,7 +242,27 @@ struct ProSpec {
   std::vector<CartNode> durations = kitDurationTree();
 };
 std::vector<std::uint8_t> proResource(const ProSpec& spec);
-// The pitch model's magic and its default base, high and low pitch.
+// The pitch model ("F0_"): stored contours of P points per syllable, values relative to the base
+// (positive towards the high pitch), each with the context it matches.
+struct F0Entry {
+  std::vector<std::int16_t> points;  // syllables x P
+  std::uint16_t context = 0;
+  std::uint16_t unaccented = 0;
+  std::uint16_t boundary = 0;
+  std::uint8_t kind = 0;
+  std::uint8_t accent = 0;
+};
+struct F0Spec {
+  std::uint16_t points = 2;  // P
+  std::uint16_t base = 120, high = 180, low = 90;
+  std::uint16_t innerStep = 20, firstStep = 40;
+  std::int16_t memory = 0;
+  std::vector<F0Entry> entries;
+};
+std::vector<std::uint8_t> f0Resource(const F0Spec& spec);
+// The kit's corpus: a falling contour for a group of one syllable (0 then -100), a rise-fall over two
+// syllables (50, 100 | 0, -100), both for the last group, and a flat one (0, 0) for the others.
+F0Spec kitF0Spec(std::uint16_t base = 120, std::uint16_t high = 180, std::uint16_t low = 90);
 std::vector<std::uint8_t> f0Resource(std::uint16_t base = 120, std::uint16_t high = 180, std::uint16_t low = 90);
 
 // The post-phonetisation rules' header ("PST_", four counts, 21 table words); the magic is written as

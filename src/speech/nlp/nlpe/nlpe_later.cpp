@@ -7,27 +7,6 @@
 
 namespace speech {
 
-RomF0Base* CreatRomF0Base(X_FIFO* arena, BB_DbHndlTag* stream) {
-  std::uint8_t b[10];
-  if (!stream || BB_dbSeekSet(stream, 0) != 0 || BB_dbReadMultiU8(stream, b, 10) != 0) return nullptr;
-  std::uint32_t magic;
-  std::memcpy(&magic, b, 4);
-  if (stream->swap) BB_swab4(&magic);
-  if (magic != F0_MAGIC) return nullptr;
-  auto word = [&](int at) {
-    std::uint16_t v;
-    std::memcpy(&v, b + at, 2);
-    if (stream->swap) BB_swab2(&v);
-    return static_cast<std::int16_t>(v);
-  };
-  const std::int16_t base = word(4);
-  if (base <= 0) return nullptr;
-  auto* f = static_cast<RomF0Base*>(X_FIFO_malloc(arena, sizeof(RomF0Base)));
-  if (!f) return nullptr;
-  *f = {base, word(6), word(8)};
-  return f;
-}
-
 std::uint16_t* spellWord(X_FIFO* arena, NLPE_Context* context, NLPE_Word*) {
   auto* codes = static_cast<std::uint16_t*>(X_FIFO_malloc(arena, 2 * sizeof(std::uint16_t)));
   if (!codes) return nullptr;

@@ -1,12 +1,13 @@
 #pragma once
-// Loaders and routines the NLPE object calls whose own work is not written yet: the rule trees, the
-// post-phonetisation rules, the pitch model, the language modules. Each does the least the object
-// needs: a resource is accepted when it opens, a language module asks for nothing.
+// Routines the NLPE object calls whose own work is not written yet: spelling, the character natures, the
+// pipeline driver and the language modules. Each does the least the object needs: a language module asks
+// for nothing. The headers of the parts that are written come along for the object.
 #include <cstdint>
 
 #include "core/front/BB_dbLs.h"
 #include "core/streams/BB_db.h"
 #include "core/support/X_FIFO.h"
+#include "nlp/nlpe/Pitch.h"
 #include "nlp/nlpe/PostPho.h"
 #include "nlp/nlpe/Pronounce.h"
 #include "nlp/nlpe/RuleTree.h"
@@ -16,17 +17,6 @@ namespace speech {
 struct NLPE_Context;
 struct NLPE_Word;
 struct DLSTTS;
-
-// The pitch model: only its default pitches are read for now (three u16 after the magic).
-inline constexpr std::uint32_t F0_MAGIC = 0x5F5F3046;
-struct RomF0Base {
-  std::int16_t defaultBase;
-  std::int16_t defaultHigh;
-  std::int16_t defaultLow;
-};
-
-RomF0Base* CreatRomF0Base(X_FIFO* arena, BB_DbHndlTag* stream);
-
 
 // Spelling: a spelled word gets the pause placeholder.
 std::uint16_t* spellWord(X_FIFO* arena, NLPE_Context* context, NLPE_Word* word);
