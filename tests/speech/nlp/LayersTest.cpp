@@ -11,6 +11,10 @@
 #include "core/phostrm/PHOSTRM.h"
 #include "nlp/bnx/AO.h"
 #include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/Pitch.h"
+#include "nlp/nlpe/Syllables.h"
+#include "nlp/nlpe/Tones.h"
+#include "nlp/nlpe/WordClass.h"
 #include "nlp/nlpe/phocode.h"
 
 using namespace speech;
@@ -26,9 +30,10 @@ struct Chunk {
   Voice voice;
   DLSTTS* s = nullptr;
 
-  explicit Chunk(const char* name, kit::TextDictSpec* ldi = nullptr, kit::BnxSpec* bnx = nullptr) {
+  explicit Chunk(const char* name, kit::TextDictSpec* ldi = nullptr, kit::BnxSpec* bnx = nullptr, bool pitch = false) {
     if (ldi) voice.replace("LDI", bytesOf(kit::textDictionary(*ldi)));
     if (bnx) voice.replace("BNX", kit::bnxResource(*bnx));
+    if (pitch) voice.replace("F0_", kit::f0Resource());
     EXPECT_EQ(voice.init(name), 0);
     if (voice.ctx) s = NLPE_creatDLSTTS(voice.ctx, "BBNLP");
   }
@@ -516,4 +521,40 @@ TEST(Layers, RuleTranscriptionsMustLookPronounceable) {
   EXPECT_EQ(zzz->flags, NLPE_WORD_BY_RULE | NLPE_WORD_SPELLED);
   EXPECT_EQ(zzz->next->flags, NLPE_WORD_BY_RULE);
   EXPECT_EQ(zzz->next->phonemeCount, 4);
+}
+
+TEST(Layers, TheKitVoiceTakesAChunkThroughEveryStageItHas) {
+  Chunk k("stages", nullptr, nullptr, true);
+  NLPE_Context* c = k.c();
+  DLSTTS* s = k.s;
+  NLPE_setDefaultParams(c);
+  ASSERT_EQ(NLPE_setSetting(c, 30, 100), 0);
+  ASSERT_EQ(NLPE_setSetting(c, 31, 100), 0);
+  ASSERT_EQ(wordInsOf(k, "ma sims"), 0);
+  EXPECT_EQ(Creat_Words(c, s, nullptr), 8);
+  ASSERT_EQ(MorphologicalAnalysis(s, c), 0);
+  ASSERT_EQ(DisambiguationSingleLetter(s, c), 0);
+  ASSERT_EQ(TreeDisambiguation(s, c), 0);
+  // "ma" is in the dictionary (nature 1), "sims" is not (0) and is read by the rules.
+  NLPE_Word* ma = s->wordHeader->next;
+  NLPE_Word* sims = ma->next;
+  EXPECT_EQ(ma->type, 1);
+  EXPECT_EQ(sims->type, 0);
+  ASSERT_EQ(Creat_PhonemesEx(c->layerArena, c, s), 1);
+  EXPECT_EQ(sims->flags, NLPE_WORD_BY_RULE);
+  ASSERT_EQ(SyllaberEx(c->layerArena, c, s, 0), 1);
+  ASSERT_EQ(ToneDico(c, s), 1);
+  ASSERT_EQ(RetrieveStressLevel(c, s), 1);
+  ASSERT_EQ(DurationEx(c, s), 1);
+  ASSERT_EQ(GenereF0Ex(c, s), 1);
+  // One syllable each: no vowel follows the i of "sims", so its m and s stay with it.
+  EXPECT_EQ(ma->syllableCount, 1);
+  EXPECT_EQ(sims->syllableCount, 1);
+  // Durations from the kit tree: vowels 120 ms, consonants 70 ms. Pitch: the two syllables are the
+  // chunk's last group of two, so the rise-fall (50, 100 | 0, -100 on 120 Hz between 90 and 180) lies on
+  // the vowels at 0 and 50 percent.
+  NLPE_DLSTTS_reset(s);
+  std::vector<std::uint8_t> out(512);
+  const int n = NLPE_read(2, s, c, out.data(), static_cast<std::int32_t>(out.size()));
+  EXPECT_EQ(streamText(out, n), "m 70 \na 120 0 150 50 180 \ns 70 \ni 120 0 120 50 90 \nm 70 \ns 70 \n");
 }
