@@ -176,6 +176,9 @@ TEST(RuleTree, BrokenTreesAreRefused) {
   kit::RuleTreeSpec both = kit::kitPhoTree();
   both.features = "P1T";
   EXPECT_TRUE(refused(both));
+  kit::RuleTreeSpec twoCurrent = kit::kitPhoTree();
+  twoCurrent.features = "LTTR";  // would read past the letter window
+  EXPECT_TRUE(refused(twoCurrent));
   kit::RuleTreeSpec noZedl = kit::kitPhoTree();
   noZedl.zedl = false;
   EXPECT_TRUE(refused(noZedl));

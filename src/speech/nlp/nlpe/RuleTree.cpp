@@ -264,7 +264,10 @@ RRomTree* RRomTreeEx(X_FIFO* mainArena, X_FIFO* workArena, const char* const* vo
     switch (g) {
       case Group::External: index = static_cast<std::uint8_t>(counts[1]++); break;
       case Group::Left: index = static_cast<std::uint8_t>(counts[2]++); break;
-      case Group::Centre: index = static_cast<std::uint8_t>(counts[2] + counts[3]++); break;
+      case Group::Centre:
+        index = static_cast<std::uint8_t>(counts[2] + counts[3]++);
+        ++counts[0];
+        break;
       case Group::Right:
         index = static_cast<std::uint8_t>(counts[2] + counts[3]++);
         ++counts[4];
@@ -281,6 +284,8 @@ RRomTree* RRomTreeEx(X_FIFO* mainArena, X_FIFO* workArena, const char* const* vo
   t->features[placed + 1][0] = '0';
   t->features[placed + 1][1] = 0;
   if (counts[5] && counts[6]) return nullptr;
+  // A second current letter would look past the letter window.
+  if (counts[0] > 1) return nullptr;
   t->featureCount = placed;
   t->externalSize = static_cast<std::uint8_t>(counts[1]);
   t->leftSize = static_cast<std::uint8_t>(counts[2]);
