@@ -558,3 +558,24 @@ TEST(Layers, TheKitVoiceTakesAChunkThroughEveryStageItHas) {
   const int n = NLPE_read(2, s, c, out.data(), static_cast<std::int32_t>(out.size()));
   EXPECT_EQ(streamText(out, n), "m 70 \na 120 0 150 50 180 \ns 70 \ni 120 0 120 50 90 \nm 70 \ns 70 \n");
 }
+
+TEST(Layers, AWordInsTagsGoToThePhonemeStream) {
+  Chunk k("stream-tags");
+  DLSTTS* s = k.s;
+  X_FIFO* a = k.c()->layerArena;
+  NLPE_Word* w = k.word("ma");
+  NLPE_WordIn* wi = w->wordIn;
+  AddTag(a, wi, "ssy=fast", 1);
+  AddTag(a, wi, "mbr=x1", 1);
+  AddTag(a, wi, "sel=u", 1);
+  ASSERT_EQ(Insert_NewPhoDefault(k.c(), a, s, s->phonemeHeader, w, kM), 1);
+  ASSERT_EQ(Insert_NewPhoDefault(k.c(), a, s, s->phonemeHeader->next, w, kA), 1);
+  std::vector<std::uint8_t> out(256);
+  // Synthesizer tags after the word's first phoneme; in one-point mode the selection tags before it.
+  NLPE_DLSTTS_reset(s);
+  int n = NLPE_read(1, s, k.c(), out.data(), 256);
+  EXPECT_EQ(streamText(out, n), "m\n;x1\na\n");
+  NLPE_DLSTTS_reset(s);
+  n = NLPE_read(0x11, s, k.c(), out.data(), 256);
+  EXPECT_EQ(streamText(out, n), ";fast\n;u\nm\na\n");
+}
