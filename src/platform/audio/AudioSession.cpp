@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Environment.h"
+#include "audio/AudioQueue.h"
 #include "audio/AudioPlayer.h"
 
 namespace audio {
@@ -19,7 +20,10 @@ AudioSession& AudioSession::shared() {
   return *instance();
 }
 
-void AudioSession::resetForTesting() { instance().reset(); }
+void AudioSession::resetForTesting() {
+  instance().reset();
+  AudioQueue::setSessionActive(true);
+}
 
 std::int32_t AudioSession::initialize(InterruptionListener listener) {
   if (initialized_) return kAudioSessionAlreadyInitialized;
@@ -36,6 +40,8 @@ std::int32_t AudioSession::setActive(bool active) {
     ++deactivations_;
   }
   active_ = active;
+  // Audio queues run on threads of their own: they read a copy of the flag.
+  AudioQueue::setSessionActive(active);
   return kAudioSessionNoError;
 }
 
@@ -73,7 +79,10 @@ std::int32_t AudioSession::getOtherAudioIsPlaying(bool* playing) const {
 }
 
 void AudioSession::simulateInterruption(bool begin) {
-  if (begin) active_ = false;
+  if (begin) {
+    active_ = false;
+    AudioQueue::setSessionActive(false);
+  }
   if (begin) AudioPlayer::beginInterruptionForAll();
   if (listener_) listener_(begin ? kAudioSessionBeginInterruption : kAudioSessionEndInterruption);
 }
