@@ -6,6 +6,7 @@
 #include "foundation/AppShell.h"
 #include "storage/SQLUpgradeFuncs.h"
 #include "transfer/UploadFile.h"
+#include "ui/TabBarController.h"
 
 namespace kelvo {
 namespace {
@@ -28,6 +29,22 @@ class KelvoAppShellHost final : public AppShell::Host {
   void landscapeInit() override { KelvoAppDelegate::landscapeInit(); }
   void hastaLaVista() override { KelvoAppDelegate::hastaLaVista(); }
   bool applicationResignedActive() override { return gApplicationResignedActive.has_value(); }
+  std::optional<std::string> openedURL() override {
+    KelvoAppDelegate* d = KelvoAppDelegate::shared();
+    if (!d || !d->url()) return std::nullopt;
+    return d->url()->absoluteString();
+  }
+  void clearOpenedURL() override {
+    if (KelvoAppDelegate* d = KelvoAppDelegate::shared()) d->setUrl(std::nullopt);
+  }
+  bool presentModalOverSelectedTab(std::shared_ptr<ui::ViewController> controller) override {
+    KelvoAppDelegate* d = KelvoAppDelegate::shared();
+    ui::TabBarController* tabs = d ? d->tabBarController() : nullptr;
+    ui::ViewController* selected = tabs ? tabs->selectedViewController() : nullptr;
+    if (!selected) return false;
+    selected->presentModalViewController_animated(std::move(controller), true);
+    return true;
+  }
   void logEventAddActivity(std::int32_t activityTypeID) override { AppAnalytics::logEventAddActivity(activityTypeID); }
   void logEventRegister() override { AppAnalytics::logEventRegister(); }
   void logEventRunStart_when(std::int32_t runID, ns::Date when) override {

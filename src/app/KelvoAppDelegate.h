@@ -205,6 +205,7 @@ class KelvoAppDelegate : public ns::Object,
   ActivityIndicatorAlertView* aiaView() const { return aiaView_.get(); }
   const ns::Value& launchOptions() const { return launchOptions_; }
   const std::optional<ns::URL>& url() const { return url_; }
+  void setUrl(std::optional<ns::URL> url) { url_ = std::move(url); }
   ui::AlertView* alertNoGPS() const { return alertNoGPS_.get(); }
   bool offMore() const { return offMore_; }
   double presentDelay() const { return presentDelay_; }

@@ -58,6 +58,18 @@ void AppShell::selectTabPresentRun(std::int32_t runID) {
 void AppShell::landscapeInit() {
   if (gAppShellHost) gAppShellHost->landscapeInit();
 }
+std::optional<std::string> AppShell::openedURL() {
+  return gAppShellHost ? gAppShellHost->openedURL() : std::nullopt;
+}
+
+void AppShell::clearOpenedURL() {
+  if (gAppShellHost) gAppShellHost->clearOpenedURL();
+}
+
+bool AppShell::presentModalOverSelectedTab(std::shared_ptr<ui::ViewController> controller) {
+  return gAppShellHost && gAppShellHost->presentModalOverSelectedTab(std::move(controller));
+}
+
 void AppShell::hastaLaVista() {
   if (gAppShellHost) gAppShellHost->hastaLaVista();
 }

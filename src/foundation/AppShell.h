@@ -7,9 +7,15 @@
 // class methods do when there is no delegate. Main thread only.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "ns/Date.h"
+
+namespace ui {
+class ViewController;
+}
 
 namespace kelvo {
 
@@ -31,6 +37,11 @@ class AppShell {
     virtual void landscapeInit() = 0;
     virtual void hastaLaVista() = 0;
     virtual bool applicationResignedActive() = 0;
+    // The URL the application was handed and has not passed on yet.
+    virtual std::optional<std::string> openedURL() { return std::nullopt; }
+    virtual void clearOpenedURL() {}
+    // Modal presentation over the tab bar's selected screen; false without one.
+    virtual bool presentModalOverSelectedTab(std::shared_ptr<ui::ViewController>) { return false; }
     virtual void logEventAddActivity(std::int32_t activityTypeID) = 0;
     virtual void logEventRegister() = 0;
     virtual void logEventRunStart_when(std::int32_t runID, ns::Date when) = 0;
@@ -62,6 +73,9 @@ class AppShell {
   // Whether the application has resigned active and not become active again
   // (the timed screens then leave their labels alone). False without a shell.
   static bool applicationResignedActive();
+  static std::optional<std::string> openedURL();
+  static void clearOpenedURL();
+  static bool presentModalOverSelectedTab(std::shared_ptr<ui::ViewController> controller);
 };
 
 }  // namespace kelvo

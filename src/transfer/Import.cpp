@@ -1,11 +1,185 @@
 #include "transfer/Import.h"
 
-#include <vector>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
 
+#include "foundation/ActivityIndicatorAlertView.h"
+#include "foundation/AppShell.h"
+#include "foundation/Applog.h"
+#include "foundation/Globals.h"
+#include "foundation/Identity.h"
+#include "foundation/ScreenHelpers.h"
+#include "ns/Clock.h"
+#include "ns/FileManager.h"
+#include "ns/NotificationCenter.h"
+#include "ns/StringEncoding.h"
+#include "ns/TimeZone.h"
+#include "storage/Activity.h"
+#include "storage/ActivityType.h"
+#include "storage/Competitor.h"
+#include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
+#include "transfer/ImportDownload.h"
+#include "transfer/ImportGPX.h"
+#include "transfer/ImportKML.h"
+#include "transfer/ImportVC.h"
+#include "ui/AlertView.h"
+#include "ui/NavigationController.h"
 
 namespace kelvo {
+
+namespace {
+
+std::unique_ptr<ImportGlobals> gImportGlobals;
+
+constexpr const char* kHandleOpenURLNotification = "ApplicationHandleOpenURLNotification";
+
+std::string asciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool isSpaceOrLineEnd(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) { return ns::caseInsensitiveCompare(a, b) == 0; }
+
+void showAlert(const std::string& title, const std::string& message) {
+  auto alert = std::make_shared<ui::AlertView>(title, message, nullptr, LocStr("OK"), std::vector<std::string>{});
+  alert->show();
+}
+
+// The own-block summary columns and how their text is read.
+enum class ColumnKind { Double, Bool, Int };
+struct TavixColumn {
+  const char* element;  // lower case, prefix included
+  const char* column;
+  ColumnKind kind;
+};
+constexpr TavixColumn kTavixColumns[] = {
+    {"tavix:runtime", "runTime", ColumnKind::Double},
+    {"tavix:stoppedtime", "stoppedTime", ColumnKind::Double},
+    {"tavix:badgpstime", "badGPSTime", ColumnKind::Double},
+    {"tavix:distance", "distance", ColumnKind::Double},
+    {"tavix:ascent", "ascent", ColumnKind::Double},
+    {"tavix:descent", "descent", ColumnKind::Double},
+    {"tavix:calories", "calories", ColumnKind::Double},
+    {"tavix:maxspeed", "maxSpeed", ColumnKind::Double},
+    {"tavix:minpace", "minPace", ColumnKind::Double},
+    {"tavix:weight", "weight", ColumnKind::Double},
+    {"tavix:batteryusage", "batteryUsage", ColumnKind::Double},
+    {"tavix:official", "official", ColumnKind::Bool},
+    {"tavix:dontloadrundata", "dontLoadRunData", ColumnKind::Bool},
+    {"tavix:pathonly", "pathOnly", ColumnKind::Bool},
+    {"tavix:stopdetection", "stopDetection", ColumnKind::Bool},
+    {"tavix:coordinatehasspeed", "coordinateHasSpeed", ColumnKind::Bool},
+    {"tavix:altitudehasdistancedelta", "altitudeHasDistanceDelta", ColumnKind::Bool},
+    {"tavix:altitudehasclimbspeed", "altitudeHasClimbSpeed", ColumnKind::Bool},
+    {"tavix:runeditflags", "runEditFlags", ColumnKind::Int},
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Reading numbers and lines
+
+std::optional<double> ImportNumberFromString(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && isSpaceOrLineEnd(text[b])) ++b;
+  while (e > b && isSpaceOrLineEnd(text[e - 1])) --e;
+  text = text.substr(b, e - b);
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  // from_chars would take "inf", "nan" and (in hex mode) more: only plain decimals pass.
+  for (char c : text)
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+'))
+      return std::nullopt;
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+double ImportDoubleValue(std::string_view text) { return ImportNumberFromString(text).value_or(0.0); }
+
+std::int32_t ImportIntValue(std::string_view text) {
+  auto value = ImportNumberFromString(text);
+  if (!value || *value >= 2147483648.0 || *value <= -2147483649.0) return 0;
+  return static_cast<std::int32_t>(std::trunc(*value));
+}
+
+std::string ImportTrimmed(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && isSpaceOrLineEnd(text[b])) ++b;
+  while (e > b && isSpaceOrLineEnd(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+std::vector<std::string> ImportTrimmedLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
+    lines.push_back(ImportTrimmed(text.substr(start, i - start)));
+    if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  return lines;
+}
+
+std::optional<ns::Data> ImportReadFile(const std::string& path, const char* tag) {
+  auto data = ns::FileManager::defaultManager().contentsAtPath(path);
+  if (!data) applog(tag, "cannot read %@", path);
+  return data;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Class side
+
+void Import::classInit() { gImportGlobals = std::make_unique<ImportGlobals>(); }
+
+void Import::classRelease() { gImportGlobals.reset(); }
+
+void Import::importURL(const ns::URL& url) {
+  if (gImportGlobals) gImportGlobals->importURL(url);
+}
+
+bool Import::isTavixImportURLString_anyApp_pNewURLString(const std::string& urlString, bool anyApp,
+                                                         std::string* pNewURLString) {
+  const std::string sep = "://";
+  std::size_t at = urlString.find(sep);
+  if (at == std::string::npos || urlString.find(sep, at + sep.size()) != std::string::npos) return false;
+  const std::string scheme = urlString.substr(0, at), rest = urlString.substr(at + sep.size());
+  const std::int32_t appKind = GetAppKind();
+  struct Scheme {
+    const char* name;
+    int kind;  // -1: every edition
+    bool https;
+  };
+  static constexpr Scheme kSchemes[] = {
+      {"tavix-import-file-http", -1, false},           {"tavix-import-file-https", -1, true},
+      {"tavix-stridelo-import-file-http", 0, false},   {"tavix-stridelo-import-file-https", 0, true},
+      {"tavix-amblewise-import-file-http", 1, false},  {"tavix-amblewise-import-file-https", 1, true},
+      {"tavix-pedaltrace-import-file-http", 3, false}, {"tavix-pedaltrace-import-file-https", 3, true},
+  };
+  for (const Scheme& s : kSchemes) {
+    if (scheme != s.name) continue;
+    if (s.kind >= 0 && !anyApp && appKind != s.kind) return false;
+    if (pNewURLString) *pNewURLString = (s.https ? "https://" : "http://") + rest;
+    return true;
+  }
+  return false;
+}
+
+void Import::presentImportVC() {
+  auto importVC = std::make_shared<ImportVC>();
+  auto nav = std::make_shared<ui::NavigationController>(importVC);
+  if (!AppShell::presentModalOverSelectedTab(nav)) applog("Import presentImportVC", "no screen to present on");
+}
 
 std::int32_t Import::getLastImportCompetitorID() {
   SQLStatement stmt("SELECT lastImportCompetitorID FROM kelvo WHERE key=1");
@@ -19,9 +193,6 @@ void Import::setLastImportCompetitorID(std::int32_t competitorID) {
   stmt.step();
 }
 
-void Import::classInit() {}
-void Import::classRelease() {}
-
 void Import::deleteImports() {
   std::vector<std::int32_t> runIDs;
   {
@@ -31,5 +202,579 @@ void Import::deleteImports() {
   // Collected first: deleting while stepping would change the rows being read.
   for (std::int32_t runID : runIDs) Run::deleteRun(runID);
 }
+
+std::int32_t Import::count() {
+  SQLStatement stmt("SELECT COUNT(*) FROM run WHERE import=1");
+  stmt.step();
+  return stmt.columnInt();
+}
+
+void Import::cleanInbox() {
+  const std::string inbox = ns::FileManager::documentsDirectory() + "/Inbox";
+  auto& fm = ns::FileManager::defaultManager();
+  ns::Error error;
+  std::vector<std::string> entries = fm.contentsOfDirectoryAtPath(inbox, &error);
+  if (error.code != 0) return;
+  for (const std::string& entry : entries) fm.removeItemAtPath(inbox + "/" + entry);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Instance side: rows
+
+Import::Import() {
+  insertCoordStmt_ = std::make_unique<SQLStatement>(
+      "INSERT INTO coordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta, speed) VALUES (?, "
+      "?, ?, ?, ?, ?, ?)");
+  insertAltitudeStmt_ = std::make_unique<SQLStatement>(
+      "INSERT INTO altitude (runID, sequenceID, timeOffset, altitude, distanceDelta, climbSpeed) VALUES (?, ?, ?, ?, "
+      "?, ?)");
+  insertRunState_ =
+      std::make_unique<SQLStatement>("INSERT INTO runState (runID, timeOffset, runState) VALUES (?, ?, ?)");
+  insertStopDetection_ = std::make_unique<SQLStatement>(
+      "INSERT INTO stopDetection (runID, sequenceID, timeOffset, action) VALUES (?, ?, ?, ?)");
+}
+
+Import::~Import() = default;
+
+bool Import::canImportFileURL_url_mimeType(const ns::URL&, const std::optional<ns::URL>&,
+                                           const std::optional<std::string>&) {
+  return false;
+}
+
+void Import::allocateRun() {
+  runID_ = Run::
+      addRunWithRouteID_activityID_startTime_runTime_stoppedTime_distance_ascent_descent_calories_weight_official_runEditFlags_coordinateHasSpeed_altitudeHasClimbSpeed(
+          -2, Activity::selectedActivityID(), ns::Clock::now(), 0, 0, 0, 0, 0, 0, gWeight, false, 0, false, false);
+  Run::setCompetitorID_forRun(-1, runID_);
+}
+
+void Import::insertNewSegment() {
+  lastLocation_.reset();
+  lastDistanceDelta_ = 0;
+  haveLastAltitude_ = false;
+}
+
+void Import::insertLatitude_longitude_timeOffset(double latitude, double longitude, double timeOffset) {
+  if (haveTavixXML_ || runID_ <= 0) return;
+  loc::Location here({latitude, longitude}, 0, 5, -1, ns::Date());
+  double delta = lastLocation_ ? GetDistanceBetweenLocations(*lastLocation_, here) : 0.0;
+  if (!std::isfinite(delta)) delta = 0;
+  lastLocation_ = here;
+  lastDistanceDelta_ = delta;
+  totalDistance_ += delta;
+  SQLStatement& s = *insertCoordStmt_;
+  s.bindInt(runID_);
+  s.bindInt(coordSequenceID_++);
+  s.bindDouble(timeOffset);
+  s.bindDouble(latitude);
+  s.bindDouble(longitude);
+  s.bindDouble(delta);
+  s.bindDouble(0);
+  s.step();
+  s.reset();
+}
+
+void Import::insertLatitude_longitude(double latitude, double longitude) {
+  insertLatitude_longitude_timeOffset(latitude, longitude, 0);
+}
+
+void Import::insertAltitude_timeOffset_distanceDelta(double altitude, double timeOffset, double distanceDelta) {
+  if (haveTavixXML_ || runID_ <= 0) return;
+  if (haveLastAltitude_) {
+    if (altitude > lastAltitude_) totalAscent_ += altitude - lastAltitude_;
+    if (altitude < lastAltitude_) totalDescent_ += lastAltitude_ - altitude;
+  }
+  lastAltitude_ = altitude;
+  haveLastAltitude_ = true;
+  SQLStatement& s = *insertAltitudeStmt_;
+  s.bindInt(runID_);
+  s.bindInt(altitudeSequenceID_++);
+  s.bindDouble(timeOffset);
+  s.bindDouble(altitude);
+  s.bindDouble(distanceDelta);
+  s.bindDouble(0);
+  s.step();
+  s.reset();
+}
+
+void Import::insertAltitude_timeOffset(double altitude, double timeOffset) {
+  insertAltitude_timeOffset_distanceDelta(altitude, timeOffset, 0);
+}
+
+void Import::insertAltitude(double altitude) {
+  if (haveTavixXML_ || runID_ <= 0) return;
+  insertAltitude_timeOffset_distanceDelta(altitude, 0, lastDistanceDelta_);
+  if (!altitudeHasDistanceDelta_) {
+    updateColumn_bool("altitudeHasDistanceDelta", true);
+    altitudeHasDistanceDelta_ = true;
+  }
+}
+
+void Import::insertRunState_timeOffset(std::int32_t runState, double timeOffset) {
+  if (runID_ <= 0) return;
+  SQLStatement& s = *insertRunState_;
+  s.bindInt(runID_);
+  s.bindDouble(timeOffset);
+  s.bindInt(runState);
+  s.step();
+  s.reset();
+}
+
+void Import::insertAction_timeOffset(std::int32_t action, double timeOffset) {
+  if (runID_ <= 0) return;
+  SQLStatement& s = *insertStopDetection_;
+  s.bindInt(runID_);
+  s.bindInt(stopDetectionSequenceID_++);
+  s.bindDouble(timeOffset);
+  s.bindInt(action);
+  s.step();
+  s.reset();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Instance side: the run row
+
+void Import::updateColumn_text(const char* column, const std::string& text) {
+  if (runID_ <= 0) return;
+  SQLStatement s(ns::format("UPDATE run SET %s=? WHERE runID=?", column).c_str());
+  s.bindNSString(text);
+  s.bindInt(runID_);
+  s.step();
+}
+
+void Import::updateColumn_double(const char* column, double value) {
+  if (runID_ <= 0) return;
+  SQLStatement s(ns::format("UPDATE run SET %s=? WHERE runID=?", column).c_str());
+  s.bindDouble(value);
+  s.bindInt(runID_);
+  s.step();
+}
+
+void Import::updateColumn_bool(const char* column, bool value) {
+  if (runID_ <= 0) return;
+  SQLStatement s(ns::format("UPDATE run SET %s=? WHERE runID=?", column).c_str());
+  s.bindBOOL(value);
+  s.bindInt(runID_);
+  s.step();
+}
+
+void Import::updateColumn_int(const char* column, std::int32_t value) {
+  if (runID_ <= 0) return;
+  SQLStatement s(ns::format("UPDATE run SET %s=? WHERE runID=?", column).c_str());
+  s.bindInt(value);
+  s.bindInt(runID_);
+  s.step();
+}
+
+void Import::updateStartTime_startTimeZone(ns::Date startTime, const std::optional<std::string>& startTimeZone) {
+  if (runID_ <= 0) return;
+  const std::string zone = startTimeZone.value_or(ns::TimeZone::defaultTimeZone().name());
+  SQLStatement s("UPDATE run SET startTime=?, startTimeZone=? WHERE runID=?");
+  s.bindNSDate(startTime);
+  s.bindNSString(zone);
+  s.bindInt(runID_);
+  s.step();
+}
+
+void Import::updateNotes(const std::string& notes) {
+  if (runID_ <= 0) return;
+  Run::setNotes_forRun(ImportTrimmed(notes), runID_);
+}
+
+void Import::updatePathOnly(bool pathOnly) {
+  if (runID_ <= 0) return;
+  Run::setPathOnly_forRun(pathOnly, runID_);
+}
+
+void Import::updateRouteName(const std::string& routeName) {
+  if (runID_ < 1) return;
+  const std::string name = ImportTrimmed(routeName);
+  for (const auto& route : Route::routes()) {
+    if (!sameIgnoringCase(route->name(), name)) continue;
+    if (route->routeID() == -2)
+      importDict_[kImportDictKeyCreateRouteName] = name;
+    else
+      Run::setRoute_forRun(route->routeID(), runID_);
+    return;
+  }
+  importDict_[kImportDictKeyCreateRouteName] = name;
+}
+
+bool Import::updateActivityFromString(const std::string& text) {
+  const std::string lowerText = asciiLower(text);
+  for (const auto& type : ActivityType::activityTypes()) {
+    const std::string keywords = type->activityTypeLocStrWithFormat("ActivityTypeImportKeywordsFor%@");
+    bool found = false;
+    std::size_t start = 0;
+    while (start <= keywords.size() && !found) {
+      std::size_t comma = keywords.find(',', start);
+      if (comma == std::string::npos) comma = keywords.size();
+      const std::string keyword = asciiLower(keywords.substr(start, comma - start));
+      if (!keyword.empty() && lowerText.find(keyword) != std::string::npos) found = true;
+      start = comma + 1;
+    }
+    if (!found) continue;
+    for (const auto& activity : Activity::activities()) {
+      if (activity->activityTypeID() != type->activityTypeID()) continue;
+      if (runID_ > 0) Run::setActivityID_forRun(activity->activityID(), runID_);
+      return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The own block
+
+void Import::parser_didStartElement(xml::Parser*, const std::string& elementName,
+                                    const std::map<std::string, std::string>&) {
+  elementCharacters_.clear();
+  addElementCharacters_ = elementName.rfind("tavix:", 0) == 0;
+}
+
+void Import::parser_foundCharacters(xml::Parser*, const std::string& text) {
+  if (addElementCharacters_) elementCharacters_ += text;
+}
+
+void Import::parser_foundCDATA(xml::Parser*, const std::string& data) {
+  if (addElementCharacters_) elementCharacters_ += data;
+}
+
+void Import::parser_parseErrorOccurred(xml::Parser*, int code, int line, int column, const std::string& message) {
+  const std::string description = ns::format("%@ (line %d, column %d)", message, line, column);
+  errorStr_ = description;
+  applog("Import parseErrorOccurred", "code=%d, domain=\"%@\", description=\"%@\"", code, "NSXMLParserErrorDomain",
+         description);
+}
+
+void Import::parser_didEndElement(xml::Parser*, const std::string& elementName) {
+  if (elementName.size() > 6 && asciiLower(elementName.substr(0, 6)) == "tavix:")
+    tavixElementEnded(asciiLower(elementName));
+}
+
+void Import::tavixElementEnded(const std::string& name) {
+  const std::string& text = elementCharacters_;
+  if (name == "tavix:activityname") {
+    tavixActivityName_ = text;
+    processTavixActivity();
+  } else if (name == "tavix:activitytypeid") {
+    if (!text.empty()) tavixActivityTypeID_ = ImportIntValue(text);
+    processTavixActivity();
+  } else if (name == "tavix:activityspeedbased") {
+    haveTavixActivitySpeedBased_ = true;
+    if (!text.empty()) tavixActivitySpeedBased_ = ImportIntValue(text) != 0;
+    processTavixActivity();
+  } else if (name == "tavix:starttime") {
+    tavixStartTimeStr_ = text;
+    processTavixStartTime();
+  } else if (name == "tavix:starttimezone") {
+    tavixStartTimeZoneStr_ = text;
+    processTavixStartTime();
+  }
+  if (text.empty()) return;
+  if (name == "tavix:routeid") {
+    if (ImportNumberFromString(text) && ImportIntValue(text) == 0 && runID_ > 0) Run::setRoute_forRun(0, runID_);
+  } else if (name == "tavix:routename") {
+    updateRouteName(text);
+  } else if (name == "tavix:notes") {
+    updateColumn_text("notes", text);
+  } else if (name == "tavix:competitorname") {
+    matchCompetitor_byInitials(text, false);
+  } else if (name == "tavix:competitorinitials") {
+    matchCompetitor_byInitials(text, true);
+  } else if (name == "tavix:runstatetable") {
+    insertTavixTable_text_runID("runState", text, runID_);
+  } else if (name == "tavix:stopdetectiontable") {
+    insertTavixTable_text_runID("stopDetection", text, runID_);
+  } else if (name == "tavix:coordinatetable") {
+    insertTavixTable_text_runID("coordinate", text, runID_);
+  } else if (name == "tavix:altitudetable") {
+    insertTavixTable_text_runID("altitude", text, runID_);
+  } else {
+    for (const TavixColumn& c : kTavixColumns) {
+      if (name != c.element) continue;
+      if (c.kind == ColumnKind::Double) updateColumn_double(c.column, ImportDoubleValue(text));
+      if (c.kind == ColumnKind::Bool) updateColumn_bool(c.column, ImportIntValue(text) != 0);
+      if (c.kind == ColumnKind::Int) updateColumn_int(c.column, ImportIntValue(text));
+      break;
+    }
+  }
+}
+
+void Import::processTavixStartTime() {
+  if (!tavixStartTimeStr_ || !tavixStartTimeZoneStr_ || runID_ <= 0) return;
+  // Stored only when both are what the database itself would hold; anything
+  // else would give the ride a start no screen can read.
+  auto date = SQLStatement::nsDateFromUTCSqlDate(tavixStartTimeStr_->c_str());
+  const bool timeOK = date && SQLStatement::sqlUTCDateNSStringFromNSDate(*date) == *tavixStartTimeStr_;
+  const bool zoneOK = ns::TimeZone::knownTimeZoneWithName(*tavixStartTimeZoneStr_).has_value();
+  if (!timeOK || !zoneOK) {
+    applog("Import processTavixStartTime", "start \"%@\" in \"%@\" not taken: %@", *tavixStartTimeStr_,
+           *tavixStartTimeZoneStr_, timeOK ? std::string("unknown zone") : std::string("not a timestamp"));
+    return;
+  }
+  SQLStatement s("UPDATE run SET startTime=?, startTimeZone=? WHERE runID=?");
+  s.bindNSString(*tavixStartTimeStr_);
+  s.bindNSString(*tavixStartTimeZoneStr_);
+  s.bindInt(runID_);
+  s.step();
+}
+
+void Import::processTavixActivity() {
+  if (!tavixActivityName_ || tavixActivityTypeID_ == -1 || !haveTavixActivitySpeedBased_ || runID_ <= 0) return;
+  const auto& activities = Activity::activities();
+  for (const auto& a : activities) {
+    if (!sameIgnoringCase(a->name(), *tavixActivityName_)) continue;
+    if (a->activityTypeID() == tavixActivityTypeID_ && a->activityID() != 0) {
+      Run::setActivityID_forRun(a->activityID(), runID_);
+      return;
+    }
+    break;
+  }
+  for (const auto& a : activities) {
+    if (a->activityTypeID() != tavixActivityTypeID_) continue;
+    if (a->activityID() != 0) {
+      Run::setActivityID_forRun(a->activityID(), runID_);
+      return;
+    }
+    break;
+  }
+  importDict_[kImportDictKeyCreateActivityName] = *tavixActivityName_;
+  importDict_[kImportDictKeyCreateActivityTypeID] = ns::format("%d", tavixActivityTypeID_);
+  importDict_[kImportDictKeyCreateActivitySpeedBased] = ns::format("%d", tavixActivitySpeedBased_ ? 1 : 0);
+}
+
+void Import::matchCompetitor_byInitials(const std::string& text, bool byInitials) {
+  for (const auto& c : Competitor::competitors()) {
+    if (!sameIgnoringCase(byInitials ? c->initials() : c->name(), text)) continue;
+    if (c->competitorID() != -1 && runID_ > 0) {
+      Run::setCompetitorID_forRun(c->competitorID(), runID_);
+      return;
+    }
+    break;
+  }
+  importDict_[byInitials ? kImportDictKeyCreateCompetitorInitials : kImportDictKeyCreateCompetitorName] = text;
+}
+
+void Import::insertTavixTable_text_runID(const std::string& table, std::string_view text, std::int32_t runID) {
+  if (runID <= 0) return;
+  const char* sql = nullptr;
+  int fields = 0;
+  bool sequenced = true;
+  if (table == "runState") {
+    sql = "INSERT INTO runState (runID, timeOffset, runState) VALUES (?, ?, ?)";
+    fields = 2;
+    sequenced = false;
+  } else if (table == "stopDetection") {
+    sql = "INSERT INTO stopDetection (runID, sequenceID, timeOffset, action) VALUES (?, ?, ?, ?)";
+    fields = 2;
+  } else if (table == "coordinate") {
+    sql =
+        "INSERT INTO coordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta, speed) VALUES "
+        "(?, ?, ?, ?, ?, ?, ?)";
+    fields = 5;
+  } else if (table == "altitude") {
+    sql =
+        "INSERT INTO altitude (runID, sequenceID, timeOffset, altitude, distanceDelta, climbSpeed) VALUES (?, ?, "
+        "?, ?, ?, ?)";
+    fields = 4;
+  } else {
+    return;
+  }
+  SQLStatement stmt(sql);
+  std::int32_t sequenceID = 0;
+  for (const std::string& line : ImportTrimmedLines(text)) {
+    if (line.size() < 3) continue;
+    // Missing fields read as 0, as text that is not a number does.
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (static_cast<int>(parts.size()) < fields) {
+      std::size_t comma = line.find(',', start);
+      if (comma == std::string::npos) {
+        parts.emplace_back(std::string_view(line).substr(start));
+        break;
+      }
+      parts.emplace_back(std::string_view(line).substr(start, comma - start));
+      start = comma + 1;
+    }
+    parts.resize(static_cast<std::size_t>(fields));
+    stmt.bindInt(runID);
+    if (sequenced) stmt.bindInt(sequenceID++);
+    if (table == "runState" || table == "stopDetection") {
+      stmt.bindDouble(ImportDoubleValue(parts[0]));
+      stmt.bindInt(ImportIntValue(parts[1]));
+    } else {
+      for (const auto& p : parts) stmt.bindDouble(ImportDoubleValue(p));
+    }
+    stmt.step();
+    stmt.reset();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The base parse
+
+void Import::importFileURL(const ns::URL& fileURL) {
+  errorStr_.reset();
+  const ns::Date start = ns::Date::date();
+  auto data = ImportReadFile(fileURL.path(), "Import importFileURL");
+  if (!data) {
+    errorStr_ = LocStr("ImportFileUnreadable");
+  } else {
+    xml::Parser parser;
+    parser.setDelegate(this);
+    SQLStatement::beginTransaction();
+    parser.parse(*data);
+    SQLStatement::commit();
+    parser.setDelegate(nullptr);
+  }
+  applog("Import importFileURL", "%.1f seconds", ns::Date::date().timeIntervalSinceDate(start));
+  if (errorStr_) {
+    if (runID_ > 0) Run::deleteRun(runID_);
+    runID_ = -1;
+    return;
+  }
+  if (runID_ <= 0) return;
+  Run::setImport_forRun(true, runID_);
+  ns::Dict dict;
+  for (const auto& [k, v] : importDict_) dict[k] = ns::Value(v);
+  const std::optional<ns::Value> stored(std::in_place, std::move(dict));
+  Run::setImportDict_forRun(stored, runID_);
+  if (haveTavixXML_) return;
+  double calories = 0;
+  Run::calculateCaloriesForRun_flat_pCalories(runID_, false, &calories);
+  if (!std::isfinite(calories)) calories = 0;
+  SQLStatement s(
+      "UPDATE run SET runTime=?, stoppedTime=?, distance=?, ascent=?, descent=?, calories=?, weight=? WHERE runID=?");
+  s.bindDouble(totalRunTime_);
+  s.bindDouble(totalStoppedTime_);
+  s.bindDouble(totalDistance_);
+  s.bindDouble(totalAscent_);
+  s.bindDouble(totalDescent_);
+  s.bindDouble(calories);
+  s.bindDouble(gWeight);
+  s.bindInt(runID_);
+  s.step();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// ImportGlobals
+
+ImportGlobals::ImportGlobals() {
+  ns::NotificationCenter::defaultCenter().addObserver(this, kHandleOpenURLNotification,
+                                                      [this](const ns::Notification&) { handleURL(); });
+}
+
+ImportGlobals::~ImportGlobals() {
+  ns::NotificationCenter::defaultCenter().removeObserver(this);
+  if (importDownload_) importDownload_->cancel();
+  if (aiaView_) {
+    aiaView_->setDelegate(nullptr);
+    aiaView_->dismissWithClickedButtonIndex_animated(0, false);
+  }
+}
+
+ImportGlobals* ImportGlobals::shared() { return gImportGlobals.get(); }
+
+bool ImportGlobals::busy() const {
+  return aiaView_ != nullptr || perform_.pendingCount() > 0 || (importDownload_ && !importDownload_->finished());
+}
+
+void ImportGlobals::handleURL() {
+  std::optional<std::string> text = AppShell::openedURL();
+  if (!text) return;
+  std::string webAddress;
+  if (Import::isTavixImportURLString_anyApp_pNewURLString(*text, false, &webAddress)) {
+    if (auto url = ns::URL::URLWithString(webAddress)) {
+      importURL(*url);
+    } else {
+      applog("ImportGlobals handleURL", "not an address: %@", webAddress);
+    }
+  } else if (auto url = ns::URL::URLWithString(*text); url && url->scheme() == "file") {
+    importFileURL(*url);
+  } else {
+    return;
+  }
+  AppShell::clearOpenedURL();
+}
+
+void ImportGlobals::importURL(const ns::URL& url) {
+  if (url.scheme() == "file") {
+    importFileURL(url);
+  } else if (url.scheme() == "http" || url.scheme() == "https") {
+    downloadURL_ = url;
+    if (importDownload_) importDownload_->cancel();
+    importDownload_ = ImportDownload::initWithURL_delegate(url, this);
+  }
+}
+
+void ImportGlobals::importFileURL(const ns::URL& fileURL) {
+  importFileURL_url_mimeType(fileURL, std::nullopt, std::nullopt);
+}
+
+void ImportGlobals::importFileURL_url_mimeType(const ns::URL& fileURL, const std::optional<ns::URL>& url,
+                                               const std::optional<std::string>& mimeType) {
+  importFileURL_ = fileURL;
+  importURL_ = url;
+  importMimeType_ = mimeType;
+  if (aiaView_) aiaView_->dismissWithClickedButtonIndex_animated(0, false);
+  aiaView_ = ActivityIndicatorAlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+      LocStr("ImportingFile"), "", nullptr, std::nullopt, {});
+  if (aiaView_) aiaView_->show();
+  perform_.after(0.5, "importContinue1", [this] { importContinue1(); });
+}
+
+void ImportGlobals::importContinue1() {
+  foundImporter_ = false;
+  errorStr_.reset();
+  foundType_.clear();
+  if (importFileURL_) {
+    {
+      auto gpx = std::make_unique<ImportGPX>();
+      if (gpx->canImportFileURL_url_mimeType(*importFileURL_, importURL_, importMimeType_)) {
+        foundImporter_ = true;
+        foundType_ = "GPX";
+        gpx->importFileURL(*importFileURL_);
+        errorStr_ = gpx->errorStr();
+      }
+    }
+    if (!foundImporter_) {
+      auto kml = std::make_unique<ImportKML>();
+      if (kml->canImportFileURL_url_mimeType(*importFileURL_, importURL_, importMimeType_)) {
+        foundImporter_ = true;
+        foundType_ = "KML";
+        kml->importFileURL(*importFileURL_);
+        errorStr_ = kml->errorStr();
+      }
+    }
+  }
+  if (aiaView_) {
+    auto alert = std::move(aiaView_);
+    alert->dismissWithClickedButtonIndex_animated(0, true);
+  }
+  perform_.after(0.5, "importContinue2", [this] { importContinue2(); });
+}
+
+void ImportGlobals::importContinue2() {
+  if (foundImporter_ && errorStr_) {
+    showAlert(LocStr("ImportFailedTitle"), ns::format(LocStr("ImportFailedFoundErrorMessageFmt").c_str(), *errorStr_));
+  } else if (foundImporter_) {
+    Import::presentImportVC();
+  } else {
+    showAlert(LocStr("ImportFailedTitle"), LocStr("ImportFailedBadTypeMessage"));
+  }
+}
+
+void ImportGlobals::handleDownload() {
+  if (!importDownload_) return;
+  importFileURL_url_mimeType(importDownload_->fileURL(), downloadURL_, importDownload_->mimeType());
+}
+
+void ImportGlobals::importDownloadSucceeded(ImportDownload*) {
+  perform_.after(0.5, "handleDownload", [this] { handleDownload(); });
+}
+
+void ImportGlobals::importDownloadFailed(ImportDownload*) {}
 
 }  // namespace kelvo

@@ -1,20 +1,224 @@
 #pragma once
-// Import: the GPX and KML import pipeline. Only the last-used competitor, which
-// the competitor records reset, and what the launch calls are here so far.
+// Import: GPX and KML files and links become rides. ImportGlobals (one, from
+// classInit to classRelease) takes the URLs the application is handed or the
+// import screen is given, downloads web files (ImportDownload), tries the GPX
+// importer and then the KML importer, and presents the confirmation screen.
+//
+// Import is the base of the two importers: it makes the ride's row, writes its
+// coordinate, altitude, state and stop rows, sums its totals, matches route,
+// activity and competitor names with the stored ones and reads the ride's own
+// block (RunXML) back into an exact copy of the exported ride. The row stays
+// marked import=1 until the confirmation screen clears it; every such row is
+// deleted by deleteImports.
+//
+// Numbers read from a file are taken strictly, in the C locale: text that is
+// not a finite decimal number in range ("nan", "inf", hexadecimal, a comma)
+// reads as 0, so nothing but finite values reaches the database.
+//
+// Main thread only.
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "loc/Location.h"
+#include "ns/Date.h"
+#include "ns/PerformQueue.h"
+#include "ns/URL.h"
+#include "ns/Value.h"
+#include "xml/Parser.h"
 
 namespace kelvo {
 
-class Import {
+class ActivityIndicatorAlertView;
+class ImportDownload;
+class SQLStatement;
+
+inline constexpr const char* kImportDictKeyCreateRouteName = "kImportDictKeyCreateRouteName";
+inline constexpr const char* kImportDictKeyCreateActivityName = "kImportDictKeyCreateActivityName";
+inline constexpr const char* kImportDictKeyCreateActivityTypeID = "kImportDictKeyCreateActivityTypeID";
+inline constexpr const char* kImportDictKeyCreateActivitySpeedBased = "kImportDictKeyCreateActivitySpeedBased";
+inline constexpr const char* kImportDictKeyCreateCompetitorName = "kImportDictKeyCreateCompetitorName";
+inline constexpr const char* kImportDictKeyCreateCompetitorInitials = "kImportDictKeyCreateCompetitorInitials";
+
+// The number in `text` (surrounding white space allowed); nullopt unless the
+// whole text is a finite decimal number ("12", "-3.5", "1e3").
+std::optional<double> ImportNumberFromString(std::string_view text);
+// ImportNumberFromString, or 0.
+double ImportDoubleValue(std::string_view text);
+// The integer part of a number text ("3", "2.9" → 2), 0 when not a number or
+// outside the int range.
+std::int32_t ImportIntValue(std::string_view text);
+// The text without leading and trailing white space and line ends.
+std::string ImportTrimmed(std::string_view text);
+// The text's lines (\n, \r\n or \r), each trimmed.
+std::vector<std::string> ImportTrimmedLines(std::string_view text);
+// The file's bytes as UTF-8 text for the parser: a document declaring an
+// encoding expat reads itself (UTF-8, UTF-16, ISO-8859-1, US-ASCII) is passed
+// as is; another declared encoding is converted through ICU. nullopt when the
+// file cannot be read (logged under `tag`).
+std::optional<ns::Data> ImportReadFile(const std::string& path, const char* tag);
+
+class Import : public xml::ParserDelegate {
  public:
+  using ImportDict = std::map<std::string, std::string>;
+
+  Import();
+  ~Import() override;
+  Import(const Import&) = delete;
+  Import& operator=(const Import&) = delete;
+
+  // ---- class side ----
   static void classInit();
   static void classRelease();
+  static void importURL(const ns::URL& url);
+  // Whether `urlString` is a link of one of the own import schemes this
+  // edition takes (every edition's with anyApp); *pNewURLString gets the web address.
+  static bool isTavixImportURLString_anyApp_pNewURLString(const std::string& urlString, bool anyApp,
+                                                          std::string* pNewURLString);
+  static std::string importScheme() { return "tavix-import-file-http"; }
+  static void presentImportVC();
   // Deletes every run still flagged as a pending import (import=1).
   static void deleteImports();
+  static std::int32_t count();
+  static void cleanInbox();
   // The competitor the last import was filed under (kelvo row), -1 for none.
   static std::int32_t getLastImportCompetitorID();
   static void setLastImportCompetitorID(std::int32_t competitorID);
+
+  // ---- instance side ----
+  virtual bool canImportFileURL_url_mimeType(const ns::URL& fileURL, const std::optional<ns::URL>& url,
+                                             const std::optional<std::string>& mimeType);
+  // The base parse, after allocateRun: every row in one transaction; on a
+  // parse error the run is deleted and errorStr set.
+  virtual void importFileURL(const ns::URL& fileURL);
+
+  void allocateRun();
+  void insertNewSegment();
+  void insertLatitude_longitude_timeOffset(double latitude, double longitude, double timeOffset);
+  void insertLatitude_longitude(double latitude, double longitude);
+  void insertAltitude_timeOffset(double altitude, double timeOffset);
+  void insertAltitude(double altitude);
+  void insertAltitude_timeOffset_distanceDelta(double altitude, double timeOffset, double distanceDelta);
+  void insertRunState_timeOffset(std::int32_t runState, double timeOffset);
+  void insertAction_timeOffset(std::int32_t action, double timeOffset);
+  void addRunTime(double seconds) { totalRunTime_ += seconds; }
+  void addStoppedTime(double seconds) { totalStoppedTime_ += seconds; }
+  void updateStartTime_startTimeZone(ns::Date startTime, const std::optional<std::string>& startTimeZone);
+  void updateRouteName(const std::string& routeName);
+  bool updateActivityFromString(const std::string& text);
+  void updateNotes(const std::string& notes);
+  void updatePathOnly(bool pathOnly);
+
+  void parser_didStartElement(xml::Parser*, const std::string& elementName,
+                              const std::map<std::string, std::string>& attributes) override;
+  void parser_foundCharacters(xml::Parser*, const std::string& text) override;
+  void parser_foundCDATA(xml::Parser*, const std::string& data) override;
+  void parser_didEndElement(xml::Parser*, const std::string& elementName) override;
+  void parser_parseErrorOccurred(xml::Parser*, int code, int line, int column, const std::string& message) override;
+
+  std::int32_t runID() const { return runID_; }
+  const ImportDict& importDict() const { return importDict_; }
+  bool haveTavixXML() const { return haveTavixXML_; }
+  void setHaveTavixXML(bool v) { haveTavixXML_ = v; }
+  const std::optional<std::string>& errorStr() const { return errorStr_; }
+  void setErrorStr(std::optional<std::string> v) { errorStr_ = std::move(v); }
+  double totalRunTime() const { return totalRunTime_; }
+  double totalStoppedTime() const { return totalStoppedTime_; }
+  double totalDistance() const { return totalDistance_; }
+
+  // One own-block table's text into its rows (runState, stopDetection,
+  // coordinate or altitude), for runID; the next sequence number after it.
+  // Public for the fuzz target.
+  static void insertTavixTable_text_runID(const std::string& table, std::string_view text, std::int32_t runID);
+
+ protected:
+  // Collected text of the current element (when collecting).
+  std::string elementCharacters_;
+  bool addElementCharacters_ = false;
+
+ private:
+  void tavixElementEnded(const std::string& lowerName);
+  void updateColumn_text(const char* column, const std::string& text);
+  void updateColumn_double(const char* column, double value);
+  void updateColumn_bool(const char* column, bool value);
+  void updateColumn_int(const char* column, std::int32_t value);
+  void processTavixActivity();
+  void processTavixStartTime();
+  void matchCompetitor_byInitials(const std::string& text, bool byInitials);
+
+  std::int32_t runID_ = -1;
+  ImportDict importDict_;
+  bool haveTavixXML_ = false;
+  std::optional<std::string> errorStr_;
+  std::int32_t coordSequenceID_ = 0, altitudeSequenceID_ = 0, stopDetectionSequenceID_ = 0;
+  std::unique_ptr<SQLStatement> insertCoordStmt_, insertAltitudeStmt_, insertRunState_, insertStopDetection_;
+  std::optional<loc::Location> lastLocation_;
+  double lastDistanceDelta_ = 0;
+  bool haveLastAltitude_ = false;
+  double lastAltitude_ = 0;
+  double totalRunTime_ = 0, totalStoppedTime_ = 0, totalDistance_ = 0, totalAscent_ = 0, totalDescent_ = 0;
+  std::optional<std::string> tavixActivityName_;
+  std::int32_t tavixActivityTypeID_ = -1;
+  bool haveTavixActivitySpeedBased_ = false;
+  bool tavixActivitySpeedBased_ = false;
+  std::optional<std::string> tavixStartTimeStr_, tavixStartTimeZoneStr_;
+  bool altitudeHasDistanceDelta_ = false;
+};
+
+class ImportDownloadDelegate {
+ public:
+  virtual ~ImportDownloadDelegate() = default;
+  virtual void importDownloadSucceeded(ImportDownload* download) = 0;
+  virtual void importDownloadFailed(ImportDownload* download) = 0;
+};
+
+class ImportGlobals : public ImportDownloadDelegate {
+ public:
+  ImportGlobals();
+  ~ImportGlobals() override;
+  ImportGlobals(const ImportGlobals&) = delete;
+  ImportGlobals& operator=(const ImportGlobals&) = delete;
+
+  // The one instance between Import::classInit and classRelease, else nullptr.
+  static ImportGlobals* shared();
+
+  void handleURL();
+  void importURL(const ns::URL& url);
+  void importFileURL(const ns::URL& fileURL);
+  void importFileURL_url_mimeType(const ns::URL& fileURL, const std::optional<ns::URL>& url,
+                                  const std::optional<std::string>& mimeType);
+  void importContinue1();
+  void importContinue2();
+  void handleDownload();
+  void importDownloadSucceeded(ImportDownload* download) override;
+  void importDownloadFailed(ImportDownload* download) override;
+
+  const std::optional<ns::URL>& importFileURL_inst() const { return importFileURL_; }
+  const std::optional<ns::URL>& downloadURL() const { return downloadURL_; }
+  ImportDownload* importDownload() const { return importDownload_.get(); }
+  bool foundImporter() const { return foundImporter_; }
+  const std::optional<std::string>& errorStr() const { return errorStr_; }
+  // "GPX", "KML" or "" for the last importer run.
+  const std::string& foundType() const { return foundType_; }
+  // Whether an import is between its URL and its outcome (alert or screen).
+  bool busy() const;
+
+ private:
+  std::optional<ns::URL> importFileURL_;
+  std::optional<ns::URL> importURL_;
+  std::optional<std::string> importMimeType_;
+  std::optional<ns::URL> downloadURL_;
+  std::shared_ptr<ImportDownload> importDownload_;
+  std::shared_ptr<ActivityIndicatorAlertView> aiaView_;
+  bool foundImporter_ = false;
+  std::optional<std::string> errorStr_;
+  std::string foundType_;
+  ns::PerformQueue perform_;
 };
 
 }  // namespace kelvo

@@ -1,0 +1,281 @@
+#include "transfer/ImportGPX.h"
+
+#include <cctype>
+
+#include "foundation/Applog.h"
+#include "foundation/Globals.h"
+#include "foundation/Helpers.h"
+#include "foundation/Identity.h"
+#include "ns/StringEncoding.h"
+#include "transfer/RunGPX.h"
+
+namespace kelvo {
+
+namespace {
+
+std::string lower(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool extensionIs(const std::string& absoluteURL, const std::string& type) {
+  auto ext = FileExtensionFromURL(absoluteURL);
+  return ext && ns::caseInsensitiveCompare(*ext, type) == 0;
+}
+
+std::optional<ns::Date> pointTime(const std::string& text) {
+  return ISO8601DateFromString(ImportTrimmed(text), gGPXImportUseLocalTimeZone);
+}
+
+std::string describeError(const std::string& message, int line, int column) {
+  return ns::format("%@ (line %d, column %d)", message, line, column);
+}
+
+const std::optional<std::string>& firstOf(const std::optional<std::string>& a, const std::optional<std::string>& b,
+                                          const std::optional<std::string>& c) {
+  return a ? a : (b ? b : c);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Type check
+
+bool ImportGPXTypeCheck::canImportFileURL_url_mimeType(const ns::URL& fileURL, const std::optional<ns::URL>& url,
+                                                       const std::optional<std::string>& mimeType) {
+  canImport_ = false;
+  if (mimeType && ns::caseInsensitiveCompare(*mimeType, RunGPX::mimeType()) == 0) canImport_ = true;
+  if (!canImport_ && url && extensionIs(url->absoluteString(), RunGPX::fileType())) canImport_ = true;
+  if (!canImport_ && extensionIs(fileURL.absoluteString(), RunGPX::fileType())) canImport_ = true;
+  if (!canImport_) {
+    auto data = ImportReadFile(fileURL.path(), "ImportGPXTypeCheck canImportFileURL");
+    if (data) {
+      xml::Parser parser;
+      parser.setDelegate(this);
+      if (!parser.parse(*data)) canImport_ = false;
+    }
+  }
+  return canImport_;
+}
+
+void ImportGPXTypeCheck::parser_didStartElement(xml::Parser*, const std::string& elementName,
+                                                const std::map<std::string, std::string>&) {
+  if (lower(elementName) == "gpx") canImport_ = true;
+}
+
+void ImportGPXTypeCheck::parser_parseErrorOccurred(xml::Parser*, int code, int line, int column,
+                                                   const std::string& message) {
+  errorStr_ = describeError(message, line, column);
+  canImport_ = false;
+  applog("ImportGPXTypeCheck parseErrorOccurred", "code=%d, domain=\"%@\", description=\"%@\"", code,
+         "NSXMLParserErrorDomain", *errorStr_);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Analysis
+
+bool ImportGPXAnalyze::analyzeFileURL(const ns::URL& fileURL) {
+  auto data = ImportReadFile(fileURL.path(), "ImportGPXAnalyze analyzeFileURL");
+  if (!data) {
+    errorStr_ = LocStr("ImportFileUnreadable");
+    return false;
+  }
+  return analyzeData(*data);
+}
+
+bool ImportGPXAnalyze::analyzeData(const ns::Data& data) {
+  xml::Parser parser;
+  parser.setDelegate(this);
+  parser.parse(data);
+  parser.setDelegate(nullptr);
+  if (errorStr_) return false;
+  if (metadataTime_ && oldestTrkptTime_)
+    gpxStartTime_ = *metadataTime_ < *oldestTrkptTime_ ? metadataTime_ : oldestTrkptTime_;
+  else
+    gpxStartTime_ = metadataTime_ ? metadataTime_ : oldestTrkptTime_;
+  const std::optional<std::string>& name = firstOf(metadataName_, rteName_, trkName_);
+  const std::optional<std::string>& desc = firstOf(metadataDesc_, rteDesc_, trkDesc_);
+  if (name) {
+    gpxRouteName_ = name;
+    gpxNotes_ = desc;
+  } else {
+    gpxRouteName_ = desc;
+  }
+  gpxType_ = rteType_ ? rteType_ : trkType_;
+  return true;
+}
+
+void ImportGPXAnalyze::parser_didStartElement(xml::Parser*, const std::string& elementName,
+                                              const std::map<std::string, std::string>&) {
+  elementCharacters_.clear();
+  addElementCharacters_ = false;
+  const std::string name = lower(elementName);
+  if (name == "metadata") {
+    inMetadata_ = true;
+  } else if (name == "name" || name == "desc" || name == "type" || name == "author" || name == "copyright" ||
+             name == "keywords" || name == "time") {
+    addElementCharacters_ = true;
+  } else if (name == "rte") {
+    inRte_ = true;
+  } else if (name == "trk") {
+    inTrk_ = true;
+  } else if (name == "trkpt") {
+    inTrkpt_ = true;
+  } else if (elementName.rfind("tavix:", 0) == 0) {
+    haveTavixXML_ = true;
+  }
+}
+
+void ImportGPXAnalyze::parser_foundCharacters(xml::Parser*, const std::string& text) {
+  if (addElementCharacters_) elementCharacters_ += text;
+}
+
+void ImportGPXAnalyze::parser_foundCDATA(xml::Parser*, const std::string& data) {
+  if (addElementCharacters_) elementCharacters_ += data;
+}
+
+void ImportGPXAnalyze::parser_didEndElement(xml::Parser*, const std::string& elementName) {
+  const std::string name = lower(elementName);
+  if (name == "metadata") inMetadata_ = false;
+  if (name == "rte") inRte_ = false;
+  if (name == "trk") inTrk_ = false;
+  if (name == "trkpt") inTrkpt_ = false;
+  const std::string text = elementCharacters_;
+  addElementCharacters_ = false;
+  if (text.empty()) return;
+  auto byPlace = [&](std::optional<std::string>& inMeta, std::optional<std::string>& inRoute,
+                     std::optional<std::string>& inTrack) {
+    if (inMetadata_)
+      inMeta = text;
+    else if (inRte_)
+      inRoute = text;
+    else if (inTrk_)
+      inTrack = text;
+  };
+  if (name == "name") {
+    byPlace(metadataName_, rteName_, trkName_);
+  } else if (name == "desc") {
+    byPlace(metadataDesc_, rteDesc_, trkDesc_);
+  } else if (name == "type") {
+    if (inRte_)
+      rteType_ = text;
+    else if (inTrk_)
+      trkType_ = text;
+  } else if (name == "time") {
+    auto time = pointTime(text);
+    if (!time) return;
+    if (inMetadata_)
+      metadataTime_ = time;
+    else if (inTrkpt_ && (!oldestTrkptTime_ || *time < *oldestTrkptTime_))
+      oldestTrkptTime_ = time;
+  }
+}
+
+void ImportGPXAnalyze::parser_parseErrorOccurred(xml::Parser*, int code, int line, int column,
+                                                 const std::string& message) {
+  errorStr_ = describeError(message, line, column);
+  applog("ImportGPXAnalyze parseErrorOccurred", "code=%d, domain=\"%@\", description=\"%@\"", code,
+         "NSXMLParserErrorDomain", *errorStr_);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Import
+
+bool ImportGPX::canImportFileURL_url_mimeType(const ns::URL& fileURL, const std::optional<ns::URL>& url,
+                                              const std::optional<std::string>& mimeType) {
+  ImportGPXTypeCheck check;
+  return check.canImportFileURL_url_mimeType(fileURL, url, mimeType);
+}
+
+void ImportGPX::importFileURL(const ns::URL& fileURL) {
+  gpxAnalyze_ = ImportGPXAnalyze::initWithImportDict(importDict());
+  if (!gpxAnalyze_->analyzeFileURL(fileURL)) {
+    setErrorStr(gpxAnalyze_->errorStr());
+    gpxAnalyze_.reset();
+    return;
+  }
+  setHaveTavixXML(gpxAnalyze_->haveTavixXML());
+  allocateRun();
+  gpxStartTime_ = gpxAnalyze_->gpxStartTime();
+  if (!haveTavixXML()) {
+    if (gpxStartTime_) updateStartTime_startTimeZone(*gpxStartTime_, std::nullopt);
+    if (gpxAnalyze_->gpxRouteName()) updateRouteName(*gpxAnalyze_->gpxRouteName());
+    if (gpxAnalyze_->gpxType()) updateActivityFromString(*gpxAnalyze_->gpxType());
+    if (gpxAnalyze_->gpxNotes()) updateNotes(*gpxAnalyze_->gpxNotes());
+  }
+  Import::importFileURL(fileURL);
+  if (!haveTavixXML()) updatePathOnly(gpxPathOnly_);
+  gpxAnalyze_.reset();
+}
+
+double ImportGPX::offsetOf(ns::Date time) {
+  if (!gpxStartTime_) {
+    // Only route points carry times: the first of them starts the ride.
+    gpxStartTime_ = time;
+    updateStartTime_startTimeZone(time, std::nullopt);
+  }
+  return time.timeIntervalSinceDate(*gpxStartTime_);
+}
+
+void ImportGPX::parser_didStartElement(xml::Parser* parser, const std::string& elementName,
+                                       const std::map<std::string, std::string>& attributes) {
+  Import::parser_didStartElement(parser, elementName, attributes);
+  const std::string name = lower(elementName);
+  if (name == "trkseg") {
+    if (haveTavixXML()) return;
+    trksegNewBeginTime_ = true;
+    insertNewSegment();
+  } else if (name == "rtept" || name == "trkpt") {
+    inPt_ = true;
+    auto lat = attributes.find("lat"), lon = attributes.find("lon");
+    ptLat_ = lat == attributes.end() ? 0.0 : ImportDoubleValue(lat->second);
+    ptLon_ = lon == attributes.end() ? 0.0 : ImportDoubleValue(lon->second);
+    ptHasEle_ = false;
+    ptTime_.reset();
+  } else if (name == "time" || name == "ele") {
+    addElementCharacters_ = true;
+  }
+}
+
+void ImportGPX::parser_didEndElement(xml::Parser* parser, const std::string& elementName) {
+  Import::parser_didEndElement(parser, elementName);
+  const std::string name = lower(elementName);
+  if (name == "trkseg") {
+    if (haveTavixXML()) return;
+    trksegEndTime_ = ptTime_;
+    if (!trksegEndTime_) return;
+    const double offset = offsetOf(*trksegEndTime_);
+    insertRunState_timeOffset(2, offset);
+    insertAction_timeOffset(1, offset);
+    if (trksegBeginTime_) addRunTime(trksegEndTime_->timeIntervalSinceDate(*trksegBeginTime_));
+  } else if (name == "rtept" || name == "trkpt") {
+    inPt_ = false;
+    if (!haveTavixXML() && ptTime_) {
+      const double offset = offsetOf(*ptTime_);
+      insertLatitude_longitude_timeOffset(ptLat_, ptLon_, offset);
+      if (ptHasEle_) insertAltitude_timeOffset(ptEle_, offset);
+    } else {
+      insertLatitude_longitude(ptLat_, ptLon_);
+      if (!haveTavixXML() && ptHasEle_) insertAltitude(ptEle_);
+    }
+  } else if (name == "time") {
+    if (haveTavixXML() || !inPt_ || elementCharacters_.empty()) return;
+    gpxPathOnly_ = false;
+    ptTime_ = pointTime(elementCharacters_);
+    if (!trksegNewBeginTime_) return;
+    trksegBeginTime_ = ptTime_;
+    trksegNewBeginTime_ = false;
+    if (!trksegBeginTime_) return;
+    const double offset = offsetOf(*trksegBeginTime_);
+    insertRunState_timeOffset(1, offset);
+    insertAction_timeOffset(0, offset);
+    if (trksegEndTime_) addStoppedTime(trksegBeginTime_->timeIntervalSinceDate(*trksegEndTime_));
+  } else if (name == "ele") {
+    if (haveTavixXML() || !inPt_ || elementCharacters_.empty()) return;
+    ptEle_ = ImportDoubleValue(elementCharacters_);
+    ptHasEle_ = true;
+  }
+}
+
+}  // namespace kelvo

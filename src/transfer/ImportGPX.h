@@ -1,0 +1,101 @@
+#pragma once
+// GPX import: ImportGPXTypeCheck decides whether a file is GPX at all,
+// ImportGPXAnalyze reads it once for its name, description, type, start time
+// and whether it carries the ride's own block, and ImportGPX reads it a second
+// time into the rows of a new unconfirmed ride: one moving stretch per track
+// segment, or the own block alone when the file has one.
+//
+// Point times are "yyyy-MM-ddTHH:mm:ssZ" or the same with milliseconds, read in
+// UTC (or, with gGPXImportUseLocalTimeZone, in the device's zone); any other
+// form is no time.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ns/Date.h"
+#include "transfer/Import.h"
+
+namespace kelvo {
+
+class ImportGPXTypeCheck : public xml::ParserDelegate {
+ public:
+  bool canImportFileURL_url_mimeType(const ns::URL& fileURL, const std::optional<ns::URL>& url,
+                                     const std::optional<std::string>& mimeType);
+  void parser_didStartElement(xml::Parser*, const std::string& elementName,
+                              const std::map<std::string, std::string>& attributes) override;
+  void parser_parseErrorOccurred(xml::Parser*, int code, int line, int column, const std::string& message) override;
+
+  bool canImport() const { return canImport_; }
+  const std::optional<std::string>& errorStr() const { return errorStr_; }
+
+ private:
+  bool canImport_ = false;
+  std::optional<std::string> errorStr_;
+};
+
+class ImportGPXAnalyze : public xml::ParserDelegate {
+ public:
+  explicit ImportGPXAnalyze(const Import::ImportDict& importDict) : importDict_(importDict) {}
+  static std::unique_ptr<ImportGPXAnalyze> initWithImportDict(const Import::ImportDict& importDict) {
+    return std::make_unique<ImportGPXAnalyze>(importDict);
+  }
+  // False after a parse error (errorStr set).
+  bool analyzeFileURL(const ns::URL& fileURL);
+  // The same on bytes already read.
+  bool analyzeData(const ns::Data& data);
+
+  void parser_didStartElement(xml::Parser*, const std::string& elementName,
+                              const std::map<std::string, std::string>& attributes) override;
+  void parser_foundCharacters(xml::Parser*, const std::string& text) override;
+  void parser_foundCDATA(xml::Parser*, const std::string& data) override;
+  void parser_didEndElement(xml::Parser*, const std::string& elementName) override;
+  void parser_parseErrorOccurred(xml::Parser*, int code, int line, int column, const std::string& message) override;
+
+  const std::optional<ns::Date>& gpxStartTime() const { return gpxStartTime_; }
+  const std::optional<std::string>& gpxRouteName() const { return gpxRouteName_; }
+  const std::optional<std::string>& gpxNotes() const { return gpxNotes_; }
+  const std::optional<std::string>& gpxType() const { return gpxType_; }
+  bool haveTavixXML() const { return haveTavixXML_; }
+  const std::optional<std::string>& errorStr() const { return errorStr_; }
+
+ private:
+  const Import::ImportDict& importDict_;
+  std::optional<ns::Date> gpxStartTime_;
+  std::optional<std::string> gpxRouteName_, gpxNotes_, gpxType_;
+  bool haveTavixXML_ = false;
+  std::optional<std::string> errorStr_;
+  std::optional<ns::Date> metadataTime_, oldestTrkptTime_;
+  std::optional<std::string> metadataName_, metadataDesc_, rteName_, rteDesc_, rteType_, trkName_, trkDesc_, trkType_;
+  bool inMetadata_ = false, inRte_ = false, inTrk_ = false, inTrkpt_ = false;
+  std::string elementCharacters_;
+  bool addElementCharacters_ = false;
+};
+
+class ImportGPX : public Import {
+ public:
+  bool canImportFileURL_url_mimeType(const ns::URL& fileURL, const std::optional<ns::URL>& url,
+                                     const std::optional<std::string>& mimeType) override;
+  void importFileURL(const ns::URL& fileURL) override;
+
+  void parser_didStartElement(xml::Parser*, const std::string& elementName,
+                              const std::map<std::string, std::string>& attributes) override;
+  void parser_didEndElement(xml::Parser*, const std::string& elementName) override;
+
+ private:
+  // Seconds from the ride's start; the start is the first known time.
+  double offsetOf(ns::Date time);
+
+  std::unique_ptr<ImportGPXAnalyze> gpxAnalyze_;
+  std::optional<ns::Date> gpxStartTime_;
+  bool gpxPathOnly_ = true;
+  bool inPt_ = false;
+  double ptLat_ = 0, ptLon_ = 0;
+  bool ptHasEle_ = false;
+  double ptEle_ = 0;
+  std::optional<ns::Date> ptTime_;
+  bool trksegNewBeginTime_ = false;
+  std::optional<ns::Date> trksegBeginTime_, trksegEndTime_;
+};
+
+}  // namespace kelvo
