@@ -30,6 +30,7 @@
 #include "cli/ExportCommand.h"
 #include "cli/FitCommand.h"
 #include "cli/HexCommand.h"
+#include "cli/ImportCommand.h"
 #include "cli/LaunchCommand.h"
 #include "cli/RenderCommand.h"
 #include "cli/RideCommand.h"
@@ -72,6 +73,8 @@ void usage() {
                "  replay --run ID  replay a stored ride's raw location records\n"
                "  export ID --format gpx|kml|csv [--csv run|splits|locations] [--tavix] [--out FILE]\n"
                "                   a stored ride as a file (its path printed), or its bytes on stdout\n"
+               "  import FILE|URL [--confirm|--cancel]   a GPX or KML file or link through the import: the type\n"
+               "                   and ride found; --confirm answers Import (new run ID printed), --cancel Cancel\n"
                "  uploads [send]   the queued uploads; send: a pass against the device-request server\n"
                "                   (--host-override device-request=http://HOST:PORT), each answer printed\n"
                "  fit FILE         the FIT decoder: each profile message with its fields, then how the file ends\n"
@@ -188,6 +191,8 @@ int main(int argc, char** argv) {
       status = runLaunchCommand(args);
     } else if (command == "export") {
       status = runExportCommand(args);
+    } else if (command == "import") {
+      status = runImportCommand(args);
     } else if (command == "uploads") {
       status = runUploadsCommand(args);
     } else if (command == "script") {

@@ -1,0 +1,187 @@
+#include "cli/ImportCommand.h"
+
+#include <cstdio>
+
+#include "app/AppHost.h"
+#include "app/KelvoAppDelegate.h"
+#include "app/KelvoMain.h"
+#include "ns/FileManager.h"
+#include "ns/Format.h"
+#include "ns/RunLoop.h"
+#include "ns/TimeZone.h"
+#include "ns/URL.h"
+#include "storage/Run.h"
+#include "storage/SQLStatement.h"
+#include "transfer/Import.h"
+#include "transfer/ImportDownload.h"
+#include "transfer/ImportVC.h"
+#include "ui/AlertView.h"
+#include "ui/Application.h"
+#include "ui/NavigationController.h"
+#include "ui/TabBarController.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: kelvo import FILE|URL [--confirm|--cancel]\n");
+  return 2;
+}
+
+void out(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+kelvo::ImportVC* presentedImportVC(kelvo::KelvoAppDelegate* d) {
+  ui::TabBarController* tabs = d ? d->tabBarController() : nullptr;
+  ui::ViewController* selected = tabs ? tabs->selectedViewController() : nullptr;
+  auto modal = selected ? selected->modalViewController() : nullptr;
+  auto* nav = dynamic_cast<ui::NavigationController*>(modal.get());
+  if (!nav || nav->viewControllers().empty()) return nullptr;
+  return dynamic_cast<kelvo::ImportVC*>(nav->viewControllers().front().get());
+}
+
+ui::AlertView* shownAlert() {
+  for (const auto& view : ui::Application::sharedApplication().visibleAlerts())
+    if (auto* alert = dynamic_cast<ui::AlertView*>(view.get()); alert && !alert->title().empty()) return alert;
+  return nullptr;
+}
+
+// The file goes where the platform puts files other applications hand over.
+std::string copyIntoInbox(const std::string& path, std::string* error) {
+  auto& fm = ns::FileManager::defaultManager();
+  const std::string inbox = ns::FileManager::documentsDirectory() + "/Inbox";
+  ns::Error e;
+  if (!fm.fileExistsAtPath(inbox) && !fm.createDirectoryAtPath(inbox, true, &e)) {
+    *error = "cannot make " + inbox + ": " + e.localizedDescription;
+    return "";
+  }
+  const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  const std::string copy = inbox + "/" + name;
+  if (fm.fileExistsAtPath(copy)) fm.removeItemAtPath(copy);
+  if (!fm.copyItemAtPath_toPath(path, copy, &e)) {
+    *error = "cannot copy " + path + ": " + e.localizedDescription;
+    return "";
+  }
+  return copy;
+}
+
+void printRide(kelvo::ImportVC* vc) {
+  const std::int32_t runID = vc->runID();
+  kelvo::SQLStatement stmt(
+      "SELECT startTime, startTimeZone, runTime, stoppedTime, distance, ascent, descent, pathOnly, "
+      "(SELECT COUNT(*) FROM coordinate WHERE runID=?1) FROM run WHERE runID=?1");
+  stmt.bindInt(runID);
+  if (stmt.step() != 100) return;
+  auto start = stmt.columnNSDate();
+  std::string zoneName = stmt.columnNSString();
+  const double runTime = stmt.columnDouble(), stoppedTime = stmt.columnDouble(), distance = stmt.columnDouble();
+  const double ascent = stmt.columnDouble(), descent = stmt.columnDouble();
+  const bool pathOnly = stmt.columnBOOL();
+  const std::int32_t points = stmt.columnInt();
+  out(ns::format("start: %@ (%@)", start ? kelvo::SQLStatement::sqlUTCDateNSStringFromNSDate(*start) : "none",
+                 zoneName));
+  out(ns::format("run time: %.3f s, stopped time: %.3f s, distance: %.1f m, ascent: %.1f m, descent: %.1f m",
+                 runTime, stoppedTime, distance, ascent, descent));
+  out(ns::format("points: %d%@", points, pathOnly ? " (path only)" : ""));
+  const auto& dict = vc->importDict();
+  auto made = [&](const char* key) {
+    auto it = dict.find(key);
+    return it != dict.end() && !it->second.empty();
+  };
+  const std::int32_t routeID = kelvo::Run::getRouteForRun(runID);
+  out(ns::format("route: %@%@", vc->routeText(),
+                 routeID == -2 && made(kelvo::kImportDictKeyCreateRouteName) ? " (to create)" : ""));
+  out(ns::format("activity: %@%@", vc->activityText(),
+                 !kelvo::Run::activityForRun(runID) && made(kelvo::kImportDictKeyCreateActivityName) ? " (to create)"
+                                                                                                        : ""));
+  if (!pathOnly) {
+    const std::string competitor = vc->competitorText();
+    out(ns::format("competitor: %@%@", competitor,
+                   kelvo::Run::getCompetitorIDForRun(runID) == -1 ? " (to create)" : ""));
+  }
+}
+
+}  // namespace
+
+int runImportCommand(const std::vector<std::string>& args) {
+  std::string what;
+  bool confirm = false, cancel = false;
+  for (const std::string& a : args) {
+    if (a == "--confirm") {
+      confirm = true;
+    } else if (a == "--cancel") {
+      cancel = true;
+    } else if (what.empty() && !a.empty() && a[0] != '-') {
+      what = a;
+    } else {
+      return usage();
+    }
+  }
+  if (what.empty() || (confirm && cancel)) return usage();
+
+  int status = 1;
+  kelvo::KelvoMainStart();
+  kelvo::AppHost app;
+  std::string error = app.launchForCommand();
+  if (error.empty()) {
+    kelvo::KelvoAppDelegate* d = app.delegate();
+    const bool isLink = what.find("://") != std::string::npos;
+    auto url = isLink ? ns::URL::URLWithString(what) : std::nullopt;
+    if (isLink && url && (url->scheme() == "http" || url->scheme() == "https")) {
+      kelvo::Import::importURL(*url);
+    } else if (isLink) {
+      // Own import links and file URLs arrive from outside.
+      if (url) d->application_handleOpenURL(&ui::Application::sharedApplication(), *url);
+      else error = "not a URL: " + what;
+    } else {
+      std::string copy = copyIntoInbox(what, &error);
+      if (!copy.empty())
+        d->application_handleOpenURL(&ui::Application::sharedApplication(), ns::URL::fileURLWithPath(copy));
+    }
+    auto* globals = kelvo::ImportGlobals::shared();
+    ns::RunLoop& loop = ns::RunLoop::main();
+    loop.runUntilIdle();
+    for (int step = 0; error.empty() && globals && globals->busy() && step < 1000; ++step) {
+      kelvo::ImportDownload* download = globals->importDownload();
+      if (download && !download->finished())
+        loop.runUntil([&] { return download->finished(); }, 60);
+      else
+        loop.runFor(0.1);
+    }
+    loop.runFor(1.0);
+    if (!globals->foundType().empty()) out("type: " + globals->foundType());
+    kelvo::ImportVC* vc = presentedImportVC(d);
+    if (ui::AlertView* alert = shownAlert()) {
+      std::fprintf(stderr, "kelvo import: %s: %s\n", alert->title().c_str(), alert->message().c_str());
+      status = 1;
+    } else if (!vc) {
+      if (error.empty()) error = "the file was not imported (see kelvo log)";
+    } else {
+      printRide(vc);
+      const std::int32_t runID = vc->runID();
+      status = 0;
+      if (confirm) {
+        if (vc->import()) {
+          loop.runFor(1.0);
+          out(ns::format("run ID: %d", runID));
+        } else {
+          ui::AlertView* alert = shownAlert();
+          std::fprintf(stderr, "kelvo import: not confirmed: %s\n", alert ? alert->message().c_str() : "");
+          status = 1;
+        }
+      } else if (cancel) {
+        vc->cancel();
+        loop.runFor(1.0);
+        out("cancelled");
+      }
+    }
+  }
+  app.release();
+  if (!error.empty()) {
+    std::fprintf(stderr, "kelvo import: %s\n", error.c_str());
+    return 1;
+  }
+  return status;
+}

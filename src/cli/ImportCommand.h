@@ -1,0 +1,15 @@
+#pragma once
+// `kelvo import FILE|URL [--confirm|--cancel]`: launches the application and
+// hands it the file or link as the phone would: a file is copied into
+// Documents/Inbox and opened as a file URL, an own import link is opened from
+// outside, an http or https address goes in as typed on the import screen.
+// Prints the type found and the ride found; --confirm answers the
+// confirmation screen's Import (and prints the ride's ID), --cancel its Cancel.
+
+#include <string>
+#include <vector>
+
+// 0 when the import reached the confirmation screen (and was confirmed or
+// cancelled as asked), 1 when it failed or a confirmation check refused, 2 on
+// a usage error.
+int runImportCommand(const std::vector<std::string>& args);
