@@ -82,8 +82,8 @@ void printRide(kelvo::ImportVC* vc) {
   const std::int32_t points = stmt.columnInt();
   out(ns::format("start: %@ (%@)", start ? kelvo::SQLStatement::sqlUTCDateNSStringFromNSDate(*start) : "none",
                  zoneName));
-  out(ns::format("run time: %.3f s, stopped time: %.3f s, distance: %.1f m, ascent: %.1f m, descent: %.1f m",
-                 runTime, stoppedTime, distance, ascent, descent));
+  out(ns::format("run time: %.3f s, stopped time: %.3f s, distance: %.1f m, ascent: %.1f m, descent: %.1f m", runTime,
+                 stoppedTime, distance, ascent, descent));
   out(ns::format("points: %d%@", points, pathOnly ? " (path only)" : ""));
   const auto& dict = vc->importDict();
   auto made = [&](const char* key) {
@@ -93,9 +93,9 @@ void printRide(kelvo::ImportVC* vc) {
   const std::int32_t routeID = kelvo::Run::getRouteForRun(runID);
   out(ns::format("route: %@%@", vc->routeText(),
                  routeID == -2 && made(kelvo::kImportDictKeyCreateRouteName) ? " (to create)" : ""));
-  out(ns::format("activity: %@%@", vc->activityText(),
-                 !kelvo::Run::activityForRun(runID) && made(kelvo::kImportDictKeyCreateActivityName) ? " (to create)"
-                                                                                                        : ""));
+  out(ns::format(
+      "activity: %@%@", vc->activityText(),
+      !kelvo::Run::activityForRun(runID) && made(kelvo::kImportDictKeyCreateActivityName) ? " (to create)" : ""));
   if (!pathOnly) {
     const std::string competitor = vc->competitorText();
     out(ns::format("competitor: %@%@", competitor,
@@ -133,8 +133,10 @@ int runImportCommand(const std::vector<std::string>& args) {
       kelvo::Import::importURL(*url);
     } else if (isLink) {
       // Own import links and file URLs arrive from outside.
-      if (url) d->application_handleOpenURL(&ui::Application::sharedApplication(), *url);
-      else error = "not a URL: " + what;
+      if (url)
+        d->application_handleOpenURL(&ui::Application::sharedApplication(), *url);
+      else
+        error = "not a URL: " + what;
     } else {
       std::string copy = copyIntoInbox(what, &error);
       if (!copy.empty())

@@ -1,0 +1,347 @@
+// The import of GPX and KML files: a corpus of small files in one table
+// (their runs, totals and state rows), hostile documents that must leave no
+// run and nothing from outside the document, the own block read back from the
+// writers' exports, the own links, and strict number reading.
+
+#include <filesystem>
+#include <fstream>
+
+#include "ExportTestSupport.h"
+#include "foundation/Identity.h"
+#include "storage/Activity.h"
+#include "storage/SQLStatement.h"
+#include "transfer/Import.h"
+#include "transfer/ImportGPX.h"
+#include "transfer/ImportKML.h"
+#include "transfer/RunGPX.h"
+#include "transfer/RunKML.h"
+
+namespace kelvo::test {
+namespace {
+
+const std::string kFixtures = KELVO_SOURCE_DIR "/tests/fixtures/import/";
+
+struct Outcome {
+  std::string type;  // "GPX", "KML" or "" (no importer)
+  std::int32_t runID = -1;
+  std::optional<std::string> error;
+  std::map<std::string, std::string> dict;
+};
+
+std::string one(const std::string& sql) {
+  SQLStatement s(sql.c_str());
+  return s.step() == 100 ? s.columnNSString() : std::string("-");
+}
+
+std::vector<std::string> rows(const std::string& sql) {
+  std::vector<std::string> out;
+  SQLStatement s(sql.c_str());
+  while (s.step() == 100) out.push_back(s.columnNSString());
+  return out;
+}
+
+class ImportTest : public ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    gWeight = 70;
+    gGPXImportUseLocalTimeZone = false;
+  }
+  void TearDown() override {
+    gGPXImportUseLocalTimeZone = false;
+    ExportTest::TearDown();
+  }
+
+  // What ImportGlobals does with a local file: GPX first, then KML.
+  static Outcome importPath(const std::string& path) {
+    Outcome o;
+    const ns::URL url = ns::URL::fileURLWithPath(path);
+    ImportGPX gpx;
+    if (gpx.canImportFileURL_url_mimeType(url, std::nullopt, std::nullopt)) {
+      o.type = "GPX";
+      gpx.importFileURL(url);
+      o.runID = gpx.runID();
+      o.error = gpx.errorStr();
+      o.dict = gpx.importDict();
+      return o;
+    }
+    ImportKML kml;
+    if (kml.canImportFileURL_url_mimeType(url, std::nullopt, std::nullopt)) {
+      o.type = "KML";
+      kml.importFileURL(url);
+      o.runID = kml.runID();
+      o.error = kml.errorStr();
+      o.dict = kml.importDict();
+    }
+    return o;
+  }
+  static std::string runColumn(std::int32_t runID, const char* column) {
+    return one(ns::format("SELECT %s FROM run WHERE runID=%d", column, runID));
+  }
+  static std::string states(std::int32_t runID) {
+    std::string s;
+    for (const auto& r : rows(ns::format(
+             "SELECT printf('%%.0f:%%d', timeOffset, runState) FROM runState WHERE runID=%d ORDER BY rowid", runID)))
+      s += (s.empty() ? "" : " ") + r;
+    return s;
+  }
+  static std::string actions(std::int32_t runID) {
+    std::string s;
+    for (const auto& r : rows(ns::format(
+             "SELECT printf('%%.0f:%%d', timeOffset, action) FROM stopDetection WHERE runID=%d ORDER BY sequenceID",
+             runID)))
+      s += (s.empty() ? "" : " ") + r;
+    return s;
+  }
+};
+
+TEST_F(ImportTest, CorpusTable) {
+  struct Case {
+    const char* file;
+    const char* type;
+    int points;  // coordinate rows, -1: no run
+    const char* runTime;
+    const char* stoppedTime;
+    const char* pathOnly;
+    const char* start;  // startTime column, "" = not checked
+    const char* states;
+    const char* routeToCreate;
+  } cases[] = {
+      {"two-segments.gpx", "GPX", 7, "3000.0", "600.0", "0", "2010-05-01 10:00:00.000", "0:1 1800:2 2400:1 3600:2",
+       "Lake loop"},
+      {"gpsbabel-1.0.gpx", "GPX", 7, "3000.0", "600.0", "0", "2010-05-01 10:00:00.000", "0:1 1800:2 2400:1 3600:2",
+       "Lake loop"},
+      {"gpsbabel-1.1.gpx", "GPX", 7, "3000.0", "600.0", "0", "2010-05-01 10:00:00.000", "0:1 1800:2 2400:1 3600:2",
+       "Lake loop"},
+      {"metadata-earlier.gpx", "GPX", 3, "1200.0", "0.0", "0", "2010-05-01 09:50:00.000", "600:1 1800:2", "Early"},
+      {"no-times.gpx", "GPX", 5, "0.0", "0.0", "1", "", "", "Path"},
+      {"route-points.gpx", "GPX", 4, "0.0", "0.0", "1", "", "", "Planned"},
+      {"name-in-trkpt.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Point name"},
+      // "+02:00" is no time: the last point stands at offset 0 and ends nothing.
+      {"time-forms.gpx", "GPX", 3, "0.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1", ""},
+      {"missing-lat-lon.gpx", "GPX", 3, "120.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2", ""},
+      {"upper-case.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Loud"},
+      {"latin1.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Caf\xC3\xA9 M\xC3\xBCller"},
+      {"paths.kml", "KML", 3, "0.0", "0.0", "1", "", "", ""},
+      {"foreign-style.kml", "KML", 0, "0.0", "0.0", "1", "", "", ""},
+      {"not-a-track.txt", "", -1, "", "", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Outcome o = importPath(kFixtures + c.file);
+    EXPECT_EQ(o.type, c.type);
+    if (c.points < 0) {
+      EXPECT_EQ(Import::count(), 0);
+      continue;
+    }
+    ASSERT_FALSE(o.error) << *o.error;
+    ASSERT_GT(o.runID, 0);
+    EXPECT_EQ(runColumn(o.runID, "import"), "1");
+    EXPECT_EQ(one(ns::format("SELECT COUNT(*) FROM coordinate WHERE runID=%d", o.runID)), std::to_string(c.points));
+    EXPECT_EQ(runColumn(o.runID, "printf('%.1f', runTime)"), c.runTime);
+    EXPECT_EQ(runColumn(o.runID, "printf('%.1f', stoppedTime)"), c.stoppedTime);
+    EXPECT_EQ(runColumn(o.runID, "pathOnly"), c.pathOnly);
+    if (*c.start) {
+      EXPECT_EQ(runColumn(o.runID, "startTime"), c.start);
+    }
+    EXPECT_EQ(states(o.runID), c.states);
+    auto route = o.dict.find(kImportDictKeyCreateRouteName);
+    EXPECT_EQ(route == o.dict.end() ? "" : route->second, c.routeToCreate);
+    // Nothing that is not a finite number reached the database.
+    EXPECT_EQ(one(ns::format("SELECT COUNT(*) FROM coordinate WHERE runID=%d AND (latitude != latitude OR "
+                             "abs(latitude) > 1e300 OR abs(longitude) > 1e300)",
+                             o.runID)),
+              "0");
+    Import::deleteImports();
+  }
+}
+
+TEST_F(ImportTest, TwoSegmentsMakeStretchesAndNothingBridgesTheGap) {
+  Outcome o = importPath(kFixtures + "two-segments.gpx");
+  ASSERT_GT(o.runID, 0);
+  EXPECT_EQ(actions(o.runID), "0:0 1800:1 2400:0 3600:1");
+  // Four points 0.001° apart, then three: 5 steps of ~111 m, no step across the gap.
+  const double distance = std::stod(runColumn(o.runID, "distance"));
+  EXPECT_NEAR(distance, 5 * 111.2, 2.0);
+  EXPECT_EQ(runColumn(o.runID, "printf('%.1f/%.1f', ascent, descent)"), "3.0/0.0");
+  // The type "Cycling" picked the first cycling activity.
+  std::int32_t cycling = 0;
+  for (const auto& a : Activity::activities())
+    if (a->activityTypeID() == 3 && cycling == 0) cycling = a->activityID();
+  ASSERT_NE(cycling, 0);
+  EXPECT_EQ(runColumn(o.runID, "activityID"), std::to_string(cycling));
+  EXPECT_EQ(runColumn(o.runID, "competitorID"), "-1");
+  EXPECT_EQ(runColumn(o.runID, "routeID"), "-2");
+}
+
+TEST_F(ImportTest, LocalTimeSettingReadsPointTimesInTheDeviceZone) {
+  ns::TimeZone::setDefaultTimeZone(ns::TimeZone::timeZoneWithName("Europe/Berlin"));
+  gGPXImportUseLocalTimeZone = true;
+  Outcome o = importPath(kFixtures + "two-segments.gpx");
+  ns::TimeZone::resetDefaultTimeZone();
+  ASSERT_GT(o.runID, 0);
+  EXPECT_EQ(runColumn(o.runID, "startTime"), "2010-05-01 08:00:00.000");
+}
+
+TEST_F(ImportTest, PathWithoutTimesHasAltitudeDistanceDeltas) {
+  Outcome o = importPath(kFixtures + "no-times.gpx");
+  ASSERT_GT(o.runID, 0);
+  EXPECT_EQ(runColumn(o.runID, "altitudeHasDistanceDelta"), "1");
+  EXPECT_EQ(one(ns::format("SELECT COUNT(*) FROM altitude WHERE runID=%d AND timeOffset=0", o.runID)), "5");
+  EXPECT_EQ(one(ns::format("SELECT COUNT(*) FROM altitude WHERE runID=%d AND distanceDelta > 100", o.runID)), "4");
+  EXPECT_EQ(states(o.runID), "");
+}
+
+TEST_F(ImportTest, KMLTakesOnlyTheRidePathFirstTupleOfALine) {
+  Outcome o = importPath(kFixtures + "paths.kml");
+  ASSERT_GT(o.runID, 0);
+  EXPECT_EQ(rows(ns::format("SELECT printf('%%.3f,%%.3f', latitude, longitude) FROM coordinate WHERE runID=%d ORDER "
+                            "BY sequenceID",
+                            o.runID)),
+            (std::vector<std::string>{"45.000,7.000", "45.001,7.000", "45.001,7.001"}));
+}
+
+TEST_F(ImportTest, HostileDocumentsFailCleanlyAndReadNothingOutside) {
+  for (const char* file : {"not-xml.gpx", "truncated.gpx", "billion-laughs.gpx"}) {
+    SCOPED_TRACE(file);
+    Outcome o = importPath(kFixtures + file);
+    // The extension makes it GPX; the parse fails, with a reason, and no run stays.
+    EXPECT_EQ(o.type, "GPX");
+    ASSERT_TRUE(o.error);
+    EXPECT_FALSE(o.error->empty());
+    EXPECT_EQ(o.runID, -1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM run"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM coordinate"), "0");
+  }
+  for (const char* file : {"external-entity.gpx", "parameter-entity.gpx"}) {
+    SCOPED_TRACE(file);
+    Outcome o = importPath(kFixtures + file);
+    if (o.error) {
+      EXPECT_EQ(o.runID, -1);
+      continue;
+    }
+    auto route = o.dict.find(kImportDictKeyCreateRouteName);
+    ASSERT_NE(route, o.dict.end());
+    EXPECT_EQ(route->second.find("root"), std::string::npos) << route->second;
+    EXPECT_LE(route->second.size(), std::string("pinsideq").size()) << route->second;
+    Import::deleteImports();
+  }
+}
+
+TEST_F(ImportTest, OwnBlockOddLinesAndForeignStart) {
+  Outcome o = importPath(kFixtures + "own-block-odd-lines.gpx");
+  ASSERT_GT(o.runID, 0) << o.error.value_or("");
+  // Blank and short lines are skipped, missing fields read as 0, "nan" reads as 0.
+  EXPECT_EQ(states(o.runID), "0:1 120:2");
+  EXPECT_EQ(rows(ns::format("SELECT printf('%%.0f,%%.4f,%%.1f,%%.1f,%%.1f', timeOffset, latitude, longitude, "
+                            "distanceDelta, speed) FROM coordinate WHERE runID=%d ORDER BY sequenceID",
+                            o.runID)),
+            (std::vector<std::string>{"0,45.0000,7.0,0.0,0.0", "60,45.0020,0.0,0.0,0.0", "120,45.0045,7.0,250.0,0.0"}));
+  EXPECT_EQ(runColumn(o.runID, "routeID"), "0");
+  EXPECT_EQ(runColumn(o.runID, "printf('%.1f', runTime)"), "120.0");
+  // An unknown zone: the import keeps its own start, logged.
+  EXPECT_NE(runColumn(o.runID, "startTime"), "2010-05-01 10:00:00.000");
+  EXPECT_NE(runColumn(o.runID, "startTimeZone"), "Mars/Olympus");
+}
+
+TEST_F(ImportTest, RoundTripWithTheOwnBlockCopiesTheRide) {
+  addRideWithStop();
+  setRunColumn(1,
+               "notes='a ]]> b', calories=123.456, ascent=12.3, descent=4.5, startTimeZone='Europe/Berlin', "
+               "pathOnly=0");
+  const char* formats[] = {"gpx", "kml"};
+  for (const char* format : formats) {
+    SCOPED_TRACE(format);
+    std::optional<ns::Data> bytes;
+    if (std::string(format) == "gpx") {
+      if (auto w = RunGPX::initWithRunID_includeTavixXML(1, true)) bytes = w->data();
+    } else if (auto w = RunKML::initWithRunID_includeTavixXML(1, true)) {
+      bytes = w->data();
+    }
+    ASSERT_TRUE(bytes);
+    const std::string path = ns::FileManager::temporaryDirectory() + "export." + format;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    Outcome o = importPath(path);
+    ASSERT_GT(o.runID, 1) << o.error.value_or("");
+    for (const char* column : {"printf('%.3f', runTime)", "printf('%.3f', stoppedTime)", "printf('%.1f', distance)",
+                               "printf('%.1f', ascent)", "printf('%.1f', descent)", "printf('%.3f', calories)",
+                               "startTime", "startTimeZone", "notes", "pathOnly", "stopDetection"})
+      EXPECT_EQ(runColumn(o.runID, column), runColumn(1, column)) << column;
+    auto table = [](const char* sql, std::int32_t runID) { return rows(ns::format(sql, runID)); };
+    const char* sqls[] = {
+        "SELECT printf('%%.3f,%%d', timeOffset, runState) FROM runState WHERE runID=%d ORDER BY timeOffset",
+        "SELECT printf('%%.3f,%%d', timeOffset, action) FROM stopDetection WHERE runID=%d ORDER BY sequenceID",
+        "SELECT printf('%%.3f,%%.7f,%%.7f,%%.1f', timeOffset, latitude, longitude, distanceDelta) FROM coordinate "
+        "WHERE runID=%d ORDER BY sequenceID",
+        "SELECT printf('%%.3f,%%.1f', timeOffset, altitude) FROM altitude WHERE runID=%d ORDER BY sequenceID"};
+    for (const char* sql : sqls) EXPECT_EQ(table(sql, o.runID), table(sql, 1)) << sql;
+    Import::deleteImports();
+  }
+}
+
+TEST_F(ImportTest, RoundTripWithoutTheBlockRebuildsStretches) {
+  addRideWithStop();
+  auto w = RunGPX::initWithRunID_includeTavixXML(1, false);
+  ASSERT_TRUE(w);
+  const std::string path = ns::FileManager::temporaryDirectory() + "plain.gpx";
+  auto bytes = w->data();
+  ASSERT_TRUE(bytes);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  XMLDocument doc = parseXML(std::string(bytes->begin(), bytes->end()));
+  Outcome o = importPath(path);
+  ASSERT_GT(o.runID, 1) << o.error.value_or("");
+  // Every track point, to 1e-7 degrees and 0.1 m, in order.
+  std::vector<std::string> points, elevations;
+  for (const XMLElement* pt : doc.all("trkpt"))
+    points.push_back(ns::format("%.7f,%.7f", std::stod(pt->attributes.at("lat")), std::stod(pt->attributes.at("lon"))));
+  for (const XMLElement* e : doc.all("ele")) elevations.push_back(ns::format("%.1f", std::stod(e->text)));
+  EXPECT_EQ(rows(ns::format("SELECT printf('%%.7f,%%.7f', latitude, longitude) FROM coordinate WHERE runID=%d ORDER "
+                            "BY sequenceID",
+                            o.runID)),
+            points);
+  EXPECT_EQ(
+      rows(ns::format("SELECT printf('%%.1f', altitude) FROM altitude WHERE runID=%d ORDER BY sequenceID", o.runID)),
+      elevations);
+  // The two moving stretches (0-300 s, 420-600 s) and the gap between them.
+  EXPECT_EQ(doc.all("trkseg").size(), 2u);
+  EXPECT_EQ(runColumn(o.runID, "printf('%.1f/%.1f', runTime, stoppedTime)"), "480.0/120.0");
+  EXPECT_EQ(states(o.runID), "0:1 300:2 420:1 600:2");
+  EXPECT_EQ(runColumn(o.runID, "startTime"), runColumn(1, "startTime"));
+}
+
+TEST(ImportLinkTest, OwnSchemesPerEdition) {
+  struct Case {
+    const char* link;
+    bool anyApp;
+    bool accepted;
+    const char* web;
+  } cases[] = {
+      {"tavix-import-file-https://example.org/a.gpx", false, true, "https://example.org/a.gpx"},
+      {"tavix-import-file-http://example.org/a.gpx?x=1", false, true, "http://example.org/a.gpx?x=1"},
+      {"tavix-pedaltrace-import-file-http://h/a.gpx", false, true, "http://h/a.gpx"},
+      {"tavix-amblewise-import-file-http://h/a.gpx", false, false, ""},
+      {"tavix-amblewise-import-file-https://h/a.gpx", true, true, "https://h/a.gpx"},
+      {"tavix-import-file-http://h/a.gpx?u=http://other/b.gpx", false, false, ""},
+      {"TAVIX-IMPORT-FILE-HTTP://h/a.gpx", false, false, ""},
+      {"http://h/a.gpx", true, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string web;
+    EXPECT_EQ(Import::isTavixImportURLString_anyApp_pNewURLString(c.link, c.anyApp, &web), c.accepted) << c.link;
+    EXPECT_EQ(web, c.web) << c.link;
+  }
+}
+
+TEST(ImportNumberTest, StrictCLocaleNumbers) {
+  EXPECT_EQ(ImportNumberFromString(" 12.5 "), 12.5);
+  EXPECT_EQ(ImportNumberFromString("-3e2"), -300.0);
+  EXPECT_EQ(ImportNumberFromString("+7"), 7.0);
+  for (const char* bad : {"", "nan", "NaN", "inf", "-infinity", "0x10", "1,5", "1e999", "12abc", "--1", "."})
+    EXPECT_FALSE(ImportNumberFromString(bad)) << bad;
+  EXPECT_EQ(ImportIntValue("2.9"), 2);
+  EXPECT_EQ(ImportIntValue("99999999999"), 0);
+  EXPECT_EQ(ImportTrimmedLines("a\r\nb\rc\n d "), (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+}  // namespace
+}  // namespace kelvo::test
