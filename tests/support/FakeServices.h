@@ -65,6 +65,20 @@ class FakeServices {
   std::vector<std::string> refused() const;
   // A file /download-2/ serves as application/octet-stream; others get 404.
   void serveDownload(const std::string& name, const std::string& bytes);
+  // A plain web file at `path` (an import link's target), answered with
+  // status 200 or `status`. The Content-Type header is sent only when given;
+  // the length is announced as the body's (kExact), left out with the body
+  // sent in chunks (kNone), or announced as `announced` while the whole body
+  // comes chunked (kShort: more bytes than announced).
+  enum class FileLength { kExact, kNone, kShort };
+  struct ServedFile {
+    std::string bytes;
+    std::optional<std::string> contentType = std::nullopt;
+    FileLength length = FileLength::kExact;
+    std::size_t announced = 0;
+    int status = 200;
+  };
+  void serveFile(const std::string& path, ServedFile file);
   // The expected hash: lower-case hex SHA-1 of text + key + "yyyyMMddHH" (UTC) of the given date.
   static std::string hourlyHash(const std::string& text, const std::string& key, ns::Date at);
 

@@ -1,0 +1,128 @@
+// The import download against the fake web server: the reply's status, type
+// and length, the progress, Cancel and a second download replacing the first;
+// the temporary file never survives a failure.
+
+#include <filesystem>
+
+#include "TransferTestSupport.h"
+#include "transfer/Import.h"
+#include "transfer/ImportDownload.h"
+
+namespace kelvo::test {
+namespace {
+
+struct Recorder : ImportDownloadDelegate {
+  std::vector<std::string> told;
+  void importDownloadSucceeded(ImportDownload*) override { told.push_back("succeeded"); }
+  void importDownloadFailed(ImportDownload*) override { told.push_back("failed"); }
+};
+
+class ImportDownloadTest : public TransferTest {
+ protected:
+  std::shared_ptr<ImportDownload> start(const std::string& path) {
+    auto url = ns::URL::URLWithString(fake.server().url(path));
+    EXPECT_TRUE(url);
+    return ImportDownload::initWithURL_delegate(*url, &recorder);
+  }
+  static bool ends(ImportDownload& d) {
+    return ns::RunLoop::main().runUntil([&] { return d.finished(); }, 10);
+  }
+  static std::string fileText(const std::string& path) {
+    auto data = ns::FileManager::defaultManager().contentsAtPath(path);
+    return data ? std::string(data->begin(), data->end()) : "<missing>";
+  }
+  static std::string alertMessage() {
+    ui::AlertView* a = topAlert();
+    return a && !isProgress(a) ? a->message() : "";
+  }
+  Recorder recorder;
+};
+
+TEST_F(ImportDownloadTest, RepliesTable) {
+  const std::string body(5000, 'x');
+  using L = FakeServices::FileLength;
+  struct Case {
+    const char* name;
+    FakeServices::ServedFile file;
+    const char* told;
+    std::optional<std::string> mimeType;
+    std::uint32_t contentLength;
+    float progress;
+  } cases[] = {
+      {"typed, exact length", {body, "application/gpx+xml", L::kExact}, "succeeded", "application/gpx+xml", 5000, 1.0f},
+      {"no Content-Length", {body, "text/xml", L::kNone}, "succeeded", "text/xml", 0, 0.0f},
+      {"more bytes than announced", {body, "text/xml", L::kShort, 1000}, "succeeded", "text/xml", 1000, 1.0f},
+      {"no Content-Type", {body, std::nullopt, L::kExact}, "succeeded", std::nullopt, 5000, 1.0f},
+      {"404", {"gone", "text/plain", L::kExact, 0, 404}, "failed", "text/plain", 4, 1.0f},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "/files/" + std::to_string(n++) + ".gpx";
+    fake.serveFile(path, c.file);
+    recorder.told.clear();
+    auto download = start(path);
+    ASSERT_TRUE(isProgress(topAlert()));
+    ASSERT_TRUE(ends(*download));
+    ASSERT_EQ(recorder.told, std::vector<std::string>{c.told});
+    EXPECT_EQ(download->mimeType(), c.mimeType);
+    EXPECT_EQ(download->contentLength(), c.contentLength);
+    EXPECT_FLOAT_EQ(download->progress(), c.progress);
+    const std::string file = download->filePathStr();
+    if (std::string(c.told) == "succeeded") {
+      EXPECT_EQ(fileText(file), body);  // all of it, whatever was announced
+      EXPECT_EQ(topAlert(), nullptr);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(file));
+      EXPECT_NE(alertMessage().find("404"), std::string::npos) << alertMessage();
+      topAlert()->userClickedButtonAtIndex(0);
+    }
+    download.reset();  // the file goes with the download
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+}
+
+TEST_F(ImportDownloadTest, ConnectionFailureDeletesTheFile) {
+  fake.serveFile("/drop.gpx", {"<gpx/>", "text/xml"});
+  fake.server().setFault("/drop.gpx", {.drop = true});
+  auto download = start("/drop.gpx");
+  ASSERT_TRUE(ends(*download));
+  EXPECT_EQ(recorder.told, std::vector<std::string>{"failed"});
+  EXPECT_FALSE(std::filesystem::exists(download->filePathStr()));
+  EXPECT_NE(alertMessage(), "");
+}
+
+TEST_F(ImportDownloadTest, CancelDeletesTheFileAndTellsNobody) {
+  fake.serveFile("/slow.gpx", {"<gpx/>", "text/xml"});
+  fake.server().setFault("/slow.gpx", {.stall = true});
+  auto download = start("/slow.gpx");
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return fake.server().stalledCount() == 1; }, 10));
+  topAlert()->userClickedButtonAtIndex(0);  // Cancel
+  EXPECT_TRUE(download->finished());
+  EXPECT_EQ(topAlert(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(download->filePathStr()));
+  EXPECT_TRUE(recorder.told.empty());
+  fake.server().releaseStalled();
+}
+
+TEST_F(ImportDownloadTest, SecondDownloadReplacesTheFirst) {
+  Import::classInit();
+  fake.serveFile("/first.gpx", {"<gpx/>", "text/xml"});
+  fake.server().setFault("/first.gpx", {.stall = true});
+  fake.serveFile("/second.gpx", {"<gpx>2</gpx>", "application/gpx+xml"});
+  ImportGlobals* globals = ImportGlobals::shared();
+  globals->importURL(*ns::URL::URLWithString(fake.server().url("/first.gpx")));
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return fake.server().stalledCount() == 1; }, 10));
+  const std::string firstFile = globals->importDownload()->filePathStr();
+  globals->importURL(*ns::URL::URLWithString(fake.server().url("/second.gpx")));
+  EXPECT_FALSE(std::filesystem::exists(firstFile));
+  ImportDownload* second = globals->importDownload();
+  ASSERT_NE(second->filePathStr(), firstFile);
+  ASSERT_TRUE(ends(*second));
+  EXPECT_EQ(fileText(second->filePathStr()), "<gpx>2</gpx>");
+  fake.server().releaseStalled();
+  Import::classRelease();
+}
+
+}  // namespace
+}  // namespace kelvo::test
