@@ -6,6 +6,7 @@
 // finite numbers, and deleting the imports leaves the database empty again.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -31,9 +32,9 @@ inline void setUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
-  char pattern[] = "/tmp/kelvo-import-fuzz-XXXXXX";
-  if (!::mkdtemp(pattern)) std::abort();
-  ns::FileManager::setupHome(pattern);
+  static char home[] = "/tmp/kelvo-import-fuzz-XXXXXX";
+  if (!::mkdtemp(home)) std::abort();
+  ns::FileManager::setupHome(home);
   ns::Clock::setFake(ns::Date::dateWithTimeIntervalSince1970(1304236800.0));
   kelvo::resetGlobalsToDefaults();
   kelvo::applogInit();
@@ -60,7 +61,8 @@ inline void setUpOnce() {
     kelvo::Run::classRelease();
     kelvo::SQLStatement::classRelease();
     kelvo::applogRelease();
-    ns::FileManager::defaultManager().removeItemAtPath(ns::FileManager::homeDirectory());
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
   });
 }
 
