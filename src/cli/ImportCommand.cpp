@@ -105,6 +105,41 @@ void printRide(kelvo::ImportVC* vc) {
 
 }  // namespace
 
+bool handOverImport(kelvo::KelvoAppDelegate* d, const std::string& what, std::string* error) {
+  auto* globals = kelvo::ImportGlobals::shared();
+  if (!d || !globals) {
+    *error = "the application is not launched";
+    return false;
+  }
+  const bool isLink = what.find("://") != std::string::npos;
+  auto url = isLink ? ns::URL::URLWithString(what) : std::nullopt;
+  if (isLink && url && (url->scheme() == "http" || url->scheme() == "https")) {
+    kelvo::Import::importURL(*url);
+  } else if (isLink) {
+    // Own import links and file URLs arrive from outside.
+    if (!url) {
+      *error = "not a URL: " + what;
+      return false;
+    }
+    d->application_handleOpenURL(&ui::Application::sharedApplication(), *url);
+  } else {
+    std::string copy = copyIntoInbox(what, error);
+    if (copy.empty()) return false;
+    d->application_handleOpenURL(&ui::Application::sharedApplication(), ns::URL::fileURLWithPath(copy));
+  }
+  ns::RunLoop& loop = ns::RunLoop::main();
+  loop.runUntilIdle();
+  for (int step = 0; globals->busy() && step < 1000; ++step) {
+    kelvo::ImportDownload* download = globals->importDownload();
+    if (download && !download->finished())
+      loop.runUntil([&] { return download->finished(); }, 60);
+    else
+      loop.runFor(0.1);
+  }
+  loop.runFor(1.0);
+  return true;
+}
+
 int runImportCommand(const std::vector<std::string>& args) {
   std::string what;
   bool confirm = false, cancel = false;
@@ -127,33 +162,10 @@ int runImportCommand(const std::vector<std::string>& args) {
   std::string error = app.launchForCommand();
   if (error.empty()) {
     kelvo::KelvoAppDelegate* d = app.delegate();
-    const bool isLink = what.find("://") != std::string::npos;
-    auto url = isLink ? ns::URL::URLWithString(what) : std::nullopt;
-    if (isLink && url && (url->scheme() == "http" || url->scheme() == "https")) {
-      kelvo::Import::importURL(*url);
-    } else if (isLink) {
-      // Own import links and file URLs arrive from outside.
-      if (url)
-        d->application_handleOpenURL(&ui::Application::sharedApplication(), *url);
-      else
-        error = "not a URL: " + what;
-    } else {
-      std::string copy = copyIntoInbox(what, &error);
-      if (!copy.empty())
-        d->application_handleOpenURL(&ui::Application::sharedApplication(), ns::URL::fileURLWithPath(copy));
-    }
+    handOverImport(d, what, &error);
     auto* globals = kelvo::ImportGlobals::shared();
     ns::RunLoop& loop = ns::RunLoop::main();
-    loop.runUntilIdle();
-    for (int step = 0; error.empty() && globals && globals->busy() && step < 1000; ++step) {
-      kelvo::ImportDownload* download = globals->importDownload();
-      if (download && !download->finished())
-        loop.runUntil([&] { return download->finished(); }, 60);
-      else
-        loop.runFor(0.1);
-    }
-    loop.runFor(1.0);
-    if (!globals->foundType().empty()) out("type: " + globals->foundType());
+    if (globals && !globals->foundType().empty()) out("type: " + globals->foundType());
     kelvo::ImportVC* vc = presentedImportVC(d);
     if (ui::AlertView* alert = shownAlert()) {
       std::fprintf(stderr, "kelvo import: %s: %s\n", alert->title().c_str(), alert->message().c_str());

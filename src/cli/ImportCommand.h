@@ -9,6 +9,16 @@
 #include <string>
 #include <vector>
 
+namespace kelvo {
+class KelvoAppDelegate;
+}
+
+// Hands `what` to the launched application as `kelvo import` does (a file
+// through Documents/Inbox, an own link or file URL from outside, an http or
+// https address as typed) and runs the main loop until the import has its
+// outcome. False with *error when it could not be handed over.
+bool handOverImport(kelvo::KelvoAppDelegate* delegate, const std::string& what, std::string* error);
+
 // 0 when the import reached the confirmation screen (and was confirmed or
 // cancelled as asked), 1 when it failed or a confirmation check refused, 2 on
 // a usage error.

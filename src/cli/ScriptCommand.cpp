@@ -17,6 +17,7 @@
 #include "app/KelvoMain.h"
 #include "audio/MusicPlayerController.h"
 #include "cli/AnnounceCommand.h"
+#include "cli/ImportCommand.h"
 #include "foundation/AboutVC.h"
 #include "foundation/ActionSheetVC.h"
 #include "foundation/ActivityIndicatorAlertView.h"
@@ -36,6 +37,11 @@
 #include "ns/TimeZone.h"
 #include "platform/Environment.h"
 #include "recording/Model.h"
+#include "storage/Run.h"
+#include "transfer/Import.h"
+#include "transfer/ImportSettingsVC.h"
+#include "transfer/ImportTabVC.h"
+#include "transfer/ImportVC.h"
 #include "ui/Application.h"
 #include "ui/Driver.h"
 #include "ui/Inspect.h"
@@ -268,6 +274,17 @@ class ScriptHost {
     if (cmd == "foreground") return need(0) && (app.injectEnterForeground(), true);
     if (cmd == "memory-warning") return need(0) && (app.injectMemoryWarning(), true);
     if (cmd == "launch") return need(0) && launch();
+    if (cmd == "import") {
+      if (!need(1)) return false;
+      if (!host_.delegate()) return check(false, "import needs the application: launch first");
+      std::string error;
+      if (!handOverImport(host_.delegate(), w[1], &error)) return check(false, error);
+      const auto* globals = kelvo::ImportGlobals::shared();
+      const std::int32_t pending = kelvo::Import::count();
+      say(ns::format("import: %@, %@", globals && !globals->foundType().empty() ? globals->foundType() : "no type",
+                     pending > 0 ? std::string("unconfirmed run waiting") : std::string("no run")));
+      return true;
+    }
     if (cmd == "start" || cmd == "stop") {
       if (!need(0)) return false;
       if (!host_.delegate()) return check(false, cmd + " needs the application: launch first");
@@ -406,6 +423,13 @@ class ScriptHost {
       auto a = std::make_shared<kelvo::NoButtonsAlertView>("Newer Database", "Please install the newer version.");
       a->show();
       alertsShown_.push_back(a);
+    } else if (what == "import") {
+      if (kelvo::Import::count() == 0) return check(false, "no unconfirmed import: import a file first");
+      push(std::make_shared<kelvo::ImportVC>());
+    } else if (what == "import-url") {
+      push(std::make_shared<kelvo::ImportTabVC>());
+    } else if (what == "import-settings") {
+      push(std::make_shared<kelvo::ImportSettingsVC>());
     } else if (what == "sheet") {
       if (sheet_) sheet_->done();
       sheet_ = std::make_shared<kelvo::ActionSheetVC>("Done", alerts_, std::string("Cancel"), std::string("Discard"),
@@ -413,7 +437,7 @@ class ScriptHost {
       sheet_->showInView(nav_->view().get());
     } else {
       say(ns::format("show: unknown screen \"%@\" (choice, text, textview, number, date, time, about, alert, "
-                     "progress, nobuttons, sheet)",
+                     "progress, nobuttons, sheet, import, import-url, import-settings)",
                      what));
       return false;
     }

@@ -65,7 +65,7 @@ void usage() {
                "                   row S R, alert N, type \"t\", back, wait 30s, battery X, resign, activate,\n"
                "                   background, foreground, memory-warning, terminate, start, stop, show SCREEN,\n"
                "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, drag X Y X Y..., pinch X Y SCALE,\n"
-               "                   double-tap X Y, dump, png FILE, click-headset)\n"
+               "                   double-tap X Y, import FILE|URL, dump, png FILE, click-headset)\n"
                "  render run|map|graphs [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to PNG\n"
                "  ride --gpx FILE [--every 60s] [--route ID] [--activity ID] [--stop-at T --resume-at T]\n"
                "       [--done|--discard|--no-done] [--weight KG] [--snapshot T|end:run|map|graphs:FILE.png] [--json]\n"

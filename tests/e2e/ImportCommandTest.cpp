@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -163,6 +165,36 @@ TEST_F(ImportCommandTest, LinksDownloadThroughLoopback) {
   EXPECT_TRUE(has(missing.out, "404")) << missing.out;
   EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=1"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM run"), 1);
+}
+
+TEST_F(ImportCommandTest, ScreensDrivenByScript) {
+  const std::string png = path("import.png");
+  std::ofstream(path("script.txt")) << "launch\n"
+                                       "show import-settings\n"
+                                       "dump\n"
+                                       "show import-url\n"
+                                       "dump\n"
+                                       "import "
+                                    << kImports
+                                    << "no-times.gpx\n"
+                                       "show import\n"
+                                       "dump\n"
+                                       "png "
+                                    << png
+                                    << "\n"
+                                       "row 2 0\n"
+                                       "dump\n";
+  Result r = kelvo("script " + path("script.txt"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* e : {"UILabel", "File imported rides under my own name", "Address of a GPX or KML file", "> import ",
+                        "import: GPX, unconfirmed run waiting", "Add Route", "Path", "selectedIndex=1",
+                        "text=\"Started\"", "text=\"Distance\""})
+    EXPECT_TRUE(has(r.out, e)) << e << "\n---\n" << r.out;
+  EXPECT_GT(std::filesystem::file_size(png), 1000u);
+  // Import created the route the file named and confirmed the path, with no competitor.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=0 AND pathOnly=1 AND competitorID=-1 AND routeID=(SELECT "
+                  "routeID FROM route WHERE name='Path')"),
+            1);
 }
 
 }  // namespace
