@@ -13,8 +13,12 @@
 #include "transfer/Import.h"
 #include "transfer/ImportGPX.h"
 #include "transfer/ImportKML.h"
+#include "transfer/ImportVC.h"
 #include "transfer/RunGPX.h"
 #include "transfer/RunKML.h"
+#include "ui/AlertView.h"
+#include "ui/Application.h"
+#include "ui/NavigationBar.h"
 
 namespace kelvo::test {
 namespace {
@@ -307,6 +311,116 @@ TEST_F(ImportTest, RoundTripWithoutTheBlockRebuildsStretches) {
   EXPECT_EQ(runColumn(o.runID, "printf('%.1f/%.1f', runTime, stoppedTime)"), "480.0/120.0");
   EXPECT_EQ(states(o.runID), "0:1 300:2 420:1 600:2");
   EXPECT_EQ(runColumn(o.runID, "startTime"), runColumn(1, "startTime"));
+}
+
+// The confirmation screen on real imports: the path switch, the defaults it
+// shows and what Import creates.
+class ImportVCTest : public ImportTest {
+ protected:
+  void TearDown() override {
+    ui::Application::resetForTesting();
+    ImportTest::TearDown();
+  }
+  std::shared_ptr<ImportVC> screen(const std::string& fixture) {
+    Outcome o = importPath(kFixtures + fixture);
+    EXPECT_GT(o.runID, 0) << o.error.value_or("");
+    auto vc = std::make_shared<ImportVC>();
+    vc->viewWillAppear(false);
+    return vc;
+  }
+  static std::string alertMessage() {
+    auto* a = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topAlert());
+    return a ? a->message() : "";
+  }
+  static void answerAlert() {
+    if (auto* a = dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topAlert()))
+      a->userClickedButtonAtIndex(0);
+  }
+  static ui::SegmentedControl* control(ImportVC& vc) {
+    return dynamic_cast<ui::SegmentedControl*>(vc.navigationItem()->titleView().get());
+  }
+};
+
+TEST_F(ImportVCTest, PathWithoutTimesStaysAPath) {
+  auto vc = screen("no-times.gpx");
+  ui::SegmentedControl* c = control(*vc);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->selectedSegmentIndex(), 1);
+  EXPECT_EQ(vc->tableView_numberOfRowsInSection(nullptr, 1), 2);
+  c->userSelectSegment(0);
+  EXPECT_EQ(alertMessage(), "The import does not contain time information, and so may only be a path.");
+  EXPECT_EQ(c->selectedSegmentIndex(), 1);
+  EXPECT_TRUE(Run::getPathOnlyForRun(vc->runID()));
+}
+
+TEST_F(ImportVCTest, TimedRideSwitchedToPathAndBack) {
+  Import::setLastImportCompetitorID(-1);
+  auto vc = screen("two-segments.gpx");
+  ui::SegmentedControl* c = control(*vc);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->selectedSegmentIndex(), 0);
+  EXPECT_EQ(vc->tableView_numberOfRowsInSection(nullptr, 1), 3);
+  c->userSelectSegment(1);
+  EXPECT_TRUE(Run::getPathOnlyForRun(vc->runID()));
+  EXPECT_EQ(vc->tableView_numberOfRowsInSection(nullptr, 1), 2);
+  c->userSelectSegment(0);
+  EXPECT_FALSE(Run::getPathOnlyForRun(vc->runID()));
+  EXPECT_EQ(vc->tableView_numberOfRowsInSection(nullptr, 1), 3);
+  // Confirmed as a path: no competitor, and the last import's competitor stays as it was.
+  c->userSelectSegment(1);
+  const std::int32_t runID = vc->runID();
+  ASSERT_TRUE(vc->import());
+  EXPECT_EQ(Run::getCompetitorIDForRun(runID), -1);
+  EXPECT_EQ(Import::getLastImportCompetitorID(), -1);
+  EXPECT_FALSE(Run::getImportForRun(runID));
+  // The route the file named was made with every display flag on.
+  EXPECT_EQ(one(ns::format("SELECT printf('%%s %%d%%d%%d%%d%%d %%.0f %%.0f', name, bmwEnabled, competitorsEnabled, "
+                           "showMapIcons, showGraphsIcons, officialEnabled, officialDistance, officialTime) FROM "
+                           "route WHERE routeID=%d",
+                           Run::getRouteForRun(runID))),
+            "Lake loop 11111 0 0");
+}
+
+TEST_F(ImportVCTest, OnlyMeStoredMakesTheDefaultCompetitor) {
+  gImportCompetitorMe = false;
+  Import::setLastImportCompetitorID(-1);
+  ASSERT_EQ(Competitor::competitors().size(), 1u);
+  auto vc = screen("two-segments.gpx");
+  EXPECT_EQ(vc->competitorText(), "Imported");
+  const std::int32_t runID = vc->runID();
+  ASSERT_TRUE(vc->import());
+  auto competitor = Competitor::competitorWithCompetitorID(Run::getCompetitorIDForRun(runID));
+  ASSERT_TRUE(competitor);
+  EXPECT_EQ(competitor->name(), "Imported");
+  EXPECT_EQ(competitor->initials(), "");
+  EXPECT_EQ(Import::getLastImportCompetitorID(), competitor->competitorID());
+}
+
+TEST_F(ImportVCTest, FirstCompetitorAfterMeIsPreset) {
+  gImportCompetitorMe = false;
+  Import::setLastImportCompetitorID(-1);
+  const std::int32_t zoe = Competitor::addCompetitorWithCompetitorIconID_name_initials_share(1, "Zoe", "Z", 1);
+  const std::int32_t anna = Competitor::addCompetitorWithCompetitorIconID_name_initials_share(2, "Anna", "A", 1);
+  ASSERT_GT(zoe, 0);
+  auto vc = screen("two-segments.gpx");
+  const std::int32_t runID = vc->runID();
+  const std::string preset = vc->competitorText();
+  // In name order after me: Anna, though Zoe was added first.
+  EXPECT_EQ(preset, "Anna");
+  ASSERT_TRUE(vc->import());
+  EXPECT_EQ(Run::getCompetitorIDForRun(runID), anna);
+}
+
+TEST_F(ImportVCTest, NoRouteNameAsksForARouteAndKeepsTheImport) {
+  auto vc = screen("time-forms.gpx");  // no name anywhere
+  const std::int32_t runID = vc->runID();
+  EXPECT_EQ(vc->routeText(), "Unknown");
+  EXPECT_FALSE(vc->import());
+  EXPECT_EQ(alertMessage(), "Please choose a route for this import.");
+  answerAlert();
+  EXPECT_TRUE(Run::getImportForRun(runID));
+  vc->cancel();
+  EXPECT_FALSE(Run::exists(runID));
 }
 
 TEST(ImportLinkTest, OwnSchemesPerEdition) {
