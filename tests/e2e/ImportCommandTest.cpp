@@ -160,6 +160,13 @@ TEST_F(ImportCommandTest, LinksDownloadThroughLoopback) {
   EXPECT_TRUE(has(own.out, "cancelled")) << own.out;
   Result other = kelvo("import tavix-amblewise-import-file-http://" + base + "/rides/lake");
   EXPECT_EQ(other.status, 1) << other.out;
+  // The walking edition takes its own link from outside and not the running edition's.
+  const std::string walking = "--home " + dir_.path() + " --edition Amblewise import ";
+  Result walk = runKelvo(walking + "tavix-amblewise-import-file-http://" + base + "/rides/lake --cancel");
+  EXPECT_EQ(walk.status, 0) << walk.out;
+  Result run = runKelvo(walking + "tavix-stridelo-import-file-http://" + base + "/rides/lake --cancel");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_FALSE(has(run.out, "type: ")) << run.out;
   Result missing = kelvo("import http://" + base + "/missing.gpx");
   EXPECT_EQ(missing.status, 1) << missing.out;
   EXPECT_TRUE(has(missing.out, "404")) << missing.out;

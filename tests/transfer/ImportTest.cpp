@@ -19,6 +19,7 @@
 #include "ui/AlertView.h"
 #include "ui/Application.h"
 #include "ui/NavigationBar.h"
+#include "ui/TableViewCell.h"
 
 namespace kelvo::test {
 namespace {
@@ -217,17 +218,14 @@ TEST_F(ImportTest, HostileDocumentsFailCleanlyAndReadNothingOutside) {
     EXPECT_EQ(one("SELECT COUNT(*) FROM run"), "0");
     EXPECT_EQ(one("SELECT COUNT(*) FROM coordinate"), "0");
   }
-  for (const char* file : {"external-entity.gpx", "parameter-entity.gpx"}) {
+  // Entities from outside the document are never loaded: their references read as nothing (and after a
+  // parameter entity from outside, the declarations that follow it are not taken either).
+  const std::pair<const char*, const char*> skipped[] = {{"external-entity.gpx", "xy"}, {"parameter-entity.gpx", "pq"}};
+  for (const auto& [file, name] : skipped) {
     SCOPED_TRACE(file);
     Outcome o = importPath(kFixtures + file);
-    if (o.error) {
-      EXPECT_EQ(o.runID, -1);
-      continue;
-    }
-    auto route = o.dict.find(kImportDictKeyCreateRouteName);
-    ASSERT_NE(route, o.dict.end());
-    EXPECT_EQ(route->second.find("root"), std::string::npos) << route->second;
-    EXPECT_LE(route->second.size(), std::string("pinsideq").size()) << route->second;
+    ASSERT_FALSE(o.error) << *o.error;
+    EXPECT_EQ(o.dict[kImportDictKeyCreateRouteName], name);
     Import::deleteImports();
   }
 }
@@ -409,6 +407,16 @@ TEST_F(ImportVCTest, FirstCompetitorAfterMeIsPreset) {
   EXPECT_EQ(preset, "Anna");
   ASSERT_TRUE(vc->import());
   EXPECT_EQ(Run::getCompetitorIDForRun(runID), anna);
+}
+
+TEST_F(ImportVCTest, EmptyPathShowsItsSummary) {
+  auto vc = screen("foreign-style.kml");  // no point in the ride's own style
+  ASSERT_GT(vc->runID(), 0);
+  auto cell = vc->tableView_cellForRowAtIndexPath(vc->tableView().get(), ui::IndexPath{0, 0});
+  ASSERT_TRUE(cell);
+  EXPECT_TRUE(cell->contentView()->viewWithTag(100));   // the start
+  EXPECT_FALSE(cell->contentView()->viewWithTag(102));  // no distance to show
+  EXPECT_EQ(vc->tableView_numberOfRowsInSection(nullptr, 1), 2);
 }
 
 TEST_F(ImportVCTest, NoRouteNameAsksForARouteAndKeepsTheImport) {
