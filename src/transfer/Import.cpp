@@ -261,7 +261,7 @@ void Import::insertLatitude_longitude_timeOffset(double latitude, double longitu
   if (!std::isfinite(delta)) delta = 0;
   lastLocation_ = here;
   lastDistanceDelta_ = delta;
-  totalDistance_ += delta;
+  if (std::isfinite(totalDistance_ + delta)) totalDistance_ += delta;
   SQLStatement& s = *insertCoordStmt_;
   s.bindInt(runID_);
   s.bindInt(coordSequenceID_++);
@@ -281,8 +281,10 @@ void Import::insertLatitude_longitude(double latitude, double longitude) {
 void Import::insertAltitude_timeOffset_distanceDelta(double altitude, double timeOffset, double distanceDelta) {
   if (haveTavixXML_ || runID_ <= 0) return;
   if (haveLastAltitude_) {
-    if (altitude > lastAltitude_) totalAscent_ += altitude - lastAltitude_;
-    if (altitude < lastAltitude_) totalDescent_ += lastAltitude_ - altitude;
+    // Absurd elevations (any finite number parses) must not sum to infinity.
+    const double change = altitude - lastAltitude_;
+    if (change > 0 && std::isfinite(totalAscent_ + change)) totalAscent_ += change;
+    if (change < 0 && std::isfinite(totalDescent_ - change)) totalDescent_ -= change;
   }
   lastAltitude_ = altitude;
   haveLastAltitude_ = true;
