@@ -57,10 +57,9 @@ std::int32_t ImportIntValue(std::string_view text);
 std::string ImportTrimmed(std::string_view text);
 // The text's lines (\n, \r\n or \r), each trimmed.
 std::vector<std::string> ImportTrimmedLines(std::string_view text);
-// The file's bytes as UTF-8 text for the parser: a document declaring an
-// encoding expat reads itself (UTF-8, UTF-16, ISO-8859-1, US-ASCII) is passed
-// as is; another declared encoding is converted through ICU. nullopt when the
-// file cannot be read (logged under `tag`).
+// The file's bytes for the parser, which reads UTF-8, UTF-16, ISO-8859-1 and
+// US-ASCII documents (any other declared encoding is a parse error); nullopt
+// when the file cannot be read (logged under `tag`).
 std::optional<ns::Data> ImportReadFile(const std::string& path, const char* tag);
 
 class Import : public xml::ParserDelegate {
@@ -131,9 +130,9 @@ class Import : public xml::ParserDelegate {
   double totalStoppedTime() const { return totalStoppedTime_; }
   double totalDistance() const { return totalDistance_; }
 
-  // One own-block table's text into its rows (runState, stopDetection,
-  // coordinate or altitude), for runID; the next sequence number after it.
-  // Public for the fuzz target.
+  // One own-block table's text into its rows (table "runState",
+  // "stopDetection", "coordinate" or "altitude") of runID, sequence numbers
+  // counted from 0 in line order. Public for the fuzz target.
   static void insertTavixTable_text_runID(const std::string& table, std::string_view text, std::int32_t runID);
 
  protected:

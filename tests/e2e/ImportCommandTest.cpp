@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "E2ESupport.h"
 #include "support/HttpTestServer.h"
@@ -43,28 +44,35 @@ class ImportCommandTest : public ::testing::Test {
   ScratchDir dir_{"kelvo-import"};
 };
 
+// The project's copy, and the shared original whose points carry extensions (where it is at hand).
 TEST_F(ImportCommandTest, DemoRideImportsAsOneSegmentMatchingGpxpy) {
-  Result r = kelvo("import " + kDemoRide + " --confirm");
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(has(r.out, "type: GPX\n")) << r.out;
-  EXPECT_TRUE(has(r.out, "points: 850\n")) << r.out;
-  EXPECT_TRUE(has(r.out, "run time: 1338.000 s, stopped time: 0.000 s")) << r.out;
-  const std::string id = line(r.out, "run ID: ").substr(8);
-  ASSERT_FALSE(id.empty()) << r.out;
-  EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=1"), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM coordinate WHERE runID=" + id), 850);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM runState WHERE runID=" + id), 2);
-  // The distance within 0.5 % of gpxpy's 2D length of the same file.
-  FILE* pipe = ::popen(
-      ("/usr/bin/python3 -c \"import gpxpy; print(gpxpy.parse(open('" + kDemoRide + "')).length_2d())\" 2>&1").c_str(),
-      "r");
-  ASSERT_TRUE(pipe);
-  char buffer[256] = {};
-  std::string pyOut = std::fgets(buffer, sizeof buffer, pipe) ? buffer : "";
-  ASSERT_EQ(::pclose(pipe), 0) << "Debian's python3-gpxpy is required: " << pyOut;
-  const double gpxpyLength = std::stod(pyOut);
-  const int metres = count("SELECT CAST(distance AS INTEGER) FROM run WHERE runID=" + id);
-  EXPECT_NEAR(metres, gpxpyLength, gpxpyLength * 0.005) << gpxpyLength;
+  std::vector<std::string> files = {kDemoRide};
+  const std::string shared = std::string(KELVO_SHARED_DATA) + "/demo-ride.gpx";
+  if (std::filesystem::exists(shared)) files.push_back(shared);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    Result r = kelvo("import " + file + " --confirm");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "type: GPX\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "points: 850\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "run time: 1338.000 s, stopped time: 0.000 s")) << r.out;
+    const std::string id = line(r.out, "run ID: ").substr(8);
+    ASSERT_FALSE(id.empty()) << r.out;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=1"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM coordinate WHERE runID=" + id), 850);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM runState WHERE runID=" + id), 2);
+    // The distance within 0.5 % of gpxpy's 2D length of the same file.
+    FILE* pipe = ::popen(
+        ("/usr/bin/python3 -c \"import gpxpy; print(gpxpy.parse(open('" + file + "')).length_2d())\" 2>&1").c_str(),
+        "r");
+    ASSERT_TRUE(pipe);
+    char buffer[256] = {};
+    std::string pyOut = std::fgets(buffer, sizeof buffer, pipe) ? buffer : "";
+    ASSERT_EQ(::pclose(pipe), 0) << "Debian's python3-gpxpy is required: " << pyOut;
+    const double gpxpyLength = std::stod(pyOut);
+    const int metres = count("SELECT CAST(distance AS INTEGER) FROM run WHERE runID=" + id);
+    EXPECT_NEAR(metres, gpxpyLength, gpxpyLength * 0.005) << gpxpyLength;
+  }
 }
 
 TEST_F(ImportCommandTest, ExportsComeBackAsTheSameRide) {
