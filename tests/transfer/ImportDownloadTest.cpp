@@ -7,6 +7,7 @@
 #include "TransferTestSupport.h"
 #include "transfer/Import.h"
 #include "transfer/ImportDownload.h"
+#include "transfer/ImportTabVC.h"
 
 namespace kelvo::test {
 namespace {
@@ -120,6 +121,32 @@ TEST_F(ImportDownloadTest, SecondDownloadReplacesTheFirst) {
   ASSERT_NE(second->filePathStr(), firstFile);
   ASSERT_TRUE(ends(*second));
   EXPECT_EQ(fileText(second->filePathStr()), "<gpx>2</gpx>");
+  fake.server().releaseStalled();
+  Import::classRelease();
+}
+
+TEST_F(ImportDownloadTest, TypedAddressOnTheImportScreen) {
+  Import::classInit();
+  fake.serveFile("/typed.gpx", {"<gpx/>", "application/gpx+xml"});
+  fake.server().setFault("/typed.gpx", {.stall = true});
+  auto tab = std::make_shared<ImportTabVC>();
+  tab->tableView_cellForRowAtIndexPath(tab->tableView().get(), ui::IndexPath{0, 0});
+  ASSERT_TRUE(tab->urlTextField());
+  ImportGlobals* globals = ImportGlobals::shared();
+  // Not an address the import takes: nothing starts.
+  for (const char* text : {"ftp://example.org/a.gpx", "not a url", "tavix-import-file-http://a/b?c=http://d/e"}) {
+    tab->urlTextField()->setText(text);
+    tab->importTypedURL();
+    EXPECT_EQ(globals->importDownload(), nullptr) << text;
+  }
+  // Any edition's own link is taken when typed, and shown as the web address it stands for.
+  const std::string web = fake.server().url("/typed.gpx");
+  tab->urlTextField()->setText("tavix-amblewise-import-file-" + web);
+  tab->importTypedURL();
+  EXPECT_EQ(tab->urlTextField()->text(), web);
+  ASSERT_NE(globals->importDownload(), nullptr);
+  EXPECT_EQ(globals->downloadURL()->absoluteString(), web);
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return fake.server().stalledCount() == 1; }, 10));
   fake.server().releaseStalled();
   Import::classRelease();
 }

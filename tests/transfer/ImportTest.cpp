@@ -13,6 +13,7 @@
 #include "transfer/Import.h"
 #include "transfer/ImportGPX.h"
 #include "transfer/ImportKML.h"
+#include "transfer/ImportSettingsVC.h"
 #include "transfer/ImportVC.h"
 #include "transfer/RunGPX.h"
 #include "transfer/RunKML.h"
@@ -429,6 +430,24 @@ TEST_F(ImportVCTest, NoRouteNameAsksForARouteAndKeepsTheImport) {
   EXPECT_TRUE(Run::getImportForRun(runID));
   vc->cancel();
   EXPECT_FALSE(Run::exists(runID));
+}
+
+TEST_F(ImportVCTest, SettingsSwitchesStoreAtOnce) {
+  gImportCompetitorMe = false;
+  gGPXImportUseLocalTimeZone = false;
+  ImportSettingsVC settings;
+  for (std::int32_t row : {0, 1}) {
+    auto cell = settings.tableView_cellForRowAtIndexPath(settings.tableView().get(), ui::IndexPath{0, row});
+    auto* control = dynamic_cast<ui::Switch*>(cell->accessoryView().get());
+    ASSERT_TRUE(control);
+    control->setOn(true);
+    settings.switchChanged(control);
+  }
+  EXPECT_TRUE(gImportCompetitorMe);
+  EXPECT_TRUE(gGPXImportUseLocalTimeZone);
+  EXPECT_EQ(one("SELECT printf('%d %d', importCompetitorMe, gpxImportUseLocalTimeZone) FROM settings WHERE key=1"),
+            "1 1");
+  gImportCompetitorMe = false;
 }
 
 TEST(ImportLinkTest, OwnSchemesPerEdition) {
