@@ -21,6 +21,7 @@
 #include "foundation/AboutVC.h"
 #include "foundation/ActionSheetVC.h"
 #include "foundation/ActivityIndicatorAlertView.h"
+#include "foundation/AppShell.h"
 #include "foundation/ChooseVC.h"
 #include "foundation/DatePickerVC.h"
 #include "foundation/EditTextVC.h"
@@ -318,9 +319,8 @@ class ScriptHost {
         if (w.size() != 4 || !end || *end || !std::isfinite(v[i])) return check(false, "fix takes LAT LON ELE");
       }
       if (std::fabs(v[0]) > 90 || std::fabs(v[1]) > 180) return check(false, "fix: no such place");
-      loc::ScriptedSource::shared().addLocation(
-          loc::Location(loc::Coordinate2D{v[0], v[1]}, v[2], kFixHorizontalAccuracy, kFixVerticalAccuracy,
-                        ns::Clock::now()));
+      loc::ScriptedSource::shared().addLocation(loc::Location(
+          loc::Coordinate2D{v[0], v[1]}, v[2], kFixHorizontalAccuracy, kFixVerticalAccuracy, ns::Clock::now()));
       ns::RunLoop::main().runUntil(ns::Clock::now());
       return true;
     }
@@ -385,6 +385,30 @@ class ScriptHost {
 
   void push(std::shared_ptr<ui::ViewController> screen) { nav_->pushViewController_animated(std::move(screen), true); }
 
+  // In the launched application a screen comes up as the application shows its
+  // own: in a navigation controller over the selected tab (over the top one).
+  void present(std::shared_ptr<ui::ViewController> screen) {
+    if (host_.delegate() &&
+        kelvo::AppShell::presentModalOverSelectedTab(std::make_shared<ui::NavigationController>(screen)))
+      return;
+    push(std::move(screen));
+  }
+
+  // The confirmation screen the application presented after an import.
+  bool importScreenShown() const {
+    kelvo::KelvoAppDelegate* d = host_.delegate();
+    ui::TabBarController* tabs = d ? d->tabBarController() : nullptr;
+    ui::ViewController* selected = tabs ? tabs->selectedViewController() : nullptr;
+    for (auto modal = selected ? selected->modalViewController() : nullptr; modal;
+         modal = modal->modalViewController()) {
+      auto* nav = dynamic_cast<ui::NavigationController*>(modal.get());
+      if (nav && !nav->viewControllers().empty() &&
+          dynamic_cast<kelvo::ImportVC*>(nav->viewControllers().front().get()))
+        return true;
+    }
+    return false;
+  }
+
   bool show(const std::string& what) {
     if (what == "choice") {
       push(std::make_shared<kelvo::ChooseVC>(&choice_, "Units", true));
@@ -425,11 +449,15 @@ class ScriptHost {
       alertsShown_.push_back(a);
     } else if (what == "import") {
       if (kelvo::Import::count() == 0) return check(false, "no unconfirmed import: import a file first");
-      push(std::make_shared<kelvo::ImportVC>());
+      if (importScreenShown()) {
+        say("show: the import screen is already shown");
+        return true;
+      }
+      present(std::make_shared<kelvo::ImportVC>());
     } else if (what == "import-url") {
-      push(std::make_shared<kelvo::ImportTabVC>());
+      present(std::make_shared<kelvo::ImportTabVC>());
     } else if (what == "import-settings") {
-      push(std::make_shared<kelvo::ImportSettingsVC>());
+      present(std::make_shared<kelvo::ImportSettingsVC>());
     } else if (what == "sheet") {
       if (sheet_) sheet_->done();
       sheet_ = std::make_shared<kelvo::ActionSheetVC>("Done", alerts_, std::string("Cancel"), std::string("Discard"),

@@ -185,10 +185,6 @@ TEST_F(ImportCommandTest, LinksDownloadThroughLoopback) {
 TEST_F(ImportCommandTest, ScreensDrivenByScript) {
   const std::string png = path("import.png");
   std::ofstream(path("script.txt")) << "launch\n"
-                                       "show import-settings\n"
-                                       "dump\n"
-                                       "show import-url\n"
-                                       "dump\n"
                                        "import "
                                     << kImports
                                     << "no-times.gpx\n"
@@ -198,6 +194,8 @@ TEST_F(ImportCommandTest, ScreensDrivenByScript) {
                                     << png
                                     << "\n"
                                        "row 2 0\n"
+                                       "show import-settings\n"
+                                       "show import-url\n"
                                        "dump\n";
   Result r = kelvo("script " + path("script.txt"));
   EXPECT_EQ(r.status, 0) << r.out;
