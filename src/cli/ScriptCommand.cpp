@@ -319,8 +319,9 @@ class ScriptHost {
         if (w.size() != 4 || !end || *end || !std::isfinite(v[i])) return check(false, "fix takes LAT LON ELE");
       }
       if (std::fabs(v[0]) > 90 || std::fabs(v[1]) > 180) return check(false, "fix: no such place");
-      loc::ScriptedSource::shared().addLocation(loc::Location(
-          loc::Coordinate2D{v[0], v[1]}, v[2], kFixHorizontalAccuracy, kFixVerticalAccuracy, ns::Clock::now()));
+      loc::ScriptedSource::shared().addLocation(
+          loc::Location(loc::Coordinate2D{v[0], v[1]}, v[2], kFixHorizontalAccuracy, kFixVerticalAccuracy,
+                        ns::Clock::now()));
       ns::RunLoop::main().runUntil(ns::Clock::now());
       return true;
     }
