@@ -26,6 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (op_start(e, 0) == 0)
       for (int n = 0; n < 40000 && tts_frame(e, nullptr, nullptr); ++n) {
       }
+    // The same engine fed through its character entry.
+    free_lists(e);
+    static const char said[] = "Ab 12, nest\r\rtak \x01\x05\x01\x02ang! \x02AN\x02 x\x17";
+    for (const char* c = said; *c;) {
+      const int r = tts_char(e, static_cast<std::uint8_t>(*c));
+      if (r != 2) ++c;
+      if (r != 0)
+        for (int n = 0; n < 40000 && tts_frame(e, nullptr, nullptr); ++n) {
+        }
+    }
   }
   tts_ctrl(e, TTF_FEXIT, 0);
   return 0;

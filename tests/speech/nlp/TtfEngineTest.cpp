@@ -393,3 +393,101 @@ TEST(TtfFrameTest, IndexMarksAreReportedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+kit::TtfLanguage spoken() {
+  kit::TtfLanguage l = letters();
+  for (const char* n : {".", "@.", "A", "B", "N"}) {
+    kit::TtfElement el;
+    el.name = n;
+    el.cls = 4;
+    el.feat = 0xFFFFFFFF;
+    el.defaults = {{0, {2}}};
+    l.elements.push_back(el);
+  }
+  l.lexicon = {{"TAB", "ab"}};
+  return l;
+}
+
+struct Fed {
+  std::vector<int> answers;
+  int errors = 0;
+};
+
+void onError(void* data, int code) {
+  if (code == -1) ++static_cast<Fed*>(data)->errors;
+}
+
+std::string drain(TTF_Engine* e) {
+  std::string shown;
+  for (TTF_Element* x = e->outList.next; x != &e->outList; x = x->next) {
+    char name[4];
+    disp_els(e, x, x->next, name, sizeof name);
+    shown += name;
+  }
+  while (tts_frame(e, nullptr, nullptr)) {
+  }
+  return shown;
+}
+
+TEST(TtfCharTest, LineFeedsIndexSequencesAndPendingFrames) {
+  Engine t(spoken(), 2000);
+  TTF_Engine* e = t.e;
+  for (char c : std::string("ab\n")) EXPECT_EQ(tts_char(e, c), 0);
+  EXPECT_EQ(e->writePos, 2);  // the line feed added nothing
+  // The index character and three bytes: gone from the text, carried by the next word's elements.
+  for (int c : {1, 5, 1, 2}) EXPECT_EQ(tts_char(e, c), 0);
+  EXPECT_EQ(e->writePos, 2);
+  for (char c : std::string(" nab")) EXPECT_EQ(tts_char(e, c), 0);
+  EXPECT_EQ(tts_char(e, '.'), 1);
+  std::vector<std::pair<int, long>> marks;
+  const std::string shown = [&] {
+    std::string s;
+    for (TTF_Element* x = e->outList.next; x != &e->outList; x = x->next) {
+      char name[4];
+      disp_els(e, x, x->next, name, sizeof name);
+      s += name;
+    }
+    return s;
+  }();
+  EXPECT_EQ(shown, " AB  NAB  . ");
+  // While the clause's frames are pending nothing is taken.
+  const int before = e->writePos;
+  EXPECT_EQ(tts_char(e, 'b'), 2);
+  EXPECT_EQ(e->writePos, before);
+  int kind;
+  long value;
+  while (tts_frame(e, &kind, &value))
+    if (kind != -1) marks.emplace_back(kind, value);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0], (std::pair<int, long>{0, (5L << 16) | 0x0102}));
+  // The lexicon replaces a whole word.
+  for (char c : std::string("tab.")) tts_char(e, c);
+  EXPECT_EQ(drain(e), " ab  . ");
+}
+
+TEST(TtfCharTest, AFullBufferIsCutAndAnOverlongWordRecovers) {
+  Engine t(spoken(), 2000);
+  TTF_Engine* e = t.e;
+  Fed fed;
+  tts_ctrl(e, TTF_FCBPTR, reinterpret_cast<std::intptr_t>(&fed));
+  tts_ctrl(e, TTF_FERRCB, reinterpret_cast<std::intptr_t>(&onError));
+  int cutAt = -1;
+  for (int i = 0; i < 700 && cutAt < 0; ++i)
+    if (tts_char(e, "ban "[i % 4]) == 1) cutAt = i;
+  EXPECT_GE(cutAt, TTF_INPUT_BYTES - 4);
+  EXPECT_LE(cutAt, TTF_INPUT_BYTES);
+  const std::string shown = drain(e);
+  EXPECT_EQ(shown.substr(shown.size() - 3), " . ");
+  EXPECT_EQ(shown.find('.'), shown.size() - 2);
+  EXPECT_EQ(fed.errors, 0);
+
+  for (int i = 0; i < 130; ++i) tts_char(e, 'a');
+  EXPECT_EQ(tts_char(e, ' '), 0);
+  EXPECT_EQ(fed.errors, 1);
+  EXPECT_TRUE(ttf_listEmpty(&e->sentList));
+  EXPECT_TRUE(ttf_listEmpty(&e->wordList));
+}
+
+}  // namespace

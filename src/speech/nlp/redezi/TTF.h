@@ -34,6 +34,7 @@ inline constexpr int TTF_INLINE_WORDS = 12;
 inline constexpr int TTF_EXT_WORDS = 23;
 inline constexpr int TTF_MAX_TRACKS = 32;
 inline constexpr int TTF_VERSION = 120;
+inline constexpr int TTF_INPUT_BYTES = 672;
 inline constexpr std::uint32_t TTF_LANG_MAGIC = 0x42465454;  // "TTFB"
 
 enum TTF_Section {
@@ -196,6 +197,15 @@ struct TTF_Engine {
   bool clauseStart;
   std::int32_t lastIdxHigh, lastIdxLow, lastIdxSync2;
   char label[3];
+  // character entry
+  std::uint8_t input[TTF_INPUT_BYTES];
+  std::int32_t writePos, readPos, wordStart, mark;
+  std::int8_t parserState;
+  bool pendingChar;
+  std::uint8_t stageStatus;  // bit 0: sentence list dropped, bit 1: skip to the sentence end
+  std::uint8_t indexBytes[3];
+  std::int32_t indexCount;
+  std::int32_t lastChar;
 };
 
 enum TTF_Control {
@@ -294,6 +304,18 @@ void op_init(TTF_Engine* engine);
 int op_start(TTF_Engine* engine, int unused);
 const std::int16_t* tts_frame(TTF_Engine* engine, int* markKind, long* markValue);
 int ttf_cosTable(int k);
+
+// ---- word stages and character entry ----
+// Parser states: 0 between tokens, 1 letters, 2 digits, 12 index sequence, 13 phoneme text; 3-11 unused.
+int tts_char(TTF_Engine* engine, int character);
+void tp_init(TTF_Engine* engine);
+int str_proc(TTF_Engine* engine, int from, int to);
+int digi_proc(TTF_Engine* engine, int from, int to);
+int char_proc(TTF_Engine* engine, int character, bool endFlag);
+int say_word(TTF_Engine* engine);
+int ends_proc(TTF_Engine* engine, int punctuation);
+// The value for a key, copied into out (at most size - 1 characters); false when absent.
+bool fixed_lex(TTF_Engine* engine, const char* key, char* out, int size);
 int ttf_pitchTable(int v);
 int ttf_slopeTable(int speed);
 
