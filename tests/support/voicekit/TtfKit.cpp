@@ -288,3 +288,49 @@ TtfLanguage ttfKitLanguage() {
 }
 
 }  // namespace speech::kit
+
+namespace speech::kit {
+
+std::vector<std::uint8_t> ttfDatabase(const TtfLanguage& lang, std::uint16_t languageId, std::uint16_t pitch,
+                                      std::uint16_t dynamics, std::uint16_t rate) {
+  Out o;
+  o.u16(0);
+  o.u16(languageId);
+  o.u16(pitch);
+  o.u16(dynamics);
+  o.u16(rate);
+  for (int i = 0; i < 3; ++i) o.u16(0);
+  const auto block = ttfBlock(lang);
+  o.b.insert(o.b.end(), block.begin(), block.end());
+  return o.b;
+}
+
+std::vector<std::uint8_t> phtbTable(const std::vector<PhtbRule>& rules, std::uint16_t version) {
+  std::vector<std::uint8_t> b;
+  auto be16 = [&](std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    b.push_back(static_cast<std::uint8_t>(v));
+  };
+  auto code = [&](const std::string& n) {
+    be16(n.size() == 1 ? static_cast<std::uint8_t>(n[0])
+                       : (static_cast<std::uint8_t>(n[0]) << 8) | static_cast<std::uint8_t>(n[1]));
+  };
+  b.insert(b.end(), {'P', 'H', 'T', 'B'});
+  be16(version);
+  be16(static_cast<std::uint32_t>(rules.size()));
+  for (int i = 0; i < 4; ++i) be16(0);
+  for (int i = 0; i < 4; ++i) b.push_back(0);
+  for (const auto& r : rules) {
+    b.insert(b.end(), {'R', 'U', 'L', 'E'});
+    be16(static_cast<std::uint32_t>(r.left.size()));
+    be16(static_cast<std::uint32_t>(r.focus.size()));
+    be16(static_cast<std::uint32_t>(r.right.size()));
+    be16(static_cast<std::uint32_t>(r.replacement.size()));
+    for (const auto* list : {&r.left, &r.focus, &r.right, &r.replacement})
+      for (const auto& n : *list) code(n);
+    for (std::size_t i = 0; i < r.replacement.size(); ++i) be16(i < r.percent.size() ? r.percent[i] : 0);
+  }
+  return b;
+}
+
+}  // namespace speech::kit

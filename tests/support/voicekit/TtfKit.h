@@ -52,3 +52,19 @@ std::vector<std::uint8_t> ttfProgramBytes(const std::vector<std::uint16_t>& word
 TtfLanguage ttfKitLanguage();
 
 }  // namespace speech::kit
+
+namespace speech::kit {
+
+// The rule database resource: a 16-byte header (0, language id, pitch, dynamics and rate defaults) and
+// the language block.
+std::vector<std::uint8_t> ttfDatabase(const TtfLanguage& lang, std::uint16_t languageId = 1, std::uint16_t pitch = 50,
+                                      std::uint16_t dynamics = 50, std::uint16_t rate = 150);
+
+struct PhtbRule {
+  std::vector<std::string> left, focus, right, replacement;
+  std::vector<std::uint16_t> percent;  // one per replacement
+};
+// A "PHTB" phoneme table, big-endian as its writer leaves it.
+std::vector<std::uint8_t> phtbTable(const std::vector<PhtbRule>& rules, std::uint16_t version = 1);
+
+}  // namespace speech::kit

@@ -197,6 +197,7 @@ struct TTF_Engine {
   bool clauseStart;
   std::int32_t lastIdxHigh, lastIdxLow, lastIdxSync2;
   char label[3];
+  bool elementStart;  // the last frame began an element
   // character entry
   std::uint8_t input[TTF_INPUT_BYTES];
   std::int32_t writePos, readPos, wordStart, mark;

@@ -178,6 +178,11 @@ int char_proc(TTF_Engine* e, int c, bool endFlag) {
 }
 
 int ends_proc(TTF_Engine* e, int p) {
+  // Nothing to close: no clause of a lone end mark.
+  if (ttf_listEmpty(&e->sentList) && ttf_listEmpty(&e->wordList)) {
+    e->stageStatus = 0;
+    return 0;
+  }
   if ((e->mode & 0x08) && !(e->stageStatus & 2)) {
     const char* text;
     char buf[4] = {};

@@ -427,7 +427,11 @@ std::intptr_t tts_ctrl(TTF_Engine* e, int function, std::intptr_t arg) {
       return reinterpret_cast<std::intptr_t>(e->nameVec);
     case TTF_FBATCH: e->batch = static_cast<std::int32_t>(arg); return 0;
     case TTF_FSYNCCB: return setCallback(&e->syncCB, arg);
-    case TTF_FSYNC: e->syncCounter = static_cast<std::int32_t>(arg) + 1; return 0;
+    case TTF_FSYNC:
+      // The elements made from now on carry the counter, which comes back as an index mark.
+      e->syncCounter = static_cast<std::int32_t>(arg) + 1;
+      e->sync2 = static_cast<std::int16_t>(e->syncCounter);
+      return 0;
     case TTF_FSWAPLANG: return swapLang(reinterpret_cast<TTF_LangBlock*>(arg));
     case TTF_FVERSION: return TTF_VERSION;
     case TTF_FFREE_ELEM: return free_el(e);

@@ -358,10 +358,12 @@ const std::int16_t* tts_frame(TTF_Engine* e, int* markKind, long* markValue) {
   e->outVec[3] = e->savedOut[0];
   e->outVec[4] = e->savedOut[1];
   e->label[0] = e->label[1] = ' ';
+  e->elementStart = false;
   while (e->outEl && e->outEl != &e->outList && e->outElLeft == 0) {
     const int d = duration(e, e->outEl);
     if (d > 0) {
       e->outElLeft = d;
+      e->elementStart = true;
       if (e->idxChar) chk_idx(e, e->outEl, markKind, markValue);
       if (e->outputFlags & 2) disp_els(e, e->outEl, e->outEl->next, nullptr, 0);
       const std::uint8_t* r = ttf_elemRecord(e, e->outEl->code, nullptr);

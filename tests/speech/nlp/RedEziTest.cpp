@@ -1,0 +1,151 @@
+// The RED EZI text-processing object over a kit rule database and phoneme table: phonemes, durations,
+// marks, the phoneme map, resumed reads and the settings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/phostrm/PHOSTRM.h"
+#include "nlp/redezi/ZIV_TTF.h"
+#include "support/voicekit/TtfKit.h"
+
+using namespace speech;
+
+namespace {
+
+kit::TtfLanguage language() {
+  kit::TtfLanguage l;
+  auto el = [&](const std::string& n, int dur, int pitch) {
+    kit::TtfElement e;
+    e.name = n;
+    e.cls = n == "_" || n == "." ? 4u : 1u;
+    e.feat = 0xFFFFFFFF;
+    e.defaults = {{0, {static_cast<std::uint16_t>(dur)}}, {6, {static_cast<std::uint16_t>(pitch)}}};
+    l.elements.push_back(e);
+  };
+  el("_", 2, 100);
+  el(".", 3, 100);
+  el("A", 6, 150);
+  el("B", 4, 140);
+  el("NG", 8, 120);
+  l.tracks = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {128, 1, 0}};
+  l.lexicon = {{"BANG", "BANG"}};
+  // The blank between words is not said.
+  l.sentence = "REPEAT d FSEARCH @_ DELINS 1 16 d: END";
+  return l;
+}
+
+struct Front {
+  std::vector<std::uint8_t> database, phtb;
+  BB_DbIdTag dbs[2]{};
+  BB_DbLsTag list[3]{};
+  std::vector<std::uint8_t> block;
+  BB_MemRec mem[4]{};
+  ZIV_TTF* o = nullptr;
+  ZIV_TTF_Text* t = nullptr;
+  int error = 0;
+
+  explicit Front(const std::vector<kit::PhtbRule>& rules, ZIV_TTF_Options options = {0, {0, 0}})
+      : database(kit::ttfDatabase(language())), phtb(kit::phtbTable(rules)) {
+    dbs[0] = {database.data(), {}, 12, 0, static_cast<std::uint32_t>(database.size())};
+    dbs[1] = {phtb.data(), {}, 12, 0, static_cast<std::uint32_t>(phtb.size())};
+    list[0] = {"TTF", &dbs[0]};
+    list[1] = {"PHT", &dbs[1]};
+    EXPECT_EQ(ZIV_TTF_alloc(&options, mem, 4), 4);
+    block.resize(mem[0].size + 16);
+    std::uint8_t* base = block.data();
+    while (reinterpret_cast<std::uintptr_t>(base) % 16) ++base;
+    mem[0].base = base;
+    o = ZIV_TTF_init(&mem[0], &options, list, &error, nullptr);
+    if (o) t = ZIV_TTF_initTextProcessingObj(o, nullptr, &error);
+  }
+
+  // Every phoneme as "name/ms", marks as "M<value>".
+  std::string read(int size = 4096) {
+    std::string all;
+    for (;;) {
+      std::vector<std::uint8_t> out(size + 1);
+      const int n = ZIV_TTF_readTextProcessingObj(o, t, 0, out.data(), size);
+      if (n < 0 && n != ZIV_OUTPUT_FULL) return "error " + std::to_string(n);
+      // A full buffer still holds whole records, ended by the stream's 0 byte.
+      const std::string chunk(reinterpret_cast<char*>(out.data()));
+      for (std::size_t at = 0; at < chunk.size();) {
+        const std::size_t end = chunk.find('\n', at);
+        const std::string line = chunk.substr(at, end - at);
+        if (line[0] == ';')
+          all += line.substr(1) + " ";
+        else
+          all += line.substr(0, line.find(' ', line.find(' ') + 1)) + " ";
+        at = end + 1;
+      }
+      if (n >= 0) return all;
+      if (++reads > 50) return "stuck";
+    }
+  }
+  int reads = 0;
+};
+
+TEST(RedEziTest, SpeaksWordsWithDurationsMarksAndTheMap) {
+  Front f({{{}, {"NG"}, {}, {"N", "G"}, {25, 75}}});
+  ASSERT_NE(f.o, nullptr) << f.error;
+  ASSERT_NE(f.t, nullptr) << f.error;
+  std::int32_t count = 0;
+  const std::string text = "ab bang.";
+  EXPECT_EQ(ZIV_TTF_textProcessing(f.o, f.t, text.c_str(), &count), static_cast<int>(text.size()));
+  // a b | b a NG(8 frames: 2 + 6) | . and the two pauses; blanks dropped by the sentence program.
+  EXPECT_EQ(f.read(), "A 60 B 40 B 40 A 60 N 20 G 60 . 30 _ 10 _ 10 ");
+  EXPECT_EQ(count, 9);
+}
+
+TEST(RedEziTest, MarksFullOutputAndEmptyMapping) {
+  ZIV_TTF_Options options{0, {0, 1}};
+  Front f({}, options);
+  ASSERT_NE(f.t, nullptr);
+  std::int32_t count = 0;
+  ZIV_TTF_textProcessing(f.o, f.t, "a \\mrk=7\\b.", &count);
+  EXPECT_EQ(f.read(), "A 60 M 7 B 40 . 30 _ 10 _ 10 ");
+  // A buffer that takes about one record at a time: the held record comes first on the next read.
+  ZIV_TTF_textProcessing(f.o, f.t, "ab.", &count);
+  EXPECT_EQ(f.read(48), "A 60 B 40 . 30 _ 10 _ 10 ");
+  EXPECT_GT(f.reads, 2);
+
+  Front gone({{{}, {"A"}, {}, {}, {}}, {{}, {"."}, {}, {}, {}}, {{}, {"_"}, {}, {}, {}}});
+  ASSERT_NE(gone.t, nullptr);
+  EXPECT_EQ(ZIV_TTF_textProcessing(gone.o, gone.t, "a.", &count), ZIV_NO_PHONEME);
+}
+
+TEST(RedEziTest, SettingsAndRateTable) {
+  Front f({});
+  ASSERT_NE(f.o, nullptr);
+  for (auto [i, v] :
+       std::vector<std::pair<int, int>>{{0, 10}, {1, 11}, {2, 11}, {5, 13}, {11, 17}, {96, 779}, {99, 890}, {100, 931}})
+    EXPECT_EQ(ZIV_TTF_rate(i), v) << i;
+  std::int32_t v = 0;
+  EXPECT_EQ(ZIV_TTF_getSetting(f.o, 4, &v), 0);
+  EXPECT_EQ(v, 150);
+  EXPECT_EQ(ZIV_TTF_setSetting(f.o, 4, 300), 0);
+  EXPECT_LT(f.o->timeFactor, 100);
+  ZIV_TTF_getSetting(f.o, 4, &v);
+  EXPECT_NEAR(v, 300, 12);
+  EXPECT_EQ(ZIV_TTF_setSetting(f.o, 2, 400), 0);
+  ZIV_TTF_getSetting(f.o, 2, &v);
+  EXPECT_EQ(v, 250);
+  EXPECT_EQ(tts_ctrl(f.o->engine, TTF_FPITCH, -1), (250 * 74 - 2220) / 220 + 26);
+  EXPECT_EQ(ZIV_TTF_setSetting(f.o, 41, 1), 0);
+  ZIV_TTF_getSetting(f.o, 41, &v);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(ZIV_TTF_setSetting(f.o, 40, 5), ZIV_UNKNOWN);
+  EXPECT_EQ(ZIV_TTF_getSetting(f.o, 99, &v), ZIV_UNKNOWN);
+  EXPECT_EQ(ZIV_TTF_setDefaultSettings(f.o), 0);
+  ZIV_TTF_getSetting(f.o, 5, &v);
+  EXPECT_EQ(v, 50);
+  EXPECT_EQ(ZIV_TTF_initTextProcessingObj(f.o, nullptr, &f.error), f.t);
+  EXPECT_EQ(f.error, ZIV_TEXT_EXISTS);
+  BB_MemRec none[1];
+  EXPECT_EQ(ZIV_TTF_alloc(nullptr, none, 1), 1);
+  ZIV_TTF_Options few{1000, {0, 0}};
+  EXPECT_EQ(ZIV_TTF_alloc(&few, none, 1), ZIV_TOO_FEW_ELEMENTS);
+  EXPECT_EQ(ZIV_TTF_alloc(nullptr, nullptr, 1), ZIV_BAD_ARGS);
+}
+
+}  // namespace
