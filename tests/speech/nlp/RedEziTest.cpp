@@ -45,8 +45,9 @@ struct Front {
   ZIV_TTF_Text* t = nullptr;
   int error = 0;
 
-  explicit Front(const std::vector<kit::PhtbRule>& rules, ZIV_TTF_Options options = {0, {0, 0}})
-      : database(kit::ttfDatabase(language())), phtb(kit::phtbTable(rules)) {
+  explicit Front(const std::vector<kit::PhtbRule>& rules, ZIV_TTF_Options options = {0, {0, 0}},
+                 std::uint16_t languageId = 1)
+      : database(kit::ttfDatabase(language(), languageId)), phtb(kit::phtbTable(rules)) {
     dbs[0] = {database.data(), {}, 12, 0, static_cast<std::uint32_t>(database.size())};
     dbs[1] = {phtb.data(), {}, 12, 0, static_cast<std::uint32_t>(phtb.size())};
     list[0] = {"TTF", &dbs[0]};
@@ -112,6 +113,17 @@ TEST(RedEziTest, MarksFullOutputAndEmptyMapping) {
   Front gone({{{}, {"A"}, {}, {}, {}}, {{}, {"."}, {}, {}, {}}, {{}, {"_"}, {}, {}, {}}});
   ASSERT_NE(gone.t, nullptr);
   EXPECT_EQ(ZIV_TTF_textProcessing(gone.o, gone.t, "a.", &count), ZIV_NO_PHONEME);
+}
+
+TEST(RedEziTest, DanishVoicesPassWordsThroughTheNormaliser) {
+  Front f({}, {0, {0, 0}}, 14934);
+  ASSERT_NE(f.t, nullptr);
+  EXPECT_EQ(f.o->normaliser, 1);
+  EXPECT_NE(f.t->normWorkspace, nullptr);
+  std::int32_t count = 0;
+  ZIV_TTF_textProcessing(f.o, f.t, "ab bang.", &count);
+  // The shipped tables are empty, so each word comes back as it was, upper-cased.
+  EXPECT_EQ(f.read(), "A 60 B 40 B 40 A 60 NG 80 . 30 _ 10 _ 10 ");
 }
 
 TEST(RedEziTest, SettingsAndRateTable) {

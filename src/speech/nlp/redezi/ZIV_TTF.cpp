@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/phostrm/PHOSTRM.h"
+#include "nlp/redezi/DanishNorm.h"
 
 namespace speech {
 
@@ -342,6 +343,12 @@ ZIV_TTF_Text* ZIV_TTF_initTextProcessingObj(ZIV_TTF* o, const void*, int* errorO
       o->pitchTrack = j;
       break;
     }
+  if (o->normaliser) {
+    void* ws = xalloc(o->pool, 1, sizeof(NormWorkspace));
+    if (!ws) return *errorOut = ZIV_NO_MEMORY, nullptr;
+    t->normWorkspace = new (ws) NormWorkspace{};
+    tts_ctrl(e, TTF_FCODECB, reinterpret_cast<std::intptr_t>(&norm));
+  }
   o->text = t;
   *errorOut = 0;
   return t;
@@ -351,6 +358,7 @@ int ZIV_TTF_reInitTextProcessingObj(ZIV_TTF* o, ZIV_TTF_Text** out, const void*)
   if (!o || o->magic != ZIV_TTF_MAGIC) return ZIV_BAD_ARGS;
   releaseAll(o);
   if (o->text) {
+    xfree(o->pool, o->text->normWorkspace);
     xfree(o->pool, o->text->indexes);
     xfree(o->pool, o->text->buffer);
     xfree(o->pool, o->text);

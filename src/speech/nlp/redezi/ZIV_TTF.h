@@ -43,6 +43,8 @@ enum : int {
   ZIV_NO_MODE = -107
 };
 
+struct NormWorkspace;
+
 struct ZIV_TTF_Options {
   std::int16_t elements;  // 0: 2000
   std::uint8_t flags[2];  // flags[1]: backslash control sequences
@@ -75,7 +77,7 @@ struct ZIV_TTF_Text {
   char* buffer;
   std::uint16_t consumed;
   char word[41];
-  std::uint8_t* normWorkspace;
+  NormWorkspace* normWorkspace;
   ZIV_Phoneme* readAt;  // the phoneme the next read starts with
   bool held;            // readAt was refused for room
 };
