@@ -407,6 +407,7 @@ kit::TtfLanguage spoken() {
     l.elements.push_back(el);
   }
   l.lexicon = {{"TAB", "ab"}};
+  l.indexedLexicon = {{"BAN", "NA"}, {"NABB", "BA"}, {"NANA", "B"}};
   return l;
 }
 
@@ -465,6 +466,9 @@ TEST(TtfCharTest, LineFeedsIndexSequencesAndPendingFrames) {
   // The lexicon replaces a whole word.
   for (char c : std::string("tab.")) tts_char(e, c);
   EXPECT_EQ(drain(e), " ab  . ");
+  // The indexed layout: found by its first character, then in key order.
+  for (char c : std::string("nabb nana ban nab.")) tts_char(e, c);
+  EXPECT_EQ(drain(e), " BA  B  NA  NAB  . ");
 }
 
 TEST(TtfCharTest, AFullBufferIsCutAndAnOverlongWordRecovers) {

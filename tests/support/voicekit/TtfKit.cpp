@@ -229,6 +229,24 @@ std::vector<std::uint8_t> ttfBlock(const TtfLanguage& lang) {
     lex.insert(lex.end(), body.begin(), body.end());
     section(6, lex);
   }
+  if (!lang.indexedLexicon.empty()) {
+    auto entries = lang.indexedLexicon;
+    std::sort(entries.begin(), entries.end());
+    Out lex;
+    for (int i = 0; i < 128; ++i) lex.u16(0);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const auto first = static_cast<std::uint8_t>(entries[i].first[0]);
+      if (i == 0 || static_cast<std::uint8_t>(entries[i - 1].first[0]) != first) {
+        if (i) lex.u8(127);
+        lex.b[first * 2] = static_cast<std::uint8_t>(lex.at());
+        lex.b[first * 2 + 1] = static_cast<std::uint8_t>(lex.at() >> 8);
+      }
+      lex.str(entries[i].first.substr(1));
+      lex.str(entries[i].second);
+    }
+    lex.u8(127);
+    section(7, lex.b);
+  }
   if (!lang.trackNames.empty()) section(8, std::vector<std::uint8_t>(lang.trackNames.begin(), lang.trackNames.end()));
   if (!lang.tracks.empty()) {
     Out t;

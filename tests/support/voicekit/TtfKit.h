@@ -32,10 +32,11 @@ struct TtfLanguage {
   std::string name = "KT";
   std::uint16_t code = 1;
   std::vector<TtfElement> elements;
-  std::string word, sentence, lts, number, compound;         // program texts (empty: absent)
-  std::vector<std::pair<std::string, std::string>> lexicon;  // sorted layout
-  std::vector<TtfTrack> tracks;                              // track 0 first
-  std::string trackNames;                                    // two characters per track, or empty
+  std::string word, sentence, lts, number, compound;                // program texts (empty: absent)
+  std::vector<std::pair<std::string, std::string>> lexicon;         // sorted layout
+  std::vector<std::pair<std::string, std::string>> indexedLexicon;  // indexed layout
+  std::vector<TtfTrack> tracks;                                     // track 0 first
+  std::string trackNames;                                           // two characters per track, or empty
 };
 
 // The offset of an element's record, or -1.

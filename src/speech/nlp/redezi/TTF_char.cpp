@@ -52,10 +52,19 @@ int elementsOf(TTF_Engine* e, const char* text) { return insert_els(e, true, tex
 
 }  // namespace
 
-bool fixed_lex(TTF_Engine* e, const char* key, char* out, int size) {
+namespace {
+
+bool copyValue(const std::uint8_t* v, const std::uint8_t* end, char* out, int size) {
+  int n = 0;
+  for (const std::uint8_t* q = v; q < end && *q && *q != 127 && n + 1 < size; ++q) out[n++] = static_cast<char>(*q);
+  if (size > 0) out[n] = '\0';
+  return true;
+}
+
+bool sortedLex(TTF_Engine* e, const char* key, char* out, int size) {
   std::uint32_t len = 0;
   const std::uint8_t* lex = ttf_section(e, TTF_SEC_LEX_SORTED, &len);
-  if (!lex || len < 4 || !key) return false;
+  if (!lex || len < 4) return false;
   std::uint32_t body =
       (std::uint32_t{lex[0]} << 24) | (std::uint32_t{lex[1]} << 16) | (std::uint32_t{lex[2]} << 8) | lex[3];
   if (body > len - 4) body = len - 4;
@@ -69,15 +78,43 @@ bool fixed_lex(TTF_Engine* e, const char* key, char* out, int size) {
     const std::size_t kl = static_cast<std::size_t>(p - k);
     const std::uint8_t* v = ++p;
     while (p < end && *p != 127) ++p;
-    if (kl == keyLen && std::memcmp(k, key, kl) == 0) {
-      int n = 0;
-      for (const std::uint8_t* q = v; q < p && *q && n + 1 < size; ++q) out[n++] = static_cast<char>(*q);
-      if (size > 0) out[n] = '\0';
-      return true;
-    }
+    if (kl == keyLen && std::memcmp(k, key, kl) == 0) return copyValue(v, p, out, size);
     ++p;
   }
   return false;
+}
+
+// 128 offsets by first character, then (rest of key, 0, value, 0) entries in key order, ended by 127.
+bool indexedLex(TTF_Engine* e, const char* key, char* out, int size) {
+  std::uint32_t len = 0;
+  const std::uint8_t* lex = ttf_section(e, TTF_SEC_LEX_INDEXED, &len);
+  const auto first = static_cast<std::uint8_t>(key[0]);
+  if (!lex || len < 256 || first >= 128) return false;
+  const auto off = static_cast<std::uint16_t>(ttf_word(lex + 2 * first));
+  if (off < 256 || off >= len) return false;
+  const std::uint8_t* p = lex + off;
+  const std::uint8_t* end = lex + len;
+  const char* rest = key + 1;
+  while (p < end && *p != 127) {
+    const std::uint8_t* k = p;
+    while (p < end && *p) ++p;
+    if (p >= end) return false;
+    const std::uint8_t* v = ++p;
+    while (p < end && *p) ++p;
+    if (p >= end) return false;
+    ++p;
+    const int c = std::strcmp(reinterpret_cast<const char*>(k), rest);
+    if (c == 0) return copyValue(v, end, out, size);
+    if (c > 0) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool fixed_lex(TTF_Engine* e, const char* key, char* out, int size) {
+  if (!key || !*key) return false;
+  return sortedLex(e, key, out, size) || indexedLex(e, key, out, size);
 }
 
 int say_word(TTF_Engine* e) {
