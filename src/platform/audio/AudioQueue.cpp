@@ -21,32 +21,23 @@ std::atomic<bool> gSessionActive{true};
 // ---- manual device ----
 
 bool ManualDevice::pump() {
-  AudioQueue* q = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    q = queue_;
-  }
+  // Held throughout, so the queue cannot be disposed of (and its run loop end) halfway.
+  std::lock_guard<std::mutex> lock(mutex_);
+  AudioQueue* q = queue_;
   if (!q) return false;
   AudioQueueBufferRef b = q->take();
   if (!b) return false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto* s = static_cast<const std::int16_t*>(b->mAudioData);
-    played_.insert(played_.end(), s, s + b->mAudioDataByteSize / 2);
-  }
+  const auto* s = static_cast<const std::int16_t*>(b->mAudioData);
+  played_.insert(played_.end(), s, s + b->mAudioDataByteSize / 2);
   q->giveBack(b, false);
   return true;
 }
 
 std::size_t ManualDevice::pending() const {
-  AudioQueue* q = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    q = queue_;
-  }
-  if (!q) return 0;
-  std::lock_guard<std::mutex> lock(q->mutex_);
-  return q->enqueued_.size();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!queue_) return 0;
+  std::lock_guard<std::mutex> queueLock(queue_->mutex_);
+  return queue_->enqueued_.size();
 }
 
 std::vector<std::int16_t> ManualDevice::played() const {
@@ -182,6 +173,10 @@ std::int32_t AudioQueue::flush() {
 }
 
 std::int32_t AudioQueue::dispose(bool) {
+  if (manual_) {
+    std::lock_guard<std::mutex> lock(manual_->mutex_);
+    if (manual_->queue_ == this) manual_->queue_ = nullptr;
+  }
   if (disposed_.exchange(true)) return 0;
   *alive_ = false;
   {
@@ -191,10 +186,6 @@ std::int32_t AudioQueue::dispose(bool) {
   wake_.notify_all();
   drained_.notify_all();
   if (device_.joinable()) device_.join();
-  if (manual_) {
-    std::lock_guard<std::mutex> lock(manual_->mutex_);
-    if (manual_->queue_ == this) manual_->queue_ = nullptr;
-  }
   running_ = false;
   return 0;
 }

@@ -1,6 +1,7 @@
 // The NLPE object built from a kit voice folder: its ".ini" list is read as the engine reads it, and
 // every resource comes through the data streams.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -228,7 +229,7 @@ TEST(Nlpe, PronunciationsComeFromTheCallbackTheDictionariesOrTheRules) {
 }
 
 TEST(Nlpe, TheToolsKitVoiceLoads) {
-  const std::string dir = ::testing::TempDir() + "nlpe-tool";
+  const std::string dir = ::testing::TempDir() + "nlpe-tool-" + std::to_string(::getpid());
   std::filesystem::remove_all(dir);
   ASSERT_EQ(std::system((std::string(MAKE_TEST_VOICE) + " --nlpe --out " + dir + " > /dev/null").c_str()), 0);
   BB_DbLsTag* list = nullptr;

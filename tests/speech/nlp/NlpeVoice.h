@@ -1,6 +1,7 @@
 #pragma once
 // A kit voice folder written to disk and the NLPE object built from it, as the engine builds it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -44,7 +45,8 @@ struct Voice {
   int error = 0;
 
   int init(const char* name, const char* removeFile = nullptr) {
-    dir = ::testing::TempDir() + "nlpe-" + name;
+    // Per process, so two runs of the suite side by side never share a folder.
+    dir = ::testing::TempDir() + "nlpe-" + name + "-" + std::to_string(::getpid());
     std::filesystem::remove_all(dir);
     if (!folder.write(dir)) return 1000;
     if (removeFile) std::filesystem::remove(dir + "/" + removeFile);
