@@ -14,6 +14,8 @@
 #include "history/SelectRouteVC.h"
 #include "ns/DateFormatter.h"
 #include "ns/StringEncoding.h"
+#include "runscreen/MapVC.h"
+#include "runscreen/MapView.h"
 #include "storage/Activity.h"
 #include "storage/ActivityType.h"
 #include "storage/Competitor.h"
@@ -106,16 +108,45 @@ std::optional<float> ImportVC::tableView_heightForRowAtIndexPath(ui::TableView*,
   return indexPath.section == 0 ? 180.0f : 44.0f;
 }
 
+void ImportVC::loadMapIntoCell(std::weak_ptr<ui::TableViewCell> weakCell) {
+  auto cell = weakCell.lock();
+  if (!cell) return;
+  ui::View* content = cell->contentView();
+  if (content->viewWithTag(99)) return;
+  auto map = std::make_shared<MapView>(gfx::RectMake(10, 10, 160, 160));
+  map->setTag(99);
+  map->setZoomEnabled(false);
+  map->setScrollEnabled(false);
+  content->addSubview(map);
+  auto items = std::make_shared<MapViewItems>();
+  auto path = MapVC::loadPath(runID_);
+  if (path) {
+    auto current = MapViewItems::mapViewItemPathCurrentWithPoints(path);
+    items->setLimitPath(current);
+    items->addPath(current);
+  }
+  std::int32_t routeID = 0;
+  Run::
+      getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+          runID_, &routeID, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+          nullptr);
+  const std::int32_t officialRunID = routeID > 0 ? Route::getOfficialRunIDForRouteID(routeID) : 0;
+  if (officialRunID > 0)
+    if (auto official = MapVC::loadPath(officialRunID))
+      items->addPath(MapViewItems::mapViewItemPathOfficialWithPoints(official));
+  MapVC::addOtherIconsForRun_mapViewItems_done(path || officialRunID <= 0 ? runID_ : officialRunID, items.get(), true);
+  map->updateDisplayRectDegrees_mapViewItems(items->minimumBoundsForDisplayAroundPath(true), items);
+}
+
 void ImportVC::configureSummaryCell(ui::TableViewCell* cell) {
   ui::View* content = cell->contentView();
   for (int tag = kTagFirstLabel; tag < kTagFirstLabel + 6; ++tag)
     if (ui::View* old = content->viewWithTag(tag)) old->removeFromSuperview();
   if (!content->viewWithTag(99)) {
-    // The ride's small map stands here.
-    auto map = std::make_shared<ui::View>(gfx::RectMake(10, 10, 160, 160));
-    map->setTag(99);
-    map->setBackgroundColor(gfx::Color::lightGrayColor());
-    content->addSubview(map);
+    // The map is made on the next pass, once the cell stands in its table.
+    std::weak_ptr<ui::TableViewCell> weakCell;
+    if (auto shared = summaryCell_.lock(); shared.get() == cell) weakCell = shared;
+    perform_.after(0, "loadMapIntoCell", [this, weakCell] { loadMapIntoCell(weakCell); });
   }
   std::int32_t routeID = 0, activityID = 0;
   ns::Date startTime;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ns/PerformQueue.h"
 #include "ui/SegmentedControl.h"
 #include "ui/TableViewController.h"
 
@@ -48,6 +49,8 @@ class ImportVC : public ui::TableViewController {
 
  private:
   void configureSummaryCell(ui::TableViewCell* cell);
+  // The ride's small map in the summary cell: its path, the route's official path and icons.
+  void loadMapIntoCell(std::weak_ptr<ui::TableViewCell> cell);
   // The competitor row's title and detail; assigns the default competitor when the run has none.
   void competitorRow(std::string* title, std::string* detail, bool* addFont);
   void setRunTimeAlpha(float alpha);
@@ -57,6 +60,7 @@ class ImportVC : public ui::TableViewController {
   bool originallyPathOnly_ = false;
   std::shared_ptr<ui::SegmentedControl> segmentedControl_;
   std::weak_ptr<ui::TableViewCell> summaryCell_;
+  ns::PerformQueue perform_;
 };
 
 }  // namespace kelvo
