@@ -1005,9 +1005,20 @@ bool calorieInputs(std::int32_t runID, bool flat, CalorieInputs* in) {
   if (in->weight <= 0) return false;
   auto activity = Run::activityForRun(runID);
   if (!activity || !activity->supportsCalories()) return false;
+  // The live ride's figure is worked out from its series as they are at this
+  // moment. A cached entry is refreshed only once it is 5 s old, so without
+  // this the figure would lack the rows stored since and carry the live point
+  // of whenever someone last read the series: it would depend on who watches.
+  const bool live = RunDataCacheEntry::isCurrentLiveRunID(runID);
   in->coords = RunCoords::coordsWithRunID(runID);
   if (!in->coords) return false;
-  if (!flat) in->altitudeView = RunAltitudeByDistance::initWithRunID(runID);
+  if (live) in->coords->update();
+  if (!flat) {
+    if (live) {
+      if (auto altitude = RunAltitude::altitudeWithRunID(runID)) altitude->update();
+    }
+    in->altitudeView = RunAltitudeByDistance::initWithRunID(runID);
+  }
   in->speedLimit = gMaxSpeedMajor / SpeedMajor(activity->distanceMeasure(), 1.0);
   in->activityTypeID = activity->activityTypeID();
   return true;

@@ -5,6 +5,8 @@
 // series are thrown away and read again.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "RecordingTestSupport.h"
 #include "RideTrack.h"
 #include "foundation/Globals.h"
@@ -145,6 +147,72 @@ TEST_F(CalorieTallyTest, DemoRideMatches) {
                       p.speed(), p.timestamp().dateByAddingTimeInterval(shift));
   }
   EXPECT_GT(rideComparing(*track, 3), 400);
+}
+
+// What one ride shows at each whole minute, and the calories of its run row.
+struct WatchedRide {
+  std::vector<double> shown;
+  std::vector<double> fresh;
+  double recorded = -1;
+};
+
+// A figure a ride shows must not depend on how often it is read: the series
+// kept between reads are refreshed only every few seconds, and a read that
+// found them fresh enough would carry the rows and live point of the last
+// reader's moment.
+TEST_F(CalorieTallyTest, DemoRideShowsTheSameFiguresWhateverTheReadCadence) {
+  gStopDetectionEnabled = false;
+  std::string error;
+  auto track = loc::GpxFileSource::parseFile(std::string(KELVO_SOURCE_DIR) + "/resources/demo/demo-ride.gpx", &error);
+  ASSERT_TRUE(track) << error;
+  ns::Date start = TestHost::kDefaultStart.dateByAddingTimeInterval(5);
+  Model::loadLocationManager();
+  auto ride = [&](double every) {
+    WatchedRide out;
+    const double shift = start.timeIntervalSinceDate(track->front().timestamp());
+    std::vector<loc::Location> moved;
+    for (const loc::Location& p : *track) {
+      moved.emplace_back(p.coordinate(), p.altitude(), p.horizontalAccuracy(), p.verticalAccuracy(), p.course(),
+                         p.speed(), p.timestamp().dateByAddingTimeInterval(shift));
+    }
+    loc::ScriptedSource::shared().addLocations(moved);
+    ns::RunLoop::main().runUntil(moved.front().timestamp());
+    Model::startAndWarn(false);
+    const std::int32_t runID = Model::getCurrentRunID();
+    const ns::Date begin = ns::Clock::now();
+    for (double t = every; every > 0 && begin.dateByAddingTimeInterval(t) < moved.back().timestamp(); t += every) {
+      ns::RunLoop::main().runUntil(begin.dateByAddingTimeInterval(t));
+      const double shown = Model::getRunCalories();
+      if (std::fmod(t, 60.0) != 0) continue;
+      out.shown.push_back(shown);
+      // The whole recomputation over series read anew at this moment.
+      Run::purgeRunDataForRun(runID);
+      double whole = -1;
+      EXPECT_TRUE(Run::calculateCaloriesForRunFromScratch_flat_pCalories(runID, false, &whole));
+      out.fresh.push_back(whole);
+    }
+    ns::RunLoop::main().runUntil(moved.back().timestamp());
+    Model::stopAndWarn(false);
+    Model::doneAndWarn_discard_autoSendMessages(false, false, false);
+    Model::reset();
+    SQLStatement stmt("SELECT calories FROM run WHERE runID=?");
+    stmt.bindInt(runID);
+    stmt.step();
+    out.recorded = stmt.columnDouble();
+    start = moved.back().timestamp().dateByAddingTimeInterval(600);
+    return out;
+  };
+  // The recorder starts its first ride from a cold GPS; the rides compared
+  // both follow one.
+  ride(0);
+  const WatchedRide everySecond = ride(1);
+  const WatchedRide everyMinute = ride(60);
+  ASSERT_GT(everyMinute.shown.size(), 20u);
+  EXPECT_EQ(everySecond.shown, everyMinute.shown);
+  EXPECT_EQ(everySecond.shown, everySecond.fresh);
+  EXPECT_EQ(everyMinute.shown, everyMinute.fresh);
+  EXPECT_GT(everyMinute.recorded, 0);
+  EXPECT_EQ(everySecond.recorded, everyMinute.recorded);
 }
 
 }  // namespace
