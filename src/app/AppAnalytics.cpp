@@ -1,5 +1,7 @@
 #include "app/AppAnalytics.h"
 
+#include <sqlite3.h>
+
 #include "foundation/Analytics.h"
 
 #include "foundation/Applog.h"
@@ -16,6 +18,7 @@
 #include "storage/ActivityType.h"
 #include "storage/Competitor.h"
 #include "storage/Route.h"
+#include "storage/RunState.h"
 #include "storage/SQLStatement.h"
 #include "transfer/UploadFile.h"
 #include "ui/Device.h"
@@ -61,7 +64,7 @@ void AppAnalytics::logEventActive(bool resigning) {
   if (!Analytics::initialized()) return;
   static constexpr const char* kStates[] = {"ready", "running", "stopped", "review"};
   std::int32_t state = Model::getRunState();
-  std::string runState = state >= 0 && state <= 3 ? kStates[state] : "";
+  std::string runState = state >= RunStateReady && state <= RunStateDone ? kStates[state] : "";
   logEvent_withParameters(resigning ? "appWillResignActive" : "appDidBecomeActive", {{"runState", runState}});
 }
 
@@ -212,7 +215,7 @@ void AppAnalytics::logQuit() {
           t.aggregate);
       SQLStatement s(sql.c_str());
       Parameters p;
-      while (s.step() == 100) {
+      while (s.step() == SQLITE_ROW) {
         std::int32_t typeID = s.columnInt();
         auto type = ActivityType::activityTypeWithID(typeID);
         // The code goes into a query string unescaped: keep it to what needs no escaping.

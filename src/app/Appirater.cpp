@@ -1,5 +1,7 @@
 #include "app/Appirater.h"
 
+#include <sqlite3.h>
+
 #include <cstdint>
 
 #include "foundation/Applog.h"
@@ -15,6 +17,7 @@
 #include "ns/URL.h"
 #include "ns/UserDefaults.h"
 #include "recording/Model.h"
+#include "storage/RunState.h"
 #include "storage/SQLStatement.h"
 #include "ui/Application.h"
 
@@ -52,11 +55,11 @@ Appirater::~Appirater() {
 
 void Appirater::appLaunched() {
   std::int32_t state = Model::getRunState();
-  gOnARun = state == 1 || state == 2;
+  gOnARun = state == RunStateRunning || state == RunStateStopped;
   gTotalRunTime = 0;
   if (gSQL) {
     SQLStatement s("SELECT SUM(runTime) FROM run");
-    if (s.step() == 100) gTotalRunTime = s.columnDouble();
+    if (s.step() == SQLITE_ROW) gTotalRunTime = s.columnDouble();
   }
   auto appirater = std::make_shared<Appirater>();
   appirater->bundleVersion_ = ns::Bundle::main().buildNumber();

@@ -25,6 +25,7 @@
 #include "storage/Run.h"
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
+#include "storage/RunState.h"
 #include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 #include "transfer/UploadFile.h"
@@ -79,7 +80,7 @@ void KelvoAppDelegate::applicationWillResignActive(ui::Application*) {
   gWarnedLocationAccessDenied = false;
   if (gSupportMode) return;
 
-  if (Model::getRunState() == 1 || remoteControlAvailable()) {
+  if (Model::getRunState() == RunStateRunning || remoteControlAvailable()) {
     applog("KelvoAppDelegate applicationWillResignActive", "keep-alive started");
     startTimers();
   } else {
@@ -148,12 +149,12 @@ void KelvoAppDelegate::timerFireKeepAlive() { checkKeepAlive(); }
 
 bool KelvoAppDelegate::checkKeepAlive() {
   std::int32_t runState = Model::getRunState();
-  bool needed = runState == 1;
+  bool needed = runState == RunStateRunning;
   if (!needed && remoteControlAvailable()) {
     bool sinceResign = gApplicationResignedActive &&
                        ns::Clock::now().timeIntervalSinceDate(*gApplicationResignedActive) < gBatterySaverTime;
     bool sinceRunEnd = false;
-    if (!sinceResign && runState == 2) {
+    if (!sinceResign && runState == RunStateStopped) {
       std::optional<double> t = timeSinceRunEnd();
       sinceRunEnd = t && *t < gBatterySaverTime;
     }
@@ -181,7 +182,7 @@ void KelvoAppDelegate::restartKeepAlive() {
 
 void KelvoAppDelegate::restartKeepAlive_inst() {
   if (!gApplicationResignedActive) return;
-  if (Model::getRunState() != 1 && !remoteControlAvailable()) return;
+  if (Model::getRunState() != RunStateRunning && !remoteControlAvailable()) return;
   applog("KelvoAppDelegate timerFireKeepAlive", "keep-alive restarted");
   startTimers();
 }
@@ -191,7 +192,7 @@ void KelvoAppDelegate::timerFireWarnings() {
   float level = ui::Device::currentDevice().batteryLevel();
   if (!(level < kLowBatteryLevel)) return;
 
-  bool wasRunning = Model::getRunState() == 1;
+  bool wasRunning = Model::getRunState() == RunStateRunning;
   stopTimers();
   Model::unloadLocationManager();
   Model::stopAndWarn(false);
@@ -314,13 +315,14 @@ void KelvoAppDelegate::idleTimerCheck() {
   NeighbourCalls::note("KelvoAppDelegate idleTimerCheck");
   KelvoAppDelegate* d = shared();
   if (!d) return;
-  bool keepOn = gScreenOn == 1 || (gScreenOn == 2 && Model::getRunState() == 1) || d->idleTimerRefCount_ > 0;
+  bool keepOn =
+      gScreenOn == 1 || (gScreenOn == 2 && Model::getRunState() == RunStateRunning) || d->idleTimerRefCount_ > 0;
   ui::Application::sharedApplication().setIdleTimerDisabled(keepOn);
 }
 
 void KelvoAppDelegate::proximitySensingCheck() {
   NeighbourCalls::note("KelvoAppDelegate proximitySensingCheck");
-  bool on = !gPhoneSimulator && gProximitySensingEnabled && Model::getRunState() == 1;
+  bool on = !gPhoneSimulator && gProximitySensingEnabled && Model::getRunState() == RunStateRunning;
   ui::Device::currentDevice().setProximityMonitoringEnabled(on);
 }
 

@@ -1,6 +1,8 @@
 // The staged launch and the release of all classes.
 #include "app/KelvoAppDelegate.h"
 
+#include <sqlite3.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +55,7 @@
 #include "storage/Run.h"
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
+#include "storage/RunState.h"
 #include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
@@ -457,15 +460,15 @@ void KelvoAppDelegate::startUploadingFiles() { UploadFile::uploadFiles(); }
 
 void KelvoAppDelegate::compareRunTimes() {
   SQLStatement s("SELECT runID, runTime, stoppedTime, distance, ascent, descent, calories FROM run ORDER BY runID");
-  while (s.step() == 100) {
+  while (s.step() == SQLITE_ROW) {
     std::int32_t runID = s.columnInt();
     double oRun = s.columnDouble();
     double oStop = s.columnDouble();
     auto log = RunStateByTime::initWithRunID(runID);
     if (!log) continue;
     // Up to the end of the log: no offset lies beyond the largest double.
-    double nRun = log->timeInState_atTime(1, 1e300);
-    double nStop = log->timeInState_atTime(2, 1e300);
+    double nRun = log->timeInState_atTime(RunStateRunning, 1e300);
+    double nStop = log->timeInState_atTime(RunStateStopped, 1e300);
     auto text = [](double t) { return TimeIntervalFormatter::stringFromTimeInterval_unlimited(t, true); };
     std::printf("%s", ns::format("runID=%d, (oRun=%s, nRun=%s, dRun=%s), (oStop=%s, nStop=%s, dStop=%s)\n", runID,
                                  text(oRun), text(nRun), text(std::fabs(oRun - nRun)), text(oStop), text(nStop),

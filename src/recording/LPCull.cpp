@@ -1,5 +1,7 @@
 #include "recording/LPCull.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -128,7 +130,7 @@ void LPCull::clearLast() {
 static std::int32_t CountRows(SQLStatement& stmt, std::int32_t runID) {
   stmt.bindInt(runID);
   std::int32_t n = 0;
-  if (stmt.step() == 100) n = stmt.columnInt();
+  if (stmt.step() == SQLITE_ROW) n = stmt.columnInt();
   stmt.reset();
   return n;
 }

@@ -33,7 +33,7 @@ double demoStoredRunTime() {
 
 bool inDemoReplay() {
   std::int32_t state = Model::getRunState();
-  return (state == 1 || state == 2) && Model::inDemoMode();
+  return (state == RunStateRunning || state == RunStateStopped) && Model::inDemoMode();
 }
 
 }  // namespace
@@ -54,14 +54,14 @@ void Model::demoStart() {
   // A resumed replay goes on from where it was stopped; a new one begins at the
   // start, whatever an earlier recorded ride left on the clock.
   double runTime = 0, stoppedTime = 0;
-  if (stateBefore == 2) {
+  if (stateBefore == RunStateStopped) {
     runTime = stopWatch.runTime();
     stoppedTime = stopWatch.stoppedTime();
   }
   stopWatch.start_runTime_stoppedTime_timeRatio(when, runTime, stoppedTime, gDemoTimeRatio);
-  m->runStateMachine_->changeRunState_when(1, std::nullopt);
+  m->runStateMachine_->changeRunState_when(RunStateRunning, std::nullopt);
 
-  tellStartRun(stateBefore == 2);
+  tellStartRun(stateBefore == RunStateStopped);
   m->obtainShortenedURL();
   AppShell::proximitySensingCheck();
   AppShell::idleTimerCheck();
@@ -74,7 +74,7 @@ void Model::demoStop() {
   applog("Model demoStop", "");
   ns::Date when = ns::Clock::now();
   m->stopWatch_->stop(when);
-  m->runStateMachine_->changeRunState_when(2, when);
+  m->runStateMachine_->changeRunState_when(RunStateStopped, when);
   tellStopRun();
   AppShell::proximitySensingCheck();
   AppShell::idleTimerCheck();
@@ -92,7 +92,7 @@ void Model::demoDoneAndAutoSendMessages(bool autoSend) {
   if (std::optional<std::string> emailAddr = RideNeighbours::runDoneToEmailAddr()) {
     Run::uploadRunDoneEmailForRun_emailAddr(gDemoRunID, *emailAddr);
   }
-  m->runStateMachine_->changeRunState_when(3, when);
+  m->runStateMachine_->changeRunState_when(RunStateDone, when);
   if (m->mapLinkNeededAtDone(autoSend)) RideNeighbours::mapLinkUpdate();
   updateVCs();
   m->doneInvoked_ = false;

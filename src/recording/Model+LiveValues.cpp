@@ -48,8 +48,10 @@ double readRunColumn(const char* sql, std::int32_t runID) {
   return stmt.step() == SQLITE_ROW ? stmt.columnDouble() : 0.0;
 }
 
-// States 1 and 2 with demo mode on: the values come from the stored demo ride.
-bool inDemoReplay(std::int32_t state) { return (state == 1 || state == 2) && Model::inDemoMode(); }
+// Running or stopped with demo mode on: the values come from the stored demo ride.
+bool inDemoReplay(std::int32_t state) {
+  return (state == RunStateRunning || state == RunStateStopped) && Model::inDemoMode();
+}
 
 // The run time of a demo replay; not above 0 before the replay has begun.
 double demoRunTime() {
@@ -71,8 +73,8 @@ double runTotal(AtRunTime atRunTime, Live live, Stored stored) {
     if (runTime <= 0) return 0;
     return atRunTime(runID, runTime);
   }
-  if (state == 1) return live(runID);
-  if (state == 2 || state == 3) return stored(runID);
+  if (state == RunStateRunning) return live(runID);
+  if (state == RunStateStopped || state == RunStateDone) return stored(runID);
   return 0;
 }
 
@@ -109,13 +111,13 @@ bool Model::getRunTime(double* p) {
   Model* m = shared();
   if (!m) return false;
   std::int32_t state = getRunState();
-  if (state == 1 || inDemoReplay(state)) {
+  if (state == RunStateRunning || inDemoReplay(state)) {
     // Read even when nobody wants the value: in a replay the reading moves it on.
     double runTime = m->stopWatch_->runTime();
     if (p) *p = runTime;
     return true;
   }
-  if (state == 2 || state == 3) {
+  if (state == RunStateStopped || state == RunStateDone) {
     RunRow row;
     if (!readRunRow(getCurrentRunID(), &row)) return false;
     if (p) *p = row.runTime;
@@ -128,9 +130,10 @@ double Model::getStoppedTime() {
   Model* m = shared();
   if (!m) return 0;
   std::int32_t state = getRunState();
-  if (state == 1 || inDemoReplay(state)) return m->stopWatch_->stoppedTime();
+  if (state == RunStateRunning || inDemoReplay(state)) return m->stopWatch_->stoppedTime();
   RunRow row;
-  if ((state == 2 || state == 3) && readRunRow(getCurrentRunID(), &row)) return row.stoppedTime;
+  if ((state == RunStateStopped || state == RunStateDone) && readRunRow(getCurrentRunID(), &row))
+    return row.stoppedTime;
   return 0;
 }
 
@@ -196,13 +199,13 @@ double Model::getRunCalories() {
                averageSpeed, gWeight, Run::activityTypeIDForRun(runID), climbSpeed) *
            runTime;
   }
-  if (state == 1) {
+  if (state == RunStateRunning) {
     double calories = 0;
     Run::calculateCaloriesForRun_flat_pCalories(runID, false, &calories);
     return calories;
   }
   RunRow row;
-  if ((state == 2 || state == 3) && readRunRow(runID, &row)) return row.calories;
+  if ((state == RunStateStopped || state == RunStateDone) && readRunRow(runID, &row)) return row.calories;
   return 0;
 }
 
@@ -216,7 +219,7 @@ bool Model::getRunElevation(double* p) {
     if (p) *p = view->getAltitudeForRunTime(runTime);
     return true;
   }
-  if (state == 3) return Run::getLastElevation_forRun(p, getCurrentRunID());
+  if (state == RunStateDone) return Run::getLastElevation_forRun(p, getCurrentRunID());
   return getElevation(p);
 }
 
@@ -225,11 +228,12 @@ double Model::getRunBatteryUsage() {
   if (!m) return 0;
   std::int32_t state = getRunState();
   if (inDemoReplay(state)) return 0;
-  if (state == 1) {
+  if (state == RunStateRunning) {
     double used = m->baseBatteryLevel_ - m->batteryLevel();
     return m->batteryUsage_ + (used > 0 ? used : 0);
   }
-  if (state == 2 || state == 3) return readRunColumn("SELECT batteryUsage FROM run WHERE runID=?", getCurrentRunID());
+  if (state == RunStateStopped || state == RunStateDone)
+    return readRunColumn("SELECT batteryUsage FROM run WHERE runID=?", getCurrentRunID());
   return 0;
 }
 
@@ -245,7 +249,7 @@ std::int32_t Model::getGPSStatus() {
 // ---------------------------------------------------------------- rates
 
 bool Model::getRunClimbSpeed(double* p) {
-  if (getRunState() != 1) return false;
+  if (getRunState() != RunStateRunning) return false;
   double runTime = 0;
   if (!getRunTime(&runTime) || runTime <= 0) return false;
   auto view = RunAltitudeByDistance::initWithRunID(getCurrentRunID());
@@ -256,7 +260,7 @@ bool Model::getRunClimbSpeed(double* p) {
 
 bool Model::getRunGradePercent(double* p) {
   std::int32_t state = getRunState();
-  if (state != 1 && state != 2) return false;
+  if (state != RunStateRunning && state != RunStateStopped) return false;
   return getClimbSpeedoGradePercent(p);
 }
 
@@ -267,7 +271,7 @@ namespace {
 bool maxSpeedMinPace(double* pMaxSpeed, double* pMinPace) {
   std::int32_t state = Model::getRunState();
   std::int32_t runID = Model::getCurrentRunID();
-  if (state == 1 || state == 2) {
+  if (state == RunStateRunning || state == RunStateStopped) {
     if (Model::inDemoMode()) demoRunTime();
     auto coords = RunCoords::coordsWithRunID(runID);
     if (!coords || !coords->haveMinMaxRateWithoutCurrent()) return false;
@@ -275,7 +279,7 @@ bool maxSpeedMinPace(double* pMaxSpeed, double* pMinPace) {
     if (pMinPace) *pMinPace = coords->minRatePaceWithoutCurrent();
     return true;
   }
-  if (state == 3 && runID > 0) {
+  if (state == RunStateDone && runID > 0) {
     double maxSpeed = 0, minPace = kNoPace;
     Run::getMaxSpeed_minPace_forRun_recomputeAndUpdate(&maxSpeed, &minPace, runID, true);
     if (pMaxSpeed) *pMaxSpeed = maxSpeed;
@@ -298,9 +302,9 @@ bool Model::getRunBadGPSTime(double* p) {
   Model* m = shared();
   double b = 0;
   std::int32_t state = getRunState();
-  if (state == 1) {
+  if (state == RunStateRunning) {
     b = m ? m->lpManager_->badGPSTime() : 0;
-  } else if (state == 2 || state == 3) {
+  } else if (state == RunStateStopped || state == RunStateDone) {
     b = readRunColumn("SELECT badGPSTime FROM run WHERE runID=?", getCurrentRunID());
   }
   bool tooMuch = false;
@@ -326,7 +330,7 @@ bool Model::currentRate(double* p, bool pace) {
   if (inDemoReplay(state)) {
     double runTime = demoRunTime();
     if (runTime <= 0) return false;
-    if (state == 1 && m->stopWatch_->demoStopDetected()) {
+    if (state == RunStateRunning && m->stopWatch_->demoStopDetected()) {
       if (p) *p = stopped;
       return true;
     }
@@ -334,14 +338,14 @@ bool Model::currentRate(double* p, bool pace) {
     if (!byTime) return false;
     return pace ? byTime->getPaceForRunTime_pPace(runTime, p) : byTime->getSpeedForRunTime_pSpeed(runTime, p);
   }
-  if (state == 0 || runID < 1) return false;
-  if (state == 1) {
+  if (state == RunStateReady || runID < 1) return false;
+  if (state == RunStateRunning) {
     m->lastStopDetected_ = m->lpManager_->stopDetected();
     if (!m->lastStopDetected_) return pace ? m->lpManager_->getSpeedoPace(p) : m->lpManager_->getSpeedoSpeed(p);
     if (p) *p = stopped;
     return true;
   }
-  if (state == 2 && m->lastStopDetected_) {
+  if (state == RunStateStopped && m->lastStopDetected_) {
     if (p) *p = stopped;
     return true;
   }
@@ -386,7 +390,7 @@ bool splitRate(double* p, bool pace) {
   // lags the clock by the fixes culling still holds; the unit ends there, not
   // now, or the split would come out slow by that lag.
   double t1 = runTime;
-  if (Model::getRunState() == 1 && !Model::inDemoMode()) t1 = byTime->getRunTimeForDistance(distance);
+  if (Model::getRunState() == RunStateRunning && !Model::inDemoMode()) t1 = byTime->getRunTimeForDistance(distance);
   if (p) *p = pace ? ComputePace(unit, t1 - t0) : ComputeSpeed(unit, t1 - t0);
   return true;
 }
@@ -488,12 +492,12 @@ double Model::readOdometerWithActivityTypeID(std::int32_t activityTypeID) {
 
 void Model::setRunNotes(const std::string& notes) {
   std::int32_t state = getRunState();
-  if (state != 0) Run::setNotes_forRun(notes, getCurrentRunID());
-  if (state != 3) setKelvoNotes(notes);
+  if (state != RunStateReady) Run::setNotes_forRun(notes, getCurrentRunID());
+  if (state != RunStateDone) setKelvoNotes(notes);
 }
 
 std::string Model::getRunNotes() {
-  if (getRunState() == 0) return getKelvoNotes();
+  if (getRunState() == RunStateReady) return getKelvoNotes();
   return Run::getNotesForRun(getCurrentRunID());
 }
 

@@ -67,7 +67,7 @@ double readRunDouble(const char* sql, std::int32_t runID) {
 // ---------------------------------------------------------------- CurrentRun
 
 std::int32_t CurrentRun::runID(std::int32_t runState) {
-  if (runState == 1) return runID_;
+  if (runState == RunStateRunning) return runID_;
   if (runID_ < 1) return -1;
   SQLStatement stmt("SELECT * FROM run WHERE runID=?");
   stmt.bindInt(runID_);
@@ -281,7 +281,7 @@ void Model::tellDoneRun(bool autoSend, bool send) { RideNeighbours::doneRun(auto
 void Model::startAndWarn(bool) {
   if (!gModel) return;
   std::int32_t state = getRunState();
-  if (state != 0 && state != 2) return;
+  if (state != RunStateReady && state != RunStateStopped) return;
   gModel->start();
 }
 
@@ -297,7 +297,7 @@ void Model::start() {
   }
   const std::int32_t stateBefore = runStateMachine_->runState();
   std::int32_t runID = currentRunID();
-  const bool newRun = stateBefore == 0 || runID < 1;
+  const bool newRun = stateBefore == RunStateReady || runID < 1;
 
   batteryUsage_ = newRun ? 0.0 : readRunDouble("SELECT batteryUsage FROM run WHERE runID=?", runID);
   baseBatteryLevel_ = batteryLevel();
@@ -311,7 +311,7 @@ void Model::start() {
   ns::Date startTime = currentStartTime().value_or(when);
 
   applog("Model start", "");
-  runStateMachine_->changeRunState_when(1, when);
+  runStateMachine_->changeRunState_when(RunStateRunning, when);
 
   double badGPSTime = newRun ? 0.0 : readRunDouble("SELECT badGPSTime FROM run WHERE runID=?", runID);
   lpManager_->startRun_when_startTime_badGPSTime(runID, when, startTime, badGPSTime);
@@ -333,7 +333,7 @@ void Model::start() {
     });
   }
 
-  tellStartRun(stateBefore == 2);
+  tellStartRun(stateBefore == RunStateStopped);
 
   obtainShortenedURL();
   startShortenURLTimer();
@@ -352,7 +352,7 @@ std::int32_t Model::allocateNewRun(ns::Date when) {
 }
 
 void Model::stopAndWarn(bool) {
-  if (!gModel || getRunState() != 1) return;
+  if (!gModel || getRunState() != RunStateRunning) return;
   gModel->stop();
 }
 
@@ -370,7 +370,7 @@ void Model::stop() {
   shortenURLTimer_.reset();
   if (auto* faux = LoadedFauxLocationManager(clManager_.get())) faux->stopRun();
   updateRunRecordBeforeStop();
-  runStateMachine_->changeRunState_when(2, when);
+  runStateMachine_->changeRunState_when(RunStateStopped, when);
   Run::purgeRunDataForRun(runID);
   updateRunRecordAfterStop();
   tellStopRun();
@@ -381,7 +381,7 @@ void Model::stop() {
 }
 
 void Model::doneAndWarn_discard_autoSendMessages(bool warn, bool discard, bool autoSend) {
-  if (!gModel || getRunState() != 2) return;
+  if (!gModel || getRunState() != RunStateStopped) return;
   if (inDemoMode()) {
     demoDoneAndAutoSendMessages(autoSend);
     return;
@@ -424,7 +424,7 @@ void Model::done(bool discard, bool autoSend) {
       Run::setCalendarEventForRun_alertOnSuccess_alertOnFailure(runID, false, true);
     }
   }
-  runStateMachine_->changeRunState_when(3, when);
+  runStateMachine_->changeRunState_when(RunStateDone, when);
   if (mapLinkNeededAtDone(autoSend)) RideNeighbours::mapLinkUpdate();
   if (!discard) setKelvoNotes("");
   Analytics::logEventRunDone_when(runID, when);
@@ -471,14 +471,14 @@ void Model::pruneLocationRecords() {
 }
 
 void Model::reset() {
-  if (!gModel || getRunState() != 3) return;
+  if (!gModel || getRunState() != RunStateDone) return;
   gModel->resetRun();
 }
 
 void Model::resetRun() {
   applog("Model reset", "");
   ns::Date when = ns::Clock::now();
-  runStateMachine_->changeRunState_when(0, when);
+  runStateMachine_->changeRunState_when(RunStateReady, when);
   Analytics::logEventRunReset_when(currentRun_.runID(3), when);
   currentRun_.setRunID_andStartTime(-1, std::nullopt);
   updateVCs();
@@ -487,7 +487,7 @@ void Model::resetRun() {
 void Model::reviewRunID(std::int32_t runID) {
   if (!gModel) return;
   std::int32_t state = getRunState();
-  if (state != 0 && state != 3) return;
+  if (state != RunStateReady && state != RunStateDone) return;
   gModel->review(runID);
 }
 
@@ -495,7 +495,7 @@ void Model::review(std::int32_t runID) {
   applog("Model review", "");
   ns::Date when = ns::Clock::now();
   currentRun_.setRunID_andStartTime(runID, std::nullopt);
-  runStateMachine_->changeRunState_when(3, when);
+  runStateMachine_->changeRunState_when(RunStateDone, when);
   Analytics::logEventRunReview_when(runID, when);
   updateVCs();
 }
@@ -517,7 +517,7 @@ void Model::saveModelState() {
 void Model::saveState() {
   if (!loadFinished_) return;
   std::int32_t state = runStateMachine_->runState();
-  if (!inDemoMode() && state == 1) {
+  if (!inDemoMode() && state == RunStateRunning) {
     applog("Model saveModelState", "run interrupted, calling stop");
     stopAndWarn(false);
   }
@@ -530,7 +530,7 @@ void Model::loadModelState() {
 }
 
 void Model::loadState() {
-  std::int32_t state = 0;
+  std::int32_t state = RunStateReady;
   std::int32_t runID = -1;
   {
     SQLStatement stmt("SELECT runState, currentRunID FROM kelvo WHERE key=1");
@@ -544,17 +544,17 @@ void Model::loadState() {
     stmt.bindInt(runID);
     if (stmt.step() == SQLITE_ROW) currentRun_.setRunID_andStartTime(runID, stmt.columnNSDate());
   }
-  if (state < 0 || state > 3) {
+  if (state < RunStateReady || state > RunStateDone) {
     // A damaged row must not leave the recorder in a state it has no rules for.
     applog("Model loadModelState", "unknown run state %d, taken as ready", state);
-    state = 0;
+    state = RunStateReady;
   }
-  if (state == 1) {
-    runStateMachine_->loadRunState(2);
+  if (state == RunStateRunning) {
+    runStateMachine_->loadRunState(RunStateStopped);
     logInterruptedStop();
     AlertAppInterrupted::showAlert();
   }
-  runStateMachine_->loadRunState(state == 1 ? 2 : state);
+  runStateMachine_->loadRunState(state == RunStateRunning ? RunStateStopped : state);
   loadFinished_ = true;
 }
 
@@ -565,7 +565,7 @@ void Model::logInterruptedStop() {
   std::int32_t runID = currentRunID();
   if (runID < 1) return;
   double lastOffset = 0;
-  std::int32_t lastState = 0;
+  std::int32_t lastState = RunStateReady;
   {
     SQLStatement stmt("SELECT timeOffset, runState FROM runState WHERE runID=? ORDER BY timeOffset DESC LIMIT 1");
     stmt.bindInt(runID);
@@ -573,14 +573,14 @@ void Model::logInterruptedStop() {
     lastOffset = stmt.columnDouble();
     lastState = stmt.columnInt();
   }
-  if (lastState != 1) return;
+  if (lastState != RunStateRunning) return;
   double runTime = 0, stoppedTime = 0;
   if (!readRunInfo(runID, &runTime, &stoppedTime, nullptr)) return;
   double offset = std::max(lastOffset, runTime + stoppedTime);
   SQLStatement insert("INSERT INTO runState(runID, timeOffset, runState) VALUES(?, ?, ?)");
   insert.bindInt(runID);
   insert.bindDouble(offset);
-  insert.bindInt(2);
+  insert.bindInt(RunStateStopped);
   insert.step();
   applog("Model loadModelState", "interrupted run %d stopped at %0.1f seconds", runID, offset);
 }
@@ -588,7 +588,7 @@ void Model::logInterruptedStop() {
 // ---------------------------------------------------------------- run record
 
 void Model::updateCurrentRunRecord() {
-  if (gModel && getRunState() == 1) gModel->updateRunRecord();
+  if (gModel && getRunState() == RunStateRunning) gModel->updateRunRecord();
 }
 
 void Model::updateRunRecord() {
@@ -727,12 +727,12 @@ double Model::currentTimeOffset() {
   std::int32_t runID = currentRunID();
   if (runID < 1) return -1;
   std::int32_t state = runStateMachine_->runState();
-  if ((state == 1 || state == 2) && inDemoMode()) return stopWatch_->runTime();
-  if (state == 1) {
+  if ((state == RunStateRunning || state == RunStateStopped) && inDemoMode()) return stopWatch_->runTime();
+  if (state == RunStateRunning) {
     std::optional<ns::Date> start = currentStartTime();
     return start ? ns::Clock::now().timeIntervalSinceDate(*start) : -1;
   }
-  if (state == 2) {
+  if (state == RunStateStopped) {
     double runTime = 0, stoppedTime = 0;
     if (!readRunInfo(runID, &runTime, &stoppedTime, nullptr)) return -1;
     return runTime + stoppedTime;
@@ -742,7 +742,7 @@ double Model::currentTimeOffset() {
 
 std::int32_t Model::getRunState() {
   if (liveTestDouble()) return liveTestDouble()->runState;
-  return gModel ? gModel->runStateMachine_->runState() : 0;
+  return gModel ? gModel->runStateMachine_->runState() : RunStateReady;
 }
 
 bool Model::inDemoMode() {
@@ -757,7 +757,7 @@ std::int32_t Model::getCurrentRunID() {
 
 std::int32_t Model::getCurrentLiveRunID() {
   std::int32_t state = getRunState();
-  return state == 1 || state == 2 ? getCurrentRunID() : -1;
+  return state == RunStateRunning || state == RunStateStopped ? getCurrentRunID() : -1;
 }
 
 std::optional<ns::Date> Model::getCurrentStartTime() {
@@ -788,12 +788,12 @@ bool Model::getElevation(double* p) {
 }
 
 std::shared_ptr<Activity> Model::getRunActivity() {
-  if (getRunState() == 3) return Run::activityForRun(getCurrentRunID());
+  if (getRunState() == RunStateDone) return Run::activityForRun(getCurrentRunID());
   return Activity::selectedActivity();
 }
 
 std::int32_t Model::getRunRouteID() {
-  if (getRunState() == 3) return Run::getRouteForRun(getCurrentRunID());
+  if (getRunState() == RunStateDone) return Run::getRouteForRun(getCurrentRunID());
   return Route::selectedRouteID();
 }
 

@@ -10,15 +10,11 @@
 #include <optional>
 
 #include "ns/Date.h"
+#include "storage/RunState.h"
 
 namespace kelvo {
 
 class SQLStatement;
-
-inline constexpr std::int32_t RunStateReady = 0;
-inline constexpr std::int32_t RunStateRunning = 1;
-inline constexpr std::int32_t RunStateStopped = 2;
-inline constexpr std::int32_t RunStateDone = 3;
 
 class RunStateMachine {
  public:

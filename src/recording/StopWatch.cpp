@@ -9,6 +9,7 @@
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
 #include "storage/RunCoordsByTime.h"
+#include "storage/RunState.h"
 #include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 
@@ -77,7 +78,8 @@ double StopWatch::demoStoppedTimeForTime(double timeOffset) {
       return stoppedTime;
     }
   }
-  if (auto view = RunStateByTime::initWithRunID(gDemoRunID)) stoppedTime = view->timeInState_atTime(2, timeOffset);
+  if (auto view = RunStateByTime::initWithRunID(gDemoRunID))
+    stoppedTime = view->timeInState_atTime(RunStateStopped, timeOffset);
   return stoppedTime > 0 ? stoppedTime : 0;
 }
 

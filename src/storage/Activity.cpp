@@ -1,5 +1,7 @@
 #include "storage/Activity.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <map>
 
@@ -129,7 +131,7 @@ void Activity::loadActivities() {
   SQLStatement stmt(
       "SELECT activityID, type, name, speedBased, distanceMeasure, selected, inSummaries, filterLocations, "
       "nameIsDefaultName FROM activity");
-  while (stmt.step() == 100) {
+  while (stmt.step() == SQLITE_ROW) {
     std::int32_t activityID = stmt.columnInt();
     std::int32_t type = stmt.columnInt();
     std::string name = stmt.columnNSString();

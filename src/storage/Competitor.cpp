@@ -1,5 +1,7 @@
 #include "storage/Competitor.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -86,7 +88,7 @@ void Competitor::loadCompetitors() {
   std::vector<std::shared_ptr<Competitor>> array;
   std::map<std::int32_t, std::shared_ptr<Competitor>> dict;
   SQLStatement stmt("SELECT competitorID, competitorIconID, name, initials, share FROM competitor");
-  while (stmt.step() == 100) {
+  while (stmt.step() == SQLITE_ROW) {
     std::int32_t competitorID = stmt.columnInt();
     std::int32_t iconID = stmt.columnInt();
     std::string name = stmt.columnNSString();
@@ -238,7 +240,7 @@ void Competitor::remove() {
     {
       SQLStatement stmt("SELECT runID FROM run WHERE competitorID=? AND import=0");
       stmt.bindInt(competitorID_);
-      while (stmt.step() == 100) runIDs.push_back(stmt.columnInt());
+      while (stmt.step() == SQLITE_ROW) runIDs.push_back(stmt.columnInt());
     }
     for (std::int32_t runID : runIDs) Run::deleteRun(runID);
   }

@@ -16,7 +16,7 @@ const LiveRun::TestDouble* LiveRun::testDouble() { return gLiveRunTestDouble; }
 
 std::int32_t LiveRun::getRunState() {
   if (gLiveRunTestDouble) return gLiveRunTestDouble->runState;
-  return gLiveRunHost ? gLiveRunHost->getRunState() : 0;
+  return gLiveRunHost ? gLiveRunHost->getRunState() : RunStateReady;
 }
 
 bool LiveRun::inDemoMode() {
@@ -31,7 +31,7 @@ std::int32_t LiveRun::getCurrentRunID() {
 
 std::int32_t LiveRun::getCurrentLiveRunID() {
   std::int32_t state = getRunState();
-  return state == 1 || state == 2 ? getCurrentRunID() : -1;
+  return state == RunStateRunning || state == RunStateStopped ? getCurrentRunID() : -1;
 }
 
 double LiveRun::getCurrentTimeOffset() {

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "loc/Location.h"
+#include "storage/RunState.h"
 
 namespace kelvo {
 
@@ -46,7 +47,7 @@ class LiveRun {
   };
 
   struct TestDouble {
-    std::int32_t runState = 0;
+    std::int32_t runState = RunStateReady;
     std::int32_t currentRunID = -1;
     bool demoMode = false;
     double currentTimeOffset = 0.0;

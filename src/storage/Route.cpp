@@ -1,5 +1,7 @@
 #include "storage/Route.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 #include "foundation/Analytics.h"
@@ -66,7 +68,7 @@ void Route::loadRoutes() {
   SQLStatement stmt(
       "SELECT routeID, name, bmwEnabled, competitorsEnabled, showMapIcons, showGraphsIcons, officialEnabled, "
       "officialDistance, officialTime, useOfficialDistance FROM route");
-  while (stmt.step() == 100) {
+  while (stmt.step() == SQLITE_ROW) {
     std::int32_t routeID = stmt.columnInt();
     std::string name = stmt.columnNSString();
     bool bmwEnabled = stmt.columnBOOL();
@@ -219,7 +221,7 @@ void Route::deleteRouteID(std::int32_t routeID) {
   {
     SQLStatement stmt("SELECT runID FROM run WHERE routeID=? AND import=0");
     stmt.bindInt(routeID);
-    while (stmt.step() == 100) runIDs.push_back(stmt.columnInt());
+    while (stmt.step() == SQLITE_ROW) runIDs.push_back(stmt.columnInt());
   }
   for (std::int32_t runID : runIDs) Run::deleteRun(runID);
   {
@@ -286,7 +288,7 @@ std::shared_ptr<ActivityCounts> Route::activityCountsForRouteID(std::int32_t rou
   if (!counts) return nullptr;
   SQLStatement stmt("SELECT activityID FROM run WHERE routeID=? AND pathOnly=0");
   stmt.bindInt(routeID);
-  while (stmt.step() == 100) counts->addActivityID(stmt.columnInt());
+  while (stmt.step() == SQLITE_ROW) counts->addActivityID(stmt.columnInt());
   return counts;
 }
 

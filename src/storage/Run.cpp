@@ -19,6 +19,7 @@
 #include "storage/RunCoords.h"
 #include "storage/RunCoordsByTime.h"
 #include "storage/RunRowCounts.h"
+#include "storage/RunState.h"
 #include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
@@ -665,11 +666,11 @@ void Run::deleteRun(std::int32_t runID) {
   bool modelReset = false;
   if (runID == LiveRun::getCurrentRunID()) {
     std::int32_t state = LiveRun::getRunState();
-    if (state == 2) {
+    if (state == RunStateStopped) {
       LiveRun::doneAndWarn_discard_autoSendMessages(false, true, false);
       LiveRun::reset();
       modelReset = true;
-    } else if (state == 3) {
+    } else if (state == RunStateDone) {
       LiveRun::reset();
       modelReset = true;
     }
@@ -854,7 +855,7 @@ bool Run::computeRunTime_stoppedTime_forRun(double* pRunTime, double* pStoppedTi
   if (!pStoppedTime) return false;
   RunStateLogEntry* last = log->lastEntry();
   double endOffset = 0;
-  if (last && last->runState == 1) {
+  if (last && last->runState == RunStateRunning) {
     endOffset = LiveRun::getCurrentTimeOffset();
   } else if (last) {
     endOffset = last->timeOffset;
@@ -865,7 +866,8 @@ bool Run::computeRunTime_stoppedTime_forRun(double* pRunTime, double* pStoppedTi
     if (auto view = StopDetectionByTime::initWithRunID(runID)) view->getStoppedForTime_pStoppedTime(endOffset, &stoppedTime);
   } else {
     RunStateLog::purgeStateLogWithRunID(runID);
-    if (auto view = RunStateByTime::initWithRunID(runID)) stoppedTime = view->timeInState_atTime(2, endOffset);
+    if (auto view = RunStateByTime::initWithRunID(runID))
+      stoppedTime = view->timeInState_atTime(RunStateStopped, endOffset);
   }
   *pStoppedTime = stoppedTime;
   if (pRunTime) *pRunTime = endOffset - stoppedTime;
@@ -918,7 +920,8 @@ double Run::getDescentForRun_recomputeAndUpdate(std::int32_t runID, bool recompu
 }
 
 bool Run::getAverageSpeed_forRun(double* pAverageSpeed, std::int32_t runID) {
-  if (runID == LiveRun::getCurrentRunID() && LiveRun::getRunState() != 3) return LiveRun::getRunAverageSpeed(pAverageSpeed);
+  if (runID == LiveRun::getCurrentRunID() && LiveRun::getRunState() != RunStateDone)
+    return LiveRun::getRunAverageSpeed(pAverageSpeed);
   double runTime = 0, distance = 0;
   if (!summaryRead(runID, nullptr, &runTime, &distance)) return false;
   if (pAverageSpeed) *pAverageSpeed = ComputeSpeed(distance, runTime);
@@ -926,7 +929,8 @@ bool Run::getAverageSpeed_forRun(double* pAverageSpeed, std::int32_t runID) {
 }
 
 bool Run::getAveragePace_forRun(double* pAveragePace, std::int32_t runID) {
-  if (runID == LiveRun::getCurrentRunID() && LiveRun::getRunState() != 3) return LiveRun::getRunAveragePace(pAveragePace);
+  if (runID == LiveRun::getCurrentRunID() && LiveRun::getRunState() != RunStateDone)
+    return LiveRun::getRunAveragePace(pAveragePace);
   double runTime = 0, distance = 0;
   if (!summaryRead(runID, nullptr, &runTime, &distance)) return false;
   if (pAveragePace) *pAveragePace = ComputePace(distance, runTime);

@@ -10,6 +10,7 @@
 #include "storage/Run.h"
 #include "storage/RunCoordsByTime.h"
 #include "storage/RunRowCounts.h"
+#include "storage/RunState.h"
 #include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
@@ -48,7 +49,7 @@ std::int32_t RunAltitude::recordCount(std::int32_t runID) {
 RunAltitude::RunAltitude(std::int32_t runID) : RunSeriesEntry(runID, "RunAltitude") {}
 
 std::optional<loc::Location> RunAltitude::liveLocation() const {
-  if (isCurrentLiveRunID(runID()) && LiveRun::getRunState() == 1) return LiveRun::getCurrentLocation();
+  if (isCurrentLiveRunID(runID()) && LiveRun::getRunState() == RunStateRunning) return LiveRun::getCurrentLocation();
   return std::nullopt;
 }
 
@@ -75,7 +76,7 @@ std::shared_ptr<RunAltitude> RunAltitude::_initWithRunID(std::int32_t runID) {
 
 bool RunAltitude::update() {
   std::int32_t n = recordCount(runID());
-  bool liveRunning = isCurrentLiveRunID(runID()) && LiveRun::getRunState() == 1;
+  bool liveRunning = isCurrentLiveRunID(runID()) && LiveRun::getRunState() == RunStateRunning;
   std::optional<loc::Location> location = liveLocation();
   if (location) ++n;
   return refresh(
@@ -154,7 +155,7 @@ void RunAltitude::loadRunAltitudeLoadEntry_timeOffset_altitude_distanceDelta_cli
     stopDetectionByTime_->getStoppedForTime_pStoppedTime(e.timeOffset, &stopped);
     runTime = e.timeOffset - stopped;
   } else if (runStateByTime_) {
-    runTime = runStateByTime_->timeInState_atTime(1, e.timeOffset);
+    runTime = runStateByTime_->timeInState_atTime(RunStateRunning, e.timeOffset);
   }
   e.runTimeOffset = static_cast<float>(std::max(runTime, 0.0));
   bool stopped = p && runStateByTime_ && runStateByTime_->stopBetweenTime_andTime(p->timeOffset, e.timeOffset);

@@ -12,6 +12,7 @@
 #include "storage/RateMeter.h"
 #include "storage/Run.h"
 #include "storage/RunRowCounts.h"
+#include "storage/RunState.h"
 #include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
@@ -54,7 +55,7 @@ RunCoords::~RunCoords() { ns::NotificationCenter::defaultCenter().removeObserver
 
 std::shared_ptr<RunCoords> RunCoords::_initWithRunID(std::int32_t runID) {
   std::int32_t n = recordCount(runID);
-  bool live = isCurrentLiveRunID(runID) && LiveRun::getRunState() == 1;
+  bool live = isCurrentLiveRunID(runID) && LiveRun::getRunState() == RunStateRunning;
   std::optional<loc::Location> location = live ? LiveRun::getCurrentLocation() : std::nullopt;
   if (location) ++n;
   if (n <= 0) return nullptr;
@@ -87,7 +88,7 @@ std::shared_ptr<RunCoords> RunCoords::_initWithRunID(std::int32_t runID) {
 
 bool RunCoords::update() {
   std::int32_t n = recordCount(runID());
-  bool liveRunning = isCurrentLiveRunID(runID()) && LiveRun::getRunState() == 1;
+  bool liveRunning = isCurrentLiveRunID(runID()) && LiveRun::getRunState() == RunStateRunning;
   std::optional<loc::Location> location = liveRunning ? LiveRun::getCurrentLocation() : std::nullopt;
   if (location) ++n;
   // The last stored point is worked out again with the rate meter replayed up to it.
@@ -185,7 +186,7 @@ void RunCoords::loadRunCoordsCalculateWithStartIndex(std::int32_t s) {
       stopDetectionByTime_->getStoppedForTime_pStoppedTime(e.timeOffset, &stopped);
       t = e.timeOffset - stopped;
     } else if (runStateByTime_) {
-      t = runStateByTime_->timeInState_atTime(1, e.timeOffset);
+      t = runStateByTime_->timeInState_atTime(RunStateRunning, e.timeOffset);
     }
     if (t < 0) t = 0;
     e.runTimeOffset = static_cast<float>(t);
@@ -394,7 +395,8 @@ void RunCoords::runStopDetectionChanged(const ns::Notification& notification) {
 
 void RunCoords::lpStopDetectionChanged(const ns::Notification& notification) {
   if (!notification.object.isNumber()) return;
-  if (!Run::getStopDetection(runID()) || !isCurrentLiveRunID(runID()) || LiveRun::getRunState() != 1) return;
+  if (!Run::getStopDetection(runID()) || !isCurrentLiveRunID(runID()) || LiveRun::getRunState() != RunStateRunning)
+    return;
   double actionTime = notification.object.doubleValue();
   const RunCoordsEntry* a = array_.data();
   const RunCoordsEntry* it =

@@ -11,6 +11,7 @@
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
 #include "storage/RunCoordsByTime.h"
+#include "storage/RunState.h"
 #include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 
@@ -63,7 +64,7 @@ double RunSplits::stoppedTimeAtTime(double timeOffset) const {
   }
   if (!runStateByTime_) return 0;
   // -1 means a log without entries: nothing stopped.
-  return std::max(0.0, runStateByTime_->timeInState_atTime(2, timeOffset));
+  return std::max(0.0, runStateByTime_->timeInState_atTime(RunStateStopped, timeOffset));
 }
 
 std::int32_t RunSplits::distanceMeasure() const {

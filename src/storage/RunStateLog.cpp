@@ -85,10 +85,10 @@ void RunStateLog::deriveStopLog() {
   stopLogCount_ = 0;
   for (std::int32_t i = 0; i < count_; ++i) {
     const RunStateLogEntry& e = array_[static_cast<std::size_t>(i)];
-    if (e.runState != 1 && e.runState != 2) continue;
+    if (e.runState != RunStateRunning && e.runState != RunStateStopped) continue;
     StopLogEntry& s = stopLogArray_[static_cast<std::size_t>(stopLogCount_)];
     s.timeOffset = e.timeOffset;
-    s.action = e.runState == 1 ? 0 : 1;
+    s.action = e.runState == RunStateRunning ? 0 : 1;
     if (stopLogCount_ == 0) {
       s.stoppedTime = 0;
     } else {
@@ -122,7 +122,7 @@ double RunStateByTime::timeInState_atTime(std::int32_t state, double t) const {
     return 0.0;
   }
   // The live run is still in its last state: its run time runs on past the log.
-  if (a[n - 1].timeOffset < t && state == 1 && runStateLog_->isCurrentLiveRunID(runID())) {
+  if (a[n - 1].timeOffset < t && state == RunStateRunning && runStateLog_->isCurrentLiveRunID(runID())) {
     double runTime = 0.0;
     LiveRun::getRunTime(&runTime);
     return runTime - (LiveRun::getCurrentTimeOffset() - t);
@@ -145,7 +145,7 @@ bool RunStateByTime::stopBetweenTime_andTime(double t1, double t2) const {
   const RunStateLogEntry* e =
       std::lower_bound(a, a + n, t1, [](const RunStateLogEntry& x, double t) { return x.timeOffset < t; });
   for (; e != a + n && e->timeOffset < t2; ++e) {
-    if (e->runState == 2) return true;
+    if (e->runState == RunStateStopped) return true;
   }
   return false;
 }
@@ -153,15 +153,17 @@ bool RunStateByTime::stopBetweenTime_andTime(double t1, double t2) const {
 std::int32_t RunStateByTime::oldGetStateForTimeDontUseAnymore(double t) const {
   std::int32_t n = count();
   const RunStateLogEntry* a = runStateLog_->array();
-  if (n <= 0) return 0;
+  if (n <= 0) return RunStateReady;
   if (t <= a[0].timeOffset) return a[0].runState;
   if (t > a[n - 1].timeOffset) return a[n - 1].runState;
-  auto resumeAt = [a](std::int32_t c) { return c > 0 && a[c].runState == 1 && a[c - 1].runState == 2; };
-  if (t == a[n - 1].timeOffset) return resumeAt(n - 1) ? 2 : a[n - 1].runState;
+  auto resumeAt = [a](std::int32_t c) {
+    return c > 0 && a[c].runState == RunStateRunning && a[c - 1].runState == RunStateStopped;
+  };
+  if (t == a[n - 1].timeOffset) return resumeAt(n - 1) ? RunStateStopped : a[n - 1].runState;
   std::int32_t lo = 0, hi = 0;
   std::int32_t c = findIndexForTimeOffset_pLow_pHigh(t, &lo, &hi);
   if (c < 0) return a[lo].runState;
-  return resumeAt(c) ? 2 : a[c].runState;
+  return resumeAt(c) ? RunStateStopped : a[c].runState;
 }
 
 }  // namespace kelvo

@@ -11,13 +11,14 @@
 
 #include "storage/RunDataCache.h"
 #include "storage/RunDataPoints.h"
+#include "storage/RunState.h"
 #include "storage/RunStopDetection.h"
 
 namespace kelvo {
 
 struct RunStateLogEntry {
   float timeOffset = 0;
-  std::int32_t runState = 0;
+  std::int32_t runState = RunStateReady;
 };
 
 class RunStateLogIteratorDelegate {

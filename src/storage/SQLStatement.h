@@ -76,7 +76,7 @@ class SQLStatement {
   // XML property-list text; a null value, or one that does not serialize, binds "".
   int bindNSDictionary(const ns::Value& dict);
 
-  // 0, 100 (row) and 101 (done) are normal; anything else raises.
+  // SQLITE_OK, SQLITE_ROW and SQLITE_DONE are normal; anything else raises.
   int step();
 
   // Each read works at columnIndex and then advances it. Without a current row

@@ -1,6 +1,8 @@
 // The ranking of a route's runs, its special runs and its one official run.
 #include "storage/SpecialRuns.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,7 @@
 #include "storage/LiveRun.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
+#include "storage/RunState.h"
 #include "storage/SQLStatement.h"
 
 namespace kelvo {
@@ -21,9 +24,7 @@ bool routeActivitySpeedBased(std::int32_t routeID) {
   return activity && activity->speedBased();
 }
 
-std::int32_t firstRunID(SQLStatement& stmt) {
-  return stmt.step() == 100 ? stmt.columnInt() : 0;
-}
+std::int32_t firstRunID(SQLStatement& stmt) { return stmt.step() == SQLITE_ROW ? stmt.columnInt() : 0; }
 
 // The successor of an official run: median, median - 1, best, worst, each above
 // 0 and not `notRunID`.
@@ -65,7 +66,7 @@ std::vector<RunInfo> GetRunInfoArray(std::int32_t routeID, bool speedBased, bool
                                      std::int32_t excludeRunID, std::int32_t* pCount) {
   if (pCount) *pCount = 0;
   if (routeID <= 0) return {};
-  bool exclude = excludeRunID >= 1 && LiveRun::getRunState() != 3;
+  bool exclude = excludeRunID >= 1 && LiveRun::getRunState() != RunStateDone;
   const char* countSQL;
   const char* selectSQL;
   if (!exclude && includeCompetitors) {
@@ -97,7 +98,7 @@ std::vector<RunInfo> GetRunInfoArray(std::int32_t routeID, bool speedBased, bool
   select.bindInt(routeID);
   if (exclude) select.bindInt(excludeRunID);
   // Never more records than were counted; the count handed out is that of the rows read.
-  while (static_cast<std::int32_t>(array.size()) < count && select.step() == 100) {
+  while (static_cast<std::int32_t>(array.size()) < count && select.step() == SQLITE_ROW) {
     RunInfo info{};
     info.runID = select.columnInt();
     info.competitorID = select.columnInt();
@@ -270,7 +271,7 @@ std::optional<std::vector<std::int32_t>> Route::competitorRunIDsForRouteID(std::
   stmt.bindInt(routeID);
   stmt.bindInt(0);
   std::vector<std::int32_t> ids;
-  while (stmt.step() == 100) ids.push_back(stmt.columnInt());
+  while (stmt.step() == SQLITE_ROW) ids.push_back(stmt.columnInt());
   if (ids.empty()) return std::nullopt;
   return ids;
 }
@@ -299,7 +300,7 @@ std::int32_t Route::_getOfficialRunIDForRouteID_includeCurrentLiveRun(std::int32
   if (!route || !route->officialEnabled()) return -1;
   SQLStatement stmt("SELECT runID FROM run WHERE routeID=? AND official=1");
   stmt.bindInt(routeID);
-  if (stmt.step() != 100) return -1;
+  if (stmt.step() != SQLITE_ROW) return -1;
   std::int32_t runID = stmt.columnInt();
   if (!includeCurrentLiveRun && runID == LiveRun::getCurrentLiveRunID()) return -1;
   return runID;
@@ -316,7 +317,7 @@ void Route::validateOfficialRunIDForRouteID(std::int32_t routeID) {
     SQLStatement stmt("SELECT runID FROM run WHERE routeID=? AND official=1");
     stmt.bindInt(routeID);
     std::vector<std::int32_t> officials;
-    while (stmt.step() == 100) officials.push_back(stmt.columnInt());
+    while (stmt.step() == SQLITE_ROW) officials.push_back(stmt.columnInt());
     stmt.reset();
     for (std::size_t i = 1; i < officials.size(); ++i) {
       applog("Route validateOfficialRunIDForRouteID", "routeID=%d, runID=%d no longer official", routeID,

@@ -17,6 +17,7 @@
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
 #include "storage/RunSplits.h"
+#include "storage/RunState.h"
 #include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
@@ -130,7 +131,7 @@ void RunCSV::generateFile() {
     if (stopDetectionEnabled_) {
       if (stopDetectionByTime_) stopDetectionByTime_->getStoppedForTime_pStoppedTime(t, &stopped);
     } else {
-      stopped = runStateByTime_->timeInState_atTime(2, t);
+      stopped = runStateByTime_->timeInState_atTime(RunStateStopped, t);
       if (stopped < 0) stopped = 0;
     }
     f[0] = quoted(dateFormatter_.stringFromDate(startTime_.dateByAddingTimeInterval(t)));

@@ -18,6 +18,7 @@
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
 #include "storage/RunCoordsByTime.h"
+#include "storage/RunState.h"
 #include "storage/SpecialRuns.h"
 #include "transfer/RunXML.h"
 
@@ -260,7 +261,7 @@ void RunKML::appendRunFolder(const std::shared_ptr<KelvoLocation>& currentLocati
     Model::getRunTime(&runTime);
     ns::Date now = startTime_.dateByAddingTimeInterval(runTime + Model::getStoppedTime());
     const char* key =
-        Model::getRunState() == 1 ? "KMLCurrentNameNowNoAverageFmt" : "KMLCurrentNameStoppedNoAverageFmt";
+        Model::getRunState() == RunStateRunning ? "KMLCurrentNameNowNoAverageFmt" : "KMLCurrentNameStoppedNoAverageFmt";
     appendPoint(currentLocation->latitude(), currentLocation->longitude(),
                 ns::format(LocStr(key).c_str(), dateFormatterTime_.stringFromDate(now)), summaryForRun(),
                 "currentIconStyle", true);
