@@ -7,7 +7,10 @@ include(GoogleTest)
 # library suite, KELVO_REALTIME_FILTER (a gtest filter of its real-clock tests); KELVO_TEST_PROPERTIES adds
 # test properties (name value ...) to an application suite's tests.
 
-# Suites that touch process-wide application state: one process per test.
+# Application suites: one process per test suite (gtest fixture class), named after the suite in ctest; the
+# suites the caller names in KELVO_FRESH_SUITES (they leave process-wide application state behind) one
+# process per test, named Suite.Test. The tests are listed when ctest starts, after each build.
+set(KELVO_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KelvoSuiteTests.cmake)
 function(kelvo_app_test name)
   if(NOT KELVO_TEST_LABEL)
     set(KELVO_TEST_LABEL unit)
@@ -15,8 +18,25 @@ function(kelvo_app_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE kelvo_testsupport GTest::gmock GTest::gtest_main)
   kelvo_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES LABELS ${KELVO_TEST_LABEL} ${KELVO_TEST_PROPERTIES})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+  if(NOT EXISTS [==[${tests_file}]==] OR
+     NOT [==[${tests_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${name}>]==] OR
+     NOT [==[${tests_file}]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE})
+    include([==[${KELVO_SUITE_TESTS_SCRIPT}]==])
+    kelvo_suite_tests_impl(EXECUTABLE [==[$<TARGET_FILE:${name}>]==] WORKING_DIR [==[${CMAKE_BINARY_DIR}]==]
+      CTEST_FILE [==[${tests_file}]==] TIMEOUT 60
+      PROPERTIES LABELS ${KELVO_TEST_LABEL} ${KELVO_TEST_PROPERTIES}
+      FRESH_SUITES ${KELVO_FRESH_SUITES})
+  endif()
+  include([==[${tests_file}]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # Library suites: one process per executable; fixtures reset module state.

@@ -36,7 +36,10 @@ void writeFile(int n, const std::string& text) {
 class ApplogTest : public ::testing::Test {
  protected:
   test::TestHost host_;
-  void TearDown() override { applogRelease(); }
+  void TearDown() override {
+    applogRelease();
+    ui::Application::resetForTesting();  // the failure alerts shown
+  }
 };
 
 TEST_F(ApplogTest, RotatesOnlyWhenALineWouldPassTheLimit) {

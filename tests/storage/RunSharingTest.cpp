@@ -53,6 +53,9 @@ class RunSharingTest : public RecordsTest {
     stmt.step();
   }
   void TearDown() override {
+    // The run-done e-mail starts an upload pass; the next test starts with none.
+    UploadFile::classRelease();
+    ui::Application::resetForTesting();
     gAppInstanceID.clear();
     EditionConfig::clearHostOverrides();
     ek::EventStore::resetForTesting();
