@@ -60,10 +60,10 @@ void CalendarRunArray::loadRuns() {
     entry->runDateTZ = stmt.columnNSTimeZone();
     cal.setTimeZone(entry->runDateTZ.value_or(ns::TimeZone::defaultTimeZone()));
     if (entry->runDate) {
-      entry->dateComponents = cal.components_fromDate(ns::kCalendarUnitYear | ns::kCalendarUnitMonth |
-                                                          ns::kCalendarUnitDay | ns::kCalendarUnitHour |
-                                                          ns::kCalendarUnitMinute | ns::kCalendarUnitSecond,
-                                                      *entry->runDate);
+      entry->dateComponents =
+          cal.components_fromDate(ns::kCalendarUnitYear | ns::kCalendarUnitMonth | ns::kCalendarUnitDay |
+                                      ns::kCalendarUnitHour | ns::kCalendarUnitMinute | ns::kCalendarUnitSecond,
+                                  *entry->runDate);
     }
     if (span_ == 0 || (entry->activity && entry->activity->inSummaries())) array_.push_back(entry);
   }
@@ -197,8 +197,8 @@ void CalendarRunArray::markSpecialRuns() {
     if (route && route->bmwEnabled()) {
       if (routesDone.insert(entry->routeID).second) {
         auto activity = Activity::activityWithID(Route::activityIDForRouteID(entry->routeID));
-        auto found = Route::getSpecialRunDispositionsForRouteID_speedBased(entry->routeID,
-                                                                             activity && activity->speedBased());
+        auto found =
+            Route::getSpecialRunDispositionsForRouteID_speedBased(entry->routeID, activity && activity->speedBased());
         if (found) dispositions.insert(found->begin(), found->end());
       }
     } else {

@@ -12,9 +12,7 @@ namespace {
 
 const char kInconsistency[] = "NSInternalInconsistencyException";
 
-std::int32_t key(std::int32_t year, std::int32_t month, std::int32_t day) {
-  return year * 10000 + month * 100 + day;
-}
+std::int32_t key(std::int32_t year, std::int32_t month, std::int32_t day) { return year * 10000 + month * 100 + day; }
 
 int sign(std::int32_t a, std::int32_t b) { return a < b ? -1 : (a == b ? 0 : 1); }
 
@@ -28,9 +26,7 @@ std::int32_t gTodayDay = 0;
 std::int32_t gRoundingRule = 2;
 std::int32_t gHourFormat = 4;
 
-ns::DateComponents nowFields() {
-  return ns::Calendar::currentCalendar().components(ns::Clock::now());
-}
+ns::DateComponents nowFields() { return ns::Calendar::currentCalendar().components(ns::Clock::now()); }
 
 // The dates of year 2000, week 2, weekdays 1..7, formatted with the pattern.
 std::vector<std::string> formattedWeekdays(const std::string& pattern) {
@@ -92,18 +88,13 @@ bool KLDate::isTheDayBefore(const KLDate& other) const {
     case 7:
     case 8:
     case 10:
-    case 12:
-      return day_ == 31;
+    case 12: return day_ == 31;
     case 4:
     case 6:
     case 9:
-    case 11:
-      return day_ == 30;
-    case 2:
-      return day_ == (isLeapYear(year_) ? 29 : 28);
-    default:
-      applogLine(kInconsistency, "Fell through switch statement in [KLDate isTheDayBefore:]");
-      return false;
+    case 11: return day_ == 30;
+    case 2: return day_ == (isLeapYear(year_) ? 29 : 28);
+    default: applogLine(kInconsistency, "Fell through switch statement in [KLDate isTheDayBefore:]"); return false;
   }
 }
 
@@ -240,9 +231,7 @@ void THCalendarInfo::moveToBeginningOfDay() {
   absoluteTime_ = calendar_.startOfDay(date()).timeIntervalSinceReferenceDate();
 }
 
-void THCalendarInfo::resetDateAndTimeToCurrent() {
-  absoluteTime_ = ns::Clock::now().timeIntervalSinceReferenceDate();
-}
+void THCalendarInfo::resetDateAndTimeToCurrent() { absoluteTime_ = ns::Clock::now().timeIntervalSinceReferenceDate(); }
 
 ns::Date THCalendarInfo::currentDate() { return ns::Clock::now(); }
 double THCalendarInfo::currentAbsoluteTime() { return ns::Clock::now().timeIntervalSinceReferenceDate(); }
