@@ -26,6 +26,7 @@
 #include "app/KelvoMain.h"
 #include "audio/AudioSink.h"
 #include "cli/AnnounceCommand.h"
+#include "cli/CalendarCommand.h"
 #include "cli/DbCommand.h"
 #include "cli/ExportCommand.h"
 #include "cli/FitCommand.h"
@@ -75,6 +76,7 @@ void usage() {
                "                   a stored ride as a file (its path printed), or its bytes on stdout\n"
                "  import FILE|URL [--confirm|--cancel]   a GPX or KML file or link through the import: the type\n"
                "                   and ride found; --confirm answers Import (new run ID printed), --cancel Cancel\n"
+               "  calendar YYYY-MM [--span days|weeks|months|years|all]   the calendar tab's month or sums\n"
                "  uploads [send]   the queued uploads; send: a pass against the device-request server\n"
                "                   (--host-override device-request=http://HOST:PORT), each answer printed\n"
                "  fit FILE         the FIT decoder: each profile message with its fields, then how the file ends\n"
@@ -193,6 +195,8 @@ int main(int argc, char** argv) {
       status = runExportCommand(args);
     } else if (command == "import") {
       status = runImportCommand(args);
+    } else if (command == "calendar") {
+      status = runCalendarCommand(args);
     } else if (command == "uploads") {
       status = runUploadsCommand(args);
     } else if (command == "script") {

@@ -5,15 +5,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 
 namespace kelvo {
 
+struct CalendarRunDetail;
+
 class CalendarVC : public ui::ViewController {
   KELVO_CLASS(CalendarVC, ui::ViewController)
  public:
+  // The best-ranked disposition among a day's runs (5, none, for no runs).
+  static std::int32_t bestSpecialKey(const std::vector<std::shared_ptr<CalendarRunDetail>>& items);
+  // The day icon of a disposition code: "best.png" ... "none.png".
+  static std::string iconNameForSpecialKey(std::int32_t specialKey);
+
   // Shows today's month.
   void selectToday();
   // How often selectToday ran (the launch and the tab bar's re-tap use it).

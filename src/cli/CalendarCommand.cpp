@@ -1,0 +1,118 @@
+#include "cli/CalendarCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "app/AppHost.h"
+#include "app/KelvoMain.h"
+#include "history/CalendarRunArray.h"
+#include "history/CalendarVC.h"
+#include "history/KLCalendarModel.h"
+#include "ns/Format.h"
+#include "storage/Activity.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: kelvo calendar YYYY-MM [--span days|weeks|months|years|all]\n");
+  return 2;
+}
+
+std::string activityName(const kelvo::CalendarRunDetail& e) { return e.activity ? e.activity->name() : "-"; }
+
+std::string clock(double seconds) {
+  long s = static_cast<long>(seconds + 0.5);
+  return ns::format("%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+}
+
+void printMonth(int year, int month) {
+  ns::DateComponents c;
+  c.year = year;
+  c.month = month;
+  c.day = 15;
+  c.hour = 12;
+  kelvo::KLCalendarModel model;
+  model.setDate(ns::Calendar::currentCalendar().dateFromComponents(c).value_or(ns::Date()));
+  std::printf("%s %d\n", model.selectedMonthName().c_str(), model.selectedYear());
+  for (int column = 0; column < 7; ++column)
+    std::printf("%s%s", column ? " " : "", model.dayNameAbbreviationForDayOfWeek(column).c_str());
+  std::printf("\n");
+
+  kelvo::CalendarRunArray runs(0);
+  std::map<int, std::vector<std::shared_ptr<kelvo::CalendarRunDetail>>> byDay;
+  for (const auto& e : runs.array())
+    if (e->dateComponents.year == year && e->dateComponents.month == month) byDay[e->dateComponents.day].push_back(e);
+
+  // Tiles of other months in brackets; days with rides marked "*".
+  std::vector<std::string> tiles;
+  for (const auto& d : model.daysInFinalWeekOfPreviousMonth()) tiles.push_back(ns::format("(%d)", d->dayOfMonth()));
+  for (const auto& d : model.daysInSelectedMonth())
+    tiles.push_back(ns::format("%d%s", d->dayOfMonth(), byDay.count(d->dayOfMonth()) ? "*" : ""));
+  for (const auto& d : model.daysInFirstTwoWeeksOfFollowingMonth())
+    tiles.push_back(ns::format("(%d)", d->dayOfMonth()));
+  for (std::size_t i = 0; i < tiles.size(); ++i) std::printf("%4s%s", tiles[i].c_str(), i % 7 == 6 ? "\n" : "");
+  std::printf("week rows: %d\n", model.selectedMonthNumberOfWeeks());
+
+  for (const auto& [day, items] : byDay) {
+    std::printf("%04d-%02d-%02d %s\n", year, month, day,
+                kelvo::CalendarVC::iconNameForSpecialKey(kelvo::CalendarVC::bestSpecialKey(items)).c_str());
+    for (const auto& e : items) {
+      std::printf("  run %d %02d:%02d %s, %s, %.0f m, %s, %s\n", e->runID, e->dateComponents.hour,
+                  e->dateComponents.minute, e->routeName.c_str(), activityName(*e).c_str(), e->distance,
+                  clock(e->runTime).c_str(), kelvo::CalendarVC::iconNameForSpecialKey(e->specialKey).c_str());
+    }
+  }
+}
+
+void printSpan(int span) {
+  kelvo::CalendarRunArray list(span);
+  for (const auto& e : list.array()) {
+    std::printf("%d.%d %s | %s | runs %d | %.0f m | %s | stopped %s | ascent %.0f m | descent %.0f m | %.0f kcal\n",
+                e->indexPath.section, e->indexPath.row, e->dateTitle.c_str(), activityName(*e).c_str(), e->runCount,
+                e->distance, clock(e->runTime).c_str(), clock(e->stoppedTime).c_str(), e->ascent, e->descent,
+                e->calories);
+  }
+}
+
+}  // namespace
+
+int runCalendarCommand(const std::vector<std::string>& args) {
+  int year = 0, month = 0, span = 0;
+  bool haveMonth = false;
+  static const std::map<std::string, int> kSpans = {{"days", 1}, {"weeks", 2}, {"months", 3}, {"years", 4}, {"all", 5}};
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--span") {
+      if (i + 1 >= args.size() || !kSpans.count(args[i + 1])) return usage();
+      span = kSpans.at(args[++i]);
+    } else if (!haveMonth && a.size() == 7 && a[4] == '-') {
+      const std::string yearText = a.substr(0, 4), monthText = a.substr(5);
+      char* end = nullptr;
+      year = static_cast<int>(std::strtol(yearText.c_str(), &end, 10));
+      if (*end) return usage();
+      month = static_cast<int>(std::strtol(monthText.c_str(), &end, 10));
+      if (*end || month < 1 || month > 12 || year < 1) return usage();
+      haveMonth = true;
+    } else {
+      return usage();
+    }
+  }
+  if (!haveMonth) return usage();
+
+  kelvo::KelvoMainStart();
+  kelvo::AppHost app;
+  std::string error = app.launchForCommand();
+  if (error.empty()) {
+    if (span == 0)
+      printMonth(year, month);
+    else
+      printSpan(span);
+  }
+  app.release();
+  if (!error.empty()) {
+    std::fprintf(stderr, "kelvo calendar: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
