@@ -1,8 +1,8 @@
 // The event store and the chosen calendar, read from the calendar row until
 // the calendar settings load it at launch.
+#include <sqlite3.h>
 #include "ek/EventStore.h"
 #include "history/CalendarSettings.h"
-#include <sqlite3.h>
 
 #include "storage/SQLStatement.h"
 

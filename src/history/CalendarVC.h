@@ -1,34 +1,120 @@
 #pragma once
 // The Calendar tab: its container CalendarNC, the month screen CalendarVC and
-// the span screens CalendarSpanVC (1 to 5) stacked below it. Empty screens for
-// now; the calendar comes with its subsystem.
+// the span screens CalendarSpanVC (1 to 5) stacked below it. The month screen
+// hosts the month widget with a tile per day that carries the day's runs, and a
+// table of the current day's runs below it.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "history/KLCalendarView.h"
+#include "ui/AlertView.h"
+#include "ui/ImageView.h"
 #include "ui/NavigationController.h"
+#include "ui/TableView.h"
 #include "ui/ViewController.h"
 
 namespace kelvo {
 
 struct CalendarRunDetail;
+class CalendarRunArray;
 
-class CalendarVC : public ui::ViewController {
+// A day tile that also carries the day's runs.
+class CalendarRunTile : public KLTile {
+  KELVO_CLASS(CalendarRunTile, KLTile)
+ public:
+  bool checkmarked() const { return checkmarked_; }
+  void setCheckmarked(bool on) { checkmarked_ = on; }
+  std::vector<std::shared_ptr<CalendarRunDetail>>& items() { return items_; }
+  void drawRect(gfx::Context& context) override;
+  void inspectProperties(std::vector<std::string>& out) const override;
+
+ private:
+  bool checkmarked_ = false;
+  std::vector<std::shared_ptr<CalendarRunDetail>> items_;
+};
+
+class CalendarVC : public ui::ViewController,
+                   public KLCalendarViewDelegate,
+                   public ui::TableViewDataSource,
+                   public ui::TableViewDelegate,
+                   public ui::AlertViewDelegate {
   KELVO_CLASS(CalendarVC, ui::ViewController)
  public:
+  CalendarVC();
+  ~CalendarVC() override;
+
   // The best-ranked disposition among a day's runs (5, none, for no runs).
   static std::int32_t bestSpecialKey(const std::vector<std::shared_ptr<CalendarRunDetail>>& items);
   // The day icon of a disposition code: "best.png" ... "none.png".
   static std::string iconNameForSpecialKey(std::int32_t specialKey);
 
-  // Shows today's month.
+  // Shows today's month with today current.
   void selectToday();
   // How often selectToday ran (the launch and the tab bar's re-tap use it).
   std::int32_t selectTodayCount() const { return selectTodayCount_; }
 
+  const std::shared_ptr<KLCalendarView>& calendarView() const { return calendarView_; }
+  CalendarRunTile* currentTile() const { return currentTile_.get(); }
+  const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+  const std::shared_ptr<CalendarRunArray>& runArray() const { return runArray_; }
+  const std::optional<ns::DateComponents>& currentDateComponents() const { return currentDateComponents_; }
+  void setCurrentDateComponents(const std::optional<ns::DateComponents>& c) { currentDateComponents_ = c; }
+  // The date the add form was last asked to start on (midnight of the current day).
+  const std::optional<ns::Date>& addRunDate() const { return addRunDate_; }
+  void addRun();
+
+  void loadView() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+
+  // KLCalendarViewDelegate
+  void didChangeMonths() override;
+  std::shared_ptr<KLTile> calendarView_createTileForDate(KLCalendarView* view,
+                                                         const std::shared_ptr<KLDate>& date) override;
+  void calendarView_tappedTile(KLCalendarView* view, KLTile* tile) override;
+
+  // The day's run table
+  std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) override;
+  std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  std::optional<float> tableView_heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  std::optional<bool> tableView_canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override { return true; }
+  std::optional<ui::TableViewCellEditingStyle> tableView_editingStyleForRowAtIndexPath(ui::TableView*,
+                                                                                       const ui::IndexPath&) override {
+    return ui::kTableViewCellEditingStyleDelete;
+  }
+  void tableView_commitEditingStyle_forRowAtIndexPath(ui::TableView*, ui::TableViewCellEditingStyle,
+                                                      const ui::IndexPath&) override;
+  void alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t buttonIndex) override;
+
  private:
+  void loadIcons();
+  void assignRuns();
+  void makeCurrentTile(const std::shared_ptr<CalendarRunTile>& tile);
+  void relinquishCurrentTile(const std::shared_ptr<CalendarRunTile>& tile);
+  void appear();
+  std::optional<std::string> notesForIndexPath(const ui::IndexPath& indexPath) const;
+  std::vector<std::shared_ptr<CalendarRunTile>> runTiles() const;
+
+  std::shared_ptr<ui::View> container_;
+  std::shared_ptr<KLCalendarView> calendarView_;
+  std::shared_ptr<CalendarRunTile> currentTile_;
+  std::shared_ptr<ui::TableView> tableView_;
+  std::shared_ptr<ui::ImageView> edge_;
+  std::map<std::int32_t, std::shared_ptr<gfx::Image>> icons_;
+  std::optional<ns::DateComponents> currentDateComponents_;
+  std::shared_ptr<CalendarRunArray> runArray_;
+  std::shared_ptr<ui::ViewController> routesRunVC_;
+  std::optional<ui::IndexPath> selectedIndexPath_;
+  std::optional<ns::Date> addRunDate_;
+  std::int32_t runIDToDelete_ = 0;
   std::int32_t selectTodayCount_ = 0;
 };
 
@@ -49,6 +135,10 @@ class CalendarSpanVC : public ui::ViewController {
 // Its stack is built by the tab bar.
 class CalendarNC : public ui::NavigationController {
   KELVO_CLASS(CalendarNC, ui::NavigationController)
+ public:
+  // Never back to the "all" summary at the root: neither the tab bar nor a
+  // reorder of the tabs pops this stack.
+  std::vector<std::shared_ptr<ui::ViewController>> popToRootViewControllerAnimated(bool) override { return {}; }
 };
 
 }  // namespace kelvo

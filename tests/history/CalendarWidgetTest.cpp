@@ -1,0 +1,135 @@
+// The month widget in a window, driven as a user would: taps, strokes, the month buttons.
+
+#include <gtest/gtest.h>
+
+#include "Environment.h"
+#include "foundation/Exception.h"
+#include "history/KLCalendarView.h"
+#include "support/TestHost.h"
+#include "ui/Application.h"
+#include "ui/Driver.h"
+#include "ui/Window.h"
+
+namespace kelvo {
+namespace {
+
+struct Host : KLCalendarViewDelegate {
+  void didChangeMonths() override { ++refills; }
+  std::shared_ptr<KLTile> calendarView_createTileForDate(KLCalendarView*, const std::shared_ptr<KLDate>&) override {
+    return std::make_shared<KLTile>();
+  }
+  void calendarView_tappedTile(KLCalendarView*, KLTile* tile) override { taps.push_back(tile->date()->description()); }
+  bool implementsSwipes() const override { return swipes; }
+  void wasSwipedToTheRight() override { strokes.push_back("right"); }
+  void wasSwipedToTheLeft() override { strokes.push_back("left"); }
+
+  bool swipes = true;
+  int refills = 0;
+  std::vector<std::string> taps, strokes;
+};
+
+class CalendarWidgetTest : public ::testing::Test {
+ protected:
+  // The widget at the top of a window, on May 2011 (the fake clock's month), weeks from Sunday.
+  void SetUp() override {
+    ui::Application::resetForTesting();
+    platform::Environment::current().localeIdentifier = "en_US";
+    window_.makeKeyAndVisible();
+    view_ = KLCalendarView::initWithFrame_delegate({{0, 0}, {320, 321}}, &host_);
+    window_.addSubview(view_);
+  }
+  void TearDown() override { ui::Application::resetForTesting(); }
+  KLTile* tile(const std::string& text, int index = 0) {
+    return dynamic_cast<KLTile*>(ui::Driver().findByText(text, index));
+  }
+
+  test::TestHost testHost_;
+  ui::Window window_;
+  Host host_;
+  std::shared_ptr<KLCalendarView> view_;
+};
+
+TEST_F(CalendarWidgetTest, TapsAreReportedTwiceAndGreyDaysTurnTheMonth) {
+  EXPECT_EQ(view_->monthLabelText(), "May 2011");
+  EXPECT_EQ(view_->headerHeight(), 321 * 0.13707f);
+  EXPECT_EQ(view_->grid()->columnWidth(), 46);
+  EXPECT_EQ(host_.refills, 1);
+  // 1 May 2011 is a Sunday: the grid opens on it.
+  EXPECT_EQ(view_->grid()->tiles().front()->date()->description(), "5/1/2011");
+  EXPECT_EQ(view_->grid()->tiles()[8]->frame().origin.y, 0);
+  EXPECT_EQ(view_->grid()->tiles()[8]->superview()->frame().origin.y, 44);
+
+  ui::Driver driver;
+  ASSERT_TRUE(driver.tap(tile("17")));
+  EXPECT_EQ(host_.taps, (std::vector<std::string>{"5/17/2011", "5/17/2011"}));
+  EXPECT_TRUE(host_.strokes.empty());
+
+  // The first "2" after the month's own is 2 June, a grey day.
+  host_.taps.clear();
+  ASSERT_TRUE(driver.tap(tile("2", 1)));
+  EXPECT_EQ(host_.taps, (std::vector<std::string>{"6/2/2011"}));
+  EXPECT_EQ(view_->monthLabelText(), "June 2011");
+  EXPECT_EQ(host_.refills, 2);
+
+  ASSERT_TRUE(driver.tap(driver.findByAccessibilityLabel("PreviousMonth")));
+  ASSERT_TRUE(driver.tap(driver.findByAccessibilityLabel("PreviousMonth")));
+  EXPECT_EQ(view_->monthLabelText(), "April 2011");
+  EXPECT_EQ(view_->grid()->leftNeighborOfTile(view_->grid()->tiles().front().get()), nullptr);
+  EXPECT_EQ(view_->grid()->tileOrNilAtIndex(static_cast<std::int64_t>(view_->grid()->tiles().size())), nullptr);
+}
+
+TEST_F(CalendarWidgetTest, DecemberTurnsIntoJanuaryOfTheNextYear) {
+  ns::DateComponents c;
+  c.year = 2011;
+  c.month = 12;
+  c.day = 31;
+  view_->setDate(ns::Calendar::currentCalendar().dateFromComponents(c).value());
+  view_->showCurrentMonth();
+  EXPECT_EQ(view_->monthLabelText(), "December 2011");
+  ASSERT_TRUE(ui::Driver().tap(ui::Driver().findByAccessibilityLabel("FollowingMonth")));
+  EXPECT_EQ(view_->monthLabelText(), "January 2012");
+  EXPECT_EQ(view_->selectedMonthNumberOfWeeks(), 5);
+}
+
+TEST_F(CalendarWidgetTest, AStrokeIsASwipeOnlyWhenWideAndFlat) {
+  struct Case {
+    std::vector<gfx::Point> points;
+    bool swipes;
+    std::vector<std::string> strokes;
+  };
+  // Strokes over the header: a tile takes the end of a stroke that begins on it as its own tap.
+  const Case cases[] = {
+      {{{100, 2}, {141, 22}}, true, {"right"}}, {{{141, 22}, {120, 12}, {100, 2}}, true, {"left"}},
+      {{{100, 2}, {141, 32}}, true, {}},        {{{100, 2}, {140, 2}}, true, {}},
+      {{{100, 2}, {200, 2}}, false, {}},
+  };
+  for (const auto& c : cases) {
+    host_.strokes.clear();
+    host_.swipes = c.swipes;
+    ASSERT_TRUE(ui::Driver().drag(c.points));
+    EXPECT_EQ(host_.strokes, c.strokes) << c.points.size() << " points to " << c.points.back().x;
+  }
+}
+
+TEST_F(CalendarWidgetTest, TodayAndTheSelectedDayAreColoured) {
+  KLTile* today = tile("1");  // the fake clock's day
+  KLTile* other = tile("9");
+  EXPECT_EQ(today->highlightColor(), kcolors::kSlateBlueColor());
+  today->setIsSelectedDay(true);
+  EXPECT_EQ(today->highlightColor(), kcolors::kBlueColor());
+  EXPECT_FALSE(other->highlightColor().has_value());
+  other->setIsSelectedDay(true);
+  EXPECT_EQ(other->highlightColor(), kcolors::kBlueColor());
+  EXPECT_EQ(other->thinRectangleWidth(), 1);
+
+  view_->setDelegate(nullptr);
+  try {
+    view_->tileInSelectedMonthTapped(other);
+    ADD_FAILURE() << "a tap without a delegate was taken";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.reason(), "CalendarView's delegate is required for handling calendar tile taps!");
+  }
+}
+
+}  // namespace
+}  // namespace kelvo
