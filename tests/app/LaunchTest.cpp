@@ -199,7 +199,11 @@ TEST_F(LaunchTest, RetappingTheCalendarShowsTodayOrWalksToTheMonth) {
   tbc->userSelectTab(2);
   EXPECT_EQ(delegate_->calendarVC()->selectTodayCount(), 1);
 
+  // Pop to the root never reaches the "all" summary; the Back buttons do.
   calendarNC->popToRootViewControllerAnimated(false);
+  EXPECT_EQ(calendarNC->topViewController(), delegate_->calendarVC());
+  calendarNC->popToViewController_animated(calendarNC->viewControllers().front().get(), false);
+  ASSERT_EQ(calendarNC->viewControllers().size(), 1u);
   tbc->userSelectTab(2);
   runUntil(1.6);
   EXPECT_EQ(calendarNC->topViewController(), delegate_->calendarVC());
