@@ -65,13 +65,31 @@ void printMonth(int year, int month) {
   }
 }
 
+// As the summary screen shows it: a header per period, then per activity its captions and values.
 void printSpan(int span) {
-  kelvo::CalendarRunArray list(span);
-  for (const auto& e : list.array()) {
-    std::printf("%d.%d %s | %s | runs %d | %.0f m | %s | stopped %s | ascent %.0f m | descent %.0f m | %.0f kcal\n",
-                e->indexPath.section, e->indexPath.row, e->dateTitle.c_str(), activityName(*e).c_str(), e->runCount,
-                e->distance, clock(e->runTime).c_str(), clock(e->stoppedTime).c_str(), e->ascent, e->descent,
-                e->calories);
+  kelvo::CalendarSpanVC screen(span);
+  std::printf("%s\n", screen.title().c_str());
+  int sections = screen.numberOfSectionsInTableView(nullptr).value_or(0);
+  for (int section = 0; section < sections; ++section) {
+    if (auto header = screen.tableView_titleForHeaderInSection(nullptr, section))
+      std::printf("== %s\n", header->c_str());
+    for (int row = 0; row < screen.tableView_numberOfRowsInSection(nullptr, section); ++row) {
+      auto entry = screen.runSpans()->runWithIndexPath({section, row});
+      if (!entry) continue;
+      auto texts = kelvo::CalendarSpanVC::rowTexts(*entry);
+      std::vector<std::string> captions, values;
+      for (std::size_t at = 0, next; (next = texts.captions.find('\n', at)) != std::string::npos; at = next + 1)
+        captions.push_back(texts.captions.substr(at, next - at));
+      for (std::size_t at = 0;;) {
+        std::size_t next = texts.values.find('\n', at);
+        values.push_back(texts.values.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos) break;
+        at = next + 1;
+      }
+      for (std::size_t i = 0; i < captions.size() && i < values.size(); ++i)
+        std::printf("  %s: %s\n", captions[i].c_str(), values[i].c_str());
+      std::printf("\n");
+    }
   }
 }
 

@@ -214,7 +214,10 @@ void CalendarVC::selectToday() {
   c.year = now.year;
   c.month = now.month;
   c.day = now.day;
-  currentDateComponents_ = c;
+  if (currentDateComponents_)
+    *currentDateComponents_ = c;
+  else
+    currentDateComponents_ = std::make_shared<ns::DateComponents>(c);
   appear();
 }
 
@@ -262,7 +265,7 @@ void CalendarVC::viewWillDisappear(bool) {
     currentDateComponents_.reset();
     return;
   }
-  currentDateComponents_ = currentTile_->date()->dateComponentsFromKLDate();
+  currentDateComponents_ = std::make_shared<ns::DateComponents>(currentTile_->date()->dateComponentsFromKLDate());
 }
 
 void CalendarVC::viewDidDisappear(bool) {
@@ -317,7 +320,7 @@ void CalendarVC::tableView_commitEditingStyle_forRowAtIndexPath(ui::TableView*, 
     return;
   runIDToDelete_ = currentTile_->items()[static_cast<std::size_t>(indexPath.row)]->runID;
   auto type = Run::activityTypeForRun(runIDToDelete_);
-  std::string message = type ? type->activityTypeLocStrWithFormat("Delete%@Warning") : LocStr("Delete%@Warning");
+  std::string message = type ? type->activityTypeLocStrWithFormat("Delete%@Warning") : std::string();
   auto alert = std::make_shared<ui::AlertView>(LocStr("Sure"), message, this, LocStr("Cancel"),
                                                std::vector<std::string>{LocStr("OK")});
   alert->show();

@@ -16,6 +16,7 @@
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
+#include "ui/TableViewController.h"
 #include "ui/ViewController.h"
 
 namespace kelvo {
@@ -62,8 +63,11 @@ class CalendarVC : public ui::ViewController,
   CalendarRunTile* currentTile() const { return currentTile_.get(); }
   const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
   const std::shared_ptr<CalendarRunArray>& runArray() const { return runArray_; }
-  const std::optional<ns::DateComponents>& currentDateComponents() const { return currentDateComponents_; }
-  void setCurrentDateComponents(const std::optional<ns::DateComponents>& c) { currentDateComponents_ = c; }
+  // The day to show when next shown; the summary screens share the object.
+  const std::shared_ptr<ns::DateComponents>& currentDateComponents() const { return currentDateComponents_; }
+  void setCurrentDateComponents(const std::optional<ns::DateComponents>& c) {
+    currentDateComponents_ = c ? std::make_shared<ns::DateComponents>(*c) : nullptr;
+  }
   // The date the add form was last asked to start on (midnight of the current day).
   const std::optional<ns::Date>& addRunDate() const { return addRunDate_; }
   void addRun();
@@ -109,7 +113,7 @@ class CalendarVC : public ui::ViewController,
   std::shared_ptr<ui::TableView> tableView_;
   std::shared_ptr<ui::ImageView> edge_;
   std::map<std::int32_t, std::shared_ptr<gfx::Image>> icons_;
-  std::optional<ns::DateComponents> currentDateComponents_;
+  std::shared_ptr<ns::DateComponents> currentDateComponents_;
   std::shared_ptr<CalendarRunArray> runArray_;
   std::shared_ptr<ui::ViewController> routesRunVC_;
   std::optional<ui::IndexPath> selectedIndexPath_;
@@ -118,18 +122,48 @@ class CalendarVC : public ui::ViewController,
   std::int32_t selectTodayCount_ = 0;
 };
 
-class CalendarSpanVC : public ui::ViewController {
-  KELVO_CLASS(CalendarSpanVC, ui::ViewController)
+// A summary screen: per period (1 days, 2 weeks, 3 months, 4 years, 5 all)
+// one row per activity with the counts, totals and averages.
+class CalendarSpanVC : public ui::TableViewController {
+  KELVO_CLASS(CalendarSpanVC, ui::TableViewController)
  public:
-  explicit CalendarSpanVC(std::int32_t span) : span_(span) {}
+  explicit CalendarSpanVC(std::int32_t span);
   std::int32_t span() const { return span_; }
   // The screen pushed above this one.
   const std::shared_ptr<ui::ViewController>& nextController() const { return nextController_; }
   void setNextController(std::shared_ptr<ui::ViewController> next) { nextController_ = std::move(next); }
+  const std::shared_ptr<ns::DateComponents>& currentDateComponents() const { return currentDateComponents_; }
+  const std::shared_ptr<CalendarRunArray>& runSpans() const { return runSpans_; }
+
+  // The caption and value texts of a row, and its line count (13 with calories, else 11).
+  struct RowTexts {
+    std::string captions, values;
+    int lines = 0;
+  };
+  static RowTexts rowTexts(const CalendarRunDetail& entry);
+  // The largest width and height of the keys' texts in the system font of 14.
+  static gfx::Size labelSizeWithLabelStrings(const std::vector<std::string>& keys);
+  void summarizeActivities();
+
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  std::optional<std::int32_t> numberOfSectionsInTableView(ui::TableView*) override;
+  std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) override;
+  std::optional<std::string> tableView_titleForHeaderInSection(ui::TableView*, std::int32_t section) override;
+  std::optional<float> tableView_heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
 
  private:
+  void loadRunSpans();
+  gfx::Size labelSizeFor(bool cals, bool speed) const;
+
   std::int32_t span_;
   std::shared_ptr<ui::ViewController> nextController_;
+  std::shared_ptr<ns::DateComponents> currentDateComponents_;
+  std::shared_ptr<CalendarRunArray> runSpans_;
+  gfx::Size labelSizeCalsSpeed_, labelSizeCalsPace_, labelSizeNoCalsSpeed_, labelSizeNoCalsPace_;
 };
 
 // Its stack is built by the tab bar.

@@ -49,7 +49,9 @@ class LaunchTest : public ::testing::Test {
     delegate_ = appHost_.delegate();
   }
   // Runs the main loop until `seconds` after the launch began.
-  void runUntil(double seconds) { ns::RunLoop::main().runUntil(ns::Date(start_.timeIntervalSinceReferenceDate() + seconds)); }
+  void runUntil(double seconds) {
+    ns::RunLoop::main().runUntil(ns::Date(start_.timeIntervalSinceReferenceDate() + seconds));
+  }
   static std::string sqlText(const char* sql) {
     SQLStatement s(sql);
     s.step();
@@ -155,7 +157,7 @@ TEST_F(LaunchTest, TabsUnderMoreAreOpenedOnceAndUnknownTabsRefused) {
   EXPECT_TRUE(KelvoAppDelegate::selectTabWithTabNumber(1));
   EXPECT_FALSE(delegate_->offMore());
   EXPECT_EQ(delegate_->tabNumberFromVC(tbc->selectedViewController()), 1);
-  EXPECT_FALSE(KelvoAppDelegate::selectTabWithTabNumber(8));   // no support access
+  EXPECT_FALSE(KelvoAppDelegate::selectTabWithTabNumber(8));  // no support access
   EXPECT_FALSE(KelvoAppDelegate::selectTabWithTabNumber(42));
   EXPECT_TRUE(KelvoAppDelegate::selectTabWithTabNumber(12));
   EXPECT_EQ(tbc->moreNavigationController()->viewControllers().size(), 1u);

@@ -1,0 +1,77 @@
+// The summary screens' sections and rows over runs written in SQL.
+
+#include <gtest/gtest.h>
+
+#include "Environment.h"
+#include "foundation/Globals.h"
+#include "history/CalendarRunArray.h"
+#include "history/CalendarVC.h"
+#include "storage/RecordsTestSupport.h"
+
+namespace kelvo {
+namespace {
+
+class CalendarSpanTest : public test::RecordsTest {
+ protected:
+  void SetUp() override {
+    platform::Environment::current().localeIdentifier = "en_GB";
+    platform::Environment::current().timeZoneName = "Europe/Berlin";
+    RecordsTest::SetUp();
+  }
+  static void insertRun(int activityID, const std::string& startUTC, double runTime, double distance, double calories) {
+    SQLStatement(("INSERT INTO run (routeID, activityID, startTime, startTimeZone, runTime, stoppedTime, distance, "
+                  "ascent, descent, calories, competitorID, pathOnly) VALUES (0, " +
+                  std::to_string(activityID) + ", '" + startUTC + ".000', 'Europe/Berlin', " + std::to_string(runTime) +
+                  ", 0, " + std::to_string(distance) + ", 30, 20, " + std::to_string(calories) + ", 0, 0)")
+                     .c_str())
+        .step();
+  }
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (std::size_t next; (next = text.find('\n', at)) != std::string::npos; at = next + 1)
+      out.push_back(text.substr(at, next - at));
+    if (at < text.size()) out.push_back(text.substr(at));
+    return out;
+  }
+};
+
+TEST_F(CalendarSpanTest, AWeekOfTwoActivitiesIsOneSectionOfTwoRows) {
+  // Two rides (1 h for 30 km, 0.5 h for 6 km) and a walk in the week of Monday 5 March 2012.
+  insertRun(4, "2012-03-05 08:00:00", 3600, 30000, 0.6);
+  insertRun(2, "2012-03-06 08:00:00", 1800, 3000, 150);
+  insertRun(4, "2012-03-10 08:00:00", 1800, 6000, 0);
+  CalendarSpanVC weeks(2);
+  EXPECT_EQ(weeks.title(), "Weeks");
+  ASSERT_EQ(weeks.numberOfSectionsInTableView(nullptr), 1);
+  EXPECT_EQ(weeks.tableView_titleForHeaderInSection(nullptr, 0), "Week of 5 March 2012");
+  ASSERT_EQ(weeks.tableView_numberOfRowsInSection(nullptr, 0), 2);
+
+  auto ride = CalendarSpanVC::rowTexts(*weeks.runSpans()->runWithIndexPath({0, 0}));
+  auto walk = CalendarSpanVC::rowTexts(*weeks.runSpans()->runWithIndexPath({0, 1}));
+  // The rides have no calories: 11 lines; the walk 13.
+  EXPECT_EQ(ride.lines, 11);
+  EXPECT_EQ(lines(ride.captions).size(), 11u);
+  EXPECT_EQ(lines(ride.values), (std::vector<std::string>{"Cycle", "2", "36.00 km", "1:30:00", "60 m", "40 m",
+                                                          "18.00 km", "45:00", "30 m", "20 m", "24.00 km/h"}));
+  EXPECT_EQ(walk.lines, 13);
+  EXPECT_EQ(lines(walk.captions)[6], "Total Calories");
+  EXPECT_EQ(lines(walk.values)[0], "Walk");
+  EXPECT_EQ(lines(walk.values)[6], "150");
+  EXPECT_EQ(weeks.tableView_heightForRowAtIndexPath(nullptr, {0, 0}),
+            CalendarSpanVC::labelSizeWithLabelStrings({"CalendarAverageDistance"}).height * 11 + 6);
+
+  // With energy instead of calories: kilojoules.
+  gAppUseCalories = false;
+  walk = CalendarSpanVC::rowTexts(*weeks.runSpans()->runWithIndexPath({0, 1}));
+  EXPECT_EQ(lines(walk.captions)[6], "Total Energy");
+  EXPECT_EQ(lines(walk.captions)[11], "Avg Energy");
+  EXPECT_EQ(lines(walk.values)[6], "628 kJ");
+
+  CalendarSpanVC all(5);
+  EXPECT_EQ(all.numberOfSectionsInTableView(nullptr), 1);
+  EXPECT_FALSE(all.tableView_titleForHeaderInSection(nullptr, 0).has_value());
+}
+
+}  // namespace
+}  // namespace kelvo
