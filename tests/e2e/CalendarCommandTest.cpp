@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "E2ESupport.h"
 
 namespace kelvo::e2e {
@@ -40,6 +43,40 @@ TEST_F(CalendarCommandTest, TheRideIsOnItsDayAndInItsWeek) {
 
   EXPECT_EQ(kelvo("calendar 2011-13").status, 2);
   EXPECT_EQ(kelvo("calendar 2011-05 --span hours").status, 2);
+}
+
+// With sync on, a finished ride's event is in the calendar's file, as another reader sees it.
+TEST_F(CalendarCommandTest, WithSyncOnAFinishedRideIsInTheCalendarFile) {
+  ASSERT_EQ(kelvo("launch").status, 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((home_ + "/Documents/Kelvo.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE calendar SET syncEnabled=1 WHERE key=1", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_EQ(kelvo("ride --gpx " + kSmallRide + " --every 100h --done").status, 0);
+  const std::string ics = home_ + "/Calendars/Calendar-0.ics";
+  const std::string text = readAll(ics);
+  ASSERT_TRUE(has(text, "BEGIN:VEVENT")) << text;
+
+  if (!std::filesystem::exists("/usr/bin/python3") ||
+      std::system("/usr/bin/python3 -c 'import icalendar' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-icalendar not installed (package python3-icalendar)";
+  const std::string script = dir_.path() + "/read.py";
+  std::ofstream(script) << "import sys, icalendar\n"
+                           "cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
+                           "for e in cal.walk('VEVENT'):\n"
+                           "    print(e.decoded('dtstart').isoformat(), e.decoded('dtend').isoformat())\n"
+                           "    print(str(e.get('summary')))\n"
+                           "    print(str(e.get('description')).splitlines()[1])\n";
+  FILE* pipe = ::popen(("/usr/bin/python3 " + script + " " + ics + " 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  ASSERT_EQ(::pclose(pipe), 0) << out;
+  EXPECT_EQ(out,
+            "2011-05-01T08:00:00+00:00 2011-05-01T08:03:00+00:00\n"
+            "Pedaltrace Ride 1 May 2011, 10:00:00\n"
+            "Activity: Cycle\n");
 }
 
 }  // namespace
