@@ -231,6 +231,17 @@ class ScriptHost {
         return check(false, ns::format("no row %d %d", s, r));
       return check(driver.selectRow(table, ui::IndexPath{s, r}), ns::format("row %d %d cannot be selected", s, r));
     }
+    if (cmd == "move") {
+      // Drags row S R by its reorder control to S2 R2 (the table in editing mode).
+      int v[4];
+      for (int i = 0; i < 4; ++i)
+        if (w.size() != 5 || !parseInt(w[static_cast<std::size_t>(i) + 1], &v[i]))
+          return check(false, "move takes S R S2 R2");
+      auto* table = dynamic_cast<ui::TableView*>(driver.findByClass("UITableView"));
+      if (!table) return check(false, "no table on screen");
+      return check(driver.moveRow(table, ui::IndexPath{v[0], v[1]}, ui::IndexPath{v[2], v[3]}),
+                   ns::format("row %d %d did not move", v[0], v[1]));
+    }
     if (cmd == "alert") {
       int n;
       if (!need(1) || !parseInt(w[1], &n)) return false;

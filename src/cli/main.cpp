@@ -63,7 +63,7 @@ void usage() {
                "  db info|upgrade FILE|vacuum   the database: version, size, maintenance\n"
                "  launch [--upside-down] [--open-url URL]   the staged launch, headless\n"
                "  script FILE|-    drive the screens from a line-based script (steps: launch, tab N, tap \"T\" [N],\n"
-               "                   row S R, alert N, type \"t\", back, wait 30s, battery X, resign, activate,\n"
+               "                   row S R, move S R S2 R2, alert N, type \"t\", back, wait 30s, battery X, resign, activate,\n"
                "                   background, foreground, memory-warning, terminate, start, stop, show SCREEN,\n"
                "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, drag X Y X Y..., pinch X Y SCALE,\n"
                "                   double-tap X Y, import FILE|URL, dump, png FILE, click-headset)\n"

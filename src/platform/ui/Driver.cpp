@@ -268,6 +268,12 @@ bool Driver::commitDelete(TableView* table, const IndexPath& p) {
   return true;
 }
 
+bool Driver::moveRow(TableView* table, const IndexPath& from, const IndexPath& to) {
+  if (!table) return false;
+  table->layoutIfNeeded();
+  return table->userMoveRow(from, to).has_value();
+}
+
 bool Driver::type(View* input, const std::string& text) {
   if (auto* field = dynamic_cast<TextField*>(input)) {
     if (!field->becomeFirstResponder()) {

@@ -57,6 +57,8 @@ class Driver {
   bool selectRow(TableView* table, const IndexPath& indexPath);
   // Confirms the row's delete (or insert) control.
   bool commitDelete(TableView* table, const IndexPath& indexPath);
+  // Drags a row by its reorder control (editing mode) to another place; false when it did not move.
+  bool moveRow(TableView* table, const IndexPath& from, const IndexPath& to);
 
   // Focuses a text field or text view (asking its delegate) and types the text character by character.
   bool type(View* textInput, const std::string& text);

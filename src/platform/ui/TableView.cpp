@@ -474,6 +474,30 @@ void TableView::userCommitEditing(const IndexPath& p) {
   if (swiped && delegate_) delegate_->tableView_didEndEditingRowAtIndexPath(this, p);
 }
 
+std::optional<IndexPath> TableView::userMoveRow(const IndexPath& from, const IndexPath& to) {
+  if (!loaded_) reloadData();
+  if (!editing_ || !dataSource_ || !validPath(from) || to.section < 0 || to.section >= numberOfSections() ||
+      to.row < 0 || to.row > sections_[static_cast<std::size_t>(to.section)].rows - (to.section == from.section)) {
+    ns::Log("TableView move: no move from %@ to %@", from.description(), to.description());
+    return std::nullopt;
+  }
+  if (!dataSource_->tableView_canMoveRowAtIndexPath(this, from).value_or(true)) {
+    ns::Log("TableView move: row %@ cannot be moved", from.description());
+    return std::nullopt;
+  }
+  IndexPath target = to;
+  if (delegate_) {
+    auto redirected = delegate_->tableView_targetIndexPathForMoveFromRowAtIndexPath_toProposedIndexPath(this, from, to);
+    if (!redirected) return std::nullopt;
+    target = *redirected;
+  }
+  if (target == from) return std::nullopt;
+  dataSource_->tableView_moveRowAtIndexPath_toIndexPath(this, from, target);
+  updateLog_.push_back("move " + from.description() + " " + target.description());
+  reloadData();
+  return target;
+}
+
 void TableView::inspectProperties(std::vector<std::string>& out) const {
   out.push_back("sections=" + std::to_string(numberOfSections()));
   if (editing_) out.push_back("editing");

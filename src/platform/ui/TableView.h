@@ -71,6 +71,11 @@ struct TableViewDelegate : ScrollViewDelegate {
     return std::nullopt;
   }
   virtual void tableView_willDisplayCell_forRowAtIndexPath(TableView*, TableViewCell*, const IndexPath&) {}
+  // Where a row dragged from `from` to `proposed` lands; answering another path (e.g. `from`) refuses the move.
+  virtual std::optional<IndexPath> tableView_targetIndexPathForMoveFromRowAtIndexPath_toProposedIndexPath(
+      TableView*, const IndexPath&, const IndexPath& proposed) {
+    return proposed;
+  }
   virtual void tableView_willBeginEditingRowAtIndexPath(TableView*, const IndexPath&) {}
   virtual void tableView_didEndEditingRowAtIndexPath(TableView*, const IndexPath&) {}
 };
@@ -151,6 +156,9 @@ class TableView : public ScrollView {
   void userTappedAccessory(const IndexPath& indexPath);
   // What confirming the row's editing control does (delete or insert).
   void userCommitEditing(const IndexPath& indexPath);
+  // What dragging a row's reorder control does in editing mode: the delegate may redirect the
+  // proposed place; the data source then moves the row. The place it landed, nullopt when it stayed.
+  std::optional<IndexPath> userMoveRow(const IndexPath& from, const IndexPath& to);
 
   void layoutSubviews() override;
   void inspectProperties(std::vector<std::string>& out) const override;

@@ -1,0 +1,67 @@
+// Reordering rows: the data source moves, the delegate may redirect or refuse.
+
+#include <gtest/gtest.h>
+
+#include "ui/Application.h"
+#include "ui/Driver.h"
+#include "ui/TableView.h"
+#include "ui/Window.h"
+
+namespace {
+
+// An item list with an add row at its end that stays last.
+struct Items : ui::TableViewDataSource, ui::TableViewDelegate {
+  std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t) override {
+    return static_cast<std::int32_t>(items.size()) + 1;
+  }
+  std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override {
+    return std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleDefault, "");
+  }
+  std::optional<bool> tableView_canMoveRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) override {
+    return p.row < static_cast<std::int32_t>(items.size());
+  }
+  void tableView_moveRowAtIndexPath_toIndexPath(ui::TableView*, const ui::IndexPath& from,
+                                                const ui::IndexPath& to) override {
+    std::string item = items[static_cast<std::size_t>(from.row)];
+    items.erase(items.begin() + from.row);
+    items.insert(items.begin() + to.row, item);
+  }
+  std::optional<ui::IndexPath> tableView_targetIndexPathForMoveFromRowAtIndexPath_toProposedIndexPath(
+      ui::TableView*, const ui::IndexPath& from, const ui::IndexPath& proposed) override {
+    if (refuse) return from;
+    const std::int32_t last = static_cast<std::int32_t>(items.size()) - 1;
+    return proposed.row > last ? ui::IndexPath{0, last} : proposed;
+  }
+  std::vector<std::string> items = {"a", "b", "c"};
+  bool refuse = false;
+};
+
+TEST(TableMoveTest, RowsMoveWithinWhatTheDelegateAllows) {
+  ui::Application::resetForTesting();
+  ui::Window window;
+  window.makeKeyAndVisible();
+  auto table = std::make_shared<ui::TableView>(gfx::RectMake(0, 0, 320, 400), ui::kTableViewStylePlain);
+  Items items;
+  table->setDataSource(&items);
+  table->setDelegate(&items);
+  window.addSubview(table);
+  table->reloadData();
+  ui::Driver driver;
+
+  EXPECT_FALSE(driver.moveRow(table.get(), {0, 0}, {0, 2}));  // not editing
+  table->setEditing(true);
+  EXPECT_TRUE(driver.moveRow(table.get(), {0, 0}, {0, 2}));
+  EXPECT_EQ(items.items, (std::vector<std::string>{"b", "c", "a"}));
+  // Below the add row lands on the last item's place; the add row itself does not move.
+  EXPECT_TRUE(driver.moveRow(table.get(), {0, 0}, {0, 3}));
+  EXPECT_EQ(items.items, (std::vector<std::string>{"c", "a", "b"}));
+  EXPECT_FALSE(driver.moveRow(table.get(), {0, 3}, {0, 0}));
+  EXPECT_FALSE(driver.moveRow(table.get(), {0, 0}, {0, 9}));
+  items.refuse = true;
+  EXPECT_FALSE(driver.moveRow(table.get(), {0, 0}, {0, 1}));
+  EXPECT_EQ(items.items, (std::vector<std::string>{"c", "a", "b"}));
+  EXPECT_EQ(table->updateLog(), (std::vector<std::string>{"move 0.0 0.2", "move 0.0 0.2"}));
+  ui::Application::resetForTesting();
+}
+
+}  // namespace
