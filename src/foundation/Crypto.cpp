@@ -3,11 +3,13 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 
+#include "crypto/Digest.h"
 #include "foundation/Applog.h"
 #include "ns/Clock.h"
 
@@ -19,13 +21,10 @@ constexpr int kCipherParamError = -4300;
 constexpr int kCipherAlignmentError = -4303;
 constexpr int kCipherDecodeError = -4304;
 
-ns::Data digest(const EVP_MD* md, const std::uint8_t* bytes, std::size_t length) {
-  ns::Data out(static_cast<std::size_t>(EVP_MD_get_size(md)));
-  unsigned int n = 0;
-  static const std::uint8_t kEmpty = 0;
-  if (EVP_Digest(bytes ? bytes : &kEmpty, length, out.data(), &n, md, nullptr) != 1) return {};
-  out.resize(n);
-  return out;
+// Digests are computed in-house (crypto/Digest.h); only MACs and ciphers load libcrypto.
+template <std::size_t N>
+ns::Data toData(const std::array<std::uint8_t, N>& digest) {
+  return ns::Data(digest.begin(), digest.end());
 }
 
 const std::uint8_t* bytesOf(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
@@ -78,16 +77,16 @@ int hexValue(unsigned char c) {
 
 }  // namespace
 
-ns::Data Crypto::sha1HashData(const ns::Data& data) { return digest(EVP_sha1(), data.data(), data.size()); }
+ns::Data Crypto::sha1HashData(const ns::Data& data) { return toData(crypto::sha1(data.data(), data.size())); }
 
-ns::Data Crypto::md5HashData(const ns::Data& data) { return digest(EVP_md5(), data.data(), data.size()); }
+ns::Data Crypto::md5HashData(const ns::Data& data) { return toData(crypto::md5(data.data(), data.size())); }
 
 std::string Crypto::sha1HashString(const std::string& text) {
-  return hexEncode(digest(EVP_sha1(), bytesOf(text), text.size()));
+  return hexEncode(toData(crypto::sha1(bytesOf(text), text.size())));
 }
 
 std::string Crypto::md5HashString(const std::string& text) {
-  return hexEncode(digest(EVP_md5(), bytesOf(text), text.size()));
+  return hexEncode(toData(crypto::md5(bytesOf(text), text.size())));
 }
 
 std::optional<ns::Data> Crypto::hmacHashData_dataIn_dataKey(int algorithm, const ns::Data& dataIn,

@@ -103,6 +103,8 @@ void Activity::addInitialActivities() {
   };
   std::int32_t appKind = GetAppKind();
   std::int32_t selectedID = appKind == 1 ? 2 : appKind == 3 ? 4 : 1;
+  // One transaction: all rows or none, and one journal sync instead of one a row.
+  SQLStatement::beginTransaction();
   SQLStatement stmt(
       "INSERT INTO activity (activityID, type, name, speedBased, distanceMeasure, selected, inSummaries, "
       "filterLocations, nameIsDefaultName) VALUES (?, ?, ?, ?, ?, ?, 1, 1, 1)");
@@ -110,6 +112,7 @@ void Activity::addInitialActivities() {
     addInitialActivityWithActivityID_ActivityTypeID_name_speedBased_distanceMeasure_selected_stmt(
         r.activityID, r.type, LocStr(r.key), r.speedBased, 0, r.activityID == selectedID, stmt);
   }
+  SQLStatement::commit();
 }
 
 void Activity::addInitialActivityWithActivityID_ActivityTypeID_name_speedBased_distanceMeasure_selected_stmt(
@@ -245,11 +248,14 @@ std::int32_t Activity::selectedActivityID() {
 }
 
 void Activity::setSelectedActivityID(std::int32_t activityID) {
+  // Both updates or neither: never a moment with no activity selected on disk.
+  SQLStatement::beginTransaction();
   SQLStatement::executeWithSQL("UPDATE activity SET selected=0");
   SQLStatement stmt("UPDATE activity SET selected=1 WHERE activityID=?");
   stmt.bindInt(activityID);
   stmt.step();
   stmt.reset();
+  SQLStatement::commit();
   std::shared_ptr<Activity> selected;
   for (const auto& a : globals().array) {
     a->setSelected(a->activityID() == activityID);

@@ -78,6 +78,8 @@ void ActivityType::classInit() {
 void ActivityType::classRelease() { gActivityTypeGlobals.reset(); }
 
 void ActivityType::addInitialActivityTypes() {
+  // One transaction: all rows or none, and one journal sync instead of one a row.
+  SQLStatement::beginTransaction();
   SQLStatement stmt(
       "INSERT INTO activityType(activityTypeID, maxSpeed, rateTimeThreshold, rateDistanceThreshold, "
       "oldRateTimeThreshold, oldRateDistanceThreshold, stoppedTimeThreshold, stoppedDistanceThreshold, "
@@ -96,6 +98,7 @@ void ActivityType::addInitialActivityTypes() {
     stmt.step();
     stmt.reset();
   }
+  SQLStatement::commit();
 }
 
 void ActivityType::resetActivityTypes() {

@@ -36,6 +36,20 @@ TEST(Crypto, DigestVectors) {
     EXPECT_EQ(Crypto::sha1HashData(bytes(c.input)), hex(c.sha1));
     EXPECT_EQ(Crypto::md5HashData(bytes(c.input)), hex(c.md5));
   }
+  // Lengths around the 64-byte block and its 56-byte padding limit.
+  const Case edges[] = {
+      {std::string(55, 'a'), "c1c8bbdc22796e28c0e15163d20899b65621d65a", "ef1772b6dff9a122358552954ad0df65"},
+      {std::string(56, 'a'), "c2db330f6083854c99d4b5bfb6e8f29f201be699", "3b0c8ac703f828b04c6c197006d17218"},
+      {std::string(63, 'a'), "03f09f5b158a7a8cdad920bddc29b81c18a551f5", "b06521f39153d618550606be297466d5"},
+      {std::string(64, 'a'), "0098ba824b5c16427bd7a1122a5a442a25ec644d", "014842d480b571495a4a0363793f7367"},
+      {std::string(65, 'a'), "11655326c708d70319be2610e8a57d9a5b959d3b", "c743a45e0d2e6a95cb859adae0248435"},
+      {std::string(119, 'a'), "ee971065aaa017e0632a8ca6c77bb3bf8b1dfc56", "8a7bd0732ed6a28ce75f6dabc90e1613"},
+      {std::string(120, 'a'), "f34c1488385346a55709ba056ddd08280dd4c6d6", "5f61c0ccad4cac44c75ff505e1f1e537"},
+  };
+  for (const auto& c : edges) {
+    EXPECT_EQ(Crypto::sha1HashString(c.input), c.sha1) << c.input.size();
+    EXPECT_EQ(Crypto::md5HashString(c.input), c.md5) << c.input.size();
+  }
   // Text enters as UTF-8 bytes.
   EXPECT_EQ(Crypto::sha1HashString("\xC3\xA9"), Crypto::hexEncode(Crypto::sha1HashData({0xC3, 0xA9})));
 }

@@ -1,6 +1,7 @@
-// libcrypto, loaded when the first digest, MAC or cipher needs it. Linked at
-// start-up, its relocations would be applied, and megabytes of it touched, by
-// every run of the program, though a ride asks for a digest or two at most.
+// libcrypto, loaded when the first MAC or cipher needs it (digests are our
+// own, crypto/Digest.h). Linked at start-up, its relocations would be applied,
+// and megabytes of it touched, by every run of the program, though a ride
+// needs neither.
 // The calls the application makes are defined here, hidden from other
 // objects, and pass straight on to the library's own.
 //
@@ -44,27 +45,6 @@ F real(const char* name) {
 }  // namespace
 
 extern "C" {
-
-const EVP_MD* EVP_sha1(void) {
-  KELVO_CRYPTO_REAL(EVP_sha1);
-  return fn ? fn() : nullptr;
-}
-
-const EVP_MD* EVP_md5(void) {
-  KELVO_CRYPTO_REAL(EVP_md5);
-  return fn ? fn() : nullptr;
-}
-
-int EVP_MD_get_size(const EVP_MD* md) {
-  KELVO_CRYPTO_REAL(EVP_MD_get_size);
-  return fn && md ? fn(md) : 0;
-}
-
-int EVP_Digest(const void* data, size_t count, unsigned char* md, unsigned int* size, const EVP_MD* type,
-               ENGINE* impl) {
-  KELVO_CRYPTO_REAL(EVP_Digest);
-  return fn && type ? fn(data, count, md, size, type, impl) : 0;
-}
 
 EVP_MAC* EVP_MAC_fetch(OSSL_LIB_CTX* libctx, const char* algorithm, const char* properties) {
   KELVO_CRYPTO_REAL(EVP_MAC_fetch);
