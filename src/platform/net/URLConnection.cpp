@@ -78,6 +78,24 @@ std::optional<std::string> URLRequest::valueForHTTPHeaderField(const std::string
 
 namespace detail {
 
+// The host check prepare() makes, made first on our own reading of the URL, so
+// that a request which may not go out (offline, or not a loopback host) never
+// loads libcurl. Only plain host names and IPv4 addresses are judged here,
+// where curl cannot read another host from the same text; anything else waits
+// for prepare(), which checks the host curl would connect to.
+std::optional<ns::Error> refusedBeforeCurl(const URLRequest& request) {
+  const std::string& host = request.url.host();
+  if (host.empty()) return std::nullopt;
+  for (char c : host) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return std::nullopt;
+  }
+  const std::string& scheme = request.url.scheme();
+  if (!equalsNoCase(scheme, "http") && !equalsNoCase(scheme, "https")) return std::nullopt;
+  if (NetworkConditions::mayConnectToHost(host)) return std::nullopt;
+  ns::Log("URLConnection: %@ refused (%@)", host, NetworkConditions::online() ? "not a loopback host" : "offline");
+  return urlError(ns::kURLErrorNotConnectedToInternet, request.url.absoluteString());
+}
+
 // The curl state of one request, across its redirects. Used by the run-loop
 // connection (multi interface) and the blocking request (easy interface).
 class Transfer {
@@ -518,6 +536,11 @@ void URLConnection::start() {
   delegate_ = pendingDelegate_.lock();
   pendingDelegate_.reset();
   auto self = shared_from_this();
+  if (auto refused = detail::refusedBeforeCurl(request_)) {
+    events_.push_back(Done{false, *refused});
+    ns::RunLoop::current().post([self] { self->deliverEvents(); });
+    return;
+  }
   transfer_ = std::make_unique<detail::Transfer>(request_);
   transfer_->onResponse = [this](URLResponse r) { events_.emplace_back(std::move(r)); };
   transfer_->onData = [this](const char* p, std::size_t n) {
@@ -571,6 +594,11 @@ void URLConnection::deliverEvents() {
 
 std::optional<ns::Data> URLConnection::sendSynchronousRequest_returningResponse_error(
     const URLRequest& request, std::optional<URLResponse>* response, ns::Error* error) {
+  if (auto refused = detail::refusedBeforeCurl(request)) {
+    if (response) response->reset();
+    if (error) *error = *refused;
+    return std::nullopt;
+  }
   ns::Data body;
   std::optional<URLResponse> last;
   detail::Transfer transfer(request);
