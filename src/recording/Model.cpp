@@ -26,6 +26,7 @@
 #include "storage/Run.h"
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
+#include "storage/RunStateLog.h"
 #include "storage/SQLStatement.h"
 #include "ui/Device.h"
 
@@ -582,6 +583,7 @@ void Model::logInterruptedStop() {
   insert.bindDouble(offset);
   insert.bindInt(RunStateStopped);
   insert.step();
+  RunStateLog::stateWritten(runID);
   applog("Model loadModelState", "interrupted run %d stopped at %0.1f seconds", runID, offset);
 }
 

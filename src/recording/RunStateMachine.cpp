@@ -1,6 +1,7 @@
 #include "recording/RunStateMachine.h"
 
 #include "recording/Model.h"
+#include "storage/RunStateLog.h"
 #include "storage/SQLStatement.h"
 #include "ui/Application.h"
 
@@ -25,6 +26,7 @@ void RunStateMachine::changeRunState_when(std::int32_t runState, std::optional<n
       insertStmt_->bindInt(runState);
       insertStmt_->step();
       insertStmt_->reset();
+      RunStateLog::stateWritten(runID);
     }
   }
   saveRunState(runState);

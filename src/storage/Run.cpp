@@ -785,6 +785,7 @@ void Run::compactRunIDs() {
 
   // All or nothing: a run is never left apart from its rows.
   RunRowCounts::forget(-1);
+  RunStateLog::stateWritten(-1);
   SQLStatement::beginTransaction();
   // Rows filed under a target ID that belongs to no run would collide with the
   // rows moved there (or be adopted by the wrong run): they go first.
@@ -849,7 +850,8 @@ bool Run::getLastTimeOffset_forRun(double* pTimeOffset, std::int32_t runID) {
 }
 
 bool Run::computeRunTime_stoppedTime_forRun(double* pRunTime, double* pStoppedTime, std::int32_t runID) {
-  RunStateLog::purgeStateLogWithRunID(runID);
+  // The live ride's writers purge its log as they write; any other run's is read again.
+  if (!RunDataCacheEntry::isCurrentLiveRunID(runID)) RunStateLog::purgeStateLogWithRunID(runID);
   auto log = RunStateLog::stateLogWithRunID(runID);
   if (!log) return false;
   if (!pStoppedTime) return false;
@@ -865,7 +867,6 @@ bool Run::computeRunTime_stoppedTime_forRun(double* pRunTime, double* pStoppedTi
     RunStopDetection::purgeStopDetectionWithRunID(runID);
     if (auto view = StopDetectionByTime::initWithRunID(runID)) view->getStoppedForTime_pStoppedTime(endOffset, &stoppedTime);
   } else {
-    RunStateLog::purgeStateLogWithRunID(runID);
     if (auto view = RunStateByTime::initWithRunID(runID))
       stoppedTime = view->timeInState_atTime(RunStateStopped, endOffset);
   }

@@ -30,6 +30,15 @@ void RunStateLog::purgeStateLogWithRunID(std::int32_t runID) {
   if (gRunStateLogCache) gRunStateLogCache->removeEntryWithRunID(runID);
 }
 
+void RunStateLog::stateWritten(std::int32_t runID) {
+  if (!gRunStateLogCache) return;
+  if (runID != -1) {
+    gRunStateLogCache->removeEntryWithRunID(runID);
+    return;
+  }
+  while (!gRunStateLogCache->cache().empty()) gRunStateLogCache->removeEntry(gRunStateLogCache->cache().front().get());
+}
+
 std::int32_t RunStateLog::count(std::int32_t runID) {
   if (Run::getDontLoadRunDataForRun(runID)) return 0;
   SQLStatement stmt("SELECT COUNT(*) FROM runState WHERE runID=?");

@@ -40,6 +40,10 @@ class RunStateLog : public RunDataCacheEntry, public RunStateLogIteratorDelegate
   // The cached log, built on a miss; nullptr when the run has no log rows.
   static std::shared_ptr<RunStateLog> stateLogWithRunID(std::int32_t runID);
   static void purgeStateLogWithRunID(std::int32_t runID);
+  // A writer changed the run's rows (-1: any run's, as after a rollback). Every
+  // writer of the ride being recorded says so, so that the ride's cached log,
+  // while it has not expired, can be trusted without reading it again.
+  static void stateWritten(std::int32_t runID);
   static void iterate_delegate(std::int32_t runID, RunStateLogIteratorDelegate* delegate);
   // Number of the run's rows; 0 when its data is not to be loaded.
   static std::int32_t count(std::int32_t runID);

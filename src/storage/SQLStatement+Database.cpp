@@ -10,6 +10,7 @@
 #include "ns/Process.h"
 #include "storage/ActivityType.h"
 #include "storage/RunRowCounts.h"
+#include "storage/RunStateLog.h"
 #include "storage/SQLFaultVFS.h"
 #include "storage/SQLStatement.h"
 #include "storage/SQLUpgradeFuncs.h"
@@ -96,7 +97,9 @@ void SQLStatement::openDatabase() {
   }
   sqlite3* db = nullptr;
   // No CREATE flag: the file is in place by now, and an empty stand-in must not appear.
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  // No connection mutex: statements run on the main thread only, and SQLite would
+  // otherwise lock and unlock it around every call (several per cent of a ride).
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
     applogWithException("SQLStatement", "failed to open database, sqlite3_errcode=%d", rc);
@@ -110,6 +113,7 @@ void SQLStatement::closeDatabase() {
   if (!gSQL) return;
   releaseKeptStatements();
   RunRowCounts::forget(-1);
+  RunStateLog::stateWritten(-1);
   if (sqlite3_close(gSQL) != SQLITE_OK) {
     applogWithException("SQLStatement", "database close failed, sqlite3_errmsg=\"%s\"", sqlite3_errmsg(gSQL));
   }

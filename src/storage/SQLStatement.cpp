@@ -15,6 +15,7 @@
 #include "foundation/Units.h"
 #include "ns/DateFormatter.h"
 #include "storage/RunRowCounts.h"
+#include "storage/RunStateLog.h"
 #include "ns/FileManager.h"
 #include "ns/Locale.h"
 #include "ns/Log.h"
@@ -428,8 +429,9 @@ int SQLStatement::commit() {
 }
 
 int SQLStatement::rollback() {
-  // Rows counted as written may be gone now.
+  // Rows counted as written, or state logs read, may be gone now.
   RunRowCounts::forget(-1);
+  RunStateLog::stateWritten(-1);
   // SQLite ends the transaction itself on some failures (a full disk, an I/O error);
   // a ROLLBACK then would only fail again.
   if (gSQL && sqlite3_get_autocommit(gSQL)) {
