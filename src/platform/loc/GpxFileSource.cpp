@@ -97,8 +97,9 @@ class GpxReader {
       if (error) *error = list.error;
       return std::nullopt;
     }
-    // The room guessed from the file's size is given back: the points are kept for the whole ride.
-    if (list.points.capacity() > list.points.size() + list.points.size() / 16) list.points.shrink_to_fit();
+    // The room guessed from the file's size is not given back: callers turn the
+    // points into fixes and let them go at once, and giving it back would copy
+    // the whole list, with both copies held at the same time.
     return std::move(list.points);
   }
 
