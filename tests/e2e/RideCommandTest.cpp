@@ -130,6 +130,16 @@ TEST_F(RideCommandTest, RidesTheTrackAndPrintsLiveValuesAndTotals) {
   EXPECT_NEAR(runField(r.out, "maxSpeed"), 5, 0.05);
   EXPECT_EQ(runField(r.out, "weight"), 75) << "a home without a rider weight gets one";
   EXPECT_GT(runField(r.out, "calories"), 1);
+
+  // A ride sends nothing and needs no cipher: with uploads queued by now and
+  // only loopback allowed, neither libcurl nor libcrypto is loaded.
+  ::setenv("LD_DEBUG", "files", 1);
+  r = kelvo("ride --gpx " + track_ + " --every 100h");
+  ::unsetenv("LD_DEBUG");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "file=libsqlite3")) << "the loader's report is read";
+  EXPECT_FALSE(has(r.out, "file=libcurl")) << r.out;
+  EXPECT_FALSE(has(r.out, "file=libcrypto")) << r.out;
 }
 
 TEST_F(RideCommandTest, StopResumeAndTheReplayOfTheStoredRide) {
