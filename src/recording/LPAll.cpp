@@ -135,17 +135,18 @@ void LPAll::locationManagerDidFailWithError_runState(const ns::Error& /*error*/,
 void LPAll::flush() {
   if (locationRecordCount_ <= 0) return;
   if (!insertStmt_) prepareStatements();
-  const std::uint8_t* begin = data_.get();
-  ns::Data blob(begin, begin + static_cast<std::size_t>(locationRecordCount_) * LocationBlobRecord::kSize);
+  // Bound straight from the buffer: the blob being filled is written again at every save.
+  const std::uint8_t* blob = data_.get();
+  const std::size_t blobSize = static_cast<std::size_t>(locationRecordCount_) * LocationBlobRecord::kSize;
   if (blobRecordCount_ == blobID_) {
     insertStmt_->bindInt(runID_);
     insertStmt_->bindInt(blobID_);
-    insertStmt_->bindNSData(blob);
+    insertStmt_->bindBytes(blob, blobSize);
     insertStmt_->step();
     insertStmt_->reset();
     ++blobRecordCount_;
   } else {
-    updateStmt_->bindNSData(blob);
+    updateStmt_->bindBytes(blob, blobSize);
     updateStmt_->bindInt(runID_);
     updateStmt_->bindInt(blobID_);
     updateStmt_->step();

@@ -243,16 +243,18 @@ int SQLStatement::bindText(const char* text) {
 }
 
 int SQLStatement::bindNSData(const std::optional<ns::Data>& data) {
+  if (data) return bindBytes(data->data(), data->size());
   std::int32_t index = bindIndex_++;
-  int rc;
-  if (!data) {
-    rc = sqlite3_bind_null(sqlite3Stmt_, index);
-  } else if (data->empty()) {
-    // A null pointer would bind NULL; empty data is a zero-length blob.
-    rc = sqlite3_bind_zeroblob(sqlite3Stmt_, index, 0);
-  } else {
-    rc = sqlite3_bind_blob64(sqlite3Stmt_, index, data->data(), data->size(), SQLITE_TRANSIENT);
-  }
+  int rc = sqlite3_bind_null(sqlite3Stmt_, index);
+  if (!isSuccess(rc)) logWithException("bindBlob failed, bindIndex=%d", index);
+  return rc;
+}
+
+int SQLStatement::bindBytes(const std::uint8_t* bytes, std::size_t size) {
+  std::int32_t index = bindIndex_++;
+  // A null pointer would bind NULL; no bytes are a zero-length blob.
+  int rc = size == 0 ? sqlite3_bind_zeroblob(sqlite3Stmt_, index, 0)
+                     : sqlite3_bind_blob64(sqlite3Stmt_, index, bytes, size, SQLITE_TRANSIENT);
   if (!isSuccess(rc)) logWithException("bindBlob failed, bindIndex=%d", index);
   return rc;
 }

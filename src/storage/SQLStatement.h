@@ -15,6 +15,7 @@
 //
 // Main thread only; nothing here is locked.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,6 +74,8 @@ class SQLStatement {
   int bindNSString(const std::string& s);        // never NULL: nil is ""
   int bindText(const char* text);                // nullptr binds NULL
   int bindNSData(const std::optional<ns::Data>& data);  // nullopt binds NULL; empty data an empty blob
+  // The same for `size` bytes at `bytes` (SQLite takes its own copy), with no ns::Data made for them.
+  int bindBytes(const std::uint8_t* bytes, std::size_t size);
   // XML property-list text; a null value, or one that does not serialize, binds "".
   int bindNSDictionary(const ns::Value& dict);
 
