@@ -230,9 +230,14 @@ std::string Bundle::buildNumber() const { return KELVO_VERSION; }
 std::string Bundle::resourcePath() const {
   const auto& env = platform::Environment::current();
   if (!env.resourcesDir.empty()) return env.resourcesDir;
-  std::string beside = executableDirectory();
-  if (!beside.empty() && isDirectory(beside + "/resources")) return beside + "/resources";
-  return std::string(KELVO_SOURCE_DIR) + "/resources";
+  // Looked for once: every localized string asks, and the answer asked the file
+  // system twice (the run screen's every-second update reads a dozen strings).
+  static const std::string kDefault = [] {
+    std::string beside = executableDirectory();
+    if (!beside.empty() && isDirectory(beside + "/resources")) return beside + "/resources";
+    return std::string(KELVO_SOURCE_DIR) + "/resources";
+  }();
+  return kDefault;
 }
 
 std::optional<std::string> Bundle::pathForResource_ofType(const std::string& name, const std::string& type) const {
