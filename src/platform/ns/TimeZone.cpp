@@ -4,6 +4,7 @@
 #include <unicode/strenum.h>
 
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -40,8 +41,19 @@ std::optional<TimeZone>& defaultZone() {
 
 bool icuKnows(const std::string& name) {
   if (name.empty() || name.size() > 200) return false;
+  // ICU's zone list does not change while the process runs, and every stored
+  // run row read names its zone: answers are kept (for the first few dozen names).
+  static std::mutex mutex;
+  static std::map<std::string, bool> known;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = known.find(name); it != known.end()) return it->second;
+  }
   std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toUnicode(name)));
-  return zone && !(*zone == icu::TimeZone::getUnknown());
+  const bool answer = zone && !(*zone == icu::TimeZone::getUnknown());
+  std::lock_guard<std::mutex> lock(mutex);
+  if (known.size() < 64) known.emplace(name, answer);
+  return answer;
 }
 }  // namespace
 
