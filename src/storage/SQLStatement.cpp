@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <map>
@@ -476,8 +477,53 @@ std::string SQLStatement::sqlUTCDateNSStringFromNSDate(ns::Date date) {
 
 std::string SQLStatement::sqlUTCDateCStringFromNSDate(ns::Date date) { return sqlUTCDateNSStringFromNSDate(date); }
 
+namespace {
+
+// The stored form "yyyy-MM-dd HH:mm:ss.SSS" read without the date formatter,
+// which costs more than the rest of a run row's read; nothing when the text
+// is in any other form or names no real moment, which the formatter then
+// judges. Years before 1900 are left to it too (its calendar turns Julian in
+// 1582). The milliseconds since 1970 are a whole number, as the formatter's are.
+std::optional<double> storedUTCDateMilliseconds(const char* text) {
+  auto digits = [text](int at, int count, int* value) {
+    int v = 0;
+    for (int i = at; i < at + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      v = v * 10 + (text[i] - '0');
+    }
+    *value = v;
+    return true;
+  };
+  if (std::strlen(text) != 23 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':' || text[19] != '.')
+    return std::nullopt;
+  int year, month, day, hour, minute, second, milli;
+  if (!digits(0, 4, &year) || !digits(5, 2, &month) || !digits(8, 2, &day) || !digits(11, 2, &hour) ||
+      !digits(14, 2, &minute) || !digits(17, 2, &second) || !digits(20, 3, &milli))
+    return std::nullopt;
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year < 1900 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && leap) || hour > 23 ||
+      minute > 59 || second > 59)
+    return std::nullopt;
+  // Days from 1970-01-01 in the Gregorian calendar.
+  const int y = month <= 2 ? year - 1 : year;
+  const int era = y / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long long days = static_cast<long long>(era) * 146097 + doe - 719468;
+  const long long ms = ((days * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL + milli;
+  return static_cast<double>(ms);
+}
+
+}  // namespace
+
 std::optional<ns::Date> SQLStatement::nsDateFromUTCSqlDate(const char* text) {
   if (!text) return std::nullopt;
+  if (std::optional<double> ms = storedUTCDateMilliseconds(text)) {
+    return ns::Date::dateWithTimeIntervalSince1970(*ms / 1000.0);
+  }
   ns::DateFormatter& f = utcDateFormatter();
   f.setTimeZone(gSQLGlobals ? gSQLGlobals->utcTimeZone : ns::TimeZone::UTC());
   return f.dateFromString(text);

@@ -4,6 +4,8 @@
 
 #include "StorageTestSupport.h"
 #include "foundation/Globals.h"
+#include "ns/DateFormatter.h"
+#include "ns/Locale.h"
 #include "ns/TimeZone.h"
 
 namespace kelvo::test {
@@ -137,6 +139,31 @@ TEST_F(SQLStatementTest, DatesAreUTCTextToTheMillisecondWhateverTheDeviceZone) {
   EXPECT_FALSE(SQLStatement::nsDateFromUTCSqlDate("2011-05-01T08:00:00Z"));
   EXPECT_FALSE(SQLStatement::nsDateFromUTCSqlDate(""));
   EXPECT_FALSE(SQLStatement::nsDateFromUTCSqlDate(nullptr));
+}
+
+TEST_F(SQLStatementTest, StoredDatesReadExactlyAsTheDateFormatterReadsThem) {
+  // The stored form is read without the formatter; every answer must be the formatter's, to the bit.
+  ns::DateFormatter f;
+  f.setLocale(ns::Locale::localeWithLocaleIdentifier("en_US"));
+  f.setDateFormat(gSQLDateFormat);
+  f.setTimeZone(ns::TimeZone::UTC());
+  for (const char* text :
+       {"2011-05-01 08:00:00.250", "1970-01-01 00:00:00.000", "1969-12-31 23:59:59.999", "1900-01-01 00:00:00.000",
+        "1900-03-01 12:00:00.001", "2000-02-29 23:59:59.999", "2012-02-29 00:00:00.000", "2001-01-01 00:00:00.000",
+        "2038-01-19 03:14:08.000", "2099-12-31 23:59:59.999", "9999-12-31 23:59:59.999", "2011-04-30 10:20:30.405",
+        // Not real moments, or not the stored form: the formatter decides.
+        "2011-02-29 00:00:00.000", "2100-02-29 00:00:00.000", "2011-04-31 00:00:00.000", "2011-13-01 00:00:00.000",
+        "2011-00-10 00:00:00.000", "2011-05-01 24:00:00.000", "2011-05-01 08:60:00.000", "2011-05-01 08:00:60.000",
+        "2011-5-01 08:00:00.000", "2011-05-01 08:00:00", "2011-05-01 08:00:00.2500", "1582-10-10 00:00:00.000",
+        "1899-12-31 23:59:59.999", "2011-05-01T08:00:00.000", "2011-05-01 08:00:00.25x", "+011-05-01 08:00:00.000"}) {
+    SCOPED_TRACE(text);
+    const std::optional<ns::Date> fast = SQLStatement::nsDateFromUTCSqlDate(text);
+    const std::optional<ns::Date> slow = f.dateFromString(text);
+    ASSERT_EQ(fast.has_value(), slow.has_value());
+    if (fast) {
+      EXPECT_EQ(fast->timeIntervalSinceReferenceDate(), slow->timeIntervalSinceReferenceDate());
+    }
+  }
 }
 
 TEST_F(SQLStatementTest, TimeZonesAreStoredByNameAndUnknownNamesReadAsNone) {
