@@ -139,7 +139,16 @@ void GraphsView::updateWithRate_altitude(std::shared_ptr<GraphsViewItems> rate,
   rateViewItemsBounds_ = gfx::RectMake(0, ymin, x, ymax - ymin);
   altitudeViewItemsBounds_ = gfx::RectMake(0, amin, x, amax - amin);
   float limit = rateViewItems_->pathsYPegLimit();
-  if (ymin + rateViewItemsBounds_.size.height > limit) rateViewItemsBounds_.size.height = (limit - ymin) * 1.05f;
+  if (ymin + rateViewItemsBounds_.size.height > limit && limit > 0) {
+    // A live ride's average can fall below half its slowest speed (a slow
+    // start, a long halt): the range then starts at 0 so the pegged line
+    // shows along the limit instead of the chart turning upside down.
+    if (limit <= ymin) {
+      ymin = 0;
+      rateViewItemsBounds_.origin.y = 0;
+    }
+    rateViewItemsBounds_.size.height = (limit - ymin) * 1.05f;
+  }
 
   // The old axes take their labels with them.
   rateXAxis_ = std::make_unique<GraphsXAxis>(rateViewItemsBounds_, 5, speedBased, measure);

@@ -1,9 +1,14 @@
 // The map tab end to end: a recorded ride rendered by `kelvo render map`, and
-// the offline map moved by a script's double tap, pinch and drag.
+// the offline map moved by a script's double tap, pinch and drag; the graphs
+// tab during a ride.
 #include <cairo.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "E2ESupport.h"
@@ -132,3 +137,78 @@ TEST_F(MapCommandTest, OfflineTheScriptZoomsAndPansOverTheGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Y axis labels of the last graphs dump, by value, with their centre's y:
+// the rate chart's above the view's middle, the altitude chart's below it.
+struct YLabels {
+  std::map<double, double> rate, altitude;
+};
+
+YLabels graphsYLabels(const std::string& out) {
+  YLabels labels;
+  std::size_t at = out.rfind("GraphsView {0,44,320,367}");
+  if (at == std::string::npos) return labels;
+  std::istringstream lines(out.substr(at));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    if (line.find("UILabel") == std::string::npos) break;
+    double x = 0, y = 0, w = 0, h = 0, value = 0;
+    std::size_t brace = line.find('{');
+    if (std::sscanf(line.c_str() + brace, "{%lf,%lf,%lf,%lf} text=\"%lf\"", &x, &y, &w, &h, &value) != 5 || x != 2)
+      continue;
+    double centre = y + h / 2;
+    (centre < 367 / 2.0 ? labels.rate : labels.altitude)[value] = centre;
+  }
+  return labels;
+}
+
+// Whether each higher value sits higher up (a smaller y).
+bool risesUpwards(const std::map<double, double>& labels) {
+  double lastY = 1e9;
+  for (const auto& [value, y] : labels) {
+    if (!(y < lastY)) return false;
+    lastY = y;
+  }
+  return labels.size() >= 2;
+}
+
+}  // namespace
+
+// A live ride whose average has dropped below half its speed, so with the
+// graphs limit on its whole speed line is pegged: the chart keeps its
+// orientation and draws the pegged stretch in red along the limit.
+TEST(GraphsLiveTest, TheGraphsTabDuringARideRisesUpwardsAndPegsInRed) {
+  ScratchDir scratch("kelvo-graphs");
+  const std::string dir = scratch.path();
+  const std::string png = dir + "/graphs.png";
+  std::ofstream(dir + "/script.txt") << "launch\ntab 0\ntap \"Start\"\n"
+                                        "fix 40.0 -105.0 1600\nwait 10s\nfix 40.0010 -105.0 1605\nwait 10s\n"
+                                        "fix 40.0020 -105.0 1612\nwait 10s\nfix 40.0030 -105.0 1620\nwait 10s\n"
+                                        "tab 4\nrow 0 1\nwait 6s\ndump\npng "
+                                     << png << "\n";
+  Result r = runKelvo("--home " + dir + "/home --now 2011-05-01T08:00:00Z script " + dir + "/script.txt", Stderr::Drop);
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_TRUE(has(r.out, "text=\"Graphs\"")) << r.out;
+  YLabels labels = graphsYLabels(r.out);
+  EXPECT_TRUE(risesUpwards(labels.rate)) << r.out;
+  EXPECT_TRUE(risesUpwards(labels.altitude)) << r.out;
+
+  // The red pixels of the rate chart lie on one line across it.
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  int red = 0, top = 480, bottom = -1;
+  for (int j = 44; j < 44 + 367 / 2; ++j) {
+    for (int i = 0; i < cairo_image_surface_get_width(s); ++i) {
+      const unsigned char* p = data + j * stride + i * 4;  // B G R A
+      if (p[2] > 200 && p[1] < 60 && p[0] < 60) ++red, top = std::min(top, j), bottom = std::max(bottom, j);
+    }
+  }
+  cairo_surface_destroy(s);
+  EXPECT_GT(red, 50);
+  EXPECT_LE(bottom - top, 3);
+}

@@ -89,6 +89,14 @@ TEST_F(GraphsViewTest, PegLimitUnitLabelsAndInsets) {
   rate->setPathsYPegLimit(10);
   view_->updateWithRate_altitude(rate, nullptr);
   EXPECT_NEAR(view_->rateViewItemsBounds().size.height, 8.4, 1e-4);
+  // A limit below the slowest speed (a live average fallen low) starts the
+  // range at 0 rather than turning the chart upside down.
+  auto fast = items(true, kKilometres, {{0, 12}, {1000, 15}});
+  fast->setPathsYPegLimit(5);
+  view_->updateWithRate_altitude(fast, nullptr);
+  EXPECT_EQ(view_->rateViewItemsBounds().origin.y, 0);
+  EXPECT_NEAR(view_->rateViewItemsBounds().size.height, 5.25, 1e-4);
+  view_->updateWithRate_altitude(rate, nullptr);
   EXPECT_EQ(view_->speedMeasureLabel()->text(), LocStr("majorSpeedMeasureKilometers"));
   EXPECT_FALSE(view_->speedLabel()->isHidden());
   EXPECT_TRUE(view_->paceLabel()->isHidden());
