@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <memory>
+#include <string>
 
 #include "../recording/ModelTestSupport.h"
 #include "../recording/RideTrack.h"
@@ -60,14 +61,24 @@ TEST_F(GraphsVCTest, NoRideGivesNothingAndAReviewedRideItsPathsWithoutIcons) {
   EXPECT_EQ(rate, nullptr);
   EXPECT_EQ(altitude, nullptr);
 
+  // The reviewed ride and its route's official ride, neither with a distance total.
   gGraphsLimitEnabled = true;
-  Model::reviewRunID(addRide(20));
+  std::int32_t routeID = addRoute("Loop");
+  std::int32_t official = addRide(20, routeID);
+  SQLStatement::executeWithSQL(("UPDATE run SET official=1 WHERE runID=" + std::to_string(official)).c_str());
+  Model::reviewRunID(addRide(20, routeID));
   tab.getRateViewItems_altitudeViewItems(&rate, &altitude);
   ASSERT_NE(rate, nullptr);
-  EXPECT_EQ(rate->paths().size(), 1u);
+  EXPECT_EQ(rate->paths().size(), 2u);
   EXPECT_TRUE(rate->icons().empty());          // not live
-  EXPECT_EQ(rate->pathsYPegLimit(), FLT_MAX);  // no averages: no limit
+  EXPECT_EQ(rate->pathsYPegLimit(), FLT_MAX);  // both averages 0: no limit
   EXPECT_EQ(altitude, nullptr);                // no altitude series
+
+  // The official ride's average alone sets it: twice 5 m/s.
+  SQLStatement::executeWithSQL(("UPDATE run SET distance=6000 WHERE runID=" + std::to_string(official)).c_str());
+  tab.getRateViewItems_altitudeViewItems(&rate, &altitude);
+  ASSERT_NE(rate, nullptr);
+  EXPECT_FLOAT_EQ(rate->pathsYPegLimit(), 10);
 
   tab.view()->setFrame(gfx::RectMake(0, 0, 320, 367));
   ui::Application::sharedApplication().injectBecomeActive();
