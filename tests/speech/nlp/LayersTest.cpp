@@ -442,8 +442,9 @@ TEST(Layers, AChunkIsProcessedAndItsCursorsSet) {
   EXPECT_EQ(NLPE_dlstts(k.c(), k.s, nullptr), 0);
   EXPECT_EQ(k.s->phonemeCursor, nullptr);
   EXPECT_EQ(NLPE_dlstts(k.c(), k.s, "ma ma"), 5);
+  // A warning left in the error word does not stand in for the count.
   k.c()->error = NLPE_WARN_TAG_SKIPPED;
-  EXPECT_EQ(NLPE_dlstts(k.c(), k.s, "ma"), NLPE_WARN_TAG_SKIPPED);
+  EXPECT_EQ(NLPE_dlstts(k.c(), k.s, "ma"), 2);
 }
 
 TEST(Layers, AMarkedChunkBecomesWordsPhonemesAndAPhonemeStream) {

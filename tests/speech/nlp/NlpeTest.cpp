@@ -209,7 +209,7 @@ TEST(Nlpe, PronunciationsComeFromTheCallbackTheDictionariesOrTheRules) {
   EXPECT_GE(getWordFromDicoWithNature(c, "ma", &d, 1), 0);
   EXPECT_EQ(getWordFromDico(c, "ma x", &d), -1);  // the whole text must be a key
   // The application's callback: asked first with order 0, only for unknown words with order 1.
-  ASSERT_EQ(NLPE_setSetting(c, 38, reinterpret_cast<std::intptr_t>(+[](std::uint32_t, const char* text, std::uint8_t* out,
+  ASSERT_EQ(NLPE_setSetting(c, 38, reinterpret_cast<std::intptr_t>(+[](std::uintptr_t, const char* text, std::uint8_t* out,
                                                                         std::int32_t) {
               if (std::string(text) == "ma" || std::string(text) == "zz") {
                 out[0] = 2;

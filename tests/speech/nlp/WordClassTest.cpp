@@ -87,7 +87,7 @@ TEST(WordClass, TokenKindsGetFixedClassesAndWordsTheirNature) {
   Words cb("callback", false);
   ASSERT_EQ(NLPE_setSetting(
                 cb.voice.ctx, 38,
-                reinterpret_cast<std::intptr_t>(+[](std::uint32_t, const char* text, std::uint8_t*, std::int32_t) {
+                reinterpret_cast<std::intptr_t>(+[](std::uintptr_t, const char* text, std::uint8_t*, std::int32_t) {
                   return text[0] == 'z' || text[0] == 't' ? 77 : -1;
                 })),
             0);

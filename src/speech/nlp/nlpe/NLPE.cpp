@@ -443,7 +443,7 @@ int NLPE_setSetting(NLPE_Context* c, int number, std::intptr_t v) {
       c->sdi = reinterpret_cast<DICTM_DICO*>(v);
       return 0;
     case 37:
-      c->callbackData = static_cast<std::uint32_t>(v);
+      c->callbackData = static_cast<std::uintptr_t>(v);
       return 0;
     case 38:
       c->dictCallback = reinterpret_cast<NLPE_DictCallback>(v);
@@ -502,7 +502,7 @@ int NLPE_getSetting(NLPE_Context* c, int number, std::intptr_t* out) {
     case 35: v = reinterpret_cast<std::intptr_t>(c->dic); break;
     case 43: v = reinterpret_cast<std::intptr_t>(c->ldi); break;
     case 47: v = reinterpret_cast<std::intptr_t>(c->sdi); break;
-    case 37: v = c->callbackData; break;
+    case 37: v = static_cast<std::intptr_t>(c->callbackData); break;
     case 38: v = reinterpret_cast<std::intptr_t>(c->dictCallback); break;
     case 45: v = reinterpret_cast<std::intptr_t>(c->secondCallback); break;
     case 46: v = c->secondCallbackData; break;
@@ -605,7 +605,8 @@ int NLPE_dlstts(NLPE_Context* c, DLSTTS* s, const char* text) {
   s->pitchCursor = s->pitchHeader->next;
   s->phonemeCursor = s->phonemeCount >= 2 ? s->phonemeHeader->next : nullptr;
   s->time = 0;
-  if (c->error != 0) return c->error;
+  // A skipped tag (1) stays a warning in the error word: the caller still needs the count to move on.
+  if (c->error < 0) return c->error;
   if (r >= 0) return r;
   c->error = r == -20 ? NLPE_ERR_NO_MEMORY : r < -16 ? NLPE_ERR_CHUNK : r - 80;
   return c->error;

@@ -24,7 +24,7 @@ inline constexpr std::uint32_t NLPE_CHUNK_HEND = 0x444E4548;
 inline constexpr std::uint32_t NLPE_PRO_MAGIC = 0x5F4F534F;  // "OSO_"
 
 struct DLSTTS;
-using NLPE_DictCallback = int (*)(std::uint32_t userData, const char* text, std::uint8_t* out, std::int32_t size);
+using NLPE_DictCallback = int (*)(std::uintptr_t userData, const char* text, std::uint8_t* out, std::int32_t size);
 // The application's tag callback (setting 45): asked about every tag of the text. An answer of 2 with a
 // replacement (tags written \name=value\) replaces it, 1 keeps it, anything else drops it.
 struct NLPE_TagRequest {
@@ -93,7 +93,7 @@ struct NLPE_Context {
   std::uint8_t* ignoreList;
   std::uint8_t* punctList;
   char* addressList;
-  std::uint32_t callbackData;
+  std::uintptr_t callbackData;
   NLPE_DictCallback dictCallback;
   NLPE_TagCallback secondCallback;
   std::uint32_t secondCallbackData;

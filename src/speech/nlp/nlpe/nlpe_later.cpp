@@ -23,13 +23,4 @@ int sayNature(NLPE_Context*, std::uint8_t c) {
   return 10;
 }
 
-int mininlpEx(NLPE_Context* context, DLSTTS*, const char* text) {
-  if (!context || !text) return NLPE_ERR_ARGUMENT;
-  return static_cast<int>(std::strlen(text));
-}
-
-int allocLngSpecific(const BB_DbLsTag*, std::uint32_t, std::uint32_t*) { return 0; }
-int initLngSpecific(NLPE_Context* context, const BB_DbLsTag*) { return context ? 0 : -38; }
-int freeLngSpecific(NLPE_Context*) { return 0; }
-
 }  // namespace speech

@@ -24,7 +24,7 @@ std::uint16_t* spellWord(X_FIFO* arena, NLPE_Context* context, NLPE_Word* word);
 // its ASCII class, vowels being a, e, i, o, u and y.
 int sayNature(NLPE_Context* context, std::uint8_t c);
 
-// The pipeline over one chunk: for now it consumes the whole text and makes no layers.
+// The pipeline over one chunk (Pipeline.cpp).
 int mininlpEx(NLPE_Context* context, DLSTTS* dlstts, const char* text);
 
 int allocLngSpecific(const BB_DbLsTag* resources, std::uint32_t sizeHint, std::uint32_t requirement[5]);

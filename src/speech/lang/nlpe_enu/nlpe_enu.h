@@ -1,0 +1,14 @@
+#pragma once
+// The US English language module. Not written yet: it fills no table slot and asks for nothing.
+#include <cstdint>
+
+#include "core/front/BB_dbLs.h"
+
+namespace speech {
+
+struct NLPE_Context;
+
+int enu_says_init(NLPE_Context* context);
+int enu_init(NLPE_Context* context);
+
+}  // namespace speech

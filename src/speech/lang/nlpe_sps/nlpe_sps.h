@@ -1,0 +1,14 @@
+#pragma once
+// The Spanish language module. Not written yet: it fills no table slot and asks for nothing.
+#include <cstdint>
+
+#include "core/front/BB_dbLs.h"
+
+namespace speech {
+
+struct NLPE_Context;
+
+int sps_says_init(NLPE_Context* context);
+int sps_init(NLPE_Context* context);
+
+}  // namespace speech

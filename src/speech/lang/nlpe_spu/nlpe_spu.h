@@ -1,0 +1,14 @@
+#pragma once
+// The Spanish, variant language module. Not written yet: it fills no table slot and asks for nothing.
+#include <cstdint>
+
+#include "core/front/BB_dbLs.h"
+
+namespace speech {
+
+struct NLPE_Context;
+
+int spu_says_init(NLPE_Context* context);
+int spu_init(NLPE_Context* context);
+
+}  // namespace speech
