@@ -782,7 +782,12 @@ std::int16_t Creat_Words(NLPE_Context* c, DLSTTS* s, std::uint8_t**) {
       }
     } else {
       const int slot = saysSlotOf(wi->type, c->sayMode);
-      if (slot >= 0 && c->says && c->says->slots[slot] && c->says->slots[slot](s, c, wi) < 0) return -1;
+      // The says functions append to the current word-in.
+      NLPE_WordIn* current = s->wordInCurrent;
+      s->wordInCurrent = wi;
+      const int r = slot >= 0 && c->says && c->says->slots[slot] ? c->says->slots[slot](s, c, wi) : 0;
+      s->wordInCurrent = current;
+      if (r < 0) return -1;
     }
     if (wi->wordCount > before) covered = std::max<std::int32_t>(covered, wi->last);
   }

@@ -83,6 +83,9 @@ char* addressList(NLPE_Context* c) {
   return out;
 }
 
+// A literal entry's text without its leading marker.
+std::uint8_t* literalList(std::uint8_t* entry) { return entry && entry[0] == 0xFF ? entry + 1 : entry; }
+
 int loadResources(NLPE_Context* c, BB_DbLsTag* resources) {
   // The phoneme set and the prosody tables.
   BB_DbIdTag* pro = BB_dbLsFind(resources, "PRO");
@@ -151,6 +154,8 @@ int loadResources(NLPE_Context* c, BB_DbLsTag* resources) {
   }
   c->ignoreList = listFromDictionaries(c, "P#DIC#IGNORE");
   c->punctList = listFromDictionaries(c, "P#DIC#PUNCT");
+  const char* const natureKeys[3] = {"P#NATVOY#STRUCT", "P#NATCONS#STRUCT", "P#NATPONCT#STRUCT"};
+  for (int k = 0; k < 3; ++k) c->natureLists[k] = literalList(listFromDictionaries(c, natureKeys[k]));
   if (c->languageId == kUsEnglish) c->addressList = addressList(c);
   const int r = initLngSpecific(c, resources);
   if (r < 0) return r;

@@ -92,6 +92,7 @@ struct NLPE_Context {
   X_FIFO* workArena;
   std::uint8_t* ignoreList;
   std::uint8_t* punctList;
+  std::uint8_t* natureLists[3];  // vowels, consonants, punctuation
   char* addressList;
   std::uintptr_t callbackData;
   NLPE_DictCallback dictCallback;
