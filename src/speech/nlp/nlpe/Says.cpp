@@ -33,9 +33,12 @@ std::uint16_t pausePlaceholder(const NLPE_Context* c) {
 // The entry's codes when the key has one of the given nature.
 std::uint16_t* lookUp(X_FIFO* arena, NLPE_Context* c, const char* key, std::uint8_t nature, std::uint8_t* natureOut) {
   DICTM_DICO* d = nullptr;
-  const std::int32_t i = getWordFromDicoWithNature(c, key, &d, nature);
+  // Nature 0: any entry of the key.
+  const std::int32_t i = nature ? getWordFromDicoWithNature(c, key, &d, nature) : getWordFromDico(c, key, &d);
   if (i < 0) return nullptr;
-  return retrieveCodedTrans(arena, c, d, i, natureOut);
+  std::uint16_t* codes = retrieveCodedTrans(arena, c, d, i, natureOut);
+  if (nature && natureOut) *natureOut = nature;
+  return codes;
 }
 
 // The entry's raw bytes (a literal entry without its leading marker); empty without entry.
