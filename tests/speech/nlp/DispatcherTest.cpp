@@ -326,15 +326,26 @@ TEST(Dispatcher, HostileTextGivesPhonemesOrAnErrorAndTheArenasComeBack) {
   NLPE_Context* c = v.nlpe();
   std::string bytes;
   for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
-  const std::string texts[] = {std::string(5000, 'm'),  "ma \\" + std::string(2000, 'x') + " ma",
-                               bytes + bytes,           std::string(100000, 'a'),
-                               std::string(3000, '\\'), std::string(600, '!') + "mama"};
-  for (const std::string& text : texts) {
+  std::string noSpace;
+  while (noSpace.size() < 100000) noSpace += "simamasi";
+  struct Case {
+    std::string text;
+    bool speaks;  // runs of one character are symbol lines, which no module says here
+  };
+  const Case cases[] = {{std::string(5000, 'm'), false},
+                        {"ma \\" + std::string(2000, 'x') + " ma", true},
+                        {bytes + bytes, true},
+                        {std::string(100000, 'a'), false},
+                        {noSpace, true},
+                        {std::string(3000, '\\'), false},
+                        {std::string(600, '!') + "mama", true}};
+  for (const Case& k : cases) {
     const std::uint32_t main = c->mainArena->used, layer = c->layerArena->used, work = c->workArena->used;
     std::string out;
     int chunks = 0;
-    const int r = v.speak(text, 5, &out, &chunks);
-    EXPECT_TRUE(r == 0 || r == BBNLP_ERR_ENGINE) << text.substr(0, 20) << " " << r;
+    EXPECT_EQ(v.speak(k.text, 5, &out, &chunks), 0) << k.text.substr(0, 20);
+    EXPECT_EQ(!out.empty(), k.speaks) << k.text.substr(0, 20);
+    EXPECT_GE(chunks, static_cast<int>(k.text.size() / 512)) << k.text.substr(0, 20);
     BBNLP_reInitTextProcessingObj(v.engine, &v.object, nullptr, nullptr);
     EXPECT_EQ(c->mainArena->used, main);
     EXPECT_EQ(c->layerArena->used, layer);

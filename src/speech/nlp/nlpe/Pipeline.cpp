@@ -280,12 +280,20 @@ int txt_gen(NLPE_Context* c, DLSTTS* s, const char* text) {
   s->chunkLength = 0;
   s->skipCount = 0;
   c->error = 0;
+  // The chunk's copy and its twelve pre-processing layers must leave the rule parser its work buffer in
+  // the work arena (at least 2048 bytes and 256 to spare): at the largest chunk limit they would not, so a
+  // chunk is cut shorter when the arena cannot hold more.
+  const std::int32_t perCharacter = 1 + (PREPRO_SLOTS - 3);
+  const std::int32_t fixed = 2048 + 256 + PREPRO_SLOTS * static_cast<std::int32_t>(sizeof(void*)) +
+                             (PREPRO_SLOTS + 1) * 2 * static_cast<std::int32_t>(X_FIFO_ALIGN);
+  const std::int32_t room = (static_cast<std::int32_t>(X_LIFO_getFree(c->workArena)) - fixed) / perCharacter;
+  const std::int32_t limit = std::max<std::int32_t>(3, std::min<std::int32_t>(c->chunkLimit, room));
   std::int32_t skip = 0;
-  std::int32_t length = getValidLenExceptTags(text, c->chunkLimit);
+  std::int32_t length = getValidLenExceptTags(text, limit);
   while (length < 0) {
     c->error = NLPE_WARN_TAG_SKIPPED;
     skip -= length;
-    length = getValidLenExceptTags(text + skip, c->chunkLimit);
+    length = getValidLenExceptTags(text + skip, limit);
   }
   // A leading 0 byte, the characters, and two 0 bytes the rules may look at past the end.
   auto* copy = static_cast<char*>(X_FIFO_malloc(c->workArena, static_cast<std::uint32_t>(length + 3)));
