@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "DispatchVoice.h"
-#include "nlp/dispatch/ZIV_TTF_front.h"
 #include "nlp/nlpe/DLSTTS.h"
+#include "nlp/redezi/ZIV_TTF.h"
 
 using namespace speech;
 using namespace speech::nlpetest;
@@ -60,8 +60,9 @@ std::vector<std::string> phonemeNames(const std::string& stream, bool binary) {
   return names;
 }
 
-struct FakeTtf {
-  std::uint32_t magic = ZIV_TTF_MAGIC;
+// A rule front end object without its engine: every call into it fails.
+struct FakeTtf : ZIV_TTF {
+  FakeTtf() : ZIV_TTF{} { magic = ZIV_TTF_MAGIC; }
 };
 
 struct Answer {
@@ -168,7 +169,7 @@ TEST(Dispatcher, RecordsOptionsModesAndErrorsAreChecked) {
   int error = 0;
   EXPECT_EQ(BBNLP_init(&init, nullptr, &error), nullptr);
   EXPECT_EQ(error, BBNLP_ERR_VERSION);
-  // The rule front end cannot be started yet: its failure comes back.
+  // The rule front end without its resources: its failure comes back.
   init = BBNLP_InitRecord{32, 1, nullptr, nullptr};
   EXPECT_EQ(BBNLP_init(&init, nullptr, &error), nullptr);
   EXPECT_LT(error, 0);

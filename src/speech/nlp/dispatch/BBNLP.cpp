@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "nlp/dispatch/ZIV_TTF_front.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
+#include "nlp/redezi/ZIV_TTF.h"
 
 namespace speech {
 
@@ -24,7 +24,7 @@ Kind kindOf(const void* object) {
 BBNLP_Addin* addinOf(void* engine) {
   switch (kindOf(engine)) {
     case Kind::Nlpe: return static_cast<BBNLP_Addin*>(NLPE_getUserAddin(static_cast<NLPE_Context*>(engine)));
-    case Kind::Ttf: return static_cast<BBNLP_Addin*>(ZIV_TTF_getUserAddin(engine));
+    case Kind::Ttf: return static_cast<BBNLP_Addin*>(static_cast<ZIV_TTF*>(engine)->user);
     case Kind::None: return nullptr;
   }
   return nullptr;
@@ -153,7 +153,7 @@ int nlpeGetSetting(NLPE_Context* c, BBNLP_Addin* a, int number, std::intptr_t* v
   }
 }
 
-int ttfSetting(void* e, BBNLP_Addin* a, int number, std::intptr_t value) {
+int ttfSetting(ZIV_TTF* e, BBNLP_Addin* a, int number, std::intptr_t value) {
   auto engine = [&](int n, std::intptr_t v) { return ZIV_TTF_setSetting(e, n, v) < 0 ? BBNLP_ERR_ENGINE : 0; };
   switch (number) {
     case 2:
@@ -172,7 +172,8 @@ int ttfSetting(void* e, BBNLP_Addin* a, int number, std::intptr_t value) {
         return BBNLP_ERR_ENGINE;
       }
       a->userData = value;
-      return engine(36, reinterpret_cast<std::intptr_t>(e));
+      // The engine reaches the stored value through its setting-36 record, the add-in.
+      return engine(36, reinterpret_cast<std::intptr_t>(a));
     case 38:
       if (!a) {
         ZIV_TTF_setSetting(e, 38, 0);
@@ -203,8 +204,13 @@ int ttfSetting(void* e, BBNLP_Addin* a, int number, std::intptr_t value) {
   }
 }
 
-int ttfGetSetting(void* e, BBNLP_Addin* a, int number, std::intptr_t* value) {
-  auto engine = [&](int n, std::intptr_t* v) { return ZIV_TTF_getSetting(e, n, v) < 0 ? BBNLP_ERR_ENGINE : 0; };
+int ttfGetSetting(ZIV_TTF* e, BBNLP_Addin* a, int number, std::intptr_t* value) {
+  auto engine = [&](int n, std::intptr_t* out) {
+    std::int32_t got = 0;
+    if (ZIV_TTF_getSetting(e, n, &got) < 0) return BBNLP_ERR_ENGINE;
+    *out = got;
+    return 0;
+  };
   std::intptr_t v = 0;
   switch (number) {
     case 2:
@@ -285,7 +291,7 @@ int BBNLP_alloc(const BBNLP_InitRecord* init, BB_MemRec* blocks) {
   blocks[0].size = BBNLP_RECORD_SIZE;
   blocks[0].attr[2] = 1;
   const int r = init->type == 0 ? NLPE_alloc(init->resources, blocks + 1)
-                                : ZIV_TTF_alloc(init->resources, init->engineInit, blocks + 1, 4);
+                                : ZIV_TTF_alloc(static_cast<const ZIV_TTF_Options*>(init->engineInit), blocks + 1, 4);
   return r < 0 ? BBNLP_ERR_ENGINE : 0;
 }
 
@@ -339,7 +345,8 @@ void* BBNLP_init(const BBNLP_InitRecord* init, BB_MemRec* blocks, int* errorOut)
     if (init->type == 0) {
       engine = NLPE_initEx(blocks + 1, init->resources, &engineError, a, a->input, a->output);
     } else if (init->type == 1) {
-      engine = ZIV_TTF_init(blocks + 1, init->resources, init->engineInit, &engineError, a);
+      engine = ZIV_TTF_init(blocks + 1, static_cast<const ZIV_TTF_Options*>(init->engineInit), init->resources,
+                            &engineError, a);
     } else {
       engineError = BBNLP_ERR_ENGINE_KIND;
     }
@@ -365,7 +372,7 @@ int BBNLP_free(void* engine, BB_MemRec* blocks) {
     r = NLPE_free(c, engineBlocks);
     NLPE_destroyNLP_Struct(c);
   } else {
-    r = ZIV_TTF_free(engine, engineBlocks);
+    r = ZIV_TTF_free(static_cast<ZIV_TTF*>(engine), engineBlocks);
   }
   if (a) closeStreams(a);
   if (!descriptors) return r;
@@ -394,7 +401,7 @@ void* BBNLP_initTextProcessingObj(void* engine, const std::int32_t* options, int
     object = NLPE_creatDLSTTS(static_cast<NLPE_Context*>(engine), "BBNLP");
     if (!object) *err = BBNLP_ERR_ENGINE;
   } else if (kindOf(engine) == Kind::Ttf) {
-    object = ZIV_TTF_initTextProcessingObj(engine, options, nullptr);
+    object = ZIV_TTF_initTextProcessingObj(static_cast<ZIV_TTF*>(engine), options, nullptr);
     if (!object) *err = BBNLP_ERR_ENGINE;
   } else {
     *err = BBNLP_ERR_ENGINE_KIND;
@@ -411,7 +418,10 @@ int BBNLP_reInitTextProcessingObj(void* engine, void** object, const std::int32_
   const Kind kind = kindOf(engine);
   if (kind == Kind::None || kind != kindOf(*object)) return *err = BBNLP_ERR_ENGINE_KIND;
   if (kind == Kind::Ttf) {
-    return ZIV_TTF_reInitTextProcessingObj(engine, object, options) < 0 ? (*err = BBNLP_ERR_ENGINE) : 0;
+    return ZIV_TTF_reInitTextProcessingObj(static_cast<ZIV_TTF*>(engine), reinterpret_cast<ZIV_TTF_Text**>(object),
+                                           options) < 0
+               ? (*err = BBNLP_ERR_ENGINE)
+               : 0;
   }
   auto* c = static_cast<NLPE_Context*>(engine);
   auto* s = static_cast<DLSTTS*>(*object);
@@ -439,7 +449,7 @@ int BBNLP_textProcessing(void* engine, void* object, const char* text, std::int3
     NLPE_destroyDLSTTS(c, s, 1);
     r = NLPE_dlstts(c, s, text);
   } else {
-    r = ZIV_TTF_textProcessing(engine, object, text);
+    r = ZIV_TTF_textProcessing(static_cast<ZIV_TTF*>(engine), static_cast<ZIV_TTF_Text*>(object), text, nullptr);
   }
   if (r < 0) return BBNLP_ERR_ENGINE;
   if (consumed) *consumed = r;
@@ -455,7 +465,8 @@ int BBNLP_readTextProcessingObj(void* engine, void* object, int mode, void* out,
   if (engineMode < 0) return BBNLP_ERR_UNLISTED;
   int r = 0;
   if (kind == Kind::Ttf) {
-    r = ZIV_TTF_read(engine, object, engineMode, out, size);
+    r = ZIV_TTF_readTextProcessingObj(static_cast<ZIV_TTF*>(engine), static_cast<ZIV_TTF_Text*>(object), engineMode,
+                                      out, size);
   } else {
     auto* c = static_cast<NLPE_Context*>(engine);
     auto* s = static_cast<DLSTTS*>(object);
@@ -469,7 +480,7 @@ int BBNLP_getSetting(void* engine, int number, std::intptr_t* value) {
   if (!engine || !value) return BBNLP_ERR_ARGUMENT;
   switch (kindOf(engine)) {
     case Kind::Nlpe: return nlpeGetSetting(static_cast<NLPE_Context*>(engine), addinOf(engine), number, value);
-    case Kind::Ttf: return ttfGetSetting(engine, addinOf(engine), number, value);
+    case Kind::Ttf: return ttfGetSetting(static_cast<ZIV_TTF*>(engine), addinOf(engine), number, value);
     case Kind::None: break;
   }
   return BBNLP_ERR_ENGINE_KIND;
@@ -479,7 +490,7 @@ int BBNLP_setSetting(void* engine, int number, std::intptr_t value) {
   if (!engine) return BBNLP_ERR_ARGUMENT;
   switch (kindOf(engine)) {
     case Kind::Nlpe: return nlpeSetting(static_cast<NLPE_Context*>(engine), addinOf(engine), number, value);
-    case Kind::Ttf: return ttfSetting(engine, addinOf(engine), number, value);
+    case Kind::Ttf: return ttfSetting(static_cast<ZIV_TTF*>(engine), addinOf(engine), number, value);
     case Kind::None: break;
   }
   return BBNLP_ERR_ENGINE_KIND;
@@ -490,7 +501,7 @@ int BBNLP_setDefaultSettings(void* engine) {
   int r = 0;
   switch (kindOf(engine)) {
     case Kind::Nlpe: r = NLPE_setDefaultParams(static_cast<NLPE_Context*>(engine)); break;
-    case Kind::Ttf: r = ZIV_TTF_setDefaultSettings(engine); break;
+    case Kind::Ttf: r = ZIV_TTF_setDefaultSettings(static_cast<ZIV_TTF*>(engine)); break;
     case Kind::None: return BBNLP_ERR_ENGINE_KIND;
   }
   return r < 0 ? BBNLP_ERR_ENGINE : 0;
@@ -502,8 +513,12 @@ int BBNLP_getError(void* engine, std::int32_t* errors, int count) {
   const Kind kind = kindOf(engine);
   if (kind == Kind::None) return 0;
   errors[0] = kind == Kind::Nlpe ? 0 : 1;
-  const std::int32_t word =
-      kind == Kind::Nlpe ? NLPE_getError(static_cast<NLPE_Context*>(engine)) : ZIV_TTF_getError(engine);
+  std::int32_t word = 0;
+  if (kind == Kind::Nlpe) {
+    word = NLPE_getError(static_cast<NLPE_Context*>(engine));
+  } else {
+    ZIV_TTF_getError(static_cast<ZIV_TTF*>(engine), &word, 1);
+  }
   if (count >= 2) errors[1] = word;
   return 2;
 }
@@ -520,7 +535,7 @@ int BBNLP_resetError(void* engine, const std::int32_t* errors, int count) {
       }
       return 0;
     }
-    case Kind::Ttf: return ZIV_TTF_resetError(engine, errors, count) < 0 ? BBNLP_ERR_ENGINE : 0;
+    case Kind::Ttf: return ZIV_TTF_resetError(static_cast<ZIV_TTF*>(engine)) < 0 ? BBNLP_ERR_ENGINE : 0;
     case Kind::None: break;
   }
   return BBNLP_ERR_ENGINE_KIND;
