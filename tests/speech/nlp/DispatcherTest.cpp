@@ -14,6 +14,7 @@
 #include "DispatchVoice.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/redezi/ZIV_TTF.h"
+#include "support/voicekit/TtfKit.h"
 
 using namespace speech;
 using namespace speech::nlpetest;
@@ -356,4 +357,49 @@ TEST(Dispatcher, HostileTextGivesPhonemesOrAnErrorAndTheArenasComeBack) {
   std::string out;
   ASSERT_EQ(v.speak("mama", 1, &out), 0);
   EXPECT_EQ(out, "m\na\nm\na\n");
+}
+
+TEST(Dispatcher, TheRuleFrontEndIsDrivenThroughTheSameCalls) {
+  kit::TtfLanguage l;
+  for (const char* name : {"_", ".", "A", "B"}) {
+    kit::TtfElement e;
+    e.name = name;
+    e.cls = name[0] == '_' || name[0] == '.' ? 4u : 1u;
+    e.feat = 0xFFFFFFFF;
+    e.defaults = {{0, {5}}, {6, {120}}};
+    l.elements.push_back(e);
+  }
+  l.tracks = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {128, 1, 0}};
+  l.sentence = "REPEAT d FSEARCH @_ DELINS 1 16 d: END";
+  std::vector<std::uint8_t> database = kit::ttfDatabase(l, 1), phtb = kit::phtbTable({});
+  BB_DbIdTag dbs[2] = {{database.data(), {}, 12, 0, static_cast<std::uint32_t>(database.size())},
+                       {phtb.data(), {}, 12, 0, static_cast<std::uint32_t>(phtb.size())}};
+  BB_DbLsTag list[3] = {{"TTF", &dbs[0]}, {"PHT", &dbs[1]}, {}};
+  ZIV_TTF_Options options{0, {0, 0}};
+  const BBNLP_InitRecord init{32, 1, list, &options};
+  int error = 0;
+  void* engine = BBNLP_init(&init, nullptr, &error);
+  ASSERT_NE(engine, nullptr) << error;
+  void* object = BBNLP_initTextProcessingObj(engine, nullptr, &error);
+  ASSERT_NE(object, nullptr) << error;
+  std::int32_t consumed = 0;
+  EXPECT_EQ(BBNLP_textProcessing(engine, object, "ab.", &consumed), 3);
+  EXPECT_EQ(consumed, 3);
+  std::vector<std::uint8_t> out(4096);
+  const int n = BBNLP_readTextProcessingObj(engine, object, 0, out.data(), static_cast<std::int32_t>(out.size()));
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(phonemeNames(std::string(reinterpret_cast<char*>(out.data())), false),
+            (std::vector<std::string>{"A", "B", ".", "_", "_"}));
+  EXPECT_EQ(BBNLP_readTextProcessingObj(engine, object, 6, out.data(), 64), BBNLP_ERR_UNLISTED);
+  // Setting 9 at 100 changes nothing; the NLPE-only numbers are refused.
+  std::intptr_t before = 0, after = 0;
+  ASSERT_EQ(BBNLP_getSetting(engine, 9, &before), 0);
+  EXPECT_EQ(BBNLP_setSetting(engine, 9, 100), 0);
+  ASSERT_EQ(BBNLP_getSetting(engine, 9, &after), 0);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(BBNLP_setSetting(engine, 20, 64), BBNLP_ERR_ENGINE_KIND);
+  std::int32_t errors[2] = {};
+  EXPECT_EQ(BBNLP_getError(engine, errors, 2), 2);
+  EXPECT_EQ(errors[0], 1);
+  EXPECT_EQ(BBNLP_free(engine, nullptr), 0);
 }
