@@ -1,31 +1,90 @@
 #pragma once
-// SelectActivityVC: the activity picker. Only its creation and a way out are
-// here so far: it keeps what it was asked to choose for, shows its title and
-// closes on Done, choosing nothing. The list comes with the activity screens.
+// SelectActivityVC: the activity picker. Choosing a row marks it, makes it the
+// selected activity when asked, moves the run onto it when there is a run, and
+// closes. In summaries mode a row's check mark is its inSummaries flag, stored
+// at once. An editing mode adds activities, opens them in the editor
+// (SelectActivityEditVC) and deletes them.
 
 #include <cstdint>
+#include <memory>
 
+#include "ui/AlertView.h"
+#include "ui/NavigationBar.h"
 #include "ui/TableViewController.h"
 
 namespace kelvo {
 
-class SelectActivityVC : public ui::TableViewController {
+class SelectActivityEditVC;
+
+class SelectActivityVC : public ui::TableViewController, public ui::AlertViewDelegate {
   KELVO_CLASS(SelectActivityVC, ui::TableViewController)
  public:
   SelectActivityVC(std::int32_t runID, bool setSelected, bool editRun);
+  // initForSummary
+  static std::shared_ptr<SelectActivityVC> initForSummary();
+  ~SelectActivityVC() override;
 
   std::int32_t runID() const { return runID_; }
+  std::int32_t activityID() const { return activityID_; }
   bool setSelected() const { return setSelected_; }
   bool editRun() const { return editRun_; }
+  bool summarize() const { return summarize_; }
+  bool editingMode() const { return editingMode_; }
+  SelectActivityEditVC* selectActivityEditVC() const { return selectActivityEditVC_.get(); }
+  ui::AlertView* deleteWarning() const { return deleteWarning_.get(); }
 
+  void select();
+  void save() { select(); }
   void done();
+  void addEdit();
+  void layoutButtons();
 
-  std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t) override { return 0; }
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void setEditing_animated(bool editing, bool animated) override;
+
+  std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t) override;
+  std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  std::optional<bool> tableView_canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override { return true; }
+  std::optional<ui::TableViewCellEditingStyle> tableView_editingStyleForRowAtIndexPath(ui::TableView*,
+                                                                                       const ui::IndexPath&) override;
+  void tableView_commitEditingStyle_forRowAtIndexPath(ui::TableView*, ui::TableViewCellEditingStyle,
+                                                      const ui::IndexPath&) override;
+  void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+
+  void alertView_didDismissWithButtonIndex(ui::AlertView* alertView, std::int32_t buttonIndex) override;
 
  private:
+  bool isNavigationRoot() const;
+  // The activity index of a row, -1 for the add row.
+  std::int32_t indexForRow(std::int32_t row) const { return editingMode_ ? row - 1 : row; }
+  std::int32_t rowForActivityID(std::int32_t activityID) const;
+  void configureCell(ui::TableViewCell* cell, std::int32_t row) const;
+  void reconfigureRow(std::int32_t row);
+
   std::int32_t runID_;
+  std::int32_t activityID_ = -1;
   bool setSelected_;
   bool editRun_;
+  bool summarize_ = false;
+  bool editingMode_ = false;
+  std::shared_ptr<SelectActivityEditVC> selectActivityEditVC_;
+  std::shared_ptr<ui::AlertView> deleteWarning_;
+  std::shared_ptr<ui::BarButtonItem> selectButton_, addEditButton_, doneButton_, saveButton_;
+};
+
+// The editor of one activity: the add screen for an ID below 0. Only its
+// creation and a way out are here so far: it keeps the activity it was opened
+// for, shows its title and closes on Cancel, storing nothing.
+class SelectActivityEditVC : public ui::TableViewController {
+  KELVO_CLASS(SelectActivityEditVC, ui::TableViewController)
+ public:
+  explicit SelectActivityEditVC(std::int32_t activityID);
+  std::int32_t activityID() const { return activityID_; }
+  void cancel();
+
+ private:
+  std::int32_t activityID_;
 };
 
 }  // namespace kelvo

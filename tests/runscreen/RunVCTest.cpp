@@ -143,7 +143,7 @@ TEST_F(RunVCTest, NotesAreSavedIntoTheRunAndAChoiceAfterDoneIsForTheNextRide) {
   auto* routes = presentedRoot<SelectRouteVC>();
   ASSERT_NE(routes, nullptr);
   EXPECT_EQ(routes->runID(), -1);
-  EXPECT_EQ(routes->routeID(), -2);
+  EXPECT_EQ(routes->routeID(), Route::selectedRouteID());  // -2 asked for the selected route
   EXPECT_TRUE(routes->setSelectedRoute() && routes->setRouteForRun() && !routes->setDefaultRoute());
   routes->cancel();
   runFor(1);
