@@ -23,6 +23,7 @@ constexpr RenderKind kRenderKinds[] = {
     {"run", 0},
     {"map", 1},
     {"graphs", 4},
+    {"routes", 3},
 };
 
 int usage() {

@@ -34,6 +34,7 @@
 #include "cli/ImportCommand.h"
 #include "cli/LaunchCommand.h"
 #include "cli/RenderCommand.h"
+#include "cli/RoutesCommand.h"
 #include "cli/RideCommand.h"
 #include "cli/ScriptCommand.h"
 #include "cli/UploadsCommand.h"
@@ -67,7 +68,8 @@ void usage() {
                "                   background, foreground, memory-warning, terminate, start, stop, show SCREEN,\n"
                "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, drag X Y X Y..., pinch X Y SCALE,\n"
                "                   double-tap X Y, import FILE|URL, dump, png FILE, click-headset)\n"
-               "  render run|map|graphs [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to PNG\n"
+               "  render run|map|graphs|routes [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to PNG\n"
+               "  routes           the Routes tab's list: route ID, name, run count, official distance and time\n"
                "  ride --gpx FILE [--every 60s] [--route ID] [--activity ID] [--stop-at T --resume-at T]\n"
                "       [--done|--discard|--no-done] [--weight KG] [--snapshot T|end:run|map|graphs:FILE.png] [--json]\n"
                "                   record a ride from a GPX track\n"
@@ -205,6 +207,8 @@ int main(int argc, char** argv) {
       status = runRenderCommand(args);
     } else if (command == "announce") {
       status = runAnnounceCommand(args);
+    } else if (command == "routes") {
+      status = runRoutesCommand(args);
     } else if (command == "ride" || command == "replay" || command == "demo") {
       status = runRideCommand(command, args);
     } else {

@@ -1,17 +1,81 @@
 #pragma once
 // The Routes tab: its container RoutesNC with the route list RoutesVC, the
 // screen of one route RoutesRouteVC and the list of all routes RoutesAllVC.
-// Empty screens for now; they come with the history screens.
+// The lists hold nothing between appearances: each appearance reloads from the
+// route records and the run table.
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "gfx/Font.h"
+#include "ui/AlertView.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
+#include "ui/TableViewController.h"
 #include "ui/ViewController.h"
 
 namespace kelvo {
 
-class RoutesVC : public ui::ViewController {
-  KELVO_CLASS(RoutesVC, ui::ViewController)
+class TotalCell;
+
+// One entry of the route list.
+struct RoutesVCRoute {
+  std::int32_t routeID = -1;  // -1: all routes
+  std::string name;
+  std::int32_t activityID = 0;
+  double distance = 0;
+  bool haveDistance = false;
+  double runTime = 0;
+  bool haveRunTime = false;
+};
+
+class RoutesVC : public ui::TableViewController, public ui::AlertViewDelegate {
+  KELVO_CLASS(RoutesVC, ui::TableViewController)
+ public:
+  RoutesVC();
+  ~RoutesVC() override;
+
+  const std::vector<RoutesVCRoute>& routesTabVCRoutes() const { return routesTabVCRoutes_; }
+  bool editingMode() const { return editingMode_; }
+  ui::AlertView* deleteAlert() const { return deleteAlert_.get(); }
+
+  void loadRoutes();
+  void addEdit();
+  void done();
+  void layoutButtons();
+  // The detail line of a route row: official distance and run time ("" for none).
+  static std::string detailTextForRoute(const RoutesVCRoute& route);
+
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  void setEditing_animated(bool editing, bool animated) override;
+
+  std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t) override;
+  std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  std::optional<bool> tableView_canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override { return true; }
+  std::optional<ui::TableViewCellEditingStyle> tableView_editingStyleForRowAtIndexPath(ui::TableView*,
+                                                                                       const ui::IndexPath&) override;
+  void tableView_commitEditingStyle_forRowAtIndexPath(ui::TableView*, ui::TableViewCellEditingStyle,
+                                                      const ui::IndexPath&) override;
+  void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+
+  void alertView_clickedButtonAtIndex(ui::AlertView* alertView, std::int32_t buttonIndex) override;
+
+ private:
+  bool isNavigationRoot() const;
+  // The entry index of a row, -1 for the add row.
+  std::int32_t entryForRow(std::int32_t row) const { return isEditing() ? row - 1 : row; }
+  void configureCell(TotalCell* cell, std::int32_t row) const;
+
+  std::vector<RoutesVCRoute> routesTabVCRoutes_;
+  std::optional<ui::IndexPath> selectedIndexPath_;
+  std::shared_ptr<ui::BarButtonItem> addEditButton_, doneButton_;
+  bool editingMode_ = false;
+  gfx::Font nameFont_, detailFont_, obliqueFont_;
+  std::shared_ptr<ui::AlertView> deleteAlert_;
 };
 
 class RoutesNC : public ui::NavigationController {
@@ -30,15 +94,27 @@ class RoutesRouteVC : public ui::ViewController {
   std::int32_t routeID_;
 };
 
-class RoutesAllVC : public ui::ViewController {
-  KELVO_CLASS(RoutesAllVC, ui::ViewController)
+// The run lists across all routes, and the e-mail export of all routes' data.
+class RoutesAllVC : public ui::TableViewController {
+  KELVO_CLASS(RoutesAllVC, ui::TableViewController)
  public:
   // Table style 1 is grouped.
-  explicit RoutesAllVC(std::int32_t style) : style_(style) {}
+  explicit RoutesAllVC(std::int32_t style);
   std::int32_t style() const { return style_; }
+  std::int32_t routeID() const { return routeID_; }
+
+  void emailExport();
+
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  std::optional<std::int32_t> numberOfSectionsInTableView(ui::TableView*) override { return 2; }
+  std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) override;
+  std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
 
  private:
   std::int32_t style_;
+  std::int32_t routeID_ = -1;
 };
 
 }  // namespace kelvo

@@ -1,0 +1,10 @@
+#pragma once
+// `kelvo routes`: the staged launch, then the Routes tab's list as it shows
+// it, one line per entry: route ID, name, run count (the badge) and the detail
+// line (official distance and run time); then the release of all classes.
+
+#include <string>
+#include <vector>
+
+// args: what follows "routes". Returns the exit status (0 printed, 1 failed, 2 usage).
+int runRoutesCommand(const std::vector<std::string>& args);
