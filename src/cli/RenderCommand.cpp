@@ -24,6 +24,7 @@ constexpr RenderKind kRenderKinds[] = {
     {"map", 1},
     {"graphs", 4},
     {"routes", 3},
+    {"competitors", 16},
 };
 
 int usage() {

@@ -68,7 +68,7 @@ void usage() {
                "                   background, foreground, memory-warning, terminate, start, stop, show SCREEN,\n"
                "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, drag X Y X Y..., pinch X Y SCALE,\n"
                "                   double-tap X Y, import FILE|URL, dump, png FILE, click-headset)\n"
-               "  render run|map|graphs|routes [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to PNG\n"
+               "  render run|map|graphs|routes|competitors [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to PNG\n"
                "  routes           the Routes tab's list: route ID, name, run count, official distance and time\n"
                "  ride --gpx FILE [--every 60s] [--route ID] [--activity ID] [--stop-at T --resume-at T]\n"
                "       [--done|--discard|--no-done] [--weight KG] [--snapshot T|end:run|map|graphs:FILE.png] [--json]\n"

@@ -1,0 +1,211 @@
+// The competitor screens in the launched application: adding through the
+// editor (initials from the name, Save rules, duplicate names), the icon
+// chooser's rows, deletions on the tab and in a run's list, and a run's pick.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/LaunchedAppSupport.h"
+#include "foundation/Identity.h"
+#include "history/CompetitorsVC.h"
+#include "storage/Activity.h"
+#include "storage/Competitor.h"
+#include "storage/Run.h"
+#include "storage/SQLStatement.h"
+#include "ui/Driver.h"
+#include "ui/NavigationController.h"
+#include "ui/TabBarController.h"
+#include "ui/Window.h"
+
+namespace kelvo::test {
+namespace {
+
+class CompetitorsVCTest : public LaunchedAppTest {
+ protected:
+  void SetUp() override {
+    LaunchedAppTest::SetUp();
+    launch();
+    auto* tabs = dynamic_cast<ui::TabBarController*>(delegate_->window()->rootViewController().get());
+    ASSERT_NE(tabs, nullptr);
+    host_ = tabs->selectedViewController();
+  }
+  void TearDown() override {
+    if (host_ && host_->modalViewController()) host_->dismissModalViewControllerAnimated(false);
+    runFor(1);
+    LaunchedAppTest::TearDown();
+  }
+  CompetitorsVC* show(std::int32_t runID) {
+    auto list = std::make_shared<CompetitorsVC>(runID);
+    auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    host_->presentModalViewController_animated(nav, false);
+    nav->pushViewController_animated(list, false);
+    runFor(1);
+    nav_ = nav.get();
+    return list.get();
+  }
+  static std::int32_t addRun(std::int32_t competitorID, bool imported) {
+    SQLStatement stmt(
+        "INSERT INTO run (routeID, activityID, competitorID, startTime, runTime, distance, import, "
+        "official, pathOnly) VALUES (0, ?, ?, '2026-01-01 07:00:00.000', 600, 3000, ?, 0, 0)");
+    stmt.bindInt(Activity::selectedActivityID());
+    stmt.bindInt(competitorID);
+    stmt.bindBOOL(imported);
+    stmt.step();
+    SQLStatement last("SELECT max(runID) FROM run");
+    last.step();
+    return last.columnInt();
+  }
+  static std::int32_t addCompetitor(const std::string& name) {
+    return Competitor::addCompetitorWithCompetitorIconID_name_initials_share(1, name, "", 1);
+  }
+  // Types text into the editor on top and leaves it with Back.
+  void typeInEditor(const std::string& text) {
+    auto* editor = dynamic_cast<EditTextVC*>(nav_->topViewController());
+    ASSERT_NE(editor, nullptr);
+    editor->textField()->setText(text);
+    ASSERT_TRUE(driver_.tapBack());
+    runFor(1);
+  }
+
+  ui::ViewController* host_ = nullptr;
+  ui::NavigationController* nav_ = nullptr;
+  ui::Driver driver_;
+};
+
+// Adding from a run's list: "Ann Lee" gets "AL", Save is enabled once named,
+// the run takes the new competitor only after Save; Cancel leaves it alone.
+TEST_F(CompetitorsVCTest, AddingFromARunsList) {
+  const std::int32_t runID = addRun(0, false);
+  CompetitorsVC* list = show(runID);
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(list->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 0})->textLabel()->text(), LocStr("CompetitorMe"));
+  list->edit();
+  ASSERT_TRUE(driver_.selectRow(list->tableView().get(), ui::IndexPath{0, 0}));
+  runFor(1);
+  auto* editor = dynamic_cast<CompetitorVC*>(nav_->topViewController());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->tableView()->numberOfSections(), 1);
+  EXPECT_FALSE(editor->saveButtonItem()->isEnabled());
+  // Cancel: nothing stored, the run stays mine.
+  editor->cancel();
+  runFor(1);
+  EXPECT_EQ(Competitor::count(), 1);
+  EXPECT_EQ(Run::getCompetitorIDForRun(runID), 0);
+
+  ASSERT_TRUE(driver_.selectRow(list->tableView().get(), ui::IndexPath{0, 0}));
+  runFor(1);
+  editor = dynamic_cast<CompetitorVC*>(nav_->topViewController());
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(driver_.selectRow(editor->tableView().get(), ui::IndexPath{0, 0}));
+  runFor(1);
+  typeInEditor("  Ann Lee ");
+  EXPECT_EQ(editor->competitorEdit()->name, "Ann Lee");
+  EXPECT_EQ(editor->competitorEdit()->initials, "AL");
+  EXPECT_TRUE(editor->saveButtonItem()->isEnabled());
+  // Five icons for another competitor, icons 1 to 5.
+  ASSERT_TRUE(driver_.selectRow(editor->tableView().get(), ui::IndexPath{0, 2}));
+  runFor(1);
+  ASSERT_NE(editor->chooseVCIcon(), nullptr);
+  EXPECT_EQ(editor->chooseVCNumberOfRows(editor->chooseVCIcon()), 5);
+  ASSERT_TRUE(driver_.selectRow(editor->chooseVCIcon()->tableView().get(), ui::IndexPath{0, 4}));
+  runFor(1);
+  EXPECT_EQ(editor->competitorEdit()->competitorIconID, 5);
+  EXPECT_EQ(nav_->topViewController(), editor);
+  editor->saveButtonItem()->performAction();
+  runFor(1);
+  EXPECT_EQ(nav_->topViewController(), list);
+  ASSERT_EQ(Competitor::count(), 2);
+  const auto ann = Competitor::competitors()[1];
+  EXPECT_EQ(ann->name(), "Ann Lee");
+  EXPECT_EQ(ann->initials(), "AL");
+  EXPECT_EQ(ann->competitorIconID(), 5);
+  EXPECT_EQ(Run::getCompetitorIDForRun(runID), ann->competitorID());
+  EXPECT_EQ(list->competitorEdit()->competitorID, -1);
+}
+
+// Me: six icons, "CompetitorMe" taken by my empty name, never deleted.
+TEST_F(CompetitorsVCTest, MeAndDuplicateNames) {
+  auto me = CompetitorEdit::initWithCompetitorID(0);
+  CompetitorVC editor(me);
+  EXPECT_TRUE(me->validate());  // me may keep an empty name
+  auto other = CompetitorEdit::initToAdd();
+  for (const std::string& name : {std::string(""), LocStr("CompetitorMe")}) {
+    other->name = name;
+    EXPECT_FALSE(other->validate()) << name;
+  }
+  other->name = "Bob";
+  EXPECT_TRUE(other->validate());
+  addCompetitor("Bob");
+  EXPECT_FALSE(other->validate());
+  // Another competitor keeps its own name.
+  auto bob = CompetitorEdit::initWithCompetitorID(Competitor::competitors()[1]->competitorID());
+  EXPECT_TRUE(bob->validate());
+
+  CompetitorsVC* list = show(-1);
+  list->edit();
+  ASSERT_TRUE(driver_.selectRow(list->tableView().get(), ui::IndexPath{0, 1}));
+  runFor(1);
+  auto* meEditor = dynamic_cast<CompetitorVC*>(nav_->topViewController());
+  ASSERT_NE(meEditor, nullptr);
+  EXPECT_EQ(meEditor->competitorEdit()->competitorID, 0);
+  EXPECT_TRUE(meEditor->saveButtonItem()->isEnabled());
+  ASSERT_TRUE(driver_.selectRow(meEditor->tableView().get(), ui::IndexPath{0, 2}));
+  runFor(1);
+  EXPECT_EQ(meEditor->chooseVCNumberOfRows(meEditor->chooseVCIcon()), 6);
+  ASSERT_TRUE(driver_.tapBack());
+  meEditor->cancel();
+  runFor(1);
+
+  ASSERT_TRUE(driver_.commitDelete(list->tableView().get(), ui::IndexPath{0, 1}));
+  ASSERT_NE(topAlert(), nullptr);
+  EXPECT_EQ(topAlert()->title(), LocStr("CannotDeleteCompetitorMeTitle"));
+  ASSERT_TRUE(driver_.answerAlert(0));
+  EXPECT_NE(Competitor::competitorWithCompetitorID(0), nullptr);
+  list->done();
+  // Outside editing me has no delete control.
+  EXPECT_EQ(list->tableView()->editingStyleForRow(ui::IndexPath{0, 0}), ui::kTableViewCellEditingStyleNone);
+}
+
+TEST_F(CompetitorsVCTest, Deletions) {
+  const std::int32_t idle = addCompetitor("Aaa idle");
+  const std::int32_t busy = addCompetitor("Bbb busy");
+  const std::int32_t ownRun = addRun(busy, false);
+  const std::int32_t importedRun = addRun(busy, true);
+  // On the tab: no runs, at once; runs, after "OK", with the non-imported runs.
+  CompetitorsVC* list = show(-1);
+  ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
+  ASSERT_TRUE(driver_.commitDelete(list->tableView().get(), ui::IndexPath{0, 1}));
+  EXPECT_EQ(list->alertViewRemove(), nullptr);
+  EXPECT_EQ(Competitor::competitorWithCompetitorID(idle), nullptr);
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2);
+  host_->dismissModalViewControllerAnimated(false);
+  runFor(1);
+
+  // In the imported run's list: deleting its competitor hands the run to me.
+  list = show(importedRun);
+  EXPECT_EQ(list->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 1})->accessoryType(),
+            ui::kTableViewCellAccessoryCheckmark);
+  ASSERT_TRUE(driver_.commitDelete(list->tableView().get(), ui::IndexPath{0, 1}));
+  ASSERT_NE(list->alertViewRemove(), nullptr);
+  EXPECT_EQ(list->alertViewRemove()->title(), LocStr("Sure"));
+  ASSERT_TRUE(driver_.answerAlert(1));
+  EXPECT_EQ(Competitor::competitorWithCompetitorID(busy), nullptr);
+  EXPECT_FALSE(Run::exists(ownRun));
+  ASSERT_TRUE(Run::exists(importedRun));
+  EXPECT_EQ(Run::getCompetitorIDForRun(importedRun), 0);
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
+}
+
+TEST_F(CompetitorsVCTest, ARunsListAssignsAndCloses) {
+  const std::int32_t bob = addCompetitor("Bob");
+  const std::int32_t runID = addRun(0, false);
+  CompetitorsVC* list = show(runID);
+  ASSERT_TRUE(driver_.selectRow(list->tableView().get(), ui::IndexPath{0, 1}));
+  runFor(1);
+  EXPECT_EQ(Run::getCompetitorIDForRun(runID), bob);
+  EXPECT_NE(nav_->topViewController(), list);
+}
+
+}  // namespace
+}  // namespace kelvo::test
