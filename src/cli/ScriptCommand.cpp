@@ -47,6 +47,7 @@
 #include "ui/Driver.h"
 #include "ui/Inspect.h"
 #include "ui/NavigationController.h"
+#include "ui/PickerView.h"
 #include "ui/TabBarController.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
@@ -241,6 +242,37 @@ class ScriptHost {
       if (!table) return check(false, "no table on screen");
       return check(driver.moveRow(table, ui::IndexPath{v[0], v[1]}, ui::IndexPath{v[2], v[3]}),
                    ns::format("row %d %d did not move", v[0], v[1]));
+    }
+    if (cmd == "delete" || cmd == "switch") {
+      // delete: confirm the row's delete (or insert) control; switch: flip the switch in the row.
+      int s, r;
+      if (!need(2) || !parseInt(w[1], &s) || !parseInt(w[2], &r)) return false;
+      auto* table = dynamic_cast<ui::TableView*>(driver.findByClass("UITableView"));
+      if (!table) return check(false, "no table on screen");
+      if (s < 0 || s >= table->numberOfSections() || r < 0 || r >= table->numberOfRowsInSection(s))
+        return check(false, ns::format("no row %d %d", s, r));
+      if (cmd == "delete")
+        return check(driver.commitDelete(table, ui::IndexPath{s, r}), ns::format("row %d %d cannot be edited", s, r));
+      table->scrollToRowAtIndexPath_atScrollPosition_animated(ui::IndexPath{s, r}, ui::kTableViewScrollPositionNone,
+                                                              false);
+      table->layoutIfNeeded();
+      ui::View* cell = table->cellForRowAtIndexPath(ui::IndexPath{s, r});
+      ui::View* toggle = nullptr;
+      for (ui::View* v : driver.findAllByClass("UISwitch"))
+        for (ui::View* up = v; up && !toggle; up = up->superview())
+          if (up == cell) toggle = v;
+      return check(toggle && driver.tap(toggle), ns::format("no switch in row %d %d", s, r));
+    }
+    if (cmd == "spin") {
+      int c, r;
+      if (!need(2) || !parseInt(w[1], &c) || !parseInt(w[2], &r)) return false;
+      auto* picker = dynamic_cast<ui::PickerView*>(driver.findByClass("UIPickerView"));
+      return check(picker && driver.spin(picker, c, r), ns::format("no picker wheel %d row %d", c, r));
+    }
+    if (cmd == "return") {
+      if (!need(0)) return false;
+      ui::View* input = dynamic_cast<ui::View*>(ui::Responder::firstResponder());
+      return check(input && driver.pressReturn(input), "no focused text input");
     }
     if (cmd == "alert") {
       int n;

@@ -1,0 +1,97 @@
+// The Routes tab from outside: a home with rides filed under routes by
+// `kelvo ride --route`, listed by `kelvo routes`, and a `kelvo script` that
+// deletes routes and picks a route from the run tab, each write read back from
+// the database.
+#include <fstream>
+#include <string>
+
+#include "E2ESupport.h"
+
+namespace {
+
+using namespace kelvo::e2e;
+
+const std::string kTrack = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
+
+class RoutesCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.empty());
+    // The first ride makes the home; then two routes and a ride on the first.
+    ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0 --done").status, 0);
+    sqlExec(db(),
+            "INSERT INTO route (routeID, name, bmwEnabled, competitorsEnabled, showMapIcons, showGraphsIcons, "
+            "officialEnabled, officialDistance, officialTime, useOfficialDistance) VALUES "
+            "(1, 'Dam loop', 1, 1, 1, 1, 0, 5000, 0, 1), (2, 'Canyon', 1, 1, 1, 1, 0, 0, 0, 0)");
+    const Result ride = kelvo("ride --gpx " + kTrack + " --every 0 --route 1 --done");
+    ASSERT_EQ(ride.status, 0) << ride.out;
+  }
+  std::string home() const { return dir_ + "/home"; }
+  std::string db() const { return home() + "/Documents/Kelvo.db"; }
+  Result kelvo(const std::string& args, Stderr err = Stderr::Merge) {
+    return runKelvo("--home " + home() + " --now 2011-05-01T08:00:00Z " + args, err);
+  }
+  Result script(const std::string& name, const std::string& steps) {
+    std::ofstream(dir_ + "/" + name) << steps;
+    return kelvo("script " + dir_ + "/" + name);
+  }
+  ScratchDir scratch_{"kelvo-routes"};
+  const std::string dir_ = scratch_.path();
+};
+
+TEST_F(RoutesCommandTest, TheListAndItsDeletions) {
+  Result r = kelvo("routes", Stderr::Drop);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "-1\tAll\t2\t\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "2\tCanyon\t0\t\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "1\tDam loop\t1\t3.11 mi\n")) << r.out;
+  EXPECT_LT(r.out.find("Canyon"), r.out.find("Dam loop"));
+
+  // Rows: All, Canyon, Dam loop. All is refused; Canyon goes at once; Dam loop
+  // after "OK", with its ride.
+  r = script("delete.script",
+             "launch\n"
+             "tab 3\n"
+             "delete 0 0\n"
+             "dump\n"
+             "alert 0\n"
+             "delete 0 1\n"
+             "delete 0 1\n"
+             "alert 1\n"
+             "dump\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "Cannot Delete Route")) << r.out;
+  EXPECT_EQ(sqlInt(db(), "SELECT count(*) FROM route"), 0);
+  EXPECT_EQ(sqlInt(db(), "SELECT count(*) FROM run WHERE routeID=1"), 0);
+  EXPECT_EQ(sqlInt(db(), "SELECT count(*) FROM run"), 1);
+  r = kelvo("routes", Stderr::Drop);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.find("-1\t")), "-1\tAll\t1\t\n") << r.out;
+}
+
+// The run tab's picker lists the new-route choice and the routes by name; a
+// tap makes the route the selected one for the next ride and closes it.
+TEST_F(RoutesCommandTest, TheRunTabsPickerSelectsARoute) {
+  const Result r = script("pick.script",
+                          "launch\n"
+                          "tab 0\n"
+                          "tap \"ROUTE\"\n"
+                          "dump\n"
+                          "row 0 1\n"
+                          "dump\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::size_t dump = r.out.find("> dump");
+  ASSERT_NE(dump, std::string::npos) << r.out;
+  const std::string picker = r.out.substr(r.out.find("UITableView", dump));
+  const std::size_t newRoute = picker.find("text=\"New Route\""), canyon = picker.find("text=\"Canyon\"", newRoute),
+                    dam = picker.find("text=\"Dam loop\"", newRoute);
+  ASSERT_NE(newRoute, std::string::npos) << picker;
+  EXPECT_LT(newRoute, canyon);
+  EXPECT_LT(canyon, dam);
+  EXPECT_EQ(sqlInt(db(), "SELECT selectedRouteID FROM kelvo WHERE key=1"), 2);
+  // Closed: the last dump shows the run screen again, not the picker's rows.
+  const std::string after = r.out.substr(r.out.rfind("> dump"));
+  EXPECT_FALSE(has(after, "text=\"New Route\"")) << after;
+}
+
+}  // namespace
