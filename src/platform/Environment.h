@@ -37,6 +37,10 @@ struct Environment {
   // audio: the session's route name ("" when it cannot be read) and whether another application plays
   std::string audioRoute = "Speaker";
   bool otherAudioIsPlaying = false;
+  // mail: whether the device can send mail, and the result a sent mail sheet reports
+  // (0 cancelled, 1 saved, 2 sent, 3 failed with an error)
+  bool canSendMail = true;
+  int mailResult = 2;
   // others are added by later developers
 
   static bool networkPresetOnline();
