@@ -311,6 +311,15 @@ class ScriptHost {
       platform::Environment::current().batteryLevel = level;
       return true;
     }
+    if (cmd == "mail") {
+      // mail can-send 0|1, mail result 0-3: what the mail sheet finds and reports.
+      int v;
+      if (!need(2) || !parseInt(w[2], &v)) return check(false, "mail takes can-send 0|1 or result 0-3");
+      if (w[1] == "can-send" && (v == 0 || v == 1)) platform::Environment::current().canSendMail = v == 1;
+      else if (w[1] == "result" && v >= 0 && v <= 3) platform::Environment::current().mailResult = v;
+      else return check(false, "mail takes can-send 0|1 or result 0-3");
+      return true;
+    }
     ui::Application& app = ui::Application::sharedApplication();
     if (cmd == "resign") return need(0) && (app.injectResignActive(), true);
     if (cmd == "activate") return need(0) && (app.injectBecomeActive(), true);

@@ -6,6 +6,7 @@
 #include "foundation/Identity.h"
 #include "foundation/ScreenHelpers.h"
 #include "foundation/Units.h"
+#include "history/RouteDataEmailExport.h"
 #include "history/RouteVC.h"
 #include "history/RunHistoryVC.h"
 #include "history/TotalCell.h"
@@ -242,7 +243,10 @@ RoutesAllVC::RoutesAllVC(std::int32_t style)
                                                                   : ui::kTableViewStylePlain),
       style_(style) {
   setTitle(LocStr("All"));
+  export_ = std::make_unique<RouteDataEmailExport>(this, routeID_, "RoutesRouteVC emailRouteData");
 }
+
+RoutesAllVC::~RoutesAllVC() = default;
 
 void RoutesAllVC::viewWillAppear(bool) { tableView()->reloadData(); }
 
@@ -296,10 +300,6 @@ void RoutesAllVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, const 
   nav->pushViewController_animated(next, true);
 }
 
-void RoutesAllVC::emailExport() {
-  if (IsAppOffline(true)) return;
-  // The route data e-mail export comes with the route screen.
-  applog("RoutesAllVC emailExport", "the route data export is not available yet");
-}
+void RoutesAllVC::emailExport() { export_->emailExport(); }
 
 }  // namespace kelvo

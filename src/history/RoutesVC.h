@@ -18,6 +18,7 @@
 
 namespace kelvo {
 
+class RouteDataEmailExport;
 class TotalCell;
 
 // One entry of the route list.
@@ -100,8 +101,10 @@ class RoutesAllVC : public ui::TableViewController {
  public:
   // Table style 1 is grouped.
   explicit RoutesAllVC(std::int32_t style);
+  ~RoutesAllVC() override;
   std::int32_t style() const { return style_; }
   std::int32_t routeID() const { return routeID_; }
+  RouteDataEmailExport* routeDataEmailExport() const { return export_.get(); }
 
   void emailExport();
 
@@ -115,6 +118,7 @@ class RoutesAllVC : public ui::TableViewController {
  private:
   std::int32_t style_;
   std::int32_t routeID_ = -1;
+  std::unique_ptr<RouteDataEmailExport> export_;
 };
 
 }  // namespace kelvo

@@ -2,6 +2,9 @@
 // `kelvo ride --route`, listed by `kelvo routes`, and a `kelvo script` that
 // deletes routes and picks a route from the run tab, each write read back from
 // the database.
+#include <array>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -34,6 +37,16 @@ class RoutesCommandTest : public ::testing::Test {
   Result script(const std::string& name, const std::string& steps) {
     std::ofstream(dir_ + "/" + name) << steps;
     return kelvo("script " + dir_ + "/" + name);
+  }
+  static Result shell(const std::string& command) {
+    Result r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
+    r.status = ::pclose(pipe);
+    return r;
   }
   ScratchDir scratch_{"kelvo-routes"};
   const std::string dir_ = scratch_.path();
@@ -92,6 +105,55 @@ TEST_F(RoutesCommandTest, TheRunTabsPickerSelectsARoute) {
   // Closed: the last dump shows the run screen again, not the picker's rows.
   const std::string after = r.out.substr(r.out.rfind("> dump"));
   EXPECT_FALSE(has(after, "text=\"New Route\"")) << after;
+}
+
+// The all-routes export, by mail: offline it does not start; without mail the
+// alert says so; an attached CSV and a linked upload each end in an outbox file
+// (read back by Python's email package) and the link's file is queued; a failed
+// send shows its alert.
+TEST_F(RoutesCommandTest, TheAllRoutesExportByMail) {
+  const std::string open = "launch\ntab 3\nrow 0 0\n";
+  sqlExec(db(), "UPDATE settings SET appOffline=1 WHERE key=1");
+  Result r = script("offline.script", open + "row 1 0\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(has(r.out, "CSV File Attachment")) << r.out;
+  sqlExec(db(), "UPDATE settings SET appOffline=0 WHERE key=1");
+  r = script("nomail.script", open + "mail can-send 0\nrow 1 0\nalert 0\nwait 1s\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "Cannot Send E-mail")) << r.out;
+  // Cancel on the sheet changes nothing.
+  r = script("mail.script", open + "row 1 0\nalert 2\nrow 1 0\nalert 0\nwait 1s\nrow 1 0\nalert 1\nwait 1s\n" +
+                                "mail result 3\nrow 1 0\nalert 0\nwait 1s\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "E-mail Not Sent")) << r.out;
+  EXPECT_TRUE(has(r.out, "The e-mail could not be sent: ")) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(home() + "/Outbox/0003.eml"));
+
+  const std::string read =
+      shell("python3 - " + home() + "/Outbox/0001.eml " + home() +
+            "/Outbox/0002.eml <<'EOF'\n"
+            "import sys, email, email.policy\n"
+            "for path in sys.argv[1:]:\n"
+            "    m = email.message_from_binary_file(open(path, 'rb'), policy=email.policy.default)\n"
+            "    print('subject=' + str(m['subject']))\n"
+            "    for p in m.iter_parts():\n"
+            "        print('file=%s' % p.get_filename() if p.get_filename() else 'body=%r' % p.get_content())\n"
+            "        if p.get_filename(): print('csv=%r' % p.get_payload(decode=True).decode())\n"
+            "EOF")
+          .out;
+  EXPECT_TRUE(has(read, "subject=Pedaltrace Route All\nbody='\\nhttp://")) << read;
+  EXPECT_TRUE(has(read, "file=Pedaltrace-Route-All.csv\ncsv='Route,Activity,")) << read;
+  EXPECT_TRUE(has(read, "\"Dam loop\",\"Cycle\"")) << read;
+  const std::size_t second = read.find("subject=", read.find("subject=") + 1);
+  ASSERT_NE(second, std::string::npos) << read;
+  EXPECT_TRUE(has(read.substr(second), "body='CSV file: http")) << read;
+  EXPECT_TRUE(has(read.substr(second), "Pedaltrace-Route-All.csv")) << read;
+  EXPECT_FALSE(has(read.substr(second), "file=")) << read;
+  // The linked file waits in the upload queue.
+  bool queued = false;
+  for (const auto& entry : std::filesystem::directory_iterator(home() + "/Documents"))
+    if (entry.path().extension() == ".upload2" && has(readAll(entry.path()), "Pedaltrace-Route-All.csv")) queued = true;
+  EXPECT_TRUE(queued);
 }
 
 }  // namespace
