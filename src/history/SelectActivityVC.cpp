@@ -1,14 +1,18 @@
 #include "history/SelectActivityVC.h"
 
 #include "foundation/Analytics.h"
+#include "foundation/Applog.h"
 #include "foundation/Identity.h"
 #include "foundation/ScreenHelpers.h"
 #include "gfx/Font.h"
 #include "ns/NotificationCenter.h"
+#include "ns/StringEncoding.h"
 #include "storage/Activity.h"
+#include "storage/ActivityType.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
 #include "ui/NavigationController.h"
+#include "ui/Switch.h"
 
 namespace kelvo {
 namespace {
@@ -233,13 +237,203 @@ void SelectActivityVC::alertView_didDismissWithButtonIndex(ui::AlertView* alertV
   tableView()->reloadData();
 }
 
+namespace {
+
+constexpr const char* kSaeStringTitle[5] = {"SAEName", "SAEType", "SAESpeedPace", "SAEDistanceIn",
+                                            "SAEFilterLocations"};
+constexpr const char* kSaeStringSpeedPace[2] = {"SAEPace", "SAESpeed"};
+constexpr const char* kSaeStringSpeedPaceLong[2] = {"SAEPaceLong", "SAESpeedLong"};
+constexpr const char* kSaeStringDistanceIn[4] = {"SAEAppSetting", "SettingsMiles", "SettingsKilometers",
+                                                 "SettingsNauticalMiles"};
+
+}  // namespace
+
 SelectActivityEditVC::SelectActivityEditVC(std::int32_t activityID)
     : ui::TableViewController(ui::kTableViewStyleGrouped), activityID_(activityID) {
   setTitle(LocStr(activityID < 0 ? "SelectActivityAdd" : "SelectActivityEdit"));
-  navigationItem()->setLeftBarButtonItem(
-      std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemCancel, this, [this](ns::Object*) { cancel(); }));
+  const auto source = activityID < 0 ? Activity::selectedActivity() : Activity::activityWithID(activityID);
+  if (source) {
+    if (activityID >= 0) activityName_ = source->name();
+    activityTypeID_ = source->activityTypeID();
+    speedBased_ = source->speedBased();
+    distanceMeasure_ = source->distanceMeasureRaw();
+    filterLocations_ = source->filterLocations();
+  }
+  cancelButton_ =
+      std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemCancel, this, [this](ns::Object*) { cancel(); });
+  saveButton_ =
+      std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemSave, this, [this](ns::Object*) { save(); });
+  navigationItem()->setLeftBarButtonItem(cancelButton_);
+  navigationItem()->setRightBarButtonItem(saveButton_);
 }
 
-void SelectActivityEditVC::cancel() { closeScreen(this); }
+SelectActivityEditVC::~SelectActivityEditVC() {
+  if (chooseVC_) chooseVC_->setDelegate(nullptr);
+  if (editTextVC_) editTextVC_->setDelegate(nullptr);
+  if (nameExistsAlert_) nameExistsAlert_->setDelegate(nullptr);
+}
+
+void SelectActivityEditVC::viewWillAppear(bool) {
+  saveButton_->setEnabled(!activityName_.empty());
+  if (auto* nav = navigationController()) nav->navigationBar()->setBarStyle(ui::kBarStyleBlack);
+  tableView()->reloadData();
+}
+
+void SelectActivityEditVC::viewDidAppear(bool) { Analytics::logEvent("vdaSelectActivityEditVC"); }
+
+std::shared_ptr<ui::TableViewCell> SelectActivityEditVC::tableView_cellForRowAtIndexPath(
+    ui::TableView* table, const ui::IndexPath& indexPath) {
+  const int row = indexPath.row >= 0 && indexPath.row < 5 ? indexPath.row : 0;
+  const std::string identifier = row == 4 ? "SelectActivityEditCellSwitch" : "SelectActivityEditCell";
+  auto cell = table->dequeueReusableCellWithIdentifier(identifier);
+  if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleValue1, identifier);
+  cell->textLabel()->setText(LocStr(kSaeStringTitle[row]));
+  ui::Label* detail = cell->detailTextLabel();
+  detail->setFont(gfx::Font::systemFontOfSize(gfx::Font::labelFontSize()));
+  cell->setAccessoryType(row == 4 ? ui::kTableViewCellAccessoryNone : ui::kTableViewCellAccessoryDisclosureIndicator);
+  cell->setSelectionStyle(row == 4 ? ui::kTableViewCellSelectionStyleNone : ui::kTableViewCellSelectionStyleBlue);
+  switch (row) {
+    case 0:
+      if (activityName_.empty()) {
+        detail->setFont(gfx::Font::italicSystemFontOfSize(gfx::Font::labelFontSize()));
+        detail->setText(LocStr("SAEUntitled"));
+      } else {
+        detail->setText(activityName_);
+      }
+      break;
+    case 1: {
+      const auto& types = ActivityType::activityTypes();
+      std::string text;
+      for (const auto& type : types)
+        if (type->activityTypeID() == activityTypeID_)
+          text = type->activityTypeLocStrWithFormat("ActivityTypeNameFor%@");
+      detail->setText(text);
+      break;
+    }
+    case 2: detail->setText(LocStr(kSaeStringSpeedPace[speedBased_ ? 1 : 0])); break;
+    case 3:
+      detail->setText(
+          LocStr(kSaeStringDistanceIn[distanceMeasure_ >= 0 && distanceMeasure_ < 4 ? distanceMeasure_ : 0]));
+      break;
+    default: {
+      detail->setText("");
+      auto toggle = std::make_shared<ui::Switch>();
+      toggle->setTag(4);
+      toggle->setOn(filterLocations_);
+      toggle->addTarget_action_forControlEvents(
+          this, [this](ns::Object* sender) { switchChanged(sender); }, ui::kControlEventValueChanged);
+      cell->setAccessoryView(toggle);
+      break;
+    }
+  }
+  return cell;
+}
+
+std::optional<ui::IndexPath> SelectActivityEditVC::tableView_willSelectRowAtIndexPath(ui::TableView*,
+                                                                                      const ui::IndexPath& indexPath) {
+  if (indexPath.row == 4) return std::nullopt;
+  return indexPath;
+}
+
+void SelectActivityEditVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) {
+  table->deselectRowAtIndexPath_animated(indexPath, true);
+  auto* nav = navigationController();
+  if (!nav || indexPath.row < 0 || indexPath.row > 3) return;
+  saeRow_ = indexPath.row;
+  if (saeRow_ == 0) {
+    if (editTextVC_) editTextVC_->setDelegate(nullptr);
+    editTextVC_ = std::make_shared<EditTextVC>(this, LocStr("SAEName"));
+    nav->pushViewController_animated(editTextVC_, true);
+    return;
+  }
+  if (chooseVC_) chooseVC_->setDelegate(nullptr);
+  chooseVC_ = std::make_shared<ChooseVC>(this, LocStr(kSaeStringTitle[saeRow_]), true);
+  nav->pushViewController_animated(chooseVC_, true);
+}
+
+void SelectActivityEditVC::switchChanged(ns::Object* sender) {
+  auto* toggle = dynamic_cast<ui::Switch*>(sender);
+  if (!toggle || toggle->tag() != 4) return;
+  filterLocations_ = toggle->isOn();
+  storeIfExisting();
+}
+
+void SelectActivityEditVC::storeIfExisting() {
+  if (activityID_ < 0) return;
+  Activity::updateActivityWithActivityID_activityTypeID_name_speedBased_distanceMeasure_filterLocations(
+      activityID_, activityTypeID_, activityName_, speedBased_, distanceMeasure_, filterLocations_);
+}
+
+bool SelectActivityEditVC::checkName(const std::string& name) {
+  for (const auto& activity : Activity::activities()) {
+    if (ns::caseInsensitiveCompare(activity->name(), name) == 0 && activity->activityID() != activityID_) {
+      if (nameExistsAlert_) nameExistsAlert_->setDelegate(nullptr);
+      nameExistsAlert_ =
+          std::make_shared<ui::AlertView>(LocStr("SAENameExistsTitle"), LocStr("SAENameExistsMessage"), nullptr,
+                                          std::optional<std::string>(LocStr("OK")), std::vector<std::string>{});
+      nameExistsAlert_->show();
+      return false;
+    }
+  }
+  return true;
+}
+
+int SelectActivityEditVC::chooseVCNumberOfRows(ChooseVC*) {
+  switch (saeRow_) {
+    case 1: return static_cast<int>(ActivityType::activityTypes().size());
+    case 2: return 2;
+    case 3: return 4;
+    default: applog("SelectActivityEdit numberOfRows out of bounds", "row is %d", saeRow_); return 0;
+  }
+}
+
+std::optional<std::string> SelectActivityEditVC::chooseVC_nameForRow(ChooseVC*, int row) {
+  const auto& types = ActivityType::activityTypes();
+  if (saeRow_ == 1 && row >= 0 && row < static_cast<int>(types.size()))
+    return types[static_cast<std::size_t>(row)]->activityTypeLocStrWithFormat("ActivityTypeNameFor%@");
+  if (saeRow_ == 2 && row >= 0 && row < 2) return LocStr(kSaeStringSpeedPaceLong[row]);
+  if (saeRow_ == 3 && row >= 0 && row < 4) return LocStr(kSaeStringDistanceIn[row]);
+  applog("SelectActivityEdit nameForRows out of bounds", "row is %d", saeRow_);
+  return std::string();
+}
+
+bool SelectActivityEditVC::chooseVC_selectionForRow(ChooseVC*, int row) {
+  const auto& types = ActivityType::activityTypes();
+  if (saeRow_ == 1)
+    return row >= 0 && row < static_cast<int>(types.size()) &&
+           types[static_cast<std::size_t>(row)]->activityTypeID() == activityTypeID_;
+  if (saeRow_ == 2) return row == (speedBased_ ? 1 : 0);
+  if (saeRow_ == 3) return row == distanceMeasure_;
+  return false;
+}
+
+void SelectActivityEditVC::chooseVC_setSelectionForRow(ChooseVC*, int row) {
+  const auto& types = ActivityType::activityTypes();
+  if (saeRow_ == 1 && row >= 0 && row < static_cast<int>(types.size()))
+    activityTypeID_ = types[static_cast<std::size_t>(row)]->activityTypeID();
+  else if (saeRow_ == 2 && (row == 0 || row == 1))
+    speedBased_ = row == 1;
+  else if (saeRow_ == 3 && row >= 0 && row < 4)
+    distanceMeasure_ = row;
+  else
+    return;
+  storeIfExisting();
+}
+
+void SelectActivityEditVC::save() {
+  if (activityID_ < 0) {
+    const std::int32_t added = Activity::addActivityWithActivityTypeID_name_speedBased_distanceMeasure_filterLocations(
+        activityTypeID_, activityName_, speedBased_, distanceMeasure_, filterLocations_);
+    Activity::setSelectedActivityID(added);
+  } else {
+    storeIfExisting();
+    if (const auto stored = Activity::activityWithID(activityID_)) activityName_ = stored->name();
+  }
+  close();
+}
+
+void SelectActivityEditVC::cancel() { close(); }
+
+void SelectActivityEditVC::close() { closeScreen(this); }
 
 }  // namespace kelvo

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/ChooseVC.h"
+#include "foundation/EditTextVC.h"
 #include "ui/AlertView.h"
 #include "ui/NavigationBar.h"
 #include "ui/TableViewController.h"
@@ -73,18 +75,60 @@ class SelectActivityVC : public ui::TableViewController, public ui::AlertViewDel
   std::shared_ptr<ui::BarButtonItem> selectButton_, addEditButton_, doneButton_, saveButton_;
 };
 
-// The editor of one activity: the add screen for an ID below 0. Only its
-// creation and a way out are here so far: it keeps the activity it was opened
-// for, shows its title and closes on Cancel, storing nothing.
-class SelectActivityEditVC : public ui::TableViewController {
+// The editor of one activity: the add screen for an ID below 0. A new activity
+// is stored by Save; an existing one stores each chooser choice and switch
+// change at once, with all the values being edited.
+class SelectActivityEditVC : public ui::TableViewController, public ChooseVCDelegate, public EditTextVCDelegate {
   KELVO_CLASS(SelectActivityEditVC, ui::TableViewController)
  public:
   explicit SelectActivityEditVC(std::int32_t activityID);
+  ~SelectActivityEditVC() override;
+
   std::int32_t activityID() const { return activityID_; }
+  const std::string& activityName() const { return activityName_; }
+  std::int32_t activityTypeID() const { return activityTypeID_; }
+  bool speedBased() const { return speedBased_; }
+  std::int32_t distanceMeasure() const { return distanceMeasure_; }
+  bool filterLocations() const { return filterLocations_; }
+  ui::BarButtonItem* saveButton() const { return saveButton_.get(); }
+  ChooseVC* chooseVC() const { return chooseVC_.get(); }
+
+  void save();
   void cancel();
+  void switchChanged(ns::Object* sender);
+
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t) override { return 5; }
+  std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  std::optional<ui::IndexPath> tableView_willSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+
+  std::string name() override { return activityName_; }
+  bool checkName(const std::string& name) override;
+  void setName(const std::string& name) override { activityName_ = name; }
+  std::optional<bool> enableSaveForName(const std::string& name) override { return !name.empty(); }
+
+  int chooseVCNumberOfRows(ChooseVC* chooseVC) override;
+  std::optional<std::string> chooseVC_nameForRow(ChooseVC* chooseVC, int row) override;
+  bool chooseVC_selectionForRow(ChooseVC* chooseVC, int row) override;
+  void chooseVC_setSelectionForRow(ChooseVC* chooseVC, int row) override;
 
  private:
+  void storeIfExisting();
+  void close();
+
   std::int32_t activityID_;
+  std::string activityName_;
+  std::int32_t activityTypeID_ = 0;
+  bool speedBased_ = true;
+  std::int32_t distanceMeasure_ = 0;
+  bool filterLocations_ = false;
+  std::int32_t saeRow_ = -1;
+  std::shared_ptr<ChooseVC> chooseVC_;
+  std::shared_ptr<EditTextVC> editTextVC_;
+  std::shared_ptr<ui::BarButtonItem> saveButton_, cancelButton_;
+  std::shared_ptr<ui::AlertView> nameExistsAlert_;
 };
 
 }  // namespace kelvo

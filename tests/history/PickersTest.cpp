@@ -313,5 +313,70 @@ TEST_F(PickersTest, SummariesStoreAtOnceAndDeletionsInUseAreRefused) {
   EXPECT_EQ(shown->tableView()->numberOfRowsInSection(0), rows - 1);
 }
 
+// The editor: a new activity starts from the selected one with an empty name
+// and is stored by Save as the selected activity; an existing one stores a
+// type change at once, so Cancel keeps it; a name taken in other case is refused.
+TEST_F(PickersTest, TheActivityEditor) {
+  const auto selected = Activity::selectedActivity();
+  ASSERT_NE(selected, nullptr);
+  auto picker = std::make_shared<SelectActivityVC>(-1, true, false);
+  auto* shown = show(picker, false);
+  shown->addEdit();
+  ASSERT_TRUE(driver_.selectRow(shown->tableView().get(), ui::IndexPath{0, 0}));
+  runFor(1);
+  auto* add = dynamic_cast<SelectActivityEditVC*>(nav_->topViewController());
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->activityName(), "");
+  EXPECT_EQ(add->activityTypeID(), selected->activityTypeID());
+  EXPECT_EQ(add->distanceMeasure(), selected->distanceMeasureRaw());
+  EXPECT_FALSE(add->saveButton()->isEnabled());
+  EXPECT_FALSE(add->checkName(selected->name() == "X" ? "Y" : selected->name()));
+  ASSERT_NE(topAlert(), nullptr);
+  EXPECT_EQ(topAlert()->title(), LocStr("SAENameExistsTitle"));
+  ASSERT_TRUE(driver_.answerAlert(0));
+  ASSERT_TRUE(driver_.selectRow(add->tableView().get(), ui::IndexPath{0, 0}));
+  runFor(1);
+  auto* name = dynamic_cast<EditTextVC*>(nav_->topViewController());
+  ASSERT_NE(name, nullptr);
+  ASSERT_TRUE(driver_.type(name->textField(), " Evening spin "));
+  ASSERT_TRUE(driver_.tapBack());
+  runFor(1);
+  EXPECT_EQ(add->activityName(), "Evening spin");
+  EXPECT_TRUE(add->saveButton()->isEnabled());
+  add->saveButton()->performAction();
+  runFor(1);
+  const std::int32_t made = Activity::selectedActivityID();
+  ASSERT_NE(made, selected->activityID());
+  EXPECT_EQ(Activity::activityWithID(made)->name(), "Evening spin");
+
+  // Edit it: a type chosen, then Cancel: the type stays.
+  const int row = [&] {
+    const auto& all = Activity::activities();
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (all[i]->activityID() == made) return static_cast<int>(i) + 1;
+    return -1;
+  }();
+  ASSERT_GT(row, 0);
+  ASSERT_TRUE(driver_.selectRow(shown->tableView().get(), ui::IndexPath{0, row}));
+  runFor(1);
+  auto* edit = dynamic_cast<SelectActivityEditVC*>(nav_->topViewController());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->activityID(), made);
+  EXPECT_TRUE(edit->checkName("EVENING SPIN"));  // its own name in other case
+  ASSERT_TRUE(driver_.selectRow(edit->tableView().get(), ui::IndexPath{0, 1}));
+  runFor(1);
+  ASSERT_NE(edit->chooseVC(), nullptr);
+  const int types = edit->chooseVCNumberOfRows(edit->chooseVC());
+  EXPECT_EQ(types, 16);
+  const int other = edit->chooseVC_selectionForRow(edit->chooseVC(), 0) ? 1 : 0;
+  ASSERT_TRUE(driver_.selectRow(edit->chooseVC()->tableView().get(), ui::IndexPath{0, other}));
+  runFor(1);
+  const std::int32_t chosenType = edit->activityTypeID();
+  EXPECT_NE(chosenType, selected->activityTypeID());
+  edit->cancel();
+  runFor(1);
+  EXPECT_EQ(Activity::activityWithID(made)->activityTypeID(), chosenType);
+}
+
 }  // namespace
 }  // namespace kelvo::test
