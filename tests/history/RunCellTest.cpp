@@ -1,0 +1,128 @@
+// The run list row drawn on the recording context: which text goes where for
+// each list kind and ranking, its height with and without notes, the icon
+// scaled to 32 points, the start date as a relative word or "EEE, medium
+// date", and the run ID with "L" when run IDs are shown.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/LaunchedAppSupport.h"
+#include "foundation/Globals.h"
+#include "gfx/RecordingContext.h"
+#include "history/RunCell.h"
+#include "storage/Activity.h"
+#include "storage/Route.h"
+#include "storage/SQLStatement.h"
+
+namespace kelvo::test {
+namespace {
+
+class RunCellTest : public LaunchedAppTest {
+ protected:
+  void SetUp() override {
+    LaunchedAppTest::SetUp();
+    launch();
+    routeID_ = Route::
+        addRouteWithName_bmwEnabled_competitorsEnabled_showMapIcons_showGraphsIcons_officialEnabled_officialDistance_officialRunTime_useOfficialDistance(
+            "Dam loop", true, true, true, true, false, 0, 0, false);
+  }
+  std::int32_t addRun(const std::string& startTime, const std::string& notes) {
+    SQLStatement stmt(
+        "INSERT INTO run (routeID, activityID, competitorID, startTime, startTimeZone, runTime, distance, "
+        "ascent, notes, import, official, pathOnly) VALUES (?, ?, 0, ?, 'UTC', 1800, 16093.44, 100, ?, "
+        "0, 0, 0)");
+    stmt.bindInt(routeID_);
+    stmt.bindInt(Activity::selectedActivityID());
+    stmt.bindNSString(startTime);
+    stmt.bindNSString(notes);
+    stmt.step();
+    SQLStatement last("SELECT max(runID) FROM run");
+    last.step();
+    return last.columnInt();
+  }
+  // The texts drawn, each as "text|x|colour-ish line".
+  static std::vector<std::string> draw(RunCellView& view, std::vector<std::string>* images = nullptr) {
+    gfx::RecordingContext context;
+    view.drawRect(context);
+    std::vector<std::string> texts;
+    for (const std::string& line : context.lines()) {
+      if (line.rfind("text \"", 0) == 0) texts.push_back(line.substr(6, line.find('"', 6) - 6));
+      if (images && line.rfind("image ", 0) == 0) images->push_back(line);
+    }
+    return texts;
+  }
+  std::int32_t routeID_ = 0;
+};
+
+TEST_F(RunCellTest, TextsPerListKindAndRanking) {
+  const std::int32_t runID = addRun("2026-11-02 07:00:00.000", "");
+  auto data = std::make_shared<RunCellData>(0, runID);
+  data->refresh();
+  const std::string& time = data->strRunTime();
+  const std::string& dist = data->strDistance();
+  const std::string& pace = data->strSpeedPace();
+  const std::string& date = *data->strStartDate();
+  const std::string& clock = data->strStartTime();
+  const std::string& route = data->strRouteName();
+  const std::string& ascent = data->strAscent();
+  EXPECT_EQ(route, "Dam loop");
+  EXPECT_EQ(time, "30:00");
+  EXPECT_EQ(dist, "10.00 mi");
+  struct Case {
+    int type, bestRunHas;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {1, 0, {time, route, pace, dist}},   {2, 0, {dist, date, ascent, clock}}, {3, 0, {time, date, pace, route}},
+      {4, 0, {dist, date, ascent, route}}, {0, 0, {pace, clock, time, date}},   {0, 3, {dist, clock, time, date}},
+      {0, 1, {time, date, pace, clock}},   {0, 2, {time, date, pace, clock}},   {9, 0, {pace, clock, time, date}},
+  };
+  RunCellView view(gfx::Rect{{0, 0}, {300, 44}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type * 10 + c.bestRunHas);
+    gBestRunHas = c.bestRunHas;
+    data->setRunCellType(c.type);
+    view.setRunCellData(data);
+    EXPECT_EQ(draw(view), c.texts);
+  }
+  gBestRunHas = 0;
+  EXPECT_EQ(RunCellView::heightForRunCellData(*data), 44);
+}
+
+TEST_F(RunCellTest, NotesDatesIconsAndRunIDs) {
+  // Long ago: weekday, comma, medium date; notes make a third line.
+  const std::int32_t old = addRun("2011-04-01 07:00:00.000", "Windy on the dam");
+  auto data = std::make_shared<RunCellData>(0, old);
+  data->refresh();
+  EXPECT_EQ(*data->strStartDate(), "Fri, Apr 1, 2011");
+  EXPECT_EQ(RunCellView::heightForRunCellData(*data), 66);
+  data->setImage(gfx::Image::imageNamed("case.png"));
+  ASSERT_NE(data->image(), nullptr);
+  const gfx::Size big = data->image()->size();
+  ASSERT_GT(big.width, 32);
+  RunCellView view(gfx::Rect{{0, 0}, {300, 66}});
+  view.setRunCellData(data);
+  std::vector<std::string> images;
+  const auto texts = draw(view, &images);
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_EQ(texts[4], "Windy on the dam");
+  ASSERT_EQ(images.size(), 1u);
+  const float h = big.height * 32 / big.width;
+  char expect[96];
+  std::snprintf(expect, sizeof expect, "%g %g 32 %g", (22 - 32) / 2.0, (22 - h) / 2 + 9, h);
+  EXPECT_NE(images[0].find(expect), std::string::npos) << images[0] << " wants " << expect;
+
+  // With run IDs shown the pace carries the ID (no location records: no "L").
+  gShowRunID = true;
+  auto shown = std::make_shared<RunCellData>(0, old);
+  shown->refresh();
+  EXPECT_EQ(shown->strSpeedPace(), data->strSpeedPace() + " (" + std::to_string(old) + ")");
+  gShowRunID = false;
+  // A disposition of none has no icon; best has one.
+  EXPECT_EQ(RunCellData::imageForDisposition(5), nullptr);
+  EXPECT_NE(RunCellData::imageForDisposition(0), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo::test
