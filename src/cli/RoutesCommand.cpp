@@ -1,11 +1,14 @@
 #include "cli/RoutesCommand.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
 #include "foundation/Exception.h"
+#include "gfx/RecordingContext.h"
 #include "history/RoutesVC.h"
+#include "history/RunCell.h"
 #include "storage/Route.h"
 
 int runRoutesCommand(const std::vector<std::string>& args) {
@@ -35,6 +38,51 @@ int runRoutesCommand(const std::vector<std::string>& args) {
     app.release();
   } catch (const kelvo::Exception& e) {
     std::fprintf(stderr, "kelvo routes: %s: %s\n", e.name().c_str(), e.reason().c_str());
+    try {
+      app.release();
+    } catch (const kelvo::Exception&) {
+    }
+    status = 1;
+  }
+  return status;
+}
+
+int runLeaderboardCommand(const std::vector<std::string>& args) {
+  using namespace kelvo;
+  char* end = nullptr;
+  const long routeID = args.size() == 1 ? std::strtol(args[0].c_str(), &end, 10) : 0;
+  if (args.size() != 1 || !*args[0].c_str() || *end || routeID < 1 || routeID > 2147483647L) {
+    std::fprintf(stderr, "usage: kelvo leaderboard ROUTE\n");
+    return 2;
+  }
+  KelvoMainStart();
+  AppHost app;
+  int status = 1;
+  try {
+    if (const std::string error = app.launchForCommand(); !error.empty()) {
+      std::fprintf(stderr, "kelvo leaderboard: %s\n", error.c_str());
+    } else if (!Route::routeWithRouteID(static_cast<std::int32_t>(routeID))) {
+      std::fprintf(stderr, "kelvo leaderboard: there is no route %ld\n", routeID);
+    } else {
+      auto screen = std::make_shared<RoutesRouteVC>(static_cast<std::int32_t>(routeID));
+      screen->reload();
+      RunCellView view(gfx::Rect{{0, 0}, {280, 44}});
+      for (const auto& data : screen->leaderboardArray()) {
+        view.setRunCellData(data);
+        gfx::RecordingContext context;
+        view.drawRect(context);
+        std::string texts;
+        for (const std::string& line : context.lines())
+          if (line.rfind("text \"", 0) == 0) texts += "\t" + line.substr(6, line.find('"', 6) - 6);
+        const std::string icon = data->image() && !data->image()->name().empty() ? data->image()->name() : "-";
+        std::printf("%d\t%s\t%d%s\n", data->runID(), icon.c_str(), data->competitorID(), texts.c_str());
+      }
+      status = 0;
+    }
+    std::fflush(stdout);
+    app.release();
+  } catch (const kelvo::Exception& e) {
+    std::fprintf(stderr, "kelvo leaderboard: %s: %s\n", e.name().c_str(), e.reason().c_str());
     try {
       app.release();
     } catch (const kelvo::Exception&) {

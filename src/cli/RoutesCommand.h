@@ -8,3 +8,8 @@
 
 // args: what follows "routes". Returns the exit status (0 printed, 1 failed, 2 usage).
 int runRoutesCommand(const std::vector<std::string>& args);
+
+// `kelvo leaderboard ROUTE`: the route screen's leaderboard in ranking order,
+// one line per run: run ID, icon (image name, "-" for none), competitor ID and
+// the texts its row draws, tab-separated.
+int runLeaderboardCommand(const std::vector<std::string>& args);

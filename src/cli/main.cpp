@@ -71,6 +71,7 @@ void usage() {
                "                   import FILE|URL, dump, png FILE, click-headset)\n"
                "  render run|map|graphs|routes|competitors [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to PNG\n"
                "  routes           the Routes tab's list: route ID, name, run count, official distance and time\n"
+               "  leaderboard ROUTE   a route's leaderboard in ranking order: run ID, icon, competitor, row texts\n"
                "  ride --gpx FILE [--every 60s] [--route ID] [--activity ID] [--stop-at T --resume-at T]\n"
                "       [--done|--discard|--no-done] [--weight KG] [--snapshot T|end:run|map|graphs:FILE.png] [--json]\n"
                "                   record a ride from a GPX track\n"
@@ -210,6 +211,8 @@ int main(int argc, char** argv) {
       status = runAnnounceCommand(args);
     } else if (command == "routes") {
       status = runRoutesCommand(args);
+    } else if (command == "leaderboard") {
+      status = runLeaderboardCommand(args);
     } else if (command == "ride" || command == "replay" || command == "demo") {
       status = runRideCommand(command, args);
     } else {

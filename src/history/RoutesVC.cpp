@@ -8,10 +8,14 @@
 #include "foundation/Units.h"
 #include "history/RouteDataEmailExport.h"
 #include "history/RouteVC.h"
+#include "history/RoutesRunVC.h"
+#include "history/RunCell.h"
 #include "history/RunHistoryVC.h"
 #include "history/TotalCell.h"
 #include "recording/Model.h"
 #include "storage/Activity.h"
+#include "storage/ActivityType.h"
+#include "storage/Competitor.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
@@ -301,5 +305,217 @@ void RoutesAllVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, const 
 }
 
 void RoutesAllVC::emailExport() { export_->emailExport(); }
+
+}  // namespace kelvo
+
+namespace kelvo {
+
+RoutesRouteVC::RoutesRouteVC(std::int32_t routeID)
+    : ui::TableViewController(ui::kTableViewStyleGrouped), routeID_(routeID) {
+  setTitle(LocStr("RoutesRouteRoute"));
+  navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(
+      LocStr("EmailExport"), ui::kBarButtonItemStyleBordered, this, [this](ns::Object*) { emailExport(); }));
+  export_ = std::make_unique<RouteDataEmailExport>(this, routeID_, "RoutesRouteVC emailRouteData",
+                                                   [this] { tableView()->reloadData(); });
+}
+
+RoutesRouteVC::~RoutesRouteVC() {
+  if (deleteAlert_) deleteAlert_->setDelegate(nullptr);
+}
+
+void RoutesRouteVC::emailExport() { export_->emailExport(); }
+
+void RoutesRouteVC::reload() {
+  const auto route = Route::routeWithRouteID(routeID_);
+  const auto activity = Route::activityForRouteID(routeID_);
+  const bool speedBased = activity ? activity->speedBased() : true;
+  officialRun_.reset();
+  if (const std::int32_t officialID = Route::getOfficialRunIDForRouteID(routeID_); officialID != -1) {
+    auto data = std::make_shared<RunCellData>(0, officialID);
+    if (!data->pathOnly()) {
+      data->setImage(RunCellData::imageForRunCellDataIcon(6));
+      officialRun_ = data;
+    }
+  }
+  SpecialRuns special = SpecialRunsInvalid;
+  if (route && route->bmwEnabled())
+    Route::getSpecialRuns_routeID_speedBased_includeCurrentLiveRun(&special, routeID_, speedBased, false);
+  std::int32_t recent = Run::getMostRecentRunForRouteID_competitorID(routeID_, 0);
+  if (recent == Model::getCurrentLiveRunID()) recent = -1;
+  leaderboardArray_.clear();
+  const auto order =
+      Route::getSpecialRunsOrderForRouteID_speedBased_bestRunID_medianRunID_worstRunID_otherRunID_includeCompetitors(
+          routeID_, speedBased, special.best, special.median, special.worst, recent,
+          route && route->competitorsEnabled());
+  for (std::int32_t runID : order.value_or(std::vector<std::int32_t>{})) {
+    auto data = std::make_shared<RunCellData>(0, runID);
+    if (data->competitorID() != 0) {
+      if (auto competitor = Competitor::competitorWithCompetitorID(data->competitorID()))
+        data->setImage(competitor->pinIconImage());
+    } else if (runID == recent) {
+      data->setImage(RunCellData::imageForRunCellDataIcon(7));
+    } else if (runID == special.best) {
+      data->setImage(RunCellData::imageForRunCellDataIcon(1));
+    } else if (runID == special.median) {
+      data->setImage(RunCellData::imageForRunCellDataIcon(3));
+    } else if (runID == special.worst) {
+      data->setImage(RunCellData::imageForRunCellDataIcon(5));
+    }
+    leaderboardArray_.push_back(std::move(data));
+  }
+  showLeaderboard_ = route && (route->bmwEnabled() || route->competitorsEnabled()) && !leaderboardArray_.empty();
+  pathsArray_.clear();
+  SQLStatement stmt("SELECT runID \t\tFROM run WHERE routeID=? AND pathOnly=1 ORDER BY startTime DESC");
+  stmt.bindInt(routeID_);
+  std::vector<std::int32_t> paths;
+  while (stmt.step() == 100) paths.push_back(stmt.columnInt());
+  stmt.reset();
+  for (std::int32_t runID : paths) {
+    if (runID == Model::getCurrentRunID() && Model::getRunState() != 3) continue;
+    pathsArray_.push_back(std::make_shared<RunCellData>(0, runID));
+  }
+}
+
+std::vector<std::int32_t> RoutesRouteVC::presentSections() const {
+  std::vector<std::int32_t> ids;
+  if (routeID_ > 0) ids.push_back(0);
+  if (showLeaderboard_) ids.push_back(1);
+  if (!pathsArray_.empty()) ids.push_back(2);
+  if (officialRun_) ids.push_back(3);
+  return ids;
+}
+
+std::int32_t RoutesRouteVC::sectionIDForSection(std::int32_t section) const {
+  const std::int32_t total =
+      Route::runCountForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(routeID_, -3, -2, false);
+  if (routeID_ <= 0 && total == 0) return 4;
+  const auto ids = presentSections();
+  return section >= 0 && section < static_cast<std::int32_t>(ids.size()) ? ids[static_cast<std::size_t>(section)] : 4;
+}
+
+void RoutesRouteVC::viewWillAppear(bool) {
+  reload();
+  tableView()->reloadData();
+}
+
+void RoutesRouteVC::viewDidAppear(bool) { Analytics::logEvent("vdaRoutesRouteVC"); }
+
+std::optional<std::int32_t> RoutesRouteVC::numberOfSectionsInTableView(ui::TableView*) {
+  const std::int32_t total =
+      Route::runCountForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(routeID_, -3, -2, false);
+  if (total < 1) return 1;
+  return std::max<std::int32_t>(1, static_cast<std::int32_t>(presentSections().size()));
+}
+
+std::int32_t RoutesRouteVC::tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) {
+  switch (sectionIDForSection(section)) {
+    case 0: return 2;
+    case 1: return static_cast<std::int32_t>(leaderboardArray_.size());
+    case 2: return static_cast<std::int32_t>(pathsArray_.size());
+    case 3: return 1;
+    default: return 0;
+  }
+}
+
+std::optional<std::string> RoutesRouteVC::tableView_titleForHeaderInSection(ui::TableView*, std::int32_t section) {
+  switch (sectionIDForSection(section)) {
+    case 1: return LocStr("Leaderboard");
+    case 2: return LocStr("Paths");
+    case 3: return LocStr("Official");
+    default: return std::nullopt;
+  }
+}
+
+std::shared_ptr<RunCellData> RoutesRouteVC::dataForIndexPath(const ui::IndexPath& indexPath) const {
+  const auto row = static_cast<std::size_t>(indexPath.row);
+  switch (sectionIDForSection(indexPath.section)) {
+    case 1: return indexPath.row >= 0 && row < leaderboardArray_.size() ? leaderboardArray_[row] : nullptr;
+    case 2: {
+      if (indexPath.row < 0 || row >= pathsArray_.size()) return nullptr;
+      auto data = pathsArray_[row];
+      data->setRunCellType(2);
+      if (data->runID() == Route::getOfficialRunIDForRouteID(routeID_))
+        data->setImage(RunCellData::imageForRunCellDataIcon(6));
+      return data;
+    }
+    case 3: return officialRun_;
+    default: return nullptr;
+  }
+}
+
+std::shared_ptr<ui::TableViewCell> RoutesRouteVC::tableView_cellForRowAtIndexPath(ui::TableView* table,
+                                                                                  const ui::IndexPath& indexPath) {
+  if (sectionIDForSection(indexPath.section) == 0) {
+    if (indexPath.row == 0) {
+      auto cell = table->dequeueReusableCellWithIdentifier("RoutesRouteVCSettings");
+      if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleValue1, "RoutesRouteVCSettings");
+      cell->textLabel()->setText(LocStr("RoutesRouteSettings"));
+      cell->detailTextLabel()->setText(Route::nameForRouteID(routeID_).value_or(""));
+      cell->setAccessoryType(ui::kTableViewCellAccessoryDisclosureIndicator);
+      return cell;
+    }
+    auto cell = std::dynamic_pointer_cast<TotalCell>(table->dequeueReusableCellWithIdentifier("RoutesRouteVCHistory"));
+    if (!cell) cell = std::make_shared<TotalCell>(ui::kTableViewCellStyleDefault, "RoutesRouteVCHistory");
+    cell->textLabel()->setText(LocStr("History"));
+    cell->setAccessoryType(ui::kTableViewCellAccessoryDisclosureIndicator);
+    cell->setTotalCellCount(
+        Route::runCountForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(routeID_, 0, 0, false));
+    return cell;
+  }
+  auto cell = std::dynamic_pointer_cast<RunCell>(table->dequeueReusableCellWithIdentifier("RoutesRouteVCRun"));
+  if (!cell) cell = std::make_shared<RunCell>(ui::kTableViewCellStyleDefault, "RoutesRouteVCRun");
+  cell->setAccessoryType(ui::kTableViewCellAccessoryDisclosureIndicator);
+  cell->setRunCellData(dataForIndexPath(indexPath));
+  return cell;
+}
+
+std::optional<float> RoutesRouteVC::tableView_heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& indexPath) {
+  const auto data = dataForIndexPath(indexPath);
+  return data ? RunCellView::heightForRunCellData(*data) : 44.0f;
+}
+
+std::optional<bool> RoutesRouteVC::tableView_canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath& indexPath) {
+  const std::int32_t id = sectionIDForSection(indexPath.section);
+  return id >= 1 && id <= 3;
+}
+
+void RoutesRouteVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) {
+  table->deselectRowAtIndexPath_animated(indexPath, true);
+  auto* nav = navigationController();
+  if (!nav) return;
+  if (sectionIDForSection(indexPath.section) == 0) {
+    if (indexPath.row == 0)
+      nav->pushViewController_animated(std::make_shared<RouteVC>(routeID_, -1, false, false), true);
+    else
+      nav->pushViewController_animated(RunHistoryVC::initWithRouteID(routeID_), true);
+    return;
+  }
+  if (const auto data = dataForIndexPath(indexPath))
+    nav->pushViewController_animated(std::make_shared<RoutesRunVC>(data->runID()), true);
+}
+
+void RoutesRouteVC::tableView_commitEditingStyle_forRowAtIndexPath(ui::TableView*, ui::TableViewCellEditingStyle style,
+                                                                   const ui::IndexPath& indexPath) {
+  if (style != ui::kTableViewCellEditingStyleDelete) return;
+  const auto data = dataForIndexPath(indexPath);
+  if (!data) return;
+  runIDToDelete_ = data->runID();
+  const auto type = Run::activityTypeForRun(runIDToDelete_);
+  if (deleteAlert_) deleteAlert_->setDelegate(nullptr);
+  deleteAlert_ = std::make_shared<ui::AlertView>(
+      LocStr("Sure"), type ? type->activityTypeLocStrWithFormat("Delete%@Warning") : "", this,
+      std::optional<std::string>(LocStr("Cancel")), std::vector<std::string>{LocStr("OK")});
+  deleteAlert_->show();
+}
+
+void RoutesRouteVC::alertView_clickedButtonAtIndex(ui::AlertView* alertView, std::int32_t buttonIndex) {
+  if (alertView != deleteAlert_.get()) return;
+  const std::int32_t runID = runIDToDelete_;
+  runIDToDelete_ = -1;
+  if (buttonIndex != 1 || runID <= 0) return;
+  Run::deleteRun(runID);
+  reload();
+  tableView()->reloadData();
+}
 
 }  // namespace kelvo

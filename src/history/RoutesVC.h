@@ -85,14 +85,51 @@ class RoutesNC : public ui::NavigationController {
   RoutesNC();
 };
 
-class RoutesRouteVC : public ui::ViewController {
-  KELVO_CLASS(RoutesRouteVC, ui::ViewController)
+class RunCellData;
+
+// The screen of one route: its settings and history rows, its leaderboard,
+// its path-only runs and its official run, and the e-mail export of its runs.
+class RoutesRouteVC : public ui::TableViewController, public ui::AlertViewDelegate {
+  KELVO_CLASS(RoutesRouteVC, ui::TableViewController)
  public:
-  explicit RoutesRouteVC(std::int32_t routeID) : routeID_(routeID) {}
+  // initWithRouteID:
+  explicit RoutesRouteVC(std::int32_t routeID);
+  ~RoutesRouteVC() override;
   std::int32_t routeID() const { return routeID_; }
+  const std::vector<std::shared_ptr<RunCellData>>& leaderboardArray() const { return leaderboardArray_; }
+  const std::vector<std::shared_ptr<RunCellData>>& pathsArray() const { return pathsArray_; }
+  const std::shared_ptr<RunCellData>& officialRun() const { return officialRun_; }
+  RouteDataEmailExport* routeDataEmailExport() const { return export_.get(); }
+
+  void reload();
+  void emailExport();
+  // The section ID (0 name, 1 leaderboard, 2 paths, 3 official, 4 no runs) of a section index.
+  std::int32_t sectionIDForSection(std::int32_t section) const;
+
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  std::optional<std::int32_t> numberOfSectionsInTableView(ui::TableView*) override;
+  std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) override;
+  std::optional<std::string> tableView_titleForHeaderInSection(ui::TableView*, std::int32_t section) override;
+  std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  std::optional<float> tableView_heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  std::optional<bool> tableView_canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  void tableView_commitEditingStyle_forRowAtIndexPath(ui::TableView*, ui::TableViewCellEditingStyle,
+                                                      const ui::IndexPath&) override;
+  void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  void alertView_clickedButtonAtIndex(ui::AlertView* alertView, std::int32_t buttonIndex) override;
 
  private:
+  std::vector<std::int32_t> presentSections() const;
+  std::shared_ptr<RunCellData> dataForIndexPath(const ui::IndexPath& indexPath) const;
+
   std::int32_t routeID_;
+  std::vector<std::shared_ptr<RunCellData>> leaderboardArray_, pathsArray_;
+  std::shared_ptr<RunCellData> officialRun_;
+  bool showLeaderboard_ = false;
+  std::int32_t runIDToDelete_ = -1;
+  std::shared_ptr<ui::AlertView> deleteAlert_;
+  std::unique_ptr<RouteDataEmailExport> export_;
 };
 
 // The run lists across all routes, and the e-mail export of all routes' data.

@@ -2,6 +2,7 @@
 // `kelvo ride --route`, listed by `kelvo routes`, and a `kelvo script` that
 // deletes routes and picks a route from the run tab, each write read back from
 // the database.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -80,6 +81,20 @@ TEST_F(RoutesCommandTest, TheListAndItsDeletions) {
   r = kelvo("routes", Stderr::Drop);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.substr(r.out.find("-1\t")), "-1\tAll\t1\t\n") << r.out;
+}
+
+// The route screen's leaderboard: the one ride, marked most recent, with the
+// texts of its row (speed first while runs rank by average).
+TEST_F(RoutesCommandTest, TheLeaderboard) {
+  Result r = kelvo("leaderboard 1", Stderr::Drop);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const int runID = sqlInt(db(), "SELECT runID FROM run WHERE routeID=1");
+  EXPECT_EQ(r.out.rfind(std::to_string(runID) + "\ticonCurrent\t0\t", 0), 0u) << r.out;
+  EXPECT_TRUE(has(r.out, " mph\t")) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  EXPECT_EQ(kelvo("leaderboard 2", Stderr::Drop).out, "");
+  EXPECT_EQ(kelvo("leaderboard 9").status, 1);
+  EXPECT_EQ(kelvo("leaderboard x").status, 2);
 }
 
 // The run tab's picker lists the new-route choice and the routes by name; a

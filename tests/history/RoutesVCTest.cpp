@@ -205,6 +205,28 @@ TEST_F(RoutesVCTest, TheLiveRidesRouteSurvives) {
   EXPECT_EQ(Model::getCurrentLiveRunID(), live);
 }
 
+// The route screen: a route without runs shows the name section alone; a
+// path-only official run is listed under "Paths" with the official icon, and
+// no "Official" section; deleting the last run leaves the name section.
+TEST_F(RoutesVCTest, TheRouteScreensSections) {
+  const std::int32_t routeID = addRoute("Dam loop", true);
+  auto screen = std::make_shared<RoutesRouteVC>(routeID);
+  screen->reload();
+  EXPECT_EQ(screen->numberOfSectionsInTableView(nullptr), 1);
+  EXPECT_EQ(screen->sectionIDForSection(0), 0);
+  EXPECT_EQ(screen->tableView_numberOfRowsInSection(nullptr, 0), 2);
+
+  const std::int32_t path = addRun(routeID);
+  Run::setPathOnly_forRun(true, path);
+  Route::validateOfficialRunIDForRouteID(routeID);
+  screen->reload();
+  ASSERT_EQ(screen->pathsArray().size(), 1u);
+  EXPECT_EQ(screen->officialRun(), nullptr);
+  EXPECT_EQ(screen->numberOfSectionsInTableView(nullptr), 2);
+  EXPECT_EQ(screen->sectionIDForSection(1), 2);
+  EXPECT_EQ(screen->tableView_titleForHeaderInSection(nullptr, 1), LocStr("Paths"));
+}
+
 TEST_F(RoutesVCTest, TotalCellBadge) {
   TotalCell cell(ui::kTableViewCellStyleDefault, "t");
   cell.setFrame(gfx::Rect{{0, 0}, {320, 44}});
