@@ -68,7 +68,7 @@ void usage() {
                "                   background, foreground, memory-warning, terminate, start, stop, show SCREEN,\n"
                "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, drag X Y X Y..., pinch X Y SCALE,\n"
                "                   double-tap X Y, delete S R, switch S R, spin C R, return,\n"
-               "                   import FILE|URL, dump, png FILE, click-headset)\n"
+               "                   mail can-send 0|1, mail result 0-3, import FILE|URL, dump, png FILE, click-headset)\n"
                "  render run|map|graphs|routes|competitors [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to PNG\n"
                "  routes           the Routes tab's list: route ID, name, run count, official distance and time\n"
                "  leaderboard ROUTE   a route's leaderboard in ranking order: run ID, icon, competitor, row texts\n"
