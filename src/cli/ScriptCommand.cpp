@@ -52,6 +52,7 @@
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
+#include "ui/WebView.h"
 #include "ui/Window.h"
 
 namespace {
@@ -214,6 +215,13 @@ class ScriptHost {
       return check(labelled ? driver.tap(labelled) : driver.tapText(w[1], n), ns::format("no \"%@\" to tap", w[1]));
     }
     if (cmd == "back") return need(0) && check(driver.tapBack(), "no back button");
+    if (cmd == "link") {
+      // A link of the page on screen, by its text.
+      if (!need(1)) return false;
+      auto* web = dynamic_cast<ui::WebView*>(driver.findByClass("UIWebView"));
+      if (!web) return check(false, "no web page on screen");
+      return check(web->clickLinkWithText(w[1]), ns::format("no link \"%@\"", w[1]));
+    }
     if (cmd == "tab") {
       int n;
       if (!need(1) || !parseInt(w[1], &n)) return false;

@@ -164,7 +164,7 @@ TEST_F(LaunchTest, TabsUnderMoreAreOpenedOnceAndUnknownTabsRefused) {
 
   KelvoAppDelegate::selectHelpTabWithAnchor("#gps-required");
   ASSERT_NE(delegate_->helpVC(), nullptr);
-  EXPECT_EQ(delegate_->helpVC()->anchor(), "#gps-required");
+  EXPECT_EQ(delegate_->helpVC()->anchorForJump(), "#gps-required");
   // A screen that is no tab is a fault the tab bar cannot go on from.
   ui::ViewController stranger;
   EXPECT_THROW(delegate_->tabNumberFromVC(&stranger), Exception);
@@ -221,7 +221,7 @@ TEST_F(LaunchTest, ADeviceWithoutGPSWarnsUntilTheUserLearnsMore) {
   delegate_->alertNoGPS()->userClickedButtonAtIndex(1);
   EXPECT_EQ(delegate_->alertNoGPS(), nullptr);
   EXPECT_EQ(sqlInt("SELECT noNoGPSWarning FROM kelvo WHERE key=1"), 1);
-  EXPECT_EQ(delegate_->helpVC()->anchor(), "#gps-required");
+  EXPECT_EQ(delegate_->helpVC()->anchorForJump(), "#gps-required");
   // Silenced: the next stage 5 shows nothing.
   delegate_->appInitStage5();
   EXPECT_EQ(delegate_->alertNoGPS(), nullptr);

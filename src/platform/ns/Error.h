@@ -23,6 +23,7 @@ inline constexpr int kURLErrorHTTPTooManyRedirects = -1007;
 inline constexpr int kURLErrorRequestBodyStreamExhausted = -1021;
 inline constexpr int kURLErrorSecureConnectionFailed = -1200;
 inline constexpr int kURLErrorServerCertificateUntrusted = -1202;
+inline constexpr int kURLErrorFileDoesNotExist = -1100;
 inline constexpr int kURLErrorCannotCreateFile = -3000;
 inline constexpr int kURLErrorCannotWriteToFile = -3003;
 

@@ -1,0 +1,113 @@
+// The settings screens on a real database: each edit sets its variable and its
+// column at once; pounds are stored as kilograms; the official distance and
+// time of new routes ignore changes under one unit; offline is announced.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/Applog.h"
+#include "foundation/Globals.h"
+#include "history/SettingsVC.h"
+#include "ns/NotificationCenter.h"
+#include "storage/ActivityType.h"
+#include "storage/Run.h"
+#include "storage/SQLStatement.h"
+#include "support/TestHost.h"
+#include "ui/Application.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
+
+namespace kelvo::test {
+namespace {
+
+class SettingsVCTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    applogInit();
+    resetGlobalsToDefaults();
+    SQLStatement::classInit();
+    kelvo::Run::classInit();
+    ActivityType::classInit();
+  }
+  void TearDown() override {
+    ActivityType::classRelease();
+    kelvo::Run::classRelease();
+    SQLStatement::classRelease();
+    ui::Application::resetForTesting();
+    applogRelease();
+  }
+  static double setting(const char* column) {
+    SQLStatement stmt((std::string("SELECT ") + column + " FROM settings WHERE key=1").c_str());
+    stmt.step();
+    return stmt.columnDouble();
+  }
+  template <class Picker, class Set>
+  static void usePicker(const std::shared_ptr<ui::ViewController>& vc, Set set) {
+    auto* picker = dynamic_cast<Picker*>(vc.get());
+    ASSERT_NE(picker, nullptr);
+    picker->view();
+    picker->viewWillAppear(false);
+    set(picker);
+    picker->viewWillDisappear(false);
+  }
+
+  TestHost host_;
+};
+
+TEST_F(SettingsVCTest, EditsWriteTheirColumnsAtOnce) {
+  auto vc = std::make_shared<SettingsVC>();
+  vc->view();
+  vc->viewWillAppear(false);
+  EXPECT_EQ(vc->cmdForIndexPath(ui::IndexPath{9, 0}), -1);
+  EXPECT_EQ(vc->cmdForIndexPath(ui::IndexPath{4, 0}), 14);
+
+  // Kilometres through the chooser.
+  auto chooser = std::dynamic_pointer_cast<ChooseVC>(vc->openForCmd(2));
+  ASSERT_NE(chooser, nullptr);
+  vc->chooseVC_setSelectionForRow(chooser.get(), 1);
+  EXPECT_EQ(gAppDistanceMeasure, 2);
+  EXPECT_EQ(setting("appDistanceMeasure"), 2);
+
+  // Official distance: 0.5 km from 0 is written, 0.5004 km then is not.
+  usePicker<NumberPickerVC>(vc->openForCmd(12), [](NumberPickerVC* p) { p->setDoubleValue(0.5); });
+  EXPECT_NEAR(setting("newRouteOfficialDistance"), 500, 1e-6);
+  SQLStatement::executeWithSQL("UPDATE settings SET newRouteOfficialDistance=123 WHERE key=1");
+  gNewRouteOfficialDistance = 500.4;
+  usePicker<NumberPickerVC>(vc->openForCmd(12), [](NumberPickerVC* p) { p->setDoubleValue(0.5); });
+  EXPECT_EQ(setting("newRouteOfficialDistance"), 123);
+  usePicker<TimePickerVC>(vc->openForCmd(13), [](TimePickerVC* p) { p->setTime(0); });
+  EXPECT_EQ(setting("newRouteOfficialTime"), 0);
+  usePicker<TimePickerVC>(vc->openForCmd(13), [](TimePickerVC* p) { p->setTime(1800); });
+  EXPECT_EQ(setting("newRouteOfficialTime"), 1800);
+
+  // Offline is stored and announced.
+  int heard = 0;
+  ns::NotificationCenter::defaultCenter().addObserver(&heard, "SettingsOfflineChangedNotification",
+                                                      [&](const ns::Notification&) { ++heard; });
+  auto cell = vc->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 1});
+  auto* sw = dynamic_cast<ui::Switch*>(cell->accessoryView().get());
+  ASSERT_NE(sw, nullptr);
+  sw->setOn(true);
+  sw->sendActionsForControlEvents(ui::kControlEventValueChanged);
+  EXPECT_TRUE(gAppOffline);
+  EXPECT_EQ(setting("appOffline"), 1);
+  EXPECT_EQ(heard, 1);
+  ns::NotificationCenter::defaultCenter().removeObserver(&heard);
+}
+
+TEST_F(SettingsVCTest, PoundsAreStoredAsKilogramsAndAFirstWeightOffersTheBackFillOnce) {
+  gAppWeightMeasure = 0;
+  auto weight = std::make_shared<SettingsWeightVC>();
+  weight->view();
+  usePicker<NumberPickerVC>(weight->openForRow(0), [](NumberPickerVC* p) { p->setDoubleValue(150); });
+  EXPECT_NEAR(setting("weight"), 68.0388555, 1e-7);
+  EXPECT_NEAR(gWeight, 68.0388555, 1e-7);
+  weight->viewWillAppear(false);
+  EXPECT_EQ(weight->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 0})->detailTextLabel()->text(), "150");
+  // No rides lack energy here, so nothing was asked.
+  EXPECT_EQ(weight->calculateCaloriesAlert(), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo::test
