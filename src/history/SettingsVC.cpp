@@ -8,6 +8,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "foundation/Units.h"
+#include "history/SettingsStopwatchVC.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "recording/Model.h"
@@ -54,7 +55,9 @@ const SingleRowSettings& settingsRow() {
                                                   {"appWeightMeasure", &gAppWeightMeasure},
                                                   {"weight", &gWeight},
                                                   {"newRouteOfficialDistance", &gNewRouteOfficialDistance},
-                                                  {"newRouteOfficialTime", &gNewRouteOfficialRunTime}});
+                                                  {"newRouteOfficialTime", &gNewRouteOfficialRunTime},
+                                                  {"proximitySensingEnabled", &gProximitySensingEnabled},
+                                                  {"landscapeModeEnabled", &gLandscapeModeEnabled}});
   return row;
 }
 
@@ -228,6 +231,7 @@ std::shared_ptr<ui::ViewController> SettingsVC::openForCmd(std::int32_t cmd) {
       chooseVCAppUseCalories_ = std::make_shared<ChooseVC>(this, LocStr("SettingsAppEnergyBurn"), true);
       return chooseVCAppUseCalories_;
     case kWeight: return std::make_shared<SettingsWeightVC>();
+    case kRunSettings: return std::make_shared<SettingsStopwatchVC>();
     case kOfficialDistance:
       if (numberPickerVCNewRouteOfficialDistance_) numberPickerVCNewRouteOfficialDistance_->setDelegate(nullptr);
       numberPickerVCNewRouteOfficialDistance_ = std::make_shared<NumberPickerVC>(

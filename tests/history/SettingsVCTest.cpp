@@ -8,9 +8,13 @@
 
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
+#include "foundation/Identity.h"
+#include "history/SettingsStopwatchVC.h"
 #include "history/SettingsVC.h"
 #include "ns/NotificationCenter.h"
+#include "storage/Activity.h"
 #include "storage/ActivityType.h"
+#include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
 #include "support/TestHost.h"
@@ -29,8 +33,12 @@ class SettingsVCTest : public ::testing::Test {
     SQLStatement::classInit();
     kelvo::Run::classInit();
     ActivityType::classInit();
+    Activity::classInit();
+    Route::classInit();
   }
   void TearDown() override {
+    Route::classRelease();
+    Activity::classRelease();
     ActivityType::classRelease();
     kelvo::Run::classRelease();
     SQLStatement::classRelease();
@@ -107,6 +115,32 @@ TEST_F(SettingsVCTest, PoundsAreStoredAsKilogramsAndAFirstWeightOffersTheBackFil
   EXPECT_EQ(weight->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 0})->detailTextLabel()->text(), "150");
   // No rides lack energy here, so nothing was asked.
   EXPECT_EQ(weight->calculateCaloriesAlert(), nullptr);
+}
+
+TEST_F(SettingsVCTest, RunSettingsShowTheDefaultRouteAndStoreTheirChoices) {
+  gDefaultRouteID = 0;
+  auto vc = std::make_shared<SettingsStopwatchVC>();
+  vc->view();
+  vc->viewWillAppear(false);
+  auto route = vc->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 1});
+  EXPECT_EQ(route->detailTextLabel()->text(), LocStr("NewRoute"));
+  EXPECT_EQ(route->detailTextLabel()->font().fontName(), "Helvetica-Oblique");
+
+  // Running shows speed from now on.
+  auto chooser = std::dynamic_pointer_cast<ChooseVC>(vc->openForRow(2));
+  ASSERT_NE(chooser, nullptr);
+  vc->chooseVC_setSelectionForRow(chooser.get(), 1);
+  EXPECT_TRUE(Activity::activitySpeedBasedForActivityType(0));
+  EXPECT_FALSE(Activity::activitySpeedBasedForActivityType(1));
+  EXPECT_EQ(vc->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 2})->detailTextLabel()->text(), LocStr("SAESpeed"));
+
+  auto* landscape =
+      dynamic_cast<ui::Switch*>(vc->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 5})->accessoryView().get());
+  ASSERT_NE(landscape, nullptr);
+  landscape->setOn(false);
+  landscape->sendActionsForControlEvents(ui::kControlEventValueChanged);
+  EXPECT_EQ(gLandscapeModeEnabled, 0);
+  EXPECT_EQ(setting("landscapeModeEnabled"), 0);
 }
 
 }  // namespace
