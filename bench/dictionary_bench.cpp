@@ -1,7 +1,7 @@
 // Loads a 100,000-entry text dictionary through the dictionary manager and looks up every key once.
 // Prints the load time and the lookups per second.
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>

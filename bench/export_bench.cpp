@@ -116,8 +116,7 @@ int main(int argc, char** argv) {
     Clock::time_point start = Clock::now();
     int status = std::system(command.c_str());
     const double seconds = secondsSince(start);
-    std::printf("gpsbabel gpx->csv %7d points  %8.1f ms%s\n", points, seconds * 1e3,
-                status == 0 ? "" : "  (failed)");
+    std::printf("gpsbabel gpx->csv %7d points  %8.1f ms%s\n", points, seconds * 1e3, status == 0 ? "" : "  (failed)");
   } else {
     std::printf("gpsbabel not installed (package gpsbabel): no yardstick\n");
   }

@@ -34,8 +34,8 @@ const std::string& document() {
       s += head;
       for (int p = 0; p < 40; ++p) {
         char point[160];
-        std::snprintf(point, sizeof point, "%s{\"t\":%d,\"lat\":47.%06u,\"lon\":-122.%06u,\"alt\":%u.5}",
-                      p ? "," : "", p * 5, next() * 13, next() * 11, next() % 900);
+        std::snprintf(point, sizeof point, "%s{\"t\":%d,\"lat\":47.%06u,\"lon\":-122.%06u,\"alt\":%u.5}", p ? "," : "",
+                      p * 5, next() * 13, next() * 11, next() % 900);
         s += point;
       }
       s += "],\"tags\":[\"road\",\"commute\",\"a \\\"quoted\\\" tag\"]}";

@@ -21,10 +21,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,7 +59,8 @@ struct Rows {
 long long count(sqlite3* db, const char* sql) {
   sqlite3_stmt* s = nullptr;
   long long n = 0;
-  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
+  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    n = sqlite3_column_int64(s, 0);
   sqlite3_finalize(s);
   return n;
 }
@@ -313,9 +314,10 @@ int main(int argc, char** argv) {
   }
   const std::string scratch =
       (std::filesystem::temp_directory_path() / ("kelvo-ride-bench-" + std::to_string(::getpid()))).string();
-  std::printf("ride_bench: kelvo ride in process (launch, every fix, Done, release) beside the floor\n"
-              "(expat parse + the same rows inserted in one transaction); best of %d\n",
-              runs);
+  std::printf(
+      "ride_bench: kelvo ride in process (launch, every fix, Done, release) beside the floor\n"
+      "(expat parse + the same rows inserted in one transaction); best of %d\n",
+      runs);
   std::printf("%-28s %8s %10s %10s %12s %12s %8s\n", "track", "fixes", "ride cpu s", "floor cpu s", "ride us/fix",
               "floor us/fix", "ride/floor");
   struct Result {

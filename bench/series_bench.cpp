@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "Environment.h"
 #include "BenchRide.h"
+#include "Environment.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "ns/Clock.h"

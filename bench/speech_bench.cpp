@@ -18,8 +18,9 @@ namespace {
 double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 std::vector<std::uint8_t> longStream(double seconds) {
-  const kit::Phoneme word[] = {{"_", 80, {}},  {"m", 70, {}}, {"a", 140, {{20, 130}, {80, 150}}}, {"s", 110, {}},
-                               {"i", 120, {{50, 170}}}, {"m", 60, {}}, {"a", 160, {{100, 110}}}};
+  const kit::Phoneme word[] = {{"_", 80, {}},           {"m", 70, {}},           {"a", 140, {{20, 130}, {80, 150}}},
+                               {"s", 110, {}},          {"i", 120, {{50, 170}}}, {"m", 60, {}},
+                               {"a", 160, {{100, 110}}}};
   std::vector<std::uint8_t> out;
   double ms = 0;
   while (ms < seconds * 1000) {
@@ -66,8 +67,8 @@ void diphone(int coding, std::uint16_t flags, const std::vector<std::uint8_t>& s
   }
   const double cpu = cpuSeconds() - start;
   const double speech = samples / 16000.0;
-  std::printf("diphone coding %d flags 0x%04X: %.1f s of speech in %.3f s CPU, real-time factor %.0f\n", coding,
-              flags, speech, cpu, cpu > 0 ? speech / cpu : 0.0);
+  std::printf("diphone coding %d flags 0x%04X: %.1f s of speech in %.3f s CPU, real-time factor %.0f\n", coding, flags,
+              speech, cpu, cpu > 0 ? speech / cpu : 0.0);
   BB_mmClose(h);
   MBRE_free(o, table);
 }

@@ -24,9 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 bool writeRides(const std::string& path, int rides, int points) {
   if (!kelvo::test::writeVersion1Database(path, false)) return false;
@@ -36,7 +34,8 @@ bool writeRides(const std::string& path, int rides, int points) {
   sqlite3_exec(db, "INSERT INTO route VALUES (1, 1, 'Hill loop'), (2, 0, 'River path')", nullptr, nullptr, nullptr);
   sqlite3_stmt* run = nullptr;
   sqlite3_stmt* coordinate = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO run VALUES (?, ?, '2011-04-01 07:00:00.000', 'Europe/Zurich', ?, 60.0, ?, 50.0, 0)",
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO run VALUES (?, ?, '2011-04-01 07:00:00.000', 'Europe/Zurich', ?, 60.0, ?, 50.0, 0)",
                      -1, &run, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO coordinate VALUES (?, ?, ?, ?)", -1, &coordinate, nullptr);
   for (int r = 1; r <= rides; ++r) {

@@ -63,9 +63,12 @@ void setMusicState(audio::MusicPlaybackState state) {
   audio::MusicPlayerController& music = audio::MusicPlayerController::systemMusicPlayer();
   if (music.playbackState() == state) return;
   if (RemoteControl* remote = RemoteControl::shared()) remote->setIgnoreSelfGeneratedClick(true);
-  if (state == audio::kMusicPlaybackStatePaused) music.pause();
-  else if (state == audio::kMusicPlaybackStatePlaying) music.play();
-  else music.stop();
+  if (state == audio::kMusicPlaybackStatePaused)
+    music.pause();
+  else if (state == audio::kMusicPlaybackStatePlaying)
+    music.play();
+  else
+    music.stop();
 }
 }  // namespace
 

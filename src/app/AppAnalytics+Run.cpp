@@ -35,19 +35,20 @@ void AppAnalytics::logEventRunDone_when(std::int32_t runID, ns::Date) {
   std::int32_t routeID = 0, activityID = 0;
   double runTime = 0, stoppedTime = 0, distance = 0, ascent = 0, descent = 0, calories = 0, weight = 0;
   bool official = false;
-  Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-      runID, &routeID, &activityID, nullptr, nullptr, &runTime, &stoppedTime, &distance, &ascent, &descent,
-      &calories, &weight, &official);
+  Run::
+      getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+          runID, &routeID, &activityID, nullptr, nullptr, &runTime, &stoppedTime, &distance, &ascent, &descent,
+          &calories, &weight, &official);
   auto type = Activity::activityTypeForActivityID(activityID);
   Analytics::logEvent_withParameters("runDone", {{"activityType", type ? type->code() : ""},
-                                      {"runID", ns::format("%d", runID)},
-                                      {"runTime", ns::format("%f", runTime)},
-                                      {"stopTime", ns::format("%f", stoppedTime)},
-                                      {"distance", ns::format("%f", distance)},
-                                      {"ascent", ns::format("%f", ascent)},
-                                      {"descent", ns::format("%f", descent)},
-                                      {"calories", ns::format("%f", calories)},
-                                      {"weight", ns::format("%f", weight)}});
+                                                 {"runID", ns::format("%d", runID)},
+                                                 {"runTime", ns::format("%f", runTime)},
+                                                 {"stopTime", ns::format("%f", stoppedTime)},
+                                                 {"distance", ns::format("%f", distance)},
+                                                 {"ascent", ns::format("%f", ascent)},
+                                                 {"descent", ns::format("%f", descent)},
+                                                 {"calories", ns::format("%f", calories)},
+                                                 {"weight", ns::format("%f", weight)}});
 }
 
 }  // namespace kelvo

@@ -174,7 +174,8 @@ void AppAnalytics::logQuit() {
       if (location->horizontalAccuracy() > 0) {
         p.emplace_back("latitude", ns::format("%f", location->coordinate().latitude));
         p.emplace_back("longitude", ns::format("%f", location->coordinate().longitude));
-        query += ns::format("&latitude=%f&longitude=%f", location->coordinate().latitude, location->coordinate().longitude);
+        query +=
+            ns::format("&latitude=%f&longitude=%f", location->coordinate().latitude, location->coordinate().longitude);
       }
       if (location->verticalAccuracy() > 0) {
         p.emplace_back("altitude", ns::format("%f", location->altitude()));
@@ -210,9 +211,9 @@ void AppAnalytics::logQuit() {
     };
     for (const PerType& t : kPerType) {
       bool count = &t == &kPerType[0];
-      std::string sql = ns::format(
-          "SELECT type, %s FROM run LEFT JOIN activity ON run.activityID=activity.activityID GROUP BY type",
-          t.aggregate);
+      std::string sql =
+          ns::format("SELECT type, %s FROM run LEFT JOIN activity ON run.activityID=activity.activityID GROUP BY type",
+                     t.aggregate);
       SQLStatement s(sql.c_str());
       Parameters p;
       while (s.step() == SQLITE_ROW) {

@@ -5,11 +5,11 @@
 #include "app/KelvoAppDelegate.h"
 #include "foundation/Globals.h"
 #include "foundation/NoButtonsAlertView.h"
-#include "storage/SQLStatement.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "ns/RunLoop.h"
+#include "storage/SQLStatement.h"
 #include "ui/Application.h"
 
 namespace kelvo {

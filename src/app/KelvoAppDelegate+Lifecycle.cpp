@@ -59,9 +59,10 @@ bool remoteControlAvailable() { return gRemoteControlEnabled && Audio::audioRout
 // Seconds since the current run ended (start + run time + stopped time); nothing when unknown.
 std::optional<double> timeSinceRunEnd() {
   ns::Date start;
-  if (!Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-          Model::getCurrentRunID(), nullptr, nullptr, &start, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-          nullptr, nullptr, nullptr)) {
+  if (!Run::
+          getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+              Model::getCurrentRunID(), nullptr, nullptr, &start, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              nullptr, nullptr, nullptr)) {
     return std::nullopt;
   }
   double runTime = 0;

@@ -167,7 +167,8 @@ void KelvoAppDelegate::tabInit() {
     }
     const TabInfo* info = tabInfo(number);
     vc->setTitle(LocStr(info->titleKey));
-    vc->setTabBarItem(std::make_shared<ui::TabBarItem>(LocStr(info->titleKey), gfx::Image::imageNamed(info->image), number));
+    vc->setTabBarItem(
+        std::make_shared<ui::TabBarItem>(LocStr(info->titleKey), gfx::Image::imageNamed(info->image), number));
     created.push_back(vc);
   }
 
@@ -199,7 +200,8 @@ void KelvoAppDelegate::tabInit() {
     if (!taken[i]) order.push_back(created[i]);
 
   tabReorder(std::move(order));
-  if (auto* more = tabBarController_->moreNavigationController()) more->navigationBar()->setBarStyle(ui::kBarStyleBlack);
+  if (auto* more = tabBarController_->moreNavigationController())
+    more->navigationBar()->setBarStyle(ui::kBarStyleBlack);
   // As the window's root the tab bar controller passes appearance on to the shown tab (its timers start then).
   window_->setRootViewController(tabBarController_);
 
@@ -253,7 +255,7 @@ std::int32_t KelvoAppDelegate::tabNumberFromVC(const ui::ViewController* vc) {
 }
 
 std::shared_ptr<ui::ViewController> KelvoAppDelegate::viewControllerWithTabNumber_pIndex(std::int32_t tabNumber,
-                                                                                        std::int32_t* pIndex) {
+                                                                                         std::int32_t* pIndex) {
   if (!tabBarController_) return nullptr;
   const auto& vcs = tabBarController_->viewControllers();
   for (std::size_t i = 0; i < vcs.size(); ++i) {

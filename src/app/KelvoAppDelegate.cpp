@@ -105,7 +105,8 @@ KelvoAppDelegate::KelvoAppDelegate() {
 
 KelvoAppDelegate::~KelvoAppDelegate() {
   ns::NotificationCenter::defaultCenter().removeObserver(this);
-  if (ui::Accelerometer::sharedAccelerometer().delegate() == this) ui::Accelerometer::sharedAccelerometer().setDelegate(nullptr);
+  if (ui::Accelerometer::sharedAccelerometer().delegate() == this)
+    ui::Accelerometer::sharedAccelerometer().setDelegate(nullptr);
   if (alertNoGPS_) alertNoGPS_->setDelegate(nullptr);
   if (tabBarController_) tabBarController_->setDelegate(nullptr);
   if (ui::Application::exists() && ui::Application::sharedApplication().delegate() == this) {
@@ -121,7 +122,7 @@ KelvoAppDelegate* KelvoAppDelegate::shared() {
 // ---- launch ----
 
 std::optional<bool> KelvoAppDelegate::application_didFinishLaunchingWithOptions(ui::Application*,
-                                                                               const ns::Value& options) {
+                                                                                const ns::Value& options) {
   applog("KelvoAppDelegate didFinishLaunchingWithOptions", nullptr);
   launchOptions_ = options;
   url_ = urlFromLaunchOptions(options);
@@ -363,8 +364,8 @@ void KelvoAppDelegate::loadPreferences() {
     std::string id = s.columnNSString();
     if (id.empty()) {
       std::string u = ui::Device::currentDevice().uniqueIdentifier();
-      std::uint32_t seconds = static_cast<std::uint32_t>(
-          static_cast<std::int64_t>(std::floor(ns::Clock::now().timeIntervalSince1970())));
+      std::uint32_t seconds =
+          static_cast<std::uint32_t>(static_cast<std::int64_t>(std::floor(ns::Clock::now().timeIntervalSince1970())));
       std::string h = ns::format("%08x", seconds);
       auto last4 = [](const std::string& t) { return t.size() >= 4 ? t.substr(t.size() - 4) : t; };
       auto first4 = [](const std::string& t) { return t.substr(0, 4); };
@@ -433,9 +434,9 @@ void KelvoAppDelegate::appInitStage5() {
     SQLStatement s("SELECT noNoGPSWarning FROM kelvo WHERE key=1");
     s.step();
     if (!s.columnBOOL()) {
-      alertNoGPS_ = std::make_shared<ui::AlertView>(LocStr("DeviceHasNoGPSTitle"), LocStr("DeviceHasNoGPSMessage"),
-                                                    this, LocStr("OK"),
-                                                    std::vector<std::string>{LocStr("LearnMoreButton")});
+      alertNoGPS_ =
+          std::make_shared<ui::AlertView>(LocStr("DeviceHasNoGPSTitle"), LocStr("DeviceHasNoGPSMessage"), this,
+                                          LocStr("OK"), std::vector<std::string>{LocStr("LearnMoreButton")});
       alertNoGPS_->show();
     }
   }

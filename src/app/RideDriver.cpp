@@ -120,8 +120,9 @@ std::optional<double> RideDriver::useStoredLocations(std::int32_t runID, std::st
   }
   const double span = entries.back().timeOffset - entries.front().timeOffset;
   if (span > loc::kTrackMaxSpan) {
-    if (problem) *problem = ns::format("has location records spanning %.0f s; a replay takes at most %.0f s", span,
-                                       loc::kTrackMaxSpan);
+    if (problem)
+      *problem =
+          ns::format("has location records spanning %.0f s; a replay takes at most %.0f s", span, loc::kTrackMaxSpan);
     return std::nullopt;
   }
   return entries.back().timeOffset;

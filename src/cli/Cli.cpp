@@ -89,23 +89,21 @@ bool lockHome(std::shared_ptr<void>* hold) {
   std::unique_ptr<ns::FileLock> lock;
   std::string problem;
   switch (ns::FileLock::tryLock(path, &lock, &problem)) {
-    case ns::FileLock::Result::locked:
-      *hold = std::move(lock);
-      return true;
+    case ns::FileLock::Result::locked: *hold = std::move(lock); return true;
     case ns::FileLock::Result::held:
       std::fprintf(stderr, "kelvo: the home %s is in use by another kelvo process; nothing was done\n",
                    ns::FileManager::homeDirectory().c_str());
       return false;
-    case ns::FileLock::Result::failed:
-      break;
+    case ns::FileLock::Result::failed: break;
   }
   std::fprintf(stderr, "kelvo: cannot lock %s: %s\n", path.c_str(), problem.c_str());
   return false;
 }
 
 int runVersionCommand(const Options&, const std::vector<std::string>&) {
-  std::printf("%s\n", ns::format("%@ %@ (app kind %d)", kelvo::GetAppName(), kelvo::GetAppVersion(),
-                                 kelvo::GetAppKind()).c_str());
+  std::printf(
+      "%s\n",
+      ns::format("%@ %@ (app kind %d)", kelvo::GetAppName(), kelvo::GetAppVersion(), kelvo::GetAppKind()).c_str());
   return 0;
 }
 

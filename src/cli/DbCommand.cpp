@@ -120,8 +120,7 @@ int runDbCommand(const std::vector<std::string>& args) {
         return 1;
       }
       if (!ns::FileManager::defaultManager().moveItemAtPath_toPathIfAbsent(temporary, target, nullptr, &moveError)) {
-        std::fprintf(stderr, "kelvo db: cannot place %s: %s\n", target.c_str(),
-                     moveError.localizedDescription.c_str());
+        std::fprintf(stderr, "kelvo db: cannot place %s: %s\n", target.c_str(), moveError.localizedDescription.c_str());
         std::filesystem::remove(temporary, ec);
         return 1;
       }

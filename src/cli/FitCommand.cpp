@@ -97,9 +97,7 @@ int runFitCommand(const std::vector<std::string>& args) {
     ++messages;
   }
   switch (result) {
-    case sl::kFitConvertEndOfFile:
-      std::printf("end of file, CRC correct: %d messages\n", messages);
-      return 0;
+    case sl::kFitConvertEndOfFile: std::printf("end of file, CRC correct: %d messages\n", messages); return 0;
     case sl::kFitConvertNewerProtocol:
       std::printf("error: protocol version %d.%d is newer than this decoder reads\n", file[1] >> 4, file[1] & 0x0F);
       return 1;
@@ -110,8 +108,6 @@ int runFitCommand(const std::vector<std::string>& args) {
       }
       std::printf("error: wrong CRC, or the data ended inside a record (after %d messages)\n", messages);
       return 1;
-    default:
-      std::printf("error: the file ends before its data and CRC (after %d messages)\n", messages);
-      return 1;
+    default: std::printf("error: the file ends before its data and CRC (after %d messages)\n", messages); return 1;
   }
 }

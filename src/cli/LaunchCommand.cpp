@@ -105,7 +105,9 @@ int runLaunchCommand(const std::vector<std::string>& args) {
   LogTail tail;
   kelvo::AppHost host;
   kelvo::AppHost::Watch watch;
-  watch.stageReached = [](std::int32_t stage, double seconds) { out(ns::format("stage %d at %.2f s", stage, seconds)); };
+  watch.stageReached = [](std::int32_t stage, double seconds) {
+    out(ns::format("stage %d at %.2f s", stage, seconds));
+  };
   watch.stepped = [&] { tail.print(); };
   kelvo::KelvoMainStart();
   if (upsideDown) ui::Accelerometer::sharedAccelerometer().setReadings({{0, 0, 1.0, 0}});

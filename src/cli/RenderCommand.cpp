@@ -20,11 +20,7 @@ namespace {
 
 // A new kind is one line here (and its tab's screen drawing itself).
 constexpr RenderKind kRenderKinds[] = {
-    {"run", 0},
-    {"map", 1},
-    {"graphs", 4},
-    {"routes", 3},
-    {"competitors", 16},
+    {"run", 0}, {"map", 1}, {"graphs", 4}, {"routes", 3}, {"competitors", 16},
 };
 
 int usage() {

@@ -113,12 +113,13 @@ int usage(const std::string& command) {
                  "usage: kelvo replay --run ID [--route ID] [--activity ID] [--every 60s] [--stop-at T --resume-at T]\n"
                  "                    [--done|--discard|--no-done] [--json]\n");
   } else {
-    std::fprintf(stderr,
-                 "usage: kelvo ride --gpx FILE [--route ID] [--activity ID] [--every 60s] [--stop-at T --resume-at T]\n"
-                 "                  [--done|--discard|--no-done] [--json] [--h-accuracy M] [--v-accuracy M] [--weight KG]\n"
-                 "                  [--snapshot T|end:%s:FILE.png]...\n"
-                 "  T: seconds since the start (90, 90s, 1.5m, 1h); --weight applies to a home without a rider weight\n",
-                 cli::renderKindNames().c_str());
+    std::fprintf(
+        stderr,
+        "usage: kelvo ride --gpx FILE [--route ID] [--activity ID] [--every 60s] [--stop-at T --resume-at T]\n"
+        "                  [--done|--discard|--no-done] [--json] [--h-accuracy M] [--v-accuracy M] [--weight KG]\n"
+        "                  [--snapshot T|end:%s:FILE.png]...\n"
+        "  T: seconds since the start (90, 90s, 1.5m, 1h); --weight applies to a home without a rider weight\n",
+        cli::renderKindNames().c_str());
   }
   return 2;
 }
@@ -369,7 +370,8 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     }
     if (command == "ride" && !ns::Clock::isFake()) {
       // On the real clock the track is ridden from now on, its spacing kept.
-      const double shift = ns::Clock::now().dateByAddingTimeInterval(1).timeIntervalSinceDate(points.front().timestamp());
+      const double shift =
+          ns::Clock::now().dateByAddingTimeInterval(1).timeIntervalSinceDate(points.front().timestamp());
       for (loc::Location& p : points) {
         p = loc::Location(p.coordinate(), p.altitude(), p.horizontalAccuracy(), p.verticalAccuracy(), p.course(),
                           p.speed(), p.timestamp().dateByAddingTimeInterval(shift));

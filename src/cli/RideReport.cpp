@@ -97,13 +97,14 @@ std::string snapshotText(const RideSnapshot& s) {
   };
   std::optional<double> currentPace;
   if (s.speed) currentPace = ComputePaceFromSpeed(*s.speed);
-  return ns::format("%8s  %-7s  run %s  stopped %s  distance %s  %s %s  avg %s  fastest %s  ascent %s  descent %s  "
-                    "calories %s  gps %d",
-                    time(s.t), stateName(s.state), time(s.runTime), time(s.stoppedTime),
-                    DistanceMajorString(measure, s.distance, false, true, true), speedBased ? "speed" : "pace",
-                    rate(s.speed, currentPace), rate(s.averageSpeed, s.averagePace),
-                    rate(s.maxSpeed, s.minPace), DistanceMinorString(measure, s.ascent, true, true),
-                    DistanceMinorString(measure, s.descent, true, true), CaloriesString(s.calories, false), s.gps);
+  return ns::format(
+      "%8s  %-7s  run %s  stopped %s  distance %s  %s %s  avg %s  fastest %s  ascent %s  descent %s  "
+      "calories %s  gps %d",
+      time(s.t), stateName(s.state), time(s.runTime), time(s.stoppedTime),
+      DistanceMajorString(measure, s.distance, false, true, true), speedBased ? "speed" : "pace",
+      rate(s.speed, currentPace), rate(s.averageSpeed, s.averagePace), rate(s.maxSpeed, s.minPace),
+      DistanceMinorString(measure, s.ascent, true, true), DistanceMinorString(measure, s.descent, true, true),
+      CaloriesString(s.calories, false), s.gps);
 }
 
 ns::Value snapshotValue(const RideSnapshot& s) {
@@ -181,11 +182,17 @@ void RideReport::finish(std::int32_t runID, const std::string& outcome,
 }
 
 void RideReport::finishDemo(const RideSnapshot& s, double timeRatio) {
-  const std::pair<const char*, double> totals[] = {
-      {"runID", static_cast<double>(runID_)}, {"elapsed", s.t},          {"runTime", s.runTime},
-      {"stoppedTime", s.stoppedTime},         {"distance", s.distance}, {"ascent", s.ascent},
-      {"descent", s.descent},                 {"calories", s.calories}, {"maxSpeed", s.maxSpeed},
-      {"minPace", s.minPace},                 {"timeRatio", timeRatio}};
+  const std::pair<const char*, double> totals[] = {{"runID", static_cast<double>(runID_)},
+                                                   {"elapsed", s.t},
+                                                   {"runTime", s.runTime},
+                                                   {"stoppedTime", s.stoppedTime},
+                                                   {"distance", s.distance},
+                                                   {"ascent", s.ascent},
+                                                   {"descent", s.descent},
+                                                   {"calories", s.calories},
+                                                   {"maxSpeed", s.maxSpeed},
+                                                   {"minPace", s.minPace},
+                                                   {"timeRatio", timeRatio}};
   if (json_) {
     ns::Dict live;
     for (const auto& [name, value] : totals) live[name] = number(value);

@@ -112,7 +112,9 @@ struct SamplePickers : kelvo::NumberPickerVCDelegate, kelvo::DatePickerVCDelegat
 };
 
 struct SampleAlerts : ui::AlertViewDelegate, kelvo::ActionSheetVCDelegate {
-  void alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t i) override { say(ns::format("alert: button %d", i)); }
+  void alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t i) override {
+    say(ns::format("alert: button %d", i));
+  }
   void actionSheetVC_clickedButtonAtIndex(kelvo::ActionSheetVC*, std::int32_t i) override {
     say(ns::format("sheet: button %d", i));
   }
@@ -180,14 +182,18 @@ class ScriptHost {
     window_->setRootViewController(nav_);
     // What is said, at its time since the script began.
     const ns::Date begin = ns::Clock::now();
-    printAnnouncementsAsTheyPlay([begin] { return ns::format("%.1f s", ns::Clock::now().timeIntervalSinceDate(begin)); });
+    printAnnouncementsAsTheyPlay(
+        [begin] { return ns::format("%.1f s", ns::Clock::now().timeIntervalSinceDate(begin)); });
   }
   ~ScriptHost() {
     printAnnouncementsAsTheyPlay(nullptr);
-    if (terminated_) host_.forget();
-    else host_.release();
+    if (terminated_)
+      host_.forget();
+    else
+      host_.release();
     for (auto& weak : alertsShown_)
-      if (auto alert = weak.lock(); alert && alert->isVisible()) alert->dismissWithClickedButtonIndex_animated(0, false);
+      if (auto alert = weak.lock(); alert && alert->isVisible())
+        alert->dismissWithClickedButtonIndex_animated(0, false);
     alertsShown_.clear();
     if (sheet_) sheet_->setDelegate(nullptr);
     window_.reset();
@@ -323,9 +329,12 @@ class ScriptHost {
       // mail can-send 0|1, mail result 0-3: what the mail sheet finds and reports.
       int v;
       if (!need(2) || !parseInt(w[2], &v)) return check(false, "mail takes can-send 0|1 or result 0-3");
-      if (w[1] == "can-send" && (v == 0 || v == 1)) platform::Environment::current().canSendMail = v == 1;
-      else if (w[1] == "result" && v >= 0 && v <= 3) platform::Environment::current().mailResult = v;
-      else return check(false, "mail takes can-send 0|1 or result 0-3");
+      if (w[1] == "can-send" && (v == 0 || v == 1))
+        platform::Environment::current().canSendMail = v == 1;
+      else if (w[1] == "result" && v >= 0 && v <= 3)
+        platform::Environment::current().mailResult = v;
+      else
+        return check(false, "mail takes can-send 0|1 or result 0-3");
       return true;
     }
     ui::Application& app = ui::Application::sharedApplication();
@@ -349,8 +358,10 @@ class ScriptHost {
     if (cmd == "start" || cmd == "stop") {
       if (!need(0)) return false;
       if (!host_.delegate()) return check(false, cmd + " needs the application: launch first");
-      if (cmd == "start") kelvo::Model::startAndWarn(false);
-      else kelvo::Model::stopAndWarn(false);
+      if (cmd == "start")
+        kelvo::Model::startAndWarn(false);
+      else
+        kelvo::Model::stopAndWarn(false);
       say(ns::format("run state: %d", kelvo::Model::getRunState()));
       return true;
     }
@@ -379,9 +390,8 @@ class ScriptHost {
         if (w.size() != 4 || !end || *end || !std::isfinite(v[i])) return check(false, "fix takes LAT LON ELE");
       }
       if (std::fabs(v[0]) > 90 || std::fabs(v[1]) > 180) return check(false, "fix: no such place");
-      loc::ScriptedSource::shared().addLocation(
-          loc::Location(loc::Coordinate2D{v[0], v[1]}, v[2], kFixHorizontalAccuracy, kFixVerticalAccuracy,
-                        ns::Clock::now()));
+      loc::ScriptedSource::shared().addLocation(loc::Location(
+          loc::Coordinate2D{v[0], v[1]}, v[2], kFixHorizontalAccuracy, kFixVerticalAccuracy, ns::Clock::now()));
       ns::RunLoop::main().runUntil(ns::Clock::now());
       return true;
     }
@@ -525,7 +535,8 @@ class ScriptHost {
                                                       std::vector<std::string>{"Done"});
       sheet_->showInView(nav_->view().get());
     } else {
-      say(ns::format("show: unknown screen \"%@\" (choice, text, textview, number, date, time, about, alert, "
+      say(
+          ns::format("show: unknown screen \"%@\" (choice, text, textview, number, date, time, about, alert, "
                      "progress, nobuttons, sheet, import, import-url, import-settings)",
                      what));
       return false;

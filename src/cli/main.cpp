@@ -13,8 +13,8 @@
 #include "cli/Cli.h"
 #include "foundation/Applog.h"
 #include "foundation/EditionConfig.h"
-#include "foundation/Globals.h"
 #include "foundation/Exception.h"
+#include "foundation/Globals.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
 #include "ns/Bundle.h"
@@ -34,8 +34,8 @@
 #include "cli/ImportCommand.h"
 #include "cli/LaunchCommand.h"
 #include "cli/RenderCommand.h"
-#include "cli/RoutesCommand.h"
 #include "cli/RideCommand.h"
+#include "cli/RoutesCommand.h"
 #include "cli/ScriptCommand.h"
 #include "cli/UploadsCommand.h"
 
@@ -50,44 +50,46 @@ bool isEdition(const std::string& name) {
 }
 
 void usage() {
-  std::fprintf(stderr,
-               "usage: kelvo [global options] COMMAND [args]\n"
-               "global options:\n"
-               "  --home DIR  --edition Pedaltrace|Stridelo|Amblewise  --resources DIR\n"
-               "  --locale en_US  --tz America/Denver  --lang en\n"
-               "  --now 2011-05-01T08:00:00Z | --real-time  --offline  --host-override NAME=HOST\n"
-               "  --network loopback|all|none  (default loopback: only this machine is reachable)\n"
-               "  --verbose  --json  --audio-out FILE.wav  (what is played, recorded)\n"
-               "commands:\n"
-               "  version          edition, app kind and version\n"
-               "  log [-n N]       the application log's last N lines (default 100)\n"
-               "  db info|upgrade FILE|vacuum   the database: version, size, maintenance\n"
-               "  launch [--upside-down] [--open-url URL]   the staged launch, headless\n"
-               "  script FILE|-    drive the screens from a line-based script (steps: launch, tab N, tap \"T\" [N],\n"
-               "                   row S R, move S R S2 R2, alert N, type \"t\", back, wait 30s, battery X, resign, activate,\n"
-               "                   background, foreground, memory-warning, terminate, start, stop, show SCREEN,\n"
-               "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, drag X Y X Y..., pinch X Y SCALE,\n"
-               "                   double-tap X Y, delete S R, switch S R, spin C R, return,\n"
-               "                   mail can-send 0|1, mail result 0-3, import FILE|URL, dump, png FILE, click-headset)\n"
-               "  render run|map|graphs|routes|competitors [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to PNG\n"
-               "  routes           the Routes tab's list: route ID, name, run count, official distance and time\n"
-               "  leaderboard ROUTE   a route's leaderboard in ranking order: run ID, icon, competitor, row texts\n"
-               "  ride --gpx FILE [--every 60s] [--route ID] [--activity ID] [--stop-at T --resume-at T]\n"
-               "       [--done|--discard|--no-done] [--weight KG] [--snapshot T|end:run|map|graphs:FILE.png] [--json]\n"
-               "                   record a ride from a GPX track\n"
-               "  replay --run ID  replay a stored ride's raw location records\n"
-               "  export ID --format gpx|kml|csv [--csv run|splits|locations] [--tavix] [--out FILE]\n"
-               "                   a stored ride as a file (its path printed), or its bytes on stdout\n"
-               "  import FILE|URL [--confirm|--cancel]   a GPX or KML file or link through the import: the type\n"
-               "                   and ride found; --confirm answers Import (new run ID printed), --cancel Cancel\n"
-               "  calendar YYYY-MM [--span days|weeks|months|years|all]   the calendar tab's month or sums\n"
-               "  uploads [send]   the queued uploads; send: a pass against the device-request server\n"
-               "                   (--host-override device-request=http://HOST:PORT), each answer printed\n"
-               "  fit FILE         the FIT decoder: each profile message with its fields, then how the file ends\n"
-               "  hex FILE         a dongle firmware image: version, base address, program lines, checksum\n"
-               "  demo --run ID [--ratio R] [--every 60s] [--json]   play a stored ride in demo mode, writing nothing\n"
-               "  announce [--run ID] [--what start|stop|interval|on-demand] [--out FILE.wav]\n"
-               "                   an announcement played into a WAV file: what was said, the file and its length\n");
+  std::fprintf(
+      stderr,
+      "usage: kelvo [global options] COMMAND [args]\n"
+      "global options:\n"
+      "  --home DIR  --edition Pedaltrace|Stridelo|Amblewise  --resources DIR\n"
+      "  --locale en_US  --tz America/Denver  --lang en\n"
+      "  --now 2011-05-01T08:00:00Z | --real-time  --offline  --host-override NAME=HOST\n"
+      "  --network loopback|all|none  (default loopback: only this machine is reachable)\n"
+      "  --verbose  --json  --audio-out FILE.wav  (what is played, recorded)\n"
+      "commands:\n"
+      "  version          edition, app kind and version\n"
+      "  log [-n N]       the application log's last N lines (default 100)\n"
+      "  db info|upgrade FILE|vacuum   the database: version, size, maintenance\n"
+      "  launch [--upside-down] [--open-url URL]   the staged launch, headless\n"
+      "  script FILE|-    drive the screens from a line-based script (steps: launch, tab N, tap \"T\" [N],\n"
+      "                   row S R, move S R S2 R2, alert N, type \"t\", back, wait 30s, battery X, resign, activate,\n"
+      "                   background, foreground, memory-warning, terminate, start, stop, show SCREEN,\n"
+      "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, drag X Y X Y..., pinch X Y SCALE,\n"
+      "                   double-tap X Y, delete S R, switch S R, spin C R, return,\n"
+      "                   mail can-send 0|1, mail result 0-3, import FILE|URL, dump, png FILE, click-headset)\n"
+      "  render run|map|graphs|routes|competitors [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to "
+      "PNG\n"
+      "  routes           the Routes tab's list: route ID, name, run count, official distance and time\n"
+      "  leaderboard ROUTE   a route's leaderboard in ranking order: run ID, icon, competitor, row texts\n"
+      "  ride --gpx FILE [--every 60s] [--route ID] [--activity ID] [--stop-at T --resume-at T]\n"
+      "       [--done|--discard|--no-done] [--weight KG] [--snapshot T|end:run|map|graphs:FILE.png] [--json]\n"
+      "                   record a ride from a GPX track\n"
+      "  replay --run ID  replay a stored ride's raw location records\n"
+      "  export ID --format gpx|kml|csv [--csv run|splits|locations] [--tavix] [--out FILE]\n"
+      "                   a stored ride as a file (its path printed), or its bytes on stdout\n"
+      "  import FILE|URL [--confirm|--cancel]   a GPX or KML file or link through the import: the type\n"
+      "                   and ride found; --confirm answers Import (new run ID printed), --cancel Cancel\n"
+      "  calendar YYYY-MM [--span days|weeks|months|years|all]   the calendar tab's month or sums\n"
+      "  uploads [send]   the queued uploads; send: a pass against the device-request server\n"
+      "                   (--host-override device-request=http://HOST:PORT), each answer printed\n"
+      "  fit FILE         the FIT decoder: each profile message with its fields, then how the file ends\n"
+      "  hex FILE         a dongle firmware image: version, base address, program lines, checksum\n"
+      "  demo --run ID [--ratio R] [--every 60s] [--json]   play a stored ride in demo mode, writing nothing\n"
+      "  announce [--run ID] [--what start|stop|interval|on-demand] [--out FILE.wav]\n"
+      "                   an announcement played into a WAV file: what was said, the file and its length\n");
 }
 
 }  // namespace
@@ -178,7 +180,8 @@ int main(int argc, char** argv) {
   std::string command = rest[0];
   std::vector<std::string> args(rest.begin() + 1, rest.end());
   // Readers may run beside the process that owns the home; everything else takes it first.
-  bool readsOnly = command == "version" || command == "log" || (command == "db" && args.size() == 1 && args[0] == "info");
+  bool readsOnly =
+      command == "version" || command == "log" || (command == "db" && args.size() == 1 && args[0] == "info");
   std::shared_ptr<void> homeLock;
   if (!readsOnly && !cli::lockHome(&homeLock)) return 1;
   int status;

@@ -24,8 +24,8 @@ void AboutVC::loadView() {
   auto icon = ui::Button::buttonWithType(ui::kButtonTypeCustom);
   icon->setImage_forState(gfx::Image::imageNamed(kIconFile), ui::kControlStateNormal);
   icon->setTag(kIconTag);
-  icon->addTarget_action_forControlEvents(this, [this](ns::Object* sender) { easter(sender); },
-                                          ui::kControlEventTouchUpInside);
+  icon->addTarget_action_forControlEvents(
+      this, [this](ns::Object* sender) { easter(sender); }, ui::kControlEventTouchUpInside);
   page->addSubview(icon);
 
   auto text = std::make_shared<ui::Label>();

@@ -35,7 +35,8 @@ class ActionSheetVC : public ui::ViewController {
   // The title is kept but not shown; button titles are localised keys.
   ActionSheetVC(const std::string& title, std::shared_ptr<ActionSheetVCDelegate> delegate,
                 const std::optional<std::string>& cancelButtonTitle,
-                const std::optional<std::string>& destructiveButtonTitle, const std::vector<std::string>& otherButtonTitles);
+                const std::optional<std::string>& destructiveButtonTitle,
+                const std::vector<std::string>& otherButtonTitles);
 
   const std::shared_ptr<ActionSheetVCDelegate>& delegate() const { return delegate_; }
   void setDelegate(std::shared_ptr<ActionSheetVCDelegate> delegate) { delegate_ = std::move(delegate); }

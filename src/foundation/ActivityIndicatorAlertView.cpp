@@ -45,11 +45,11 @@ std::shared_ptr<ActivityIndicatorAlertView>
 ActivityIndicatorAlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
     const std::string& title, const std::string& message, ui::AlertViewDelegate* delegate,
     const std::optional<std::string>& cancelButtonTitle, const std::vector<std::string>& otherButtonTitles) {
-  auto alert = std::make_shared<ActivityIndicatorAlertView>(title, message, delegate, cancelButtonTitle,
-                                                            otherButtonTitles);
-  alert->activityIndicatorView_ = indicatorMaker()
-                                      ? indicatorMaker()()
-                                      : std::make_shared<ui::ActivityIndicatorView>(ui::kActivityIndicatorViewStyleWhite);
+  auto alert =
+      std::make_shared<ActivityIndicatorAlertView>(title, message, delegate, cancelButtonTitle, otherButtonTitles);
+  alert->activityIndicatorView_ =
+      indicatorMaker() ? indicatorMaker()()
+                       : std::make_shared<ui::ActivityIndicatorView>(ui::kActivityIndicatorViewStyleWhite);
   if (!alert->activityIndicatorView_) {
     applog("ActivityIndicatorAlertView initWithTitle", "no activity indicator");
     return nullptr;

@@ -58,9 +58,7 @@ void AppShell::selectTabPresentRun(std::int32_t runID) {
 void AppShell::landscapeInit() {
   if (gAppShellHost) gAppShellHost->landscapeInit();
 }
-std::optional<std::string> AppShell::openedURL() {
-  return gAppShellHost ? gAppShellHost->openedURL() : std::nullopt;
-}
+std::optional<std::string> AppShell::openedURL() { return gAppShellHost ? gAppShellHost->openedURL() : std::nullopt; }
 
 void AppShell::clearOpenedURL() {
   if (gAppShellHost) gAppShellHost->clearOpenedURL();

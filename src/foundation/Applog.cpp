@@ -70,7 +70,6 @@ std::size_t countLines(const std::string& text) {
   return n;
 }
 
-
 }  // namespace
 
 std::string applogPathname(int fileNumber) {
@@ -91,9 +90,7 @@ void applogInit() {
 
 void applogSetEchoToStderr(bool echo) { gApplogEcho = echo; }
 
-void applogRelease() {
-  gApplog.reset();
-}
+void applogRelease() { gApplog.reset(); }
 
 void applogLine(const char* tag, const std::string& message) {
   if (!gApplog) return;

@@ -12,7 +12,8 @@ namespace kelvo {
 
 class ApplogExceptionAlert : public ui::AlertViewDelegate {
  public:
-  ApplogExceptionAlert(std::string title, std::string message) : title_(std::move(title)), message_(std::move(message)) {}
+  ApplogExceptionAlert(std::string title, std::string message)
+      : title_(std::move(title)), message_(std::move(message)) {}
   // The alert outlives this object: it is told to forget its delegate.
   ~ApplogExceptionAlert() override;
   ApplogExceptionAlert(const ApplogExceptionAlert&) = delete;

@@ -9,7 +9,9 @@
 namespace kelvo {
 
 ChooseVC::ChooseVC(ChooseVCDelegate* delegate, const std::string& title, bool exclusiveSelection)
-    : ui::TableViewController(ui::kTableViewStyleGrouped), delegate_(delegate), exclusiveSelection_(exclusiveSelection) {
+    : ui::TableViewController(ui::kTableViewStyleGrouped),
+      delegate_(delegate),
+      exclusiveSelection_(exclusiveSelection) {
   setTitle(title);
   if (!delegate_) applog("ChooseVC initWithDelegate", "no delegate");
 }
@@ -44,7 +46,8 @@ void ChooseVC::configureCell(ui::TableViewCell* cell, int row) {
 
   ui::View* content = cell->contentView();
   // A reused cell may still hold the picture of the row it showed before.
-  for (ui::View* old = content->viewWithTag(kPictureTag); old && old != content; old = content->viewWithTag(kPictureTag))
+  for (ui::View* old = content->viewWithTag(kPictureTag); old && old != content;
+       old = content->viewWithTag(kPictureTag))
     old->removeFromSuperview();
   cell->imageView()->setImage(nullptr);
   if (auto picture = delegate_->chooseVC_imageViewForRow(this, row)) {
@@ -85,17 +88,15 @@ void ChooseVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, const ui:
   for (const auto& path : table->indexPathsForVisibleRows()) {
     if (path.row >= n) continue;
     if (auto* cell = table->cellForRowAtIndexPath(path))
-      cell->setAccessoryType(delegate_->chooseVC_selectionForRow(this, path.row)
-                                 ? ui::kTableViewCellAccessoryCheckmark
-                                 : ui::kTableViewCellAccessoryNone);
+      cell->setAccessoryType(delegate_->chooseVC_selectionForRow(this, path.row) ? ui::kTableViewCellAccessoryCheckmark
+                                                                                 : ui::kTableViewCellAccessoryNone);
   }
   table->deselectRowAtIndexPath_animated(indexPath, true);
   if (!exclusiveSelection_) return;
   if (auto* nav = navigationController()) {
     KeepAliveUntilNextPass(weak_from_this().lock());
     nav->popViewControllerAnimated(true);
-  }
-  else
+  } else
     applog("ChooseVC didSelectRow", "not on a navigation stack");
 }
 

@@ -38,9 +38,12 @@ struct MacDeleter {
 std::optional<ns::Data> hmac(int algorithm, const std::uint8_t* in, std::size_t inLength, const std::uint8_t* key,
                              std::size_t keyLength) {
   const char* digestName = nullptr;
-  if (algorithm == Crypto::kHmacSHA1) digestName = "SHA1";
-  else if (algorithm == Crypto::kHmacMD5) digestName = "MD5";
-  else return std::nullopt;
+  if (algorithm == Crypto::kHmacSHA1)
+    digestName = "SHA1";
+  else if (algorithm == Crypto::kHmacMD5)
+    digestName = "MD5";
+  else
+    return std::nullopt;
 
   std::unique_ptr<EVP_MAC, MacDeleter> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
   if (!mac) return std::nullopt;
@@ -118,7 +121,8 @@ std::optional<ns::Data> Crypto::aes128Crypt_data_key(int operation, const ns::Da
   int finalBytes = 0;
   if (operation != kOperationEncrypt && operation != kOperationDecrypt) {
     status = kCipherParamError;
-  } else if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key.data(), kZeroIV, encrypt ? 1 : 0) != 1) {
+  } else if (!ctx ||
+             EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key.data(), kZeroIV, encrypt ? 1 : 0) != 1) {
     status = kCipherParamError;
   } else if (!data.empty() &&
              EVP_CipherUpdate(ctx.get(), out.data(), &produced, data.data(), static_cast<int>(data.size())) != 1) {

@@ -10,8 +10,8 @@ DatePickerVC::DatePickerVC(const std::string& title, const std::string& subtitle
   picker_ = std::make_shared<ui::DatePicker>();
   picker_->setDatePickerMode(ui::kDatePickerModeDateAndTime);
   picker_->setTimeZone(timeZone);
-  picker_->addTarget_action_forControlEvents(this, [this](ns::Object*) { updateText(); },
-                                             ui::kControlEventValueChanged);
+  picker_->addTarget_action_forControlEvents(
+      this, [this](ns::Object*) { updateText(); }, ui::kControlEventValueChanged);
   dateFormatter_.setDateStyle(ns::DateFormatterStyle::Medium);
   dateFormatter_.setTimeStyle(ns::DateFormatterStyle::Short);
   dateFormatter_.setTimeZone(picker_->timeZone());

@@ -44,7 +44,7 @@ class EditTableVC : public ui::TableViewController {
   std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
   std::optional<bool> tableView_canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override { return true; }
   std::optional<ui::TableViewCellEditingStyle> tableView_editingStyleForRowAtIndexPath(ui::TableView*,
-                                                                                     const ui::IndexPath&) override;
+                                                                                       const ui::IndexPath&) override;
   void tableView_commitEditingStyle_forRowAtIndexPath(ui::TableView*, ui::TableViewCellEditingStyle,
                                                       const ui::IndexPath&) override;
   void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;

@@ -14,7 +14,7 @@ std::size_t blankAt(const std::string& text, std::size_t i) {
   auto byte = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
   unsigned c = byte(i);
   if (c == ' ' || c == '\t') return 1;
-  if (c == 0xC2 && byte(i + 1) == 0xA0) return 2;                       // no-break space
+  if (c == 0xC2 && byte(i + 1) == 0xA0) return 2;                         // no-break space
   if (c == 0xE1 && byte(i + 1) == 0x9A && byte(i + 2) == 0x80) return 3;  // ogham space mark
   if (c == 0xE2 && byte(i + 1) == 0x80) {
     unsigned d = byte(i + 2);
@@ -61,8 +61,8 @@ EditTextVC::EditTextVC(EditTextVCDelegate* delegate, const std::string& title)
   textField_->setReturnKeyType(ui::kReturnKeyDefault);
   textField_->setPlaceholder(title);
   textField_->setDelegate(this);
-  textField_->addTarget_action_forControlEvents(this, [this](ns::Object* sender) { valueChanged(sender); },
-                                                ui::kControlEventEditingChanged);
+  textField_->addTarget_action_forControlEvents(
+      this, [this](ns::Object* sender) { valueChanged(sender); }, ui::kControlEventEditingChanged);
 }
 
 void EditTextVC::loadView() {
@@ -79,10 +79,10 @@ bool EditTextVC::isRoot() const {
 
 void EditTextVC::viewWillAppear(bool) {
   if (isRoot() && !saveButton_) {
-    cancelButton_ = std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemCancel, this,
-                                                        [this](ns::Object*) { cancel(); });
-    saveButton_ = std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemSave, this,
-                                                      [this](ns::Object*) { save(); });
+    cancelButton_ =
+        std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemCancel, this, [this](ns::Object*) { cancel(); });
+    saveButton_ =
+        std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemSave, this, [this](ns::Object*) { save(); });
     navigationItem()->setLeftBarButtonItem(cancelButton_);
     navigationItem()->setRightBarButtonItem(saveButton_);
   }

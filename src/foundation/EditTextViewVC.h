@@ -27,7 +27,8 @@ struct EditTextViewVCDelegate {
 class EditTextViewVC : public ui::ViewController, public ui::TextViewDelegate {
   KELVO_CLASS(EditTextViewVC, ui::ViewController)
  public:
-  EditTextViewVC(EditTextViewVCDelegate* delegate, const std::string& title, const std::optional<std::string>& subtitle);
+  EditTextViewVC(EditTextViewVCDelegate* delegate, const std::string& title,
+                 const std::optional<std::string>& subtitle);
 
   EditTextViewVCDelegate* delegate() const { return delegate_; }
   void setDelegate(EditTextViewVCDelegate* delegate) { delegate_ = delegate; }

@@ -38,7 +38,8 @@ std::string EditionConfig::deviceRequestServerURL() {
 
 std::string EditionConfig::mapSiteURL(const std::string& language) {
   for (const char* local : {"de", "fr", "es", "it", "ja"}) {
-    if (language == local) return "http://" + host(("map-" + language).c_str(), (language + ".maps.kelvo.invalid").c_str());
+    if (language == local)
+      return "http://" + host(("map-" + language).c_str(), (language + ".maps.kelvo.invalid").c_str());
   }
   return "http://" + host("map", "maps.kelvo.invalid");
 }

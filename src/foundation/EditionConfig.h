@@ -10,10 +10,10 @@
 namespace kelvo {
 
 struct EditionConfig {
-  static std::string storeID(std::int32_t appKind);        // "" for unknown kinds
-  static std::string productURLPattern();                  // "%@" takes the lower-cased app name
-  static std::string sharingServerHost();                  // the maker's sharing server
-  static std::string deviceRequestServerHost();            // the maker's device-request server
+  static std::string storeID(std::int32_t appKind);  // "" for unknown kinds
+  static std::string productURLPattern();            // "%@" takes the lower-cased app name
+  static std::string sharingServerHost();            // the maker's sharing server
+  static std::string deviceRequestServerHost();      // the maker's device-request server
   // Scheme and host of the device-request server ("http://" + its host, unless an
   // override gives a whole base such as "https://name" or "http://127.0.0.1:8080").
   static std::string deviceRequestServerURL();

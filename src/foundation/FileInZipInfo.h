@@ -13,8 +13,8 @@ struct FileInZipInfo {
   std::uint32_t length = 0;  // uncompressed size in bytes
   std::int32_t level = 0;    // -1 default, 0 stored, 1 fastest, 9 best
   bool crypted = false;
-  std::uint32_t size = 0;    // compressed size in bytes
-  ns::Date date;             // the entry's local date and time
+  std::uint32_t size = 0;  // compressed size in bytes
+  ns::Date date;           // the entry's local date and time
   std::uint32_t crc32 = 0;
 };
 

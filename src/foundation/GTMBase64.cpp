@@ -37,8 +37,7 @@ std::optional<std::string> asString(std::optional<ns::Data> data) {
 }  // namespace
 
 std::size_t GTMBase64::baseEncode_srcLen_destBytes_destLen_charset_padded(const std::uint8_t* srcBytes,
-                                                                          std::size_t srcLen,
-                                                                          std::uint8_t* destBytes,
+                                                                          std::size_t srcLen, std::uint8_t* destBytes,
                                                                           std::size_t destLen, const char* charset,
                                                                           bool padded) {
   if (!srcLen || !srcBytes || !destBytes || !charset) return 0;
@@ -150,21 +149,23 @@ std::optional<ns::Data> GTMBase64::baseDecode_length_charset_requirePadding(cons
   return out;
 }
 
-std::optional<ns::Data> GTMBase64::encodeData(const ns::Data& data) { return encodeBytes_length(data.data(), data.size()); }
+std::optional<ns::Data> GTMBase64::encodeData(const ns::Data& data) {
+  return encodeBytes_length(data.data(), data.size());
+}
 
 std::optional<ns::Data> GTMBase64::encodeBytes_length(const void* bytes, std::size_t length) {
   return baseEncode_length_charset_padded(bytes, length, kBase64EncodeChars, true);
 }
 
-std::optional<std::string> GTMBase64::stringByEncodingData(const ns::Data& data) {
-  return asString(encodeData(data));
-}
+std::optional<std::string> GTMBase64::stringByEncodingData(const ns::Data& data) { return asString(encodeData(data)); }
 
 std::optional<std::string> GTMBase64::stringByEncodingBytes_length(const void* bytes, std::size_t length) {
   return asString(encodeBytes_length(bytes, length));
 }
 
-std::optional<ns::Data> GTMBase64::decodeData(const ns::Data& data) { return decodeBytes_length(data.data(), data.size()); }
+std::optional<ns::Data> GTMBase64::decodeData(const ns::Data& data) {
+  return decodeBytes_length(data.data(), data.size());
+}
 
 std::optional<ns::Data> GTMBase64::decodeBytes_length(const void* bytes, std::size_t length) {
   return baseDecode_length_charset_requirePadding(bytes, length, kBase64DecodeChars.data(), true);
@@ -187,8 +188,8 @@ std::optional<std::string> GTMBase64::stringByWebSafeEncodingData_padded(const n
   return asString(webSafeEncodeData_padded(data, padded));
 }
 
-std::optional<std::string> GTMBase64::stringByWebSafeEncodingBytes_length_padded(const void* bytes,
-                                                                                 std::size_t length, bool padded) {
+std::optional<std::string> GTMBase64::stringByWebSafeEncodingBytes_length_padded(const void* bytes, std::size_t length,
+                                                                                 bool padded) {
   return asString(webSafeEncodeBytes_length_padded(bytes, length, padded));
 }
 

@@ -48,12 +48,9 @@ class GTMBase64 {
                                                                         std::size_t srcLen, std::uint8_t* destBytes,
                                                                         std::size_t destLen, const char* charset,
                                                                         bool padded);
-  static std::size_t baseDecode_srcLen_destBytes_destLen_charset_requirePadding(const std::uint8_t* srcBytes,
-                                                                                std::size_t srcLen,
-                                                                                std::uint8_t* destBytes,
-                                                                                std::size_t destLen,
-                                                                                const std::uint8_t* charset,
-                                                                                bool requirePadding);
+  static std::size_t baseDecode_srcLen_destBytes_destLen_charset_requirePadding(
+      const std::uint8_t* srcBytes, std::size_t srcLen, std::uint8_t* destBytes, std::size_t destLen,
+      const std::uint8_t* charset, bool requirePadding);
 };
 
 }  // namespace kelvo

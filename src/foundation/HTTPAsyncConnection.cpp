@@ -70,7 +70,8 @@ void HTTPAsyncConnection::setDataOutputFilePath(const std::string& path) {
 void HTTPAsyncConnection::start() {
   if (!request_ || connection_ || finished_) return;
   startTime_ = ns::Clock::now();
-  connection_ = net::URLConnection::connectionWithRequest_delegate_startImmediately(*request_, shared_from_this(), true);
+  connection_ =
+      net::URLConnection::connectionWithRequest_delegate_startImmediately(*request_, shared_from_this(), true);
   if (!connection_) {
     applog("HTTPAsyncConnection init", "[NSURLConnection alloc] failed");
     close(true);
@@ -114,7 +115,8 @@ void HTTPAsyncConnection::connection_didReceiveResponse(net::URLConnection*, con
   responseHeaders_ = response.allHeaderFields;
   // A new response starts a new body.
   if (!outputFileHandle_ && data_) data_->clear();
-  if (delegate_) delegate_->httpAsyncConnection_didReceiveStatusCode_responseHeaders(this, statusCode_, responseHeaders_);
+  if (delegate_)
+    delegate_->httpAsyncConnection_didReceiveStatusCode_responseHeaders(this, statusCode_, responseHeaders_);
 }
 
 void HTTPAsyncConnection::connection_didReceiveData(net::URLConnection*, const ns::Data& chunk) {

@@ -44,8 +44,8 @@ Ymd ymd(ns::Date date, const ns::TimeZone& zone) {
 
 // The fixed words Spanish and Italian users always get, and German, French and
 // Japanese users only when the interface runs in another language than their locale.
-std::string relativeWord(const std::string& lang, bool interfaceDiffers, const char* es, const char* it,
-                         const char* de, const char* fr, const char* ja, const char* key) {
+std::string relativeWord(const std::string& lang, bool interfaceDiffers, const char* es, const char* it, const char* de,
+                         const char* fr, const char* ja, const char* key) {
   if (lang == "es") return es;
   if (lang == "it") return it;
   if (interfaceDiffers) {
@@ -138,7 +138,8 @@ std::optional<std::string> RelativeDayStringFromDate(ns::Date date, const ns::Ti
   std::string lang = ns::Locale::currentLocale().localeIdentifier().substr(0, 2);
   bool differs = lang != GetSupportedLanguage();
 
-  if (day == ymd(now, local)) return relativeWord(lang, differs, "hoy", "oggi", "Heute", "aujourd'hui", "今日", "Today");
+  if (day == ymd(now, local))
+    return relativeWord(lang, differs, "hoy", "oggi", "Heute", "aujourd'hui", "今日", "Today");
   if (day == ymd(now.dateByAddingTimeInterval(86400), local)) {
     return relativeWord(lang, differs, "mañana", "domani", "Morgen", "demain", "明日", "Tomorrow");
   }
@@ -153,7 +154,8 @@ std::optional<std::string> RelativeDayStringFromDate(ns::Date date, const ns::Ti
       cal.setTimeZone(local);
       int weekday = cal.components_fromDate(ns::kCalendarUnitWeekday, then).weekday;
       auto names = ns::Locale::currentLocale().weekdaySymbols();
-      if (weekday >= 1 && weekday <= static_cast<int>(names.size())) return names[static_cast<std::size_t>(weekday - 1)];
+      if (weekday >= 1 && weekday <= static_cast<int>(names.size()))
+        return names[static_cast<std::size_t>(weekday - 1)];
       return std::nullopt;
     }
   }

@@ -44,7 +44,8 @@ NumberPickerVC::NumberPickerVC(const std::string& title, const std::string& subt
   SetUpPickerValueField(textField_.get(), 30);
   subtitle_ = std::make_shared<ui::Label>();
   subtitle_->setText(subtitle);
-  for (std::int32_t c = 0; c < placesLeft_ + placesRight_; ++c) picker_->selectRow_inComponent_animated(kMiddleRow, c, false);
+  for (std::int32_t c = 0; c < placesLeft_ + placesRight_; ++c)
+    picker_->selectRow_inComponent_animated(kMiddleRow, c, false);
 }
 
 std::int32_t NumberPickerVC::numberOfComponentsInPickerView(ui::PickerView*) { return placesLeft_ + placesRight_; }
@@ -73,7 +74,8 @@ void NumberPickerVC::pickerView_didSelectRow_inComponent(ui::PickerView*, std::i
 
 std::int64_t NumberPickerVC::wheelsValue() const {
   std::int64_t value = 0;
-  for (std::int32_t c = 0; c < placesLeft_ + placesRight_; ++c) value = value * 10 + picker_->selectedRowInComponent(c) % 10;
+  for (std::int32_t c = 0; c < placesLeft_ + placesRight_; ++c)
+    value = value * 10 + picker_->selectedRowInComponent(c) % 10;
   return value;
 }
 
@@ -108,9 +110,7 @@ void NumberPickerVC::setDoubleValue(double value) {
   setWheelsValue(std::llround(scaled));
 }
 
-double NumberPickerVC::doubleValue() {
-  return static_cast<double>(wheelsValue()) / std::pow(10.0, placesRight_);
-}
+double NumberPickerVC::doubleValue() { return static_cast<double>(wheelsValue()) / std::pow(10.0, placesRight_); }
 
 void NumberPickerVC::updateText() {
   if (placesRight_ > 0) {

@@ -26,12 +26,13 @@ ProgressAlertView::ProgressAlertView(const std::string& title, const std::string
                            ? std::vector<std::string>{}
                            : std::vector<std::string>(otherButtonTitles.begin() + 1, otherButtonTitles.end())) {}
 
-std::shared_ptr<ProgressAlertView> ProgressAlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+std::shared_ptr<ProgressAlertView>
+ProgressAlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
     const std::string& title, const std::string& message, ui::AlertViewDelegate* delegate,
     const std::optional<std::string>& cancelButtonTitle, const std::vector<std::string>& otherButtonTitles) {
   auto alert = std::make_shared<ProgressAlertView>(title, message, delegate, cancelButtonTitle, otherButtonTitles);
-  alert->progressView_ = progressMaker() ? progressMaker()()
-                                         : std::make_shared<ui::ProgressView>(ui::kProgressViewStyleDefault);
+  alert->progressView_ =
+      progressMaker() ? progressMaker()() : std::make_shared<ui::ProgressView>(ui::kProgressViewStyleDefault);
   if (!alert->progressView_) {
     applog("ProgressAlertView initWithTitle", "no progress view");
     return nullptr;

@@ -14,18 +14,18 @@ inline constexpr const char* SBJSONErrorDomain = "app.kelvo.json";
 
 // The codes are shared by parser and writer.
 enum SBJsonErrorCode : int {
-  kSBJsonErrorUnsupported = 1,    // value that cannot be written
-  kSBJsonErrorParseNumber = 2,    // malformed number
-  kSBJsonErrorParse = 3,          // unexpected character, missing separator or value
-  kSBJsonErrorFragment = 4,       // fragment where an object or array is required
-  kSBJsonErrorControl = 5,        // raw control character in a string
-  kSBJsonErrorUnicode = 6,        // bad \u escape
-  kSBJsonErrorDepth = 7,          // nesting deeper than maxDepth
-  kSBJsonErrorEscape = 8,         // illegal escape
-  kSBJsonErrorTrailingComma = 9,  // trailing comma
+  kSBJsonErrorUnsupported = 1,       // value that cannot be written
+  kSBJsonErrorParseNumber = 2,       // malformed number
+  kSBJsonErrorParse = 3,             // unexpected character, missing separator or value
+  kSBJsonErrorFragment = 4,          // fragment where an object or array is required
+  kSBJsonErrorControl = 5,           // raw control character in a string
+  kSBJsonErrorUnicode = 6,           // bad \u escape
+  kSBJsonErrorDepth = 7,             // nesting deeper than maxDepth
+  kSBJsonErrorEscape = 8,            // illegal escape
+  kSBJsonErrorTrailingComma = 9,     // trailing comma
   kSBJsonErrorTrailingGarbage = 10,  // text after the value
-  kSBJsonErrorEOF = 11,           // end of input
-  kSBJsonErrorInput = 12,         // no input
+  kSBJsonErrorEOF = 11,              // end of input
+  kSBJsonErrorInput = 12,            // no input
 };
 
 // userInfo keys of the errors in a trace.

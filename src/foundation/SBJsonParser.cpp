@@ -134,9 +134,7 @@ bool SBJsonParser::scanValue(ns::Value& o) {
     case 'n': return scanRestOfNull(o);
     case 't': return scanRestOfTrue(o);
     case 'f': return scanRestOfFalse(o);
-    case '+':
-      addErrorWithCode_description(kSBJsonErrorParseNumber, "Leading + disallowed in number");
-      return false;
+    case '+': addErrorWithCode_description(kSBJsonErrorParseNumber, "Leading + disallowed in number"); return false;
     default:
       if (ch == '-' || isDigit(ch)) {
         --c_;

@@ -107,8 +107,10 @@ bool SBJsonWriter::appendArray_into(const ns::Array& fragment, std::string& json
   json += '[';
   bool addComma = false;
   for (const auto& value : fragment) {
-    if (addComma) json += ',';
-    else addComma = true;
+    if (addComma)
+      json += ',';
+    else
+      addComma = true;
     if (humanReadable_) appendIndent(json);
     if (!appendValue_into(value, json)) return false;
   }
@@ -125,8 +127,10 @@ bool SBJsonWriter::appendDictionary_into(const ns::Dict& fragment, std::string& 
   // The dictionary's own order is already plain string order, so sortKeys changes nothing here.
   bool addComma = false;
   for (const auto& [key, value] : fragment) {
-    if (addComma) json += ',';
-    else addComma = true;
+    if (addComma)
+      json += ',';
+    else
+      addComma = true;
     if (humanReadable_) appendIndent(json);
     appendString_into(key, json);
     json += colon;
@@ -161,8 +165,10 @@ void SBJsonWriter::appendString_into(const std::string& fragment, std::string& j
         case '\b': json += "\\b"; break;
         case '\f': json += "\\f"; break;
         default:
-          if (c < 0x20) json += ns::format("\\u%04x", static_cast<unsigned>(c));
-          else json += ch;
+          if (c < 0x20)
+            json += ns::format("\\u%04x", static_cast<unsigned>(c));
+          else
+            json += ch;
       }
     }
   }

@@ -35,16 +35,13 @@ bool rectFromString(const std::string& text, gfx::Rect* out) {
   return true;
 }
 
-
 std::shared_ptr<ui::View> makeLegendView() {
   auto view = std::make_shared<ui::View>(gfx::RectMake(0, 5, kLegendWidth, 50));
   view->setBackgroundColor(gfx::Color::clearColor());
   return view;
 }
 
-float legendTextWidth(const std::string& key) {
-  return gfx::sizeWithFont(LocStr(key), ui::Label().font()).width;
-}
+float legendTextWidth(const std::string& key) { return gfx::sizeWithFont(LocStr(key), ui::Label().font()).width; }
 
 float legendTextWidthOfText(const std::string& text) { return gfx::sizeWithFont(text, ui::Label().font()).width; }
 
@@ -128,8 +125,8 @@ gfx::Rect CGRectCenterRectOnRect(const gfx::Rect& rect, const gfx::Rect& other) 
 }
 
 std::string KelvoNSStringFromMKCoordinateRegion(const mk::CoordinateRegion& region) {
-  return ns::format("{{%f, %f}, {%f, %f}}", region.center.latitude, region.center.longitude,
-                    region.span.latitudeDelta, region.span.longitudeDelta);
+  return ns::format("{{%f, %f}, {%f, %f}}", region.center.latitude, region.center.longitude, region.span.latitudeDelta,
+                    region.span.longitudeDelta);
 }
 
 std::string KelvoNSStringFromCGRect(const gfx::Rect& rect) {
@@ -156,9 +153,7 @@ gfx::Rect KeyboardBoundsRect(const ns::Value& userInfo, const ui::View* view) {
   return view->superview()->convertRect_fromView(rect, nullptr);
 }
 
-double GetDistanceBetweenLocations(const loc::Location& a, const loc::Location& b) {
-  return a.distanceFromLocation(b);
-}
+double GetDistanceBetweenLocations(const loc::Location& a, const loc::Location& b) { return a.distanceFromLocation(b); }
 
 std::vector<std::shared_ptr<ui::BarButtonItem>> ToolBarItems(
     const std::vector<std::shared_ptr<ui::BarButtonItem>>& items, const std::string& title, float width) {
@@ -179,7 +174,9 @@ std::vector<std::shared_ptr<ui::BarButtonItem>> ToolBarItems(
   return out;
 }
 
-void SetStatusBarHidden(bool hidden) { ui::Application::sharedApplication().setStatusBarHidden_animated(hidden, false); }
+void SetStatusBarHidden(bool hidden) {
+  ui::Application::sharedApplication().setStatusBarHidden_animated(hidden, false);
+}
 
 float OfficialLegendViewHeight() { return 27; }
 float BBMWWLegendViewHeight() { return 67; }

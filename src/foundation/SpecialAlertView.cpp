@@ -50,11 +50,13 @@ SpecialAlertView::SpecialAlertView(const std::string& title, const std::string& 
 }
 
 bool SpecialAlertView::bottomOfBottomLabel_pLabelBottom(const ui::View* view, float* pLabelBottom) const {
-  return findEdge(*this, view, "label", false, [](float a, float b) { return a > b; }, pLabelBottom);
+  return findEdge(
+      *this, view, "label", false, [](float a, float b) { return a > b; }, pLabelBottom);
 }
 
 bool SpecialAlertView::topOfTopButton_pButtonTop(const ui::View* view, float* pButtonTop) const {
-  return findEdge(*this, view, "button", true, [](float a, float b) { return a < b; }, pButtonTop);
+  return findEdge(
+      *this, view, "button", true, [](float a, float b) { return a < b; }, pButtonTop);
 }
 
 std::string SpecialAlertView::classDescription(const ui::View* view) const {

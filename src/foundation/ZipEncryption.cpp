@@ -98,8 +98,8 @@ int ZipDecryptingReader::open(void* unzFile, const std::string& password, const 
   r->keys_.decrypt(header, kHeaderSize);
   // The header's last byte repeats the CRC's high byte, or the time's high byte
   // when the sizes and CRC follow the data: most wrong passwords stop here.
-  const std::uint8_t check = (facts.flag & 8u) ? static_cast<std::uint8_t>(facts.dosDate >> 8)
-                                                : static_cast<std::uint8_t>(facts.crc32 >> 24);
+  const std::uint8_t check =
+      (facts.flag & 8u) ? static_cast<std::uint8_t>(facts.dosDate >> 8) : static_cast<std::uint8_t>(facts.crc32 >> 24);
   if (header[kHeaderSize - 1] != check) {
     unzCloseCurrentFile(unz(unzFile));
     return kZipBadPassword;

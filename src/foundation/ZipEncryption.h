@@ -33,9 +33,9 @@ struct ZipEncryptedEntryFacts {
   std::uint32_t crc32 = 0;
   std::uint64_t compressedSize = 0;  // including the 12-byte encryption header
   std::uint64_t uncompressedSize = 0;
-  std::int32_t method = 0;           // 0 stored, 8 deflated
-  std::uint32_t flag = 0;            // general-purpose bits
-  std::uint32_t dosDate = 0;         // DOS date (high half) and time (low half)
+  std::int32_t method = 0;    // 0 stored, 8 deflated
+  std::uint32_t flag = 0;     // general-purpose bits
+  std::uint32_t dosDate = 0;  // DOS date (high half) and time (low half)
 };
 
 // Decrypts and inflates one encrypted entry, opened raw on the archive's handle.
@@ -67,7 +67,7 @@ class ZipDecryptingReader {
   std::uint64_t remaining_ = 0;  // encrypted bytes still in the archive
   std::uint64_t produced_ = 0;   // plain bytes handed out
   std::uint32_t crc_ = 0;
-  bool inflating_ = false;       // a live z_stream to free
+  bool inflating_ = false;  // a live z_stream to free
   bool streamEnded_ = false;
   bool reachedEnd_ = false;
   bool closed_ = false;

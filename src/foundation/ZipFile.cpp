@@ -84,14 +84,14 @@ void ZipFile::requireZipMode() const {
 }
 
 std::shared_ptr<ZipWriteStream> ZipFile::writeFileInZipWithName_compressionLevel(const std::string& fileNameInZip,
-                                                                                std::int32_t compressionLevel) {
+                                                                                 std::int32_t compressionLevel) {
   return writeFileInZipWithName_fileDate_compressionLevel(fileNameInZip, ns::Clock::now(), compressionLevel);
 }
 
 std::shared_ptr<ZipWriteStream> ZipFile::writeFileInZipWithName_fileDate_compressionLevel(
     const std::string& fileNameInZip, ns::Date fileDate, std::int32_t compressionLevel) {
   return writeFileInZipWithName_fileDate_compressionLevel_password_crc32(fileNameInZip, fileDate, compressionLevel,
-                                                                        std::string(), 0);
+                                                                         std::string(), 0);
 }
 
 std::shared_ptr<ZipWriteStream> ZipFile::writeFileInZipWithName_fileDate_compressionLevel_password_crc32(
@@ -109,8 +109,7 @@ std::shared_ptr<ZipWriteStream> ZipFile::writeFileInZipWithName_fileDate_compres
   if (!password.empty()) {
     // The library's own encryption is unreadable (see ZipEncryption.h): ours instead.
     std::unique_ptr<ZipEncryptingWriter> writer;
-    const int err =
-        ZipEncryptingWriter::open(zipFile_, fileNameInZip, &zi, compressionLevel, password, crc32, &writer);
+    const int err = ZipEncryptingWriter::open(zipFile_, fileNameInZip, &zi, compressionLevel, password, crc32, &writer);
     if (err != ZIP_OK) throw ZipException(err, ns::format("Error in opening '%@' in zipfile", fileNameInZip));
     return std::make_shared<ZipWriteStream>(zipFile_, fileNameInZip, std::move(writer));
   }

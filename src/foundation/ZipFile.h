@@ -31,10 +31,10 @@ class ZipFile {
 
   // Create and append mode. Level -1 default, 0 stored, 1..9 deflate levels.
   std::shared_ptr<ZipWriteStream> writeFileInZipWithName_compressionLevel(const std::string& fileNameInZip,
-                                                                         std::int32_t compressionLevel);
+                                                                          std::int32_t compressionLevel);
   std::shared_ptr<ZipWriteStream> writeFileInZipWithName_fileDate_compressionLevel(const std::string& fileNameInZip,
-                                                                                  ns::Date fileDate,
-                                                                                  std::int32_t compressionLevel);
+                                                                                   ns::Date fileDate,
+                                                                                   std::int32_t compressionLevel);
   // Encrypted with the password; encryption needs the CRC-32 of the data to come.
   std::shared_ptr<ZipWriteStream> writeFileInZipWithName_fileDate_compressionLevel_password_crc32(
       const std::string& fileNameInZip, ns::Date fileDate, std::int32_t compressionLevel, const std::string& password,

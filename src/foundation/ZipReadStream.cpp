@@ -13,16 +13,14 @@ namespace kelvo {
 ZipReadStream::ZipReadStream(void* unzFile, std::string fileNameInZip)
     : unzFile_(unzFile), fileNameInZip_(std::move(fileNameInZip)) {}
 
-ZipReadStream::ZipReadStream(void* unzFile, std::string fileNameInZip,
-                             std::unique_ptr<ZipDecryptingReader> decrypting)
+ZipReadStream::ZipReadStream(void* unzFile, std::string fileNameInZip, std::unique_ptr<ZipDecryptingReader> decrypting)
     : unzFile_(unzFile), fileNameInZip_(std::move(fileNameInZip)), decrypting_(std::move(decrypting)) {}
 
 ZipReadStream::~ZipReadStream() = default;
 
 std::uint32_t ZipReadStream::readDataWithBuffer(ns::Data& buffer) {
   if (buffer.empty()) return 0;
-  const unsigned length =
-      static_cast<unsigned>(std::min<std::size_t>(buffer.size(), std::numeric_limits<int>::max()));
+  const unsigned length = static_cast<unsigned>(std::min<std::size_t>(buffer.size(), std::numeric_limits<int>::max()));
   if (decrypting_) {
     const int n = decrypting_->read(buffer.data(), length);
     if (n < 0) throw ZipException(n, ns::format("Error in reading '%@' in the zipfile", fileNameInZip_));

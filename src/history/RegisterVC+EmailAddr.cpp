@@ -1,7 +1,7 @@
 #include "history/RegisterVC.h"
 
-#include "ns/Format.h"
 #include <sqlite3.h>
+#include "ns/Format.h"
 
 #include "storage/SQLStatement.h"
 
@@ -14,8 +14,8 @@ std::optional<std::string> RegisterVC::fullFromEmailAddr() {
   std::string lastName = stmt.columnNSString();
   std::string emailAddr = stmt.columnNSString();
   if (emailAddr.empty()) return std::nullopt;
-  std::string name = !firstName.empty() && !lastName.empty() ? ns::format("%@ %@", firstName, lastName)
-                                                             : firstName + lastName;
+  std::string name =
+      !firstName.empty() && !lastName.empty() ? ns::format("%@ %@", firstName, lastName) : firstName + lastName;
   return name.empty() ? emailAddr : ns::format("%@ <%@>", name, emailAddr);
 }
 

@@ -1,6 +1,6 @@
 // Read from the settings row until the e-mail updates load their settings at launch.
-#include "messaging/EmailUpdates.h"
 #include <sqlite3.h>
+#include "messaging/EmailUpdates.h"
 
 #include "storage/SQLStatement.h"
 

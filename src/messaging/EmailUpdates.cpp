@@ -5,9 +5,13 @@
 
 namespace kelvo {
 
-void EmailUpdates::startRun(bool continued) { NeighbourCalls::note(continued ? "EmailUpdates startRun YES" : "EmailUpdates startRun NO"); }
+void EmailUpdates::startRun(bool continued) {
+  NeighbourCalls::note(continued ? "EmailUpdates startRun YES" : "EmailUpdates startRun NO");
+}
 void EmailUpdates::stopRun() { NeighbourCalls::note("EmailUpdates stopRun"); }
-void EmailUpdates::doneRunWithSend(bool send) { NeighbourCalls::note(send ? "EmailUpdates doneRunWithSend YES" : "EmailUpdates doneRunWithSend NO"); }
+void EmailUpdates::doneRunWithSend(bool send) {
+  NeighbourCalls::note(send ? "EmailUpdates doneRunWithSend YES" : "EmailUpdates doneRunWithSend NO");
+}
 bool EmailUpdates::emailUpdatesAnyEnabledAutoMessageTypeHasMapLink() { return false; }
 
 bool EmailUpdates::emailUpdatesAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink() { return false; }

@@ -65,7 +65,8 @@ std::string mediumDate(ns::Date date, const ns::TimeZone& zone) {
 }
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+    s.replace(p, from.size(), to);
   return s;
 }
 
@@ -162,9 +163,9 @@ std::string Run::emailSubjectForRun_runFileType(std::int32_t runID, std::int32_t
 // ---- links ----
 
 std::optional<std::string> Run::serverDataFileURLForRun_scheme_fileType_runFileType(std::int32_t runID,
-                                                                                  const std::string& scheme,
-                                                                                  const std::string& fileType,
-                                                                                  std::int32_t runFileType) {
+                                                                                    const std::string& scheme,
+                                                                                    const std::string& fileType,
+                                                                                    std::int32_t runFileType) {
   std::optional<std::string> directory = GetServerDataDirectoryURL(scheme);
   if (!directory) return std::nullopt;
   std::string name = filenameForRun_fileType_runFileType(runID, fileType, runFileType);
@@ -212,22 +213,26 @@ std::string Run::runDataEmailForRun_runDataExportType(std::int32_t runID, std::i
     case 0:
       link("EmailGoogleMapsURLFmt", googleMapsURLForRun_fileType(runID, RunKML::fileType()));
       link("EmailShortenedGoogleMapsURLFmt", shortenedGoogleMapsURLForRun(runID));
-      link("EmailImportURLFmt", serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunKML::fileType(), 0));
+      link("EmailImportURLFmt",
+           serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunKML::fileType(), 0));
       break;
     case 2:
-      link("EmailGPXFileURLFmt", serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunGPX::fileType(), 0));
+      link("EmailGPXFileURLFmt",
+           serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunGPX::fileType(), 0));
       break;
     case 4:
-      link("EmailKMLFileURLFmt", serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunKML::fileType(), 0));
+      link("EmailKMLFileURLFmt",
+           serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunKML::fileType(), 0));
       break;
     case 6:
-      link("EmailCSVFileURLFmt", serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunCSV::fileType(), 0));
+      link("EmailCSVFileURLFmt",
+           serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunCSV::fileType(), 0));
       break;
     case 8:
-      link("EmailCSVFileURLFmt", serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunCSV::fileType(), 1));
+      link("EmailCSVFileURLFmt",
+           serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", RunCSV::fileType(), 1));
       break;
-    default:
-      break;
+    default: break;
   }
 
   text += ns::format(LocStr("EmailStartedFmt").c_str(), mediumDate(s.startTime, s.startTimeZone));
@@ -293,12 +298,12 @@ void Run::setCalendarEventForRun_alertOnSuccess_alertOnFailure(std::int32_t runI
                                                                bool alertOnFailure) {
   NeighbourCalls::note(ns::format("Run setCalendarEventForRun %d", runID));
   std::string title, notes;
-  if (auto message = AutoMessage::autoMessageForRun_transport_type(runID, kCalendarTitleTransport,
-                                                                   kAutoMessageTypeOnDone)) {
+  if (auto message =
+          AutoMessage::autoMessageForRun_transport_type(runID, kCalendarTitleTransport, kAutoMessageTypeOnDone)) {
     title = message->string();
   }
-  if (auto message = AutoMessage::autoMessageForRun_transport_type(runID, kCalendarNoteTransport,
-                                                                   kAutoMessageTypeOnDone)) {
+  if (auto message =
+          AutoMessage::autoMessageForRun_transport_type(runID, kCalendarNoteTransport, kAutoMessageTypeOnDone)) {
     notes = message->string();
   }
 
@@ -316,8 +321,8 @@ void Run::setCalendarEventForRun_alertOnSuccess_alertOnFailure(std::int32_t runI
   if (!eventID.empty()) event = store->eventWithIdentifier(eventID);
   if (event) {
     bool wrongKind = !allDay && event->allDay();
-    bool otherCalendar = calendar && event->calendar() &&
-                         ns::caseInsensitiveCompare(calendar->title(), event->calendar()->title()) != 0;
+    bool otherCalendar =
+        calendar && event->calendar() && ns::caseInsensitiveCompare(calendar->title(), event->calendar()->title()) != 0;
     if (wrongKind || otherCalendar) {
       ns::Error error;
       if (!store->removeEvent_span_error(event, ek::kSpanThisEvent, &error)) {

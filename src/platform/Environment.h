@@ -19,11 +19,11 @@ struct Environment {
   std::string timeZoneName = "UTC";
   std::vector<std::string> preferredLanguages = {"en"};
   // device
-  std::string deviceModel = "Phone";        // ui::Device model text
-  std::string deviceMachine = "Phone3,1";   // hardware machine identifier (a phone with GPS)
-  std::string systemName = "Phone OS";      // OS name text
-  std::string systemVersion = "4.3";        // OS version text; major >= 4
-  float batteryLevel = 1.0f;                // -1 unknown
+  std::string deviceModel = "Phone";       // ui::Device model text
+  std::string deviceMachine = "Phone3,1";  // hardware machine identifier (a phone with GPS)
+  std::string systemName = "Phone OS";     // OS name text
+  std::string systemVersion = "4.3";       // OS version text; major >= 4
+  float batteryLevel = 1.0f;               // -1 unknown
   bool gpsAvailable = true, backgroundSupported = true, isSimulator = false;
   std::string uniqueIdentifier;  // 40 hex digits; made once and kept in <home>/.device-id
   // network (net::NetworkConditions is the front to these). KELVO_NETWORK=loopback|all|none presets

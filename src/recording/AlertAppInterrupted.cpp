@@ -18,10 +18,9 @@ void AlertAppInterrupted::showAlert() {
   if (auto type = Run::activityTypeForRun(Model::getCurrentRunID())) {
     messageFmt = type->activityTypeLocStrWithFormat("%@InterruptedMessageFmt");
   }
-  auto alert = std::make_shared<ui::AlertView>(
-      ns::format(LocStr("AppInterruptedTitleFmt").c_str(), GetAppName()),
-      ns::format(messageFmt.c_str(), GetAppName()), gAlertAppInterrupted.get(), LocStr("OK"),
-      std::vector<std::string>{LocStr("LearnMoreButton")});
+  auto alert = std::make_shared<ui::AlertView>(ns::format(LocStr("AppInterruptedTitleFmt").c_str(), GetAppName()),
+                                               ns::format(messageFmt.c_str(), GetAppName()), gAlertAppInterrupted.get(),
+                                               LocStr("OK"), std::vector<std::string>{LocStr("LearnMoreButton")});
   gAlertAppInterrupted->alertView_ = alert;
   alert->show();
 }

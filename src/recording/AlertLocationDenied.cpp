@@ -12,10 +12,9 @@ void AlertLocationDenied::showAlert() {
   gAlertLocationDenied = std::make_unique<AlertLocationDenied>();
   const char* messageKey =
       GetOSMajorVersionNumber() < 4 ? "LocationDeniedMessageRunAgain" : "LocationDeniedMessageVisitSettings";
-  auto alert = std::make_shared<ui::AlertView>(LocStr("LocationDeniedTitle"),
-                                               ns::format(LocStr(messageKey).c_str(), GetAppName()),
-                                               gAlertLocationDenied.get(), std::nullopt,
-                                               std::vector<std::string>{LocStr("OK")});
+  auto alert = std::make_shared<ui::AlertView>(
+      LocStr("LocationDeniedTitle"), ns::format(LocStr(messageKey).c_str(), GetAppName()), gAlertLocationDenied.get(),
+      std::nullopt, std::vector<std::string>{LocStr("OK")});
   gAlertLocationDenied->alertView_ = alert;
   alert->show();
 }

@@ -12,10 +12,10 @@ void AlertTooMuchStoppedTime::showAlert() {
   if (gAlertTooMuchStoppedTime) return;
   gAlertTooMuchStoppedTime = std::make_unique<AlertTooMuchStoppedTime>();
   std::string name = GetAppName();
-  auto alert = std::make_shared<ui::AlertView>(
-      ns::format(LocStr("ExcessiveStoppedTimeTitleFmt").c_str(), name),
-      ns::format(LocStr("ExcessiveStoppedTimeMessageFmt").c_str(), name, name), gAlertTooMuchStoppedTime.get(),
-      LocStr("OK"), std::vector<std::string>{LocStr("LearnMoreButton")});
+  auto alert = std::make_shared<ui::AlertView>(ns::format(LocStr("ExcessiveStoppedTimeTitleFmt").c_str(), name),
+                                               ns::format(LocStr("ExcessiveStoppedTimeMessageFmt").c_str(), name, name),
+                                               gAlertTooMuchStoppedTime.get(), LocStr("OK"),
+                                               std::vector<std::string>{LocStr("LearnMoreButton")});
   gAlertTooMuchStoppedTime->alertView_ = alert;
   alert->show();
 }

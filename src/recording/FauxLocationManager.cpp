@@ -92,9 +92,10 @@ void FauxLocationManager::startRun_startTime(ns::Date when, ns::Date startTime) 
   const std::int32_t runID = Model::getCurrentRunID();
   if (runID > 0) {
     double stopped = 0;
-    if (Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-            runID, nullptr, nullptr, nullptr, nullptr, nullptr, &stopped, nullptr, nullptr, nullptr, nullptr, nullptr,
-            nullptr)) {
+    if (Run::
+            getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+                runID, nullptr, nullptr, nullptr, nullptr, nullptr, &stopped, nullptr, nullptr, nullptr, nullptr,
+                nullptr, nullptr)) {
       stoppedTime_ = stopped;
     }
   }
@@ -112,8 +113,9 @@ void FauxLocationManager::doneRun() {
 }
 
 loc::Location FauxLocationManager::locationOfEntry(const FauxLocationEntry& e) const {
-  const ns::Date timestamp =
-      startTime_ ? startTime_->dateByAddingTimeInterval(e.timeOffset - syncAdjustment_ + stoppedTime_) : ns::Clock::now();
+  const ns::Date timestamp = startTime_
+                                 ? startTime_->dateByAddingTimeInterval(e.timeOffset - syncAdjustment_ + stoppedTime_)
+                                 : ns::Clock::now();
   return loc::Location({e.latitude, e.longitude}, e.altitude, e.hAccuracy, e.vAccuracy, e.course, e.speed, timestamp);
 }
 
@@ -164,8 +166,8 @@ void FauxLocationManager::writeCSV() const {
       mph = SpeedMajor(1, e.speed);
       pace = FormatTimeIntervalForCSV(PaceMajor(1, 1.0 / e.speed));
     }
-    const std::string line = ns::format("%d,%.1f,%s,%s,%.1f,%.1f,%.1f,%.1f,%.3f,%s,%.1f\n", e.index, e.timeOffset,
-                                        lat, lon, e.hAccuracy, e.altitude, e.vAccuracy, e.speed, mph, pace, e.course);
+    const std::string line = ns::format("%d,%.1f,%s,%s,%.1f,%.1f,%.1f,%.1f,%.3f,%s,%.1f\n", e.index, e.timeOffset, lat,
+                                        lon, e.hAccuracy, e.altitude, e.vAccuracy, e.speed, mph, pace, e.course);
     std::fputs(line.c_str(), f);
   }
   std::fclose(f);

@@ -26,9 +26,9 @@ struct LocationBlobRecord {
   float timeOffset = 0;  // seconds since the run's start time
   float hAccuracy = 0;   // negative: invalid
   float altitude = 0;
-  float vAccuracy = 0;   // negative: invalid
-  float speed = 0;       // negative: none
-  float course = 0;      // negative: none
+  float vAccuracy = 0;  // negative: invalid
+  float speed = 0;      // negative: none
+  float course = 0;     // negative: none
 
   static constexpr std::size_t kSize = 40;
   void encode(std::uint8_t* out) const;

@@ -48,8 +48,7 @@ void LPClimbSpeedo::locationManagerDidUpdateToLocation_runState_disposition(cons
   lastLocation_ = location;
 }
 
-void LPClimbSpeedo::locationManagerDidFailWithError_runState(const ns::Error& /*error*/,
-                                                             std::int32_t /*runState*/) {}
+void LPClimbSpeedo::locationManagerDidFailWithError_runState(const ns::Error& /*error*/, std::int32_t /*runState*/) {}
 
 bool LPClimbSpeedo::getClimbSpeed(double* p) const { return climbRateMeter_ && climbRateMeter_->getSpeed(p); }
 

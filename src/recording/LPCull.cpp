@@ -261,8 +261,8 @@ void LPCull::updateToLocation_disposition(const loc::Location& location, std::in
   if (UsableAccuracy(location.verticalAccuracy()) && altitude != 0.0 && std::isfinite(altitude) && lastOutputCoord_) {
     double climbSpeed = 0.0;
     if (manager_) manager_->getClimbSpeedoClimbSpeed(&climbSpeed);
-    auto alt = std::make_shared<LPCullAltitude>(altitude, location.timestamp(), location.verticalAccuracy(),
-                                                climbSpeed);
+    auto alt =
+        std::make_shared<LPCullAltitude>(altitude, location.timestamp(), location.verticalAccuracy(), climbSpeed);
     lastGoodAltitude_ = alt;
     if (!lastOutputAltitude_) {
       altitudeQueue_.addObjectToBack(alt);

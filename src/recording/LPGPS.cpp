@@ -37,8 +37,8 @@ double LPGPS::verticalBars(double v) {
 }
 
 void LPGPS::locationManagerDidUpdateToLocation_runState_disposition(const loc::Location& location,
-                                                                     std::int32_t /*runState*/,
-                                                                     std::int32_t /*disposition*/) {
+                                                                    std::int32_t /*runState*/,
+                                                                    std::int32_t /*disposition*/) {
   lastLocationTime_ = location.timestamp();
   double quality = 2.0 * horizontalBars(location.horizontalAccuracy()) + verticalBars(location.verticalAccuracy());
   rateMeter_.addDeltaTime_deltaMeasure(1.0, quality);

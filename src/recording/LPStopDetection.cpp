@@ -68,7 +68,8 @@ void LPStopDetection::startRun_when_startTime_badGPSTime(std::int32_t runID, ns:
   currentLocation_.reset();
   if (!insertStoppedStmt_) prepareStatements();
   selectStoppedSequenceIDStmt_->bindInt(runID);
-  stoppedSequenceID_ = selectStoppedSequenceIDStmt_->step() == SQLITE_ROW ? selectStoppedSequenceIDStmt_->columnInt() : 0;
+  stoppedSequenceID_ =
+      selectStoppedSequenceIDStmt_->step() == SQLITE_ROW ? selectStoppedSequenceIDStmt_->columnInt() : 0;
   selectStoppedSequenceIDStmt_->reset();
   updateActivity();
   outputAction_date(LPStopDetectionActionStart, when);
@@ -92,8 +93,7 @@ void LPStopDetection::locationManagerDidUpdateToLocation_runState_disposition(co
   if (addNewLocation_when(location, now)) handleLocation_when(location, now);
 }
 
-void LPStopDetection::locationManagerDidFailWithError_runState(const ns::Error& /*error*/,
-                                                               std::int32_t /*runState*/) {}
+void LPStopDetection::locationManagerDidFailWithError_runState(const ns::Error& /*error*/, std::int32_t /*runState*/) {}
 
 double LPStopDetection::stoppedTimeSinceStart() const {
   if (running_ && stopDetected_ && timeStopDetectedChanged_) {
@@ -157,8 +157,8 @@ void LPStopDetection::handleLocation_when(const loc::Location& location, ns::Dat
   const double midLatitude = minLatitude_ + latExtent * 0.5;
   const double midLongitude = minLongitude_ + lonExtent * 0.5;
   if (updateLatitude_ && latExtent != 0.0) {
-    metersPerDegreeLatitude_ = loc::distanceBetweenCoordinates({minLatitude_, midLongitude}, {maxLatitude_, midLongitude}) /
-                               latExtent;
+    metersPerDegreeLatitude_ =
+        loc::distanceBetweenCoordinates({minLatitude_, midLongitude}, {maxLatitude_, midLongitude}) / latExtent;
     updateLatitude_ = false;
   }
   if (updateLongitude_ && lonExtent != 0.0) {
@@ -168,10 +168,9 @@ void LPStopDetection::handleLocation_when(const loc::Location& location, ns::Dat
   }
 
   const double limit = stoppedDistanceThreshold();
-  const bool stopped =
-      metersPerDegreeLatitude_ != 0.0 && metersPerDegreeLongitude_ != 0.0 &&
-      maxLatitude_ * metersPerDegreeLatitude_ - minLatitude_ * metersPerDegreeLatitude_ <= limit &&
-      maxLongitude_ * metersPerDegreeLongitude_ - minLongitude_ * metersPerDegreeLongitude_ <= limit;
+  const bool stopped = metersPerDegreeLatitude_ != 0.0 && metersPerDegreeLongitude_ != 0.0 &&
+                       maxLatitude_ * metersPerDegreeLatitude_ - minLatitude_ * metersPerDegreeLatitude_ <= limit &&
+                       maxLongitude_ * metersPerDegreeLongitude_ - minLongitude_ * metersPerDegreeLongitude_ <= limit;
 
   if (stopped && !stopDetected_) {
     ns::Date date = oldest;

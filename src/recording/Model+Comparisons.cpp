@@ -67,17 +67,10 @@ std::int32_t Model::getSpecialRunForRun_kind(std::int32_t run, std::int32_t kind
   // A ride is never compared with itself: the next one in the ranking stands in.
   std::int32_t taken = -1;
   switch (kind) {
-    case 0:
-      taken = special.best == run ? special.secondBest : special.best;
-      break;
-    case 1:
-      taken = special.median == run ? special.medianPlus1 : special.median;
-      break;
-    case 2:
-      taken = special.worst == run ? special.secondToLast : special.worst;
-      break;
-    default:
-      return -1;
+    case 0: taken = special.best == run ? special.secondBest : special.best; break;
+    case 1: taken = special.median == run ? special.medianPlus1 : special.median; break;
+    case 2: taken = special.worst == run ? special.secondToLast : special.worst; break;
+    default: return -1;
   }
   return taken > 0 ? taken : -1;
 }
@@ -159,8 +152,7 @@ bool Model::getCompetitorRunTime_run_competitorRunID(double* p, std::int32_t run
   return otherRunTime(p, run, competitorRunID);
 }
 
-bool Model::getCompetitorRunDistance_run_competitorRunID(double* p, std::int32_t run,
-                                                         std::int32_t competitorRunID) {
+bool Model::getCompetitorRunDistance_run_competitorRunID(double* p, std::int32_t run, std::int32_t competitorRunID) {
   return otherDistance(p, run, competitorRunID);
 }
 

@@ -450,8 +450,8 @@ void Model::done(bool discard, bool autoSend) {
 
 void Model::pruneLocationRecords() {
   if (!selectForLocationRecordDeletionStmt_) {
-    selectForLocationRecordDeletionStmt_ = std::make_unique<SQLStatement>(
-        "SELECT runID FROM locationBlob WHERE blobID = 0 ORDER BY runID DESC LIMIT ?");
+    selectForLocationRecordDeletionStmt_ =
+        std::make_unique<SQLStatement>("SELECT runID FROM locationBlob WHERE blobID = 0 ORDER BY runID DESC LIMIT ?");
   }
   SQLStatement& select = *selectForLocationRecordDeletionStmt_;
   select.bindInt(kLocationRecordRidesKept);
@@ -762,9 +762,7 @@ std::int32_t Model::getCurrentLiveRunID() {
   return state == RunStateRunning || state == RunStateStopped ? getCurrentRunID() : -1;
 }
 
-std::optional<ns::Date> Model::getCurrentStartTime() {
-  return gModel ? gModel->currentStartTime() : std::nullopt;
-}
+std::optional<ns::Date> Model::getCurrentStartTime() { return gModel ? gModel->currentStartTime() : std::nullopt; }
 
 double Model::getCurrentTimeOffset() {
   if (liveTestDouble()) return liveTestDouble()->currentTimeOffset;

@@ -156,8 +156,7 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   static bool getSpecialRunAverageSpeed_run_kind(double* p, std::int32_t run, std::int32_t kind);
   static bool getSpecialRunAveragePace_run_kind(double* p, std::int32_t run, std::int32_t kind);
   static bool getCompetitorRunTime_run_competitorRunID(double* p, std::int32_t run, std::int32_t competitorRunID);
-  static bool getCompetitorRunDistance_run_competitorRunID(double* p, std::int32_t run,
-                                                           std::int32_t competitorRunID);
+  static bool getCompetitorRunDistance_run_competitorRunID(double* p, std::int32_t run, std::int32_t competitorRunID);
 
   // Distance totals of the user's own rides, bare paths left out (metres).
   static double readOdometer();
@@ -175,7 +174,6 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   // outside a demo replay nothing / 0.
   static void setDemoProgress(float progress);
   static float demoProgress();
-
 
   // ---- platform callbacks ----
   void locationManager_didUpdateToLocation_fromLocation(loc::LocationManager*, const loc::Location& newLocation,

@@ -149,9 +149,8 @@ void Activity::loadActivities() {
     array.push_back(activity);
     dict[activityID] = activity;
   }
-  std::stable_sort(array.begin(), array.end(), [](const auto& a, const auto& b) {
-    return a->compareActivityNameForActivity(*b) < 0;
-  });
+  std::stable_sort(array.begin(), array.end(),
+                   [](const auto& a, const auto& b) { return a->compareActivityNameForActivity(*b) < 0; });
   ActivityGlobals& g = globals();
   g.array = std::move(array);
   g.dict = std::move(dict);
@@ -299,7 +298,9 @@ std::string Activity::name() const {
   return name_;
 }
 
-std::int32_t Activity::distanceMeasure() const { return distanceMeasure_ == 0 ? gAppDistanceMeasure : distanceMeasure_; }
+std::int32_t Activity::distanceMeasure() const {
+  return distanceMeasure_ == 0 ? gAppDistanceMeasure : distanceMeasure_;
+}
 
 void Activity::setInSummaries(bool v) {
   inSummaries_ = v;

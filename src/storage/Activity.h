@@ -26,8 +26,7 @@ class Activity : public ns::Object {
 
  public:
   Activity(std::int32_t activityID, std::int32_t activityTypeID, std::string name, bool speedBased,
-           std::int32_t distanceMeasure, bool selected, bool inSummaries, bool filterLocations,
-           bool nameIsDefaultName);
+           std::int32_t distanceMeasure, bool selected, bool inSummaries, bool filterLocations, bool nameIsDefaultName);
 
   // ---- class side ----
   static void classInit();

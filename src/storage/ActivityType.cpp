@@ -50,8 +50,8 @@ ActivityTypeGlobals& globals() {
 
 ActivityType::ActivityType(std::int32_t activityTypeID, std::string code, bool speedBased, bool supportsCalories,
                            double maxSpeed, double rateTimeThreshold, double rateDistanceThreshold,
-                           double oldRateTimeThreshold, double oldRateDistanceThreshold,
-                           double stoppedTimeThreshold, double stoppedDistanceThreshold, double maxABDistance)
+                           double oldRateTimeThreshold, double oldRateDistanceThreshold, double stoppedTimeThreshold,
+                           double stoppedDistanceThreshold, double maxABDistance)
     : activityTypeID_(activityTypeID),
       code_(std::move(code)),
       speedBased_(speedBased),
@@ -124,8 +124,8 @@ void ActivityType::loadActivityType_stmt(std::int32_t activityTypeID, SQLStateme
   // A missing row reads as zeros.
   double v[8];
   for (double& x : v) x = stmt.columnDouble();
-  auto type = std::make_shared<ActivityType>(activityTypeID, LocStr(d.codeKey), d.speedBased, d.supportsCalories,
-                                             v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+  auto type = std::make_shared<ActivityType>(activityTypeID, LocStr(d.codeKey), d.speedBased, d.supportsCalories, v[0],
+                                             v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
   ActivityTypeGlobals& g = globals();
   g.array.push_back(type);
   g.dict[activityTypeID] = type;
@@ -142,12 +142,9 @@ std::shared_ptr<ActivityType> ActivityType::activityTypeWithID(std::int32_t acti
 
 std::int32_t ActivityType::appActivityTypeID() {
   switch (GetAppKind()) {
-    case 1:
-      return 1;
-    case 3:
-      return 3;
-    default:
-      return 0;
+    case 1: return 1;
+    case 3: return 3;
+    default: return 0;
   }
 }
 

@@ -43,10 +43,10 @@ class ActivityType : public ns::Object {
   KELVO_CLASS(ActivityType, ns::Object)
 
  public:
-  ActivityType(std::int32_t activityTypeID, std::string code, bool speedBased, bool supportsCalories,
-               double maxSpeed, double rateTimeThreshold, double rateDistanceThreshold,
-               double oldRateTimeThreshold, double oldRateDistanceThreshold, double stoppedTimeThreshold,
-               double stoppedDistanceThreshold, double maxABDistance);
+  ActivityType(std::int32_t activityTypeID, std::string code, bool speedBased, bool supportsCalories, double maxSpeed,
+               double rateTimeThreshold, double rateDistanceThreshold, double oldRateTimeThreshold,
+               double oldRateDistanceThreshold, double stoppedTimeThreshold, double stoppedDistanceThreshold,
+               double maxABDistance);
 
   // ---- class side ----
   static void classInit();

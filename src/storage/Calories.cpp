@@ -71,32 +71,25 @@ std::int32_t Calories::quantumForClimbSpeed(double climbSpeed) {
   return 2;
 }
 
-double Calories::metsForSpeed_climbSpeed_activityTypeID(double speed, double climbSpeed,
-                                                        std::int32_t activityTypeID) {
+double Calories::metsForSpeed_climbSpeed_activityTypeID(double speed, double climbSpeed, std::int32_t activityTypeID) {
   if (!(speed > 0)) return 0.0;
   double mph = SpeedMajor(1, speed);
   int column = quantumForClimbSpeed(climbSpeed) + 3;  // the speed is column 0
   switch (activityTypeID) {
     case 0:
     case 1:
-    case 2:
-      return interpolate(gRunWalkHikeMphToMets, mph, column);
-    case 3:
-      return interpolate(gCycleMphToMets, mph, column);
-    case 15:
-      return interpolate(gMountainCycleMphToMets, mph, column);
-    case 6:
-      return interpolate(gSkateMphToMets, mph, column);
-    case 4:
-      return interpolate(gSwimMphToMets, mph, column);
-    default:
-      return 0.0;
+    case 2: return interpolate(gRunWalkHikeMphToMets, mph, column);
+    case 3: return interpolate(gCycleMphToMets, mph, column);
+    case 15: return interpolate(gMountainCycleMphToMets, mph, column);
+    case 6: return interpolate(gSkateMphToMets, mph, column);
+    case 4: return interpolate(gSwimMphToMets, mph, column);
+    default: return 0.0;
   }
 }
 
 double Calories::caloriesPerSecondForSpeed_weight_activityTypeID_climbSpeed(double speed, double weight,
-                                                                           std::int32_t activityTypeID,
-                                                                           double climbSpeed) {
+                                                                            std::int32_t activityTypeID,
+                                                                            double climbSpeed) {
   if (!(weight > 0)) return 0.0;
   if (activityTypeID < 0 || activityTypeID >= kActivityTypeCount ||
       !gActivityTypeDefaults[activityTypeID].supportsCalories) {

@@ -14,8 +14,8 @@ class Calories {
   static double metsForSpeed_climbSpeed_activityTypeID(double speed, double climbSpeed, std::int32_t activityTypeID);
   // Kilocalories per second.
   static double caloriesPerSecondForSpeed_weight_activityTypeID_climbSpeed(double speed, double weight,
-                                                                          std::int32_t activityTypeID,
-                                                                          double climbSpeed);
+                                                                           std::int32_t activityTypeID,
+                                                                           double climbSpeed);
 };
 
 }  // namespace kelvo

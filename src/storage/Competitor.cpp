@@ -54,8 +54,8 @@ std::shared_ptr<gfx::Image> imageSlice(const gfx::Image& image, float x0, float 
 
 }  // namespace
 
-Competitor::Competitor(std::int32_t competitorID, std::int32_t competitorIconID, std::string name,
-                       std::string initials, std::int32_t share)
+Competitor::Competitor(std::int32_t competitorID, std::int32_t competitorIconID, std::string name, std::string initials,
+                       std::int32_t share)
     : competitorID_(competitorID),
       competitorIconID_(competitorIconID),
       name_(std::move(name)),
@@ -136,10 +136,10 @@ std::int32_t Competitor::addCompetitorWithCompetitorIconID_name_initials_share(s
 }
 
 void Competitor::updateCompetitorWithCompetitorID_competitorIconID_name_initials_share(std::int32_t competitorID,
-                                                                                     std::int32_t competitorIconID,
-                                                                                     const std::string& name,
-                                                                                     const std::string& initials,
-                                                                                     std::int32_t share) {
+                                                                                       std::int32_t competitorIconID,
+                                                                                       const std::string& name,
+                                                                                       const std::string& initials,
+                                                                                       std::int32_t share) {
   SQLStatement stmt("UPDATE competitor SET competitorIconID=?, name=?, initials=?, share=? WHERE competitorID=?");
   stmt.bindInt(competitorIconID);
   stmt.bindNSString(name);
@@ -173,8 +173,8 @@ void Competitor::setMeInitialsFromRegistration() {
   }
   std::string initials = defaultInitialsForName(name);
   if (initials.empty()) return;
-  updateCompetitorWithCompetitorID_competitorIconID_name_initials_share(0, me->competitorIconID(), me->name(),
-                                                                       initials, me->share());
+  updateCompetitorWithCompetitorID_competitorIconID_name_initials_share(0, me->competitorIconID(), me->name(), initials,
+                                                                        me->share());
 }
 
 std::string Competitor::defaultInitialsForName(const std::string& name) {
@@ -206,7 +206,7 @@ std::int32_t Competitor::defaultCompetitorIconID() {
 }
 
 std::shared_ptr<gfx::Image> Competitor::iconImageWithString_competitorIconID(const std::string& text,
-                                                                              std::int32_t competitorIconID) {
+                                                                             std::int32_t competitorIconID) {
   auto icon = gfx::Image::imageNamed(ns::format("iconCompetitor%d.png", competitorIconID));
   if (!icon || competitorIconID == 0) return icon;
   gfx::Size size = icon->size();

@@ -37,10 +37,10 @@ class Competitor : public ns::Object {
                                                                             const std::string& initials,
                                                                             std::int32_t share);
   static void updateCompetitorWithCompetitorID_competitorIconID_name_initials_share(std::int32_t competitorID,
-                                                                                  std::int32_t competitorIconID,
-                                                                                  const std::string& name,
-                                                                                  const std::string& initials,
-                                                                                  std::int32_t share);
+                                                                                    std::int32_t competitorIconID,
+                                                                                    const std::string& name,
+                                                                                    const std::string& initials,
+                                                                                    std::int32_t share);
   // The user's initials from the registration form, unless the user has some.
   static void setMeInitialsFromRegistration();
   // The first character of every word, case kept ("Anna de Vries" → "AdV").

@@ -77,8 +77,7 @@ bool LiveRun::getCompetitorRunTime_run_competitorRunID(double* p, std::int32_t r
   return gLiveRunHost && gLiveRunHost->getCompetitorRunTime_run_competitorRunID(p, run, competitorRunID);
 }
 
-bool LiveRun::getCompetitorRunDistance_run_competitorRunID(double* p, std::int32_t run,
-                                                           std::int32_t competitorRunID) {
+bool LiveRun::getCompetitorRunDistance_run_competitorRunID(double* p, std::int32_t run, std::int32_t competitorRunID) {
   return gLiveRunHost && gLiveRunHost->getCompetitorRunDistance_run_competitorRunID(p, run, competitorRunID);
 }
 

@@ -84,8 +84,7 @@ class LiveRun {
   static bool getSpecialRunTime_run_kind(double* p, std::int32_t run, std::int32_t kind);
   static bool getSpecialRunDistance_run_kind(double* p, std::int32_t run, std::int32_t kind);
   static bool getCompetitorRunTime_run_competitorRunID(double* p, std::int32_t run, std::int32_t competitorRunID);
-  static bool getCompetitorRunDistance_run_competitorRunID(double* p, std::int32_t run,
-                                                           std::int32_t competitorRunID);
+  static bool getCompetitorRunDistance_run_competitorRunID(double* p, std::int32_t run, std::int32_t competitorRunID);
   // Ends a stopped ride (without prompting) and resets a done one, as the
   // recorder's own class methods do; the run screens then show the change.
   static void doneAndWarn_discard_autoSendMessages(bool warn, bool discard, bool autoSend);

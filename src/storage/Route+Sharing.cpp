@@ -45,7 +45,7 @@ std::string Route::emailSubjectForRouteID(std::int32_t routeID) {
 }
 
 std::optional<std::string> Route::serverDataFileURLForRouteID_fileType(std::int32_t routeID,
-                                                                        const std::string& fileType) {
+                                                                       const std::string& fileType) {
   std::optional<std::string> directory = GetServerDataDirectoryURL("http");
   if (!directory) return std::nullopt;
   return ns::format("%@/%@", *directory, filenameForRouteID_fileType(routeID, fileType));

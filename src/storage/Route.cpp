@@ -79,9 +79,8 @@ void Route::loadRoutes() {
     double officialDistance = stmt.columnDouble();
     double officialRunTime = stmt.columnDouble();
     bool useOfficialDistance = stmt.columnBOOL();
-    auto route = std::make_shared<Route>(routeID, name, bmwEnabled, competitorsEnabled, showMapIcons,
-                                         showGraphsIcons, officialEnabled, officialDistance, officialRunTime,
-                                         useOfficialDistance);
+    auto route = std::make_shared<Route>(routeID, name, bmwEnabled, competitorsEnabled, showMapIcons, showGraphsIcons,
+                                         officialEnabled, officialDistance, officialRunTime, useOfficialDistance);
     array.push_back(route);
     dict[routeID] = route;
   }
@@ -188,8 +187,7 @@ void Route::setSelectedRouteID_setSelectedActivity(std::int32_t routeID, bool se
   stmt.reset();
   auto route = routeWithRouteID(routeID);
   ns::NotificationCenter::defaultCenter().post(
-      kRouteSetSelectedRouteNotification,
-      route ? ns::Value(std::static_pointer_cast<ns::Object>(route)) : ns::Value());
+      kRouteSetSelectedRouteNotification, route ? ns::Value(std::static_pointer_cast<ns::Object>(route)) : ns::Value());
   if (setSelectedActivity && routeID >= 0) {
     std::int32_t activityID = activityIDForMostRecentRunForRouteID(routeID);
     if (activityID != 0) Activity::setSelectedActivityID(activityID);
@@ -242,8 +240,10 @@ void Route::cannotDeleteRouteAlert() {
   alert->show();
 }
 
-std::string Route::runCountSQLForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(
-    std::int32_t routeID, std::int32_t competitorID, std::int32_t runPathOnly, bool includeCurrentLiveRun) {
+std::string Route::runCountSQLForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(std::int32_t routeID,
+                                                                                        std::int32_t competitorID,
+                                                                                        std::int32_t runPathOnly,
+                                                                                        bool includeCurrentLiveRun) {
   std::string sql = "SELECT COUNT(*) FROM run";
   bool first = true;
   auto word = [&]() {
@@ -266,8 +266,10 @@ std::string Route::runCountSQLForRouteID_competitorID_runPathOnly_includeCurrent
   return sql;
 }
 
-std::int32_t Route::runCountForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(
-    std::int32_t routeID, std::int32_t competitorID, std::int32_t runPathOnly, bool includeCurrentLiveRun) {
+std::int32_t Route::runCountForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(std::int32_t routeID,
+                                                                                      std::int32_t competitorID,
+                                                                                      std::int32_t runPathOnly,
+                                                                                      bool includeCurrentLiveRun) {
   std::string sql = runCountSQLForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(
       routeID, competitorID, runPathOnly, includeCurrentLiveRun);
   SQLStatement stmt(sql.c_str());

@@ -54,7 +54,7 @@ class Route : public ns::Object {
   static std::string emailSubjectForRouteID(std::int32_t routeID);
   // Nothing without an installation ID.
   static std::optional<std::string> serverDataFileURLForRouteID_fileType(std::int32_t routeID,
-                                                                          const std::string& fileType);
+                                                                         const std::string& fileType);
 
   static std::int32_t
   addRouteWithName_bmwEnabled_competitorsEnabled_showMapIcons_showGraphsIcons_officialEnabled_officialDistance_officialRunTime_useOfficialDistance(
@@ -78,11 +78,15 @@ class Route : public ns::Object {
 
   // Route -1/-2 all routes; competitor -1/-3 anybody, -2 competitors only;
   // path only -1/-2 either, 1 paths only, else no paths.
-  static std::int32_t runCountForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(
-      std::int32_t routeID, std::int32_t competitorID, std::int32_t runPathOnly, bool includeCurrentLiveRun);
+  static std::int32_t runCountForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(std::int32_t routeID,
+                                                                                        std::int32_t competitorID,
+                                                                                        std::int32_t runPathOnly,
+                                                                                        bool includeCurrentLiveRun);
   // The statement text the count runs (kept apart so its clauses can be checked).
-  static std::string runCountSQLForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(
-      std::int32_t routeID, std::int32_t competitorID, std::int32_t runPathOnly, bool includeCurrentLiveRun);
+  static std::string runCountSQLForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(std::int32_t routeID,
+                                                                                          std::int32_t competitorID,
+                                                                                          std::int32_t runPathOnly,
+                                                                                          bool includeCurrentLiveRun);
 
   // 0 when the route has no run.
   static std::int32_t activityIDForMostRecentRunForRouteID(std::int32_t routeID);
@@ -93,15 +97,15 @@ class Route : public ns::Object {
 
   // ---- special runs and the official run (SpecialRuns.cpp) ----
   static void getSpecialRuns_routeID_speedBased_includeCurrentLiveRun(SpecialRuns* specialRuns, std::int32_t routeID,
-                                                                     bool speedBased, bool includeCurrentLiveRun);
+                                                                      bool speedBased, bool includeCurrentLiveRun);
   // Run ID → disposition; nothing when the route ranks no run.
   static std::optional<std::map<std::int32_t, std::int32_t>> getSpecialRunDispositionsForRouteID_speedBased(
       std::int32_t routeID, bool speedBased);
   static std::int32_t orderForSpecialRunDisposition(std::int32_t disposition);
   static std::optional<std::vector<std::int32_t>>
   getSpecialRunsOrderForRouteID_speedBased_bestRunID_medianRunID_worstRunID_otherRunID_includeCompetitors(
-      std::int32_t routeID, bool speedBased, std::int32_t bestRunID, std::int32_t medianRunID,
-      std::int32_t worstRunID, std::int32_t otherRunID, bool includeCompetitors);
+      std::int32_t routeID, bool speedBased, std::int32_t bestRunID, std::int32_t medianRunID, std::int32_t worstRunID,
+      std::int32_t otherRunID, bool includeCompetitors);
   // Kind 0 best, 1 median, 2 worst, or -1.
   static std::int32_t bmwDiffDistanceForDistance_run_pBMWDiffDistance(double distance, std::int32_t run,
                                                                       double* pBMWDiffDistance);
@@ -113,7 +117,7 @@ class Route : public ns::Object {
                                                                  std::int32_t competitorRunID);
   static std::int32_t getOfficialRunIDForRouteID(std::int32_t routeID);
   static std::int32_t _getOfficialRunIDForRouteID_includeCurrentLiveRun(std::int32_t routeID,
-                                                                       bool includeCurrentLiveRun);
+                                                                        bool includeCurrentLiveRun);
   // Gives the route exactly one official run when it has runs.
   static void validateOfficialRunIDForRouteID(std::int32_t routeID);
   // 1.0 when a value was written, else 0.0.

@@ -8,8 +8,8 @@
 namespace kelvo {
 namespace {
 
-constexpr const char* kTotalColumns[] = {"runID",    "routeID", "activityID", "runTime",    "stoppedTime",
-                                         "distance", "ascent",  "descent",    "calories",   "weight",
+constexpr const char* kTotalColumns[] = {"runID",    "routeID", "activityID", "runTime",      "stoppedTime",
+                                         "distance", "ascent",  "descent",    "calories",     "weight",
                                          "maxSpeed", "minPace", "badGPSTime", "stopDetection"};
 
 }  // namespace

@@ -32,12 +32,36 @@ namespace {
 constexpr int kRowResult = 100;
 
 constexpr const char* kRunColumns[30] = {
-    "routeID",       "activityID",     "startTime",       "startTimeZone",      "runTime",
-    "stoppedTime",   "badGPSTime",     "distance",        "ascent",             "descent",
-    "calories",      "maxSpeed",       "minPace",         "weight",             "official",
-    "runEditFlags",  "dontLoadRunData", "batteryUsage",   "competitorID",       "pathOnly",
-    "import",        "importDict",     "stopDetection",   "calendarEventID",    "coordinateHasSpeed",
-    "altitudeHasDistanceDelta", "altitudeHasClimbSpeed", "userHash", "dailymileEntryID", "notes",
+    "routeID",
+    "activityID",
+    "startTime",
+    "startTimeZone",
+    "runTime",
+    "stoppedTime",
+    "badGPSTime",
+    "distance",
+    "ascent",
+    "descent",
+    "calories",
+    "maxSpeed",
+    "minPace",
+    "weight",
+    "official",
+    "runEditFlags",
+    "dontLoadRunData",
+    "batteryUsage",
+    "competitorID",
+    "pathOnly",
+    "import",
+    "importDict",
+    "stopDetection",
+    "calendarEventID",
+    "coordinateHasSpeed",
+    "altitudeHasDistanceDelta",
+    "altitudeHasClimbSpeed",
+    "userHash",
+    "dailymileEntryID",
+    "notes",
 };
 
 constexpr const char* kInsertRunSQL =
@@ -317,8 +341,7 @@ void Run::loadWithRunID_runFieldBitMask(std::int32_t runID, RunFieldBitMask mask
   stmt.reset();
 
   if (want(kRunFieldHasLocationRecords)) {
-    SQLStatement& count =
-        lazy(globals().countLocationRecordsStmt, "SELECT COUNT(*) FROM locationBlob WHERE runID=?");
+    SQLStatement& count = lazy(globals().countLocationRecordsStmt, "SELECT COUNT(*) FROM locationBlob WHERE runID=?");
     count.bindInt(runID);
     count.step();
     hasLocationRecords_ = count.columnInt() > 0;
@@ -474,8 +497,7 @@ bool Run::getStopDetection(std::int32_t runID) {
   return getBoolColumn("SELECT stopDetection FROM run WHERE runID=?", runID);
 }
 void Run::setImportDict_forRun(const std::optional<ns::Value>& importDict, std::int32_t runID) {
-  setStringColumn("UPDATE run SET importDict=? WHERE runID=?", importDictText(importDict, "Run setImportDict"),
-                  runID);
+  setStringColumn("UPDATE run SET importDict=? WHERE runID=?", importDictText(importDict, "Run setImportDict"), runID);
 }
 std::optional<ns::Value> Run::getImportDictForRun(std::int32_t runID) {
   return importDictFromText(getStringColumn("SELECT importDict FROM run WHERE runID=?", runID),
@@ -790,16 +812,16 @@ void Run::compactRunIDs() {
   // Rows filed under a target ID that belongs to no run would collide with the
   // rows moved there (or be adopted by the wrong run): they go first.
   for (const char* table : kRunDataTables) {
-    std::string sql = ns::format("DELETE FROM %s WHERE runID BETWEEN 1 AND ? AND runID NOT IN (SELECT runID FROM run)",
-                                 table);
+    std::string sql =
+        ns::format("DELETE FROM %s WHERE runID BETWEEN 1 AND ? AND runID NOT IN (SELECT runID FROM run)", table);
     SQLStatement stmt(sql.c_str());
     stmt.bindInt(n);
     stmt.step();
   }
   static constexpr const char* kRenumberSQL[6] = {
-      "UPDATE run SET runID=? WHERE runID=?",           "UPDATE locationBlob SET runID=? WHERE runID=?",
-      "UPDATE coordinate SET runID=? WHERE runID=?",    "UPDATE altitude SET runID=? WHERE runID=?",
-      "UPDATE runState SET runID=? WHERE runID=?",      "UPDATE stopDetection SET runID=? WHERE runID=?",
+      "UPDATE run SET runID=? WHERE runID=?",        "UPDATE locationBlob SET runID=? WHERE runID=?",
+      "UPDATE coordinate SET runID=? WHERE runID=?", "UPDATE altitude SET runID=? WHERE runID=?",
+      "UPDATE runState SET runID=? WHERE runID=?",   "UPDATE stopDetection SET runID=? WHERE runID=?",
   };
   std::unique_ptr<SQLStatement> renumber[6];
   for (std::int32_t i = 0; i < n; ++i) {
@@ -865,7 +887,8 @@ bool Run::computeRunTime_stoppedTime_forRun(double* pRunTime, double* pStoppedTi
   double stoppedTime = 0;
   if (getStopDetection(runID)) {
     RunStopDetection::purgeStopDetectionWithRunID(runID);
-    if (auto view = StopDetectionByTime::initWithRunID(runID)) view->getStoppedForTime_pStoppedTime(endOffset, &stoppedTime);
+    if (auto view = StopDetectionByTime::initWithRunID(runID))
+      view->getStoppedForTime_pStoppedTime(endOffset, &stoppedTime);
   } else {
     if (auto view = RunStateByTime::initWithRunID(runID))
       stoppedTime = view->timeInState_atTime(RunStateStopped, endOffset);
@@ -965,9 +988,7 @@ bool Run::getLastRunPace_forRun(double* pPace, std::int32_t runID) {
 
 bool Run::getLastRunSplitPace_forRun(double* pPace, std::int32_t runID) { return lastRunSplit(runID, false, pPace); }
 
-bool Run::getLastRunSplitSpeed_forRun(double* pSpeed, std::int32_t runID) {
-  return lastRunSplit(runID, true, pSpeed);
-}
+bool Run::getLastRunSplitSpeed_forRun(double* pSpeed, std::int32_t runID) { return lastRunSplit(runID, true, pSpeed); }
 
 // ---------------------------------------------------------------------------------------------------------
 // Calories
@@ -1061,7 +1082,7 @@ void addCalories(const CalorieInputs& in, std::int32_t from, double* total, Sett
         if (trackFinal && settled && dt != 0) settled = in.altitudeView->climbSpeedIsFinalForRunTime(e.runTimeOffset);
       }
       *total += dt * Calories::caloriesPerSecondForSpeed_weight_activityTypeID_climbSpeed(v, in.weight,
-                                                                                           in.activityTypeID, climb);
+                                                                                          in.activityTypeID, climb);
       e.calories = static_cast<float>(*total);
     }
     if (allSettled) {

@@ -68,7 +68,7 @@ inline constexpr RunFieldBitMask kRunFieldDailymileEntryID = 0x10000000;
 inline constexpr RunFieldBitMask kRunFieldNotes = 0x20000000;
 // Derived values.
 inline constexpr RunFieldBitMask kRunFieldHasLocationRecords = 0x40000000;
-inline constexpr RunFieldBitMask kRunFieldEndTime = 0x80000000;            // implies 0x34
+inline constexpr RunFieldBitMask kRunFieldEndTime = 0x80000000;               // implies 0x34
 inline constexpr RunFieldBitMask kRunFieldAverageSpeedAndPace = 0x100000000;  // implies 0x90
 inline constexpr RunFieldBitMask kRunFieldAveragePace = 0x200000000;          // implies 0x90
 inline constexpr RunFieldBitMask kRunFieldAllColumns = 0x3FFFFFFF;
@@ -238,8 +238,7 @@ class Run : public ns::Object {
   // 2 its locations.
   static std::string filenameForRun_fileType_runFileType(std::int32_t runID, const std::string& fileType,
                                                          std::int32_t runFileType);
-  static std::string emailAttachmentFilenameForRun_fileType_runFileType(std::int32_t runID,
-                                                                        const std::string& fileType,
+  static std::string emailAttachmentFilenameForRun_fileType_runFileType(std::int32_t runID, const std::string& fileType,
                                                                         std::int32_t runFileType);
   static std::string emailSubjectForRun_runFileType(std::int32_t runID, std::int32_t runFileType);
   // The run-data e-mail body. Export types: 0 map link, 2 GPX, 4 KML, 6 CSV and
@@ -247,9 +246,9 @@ class Run : public ns::Object {
   static std::string runDataEmailForRun_runDataExportType(std::int32_t runID, std::int32_t runDataExportType);
   // The run file's address on the sharing server; nothing without an installation ID.
   static std::optional<std::string> serverDataFileURLForRun_scheme_fileType_runFileType(std::int32_t runID,
-                                                                                      const std::string& scheme,
-                                                                                      const std::string& fileType,
-                                                                                      std::int32_t runFileType);
+                                                                                        const std::string& scheme,
+                                                                                        const std::string& fileType,
+                                                                                        std::int32_t runFileType);
   // The map web site's page of the run's file; "" when there is no server URL.
   static std::string googleMapsURLForRun_fileType(std::int32_t runID, const std::string& fileType);
   // The short link of the run's map; nothing without a stored user hash.

@@ -139,8 +139,8 @@ void RunAltitude::loadRunAltitudeLoadStartIndex_appendLocation(std::int32_t s,
   count_ = realCount_ = i;
 }
 
-void RunAltitude::loadRunAltitudeLoadEntry_timeOffset_altitude_distanceDelta_climbSpeed(
-    std::int32_t i, double t, double a, double d, double c) {
+void RunAltitude::loadRunAltitudeLoadEntry_timeOffset_altitude_distanceDelta_climbSpeed(std::int32_t i, double t,
+                                                                                        double a, double d, double c) {
   if (i < 0 || i >= capacity()) {
     applog("RunAltitude loadEntry", "index %d outside the %d points of run %d", i, capacity(), runID());
     return;
@@ -191,8 +191,8 @@ void RunAltitude::loadRunAltitudeLoadEntry_timeOffset_altitude_distanceDelta_cli
   } else if (!p || stopped) {
     e.climbSpeed = 0;
   } else {
-    e.climbSpeed = static_cast<float>(
-        ComputeSpeed(static_cast<double>(e.altitude) - p->altitude, static_cast<double>(e.runTimeOffset) - p->runTimeOffset));
+    e.climbSpeed = static_cast<float>(ComputeSpeed(static_cast<double>(e.altitude) - p->altitude,
+                                                   static_cast<double>(e.runTimeOffset) - p->runTimeOffset));
   }
 }
 
@@ -319,7 +319,8 @@ double RunAltitudeByDistance::getClimbSpeedForRunTime(double r) const {
   if (n <= 0) return 0.0;
   const RunAltitudeEntry* a = runAltitude_->array();
   if (r <= a[0].runTimeOffset) return 0.0;
-  if (r >= a[n - 1].runTimeOffset) return r - a[n - 1].runTimeOffset >= kClimbSpeedHoldSeconds ? 0.0 : a[n - 1].climbSpeed;
+  if (r >= a[n - 1].runTimeOffset)
+    return r - a[n - 1].runTimeOffset >= kClimbSpeedHoldSeconds ? 0.0 : a[n - 1].climbSpeed;
   return lookup(r, &RunAltitudeEntry::runTimeOffset, &RunAltitudeEntry::climbSpeed);
 }
 

@@ -94,7 +94,6 @@ class RunAltitude : public RunSeriesEntry<RunAltitudeEntry> {
  private:
   std::optional<loc::Location> liveLocation() const;
 
-
   // The working set of one load.
   std::shared_ptr<RunCoordsByTime> runCoordsByTime_;
   std::shared_ptr<RunStateByTime> runStateByTime_;

@@ -123,8 +123,8 @@ void RunCoords::loadRunCoordsBeginWithStartIndex(std::int32_t s) {
   }
 }
 
-void RunCoords::loadRunCoordsLoadRecordsWithStartIndex_appendLocation(
-    std::int32_t s, const std::optional<loc::Location>& location) {
+void RunCoords::loadRunCoordsLoadRecordsWithStartIndex_appendLocation(std::int32_t s,
+                                                                      const std::optional<loc::Location>& location) {
   std::int32_t i = s;
   if (!Run::getDontLoadRunDataForRun(runID())) {
     std::unique_ptr<SQLStatement> stmt;
@@ -158,9 +158,9 @@ void RunCoords::loadRunCoordsLoadRecordsWithStartIndex_appendLocation(
     e.latitude = location->coordinate().latitude;
     e.longitude = location->coordinate().longitude;
     e.distanceDelta =
-        i > 0 ? static_cast<float>(loc::distanceBetweenCoordinates(
-                    {array_[static_cast<std::size_t>(i - 1)].latitude, array_[static_cast<std::size_t>(i - 1)].longitude},
-                    location->coordinate()))
+        i > 0 ? static_cast<float>(loc::distanceBetweenCoordinates({array_[static_cast<std::size_t>(i - 1)].latitude,
+                                                                    array_[static_cast<std::size_t>(i - 1)].longitude},
+                                                                   location->coordinate()))
               : 0.0f;
     double speed = 0.0;
     e.rateSpeed = LiveRun::getRunSpeed(&speed) ? static_cast<float>(speed) : -1.0f;
@@ -374,7 +374,8 @@ void RunCoords::applog() const {
   for (std::int32_t i = 0; i < count_; ++i) {
     const RunCoordsEntry& e = array_[static_cast<std::size_t>(i)];
     kelvo::applog("RunCoord applog", "index=%d, tOff=%.1f, rOff=%.1f, dOff=%.1f(%.3f)%s", i, e.timeOffset,
-                  e.runTimeOffset, e.distance, e.distance / kMetersPerMile, e.stoppedSinceLast ? ", precededByStop" : "");
+                  e.runTimeOffset, e.distance, e.distance / kMetersPerMile,
+                  e.stoppedSinceLast ? ", precededByStop" : "");
   }
 }
 
@@ -399,8 +400,8 @@ void RunCoords::lpStopDetectionChanged(const ns::Notification& notification) {
     return;
   double actionTime = notification.object.doubleValue();
   const RunCoordsEntry* a = array_.data();
-  const RunCoordsEntry* it =
-      std::upper_bound(a, a + realCount_, actionTime, [](double x, const RunCoordsEntry& e) { return x < e.timeOffset; });
+  const RunCoordsEntry* it = std::upper_bound(a, a + realCount_, actionTime,
+                                              [](double x, const RunCoordsEntry& e) { return x < e.timeOffset; });
   recalculateFromIndex(static_cast<std::int32_t>(it - a));
 }
 

@@ -138,7 +138,8 @@ void RunCoordsByTime::position(double* pLatitude, double* pLongitude, double x, 
   const RunCoordsEntry* a = runCoords()->array();
   RunDataPointsPlace place;
   double latitude = 0.0, longitude = 0.0;
-  if (RunDataPointsLocate(count(), x, [a, key](std::int32_t i) { return a[i].*key; }, &place)) {
+  if (RunDataPointsLocate(
+          count(), x, [a, key](std::int32_t i) { return a[i].*key; }, &place)) {
     const RunCoordsEntry& lo = a[place.index];
     latitude = lo.latitude;
     longitude = lo.longitude;
@@ -213,12 +214,12 @@ bool RunCoordsByTime::bestRateBetween(double from, double to, bool pace, double*
 }
 
 bool RunCoordsByTime::getMaxSpeed_betweenDistanceOffset_andDistanceOffset(double* pMaxSpeed, double from,
-                                                                         double to) const {
+                                                                          double to) const {
   return bestRateBetween(from, to, false, pMaxSpeed);
 }
 
 bool RunCoordsByTime::getMinPace_betweenDistanceOffset_andDistanceOffset(double* pMinPace, double from,
-                                                                        double to) const {
+                                                                         double to) const {
   return bestRateBetween(from, to, true, pMinPace);
 }
 

@@ -52,7 +52,8 @@ class RunCoordsByTime : public RunCoordsView {
  public:
   // Nothing when the run has no coordinates.
   static std::shared_ptr<RunCoordsByTime> initWithRunID(std::int32_t runID);
-  RunCoordsByTime(std::int32_t runID, std::shared_ptr<RunCoords> runCoords) : RunCoordsView(runID, std::move(runCoords)) {}
+  RunCoordsByTime(std::int32_t runID, std::shared_ptr<RunCoords> runCoords)
+      : RunCoordsView(runID, std::move(runCoords)) {}
 
   gfx::Point pointAtIndex(std::int32_t index) const override;
   gfx::Rect bounds() const override;

@@ -75,10 +75,9 @@ void RunCoordsSegmenter::flush() {
   bufferedLocation_.have = false;
 }
 
-void RunCoordsSegmenter::coordWithIndex_toIndex_timeOffset_latitude_longitude(std::int32_t index,
-                                                                             std::int32_t toIndex,
-                                                                             double timeOffset, double latitude,
-                                                                             double longitude) {
+void RunCoordsSegmenter::coordWithIndex_toIndex_timeOffset_latitude_longitude(std::int32_t index, std::int32_t toIndex,
+                                                                              double timeOffset, double latitude,
+                                                                              double longitude) {
   flush();
   bufferedLocation_ = SegmenterLocation{true, index, toIndex, timeOffset, latitude, longitude};
   ++segementLocationCount_;

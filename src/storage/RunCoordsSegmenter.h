@@ -30,9 +30,8 @@ class RunCoordsSegmenterDelegate {
  public:
   virtual ~RunCoordsSegmenterDelegate() = default;
   virtual void runCoordsSegmenterBeginSegement(RunCoordsSegmenter* segmenter) = 0;
-  virtual void runCoordsSegmenterCoords_timeOffset_latitude_longitude(RunCoordsSegmenter* segmenter,
-                                                                      double timeOffset, double latitude,
-                                                                      double longitude) = 0;
+  virtual void runCoordsSegmenterCoords_timeOffset_latitude_longitude(RunCoordsSegmenter* segmenter, double timeOffset,
+                                                                      double latitude, double longitude) = 0;
   virtual void runCoordsSegmenterEndSegement(RunCoordsSegmenter* segmenter) = 0;
 };
 
@@ -64,8 +63,8 @@ class RunCoordsSegmenter {
 
   void beginSegment();
   void endSegment();
-  void coordWithIndex_toIndex_timeOffset_latitude_longitude(std::int32_t index, std::int32_t toIndex,
-                                                            double timeOffset, double latitude, double longitude);
+  void coordWithIndex_toIndex_timeOffset_latitude_longitude(std::int32_t index, std::int32_t toIndex, double timeOffset,
+                                                            double latitude, double longitude);
   void flush();
 
   RunCoordsSegmenterDelegate* delegate() const { return delegate_; }

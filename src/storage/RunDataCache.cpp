@@ -14,9 +14,7 @@ RunDataCacheEntry::RunDataCacheEntry(std::int32_t runID, std::int32_t size) : ru
 }
 
 void RunDataCacheEntry::updateExpiration() {
-  expires_ = isCurrentLiveRunID(runID_)
-                 ? ns::Clock::now().timeIntervalSinceReferenceDate() + kLiveEntryLifetime
-                 : -1.0;
+  expires_ = isCurrentLiveRunID(runID_) ? ns::Clock::now().timeIntervalSinceReferenceDate() + kLiveEntryLifetime : -1.0;
 }
 
 bool RunDataCacheEntry::isCurrentLiveRunID(std::int32_t runID) {

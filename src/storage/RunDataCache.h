@@ -171,9 +171,7 @@ class RunDataCache {
 template <class Entry, bool kRefreshInPlace>
 class RunDataCacheOf : public RunDataCache {
  public:
-  bool updateRunDataCacheEntry(RunDataCacheEntry& entry) override {
-    return kRefreshInPlace ? entry.update() : false;
-  }
+  bool updateRunDataCacheEntry(RunDataCacheEntry& entry) override { return kRefreshInPlace ? entry.update() : false; }
   std::shared_ptr<Entry> entryWithRunID(std::int32_t runID) {
     return std::static_pointer_cast<Entry>(getRunDataCacheEntryWithRunID(runID));
   }

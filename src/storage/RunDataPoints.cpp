@@ -29,20 +29,21 @@ double RunDataPoints::distanceOffsetAtIndex(std::int32_t) const {
 bool RunDataPoints::drawPointAtIndex(std::int32_t) const { return true; }
 bool RunDataPoints::beginNewSegmentAtIndex(std::int32_t) const { return false; }
 
-std::int32_t RunDataPoints::findIndexForTimeOffset_pLow_pHigh(double x, std::int32_t* pLow,
-                                                              std::int32_t* pHigh) const {
-  return RunDataPointsSearch(count(), x, [this](std::int32_t i) { return timeOffsetAtIndex(i); }, pLow, pHigh);
+std::int32_t RunDataPoints::findIndexForTimeOffset_pLow_pHigh(double x, std::int32_t* pLow, std::int32_t* pHigh) const {
+  return RunDataPointsSearch(
+      count(), x, [this](std::int32_t i) { return timeOffsetAtIndex(i); }, pLow, pHigh);
 }
 
 std::int32_t RunDataPoints::findIndexForRunTimeOffset_pLow_pHigh(double x, std::int32_t* pLow,
                                                                  std::int32_t* pHigh) const {
-  return RunDataPointsSearch(count(), x, [this](std::int32_t i) { return runTimeOffsetAtIndex(i); }, pLow, pHigh);
+  return RunDataPointsSearch(
+      count(), x, [this](std::int32_t i) { return runTimeOffsetAtIndex(i); }, pLow, pHigh);
 }
 
 std::int32_t RunDataPoints::findIndexForDistanceOffset_pLow_pHigh(double x, std::int32_t* pLow,
                                                                   std::int32_t* pHigh) const {
-  return RunDataPointsSearch(count(), x, [this](std::int32_t i) { return distanceOffsetAtIndex(i); }, pLow,
-                             pHigh);
+  return RunDataPointsSearch(
+      count(), x, [this](std::int32_t i) { return distanceOffsetAtIndex(i); }, pLow, pHigh);
 }
 
 std::int32_t RunDataPoints::getIndexForTime(double t) const {

@@ -89,8 +89,7 @@ double RunDataPointsLookup(std::int32_t count, double x, const KeyAt& keyAt, con
 // one: false (and 0.0) when there is no rate at x; a missing upper rate gives
 // the lower one uninterpolated.
 template <class KeyAt, class ValueAt>
-bool RunDataPointsRateLookup(std::int32_t count, double x, const KeyAt& keyAt, const ValueAt& valueAt,
-                             double* pValue) {
+bool RunDataPointsRateLookup(std::int32_t count, double x, const KeyAt& keyAt, const ValueAt& valueAt, double* pValue) {
   RunDataPointsPlace place;
   double result = 0.0;
   bool ok = false;

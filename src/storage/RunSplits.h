@@ -29,15 +29,15 @@ struct RunSplitInfo {
   double stoppedTime = 0;  // stopped seconds within the split
   double latitude = 0;
   double longitude = 0;
-  double altitude = 0;     // metres; 0 without an altitude series
-  double distance = 0;     // metres from the run's start
-  double speed = 0;        // m/s over the split
-  double pace = 0;         // s/m over the split
+  double altitude = 0;  // metres; 0 without an altitude series
+  double distance = 0;  // metres from the run's start
+  double speed = 0;     // m/s over the split
+  double pace = 0;      // s/m over the split
   double maxSpeed = 0;
   double minPace = 0;
   double ascent = 0;
   double descent = 0;
-  double calories = 0;     // kcal; 0 when the activity has no calorie support
+  double calories = 0;  // kcal; 0 when the activity has no calorie support
 };
 
 class RunSplits {

@@ -24,8 +24,8 @@ struct RunStateLogEntry {
 class RunStateLogIteratorDelegate {
  public:
   virtual ~RunStateLogIteratorDelegate() = default;
-  virtual void runStateUpdate_timeOffset_deltaTime_runState(std::int32_t index, double timeOffset,
-                                                            double deltaTime, std::int32_t runState) = 0;
+  virtual void runStateUpdate_timeOffset_deltaTime_runState(std::int32_t index, double timeOffset, double deltaTime,
+                                                            std::int32_t runState) = 0;
 };
 
 class RunStateLog;

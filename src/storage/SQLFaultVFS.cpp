@@ -39,12 +39,14 @@ int xWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
   FaultFile* ff = self(f);
   int error = 0;
   if (ff->path && ns::DiskFaults::allowWrite(*ff->path, static_cast<std::size_t>(amount), &error) <
-      static_cast<std::size_t>(amount)) {
+                      static_cast<std::size_t>(amount)) {
     return error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
   }
   return ff->real()->pMethods->xWrite(ff->real(), buf, amount, offset);
 }
-int xTruncate(sqlite3_file* f, sqlite3_int64 size) { return self(f)->real()->pMethods->xTruncate(self(f)->real(), size); }
+int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  return self(f)->real()->pMethods->xTruncate(self(f)->real(), size);
+}
 int xSync(sqlite3_file* f, int flags) { return self(f)->real()->pMethods->xSync(self(f)->real(), flags); }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
   return self(f)->real()->pMethods->xFileSize(self(f)->real(), size);

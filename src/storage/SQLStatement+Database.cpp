@@ -198,8 +198,8 @@ void SQLStatement::upgradeDatabase() {
     for (std::int32_t v = version; v < kSQLCurrentDatabaseVersion; ++v) {
       if (!gSQLUpgradeFuncs[v - 1](v, v + 1)) {
         rollback();
-        applogWithException("SQLStatement upgradeDatabase",
-                            "failed to upgrade database from version %d to version %d", v, v + 1);
+        applogWithException("SQLStatement upgradeDatabase", "failed to upgrade database from version %d to version %d",
+                            v, v + 1);
       }
       // One line per step, so a launch can show what it did.
       applog("SQLStatement upgradeDatabase", "step %d %s: version %d to version %d", v, SQLUpgradeFuncName(v), v,

@@ -15,12 +15,12 @@
 #include "foundation/Helpers.h"
 #include "foundation/Units.h"
 #include "ns/DateFormatter.h"
-#include "storage/RunRowCounts.h"
-#include "storage/RunStateLog.h"
 #include "ns/FileManager.h"
 #include "ns/Locale.h"
 #include "ns/Log.h"
 #include "storage/Route.h"
+#include "storage/RunRowCounts.h"
+#include "storage/RunStateLog.h"
 #include "xml/PropertyList.h"
 
 namespace kelvo {
@@ -265,8 +265,7 @@ int SQLStatement::bindNSDictionary(const ns::Value& dict) {
   if (dict.asDict()) {
     text = xml::PropertyList::dataFromValue(dict);
   } else if (!dict.isNull()) {
-    applog("SQLStatement bindNSDictionary", "serialization failed, %@",
-           "the value is not a dictionary");
+    applog("SQLStatement bindNSDictionary", "serialization failed, %@", "the value is not a dictionary");
   }
   std::int32_t index = bindIndex_++;
   int rc = sqlite3_bind_text64(sqlite3Stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -352,7 +351,8 @@ std::optional<ns::Value> SQLStatement::columnNSDictionary() {
     applog("SQLStatement columnNSDictionary", "serialization failed, %@", "the text is empty");
   } else {
     value = xml::PropertyList::valueFromData(text);
-    if (!value) applog("SQLStatement columnNSDictionary", "serialization failed, %@", "the text is not a property list");
+    if (!value)
+      applog("SQLStatement columnNSDictionary", "serialization failed, %@", "the text is not a property list");
   }
   return value;
 }
@@ -426,7 +426,8 @@ int SQLStatement::commit() {
   if (--gSQLGlobals->transactionDepth > 0) return SQLITE_DONE;
   // A statement stepped and not reset can make SQLite refuse the commit.
   for (auto& [key, wrapper] : gSQLGlobals->registry) {
-    if (wrapper.statement->active()) applog("SQLStatement commit", "statement is active, %@", wrapper.statement->sqlText());
+    if (wrapper.statement->active())
+      applog("SQLStatement commit", "statement is active, %@", wrapper.statement->sqlText());
   }
   return executeWithSQL("COMMIT");
 }
@@ -541,8 +542,8 @@ void SQLStatement::dumpStatements() {
 }
 
 void SQLStatement::populateWithRunsStartingOn_runsPerDay_numberOfDays(const std::string& startDate,
-                                                                     std::int32_t runsPerDay,
-                                                                     std::int32_t numberOfDays) {
+                                                                      std::int32_t runsPerDay,
+                                                                      std::int32_t numberOfDays) {
   std::int32_t routeID = Route::selectedRouteID();
   if (routeID < 0) {
     applogWithException("SQLStatement populateWithRunsStartingOn",

@@ -70,9 +70,9 @@ class SQLStatement {
   int bindInt(std::int32_t value);
   int bindDouble(double value);
   int bindDefaultTimeZone();
-  int bindNSDate(std::optional<ns::Date> date);  // nullopt binds NULL
-  int bindNSString(const std::string& s);        // never NULL: nil is ""
-  int bindText(const char* text);                // nullptr binds NULL
+  int bindNSDate(std::optional<ns::Date> date);         // nullopt binds NULL
+  int bindNSString(const std::string& s);               // never NULL: nil is ""
+  int bindText(const char* text);                       // nullptr binds NULL
   int bindNSData(const std::optional<ns::Data>& data);  // nullopt binds NULL; empty data an empty blob
   // The same for `size` bytes at `bytes` (SQLite takes its own copy), with no ns::Data made for them.
   int bindBytes(const std::uint8_t* bytes, std::size_t size);
@@ -157,9 +157,8 @@ class SQLStatement {
 
   // Development aids.
   static void dumpStatements();
-  static void populateWithRunsStartingOn_runsPerDay_numberOfDays(const std::string& startDate,
-                                                                std::int32_t runsPerDay,
-                                                                std::int32_t numberOfDays);
+  static void populateWithRunsStartingOn_runsPerDay_numberOfDays(const std::string& startDate, std::int32_t runsPerDay,
+                                                                 std::int32_t numberOfDays);
 
   // Number of statements alive in the registry (shutdown bookkeeping, tests).
   static std::size_t registeredStatementCount();

@@ -56,9 +56,7 @@ std::string formAt(const char* table, std::int32_t version) {
   return columns;
 }
 
-bool isSingleRowTable(const std::vector<SQLColumnDef>& columns) {
-  return !columns.empty() && columns[0].name == "key";
-}
+bool isSingleRowTable(const std::vector<SQLColumnDef>& columns) { return !columns.empty() && columns[0].name == "key"; }
 
 std::string newTableName(const char* table) {
   std::string name = table;
@@ -108,7 +106,8 @@ void addColumns(std::int32_t v, const char* table, const std::vector<Value>& val
   std::vector<SQLColumnDef> after = SQLParseColumns(formAt(table, v + 1).c_str());
   for (const SQLColumnDef& column : after) {
     if (column.constraint) continue;
-    bool present = std::any_of(before.begin(), before.end(), [&](const SQLColumnDef& c) { return c.name == column.name; });
+    bool present =
+        std::any_of(before.begin(), before.end(), [&](const SQLColumnDef& c) { return c.name == column.name; });
     if (!present) exec(std::string("ALTER TABLE ") + table + " ADD " + column.definition);
   }
   setValues(table, v + 1, values);
@@ -315,7 +314,8 @@ void copyWithSequenceIDs(std::int32_t v, const char* table, const std::map<std::
   exec("ALTER TABLE " + target + " RENAME TO " + table);
 }
 
-void setActivityTypeDefault(const char* sql, const std::function<void(SQLStatement&, const ActivityTypeDefaults&)>& bind) {
+void setActivityTypeDefault(const char* sql,
+                            const std::function<void(SQLStatement&, const ActivityTypeDefaults&)>& bind) {
   SQLStatement stmt(sql);
   for (std::int32_t id = 0; id < kActivityTypeCount; ++id) {
     bind(stmt, gActivityTypeDefaults[id]);
@@ -744,7 +744,8 @@ bool AddDistanceToCoordinate(std::int32_t v, std::int32_t) {
   createTableAs("coordinate", "newCoordinate", v + 1);
   RunStateLog::classInit();
   try {
-    SQLStatement read("SELECT runID, sequenceID, timeOffset, latitude, longitude FROM coordinate ORDER BY runID, sequenceID");
+    SQLStatement read(
+        "SELECT runID, sequenceID, timeOffset, latitude, longitude FROM coordinate ORDER BY runID, sequenceID");
     SQLStatement insert(
         "INSERT INTO newCoordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta) "
         "VALUES (?, ?, ?, ?, ?, ?)");
@@ -835,8 +836,9 @@ bool StaticIntervals(std::int32_t v, std::int32_t) {
 bool AnnouncementRemoteControl(std::int32_t v, std::int32_t) {
   // The interval IDs are not copied: they become NULL.
   createTableAs("announcements", "newAnnouncements", v + 1);
-  exec("INSERT INTO newAnnouncements (key, onPassingEvent, shorten, itemList) "
-       "SELECT key, onPassingEvent, shorten, itemList FROM announcements");
+  exec(
+      "INSERT INTO newAnnouncements (key, onPassingEvent, shorten, itemList) "
+      "SELECT key, onPassingEvent, shorten, itemList FROM announcements");
   exec("DROP TABLE announcements");
   exec("ALTER TABLE newAnnouncements RENAME TO announcements");
   setValues("announcements", v + 1, {{"remoteControl", "1"}});
@@ -866,11 +868,20 @@ bool AddTwitter2(std::int32_t v, std::int32_t) {
 
 bool AddTwitter3(std::int32_t v, std::int32_t) {
   addColumns(v, "twitter",
-             {{"twitterEnabled", "1"}, {"tweetOnStart", "1"}, {"tweetOnStartItems", "'-1'"}, {"tweetOnStop", "0"},
-              {"tweetOnStopItems", "'-1'"}, {"tweetOnContinue", "0"}, {"tweetOnContinueItems", "'-1'"},
-              {"tweetOnDone", "1"}, {"tweetOnDoneItems", "'-1'"}, {"tweetAtTimeInterval", "0"},
-              {"tweetAtTimeIntervalItems", "'-1'"}, {"tweetAtDistanceInterval", "0"},
-              {"tweetAtDistanceIntervalItems", "'-1'"}, {"announceMentions", "1"}});
+             {{"twitterEnabled", "1"},
+              {"tweetOnStart", "1"},
+              {"tweetOnStartItems", "'-1'"},
+              {"tweetOnStop", "0"},
+              {"tweetOnStopItems", "'-1'"},
+              {"tweetOnContinue", "0"},
+              {"tweetOnContinueItems", "'-1'"},
+              {"tweetOnDone", "1"},
+              {"tweetOnDoneItems", "'-1'"},
+              {"tweetAtTimeInterval", "0"},
+              {"tweetAtTimeIntervalItems", "'-1'"},
+              {"tweetAtDistanceInterval", "0"},
+              {"tweetAtDistanceIntervalItems", "'-1'"},
+              {"announceMentions", "1"}});
   return true;
 }
 
@@ -900,9 +911,9 @@ bool TurnOffRemoteControl(std::int32_t v, std::int32_t) {
 }
 
 bool AddNameIsType(std::int32_t v, std::int32_t) {
-  static constexpr const char* kTypeWords[] = {"Run",  "Walk",       "Hike", "Cycle", "Swim",
-                                               "Ski",  "Skate",      "Row",  "Wheelchair", "Car",
-                                               "Boat", "Sail",       "Train", "Plane", "Motorcycle"};
+  static constexpr const char* kTypeWords[] = {"Run",  "Walk",  "Hike",  "Cycle",      "Swim",
+                                               "Ski",  "Skate", "Row",   "Wheelchair", "Car",
+                                               "Boat", "Sail",  "Train", "Plane",      "Motorcycle"};
   addColumns(v, "activity");
   SQLStatement read("SELECT activityID, type, name FROM activity");
   SQLStatement update("UPDATE activity SET nameIsType=? WHERE activityID=?");
@@ -1330,7 +1341,8 @@ bool AddSpeed2(std::int32_t v, std::int32_t) {
 bool ConvertStopDetection(std::int32_t v, std::int32_t) {
   createTableAs("stopDetection", "newStopDetection", v + 1);
   {
-    SQLStatement read("SELECT runID, sequenceID, timeOffset, stopped FROM stopDetection ORDER BY runID ASC, sequenceID ASC");
+    SQLStatement read(
+        "SELECT runID, sequenceID, timeOffset, stopped FROM stopDetection ORDER BY runID ASC, sequenceID ASC");
     SQLStatement insert("INSERT INTO newStopDetection (runID, sequenceID, timeOffset, action) VALUES (?, ?, ?, ?)");
     std::vector<std::pair<double, std::int32_t>> log;
     bool haveRun = false;
@@ -1526,43 +1538,148 @@ struct NamedStep {
   const char* name;
 };
 
-#define STEP(f) {f, #f}
+#define STEP(f) \
+  { f, #f }
 constexpr NamedStep kSteps[kSQLUpgradeFuncCount] = {
-    STEP(AddRunStateTable), STEP(AppendStopToRunStateTableRuns), STEP(BigDatabaseCleanUp), STEP(CreateIndexes),
-    STEP(AddSuspendUnderLockAndAppLaunchCount), STEP(AutoIncrementRunIDAndOthers), STEP(StopStart),
-    STEP(CreateIndexes2), STEP(AddAutoRoute), STEP(LowercaseRouteTableName), STEP(CreateMapTable),
-    STEP(AddTabOrder), STEP(AddStopRunColumns), STEP(AddSettingsAndDebug), STEP(RemoveAutoRoute),
-    STEP(AddFetchTimeAndExcludeFromTotals), STEP(AddProximitySensingEnabledAndLandscapeModeEnabled),
-    STEP(AddActivity), STEP(AddActivityToRun), STEP(ChangeMPHToSpeedBased), STEP(RemoveStopColumns),
-    STEP(AddedSelectedActivityID), STEP(ChangeToAppDistanceMeasure), STEP(RevampActivities),
-    STEP(AddPixelsToMaps), STEP(RebuildIndexes), STEP(AddRegister), STEP(AddStatusAndOptOutNews),
-    STEP(ChangeNewsAddRegEmail), STEP(AddSupportKey), STEP(MoveSelectedToKelvo), STEP(AddOfficialRoute),
-    STEP(SetOfficialRunForEachRoute), STEP(MoveSupportKeyToFile), STEP(RenameDebugToSupport), STEP(AddDemoMode),
-    STEP(AddBackSequenceIDs), STEP(AddCompare), STEP(MoreSequenceIDs), STEP(MoreDemoSupport),
-    STEP(RemoveSomeWaypoints), STEP(DeleteLocationRecords), STEP(AddRunEditFlags), STEP(RemoveMapsDirectory),
-    STEP(AddFilterLocations), STEP(AddCaloriesAndRunViewDisplay), STEP(AddNoLoadRunData),
-    STEP(AddDistanceToCoordinate), STEP(AddAnnouncements), STEP(AddRemote), STEP(AddIntervals),
-    STEP(AddVoiceAndMapType), STEP(RemoveVoice), STEP(RemoveEvery), STEP(StaticIntervals),
-    STEP(AnnouncementRemoteControl), STEP(AddTabNumber), STEP(AddAnnouncementsVolume), STEP(AddTwitter1),
-    STEP(AddTwitter2), STEP(AddTwitter3), STEP(AddTwitter4), STEP(AddTwitter5), STEP(AddAppInstanceID),
-    STEP(AddShortenURL), STEP(TurnOffRemoteControl), STEP(AddNameIsType), STEP(AddLangFlags), STEP(FixAMPMTimes),
-    STEP(AddEmailEveryRun), STEP(AddFacebook1), STEP(AddNotes), STEP(AddDistanceMarkersSetting),
-    STEP(AddGraphsLimitSetting), STEP(AddFastest), STEP(AddBadGPSTime), STEP(AddBadGPSTimeSetting),
-    STEP(AddBatteryUsage), STEP(EnableLocationRecords), STEP(CreateLocationBlob), STEP(AddActivityType),
-    STEP(AddFacebook2), STEP(AddSupport1), STEP(DeleteLocationTable), STEP(AddAutoEmail), STEP(AddEmailUpdates),
-    STEP(AddEmailUpdatesMailbox), STEP(AddOnStartPostID), STEP(AddBadGPSTime2), STEP(RebuildSupportTable),
-    STEP(AddFacebook3), STEP(AddAppOffline), STEP(FixRegisterUploadFiles), STEP(AddBatterySaverTime),
-    STEP(AddInterruptMusicAndCompetitorID), STEP(AddNoNoGPSWarning), STEP(AddMaxABDistance),
-    STEP(AddCompetitorTable), STEP(AddStopDetection), STEP(AddMaxStoppedTimeThreshold),
-    STEP(RecreateActivityTypeTable), STEP(AddPeriodicMapUpload), STEP(AddUseLocationServices), STEP(AddCalendar),
-    STEP(AddCalendar2), STEP(AdjustForImport), STEP(AddScreenOn), STEP(UpdateCalendar), STEP(AddMountain),
-    STEP(UpdateCompetitor1), STEP(AddDistanceToAltitude), STEP(AddRouteSettings), STEP(AddSpeed),
-    STEP(AddMoreRunFlags), STEP(AddSpeed2), STEP(ConvertStopDetection), STEP(AddOfficialDistanceTime),
-    STEP(AddDefaultRoute), STEP(AddUseOfficialDistance), STEP(BringBackRateDistanceThreshold),
-    STEP(ConfigureStopwatch), STEP(AddDescent), STEP(AddAskedToFollow), STEP(AddNotesToKelvo), STEP(AddDailymile1),
-    STEP(AddDailymile2), STEP(AddDailymile3), STEP(AddDailymile4), STEP(AddDailymile5), STEP(ImportCompetitorMe),
-    STEP(AddLastImportCompetitorID), STEP(AddDailymile6), STEP(AddPromptOnDone), STEP(AddAppUseCalories),
-    STEP(AddFromNoReply), STEP(AddFacebookUID), STEP(AddVoice1), STEP(AddVoice2), STEP(AddVoice3),
+    STEP(AddRunStateTable),
+    STEP(AppendStopToRunStateTableRuns),
+    STEP(BigDatabaseCleanUp),
+    STEP(CreateIndexes),
+    STEP(AddSuspendUnderLockAndAppLaunchCount),
+    STEP(AutoIncrementRunIDAndOthers),
+    STEP(StopStart),
+    STEP(CreateIndexes2),
+    STEP(AddAutoRoute),
+    STEP(LowercaseRouteTableName),
+    STEP(CreateMapTable),
+    STEP(AddTabOrder),
+    STEP(AddStopRunColumns),
+    STEP(AddSettingsAndDebug),
+    STEP(RemoveAutoRoute),
+    STEP(AddFetchTimeAndExcludeFromTotals),
+    STEP(AddProximitySensingEnabledAndLandscapeModeEnabled),
+    STEP(AddActivity),
+    STEP(AddActivityToRun),
+    STEP(ChangeMPHToSpeedBased),
+    STEP(RemoveStopColumns),
+    STEP(AddedSelectedActivityID),
+    STEP(ChangeToAppDistanceMeasure),
+    STEP(RevampActivities),
+    STEP(AddPixelsToMaps),
+    STEP(RebuildIndexes),
+    STEP(AddRegister),
+    STEP(AddStatusAndOptOutNews),
+    STEP(ChangeNewsAddRegEmail),
+    STEP(AddSupportKey),
+    STEP(MoveSelectedToKelvo),
+    STEP(AddOfficialRoute),
+    STEP(SetOfficialRunForEachRoute),
+    STEP(MoveSupportKeyToFile),
+    STEP(RenameDebugToSupport),
+    STEP(AddDemoMode),
+    STEP(AddBackSequenceIDs),
+    STEP(AddCompare),
+    STEP(MoreSequenceIDs),
+    STEP(MoreDemoSupport),
+    STEP(RemoveSomeWaypoints),
+    STEP(DeleteLocationRecords),
+    STEP(AddRunEditFlags),
+    STEP(RemoveMapsDirectory),
+    STEP(AddFilterLocations),
+    STEP(AddCaloriesAndRunViewDisplay),
+    STEP(AddNoLoadRunData),
+    STEP(AddDistanceToCoordinate),
+    STEP(AddAnnouncements),
+    STEP(AddRemote),
+    STEP(AddIntervals),
+    STEP(AddVoiceAndMapType),
+    STEP(RemoveVoice),
+    STEP(RemoveEvery),
+    STEP(StaticIntervals),
+    STEP(AnnouncementRemoteControl),
+    STEP(AddTabNumber),
+    STEP(AddAnnouncementsVolume),
+    STEP(AddTwitter1),
+    STEP(AddTwitter2),
+    STEP(AddTwitter3),
+    STEP(AddTwitter4),
+    STEP(AddTwitter5),
+    STEP(AddAppInstanceID),
+    STEP(AddShortenURL),
+    STEP(TurnOffRemoteControl),
+    STEP(AddNameIsType),
+    STEP(AddLangFlags),
+    STEP(FixAMPMTimes),
+    STEP(AddEmailEveryRun),
+    STEP(AddFacebook1),
+    STEP(AddNotes),
+    STEP(AddDistanceMarkersSetting),
+    STEP(AddGraphsLimitSetting),
+    STEP(AddFastest),
+    STEP(AddBadGPSTime),
+    STEP(AddBadGPSTimeSetting),
+    STEP(AddBatteryUsage),
+    STEP(EnableLocationRecords),
+    STEP(CreateLocationBlob),
+    STEP(AddActivityType),
+    STEP(AddFacebook2),
+    STEP(AddSupport1),
+    STEP(DeleteLocationTable),
+    STEP(AddAutoEmail),
+    STEP(AddEmailUpdates),
+    STEP(AddEmailUpdatesMailbox),
+    STEP(AddOnStartPostID),
+    STEP(AddBadGPSTime2),
+    STEP(RebuildSupportTable),
+    STEP(AddFacebook3),
+    STEP(AddAppOffline),
+    STEP(FixRegisterUploadFiles),
+    STEP(AddBatterySaverTime),
+    STEP(AddInterruptMusicAndCompetitorID),
+    STEP(AddNoNoGPSWarning),
+    STEP(AddMaxABDistance),
+    STEP(AddCompetitorTable),
+    STEP(AddStopDetection),
+    STEP(AddMaxStoppedTimeThreshold),
+    STEP(RecreateActivityTypeTable),
+    STEP(AddPeriodicMapUpload),
+    STEP(AddUseLocationServices),
+    STEP(AddCalendar),
+    STEP(AddCalendar2),
+    STEP(AdjustForImport),
+    STEP(AddScreenOn),
+    STEP(UpdateCalendar),
+    STEP(AddMountain),
+    STEP(UpdateCompetitor1),
+    STEP(AddDistanceToAltitude),
+    STEP(AddRouteSettings),
+    STEP(AddSpeed),
+    STEP(AddMoreRunFlags),
+    STEP(AddSpeed2),
+    STEP(ConvertStopDetection),
+    STEP(AddOfficialDistanceTime),
+    STEP(AddDefaultRoute),
+    STEP(AddUseOfficialDistance),
+    STEP(BringBackRateDistanceThreshold),
+    STEP(ConfigureStopwatch),
+    STEP(AddDescent),
+    STEP(AddAskedToFollow),
+    STEP(AddNotesToKelvo),
+    STEP(AddDailymile1),
+    STEP(AddDailymile2),
+    STEP(AddDailymile3),
+    STEP(AddDailymile4),
+    STEP(AddDailymile5),
+    STEP(ImportCompetitorMe),
+    STEP(AddLastImportCompetitorID),
+    STEP(AddDailymile6),
+    STEP(AddPromptOnDone),
+    STEP(AddAppUseCalories),
+    STEP(AddFromNoReply),
+    STEP(AddFacebookUID),
+    STEP(AddVoice1),
+    STEP(AddVoice2),
+    STEP(AddVoice3),
 };
 #undef STEP
 
@@ -1571,8 +1688,8 @@ constexpr NamedStep kSteps[kSQLUpgradeFuncCount] = {
 SQLUpgradeFunc gSQLUpgradeFuncs[kSQLUpgradeFuncCount] = {
 #define F(i) kSteps[i].func
 #define F10(i) F(i), F(i + 1), F(i + 2), F(i + 3), F(i + 4), F(i + 5), F(i + 6), F(i + 7), F(i + 8), F(i + 9)
-    F10(0),   F10(10),  F10(20),  F10(30),  F10(40),  F10(50),  F10(60), F10(70), F10(80), F10(90),
-    F10(100), F10(110), F10(120), F(130), F(131), F(132), F(133), F(134), F(135), F(136), F(137), F(138),
+    F10(0),   F10(10),  F10(20), F10(30), F10(40), F10(50), F10(60), F10(70), F10(80), F10(90), F10(100),
+    F10(110), F10(120), F(130),  F(131),  F(132),  F(133),  F(134),  F(135),  F(136),  F(137),  F(138),
 #undef F10
 #undef F
 };

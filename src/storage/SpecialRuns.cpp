@@ -30,8 +30,7 @@ std::int32_t firstRunID(SQLStatement& stmt) { return stmt.step() == SQLITE_ROW ?
 // 0 and not `notRunID`.
 std::int32_t officialCandidateFromSpecialRuns(std::int32_t routeID, std::int32_t notRunID) {
   SpecialRuns sr = SpecialRunsInvalid;
-  Route::getSpecialRuns_routeID_speedBased_includeCurrentLiveRun(&sr, routeID, routeActivitySpeedBased(routeID),
-                                                                 false);
+  Route::getSpecialRuns_routeID_speedBased_includeCurrentLiveRun(&sr, routeID, routeActivitySpeedBased(routeID), false);
   for (std::int32_t id : {sr.median, sr.medianMinus1, sr.best, sr.worst}) {
     if (id > 0 && id != notRunID) return id;
   }
@@ -46,14 +45,10 @@ std::int32_t officialCandidateFromSpecialRuns(std::int32_t routeID, std::int32_t
 int CompareRunInfo(const RunInfo& a, const RunInfo& b, bool speedBased) {
   auto cmp = [](double x, double y) { return x < y ? -1 : x > y ? 1 : 0; };
   switch (gBestRunHas) {
-    case 0:
-      return speedBased ? cmp(b.averageSpeed, a.averageSpeed) : cmp(a.averagePace, b.averagePace);
-    case 1:
-      return cmp(a.runTime, b.runTime);
-    case 2:
-      return cmp(b.runTime, a.runTime);
-    default:
-      return cmp(b.distance, a.distance);
+    case 0: return speedBased ? cmp(b.averageSpeed, a.averageSpeed) : cmp(a.averagePace, b.averagePace);
+    case 1: return cmp(a.runTime, b.runTime);
+    case 2: return cmp(b.runTime, a.runTime);
+    default: return cmp(b.distance, a.distance);
   }
 }
 
@@ -106,12 +101,8 @@ std::vector<RunInfo> GetRunInfoArray(std::int32_t routeID, bool speedBased, bool
     double distance = select.columnDouble();
     switch (gBestRunHas) {
       case 1:
-      case 2:
-        info.runTime = runTime;
-        break;
-      case 3:
-        info.distance = distance;
-        break;
+      case 2: info.runTime = runTime; break;
+      case 3: info.distance = distance; break;
       case 0:
         info.runTime = runTime;
         info.distance = distance;
@@ -124,9 +115,8 @@ std::vector<RunInfo> GetRunInfoArray(std::int32_t routeID, bool speedBased, bool
     }
     array.push_back(info);
   }
-  std::sort(array.begin(), array.end(), [speedBased](const RunInfo& a, const RunInfo& b) {
-    return CompareRunInfo(a, b, speedBased) < 0;
-  });
+  std::sort(array.begin(), array.end(),
+            [speedBased](const RunInfo& a, const RunInfo& b) { return CompareRunInfo(a, b, speedBased) < 0; });
   if (pCount) *pCount = static_cast<std::int32_t>(array.size());
   return array;
 }
@@ -135,15 +125,15 @@ std::vector<RunInfo> GetRunInfoArray(std::int32_t routeID, bool speedBased, bool
 // Special runs
 
 void Route::getSpecialRuns_routeID_speedBased_includeCurrentLiveRun(SpecialRuns* specialRuns, std::int32_t routeID,
-                                                                   bool speedBased, bool includeCurrentLiveRun) {
+                                                                    bool speedBased, bool includeCurrentLiveRun) {
   if (!specialRuns) return;
   *specialRuns = SpecialRunsInvalid;
   if (routeID <= 0) return;
   auto route = routeWithRouteID(routeID);
   if (!route || !route->bmwEnabled()) return;
   std::int32_t n = 0;
-  auto array = GetRunInfoArray(routeID, speedBased, false, includeCurrentLiveRun ? -1 : LiveRun::getCurrentLiveRunID(),
-                               &n);
+  auto array =
+      GetRunInfoArray(routeID, speedBased, false, includeCurrentLiveRun ? -1 : LiveRun::getCurrentLiveRunID(), &n);
   if (n <= 0) return;
   std::int32_t m = GetMedianIndex(n);
   specialRuns->best = array[0].runID;
@@ -190,14 +180,13 @@ std::int32_t Route::orderForSpecialRunDisposition(std::int32_t disposition) {
   return 0;
 }
 
-std::optional<std::vector<std::int32_t>> Route::
-    getSpecialRunsOrderForRouteID_speedBased_bestRunID_medianRunID_worstRunID_otherRunID_includeCompetitors(
-        std::int32_t routeID, bool speedBased, std::int32_t bestRunID, std::int32_t medianRunID,
-        std::int32_t worstRunID, std::int32_t otherRunID, bool includeCompetitors) {
+std::optional<std::vector<std::int32_t>>
+Route::getSpecialRunsOrderForRouteID_speedBased_bestRunID_medianRunID_worstRunID_otherRunID_includeCompetitors(
+    std::int32_t routeID, bool speedBased, std::int32_t bestRunID, std::int32_t medianRunID, std::int32_t worstRunID,
+    std::int32_t otherRunID, bool includeCompetitors) {
   std::int32_t liveRunID = LiveRun::getCurrentLiveRunID();
   std::int32_t n = 0;
-  auto array =
-      GetRunInfoArray(routeID, speedBased, includeCompetitors, liveRunID == otherRunID ? -1 : liveRunID, &n);
+  auto array = GetRunInfoArray(routeID, speedBased, includeCompetitors, liveRunID == otherRunID ? -1 : liveRunID, &n);
   if (n <= 0) return std::nullopt;
   std::vector<std::int32_t> order;
   for (const RunInfo& info : array) {
@@ -215,7 +204,8 @@ std::int32_t Route::bmwDiffDistanceForDistance_run_pBMWDiffDistance(double x, st
                                                                     double* pBMWDiffDistance) {
   double d[3] = {0, 0, 0};
   bool valid[3];
-  for (std::int32_t kind = 0; kind < 3; ++kind) valid[kind] = LiveRun::getSpecialRunDistance_run_kind(&d[kind], run, kind);
+  for (std::int32_t kind = 0; kind < 3; ++kind)
+    valid[kind] = LiveRun::getSpecialRunDistance_run_kind(&d[kind], run, kind);
   if (valid[0] && valid[1] && d[1] >= d[0]) valid[1] = false;
   if (valid[2]) {
     if (valid[1] && d[2] >= d[1]) valid[2] = false;
@@ -294,7 +284,7 @@ double Route::competitorDiffTimeForRunTime_run_competitorRunID(double x, std::in
 // The official run
 
 std::int32_t Route::_getOfficialRunIDForRouteID_includeCurrentLiveRun(std::int32_t routeID,
-                                                                     bool includeCurrentLiveRun) {
+                                                                      bool includeCurrentLiveRun) {
   if (routeID <= 0) return -1;
   auto route = routeWithRouteID(routeID);
   if (!route || !route->officialEnabled()) return -1;
@@ -320,8 +310,7 @@ void Route::validateOfficialRunIDForRouteID(std::int32_t routeID) {
     while (stmt.step() == SQLITE_ROW) officials.push_back(stmt.columnInt());
     stmt.reset();
     for (std::size_t i = 1; i < officials.size(); ++i) {
-      applog("Route validateOfficialRunIDForRouteID", "routeID=%d, runID=%d no longer official", routeID,
-             officials[i]);
+      applog("Route validateOfficialRunIDForRouteID", "routeID=%d, runID=%d no longer official", routeID, officials[i]);
       Run::_setOfficial_forRun(false, officials[i]);
     }
   }
@@ -353,9 +342,10 @@ double Route::getOfficialRunTime_forRouteID(double* pRunTime, std::int32_t route
   } else {
     std::int32_t runID = getOfficialRunIDForRouteID(routeID);
     if (runID < 0 ||
-        !Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-            runID, nullptr, nullptr, nullptr, nullptr, &value, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-            nullptr)) {
+        !Run::
+            getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+                runID, nullptr, nullptr, nullptr, nullptr, &value, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                nullptr)) {
       return 0.0;
     }
   }
@@ -373,9 +363,10 @@ double Route::getOfficialDistance_forRouteID(double* pDistance, std::int32_t rou
   } else {
     std::int32_t runID = getOfficialRunIDForRouteID(routeID);
     if (runID < 0 ||
-        !Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-            runID, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &value, nullptr, nullptr, nullptr, nullptr,
-            nullptr)) {
+        !Run::
+            getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+                runID, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &value, nullptr, nullptr, nullptr, nullptr,
+                nullptr)) {
       return 0.0;
     }
   }

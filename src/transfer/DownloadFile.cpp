@@ -118,8 +118,8 @@ void DownloadFile::start(const std::string& name) {
   const std::string instance = gAppInstanceID;
   const std::string hash = Crypto::hashString_withKey(deviceID + instance, kDownloadRequestKey);
   const std::string url =
-      ns::format("%@/download-2/?file=%@&device-id=%@%@&product=%@&hash=%@", EditionConfig::deviceRequestServerURL(), name,
-                 deviceID, instance.empty() ? std::string() : "&app-instance-id=" + instance, GetAppName(), hash);
+      ns::format("%@/download-2/?file=%@&device-id=%@%@&product=%@&hash=%@", EditionConfig::deviceRequestServerURL(),
+                 name, deviceID, instance.empty() ? std::string() : "&app-instance-id=" + instance, GetAppName(), hash);
   // Offline nothing is requested; the progress alert stays until Cancel.
   transfer_.connection = HTTPAsyncConnection::initWithURLString_delegate_start(url, this, false);
   std::shared_ptr<HTTPAsyncConnection> connection = transfer_.connection;

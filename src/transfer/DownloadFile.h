@@ -13,8 +13,8 @@
 #include <string>
 
 #include "foundation/HTTPAsyncConnection.h"
-#include "transfer/TransferRequest.h"
 #include "ns/Date.h"
+#include "transfer/TransferRequest.h"
 #include "ui/AlertView.h"
 
 namespace kelvo {

@@ -76,8 +76,10 @@ void setUpDateFormatter(ns::DateFormatter& f, const ns::TimeZone& zone) {
 ns::Date startTimeInItsZone(std::int32_t runID, ns::DateFormatter& f) {
   ns::Date start;
   ns::TimeZone zone = ns::TimeZone::defaultTimeZone();
-  Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-      runID, nullptr, nullptr, &start, &zone, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  Run::
+      getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+          runID, nullptr, nullptr, &start, &zone, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+          nullptr);
   setUpDateFormatter(f, zone);
   return start;
 }
@@ -167,7 +169,6 @@ void RunCSV::generateFile() {
 }
 
 // ---- RunSplitsCSV ----
-
 
 std::shared_ptr<RunSplitsCSV> RunSplitsCSV::initWithRunID(std::int32_t runID) {
   std::shared_ptr<RunSplitsCSV> self(new RunSplitsCSV(runID));

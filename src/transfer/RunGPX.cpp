@@ -59,9 +59,10 @@ std::shared_ptr<RunGPX> RunGPX::initWithRunID_includeTavixXML(std::int32_t runID
 
   std::int32_t routeID = 0, activityID = 0;
   ns::Date startTime;
-  Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-      runID, &routeID, &activityID, &startTime, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, nullptr);
+  Run::
+      getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+          runID, &routeID, &activityID, &startTime, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+          nullptr, nullptr);
   self->startTime_ = startTime;
   self->routeName_ = Route::nameForRouteID(routeID).value_or("");
   self->activity_ = Activity::activityWithID(activityID);
@@ -79,7 +80,8 @@ bool RunGPX::generateFile() {
   appendCString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   appendCString("<gpx\n");
   appendCString("  version=\"1.1\"\n");
-  appendCStringWithFormat("  creator=\"%@\"\n", XMLEscapedString(ns::format("%@ - %@", appName_, GetProductURL()), true));
+  appendCStringWithFormat("  creator=\"%@\"\n",
+                          XMLEscapedString(ns::format("%@ - %@", appName_, GetProductURL()), true));
   appendCString("  xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n");
   if (includeTavixXML_) appendCStringWithFormat("  xmlns:tavix=\"%@\"\n", XMLEscapedString(RunXMLNamespaceURI(), true));
   appendCString("  xmlns=\"http://www.topografix.com/GPX/1/1\"\n");
@@ -110,8 +112,8 @@ bool RunGPX::generateFile() {
   CoordPrecisionStringFromDouble(runCoords_->minLongitude(), false, minLon);
   CoordPrecisionStringFromDouble(runCoords_->maxLatitude(), false, maxLat);
   CoordPrecisionStringFromDouble(runCoords_->maxLongitude(), false, maxLon);
-  appendCStringWithFormat("<bounds minlat=\"%s\" minlon=\"%s\" maxlat=\"%s\" maxlon=\"%s\"/>\n", minLat, minLon,
-                          maxLat, maxLon);
+  appendCStringWithFormat("<bounds minlat=\"%s\" minlon=\"%s\" maxlat=\"%s\" maxlon=\"%s\"/>\n", minLat, minLon, maxLat,
+                          maxLon);
   appendCString("</metadata>\n");
 
   appendCString("<trk>\n");

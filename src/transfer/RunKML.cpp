@@ -73,9 +73,10 @@ std::shared_ptr<KMLRun> KMLRun::initWithRunID_speedBased_runTimeOffset_distanceO
     byTime.getLatitude_longitude_forRunTime(&latitude, &longitude, runTimeOffset);
     self->location_ = KelvoLocation::locationWithLatitude_longitude(latitude, longitude);
   } else {
-    Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-        runID, nullptr, nullptr, nullptr, nullptr, &self->runTime_, nullptr, &self->distance_, nullptr, nullptr,
-        nullptr, nullptr, nullptr);
+    Run::
+        getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+            runID, nullptr, nullptr, nullptr, nullptr, &self->runTime_, nullptr, &self->distance_, nullptr, nullptr,
+            nullptr, nullptr, nullptr);
     if (speedBased) {
       self->averageSpeed_ = ComputeSpeed(self->distance_, self->runTime_);
       self->haveAverageSpeed_ = true;
@@ -126,9 +127,10 @@ std::shared_ptr<RunKML> RunKML::initWithRunID_includeTavixXML(std::int32_t runID
   self->pathOnly_ = Run::getPathOnlyForRun(runID);
   self->liveRun_ = runID == Model::getCurrentLiveRunID() && !Model::doneInvoked();
   self->timeZone_ = ns::TimeZone::defaultTimeZone();
-  Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-      runID, nullptr, nullptr, &self->startTime_, &self->timeZone_, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, nullptr, nullptr);
+  Run::
+      getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+          runID, nullptr, nullptr, &self->startTime_, &self->timeZone_, nullptr, nullptr, nullptr, nullptr, nullptr,
+          nullptr, nullptr, nullptr);
   if (!self->openWithFormat("f%d.kml")) return nullptr;
   self->dateFormatterDate_.setDateStyle(ns::DateFormatterStyle::Medium);
   self->dateFormatterDate_.setTimeStyle(ns::DateFormatterStyle::None);
@@ -167,8 +169,8 @@ void RunKML::generateFile() {
   std::optional<std::string> url =
       Run::serverDataFileURLForRun_scheme_fileType_runFileType(mainRunID_, "http", fileType(), 0);
   appendCString("<description>\n");
-  appendNSString(XMLCDATAString(url ? ns::format("<a href=\"%@\">%@</a>", XMLEscapedString(*url, true), label)
-                                    : label));
+  appendNSString(
+      XMLCDATAString(url ? ns::format("<a href=\"%@\">%@</a>", XMLEscapedString(*url, true), label) : label));
   appendCString("\n</description>\n");
   appendStyles();
 
@@ -205,15 +207,17 @@ void RunKML::generateFile() {
 
 void RunKML::appendStyles() {
   auto lineStyle = [this](const char* id, const char* color) {
-    appendCStringWithFormat("<Style id=\"%s\">\n<LineStyle>\n<color>%s</color>\n<width>4</width>\n</LineStyle>\n"
-                            "</Style>\n",
-                            id, color);
+    appendCStringWithFormat(
+        "<Style id=\"%s\">\n<LineStyle>\n<color>%s</color>\n<width>4</width>\n</LineStyle>\n"
+        "</Style>\n",
+        id, color);
   };
   auto iconStyle = [this](const std::string& id, const std::string& image) {
-    appendCStringWithFormat("<Style id=\"%@\">\n<IconStyle><Icon><href>%@</href></Icon>\n"
-                            "<hotSpot x=\"0.5\" y=\"0.0\" xunits=\"fraction\" yunits=\"fraction\"/>\n"
-                            "</IconStyle>\n</Style>\n",
-                            id, XMLEscapedString(iconURL(image), false));
+    appendCStringWithFormat(
+        "<Style id=\"%@\">\n<IconStyle><Icon><href>%@</href></Icon>\n"
+        "<hotSpot x=\"0.5\" y=\"0.0\" xunits=\"fraction\" yunits=\"fraction\"/>\n"
+        "</IconStyle>\n</Style>\n",
+        id, XMLEscapedString(iconURL(image), false));
   };
   lineStyle("currentPathStyle", "aaff0000");
   lineStyle("officialPathStyle", "888d1baa");
@@ -267,17 +271,20 @@ void RunKML::appendRunFolder(const std::shared_ptr<KelvoLocation>& currentLocati
                 "currentIconStyle", true);
   } else if (!liveRun_ && coords) {
     double runTime = 0, stoppedTime = 0;
-    Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-        mainRunID_, nullptr, nullptr, nullptr, nullptr, &runTime, &stoppedTime, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr);
+    Run::
+        getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+            mainRunID_, nullptr, nullptr, nullptr, nullptr, &runTime, &stoppedTime, nullptr, nullptr, nullptr, nullptr,
+            nullptr, nullptr);
     const RunCoordsEntry* last = mainRunCoords_->lastEntry();
-    std::string name = pathOnly_ ? LocStr("KMLFinishName")
-                                 : ns::format(LocStr("KMLFinishNameNoAverageFmt").c_str(),
-                                              dateFormatterTime_.stringFromDate(
-                                                  startTime_.dateByAddingTimeInterval(runTime + stoppedTime)));
+    std::string name =
+        pathOnly_
+            ? LocStr("KMLFinishName")
+            : ns::format(LocStr("KMLFinishNameNoAverageFmt").c_str(),
+                         dateFormatterTime_.stringFromDate(startTime_.dateByAddingTimeInterval(runTime + stoppedTime)));
     appendPoint(last->latitude, last->longitude, name, summaryForRun(), "finishIconStyle", true);
   }
-  if (coords) appendPath(mainRunCoordsSegmenter_.get(), mainAltitudeByDistance_, LocStr("KMLPath"), "currentPathStyle", false);
+  if (coords)
+    appendPath(mainRunCoordsSegmenter_.get(), mainAltitudeByDistance_, LocStr("KMLPath"), "currentPathStyle", false);
   appendCString("</Folder>\n");
 }
 
@@ -293,9 +300,8 @@ void RunKML::appendPoint(double latitude, double longitude, const std::optional<
   appendCString("</Placemark>\n");
 }
 
-void RunKML::appendPath(RunCoordsSegmenter* segmenter,
-                        const std::shared_ptr<RunAltitudeByDistance>& altitudeByDistance, const std::string& name,
-                        const std::string& pathStyle, bool isDuplicate) {
+void RunKML::appendPath(RunCoordsSegmenter* segmenter, const std::shared_ptr<RunAltitudeByDistance>& altitudeByDistance,
+                        const std::string& name, const std::string& pathStyle, bool isDuplicate) {
   appendCString("<Folder>\n");
   if (!name.empty()) appendCStringWithFormat("<name>%@</name>\n", XMLCDATAString(name));
   appendCString("<open>0</open>\n");
@@ -324,9 +330,10 @@ void RunKML::runCoordsSegmenterBeginSegement(RunCoordsSegmenter*) {
 void RunKML::runCoordsSegmenterCoords_timeOffset_latitude_longitude(RunCoordsSegmenter*, double timeOffset,
                                                                     double latitude, double longitude) {
   const std::string lon = coordinate(longitude), lat = coordinate(latitude);
-  std::string line = delegateAltitudeByDistance_
-                         ? ns::format("%@,%@,%.1f\n", lon, lat, delegateAltitudeByDistance_->getAltitudeForTime(timeOffset))
-                         : ns::format("%@,%@\n", lon, lat);
+  std::string line =
+      delegateAltitudeByDistance_
+          ? ns::format("%@,%@,%.1f\n", lon, lat, delegateAltitudeByDistance_->getAltitudeForTime(timeOffset))
+          : ns::format("%@,%@\n", lon, lat);
   if (delegateFirstLocationInSegment_ && delegateDuplicateFirstLocation_) appendNSString(line);
   appendNSString(line);
   delegateFirstLocationInSegment_ = false;
@@ -350,9 +357,10 @@ std::string RunKML::summaryForRun() {
     descent = Model::getRunDescent();
     calories = Model::getRunCalories();
   } else {
-    Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-        mainRunID_, nullptr, nullptr, nullptr, nullptr, &runTime, &stoppedTime, &distance, &ascent, &descent,
-        &calories, nullptr, nullptr);
+    Run::
+        getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+            mainRunID_, nullptr, nullptr, nullptr, nullptr, &runTime, &stoppedTime, &distance, &ascent, &descent,
+            &calories, nullptr, nullptr);
     averageSpeed = ComputeSpeed(distance, runTime);
     averagePace = ComputePace(distance, runTime);
     haveSpeed = runTime > 0;
@@ -405,7 +413,8 @@ void RunKML::appendLeaderboardFolder(double runTimeOffset, double distanceOffset
   if (mainRunRouteID_ > 0 && mainRunRoute_) {
     if (mainRunRoute_->bmwEnabled()) {
       Route::getSpecialRuns_routeID_speedBased_includeCurrentLiveRun(&special, mainRunRouteID_, speedBased(), false);
-      for (std::int32_t id : {special.best, special.median, special.worst}) addKMLRun(id, runTimeOffset, distanceOffset);
+      for (std::int32_t id : {special.best, special.median, special.worst})
+        addKMLRun(id, runTimeOffset, distanceOffset);
     }
     if (mainRunRoute_->competitorsEnabled()) {
       if (auto ids = Route::competitorRunIDsForRouteID(mainRunRouteID_)) {
@@ -444,12 +453,14 @@ void RunKML::appendLeaderboardFolder(double runTimeOffset, double distanceOffset
                                                       : "worstIconStyle");
     } else {
       auto competitor = Competitor::competitorWithCompetitorID(Run::getCompetitorIDForRun(id));
-      label = byShare(competitor, competitor ? ns::format(LocStr("KMLCompetitorNumberFmt").c_str(), competitor->number())
-                                             : std::string());
+      label =
+          byShare(competitor, competitor ? ns::format(LocStr("KMLCompetitorNumberFmt").c_str(), competitor->number())
+                                         : std::string());
       style = ns::format("competitor%dIconStyle", competitor ? competitor->competitorIconID() : 0);
     }
     auto timeText = [&] {
-      return ns::format("%@ %@", mainRunActivity_ ? mainRunActivity_->activityLocStrWithFormat("%@Time") : std::string(),
+      return ns::format("%@ %@",
+                        mainRunActivity_ ? mainRunActivity_->activityLocStrWithFormat("%@Time") : std::string(),
                         TimeIntervalFormatter::stringFromTimeInterval_unlimited(entry->runTime(), true));
     };
     auto rateText = [&]() -> std::optional<std::string> {

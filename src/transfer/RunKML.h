@@ -37,9 +37,9 @@ class KMLRun {
  public:
   // Nothing when the run has no coordinates. Offsets below 0: the stored totals.
   static std::shared_ptr<KMLRun> initWithRunID_speedBased_runTimeOffset_distanceOffset(std::int32_t runID,
-                                                                                      bool speedBased,
-                                                                                      double runTimeOffset,
-                                                                                      double distanceOffset);
+                                                                                       bool speedBased,
+                                                                                       double runTimeOffset,
+                                                                                       double distanceOffset);
   // Negative when this entry ranks before the other (gBestRunHas decides).
   int compareAverageSpeed(const KMLRun& other) const;
   int compareAveragePace(const KMLRun& other) const;

@@ -70,8 +70,7 @@ void RunXML::appendSummary() {
     stmt.columnSkip();
   } else if (auto competitor = Competitor::competitorWithCompetitorID(stmt.columnInt())) {
     if (competitor->share() == 0) {
-      appendCStringWithFormat("<tavix:competitorName>%@</tavix:competitorName>\n",
-                              XMLCDATAString(competitor->name()));
+      appendCStringWithFormat("<tavix:competitorName>%@</tavix:competitorName>\n", XMLCDATAString(competitor->name()));
     } else if (competitor->share() == 1) {
       appendCStringWithFormat("<tavix:competitorInitials>%@</tavix:competitorInitials>\n",
                               XMLCDATAString(competitor->initials()));
@@ -82,8 +81,7 @@ void RunXML::appendSummary() {
   appendCStringWithFormat("<tavix:coordinateHasSpeed>%d</tavix:coordinateHasSpeed>\n", stmt.columnBOOL() ? 1 : 0);
   appendCStringWithFormat("<tavix:altitudeHasDistanceDelta>%d</tavix:altitudeHasDistanceDelta>\n",
                           stmt.columnBOOL() ? 1 : 0);
-  appendCStringWithFormat("<tavix:altitudeHasClimbSpeed>%d</tavix:altitudeHasClimbSpeed>\n",
-                          stmt.columnBOOL() ? 1 : 0);
+  appendCStringWithFormat("<tavix:altitudeHasClimbSpeed>%d</tavix:altitudeHasClimbSpeed>\n", stmt.columnBOOL() ? 1 : 0);
 }
 
 void RunXML::appendTables() {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "foundation/Identity.h"
 #include "foundation/AppShell.h"
+#include "foundation/Identity.h"
 #include "foundation/ProgressAlertView.h"
 
 namespace kelvo {

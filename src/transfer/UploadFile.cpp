@@ -78,7 +78,8 @@ std::string valueOf(const UploadFile::Keys& keys, const char* key) {
 std::int64_t requestNumber(const std::string& name) {
   errno = 0;
   long long n = std::strtoll(name.c_str(), nullptr, 10);
-  if (errno == ERANGE) return n < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+  if (errno == ERANGE)
+    return n < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
   return std::clamp<long long>(n, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
 }
 
@@ -363,7 +364,8 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
     fm.removeItemAtPath(bodyPath);
     return false;
   };
-  if (input != "applog.txt" && !IsPlainFileName(input)) return fail(ns::format("Input \"%@\" is not a file name", input));
+  if (input != "applog.txt" && !IsPlainFileName(input))
+    return fail(ns::format("Input \"%@\" is not a file name", input));
 
   const std::string deviceID = deviceIdentifier();
   const std::string instance = valueOf(keys, "App-Instance-ID");
@@ -376,8 +378,8 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
   head += "\r\n" + part("Content-Disposition: form-data; name=\"product\"") + GetAppName();
   head += "\r\n" + part("Content-Disposition: form-data; name=\"hash\"") +
           Crypto::hashString_withKey(deviceID + instance, kUploadBodyKey);
-  head += ns::format("\r\n--%@\r\nContent-Disposition: form-data; name=\"upload-file\"; filename=\"%@\"\r\n", kUploadBoundary,
-                     valueOf(keys, "Output"));
+  head += ns::format("\r\n--%@\r\nContent-Disposition: form-data; name=\"upload-file\"; filename=\"%@\"\r\n",
+                     kUploadBoundary, valueOf(keys, "Output"));
   head += "Content-Type: application/octet-stream\r\n\r\n";
 
   std::FILE* out = std::fopen(temporary.c_str(), "wb");
@@ -493,7 +495,8 @@ void UploadFile::classRelease() {
 UploadFile* UploadFile::currentUpload() { return gUploadFileSlot().get(); }
 
 bool UploadFile::passInProgress() {
-  return (gUploadFileSlot() && !gUploadFileSlot()->finished()) || (gUploadFileTimerSlot() && gUploadFileTimerSlot()->perform.pendingCount() > 0);
+  return (gUploadFileSlot() && !gUploadFileSlot()->finished()) ||
+         (gUploadFileTimerSlot() && gUploadFileTimerSlot()->perform.pendingCount() > 0);
 }
 
 void UploadFile::uploadFiles() { processNextUpload(std::nullopt); }
@@ -521,7 +524,7 @@ bool UploadFile::processUpload_continueNextUpload(const std::string& request, bo
 // One upload
 
 std::shared_ptr<UploadFile> UploadFile::initWithUploadFile_continueNextUpload(const std::string& request,
-                                                                             bool continueNextUpload) {
+                                                                              bool continueNextUpload) {
   auto upload = std::make_shared<UploadFile>();
   if (!upload->start(request, continueNextUpload)) return nullptr;
   return upload;
@@ -596,7 +599,8 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
     const std::int64_t length = fileSize(bodyPath);
     std::shared_ptr<ns::InputStream> stream = ns::InputStream::inputStreamWithFileAtPath(bodyPath);
     if (!quiet_ && stream) {
-      auto monitored = GTMProgressMonitorInputStream::inputStreamWithStream_length(stream, static_cast<std::uint64_t>(length));
+      auto monitored =
+          GTMProgressMonitorInputStream::inputStreamWithStream_length(stream, static_cast<std::uint64_t>(length));
       std::weak_ptr<UploadFile> weak = weak_from_this();
       monitored->setMonitorDelegate_selector(
           this, [weak](GTMProgressMonitorInputStream* s, std::uint64_t delivered, std::uint64_t total) {
@@ -605,7 +609,8 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
       stream = monitored;
     }
     connection->setMethod("POST");
-    connection->setValue_forHeaderField(ns::format("multipart/form-data; boundary=%@", kUploadBoundary), "Content-Type");
+    connection->setValue_forHeaderField(ns::format("multipart/form-data; boundary=%@", kUploadBoundary),
+                                        "Content-Type");
     connection->setValue_forHeaderField(std::to_string(length), "Content-Length");
     connection->setBodyInputStream(stream);
   }
@@ -669,8 +674,8 @@ void UploadFile::showFailureAlert(const std::string& message) {
     processNextUpload();
     return;
   }
-  auto alert = std::make_shared<ui::AlertView>(alertTitle_, ns::format("%@\n\n%@", LocStr("UploadFailed"), message), this,
-                                               LocStr("OK"), std::vector<std::string>{});
+  auto alert = std::make_shared<ui::AlertView>(alertTitle_, ns::format("%@\n\n%@", LocStr("UploadFailed"), message),
+                                               this, LocStr("OK"), std::vector<std::string>{});
   alert->keepAlive(shared_from_this());
   failureAlertView_ = alert;
   alert->show();
@@ -735,7 +740,7 @@ void UploadFile::alertView_clickedButtonAtIndex(ui::AlertView* alertView, std::i
   if (continueNextUpload_ && gUploadFileTimerSlot()) {
     std::string after = uploadFilename_;
     gUploadFileTimerSlot()->perform.after(kContinueDelay, "processNextUpload",
-                                    [after] { UploadFile::processNextUpload(after); });
+                                          [after] { UploadFile::processNextUpload(after); });
   }
 }
 

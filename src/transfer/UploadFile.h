@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "foundation/HTTPAsyncConnection.h"
-#include "transfer/TransferRequest.h"
 #include "ns/Date.h"
 #include "ns/Value.h"
+#include "transfer/TransferRequest.h"
 #include "ui/AlertView.h"
 
 namespace kelvo {
@@ -117,7 +117,7 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   // Starts sending one request; nullptr when it cannot (the request is then
   // deleted, as it can never be sent) or has no usable body file (it stays).
   static std::shared_ptr<UploadFile> initWithUploadFile_continueNextUpload(const std::string& request,
-                                                                          bool continueNextUpload);
+                                                                           bool continueNextUpload);
   ~UploadFile() override;
   UploadFile(const UploadFile&) = delete;
   UploadFile& operator=(const UploadFile&) = delete;

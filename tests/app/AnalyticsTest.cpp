@@ -67,7 +67,8 @@ TEST_F(AnalyticsTest, ErrorLinesJoinThePartsThatArePresent) {
   const Case cases[] = {
       {"Upload", "", nullptr, "Analytics logError, Upload\n"},
       {"Upload", "timed out", nullptr, "Analytics logError, Upload, timed out\n"},
-      {"Upload", "timed out", &boom, "Analytics logError, Upload, timed out, NSRangeException, index 3 beyond bounds\n"},
+      {"Upload", "timed out", &boom,
+       "Analytics logError, Upload, timed out, NSRangeException, index 3 beyond bounds\n"},
       // A message is text, never a format.
       {"Fmt", "%@ %d %s", nullptr, "Analytics logError, Fmt, %@ %d %s\n"},
   };
@@ -111,16 +112,15 @@ TEST_F(AnalyticsTest, QuitSummaryOfRidesOfTwoTypesIsQueuedAsOneQuery) {
       "(1, 1, 100, 10, 1000, 5, 4, 50), (2, 1, 200, 20, 2000, 6, 3, 60), (3, 2, 300, 0, 900, 1, 1, 20)");
   AppAnalytics::logQuit();
   std::string text = log();
-  for (const char* event : {"appQuitActivityCounts", "appQuitActivityRunTime", "appQuitActivityStopTime",
-                            "appQuitActivityDistance", "appQuitActivityAscent", "appQuitActivityDescent",
-                            "appQuitActivityCalories"}) {
+  for (const char* event :
+       {"appQuitActivityCounts", "appQuitActivityRunTime", "appQuitActivityStopTime", "appQuitActivityDistance",
+        "appQuitActivityAscent", "appQuitActivityDescent", "appQuitActivityCalories"}) {
     std::size_t at = text.find(std::string("Analytics logEvent, ") + event + ", ");
     ASSERT_NE(at, std::string::npos) << event << text;
     std::string line = text.substr(at, text.find('\n', at) - at);
     EXPECT_EQ(countOf(line, "="), 2u) << line;
   }
-  EXPECT_NE(text.find("appQuitTotals, runTime=600.000000, stopTime=30.000000, distance=3900.000000"),
-            std::string::npos)
+  EXPECT_NE(text.find("appQuitTotals, runTime=600.000000, stopTime=30.000000, distance=3900.000000"), std::string::npos)
       << text;
 
   std::string request = readAll(host_.documentsPath("1.upload2"));

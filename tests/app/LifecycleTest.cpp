@@ -111,8 +111,7 @@ TEST_P(KeepAliveTimingTest, RemoteControlKeepsAliveUntilTheBatterySaverTime) {
 
 INSTANTIATE_TEST_SUITE_P(Intervals, KeepAliveTimingTest,
                          ::testing::Values(KeepAliveCase{true, 30, 100, 119, 120},
-                                           KeepAliveCase{false, 5, 100, 99, 100},
-                                           KeepAliveCase{true, 30, 90, 89, 90},
+                                           KeepAliveCase{false, 5, 100, 99, 100}, KeepAliveCase{true, 30, 90, 89, 90},
                                            KeepAliveCase{false, 5, 7, 4, 10}),
                          [](const auto& info) {
                            return ns::format("%s_saver%d", info.param.background ? "background" : "silence",
@@ -264,8 +263,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, LowBatteryTest,
                                            BatteryCase{0.0999f, true}, BatteryCase{0.1f, false},
                                            BatteryCase{1.0f, false}),
                          [](const auto& info) {
-                           return info.param.level < 0 ? std::string("unknown")
-                                                       : ns::format("level%04d", static_cast<int>(info.param.level * 10000));
+                           return info.param.level < 0
+                                      ? std::string("unknown")
+                                      : ns::format("level%04d", static_cast<int>(info.param.level * 10000));
                          });
 
 TEST_F(LifecycleTest, ALowBatteryWithoutARideReportsNoStoppedRide) {
@@ -310,10 +310,9 @@ TEST_F(NoBackgroundLifecycleTest, WithoutBackgroundExecutionThereAreNoPseudoLaun
 TEST_F(LifecycleTest, TheDelayedActivationNoticeFollowsEachActivationByTwoSeconds) {
   std::vector<double> posts;
   ns::Date origin = ns::Clock::now();
-  ns::NotificationCenter::defaultCenter().addObserver(this, "UIApplicationDidBecomeActiveDelayedNotification",
-                                                      [&](const ns::Notification&) {
-                                                        posts.push_back(ns::Clock::now().timeIntervalSinceDate(origin));
-                                                      });
+  ns::NotificationCenter::defaultCenter().addObserver(
+      this, "UIApplicationDidBecomeActiveDelayedNotification",
+      [&](const ns::Notification&) { posts.push_back(ns::Clock::now().timeIntervalSinceDate(origin)); });
   app().injectResignActive();
   app().injectBecomeActive();
   runFor(10);
@@ -348,8 +347,8 @@ TEST_F(LifecycleTest, TheScreenAndProximityRulesFollowTheSettingsAndTheRide) {
     bool proximityOn;
   };
   const Case cases[] = {
-      {0, 0, false, false, false}, {0, 1, true, false, true},  {1, 0, false, true, false},
-      {2, 1, false, false, false}, {2, 1, true, true, true},   {2, 0, true, true, false},
+      {0, 0, false, false, false}, {0, 1, true, false, true}, {1, 0, false, true, false},
+      {2, 1, false, false, false}, {2, 1, true, true, true},  {2, 0, true, true, false},
   };
   for (const Case& c : cases) {
     gScreenOn = c.screenOn;

@@ -39,7 +39,6 @@ TEST_F(DbCommandTest, UpgradeNeverReplacesTheHomesDatabaseAndRefusesWhatIsNoData
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("never replaced"), std::string::npos) << r.out;
   EXPECT_EQ(readAll(home_ + "/Documents/Kelvo.db"), before);
-
 }
 
 // A file that cannot be upgraded never reaches the home: the home stays as it

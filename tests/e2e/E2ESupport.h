@@ -26,8 +26,7 @@ enum class Stderr { Merge, Drop };
 // Runs `kelvo ARGS` through the shell (ARGS is shell text).
 inline Result runKelvo(const std::string& args, Stderr err = Stderr::Merge) {
   Result r;
-  const std::string command =
-      std::string(KELVO_EXE) + " " + args + (err == Stderr::Merge ? " 2>&1" : " 2>/dev/null");
+  const std::string command = std::string(KELVO_EXE) + " " + args + (err == Stderr::Merge ? " 2>&1" : " 2>/dev/null");
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return r;
   std::array<char, 4096> buffer;

@@ -249,7 +249,8 @@ TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPoint) {
   const std::string german = exportFile("1 --format gpx --tavix", "demo-de.gpx", "de_DE");
   expectSchemaValid(path("demo-de.gpx"));
   EXPECT_EQ(trackPoints(german).size(), trackPoints(readAll(path("demo.gpx"))).size());
-  EXPECT_TRUE(has(german, "<tavix:distance>7562.9</tavix:distance>")) << german.substr(german.find("<extensions>"), 900);
+  EXPECT_TRUE(has(german, "<tavix:distance>7562.9</tavix:distance>"))
+      << german.substr(german.find("<extensions>"), 900);
 
   // The KML's path holds the same points, which gpsbabel reads as a track.
   const std::string kml = exportFile("1 --format kml --tavix", "demo.kml");
@@ -331,12 +332,19 @@ TEST_F(ExportCommandTest, HostileNamesMakeWellFormedFiles) {
     sqlText.insert(at, "'");
   const std::string q = "'" + sqlText + "'";
   sqlExec(db(), ("INSERT INTO route (name, bmwEnabled, competitorsEnabled, officialEnabled, showMapIcons, "
-                 "showGraphsIcons, officialDistance, officialTime, useOfficialDistance) VALUES (" + q +
+                 "showGraphsIcons, officialDistance, officialTime, useOfficialDistance) VALUES (" +
+                 q +
                  ", 1, 1, 1, 1, 1, 0, 0, 0);"
-                 "INSERT INTO competitor (competitorIconID, name, initials, share) VALUES (1, " + q + ", '<&', 0);"
-                 "UPDATE run SET routeID=(SELECT MAX(routeID) FROM route), notes=" + q + ";"
+                 "INSERT INTO competitor (competitorIconID, name, initials, share) VALUES (1, " +
+                 q +
+                 ", '<&', 0);"
+                 "UPDATE run SET routeID=(SELECT MAX(routeID) FROM route), notes=" +
+                 q +
+                 ";"
                  "UPDATE run SET competitorID=(SELECT MAX(competitorID) FROM competitor) WHERE runID=2;"
-                 "UPDATE activity SET name=" + q + ", nameIsDefaultName=0 WHERE activityID=(SELECT activityID "
+                 "UPDATE activity SET name=" +
+                 q +
+                 ", nameIsDefaultName=0 WHERE activityID=(SELECT activityID "
                  "FROM run WHERE runID=1);")
                     .c_str());
 

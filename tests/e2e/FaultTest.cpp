@@ -19,18 +19,14 @@ namespace {
 
 using namespace kelvo::e2e;
 
-int sqlIntAfterRecovery(const std::string& path, const char* sql) {
-  return sqlInt(path, sql, SQLITE_OPEN_READWRITE);
-}
+int sqlIntAfterRecovery(const std::string& path, const char* sql) { return sqlInt(path, sql, SQLITE_OPEN_READWRITE); }
 
 class FaultTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(home_.empty()); }
   void TearDown() override { ::unsetenv("KELVO_DISK_FAULT"); }
   std::string db() const { return home_ + "/Documents/Kelvo.db"; }
-  Result ride(const std::string& extra = "") {
-    return runKelvo("--home " + home_ + " ride --gpx " + track_ + extra);
-  }
+  Result ride(const std::string& extra = "") { return runKelvo("--home " + home_ + " ride --gpx " + track_ + extra); }
   // Rides the track on the real clock with its live lines going to `out`,
   // and kills the process once `line` is printed or `seconds` have passed.
   bool rideRealTimeUntil(const std::string& out, const char* line, int seconds) {
@@ -65,8 +61,8 @@ class FaultTest : public ::testing::Test {
 class ScriptProcess {
  public:
   ScriptProcess(const std::string& home, const std::string& outPath) : outPath_(outPath) {
-    const std::string command = std::string(KELVO_EXE) + " --home " + home + " --now 2011-05-01T08:00:00Z script - > " +
-                                outPath + " 2>&1";
+    const std::string command =
+        std::string(KELVO_EXE) + " --home " + home + " --now 2011-05-01T08:00:00Z script - > " + outPath + " 2>&1";
     pipe_ = ::popen(command.c_str(), "w");
   }
   ~ScriptProcess() {
@@ -138,8 +134,8 @@ TEST_F(FaultTest, ADiskThatFailsDuringARideLosesNothingStored) {
   ASSERT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 1);
 
   // At the launch, the ride's first row, its raw fixes, the commit.
-  const std::pair<std::string, int> cases[] = {{"full", 0},      {"full", 60000},  {"full", 140000},
-                                               {"full", 200000}, {"io", 100000}, {"io", 200000}};
+  const std::pair<std::string, int> cases[] = {{"full", 0},      {"full", 60000}, {"full", 140000},
+                                               {"full", 200000}, {"io", 100000},  {"io", 200000}};
   for (const auto& [kind, budget] : cases) {
     {
       SCOPED_TRACE(kind + " after " + std::to_string(budget) + " bytes");
@@ -156,7 +152,8 @@ TEST_F(FaultTest, ADiskThatFailsDuringARideLosesNothingStored) {
       EXPECT_FALSE(has(r.out, "run 2: ")) << "totals of a ride that was not stored\n" << r.out;
       const std::string copyDB = copy + "/Documents/Kelvo.db";
       EXPECT_EQ(sqlIntAfterRecovery(copyDB, "SELECT COUNT(*) FROM run"), 1) << r.out;
-      EXPECT_EQ(sqlIntAfterRecovery(copyDB, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check='ok'"), 1);
+      EXPECT_EQ(sqlIntAfterRecovery(copyDB, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check='ok'"),
+                1);
     }
   }
   EXPECT_EQ(readAll(db()), before);
@@ -299,8 +296,8 @@ TEST_F(FaultTest, AKilledRideKeepsTheRawFixesOfItsLastSave) {
   ASSERT_NE(at, std::string::npos) << live;
   const int runID = std::atoi(live.c_str() + at + 5);
   ASSERT_GT(runID, 0) << live;
-  EXPECT_GE(sqlIntAfterRecovery(db(), ("SELECT COUNT(*) FROM locationBlob WHERE runID=" + std::to_string(runID)).c_str()),
-            1);
+  EXPECT_GE(
+      sqlIntAfterRecovery(db(), ("SELECT COUNT(*) FROM locationBlob WHERE runID=" + std::to_string(runID)).c_str()), 1);
   Result r = runKelvo("--home " + home_ + " replay --run " + std::to_string(runID) + " --every 100h");
   EXPECT_EQ(r.status, 0) << r.out;
 }

@@ -42,7 +42,8 @@ TEST_P(GoldenReplayTest, DemoRideMatchesTheCheckedInOutput) {
   ::setenv("KELVO_RANDOM_SEED", "1", 1);
   const Result r = runKelvo("--home " + home.path() +
                                 " --now 2016-02-02T16:58:00Z --locale en_US --tz America/Los_Angeles --lang en"
-                                " ride --gpx " + kTrack + " --every 60s" + (format == "json" ? " --json" : ""),
+                                " ride --gpx " +
+                                kTrack + " --every 60s" + (format == "json" ? " --json" : ""),
                             Stderr::Drop);
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string path = kGolden + "demo-ride." + format;

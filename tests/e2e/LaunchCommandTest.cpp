@@ -30,9 +30,10 @@ class LaunchCommandTest : public ::testing::Test {
 TEST_F(LaunchCommandTest, FreshHomeIsSeededAndASecondLaunchHasNothingToDo) {
   Result r = launch();
   ASSERT_EQ(r.status, 0) << r.out;
-  for (const char* line : {"stage 1 at 0.00 s\n", "stage 2 at 0.03 s\n", "stage 3 at 0.03 s\n", "stage 4 at 0.03 s\n",
-                           "stage 5 at 0.53 s\n", "databaseMaintenanceRequired=0\n", "database version: 140\n",
-                           "selected tab: 0 Run\n", "application started, ", "KelvoAppDelegate appRelease, application terminated\n"}) {
+  for (const char* line :
+       {"stage 1 at 0.00 s\n", "stage 2 at 0.03 s\n", "stage 3 at 0.03 s\n", "stage 4 at 0.03 s\n",
+        "stage 5 at 0.53 s\n", "databaseMaintenanceRequired=0\n", "database version: 140\n", "selected tab: 0 Run\n",
+        "application started, ", "KelvoAppDelegate appRelease, application terminated\n"}) {
     EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
   }
   EXPECT_TRUE(has(r.out, kDefaultTabs)) << r.out;
@@ -66,8 +67,9 @@ TEST_F(LaunchCommandTest, StoredTabOrderAndSelectionAreRestored) {
   Result r = launch("", "2011-05-01T09:00:00Z");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "tabs: 4 Graphs, 16 Competitors, 0 Run, 1 Map\n")) << r.out;
-  EXPECT_TRUE(has(r.out, "more: 2 Calendar, 3 Routes, 7 Help, 11 Remote Control, 10 Announcements, 5 Settings, "
-                         "13 Twitter, 14 Facebook, 17 Dailymile, 15 E-mail Updates, 6 Register, 9 About\n"))
+  EXPECT_TRUE(has(r.out,
+                  "more: 2 Calendar, 3 Routes, 7 Help, 11 Remote Control, 10 Announcements, 5 Settings, "
+                  "13 Twitter, 14 Facebook, 17 Dailymile, 15 E-mail Updates, 6 Register, 9 About\n"))
       << r.out;
   EXPECT_TRUE(has(r.out, "selected tab: 10 Announcements (under More)\n")) << r.out;
 

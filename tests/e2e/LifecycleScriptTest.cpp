@@ -81,17 +81,15 @@ TEST_F(LifecycleScriptTest, ALowBatteryWhileInactiveStopsTheRide) {
 
   Result l = log();
   ASSERT_EQ(l.status, 0);
-  EXPECT_NE(findInOrder(l.out, {"KelvoAppDelegate applicationWillResignActive, keep-alive started",
-                                "Model stop",
-                                "KelvoAppDelegate applicationDidBecomeActive",
-                                "KelvoAppDelegate applicationDidReceiveMemoryWarning",
-                                "KelvoAppDelegate applicationDidEnterBackground",
-                                "KelvoAppDelegate applicationDidReceiveMemoryWarning",
-                                "KelvoAppDelegate applicationWillEnterForeground",
-                                "KelvoAppDelegate applicationDidBecomeActive",
-                                "KelvoAppDelegate applicationWillTerminate",
-                                "KelvoAppDelegate appRelease, application terminated"}),
-            std::string::npos)
+  EXPECT_NE(
+      findInOrder(
+          l.out,
+          {"KelvoAppDelegate applicationWillResignActive, keep-alive started", "Model stop",
+           "KelvoAppDelegate applicationDidBecomeActive", "KelvoAppDelegate applicationDidReceiveMemoryWarning",
+           "KelvoAppDelegate applicationDidEnterBackground", "KelvoAppDelegate applicationDidReceiveMemoryWarning",
+           "KelvoAppDelegate applicationWillEnterForeground", "KelvoAppDelegate applicationDidBecomeActive",
+           "KelvoAppDelegate applicationWillTerminate", "KelvoAppDelegate appRelease, application terminated"}),
+      std::string::npos)
       << l.out;
   EXPECT_EQ(l.out.find("keep-alive terminated"), std::string::npos) << "the battery watch stopped it, not the check";
 }

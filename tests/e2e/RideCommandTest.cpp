@@ -203,12 +203,9 @@ TEST_F(RideCommandTest, DemoPlaysTheStoredRideFasterAndWritesNothing) {
     int status;
     std::string message;
   } cases[] = {
-      {"demo --run 7", 1, "there is no run 7"},
-      {"demo --run 1 --ratio 0", 2, "above 0"},
-      {"demo --run 1 --ratio -1", 2, "above 0"},
-      {"demo --run 1 --ratio fast", 2, "above 0"},
-      {"demo --run one", 2, "needs a run ID"},
-      {"demo", 2, "usage: kelvo demo"},
+      {"demo --run 7", 1, "there is no run 7"},  {"demo --run 1 --ratio 0", 2, "above 0"},
+      {"demo --run 1 --ratio -1", 2, "above 0"}, {"demo --run 1 --ratio fast", 2, "above 0"},
+      {"demo --run one", 2, "needs a run ID"},   {"demo", 2, "usage: kelvo demo"},
   };
   for (const Case& c : cases) {
     const Result bad = kelvo(c.args);
@@ -238,8 +235,7 @@ TEST_F(RideCommandTest, MalformedTracksRecordNothing) {
     std::string text, message;
   } cases[] = {
       {gpx("<trkpt lat=\"4x7\" lon=\"8\"><time>2011-05-01T08:00:00Z</time></trkpt>"), "no valid position"},
-      {gpx("<trkpt lat=\"47\" lon=\"8\"><ele>high</ele><time>2011-05-01T08:00:00Z</time></trkpt>"),
-       "a bad elevation"},
+      {gpx("<trkpt lat=\"47\" lon=\"8\"><ele>high</ele><time>2011-05-01T08:00:00Z</time></trkpt>"), "a bad elevation"},
       {gpx("<trkpt lat=\"47\" lon=\"8\"><ele>400</ele></trkpt>"), "no valid time"},
       {gpx("<trkpt lat=\"47\" lon=\"8\"><time>2011-05-01T08:00:05Z</time></trkpt>"
            "<trkpt lat=\"47.001\" lon=\"8\"><time>2011-05-01T08:00:04Z</time></trkpt>"),
@@ -277,8 +273,8 @@ TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {
   EXPECT_EQ(runField(r.out, "runID"), 1);
   EXPECT_EQ(runField(r.out, "routeID"), std::stod(route));
   for (const ns::Value& u : updates(r.out)) {
-    EXPECT_TRUE(compareEntries(u).empty() && member(u, "toGoDistance").isNull()) << "nothing earlier to race: "
-                                                                                 << text(u);
+    EXPECT_TRUE(compareEntries(u).empty() && member(u, "toGoDistance").isNull())
+        << "nothing earlier to race: " << text(u);
   }
 
   // The same way 10 % slower. The first ride, at its constant speed v, needed
@@ -316,8 +312,8 @@ TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {
   const ns::Value& end = steps.back();
   EXPECT_NEAR(field(end, "distance"), kFirstDistance, 0.01) << text(end);
   EXPECT_NEAR(field(compareEntries(end)[0], "time") - field(end, "runTime"), -18, 0.3) << text(end);
-  EXPECT_NEAR(field(compareEntries(end)[0], "distance"), kFirstDistance, 0.01) << "the first ride had ended"
-                                                                               << text(end);
+  EXPECT_NEAR(field(compareEntries(end)[0], "distance"), kFirstDistance, 0.01)
+      << "the first ride had ended" << text(end);
 
   // The same ride as text, in the home's units: each step's lines against the values above.
   r = kelvo("ride --gpx " + slow + " --route " + route + " --every 60s");

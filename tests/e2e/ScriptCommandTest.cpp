@@ -31,7 +31,9 @@ TEST_F(ScriptCommandTest, ToursTheGenericScreens) {
       "dump\n"
       "back\n"
       "show alert\n"
-      "png " + dir_ + "/alert.png\n"
+      "png " +
+      dir_ +
+      "/alert.png\n"
       "alert 0\n"
       "show sheet\n"
       "tap \"Done\"\n"

@@ -2,8 +2,8 @@
 // with checked-in expectations, and the FIT positions and times checked
 // against gpsbabel's own FIT reader where it is installed.
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <sstream>
 #include <string>
@@ -38,10 +38,11 @@ TEST_F(SensorFileCommandTest, FitFailsForAnythingButACorrectEnd) {
   const std::vector<std::uint8_t> good = kelvo::test::fitActivityFixture();
   std::vector<std::uint8_t> cut(good.begin(), good.end() - 10);
   std::vector<std::uint8_t> newer = kelvo::test::FitWriter([] {
-    kelvo::test::FitWriter::Options o;
-    o.protocolVersion = 0x20;
-    return o;
-  }()).finish();
+                                      kelvo::test::FitWriter::Options o;
+                                      o.protocolVersion = 0x20;
+                                      return o;
+                                    }())
+                                        .finish();
   ASSERT_TRUE(kelvo::test::FitWriter::writeFile(home_ + "/cut.fit", cut));
   ASSERT_TRUE(kelvo::test::FitWriter::writeFile(home_ + "/newer.fit", newer));
   struct Case {
@@ -96,7 +97,8 @@ TEST_F(SensorFileCommandTest, GpsbabelReadsTheSameTrack) {
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) {
     long long time, lat, lon;
-    if (std::sscanf(line.c_str(), "record timestamp=%lld position_lat=%lld position_long=%lld", &time, &lat, &lon) != 3) {
+    if (std::sscanf(line.c_str(), "record timestamp=%lld position_lat=%lld position_long=%lld", &time, &lat, &lon) !=
+        3) {
       continue;
     }
     const double scale = 180.0 / 2147483648.0;
@@ -110,7 +112,8 @@ TEST_F(SensorFileCommandTest, GpsbabelReadsTheSameTrack) {
     double lat, lon;
     std::tm tm{};
     const std::size_t time = text.find("<time>", at);
-    if (std::sscanf(text.c_str() + at, "<trkpt lat=\"%lf\" lon=\"%lf\"", &lat, &lon) != 2 || time == std::string::npos ||
+    if (std::sscanf(text.c_str() + at, "<trkpt lat=\"%lf\" lon=\"%lf\"", &lat, &lon) != 2 ||
+        time == std::string::npos ||
         std::sscanf(text.c_str() + time, "<time>%d-%d-%dT%d:%d:%dZ", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
                     &tm.tm_min, &tm.tm_sec) != 6) {
       continue;

@@ -43,8 +43,9 @@ class UploadsCommandTest : public ::testing::Test {
 
   // Runs `kelvo GLOBALS uploads send` as a child whose output goes to a file; returns its pid.
   pid_t spawnSend(const std::string& outPath) {
-    std::vector<std::string> args = {KELVO_EXE, "--home", home, "--now", "2011-05-01T08:00:00Z", "--host-override",
-                                     "device-request=" + server, "uploads", "send"};
+    std::vector<std::string> args = {
+        KELVO_EXE, "--home", home, "--now", "2011-05-01T08:00:00Z", "--host-override", "device-request=" + server,
+        "uploads", "send"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

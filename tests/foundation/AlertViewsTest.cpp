@@ -56,8 +56,8 @@ TEST_F(AlertViewsTest, EdgeFindersWalkTheTreeByClassDescription) {
   };
   auto root = std::make_shared<ui::View>(gfx::RectMake(0, 0, 200, 200));
   auto inner = std::make_shared<ui::View>(gfx::RectMake(0, 100, 200, 100));
-  inner->addSubview(std::make_shared<ui::Label>(gfx::RectMake(0, 5, 10, 30)));     // bottom 35 (own coordinates)
-  root->addSubview(std::make_shared<ui::Label>(gfx::RectMake(0, 10, 10, 20)));     // bottom 30
+  inner->addSubview(std::make_shared<ui::Label>(gfx::RectMake(0, 5, 10, 30)));         // bottom 35 (own coordinates)
+  root->addSubview(std::make_shared<ui::Label>(gfx::RectMake(0, 10, 10, 20)));         // bottom 30
   root->addSubview(std::make_shared<MyButtonLabelThing>(gfx::RectMake(0, 60, 5, 5)));  // both: top 60, bottom 65
   root->addSubview(inner);
   auto hiddenLabel = std::make_shared<ui::Label>(gfx::RectMake(0, 150, 10, 40));
@@ -224,8 +224,8 @@ TEST_F(AlertViewsTest, ActionSheetTapIndexesAndDoneWithoutDelegateCall) {
   }
   EXPECT_EQ(log->clicks, (std::vector<std::int32_t>{0, 1, 2}));
 
-  auto sheet = std::make_shared<ActionSheetVC>("", log, std::string("Cancel"), std::nullopt,
-                                               std::vector<std::string>{"Done"});
+  auto sheet =
+      std::make_shared<ActionSheetVC>("", log, std::string("Cancel"), std::nullopt, std::vector<std::string>{"Done"});
   sheet->showInView(host.get());
   EXPECT_EQ(ui::View::committedAnimations().back(), "presentWithSuperview");
   sheet->done();

@@ -10,9 +10,9 @@
 #include "ns/DiskFaults.h"
 #include "ns/FileManager.h"
 #include "ns/Log.h"
+#include "support/TestHost.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
-#include "support/TestHost.h"
 
 namespace kelvo {
 namespace {

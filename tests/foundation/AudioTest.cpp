@@ -75,9 +75,9 @@ TEST_F(AudioTest, OnlyTheFourHeadsetRoutesHaveARemote) {
 TEST_F(AudioTest, AnInterruptionReachesTheListenerAndEndsTheActivation) {
   audio::AudioSession::resetForTesting();
   int begins = 0, ends = 0;
-  ASSERT_EQ(session().initialize([&](std::uint32_t state) {
-    (state == audio::kAudioSessionBeginInterruption ? begins : ends)++;
-  }), audio::kAudioSessionNoError);
+  ASSERT_EQ(session().initialize(
+                [&](std::uint32_t state) { (state == audio::kAudioSessionBeginInterruption ? begins : ends)++; }),
+            audio::kAudioSessionNoError);
   EXPECT_EQ(session().initialize(nullptr), audio::kAudioSessionAlreadyInitialized);
   session().setActive(true);
   session().simulateInterruption(true);

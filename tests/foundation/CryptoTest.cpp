@@ -150,7 +150,7 @@ TEST(Crypto, Hex) {
   const Case cases[] = {
       {"0A0a", {0x0a, 0x0a}},
       {"ffFF", {0xff, 0xff}},
-      {"abc", {0xab}},  // the unpaired last character is dropped
+      {"abc", {0xab}},         // the unpaired last character is dropped
       {"zz1g", {0x00, 0x10}},  // non-digits count as 0
       {"", {}},
   };
@@ -161,8 +161,13 @@ TEST(Crypto, Base64) {
   const struct {
     const char* plain;
     const char* encoded;
-  } rfc4648[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-                 {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  } rfc4648[] = {{"", ""},
+                 {"f", "Zg=="},
+                 {"fo", "Zm8="},
+                 {"foo", "Zm9v"},
+                 {"foob", "Zm9vYg=="},
+                 {"fooba", "Zm9vYmE="},
+                 {"foobar", "Zm9vYmFy"}};
   for (const auto& c : rfc4648) {
     EXPECT_EQ(Crypto::base64Encode_withNewLines(bytes(c.plain), false), c.encoded);
     EXPECT_EQ(Crypto::base64Encode_withNewLines(bytes(c.plain), true), c.encoded);

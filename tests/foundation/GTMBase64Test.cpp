@@ -19,8 +19,12 @@ TEST(GTMBase64, RFC4648Vectors) {
     const char* plain;
     const char* padded;
     const char* unpadded;
-  } cases[] = {{"f", "Zg==", "Zg"},         {"fo", "Zm8=", "Zm8"},         {"foo", "Zm9v", "Zm9v"},
-               {"foob", "Zm9vYg==", "Zm9vYg"}, {"fooba", "Zm9vYmE=", "Zm9vYmE"}, {"foobar", "Zm9vYmFy", "Zm9vYmFy"}};
+  } cases[] = {{"f", "Zg==", "Zg"},
+               {"fo", "Zm8=", "Zm8"},
+               {"foo", "Zm9v", "Zm9v"},
+               {"foob", "Zm9vYg==", "Zm9vYg"},
+               {"fooba", "Zm9vYmE=", "Zm9vYmE"},
+               {"foobar", "Zm9vYmFy", "Zm9vYmFy"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.plain);
     EXPECT_EQ(GTMBase64::stringByEncodingData(bytes(c.plain)), c.padded);
@@ -62,18 +66,18 @@ TEST(GTMBase64, StrictDecoding) {
     std::optional<std::string> standard;  // decodeString
     std::optional<std::string> webSafe;   // webSafeDecodeString
   } cases[] = {
-      {"Zm9vYmE", std::nullopt, "fooba"},        // no padding: only the web-safe form accepts it
-      {"Zm9v\nYm\r\nFy", "foobar", "foobar"},   // white space anywhere is skipped
+      {"Zm9vYmE", std::nullopt, "fooba"},      // no padding: only the web-safe form accepts it
+      {"Zm9v\nYm\r\nFy", "foobar", "foobar"},  // white space anywhere is skipped
       {" Zm 9v\tYg = = \n", "foob", "foob"},
-      {"Zg=", std::nullopt, std::nullopt},      // "=" at state 2 needs a second one
+      {"Zg=", std::nullopt, std::nullopt},  // "=" at state 2 needs a second one
       {"Zg= x", std::nullopt, std::nullopt},
-      {"Zm8==", std::nullopt, std::nullopt},    // only white space may follow the padding
+      {"Zm8==", std::nullopt, std::nullopt},  // only white space may follow the padding
       {"Zm8=Zm8=", std::nullopt, std::nullopt},
-      {"=Zm8", std::nullopt, std::nullopt},     // "=" at states 0 and 1
+      {"=Zm8", std::nullopt, std::nullopt},  // "=" at states 0 and 1
       {"Z=", std::nullopt, std::nullopt},
-      {"Z", std::nullopt, std::nullopt},        // a lone character is never a byte
+      {"Z", std::nullopt, std::nullopt},  // a lone character is never a byte
       {"Zm9vY", std::nullopt, std::nullopt},
-      {"Zh==", std::nullopt, std::nullopt},     // stray bits past the last byte
+      {"Zh==", std::nullopt, std::nullopt},  // stray bits past the last byte
       {"Zm9=", std::nullopt, std::nullopt},
       {"Zm9v!", std::nullopt, std::nullopt},
       {"Zm-v", std::nullopt, "fo\xaf"},

@@ -24,11 +24,11 @@ TEST(GTMProgressMonitorInputStream, ReportsEveryDeliveredByte) {
   ASSERT_TRUE(stream);
   std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
   int monitor = 0;
-  stream->setMonitorDelegate_selector(&monitor, [&](GTMProgressMonitorInputStream* s, std::uint64_t done,
-                                                    std::uint64_t total) {
-    EXPECT_EQ(s, stream.get());
-    reports.emplace_back(done, total);
-  });
+  stream->setMonitorDelegate_selector(&monitor,
+                                      [&](GTMProgressMonitorInputStream* s, std::uint64_t done, std::uint64_t total) {
+                                        EXPECT_EQ(s, stream.get());
+                                        reports.emplace_back(done, total);
+                                      });
   int source = 0;
   stream->setMonitorSource(&source);
   EXPECT_EQ(stream->monitorSource(), &source);
@@ -70,9 +70,7 @@ class RecordingStream : public ns::InputStream {
   ns::StreamDelegate* delegate() const override { return delegate_; }
   void scheduleInRunLoop(ns::RunLoop& loop) override { loop_ = &loop; }
   void removeFromRunLoop() override { loop_ = nullptr; }
-  ns::Value propertyForKey(const std::string& key) const override {
-    return key == key_ ? property_ : ns::Value();
-  }
+  ns::Value propertyForKey(const std::string& key) const override { return key == key_ ? property_ : ns::Value(); }
   bool setProperty_forKey(const ns::Value& property, const std::string& key) override {
     property_ = property;
     key_ = key;

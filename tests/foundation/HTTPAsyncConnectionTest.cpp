@@ -57,7 +57,9 @@ class HTTPAsyncConnectionTest : public ::testing::Test {
   static bool runUntil(const std::function<bool()>& done, double seconds = 10) {
     return ns::RunLoop::main().runUntil(done, seconds);
   }
-  static void settle(double seconds = 0.3) { ns::RunLoop::main().runUntil([] { return false; }, seconds); }
+  static void settle(double seconds = 0.3) {
+    ns::RunLoop::main().runUntil([] { return false; }, seconds);
+  }
 
   test::TestHost host;
   HttpTestServer server;
@@ -110,8 +112,8 @@ TEST_F(HTTPAsyncConnectionTest, NothingIsMadeOfflineOrForUnusableURLs) {
 
 TEST_F(HTTPAsyncConnectionTest, PostsMemoryBodiesAndProgressStreams) {
   server.on("/up", [](const HttpTestServer::Request& q) {
-    return HttpTestServer::text(200, "OK " + q.method + " " + q.header("Content-Type") + " " +
-                                         std::to_string(q.body.size()));
+    return HttpTestServer::text(
+        200, "OK " + q.method + " " + q.header("Content-Type") + " " + std::to_string(q.body.size()));
   });
   auto conn = HTTPAsyncConnection::initWithURLString_delegate_start(server.url("/up"), &delegate, false);
   ASSERT_TRUE(conn);
@@ -126,16 +128,17 @@ TEST_F(HTTPAsyncConnectionTest, PostsMemoryBodiesAndProgressStreams) {
   // A file body streamed through the progress monitor, as the upload queue sends it.
   const std::string path = host.documentsPath("body.bin");
   std::string content(200000, 'z');
-  ASSERT_TRUE(ns::FileManager::defaultManager().createFileAtPath_contents(path, ns::Data(content.begin(), content.end())));
+  ASSERT_TRUE(
+      ns::FileManager::defaultManager().createFileAtPath_contents(path, ns::Data(content.begin(), content.end())));
   auto stream = GTMProgressMonitorInputStream::inputStreamWithStream_length(
       ns::InputStream::inputStreamWithFileAtPath(path), content.size());
   std::uint64_t lastDelivered = 0, total = 0;
   int monitor = 0;
-  stream->setMonitorDelegate_selector(&monitor, [&](GTMProgressMonitorInputStream*, std::uint64_t done,
-                                                    std::uint64_t all) {
-    lastDelivered = done;
-    total = all;
-  });
+  stream->setMonitorDelegate_selector(&monitor,
+                                      [&](GTMProgressMonitorInputStream*, std::uint64_t done, std::uint64_t all) {
+                                        lastDelivered = done;
+                                        total = all;
+                                      });
   Delegate second;
   conn = HTTPAsyncConnection::initWithURLString_delegate_start(server.url("/up"), &second, false);
   conn->setMethod("POST");
@@ -277,8 +280,9 @@ TEST_F(HTTPAsyncConnectionTest, StatusTextJoinsNumberLocalisedTextAndMessage) {
     std::optional<std::string> message;
     const char* expected;
   };
-  for (const Case& c : {Case{404, std::nullopt, "404 - Not Found"}, Case{404, "no such voice", "404 - Not Found - no such voice"},
-                        Case{503, std::nullopt, "503"}, Case{503, "busy", "503 - busy"}, Case{503, "", "503"}})
+  for (const Case& c :
+       {Case{404, std::nullopt, "404 - Not Found"}, Case{404, "no such voice", "404 - Not Found - no such voice"},
+        Case{503, std::nullopt, "503"}, Case{503, "busy", "503 - busy"}, Case{503, "", "503"}})
     EXPECT_EQ(HTTPConnection::stringForHTTPStatus_message(c.status, c.message), c.expected);
 }
 

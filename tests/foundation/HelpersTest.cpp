@@ -38,7 +38,8 @@ TEST_F(HelpersTest, QueryStringsAndEscaping) {
   EXPECT_EQ(d["b"], "");
   EXPECT_EQ(d["c"], "x");
   EXPECT_TRUE(DictionaryFromQueryString("").empty());
-  EXPECT_EQ(RFC3986encode("a b!$&'()*+,/:;=?@[]#~-._"), "a%20b%21%24%26%27%28%29%2A%2B%2C%2F%3A%3B%3D%3F%40%5B%5D%23~-._");
+  EXPECT_EQ(RFC3986encode("a b!$&'()*+,/:;=?@[]#~-._"),
+            "a%20b%21%24%26%27%28%29%2A%2B%2C%2F%3A%3B%3D%3F%40%5B%5D%23~-._");
   EXPECT_EQ(RFC3986encode("é"), "%C3%A9");
 }
 

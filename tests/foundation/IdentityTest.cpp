@@ -37,8 +37,8 @@ TEST_F(IdentityTest, AppKindFromTheExecutableName) {
   struct Case {
     const char* name;
     int kind;
-  } cases[] = {{"Pedaltrace", 3}, {"PEDALTRACE", 3}, {"Stridelo", 0}, {"amblewise", 1},
-               {"PedaltraceLite", -1}, {"kelvo", -1}, {"", -1}};
+  } cases[] = {{"Pedaltrace", 3},      {"PEDALTRACE", 3}, {"Stridelo", 0}, {"amblewise", 1},
+               {"PedaltraceLite", -1}, {"kelvo", -1},     {"", -1}};
   for (const auto& c : cases) {
     env_.appName = c.name;
     EXPECT_EQ(GetAppKind(), c.kind) << c.name;
@@ -113,7 +113,8 @@ TEST_F(IdentityTest, RelativeDayFixedWords) {
   struct Case {
     const char* locale;
     const char* want;
-  } cases[] = {{"es_ES", "hoy"}, {"it_IT", "oggi"}, {"de_DE", "Heute"}, {"fr_FR", "aujourd'hui"}, {"en_GB", "Today-en"}};
+  } cases[] = {
+      {"es_ES", "hoy"}, {"it_IT", "oggi"}, {"de_DE", "Heute"}, {"fr_FR", "aujourd'hui"}, {"en_GB", "Today-en"}};
   for (const auto& c : cases) {
     env_.localeIdentifier = c.locale;
     EXPECT_EQ(RelativeDayStringFromDate(now, ns::TimeZone::UTC()), c.want) << c.locale;

@@ -34,7 +34,8 @@ class ImageCacheTest : public ::testing::Test {
     auto image = gfx::Image::imageNamed("Default.png");
     ASSERT_NE(image, nullptr);
     png_ = image->PNGRepresentation();
-    for (const char* path : {"/a.png", "/b.png", "/c.png"}) server_.on(path, HttpTestServer::text(200, png_, "image/png"));
+    for (const char* path : {"/a.png", "/b.png", "/c.png"})
+      server_.on(path, HttpTestServer::text(200, png_, "image/png"));
     server_.on("/page", HttpTestServer::text(200, "<html>error</html>", "text/html"));
     server_.on("/empty", HttpTestServer::text(200, "", "image/png"));
     server_.on("/broken", HttpTestServer::text(200, "not a png", "image/png"));
@@ -63,7 +64,8 @@ TEST_F(ImageCacheTest, DownloadsOneAtATimeInQueueOrderAndOncePerURL) {
   cache_.downloadImageForID_url(ns::Value(4), server_.url("/c.png"));
   EXPECT_EQ(cache_.requestArray().size(), 3u);
   ASSERT_TRUE(drain());
-  EXPECT_EQ(arrivals_.urls, (std::vector<std::string>{server_.url("/a.png"), server_.url("/b.png"), server_.url("/c.png")}));
+  EXPECT_EQ(arrivals_.urls,
+            (std::vector<std::string>{server_.url("/a.png"), server_.url("/b.png"), server_.url("/c.png")}));
   EXPECT_EQ(arrivals_.ids, (std::vector<ns::Value>{ns::Value(1), ns::Value(2), ns::Value(4)}));
   EXPECT_EQ(server_.requestCount(), 3u);
   EXPECT_TRUE(cache_.requestArray().empty());
@@ -72,7 +74,8 @@ TEST_F(ImageCacheTest, DownloadsOneAtATimeInQueueOrderAndOncePerURL) {
   EXPECT_NE(byID, nullptr) << "the ID wins over a different URL";
   EXPECT_EQ(byID, cache_.imageForID_url(ns::Value(), server_.url("/b.png")));
   EXPECT_EQ(cache_.imageForID_url(ns::Value(9), std::nullopt), nullptr);
-  EXPECT_EQ(cache_.imageForID_url(ns::Value(9), server_.url("/a.png")), cache_.imageForID_url(ns::Value(1), std::nullopt));
+  EXPECT_EQ(cache_.imageForID_url(ns::Value(9), server_.url("/a.png")),
+            cache_.imageForID_url(ns::Value(1), std::nullopt));
 }
 
 TEST_F(ImageCacheTest, AnswersThatAreNoImagesAreLoggedAndNotStored) {
@@ -83,7 +86,8 @@ TEST_F(ImageCacheTest, AnswersThatAreNoImagesAreLoggedAndNotStored) {
   for (const char* path : {"/page", "/empty", "/broken", "/missing"})
     EXPECT_EQ(cache_.imageForID_url(ns::Value(path), server_.url(path)), nullptr) << path;
   std::string log = applogText(100);
-  EXPECT_NE(log.find("ImageCache image download, failed, status=200, contentType=\"text/html\""), std::string::npos) << log;
+  EXPECT_NE(log.find("ImageCache image download, failed, status=200, contentType=\"text/html\""), std::string::npos)
+      << log;
   EXPECT_NE(log.find("failed, status=200, contentType=\"image/png\", bytes=0"), std::string::npos) << log;
   EXPECT_NE(log.find("cannot load image, contentType=\"image/png\", bytes=9"), std::string::npos) << log;
   EXPECT_NE(log.find("failed, status=404"), std::string::npos) << log;

@@ -8,8 +8,8 @@ namespace kelvo {
 namespace {
 
 TEST(JSONObject, StoresDecoderValues) {
-  auto reply = JSONValue(
-      "{\"id\":12345678901234567890,\"rate\":-1.50,\"name\":\"x\",\"none\":null,\"ok\":true,\"list\":[1]}");
+  auto reply =
+      JSONValue("{\"id\":12345678901234567890,\"rate\":-1.50,\"name\":\"x\",\"none\":null,\"ok\":true,\"list\":[1]}");
   ASSERT_TRUE(reply);
   const ns::Value& r = *reply;
   EXPECT_EQ(JSONObject(r["id"]), ns::Value("12345678901234567890"));

@@ -22,7 +22,8 @@ std::string repeat(const std::string& s, int n) {
 std::string roundTrip(std::string_view text) {
   SBJsonParser parser;
   auto o = parser.fragmentWithString(text);
-  if (!o) return "FAILED: " + (parser.errorTrace().empty() ? std::string() : parser.errorTrace().back().localizedDescription);
+  if (!o)
+    return "FAILED: " + (parser.errorTrace().empty() ? std::string() : parser.errorTrace().back().localizedDescription);
   SBJsonWriter writer;
   auto s = writer.stringWithFragment(*o);
   return s ? *s : "UNWRITABLE";
@@ -85,9 +86,9 @@ TEST(SBJsonParser, InvalidDocuments) {
       {"[\"\\u12g4\"]", 6, "Missing hex digit in quad", 3, ""},
       {"[\"\\ud800\\u12\"]", 6, "Missing hex digit in quad", 3, ""},
       {"[\"\xFF\"]", 3, "Invalid UTF-8 in string", 3, ""},
-      {"[\"\xC0\xAF\"]", 3, "Invalid UTF-8 in string", 3, ""},       // overlong "/"
-      {"[\"\xED\xA0\x80\"]", 3, "Invalid UTF-8 in string", 3, ""},   // encoded surrogate
-      {"[\"\xE2\x82\"]", 3, "Invalid UTF-8 in string", 3, ""},       // cut sequence
+      {"[\"\xC0\xAF\"]", 3, "Invalid UTF-8 in string", 3, ""},      // overlong "/"
+      {"[\"\xED\xA0\x80\"]", 3, "Invalid UTF-8 in string", 3, ""},  // encoded surrogate
+      {"[\"\xE2\x82\"]", 3, "Invalid UTF-8 in string", 3, ""},      // cut sequence
       {"[1]x", 10, "Garbage after JSON", 10, ""},
       {"{} {}", 10, "Garbage after JSON", 10, ""},
       {"", 11, "Unexpected end of string", 11, ""},

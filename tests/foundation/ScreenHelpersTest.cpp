@@ -34,8 +34,8 @@ TEST_F(ScreenHelpersTest, RectAndRegionTests) {
     bool zero, bad;
   };
   const RectCase rects[] = {
-      {gfx::RectMake(0, 0, 0, 0), true, true},     {gfx::RectMake(1, 2, 3, 4), false, false},
-      {gfx::RectMake(1, 2, 0, 4), false, true},    {gfx::RectMake(kNaN, 2, 3, 4), false, true},
+      {gfx::RectMake(0, 0, 0, 0), true, true},        {gfx::RectMake(1, 2, 3, 4), false, false},
+      {gfx::RectMake(1, 2, 0, 4), false, true},       {gfx::RectMake(kNaN, 2, 3, 4), false, true},
       {gfx::RectMake(kInf, kInf, 0, 0), false, true}, {gfx::RectMake(-FLT_MAX / 2, 0, FLT_MAX, 5), false, true},
       {gfx::RectMake(-5, -5, 10, 10), false, false},
   };
@@ -161,7 +161,8 @@ TEST_F(ScreenHelpersTest, LegendsCentreTheirRows) {
   ASSERT_EQ(legend->subviews().size(), 10u);
   auto frameOf = [&](std::size_t i) { return legend->subviews()[i]->frame(); };
   auto textWidth = [&](std::size_t i) { return frameOf(i).size.width; };
-  const float row1 = textWidth(1) + textWidth(3) + 42, row2 = textWidth(5) + 21, row3 = textWidth(7) + textWidth(9) + 42;
+  const float row1 = textWidth(1) + textWidth(3) + 42, row2 = textWidth(5) + 21,
+              row3 = textWidth(7) + textWidth(9) + 42;
   const float m = std::max({row1, row2, row3});
   struct Item {
     std::size_t index;

@@ -142,7 +142,8 @@ TEST_F(ScreensTest, ChoiceListPicturesAndReuse) {
   for (const auto& path : table->indexPathsForVisibleRows()) {
     SCOPED_TRACE(path.row);
     int pictures = 0;
-    for (auto& v : table->cellForRowAtIndexPath(path)->contentView()->subviews()) pictures += v->tag() == ChooseVC::kPictureTag;
+    for (auto& v : table->cellForRowAtIndexPath(path)->contentView()->subviews())
+      pictures += v->tag() == ChooseVC::kPictureTag;
     EXPECT_EQ(pictures, path.row % 2 ? 0 : 1);
   }
 
@@ -393,7 +394,8 @@ struct Runs : EditTableVC {
   std::int32_t tableView_numberOfRowsInSection(ui::TableView* t, std::int32_t s) override {
     return EditTableVC::tableView_numberOfRowsInSection(t, s) + static_cast<std::int32_t>(items.size());
   }
-  std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView* t, const ui::IndexPath& p) override {
+  std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView* t,
+                                                                     const ui::IndexPath& p) override {
     if (auto add = EditTableVC::tableView_cellForRowAtIndexPath(t, p)) {
       add->textLabel()->setText("Add Ride");
       return add;

@@ -15,7 +15,7 @@ namespace kelvo {
 namespace {
 
 ns::Date utc(int year, int month, int day) {
-  struct tm t{};
+  struct tm t {};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;
   t.tm_mday = day;
@@ -46,8 +46,10 @@ TEST_F(SupportKeyTest, ACodeLastsItsMonthAndTheNext) {
     ns::Date at;
     bool open;
   } cases[] = {
-      {utc(2011, 3, 1), true},  {utc(2011, 4, 30).dateByAddingTimeInterval(86399), true},
-      {utc(2011, 5, 1), false}, {utc(2011, 2, 28).dateByAddingTimeInterval(86399), false},
+      {utc(2011, 3, 1), true},
+      {utc(2011, 4, 30).dateByAddingTimeInterval(86399), true},
+      {utc(2011, 5, 1), false},
+      {utc(2011, 2, 28).dateByAddingTimeInterval(86399), false},
   };
   for (const auto& c : cases) {
     ns::Clock::setFake(c.at);

@@ -96,9 +96,9 @@ TEST_F(UnitsTest, TimeIntervals) {
     bool unlimited;
     const char* want;
   } cases[] = {
-      {3725, false, "1:02:05"}, {65, false, "1:05"},         {5, false, "0:05"},      {0, false, "0:00"},
-      {359999, false, "99:59:59"}, {360000, false, "0:00"}, {360000, true, "100:00:00"}, {59.5, false, "1:00"},
-      {NAN, true, "0:00"},
+      {3725, false, "1:02:05"},    {65, false, "1:05"},         {5, false, "0:05"},
+      {0, false, "0:00"},          {359999, false, "99:59:59"}, {360000, false, "0:00"},
+      {360000, true, "100:00:00"}, {59.5, false, "1:00"},       {NAN, true, "0:00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TimeIntervalFormatter::stringFromTimeInterval_unlimited(c.seconds, c.unlimited), c.want) << c.seconds;

@@ -104,8 +104,11 @@ TEST_F(ZipTest, WriteReadRoundTrip) {
     const char* name;
     std::int32_t level;
     std::string data;
-  } expected[] = {{"stored.txt", 0, "plain bytes"}, {"best.txt", 9, text}, {"default.txt", -1, text},
-                  {"fast.txt", 1, text}, {"dir/", 0, ""}};
+  } expected[] = {{"stored.txt", 0, "plain bytes"},
+                  {"best.txt", 9, text},
+                  {"default.txt", -1, text},
+                  {"fast.txt", 1, text},
+                  {"dir/", 0, ""}};
   for (std::size_t i = 0; i < infos.size(); ++i) {
     SCOPED_TRACE(expected[i].name);
     EXPECT_EQ(infos[i].name, expected[i].name);
@@ -157,10 +160,9 @@ TEST_F(ZipTest, ModeAndOpenFailures) {
   EXPECT_EQ(zipError([&] { ZipFile z(missing, ZipFileModeAppend); }), "Can't open '" + missing + "'");
 
   ZipFile writing((root_ / "w.zip").string(), ZipFileModeCreate);
-  for (auto op : std::vector<std::function<void()>>{[&] { writing.numFilesInZip(); },
-                                                    [&] { writing.goToFirstFileInZip(); },
-                                                    [&] { writing.listFileInZipInfos(); },
-                                                    [&] { writing.readCurrentFileInZip(); }}) {
+  for (auto op : std::vector<std::function<void()>>{
+           [&] { writing.numFilesInZip(); }, [&] { writing.goToFirstFileInZip(); },
+           [&] { writing.listFileInZipInfos(); }, [&] { writing.readCurrentFileInZip(); }}) {
     EXPECT_EQ(zipError(op), "Operation not permitted without Unzip mode");
   }
   ZipFile reading(path, ZipFileModeUnzip);
@@ -416,8 +418,8 @@ TEST_F(ZipTest, UnzipFileRefusesHostileNames) {
   fs::create_directory(dest);
   fs::create_directory_symlink(outside, dest / "link");
   const std::string names[] = {
-      "../evil.txt",          "dir/../../evil.txt", "/tmp/kelvo-abs-evil.txt", "ok/../inside.txt",
-      "a/b/../../../evil.txt", "..",                "link/evil.txt",           "link/../evil.txt",
+      "../evil.txt", "dir/../../evil.txt", "/tmp/kelvo-abs-evil.txt", "ok/../inside.txt", "a/b/../../../evil.txt",
+      "..",          "link/evil.txt",      "link/../evil.txt",
   };
   for (const auto& name : names) {
     SCOPED_TRACE(name);

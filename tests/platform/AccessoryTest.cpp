@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/TestHost.h"
 #include "ea/Accessory.h"
 #include "ns/NotificationCenter.h"
 #include "ns/RunLoop.h"
+#include "support/TestHost.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ class AccessoryTest : public ::testing::Test {
     int fds[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     peer = fds[1];
-    accessory = ea::AccessoryManager::sharedAccessoryManager().attachAccessory(
-        ea::dongleAccessoryName(), {ea::dongleProtocolString()}, fds[0]);
+    accessory = ea::AccessoryManager::sharedAccessoryManager().attachAccessory(ea::dongleAccessoryName(),
+                                                                               {ea::dongleProtocolString()}, fds[0]);
   }
   ~AccessoryTest() override {
     if (peer >= 0) ::close(peer);

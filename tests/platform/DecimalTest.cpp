@@ -78,9 +78,25 @@ TEST(DecimalTest, ParsePrintTable) {
 }
 
 TEST(DecimalTest, RejectsWhatIsNotANumber) {
-  const char* bad[] = {"",   "-",   "+",    ".",     "e5",    "1e",    "1e+",   "abc",
-                       "1.2.3", "1 ", " 1", "0x10", "NaN", "--1", "1e5.5", "1,5",
-                       "1e999999999999999999999", "1e-99999", "1e40000"};
+  const char* bad[] = {"",
+                       "-",
+                       "+",
+                       ".",
+                       "e5",
+                       "1e",
+                       "1e+",
+                       "abc",
+                       "1.2.3",
+                       "1 ",
+                       " 1",
+                       "0x10",
+                       "NaN",
+                       "--1",
+                       "1e5.5",
+                       "1,5",
+                       "1e999999999999999999999",
+                       "1e-99999",
+                       "1e40000"};
   for (const char* text : bad) EXPECT_FALSE(Decimal::fromString(text).has_value()) << text;
 }
 

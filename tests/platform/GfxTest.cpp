@@ -132,7 +132,8 @@ TEST_F(GfxTest, CairoPaintsFillsStrokesAndClips) {
 
 TEST_F(GfxTest, GradientExtendsOnlyWhereAsked) {
   gfx::Gradient g({gfx::Color::blackColor(), gfx::Color::whiteColor()});
-  for (unsigned options : {0u, unsigned(gfx::kGradientDrawsBeforeStartLocation | gfx::kGradientDrawsAfterEndLocation)}) {
+  for (unsigned options :
+       {0u, unsigned(gfx::kGradientDrawsBeforeStartLocation | gfx::kGradientDrawsAfterEndLocation)}) {
     gfx::CairoContext cc({30, 10}, 1);
     cc.drawLinearGradient(g, {10, 0}, {20, 0}, options);
     EXPECT_EQ(cc.pixelAt(2, 5).a, options ? 1.0f : 0.0f);

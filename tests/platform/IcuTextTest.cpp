@@ -55,8 +55,8 @@ TEST(DateFormatterTest, PatternsFormatAndParseBack) {
 TEST(DateFormatterTest, RejectsTextThatDoesNotMatchWhole) {
   TestHost host;
   auto f = patternFormatter("yyyy-MM-dd'T'HH:mm:ss'Z'");
-  for (const char* bad : {"", "2011-05-01", "2011-05-01T08:00:00Z trailing", "garbage", "2011-13-45T99:99:99Z",
-                          "\xff\xfe"}) {
+  for (const char* bad :
+       {"", "2011-05-01", "2011-05-01T08:00:00Z trailing", "garbage", "2011-13-45T99:99:99Z", "\xff\xfe"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(f.dateFromString(bad));
   }
@@ -201,8 +201,8 @@ TEST(CalendarTest, WeekdayNamesOfYear2000Week2) {
     ASSERT_TRUE(d);
     names.push_back(f.stringFromDate(*d));
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                                             "Saturday"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}));
 }
 
 TEST(CalendarTest, DaysAcrossDaylightSavingAndMonthArithmetic) {
@@ -253,10 +253,20 @@ TEST(NumberFormatterTest, PatternsRoundHalfEven) {
     double value;
     const char* text;
   } cases[] = {
-      {"0.00", 1.0, "1.00"},     {"0.00", 0.125, "0.12"},  {"0.00", 0.375, "0.38"}, {"0.00", -3.5, "-3.50"},
-      {"0.00", 1234.5, "1234.50"}, {"0.0", 0.25, "0.2"},   {"0.0", 0.35, "0.4"},    {"0.0", 0.75, "0.8"},
-      {"0", 0.5, "0"},           {"0", 1.5, "2"},          {"0", 2.5, "2"},         {"0", -2.5, "-2"},
-      {"0", 0.0, "0"},           {"0", 123456789.0, "123456789"},
+      {"0.00", 1.0, "1.00"},
+      {"0.00", 0.125, "0.12"},
+      {"0.00", 0.375, "0.38"},
+      {"0.00", -3.5, "-3.50"},
+      {"0.00", 1234.5, "1234.50"},
+      {"0.0", 0.25, "0.2"},
+      {"0.0", 0.35, "0.4"},
+      {"0.0", 0.75, "0.8"},
+      {"0", 0.5, "0"},
+      {"0", 1.5, "2"},
+      {"0", 2.5, "2"},
+      {"0", -2.5, "-2"},
+      {"0", 0.0, "0"},
+      {"0", 123456789.0, "123456789"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " " + std::to_string(c.value));
@@ -334,14 +344,18 @@ TEST(StringEncodingTest, CodePagesBothWaysWithQuestionMarks) {
   } cases[] = {
       {ns::StringEncoding::ASCII, "caf\xC3\xA9 ok", "caf? ok"},
       {ns::StringEncoding::WindowsCP1252, "caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80"},
-      {ns::StringEncoding::WindowsCP1252, "\xD0\x96", "?"},                          // Cyrillic not in 1252
-      {ns::StringEncoding::WindowsCP1251, "\xD0\x96\xD0\xB0", "\xC6\xE0"},            // "Жа"
-      {ns::StringEncoding::WindowsCP1250, "\xC5\x82\xC3\xB3" "d\xC5\xBA", "\xB3\xF3" "d\x9F"},  // "łódź"
-      {ns::StringEncoding::WindowsCP1253, "\xCE\xB1\xCE\xB2", "\xE1\xE2"},            // "αβ"
-      {ns::StringEncoding::WindowsCP1254, "\xC4\x9F", "\xF0"},                        // "ğ"
-      {ns::StringEncoding::WindowsCP1255, "\xD7\x90", "\xE0"},                        // "א"
-      {ns::StringEncoding::WindowsCP1256, "\xD8\xA8", "\xC8"},                        // "ب"
-      {ns::StringEncoding::WindowsCP1252, "smile \xF0\x9F\x98\x80!", "smile ?!"},     // outside the BMP
+      {ns::StringEncoding::WindowsCP1252, "\xD0\x96", "?"},                 // Cyrillic not in 1252
+      {ns::StringEncoding::WindowsCP1251, "\xD0\x96\xD0\xB0", "\xC6\xE0"},  // "Жа"
+      {ns::StringEncoding::WindowsCP1250,
+       "\xC5\x82\xC3\xB3"
+       "d\xC5\xBA",
+       "\xB3\xF3"
+       "d\x9F"},                                                                   // "łódź"
+      {ns::StringEncoding::WindowsCP1253, "\xCE\xB1\xCE\xB2", "\xE1\xE2"},         // "αβ"
+      {ns::StringEncoding::WindowsCP1254, "\xC4\x9F", "\xF0"},                     // "ğ"
+      {ns::StringEncoding::WindowsCP1255, "\xD7\x90", "\xE0"},                     // "א"
+      {ns::StringEncoding::WindowsCP1256, "\xD8\xA8", "\xC8"},                     // "ب"
+      {ns::StringEncoding::WindowsCP1252, "smile \xF0\x9F\x98\x80!", "smile ?!"},  // outside the BMP
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);

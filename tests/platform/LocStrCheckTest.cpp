@@ -26,7 +26,7 @@ TEST(LocStrCheckTest, ReportsMissingKeysOfAScratchTree) {
   fs::create_directories(root / "src" / "x");
   fs::create_directories(root / "resources" / "en.lproj");
   std::ofstream(root / "src" / "x" / "a.cpp") << "auto t = LocStr(\"Present\");\n"
-                                                  "// LocStr(\"OnlyInAComment\")\n";
+                                                 "// LocStr(\"OnlyInAComment\")\n";
   std::ofstream(root / "resources" / "en.lproj" / "Localizable.strings") << "\"Present\" = \"here\";\n";
   const std::string args = " --root '" + root.string() + "' >/dev/null";
   EXPECT_EQ(runCheck(args), 0);

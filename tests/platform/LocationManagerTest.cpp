@@ -159,11 +159,16 @@ TEST(ISO8601Test, Dates) {
     const char* text;
     double epoch;  // -1: malformed
   } cases[] = {
-      {"2011-05-01T08:00:00Z", 1304236800.0},     {"2011-05-01T08:00:00.5Z", 1304236800.5},
-      {"2011-05-01T10:00:00+02:00", 1304236800.0}, {"2011-05-01 08:00:00", 1304236800.0},
-      {"2000-02-29T00:00:00Z", 951782400.0},       {"2011-13-01T08:00:00Z", -1},
-      {"2011-05-01T08:00", -1},                    {"2011-05-01T08:00:00Zjunk", -1},
-      {"", -1},                                    {"2011-05-01T08:00:00.Z", -1},
+      {"2011-05-01T08:00:00Z", 1304236800.0},
+      {"2011-05-01T08:00:00.5Z", 1304236800.5},
+      {"2011-05-01T10:00:00+02:00", 1304236800.0},
+      {"2011-05-01 08:00:00", 1304236800.0},
+      {"2000-02-29T00:00:00Z", 951782400.0},
+      {"2011-13-01T08:00:00Z", -1},
+      {"2011-05-01T08:00", -1},
+      {"2011-05-01T08:00:00Zjunk", -1},
+      {"", -1},
+      {"2011-05-01T08:00:00.Z", -1},
   };
   for (const Case& c : cases) {
     auto d = loc::dateFromISO8601(c.text);
@@ -209,7 +214,7 @@ TEST_F(LocationManagerTest, GpxTrackIsQueuedShiftedToTheStart) {
 
 TEST_F(LocationManagerTest, BadTrackFilesQueueNothing) {
   const char* bad[] = {
-      "<gpx><trk><trkseg><trkpt lat=\"47\" lon=\"8\"></trkpt></trkseg></trk></gpx>",       // no time
+      "<gpx><trk><trkseg><trkpt lat=\"47\" lon=\"8\"></trkpt></trkseg></trk></gpx>",     // no time
       "<gpx><trk><trkseg><trkpt lat=\"x\" lon=\"8\"><time>2010-06-01T10:00:00Z</time>",  // not well-formed
       "<gpx><trk><trkseg><trkpt lat=\"95\" lon=\"8\"><time>2010-06-01T10:00:00Z</time></trkpt></trkseg></trk></gpx>",
   };
@@ -229,8 +234,9 @@ TEST_F(LocationManagerTest, BadTrackFilesQueueNothing) {
 TEST_F(LocationManagerTest, StreamedGpxFileReadsLikeTheText) {
   std::string many = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>\n";
   for (int i = 0; i < 3000; ++i) {
-    many += ns::format("<trkpt lat=\" %.6f \" lon=\"8.5\"><ele> %d.5</ele><time>2010-06-01T10:%02d:%02dZ</time></trkpt>\n",
-                       47.0 + i * 1e-5, 400 + i % 7, (i / 60) % 60, i % 60);
+    many +=
+        ns::format("<trkpt lat=\" %.6f \" lon=\"8.5\"><ele> %d.5</ele><time>2010-06-01T10:%02d:%02dZ</time></trkpt>\n",
+                   47.0 + i * 1e-5, 400 + i % 7, (i / 60) % 60, i % 60);
   }
   const std::string tail = "</trkseg></trk></gpx>\n";
   struct Case {

@@ -63,7 +63,9 @@ TEST(MailComposeTest, TheOutboxFileReadsBackWithAnIndependentReader) {
   sheet.setMailComposeDelegate(&recorder);
   // A route name with a line break and accents reaches the subject.
   sheet.setSubject("Pedaltrace Route Dam\r\nBcc: evil@example.com Côte");
-  sheet.setToRecipients({"ann@example.com", "B\xC3\xA9" "a <bea@example.com>"});
+  sheet.setToRecipients({"ann@example.com",
+                         "B\xC3\xA9"
+                         "a <bea@example.com>"});
   sheet.setMessageBody_isHTML("\nhttp://example.invalid/\nZürich", false);
   const ns::Data csv{'a', ',', 'b', '\r', '\n', 0, 0xff, '1'};
   sheet.addAttachmentData_mimeType_fileName(csv, "text/csv", "Pedaltrace-Route-Dam-loop.csv");

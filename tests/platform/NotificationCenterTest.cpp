@@ -19,9 +19,8 @@ class NotificationCenterTest : public ::testing::Test {
 TEST_F(NotificationCenterTest, DeliveredAtOnceInRegistrationOrder) {
   std::vector<std::string> calls;
   int a, b, c;
-  center().addObserver(&b, "RunActivityChangedNotification", [&](const ns::Notification& n) {
-    calls.push_back("b:" + n.object.description());
-  });
+  center().addObserver(&b, "RunActivityChangedNotification",
+                       [&](const ns::Notification& n) { calls.push_back("b:" + n.object.description()); });
   center().addObserver(&a, "RunActivityChangedNotification", [&](const ns::Notification& n) {
     calls.push_back("a:" + n.object.description() + ":" + n.userInfo["k"].stringValue());
   });

@@ -67,16 +67,15 @@ TEST(XmlParserTest, ElementsAttributesTextAndCDATA) {
   EXPECT_EQ(r.events, (std::vector<std::string>{"start:gpx version=1.1 xmlns:tavix=urn:x",
                                                 "start:trkpt lat=47.5 lon=8.25", "start:tavix:Speed", "text:3.5",
                                                 "end:tavix:Speed", "start:name", "text:A & B \xC3\xA9", "end:name",
-                                                "start:desc", "cdata:<b>raw</b>", "end:desc", "end:trkpt",
-                                                "end:gpx"}));
+                                                "start:desc", "cdata:<b>raw</b>", "end:desc", "end:trkpt", "end:gpx"}));
 }
 
 TEST(XmlParserTest, ErrorsReportPositionAndAbortStops) {
   struct Case {
     const char* doc;
     int line;
-  } cases[] = {{"<a><b></a>", 1}, {"<a>\n\n<b x='1' x='2'/></a>", 3}, {"", 1}, {"<a>&undefined;</a>", 1},
-               {"<a>\xff</a>", 1}};
+  } cases[] = {
+      {"<a><b></a>", 1}, {"<a>\n\n<b x='1' x='2'/></a>", 3}, {"", 1}, {"<a>&undefined;</a>", 1}, {"<a>\xff</a>", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.doc);
     Recorder r;
@@ -101,14 +100,12 @@ TEST(XmlParserTest, NoExternalEntitiesAndNoEntityBombs) {
   xml::Parser parser;
   parser.setDelegate(&r);
   // An external entity is never fetched; its reference yields nothing.
-  const std::string external =
-      "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>";
+  const std::string external = "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>";
   parser.parse(external);
   for (const auto& e : r.events) EXPECT_EQ(e.find("root:"), std::string::npos) << e;
 
   std::string bomb = "<!DOCTYPE a [<!ENTITY x0 \"xxxxxxxxxxxxxxxx\">";
-  for (int i = 1; i < 12; ++i)
-    bomb += "<!ENTITY x" + std::to_string(i) + " \"" + std::string(10, '&') + "\">";
+  for (int i = 1; i < 12; ++i) bomb += "<!ENTITY x" + std::to_string(i) + " \"" + std::string(10, '&') + "\">";
   bomb = "<!DOCTYPE a [<!ENTITY x0 \"xxxxxxxxxxxxxxxx\">";
   for (int i = 1; i < 12; ++i) {
     bomb += "<!ENTITY x" + std::to_string(i) + " \"";
@@ -185,19 +182,18 @@ TEST(PropertyListTest, WritesTheStandardDocument) {
 
 TEST(PropertyListTest, ReadsDocumentsWrittenElsewhere) {
   // Layout of files from other writers: different spacing, data in lines, CR escapes, dates, hex.
-  const std::string doc =
-      headerLines() +
-      "<plist version=\"1.0\"><dict>\n"
-      "  <key>routeID</key><integer>  +17 </integer>\n"
-      "  <key>mask</key><integer>0x1F</integer>\n"
-      "  <key>big</key><integer>-9223372036854775808</integer>\n"
-      "  <key>blob</key><data>\n    AAEC\n    /v8=\n  </data>\n"
-      "  <key>when</key><date>2011-05-01T08:00:00Z</date>\n"
-      "  <key>old</key><date>1969-12-31T23:59:59Z</date>\n"
-      "  <key>cr</key><string>a&#13;b</string>\n"
-      "  <key>cdata</key><string><![CDATA[<x>]]></string>\n"
-      "  <key>exp</key><real>1.5E3</real>\n"
-      "</dict></plist>";
+  const std::string doc = headerLines() +
+                          "<plist version=\"1.0\"><dict>\n"
+                          "  <key>routeID</key><integer>  +17 </integer>\n"
+                          "  <key>mask</key><integer>0x1F</integer>\n"
+                          "  <key>big</key><integer>-9223372036854775808</integer>\n"
+                          "  <key>blob</key><data>\n    AAEC\n    /v8=\n  </data>\n"
+                          "  <key>when</key><date>2011-05-01T08:00:00Z</date>\n"
+                          "  <key>old</key><date>1969-12-31T23:59:59Z</date>\n"
+                          "  <key>cr</key><string>a&#13;b</string>\n"
+                          "  <key>cdata</key><string><![CDATA[<x>]]></string>\n"
+                          "  <key>exp</key><real>1.5E3</real>\n"
+                          "</dict></plist>";
   auto v = xml::PropertyList::valueFromData(doc);
   ASSERT_TRUE(v);
   EXPECT_EQ((*v)["routeID"], ns::Value(17));
@@ -256,10 +252,14 @@ TEST(PropertyListTest, RefusesMalformedDocuments) {
 TEST(PropertyListTest, TextXmlCannotCarryStaysReadable) {
   LogCapture logs;
   // Control characters and broken UTF-8 would make the file unreadable; they become U+FFFD.
-  ns::Value v(ns::Dict{{"k\x01", "a\x02" "b\xC3"}, {"cr", "x\r\ny"}});
+  ns::Value v(ns::Dict{{"k\x01",
+                        "a\x02"
+                        "b\xC3"},
+                       {"cr", "x\r\ny"}});
   auto back = xml::PropertyList::valueFromData(xml::PropertyList::dataFromValue(v));
   ASSERT_TRUE(back);
-  EXPECT_EQ((*back)["k\xEF\xBF\xBD"], ns::Value("a\xEF\xBF\xBD" "b\xEF\xBF\xBD"));
+  EXPECT_EQ((*back)["k\xEF\xBF\xBD"], ns::Value("a\xEF\xBF\xBD"
+                                                "b\xEF\xBF\xBD"));
   EXPECT_EQ((*back)["cr"], ns::Value("x\r\ny"));
   EXPECT_FALSE(logs.lines.empty());
   // Values without a plist type do not break the document.

@@ -48,8 +48,8 @@ TEST_F(RunLoopTest, TimersFireByDateThenSchedulingOrder) {
   at("E", 5);
   at("F", 0);
   loop().runFor(10);
-  const std::vector<std::pair<std::string, double>> expected = {
-      {"F", 0}, {"B", 3}, {"D", 3}, {"A", 5}, {"C", 5}, {"E", 5}};
+  const std::vector<std::pair<std::string, double>> expected = {{"F", 0}, {"B", 3}, {"D", 3},
+                                                                {"A", 5}, {"C", 5}, {"E", 5}};
   EXPECT_EQ(fired, expected);
   EXPECT_EQ(elapsed(), 10.0);
   for (auto& t : timers) EXPECT_FALSE(t->isValid());

@@ -70,15 +70,15 @@ TEST_F(StreamTest, EventsArriveOnTheScheduledLoop) {
   in->open();
   EXPECT_TRUE(rec.events.empty());  // posted, not delivered inside open()
   ns::RunLoop::main().runUntilIdle();
-  EXPECT_EQ(rec.events, (std::vector<ns::StreamEvent>{ns::kStreamEventOpenCompleted,
-                                                       ns::kStreamEventHasBytesAvailable}));
+  EXPECT_EQ(rec.events,
+            (std::vector<ns::StreamEvent>{ns::kStreamEventOpenCompleted, ns::kStreamEventHasBytesAvailable}));
   rec.events.clear();
   std::uint8_t b[2];
   EXPECT_EQ(in->read(b, 2), 2);
   EXPECT_EQ(in->read(b, 2), 1);
   ns::RunLoop::main().runUntilIdle();
-  EXPECT_EQ(rec.events, (std::vector<ns::StreamEvent>{ns::kStreamEventHasBytesAvailable,
-                                                       ns::kStreamEventEndEncountered}));
+  EXPECT_EQ(rec.events,
+            (std::vector<ns::StreamEvent>{ns::kStreamEventHasBytesAvailable, ns::kStreamEventEndEncountered}));
 
   // Unscheduled or gone: pending events are dropped.
   auto other = ns::InputStream::inputStreamWithData(ns::Data{1});

@@ -35,9 +35,7 @@ struct LogCapture {
   ~LogCapture() { ns::setLogSink(nullptr); }
 };
 
-void writeRaw(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeRaw(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 TEST(TestHostTest, FreshHomeFakeClockAndCleanup) {
   std::string home;

@@ -7,7 +7,9 @@
 namespace {
 
 // "aé€😀b": 1 + 2 + 3 + 4 + 1 bytes; 1 + 1 + 1 + 2 + 1 UTF-16 units.
-const std::string kMixed = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b";
+const std::string kMixed =
+    "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+    "b";
 
 TEST(TextTest, CountsUTF16Units) {
   struct Case {
@@ -19,12 +21,12 @@ TEST(TextTest, CountsUTF16Units) {
       {"hello", 5},
       {kMixed, 6},
       {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 4},
-      {"\xFF", 1},                 // a byte that never starts a character
-      {"a\xC3", 2},                // a cut-off character: one unit per byte
+      {"\xFF", 1},   // a byte that never starts a character
+      {"a\xC3", 2},  // a cut-off character: one unit per byte
       {"\xE2\x82", 2},
-      {"\xC0\xAF", 2},             // overlong "/"
-      {"\xED\xA0\x80", 3},         // an encoded surrogate is not UTF-8
-      {"\xF4\x90\x80\x80", 4},     // beyond U+10FFFF
+      {"\xC0\xAF", 2},          // overlong "/"
+      {"\xED\xA0\x80", 3},      // an encoded surrogate is not UTF-8
+      {"\xF4\x90\x80\x80", 4},  // beyond U+10FFFF
       {"x\x80y", 3},
   };
   for (const Case& c : cases) EXPECT_EQ(ns::utf16Length(c.text), c.units) << c.text;
@@ -36,10 +38,14 @@ TEST(TextTest, SubstringsByUnits) {
   EXPECT_EQ(ns::utf16Substr(kMixed, 3, 2), "\xF0\x9F\x98\x80");
   EXPECT_EQ(ns::utf16Substr(kMixed, ns::Range{5, 1}), "b");
   // "The last 4 characters".
-  EXPECT_EQ(ns::utf16Substr(kMixed, ns::utf16Length(kMixed) - 4, 4), "\xE2\x82\xAC\xF0\x9F\x98\x80" "b");
+  EXPECT_EQ(ns::utf16Substr(kMixed, ns::utf16Length(kMixed) - 4, 4),
+            "\xE2\x82\xAC\xF0\x9F\x98\x80"
+            "b");
   // Half a surrogate pair keeps its unit as U+FFFD.
   EXPECT_EQ(ns::utf16Substr(kMixed, 3, 1), "\xEF\xBF\xBD");
-  EXPECT_EQ(ns::utf16Substr(kMixed, 4, 2), "\xEF\xBF\xBD" "b");
+  EXPECT_EQ(ns::utf16Substr(kMixed, 4, 2),
+            "\xEF\xBF\xBD"
+            "b");
   for (std::size_t loc = 0; loc <= 6; ++loc)
     for (std::size_t len = 0; loc + len <= 6; ++len)
       EXPECT_EQ(ns::utf16Length(ns::utf16Substr(kMixed, loc, len)), len) << loc << "," << len;

@@ -105,8 +105,8 @@ TEST_F(URLConnectionTest, GetReportsResponseDataAndFinishInOrder) {
 
 TEST_F(URLConnectionTest, BodiesFromMemoryAndStreamsAndOtherMethods) {
   server.on("/echo", [](const HttpTestServer::Request& q) {
-    return HttpTestServer::text(201, q.method + ":" + q.body + ":" + q.header("Content-Length") + ":" +
-                                         q.header("Transfer-Encoding"));
+    return HttpTestServer::text(
+        201, q.method + ":" + q.body + ":" + q.header("Content-Length") + ":" + q.header("Transfer-Encoding"));
   });
   const std::string big(70000, 'b');
   struct Case {
@@ -117,10 +117,8 @@ TEST_F(URLConnectionTest, BodiesFromMemoryAndStreamsAndOtherMethods) {
     std::string expected;
   };
   const Case cases[] = {
-      {"POST", false, "", "a=1&b=2", "POST:a=1&b=2:7:"},
-      {"POST", false, "", "", "POST::0:"},
-      {"PUT", false, "", "<gpx/>", "PUT:<gpx/>:6:"},
-      {"POST", true, "", big, "POST:" + big + "::chunked"},
+      {"POST", false, "", "a=1&b=2", "POST:a=1&b=2:7:"},       {"POST", false, "", "", "POST::0:"},
+      {"PUT", false, "", "<gpx/>", "PUT:<gpx/>:6:"},           {"POST", true, "", big, "POST:" + big + "::chunked"},
       {"POST", true, "70000", big, "POST:" + big + ":70000:"},
   };
   for (const Case& c : cases) {
@@ -165,8 +163,8 @@ TEST_F(URLConnectionTest, RedirectsReportOnlyTheFinalResponseAndItsBody) {
   // Blocking requests follow the same way.
   std::optional<net::URLResponse> response;
   ns::Error error;
-  auto data = net::URLConnection::sendSynchronousRequest_returningResponse_error(request(server.url("/a")), &response,
-                                                                                &error);
+  auto data =
+      net::URLConnection::sendSynchronousRequest_returningResponse_error(request(server.url("/a")), &response, &error);
   ASSERT_TRUE(data);
   EXPECT_EQ(std::string(data->begin(), data->end()), "GET:");
   ASSERT_TRUE(response);
@@ -185,8 +183,9 @@ TEST_F(URLConnectionTest, RedirectsAreCheckedAndBounded) {
 }
 
 TEST_F(URLConnectionTest, NonLoopbackHostsFailAtOnceWithoutTraffic) {
-  for (const char* url : {"http://192.0.2.1/", "https://example.invalid/x", "http://10.0.0.1:8080/",
-                          "http://[2001:db8::1]/", "http://127.0.0.1@192.0.2.1/", "http://localhost.example.invalid/"}) {
+  for (const char* url :
+       {"http://192.0.2.1/", "https://example.invalid/x", "http://10.0.0.1:8080/", "http://[2001:db8::1]/",
+        "http://127.0.0.1@192.0.2.1/", "http://localhost.example.invalid/"}) {
     SCOPED_TRACE(url);
     const double t0 = ns::Clock::monotonicSeconds();
     auto rec = load(request(url));
@@ -196,8 +195,8 @@ TEST_F(URLConnectionTest, NonLoopbackHostsFailAtOnceWithoutTraffic) {
     EXPECT_EQ(*rec->error->userInfo.asDict()->at("NSErrorFailingURLStringKey").asString(), url);
   }
   ns::Error error;
-  EXPECT_FALSE(net::URLConnection::sendSynchronousRequest_returningResponse_error(request("http://192.0.2.1/"),
-                                                                                 nullptr, &error));
+  EXPECT_FALSE(net::URLConnection::sendSynchronousRequest_returningResponse_error(request("http://192.0.2.1/"), nullptr,
+                                                                                  &error));
   EXPECT_EQ(error.code, ns::kURLErrorNotConnectedToInternet);
 
   // Offline, loopback is refused as well.
@@ -218,8 +217,8 @@ TEST_F(URLConnectionTest, LoopbackHostsAndModes) {
     const char* host;
     bool loopback;
   };
-  for (const Case& c : {Case{"127.0.0.1", true}, Case{"127.255.1.2", true}, Case{"LocalHost", true},
-                        Case{"::1", true}, Case{"[::1]", true}, Case{"128.0.0.1", false}, Case{"127.1", false},
+  for (const Case& c : {Case{"127.0.0.1", true}, Case{"127.255.1.2", true}, Case{"LocalHost", true}, Case{"::1", true},
+                        Case{"[::1]", true}, Case{"128.0.0.1", false}, Case{"127.1", false},
                         Case{"localhost.evil.example", false}, Case{"::2", false}, Case{"", false}})
     EXPECT_EQ(net::NetworkConditions::isLoopbackHost(c.host), c.loopback) << c.host;
   EXPECT_TRUE(net::NetworkConditions::setMode("all"));
@@ -275,7 +274,7 @@ TEST_F(URLConnectionTest, CancelStopsEveryLaterEvent) {
   canceller->conn = &conn;
   std::weak_ptr<Recorder> weakDelegate = canceller;
   conn = net::URLConnection::connectionWithRequest_delegate_startImmediately(request(server.url("/slow")), canceller,
-                                                                            true);
+                                                                             true);
   ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !conn; }, 10));
   ns::RunLoop::main().runUntil([] { return false; }, 0.5);
   EXPECT_EQ(canceller->events, (std::vector<std::string>{"response 200", "data"}));
@@ -301,7 +300,7 @@ TEST_F(URLConnectionTest, ConnectionKeepsItsDelegateUntilTheEnd) {
   std::weak_ptr<Outside> weak = delegate;
   // Neither the connection nor its delegate is held by the caller.
   net::URLConnection::connectionWithRequest_delegate_startImmediately(request(server.url("/x")), std::move(delegate),
-                                                                     true);
+                                                                      true);
   ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return weak.expired(); }, 10));
   EXPECT_EQ(log, (std::vector<std::string>{"finish"}));
 }
@@ -311,9 +310,9 @@ TEST_F(URLConnectionTest, BrokenRepliesFailCleanly) {
     const char* raw;
     int code;
   };
-  for (const Case& c : {Case{"", ns::kURLErrorNetworkConnectionLost},
-                        Case{"garbage\r\n\r\n", ns::kURLErrorBadServerResponse},
-                        Case{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", ns::kURLErrorNetworkConnectionLost}}) {
+  for (const Case& c :
+       {Case{"", ns::kURLErrorNetworkConnectionLost}, Case{"garbage\r\n\r\n", ns::kURLErrorBadServerResponse},
+        Case{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", ns::kURLErrorNetworkConnectionLost}}) {
     SCOPED_TRACE(c.raw);
     HttpTestServer::Response r;
     r.useRaw = true;

@@ -68,7 +68,8 @@ TEST_F(UiControlsTest, TypingFocusesAsksTheDelegateAndMovesTheKeyboard) {
   FieldLog log;
   field->setDelegate(&log);
   int edits = 0;
-  field->addTarget_action_forControlEvents(&edits, [&](ns::Object*) { ++edits; }, ui::kControlEventEditingChanged);
+  field->addTarget_action_forControlEvents(
+      &edits, [&](ns::Object*) { ++edits; }, ui::kControlEventEditingChanged);
 
   ui::Driver driver;
   EXPECT_TRUE(driver.type(field.get(), "axé"));
@@ -140,7 +141,9 @@ TEST_F(UiControlsTest, TypingAMegabyteIsLinearAndKeepsExactRanges) {
   // A delegate that replaces the text while typing: the characters go after the new text.
   fieldCheck.onChange = [&] { field->setText("\xf0\x9f\x9a\xb2"); };
   driver.type(field.get(), "ab");
-  EXPECT_EQ(field->text(), "\xf0\x9f\x9a\xb2" "ab");
+  EXPECT_EQ(field->text(),
+            "\xf0\x9f\x9a\xb2"
+            "ab");
   field->userDeleteBackward();
   field->userDeleteBackward();
   EXPECT_EQ(field->text(), "\xf0\x9f\x9a\xb2");
@@ -155,7 +158,8 @@ struct Wheels : ui::PickerViewDataSource, ui::PickerViewDelegate {
   std::vector<std::string> picked;
   std::int32_t numberOfComponentsInPickerView(ui::PickerView*) override { return 2; }
   std::int32_t pickerView_numberOfRowsInComponent(ui::PickerView*, std::int32_t c) override { return c == 0 ? 10 : 60; }
-  std::optional<std::string> pickerView_titleForRow_forComponent(ui::PickerView*, std::int32_t r, std::int32_t) override {
+  std::optional<std::string> pickerView_titleForRow_forComponent(ui::PickerView*, std::int32_t r,
+                                                                 std::int32_t) override {
     return std::to_string(r);
   }
   void pickerView_didSelectRow_inComponent(ui::PickerView*, std::int32_t r, std::int32_t c) override {
@@ -171,7 +175,7 @@ TEST_F(UiControlsTest, PickersSwitchesSegmentsAndSliders) {
   picker->setDataSource(&wheels);
   picker->setDelegate(&wheels);
   window.addSubview(picker);
-  picker->selectRow_inComponent_animated(7, 0, false);  // the program's own setting tells nobody
+  picker->selectRow_inComponent_animated(7, 0, false);   // the program's own setting tells nobody
   picker->selectRow_inComponent_animated(99, 1, false);  // out of range: logged, unchanged
   ui::Driver driver;
   EXPECT_TRUE(driver.spin(picker.get(), 1, 42));
@@ -189,11 +193,11 @@ TEST_F(UiControlsTest, PickersSwitchesSegmentsAndSliders) {
   window.addSubview(segments);
   window.addSubview(slider);
   std::vector<std::string> changes;
-  sw->addTarget_action_forControlEvents(&changes, [&](ns::Object*) { changes.push_back(sw->isOn() ? "on" : "off"); },
-                                        ui::kControlEventValueChanged);
-  segments->addTarget_action_forControlEvents(&changes, [&](ns::Object*) {
-    changes.push_back("segment " + std::to_string(segments->selectedSegmentIndex()));
-  }, ui::kControlEventValueChanged);
+  sw->addTarget_action_forControlEvents(
+      &changes, [&](ns::Object*) { changes.push_back(sw->isOn() ? "on" : "off"); }, ui::kControlEventValueChanged);
+  segments->addTarget_action_forControlEvents(
+      &changes, [&](ns::Object*) { changes.push_back("segment " + std::to_string(segments->selectedSegmentIndex())); },
+      ui::kControlEventValueChanged);
   EXPECT_EQ(sw->frame().size, (gfx::Size{94, 27}));
   EXPECT_TRUE(driver.tap(sw.get()));
   EXPECT_TRUE(driver.tapAt({260, 420}));  // the third segment
@@ -256,13 +260,13 @@ TEST_F(UiControlsTest, AnimationsEndAfterTheirDurationOnTheRunLoop) {
   std::vector<std::string> stopped;
   ui::View::beginAnimations_context("Easter", nullptr);
   ui::View::setAnimationDuration(0.05);
-  ui::View::setAnimationDidStopSelector([&](const std::string& id, bool finished, void*) {
-    stopped.push_back(id + (finished ? " finished" : ""));
-  });
+  ui::View::setAnimationDidStopSelector(
+      [&](const std::string& id, bool finished, void*) { stopped.push_back(id + (finished ? " finished" : "")); });
   v->setAlpha(0.5f);
   ui::View::commitAnimations();
   bool done = false;
-  ui::View::animateWithDuration_animations_completion(0.02, [&] { v->setAlpha(1); }, [&](bool) { done = true; });
+  ui::View::animateWithDuration_animations_completion(
+      0.02, [&] { v->setAlpha(1); }, [&](bool) { done = true; });
   EXPECT_EQ(v->alpha(), 1);  // final values at once
   EXPECT_TRUE(stopped.empty());
   ns::RunLoop::current().runFor(0.2);

@@ -48,7 +48,9 @@ TEST_F(UiTest, RenderingWalksTheTreeWithTransformsAndBackgrounds) {
   gfx::RecordingContext rc;
   ui::renderView(*root, rc);
   std::string text = rc.text();
-  EXPECT_NE(text.find("translate 10 20\nsave\nclipRect 0 0 30 40\nfillRect 0 0 30 40 rgba(1,0,0,1)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("translate 10 20\nsave\nclipRect 0 0 30 40\nfillRect 0 0 30 40 rgba(1,0,0,1)\n"),
+            std::string::npos)
+      << text;
   EXPECT_EQ(text.find("rgba(0,0,1,1)"), std::string::npos);  // hidden views draw nothing
 }
 
@@ -109,10 +111,11 @@ TEST_F(UiTest, TapsReachTargetActionsThroughHitTesting) {
   window.addSubview(button);
   std::vector<std::string> calls;
   int token = 0;
-  button->addTarget_action_forControlEvents(&token, [&](ns::Object* sender) {
-    calls.push_back(std::string("up:") + sender->className());
-  }, ui::kControlEventTouchUpInside);
-  button->addTarget_action_forControlEvents(&token, [&](ns::Object*) { calls.push_back("down"); }, ui::kControlEventTouchDown);
+  button->addTarget_action_forControlEvents(
+      &token, [&](ns::Object* sender) { calls.push_back(std::string("up:") + sender->className()); },
+      ui::kControlEventTouchUpInside);
+  button->addTarget_action_forControlEvents(
+      &token, [&](ns::Object*) { calls.push_back("down"); }, ui::kControlEventTouchDown);
 
   ui::Driver driver;
   EXPECT_TRUE(driver.tapText("Start"));
@@ -140,7 +143,8 @@ struct Rows : ui::TableViewDataSource, ui::TableViewDelegate {
   std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t) override {
     return static_cast<std::int32_t>(names.size());
   }
-  std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView* t, const ui::IndexPath& p) override {
+  std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView* t,
+                                                                     const ui::IndexPath& p) override {
     auto cell = t->dequeueReusableCellWithIdentifier("Row");
     if (!cell) {
       cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleValue1, "Row");
@@ -279,8 +283,12 @@ TEST_F(UiTest, NavigationStackPushesPopsAndTellsAppearance) {
 
 struct AlertLog : ui::AlertViewDelegate {
   std::vector<std::string> calls;
-  void alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t i) override { calls.push_back("clicked " + std::to_string(i)); }
-  void alertView_didDismissWithButtonIndex(ui::AlertView*, std::int32_t i) override { calls.push_back("dismissed " + std::to_string(i)); }
+  void alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t i) override {
+    calls.push_back("clicked " + std::to_string(i));
+  }
+  void alertView_didDismissWithButtonIndex(ui::AlertView*, std::int32_t i) override {
+    calls.push_back("dismissed " + std::to_string(i));
+  }
 };
 
 TEST_F(UiTest, AlertIsHeldLaidOutRenderedAndAnswered) {
@@ -355,7 +363,8 @@ TEST_F(UiTest, DumpTreeShowsClassFrameAndProperties) {
 
 struct TabLog : ui::TabBarControllerDelegate {
   std::vector<std::string> calls;
-  std::optional<bool> tabBarController_shouldSelectViewController(ui::TabBarController*, ui::ViewController* c) override {
+  std::optional<bool> tabBarController_shouldSelectViewController(ui::TabBarController*,
+                                                                  ui::ViewController* c) override {
     calls.push_back(std::string("should ") + c->title());
     return c->title() != "Locked";
   }
@@ -395,7 +404,7 @@ TEST_F(UiTest, TabBarShowsFourTabsAndMore) {
   EXPECT_EQ(controllers[5]->tabBarController(), tabs.get());
 
   std::vector<std::shared_ptr<ui::ViewController>> reordered = {controllers[5], controllers[1], controllers[2],
-                                                                  controllers[3], controllers[4], controllers[0]};
+                                                                controllers[3], controllers[4], controllers[0]};
   tabs->customizeViewControllers(reordered);
   EXPECT_EQ(tabs->tabBar()->items()[0]->title(), "Help");
 }

@@ -77,11 +77,17 @@ class CalorieTallyTest : public RecordingTest {
     if (!coords || !altitude) return;
     // Rates count only where the series says it has them.
     auto extremes = [&] {
-      std::vector<double> v{coords->minLatitude(),  coords->maxLatitude(), coords->minLongitude(),
-                            coords->maxLongitude(), altitude->minAltitude(), altitude->maxAltitude(),
-                            static_cast<double>(coords->count()), static_cast<double>(altitude->count())};
+      std::vector<double> v{coords->minLatitude(),
+                            coords->maxLatitude(),
+                            coords->minLongitude(),
+                            coords->maxLongitude(),
+                            altitude->minAltitude(),
+                            altitude->maxAltitude(),
+                            static_cast<double>(coords->count()),
+                            static_cast<double>(altitude->count())};
       if (coords->haveMinMaxRate()) {
-        v.insert(v.end(), {coords->minRateSpeed(), coords->maxRateSpeed(), coords->minRatePace(), coords->maxRatePace()});
+        v.insert(v.end(),
+                 {coords->minRateSpeed(), coords->maxRateSpeed(), coords->minRatePace(), coords->maxRatePace()});
       }
       if (coords->haveMinMaxAverageRate()) {
         v.insert(v.end(), {coords->minAverageRateSpeed(), coords->maxAverageRateSpeed(), coords->minAverageRatePace(),
@@ -116,8 +122,14 @@ class CalorieTallyTest : public RecordingTest {
 // Two hours with stands, steep climbs and descents at several speeds.
 std::vector<loc::Location> LongTrack() {
   return MakeTrack(TestHost::kDefaultStart, {45.0, 7.0}, 200.0,
-                   {{1500, 0, 6.0, 420}, {90, 0, 0, 420}, {1200, 90, 7.5, 260}, {300, 180, 3.0, 300},
-                    {150, 0, 0, 300}, {1800, 270, 5.0, 520}, {60, 0, 0, 520}, {2100, 45, 8.0, 180}});
+                   {{1500, 0, 6.0, 420},
+                    {90, 0, 0, 420},
+                    {1200, 90, 7.5, 260},
+                    {300, 180, 3.0, 300},
+                    {150, 0, 0, 300},
+                    {1800, 270, 5.0, 520},
+                    {60, 0, 0, 520},
+                    {2100, 45, 8.0, 180}});
 }
 
 TEST_F(CalorieTallyTest, LongRideMatchesTheWholeRecomputation) {
@@ -141,10 +153,11 @@ TEST_F(CalorieTallyTest, DemoRideMatches) {
   auto track = loc::GpxFileSource::parseFile(std::string(KELVO_SOURCE_DIR) + "/resources/demo/demo-ride.gpx", &error);
   ASSERT_TRUE(track) << error;
   // Its own times, moved to the fake clock's start.
-  const double shift = TestHost::kDefaultStart.dateByAddingTimeInterval(5).timeIntervalSinceDate(track->front().timestamp());
+  const double shift =
+      TestHost::kDefaultStart.dateByAddingTimeInterval(5).timeIntervalSinceDate(track->front().timestamp());
   for (loc::Location& p : *track) {
-    p = loc::Location(p.coordinate(), p.altitude(), p.horizontalAccuracy(), p.verticalAccuracy(), p.course(),
-                      p.speed(), p.timestamp().dateByAddingTimeInterval(shift));
+    p = loc::Location(p.coordinate(), p.altitude(), p.horizontalAccuracy(), p.verticalAccuracy(), p.course(), p.speed(),
+                      p.timestamp().dateByAddingTimeInterval(shift));
   }
   EXPECT_GT(rideComparing(*track, 3), 400);
 }

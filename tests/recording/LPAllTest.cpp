@@ -54,14 +54,14 @@ TEST_F(LPAllTest, RecordIsFortyLittleEndianBytesInFieldOrder) {
   lp_.stopRun(at(13));
   const ns::Data b = blob(0);
   const std::uint8_t expected[40] = {
-      0, 0, 0, 0, 0, 0x80, 0x46, 0x40,  // 45.0
-      0, 0, 0, 0, 0, 0, 0x1e, 0xc0,     // -7.5
-      0, 0, 0x10, 0x40,                 // 2.25 s after the run's start
-      0, 0, 0xa0, 0x40,                 // hAcc 5
-      0, 0, 0x7a, 0x43,                 // altitude 250
-      0, 0, 0x80, 0xbf,                 // vAcc -1: invalid
-      0, 0, 0xd0, 0x40,                 // speed 6.5
-      0, 0, 0x80, 0xbf,                 // course -1: none
+      0, 0, 0,    0,    0, 0x80, 0x46, 0x40,  // 45.0
+      0, 0, 0,    0,    0, 0,    0x1e, 0xc0,  // -7.5
+      0, 0, 0x10, 0x40,                       // 2.25 s after the run's start
+      0, 0, 0xa0, 0x40,                       // hAcc 5
+      0, 0, 0x7a, 0x43,                       // altitude 250
+      0, 0, 0x80, 0xbf,                       // vAcc -1: invalid
+      0, 0, 0xd0, 0x40,                       // speed 6.5
+      0, 0, 0x80, 0xbf,                       // course -1: none
   };
   ASSERT_EQ(b.size(), 40u);
   EXPECT_EQ(ns::Data(b.begin(), b.end()), ns::Data(std::begin(expected), std::end(expected)));
@@ -102,7 +102,8 @@ TEST_F(LPAllTest, AResumeRewritesItsLastBlobInPlaceOrStartsANewOneWhenFull) {
   LPAll other;
   other.startRun_when_startTime_badGPSTime(runID_, at(200), at(0), 0);
   EXPECT_EQ(other.locationRecordCount(), 24);
-  for (int i = 0; i < 2048 - 24 + 3; ++i) other.locationManagerDidUpdateToLocation_runState_disposition(fix(200 + i), 1, 1);
+  for (int i = 0; i < 2048 - 24 + 3; ++i)
+    other.locationManagerDidUpdateToLocation_runState_disposition(fix(200 + i), 1, 1);
   other.stopRun(at(5000));
   EXPECT_EQ(blobRecordCounts(), (std::vector<std::size_t>{2048, 3}));
   LPAll third;

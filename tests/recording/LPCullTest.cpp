@@ -119,7 +119,8 @@ TEST_F(LPCullOutlierTest, ScoresOfDistanceTimeAndAccuracy) {
 TEST_F(LPCullOutlierTest, SimulatedTimeRatioNeverChangesTheVerdict) {
   cycleType().setMaxSpeed(10.0);
   loc::Location a = Fix(47.0, 8.0, 0);
-  loc::Location b(Destination(a.coordinate(), 1.0, 100.0), 100.0, 10.0, 10.0, a.timestamp().dateByAddingTimeInterval(10));
+  loc::Location b(Destination(a.coordinate(), 1.0, 100.0), 100.0, 10.0, 10.0,
+                  a.timestamp().dateByAddingTimeInterval(10));
   const double ratios[] = {1.0, 0.25, 4.0, 0.0, -1.0, std::nan("")};
   const double saved = gFauxLMTimeRatio;
   const bool savedEnabled = gFauxLMEnabled;

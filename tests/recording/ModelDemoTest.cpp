@@ -171,8 +171,7 @@ TEST_F(ModelDemoTest, ProgressJumpsAndTheReplayContinues) {
   Model::startAndWarn(true);
   runUntil(1110);
   EXPECT_NEAR(runTime(), target + 20, 1e-3) << "resumed where it was put, 10 s of wall clock later";
-  EXPECT_NEAR(Model::getRunDistance(),
-              storedDistanceUpTo(runID, target + 20 + runColumn("stoppedTime", runID)), 0.01)
+  EXPECT_NEAR(Model::getRunDistance(), storedDistanceUpTo(runID, target + 20 + runColumn("stoppedTime", runID)), 0.01)
       << "past the stand the time offset is the run time plus the whole stop";
 }
 

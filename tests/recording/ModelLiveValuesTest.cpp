@@ -57,14 +57,19 @@ class ModelLiveValuesTest : public RecordingTest {
 //   1450..1600 east at 7 m/s; stopped at 1600.5 and done.
 std::vector<loc::Location> StressTrack() {
   auto good = MakeTrack(T0(), {45.0, 7.0}, 200.0,
-                        {{300, 0, 6.0, 230}, {120, 0, 0, 230}, {300, 90, 7.0, 230}, {400, 90, 7.0, 230},
-                         {130, 90, 7.0, 230}, {200, 90, 0, 230}, {150, 90, 7.0, 230}});
+                        {{300, 0, 6.0, 230},
+                         {120, 0, 0, 230},
+                         {300, 90, 7.0, 230},
+                         {400, 90, 7.0, 230},
+                         {130, 90, 7.0, 230},
+                         {200, 90, 0, 230},
+                         {150, 90, 7.0, 230}});
   for (std::size_t i = 721; i <= 1120; ++i) {
     good[i] = loc::Location(good[i].coordinate(), good[i].altitude(), 150.0, -1.0, good[i].timestamp());
   }
   const loc::Location& before = good[600];
-  good.insert(good.begin() + 601, loc::Location(Destination(before.coordinate(), 90.0, 500.0), before.altitude(), 5,
-                                                8, before.timestamp().dateByAddingTimeInterval(0.5)));
+  good.insert(good.begin() + 601, loc::Location(Destination(before.coordinate(), 90.0, 500.0), before.altitude(), 5, 8,
+                                                before.timestamp().dateByAddingTimeInterval(0.5)));
   return good;
 }
 
@@ -235,9 +240,8 @@ TEST_F(ModelLiveValuesTest, BadGPSVerdict) {
     bool tooMuch;
   };
   const Case cases[] = {
-      {300, 0, 301, 1000, true},  {300, 0, 300, 1000, false}, {0, 20, 250, 1000, true},
-      {0, 20, 150, 1000, false},  {0, 20, 25, 100, false},    {0, 20, 31, 0, true},
-      {300, 20, 250, 1000, true},  {0, 0, 5000, 1000, false},
+      {300, 0, 301, 1000, true}, {300, 0, 300, 1000, false}, {0, 20, 250, 1000, true},   {0, 20, 150, 1000, false},
+      {0, 20, 25, 100, false},   {0, 20, 31, 0, true},       {300, 20, 250, 1000, true}, {0, 0, 5000, 1000, false},
   };
   gBadGPSTimeEnabled = true;
   for (const Case& c : cases) {

@@ -8,7 +8,8 @@ namespace kelvo::test {
 namespace {
 
 loc::Location fixAt(double seconds) {
-  return loc::Location({47.0 + seconds * 1e-5, 8.0}, 400, 5, 8, TestHost::kDefaultStart.dateByAddingTimeInterval(seconds));
+  return loc::Location({47.0 + seconds * 1e-5, 8.0}, 400, 5, 8,
+                       TestHost::kDefaultStart.dateByAddingTimeInterval(seconds));
 }
 
 class ModelLocationTest : public ModelTest {

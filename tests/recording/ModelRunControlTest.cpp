@@ -55,8 +55,8 @@ TEST_F(ModelRunControlTest, CallsOutsideTheirStatesChangeNothing) {
   EXPECT_EQ(rowCount("SELECT COUNT(*) FROM run"), 0);
   Model::startAndWarn(true);
   std::int32_t runID = Model::getCurrentRunID();
-  Model::startAndWarn(true);   // running: ignored
-  Model::reviewRunID(runID);   // running: ignored
+  Model::startAndWarn(true);  // running: ignored
+  Model::reviewRunID(runID);  // running: ignored
   Model::doneAndWarn_discard_autoSendMessages(false, false, true);
   Model::reset();
   EXPECT_EQ(Model::getRunState(), 1);
@@ -65,18 +65,17 @@ TEST_F(ModelRunControlTest, CallsOutsideTheirStatesChangeNothing) {
 }
 
 TEST_F(ModelRunControlTest, NeighboursAreToldInOrder) {
-  const std::vector<std::string> neighbours = {"Announcements", "AutoMessage", "Twitter", "TXFacebook",
-                                               "EmailUpdates",  "Dailymile"};
+  const std::vector<std::string> neighbours = {"Announcements", "AutoMessage",  "Twitter",
+                                               "TXFacebook",    "EmailUpdates", "Dailymile"};
   Model::startAndWarn(true);
   EXPECT_EQ(callsStartingWith(neighbours),
-            (Calls{"Announcements startRun", "AutoMessage startRun NO", "Twitter startRun NO",
-                   "TXFacebook startRun NO", "EmailUpdates startRun NO", "Dailymile startRun NO"}));
+            (Calls{"Announcements startRun", "AutoMessage startRun NO", "Twitter startRun NO", "TXFacebook startRun NO",
+                   "EmailUpdates startRun NO", "Dailymile startRun NO"}));
   NeighbourCalls::clear();
   runUntil(60);
   Model::stopAndWarn(true);
-  EXPECT_EQ(callsStartingWith(neighbours),
-            (Calls{"Announcements stopRun", "AutoMessage stopRun", "Twitter stopRun", "TXFacebook stopRun",
-                   "EmailUpdates stopRun", "Dailymile stopRun"}));
+  EXPECT_EQ(callsStartingWith(neighbours), (Calls{"Announcements stopRun", "AutoMessage stopRun", "Twitter stopRun",
+                                                  "TXFacebook stopRun", "EmailUpdates stopRun", "Dailymile stopRun"}));
   NeighbourCalls::clear();
   Model::startAndWarn(true);
   EXPECT_EQ(callsStartingWith(neighbours),
@@ -89,7 +88,8 @@ TEST_F(ModelRunControlTest, NeighboursAreToldInOrder) {
   EXPECT_EQ(callsStartingWith(neighbours),
             (Calls{"Announcements doneRun", "Twitter doneRunWithTweet YES", "TXFacebook doneRunWithPost YES",
                    "EmailUpdates doneRunWithSend YES", "Dailymile doneRunWithSend YES"}));
-  EXPECT_EQ(callsStartingWith({"RunVC", "MapVC", "GraphsVC"}), (Calls{"RunVC update", "MapVC update", "GraphsVC update"}));
+  EXPECT_EQ(callsStartingWith({"RunVC", "MapVC", "GraphsVC"}),
+            (Calls{"RunVC update", "MapVC update", "GraphsVC update"}));
 }
 
 TEST_F(ModelRunControlTest, DiscardTellsServicesNoAndKeepsNotesAndSendsNoMail) {

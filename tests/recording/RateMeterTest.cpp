@@ -51,7 +51,10 @@ TEST(RateMeterTest, ThresholdsAreTruncatedAndSizeTheRing) {
     double time, measure;
     int timeThreshold, measureThreshold, queueSize;
   } cases[] = {
-      {9.9, 0.0, 9, 0, 90}, {5.0, 0.0, 5, 0, 50}, {0.0, 50.7, 0, 50, 1000}, {-3.0, -1.0, 0, 0, 1000},
+      {9.9, 0.0, 9, 0, 90},
+      {5.0, 0.0, 5, 0, 50},
+      {0.0, 50.7, 0, 50, 1000},
+      {-3.0, -1.0, 0, 0, 1000},
       {std::nan(""), 0.0, 0, 0, 1000},
   };
   for (const Case& c : cases) {

@@ -57,8 +57,8 @@ inline loc::Coordinate2D Destination(loc::Coordinate2D from, Radians bearing, do
 }
 
 // A fix `seconds` after T0.
-inline loc::Location Fix(double latitude, double longitude, double seconds, double hAcc = 5.0,
-                         double altitude = 100.0, double vAcc = 10.0) {
+inline loc::Location Fix(double latitude, double longitude, double seconds, double hAcc = 5.0, double altitude = 100.0,
+                         double vAcc = 10.0) {
   return loc::Location({latitude, longitude}, altitude, hAcc, vAcc, T0().dateByAddingTimeInterval(seconds));
 }
 

@@ -24,9 +24,9 @@ inline loc::Coordinate2D Destination(loc::Coordinate2D from, double bearing, dou
 }
 
 struct TrackLeg {
-  double seconds;   // duration, whole seconds
-  double bearing;   // degrees; ignored when speed is 0
-  double speed;     // metres per second; 0 stands (with jitter)
+  double seconds;  // duration, whole seconds
+  double bearing;  // degrees; ignored when speed is 0
+  double speed;    // metres per second; 0 stands (with jitter)
   double altitudeTo;
 };
 
@@ -34,8 +34,8 @@ struct TrackLeg {
 // fixes are jittered by up to `jitter` metres on both axes, since stop
 // detection ignores repeated identical fixes.
 inline std::vector<loc::Location> MakeTrack(ns::Date t0, loc::Coordinate2D start, double startAltitude,
-                                           const std::vector<TrackLeg>& legs, double jitter = 0.3,
-                                           double hAcc = 5.0, double vAcc = 8.0, unsigned seed = 7) {
+                                            const std::vector<TrackLeg>& legs, double jitter = 0.3, double hAcc = 5.0,
+                                            double vAcc = 8.0, unsigned seed = 7) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> jit(-jitter, jitter);
   std::vector<loc::Location> out;

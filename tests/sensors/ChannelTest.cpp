@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "support/TestHost.h"
 #include "ant/SLAntChannel.h"
 #include "ant/SLAntController.h"
 #include "ant/SLAntDevice.h"
@@ -13,6 +12,7 @@
 #include "decoders/SLHeartrateSensor.h"
 #include "ns/RunLoop.h"
 #include "ns/Value.h"
+#include "support/TestHost.h"
 
 namespace {
 
@@ -77,9 +77,8 @@ class ChannelTest : public ::testing::Test {
 
 TEST_F(ChannelTest, ConfigurationChainSendsEachStepOnTheLastOnesSuccess) {
   openSearch();
-  const std::vector<ns::Data> expected = {
-      {3, 0x42, 1, 0, 0}, {5, 0x51, 1, 0, 0, 120, 0}, {2, 0x45, 1, 57}, {2, 0x44, 1, 12}, {3, 0x43, 1, 0x86, 0x1F},
-      {1, 0x4B, 1}};
+  const std::vector<ns::Data> expected = {{3, 0x42, 1, 0, 0}, {5, 0x51, 1, 0, 0, 120, 0}, {2, 0x45, 1, 57},
+                                          {2, 0x44, 1, 12},   {3, 0x43, 1, 0x86, 0x1F},   {1, 0x4B, 1}};
   EXPECT_EQ(capture.sent, expected);
   EXPECT_EQ(channel.channelStatus().channelMode, sl::SLAntChannelModeConnected);
   EXPECT_EQ(channel.channelStatus().connectionState, 6);
@@ -163,8 +162,8 @@ TEST_F(ChannelTest, StatusIsRequestedAtThe31stSilentSecondNotThe30th) {
 }
 
 TEST_F(ChannelTest, SignalEfficiencyIsTheShareOfTheLast32Slots) {
-  openSearch();   // 6 responses
-  data(1);        // 7
+  openSearch();                            // 6 responses
+  data(1);                                 // 7
   feed({5, 0x51, 1, 0x39, 0x30, 120, 1});  // 8
   EXPECT_FLOAT_EQ(channel.signalEfficiency(), 0.25f);
   tick();
@@ -241,11 +240,9 @@ TEST(AntControllerTest, RoutesByChannelAndDropsOthers) {
 TEST(AntControllerTest, ConnectResults) {
   kelvo::test::TestHost host;
   sl::SLAntController controller;
-  EXPECT_EQ(controller.connectSensorType_withNumber(sl::SLSensorTypeLocation, 0),
-            sl::SLConnectResultChannelStateError);
+  EXPECT_EQ(controller.connectSensorType_withNumber(sl::SLSensorTypeLocation, 0), sl::SLConnectResultChannelStateError);
   EXPECT_EQ(controller.connectSensorType_withNumber(sl::SLSensorTypeHeartrate, 0), sl::SLConnectResultSuccess);
-  EXPECT_EQ(controller.connectSensorType_withNumber(sl::SLSensorTypeHeartrate, 0),
-            sl::SLConnectResultAlreadyConnected);
+  EXPECT_EQ(controller.connectSensorType_withNumber(sl::SLSensorTypeHeartrate, 0), sl::SLConnectResultAlreadyConnected);
   EXPECT_EQ(controller.getDeviceState(sl::SLSensorTypeHeartrate), sl::SLSensorConnectionStateSearching);
   for (auto type : {sl::SLSensorTypeBikePower, sl::SLSensorTypeBikeSpeed, sl::SLSensorTypeFootpod}) {
     EXPECT_EQ(controller.connectSensorType_withNumber(type, 0), sl::SLConnectResultSuccess);

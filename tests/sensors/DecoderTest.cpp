@@ -4,7 +4,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "support/TestHost.h"
 #include "ant/SLAntInterface.h"
 #include "decoders/SLBikePowerSensor.h"
 #include "decoders/SLBikeSpeedSensor.h"
@@ -14,6 +13,7 @@
 #include "decoders/SLWeightScaleSensor.h"
 #include "ns/Clock.h"
 #include "ns/NotificationCenter.h"
+#include "support/TestHost.h"
 
 namespace {
 
@@ -205,12 +205,12 @@ TEST_F(DecoderTest, WheelTorqueComputesAndTwelveIdlePagesZero) {
   power.processMessage(page({17, 3, 3, 80, 0x00, 0x10, 0x00, 0x05}));  // +2 events, +2048, +1024
   power.getPowerData(&d);
   EXPECT_EQ(d.powerSensorType, sl::SLPowerSensorKindWheelTorque);
-  EXPECT_EQ(d.wheelTorque.wheelRPM, 120);            // 2 events in 1 s
-  EXPECT_EQ(d.wheelTorque.averageSpeed, 14u);        // 2 * 147456 / 20480
-  EXPECT_EQ(d.wheelTorque.distance, 4u);             // 2 ticks of 2 m
-  EXPECT_EQ(d.wheelTorque.angularVelocity, 12u);     // 2 * 12864 / 2048
-  EXPECT_EQ(d.wheelTorque.averageTorque, 16u);       // 1024 / 64
-  EXPECT_EQ(d.wheelTorque.averagePower, 201u);       // 512 * 804 / 2048
+  EXPECT_EQ(d.wheelTorque.wheelRPM, 120);         // 2 events in 1 s
+  EXPECT_EQ(d.wheelTorque.averageSpeed, 14u);     // 2 * 147456 / 20480
+  EXPECT_EQ(d.wheelTorque.distance, 4u);          // 2 ticks of 2 m
+  EXPECT_EQ(d.wheelTorque.angularVelocity, 12u);  // 2 * 12864 / 2048
+  EXPECT_EQ(d.wheelTorque.averageTorque, 16u);    // 1024 / 64
+  EXPECT_EQ(d.wheelTorque.averagePower, 201u);    // 512 * 804 / 2048
   EXPECT_FLOAT_EQ(d.wheelTorque.accumTorque, 32.0f);
   EXPECT_EQ(d.wheelTorque.accumTicks, 2u);
   for (int i = 0; i < 11; ++i) power.processMessage(page({17, 3, 3, 0, 0x00, 0x10, 0x00, 0x05}));
@@ -256,8 +256,8 @@ TEST_F(DecoderTest, CrankTorqueFrequencyWithZeroSlopeOrTimeReportsZero) {
 TEST_F(DecoderTest, CalibrationPagesAreDecodedAndAnnounced) {
   sl::SLBikePowerSensor power;
   int announced = 0;
-  ns::NotificationCenter::defaultCenter().addObserver(
-      this, sl::kSLBikePowerCalibrationNotification, [&announced](const ns::Notification&) { ++announced; });
+  ns::NotificationCenter::defaultCenter().addObserver(this, sl::kSLBikePowerCalibrationNotification,
+                                                      [&announced](const ns::Notification&) { ++announced; });
   power.processMessage(page({1, 0x12, 0x03, 0x10, 0x00, 0xF0, 0xFF, 0}));
   EXPECT_EQ(power.localAutoZeroStatus(), 1);
   power.processMessage(page({1, 0xAC, 0x00, 1, 2, 3, 0x34, 0x12}));

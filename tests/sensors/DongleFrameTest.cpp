@@ -72,8 +72,8 @@ TEST(DongleFrameTest, CutsFramesFromByteTables) {
 }
 
 TEST(DongleFrameTest, AFrameArrivingInPiecesIsCutOnceWhole) {
-  const ns::Data stream = {0x55, 0xEE, 0x01, 0x05, 0x11, 0x03, 0x40, 0x00, 0x42, 0x00,
-                           0xEE, 0xAB, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+  const ns::Data stream = {0x55, 0xEE, 0x01, 0x05, 0x11, 0x03, 0x40, 0x00, 0x42, 0x00, 0xEE,
+                           0xAB, 0,    1,    2,    3,    4,    5,    6,    7,    8};
   // Byte by byte, keeping what was not used, as the receive thread does.
   ns::Data pending;
   std::vector<sl::SLDongleFrame> frames;

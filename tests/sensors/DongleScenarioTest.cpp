@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "sensors/SensorRig.h"
 #include "decoders/SLBikePowerSensor.h"
 #include "decoders/SLBikeSpeedSensor.h"
 #include "decoders/SLHeartrateSensor.h"
 #include "ns/NotificationCenter.h"
+#include "sensors/SensorRig.h"
 
 namespace kelvo::test {
 namespace {
@@ -73,8 +73,10 @@ TEST(DongleScenarioTest, TheChipSeesTheConfigurationChainInOrder) {
   SensorRig rig;
   ASSERT_TRUE(rig.waitForVersion());
   EXPECT_EQ(rig.ant->connectSensorType_withNumber(SLSensorTypeHeartrate, 0), sl::SLConnectResultSuccess);
-  ASSERT_TRUE(waitFor([&] { return rig.dongle.chipChannel(0).state == 2 && rig.ant->channel(0)->isSearching() &&
-                                   rig.ant->channel(0)->channelStatus().connectionState == 6; }));
+  ASSERT_TRUE(waitFor([&] {
+    return rig.dongle.chipChannel(0).state == 2 && rig.ant->channel(0)->isSearching() &&
+           rig.ant->channel(0)->channelStatus().connectionState == 6;
+  }));
   const std::vector<ns::Data> expected = {{3, 0x42, 0, 0, 0}, {5, 0x51, 0, 0, 0, 120, 0}, {2, 0x45, 0, 57},
                                           {2, 0x44, 0, 12},   {3, 0x43, 0, 0x86, 0x1F},   {1, 0x4B, 0}};
   EXPECT_EQ(rig.antSent(), expected);
@@ -174,8 +176,8 @@ TEST(DongleScenarioTest, CalibrationRequestThroughTheDongle) {
   ASSERT_TRUE(rig.tickUntil([&] { return rig.delegate.connected.size() == 1; }));
   auto* pw = decoderOf<sl::SLBikePowerSensor>(rig.delegate, SLSensorTypeBikePower);
   int announced = 0;
-  ns::NotificationCenter::defaultCenter().addObserver(
-      &announced, sl::kSLBikePowerCalibrationNotification, [&announced](const ns::Notification&) { ++announced; });
+  ns::NotificationCenter::defaultCenter().addObserver(&announced, sl::kSLBikePowerCalibrationNotification,
+                                                      [&announced](const ns::Notification&) { ++announced; });
 
   rig.dongle.setAckResult(6);  // the first try fails on the air
   const std::uint8_t request[7] = {0xAA, 0, 0, 0, 0, 0, 0};

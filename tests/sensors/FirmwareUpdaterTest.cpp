@@ -36,16 +36,26 @@ TEST(HexParserTest, OddLinesAreJoinedOrPadded) {
     std::string firstData;
   };
   const Case cases[] = {
-      {"3 then 5 contiguous bytes join to 8", ":03000000010203F0\n:0500030004050607080E\n",
-       {{"000000", 8}}, "0102030405060708"},
-      {"3 bytes before a distant line gain 0xFF", ":03000000010203F0\n:0401000011223344AA\n",
-       {{"000000", 4}, {"010000", 4}}, "010203FF"},
-      {"joins chain until even", ":03000000010203F0\n:040003000405060700\n:01000700087F\n",
-       {{"000000", 8}}, "0102030405060708"},
-      {"other records and text are ignored", "hello\n:020000040000FA\n:0200000001AA53\n:00000001FF\n",
-       {{"000000", 2}}, "01AA"},
-      {"CR, LF and blank lines all split", ":0200000001AA53\r\n\r\n:0200100002BB00\r",
-       {{"000000", 2}, {"001000", 2}}, "01AA"},
+      {"3 then 5 contiguous bytes join to 8",
+       ":03000000010203F0\n:0500030004050607080E\n",
+       {{"000000", 8}},
+       "0102030405060708"},
+      {"3 bytes before a distant line gain 0xFF",
+       ":03000000010203F0\n:0401000011223344AA\n",
+       {{"000000", 4}, {"010000", 4}},
+       "010203FF"},
+      {"joins chain until even",
+       ":03000000010203F0\n:040003000405060700\n:01000700087F\n",
+       {{"000000", 8}},
+       "0102030405060708"},
+      {"other records and text are ignored",
+       "hello\n:020000040000FA\n:0200000001AA53\n:00000001FF\n",
+       {{"000000", 2}},
+       "01AA"},
+      {"CR, LF and blank lines all split",
+       ":0200000001AA53\r\n\r\n:0200100002BB00\r",
+       {{"000000", 2}, {"001000", 2}},
+       "01AA"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,16 +198,16 @@ TEST(FirmwareUpdaterTest, AWholeUpdateSendsEachLineOnlyAfterTheLastWasAcknowledg
   ASSERT_TRUE(rig.dongle.releaseFirmwareAck());
   ASSERT_TRUE(held());
   const std::uint16_t checksum = sl::SLFirmwareUpdater::checksumForImage(updater->hexParser());
-  EXPECT_EQ(rig.dongle.hostFrames().back(),
-            (ns::Data{0xEE, 0x01, 0x03, 0xE4, static_cast<std::uint8_t>(checksum),
-                      static_cast<std::uint8_t>(checksum >> 8)}));
+  EXPECT_EQ(rig.dongle.hostFrames().back(), (ns::Data{0xEE, 0x01, 0x03, 0xE4, static_cast<std::uint8_t>(checksum),
+                                                      static_cast<std::uint8_t>(checksum >> 8)}));
   ASSERT_TRUE(rig.dongle.releaseFirmwareAck());
   ASSERT_TRUE(waitFor([&] { return !delegate.completions.empty(); }));
   EXPECT_EQ(delegate.completions, std::vector<int>{8});
   EXPECT_TRUE(delegate.errors.empty());
 
   std::vector<std::uint8_t> received;
-  for (const auto& line : rig.dongle.firmwareLines()) received.insert(received.end(), line.bytes.begin(), line.bytes.end());
+  for (const auto& line : rig.dongle.firmwareLines())
+    received.insert(received.end(), line.bytes.begin(), line.bytes.end());
   EXPECT_EQ(received, updater->hexParser().programBytes());
   rig.hardware->setFirmwareUpdater(nullptr);
 }

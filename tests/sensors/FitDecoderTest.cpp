@@ -58,7 +58,14 @@ std::uint16_t u16(const Bytes& b, std::size_t at) { return static_cast<std::uint
 
 // Offsets of the `record` fields in the decoded message.
 enum RecordAt : std::size_t {
-  kTimestamp = 0, kLat = 4, kLong = 8, kDistance = 12, kCompressed = 16, kHeartRate = 19, kAltitude = 20, kSpeed = 22
+  kTimestamp = 0,
+  kLat = 4,
+  kLong = 8,
+  kDistance = 12,
+  kCompressed = 16,
+  kHeartRate = 19,
+  kAltitude = 20,
+  kSpeed = 22
 };
 
 const std::vector<FitWriter::Field> kRecordFields = {

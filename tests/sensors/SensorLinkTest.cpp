@@ -11,16 +11,21 @@ namespace {
 
 TEST(SensorLinkTest, Descriptions) {
   const std::pair<std::int32_t, const char*> states[] = {
-      {0, "disconnected"}, {3, "connected, active"}, {5, "connected, reset"}, {4, "reset"}, {7, "connected, active, reset"},
+      {0, "disconnected"}, {3, "connected, active"},        {5, "connected, reset"},
+      {4, "reset"},        {7, "connected, active, reset"},
   };
   for (const auto& [state, text] : states) EXPECT_EQ(SensorLink::descriptionForConnectorState(state), text) << state;
 
   // No shared globals: every set bit is a change from 0.
   ASSERT_EQ(SensorLink::sharedGlobals(), nullptr);
   const std::pair<std::uint32_t, const char*> statuses[] = {
-      {0x21, "bikePower on, heartRate on"}, {0, ""}, {0x200, "calorimeter on"}, {0x400, ""},
-      {0x3FF, "bikePower on, bikeSpeed on, bikeCadence on, bikeSpeedCadence on, footPod on, heartRate on, "
-              "weightScale on, antFS on, location on, calorimeter on"},
+      {0x21, "bikePower on, heartRate on"},
+      {0, ""},
+      {0x200, "calorimeter on"},
+      {0x400, ""},
+      {0x3FF,
+       "bikePower on, bikeSpeed on, bikeCadence on, bikeSpeedCadence on, footPod on, heartRate on, "
+       "weightScale on, antFS on, location on, calorimeter on"},
   };
   for (const auto& [status, text] : statuses) {
     EXPECT_EQ(SensorLink::descriptionForChangedConnectionStatus(status), text) << status;
@@ -30,7 +35,7 @@ TEST(SensorLinkTest, Descriptions) {
   EXPECT_EQ(SensorLink::individualDescriptionForChangedConnectionStatus_mask_label(0x20, 0x1, "bikePower"), "");
 
   const std::pair<std::int32_t, std::optional<std::string>> results[] = {
-      {0, "success"}, {1, "wrong hardware state"}, {2, "no channel available"}, {3, "channel state error"},
+      {0, "success"},    {1, "wrong hardware state"}, {2, "no channel available"}, {3, "channel state error"},
       {4, std::nullopt}, {-1, std::nullopt},
   };
   for (const auto& [result, text] : results) EXPECT_EQ(SensorLink::descriptionForConnectDeviceResult(result), text);

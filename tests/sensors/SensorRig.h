@@ -9,14 +9,14 @@
 #include <memory>
 #include <vector>
 
-#include "support/FakeDongle.h"
-#include "support/TestHost.h"
 #include "ant/SLAntController.h"
 #include "ant/SLAntDevice.h"
 #include "dongle/SLHardwareController.h"
 #include "ea/Accessory.h"
 #include "ns/Clock.h"
 #include "ns/RunLoop.h"
+#include "support/FakeDongle.h"
+#include "support/TestHost.h"
 
 namespace kelvo::test {
 

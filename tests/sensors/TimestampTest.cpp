@@ -1,9 +1,9 @@
 // Sensor timestamps on the fake clock.
 #include <gtest/gtest.h>
 
-#include "support/TestHost.h"
 #include "decoders/SLTimestamp.h"
 #include "ns/Clock.h"
+#include "support/TestHost.h"
 
 namespace {
 

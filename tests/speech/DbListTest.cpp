@@ -60,10 +60,14 @@ TEST(DbList, ReadsEveryKindOfLine) {
                                 "PRT \"db.bin\" [RAM_PROTECTED]\n"
                                 "NON \"\"\n"
                                 "not a database line\n"
-                                "PATH = \"" + f.dir + "/sub\"\n"
-                                "SUB \"/inner.bin\" [FILE]\n"
-                                "PATH = \"" + f.dir + "/sub\\\"\n"
-                                "WIN \"inner.bin\" [FILE]");  // no line feed at the end
+                                "PATH = \"" +
+                                    f.dir +
+                                    "/sub\"\n"
+                                    "SUB \"/inner.bin\" [FILE]\n"
+                                    "PATH = \"" +
+                                    f.dir +
+                                    "/sub\\\"\n"
+                                    "WIN \"inner.bin\" [FILE]");  // no line feed at the end
   std::map<std::string, std::string> keys;
   BB_DbLsTag* list = nullptr;
   ASSERT_EQ(BB_dbLsRead(ini.c_str(), nullptr, BB_DBLS_FILE, collect, &keys, &list), 0);

@@ -36,8 +36,6 @@ TEST(DiphoneSynth, LengthAndPitchFollowTheStream) {
   EXPECT_NEAR(kit::estimateF0(vowel, 16000), 150, 4);
 }
 
-
-
 double rms(const Samples& s) {
   double sum = 0;
   for (auto v : s) sum += static_cast<double>(v) * v;
@@ -57,8 +55,8 @@ std::vector<std::uint8_t> cat(std::vector<std::vector<std::uint8_t>> parts) {
 }
 
 const std::vector<Phoneme> kSpoken = {
-    {"_", 100, {}}, {"a", 250, {{0, 140}, {100, 140}}}, {"m", 120, {}}, {"i", 250, {{50, 180}}}, {"s", 150, {}},
-    {"a", 250, {{100, 160}}}, {"_", 200, {}}, {"_", 50, {}}};
+    {"_", 100, {}}, {"a", 250, {{0, 140}, {100, 140}}}, {"m", 120, {}}, {"i", 250, {{50, 180}}},
+    {"s", 150, {}}, {"a", 250, {{100, 160}}},           {"_", 200, {}}, {"_", 50, {}}};
 
 std::size_t spokenLength(const std::vector<Phoneme>& ps, int ratio = 100) {
   std::size_t ms = 0;
@@ -80,16 +78,17 @@ TEST(DiphoneSynth, LengthFollowsDurationsAndTheTimeRatio) {
   // A zero or negative value would divide by zero later: the command is ignored.
   MBRE_reset(synth.o);
   ASSERT_EQ(MBRE_setTimeRatio(synth.o, 100), 100);
-  const Samples ignored = synth.render(cat({commandBytes(";T 0"), commandBytes(";F 0"), commandBytes(";A -5"),
-                                            phonemeStream(kSpoken)}));
+  const Samples ignored =
+      synth.render(cat({commandBytes(";T 0"), commandBytes(";F 0"), commandBytes(";A -5"), phonemeStream(kSpoken)}));
   EXPECT_EQ(ignored.size(), normal.size());
   EXPECT_EQ(MBRE_getPitchRatio(synth.o), 100);
 }
 
 TEST(DiphoneSynth, PitchFollowsThePointsAndTheCommands) {
   DiphoneSynth synth(kit::kitDiphoneSpec());
-  const std::vector<Phoneme> ps = {{"_", 100, {}}, {"a", 400, {{0, 120}, {100, 120}}}, {"a", 400, {}},
-                                   {"a", 400, {{0, 200}, {100, 200}}}, {"_", 100, {}}, {"_", 50, {}}};
+  const std::vector<Phoneme> ps = {{"_", 100, {}}, {"a", 400, {{0, 120}, {100, 120}}},
+                                   {"a", 400, {}}, {"a", 400, {{0, 200}, {100, 200}}},
+                                   {"_", 100, {}}, {"_", 50, {}}};
   const Samples out = synth.render(phonemeStream(ps));
   // 120 Hz, then a phoneme without points slides to the next point ahead (200 Hz), then 200 Hz.
   EXPECT_NEAR(kit::estimateF0(part(out, 150, 450), 16000), 120, 4);
@@ -111,8 +110,8 @@ TEST(DiphoneSynth, PitchFollowsThePointsAndTheCommands) {
 
 TEST(DiphoneSynth, FormantsComeInStreamOrderAndAbsentPairsAreSilence) {
   DiphoneSynth synth(kit::kitDiphoneSpec());
-  const std::vector<Phoneme> ps = {{"_", 100, {}}, {"a", 300, {{50, 150}}}, {"i", 300, {{50, 150}}},
-                                   {"a", 300, {{50, 150}}}, {"_", 100, {}}, {"_", 50, {}}};
+  const std::vector<Phoneme> ps = {{"_", 100, {}},          {"a", 300, {{50, 150}}}, {"i", 300, {{50, 150}}},
+                                   {"a", 300, {{50, 150}}}, {"_", 100, {}},          {"_", 50, {}}};
   const Samples out = synth.render(phonemeStream(ps));
   // 'a' has its first formant near 730 Hz, 'i' near 270 Hz: the harmonics of 150 Hz there tell them apart.
   const auto openness = [&](double from) {
@@ -125,13 +124,21 @@ TEST(DiphoneSynth, FormantsComeInStreamOrderAndAbsentPairsAreSilence) {
 
   // "i" then "s" has no diphone: the stretch from the middle of i to the middle of s is silence.
   MBRE_reset(synth.o);
-  const Samples gap = synth.render(phonemeStream(
-      {{"_", 100, {}}, {"i", 200, {{50, 150}}}, {"s", 200, {}}, {"a", 200, {{50, 150}}}, {"_", 100, {}}, {"_", 50, {}}}));
+  const Samples gap = synth.render(phonemeStream({{"_", 100, {}},
+                                                  {"i", 200, {{50, 150}}},
+                                                  {"s", 200, {}},
+                                                  {"a", 200, {{50, 150}}},
+                                                  {"_", 100, {}},
+                                                  {"_", 50, {}}}));
   EXPECT_LT(rms(part(gap, 245, 345)), 30);
   EXPECT_GT(rms(part(gap, 120, 180)), 1000);
   MBRE_reset(synth.o);
-  const Samples hiss = synth.render(phonemeStream(
-      {{"_", 100, {}}, {"a", 200, {{50, 150}}}, {"s", 200, {}}, {"a", 200, {{50, 150}}}, {"_", 100, {}}, {"_", 50, {}}}));
+  const Samples hiss = synth.render(phonemeStream({{"_", 100, {}},
+                                                   {"a", 200, {{50, 150}}},
+                                                   {"s", 200, {}},
+                                                   {"a", 200, {{50, 150}}},
+                                                   {"_", 100, {}},
+                                                   {"_", 50, {}}}));
   EXPECT_GT(rms(part(hiss, 320, 380)), 1000);
 }
 
@@ -139,8 +146,9 @@ TEST(DiphoneSynth, LongSilencesKeepTheirLength) {
   DiphoneSynth synth(kit::kitDiphoneSpec());
   for (int ms : {100, 101, 400}) {
     MBRE_reset(synth.o);
-    const std::vector<Phoneme> ps = {{"_", 60, {}}, {"a", 200, {{50, 150}}}, {"_", static_cast<std::uint16_t>(ms), {}},
-                                     {"a", 200, {{50, 150}}}, {"_", 100, {}}, {"_", 50, {}}};
+    const std::vector<Phoneme> ps = {
+        {"_", 60, {}},           {"a", 200, {{50, 150}}}, {"_", static_cast<std::uint16_t>(ms), {}},
+        {"a", 200, {{50, 150}}}, {"_", 100, {}},          {"_", 50, {}}};
     const Samples out = synth.render(phonemeStream(ps));
     EXPECT_NEAR(static_cast<double>(out.size()), static_cast<double>(spokenLength(ps)), 6 * 107) << ms;
     // The middle of the pause is silent.
@@ -152,8 +160,8 @@ TEST(DiphoneSynth, ShortPeriodsLowerTheFrameAmplitude) {
   DiphoneSynth synth(kit::kitDiphoneSpec());
   const auto level = [&](std::uint16_t hz) {
     MBRE_reset(synth.o);
-    const Samples out = synth.render(
-        phonemeStream({{"_", 100, {}}, {"a", 400, {{0, hz}, {100, hz}}}, {"_", 100, {}}, {"_", 50, {}}}));
+    const Samples out =
+        synth.render(phonemeStream({{"_", 100, {}}, {"a", 400, {{0, hz}, {100, hz}}}, {"_", 100, {}}, {"_", 50, {}}}));
     return rms(part(out, 200, 400));
   };
   // At 400 Hz frames overlap four times as much as at 100 Hz; scaled by period / N the level stays near.
@@ -287,8 +295,6 @@ TEST(DiphoneSynth, RejectsWhatIsNotItsDatabase) {
   EXPECT_EQ(MBRE_readEx(nullptr, nullptr, nullptr, 0, nullptr, 0), MBRE_ERR_ARG);
 }
 
-
-
 // A voice whose only sound is an unvoiced phoneme made of clicks: every frame holds one click 20 samples
 // in. An unvoiced frame is played over two periods, so a click lands 100 samples after the frame's
 // instant played forwards (at the window's strong part) and 59 samples after it played backwards.
@@ -408,8 +414,6 @@ TEST(DiphoneSynth, TextStreamsAndEveryDatabaseKind) {
   std::filesystem::remove_all(dir);
 }
 
-
-
 // The largest level step from one pitch period to the next over a stretch.
 double largestStep(const Samples& s, std::size_t from, std::size_t to, std::size_t period) {
   const std::vector<double> r = kit::rmsPerStretch(Samples(s.begin() + from, s.begin() + to), period);
@@ -429,7 +433,8 @@ TEST(DiphoneSynth, SmoothingBlendsTheJoinOfTwoDiphones) {
     }
   }
   DiphoneSynth synth(spec);
-  const auto stream = phonemeStream({{"_", 100, {}}, {"a", 400, {{0, 150}, {100, 150}}}, {"_", 100, {}}, {"_", 50, {}}});
+  const auto stream =
+      phonemeStream({{"_", 100, {}}, {"a", 400, {{0, 150}, {100, 150}}}, {"_", 100, {}}, {"_", 50, {}}});
   const Samples smooth = synth.render(stream);
   MBRE_reset(synth.o);
   const Samples hard = synth.render(cat({commandBytes(";S 0"), stream}));
@@ -440,12 +445,12 @@ TEST(DiphoneSynth, SmoothingBlendsTheJoinOfTwoDiphones) {
   EXPECT_LT(withSmoothing, 0.6 * without);
 }
 
-
 TEST(DiphoneSynth, MarkersReachTheCallback) {
   DiphoneSynth synth(kit::kitDiphoneSpec());
   std::vector<int> marks;
   MBRE_setCallBack(
-      synth.o, [](int event, int value, int, void* user) {
+      synth.o,
+      [](int event, int value, int, void* user) {
         if (event == 2) static_cast<std::vector<int>*>(user)->push_back(value);
       },
       &marks);

@@ -18,7 +18,9 @@ struct Memory {
   BB_MmIdTag desc{};
   BB_MmHndlTag* h = nullptr;
   explicit Memory(std::size_t size, bool bounded = true) : bytes(size, 0xEE) {
-    desc = {bytes.data(), {}, static_cast<std::int32_t>(size),
+    desc = {bytes.data(),
+            {},
+            static_cast<std::int32_t>(size),
             static_cast<std::uint16_t>(BB_MM_MEMORY | BB_MM_READ | BB_MM_WRITE | (bounded ? BB_MM_BOUNDED : 0))};
     h = BB_mmOpen(&desc, 3);
   }
@@ -264,9 +266,15 @@ TEST(PhonemeStream, TextInfoRecordsAndNumbers) {
     const char* rest;  // what the next read sees
   };
   const Case cases[] = {
-      {"  42 x", 16, 1, 42, " x"}, {"\t7\n", 8, 1, 7, "\n"},   {"123456", 16, 1, 12345, "6"},
-      {"  \n5", 16, 10, 0, "\n5"},  {"", 16, 0, 0, ""},        {" x1", 16, 2, 0, "x1"},
-      {"5", 12, 3, 0, "5"},         {"300", 8, 1, 300 & 0xFF, ""}, {"65535", 16, 1, 65535, ""},
+      {"  42 x", 16, 1, 42, " x"},
+      {"\t7\n", 8, 1, 7, "\n"},
+      {"123456", 16, 1, 12345, "6"},
+      {"  \n5", 16, 10, 0, "\n5"},
+      {"", 16, 0, 0, ""},
+      {" x1", 16, 2, 0, "x1"},
+      {"5", 12, 3, 0, "5"},
+      {"300", 8, 1, 300 & 0xFF, ""},
+      {"65535", 16, 1, 65535, ""},
   };
   for (const Case& c : cases) {
     Memory s(std::vector<std::uint8_t>(c.text, c.text + std::strlen(c.text)));

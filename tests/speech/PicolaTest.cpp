@@ -59,8 +59,7 @@ TEST(Picola, SpeedChangesLengthNotPitch) {
   for (int percent : {50, 200}) {
     const Samples out = stretch(v, percent);
     // The last frame (W = 532 samples) waits for more input.
-    EXPECT_NEAR(static_cast<double>(out.size()), v.size() * percent / 100.0, 532.0 * percent / 100.0 + 100)
-        << percent;
+    EXPECT_NEAR(static_cast<double>(out.size()), v.size() * percent / 100.0, 532.0 * percent / 100.0 + 100) << percent;
     EXPECT_NEAR(kit::estimateF0(Samples(out.begin() + 1000, out.begin() + 5000), 16000), 130, 3) << percent;
   }
 }

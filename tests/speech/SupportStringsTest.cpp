@@ -93,9 +93,9 @@ TEST(SupportStrings, NumbersToAndFromText) {
     const char* text;  // null: refused
   };
   const Case cases[] = {
-      {255, 6, 16, "FF"},     {12345, 5, 10, nullptr}, {12345, 6, 10, "12345"}, {-7, 3, 10, "-7"},
-      {-7, 2, 10, nullptr},   {0, 2, 10, "0"},         {5, 8, 2, "101"},        {35, 2, 36, "Z"},
-      {-1, 9, 16, "FFFFFFFF"}, {1, 4, 1, nullptr},     {1, 4, 37, nullptr},     {INT32_MIN, 12, 10, "-2147483648"},
+      {255, 6, 16, "FF"},      {12345, 5, 10, nullptr}, {12345, 6, 10, "12345"}, {-7, 3, 10, "-7"},
+      {-7, 2, 10, nullptr},    {0, 2, 10, "0"},         {5, 8, 2, "101"},        {35, 2, 36, "Z"},
+      {-1, 9, 16, "FFFFFFFF"}, {1, 4, 1, nullptr},      {1, 4, 37, nullptr},     {INT32_MIN, 12, 10, "-2147483648"},
   };
   for (const Case& c : cases) {
     char buf[16];
@@ -142,9 +142,9 @@ TEST(SupportStrings, ScanfReadsTheFieldsCallersAskFor) {
     int result;
   };
   const Case cases[] = {
-      {nullptr, "%i", -1}, {"1", nullptr, -1}, {"", "%i", -1}, {"1", "", -1},
-      {"   ", "%i", 0},    // the text ends before the first conversion
-      {"x", "%i", 0},      {"-", "%i", 0}, {"12", "%d", 0},  // not conversions here
+      {nullptr, "%i", -1}, {"1", nullptr, -1},  {"", "%i", -1},
+      {"1", "", -1},       {"   ", "%i", 0},                      // the text ends before the first conversion
+      {"x", "%i", 0},      {"-", "%i", 0},      {"12", "%d", 0},  // not conversions here
       {"12", "%x", 0},     {"1 2", "%i %i", 2}, {"1-2", "%i,%i", 1},
   };
   for (const Case& c : cases) {

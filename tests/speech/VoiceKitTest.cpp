@@ -82,7 +82,8 @@ TEST(VoiceKit, SoundsAreDeterministicAndMeasurable) {
   EXPECT_GT(rms[2], 2 * rms[1]);
   // A pure tone's energy is where the tone is.
   kit::Samples tone(1600);
-  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<std::int16_t>(10000 * std::sin(2 * M_PI * 1000 * i / 16000.0));
+  for (std::size_t i = 0; i < tone.size(); ++i)
+    tone[i] = static_cast<std::int16_t>(10000 * std::sin(2 * M_PI * 1000 * i / 16000.0));
   EXPECT_GT(kit::goertzelEnergy(tone, 16000, 1000), 1000 * kit::goertzelEnergy(tone, 16000, 1500));
   EXPECT_TRUE(kit::vowelFormants('x').empty());
 }
@@ -94,10 +95,12 @@ TEST(VoiceKit, WavFilesReadBackWithAnIndependentReader) {
   ASSERT_TRUE(kit::writeWav(path, s, 22050));
   EXPECT_EQ(fs::file_size(path), 44 + 2 * s.size());
   if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3 to read the WAV file";
-  const std::string cmd = "/usr/bin/python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
-                          "f=w.readframes(w.getnframes()); "
-                          "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes(), "
-                          "int.from_bytes(f[2:4],'little',signed=True))\" " + path;
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
+      "f=w.readframes(w.getnframes()); "
+      "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes(), "
+      "int.from_bytes(f[2:4],'little',signed=True))\" " +
+      path;
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   char line[128] = {};
@@ -121,10 +124,12 @@ TEST(VoiceKit, VoiceFoldersOpenTheWayTheEngineOpensThem) {
   std::map<std::string, std::string> keys;
   BB_DbLsTag* list = nullptr;
   const std::string ini = dir + "/tester.ini";
-  ASSERT_EQ(BB_dbLsRead(ini.c_str(), nullptr, BB_DBLS_RAM,
-                        [](void* c, const char* k, const char* v) { (*static_cast<std::map<std::string, std::string>*>(c))[k] = v; },
-                        &keys, &list),
-            0);
+  ASSERT_EQ(
+      BB_dbLsRead(
+          ini.c_str(), nullptr, BB_DBLS_RAM,
+          [](void* c, const char* k, const char* v) { (*static_cast<std::map<std::string, std::string>*>(c))[k] = v; },
+          &keys, &list),
+      0);
   EXPECT_EQ(keys["lang"], "enu");
   ASSERT_NE(list[0].db, nullptr);
   ASSERT_NE(list[1].db, nullptr);
@@ -165,8 +170,8 @@ TEST(VoiceKit, MakeTestVoiceWritesAFolder) {
   TempDir tmp;
   const std::string out = tmp.dir + "/Kit Voice";
   const std::string wav = tmp.dir + "/listen.wav";
-  const std::string cmd = std::string("'") + MAKE_TEST_VOICE + "' --out '" + out + "' --name demo --rate 22050 --wav '" +
-                          wav + "' > /dev/null";
+  const std::string cmd = std::string("'") + MAKE_TEST_VOICE + "' --out '" + out +
+                          "' --name demo --rate 22050 --wav '" + wav + "' > /dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   BB_DbLsTag* list = nullptr;
   const std::string ini = out + "/demo.ini";
@@ -180,7 +185,8 @@ TEST(VoiceKit, MakeTestVoiceWritesAFolder) {
 
   // --diphone adds the kit's diphone voice as the "MBR" database.
   const std::string dip = tmp.dir + "/dip";
-  ASSERT_EQ(std::system((std::string("'") + MAKE_TEST_VOICE + "' --out '" + dip + "' --diphone 4 > /dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((std::string("'") + MAKE_TEST_VOICE + "' --out '" + dip + "' --diphone 4 > /dev/null").c_str()),
+            0);
   ASSERT_EQ(BB_dbLsRead((dip + "/kit.ini").c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list), 0);
   ASSERT_NE(BB_dbLsFind(list, "MBR"), nullptr);
   EXPECT_EQ(BB_dbLsFind(list, "MBR")->size, kit::diphoneDatabase(kit::kitDiphoneSpec(4)).size());

@@ -2,8 +2,8 @@
 // and the activities: defaults per edition and locale, selection, deletion.
 #include <vector>
 
-#include "RecordsTestSupport.h"
 #include "Environment.h"
+#include "RecordsTestSupport.h"
 #include "foundation/Identity.h"
 #include "ns/NotificationCenter.h"
 
@@ -121,8 +121,8 @@ TEST_F(ActivityTest, FirstLaunchUnitsFollowTheLocale) {
     const char* locale;
     int distance, weight;
     bool calories;
-  } cases[] = {{"en_US", 1, 0, true}, {"EN_us", 1, 0, true}, {"en_AU", 2, 1, false}, {"en_nz", 2, 1, false},
-               {"de_DE", 2, 1, true}, {"en_GB", 2, 1, true}};
+  } cases[] = {{"en_US", 1, 0, true},  {"EN_us", 1, 0, true}, {"en_AU", 2, 1, false},
+               {"en_nz", 2, 1, false}, {"de_DE", 2, 1, true}, {"en_GB", 2, 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
     platform::Environment::current().localeIdentifier = c.locale;
@@ -148,8 +148,8 @@ TEST_F(ActivityTest, DefaultNamesFollowTheLanguageAndRenamingToOneIsNoticed) {
   EXPECT_EQ(a->maxSpeed(), 0);  // not filtering
   EXPECT_FALSE(a->selected());
 
-  Activity::updateActivityWithActivityID_activityTypeID_name_speedBased_distanceMeasure_filterLocations(
-      id, 0, "rUN", false, 2, true);
+  Activity::updateActivityWithActivityID_activityTypeID_name_speedBased_distanceMeasure_filterLocations(id, 0, "rUN",
+                                                                                                        false, 2, true);
   a = Activity::activityWithID(id);
   EXPECT_TRUE(a->nameIsDefaultName());
   EXPECT_EQ(a->name(), "Run");
@@ -159,9 +159,8 @@ TEST_F(ActivityTest, DefaultNamesFollowTheLanguageAndRenamingToOneIsNoticed) {
 
 TEST_F(ActivityTest, DeletingFollowsTheRulesAndReselects) {
   std::vector<ns::Value> posted;
-  ns::NotificationCenter::defaultCenter().addObserver(
-      this, kActivitySetSelectedActivityNotification,
-      [&](const ns::Notification& n) { posted.push_back(n.object); });
+  ns::NotificationCenter::defaultCenter().addObserver(this, kActivitySetSelectedActivityNotification,
+                                                      [&](const ns::Notification& n) { posted.push_back(n.object); });
 
   addRun(0, 600, 2000, 1);
   EXPECT_FALSE(Activity::canDeleteActivityID(1));  // used by a run

@@ -7,7 +7,7 @@
 namespace kelvo::test {
 namespace {
 
-constexpr double kMph = 1609.344 / 3600.0;  // metres per second in one mile per hour
+constexpr double kMph = 1609.344 / 3600.0;   // metres per second in one mile per hour
 constexpr double kFtPerMin = 0.3048 / 60.0;  // metres per second in one foot per minute
 
 TEST(CaloriesTest, MetsFromTheTables) {
@@ -58,8 +58,7 @@ TEST(CaloriesTest, CaloriesPerSecondNeedWeightAndACalorieType) {
   EXPECT_EQ(Calories::caloriesPerSecondForSpeed_weight_activityTypeID_climbSpeed(6 * kMph, 0, 0, 0), 0.0);
   EXPECT_EQ(Calories::caloriesPerSecondForSpeed_weight_activityTypeID_climbSpeed(6 * kMph, -5, 3, 0), 0.0);
   for (int type : {5, 7, 9, 12}) {
-    EXPECT_EQ(Calories::caloriesPerSecondForSpeed_weight_activityTypeID_climbSpeed(6 * kMph, 70, type, 0), 0.0)
-        << type;
+    EXPECT_EQ(Calories::caloriesPerSecondForSpeed_weight_activityTypeID_climbSpeed(6 * kMph, 70, type, 0), 0.0) << type;
   }
   EXPECT_EQ(Calories::caloriesPerSecondForSpeed_weight_activityTypeID_climbSpeed(6 * kMph, 70, 99, 0), 0.0);
 }

@@ -31,7 +31,8 @@ TEST_F(CompetitorTest, InitialsComeFromTheRegistration) {
   struct Case {
     const char* name;
     const char* initials;
-  } cases[] = {{"Anna de Vries", "AdV"}, {"  zoe   ", "z"}, {"", ""}, {"\xC3\x89mile Zola", "\xC3\x89Z"}, {"a\tb", "ab"}};
+  } cases[] = {
+      {"Anna de Vries", "AdV"}, {"  zoe   ", "z"}, {"", ""}, {"\xC3\x89mile Zola", "\xC3\x89Z"}, {"a\tb", "ab"}};
   for (const Case& c : cases) EXPECT_EQ(Competitor::defaultInitialsForName(c.name), c.initials) << c.name;
 }
 

@@ -49,8 +49,9 @@ class DatabaseFaultTest : public DatabaseTest {
       out += ns::format("|%d %@ %.3f %.3f", runs.columnInt(), runs.columnNSString(), runs.columnDouble(),
                         runs.columnDouble());
     }
-    out += ns::format("|%lld coordinates, sum %.9f", queryInt64("SELECT COUNT(*) FROM coordinate"),
-                      std::stod(queryString("SELECT printf('%.9f', total(latitude + longitude + timeOffset)) FROM coordinate")));
+    out += ns::format(
+        "|%lld coordinates, sum %.9f", queryInt64("SELECT COUNT(*) FROM coordinate"),
+        std::stod(queryString("SELECT printf('%.9f', total(latitude + longitude + timeOffset)) FROM coordinate")));
     return out;
   }
 };

@@ -90,9 +90,9 @@ TEST_F(DatabaseFileTest, MaintenanceDecisionFollowsVersionAndLaunchCount) {
     std::int32_t decision;
   };
   const Case cases[] = {
-      {140, 1, 0},          {140, 2, 0},          {140, 0, 0} /* 0 counts as 1 */,
-      {140, 2147483647, 3}, {141, 1, 2},          {9999, 2147483647, 2},
-      {139, 1, 1},          {1, 1, 1},            {0, 1, 1},
+      {140, 1, 0},          {140, 2, 0}, {140, 0, 0} /* 0 counts as 1 */,
+      {140, 2147483647, 3}, {141, 1, 2}, {9999, 2147483647, 2},
+      {139, 1, 1},          {1, 1, 1},   {0, 1, 1},
       {-5, 1, 1},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 // Routes, the ranking of their runs (best, median, worst), dispositions and the
 // one official run per route, including runs moved between routes.
 #include "RecordsTestSupport.h"
+#include "foundation/Identity.h"
 #include "ns/NotificationCenter.h"
 #include "storage/SpecialRuns.h"
-#include "foundation/Identity.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
 
@@ -30,11 +30,16 @@ class RouteTest : public RecordsTest {
 
 TEST_F(RouteTest, RoutesSortByLocalisedNameAndNameSpecialIDs) {
   addRoute("zebra");
-  std::int32_t eclair = addRoute("\xC3\x89" "clair");  // É
+  std::int32_t eclair = addRoute(
+      "\xC3\x89"
+      "clair");  // É
   addRoute("Apple");
   std::vector<std::string> names;
   for (const auto& r : Route::routes()) names.push_back(r->name());
-  EXPECT_EQ(names, (std::vector<std::string>{"Apple", "\xC3\x89" "clair", "zebra"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Apple",
+                                             "\xC3\x89"
+                                             "clair",
+                                             "zebra"}));
   EXPECT_EQ(Route::nameForRouteID(0), "New Route");
   EXPECT_EQ(Route::nameForRouteID(-1), "All");
   EXPECT_EQ(Route::nameForRouteID(-5), std::nullopt);
@@ -142,8 +147,8 @@ TEST_F(RouteTest, FiveRunsByPaceGiveEverySpecialRunAndDisposition) {
   ASSERT_EQ(withRivals.size(), 6u);
   EXPECT_EQ(withRivals[0].runID, rival);
 
-  auto order = Route::
-      getSpecialRunsOrderForRouteID_speedBased_bestRunID_medianRunID_worstRunID_otherRunID_includeCompetitors(
+  auto order =
+      Route::getSpecialRunsOrderForRouteID_speedBased_bestRunID_medianRunID_worstRunID_otherRunID_includeCompetitors(
           route, false, p300, p320, p340, -1, true);
   ASSERT_TRUE(order);
   EXPECT_EQ(*order, (std::vector<std::int32_t>{rival, p300, p320, p340}));

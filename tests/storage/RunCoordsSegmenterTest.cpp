@@ -14,8 +14,8 @@ namespace {
 class Recorder : public RunCoordsSegmenterDelegate {
  public:
   void runCoordsSegmenterBeginSegement(RunCoordsSegmenter*) override { add("B"); }
-  void runCoordsSegmenterCoords_timeOffset_latitude_longitude(RunCoordsSegmenter*, double timeOffset,
-                                                              double latitude, double longitude) override {
+  void runCoordsSegmenterCoords_timeOffset_latitude_longitude(RunCoordsSegmenter*, double timeOffset, double latitude,
+                                                              double longitude) override {
     add(ns::format("%g:%g", timeOffset, latitude));
     if (longitude != latitude + 10) add("bad-longitude");
   }
@@ -65,11 +65,17 @@ TEST_F(RunCoordsSegmenterTest, SegmentsFollowTheStopLog) {
        {10, 100, 200},
        {{0, 0, 0}, {300, 0, 1}, {400, 0, 0}},
        "B 0:0 100:1 300:2 E B E"},
-      {"second user stop repeats the last place", {10, 100, 200}, {{0, 0, 0}, {300, 0, 1}, {400, 0, 1}},
+      {"second user stop repeats the last place",
+       {10, 100, 200},
+       {{0, 0, 0}, {300, 0, 1}, {400, 0, 1}},
        "B 0:0 100:1 300:2 E B 400:2 E"},
-      {"detected stop at the end takes the stop's time", {10, 100, 200}, {{0, 0, 0}, {300, 0, 3}},
+      {"detected stop at the end takes the stop's time",
+       {10, 100, 200},
+       {{0, 0, 0}, {300, 0, 3}},
        "B 0:0 100:1 300:2 E"},
-      {"detected stop with nothing after it", {10, 100, 200}, {{0, 0, 0}, {300, 0, 3}, {400, 0, 2}},
+      {"detected stop with nothing after it",
+       {10, 100, 200},
+       {{0, 0, 0}, {300, 0, 3}, {400, 0, 2}},
        "B 0:0 100:1 300:2 E B E"},
       {"resume after a user stop starts at the resume time",
        {10, 100, 200, 350, 450},

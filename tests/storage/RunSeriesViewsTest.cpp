@@ -351,7 +351,7 @@ TEST_F(RunSeriesViewsTest, StopDetectionLogAccumulatesStoppedTime) {
     bool stopped;
     double stoppedTime;
   };
-  const Case cases[] = {{-5, false, 0}, {0, false, 0},  {100, true, 0},  {130, true, 30},
+  const Case cases[] = {{-5, false, 0},   {0, false, 0},    {100, true, 0},  {130, true, 30},
                         {160, false, 60}, {200, false, 60}, {300, true, 60}, {400, true, 60}};
   for (const Case& c : cases) {
     double stoppedTime = -1;

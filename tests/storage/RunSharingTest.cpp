@@ -70,7 +70,9 @@ class RunSharingTest : public RecordsTest {
     EditionConfig::setHostOverride("short-link", "127.0.0.1:8083");
   }
 
-  static std::string documents(const std::string& name) { return readFileBytes(ns::FileManager::documentsDirectory() + "/" + name); }
+  static std::string documents(const std::string& name) {
+    return readFileBytes(ns::FileManager::documentsDirectory() + "/" + name);
+  }
 
   std::string app_;
   std::int32_t routeID_ = 0;
@@ -98,11 +100,8 @@ TEST_F(RunSharingTest, RouteNamesBecomeSafeFileNames) {
     const char* piece;
   };
   const Case cases[] = {
-      {"My Hill Loop", "My-Hill-Loop"},
-      {"../../etc/passwd", ".-.-etc-passwd"},
-      {"a\\b/c", "a-b-c"},
-      {"Tab\there\r\nnext\x7f", "Tabherenext"},
-      {"Lake...Side", "Lake.Side"},
+      {"My Hill Loop", "My-Hill-Loop"},         {"../../etc/passwd", ".-.-etc-passwd"}, {"a\\b/c", "a-b-c"},
+      {"Tab\there\r\nnext\x7f", "Tabherenext"}, {"Lake...Side", "Lake.Side"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,12 +166,17 @@ TEST_F(RunSharingTest, BodyCarriesTheLinksOfItsExportType) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {0, {"Map: http://127.0.0.1:8081/?q=" + base + "20110504-0730.kml", "Import link: " + base + "20110504-0730.kml"}},
+      {0,
+       {"Map: http://127.0.0.1:8081/?q=" + base + "20110504-0730.kml", "Import link: " + base + "20110504-0730.kml"}},
       {2, {"GPX file: " + base + "20110504-0730.gpx"}},
       {4, {"KML file: " + base + "20110504-0730.kml"}},
       {6, {"CSV file: " + base + "20110504-0730.csv"}},
       {8, {"CSV file: " + base + "Splits-20110504-0730.csv"}},
-      {1, {}}, {3, {}}, {5, {}}, {7, {}}, {42, {}},
+      {1, {}},
+      {3, {}},
+      {5, {}},
+      {7, {}},
+      {42, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -205,8 +209,8 @@ TEST_F(RunSharingTest, RunDoneEmailIsQueuedWithHeadersThatCannotBeInjected) {
 
   // The request names the mail as its input and output.
   std::string request;
-  for (const std::string& name : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(
-           ns::FileManager::documentsDirectory())) {
+  for (const std::string& name :
+       ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory())) {
     if (name.size() > 8 && name.substr(name.size() - 8) == ".upload2") request = documents(name);
   }
   EXPECT_NE(request.find("Input: runDoneEmail.txt\n"), std::string::npos) << request;
@@ -230,8 +234,8 @@ TEST_F(RunSharingTest, NoRunDoneEmailOnTheSimulator) {
   gPhoneSimulator = true;
   kelvo::Run::uploadRunDoneEmailForRun_emailAddr(runID_, "me@example.com");
   gPhoneSimulator = false;
-  EXPECT_FALSE(ns::FileManager::defaultManager().fileExistsAtPath(ns::FileManager::documentsDirectory() +
-                                                                  "/runDoneEmail.txt"));
+  EXPECT_FALSE(
+      ns::FileManager::defaultManager().fileExistsAtPath(ns::FileManager::documentsDirectory() + "/runDoneEmail.txt"));
 }
 
 TEST_F(RunSharingTest, CalendarEventIsMadeReusedReplacedAndDeleted) {

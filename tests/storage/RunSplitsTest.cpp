@@ -57,9 +57,8 @@ TEST_F(RunSplitsTest, CountFollowsTheWholeUnitRule) {
     std::int32_t count;
   };
   const Case cases[] = {
-      {2, 800, 0},     {2, 1000, 0},         {2, 1010, 2},    {2, 2300, 3},
-      {2, 3000, 3},    {2, 1500000, 1000},   {1, 1609.344, 0}, {1, 3 * 1609.344, 3},
-      {1, 1700, 2},    {3, 1852 * 2.5, 3},
+      {2, 800, 0},        {2, 1000, 0},     {2, 1010, 2},         {2, 2300, 3}, {2, 3000, 3},
+      {2, 1500000, 1000}, {1, 1609.344, 0}, {1, 3 * 1609.344, 3}, {1, 1700, 2}, {3, 1852 * 2.5, 3},
   };
   std::int32_t runID = 1;
   for (const Case& c : cases) {
@@ -101,8 +100,8 @@ TEST_F(RunSplitsTest, LastSplitRunsToTheRunsEnd) {
 // 2.5 km with a user stop from 600 s to 720 s inside the third kilometre; the
 // second kilometre ends exactly on a point.
 TEST_F(RunSplitsTest, SplitValuesMatchTheRideTable) {
-  const std::vector<Row> rows = {{0, 0, -1},        {100, 400, 4},      {200, 900, 5},    {300, 1300, 4},
-                                 {600, 2000, 2.33}, {780, 2100, 0.5},   {900, 2500, 3.33}};
+  const std::vector<Row> rows = {{0, 0, -1},        {100, 400, 4},    {200, 900, 5},    {300, 1300, 4},
+                                 {600, 2000, 2.33}, {780, 2100, 0.5}, {900, 2500, 3.33}};
   addRide(1, rows, {{0, 1}, {600, 2}, {720, 1}, {900, 2}});
 
   std::vector<double> ds, ts, runTimes, speeds;

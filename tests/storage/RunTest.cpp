@@ -39,7 +39,8 @@ TEST_F(RunTest, AddedRunLoadsThroughTheFieldMask) {
   ASSERT_TRUE(kelvo::Run::exists(runID));
   EXPECT_FALSE(kelvo::Run::exists(runID + 1));
 
-  kelvo::Run all(runID, kRunFieldAllColumns | kRunFieldEndTime | kRunFieldAverageSpeedAndPace | kRunFieldHasLocationRecords);
+  kelvo::Run all(runID,
+                 kRunFieldAllColumns | kRunFieldEndTime | kRunFieldAverageSpeedAndPace | kRunFieldHasLocationRecords);
   EXPECT_EQ(all.runID(), runID);
   EXPECT_EQ(all.routeID(), routeID);
   ASSERT_TRUE(all.route());
@@ -55,8 +56,8 @@ TEST_F(RunTest, AddedRunLoadsThroughTheFieldMask) {
   ASSERT_TRUE(all.endTime());
   EXPECT_EQ(all.endTime()->timeIntervalSince1970(), 1304236800.0 + 1800 + 1800 + 120);
   EXPECT_EQ(all.distance(), 9000);
-  EXPECT_DOUBLE_EQ(all.averageSpeed(), 5.0);      // 9 km in 30 min
-  EXPECT_DOUBLE_EQ(all.averagePace(), 0.2);       // 200 s per km
+  EXPECT_DOUBLE_EQ(all.averageSpeed(), 5.0);  // 9 km in 30 min
+  EXPECT_DOUBLE_EQ(all.averagePace(), 0.2);   // 200 s per km
   EXPECT_EQ(all.weight(), 72.5);
   EXPECT_TRUE(all.coordinateHasSpeed());
   EXPECT_TRUE(all.altitudeHasClimbSpeed());
@@ -189,8 +190,11 @@ TEST_F(RunTest, PerColumnAccessAndEditFlags) {
   EXPECT_FALSE(kelvo::Run::getOfficialForRun(999));
   EXPECT_EQ(kelvo::Run::getRouteForRun(999), 0);
   EXPECT_FALSE(kelvo::Run::getImportDictForRun(999));
-  EXPECT_FALSE(kelvo::Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-      999, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(
+      kelvo::Run::
+          getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+              999, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              nullptr));
 }
 
 TEST_F(RunTest, MostRecentRuns) {
@@ -342,13 +346,15 @@ TEST_F(RunTest, CaloriesToCalculate) {
   SQLStatement::executeWithSQLFormat("UPDATE run SET calories=55 WHERE runID=%d", driving);
   kelvo::Run::calculateCaloriesForRuns({noWeight, driving});
   double stored = 0;
-  kelvo::Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-      noWeight, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &stored, nullptr,
-      nullptr);
+  kelvo::Run::
+      getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+          noWeight, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &stored, nullptr,
+          nullptr);
   EXPECT_DOUBLE_EQ(stored, 0.1);
-  kelvo::Run::getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-      driving, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &stored, nullptr,
-      nullptr);
+  kelvo::Run::
+      getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+          driving, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &stored, nullptr,
+          nullptr);
   EXPECT_EQ(stored, 0);
   todo = kelvo::Run::runsWithUncalculatedCalories();
   ASSERT_TRUE(todo);

@@ -97,7 +97,7 @@ TEST_F(SQLStatementTest, StringsAndTextNullsFollowTheirConventions) {
   SQLStatement insert("INSERT INTO t (a, b, c) VALUES (?, ?, ?)");
   insert.bindInt(1);
   insert.bindNSString(std::string());  // nil: stored as ''
-  insert.bindText(nullptr);           // NULL
+  insert.bindText(nullptr);            // NULL
   insert.step();
   insert.reset();
   EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM t WHERE b=''"), 1);
@@ -348,7 +348,10 @@ TEST_F(SQLStatementTest, StatementsRegisterUnderIncreasingKeys) {
   EXPECT_EQ(a.dictKey().substr(0, 1), "k");
   EXPECT_EQ(std::stoi(b.dictKey().substr(1)), std::stoi(a.dictKey().substr(1)) + 1);
   std::size_t before = SQLStatement::registeredStatementCount();
-  { SQLStatement c("SELECT 3"); EXPECT_EQ(SQLStatement::registeredStatementCount(), before + 1); }
+  {
+    SQLStatement c("SELECT 3");
+    EXPECT_EQ(SQLStatement::registeredStatementCount(), before + 1);
+  }
   EXPECT_EQ(SQLStatement::registeredStatementCount(), before);
 }
 

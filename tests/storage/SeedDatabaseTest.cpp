@@ -14,7 +14,7 @@ namespace {
 
 struct TableSpec {
   const char* name;
-  const char* columns;  // "name TYPE, ..." in order
+  const char* columns;     // "name TYPE, ..." in order
   const char* primaryKey;  // key columns in key order, comma-separated
   bool autoincrement;
 };
@@ -206,8 +206,8 @@ TEST_F(SeedDatabaseTest, TablesHaveTheirColumnsTypesAndKeysInOrder) {
     for (auto& k : keyColumns) keys.push_back(k.second);
     EXPECT_EQ(join(keys), spec.primaryKey);
 
-    std::string createSQL =
-        queryString((std::string("SELECT sql FROM sqlite_master WHERE type='table' AND name='") + spec.name + "'").c_str());
+    std::string createSQL = queryString(
+        (std::string("SELECT sql FROM sqlite_master WHERE type='table' AND name='") + spec.name + "'").c_str());
     EXPECT_EQ(createSQL.find("AUTOINCREMENT") != std::string::npos, spec.autoincrement) << createSQL;
     EXPECT_EQ(createSQL.find("REFERENCES"), std::string::npos);
   }
@@ -248,8 +248,10 @@ TEST_F(SeedDatabaseTest, IndexesAreThePlainOnesListed) {
   for (const IndexSpec& spec : kIndexes) {
     SCOPED_TRACE(spec.name);
     expected.push_back(spec.name);
-    EXPECT_EQ(queryString((std::string("SELECT tbl_name FROM sqlite_master WHERE type='index' AND name='") + spec.name + "'").c_str()),
-              spec.table);
+    EXPECT_EQ(
+        queryString((std::string("SELECT tbl_name FROM sqlite_master WHERE type='index' AND name='") + spec.name + "'")
+                        .c_str()),
+        spec.table);
     std::vector<std::string> columns;
     SQLStatement info((std::string("PRAGMA index_info(") + spec.name + ")").c_str());
     while (info.step() == SQLITE_ROW) {
@@ -258,7 +260,8 @@ TEST_F(SeedDatabaseTest, IndexesAreThePlainOnesListed) {
       columns.push_back(info.columnNSString());
     }
     EXPECT_EQ(join(columns), spec.columns);
-    std::string sql = queryString((std::string("SELECT sql FROM sqlite_master WHERE name='") + spec.name + "'").c_str());
+    std::string sql =
+        queryString((std::string("SELECT sql FROM sqlite_master WHERE name='") + spec.name + "'").c_str());
     EXPECT_EQ(sql.find("UNIQUE"), std::string::npos) << sql;
   }
   // Apart from SQLite's own indexes of the composite keys, nothing else.
@@ -288,8 +291,8 @@ TEST_F(SeedDatabaseTest, NullIntervalIDsReadAsZeroAndTheRatioColumnAnswersToBoth
   ASSERT_EQ(stmt.step(), SQLITE_ROW);
   EXPECT_EQ(stmt.columnInt(), 0);
   EXPECT_EQ(stmt.columnInt(), 0);
-  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM announcements WHERE timeIntervalID IS NULL AND distanceIntervalID IS NULL"),
-            1);
+  EXPECT_EQ(
+      queryInt64("SELECT COUNT(*) FROM announcements WHERE timeIntervalID IS NULL AND distanceIntervalID IS NULL"), 1);
 
   EXPECT_TRUE(SQLStatement::column_inTable("fauxlocationTimeRatio", "support"));
   EXPECT_TRUE(SQLStatement::column_inTable("fauxLocationTimeRatio", "support"));

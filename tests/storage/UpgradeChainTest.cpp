@@ -199,8 +199,10 @@ TEST_F(UpgradeChainTest, AFailingStepLeavesTheFileAtItsOldVersionUntouched) {
 
 TEST_F(UpgradeChainTest, QueuedRegistrationsAreEscapedOnceAndOnlyByACommittedUpgrade) {
   const std::string request = host_.documentsPath("3.upload2");
-  const std::string original = "URL: http://localhost/register-2/\nInput: register\nParams: first-name=Ann Lee&x=a\"b\n";
-  const std::string escaped = "URL: http://localhost/register-2/\nInput: register\nParams: first-name=Ann%20Lee&x=a%22b\n";
+  const std::string original =
+      "URL: http://localhost/register-2/\nInput: register\nParams: first-name=Ann Lee&x=a\"b\n";
+  const std::string escaped =
+      "URL: http://localhost/register-2/\nInput: register\nParams: first-name=Ann%20Lee&x=a%22b\n";
   writeFileBytes(request, original);
   const std::string other = host_.documentsPath("4.upload2");
   writeFileBytes(other, "Input: stats\nParams: a b\n");

@@ -115,7 +115,8 @@ inline std::map<std::string, TableShape> schemaOf(sqlite3* db) {
     }
     for (const auto& i : rawRows(db, "PRAGMA index_list('" + t[0] + "')")) {
       std::string columns;
-      for (const auto& ic : rawRows(db, "PRAGMA index_info('" + i[1] + "')")) columns += (columns.empty() ? "" : ", ") + ic[2];
+      for (const auto& ic : rawRows(db, "PRAGMA index_info('" + i[1] + "')"))
+        columns += (columns.empty() ? "" : ", ") + ic[2];
       std::string key = i[3] == "c" ? i[1] : "(" + i[3] + " key of " + t[0] + ")";
       shape.indexes[key] = (i[2] == "1" ? "unique " : "") + i[3] + ": " + columns;
     }

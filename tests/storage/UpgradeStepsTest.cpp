@@ -130,7 +130,7 @@ TEST_F(UpgradeStepsTest, TwelveHourStartTimesAtVersion69AreRewrittenAndOthersKee
       {"2011-05-01 03:04:05 nachm..250", "2011-05-01 15:04:05.250", ""},
       {"2011-05-01 09:04:05 vorm..250", "2011-05-01 09:04:05.250", ""},
       {"2011-05-01 02:30:00 PM", "2011-05-01 02:30:00 PM", "kept"},  // no "." to find: left alone
-      {"garbage", "garbage", "kept"},                              // too short: left alone
+      {"garbage", "garbage", "kept"},                                // too short: left alone
       // Shorter than the 19 characters the minutes and seconds are taken from: left alone.
       {"2011-05-01 2:30 p.", "2011-05-01 2:30 p.", "kept"},
   };
@@ -177,12 +177,14 @@ TEST_F(UpgradeStepsTest, SettingsRowsCarryTheirValuesThroughTheirSteps) {
       {109, "INSERT INTO activityType (activityTypeID, maxSpeed) VALUES (0, 1.0)", 110,
        "SELECT group_concat(activityTypeID) FROM activityType", "0,15"},
       {109, "", 110, "SELECT COUNT(*) FROM activityType", "0"},
-      {2, "INSERT INTO run (runID, runTime, pauseTime) VALUES (1, 100, 5), (2, 10, 0); "
-          "INSERT INTO runState VALUES (1, 0.0, 1), (2, 0.0, 1), (2, 10.0, 2)",
+      {2,
+       "INSERT INTO run (runID, runTime, pauseTime) VALUES (1, 100, 5), (2, 10, 0); "
+       "INSERT INTO runState VALUES (1, 0.0, 1), (2, 0.0, 1), (2, 10.0, 2)",
        3, "SELECT group_concat(runID || ':' || timeOffset || ':' || runState, ' ') FROM runState",
        "1:0.0:1 2:0.0:1 2:10.0:2 1:105.0:4"},
       // A start time that does not read as a date is kept, not emptied.
-      {3, "INSERT INTO run (runID, routeID, startTimeUTC) VALUES (1, 1, 'yesterday'), (2, 1, '2011-04-01 07:00:00.000')",
+      {3,
+       "INSERT INTO run (runID, routeID, startTimeUTC) VALUES (1, 1, 'yesterday'), (2, 1, '2011-04-01 07:00:00.000')",
        4, "SELECT group_concat(startTimeUTC, '|') FROM run", "yesterday|2011-04-01 07:00:00.000"},
       {56, "UPDATE announcements SET timeIntervalID=3, shorten=1", 57,
        "SELECT ifnull(timeIntervalID, 'NULL') || shorten || remoteControl FROM announcements", "NULL11"},
@@ -203,7 +205,8 @@ TEST_F(UpgradeStepsTest, SettingsRowsCarryTheirValuesThroughTheirSteps) {
 
 TEST_F(UpgradeStepsTest, ActivityNamesThatAreTheTypesDefaultNameAreMarkedAtVersion67) {
   openAt(67);
-  sql(ns::format("INSERT INTO activity (activityID, type, name) VALUES (1, '0', '%@'), (2, '0', 'Morning'), "
+  sql(
+      ns::format("INSERT INTO activity (activityID, type, name) VALUES (1, '0', '%@'), (2, '0', 'Morning'), "
                  "(3, '1', '%@'), (4, '20', '%@')",
                  LocStr("DefaultActivityNameForRun"), ns::format("%@", LocStr("DefaultActivityNameForWalk")),
                  LocStr("DefaultActivityNameForRun")));

@@ -75,7 +75,8 @@ bool parseMultipart(const std::string& body, FakeServices::Accepted* out, std::s
     std::size_t valueStart = headEnd + 4;
     if (name == "upload-file") {
       const std::string fileHead = "; filename=\"";
-      if (head.compare(nameEnd + 1, fileHead.size(), fileHead) != 0) return *why = "file part without a filename", false;
+      if (head.compare(nameEnd + 1, fileHead.size(), fileHead) != 0)
+        return *why = "file part without a filename", false;
       std::size_t fileEnd = head.find("\"\r\n", nameEnd + 1 + fileHead.size());
       if (fileEnd == std::string::npos) return *why = "unterminated filename", false;
       out->fileName = head.substr(nameEnd + 1 + fileHead.size(), fileEnd - nameEnd - 1 - fileHead.size());
@@ -271,7 +272,8 @@ std::optional<std::string> FakeServices::playBrowser(const std::string& startURL
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t n, void*) { return size * n; });
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t n, void*) { return size * n; });
     CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

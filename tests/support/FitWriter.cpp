@@ -10,8 +10,13 @@ namespace {
 
 std::uint8_t elementSize(std::uint8_t baseType) {
   switch (baseType & 0x1F) {
-    case 3: case 4: case 11: return 2;
-    case 5: case 6: case 8: case 12: return 4;
+    case 3:
+    case 4:
+    case 11: return 2;
+    case 5:
+    case 6:
+    case 8:
+    case 12: return 4;
     case 9: return 8;
     default: return 1;
   }
@@ -94,7 +99,10 @@ std::vector<std::uint8_t> FitWriter::finish() const {
                                   static_cast<std::uint8_t>(size >> 8),
                                   static_cast<std::uint8_t>(size >> 16),
                                   static_cast<std::uint8_t>(size >> 24),
-                                  '.', 'F', 'I', 'T'};
+                                  '.',
+                                  'F',
+                                  'I',
+                                  'T'};
   std::copy_n(fixed, std::min<std::size_t>(12, file.size()), file.begin());
   if (file.size() >= 14) {
     const std::uint16_t headerCrc = crc(file.data(), 12);
@@ -131,8 +139,8 @@ void closing(FitWriter& w, std::uint8_t local, std::uint32_t end, std::uint32_t 
   w.data(local, {end, kFitRideStart, elapsedMs, meters * 100, 9, 1});
   w.define(local, 18, {{253, 4, kU32}, {2, 4, kU32}, {7, 4, kU32}, {9, 4, kU32}, {5, 1, kEnum}, {6, 1, kEnum}});
   w.data(local, {end, kFitRideStart, elapsedMs, meters * 100, 2, 0});
-  w.define(local, 34, {{253, 4, kU32}, {0, 4, kU32}, {5, 4, kU32}, {1, 2, kU16}, {2, 1, kEnum}, {3, 1, kEnum},
-                       {4, 1, kEnum}});
+  w.define(local, 34,
+           {{253, 4, kU32}, {0, 4, kU32}, {5, 4, kU32}, {1, 2, kU16}, {2, 1, kEnum}, {3, 1, kEnum}, {4, 1, kEnum}});
   w.data(local, {end, elapsedMs, end + 7200, 1, 0, 26, 1});
 }
 
@@ -152,8 +160,8 @@ std::vector<std::uint8_t> fitActivityFixture() {
   // Altitude is (metres + 500) * 5; field 99 is no profile field.
   w.define(3, 20, {{253, 4, kU32}, {0, 4, kS32}, {1, 4, kS32}, {2, 2, kU16}, {3, 1, kU8}, {5, 4, kU32}, {99, 1, kU8}});
   for (std::uint32_t i = 0; i < 3; ++i) {
-    w.data(3, {t0 + i, fitSemicircles(47.0 + 0.0000450 * i), fitSemicircles(8.0), altitude(400 + i / 10.0),
-               130 + i, 500u * i, 42});
+    w.data(3, {t0 + i, fitSemicircles(47.0 + 0.0000450 * i), fitSemicircles(8.0), altitude(400 + i / 10.0), 130 + i,
+               500u * i, 42});
   }
   // Big-endian, timestamps carried by the record headers.
   w.define(1, 20, {{0, 4, kS32}, {1, 4, kS32}, {2, 2, kU16}, {3, 1, kU8}, {8, 3, kByte}}, true);

@@ -94,7 +94,8 @@ TestCertificates TestCertificates::make(const std::vector<std::string>& dnsNames
   TestCertificates out;
   out.caPEM = pem([&](BIO* b) { return PEM_write_bio_X509(b, ca.get()); });
   out.certPEM = pem([&](BIO* b) { return PEM_write_bio_X509(b, cert.get()); });
-  out.keyPEM = pem([&](BIO* b) { return PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
+  out.keyPEM =
+      pem([&](BIO* b) { return PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
   return out;
 }
 

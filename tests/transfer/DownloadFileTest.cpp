@@ -29,7 +29,8 @@ class DownloadFileTest : public TransferTest {
     ASSERT_TRUE(createSeedDatabaseAtPath(path, &error)) << error;
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, ("CREATE TABLE marker_" + marker + " (x)").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, ("CREATE TABLE marker_" + marker + " (x)").c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
   }
   static std::string databaseBytes(const std::string& marker) {

@@ -81,7 +81,8 @@ TEST_F(FakeServicesTest, BrowserFollowsTheSignInToTheApplicationsScheme) {
   fake.server().on("/callback", HttpTestServer::redirect(303, "pedaltrace-test://signed-in?token=abc"));
   OpenedURLs delegate;
   ui::Application::sharedApplication().setDelegate(&delegate);
-  ASSERT_TRUE(ui::Application::sharedApplication().openURL(*ns::URL::URLWithString("http://share.kelvo.invalid/signin")));
+  ASSERT_TRUE(
+      ui::Application::sharedApplication().openURL(*ns::URL::URLWithString("http://share.kelvo.invalid/signin")));
   EXPECT_EQ(fake.playBrowserForLastOpenedURL(), "pedaltrace-test://signed-in?token=abc");
   EXPECT_EQ(delegate.urls, (std::vector<std::string>{"pedaltrace-test://signed-in?token=abc"}));
   auto requests = fake.server().requests();

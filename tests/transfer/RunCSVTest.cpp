@@ -24,8 +24,8 @@ class RunCSVTest : public ExportTest {
   static std::int32_t addRouteRun(std::int32_t routeID, double runTime, double distance, int minutes) {
     return kelvo::Run::
         addRunWithRouteID_activityID_startTime_runTime_stoppedTime_distance_ascent_descent_calories_weight_official_runEditFlags_coordinateHasSpeed_altitudeHasClimbSpeed(
-            routeID, 1, TestHost::kDefaultStart.dateByAddingTimeInterval(minutes * 60.0), runTime, 0, distance, 0, 0,
-            0, 70, false, 0, true, true);
+            routeID, 1, TestHost::kDefaultStart.dateByAddingTimeInterval(minutes * 60.0), runTime, 0, distance, 0, 0, 0,
+            70, false, 0, true, true);
   }
 };
 
@@ -130,8 +130,8 @@ TEST_F(RunCSVTest, RouteFileListsOwnStoredRidesWithTotals) {
   EXPECT_EQ(rows[1][4], "600");
   EXPECT_EQ(rows[1][7], "3.00");
   EXPECT_EQ(rows[2][17], "said \"hi\", left");
-  const std::vector<std::string> totals = {"", "", "", "0:30:00", "1800", "0:00:00", "0", "8.00", "16.00",
-                                           "3:45", "225", "0", "0", "0", "", "", "", ""};
+  const std::vector<std::string> totals = {"",     "",    "",  "0:30:00", "1800", "0:00:00", "0", "8.00", "16.00",
+                                           "3:45", "225", "0", "0",       "0",    "",        "",  "",     ""};
   EXPECT_EQ(rows[3], totals);
   const std::string text = textOf(RouteCSV::initWithRouteID(hill)->data());
   EXPECT_NE(text.find("\"The \"\"Hill\"\"\""), std::string::npos) << "quotes doubled inside quotes";

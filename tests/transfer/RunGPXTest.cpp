@@ -45,7 +45,16 @@ TEST(ExportTextTest, EscapesTextAndSplitsCDATA) {
       {"caf\xC3\xA9 \xF0\x9F\x9A\xB4", "caf\xC3\xA9 \xF0\x9F\x9A\xB4", "caf\xC3\xA9 \xF0\x9F\x9A\xB4",
        "<![CDATA[caf\xC3\xA9 \xF0\x9F\x9A\xB4]]>"},
       // Controls XML cannot carry go; a byte that is not UTF-8 becomes U+FFFD.
-      {"a\x01" "b\x1F" "c\xFF" "d", "abc\xEF\xBF\xBD" "d", "abc\xEF\xBF\xBD" "d", "<![CDATA[abc\xEF\xBF\xBD" "d]]>"},
+      {"a\x01"
+       "b\x1F"
+       "c\xFF"
+       "d",
+       "abc\xEF\xBF\xBD"
+       "d",
+       "abc\xEF\xBF\xBD"
+       "d",
+       "<![CDATA[abc\xEF\xBF\xBD"
+       "d]]>"},
       {"line\nbreak\ttab", "line\nbreak\ttab", "line&#10;break&#9;tab", "<![CDATA[line\nbreak\ttab]]>"},
       {"", "", "", "<![CDATA[]]>"},
   };
@@ -64,9 +73,21 @@ TEST(ExportTextTest, EscapesTextAndSplitsCDATA) {
 
 TEST(GPXTimeTest, PointTimesMatchTheDateFormatter) {
   TestHost host;
-  const double cases[] = {0, 0.999, -0.5, 951782399.5, 951782400, 978307199, 1304236800.25, 1330473600,
-                          4102444800 - 1, 253402300799.0, 253402300800.0, -12212553600.0, -12212553601.0,
-                          -30610224000.0, -86400.0 * 365 * 100 - 0.25};
+  const double cases[] = {0,
+                          0.999,
+                          -0.5,
+                          951782399.5,
+                          951782400,
+                          978307199,
+                          1304236800.25,
+                          1330473600,
+                          4102444800 - 1,
+                          253402300799.0,
+                          253402300800.0,
+                          -12212553600.0,
+                          -12212553601.0,
+                          -30610224000.0,
+                          -86400.0 * 365 * 100 - 0.25};
   for (double t : cases) {
     ns::Date date = ns::Date::dateWithTimeIntervalSince1970(t);
     EXPECT_EQ(GPXTimeStringFromDate(date), ISO8601StringFromDate(date)) << ns::format("%.3f", t);
@@ -180,8 +201,8 @@ TEST_F(RunGPXTest, BlockCompetitorLinesAndStoredSpeeds) {
   std::int32_t runID = 1;
   for (const Case& c : cases) {
     addStraightRide(runID, 3, 50);
-    setRunColumn(runID, "competitorID=" + std::to_string(c.competitorID) + ", pathOnly=" +
-                            std::to_string(c.pathOnly) + ", coordinateHasSpeed=" + std::to_string(c.hasSpeed));
+    setRunColumn(runID, "competitorID=" + std::to_string(c.competitorID) + ", pathOnly=" + std::to_string(c.pathOnly) +
+                            ", coordinateHasSpeed=" + std::to_string(c.hasSpeed));
     const std::string text = gpx(runID, true);
     EXPECT_EQ(countOf(text, "<tavix:competitor"), *c.line ? 1u : 0u) << runID;
     if (*c.line) {
@@ -200,8 +221,8 @@ TEST_F(RunGPXTest, HostileNamesAndNotesComeBackWhole) {
   std::int32_t routeID = Route::
       addRouteWithName_bmwEnabled_competitorsEnabled_showMapIcons_showGraphsIcons_officialEnabled_officialDistance_officialRunTime_useOfficialDistance(
           hostile, true, true, true, true, true, 0, 0, false);
-  std::int32_t activityID =
-      Activity::addActivityWithActivityTypeID_name_speedBased_distanceMeasure_filterLocations(3, hostile, true, 2, false);
+  std::int32_t activityID = Activity::addActivityWithActivityTypeID_name_speedBased_distanceMeasure_filterLocations(
+      3, hostile, true, 2, false);
   addStraightRide(1, 4, 100, 10, true, activityID);
   setRunColumn(1, "routeID=" + std::to_string(routeID));
   Run::setNotes_forRun(hostile + " ]]>", 1);

@@ -146,7 +146,8 @@ TEST_F(RunKMLTest, LiveRideShowsItsCurrentPointAndEveryLeaderboardEntry) {
   addStraightRide(1, 30, 100);
   addStraightRide(2, 40, 100);
   addStraightRide(3, 20, 100);
-  for (std::int32_t id : {1, 2, 3}) setRunColumn(id, "routeID=" + std::to_string(route) + ", runTime=400, distance=3000");
+  for (std::int32_t id : {1, 2, 3})
+    setRunColumn(id, "routeID=" + std::to_string(route) + ", runTime=400, distance=3000");
   Route::loadRoutes();
 
   // Stored: only the run itself is visible on the leaderboard, and it has a finish point.
@@ -163,7 +164,8 @@ TEST_F(RunKMLTest, LiveRideShowsItsCurrentPointAndEveryLeaderboardEntry) {
   live.currentRunID = 3;
   live.currentTimeOffset = 150;
   live.runTime = 150;
-  live.currentLocation = loc::Location({45.05, 7.0}, 100, 5, 5, 10, 0, TestHost::kDefaultStart.dateByAddingTimeInterval(150));
+  live.currentLocation =
+      loc::Location({45.05, 7.0}, 100, 5, 5, 10, 0, TestHost::kDefaultStart.dateByAddingTimeInterval(150));
   LiveRun::setTestDouble(&live);
   text = kml(3);
   board = folder(text, "Leaderboard");
@@ -176,8 +178,8 @@ TEST_F(RunKMLTest, LiveRideShowsItsCurrentPointAndEveryLeaderboardEntry) {
 
 TEST_F(RunKMLTest, BlockOnlyOnRequestAndHostileNamesEscaped) {
   const std::string hostile = "A&B <\"c\"> ]]> \xC3\xA9";
-  std::int32_t activityID =
-      Activity::addActivityWithActivityTypeID_name_speedBased_distanceMeasure_filterLocations(3, hostile, true, 2, false);
+  std::int32_t activityID = Activity::addActivityWithActivityTypeID_name_speedBased_distanceMeasure_filterLocations(
+      3, hostile, true, 2, false);
   std::int32_t route = addRoute(hostile);
   addStraightRide(1, 12, 100, 10, true, activityID);
   addStraightRide(2, 12, 100, 10, true, activityID);

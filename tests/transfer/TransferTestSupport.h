@@ -54,12 +54,14 @@ class TransferTest : public ::testing::Test {
   }
   static std::vector<std::string> queue() {
     std::vector<std::string> names;
-    for (const std::string& n : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(
-             ns::FileManager::documentsDirectory()))
+    for (const std::string& n :
+         ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory()))
       if (UploadFile::isUploadFileName(n)) names.push_back(n);
     return names;
   }
-  static ui::AlertView* topAlert() { return dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topAlert()); }
+  static ui::AlertView* topAlert() {
+    return dynamic_cast<ui::AlertView*>(ui::Application::sharedApplication().topAlert());
+  }
   static bool isProgress(ui::AlertView* a) { return dynamic_cast<ProgressAlertView*>(a) != nullptr; }
   static std::string log() { return applogText(100000); }
 
@@ -68,7 +70,8 @@ class TransferTest : public ::testing::Test {
 
   // Runs until `busy` turns false, answering result alerts (and waiting the 1 s
   // after each, on the fake clock). False when it did not end in real time.
-  bool drive(const std::function<bool()>& busy = [] { return UploadFile::passInProgress(); }, double realTimeout = 20) {
+  bool drive(
+      const std::function<bool()>& busy = [] { return UploadFile::passInProgress(); }, double realTimeout = 20) {
     ui::AlertView* lastProgress = nullptr;
     for (int round = 0; round < 100; ++round) {
       bool ended = ns::RunLoop::main().runUntil(

@@ -21,9 +21,10 @@ class UploadFileTest : public TransferTest {
  protected:
   // A GET request written by hand, told apart by its Params.
   static void queueGet(const std::string& name, const std::string& tag) {
-    ASSERT_TRUE(UploadFile::saveUploadFile_dictionary(
-        name, {{"URL", "http://device.kelvo.invalid/stats-3/"}, {"Method", "GET"}, {"Input", "stats"},
-               {"Params", "tag=" + tag}}));
+    ASSERT_TRUE(UploadFile::saveUploadFile_dictionary(name, {{"URL", "http://device.kelvo.invalid/stats-3/"},
+                                                             {"Method", "GET"},
+                                                             {"Input", "stats"},
+                                                             {"Params", "tag=" + tag}}));
   }
   // The "tag" of each stats request the fake accepted, in order.
   std::vector<std::string> acceptedTags() const {
@@ -61,15 +62,14 @@ TEST_F(UploadFileTest, StatsDatabaseLogAndDataFileReachTheServerWhole) {
   ASSERT_EQ(UploadFile::createDatabaseUploadFile(false), "2.upload2");
   ASSERT_EQ(UploadFile::createApplogUploadFile_quiet(false, true), "3.upload2");
   ASSERT_EQ(UploadFile::createDataUploadFile_data("Ride.gpx", ns::Data{'<', 'g', 'p', 'x', '/', '>'}), "4.upload2");
-  EXPECT_EQ(UploadFile::loadUploadFile("2.upload2"),
-            (Keys{{"URL", "http://device.kelvo.invalid/upload-3/"},
-                  {"Method", "POST"},
-                  {"Quiet", "no"},
-                  {"Keep-Upon-Failure", "no"},
-                  {"Restart", "no"},
-                  {"Input", "Kelvo.db"},
-                  {"Output", "Kelvo.db"},
-                  {"App-Instance-ID", "abcd1234efgh5678"}}));
+  EXPECT_EQ(UploadFile::loadUploadFile("2.upload2"), (Keys{{"URL", "http://device.kelvo.invalid/upload-3/"},
+                                                           {"Method", "POST"},
+                                                           {"Quiet", "no"},
+                                                           {"Keep-Upon-Failure", "no"},
+                                                           {"Restart", "no"},
+                                                           {"Input", "Kelvo.db"},
+                                                           {"Output", "Kelvo.db"},
+                                                           {"App-Instance-ID", "abcd1234efgh5678"}}));
   send();
   ASSERT_TRUE(drive());
 
@@ -94,8 +94,10 @@ TEST_F(UploadFileTest, StatsDatabaseLogAndDataFileReachTheServerWhole) {
   EXPECT_FALSE(exists("2.upload2.postBody2"));
   EXPECT_TRUE(exists("Kelvo.db"));   // not Remove-Input
   EXPECT_FALSE(exists("Ride.gpx"));  // Remove-Input
-  EXPECT_NE(log().find("UploadFile httpAsyncConnectionDidFinish, success, http://share.kelvo.invalid/abcd/1234/efgh/5678/Ride.gpx"),
-            std::string::npos);
+  EXPECT_NE(
+      log().find(
+          "UploadFile httpAsyncConnectionDidFinish, success, http://share.kelvo.invalid/abcd/1234/efgh/5678/Ride.gpx"),
+      std::string::npos);
 }
 
 TEST_F(UploadFileTest, NumericOrderAndOnlyRequestFilesAreSent) {
@@ -191,7 +193,9 @@ TEST_F(UploadFileTest, AlertsFollowQuiet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.quiet ? c.quiet : "(absent)") + (c.fail ? " failing" : " succeeding"));
     write("data.bin", "payload");
-    Keys keys = {{"URL", "http://device.kelvo.invalid/upload-3/"}, {"Method", "POST"}, {"Input", "data.bin"},
+    Keys keys = {{"URL", "http://device.kelvo.invalid/upload-3/"},
+                 {"Method", "POST"},
+                 {"Input", "data.bin"},
                  {"Output", "data.bin"}};
     if (c.quiet) keys["Quiet"] = c.quiet;
     ASSERT_TRUE(UploadFile::saveUploadFile_dictionary("1.upload2", keys));
@@ -218,9 +222,12 @@ TEST_F(UploadFileTest, RepliesThatAreNotPlainOKFail) {
   };
   for (const Case& c : cases) {
     write("data.bin", "payload");
-    ASSERT_TRUE(UploadFile::saveUploadFile_dictionary(
-        "1.upload2", {{"URL", "http://device.kelvo.invalid/upload-3/"}, {"Method", "POST"}, {"Quiet", "errors-only"},
-                      {"Keep-Upon-Failure", "yes"}, {"Input", "data.bin"}, {"Output", "data.bin"}}));
+    ASSERT_TRUE(UploadFile::saveUploadFile_dictionary("1.upload2", {{"URL", "http://device.kelvo.invalid/upload-3/"},
+                                                                    {"Method", "POST"},
+                                                                    {"Quiet", "errors-only"},
+                                                                    {"Keep-Upon-Failure", "yes"},
+                                                                    {"Input", "data.bin"},
+                                                                    {"Output", "data.bin"}}));
     HttpTestServer::Fault fault = c.fault;
     fault.times = 1;
     fake.server().setFault("/upload-3/", fault);
@@ -262,9 +269,12 @@ TEST_F(UploadFileTest, BrokenQueueFilesAreLoggedAndTheRestStillGoes) {
   write("2.upload2", "Method: GET\nInput: stats\n");  // no URL line
   // An Input that is there but cannot be read (a folder): no body, the request stays.
   std::filesystem::create_directory(docs("unreadable.bin"));
-  ASSERT_TRUE(UploadFile::saveUploadFile_dictionary(
-      "3.upload2", {{"URL", "http://device.kelvo.invalid/upload-3/"}, {"Method", "POST"}, {"Keep-Upon-Failure", "yes"},
-                    {"Input", "unreadable.bin"}, {"Output", "unreadable.bin"}, {"Remove-Input", "yes"}}));
+  ASSERT_TRUE(UploadFile::saveUploadFile_dictionary("3.upload2", {{"URL", "http://device.kelvo.invalid/upload-3/"},
+                                                                  {"Method", "POST"},
+                                                                  {"Keep-Upon-Failure", "yes"},
+                                                                  {"Input", "unreadable.bin"},
+                                                                  {"Output", "unreadable.bin"},
+                                                                  {"Remove-Input", "yes"}}));
   // A body file cut short by a crash while it was written is built again.
   ASSERT_TRUE(UploadFile::createDataUploadFile_data("whole.txt", ns::Data{'w', 'h', 'o', 'l', 'e'}));
   ASSERT_TRUE(UploadFile::createPostBodyFileForUploadFile("4.upload2"));
@@ -285,7 +295,8 @@ TEST_F(UploadFileTest, BrokenQueueFilesAreLoggedAndTheRestStillGoes) {
   EXPECT_TRUE(exists("unreadable.bin"));
   EXPECT_EQ(read("Kelvo.db"), "database");
   std::string text = log();
-  EXPECT_NE(text.find("UploadFile initWithUploadFile, connection creation failed, url=\"?device-id="), std::string::npos);
+  EXPECT_NE(text.find("UploadFile initWithUploadFile, connection creation failed, url=\"?device-id="),
+            std::string::npos);
   EXPECT_NE(text.find("3.upload2: reading the Input unreadable.bin failed"), std::string::npos);
   EXPECT_NE(text.find("3.upload2 has no body file, left queued"), std::string::npos);
 }
@@ -327,9 +338,10 @@ TEST_F(UploadFileTest, ReplacedUploadKeepsItsOpenAlertWorking) {
 }
 
 TEST_F(UploadFileTest, FormBodyAndRegistration) {
-  ASSERT_TRUE(UploadFile::saveUploadFile_dictionary(
-      "1.upload2", {{"URL", "http://device.kelvo.invalid/upload-3/"}, {"Method", "POST"}, {"Input", "mail"},
-                    {"PostParams", "to=a%40b.invalid&text=hi"}}));
+  ASSERT_TRUE(UploadFile::saveUploadFile_dictionary("1.upload2", {{"URL", "http://device.kelvo.invalid/upload-3/"},
+                                                                  {"Method", "POST"},
+                                                                  {"Input", "mail"},
+                                                                  {"PostParams", "to=a%40b.invalid&text=hi"}}));
   ASSERT_TRUE(UploadFile::createRegisterUploadFile(std::string("email-addr=a b@c.invalid&first-name=Ann")));
   UploadFile::urlEncodeRegisterUploadFileParams();
   EXPECT_EQ(UploadFile::loadUploadFile("2.upload2").at("Params"), "email-addr=a%20b@c.invalid&first-name=Ann");

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "Environment.h"
-#include "audio/AudioQueue.h"
 #include "audio/AudioPlayer.h"
+#include "audio/AudioQueue.h"
 
 namespace audio {
 

@@ -216,7 +216,6 @@ void postAccessoryNotification(const char* name, const std::shared_ptr<Accessory
   ns::NotificationCenter::defaultCenter().post(name, ns::Value(), ns::Value(std::move(info)));
 }
 
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

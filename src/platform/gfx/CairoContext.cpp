@@ -29,7 +29,8 @@ void boxBlur(cairo_surface_t* surface, int radius) {
       auto channel = [](std::uint32_t p, int c) { return static_cast<int>((p >> (8 * c)) & 0xff); };
       for (int k = -radius; k <= radius; ++k) {
         int idx = std::clamp(k, 0, length - 1);
-        for (int c = 0; c < 4; ++c) sum[c] += k >= 0 && k < length ? channel(line[static_cast<std::size_t>(idx)], c) : 0;
+        for (int c = 0; c < 4; ++c)
+          sum[c] += k >= 0 && k < length ? channel(line[static_cast<std::size_t>(idx)], c) : 0;
       }
       int window = 2 * radius + 1;
       for (int j = 0; j < length; ++j) {
@@ -196,8 +197,10 @@ void CairoContext::addEllipseInRect(const Rect& r) {
 }
 void CairoContext::addArc(float x, float y, float radius, float startAngle, float endAngle, int clockwise) {
   // In y-down space the platform's "clockwise" is cairo's negative direction.
-  if (clockwise) cairo_arc_negative(cr_, x, y, radius, startAngle, endAngle);
-  else cairo_arc(cr_, x, y, radius, startAngle, endAngle);
+  if (clockwise)
+    cairo_arc_negative(cr_, x, y, radius, startAngle, endAngle);
+  else
+    cairo_arc(cr_, x, y, radius, startAngle, endAngle);
 }
 void CairoContext::closePath() { cairo_close_path(cr_); }
 
@@ -255,14 +258,14 @@ void CairoContext::fillStrokePath(bool evenOdd) {
 void CairoContext::clip() { cairo_clip(cr_); }
 
 // Shape operations leave the current path as it was.
-#define KEEP_PATH(body)                          \
-  do {                                           \
-    cairo_path_t* kept = cairo_copy_path(cr_);   \
-    cairo_new_path(cr_);                         \
-    body;                                        \
-    cairo_new_path(cr_);                         \
-    cairo_append_path(cr_, kept);                \
-    cairo_path_destroy(kept);                    \
+#define KEEP_PATH(body)                        \
+  do {                                         \
+    cairo_path_t* kept = cairo_copy_path(cr_); \
+    cairo_new_path(cr_);                       \
+    body;                                      \
+    cairo_new_path(cr_);                       \
+    cairo_append_path(cr_, kept);              \
+    cairo_path_destroy(kept);                  \
   } while (0)
 
 void CairoContext::clipToRect(const Rect& r) {

@@ -34,8 +34,10 @@ void Context::setShadowWithColor(const Size& offset, float blur, const Color& co
 
 void Context::addLines(const Point* points, std::size_t count) {
   for (std::size_t i = 0; points && i < count; ++i) {
-    if (i == 0) moveToPoint(points[i].x, points[i].y);
-    else addLineToPoint(points[i].x, points[i].y);
+    if (i == 0)
+      moveToPoint(points[i].x, points[i].y);
+    else
+      addLineToPoint(points[i].x, points[i].y);
   }
 }
 

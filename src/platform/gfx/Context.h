@@ -107,8 +107,7 @@ class Context {
   void strokeLineSegments(const Point* points, std::size_t count);
 
   // options: kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation.
-  virtual void drawLinearGradient(const Gradient& gradient, const Point& start, const Point& end,
-                                  unsigned options) = 0;
+  virtual void drawLinearGradient(const Gradient& gradient, const Point& start, const Point& end, unsigned options) = 0;
   virtual void drawImage(const Rect& rect, const Image& image) = 0;
 
   // Text in rect.size.width (word-wrapped or truncated by mode), whole lines that fit

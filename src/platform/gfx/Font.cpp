@@ -58,14 +58,14 @@ PangoLayout* makeLayout(PangoContext* context, const std::string& text, const Fo
     PangoEllipsizeMode ellipsize = mode == kLineBreakModeHeadTruncation     ? PANGO_ELLIPSIZE_START
                                    : mode == kLineBreakModeTailTruncation   ? PANGO_ELLIPSIZE_END
                                    : mode == kLineBreakModeMiddleTruncation ? PANGO_ELLIPSIZE_MIDDLE
-                                                                           : PANGO_ELLIPSIZE_NONE;
+                                                                            : PANGO_ELLIPSIZE_NONE;
     if (ellipsize != PANGO_ELLIPSIZE_NONE && maxLines > 0) {
       pango_layout_set_ellipsize(layout, ellipsize);
       pango_layout_set_height(layout, -maxLines);
     }
     pango_layout_set_alignment(layout, alignment == kTextAlignmentCenter  ? PANGO_ALIGN_CENTER
                                        : alignment == kTextAlignmentRight ? PANGO_ALIGN_RIGHT
-                                                                         : PANGO_ALIGN_LEFT);
+                                                                          : PANGO_ALIGN_LEFT);
   }
   return layout;
 }
@@ -124,8 +124,8 @@ std::string Font::pangoDescription() const {
 }
 
 static PangoFontMetrics* metricsFor(const Font& font) {
-  PangoLayout* layout = detail::makeLayout(detail::measureContext(), "", font, 0, kLineBreakModeClip, 1,
-                                           kTextAlignmentLeft);
+  PangoLayout* layout =
+      detail::makeLayout(detail::measureContext(), "", font, 0, kLineBreakModeClip, 1, kTextAlignmentLeft);
   const PangoFontDescription* desc = pango_layout_get_font_description(layout);
   PangoFontMetrics* metrics = pango_context_get_metrics(detail::measureContext(), desc, nullptr);
   g_object_unref(layout);

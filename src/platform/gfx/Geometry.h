@@ -46,18 +46,29 @@ inline Rect RectStandardize(const Rect& r) {
 }
 inline float RectGetMinX(const Rect& r) { return RectStandardize(r).origin.x; }
 inline float RectGetMinY(const Rect& r) { return RectStandardize(r).origin.y; }
-inline float RectGetMaxX(const Rect& r) { auto s = RectStandardize(r); return s.origin.x + s.size.width; }
-inline float RectGetMaxY(const Rect& r) { auto s = RectStandardize(r); return s.origin.y + s.size.height; }
-inline float RectGetMidX(const Rect& r) { auto s = RectStandardize(r); return s.origin.x + s.size.width / 2; }
-inline float RectGetMidY(const Rect& r) { auto s = RectStandardize(r); return s.origin.y + s.size.height / 2; }
+inline float RectGetMaxX(const Rect& r) {
+  auto s = RectStandardize(r);
+  return s.origin.x + s.size.width;
+}
+inline float RectGetMaxY(const Rect& r) {
+  auto s = RectStandardize(r);
+  return s.origin.y + s.size.height;
+}
+inline float RectGetMidX(const Rect& r) {
+  auto s = RectStandardize(r);
+  return s.origin.x + s.size.width / 2;
+}
+inline float RectGetMidY(const Rect& r) {
+  auto s = RectStandardize(r);
+  return s.origin.y + s.size.height / 2;
+}
 inline float RectGetWidth(const Rect& r) { return std::fabs(r.size.width); }
 inline float RectGetHeight(const Rect& r) { return std::fabs(r.size.height); }
 inline bool RectIsEmpty(const Rect& r) { return r.size.width == 0 || r.size.height == 0; }
 // Half-open: the right and bottom edges are outside, as on the platform.
 inline bool RectContainsPoint(const Rect& r, const Point& p) {
   auto s = RectStandardize(r);
-  return p.x >= s.origin.x && p.x < s.origin.x + s.size.width && p.y >= s.origin.y &&
-         p.y < s.origin.y + s.size.height;
+  return p.x >= s.origin.x && p.x < s.origin.x + s.size.width && p.y >= s.origin.y && p.y < s.origin.y + s.size.height;
 }
 inline Rect RectInset(const Rect& r, float dx, float dy) {
   auto s = RectStandardize(r);
@@ -99,8 +110,8 @@ struct AffineTransform {
   bool isIdentity() const { return *this == AffineTransform{}; }
   // This transform followed by t.
   constexpr AffineTransform concat(const AffineTransform& t) const {
-    return {a * t.a + b * t.c,         a * t.b + b * t.d,         c * t.a + d * t.c,
-            c * t.b + d * t.d,         tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+    return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+            c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
   }
   AffineTransform translate(float x, float y) const { return makeTranslation(x, y).concat(*this); }
   AffineTransform scale(float sx, float sy) const { return makeScale(sx, sy).concat(*this); }

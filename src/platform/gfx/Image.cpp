@@ -120,8 +120,7 @@ std::shared_ptr<Image> Image::imageWithData(const std::vector<std::uint8_t>& dat
   return std::make_shared<Image>(surface, 1, "");
 }
 
-std::shared_ptr<Image> Image::stretchableImageWithLeftCapWidth_topCapHeight(int leftCapWidth,
-                                                                             int topCapHeight) const {
+std::shared_ptr<Image> Image::stretchableImageWithLeftCapWidth_topCapHeight(int leftCapWidth, int topCapHeight) const {
   auto copy = std::make_shared<Image>(cairo_surface_reference(surface_), scale_, name_);
   copy->leftCap_ = std::max(0, leftCapWidth);
   copy->topCap_ = std::max(0, topCapHeight);

@@ -5,8 +5,8 @@
 // Images are handed out as shared_ptr; imageNamed keeps every image it loaded
 // for the life of the process (until clearCache, for tests).
 
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 

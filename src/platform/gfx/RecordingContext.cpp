@@ -15,8 +15,10 @@ std::string quoted(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
     if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
   }
   return out + "\"";
 }
@@ -56,9 +58,12 @@ void RecordingContext::restoreGState() {
 }
 void RecordingContext::concatCTM(const AffineTransform& t) {
   Context::concatCTM(t);
-  if (t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1) add("translate " + n(t.tx) + " " + n(t.ty));
-  else if (t.b == 0 && t.c == 0 && t.tx == 0 && t.ty == 0) add("scale " + n(t.a) + " " + n(t.d));
-  else add("concat " + n(t.a) + " " + n(t.b) + " " + n(t.c) + " " + n(t.d) + " " + n(t.tx) + " " + n(t.ty));
+  if (t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1)
+    add("translate " + n(t.tx) + " " + n(t.ty));
+  else if (t.b == 0 && t.c == 0 && t.tx == 0 && t.ty == 0)
+    add("scale " + n(t.a) + " " + n(t.d));
+  else
+    add("concat " + n(t.a) + " " + n(t.b) + " " + n(t.c) + " " + n(t.d) + " " + n(t.tx) + " " + n(t.ty));
 }
 void RecordingContext::setAlpha(float alpha) {
   Context::setAlpha(alpha);
@@ -96,9 +101,7 @@ void RecordingContext::clipToRect(const Rect& r) { add("clipRect " + rect(r)); }
 void RecordingContext::fillRect(const Rect& r) { add("fillRect " + rect(r) + " " + fillStyle()); }
 void RecordingContext::strokeRect(const Rect& r) { add("strokeRect " + rect(r) + " " + strokeStyle()); }
 void RecordingContext::fillEllipseInRect(const Rect& r) { add("fillEllipse " + rect(r) + " " + fillStyle()); }
-void RecordingContext::strokeEllipseInRect(const Rect& r) {
-  add("strokeEllipse " + rect(r) + " " + strokeStyle());
-}
+void RecordingContext::strokeEllipseInRect(const Rect& r) { add("strokeEllipse " + rect(r) + " " + strokeStyle()); }
 void RecordingContext::clearRect(const Rect& r) { add("clearRect " + rect(r)); }
 
 void RecordingContext::drawLinearGradient(const Gradient& gradient, const Point& start, const Point& end,

@@ -151,8 +151,8 @@ class GpxReader {
         if (std::strcmp(atts[i], "lat") == 0) lat = atts[i + 1];
         if (std::strcmp(atts[i], "lon") == 0) lon = atts[i + 1];
       }
-      p.ok = lat && lon && parseDouble(trim(lat), &p.lat) && parseDouble(trim(lon), &p.lon) &&
-             std::fabs(p.lat) <= 90 && std::fabs(p.lon) <= 180;
+      p.ok = lat && lon && parseDouble(trim(lat), &p.lat) && parseDouble(trim(lon), &p.lon) && std::fabs(p.lat) <= 90 &&
+             std::fabs(p.lon) <= 180;
       r.current_ = p;
       r.inPoint_ = true;
     }
@@ -193,8 +193,9 @@ class GpxReader {
     const int index = ++list.count;
     if (!list.error.empty()) return;
     if (!p.ok || !p.time || p.badEle) {
-      list.error = ns::format("GPX point %d has %@", index,
-                              std::string(!p.ok ? "no valid position" : (!p.time ? "no valid time" : "a bad elevation")));
+      list.error =
+          ns::format("GPX point %d has %@", index,
+                     std::string(!p.ok ? "no valid position" : (!p.time ? "no valid time" : "a bad elevation")));
     } else if (!list.points.empty() && *p.time < list.points.back().timestamp()) {
       // A replay cannot go back in time: the file is damaged or its points are out of order.
       list.error = ns::format("GPX point %d has a time earlier than the point before it", index);
@@ -223,8 +224,8 @@ constexpr std::size_t kBytesPerPoint = 80;
 
 std::optional<ns::Date> dateFromISO8601(const std::string& text) {
   int y, mo, d, h, mi, s;
-  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ') ||
-      text[13] != ':' || text[16] != ':')
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ') || text[13] != ':' ||
+      text[16] != ':')
     return std::nullopt;
   if (!parseInt(text, 0, 4, &y) || !parseInt(text, 5, 2, &mo) || !parseInt(text, 8, 2, &d) ||
       !parseInt(text, 11, 2, &h) || !parseInt(text, 14, 2, &mi) || !parseInt(text, 17, 2, &s))
@@ -266,8 +267,8 @@ bool checkTrackBounds(const std::vector<Location>& points, std::string* error) {
     double gap = points[i].timestamp().timeIntervalSinceDate(points[i - 1].timestamp());
     if (gap > kTrackMaxFixGap) {
       if (error) {
-        *error = ns::format("points %d and %d lie %.0f s apart; a track may have gaps of at most %.0f s", i,
-                            i + 1, gap, kTrackMaxFixGap);
+        *error = ns::format("points %d and %d lie %.0f s apart; a track may have gaps of at most %.0f s", i, i + 1, gap,
+                            kTrackMaxFixGap);
       }
       return false;
     }

@@ -33,8 +33,8 @@ struct TrackAccuracy {
 
 // Bounds on what a replay takes: a replay steps through every timer due across
 // its span, so a decade between two fixes would hold the recorder for hours.
-inline constexpr double kTrackMaxFixGap = 2 * 3600.0;     // seconds between two fixes
-inline constexpr double kTrackMaxSpan = 48 * 3600.0;      // seconds from the first fix to the last
+inline constexpr double kTrackMaxFixGap = 2 * 3600.0;         // seconds between two fixes
+inline constexpr double kTrackMaxSpan = 48 * 3600.0;          // seconds from the first fix to the last
 inline constexpr std::int64_t kTrackMaxFileBytes = 64 << 20;  // a track file read whole
 
 // Whether the fixes (in time order) lie within the bounds above; false with *error when not.

@@ -36,8 +36,8 @@ class Location : public ns::Object {
   // Speed and course -1 (none).
   Location(Coordinate2D coordinate, double altitude, double horizontalAccuracy, double verticalAccuracy,
            ns::Date timestamp);
-  Location(Coordinate2D coordinate, double altitude, double horizontalAccuracy, double verticalAccuracy,
-           double course, double speed, ns::Date timestamp);
+  Location(Coordinate2D coordinate, double altitude, double horizontalAccuracy, double verticalAccuracy, double course,
+           double speed, ns::Date timestamp);
 
   Coordinate2D coordinate() const { return coordinate_; }
   // Metres; meaningful only when verticalAccuracy > 0.

@@ -16,7 +16,7 @@ namespace {
 ScriptedSource* gShared = nullptr;
 // Fixes handed over before the memory they took is given back.
 constexpr std::size_t kReleaseEvery = 4096;
-}
+}  // namespace
 
 ScriptedSource& ScriptedSource::shared() {
   // Never destroyed: its timer must not outlive the main run loop at exit.
@@ -41,8 +41,8 @@ bool earlier(const ScriptedSource::Fix& a, const ScriptedSource::Fix& b) { retur
 }  // namespace
 
 ScriptedSource::Fix ScriptedSource::Fix::of(const Location& l) {
-  return Fix{l.coordinate(), l.altitude(), l.horizontalAccuracy(), l.verticalAccuracy(), l.course(), l.speed(),
-             l.timestamp()};
+  return Fix{l.coordinate(), l.altitude(), l.horizontalAccuracy(), l.verticalAccuracy(),
+             l.course(),     l.speed(),    l.timestamp()};
 }
 
 Location ScriptedSource::Fix::location() const {

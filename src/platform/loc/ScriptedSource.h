@@ -50,7 +50,7 @@ class ScriptedSource {
   void attach(LocationManager* manager);
   void detach(LocationManager* manager);
 
- // A queued fix as plain data: the pages under those handed over can go back
+  // A queued fix as plain data: the pages under those handed over can go back
   // to the system without a destructor ever looking at them again.
   struct Fix {
     Coordinate2D coordinate;

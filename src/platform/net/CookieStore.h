@@ -12,8 +12,8 @@
 namespace net {
 
 struct Cookie {
-  std::string domain;        // without a leading "."
-  bool hostOnly = true;      // false: sent to sub-domains as well
+  std::string domain;    // without a leading "."
+  bool hostOnly = true;  // false: sent to sub-domains as well
   std::string path = "/";
   bool secure = false;
   bool httpOnly = false;

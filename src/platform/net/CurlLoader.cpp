@@ -39,8 +39,7 @@ F real(const char* name) {
   return library().symbol<F>(name);
 }
 
-#define KELVO_CURL_REAL(name) \
-  static const auto fn = real<decltype(&::name)>(#name)
+#define KELVO_CURL_REAL(name) static const auto fn = real<decltype(&::name)>(#name)
 
 // Options carry their argument's type in their number (curl's own encoding).
 template <class Real, class Handle, class Option>

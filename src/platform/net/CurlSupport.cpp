@@ -11,40 +11,28 @@ void ensureCurlGlobal() {
 
 int urlErrorCodeForCurl(CURLcode code) {
   switch (code) {
-    case CURLE_OK:
-      return 0;
-    case CURLE_URL_MALFORMAT:
-      return ns::kURLErrorBadURL;
+    case CURLE_OK: return 0;
+    case CURLE_URL_MALFORMAT: return ns::kURLErrorBadURL;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return ns::kURLErrorCannotFindHost;
-    case CURLE_COULDNT_CONNECT:
-      return ns::kURLErrorCannotConnectToHost;
-    case CURLE_OPERATION_TIMEDOUT:
-      return ns::kURLErrorTimedOut;
+    case CURLE_COULDNT_RESOLVE_PROXY: return ns::kURLErrorCannotFindHost;
+    case CURLE_COULDNT_CONNECT: return ns::kURLErrorCannotConnectToHost;
+    case CURLE_OPERATION_TIMEDOUT: return ns::kURLErrorTimedOut;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_PARTIAL_FILE:
-    case CURLE_GOT_NOTHING:
-      return ns::kURLErrorNetworkConnectionLost;
+    case CURLE_GOT_NOTHING: return ns::kURLErrorNetworkConnectionLost;
     case CURLE_UNSUPPORTED_PROTOCOL:  // schemes are checked before; here it is a reply without a status line
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-      return ns::kURLErrorBadServerResponse;
+    case CURLE_HTTP2_STREAM: return ns::kURLErrorBadServerResponse;
     case CURLE_READ_ERROR:
-    case CURLE_ABORTED_BY_CALLBACK:
-      return ns::kURLErrorRequestBodyStreamExhausted;
-    case CURLE_WRITE_ERROR:
-      return ns::kURLErrorCannotWriteToFile;
-    case CURLE_SSL_CONNECT_ERROR:
-      return ns::kURLErrorSecureConnectionFailed;
+    case CURLE_ABORTED_BY_CALLBACK: return ns::kURLErrorRequestBodyStreamExhausted;
+    case CURLE_WRITE_ERROR: return ns::kURLErrorCannotWriteToFile;
+    case CURLE_SSL_CONNECT_ERROR: return ns::kURLErrorSecureConnectionFailed;
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-      return ns::kURLErrorServerCertificateUntrusted;
-    default:
-      return ns::kURLErrorUnknown;
+    case CURLE_SSL_CACERT_BADFILE: return ns::kURLErrorServerCertificateUntrusted;
+    default: return ns::kURLErrorUnknown;
   }
 }
 

@@ -43,7 +43,8 @@ std::string canonicalFieldName(const std::string& name) {
   std::string out = name;
   bool up = true;
   for (char& c : out) {
-    c = static_cast<char>(up ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
+    c = static_cast<char>(up ? std::toupper(static_cast<unsigned char>(c))
+                             : std::tolower(static_cast<unsigned char>(c)));
     up = c == '-';
   }
   return out;
@@ -473,12 +474,8 @@ class MultiDriver {
           active_[conn->transfer_->easy()] = conn;
           curl_multi_add_handle(multi_, conn->transfer_->easy());
           continue;
-        case Transfer::Outcome::Finished:
-          conn->events_.push_back(URLConnection::Done{true, {}});
-          break;
-        case Transfer::Outcome::Failed:
-          conn->events_.push_back(URLConnection::Done{false, error});
-          break;
+        case Transfer::Outcome::Finished: conn->events_.push_back(URLConnection::Done{true, {}}); break;
+        case Transfer::Outcome::Failed: conn->events_.push_back(URLConnection::Done{false, error}); break;
       }
       active_.erase(it);
       conn->inDriver_ = false;
@@ -544,7 +541,8 @@ void URLConnection::start() {
   transfer_ = std::make_unique<detail::Transfer>(request_);
   transfer_->onResponse = [this](URLResponse r) { events_.emplace_back(std::move(r)); };
   transfer_->onData = [this](const char* p, std::size_t n) {
-    events_.emplace_back(ns::Data(reinterpret_cast<const std::uint8_t*>(p), reinterpret_cast<const std::uint8_t*>(p) + n));
+    events_.emplace_back(
+        ns::Data(reinterpret_cast<const std::uint8_t*>(p), reinterpret_cast<const std::uint8_t*>(p) + n));
   };
   if (auto refused = transfer_->prepare()) {
     // Reported like any failure: later, on the loop, never inside start().

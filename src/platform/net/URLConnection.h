@@ -61,7 +61,7 @@ struct URLResponse {
   int statusCode = 0;
   // Field names in canonical case ("Content-Type"), repeated fields joined with ", ".
   std::map<std::string, std::string> allHeaderFields;
-  std::string mimeType;                 // Content-Type without parameters, lower case; "" when none
+  std::string mimeType;                     // Content-Type without parameters, lower case; "" when none
   std::int64_t expectedContentLength = -1;  // -1 when unknown
 };
 
@@ -91,8 +91,9 @@ class URLConnection : public std::enable_shared_from_this<URLConnection> {
 
   // Blocking, on curl's easy interface, on the calling thread. The body, or nullopt
   // with *error set on failure; *response gets the last response when there was one.
-  static std::optional<ns::Data> sendSynchronousRequest_returningResponse_error(
-      const URLRequest& request, std::optional<URLResponse>* response, ns::Error* error);
+  static std::optional<ns::Data> sendSynchronousRequest_returningResponse_error(const URLRequest& request,
+                                                                                std::optional<URLResponse>* response,
+                                                                                ns::Error* error);
 
  private:
   friend class detail::MultiDriver;

@@ -1,6 +1,5 @@
 #include "ns/Bundle.h"
 
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,17 +89,20 @@ struct StringsReader {
     return true;
   }
 
-
   bool hex4(std::uint32_t* out) {
     if (i + 4 > s.size()) return false;
     std::uint32_t v = 0;
     for (int k = 0; k < 4; ++k) {
       char c = s[i + static_cast<std::size_t>(k)];
       v <<= 4;
-      if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
-      else return false;
+      if (c >= '0' && c <= '9')
+        v |= static_cast<std::uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        v |= static_cast<std::uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        v |= static_cast<std::uint32_t>(c - 'A' + 10);
+      else
+        return false;
     }
     i += 4;
     *out = v;
@@ -138,7 +140,8 @@ struct StringsReader {
             return false;
           }
           // A surrogate pair spelled as two escapes.
-          if (cp >= 0xD800 && cp <= 0xDBFF && i + 6 <= s.size() && s[i] == '\\' && (s[i + 1] == 'u' || s[i + 1] == 'U')) {
+          if (cp >= 0xD800 && cp <= 0xDBFF && i + 6 <= s.size() && s[i] == '\\' &&
+              (s[i + 1] == 'u' || s[i + 1] == 'U')) {
             std::size_t save = i;
             i += 2;
             std::uint32_t low = 0;

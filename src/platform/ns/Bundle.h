@@ -6,8 +6,8 @@
 // Thread-safe.
 
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ns {
@@ -15,10 +15,10 @@ namespace ns {
 class Bundle {
  public:
   static Bundle& main();
-  std::string executableName() const;  // = Environment appName
+  std::string executableName() const;    // = Environment appName
   std::string bundleIdentifier() const;  // Environment bundleIdentifier, else "com.kelvo.<appName>"
-  std::string version() const;  // KELVO_VERSION
-  std::string buildNumber() const;  // KELVO_VERSION as well (one version number in this build)
+  std::string version() const;           // KELVO_VERSION
+  std::string buildNumber() const;       // KELVO_VERSION as well (one version number in this build)
   std::string resourcePath() const;
   std::optional<std::string> pathForResource_ofType(const std::string& name, const std::string& type) const;
   // Text of the first preferred language that has the key, then English; the key itself when missing.

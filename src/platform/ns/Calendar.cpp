@@ -17,10 +17,11 @@ namespace {
 
 std::unique_ptr<icu::GregorianCalendar> makeCalendar(const TimeZone& zone, int firstWeekday, int minDays) {
   UErrorCode status = U_ZERO_ERROR;
-  auto calendar = std::make_unique<icu::GregorianCalendar>(makeIcuZone(zone.name()).release(),
-                                                           icu::Locale("en_US"), status);
+  auto calendar =
+      std::make_unique<icu::GregorianCalendar>(makeIcuZone(zone.name()).release(), icu::Locale("en_US"), status);
   if (U_FAILURE(status)) return nullptr;
-  if (firstWeekday >= 1 && firstWeekday <= 7) calendar->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(firstWeekday));
+  if (firstWeekday >= 1 && firstWeekday <= 7)
+    calendar->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(firstWeekday));
   if (minDays >= 1 && minDays <= 7) calendar->setMinimalDaysInFirstWeek(static_cast<uint8_t>(minDays));
   calendar->setLenient(true);
   return calendar;
@@ -103,8 +104,8 @@ ns::Date Calendar::dateByAddingComponents_toDate(const DateComponents& c, ns::Da
   UErrorCode status = U_ZERO_ERROR;
   cal->setTime(toUDate(date), status);
   const std::pair<std::int32_t, UCalendarDateFields> steps[] = {
-      {c.era, UCAL_ERA},   {c.year, UCAL_YEAR},     {c.month, UCAL_MONTH},   {c.week, UCAL_WEEK_OF_YEAR},
-      {c.day, UCAL_DATE},  {c.hour, UCAL_HOUR_OF_DAY}, {c.minute, UCAL_MINUTE}, {c.second, UCAL_SECOND}};
+      {c.era, UCAL_ERA},  {c.year, UCAL_YEAR},        {c.month, UCAL_MONTH},   {c.week, UCAL_WEEK_OF_YEAR},
+      {c.day, UCAL_DATE}, {c.hour, UCAL_HOUR_OF_DAY}, {c.minute, UCAL_MINUTE}, {c.second, UCAL_SECOND}};
   for (const auto& [amount, field] : steps)
     if (defined(amount) && amount != 0) cal->add(field, amount, status);
   UDate when = cal->getTime(status);

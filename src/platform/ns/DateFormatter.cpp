@@ -32,12 +32,15 @@ icu::DateFormat::EStyle icuStyle(DateFormatterStyle s) {
 }
 }  // namespace
 
-DateFormatter::DateFormatter()
-    : locale_(Locale::currentLocale()), timeZone_(TimeZone::defaultTimeZone()) {}
+DateFormatter::DateFormatter() : locale_(Locale::currentLocale()), timeZone_(TimeZone::defaultTimeZone()) {}
 
 DateFormatter::DateFormatter(const DateFormatter& o)
-    : pattern_(o.pattern_), usePattern_(o.usePattern_), dateStyle_(o.dateStyle_), timeStyle_(o.timeStyle_),
-      locale_(o.locale_), timeZone_(o.timeZone_) {}
+    : pattern_(o.pattern_),
+      usePattern_(o.usePattern_),
+      dateStyle_(o.dateStyle_),
+      timeStyle_(o.timeStyle_),
+      locale_(o.locale_),
+      timeZone_(o.timeZone_) {}
 
 DateFormatter& DateFormatter::operator=(const DateFormatter& o) {
   if (this != &o) {

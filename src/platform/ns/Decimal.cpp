@@ -178,8 +178,7 @@ struct DecimalAccess {
   }
 
   // Rounds an exact result to 38 significant digits.
-  static Decimal roundSignificant(std::string digits, std::int64_t exp, bool negative, bool sticky,
-                                  RoundingMode mode) {
+  static Decimal roundSignificant(std::string digits, std::int64_t exp, bool negative, bool sticky, RoundingMode mode) {
     stripLeading(digits);
     if (digits.empty()) return Decimal();
     std::int64_t top = exp + static_cast<std::int64_t>(digits.size()) - 1;
@@ -369,8 +368,7 @@ Decimal Decimal::multiply(const Decimal& o, RoundingMode mode) const {
   if (nan_ || o.nan_) return notANumber();
   if (isZero() || o.isZero()) return Decimal();
   return A::roundSignificant(multiplyDigits(A::digits(*this), A::digits(o)),
-                             static_cast<std::int64_t>(exponent_) + o.exponent_, negative_ != o.negative_, false,
-                             mode);
+                             static_cast<std::int64_t>(exponent_) + o.exponent_, negative_ != o.negative_, false, mode);
 }
 
 Decimal Decimal::divide(const Decimal& o, RoundingMode mode) const {
@@ -378,8 +376,8 @@ Decimal Decimal::divide(const Decimal& o, RoundingMode mode) const {
   if (isZero()) return Decimal();
   std::string da = A::digits(*this), db = A::digits(o);
   // Enough quotient digits for 38 significant ones plus a guard digit.
-  std::int64_t k = std::max<std::int64_t>(0, kMaxDigits + 3 + static_cast<std::int64_t>(db.size()) -
-                                                 static_cast<std::int64_t>(da.size()));
+  std::int64_t k = std::max<std::int64_t>(
+      0, kMaxDigits + 3 + static_cast<std::int64_t>(db.size()) - static_cast<std::int64_t>(da.size()));
   da.append(static_cast<std::size_t>(k), '0');
   std::string remainder;
   std::string q = divideDigits(da, db, &remainder);

@@ -131,8 +131,7 @@ bool FileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) c
   return true;
 }
 
-bool FileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories,
-                                        ns::Error* error) {
+bool FileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories, ns::Error* error) {
   std::error_code ec;
   bool isDir = false;
   if (fileExistsAtPath(path, &isDir)) {

@@ -18,10 +18,10 @@ namespace ns {
 class FileManager {
  public:
   static FileManager& defaultManager();
-  static std::string homeDirectory();       // Environment::current().home
-  static std::string documentsDirectory();  // <home>/Documents
-  static std::string temporaryDirectory();  // <home>/tmp/  (trailing slash, like the platform)
-  static std::string libraryDirectory();    // <home>/Library
+  static std::string homeDirectory();         // Environment::current().home
+  static std::string documentsDirectory();    // <home>/Documents
+  static std::string temporaryDirectory();    // <home>/tmp/  (trailing slash, like the platform)
+  static std::string libraryDirectory();      // <home>/Library
   static std::string preferencesDirectory();  // <home>/Library/Preferences
   // Sets the Environment home and creates Documents/, tmp/ and Library/Preferences/ inside.
   static void setupHome(const std::string& home);

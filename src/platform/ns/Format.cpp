@@ -36,7 +36,6 @@ std::string printfOne(const std::string& spec, auto value) {
   return big;
 }
 
-
 // Pads a finished text to the width, as printf does for %s.
 std::string pad(std::string text, int width, bool left) {
   if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
@@ -273,8 +272,8 @@ std::string vformat(const char* fmt, const FormatArg* args, std::size_t count) {
       case 'S':
       case '@': {
         std::string text = asText();
-        if (conv != '@' && (a.kind == FormatArg::Kind::Int || a.kind == FormatArg::Kind::UInt ||
-                            a.kind == FormatArg::Kind::Double)) {
+        if (conv != '@' &&
+            (a.kind == FormatArg::Kind::Int || a.kind == FormatArg::Kind::UInt || a.kind == FormatArg::Kind::Double)) {
           reportMismatch(fmt, reported);
         }
         if (precision >= 0 && text.size() > static_cast<std::size_t>(precision)) {

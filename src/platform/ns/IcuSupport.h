@@ -20,7 +20,9 @@ inline std::string toUTF8(const icu::UnicodeString& u) {
   return s;
 }
 
-inline icu::Locale toIcuLocale(const std::string& identifier) { return icu::Locale::createFromName(identifier.c_str()); }
+inline icu::Locale toIcuLocale(const std::string& identifier) {
+  return icu::Locale::createFromName(identifier.c_str());
+}
 
 // ICU counts milliseconds since 1970.
 inline UDate toUDate(ns::Date d) { return d.timeIntervalSince1970() * 1000.0; }

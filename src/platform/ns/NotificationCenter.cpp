@@ -22,8 +22,8 @@ void NotificationCenter::addObserver(const void* observerKey, std::string name, 
 void NotificationCenter::removeObserver(const void* observerKey) {
   std::vector<std::shared_ptr<Observer>> removed;  // callbacks are destroyed after unlocking
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = std::stable_partition(observers_.begin(), observers_.end(),
-                                  [&](const auto& o) { return o->key != observerKey; });
+  auto it =
+      std::stable_partition(observers_.begin(), observers_.end(), [&](const auto& o) { return o->key != observerKey; });
   for (auto r = it; r != observers_.end(); ++r) (*r)->active = false;
   removed.assign(std::make_move_iterator(it), std::make_move_iterator(observers_.end()));
   observers_.erase(it, observers_.end());

@@ -19,8 +19,13 @@ struct NumberFormatter::Impl {
 NumberFormatter::NumberFormatter() : locale_(Locale::currentLocale()) {}
 
 NumberFormatter::NumberFormatter(const NumberFormatter& o)
-    : pattern_(o.pattern_), locale_(o.locale_), minFraction_(o.minFraction_), maxFraction_(o.maxFraction_),
-      grouping_(o.grouping_), groupingSet_(o.groupingSet_), rounding_(o.rounding_) {}
+    : pattern_(o.pattern_),
+      locale_(o.locale_),
+      minFraction_(o.minFraction_),
+      maxFraction_(o.maxFraction_),
+      grouping_(o.grouping_),
+      groupingSet_(o.groupingSet_),
+      rounding_(o.rounding_) {}
 
 NumberFormatter& NumberFormatter::operator=(const NumberFormatter& o) {
   if (this != &o) {

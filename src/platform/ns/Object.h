@@ -26,25 +26,25 @@ class Object {
 }  // namespace ns
 
 // Defines className() and classChain() for a class whose base also uses it.
-#define KELVO_CLASS(Name, Base)                                                        \
- public:                                                                               \
-  const char* className() const override { return #Name; }                             \
-  std::vector<const char*> classChain() const override {                               \
-    auto chain = Base::classChain();                                                   \
-    chain.insert(chain.begin(), #Name);                                                \
-    return chain;                                                                      \
-  }                                                                                    \
-                                                                                       \
+#define KELVO_CLASS(Name, Base)                            \
+ public:                                                   \
+  const char* className() const override { return #Name; } \
+  std::vector<const char*> classChain() const override {   \
+    auto chain = Base::classChain();                       \
+    chain.insert(chain.begin(), #Name);                    \
+    return chain;                                          \
+  }                                                        \
+                                                           \
  private:
 
 // The same for platform classes that report another name than their C++ one.
-#define KELVO_CLASS_NAMED(Reported, Base)                                              \
- public:                                                                               \
-  const char* className() const override { return Reported; }                          \
-  std::vector<const char*> classChain() const override {                               \
-    auto chain = Base::classChain();                                                   \
-    chain.insert(chain.begin(), Reported);                                             \
-    return chain;                                                                      \
-  }                                                                                    \
-                                                                                       \
+#define KELVO_CLASS_NAMED(Reported, Base)                     \
+ public:                                                      \
+  const char* className() const override { return Reported; } \
+  std::vector<const char*> classChain() const override {      \
+    auto chain = Base::classChain();                          \
+    chain.insert(chain.begin(), Reported);                    \
+    return chain;                                             \
+  }                                                           \
+                                                              \
  private:

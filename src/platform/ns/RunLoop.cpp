@@ -277,9 +277,8 @@ bool RunLoop::runOnce(double maxRealWait) {
     {
       std::lock_guard<std::mutex> lock(core.mutex);
       const double t = now();
-      auto it = std::find_if(core.timers.begin(), core.timers.end(), [&](const auto& entry) {
-        return entry.first.first > t || entry.first.second < passSeq;
-      });
+      auto it = std::find_if(core.timers.begin(), core.timers.end(),
+                             [&](const auto& entry) { return entry.first.first > t || entry.first.second < passSeq; });
       if (it == core.timers.end() || it->first.first > t) break;
       timer = it->second;
       core.timers.erase(it);

@@ -280,8 +280,10 @@ class FileOutputStream : public OutputStream {
       std::lock_guard<std::mutex> lock(mutex_);
       if (status_ != StreamStatus::NotOpen) return;
       file_ = std::fopen(path_.c_str(), append_ ? "ab" : "wb");
-      if (file_) status_ = StreamStatus::Open;
-      else err = errno;
+      if (file_)
+        status_ = StreamStatus::Open;
+      else
+        err = errno;
     }
     if (err) {
       fail(posixError(err, path_));

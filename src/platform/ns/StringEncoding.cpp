@@ -1,19 +1,18 @@
 #include "ns/StringEncoding.h"
 
-
 #include <unicode/coll.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
 #include <map>
-#include <vector>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Environment.h"
 #include "ns/IcuSupport.h"
-#include "ns/Text.h"
 #include "ns/Log.h"
+#include "ns/Text.h"
 
 namespace ns {
 
@@ -80,8 +79,8 @@ std::optional<std::string> convertFromUTF8(const std::string& utf8, StringEncodi
   if (U_FAILURE(status)) return std::nullopt;
   icu::UnicodeString u = toUnicode(utf8);
   std::string out(static_cast<std::size_t>(u.length()) * 4 + 4, '\0');
-  int32_t length = ucnv_fromUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()), u.getBuffer(),
-                                   u.length(), &status);
+  int32_t length =
+      ucnv_fromUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()), u.getBuffer(), u.length(), &status);
   if (U_FAILURE(status)) {
     Log("StringEncoding: conversion to %s failed (%s)", converterName(to), u_errorName(status));
     return std::nullopt;

@@ -11,8 +11,17 @@ int localizedCompare(const std::string& a, const std::string& b);
 // Unicode case folding, then code point order: negative, 0 or positive.
 int caseInsensitiveCompare(const std::string& a, const std::string& b);
 
-enum class StringEncoding { UTF8, ASCII, WindowsCP1250, WindowsCP1251, WindowsCP1252, WindowsCP1253,
-                            WindowsCP1254, WindowsCP1255, WindowsCP1256 };
+enum class StringEncoding {
+  UTF8,
+  ASCII,
+  WindowsCP1250,
+  WindowsCP1251,
+  WindowsCP1252,
+  WindowsCP1253,
+  WindowsCP1254,
+  WindowsCP1255,
+  WindowsCP1256
+};
 
 // Characters the code page lacks become "?". nullopt when the input is not valid UTF-8.
 std::optional<std::string> convertFromUTF8(const std::string& utf8, StringEncoding to);

@@ -72,10 +72,10 @@ std::optional<TimeZone> TimeZone::timeZoneWithAbbreviation(const std::string& ab
   if (abbreviation == "UTC" || abbreviation == "GMT") return TimeZone(abbreviation, true);
   // A few common abbreviations by their usual zone; others are unknown.
   static constexpr std::pair<const char*, const char*> kZones[] = {
-      {"EST", "America/New_York"},  {"EDT", "America/New_York"},  {"CST", "America/Chicago"},
-      {"CDT", "America/Chicago"},   {"MST", "America/Denver"},    {"MDT", "America/Denver"},
+      {"EST", "America/New_York"},    {"EDT", "America/New_York"},    {"CST", "America/Chicago"},
+      {"CDT", "America/Chicago"},     {"MST", "America/Denver"},      {"MDT", "America/Denver"},
       {"PST", "America/Los_Angeles"}, {"PDT", "America/Los_Angeles"}, {"CET", "Europe/Paris"},
-      {"CEST", "Europe/Paris"},     {"BST", "Europe/London"},     {"JST", "Asia/Tokyo"}};
+      {"CEST", "Europe/Paris"},       {"BST", "Europe/London"},       {"JST", "Asia/Tokyo"}};
   for (const auto& [abbr, zone] : kZones)
     if (abbreviation == abbr) return TimeZone(zone, true);
   return std::nullopt;

@@ -16,10 +16,18 @@ bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' &&
 bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 bool isSubDelim(char c) {
   switch (c) {
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
-      return true;
-    default:
-      return false;
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=': return true;
+    default: return false;
   }
 }
 // A character of a path segment, query or fragment (besides %-escapes).
@@ -272,9 +280,7 @@ URL URL::fileURLWithPath_isDirectory(const std::string& path, bool isDirectory) 
   return *u;  // an escaped absolute path always parses
 }
 
-std::string URL::resourceSpecifier() const {
-  return scheme_.empty() ? text_ : text_.substr(scheme_.size() + 1);
-}
+std::string URL::resourceSpecifier() const { return scheme_.empty() ? text_ : text_.substr(scheme_.size() + 1); }
 
 std::string URL::path() const {
   std::string p = stringByReplacingPercentEscapes(rawPath_).value_or(rawPath_);

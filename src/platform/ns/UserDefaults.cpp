@@ -50,7 +50,8 @@ void UserDefaults::loadLocked() const {
   values_.clear();
   auto bytes = FileManager::defaultManager().contentsAtPath(path);
   if (!bytes) return;
-  auto value = xml::PropertyList::valueFromData(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  auto value =
+      xml::PropertyList::valueFromData(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!value || !value->asDict()) {
     Log("UserDefaults: %@ is not a readable dictionary; starting empty", path);
     return;

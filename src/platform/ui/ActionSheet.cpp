@@ -76,8 +76,8 @@ void ActionSheet::rebuildButtons() {
     b->setFont(gfx::Font::boldSystemFontOfSize(19));
     auto index = static_cast<std::int32_t>(i);
     if (index == destructiveIndex_) b->setTitleColor_forState(gfx::Color::whiteColor(), kControlStateNormal);
-    b->addTarget_action_forControlEvents(this, [this, index](ns::Object*) { userClickedButtonAtIndex(index); },
-                                         kControlEventTouchUpInside);
+    b->addTarget_action_forControlEvents(
+        this, [this, index](ns::Object*) { userClickedButtonAtIndex(index); }, kControlEventTouchUpInside);
     buttons_.push_back(b);
     addSubview(b);
   }
@@ -87,7 +87,8 @@ void ActionSheet::rebuildButtons() {
 float ActionSheet::contentHeight() const {
   float y = kSheetTop;
   if (!title().empty())
-    y += gfx::sizeWithFont_constrainedToSize(title(), titleLabel_->font(), {320 - 2 * kSheetMargin, 1000}).height + kSheetTop;
+    y += gfx::sizeWithFont_constrainedToSize(title(), titleLabel_->font(), {320 - 2 * kSheetMargin, 1000}).height +
+         kSheetTop;
   y += static_cast<float>(buttons_.size()) * (kSheetButtonHeight + kSheetButtonSpacing);
   if (cancelIndex_ >= 0) y += kSheetButtonSpacing;
   return y + kSheetTop - kSheetButtonSpacing;

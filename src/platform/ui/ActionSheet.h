@@ -18,7 +18,12 @@ namespace ui {
 class ActionSheet;
 class TabBar;
 
-enum ActionSheetStyle { kActionSheetStyleAutomatic = -1, kActionSheetStyleDefault = 0, kActionSheetStyleBlackTranslucent = 1, kActionSheetStyleBlackOpaque = 2 };
+enum ActionSheetStyle {
+  kActionSheetStyleAutomatic = -1,
+  kActionSheetStyleDefault = 0,
+  kActionSheetStyleBlackTranslucent = 1,
+  kActionSheetStyleBlackOpaque = 2
+};
 
 struct ActionSheetDelegate {
   virtual ~ActionSheetDelegate() = default;
@@ -33,8 +38,10 @@ struct ActionSheetDelegate {
 class ActionSheet : public View {
   KELVO_CLASS_NAMED("UIActionSheet", View)
  public:
-  ActionSheet(const std::string& title, ActionSheetDelegate* delegate, const std::optional<std::string>& cancelButtonTitle,
-              const std::optional<std::string>& destructiveButtonTitle, const std::vector<std::string>& otherButtonTitles);
+  ActionSheet(const std::string& title, ActionSheetDelegate* delegate,
+              const std::optional<std::string>& cancelButtonTitle,
+              const std::optional<std::string>& destructiveButtonTitle,
+              const std::vector<std::string>& otherButtonTitles);
 
   const std::string& title() const { return titleLabel_->text(); }
   ActionSheetDelegate* delegate() const { return delegate_; }

@@ -5,7 +5,11 @@
 
 namespace ui {
 
-enum ActivityIndicatorViewStyle { kActivityIndicatorViewStyleWhiteLarge = 0, kActivityIndicatorViewStyleWhite, kActivityIndicatorViewStyleGray };
+enum ActivityIndicatorViewStyle {
+  kActivityIndicatorViewStyleWhiteLarge = 0,
+  kActivityIndicatorViewStyleWhite,
+  kActivityIndicatorViewStyleGray
+};
 
 class ActivityIndicatorView : public View {
   KELVO_CLASS_NAMED("UIActivityIndicatorView", View)

@@ -13,7 +13,8 @@ static constexpr float kAlertWidth = 284, kMargin = 12, kTitleTop = 15, kLabelGa
 static constexpr float kButtonHeight = 43, kButtonSpacing = 10, kBottomMargin = 15;
 
 AlertView::AlertView(const std::string& title, const std::string& message, AlertViewDelegate* delegate,
-                     const std::optional<std::string>& cancelButtonTitle, const std::vector<std::string>& otherButtonTitles)
+                     const std::optional<std::string>& cancelButtonTitle,
+                     const std::vector<std::string>& otherButtonTitles)
     : View(gfx::RectMake(18, 0, kAlertWidth, 0)), delegate_(delegate) {
   setOpaque(false);
   auto makeLabel = [&](const std::string& text, const gfx::Font& font) {
@@ -80,8 +81,8 @@ void AlertView::rebuildButtons() {
     b->setTitle_forState(titles_[i], kControlStateNormal);
     b->setFont(gfx::Font::boldSystemFontOfSize(18));
     auto index = static_cast<std::int32_t>(i);
-    b->addTarget_action_forControlEvents(this, [this, index](ns::Object*) { userClickedButtonAtIndex(index); },
-                                         kControlEventTouchUpInside);
+    b->addTarget_action_forControlEvents(
+        this, [this, index](ns::Object*) { userClickedButtonAtIndex(index); }, kControlEventTouchUpInside);
     buttons_.push_back(b);
     addSubview(b);
   }
@@ -91,8 +92,10 @@ void AlertView::rebuildButtons() {
 float AlertView::contentHeight() const {
   float w = kAlertWidth - 2 * kMargin;
   float y = kTitleTop;
-  if (!title().empty()) y += gfx::sizeWithFont_constrainedToSize(title(), titleLabel_->font(), {w, 1000}).height + kLabelGap;
-  if (!message().empty()) y += gfx::sizeWithFont_constrainedToSize(message(), messageLabel_->font(), {w, 1000}).height + kLabelGap;
+  if (!title().empty())
+    y += gfx::sizeWithFont_constrainedToSize(title(), titleLabel_->font(), {w, 1000}).height + kLabelGap;
+  if (!message().empty())
+    y += gfx::sizeWithFont_constrainedToSize(message(), messageLabel_->font(), {w, 1000}).height + kLabelGap;
   y += kButtonGap - kLabelGap;
   std::size_t rows = buttons_.size() == 2 ? 1 : std::max<std::size_t>(1, buttons_.size());
   y += static_cast<float>(rows) * kButtonHeight + static_cast<float>(rows - 1) * kButtonSpacing;

@@ -11,7 +11,12 @@
 
 namespace ui {
 
-enum DatePickerMode { kDatePickerModeTime = 0, kDatePickerModeDate, kDatePickerModeDateAndTime, kDatePickerModeCountDownTimer };
+enum DatePickerMode {
+  kDatePickerModeTime = 0,
+  kDatePickerModeDate,
+  kDatePickerModeDateAndTime,
+  kDatePickerModeCountDownTimer
+};
 
 class DatePicker : public Control {
   KELVO_CLASS_NAMED("UIDatePicker", Control)

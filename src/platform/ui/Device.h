@@ -6,13 +6,22 @@
 
 namespace ui {
 
-enum DeviceOrientation { kDeviceOrientationUnknown = 0, kDeviceOrientationPortrait = 1,
-                         kDeviceOrientationPortraitUpsideDown = 2, kDeviceOrientationLandscapeLeft = 3,
-                         kDeviceOrientationLandscapeRight = 4, kDeviceOrientationFaceUp = 5,
-                         kDeviceOrientationFaceDown = 6 };
+enum DeviceOrientation {
+  kDeviceOrientationUnknown = 0,
+  kDeviceOrientationPortrait = 1,
+  kDeviceOrientationPortraitUpsideDown = 2,
+  kDeviceOrientationLandscapeLeft = 3,
+  kDeviceOrientationLandscapeRight = 4,
+  kDeviceOrientationFaceUp = 5,
+  kDeviceOrientationFaceDown = 6
+};
 
-enum DeviceBatteryState { kDeviceBatteryStateUnknown = 0, kDeviceBatteryStateUnplugged = 1,
-                          kDeviceBatteryStateCharging = 2, kDeviceBatteryStateFull = 3 };
+enum DeviceBatteryState {
+  kDeviceBatteryStateUnknown = 0,
+  kDeviceBatteryStateUnplugged = 1,
+  kDeviceBatteryStateCharging = 2,
+  kDeviceBatteryStateFull = 3
+};
 
 class Device {
  public:

@@ -8,6 +8,7 @@ namespace ui {
 // Adds a closed rounded rectangle to the current path.
 void addRoundedRect(gfx::Context& context, const gfx::Rect& rect, float radius);
 // Fills a vertical two-colour gradient over rect.
-void fillVerticalGradient(gfx::Context& context, const gfx::Rect& rect, const gfx::Color& top, const gfx::Color& bottom);
+void fillVerticalGradient(gfx::Context& context, const gfx::Rect& rect, const gfx::Color& top,
+                          const gfx::Color& bottom);
 
 }  // namespace ui

@@ -6,13 +6,13 @@
 #include "ns/Log.h"
 #include "ui/ActionSheet.h"
 #include "ui/AlertView.h"
+#include "ui/Application.h"
 #include "ui/DatePicker.h"
+#include "ui/NavigationBar.h"
 #include "ui/PickerView.h"
+#include "ui/TabBar.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
-#include "ui/Application.h"
-#include "ui/NavigationBar.h"
-#include "ui/TabBar.h"
 #include "ui/Touch.h"
 #include "ui/Window.h"
 
@@ -110,7 +110,8 @@ bool Driver::tapAt(View* r, const gfx::Point& p, int tapCount) {
 
 bool Driver::tapAt(const gfx::Point& point) { return tapAt(root(), point, 1); }
 
-static bool tapView(Driver& d, View* view, int count, const std::function<bool(View*, const gfx::Point&, int)>& tapper) {
+static bool tapView(Driver& d, View* view, int count,
+                    const std::function<bool(View*, const gfx::Point&, int)>& tapper) {
   if (!view) {
     ns::Log("Driver tap: no view");
     return false;
@@ -235,7 +236,8 @@ bool Driver::selectTabTitled(const std::string& title) {
 bool Driver::selectRow(TableView* table, const IndexPath& p) {
   if (!table) return false;
   table->layoutIfNeeded();
-  if (p.section < 0 || p.section >= table->numberOfSections() || p.row < 0 || p.row >= table->numberOfRowsInSection(p.section)) {
+  if (p.section < 0 || p.section >= table->numberOfSections() || p.row < 0 ||
+      p.row >= table->numberOfRowsInSection(p.section)) {
     ns::Log("Driver selectRow: no row %@", p.description());
     return false;
   }
@@ -256,7 +258,8 @@ bool Driver::selectRow(TableView* table, const IndexPath& p) {
 bool Driver::commitDelete(TableView* table, const IndexPath& p) {
   if (!table) return false;
   table->layoutIfNeeded();
-  if (p.section < 0 || p.section >= table->numberOfSections() || p.row < 0 || p.row >= table->numberOfRowsInSection(p.section)) {
+  if (p.section < 0 || p.section >= table->numberOfSections() || p.row < 0 ||
+      p.row >= table->numberOfRowsInSection(p.section)) {
     ns::Log("Driver commitDelete: no row %@", p.description());
     return false;
   }
@@ -348,8 +351,10 @@ bool Driver::answerAlertTitled(const std::string& title) {
   View* top = Application::sharedApplication().topAlert();
   std::int32_t n = 0;
   std::function<std::string(std::int32_t)> titleAt;
-  if (auto* alert = dynamic_cast<AlertView*>(top)) n = alert->numberOfButtons(), titleAt = [alert](std::int32_t i) { return alert->buttonTitleAtIndex(i); };
-  if (auto* sheet = dynamic_cast<ActionSheet*>(top)) n = sheet->numberOfButtons(), titleAt = [sheet](std::int32_t i) { return sheet->buttonTitleAtIndex(i); };
+  if (auto* alert = dynamic_cast<AlertView*>(top))
+    n = alert->numberOfButtons(), titleAt = [alert](std::int32_t i) { return alert->buttonTitleAtIndex(i); };
+  if (auto* sheet = dynamic_cast<ActionSheet*>(top))
+    n = sheet->numberOfButtons(), titleAt = [sheet](std::int32_t i) { return sheet->buttonTitleAtIndex(i); };
   for (std::int32_t i = 0; i < n; ++i)
     if (titleAt(i) == title) return answerAlert(i);
   ns::Log("Driver answerAlert: no button \"%@\"", title);

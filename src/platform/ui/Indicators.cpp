@@ -63,7 +63,9 @@ void ActivityIndicatorView::inspectProperties(std::vector<std::string>& out) con
   View::inspectProperties(out);
 }
 
-ProgressView::ProgressView(ProgressViewStyle style) : View(gfx::RectMake(0, 0, 150, 9)), style_(style) { setOpaque(false); }
+ProgressView::ProgressView(ProgressViewStyle style) : View(gfx::RectMake(0, 0, 150, 9)), style_(style) {
+  setOpaque(false);
+}
 
 void ProgressView::setProgress(float p) {
   progress_ = std::clamp(p, 0.0f, 1.0f);
@@ -76,12 +78,14 @@ void ProgressView::drawRect(gfx::Context& c) {
   gfx::Rect b = gfx::RectInset(bounds(), 0.5f, 0.5f);
   c.beginPath();
   addRoundedRect(c, b, 4);
-  c.setFillColorWithColor(style_ == kProgressViewStyleBar ? gfx::Color::colorWithWhite_alpha(0.3f, 1) : gfx::Color::whiteColor());
+  c.setFillColorWithColor(style_ == kProgressViewStyleBar ? gfx::Color::colorWithWhite_alpha(0.3f, 1)
+                                                          : gfx::Color::whiteColor());
   c.setStrokeColorWithColor(gfx::Color::colorWithWhite_alpha(0.4f, 1));
   c.fillStrokePath(false);
   if (progress_ > 0) {
     c.beginPath();
-    addRoundedRect(c, gfx::RectMake(b.origin.x, b.origin.y, std::max(8.0f, b.size.width * progress_), b.size.height), 4);
+    addRoundedRect(c, gfx::RectMake(b.origin.x, b.origin.y, std::max(8.0f, b.size.width * progress_), b.size.height),
+                   4);
     c.setFillColorWithColor({0.2f, 0.45f, 0.9f, 1});
     c.fillPath();
   }

@@ -8,8 +8,10 @@ std::string quoteText(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
     if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
   }
   return out + "\"";
 }
@@ -79,7 +81,8 @@ void Label::drawRect(gfx::Context& context) {
   gfx::Font font = font_.fontWithSize(actualFontSize());
   gfx::Rect t = textRectForBounds_limitedToNumberOfLines(b, numberOfLines_);
   // Vertically centred; the text rectangle spans the width so alignment works.
-  gfx::Rect r{{b.origin.x, b.origin.y + std::floor((b.size.height - t.size.height) / 2)}, {b.size.width, t.size.height}};
+  gfx::Rect r{{b.origin.x, b.origin.y + std::floor((b.size.height - t.size.height) / 2)},
+              {b.size.width, t.size.height}};
   gfx::Color color = highlighted_ ? highlightedTextColor_ : textColor_;
   if (!enabled_) color = color.colorWithAlphaComponent(color.a * 0.44f);
   if (shadowColor_.a > 0) {

@@ -16,9 +16,12 @@ BarButtonItem::BarButtonItem(std::shared_ptr<gfx::Image> image, BarButtonItemSty
                              Action action)
     : image_(std::move(image)), style_(style), target_(target), action_(std::move(action)) {}
 BarButtonItem::BarButtonItem(BarButtonSystemItem systemItem, const void* target, Action action)
-    : style_(systemItem == kBarButtonSystemItemDone || systemItem == kBarButtonSystemItemSave ? kBarButtonItemStyleDone
-                                                                                             : kBarButtonItemStyleBordered),
-      systemItem_(systemItem), target_(target), action_(std::move(action)) {}
+    : style_(systemItem == kBarButtonSystemItemDone || systemItem == kBarButtonSystemItemSave
+                 ? kBarButtonItemStyleDone
+                 : kBarButtonItemStyleBordered),
+      systemItem_(systemItem),
+      target_(target),
+      action_(std::move(action)) {}
 BarButtonItem::BarButtonItem(std::shared_ptr<View> customView) : customView_(std::move(customView)) {}
 
 void BarButtonItem::changed() {
@@ -86,7 +89,8 @@ std::string BarButtonItem::displayTitle() const {
 }
 
 bool BarButtonItem::isSpace() const {
-  return systemItem_ && (*systemItem_ == kBarButtonSystemItemFlexibleSpace || *systemItem_ == kBarButtonSystemItemFixedSpace);
+  return systemItem_ &&
+         (*systemItem_ == kBarButtonSystemItemFlexibleSpace || *systemItem_ == kBarButtonSystemItemFixedSpace);
 }
 
 // ---- NavigationItem
@@ -164,7 +168,8 @@ void BarButton::drawRect(gfx::Context& c) {
 // ---- NavigationBar
 
 gfx::Color barTopColor(BarStyle style, const gfx::Color& tint) {
-  if (tint.a > 0) return {std::min(1.0f, tint.r + 0.25f), std::min(1.0f, tint.g + 0.25f), std::min(1.0f, tint.b + 0.25f), 1};
+  if (tint.a > 0)
+    return {std::min(1.0f, tint.r + 0.25f), std::min(1.0f, tint.g + 0.25f), std::min(1.0f, tint.b + 0.25f), 1};
   return style == kBarStyleDefault ? gfx::Color{0.69f, 0.74f, 0.80f, 1} : gfx::Color{0.35f, 0.35f, 0.35f, 1};
 }
 gfx::Color barBottomColor(BarStyle style, const gfx::Color& tint) {
@@ -232,29 +237,42 @@ void NavigationBar::itemsChanged() {
     item->setOwner(this);
     std::weak_ptr<BarButtonItem> weak = item;
     if (back) {
-      button->addTarget_action_forControlEvents(this, [this](ns::Object*) {
-        if (delegate_) delegate_->navigationBarBackButtonTapped(this);
-        else popNavigationItemAnimated(true);
-      }, kControlEventTouchUpInside);
+      button->addTarget_action_forControlEvents(
+          this,
+          [this](ns::Object*) {
+            if (delegate_)
+              delegate_->navigationBarBackButtonTapped(this);
+            else
+              popNavigationItemAnimated(true);
+          },
+          kControlEventTouchUpInside);
     } else {
-      button->addTarget_action_forControlEvents(this, [weak](ns::Object*) {
-        if (auto i = weak.lock()) i->performAction();
-      }, kControlEventTouchUpInside);
+      button->addTarget_action_forControlEvents(
+          this,
+          [weak](ns::Object*) {
+            if (auto i = weak.lock()) i->performAction();
+          },
+          kControlEventTouchUpInside);
     }
     return button;
   };
   if (top->leftBarButtonItem()) {
-    if (auto& custom = top->leftBarButtonItem()->customView()) titleView_ = nullptr, addSubview(custom);
-    else addSubview(leftButton_ = makeButton(top->leftBarButtonItem(), false));
+    if (auto& custom = top->leftBarButtonItem()->customView())
+      titleView_ = nullptr, addSubview(custom);
+    else
+      addSubview(leftButton_ = makeButton(top->leftBarButtonItem(), false));
   } else if (NavigationItem* below = backItem(); below && !top->hidesBackButton()) {
     auto item = below->backBarButtonItem();
-    if (!item) item = std::make_shared<BarButtonItem>(below->title().empty() ? "Back" : below->title(),
-                                                      kBarButtonItemStyleBordered, nullptr, nullptr);
+    if (!item)
+      item = std::make_shared<BarButtonItem>(below->title().empty() ? "Back" : below->title(),
+                                             kBarButtonItemStyleBordered, nullptr, nullptr);
     addSubview(backButton_ = makeButton(item, true));
   }
   if (top->rightBarButtonItem()) {
-    if (auto& custom = top->rightBarButtonItem()->customView()) addSubview(custom);
-    else addSubview(rightButton_ = makeButton(top->rightBarButtonItem(), false));
+    if (auto& custom = top->rightBarButtonItem()->customView())
+      addSubview(custom);
+    else
+      addSubview(rightButton_ = makeButton(top->rightBarButtonItem(), false));
   }
   if (top->titleView()) {
     titleView_ = top->titleView();
@@ -287,15 +305,18 @@ void NavigationBar::layoutSubviews() {
   NavigationItem* top = topItem();
   View* left = backButton_ ? static_cast<View*>(backButton_.get()) : leftButton_.get();
   View* right = rightButton_.get();
-  if (top && top->leftBarButtonItem() && top->leftBarButtonItem()->customView()) left = top->leftBarButtonItem()->customView().get();
-  if (top && top->rightBarButtonItem() && top->rightBarButtonItem()->customView()) right = top->rightBarButtonItem()->customView().get();
+  if (top && top->leftBarButtonItem() && top->leftBarButtonItem()->customView())
+    left = top->leftBarButtonItem()->customView().get();
+  if (top && top->rightBarButtonItem() && top->rightBarButtonItem()->customView())
+    right = top->rightBarButtonItem()->customView().get();
   float lw = place(left, true), rw = place(right, false);
   float side = std::max(lw, rw) + 5;
-  if (titleLabel_) titleLabel_->setFrame(gfx::RectMake(side, 0, std::max(0.0f, b.size.width - 2 * side), b.size.height));
+  if (titleLabel_)
+    titleLabel_->setFrame(gfx::RectMake(side, 0, std::max(0.0f, b.size.width - 2 * side), b.size.height));
   if (titleView_) {
     gfx::Rect f = titleView_->frame();
-    titleView_->setFrame(gfx::RectMake(std::floor((b.size.width - f.size.width) / 2), std::floor((b.size.height - f.size.height) / 2),
-                                       f.size.width, f.size.height));
+    titleView_->setFrame(gfx::RectMake(std::floor((b.size.width - f.size.width) / 2),
+                                       std::floor((b.size.height - f.size.height) / 2), f.size.width, f.size.height));
   }
 }
 

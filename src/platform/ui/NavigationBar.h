@@ -26,12 +26,27 @@ struct BarItemOwner {
 
 enum BarButtonItemStyle { kBarButtonItemStylePlain = 0, kBarButtonItemStyleBordered, kBarButtonItemStyleDone };
 enum BarButtonSystemItem {
-  kBarButtonSystemItemDone = 0, kBarButtonSystemItemCancel, kBarButtonSystemItemEdit, kBarButtonSystemItemSave,
-  kBarButtonSystemItemAdd, kBarButtonSystemItemFlexibleSpace, kBarButtonSystemItemFixedSpace,
-  kBarButtonSystemItemCompose, kBarButtonSystemItemReply, kBarButtonSystemItemAction, kBarButtonSystemItemOrganize,
-  kBarButtonSystemItemBookmarks, kBarButtonSystemItemSearch, kBarButtonSystemItemRefresh, kBarButtonSystemItemStop,
-  kBarButtonSystemItemCamera, kBarButtonSystemItemTrash, kBarButtonSystemItemPlay, kBarButtonSystemItemPause,
-  kBarButtonSystemItemRewind, kBarButtonSystemItemFastForward,
+  kBarButtonSystemItemDone = 0,
+  kBarButtonSystemItemCancel,
+  kBarButtonSystemItemEdit,
+  kBarButtonSystemItemSave,
+  kBarButtonSystemItemAdd,
+  kBarButtonSystemItemFlexibleSpace,
+  kBarButtonSystemItemFixedSpace,
+  kBarButtonSystemItemCompose,
+  kBarButtonSystemItemReply,
+  kBarButtonSystemItemAction,
+  kBarButtonSystemItemOrganize,
+  kBarButtonSystemItemBookmarks,
+  kBarButtonSystemItemSearch,
+  kBarButtonSystemItemRefresh,
+  kBarButtonSystemItemStop,
+  kBarButtonSystemItemCamera,
+  kBarButtonSystemItemTrash,
+  kBarButtonSystemItemPlay,
+  kBarButtonSystemItemPause,
+  kBarButtonSystemItemRewind,
+  kBarButtonSystemItemFastForward,
 };
 enum BarStyle { kBarStyleDefault = 0, kBarStyleBlack = 1, kBarStyleBlackOpaque = 1, kBarStyleBlackTranslucent = 2 };
 
@@ -98,10 +113,14 @@ class NavigationItem : public ns::Object {
   void setTitleView(std::shared_ptr<View> view);
   const std::shared_ptr<BarButtonItem>& leftBarButtonItem() const { return left_; }
   void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item);
-  void setLeftBarButtonItem_animated(std::shared_ptr<BarButtonItem> item, bool) { setLeftBarButtonItem(std::move(item)); }
+  void setLeftBarButtonItem_animated(std::shared_ptr<BarButtonItem> item, bool) {
+    setLeftBarButtonItem(std::move(item));
+  }
   const std::shared_ptr<BarButtonItem>& rightBarButtonItem() const { return right_; }
   void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item);
-  void setRightBarButtonItem_animated(std::shared_ptr<BarButtonItem> item, bool) { setRightBarButtonItem(std::move(item)); }
+  void setRightBarButtonItem_animated(std::shared_ptr<BarButtonItem> item, bool) {
+    setRightBarButtonItem(std::move(item));
+  }
   // The back button this item gives the next screen (its title by default).
   const std::shared_ptr<BarButtonItem>& backBarButtonItem() const { return back_; }
   void setBackBarButtonItem(std::shared_ptr<BarButtonItem> item);

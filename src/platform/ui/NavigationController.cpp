@@ -7,7 +7,10 @@
 
 namespace ui {
 
-NavigationController::NavigationController() { bar_ = std::make_shared<NavigationBar>(); bar_->setDelegate(this); }
+NavigationController::NavigationController() {
+  bar_ = std::make_shared<NavigationBar>();
+  bar_->setDelegate(this);
+}
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root) : NavigationController() {
   if (!root) return;
@@ -51,7 +54,8 @@ void NavigationController::layoutContent() {
   float barHeight = barHidden_ ? 0 : 44;
   bar_->setHidden(barHidden_);
   bar_->setFrame(gfx::RectMake(0, 0, b.size.width, 44));
-  if (auto* top = topViewController()) top->view()->setFrame(gfx::RectMake(0, barHeight, b.size.width, b.size.height - barHeight));
+  if (auto* top = topViewController())
+    top->view()->setFrame(gfx::RectMake(0, barHeight, b.size.width, b.size.height - barHeight));
 }
 
 void NavigationController::showTop(ViewController* old, bool animated, const char* kind) {

@@ -33,7 +33,8 @@ class NavigationController : public ViewController, public NavigationBarDelegate
   // The popped controller; nothing at the root (logged).
   std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
   virtual std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
-  std::vector<std::shared_ptr<ViewController>> popToViewController_animated(const ViewController* controller, bool animated);
+  std::vector<std::shared_ptr<ViewController>> popToViewController_animated(const ViewController* controller,
+                                                                            bool animated);
   ViewController* topViewController() const { return stack_.empty() ? nullptr : stack_.back().get(); }
   // The top controller, or what it presents modally.
   ViewController* visibleViewController() const;

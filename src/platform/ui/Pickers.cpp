@@ -16,7 +16,9 @@ namespace ui {
 
 // ---- PickerView
 
-PickerView::PickerView(const gfx::Rect& frame) : View(frame) { setBackgroundColor(gfx::Color::colorWithWhite_alpha(0.2f, 1)); }
+PickerView::PickerView(const gfx::Rect& frame) : View(frame) {
+  setBackgroundColor(gfx::Color::colorWithWhite_alpha(0.2f, 1));
+}
 
 void PickerView::setDataSource(PickerViewDataSource* d) {
   dataSource_ = d;
@@ -104,7 +106,8 @@ void PickerView::drawRect(gfx::Context& c) {
     c.clipToRect(wheel);
     for (std::int32_t r = std::max(0, sel - 3); r <= sel + 3 && r < numberOfRowsInComponent(comp); ++r) {
       c.setFillColorWithColor(gfx::Color::blackColor());
-      c.drawText(titleForRow(r, comp), gfx::RectMake(x + 8, mid + static_cast<float>(r - sel) * rs.height + 10, rs.width - 16, rs.height),
+      c.drawText(titleForRow(r, comp),
+                 gfx::RectMake(x + 8, mid + static_cast<float>(r - sel) * rs.height + 10, rs.width - 16, rs.height),
                  gfx::Font::boldSystemFontOfSize(20), gfx::kLineBreakModeTailTruncation, gfx::kTextAlignmentLeft, 1);
     }
     c.restoreGState();
@@ -125,7 +128,9 @@ void PickerView::inspectProperties(std::vector<std::string>& out) const {
 
 // ---- DatePicker
 
-DatePicker::DatePicker(const gfx::Rect& frame) : Control(frame) { setBackgroundColor(gfx::Color::colorWithWhite_alpha(0.2f, 1)); }
+DatePicker::DatePicker(const gfx::Rect& frame) : Control(frame) {
+  setBackgroundColor(gfx::Color::colorWithWhite_alpha(0.2f, 1));
+}
 
 ns::TimeZone DatePicker::timeZone() const { return timeZone_ ? *timeZone_ : ns::TimeZone::defaultTimeZone(); }
 
@@ -153,14 +158,17 @@ void DatePicker::drawRect(gfx::Context& c) {
   c.setFillColorWithColor(gfx::Color::whiteColor());
   c.fillRect(gfx::RectInset(b, 10, 10));
   c.setFillColorWithColor(gfx::Color::blackColor());
-  std::string text = mode_ == kDatePickerModeCountDownTimer ? gfx::formatNumber(countDown_) + " s" : date_.description();
+  std::string text =
+      mode_ == kDatePickerModeCountDownTimer ? gfx::formatNumber(countDown_) + " s" : date_.description();
   c.drawText(text, gfx::RectMake(10, std::floor((b.size.height - 24) / 2), b.size.width - 20, 24),
              gfx::Font::boldSystemFontOfSize(20), gfx::kLineBreakModeTailTruncation, gfx::kTextAlignmentCenter, 1);
 }
 
 void DatePicker::inspectProperties(std::vector<std::string>& out) const {
-  if (mode_ == kDatePickerModeCountDownTimer) out.push_back("countDown=" + gfx::formatNumber(countDown_));
-  else out.push_back("date=" + quoteText(date_.description()));
+  if (mode_ == kDatePickerModeCountDownTimer)
+    out.push_back("countDown=" + gfx::formatNumber(countDown_));
+  else
+    out.push_back("date=" + quoteText(date_.description()));
   Control::inspectProperties(out);
 }
 
@@ -197,9 +205,12 @@ void Toolbar::barItemChanged() {
     } else {
       auto button = std::make_shared<BarButton>(item);
       std::weak_ptr<BarButtonItem> weak = item;
-      button->addTarget_action_forControlEvents(this, [weak](ns::Object*) {
-        if (auto i = weak.lock()) i->performAction();
-      }, kControlEventTouchUpInside);
+      button->addTarget_action_forControlEvents(
+          this,
+          [weak](ns::Object*) {
+            if (auto i = weak.lock()) i->performAction();
+          },
+          kControlEventTouchUpInside);
       views_.push_back(button);
       addSubview(button);
     }
@@ -216,11 +227,15 @@ void Toolbar::layoutSubviews() {
   for (std::size_t i = 0; i < items_.size(); ++i) {
     auto& item = items_[i];
     if (item->isSpace()) {
-      if (*item->systemItem() == kBarButtonSystemItemFlexibleSpace) ++flexible;
-      else widths[i] = item->width();
+      if (*item->systemItem() == kBarButtonSystemItemFlexibleSpace)
+        ++flexible;
+      else
+        widths[i] = item->width();
     } else if (views_[i]) {
       gfx::Size s = views_[i]->sizeThatFits({0, 0});
-      widths[i] = item->width() > 0 ? item->width() : item->customView() ? views_[i]->frame().size.width : std::max(s.width, 30.0f);
+      widths[i] = item->width() > 0    ? item->width()
+                  : item->customView() ? views_[i]->frame().size.width
+                                       : std::max(s.width, 30.0f);
     }
     used += widths[i];
   }
@@ -254,9 +269,7 @@ void Toolbar::drawRect(gfx::Context& c) {
 
 static std::unique_ptr<Accelerometer> gAccelerometer;
 
-static std::vector<Acceleration> uprightReadings() {
-  return {{0, 0, -1, 0}, {0, 0, -1, 0}, {0, 0, -1, 0}};
-}
+static std::vector<Acceleration> uprightReadings() { return {{0, 0, -1, 0}, {0, 0, -1, 0}, {0, 0, -1, 0}}; }
 
 Accelerometer::Accelerometer() : readings_(uprightReadings()) {}
 Accelerometer::~Accelerometer() = default;

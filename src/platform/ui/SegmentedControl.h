@@ -9,7 +9,12 @@
 
 namespace ui {
 
-enum SegmentedControlStyle { kSegmentedControlStylePlain = 0, kSegmentedControlStyleBordered, kSegmentedControlStyleBar, kSegmentedControlStyleBezeled };
+enum SegmentedControlStyle {
+  kSegmentedControlStylePlain = 0,
+  kSegmentedControlStyleBordered,
+  kSegmentedControlStyleBar,
+  kSegmentedControlStyleBezeled
+};
 inline constexpr std::int32_t kSegmentedControlNoSegment = -1;
 
 class SegmentedControl : public Control {

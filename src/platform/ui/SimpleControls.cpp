@@ -122,7 +122,8 @@ void Slider::inspectProperties(std::vector<std::string>& out) const {
 
 SegmentedControl::SegmentedControl(const std::vector<std::string>& items)
     : Control(gfx::RectMake(0, 0, std::max<float>(1, static_cast<float>(items.size())) * 80, 44)),
-      titles_(items), enabled_(items.size(), true) {}
+      titles_(items),
+      enabled_(items.size(), true) {}
 
 void SegmentedControl::setSelectedSegmentIndex(std::int32_t index) {
   if (index < kSegmentedControlNoSegment || index >= numberOfSegments()) {
@@ -159,8 +160,10 @@ void SegmentedControl::removeSegmentAtIndex_animated(std::int32_t index, bool) {
   if (index < 0 || index >= numberOfSegments()) return;
   titles_.erase(titles_.begin() + index);
   enabled_.erase(enabled_.begin() + index);
-  if (selected_ == index) selected_ = kSegmentedControlNoSegment;
-  else if (selected_ > index) --selected_;
+  if (selected_ == index)
+    selected_ = kSegmentedControlNoSegment;
+  else if (selected_ > index)
+    --selected_;
   setNeedsDisplay();
 }
 
@@ -210,7 +213,8 @@ void SegmentedControl::drawRect(gfx::Context& c) {
     c.strokeRect(gfx::RectInset(r, 0.5f, 0.5f));
     gfx::Font f = gfx::Font::boldSystemFontOfSize(style_ == kSegmentedControlStyleBar ? 12 : 15);
     c.setFillColorWithColor(on ? gfx::Color::whiteColor() : gfx::Color::darkGrayColor());
-    c.drawText(titles_[i], gfx::RectMake(r.origin.x, std::floor((b.size.height - f.lineHeight()) / 2), w, f.lineHeight()), f,
+    c.drawText(titles_[i],
+               gfx::RectMake(r.origin.x, std::floor((b.size.height - f.lineHeight()) / 2), w, f.lineHeight()), f,
                gfx::kLineBreakModeTailTruncation, gfx::kTextAlignmentCenter, 1);
   }
 }

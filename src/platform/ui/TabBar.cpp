@@ -8,8 +8,8 @@
 namespace ui {
 
 TabBarItem::TabBarItem(TabBarSystemItem item, int tag) : tag_(tag) {
-  static const char* const kTitles[] = {"More", "Favorites", "Featured", "Top Rated", "Recents", "Contacts",
-                                        "History", "Bookmarks", "Search", "Downloads", "Most Recent", "Most Viewed"};
+  static const char* const kTitles[] = {"More",    "Favorites", "Featured", "Top Rated", "Recents",     "Contacts",
+                                        "History", "Bookmarks", "Search",   "Downloads", "Most Recent", "Most Viewed"};
   title_ = kTitles[item];
 }
 
@@ -27,8 +27,8 @@ void TabBarButton::drawRect(gfx::Context& c) {
     c.drawImage(gfx::RectMake(std::floor((b.size.width - s.width) / 2), 4, s.width, s.height), *item_->image());
   }
   c.setFillColorWithColor(tint);
-  c.drawText(item_->title(), gfx::RectMake(0, b.size.height - 14, b.size.width, 12), gfx::Font::boldSystemFontOfSize(10),
-             gfx::kLineBreakModeTailTruncation, gfx::kTextAlignmentCenter, 1);
+  c.drawText(item_->title(), gfx::RectMake(0, b.size.height - 14, b.size.width, 12),
+             gfx::Font::boldSystemFontOfSize(10), gfx::kLineBreakModeTailTruncation, gfx::kTextAlignmentCenter, 1);
   if (!item_->badgeValue().empty()) {
     gfx::Font f = gfx::Font::boldSystemFontOfSize(13);
     float w = std::max(18.0f, gfx::sizeWithFont(item_->badgeValue(), f).width + 10);
@@ -38,7 +38,8 @@ void TabBarButton::drawRect(gfx::Context& c) {
     addRoundedRect(c, badge, 9);
     c.fillPath();
     c.setFillColorWithColor(gfx::Color::whiteColor());
-    c.drawText(item_->badgeValue(), gfx::RectOffset(badge, 0, 1), f, gfx::kLineBreakModeClip, gfx::kTextAlignmentCenter, 1);
+    c.drawText(item_->badgeValue(), gfx::RectOffset(badge, 0, 1), f, gfx::kLineBreakModeClip, gfx::kTextAlignmentCenter,
+               1);
   }
 }
 
@@ -60,11 +61,14 @@ void TabBar::setItems_animated(std::vector<std::shared_ptr<TabBarItem>> items, b
   for (auto& item : items_) {
     auto button = std::make_shared<TabBarButton>(item);
     TabBarItem* raw = item.get();
-    button->addTarget_action_forControlEvents(this, [this, raw](ns::Object*) {
-      if (!raw->isEnabled()) return;
-      setSelectedItem(raw);
-      if (delegate_) delegate_->tabBar_didSelectItem(this, raw);
-    }, kControlEventTouchUpInside);
+    button->addTarget_action_forControlEvents(
+        this,
+        [this, raw](ns::Object*) {
+          if (!raw->isEnabled()) return;
+          setSelectedItem(raw);
+          if (delegate_) delegate_->tabBar_didSelectItem(this, raw);
+        },
+        kControlEventTouchUpInside);
     if (raw == selected_) keep = true;
     buttons_.push_back(button);
     addSubview(button);

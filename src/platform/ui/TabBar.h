@@ -15,10 +15,20 @@ namespace ui {
 
 class TabBar;
 
-enum TabBarSystemItem { kTabBarSystemItemMore = 0, kTabBarSystemItemFavorites, kTabBarSystemItemFeatured,
-                        kTabBarSystemItemTopRated, kTabBarSystemItemRecents, kTabBarSystemItemContacts,
-                        kTabBarSystemItemHistory, kTabBarSystemItemBookmarks, kTabBarSystemItemSearch,
-                        kTabBarSystemItemDownloads, kTabBarSystemItemMostRecent, kTabBarSystemItemMostViewed };
+enum TabBarSystemItem {
+  kTabBarSystemItemMore = 0,
+  kTabBarSystemItemFavorites,
+  kTabBarSystemItemFeatured,
+  kTabBarSystemItemTopRated,
+  kTabBarSystemItemRecents,
+  kTabBarSystemItemContacts,
+  kTabBarSystemItemHistory,
+  kTabBarSystemItemBookmarks,
+  kTabBarSystemItemSearch,
+  kTabBarSystemItemDownloads,
+  kTabBarSystemItemMostRecent,
+  kTabBarSystemItemMostViewed
+};
 
 class TabBarItem : public ns::Object {
   KELVO_CLASS_NAMED("UITabBarItem", ns::Object)

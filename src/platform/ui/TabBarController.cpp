@@ -49,7 +49,9 @@ void TabBarController::loadView() {
   gfx::Rect b = v->bounds();
   bar_->setFrame(gfx::RectMake(0, b.size.height - 49, b.size.width, 49));
   v->addSubview(bar_);
-  if (auto* c = selectedIndex_ >= 0 ? tabController(std::min<std::size_t>(static_cast<std::size_t>(selectedIndex_), hasMoreTab() ? 4 : 99)) : nullptr) {
+  if (auto* c = selectedIndex_ >= 0 ? tabController(std::min<std::size_t>(static_cast<std::size_t>(selectedIndex_),
+                                                                          hasMoreTab() ? 4 : 99))
+                                    : nullptr) {
     c->view()->setFrame(gfx::RectMake(0, 0, b.size.width, b.size.height - 49));
     v->insertSubview_atIndex(c->view(), 0);
   }
@@ -75,7 +77,8 @@ ViewController* TabBarController::selectedViewController() const {
 
 void TabBarController::rebuildBar() {
   std::vector<std::shared_ptr<TabBarItem>> items;
-  for (std::size_t i = 0; i < controllers_.size() && (!hasMoreTab() || i < 4); ++i) items.push_back(controllers_[i]->tabBarItem());
+  for (std::size_t i = 0; i < controllers_.size() && (!hasMoreTab() || i < 4); ++i)
+    items.push_back(controllers_[i]->tabBarItem());
   if (hasMoreTab()) items.push_back(moreItem_);
   bar_->setItems_animated(items, false);
 }
@@ -95,9 +98,11 @@ void TabBarController::setViewControllers_animated(std::vector<std::shared_ptr<V
     }
     more_->popToRootViewControllerAnimated(false);
     more_->viewControllers().front()->view();
-    if (auto* list = dynamic_cast<MoreListController*>(more_->viewControllers().front().get())) list->tableView()->reloadData();
+    if (auto* list = dynamic_cast<MoreListController*>(more_->viewControllers().front().get()))
+      list->tableView()->reloadData();
   }
-  if (selectedIndex_ < 0 || static_cast<std::size_t>(selectedIndex_) >= controllers_.size()) selectedIndex_ = controllers_.empty() ? -1 : 0;
+  if (selectedIndex_ < 0 || static_cast<std::size_t>(selectedIndex_) >= controllers_.size())
+    selectedIndex_ = controllers_.empty() ? -1 : 0;
   rebuildBar();
   show(old);
 }

@@ -22,9 +22,12 @@ struct TabBarControllerDelegate {
     return std::nullopt;
   }
   virtual void tabBarController_didSelectViewController(TabBarController*, ViewController*) {}
-  virtual void tabBarController_willBeginCustomizingViewControllers(TabBarController*, const std::vector<std::shared_ptr<ViewController>>&) {}
-  virtual void tabBarController_willEndCustomizingViewControllers_changed(TabBarController*, const std::vector<std::shared_ptr<ViewController>>&, bool) {}
-  virtual void tabBarController_didEndCustomizingViewControllers_changed(TabBarController*, const std::vector<std::shared_ptr<ViewController>>&, bool) {}
+  virtual void tabBarController_willBeginCustomizingViewControllers(
+      TabBarController*, const std::vector<std::shared_ptr<ViewController>>&) {}
+  virtual void tabBarController_willEndCustomizingViewControllers_changed(
+      TabBarController*, const std::vector<std::shared_ptr<ViewController>>&, bool) {}
+  virtual void tabBarController_didEndCustomizingViewControllers_changed(
+      TabBarController*, const std::vector<std::shared_ptr<ViewController>>&, bool) {}
 };
 
 // The More tab's list of the controllers beyond the fourth.

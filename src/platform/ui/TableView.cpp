@@ -20,7 +20,8 @@ static const char* animationName(TableViewRowAnimation a) {
 }
 
 TableView::TableView(const gfx::Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
-  setBackgroundColor(style == kTableViewStyleGrouped ? gfx::Color::groupTableViewBackgroundColor() : gfx::Color::whiteColor());
+  setBackgroundColor(style == kTableViewStyleGrouped ? gfx::Color::groupTableViewBackgroundColor()
+                                                     : gfx::Color::whiteColor());
   setAutoresizingMask(kViewAutoresizingFlexibleWidth | kViewAutoresizingFlexibleHeight);
 }
 
@@ -66,10 +67,10 @@ void TableView::computeSections() {
     sec.footerTitle = dataSource_->tableView_titleForFooterInSection(this, s).value_or("");
     std::optional<float> hh = delegate_ ? delegate_->tableView_heightForHeaderInSection(this, s) : std::nullopt;
     std::optional<float> fh = delegate_ ? delegate_->tableView_heightForFooterInSection(this, s) : std::nullopt;
-    sec.headerHeight = hh ? *hh
+    sec.headerHeight = hh        ? *hh
                        : grouped ? (sec.headerTitle.empty() ? kGroupedHeaderPlain : kGroupedHeaderWithTitle)
                                  : (sec.headerTitle.empty() ? 0 : kPlainHeaderWithTitle);
-    sec.footerHeight = fh ? *fh
+    sec.footerHeight = fh        ? *fh
                        : grouped ? (sec.footerTitle.empty() ? 0 : kGroupedFooterWithTitle)
                                  : (sec.footerTitle.empty() ? 0 : kPlainHeaderWithTitle);
     sec.top = y;
@@ -112,8 +113,10 @@ void TableView::reloadData() {
 
 void TableView::recycle(const std::shared_ptr<TableViewCell>& cell) {
   cell->removeFromSuperview();
-  if (!cell->reuseIdentifier().empty()) reuse_[cell->reuseIdentifier()].push_back(cell);
-  else cell->setTableView(nullptr);
+  if (!cell->reuseIdentifier().empty())
+    reuse_[cell->reuseIdentifier()].push_back(cell);
+  else
+    cell->setTableView(nullptr);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
@@ -126,7 +129,8 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(cons
 }
 
 bool TableView::validPath(const IndexPath& p) const {
-  return p.section >= 0 && p.section < numberOfSections() && p.row >= 0 && p.row < sections_[static_cast<std::size_t>(p.section)].rows;
+  return p.section >= 0 && p.section < numberOfSections() && p.row >= 0 &&
+         p.row < sections_[static_cast<std::size_t>(p.section)].rows;
 }
 
 std::int32_t TableView::numberOfRowsInSection(std::int32_t section) const {
@@ -266,8 +270,10 @@ void TableView::frameSizeChanged(const gfx::Size& oldSize) {
 }
 
 void TableView::layoutSubviews() {
-  if (!loaded_) reloadData();
-  else tileCells();
+  if (!loaded_)
+    reloadData();
+  else
+    tileCells();
 }
 
 std::vector<TableViewCell*> TableView::visibleCells() const {
@@ -337,7 +343,8 @@ void TableView::insertRowsAtIndexPaths_withRowAnimation(const std::vector<IndexP
   batch(this, updateDepth_, [&] {
     for (auto& p : paths) {
       updateLog_.push_back("insert " + p.description() + " " + animationName(a));
-      if (p.section >= 0 && p.section < static_cast<std::int32_t>(expectedRows_.size())) ++expectedRows_[static_cast<std::size_t>(p.section)];
+      if (p.section >= 0 && p.section < static_cast<std::int32_t>(expectedRows_.size()))
+        ++expectedRows_[static_cast<std::size_t>(p.section)];
       if (selected_ && selected_->section == p.section && selected_->row >= p.row) ++selected_->row;
     }
   });
@@ -347,9 +354,12 @@ void TableView::deleteRowsAtIndexPaths_withRowAnimation(const std::vector<IndexP
   batch(this, updateDepth_, [&] {
     for (auto& p : paths) {
       updateLog_.push_back("delete " + p.description() + " " + animationName(a));
-      if (p.section >= 0 && p.section < static_cast<std::int32_t>(expectedRows_.size())) --expectedRows_[static_cast<std::size_t>(p.section)];
-      if (selected_ && *selected_ == p) selected_.reset();
-      else if (selected_ && selected_->section == p.section && selected_->row > p.row) --selected_->row;
+      if (p.section >= 0 && p.section < static_cast<std::int32_t>(expectedRows_.size()))
+        --expectedRows_[static_cast<std::size_t>(p.section)];
+      if (selected_ && *selected_ == p)
+        selected_.reset();
+      else if (selected_ && selected_->section == p.section && selected_->row > p.row)
+        --selected_->row;
     }
   });
 }
@@ -384,7 +394,7 @@ void TableView::reloadSections_withRowAnimation(const std::vector<std::int32_t>&
 }
 
 void TableView::selectRowAtIndexPath_animated_scrollPosition(const std::optional<IndexPath>& p, bool animated,
-                                                            TableViewScrollPosition position) {
+                                                             TableViewScrollPosition position) {
   if (!loaded_) reloadData();
   if (selected_)
     if (auto* cell = cellForRowAtIndexPath(*selected_)) cell->setSelected_animated(false, animated);
@@ -395,7 +405,8 @@ void TableView::selectRowAtIndexPath_animated_scrollPosition(const std::optional
     return;
   }
   selected_ = p;
-  if (position != kTableViewScrollPositionNone) scrollToRowAtIndexPath_atScrollPosition_animated(*p, position, animated);
+  if (position != kTableViewScrollPositionNone)
+    scrollToRowAtIndexPath_atScrollPosition_animated(*p, position, animated);
   if (auto* cell = cellForRowAtIndexPath(*p)) cell->setSelected_animated(true, animated);
 }
 
@@ -419,8 +430,10 @@ void TableView::scrollToRowAtIndexPath_atScrollPosition_animated(const IndexPath
     case kTableViewScrollPositionMiddle: y = gfx::RectGetMidY(r) - h / 2; break;
     case kTableViewScrollPositionBottom: y = gfx::RectGetMaxY(r) - h; break;
     case kTableViewScrollPositionNone:
-      if (r.origin.y < y) y = r.origin.y;
-      else if (gfx::RectGetMaxY(r) > y + h) y = gfx::RectGetMaxY(r) - h;
+      if (r.origin.y < y)
+        y = r.origin.y;
+      else if (gfx::RectGetMaxY(r) > y + h)
+        y = gfx::RectGetMaxY(r) - h;
       break;
   }
   y = std::clamp(y, 0.0f, maximumContentOffset().y);

@@ -28,11 +28,21 @@ struct IndexPath {
 };
 
 enum TableViewStyle { kTableViewStylePlain = 0, kTableViewStyleGrouped };
-enum TableViewRowAnimation { kTableViewRowAnimationFade = 0, kTableViewRowAnimationRight, kTableViewRowAnimationLeft,
-                             kTableViewRowAnimationTop, kTableViewRowAnimationBottom, kTableViewRowAnimationNone,
-                             kTableViewRowAnimationMiddle };
-enum TableViewScrollPosition { kTableViewScrollPositionNone = 0, kTableViewScrollPositionTop,
-                               kTableViewScrollPositionMiddle, kTableViewScrollPositionBottom };
+enum TableViewRowAnimation {
+  kTableViewRowAnimationFade = 0,
+  kTableViewRowAnimationRight,
+  kTableViewRowAnimationLeft,
+  kTableViewRowAnimationTop,
+  kTableViewRowAnimationBottom,
+  kTableViewRowAnimationNone,
+  kTableViewRowAnimationMiddle
+};
+enum TableViewScrollPosition {
+  kTableViewScrollPositionNone = 0,
+  kTableViewScrollPositionTop,
+  kTableViewScrollPositionMiddle,
+  kTableViewScrollPositionBottom
+};
 enum TableViewCellSeparatorStyle { kTableViewCellSeparatorStyleNone = 0, kTableViewCellSeparatorStyleSingleLine };
 
 struct TableViewDataSource {
@@ -40,11 +50,16 @@ struct TableViewDataSource {
   virtual std::int32_t tableView_numberOfRowsInSection(TableView*, std::int32_t section) = 0;
   virtual std::shared_ptr<TableViewCell> tableView_cellForRowAtIndexPath(TableView*, const IndexPath&) = 0;
   virtual std::optional<std::int32_t> numberOfSectionsInTableView(TableView*) { return std::nullopt; }
-  virtual std::optional<std::string> tableView_titleForHeaderInSection(TableView*, std::int32_t) { return std::nullopt; }
-  virtual std::optional<std::string> tableView_titleForFooterInSection(TableView*, std::int32_t) { return std::nullopt; }
+  virtual std::optional<std::string> tableView_titleForHeaderInSection(TableView*, std::int32_t) {
+    return std::nullopt;
+  }
+  virtual std::optional<std::string> tableView_titleForFooterInSection(TableView*, std::int32_t) {
+    return std::nullopt;
+  }
   virtual std::optional<bool> tableView_canEditRowAtIndexPath(TableView*, const IndexPath&) { return std::nullopt; }
   virtual std::optional<bool> tableView_canMoveRowAtIndexPath(TableView*, const IndexPath&) { return std::nullopt; }
-  virtual void tableView_commitEditingStyle_forRowAtIndexPath(TableView*, TableViewCellEditingStyle, const IndexPath&) {}
+  virtual void tableView_commitEditingStyle_forRowAtIndexPath(TableView*, TableViewCellEditingStyle, const IndexPath&) {
+  }
   virtual void tableView_moveRowAtIndexPath_toIndexPath(TableView*, const IndexPath&, const IndexPath&) {}
 };
 
@@ -61,10 +76,12 @@ struct TableViewDelegate : ScrollViewDelegate {
   virtual void tableView_didSelectRowAtIndexPath(TableView*, const IndexPath&) {}
   virtual void tableView_didDeselectRowAtIndexPath(TableView*, const IndexPath&) {}
   virtual void tableView_accessoryButtonTappedForRowWithIndexPath(TableView*, const IndexPath&) {}
-  virtual std::optional<TableViewCellEditingStyle> tableView_editingStyleForRowAtIndexPath(TableView*, const IndexPath&) {
+  virtual std::optional<TableViewCellEditingStyle> tableView_editingStyleForRowAtIndexPath(TableView*,
+                                                                                           const IndexPath&) {
     return std::nullopt;
   }
-  virtual std::optional<std::string> tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(TableView*, const IndexPath&) {
+  virtual std::optional<std::string> tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(TableView*,
+                                                                                                 const IndexPath&) {
     return std::nullopt;
   }
   virtual std::optional<bool> tableView_shouldIndentWhileEditingRowAtIndexPath(TableView*, const IndexPath&) {

@@ -116,10 +116,13 @@ void TableViewCell::accessoryChanged() {
     addSubview(custom);
   } else if (type == kTableViewCellAccessoryDetailDisclosureButton) {
     auto button = Button::buttonWithType(kButtonTypeDetailDisclosure);
-    button->addTarget_action_forControlEvents(this, [this](ns::Object*) {
-      if (!table_) return;
-      if (auto ip = table_->indexPathForCell(this)) table_->userTappedAccessory(*ip);
-    }, kControlEventTouchUpInside);
+    button->addTarget_action_forControlEvents(
+        this,
+        [this](ns::Object*) {
+          if (!table_) return;
+          if (auto ip = table_->indexPathForCell(this)) table_->userTappedAccessory(*ip);
+        },
+        kControlEventTouchUpInside);
     accessoryButton_ = button;
     addSubview(button);
   } else if (type != kTableViewCellAccessoryNone) {
@@ -191,7 +194,8 @@ void TableViewCell::layoutSubviews() {
     case kTableViewCellStyleValue1:
     case kTableViewCellStyleValue2: {
       bool one = style_ == kTableViewCellStyleValue1;
-      float tw = one ? std::min(w, gfx::sizeWithFont(textLabel_->text(), textLabel_->font()).width) : std::floor(w * 0.3f);
+      float tw =
+          one ? std::min(w, gfx::sizeWithFont(textLabel_->text(), textLabel_->font()).width) : std::floor(w * 0.3f);
       textLabel_->setFrame(gfx::RectMake(x, 0, tw, c.size.height));
       detailTextLabel_->setFrame(gfx::RectMake(x + tw + 6, 0, std::max(0.0f, w - tw - 6), c.size.height));
       if (!one) textLabel_->setTextAlignment(gfx::kTextAlignmentRight);
@@ -203,8 +207,9 @@ void TableViewCell::layoutSubviews() {
 void TableViewCell::drawRect(gfx::Context& c) {
   gfx::Rect b = bounds();
   if ((selected_ || highlighted_) && selectionStyle_ != kTableViewCellSelectionStyleNone) {
-    c.setFillColorWithColor(selectionStyle_ == kTableViewCellSelectionStyleGray ? gfx::Color::colorWithWhite_alpha(0.75f, 1)
-                                                                                 : kSelectedBlue);
+    c.setFillColorWithColor(selectionStyle_ == kTableViewCellSelectionStyleGray
+                                ? gfx::Color::colorWithWhite_alpha(0.75f, 1)
+                                : kSelectedBlue);
     c.fillRect(b);
   }
   if (editing_ && editingStyle_ != kTableViewCellEditingStyleNone) {
@@ -215,7 +220,8 @@ void TableViewCell::drawRect(gfx::Context& c) {
     c.fillEllipseInRect(dot);
     c.setFillColorWithColor(gfx::Color::whiteColor());
     c.fillRect(gfx::RectMake(dot.origin.x + 4, dot.origin.y + 8.5f, 12, 3));
-    if (editingStyle_ == kTableViewCellEditingStyleInsert) c.fillRect(gfx::RectMake(dot.origin.x + 8.5f, dot.origin.y + 4, 3, 12));
+    if (editingStyle_ == kTableViewCellEditingStyleInsert)
+      c.fillRect(gfx::RectMake(dot.origin.x + 8.5f, dot.origin.y + 4, 3, 12));
   }
 }
 
@@ -233,9 +239,11 @@ void TableViewCell::touchesCancelled_withEvent(const TouchSet&, Event*) { setHig
 
 void TableViewCell::inspectProperties(std::vector<std::string>& out) const {
   if (!textLabel_->text().empty()) out.push_back("text=" + quoteText(textLabel_->text()));
-  if (detailTextLabel_ && !detailTextLabel_->text().empty()) out.push_back("detail=" + quoteText(detailTextLabel_->text()));
+  if (detailTextLabel_ && !detailTextLabel_->text().empty())
+    out.push_back("detail=" + quoteText(detailTextLabel_->text()));
   static const char* const kAccessories[] = {"none", "disclosure", "detailDisclosure", "checkmark"};
-  if (accessoryType_ != kTableViewCellAccessoryNone) out.push_back(std::string("accessory=") + kAccessories[accessoryType_]);
+  if (accessoryType_ != kTableViewCellAccessoryNone)
+    out.push_back(std::string("accessory=") + kAccessories[accessoryType_]);
   if (selected_) out.push_back("selected");
   if (editing_) out.push_back("editing");
   View::inspectProperties(out);

@@ -15,15 +15,28 @@ namespace ui {
 
 class TableView;
 
-enum TableViewCellStyle { kTableViewCellStyleDefault = 0, kTableViewCellStyleValue1, kTableViewCellStyleValue2, kTableViewCellStyleSubtitle };
+enum TableViewCellStyle {
+  kTableViewCellStyleDefault = 0,
+  kTableViewCellStyleValue1,
+  kTableViewCellStyleValue2,
+  kTableViewCellStyleSubtitle
+};
 enum TableViewCellAccessoryType {
   kTableViewCellAccessoryNone = 0,
   kTableViewCellAccessoryDisclosureIndicator,
   kTableViewCellAccessoryDetailDisclosureButton,
   kTableViewCellAccessoryCheckmark,
 };
-enum TableViewCellEditingStyle { kTableViewCellEditingStyleNone = 0, kTableViewCellEditingStyleDelete, kTableViewCellEditingStyleInsert };
-enum TableViewCellSelectionStyle { kTableViewCellSelectionStyleNone = 0, kTableViewCellSelectionStyleBlue, kTableViewCellSelectionStyleGray };
+enum TableViewCellEditingStyle {
+  kTableViewCellEditingStyleNone = 0,
+  kTableViewCellEditingStyleDelete,
+  kTableViewCellEditingStyleInsert
+};
+enum TableViewCellSelectionStyle {
+  kTableViewCellSelectionStyleNone = 0,
+  kTableViewCellSelectionStyleBlue,
+  kTableViewCellSelectionStyleGray
+};
 
 class TableViewCell : public View {
   KELVO_CLASS_NAMED("UITableViewCell", View)

@@ -25,7 +25,9 @@ class TableViewController : public ViewController, public TableViewDataSource, p
   void setEditing_animated(bool editing, bool animated) override;
 
   std::int32_t tableView_numberOfRowsInSection(TableView*, std::int32_t) override { return 0; }
-  std::shared_ptr<TableViewCell> tableView_cellForRowAtIndexPath(TableView*, const IndexPath&) override { return nullptr; }
+  std::shared_ptr<TableViewCell> tableView_cellForRowAtIndexPath(TableView*, const IndexPath&) override {
+    return nullptr;
+  }
 
  protected:
   void prepareToAppear(bool animated) override;

@@ -15,16 +15,53 @@ namespace ui {
 
 class TextField;
 
-enum TextBorderStyle { kTextBorderStyleNone = 0, kTextBorderStyleLine, kTextBorderStyleBezel, kTextBorderStyleRoundedRect };
-enum TextFieldViewMode { kTextFieldViewModeNever = 0, kTextFieldViewModeWhileEditing, kTextFieldViewModeUnlessEditing, kTextFieldViewModeAlways };
-enum TextAutocapitalizationType { kTextAutocapitalizationTypeNone = 0, kTextAutocapitalizationTypeWords,
-                                  kTextAutocapitalizationTypeSentences, kTextAutocapitalizationTypeAllCharacters };
-enum TextAutocorrectionType { kTextAutocorrectionTypeDefault = 0, kTextAutocorrectionTypeNo, kTextAutocorrectionTypeYes };
-enum KeyboardType { kKeyboardTypeDefault = 0, kKeyboardTypeASCIICapable, kKeyboardTypeNumbersAndPunctuation, kKeyboardTypeURL,
-                    kKeyboardTypeNumberPad, kKeyboardTypePhonePad, kKeyboardTypeNamePhonePad, kKeyboardTypeEmailAddress,
-                    kKeyboardTypeDecimalPad };
-enum ReturnKeyType { kReturnKeyDefault = 0, kReturnKeyGo, kReturnKeyWebSearch, kReturnKeyJoin, kReturnKeyNext, kReturnKeyRoute,
-                     kReturnKeySearch, kReturnKeySend, kReturnKeyWebPortal, kReturnKeyDone, kReturnKeyEmergencyCall };
+enum TextBorderStyle {
+  kTextBorderStyleNone = 0,
+  kTextBorderStyleLine,
+  kTextBorderStyleBezel,
+  kTextBorderStyleRoundedRect
+};
+enum TextFieldViewMode {
+  kTextFieldViewModeNever = 0,
+  kTextFieldViewModeWhileEditing,
+  kTextFieldViewModeUnlessEditing,
+  kTextFieldViewModeAlways
+};
+enum TextAutocapitalizationType {
+  kTextAutocapitalizationTypeNone = 0,
+  kTextAutocapitalizationTypeWords,
+  kTextAutocapitalizationTypeSentences,
+  kTextAutocapitalizationTypeAllCharacters
+};
+enum TextAutocorrectionType {
+  kTextAutocorrectionTypeDefault = 0,
+  kTextAutocorrectionTypeNo,
+  kTextAutocorrectionTypeYes
+};
+enum KeyboardType {
+  kKeyboardTypeDefault = 0,
+  kKeyboardTypeASCIICapable,
+  kKeyboardTypeNumbersAndPunctuation,
+  kKeyboardTypeURL,
+  kKeyboardTypeNumberPad,
+  kKeyboardTypePhonePad,
+  kKeyboardTypeNamePhonePad,
+  kKeyboardTypeEmailAddress,
+  kKeyboardTypeDecimalPad
+};
+enum ReturnKeyType {
+  kReturnKeyDefault = 0,
+  kReturnKeyGo,
+  kReturnKeyWebSearch,
+  kReturnKeyJoin,
+  kReturnKeyNext,
+  kReturnKeyRoute,
+  kReturnKeySearch,
+  kReturnKeySend,
+  kReturnKeyWebPortal,
+  kReturnKeyDone,
+  kReturnKeyEmergencyCall
+};
 
 // The text input traits of fields and text views.
 struct TextInputTraits {

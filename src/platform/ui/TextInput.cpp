@@ -65,8 +65,10 @@ void setKeyboardVisible(bool visible) {
   if (gKeyboardVisible == visible) return;
   gKeyboardVisible = visible;
   ns::Dict info;
-  info["UIKeyboardFrameBeginUserInfoKey"] = ns::Value(rectText(visible ? gfx::RectOffset(kKeyboardFrame, 0, 216) : kKeyboardFrame));
-  info["UIKeyboardFrameEndUserInfoKey"] = ns::Value(rectText(visible ? kKeyboardFrame : gfx::RectOffset(kKeyboardFrame, 0, 216)));
+  info["UIKeyboardFrameBeginUserInfoKey"] =
+      ns::Value(rectText(visible ? gfx::RectOffset(kKeyboardFrame, 0, 216) : kKeyboardFrame));
+  info["UIKeyboardFrameEndUserInfoKey"] =
+      ns::Value(rectText(visible ? kKeyboardFrame : gfx::RectOffset(kKeyboardFrame, 0, 216)));
   info["UIKeyboardBoundsUserInfoKey"] = ns::Value(rectText({{0, 0}, kKeyboardFrame.size}));
   auto& center = ns::NotificationCenter::defaultCenter();
   center.post(visible ? "UIKeyboardWillShowNotification" : "UIKeyboardWillHideNotification", {}, ns::Value(info));
@@ -77,7 +79,9 @@ bool isKeyboardVisible() { return gKeyboardVisible; }
 
 // ---- TextField
 
-TextField::TextField(const gfx::Rect& frame) : Control(frame) { setContentVerticalAlignment(kControlContentVerticalAlignmentTop); }
+TextField::TextField(const gfx::Rect& frame) : Control(frame) {
+  setContentVerticalAlignment(kControlContentVerticalAlignmentTop);
+}
 
 void TextField::setText(const std::string& text) {
   text_ = text;
@@ -131,7 +135,9 @@ bool TextField::resignFirstResponder() {
 }
 
 void TextField::replace(ns::Range range, const std::string& with) {
-  if (delegate_ && !delegate_->textField_shouldChangeCharactersInRange_replacementString(this, range, with).value_or(true)) return;
+  if (delegate_ &&
+      !delegate_->textField_shouldChangeCharactersInRange_replacementString(this, range, with).value_or(true))
+    return;
   replaceText<kLengthUnknown>(text_, &textLength16_, range, with);
   setNeedsDisplay();
   sendActionsForControlEvents(kControlEventEditingChanged);
@@ -172,10 +178,13 @@ void TextField::userPressedReturn() {
 
 void TextField::drawRect(gfx::Context& c) {
   gfx::Rect b = bounds();
-  if (borderStyle_ == kTextBorderStyleRoundedRect || borderStyle_ == kTextBorderStyleBezel || borderStyle_ == kTextBorderStyleLine) {
+  if (borderStyle_ == kTextBorderStyleRoundedRect || borderStyle_ == kTextBorderStyleBezel ||
+      borderStyle_ == kTextBorderStyleLine) {
     c.beginPath();
-    if (borderStyle_ == kTextBorderStyleRoundedRect) addRoundedRect(c, gfx::RectInset(b, 0.5f, 0.5f), 7);
-    else c.addRect(gfx::RectInset(b, 0.5f, 0.5f));
+    if (borderStyle_ == kTextBorderStyleRoundedRect)
+      addRoundedRect(c, gfx::RectInset(b, 0.5f, 0.5f), 7);
+    else
+      c.addRect(gfx::RectInset(b, 0.5f, 0.5f));
     c.setFillColorWithColor(gfx::Color::whiteColor());
     c.setStrokeColorWithColor(gfx::Color::grayColor());
     c.fillStrokePath(false);
@@ -188,11 +197,12 @@ void TextField::drawRect(gfx::Context& c) {
   }
   float inset = borderStyle_ == kTextBorderStyleNone ? 0 : 8;
   float lh = font_.lineHeight();
-  float y = contentVerticalAlignment() == kControlContentVerticalAlignmentCenter ? std::floor((b.size.height - lh) / 2)
-                                                                                   : (borderStyle_ == kTextBorderStyleNone ? 0 : 6);
+  float y = contentVerticalAlignment() == kControlContentVerticalAlignmentCenter
+                ? std::floor((b.size.height - lh) / 2)
+                : (borderStyle_ == kTextBorderStyleNone ? 0 : 6);
   c.setFillColorWithColor(empty ? gfx::Color::colorWithWhite_alpha(0.7f, 1) : textColor_);
-  c.drawText(shown, gfx::RectMake(inset, y, std::max(0.0f, b.size.width - 2 * inset), lh), font_, gfx::kLineBreakModeTailTruncation,
-             alignment_, 1);
+  c.drawText(shown, gfx::RectMake(inset, y, std::max(0.0f, b.size.width - 2 * inset), lh), font_,
+             gfx::kLineBreakModeTailTruncation, alignment_, 1);
 }
 
 void TextField::inspectProperties(std::vector<std::string>& out) const {
@@ -248,7 +258,8 @@ bool TextView::resignFirstResponder() {
 }
 
 void TextView::replace(ns::Range range, const std::string& with) {
-  if (delegate_ && !delegate_->textView_shouldChangeTextInRange_replacementText(this, range, with).value_or(true)) return;
+  if (delegate_ && !delegate_->textView_shouldChangeTextInRange_replacementText(this, range, with).value_or(true))
+    return;
   replaceText<kLengthUnknown>(text_, &textLength16_, range, with);
   setNeedsDisplay();
   if (delegate_) delegate_->textViewDidChange(this);
@@ -279,7 +290,8 @@ void TextView::touchesEnded_withEvent(const TouchSet&, Event*) { becomeFirstResp
 void TextView::drawRect(gfx::Context& c) {
   gfx::Rect b = bounds();
   c.setFillColorWithColor(textColor_);
-  c.drawText(text_, gfx::RectMake(8, 8, std::max(0.0f, b.size.width - 16), 0), font_, gfx::kLineBreakModeWordWrap, alignment_, 0);
+  c.drawText(text_, gfx::RectMake(8, 8, std::max(0.0f, b.size.width - 16), 0), font_, gfx::kLineBreakModeWordWrap,
+             alignment_, 0);
 }
 
 void TextView::inspectProperties(std::vector<std::string>& out) const {

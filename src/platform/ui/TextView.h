@@ -17,7 +17,8 @@ struct TextViewDelegate : ScrollViewDelegate {
   virtual void textViewDidBeginEditing(TextView*) {}
   virtual std::optional<bool> textViewShouldEndEditing(TextView*) { return std::nullopt; }
   virtual void textViewDidEndEditing(TextView*) {}
-  virtual std::optional<bool> textView_shouldChangeTextInRange_replacementText(TextView*, ns::Range, const std::string&) {
+  virtual std::optional<bool> textView_shouldChangeTextInRange_replacementText(TextView*, ns::Range,
+                                                                               const std::string&) {
     return std::nullopt;
   }
   virtual void textViewDidChange(TextView*) {}

@@ -8,7 +8,11 @@
 namespace ui {
 
 Touch::Touch(View* root, std::shared_ptr<View> view, gfx::Point rootPoint, int tapCount, double timestamp)
-    : root_(root), view_(std::move(view)), location_(rootPoint), previous_(rootPoint), tapCount_(tapCount),
+    : root_(root),
+      view_(std::move(view)),
+      location_(rootPoint),
+      previous_(rootPoint),
+      tapCount_(tapCount),
       timestamp_(timestamp) {}
 
 gfx::Point Touch::locationInView(const View* view) const {

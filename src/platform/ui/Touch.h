@@ -14,7 +14,13 @@ namespace ui {
 class View;
 class Window;
 
-enum TouchPhase { kTouchPhaseBegan = 0, kTouchPhaseMoved, kTouchPhaseStationary, kTouchPhaseEnded, kTouchPhaseCancelled };
+enum TouchPhase {
+  kTouchPhaseBegan = 0,
+  kTouchPhaseMoved,
+  kTouchPhaseStationary,
+  kTouchPhaseEnded,
+  kTouchPhaseCancelled
+};
 
 class Touch {
  public:
@@ -57,7 +63,8 @@ enum EventSubtype {
 
 class Event {
  public:
-  Event(EventType type, EventSubtype subtype, double timestamp) : type_(type), subtype_(subtype), timestamp_(timestamp) {}
+  Event(EventType type, EventSubtype subtype, double timestamp)
+      : type_(type), subtype_(subtype), timestamp_(timestamp) {}
 
   EventType type() const { return type_; }
   EventSubtype subtype() const { return subtype_; }

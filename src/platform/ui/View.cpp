@@ -50,7 +50,9 @@ void View::setBounds(const gfx::Rect& bounds) {
   if (!(old == frame_.size)) frameSizeChanged(old);
 }
 
-gfx::Point View::center() const { return {frame_.origin.x + frame_.size.width / 2, frame_.origin.y + frame_.size.height / 2}; }
+gfx::Point View::center() const {
+  return {frame_.origin.x + frame_.size.width / 2, frame_.origin.y + frame_.size.height / 2};
+}
 
 void View::setCenter(const gfx::Point& c) {
   frame_.origin = {c.x - frame_.size.width / 2, c.y - frame_.size.height / 2};

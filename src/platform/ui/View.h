@@ -49,7 +49,12 @@ enum ViewContentMode {
   kViewContentModeBottomRight,
 };
 
-enum ViewAnimationCurve { kViewAnimationCurveEaseInOut = 0, kViewAnimationCurveEaseIn, kViewAnimationCurveEaseOut, kViewAnimationCurveLinear };
+enum ViewAnimationCurve {
+  kViewAnimationCurveEaseInOut = 0,
+  kViewAnimationCurveEaseIn,
+  kViewAnimationCurveEaseOut,
+  kViewAnimationCurveLinear
+};
 
 class View : public Responder, public std::enable_shared_from_this<View> {
   KELVO_CLASS_NAMED("UIView", Responder)

@@ -103,9 +103,9 @@ void ViewController::setEditing_animated(bool editing, bool) {
 
 std::shared_ptr<BarButtonItem> ViewController::editButtonItem() {
   if (!editButtonItem_) {
-    editButtonItem_ = std::make_shared<BarButtonItem>(editing_ ? "Done" : "Edit",
-                                                      editing_ ? kBarButtonItemStyleDone : kBarButtonItemStyleBordered,
-                                                      this, [this](ns::Object*) { setEditing_animated(!editing_, true); });
+    editButtonItem_ = std::make_shared<BarButtonItem>(
+        editing_ ? "Done" : "Edit", editing_ ? kBarButtonItemStyleDone : kBarButtonItemStyleBordered, this,
+        [this](ns::Object*) { setEditing_animated(!editing_, true); });
   }
   return editButtonItem_;
 }

@@ -1,6 +1,5 @@
 #include "xml/PropertyList.h"
 
-
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -42,10 +41,22 @@ void appendEscaped(std::string& out, std::string_view s, bool* replaced) {
   for (std::size_t i = 0; i < s.size();) {
     char c = s[i];
     switch (c) {
-      case '&': out += "&amp;"; ++i; continue;
-      case '<': out += "&lt;"; ++i; continue;
-      case '>': out += "&gt;"; ++i; continue;
-      case '\r': out += "&#13;"; ++i; continue;
+      case '&':
+        out += "&amp;";
+        ++i;
+        continue;
+      case '<':
+        out += "&lt;";
+        ++i;
+        continue;
+      case '>':
+        out += "&gt;";
+        ++i;
+        continue;
+      case '\r':
+        out += "&#13;";
+        ++i;
+        continue;
       default: break;
     }
     auto uc = static_cast<unsigned char>(c);
@@ -106,8 +117,8 @@ std::string dateText(ns::Date date) {
   std::int64_t y;
   unsigned m, d;
   civilFromDays(days, &y, &m, &d);
-  return ns::format("%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(y), m, d,
-                    static_cast<int>(rem / 3600), static_cast<int>(rem / 60 % 60), static_cast<int>(rem % 60));
+  return ns::format("%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(y), m, d, static_cast<int>(rem / 3600),
+                    static_cast<int>(rem / 60 % 60), static_cast<int>(rem % 60));
 }
 
 std::string base64(const ns::Data& data) {
@@ -275,8 +286,7 @@ bool parseDate(std::string_view s, ns::Date* out) {
   }
   if (pos < text.size()) z = text[pos++];
   if (z != 'Z' || pos != text.size()) return false;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 60 || h < 0 || mi < 0 || sec < 0)
-    return false;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 60 || h < 0 || mi < 0 || sec < 0) return false;
   std::int64_t days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
   double since1970 = static_cast<double>(days) * 86400.0 + h * 3600 + mi * 60 + sec + fraction;
   *out = ns::Date::dateWithTimeIntervalSince1970(since1970);
@@ -311,8 +321,7 @@ class Builder : public ParserDelegate {
   std::optional<ns::Value> result;
   std::string error;
 
-  void parser_didStartElement(Parser* p, const std::string& name,
-                              const std::map<std::string, std::string>&) override {
+  void parser_didStartElement(Parser* p, const std::string& name, const std::map<std::string, std::string>&) override {
     if (static_cast<int>(stack_.size()) >= kMaxDepth) return fail(p, "nesting too deep");
     if (!stack_.empty() && stack_.back().kind == Kind::Leaf)
       return fail(p, ns::format("<%@> inside <%@>", name, stack_.back().tag));
@@ -337,8 +346,8 @@ class Builder : public ParserDelegate {
       stack_.push_back(Frame{Kind::Dict, name, ns::Value(ns::Dict{})});
     } else if (name == "array") {
       stack_.push_back(Frame{Kind::Array, name, ns::Value(ns::Array{})});
-    } else if (isKey || name == "string" || name == "integer" || name == "real" || name == "date" ||
-               name == "data" || name == "true" || name == "false") {
+    } else if (isKey || name == "string" || name == "integer" || name == "real" || name == "date" || name == "data" ||
+               name == "true" || name == "false") {
       stack_.push_back(Frame{Kind::Leaf, name});
     } else {
       fail(p, ns::format("unknown element <%@>", name));

@@ -124,8 +124,8 @@ bool SLAntChannel::processResponseSearchMode(const SLAntMessage& m) {
       channelStatus_.channelState = SLAntChannelStateAssigned;
       channelStatus_.channelStateConfirmed = 1;
       if (ant) {
-        ant->ANT_SetChannelId_deviceNumber_deviceType_transmitType(
-            channelNumber_, channelConfig_.connectToDeviceNumber, channelConfig_.connectToDeviceType, 0);
+        ant->ANT_SetChannelId_deviceNumber_deviceType_transmitType(channelNumber_, channelConfig_.connectToDeviceNumber,
+                                                                   channelConfig_.connectToDeviceType, 0);
       }
       return true;
     case kMsgChannelId:
@@ -151,8 +151,7 @@ bool SLAntChannel::processResponseSearchMode(const SLAntMessage& m) {
       channelStatus_.connectionState = 6;
       channelStatus_.channelMode = SLAntChannelModeConnected;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -185,9 +184,7 @@ bool SLAntChannel::processResponse(const SLAntMessage& m) {
     case kChannelNotOpened:
       if (antInterface_) antInterface_->ANT_OpenChannel(channelNumber_);
       return true;
-    case kEventRxFail:
-      signalMeter_ &= ~1u;
-      return true;
+    case kEventRxFail: signalMeter_ &= ~1u; return true;
     case kEventRxFailGoToSearch:
       channelStatus_.channelState = SLAntChannelStateSearching;
       channelStatus_.channelStateConfirmed = 1;
@@ -201,8 +198,7 @@ bool SLAntChannel::processResponse(const SLAntMessage& m) {
       channelStatus_.channelMode = SLAntChannelModeSearch;
       resetState();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -232,9 +228,7 @@ void SLAntChannel::processMessage(const std::uint8_t* message, std::size_t size)
         if (delegate_) delegate_->antChannel_hasData(this, channelStatus_.connectedSensorType);
       }
       break;
-    case kMsgChannelId:
-      RetChannelID(m);
-      break;
+    case kMsgChannelId: RetChannelID(m); break;
     case kMsgChannelStatus:
       channelStatus_.channelState = m.at(3);
       channelStatus_.channelStateConfirmed = 1;
@@ -244,8 +238,7 @@ void SLAntChannel::processMessage(const std::uint8_t* message, std::size_t size)
       if (connectedDevice_ && connectedDevice_->processResponse(m)) break;
       processResponse(m);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -313,8 +306,7 @@ void SLAntChannel::updateChannelState() {
         if (antInterface_) antInterface_->ANT_UnAssignChannel(channelNumber_);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -332,8 +324,7 @@ void SLAntChannel::resetState() {
       channelStatus_.channelStateConfirmed = 0;
       if (antInterface_) antInterface_->ANT_UnAssignChannel(channelNumber_);
       break;
-    default:
-      break;
+    default: break;
   }
   gotMessage_ = true;
 }
@@ -407,9 +398,7 @@ bool SLAntChannel::sendAntMessage(const std::uint8_t* message, std::size_t size)
   return antInterface_ && antInterface_->SendAntMessage(message, size);
 }
 
-float SLAntChannel::signalEfficiency() const {
-  return static_cast<float>(std::popcount(signalMeter_)) * 0.03125f;
-}
+float SLAntChannel::signalEfficiency() const { return static_cast<float>(std::popcount(signalMeter_)) * 0.03125f; }
 
 // ---------------------------------------------------------------------------------------------
 // SLAntFSChannel

@@ -97,8 +97,7 @@ class SLAntController : public SLAntInterfaceDelegate, public SLAntChannelDelega
   void antChannel_hasData(SLAntChannel* channel, std::int32_t sensorType) override;
   // SLAntInterfaceDelegate
   void antInterface_getTxBuffer(SLAntInterface* antInterface, std::uint8_t** buffer) override;
-  void antInterface_transmitData(SLAntInterface* antInterface, const std::uint8_t* buffer,
-                                 std::size_t size) override;
+  void antInterface_transmitData(SLAntInterface* antInterface, const std::uint8_t* buffer, std::size_t size) override;
 
  private:
   SLAntChannel* firstChannelOfType(std::int32_t sensorType) const;

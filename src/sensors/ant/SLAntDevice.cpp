@@ -17,9 +17,9 @@ struct TypePair {
 };
 
 constexpr TypePair kTypes[] = {
-    {SLSensorTypeBikePower, 11},    {SLSensorTypeBikeSpeed, 123}, {SLSensorTypeBikeCadence, 122},
-    {SLSensorTypeBikeSpeedCadence, 121}, {SLSensorTypeFootpod, 124}, {SLSensorTypeHeartrate, 120},
-    {SLSensorTypeWeightScale, 119}, {SLSensorTypeCalorimeter, 21},
+    {SLSensorTypeBikePower, 11},         {SLSensorTypeBikeSpeed, 123},  {SLSensorTypeBikeCadence, 122},
+    {SLSensorTypeBikeSpeedCadence, 121}, {SLSensorTypeFootpod, 124},    {SLSensorTypeHeartrate, 120},
+    {SLSensorTypeWeightScale, 119},      {SLSensorTypeCalorimeter, 21},
 };
 
 }  // namespace

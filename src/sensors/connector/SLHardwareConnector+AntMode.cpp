@@ -24,7 +24,7 @@ bool SLHardwareConnector::sendAntMessage(const std::uint8_t* message, std::size_
 }
 
 bool SLHardwareConnector::sendAntMessage_onChannelNumber(const std::uint8_t* message, std::size_t size,
-                                                        std::uint8_t channelNumber) {
+                                                         std::uint8_t channelNumber) {
   return antController_ && antController_->sendAntMessage_onChannelNumber(message, size, channelNumber);
 }
 

@@ -255,8 +255,7 @@ void SLBikePowerSensor::decodeCalibration(const SLAntMessage& m) {
       ucLocalAutoZeroStatus_ = enabled ? (status ? 1 : 0) : 255;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   ns::NotificationCenter::defaultCenter().post(kSLBikePowerCalibrationNotification);
 }
@@ -286,11 +285,8 @@ bool SLBikePowerSensor::processResponse(const SLAntMessage& m) {
       bWaitingForCalibrationACK_ = false;
       return true;
     case 0x06:  // transfer failed
-    case 0xAA:
-      sendCalibration();
-      return true;
-    default:
-      return false;
+    case 0xAA: sendCalibration(); return true;
+    default: return false;
   }
 }
 

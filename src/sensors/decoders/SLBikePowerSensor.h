@@ -74,7 +74,7 @@ struct SLBikePowerData {
   } crankTorque;
   struct {
     std::uint8_t eventCount;
-    std::uint16_t slope;  // 1/10 Nm/Hz
+    std::uint16_t slope;      // 1/10 Nm/Hz
     std::uint16_t timeStamp;  // 1/2000 s
     std::uint16_t torqueTickStamp;
     std::uint32_t averageCadence;

@@ -21,8 +21,7 @@ void SLCalorieSensor::processMessage(const SLAntMessage& m) {
       data_.averageBurnRate = m.le16(5);
       data_.smartCalories = m.le16(7);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

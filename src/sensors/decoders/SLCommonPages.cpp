@@ -31,8 +31,7 @@ bool SLLegacyPages::decode(const SLAntMessage& m, std::uint32_t serialOr) {
       stPage3Data.ucSwVersion = m.at(5);
       stPage3Data.ucModelNumber = m.at(6);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -64,8 +63,7 @@ bool SLCommonPages::decode(const SLAntMessage& m) {
       stPage82Data.ucBattStatus = (m.at(10) >> 4) & 0x07;
       stPage82Data.ucCumOperatingTimeRes = m.at(10) >> 7;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -32,9 +32,18 @@ class SLLegacyPages {
   void fill(SLCommonData* common) const;
   void reset() { *this = SLLegacyPages(); }
 
-  struct { std::uint32_t ulOperatingTime; } stPage1Data{};
-  struct { std::uint8_t ucManId; std::uint32_t ulSerialNumber; } stPage2Data{};
-  struct { std::uint8_t ucHwVersion; std::uint8_t ucSwVersion; std::uint8_t ucModelNumber; } stPage3Data{};
+  struct {
+    std::uint32_t ulOperatingTime;
+  } stPage1Data{};
+  struct {
+    std::uint8_t ucManId;
+    std::uint32_t ulSerialNumber;
+  } stPage2Data{};
+  struct {
+    std::uint8_t ucHwVersion;
+    std::uint8_t ucSwVersion;
+    std::uint8_t ucModelNumber;
+  } stPage3Data{};
 
  private:
   int eThePageState_ = 0;  // 0 first message, 1 page number seen once, 2 paged
@@ -43,8 +52,15 @@ class SLLegacyPages {
 
 // Common pages 80, 81 and (foot pod, power) 82.
 struct SLCommonPages {
-  struct { std::uint8_t ucHwVersion; std::uint16_t usManId; std::uint16_t usModelNumber; } stPage80Data{};
-  struct { std::uint8_t ucSwVersion; std::uint32_t ulSerialNumber; } stPage81Data{};
+  struct {
+    std::uint8_t ucHwVersion;
+    std::uint16_t usManId;
+    std::uint16_t usModelNumber;
+  } stPage80Data{};
+  struct {
+    std::uint8_t ucSwVersion;
+    std::uint32_t ulSerialNumber;
+  } stPage81Data{};
   struct {
     std::uint32_t ulCumOperatingTime;
     std::uint8_t ucBattVoltage256;

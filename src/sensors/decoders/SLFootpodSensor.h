@@ -22,8 +22,8 @@ struct SLFootpodData {
   std::uint8_t batteryStatus;
   std::uint8_t unitHealth;
   std::uint8_t useState;
-  float batteryVoltage;       // V
-  float accumDistance;        // m
+  float batteryVoltage;  // V
+  float accumDistance;   // m
   std::uint32_t accumStrides;
   double dataTime;
   std::uint8_t rolloverOverflow;

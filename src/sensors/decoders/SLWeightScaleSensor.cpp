@@ -57,9 +57,7 @@ void SLWeightScaleSensor::processMessage(const SLAntMessage& m) {
       stPage58Data_.height = m.at(9);
       stPage58Data_.descriptive = m.at(10);
       break;
-    default:
-      common_.decode(m);
-      break;
+    default: common_.decode(m); break;
   }
 }
 

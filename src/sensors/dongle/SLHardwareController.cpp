@@ -62,7 +62,7 @@ void SLHardwareController::accessoryConnected(const ns::Notification& notificati
 }
 
 void SLHardwareController::setupControllerForAccessory_withProtocolString(std::shared_ptr<ea::Accessory> accessory,
-                                                                           const std::string& protocolString) {
+                                                                          const std::string& protocolString) {
   if (accessory_) accessory_->setDelegate(nullptr);
   accessory_ = std::move(accessory);
   if (accessory_) accessory_->setDelegate(this);
@@ -216,17 +216,15 @@ void SLHardwareController::Anlink_StartFirmwareUpdate_minor_revision_baseAddress
   sendCommand({kSLDongleSync, 0x01, 0x06, 0xE2, major, minor, revision, addrLSB, addrMSB});
 }
 
-void SLHardwareController::Anlink_FirmwareData_baseAddressLSB_baseAddressMSB(const ns::Data& data,
-                                                                            std::uint8_t addrLSB,
-                                                                            std::uint8_t addrMSB) {
+void SLHardwareController::Anlink_FirmwareData_baseAddressLSB_baseAddressMSB(const ns::Data& data, std::uint8_t addrLSB,
+                                                                             std::uint8_t addrMSB) {
   if (data.size() > 252) return;
   ns::Data frame{kSLDongleSync, 0x01, static_cast<std::uint8_t>(data.size() + 3), 0xE3, addrLSB, addrMSB};
   frame.insert(frame.end(), data.begin(), data.end());
   writeData(frame.data(), frame.size());
 }
 
-void SLHardwareController::Anlink_FirmwareDataComplete_checksumMSB(std::uint8_t checksumLSB,
-                                                                   std::uint8_t checksumMSB) {
+void SLHardwareController::Anlink_FirmwareDataComplete_checksumMSB(std::uint8_t checksumLSB, std::uint8_t checksumMSB) {
   sendCommand({kSLDongleSync, 0x01, 0x03, 0xE4, checksumLSB, checksumMSB});
 }
 
@@ -341,7 +339,7 @@ void SLHardwareController::Anlink_FirmwareVersion(const ns::Data& frame) {
   Anlink_FirmwareACK(0);
   if (!fwMessageProcessed_ && delegate_) {
     delegate_->hardwareController_connectedDeviceWithFirmwareVersion_versionMinor_versionRevision(this, frame[4],
-                                                                                                   frame[5], frame[6]);
+                                                                                                  frame[5], frame[6]);
   }
   fwMessageProcessed_ = true;
 }
@@ -377,7 +375,7 @@ void SLHardwareController::Anlink_ReturnDeviceInfo(const ns::Data& frame) {
   if (frame.size() < 11) return;
   if (delegate_) {
     delegate_->hardwareController_connectedDeviceWithFirmwareVersion_versionMinor_versionRevision(this, frame[8],
-                                                                                                   frame[9], frame[10]);
+                                                                                                  frame[9], frame[10]);
   }
 }
 

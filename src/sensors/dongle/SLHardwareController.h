@@ -78,9 +78,9 @@ class SLHardwareController : public ns::StreamDelegate, public ea::AccessoryDele
   void Anlink_FirmwareACK(std::uint8_t value);
   void sendFirmwareAck(std::uint8_t value);
   void Anlink_StartFirmwareUpdate_minor_revision_baseAddressLSB_baseAddressMSB(std::uint8_t major, std::uint8_t minor,
-                                                                              std::uint8_t revision,
-                                                                              std::uint8_t addrLSB,
-                                                                              std::uint8_t addrMSB);
+                                                                               std::uint8_t revision,
+                                                                               std::uint8_t addrLSB,
+                                                                               std::uint8_t addrMSB);
   // At most 252 data bytes.
   void Anlink_FirmwareData_baseAddressLSB_baseAddressMSB(const ns::Data& data, std::uint8_t addrLSB,
                                                          std::uint8_t addrMSB);
@@ -113,9 +113,9 @@ class SLHardwareController : public ns::StreamDelegate, public ea::AccessoryDele
   void sendCommand(std::initializer_list<std::uint8_t> bytes);
   void startThreads();
   void stopThreads();
-  void readStream();        // stream thread
-  void processRxData();     // receive thread
-  void dropInput();         // main thread, while receiving is off
+  void readStream();     // stream thread
+  void processRxData();  // receive thread
+  void dropInput();      // main thread, while receiving is off
   void clearDataToWrite();
 
   SLHardwareControllerDelegate* delegate_;

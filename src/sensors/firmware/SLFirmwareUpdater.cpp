@@ -98,8 +98,7 @@ void SLFirmwareUpdater::processAck_forCommand(std::uint8_t status, std::uint8_t 
         if (delegate_) delegate_->firmwareUpdater_transferComplete(this, status);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -114,8 +113,8 @@ void SLFirmwareUpdater::nextTransfer() {
     controller->Anlink_FirmwareData_baseAddressLSB_baseAddressMSB(line.getBytes(), static_cast<std::uint8_t>(address),
                                                                   static_cast<std::uint8_t>(address >> 8));
     if (delegate_) {
-      delegate_->firmwareUpdater_transferProgress(
-          this, static_cast<float>(currentIndex_) / static_cast<float>(lines.size()));
+      delegate_->firmwareUpdater_transferProgress(this,
+                                                  static_cast<float>(currentIndex_) / static_cast<float>(lines.size()));
     }
     ++currentIndex_;
     return;
@@ -123,7 +122,7 @@ void SLFirmwareUpdater::nextTransfer() {
   const std::uint16_t checksum = checksumForImage(hexParser_);
   awaitedCommand_ = kCompleteCommand;
   controller->Anlink_FirmwareDataComplete_checksumMSB(static_cast<std::uint8_t>(checksum),
-                                                       static_cast<std::uint8_t>(checksum >> 8));
+                                                      static_cast<std::uint8_t>(checksum >> 8));
 }
 
 std::uint16_t SLFirmwareUpdater::checksumForImage(const SLHexParser& parser) {

@@ -45,27 +45,30 @@ constexpr FitFieldDef kUserProfileFields[] = {
     {2, 1, U8, nullptr},   {3, 1, U8, nullptr},    {5, 1, E, nullptr},
 };
 constexpr FitFieldDef kActivityFields[] = {
-    {253, 4, U32, TS},         {0, 4, U32, "total_timer_time"}, {5, 4, U32, "local_timestamp"},
-    {1, 2, U16, "num_sessions"}, {2, 1, E, "type"},               {3, 1, E, "event"},
-    {4, 1, E, "event_type"},   {6, 1, U8, "event_group"},
+    {253, 4, U32, TS},
+    {0, 4, U32, "total_timer_time"},
+    {5, 4, U32, "local_timestamp"},
+    {1, 2, U16, "num_sessions"},
+    {2, 1, E, "type"},
+    {3, 1, E, "event"},
+    {4, 1, E, "event_type"},
+    {6, 1, U8, "event_group"},
 };
 constexpr FitFieldDef kSessionFields[] = {
-    {253, 4, U32, TS},      {2, 4, U32, nullptr},   {3, 4, S32, nullptr},   {4, 4, S32, nullptr},
-    {7, 4, U32, nullptr},   {8, 4, U32, nullptr},   {9, 4, U32, nullptr},   {10, 4, U32, nullptr},
-    {254, 2, U16, nullptr}, {11, 2, U16, nullptr},  {14, 2, U16, nullptr},  {15, 2, U16, nullptr},
-    {20, 2, U16, nullptr},  {21, 2, U16, nullptr},  {22, 2, U16, nullptr},  {23, 2, U16, nullptr},
-    {25, 2, U16, nullptr},  {26, 2, U16, nullptr},  {0, 1, E, nullptr},     {1, 1, E, nullptr},
-    {5, 1, E, nullptr},     {6, 1, E, nullptr},     {16, 1, U8, nullptr},   {17, 1, U8, nullptr},
-    {18, 1, U8, nullptr},   {19, 1, U8, nullptr},   {27, 1, U8, nullptr},
+    {253, 4, U32, TS},     {2, 4, U32, nullptr},  {3, 4, S32, nullptr},  {4, 4, S32, nullptr},   {7, 4, U32, nullptr},
+    {8, 4, U32, nullptr},  {9, 4, U32, nullptr},  {10, 4, U32, nullptr}, {254, 2, U16, nullptr}, {11, 2, U16, nullptr},
+    {14, 2, U16, nullptr}, {15, 2, U16, nullptr}, {20, 2, U16, nullptr}, {21, 2, U16, nullptr},  {22, 2, U16, nullptr},
+    {23, 2, U16, nullptr}, {25, 2, U16, nullptr}, {26, 2, U16, nullptr}, {0, 1, E, nullptr},     {1, 1, E, nullptr},
+    {5, 1, E, nullptr},    {6, 1, E, nullptr},    {16, 1, U8, nullptr},  {17, 1, U8, nullptr},   {18, 1, U8, nullptr},
+    {19, 1, U8, nullptr},  {27, 1, U8, nullptr},
 };
 constexpr FitFieldDef kLapFields[] = {
-    {253, 4, U32, TS},      {2, 4, U32, nullptr},   {3, 4, S32, nullptr},   {4, 4, S32, nullptr},
-    {5, 4, S32, nullptr},   {6, 4, S32, nullptr},   {7, 4, U32, nullptr},   {8, 4, U32, nullptr},
-    {9, 4, U32, nullptr},   {10, 4, U32, nullptr},  {254, 2, U16, nullptr}, {11, 2, U16, nullptr},
-    {13, 2, U16, nullptr},  {14, 2, U16, nullptr},  {19, 2, U16, nullptr},  {20, 2, U16, nullptr},
-    {21, 2, U16, nullptr},  {22, 2, U16, nullptr},  {0, 1, E, nullptr},     {1, 1, E, nullptr},
-    {15, 1, U8, nullptr},   {16, 1, U8, nullptr},   {17, 1, U8, nullptr},   {18, 1, U8, nullptr},
-    {24, 1, E, nullptr},    {25, 1, E, nullptr},    {26, 1, U8, nullptr},
+    {253, 4, U32, TS},      {2, 4, U32, nullptr},  {3, 4, S32, nullptr},  {4, 4, S32, nullptr},  {5, 4, S32, nullptr},
+    {6, 4, S32, nullptr},   {7, 4, U32, nullptr},  {8, 4, U32, nullptr},  {9, 4, U32, nullptr},  {10, 4, U32, nullptr},
+    {254, 2, U16, nullptr}, {11, 2, U16, nullptr}, {13, 2, U16, nullptr}, {14, 2, U16, nullptr}, {19, 2, U16, nullptr},
+    {20, 2, U16, nullptr},  {21, 2, U16, nullptr}, {22, 2, U16, nullptr}, {0, 1, E, nullptr},    {1, 1, E, nullptr},
+    {15, 1, U8, nullptr},   {16, 1, U8, nullptr},  {17, 1, U8, nullptr},  {18, 1, U8, nullptr},  {24, 1, E, nullptr},
+    {25, 1, E, nullptr},    {26, 1, U8, nullptr},
 };
 constexpr FitFieldDef kRecordFields[] = {
     {253, 4, U32, TS},
@@ -123,7 +126,7 @@ constexpr std::uint16_t kCrcTable[16] = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001,
 }  // namespace
 
 const FitMesgDef* const fit_mesg_defs[kFitMesgDefCount] = {
-    &kFileId, &kFileCreator, &kUserProfile, &kActivity, &kSession,      &kLap,
+    &kFileId, &kFileCreator, &kUserProfile, &kActivity,    &kSession,       &kLap,
     &kRecord, &kEvent,       &kDeviceInfo,  &kWeightScale, &kBloodPressure,
 };
 

@@ -37,9 +37,9 @@ inline constexpr std::uint8_t kFitFieldNumTimestamp = 253;
 inline constexpr std::uint8_t kFitFieldAbsent = 255;
 
 struct FitBaseType {
-  std::uint8_t type;   // the base type byte
+  std::uint8_t type;  // the base type byte
   const char* name;
-  std::uint8_t size;   // of one element
+  std::uint8_t size;      // of one element
   std::uint64_t invalid;  // its bytes, little-endian, pre-fill every element
 };
 

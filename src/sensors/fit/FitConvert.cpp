@@ -57,7 +57,7 @@ struct FitConvertState {
   std::uint8_t numFields;
   std::uint8_t fieldIndex;
   bool fieldInProfile;
-  std::uint8_t fieldOffset;     // of the field being defined, in the message
+  std::uint8_t fieldOffset;  // of the field being defined, in the message
   std::uint8_t fieldProfileSize;
   std::uint8_t fieldSize;
   std::uint32_t recordSize[kLocalMesgCount];
@@ -244,8 +244,7 @@ void readDefinition(FitConvertState& s, std::uint8_t byte) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -310,15 +309,11 @@ int FitConvert_Read(const std::uint8_t* buffer, std::size_t size) {
         if (r != kFitConvertNeedMore) return s.finished = r;
         break;
       }
-      case FitState::RecordHeader:
-        readRecordHeader(s, byte);
-        break;
+      case FitState::RecordHeader: readRecordHeader(s, byte); break;
       case FitState::FieldData:
         if (readFieldData(s, byte)) return kFitConvertMessage;
         break;
-      default:
-        readDefinition(s, byte);
-        break;
+      default: readDefinition(s, byte); break;
     }
   }
   s.position = 0;

@@ -19,10 +19,10 @@
 namespace sl {
 
 enum : int {
-  kFitConvertNeedMore = 0,   // the buffer is used up; call again with the next piece
-  kFitConvertMessage = 1,    // a profile message is in the message buffer
-  kFitConvertError = 2,      // CRC wrong, the data ended inside a record, or a header too short
-  kFitConvertEndOfFile = 3,  // the data and a correct CRC are read
+  kFitConvertNeedMore = 0,       // the buffer is used up; call again with the next piece
+  kFitConvertMessage = 1,        // a profile message is in the message buffer
+  kFitConvertError = 2,          // CRC wrong, the data ended inside a record, or a header too short
+  kFitConvertEndOfFile = 3,      // the data and a correct CRC are read
   kFitConvertNewerProtocol = 4,  // the file's protocol major version is above 1
 };
 

@@ -66,8 +66,8 @@ bool SensorLink::getHeartRate(std::int32_t* rate) {
 std::string SensorLink::descriptionForConnectorState(std::int32_t state) {
   if (state == 0) return "disconnected";
   std::string text;
-  for (const auto& [bit, word] : {std::pair<std::int32_t, const char*>{0x1, "connected"}, {0x2, "active"},
-                                  {0x4, "reset"}}) {
+  for (const auto& [bit, word] :
+       {std::pair<std::int32_t, const char*>{0x1, "connected"}, {0x2, "active"}, {0x4, "reset"}}) {
     if (!(state & bit)) continue;
     if (!text.empty()) text += ", ";
     text += word;
@@ -76,8 +76,8 @@ std::string SensorLink::descriptionForConnectorState(std::int32_t state) {
 }
 
 std::string SensorLink::individualDescriptionForChangedConnectionStatus_mask_label(std::uint32_t status,
-                                                                                  std::uint32_t mask,
-                                                                                  const std::string& label) {
+                                                                                   std::uint32_t mask,
+                                                                                   const std::string& label) {
   const std::uint32_t stored = sharedGlobals() ? sharedGlobals()->sensorStatus() : 0;
   if ((status & mask) == (stored & mask)) return "";
   return ns::format("%@ %@", label, std::string((status & mask) ? "on" : "off"));
@@ -85,8 +85,8 @@ std::string SensorLink::individualDescriptionForChangedConnectionStatus_mask_lab
 
 std::string SensorLink::descriptionForChangedConnectionStatus(std::uint32_t status) {
   static constexpr std::pair<std::uint32_t, const char*> kSensors[] = {
-      {0x1, "bikePower"}, {0x2, "bikeSpeed"},   {0x4, "bikeCadence"}, {0x8, "bikeSpeedCadence"},
-      {0x10, "footPod"},  {0x20, "heartRate"},  {0x40, "weightScale"}, {0x80, "antFS"},
+      {0x1, "bikePower"},  {0x2, "bikeSpeed"},     {0x4, "bikeCadence"},  {0x8, "bikeSpeedCadence"},
+      {0x10, "footPod"},   {0x20, "heartRate"},    {0x40, "weightScale"}, {0x80, "antFS"},
       {0x100, "location"}, {0x200, "calorimeter"},
   };
   std::string text;

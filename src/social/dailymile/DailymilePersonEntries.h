@@ -21,7 +21,6 @@ struct DailymileEntry {
   std::optional<std::string> displayName;
 };
 
-
 class DailymilePersonEntries {
  public:
   static void classInit();

@@ -21,7 +21,6 @@ struct FacebookPost {
   std::optional<std::string> userName;
 };
 
-
 class FacebookWall {
  public:
   static void classInit();

@@ -5,9 +5,13 @@
 
 namespace kelvo {
 
-void TXFacebook::startRun(bool continued) { NeighbourCalls::note(continued ? "TXFacebook startRun YES" : "TXFacebook startRun NO"); }
+void TXFacebook::startRun(bool continued) {
+  NeighbourCalls::note(continued ? "TXFacebook startRun YES" : "TXFacebook startRun NO");
+}
 void TXFacebook::stopRun() { NeighbourCalls::note("TXFacebook stopRun"); }
-void TXFacebook::doneRunWithPost(bool post) { NeighbourCalls::note(post ? "TXFacebook doneRunWithPost YES" : "TXFacebook doneRunWithPost NO"); }
+void TXFacebook::doneRunWithPost(bool post) {
+  NeighbourCalls::note(post ? "TXFacebook doneRunWithPost YES" : "TXFacebook doneRunWithPost NO");
+}
 bool TXFacebook::facebookAnyEnabledAutoMessageTypeHasMapLink() { return false; }
 
 bool TXFacebook::facebookAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink() { return false; }

@@ -5,9 +5,13 @@
 
 namespace kelvo {
 
-void Twitter::startRun(bool continued) { NeighbourCalls::note(continued ? "Twitter startRun YES" : "Twitter startRun NO"); }
+void Twitter::startRun(bool continued) {
+  NeighbourCalls::note(continued ? "Twitter startRun YES" : "Twitter startRun NO");
+}
 void Twitter::stopRun() { NeighbourCalls::note("Twitter stopRun"); }
-void Twitter::doneRunWithTweet(bool tweet) { NeighbourCalls::note(tweet ? "Twitter doneRunWithTweet YES" : "Twitter doneRunWithTweet NO"); }
+void Twitter::doneRunWithTweet(bool tweet) {
+  NeighbourCalls::note(tweet ? "Twitter doneRunWithTweet YES" : "Twitter doneRunWithTweet NO");
+}
 bool Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink() { return false; }
 
 bool Twitter::twitterAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink() { return false; }

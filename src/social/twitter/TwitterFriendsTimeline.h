@@ -21,7 +21,6 @@ struct TwitterStatus {
   std::optional<std::string> userName;
 };
 
-
 class TwitterFriendsTimeline {
  public:
   static void classInit();

@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(f);
   BB_DbLsTag* list = nullptr;
   int keys = 0;
-  const int r = BB_dbLsRead(ini.c_str(), dir.c_str(), BB_DBLS_FILE, [](void* c, const char*, const char*) { ++*static_cast<int*>(c); },
-                            &keys, &list);
+  const int r = BB_dbLsRead(
+      ini.c_str(), dir.c_str(), BB_DBLS_FILE, [](void* c, const char*, const char*) { ++*static_cast<int*>(c); }, &keys,
+      &list);
   if (r == 0) {
     if (!list) std::abort();
     for (BB_DbLsTag* e = list; e->db; ++e) {

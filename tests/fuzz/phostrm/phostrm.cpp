@@ -30,8 +30,8 @@ void readAll(const std::uint8_t* data, std::size_t size, int mode) {
   BB_MmHndlTag* h = BB_mmOpen(&desc, 1);
   if (!h) return;
   std::vector<std::uint8_t> copy(size * 2 + 16);
-  BB_MmIdTag copyDesc{copy.data(), {}, static_cast<std::int32_t>(copy.size()),
-                      BB_MM_MEMORY | BB_MM_READ | BB_MM_WRITE | BB_MM_BOUNDED};
+  BB_MmIdTag copyDesc{
+      copy.data(), {}, static_cast<std::int32_t>(copy.size()), BB_MM_MEMORY | BB_MM_READ | BB_MM_WRITE | BB_MM_BOUNDED};
   Record r, again;
   std::uint8_t info[64];
   for (int guard = 0; guard <= static_cast<int>(size); ++guard) {

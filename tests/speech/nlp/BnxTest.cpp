@@ -128,8 +128,9 @@ TEST(Bnx, CharactersAreClassedByRangeAndSpecialIndex) {
   ASSERT_EQ(parse(r, l), 0);
   EXPECT_EQ(std::vector<int>(l.range.begin(), l.range.end()),
             (std::vector<int>{0xE0 | 30, 0xE1, 0xE2, 0xE3, 0xE0 | 30, 0xE0 | 30, 0xE0 | 30, 0xE0 | 30, 0xE0 | 30}));
-  EXPECT_EQ(std::vector<int>(l.special.begin(), l.special.end()),
-            (std::vector<int>{0xC0 | 62, 0xC0 | 62, 0xC0 | 62, 0xC0 | 62, 0xC1, 0xC4, 0xC0 | 62, 0xC0 | 62, 0xC0 | 62}));
+  EXPECT_EQ(
+      std::vector<int>(l.special.begin(), l.special.end()),
+      (std::vector<int>{0xC0 | 62, 0xC0 | 62, 0xC0 | 62, 0xC0 | 62, 0xC1, 0xC4, 0xC0 | 62, 0xC0 | 62, 0xC0 | 62}));
 }
 
 TEST(Bnx, AMixedTextIsCutIntoWordNumberAndPunctuationTokens) {

@@ -98,8 +98,8 @@ std::int32_t indexOf(DICTM_DICO* d, const std::string& k) {
 
 kit::TextDictSpec cities() {
   kit::TextDictSpec s;
-  s.entries = {{"new", 3, "n u"},       {"new york", 3, "n u j o r k"}, {"newark", 3, "n u a r k"},
-               {"new jersey", 3, "n u d"}, {"Paris", 3, "p a r i"},     {"paris", 3, "p a r i s"},
+  s.entries = {{"new", 3, "n u"},          {"new york", 3, "n u j o r k"}, {"newark", 3, "n u a r k"},
+               {"new jersey", 3, "n u d"}, {"Paris", 3, "p a r i"},        {"paris", 3, "p a r i s"},
                {"Oslo", 3, "o s l o"},     {"york", 3, "j o r k"}};
   return s;
 }
@@ -158,7 +158,8 @@ TEST(Dictionary, CaseTwinsAndCapitalsAreFlaggedForAByteComparison) {
   // Sorted under the collation table, ties broken by the raw bytes.
   std::vector<std::string> keys;
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(d->entryCount); ++i) keys.push_back(key(d, i));
-  EXPECT_EQ(keys, (std::vector<std::string>{"new", "new jersey", "new york", "newark", "Oslo", "Paris", "paris", "york"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"new", "new jersey", "new york", "newark", "Oslo", "Paris", "paris", "york"}));
 }
 
 TEST(Dictionary, TranscriptionsPairsAndAlternatives) {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "NlpeVoice.h"
 #include "core/front/BB_dbLs.h"
 #include "nlp/nlpe/NLPE.h"
 #include "nlp/nlpe/phocode_dico.h"
 #include "support/voicekit/VoiceKit.h"
-#include "NlpeVoice.h"
 
 using namespace speech;
 
@@ -142,8 +142,10 @@ TEST(Nlpe, SettingsTheirRangesAndDefaults) {
   struct Bad {
     int number;
     std::intptr_t value;
-  } bad[] = {{3, 9}, {3, 1001}, {13, 4001}, {20, 4}, {20, 10}, {20, 513}, {32, 101}, {41, 4}, {42, 2}, {34, 0}, {1, 0}, {99, 0}};
-  for (const Bad& b : bad) EXPECT_EQ(NLPE_setSetting(c, b.number, b.value), NLPE_ERR_SETTING) << b.number << "=" << b.value;
+  } bad[] = {{3, 9},    {3, 1001}, {13, 4001}, {20, 4}, {20, 10}, {20, 513},
+             {32, 101}, {41, 4},   {42, 2},    {34, 0}, {1, 0},   {99, 0}};
+  for (const Bad& b : bad)
+    EXPECT_EQ(NLPE_setSetting(c, b.number, b.value), NLPE_ERR_SETTING) << b.number << "=" << b.value;
   std::intptr_t out = 0;
   EXPECT_EQ(NLPE_getSetting(c, 99, &out), NLPE_ERR_SETTING);
   NLPE_resetError(c, -5);
@@ -209,15 +211,16 @@ TEST(Nlpe, PronunciationsComeFromTheCallbackTheDictionariesOrTheRules) {
   EXPECT_GE(getWordFromDicoWithNature(c, "ma", &d, 1), 0);
   EXPECT_EQ(getWordFromDico(c, "ma x", &d), -1);  // the whole text must be a key
   // The application's callback: asked first with order 0, only for unknown words with order 1.
-  ASSERT_EQ(NLPE_setSetting(c, 38, reinterpret_cast<std::intptr_t>(+[](std::uintptr_t, const char* text, std::uint8_t* out,
-                                                                        std::int32_t) {
-              if (std::string(text) == "ma" || std::string(text) == "zz") {
-                out[0] = 2;
-                out[1] = 0;
-                return 1;
-              }
-              return -1;
-            })),
+  ASSERT_EQ(NLPE_setSetting(
+                c, 38,
+                reinterpret_cast<std::intptr_t>(+[](std::uintptr_t, const char* text, std::uint8_t* out, std::int32_t) {
+                  if (std::string(text) == "ma" || std::string(text) == "zz") {
+                    out[0] = 2;
+                    out[1] = 0;
+                    return 1;
+                  }
+                  return -1;
+                })),
             0);
   EXPECT_EQ(getCodedTransFromDicoOrRules(c->workArena, c, "ma", &nature, &codes, nullptr), 1);
   EXPECT_EQ(list(codes), (std::vector<int>{2}));

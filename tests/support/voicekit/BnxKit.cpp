@@ -51,7 +51,9 @@ std::vector<std::uint8_t> bnxResource(const BnxSpec& spec) {
   for (char c : std::string("kit ")) b.push_back(static_cast<std::uint8_t>(c));
   for (std::size_t v = 0; v < 5; ++v) {
     for (int i = 0; i < 256; ++i) {
-      b.push_back(v < spec.vectors.size() && static_cast<std::size_t>(i) < spec.vectors[v].size() ? spec.vectors[v][static_cast<std::size_t>(i)] : 0);
+      b.push_back(v < spec.vectors.size() && static_cast<std::size_t>(i) < spec.vectors[v].size()
+                      ? spec.vectors[v][static_cast<std::size_t>(i)]
+                      : 0);
     }
   }
   const std::size_t distances = b.size();  // 1312
@@ -116,7 +118,8 @@ std::vector<std::uint8_t> bnxResource(const BnxSpec& spec) {
 BnxSpec kitBnxSpec() {
   BnxSpec s;
   std::vector<std::uint8_t> chars(256);
-  for (int c = 0; c < 256; ++c) chars[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (int c = 0; c < 256; ++c)
+    chars[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   // Vector 1 and then vector 3 map the letters a word brings to the letter-to-sound rules.
   std::vector<std::uint8_t> identity(256);
   for (int c = 0; c < 256; ++c) identity[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c);

@@ -28,7 +28,8 @@ std::uint8_t linearToAlaw(std::int16_t sample) {
 std::uint32_t diphoneBucket(const std::string& left, const std::string& right, std::uint16_t H) {
   const std::string key = left + right;
   std::uint32_t K = 0;
-  for (std::size_t i = 0; i < key.size(); ++i) K += static_cast<std::uint32_t>(static_cast<std::uint8_t>(key[i])) << (8 * (i % 4));
+  for (std::size_t i = 0; i < key.size(); ++i)
+    K += static_cast<std::uint32_t>(static_cast<std::uint8_t>(key[i])) << (8 * (i % 4));
   // (K x 0x9E3779B9486E) / 65536, kept to 32 bits.
   // Bits 16..47 of the 79-bit product, from its two halves.
   const std::uint64_t low = static_cast<std::uint64_t>(K) * 0x79B9486Eu;

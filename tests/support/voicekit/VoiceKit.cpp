@@ -10,18 +10,12 @@ namespace speech::kit {
 
 std::vector<Formant> vowelFormants(char vowel) {
   switch (vowel) {
-    case 'a':
-      return {{730, 90, 1.0}, {1090, 110, 0.5}, {2440, 160, 0.25}};
-    case 'e':
-      return {{530, 70, 1.0}, {1840, 110, 0.45}, {2480, 160, 0.25}};
-    case 'i':
-      return {{270, 60, 1.0}, {2290, 120, 0.35}, {3010, 180, 0.2}};
-    case 'o':
-      return {{570, 70, 1.0}, {840, 90, 0.6}, {2410, 160, 0.2}};
-    case 'u':
-      return {{300, 60, 1.0}, {870, 90, 0.4}, {2240, 160, 0.15}};
-    default:
-      return {};
+    case 'a': return {{730, 90, 1.0}, {1090, 110, 0.5}, {2440, 160, 0.25}};
+    case 'e': return {{530, 70, 1.0}, {1840, 110, 0.45}, {2480, 160, 0.25}};
+    case 'i': return {{270, 60, 1.0}, {2290, 120, 0.35}, {3010, 180, 0.2}};
+    case 'o': return {{570, 70, 1.0}, {840, 90, 0.6}, {2410, 160, 0.2}};
+    case 'u': return {{300, 60, 1.0}, {870, 90, 0.4}, {2240, 160, 0.15}};
+    default: return {};
   }
 }
 
@@ -223,9 +217,9 @@ std::string VoiceFolder::infText() const {
   auto num = [&line](const char* key, int value) { return line(key, std::to_string(value)); };
   return line("name", d.name) + line("speaker", d.speaker) + line("lang", d.lang) + line("version", d.version) +
          num("freq", d.freq) + num("type", d.type) + num("synth", d.synth) + num("gender", d.gender) +
-         num("age", d.age) + line("dialect", d.dialect) + num("languid", d.languid) +
-         num("sublanguid", d.sublanguid) + num("codepage", d.codepage) + num("charset", d.charset) +
-         line("style", d.style) + num("speed", d.speed) + line("uid", d.uid) + line("ISOCode", d.isoCode);
+         num("age", d.age) + line("dialect", d.dialect) + num("languid", d.languid) + num("sublanguid", d.sublanguid) +
+         num("codepage", d.codepage) + num("charset", d.charset) + line("style", d.style) + num("speed", d.speed) +
+         line("uid", d.uid) + line("ISOCode", d.isoCode);
 }
 
 bool VoiceFolder::write(const std::string& dir) const {

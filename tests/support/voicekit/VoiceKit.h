@@ -50,7 +50,7 @@ bool writeWav(const std::string& path, const Samples& s, int rate);
 // writer and a reader of the engine cannot share one misreading.
 struct Phoneme {
   std::string name;
-  std::uint16_t duration;  // ms
+  std::uint16_t duration;                                     // ms
   std::vector<std::pair<std::uint8_t, std::uint16_t>> pitch;  // (percent, Hz)
 };
 std::vector<std::uint8_t> phonemeBytes(const Phoneme& p);
@@ -99,7 +99,6 @@ struct VoiceFolder {
   bool write(const std::string& dir) const;
 };
 
-
 // ---- Diphone voices ("DIPH/E" databases) ----
 
 // G.711 A-law code of a 16-bit sample: our own encoder, the inverse of the engine's expansion.
@@ -119,7 +118,7 @@ struct DiphoneEntry {
 struct DiphoneDbSpec {
   int rate = 16000;
   int N = 80;
-  int coding = 1;            // 1 linear, 2 coded frames, 4 A-law
+  int coding = 1;  // 1 linear, 2 coded frames, 4 A-law
   std::string info = "kit diphones";
   std::string silence = "_";
   std::vector<std::string> phonemes;
@@ -128,7 +127,7 @@ struct DiphoneDbSpec {
   bool page = false;         // inside a "PAGE" container, start 0xFFFFFFFF
   bool pageSwapped = false;  // the container written "EGAP" with its two words byte-swapped
   std::uint32_t pageBase = 24;
-  bool defaultFlag = true;   // default pitch rate / N and speed 100; else the two words below
+  bool defaultFlag = true;  // default pitch rate / N and speed 100; else the two words below
   std::uint16_t defaultPitch = 120, defaultSpeed = 100;
 };
 
@@ -178,9 +177,9 @@ inline constexpr std::uint16_t kKitLanguageId = 0x7E56;
 // 0x81 and 0xFE, the modifier (written with its 0xFF escape when not 0) and the position word.
 std::vector<std::uint8_t> bnxElement(std::uint8_t first, int second = -1, std::uint8_t modifier = 0,
                                      std::uint16_t position = 0);
-std::uint8_t bnxRangeClass(int cls);     // element byte of a range class
-std::uint8_t bnxSpecialIndex(int index); // element byte of a special-character index
-std::uint8_t bnxAttribute(int bit);      // element byte of attribute 1 << bit
+std::uint8_t bnxRangeClass(int cls);      // element byte of a range class
+std::uint8_t bnxSpecialIndex(int index);  // element byte of a special-character index
+std::uint8_t bnxAttribute(int bit);       // element byte of attribute 1 << bit
 struct BnxKey {
   std::vector<std::uint8_t> attributes, ranges, specials, characters;
 };
@@ -233,8 +232,8 @@ struct ProSpec {
   bool header = true;  // the "NLPE" header with its "PC_V" and "HEND" chunks
   std::string version = "kit 1";
   std::vector<std::string> names = {"#", "a", "i", "m", "s", "_"};  // name k is phoneme code k
-  int entries = -1;  // phoneme table entries; -1: one per name
-  std::uint16_t duration = 80;  // ms, every phoneme's default
+  int entries = -1;                                                 // phoneme table entries; -1: one per name
+  std::uint16_t duration = 80;                                      // ms, every phoneme's default
   // Per name; empty: 0 for the placeholder name 0, 5 for the pause, 1 for a, e, i, o, u, y, 6 for the others.
   std::vector<std::uint8_t> classes;
   std::uint16_t limits[4] = {400, 20, 300, 30};  // every phoneme's duration limits L1 to L4
@@ -281,9 +280,9 @@ std::vector<std::uint8_t> riffWave(const Samples& s, int rate, int type = 1, int
 struct UnitSelPhoneme {
   std::string name;
   int classA = 3;
-  int classB = 0;     // 1: tone-bearing
-  double tone = 0;    // the pure tone its recordings carry, Hz; 0 is silence
-  int unitClass = 0;  // bits 13-15 of its units' phoneme word (5 for a pause)
+  int classB = 0;          // 1: tone-bearing
+  double tone = 0;         // the pure tone its recordings carry, Hz; 0 is silence
+  int unitClass = 0;       // bits 13-15 of its units' phoneme word (5 for a pause)
   std::uint8_t marks = 1;  // syllable marks of its units (2: a nucleus)
 };
 
@@ -335,11 +334,11 @@ struct TreeNode {
   std::vector<TreeBranch> branches;
 };
 struct RuleTreeSpec {
-  bool indexed = true;   // "1" with node tables, else "_" inline
+  bool indexed = true;  // "1" with node tables, else "_" inline
   bool pageHeader = false;
   std::vector<std::uint8_t> ralp;  // a "RALP" block when not empty
   char filler = '-';
-  char kind = 'T';  // "T" kind 0, "V" kind 2
+  char kind = 'T';            // "T" kind 0, "V" kind 2
   std::uint32_t version = 0;  // written instead of the computed word when not 0
   std::vector<std::string> names = {"#", "a", "i", "m", "s", "_", "-"};
   std::string features = "LTR";

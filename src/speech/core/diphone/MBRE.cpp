@@ -9,8 +9,8 @@ namespace speech {
 
 namespace {
 
-constexpr std::uint16_t kPairs[] = {MBRE_MEM_WINDOW, MBRE_MEM_GAIN, MBRE_MEM_DECAY, MBRE_MEM_CODEBOOK, MBRE_MEM_FILTER,
-                                    MBRE_MEM_CHECKED};
+constexpr std::uint16_t kPairs[] = {MBRE_MEM_WINDOW,   MBRE_MEM_GAIN,   MBRE_MEM_DECAY,
+                                    MBRE_MEM_CODEBOOK, MBRE_MEM_FILTER, MBRE_MEM_CHECKED};
 
 bool inFile(std::uint16_t flags, std::uint16_t pair) { return (flags & pair) == pair; }
 
@@ -37,7 +37,9 @@ void fillSizes(const MBRE_Obj& h, std::uint16_t flags, BB_MemRec* t) {
       round4(4u * h.P),
       coded ? round4(52 + 4u * h.coded.L) : 4,
       4 * N,
-      coded ? codedTablesSize(h, flags) : h.coding == 4 ? 512u : 4u,
+      coded           ? codedTablesSize(h, flags)
+      : h.coding == 4 ? 512u
+                      : 4u,
       coded ? round4(32u * M + (inFile(flags, MBRE_MEM_CODEBOOK) ? 2u * h.coded.D : 0)) : 4,
       round4(2 * N),
       inFile(flags, MBRE_MEM_WINDOW) ? 0 : round4(2 * N + 2),
@@ -182,10 +184,11 @@ MBRE_Obj* MBRE_init(BB_MemRec* table, BB_DbLsTag* tags, MBRE_InitRec* request) {
   const int r = init_diphone_db(o, o->db, request ? request->phoStream : nullptr);
   if (r == 0 && o->coding == 2) {
     MBRE_Coded& c = o->coded;
-    const bool ok = (!c.gain || loadTable(o->db, c.gain, c.gainOff, c.gainStride, c.gainLen, 1)) &&
-                    (!c.decay || loadTable(o->db, c.decay, c.decayOff, c.decayStride, c.decayLen, 1)) &&
-                    (!c.codebook || loadTable(o->db, c.codebook, c.codebookOff, c.codebookStride, c.codebookSize, c.D)) &&
-                    (!c.filter || loadTable(o->db, c.filter, c.filterOff, c.filterStride, c.filterLen, 2));
+    const bool ok =
+        (!c.gain || loadTable(o->db, c.gain, c.gainOff, c.gainStride, c.gainLen, 1)) &&
+        (!c.decay || loadTable(o->db, c.decay, c.decayOff, c.decayStride, c.decayLen, 1)) &&
+        (!c.codebook || loadTable(o->db, c.codebook, c.codebookOff, c.codebookStride, c.codebookSize, c.D)) &&
+        (!c.filter || loadTable(o->db, c.filter, c.filterOff, c.filterStride, c.filterLen, 2));
     if (!ok) o->error = MBRE_ERR_HEADER;
   }
   if (r != 0 && o->error == 0) o->error = r;

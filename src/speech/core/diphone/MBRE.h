@@ -19,10 +19,10 @@ struct MBRE_Obj;
 
 // The allocation request read by MBRE_alloc and MBRE_init.
 struct MBRE_InitRec {
-  std::uint16_t size;      // the engine core passes 16
-  std::uint16_t memFlags;  // MBRE_MEM_* pairs: both bits set leave the table in the file
-  BB_DbLsTag* tags;        // the voice's database list; the first "MBR" entry is used
-  BB_MmHndlTag* phoStream; // null at set-up
+  std::uint16_t size;       // the engine core passes 16
+  std::uint16_t memFlags;   // MBRE_MEM_* pairs: both bits set leave the table in the file
+  BB_DbLsTag* tags;         // the voice's database list; the first "MBR" entry is used
+  BB_MmHndlTag* phoStream;  // null at set-up
   std::int32_t error;
 };
 

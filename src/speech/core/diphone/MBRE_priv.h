@@ -65,13 +65,13 @@ struct MBRE_Entry {
 struct MBRE_Coded {
   std::uint16_t L, D, gainShift, filterLen, codebookSize, decayLen, gainLen;
   std::uint32_t filterOff, filterStride, codebookOff, codebookStride, decayOff, decayStride, gainOff, gainStride;
-  std::int16_t* gain;      // null when read from the file
+  std::int16_t* gain;  // null when read from the file
   std::int16_t* decay;
   std::int16_t* codebook;
   std::int16_t* filter;    // a1, a2 per entry
   std::int32_t* residual;  // L values
   std::uint16_t* codewords;
-  std::int16_t* vector;    // one codebook vector read from the file
+  std::int16_t* vector;  // one codebook vector read from the file
 };
 
 struct MBRE_Obj {
@@ -123,18 +123,18 @@ struct MBRE_Obj {
   std::int32_t carry;
   std::int32_t prevEndFreq;
   std::int32_t lastFreq;
-  std::uint16_t* acc;      // 2N cells
-  std::uint16_t* window;   // built, 2N
-  std::uint16_t* stored;   // N + 1 values, null when read from the file
-  std::int16_t* samples;   // 2N, or 7N for coding 2
+  std::uint16_t* acc;     // 2N cells
+  std::uint16_t* window;  // built, 2N
+  std::uint16_t* stored;  // N + 1 values, null when read from the file
+  std::int16_t* samples;  // 2N, or 7N for coding 2
   std::int16_t* correction;
-  std::uint32_t dataPos;   // the diphone being played
-  std::int32_t cacheFrame; // the frame after those held
+  std::uint32_t dataPos;    // the diphone being played
+  std::int32_t cacheFrame;  // the frame after those held
   std::uint8_t smoothState;
   // Coding 2: the decoder's place and what the sample buffer holds.
   std::uint32_t codedPos;
-  std::int32_t codedNext;   // number of the frame at codedPos
-  std::int32_t bufFirst;    // frame number of the buffer's first frame
+  std::int32_t codedNext;  // number of the frame at codedPos
+  std::int32_t bufFirst;   // frame number of the buffer's first frame
   std::int32_t bufCount;
   std::int32_t lastZeroDecay;
   std::int32_t Y1, Y2;

@@ -10,9 +10,9 @@ namespace speech {
 
 namespace {
 
-constexpr std::uint32_t kPage = 0x45474150;     // "PAGE" in the stream's order
+constexpr std::uint32_t kPage = 0x45474150;  // "PAGE" in the stream's order
 constexpr std::uint32_t kPageSwapped = 0x50414745;
-constexpr int kChainLimit = 4096;               // a corrupt chain may loop
+constexpr int kChainLimit = 4096;  // a corrupt chain may loop
 constexpr int kLongSilence = 100;
 constexpr int kSilenceStep = 50;
 
@@ -73,7 +73,8 @@ std::uint32_t MBRE_hashBucket(const char* left, const char* right, std::uint16_t
   std::uint32_t K = 0;
   std::uint32_t i = 0;
   for (const char* part : {left, right}) {
-    for (const char* c = part; *c; ++c, ++i) K += static_cast<std::uint32_t>(static_cast<std::uint8_t>(*c)) << (8 * (i % 4));
+    for (const char* c = part; *c; ++c, ++i)
+      K += static_cast<std::uint32_t>(static_cast<std::uint8_t>(*c)) << (8 * (i % 4));
   }
   const std::uint32_t lo = K & 0xFFFF;
   const std::uint32_t h = (K >> 16) * 0x79B9486Eu + lo * 0x9E3779B9u + ((lo * 0x486Eu) >> 16);
@@ -283,9 +284,7 @@ void handleTextCommand(MBRE_Obj* o, const char* text) {
   if (BB_sscanf(text, ";%c %hi", &letter, &n) < 2) return;
   // A value of 0 or below would make a divisor of 0 for the pitch and rate settings: ignored.
   switch (letter) {
-    case '#':
-      o->endOfText = true;
-      break;
+    case '#': o->endOfText = true; break;
     case 'A':
       if (n > 0) o->timeRatio = o->pitchFactor = static_cast<std::uint16_t>(n);
       break;
@@ -299,17 +298,12 @@ void handleTextCommand(MBRE_Obj* o, const char* text) {
       o->timeRatio = o->pitchFactor = o->volumeRatio = 100;
       o->smoothing = 1;
       break;
-    case 'S':
-      o->smoothing = n != 0;
-      break;
+    case 'S': o->smoothing = n != 0; break;
     case 'T':
       if (n > 0) o->timeRatio = static_cast<std::uint16_t>(n);
       break;
-    case 'V':
-      o->volumeRatio = static_cast<std::uint16_t>(n);
-      break;
-    default:
-      break;
+    case 'V': o->volumeRatio = static_cast<std::uint16_t>(n); break;
+    default: break;
   }
 }
 

@@ -12,9 +12,7 @@ namespace {
 int prevIdx(int i) { return (i + MBRE_RING - 1) % MBRE_RING; }
 int nextIdx(int i) { return (i + 1) % MBRE_RING; }
 
-std::int16_t clamp16(std::int64_t v) {
-  return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
-}
+std::int16_t clamp16(std::int64_t v) { return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767)); }
 
 std::uint8_t readMark(MBRE_Obj* o, const MBRE_Slot* s, int frame) {
   if (BB_dbSeekSet(o->db, static_cast<std::int32_t>((s->markOffset + frame - 1) & 0x7FFFFFFF)) != 0) return 0;
@@ -70,7 +68,8 @@ void decodeFrame(MBRE_Obj* o, std::int16_t* out) {
     const std::int32_t decay =
         decayIndex < c.decayLen ? tableValue(o, c.decay, c.decayOff, c.decayStride, decayIndex, 0) : 0;
     if (decay == 0) o->lastZeroDecay = decayIndex;
-    for (int i = 0; i < c.L; ++i) c.residual[i] = static_cast<std::int32_t>((static_cast<std::int64_t>(decay) * c.residual[i]) >> 13);
+    for (int i = 0; i < c.L; ++i)
+      c.residual[i] = static_cast<std::int32_t>((static_cast<std::int64_t>(decay) * c.residual[i]) >> 13);
   }
   for (int s = 0; s < stages; ++s) {
     for (int v = 0; v < M; ++v) {
@@ -97,7 +96,8 @@ void decodeFrame(MBRE_Obj* o, std::int16_t* out) {
     }
   }
   for (int i = 0; i < c.L; ++i) {
-    const std::int64_t fb = ((static_cast<std::int64_t>(a1) * o->Y1 + static_cast<std::int64_t>(a2) * o->Y2) / 65536) >> 11;
+    const std::int64_t fb =
+        ((static_cast<std::int64_t>(a1) * o->Y1 + static_cast<std::int64_t>(a2) * o->Y2) / 65536) >> 11;
     const std::int16_t y = clamp16(c.residual[i] - fb);
     out[i] = y;
     o->Y2 = o->Y1;
@@ -143,7 +143,8 @@ int MatchProsody(MBRE_Obj* o) {
   cur->target = static_cast<std::int32_t>(static_cast<std::int64_t>(cur->duration) * o->rate / 1000);
   const std::int32_t P = prev->target + o->carry;
 
-  std::int64_t span = static_cast<std::int64_t>(cur->diphone.boundary) + prev->diphone.frames * N - prev->diphone.boundary;
+  std::int64_t span =
+      static_cast<std::int64_t>(cur->diphone.boundary) + prev->diphone.frames * N - prev->diphone.boundary;
   if (P > 0 && span <= 0) {
     // A corrupt record: the diphone is taken as missing.
     init_common_Database(o, cur, o->silence, o->silence, o->db);

@@ -57,8 +57,8 @@ bool modeFlags(const std::string& mode, std::uint16_t* flags) {
 }
 
 // One line: a PATH change, a key for the hook, a database entry, or nothing.
-void parseLine(const char* line, std::string* base, std::uint16_t defaultFlags, BB_DbLsKeyHook hook,
-               void* hookContext, std::vector<Entry>* entries) {
+void parseLine(const char* line, std::string* base, std::uint16_t defaultFlags, BB_DbLsKeyHook hook, void* hookContext,
+               std::vector<Entry>* entries) {
   const char* p = skipWhite(line);
   const char* wordEnd = p;
   while (static_cast<unsigned char>(*wordEnd) > 32 && *wordEnd != '"' && *wordEnd != '=') ++wordEnd;
@@ -90,8 +90,7 @@ void parseLine(const char* line, std::string* base, std::uint16_t defaultFlags, 
     std::uint16_t flags;
     if (close && modeFlags(std::string(after + 1, close), &flags)) e.flags = flags;
   }
-  if (!std::strcmp(e.tag, "BNF") || !std::strcmp(e.tag, "ZIV") || !std::strcmp(e.tag, "PHM"))
-    e.flags = BB_DBLS_RAM;
+  if (!std::strcmp(e.tag, "BNF") || !std::strcmp(e.tag, "ZIV") || !std::strcmp(e.tag, "PHM")) e.flags = BB_DBLS_RAM;
   entries->push_back(std::move(e));
 }
 

@@ -300,18 +300,27 @@ int PHOSTRM_mmScanUval(BB_MmHndlTag* stream, void* value, int width) {
 
 namespace {
 
-constexpr const char* kWordCategories[] = {
-    "??0", "-", "?", "??3", "??4", "??5", "??6", "??7", "??8", "??9", "INVARIABLE", "VERB", "AUX", "NOUN",
-    "ADJ", "DET", "PRONIND", "PRONPER", "PRONDEM", "PRONREL", "PRONINT", "PRONPOS", "PRONREF", "ADV", "PREP",
-    "CONJCOOR", "CONJSUB", "INTERJ", "PUNCTUATION", "ENDPUNCT", "INFINIT", "PARTPASSE", "PARTPRES", "PAUSE",
-    "PAROUV", "PARFER", "GUILLEMET", "ADVN", "CHIF", "CLIT", "NCLIT", "NUM", "PRON", "CONJ", "PUNCTUATION1",
-    "PUNCTUATION2", "PAUSE_TAG", "PRN_TAG", "ACRO", "ABBR", "FW", "LOC", "ABBR_RIGHT", "LETTER", "PUNCTUATION3",
-    "ENU_BE", "ENU_BEG", "ENU_DO", "ENU_HAVE", "ENU_HVG", "ENU_RP", "ENU_TO", "MARQINT", "PRONIND_N",
-    "CONJPREP", "CONJVERB", "NOUNADV", "PRONDEM_IND", "PRONCONJ", "PREPNOUN", "PARTPASSE_A", "AUXADJ_FA",
-    "AUXADJ_VAR", "AUXNOUN", "PASTAUX", "CONJ_N", "CLIT_N", "PRON_N", "PRONDEM_N", "PREP_N", "AUX_N", "INDART",
-    "DEMADV", "DEM", "DEM_SA", "CONJ_ENN", "PRONREL_N", "VERBSAY", "PREPADV", "ADV_STRESS", "CLIT_STRESS",
-    "CONJ_STRESS", "DET_STRESS", "INTERSTRESS", "PREP_STRESS", "PRON_STRESS", "DEFART", "NOUN_INDEF", "VERBIMP",
-    "VERBPAST", "VERBPPA", "VERBPHR", "EMPH_TAG", "WORD_BOUNDARY"};
+constexpr const char* kWordCategories[] = {"??0",          "-",           "?",           "??3",          "??4",
+                                           "??5",          "??6",         "??7",         "??8",          "??9",
+                                           "INVARIABLE",   "VERB",        "AUX",         "NOUN",         "ADJ",
+                                           "DET",          "PRONIND",     "PRONPER",     "PRONDEM",      "PRONREL",
+                                           "PRONINT",      "PRONPOS",     "PRONREF",     "ADV",          "PREP",
+                                           "CONJCOOR",     "CONJSUB",     "INTERJ",      "PUNCTUATION",  "ENDPUNCT",
+                                           "INFINIT",      "PARTPASSE",   "PARTPRES",    "PAUSE",        "PAROUV",
+                                           "PARFER",       "GUILLEMET",   "ADVN",        "CHIF",         "CLIT",
+                                           "NCLIT",        "NUM",         "PRON",        "CONJ",         "PUNCTUATION1",
+                                           "PUNCTUATION2", "PAUSE_TAG",   "PRN_TAG",     "ACRO",         "ABBR",
+                                           "FW",           "LOC",         "ABBR_RIGHT",  "LETTER",       "PUNCTUATION3",
+                                           "ENU_BE",       "ENU_BEG",     "ENU_DO",      "ENU_HAVE",     "ENU_HVG",
+                                           "ENU_RP",       "ENU_TO",      "MARQINT",     "PRONIND_N",    "CONJPREP",
+                                           "CONJVERB",     "NOUNADV",     "PRONDEM_IND", "PRONCONJ",     "PREPNOUN",
+                                           "PARTPASSE_A",  "AUXADJ_FA",   "AUXADJ_VAR",  "AUXNOUN",      "PASTAUX",
+                                           "CONJ_N",       "CLIT_N",      "PRON_N",      "PRONDEM_N",    "PREP_N",
+                                           "AUX_N",        "INDART",      "DEMADV",      "DEM",          "DEM_SA",
+                                           "CONJ_ENN",     "PRONREL_N",   "VERBSAY",     "PREPADV",      "ADV_STRESS",
+                                           "CLIT_STRESS",  "CONJ_STRESS", "DET_STRESS",  "INTERSTRESS",  "PREP_STRESS",
+                                           "PRON_STRESS",  "DEFART",      "NOUN_INDEF",  "VERBIMP",      "VERBPAST",
+                                           "VERBPPA",      "VERBPHR",     "EMPH_TAG",    "WORD_BOUNDARY"};
 static_assert(sizeof kWordCategories / sizeof kWordCategories[0] == 104);
 
 constexpr const char* kSyllableStructures[] = {"CVCC", "CV", "CVC", "VC", "V", "SIL", "CVVC", "CVV"};
@@ -344,9 +353,7 @@ int PHOSTRM_infoToText(const PHOSTRM_InfoRec* rec, char* out, std::int32_t size)
     case PHOSTRM_INFO_MARK:
       if (rec->length >= 2) n = std::snprintf(text, sizeof text, ";M %u ", static_cast<unsigned>(d[0] | (d[1] << 8)));
       break;
-    case PHOSTRM_INFO_FLUSH:
-      n = std::snprintf(text, sizeof text, ";#");
-      break;
+    case PHOSTRM_INFO_FLUSH: n = std::snprintf(text, sizeof text, ";#"); break;
     case PHOSTRM_INFO_WORD:
       if (rec->length >= 1) {
         const char* name = PHOSTRM_wordCategoryName(d[0]);
@@ -359,8 +366,7 @@ int PHOSTRM_infoToText(const PHOSTRM_InfoRec* rec, char* out, std::int32_t size)
         n = std::snprintf(text, sizeof text, ";Y %u %u %s", d[0], d[1], name ? name : "");
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (n < 0) return PHOSTRM_BAD_ARGUMENT;
   if (n >= size) return PHOSTRM_NO_ROOM;

@@ -26,11 +26,11 @@ inline constexpr int PHOSTRM_TEXT = 0x20;
 inline constexpr int PHOSTRM_NAME_ONLY = 0x01;  // with PHOSTRM_TEXT: the name and a line feed
 
 // Results.
-inline constexpr int PHOSTRM_END = -14;           // 0x00 (or 0xFF in text) where a record would start
+inline constexpr int PHOSTRM_END = -14;  // 0x00 (or 0xFF in text) where a record would start
 inline constexpr int PHOSTRM_WRITE_FAILED = -15;
-inline constexpr int PHOSTRM_BAD_FORM = -16;      // the byte after a phoneme name is none of the forms
+inline constexpr int PHOSTRM_BAD_FORM = -16;  // the byte after a phoneme name is none of the forms
 inline constexpr int PHOSTRM_BAD_ARGUMENT = -17;
-inline constexpr int PHOSTRM_INFO_NEXT = -18;     // an info record stands where a phoneme was asked for
+inline constexpr int PHOSTRM_INFO_NEXT = -18;  // an info record stands where a phoneme was asked for
 inline constexpr int PHOSTRM_NOT_INFO = -19;
 inline constexpr int PHOSTRM_NO_ROOM = -20;
 

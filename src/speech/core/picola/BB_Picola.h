@@ -24,14 +24,14 @@ struct BB_Picola {
   std::int32_t workStart, workEnd;
   std::int16_t pending[BB_PICOLA_WORK];  // made by a step, not yet written
   std::int32_t pendingPos, pendingLen;
-  std::int32_t copyLeft;                 // samples still to pass through unchanged
-  std::uint32_t R;                       // output / input in 16.16
-  std::int32_t K;                        // Q15 copy factor
+  std::int32_t copyLeft;  // samples still to pass through unchanged
+  std::uint32_t R;        // output / input in 16.16
+  std::int32_t K;         // Q15 copy factor
   std::int32_t carry;
   std::int32_t rate;
-  std::int32_t W;                        // frame length, 2 x (rate / 60)
-  BB_IOBuffer in, out;                   // the caller points these at its samples (BB_IOBuffer_Def)
-  std::int32_t state;                    // 0 gathering, 1 writing a step's samples, 2 passing through
+  std::int32_t W;       // frame length, 2 x (rate / 60)
+  BB_IOBuffer in, out;  // the caller points these at its samples (BB_IOBuffer_Def)
+  std::int32_t state;   // 0 gathering, 1 writing a step's samples, 2 passing through
 };
 
 // -1 for a null state or a rate whose frame does not fit the work buffer, else 0.

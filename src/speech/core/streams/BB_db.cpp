@@ -46,9 +46,7 @@ int memSeekTo(BB_DbHndlTag* h, std::int64_t pos) {
 }
 
 // Raw bytes; true when all n arrived.
-bool readRaw(BB_DbHndlTag* h, void* out, std::int32_t n) {
-  return h && BB_dbRead(out, 1, n, h) == n;
-}
+bool readRaw(BB_DbHndlTag* h, void* out, std::int32_t n) { return h && BB_dbRead(out, 1, n, h) == n; }
 
 }  // namespace
 
@@ -63,8 +61,7 @@ BB_DbHndlTag* BB_dbOpen(BB_DbIdTag* desc, int access) {
   h->current = nullptr;
   h->file = nullptr;
   switch (kindOf(desc->flags)) {
-    case Kind::Handle:
-      return static_cast<BB_DbHndlTag*>(desc->source);
+    case Kind::Handle: return static_cast<BB_DbHndlTag*>(desc->source);
     case Kind::Mapped: {
       if (!desc->source || access != 1) return nullptr;
       std::unique_ptr<ns::MappedFile> map = ns::MappedFile::open(static_cast<const char*>(desc->source));
@@ -95,8 +92,7 @@ BB_DbHndlTag* BB_dbOpen(BB_DbIdTag* desc, int access) {
       h->file = std::fopen(static_cast<const char*>(desc->source), mode);
       return h->file ? h : nullptr;
     }
-    case Kind::Other:
-      break;
+    case Kind::Other: break;
   }
   return nullptr;
 }
@@ -114,10 +110,8 @@ int BB_dbClose(BB_DbHndlTag* h) {
       break;
     case Kind::Callbacks:
     case Kind::Memory:
-    case Kind::Handle:
-      break;
-    case Kind::Other:
-      return BB_DB_FAIL;
+    case Kind::Handle: break;
+    case Kind::Other: return BB_DB_FAIL;
   }
   h->file = nullptr;
   h->current = nullptr;
@@ -151,8 +145,7 @@ int seek(BB_DbHndlTag* h, std::int32_t offset, int origin) {
   }
   if (kindOf(h->flags) == Kind::Callbacks) {
     auto* cb = callbacksOf(h);
-    return cb->seek(cb->context, offset, origin == SEEK_SET ? 0 : origin == SEEK_CUR ? 1 : 2) == 0 ? 0
-                                                                                                  : BB_DB_FAIL;
+    return cb->seek(cb->context, offset, origin == SEEK_SET ? 0 : origin == SEEK_CUR ? 1 : 2) == 0 ? 0 : BB_DB_FAIL;
   }
   if (kindOf(h->flags) == Kind::File) return std::fseek(fileOf(h), offset, origin) == 0 ? 0 : BB_DB_FAIL;
   return BB_DB_FAIL;

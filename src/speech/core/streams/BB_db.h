@@ -40,12 +40,12 @@ struct BB_DbCallbacks {
 };
 
 struct BB_DbHndlTag {
-  void* file;              // FILE*, the start of the memory block or mapping, or the BB_DbCallbacks record
-  std::uint8_t* current;   // memory kinds: the next byte
-  std::uint16_t flags;     // copied from the descriptor at open
-  std::uint16_t swap;      // 3 when values are byte-swapped, else 0
-  std::uint32_t limit;     // byte size of a memory kind when known, else all ones
-  ns::MappedFile* map;     // the mapping of a FILEMAP stream (owned while open)
+  void* file;             // FILE*, the start of the memory block or mapping, or the BB_DbCallbacks record
+  std::uint8_t* current;  // memory kinds: the next byte
+  std::uint16_t flags;    // copied from the descriptor at open
+  std::uint16_t swap;     // 3 when values are byte-swapped, else 0
+  std::uint32_t limit;    // byte size of a memory kind when known, else all ones
+  ns::MappedFile* map;    // the mapping of a FILEMAP stream (owned while open)
   std::uint32_t mapLength;
 };
 

@@ -7,10 +7,10 @@
 namespace speech {
 
 struct BB_MemRec {
-  std::uint32_t size;        // bytes; 0 when the block is not needed
-  std::uint8_t attr[3];      // second byte 0xFF: the caller must not allocate; third set to 1 by the writer
-  void* base;                // filled in by the caller
-  char name[4];              // up to three letters
+  std::uint32_t size;    // bytes; 0 when the block is not needed
+  std::uint8_t attr[3];  // second byte 0xFF: the caller must not allocate; third set to 1 by the writer
+  void* base;            // filled in by the caller
+  char name[4];          // up to three letters
 };
 
 }  // namespace speech

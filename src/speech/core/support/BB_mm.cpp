@@ -13,14 +13,10 @@ enum class Kind { Memory, File, Ring, Other };
 Kind kindOf(std::uint16_t flags) {
   switch (flags & BB_MM_KIND_MASK) {
     case 0x2000:
-    case 0xC000:
-      return Kind::Memory;
-    case BB_MM_FILE:
-      return Kind::File;
-    case BB_MM_RING:
-      return Kind::Ring;
-    default:
-      return Kind::Other;
+    case 0xC000: return Kind::Memory;
+    case BB_MM_FILE: return Kind::File;
+    case BB_MM_RING: return Kind::Ring;
+    default: return Kind::Other;
   }
 }
 
@@ -38,8 +34,8 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 }
 
 // Field offsets of the ring block.
-constexpr int kWriterMagic = 0, kReaderMagic = 4, kDataOffset = 8, kCapacity = 12, kReaderPos = 14,
-              kWriterPos = 16, kWriterCopy = 18, kReaderCopy = 20, kState = 22;
+constexpr int kWriterMagic = 0, kReaderMagic = 4, kDataOffset = 8, kCapacity = 12, kReaderPos = 14, kWriterPos = 16,
+              kWriterCopy = 18, kReaderCopy = 20, kState = 22;
 
 // A ring handle's view: which side it is and where the block starts.
 struct Ring {
@@ -139,8 +135,7 @@ BB_MmHndlTag* BB_mmOpen(BB_MmIdTag* desc, int access) {
       }
       return nullptr;
     }
-    case Kind::Other:
-      break;
+    case Kind::Other: break;
   }
   return nullptr;
 }
@@ -158,10 +153,8 @@ int BB_mmClose(BB_MmHndlTag* h) {
         if (magic == BB_MM_RING_WRITER_MAGIC || magic == BB_MM_RING_READER_MAGIC) put32(view, 0);
       }
       break;
-    case Kind::Memory:
-      break;
-    case Kind::Other:
-      return BB_MM_FAIL;
+    case Kind::Memory: break;
+    case Kind::Other: return BB_MM_FAIL;
   }
   h->file = nullptr;
   h->current = nullptr;
@@ -181,8 +174,9 @@ bool readBytes(BB_MmHndlTag* h, std::uint8_t* out, std::int32_t n) {
       h->current += n;
       return true;
     case Kind::File:
-      return (h->flags & BB_MM_READ) && h->file && std::fread(out, 1, static_cast<std::size_t>(n), static_cast<std::FILE*>(h->file)) ==
-                            static_cast<std::size_t>(n);
+      return (h->flags & BB_MM_READ) && h->file &&
+             std::fread(out, 1, static_cast<std::size_t>(n), static_cast<std::FILE*>(h->file)) ==
+                 static_cast<std::size_t>(n);
     case Kind::Ring: {
       Ring r;
       if (!ringOf(h, &r) || r.writer || r.available() < n) return false;
@@ -194,8 +188,7 @@ bool readBytes(BB_MmHndlTag* h, std::uint8_t* out, std::int32_t n) {
       r.setOwn(p);
       return true;
     }
-    case Kind::Other:
-      break;
+    case Kind::Other: break;
   }
   return false;
 }
@@ -209,8 +202,9 @@ int writeBytes(BB_MmHndlTag* h, const std::uint8_t* in, std::int32_t n) {
       h->current += n;
       return n;
     case Kind::File:
-      return (h->flags & BB_MM_WRITE) && h->file && std::fwrite(in, 1, static_cast<std::size_t>(n), static_cast<std::FILE*>(h->file)) ==
-                            static_cast<std::size_t>(n)
+      return (h->flags & BB_MM_WRITE) && h->file &&
+                     std::fwrite(in, 1, static_cast<std::size_t>(n), static_cast<std::FILE*>(h->file)) ==
+                         static_cast<std::size_t>(n)
                  ? n
                  : 0;
     case Kind::Ring: {
@@ -224,8 +218,7 @@ int writeBytes(BB_MmHndlTag* h, const std::uint8_t* in, std::int32_t n) {
       r.setOwn(p);
       return n;
     }
-    case Kind::Other:
-      break;
+    case Kind::Other: break;
   }
   return 0;
 }
@@ -266,17 +259,14 @@ std::int32_t BB_mmTell(BB_MmHndlTag* h) {
   if (!h) return 0;
   switch (kindOf(h->flags)) {
     case Kind::Memory:
-      return h->current && h->file ? static_cast<std::int32_t>(h->current - static_cast<std::uint8_t*>(h->file))
-                                   : 0;
-    case Kind::File:
-      return h->file ? static_cast<std::int32_t>(std::ftell(static_cast<std::FILE*>(h->file))) : 0;
+      return h->current && h->file ? static_cast<std::int32_t>(h->current - static_cast<std::uint8_t*>(h->file)) : 0;
+    case Kind::File: return h->file ? static_cast<std::int32_t>(std::ftell(static_cast<std::FILE*>(h->file))) : 0;
     case Kind::Ring: {
       Ring r;
       if (!ringOf(h, &r)) return 0;
       return r.mod(r.own() - r.other());
     }
-    case Kind::Other:
-      break;
+    case Kind::Other: break;
   }
   return 0;
 }
@@ -301,27 +291,23 @@ int BB_mmSeekCurrent(BB_MmHndlTag* h, std::int32_t delta) {
       return memSeekTo(h, (h->current - static_cast<std::uint8_t*>(h->file)) + static_cast<std::int64_t>(delta));
     case Kind::File:
       return h->file && std::fseek(static_cast<std::FILE*>(h->file), delta, SEEK_CUR) == 0 ? 0 : BB_MM_FAIL;
-    default:
-      return BB_MM_FAIL;
+    default: return BB_MM_FAIL;
   }
 }
 
 int BB_mmSeekSet(BB_MmHndlTag* h, std::int32_t off) {
   if (!h) return BB_MM_FAIL;
   switch (kindOf(h->flags)) {
-    case Kind::Memory:
-      return memSeekTo(h, off);
+    case Kind::Memory: return memSeekTo(h, off);
     case Kind::File:
-      return h->file && off >= 0 && std::fseek(static_cast<std::FILE*>(h->file), off, SEEK_SET) == 0 ? 0
-                                                                                                   : BB_MM_FAIL;
+      return h->file && off >= 0 && std::fseek(static_cast<std::FILE*>(h->file), off, SEEK_SET) == 0 ? 0 : BB_MM_FAIL;
     case Kind::Ring: {
       Ring r;
       if (!ringOf(h, &r)) return BB_MM_FAIL;
       r.setOwn(r.other() + r.mod(off));
       return 0;
     }
-    case Kind::Other:
-      break;
+    case Kind::Other: break;
   }
   return BB_MM_FAIL;
 }
@@ -329,8 +315,7 @@ int BB_mmSeekSet(BB_MmHndlTag* h, std::int32_t off) {
 std::int32_t BB_mmGetFreeSpace(BB_MmHndlTag* h) {
   if (!h) return 0;
   switch (kindOf(h->flags)) {
-    case Kind::Memory:
-      return h->limit && h->current ? static_cast<std::int32_t>(h->limit - h->current) : 0;
+    case Kind::Memory: return h->limit && h->current ? static_cast<std::int32_t>(h->limit - h->current) : 0;
     case Kind::File: {
       if (!h->file) return 0;
       auto* f = static_cast<std::FILE*>(h->file);
@@ -344,8 +329,7 @@ std::int32_t BB_mmGetFreeSpace(BB_MmHndlTag* h) {
       Ring r;
       return ringOf(h, &r) ? r.available() : 0;
     }
-    case Kind::Other:
-      break;
+    case Kind::Other: break;
   }
   return 0;
 }

@@ -32,9 +32,9 @@ inline constexpr std::int32_t BB_MM_RING_MAX = 0x7FFF;
 inline constexpr int BB_MM_FAIL = 0xFFFF;
 
 struct BB_MmHndlTag {
-  void* file;              // FILE*, the memory block, or the ring block (the reader's view starts 4 bytes in)
-  std::uint8_t* current;   // memory: the next byte
-  std::uint8_t* limit;     // memory: the end of the block, null when its size is not known
+  void* file;             // FILE*, the memory block, or the ring block (the reader's view starts 4 bytes in)
+  std::uint8_t* current;  // memory: the next byte
+  std::uint8_t* limit;    // memory: the end of the block, null when its size is not known
   std::uint16_t flags;
 };
 

@@ -156,9 +156,7 @@ int BB_sscanf(const char* s, const char* fmt, ...) {
         ++stored;
         break;
       }
-      case 'n':
-        storeInt(va_arg(ap, void*), size, static_cast<std::uint32_t>(s - begin));
-        break;
+      case 'n': storeInt(va_arg(ap, void*), size, static_cast<std::uint32_t>(s - begin)); break;
       default:  // 'd', 'x', 'f', '*' and the rest are not conversions here
         ok = false;
         break;

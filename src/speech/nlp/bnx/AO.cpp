@@ -30,8 +30,9 @@ const std::vector<EngineCategory>& engineCategories() {
       {"word", {}},
       {"tag", {"tagname", "tagvalue"}},
       {"time", {"hour", "min", "sec", "word", "AM", "PM", "wordend", "wordbegin"}},
-      {"date", {"day", "dayl", "month", "monthl", "year", "year4", "yearRang1", "yearRang2", "yearies", "monthlabbr",
-                "precword", "follword", "daylabbr", "dateword"}},
+      {"date",
+       {"day", "dayl", "month", "monthl", "year", "year4", "yearRang1", "yearRang2", "yearies", "monthlabbr",
+        "precword", "follword", "daylabbr", "dateword"}},
       {"telephone", {"phone", "telnum", "ext", "extnum"}},
       {"mail", {}},
       {"math", {}},
@@ -188,7 +189,8 @@ struct Parser {
     const std::uint32_t body = size - 8;
     if (body > workSize - workUsed) return AO_NO_MEMORY;
     std::uint8_t* b = work + workUsed;
-    if (BB_dbRead(b, 1, static_cast<std::int32_t>(body), stream) != static_cast<std::int32_t>(body)) return AO_BAD_INPUT;
+    if (BB_dbRead(b, 1, static_cast<std::int32_t>(body), stream) != static_cast<std::int32_t>(body))
+      return AO_BAD_INPUT;
     workUsed += body;
     const std::uint8_t* p = b;
     const std::uint8_t* end = b + body;
@@ -250,8 +252,7 @@ struct Parser {
           case 0xC4:
             if (c == *p) return true;
             break;
-          default:
-            break;
+          default: break;
         }
       }
     }
@@ -264,20 +265,13 @@ struct Parser {
     if (outside(pos)) return false;
     const std::uint8_t c = layer->text[pos];
     switch (e.kind) {
-      case 1:
-        return c == e.value;
-      case 2:
-        return (layer->range[pos] & 0x1F) == e.value;
-      case 3:
-        return (layer->special[pos] & 0x3F) == e.value;
-      case 4:
-        return layer->attributes && BB_isAttribute(e.value, layer->attributes, c);
-      case 6:
-        return (layer->range[pos] >> 5) == e.value;
-      case 7:
-        return (layer->special[pos] >> 6) == e.value;
-      default:
-        return false;
+      case 1: return c == e.value;
+      case 2: return (layer->range[pos] & 0x1F) == e.value;
+      case 3: return (layer->special[pos] & 0x3F) == e.value;
+      case 4: return layer->attributes && BB_isAttribute(e.value, layer->attributes, c);
+      case 6: return (layer->range[pos] >> 5) == e.value;
+      case 7: return (layer->special[pos] >> 6) == e.value;
+      default: return false;
     }
   }
 
@@ -447,7 +441,8 @@ std::int16_t** AONLPE_mkTranslationValues(BB_DbHndlTag* stream, X_FIFO* arena, X
   seekTo(stream, saved);
   if (!ok || groups.empty()) return nullptr;
   const auto& engine = engineCategories();
-  const std::int32_t slots = std::max<std::int32_t>(static_cast<std::int32_t>(groups.size()) + 1, AO_CATEGORY_COUNT + 1);
+  const std::int32_t slots =
+      std::max<std::int32_t>(static_cast<std::int32_t>(groups.size()) + 1, AO_CATEGORY_COUNT + 1);
   // One block: the pointers, then the tables.
   std::vector<std::vector<std::int16_t>> tables(static_cast<std::size_t>(slots), std::vector<std::int16_t>{0});
   std::vector<std::int16_t> mains(groups[0].size(), -1);

@@ -12,7 +12,7 @@
 
 namespace speech {
 
-inline constexpr std::uint32_t AO_MAGIC = 0x464E4258;        // "XBNF"
+inline constexpr std::uint32_t AO_MAGIC = 0x464E4258;          // "XBNF"
 inline constexpr std::uint32_t AO_SYMBOLS_MAGIC = 0x55424544;  // "DEBU"
 inline constexpr std::int32_t AO_VECTORS_OFFSET = 32;
 inline constexpr std::int32_t AO_SECTIONS_OFFSET = 1312;
@@ -36,16 +36,29 @@ inline constexpr std::uint8_t AO_NO_MARK_AT_END = 0x40;
 struct AO_TextLayer {
   const std::uint8_t* attributes;  // one attribute byte per character code
   std::uint8_t* text;
-  std::uint8_t* range;    // low 5 bits: range class
-  std::uint8_t* special;  // low 6 bits: special-character index
+  std::uint8_t* range;     // low 5 bits: range class
+  std::uint8_t* special;   // low 6 bits: special-character index
   std::uint8_t** markers;  // null-terminated
   std::uint8_t direction;  // 0x80: right to left
 };
 
 // The engine's main categories, in code order.
 enum AO_Category : std::int16_t {
-  AO_FROMDIC, AO_WORD, AO_TAG, AO_TIME, AO_DATE, AO_TELEPHONE, AO_MAIL, AO_MATH, AO_ACRONYME, AO_NUMBERLIST,
-  AO_NUMBER, AO_SYMBOL, AO_PUNCT, AO_FRACTION, AO_CATEGORY_COUNT
+  AO_FROMDIC,
+  AO_WORD,
+  AO_TAG,
+  AO_TIME,
+  AO_DATE,
+  AO_TELEPHONE,
+  AO_MAIL,
+  AO_MATH,
+  AO_ACRONYME,
+  AO_NUMBERLIST,
+  AO_NUMBER,
+  AO_SYMBOL,
+  AO_PUNCT,
+  AO_FRACTION,
+  AO_CATEGORY_COUNT
 };
 
 BB_DbHndlTag* AO_readBinFile(BB_DbHndlTag* stream);

@@ -231,7 +231,9 @@ void BubbleSort(DICTL_TextDict* dict, const std::uint8_t* collation) {
     return dictl_compare(x.bytes, y.bytes, collation) < 0;
   });
   if (!dict->sortFlag) return;
-  auto flag = [](DICTL_Entry& e) -> std::uint8_t& { return e.bytes[std::strlen(reinterpret_cast<char*>(e.bytes)) + 1]; };
+  auto flag = [](DICTL_Entry& e) -> std::uint8_t& {
+    return e.bytes[std::strlen(reinterpret_cast<char*>(e.bytes)) + 1];
+  };
   for (std::int32_t i = 0; i < dict->count; ++i) {
     DICTL_Entry& e = dict->entries[i];
     if (i + 1 < dict->count && collation && compareMapped(e.bytes, dict->entries[i + 1].bytes, collation) == 0) {
@@ -392,8 +394,11 @@ std::uint8_t* DICTL_WriteDumpFeatures(const DICTM_DICO_FEATURES* features, std::
   p += 20;
   for (std::int32_t i = 0; i < count; ++i) {
     const DICTM_DICO_FEATURES& f = features[i];
-    const std::uint16_t w[6] = {f.type, f.defaultCount, static_cast<std::uint16_t>(f.countFeature),
-                                static_cast<std::uint16_t>(f.reserved), static_cast<std::uint16_t>(f.positionOffset),
+    const std::uint16_t w[6] = {f.type,
+                                f.defaultCount,
+                                static_cast<std::uint16_t>(f.countFeature),
+                                static_cast<std::uint16_t>(f.reserved),
+                                static_cast<std::uint16_t>(f.positionOffset),
                                 static_cast<std::uint16_t>(f.previousFeature)};
     for (int k = 0; k < 6; ++k) put16(p + 2 * k, w[k], swap);
     p += 12;

@@ -27,7 +27,7 @@ using DICTL_ConvertFn = std::int32_t (*)(const char* line, DICTL_Entry* entryOut
 struct DICTL_TextDict {
   DICTL_Entry* entries;
   std::int32_t count;
-  std::int32_t imageSize;  // 36 + 4 per entry + the entries' lengths
+  std::int32_t imageSize;             // 36 + 4 per entry + the entries' lengths
   char** symbolTables[DICTL_TABLES];  // each DICTL_TABLE_CAPACITY pointers, null-terminated
   std::uint8_t* collation;
   DICTM_DICO_FEATURES* features;

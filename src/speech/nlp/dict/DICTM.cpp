@@ -12,13 +12,11 @@
 namespace speech {
 
 const DICTM_DICO_FEATURES DICTM_DICO_Features[DICTM_DEFAULT_FEATURE_COUNT] = {
-    {0xE100, 1, "key", -1, 0, 0, -1},      {0xC801, 1, "", -1, 0, 0, 0},
-    {0x0007, 1, "nature", -1, 0, 0, -1},   {0x0001, 1, "case", -1, 0, 0, -1},
-    {0x2100, 1, "trans", -1, 11, 0, 1},    {0x2001, 1, "nbltnat", -1, 0, -1, 4},
-    {0xC802, 31, "altnat", 5, 0, 0, 5},    {0x2001, 1, "nat", -1, 0, 0, -1},
-    {0x2001, 1, "prob", -1, 0, 0, -1},     {0x2001, 1, "nblttra", -1, 0, 0, 6},
-    {0xE100, 31, "alttra", 9, 0, 0, 9},    {0xC801, 1, "", -1, 0, 0, -1},
-    {0x0005, 0, "", -1, 0, 0, -1},         {0x0003, 1, "", -1, 0, 0, -1},
+    {0xE100, 1, "key", -1, 0, 0, -1},    {0xC801, 1, "", -1, 0, 0, 0},       {0x0007, 1, "nature", -1, 0, 0, -1},
+    {0x0001, 1, "case", -1, 0, 0, -1},   {0x2100, 1, "trans", -1, 11, 0, 1}, {0x2001, 1, "nbltnat", -1, 0, -1, 4},
+    {0xC802, 31, "altnat", 5, 0, 0, 5},  {0x2001, 1, "nat", -1, 0, 0, -1},   {0x2001, 1, "prob", -1, 0, 0, -1},
+    {0x2001, 1, "nblttra", -1, 0, 0, 6}, {0xE100, 31, "alttra", 9, 0, 0, 9}, {0xC801, 1, "", -1, 0, 0, -1},
+    {0x0005, 0, "", -1, 0, 0, -1},       {0x0003, 1, "", -1, 0, 0, -1},
 };
 
 namespace {
@@ -83,7 +81,8 @@ void freeDict(DICTM_DICO* d) {
 
 bool isIn(const char* set, std::uint8_t c) { return set && c && std::strchr(set, c); }
 
-int readFeatures(DICTM_DICO* d, std::uint32_t block, const DICTM_DICO_FEATURES* requested, std::int32_t requestedCount) {
+int readFeatures(DICTM_DICO* d, std::uint32_t block, const DICTM_DICO_FEATURES* requested,
+                 std::int32_t requestedCount) {
   std::uint32_t magic = 0, recSize = 0, count = 0, recOff = 0, nameOff = 0;
   if (!seek(d, block) || !read32(d, &magic) || !read32(d, &recSize) || !read32(d, &count) || !read32(d, &recOff) ||
       !read32(d, &nameOff))
@@ -170,7 +169,8 @@ DICTM_DICO* LoadRomDictionaryEx(X_FIFO*, X_FIFO*, BB_DbHndlTag* stream, const ch
     *err = DICTM_NOT_ROM;
     return nullptr;
   }
-  const std::uint32_t magic = static_cast<std::uint32_t>(m[0] | m[1] << 8 | m[2] << 16) | static_cast<std::uint32_t>(m[3]) << 24;
+  const std::uint32_t magic =
+      static_cast<std::uint32_t>(m[0] | m[1] << 8 | m[2] << 16) | static_cast<std::uint32_t>(m[3]) << 24;
   std::uint8_t order = 0;
   if (magic == 0x44494341 || magic == 0x44494343) {
     order = 2;
@@ -267,8 +267,8 @@ int DICTM_loadDictExEx(X_FIFO* arena, X_FIFO* alphabetArena, const char* const* 
   DICTM_DICO** tail = listHead;
   while (*tail) tail = &(*tail)->next;
   int err = 0;
-  DICTM_DICO* d = LoadRomDictionaryEx(arena, alphabetArena, h, phonemeTables, 0, &err, collation, descriptor,
-                                      descriptorCount);
+  DICTM_DICO* d =
+      LoadRomDictionaryEx(arena, alphabetArena, h, phonemeTables, 0, &err, collation, descriptor, descriptorCount);
   if (d) {
     *tail = d;
     return 0;
@@ -554,9 +554,7 @@ struct FeatureReader {
           r = F.type & 0x1FFF;
         }
         break;
-      case 0xE000:
-        r = stringSize(pos, F.type & 0x1FFF);
-        break;
+      case 0xE000: r = stringSize(pos, F.type & 0x1FFF); break;
       case 0xC000:
         if (F.type & 0x3FF) {
           r = F.type & 0x3FF;
@@ -572,8 +570,7 @@ struct FeatureReader {
           r = total;
         }
         break;
-      default:
-        r = -1;
+      default: r = -1;
     }
     --depth;
     return r;

@@ -46,11 +46,11 @@ inline constexpr std::uint8_t DICTM_OWNS_IMAGE = 0x04;
 
 struct DICTM_DICO {
   BB_DbHndlTag* stream;
-  char** phonemeList;        // null-terminated pointer array over phonemeBuffer; entry i = code i
+  char** phonemeList;  // null-terminated pointer array over phonemeBuffer; entry i = code i
   char* phonemeBuffer;
   std::uint16_t* transCodes[2];  // code table, sequence table (with the caller's phoneme names)
   DICTM_DICO* next;
-  std::uint8_t* collation;   // 256 bytes, or null
+  std::uint8_t* collation;  // 256 bytes, or null
   // The feature cursor.
   DICTM_DICO_FEATURES* features;
   std::uint16_t featureCount;
@@ -58,14 +58,14 @@ struct DICTM_DICO {
   std::int32_t cursorPos;
   void* spare;
   std::int32_t entryBase;
-  std::int16_t* requested;   // per caller feature: the file's index, -1 absent
+  std::int16_t* requested;  // per caller feature: the file's index, -1 absent
   std::uint32_t entryCount;
   std::int16_t transCodeCount;  // entries of the code table
   std::uint32_t indexOffset;
   std::uint16_t format;
   char name[17];
   std::uint8_t version;
-  std::uint8_t ownership;    // DICTM_OWNS_*
+  std::uint8_t ownership;  // DICTM_OWNS_*
   std::uint8_t indexRecordSize;
   std::uint8_t byteOrder;    // 2: fields are swapped
   std::uint8_t firstCode;    // first dictionary code byte that goes through the code table
@@ -99,9 +99,8 @@ const char* goToNextWord(const char* cursor, const char* separators, const char*
 // The main transcription (alternative 0) or alternative n into transcriptionOut; pairs into pairsOut.
 // The length of the last string read, -1 for no dictionary or entry.
 std::int32_t getAltTransFromDicoEx(DICTM_DICO* dict, std::int32_t entryIndex, std::int32_t alternative,
-                                   std::int32_t* pairCountInOut, std::int32_t* altCountOut,
-                                   std::int32_t bufferLength, std::uint8_t* transcriptionOut,
-                                   std::uint8_t* pairsOut);
+                                   std::int32_t* pairCountInOut, std::int32_t* altCountOut, std::int32_t bufferLength,
+                                   std::uint8_t* transcriptionOut, std::uint8_t* pairsOut);
 // The key of an entry (at most size bytes with its terminator); its length or a negative code.
 std::int32_t DICTM_getKey(DICTM_DICO* dict, std::int32_t entryIndex, char* out, std::int32_t size);
 // Occurrences first..last of a feature (-1 = the last feature) into out (size bytes). 0, -70, -73, -74.

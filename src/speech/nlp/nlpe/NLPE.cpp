@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/phostrm/PHOSTRM.h"
 #include "core/support/BBANSI.h"
 #include "nlp/ResourceRead.h"
-#include "core/phostrm/PHOSTRM.h"
 #include "nlp/bnx/AO.h"
 #include "nlp/nlpe/DLSTTS.h"
 
@@ -189,7 +189,8 @@ int readNLPEHeader(BB_DbHndlTag* stream, char* version, std::int32_t versionSize
       version[0] = 0;
       if (length > 16) {
         std::int32_t n = 0;
-        for (std::uint32_t i = 16; i < length && data[i] && n < versionSize - 1; ++i) version[n++] = static_cast<char>(data[i]);
+        for (std::uint32_t i = 16; i < length && data[i] && n < versionSize - 1; ++i)
+          version[n++] = static_cast<char>(data[i]);
         version[n] = 0;
       }
     } else {
@@ -242,10 +243,9 @@ NLPE_PhonemeSet* readPhonemeSet(X_FIFO* arena, BB_DbHndlTag* s) {
 
 NLPE_Prosody* Init_ProsodyEx(X_FIFO* arena, BB_DbHndlTag* s, std::uint32_t body) {
   std::uint32_t magic = 0, n = 0, m = 0, e = 0, f = 0, pos = 0;
-  if (!s || BB_dbSeekSet(s, static_cast<std::int32_t>(body)) != 0 || !readU32(s, &magic) ||
-      magic != NLPE_PRO_MAGIC || !readU32(s, &n) || n > 255 ||
-      BB_dbSeekSet(s, static_cast<std::int32_t>(body + 8 + 12 * n)) != 0 || !readU32(s, &m) || !skipNames(s, m) ||
-      !tell(s, &pos))
+  if (!s || BB_dbSeekSet(s, static_cast<std::int32_t>(body)) != 0 || !readU32(s, &magic) || magic != NLPE_PRO_MAGIC ||
+      !readU32(s, &n) || n > 255 || BB_dbSeekSet(s, static_cast<std::int32_t>(body + 8 + 12 * n)) != 0 ||
+      !readU32(s, &m) || !skipNames(s, m) || !tell(s, &pos))
     return nullptr;
   const std::uint32_t t2 = body + align4(pos - body) + 4;
   if (BB_dbSeekSet(s, static_cast<std::int32_t>(t2)) != 0 || !readU32(s, &e) || e > 0xFFFF ||
@@ -287,8 +287,8 @@ int NLPE_alloc(const BB_DbLsTag* resources, BB_MemRec* requests) {
   return 0;
 }
 
-NLPE_Context* NLPE_initEx(BB_MemRec* blocks, BB_DbLsTag* resources, int* errorOut, void* userAddin,
-                          BB_MmHndlTag* input, BB_MmHndlTag* output) {
+NLPE_Context* NLPE_initEx(BB_MemRec* blocks, BB_DbLsTag* resources, int* errorOut, void* userAddin, BB_MmHndlTag* input,
+                          BB_MmHndlTag* output) {
   int dummy = 0;
   int* err = errorOut ? errorOut : &dummy;
   *err = 0;
@@ -395,11 +395,9 @@ int NLPE_setSetting(NLPE_Context* c, int number, std::intptr_t v) {
       p->lowPercent = static_cast<std::int16_t>(v);
       p->lowPitch = static_cast<std::int16_t>((p->basePitch * v + 50) / 100);
       return 0;
-    case 13:
-      return s16(&p->s13, 0, 4000);
+    case 13: return s16(&p->s13, 0, 4000);
     case 15:
-    case 21:
-      return s16(&p->s21, 0, 4000);
+    case 21: return s16(&p->s21, 0, 4000);
     case 20: {
       static constexpr std::int16_t kLimits[] = {128, 256, 384, 512, 512};
       if (in(5, 9)) {
@@ -412,14 +410,10 @@ int NLPE_setSetting(NLPE_Context* c, int number, std::intptr_t v) {
       c->chunkLimit = c->chunkLimitSetting;
       return 0;
     }
-    case 22:
-      return s16(&p->s22, 0, 4000);
-    case 23:
-      return s16(&p->s23, 0, 4000);
-    case 24:
-      return s16(&p->s24, 0, 4000);
-    case 25:
-      return s16(&p->s25, 0, 4000);
+    case 22: return s16(&p->s22, 0, 4000);
+    case 23: return s16(&p->s23, 0, 4000);
+    case 24: return s16(&p->s24, 0, 4000);
+    case 25: return s16(&p->s25, 0, 4000);
     case 26:
       if (!in(0, 255)) return settingError(c);
       c->repeatedLetters = static_cast<std::uint8_t>(v);
@@ -434,35 +428,19 @@ int NLPE_setSetting(NLPE_Context* c, int number, std::intptr_t v) {
     case 31:
       if (!pitchModel(c)) return settingError(c);
       return s16(&p->s31, 0, 100);
-    case 32:
-      return s16(&p->s32, 0, 100);
-    case 33:
-      return s16(&p->s33, 0, 100);
-    case 35:
-      c->dic = reinterpret_cast<DICTM_DICO*>(v);
-      return 0;
-    case 43:
-      c->ldi = reinterpret_cast<DICTM_DICO*>(v);
-      return 0;
-    case 47:
-      c->sdi = reinterpret_cast<DICTM_DICO*>(v);
-      return 0;
-    case 37:
-      c->callbackData = static_cast<std::uintptr_t>(v);
-      return 0;
-    case 38:
-      c->dictCallback = reinterpret_cast<NLPE_DictCallback>(v);
-      return 0;
-    case 45:
-      c->secondCallback = reinterpret_cast<NLPE_TagCallback>(v);
-      return 0;
-    case 46:
-      c->secondCallbackData = static_cast<std::uint32_t>(v);
-      return 0;
+    case 32: return s16(&p->s32, 0, 100);
+    case 33: return s16(&p->s33, 0, 100);
+    case 35: c->dic = reinterpret_cast<DICTM_DICO*>(v); return 0;
+    case 43: c->ldi = reinterpret_cast<DICTM_DICO*>(v); return 0;
+    case 47: c->sdi = reinterpret_cast<DICTM_DICO*>(v); return 0;
+    case 37: c->callbackData = static_cast<std::uintptr_t>(v); return 0;
+    case 38: c->dictCallback = reinterpret_cast<NLPE_DictCallback>(v); return 0;
+    case 45: c->secondCallback = reinterpret_cast<NLPE_TagCallback>(v); return 0;
+    case 46: c->secondCallbackData = static_cast<std::uint32_t>(v); return 0;
     case 41:
       if (!in(0, 3)) return settingError(c);
       c->sayMode = static_cast<std::int16_t>(v);
-      c->chunkLimit = v == 2 ? std::min<std::int16_t>(c->chunkLimitSetting, 4)
+      c->chunkLimit = v == 2   ? std::min<std::int16_t>(c->chunkLimitSetting, 4)
                       : v == 0 ? c->chunkLimitSetting
                                : std::min<std::int16_t>(c->chunkLimitSetting, 64);
       return 0;
@@ -470,8 +448,7 @@ int NLPE_setSetting(NLPE_Context* c, int number, std::intptr_t v) {
       if (!in(0, 1)) return settingError(c);
       c->callbackOrder = static_cast<std::uint8_t>(v);
       return 0;
-    default:
-      return settingError(c);
+    default: return settingError(c);
   }
 }
 
@@ -521,8 +498,16 @@ int NLPE_getSetting(NLPE_Context* c, int number, std::intptr_t* out) {
 
 int NLPE_setDefaultParams(NLPE_Context* c) {
   if (!c) return NLPE_ERR_ARGUMENT;
-  const std::pair<int, int> values[] = {{13, 50}, {21, 1000}, {22, 500}, {23, 250}, {24, 100}, {25, 100},
-                                        {20, 8},  {32, 0},    {26, 5},   {27, 10},
+  const std::pair<int, int> values[] = {{13, 50},
+                                        {21, 1000},
+                                        {22, 500},
+                                        {23, 250},
+                                        {24, 100},
+                                        {25, 100},
+                                        {20, 8},
+                                        {32, 0},
+                                        {26, 5},
+                                        {27, 10},
                                         {33, c->languageId == kTurkish ? 99 : 80}};
   for (const auto& [n, v] : values) NLPE_setSetting(c, n, v);
   if (c->prosody) c->prosody->speed = 100;
@@ -636,10 +621,9 @@ int NLPE_readEx(int mode, DLSTTS* s, NLPE_Context* c, BB_MmHndlTag* stream) {
                                           : (binary ? PHOSTRM_BINARY : PHOSTRM_TEXT);
   PHOSTRM_PitchPoint points[kMaxPitchPoints];
   Writer w{stream, !binary};
-  const NLPE_WordIn* lastWordIn = s->phonemeCursor->previous ? s->phonemeCursor->previous->word
-                                                                   ? s->phonemeCursor->previous->word->wordIn
-                                                                   : nullptr
-                                                             : nullptr;
+  const NLPE_WordIn* lastWordIn =
+      s->phonemeCursor->previous ? s->phonemeCursor->previous->word ? s->phonemeCursor->previous->word->wordIn : nullptr
+                                 : nullptr;
   for (NLPE_Phoneme* p = s->phonemeCursor; p; p = p->next) {
     const std::int32_t start = BB_mmTell(stream);
     const std::int32_t writtenBefore = w.written;
@@ -648,14 +632,17 @@ int NLPE_readEx(int mode, DLSTTS* s, NLPE_Context* c, BB_MmHndlTag* stream) {
     const bool newWordIn = wi && wi != lastWordIn;
     if (newWordIn && onePoint) {
       for (const NLPE_Tag* t = wi->tags; t; t = t->next) {
-        if (const char* v = tagText(t->text, "ssy=")) w.info(259, 259, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
-        if (const char* v = tagText(t->text, "sel=")) w.info(260, 260, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
+        if (const char* v = tagText(t->text, "ssy="))
+          w.info(259, 259, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
+        if (const char* v = tagText(t->text, "sel="))
+          w.info(260, 260, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
       }
     }
     if (wordInfo && word && word->firstPhoneme == p) {
       if (wi && word->text && word->text[0] != ')') {
         const auto at = static_cast<std::uint16_t>(wi->first);
-        w.info(257, 258, "M " + std::to_string(at), {static_cast<std::uint8_t>(at & 0xFF), static_cast<std::uint8_t>(at >> 8)});
+        w.info(257, 258, "M " + std::to_string(at),
+               {static_cast<std::uint8_t>(at & 0xFF), static_cast<std::uint8_t>(at >> 8)});
       }
       w.info(262, 263, "W " + std::to_string(word->type), {word->type});
     }
@@ -689,8 +676,12 @@ int NLPE_readEx(int mode, DLSTTS* s, NLPE_Context* c, BB_MmHndlTag* stream) {
     char name[16] = {};
     if (index > 0 && index < nameCount && names[index]) std::snprintf(name, sizeof name, "%s", names[index]);
     if (!name[0]) std::snprintf(name, sizeof name, "%s", p->name[0] ? p->name : "_");
-    PHOSTRM_PhoRec rec{kMaxPitchPoints, static_cast<std::uint8_t>(sizeof name), static_cast<std::uint16_t>(duration),
-                       name, points, count};
+    PHOSTRM_PhoRec rec{kMaxPitchPoints,
+                       static_cast<std::uint8_t>(sizeof name),
+                       static_cast<std::uint16_t>(duration),
+                       name,
+                       points,
+                       count};
     if (!w.failed) {
       const int r = PHOSTRM_writePho(&rec, form, stream, 0);
       if (r < 0) {
@@ -701,7 +692,8 @@ int NLPE_readEx(int mode, DLSTTS* s, NLPE_Context* c, BB_MmHndlTag* stream) {
     }
     if (newWordIn && !onePoint) {
       for (const NLPE_Tag* tag = wi->tags; tag; tag = tag->next) {
-        if (const char* v = tagText(tag->text, "mbr=")) w.info(259, 260, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
+        if (const char* v = tagText(tag->text, "mbr="))
+          w.info(259, 260, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
       }
     }
     if (w.failed) {

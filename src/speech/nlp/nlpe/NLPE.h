@@ -143,8 +143,8 @@ inline constexpr int NLPE_ERR_HEADER = -61;
 // Fills three block requests (main, layer, work). -38 without requests.
 int NLPE_alloc(const BB_DbLsTag* resources, BB_MemRec* requests);
 // blocks: the three requests with their base filled in.
-NLPE_Context* NLPE_initEx(BB_MemRec* blocks, BB_DbLsTag* resources, int* errorOut, void* userAddin,
-                          BB_MmHndlTag* input, BB_MmHndlTag* output);
+NLPE_Context* NLPE_initEx(BB_MemRec* blocks, BB_DbLsTag* resources, int* errorOut, void* userAddin, BB_MmHndlTag* input,
+                          BB_MmHndlTag* output);
 // Hands the three blocks back in blocks[0..2]; 3, or -38.
 int NLPE_free(NLPE_Context* context, BB_MemRec* blocks);
 void NLPE_destroyNLP_Struct(NLPE_Context* context);

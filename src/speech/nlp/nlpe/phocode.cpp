@@ -86,7 +86,8 @@ char* phocodeToPhostrEx(X_FIFO* arena, std::uint16_t code, const char* const* na
 }
 
 char* phocodeToPhostrDbgEx(X_FIFO* arena, std::uint16_t code, const char* const* names, std::uint16_t mask) {
-  if (code > 0xFEFF) return arenaString(arena, code >= 0xFF00 && code < 0xFFFE ? std::string(1, static_cast<char>(code & 0xFF)) : "");
+  if (code > 0xFEFF)
+    return arenaString(arena, code >= 0xFF00 && code < 0xFFFE ? std::string(1, static_cast<char>(code & 0xFF)) : "");
   std::string name;
   if (code & 0x800) {
     name = "_";

@@ -28,12 +28,10 @@ char* phocodeToPhostrDbgEx(X_FIFO* arena, std::uint16_t code, const char* const*
 char* phocodeToPhostrDbg(X_FIFO* arena, std::uint16_t code, const char* const* names);
 // The symbols of a 0-terminated code vector, each followed by a blank; tone marks are skipped. The
 // scratch arena is not used past the call.
-char* phocodeVectToPhoStrDbg(X_FIFO* arena, X_FIFO* scratch, const std::uint16_t* codes,
-                             const char* const* names);
+char* phocodeVectToPhoStrDbg(X_FIFO* arena, X_FIFO* scratch, const std::uint16_t* codes, const char* const* names);
 // Codes of blank-separated symbols (each cut to 12 characters, separator "-") into out (room for max
 // codes, one more for the terminating 0); the count.
-std::int32_t strToCodedPhoStrSimple(const char* const* names, const char* text, std::uint16_t* out,
-                                    std::int32_t max);
+std::int32_t strToCodedPhoStrSimple(const char* const* names, const char* text, std::uint16_t* out, std::int32_t max);
 
 // Name list dumps: names back to back. Bytes of n names after skipping k (from data of size bytes); -1
 // when the dump ends first.
@@ -59,8 +57,7 @@ std::int32_t DecodPhoStr(const std::uint8_t* bytes, std::uint8_t firstCode, std:
                          const std::uint16_t* codeTable, std::int32_t codeCount, const std::uint16_t* seqTable,
                          std::uint16_t* out, std::int32_t max);
 std::int32_t DecodAlignedPhoStr(const std::uint8_t* bytes, std::uint8_t firstCode, std::uint8_t pause,
-                                const std::uint16_t* codeTable, std::int32_t codeCount,
-                                const std::uint16_t* seqTable, std::uint16_t* out, std::int32_t* letterIndex,
-                                std::int32_t max);
+                                const std::uint16_t* codeTable, std::int32_t codeCount, const std::uint16_t* seqTable,
+                                std::uint16_t* out, std::int32_t* letterIndex, std::int32_t max);
 
 }  // namespace speech

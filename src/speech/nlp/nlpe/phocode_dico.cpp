@@ -53,8 +53,8 @@ std::uint16_t* decodeInto(X_FIFO* arena, NLPE_Context* c, DICTM_DICO* d, const s
   std::uint16_t codes[kMaxCodes + 1];
   const std::uint8_t first = d && d->transCodes[0] ? d->firstCode : 255;
   const std::uint8_t pause = c->phonemes ? static_cast<std::uint8_t>(c->phonemes->pauseIndex) : 0;
-  const std::int32_t n = DecodPhoStr(bytes, first, pause, d ? d->transCodes[0] : nullptr,
-                                     d ? d->transCodeCount : 0, d ? d->transCodes[1] : nullptr, codes, kMaxCodes);
+  const std::int32_t n = DecodPhoStr(bytes, first, pause, d ? d->transCodes[0] : nullptr, d ? d->transCodeCount : 0,
+                                     d ? d->transCodes[1] : nullptr, codes, kMaxCodes);
   auto* out = static_cast<std::uint16_t*>(X_FIFO_malloc(arena, static_cast<std::uint32_t>((n + 1) * 2)));
   if (out) std::memcpy(out, codes, static_cast<std::size_t>(n + 1) * 2);
   return out;
