@@ -4,8 +4,24 @@
 // a gently rolling altitude, stopped for five minutes half-way. The caller
 // writes the run row and holds the transaction.
 
-#include <cstdint>
+#include <unistd.h>
 
+#include <cstdint>
+#include <string>
+
+#include "foundation/Applog.h"
+#include "foundation/Globals.h"
+#include "ns/Clock.h"
+#include "ns/FileManager.h"
+#include "storage/Activity.h"
+#include "storage/ActivityType.h"
+#include "storage/Competitor.h"
+#include "storage/Route.h"
+#include "storage/Run.h"
+#include "storage/RunAltitude.h"
+#include "storage/RunCoords.h"
+#include "storage/RunStateLog.h"
+#include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
 
 namespace kelvo::bench {
@@ -44,6 +60,46 @@ inline void insertRideSeries(std::int32_t runID, std::int32_t points) {
     altitude.step();
     altitude.reset();
   }
+}
+
+// Ride `runID` stored whole: its run row and its series, in one transaction.
+inline void addStoredRide(std::int32_t runID, std::int32_t points) {
+  SQLStatement::beginTransaction();
+  {
+    SQLStatement run(
+        "INSERT INTO run (runID, routeID, activityID, startTime, coordinateHasSpeed, dontLoadRunData, competitorID, "
+        "pathOnly, runTime, distance) VALUES (?, 0, 4, ?, 1, 0, 0, 0, ?, ?)");
+    run.bindInt(runID);
+    run.bindNSDate(ns::Clock::now());
+    run.bindDouble(points);
+    run.bindDouble(points * 4.8);
+    run.step();
+    insertRideSeries(runID, points);
+  }
+  SQLStatement::commit();
+}
+
+// A fresh home under /tmp (named after `name`) on the fake clock, its database and record classes set up,
+// with ride 1 of `points` points stored in it. Returns the home.
+inline std::string homeWithStoredRide(const char* name, std::int32_t points) {
+  std::string pattern = std::string("/tmp/kelvo-") + name + "-XXXXXX";
+  const std::string home = ::mkdtemp(pattern.data()) ? pattern : "/tmp";
+  ns::FileManager::setupHome(home);
+  ns::Clock::setFake(ns::Date::dateWithTimeIntervalSince1970(1304236800.0));
+  resetGlobalsToDefaults();
+  applogInit();
+  SQLStatement::classInit();
+  Run::classInit();
+  ActivityType::classInit();
+  Activity::classInit();
+  Route::classInit();
+  Competitor::classInit();
+  RunAltitude::classInit();
+  RunCoords::classInit();
+  RunStateLog::classInit();
+  RunStopDetection::classInit();
+  addStoredRide(1, points);
+  return home;
 }
 
 }  // namespace kelvo::bench

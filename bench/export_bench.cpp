@@ -37,23 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// One point a second at about 5 m/s with a rolling altitude, stopped for five minutes half-way.
-void addRide(std::int32_t runID, std::int32_t points) {
-  SQLStatement::beginTransaction();
-  {
-    SQLStatement run(
-        "INSERT INTO run (runID, routeID, activityID, startTime, coordinateHasSpeed, dontLoadRunData, competitorID, "
-        "pathOnly, runTime, distance) VALUES (?, 0, 4, ?, 1, 0, 0, 0, ?, ?)");
-    run.bindInt(runID);
-    run.bindNSDate(ns::Clock::now());
-    run.bindDouble(points);
-    run.bindDouble(points * 4.8);
-    run.step();
-    bench::insertRideSeries(runID, points);
-  }
-  SQLStatement::commit();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,23 +45,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: export_bench [points >= 2]\n");
     return 2;
   }
-  char pattern[] = "/tmp/kelvo-export-bench-XXXXXX";
-  const std::string home = ::mkdtemp(pattern) ? pattern : "/tmp";
-  ns::FileManager::setupHome(home);
-  ns::Clock::setFake(ns::Date::dateWithTimeIntervalSince1970(1304236800.0));
-  resetGlobalsToDefaults();
-  applogInit();
-  SQLStatement::classInit();
-  Run::classInit();
-  ActivityType::classInit();
-  Activity::classInit();
-  Route::classInit();
-  Competitor::classInit();
-  RunAltitude::classInit();
-  RunCoords::classInit();
-  RunStateLog::classInit();
-  RunStopDetection::classInit();
-  addRide(1, points);
+  const std::string home = bench::homeWithStoredRide("export-bench", points);
   // Loading the series is the cache's cost, not the writer's: load once before timing.
   RunCoords::coordsWithRunID(1);
   RunAltitude::altitudeWithRunID(1);

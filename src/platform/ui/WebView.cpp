@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "ns/FileManager.h"
+#include "ns/Text.h"
 
 namespace ui {
 namespace {
@@ -19,23 +20,10 @@ std::string lower(std::string_view s) {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-void appendUTF8(std::string& out, unsigned long cp) {
+// An entity naming no character (0, a surrogate, beyond Unicode) reads as the replacement character.
+void appendEntity(std::string& out, unsigned long cp) {
   if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  ns::appendUTF8(out, static_cast<char32_t>(cp));
 }
 
 // The common named entities and numeric ones; anything else stays as written.
@@ -71,7 +59,7 @@ std::string decodeEntities(std::string_view s) {
           cp = std::min<unsigned long>(cp * (hex ? 16 : 10) + static_cast<unsigned long>(v), 0x110000);
       }
       if (ok) {
-        appendUTF8(out, cp);
+        appendEntity(out, cp);
         done = true;
       }
     } else {
