@@ -1,5 +1,6 @@
 #include "cli/ImportCommand.h"
 
+#include <sqlite3.h>
 #include <cstdio>
 
 #include "app/AppHost.h"
@@ -73,7 +74,7 @@ void printRide(kelvo::ImportVC* vc) {
       "SELECT startTime, startTimeZone, runTime, stoppedTime, distance, ascent, descent, pathOnly, "
       "(SELECT COUNT(*) FROM coordinate WHERE runID=?1) FROM run WHERE runID=?1");
   stmt.bindInt(runID);
-  if (stmt.step() != 100) return;
+  if (stmt.step() != SQLITE_ROW) return;
   auto start = stmt.columnNSDate();
   std::string zoneName = stmt.columnNSString();
   const double runTime = stmt.columnDouble(), stoppedTime = stmt.columnDouble(), distance = stmt.columnDouble();

@@ -1,5 +1,7 @@
 #include "history/RouteDataEmailExport.h"
 
+#include <sqlite3.h>
+
 #include "foundation/ActivityIndicatorAlertView.h"
 #include "foundation/Applog.h"
 #include "foundation/Identity.h"
@@ -98,7 +100,7 @@ void RouteDataEmailExport::emailRouteData() {
   sheet->setMailComposeDelegate(this);
   sheet->setSubject(subject);
   SQLStatement stmt("SELECT emailAddr FROM register WHERE key=1");
-  const std::string emailAddr = stmt.step() == 100 ? stmt.columnNSString() : "";
+  const std::string emailAddr = stmt.step() == SQLITE_ROW ? stmt.columnNSString() : "";
   stmt.reset();
   if (!emailAddr.empty()) sheet->setToRecipients({emailAddr});
   sheet->setMessageBody_isHTML(body, false);

@@ -1,5 +1,7 @@
 #include "history/RoutesVC.h"
 
+#include <sqlite3.h>
+
 #include "foundation/Analytics.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
@@ -368,7 +370,7 @@ void RoutesRouteVC::reload() {
   SQLStatement stmt("SELECT runID \t\tFROM run WHERE routeID=? AND pathOnly=1 ORDER BY startTime DESC");
   stmt.bindInt(routeID_);
   std::vector<std::int32_t> paths;
-  while (stmt.step() == 100) paths.push_back(stmt.columnInt());
+  while (stmt.step() == SQLITE_ROW) paths.push_back(stmt.columnInt());
   stmt.reset();
   for (std::int32_t runID : paths) {
     if (runID == Model::getCurrentRunID() && Model::getRunState() != 3) continue;

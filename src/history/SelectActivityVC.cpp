@@ -1,5 +1,7 @@
 #include "history/SelectActivityVC.h"
 
+#include <sqlite3.h>
+
 #include "foundation/Analytics.h"
 #include "foundation/Applog.h"
 #include "foundation/Identity.h"
@@ -76,7 +78,7 @@ void SelectActivityVC::viewWillAppear(bool) {
   } else {
     SQLStatement stmt("SELECT activityID FROM run WHERE runID=?");
     stmt.bindInt(runID_);
-    activityID_ = stmt.step() == 100 ? stmt.columnInt() : -1;
+    activityID_ = stmt.step() == SQLITE_ROW ? stmt.columnInt() : -1;
     stmt.reset();
   }
   tableView()->reloadData();

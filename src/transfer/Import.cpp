@@ -1,5 +1,6 @@
 #include "transfer/Import.h"
 
+#include <sqlite3.h>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -196,7 +197,7 @@ void Import::deleteImports() {
   std::vector<std::int32_t> runIDs;
   {
     SQLStatement stmt("SELECT runID FROM run WHERE import=1");
-    while (stmt.step() == 100) runIDs.push_back(stmt.columnInt());
+    while (stmt.step() == SQLITE_ROW) runIDs.push_back(stmt.columnInt());
   }
   // Collected first: deleting while stepping would change the rows being read.
   for (std::int32_t runID : runIDs) Run::deleteRun(runID);

@@ -1,5 +1,6 @@
 #include "transfer/ImportVC.h"
 
+#include <sqlite3.h>
 #include <vector>
 
 #include "foundation/Analytics.h"
@@ -55,7 +56,7 @@ ImportVC::ImportVC() : ui::TableViewController(ui::kTableViewStyleGrouped) {
       LocStr("TabSettings"), ui::kBarButtonItemStyleBordered, this, [this](ns::Object*) { settings(); }));
   {
     SQLStatement stmt("SELECT runID FROM run WHERE import=1;");
-    if (stmt.step() == 100) runID_ = stmt.columnInt();
+    if (stmt.step() == SQLITE_ROW) runID_ = stmt.columnInt();
   }
   if (runID_ == 0) applog("ImportVC init", "No RunID during Import\n");
   originallyPathOnly_ = Run::getPathOnlyForRun(runID_);
