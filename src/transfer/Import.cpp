@@ -112,6 +112,10 @@ std::int32_t ImportIntValue(std::string_view text) {
   return static_cast<std::int32_t>(std::trunc(*value));
 }
 
+std::string ImportParseErrorText(const std::string& message, int line, int column) {
+  return ns::format("%@ (line %d, column %d)", message, line, column);
+}
+
 std::string ImportTrimmed(std::string_view text) {
   std::size_t b = 0, e = text.size();
   while (b < e && isSpaceOrLineEnd(text[b])) ++b;
@@ -444,7 +448,7 @@ void Import::parser_foundCDATA(xml::Parser*, const std::string& data) {
 }
 
 void Import::parser_parseErrorOccurred(xml::Parser*, int code, int line, int column, const std::string& message) {
-  const std::string description = ns::format("%@ (line %d, column %d)", message, line, column);
+  const std::string description = ImportParseErrorText(message, line, column);
   errorStr_ = description;
   applog("Import parseErrorOccurred", "code=%d, domain=\"%@\", description=\"%@\"", code, "NSXMLParserErrorDomain",
          description);

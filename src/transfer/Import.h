@@ -55,6 +55,8 @@ double ImportDoubleValue(std::string_view text);
 std::int32_t ImportIntValue(std::string_view text);
 // The text without leading and trailing white space and line ends.
 std::string ImportTrimmed(std::string_view text);
+// A parse error as the import reports it: the parser's message with its line and column.
+std::string ImportParseErrorText(const std::string& message, int line, int column);
 // The text's lines (\n, \r\n or \r), each trimmed.
 std::vector<std::string> ImportTrimmedLines(std::string_view text);
 // The file's bytes for the parser, which reads UTF-8, UTF-16, ISO-8859-1 and

@@ -28,10 +28,6 @@ std::optional<ns::Date> pointTime(const std::string& text) {
   return ISO8601DateFromString(ImportTrimmed(text), gGPXImportUseLocalTimeZone);
 }
 
-std::string describeError(const std::string& message, int line, int column) {
-  return ns::format("%@ (line %d, column %d)", message, line, column);
-}
-
 const std::optional<std::string>& firstOf(const std::optional<std::string>& a, const std::optional<std::string>& b,
                                           const std::optional<std::string>& c) {
   return a ? a : (b ? b : c);
@@ -66,7 +62,7 @@ void ImportGPXTypeCheck::parser_didStartElement(xml::Parser*, const std::string&
 
 void ImportGPXTypeCheck::parser_parseErrorOccurred(xml::Parser*, int code, int line, int column,
                                                    const std::string& message) {
-  errorStr_ = describeError(message, line, column);
+  errorStr_ = ImportParseErrorText(message, line, column);
   canImport_ = false;
   applog("ImportGPXTypeCheck parseErrorOccurred", "code=%d, domain=\"%@\", description=\"%@\"", code,
          "NSXMLParserErrorDomain", *errorStr_);
@@ -174,7 +170,7 @@ void ImportGPXAnalyze::parser_didEndElement(xml::Parser*, const std::string& ele
 
 void ImportGPXAnalyze::parser_parseErrorOccurred(xml::Parser*, int code, int line, int column,
                                                  const std::string& message) {
-  errorStr_ = describeError(message, line, column);
+  errorStr_ = ImportParseErrorText(message, line, column);
   applog("ImportGPXAnalyze parseErrorOccurred", "code=%d, domain=\"%@\", description=\"%@\"", code,
          "NSXMLParserErrorDomain", *errorStr_);
 }

@@ -51,7 +51,7 @@ void ImportKMLTypeCheck::parser_parseErrorOccurred(xml::Parser*, int code, int l
   parseErrorOccurred_ = true;
   canImport_ = false;
   applog("ImportKMLTypeCheck parseErrorOccurred", "code=%d, domain=\"%@\", description=\"%@\"", code,
-         "NSXMLParserErrorDomain", ns::format("%@ (line %d, column %d)", message, line, column));
+         "NSXMLParserErrorDomain", ImportParseErrorText(message, line, column));
 }
 
 bool ImportKMLAnalyze::analyzeFileURL(const ns::URL& fileURL) {
@@ -74,7 +74,7 @@ void ImportKMLAnalyze::parser_didStartElement(xml::Parser*, const std::string& e
 
 void ImportKMLAnalyze::parser_parseErrorOccurred(xml::Parser*, int code, int line, int column,
                                                  const std::string& message) {
-  errorStr_ = ns::format("%@ (line %d, column %d)", message, line, column);
+  errorStr_ = ImportParseErrorText(message, line, column);
   applog("ImportKMLAnalyze parseErrorOccurred", "code=%d, domain=\"%@\", description=\"%@\"", code,
          "NSXMLParserErrorDomain", *errorStr_);
 }

@@ -58,6 +58,15 @@ void freeBlocks(BB_MemRec* blocks) {
   std::free(blocks);
 }
 
+// The settings the dispatcher hands to the engine unchanged, in both directions.
+bool passesToNlpe(int number) {
+  static constexpr int kPassed[] = {2,  3,  9,  10, 13, 15, 20, 21, 22, 23, 24, 25, 26,
+                                    27, 30, 31, 32, 33, 35, 41, 42, 43, 45, 46, 47};
+  for (int n : kPassed)
+    if (n == number) return true;
+  return false;
+}
+
 int nlpeSetting(NLPE_Context* c, BBNLP_Addin* a, int number, std::intptr_t value) {
   switch (number) {
     case 4:
@@ -78,32 +87,9 @@ int nlpeSetting(NLPE_Context* c, BBNLP_Addin* a, int number, std::intptr_t value
       a->callback = reinterpret_cast<BBNLP_DictCallback>(value);
       return NLPE_setSetting(c, 38, reinterpret_cast<std::intptr_t>(&BBNLP_NLPE_dctCallBack)) < 0 ? BBNLP_ERR_ENGINE
                                                                                                   : 0;
-    case 2:
-    case 3:
-    case 9:
-    case 10:
-    case 13:
-    case 15:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-    case 30:
-    case 31:
-    case 32:
-    case 33:
-    case 35:
-    case 41:
-    case 42:
-    case 43:
-    case 45:
-    case 46:
-    case 47: return NLPE_setSetting(c, number, value) < 0 ? BBNLP_ERR_ENGINE : 0;
-    default: return BBNLP_ERR_UNLISTED;
+    default:
+      if (!passesToNlpe(number)) return BBNLP_ERR_UNLISTED;
+      return NLPE_setSetting(c, number, value) < 0 ? BBNLP_ERR_ENGINE : 0;
   }
 }
 
@@ -124,32 +110,9 @@ int nlpeGetSetting(NLPE_Context* c, BBNLP_Addin* a, int number, std::intptr_t* v
       *value = reinterpret_cast<std::intptr_t>(a->callback);
       return 0;
     case 40: *value = NLPE_getLanguage(c); return 0;
-    case 2:
-    case 3:
-    case 9:
-    case 10:
-    case 13:
-    case 15:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-    case 30:
-    case 31:
-    case 32:
-    case 33:
-    case 35:
-    case 41:
-    case 42:
-    case 43:
-    case 45:
-    case 46:
-    case 47: return NLPE_getSetting(c, number, value) < 0 ? BBNLP_ERR_ENGINE : 0;
-    default: return BBNLP_ERR_UNLISTED;
+    default:
+      if (!passesToNlpe(number)) return BBNLP_ERR_UNLISTED;
+      return NLPE_getSetting(c, number, value) < 0 ? BBNLP_ERR_ENGINE : 0;
   }
 }
 
