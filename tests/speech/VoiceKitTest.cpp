@@ -148,7 +148,7 @@ TEST(VoiceKit, VoiceFoldersOpenTheWayTheEngineOpensThem) {
   EXPECT_EQ(description.at("freq"), "16");
   EXPECT_EQ(description.at("codepage"), "1252");
   EXPECT_EQ(description.at("uid").size(), 36u);
-  EXPECT_EQ(description.size(), 18u);
+  EXPECT_EQ(description.size(), 19u);
 }
 
 // The list and description bytes as the formats give them, so that the kit's writer and the engine's
@@ -162,7 +162,7 @@ TEST(VoiceKit, ListAndDescriptionTexts) {
             "name = \"kit\"\nspeaker = \"kit\"\nlang = \"English\"\nversion = \"1\"\nfreq = \"16\"\n"
             "type = \"0\"\nsynth = \"0\"\ngender = \"0\"\nage = \"30\"\ndialect = \"kit\"\nlanguid = \"9\"\n"
             "sublanguid = \"1\"\ncodepage = \"1252\"\ncharset = \"0\"\nstyle = \"casual\"\nspeed = \"180\"\n"
-            "uid = \"00000000-0000-4000-8000-00000000CAFE\"\nISOCode = \"en-US\"\n");
+            "uid = \"00000000-0000-4000-8000-00000000CAFE\"\nISOCode = \"en-US\"\nRegionCode = \"0\"\n");
 }
 
 #ifdef MAKE_TEST_VOICE

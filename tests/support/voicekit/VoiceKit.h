@@ -76,6 +76,7 @@ struct VoiceDescription {
   int speed = 180;
   std::string uid = "00000000-0000-4000-8000-00000000CAFE";
   std::string isoCode = "en-US";
+  int regionCode = 0;  // the platform's numeric region of the language
 };
 
 // One database of the list.

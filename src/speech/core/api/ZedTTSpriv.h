@@ -1,0 +1,93 @@
+#pragma once
+// The private state of a ZedezovSpeech: its delegate, the queues through which the engine's events
+// (on the engine's worker or audio output thread) reach the main thread, the recorded errors and the
+// audio file being written. Every queue operation holds the object's lock.
+//
+// Each queue holds 10 entries. An event that finds its queue full is dropped; its main-thread notice then
+// finds nothing to take (words, tags) or takes the most recent code (phonemes), so the delegate hears of
+// the words and tags that were kept, in their order.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "ns/StringEncoding.h"
+#include "ns/Text.h"
+
+namespace speech {
+
+class ZedezovAudioFile;
+class ZedezovSpeechDelegate;
+
+// One event's text and range, as the main thread takes it from a queue.
+struct ZedezovSpeech_cbobj {
+  ns::Range pos;
+  std::string sentence;  // UTF-8
+};
+
+class ZedTTSpriv {
+ public:
+  static constexpr int kStackSize = 10;
+
+  ZedTTSpriv();
+  ~ZedTTSpriv();
+  ZedTTSpriv(const ZedTTSpriv&) = delete;
+  ZedTTSpriv& operator=(const ZedTTSpriv&) = delete;
+
+  // ---- Engine side (any thread) ----
+  void SetSucces(bool success);
+  // text: the engine's text in the given encoding; the range is in its bytes (one per character in the
+  // voices' single-byte code pages).
+  void PushWordPosition_toString_encoding(ns::Range range, const char* text, ns::StringEncoding encoding);
+  void PushPhonemeUnit(std::int32_t code);
+  void PushTagPosition_toString_encoding(ns::Range range, const char* text, ns::StringEncoding encoding);
+  // Passes samples to the audio file; null with 0 closes it.
+  void PushFileData_size(const void* data, std::int32_t size);
+  // Drops the text of the last word events.
+  void CleanText();
+
+  // ---- Main thread ----
+  // The first queued word (first in, first out), with the word text in UTF-8.
+  std::optional<ZedezovSpeech_cbobj> PopWordPosition();
+  // The most recently pushed code (last in, first out); 0 when none.
+  std::int32_t PopPhonemeUnit();
+  // The first queued tag's text cut to its range.
+  std::optional<std::string> PopTag();
+  bool endSucces();
+
+  // ---- Errors ----
+  void SetError_synth_nlp(std::int32_t error, std::int32_t synth, std::int32_t nlp);
+  void ResetError();
+  struct Errors {
+    std::int32_t error_code_count = 0;
+    std::int32_t error_old = 0, error_old_nlp = 0, error_old_synth = 0;
+    std::int32_t error_new = 0, error_new_nlp = 0, error_new_synth = 0;
+  };
+  Errors errors();
+
+  // ---- Set by the synthesizer on the main thread ----
+  ZedezovSpeechDelegate* myDelegate = nullptr;
+  std::uint8_t TTSmode = 0;  // 1 after speaking aloud, 0 after writing to a file
+  std::string currentVoice;  // the ".ini" path
+  void setAudioFile(std::shared_ptr<ZedezovAudioFile> file);
+
+ private:
+  std::mutex lock_;
+  std::string sentenceFull_;
+  ns::StringEncoding sentenceEncoding_ = ns::StringEncoding::WindowsCP1252;
+  ns::Range rangeStack_[kStackSize];
+  int word_stackpos_ = 0;
+  std::int32_t phonemeUnitStack_[kStackSize] = {};
+  int pho_stackpos_ = 0;
+  std::string tagStack_[kStackSize];
+  ns::StringEncoding tagEncoding_[kStackSize] = {};
+  ns::Range tagRangeStack_[kStackSize];
+  int tag_stackpos_ = 0;
+  std::uint8_t endSucces_ = 0;
+  Errors errors_;
+  std::shared_ptr<ZedezovAudioFile> audioFile_;
+};
+
+}  // namespace speech

@@ -1,0 +1,43 @@
+#pragma once
+// The file the speech API writes: 16-bit signed big-endian mono linear PCM in an AIFF file at the
+// engine's sample rate. The engine hands samples in this machine's order; they are swapped in place.
+// Writes and closing hold the object's lock, since the engine's thread writes while the main thread may
+// drop the synthesizer.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audio/AudioFileIO.h"
+#include "audio/AudioFormat.h"
+
+namespace speech {
+
+class ZedezovAudioFile {
+ public:
+  // nullptr when the file cannot be made (an existing file is replaced).
+  static std::shared_ptr<ZedezovAudioFile> initWithURL_frequency(const std::string& url, double frequency);
+  ~ZedezovAudioFile();
+  ZedezovAudioFile(const ZedezovAudioFile&) = delete;
+  ZedezovAudioFile& operator=(const ZedezovAudioFile&) = delete;
+
+  // size bytes of 16-bit samples (a trailing odd byte is ignored); false when the write fails.
+  bool storeData_size(void* data, std::int32_t size);
+  // Idempotent; false when any write failed.
+  bool close();
+  std::int64_t startingPacketNumber() const { return startingPacketNumber_; }
+  const audio::AudioStreamBasicDescription& audioFormat() const { return audioFormat_; }
+
+ private:
+  ZedezovAudioFile() = default;
+
+  std::mutex lock_;
+  audio::AudioStreamBasicDescription audioFormat_;
+  std::int64_t startingPacketNumber_ = 0;
+  std::unique_ptr<audio::PcmAudioFileWriter> audioFile_;
+  bool ok_ = true;
+};
+
+}  // namespace speech

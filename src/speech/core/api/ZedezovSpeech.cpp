@@ -1,0 +1,387 @@
+#include "core/api/ZedezovSpeech.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "core/api/MySingletonClass.h"
+#include "core/api/ZedTTSpriv.h"
+#include "core/api/ZedezovAudioFile.h"
+#include "core/front/ZedTTS_voiceInfo.h"
+#include "ns/Bundle.h"
+#include "ns/FileManager.h"
+#include "ns/Log.h"
+#include "ns/RunLoop.h"
+#include "ns/Thread.h"
+
+namespace speech {
+
+namespace {
+
+// The voice directories and the voice dictionary (name to ".ini" path), made on first use.
+struct VoiceRegistry {
+  std::mutex lock;
+  std::optional<std::vector<std::string>> directories;
+  std::optional<std::map<std::string, std::string>> voices;
+};
+
+VoiceRegistry& registry() {
+  static VoiceRegistry* r = new VoiceRegistry();  // lives as long as the process
+  return *r;
+}
+
+std::map<std::string, std::string> scanVoices(const std::vector<std::string>& directories) {
+  std::map<std::string, std::string> voices;
+  for (const std::string& dir : directories) {
+    std::error_code ec;
+    std::vector<std::string> relative;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (!it->is_regular_file(ec)) continue;
+      std::string ext = it->path().extension().string();
+      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (ext != ".ini") continue;
+      relative.push_back(std::filesystem::relative(it->path(), dir, ec).string());
+    }
+    // A later voice of the same name replaces an earlier one: make "later" the same on every machine.
+    std::sort(relative.begin(), relative.end());
+    for (const std::string& rel : relative) {
+      const std::string path = ns::format("%@/%@", dir, rel);
+      ZedTTS_VoiceInfo info;
+      if (ZedTTS_GetVoiceInfo(path.c_str(), &info) == 0) voices[info.szName] = path;
+    }
+  }
+  return voices;
+}
+
+// The ".ini" path of a voice name, building the dictionary when needed; "" when unknown.
+std::string iniPathForVoice(const std::string& name) {
+  ZedezovSpeech::availableVoices();
+  VoiceRegistry& r = registry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  if (!r.voices) return {};
+  auto it = r.voices->find(name);
+  return it == r.voices->end() ? std::string() : it->second;
+}
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+}  // namespace
+
+// ---- Voices ----
+
+void ZedezovSpeech::setVoicesDirectoryArray(const std::optional<std::vector<std::string>>& directories) {
+  VoiceRegistry& r = registry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  r.directories = directories;
+  r.voices.reset();
+}
+
+void ZedezovSpeech::refreshVoiceList() {
+  VoiceRegistry& r = registry();
+  std::vector<std::string> directories;
+  {
+    std::lock_guard<std::mutex> hold(r.lock);
+    directories = r.directories ? *r.directories : std::vector<std::string>{ns::Bundle::main().resourcePath()};
+  }
+  auto voices = scanVoices(directories);
+  std::lock_guard<std::mutex> hold(r.lock);
+  r.voices = std::move(voices);
+}
+
+std::vector<std::string> ZedezovSpeech::availableVoices() {
+  VoiceRegistry& r = registry();
+  bool built;
+  {
+    std::lock_guard<std::mutex> hold(r.lock);
+    built = r.voices.has_value();
+  }
+  if (!built) refreshVoiceList();
+  std::lock_guard<std::mutex> hold(r.lock);
+  std::vector<std::string> names;
+  if (r.voices) {
+    for (const auto& entry : *r.voices) names.push_back(entry.first);
+  }
+  return names;
+}
+
+std::optional<ns::Dict> ZedezovSpeech::attributesForVoice(const std::string& name) {
+  const std::string ini = iniPathForVoice(name);
+  if (ini.empty()) return std::nullopt;
+  ZedTTS_VoiceInfo info;
+  ZedTTS_InstanceInfo instance;
+  if (ZedTTS_GetVoiceInfo(ini.c_str(), &info) != 0 || ZedTTS_GetVoiceInfoEx(ini.c_str(), &instance) != 0) {
+    return std::nullopt;
+  }
+  ns::Dict attributes;
+  attributes[ZedezovVoiceIdentifier] = ini;
+  attributes[ZedezovVoiceName] = std::string(info.szSpeaker);
+  attributes[ZedezovVoiceAge] = info.Age;
+  attributes[ZedezovVoiceGender] = info.Gender == 1   ? ZedezovVoiceGenderFemale
+                                   : info.Gender == 2 ? ZedezovVoiceGenderMale
+                                                      : ZedezovVoiceGenderNeuter;
+  std::string value;
+  if (ZedTTS_GetVoiceValue(ini.c_str(), "RegionCode", &value) == 0) {
+    attributes[ZedezovVoiceLanguage] = std::atoi(value.c_str());
+  }
+  if (ZedTTS_GetVoiceValue(ini.c_str(), "ISOCode", &value) == 0) {
+    std::replace(value.begin(), value.end(), '-', '_');
+    attributes[ZedezovVoiceLocaleIdentifier] = value;
+  }
+  const ns::StringEncoding encoding = GetStringEncoding(static_cast<std::int32_t>(instance.m_dwCodePage));
+  attributes[ZedezovVoiceStringEncoding] = static_cast<int>(encoding);
+  attributes[ZedezovVoiceVersionString] = std::string(info.szVersion);
+
+  const std::string folder = folderOf(ini);
+  ns::Error error;
+  bool isDirectory = false;
+  if (!ns::FileManager::defaultManager().fileExistsAtPath(folder, &isDirectory) || !isDirectory) {
+    ns::Log("Error reading file at %@", folder);
+    return attributes;
+  }
+  std::vector<std::string> files = ns::FileManager::defaultManager().contentsOfDirectoryAtPath(folder, &error);
+  std::sort(files.begin(), files.end());
+  for (const std::string& file : files) {
+    std::string lower = file;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.find(".txt") == std::string::npos) continue;
+    const std::string path = folder + "/" + file;
+    auto bytes = ns::FileManager::defaultManager().contentsAtPath(path);
+    if (!bytes) {
+      ns::Log("Error reading file at %@\n%@", path, "the file cannot be read");
+      break;
+    }
+    auto text = ns::convertToUTF8(std::string(bytes->begin(), bytes->end()), encoding);
+    if (!text) {
+      ns::Log("Error reading file at %@\n%@", path, "the text is not in the voice's encoding");
+      break;
+    }
+    attributes[ZedezovVoiceDemoText] = *text;
+    break;
+  }
+  return attributes;
+}
+
+bool ZedezovSpeech::isAnyApplicationSpeaking() {
+  for (ZedezovSpeech* s : MySingletonClass::sharedInstance().ZedezovSpeechInstances()) {
+    if (s->isSpeaking()) return true;
+  }
+  return false;
+}
+
+ns::StringEncoding ZedezovSpeech::GetStringEncoding(std::int32_t codePage) {
+  switch (codePage) {
+    case 1250: return ns::StringEncoding::WindowsCP1250;
+    case 1251: return ns::StringEncoding::WindowsCP1251;
+    case 1252: return ns::StringEncoding::WindowsCP1252;
+    case 1253: return ns::StringEncoding::WindowsCP1253;
+    case 1254: return ns::StringEncoding::WindowsCP1254;
+    case 1256: return ns::StringEncoding::WindowsCP1256;
+    default: return ns::StringEncoding::ASCII;
+  }
+}
+
+void ZedezovSpeech::aThreadMethod(const ns::Value&) {}
+
+// ---- Making and ending ----
+
+void ZedezovSpeech::EngineCloser::operator()(ZEDTTS*) const {}
+
+ZedezovSpeech::ZedezovSpeech() : privateZedezovSpeechVars_(std::make_unique<ZedTTSpriv>()) {}
+
+std::shared_ptr<ZedezovSpeech> ZedezovSpeech::initWithVoice_license(const std::string& voiceName, const ns::Value&) {
+  if (voiceName.empty()) return nullptr;
+  availableVoices();
+  ns::Thread::detachNewThread(
+      [] {
+        static const ns::Value* const none = new ns::Value();
+        aThreadMethod(*none);
+      },
+      "aThreadMethod");
+  std::shared_ptr<ZedezovSpeech> speech(new ZedezovSpeech());
+  speech->openVoice(voiceName);
+  speech->setDefaultParam();
+  MySingletonClass::sharedInstance().addInstance(speech.get());
+  return speech;
+}
+
+ZedezovSpeech::~ZedezovSpeech() {
+  stopSpeaking();
+  lpZedTTS_.reset();
+  MySingletonClass::sharedInstance().removeInstance(this);
+}
+
+bool ZedezovSpeech::openVoice(const std::string& voiceName) {
+  const std::string ini = iniPathForVoice(voiceName);
+  privateZedezovSpeechVars_->currentVoice = ini;
+  if (ini.empty()) {
+    CheckError(-22);
+    return false;
+  }
+  return true;
+}
+
+// ---- Speaking ----
+
+bool ZedezovSpeech::startSpeakingString(const std::string& text) {
+  if (text.empty() || privateZedezovSpeechVars_->currentVoice.empty()) return false;
+  privateZedezovSpeechVars_->TTSmode = 1;
+  ns::Log("ZedezovSpeech speaks: %@", text);
+  privateZedezovSpeechVars_->SetSucces(true);
+  ns::RunLoop::main().post([self = shared_from_this()] { self->notifySpeechDoneObject(); });
+  return true;
+}
+
+bool ZedezovSpeech::startSpeakingString_toURL(const std::string& text, const std::string& url) {
+  if (text.empty() || privateZedezovSpeechVars_->currentVoice.empty()) return false;
+  auto file = ZedezovAudioFile::initWithURL_frequency(url, 16000);
+  if (!file) return false;
+  file->close();
+  privateZedezovSpeechVars_->TTSmode = 0;
+  privateZedezovSpeechVars_->SetSucces(true);
+  ns::RunLoop::main().post([self = shared_from_this()] { self->notifySpeechDoneObject(); });
+  return true;
+}
+
+bool ZedezovSpeech::queueSpeakingString(const std::string& text) {
+  if (privateZedezovSpeechVars_->TTSmode != 1) return false;
+  return startSpeakingString(text);
+}
+
+bool ZedezovSpeech::isSpeaking() { return false; }
+bool ZedezovSpeech::isPaused() { return false; }
+void ZedezovSpeech::stopSpeaking() {}
+void ZedezovSpeech::stopSpeakingAtBoundary(std::int32_t) {}
+void ZedezovSpeech::pauseSpeakingAtBoundary(std::int32_t) {}
+void ZedezovSpeech::continueSpeaking() {}
+
+// ---- Delegate, voice and parameters ----
+
+ZedezovSpeechDelegate* ZedezovSpeech::delegate() const { return privateZedezovSpeechVars_->myDelegate; }
+
+void ZedezovSpeech::setDelegate(ZedezovSpeechDelegate* delegate) {
+  if (!delegate) return;
+  privateZedezovSpeechVars_->myDelegate = delegate;
+  setCallBack();
+}
+
+std::string ZedezovSpeech::voice() const { return privateZedezovSpeechVars_->currentVoice; }
+
+bool ZedezovSpeech::setVoice(const std::string& voiceName) {
+  stopSpeaking();
+  if (voiceName.empty()) return false;
+  if (!openVoice(voiceName)) return false;
+  setDefaultParam();
+  if (privateZedezovSpeechVars_->myDelegate) setCallBack();
+  return true;
+}
+
+float ZedezovSpeech::rate() { return 180; }
+void ZedezovSpeech::setRate(float) {}
+float ZedezovSpeech::volume() { return 100; }
+void ZedezovSpeech::setVolume(float) {}
+std::int32_t ZedezovSpeech::selbreak() { return 9; }
+void ZedezovSpeech::setSelbreak(std::int32_t) {}
+bool ZedezovSpeech::setActive(bool) { return false; }
+
+std::optional<ns::Dict> ZedezovSpeech::objectForProperty_error(const std::string& property, ns::Error* error) {
+  if (property == ZedezovSpeechErrorsProperty) {
+    const ZedTTSpriv::Errors e = privateZedezovSpeechVars_->errors();
+    return ns::Dict{
+        {ZedezovSpeechErrorCount, e.error_code_count},          {ZedezovSpeechErrorOldestCode, e.error_old},
+        {ZedezovSpeechErrorOldestCharacterOffset, 0},           {ZedezovSpeechErrorNewestCode, e.error_new},
+        {ZedezovSpeechErrorNewestCharacterOffset, 0},           {ZedezovSpeechErrorOldestNLPcode, e.error_old_nlp},
+        {ZedezovSpeechErrorOldestSYNTHcode, e.error_old_synth}, {ZedezovSpeechErrorNewestNLPcode, e.error_new_nlp},
+        {ZedezovSpeechErrorNewestSYNTHcode, e.error_new_synth}};
+  }
+  if (property == ZedezovSpeechSynthesizerInfoProperty) {
+    return ns::Dict{{ZedezovSpeechSynthesizerInfoIdentifier, "Kelvo"},
+                    {ZedezovSpeechSynthesizerInfoVersion, "1.0 (Build 16 October 2008)"}};
+  }
+  if (property == ZedezovSpeechCommandDelimiterProperty) {
+    return ns::Dict{{ZedezovSpeechCommandPrefix, "\\"}, {ZedezovSpeechCommandSuffix, "\\"}};
+  }
+  if (error) *error = ns::Error{-1, "ZedezovSpeech", "", {}};
+  return std::nullopt;
+}
+
+// ---- Internal ----
+
+void ZedezovSpeech::setDefaultParam() {}
+void ZedezovSpeech::setCallBack() {}
+
+void ZedezovSpeech::CheckError(std::int32_t code) {
+  if (code == 0) return;
+  privateZedezovSpeechVars_->SetError_synth_nlp(code, 0, 0);
+}
+
+std::string ZedezovSpeech::ConvertStringToTTSencoding(const std::string& text) const {
+  ZedTTS_InstanceInfo instance;
+  ZedTTS_GetVoiceInfoEx(privateZedezovSpeechVars_->currentVoice.c_str(), &instance);
+  const auto codePage = static_cast<std::int32_t>(instance.m_dwCodePage);
+  std::string marked;
+  marked.reserve(text.size());
+  // A "?" the code page lacks a character for must not be confused with the "?" of the text.
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    const std::size_t n = ns::decodeUTF8(text, i, &cp);
+    if (n == 0) {
+      ns::appendUTF8(marked, 0xFFFD);
+      ++i;
+      continue;
+    }
+    if (cp == U'?')
+      marked.push_back('\x07');
+    else if (codePage == 1256 && cp >= 0x0660 && cp <= 0x0669)
+      marked.push_back(static_cast<char>('0' + (cp - 0x0660)));
+    else
+      marked.append(text, i, n);
+    i += n;
+  }
+  std::string bytes = ns::convertFromUTF8(marked, GetStringEncoding(codePage)).value_or(std::string());
+  for (char& c : bytes) {
+    if (c == '?')
+      c = ' ';
+    else if (c == '\x07')
+      c = '?';
+  }
+  return bytes;
+}
+
+void ZedezovSpeech::notifySpeechDoneObject() {
+  ZedezovSpeechDelegate* d = privateZedezovSpeechVars_->myDelegate;
+  if (d && d->respondsTo("speechSynthesizer:didFinishSpeaking:")) {
+    d->speechSynthesizer_didFinishSpeaking(this, privateZedezovSpeechVars_->endSucces());
+  }
+}
+
+void ZedezovSpeech::notifySpeakWordObject() {
+  auto event = privateZedezovSpeechVars_->PopWordPosition();
+  ZedezovSpeechDelegate* d = privateZedezovSpeechVars_->myDelegate;
+  if (event && d && d->respondsTo("speechSynthesizer:willSpeakWord:ofString:")) {
+    d->speechSynthesizer_willSpeakWord_ofString(this, event->pos, event->sentence);
+  }
+}
+
+void ZedezovSpeech::notifySpeakPhoneme() {
+  const std::int32_t code = privateZedezovSpeechVars_->PopPhonemeUnit();
+  ZedezovSpeechDelegate* d = privateZedezovSpeechVars_->myDelegate;
+  if (d && d->respondsTo("speechSynthesizer:willSpeakPhoneme:")) {
+    d->speechSynthesizer_willSpeakPhoneme(this, static_cast<std::int16_t>(code));
+  }
+}
+
+void ZedezovSpeech::notifySyncObject() {
+  auto tag = privateZedezovSpeechVars_->PopTag();
+  ZedezovSpeechDelegate* d = privateZedezovSpeechVars_->myDelegate;
+  if (tag && d && d->respondsTo("speechSynthesizer:didEncounterSyncMessage:")) {
+    d->speechSynthesizer_didEncounterSyncMessage(this, *tag);
+  }
+}
+
+}  // namespace speech

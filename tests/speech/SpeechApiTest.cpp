@@ -1,0 +1,156 @@
+// The speech API: the voice list and its attributes, the text conversion into the voice's code page, the
+// properties and recorded errors, and speaking through a voice with the delegate told on the main loop.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/api/ZedezovSpeech.h"
+#include "ns/RunLoop.h"
+#include "support/TestHost.h"
+#include "support/voicekit/VoiceKit.h"
+
+using namespace speech;
+
+namespace {
+
+void writeText(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+kit::VoiceFolder describedVoice(const std::string& name, const std::string& base, int codepage = 1252) {
+  kit::VoiceFolder voice;
+  voice.base = base;
+  voice.description.name = name;
+  voice.description.speaker = name + " speaker";
+  voice.description.codepage = codepage;
+  return voice;
+}
+
+class SpeechApiTest : public ::testing::Test {
+ protected:
+  void SetUp() override { root_ = host_.home() + "/voices"; }
+  void TearDown() override { ZedezovSpeech::setVoicesDirectoryArray(std::nullopt); }
+
+  kelvo::test::TestHost host_;
+  std::string root_;
+};
+
+struct Recorder : ZedezovSpeechDelegate {
+  std::vector<std::string> heard;
+  bool respondsTo(std::string_view selector) const override {
+    return selector == "speechSynthesizer:didFinishSpeaking:";
+  }
+  void speechSynthesizer_didFinishSpeaking(ZedezovSpeech*, bool ok) override {
+    heard.push_back(ok ? "done" : "stopped");
+  }
+};
+
+}  // namespace
+
+// Voices are found at any depth by their ".ini" in any case, under the name their description gives; a
+// list without a description is not a voice, and of two voices with one name the later path wins.
+TEST_F(SpeechApiTest, VoiceListAndAttributes) {
+  kit::VoiceFolder alpha = describedVoice("Alpha", "alpha");
+  alpha.description.gender = 1;
+  alpha.description.age = 41;
+  alpha.description.version = "2.5";
+  alpha.description.isoCode = "en-GB";
+  alpha.description.regionCode = 2;
+  ASSERT_TRUE(alpha.write(root_ + "/a/deep/alpha"));
+  writeText(root_ + "/a/deep/alpha/README.TXT", "Hello \xE9t\xE9");  // Windows Latin 1
+  ASSERT_TRUE(describedVoice("Beta", "BETA").write(root_ + "/b"));
+  std::filesystem::rename(root_ + "/b/BETA.ini", root_ + "/b/BETA.INI");
+  std::filesystem::rename(root_ + "/b/BETA.inf", root_ + "/b/BETA.INF");
+  ASSERT_TRUE(describedVoice("Alpha", "alpha2").write(root_ + "/z"));
+  writeText(root_ + "/lonely/lonely.ini", "MBR \"x.dip\"\n");
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+
+  EXPECT_EQ(ZedezovSpeech::availableVoices(), (std::vector<std::string>{"Alpha", "Beta"}));
+  auto attributes = ZedezovSpeech::attributesForVoice("Alpha");
+  ASSERT_TRUE(attributes);
+  EXPECT_EQ(attributes->at(ZedezovVoiceIdentifier).stringValue(), root_ + "/z/alpha2.ini");
+  EXPECT_EQ(attributes->at(ZedezovVoiceGender).stringValue(), ZedezovVoiceGenderNeuter);
+
+  // Drop the replacing voice: the list is built again after the directories change.
+  std::filesystem::remove_all(root_ + "/z");
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  attributes = ZedezovSpeech::attributesForVoice("Alpha");
+  ASSERT_TRUE(attributes);
+  const ns::Dict& a = *attributes;
+  EXPECT_EQ(a.at(ZedezovVoiceIdentifier).stringValue(), root_ + "/a/deep/alpha/alpha.ini");
+  EXPECT_EQ(a.at(ZedezovVoiceName).stringValue(), "Alpha speaker");
+  EXPECT_EQ(a.at(ZedezovVoiceAge).intValue(), 41);
+  EXPECT_EQ(a.at(ZedezovVoiceGender).stringValue(), ZedezovVoiceGenderFemale);
+  EXPECT_EQ(a.at(ZedezovVoiceLanguage).intValue(), 2);
+  EXPECT_EQ(a.at(ZedezovVoiceLocaleIdentifier).stringValue(), "en_GB");
+  EXPECT_EQ(a.at(ZedezovVoiceStringEncoding).intValue(), static_cast<int>(ns::StringEncoding::WindowsCP1252));
+  EXPECT_EQ(a.at(ZedezovVoiceVersionString).stringValue(), "2.5");
+  EXPECT_EQ(a.at(ZedezovVoiceDemoText).stringValue(), "Hello \xC3\xA9t\xC3\xA9");
+
+  auto beta = ZedezovSpeech::attributesForVoice("Beta");
+  ASSERT_TRUE(beta);
+  EXPECT_EQ(beta->at(ZedezovVoiceIdentifier).stringValue(), root_ + "/b/BETA.INI");
+  EXPECT_EQ(beta->count(ZedezovVoiceDemoText), 0u);
+  EXPECT_FALSE(ZedezovSpeech::attributesForVoice("Gamma"));
+}
+
+TEST_F(SpeechApiTest, StringEncodingsOfCodePages) {
+  const std::pair<int, ns::StringEncoding> cases[] = {
+      {1250, ns::StringEncoding::WindowsCP1250}, {1251, ns::StringEncoding::WindowsCP1251},
+      {1252, ns::StringEncoding::WindowsCP1252}, {1253, ns::StringEncoding::WindowsCP1253},
+      {1254, ns::StringEncoding::WindowsCP1254}, {1256, ns::StringEncoding::WindowsCP1256},
+      {1255, ns::StringEncoding::ASCII},         {0, ns::StringEncoding::ASCII}};
+  for (const auto& [page, encoding] : cases) EXPECT_EQ(ZedezovSpeech::GetStringEncoding(page), encoding) << page;
+}
+
+// Characters the voice's code page lacks become blanks; a "?" of the text stays a "?".
+TEST_F(SpeechApiTest, TextConversionIntoTheVoicesCodePage) {
+  ASSERT_TRUE(describedVoice("Latin", "latin").write(root_ + "/latin"));
+  ASSERT_TRUE(describedVoice("Arabic", "arabic", 1256).write(root_ + "/arabic"));
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  auto latin = ZedezovSpeech::initWithVoice_license("Latin", {});
+  ASSERT_TRUE(latin);
+  EXPECT_EQ(latin->ConvertStringToTTSencoding("Caf\xC3\xA9?"), "Caf\xE9?");
+  EXPECT_EQ(latin->ConvertStringToTTSencoding("\xD0\x96\xD0\xB8\xE4\xB8\xAD?"), "   ?");
+  auto arabic = ZedezovSpeech::initWithVoice_license("Arabic", {});
+  ASSERT_TRUE(arabic);
+  EXPECT_EQ(arabic->ConvertStringToTTSencoding("\xD9\xA1\xD9\xA2\xD9\xA9 km"), "129 km");
+}
+
+TEST_F(SpeechApiTest, PropertiesAndRecordedErrors) {
+  ASSERT_TRUE(describedVoice("Latin", "latin").write(root_ + "/latin"));
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  auto speech = ZedezovSpeech::initWithVoice_license("Latin", {});
+  ASSERT_TRUE(speech);
+  ns::Error error;
+  auto info = speech->objectForProperty_error(ZedezovSpeechSynthesizerInfoProperty, &error);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->at(ZedezovSpeechSynthesizerInfoIdentifier).stringValue(), "Kelvo");
+  EXPECT_EQ(info->at(ZedezovSpeechSynthesizerInfoVersion).stringValue(), "1.0 (Build 16 October 2008)");
+  auto delimiters = speech->objectForProperty_error(ZedezovSpeechCommandDelimiterProperty, &error);
+  ASSERT_TRUE(delimiters);
+  EXPECT_EQ(delimiters->at(ZedezovSpeechCommandPrefix).stringValue(), "\\");
+  EXPECT_EQ(delimiters->at(ZedezovSpeechCommandSuffix).stringValue(), "\\");
+  EXPECT_FALSE(speech->objectForProperty_error("NoSuchProperty", &error));
+  EXPECT_EQ(error.domain, "ZedezovSpeech");
+  EXPECT_EQ(error.code, -1);
+
+  auto errors = speech->objectForProperty_error(ZedezovSpeechErrorsProperty, nullptr);
+  ASSERT_TRUE(errors);
+  EXPECT_EQ(errors->at(ZedezovSpeechErrorCount).intValue(), 0);
+  speech->CheckError(0);
+  speech->CheckError(-10);
+  speech->CheckError(-3);
+  errors = speech->objectForProperty_error(ZedezovSpeechErrorsProperty, nullptr);
+  ASSERT_TRUE(errors);
+  EXPECT_EQ(errors->at(ZedezovSpeechErrorCount).intValue(), 2);
+  EXPECT_EQ(errors->at(ZedezovSpeechErrorOldestCode).intValue(), -10);
+  EXPECT_EQ(errors->at(ZedezovSpeechErrorNewestCode).intValue(), -3);
+  EXPECT_EQ(errors->at(ZedezovSpeechErrorNewestCharacterOffset).intValue(), 0);
+}
+
+TEST_F(SpeechApiTest, NoSynthesizerWithoutAName) { EXPECT_FALSE(ZedezovSpeech::initWithVoice_license("", {})); }
