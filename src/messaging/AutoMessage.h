@@ -1,35 +1,140 @@
 #pragma once
-// AutoMessage: the automatic message engine. Only what the recorder calls is
-// here so far; events, items, transports and texts come with the messages.
+// AutoMessage: the text of one automatic message (a tweet, a post, an e-mail
+// update, a calendar title or note, a Dailymile title or message) and its
+// sending. A message is short-lived: it is rebuilt from the settings and the
+// ride at every question, so the text, full length and first omitted item
+// always agree. Only messages waiting for the ride's short link outlive the
+// call that made them (AutoMessageGlobals keeps them).
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "foundation/Units.h"
+#include "ns/Date.h"
 
 namespace kelvo {
 
-class AutoMessage {
+// Transports.
+inline constexpr std::int32_t kAutoMessageTransportTwitter = 0;
+inline constexpr std::int32_t kAutoMessageTransportFacebook = 1;
+inline constexpr std::int32_t kAutoMessageTransportEmail = 2;
+inline constexpr std::int32_t kAutoMessageTransportCalendarTitle = 3;
+inline constexpr std::int32_t kAutoMessageTransportCalendarNote = 4;
+inline constexpr std::int32_t kAutoMessageTransportDailymileTitle = 5;
+inline constexpr std::int32_t kAutoMessageTransportDailymileMessage = 6;
+
+// Message types.
+inline constexpr std::int32_t kAutoMessageTypeOnStart = 0;
+inline constexpr std::int32_t kAutoMessageTypeOnStop = 1;
+inline constexpr std::int32_t kAutoMessageTypeOnContinue = 2;
+inline constexpr std::int32_t kAutoMessageTypeOnDone = 3;
+inline constexpr std::int32_t kAutoMessageTypeAtTimeInterval = 4;
+inline constexpr std::int32_t kAutoMessageTypeAtDistanceInterval = 5;
+
+// Item numbers the senders look for.
+inline constexpr std::int32_t kAutoMessageItemMapLink = 12;
+inline constexpr std::int32_t kAutoMessageItemGPXLink = 17;
+inline constexpr std::int32_t kAutoMessageItemCount = 24;
+
+// Choosers show rows 0 ..< the limit.
+inline constexpr std::int32_t kAutoMessageTimeIntervalLimit = 10;
+inline constexpr std::int32_t kAutoMessageDistanceIntervalLimit = 12;
+
+// The localisation keys of the item names, by item number.
+extern const char* const gAutoMessageItemIDToName[kAutoMessageItemCount];
+
+// One entry of an item editor's list.
+struct AutoMessageItem {
+  std::int32_t itemID = 0;
+  std::string itemName;
+
+  // The items of these numbers sorted by their localised names; either out-argument may be null.
+  static void getAutoMessageItemArray_dict_forItemIDs(std::vector<AutoMessageItem>* array,
+                                                      std::map<std::int32_t, AutoMessageItem>* dict,
+                                                      const std::vector<std::int32_t>& itemIDs);
+};
+
+class AutoMessage : public std::enable_shared_from_this<AutoMessage> {
  public:
-  // The message of a stored ride for a transport (3 calendar title, 4 calendar
-  // note) and a message type (3 on done) (AutoMessage+Run.cpp).
+  static std::shared_ptr<AutoMessage> autoMessageForCurrentRunWithTransport_type(std::int32_t transport,
+                                                                                 std::int32_t type);
+  // A stored ride (the sharing menu, the calendar copy).
   static std::shared_ptr<AutoMessage> autoMessageForRun_transport_type(std::int32_t runID, std::int32_t transport,
                                                                        std::int32_t type);
-  explicit AutoMessage(std::string text) : text_(std::move(text)) {}
-  // The message's text.
-  std::string string() const { return text_; }
+  // Sample values, for the item editors' previews.
+  static std::shared_ptr<AutoMessage> autoMessageForDemoWithTransport_type(std::int32_t transport, std::int32_t type);
 
+  AutoMessage(std::int32_t transport, std::int32_t type, bool useCurrentRun, std::int32_t runID, bool demo);
+
+  // Each rebuilds the whole text first.
+  std::string string();
+  std::int32_t fullLength();
+  std::int32_t firstOmittedItemIndex();
+
+  std::int32_t autoMessageTransport() const { return autoMessageTransport_; }
+  std::int32_t autoMessageType() const { return autoMessageType_; }
+  std::int32_t runID() const { return runID_; }
+  bool demo() const { return demo_; }
+  void setAutoMessageTimeInterval(double seconds) { autoMessageTimeInterval_ = seconds; }
+  void setAutoMessageDistanceInterval(double meters) { autoMessageDistanceInterval_ = meters; }
+  double autoMessageTimeInterval() const { return autoMessageTimeInterval_; }
+  double autoMessageDistanceInterval() const { return autoMessageDistanceInterval_; }
+
+  // Sends now, or parks an onStart message that carries the map link until the
+  // ride's short link exists (AutoMessage+Post.cpp).
+  void post();
+  void postAutoMessage();
+
+  static std::string autoMessageTransportStr(std::int32_t transport);
+  static std::string autoMessageTypeStr(std::int32_t type);
+  static bool lineMode(std::int32_t transport);
+  // 0: no limit.
+  static std::int32_t maxLengthForTransport(std::int32_t transport);
+  // The transport's list of that type, or nullopt.
+  static std::optional<std::string> itemListForTransport_type(std::int32_t transport, std::int32_t type);
+
+  static double timeIntervalForTimeIntervalID(std::int32_t timeIntervalID);
+  static double distanceIntervalForDistanceIntervalID(std::int32_t distanceIntervalID);
+  static std::string timeIntervalNameForRow(std::int32_t row);
+  static std::string distanceIntervalNameForRow(std::int32_t row);
+
+  // AutoMessageGlobals (AutoMessage+Launch.cpp, AutoMessage+Post.cpp).
   static void classInit();
   static void classRelease();
-  // continued: the stopped ride is resumed.
+  // continued: the stopped ride is resumed (not used here).
   static void startRun(bool continued);
   static void stopRun();
-  // Uploads the current ride's map file for the link messages carry.
+  // Queues the current ride's map file for the link messages carry.
   static void mapLinkUpdate();
-  // The shortened link has come (or failed): held-back messages go out.
+  // The short link has come (or failed): parked messages go out.
   static void urlShortened();
+  // The map refresh tick (every 60 s while a ride is on).
+  static void timerFireUpdate();
+  static std::size_t delayedAutoPostCount();
+  static std::optional<ns::Date> lastMapLinkTime();
 
  private:
-  std::string text_;
+  void generate();
+  void appendString(const std::string& text);
+  void appendItem(std::string text, std::int32_t index);
+  std::string beginString();
+  std::string endStringAddEndingPunctuation(bool punctuation);
+  std::string itemString(std::int32_t item);
+
+  std::int32_t autoMessageTransport_;
+  std::int32_t autoMessageType_;
+  bool useCurrentRun_;
+  std::int32_t runID_;
+  bool demo_;
+  std::string autoMessageString_;
+  std::int32_t autoMessageFullLength_ = 0;
+  std::int32_t autoMessageFirstOmittedItemIndex_ = -1;
+  double autoMessageTimeInterval_ = 0;
+  double autoMessageDistanceInterval_ = 0;
 };
 
 }  // namespace kelvo

@@ -33,10 +33,6 @@ namespace kelvo {
 
 namespace {
 
-constexpr std::int32_t kCalendarTitleTransport = 3;
-constexpr std::int32_t kCalendarNoteTransport = 4;
-constexpr std::int32_t kAutoMessageTypeOnDone = 3;
-
 // Both made once; each use first takes the run's time zone.
 ns::DateFormatter& dateFormatterFilename() {
   static ns::DateFormatter f = [] {
@@ -298,12 +294,12 @@ void Run::setCalendarEventForRun_alertOnSuccess_alertOnFailure(std::int32_t runI
                                                                bool alertOnFailure) {
   NeighbourCalls::note(ns::format("Run setCalendarEventForRun %d", runID));
   std::string title, notes;
-  if (auto message =
-          AutoMessage::autoMessageForRun_transport_type(runID, kCalendarTitleTransport, kAutoMessageTypeOnDone)) {
+  if (auto message = AutoMessage::autoMessageForRun_transport_type(runID, kAutoMessageTransportCalendarTitle,
+                                                                   kAutoMessageTypeOnDone)) {
     title = message->string();
   }
-  if (auto message =
-          AutoMessage::autoMessageForRun_transport_type(runID, kCalendarNoteTransport, kAutoMessageTypeOnDone)) {
+  if (auto message = AutoMessage::autoMessageForRun_transport_type(runID, kAutoMessageTransportCalendarNote,
+                                                                   kAutoMessageTypeOnDone)) {
     notes = message->string();
   }
 

@@ -1,0 +1,94 @@
+#include "messaging/AutoMessageRunHandler.h"
+
+#include <cmath>
+
+#include "messaging/AutoMessage.h"
+#include "recording/Model.h"
+
+namespace kelvo {
+
+namespace {
+
+void postForCurrentRun(std::int32_t transport, std::int32_t type, double timeInterval, double distanceInterval) {
+  auto message = AutoMessage::autoMessageForCurrentRunWithTransport_type(transport, type);
+  if (timeInterval > 0) message->setAutoMessageTimeInterval(timeInterval);
+  if (distanceInterval > 0) message->setAutoMessageDistanceInterval(distanceInterval);
+  message->post();
+}
+
+std::int32_t wholeIntervals(double value, double interval) {
+  if (interval <= 0 || !(value > 0)) return 0;
+  return static_cast<std::int32_t>(std::floor(value / interval));
+}
+
+}  // namespace
+
+AutoMessageRunHandler::AutoMessageRunHandler(std::int32_t transport, AutoMessageRunHandlerSource source)
+    : transport_(transport), source_(std::move(source)), poster_(postForCurrentRun) {}
+
+void AutoMessageRunHandler::postType(std::int32_t type, double timeInterval, double distanceInterval) {
+  if (poster_) poster_(transport_, type, timeInterval, distanceInterval);
+}
+
+void AutoMessageRunHandler::startRun(bool isContinue) {
+  if (!timer5Seconds_) timer5Seconds_ = ns::Timer::scheduled(5.0, true, [this] { timerFire5Seconds(); });
+  // A ride finished without its done message (discarded, or shared by hand)
+  // never cleared runID_; a fresh start of another ride must not inherit its counts.
+  std::int32_t currentRunID = Model::getCurrentRunID();
+  if (runID_ == -1 || (!isContinue && currentRunID != runID_)) {
+    timeIntegral_ = 0;
+    distanceIntegral_ = 0;
+  }
+  std::int32_t type = isContinue ? kAutoMessageTypeOnContinue : kAutoMessageTypeOnStart;
+  if (source_.fullyEnabled() && source_.sendType(type)) postType(type);
+  if (source_.anyEnabledTypeHasMapLink()) AutoMessage::mapLinkUpdate();
+  runID_ = currentRunID;
+}
+
+void AutoMessageRunHandler::stopRun() {
+  timer5Seconds_.reset();
+  if (source_.fullyEnabled() && source_.sendType(kAutoMessageTypeOnStop)) postType(kAutoMessageTypeOnStop);
+  if (source_.anyEnabledTypeHasMapLink()) AutoMessage::mapLinkUpdate();
+}
+
+void AutoMessageRunHandler::doneRunWithSend(bool send) {
+  runID_ = -1;
+  if (send && source_.fullyEnabled() && source_.sendType(kAutoMessageTypeOnDone)) postType(kAutoMessageTypeOnDone);
+}
+
+void AutoMessageRunHandler::timerFire5Seconds() {
+  if (source_.fullyEnabled() && source_.timeIntervalID() != 0) {
+    double runTime = 0;
+    if (Model::getRunTime(&runTime)) {
+      double interval = AutoMessage::timeIntervalForTimeIntervalID(source_.timeIntervalID());
+      std::int32_t n = wholeIntervals(runTime, interval);
+      if (n > timeIntegral_) {
+        timeIntegral_ = n;
+        postType(kAutoMessageTypeAtTimeInterval, interval, 0);
+      }
+    }
+  }
+  if (source_.fullyEnabled() && source_.distanceIntervalID() != 0) {
+    double interval = AutoMessage::distanceIntervalForDistanceIntervalID(source_.distanceIntervalID());
+    std::int32_t n = wholeIntervals(Model::getRunDistance(), interval);
+    if (n > distanceIntegral_) {
+      distanceIntegral_ = n;
+      postType(kAutoMessageTypeAtDistanceInterval, 0, interval);
+    }
+  }
+}
+
+void AutoMessageRunHandler::rebaseTimeIntegral(std::int32_t timeIntervalID) {
+  if (timeIntervalID == 0) return;
+  double runTime = 0;
+  if (!Model::getRunTime(&runTime)) runTime = 0;
+  timeIntegral_ = wholeIntervals(runTime, AutoMessage::timeIntervalForTimeIntervalID(timeIntervalID));
+}
+
+void AutoMessageRunHandler::rebaseDistanceIntegral(std::int32_t distanceIntervalID) {
+  if (distanceIntervalID == 0) return;
+  distanceIntegral_ =
+      wholeIntervals(Model::getRunDistance(), AutoMessage::distanceIntervalForDistanceIntervalID(distanceIntervalID));
+}
+
+}  // namespace kelvo
