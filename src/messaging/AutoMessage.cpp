@@ -1,13 +1,42 @@
 // Least behaviour until the message texts land: calendar texts only; sending is noted.
 #include "messaging/AutoMessage.h"
 
+#include <algorithm>
+
+#include "foundation/Identity.h"
 #include "foundation/NeighbourCalls.h"
+#include "ns/StringEncoding.h"
 #include "recording/Model.h"
 #include "storage/Run.h"
 
 namespace kelvo {
 
-const char* const gAutoMessageItemIDToName[kAutoMessageItemCount] = {};
+const char* const gAutoMessageItemIDToName[kAutoMessageItemCount] = {
+    "AutoMessageRunTime",
+    "AutoMessageStoppedTime",
+    "AutoMessageDistance",
+    "AutoMessageRemainingDistance",
+    "AutoMessageSpeedPace",
+    "AutoMessageAverageSpeedPace",
+    "AutoMessageElevation",
+    "AutoMessageCalories",
+    "AutoMessageAscent",
+    "AutoMessageFromAnyBMWTime",
+    "AutoMessageFromAnyBMWDistance",
+    "AutoMessageRouteName",
+    "AutoMessageMapLink",
+    "AutoMessageSpeakToMe",
+    "AutoMessageRemainingTime",
+    "AutoMessageFastestSpeedPace",
+    "AutoMessageActivity",
+    "AutoMessageGPXLink",
+    "AutoMessageFromCompetitorsTime",
+    "AutoMessageFromCompetitorsDistance",
+    "AutoMessageDescent",
+    "AutoMessageSplitSpeedPace",
+    "AutoMessageNotes",
+    "AutoMessageGrade",
+};
 
 AutoMessage::AutoMessage(std::int32_t transport, std::int32_t type, bool useCurrentRun, std::int32_t runID, bool demo)
     : autoMessageTransport_(transport),
@@ -97,8 +126,22 @@ void AutoMessage::timerFireUpdate() {}
 std::size_t AutoMessage::delayedAutoPostCount() { return 0; }
 std::optional<ns::Date> AutoMessage::lastMapLinkTime() { return std::nullopt; }
 
-void AutoMessageItem::getAutoMessageItemArray_dict_forItemIDs(std::vector<AutoMessageItem>*,
-                                                              std::map<std::int32_t, AutoMessageItem>*,
-                                                              const std::vector<std::int32_t>&) {}
+void AutoMessageItem::getAutoMessageItemArray_dict_forItemIDs(std::vector<AutoMessageItem>* array,
+                                                              std::map<std::int32_t, AutoMessageItem>* dict,
+                                                              const std::vector<std::int32_t>& itemIDs) {
+  std::vector<AutoMessageItem> items;
+  for (std::int32_t id : itemIDs) {
+    if (id < 0 || id >= kAutoMessageItemCount) continue;
+    items.push_back(AutoMessageItem{id, LocStr(gAutoMessageItemIDToName[id])});
+  }
+  std::stable_sort(items.begin(), items.end(), [](const AutoMessageItem& a, const AutoMessageItem& b) {
+    return ns::localizedCompare(a.itemName, b.itemName) < 0;
+  });
+  if (dict) {
+    dict->clear();
+    for (const auto& item : items) (*dict)[item.itemID] = item;
+  }
+  if (array) *array = std::move(items);
+}
 
 }  // namespace kelvo
