@@ -36,6 +36,7 @@
 #include "cli/RenderCommand.h"
 #include "cli/RideCommand.h"
 #include "cli/RoutesCommand.h"
+#include "cli/RunsCommand.h"
 #include "cli/ScriptCommand.h"
 #include "cli/UploadsCommand.h"
 
@@ -74,6 +75,9 @@ void usage() {
       "PNG\n"
       "  routes           the Routes tab's list: route ID, name, run count, official distance and time\n"
       "  leaderboard ROUTE   a route's leaderboard in ranking order: run ID, icon, competitor, row texts\n"
+      "  runs [--route ID|--competitor ID|--paths]   a run list: its header, then run ID, icon, row texts\n"
+      "  run ID           a stored ride's record (title, value) and action rows as its screen shows them\n"
+      "  splits ID        a stored ride's splits: the line names, then each split's values\n"
       "  ride --gpx FILE [--every 60s] [--route ID] [--activity ID] [--stop-at T --resume-at T]\n"
       "       [--done|--discard|--no-done] [--weight KG] [--snapshot T|end:run|map|graphs:FILE.png] [--json]\n"
       "                   record a ride from a GPX track\n"
@@ -216,6 +220,12 @@ int main(int argc, char** argv) {
       status = runRoutesCommand(args);
     } else if (command == "leaderboard") {
       status = runLeaderboardCommand(args);
+    } else if (command == "runs") {
+      status = runRunsCommand(args);
+    } else if (command == "run") {
+      status = runRunCommand(args);
+    } else if (command == "splits") {
+      status = runSplitsCommand(args);
     } else if (command == "ride" || command == "replay" || command == "demo") {
       status = runRideCommand(command, args);
     } else {

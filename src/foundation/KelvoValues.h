@@ -19,6 +19,7 @@ inline constexpr KelvoColor gKelvoColorWhite = {1, 1, 1, 1};
 inline constexpr KelvoColor gKelvoColorRed = {1, 0, 0, 1};
 inline constexpr KelvoColor gKelvoColorGrayA0 = {160 / 255.0f, 160 / 255.0f, 160 / 255.0f, 1};
 inline constexpr KelvoColor gKelvoColorGrayC0 = {192 / 255.0f, 192 / 255.0f, 192 / 255.0f, 1};
+inline constexpr KelvoColor gKelvoColorLabelBlue = {85 / 255.0f, 101 / 255.0f, 149 / 255.0f, 1};
 inline constexpr KelvoColor gKelvoColorRunCurrent = {0, 0, 1, 1};
 inline constexpr KelvoColor gKelvoColorRunOfficial = {170 / 255.0f, 27 / 255.0f, 141 / 255.0f, 136 / 255.0f};
 

@@ -1,0 +1,33 @@
+#include "history/RunDataMail.h"
+
+#include <sqlite3.h>
+
+#include "storage/Run.h"
+#include "storage/SQLStatement.h"
+#include "transfer/UploadFile.h"
+
+namespace kelvo {
+
+std::shared_ptr<mail::MailComposeViewController> RunDataMailSheet(std::int32_t runID, std::int32_t runFileType,
+                                                                  std::int32_t runDataExportType, bool attach,
+                                                                  const ns::Data& data, const std::string& mimeType,
+                                                                  const std::string& fileType) {
+  auto sheet = std::make_shared<mail::MailComposeViewController>();
+  if (attach) {
+    sheet->addAttachmentData_mimeType_fileName(
+        data, mimeType, Run::emailAttachmentFilenameForRun_fileType_runFileType(runID, fileType, runFileType));
+  } else {
+    UploadFile::createDataUploadFile_data(Run::filenameForRun_fileType_runFileType(runID, fileType, runFileType), data);
+    UploadFile::createPostBodyFiles();
+    UploadFile::uploadFiles();
+  }
+  sheet->setSubject(Run::emailSubjectForRun_runFileType(runID, runFileType));
+  sheet->setMessageBody_isHTML(Run::runDataEmailForRun_runDataExportType(runID, runDataExportType), false);
+  SQLStatement stmt("SELECT emailAddr FROM register WHERE key=1");
+  const std::string emailAddr = stmt.step() == SQLITE_ROW ? stmt.columnNSString() : "";
+  stmt.reset();
+  if (!emailAddr.empty()) sheet->setToRecipients({emailAddr});
+  return sheet;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,22 @@
+#pragma once
+// The mail of a run's data export, shared by the run screen and the splits
+// screen: the file attached, or queued for upload with the mail carrying its
+// link; the subject, body and registered recipient of the run's data mail.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "mail/MailComposeViewController.h"
+#include "ns/Value.h"
+
+namespace kelvo {
+
+// runFileType: 0 the run itself, 1 its splits. attach: the data goes into the
+// mail; otherwise it is queued for upload and sending starts.
+std::shared_ptr<mail::MailComposeViewController> RunDataMailSheet(std::int32_t runID, std::int32_t runFileType,
+                                                                  std::int32_t runDataExportType, bool attach,
+                                                                  const ns::Data& data, const std::string& mimeType,
+                                                                  const std::string& fileType);
+
+}  // namespace kelvo
