@@ -95,7 +95,8 @@ int runRunsCommand(const std::vector<std::string>& args) {
       std::string texts;
       for (const std::string& line : context.lines())
         if (line.rfind("text \"", 0) == 0) texts += "\t" + line.substr(6, line.find('"', 6) - 6);
-      const std::string icon = data->image() && !data->image()->name().empty() ? data->image()->name() : "-";
+      const auto& image = data->image();
+      const std::string icon = !image ? "-" : image->name().empty() ? "drawn" : image->name();
       std::printf("%d\t%s%s\n", data->runID(), icon.c_str(), texts.c_str());
     }
     return 0;

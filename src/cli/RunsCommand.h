@@ -3,7 +3,7 @@
 // staged launch and followed by the release of all classes:
 // `kelvo runs [--route ID | --competitor ID | --paths]`: a run list (all of the
 //   user's own runs by default): its header, then one line per run: run ID,
-//   icon (image name, "-" for none) and the texts its row draws, tab-separated;
+//   icon (image name, "drawn" for a drawn pin, "-" for none) and the texts its row draws, tab-separated;
 // `kelvo run ID`: the run screen's record, one "title<TAB>value" line per row,
 //   then its action rows ("action<TAB>text");
 // `kelvo splits ID`: the splits screen: the line names, then one line per

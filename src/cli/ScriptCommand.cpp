@@ -44,6 +44,7 @@
 #include "transfer/ImportTabVC.h"
 #include "transfer/ImportVC.h"
 #include "ui/Application.h"
+#include "ui/DatePicker.h"
 #include "ui/Driver.h"
 #include "ui/Inspect.h"
 #include "ui/NavigationController.h"
@@ -240,7 +241,9 @@ class ScriptHost {
     if (cmd == "row") {
       int s, r;
       if (!need(2) || !parseInt(w[1], &s) || !parseInt(w[2], &r)) return false;
-      auto* table = dynamic_cast<ui::TableView*>(driver.findByClass("UITableView"));
+      // The topmost table: a form presented over a list is drawn after it.
+      const std::vector<ui::View*> tables = driver.findAllByClass("UITableView");
+      auto* table = tables.empty() ? nullptr : dynamic_cast<ui::TableView*>(tables.back());
       if (!table) return check(false, "no table on screen");
       if (s < 0 || s >= table->numberOfSections() || r < 0 || r >= table->numberOfRowsInSection(s))
         return check(false, ns::format("no row %d %d", s, r));
@@ -282,6 +285,15 @@ class ScriptHost {
       if (!need(2) || !parseInt(w[1], &c) || !parseInt(w[2], &r)) return false;
       auto* picker = dynamic_cast<ui::PickerView*>(driver.findByClass("UIPickerView"));
       return check(picker && driver.spin(picker, c, r), ns::format("no picker wheel %d row %d", c, r));
+    }
+    if (cmd == "spin-date") {
+      // Moves the date wheel on screen by SECONDS (negative goes back).
+      char* end = nullptr;
+      const double delta = w.size() == 2 ? std::strtod(w[1].c_str(), &end) : 0;
+      if (w.size() != 2 || !end || *end || !std::isfinite(delta)) return check(false, "spin-date takes SECONDS");
+      auto* picker = dynamic_cast<ui::DatePicker*>(driver.findByClass("UIDatePicker"));
+      return check(picker && driver.spinDate(picker, picker->date().dateByAddingTimeInterval(delta)),
+                   "no date wheel on screen");
     }
     if (cmd == "return") {
       if (!need(0)) return false;

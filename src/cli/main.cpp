@@ -69,7 +69,7 @@ void usage() {
       "                   row S R, move S R S2 R2, alert N, type \"t\", back, wait 30s, battery X, resign, activate,\n"
       "                   background, foreground, memory-warning, terminate, start, stop, show SCREEN,\n"
       "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, drag X Y X Y..., pinch X Y SCALE,\n"
-      "                   double-tap X Y, delete S R, switch S R, spin C R, return,\n"
+      "                   double-tap X Y, delete S R, switch S R, spin C R, spin-date S, return,\n"
       "                   mail can-send 0|1, mail result 0-3, import FILE|URL, dump, png FILE, click-headset)\n"
       "  render run|map|graphs|routes|competitors [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to "
       "PNG\n"

@@ -665,7 +665,10 @@ void RoutesRunVC::loadGraphsIntoCell(ui::TableViewCell* cell) {
 void RoutesRunVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) {
   table->deselectRowAtIndexPath_animated(indexPath, true);
   if (isAdd_ || isEditing()) {
-    if (indexPath.section == 0) openEditorForCmd(cmdForRunRow(indexPath.row));
+    if (indexPath.section == 0)
+      openEditorForCmd(cmdForRunRow(indexPath.row));
+    else if (!isAdd_)
+      deleteButtonPushed();  // the button fills the row
     return;
   }
   if (indexPath.section == 1) {
