@@ -1058,7 +1058,7 @@ void RoutesRunVC::exportRunData() {
 void RoutesRunVC::mailComposeController_didFinishWithResult_error(mail::MailComposeViewController* controller,
                                                                   mail::MailComposeResult result,
                                                                   const ns::Error* error) {
-  if (controller != mailSheet_.get()) return;
+  if (!controller || controller != mailSheet_.get()) return;
   KeepAliveUntilNextPass(mailSheet_);
   mailSheet_->setMailComposeDelegate(nullptr);
   mailSheet_.reset();

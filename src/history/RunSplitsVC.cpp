@@ -243,7 +243,7 @@ void RunSplitsVC::exportRunData() {
 void RunSplitsVC::mailComposeController_didFinishWithResult_error(mail::MailComposeViewController* controller,
                                                                   mail::MailComposeResult result,
                                                                   const ns::Error* error) {
-  if (controller != mailSheet_.get()) return;
+  if (!controller || controller != mailSheet_.get()) return;
   KeepAliveUntilNextPass(mailSheet_);
   mailSheet_->setMailComposeDelegate(nullptr);
   mailSheet_.reset();

@@ -333,4 +333,16 @@ TEST_F(RunHistoryCommandTest, ExportFormsShareCalendarAndReview) {
   EXPECT_TRUE(has(r.out, "cannot show a stored recording while one is being recorded")) << r.out;
 }
 
+// A ride on the ranking route: the Done prompt shows its leaderboard over the buttons, four rows
+// (best, worst, the competitor's ride and this one) of 25 points and the border's 36.
+TEST_F(RunHistoryCommandTest, TheDonePromptShowsTheLeaderboard) {
+  sqlExec(db(), "UPDATE kelvo SET selectedRouteID=1");
+  std::string steps = "launch\ntab 0\ntap Reset\ntap \"Start\"\n";
+  for (int i = 0; i <= 20; ++i) steps += "fix " + std::to_string(40.0 + i * 0.0006) + " -105.0 1600\nwait 20s\n";
+  const Result r = script(steps + "tap \"Stop\"\ntap \"Done\"\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "LeaderboardView {0,0,")) << r.out;
+  EXPECT_TRUE(has(r.out.substr(r.out.find("LeaderboardView {0,0,")), ",136}\n")) << r.out;
+}
+
 }  // namespace
