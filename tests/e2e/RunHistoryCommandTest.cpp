@@ -172,8 +172,8 @@ TEST_F(RunHistoryCommandTest, TheRecordAndTheSplits) {
 
 // Each accepted edit is in the run's row at once; changes under the thresholds are dropped.
 TEST_F(RunHistoryCommandTest, EditsAreWrittenAtOnceWithTheirFlags) {
-  // 0.56 mi exactly, a known energy and a stored short-link hash.
-  sqlExec(db(), "UPDATE run SET distance=901.23264, calories=1, userHash='abc' WHERE runID=2");
+  // A known energy and a stored short-link hash; 900 m shows as 0.56 mi (901.2 m).
+  sqlExec(db(), "UPDATE run SET calories=1, userHash='abc' WHERE runID=2");
   const std::string edit = openOwnRun(3) + "tap Edit\n";
   const int start = sqlInt(db(), "SELECT strftime('%s', startTime) FROM run WHERE runID=2");
   Result r = script(edit + "row 0 0\nspin-date 0.4\nback\n");
@@ -186,11 +186,11 @@ TEST_F(RunHistoryCommandTest, EditsAreWrittenAtOnceWithTheirFlags) {
   EXPECT_EQ(sqlInt(db(), "SELECT strftime('%s', startTime) FROM run WHERE runID=2"), start + 60);
   EXPECT_EQ(sqlInt(db(), "SELECT userHash='' FROM run WHERE runID=2"), 1);
 
-  // The distance picker closed untouched changes nothing; a hundredth more is a change that
-  // recomputes the energy.
+  // The distance picker closed untouched changes nothing, though its wheels round 900 m to 901.2 m; a
+  // hundredth more is a change that recomputes the energy.
   r = script(edit + "row 0 3\nback\n");
   EXPECT_EQ(flags(2), 1);
-  EXPECT_EQ(value("distance", 2), 901233);
+  EXPECT_EQ(value("distance", 2), 900001);
   EXPECT_EQ(value("calories", 2), 1000);
   r = script(edit + "row 0 3\nspin 4 7\nback\n");
   ASSERT_EQ(r.status, 0) << r.out;
