@@ -333,6 +333,22 @@ TEST_F(RunHistoryCommandTest, ExportFormsShareCalendarAndReview) {
   EXPECT_TRUE(has(r.out, "cannot show a stored recording while one is being recorded")) << r.out;
 }
 
+// The splits screen mails its CSV file attached or linked (the file then queued); Cancel sends nothing.
+TEST_F(RunHistoryCommandTest, TheSplitsByMail) {
+  const Result r = script(openOwnRun(0) + "row 1 2\ntap \"E-mail Export\"\nalert 2\nwait 1s\n" +
+                          "tap \"E-mail Export\"\nalert 0\nwait 1s\ntap \"E-mail Export\"\nalert 1\nwait 1s\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string attached = readAll(home() + "/Outbox/0001.eml");
+  EXPECT_TRUE(has(attached, "filename=") && has(attached, ".csv")) << attached;
+  const std::string linked = readAll(home() + "/Outbox/0002.eml");
+  EXPECT_FALSE(has(linked, "filename=")) << linked;
+  EXPECT_FALSE(fs::exists(home() + "/Outbox/0003.eml"));
+  std::string queued;
+  for (const auto& entry : fs::directory_iterator(home() + "/Documents"))
+    if (entry.path().extension() == ".upload2") queued += readAll(entry.path().string());
+  EXPECT_TRUE(has(queued, ".csv")) << queued;
+}
+
 // A ride on the ranking route: the Done prompt shows its leaderboard over the buttons, four rows
 // (best, worst, the competitor's ride and this one) of 25 points and the border's 36.
 TEST_F(RunHistoryCommandTest, TheDonePromptShowsTheLeaderboard) {
