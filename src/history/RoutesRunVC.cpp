@@ -681,7 +681,7 @@ void RoutesRunVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, const 
           break;
         }
         showActivityIndicator();
-        shortenURLShare_ = startShortenURL();
+        startShortenURL(&shortenURLShare_);
         break;
       }
       case 2:
@@ -712,8 +712,8 @@ void RoutesRunVC::push(std::shared_ptr<ui::ViewController> editor) {
 }
 
 void RoutesRunVC::openEditorForCmd(std::int32_t cmd) {
-  const auto type = Run::activityTypeForRun(runID_);
   const auto activity = Activity::activityWithID(activityID_);
+  const auto type = activity ? activity->activityType() : nullptr;
   switch (cmd) {
     case 0:
       datePickerVCStartTime_ = std::make_shared<DatePickerVC>(LocStr("EditRunStartTime"), "", startTimeZone_);
@@ -721,8 +721,8 @@ void RoutesRunVC::openEditorForCmd(std::int32_t cmd) {
       push(datePickerVCStartTime_);
       break;
     case 1:
-      timePickerVCRunTime_ = std::make_shared<TimePickerVC>(
-          activity ? activity->activityType()->activityTypeLocStrWithFormat("%@Time") : LocStr("EditRunStartTime"), "");
+      timePickerVCRunTime_ =
+          std::make_shared<TimePickerVC>(type ? type->activityTypeLocStrWithFormat("%@Time") : std::string(), "");
       timePickerVCRunTime_->setDelegate(this);
       push(timePickerVCRunTime_);
       break;
@@ -800,7 +800,6 @@ void RoutesRunVC::openEditorForCmd(std::int32_t cmd) {
     }
     default: break;
   }
-  (void)type;
 }
 
 void RoutesRunVC::datePickerVCViewWillAppear(DatePickerVC* picker) {
@@ -980,12 +979,16 @@ void RoutesRunVC::dismissActivityIndicator() {
   aiaView_.reset();
 }
 
-std::shared_ptr<ShortenURL> RoutesRunVC::startShortenURL() {
-  auto request = std::make_shared<ShortenURL>();
-  request->setDelegate(this);
-  request->setShowAlertOnError(true);
-  request->shortenURL(Run::googleMapsURLForRun_fileType(runID_, RunKML::fileType()));
-  return request;
+void RoutesRunVC::startShortenURL(std::shared_ptr<ShortenURL>* slot) {
+  // A new request of an action replaces its previous one.
+  if (*slot) {
+    (*slot)->setDelegate(nullptr);
+    (*slot)->cancel();
+  }
+  *slot = std::make_shared<ShortenURL>();
+  (*slot)->setDelegate(this);
+  (*slot)->setShowAlertOnError(true);
+  (*slot)->shortenURL(Run::googleMapsURLForRun_fileType(runID_, RunKML::fileType()));
 }
 
 void RoutesRunVC::emailExport() {
@@ -1014,11 +1017,7 @@ void RoutesRunVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::
     perform_.after(0.5, "exportRunData", [this] { exportRunData(); });
     return;
   }
-  if (shortenURLRunDataExport_) {
-    shortenURLRunDataExport_->setDelegate(nullptr);
-    shortenURLRunDataExport_->cancel();
-  }
-  shortenURLRunDataExport_ = startShortenURL();
+  startShortenURL(&shortenURLRunDataExport_);
 }
 
 void RoutesRunVC::exportRunData() {
@@ -1075,7 +1074,9 @@ void RoutesRunVC::mailComposeController_didFinishWithResult_error(mail::MailComp
 }
 
 void RoutesRunVC::shortenURLSucceeded_userHash(ShortenURL* request, const std::string& userHash) {
-  if (!request) return;
+  if (!request || (request != shortenURLRunDataExport_.get() && request != shortenURLShare_.get() &&
+                   request != shortenURLCalendarSync_.get()))
+    return;
   Run::setShortenedURLUserHash_forRun(userHash, runID_);
   if (request == shortenURLRunDataExport_.get()) {
     exportRunData();
@@ -1115,11 +1116,7 @@ void RoutesRunVC::doCalendarSync() {
     return;
   }
   showActivityIndicator();
-  if (shortenURLCalendarSync_) {
-    shortenURLCalendarSync_->setDelegate(nullptr);
-    shortenURLCalendarSync_->cancel();
-  }
-  shortenURLCalendarSync_ = startShortenURL();
+  startShortenURL(&shortenURLCalendarSync_);
 }
 
 void RoutesRunVC::deleteButtonPushed() {

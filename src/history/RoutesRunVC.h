@@ -174,7 +174,7 @@ class RoutesRunVC : public ui::TableViewController,
   void showAlert(const std::string& title, const std::string& message);
   void showActivityIndicator();
   void dismissActivityIndicator();
-  std::shared_ptr<ShortenURL> startShortenURL();
+  void startShortenURL(std::shared_ptr<ShortenURL>* slot);
   void doCalendarSync();
   void caloriesAccepted(double kcal);
 

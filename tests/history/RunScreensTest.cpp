@@ -100,6 +100,34 @@ TEST_F(RunScreensTest, TheMapLinkAsksForAShortLinkOnlyWithoutOne) {
   EXPECT_EQ(topAlert(), nullptr);
 }
 
+// Share without a stored short link asks for one first; the share menu is not there yet, so its alert
+// follows the answer. A failed request leaves nothing stored.
+TEST_F(RunScreensTest, ShareAsksForAShortLinkThenSaysItCannotShare) {
+  const std::int32_t runID = addRun(0, 5000, 1200, "2026-01-01 07:00:00.000");
+  auto nav = std::make_shared<ui::NavigationController>(RoutesRunVC::initEditRun(runID));
+  auto* screen = dynamic_cast<RoutesRunVC*>(nav->topViewController());
+  ASSERT_NE(screen, nullptr);
+  const ui::IndexPath shareRow{1, 1};
+  screen->tableView_didSelectRowAtIndexPath(screen->tableView().get(), shareRow);
+  ShortenURL* first = ShortenURL::newestPending();
+  ASSERT_NE(first, nullptr);
+  // Asked again before the answer: the first request is dropped.
+  screen->tableView_didSelectRowAtIndexPath(screen->tableView().get(), shareRow);
+  ShortenURL* second = ShortenURL::newestPending();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  second->answer("");
+  EXPECT_EQ(Run::shortenedURLUserHashForRun(runID), "");
+  EXPECT_EQ(screen->aiaView(), nullptr);
+  while (topAlert()) topAlert()->dismissWithClickedButtonIndex_animated(0, false);
+  screen->tableView_didSelectRowAtIndexPath(screen->tableView().get(), shareRow);
+  ASSERT_NE(ShortenURL::newestPending(), nullptr);
+  ShortenURL::newestPending()->answer("s4are");
+  EXPECT_EQ(Run::shortenedURLUserHashForRun(runID), "s4are");
+  ASSERT_NE(topAlert(), nullptr);
+  EXPECT_EQ(topAlert()->title(), LocStr("NoShareTitle"));
+}
+
 // Layout numbers: a path has eight record rows and one action; empty notes take 23 points, written
 // notes their wrapped height, plus 22 in edit mode.
 TEST_F(RunScreensTest, PathRowsAndNotesHeights) {
