@@ -21,7 +21,7 @@ const std::string kDemo = std::string(KELVO_SOURCE_DIR) + "/resources/demo/demo-
 // Runs: 1 the demo ride (4.70 mi, no route); 2, 3 and 4 on the ranking route
 // "Dam loop" (4 given to the competitor "Ann Rider"); 5 on "Canyon", which
 // does not rank; 6 a path. Run N > 1 starts on May N, 2011.
-class RunHistoryCommandTest : public ::testing::Test {
+class RunHistoryHome : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     templateDir_ = new ScratchDir("kelvo-runs-template");
@@ -84,7 +84,12 @@ class RunHistoryCommandTest : public ::testing::Test {
   int scripts_ = 0;
 };
 
-ScratchDir* RunHistoryCommandTest::templateDir_ = nullptr;
+ScratchDir* RunHistoryHome::templateDir_ = nullptr;
+
+// Three suites on the one home, so that each stays short: the lists and record, the edits, the actions.
+class RunHistoryCommandTest : public RunHistoryHome {};
+class RunEditCommandTest : public RunHistoryHome {};
+class RunActionsCommandTest : public RunHistoryHome {};
 
 // The first base64 part of a mail, decoded.
 std::string base64Body(const std::string& mail) {
@@ -171,7 +176,7 @@ TEST_F(RunHistoryCommandTest, TheRecordAndTheSplits) {
 }
 
 // Each accepted edit is in the run's row at once; changes under the thresholds are dropped.
-TEST_F(RunHistoryCommandTest, EditsAreWrittenAtOnceWithTheirFlags) {
+TEST_F(RunEditCommandTest, EditsAreWrittenAtOnceWithTheirFlags) {
   // A known energy and a stored short-link hash; 900 m shows as 0.56 mi (901.2 m).
   sqlExec(db(), "UPDATE run SET calories=1, userHash='abc' WHERE runID=2");
   const std::string edit = openOwnRun(3) + "tap Edit\n";
@@ -223,7 +228,7 @@ TEST_F(RunHistoryCommandTest, EditsAreWrittenAtOnceWithTheirFlags) {
   EXPECT_EQ(flags(2), 1 | 8 | 32 | 64);
 }
 
-TEST_F(RunHistoryCommandTest, StopDetectionAndRoute) {
+TEST_F(RunEditCommandTest, StopDetectionAndRoute) {
   // Without stop detection data "On" is refused; with data the times are recomputed and their flags go.
   sqlExec(db(), "DELETE FROM stopDetection WHERE runID=2; UPDATE run SET runEditFlags=6, runTime=1 WHERE runID=3");
   Result r = script(openOwnRun(3) + "tap Edit\nrow 0 12\nrow 0 0\ndump\nalert 0\n");
@@ -244,7 +249,7 @@ TEST_F(RunHistoryCommandTest, StopDetectionAndRoute) {
 
 // The add form: on a ranking route it starts from the best run's distance and climb, Save inserts
 // one run with the flags gathered, Cancel writes nothing; from all runs it starts from zeros.
-TEST_F(RunHistoryCommandTest, TheAddForm) {
+TEST_F(RunEditCommandTest, TheAddForm) {
   const int runs = sqlInt(db(), "SELECT count(*) FROM run");
   const std::string addOnRoute = "launch\ntab 3\nrow 0 2\nrow 0 1\ntap Add/Edit\nrow 0 0\n";
   Result r = script(addOnRoute + "dump\ntap Cancel\n");
@@ -270,7 +275,7 @@ TEST_F(RunHistoryCommandTest, TheAddForm) {
   EXPECT_EQ(flags(zero), 0);
 }
 
-TEST_F(RunHistoryCommandTest, DeleteConfirmsRemovesAndPops) {
+TEST_F(RunEditCommandTest, DeleteConfirmsRemovesAndPops) {
   const std::string del = openOwnRun(3) + "tap Edit\nrow 1 0\n";
   Result r = script(del + "alert 0\n");
   ASSERT_EQ(r.status, 0) << r.out;
@@ -287,7 +292,7 @@ TEST_F(RunHistoryCommandTest, DeleteConfirmsRemovesAndPops) {
 }
 
 // The actions of a stored ride's screen, in view mode.
-TEST_F(RunHistoryCommandTest, ExportFormsShareCalendarAndReview) {
+TEST_F(RunActionsCommandTest, ExportFormsShareCalendarAndReview) {
   sqlExec(db(), "UPDATE run SET userHash='abc' WHERE runID=2; UPDATE settings SET appOffline=1");
   const std::string view = openOwnRun(3);
   Result r = script(view + "row 1 0\ndump\n");
@@ -334,7 +339,7 @@ TEST_F(RunHistoryCommandTest, ExportFormsShareCalendarAndReview) {
 }
 
 // The splits screen mails its CSV file attached or linked (the file then queued); Cancel sends nothing.
-TEST_F(RunHistoryCommandTest, TheSplitsByMail) {
+TEST_F(RunActionsCommandTest, TheSplitsByMail) {
   const Result r = script(openOwnRun(0) + "row 1 2\ntap \"E-mail Export\"\nalert 2\nwait 1s\n" +
                           "tap \"E-mail Export\"\nalert 0\nwait 1s\ntap \"E-mail Export\"\nalert 1\nwait 1s\n");
   ASSERT_EQ(r.status, 0) << r.out;
@@ -351,7 +356,7 @@ TEST_F(RunHistoryCommandTest, TheSplitsByMail) {
 
 // A ride on the ranking route: the Done prompt shows its leaderboard over the buttons, four rows
 // (best, worst, the competitor's ride and this one) of 25 points and the border's 36.
-TEST_F(RunHistoryCommandTest, TheDonePromptShowsTheLeaderboard) {
+TEST_F(RunActionsCommandTest, TheDonePromptShowsTheLeaderboard) {
   sqlExec(db(), "UPDATE kelvo SET selectedRouteID=1");
   std::string steps = "launch\ntab 0\ntap Reset\ntap \"Start\"\n";
   for (int i = 0; i <= 20; ++i) steps += "fix " + std::to_string(40.0 + i * 0.0006) + " -105.0 1600\nwait 20s\n";
