@@ -16,6 +16,9 @@ struct FileInZipInfo {
   std::uint32_t size = 0;  // compressed size in bytes
   ns::Date date;           // the entry's local date and time
   std::uint32_t crc32 = 0;
+  // The directory record's external attributes: a Unix file mode in the upper 16 bits
+  // where the archiver wrote one.
+  std::uint32_t externalAttributes = 0;
 };
 
 }  // namespace kelvo

@@ -43,6 +43,10 @@ bool entryTarget(const fs::path& dest, const std::string& name, fs::path* target
   return true;
 }
 
+// A symbolic link entry would be written as a plain file holding its target; unpacked by another tool it
+// would point anywhere. Archives mark one by the Unix file type in the external attributes.
+bool isSymbolicLink(const FileInZipInfo& info) { return ((info.externalAttributes >> 16) & 0170000) == 0120000; }
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -68,6 +72,11 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath) {
       fs::path target;
       if (!entryTarget(destPath, info.name, &target)) {
         applog("UnzipFile", "unsafe entry name refused, %@", info.name);
+        zipFile->close();
+        return false;
+      }
+      if (isSymbolicLink(info)) {
+        applog("UnzipFile", "symbolic link entry refused, %@", info.name);
         zipFile->close();
         return false;
       }

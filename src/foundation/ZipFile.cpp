@@ -164,6 +164,7 @@ FileInZipInfo ZipFile::getCurrentFileInZipInfo() {
   info.length = static_cast<std::uint32_t>(fi.uncompressed_size);
   info.size = static_cast<std::uint32_t>(fi.compressed_size);
   info.crc32 = static_cast<std::uint32_t>(fi.crc);
+  info.externalAttributes = static_cast<std::uint32_t>(fi.external_fa);
   info.crypted = (fi.flag & 1) != 0;
   if (fi.compression_method == 0) {
     info.level = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
+#include <minizip/zip.h>
 #include <zlib.h>
 
 #include <functional>
@@ -431,6 +432,37 @@ TEST_F(ZipTest, UnzipFileRefusesHostileNames) {
   EXPECT_TRUE(fs::is_empty(outside));
   EXPECT_FALSE(fs::exists(root_ / "evil.txt"));
   EXPECT_FALSE(fs::exists("/tmp/kelvo-abs-evil.txt"));
+}
+
+TEST_F(ZipTest, UnzipFileRefusesSymbolicLinkEntries) {
+  // An archiver on Unix stores a link as an entry holding its target, marked by the file type.
+  const std::string path = (root_ / "link.zip").string();
+  zipFile zf = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zf, nullptr);
+  auto add = [&](const char* name, const std::string& data, unsigned long mode) {
+    zip_fileinfo info{};
+    info.external_fa = mode << 16;
+    ASSERT_EQ(zipOpenNewFileInZip(zf, name, &info, nullptr, 0, nullptr, 0, nullptr, 0, 0), ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
+  };
+  add("voice/plain.txt", "plain", 0100644);
+  add("voice/passwd", "/etc/passwd", 0120777);
+  ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+  const fs::path dest = root_ / "dest";
+  fs::create_directory(dest);
+  EXPECT_FALSE(UnzipFile(path, dest.string()));
+  EXPECT_TRUE(fs::is_empty(dest));
+
+  // The same entries with ordinary file modes unpack.
+  const std::string fine = (root_ / "fine.zip").string();
+  zf = zipOpen(fine.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zf, nullptr);
+  add("plain.txt", "plain", 0100644);
+  add("passwd", "/etc/passwd", 0100600);
+  ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+  EXPECT_TRUE(UnzipFile(fine, dest.string()));
+  EXPECT_EQ(readFile(dest / "passwd"), "/etc/passwd");
 }
 
 TEST_F(ZipTest, UnzipFileFailsOnCorruptData) {
