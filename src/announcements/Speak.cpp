@@ -1,12 +1,210 @@
 #include "announcements/Speak.h"
 
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "foundation/Applog.h"
+#include "foundation/Helpers.h"
+#include "foundation/Identity.h"
+#include "ns/FileManager.h"
+#include "ns/StringEncoding.h"
+#include "speech/core/api/ZedezovSpeech.h"
+
 namespace kelvo {
 
-void Speak::classInit() {}
-void Speak::classRelease() {}
-bool Speak::loaded() { return false; }
-void Speak::setVolume(float) {}
-void Speak::stopSpeaking() {}
-bool Speak::startSpeakingString(const std::string&) { return false; }
+namespace {
+
+// The engine's delegate and the one remembered utterance.
+class SpeakGlobals : public speech::ZedezovSpeechDelegate {
+ public:
+  SpeakGlobals() {
+    voicesDirectory = ns::FileManager::documentsDirectory() + "/Voices";
+    ns::FileManager& files = ns::FileManager::defaultManager();
+    if (!files.fileExistsAtPath(voicesDirectory)) files.createDirectoryAtPath(voicesDirectory, false);
+    speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{voicesDirectory});
+    load();
+  }
+  ~SpeakGlobals() override { dropEngine(); }
+  SpeakGlobals(const SpeakGlobals&) = delete;
+  SpeakGlobals& operator=(const SpeakGlobals&) = delete;
+
+  void load() {
+    // With a Japanese interface everything is spoken from clips.
+    if (ns::caseInsensitiveCompare(GetSupportedLanguage(), "ja") == 0) return;
+    speech::ZedezovSpeech::refreshVoiceList();
+    if (zedezovSpeech) return;
+    const std::vector<std::string> voices = speech::ZedezovSpeech::availableVoices();
+    if (voices.empty()) return;
+    zedezovSpeech = speech::ZedezovSpeech::initWithVoice_license(voices.front(), ns::Value());
+    if (zedezovSpeech) zedezovSpeech->setDelegate(this);
+  }
+
+  void dropEngine() {
+    if (!zedezovSpeech) return;
+    auto engine = std::move(zedezovSpeech);
+    engine->stopSpeaking();
+  }
+
+  bool startSpeakingString_toFile_speak(const std::string& text, const std::optional<std::string>& path,
+                                        Speak* speaker) {
+    if (!zedezovSpeech) return false;
+    const bool started =
+        path ? zedezovSpeech->startSpeakingString_toURL(text, *path) : zedezovSpeech->startSpeakingString(text);
+    if (!started) return false;
+    speak = speaker;
+    speakingOutputFilePath = path;
+    return true;
+  }
+
+  // Forgets the speaker before telling it, so that it may start again or go away from its callback.
+  SpeakDelegate* takeSpeaker(Speak** speaker, std::optional<std::string>* path) {
+    *speaker = speak;
+    *path = speakingOutputFilePath;
+    speak = nullptr;
+    speakingOutputFilePath.reset();
+    if (!*speaker) return nullptr;
+    SpeakDelegate* delegate = (*speaker)->delegate();
+    (*speaker)->setDelegate(nullptr);
+    return delegate;
+  }
+
+  bool respondsTo(std::string_view selector) const override {
+    return selector == "speechSynthesizer:didFinishSpeaking:" ||
+           selector == "speechSynthesizer:didEncounterSyncMessage:";
+  }
+
+  void speechSynthesizer_didFinishSpeaking(speech::ZedezovSpeech*, bool finishedSpeaking) override {
+    Speak* speaker = nullptr;
+    std::optional<std::string> path;
+    SpeakDelegate* delegate = takeSpeaker(&speaker, &path);
+    if (!delegate) return;
+    if (finishedSpeaking) {
+      delegate->speak_succeededWithFile(speaker, path);
+    } else {
+      applog("Speak didFinishSpeaking", "finishedSpeaking=NO");
+      delegate->speakInterrupted(speaker);
+    }
+  }
+
+  void speechSynthesizer_didEncounterSyncMessage(speech::ZedezovSpeech*, const std::string& message) override {
+    applog("Speak didEncounterSyncMessage", "%@", message);
+    Speak* speaker = nullptr;
+    std::optional<std::string> path;
+    SpeakDelegate* delegate = takeSpeaker(&speaker, &path);
+    if (delegate) delegate->speakFailed(speaker);
+  }
+
+  std::shared_ptr<speech::ZedezovSpeech> zedezovSpeech;
+  std::string voicesDirectory;
+  Speak* speak = nullptr;
+  std::optional<std::string> speakingOutputFilePath;
+};
+
+std::unique_ptr<SpeakGlobals> gSpeakGlobals;
+
+// The voice's own folder: the entry directly below the voices directory that holds its description
+// file. Nothing when the file does not lie below the voices directory.
+std::optional<std::string> voiceFolderForDescription(const std::string& voicesDirectory, const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(voicesDirectory, ec);
+  if (ec) return std::nullopt;
+  const fs::path file = fs::weakly_canonical(path, ec);
+  if (ec) return std::nullopt;
+  const fs::path relative = file.lexically_relative(root);
+  if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return std::nullopt;
+  return (root / *relative.begin()).string();
+}
+
+}  // namespace
+
+void Speak::classInit() { gSpeakGlobals = std::make_unique<SpeakGlobals>(); }
+
+void Speak::classRelease() { gSpeakGlobals.reset(); }
+
+bool Speak::loaded() { return gSpeakGlobals && gSpeakGlobals->zedezovSpeech; }
+
+void Speak::load() {
+  if (gSpeakGlobals) gSpeakGlobals->load();
+}
+
+std::string Speak::voicesDirectory() {
+  return gSpeakGlobals ? gSpeakGlobals->voicesDirectory : ns::FileManager::documentsDirectory() + "/Voices";
+}
+
+void Speak::setVolume(float volume) {
+  // The engine divides by 100: full volume is a gain of 2.
+  if (loaded()) gSpeakGlobals->zedezovSpeech->setVolume(volume * 200.0f);
+}
+
+void Speak::setVoiceID(const std::string& voiceID) {
+  if (loaded()) gSpeakGlobals->zedezovSpeech->setVoice(voiceID);
+}
+
+std::optional<std::string> Speak::voicePath() {
+  if (!loaded()) return std::nullopt;
+  return gSpeakGlobals->zedezovSpeech->voice();
+}
+
+std::optional<std::vector<std::string>> Speak::availableVoiceIDs() {
+  if (!loaded()) return std::nullopt;
+  speech::ZedezovSpeech::refreshVoiceList();
+  return speech::ZedezovSpeech::availableVoices();
+}
+
+void Speak::stopSpeaking() {
+  if (loaded()) gSpeakGlobals->zedezovSpeech->stopSpeaking();
+}
+
+void Speak::deleteVoices() {
+  if (!gSpeakGlobals) return;
+  gSpeakGlobals->dropEngine();
+  ns::FileManager& files = ns::FileManager::defaultManager();
+  const std::string& voices = gSpeakGlobals->voicesDirectory;
+  if (files.fileExistsAtPath(voices)) files.removeItemAtPath(voices);
+  files.createDirectoryAtPath(voices, false);
+  gSpeakGlobals->load();
+}
+
+void Speak::deleteVoiceID(const std::string& voiceID) {
+  if (!gSpeakGlobals) return;
+  const std::optional<ns::Dict> attributes = speech::ZedezovSpeech::attributesForVoice(voiceID);
+  std::string description;
+  if (attributes) {
+    auto it = attributes->find(speech::ZedezovVoiceIdentifier);
+    if (it != attributes->end()) description = it->second.stringValue();
+  }
+  // Only ever below the voices directory, whatever the folders above it are called.
+  const std::optional<std::string> folder =
+      description.empty() ? std::nullopt : voiceFolderForDescription(gSpeakGlobals->voicesDirectory, description);
+  if (!folder) {
+    applog("Speak deleteVoiceID", "not in the voices directory, \"%@\"", description);
+    return;
+  }
+  applog("Speak deleteVoiceID", "%@", *folder);
+  ns::FileManager::defaultManager().removeItemAtPath(*folder);
+  gSpeakGlobals->load();
+}
+
+Speak::~Speak() {
+  if (gSpeakGlobals && gSpeakGlobals->speak == this) {
+    gSpeakGlobals->speak = nullptr;
+    gSpeakGlobals->speakingOutputFilePath.reset();
+  }
+}
+
+bool Speak::startSpeakingString(const std::string& text) {
+  return gSpeakGlobals && gSpeakGlobals->startSpeakingString_toFile_speak(text, std::nullopt, this);
+}
+
+bool Speak::startSpeakingString_toFile(const std::string& text, const std::string& path) {
+  return gSpeakGlobals && gSpeakGlobals->startSpeakingString_toFile_speak(text, path, this);
+}
+
+bool Speak::startSpeakingStringToFile(const std::string& text) {
+  if (!loaded()) return false;
+  return startSpeakingString_toFile(text, FilePathForNumberTmpFileWithFormat("a%d.aiff"));
+}
 
 }  // namespace kelvo

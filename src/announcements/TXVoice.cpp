@@ -1,8 +1,745 @@
 #include "announcements/TXVoice.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "announcements/Announcements.h"
+#include "foundation/Analytics.h"
+#include "foundation/AppShell.h"
+#include "foundation/Applog.h"
+#include "foundation/Crypto.h"
+#include "foundation/EditionConfig.h"
+#include "foundation/Globals.h"
+#include "foundation/HTTPConnection.h"
+#include "foundation/Helpers.h"
+#include "foundation/Identity.h"
+#include "foundation/ProgressAlertView.h"
+#include "foundation/SBJSON.h"
+#include "foundation/UnzipFile.h"
+#include "ns/Clock.h"
+#include "ns/FileManager.h"
+#include "ns/Format.h"
+#include "ns/Locale.h"
+#include "ns/NotificationCenter.h"
+#include "ns/StringEncoding.h"
+#include "storage/SQLStatement.h"
+#include "ui/Device.h"
+
 namespace kelvo {
 
-void TXVoice::classInit() {}
-void TXVoice::classRelease() {}
+namespace {
+
+std::unique_ptr<TXVoiceGlobals> gTXVoiceGlobals;
+
+// A cached sample is fetched again after a week.
+constexpr double kSampleMaxAge = 604800.0;
+
+void post(const char* name) { ns::NotificationCenter::defaultCenter().post(name); }
+
+bool exists(const std::string& path) { return ns::FileManager::defaultManager().fileExistsAtPath(path); }
+
+void removeQuietly(const std::string& path) {
+  if (!path.empty() && exists(path)) ns::FileManager::defaultManager().removeItemAtPath(path);
+}
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string contentTypeOf(const HTTPAsyncConnection& connection) {
+  auto it = connection.responseHeaders().find("Content-Type");
+  return it == connection.responseHeaders().end() ? std::string() : it->second;
+}
+
+// Names from the catalogue become files of the voices directory: only a plain name may.
+bool isPlainSampleName(const std::string& name) {
+  return !name.empty() && name.front() != '.' && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
+         name.find("..") == std::string::npos;
+}
+
+std::string lastPathComponent(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+ns::Value dictOrEmpty(const ns::Value& v) { return v.asDict() ? v : ns::Value(ns::Dict{}); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Class side
+
+void TXVoice::classInit() {
+  gTXVoiceGlobals = std::make_unique<TXVoiceGlobals>();
+  TXVoiceGlobals& g = *gTXVoiceGlobals;
+  g.loadLocalData();
+  // Which are installed, then the saved selection, then the rest of the validation.
+  Speak::load();
+  std::set<std::string> ids;
+  if (auto available = Speak::availableVoiceIDs()) ids.insert(available->begin(), available->end());
+  for (auto& voice : g.voiceArray) voice->installed_ = voice->recorded_ && ids.count(voice->voiceID_) > 0;
+  const std::string saved = selectedVoiceID();
+  if (!saved.empty()) {
+    auto it = g.voiceDict.find(saved);
+    if (it != g.voiceDict.end() && it->second->installed_) it->second->select();
+  }
+  g.validate();
+}
+
+void TXVoice::classRelease() { gTXVoiceGlobals.reset(); }
+
+TXVoiceGlobals* TXVoice::globals() { return gTXVoiceGlobals.get(); }
+
+void TXVoice::loadRemoteData() {
+  if (gTXVoiceGlobals) gTXVoiceGlobals->loadRemoteData();
+}
+
+std::vector<std::shared_ptr<TXVoice>> TXVoice::voiceArray() {
+  return gTXVoiceGlobals ? gTXVoiceGlobals->voiceArray : std::vector<std::shared_ptr<TXVoice>>{};
+}
+
+std::vector<std::shared_ptr<TXVoice>> TXVoice::sortedVoiceArray() {
+  if (!gTXVoiceGlobals) return {};
+  gTXVoiceGlobals->currentLanguage = GetSupportedLanguage();
+  std::vector<std::shared_ptr<TXVoice>> sorted = gTXVoiceGlobals->voiceArray;
+  const std::string language = gTXVoiceGlobals->currentLanguage;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&language](const auto& a, const auto& b) { return a->voiceLanguageCompare(*b, language) < 0; });
+  return sorted;
+}
+
+std::map<std::string, std::shared_ptr<TXVoice>> TXVoice::voiceDictionary() {
+  return gTXVoiceGlobals ? gTXVoiceGlobals->voiceDict : std::map<std::string, std::shared_ptr<TXVoice>>{};
+}
+
+std::shared_ptr<TXVoice> TXVoice::selectedVoice() { return gTXVoiceGlobals ? gTXVoiceGlobals->selectedVoice : nullptr; }
+
+std::string TXVoice::selectedVoiceID() {
+  SQLStatement stmt("SELECT selectedVoiceID FROM kelvo WHERE key=1");
+  return stmt.step() == SQLITE_ROW ? stmt.columnNSString() : std::string();
+}
+
+void TXVoice::setSelectedVoiceID(const std::string& voiceID) {
+  SQLStatement stmt("UPDATE kelvo SET selectedVoiceID=? WHERE key=1");
+  stmt.bindNSString(voiceID);
+  stmt.step();
+}
+
+std::optional<std::string> TXVoice::pathForVoiceSampleName(const std::string& name) {
+  if (!isPlainSampleName(name)) return std::nullopt;
+  return Speak::voicesDirectory() + "/" + name;
+}
+
+void TXVoice::stopPlaySample() {
+  if (gTXVoiceGlobals) gTXVoiceGlobals->stopPlaySample();
+}
+
+void TXVoice::deleteVoices() {
+  if (gTXVoiceGlobals) {
+    for (auto& voice : gTXVoiceGlobals->voiceArray) {
+      voice->recorded_ = false;
+      voice->installed_ = false;
+    }
+    gTXVoiceGlobals->selectedVoice.reset();
+  }
+  SQLStatement::executeWithSQL("DELETE FROM voice");
+  setSelectedVoiceID(std::string());
+  Speak::deleteVoices();
+}
+
+void TXVoice::showErrorAlertWithTitle_message(const std::string& title, const std::string& message) {
+  auto alert = std::make_shared<ui::AlertView>(title, message, nullptr, LocStr("OK"), std::vector<std::string>{});
+  alert->show();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// One voice
+
+bool TXVoice::install() {
+  TXVoiceGlobals* g = gTXVoiceGlobals.get();
+  if (!g || installed_ || g->voiceDownload) return false;
+  if (!recorded_) {
+    SQLStatement stmt(
+        "INSERT INTO voice (voiceID, voiceLocale, voiceFileName, voiceSampleFileName, nameDict, descriptionDict) "
+        "VALUES (?, ?, ?, ?, ?, ?)");
+    stmt.bindNSString(voiceID_);
+    stmt.bindNSString(voiceLocale_);
+    stmt.bindNSString(voiceFileName_);
+    stmt.bindNSString(voiceSampleFileName_);
+    stmt.bindNSDictionary(nameDict_);
+    stmt.bindNSDictionary(descriptionDict_);
+    stmt.step();
+    recorded_ = true;
+  }
+  g->voiceDownload = VoiceDownload::initWithTXVoice_delegate(shared_from_this(), g);
+  return true;
+}
+
+void TXVoice::uninstall() {
+  if (!installed_) return;
+  Speak::deleteVoiceID(voiceID_);
+  if (gTXVoiceGlobals) gTXVoiceGlobals->validate();
+  post(kTXVoiceUninstallNotification);
+}
+
+void TXVoice::select() {
+  if (!installed_ || !gTXVoiceGlobals) return;
+  Speak::setVoiceID(voiceID_);
+  const std::optional<std::string> path = Speak::voicePath();
+  if (!path || path->find(voiceID_) == std::string::npos) {
+    applog("TXVoice select", "failed to set voice");
+    return;
+  }
+  gTXVoiceGlobals->selectedVoice = shared_from_this();
+  setSelectedVoiceID(voiceID_);
+}
+
+bool TXVoice::selected() const {
+  auto selected = selectedVoice();
+  return selected && selected->voiceID_ == voiceID_;
+}
+
+std::int32_t TXVoice::playSample() {
+  TXVoiceGlobals* g = gTXVoiceGlobals.get();
+  if (!g) return 2;
+  g->stopPlaySample();
+  const std::optional<std::string> path = pathForVoiceSampleName(voiceSampleFileName_);
+  if (!path) {
+    applog("TXVoice playSample", "sample file name refused, \"%@\"", voiceSampleFileName_);
+    post(kTXVoiceSampleDoneNotification);
+    return 2;
+  }
+  const std::optional<ns::Date> modified = ns::FileManager::defaultManager().modificationDateAtPath(*path);
+  if (modified && ns::Clock::now().timeIntervalSinceDate(*modified) < kSampleMaxAge)
+    return g->playSampleFileName(*path);
+
+  if (g->connectionSample) {
+    g->connectionSample->cancel();
+    g->connectionSample.reset();
+  }
+  const std::string url = EditionConfig::deviceRequestServerURL() + "/voices/" + voiceSampleFileName_;
+  g->connectionSample = HTTPAsyncConnection::initWithURLString_delegate_start(url, g, false);
+  if (!g->connectionSample) {
+    // Offline: nothing is fetched, and the row must not wait for a sample that never comes.
+    post(kTXVoiceSampleDoneNotification);
+    return 0;
+  }
+  g->samplePath = *path;
+  g->connectionSample->setDataOutputFilePath(*path);
+  g->connectionSample->start();
+  return 0;
+}
+
+void TXVoice::updateRecord() {
+  SQLStatement stmt(
+      "UPDATE voice SET voiceLocale=?, voiceFileName=?, voiceSampleFileName=?, nameDict=?, descriptionDict=? WHERE "
+      "voiceID=?");
+  stmt.bindNSString(voiceLocale_);
+  stmt.bindNSString(voiceFileName_);
+  stmt.bindNSString(voiceSampleFileName_);
+  stmt.bindNSDictionary(nameDict_);
+  stmt.bindNSDictionary(descriptionDict_);
+  stmt.bindNSString(voiceID_);
+  stmt.step();
+}
+
+void TXVoice::makeSample() {
+  TXVoiceGlobals* g = gTXVoiceGlobals.get();
+  if (!g) return;
+  if (!gPhoneSimulator) {
+    showErrorAlertWithTitle_message("Simulator Required", "You must make samples in the simulator build.");
+    return;
+  }
+  if (voiceSampleText_.empty()) {
+    showErrorAlertWithTitle_message("No Sample Text", "There is no sample text.  Refresh to load the sample text.");
+    return;
+  }
+  select();
+  if (!selected()) {
+    showErrorAlertWithTitle_message("Voice Not Selected", "Unable to select the voice in order to make the sample.");
+    return;
+  }
+  const std::string base = voiceSampleFileName_.substr(0, voiceSampleFileName_.find('.'));
+  if (!isPlainSampleName(base)) {
+    showErrorAlertWithTitle_message("Sample File Creation Failed", "Creation of the sample file failed.");
+    return;
+  }
+  g->speak = std::make_unique<Speak>();
+  g->speak->setDelegate(g);
+  const std::string path = ns::FileManager::documentsDirectory() + "/" + ns::format("%@.aiff", base);
+  if (!g->speak->startSpeakingString_toFile(voiceSampleText_, path)) {
+    g->speak.reset();
+    showErrorAlertWithTitle_message("Sample File Creation Failed", "Creation of the sample file failed.");
+  }
+}
+
+std::string TXVoice::voiceLanguage() const { return voiceLocale_.substr(0, 2); }
+
+std::string TXVoice::voiceLanguageDescription() const {
+  return ns::Locale::currentLocale().displayNameForLanguageCode(voiceLanguage());
+}
+
+std::string TXVoice::voiceLocaleDescription() const {
+  return ns::Locale::currentLocale().displayNameForLocaleIdentifier(voiceLocale_);
+}
+
+int TXVoice::voiceLanguageCompare(const TXVoice& other, const std::string& currentLanguage) const {
+  const bool mine = ns::caseInsensitiveCompare(voiceLanguage(), currentLanguage) == 0;
+  const bool theirs = ns::caseInsensitiveCompare(other.voiceLanguage(), currentLanguage) == 0;
+  if (mine != theirs) return mine ? -1 : 1;
+  const int byDescription = ns::caseInsensitiveCompare(description_, other.description_);
+  if (byDescription != 0) return byDescription;
+  return ns::caseInsensitiveCompare(name_, other.name_);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Shared state
+
+TXVoiceGlobals::TXVoiceGlobals() : appName(GetAppName()) {}
+
+TXVoiceGlobals::~TXVoiceGlobals() {
+  if (connectionVoicesJSON) connectionVoicesJSON->cancel();
+  if (connectionSample) connectionSample->cancel();
+  if (voiceDownload) {
+    auto download = std::move(voiceDownload);
+    download->cancel();
+    download->finishAndRemove(true);
+  }
+  if (speak) speak->setDelegate(nullptr);
+  stopPlaySample();
+}
+
+void TXVoiceGlobals::loadLocalData() {
+  SQLStatement stmt(
+      "SELECT voiceID, voiceLocale, voiceFileName, voiceSampleFileName, nameDict, descriptionDict FROM voice");
+  while (stmt.step() == SQLITE_ROW) {
+    auto voice = std::make_shared<TXVoice>();
+    voice->voiceID_ = stmt.columnNSString();
+    voice->voiceLocale_ = stmt.columnNSString();
+    voice->voiceFileName_ = stmt.columnNSString();
+    voice->voiceSampleFileName_ = stmt.columnNSString();
+    voice->nameDict_ = dictOrEmpty(stmt.columnNSDictionary().value_or(ns::Value()));
+    voice->descriptionDict_ = dictOrEmpty(stmt.columnNSDictionary().value_or(ns::Value()));
+    voice->name_ = localizedStringFromDictionary(voice->nameDict_);
+    voice->description_ = localizedStringFromDictionary(voice->descriptionDict_);
+    voice->recorded_ = true;
+    if (voiceDict.count(voice->voiceID_)) continue;
+    voiceArray.push_back(voice);
+    voiceDict[voice->voiceID_] = voice;
+  }
+}
+
+void TXVoiceGlobals::loadRemoteData() {
+  if (connectionVoicesJSON) {
+    connectionVoicesJSON->cancel();
+    connectionVoicesJSON.reset();
+  }
+  connectionVoicesJSON = HTTPAsyncConnection::initWithURLString_delegate_start(
+      EditionConfig::deviceRequestServerURL() + "/voices/voices.json", this, true);
+}
+
+void TXVoiceGlobals::validate() {
+  Speak::load();
+  std::set<std::string> ids;
+  if (auto available = Speak::availableVoiceIDs()) ids.insert(available->begin(), available->end());
+  for (auto& voice : voiceArray) voice->installed_ = voice->recorded_ && ids.count(voice->voiceID_) > 0;
+  if (selectedVoice && !ids.count(selectedVoice->voiceID_)) selectedVoice.reset();
+  if (!selectedVoice) {
+    for (auto& voice : voiceArray) {
+      if (!voice->installed_) continue;
+      voice->select();
+      break;
+    }
+  }
+}
+
+void TXVoiceGlobals::installNext() {
+  for (auto& voice : voiceArray)
+    if (voice->recorded_ && voice->install()) return;
+}
+
+std::string TXVoiceGlobals::localizedStringFromDictionary(const ns::Value& dict) const {
+  for (const std::string& key : {ns::Locale::currentLocale().localeIdentifier(), GetSupportedLanguage(),
+                                 std::string("en_US"), std::string("en")}) {
+    const std::string text = dict[key].stringValue();
+    if (!text.empty()) return text;
+  }
+  return std::string();
+}
+
+std::int32_t TXVoiceGlobals::playSampleFileName(const std::string& path) {
+  stopPlaySample();
+  ns::Error error;
+  error.code = 0;
+  audioPlayer = audio::AudioPlayer::initWithContentsOfURL_error(ns::URL::fileURLWithPath(path), &error);
+  if (!audioPlayer) {
+    if (!error.domain.empty())
+      applog("AudioListPlayer playNextItem",
+             "[[AVAudioPlayer alloc] init] failed, code=%d, domain=\"%@\", description=\"%@\"", error.code,
+             error.domain, error.localizedDescription);
+    else
+      applog("AudioListPlayer playNextItem", "[[AVAudioPlayer alloc] init] returned nil");
+    return 2;
+  }
+  audioPlayer->setDelegate(this);
+  audioPlayer->setVolume(Announcements::volume());
+  audioPlayer->play();
+  return 1;
+}
+
+void TXVoiceGlobals::stopPlaySample() {
+  if (!audioPlayer) return;
+  auto player = std::move(audioPlayer);
+  player->setDelegate(nullptr);
+  player->stop();
+}
+
+void TXVoiceGlobals::loadRemoteDataSucceeded(const std::string& text) {
+  SBJSON json;
+  ns::Error error;
+  const std::optional<ns::Value> parsed = json.objectWithString_error(text, &error);
+  if (parsed && parsed->asArray()) {
+    for (const ns::Value& entry : *parsed->asArray()) {
+      if (!entry.asDict()) continue;
+      const std::string voiceID = entry["voiceID"].stringValue();
+      if (voiceID.empty()) continue;
+      std::shared_ptr<TXVoice> voice;
+      auto known = voiceDict.find(voiceID);
+      const bool isNew = known == voiceDict.end();
+      voice = isNew ? std::make_shared<TXVoice>() : known->second;
+      voice->voiceID_ = voiceID;
+      voice->voiceLocale_ = entry["voiceLocale"].stringValue();
+      voice->voiceFileName_ = entry["voiceFileName"].stringValue();
+      voice->voiceSampleFileName_ = entry["voiceSampleFileName"].stringValue();
+      voice->voiceSampleText_ = entry["voiceSampleText"].stringValue();
+      voice->nameDict_ = dictOrEmpty(entry["names"]);
+      voice->name_ = localizedStringFromDictionary(voice->nameDict_);
+      voice->descriptionDict_ = dictOrEmpty(entry["descriptions"]);
+      voice->description_ = localizedStringFromDictionary(voice->descriptionDict_);
+      if (voice->recorded_) voice->updateRecord();
+      if (isNew) {
+        voiceArray.push_back(voice);
+        voiceDict[voiceID] = voice;
+      }
+    }
+  } else {
+    applog("TXVoiceGlobals loadRemoteDataSucceeded", "voices.json does not parse: %@", error.localizedDescription);
+  }
+  validate();
+  post(kTXVoiceLoadRemoteDataSucceededNotification);
+}
+
+void TXVoiceGlobals::loadRemoteDataFailed(const std::string& message) {
+  TXVoice::showErrorAlertWithTitle_message(LocStr("LoadRemoteDataFailedTitle"),
+                                           ns::format(LocStr("LoadRemoteDataFailedMessageFmt").c_str(), message));
+  post(kTXVoiceLoadRemoteDataFailedNotification);
+}
+
+void TXVoiceGlobals::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
+  const int status = connection->statusCode();
+  const std::string contentType = contentTypeOf(*connection);
+  const std::optional<ns::Data>& body = connection->data();
+
+  if (connectionSample && connection == connectionSample.get()) {
+    auto finished = std::move(connectionSample);
+    const std::string path = samplePath;
+    samplePath.clear();
+    if (status == 200) {
+      // The cache's age is the application's time.
+      ns::FileManager::touchWithClock(path);
+      if (playSampleFileName(path) == 1)
+        post(kTXVoiceSamplePlayingNotification);
+      else
+        post(kTXVoiceSampleDoneNotification);
+      return;
+    }
+    // The refusal's text must not pass for a cached sample.
+    removeQuietly(path);
+    TXVoice::showErrorAlertWithTitle_message(
+        LocStr("LoadSampleFailedTitle"), ns::format(LocStr("LoadSampleFailedMessageFmt").c_str(),
+                                                    HTTPConnection::stringForHTTPStatus_message(status, std::nullopt)));
+    post(kTXVoiceSampleDoneNotification);
+    return;
+  }
+  if (!connectionVoicesJSON || connection != connectionVoicesJSON.get()) return;
+  auto finished = std::move(connectionVoicesJSON);
+
+  std::string text;
+  if (body && !body->empty() &&
+      (startsWith(contentType, "text/") || startsWith(contentType, "application/json") ||
+       startsWith(contentType, "application/x-www-form-urlencoded")))
+    text.assign(body->begin(), body->end());
+  if (status == 200 && startsWith(contentType, "application/json")) {
+    loadRemoteDataSucceeded(text);
+    return;
+  }
+  const char* tag = "TXVoiceGlobals httpAsyncConnectionDidFinish";
+  applog(tag, "voices.json failed, status=%d, url=%@, contentType=\"%@\", dataLength=%d", status,
+         connection->urlString(), contentType, body ? static_cast<int>(body->size()) : 0);
+  applog(tag, "textResponse, %@", text);
+  loadRemoteDataFailed(HTTPConnection::stringForHTTPStatus_message(status, text));
+}
+
+void TXVoiceGlobals::httpAsyncConnection_didFailWithError(HTTPAsyncConnection* connection, const ns::Error& error) {
+  applog("TXVoiceGlobals httpAsyncConnection", "didFailWithError, code=%d, domain=\"%@\", description=\"%@\", url=%@",
+         error.code, error.domain, error.localizedDescription, connection->urlString());
+  if (connectionSample && connection == connectionSample.get()) {
+    auto finished = std::move(connectionSample);
+    removeQuietly(samplePath);
+    samplePath.clear();
+    TXVoice::showErrorAlertWithTitle_message(
+        LocStr("LoadSampleFailedTitle"),
+        ns::format(LocStr("LoadSampleFailedMessageFmt").c_str(), error.localizedDescription));
+    post(kTXVoiceSampleDoneNotification);
+  } else if (connectionVoicesJSON && connection == connectionVoicesJSON.get()) {
+    auto finished = std::move(connectionVoicesJSON);
+    TXVoice::showErrorAlertWithTitle_message(
+        LocStr("LoadRemoteDataFailedTitle"),
+        ns::format(LocStr("LoadRemoteDataFailedMessageFmt").c_str(), error.localizedDescription));
+  }
+  post(kTXVoiceLoadRemoteDataFailedNotification);
+}
+
+void TXVoiceGlobals::voiceDownloadSucceeded(VoiceDownload* download) {
+  auto keep = download->shared_from_this();
+  AppShell::idleTimerDisable();
+  const bool unpacked = InstallVoiceArchive(download->zipFilePath());
+  AppShell::idleTimerEnable();
+  if (unpacked) {
+    validate();
+    download->txVoice()->select();
+    perform.after(2.0, "installNext", [this] { installNext(); });
+    post(kTXVoiceInstallSucceededNotification);
+  } else {
+    TXVoice::showErrorAlertWithTitle_message(LocStr("InstallFailedTitle"), LocStr("InstallFailedMessage"));
+    post(kTXVoiceInstallFailedNotification);
+  }
+  download->removeFile();
+  if (voiceDownload.get() == download) voiceDownload.reset();
+}
+
+void TXVoiceGlobals::voiceDownloadFailed(VoiceDownload* download) {
+  auto keep = download->shared_from_this();
+  applog("TXVoiceGlobals voiceDownloadFailed", "%@", download->txVoice()->voiceID());
+  post(kTXVoiceInstallFailedNotification);
+  if (voiceDownload.get() == download) voiceDownload.reset();
+}
+
+void TXVoiceGlobals::voiceDownloadCancelled(VoiceDownload* download) {
+  auto keep = download->shared_from_this();
+  if (voiceDownload.get() == download) voiceDownload.reset();
+}
+
+void TXVoiceGlobals::audioPlayerDidFinishPlaying_successfully(audio::AudioPlayer*, bool) {
+  post(kTXVoiceSampleDoneNotification);
+}
+
+void TXVoiceGlobals::audioPlayerDecodeErrorDidOccur_error(audio::AudioPlayer*, const ns::Error*) {
+  post(kTXVoiceSampleDoneNotification);
+}
+
+void TXVoiceGlobals::audioPlayerBeginInterruption(audio::AudioPlayer*) { post(kTXVoiceSampleDoneNotification); }
+
+void TXVoiceGlobals::speak_succeededWithFile(Speak*, const std::optional<std::string>& path) {
+  speak.reset();
+  TXVoice::showErrorAlertWithTitle_message(
+      "Created Sample File", ns::format("Sample file %@ was created.", lastPathComponent(path.value_or(""))));
+}
+
+void TXVoiceGlobals::speakInterrupted(Speak*) {
+  speak.reset();
+  TXVoice::showErrorAlertWithTitle_message("Sample File Creation Interrupted",
+                                           "Creation of the sample file was interrupted.");
+}
+
+void TXVoiceGlobals::speakFailed(Speak*) {
+  speak.reset();
+  TXVoice::showErrorAlertWithTitle_message("Sample File Creation Failed", "Creation of the sample file failed.");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Download
+
+std::shared_ptr<VoiceDownload> VoiceDownload::initWithTXVoice_delegate(std::shared_ptr<TXVoice> voice,
+                                                                       VoiceDownloadDelegate* delegate) {
+  auto download = std::make_shared<VoiceDownload>();
+  download->txVoice_ = std::move(voice);
+  download->delegate_ = delegate;
+  download->start();
+  return download;
+}
+
+VoiceDownload::~VoiceDownload() {
+  if (connection_) connection_->cancel();
+  if (progressAlertView_) {
+    progressAlertView_->setDelegate(nullptr);
+    progressAlertView_->dismissWithClickedButtonIndex_animated(0, false);
+  }
+  idleTimerEnable();
+}
+
+void VoiceDownload::start() {
+  AppShell::idleTimerDisable();
+  progressAlertView_ = ProgressAlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+      txVoice_->name(), "", this, LocStr("Cancel"), std::vector<std::string>{});
+  if (progressAlertView_) progressAlertView_->show();
+
+  const std::string deviceID = ui::Device::currentDevice().uniqueIdentifier();
+  const std::string instance = gAppInstanceID;
+  const std::string hash =
+      Crypto::hashString_withKey(txVoice_->voiceFileName() + deviceID + instance, kVoiceRequestKey);
+  url_ = ns::format("%@/get-voice-file-1/?file=%@&device-id=%@%@&product=%@&hash=%@",
+                    EditionConfig::deviceRequestServerURL(), txVoice_->voiceFileName(), deviceID,
+                    instance.empty() ? std::string() : "&app-instance-id=" + instance, GetAppName(), hash);
+  // Offline nothing is requested; the progress alert stays until Cancel.
+  connection_ = HTTPAsyncConnection::initWithURLString_delegate_start(url_, this, false);
+  if (!connection_) return;
+  zipFilePath_ = FilePathForNumberTmpFileWithFormat("f%d.zip");
+  removeQuietly(zipFilePath_);
+  connection_->setDataOutputFilePath(zipFilePath_);
+  connection_->start();
+}
+
+void VoiceDownload::cancel() {
+  delegate_ = nullptr;
+  if (connection_) {
+    auto closing = std::move(connection_);
+    closing->cancel();
+  }
+  idleTimerEnable();
+}
+
+void VoiceDownload::idleTimerEnable() {
+  if (idleTimerEnableCalled_) return;
+  idleTimerEnableCalled_ = true;
+  AppShell::idleTimerEnable();
+}
+
+void VoiceDownload::finishAndRemove(bool deleteArchive) {
+  if (progressAlertView_) {
+    auto alert = std::move(progressAlertView_);
+    alert->setDelegate(nullptr);
+    alert->dismissWithClickedButtonIndex_animated(0, true);
+  }
+  if (connection_) {
+    auto closing = std::move(connection_);
+    closing->cancel();
+  }
+  idleTimerEnable();
+  if (deleteArchive) removeFile();
+}
+
+void VoiceDownload::removeFile() { removeQuietly(zipFilePath_); }
+
+void VoiceDownload::showFailureAlert(const std::string& message) {
+  auto alert =
+      std::make_shared<ui::AlertView>(txVoice_->name(), message, nullptr, LocStr("OK"), std::vector<std::string>{});
+  alert->show();
+}
+
+void VoiceDownload::httpAsyncConnection_didReceiveStatusCode_responseHeaders(
+    HTTPAsyncConnection*, int, const std::map<std::string, std::string>& responseHeaders) {
+  auto it = responseHeaders.find("Content-Length");
+  if (it == responseHeaders.end()) return;
+  const unsigned long long length = std::strtoull(it->second.c_str(), nullptr, 10);
+  contentLength_ = static_cast<std::uint32_t>(std::min<unsigned long long>(length, UINT32_MAX));
+}
+
+void VoiceDownload::httpAsyncConnection_didReceiveDataWithLength(HTTPAsyncConnection*, int length) {
+  if (length > 0) dataReceivedLength_ += static_cast<std::uint32_t>(length);
+  // The last part of the bar stands for the unpacking.
+  if (contentLength_ != 0 && progressAlertView_)
+    progressAlertView_->setProgress(std::min(0.95f, static_cast<float>(dataReceivedLength_) / contentLength_));
+}
+
+void VoiceDownload::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
+  const char* tag = "VoiceDownload httpAsyncConnectionDidFinish";
+  auto self = shared_from_this();
+  const int status = connection->statusCode();
+  const std::string contentType = contentTypeOf(*connection);
+  VoiceDownloadDelegate* delegate = delegate_;
+  if (status == 200 && contentType == "application/zip") {
+    applog(tag, "success, %@", url_);
+    finishAndRemove(false);
+    Analytics::logEvent("voiceDownload");
+    if (delegate) delegate->voiceDownloadSucceeded(this);
+    return;
+  }
+  finishAndRemove(false);
+  std::string message;
+  if (status == 200) {
+    if (startsWith(contentType, "text/")) {
+      const std::optional<ns::Data> bytes = ns::FileManager::defaultManager().contentsAtPath(zipFilePath_);
+      if (bytes) message.assign(bytes->begin(), bytes->end());
+      applog(tag, "message: %@", message);
+    }
+  } else {
+    message = HTTPConnection::stringForHTTPStatus_message(status, std::nullopt);
+  }
+  applog(tag, "failed, %@, status=%d, contentType=\"%@\"", url_, status, contentType);
+  removeFile();
+  if (delegate) delegate->voiceDownloadFailed(this);
+  showFailureAlert(ns::format(LocStr("VoiceDownloadFailedMessageFmt").c_str(), message));
+}
+
+void VoiceDownload::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, const ns::Error& error) {
+  auto self = shared_from_this();
+  applog("VoiceDownload httpAsyncConnection", "didFailWithError, %@, code=%d, domain=\"%@\", description=\"%@\"", url_,
+         error.code, error.domain, error.localizedDescription);
+  VoiceDownloadDelegate* delegate = delegate_;
+  finishAndRemove(true);
+  if (delegate) delegate->voiceDownloadFailed(this);
+  showFailureAlert(ns::format(LocStr("VoiceDownloadFailedMessageFmt").c_str(), error.localizedDescription));
+}
+
+void VoiceDownload::alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t) {
+  auto self = shared_from_this();
+  // The tapped alert goes away by itself.
+  if (progressAlertView_) {
+    progressAlertView_->setDelegate(nullptr);
+    progressAlertView_.reset();
+  }
+  VoiceDownloadDelegate* delegate = delegate_;
+  finishAndRemove(true);
+  if (delegate) delegate->voiceDownloadCancelled(this);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Unpacking
+
+bool InstallVoiceArchive(const std::string& zipPath) {
+  const char* tag = "InstallVoiceArchive";
+  ns::FileManager& files = ns::FileManager::defaultManager();
+  // Unpacked beside the archive first, so that a scan for voices never meets a half-unpacked one.
+  const std::string staging = ns::FileManager::temporaryDirectory() + "voice-unpacking";
+  removeQuietly(staging);
+  if (!files.createDirectoryAtPath(staging, true)) {
+    applog(tag, "cannot create %@", staging);
+    return false;
+  }
+  if (!UnzipFile(zipPath, staging)) {
+    applog(tag, "cannot unpack %@", zipPath);
+    removeQuietly(staging);
+    return false;
+  }
+  const std::string voices = Speak::voicesDirectory();
+  if (!files.fileExistsAtPath(voices)) files.createDirectoryAtPath(voices, true);
+  bool moved = true;
+  for (const std::string& name : files.contentsOfDirectoryAtPath(staging)) {
+    const std::string target = voices + "/" + name;
+    // A voice unpacked again replaces its folder.
+    removeQuietly(target);
+    ns::Error error;
+    if (!files.moveItemAtPath_toPath(staging + "/" + name, target, &error)) {
+      applog(tag, "cannot move %@ into the voices: %@", name, error.localizedDescription);
+      moved = false;
+      break;
+    }
+  }
+  removeQuietly(staging);
+  return moved;
+}
 
 }  // namespace kelvo

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "announcements/TXVoice.h"
 #include "foundation/EditionConfig.h"
 #include "net/NetworkConditions.h"
 #include "ns/Clock.h"
@@ -138,6 +139,12 @@ void FakeServices::serveDownload(const std::string& name, const std::string& byt
   downloads_[name] = bytes;
 }
 
+void FakeServices::serveVoiceArchive(const std::string& fileName, const std::string& bytes,
+                                     const std::string& contentType) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  voiceArchives_[fileName] = {bytes, contentType};
+}
+
 void FakeServices::serveFile(const std::string& path, ServedFile file) {
   HttpTestServer::Response r;
   r.status = file.status;
@@ -232,6 +239,29 @@ void FakeServices::installDeviceRequestRoutes() {
     std::lock_guard<std::mutex> lock(mutex_);
     accepted_.push_back(std::move(a));
     return HttpTestServer::text(200, "OK");
+  });
+  server_.on("/get-voice-file-1/", [this](const HttpTestServer::Request& r) {
+    if (r.method != "GET") return refuse(r.method + " on /get-voice-file-1/");
+    auto fields = parseQuery(r.query);
+    if (!fields.count("file")) return refuse("no file");
+    if (!fields.count("device-id") || fields["device-id"].empty()) return refuse("no device-id");
+    if (!fields.count("product") || fields["product"].empty()) return refuse("no product");
+    auto instance = fields.find("app-instance-id");
+    const std::string text =
+        fields["file"] + fields["device-id"] + (instance == fields.end() ? std::string() : instance->second);
+    bool hashed = false;
+    for (double back : {0.0, -3600.0})
+      hashed = hashed ||
+               fields["hash"] == hourlyHash(text, kVoiceRequestKey, options_.clock().dateByAddingTimeInterval(back));
+    if (!hashed) return refuse("voice hash of neither this hour nor the last");
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = voiceArchives_.find(fields["file"]);
+    if (it == voiceArchives_.end()) return HttpTestServer::text(404, "no such voice");
+    Accepted a;
+    a.path = "/get-voice-file-1/";
+    a.fields = fields;
+    accepted_.push_back(std::move(a));
+    return HttpTestServer::text(200, it->second.first, it->second.second);
   });
   server_.on("/download-2/", [this](const HttpTestServer::Request& r) {
     if (r.method != "GET") return refuse(r.method + " on /download-2/");

@@ -65,6 +65,11 @@ class FakeServices {
   std::vector<std::string> refused() const;
   // A file /download-2/ serves as application/octet-stream; others get 404.
   void serveDownload(const std::string& name, const std::string& bytes);
+  // A voice archive /get-voice-file-1/ serves by its "file" field once the request's
+  // hash (of file + device-id + app-instance-id, with the voice key) checks out;
+  // answered as `contentType` (status 200). Unknown files get 404.
+  void serveVoiceArchive(const std::string& fileName, const std::string& bytes,
+                         const std::string& contentType = "application/zip");
   // A plain web file at `path` (an import link's target), answered with
   // status 200 or `status`. The Content-Type header is sent only when given;
   // the length is announced as the body's (kExact), left out with the body
@@ -108,6 +113,7 @@ class FakeServices {
   std::vector<Accepted> accepted_;
   std::vector<std::string> refused_;
   std::map<std::string, std::string> downloads_;
+  std::map<std::string, std::pair<std::string, std::string>> voiceArchives_;
 };
 
 }  // namespace kelvo::test

@@ -27,6 +27,18 @@ std::string Locale::languageCode() const { return toIcuLocale(identifier_).getLa
 
 std::string Locale::countryCode() const { return toIcuLocale(identifier_).getCountry(); }
 
+std::string Locale::displayNameForLanguageCode(const std::string& code) const {
+  icu::UnicodeString name;
+  icu::Locale(code.c_str()).getDisplayLanguage(toIcuLocale(identifier_), name);
+  return name.isEmpty() ? code : toUTF8(name);
+}
+
+std::string Locale::displayNameForLocaleIdentifier(const std::string& identifier) const {
+  icu::UnicodeString name;
+  toIcuLocale(identifier).getDisplayName(toIcuLocale(identifier_), name);
+  return name.isEmpty() ? identifier : toUTF8(name);
+}
+
 std::string Locale::decimalSeparator() const {
   UErrorCode status = U_ZERO_ERROR;
   icu::DecimalFormatSymbols symbols(toIcuLocale(identifier_), status);

@@ -32,6 +32,10 @@ class Locale {
   bool uses24HourTime() const;
   // First day of the week, 1 = Sunday .. 7 = Saturday.
   int firstWeekday() const;
+  // The name of a language ("de": "German") or of a locale ("fr_CA": "French (Canada)") in
+  // this locale's language; the code itself when the data has no name for it.
+  std::string displayNameForLanguageCode(const std::string& code) const;
+  std::string displayNameForLocaleIdentifier(const std::string& identifier) const;
 
   friend bool operator==(const Locale& a, const Locale& b) { return a.identifier_ == b.identifier_; }
 
