@@ -12,6 +12,9 @@
 #include <memory>
 #include <sstream>
 
+#include "announcements/AnnouncementsVC.h"
+#include "announcements/RemoteControlVC.h"
+#include "announcements/VoiceSettingsVC.h"
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
@@ -49,6 +52,7 @@
 #include "ui/Inspect.h"
 #include "ui/NavigationController.h"
 #include "ui/PickerView.h"
+#include "ui/Slider.h"
 #include "ui/TabBarController.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
@@ -294,6 +298,18 @@ class ScriptHost {
       auto* picker = dynamic_cast<ui::DatePicker*>(driver.findByClass("UIDatePicker"));
       return check(picker && driver.spinDate(picker, picker->date().dateByAddingTimeInterval(delta)),
                    "no date wheel on screen");
+    }
+    if (cmd == "slide") {
+      // Moves the slider on screen to a value and lets go.
+      char* end = nullptr;
+      const float value = w.size() == 2 ? std::strtof(w[1].c_str(), &end) : -1;
+      if (w.size() != 2 || !end || *end || !(value >= 0 && value <= 1))
+        return check(false, "slide takes a value from 0 to 1");
+      auto* slider = dynamic_cast<ui::Slider*>(driver.findByClass("UISlider"));
+      if (!slider) return check(false, "no slider on screen");
+      slider->setValue(value);
+      slider->sendActionsForControlEvents(ui::kControlEventValueChanged);
+      return true;
     }
     if (cmd == "return") {
       if (!need(0)) return false;
@@ -541,6 +557,14 @@ class ScriptHost {
       present(std::make_shared<kelvo::ImportTabVC>());
     } else if (what == "import-settings") {
       present(std::make_shared<kelvo::ImportSettingsVC>());
+    } else if (what == "announcements" || what == "remote-control" || what == "voices") {
+      if (!host_.delegate()) return check(false, "show " + what + " needs the application: launch first");
+      if (what == "announcements")
+        present(std::make_shared<kelvo::AnnouncementsVC>());
+      else if (what == "remote-control")
+        present(std::make_shared<kelvo::RemoteControlVC>());
+      else
+        present(std::make_shared<kelvo::VoiceSettingsVC>());
     } else if (what == "sheet") {
       if (sheet_) sheet_->done();
       sheet_ = std::make_shared<kelvo::ActionSheetVC>("Done", alerts_, std::string("Cancel"), std::string("Discard"),
@@ -549,7 +573,8 @@ class ScriptHost {
     } else {
       say(
           ns::format("show: unknown screen \"%@\" (choice, text, textview, number, date, time, about, alert, "
-                     "progress, nobuttons, sheet, import, import-url, import-settings)",
+                     "progress, nobuttons, sheet, import, import-url, import-settings, announcements, remote-control, "
+                     "voices)",
                      what));
       return false;
     }

@@ -39,6 +39,7 @@
 #include "cli/RunsCommand.h"
 #include "cli/ScriptCommand.h"
 #include "cli/UploadsCommand.h"
+#include "cli/VoicesCommand.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ void usage() {
       "                   background, foreground, memory-warning, terminate, start, stop, show SCREEN,\n"
       "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, drag X Y X Y..., pinch X Y SCALE,\n"
       "                   double-tap X Y, delete S R, switch S R, spin C R, spin-date S, return,\n"
-      "                   mail can-send 0|1, mail result 0-3, import FILE|URL, dump, png FILE, click-headset)\n"
+      "                   mail can-send 0|1, mail result 0-3, import FILE|URL, dump, png FILE, click-headset,\n"
+      "                   slide VALUE)\n"
       "  render run|map|graphs|routes|competitors [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to "
       "PNG\n"
       "  routes           the Routes tab's list: route ID, name, run count, official distance and time\n"
@@ -93,7 +95,9 @@ void usage() {
       "  hex FILE         a dongle firmware image: version, base address, program lines, checksum\n"
       "  demo --run ID [--ratio R] [--every 60s] [--json]   play a stored ride in demo mode, writing nothing\n"
       "  announce [--run ID] [--what start|stop|interval|on-demand] [--out FILE.wav]\n"
-      "                   an announcement played into a WAV file: what was said, the file and its length\n");
+      "                   an announcement played into a WAV file: what was said, the file and its length\n"
+      "  voices [--voices-dir DIR]   the installed voices, one a line with their attributes\n"
+      "  voices install ZIP   unpack a voice archive into the voices directory, then list the voices\n");
 }
 
 }  // namespace
@@ -216,6 +220,8 @@ int main(int argc, char** argv) {
       status = runRenderCommand(args);
     } else if (command == "announce") {
       status = runAnnounceCommand(args);
+    } else if (command == "voices") {
+      status = runVoicesCommand(args);
     } else if (command == "routes") {
       status = runRoutesCommand(args);
     } else if (command == "leaderboard") {

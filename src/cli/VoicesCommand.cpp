@@ -1,0 +1,69 @@
+#include "cli/VoicesCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "announcements/Speak.h"
+#include "announcements/TXVoice.h"
+#include "foundation/Applog.h"
+#include "ns/FileManager.h"
+#include "speech/core/api/ZedezovSpeech.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: kelvo voices [--voices-dir DIR]\n       kelvo voices install ZIP\n");
+  return 2;
+}
+
+// The attributes in a fixed order, then any others by key.
+void printVoices(const std::string& directory) {
+  speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{directory});
+  speech::ZedezovSpeech::refreshVoiceList();
+  std::vector<std::string> names = speech::ZedezovSpeech::availableVoices();
+  std::sort(names.begin(), names.end());
+  static constexpr const char* kShown[][2] = {
+      {speech::ZedezovVoiceLocaleIdentifier, "locale"}, {speech::ZedezovVoiceName, "speaker"},
+      {speech::ZedezovVoiceGender, "gender"},           {speech::ZedezovVoiceAge, "age"},
+      {speech::ZedezovVoiceLanguage, "language"},       {speech::ZedezovVoiceVersionString, "version"},
+      {speech::ZedezovVoiceIdentifier, "path"}};
+  for (const std::string& name : names) {
+    std::string line = name;
+    if (std::optional<ns::Dict> attributes = speech::ZedezovSpeech::attributesForVoice(name)) {
+      for (const auto& [key, label] : kShown) {
+        auto it = attributes->find(key);
+        if (it != attributes->end()) line += std::string("\t") + label + "=" + it->second.description();
+      }
+    }
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+}  // namespace
+
+int runVoicesCommand(const std::vector<std::string>& args) {
+  const std::string home = ns::FileManager::documentsDirectory() + "/Voices";
+  if (!args.empty() && args[0] == "install") {
+    if (args.size() != 2 || args[1].empty()) return usage();
+    if (!ns::FileManager::defaultManager().fileExistsAtPath(args[1])) {
+      std::fprintf(stderr, "kelvo voices install: no file %s\n", args[1].c_str());
+      return 1;
+    }
+    if (!kelvo::InstallVoiceArchive(args[1])) {
+      std::fprintf(stderr, "kelvo voices install: %s was not installed: %s\n", args[1].c_str(),
+                   kelvo::applogText(1).c_str());
+      return 1;
+    }
+    printVoices(kelvo::Speak::voicesDirectory());
+    return 0;
+  }
+  std::string directory = home;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--voices-dir" && i + 1 < args.size() && !args[i + 1].empty())
+      directory = args[++i];
+    else
+      return usage();
+  }
+  printVoices(directory);
+  return 0;
+}

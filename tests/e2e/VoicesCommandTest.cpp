@@ -1,0 +1,128 @@
+// `kelvo voices` and `kelvo voices install`: a kit voice installed from its
+// archive is listed and then speaks the test announcement as text; hostile
+// archives are refused with the whole home unchanged; the settings screens
+// through `kelvo script`.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "E2ESupport.h"
+#include "support/VoiceArchives.h"
+
+namespace kelvo::e2e {
+namespace {
+
+class VoicesCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(scratch_.path().empty()); }
+  Result kelvo(const std::string& args, Stderr err = Stderr::Merge) {
+    return runKelvo("--home " + home_ + " " + args, err);
+  }
+  std::string zip(const std::string& name, const std::vector<kelvo::test::ZipEntry>& entries) {
+    const std::string path = scratch_.path() + "/" + name;
+    EXPECT_TRUE(kelvo::test::writeZip(path, entries));
+    return path;
+  }
+  Result script(const std::string& text) {
+    std::ofstream(scratch_.path() + "/script.txt") << text;
+    // Offline: the voice screen's catalogue request is not made.
+    return kelvo("--offline script " + scratch_.path() + "/script.txt", Stderr::Drop);
+  }
+  ScratchDir scratch_{"kelvo-voices"};
+  const std::string home_ = scratch_.path() + "/home";
+};
+
+TEST_F(VoicesCommandTest, AnInstalledKitVoiceIsListedAndSpeaksTheAnnouncement) {
+  Result r = kelvo("voices");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+  // Clips before a voice is installed.
+  r = kelvo("announce", Stderr::Drop);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(has(r.out, "\""));
+
+  r = kelvo("voices install " + zip("kit.zip", kelvo::test::kitVoiceEntries("kitvoice")));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "kitvoice\t")) << r.out;
+  EXPECT_TRUE(has(r.out, "path=" + home_ + "/Documents/Voices/kitvoice/kitvoice.ini")) << r.out;
+  r = kelvo("voices");
+  EXPECT_TRUE(has(r.out, "kitvoice\t")) << r.out;
+  r = runKelvo("voices --voices-dir " + home_ + "/Documents/Voices/kitvoice");
+  EXPECT_TRUE(has(r.out, "kitvoice\t")) << r.out;
+
+  // Now the announcement's words are spoken as text.
+  r = kelvo("announce", Stderr::Drop);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "\"")) << r.out;
+}
+
+TEST_F(VoicesCommandTest, HostileArchivesAreRefusedAndTheHomeIsUnchanged) {
+  ASSERT_EQ(kelvo("voices").status, 0);
+  const std::vector<std::vector<kelvo::test::ZipEntry>> hostile = {
+      {{"v/a.txt", "fine"}, {"../evil.txt", "pwned"}},
+      {{"v/a.txt", "fine"}, {"/tmp/kelvo-e2e-abs-evil.txt", "pwned"}},
+      {{"v/a.txt", "fine"}, {"v/../../x", "pwned"}},
+      {{"v/a.txt", "fine"}, {"v/link", "/etc/passwd", 0120777}},
+  };
+  int n = 0;
+  for (const auto& entries : hostile) {
+    SCOPED_TRACE(entries.back().name);
+    const std::string archive = zip("h" + std::to_string(n++) + ".zip", entries);
+    const auto before = kelvo::test::listTree(scratch_.path());
+    Result r = kelvo("voices install " + archive);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "was not installed")) << r.out;
+    EXPECT_EQ(kelvo::test::listTree(scratch_.path()), before);
+  }
+  EXPECT_FALSE(std::filesystem::exists("/tmp/kelvo-e2e-abs-evil.txt"));
+  EXPECT_EQ(kelvo("voices install " + scratch_.path() + "/missing.zip").status, 1);
+  EXPECT_EQ(kelvo("voices install").status, 2);
+}
+
+TEST_F(VoicesCommandTest, TheSettingsScreensThroughAScript) {
+  const std::string dir = scratch_.path();
+  Result r = script(
+      "launch\n"
+      "show announcements\n"
+      "row 0 1\n"
+      "row 0 5\n"
+      "switch 0 3\n"
+      "slide 0.5\n"
+      "row 1 7\n"
+      "row 0 0\n"
+      "move 1 0 1 1\n"
+      "delete 1 0\n"
+      "dump\n"
+      "png " +
+      dir +
+      "/announcements.png\n"
+      "row 3 0\n"
+      "dump\n"
+      "png " +
+      dir + "/voices.png\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "Voices are downloaded")) << r.out;
+  r = script(
+      "launch\n"
+      "show remote-control\n"
+      "row 1 2\n"
+      "switch 0 0\n"
+      "dump\n"
+      "png " +
+      dir + "/remote.png\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  EXPECT_EQ(sqlInt(db, "SELECT distanceIntervalID FROM announcements WHERE key=1"), 5);
+  EXPECT_EQ(sqlInt(db, "SELECT shorten FROM announcements WHERE key=1"), 1);
+  EXPECT_EQ(sqlInt(db, "SELECT round(volume * 100) FROM announcements WHERE key=1"), 50);
+  EXPECT_EQ(sqlInt(db, "SELECT remoteControl FROM announcements WHERE key=1"), 2);
+  // The cycling list, the first item by name (Ascent, 9) added, the first two swapped, then the first deleted.
+  EXPECT_EQ(sqlInt(db, "SELECT itemList = '17,5,6,0,3,4,9' FROM announcements WHERE key=1"), 1);
+  EXPECT_EQ(sqlInt(db, "SELECT remoteControl FROM settings WHERE key=1"), 1);  // seeded off, switched on
+  for (const char* png : {"announcements.png", "voices.png", "remote.png"})
+    EXPECT_GT(std::filesystem::file_size(dir + "/" + png), 1000u) << png;
+}
+
+}  // namespace
+}  // namespace kelvo::e2e
