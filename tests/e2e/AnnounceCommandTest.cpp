@@ -75,7 +75,11 @@ TEST_F(AnnounceCommandTest, TheTestAnnouncementGoesIntoAWavFile) {
 }
 
 TEST_F(AnnounceCommandTest, ARideSaysEachKilometreAndTheRemoteStartsAFinishedOneAnew) {
-  launchAndSet("UPDATE settings SET appDistanceMeasure=2; UPDATE announcements SET distanceIntervalID=4");
+  launchAndSet("UPDATE settings SET appDistanceMeasure=2");
+  // The 1 km interval as a user sets it, on the Announcements screen.
+  Result set = script("launch\nshow announcements\nrow 0 1\nrow 0 4\n");
+  ASSERT_EQ(set.status, 0) << set.out;
+  ASSERT_EQ(sqlInt(home_ + "/Documents/Kelvo.db", "SELECT distanceIntervalID FROM announcements WHERE key=1"), 4);
   const std::string wav = scratch_.path() + "/ride.wav";
   Result r = kelvo("--audio-out " + wav + " ride --gpx " + kelvo::test::sharedDataPath("demo-ride.gpx") + " --every 0");
   ASSERT_EQ(r.status, 0) << r.out;
