@@ -1,6 +1,7 @@
 #include "cli/VoicesCommand.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "announcements/Speak.h"
@@ -32,7 +33,15 @@ void printVoices(const std::string& directory) {
     if (std::optional<ns::Dict> attributes = speech::ZedezovSpeech::attributesForVoice(name)) {
       for (const auto& [key, label] : kShown) {
         auto it = attributes->find(key);
-        if (it != attributes->end()) line += std::string("\t") + label + "=" + it->second.description();
+        if (it == attributes->end()) continue;
+        std::string value = it->second.description();
+        // "ZedezovVoiceGenderFemale" reads "female".
+        const std::string gender = "ZedezovVoiceGender";
+        if (value.rfind(gender, 0) == 0 && value.size() > gender.size()) {
+          value = value.substr(gender.size());
+          value[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(value[0])));
+        }
+        line += std::string("\t") + label + "=" + value;
       }
     }
     std::printf("%s\n", line.c_str());

@@ -331,7 +331,16 @@ TEST_F(VoicesTest, TheCatalogueRewritesARecordedVoiceAndKeepsItInstalled) {
   EXPECT_EQ(posted, (std::vector<std::string>{kTXVoiceLoadRemoteDataFailedNotification}));
   ASSERT_TRUE(topAlert());
   EXPECT_NE(topAlert()->message().find("down for maintenance"), std::string::npos);
+  topAlert()->userClickedButtonAtIndex(0);
   EXPECT_EQ(TXVoice::voiceArray().size(), 1u);
+  // No answer at all: the same.
+  fake.server().setFault("/voices/voices.json", {.drop = true});
+  posted.clear();
+  ASSERT_TRUE(loadCatalogue());
+  EXPECT_EQ(posted, (std::vector<std::string>{kTXVoiceLoadRemoteDataFailedNotification}));
+  ASSERT_TRUE(topAlert());
+  EXPECT_EQ(topAlert()->title(), LocStr("LoadRemoteDataFailedTitle"));
+  EXPECT_TRUE(kit->installed());
 }
 
 TEST_F(VoicesTest, ASavedSelectionSinceUninstalledGivesWayToTheFirstInstalledVoice) {
@@ -391,6 +400,18 @@ TEST_F(VoicesTest, FailedCancelledAndRefusedDownloadsLeaveTheVoiceRecordedOnly) 
   EXPECT_NE(topAlert()->message().find("no such voice for this device"), std::string::npos);
   topAlert()->userClickedButtonAtIndex(0);
   EXPECT_TRUE(tmpZips().empty());
+
+  // A connection that breaks off: failed, the partial archive deleted.
+  fake.serveVoiceArchive("kitvoice.zip", zipOf(kitVoiceEntries("kitvoice")));
+  fake.server().setFault("/get-voice-file-1/", {.shortBody = true, .times = 1});
+  posted.clear();
+  ASSERT_TRUE(kit->install());
+  ASSERT_TRUE(downloadEnds());
+  EXPECT_EQ(posted, (std::vector<std::string>{kTXVoiceInstallFailedNotification}));
+  EXPECT_FALSE(kit->installed());
+  EXPECT_TRUE(tmpZips().empty());
+  ASSERT_TRUE(topAlert());
+  topAlert()->userClickedButtonAtIndex(0);
 
   // Cancel on the progress alert while the reply is held back.
   fake.serveVoiceArchive("kitvoice.zip", zipOf(kitVoiceEntries("kitvoice")));
