@@ -44,6 +44,9 @@ class SpeakGlobals : public speech::ZedezovSpeechDelegate {
     if (!zedezovSpeech) return;
     auto engine = std::move(zedezovSpeech);
     engine->stopSpeaking();
+    // Notices the engine has already posted may still arrive; they must not reach this object.
+    static speech::ZedezovSpeechDelegate detached;
+    engine->setDelegate(&detached);
   }
 
   bool startSpeakingString_toFile_speak(const std::string& text, const std::optional<std::string>& path,

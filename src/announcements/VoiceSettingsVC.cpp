@@ -67,7 +67,11 @@ std::string VoiceCell::imageNameForLocale() const {
   return ns::format("%@Flag.png", region);
 }
 
-std::shared_ptr<gfx::Image> VoiceCell::imageForLocale() const { return gfx::Image::imageNamed(imageNameForLocale()); }
+std::shared_ptr<gfx::Image> VoiceCell::imageForLocale() const {
+  // A locale without a region has no flag.
+  if (!voice_ || voice_->voiceLocale().size() <= 3) return nullptr;
+  return gfx::Image::imageNamed(imageNameForLocale());
+}
 
 void VoiceCell::setAccessoryView(std::shared_ptr<ui::View> view) {
   if (accessoryView_) accessoryView_->removeFromSuperview();

@@ -207,6 +207,15 @@ TEST_F(VoicesTest, SpeakingAloudSucceedsWithoutAPath) {
   ns::RunLoop::main().runFor(1);
   ns::RunLoop::main().runUntil([] { return false; }, 0.5);
   EXPECT_EQ(outcome.heard.size(), 2u);
+
+  // The front released while the engine still has an end to report: nobody hears it, nothing breaks.
+  speak.setDelegate(&outcome);
+  ASSERT_TRUE(speak.startSpeakingString("sami"));
+  TXVoice::classRelease();
+  Speak::classRelease();
+  ns::RunLoop::main().runFor(1);
+  ns::RunLoop::main().runUntil([] { return false; }, 0.5);
+  EXPECT_EQ(outcome.heard.size(), 2u);
 }
 
 TEST_F(VoicesTest, DeletingAVoiceTakesItsWholeFolderAndNothingAboveTheVoicesDirectory) {
