@@ -495,6 +495,28 @@ TEST_F(VoicesTest, ASampleNameThatIsNotAPlainFileNameIsNeverFetched) {
   EXPECT_EQ(readBytes(ns::FileManager::documentsDirectory() + "/Kelvo.db"), db);
 }
 
+TEST_F(VoicesTest, SampleFilesAreMadeOnlyInTheSimulator) {
+  record("kitvoice", "en_US");
+  installByHand("kitvoice");
+  start();
+  serveCatalogue({catalogueEntry("kitvoice", "en_US", "Kit", "kit-sample.wav")});
+  ASSERT_TRUE(loadCatalogue());
+  auto kit = voice("kitvoice");
+  gPhoneSimulator = false;
+  kit->makeSample();
+  ASSERT_TRUE(topAlert());
+  EXPECT_EQ(topAlert()->title(), "Simulator Required");
+  topAlert()->userClickedButtonAtIndex(0);
+
+  gPhoneSimulator = true;
+  kit->makeSample();
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return topAlert() != nullptr; }, kRealTimeout));
+  EXPECT_EQ(topAlert()->title(), "Created Sample File");
+  EXPECT_EQ(topAlert()->message(), "Sample file kit-sample.aiff was created.");
+  EXPECT_TRUE(fs::exists(ns::FileManager::documentsDirectory() + "/kit-sample.aiff"));
+  gPhoneSimulator = false;
+}
+
 TEST_F(VoicesTest, SortedByInterfaceLanguageThenDescription) {
   start();
   serveCatalogue({"{\"voiceID\": \"b\", \"voiceLocale\": \"fr_FR\", \"descriptions\": {\"en\": \"alpha\"}}",
