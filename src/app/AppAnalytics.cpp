@@ -161,7 +161,7 @@ void AppAnalytics::logQuit() {
   }
 
   {
-    std::optional<std::vector<ns::Value>> mailbox = EmailUpdatesMailbox::messages();
+    auto mailbox = EmailUpdatesMailbox::messages();
     query += ns::format("&twitter=%@", Twitter::twitterSignedIn() ? "1" : "0");
     query += ns::format("&facebook=%@", TXFacebook::accessToken().empty() ? "0" : "1");
     query += ns::format("&dailymile=%@", Dailymile::dailymileLoggedIn() ? "1" : "0");

@@ -33,6 +33,7 @@
 #include "cli/HexCommand.h"
 #include "cli/ImportCommand.h"
 #include "cli/LaunchCommand.h"
+#include "cli/MessagesCommand.h"
 #include "cli/RenderCommand.h"
 #include "cli/RideCommand.h"
 #include "cli/RoutesCommand.h"
@@ -75,6 +76,8 @@ void usage() {
       "                   slide VALUE)\n"
       "  render run|map|graphs|routes|competitors [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to "
       "PNG\n"
+      "  messages --run ID --transport twitter|facebook|dailymile|email|calendar\n"
+      "           --type start|stop|continue|done|interval|distance   a stored ride's automatic message texts\n"
       "  routes           the Routes tab's list: route ID, name, run count, official distance and time\n"
       "  leaderboard ROUTE   a route's leaderboard in ranking order: run ID, icon, competitor, row texts\n"
       "  runs [--route ID|--competitor ID|--paths]   a run list: its header, then run ID, icon, row texts\n"
@@ -208,6 +211,8 @@ int main(int argc, char** argv) {
       status = runLaunchCommand(args);
     } else if (command == "export") {
       status = runExportCommand(args);
+    } else if (command == "messages") {
+      status = runMessagesCommand(args);
     } else if (command == "import") {
       status = runImportCommand(args);
     } else if (command == "calendar") {

@@ -1,4 +1,3 @@
-// Least behaviour until the message texts land: calendar texts only; sending is noted.
 #include "messaging/AutoMessage.h"
 
 #include <algorithm>
@@ -7,7 +6,6 @@
 #include "foundation/NeighbourCalls.h"
 #include "ns/StringEncoding.h"
 #include "recording/Model.h"
-#include "storage/Run.h"
 
 namespace kelvo {
 
@@ -60,14 +58,6 @@ std::shared_ptr<AutoMessage> AutoMessage::autoMessageForDemoWithTransport_type(s
   return std::make_shared<AutoMessage>(transport, type, false, -1, true);
 }
 
-void AutoMessage::generate() {
-  autoMessageString_.clear();
-  autoMessageFullLength_ = 0;
-  autoMessageFirstOmittedItemIndex_ = -1;
-  if (autoMessageTransport_ == 3) autoMessageString_ = Run::emailSubjectForRun_runFileType(runID_, 0);
-  if (autoMessageTransport_ == 4) autoMessageString_ = Run::runDataEmailForRun_runDataExportType(runID_, 1);
-}
-
 std::string AutoMessage::string() {
   generate();
   return autoMessageString_;
@@ -81,13 +71,6 @@ std::int32_t AutoMessage::fullLength() {
 std::int32_t AutoMessage::firstOmittedItemIndex() {
   generate();
   return autoMessageFirstOmittedItemIndex_;
-}
-
-void AutoMessage::post() { postAutoMessage(); }
-
-void AutoMessage::postAutoMessage() {
-  NeighbourCalls::note("AutoMessage postAutoMessage " + autoMessageTransportStr(autoMessageTransport_) + " " +
-                       autoMessageTypeStr(autoMessageType_));
 }
 
 std::string AutoMessage::autoMessageTransportStr(std::int32_t transport) {
@@ -113,18 +96,6 @@ std::int32_t AutoMessage::maxLengthForTransport(std::int32_t transport) {
     default: return 0;
   }
 }
-
-std::optional<std::string> AutoMessage::itemListForTransport_type(std::int32_t, std::int32_t) { return std::nullopt; }
-
-void AutoMessage::startRun(bool continued) {
-  NeighbourCalls::note(continued ? "AutoMessage startRun YES" : "AutoMessage startRun NO");
-}
-void AutoMessage::stopRun() { NeighbourCalls::note("AutoMessage stopRun"); }
-void AutoMessage::mapLinkUpdate() { NeighbourCalls::note("AutoMessage mapLinkUpdate"); }
-void AutoMessage::urlShortened() { NeighbourCalls::note("AutoMessage urlShortened"); }
-void AutoMessage::timerFireUpdate() {}
-std::size_t AutoMessage::delayedAutoPostCount() { return 0; }
-std::optional<ns::Date> AutoMessage::lastMapLinkTime() { return std::nullopt; }
 
 void AutoMessageItem::getAutoMessageItemArray_dict_forItemIDs(std::vector<AutoMessageItem>* array,
                                                               std::map<std::int32_t, AutoMessageItem>* dict,

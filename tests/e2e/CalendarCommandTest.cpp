@@ -75,8 +75,8 @@ TEST_F(CalendarCommandTest, WithSyncOnAFinishedRideIsInTheCalendarFile) {
   ASSERT_EQ(::pclose(pipe), 0) << out;
   EXPECT_EQ(out,
             "2011-05-01T08:00:00+00:00 2011-05-01T08:03:00+00:00\n"
-            "Pedaltrace Ride 1 May 2011, 10:00:00\n"
-            "Activity: Cycle\n");
+            "Cycle, time 3:00, distance 0.90 km\n"
+            "Ride Time: 3:00\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // run records ask for is here so far; it sends nothing yet.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kelvo {
@@ -29,6 +30,9 @@ class Dailymile {
   // Reading new entries aloud: 0 off, other values on.
   static std::int32_t dailymileAnnouncementsType();
   static std::string displayName();
+  // The title (transport 5) or message (6) item list of an automatic message type, read from the
+  // settings row; nullopt for other types.
+  static std::optional<std::string> dailymileGetItemListWithType_transport(std::int32_t type, std::int32_t transport);
   static std::string userWhiteList();
 
  private:

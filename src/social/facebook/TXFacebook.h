@@ -3,6 +3,7 @@
 // recorder calls is here so far; the client comes with its subsystem.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kelvo {
@@ -24,6 +25,8 @@ class TXFacebook {
   // Reading new wall posts aloud: 0 off, other values on.
   static std::int32_t facebookAnnouncementsType();
   static std::string userName();
+  // The item list of an automatic message type (0-5), read from the settings row; nullopt otherwise.
+  static std::optional<std::string> facebookGetItemListWithType(std::int32_t type);
   static std::string userWhiteList();
 };
 

@@ -1,0 +1,128 @@
+// Sending automatic messages: start messages that carry the map link wait for
+// the ride's short link; the ride's map file on the sharing server is kept
+// fresh while a ride is on (AutoMessageGlobals).
+#include <algorithm>
+
+#include "foundation/Applog.h"
+#include "foundation/Globals.h"
+#include "foundation/NeighbourCalls.h"
+#include "messaging/AutoMessage.h"
+#include "messaging/EmailUpdates.h"
+#include "ns/Timer.h"
+#include "recording/Model.h"
+#include "social/dailymile/Dailymile.h"
+#include "social/facebook/TXFacebook.h"
+#include "social/twitter/Twitter.h"
+#include "storage/Run.h"
+
+namespace kelvo {
+
+namespace {
+
+constexpr double kMapRefreshTick = 60.0;
+constexpr double kMapRefreshAge = 310.0;
+
+struct AutoMessageGlobals {
+  std::vector<std::shared_ptr<AutoMessage>> delayedAutoPosts;
+  ns::Date lastMapLinkTime = gAppStartTime;
+  std::unique_ptr<ns::Timer> timerUpdate;
+};
+
+std::unique_ptr<AutoMessageGlobals> gAutoMessageGlobals;
+
+// Whether the transport's onStart list carries the map link and is switched on.
+bool onStartHasMapLink(std::int32_t transport) {
+  switch (transport) {
+    case kAutoMessageTransportEmail:
+      return EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(kAutoMessageTypeOnStart, true);
+    default:
+      // The social clients' settings come with their subsystems.
+      return false;
+  }
+}
+
+}  // namespace
+
+void AutoMessage::classInit() { gAutoMessageGlobals = std::make_unique<AutoMessageGlobals>(); }
+
+void AutoMessage::classRelease() { gAutoMessageGlobals.reset(); }
+
+void AutoMessage::post() {
+  if (autoMessageType_ == kAutoMessageTypeOnStart && runID_ != -1 && gAutoMessageGlobals &&
+      onStartHasMapLink(autoMessageTransport_)) {
+    std::optional<std::string> shortLink = Run::shortenedGoogleMapsURLForRun(runID_);
+    if (!shortLink || shortLink->empty()) {
+      gAutoMessageGlobals->delayedAutoPosts.push_back(shared_from_this());
+      return;
+    }
+  }
+  postAutoMessage();
+}
+
+void AutoMessage::postAutoMessage() {
+  applog("AutoMessage postAutoMessage", "%@, %@", autoMessageTransportStr(autoMessageTransport_),
+         autoMessageTypeStr(autoMessageType_));
+  if (gPhoneSimulator || gAppOffline) return;
+  switch (autoMessageTransport_) {
+    case kAutoMessageTransportEmail:
+      EmailUpdates::sendEmailMessage_subject_toList_autoMessageType(
+          string(), Run::emailSubjectForRun_runFileType(runID_, 0), std::nullopt, autoMessageType_);
+      break;
+    case kAutoMessageTransportTwitter:
+    case kAutoMessageTransportFacebook:
+    case kAutoMessageTransportDailymileMessage:
+      // The social clients' requests come with their subsystems.
+      NeighbourCalls::note("AutoMessage postAutoMessage " + autoMessageTransportStr(autoMessageTransport_) + " " +
+                           autoMessageTypeStr(autoMessageType_));
+      break;
+    default: break;
+  }
+}
+
+void AutoMessage::urlShortened() {
+  NeighbourCalls::note("AutoMessage urlShortened");
+  if (!gAutoMessageGlobals) return;
+  std::vector<std::shared_ptr<AutoMessage>> parked;
+  parked.swap(gAutoMessageGlobals->delayedAutoPosts);
+  for (const auto& message : parked) message->postAutoMessage();
+}
+
+void AutoMessage::startRun(bool continued) {
+  NeighbourCalls::note(continued ? "AutoMessage startRun YES" : "AutoMessage startRun NO");
+  if (gAutoMessageGlobals && !gAutoMessageGlobals->timerUpdate)
+    gAutoMessageGlobals->timerUpdate = ns::Timer::scheduled(kMapRefreshTick, true, [] { timerFireUpdate(); });
+}
+
+void AutoMessage::stopRun() {
+  NeighbourCalls::note("AutoMessage stopRun");
+  if (gAutoMessageGlobals) gAutoMessageGlobals->timerUpdate.reset();
+}
+
+void AutoMessage::mapLinkUpdate() {
+  NeighbourCalls::note("AutoMessage mapLinkUpdate");
+  if (!gPhoneSimulator && !gAppOffline) Run::uploadKMLFileForRun(Model::getCurrentRunID());
+  if (gAutoMessageGlobals) gAutoMessageGlobals->lastMapLinkTime = ns::Date::date();
+}
+
+void AutoMessage::timerFireUpdate() {
+  if (!gAutoMessageGlobals || !gPeriodicMapUploadEnabled) return;
+  if (!(Twitter::twitterAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink() ||
+        TXFacebook::facebookAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink() ||
+        EmailUpdates::emailUpdatesAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink() ||
+        Dailymile::dailymileAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink()))
+    return;
+  std::int32_t state = Model::getRunState();
+  if (state != 1 && state != 2) return;
+  if (ns::Date::date().timeIntervalSinceDate(gAutoMessageGlobals->lastMapLinkTime) > kMapRefreshAge) mapLinkUpdate();
+}
+
+std::size_t AutoMessage::delayedAutoPostCount() {
+  return gAutoMessageGlobals ? gAutoMessageGlobals->delayedAutoPosts.size() : 0;
+}
+
+std::optional<ns::Date> AutoMessage::lastMapLinkTime() {
+  if (!gAutoMessageGlobals) return std::nullopt;
+  return gAutoMessageGlobals->lastMapLinkTime;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,150 @@
+// Automatic message texts over a seed database: the framing of an empty list,
+// the Twitter limit (first omitted item, full length), punctuation at the seams,
+// route names at the 20-character cut, a distance rounded down to its interval,
+// and sample messages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../storage/RecordsTestSupport.h"
+#include "foundation/Identity.h"
+#include "messaging/AutoMessage.h"
+#include "messaging/EmailUpdates.h"
+#include "ns/Text.h"
+#include "recording/Model.h"
+#include "storage/SQLStatement.h"
+
+namespace kelvo::test {
+namespace {
+
+class AutoMessageTest : public RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    gAppDistanceMeasure = 2;
+    EmailUpdates::classInit();
+  }
+  void TearDown() override {
+    Model::setLiveTestDouble(nullptr);
+    EmailUpdates::classRelease();
+    RecordsTest::TearDown();
+  }
+  static void setTwitterList(const std::string& column, const std::string& list) {
+    SQLStatement::executeWithSQL(("UPDATE twitter SET " + column + "='" + list + "' WHERE key=1").c_str());
+  }
+  static std::string text(std::int32_t runID, std::int32_t transport, std::int32_t type) {
+    return AutoMessage::autoMessageForRun_transport_type(runID, transport, type)->string();
+  }
+  static std::int32_t units(const std::string& s) { return static_cast<std::int32_t>(ns::utf16Length(s)); }
+};
+
+TEST_F(AutoMessageTest, EmptyListsGiveTheBeginSentenceAndTheEnding) {
+  std::int32_t run = addRun(0, 600, 3000);
+  EmailUpdates::setSendOnDoneItems("");
+  std::string email = text(run, kAutoMessageTransportEmail, kAutoMessageTypeOnDone);
+  EXPECT_EQ(email.rfind("\n" + GetProductURL() + "\n"), email.size() - GetProductURL().size() - 2) << email;
+  EXPECT_EQ(email.find("Distance"), std::string::npos);
+
+  // A begin sentence ending in "." is not given a second one.
+  setTwitterList("tweetOnStartItems", "");
+  std::string tweet = text(run, kAutoMessageTransportTwitter, kAutoMessageTypeOnStart);
+  ASSERT_FALSE(tweet.empty());
+  EXPECT_EQ(tweet.back(), '.');
+  EXPECT_NE(tweet.substr(tweet.size() - 2), "..");
+  // Numbers outside the items still count as a position but write nothing.
+  setTwitterList("tweetOnStartItems", "99,-1");
+  EXPECT_EQ(text(run, kAutoMessageTransportTwitter, kAutoMessageTypeOnStart), tweet);
+}
+
+TEST_F(AutoMessageTest, TheFirstItemThatDoesNotFitEndsTheTweet) {
+  std::int32_t run = addRun(0, 600, 3000);
+  setTwitterList("tweetOnStartItems", "");
+  const std::string begin = text(run, kAutoMessageTransportTwitter, kAutoMessageTypeOnStart);  // ends in "."
+  const std::int32_t b = units(begin);
+  // Notes of n units: " n" and ", n" twice fit, the third ", n" does not.
+  const std::int32_t n = (140 - b - 1 - 5) / 3 + 1;
+  ASSERT_LT(b + 1 + n + 2 + n + 1, 140);
+  Run::setNotes_forRun(std::string(static_cast<std::size_t>(n), 'x'), run);
+  setTwitterList("tweetOnStartItems", "22,22,22,16");
+  auto m = AutoMessage::autoMessageForRun_transport_type(run, kAutoMessageTransportTwitter, kAutoMessageTypeOnStart);
+  const std::string notes(static_cast<std::size_t>(n), 'x');
+  EXPECT_EQ(m->string(), begin + " " + notes + ", " + notes + ".");
+  EXPECT_EQ(m->firstOmittedItemIndex(), 2);
+  // Every item counts, with its separator, even the shorter one after the first left out.
+  auto activity = Run::activityForRun(run);
+  EXPECT_EQ(m->fullLength(), b + (1 + n) + (2 + n) + (2 + n) + 2 + units(activity->name()) + 1);
+  EXPECT_LE(units(m->string()), 139);
+
+  // Text ending in punctuation: a single space before the item, no "." added.
+  Run::setNotes_forRun("windy!", run);
+  setTwitterList("tweetOnStartItems", "22");
+  EXPECT_EQ(text(run, kAutoMessageTransportTwitter, kAutoMessageTypeOnStart), begin + " windy!");
+}
+
+TEST_F(AutoMessageTest, TwitterRouteNamesAreCutAfter20Characters) {
+  struct Case {
+    std::string name, expected;
+  };
+  const std::string e = "\xC3\xA9";              // é, one unit
+  const std::string emoji = "\xF0\x9F\x98\x80";  // two units
+  std::string accented;
+  for (int i = 0; i < 21; ++i) accented += e;
+  std::string accented17;
+  for (int i = 0; i < 17; ++i) accented17 += e;
+  const Case cases[] = {
+      {"abcdefghijklmnopqrst", "abcdefghijklmnopqrst"},
+      {"abcdefghijklmnopqrstu", "abcdefghijklmnopq..."},
+      {accented, accented17 + "..."},
+      // The cut never splits a character of two units.
+      {"abcdefghijklmnop" + emoji + "wxyz", "abcdefghijklmnop..."},
+      {"abcdefghijklmnopq" + emoji + "wxyz", "abcdefghijklmnopq..."},
+  };
+  setTwitterList("tweetOnDoneItems", "11");
+  EmailUpdates::setSendOnDoneItems("11");
+  for (const Case& c : cases) {
+    std::int32_t route = addRoute(c.name);
+    std::int32_t run = addRun(route, 600, 3000);
+    std::string tweet = text(run, kAutoMessageTransportTwitter, kAutoMessageTypeOnDone);
+    EXPECT_NE(tweet.find(c.expected), std::string::npos) << tweet;
+    EXPECT_NE(text(run, kAutoMessageTransportEmail, kAutoMessageTypeOnDone).find(c.name), std::string::npos)
+        << "only Twitter cuts";
+  }
+}
+
+TEST_F(AutoMessageTest, IntervalMessagesRoundDownToTheInterval) {
+  Model::LiveTestDouble live;
+  live.runState = 1;
+  live.currentRunID = addRun(0, 600, 3460);
+  live.runTime = 11 * 60 + 40;
+  live.runDistance = 3460;
+  Model::setLiveTestDouble(&live);
+  EmailUpdates::setSendAtDistanceIntervalItems("2,0");
+  auto m = AutoMessage::autoMessageForCurrentRunWithTransport_type(kAutoMessageTransportEmail,
+                                                                   kAutoMessageTypeAtDistanceInterval);
+  EXPECT_NE(m->string().find("3.46 km"), std::string::npos) << m->string();
+  m->setAutoMessageDistanceInterval(1000);
+  m->setAutoMessageTimeInterval(300);
+  EXPECT_NE(m->string().find("3.00 km"), std::string::npos) << m->string();
+  EXPECT_NE(m->string().find("10:00"), std::string::npos) << m->string();
+}
+
+TEST_F(AutoMessageTest, SamplesUseTheSampleValues) {
+  EmailUpdates::setSendAtTimeIntervalItems("0,2,23,18,22");
+  std::string sample =
+      AutoMessage::autoMessageForDemoWithTransport_type(kAutoMessageTransportEmail, kAutoMessageTypeAtTimeInterval)
+          ->string();
+  EXPECT_NE(sample.find("17:20"), std::string::npos) << sample;
+  EXPECT_NE(sample.find("3.40 km"), std::string::npos) << sample;
+  EXPECT_NE(sample.find("3.0%"), std::string::npos) << sample;
+  EXPECT_NE(sample.find(LocStr("CompetitorDemoName1")), std::string::npos) << sample;
+  EXPECT_NE(sample.find(LocStr("AutoMessageLineSepNotesDemo")), std::string::npos) << sample;
+  // No notes in a start sample.
+  EmailUpdates::setSendOnStartItems("22");
+  EXPECT_EQ(AutoMessage::autoMessageForDemoWithTransport_type(kAutoMessageTransportEmail, kAutoMessageTypeOnStart)
+                ->string()
+                .find(LocStr("AutoMessageLineSepNotesDemo")),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvo::test

@@ -1,0 +1,183 @@
+// E-mail updates over a seed database and the upload queue: the queued file's
+// headers (no injected lines), the From line, an empty to-list, the mailbox's
+// 50 and the restart, start messages waiting for the short link, offline, the
+// map refresh tick, and re-basing a distance interval.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../storage/RecordsTestSupport.h"
+#include "foundation/Applog.h"
+#include "foundation/Globals.h"
+#include "foundation/Identity.h"
+#include "messaging/AutoMessage.h"
+#include "messaging/AutoMessageRunHandler.h"
+#include "messaging/EmailUpdates.h"
+#include "messaging/EmailUpdatesMailbox.h"
+#include "ns/FileManager.h"
+#include "ns/RunLoop.h"
+#include "recording/Model.h"
+#include "storage/SQLStatement.h"
+#include "transfer/UploadFile.h"
+
+namespace kelvo::test {
+namespace {
+
+class EmailUpdatesTest : public RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    gAppOffline = false;
+    gAppDistanceMeasure = 2;
+    UploadFile::classInit();
+    AutoMessage::classInit();
+    EmailUpdates::classInit();
+    EmailUpdatesMailbox::classInit();
+  }
+  void TearDown() override {
+    Model::setLiveTestDouble(nullptr);
+    EmailUpdatesMailbox::classRelease();
+    EmailUpdates::classRelease();
+    AutoMessage::classRelease();
+    UploadFile::classRelease();
+    gAppOffline = false;
+    RecordsTest::TearDown();
+  }
+  static std::string read(const std::string& name) {
+    std::ifstream in(ns::FileManager::documentsDirectory() + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static bool queued(const std::string& name) {
+    return std::filesystem::exists(ns::FileManager::documentsDirectory() + "/" + name);
+  }
+  static std::size_t mailboxSize() {
+    auto messages = EmailUpdatesMailbox::messages();
+    return messages ? messages->size() : 0;
+  }
+};
+
+TEST_F(EmailUpdatesTest, TheQueuedFileHasOneLineForEachHeader) {
+  EXPECT_TRUE(EmailUpdates::promptOnDone()) << "a first start writes the defaults";
+  EXPECT_EQ(EmailUpdates::sendOnStartItems(), "11,12");
+  EmailUpdates::setToList("ann@example.com,\r\nBcc: eve@example.com\nbob@example.com");
+  EmailUpdates::sendEmailMessage_subject_toList_autoMessageType("Body\nline 2", "Ride\r\nBcc: eve@example.com",
+                                                                std::nullopt, 4);
+  const std::string file = read("emailUpdatesAtTimeIntervalEmail.txt");
+  EXPECT_EQ(file,
+            "To: ann@example.com,,Bcc: eve@example.com,bob@example.com\n"
+            "Subject: Ride Bcc: eve@example.com\n\n"
+            "Body\nline 2\n");
+  auto messages = EmailUpdatesMailbox::messages();
+  ASSERT_TRUE(messages && messages->size() == 1);
+  EXPECT_EQ(messages->front()->message, "Body\nline 2");
+  EXPECT_EQ(EmailUpdates::fileNameForAutoMessageType(-1), "emailUpdatesUnknownEmail.txt");
+
+  // A registered address gives a From line, unless mail goes from the no-reply address.
+  SQLStatement::executeWithSQL(
+      "UPDATE register SET status=1, firstName='Ann', lastName='Lee', emailAddr='ann@example.com' WHERE key=1");
+  EmailUpdates::sendEmailMessage_subject_toList_autoMessageType("Hi", "S", std::string("x@example.com"), 0);
+  EXPECT_EQ(read("emailUpdatesOnStartEmail.txt").rfind("From: ", 0), 0u);
+  EmailUpdates::setFromNoReply(true);
+  EmailUpdates::sendEmailMessage_subject_toList_autoMessageType("Hi", "S", std::string("x@example.com"), 0);
+  EXPECT_EQ(read("emailUpdatesOnStartEmail.txt").rfind("To: x@example.com\n", 0), 0u);
+
+  // Nothing goes anywhere without recipients.
+  EmailUpdates::setToList("");
+  std::size_t before = mailboxSize();
+  EmailUpdates::sendEmailMessage_subject_toList_autoMessageType("Hi", "S", std::nullopt, 3);
+  EXPECT_FALSE(queued("emailUpdatesOnDoneEmail.txt"));
+  EXPECT_EQ(mailboxSize(), before);
+  EXPECT_FALSE(EmailUpdates::emailUpdatesFullyEnabledWithToList());
+}
+
+TEST_F(EmailUpdatesTest, TheMailboxKeepsTheNewest50) {
+  for (int i = 1; i <= 50; ++i)
+    EmailUpdatesMailbox::addMessage_subject_toList("m" + std::to_string(i), "s", "t@example.com");
+  EXPECT_EQ(rowCount("SELECT COUNT(*) FROM emailUpdatesMailbox"), 50);
+  EmailUpdatesMailbox::addMessage_subject_toList("m51", "s", "t@example.com");
+  EXPECT_EQ(rowCount("SELECT COUNT(*) FROM emailUpdatesMailbox"), 50);
+  EXPECT_EQ(rowCount("SELECT COUNT(*) FROM emailUpdatesMailbox WHERE message='m1'"), 0);
+  EXPECT_EQ(mailboxSize(), 51u) << "the list in memory is not trimmed";
+
+  EmailUpdatesMailbox::classRelease();
+  EmailUpdatesMailbox::classInit();
+  auto messages = EmailUpdatesMailbox::messages();
+  ASSERT_TRUE(messages);
+  ASSERT_EQ(messages->size(), 50u);
+  EXPECT_EQ(messages->front()->message, "m51");
+  EXPECT_EQ(messages->back()->message, "m2");
+
+  EmailUpdates::setEmailUpdatesEnabled(false);
+  EXPECT_FALSE(EmailUpdatesMailbox::messages());
+}
+
+TEST_F(EmailUpdatesTest, AStartMessageWithTheMapLinkWaitsForTheShortLink) {
+  Model::LiveTestDouble live;
+  live.runState = 1;
+  live.currentRunID = addRun(0, 0, 0);
+  live.runTime = 0.0;
+  live.runDistance = 0.0;
+  Model::setLiveTestDouble(&live);
+  EmailUpdates::setToList("ann@example.com");
+  ASSERT_TRUE(EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(0, true));
+
+  EmailUpdates::startRun(false);
+  EXPECT_EQ(AutoMessage::delayedAutoPostCount(), 1u);
+  EXPECT_FALSE(queued("emailUpdatesOnStartEmail.txt"));
+  AutoMessage::urlShortened();
+  EXPECT_EQ(AutoMessage::delayedAutoPostCount(), 0u);
+  EXPECT_NE(read("emailUpdatesOnStartEmail.txt").find("To: ann@example.com\n"), std::string::npos);
+
+  // Offline, a message without the map link is logged and dropped, not parked.
+  std::filesystem::remove(ns::FileManager::documentsDirectory() + "/emailUpdatesOnStartEmail.txt");
+  gAppOffline = true;
+  EmailUpdates::setSendOnStartItems("0");
+  AutoMessage::autoMessageForCurrentRunWithTransport_type(kAutoMessageTransportEmail, kAutoMessageTypeOnStart)->post();
+  EXPECT_EQ(AutoMessage::delayedAutoPostCount(), 0u);
+  EXPECT_FALSE(queued("emailUpdatesOnStartEmail.txt"));
+  EXPECT_NE(applogText(10000).find("AutoMessage postAutoMessage"), std::string::npos);
+}
+
+TEST_F(EmailUpdatesTest, TheMapRefreshTickWaitsMoreThan310Seconds) {
+  Model::LiveTestDouble live;
+  live.runState = 1;
+  live.currentRunID = addRun(0, 0, 0);
+  Model::setLiveTestDouble(&live);
+  EmailUpdates::setToList("ann@example.com");
+  AutoMessage::mapLinkUpdate();
+  const ns::Date refreshed = *AutoMessage::lastMapLinkTime();
+  ns::RunLoop::main().runFor(305);
+  AutoMessage::timerFireUpdate();
+  EXPECT_EQ(AutoMessage::lastMapLinkTime()->timeIntervalSinceDate(refreshed), 0);
+  ns::RunLoop::main().runFor(6);
+  AutoMessage::timerFireUpdate();
+  EXPECT_EQ(AutoMessage::lastMapLinkTime()->timeIntervalSinceDate(refreshed), 311);
+}
+
+TEST_F(EmailUpdatesTest, ChoosingAnIntervalDuringARideSkipsWhatIsPassed) {
+  Model::LiveTestDouble live;
+  live.runState = 1;
+  live.currentRunID = addRun(0, 0, 0);
+  live.runTime = 11 * 60.0;
+  live.runDistance = 3400;
+  Model::setLiveTestDouble(&live);
+  EmailUpdates::setToList("ann@example.com");
+  EmailUpdates::setSendOnStart(false);
+  EmailUpdates::startRun(false);
+  EmailUpdates::setSendAtDistanceInterval(4);  // 1 km
+  EXPECT_EQ(EmailUpdates::runHandler()->distanceIntegral(), 3);
+  ns::RunLoop::main().runFor(5);
+  EXPECT_FALSE(queued("emailUpdatesAtDistanceIntervalEmail.txt"));
+  live.runDistance = 4000;
+  ns::RunLoop::main().runFor(5);
+  EXPECT_NE(read("emailUpdatesAtDistanceIntervalEmail.txt").find("4.00 km"), std::string::npos);
+  EmailUpdates::stopRun();
+}
+
+}  // namespace
+}  // namespace kelvo::test
