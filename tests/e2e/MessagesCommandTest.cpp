@@ -1,0 +1,88 @@
+// `kelvo messages` on a recorded ride, every transport within its limit; and a
+// ride with e-mail updates on whose start, interval and done e-mails `kelvo
+// uploads send` delivers to the fake device-request server with their headers.
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "E2ESupport.h"
+#include "ns/Text.h"
+#include "support/FakeServices.h"
+
+namespace kelvo::e2e {
+namespace {
+
+using test::FakeServices;
+
+const std::string kSmallRide = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
+
+class MessagesCommandTest : public ::testing::Test {
+ protected:
+  Result kelvo(const std::string& args) {
+    return runKelvo("--home " + home_ + " --now 2011-05-01T08:00:00Z " + args, Stderr::Drop);
+  }
+  void sql(const std::string& statement) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/Documents/Kelvo.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << statement;
+    sqlite3_close(db);
+  }
+  ScratchDir dir_{"kelvo-messages"};
+  const std::string home_ = dir_.path();
+};
+
+TEST_F(MessagesCommandTest, EveryTransportPrintsItsTextWithinItsLimit) {
+  ASSERT_EQ(kelvo("ride --gpx " + kSmallRide + " --every 100h --done").status, 0);
+  const std::string all = "11,0,2,3,4,5,12,9,10,18,19,7,6,1,8,20,13,14,15,16,21,22,23";
+  sql("UPDATE twitter SET tweetOnDoneItems='" + all + "' WHERE key=1");
+  sql("UPDATE facebook SET postOnDoneItems='" + all + "' WHERE key=1");
+  sql("UPDATE dailymile SET sendOnDoneTitleItems='16,11,0,2', sendOnDoneMessageItems='" + all + "' WHERE key=1");
+  struct Case {
+    const char* transport;
+    std::size_t limit;
+  };
+  for (const Case& c :
+       {Case{"twitter", 140}, Case{"facebook", 255}, Case{"dailymile", 510}, Case{"email", 0}, Case{"calendar", 0}}) {
+    Result r = kelvo(std::string("messages --run 1 --type done --transport ") + c.transport);
+    ASSERT_EQ(r.status, 0) << c.transport << r.out;
+    EXPECT_TRUE(has(r.out, "time 3:00") || has(r.out, "Time: 3:00")) << c.transport << "\n" << r.out;
+    if (c.limit) {
+      EXPECT_LT(ns::utf16Length(r.out), c.limit) << c.transport << "\n" << r.out;
+    }
+  }
+  Result tweet = kelvo("messages --run 1 --type done --transport twitter");
+  EXPECT_TRUE(has(tweet.out, "@pedaltrace")) << tweet.out;
+  Result dailymile = kelvo("messages --run 1 --type done --transport dailymile");
+  EXPECT_TRUE(has(dailymile.out, "title:\nCycle")) << dailymile.out;
+  EXPECT_EQ(kelvo("messages --run 9 --type done --transport email").status, 1);
+  EXPECT_EQ(kelvo("messages --run 1 --type later --transport email").status, 2);
+}
+
+TEST_F(MessagesCommandTest, ARideWithEmailUpdatesDeliversItsEmails) {
+  FakeServices::Options options;
+  options.clock = [] { return ns::Date::dateWithTimeIntervalSince1970(1304236800.0); };
+  FakeServices fake(options);
+  const std::string server = "--host-override device-request=http://127.0.0.1:" + std::to_string(fake.port()) + " ";
+  ASSERT_EQ(kelvo("db info").status, 0);
+  sql("UPDATE emailUpdates SET emailUpdatesEnabled=1, sendOnStart=1, sendOnStartItems='11,0', sendOnDone=1, "
+      "sendOnDoneItems='0,2', sendAtTimeInterval=1, sendAtTimeIntervalItems='0', sendOnStopItems='0', "
+      "sendOnContinueItems='0', sendAtDistanceIntervalItems='2', toList='ann@example.com, bob@example.com', "
+      "promptOnDone=0 WHERE key=1");
+  ASSERT_EQ(kelvo(server + "ride --gpx " + kSmallRide + " --every 100h --done").status, 0);
+  Result send = kelvo(server + "uploads send");
+  ASSERT_EQ(send.status, 0) << send.out;
+  std::string start, interval, done;
+  for (const auto& a : fake.accepted()) {
+    if (a.fileName == "emailUpdatesOnStartEmail.txt") start = a.fileBytes;
+    if (a.fileName == "emailUpdatesAtTimeIntervalEmail.txt") interval = a.fileBytes;
+    if (a.fileName == "emailUpdatesOnDoneEmail.txt") done = a.fileBytes;
+  }
+  EXPECT_EQ(start.rfind("To: ann@example.com, bob@example.com\nSubject: Pedaltrace ", 0), 0u) << start;
+  EXPECT_TRUE(has(start, "\n\nCycle started ")) << start;
+  EXPECT_TRUE(has(interval, "Time: ")) << interval;
+  EXPECT_TRUE(has(done, "Ride Time: 3:00\nDistance: ")) << done;
+}
+
+}  // namespace
+}  // namespace kelvo::e2e
