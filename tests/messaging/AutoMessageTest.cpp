@@ -9,10 +9,17 @@
 #include "../storage/RecordsTestSupport.h"
 #include "foundation/Identity.h"
 #include "messaging/AutoMessage.h"
+#include "messaging/AutoMessageItemsVC.h"
 #include "messaging/EmailUpdates.h"
+#include "ns/RunLoop.h"
 #include "ns/Text.h"
 #include "recording/Model.h"
 #include "storage/SQLStatement.h"
+#include "ui/Application.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/TableViewCell.h"
+#include "ui/Window.h"
 
 namespace kelvo::test {
 namespace {
@@ -144,6 +151,55 @@ TEST_F(AutoMessageTest, SamplesUseTheSampleValues) {
                 ->string()
                 .find(LocStr("AutoMessageLineSepNotesDemo")),
             std::string::npos);
+}
+
+TEST_F(AutoMessageTest, TheTwitterEditorCountsAndColoursWhatDoesNotFit) {
+  ui::Application::resetForTesting();
+  auto window = std::make_unique<ui::Window>();
+  window->makeKeyAndVisible();
+  std::string list = "0,2,5,9,10,14,15,22,0,2,5,9,10,14,15,23";
+  setTwitterList("tweetAtTimeIntervalItems", list);
+  AutoMessageItemsVCConfig c;
+  c.transport = kAutoMessageTransportTwitter;
+  c.autoMessageType = kAutoMessageTypeAtTimeInterval;
+  c.sampleTitleKey = "AutoMessageAddItem";
+  c.analyticsName = "TwitterTestVC";
+  c.offeredItems = {0, 2};
+  c.itemList = [&] { return list; };
+  c.setItemList = [&](const std::string& l) {
+    list = l;
+    setTwitterList("tweetAtTimeIntervalItems", l);
+  };
+  c.charLimit = gTwitterMaxMessageLength;
+  auto vc = std::make_shared<AutoMessageItemsVC>(c);
+  window->setRootViewController(std::make_shared<ui::NavigationController>(vc));
+  ns::RunLoop::main().runUntilIdle();
+
+  const std::int32_t full = vc->autoMessage()->fullLength();
+  const std::int32_t omitted = vc->autoMessage()->firstOmittedItemIndex();
+  ASSERT_GT(full, 140);
+  ASSERT_GT(omitted, 0);
+  EXPECT_EQ(vc->countLabel()->text(), std::to_string(140 - full));
+  EXPECT_EQ(vc->countLabel()->textColor(), gfx::Color::redColor());
+  ui::TableView* choice = vc->choiceTableView();
+  choice->scrollToRowAtIndexPath_atScrollPosition_animated(ui::IndexPath{0, omitted},
+                                                           ui::kTableViewScrollPositionBottom, false);
+  for (std::int32_t row : {omitted - 1, omitted}) {
+    auto* cell = choice->cellForRowAtIndexPath(ui::IndexPath{0, row});
+    ASSERT_NE(cell, nullptr) << row;
+    EXPECT_EQ(cell->textLabel()->textColor(), row >= omitted ? gfx::Color::redColor() : gfx::Color::blackColor());
+  }
+  choice->scrollToRowAtIndexPath_atScrollPosition_animated(ui::IndexPath{0, 0}, ui::kTableViewScrollPositionTop, false);
+  // Deleting items until all fit turns the counter back and the rows black on the next pass.
+  while (vc->autoMessage()->firstOmittedItemIndex() >= 0) vc->choiceTableView()->userCommitEditing(ui::IndexPath{0, 0});
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_NE(vc->countLabel()->textColor(), gfx::Color::redColor());
+  EXPECT_EQ(vc->countLabel()->text(), std::to_string(140 - vc->autoMessage()->fullLength()));
+  auto* first = vc->choiceTableView()->cellForRowAtIndexPath(ui::IndexPath{0, 0});
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->textLabel()->textColor(), gfx::Color::blackColor());
+  window.reset();
+  ui::Application::resetForTesting();
 }
 
 }  // namespace
