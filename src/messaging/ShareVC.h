@@ -3,14 +3,21 @@
 // edited them, with every service that is set up. Opened from a stored ride
 // (share) or from the done prompt (on done: sharing replaces the automatic
 // on-done messages, and closing the flow finishes the ride). With one service
-// its form opens directly.
+// its form opens directly; with several, this menu lists one section per
+// service with the text that will be sent.
 
 #include <cstdint>
 #include <memory>
+#include <string>
+
+#include "messaging/ComposeVC.h"
+#include "messaging/EmailUpdatesShareVC.h"
+#include "ui/TableViewController.h"
 
 namespace kelvo {
 
-class ShareVC {
+class ShareVC : public ui::TableViewController, public ComposeVCDelegate, public EmailUpdatesShareVCDelegate {
+  KELVO_CLASS(ShareVC, ui::TableViewController)
  public:
   // Service flags.
   static constexpr std::int32_t kShareTwitter = 1;
@@ -28,6 +35,53 @@ class ShareVC {
   // The services shown; pCount (may be null) receives their number.
   static std::int32_t getShowFlagsForShare(std::int32_t* pCount);
   static std::int32_t getShowFlagsForOnDone(std::int32_t* pCount);
+  // Newlines become ","; empty pieces go, the others lose their white space; joined with ", ".
+  static std::string processEmailToList(const std::string& toList);
+
+  ShareVC(bool forOnDone, std::int32_t runID, std::int32_t showFlags);
+  ~ShareVC() override;
+
+  std::int32_t showFlags() const { return showFlags_; }
+  const std::string& twitterMessage() const { return twitterMessage_; }
+  const std::string& facebookMessage() const { return facebookMessage_; }
+  const std::string& emailUpdatesToList() const { return emailUpdatesToList_; }
+  const std::string& emailUpdatesSubject() const { return emailUpdatesSubject_; }
+  const std::string& emailUpdatesMessage() const { return emailUpdatesMessage_; }
+  const std::string& dailymileTitle() const { return dailymileTitle_; }
+  const std::string& dailymileMessage() const { return dailymileMessage_; }
+
+  void cancel(ns::Object* sender);
+  void share(ns::Object* sender);
+
+  void composeVCSubmit(ComposeVC* composeVC) override;
+  void emailUpdatesShareVCSubmit(EmailUpdatesShareVC* vc) override;
+
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  std::optional<std::int32_t> numberOfSectionsInTableView(ui::TableView*) override;
+  std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t) override { return 1; }
+  std::optional<std::string> tableView_titleForHeaderInSection(ui::TableView*, std::int32_t section) override;
+  std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  std::optional<float> tableView_heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+
+ private:
+  // The service flag of a shown section, in the order Twitter, Facebook, Dailymile, e-mail.
+  std::int32_t flagForSection(std::int32_t section) const;
+  std::string rowText(std::int32_t flag) const;
+  std::string rowDetail(std::int32_t flag) const;
+  void close();
+
+  bool forOnDone_;
+  std::int32_t runID_;
+  std::int32_t showFlags_, shareFlags_;
+  std::string twitterMessage_, facebookMessage_;
+  std::string emailUpdatesToList_, emailUpdatesSubject_, emailUpdatesMessage_;
+  std::string dailymileTitle_, dailymileMessage_;
+  std::int32_t dailymileFeelID_ = 0;
+  std::shared_ptr<ComposeVC> composeVC_;
+  std::int32_t composeFlag_ = 0;
+  std::shared_ptr<EmailUpdatesShareVC> emailUpdatesShareVC_;
 };
 
 }  // namespace kelvo

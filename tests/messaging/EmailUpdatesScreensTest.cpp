@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "messaging/EmailUpdatesMailbox.h"
 #include "messaging/EmailUpdatesShareVC.h"
 #include "messaging/EmailUpdatesVC.h"
+#include "messaging/ShareVC.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/RunLoop.h"
@@ -178,6 +180,45 @@ TEST_F(EmailUpdatesScreensTest, TheShareFormKeepsTwoEmptyLinesForTheUser) {
   ns::RunLoop::main().runUntilIdle();
   form->cancel(nullptr);
   ns::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(root->modalViewController(), nullptr);
+}
+
+TEST_F(EmailUpdatesScreensTest, TheShareMenuShowsEachServiceAndSendsTheEditedEmail) {
+  EXPECT_EQ(ShareVC::processEmailToList("a@example.com\nb@example.com, ,c@example.com"),
+            "a@example.com, b@example.com, , c@example.com");
+  std::int32_t run = addRun(0, 600, 3000);
+  EmailUpdates::setToList("a@example.com\nb@example.com");
+  auto root = std::make_shared<ui::ViewController>();
+  window_->setRootViewController(root);
+  auto menu = std::make_shared<ShareVC>(false, run, ShareVC::kShareEmailUpdates | ShareVC::kShareTwitter);
+  root->presentModalViewController_animated(std::make_shared<ui::NavigationController>(menu), true);
+  ns::RunLoop::main().runUntilIdle();
+  ui::TableView* table = menu->tableView().get();
+  ASSERT_EQ(table->numberOfSections(), 2);
+  EXPECT_EQ(table->numberOfRowsInSection(0), 1);
+  auto* email = table->cellForRowAtIndexPath(ui::IndexPath{1, 0});
+  ASSERT_NE(email, nullptr);
+  EXPECT_EQ(email->textLabel()->text(), LocStr("EmailUpdatesToList") + " a@example.com, b@example.com\n\n" +
+                                            LocStr("EmailUpdatesSubject") + " " +
+                                            kelvo::Run::emailSubjectForRun_runFileType(run, 0));
+  EXPECT_EQ(email->detailTextLabel()->text(), "\n" + menu->emailUpdatesMessage());
+
+  // Edited in the e-mail form, then shared.
+  ASSERT_TRUE(driver_.selectRow(table, ui::IndexPath{1, 0}));
+  ns::RunLoop::main().runUntilIdle();
+  auto* form = dynamic_cast<EmailUpdatesShareVC*>(
+      dynamic_cast<ui::NavigationController*>(menu->modalViewController().get())->topViewController());
+  ASSERT_NE(form, nullptr);
+  form->setToList("c@example.com");
+  form->share(nullptr);
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(menu->emailUpdatesToList(), "c@example.com");
+  menu->share(nullptr);
+  ns::RunLoop::main().runUntilIdle();
+  std::ifstream in(ns::FileManager::documentsDirectory() + "/emailUpdatesOnDoneEmail.txt");
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "To: c@example.com");
   EXPECT_EQ(root->modalViewController(), nullptr);
 }
 
