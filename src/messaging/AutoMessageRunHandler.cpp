@@ -16,6 +16,12 @@ void postForCurrentRun(std::int32_t transport, std::int32_t type, double timeInt
   message->post();
 }
 
+// A question the source leaves unanswered counts as "no" (or 0).
+template <typename R, typename... A>
+R ask(const std::function<R(A...)>& f, A... a) {
+  return f ? f(a...) : R{};
+}
+
 std::int32_t wholeIntervals(double value, double interval) {
   if (interval <= 0 || !(value > 0)) return 0;
   return static_cast<std::int32_t>(std::floor(value / interval));
@@ -40,27 +46,28 @@ void AutoMessageRunHandler::startRun(bool isContinue) {
     distanceIntegral_ = 0;
   }
   std::int32_t type = isContinue ? kAutoMessageTypeOnContinue : kAutoMessageTypeOnStart;
-  if (source_.fullyEnabled() && source_.sendType(type)) postType(type);
-  if (source_.anyEnabledTypeHasMapLink()) AutoMessage::mapLinkUpdate();
+  if (ask(source_.fullyEnabled) && ask(source_.sendType, type)) postType(type);
+  if (ask(source_.anyEnabledTypeHasMapLink)) AutoMessage::mapLinkUpdate();
   runID_ = currentRunID;
 }
 
 void AutoMessageRunHandler::stopRun() {
   timer5Seconds_.reset();
-  if (source_.fullyEnabled() && source_.sendType(kAutoMessageTypeOnStop)) postType(kAutoMessageTypeOnStop);
-  if (source_.anyEnabledTypeHasMapLink()) AutoMessage::mapLinkUpdate();
+  if (ask(source_.fullyEnabled) && ask(source_.sendType, kAutoMessageTypeOnStop)) postType(kAutoMessageTypeOnStop);
+  if (ask(source_.anyEnabledTypeHasMapLink)) AutoMessage::mapLinkUpdate();
 }
 
 void AutoMessageRunHandler::doneRunWithSend(bool send) {
   runID_ = -1;
-  if (send && source_.fullyEnabled() && source_.sendType(kAutoMessageTypeOnDone)) postType(kAutoMessageTypeOnDone);
+  if (send && ask(source_.fullyEnabled) && ask(source_.sendType, kAutoMessageTypeOnDone))
+    postType(kAutoMessageTypeOnDone);
 }
 
 void AutoMessageRunHandler::timerFire5Seconds() {
-  if (source_.fullyEnabled() && source_.timeIntervalID() != 0) {
+  if (ask(source_.fullyEnabled) && ask(source_.timeIntervalID) != 0) {
     double runTime = 0;
     if (Model::getRunTime(&runTime)) {
-      double interval = AutoMessage::timeIntervalForTimeIntervalID(source_.timeIntervalID());
+      double interval = AutoMessage::timeIntervalForTimeIntervalID(ask(source_.timeIntervalID));
       std::int32_t n = wholeIntervals(runTime, interval);
       if (n > timeIntegral_) {
         timeIntegral_ = n;
@@ -68,8 +75,8 @@ void AutoMessageRunHandler::timerFire5Seconds() {
       }
     }
   }
-  if (source_.fullyEnabled() && source_.distanceIntervalID() != 0) {
-    double interval = AutoMessage::distanceIntervalForDistanceIntervalID(source_.distanceIntervalID());
+  if (ask(source_.fullyEnabled) && ask(source_.distanceIntervalID) != 0) {
+    double interval = AutoMessage::distanceIntervalForDistanceIntervalID(ask(source_.distanceIntervalID));
     std::int32_t n = wholeIntervals(Model::getRunDistance(), interval);
     if (n > distanceIntegral_) {
       distanceIntegral_ = n;

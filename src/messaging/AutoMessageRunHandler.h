@@ -6,7 +6,8 @@
 // one message per tick when a new interval was passed.
 //
 // The handler knows nothing of a transport's settings: it asks its source,
-// which the owning transport fills in and which must outlive the handler.
+// which the owning transport fills in; what its functions capture must outlive
+// the handler. A question left unset answers no (or 0).
 
 #include <cstdint>
 #include <functional>
