@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
 #include "E2ESupport.h"
 #include "ns/Text.h"
@@ -73,14 +74,19 @@ TEST_F(MessagesCommandTest, ARideWithEmailUpdatesDeliversItsEmails) {
   Result send = kelvo(server + "uploads send");
   ASSERT_EQ(send.status, 0) << send.out;
   std::string start, interval, done;
+  std::vector<std::string> intervals;
   for (const auto& a : fake.accepted()) {
     if (a.fileName == "emailUpdatesOnStartEmail.txt") start = a.fileBytes;
-    if (a.fileName == "emailUpdatesAtTimeIntervalEmail.txt") interval = a.fileBytes;
+    if (a.fileName == "emailUpdatesAtTimeIntervalEmail.txt") intervals.push_back(interval = a.fileBytes);
     if (a.fileName == "emailUpdatesOnDoneEmail.txt") done = a.fileBytes;
   }
   EXPECT_EQ(start.rfind("To: ann@example.com, bob@example.com\nSubject: Pedaltrace ", 0), 0u) << start;
   EXPECT_TRUE(has(start, "\n\nCycle started ")) << start;
   EXPECT_TRUE(has(interval, "Time: ")) << interval;
+  // Interval e-mails share one file name; each one queued arrives as written.
+  ASSERT_GE(intervals.size(), 2u);
+  EXPECT_TRUE(has(intervals[0], "Ride Time: 1:00")) << intervals[0];
+  EXPECT_TRUE(has(intervals[1], "Ride Time: 2:00")) << intervals[1];
   EXPECT_TRUE(has(done, "Ride Time: 3:00\nDistance: ")) << done;
 }
 
