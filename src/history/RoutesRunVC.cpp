@@ -19,6 +19,7 @@
 #include "history/RunSplitsVC.h"
 #include "history/SelectActivityVC.h"
 #include "history/SelectRouteVC.h"
+#include "messaging/ShareVC.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
@@ -92,10 +93,6 @@ constexpr ExportForm kExportForms[7] = {
     {"KMLFileURL", "kmlFileURL", false},       {"CSVFileAttachment", "csvFileAttachment", true},
     {"CSVFileURL", "csvFileURL", false},
 };
-
-// The run screen's share menu comes with the messages work; until it is there
-// nothing can be shared and the screen says so.
-bool shareForShareWithRunID(std::int32_t) { return false; }
 
 }  // namespace
 
@@ -1097,7 +1094,7 @@ void RoutesRunVC::shortenURLFailed(ShortenURL* request) {
 
 void RoutesRunVC::share() {
   dismissActivityIndicator();
-  if (!shareForShareWithRunID(runID_)) showAlert(LocStr("NoShareTitle"), LocStr("NoShareMessage"));
+  if (!ShareVC::shareForShareWithRunID(runID_)) showAlert(LocStr("NoShareTitle"), LocStr("NoShareMessage"));
 }
 
 void RoutesRunVC::calendarSync() {

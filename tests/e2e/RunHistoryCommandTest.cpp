@@ -322,7 +322,8 @@ TEST_F(RunActionsCommandTest, ExportFormsShareCalendarAndReview) {
   EXPECT_TRUE(has(queued, ".kml")) << queued;
   EXPECT_TRUE(has(queued, ".csv")) << queued;
 
-  // Share has no menu yet: its alert. The calendar copy without map-link items writes at once.
+  // Share with no service set up: its alert. The calendar copy without map-link items writes at once.
+  sqlExec(db(), "UPDATE emailUpdates SET emailUpdatesEnabled=0");
   r = script(view + "row 1 1\ndump\nalert 0\nrow 1 2\nalert 1\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "Cannot Share")) << r.out;

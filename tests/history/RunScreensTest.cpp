@@ -15,6 +15,7 @@
 #include "history/RoutesRunVC.h"
 #include "history/RunCell.h"
 #include "history/RunHistoryVC.h"
+#include "messaging/EmailUpdates.h"
 #include "recording/Model.h"
 #include "storage/Activity.h"
 #include "storage/Route.h"
@@ -100,8 +101,8 @@ TEST_F(RunScreensTest, TheMapLinkAsksForAShortLinkOnlyWithoutOne) {
   EXPECT_EQ(topAlert(), nullptr);
 }
 
-// Share without a stored short link asks for one first; the share menu is not there yet, so its alert
-// follows the answer. A failed request leaves nothing stored.
+// Share without a stored short link asks for one first and shares after the answer; a failed request
+// leaves nothing stored.
 TEST_F(RunScreensTest, ShareAsksForAShortLinkThenSaysItCannotShare) {
   const std::int32_t runID = addRun(0, 5000, 1200, "2026-01-01 07:00:00.000");
   auto nav = std::make_shared<ui::NavigationController>(RoutesRunVC::initEditRun(runID));
@@ -124,6 +125,11 @@ TEST_F(RunScreensTest, ShareAsksForAShortLinkThenSaysItCannotShare) {
   ASSERT_NE(ShortenURL::newestPending(), nullptr);
   ShortenURL::newestPending()->answer("s4are");
   EXPECT_EQ(Run::shortenedURLUserHashForRun(runID), "s4are");
+  // E-mail updates are on: the share menu opens their form, no alert.
+  EXPECT_EQ(topAlert(), nullptr);
+  // With no service to share to, the stored link is used at once and the alert says so.
+  EmailUpdates::setEmailUpdatesEnabled(false);
+  screen->tableView_didSelectRowAtIndexPath(screen->tableView().get(), shareRow);
   ASSERT_NE(topAlert(), nullptr);
   EXPECT_EQ(topAlert()->title(), LocStr("NoShareTitle"));
 }
