@@ -29,6 +29,19 @@ std::map<std::string, Table>& tables() {
   return t;
 }
 
+// The tables localizedStringForKey looks in, for one resources folder and list
+// of languages. Points into tables(): a std::map never moves its values.
+struct TableChain {
+  bool valid = false;
+  std::string root;
+  std::vector<std::string> preferred;
+  std::vector<const Table*> tables;
+};
+TableChain& tableChain() {
+  static TableChain c;
+  return c;
+}
+
 std::string executableDirectory() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -263,18 +276,29 @@ std::optional<std::string> Bundle::pathForResource_ofType(const std::string& nam
 
 std::string Bundle::localizedStringForKey(const std::string& key) const {
   const std::string root = resourcePath();
-  std::vector<std::string> languages;
-  for (const auto& lang : platform::Environment::current().preferredLanguages) {
-    languages.push_back(lang);
-    auto cut = lang.find_first_of("_-");
-    if (cut != std::string::npos) languages.push_back(lang.substr(0, cut));
-  }
-  languages.push_back("en");
+  const auto& preferred = platform::Environment::current().preferredLanguages;
   std::lock_guard<std::mutex> lock(tablesMutex());
-  for (const auto& lang : languages) {
-    const Table& table = tableAt(root + "/" + lang + ".lproj/Localizable.strings");
-    auto it = table.find(key);
-    if (it != table.end()) return it->second;
+  // The tables to look in, in order, kept while the resources folder and the
+  // languages stay: the run screen asks for a dozen strings every second.
+  TableChain& chain = tableChain();
+  if (!chain.valid || chain.root != root || chain.preferred != preferred) {
+    std::vector<std::string> languages;
+    for (const auto& lang : preferred) {
+      languages.push_back(lang);
+      auto cut = lang.find_first_of("_-");
+      if (cut != std::string::npos) languages.push_back(lang.substr(0, cut));
+    }
+    languages.push_back("en");
+    chain.tables.clear();
+    for (const auto& lang : languages)
+      chain.tables.push_back(&tableAt(root + "/" + lang + ".lproj/Localizable.strings"));
+    chain.root = root;
+    chain.preferred = preferred;
+    chain.valid = true;
+  }
+  for (const Table* table : chain.tables) {
+    auto it = table->find(key);
+    if (it != table->end()) return it->second;
   }
   return key;
 }
@@ -295,6 +319,7 @@ std::vector<std::string> Bundle::localizations() const {
 
 void Bundle::resetForTesting() {
   std::lock_guard<std::mutex> lock(tablesMutex());
+  tableChain() = TableChain{};
   tables().clear();
 }
 
