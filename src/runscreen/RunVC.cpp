@@ -192,23 +192,30 @@ void RunVC::updateStatus() {
                 runID, nullptr, nullptr, &start, &zone, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                 nullptr);
     if (state == 1) {
-      if (read) {
-        dateFormatter_.setTimeZone(zone);
-        text = ns::format(LocStr("StartedAt").c_str(), dateFormatter_.stringFromDate(start));
-      }
+      if (read) text = statusText(LocStr("StartedAt"), start, zone);
     } else {
       text = "";
       if (read) {
         double runTime = 0;
         Model::getRunTime(&runTime);
         const ns::Date shown = start.dateByAddingTimeInterval(runTime + Model::getStoppedTime());
-        dateFormatter_.setTimeZone(zone);
-        text =
-            ns::format(LocStr(state == 2 ? "StoppedAt" : "FinishedAt").c_str(), dateFormatter_.stringFromDate(shown));
+        text = statusText(LocStr(state == 2 ? "StoppedAt" : "FinishedAt"), shown, zone);
       }
     }
   }
   view->setStatus(text);
+}
+
+std::string RunVC::statusText(const std::string& format, ns::Date date, const ns::TimeZone& zone) {
+  StatusMemo& m = statusMemo_;
+  if (m.valid && m.format == format && m.date == date && m.zone == zone) return m.text;
+  dateFormatter_.setTimeZone(zone);
+  m.text = ns::format(format.c_str(), dateFormatter_.stringFromDate(date));
+  m.format = format;
+  m.date = date;
+  m.zone = zone;
+  m.valid = true;
+  return m.text;
 }
 
 void RunVC::updateEvery2Seconds() {

@@ -66,9 +66,18 @@ class RunVC : public ui::ViewController, public RunViewDelegate, public ComposeV
   // Nothing is drawn while the application is inactive or the phone is held to the face.
   static bool tickGuard();
   void updateStatus();
+  // The status line's text for a format and a moment in a zone; formatted again only when one of them changes.
+  std::string statusText(const std::string& format, ns::Date date, const ns::TimeZone& zone);
   void present(std::shared_ptr<ui::ViewController> root);
 
   ns::DateFormatter dateFormatter_;
+  struct StatusMemo {
+    bool valid = false;
+    std::string format;
+    ns::Date date;
+    ns::TimeZone zone;
+    std::string text;
+  } statusMemo_;
   std::unique_ptr<ns::Timer> timerEverySecond_, timerEvery2Seconds_, timerEvery5Seconds_, timerEvery10Seconds_;
   std::shared_ptr<ComposeVC> composeVCNotes_;
 };
