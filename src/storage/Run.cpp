@@ -1035,13 +1035,16 @@ bool calorieInputs(std::int32_t runID, bool flat, CalorieInputs* in) {
   // moment. A cached entry is refreshed only once it is 5 s old, so without
   // this the figure would lack the rows stored since and carry the live point
   // of whenever someone last read the series: it would depend on who watches.
+  // A series refreshed with nothing changed since (as the run screen's distance
+  // does on the same tick) would read the same again.
   const bool live = RunDataCacheEntry::isCurrentLiveRunID(runID);
   in->coords = RunCoords::coordsWithRunID(runID);
   if (!in->coords) return false;
-  if (live) in->coords->update();
+  if (live && !in->coords->readsAsLastRefresh()) in->coords->update();
   if (!flat) {
     if (live) {
-      if (auto altitude = RunAltitude::altitudeWithRunID(runID)) altitude->update();
+      if (auto altitude = RunAltitude::altitudeWithRunID(runID); altitude && !altitude->readsAsLastRefresh())
+        altitude->update();
     }
     in->altitudeView = RunAltitudeByDistance::initWithRunID(runID);
   }

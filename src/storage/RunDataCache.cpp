@@ -1,9 +1,12 @@
 #include "storage/RunDataCache.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 #include "ns/Clock.h"
 #include "storage/LiveRun.h"
+#include "storage/SQLStatement.h"
 
 namespace kelvo {
 
@@ -14,7 +17,34 @@ RunDataCacheEntry::RunDataCacheEntry(std::int32_t runID, std::int32_t size) : ru
 }
 
 void RunDataCacheEntry::updateExpiration() {
-  expires_ = isCurrentLiveRunID(runID_) ? ns::Clock::now().timeIntervalSinceReferenceDate() + kLiveEntryLifetime : -1.0;
+  const bool live = isCurrentLiveRunID(runID_);
+  expires_ = live ? ns::Clock::now().timeIntervalSinceReferenceDate() + kLiveEntryLifetime : -1.0;
+  if (live)
+    refreshedWith_ = liveInputs();
+  else
+    refreshedWith_.reset();
+}
+
+// Only what is held in memory: the live ride's time offset, run time and speed
+// follow from the clock, the stored states and the fixes, and reading them may
+// look the series up again.
+RunDataCacheEntry::LiveInputs RunDataCacheEntry::liveInputs() {
+  LiveInputs in;
+  in.changes = gSQL ? sqlite3_total_changes64(gSQL) : -1;
+  in.now = ns::Clock::now().timeIntervalSinceReferenceDate();
+  in.state = LiveRun::getRunState();
+  if (const auto location = LiveRun::getCurrentLocation()) {
+    in.haveLocation = true;
+    in.latitude = location->coordinate().latitude;
+    in.longitude = location->coordinate().longitude;
+    in.altitude = location->altitude();
+    in.stamp = location->timestamp().timeIntervalSinceReferenceDate();
+  }
+  return in;
+}
+
+bool RunDataCacheEntry::readsAsLastRefresh() const {
+  return refreshedWith_ && isCurrentLiveRunID(runID_) && *refreshedWith_ == liveInputs();
 }
 
 bool RunDataCacheEntry::isCurrentLiveRunID(std::int32_t runID) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ class RunDataCacheEntry {
   double expires() const { return expires_; }
 
   void updateExpiration();
+  // A refresh of the live ride's entry now would read what its last one read:
+  // no row of the database changed since, and the clock and the live ride
+  // stand where they stood. False for the entries of other runs.
+  bool readsAsLastRefresh() const;
   // The run is the Model's current live run and the Model is not replaying a demo.
   static bool isCurrentLiveRunID(std::int32_t runID);
   // The cache's refresh of an expired entry; the base only renews the expiry.
@@ -50,9 +55,21 @@ class RunDataCacheEntry {
   void setSize(std::int32_t size) { size_ = size; }
 
  private:
+  // What a refresh of the live ride reads besides the entry itself.
+  struct LiveInputs {
+    std::int64_t changes = -1;  // rows changed on the connection so far
+    double now = 0;
+    std::int32_t state = 0;
+    bool haveLocation = false;
+    double latitude = 0, longitude = 0, altitude = 0, stamp = 0;
+    bool operator==(const LiveInputs&) const = default;
+  };
+  static LiveInputs liveInputs();
+
   std::int32_t runID_;
   std::int32_t size_;
   double expires_ = -1.0;
+  std::optional<LiveInputs> refreshedWith_;
 };
 
 // What the coordinate and altitude series share: a buffer of entries that

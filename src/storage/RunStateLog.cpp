@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "foundation/Applog.h"
 #include "storage/LiveRun.h"
@@ -68,11 +70,24 @@ RunStateLog::RunStateLog(std::int32_t runID, std::int32_t count)
       stopLogArray_(static_cast<std::size_t>(count)) {}
 
 std::shared_ptr<RunStateLog> RunStateLog::_initWithRunID(std::int32_t runID) {
-  std::int32_t n = count(runID);
-  if (n < 1) return nullptr;
-  auto log = std::make_shared<RunStateLog>(runID, n);
-  iterate_delegate(runID, log.get());
-  if (log->count_ < 1) return nullptr;
+  // The live ride's log is built again every 5 s: one read of the rows, not a count first.
+  struct Rows : RunStateLogIteratorDelegate {
+    std::vector<std::pair<double, std::int32_t>> rows;
+    void runStateUpdate_timeOffset_deltaTime_runState(std::int32_t, double timeOffset, double,
+                                                      std::int32_t runState) override {
+      rows.emplace_back(timeOffset, runState);
+    }
+  } read;
+  iterate_delegate(runID, &read);
+  if (read.rows.empty()) return nullptr;
+  auto log = std::make_shared<RunStateLog>(runID, static_cast<std::int32_t>(read.rows.size()));
+  double previous = 0.0;
+  for (std::size_t i = 0; i < read.rows.size(); ++i) {
+    const auto [timeOffset, state] = read.rows[i];
+    log->runStateUpdate_timeOffset_deltaTime_runState(static_cast<std::int32_t>(i), timeOffset, timeOffset - previous,
+                                                      state);
+    previous = timeOffset;
+  }
   log->deriveStopLog();
   return log;
 }
