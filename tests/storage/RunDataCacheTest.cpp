@@ -304,5 +304,42 @@ TEST_F(RunDataCacheTest, StopDetectionChangesRecalculateTheCachedSeries) {
   EXPECT_FLOAT_EQ(coords->array()[0].runTimeOffset, 50);
 }
 
+// Calories skip a refresh that would read the same; anything a refresh reads
+// (a stored row, the clock, the live point, the run state) makes it read again.
+TEST_F(RunDataCacheTest, ALiveEntryTellsWhetherARefreshWouldReadTheSame) {
+  addSmallRun(1);
+  addAltitude(1, 0, 0, 100);
+  LiveRun::TestDouble live;
+  live.runState = 1;
+  live.currentRunID = 1;
+  live.currentTimeOffset = 10;
+  live.currentLocation = locationAt(45.001, 7, 101);
+  LiveRun::setTestDouble(&live);
+  auto coords = RunCoords::coordsWithRunID(1);
+  auto altitude = RunAltitude::altitudeWithRunID(1);
+  ASSERT_TRUE(coords && altitude);
+  EXPECT_TRUE(coords->readsAsLastRefresh());
+  EXPECT_TRUE(altitude->readsAsLastRefresh());
+
+  addCoord(1, 1, 10, 45.001, 7, 111, 2);
+  EXPECT_FALSE(coords->readsAsLastRefresh());
+  EXPECT_FALSE(altitude->readsAsLastRefresh());
+  coords->update();
+  EXPECT_TRUE(coords->readsAsLastRefresh());
+
+  ns::Clock::advanceBy(1);
+  EXPECT_FALSE(coords->readsAsLastRefresh());
+  coords->update();
+  live.currentLocation = locationAt(45.002, 7, 102);
+  EXPECT_FALSE(coords->readsAsLastRefresh());
+  coords->update();
+  live.runState = 2;
+  EXPECT_FALSE(coords->readsAsLastRefresh());
+
+  // Another run's entries never expire and are not the live ride's.
+  addSmallRun(2);
+  EXPECT_FALSE(RunCoords::coordsWithRunID(2)->readsAsLastRefresh());
+}
+
 }  // namespace
 }  // namespace kelvo::test
