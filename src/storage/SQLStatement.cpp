@@ -3,12 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/Globals.h"
@@ -50,12 +51,13 @@ class StatementPool {
  public:
   sqlite3_stmt* take(const std::string& sql) {
     auto it = byText_.find(sql);
-    if (it == byText_.end()) return nullptr;
-    sqlite3_stmt* stmt = it->second;
-    byText_.erase(it);
-    order_.erase(std::find(order_.begin(), order_.end(), stmt));
+    if (it == byText_.end() || !it->second.stmt) return nullptr;
+    // The text's slot stays, empty while its statement is in use, so that
+    // handing the statement back allocates nothing.
+    sqlite3_stmt* stmt = std::exchange(it->second.stmt, nullptr);
     if (sqlite3_db_handle(stmt) == gSQL) return stmt;
     sqlite3_finalize(stmt);
+    byText_.erase(it);
     return nullptr;
   }
   void give(const std::string& sql, sqlite3_stmt* stmt) {
@@ -64,35 +66,39 @@ class StatementPool {
       sqlite3_finalize(stmt);
       return;
     }
-    if (byText_.count(sql)) {
+    auto it = byText_.find(sql);
+    if (it != byText_.end()) {
       // One kept per text is enough: a text in use twice at once is rare.
-      sqlite3_finalize(stmt);
+      if (it->second.stmt) {
+        sqlite3_finalize(stmt);
+        return;
+      }
+      it->second = {stmt, ++clock_};
       return;
     }
-    if (order_.size() >= kMaxKept) {
-      sqlite3_stmt* oldest = order_.front();
-      order_.pop_front();
-      for (auto i = byText_.begin(); i != byText_.end(); ++i) {
-        if (i->second == oldest) {
-          byText_.erase(i);
-          break;
-        }
-      }
-      sqlite3_finalize(oldest);
+    if (byText_.size() >= kMaxKept) {
+      // The least recently given back goes.
+      auto oldest = std::min_element(byText_.begin(), byText_.end(),
+                                     [](const auto& a, const auto& b) { return a.second.given < b.second.given; });
+      if (oldest->second.stmt) sqlite3_finalize(oldest->second.stmt);
+      byText_.erase(oldest);
     }
-    byText_.emplace(sql, stmt);
-    order_.push_back(stmt);
+    byText_.emplace(sql, Kept{stmt, ++clock_});
   }
   void clear() {
-    for (sqlite3_stmt* stmt : order_) sqlite3_finalize(stmt);
-    order_.clear();
+    for (auto& [sql, kept] : byText_)
+      if (kept.stmt) sqlite3_finalize(kept.stmt);
     byText_.clear();
   }
 
  private:
   static constexpr std::size_t kMaxKept = 256;
-  std::unordered_map<std::string, sqlite3_stmt*> byText_;
-  std::deque<sqlite3_stmt*> order_;
+  struct Kept {
+    sqlite3_stmt* stmt = nullptr;  // null while the text's statement is in use
+    std::uint64_t given = 0;       // when it was last given back
+  };
+  std::unordered_map<std::string, Kept> byText_;
+  std::uint64_t clock_ = 0;
 };
 
 StatementPool& statementPool() {
