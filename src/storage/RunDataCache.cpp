@@ -1,7 +1,5 @@
 #include "storage/RunDataCache.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 #include "ns/Clock.h"
@@ -30,7 +28,7 @@ void RunDataCacheEntry::updateExpiration() {
 // look the series up again.
 RunDataCacheEntry::LiveInputs RunDataCacheEntry::liveInputs() {
   LiveInputs in;
-  in.changes = gSQL ? sqlite3_total_changes64(gSQL) : -1;
+  in.changes = SQLStatement::changeCount();
   in.now = ns::Clock::now().timeIntervalSinceReferenceDate();
   in.state = LiveRun::getRunState();
   if (const auto location = LiveRun::getCurrentLocation()) {

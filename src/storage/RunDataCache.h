@@ -57,7 +57,7 @@ class RunDataCacheEntry {
  private:
   // What a refresh of the live ride reads besides the entry itself.
   struct LiveInputs {
-    std::int64_t changes = -1;  // rows changed on the connection so far
+    std::int64_t changes = -1;  // SQLStatement::changeCount()
     double now = 0;
     std::int32_t state = 0;
     bool haveLocation = false;

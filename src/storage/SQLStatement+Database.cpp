@@ -112,6 +112,7 @@ void SQLStatement::openDatabase() {
 void SQLStatement::closeDatabase() {
   if (!gSQL) return;
   releaseKeptStatements();
+  ++discardedChanges_;
   RunRowCounts::forget(-1);
   RunStateLog::stateWritten(-1);
   if (sqlite3_close(gSQL) != SQLITE_OK) {

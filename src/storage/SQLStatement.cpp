@@ -438,7 +438,12 @@ int SQLStatement::commit() {
   return executeWithSQL("COMMIT");
 }
 
+std::int64_t SQLStatement::changeCount() {
+  return (gSQL ? sqlite3_total_changes64(gSQL) : 0) + (discardedChanges_ << 40);
+}
+
 int SQLStatement::rollback() {
+  ++discardedChanges_;
   // Rows counted as written, or state logs read, may be gone now.
   RunRowCounts::forget(-1);
   RunStateLog::stateWritten(-1);

@@ -132,6 +132,9 @@ class SQLStatement {
   static int commit();
   static int rollback();
   static std::int32_t transactionDepth();
+  // Moves on with every row this connection changes, every rollback and every
+  // reopening: an unchanged value means nothing stored has changed in between.
+  static std::int64_t changeCount();
   static int vacuum();
 
   // Low 32 bits of the connection's last inserted row ID.
@@ -164,6 +167,8 @@ class SQLStatement {
   static std::size_t registeredStatementCount();
 
  private:
+  // Rollbacks and reopenings so far: changes the connection's count no longer covers.
+  static inline std::int64_t discardedChanges_ = 0;
   [[noreturn]] void failWith(const std::string& message) const;
   bool hasColumn() const;
   // Finalises the handle and forgets the registry (classRelease of a live statement).

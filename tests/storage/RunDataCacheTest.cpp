@@ -333,6 +333,14 @@ TEST_F(RunDataCacheTest, ALiveEntryTellsWhetherARefreshWouldReadTheSame) {
   live.currentLocation = locationAt(45.002, 7, 102);
   EXPECT_FALSE(coords->readsAsLastRefresh());
   coords->update();
+  // Rows read inside a transaction that is then rolled back are gone again.
+  SQLStatement::beginTransaction();
+  addCoord(1, 2, 11, 45.002, 7, 111, 2);
+  coords->update();
+  SQLStatement::rollback();
+  EXPECT_FALSE(coords->readsAsLastRefresh());
+  coords->update();
+  EXPECT_EQ(coords->realCount(), 3);
   live.runState = 2;
   EXPECT_FALSE(coords->readsAsLastRefresh());
 
