@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "Environment.h"
 #include "ns/FileManager.h"
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 namespace ns {
 namespace {
 
-using Table = std::map<std::string, std::string>;
+using Table = std::unordered_map<std::string, std::string>;
 
 std::mutex& tablesMutex() {
   static std::mutex m;
