@@ -39,6 +39,7 @@
 #include "cli/RoutesCommand.h"
 #include "cli/RunsCommand.h"
 #include "cli/ScriptCommand.h"
+#include "cli/SpeakCommand.h"
 #include "cli/UploadsCommand.h"
 #include "cli/VoicesCommand.h"
 
@@ -99,6 +100,8 @@ void usage() {
       "  demo --run ID [--ratio R] [--every 60s] [--json]   play a stored ride in demo mode, writing nothing\n"
       "  announce [--run ID] [--what start|stop|interval|on-demand] [--out FILE.wav]\n"
       "                   an announcement played into a WAV file: what was said, the file and its length\n"
+      "  speak \"TEXT\" --voice NAME [--voices-dir DIR] --out FILE.aiff [--rate 180] [--events]\n"
+      "                   the text written to an AIFF file by the speech engine; --events: word and tag events\n"
       "  voices [--voices-dir DIR]   the installed voices, one a line with their attributes\n"
       "  voices install ZIP   unpack a voice archive into the voices directory, then list the voices\n");
 }
@@ -225,6 +228,8 @@ int main(int argc, char** argv) {
       status = runRenderCommand(args);
     } else if (command == "announce") {
       status = runAnnounceCommand(args);
+    } else if (command == "speak") {
+      status = runSpeakCommand(args);
     } else if (command == "voices") {
       status = runVoicesCommand(args);
     } else if (command == "routes") {

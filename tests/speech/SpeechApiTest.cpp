@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "SpeechVoice.h"
+#include "audio/AudioFileIO.h"
 #include "core/api/ZedezovSpeech.h"
 #include "ns/RunLoop.h"
 #include "support/TestHost.h"
@@ -39,13 +41,23 @@ class SpeechApiTest : public ::testing::Test {
   std::string root_;
 };
 
+// What the delegate hears, in order: "word TEXT", "tag TEXT", "done" or "stopped".
 struct Recorder : ZedezovSpeechDelegate {
   std::vector<std::string> heard;
-  bool respondsTo(std::string_view selector) const override {
-    return selector == "speechSynthesizer:didFinishSpeaking:";
+  bool finished = false;
+  bool respondsTo(std::string_view) const override { return true; }
+  void speechSynthesizer_willSpeakWord_ofString(ZedezovSpeech*, ns::Range range, const std::string& string) override {
+    heard.push_back("word " + ns::utf16Substr(string, range));
+  }
+  void speechSynthesizer_didEncounterSyncMessage(ZedezovSpeech*, const std::string& message) override {
+    heard.push_back("tag " + message);
   }
   void speechSynthesizer_didFinishSpeaking(ZedezovSpeech*, bool ok) override {
     heard.push_back(ok ? "done" : "stopped");
+    finished = true;
+  }
+  bool waitForEnd() {
+    return ns::RunLoop::main().runUntil([this] { return finished; }, 30);
   }
 };
 
@@ -122,7 +134,7 @@ TEST_F(SpeechApiTest, TextConversionIntoTheVoicesCodePage) {
 }
 
 TEST_F(SpeechApiTest, PropertiesAndRecordedErrors) {
-  ASSERT_TRUE(describedVoice("Latin", "latin").write(root_ + "/latin"));
+  ASSERT_FALSE(test::installVoice(test::diphoneVoice("Latin"), root_).empty());
   ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
   auto speech = ZedezovSpeech::initWithVoice_license("Latin", {});
   ASSERT_TRUE(speech);
@@ -154,3 +166,66 @@ TEST_F(SpeechApiTest, PropertiesAndRecordedErrors) {
 }
 
 TEST_F(SpeechApiTest, NoSynthesizerWithoutAName) { EXPECT_FALSE(ZedezovSpeech::initWithVoice_license("", {})); }
+
+// A text written to a file: 16-bit big-endian mono AIFF at the voice's rate, with the word events in
+// text order and the end, all on the main loop.
+TEST_F(SpeechApiTest, WritingAFileWithItsEvents) {
+  ASSERT_FALSE(test::installVoice(test::diphoneVoice("Kit"), root_).empty());
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  auto speech = ZedezovSpeech::initWithVoice_license("Kit", {});
+  ASSERT_TRUE(speech);
+  ASSERT_TRUE(speech->engine());
+  Recorder recorder;
+  speech->setDelegate(&recorder);
+  const std::string out = host_.home() + "/said.aiff";
+  ASSERT_TRUE(speech->startSpeakingString_toURL("mama sami? mi", out));
+  ASSERT_TRUE(recorder.waitForEnd());
+  EXPECT_EQ(recorder.heard, (std::vector<std::string>{"word mama", "word sami", "word mi", "done"}));
+  audio::PcmAudio audio;
+  std::string error;
+  ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;
+  EXPECT_EQ(audio.fileType, audio::kAudioFileAIFFType);
+  EXPECT_EQ(audio.format.mSampleRate, 16000);
+  EXPECT_EQ(audio.format.mBitsPerChannel, 16u);
+  EXPECT_EQ(audio.format.mChannelsPerFrame, 1u);
+  EXPECT_TRUE(audio.format.mFormatFlags & audio::kAudioFormatFlagIsBigEndian);
+  const auto samples = audio::PcmAudioToMono16(audio, 16000);
+  ASSERT_GT(samples.size(), 8000u);
+  EXPECT_GT(kit::rmsPerStretch(samples, samples.size())[0], 300);
+}
+
+// Rate in words per minute over the engine's speed; volume as the output gain.
+TEST_F(SpeechApiTest, RateAndVolume) {
+  ASSERT_FALSE(test::installVoice(test::diphoneVoice("Kit"), root_).empty());
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  auto speech = ZedezovSpeech::initWithVoice_license("Kit", {});
+  ASSERT_TRUE(speech && speech->engine());
+  EXPECT_FLOAT_EQ(speech->rate(), 180);
+  speech->setRate(90);
+  EXPECT_FLOAT_EQ(speech->rate(), 90);
+  // Clamped to 700: speed 388, which the text analysis keeps as a time ratio of 25.
+  speech->setRate(1000);
+  EXPECT_NEAR(speech->rate(), 698.4, 25);
+  EXPECT_FLOAT_EQ(speech->volume(), 100);
+  speech->setVolume(40);
+  EXPECT_FLOAT_EQ(speech->volume(), 40);
+  EXPECT_EQ(speech->selbreak(), 0);
+}
+
+// An unknown voice gives a synthesizer that records the error and speaks nothing.
+TEST_F(SpeechApiTest, AVoiceThatDoesNotOpen) {
+  kit::VoiceFolder broken = test::diphoneVoice("Broken");
+  broken.databases[0].bytes.resize(10);
+  ASSERT_FALSE(test::installVoice(broken, root_).empty());
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  auto speech = ZedezovSpeech::initWithVoice_license("Broken", {});
+  ASSERT_TRUE(speech);
+  EXPECT_FALSE(speech->engine());
+  EXPECT_FALSE(speech->startSpeakingString("ma"));
+  EXPECT_FALSE(speech->startSpeakingString_toURL("ma", host_.home() + "/x.aiff"));
+  auto errors = speech->objectForProperty_error(ZedezovSpeechErrorsProperty, nullptr);
+  ASSERT_TRUE(errors);
+  EXPECT_EQ(errors->at(ZedezovSpeechErrorCount).intValue(), 1);
+  EXPECT_EQ(errors->at(ZedezovSpeechErrorOldestCode).intValue(), -7);
+  EXPECT_FALSE(ZedezovSpeech::isAnyApplicationSpeaking());
+}

@@ -272,7 +272,7 @@ TEST(Layers, TheRulesCutAChunkIntoWordIns) {
 
   // The application's tag callback replaces or drops tags.
   NLPE_destroyDLSTTS(k.c(), k.s, 1);
-  ASSERT_EQ(NLPE_setSetting(k.c(), 45, reinterpret_cast<std::intptr_t>(+[](std::uint32_t, NLPE_TagRequest* r) {
+  ASSERT_EQ(NLPE_setSetting(k.c(), 45, reinterpret_cast<std::intptr_t>(+[](std::uintptr_t, NLPE_TagRequest* r) {
                               if (std::string(r->name) != "Pau") return 0;
                               std::snprintf(r->replacement, static_cast<std::size_t>(r->replacementSize),
                                             " \\Prn = 1\\ \\mbr=x\\ ");

@@ -34,15 +34,23 @@ void ZedTTSpriv::PushWordPosition_toString_encoding(ns::Range range, const char*
   if (text) sentenceFull_ = text;
   sentenceEncoding_ = encoding;
   if (word_stackpos_ >= kStackSize) return;
-  rangeStack_[word_stackpos_++] = range;
+  rangeStack_[word_stackpos_] = range;
+  wordTextStack_[word_stackpos_] = sentenceFull_;
+  wordEncodingStack_[word_stackpos_] = encoding;
+  ++word_stackpos_;
 }
 
 std::optional<ZedezovSpeech_cbobj> ZedTTSpriv::PopWordPosition() {
   std::lock_guard<std::mutex> hold(lock_);
   if (word_stackpos_ == 0) return std::nullopt;
-  ZedezovSpeech_cbobj event{rangeStack_[0], toUTF8(sentenceFull_.c_str(), sentenceEncoding_)};
-  for (int i = 1; i < word_stackpos_; ++i) rangeStack_[i - 1] = rangeStack_[i];
+  ZedezovSpeech_cbobj event{rangeStack_[0], toUTF8(wordTextStack_[0].c_str(), wordEncodingStack_[0])};
+  for (int i = 1; i < word_stackpos_; ++i) {
+    rangeStack_[i - 1] = rangeStack_[i];
+    wordTextStack_[i - 1] = std::move(wordTextStack_[i]);
+    wordEncodingStack_[i - 1] = wordEncodingStack_[i];
+  }
   --word_stackpos_;
+  wordTextStack_[word_stackpos_].clear();
   return event;
 }
 

@@ -78,6 +78,10 @@ class ZedTTSpriv {
   std::string sentenceFull_;
   ns::StringEncoding sentenceEncoding_ = ns::StringEncoding::WindowsCP1252;
   ns::Range rangeStack_[kStackSize];
+  // Each queued word keeps its own copy of the text: the end of speech may drop sentenceFull_ before the
+  // main thread takes the last words.
+  std::string wordTextStack_[kStackSize];
+  ns::StringEncoding wordEncodingStack_[kStackSize] = {};
   int word_stackpos_ = 0;
   std::int32_t phonemeUnitStack_[kStackSize] = {};
   int pho_stackpos_ = 0;

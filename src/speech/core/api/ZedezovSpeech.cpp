@@ -9,6 +9,7 @@
 #include "core/api/MySingletonClass.h"
 #include "core/api/ZedTTSpriv.h"
 #include "core/api/ZedezovAudioFile.h"
+#include "core/front/ZedTTS.h"
 #include "core/front/ZedTTS_voiceInfo.h"
 #include "ns/Bundle.h"
 #include "ns/FileManager.h"
@@ -190,7 +191,51 @@ void ZedezovSpeech::aThreadMethod(const ns::Value&) {}
 
 // ---- Making and ending ----
 
-void ZedezovSpeech::EngineCloser::operator()(ZEDTTS*) const {}
+namespace {
+
+// The engine's events, on its worker or audio output thread. Those the delegate hears of are queued in
+// the private state and taken on the main thread; the posted work keeps the synthesizer alive until it
+// has run. A synthesizer already going away (its destructor joins these threads) posts nothing.
+void MySpeechCallback(void* context, std::int32_t type, std::int32_t a, std::int32_t b, const void* data,
+                      std::int32_t codePage) {
+  auto* speech = static_cast<ZedezovSpeech*>(context);
+  if (!speech) return;
+  ZedTTSpriv* priv = speech->privateVars();
+  auto post = [speech](void (ZedezovSpeech::*notify)()) {
+    std::shared_ptr<ZedezovSpeech> self = speech->weak_from_this().lock();
+    if (!self) return;
+    ns::RunLoop::main().post([self = std::move(self), notify] { ((*self).*notify)(); });
+  };
+  const auto range = [a, b] {
+    return ns::Range{static_cast<std::size_t>(std::max(a, 0)), static_cast<std::size_t>(std::max(b - a, 0))};
+  };
+  const ns::StringEncoding encoding = ZedezovSpeech::GetStringEncoding(codePage);
+  switch (type) {
+    case 0:
+      priv->SetSucces(a != 0);
+      post(&ZedezovSpeech::notifySpeechDoneObject);
+      priv->CleanText();
+      break;
+    case 1:
+      priv->PushWordPosition_toString_encoding(range(), static_cast<const char*>(data), encoding);
+      post(&ZedezovSpeech::notifySpeakWordObject);
+      break;
+    case 2:
+      priv->PushPhonemeUnit(a);
+      post(&ZedezovSpeech::notifySpeakPhoneme);
+      break;
+    case 3: priv->PushFileData_size(data, a); break;
+    case 4:
+      priv->PushTagPosition_toString_encoding(range(), static_cast<const char*>(data), encoding);
+      post(&ZedezovSpeech::notifySyncObject);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void ZedezovSpeech::EngineCloser::operator()(ZEDTTS* engine) const { ZedTTS_Close(engine); }
 
 ZedezovSpeech::ZedezovSpeech() : privateZedezovSpeechVars_(std::make_unique<ZedTTSpriv>()) {}
 
@@ -219,8 +264,16 @@ ZedezovSpeech::~ZedezovSpeech() {
 bool ZedezovSpeech::openVoice(const std::string& voiceName) {
   const std::string ini = iniPathForVoice(voiceName);
   privateZedezovSpeechVars_->currentVoice = ini;
-  if (ini.empty()) {
-    CheckError(-22);
+  lpZedTTS_.reset(ZedTTS_Create(folderOf(ini).c_str()));
+  if (!lpZedTTS_) {
+    CheckError(-1);
+    return false;
+  }
+  const int r = ZedTTS_Open(lpZedTTS_.get(), ini.c_str());
+  if (r != 0) {
+    CheckError(r);
+    // An engine without its voice speaks nothing: without it every call answers NO.
+    lpZedTTS_.reset();
     return false;
   }
   return true;
@@ -229,36 +282,65 @@ bool ZedezovSpeech::openVoice(const std::string& voiceName) {
 // ---- Speaking ----
 
 bool ZedezovSpeech::startSpeakingString(const std::string& text) {
-  if (text.empty() || privateZedezovSpeechVars_->currentVoice.empty()) return false;
+  if (text.empty() || privateZedezovSpeechVars_->currentVoice.empty() || !lpZedTTS_) return false;
+  const std::string converted = ConvertStringToTTSencoding(text);
   privateZedezovSpeechVars_->TTSmode = 1;
-  ns::Log("ZedezovSpeech speaks: %@", text);
-  privateZedezovSpeechVars_->SetSucces(true);
-  ns::RunLoop::main().post([self = shared_from_this()] { self->notifySpeechDoneObject(); });
-  return true;
+  privateZedezovSpeechVars_->setAudioFile(nullptr);
+  const int r = ZedTTS_Speak(lpZedTTS_.get(), converted.c_str(), ZEDTTS_OWN_THREAD);
+  CheckError(r);
+  return r == 0;
 }
 
 bool ZedezovSpeech::startSpeakingString_toURL(const std::string& text, const std::string& url) {
-  if (text.empty() || privateZedezovSpeechVars_->currentVoice.empty()) return false;
-  auto file = ZedezovAudioFile::initWithURL_frequency(url, 16000);
-  if (!file) return false;
-  file->close();
+  if (text.empty() || privateZedezovSpeechVars_->currentVoice.empty() || !lpZedTTS_) return false;
+  const std::string converted = ConvertStringToTTSencoding(text);
+  stopSpeaking();
+  std::intptr_t rate = 0;
+  if (ZedTTS_GetSettings(lpZedTTS_.get(), 1, &rate) != 0 || rate <= 0) rate = lpZedTTS_->sampleRate;
+  setCallBack();
+  auto file = ZedezovAudioFile::initWithURL_frequency(url, static_cast<double>(rate));
+  if (!file) {
+    ns::Log("ZedezovSpeech: cannot write %@", url);
+    return false;
+  }
+  privateZedezovSpeechVars_->setAudioFile(file);
   privateZedezovSpeechVars_->TTSmode = 0;
-  privateZedezovSpeechVars_->SetSucces(true);
-  ns::RunLoop::main().post([self = shared_from_this()] { self->notifySpeechDoneObject(); });
-  return true;
+  const int r = ZedTTS_Write(lpZedTTS_.get(), converted.c_str(), nullptr, 0x40100000);
+  CheckError(r);
+  return r == 0;
 }
 
 bool ZedezovSpeech::queueSpeakingString(const std::string& text) {
-  if (privateZedezovSpeechVars_->TTSmode != 1) return false;
-  return startSpeakingString(text);
+  if (privateZedezovSpeechVars_->TTSmode != 1 || !lpZedTTS_) return false;
+  if (!isSpeaking()) return startSpeakingString(text);
+  const int r = ZedTTS_InsertText(lpZedTTS_.get(), ConvertStringToTTSencoding(text).c_str(), 0);
+  CheckError(r);
+  return r == 0;
 }
 
-bool ZedezovSpeech::isSpeaking() { return false; }
-bool ZedezovSpeech::isPaused() { return false; }
-void ZedezovSpeech::stopSpeaking() {}
-void ZedezovSpeech::stopSpeakingAtBoundary(std::int32_t) {}
-void ZedezovSpeech::pauseSpeakingAtBoundary(std::int32_t) {}
-void ZedezovSpeech::continueSpeaking() {}
+bool ZedezovSpeech::isSpeaking() { return lpZedTTS_ && ZedTTS_IsSpeaking(lpZedTTS_.get()); }
+
+bool ZedezovSpeech::isPaused() { return lpZedTTS_ && ZedTTS_IsPaused(lpZedTTS_.get()); }
+
+void ZedezovSpeech::stopSpeaking() {
+  if (lpZedTTS_) ZedTTS_Reset(lpZedTTS_.get());
+}
+
+void ZedezovSpeech::stopSpeakingAtBoundary(std::int32_t boundary) {
+  if (boundary == 0) {
+    stopSpeaking();
+  } else if (lpZedTTS_) {
+    ZedTTS_StopAt(lpZedTTS_.get(), boundary);
+  }
+}
+
+void ZedezovSpeech::pauseSpeakingAtBoundary(std::int32_t boundary) {
+  if (lpZedTTS_) ZedTTS_Pause(lpZedTTS_.get(), boundary);
+}
+
+void ZedezovSpeech::continueSpeaking() {
+  if (lpZedTTS_) ZedTTS_Resume(lpZedTTS_.get());
+}
 
 // ---- Delegate, voice and parameters ----
 
@@ -275,19 +357,45 @@ std::string ZedezovSpeech::voice() const { return privateZedezovSpeechVars_->cur
 bool ZedezovSpeech::setVoice(const std::string& voiceName) {
   stopSpeaking();
   if (voiceName.empty()) return false;
+  lpZedTTS_.reset();
   if (!openVoice(voiceName)) return false;
   setDefaultParam();
   if (privateZedezovSpeechVars_->myDelegate) setCallBack();
   return true;
 }
 
-float ZedezovSpeech::rate() { return 180; }
-void ZedezovSpeech::setRate(float) {}
-float ZedezovSpeech::volume() { return 100; }
-void ZedezovSpeech::setVolume(float) {}
-std::int32_t ZedezovSpeech::selbreak() { return 9; }
-void ZedezovSpeech::setSelbreak(std::int32_t) {}
-bool ZedezovSpeech::setActive(bool) { return false; }
+float ZedezovSpeech::rate() {
+  std::intptr_t speed = 0;
+  if (!lpZedTTS_ || ZedTTS_GetSettings(lpZedTTS_.get(), 3, &speed) != 0) return 180;
+  return static_cast<float>(speed) * 1.8f;
+}
+
+void ZedezovSpeech::setRate(float rate) {
+  if (!lpZedTTS_) return;
+  const float clamped = std::clamp(rate, 50.0f, 700.0f);
+  ZedTTS_SetSettings(lpZedTTS_.get(), 3, static_cast<std::intptr_t>(clamped / 1.8f));
+}
+
+float ZedezovSpeech::volume() { return lpZedTTS_ ? lpZedTTS_->gain * 100.0f : 100.0f; }
+
+void ZedezovSpeech::setVolume(float volume) {
+  if (lpZedTTS_) lpZedTTS_->gain = volume / 100.0f;
+}
+
+std::int32_t ZedezovSpeech::selbreak() {
+  std::intptr_t value = 0;
+  if (!lpZedTTS_ || ZedTTS_GetSettings(lpZedTTS_.get(), 32, &value) != 0) return 0;
+  return static_cast<std::int32_t>(value);
+}
+
+void ZedezovSpeech::setSelbreak(std::int32_t value) {
+  if (lpZedTTS_) ZedTTS_SetSettings(lpZedTTS_.get(), 32, value == 1 ? 2 : value);
+}
+
+bool ZedezovSpeech::setActive(bool active) {
+  if (lpZedTTS_) ZedTTS_SetActive(lpZedTTS_.get(), active);
+  return false;
+}
 
 std::optional<ns::Dict> ZedezovSpeech::objectForProperty_error(const std::string& property, ns::Error* error) {
   if (property == ZedezovSpeechErrorsProperty) {
@@ -312,17 +420,36 @@ std::optional<ns::Dict> ZedezovSpeech::objectForProperty_error(const std::string
 
 // ---- Internal ----
 
-void ZedezovSpeech::setDefaultParam() {}
-void ZedezovSpeech::setCallBack() {}
+void ZedezovSpeech::setDefaultParam() {
+  if (!lpZedTTS_) return;
+  ZedTTS_SetSettings(lpZedTTS_.get(), 13, 5);
+  ZedTTS_SetSettings(lpZedTTS_.get(), 32, 9);
+}
+
+void ZedezovSpeech::setCallBack() {
+  if (!lpZedTTS_) return;
+  std::intptr_t flags = 0;
+  if (ZedezovSpeechDelegate* d = privateZedezovSpeechVars_->myDelegate) {
+    if (d->respondsTo("speechSynthesizer:didFinishSpeaking:")) flags |= ZEDTTS_EVENT_END;
+    if (d->respondsTo("speechSynthesizer:willSpeakWord:ofString:")) flags |= ZEDTTS_EVENT_WORD;
+  }
+  ZedTTS_SetSettings(lpZedTTS_.get(), 17, flags);
+  ZedTTS_SetCallback(lpZedTTS_.get(), MySpeechCallback, 2);
+  ZedTTS_SetSettings(lpZedTTS_.get(), 12, reinterpret_cast<std::intptr_t>(this));
+}
 
 void ZedezovSpeech::CheckError(std::int32_t code) {
   if (code == 0) return;
-  privateZedezovSpeechVars_->SetError_synth_nlp(code, 0, 0);
+  std::int32_t synth = 0, nlp = 0;
+  if (lpZedTTS_) ZedTTS_GetError(lpZedTTS_.get(), &synth, &nlp);
+  privateZedezovSpeechVars_->SetError_synth_nlp(code, synth, nlp);
 }
 
 std::string ZedezovSpeech::ConvertStringToTTSencoding(const std::string& text) const {
   ZedTTS_InstanceInfo instance;
-  ZedTTS_GetVoiceInfoEx(privateZedezovSpeechVars_->currentVoice.c_str(), &instance);
+  if (!lpZedTTS_ || ZedTTS_GetInstanceInfoEx(lpZedTTS_.get(), &instance) != 0) {
+    ZedTTS_GetVoiceInfoEx(privateZedezovSpeechVars_->currentVoice.c_str(), &instance);
+  }
   const auto codePage = static_cast<std::int32_t>(instance.m_dwCodePage);
   std::string marked;
   marked.reserve(text.size());

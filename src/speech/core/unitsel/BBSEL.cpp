@@ -210,6 +210,8 @@ std::int32_t BBSEL_readEx(BBSEL_Handle* h, BB_MmHndlTag* stream, std::int16_t* o
   int pauses = 0;
   bool speech = false, endOfText = false, closed = false;
   std::int32_t chunkEnd = start;
+  // Bytes read so far and up to chunkEnd: told positions of a ring block wrap, so they are not subtracted.
+  std::int32_t readBytes = 0, chunkBytes = 0;
   std::uint8_t data[256];
   char name[64];
   PHOSTRM_PitchPoint pitch[64];
@@ -229,6 +231,7 @@ std::int32_t BBSEL_readEx(BBSEL_Handle* h, BB_MmHndlTag* stream, std::int16_t* o
     PHOSTRM_InfoRec info{sizeof data - 1, 0, 0, data};
     const int ri = PHOSTRM_readInfo(&info, mode, stream, &consumed);
     if (ri == 0) {
+      readBytes += consumed;
       data[std::min<int>(info.length, sizeof data - 1)] = 0;
       if (text) {
         char c = 0;
@@ -266,6 +269,7 @@ std::int32_t BBSEL_readEx(BBSEL_Handle* h, BB_MmHndlTag* stream, std::int16_t* o
         }
       }
       chunkEnd = BB_mmTell(stream);
+      chunkBytes = readBytes;
       if (s->error() < 0) break;
       continue;
     }
@@ -273,6 +277,7 @@ std::int32_t BBSEL_readEx(BBSEL_Handle* h, BB_MmHndlTag* stream, std::int16_t* o
     const int rp = PHOSTRM_readPho(&rec, mode, stream, &consumed);
     if (rp == PHOSTRM_INFO_NEXT) continue;
     if (rp < 0) break;
+    readBytes += consumed;
     const int hz = rec.pitchCount ? rec.pitch[0].value : kDefaultPitch;
     const int mark = rec.pitchCount ? rec.pitch[0].position : kDefaultMark;
     const bool pause = BBANSI_strcmp(name, "_") == 0;
@@ -301,6 +306,7 @@ std::int32_t BBSEL_readEx(BBSEL_Handle* h, BB_MmHndlTag* stream, std::int16_t* o
     cls = spoken;
     if (r < 0) break;
     chunkEnd = BB_mmTell(stream);
+    chunkBytes = readBytes;
     if (pause && speech && ++pauses >= 2) closed = true;
     if (pause && !speech) pauses = 1;
     if (r >= kChunkTargets) {
@@ -317,14 +323,14 @@ std::int32_t BBSEL_readEx(BBSEL_Handle* h, BB_MmHndlTag* stream, std::int16_t* o
     s->reset();
     return 0;
   }
-  if (chunkEnd == start) return 0;
+  if (chunkBytes == 0) return 0;
   BB_mmSeekSet(stream, chunkEnd);
   if (s->targetCount() > 0) {
     const std::int32_t n = s->read(out, capacity);
     if (n < 0) return record(h, n);
     *produced = n;
   }
-  return chunkEnd - start;
+  return chunkBytes;
 }
 
 }  // namespace speech

@@ -436,7 +436,7 @@ int NLPE_setSetting(NLPE_Context* c, int number, std::intptr_t v) {
     case 37: c->callbackData = static_cast<std::uintptr_t>(v); return 0;
     case 38: c->dictCallback = reinterpret_cast<NLPE_DictCallback>(v); return 0;
     case 45: c->secondCallback = reinterpret_cast<NLPE_TagCallback>(v); return 0;
-    case 46: c->secondCallbackData = static_cast<std::uint32_t>(v); return 0;
+    case 46: c->secondCallbackData = static_cast<std::uintptr_t>(v); return 0;
     case 41:
       if (!in(0, 3)) return settingError(c);
       c->sayMode = static_cast<std::int16_t>(v);

@@ -35,7 +35,7 @@ struct NLPE_TagRequest {
   char* replacement;  // room for replacementSize bytes
   std::int32_t replacementSize;
 };
-using NLPE_TagCallback = int (*)(std::uint32_t userData, NLPE_TagRequest* request);
+using NLPE_TagCallback = int (*)(std::uintptr_t userData, NLPE_TagRequest* request);
 
 struct NLPE_PhonemeSet {
   char** names;  // M + 1 pointers, the last null; names[k] is code k
@@ -97,7 +97,7 @@ struct NLPE_Context {
   std::uintptr_t callbackData;
   NLPE_DictCallback dictCallback;
   NLPE_TagCallback secondCallback;
-  std::uint32_t secondCallbackData;
+  std::uintptr_t secondCallbackData;
   char* chunk;
   std::uint8_t** layers;
   std::uint8_t repeatedLetters;

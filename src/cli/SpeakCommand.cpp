@@ -1,0 +1,129 @@
+#include "cli/SpeakCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "ns/FileManager.h"
+#include "ns/RunLoop.h"
+#include "speech/core/api/ZedezovSpeech.h"
+
+namespace {
+
+// The longest a text may take to be written before the command gives up.
+constexpr double kWriteLimit = 120.0;
+
+std::string voicesFolder() { return ns::FileManager::documentsDirectory() + "/Voices"; }
+
+void useVoicesDirectory(const std::string& dir) {
+  speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{dir.empty() ? voicesFolder() : dir});
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Prints the events as the delegate hears them and notes the end.
+class EventPrinter : public speech::ZedezovSpeechDelegate {
+ public:
+  explicit EventPrinter(bool print) : print_(print) {}
+  bool respondsTo(std::string_view selector) const override {
+    return selector == "speechSynthesizer:didFinishSpeaking:" ||
+           (print_ && (selector == "speechSynthesizer:willSpeakWord:ofString:" ||
+                       selector == "speechSynthesizer:willSpeakPhoneme:" ||
+                       selector == "speechSynthesizer:didEncounterSyncMessage:"));
+  }
+  void speechSynthesizer_willSpeakWord_ofString(speech::ZedezovSpeech*, ns::Range range,
+                                                const std::string& string) override {
+    std::printf("word %zu %zu %s\n", range.location, range.length, quoted(ns::utf16Substr(string, range)).c_str());
+  }
+  void speechSynthesizer_willSpeakPhoneme(speech::ZedezovSpeech*, std::int16_t code) override {
+    std::printf("phoneme %d\n", static_cast<int>(code));
+  }
+  void speechSynthesizer_didEncounterSyncMessage(speech::ZedezovSpeech*, const std::string& message) override {
+    std::printf("tag %s\n", quoted(message).c_str());
+  }
+  void speechSynthesizer_didFinishSpeaking(speech::ZedezovSpeech*, bool finished) override {
+    done_ = true;
+    finished_ = finished;
+  }
+  bool done() const { return done_; }
+  bool finished() const { return finished_; }
+
+ private:
+  bool print_;
+  bool done_ = false;
+  bool finished_ = false;
+};
+
+int speakUsage() {
+  std::fprintf(stderr,
+               "usage: kelvo speak \"TEXT\" --voice NAME [--voices-dir DIR] --out FILE.aiff [--rate 180] [--events]\n");
+  return 2;
+}
+
+}  // namespace
+
+int runSpeakCommand(const std::vector<std::string>& args) {
+  std::optional<std::string> text;
+  std::string voice, dir, out;
+  float rate = 180;
+  bool events = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--events") {
+      events = true;
+      continue;
+    }
+    if (a.rfind("--", 0) != 0) {
+      if (text) return speakUsage();
+      text = a;
+      continue;
+    }
+    if (i + 1 >= args.size()) return speakUsage();
+    const std::string& v = args[++i];
+    if (a == "--voice") {
+      voice = v;
+    } else if (a == "--voices-dir") {
+      dir = v;
+    } else if (a == "--out") {
+      out = v;
+    } else if (a == "--rate") {
+      char* end = nullptr;
+      rate = std::strtof(v.c_str(), &end);
+      if (end == v.c_str() || *end) return speakUsage();
+    } else {
+      return speakUsage();
+    }
+  }
+  if (!text || voice.empty() || out.empty()) return speakUsage();
+  useVoicesDirectory(dir);
+  auto synthesizer = speech::ZedezovSpeech::initWithVoice_license(voice, {});
+  if (!synthesizer || !synthesizer->engine()) {
+    std::fprintf(stderr, "kelvo speak: no voice %s\n", voice.c_str());
+    return 1;
+  }
+  EventPrinter printer(events);
+  synthesizer->setDelegate(&printer);
+  synthesizer->setRate(rate);
+  if (!synthesizer->startSpeakingString_toURL(*text, out)) {
+    std::fprintf(stderr, "kelvo speak: the text cannot be written to %s\n", out.c_str());
+    return 1;
+  }
+  ns::RunLoop::main().runUntil([&printer] { return printer.done(); }, kWriteLimit);
+  if (!printer.done() || !printer.finished()) {
+    std::fprintf(stderr, "kelvo speak: writing %s did not finish\n", out.c_str());
+    return 1;
+  }
+  std::printf("%s\n", out.c_str());
+  return 0;
+}

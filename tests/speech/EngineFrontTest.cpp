@@ -1,0 +1,260 @@
+// The engine front over the kit's voices: opening a voice folder, its settings, texts written through
+// the callback with their word, tag and end events, speaking on a manual audio device, and the tags
+// that change pitch, speed and volume.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SpeechVoice.h"
+#include "audio/AudioQueue.h"
+#include "core/front/ZedTTS.h"
+
+using namespace speech;
+
+namespace {
+
+// Events may come on the engine's and the output's threads.
+struct Heard {
+  std::mutex mutex;
+  std::vector<std::int16_t> samples;
+  std::vector<std::string> words;
+  std::vector<std::string> tags;
+  std::vector<int> ends;
+  bool closed = false;
+  static void callback(void* context, std::int32_t type, std::int32_t a, std::int32_t b, const void* data,
+                       std::int32_t) {
+    auto* h = static_cast<Heard*>(context);
+    std::lock_guard<std::mutex> hold(h->mutex);
+    const char* text = static_cast<const char*>(data);
+    switch (type) {
+      case 0: h->ends.push_back(a); break;
+      case 1: h->words.emplace_back(text + a, text + b); break;
+      case 3:
+        if (!data)
+          h->closed = true;
+        else
+          h->samples.insert(h->samples.end(), static_cast<const std::int16_t*>(data),
+                            static_cast<const std::int16_t*>(data) + a / 2);
+        break;
+      case 4: h->tags.emplace_back(text + a, text + b); break;
+      default: break;
+    }
+  }
+};
+
+// The kit unit-selection voice's phonemes heard in turn: each stretch's strongest tone, repeats and
+// silences dropped.
+std::string tonesOf(const std::vector<std::int16_t>& audio) {
+  const kit::UnitSelSpec spec = kit::kitUnitSelSpec();
+  std::string heard;
+  std::string last;
+  constexpr std::size_t kStretch = 160;
+  for (std::size_t at = 0; at + kStretch <= audio.size(); at += kStretch) {
+    const kit::Samples part(audio.begin() + static_cast<std::ptrdiff_t>(at),
+                            audio.begin() + static_cast<std::ptrdiff_t>(at + kStretch));
+    std::string best = "_";
+    double bestEnergy = 1e5;
+    for (const auto& p : spec.phonemes) {
+      if (p.tone <= 0) continue;
+      const double energy = kit::goertzelEnergy(part, spec.rate, p.tone);
+      if (energy > bestEnergy) {
+        bestEnergy = energy;
+        best = p.name;
+      }
+    }
+    if (best != last && best != "_") heard += best;
+    last = best;
+  }
+  return heard;
+}
+
+template <typename F>
+bool eventually(F f) {
+  for (int i = 0; i < 5000; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return f();
+}
+
+class EngineFrontTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = ::testing::TempDir() + "front-" + std::to_string(::getpid());
+    std::filesystem::remove_all(root_);
+  }
+  void TearDown() override {
+    if (engine_) ZedTTS_Close(engine_);
+    std::filesystem::remove_all(root_);
+  }
+  ZEDTTS* open(const kit::VoiceFolder& voice) {
+    const std::string ini = test::installVoice(voice, root_);
+    engine_ = ZedTTS_Create((root_ + "/" + voice.base).c_str());
+    if (!engine_ || ZedTTS_Open(engine_, ini.c_str()) != 0) return nullptr;
+    ZedTTS_SetCallback(engine_, Heard::callback, 2);
+    ZedTTS_SetSettings(engine_, 12, reinterpret_cast<std::intptr_t>(&heard_));
+    return engine_;
+  }
+
+  std::string root_;
+  ZEDTTS* engine_ = nullptr;
+  Heard heard_;
+};
+
+}  // namespace
+
+TEST_F(EngineFrontTest, AWrittenTextSoundsWithItsWordsAndEnd) {
+  ZEDTTS* e = open(test::diphoneVoice());
+  ASSERT_TRUE(e);
+  std::intptr_t rate = 0;
+  EXPECT_EQ(ZedTTS_GetSettings(e, 1, &rate), 0);
+  EXPECT_EQ(rate, 16000);
+  ASSERT_EQ(ZedTTS_SetSettings(e, 17, ZEDTTS_EVENT_WORD | ZEDTTS_EVENT_END), 0);
+  ASSERT_EQ(ZedTTS_Write(e, "mama sami. mi ma", nullptr, -1), 0);
+  EXPECT_TRUE(heard_.closed);
+  EXPECT_EQ(heard_.ends, (std::vector<int>{1}));
+  EXPECT_EQ(heard_.words, (std::vector<std::string>{"mama", "sami", "mi", "ma"}));
+  ASSERT_GT(heard_.samples.size(), 16000u / 2);
+  const double rms = kit::rmsPerStretch(heard_.samples, heard_.samples.size())[0];
+  EXPECT_GT(rms, 300);
+}
+
+// The text's tag sequences between two words reach the callback before the second word; a word ends at
+// the first stop character.
+TEST_F(EngineFrontTest, WordMarksFindTheirWordAndTheTagsBeforeIt) {
+  ZEDTTS* e = open(test::diphoneVoice());
+  ASSERT_TRUE(e);
+  ASSERT_EQ(ZedTTS_SetSettings(e, 17, ZEDTTS_EVENT_WORD), 0);
+  const std::string text = "ma \\Mrk=7\\ sami, \\Pau=20\\mi.";
+  ASSERT_EQ(ZedTTS_InsertText(e, text.c_str(), 0), 0);
+  e->writing = true;
+  const std::int32_t sequence = e->first->sequence;
+  for (const char* word : {"ma", "sami", "mi"}) {
+    ZedeTTS_markCallBack(2, static_cast<std::int32_t>(text.rfind(word)), 0, e, sequence);
+  }
+  EXPECT_EQ(heard_.words, (std::vector<std::string>{"ma", "sami", "mi"}));
+  EXPECT_EQ(heard_.tags, (std::vector<std::string>{"Mrk=7", "Pau=20"}));
+  // A mark of an item that is gone, or outside its text, is dropped.
+  ZedeTTS_markCallBack(2, 0, 0, e, sequence + 1);
+  ZedeTTS_markCallBack(2, 999, 0, e, sequence);
+  EXPECT_EQ(heard_.words.size(), 3u);
+}
+
+// Tags the text analysis reports: "bab:" ones set the core's settings at once, the others wait for the
+// reading to reach them; a speed tag of 200 on a voice of default speed 180 gives a time ratio of 90.
+TEST_F(EngineFrontTest, TagsSetPitchSpeedAndVolume) {
+  ZEDTTS* e = open(test::diphoneVoice());
+  ASSERT_TRUE(e);
+  ASSERT_EQ(ZedTTS_InsertText(e, "mama sami", 0), 0);
+  e->analysisItem = e->first;
+  e->analysisBase = 0;
+  char room[64];
+  NLPE_TagRequest bab{28, 1, "bab:#mbp", "120", room, sizeof room};
+  EXPECT_EQ(ZedeTTS_MY_tagCallFct(e, &bab), 0);
+  std::intptr_t v = 0;
+  ASSERT_EQ(ZEDILE_getSetting(e->zedile, 52, &v), 0);
+  EXPECT_EQ(v, 120);
+  NLPE_TagRequest passed{28, 1, "bab:mbt", "80", room, sizeof room};
+  EXPECT_EQ(ZedeTTS_MY_tagCallFct(e, &passed), 1);
+  ASSERT_EQ(ZEDILE_getSetting(e->zedile, 53, &v), 0);
+  EXPECT_EQ(v, 80);
+  NLPE_TagRequest speed{28, 1, "Spd", "200", room, sizeof room};
+  EXPECT_EQ(ZedeTTS_MY_tagCallFct(e, &speed), 1);
+  NLPE_TagRequest volume{28, 1, "Vol", "32767", room, sizeof room};
+  EXPECT_EQ(ZedeTTS_MY_tagCallFct(e, &volume), 1);
+  ASSERT_EQ(e->first->tags.size(), 1u);  // one offset, the later tag replaces the earlier
+  volume.name = "vol";
+  ZedeTTS_MY_tagCallFct(e, &volume);
+  speed.position = 2;
+  ZedeTTS_MY_tagCallFct(e, &speed);
+  std::int16_t samples[4096];
+  std::int32_t n = 0;
+  ASSERT_EQ(ZedTTS_ReadBuffer(e, samples, 4096, &n), 0);
+  ASSERT_EQ(ZEDILE_getSetting(e->zedile, 53, &v), 0);
+  EXPECT_EQ(v, 90);
+  // Half the full scale is 49 percent, which the core keeps in eighths: 3/8.
+  ASSERT_EQ(ZEDILE_getSetting(e->zedile, 11, &v), 0);
+  EXPECT_EQ(v, 38);
+  EXPECT_EQ(e->events.size(), 1u);
+}
+
+TEST_F(EngineFrontTest, SettingsAndBadRequests) {
+  ZEDTTS* e = open(test::diphoneVoice());
+  ASSERT_TRUE(e);
+  std::intptr_t v = 0;
+  ASSERT_EQ(ZedTTS_GetSettings(e, 3, &v), 0);
+  EXPECT_EQ(v, 100);
+  ASSERT_EQ(ZedTTS_SetSettings(e, 3, 125), 0);
+  ASSERT_EQ(ZedTTS_GetSettings(e, 3, &v), 0);
+  EXPECT_EQ(v, 125);
+  ASSERT_EQ(ZedTTS_GetSettings(e, 2, &v), 0);
+  EXPECT_EQ(v, e->defaultPitch);
+  for (std::intptr_t bad : {0, 1, 0x400001, 0x2000000}) EXPECT_EQ(ZedTTS_SetSettings(e, 18, bad), -10) << bad;
+  EXPECT_EQ(ZedTTS_SetSettings(e, 18, 0x800000), 0);
+  ASSERT_EQ(ZedTTS_GetSettings(e, 18, &v), 0);
+  EXPECT_EQ(v, 0x800000);
+  EXPECT_EQ(ZedTTS_SetSettings(e, 4, 2), -10);
+  EXPECT_EQ(ZedTTS_SetSettings(e, 5, 1), -21);
+  EXPECT_EQ(ZedTTS_SetSettings(e, 1, 8000), -21);
+  EXPECT_EQ(ZedTTS_SetSettings(e, 11, 5), -10);
+  for (std::uint32_t flags : {4u, 8u, 0x10u}) EXPECT_EQ(ZedTTS_InsertText(e, "ma", flags), -21);
+  EXPECT_EQ(ZedTTS_InsertText(e, nullptr, 0), 0);
+  EXPECT_EQ(ZedTTS_InsertText(e, "missing.txt", ZEDTTS_TEXT_IS_FILE), -15);
+  EXPECT_EQ(ZedTTS_Pause(e, 1), 3);  // nothing is being spoken
+
+  ZEDTTS* other = ZedTTS_Create(root_.c_str());
+  ASSERT_TRUE(other);
+  EXPECT_EQ(ZedTTS_Open(other, "nothing.ini"), -22);
+  EXPECT_EQ(ZedTTS_Speak(other, "ma", -1), -10);
+  ZedTTS_Close(other);
+}
+
+// The unit-selection voice: the text's phonemes are heard in their order.
+TEST_F(EngineFrontTest, AUnitSelectionVoiceWritesItsUnitsInTextOrder) {
+  ZEDTTS* e = open(test::unitSelectionVoice());
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->synthMode, 2u);
+  ASSERT_EQ(ZedTTS_SetSettings(e, 17, ZEDTTS_EVENT_WORD | ZEDTTS_EVENT_END), 0);
+  ASSERT_EQ(ZedTTS_Write(e, "mama sami", nullptr, ZEDTTS_OWN_THREAD), 0);
+  ASSERT_TRUE(eventually([this] {
+    std::lock_guard<std::mutex> hold(heard_.mutex);
+    return !heard_.ends.empty();
+  }));
+  ZedTTS_Reset(e);
+  EXPECT_EQ(heard_.ends, (std::vector<int>{1}));
+  EXPECT_EQ(heard_.words, (std::vector<std::string>{"mama", "sami"}));
+  EXPECT_EQ(tonesOf(heard_.samples), "mamasami");
+}
+
+// Speaking aloud on a device the test pumps: a second text while the first is spoken ends the first
+// (not finished) and is spoken whole.
+TEST_F(EngineFrontTest, SpeakingAgainReplacesTheTextInProgress) {
+  auto device = std::make_shared<audio::ManualDevice>();
+  audio::AudioQueue::useManualDevice(device);
+  ZEDTTS* e = open(test::diphoneVoice());
+  ASSERT_TRUE(e);
+  ASSERT_EQ(ZedTTS_SetSettings(e, 17, ZEDTTS_EVENT_WORD | ZEDTTS_EVENT_END), 0);
+  ASSERT_EQ(ZedTTS_Speak(e, "mama sami mi ma mama sami mi ma", ZEDTTS_OWN_THREAD), 0);
+  EXPECT_TRUE(ZedTTS_IsSpeaking(e));
+  ASSERT_EQ(ZedTTS_Speak(e, "sami", ZEDTTS_OWN_THREAD), 0);
+  const bool ended = eventually([&] {
+    device->pump();
+    std::lock_guard<std::mutex> hold(heard_.mutex);
+    return heard_.ends.size() == 2;
+  });
+  ZedTTS_Reset(e);
+  audio::AudioQueue::useManualDevice(nullptr);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(heard_.ends, (std::vector<int>{0, 1}));
+  ASSERT_FALSE(heard_.words.empty());
+  EXPECT_EQ(heard_.words.back(), "sami");
+  EXPECT_FALSE(ZedTTS_IsSpeaking(e));
+  const std::vector<std::int16_t> played = device->played();
+  EXPECT_GT(kit::rmsPerStretch(played, played.size())[0], 100);
+}

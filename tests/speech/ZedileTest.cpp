@@ -1,0 +1,197 @@
+// The engine core over the kit's voices: set-up, reading text into samples in chunks, the volume step,
+// the numbered settings and the translation of tags for the synthesizer in force.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "SpeechVoice.h"
+#include "core/zedile/ZEDILE.h"
+
+using namespace speech;
+
+namespace {
+
+struct Marks {
+  std::vector<int> words;
+  std::vector<int> phonemes;
+  static int callback(int event, int value, std::int32_t, void* user, const void*) {
+    auto* m = static_cast<Marks*>(user);
+    (event == 2 ? m->words : m->phonemes).push_back(value);
+    return 0;
+  }
+};
+
+class ZedileTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (z_) ZEDILE_freeEx(z_);
+    BB_dbLsFree(list_);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  ZEDILE* start(const kit::VoiceFolder& voice, std::uint16_t bits) {
+    dir_ = ::testing::TempDir() + "zedile-" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir_);
+    const std::string ini = test::installVoice(voice, dir_);
+    if (ini.empty() || BB_dbLsRead(ini.c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list_) != 0) return nullptr;
+    init_.size = ZEDILE_INIT_SIZE;
+    init_.diphoneOption = 10;
+    init_.synthBits = bits;
+    init_.nlpType = 0;
+    init_.synthList = list_;
+    init_.nlpList = list_;
+    init_.userContext = &marks_;
+    init_.userCallback = Marks::callback;
+    z_ = ZEDILE_initEx(&init_);
+    return z_;
+  }
+  // The whole text, then the drain, into one run of samples.
+  std::vector<std::int16_t> readAll(const std::string& text) {
+    std::vector<std::int16_t> out;
+    std::vector<std::int16_t> buffer(4096);
+    std::size_t at = 0;
+    for (int guard = 0; guard < 1000; ++guard) {
+      std::int32_t n = 0;
+      const int r = ZEDILE_readText(z_, text.c_str() + at, buffer.data(), 4096, &n);
+      if (r < 0) break;
+      at += static_cast<std::size_t>(r);
+      out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+      if (r == 0 && n == 0) break;
+    }
+    for (int guard = 0; guard < 1000; ++guard) {
+      std::int32_t n = 0;
+      if (ZEDILE_readText(z_, nullptr, buffer.data(), 4096, &n) < 0 || n == 0) break;
+      out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+    }
+    return out;
+  }
+
+  std::string dir_;
+  BB_DbLsTag* list_ = nullptr;
+  ZEDILE_InitRec init_{};
+  ZEDILE* z_ = nullptr;
+  Marks marks_;
+};
+
+}  // namespace
+
+TEST(ZedileVolume, StepsScaleAndSaturate) {
+  struct Case {
+    std::int8_t step;
+    std::int16_t in, out;
+  } cases[] = {{0, 1000, 1000}, {8, 1000, 2000}, {8, 20000, 32767}, {8, -20000, -32768}, {-1, 1000, 1000},
+               {-7, 1000, 250}, {1, 800, 900},   {32, 1000, 5000},  {-8, 1000, 125},     {63, -1000, -8875}};
+  for (const Case& c : cases) {
+    std::int16_t s = c.in;
+    BB_volumeControl(&s, 1, c.step);
+    EXPECT_EQ(s, c.out) << static_cast<int>(c.step) << " " << c.in;
+  }
+}
+
+TEST_F(ZedileTest, ADiphoneVoiceReadsTextInChunksWithItsWordMarks) {
+  ASSERT_TRUE(start(test::diphoneVoice(), ZEDILE_DIPHONE)) << init_.error << " " << init_.nlpError;
+  std::intptr_t bits = 0;
+  ASSERT_EQ(ZEDILE_getSetting(z_, 19, &bits), 0);
+  EXPECT_EQ(bits, ZEDILE_DIPHONE);
+  // A room under 512 samples changes nothing.
+  std::int16_t small[511];
+  std::int32_t written = -5;
+  EXPECT_EQ(ZEDILE_readText(z_, "ma", small, 511, &written), -10);
+  EXPECT_EQ(written, -5);
+
+  const std::vector<std::int16_t> samples = readAll("mama sami. mi ma");
+  ASSERT_GT(samples.size(), 8000u);
+  EXPECT_GT(kit::rmsPerStretch(samples, samples.size())[0], 300);
+  // Marks are the words' offsets in their chunk, plus one.
+  EXPECT_EQ(marks_.words.size(), 4u);
+  ASSERT_FALSE(marks_.words.empty());
+  EXPECT_EQ(marks_.words[0], 1);
+
+  // Volume 200 percent doubles what the same text gives at 100.
+  ASSERT_EQ(ZEDILE_reset(z_), 0);
+  ASSERT_EQ(ZEDILE_setSetting(z_, 11, 200), 0);
+  std::intptr_t volume = 0;
+  ASSERT_EQ(ZEDILE_getSetting(z_, 11, &volume), 0);
+  EXPECT_EQ(volume, 200);
+  const std::vector<std::int16_t> louder = readAll("mama sami. mi ma");
+  ASSERT_EQ(louder.size(), samples.size());
+  const double ratio = kit::rmsPerStretch(louder, louder.size())[0] / kit::rmsPerStretch(samples, samples.size())[0];
+  EXPECT_NEAR(ratio, 2.0, 0.05);
+}
+
+TEST_F(ZedileTest, SettingsGoToTheirPart) {
+  ASSERT_TRUE(start(test::diphoneVoice(), ZEDILE_DIPHONE));
+  // Speed without unit selection is the text analysis' own setting.
+  ASSERT_EQ(ZEDILE_setSetting(z_, 3, 125), 0);
+  std::intptr_t v = 0;
+  ASSERT_EQ(BBNLP_getSetting(z_->nlp, 3, &v), 0);
+  EXPECT_EQ(v, 125);
+  ASSERT_EQ(ZEDILE_getSetting(z_, 3, &v), 0);
+  EXPECT_EQ(v, 125);
+  ASSERT_EQ(ZEDILE_getSetting(z_, 56, &v), 0);
+  EXPECT_EQ(v, 16000);
+  EXPECT_EQ(ZEDILE_setSetting(z_, 56, 8000), -10);
+  for (int id : {4, 6, 7, 8, 12, 16, 17, 18}) {
+    EXPECT_EQ(ZEDILE_setSetting(z_, id, 1), -21) << id;
+    EXPECT_EQ(ZEDILE_getSetting(z_, id, &v), -21) << id;
+  }
+  EXPECT_EQ(ZEDILE_setSetting(z_, 60, 10), -33);  // no unit-selection synthesizer
+  EXPECT_EQ(ZEDILE_setSetting(z_, 11, 12), -10);
+  EXPECT_EQ(ZEDILE_setSetting(z_, 11, 900), -10);
+  EXPECT_EQ(ZEDILE_setSetting(z_, 99, 1), -10);
+}
+
+TEST_F(ZedileTest, TagsBecomeControlTextsForTheSynthesizerInForce) {
+  ASSERT_TRUE(start(test::diphoneVoice(), ZEDILE_DIPHONE));
+  char room[64] = {};
+  const auto record = reinterpret_cast<std::uintptr_t>(&z_->tagRecord);
+  struct Case {
+    const char* name;
+    const char* value;
+    int answer;
+    const char* replacement;
+  } diphone[] = {{"RSPD", "200", 2, "\\mbr=;T 50\\"},
+                 {"rpit", "130", 2, "\\mbr=;F 130\\"},
+                 {"rst", "", 2, "\\mbr=;R 0\\"},
+                 {"vct", "3", 1, ""},
+                 {"Pau", "20", 1, ""}};
+  for (const Case& c : diphone) {
+    room[0] = 0;
+    NLPE_TagRequest request{28, 1, c.name, c.value, room, sizeof room};
+    EXPECT_EQ(ZEDILEdefaultTagCallBack(record, &request), c.answer) << c.name;
+    EXPECT_STREQ(room, c.replacement) << c.name;
+  }
+  EXPECT_STREQ(z_->tagRecord.moduleName, "mbr");
+  // A short record is passed on untouched.
+  NLPE_TagRequest shortRecord{27, 1, "rst", "", room, sizeof room};
+  EXPECT_EQ(ZEDILEdefaultTagCallBack(record, &shortRecord), 1);
+  // The caller's callback is asked first.
+  ZEDILE_setSetting(z_, 45, reinterpret_cast<std::intptr_t>(+[](void*, NLPE_TagRequest*) { return 0; }));
+  NLPE_TagRequest dropped{28, 1, "rst", "", room, sizeof room};
+  EXPECT_EQ(ZEDILEdefaultTagCallBack(record, &dropped), 0);
+}
+
+TEST_F(ZedileTest, AUnitSelectionVoiceTranslatesForItself) {
+  ASSERT_TRUE(start(test::unitSelectionVoice(), ZEDILE_UNITSEL)) << init_.error << " " << init_.selError;
+  std::intptr_t v = 0;
+  ASSERT_EQ(ZEDILE_getSetting(z_, 19, &v), 0);
+  EXPECT_EQ(v, ZEDILE_UNITSEL);
+  ASSERT_EQ(ZEDILE_getSetting(z_, 64, &v), 0);
+  EXPECT_EQ(v, 16000);
+  char room[64] = {};
+  NLPE_TagRequest request{28, 1, "rspd", "150", room, sizeof room};
+  EXPECT_EQ(ZEDILEdefaultTagCallBack(reinterpret_cast<std::uintptr_t>(&z_->tagRecord), &request), 2);
+  EXPECT_STREQ(room, "\\ssy=rspd 150\\");
+  const std::vector<std::int16_t> samples = readAll("mama sami");
+  EXPECT_GT(samples.size(), 4000u);
+}
+
+TEST(ZedileInit, TheRecordMustHaveItsSize) {
+  ZEDILE_InitRec init{};
+  init.size = 67;
+  EXPECT_EQ(ZEDILE_initEx(&init), nullptr);
+  EXPECT_EQ(init.error, -68);
+  EXPECT_EQ(ZEDILE_readText(nullptr, "ma", nullptr, 4096, nullptr), -25);
+}
