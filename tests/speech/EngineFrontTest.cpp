@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -257,4 +258,58 @@ TEST_F(EngineFrontTest, SpeakingAgainReplacesTheTextInProgress) {
   EXPECT_FALSE(ZedTTS_IsSpeaking(e));
   const std::vector<std::int16_t> played = device->played();
   EXPECT_GT(kit::rmsPerStretch(played, played.size())[0], 100);
+}
+
+// The sound lasts what the text analysis gives its phonemes (within a period of each; the last phoneme
+// only ends the final diphone), at the pitch it gives.
+TEST_F(EngineFrontTest, TheSoundFollowsTheAnalysedDurationsAndPitch) {
+  ZEDTTS* e = open(test::diphoneVoice());
+  ASSERT_TRUE(e);
+  const std::string text = "mama sami mi";
+  ASSERT_EQ(ZedTTS_Write(e, text.c_str(), nullptr, -1), 0);
+  ASSERT_GT(heard_.samples.size(), 0u);
+
+  ASSERT_EQ(ZEDILE_reset(e->zedile), 0);
+  ASSERT_EQ(ZEDILE_setSetting(e->zedile, 19, ZEDILE_PHONEMES), 0);
+  std::vector<std::int16_t> buffer(4096);
+  std::string analysed;
+  std::size_t at = 0;
+  for (int guard = 0; guard < 50; ++guard) {
+    std::int32_t n = 0;
+    const int r = ZEDILE_readText(e->zedile, text.c_str() + at, buffer.data(), 4096, &n);
+    ASSERT_GE(r, 0);
+    at += static_cast<std::size_t>(r);
+    analysed.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+    if (r == 0 && n == 0) break;
+  }
+  long durationMs = 0;
+  long lastMs = 0;
+  int phonemes = 0;
+  double pitch = 0;
+  std::size_t start = 0;
+  while (start < analysed.size()) {
+    const std::size_t end = analysed.find('\n', start);
+    if (end == std::string::npos) break;
+    const std::string line = analysed.substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || line[0] == ';') continue;
+    int ms = 0, position = 0, hz = 0;
+    char name[16] = {};
+    const int got = std::sscanf(line.c_str(), "%15s %d %d %d", name, &ms, &position, &hz);
+    ASSERT_GE(got, 2) << line;
+    durationMs += ms;
+    lastMs = ms;
+    ++phonemes;
+    if (got == 4) pitch = hz;
+  }
+  ASSERT_GT(phonemes, 8);
+  ASSERT_GT(pitch, 0);
+  const double expected = static_cast<double>(durationMs - lastMs) * 16.0;
+  const double period = 16000.0 / pitch;
+  EXPECT_NEAR(static_cast<double>(heard_.samples.size()), expected, period * phonemes);
+  // The middle of the first "a": its F0 is the analysed pitch.
+  const std::size_t middle = static_cast<std::size_t>(16 * 110);
+  const kit::Samples vowel(heard_.samples.begin() + static_cast<std::ptrdiff_t>(middle),
+                           heard_.samples.begin() + static_cast<std::ptrdiff_t>(middle + 800));
+  EXPECT_NEAR(kit::estimateF0(vowel, 16000), pitch, 8);
 }

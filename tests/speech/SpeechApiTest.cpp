@@ -10,6 +10,7 @@
 #include "SpeechVoice.h"
 #include "audio/AudioFileIO.h"
 #include "core/api/ZedezovSpeech.h"
+#include "core/front/ZedTTS.h"
 #include "ns/RunLoop.h"
 #include "support/TestHost.h"
 #include "support/voicekit/VoiceKit.h"
@@ -203,9 +204,13 @@ TEST_F(SpeechApiTest, RateAndVolume) {
   EXPECT_FLOAT_EQ(speech->rate(), 180);
   speech->setRate(90);
   EXPECT_FLOAT_EQ(speech->rate(), 90);
-  // Clamped to 700: speed 388, which the text analysis keeps as a time ratio of 25.
+  // Clamped to 700: speed 388.
   speech->setRate(1000);
-  EXPECT_NEAR(speech->rate(), 698.4, 25);
+  EXPECT_FLOAT_EQ(speech->rate(), 698.4f);
+  speech->setRate(180);
+  std::intptr_t speed = 0;
+  ASSERT_EQ(ZedTTS_GetSettings(speech->engine(), 3, &speed), 0);
+  EXPECT_EQ(speed, 100);
   EXPECT_FLOAT_EQ(speech->volume(), 100);
   speech->setVolume(40);
   EXPECT_FLOAT_EQ(speech->volume(), 40);
@@ -228,4 +233,25 @@ TEST_F(SpeechApiTest, AVoiceThatDoesNotOpen) {
   EXPECT_EQ(errors->at(ZedezovSpeechErrorCount).intValue(), 1);
   EXPECT_EQ(errors->at(ZedezovSpeechErrorOldestCode).intValue(), -7);
   EXPECT_FALSE(ZedezovSpeech::isAnyApplicationSpeaking());
+}
+
+// A fast engine runs ahead of the main loop by more events than a queue of ten: every word still comes,
+// in order.
+TEST_F(SpeechApiTest, EveryWordEventReachesTheDelegateInOrder) {
+  ASSERT_FALSE(test::installVoice(test::diphoneVoice("Kit"), root_).empty());
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  auto speech = ZedezovSpeech::initWithVoice_license("Kit", {});
+  ASSERT_TRUE(speech && speech->engine());
+  Recorder recorder;
+  speech->setDelegate(&recorder);
+  std::string text;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 8; ++i) {
+    text += "mama sami mi ";
+    for (const char* w : {"word mama", "word sami", "word mi"}) expected.push_back(w);
+  }
+  expected.push_back("done");
+  ASSERT_TRUE(speech->startSpeakingString_toURL(text, host_.home() + "/long.aiff"));
+  ASSERT_TRUE(recorder.waitForEnd());
+  EXPECT_EQ(recorder.heard, expected);
 }

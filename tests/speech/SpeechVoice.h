@@ -25,6 +25,7 @@ inline kit::VoiceFolder textAnalysisVoice(const std::string& name) {
   voice.databases.push_back({"BNX", name + ".bnx", "RAM", kit::bnxResource(kit::kitBnxSpec())});
   voice.databases.push_back({"DIC", name + ".dic", "RAM", std::vector<std::uint8_t>(text.begin(), text.end())});
   voice.databases.push_back({"PHO", name + ".pho", "RAM", kit::ruleTree(kit::kitPhoTree())});
+  voice.databases.push_back({"F0_", name + ".f0", "RAM", kit::f0Resource()});
   return voice;
 }
 

@@ -155,6 +155,7 @@ TEST_F(ZedileTest, TagsBecomeControlTextsForTheSynthesizerInForce) {
   } diphone[] = {{"RSPD", "200", 2, "\\mbr=;T 50\\"},
                  {"rpit", "130", 2, "\\mbr=;F 130\\"},
                  {"rst", "", 2, "\\mbr=;R 0\\"},
+                 {"rspd", "0", 0, ""},
                  {"vct", "3", 1, ""},
                  {"Pau", "20", 1, ""}};
   for (const Case& c : diphone) {
@@ -194,4 +195,41 @@ TEST(ZedileInit, TheRecordMustHaveItsSize) {
   EXPECT_EQ(ZEDILE_initEx(&init), nullptr);
   EXPECT_EQ(init.error, -68);
   EXPECT_EQ(ZEDILE_readText(nullptr, "ma", nullptr, 4096, nullptr), -25);
+}
+
+// Phonemes only: the stream comes out in its text form, one record a line.
+TEST_F(ZedileTest, PhonemesOnlyWritesTheStreamAsText) {
+  ASSERT_TRUE(start(test::diphoneVoice(), ZEDILE_DIPHONE));
+  ASSERT_EQ(ZEDILE_setSetting(z_, 19, ZEDILE_PHONEMES), 0);
+  std::vector<std::int16_t> buffer(4096);
+  std::string text;
+  const std::string input = "mama sami";
+  std::size_t at = 0;
+  for (int guard = 0; guard < 50; ++guard) {
+    std::int32_t n = 0;
+    const int r = ZEDILE_readText(z_, input.c_str() + at, buffer.data(), 4096, &n);
+    ASSERT_GE(r, 0);
+    at += static_cast<std::size_t>(r);
+    text.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+    if (r == 0 && n == 0) break;
+  }
+  std::vector<std::string> phonemes;
+  std::size_t marks = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << text;
+    const std::string line = text.substr(start, end - start);
+    if (line.rfind(";M ", 0) == 0) ++marks;
+    if (!line.empty() && line[0] != ';') {
+      // "name duration position value ": every number followed by a blank.
+      phonemes.push_back(line.substr(0, line.find(' ')));
+      EXPECT_EQ(line.back(), ' ') << line;
+    }
+    start = end + 1;
+  }
+  EXPECT_EQ(marks, 2u);
+  std::string joined;
+  for (const std::string& p : phonemes) joined += p == "_" ? "" : p;
+  EXPECT_EQ(joined, "mamasami");
 }

@@ -33,61 +33,41 @@ void ZedTTSpriv::PushWordPosition_toString_encoding(ns::Range range, const char*
   std::lock_guard<std::mutex> hold(lock_);
   if (text) sentenceFull_ = text;
   sentenceEncoding_ = encoding;
-  if (word_stackpos_ >= kStackSize) return;
-  rangeStack_[word_stackpos_] = range;
-  wordTextStack_[word_stackpos_] = sentenceFull_;
-  wordEncodingStack_[word_stackpos_] = encoding;
-  ++word_stackpos_;
+  rangeStack_.push_back(QueuedText{range, sentenceFull_, encoding});
 }
 
 std::optional<ZedezovSpeech_cbobj> ZedTTSpriv::PopWordPosition() {
   std::lock_guard<std::mutex> hold(lock_);
-  if (word_stackpos_ == 0) return std::nullopt;
-  ZedezovSpeech_cbobj event{rangeStack_[0], toUTF8(wordTextStack_[0].c_str(), wordEncodingStack_[0])};
-  for (int i = 1; i < word_stackpos_; ++i) {
-    rangeStack_[i - 1] = rangeStack_[i];
-    wordTextStack_[i - 1] = std::move(wordTextStack_[i]);
-    wordEncodingStack_[i - 1] = wordEncodingStack_[i];
-  }
-  --word_stackpos_;
-  wordTextStack_[word_stackpos_].clear();
-  return event;
+  if (rangeStack_.empty()) return std::nullopt;
+  const QueuedText word = std::move(rangeStack_.front());
+  rangeStack_.pop_front();
+  return ZedezovSpeech_cbobj{word.range, toUTF8(word.text.c_str(), word.encoding)};
 }
 
 void ZedTTSpriv::PushPhonemeUnit(std::int32_t code) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (pho_stackpos_ >= kStackSize) return;
-  phonemeUnitStack_[pho_stackpos_++] = code;
+  phonemeUnitStack_.push_back(code);
 }
 
 std::int32_t ZedTTSpriv::PopPhonemeUnit() {
   std::lock_guard<std::mutex> hold(lock_);
-  if (pho_stackpos_ == 0) return 0;
-  return phonemeUnitStack_[--pho_stackpos_];
+  if (phonemeUnitStack_.empty()) return 0;
+  const std::int32_t code = phonemeUnitStack_.back();
+  phonemeUnitStack_.pop_back();
+  return code;
 }
 
 void ZedTTSpriv::PushTagPosition_toString_encoding(ns::Range range, const char* text, ns::StringEncoding encoding) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (tag_stackpos_ >= kStackSize) return;
-  tagStack_[tag_stackpos_] = text ? text : "";
-  tagEncoding_[tag_stackpos_] = encoding;
-  tagRangeStack_[tag_stackpos_] = range;
-  ++tag_stackpos_;
+  tagStack_.push_back(QueuedText{range, text ? text : "", encoding});
 }
 
 std::optional<std::string> ZedTTSpriv::PopTag() {
   std::lock_guard<std::mutex> hold(lock_);
-  if (tag_stackpos_ == 0) return std::nullopt;
-  const std::string text = toUTF8(tagStack_[0].c_str(), tagEncoding_[0]);
-  const ns::Range range = tagRangeStack_[0];
-  for (int i = 1; i < tag_stackpos_; ++i) {
-    tagStack_[i - 1] = std::move(tagStack_[i]);
-    tagEncoding_[i - 1] = tagEncoding_[i];
-    tagRangeStack_[i - 1] = tagRangeStack_[i];
-  }
-  --tag_stackpos_;
-  tagStack_[tag_stackpos_].clear();
-  return ns::utf16Substr(text, range);
+  if (tagStack_.empty()) return std::nullopt;
+  const QueuedText tag = std::move(tagStack_.front());
+  tagStack_.pop_front();
+  return ns::utf16Substr(toUTF8(tag.text.c_str(), tag.encoding), tag.range);
 }
 
 void ZedTTSpriv::PushFileData_size(const void* data, std::int32_t size) {

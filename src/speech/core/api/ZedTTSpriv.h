@@ -3,15 +3,16 @@
 // (on the engine's worker or audio output thread) reach the main thread, the recorded errors and the
 // audio file being written. Every queue operation holds the object's lock.
 //
-// Each queue holds 10 entries. An event that finds its queue full is dropped; its main-thread notice then
-// finds nothing to take (words, tags) or takes the most recent code (phonemes), so the delegate hears of
-// the words and tags that were kept, in their order.
+// The queues grow as needed: the main thread may fall behind a fast engine by any number of events, and
+// each notice it gets takes one entry, so the delegate hears of every event in order.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ns/StringEncoding.h"
 #include "ns/Text.h"
@@ -29,8 +30,6 @@ struct ZedezovSpeech_cbobj {
 
 class ZedTTSpriv {
  public:
-  static constexpr int kStackSize = 10;
-
   ZedTTSpriv();
   ~ZedTTSpriv();
   ZedTTSpriv(const ZedTTSpriv&) = delete;
@@ -74,21 +73,20 @@ class ZedTTSpriv {
   void setAudioFile(std::shared_ptr<ZedezovAudioFile> file);
 
  private:
+  struct QueuedText {
+    ns::Range range;
+    std::string text;  // in the engine's code page
+    ns::StringEncoding encoding;
+  };
+
   std::mutex lock_;
   std::string sentenceFull_;
   ns::StringEncoding sentenceEncoding_ = ns::StringEncoding::WindowsCP1252;
-  ns::Range rangeStack_[kStackSize];
-  // Each queued word keeps its own copy of the text: the end of speech may drop sentenceFull_ before the
-  // main thread takes the last words.
-  std::string wordTextStack_[kStackSize];
-  ns::StringEncoding wordEncodingStack_[kStackSize] = {};
-  int word_stackpos_ = 0;
-  std::int32_t phonemeUnitStack_[kStackSize] = {};
-  int pho_stackpos_ = 0;
-  std::string tagStack_[kStackSize];
-  ns::StringEncoding tagEncoding_[kStackSize] = {};
-  ns::Range tagRangeStack_[kStackSize];
-  int tag_stackpos_ = 0;
+  // Each queued word keeps its own copy of the text: the end of speech drops sentenceFull_, maybe before
+  // the main thread has taken the last words.
+  std::deque<QueuedText> rangeStack_;
+  std::vector<std::int32_t> phonemeUnitStack_;
+  std::deque<QueuedText> tagStack_;
   std::uint8_t endSucces_ = 0;
   Errors errors_;
   std::shared_ptr<ZedezovAudioFile> audioFile_;

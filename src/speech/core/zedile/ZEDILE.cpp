@@ -772,6 +772,8 @@ int ZEDILEdefaultTagCallBack(std::uintptr_t recordWord, NLPE_TagRequest* request
   if (!record || !record->zedile || !request->name) return 1;
   const std::string value = request->value ? request->value : "";
   const char* name = request->name;
+  // A speed of 0 or below has no time ratio (and would divide by zero): the tag is dropped.
+  if (BBANSI_stricmp(name, "rspd") == 0 && BBANSI_atoi(value.c_str()) <= 0) return 0;
   std::string module, control;
   if (unitSelInForce(record->zedile)) {
     module = "ssy";
@@ -789,10 +791,8 @@ int ZEDILEdefaultTagCallBack(std::uintptr_t recordWord, NLPE_TagRequest* request
       control = ";R 0";
     else if (BBANSI_stricmp(name, "rpit") == 0)
       control = ";F " + value;
-    else if (BBANSI_stricmp(name, "rspd") == 0) {
-      const std::int32_t v = BBANSI_atoi(value.c_str());
-      if (v > 0) control = ";T " + std::to_string(10000 / v);
-    }
+    else if (BBANSI_stricmp(name, "rspd") == 0)
+      control = ";T " + std::to_string(10000 / BBANSI_atoi(value.c_str()));
   }
   if (control.empty()) return 1;
   BBANSI_strncpy(record->moduleName, module.c_str(), sizeof record->moduleName - 1);

@@ -384,6 +384,7 @@ int NLPE_setSetting(NLPE_Context* c, int number, std::intptr_t v) {
     case 3:
       if (!in(10, 1000)) return settingError(c);
       p->speed = static_cast<std::int16_t>(10000 / v);
+      p->speedAsked = static_cast<std::int16_t>(v);
       return 0;
     case 9:
       if (!pitchModel(c) || !in(100, 500)) return settingError(c);
@@ -463,7 +464,7 @@ int NLPE_getSetting(NLPE_Context* c, int number, std::intptr_t* out) {
   std::intptr_t v = 0;
   switch (number) {
     case 2: v = p->basePitch; break;
-    case 3: v = p->speed ? 10000 / p->speed : 0; break;
+    case 3: v = p->speedAsked ? p->speedAsked : p->speed ? 10000 / p->speed : 0; break;
     case 9: v = p->highPercent; break;
     case 10: v = p->lowPercent; break;
     case 13: v = p->s13; break;
@@ -510,7 +511,10 @@ int NLPE_setDefaultParams(NLPE_Context* c) {
                                         {27, 10},
                                         {33, c->languageId == kTurkish ? 99 : 80}};
   for (const auto& [n, v] : values) NLPE_setSetting(c, n, v);
-  if (c->prosody) c->prosody->speed = 100;
+  if (c->prosody) {
+    c->prosody->speed = 100;
+    c->prosody->speedAsked = 0;
+  }
   if (pitchModel(c)) {
     NLPE_Prosody* p = c->prosody;
     const RomF0Base* f = p->f0;

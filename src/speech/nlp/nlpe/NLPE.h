@@ -50,6 +50,8 @@ struct NLPE_Prosody {
   std::uint32_t table3;
   RomF0Base* f0;
   std::int16_t speed;  // 100 = normal
+  // The speed last asked for (setting 3), read back as asked: speed, its time ratio, rounds.
+  std::int16_t speedAsked;
   std::int16_t s21, s22, s23, s24, s25, s13, s32, s33;
   std::uint8_t phonemeCount;
   // The current pitch settings (with a pitch model).
