@@ -313,3 +313,30 @@ TEST_F(EngineFrontTest, TheSoundFollowsTheAnalysedDurationsAndPitch) {
                            heard_.samples.begin() + static_cast<std::ptrdiff_t>(middle + 800));
   EXPECT_NEAR(kit::estimateF0(vowel, 16000), pitch, 8);
 }
+
+// Speak, stop and speak again, many times, aloud and to the callback: every worker and output thread
+// is joined each time and nothing is left speaking.
+TEST_F(EngineFrontTest, SpeakStopAndSpeakAgain) {
+  auto device = std::make_shared<audio::ManualDevice>();
+  audio::AudioQueue::useManualDevice(device);
+  ZEDTTS* e = open(test::diphoneVoice());
+  ASSERT_TRUE(e);
+  ASSERT_EQ(ZedTTS_SetSettings(e, 17, ZEDTTS_EVENT_END), 0);
+  for (int i = 0; i < 12; ++i) {
+    if (i % 3 == 2) {
+      ASSERT_EQ(ZedTTS_Write(e, "mama sami mi ma", nullptr, ZEDTTS_OWN_THREAD), 0);
+    } else {
+      ASSERT_EQ(ZedTTS_Speak(e, "mama sami mi ma", ZEDTTS_OWN_THREAD), 0);
+      for (int k = 0; k < i % 4; ++k) device->pump();
+    }
+    if (i % 2) ZedTTS_Pause(e, 0);
+    ASSERT_EQ(ZedTTS_Reset(e), 0);
+    EXPECT_FALSE(e->worker.joinable());
+    EXPECT_EQ(e->output, nullptr);
+    EXPECT_FALSE(ZedTTS_IsSpeaking(e));
+    EXPECT_FALSE(ZedTTS_IsPaused(e));
+  }
+  audio::AudioQueue::useManualDevice(nullptr);
+  std::lock_guard<std::mutex> hold(heard_.mutex);
+  EXPECT_EQ(heard_.ends.size(), 12u);
+}

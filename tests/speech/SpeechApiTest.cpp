@@ -9,6 +9,7 @@
 
 #include "SpeechVoice.h"
 #include "audio/AudioFileIO.h"
+#include "audio/AudioQueue.h"
 #include "core/api/ZedezovSpeech.h"
 #include "core/front/ZedTTS.h"
 #include "ns/RunLoop.h"
@@ -254,4 +255,45 @@ TEST_F(SpeechApiTest, EveryWordEventReachesTheDelegateInOrder) {
   ASSERT_TRUE(speech->startSpeakingString_toURL(text, host_.home() + "/long.aiff"));
   ASSERT_TRUE(recorder.waitForEnd());
   EXPECT_EQ(recorder.heard, expected);
+}
+
+// Speaking aloud, pumped by hand: stop and start again, a text queued behind the one being spoken, and a
+// synthesizer let go while it speaks (its threads are joined as it goes).
+TEST_F(SpeechApiTest, SpeakingAloudStoppingAndQueueing) {
+  auto device = std::make_shared<audio::ManualDevice>();
+  audio::AudioQueue::useManualDevice(device);
+  ASSERT_FALSE(test::installVoice(test::diphoneVoice("Kit"), root_).empty());
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  auto speech = ZedezovSpeech::initWithVoice_license("Kit", {});
+  ASSERT_TRUE(speech && speech->engine());
+  Recorder recorder;
+  speech->setDelegate(&recorder);
+  EXPECT_FALSE(speech->queueSpeakingString("ma"));  // nothing was spoken aloud yet
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(speech->startSpeakingString("mama sami"));
+    EXPECT_TRUE(speech->isSpeaking());
+    EXPECT_TRUE(ZedezovSpeech::isAnyApplicationSpeaking());
+    speech->stopSpeaking();
+    EXPECT_FALSE(speech->isSpeaking());
+  }
+  ns::RunLoop::main().runUntilIdle();
+  recorder.heard.clear();
+  recorder.finished = false;
+  // Longer than the output's first buffers, so it still plays when the second text comes.
+  ASSERT_TRUE(speech->startSpeakingString("mama mi mama"));
+  ASSERT_TRUE(speech->queueSpeakingString("sami"));
+  for (int i = 0; i < 20000 && !recorder.finished; ++i) {
+    device->pump();
+    ns::RunLoop::main().runOnce(0.001);
+  }
+  EXPECT_EQ(recorder.heard, (std::vector<std::string>{"word mama", "word mi", "word mama", "word sami", "done"}));
+  ASSERT_TRUE(speech->startSpeakingString("mama sami mi"));
+  device->pump();
+  // The messages on their way to the main loop hold it; once they have run it goes, threads joined.
+  std::weak_ptr<ZedezovSpeech> gone = speech;
+  speech.reset();
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(gone.expired());
+  EXPECT_FALSE(ZedezovSpeech::isAnyApplicationSpeaking());
+  audio::AudioQueue::useManualDevice(nullptr);
 }

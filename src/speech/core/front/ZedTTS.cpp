@@ -22,6 +22,8 @@ constexpr std::int32_t kDefaultChunkLimit = 512;
 // How long the synthesis thread waits before it tries a full playback buffer again, or looks again at a
 // paused write; a reset wakes it at once.
 constexpr auto kRetryWait = std::chrono::milliseconds(100);
+// How often a synthesis thread whose text is all said looks for one queued behind it while it plays.
+constexpr auto kQueuedTextWait = std::chrono::milliseconds(10);
 
 // Zedile settings by the names "bab:" tags give them.
 struct NamedSetting {
@@ -114,9 +116,14 @@ void clearState(ZEDTTS* e) {
   e->paused = false;
 }
 
-void waitABit(ZEDTTS* e) {
+void waitABit(ZEDTTS* e, std::chrono::milliseconds wait = kRetryWait) {
   std::unique_lock<std::mutex> lock(e->mutex);
-  e->condition.wait_for(lock, kRetryWait, [e] { return e->resetRequested.load(); });
+  e->condition.wait_for(lock, wait, [e] { return e->resetRequested.load(); });
+}
+
+bool hasText(ZEDTTS* e) {
+  std::lock_guard<std::mutex> hold(e->mutex);
+  return e->current != nullptr;
 }
 
 bool sameName3(const std::string& tag, const char* name) { return BBANSI_strnicmp(tag.c_str(), name, 3) == 0; }
@@ -219,6 +226,20 @@ int generateSamplesAndPlay(ZEDTTS* e) {
           break;
         }
         started = true;
+      }
+      if (r == ZEDTTS_NOTHING_TO_READ && !q->control.mStop && !e->resetRequested) {
+        // All said so far: play it, and take up a text queued while it plays.
+        if (!started) {
+          AsyncAuBufferSetInitThreshold(q->buffer, 0);
+          if (MyAudioQueueStart(q) != 0) {
+            result = ZEDTTS_ERR_NO_THREAD;
+            break;
+          }
+          started = true;
+        }
+        if (q->control.mDone) break;
+        if (!hasText(e)) waitABit(e, kQueuedTextWait);
+        continue;
       }
       if (r != 0 || q->control.mStop || e->resetRequested) {
         if (r < 0) result = r;
@@ -510,11 +531,15 @@ int ZedTTS_ReadBuffer(ZEDTTS* e, std::int16_t* samples, std::int32_t room, std::
     if (textLeft && ++stalls < 3) continue;
     // The item is done: the next one, if any.
     stalls = 0;
-    std::lock_guard<std::mutex> hold(e->mutex);
-    item->consumed = item->size - 1;
-    e->current = item->next;
+    bool more = false;
+    {
+      std::lock_guard<std::mutex> hold(e->mutex);
+      item->consumed = item->size - 1;
+      e->current = item->next;
+      more = e->current != nullptr;
+    }
     e->readState = 4;
-    if (e->current) ZedeTTS_PremarkCallBack(4, 0, 0, e, nullptr);
+    if (more) ZedeTTS_PremarkCallBack(4, 0, 0, e, nullptr);
   }
 }
 

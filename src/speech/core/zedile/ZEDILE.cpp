@@ -252,15 +252,15 @@ ZEDILE* ZEDILE_initEx(ZEDILE_InitRec* init) {
 int ZEDILE_MBREinit(ZEDILE* z, BB_MemRec* record, ZEDILE_InitRec* init) {
   if (!z || !init) return ZEDILE_ERR_NULL;
   if (!BB_dbLsFind(init->synthList, "MBR")) return 1;
-  if (!record || !record->base || record->size == 0) return ZEDILE_ERR_NO_MEMORY;
-  X_FIFO_Desc desc{record->size, 0, record->base};
-  X_FIFO* arena = createFIFO(&desc);
-  if (!arena) return ZEDILE_ERR_NO_MEMORY;
   MBRE_InitRec request = mbreRequest(init);
   if (MBRE_alloc(&request, z->mbreTable) != MBRE_NUM_BLOCKS) {
     init->mbrError = request.error;
     return ZEDILE_ERR_DIPHONE;
   }
+  if (!record || !record->base || record->size == 0) return ZEDILE_ERR_NO_MEMORY;
+  X_FIFO_Desc desc{record->size, 0, record->base};
+  X_FIFO* arena = createFIFO(&desc);
+  if (!arena) return ZEDILE_ERR_NO_MEMORY;
   for (BB_MemRec& r : z->mbreTable) {
     if (r.size == 0) continue;
     r.base = X_FIFO_malloc(arena, round4(r.size));
