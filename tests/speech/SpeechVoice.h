@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/voicekit/TtfKit.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace speech::test {

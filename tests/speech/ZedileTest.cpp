@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -232,4 +233,87 @@ TEST_F(ZedileTest, PhonemesOnlyWritesTheStreamAsText) {
   std::string joined;
   for (const std::string& p : phonemes) joined += p == "_" ? "" : p;
   EXPECT_EQ(joined, "mamasami");
+}
+
+// The rule-based front end (init type 1) behind the same core: the kit language block's elements, mapped
+// onto the kit diphone voice's phonemes by the "PHTB" table, are read back in the phonemes-only form and
+// spoken by the diphone synthesizer.
+TEST_F(ZedileTest, TheRuleFrontEndSpeaksThroughTheCore) {
+  kit::VoiceFolder voice;
+  voice.base = "kitrules";
+  // A language block of the kit voice's letters: each one element, said as the phoneme of its name.
+  kit::TtfLanguage language;
+  for (const auto& [name, frames] :
+       std::vector<std::pair<std::string, int>>{{"_", 2}, {".", 3}, {"A", 12}, {"M", 7}, {"S", 8}, {"I", 10}}) {
+    kit::TtfElement e;
+    e.name = name;
+    e.cls = name == "_" || name == "." ? 4u : 1u;
+    e.feat = 0xFFFFFFFF;
+    e.defaults = {{0, {static_cast<std::uint16_t>(frames)}}, {6, {120}}};
+    language.elements.push_back(e);
+  }
+  language.tracks = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {128, 1, 0}};
+  language.sentence = "REPEAT d FSEARCH @_ DELINS 1 16 d: END";
+  std::vector<kit::PhtbRule> rules;
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"A", "a"}, {"M", "m"}, {"S", "s"}, {"I", "i"}, {".", "_"}, {"_", "_"}}) {
+    rules.push_back(kit::PhtbRule{{}, {from}, {}, {to}, {100}});
+  }
+  voice.databases = {{"MBR", "kit.dip", "", kit::diphoneDatabase(kit::kitDiphoneSpec(1))},
+                     {"TTF", "kit.ttf", "RAM", kit::ttfDatabase(language)},
+                     {"PHT", "kit.pht", "RAM", kit::phtbTable(rules)}};
+  dir_ = ::testing::TempDir() + "zedile-rules-" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir_);
+  const std::string ini = test::installVoice(voice, dir_);
+  ASSERT_EQ(BB_dbLsRead(ini.c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list_), 0);
+  init_ = ZEDILE_InitRec{};
+  init_.size = ZEDILE_INIT_SIZE;
+  init_.diphoneOption = 10;
+  init_.synthBits = ZEDILE_DIPHONE;
+  init_.nlpType = 1;
+  init_.synthList = list_;
+  init_.nlpList = list_ + 1;  // the rule front end reads its two resources in list order
+  init_.userContext = &marks_;
+  init_.userCallback = Marks::callback;
+  z_ = ZEDILE_initEx(&init_);
+  ASSERT_TRUE(z_) << init_.error << " " << init_.nlpError;
+
+  ASSERT_EQ(ZEDILE_setSetting(z_, 19, ZEDILE_PHONEMES), 0);
+  std::vector<std::int16_t> buffer(4096);
+  std::string analysed;
+  const std::string text = "mama sami.";
+  std::size_t at = 0;
+  for (int guard = 0; guard < 50; ++guard) {
+    std::int32_t n = 0;
+    const int r = ZEDILE_readText(z_, text.c_str() + at, buffer.data(), 4096, &n);
+    ASSERT_GE(r, 0);
+    at += static_cast<std::size_t>(r);
+    analysed.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+    if (r == 0 && n == 0) break;
+  }
+  std::string names;
+  long durationMs = 0, lastMs = 0;
+  int count = 0;
+  std::size_t start = 0;
+  while (start < analysed.size()) {
+    const std::size_t end = analysed.find('\n', start);
+    if (end == std::string::npos) break;
+    const std::string line = analysed.substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || line[0] == ';') continue;
+    char name[16] = {};
+    int ms = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%15s %d", name, &ms), 2) << line;
+    names += std::string(name) + " ";
+    durationMs += ms;
+    lastMs = ms;
+    ++count;
+  }
+  EXPECT_EQ(names, "m a m a s a m i _ _ _ ");
+  ASSERT_EQ(ZEDILE_reset(z_), 0);
+  ASSERT_EQ(ZEDILE_setSetting(z_, 19, ZEDILE_DIPHONE), 0);
+  const std::vector<std::int16_t> samples = readAll(text);
+  // Every phoneme but the last, within a period of each at the lowest pitch the kit voice has.
+  EXPECT_NEAR(static_cast<double>(samples.size()), static_cast<double>(durationMs - lastMs) * 16, 200.0 * count);
+  EXPECT_GT(kit::rmsPerStretch(samples, samples.size())[0], 300);
 }

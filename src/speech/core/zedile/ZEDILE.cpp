@@ -17,7 +17,8 @@ constexpr std::int16_t kNlpInitVersion = 32;
 constexpr std::uint32_t kDefaultUnitSelOption = 0x21800032;
 constexpr std::int32_t kStreamFlushRoom = 140;  // at or below: flush before analysing more
 constexpr std::int32_t kStreamAnalyseRoom = 128;
-constexpr int kNlpStreamFull = -39;
+constexpr int kNlpStreamFull = -39;     // the NLPE front end's "the stream is full"
+constexpr int kRulesOutputFull = -105;  // the rule-based front end's
 
 std::uint32_t round4(std::uint32_t n) { return (n + 3) & ~3u; }
 std::uint32_t round16(std::uint32_t n) { return (n + 15) & ~15u; }
@@ -64,6 +65,20 @@ int writeFlush(ZEDILE* z) {
   return PHOSTRM_writeInfo(&flush, PHOSTRM_BINARY, z->writer, 0);
 }
 
+// The records the analysis holds, written into the stream within its free room. The rule-based front end
+// writes only into a buffer: its records go through one and are copied into the ring.
+int readAnalysed(ZEDILE* z, int kind) {
+  if (z->nlpType != 1) return BBNLP_readTextProcessingObj(z->nlp, z->textObj, kind, z->writer, -1);
+  std::uint8_t buffer[ZEDILE_RING_SIZE];
+  const std::int32_t room = std::min<std::int32_t>(BB_mmGetFreeSpace(z->writer) - 1, sizeof buffer);
+  if (room <= 0) return 0;
+  const int r = BBNLP_readTextProcessingObj(z->nlp, z->textObj, kind, buffer, room);
+  for (int i = 0; i < r; ++i) {
+    if (BB_mmWriteU8(z->writer, buffer[i]) != 1) return ZEDILE_ERR_NLP;
+  }
+  return r;
+}
+
 // Analyses more text into the stream (mode 5): the records already analysed first, then, once none are
 // pending and the stream has room, the next chunk of text. 0 or a negative text-analysis code.
 int textToPhoStr(ZEDILE* z, const char* text, std::int32_t* consumed) {
@@ -75,14 +90,14 @@ int textToPhoStr(ZEDILE* z, const char* text, std::int32_t* consumed) {
     z->error = ZEDILE_FLUSHED;
     return 0;
   }
-  int r = BBNLP_readTextProcessingObj(z->nlp, z->textObj, kind, z->writer, -1);
+  int r = readAnalysed(z, kind);
   if (r < 0) return r;
   if (r == 0 && text && *text && BB_mmGetFreeSpace(z->writer) > kStreamAnalyseRoom) {
     std::int32_t taken = 0;
     const int c = BBNLP_textProcessing(z->nlp, z->textObj, text, &taken);
     if (c < 0) return c;
     *consumed = c;
-    r = BBNLP_readTextProcessingObj(z->nlp, z->textObj, kind, z->writer, -1);
+    r = readAnalysed(z, kind);
     if (r < 0) return r;
   }
   return 0;
@@ -446,7 +461,8 @@ int ZEDILE_readText(ZEDILE* z, const char* text, std::int16_t* samples, std::int
     std::int32_t taken = 0;
     const int a = textToPhoStr(z, text + consumed, &taken);
     if (a < 0) {
-      if (nlpCode(z) != kNlpStreamFull || z->error != 0) {
+      const std::int32_t code = nlpCode(z);
+      if ((code != kNlpStreamFull && code != kRulesOutputFull) || z->error != 0) {
         z->nlpError = nlpCode(z);
         return ZEDILE_ERR_NLP;
       }
