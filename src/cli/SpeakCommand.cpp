@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "ns/FileManager.h"
@@ -15,8 +16,13 @@ constexpr double kWriteLimit = 120.0;
 
 std::string voicesFolder() { return ns::FileManager::documentsDirectory() + "/Voices"; }
 
+// The engine opens a voice's files from its own thread by the listed path, so a directory given relative
+// to where kelvo was started is made absolute first.
 void useVoicesDirectory(const std::string& dir) {
-  speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{dir.empty() ? voicesFolder() : dir});
+  std::error_code ec;
+  const std::string absolute =
+      dir.empty() ? voicesFolder() : std::filesystem::absolute(dir, ec).lexically_normal().string();
+  speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{ec ? dir : absolute});
 }
 
 std::string quoted(const std::string& text) {

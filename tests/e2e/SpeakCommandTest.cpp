@@ -1,6 +1,7 @@
 // `kelvo speak` on the kit's voices: the AIFF file read back by our reader (and by sndfile-info where it
 // is installed), the events printed in text order, and the failures.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "E2ESupport.h"
@@ -96,6 +97,9 @@ TEST_F(SpeakCommandTest, FailuresAreReported) {
   EXPECT_TRUE(has(unknown.out, "no voice Nobody")) << unknown.out;
   const Result unwritable = kelvo("speak ma --voice Kit --voices-dir " + voices_ + " --out /nonexistent/dir/x.aiff");
   EXPECT_EQ(unwritable.status, 1);
+  // A voices directory given relative to where kelvo starts.
+  const std::string relative = std::filesystem::relative(voices_).string();
+  EXPECT_EQ(kelvo("speak ma --voice Kit --voices-dir " + relative + " --out " + out).status, 0) << relative;
   EXPECT_EQ(kelvo("speak ma --voice Kit").status, 2);
   EXPECT_EQ(kelvo("speak --voice Kit --out " + out).status, 2);
   EXPECT_EQ(kelvo("speak ma --voice Kit --out " + out + " --rate fast").status, 2);
