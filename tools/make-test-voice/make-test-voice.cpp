@@ -2,6 +2,7 @@
 // demos and listening by hand.
 //
 //   make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE] [--diphone CODING] [--nlpe]
+//                   [--language-id ID] [--phonemes LIST] [--dictionary FILE]
 //                   [--unitsel riff|OGGFILE] [--unitsel-recording FILE]
 //
 // DIR gets NAME.ini (the database list) and NAME.inf (the description); --wav also writes the kit's
@@ -10,10 +11,17 @@
 // it is a 16 kHz voice whatever --rate says. --nlpe adds the text analysis resources: the phoneme set
 // and prosody tables ("PRO"), the pre-processing rules ("BNX"), a text dictionary ("DIC") and the
 // letter-to-sound rules ("PHO").
+// --language-id, --phonemes and --dictionary imply --nlpe: --language-id ID (0x3856 or decimal) gives the
+// pre-processing rules that language id, so the engine sets up that language's module; --phonemes "a i m s" replaces
+// the kit's phoneme set (a symbol may carry ":CLASS", 0-4 a vowel, 6 and up a consonant; "_" the pause is added when
+// missing), and
+// --dictionary FILE replaces the kit's words by a text dictionary. The kit's letter-to-sound rules come
+// along only while the set holds the kit's phonemes.
 // --unitsel adds the kit's unit-selection voice (16 kHz, every phoneme a pure tone): its waveform
 // database ("SLV") as 16-bit RIFF, or the given Ogg file of the same recording with its page index, and
 // the unit database ("SLL"). --unitsel-recording writes that recording as a WAV file, the input of
 // tools/make-ogg-fixture.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,14 +35,56 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE] [--diphone CODING] [--nlpe]\n"
+               "                       [--language-id ID] [--phonemes LIST] [--dictionary FILE]\n"
                "                       [--unitsel riff|OGGFILE] [--unitsel-recording FILE]\n");
   return 2;
+}
+
+bool readFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  int c;
+  while ((c = std::fgetc(f)) != EOF) bytes->push_back(static_cast<std::uint8_t>(c));
+  std::fclose(f);
+  return true;
+}
+
+// "a i:1 m" as names and classes after the placeholder "#"; the pause "_" added when missing. False for a
+// malformed class.
+bool phonemeSet(const std::string& list, speech::kit::ProSpec* pro) {
+  pro->names = {"#"};
+  pro->classes = {0};
+  bool pause = false;
+  std::size_t at = 0;
+  while ((at = list.find_first_not_of(' ', at)) != std::string::npos) {
+    const std::size_t end = std::min(list.find(' ', at), list.size());
+    std::string symbol = list.substr(at, end - at);
+    at = end;
+    int cls = -1;
+    if (const std::size_t colon = symbol.find(':'); colon != std::string::npos && colon > 0) {
+      char* rest = nullptr;
+      const long v = std::strtol(symbol.c_str() + colon + 1, &rest, 10);
+      if (!rest || *rest || v < 0 || v > 255) return false;
+      cls = static_cast<int>(v);
+      symbol.resize(colon);
+    }
+    if (symbol[0] == '_') pause = true;
+    if (cls < 0) cls = symbol[0] == '_' ? 5 : symbol.size() == 1 && std::strchr("aeiouy", symbol[0]) ? 1 : 6;
+    pro->names.push_back(symbol);
+    pro->classes.push_back(static_cast<std::uint8_t>(cls));
+  }
+  if (!pause) {
+    pro->names.push_back("_");
+    pro->classes.push_back(5);
+  }
+  return pro->names.size() > 2 && pro->names.size() < 256;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out, name = "kit", wav, unitsel, recording;
+  std::string out, name = "kit", wav, unitsel, recording, phonemes, dictionary;
+  long languageId = -1;
   int rate = 16000;
   int coding = 0;
   bool nlpe = false;
@@ -53,6 +103,14 @@ int main(int argc, char** argv) {
       rate = std::atoi(value);
     } else if (!std::strcmp(arg, "--wav") && value) {
       wav = value;
+    } else if (!std::strcmp(arg, "--language-id") && value) {
+      char* rest = nullptr;
+      languageId = std::strtol(value, &rest, 0);
+      if (!rest || *rest || languageId < 0 || languageId > 0xFFFF) return usage();
+    } else if (!std::strcmp(arg, "--phonemes") && value) {
+      phonemes = value;
+    } else if (!std::strcmp(arg, "--dictionary") && value) {
+      dictionary = value;
     } else if (!std::strcmp(arg, "--unitsel") && value) {
       unitsel = value;
     } else if (!std::strcmp(arg, "--unitsel-recording") && value) {
@@ -65,6 +123,7 @@ int main(int argc, char** argv) {
     }
     ++i;
   }
+  if (languageId >= 0 || !phonemes.empty() || !dictionary.empty()) nlpe = true;
   if (out.empty() || name.empty() || name.find('/') != std::string::npos) return usage();
   if (rate != 8000 && rate != 11025 && rate != 16000 && rate != 22050) {
     std::fprintf(stderr, "make-test-voice: rate must be 8000, 11025, 16000 or 22050\n");
@@ -87,10 +146,29 @@ int main(int argc, char** argv) {
     dict.entries = {{"P#DIC#IGNORE", 1, "#-_"}, {"P#DIC#PUNCT", 1, "#.,!?"}, {"ma", 1, "m a"}, {"mama", 1, "m a m a"},
                     {"mi", 1, "m i"},           {"sami", 1, "s a m i"}};
     const std::string text = kit::textDictionary(dict);
-    voice.databases.push_back({"PRO", name + ".pro", "RAM", kit::proResource({})});
-    voice.databases.push_back({"BNX", name + ".bnx", "RAM", kit::bnxResource(kit::kitBnxSpec())});
-    voice.databases.push_back({"DIC", name + ".dic", "RAM", std::vector<std::uint8_t>(text.begin(), text.end())});
-    voice.databases.push_back({"PHO", name + ".pho", "RAM", kit::ruleTree(kit::kitPhoTree())});
+    std::vector<std::uint8_t> words(text.begin(), text.end());
+    if (!dictionary.empty()) {
+      words.clear();
+      if (!readFile(dictionary, &words)) {
+        std::fprintf(stderr, "make-test-voice: cannot read %s\n", dictionary.c_str());
+        return 1;
+      }
+    }
+    kit::ProSpec pro;
+    if (!phonemes.empty() && !phonemeSet(phonemes, &pro)) {
+      std::fprintf(stderr, "make-test-voice: bad phoneme list\n");
+      return 2;
+    }
+    kit::BnxSpec bnx = kit::kitBnxSpec();
+    if (languageId >= 0) bnx.languageId = static_cast<std::uint16_t>(languageId);
+    voice.databases.push_back({"PRO", name + ".pro", "RAM", kit::proResource(pro)});
+    voice.databases.push_back({"BNX", name + ".bnx", "RAM", kit::bnxResource(bnx)});
+    voice.databases.push_back({"DIC", name + ".dic", "RAM", words});
+    bool kitNames = true;
+    for (const char* n : {"a", "i", "m", "s", "_"}) {
+      kitNames = kitNames && std::find(pro.names.begin(), pro.names.end(), n) != pro.names.end();
+    }
+    if (kitNames) voice.databases.push_back({"PHO", name + ".pho", "RAM", kit::ruleTree(kit::kitPhoTree())});
   }
   if (!unitsel.empty()) {
     namespace kit = speech::kit;

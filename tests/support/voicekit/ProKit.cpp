@@ -51,7 +51,7 @@ std::vector<std::uint8_t> proResource(const ProSpec& spec) {
     const std::string name = i < spec.names.size() ? spec.names[i] : "";
     const std::uint8_t fallback = i == 0 ? 0 : pause ? 5 : name.size() == 1 && std::strchr("aeiouy", name[0]) ? 1 : 6;
     b.push_back(i < spec.classes.size() ? spec.classes[i] : fallback);
-    b.push_back(0);  // flags
+    b.push_back(i < spec.attributes.size() ? spec.attributes[i] : 0);
     u16(&b, spec.duration);
     for (std::uint16_t limit : spec.limits) u16(&b, limit);
   }

@@ -237,6 +237,7 @@ struct ProSpec {
   std::uint16_t duration = 80;                                      // ms, every phoneme's default
   // Per name; empty: 0 for the placeholder name 0, 5 for the pause, 1 for a, e, i, o, u, y, 6 for the others.
   std::vector<std::uint8_t> classes;
+  std::vector<std::uint8_t> attributes;          // per name (bit 0x02 voiced); empty: 0
   std::uint16_t limits[4] = {400, 20, 300, 30};  // every phoneme's duration limits L1 to L4
   std::vector<CartNode> syllables = kitSyllableTree();
   std::vector<CartNode> durations = kitDurationTree();

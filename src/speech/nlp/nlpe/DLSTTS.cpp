@@ -794,15 +794,17 @@ std::int16_t Creat_Words(NLPE_Context* c, DLSTTS* s, std::uint8_t**) {
   return static_cast<std::int16_t>(covered + 1);
 }
 
-int Words_Extended_Multi(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::uint16_t* codes,
-                         std::uint8_t percentage) {
+namespace {
+
+int multiWords(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::uint16_t* codes, std::uint8_t percentage,
+               const char* text) {
   std::vector<std::uint16_t> segment;
   std::uint8_t type = 0;
   bool started = false;
   auto flush = [&]() -> bool {
     if (!started) return true;
     segment.push_back(0);
-    NLPE_Word* w = appendWord(c, s, wi, type, segment.data(), wi->text);
+    NLPE_Word* w = appendWord(c, s, wi, type, segment.data(), text);
     if (!w) return false;
     w->percentage = percentage;
     segment.clear();
@@ -825,6 +827,20 @@ int Words_Extended_Multi(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std:
     }
   }
   return flush() ? 0 : -1;
+}
+
+}  // namespace
+
+int Words_Extended_Multi(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::uint16_t* codes,
+                         std::uint8_t percentage) {
+  return multiWords(c, s, wi, codes, percentage, wi->text);
+}
+
+int Words_Extended_Multi16(NLPE_Context* c, DLSTTS* s, const std::uint16_t* codes, std::uint8_t percentage,
+                           const char* text) {
+  if (!c || !s || !codes) return 0;
+  NLPE_WordIn* wi = s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+  return multiWords(c, s, wi, codes, percentage, text ? text : "") == 0 ? 1 : 0;
 }
 
 int Creat_Words_Extended(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi) {

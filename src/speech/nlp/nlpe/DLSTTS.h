@@ -22,6 +22,14 @@ struct NLPE_Tag {
   std::int16_t number;  // the tag's position + 1
 };
 
+// The pieces the recognition grammar matched inside a token, by entry of its kind's list (start in the
+// chunk copy and length; start -1: the entry did not match).
+inline constexpr int NLPE_SUBMATCH_ENTRIES = 8;
+struct NLPE_SubMatch {
+  std::int16_t start[NLPE_SUBMATCH_ENTRIES];
+  std::int16_t length[NLPE_SUBMATCH_ENTRIES];
+};
+
 struct NLPE_WordIn {
   NLPE_WordIn* next;
   NLPE_WordIn* previous;
@@ -33,6 +41,8 @@ struct NLPE_WordIn {
   std::int16_t length;  // characters
   std::uint8_t wordCount;
   std::uint8_t type;
+  // Null until the pre-processing records its pieces; the says routines then take the whole token.
+  const NLPE_SubMatch* match;
 };
 
 // Word-in types the engine itself makes or tests.
@@ -107,6 +117,25 @@ struct NLPE_Phoneme {
   std::uint8_t tone;
   char name[13];
 };
+
+// The language modules name some fields of the three records above by their role; each is one field:
+//   word      junction byte = signed1, phrase-break class = breakStrength, nature = type, source marker
+//             ("d", 100 at creation) = percentage, second nature = alternatives[0] (the class of the first
+//             alternative pair), emphasis byte = signed2 (read unsigned: 1 a mark, 0xFF), flag byte =
+//             flags, offset of the text in its token = value;
+//   syllable  break byte = byte1 (5 a pause), phrase byte = byte2, speed = the "ssy=rspd" marks on list;
+//   phoneme   attribute byte = flags, position byte = signed1 (2 the stress-bearing vowel), further byte =
+//             signed2, 16-bit property = duration.
+// The accessors below read and write them under those names.
+inline std::uint8_t& junctionOf(NLPE_Word* w) { return reinterpret_cast<std::uint8_t&>(w->signed1); }
+inline std::uint8_t& phraseBreakOf(NLPE_Word* w) { return w->breakStrength; }
+inline std::uint8_t& natureOf(NLPE_Word* w) { return w->type; }
+inline std::uint8_t& secondNatureOf(NLPE_Word* w) { return w->alternatives[0]; }
+inline std::uint8_t& emphasisOf(NLPE_Word* w) { return reinterpret_cast<std::uint8_t&>(w->signed2); }
+inline std::uint8_t& breakOf(NLPE_Syllable* y) { return y->byte1; }
+inline std::uint8_t& phraseOf(NLPE_Syllable* y) { return y->byte2; }
+inline std::uint8_t& positionOf(NLPE_Phoneme* p) { return reinterpret_cast<std::uint8_t&>(p->signed1); }
+inline std::uint8_t& attributeOf(NLPE_Phoneme* p) { return p->flags; }
 
 inline constexpr std::uint16_t NLPE_CODE_HEADER = 0xFF00;
 inline constexpr std::uint16_t NLPE_CODE_PAUSE_FLAG = 0x800;
@@ -202,6 +231,9 @@ std::int16_t Creat_Words(NLPE_Context* context, DLSTTS* dlstts, std::uint8_t** l
 int Creat_Words_Extended(NLPE_Context* context, DLSTTS* dlstts, NLPE_WordIn* wordIn);
 int Words_Extended_Multi(NLPE_Context* context, DLSTTS* dlstts, NLPE_WordIn* wordIn, const std::uint16_t* codes,
                          std::uint8_t percentage);
+// The same for the current word-in, every word taking the given text: 1, or 0 when a word cannot be made.
+int Words_Extended_Multi16(NLPE_Context* context, DLSTTS* dlstts, const std::uint16_t* codes, std::uint8_t percentage,
+                           const char* text);
 int Creat_PhonemesEx(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts);
 int Creat_Pho_Layer(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, NLPE_Phoneme* after, NLPE_Word* word,
                     const std::uint16_t* transcription);

@@ -113,6 +113,10 @@ struct NLPE_Context {
   std::int16_t chunkLimitSetting;
   std::uint8_t callbackOrder;
   std::uint8_t cutCharacter;
+  // The language module's post-phonetisation code table (in the main arena, until the module is freed):
+  // one code per symbol its rules name, 0xFFFF for a symbol the voice lacks.
+  std::uint16_t* postPhoCodes;
+  std::int32_t postPhoCount;
 };
 
 inline constexpr int NLPE_WARN_TAG_SKIPPED = 1;

@@ -5,6 +5,7 @@
 #include "nlp/ResourceRead.h"
 #include "nlp/dict/DICTM.h"
 #include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
 
 namespace speech {
 
@@ -43,6 +44,13 @@ PostPhoRules* creatPostPhoRules(X_FIFO* arena, BB_DbHndlTag* s) {
 
 void Destroy_PostPho(X_FIFO* arena, PostPhoRules* r) {
   if (r) X_FIFO_free(arena, r);
+}
+
+void DestroyPostPhonetize(NLPE_Context* c) {
+  if (!c || !c->postPhoCodes) return;
+  X_FIFO_free(c->mainArena, c->postPhoCodes);
+  c->postPhoCodes = nullptr;
+  c->postPhoCount = 0;
 }
 
 int lookmod1(BB_DbHndlTag* s, std::uint8_t value) {

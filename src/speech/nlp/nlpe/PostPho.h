@@ -13,6 +13,7 @@ struct DLSTTS;
 struct NLPE_Word;
 struct NLPE_Phoneme;
 struct DICTM_DICO;
+struct NLPE_Context;
 
 inline constexpr std::uint32_t PST_MAGIC = 0x5F545350;  // "PST_"
 
@@ -28,6 +29,8 @@ struct PostPhoRules {
 // Null when the resource does not start with "PST_" or memory is short.
 PostPhoRules* creatPostPhoRules(X_FIFO* arena, BB_DbHndlTag* stream);
 void Destroy_PostPho(X_FIFO* arena, PostPhoRules* rules);
+// Frees the language module's code table (NLPE_Context::postPhoCodes) and clears it; nothing without one.
+void DestroyPostPhonetize(NLPE_Context* context);
 // Zero-terminated lists at the stream's position: 1 for an empty list; else the value when found, 0 when
 // not (lookmod2: 1 when found).
 int lookmod1(BB_DbHndlTag* stream, std::uint8_t value);
