@@ -1,0 +1,90 @@
+// Every registered language module's says slots, and the generic routines as a module puts them into
+// its table, fed any token text with any pieces, tags and neighbours: no crash, no hang.
+//
+// Input: the slot, a flag byte (bit 0 a line break before the token, bit 1 one after it, bit 2 tokens
+// around it, bit 3 a "Prn=" tag of the text, bit 4 a "Pau" tag), four (start, length) piece pairs, then
+// the token's text.
+#include <cstdint>
+#include <string>
+
+#include "lang/nlpe_gen/nlpe_gen.h"
+#include "nlp/nlpe/Pipeline.h"
+#include "support/voicekit/LangBench.h"
+
+using namespace speech;
+
+namespace {
+
+int fuzz_gen_says_init(NLPE_Context* c) {
+  LngSaysTable t{};
+  t.slots[SAYS_MATH] = sayMath_gen;
+  t.slots[SAYS_TAG] = sayTagEx_gen;
+  t.slots[SAYS_ACRONYM] = sayAcro_gen;
+  t.slots[SAYS_MAIL] = sayMail_gen;
+  t.slots[SAYS_LETTERS] = saySayLetters_gen;
+  t.slots[SAYS_PUNCTUATION] = sayPunct_gen;
+  t.slots[SAYS_SYMBOL_LINE] = sayLineOfSymbol_gen;
+  return LngSaysSetUp_gen(c, t);
+}
+
+int fuzz_gen_init(NLPE_Context* c, const BB_DbLsTag*) {
+  const LngHook hooks[32] = {};
+  return LngSetUp_gen(c, nullptr, hooks, LngFree_gen);
+}
+
+kit::LangBench& bench() {
+  static kit::LangBench b;
+  static bool opened = false;
+  if (!opened) {
+    opened = true;
+    for (const char* key : {"P#MATH#+", "P#MATH#-+", "P#MATH#x", "P#LOS*-", "P#LOS#=", "P#LOS#DEFAULT",
+                            "P#LOS#PREFIX#LINE", "P#LOS#PREFIX#GROUP", "nasa", "a", "m", "s", "i"})
+      b.word(key, 13, "m a s");
+    b.open();
+  }
+  return b;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 10 || size > 512) return 0;
+  kit::LangBench& b = bench();
+  if (!b.ctx) return 0;
+  const int slot = data[0] % SAYS_SLOTS;
+  const std::uint8_t flags = data[1];
+  std::string text(reinterpret_cast<const char*>(data + 10), size - 10);
+  text = text.substr(0, text.find('\0'));
+  if (text.empty()) return 0;
+  int count = 0;
+  const LngModule* modules = lngModules(&count);
+  for (int m = 0; m <= count; ++m) {
+    *b.ctx->says = {};
+    *b.ctx->hooks = {};
+    if (m < count) {
+      modules[m].saysInit(b.ctx);
+      modules[m].init(b.ctx, nullptr);
+    } else {
+      fuzz_gen_says_init(b.ctx);
+      fuzz_gen_init(b.ctx, nullptr);
+    }
+    b.reset();
+    const std::string before = flags & 1 ? "ma\n" : "ma ";
+    const std::string after = flags & 2 ? "\nmi" : " mi";
+    b.chunk(flags & 4 ? before + text + after : text);
+    if (flags & 4) b.token(0, "ma");
+    NLPE_WordIn* t = b.token(static_cast<std::uint8_t>(slot), text);
+    if (flags & 4) b.token(0, "mi");
+    if (!t) continue;
+    for (int entry = 0; entry < 4; ++entry) {
+      const std::size_t start = data[2 + 2 * entry] % (text.size() + 1);
+      const std::size_t length = data[3 + 2 * entry] % (text.size() - start + 1);
+      if (length) b.piece(t, entry, text.substr(start, length), start);
+    }
+    if (flags & 8) b.tag(t, "Prn=" + text);
+    if (flags & 16) b.tag(t, "Pau");
+    b.say(slot, t);
+    if (b.ctx->hooks->free) b.ctx->hooks->free(b.ctx);
+  }
+  return 0;
+}
