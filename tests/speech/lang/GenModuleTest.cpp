@@ -395,3 +395,32 @@ TEST(GenModule, AllocReportsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LangBenchTables, CodePagesLowerTheirOwnLettersAndMarkLettersAndDigits) {
+  struct Case {
+    int codePage;
+    std::uint8_t upper, lower;
+  };
+  const Case cases[] = {
+      {1250, 0xA3, 0xB3},  // L with stroke
+      {1251, 0xC0, 0xE0},  // Cyrillic A
+      {1252, 0xC9, 0xE9},  // E acute
+      {1253, 0xC1, 0xE1},  // Greek alpha
+      {1254, 0xDE, 0xFE},  // S cedilla
+      {1256, 0xC7, 0xC7},  // alef: no case
+  };
+  for (const Case& k : cases) {
+    const kit::CodePageTables t = kit::codePageTables(k.codePage);
+    EXPECT_EQ(t.lower[k.upper], k.lower) << k.codePage;
+    EXPECT_EQ(t.attributes[k.upper], 32) << k.codePage;
+    EXPECT_EQ(t.lower['A'], 'a') << k.codePage;
+    EXPECT_EQ(t.attributes['7'], 8) << k.codePage;
+    EXPECT_EQ(t.attributes['+'], 0) << k.codePage;
+    EXPECT_EQ(t.lower['+'], '+') << k.codePage;
+  }
+  EXPECT_EQ(kit::codePageTables(1252).attributes[0xD7], 0);  // the multiplication sign
+}
+
+}  // namespace
