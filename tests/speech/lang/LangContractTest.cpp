@@ -142,6 +142,26 @@ TEST(LangContract, SetUpFillsTheTablesAndASecondModuleRewritesEverySlot) {
   EXPECT_EQ(b.ctx->moduleWorkspace, nullptr);
 }
 
+TEST(LangContract, FreeGivesTheCodeTableBackOnlyWhenNothingWasTakenAfterIt) {
+  LangBench b;
+  ASSERT_TRUE(b.open()) << b.why();
+  X_FIFO* main = b.ctx->mainArena;
+  const std::uint32_t before = main->head;
+  ASSERT_EQ(b.setUp(one_says_init, one_init), 0);
+  EXPECT_NE(main->head, before);
+  EXPECT_EQ(b.ctx->hooks->free(b.ctx), 0);
+  EXPECT_EQ(main->head, before);
+  // A text object made after set-up outlives the module's free.
+  ASSERT_EQ(b.setUp(one_says_init, one_init), 0);
+  DLSTTS* later = NLPE_creatDLSTTS(b.ctx, "later");
+  ASSERT_NE(later, nullptr);
+  const std::uint32_t after = main->head;
+  EXPECT_EQ(b.ctx->hooks->free(b.ctx), 0);
+  EXPECT_EQ(main->head, after);
+  EXPECT_EQ(b.ctx->postPhoCodes, nullptr);
+  EXPECT_STREQ(later->name, "later");
+}
+
 TEST(LangContract, ACodeTableThatCannotBeAllocatedStaysNullAndSetUpSucceeds) {
   LangBench b;
   ASSERT_TRUE(b.open()) << b.why();

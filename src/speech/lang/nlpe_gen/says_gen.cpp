@@ -81,8 +81,8 @@ int sayTagEx_gen(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (!c->phonemes || !c->phonemes->names) continue;
     const char* symbols = BBANSI_strlen(text) > 4 ? text + 4 : "";
     const auto length = static_cast<std::int32_t>(BBANSI_strlen(symbols));
-    // Room for the three header words in front of the codes.
-    std::vector<std::uint16_t> record(static_cast<std::size_t>(length + 4) + 3, 0);
+    // Room for the three header words in front of the codes and the converter's terminating 0.
+    std::vector<std::uint16_t> record(static_cast<std::size_t>(length + 4) + 4, 0);
     const char* const* sets[1] = {c->phonemes->names};
     const bool second = text[2] == 'x' || text[2] == 'X';
     const std::int32_t n = strToCodedPhoStrPrx(sets, 1, symbols, record.data() + 3, length + 4, second);

@@ -48,7 +48,16 @@ void Destroy_PostPho(X_FIFO* arena, PostPhoRules* r) {
 
 void DestroyPostPhonetize(NLPE_Context* c) {
   if (!c || !c->postPhoCodes) return;
-  X_FIFO_free(c->mainArena, c->postPhoCodes);
+  // Freeing rewinds the arena, which would also release every block taken after the table (the text
+  // object, a later module's tables): the table goes back only when it is the newest block, else with
+  // the arena.
+  X_FIFO* a = c->mainArena;
+  const auto* table = reinterpret_cast<const std::uint8_t*>(c->postPhoCodes);
+  const std::uint32_t bytes =
+      (static_cast<std::uint32_t>(c->postPhoCount) * 2 + X_FIFO_ALIGN - 1) & ~(X_FIFO_ALIGN - 1);
+  if (a && table >= a->base && table < a->base + a->size &&
+      static_cast<std::uint32_t>(table - a->base) + bytes == a->head)
+    X_FIFO_free(a, c->postPhoCodes);
   c->postPhoCodes = nullptr;
   c->postPhoCount = 0;
 }
