@@ -137,6 +137,17 @@ TEST(GenSays, PunctuationTakesTheFirstPieceThatMatched) {
   EXPECT_EQ(b.wordAt(0)->value, 1);
   EXPECT_EQ(marks->firstWord, b.wordAt(0));
   EXPECT_EQ(marks->wordCount, 1);
+  // Each of the four entries alone gives its own nature: 7, 6, 5, 4.
+  for (int entry = 0; entry < 4; ++entry) {
+    b.reset();
+    b.chunk("ma ;; mi");
+    b.token(0, "ma");
+    NLPE_WordIn* t = b.token(12, ";;");
+    b.piece(t, entry, ";", 1);
+    EXPECT_EQ(b.say(SAYS_PUNCTUATION, t), 0);
+    EXPECT_EQ(b.keys(), ";/" + std::to_string(7 - entry)) << entry;
+    EXPECT_EQ(b.wordAt(0)->value, 1) << entry;
+  }
   // No entry matched: nothing.
   b.reset();
   b.chunk("ma ; mi");
