@@ -210,6 +210,12 @@ TEST(GenSays, AnAcronymIsFoundWholeWithoutDotsOrHandedOn) {
     EXPECT_EQ(b.keys(), keys) << text;
     EXPECT_EQ(b.wordAt(0) ? b.wordAt(0)->transcription : nullptr, nullptr);
   }
+  // An over-long text finds no entry, whatever its beginning.
+  b.reset();
+  const std::string longText = "nasa" + std::string(400, 'a');
+  b.chunk(longText);
+  EXPECT_EQ(b.say(SAYS_ACRONYM, b.token(8, longText)), 0);
+  for (NLPE_Word* w = b.wordAt(0); w; w = w->next) EXPECT_NE(w->type, 3);
   // Not in the lexicon: spelled or read, never as an acronym word.
   b.reset();
   b.chunk("t.s");
