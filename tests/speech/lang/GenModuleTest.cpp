@@ -405,6 +405,15 @@ TEST(GenTones, ChinkChunkClassesFromTheNextWord) {
   EXPECT_EQ(ChinkChunk(b.ctx, nullptr), 0);
 }
 
+TEST(GenModule, EachAccentShapeStepsByNinePerStressLevel) {
+  for (const std::int32_t* row : {stress2tone_A_HH, stress2tone_A_L_L_, stress2tone_A_HZH, stress2tone_A_HL,
+                                  stress2tone_A_HP, stress2tone_A_HP1}) {
+    for (int stress = 2; stress <= 6; ++stress) EXPECT_EQ(row[stress], row[1] + 9 * (stress - 1)) << row[1];
+    EXPECT_LT(row[6], 89);
+  }
+  for (int stress = 0; stress <= 6; ++stress) EXPECT_EQ(stress2tone_table[stress], stress ? 19 + stress : 2);
+}
+
 TEST(GenModule, AllocReportsNothing) {
   std::uint32_t sizes[5] = {1, 2, 3, 4, 5};
   EXPECT_EQ(gen_alloc(nullptr, 0, sizes), 0);
