@@ -88,6 +88,13 @@ TEST_F(SpeakCommandTest, AUnitSelectionVoiceSpeaksItsUnitsInOrder) {
     last = best;
   }
   EXPECT_EQ(heard, "mamasami");
+  // Half the speed: the selected units are stretched to about twice the length.
+  const std::string slow = dir_.path() + "/units-slow.aiff";
+  ASSERT_EQ(kelvo("speak \"mama sami\" --voice Units --voices-dir " + voices_ + " --out " + slow + " --rate 90").status,
+            0);
+  audio::PcmAudio slower;
+  ASSERT_TRUE(audio::ReadPcmAudioFile(slow, &slower, &error)) << error;
+  EXPECT_GT(slower.duration(), audio.duration() * 1.5);
 }
 
 TEST_F(SpeakCommandTest, FailuresAreReported) {
