@@ -566,13 +566,9 @@ int ZEDILE_reset(ZEDILE* z) {
   return ZEDILE_SFinit(z);
 }
 
-int ZEDILE_getSetting(ZEDILE* z, int id, std::intptr_t* value) {
-  if (!z || !value) return ZEDILE_ERR_NULL;
-  const bool sel = unitSelInForce(z);
+// Settings the text analysis keeps, passed through as they are; 40 can only be read.
+static bool textAnalysisSetting(int id, bool reading) {
   switch (id) {
-    case 2: return sel ? selGet(z, 62, value) : nlpGet(z, 2, value);
-    case 3: return sel ? selGet(z, 63, value) : nlpGet(z, 3, value);
-    case 5: return sel ? selGet(z, 1, value) : ZEDILE_ERR_NO_UNITSEL;
     case 9:
     case 10:
     case 13:
@@ -590,9 +586,21 @@ int ZEDILE_getSetting(ZEDILE* z, int id, std::intptr_t* value) {
     case 33:
     case 37:
     case 38:
-    case 40:
     case 41:
-    case 42: return nlpGet(z, id, value);
+    case 42: return true;
+    case 40: return reading;
+    default: return false;
+  }
+}
+
+int ZEDILE_getSetting(ZEDILE* z, int id, std::intptr_t* value) {
+  if (!z || !value) return ZEDILE_ERR_NULL;
+  const bool sel = unitSelInForce(z);
+  if (textAnalysisSetting(id, true)) return nlpGet(z, id, value);
+  switch (id) {
+    case 2: return sel ? selGet(z, 62, value) : nlpGet(z, 2, value);
+    case 3: return sel ? selGet(z, 63, value) : nlpGet(z, 3, value);
+    case 5: return sel ? selGet(z, 1, value) : ZEDILE_ERR_NO_UNITSEL;
     case 11: *value = (125 * z->volumeStep + 1005) / 10; return 0;
     case 19: *value = inForce(z) & 7; return 0;
     case 45: *value = reinterpret_cast<std::intptr_t>(z->tagRecord.userTagCallback); return 0;
@@ -627,28 +635,10 @@ int ZEDILE_getSetting(ZEDILE* z, int id, std::intptr_t* value) {
 int ZEDILE_setSetting(ZEDILE* z, int id, std::intptr_t value) {
   if (!z) return ZEDILE_ERR_NULL;
   const bool sel = unitSelInForce(z);
+  if (textAnalysisSetting(id, false)) return nlpSet(z, id, value);
   switch (id) {
     case 2: return sel ? selSet(z, 62, value) : nlpSet(z, 2, value);
     case 3: return sel ? selSet(z, 63, value) : nlpSet(z, 3, value);
-    case 9:
-    case 10:
-    case 13:
-    case 15:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 26:
-    case 27:
-    case 30:
-    case 31:
-    case 32:
-    case 33:
-    case 37:
-    case 38:
-    case 41:
-    case 42: return nlpSet(z, id, value);
     case 11:
       if (value < 13 || value > 899) return ZEDILE_ERR_ARGUMENT;
       z->volumeStep = static_cast<std::int8_t>(value * 10 / 125 - 8);
