@@ -1049,25 +1049,16 @@ void RoutesRunVC::exportRunData() {
     return;
   }
   auto sheet = RunDataMailSheet(runID_, 0, type, form.attach, *data, mimeType, fileType);
-  sheet->setMailComposeDelegate(this);
   dismissActivityIndicator();
-  if (mailSheet_) mailSheet_->setMailComposeDelegate(nullptr);
-  mailSheet_ = sheet;
-  ui::ViewController* presenter = navigationController();
-  (presenter ? presenter : this)->presentModalViewController_animated(sheet, true);
+  PresentRunDataMailSheet(this, this, &mailSheet_, sheet);
 }
 
 void RoutesRunVC::mailComposeController_didFinishWithResult_error(mail::MailComposeViewController* controller,
                                                                   mail::MailComposeResult result,
                                                                   const ns::Error* error) {
-  if (!controller || controller != mailSheet_.get()) return;
-  KeepAliveUntilNextPass(mailSheet_);
-  mailSheet_->setMailComposeDelegate(nullptr);
-  mailSheet_.reset();
-  controller->dismissModalViewControllerAnimated(true);
-  if (result == mail::kMailComposeResultFailed)
-    showAlert(LocStr("SendEmailFailedTitle"),
-              ns::format(LocStr("SendEmailFailedMessageFmt").c_str(), error ? error->localizedDescription : ""));
+  std::string failure;
+  if (!FinishRunDataMailSheet(&mailSheet_, controller, result, error, &failure)) return;
+  if (!failure.empty()) showAlert(LocStr("SendEmailFailedTitle"), failure);
 }
 
 void RoutesRunVC::shortenURLSucceeded_userHash(ShortenURL* request, const std::string& userHash) {

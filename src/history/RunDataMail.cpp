@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include "foundation/Identity.h"
+#include "foundation/ScreenHelpers.h"
+#include "ns/Format.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
 #include "transfer/UploadFile.h"
@@ -28,6 +31,30 @@ std::shared_ptr<mail::MailComposeViewController> RunDataMailSheet(std::int32_t r
   stmt.reset();
   if (!emailAddr.empty()) sheet->setToRecipients({emailAddr});
   return sheet;
+}
+
+void PresentRunDataMailSheet(ui::ViewController* screen, mail::MailComposeViewControllerDelegate* delegate,
+                             std::shared_ptr<mail::MailComposeViewController>* slot,
+                             std::shared_ptr<mail::MailComposeViewController> sheet) {
+  sheet->setMailComposeDelegate(delegate);
+  if (*slot) (*slot)->setMailComposeDelegate(nullptr);
+  *slot = sheet;
+  ui::ViewController* presenter = screen->navigationController();
+  (presenter ? presenter : screen)->presentModalViewController_animated(sheet, true);
+}
+
+bool FinishRunDataMailSheet(std::shared_ptr<mail::MailComposeViewController>* slot,
+                            mail::MailComposeViewController* controller, mail::MailComposeResult result,
+                            const ns::Error* error, std::string* failure) {
+  failure->clear();
+  if (!controller || controller != slot->get()) return false;
+  KeepAliveUntilNextPass(*slot);
+  (*slot)->setMailComposeDelegate(nullptr);
+  slot->reset();
+  controller->dismissModalViewControllerAnimated(true);
+  if (result == mail::kMailComposeResultFailed)
+    *failure = ns::format(LocStr("SendEmailFailedMessageFmt").c_str(), error ? error->localizedDescription : "");
+  return true;
 }
 
 }  // namespace kelvo

@@ -9,6 +9,7 @@
 
 #include "mail/MailComposeViewController.h"
 #include "ns/Value.h"
+#include "ui/NavigationController.h"
 
 namespace kelvo {
 
@@ -18,5 +19,17 @@ std::shared_ptr<mail::MailComposeViewController> RunDataMailSheet(std::int32_t r
                                                                   std::int32_t runDataExportType, bool attach,
                                                                   const ns::Data& data, const std::string& mimeType,
                                                                   const std::string& fileType);
+
+// Shows a data mail sheet from the screen's navigation controller (or the
+// screen itself); the screen's earlier sheet, kept in *slot, stops reporting to it.
+void PresentRunDataMailSheet(ui::ViewController* screen, mail::MailComposeViewControllerDelegate* delegate,
+                             std::shared_ptr<mail::MailComposeViewController>* slot,
+                             std::shared_ptr<mail::MailComposeViewController> sheet);
+
+// Lets the screen's sheet go when it reports its end. False when the report is
+// not from that sheet; *failure is the message to show when sending failed.
+bool FinishRunDataMailSheet(std::shared_ptr<mail::MailComposeViewController>* slot,
+                            mail::MailComposeViewController* controller, mail::MailComposeResult result,
+                            const ns::Error* error, std::string* failure);
 
 }  // namespace kelvo
