@@ -36,6 +36,8 @@ std::string EditionConfig::deviceRequestServerURL() {
   return base.find("://") == std::string::npos ? "http://" + base : base;
 }
 
+std::string EditionConfig::dailymileAPIHost() { return host("dailymile", "api.dailymile.kelvo.invalid"); }
+
 std::string EditionConfig::mapSiteURL(const std::string& language) {
   for (const char* local : {"de", "fr", "es", "it", "ja"}) {
     if (language == local)
@@ -54,8 +56,12 @@ std::string EditionConfig::storeReviewURLPattern() {
 }
 
 std::vector<std::string> EditionConfig::serviceHostNames() {
-  std::vector<std::string> names = {sharingServerHost(), deviceRequestServerHost(), host("map", "maps.kelvo.invalid"),
-                                    host("short-link", "k.kelvo.invalid"), host("network-check", "www.kelvo.invalid")};
+  std::vector<std::string> names = {sharingServerHost(),
+                                    deviceRequestServerHost(),
+                                    host("map", "maps.kelvo.invalid"),
+                                    host("short-link", "k.kelvo.invalid"),
+                                    host("network-check", "www.kelvo.invalid"),
+                                    dailymileAPIHost()};
   for (const char* local : {"de", "fr", "es", "it", "ja"})
     names.push_back(host((std::string("map-") + local).c_str(), (std::string(local) + ".maps.kelvo.invalid").c_str()));
   return names;

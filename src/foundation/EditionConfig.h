@@ -17,6 +17,8 @@ struct EditionConfig {
   // Scheme and host of the device-request server ("http://" + its host, unless an
   // override gives a whole base such as "https://name" or "http://127.0.0.1:8080").
   static std::string deviceRequestServerURL();
+  // The Dailymile API host (calls go to "https://" + it).
+  static std::string dailymileAPIHost();
   // The public map web site that shows a KML file given in its "q" query key,
   // one address each for "de", "fr", "es", "it" and "ja" (lower case) and one
   // for every other language; no trailing "/".

@@ -35,6 +35,8 @@ bool onStartHasMapLink(std::int32_t transport) {
   switch (transport) {
     case kAutoMessageTransportEmail:
       return EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(kAutoMessageTypeOnStart, true);
+    case kAutoMessageTransportDailymileMessage:
+      return Dailymile::dailymileAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnStart, true);
     default:
       // The social clients' settings come with their subsystems.
       return false;
@@ -68,9 +70,16 @@ void AutoMessage::postAutoMessage() {
       EmailUpdates::sendEmailMessage_subject_toList_autoMessageType(
           string(), Run::emailSubjectForRun_runFileType(runID_, 0), std::nullopt, autoMessageType_);
       break;
+    case kAutoMessageTransportDailymileMessage: {
+      // An entry carries a title and a message, each built from its own list.
+      AutoMessage title(kAutoMessageTransportDailymileTitle, autoMessageType_, useCurrentRun_, runID_, demo_);
+      title.setAutoMessageTimeInterval(autoMessageTimeInterval_);
+      title.setAutoMessageDistanceInterval(autoMessageDistanceInterval_);
+      Dailymile::sendAutoEntry(runID_, title.string(), string());
+      break;
+    }
     case kAutoMessageTransportTwitter:
     case kAutoMessageTransportFacebook:
-    case kAutoMessageTransportDailymileMessage:
       // The social clients' requests come with their subsystems.
       NeighbourCalls::note("AutoMessage postAutoMessage " + autoMessageTransportStr(autoMessageTransport_) + " " +
                            autoMessageTypeStr(autoMessageType_));

@@ -1,37 +1,124 @@
-// Least behaviour until the Dailymile client lands: calls are only noted.
-#include <sqlite3.h>
+// The ride's automatic entries: the shared run handler decides when, the
+// automatic message dispatch hands the texts back to sendAutoEntry. A deleted
+// ride's posted entry leaves the service with it.
+#include <algorithm>
+#include <memory>
+#include <vector>
 
-#include "foundation/Exception.h"
 #include "foundation/NeighbourCalls.h"
-#include "ns/Format.h"
+#include "messaging/AutoMessage.h"
+#include "messaging/AutoMessageRunHandler.h"
+#include "recording/Model.h"
 #include "social/dailymile/Dailymile.h"
-#include "storage/SQLStatement.h"
+#include "storage/Run.h"
 
 namespace kelvo {
 
+namespace {
+
+// Automatic entries in flight: each is dropped when its delegate has been told.
+class AutoEntries : public DailymileApiDelegate {
+ public:
+  void send(std::int32_t runID, const std::string& title, const std::string& message) {
+    auto call = std::make_shared<Dailymile>();
+    call->setDelegate(this);
+    calls_.push_back(call);
+    call->apiEntriesWithRunID_title_message_feel(runID, title, message, 0);
+    // Offline: no connection was made and no callback will come.
+    if (!call->connection()) drop(call.get());
+  }
+  void dailymileApiSucceeded_response(Dailymile* call, const ns::Value&) override { drop(call); }
+  void dailymileApiFailed_error_textResponse_textContentType(Dailymile* call, const std::optional<ns::Error>&,
+                                                             const std::optional<std::string>&,
+                                                             const std::optional<std::string>&) override {
+    drop(call);
+  }
+  std::size_t size() const { return calls_.size(); }
+  void cancelAll() {
+    for (auto& call : calls_) call->cancel();
+    calls_.clear();
+  }
+
+ private:
+  void drop(Dailymile* call) {
+    // The call is still on its stack: release it after the reply handling.
+    auto it = std::find_if(calls_.begin(), calls_.end(), [call](const auto& c) { return c.get() == call; });
+    if (it == calls_.end()) return;
+    finished_ = *it;
+    calls_.erase(it);
+  }
+  std::vector<std::shared_ptr<Dailymile>> calls_;
+  std::shared_ptr<Dailymile> finished_;
+};
+
+AutoEntries gAutoEntries;
+
+// The deletion of the last deleted ride's entry; a newer one replaces it.
+std::shared_ptr<Dailymile> gDeleteEntryOfDeletedRun;
+
+void deleteEntryOfDeletedRun(std::int32_t runID) {
+  std::string entryID = Run::getDailymileEntryIDForRun(runID);
+  if (entryID.empty() || !Dailymile::dailymileLoggedIn()) return;
+  if (gDeleteEntryOfDeletedRun) gDeleteEntryOfDeletedRun->cancel();
+  gDeleteEntryOfDeletedRun = std::make_shared<Dailymile>();
+  gDeleteEntryOfDeletedRun->setAlertOnError(true);
+  gDeleteEntryOfDeletedRun->apiDeleteEntry(entryID);
+}
+
+}  // namespace
+
+void dailymileReleaseRun() {
+  Run::removeDeletionHook(deleteEntryOfDeletedRun);
+  if (gDeleteEntryOfDeletedRun) gDeleteEntryOfDeletedRun->cancel();
+  gDeleteEntryOfDeletedRun.reset();
+  gAutoEntries.cancelAll();
+}
+
+std::unique_ptr<AutoMessageRunHandler> dailymileNewRunHandler() {
+  Run::addDeletionHook(deleteEntryOfDeletedRun);
+  AutoMessageRunHandlerSource source;
+  source.fullyEnabled = [] { return Dailymile::dailymileFullyEnabled(); };
+  source.sendType = [](std::int32_t type) {
+    switch (type) {
+      case 0: return Dailymile::sendOnStart();
+      case 1: return Dailymile::sendOnStop();
+      case 2: return Dailymile::sendOnContinue();
+      case 3: return Dailymile::sendOnDone();
+      default: return false;
+    }
+  };
+  source.timeIntervalID = [] { return Dailymile::sendAtTimeInterval(); };
+  source.distanceIntervalID = [] { return Dailymile::sendAtDistanceInterval(); };
+  source.anyEnabledTypeHasMapLink = [] { return Dailymile::dailymileAnyEnabledAutoMessageTypeHasMapLink(); };
+  return std::make_unique<AutoMessageRunHandler>(kAutoMessageTransportDailymileMessage, std::move(source));
+}
+
 void Dailymile::startRun(bool continued) {
   NeighbourCalls::note(continued ? "Dailymile startRun YES" : "Dailymile startRun NO");
+  AutoMessageRunHandler* h = runHandler();
+  if (!h) return;
+  // A fresh ride's first entry must be created, not sent as an update of whatever the ride's row carried.
+  std::int32_t runID = Model::getCurrentRunID();
+  if (!continued && runID != -1 && runID != h->runID() && !Run::getDailymileEntryIDForRun(runID).empty())
+    Run::setDailymileEntryID_forRun("", runID);
+  h->startRun(continued);
 }
-void Dailymile::stopRun() { NeighbourCalls::note("Dailymile stopRun"); }
+
+void Dailymile::stopRun() {
+  NeighbourCalls::note("Dailymile stopRun");
+  if (auto* h = runHandler()) h->stopRun();
+}
+
 void Dailymile::doneRunWithSend(bool send) {
   NeighbourCalls::note(send ? "Dailymile doneRunWithSend YES" : "Dailymile doneRunWithSend NO");
+  if (auto* h = runHandler()) h->doneRunWithSend(send);
 }
-bool Dailymile::dailymileAnyEnabledAutoMessageTypeHasMapLink() { return false; }
 
-std::optional<std::string> Dailymile::dailymileGetItemListWithType_transport(std::int32_t type,
-                                                                             std::int32_t transport) {
-  static const char* const kTypes[] = {"sendOnStart", "sendOnStop",         "sendOnContinue",
-                                       "sendOnDone",  "sendAtTimeInterval", "sendAtDistanceInterval"};
-  if (type < 0 || type > 5) return std::nullopt;
-  try {
-    SQLStatement stmt(
-        ns::format("SELECT %@%@Items FROM dailymile WHERE key=1", kTypes[type], transport == 5 ? "Title" : "Message")
-            .c_str());
-    if (stmt.step() != SQLITE_ROW) return std::nullopt;
-    return stmt.columnNSString();
-  } catch (const Exception&) {
-    return std::nullopt;
-  }
+void Dailymile::sendAutoEntry(std::int32_t runID, const std::string& title, const std::string& message) {
+  if (!dailymileFullyEnabled() || runID == -1) return;
+  gAutoEntries.send(runID, title, message);
 }
+
+std::size_t Dailymile::autoEntriesInFlight() { return gAutoEntries.size(); }
 
 }  // namespace kelvo

@@ -1,42 +1,174 @@
 #pragma once
-// Dailymile: one request to the Dailymile service. Only the entry deletion the
-// run records ask for is here so far; it sends nothing yet.
+// Dailymile: the client of the Dailymile training log. Class-level operations
+// keep the account and automatic-entry settings (the single-row table
+// "dailymile", cached in DailymileGlobals), sign the user in through the
+// browser (token in the redirect's fragment) and run the ride's automatic
+// entries. An instance is one API call in flight: the caller holds it until its
+// delegate has been told, and cancels it before dropping it early.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "foundation/HTTPAsyncConnection.h"
+#include "ns/Error.h"
+#include "ns/Value.h"
+
 namespace kelvo {
 
-class Dailymile {
+class Dailymile;
+class AutoMessageRunHandler;
+
+struct DailymileApiDelegate {
+  virtual ~DailymileApiDelegate() = default;
+  // response: a dictionary or array for JSON, a string for text, a dictionary for form fields, else null.
+  virtual void dailymileApiSucceeded_response(Dailymile*, const ns::Value& /*response*/) {}
+  virtual void dailymileApiFailed_error_textResponse_textContentType(
+      Dailymile*, const std::optional<ns::Error>& /*error*/, const std::optional<std::string>& /*textResponse*/,
+      const std::optional<std::string>& /*textContentType*/) {}
+};
+
+inline constexpr const char* kDailymilePostNotification = "DailymilePostNotification";
+inline constexpr std::int32_t kDailymileAnnouncementsTypeOff = 0;
+inline constexpr std::int32_t kDailymileAnnouncementsTypeAll = 1;
+// Failure texts are cut to this many characters.
+inline constexpr std::size_t kDailymileMaxTextResponse = 512;
+
+class Dailymile : public HTTPAsyncConnectionDelegate {
  public:
+  Dailymile() = default;
+  ~Dailymile() override;
+  Dailymile(const Dailymile&) = delete;
+  Dailymile& operator=(const Dailymile&) = delete;
+
   void setAlertOnError(bool alert) { alertOnError_ = alert; }
   bool alertOnError() const { return alertOnError_; }
+  void setDelegate(DailymileApiDelegate* delegate) { delegate_ = delegate; }
+  DailymileApiDelegate* delegate() const { return delegate_; }
+
+  // ---- API calls (each cancels the instance's previous request) ----
+  void apiMe();
+  void apiPersonEntries();
+  void apiFriendsEntries();
+  void apiNote(const std::string& text);
+  void apiEntry_comment(const std::string& entryID, const std::string& text);
   void apiDeleteEntry(const std::string& entryID);
-  // Stops the request; no delegate call follows.
+  // POSTs a new entry for the ride, or PUTs to the ride's stored entry; the track follows.
+  void apiEntriesWithRunID_title_message_feel(std::int32_t runID, const std::string& title, const std::string& message,
+                                              std::int32_t feel);
+  // The body of a ride's entry (JSON text).
+  static std::string jsonForRunID_title_message_feel(std::int32_t runID, const std::string& title,
+                                                     const std::string& message, std::int32_t feel);
+  // Stops both requests; no delegate call follows.
   void cancel();
+
+  HTTPAsyncConnection* connection() const { return connection_.get(); }
+  HTTPAsyncConnection* connectionPutTrack() const { return connectionPutTrack_.get(); }
+
+  void httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) override;
+  void httpAsyncConnection_didFailWithError(HTTPAsyncConnection* connection, const ns::Error& error) override;
+
+  // ---- settings (Dailymile.cpp) ----
+  static bool dailymileEnabled();
+  static void setDailymileEnabled(bool on);
+  static std::string accessToken();
+  static void setAccessToken(const std::string& token);
+  static std::string username();
+  static void setUsername(const std::string& name);
+  static std::string displayName();
+  static void setDisplayName(const std::string& name);
+  // Event switches and item lists by send type (0 start, 1 stop, 2 continue, 3 done, 4 time, 5 distance).
+  static bool sendOnStart();
+  static void setSendOnStart(bool on);
+  static bool sendOnStop();
+  static void setSendOnStop(bool on);
+  static bool sendOnContinue();
+  static void setSendOnContinue(bool on);
+  static bool sendOnDone();
+  static void setSendOnDone(bool on);
+  static std::int32_t sendAtTimeInterval();
+  static void setSendAtTimeInterval(std::int32_t id);
+  static std::int32_t sendAtDistanceInterval();
+  static void setSendAtDistanceInterval(std::int32_t id);
+  static std::string titleItemsWithType(std::int32_t type);
+  static void setTitleItems_withType(const std::string& items, std::int32_t type);
+  static std::string messageItemsWithType(std::int32_t type);
+  static void setMessageItems_withType(const std::string& items, std::int32_t type);
+  // Always off with the interface in Japanese.
+  static std::int32_t dailymileAnnouncementsType();
+  static void setDailymileAnnouncementsType(std::int32_t type);
+  static std::string userWhiteList();
+  static void setUserWhiteList(const std::string& list);
+  static bool promptOnDone();
+  static void setPromptOnDone(bool on);
+
+  // ---- checks and helpers ----
+  static bool dailymileLoggedIn();
+  // Switched on, signed in and not offline.
+  static bool dailymileFullyEnabled();
+  static void dailymileLogout();
+  static bool dailymileCheckAndShowErrorAlert(bool show);
+  // The title (transport 5) or message (other transports) item list of a send type; nullopt for other types.
+  static std::optional<std::string> dailymileGetItemListWithType_transport(std::int32_t type, std::int32_t transport);
+  static bool dailymileAutoMessageTypeHasMapLink_enabled(std::int32_t type, bool enabled);
+  static bool dailymileAutoMessageTypeHasGPXLink_enabled(std::int32_t type, bool enabled);
+  static bool dailymileAnyEnabledAutoMessageTypeHasMapLink();
+  static bool dailymileAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink();
+  static std::string stringForDailymileFeelID(std::int32_t feelID);
+  // "feeling_<word>_active.png"; "" outside 0-6.
+  static std::string imageNameForDailymileFeelID(std::int32_t feelID);
+  static std::string dailymileActivityTypeForActivityTypeID(std::int32_t activityTypeID);
+  static std::string dailymileUnitsForActivityDistanceMeasure(std::int32_t measure);
+  static void resetAutoSendSettings();
+
+  // ---- sign-in ----
+  // Opens the authorize page in the browser; whether it opened.
+  static bool apiAuthorize();
+  // Takes the token from the URL the application was opened with.
+  static bool handleLogin();
+  // The redirect's part: the fragment's fields, "access_token" or "error".
+  static bool handleLoginURL(const std::string& url);
+  static std::string redirectURI();
+  static std::string clientID();
+  static std::string clientSecret();
+  static std::string apiBaseURL();
+
+  // ---- error texts ----
+  static std::string messageFromError_textResponse_textContentType_pTitle(
+      const std::optional<ns::Error>& error, const std::optional<std::string>& textResponse,
+      const std::optional<std::string>& textContentType, std::string* pTitle);
+  static void showErrorAlertWithError_textResponse_textContentType(const std::optional<ns::Error>& error,
+                                                                   const std::optional<std::string>& textResponse,
+                                                                   const std::optional<std::string>& textContentType);
+  static void showErrorAlertWithTitle_message(const std::optional<std::string>& title,
+                                              const std::optional<std::string>& message);
 
   static void classInit();
   static void classRelease();
-  // Whether a Dailymile access token is stored.
-  static bool dailymileLoggedIn();
 
-  // The ride's automatic messages (Dailymile+Run.cpp). continued: a resume.
+  // ---- the ride's automatic entries (Dailymile+Run.cpp) ----
+  // continued: a resume.
   static void startRun(bool continued);
   static void stopRun();
   static void doneRunWithSend(bool send);
-  static bool dailymileAnyEnabledAutoMessageTypeHasMapLink();
-  static bool dailymileAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink();
-  // Reading new entries aloud: 0 off, other values on.
-  static std::int32_t dailymileAnnouncementsType();
-  static std::string displayName();
-  // The title (transport 5) or message (6) item list of an automatic message type, read from the
-  // settings row; nullopt for other types.
-  static std::optional<std::string> dailymileGetItemListWithType_transport(std::int32_t type, std::int32_t transport);
-  static std::string userWhiteList();
+  static AutoMessageRunHandler* runHandler();
+  // The automatic message dispatch: sends a ride's entry on an instance kept until its reply.
+  static void sendAutoEntry(std::int32_t runID, const std::string& title, const std::string& message);
+  static std::size_t autoEntriesInFlight();
 
  private:
+  void startConnection(const std::string& method, const std::string& pathAndQuery,
+                       const std::optional<std::string>& jsonBody);
+
   bool alertOnError_ = false;
+  DailymileApiDelegate* delegate_ = nullptr;
+  std::shared_ptr<HTTPAsyncConnection> connection_;
+  std::shared_ptr<HTTPAsyncConnection> connectionPutTrack_;
+  bool sendPostNotification_ = false;
+  bool saveRunEntryID_ = false;
+  bool putTrack_ = false;
+  std::int32_t runID_ = -1;
 };
 
 }  // namespace kelvo

@@ -1,0 +1,295 @@
+// The Dailymile client against the fake service: sign-in by redirect (token and
+// refusal), a ride's entries (POST, then PUT to the stored ID, each followed by
+// a track that passes the GPX schema), a reply without "id", a long failure
+// text, the entry JSON, deletion with the ride; and the automatic entries on
+// the fake clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../transfer/ExportTestSupport.h"
+#include "foundation/Applog.h"
+#include "foundation/EditionConfig.h"
+#include "foundation/Globals.h"
+#include "foundation/SBJSON.h"
+#include "messaging/AutoMessage.h"
+#include "messaging/AutoMessageRunHandler.h"
+#include "ns/Format.h"
+#include "ns/RunLoop.h"
+#include "recording/Model.h"
+#include "social/dailymile/Dailymile.h"
+#include "storage/Run.h"
+#include "support/FakeDailymile.h"
+#include "support/FakeServices.h"
+#include "ui/Application.h"
+
+namespace kelvo::test {
+namespace {
+
+struct Recorder : DailymileApiDelegate {
+  int succeeded = 0, failed = 0;
+  ns::Value response;
+  std::optional<std::string> text, contentType;
+  void dailymileApiSucceeded_response(Dailymile*, const ns::Value& r) override {
+    ++succeeded;
+    response = r;
+  }
+  void dailymileApiFailed_error_textResponse_textContentType(Dailymile*, const std::optional<ns::Error>&,
+                                                             const std::optional<std::string>& t,
+                                                             const std::optional<std::string>& type) override {
+    ++failed;
+    text = t;
+    contentType = type;
+  }
+  bool told() const { return succeeded + failed > 0; }
+};
+
+class DailymileTest : public ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    gAppOffline = false;
+    applogInit();
+    AutoMessage::classInit();
+    Dailymile::classInit();
+  }
+  void TearDown() override {
+    Dailymile::classRelease();
+    AutoMessage::classRelease();
+    ui::Application::resetForTesting();
+    applogRelease();
+    EditionConfig::clearHostOverrides();
+    ExportTest::TearDown();
+  }
+  static void signIn(const FakeDailymile& dm) {
+    Dailymile::setAccessToken(dm.token());
+    Dailymile::setUsername("rider.one");
+  }
+  // Sends the ride's entry and waits until the delegate is told.
+  static Recorder sendEntry(std::int32_t runID, std::int32_t feel = 0) {
+    Recorder r;
+    Dailymile call;
+    call.setDelegate(&r);
+    call.apiEntriesWithRunID_title_message_feel(runID, "Morning", "Felt fine", feel);
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return r.told(); }, 20));
+    return r;
+  }
+  static ns::Dict parse(const std::string& json) {
+    std::optional<ns::Value> v = SBJSON().objectWithString(json);
+    return v && v->asDict() ? *v->asDict() : ns::Dict{};
+  }
+  static std::vector<std::string> trail(const FakeDailymile& dm) {
+    std::vector<std::string> out;
+    for (const auto& c : dm.calls()) out.push_back(c.method + " " + c.path);
+    return out;
+  }
+};
+
+TEST_F(DailymileTest, SignInTakesTheTokenFromTheRedirectAndARefusalLeavesTheUserSignedOut) {
+  FakeServices fake;
+  FakeDailymile dm(fake);
+  ASSERT_TRUE(Dailymile::apiAuthorize());
+  std::optional<std::string> back = fake.playBrowserForLastOpenedURL();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->rfind(Dailymile::redirectURI(), 0), 0u) << *back;
+  EXPECT_TRUE(Dailymile::handleLoginURL(*back));
+  EXPECT_EQ(Dailymile::accessToken(), dm.token()) << "only the token, not the fields after it";
+
+  Dailymile::dailymileLogout();
+  dm.denyNextAuthorize();
+  ASSERT_TRUE(Dailymile::apiAuthorize());
+  std::optional<std::string> denied = fake.playBrowserForLastOpenedURL();
+  ASSERT_TRUE(denied);
+  EXPECT_FALSE(Dailymile::handleLoginURL(*denied));
+  EXPECT_FALSE(Dailymile::dailymileLoggedIn()) << "\"error=access_denied\" is no token";
+
+  for (const char* url : {"tavix-stridelo://h/oauth/dailymile/stridelo/", "tavix-stridelo://h/oauth/dailymile/#token",
+                          "tavix-stridelo://h/oauth/dailymile/#access_token="}) {
+    EXPECT_FALSE(Dailymile::handleLoginURL(url)) << url;
+    EXPECT_FALSE(Dailymile::dailymileLoggedIn()) << url;
+  }
+  EXPECT_TRUE(dm.refused().empty());
+}
+
+TEST_F(DailymileTest, ARidesEntryIsPostedThenPutEachWithATrackTheSchemaAccepts) {
+  FakeServices fake;
+  FakeDailymile dm(fake);
+  signIn(dm);
+  addStraightRide(5, 20, 50);
+  setRunColumn(5, "runTime=3599.5, distance=1000, calories=101.6");
+
+  Recorder first = sendEntry(5, 3);
+  EXPECT_EQ(first.succeeded, 1);
+  EXPECT_EQ(kelvo::Run::getDailymileEntryIDForRun(5), "1001");
+  Recorder second = sendEntry(5, 0);
+  EXPECT_EQ(second.succeeded, 1);
+  EXPECT_EQ(trail(dm), (std::vector<std::string>{"POST /entries.json", "PUT /entries/1001/track.json",
+                                                 "PUT /entries/1001.json", "PUT /entries/1001/track.json"}));
+  EXPECT_EQ(dm.validTracks()["1001"], 2);
+  EXPECT_TRUE(dm.refused().empty()) << dm.refused().front();
+
+  ns::Dict posted = parse(dm.calls()[0].body);
+  ns::Dict workout = *posted["workout"].asDict();
+  EXPECT_EQ(posted["message"].description(), "Felt fine");
+  EXPECT_EQ(posted.count("share_on_services"), 0u);
+  EXPECT_EQ(workout["felt"].description(), "alright");
+  EXPECT_EQ(workout["duration"].description(), "3600");
+  EXPECT_EQ(workout["calories"].description(), "102");
+  EXPECT_EQ(workout["title"].description(), "Morning");
+  EXPECT_EQ(workout["activity_type"].description(), "running");
+  EXPECT_TRUE(workout.count("completed_at")) << "a stored ride is finished";
+  EXPECT_EQ(parse(dm.calls()[2].body)["workout"].asDict()->count("felt"), 0u) << "feel 0 sends no \"felt\"";
+
+  // Deleting the ride deletes its entry.
+  kelvo::Run::deleteRun(5);
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !dm.deletedEntries().empty(); }, 20));
+  EXPECT_EQ(dm.deletedEntries(), std::vector<std::string>{"1001"});
+}
+
+TEST_F(DailymileTest, AReplyWithoutIDUploadsNoTrackAndTheNextEntryIsPostedAgain) {
+  FakeServices fake;
+  FakeDailymile dm(fake);
+  signIn(dm);
+  addStraightRide(6, 10, 50);
+  dm.setOmitEntryID(true);
+  EXPECT_EQ(sendEntry(6).succeeded, 1);
+  EXPECT_EQ(sendEntry(6).succeeded, 1);
+  EXPECT_EQ(trail(dm), (std::vector<std::string>{"POST /entries.json", "POST /entries.json"}));
+  EXPECT_EQ(kelvo::Run::getDailymileEntryIDForRun(6), "");
+}
+
+TEST_F(DailymileTest, ALongFailureTextIsCutTo512Characters) {
+  FakeServices fake;
+  FakeDailymile dm(fake);
+  signIn(dm);
+  addStraightRide(7, 10, 50);
+  HttpTestServer::Fault fault;
+  fault.status = 500;
+  fault.contentType = "text/plain";
+  fault.body = std::string(2000, 'x');
+  fake.server().setFault("/entries.json", fault);
+  Recorder r = sendEntry(7);
+  EXPECT_EQ(r.failed, 1);
+  ASSERT_TRUE(r.text);
+  EXPECT_NE(r.text->find(std::string(512, 'x')), std::string::npos) << *r.text;
+  EXPECT_EQ(r.text->find(std::string(513, 'x')), std::string::npos);
+  EXPECT_EQ(r.contentType, "text/plain");
+  EXPECT_EQ(kelvo::Run::getDailymileEntryIDForRun(7), "") << "no track, no entry ID";
+  EXPECT_EQ(trail(dm).size(), 1u);
+}
+
+TEST_F(DailymileTest, TheDistanceGoesWholeInKilometresOrMilesNauticalMilesConverted) {
+  addStraightRide(8, 3, 50);
+  setRunColumn(8, "distance=2000000");
+  struct Case {
+    std::int32_t measure;
+    const char* value;
+    const char* units;
+  } cases[] = {{2, "2000.00", "kilometers"}, {1, "1242.74", "miles"}, {3, "1242.74", "miles"}};
+  for (const Case& c : cases) {
+    gAppDistanceMeasure = c.measure;
+    ns::Dict body = parse(Dailymile::jsonForRunID_title_message_feel(8, "t", "m", 9));
+    ns::Dict distance = *(*body["workout"].asDict())["distance"].asDict();
+    EXPECT_EQ(distance["value"].description(), c.value) << c.measure;
+    EXPECT_EQ(distance["units"].description(), c.units) << c.measure;
+    EXPECT_EQ(body["workout"].asDict()->count("felt"), 0u);
+  }
+}
+
+TEST_F(DailymileTest, SettingsChecksAndDefaults) {
+  EXPECT_EQ(Dailymile::titleItemsWithType(0), "11") << "a first start writes the defaults";
+  EXPECT_EQ(Dailymile::messageItemsWithType(1), "22,12");
+  EXPECT_EQ(Dailymile::messageItemsWithType(4), "22,12,13");
+  EXPECT_EQ(Dailymile::sendAtTimeInterval(), 4);
+  EXPECT_EQ(Dailymile::dailymileGetItemListWithType_transport(0, 5), "11");
+  EXPECT_EQ(Dailymile::dailymileGetItemListWithType_transport(3, 6), "22,12");
+  EXPECT_FALSE(Dailymile::dailymileGetItemListWithType_transport(6, 5));
+
+  Dailymile::setAccessToken("t");
+  Dailymile::setDailymileEnabled(false);
+  EXPECT_FALSE(Dailymile::dailymileFullyEnabled());
+  EXPECT_FALSE(Dailymile::dailymileCheckAndShowErrorAlert(false));
+  Dailymile::setDailymileEnabled(true);
+  EXPECT_TRUE(Dailymile::dailymileFullyEnabled());
+  EXPECT_TRUE(Dailymile::dailymileAnyEnabledAutoMessageTypeHasMapLink());
+  gAppOffline = true;
+  EXPECT_FALSE(Dailymile::dailymileFullyEnabled());
+  EXPECT_FALSE(Dailymile::dailymileAnyEnabledAutoMessageTypeHasMapLink());
+  gAppOffline = false;
+
+  // The cache is what the next start reads.
+  Dailymile::setUserWhiteList("Ann,Bob");
+  Dailymile::classRelease();
+  Dailymile::classInit();
+  EXPECT_EQ(Dailymile::userWhiteList(), "Ann,Bob");
+  EXPECT_EQ(Dailymile::accessToken(), "t");
+
+  struct Type {
+    std::int32_t id;
+    const char* name;
+  } types[] = {{0, "running"},  {1, "walking"}, {3, "cycling"}, {15, "cycling"},
+               {4, "swimming"}, {2, "fitness"}, {99, "fitness"}};
+  for (const Type& t : types) EXPECT_EQ(Dailymile::dailymileActivityTypeForActivityTypeID(t.id), t.name);
+}
+
+// The automatic entries on the shared run handler, on the fake clock.
+class DailymileRunTest : public DailymileTest {
+ protected:
+  void SetUp() override {
+    DailymileTest::SetUp();
+    live_.runState = 1;
+    live_.currentRunID = 9;
+    Model::setLiveTestDouble(&live_);
+    Dailymile::setAccessToken("t");
+    Dailymile::setSendAtTimeInterval(4);  // 300 s
+    Dailymile::runHandler()->setPoster([this](std::int32_t transport, std::int32_t type, double, double) {
+      EXPECT_EQ(transport, kAutoMessageTransportDailymileMessage);
+      posted_.push_back(type);
+    });
+  }
+  void TearDown() override {
+    Model::setLiveTestDouble(nullptr);
+    DailymileTest::TearDown();
+  }
+  void tick(double runTime) {
+    live_.runTime = runTime;
+    ns::RunLoop::main().runFor(5);
+  }
+  Model::LiveTestDouble live_;
+  std::vector<std::int32_t> posted_;
+};
+
+TEST_F(DailymileRunTest, IntervalsSendOncePerTickAndAChangedIntervalCountsFromNow) {
+  Dailymile::startRun(false);
+  EXPECT_EQ(posted_, std::vector<std::int32_t>{0});
+  posted_.clear();
+  tick(300);
+  tick(550);
+  tick(600);
+  EXPECT_EQ(posted_, (std::vector<std::int32_t>{4, 4}));
+  Dailymile::stopRun();
+  Dailymile::startRun(true);
+  tick(900);
+  EXPECT_EQ(Dailymile::runHandler()->timeIntegral(), 3);
+  tick(700);
+  Dailymile::setSendAtTimeInterval(5);  // 600 s, at 700 s
+  posted_.clear();
+  tick(1100);
+  EXPECT_TRUE(posted_.empty());
+  tick(1200);
+  EXPECT_EQ(posted_, std::vector<std::int32_t>{4});
+
+  // Not fully enabled: nothing goes and the counts stay.
+  posted_.clear();
+  Dailymile::dailymileLogout();
+  tick(5000);
+  EXPECT_TRUE(posted_.empty());
+  EXPECT_EQ(Dailymile::runHandler()->timeIntegral(), 2);
+  Dailymile::doneRunWithSend(true);
+  EXPECT_TRUE(posted_.empty());
+  EXPECT_EQ(Dailymile::runHandler()->runID(), -1);
+}
+
+}  // namespace
+}  // namespace kelvo::test
