@@ -19,10 +19,14 @@
 #include "ns/RunLoop.h"
 #include "recording/Model.h"
 #include "social/dailymile/Dailymile.h"
+#include "social/dailymile/DailymileItemsVC.h"
 #include "storage/Run.h"
 #include "support/FakeDailymile.h"
 #include "support/FakeServices.h"
 #include "ui/Application.h"
+#include "ui/NavigationController.h"
+#include "ui/TableViewCell.h"
+#include "ui/Window.h"
 
 namespace kelvo::test {
 namespace {
@@ -231,6 +235,31 @@ TEST_F(DailymileTest, SettingsChecksAndDefaults) {
   } types[] = {{0, "running"},  {1, "walking"}, {3, "cycling"}, {15, "cycling"},
                {4, "swimming"}, {2, "fitness"}, {99, "fitness"}};
   for (const Type& t : types) EXPECT_EQ(Dailymile::dailymileActivityTypeForActivityTypeID(t.id), t.name);
+}
+
+TEST_F(DailymileTest, TheItemEditorsStoreTheirOwnListAndShowWhatDoesNotFitInRed) {
+  ui::Window window;
+  window.makeKeyAndVisible();
+  std::string many = "22";
+  for (int i = 0; i < 60; ++i) many += ",0";
+  Dailymile::setMessageItems_withType(many, 3);
+  Dailymile::setTitleItems_withType("", 3);
+  auto message = std::make_shared<DailymileMessageItemsVC>(3, "On done");
+  auto title = std::make_shared<DailymileTitleItemsVC>(3, "On done");
+  auto nav = std::make_shared<ui::NavigationController>(message);
+  window.setRootViewController(nav);
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(message->itemNumberArray().size(), 61u);
+  std::int32_t firstOmitted = message->autoMessage()->firstOmittedItemIndex();
+  EXPECT_GE(firstOmitted, 1) << "61 items do not fit in 510 characters";
+  EXPECT_EQ(message->countLabel()->text(), "");
+  EXPECT_TRUE(title->itemNumberArray().empty()) << "an empty title list stays empty";
+  EXPECT_EQ(title->autoMessage()->autoMessageTransport(), kAutoMessageTransportDailymileTitle);
+  EXPECT_EQ(message->autoMessage()->autoMessageTransport(), kAutoMessageTransportDailymileMessage);
+  EXPECT_EQ(Dailymile::titleItemsWithType(3), "") << "opening an editor writes nothing";
+  nav.reset();
+  window.setRootViewController(nullptr);
+  ns::RunLoop::main().runUntilIdle();
 }
 
 // The automatic entries on the shared run handler, on the fake clock.
