@@ -198,7 +198,17 @@ TEST_F(DailymileTest, TheDistanceGoesWholeInKilometresOrMilesNauticalMilesConver
     EXPECT_EQ(distance["value"].description(), c.value) << c.measure;
     EXPECT_EQ(distance["units"].description(), c.units) << c.measure;
     EXPECT_EQ(body["workout"].asDict()->count("felt"), 0u);
+    EXPECT_EQ(body["workout"].asDict()->count("completed_at"), 1u);
   }
+
+  // The ride being recorded is not completed yet.
+  Model::LiveTestDouble live;
+  live.runState = 1;
+  live.currentRunID = 8;
+  Model::setLiveTestDouble(&live);
+  ns::Dict body = parse(Dailymile::jsonForRunID_title_message_feel(8, "t", "m", 0));
+  Model::setLiveTestDouble(nullptr);
+  EXPECT_EQ(body["workout"].asDict()->count("completed_at"), 0u);
 }
 
 TEST_F(DailymileTest, SettingsChecksAndDefaults) {
