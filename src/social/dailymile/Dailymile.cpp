@@ -339,11 +339,10 @@ bool Dailymile::handleLogin() {
   return handleLoginURL(*opened);
 }
 
-bool Dailymile::handleLoginURL(const std::string& url) {
-  const std::string* opened = &url;
-  std::size_t hash = opened->find('#');
-  if (hash == std::string::npos) return false;
-  std::string fragment = opened->substr(hash + 1);
+std::optional<std::map<std::string, std::string>> Dailymile::loginFieldsFromURL(const std::string& url) {
+  std::size_t hash = url.find('#');
+  if (hash == std::string::npos) return std::nullopt;
+  std::string fragment = url.substr(hash + 1);
   std::map<std::string, std::string> fields;
   std::size_t start = 0;
   while (start <= fragment.size()) {
@@ -357,6 +356,13 @@ bool Dailymile::handleLoginURL(const std::string& url) {
     if (amp == std::string::npos) break;
     start = amp + 1;
   }
+  return fields;
+}
+
+bool Dailymile::handleLoginURL(const std::string& url) {
+  std::optional<std::map<std::string, std::string>> parsed = loginFieldsFromURL(url);
+  if (!parsed) return false;
+  const std::map<std::string, std::string>& fields = *parsed;
   auto error = fields.find("error");
   if (error != fields.end()) {
     applog("Dailymile handleLogin", "error=%@", error->second);

@@ -7,6 +7,7 @@
 // delegate has been told, and cancels it before dropping it early.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,6 +130,8 @@ class Dailymile : public HTTPAsyncConnectionDelegate {
   static bool handleLogin();
   // The redirect's part: the fragment's fields, "access_token" or "error".
   static bool handleLoginURL(const std::string& url);
+  // The fields of the URL's fragment (percent escapes decoded); nullopt without "#".
+  static std::optional<std::map<std::string, std::string>> loginFieldsFromURL(const std::string& url);
   static std::string redirectURI();
   static std::string clientID();
   static std::string clientSecret();
