@@ -8,10 +8,13 @@
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "foundation/Units.h"
+#include "history/SettingsAdvancedVC.h"
 #include "history/SettingsStopwatchVC.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "recording/Model.h"
+#include "social/dailymile/DailymileSettingsVC.h"
+#include "social/facebook/FacebookSettingsVC.h"
 #include "storage/ActivityType.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
@@ -57,7 +60,17 @@ const SingleRowSettings& settingsRow() {
                                                   {"newRouteOfficialDistance", &gNewRouteOfficialDistance},
                                                   {"newRouteOfficialTime", &gNewRouteOfficialRunTime},
                                                   {"proximitySensingEnabled", &gProximitySensingEnabled},
-                                                  {"landscapeModeEnabled", &gLandscapeModeEnabled}});
+                                                  {"landscapeModeEnabled", &gLandscapeModeEnabled},
+                                                  {"screenOn", &gScreenOn},
+                                                  {"useLocationServices", &gUseLocationServices},
+                                                  {"bestRunHas", &gBestRunHas},
+                                                  {"badGPSTimeEnabled", &gBadGPSTimeEnabled},
+                                                  {"badGPSTimeTimeLimit", &gBadGPSTimeTimeLimit},
+                                                  {"badGPSTimePercentTime", &gBadGPSTimePercentTime},
+                                                  {"distanceMarkersEnabled", &gDistanceMarkersEnabled},
+                                                  {"graphsLimitEnabled", &gGraphsLimitEnabled},
+                                                  {"batterySaverTime", &gBatterySaverTime},
+                                                  {"periodicMapUpload", &gPeriodicMapUploadEnabled}});
   return row;
 }
 
@@ -232,6 +245,9 @@ std::shared_ptr<ui::ViewController> SettingsVC::openForCmd(std::int32_t cmd) {
       return chooseVCAppUseCalories_;
     case kWeight: return std::make_shared<SettingsWeightVC>();
     case kRunSettings: return std::make_shared<SettingsStopwatchVC>();
+    case kFacebook: return std::make_shared<FacebookSettingsVC>(false);
+    case kDailymile: return std::make_shared<DailymileSettingsVC>(false);
+    case kAdvanced: return std::make_shared<SettingsAdvancedVC>();
     case kOfficialDistance:
       if (numberPickerVCNewRouteOfficialDistance_) numberPickerVCNewRouteOfficialDistance_->setDelegate(nullptr);
       numberPickerVCNewRouteOfficialDistance_ = std::make_shared<NumberPickerVC>(

@@ -9,6 +9,8 @@
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
+#include "foundation/SupportKey.h"
+#include "history/SettingsAdvancedVC.h"
 #include "history/SettingsStopwatchVC.h"
 #include "history/SettingsVC.h"
 #include "ns/NotificationCenter.h"
@@ -21,6 +23,7 @@
 #include "ui/Application.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
+#include "ui/TextField.h"
 
 namespace kelvo::test {
 namespace {
@@ -141,6 +144,54 @@ TEST_F(SettingsVCTest, RunSettingsShowTheDefaultRouteAndStoreTheirChoices) {
   landscape->sendActionsForControlEvents(ui::kControlEventValueChanged);
   EXPECT_EQ(gLandscapeModeEnabled, 0);
   EXPECT_EQ(setting("landscapeModeEnabled"), 0);
+}
+
+// Choices map through their value tables; a stored value outside the table is
+// its own row and shows no title. The support code is written as typed.
+TEST_F(SettingsVCTest, AdvancedChoicesAndTheSupportCode) {
+  struct Case {
+    std::int32_t value, setting, row;
+  };
+  for (const Case& c : {Case{0, 1, 0}, Case{2, 1, 2}, Case{3, 3, 3}, Case{7, 3, 7}, Case{-1, 1, -1}, Case{5, 9, 5}})
+    EXPECT_EQ(SettingsAdvancedVC::rowFromValue_setting(c.value, c.setting), c.row) << c.value << " " << c.setting;
+
+  gBestRunHas = 7;
+  gBadGPSTimeEnabled = false;
+  auto vc = std::make_shared<SettingsAdvancedVC>();
+  vc->view();
+  vc->viewWillAppear(false);
+  EXPECT_EQ(vc->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 2})->detailTextLabel()->text(), "");
+  EXPECT_EQ(vc->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 3})->detailTextLabel()->text(), LocStr("Off"));
+
+  auto chooser = std::dynamic_pointer_cast<ChooseVC>(vc->openForRow(0));
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(vc->chooseVCNumberOfRows(chooser.get()), 3);
+  vc->chooseVC_setSelectionForRow(chooser.get(), 1);
+  EXPECT_EQ(gScreenOn, 1);
+  EXPECT_EQ(setting("screenOn"), 1);
+
+  // The battery saver is written on leaving, however small the change.
+  gBatterySaverTime = 1800.4;
+  usePicker<TimePickerVC>(vc->openForRow(6), [](TimePickerVC*) {});
+  EXPECT_EQ(setting("batterySaverTime"), 1800);
+
+  auto cell = vc->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 8});
+  ui::TextField* key = nullptr;
+  for (auto& v : cell->contentView()->subviews())
+    if (auto* f = dynamic_cast<ui::TextField*>(v.get())) key = f;
+  ASSERT_NE(key, nullptr);
+  key->setText("not-a-code");
+  vc->textFieldDidEndEditing(key);
+  EXPECT_EQ(SupportKeyRead(), "not-a-code");
+
+  // The bad GPS percentage from its two wheels.
+  auto bad = std::make_shared<SettingsBadGPSTimeVC>();
+  bad->view();
+  usePicker<NumberPickerVC>(bad->openForRow(2), [](NumberPickerVC* p) { p->setIntValue(35); });
+  EXPECT_EQ(gBadGPSTimePercentTime, 35);
+  EXPECT_EQ(setting("badGPSTimePercentTime"), 35);
+  bad->viewWillAppear(false);
+  EXPECT_EQ(bad->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 2})->detailTextLabel()->text(), "35%");
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+// The Settings tab driven by `kelvo script`, each edit read back from the
+// database: stop detection switched on while a ride is stopped recomputes the
+// ride's run and stopped time; offline is announced and the map tab shows its
+// offline label; the advanced screen's choices and the bad GPS time settings.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "E2ESupport.h"
+
+namespace {
+
+using namespace kelvo::e2e;
+
+// The first column of the first row as a double; NaN without one.
+double sqlDouble(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  double value = std::nan("");
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      value = sqlite3_column_double(stmt, 0);
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+class SettingsScriptTest : public ::testing::Test {
+ protected:
+  std::string home() const { return dir_ + "/home"; }
+  std::string db() const { return home() + "/Documents/Kelvo.db"; }
+  Result script(const std::string& name, const std::string& steps) {
+    std::ofstream(dir_ + "/" + name) << steps;
+    return runKelvo("--home " + home() + " --now 2011-05-01T08:00:00Z script " + dir_ + "/" + name);
+  }
+  double runDouble(const char* column) {
+    return sqlDouble(db(), (std::string("SELECT ") + column + " FROM run ORDER BY runID DESC LIMIT 1").c_str());
+  }
+  ScratchDir scratch_{"kelvo-settings"};
+  const std::string dir_ = scratch_.path();
+};
+
+// A stopped ride whose stop log holds a detected halt from 60 to 200 s: with
+// stop detection off the halt counted as moving time; switched on after a
+// relaunch (the ride still stopped), the stored times are recomputed from the log.
+TEST_F(SettingsScriptTest, StopDetectionSwitchedOnWhileStoppedRecomputesTheRidesTimes) {
+  Result r = script("ride.script",
+                    "launch\nstart\nfix 40.0 -105.0 1600\nwait 150s\nfix 40.001 -105.0 1600\nwait 150s\nstop\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_TRUE(has(r.out, "> stop\nrun state: 2\n")) << r.out;
+  EXPECT_EQ(runDouble("runTime"), 300);
+  EXPECT_EQ(runDouble("stoppedTime"), 0);
+  sqlExec(db(),
+          "DELETE FROM stopDetection WHERE sequenceID>0; "
+          "INSERT INTO stopDetection (runID, sequenceID, timeOffset, action) VALUES "
+          "(1, 1, 60, 3), (1, 2, 200, 2), (1, 3, 300, 1)");
+
+  r = script("switch.script", "launch\ntap More\ntap Settings\nswitch 0 0\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(sqlInt(db(), "SELECT stopDetection FROM settings WHERE key=1"), 1);
+  EXPECT_EQ(sqlInt(db(), "SELECT stopDetection FROM run WHERE runID=1"), 1);
+  EXPECT_EQ(runDouble("runTime"), 160);
+  EXPECT_EQ(runDouble("stoppedTime"), 140);
+}
+
+// Offline from the settings tab: stored, and the map tab drops the platform map
+// for its offline label.
+TEST_F(SettingsScriptTest, OfflineShowsTheMapTabsOfflineLabel) {
+  const std::string png = dir_ + "/map.png";
+  Result r = script("offline.script", "launch\ntap More\ntap Settings\nswitch 0 1\ntab 1\ndump\npng " + png + "\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(sqlInt(db(), "SELECT appOffline FROM settings WHERE key=1"), 1);
+  const std::string dump = r.out.substr(r.out.rfind("> dump"));
+  EXPECT_TRUE(has(dump, "text=\"Pedaltrace Is Offline\"")) << dump;
+  EXPECT_FALSE(has(dump, "MKMapView")) << dump;
+  EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}
+
+// The advanced screen: a screen-on and a best-ride choice, a switch and the
+// battery saver's time; then, in a second launch that shows them, the bad GPS
+// time screen's switch and percentage. (A picker stores when it is left.)
+TEST_F(SettingsScriptTest, TheAdvancedAndBadGPSTimeScreensStoreTheirSettings) {
+  const std::string open = "launch\ntap More\ntap Settings\nrow 4 0\n";
+  Result r = script("advanced.script", open +
+                                           "row 0 0\nrow 0 2\n"  // screen on: on while recording
+                                           "row 0 2\nrow 0 3\n"  // best ride: greatest distance
+                                           "switch 0 4\n"        // distance markers off
+                                           "row 0 6\nspin 1 5\nback\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(sqlInt(db(), "SELECT screenOn FROM settings WHERE key=1"), 2);
+  EXPECT_EQ(sqlInt(db(), "SELECT bestRunHas FROM settings WHERE key=1"), 3);
+  EXPECT_EQ(sqlInt(db(), "SELECT distanceMarkersEnabled FROM settings WHERE key=1"), 0);
+  EXPECT_EQ(sqlDouble(db(), "SELECT batterySaverTime FROM settings WHERE key=1"), 300);
+
+  r = script("badgps.script", open + "dump\nrow 0 3\nswitch 0 0\nrow 0 2\nspin 0 3\nspin 1 5\nback\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(sqlInt(db(), "SELECT badGPSTimeEnabled FROM settings WHERE key=1"), 0);
+  EXPECT_EQ(sqlInt(db(), "SELECT badGPSTimePercentTime FROM settings WHERE key=1"), 35);
+  EXPECT_TRUE(has(r.out, "text=\"Screen Lock\" detail=\"On While Recording\"")) << r.out;
+  EXPECT_TRUE(has(r.out, "text=\"Best Ride\" detail=\"Greatest Distance\"")) << r.out;
+  EXPECT_TRUE(has(r.out, "text=\"Battery Saver\" detail=\"5:00\"")) << r.out;
+}
+
+}  // namespace
