@@ -10,6 +10,7 @@
 #include "gfx/Image.h"
 #include "history/CalendarRunArray.h"
 #include "history/RoutesRunVC.h"
+#include "history/RunCell.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
 #include "storage/Activity.h"
@@ -197,14 +198,53 @@ void CalendarVC::relinquishCurrentTile(const std::shared_ptr<CalendarRunTile>& t
   currentTile_.reset();
 }
 
-void CalendarVC::calendarView_tappedTile(KLCalendarView* view, KLTile* tile) {
-  std::shared_ptr<CalendarRunTile> runTile;
+std::shared_ptr<CalendarRunTile> CalendarVC::runTileFor(const KLTile* tile) const {
   for (const auto& t : runTiles())
-    if (t.get() == tile) runTile = t;
+    if (t.get() == tile) return t;
+  return nullptr;
+}
+
+void CalendarVC::calendarView_tappedTile(KLCalendarView* view, KLTile* tile) {
   relinquishCurrentTile(currentTile_);
-  makeCurrentTile(runTile);
+  makeCurrentTile(runTileFor(tile));
   if (tableView_) tableView_->reloadData();
   if (view) view->redrawNeighborsAndTile(tile);
+}
+
+// ---- zoom operations ----
+
+void CalendarVC::restoreOriginalClipSize() {
+  if (container_) container_->setFrame({{0, 0}, {320, kFullHeight}});
+}
+
+void CalendarVC::forwardTransitionToShowFrontOfTile(KLTile* tile) {
+  auto runTile = runTileFor(tile);
+  if (!runTile || !calendarView_) return;
+  relinquishCurrentTile(currentTile_);
+  makeCurrentTile(runTile);
+  restoreOriginalClipSize();
+  calendarView_->zoomInOnTile(runTile.get());
+}
+
+void CalendarVC::backwardTransitionFromShowingFrontOfTile() {
+  if (!calendarView_) return;
+  auto tile = currentTile_;
+  relinquishCurrentTile(currentTile_);
+  didChangeMonths();
+  calendarView_->zoomOutFromTile(tile.get());
+}
+
+void CalendarVC::zoomOutButtonTapped() {
+  if (calendarView_ && calendarView_->isZoomedIn()) backwardTransitionFromShowingFrontOfTile();
+}
+
+void CalendarVC::panFromCurrentTileToTile(KLTile* tile) {
+  auto runTile = runTileFor(tile);
+  if (!runTile || !calendarView_ || !calendarView_->isZoomedIn() || !runTile->date()) return;
+  if (runTile->date()->isLaterThan(*KLDate::today())) return;
+  relinquishCurrentTile(currentTile_);
+  makeCurrentTile(runTile);
+  calendarView_->panToTile(runTile.get());
 }
 
 void CalendarVC::selectToday() {
@@ -289,16 +329,18 @@ std::shared_ptr<ui::TableViewCell> CalendarVC::tableView_cellForRowAtIndexPath(u
                                                                                const ui::IndexPath& indexPath) {
   const bool notes = notesForIndexPath(indexPath).has_value();
   const std::string identifier = ns::format("CalendarDetail_%d_%d", gBestRunHas, notes ? 1 : 0);
-  auto cell = tv->dequeueReusableCellWithIdentifier(identifier);
-  if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleSubtitle, identifier);
-  if (!currentTile_ || indexPath.row >= static_cast<std::int32_t>(currentTile_->items().size())) return cell;
-  const auto& run = *currentTile_->items()[static_cast<std::size_t>(indexPath.row)];
-  // The run cell of the history lists is not here yet: route, activity and the day's time stand in for it.
-  cell->textLabel()->setText(run.routeName);
-  cell->detailTextLabel()->setText(ns::format("%@, %02d:%02d", run.activity ? run.activity->name() : std::string(),
-                                              run.dateComponents.hour, run.dateComponents.minute));
-  cell->imageView()->setImage(gfx::Image::imageNamed(iconNameForSpecialKey(run.specialKey)));
+  auto cell = std::dynamic_pointer_cast<RunCell>(tv->dequeueReusableCellWithIdentifier(identifier));
+  if (!cell) cell = std::make_shared<RunCell>(ui::kTableViewCellStyleDefault, identifier);
   cell->setAccessoryType(ui::kTableViewCellAccessoryDisclosureIndicator);
+  if (!currentTile_ || indexPath.row < 0 || indexPath.row >= static_cast<std::int32_t>(currentTile_->items().size())) {
+    cell->setRunCellData(nullptr);
+    return cell;
+  }
+  const auto& run = *currentTile_->items()[static_cast<std::size_t>(indexPath.row)];
+  auto data = std::make_shared<RunCellData>(1, run.runID);
+  auto icon = icons_.find(run.specialKey);
+  data->setImage(icon != icons_.end() ? icon->second : gfx::Image::imageNamed(iconNameForSpecialKey(run.specialKey)));
+  cell->setRunCellData(data);
   return cell;
 }
 

@@ -72,6 +72,15 @@ class CalendarVC : public ui::ViewController,
   const std::optional<ns::Date>& addRunDate() const { return addRunDate_; }
   void addRun();
 
+  // The zoom operations; no control of the screen calls them. Forward makes the
+  // tile current and zooms the grid in on it at its full height; backward
+  // releases it, refills the grid and zooms out (the button's action acts only
+  // while zoomed in); a pan moves the current day to a tile not later than today.
+  void forwardTransitionToShowFrontOfTile(KLTile* tile);
+  void backwardTransitionFromShowingFrontOfTile();
+  void zoomOutButtonTapped();
+  void panFromCurrentTileToTile(KLTile* tile);
+
   void loadView() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
@@ -103,6 +112,8 @@ class CalendarVC : public ui::ViewController,
   void assignRuns();
   void makeCurrentTile(const std::shared_ptr<CalendarRunTile>& tile);
   void relinquishCurrentTile(const std::shared_ptr<CalendarRunTile>& tile);
+  void restoreOriginalClipSize();
+  std::shared_ptr<CalendarRunTile> runTileFor(const KLTile* tile) const;
   void appear();
   std::optional<std::string> notesForIndexPath(const ui::IndexPath& indexPath) const;
   std::vector<std::shared_ptr<CalendarRunTile>> runTiles() const;

@@ -7,6 +7,7 @@
 #include "app/LaunchedAppSupport.h"
 #include "history/CalendarRunArray.h"
 #include "history/CalendarVC.h"
+#include "history/RunCell.h"
 #include "storage/SQLStatement.h"
 #include "storage/StorageTestSupport.h"
 #include "ui/Driver.h"
@@ -81,6 +82,42 @@ TEST_F(CalendarTabTest, WithoutRidesTheTableFollowsTheWeekRowsAndThereIsNoBack) 
   EXPECT_EQ(vc->addRunDate()->timeIntervalSince1970(), 1330729200.0);  // 2012-03-02T23:00:00Z
 }
 
+// The screen's zoom operations on a five-row month: in on a day at the grid's
+// full height, a pan only to a day not after today (1 May 2011), and out with
+// the grid refilled on the month's 1st.
+TEST_F(CalendarTabTest, ZoomingInAndOutOfADay) {
+  launch();
+  runFor(1);
+  CalendarVC* vc = showCalendar();
+  show(vc, day(2011, 4, 10));
+  ui::Driver driver;
+  auto* container = vc->calendarView()->superview();
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->frame().size.height, 321 - 44);
+  vc->zoomOutButtonTapped();  // not zoomed in: nothing happens
+  EXPECT_EQ(vc->currentTile()->text(), "10");
+
+  vc->forwardTransitionToShowFrontOfTile(dynamic_cast<KLTile*>(driver.findByText("20")));
+  EXPECT_TRUE(vc->calendarView()->isZoomedIn());
+  EXPECT_EQ(container->frame().size.height, 321);
+  EXPECT_EQ(vc->currentTile()->text(), "20");
+  const gfx::Rect zoomed = vc->calendarView()->bounds();
+
+  // 1 May is the first grey day after April's own 1st.
+  vc->panFromCurrentTileToTile(dynamic_cast<KLTile*>(driver.findByText("2", 1)));
+  EXPECT_EQ(vc->currentTile()->text(), "20");
+  EXPECT_EQ(vc->calendarView()->bounds(), zoomed);
+  vc->panFromCurrentTileToTile(dynamic_cast<KLTile*>(driver.findByText("1", 1)));
+  EXPECT_EQ(vc->currentTile()->date()->description(), "5/1/2011");
+  EXPECT_NE(vc->calendarView()->bounds(), zoomed);
+
+  vc->zoomOutButtonTapped();
+  EXPECT_FALSE(vc->calendarView()->isZoomedIn());
+  EXPECT_EQ(vc->calendarView()->bounds(), (gfx::Rect{{0, 0}, {320, 321}}));
+  EXPECT_EQ(container->frame().size.height, 321 - 44);
+  EXPECT_EQ(vc->currentTile()->date()->description(), "4/1/2011");
+}
+
 TEST_F(CalendarTabTest, ADaysRidesAreOnItsTileAndInTheTableUntilDeleted) {
   launch();
   runFor(1);
@@ -100,6 +137,18 @@ TEST_F(CalendarTabTest, ADaysRidesAreOnItsTileAndInTheTableUntilDeleted) {
   ASSERT_TRUE(driver.tap(driver.findByText("3")));
   EXPECT_EQ(vc->currentTile()->date()->description(), "5/3/2011");
   EXPECT_EQ(vc->tableView()->numberOfRowsInSection(0), 2);
+  // Each row is the run lists' cell, of the calendar's type, with the day icon of its disposition.
+  for (std::int32_t row = 0; row < 2; ++row) {
+    auto cell = std::dynamic_pointer_cast<RunCell>(
+        vc->tableView_cellForRowAtIndexPath(vc->tableView().get(), ui::IndexPath{0, row}));
+    ASSERT_TRUE(cell);
+    const RunCellData* data = cell->runCellView()->runCellData().get();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->runID(), vc->currentTile()->items()[static_cast<std::size_t>(row)]->runID);
+    EXPECT_EQ(data->runCellType(), 1);
+    ASSERT_TRUE(data->image());
+    EXPECT_EQ(data->image()->name(), "none");
+  }
 
   // Deleting the only ride of 1 May keeps 1 May current, now without an icon.
   ASSERT_TRUE(driver.tap(driver.findByText("1")));

@@ -131,5 +131,48 @@ TEST_F(CalendarWidgetTest, TodayAndTheSelectedDayAreColoured) {
   }
 }
 
+// Zooming on a tile in a clipping container as the calendar tab has it: the
+// bounds grow four times and pan so the tile comes to the middle; the month
+// buttons do nothing until the widget zooms out to its plain bounds.
+TEST_F(CalendarWidgetTest, ZoomingInOnATilePansToItAndHoldsTheMonth) {
+  auto container = std::make_shared<ui::View>(gfx::Rect{{0, 0}, {320, 321}});
+  container->setClipsToBounds(true);
+  container->setAutoresizesSubviews(false);
+  view_->removeFromSuperview();
+  container->addSubview(view_);
+  window_.addSubview(container);
+  EXPECT_FALSE(view_->isZoomedIn());
+
+  auto centreOf = [&](KLTile* t) {
+    const gfx::Rect b = t->bounds();
+    return t->convertPoint_toView({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}, container.get());
+  };
+  KLTile* seventeenth = tile("17");
+  ASSERT_TRUE(seventeenth);
+  const gfx::Point p = centreOf(seventeenth);
+  view_->zoomInOnTile(seventeenth);
+  EXPECT_TRUE(view_->isZoomedIn());
+  EXPECT_EQ(view_->bounds(), (gfx::Rect{{-(160 - p.x) * 4, -(160.5f - p.y) * 4}, {1280, 1284}}));
+
+  view_->showFollowingMonth();
+  view_->showPreviousMonth();
+  EXPECT_EQ(view_->monthLabelText(), "May 2011");
+  EXPECT_EQ(host_.refills, 1);
+
+  // A pan keeps the size and moves by the distance from the middle, once.
+  KLTile* eighteenth = tile("18");
+  const gfx::Point q = centreOf(eighteenth);
+  const gfx::Rect before = view_->bounds();
+  view_->panToTile(eighteenth);
+  EXPECT_EQ(view_->bounds(),
+            (gfx::Rect{{before.origin.x - (160 - q.x), before.origin.y - (160.5f - q.y)}, before.size}));
+
+  view_->zoomOutFromTile(eighteenth);
+  EXPECT_FALSE(view_->isZoomedIn());
+  EXPECT_EQ(view_->bounds(), (gfx::Rect{{0, 0}, {320, 321}}));
+  view_->showFollowingMonth();
+  EXPECT_EQ(view_->monthLabelText(), "June 2011");
+}
+
 }  // namespace
 }  // namespace kelvo
