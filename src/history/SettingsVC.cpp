@@ -8,6 +8,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "foundation/Units.h"
+#include "history/CalendarSettingsVC.h"
 #include "history/SettingsAdvancedVC.h"
 #include "history/SettingsStopwatchVC.h"
 #include "ns/Format.h"
@@ -247,6 +248,7 @@ std::shared_ptr<ui::ViewController> SettingsVC::openForCmd(std::int32_t cmd) {
     case kRunSettings: return std::make_shared<SettingsStopwatchVC>();
     case kFacebook: return std::make_shared<FacebookSettingsVC>(false);
     case kDailymile: return std::make_shared<DailymileSettingsVC>(false);
+    case kCalendar: return std::make_shared<CalendarSettingsVC>();
     case kAdvanced: return std::make_shared<SettingsAdvancedVC>();
     case kOfficialDistance:
       if (numberPickerVCNewRouteOfficialDistance_) numberPickerVCNewRouteOfficialDistance_->setDelegate(nullptr);

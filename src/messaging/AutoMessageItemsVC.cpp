@@ -40,7 +40,7 @@ AutoMessageItemsVC::AutoMessageItemsVC(AutoMessageItemsVCConfig config) : config
 }
 
 AutoMessageItemsVC::~AutoMessageItemsVC() {
-  if (chooser_) chooser_->setDelegate(nullptr);
+  if (auto chooser = chooser_.lock()) chooser->setDelegate(nullptr);
   if (controlTableView_) {
     controlTableView_->setDataSource(nullptr);
     controlTableView_->setDelegate(nullptr);
@@ -89,7 +89,7 @@ void AutoMessageItemsVC::loadView() {
 
 void AutoMessageItemsVC::layoutTables() {
   gfx::Rect bounds = view()->bounds();
-  float upper = std::round(bounds.size.height / 2 + 40);
+  float upper = std::round(bounds.size.height * config_.upperHeightFraction + 40);
   controlTableView_->setFrame(gfx::RectMake(0, 0, bounds.size.width, upper));
   choiceTableView_->setFrame(gfx::RectMake(0, upper, bounds.size.width, bounds.size.height - upper));
   edgeView_->setFrame(gfx::RectMake(0, upper, bounds.size.width, 10));
@@ -98,7 +98,7 @@ void AutoMessageItemsVC::layoutTables() {
 void AutoMessageItemsVC::viewWillAppear(bool) {
   makeNavigationBarBlack(this);
   layoutTables();
-  chooser_ = nullptr;
+  chooser_.reset();
   updateSample();
   choiceTableView_->reloadData();
   updateRowColors();
@@ -143,7 +143,7 @@ void AutoMessageItemsVC::addItem() {
     return;
   }
   auto chooser = std::make_shared<ChooseVC>(this, LocStr("AutoMessageAddItem"), true);
-  chooser_ = chooser.get();
+  chooser_ = chooser;
   choosingItems_ = true;
   nav->pushViewController_animated(chooser, true);
 }
@@ -324,7 +324,7 @@ void AutoMessageItemsVC::tableView_didSelectRowAtIndexPath(ui::TableView* table,
   bool time = config_.control == AutoMessageItemsVCConfig::kControlTimeInterval;
   auto chooser =
       std::make_shared<ChooseVC>(this, LocStr(time ? "AutoMessageTimeInterval" : "AutoMessageDistanceInterval"), true);
-  chooser_ = chooser.get();
+  chooser_ = chooser;
   choosingItems_ = false;
   nav->pushViewController_animated(chooser, true);
 }

@@ -47,6 +47,8 @@ struct AutoMessageItemsVCConfig {
   std::function<void(const std::string&)> setItemList;
   // Characters left are counted against it; 0: no limit and an empty counter.
   std::int32_t charLimit = 0;
+  // The upper table (the sample) takes this part of the height plus 40 points.
+  float upperHeightFraction = 0.5f;
 
   // The upper table's first section: the type's switch or interval, or none.
   Control control = kControlNone;
@@ -124,8 +126,9 @@ class AutoMessageItemsVC : public ui::ViewController,
   std::shared_ptr<ui::ImageView> edgeView_;
   std::shared_ptr<ui::View> headerView_;
   std::shared_ptr<ui::Label> headerLabel_, countLabel_;
-  // The open chooser: the items, or the interval.
-  ChooseVC* chooser_ = nullptr;
+  // The open chooser: the items, or the interval. Not owned: the navigation stack
+  // may free it before this screen.
+  std::weak_ptr<ChooseVC> chooser_;
   bool choosingItems_ = false;
   ns::PerformQueue perform_;
 };
