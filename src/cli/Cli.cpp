@@ -61,6 +61,19 @@ bool setUpPlatform(const Options& o) {
     return false;
   }
   for (const auto& [name, host] : o.hostOverrides) kelvo::EditionConfig::setHostOverride(name, host);
+  for (const std::string& spec : o.calendars) {
+    // TITLE:TYPE:rw|ro; the title may itself hold colons.
+    const auto access = spec.rfind(':');
+    const auto type = access == std::string::npos || access == 0 ? std::string::npos : spec.rfind(':', access - 1);
+    const std::string typeText = type == std::string::npos ? "" : spec.substr(type + 1, access - type - 1);
+    const std::string mode = access == std::string::npos ? "" : spec.substr(access + 1);
+    if (type == std::string::npos || type == 0 || typeText.size() != 1 || typeText[0] < '0' || typeText[0] > '4' ||
+        (mode != "rw" && mode != "ro")) {
+      std::fprintf(stderr, "kelvo: --calendar takes TITLE:TYPE:rw|ro with TYPE 0-4, not %s\n", spec.c_str());
+      return false;
+    }
+    env.calendars.push_back({spec.substr(0, type), typeText[0] - '0', mode == "rw"});
+  }
   if (!o.audioOut.empty()) {
     std::string error;
     auto sink = audio::WavFileSink::create(o.audioOut, &error);

@@ -23,6 +23,8 @@ struct Options {
   bool json = false;
   std::string audioOut;  // --audio-out FILE.wav: what is played is recorded there
   std::map<std::string, std::string> hostOverrides;
+  // --calendar TITLE:TYPE:rw|ro, each a calendar the device store offers besides its own.
+  std::vector<std::string> calendars;
 };
 
 // Maps the options onto the platform: home, edition, locale, zone, clock. False on a bad value.

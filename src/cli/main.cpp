@@ -62,6 +62,8 @@ void usage() {
       "  --locale en_US  --tz America/Denver  --lang en\n"
       "  --now 2011-05-01T08:00:00Z | --real-time  --offline  --host-override NAME=HOST\n"
       "  --network loopback|all|none  (default loopback: only this machine is reachable)\n"
+      "  --calendar TITLE:TYPE:rw|ro  a device calendar besides the local one (TYPE 0 local, 1 CalDAV,\n"
+      "                   2 Exchange, 3 subscribed, 4 birthdays); repeatable\n"
       "  --verbose  --json  --audio-out FILE.wav  (what is played, recorded)\n"
       "commands:\n"
       "  version          edition, app kind and version\n"
@@ -165,6 +167,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       opt.hostOverrides[kv.substr(0, eq)] = kv.substr(eq + 1);
+    } else if (a == "--calendar") {
+      opt.calendars.push_back(value("--calendar"));
     } else if (a == "--verbose") {
       opt.verbose = true;
     } else if (a == "--json") {

@@ -41,6 +41,14 @@ struct Environment {
   // (0 cancelled, 1 saved, 2 sent, 3 failed with an error)
   bool canSendMail = true;
   int mailResult = 2;
+  // calendar store: calendars besides its built-in local "Calendar", in this order. The type is an
+  // ek::CalendarType (0 local, 1 CalDAV, 2 Exchange, 3 subscribed, 4 birthdays).
+  struct Calendar {
+    std::string title;
+    int type = 0;
+    bool writable = true;
+  };
+  std::vector<Calendar> calendars;
   // others are added by later developers
 
   static bool networkPresetOnline();

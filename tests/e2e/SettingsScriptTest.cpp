@@ -31,9 +31,9 @@ class SettingsScriptTest : public ::testing::Test {
  protected:
   std::string home() const { return dir_ + "/home"; }
   std::string db() const { return home() + "/Documents/Kelvo.db"; }
-  Result script(const std::string& name, const std::string& steps) {
+  Result script(const std::string& name, const std::string& steps, const std::string& options = "") {
     std::ofstream(dir_ + "/" + name) << steps;
-    return runKelvo("--home " + home() + " --now 2011-05-01T08:00:00Z script " + dir_ + "/" + name);
+    return runKelvo("--home " + home() + " --now 2011-05-01T08:00:00Z " + options + "script " + dir_ + "/" + name);
   }
   double runDouble(const char* column) {
     return sqlDouble(db(), (std::string("SELECT ") + column + " FROM run ORDER BY runID DESC LIMIT 1").c_str());
@@ -101,6 +101,31 @@ TEST_F(SettingsScriptTest, TheAdvancedAndBadGPSTimeScreensStoreTheirSettings) {
   EXPECT_TRUE(has(r.out, "text=\"Screen Lock\" detail=\"On While Recording\"")) << r.out;
   EXPECT_TRUE(has(r.out, "text=\"Best Ride\" detail=\"Greatest Distance\"")) << r.out;
   EXPECT_TRUE(has(r.out, "text=\"Battery Saver\" detail=\"5:00\"")) << r.out;
+}
+
+// The device's calendars as the command line offers them: the chooser lists the
+// writable ones; a stored calendar offered next time only in another letter case
+// is not found, and the row falls back to the default calendar.
+TEST_F(SettingsScriptTest, TheCalendarChooserListsTheDevicesWritableCalendars) {
+  const std::string open = "launch\ntap More\ntap Settings\nrow 2 6\n";
+  Result r = script("chooser.script", open + "row 0 1\ndump\nrow 0 2\ndump\n",
+                    "--calendar Rides:1:rw --calendar Shared:0:ro --calendar \"Club: Tuesdays:3:rw\" ");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::size_t chooser = r.out.find("> dump"), after = r.out.rfind("> dump");
+  const std::string list = r.out.substr(chooser, after - chooser);
+  EXPECT_TRUE(has(list, "text=\"Default Calendar\"")) << list;
+  EXPECT_TRUE(has(list, "text=\"Rides (CalDAV)\"")) << list;
+  EXPECT_TRUE(has(list, "text=\"Club: Tuesdays")) << list;
+  EXPECT_FALSE(has(list, "Shared")) << list;
+  EXPECT_EQ(sqlInt(db(), "SELECT calendarType FROM calendar WHERE key=1"), 1);
+  EXPECT_TRUE(has(r.out.substr(after), "detail=\"Rides (CalDAV)\"")) << r.out.substr(after);
+
+  r = script("variant.script", open + "dump\n", "--calendar RIDES:1:rw ");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "detail=\"Default Calendar\"")) << r.out;
+
+  r = script("bad.script", "launch\n", "--calendar Rides:9:rw ");
+  EXPECT_EQ(r.status, 2) << r.out;
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "Environment.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "foundation/SupportKey.h"
+#include "history/CalendarSettingsVC.h"
 #include "history/SettingsAdvancedVC.h"
 #include "history/SettingsStopwatchVC.h"
 #include "history/SettingsVC.h"
@@ -192,6 +196,29 @@ TEST_F(SettingsVCTest, AdvancedChoicesAndTheSupportCode) {
   EXPECT_EQ(setting("badGPSTimePercentTime"), 35);
   bad->viewWillAppear(false);
   EXPECT_EQ(bad->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 2})->detailTextLabel()->text(), "35%");
+}
+
+// A Japanese user (a bundle with a "ja" localization and Japanese preferred)
+// has no voice row; the calendar row keeps its command, just moved up.
+TEST_F(SettingsVCTest, JapaneseDropsTheVoiceRow) {
+  const std::string resources = host_.home() + "/resources";
+  std::filesystem::create_directories(resources + "/ja.lproj");
+  std::ofstream(resources + "/ja.lproj/Localizable.strings") << "\"TabSettings\" = \"Settings\";\n";
+  std::filesystem::create_directory_symlink(std::string(KELVO_SOURCE_DIR) + "/resources/en.lproj",
+                                            resources + "/en.lproj");
+  auto vc = std::make_shared<SettingsVC>();
+  vc->view();
+  ASSERT_TRUE(OSSupportsCalendar());
+  EXPECT_EQ(vc->tableView_numberOfRowsInSection(nullptr, 2), 7);
+  EXPECT_EQ(vc->cmdForIndexPath(ui::IndexPath{2, 5}), 10);
+
+  platform::Environment::current().resourcesDir = resources;
+  platform::Environment::current().preferredLanguages = {"ja"};
+  ASSERT_EQ(GetSupportedLanguage(), "ja");
+  EXPECT_EQ(vc->tableView_numberOfRowsInSection(nullptr, 2), 6);
+  EXPECT_EQ(vc->cmdForIndexPath(ui::IndexPath{2, 5}), 11);
+  EXPECT_EQ(vc->indexPathForCmd(10).section, -1);
+  EXPECT_TRUE(std::dynamic_pointer_cast<CalendarSettingsVC>(vc->openForCmd(11)));
 }
 
 }  // namespace

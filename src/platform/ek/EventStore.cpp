@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 
+#include "Environment.h"
 #include "ns/DateFormatter.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
@@ -331,6 +332,8 @@ std::shared_ptr<Event> Event::eventWithEventStore(EventStore&) { return std::mak
 std::vector<std::shared_ptr<Calendar>> EventStore::calendars() const {
   std::vector<std::shared_ptr<Calendar>> all;
   all.push_back(defaultCalendarForNewEvents());
+  for (const auto& c : platform::Environment::current().calendars)
+    all.push_back(std::make_shared<Calendar>(c.title, c.type, c.writable));
   for (const auto& c : addedCalendars()) all.push_back(c);
   return all;
 }

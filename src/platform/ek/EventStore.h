@@ -1,7 +1,8 @@
 #pragma once
 // ek::EventStore: the device's calendar store. Calendars have a title, a type
 // and a writable flag; there is always one writable local calendar
-// "Calendar", the default for new events, plus any a test adds. Events are
+// "Calendar", the default for new events, then those platform::Environment
+// offers (calendars), then any a test adds. Events are
 // kept as one iCalendar file per calendar under <home>/Calendars/, written and
 // read by our own small codec, so the files can be looked at or imported
 // elsewhere. Every call reads the files afresh: two stores of one process see
