@@ -128,4 +128,22 @@ TEST_F(SettingsScriptTest, TheCalendarChooserListsTheDevicesWritableCalendars) {
   EXPECT_EQ(r.status, 2) << r.out;
 }
 
+// `--lang ja` with a bundle that has a Japanese localization (an empty one beside
+// the real resources: the texts stay English): the settings screen has no voice row.
+TEST_F(SettingsScriptTest, JapaneseHasNoVoiceRow) {
+  const std::string resources = dir_ + "/resources";
+  std::filesystem::create_directories(resources + "/ja.lproj");
+  std::ofstream(resources + "/ja.lproj/Localizable.strings") << "/* nothing translated */\n";
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(KELVO_SOURCE_DIR) + "/resources"))
+    std::filesystem::create_symlink(entry.path(), resources + "/" + entry.path().filename().string());
+  // Row 5 of the services section is the voice row in English and the calendar row in Japanese.
+  const std::string steps = "launch\ntap More\ntap Settings\nrow 2 5\ndump\nrow 2 6\n";
+  Result r = script("en.script", steps);
+  EXPECT_FALSE(has(r.out, "text=\"Calendar Sync\"")) << r.out;
+  EXPECT_FALSE(has(r.out, "failed: no row 2 6")) << r.out;
+  r = script("ja.script", steps, "--resources " + resources + " --lang ja ");
+  EXPECT_TRUE(has(r.out, "text=\"Calendar Sync\"")) << r.out;
+  EXPECT_TRUE(has(r.out, "failed: no row 2 6")) << r.out;
+}
+
 }  // namespace
