@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "announcements/VoiceSettingsVC.h"
 #include "foundation/ActivityIndicatorAlertView.h"
 #include "foundation/Analytics.h"
 #include "foundation/Globals.h"
@@ -11,6 +12,7 @@
 #include "history/CalendarSettingsVC.h"
 #include "history/SettingsAdvancedVC.h"
 #include "history/SettingsStopwatchVC.h"
+#include "messaging/EmailUpdatesVC.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "recording/Model.h"
@@ -248,6 +250,8 @@ std::shared_ptr<ui::ViewController> SettingsVC::openForCmd(std::int32_t cmd) {
     case kRunSettings: return std::make_shared<SettingsStopwatchVC>();
     case kFacebook: return std::make_shared<FacebookSettingsVC>(false);
     case kDailymile: return std::make_shared<DailymileSettingsVC>(false);
+    case kEmailUpdates: return std::make_shared<EmailUpdatesSettingsVC>();
+    case kVoice: return std::make_shared<VoiceSettingsVC>();
     case kCalendar: return std::make_shared<CalendarSettingsVC>();
     case kAdvanced: return std::make_shared<SettingsAdvancedVC>();
     case kOfficialDistance:

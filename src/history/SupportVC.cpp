@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "announcements/TXVoice.h"
 #include "foundation/ActivityIndicatorAlertView.h"
 #include "foundation/Analytics.h"
 #include "foundation/AppShell.h"
@@ -388,9 +389,7 @@ void SupportVC::textFieldDidEndEditing(ui::TextField* field) {
 
 void SupportVC::alertView_clickedButtonAtIndex(ui::AlertView* alert, std::int32_t buttonIndex) {
   if (alert != deleteVoicesAlert_.get()) return;
-  if (buttonIndex == 1) {
-    // The voice catalogue forgets its installed voices here once it exists.
-  }
+  if (buttonIndex == 1) TXVoice::deleteVoices();
   deleteVoicesAlert_.reset();
 }
 

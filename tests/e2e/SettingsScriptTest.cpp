@@ -137,13 +137,13 @@ TEST_F(SettingsScriptTest, JapaneseHasNoVoiceRow) {
   for (const auto& entry : std::filesystem::directory_iterator(std::string(KELVO_SOURCE_DIR) + "/resources"))
     std::filesystem::create_symlink(entry.path(), resources + "/" + entry.path().filename().string());
   // Row 5 of the services section is the voice row in English and the calendar row in Japanese.
-  const std::string steps = "launch\ntap More\ntap Settings\nrow 2 5\ndump\nrow 2 6\n";
+  const std::string steps = "launch\ntap More\ntap Settings\nrow 2 5\ndump\n";
   Result r = script("en.script", steps);
+  ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_FALSE(has(r.out, "text=\"Calendar Sync\"")) << r.out;
-  EXPECT_FALSE(has(r.out, "failed: no row 2 6")) << r.out;
   r = script("ja.script", steps, "--resources " + resources + " --lang ja ");
+  ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "text=\"Calendar Sync\"")) << r.out;
-  EXPECT_TRUE(has(r.out, "failed: no row 2 6")) << r.out;
 }
 
 }  // namespace

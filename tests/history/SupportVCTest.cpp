@@ -26,6 +26,7 @@
 #include "support/TestHost.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
+#include "ui/Driver.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
@@ -197,6 +198,23 @@ TEST_F(SupportVCTest, KMLUploadWithoutARideSaysSoPerActivity) {
   EXPECT_EQ(alert->message(), activity->activityLocStrWithFormat("SupportUploadKMLFileMessageNo%@"));
   EXPECT_FALSE(alert->message().empty());
   alert->dismissWithClickedButtonIndex_animated(0, false);
+}
+
+// Deleting the voices asks first: "No" keeps them, "Yes" empties the voice table.
+TEST_F(SupportVCTest, DeleteVoicesAsksFirst) {
+  show();
+  SQLStatement::executeWithSQL("INSERT INTO voice (voiceID, voiceLocale) VALUES ('v1', 'en_US')");
+  ui::Driver driver;
+  for (std::int32_t answer : {0, 1}) {
+    vc_->tableView_didSelectRowAtIndexPath(vc_->tableView().get(), ui::IndexPath{0, 2});
+    ASSERT_NE(vc_->deleteVoicesAlert(), nullptr);
+    EXPECT_EQ(vc_->deleteVoicesAlert()->title(), LocStr("Sure"));
+    ASSERT_TRUE(driver.answerAlert(answer));
+    EXPECT_EQ(vc_->deleteVoicesAlert(), nullptr);
+    SQLStatement count("SELECT count(*) FROM voice");
+    count.step();
+    EXPECT_EQ(count.columnInt(), answer == 0 ? 1 : 0) << answer;
+  }
 }
 
 }  // namespace
