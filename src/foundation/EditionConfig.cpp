@@ -12,6 +12,16 @@ std::string host(const char* name, const char* fallback) {
   auto it = overrides().find(name);
   return it == overrides().end() ? fallback : it->second;
 }
+// An override may carry its scheme; a bare host name gets https, so that tokens
+// and their secrets never travel in clear.
+std::string secureBase(const char* name, const char* fallback) {
+  std::string base = host(name, fallback);
+  return base.find("://") == std::string::npos ? "https://" + base : base;
+}
+std::string hostOf(const std::string& base) {
+  std::size_t scheme = base.find("://");
+  return scheme == std::string::npos ? base : base.substr(scheme + 3);
+}
 }  // namespace
 
 std::string EditionConfig::storeID(std::int32_t appKind) {
@@ -48,6 +58,9 @@ std::string EditionConfig::mapSiteURL(const std::string& language) {
 
 std::string EditionConfig::shortLinkURL() { return "http://" + host("short-link", "k.kelvo.invalid"); }
 
+std::string EditionConfig::shortenerURL() { return secureBase("shortener", "api.k.kelvo.invalid"); }
+std::string EditionConfig::twitterAPIURL() { return secureBase("twitter", "api.twitter.kelvo.invalid"); }
+
 std::string EditionConfig::networkCheckURL() { return "http://" + host("network-check", "www.kelvo.invalid") + "/"; }
 
 std::string EditionConfig::storeReviewURLPattern() {
@@ -61,7 +74,9 @@ std::vector<std::string> EditionConfig::serviceHostNames() {
                                     host("map", "maps.kelvo.invalid"),
                                     host("short-link", "k.kelvo.invalid"),
                                     host("network-check", "www.kelvo.invalid"),
-                                    dailymileAPIHost()};
+                                    dailymileAPIHost(),
+                                    hostOf(host("shortener", "api.k.kelvo.invalid")),
+                                    hostOf(host("twitter", "api.twitter.kelvo.invalid"))};
   for (const char* local : {"de", "fr", "es", "it", "ja"})
     names.push_back(host((std::string("map-") + local).c_str(), (std::string(local) + ".maps.kelvo.invalid").c_str()));
   return names;

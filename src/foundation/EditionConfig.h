@@ -25,6 +25,10 @@ struct EditionConfig {
   static std::string mapSiteURL(const std::string& language);
   // The URL shortener's short-link address; a hash is appended after "/".
   static std::string shortLinkURL();
+  // Scheme and host of the URL shortening service's API and of the Twitter API:
+  // https unless an override gives a whole base ("http://127.0.0.1:8080").
+  static std::string shortenerURL();
+  static std::string twitterAPIURL();
   // A public web page the rate-this-app check requests to see whether the network answers.
   static std::string networkCheckURL();
   // The store's page of reviews of an application; "APP_ID" stands for the store ID.

@@ -1,9 +1,14 @@
 #pragma once
-// ShortenURL: one request to the URL shortening service. Only the surface the
-// recorder uses is here so far: the request is kept pending and never sent;
-// answer() hands a scripted outcome to its delegate.
+// ShortenURL: asks the URL shortening service for a short link to a long URL.
+// One request at a time (a new one cancels the one before); the outcome goes
+// to the delegate, which is not retained: cancel() clears it first, so no
+// callback follows. The service answers with a user hash; the run store forms
+// the short link from it.
 
+#include <memory>
 #include <string>
+
+#include "foundation/HTTPAsyncConnection.h"
 
 namespace kelvo {
 
@@ -15,30 +20,46 @@ struct ShortenURLDelegate {
   virtual void shortenURLFailed(ShortenURL* request) = 0;
 };
 
-class ShortenURL {
+class ShortenURL : public HTTPAsyncConnectionDelegate {
  public:
   ShortenURL();
-  ~ShortenURL();
+  ~ShortenURL() override;
   ShortenURL(const ShortenURL&) = delete;
   ShortenURL& operator=(const ShortenURL&) = delete;
 
   void setDelegate(ShortenURLDelegate* d) { delegate_ = d; }
   ShortenURLDelegate* delegate() const { return delegate_; }
+  bool showAlertOnError() const { return showAlertOnError_; }
   void setShowAlertOnError(bool show) { showAlertOnError_ = show; }
+  const std::shared_ptr<HTTPAsyncConnection>& connection() const { return connection_; }
+
+  // Starts the request at once; while the application is offline nothing is sent
+  // and no callback follows.
   void shortenURL(const std::string& longURL);
   void cancel();
-  const std::string& longURL() const { return longURL_; }
-  bool pending() const { return pending_; }
+  void cancelObjs();
+  void showErrorAlertWithMessage(const std::string& message);
 
-  // The newest request still pending, null when none (tests answer it).
+  const std::string& longURL() const { return longURL_; }
+  // A request was started and has not ended.
+  bool pending() const { return connection_ && !connection_->finished(); }
+  // The newest request still pending, null when none.
   static ShortenURL* newestPending();
-  // A scripted answer: success with the user hash, or failure when it is empty.
-  void answer(const std::string& userHash);
+
+  void httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) override;
+  void httpAsyncConnection_didFailWithError(HTTPAsyncConnection* connection, const ns::Error& error) override;
+
+  // The service's request constants.
+  static constexpr const char* kVersion = "2.0.1";
+  static constexpr const char* kLogin = "kelvoapp";
+  static constexpr const char* kAPIKey = "R_5d0c3e1f9a7b24c6e8f0a1b3c5d7e9f2";
 
  private:
+  void failed();
+
+  std::shared_ptr<HTTPAsyncConnection> connection_;
   ShortenURLDelegate* delegate_ = nullptr;
   bool showAlertOnError_ = false;
-  bool pending_ = false;
   std::string longURL_;
 };
 

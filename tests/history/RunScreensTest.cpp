@@ -21,6 +21,8 @@
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
+#include "support/FakeServices.h"
+#include "support/FakeTwitter.h"
 #include "ui/NavigationController.h"
 
 namespace kelvo::test {
@@ -65,6 +67,9 @@ class RunScreensTest : public LaunchedAppTest {
 // Mailing the map link: without a stored short link the screen asks for one and stores the answer;
 // with one it asks nothing.
 TEST_F(RunScreensTest, TheMapLinkAsksForAShortLinkOnlyWithoutOne) {
+  FakeServices fake;
+  FakeTwitter shortener(fake, "", "");
+  shortener.userHash = "h4sh";
   const std::int32_t runID = addRun(0, 5000, 1200, "2026-01-01 07:00:00.000");
   auto nav = std::make_shared<ui::NavigationController>(RoutesRunVC::initEditRun(runID));
   auto* screen = dynamic_cast<RoutesRunVC*>(nav->topViewController());
@@ -77,7 +82,7 @@ TEST_F(RunScreensTest, TheMapLinkAsksForAShortLinkOnlyWithoutOne) {
   EXPECT_EQ(request, screen->shortenURLRunDataExport());
   EXPECT_NE(request->longURL().find(".kml"), std::string::npos) << request->longURL();
   EXPECT_NE(screen->aiaView(), nullptr);
-  request->answer("h4sh");
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return ShortenURL::newestPending() == nullptr; }, 10));
   EXPECT_EQ(Run::shortenedURLUserHashForRun(runID), "h4sh");
   EXPECT_EQ(screen->aiaView(), nullptr);
   // A run typed in has no track: its map file is empty, and the screen says so instead of mailing.
@@ -104,6 +109,9 @@ TEST_F(RunScreensTest, TheMapLinkAsksForAShortLinkOnlyWithoutOne) {
 // Share without a stored short link asks for one first and shares after the answer; a failed request
 // leaves nothing stored.
 TEST_F(RunScreensTest, ShareAsksForAShortLinkThenSaysItCannotShare) {
+  FakeServices fake;
+  FakeTwitter shortener(fake, "", "");
+  fake.server().setFault("/shorten", {.status = 500, .contentType = "text/html", .body = "<p>down</p>"});
   const std::int32_t runID = addRun(0, 5000, 1200, "2026-01-01 07:00:00.000");
   auto nav = std::make_shared<ui::NavigationController>(RoutesRunVC::initEditRun(runID));
   auto* screen = dynamic_cast<RoutesRunVC*>(nav->topViewController());
@@ -117,13 +125,15 @@ TEST_F(RunScreensTest, ShareAsksForAShortLinkThenSaysItCannotShare) {
   ShortenURL* second = ShortenURL::newestPending();
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
-  second->answer("");
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return ShortenURL::newestPending() == nullptr; }, 10));
   EXPECT_EQ(Run::shortenedURLUserHashForRun(runID), "");
   EXPECT_EQ(screen->aiaView(), nullptr);
   while (topAlert()) topAlert()->dismissWithClickedButtonIndex_animated(0, false);
+  fake.server().clearFault("/shorten");
+  shortener.userHash = "s4are";
   screen->tableView_didSelectRowAtIndexPath(screen->tableView().get(), shareRow);
   ASSERT_NE(ShortenURL::newestPending(), nullptr);
-  ShortenURL::newestPending()->answer("s4are");
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return ShortenURL::newestPending() == nullptr; }, 10));
   EXPECT_EQ(Run::shortenedURLUserHashForRun(runID), "s4are");
   // E-mail updates are on: the share menu opens their form, no alert.
   EXPECT_EQ(topAlert(), nullptr);

@@ -7,6 +7,8 @@
 #include "foundation/ShortenURL.h"
 #include "recording/ActionSheetDonePrompt.h"
 #include "recording/RunStateMachine.h"
+#include "support/FakeServices.h"
+#include "support/FakeTwitter.h"
 
 namespace kelvo::test {
 namespace {
@@ -306,13 +308,25 @@ TEST_F(ModelRunControlTest, DonePromptForALongRideShowsTheLeaderboardAndDoneFini
   EXPECT_FALSE(Model::doneInvoked());
 }
 
+// The map link needs an installation ID; the shortener refuses an empty link.
+struct InstallationID {
+  InstallationID() { gAppInstanceID = "abcdefghijklmnop"; }
+  ~InstallationID() { gAppInstanceID.clear(); }
+};
+
 TEST_F(ModelRunControlTest, LateShortenedLinkIsStoredOnTheRideItWasAskedFor) {
+  FakeServices fake;
+  FakeTwitter shortener(fake, "", "");
+  shortener.userHash = "abc123";
+  fake.server().setFault("/shorten", {.stall = true});
+  InstallationID installation;
   SQLStatement::executeWithSQL("UPDATE register SET emailEveryRun=1, status=1, emailAddr='me@example.com' WHERE key=1");
   Model::startAndWarn(true);
   std::int32_t first = Model::getCurrentRunID();
   ShortenURL* request = ShortenURL::newestPending();
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->longURL(), Run::googleMapsURLForRun_fileType(first, "kml"));
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return fake.server().stalledCount() >= 1; }, 10));
   runUntil(200);
   Model::stopAndWarn(true);
   Model::doneAndWarn_discard_autoSendMessages(false, false, true);
@@ -325,23 +339,33 @@ TEST_F(ModelRunControlTest, LateShortenedLinkIsStoredOnTheRideItWasAskedFor) {
   std::int32_t second = Model::getCurrentRunID();
   ASSERT_NE(second, first);
   NeighbourCalls::clear();
-  request->answer("abc123");
+  fake.server().releaseStalled();
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return ShortenURL::newestPending() == nullptr; }, 10));
   EXPECT_EQ(Run::shortenedURLUserHashForRun(first), "abc123");
   EXPECT_EQ(Run::shortenedURLUserHashForRun(second), "");
   EXPECT_EQ(callsStartingWith({"AutoMessage urlShortened"}).size(), 1u);
+  EXPECT_EQ(shortener.shortened(), (Calls{Run::googleMapsURLForRun_fileType(first, "kml")}));
 }
 
 TEST_F(ModelRunControlTest, FailedShorteningIsRetriedEveryTwoMinutesWhileRunning) {
+  FakeServices fake;
+  FakeTwitter shortener(fake, "", "");
+  shortener.userHash = "h";
+  InstallationID installation;
+  fake.server().setFault("/shorten", {.status = 500, .contentType = "text/html", .times = 1});
   SQLStatement::executeWithSQL("UPDATE register SET emailEveryRun=1, status=1, emailAddr='me@example.com' WHERE key=1");
   Model::startAndWarn(true);
   ASSERT_NE(ShortenURL::newestPending(), nullptr);
-  ShortenURL::newestPending()->answer("");
-  EXPECT_EQ(ShortenURL::newestPending(), nullptr);
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return ShortenURL::newestPending() == nullptr; }, 10));
+  EXPECT_EQ(Run::shortenedURLUserHashForRun(Model::getCurrentRunID()), "");
+  fake.server().setFault("/shorten", {.stall = true});
   runUntil(119);
   EXPECT_EQ(ShortenURL::newestPending(), nullptr);
   runUntil(121);
   ASSERT_NE(ShortenURL::newestPending(), nullptr);
-  ShortenURL::newestPending()->answer("h");
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return fake.server().stalledCount() >= 1; }, 10));
+  fake.server().releaseStalled();
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return ShortenURL::newestPending() == nullptr; }, 10));
   EXPECT_FALSE(Model::shared()->shortenURLTimerRunning());
   EXPECT_EQ(Run::shortenedURLUserHashForRun(Model::getCurrentRunID()), "h");
 }

@@ -1,11 +1,186 @@
-// What the launch and the release of all classes call; process-wide state
-// comes with the subsystem.
+// The class side's life from launch to release, the automatic-tweet defaults
+// and the questions about the message types' item lists.
+#include <algorithm>
+#include <cctype>
+
+#include <sqlite3.h>
+#include "foundation/Globals.h"
+#include "foundation/Helpers.h"
+#include "foundation/Identity.h"
+#include "foundation/NeighbourCalls.h"
+#include "ns/Locale.h"
 #include "social/twitter/Twitter.h"
+#include "social/twitter/TwitterGlobals.h"
+
+#include "storage/SQLStatement.h"
 
 namespace kelvo {
 
-void Twitter::classInit() {}
-void Twitter::classRelease() {}
-bool Twitter::twitterSignedIn() { return false; }
+namespace {
+
+std::unique_ptr<TwitterGlobals> gTwitterGlobals;
+
+constexpr std::int32_t kItemMapLink = 12;
+constexpr std::int32_t kItemGPXLink = 17;
+
+bool listHas(const std::optional<std::string>& list, std::int32_t item) {
+  if (!list) return false;
+  const std::vector<std::int32_t> items = ItemNumberArrayFromItemList(*list);
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+// Types 0-3 by their event flag, 4 and 5 by a chosen interval; others pass.
+bool typeSwitchedOn(std::int32_t type) {
+  switch (type) {
+    case 0: return Twitter::tweetOnStart();
+    case 1: return Twitter::tweetOnStop();
+    case 2: return Twitter::tweetOnContinue();
+    case 3: return Twitter::tweetOnDone();
+    case 4: return Twitter::tweetAtTimeInterval() != 0;
+    case 5: return Twitter::tweetAtDistanceInterval() != 0;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+TwitterGlobals* TwitterGlobalsShared() { return gTwitterGlobals.get(); }
+void TwitterGlobalsCreate() { gTwitterGlobals = std::make_unique<TwitterGlobals>(); }
+void TwitterGlobalsRelease() { gTwitterGlobals.reset(); }
+
+TwitterGlobals::TwitterGlobals() {
+  twitterDateFormatter.setLocale(gUSLocale ? *gUSLocale : ns::Locale::localeWithLocaleIdentifier("en_US"));
+  twitterDateFormatter.setDateFormat("EEE MMM dd HH:mm:ss ZZZ yyyy");
+}
+
+void TwitterGlobals::load() {
+  if (!gSQL || gSQLReleaseCalled) return;
+  SQLStatement stmt(
+      "SELECT requestToken, requestTokenSecret, accessToken, accessTokenSecret, userID, screenName, twitterEnabled, "
+      "tweetOnStart, tweetOnStop, tweetOnContinue, tweetOnDone, tweetOnStartItems, tweetOnStopItems, "
+      "tweetOnContinueItems, tweetOnDoneItems, tweetAtTimeInterval, tweetAtDistanceInterval, tweetAtTimeIntervalItems, "
+      "tweetAtDistanceIntervalItems, twitterAnnouncementsType, userWhiteList, promptOnDone FROM twitter WHERE key=1");
+  if (stmt.step() != SQLITE_ROW) return;
+  TwitterSettings& s = settings;
+  s.requestToken = stmt.columnNSString();
+  s.requestTokenSecret = stmt.columnNSString();
+  s.accessToken = stmt.columnNSString();
+  s.accessTokenSecret = stmt.columnNSString();
+  s.userID = stmt.columnNSString();
+  s.screenName = stmt.columnNSString();
+  s.twitterEnabled = stmt.columnBOOL();
+  s.tweetOnStart = stmt.columnBOOL();
+  s.tweetOnStop = stmt.columnBOOL();
+  s.tweetOnContinue = stmt.columnBOOL();
+  s.tweetOnDone = stmt.columnBOOL();
+  s.tweetOnStartItems = stmt.columnNSString();
+  s.tweetOnStopItems = stmt.columnNSString();
+  s.tweetOnContinueItems = stmt.columnNSString();
+  s.tweetOnDoneItems = stmt.columnNSString();
+  s.tweetAtTimeInterval = stmt.columnInt();
+  s.tweetAtDistanceInterval = stmt.columnInt();
+  s.tweetAtTimeIntervalItems = stmt.columnNSString();
+  s.tweetAtDistanceIntervalItems = stmt.columnNSString();
+  s.twitterAnnouncementsType = stmt.columnInt();
+  s.userWhiteList = stmt.columnNSString();
+  s.promptOnDone = stmt.columnBOOL();
+}
+
+void Twitter::classInit() {
+  TwitterGlobalsCreate();
+  gTwitterGlobals->load();
+  if (gTwitterGlobals->settings.tweetOnStartItems == "-1") resetAutoTweetSettings();
+}
+
+void Twitter::classRelease() { TwitterGlobalsRelease(); }
+
+void Twitter::resetAutoTweetSettings() {
+  setTweetOnStart(true);
+  setTweetOnStop(false);
+  setTweetOnContinue(false);
+  setTweetOnDone(true);
+  setTweetAtTimeInterval(0);
+  setTweetAtDistanceInterval(0);
+  setPromptOnDone(true);
+  std::string language = GetSupportedLanguage();
+  std::transform(language.begin(), language.end(), language.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const bool short_ = language == "de" || language == "fr";
+  setTweetOnStartItems(ItemListFromItemNumberArray({11, 12, 13}));
+  const std::string stopItems = ItemListFromItemNumberArray(short_ ? std::vector<std::int32_t>{11, 0, 2, 9, 12}
+                                                                   : std::vector<std::int32_t>{11, 0, 2, 5, 9, 12});
+  setTweetOnStopItems(stopItems);
+  setTweetOnContinueItems(stopItems);
+  setTweetOnDoneItems(ItemListFromItemNumberArray(short_ ? std::vector<std::int32_t>{11, 0, 2, 9, 12}
+                                                         : std::vector<std::int32_t>{11, 0, 2, 9, 12, 5}));
+  const std::string intervalItems = ItemListFromItemNumberArray(
+      short_ ? std::vector<std::int32_t>{11, 0, 2, 9, 12} : std::vector<std::int32_t>{11, 0, 2, 4, 5, 9, 12});
+  setTweetAtTimeIntervalItems(intervalItems);
+  setTweetAtDistanceIntervalItems(intervalItems);
+}
+
+std::optional<std::string> Twitter::twitterGetItemListWithType(std::int32_t type) {
+  switch (type) {
+    case 0: return tweetOnStartItems();
+    case 1: return tweetOnStopItems();
+    case 2: return tweetOnContinueItems();
+    case 3: return tweetOnDoneItems();
+    case 4: return tweetAtTimeIntervalItems();
+    case 5: return tweetAtDistanceIntervalItems();
+    default: return std::nullopt;
+  }
+}
+
+bool Twitter::twitterAutoMessageTypeHasMapLink_enabled(std::int32_t type, bool enabled) {
+  if (!twitterFullyEnabled()) return false;
+  if (enabled && !typeSwitchedOn(type)) return false;
+  return listHas(twitterGetItemListWithType(type), kItemMapLink);
+}
+
+bool Twitter::twitterAutoMessageTypeHasGPXLink_enabled(std::int32_t type, bool enabled) {
+  if (!twitterFullyEnabled() || !enabled) return false;
+  if (!typeSwitchedOn(type)) return false;
+  return listHas(twitterGetItemListWithType(type), kItemGPXLink);
+}
+
+bool Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink() {
+  for (std::int32_t type : {0, 1, 2, 3, 4, 5})
+    if (twitterAutoMessageTypeHasMapLink_enabled(type, true)) return true;
+  return false;
+}
+
+bool Twitter::twitterAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink() {
+  for (std::int32_t type : {0, 1, 2, 4, 5})
+    if (twitterAutoMessageTypeHasMapLink_enabled(type, true)) return true;
+  return false;
+}
+
+// ---- the ride's events: the run handler is not here yet, so they are only noted ----
+
+void Twitter::startRun(bool continued) {
+  NeighbourCalls::note(continued ? "Twitter startRun YES" : "Twitter startRun NO");
+}
+void Twitter::stopRun() { NeighbourCalls::note("Twitter stopRun"); }
+void Twitter::doneRunWithTweet(bool tweet) {
+  NeighbourCalls::note(tweet ? "Twitter doneRunWithTweet YES" : "Twitter doneRunWithTweet NO");
+}
+
+void Twitter::setTweetAtTimeInterval(std::int32_t v) {
+  if (gTwitterGlobals) gTwitterGlobals->settings.tweetAtTimeInterval = v;
+  if (gSQL && !gSQLReleaseCalled) {
+    SQLStatement stmt("UPDATE twitter SET tweetAtTimeInterval=? WHERE key=1");
+    stmt.bindInt(v);
+    stmt.step();
+  }
+}
+
+void Twitter::setTweetAtDistanceInterval(std::int32_t v) {
+  if (gTwitterGlobals) gTwitterGlobals->settings.tweetAtDistanceInterval = v;
+  if (gSQL && !gSQLReleaseCalled) {
+    SQLStatement stmt("UPDATE twitter SET tweetAtDistanceInterval=? WHERE key=1");
+    stmt.bindInt(v);
+    stmt.step();
+  }
+}
 
 }  // namespace kelvo
