@@ -8,9 +8,16 @@
 #include <functional>
 #include <string>
 
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "foundation/AppShell.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
+#include "ns/Bundle.h"
 #include "ns/RunLoop.h"
+#include "platform/Environment.h"
 #include "social/twitter/Twitter.h"
 #include "social/twitter/TwitterFriendsTimeline.h"
 #include "storage/SQLStatement.h"
@@ -22,12 +29,41 @@
 
 namespace kelvo::test {
 
+// The application shell's answers the Twitter code asks for: the URL the
+// application was handed, and whether it is in the background.
+struct ShellDouble : AppShell::Host {
+  std::optional<std::string> url;
+  bool resigned = false;
+  void idleTimerDisable() override {}
+  void idleTimerEnable() override {}
+  void idleTimerCheck() override {}
+  void idleTimerForceEnable() override {}
+  void proximitySensingCheck() override {}
+  void restartKeepAlive() override {}
+  bool selectTabWithTabNumber(std::int32_t) override { return false; }
+  void selectHelpTabWithAnchor(const std::string&) override {}
+  void selectTabPresentRun(std::int32_t) override {}
+  void landscapeInit() override {}
+  void hastaLaVista() override {}
+  bool applicationResignedActive() override { return resigned; }
+  std::optional<std::string> openedURL() override { return url; }
+  void clearOpenedURL() override { url.reset(); }
+  void logEventAddActivity(std::int32_t) override {}
+  void logEventRegister() override {}
+  void logEventRunStart_when(std::int32_t, ns::Date) override {}
+  void logEventRunStop_when(std::int32_t, ns::Date) override {}
+  void logEventRunDone_when(std::int32_t, ns::Date) override {}
+  void logEventRunReset_when(std::int32_t, ns::Date) override {}
+  void logEventRunReview_when(std::int32_t, ns::Date) override {}
+};
+
 class SocialTest : public DatabaseTest {
  protected:
   void SetUp() override {
     resetGlobalsToDefaults();
     gAppOffline = false;
     SQLStatement::classInit();
+    AppShell::setHost(&shell);
     Twitter::classInit();
     TwitterFriendsTimeline::classInit();
   }
@@ -35,6 +71,12 @@ class SocialTest : public DatabaseTest {
     TwitterFriendsTimeline::classRelease();
     Twitter::classRelease();
     Twitter::setOAuthFactoryForTesting(nullptr);
+    AppShell::setHost(nullptr);
+    if (languageSet_) {
+      platform::Environment::current().resourcesDir = savedResources_;
+      platform::Environment::current().preferredLanguages = savedLanguages_;
+      ns::Bundle::resetForTesting();
+    }
     ui::Application::resetForTesting();
     EditionConfig::clearHostOverrides();
     DatabaseTest::TearDown();
@@ -58,6 +100,33 @@ class SocialTest : public DatabaseTest {
     Twitter::classInit();
   }
 
+  // The interface in another language: a bundle with that language beside English.
+  void useLanguage(const std::string& language) {
+    auto& env = platform::Environment::current();
+    if (!languageSet_) {
+      sourceResources_ = ns::Bundle::main().resourcePath();
+      savedResources_ = env.resourcesDir;
+      savedLanguages_ = env.preferredLanguages;
+      languageSet_ = true;
+    }
+    const std::string& source = sourceResources_;
+    const std::string res = host_.home() + "/res";
+    std::filesystem::create_directories(res + "/" + language + ".lproj");
+    std::filesystem::create_directories(res + "/en.lproj");
+    std::filesystem::copy_file(source + "/en.lproj/Localizable.strings", res + "/en.lproj/Localizable.strings",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(source + "/en.lproj/Localizable.strings",
+                               res + "/" + language + ".lproj/Localizable.strings",
+                               std::filesystem::copy_options::overwrite_existing);
+    env.resourcesDir = res;
+    env.preferredLanguages = {language};
+    ns::Bundle::resetForTesting();
+  }
+
+  ShellDouble shell;
+  bool languageSet_ = false;
+  std::string savedResources_, sourceResources_;
+  std::vector<std::string> savedLanguages_;
   FakeServices fake;
   FakeTwitter twitter{fake, Twitter::consumerKey(), Twitter::consumerSecret()};
 };

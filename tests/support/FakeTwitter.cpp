@@ -171,9 +171,7 @@ bool FakeTwitter::check(const HttpTestServer::Request& r, const std::string& tok
   for (const auto& [k, val] : *pairs) (*params)[k] = val;
   for (const auto& [k, val] : result.oauth) (*params)[k] = val;
   std::lock_guard<std::mutex> lock(mutex_);
-  std::map<std::string, std::string> decoded;
-  for (const auto& [k, val] : *pairs) decoded[k] = val;
-  calls_[r.path].push_back(decoded);
+  calls_[r.path].push_back(*params);
   recorded_.push_back(
       {v.method, v.baseURI, v.query, v.contentType, v.body, v.authorization, consumerSecret_, tokenSecret});
   return true;

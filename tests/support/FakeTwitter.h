@@ -58,7 +58,7 @@ class FakeTwitter {
   void setTimeline(std::vector<Status> statuses);
   void addToTimeline(const std::vector<Status>& newestFirst);
 
-  // Signed calls accepted, by path: the decoded parameters of each.
+  // Signed calls accepted, by path: the decoded parameters of each, the header's protocol ones included.
   std::vector<std::map<std::string, std::string>> calls(const std::string& path) const;
   std::vector<Recorded> recorded() const;
   std::vector<std::string> refused() const;

@@ -8,6 +8,7 @@
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
 #include "foundation/NeighbourCalls.h"
+#include "messaging/AutoMessage.h"
 #include "ns/Locale.h"
 #include "social/twitter/Twitter.h"
 #include "social/twitter/TwitterGlobals.h"
@@ -19,9 +20,6 @@ namespace kelvo {
 namespace {
 
 std::unique_ptr<TwitterGlobals> gTwitterGlobals;
-
-constexpr std::int32_t kItemMapLink = 12;
-constexpr std::int32_t kItemGPXLink = 17;
 
 bool listHas(const std::optional<std::string>& list, std::int32_t item) {
   if (!list) return false;
@@ -49,6 +47,15 @@ void TwitterGlobalsCreate() { gTwitterGlobals = std::make_unique<TwitterGlobals>
 void TwitterGlobalsRelease() { gTwitterGlobals.reset(); }
 
 TwitterGlobals::TwitterGlobals() {
+  AutoMessageRunHandlerSource source;
+  source.fullyEnabled = [] { return Twitter::twitterFullyEnabled(); };
+  source.sendType = [](std::int32_t type) {
+    return type != kAutoMessageTypeAtTimeInterval && type != kAutoMessageTypeAtDistanceInterval && typeSwitchedOn(type);
+  };
+  source.timeIntervalID = [] { return Twitter::tweetAtTimeInterval(); };
+  source.distanceIntervalID = [] { return Twitter::tweetAtDistanceInterval(); };
+  source.anyEnabledTypeHasMapLink = [] { return Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink(); };
+  runHandler = std::make_unique<AutoMessageRunHandler>(kAutoMessageTransportTwitter, std::move(source));
   twitterDateFormatter.setLocale(gUSLocale ? *gUSLocale : ns::Locale::localeWithLocaleIdentifier("en_US"));
   twitterDateFormatter.setDateFormat("EEE MMM dd HH:mm:ss ZZZ yyyy");
 }
@@ -134,13 +141,13 @@ std::optional<std::string> Twitter::twitterGetItemListWithType(std::int32_t type
 bool Twitter::twitterAutoMessageTypeHasMapLink_enabled(std::int32_t type, bool enabled) {
   if (!twitterFullyEnabled()) return false;
   if (enabled && !typeSwitchedOn(type)) return false;
-  return listHas(twitterGetItemListWithType(type), kItemMapLink);
+  return listHas(twitterGetItemListWithType(type), kAutoMessageItemMapLink);
 }
 
 bool Twitter::twitterAutoMessageTypeHasGPXLink_enabled(std::int32_t type, bool enabled) {
   if (!twitterFullyEnabled() || !enabled) return false;
   if (!typeSwitchedOn(type)) return false;
-  return listHas(twitterGetItemListWithType(type), kItemGPXLink);
+  return listHas(twitterGetItemListWithType(type), kAutoMessageItemGPXLink);
 }
 
 bool Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink() {
@@ -155,15 +162,22 @@ bool Twitter::twitterAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink() {
   return false;
 }
 
-// ---- the ride's events: the run handler is not here yet, so they are only noted ----
+// ---- the ride's events, noted for the recorder's tests ----
 
 void Twitter::startRun(bool continued) {
   NeighbourCalls::note(continued ? "Twitter startRun YES" : "Twitter startRun NO");
+  if (gTwitterGlobals) gTwitterGlobals->runHandler->startRun(continued);
 }
-void Twitter::stopRun() { NeighbourCalls::note("Twitter stopRun"); }
+void Twitter::stopRun() {
+  NeighbourCalls::note("Twitter stopRun");
+  if (gTwitterGlobals) gTwitterGlobals->runHandler->stopRun();
+}
 void Twitter::doneRunWithTweet(bool tweet) {
   NeighbourCalls::note(tweet ? "Twitter doneRunWithTweet YES" : "Twitter doneRunWithTweet NO");
+  if (gTwitterGlobals) gTwitterGlobals->runHandler->doneRunWithSend(tweet);
 }
+
+AutoMessageRunHandler* Twitter::runHandler() { return gTwitterGlobals ? gTwitterGlobals->runHandler.get() : nullptr; }
 
 void Twitter::setTweetAtTimeInterval(std::int32_t v) {
   if (gTwitterGlobals) gTwitterGlobals->settings.tweetAtTimeInterval = v;
@@ -172,6 +186,7 @@ void Twitter::setTweetAtTimeInterval(std::int32_t v) {
     stmt.bindInt(v);
     stmt.step();
   }
+  if (gTwitterGlobals) gTwitterGlobals->runHandler->rebaseTimeIntegral(v);
 }
 
 void Twitter::setTweetAtDistanceInterval(std::int32_t v) {
@@ -181,6 +196,7 @@ void Twitter::setTweetAtDistanceInterval(std::int32_t v) {
     stmt.bindInt(v);
     stmt.step();
   }
+  if (gTwitterGlobals) gTwitterGlobals->runHandler->rebaseDistanceIntegral(v);
 }
 
 }  // namespace kelvo

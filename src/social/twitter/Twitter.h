@@ -19,6 +19,7 @@
 
 namespace kelvo {
 
+class AutoMessageRunHandler;
 class Twitter;
 
 struct TwitterApiDelegate {
@@ -124,6 +125,8 @@ class Twitter : public OAuthDelegate {
   static void stopRun();
   // Forgets the ride; with tweet the on-done message is sent.
   static void doneRunWithTweet(bool tweet);
+  // The run handler of the automatic tweets; null outside classInit .. classRelease.
+  static AutoMessageRunHandler* runHandler();
   // The item list of a message type (0-5); nullopt for any other.
   static std::optional<std::string> twitterGetItemListWithType(std::int32_t type);
   static bool twitterAutoMessageTypeHasMapLink_enabled(std::int32_t type, bool enabled);

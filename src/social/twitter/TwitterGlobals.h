@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "messaging/AutoMessageRunHandler.h"
 #include "ns/DateFormatter.h"
 
 namespace kelvo {
@@ -34,6 +35,8 @@ class TwitterGlobals {
 
   TwitterSettings settings;
   ns::DateFormatter twitterDateFormatter;
+  // When the automatic tweets go out during a ride (transport 0).
+  std::unique_ptr<AutoMessageRunHandler> runHandler;
 };
 
 // Null outside classInit .. classRelease; the settings then read as a new row's.
