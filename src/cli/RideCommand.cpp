@@ -19,6 +19,7 @@
 #include "foundation/Applog.h"
 #include "foundation/Exception.h"
 #include "foundation/Globals.h"
+#include "foundation/HTTPAsyncConnection.h"
 #include "foundation/Units.h"
 #include "loc/GpxFileSource.h"
 #include "loc/ScriptedSource.h"
@@ -43,6 +44,8 @@ constexpr double kDefaultWeight = 75.0;
 // How long before the track's first fix the launch begins on the fake clock:
 // the launch's own run time and a moment for the fix to come in.
 constexpr double kLaunchLead = 11.0;
+// Real seconds the ride's last requests get before the application is released.
+constexpr double kRequestsWait = 20.0;
 
 struct RideOptions {
   std::string gpx;
@@ -424,6 +427,8 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       status = 0;
     }
     std::fflush(stdout);
+    // Messages of the ride still on their way (the done tweet) may finish, in real time and bounded.
+    ns::RunLoop::main().runUntil([] { return HTTPAsyncConnection::inFlightCount() == 0; }, kRequestsWait);
     app.release();
   } catch (const kelvo::Exception& e) {
     std::fprintf(stderr, "kelvo %s: %s: %s\n", command.c_str(), e.name().c_str(), e.reason().c_str());

@@ -29,6 +29,7 @@
 #include "foundation/DatePickerVC.h"
 #include "foundation/EditTextVC.h"
 #include "foundation/EditTextViewVC.h"
+#include "foundation/HTTPAsyncConnection.h"
 #include "foundation/NoButtonsAlertView.h"
 #include "foundation/NumberPickerVC.h"
 #include "foundation/ProgressAlertView.h"
@@ -41,6 +42,7 @@
 #include "ns/TimeZone.h"
 #include "platform/Environment.h"
 #include "recording/Model.h"
+#include "social/twitter/TwitterSettingsVC.h"
 #include "storage/Run.h"
 #include "transfer/Import.h"
 #include "transfer/ImportSettingsVC.h"
@@ -372,6 +374,34 @@ class ScriptHost {
     if (cmd == "foreground") return need(0) && (app.injectEnterForeground(), true);
     if (cmd == "memory-warning") return need(0) && (app.injectMemoryWarning(), true);
     if (cmd == "launch") return need(0) && launch();
+    if (cmd == "open-url") {
+      // A URL handed over from outside, such as the browser's return from a sign-in.
+      if (!need(1)) return false;
+      if (!host_.delegate()) return check(false, "open-url needs the application: launch first");
+      auto url = ns::URL::URLWithString(w[1]);
+      if (!url) return check(false, "not a URL: " + w[1]);
+      host_.delegate()->application_handleOpenURL(&app, *url);
+      ns::RunLoop::main().runFor(0.5);
+      return true;
+    }
+    if (cmd == "wait-network") {
+      // Real time, bounded: the requests in flight end, and what they start ends too.
+      if (!need(0)) return false;
+      bool settled = false;
+      for (int round = 0; round < 20 && !settled; ++round) {
+        settled = ns::RunLoop::main().runUntil([] { return kelvo::HTTPAsyncConnection::inFlightCount() == 0; }, 30);
+        ns::RunLoop::main().runFor(0.2);
+        settled = settled && kelvo::HTTPAsyncConnection::inFlightCount() == 0;
+      }
+      return check(settled, "requests still in flight");
+    }
+    if (cmd == "opened-url") {
+      // The last URL the application opened (the browser's page).
+      if (!need(0)) return false;
+      const auto& opened = app.openedURLs();
+      say(opened.empty() ? std::string("opened: none") : "opened: " + opened.back());
+      return true;
+    }
     if (cmd == "import") {
       if (!need(1)) return false;
       if (!host_.delegate()) return check(false, "import needs the application: launch first");
@@ -565,6 +595,8 @@ class ScriptHost {
         present(std::make_shared<kelvo::RemoteControlVC>());
       else
         present(std::make_shared<kelvo::VoiceSettingsVC>());
+    } else if (what == "twitter-settings") {
+      present(kelvo::TwitterSettingsVC::initWithPopUpOnSignIn(false));
     } else if (what == "sheet") {
       if (sheet_) sheet_->done();
       sheet_ = std::make_shared<kelvo::ActionSheetVC>("Done", alerts_, std::string("Cancel"), std::string("Discard"),
@@ -574,7 +606,7 @@ class ScriptHost {
       say(
           ns::format("show: unknown screen \"%@\" (choice, text, textview, number, date, time, about, alert, "
                      "progress, nobuttons, sheet, import, import-url, import-settings, announcements, remote-control, "
-                     "voices)",
+                     "voices, twitter-settings)",
                      what));
       return false;
     }

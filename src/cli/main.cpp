@@ -76,7 +76,7 @@ void usage() {
       "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, drag X Y X Y..., pinch X Y SCALE,\n"
       "                   double-tap X Y, delete S R, switch S R, spin C R, spin-date S, return,\n"
       "                   mail can-send 0|1, mail result 0-3, import FILE|URL, dump, png FILE, click-headset,\n"
-      "                   slide VALUE)\n"
+      "                   slide VALUE, open-url URL, opened-url, wait-network)\n"
       "  render run|map|graphs|routes|competitors [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to "
       "PNG\n"
       "  messages --run ID --transport twitter|facebook|dailymile|email|calendar\n"

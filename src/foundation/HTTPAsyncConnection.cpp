@@ -67,6 +67,13 @@ void HTTPAsyncConnection::setDataOutputFilePath(const std::string& path) {
   if (!outputFileHandle_) applog("HTTPAsyncConnection setDataOutputFilePath", "cannot create \"%@\"", path);
 }
 
+namespace {
+// Transfers started and not yet ended, for a host that waits for them before it quits.
+int gInFlight = 0;
+}  // namespace
+
+int HTTPAsyncConnection::inFlightCount() { return gInFlight; }
+
 void HTTPAsyncConnection::start() {
   if (!request_ || connection_ || finished_) return;
   startTime_ = ns::Clock::now();
@@ -77,6 +84,7 @@ void HTTPAsyncConnection::start() {
     close(true);
     return;
   }
+  ++gInFlight;
   if (outputFilePath_.empty()) data_ = ns::Data();
   finished_ = false;
 }
@@ -90,6 +98,7 @@ void HTTPAsyncConnection::cancel() {
 
 void HTTPAsyncConnection::close(bool releaseData) {
   if (connection_) {
+    --gInFlight;
     auto connection = std::move(connection_);
     connection->cancel();
   }

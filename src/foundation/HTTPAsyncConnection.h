@@ -64,6 +64,8 @@ class HTTPAsyncConnection : public ns::Object,
   void setDataOutputFilePath(const std::string& path);
 
   void start();
+  // Transfers of the process started and not yet ended.
+  static int inFlightCount();
   // Stops the transfer without telling the delegate.
   void cancel();
 

@@ -92,19 +92,18 @@ void TwitterSettingsVC::handleSignIn() {
     setSignInState(kTwitterSignedIn);
     return;
   }
-  if (twitterApiSignInWithTwitter_) twitterApiSignInWithTwitter_->cancel();
-  twitterApiSignInWithTwitter_ = std::make_unique<Twitter>();
-  twitterApiSignInWithTwitter_->setDelegate(this);
-  switch (twitterApiSignInWithTwitter_->apiSignInWithTwitter()) {
-    case 2: setSignInState(kTwitterSigningIn); break;
-    case 1:
-      twitterApiSignInWithTwitter_.reset();
-      setSignInState(kTwitterSignInError);
+  auto call = std::make_unique<Twitter>();
+  call->setDelegate(this);
+  switch (call->apiSignInWithTwitter()) {
+    case 2:
+      if (twitterApiSignInWithTwitter_) twitterApiSignInWithTwitter_->cancel();
+      twitterApiSignInWithTwitter_ = std::move(call);
+      setSignInState(kTwitterSigningIn);
       break;
+    case 1: setSignInState(kTwitterSignInError); break;
     default:
-      twitterApiSignInWithTwitter_.reset();
-      // Nothing came back: a sign-in still under way in the browser keeps its state.
-      if (gTwitterSignInState != kTwitterSigningIn) setSignInState(kTwitterSignedOut);
+      // No return URL: an access-token request already on its way keeps going.
+      if (!twitterApiSignInWithTwitter_) setSignInState(kTwitterSignedOut);
       break;
   }
 }
