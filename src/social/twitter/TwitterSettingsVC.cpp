@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "announcements/Speak.h"
+#include "announcements/TXVoice.h"
+#include "announcements/VoiceSettingsVC.h"
 #include "foundation/Analytics.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
@@ -236,8 +238,8 @@ std::shared_ptr<ui::TableViewCell> TwitterSettingsVC::tableView_cellForRowAtInde
     cell->detailTextLabel()->setText(list);
   } else {
     cell->textLabel()->setText(LocStr("Voice"));
-    // The voice catalogue is not built yet: without a loaded engine there is no voice.
-    cell->detailTextLabel()->setText(Speak::loaded() ? "" : LocStr("NoVoiceInstalled"));
+    std::shared_ptr<TXVoice> voice = TXVoice::selectedVoice();
+    cell->detailTextLabel()->setText(Speak::loaded() && voice ? voice->name() : LocStr("NoVoiceInstalled"));
   }
   return cell;
 }
@@ -270,6 +272,8 @@ void TwitterSettingsVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, 
     auto editor = std::make_shared<EditTextViewVC>(this, LocStr("TwitterAnnounceOnly"),
                                                    std::optional<std::string>(LocStr("TwitterWhiteListHelp")));
     presentModalViewController_animated(std::make_shared<ui::NavigationController>(editor), true);
+  } else if (nav) {
+    nav->pushViewController_animated(std::make_shared<VoiceSettingsVC>(), true);
   }
 }
 
