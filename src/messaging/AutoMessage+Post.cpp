@@ -22,10 +22,33 @@ namespace {
 constexpr double kMapRefreshTick = 60.0;
 constexpr double kMapRefreshAge = 310.0;
 
-struct AutoMessageGlobals {
+struct AutoMessageGlobals : TwitterApiDelegate {
   std::vector<std::shared_ptr<AutoMessage>> delayedAutoPosts;
   ns::Date lastMapLinkTime = gAppStartTime;
   std::unique_ptr<ns::Timer> timerUpdate;
+  // One tweet in flight per message type; a newer one of the type replaces it.
+  std::unique_ptr<Twitter> tweets[6];
+
+  ~AutoMessageGlobals() override {
+    for (auto& tweet : tweets) {
+      if (tweet) tweet->setDelegate(nullptr);
+      tweet.reset();
+    }
+  }
+  void tweet(std::int32_t type, const std::string& text) {
+    if (type < 0 || type > 5) return;
+    if (tweets[type]) tweets[type]->setDelegate(nullptr);
+    tweets[type] = std::make_unique<Twitter>();
+    tweets[type]->setDelegate(this);
+    tweets[type]->apiStatusesUpdateWithStatus_inReplyToStatusID(text, std::nullopt);
+  }
+  void twitterApiSucceeded_response_isDuplicateUpdate(Twitter*, const ns::Value&, bool) override {}
+  void twitterApiFailed_error_textResponse_textContentType(Twitter*, const std::optional<ns::Error>& error,
+                                                           const std::optional<std::string>& textResponse,
+                                                           const std::optional<std::string>&) override {
+    applog("AutoMessage twitterApiFailed", "%@",
+           error ? error->localizedDescription : textResponse.value_or(std::string()));
+  }
 };
 
 std::unique_ptr<AutoMessageGlobals> gAutoMessageGlobals;
@@ -37,6 +60,8 @@ bool onStartHasMapLink(std::int32_t transport) {
       return EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(kAutoMessageTypeOnStart, true);
     case kAutoMessageTransportDailymileMessage:
       return Dailymile::dailymileAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnStart, true);
+    case kAutoMessageTransportTwitter:
+      return Twitter::twitterAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnStart, true);
     default:
       // The social clients' settings come with their subsystems.
       return false;
@@ -79,8 +104,10 @@ void AutoMessage::postAutoMessage() {
       break;
     }
     case kAutoMessageTransportTwitter:
+      if (gAutoMessageGlobals) gAutoMessageGlobals->tweet(autoMessageType_, string());
+      break;
     case kAutoMessageTransportFacebook:
-      // The social clients' requests come with their subsystems.
+      // The Facebook client's requests come with its subsystem.
       NeighbourCalls::note("AutoMessage postAutoMessage " + autoMessageTransportStr(autoMessageTransport_) + " " +
                            autoMessageTypeStr(autoMessageType_));
       break;

@@ -93,6 +93,21 @@ TEST_F(AutoTweetTest, AnIntervalChosenMidRideCountsFromThere) {
   EXPECT_EQ(posted, (std::vector<std::string>{"time 600"}));
 }
 
+// A built tweet goes to the service signed in; a refused one is logged.
+TEST_F(AutoTweetTest, AnAutomaticTweetIsPostedAndARefusalLogged) {
+  AutoMessage::classInit();
+  auto start = AutoMessage::autoMessageForRun_transport_type(7, kAutoMessageTransportTwitter, kAutoMessageTypeOnStart);
+  ASSERT_FALSE(start->string().empty());
+  start->postAutoMessage();
+  ASSERT_TRUE(waitFor([&] { return twitter.calls("/1/statuses/update.json").size() == 1; }));
+  EXPECT_EQ(twitter.calls("/1/statuses/update.json")[0]["status"], start->string());
+  fake.server().setFault("/1/statuses/update.json",
+                         {.status = 403, .contentType = "application/json", .body = R"({"error":"Over the limit"})"});
+  start->postAutoMessage();
+  EXPECT_TRUE(waitFor([] { return applogText(100000).find("AutoMessage twitterApiFailed") != std::string::npos; }));
+  AutoMessage::classRelease();
+}
+
 TEST_F(AutoTweetTest, MapLinkQuestions) {
   EXPECT_TRUE(Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink());  // the defaults carry it
   EXPECT_TRUE(Twitter::twitterAutoMessageTypeHasMapLink_enabled(4, false));
