@@ -18,6 +18,7 @@
 #include "recording/Model.h"
 #include "social/dailymile/DailymileSettingsVC.h"
 #include "social/facebook/FacebookSettingsVC.h"
+#include "social/twitter/TwitterSettingsVC.h"
 #include "storage/ActivityType.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
@@ -248,6 +249,7 @@ std::shared_ptr<ui::ViewController> SettingsVC::openForCmd(std::int32_t cmd) {
       return chooseVCAppUseCalories_;
     case kWeight: return std::make_shared<SettingsWeightVC>();
     case kRunSettings: return std::make_shared<SettingsStopwatchVC>();
+    case kTwitter: return std::make_shared<TwitterSettingsVC>(false);
     case kFacebook: return std::make_shared<FacebookSettingsVC>(false);
     case kDailymile: return std::make_shared<DailymileSettingsVC>(false);
     case kEmailUpdates: return std::make_shared<EmailUpdatesSettingsVC>();

@@ -146,4 +146,11 @@ TEST_F(SettingsScriptTest, JapaneseHasNoVoiceRow) {
   EXPECT_TRUE(has(r.out, "text=\"Calendar Sync\"")) << r.out;
 }
 
+// The services rows open their own settings screens: Twitter's lists its feed's writers and voice.
+TEST_F(SettingsScriptTest, TheTwitterRowOpensItsSettings) {
+  const Result r = script("twitter.script", "launch\ntap More\ntap Settings\nrow 2 1\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "text=\"Only From\"")) << r.out;
+}
+
 }  // namespace
