@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ui/Application.h"
 #include "ui/Driver.h"
 #include "ui/TableView.h"
@@ -62,6 +65,41 @@ TEST(TableMoveTest, RowsMoveWithinWhatTheDelegateAllows) {
   EXPECT_EQ(items.items, (std::vector<std::string>{"c", "a", "b"}));
   EXPECT_EQ(table->updateLog(), (std::vector<std::string>{"move 0.0 0.2", "move 0.0 0.2"}));
   ui::Application::resetForTesting();
+}
+
+// A row half below the table's edge: a tap by its text scrolls it into sight and selects it, rather than
+// landing on what lies under the table there.
+struct Rows : ui::TableViewDataSource, ui::TableViewDelegate {
+  std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t) override { return 9; }
+  std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) override {
+    auto cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleDefault, "");
+    cell->textLabel()->setText("row " + std::to_string(p.row));
+    return cell;
+  }
+  void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) override { selected.push_back(p.row); }
+  std::vector<std::int32_t> selected;
+};
+
+TEST(TableMoveTest, ATapByTextScrollsARowIntoSightFirst) {
+  ui::Application::resetForTesting();
+  ui::Window window;
+  window.makeKeyAndVisible();
+  auto table = std::make_shared<ui::TableView>(gfx::RectMake(0, 0, 320, 367), ui::kTableViewStylePlain);
+  auto below = std::make_shared<ui::TableView>(gfx::RectMake(0, 367, 320, 113), ui::kTableViewStylePlain);
+  Rows rows, under;
+  table->setDataSource(&rows);
+  table->setDelegate(&rows);
+  below->setDataSource(&under);
+  below->setDelegate(&under);
+  window.addSubview(table);
+  window.addSubview(below);
+  table->reloadData();
+  below->reloadData();
+  ui::Driver driver;
+  ASSERT_TRUE(driver.tapText("row 8"));
+  EXPECT_EQ(rows.selected, (std::vector<std::int32_t>{8}));
+  EXPECT_TRUE(under.selected.empty());
+  EXPECT_GT(table->contentOffset().y, 0);
 }
 
 }  // namespace

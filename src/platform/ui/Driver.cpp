@@ -10,6 +10,7 @@
 #include "ui/DatePicker.h"
 #include "ui/NavigationBar.h"
 #include "ui/PickerView.h"
+#include "ui/ScrollView.h"
 #include "ui/TabBar.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
@@ -123,7 +124,23 @@ static bool tapView(Driver& d, View* view, int count,
     return false;
   }
   r->layoutIfNeeded();
+  // As a user would, scroll a view that is partly out of sight into view first, and tap only what shows
+  // of it: a cell below a table's edge would otherwise take the tap meant for whatever lies there.
+  for (View* a = view->superview(); a && a != r; a = a->superview()) {
+    auto* scroll = dynamic_cast<ScrollView*>(a);
+    if (!scroll) continue;
+    const gfx::Rect inScroll = view->convertRect_toView(view->bounds(), scroll);
+    const gfx::Rect visible = scroll->bounds();
+    const bool fits = gfx::RectGetWidth(inScroll) <= gfx::RectGetWidth(visible) &&
+                      gfx::RectGetHeight(inScroll) <= gfx::RectGetHeight(visible);
+    if (fits && gfx::RectIntersection(inScroll, visible) != inScroll) {
+      scroll->scrollRectToVisible_animated(inScroll, false);
+      r->layoutIfNeeded();
+    }
+  }
   gfx::Rect f = gfx::RectIntersection(view->convertRect_toView(view->bounds(), r), r->bounds());
+  for (View* a = view->superview(); a && a != r; a = a->superview())
+    if (dynamic_cast<ScrollView*>(a)) f = gfx::RectIntersection(f, a->convertRect_toView(a->bounds(), r));
   if (gfx::RectIsEmpty(f)) {
     ns::Log("Driver tap: %@ is outside the screen", view->className());
     return false;
