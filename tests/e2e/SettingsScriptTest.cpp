@@ -153,4 +153,15 @@ TEST_F(SettingsScriptTest, TheTwitterRowOpensItsSettings) {
   EXPECT_TRUE(has(r.out, "text=\"Only From\"")) << r.out;
 }
 
+// The E-mail Updates tab, last in the More list, opens by its name; its settings, from the Settings
+// tab, switch the updates off in the row.
+TEST_F(SettingsScriptTest, TheEmailUpdatesTabAndItsSettings) {
+  Result r = script("tab.script", "launch\ntap More\ntap \"E-mail Updates\"\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "title=\"Compose\"")) << r.out;
+  r = script("settings.script", "launch\ntap More\ntap Settings\nrow 2 4\nswitch 0 1\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(sqlDouble(db(), "SELECT emailUpdatesEnabled FROM emailUpdates"), 0);
+}
+
 }  // namespace
