@@ -40,19 +40,7 @@ void LeaderboardView::loadView() {
           route && route->competitorsEnabled());
   leaderboardArray_.clear();
   for (std::int32_t runID : order.value_or(std::vector<std::int32_t>{})) {
-    auto data = std::make_shared<RunCellData>(0, runID);
-    if (data->competitorID() != 0) {
-      if (auto competitor = Competitor::competitorWithCompetitorID(data->competitorID()))
-        data->setImage(competitor->pinIconImage());
-    } else if (runID == current) {
-      data->setImage(RunCellData::imageForRunCellDataIcon(7));
-    } else if (runID == special.best) {
-      data->setImage(RunCellData::imageForRunCellDataIcon(1));
-    } else if (runID == special.median) {
-      data->setImage(RunCellData::imageForRunCellDataIcon(3));
-    } else if (runID == special.worst) {
-      data->setImage(RunCellData::imageForRunCellDataIcon(5));
-    }
+    auto data = RunCellData::leaderboardRow(runID, current, special);
     data->refresh();
     leaderboardArray_.push_back(std::move(data));
   }

@@ -350,19 +350,7 @@ void RoutesRouteVC::reload() {
           routeID_, speedBased, special.best, special.median, special.worst, recent,
           route && route->competitorsEnabled());
   for (std::int32_t runID : order.value_or(std::vector<std::int32_t>{})) {
-    auto data = std::make_shared<RunCellData>(0, runID);
-    if (data->competitorID() != 0) {
-      if (auto competitor = Competitor::competitorWithCompetitorID(data->competitorID()))
-        data->setImage(competitor->pinIconImage());
-    } else if (runID == recent) {
-      data->setImage(RunCellData::imageForRunCellDataIcon(7));
-    } else if (runID == special.best) {
-      data->setImage(RunCellData::imageForRunCellDataIcon(1));
-    } else if (runID == special.median) {
-      data->setImage(RunCellData::imageForRunCellDataIcon(3));
-    } else if (runID == special.worst) {
-      data->setImage(RunCellData::imageForRunCellDataIcon(5));
-    }
+    auto data = RunCellData::leaderboardRow(runID, recent, special);
     leaderboardArray_.push_back(std::move(data));
   }
   showLeaderboard_ = route && (route->bmwEnabled() || route->competitorsEnabled()) && !leaderboardArray_.empty();

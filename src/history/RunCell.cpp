@@ -10,6 +10,7 @@
 #include "ns/Format.h"
 #include "ns/TimeZone.h"
 #include "storage/Activity.h"
+#include "storage/Competitor.h"
 #include "storage/Route.h"
 
 namespace kelvo {
@@ -172,6 +173,24 @@ RunCell::RunCell(ui::TableViewCellStyle, const std::string& reuseIdentifier)
   const gfx::Rect content = contentView()->bounds();
   runCellView_ = std::make_shared<RunCellView>(gfx::Rect{{10, 0}, {content.size.width - 20, content.size.height}});
   contentView()->addSubview(runCellView_);
+}
+
+std::shared_ptr<RunCellData> RunCellData::leaderboardRow(std::int32_t runID, std::int32_t markedRunID,
+                                                         const SpecialRuns& special) {
+  auto data = std::make_shared<RunCellData>(0, runID);
+  if (data->competitorID() != 0) {
+    if (auto competitor = Competitor::competitorWithCompetitorID(data->competitorID()))
+      data->setImage(competitor->pinIconImage());
+  } else if (runID == markedRunID) {
+    data->setImage(imageForRunCellDataIcon(7));
+  } else if (runID == special.best) {
+    data->setImage(imageForRunCellDataIcon(1));
+  } else if (runID == special.median) {
+    data->setImage(imageForRunCellDataIcon(3));
+  } else if (runID == special.worst) {
+    data->setImage(imageForRunCellDataIcon(5));
+  }
+  return data;
 }
 
 }  // namespace kelvo

@@ -11,6 +11,7 @@
 
 #include "gfx/Image.h"
 #include "storage/Run.h"
+#include "storage/SpecialRuns.h"
 #include "ui/TableViewCell.h"
 #include "ui/View.h"
 
@@ -26,6 +27,9 @@ class RunCellData : public Run {
   void refresh();
   static std::shared_ptr<gfx::Image> imageForRunCellDataIcon(std::int32_t icon);
   static std::shared_ptr<gfx::Image> imageForDisposition(std::int32_t disposition);
+  // A route leaderboard's row: the competitor's pin, else the marked run's icon, else best, median or worst.
+  static std::shared_ptr<RunCellData> leaderboardRow(std::int32_t runID, std::int32_t markedRunID,
+                                                     const SpecialRuns& special);
 
   std::int32_t runCellType() const { return runCellType_; }
   void setRunCellType(std::int32_t t) { runCellType_ = t; }
