@@ -14,6 +14,7 @@
 #include "history/RegisterVC.h"
 #include "messaging/EmailUpdates.h"
 #include "messaging/EmailUpdatesMessageVC.h"
+#include "messaging/ShareVC.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "ui/ImageView.h"
@@ -36,13 +37,6 @@ float textHeight(const std::string& text, const gfx::Font& font, float width) {
 
 void makeNavigationBarBlack(ui::ViewController* vc) {
   if (auto* nav = vc->navigationController()) nav->navigationBar()->setBarStyle(ui::kBarStyleBlack);
-}
-
-std::string trimmed(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  std::size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
 }
 
 }  // namespace
@@ -264,23 +258,8 @@ EmailUpdatesSettingsVC::~EmailUpdatesSettingsVC() {
   if (editRecipients_) editRecipients_->setDelegate(nullptr);
 }
 
-std::string EmailUpdatesSettingsVC::cleanToList(const std::string& text) {
-  std::string commas;
-  for (char c : text) commas += (c == '\n' || c == '\r') ? ',' : c;
-  std::string joined;
-  std::size_t start = 0;
-  while (start <= commas.size()) {
-    std::size_t end = commas.find(',', start);
-    if (end == std::string::npos) end = commas.size();
-    std::string piece = commas.substr(start, end - start);
-    if (!piece.empty()) {
-      piece = trimmed(piece);
-      joined += (joined.empty() ? "" : ", ") + piece;
-    }
-    start = end + 1;
-  }
-  return joined;
-}
+// The settings and the share form clean a typed to-list alike.
+std::string EmailUpdatesSettingsVC::cleanToList(const std::string& text) { return ShareVC::processEmailToList(text); }
 
 std::string EmailUpdatesSettingsVC::noReplyAddress() { return "no-reply@" + EditionConfig::sharingServerHost(); }
 
