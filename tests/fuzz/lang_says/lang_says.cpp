@@ -15,17 +15,7 @@ using namespace speech;
 
 namespace {
 
-int fuzz_gen_says_init(NLPE_Context* c) {
-  LngSaysTable t{};
-  t.slots[SAYS_MATH] = sayMath_gen;
-  t.slots[SAYS_TAG] = sayTagEx_gen;
-  t.slots[SAYS_ACRONYM] = sayAcro_gen;
-  t.slots[SAYS_MAIL] = sayMail_gen;
-  t.slots[SAYS_LETTERS] = saySayLetters_gen;
-  t.slots[SAYS_PUNCTUATION] = sayPunct_gen;
-  t.slots[SAYS_SYMBOL_LINE] = sayLineOfSymbol_gen;
-  return LngSaysSetUp_gen(c, t);
-}
+int fuzz_gen_says_init(NLPE_Context* c) { return LngSaysSetUp_gen(c, genSaysTable()); }
 
 int fuzz_gen_init(NLPE_Context* c, const BB_DbLsTag*) {
   const LngHook hooks[32] = {};

@@ -18,17 +18,7 @@ using speech::kit::PstRule;
 
 namespace {
 
-int test_gen_says_init(NLPE_Context* c) {
-  LngSaysTable t{};
-  t.slots[SAYS_MATH] = sayMath_gen;
-  t.slots[SAYS_TAG] = sayTagEx_gen;
-  t.slots[SAYS_ACRONYM] = sayAcro_gen;
-  t.slots[SAYS_MAIL] = sayMail_gen;
-  t.slots[SAYS_LETTERS] = saySayLetters_gen;
-  t.slots[SAYS_PUNCTUATION] = sayPunct_gen;
-  t.slots[SAYS_SYMBOL_LINE] = sayLineOfSymbol_gen;
-  return LngSaysSetUp_gen(c, t);
-}
+int test_gen_says_init(NLPE_Context* c) { return LngSaysSetUp_gen(c, genSaysTable()); }
 
 int test_gen_init(NLPE_Context* c) {
   LngHook hooks[32] = {};

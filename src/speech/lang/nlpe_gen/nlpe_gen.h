@@ -47,6 +47,8 @@ inline constexpr int LNG_SLOT_REWRITE_POST = 29;
 
 // Sets every says slot to null, then to the given table (which should leave none empty); 0.
 int LngSaysSetUp_gen(NLPE_Context* context, const LngSaysTable& says);
+// The generic module's seven says routines in their slots: a module starts from these and replaces its own.
+LngSaysTable genSaysTable();
 // A module's set-up: clears the private data, builds the code table (its result ignored), writes hook
 // slots 0 to 31 and the flag word (0), then the free routine into slot 32; 0.
 int LngSetUp_gen(NLPE_Context* context, int (*initPostPhonetize)(NLPE_Context*), const LngHook (&hooks)[32],

@@ -220,4 +220,16 @@ int sayLineOfSymbol_gen(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   return 1;
 }
 
+LngSaysTable genSaysTable() {
+  LngSaysTable t{};
+  t.slots[SAYS_MATH] = sayMath_gen;
+  t.slots[SAYS_TAG] = sayTagEx_gen;
+  t.slots[SAYS_ACRONYM] = sayAcro_gen;
+  t.slots[SAYS_MAIL] = sayMail_gen;
+  t.slots[SAYS_LETTERS] = saySayLetters_gen;
+  t.slots[SAYS_PUNCTUATION] = sayPunct_gen;
+  t.slots[SAYS_SYMBOL_LINE] = sayLineOfSymbol_gen;
+  return t;
+}
+
 }  // namespace speech
