@@ -8,13 +8,18 @@
 #include "foundation/Identity.h"
 #include "foundation/NeighbourCalls.h"
 #include "foundation/ScreenHelpers.h"
+#include "foundation/Units.h"
 #include "gfx/Font.h"
 #include "messaging/AutoMessage.h"
+#include "messaging/DailymileShareVC.h"
 #include "messaging/EmailUpdates.h"
 #include "messaging/EmailUpdatesShareVC.h"
 #include "ns/Format.h"
 #include "recording/Model.h"
+#include "social/dailymile/Dailymile.h"
+#include "social/twitter/Twitter.h"
 #include "storage/Run.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
@@ -24,21 +29,83 @@ namespace kelvo {
 
 namespace {
 
-// The flow's mode and ride, and the delegate of its forms.
-struct ShareVCGlobals : EmailUpdatesShareVCDelegate {
+// The on-done texts of a ride for a transport.
+std::string onDoneText(std::int32_t runID, std::int32_t transport) {
+  return AutoMessage::autoMessageForRun_transport_type(runID, transport, kAutoMessageTypeOnDone)->string();
+}
+
+// The flow's mode and ride, the requests it sends and the delegate of its forms.
+struct ShareVCGlobals : ComposeVCDelegate, EmailUpdatesShareVCDelegate, DailymileShareVCDelegate, TwitterApiDelegate {
   bool forOnDone = false;
   std::int32_t runID = -1;
-  std::shared_ptr<EmailUpdatesShareVC> emailUpdatesShareVC;
   std::shared_ptr<ShareVC> shareVC;
+  std::unique_ptr<Twitter> twitter;
+  std::unique_ptr<Dailymile> dailymile;
+  std::shared_ptr<ComposeVC> composeVCTwitter, composeVCFacebook;
+  std::shared_ptr<EmailUpdatesShareVC> emailUpdatesShareVC;
+  std::shared_ptr<DailymileShareVC> dailymileShareVC;
 
+  ~ShareVCGlobals() override {
+    forgetForms();
+    if (twitter) twitter->cancel();
+    if (dailymile) dailymile->cancel();
+  }
+  void forgetForms() {
+    for (auto* compose : {composeVCTwitter.get(), composeVCFacebook.get()})
+      if (compose) compose->setDelegate(nullptr);
+    if (emailUpdatesShareVC) emailUpdatesShareVC->setDelegate(nullptr);
+    if (dailymileShareVC) dailymileShareVC->setDelegate(nullptr);
+  }
+
+  // ---- the requests, shared by the menu and the single-service forms ----
+  void sendTweet(const std::string& text) {
+    if (twitter) twitter->cancel();
+    twitter = std::make_unique<Twitter>();
+    twitter->setDelegate(this);
+    twitter->apiStatusesUpdateWithStatus_inReplyToStatusID(text, std::nullopt);
+  }
+  void sendDailymileEntry(std::int32_t run, const std::string& title, const std::string& message, std::int32_t feel) {
+    if (dailymile) dailymile->cancel();
+    dailymile = std::make_unique<Dailymile>();
+    dailymile->setAlertOnError(true);
+    dailymile->apiEntriesWithRunID_title_message_feel(run, title, message, feel);
+  }
+  void twitterApiSucceeded_response_isDuplicateUpdate(Twitter*, const ns::Value&, bool isDuplicateUpdate) override {
+    if (isDuplicateUpdate) Twitter::showDuplicateAlert();
+  }
+  void twitterApiFailed_error_textResponse_textContentType(Twitter*, const std::optional<ns::Error>& error,
+                                                           const std::optional<std::string>& textResponse,
+                                                           const std::optional<std::string>& textContentType) override {
+    Twitter::showTweetPostFailedAlertWithError_textResponse_textContentType(error, textResponse, textContentType);
+  }
+
+  // Finishes a ride being done without its automatic messages, and queues the files whose links the
+  // sent services' on-done texts carry.
   void finishAndUploadLinks(std::int32_t flags) {
     if (forOnDone) Model::doneAndWarn_discard_autoSendMessages(false, false, false);
-    if ((flags & ShareVC::kShareEmailUpdates) &&
-        EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(kAutoMessageTypeOnDone, false))
-      Run::uploadKMLFileForRun(runID);
-    if ((flags & ShareVC::kShareEmailUpdates) &&
-        EmailUpdates::emailUpdatesAutoMessageTypeHasGPXLink(kAutoMessageTypeOnDone, false))
-      Run::uploadGPXFileForRun(runID);
+    if (ShareVC::onDoneTextsHaveMapLink(flags)) Run::uploadKMLFileForRun(runID);
+    if (ShareVC::onDoneTextsHaveGPXLink(flags)) Run::uploadGPXFileForRun(runID);
+  }
+  void finishWithoutSending() {
+    if (forOnDone) Model::doneAndWarn_discard_autoSendMessages(false, false, false);
+  }
+
+  // ---- the single-service forms ----
+  void composeVCSubmit(ComposeVC* compose) override {
+    if (compose == composeVCTwitter.get()) {
+      applog("ShareVCGlobals composeVCSubmit", "twitter");
+      sendTweet(compose->text());
+      finishAndUploadLinks(ShareVC::kShareTwitter);
+    } else {
+      applog("ShareVCGlobals composeVCSubmit", "facebook");
+      // Facebook posting comes with its client.
+      NeighbourCalls::note("ShareVCGlobals composeVCSubmit facebook");
+      finishAndUploadLinks(ShareVC::kShareFacebook);
+    }
+  }
+  bool composeVCCancel(ComposeVC*) override {
+    finishWithoutSending();
+    return true;
   }
   void emailUpdatesShareVCSubmit(EmailUpdatesShareVC* vc) override {
     applog("ShareVCGlobals emailUpdatesShareVCSubmit", "emailUpdates");
@@ -47,31 +114,61 @@ struct ShareVCGlobals : EmailUpdatesShareVCDelegate {
     finishAndUploadLinks(ShareVC::kShareEmailUpdates);
   }
   bool emailUpdatesShareVCCancel(EmailUpdatesShareVC*) override {
-    if (forOnDone) Model::doneAndWarn_discard_autoSendMessages(false, false, false);
+    finishWithoutSending();
     return true;
   }
+  void dailymileShareVCSubmit(DailymileShareVC* vc) override {
+    applog("ShareVCGlobals dailymileShareVCSubmit", "dailymile");
+    sendDailymileEntry(runID, vc->workoutTitle(), vc->message(), vc->dailymileFeelID());
+    finishAndUploadLinks(ShareVC::kShareDailymile);
+  }
+  bool dailymileShareVCCancel(DailymileShareVC*) override {
+    finishWithoutSending();
+    return true;
+  }
+
+  std::shared_ptr<ComposeVC> makeCompose(bool isTwitter) {
+    auto compose = std::make_shared<ComposeVC>();
+    compose->setTitle(LocStr(isTwitter ? "TabTwitter" : "TabFacebook"));
+    compose->setSubmitBarButtonTitle(LocStr("Share"));
+    compose->setCharLimit(isTwitter ? gTwitterMaxMessageLength : gFacebookMaxMessageLength);
+    compose->setText(onDoneText(runID, isTwitter ? kAutoMessageTransportTwitter : kAutoMessageTransportFacebook));
+    compose->setDelegate(this);
+    return compose;
+  }
+
   bool share() {
     std::int32_t count = 0;
     std::int32_t flags = forOnDone ? ShareVC::getShowFlagsForOnDone(&count) : ShareVC::getShowFlagsForShare(&count);
     if (count == 0) return false;
+    std::shared_ptr<ui::ViewController> form;
     if (count > 1) {
       shareVC = std::make_shared<ShareVC>(forOnDone, runID, flags);
-      return AppShell::presentModalOverSelectedTab(std::make_shared<ui::NavigationController>(shareVC));
+      form = shareVC;
+    } else if (flags == ShareVC::kShareTwitter) {
+      if (composeVCTwitter) composeVCTwitter->setDelegate(nullptr);
+      form = composeVCTwitter = makeCompose(true);
+    } else if (flags == ShareVC::kShareFacebook) {
+      if (composeVCFacebook) composeVCFacebook->setDelegate(nullptr);
+      form = composeVCFacebook = makeCompose(false);
+    } else if (flags == ShareVC::kShareEmailUpdates) {
+      if (emailUpdatesShareVC) emailUpdatesShareVC->setDelegate(nullptr);
+      emailUpdatesShareVC = std::make_shared<EmailUpdatesShareVC>();
+      emailUpdatesShareVC->setDelegate(this);
+      emailUpdatesShareVC->setToList(EmailUpdates::toList());
+      emailUpdatesShareVC->setSubject(Run::emailSubjectForRun_runFileType(runID, 0));
+      emailUpdatesShareVC->setMessage(onDoneText(runID, kAutoMessageTransportEmail));
+      form = emailUpdatesShareVC;
+    } else {
+      if (dailymileShareVC) dailymileShareVC->setDelegate(nullptr);
+      dailymileShareVC = std::make_shared<DailymileShareVC>();
+      dailymileShareVC->setDelegate(this);
+      dailymileShareVC->setWorkoutTitle(onDoneText(runID, kAutoMessageTransportDailymileTitle));
+      dailymileShareVC->setDailymileFeelID(0);
+      dailymileShareVC->setMessage(onDoneText(runID, kAutoMessageTransportDailymileMessage));
+      form = dailymileShareVC;
     }
-    if (flags != ShareVC::kShareEmailUpdates) {
-      // The Twitter, Facebook and Dailymile forms come with their clients.
-      applog("ShareVCGlobals share", "no form for services %d", flags);
-      return false;
-    }
-    if (emailUpdatesShareVC) emailUpdatesShareVC->setDelegate(nullptr);
-    emailUpdatesShareVC = std::make_shared<EmailUpdatesShareVC>();
-    emailUpdatesShareVC->setDelegate(this);
-    emailUpdatesShareVC->setToList(EmailUpdates::toList());
-    emailUpdatesShareVC->setSubject(Run::emailSubjectForRun_runFileType(runID, 0));
-    emailUpdatesShareVC->setMessage(
-        AutoMessage::autoMessageForRun_transport_type(runID, kAutoMessageTransportEmail, kAutoMessageTypeOnDone)
-            ->string());
-    return AppShell::presentModalOverSelectedTab(std::make_shared<ui::NavigationController>(emailUpdatesShareVC));
+    return AppShell::presentModalOverSelectedTab(std::make_shared<ui::NavigationController>(form));
   }
 };
 
@@ -83,27 +180,58 @@ std::int32_t countFlags(std::int32_t flags) { return static_cast<std::int32_t>(s
 
 void ShareVC::classInit() { gShareVCGlobals = std::make_unique<ShareVCGlobals>(); }
 
-void ShareVC::classRelease() {
-  if (gShareVCGlobals && gShareVCGlobals->emailUpdatesShareVC)
-    gShareVCGlobals->emailUpdatesShareVC->setDelegate(nullptr);
-  gShareVCGlobals.reset();
-}
+void ShareVC::classRelease() { gShareVCGlobals.reset(); }
 
 std::int32_t ShareVC::getShowFlagsForShare(std::int32_t* pCount) {
-  // Twitter, Facebook and Dailymile join when their clients can say they are set up.
-  std::int32_t flags = EmailUpdates::emailUpdatesFullyEnabled() ? kShareEmailUpdates : 0;
+  // Facebook joins when its client can say it is set up.
+  std::int32_t flags = (Twitter::twitterFullyEnabled() ? kShareTwitter : 0) |
+                       (EmailUpdates::emailUpdatesFullyEnabled() ? kShareEmailUpdates : 0) |
+                       (Dailymile::dailymileFullyEnabled() ? kShareDailymile : 0);
   if (pCount) *pCount = countFlags(flags);
   return flags;
 }
 
 std::int32_t ShareVC::getShowFlagsForOnDone(std::int32_t* pCount) {
+  struct Service {
+    std::int32_t flag;
+    bool on, prompts;
+  };
   // Without recipients the on-done e-mail goes nowhere, so it is no reason to stop the finish.
-  bool emailOn = EmailUpdates::emailUpdatesFullyEnabled() && EmailUpdates::emailUpdatesFullyEnabledWithToList() &&
-                 EmailUpdates::sendOnDone();
-  bool asks = emailOn && EmailUpdates::promptOnDone();
-  std::int32_t flags = asks && emailOn ? kShareEmailUpdates : 0;
+  const bool emailOn = EmailUpdates::emailUpdatesFullyEnabled() && EmailUpdates::emailUpdatesFullyEnabledWithToList() &&
+                       EmailUpdates::sendOnDone();
+  const bool twitterOn = Twitter::twitterFullyEnabled() && Twitter::tweetOnDone();
+  const bool dailymileOn = Dailymile::dailymileFullyEnabled() && Dailymile::sendOnDone();
+  const Service services[] = {{kShareTwitter, twitterOn, Twitter::promptOnDone()},
+                              {kShareEmailUpdates, emailOn, EmailUpdates::promptOnDone()},
+                              {kShareDailymile, dailymileOn, Dailymile::promptOnDone()}};
+  bool asks = false;
+  std::int32_t flags = 0;
+  for (const Service& service : services) {
+    if (!service.on) continue;
+    flags |= service.flag;
+    asks = asks || service.prompts;
+  }
+  if (!asks) flags = 0;
   if (pCount) *pCount = countFlags(flags);
   return flags;
+}
+
+bool ShareVC::onDoneTextsHaveMapLink(std::int32_t flags) {
+  return ((flags & kShareTwitter) &&
+          Twitter::twitterAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnDone, false)) ||
+         ((flags & kShareDailymile) &&
+          Dailymile::dailymileAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnDone, false)) ||
+         ((flags & kShareEmailUpdates) &&
+          EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(kAutoMessageTypeOnDone, false));
+}
+
+bool ShareVC::onDoneTextsHaveGPXLink(std::int32_t flags) {
+  return ((flags & kShareTwitter) &&
+          Twitter::twitterAutoMessageTypeHasGPXLink_enabled(kAutoMessageTypeOnDone, false)) ||
+         ((flags & kShareDailymile) &&
+          Dailymile::dailymileAutoMessageTypeHasGPXLink_enabled(kAutoMessageTypeOnDone, false)) ||
+         ((flags & kShareEmailUpdates) &&
+          EmailUpdates::emailUpdatesAutoMessageTypeHasGPXLink(kAutoMessageTypeOnDone, false));
 }
 
 bool ShareVC::shareForShareWithRunID(std::int32_t runID) {
@@ -199,6 +327,7 @@ ShareVC::ShareVC(bool forOnDone, std::int32_t runID, std::int32_t showFlags)
 ShareVC::~ShareVC() {
   if (composeVC_) composeVC_->setDelegate(nullptr);
   if (emailUpdatesShareVC_) emailUpdatesShareVC_->setDelegate(nullptr);
+  if (dailymileShareVC_) dailymileShareVC_->setDelegate(nullptr);
 }
 
 std::int32_t ShareVC::flagForSection(std::int32_t section) const {
@@ -257,6 +386,16 @@ std::shared_ptr<ui::TableViewCell> ShareVC::tableView_cellForRowAtIndexPath(ui::
   cell->textLabel()->setText(rowText(flag));
   cell->detailTextLabel()->setText(rowDetail(flag));
   cell->setAccessoryType(ui::kTableViewCellAccessoryDisclosureIndicator);
+  if (flag == kShareDailymile) {
+    if (auto image = Dailymile::imageForDailymileFeelID(dailymileFeelID_)) {
+      auto imageView = std::make_shared<ui::ImageView>(image);
+      gfx::Rect content = cell->contentView()->bounds();
+      imageView->setFrame(
+          gfx::RectMake(content.size.width - 10 - image->size().width, 10, image->size().width, image->size().height));
+      imageView->setTag(kFeelImageTag);
+      cell->contentView()->addSubview(imageView);
+    }
+  }
   return cell;
 }
 
@@ -302,12 +441,26 @@ void ShareVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, const ui::
     emailUpdatesShareVC_->setMessage(emailUpdatesMessage_);
     emailUpdatesShareVC_->setDelegate(this);
     presentModalViewController_animated(std::make_shared<ui::NavigationController>(emailUpdatesShareVC_), true);
+  } else if (flag == kShareDailymile) {
+    if (dailymileShareVC_) dailymileShareVC_->setDelegate(nullptr);
+    dailymileShareVC_ = std::make_shared<DailymileShareVC>();
+    dailymileShareVC_->setWorkoutTitle(dailymileTitle_);
+    dailymileShareVC_->setDailymileFeelID(dailymileFeelID_);
+    dailymileShareVC_->setMessage(dailymileMessage_);
+    dailymileShareVC_->setDelegate(this);
+    presentModalViewController_animated(std::make_shared<ui::NavigationController>(dailymileShareVC_), true);
   }
-  // The Dailymile form comes with its client.
 }
 
 void ShareVC::composeVCSubmit(ComposeVC* composeVC) {
   (composeFlag_ == kShareTwitter ? twitterMessage_ : facebookMessage_) = composeVC->text();
+  tableView()->reloadData();
+}
+
+void ShareVC::dailymileShareVCSubmit(DailymileShareVC* vc) {
+  dailymileTitle_ = vc->workoutTitle();
+  dailymileMessage_ = vc->message();
+  dailymileFeelID_ = vc->dailymileFeelID();
   tableView()->reloadData();
 }
 
@@ -329,23 +482,24 @@ void ShareVC::cancel(ns::Object*) {
 }
 
 void ShareVC::share(ns::Object*) {
-  bool mapLink = false, gpxLink = false;
   for (std::int32_t flag : kSectionOrder) {
     if (!(shareFlags_ & flag)) continue;
     applog("ShareVC share", "%@", serviceName(flag));
     if (flag == kShareEmailUpdates) {
       EmailUpdates::sendEmailMessage_subject_toList_autoMessageType(emailUpdatesMessage_, emailUpdatesSubject_,
                                                                     emailUpdatesToList_, kAutoMessageTypeOnDone);
-      mapLink = mapLink || EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(kAutoMessageTypeOnDone, false);
-      gpxLink = gpxLink || EmailUpdates::emailUpdatesAutoMessageTypeHasGPXLink(kAutoMessageTypeOnDone, false);
-    } else {
-      // The Twitter, Facebook and Dailymile requests come with their clients.
+    } else if (flag == kShareFacebook || !gShareVCGlobals) {
+      // Facebook posting comes with its client.
       NeighbourCalls::note("ShareVC share " + serviceName(flag));
+    } else if (flag == kShareTwitter) {
+      gShareVCGlobals->sendTweet(twitterMessage_);
+    } else {
+      gShareVCGlobals->sendDailymileEntry(runID_, dailymileTitle_, dailymileMessage_, dailymileFeelID_);
     }
   }
   if (forOnDone_) Model::doneAndWarn_discard_autoSendMessages(false, false, false);
-  if (mapLink) Run::uploadKMLFileForRun(runID_);
-  if (gpxLink) Run::uploadGPXFileForRun(runID_);
+  if (onDoneTextsHaveMapLink(shareFlags_)) Run::uploadKMLFileForRun(runID_);
+  if (onDoneTextsHaveGPXLink(shareFlags_)) Run::uploadGPXFileForRun(runID_);
   close();
 }
 

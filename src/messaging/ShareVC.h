@@ -11,12 +11,16 @@
 #include <string>
 
 #include "messaging/ComposeVC.h"
+#include "messaging/DailymileShareVC.h"
 #include "messaging/EmailUpdatesShareVC.h"
 #include "ui/TableViewController.h"
 
 namespace kelvo {
 
-class ShareVC : public ui::TableViewController, public ComposeVCDelegate, public EmailUpdatesShareVCDelegate {
+class ShareVC : public ui::TableViewController,
+                public ComposeVCDelegate,
+                public EmailUpdatesShareVCDelegate,
+                public DailymileShareVCDelegate {
   KELVO_CLASS(ShareVC, ui::TableViewController)
  public:
   // Service flags.
@@ -24,6 +28,8 @@ class ShareVC : public ui::TableViewController, public ComposeVCDelegate, public
   static constexpr std::int32_t kShareFacebook = 2;
   static constexpr std::int32_t kShareEmailUpdates = 4;
   static constexpr std::int32_t kShareDailymile = 8;
+  // The tag of the feel's picture in the Dailymile row.
+  static constexpr int kFeelImageTag = 8105;
 
   static void classInit();
   static void classRelease();
@@ -37,6 +43,9 @@ class ShareVC : public ui::TableViewController, public ComposeVCDelegate, public
   static std::int32_t getShowFlagsForOnDone(std::int32_t* pCount);
   // Newlines become ","; empty pieces go, the others lose their white space; joined with ", ".
   static std::string processEmailToList(const std::string& toList);
+  // Whether the on-done texts of the given services carry the map (KML) or GPX link, switched on or not.
+  static bool onDoneTextsHaveMapLink(std::int32_t flags);
+  static bool onDoneTextsHaveGPXLink(std::int32_t flags);
 
   ShareVC(bool forOnDone, std::int32_t runID, std::int32_t showFlags);
   ~ShareVC() override;
@@ -49,12 +58,14 @@ class ShareVC : public ui::TableViewController, public ComposeVCDelegate, public
   const std::string& emailUpdatesMessage() const { return emailUpdatesMessage_; }
   const std::string& dailymileTitle() const { return dailymileTitle_; }
   const std::string& dailymileMessage() const { return dailymileMessage_; }
+  std::int32_t dailymileFeelID() const { return dailymileFeelID_; }
 
   void cancel(ns::Object* sender);
   void share(ns::Object* sender);
 
   void composeVCSubmit(ComposeVC* composeVC) override;
   void emailUpdatesShareVCSubmit(EmailUpdatesShareVC* vc) override;
+  void dailymileShareVCSubmit(DailymileShareVC* vc) override;
 
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
@@ -82,6 +93,7 @@ class ShareVC : public ui::TableViewController, public ComposeVCDelegate, public
   std::shared_ptr<ComposeVC> composeVC_;
   std::int32_t composeFlag_ = 0;
   std::shared_ptr<EmailUpdatesShareVC> emailUpdatesShareVC_;
+  std::shared_ptr<DailymileShareVC> dailymileShareVC_;
 };
 
 }  // namespace kelvo

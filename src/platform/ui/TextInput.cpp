@@ -223,6 +223,7 @@ void TextView::setDelegate(TextViewDelegate* d) {
 void TextView::setText(const std::string& text) {
   text_ = text;
   textLength16_ = kLengthUnknown;
+  caret_.reset();
   setNeedsDisplay();
 }
 void TextView::setFont(const gfx::Font& f) {
@@ -257,12 +258,24 @@ bool TextView::resignFirstResponder() {
   return true;
 }
 
-void TextView::replace(ns::Range range, const std::string& with) {
+bool TextView::replace(ns::Range range, const std::string& with) {
   if (delegate_ && !delegate_->textView_shouldChangeTextInRange_replacementText(this, range, with).value_or(true))
-    return;
+    return false;
   replaceText<kLengthUnknown>(text_, &textLength16_, range, with);
   setNeedsDisplay();
   if (delegate_) delegate_->textViewDidChange(this);
+  return true;
+}
+
+ns::Range TextView::selectedRange() const { return {caret_.value_or(ns::utf16Length(text_)), 0}; }
+
+void TextView::setSelectedRange(ns::Range range) {
+  std::size_t length = textLength16();
+  if (range.location >= length) {
+    caret_.reset();
+  } else {
+    caret_ = range.location;
+  }
 }
 
 void TextView::userInsertText(const std::string& text) {
@@ -270,14 +283,21 @@ void TextView::userInsertText(const std::string& text) {
     ns::Log("TextView: cannot take focus to type");
     return;
   }
-  for (auto& cp : codePoints(text)) replace({textLength16(), 0}, cp);
+  for (auto& cp : codePoints(text)) {
+    if (!caret_) {
+      replace({textLength16(), 0}, cp);
+    } else if (replace({*caret_, 0}, cp)) {
+      *caret_ += ns::utf16Length(cp);
+    }
+  }
 }
 
 void TextView::userDeleteBackward() {
-  std::string removed = lastCodePoint(text_);
+  std::string before = caret_ ? ns::utf16Substr(text_, 0, *caret_) : text_;
+  std::string removed = lastCodePoint(before);
   if (removed.empty()) return;
-  std::size_t n = ns::utf16Length(removed), len = textLength16();
-  replace({len - n, n}, "");
+  std::size_t n = ns::utf16Length(removed), at = caret_ ? *caret_ : textLength16();
+  if (replace({at - n, n}, "") && caret_) *caret_ -= n;
 }
 
 std::size_t TextView::textLength16() {

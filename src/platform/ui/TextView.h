@@ -51,7 +51,11 @@ class TextView : public ScrollView {
   bool canBecomeFirstResponder() const override { return editable_; }
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
-  // Typing at the end; "\n" is a line break (the return key types it).
+  // The caret (UTF-16 units, length 0); at the end of the text unless placed. Setting the text moves
+  // it back to the end.
+  ns::Range selectedRange() const;
+  void setSelectedRange(ns::Range range);
+  // Typing at the caret; "\n" is a line break (the return key types it).
   void userInsertText(const std::string& text);
   void userDeleteBackward();
 
@@ -61,12 +65,13 @@ class TextView : public ScrollView {
   std::vector<std::string> inspectTexts() const override { return {text_}; }
 
  private:
-  void replace(ns::Range range, const std::string& with);
+  bool replace(ns::Range range, const std::string& with);
   // The text's length in UTF-16 units, kept while typing appends so that typing stays linear.
   std::size_t textLength16();
   static constexpr std::size_t kLengthUnknown = static_cast<std::size_t>(-1);
   std::size_t textLength16_ = kLengthUnknown;
   std::string text_;
+  std::optional<std::size_t> caret_;  // null: at the end
   gfx::Font font_ = gfx::Font::systemFontOfSize(17);
   gfx::Color textColor_ = gfx::Color::blackColor();
   gfx::TextAlignment alignment_ = gfx::kTextAlignmentLeft;

@@ -284,6 +284,11 @@ std::string Dailymile::imageNameForDailymileFeelID(std::int32_t feelID) {
   return ns::format("feeling_%@_active.png", word);
 }
 
+std::shared_ptr<gfx::Image> Dailymile::imageForDailymileFeelID(std::int32_t feelID) {
+  std::string name = imageNameForDailymileFeelID(feelID);
+  return name.empty() ? nullptr : gfx::Image::imageNamed(name);
+}
+
 std::string Dailymile::dailymileActivityTypeForActivityTypeID(std::int32_t activityTypeID) {
   switch (activityTypeID) {
     case 0: return "running";

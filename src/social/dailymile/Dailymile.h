@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/HTTPAsyncConnection.h"
+#include "gfx/Image.h"
 #include "ns/Error.h"
 #include "ns/Value.h"
 
@@ -119,6 +120,8 @@ class Dailymile : public HTTPAsyncConnectionDelegate {
   static std::string stringForDailymileFeelID(std::int32_t feelID);
   // "feeling_<word>_active.png"; "" outside 0-6.
   static std::string imageNameForDailymileFeelID(std::int32_t feelID);
+  // The feel's bundle image; null outside 0-6.
+  static std::shared_ptr<gfx::Image> imageForDailymileFeelID(std::int32_t feelID);
   static std::string dailymileActivityTypeForActivityTypeID(std::int32_t activityTypeID);
   static std::string dailymileUnitsForActivityDistanceMeasure(std::int32_t measure);
   static void resetAutoSendSettings();

@@ -1,0 +1,236 @@
+// Sharing a ride by hand with the services that are set up, against the fake
+// Twitter and Dailymile: which services a finish asks about, the single-service
+// form, the menu with its Dailymile form and feel chooser, and what reaches
+// the services.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../transfer/ExportTestSupport.h"
+#include "SocialTestSupport.h"
+#include "foundation/Applog.h"
+#include "foundation/ChooseVC.h"
+#include "foundation/Identity.h"
+#include "foundation/SBJSON.h"
+#include "messaging/AutoMessage.h"
+#include "messaging/ComposeVC.h"
+#include "messaging/DailymileShareVC.h"
+#include "messaging/EmailUpdates.h"
+#include "messaging/ShareVC.h"
+#include "ns/RunLoop.h"
+#include "social/dailymile/Dailymile.h"
+#include "social/twitter/Twitter.h"
+#include "support/FakeDailymile.h"
+#include "transfer/UploadFile.h"
+#include "ui/Driver.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/TableViewCell.h"
+#include "ui/Window.h"
+
+namespace kelvo::test {
+namespace {
+
+// Presents the flow's screens over a plain root screen.
+struct PresentingShell : ShellDouble {
+  std::shared_ptr<ui::ViewController> root;
+  bool presentModalOverSelectedTab(std::shared_ptr<ui::ViewController> controller) override {
+    root->presentModalViewController_animated(std::move(controller), true);
+    return true;
+  }
+};
+
+// The form's reports, without a cancel method of its own.
+struct SubmitOnly : DailymileShareVCDelegate {
+  int submits = 0;
+  void dailymileShareVCSubmit(DailymileShareVC*) override { ++submits; }
+};
+
+class ShareTest : public ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    gAppOffline = false;
+    applogInit();
+    ui::Application::resetForTesting();
+    ui::View::resetAnimationsForTesting();
+    UploadFile::classInit();
+    AutoMessage::classInit();
+    EmailUpdates::classInit();
+    Twitter::classInit();
+    Dailymile::classInit();
+    ShareVC::classInit();
+    window_ = std::make_unique<ui::Window>();
+    window_->makeKeyAndVisible();
+    shell_.root = std::make_shared<ui::ViewController>();
+    window_->setRootViewController(shell_.root);
+    AppShell::setHost(&shell_);
+    addStraightRide(5, 20, 50);
+    EmailUpdates::setEmailUpdatesEnabled(false);
+  }
+  void TearDown() override {
+    ns::RunLoop::main().runUntilIdle();
+    ShareVC::classRelease();
+    window_.reset();
+    AppShell::setHost(nullptr);
+    Dailymile::classRelease();
+    Twitter::classRelease();
+    EmailUpdates::classRelease();
+    AutoMessage::classRelease();
+    UploadFile::classRelease();
+    ui::Application::resetForTesting();
+    ui::View::resetAnimationsForTesting();
+    applogRelease();
+    EditionConfig::clearHostOverrides();
+    ExportTest::TearDown();
+  }
+  void setUpTwitter() {
+    Twitter::setAccessToken(twitter_.accessToken);
+    Twitter::setAccessTokenSecret(twitter_.accessTokenSecret);
+    Twitter::setScreenName(twitter_.screenName);
+    Twitter::setTwitterEnabled(true);
+  }
+  void setUpDailymile() {
+    Dailymile::setAccessToken(dailymile_.token());
+    Dailymile::setUsername("rider.one");
+    Dailymile::setDailymileEnabled(true);
+  }
+  ui::ViewController* presented() {
+    auto* nav = dynamic_cast<ui::NavigationController*>(shell_.root->modalViewController().get());
+    return nav ? nav->topViewController() : nullptr;
+  }
+  static bool waitFor(const std::function<bool()>& done) { return ns::RunLoop::main().runUntil(done, 20); }
+
+  PresentingShell shell_;
+  std::unique_ptr<ui::Window> window_;
+  FakeServices fake_;
+  FakeTwitter twitter_{fake_, Twitter::consumerKey(), Twitter::consumerSecret()};
+  FakeDailymile dailymile_{fake_};
+  ui::Driver driver_;
+};
+
+TEST_F(ShareTest, AFinishAsksOnlyWhenAServicePromptsAndThenOffersEveryOneSwitchedOn) {
+  setUpTwitter();
+  setUpDailymile();
+  Twitter::setTweetOnDone(true);
+  Dailymile::setSendOnDone(true);
+  Twitter::setPromptOnDone(false);
+  Dailymile::setPromptOnDone(false);
+  std::int32_t count = -1;
+  EXPECT_EQ(ShareVC::getShowFlagsForOnDone(&count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_FALSE(ShareVC::shareForOnDoneWithRunID(5)) << "nobody asked: the automatic messages go out";
+  EXPECT_EQ(ShareVC::getShowFlagsForShare(&count), ShareVC::kShareTwitter | ShareVC::kShareDailymile);
+  EXPECT_EQ(count, 2);
+
+  Twitter::setPromptOnDone(true);
+  EXPECT_EQ(ShareVC::getShowFlagsForOnDone(&count), ShareVC::kShareTwitter | ShareVC::kShareDailymile)
+      << "Dailymile did not ask but has its on-done entry switched on";
+  Dailymile::setSendOnDone(false);
+  EXPECT_EQ(ShareVC::getShowFlagsForOnDone(&count), ShareVC::kShareTwitter);
+  gAppOffline = true;
+  EXPECT_EQ(ShareVC::getShowFlagsForOnDone(&count), 0);
+  EXPECT_EQ(ShareVC::getShowFlagsForShare(&count), 0);
+  EXPECT_FALSE(ShareVC::shareForShareWithRunID(5));
+}
+
+TEST_F(ShareTest, WithOnlyTwitterTheComposeScreenOpensWithTheLimitAndTweetsTheEditedText) {
+  setUpTwitter();
+  ASSERT_TRUE(ShareVC::shareForShareWithRunID(5));
+  ns::RunLoop::main().runUntilIdle();
+  auto* compose = dynamic_cast<ComposeVC*>(presented());
+  ASSERT_NE(compose, nullptr);
+  EXPECT_EQ(compose->title(), LocStr("TabTwitter"));
+  compose->setText(std::string(140, 'x'));
+  ASSERT_NE(compose->countLabel(), nullptr);
+  EXPECT_EQ(compose->countLabel()->text(), "0");
+  compose->setText(std::string(141, 'x'));
+  EXPECT_EQ(compose->countLabel()->text(), "-1");
+  compose->setText("Rode to the lake");
+  ASSERT_TRUE(driver_.tapText(LocStr("Share")));
+  ASSERT_TRUE(waitFor([&] { return twitter_.calls("/1/statuses/update.json").size() == 1; }));
+  EXPECT_EQ(twitter_.calls("/1/statuses/update.json")[0]["status"], "Rode to the lake");
+  EXPECT_TRUE(twitter_.refused().empty());
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(shell_.root->modalViewController(), nullptr);
+}
+
+TEST_F(ShareTest, TheMenuEditsTheDailymileEntryWithItsFeelAndSendsBothServices) {
+  setUpTwitter();
+  setUpDailymile();
+  ASSERT_TRUE(ShareVC::shareForShareWithRunID(5));
+  ns::RunLoop::main().runUntilIdle();
+  auto* menu = dynamic_cast<ShareVC*>(presented());
+  ASSERT_NE(menu, nullptr);
+  ui::TableView* table = menu->tableView().get();
+  ASSERT_EQ(table->numberOfSections(), 2);
+  EXPECT_EQ(menu->tableView_titleForHeaderInSection(table, 1), LocStr("TabDailymile"));
+  EXPECT_NE(table->cellForRowAtIndexPath(ui::IndexPath{1, 0})->contentView()->viewWithTag(ShareVC::kFeelImageTag),
+            nullptr);
+
+  // The Dailymile form: its message one space in, the feel chosen from the list.
+  ASSERT_TRUE(driver_.selectRow(table, ui::IndexPath{1, 0}));
+  ns::RunLoop::main().runUntilIdle();
+  auto* formNav = dynamic_cast<ui::NavigationController*>(menu->modalViewController().get());
+  ASSERT_NE(formNav, nullptr);
+  auto* form = dynamic_cast<DailymileShareVC*>(formNav->topViewController());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->messageView()->text(), " " + menu->dailymileMessage());
+  form->setWorkoutTitle("Lake loop");
+  ASSERT_TRUE(driver_.selectRow(form->tableView().get(), ui::IndexPath{0, 1}));
+  ns::RunLoop::main().runUntilIdle();
+  auto* chooser = dynamic_cast<ChooseVC*>(formNav->topViewController());
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->tableView()->numberOfRowsInSection(0), DailymileShareVC::kFeelCount);
+  ASSERT_TRUE(driver_.selectRow(chooser->tableView().get(), ui::IndexPath{0, 3}));
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(formNav->topViewController(), form) << "an exclusive choice closes the list";
+  EXPECT_EQ(form->dailymileFeelID(), 3);
+  ASSERT_TRUE(driver_.tapText(LocStr("Share")));
+
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(menu->dailymileTitle(), "Lake loop");
+  EXPECT_EQ(menu->dailymileFeelID(), 3);
+
+  menu->share(nullptr);
+  ASSERT_TRUE(waitFor([&] { return dailymile_.calls().size() >= 2; })) << "the entry, then its track";
+  ASSERT_TRUE(waitFor([&] { return twitter_.calls("/1/statuses/update.json").size() == 1; }));
+  EXPECT_EQ(twitter_.calls("/1/statuses/update.json")[0]["status"], menu->twitterMessage());
+  std::optional<ns::Value> entry = SBJSON().objectWithString(dailymile_.calls()[0].body);
+  ASSERT_TRUE(entry && entry->asDict());
+  ns::Dict workout = *(*entry->asDict())["workout"].asDict();
+  EXPECT_EQ(workout["title"].description(), "Lake loop");
+  EXPECT_EQ(workout["felt"].description(), "alright");
+  EXPECT_TRUE(dailymile_.refused().empty());
+}
+
+TEST_F(ShareTest, TheDailymileFormTypesBeforeTheTextAndCancelWithoutACancelMethodOnlyCloses) {
+  auto form = std::make_shared<DailymileShareVC>();
+  SubmitOnly listener;
+  form->setDelegate(&listener);
+  form->setMessage("Windy");
+  form->setDailymileFeelID(6);
+  shell_.root->presentModalViewController_animated(std::make_shared<ui::NavigationController>(form), true);
+  ns::RunLoop::main().runUntilIdle();
+  auto* feelRow = form->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 1});
+  ASSERT_NE(feelRow, nullptr);
+  bool hasFeelImage = false;
+  for (const auto& v : feelRow->contentView()->subviews())
+    if (auto* image = dynamic_cast<ui::ImageView*>(v.get()))
+      hasFeelImage = image->image() == Dailymile::imageForDailymileFeelID(6);
+  EXPECT_TRUE(hasFeelImage);
+  EXPECT_EQ(Dailymile::imageForDailymileFeelID(7), nullptr);
+  EXPECT_TRUE(form->messageView()->isFirstResponder()) << "typing starts in the message";
+  ASSERT_TRUE(driver_.type(form->messageView(), "Hard"));
+  EXPECT_EQ(form->messageView()->text(), "Hard Windy") << "the cursor starts before the text";
+  EXPECT_EQ(form->message(), "Hard Windy");
+  form->cancel(nullptr);
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(listener.submits, 0);
+  EXPECT_EQ(shell_.root->modalViewController(), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo::test
