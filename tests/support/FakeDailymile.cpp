@@ -59,7 +59,9 @@ FakeDailymile::FakeDailymile(FakeServices& fake, std::string token) : fake_(fake
   });
   s.on("/people/rider.one/entries.json", [this](const HttpTestServer::Request& r) {
     if (!tokenOK(r)) return refuse(r, "entries: bad token");
-    return record(r, json(200, R"({"entries":[]})"));
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back({r.method, r.path, r.body, failPersonEntries_ ? 500 : 200});
+    return json(failPersonEntries_ ? 500 : 200, failPersonEntries_ ? R"({"error":"busy"})" : personEntries_);
   });
   s.on("/entries.json", [this](const HttpTestServer::Request& r) {
     if (!tokenOK(r)) return refuse(r, "post entry: bad token");
@@ -75,6 +77,12 @@ FakeDailymile::FakeDailymile(FakeServices& fake, std::string token) : fake_(fake
     return record(r, json(201, omit ? R"({"ok":true})" : "{\"id\":" + id + "}"));
   });
   for (int id = 1001; id < 1011; ++id) installEntryRoutes(std::to_string(id));
+}
+
+void FakeDailymile::setPersonEntries(std::string body, bool fail) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  personEntries_ = std::move(body);
+  failPersonEntries_ = fail;
 }
 
 void FakeDailymile::installEntryRoutes(const std::string& id) {

@@ -30,6 +30,8 @@ class FakeDailymile {
   void denyNextAuthorize();
   // The entry POSTs answer without "id".
   void setOmitEntryID(bool omit);
+  // The body of the user's feed (default {"entries":[]}); fail: the feed answers 500.
+  void setPersonEntries(std::string json, bool fail = false);
   std::vector<Call> calls() const;
   // Calls refused (wrong token, body or track), with the reason.
   std::vector<std::string> refused() const;
@@ -48,6 +50,8 @@ class FakeDailymile {
   mutable std::mutex mutex_;
   bool deny_ = false;
   bool omitID_ = false;
+  std::string personEntries_ = R"({"entries":[]})";
+  bool failPersonEntries_ = false;
   int nextID_ = 1001;
   std::vector<Call> calls_;
   std::vector<std::string> refused_;
