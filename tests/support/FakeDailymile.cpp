@@ -159,4 +159,6 @@ std::vector<std::string> FakeDailymile::deletedEntries() const {
   return deleted_;
 }
 
+FakeDailymile::~FakeDailymile() { fake_.server().stop(); }
+
 }  // namespace kelvo::test

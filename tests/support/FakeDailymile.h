@@ -24,6 +24,8 @@ class FakeDailymile {
   };
 
   explicit FakeDailymile(FakeServices& fake, std::string token = "dm-token-1");
+  // Stops the server first: its handlers point into this fake.
+  ~FakeDailymile();
 
   const std::string& token() const { return token_; }
   // The next authorize answers "#error=access_denied".

@@ -255,4 +255,6 @@ std::optional<std::string> FakeTwitter::verifyWithOauthlib() const {
   return out;
 }
 
+FakeTwitter::~FakeTwitter() { services_.server().stop(); }
+
 }  // namespace kelvo::test

@@ -36,6 +36,8 @@ class FakeTwitter {
 
   // Consumer secret the client signs with (the edition's); the fake knows no other.
   FakeTwitter(FakeServices& services, std::string consumerKey, std::string consumerSecret);
+  // Stops the server first: its handlers point into this fake.
+  ~FakeTwitter();
   FakeTwitter(const FakeTwitter&) = delete;
   FakeTwitter& operator=(const FakeTwitter&) = delete;
 

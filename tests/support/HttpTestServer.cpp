@@ -122,6 +122,13 @@ HttpTestServer::HttpTestServer() {
 }
 
 HttpTestServer::~HttpTestServer() {
+  stop();
+  if (tls_) SSL_CTX_free(tls_);
+}
+
+void HttpTestServer::stop() {
+  if (stopped_) return;
+  stopped_ = true;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -138,7 +145,6 @@ HttpTestServer::~HttpTestServer() {
     workers.swap(workers_);
   }
   for (auto& t : workers) t.join();
-  if (tls_) SSL_CTX_free(tls_);
 }
 
 void HttpTestServer::enableTls(const std::string& certPEM, const std::string& keyPEM) {

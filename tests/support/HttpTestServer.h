@@ -74,6 +74,9 @@ class HttpTestServer {
 
   HttpTestServer();
   ~HttpTestServer();
+  // Stops serving and waits for the requests being answered; a fake whose handlers point into it
+  // calls this before it goes. Once stopped it stays stopped.
+  void stop();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
 
@@ -119,6 +122,7 @@ class HttpTestServer {
   int listenFd_ = -1;
   int port_ = 0;
   bool stopping_ = false;
+  bool stopped_ = false;
   SSL_CTX* tls_ = nullptr;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
