@@ -10,6 +10,7 @@
 
 #include "../transfer/ExportTestSupport.h"
 #include "foundation/Applog.h"
+#include "foundation/ChooseVC.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
 #include "foundation/SBJSON.h"
@@ -20,11 +21,14 @@
 #include "recording/Model.h"
 #include "social/dailymile/Dailymile.h"
 #include "social/dailymile/DailymileItemsVC.h"
+#include "social/dailymile/DailymileSendVC.h"
 #include "storage/Run.h"
 #include "support/FakeDailymile.h"
 #include "support/FakeServices.h"
 #include "ui/Application.h"
+#include "ui/Driver.h"
 #include "ui/NavigationController.h"
+#include "ui/Switch.h"
 #include "ui/TableViewCell.h"
 #include "ui/Window.h"
 
@@ -267,6 +271,69 @@ TEST_F(DailymileTest, TheItemEditorsStoreTheirOwnListAndShowWhatDoesNotFitInRed)
   EXPECT_EQ(title->autoMessage()->autoMessageTransport(), kAutoMessageTransportDailymileTitle);
   EXPECT_EQ(message->autoMessage()->autoMessageTransport(), kAutoMessageTransportDailymileMessage);
   EXPECT_EQ(Dailymile::titleItemsWithType(3), "") << "opening an editor writes nothing";
+  nav.reset();
+  window.setRootViewController(nullptr);
+  ns::RunLoop::main().runUntilIdle();
+}
+
+TEST_F(DailymileTest, TheSendScreenStoresEachSwitchAndIntervalAndResets) {
+  ui::Window window;
+  window.makeKeyAndVisible();
+  auto send = std::make_shared<DailymileSendVC>();
+  auto nav = std::make_shared<ui::NavigationController>(send);
+  window.setRootViewController(nav);
+  ns::RunLoop::main().runUntilIdle();
+  ui::TableView* table = send->tableView().get();
+  ASSERT_EQ(table->numberOfSections(), 7);
+  EXPECT_EQ(table->numberOfRowsInSection(3), 4);
+  ui::Driver driver;
+  auto switchAt = [&](ui::IndexPath path) -> ui::Switch* {
+    table->scrollToRowAtIndexPath_atScrollPosition_animated(path, ui::kTableViewScrollPositionMiddle, false);
+    ui::TableViewCell* cell = table->cellForRowAtIndexPath(path);
+    return cell ? dynamic_cast<ui::Switch*>(cell->accessoryView().get()) : nullptr;
+  };
+  Dailymile::setSendOnDone(true);
+  Dailymile::setPromptOnDone(true);
+  table->reloadData();
+  ASSERT_NE(switchAt({3, 3}), nullptr);
+  ASSERT_TRUE(driver.tap(switchAt({3, 3})));
+  EXPECT_FALSE(Dailymile::promptOnDone());
+  EXPECT_TRUE(Dailymile::sendOnDone()) << "the prompt switch leaves the on-done entry alone";
+  ASSERT_NE(switchAt({1, 0}), nullptr);
+  ASSERT_TRUE(driver.tap(switchAt({1, 0})));
+  EXPECT_FALSE(Dailymile::sendOnStop());
+
+  // The distance interval: row 0 turns the entries off.
+  Dailymile::setSendAtDistanceInterval(3);
+  ASSERT_TRUE(driver.selectRow(table, ui::IndexPath{5, 0}));
+  ns::RunLoop::main().runUntilIdle();
+  auto* chooser = dynamic_cast<ChooseVC*>(nav->topViewController());
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->tableView()->numberOfRowsInSection(0), 12);
+  ASSERT_TRUE(driver.selectRow(chooser->tableView().get(), ui::IndexPath{0, 0}));
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(Dailymile::sendAtDistanceInterval(), 0);
+  EXPECT_EQ(nav->topViewController(), send.get());
+  EXPECT_EQ(table->cellForRowAtIndexPath(ui::IndexPath{5, 0})->detailTextLabel()->text(),
+            AutoMessage::distanceIntervalNameForRow(0));
+
+  // A title row opens the title editor of its section's type.
+  ASSERT_TRUE(driver.selectRow(table, ui::IndexPath{4, 1}));
+  ns::RunLoop::main().runUntilIdle();
+  auto* titles = dynamic_cast<DailymileTitleItemsVC*>(nav->topViewController());
+  ASSERT_NE(titles, nullptr);
+  EXPECT_EQ(titles->autoMessage()->autoMessageType(), 4);
+  nav->popViewControllerAnimated(false);
+  ns::RunLoop::main().runUntilIdle();
+
+  // Reset: the defaults, shown at once.
+  ASSERT_TRUE(driver.selectRow(table, ui::IndexPath{6, 0}));
+  ASSERT_NE(send->resetAlert(), nullptr);
+  send->alertView_clickedButtonAtIndex(send->resetAlert(), 1);
+  EXPECT_TRUE(Dailymile::sendOnStop());
+  EXPECT_TRUE(Dailymile::promptOnDone());
+  auto shown = send->tableView_cellForRowAtIndexPath(table, ui::IndexPath{1, 0});
+  EXPECT_TRUE(dynamic_cast<ui::Switch*>(shown->accessoryView().get())->isOn());
   nav.reset();
   window.setRootViewController(nullptr);
   ns::RunLoop::main().runUntilIdle();
