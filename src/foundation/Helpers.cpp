@@ -125,6 +125,27 @@ std::string RFC3986encode(const std::string& text) {
   return out;
 }
 
+std::string CleanedListPieces(const std::string& text, const char* blanks, const std::string& joiner) {
+  std::string commas;
+  for (char c : text) commas += (c == '\n' || c == '\r') ? ',' : c;
+  std::string joined;
+  bool first = true;
+  std::size_t start = 0;
+  while (start <= commas.size()) {
+    std::size_t end = commas.find(',', start);
+    if (end == std::string::npos) end = commas.size();
+    const std::string piece = commas.substr(start, end - start);
+    if (!piece.empty()) {
+      const std::size_t b = piece.find_first_not_of(blanks);
+      joined += (first ? "" : joiner) +
+                (b == std::string::npos ? "" : piece.substr(b, piece.find_last_not_of(blanks) - b + 1));
+      first = false;
+    }
+    start = end + 1;
+  }
+  return joined;
+}
+
 std::string ItemListFromItemNumberArray(const std::vector<std::int32_t>& items) {
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i) {

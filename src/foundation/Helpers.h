@@ -32,6 +32,10 @@ std::int32_t KelvoRandom();
 std::map<std::string, std::string> DictionaryFromQueryString(const std::string& text);
 std::string RFC3986encode(const std::string& text);
 
+// A typed list of names or addresses: newlines separate like commas, empty pieces go, the others lose
+// the given blanks at their ends (a piece of blanks thus stays, empty), joined with the joiner.
+std::string CleanedListPieces(const std::string& text, const char* blanks, const std::string& joiner);
+
 std::string ItemListFromItemNumberArray(const std::vector<std::int32_t>& items);
 std::vector<std::int32_t> ItemNumberArrayFromItemList(const std::string& list);
 

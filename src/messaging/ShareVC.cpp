@@ -5,6 +5,7 @@
 #include "foundation/Analytics.h"
 #include "foundation/AppShell.h"
 #include "foundation/Applog.h"
+#include "foundation/Helpers.h"
 #include "foundation/Identity.h"
 #include "foundation/NeighbourCalls.h"
 #include "foundation/ScreenHelpers.h"
@@ -269,31 +270,10 @@ std::string serviceName(std::int32_t flag) {
   }
 }
 
-std::string trimmedSpace(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 }  // namespace
 
 std::string ShareVC::processEmailToList(const std::string& toList) {
-  std::string commas;
-  for (char c : toList) commas += (c == '\n' || c == '\r') ? ',' : c;
-  std::string joined;
-  bool first = true;
-  std::size_t start = 0;
-  while (start <= commas.size()) {
-    std::size_t end = commas.find(',', start);
-    if (end == std::string::npos) end = commas.size();
-    std::string piece = commas.substr(start, end - start);
-    if (!piece.empty()) {
-      joined += (first ? "" : ", ") + trimmedSpace(piece);
-      first = false;
-    }
-    start = end + 1;
-  }
-  return joined;
+  return CleanedListPieces(toList, " \t\r\n", ", ");
 }
 
 ShareVC::ShareVC(bool forOnDone, std::int32_t runID, std::int32_t showFlags)

@@ -27,8 +27,8 @@ namespace {
 
 bool beginsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The nearest the other clients answer now to "fully enabled": signed in and online.
-bool twitterFullyEnabled() { return Twitter::twitterSignedIn() && !gAppOffline; }
+bool twitterFullyEnabled() { return Twitter::twitterFullyEnabled(); }
+// The nearest the Facebook client answers now to "fully enabled": signed in and online.
 bool facebookFullyEnabled() { return !TXFacebook::accessToken().empty() && !gAppOffline; }
 
 std::string cutText(const std::string& text) {
