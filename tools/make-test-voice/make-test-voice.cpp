@@ -2,8 +2,8 @@
 // demos and listening by hand.
 //
 //   make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE] [--diphone CODING] [--nlpe]
-//                   [--language-id ID] [--phonemes LIST] [--dictionary FILE]
-//                   [--unitsel riff|OGGFILE] [--unitsel-recording FILE]
+//                   [--language-id ID] [--phonemes LIST] [--dictionary FILE] [--prepro FILE]
+//                   [--code-page CP] [--unitsel riff|OGGFILE] [--unitsel-recording FILE]
 //
 // DIR gets NAME.ini (the database list) and NAME.inf (the description); --wav also writes the kit's
 // sounds (the vowels a e i o u, a noise burst and pauses) as a WAV file to listen to. --diphone adds the
@@ -11,10 +11,14 @@
 // it is a 16 kHz voice whatever --rate says. --nlpe adds the text analysis resources: the phoneme set
 // and prosody tables ("PRO"), the pre-processing rules ("BNX"), a text dictionary ("DIC") and the
 // letter-to-sound rules ("PHO").
-// --language-id, --phonemes and --dictionary imply --nlpe: --language-id ID (0x3856 or decimal) gives the
-// pre-processing rules that language id, so the engine sets up that language's module; --phonemes "a i m s" replaces
-// the kit's phoneme set (a symbol may carry ":CLASS", 0-4 a vowel, 6 and up a consonant; "_" the pause is added when
-// missing), and
+// --prepro FILE replaces the kit's pre-processing rules by the rules written in FILE (the text form of
+// bnxRulesFromText in VoiceKit.h: rule groups, sub-rules and the sub-match lists of the token kinds);
+// --code-page CP (1250-1254, 1256) gives the voice that Windows code page's lower-case and attribute
+// tables (8 a digit, 32 a letter) instead of the kit's ASCII ones.
+// --language-id, --phonemes, --dictionary, --prepro and --code-page imply --nlpe: --language-id ID (0x3856 or decimal)
+// gives the pre-processing rules that language id, so the engine sets up that language's module; --phonemes "a i m s"
+// replaces the kit's phoneme set (a symbol may carry ":CLASS", 0-4 a vowel, 6 and up a consonant; "_" the pause is
+// added when missing), and
 // --dictionary FILE replaces the kit's words by a text dictionary. The kit's letter-to-sound rules come
 // along only while the set holds the kit's phonemes.
 // --unitsel adds the kit's unit-selection voice (16 kHz, every phoneme a pure tone): its waveform
@@ -28,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "support/voicekit/LangBench.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace {
@@ -35,7 +40,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: make-test-voice --out DIR [--name NAME] [--rate HZ] [--wav FILE] [--diphone CODING] [--nlpe]\n"
-               "                       [--language-id ID] [--phonemes LIST] [--dictionary FILE]\n"
+               "                       [--language-id ID] [--phonemes LIST] [--dictionary FILE] [--prepro FILE]\n"
+               "                       [--code-page CP]\n"
                "                       [--unitsel riff|OGGFILE] [--unitsel-recording FILE]\n");
   return 2;
 }
@@ -83,7 +89,8 @@ bool phonemeSet(const std::string& list, speech::kit::ProSpec* pro) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out, name = "kit", wav, unitsel, recording, phonemes, dictionary;
+  std::string out, name = "kit", wav, unitsel, recording, phonemes, dictionary, prepro;
+  int codePage = 0;
   long languageId = -1;
   int rate = 16000;
   int coding = 0;
@@ -111,6 +118,11 @@ int main(int argc, char** argv) {
       phonemes = value;
     } else if (!std::strcmp(arg, "--dictionary") && value) {
       dictionary = value;
+    } else if (!std::strcmp(arg, "--prepro") && value) {
+      prepro = value;
+    } else if (!std::strcmp(arg, "--code-page") && value) {
+      codePage = std::atoi(value);
+      if (codePage < 1250 || (codePage > 1254 && codePage != 1256)) return usage();
     } else if (!std::strcmp(arg, "--unitsel") && value) {
       unitsel = value;
     } else if (!std::strcmp(arg, "--unitsel-recording") && value) {
@@ -123,7 +135,7 @@ int main(int argc, char** argv) {
     }
     ++i;
   }
-  if (languageId >= 0 || !phonemes.empty() || !dictionary.empty()) nlpe = true;
+  if (languageId >= 0 || !phonemes.empty() || !dictionary.empty() || !prepro.empty() || codePage) nlpe = true;
   if (out.empty() || name.empty() || name.find('/') != std::string::npos) return usage();
   if (rate != 8000 && rate != 11025 && rate != 16000 && rate != 22050) {
     std::fprintf(stderr, "make-test-voice: rate must be 8000, 11025, 16000 or 22050\n");
@@ -161,6 +173,25 @@ int main(int argc, char** argv) {
     }
     kit::BnxSpec bnx = kit::kitBnxSpec();
     if (languageId >= 0) bnx.languageId = static_cast<std::uint16_t>(languageId);
+    if (!prepro.empty()) {
+      std::vector<std::uint8_t> rules;
+      std::string why;
+      if (!readFile(prepro, &rules)) {
+        std::fprintf(stderr, "make-test-voice: cannot read %s\n", prepro.c_str());
+        return 1;
+      }
+      if (!kit::bnxRulesFromText(std::string(rules.begin(), rules.end()), &bnx, &why)) {
+        std::fprintf(stderr, "make-test-voice: %s: %s\n", prepro.c_str(), why.c_str());
+        return 2;
+      }
+    }
+    if (codePage) {
+      const kit::CodePageTables tables = kit::codePageTables(codePage);
+      bnx.vectors[0] = tables.lower;
+      bnx.vectors[1] = tables.lower;
+      bnx.vectors[2] = tables.attributes;
+      voice.description.codepage = codePage;
+    }
     voice.databases.push_back({"PRO", name + ".pro", "RAM", kit::proResource(pro)});
     voice.databases.push_back({"BNX", name + ".bnx", "RAM", kit::bnxResource(bnx)});
     voice.databases.push_back({"DIC", name + ".dic", "RAM", words});

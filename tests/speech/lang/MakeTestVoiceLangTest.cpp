@@ -65,6 +65,76 @@ TEST(MakeTestVoice, ALanguageIdAPhonemeListAndADictionaryMakeTheVoice) {
   BB_dbLsFree(list);
   std::filesystem::remove_all(dir);
 }
+
+// The pieces of a word-in by entry: "entry=first[,second]" for the entries that matched.
+std::string piecesOf(const NLPE_WordIn* wi) {
+  if (!wi->match) return "none";
+  std::string out;
+  const std::string text = wi->text;
+  auto cut = [&](std::int16_t start, std::int16_t length) {
+    return text.substr(static_cast<std::size_t>(start - wi->first), static_cast<std::size_t>(length));
+  };
+  for (int e = 0; e < NLPE_SUBMATCH_ENTRIES; ++e) {
+    if (wi->match->start[e] < 0) continue;
+    out += (out.empty() ? "" : " ") + std::to_string(e) + "=" + cut(wi->match->start[e], wi->match->length[e]);
+    if (wi->match->secondStart[e] >= 0) out += "," + cut(wi->match->secondStart[e], wi->match->secondLength[e]);
+  }
+  return out;
+}
+
+TEST(MakeTestVoice, PreProcessingRulesFromAFileGiveTokensTheirPieces) {
+  const std::string dir = ::testing::TempDir() + "mtv-prepro-" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  // The date rule's first alternative takes "19" as a day before it fails on "9": the day must not stay.
+  std::ofstream(dir + "/rules.txt") << "# pieces\n"
+                                       "rule word = lower+\n"
+                                       "rule time = @hh ':' @mm '-' @hh ':' @mm | @hh ':' @mm\n"
+                                       "list time hh mm\n"
+                                       "rule date = @dd '/' @mm '/' @yy | @yy 's'\n"
+                                       "list date dd - mm - yy\n"
+                                       "rule number = @cur? @int '.' @dec | @cur? @int\n"
+                                       "list number int - dec - cur\n"
+                                       "rule punct = ',' | '.'\n"
+                                       "sub cur = '$'\n"
+                                       "sub int = digit+\n"
+                                       "sub dec = digit+\n"
+                                       "sub hh = digit digit?\n"
+                                       "sub mm = digit digit\n"
+                                       "sub dd = digit digit?\n"
+                                       "sub yy = digit digit digit digit\n";
+  std::ofstream(dir + "/bad.txt") << "rule number = @nothing\n";
+  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + dir + "/voice' --name pieces ";
+  EXPECT_NE(std::system((tool + "--prepro '" + dir + "/bad.txt' 2> /dev/null").c_str()), 0);
+  EXPECT_NE(std::system((tool + "--code-page 1255 2> /dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((tool + "--code-page 1252 --prepro '" + dir + "/rules.txt' > /dev/null").c_str()), 0);
+
+  BB_DbLsTag* list = nullptr;
+  ASSERT_EQ(BB_dbLsRead((dir + "/voice/pieces.ini").c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list), 0);
+  BB_MemRec rec[3] = {};
+  ASSERT_EQ(NLPE_alloc(list, rec), 0);
+  std::vector<std::vector<std::uint8_t>> blocks;
+  for (BB_MemRec& r : rec) {
+    blocks.emplace_back(r.size + 64);
+    r.base = blocks.back().data();
+  }
+  int error = 0;
+  NLPE_Context* c = NLPE_initEx(rec, list, &error, nullptr, nullptr, nullptr);
+  ASSERT_NE(c, nullptr) << error;
+  DLSTTS* s = NLPE_creatDLSTTS(c, "BBNLP");
+  ASSERT_NE(s, nullptr);
+  EXPECT_GT(NLPE_dlstts(c, s, "Pay $12.50 at 7:05-9:30 on 3/14/2015, 1990s and 42."), 0);
+  std::vector<std::string> tokens;
+  for (const NLPE_WordIn* wi = s->wordInHeader->next; wi; wi = wi->next) {
+    tokens.push_back(std::to_string(wi->type) + ":" + wi->text + " " + piecesOf(wi));
+  }
+  EXPECT_EQ(tokens, (std::vector<std::string>{"1:pay none", "10:$12.50 0=12 2=50 4=$", "1:at none",
+                                              "3:7:05-9:30 0=7,9 1=05,30", "1:on none", "4:3/14/2015 0=3 2=14 4=2015",
+                                              "12:, none", "4:1990s 4=1990", "1:and none", "10:42 0=42", "12:. none"}));
+  NLPE_destroyNLP_Struct(c);
+  BB_dbLsFree(list);
+  std::filesystem::remove_all(dir);
+}
 #endif
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -144,6 +145,145 @@ BnxSpec kitBnxSpec() {
   digits.parts = {cat({bnxElement(bnxRangeClass(3), -1, 0x01)})};
   s.groups = {word, number, punct, digits};
   return s;
+}
+
+namespace {
+
+std::vector<std::string> blankSplit(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while ((at = line.find_first_not_of(" \t\r", at)) != std::string::npos) {
+    // A quoted character may be a blank.
+    std::size_t end = line[at] == '\'' && at + 2 < line.size() && line[at + 2] == '\'' ? at + 3 : at;
+    end = std::min(line.find_first_of(" \t\r", end), line.size());
+    out.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return out;
+}
+
+struct TextGroup {
+  std::string name;
+  bool sub = false;
+  std::vector<std::vector<std::string>> alternatives;
+  std::vector<std::string> list;
+};
+
+// One element's bytes, or false for a malformed one.
+bool textElement(std::string e, const std::vector<TextGroup>& groups, std::vector<std::uint8_t>* out) {
+  std::uint8_t modifier = 0;
+  while (!e.empty() && (e[0] == '!' || e[0] == '~')) {
+    modifier |= e[0] == '!' ? 0x10 : 0x20;
+    e.erase(0, 1);
+  }
+  const bool quoted = e.size() >= 3 && e[0] == '\'' && e[2] == '\'';
+  const std::size_t body = quoted ? 3 : std::min(e.find_first_of("+*?"), e.size());
+  for (std::size_t i = body; i < e.size(); ++i) {
+    if (e[i] == '+') {
+      modifier |= 0x01;
+    } else if (e[i] == '*') {
+      modifier |= 0x02;
+    } else if (e[i] == '?') {
+      modifier |= 0x04;
+    } else {
+      return false;
+    }
+  }
+  const std::string word = e.substr(0, body);
+  std::vector<std::uint8_t> b;
+  if (word.size() == 3 && word[0] == '\'' && word[2] == '\'') {
+    const auto c = static_cast<std::uint8_t>(word[1]);
+    b = c < 0x80 && c != 0 ? bnxElement(c, -1, modifier) : bnxElement(0x81, c, modifier);
+  } else if (word == "space") {
+    b = bnxElement(' ', -1, modifier);
+  } else if (word == "digit" || word == "lower" || word == "upper") {
+    b = bnxElement(bnxRangeClass(word == "digit" ? 3 : word == "lower" ? 1 : 2), -1, modifier);
+  } else if (word.size() > 1 && word[0] == '@') {
+    std::size_t n = 0;
+    while (n < groups.size() && groups[n].name != word.substr(1)) ++n;
+    if (n == groups.size()) return false;
+    b = bnxElement(0xFE, static_cast<int>(n + 1), modifier);
+  } else {
+    return false;
+  }
+  out->insert(out->end(), b.begin(), b.end());
+  return true;
+}
+
+}  // namespace
+
+bool bnxRulesFromText(const std::string& text, BnxSpec* spec, std::string* error) {
+  std::vector<TextGroup> groups;
+  std::vector<std::pair<std::string, std::vector<std::string>>> lists;
+  std::size_t at = 0;
+  int lineNumber = 0;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "line " + std::to_string(lineNumber) + ": " + why;
+    return false;
+  };
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    ++lineNumber;
+    if (const std::size_t hash = line.find('#'); hash != std::string::npos) {
+      // A quoted '#' is a character, not a comment.
+      if (!(hash > 0 && line[hash - 1] == '\'' && hash + 1 < line.size() && line[hash + 1] == '\'')) line.resize(hash);
+    }
+    const std::vector<std::string> words = blankSplit(line);
+    if (words.empty()) continue;
+    if (words[0] == "list") {
+      if (words.size() < 2) return fail("a list names its rule");
+      lists.push_back({words[1], std::vector<std::string>(words.begin() + 2, words.end())});
+      continue;
+    }
+    if ((words[0] != "rule" && words[0] != "sub") || words.size() < 4 || words[2] != "=")
+      return fail("expected rule NAME = ... or sub NAME = ...");
+    TextGroup g{words[1], words[0] == "sub", {{}}, {}};
+    for (std::size_t i = 3; i < words.size(); ++i) {
+      if (words[i] == "|") {
+        g.alternatives.emplace_back();
+      } else {
+        g.alternatives.back().push_back(words[i]);
+      }
+    }
+    for (const auto& a : g.alternatives) {
+      if (a.empty()) return fail("an empty alternative in " + g.name);
+    }
+    groups.push_back(std::move(g));
+  }
+  for (const auto& [name, entries] : lists) {
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const TextGroup& t) { return t.name == name; });
+    if (g == groups.end() || g->sub) return fail("list of " + name + ": no such rule");
+    for (const std::string& e : entries) {
+      if (e != "-" && std::none_of(groups.begin(), groups.end(), [&](const TextGroup& t) { return t.name == e; }))
+        return fail("list of " + name + ": no rule " + e);
+    }
+    g->list = entries;
+  }
+  spec->symbols.assign(1, {""});
+  spec->groups.clear();
+  for (std::size_t n = 0; n < groups.size(); ++n) {
+    const TextGroup& t = groups[n];
+    spec->symbols[0].push_back(t.name);
+    std::vector<std::string> list;
+    for (const std::string& e : t.list) list.push_back(e == "-" ? "" : e);
+    spec->symbols.push_back(list);
+    BnxRuleGroup g;
+    g.number = static_cast<std::uint32_t>(n + 1);
+    // A sub-rule's key is the character 0, which no text position holds: it never runs on its own.
+    g.keyed = t.sub;
+    if (t.sub) g.key.characters = {0};
+    for (const auto& a : t.alternatives) {
+      std::vector<std::uint8_t> part;
+      for (const std::string& e : a) {
+        if (!textElement(e, groups, &part)) return fail("bad element " + e + " in " + t.name);
+      }
+      g.parts.push_back(std::move(part));
+    }
+    spec->groups.push_back(std::move(g));
+  }
+  return true;
 }
 
 }  // namespace speech::kit

@@ -291,20 +291,38 @@ NLPE_WordIn* LangBench::token(std::uint8_t kind, const std::string& text) {
   return w;
 }
 
-void LangBench::piece(NLPE_WordIn* t, int entry, const std::string& text, std::size_t from) {
-  if (!t || !ctx || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return;
+namespace {
+
+NLPE_SubMatch* piecesOf(NLPE_Context* ctx, NLPE_WordIn* t) {
   auto* m = const_cast<NLPE_SubMatch*>(t->match);
   if (!m) {
     m = static_cast<NLPE_SubMatch*>(X_FIFO_malloc(ctx->layerArena, sizeof(NLPE_SubMatch)));
-    if (!m) return;
+    if (!m) return nullptr;
     for (int i = 0; i < NLPE_SUBMATCH_ENTRIES; ++i) {
-      m->start[i] = -1;
-      m->length[i] = 0;
+      m->start[i] = m->secondStart[i] = -1;
+      m->length[i] = m->secondLength[i] = 0;
     }
     t->match = m;
   }
+  return m;
+}
+
+}  // namespace
+
+void LangBench::secondPiece(NLPE_WordIn* t, int entry, const std::string& text, std::size_t from) {
+  if (!t || !ctx || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return;
+  NLPE_SubMatch* m = piecesOf(ctx, t);
   const std::size_t at = std::string(t->text).find(text, from);
-  if (at == std::string::npos) return;
+  if (!m || at == std::string::npos) return;
+  m->secondStart[entry] = static_cast<std::int16_t>(t->first + static_cast<std::int16_t>(at));
+  m->secondLength[entry] = static_cast<std::int16_t>(text.size());
+}
+
+void LangBench::piece(NLPE_WordIn* t, int entry, const std::string& text, std::size_t from) {
+  if (!t || !ctx || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return;
+  NLPE_SubMatch* m = piecesOf(ctx, t);
+  const std::size_t at = std::string(t->text).find(text, from);
+  if (!m || at == std::string::npos) return;
   m->start[entry] = static_cast<std::int16_t>(t->first + static_cast<std::int16_t>(at));
   m->length[entry] = static_cast<std::int16_t>(text.size());
 }

@@ -99,6 +99,8 @@ class LangBench {
   NLPE_WordIn* token(std::uint8_t kind, const std::string& text);
   // Entry's piece of the token: the first occurrence of text inside it (from `from` on).
   void piece(NLPE_WordIn* token, int entry, const std::string& text, std::size_t from = 0);
+  // The entry's second piece (a sub-match that matched again after the first).
+  void secondPiece(NLPE_WordIn* token, int entry, const std::string& text, std::size_t from = 0);
   void tag(NLPE_WordIn* token, const std::string& text);
   // The says slot on the token, as the word builder calls it; the slot's result (0 for an empty slot).
   int say(int slot, NLPE_WordIn* token);

@@ -210,6 +210,18 @@ std::vector<std::uint8_t> bnxResource(const BnxSpec& spec);
 // specials . , ! ? (1-4); groups word (1),
 // number (2, with a decimal part through sub-rule 4), punct (3), digits (4).
 BnxSpec kitBnxSpec();
+// Replaces the spec's symbols and rule groups by rules written as text, one statement a line ("#" starts
+// a comment):
+//   rule NAME = ALTERNATIVE | ALTERNATIVE ...   a group tried at every position; its tokens get NAME's
+//                                               category ("number", "date", ... or "word")
+//   sub NAME = ALTERNATIVE | ...                a sub-rule, reached only from an element @NAME
+//   list NAME ENTRY ...                         the sub-match list of rule NAME's tokens: entry k names
+//                                               a sub-rule, "-" leaves it unset
+// Groups are numbered in the order of their statements. An alternative is blank-separated elements:
+// 'c' a character, space, digit, lower, upper (the kit's ranges 3, 1, 2), @NAME;
+// after an element "+" one or more, "*" zero or more, "?" optional; before it "!" negated, "~" no mark.
+// False with a message for a malformed statement, an unknown name or a list of a sub-rule.
+bool bnxRulesFromText(const std::string& text, BnxSpec* spec, std::string* error);
 
 // ---- The phoneme set and prosody tables ("PRO") and the pitch model ("F0_") ----
 

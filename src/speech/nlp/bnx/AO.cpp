@@ -343,6 +343,12 @@ struct Parser {
       }
       previous = &part;
       if (failedAt != kNoFailure && failedAt < shared) continue;
+      // The sub-rules of a part that fails leave no record.
+      AO_SubMatchLog* log = layer->subMatches;
+      const std::int32_t logged = log ? log->count : 0;
+      auto forget = [&] {
+        if (log) log->count = logged;
+      };
       failedAt = kNoFailure;
       // Leading elements that do not mark are the context before the position, looked at in the
       // opposite direction once the rest has matched.
@@ -355,6 +361,7 @@ struct Parser {
       if (r < 0) return r;
       if (r == 0) {
         if (context == 0) failedAt = failAt;
+        forget();
         continue;
       }
       if (context > 0) {
@@ -362,9 +369,19 @@ struct Parser {
         Span none;
         r = match(part, 0, context, &q, -step, depth, &none, &failAt);
         if (r < 0) return r;
-        if (r == 0) continue;
+        if (r == 0) {
+          forget();
+          continue;
+        }
       }
-      if (span.empty()) continue;
+      if (span.empty()) {
+        forget();
+        continue;
+      }
+      if (depth > 0 && log && log->records && log->count < log->capacity) {
+        log->records[log->count++] = {static_cast<std::uint8_t>(g.number), static_cast<std::int16_t>(span.lo),
+                                      static_cast<std::int16_t>(span.hi)};
+      }
       // Arrays a sub-rule marked keep its marks; the group takes the positions still unmarked.
       for (int a = depth; a < markerCount; ++a) {
         for (std::int32_t i = span.lo; i <= span.hi; ++i) {
@@ -489,6 +506,41 @@ std::int16_t** AONLPE_mkTranslationValues(BB_DbHndlTag* stream, X_FIFO* arena, X
 
 void AONLPE_destroyTranslationValues(std::int16_t** tables, X_FIFO* arena) {
   if (tables) X_FIFO_free(arena, tables);
+}
+
+std::uint8_t* AONLPE_mkSubMatchLists(BB_DbHndlTag* stream, X_FIFO* arena, std::int32_t* rowsOut) {
+  if (rowsOut) *rowsOut = 0;
+  if (!stream || !arena) return nullptr;
+  std::uint32_t saved = 0;
+  if (!tell(stream, &saved)) return nullptr;
+  std::vector<std::vector<std::string>> groups;
+  std::uint32_t end = 0;
+  const bool ok = readSymbols(stream, &groups, &end);
+  seekTo(stream, saved);
+  if (!ok || groups.empty()) return nullptr;
+  const auto rows = static_cast<std::int32_t>(groups.size());
+  std::vector<std::uint8_t> lists(static_cast<std::size_t>(rows) * AO_SUBMATCH_ENTRIES, AO_SUBMATCH_UNSET);
+  bool any = false;
+  for (std::size_t k = 1; k < groups.size(); ++k) {
+    for (std::size_t e = 0; e < groups[k].size() && e < AO_SUBMATCH_ENTRIES; ++e) {
+      const std::string& name = groups[k][e];
+      if (name.empty()) continue;
+      // Group numbers above 253 would read as the tokenisers' marks.
+      for (std::size_t n = 1; n < groups[0].size() && n < AO_NO_RULE; ++n) {
+        if (groups[0][n] == name) {
+          lists[k * AO_SUBMATCH_ENTRIES + e] = static_cast<std::uint8_t>(n);
+          any = true;
+          break;
+        }
+      }
+    }
+  }
+  if (!any) return nullptr;
+  auto* out = static_cast<std::uint8_t*>(X_FIFO_malloc(arena, static_cast<std::uint32_t>(lists.size())));
+  if (!out) return nullptr;
+  std::memcpy(out, lists.data(), lists.size());
+  if (rowsOut) *rowsOut = rows;
+  return out;
 }
 
 int AO_parser(X_FIFO* arena, AO_TextLayer* layer, BB_DbHndlTag* stream, std::int32_t length) {

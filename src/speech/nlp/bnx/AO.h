@@ -31,15 +31,33 @@ inline constexpr std::uint8_t AO_NEGATED = 0x10;
 inline constexpr std::uint8_t AO_NO_MARK = 0x20;
 inline constexpr std::uint8_t AO_NO_MARK_AT_END = 0x40;
 
+// The entries of a token kind's list of sub-match numbers (see AONLPE_mkSubMatchLists).
+inline constexpr int AO_SUBMATCH_ENTRIES = 32;
+inline constexpr std::uint8_t AO_SUBMATCH_UNSET = 0xFF;
+
+// A stretch a sub-rule covered, inclusive, by the sub-rule's group number.
+struct AO_SubMatchRecord {
+  std::uint8_t group;
+  std::int16_t lo, hi;
+};
+// Where AO_parser writes the stretches of the sub-rules that took part in the marks it kept, in the order
+// they applied; records past the capacity are dropped.
+struct AO_SubMatchLog {
+  AO_SubMatchRecord* records;
+  std::int32_t capacity;
+  std::int32_t count;
+};
+
 // The text the rules run over. text holds length bytes and then two 0 bytes; range, special and every
 // marker array hold one byte per text byte, the two terminators included.
 struct AO_TextLayer {
   const std::uint8_t* attributes;  // one attribute byte per character code
   std::uint8_t* text;
-  std::uint8_t* range;     // low 5 bits: range class
-  std::uint8_t* special;   // low 6 bits: special-character index
-  std::uint8_t** markers;  // null-terminated
-  std::uint8_t direction;  // 0x80: right to left
+  std::uint8_t* range;                   // low 5 bits: range class
+  std::uint8_t* special;                 // low 6 bits: special-character index
+  std::uint8_t** markers;                // null-terminated
+  std::uint8_t direction;                // 0x80: right to left
+  AO_SubMatchLog* subMatches = nullptr;  // optional
 };
 
 // The engine's main categories, in code order.
@@ -77,6 +95,12 @@ void ISL_destroyIslVectors(X_FIFO* arena, std::uint8_t* vectors);
 std::int16_t** AONLPE_mkTranslationValues(BB_DbHndlTag* stream, X_FIFO* arena, X_FIFO* scratch,
                                           std::int32_t* slots = nullptr);
 void AONLPE_destroyTranslationValues(std::int16_t** tables, X_FIFO* arena);
+// The token kinds' lists of sub-match numbers: row k (AO_SUBMATCH_ENTRIES bytes) belongs to the tokens
+// that rule group k marks. Entry e of row k is the e-th name of symbol group k, which names a sub-rule by
+// its name in group 0; the sub-match number is that rule group's number, AO_SUBMATCH_UNSET for an empty
+// or unknown name. *rows receives the row count. The stream is left where it stood. Null when no entry
+// is set, on a bad symbol section or without memory.
+std::uint8_t* AONLPE_mkSubMatchLists(BB_DbHndlTag* stream, X_FIFO* arena, std::int32_t* rows);
 
 // Classes the layer's characters and runs the rule groups over positions 1 .. length - 1. The stream
 // stands at the sections' distances. 0, or a negative code.

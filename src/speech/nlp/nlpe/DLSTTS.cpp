@@ -539,6 +539,21 @@ std::uint8_t** initBNXLayers(X_FIFO* arena, const char* chunk, NLPE_Context* c, 
     std::memset(layers[i], AO_NO_RULE, length + 2);
   }
   layers[14] = nullptr;
+  c->subMatchLog = nullptr;
+  if (c->subMatchLists) {
+    // Nested sub-rules may cover a position more than once; records past the capacity are dropped.
+    const auto capacity = static_cast<std::int32_t>(2 * (length + 2));
+    auto* log = static_cast<AO_SubMatchLog*>(X_FIFO_malloc(arena, sizeof(AO_SubMatchLog)));
+    auto* records = log ? static_cast<AO_SubMatchRecord*>(
+                              X_FIFO_malloc(arena, static_cast<std::uint32_t>(capacity * sizeof(AO_SubMatchRecord))))
+                        : nullptr;
+    if (!records) {
+      X_FIFO_free(arena, layers);
+      return nullptr;
+    }
+    *log = AO_SubMatchLog{records, capacity, 0};
+    c->subMatchLog = log;
+  }
   return layers;
 }
 
@@ -566,10 +581,12 @@ void locDicBNXMark(DICTM_DICO* ldi, NLPE_Context* c, std::uint8_t** layers) {
   }
 }
 
-int workBNXLayers(X_FIFO* arena, BB_DbHndlTag* image, std::uint8_t** layers, std::int32_t length) {
+int workBNXLayers(X_FIFO* arena, BB_DbHndlTag* image, std::uint8_t** layers, std::int32_t length, AO_SubMatchLog* log) {
   if (!image || !layers) return AO_BAD_INPUT;
   if (BB_dbSeekSet(image, AO_SECTIONS_OFFSET) != 0) return AO_BAD_INPUT;
-  AO_TextLayer layer{layers[0], layers[1], layers[PREPRO_RANGE], layers[PREPRO_SPECIAL], layers + PREPRO_MARKERS, 0};
+  if (log) log->count = 0;
+  AO_TextLayer layer{layers[0], layers[1], layers[PREPRO_RANGE], layers[PREPRO_SPECIAL], layers + PREPRO_MARKERS,
+                     0,         log};
   const int r = AO_parser(arena, &layer, image, length);
   return r < 0 ? r : 0;
 }
@@ -651,6 +668,45 @@ int handleTag(NLPE_Context* c, DLSTTS* s, const std::string& token, std::int32_t
               static_cast<std::int16_t>(length));
 }
 
+// The pieces of a token [first, first + length) by its kind's list: for each set entry, the first and the
+// second stretch of its sub-rule inside the token. Null when the kind has no list or without memory (the
+// says routines then take the whole token).
+const NLPE_SubMatch* tokenPieces(NLPE_Context* c, std::uint8_t value, std::int32_t first, std::int32_t length) {
+  const AO_SubMatchLog* log = c->subMatchLog;
+  if (!c->subMatchLists || !log || value >= c->subMatchRows) return nullptr;
+  const std::uint8_t* row = c->subMatchLists + static_cast<std::size_t>(value) * AO_SUBMATCH_ENTRIES;
+  if (std::all_of(row, row + AO_SUBMATCH_ENTRIES, [](std::uint8_t n) { return n == AO_SUBMATCH_UNSET; }))
+    return nullptr;
+  auto* m = allocZero<NLPE_SubMatch>(c->layerArena);
+  if (!m) return nullptr;
+  const std::int32_t last = first + length - 1;
+  for (int e = 0; e < NLPE_SUBMATCH_ENTRIES; ++e) {
+    m->start[e] = m->secondStart[e] = -1;
+    if (row[e] == AO_SUBMATCH_UNSET) continue;
+    // The log runs in the order the rules applied, which is not the text's order for nested or
+    // right-to-left rules: take the lowest start, then the lowest after the first piece.
+    const AO_SubMatchRecord* firstPiece = nullptr;
+    for (std::int32_t i = 0; i < log->count; ++i) {
+      const AO_SubMatchRecord& r = log->records[i];
+      if (r.group == row[e] && r.lo >= first && r.hi <= last && (!firstPiece || r.lo < firstPiece->lo)) firstPiece = &r;
+    }
+    if (!firstPiece) continue;
+    const AO_SubMatchRecord* secondPiece = nullptr;
+    for (std::int32_t i = 0; i < log->count; ++i) {
+      const AO_SubMatchRecord& r = log->records[i];
+      if (r.group == row[e] && r.lo > firstPiece->hi && r.hi <= last && (!secondPiece || r.lo < secondPiece->lo))
+        secondPiece = &r;
+    }
+    m->start[e] = firstPiece->lo;
+    m->length[e] = static_cast<std::int16_t>(firstPiece->hi - firstPiece->lo + 1);
+    if (secondPiece) {
+      m->secondStart[e] = secondPiece->lo;
+      m->secondLength[e] = static_cast<std::int16_t>(secondPiece->hi - secondPiece->lo + 1);
+    }
+  }
+  return m;
+}
+
 }  // namespace
 
 int mkWordinLayer(DLSTTS* s, std::uint8_t** layers, NLPE_Context* c, std::int32_t length) {
@@ -681,9 +737,10 @@ int mkWordinLayer(DLSTTS* s, std::uint8_t** layers, NLPE_Context* c, std::int32_
         at += n2;
       }
     }
-    if (!appendWordIn(c, s, static_cast<std::uint8_t>(kind < 0 ? 0 : kind), first, len,
-                      std::string(text + first, static_cast<std::size_t>(len)).c_str()))
-      return -1;
+    NLPE_WordIn* wi = appendWordIn(c, s, static_cast<std::uint8_t>(kind < 0 ? 0 : kind), first, len,
+                                   std::string(text + first, static_cast<std::size_t>(len)).c_str());
+    if (!wi) return -1;
+    wi->match = tokenPieces(c, value, first, len);
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 
 namespace speech {
 
+struct AO_SubMatchLog;
 struct NLPE_Word;
 struct NLPE_Syllable;
 struct NLPE_Phoneme;
@@ -23,11 +24,14 @@ struct NLPE_Tag {
 };
 
 // The pieces the recognition grammar matched inside a token, by entry of its kind's list (start in the
-// chunk copy and length; start -1: the entry did not match).
-inline constexpr int NLPE_SUBMATCH_ENTRIES = 8;
+// chunk copy and length; start -1: the entry did not match). When the entry's sub-match matched again
+// later in the token, the second piece is the first one after the first piece.
+inline constexpr int NLPE_SUBMATCH_ENTRIES = 32;
 struct NLPE_SubMatch {
   std::int16_t start[NLPE_SUBMATCH_ENTRIES];
   std::int16_t length[NLPE_SUBMATCH_ENTRIES];
+  std::int16_t secondStart[NLPE_SUBMATCH_ENTRIES];
+  std::int16_t secondLength[NLPE_SUBMATCH_ENTRIES];
 };
 
 struct NLPE_WordIn {
@@ -222,10 +226,13 @@ int Change_SayMode(NLPE_Context* context, NLPE_WordIn* wordIn, int* emphasis);
 // ---- Pre-processing layers ----
 std::uint8_t** initBNXLayers(X_FIFO* arena, const char* chunk, NLPE_Context* context, DLSTTS* dlstts);
 void locDicBNXMark(DICTM_DICO* ldi, NLPE_Context* context, std::uint8_t** layers);
-int workBNXLayers(X_FIFO* arena, BB_DbHndlTag* image, std::uint8_t** layers, std::int32_t length);
+// With a log, the stretches of the sub-rules go into it (see mkWordinLayer).
+int workBNXLayers(X_FIFO* arena, BB_DbHndlTag* image, std::uint8_t** layers, std::int32_t length,
+                  AO_SubMatchLog* log = nullptr);
 void destroyPreproLayers(X_FIFO* arena, std::uint8_t** layers);
 
 // ---- Word-ins, words, phonemes ----
+// Tokens of a kind with a list of sub-match numbers get their pieces from the context's sub-match log.
 int mkWordinLayer(DLSTTS* dlstts, std::uint8_t** layers, NLPE_Context* context, std::int32_t length);
 std::int16_t Creat_Words(NLPE_Context* context, DLSTTS* dlstts, std::uint8_t** layers);
 int Creat_Words_Extended(NLPE_Context* context, DLSTTS* dlstts, NLPE_WordIn* wordIn);

@@ -102,6 +102,7 @@ int loadResources(NLPE_Context* c, BB_DbLsTag* resources) {
         !(c->charVectors = ISL_creatIslVectors(c->mainArena, c->bnx)) ||
         !(c->translation = AONLPE_mkTranslationValues(c->bnx, c->mainArena, c->workArena)))
       return NLPE_ERR_BNX;
+    c->subMatchLists = AONLPE_mkSubMatchLists(c->bnx, c->mainArena, &c->subMatchRows);
   }
 
   const char* const* names = c->phonemes->names;

@@ -24,6 +24,7 @@ inline constexpr std::uint32_t NLPE_CHUNK_HEND = 0x444E4548;
 inline constexpr std::uint32_t NLPE_PRO_MAGIC = 0x5F4F534F;  // "OSO_"
 
 struct DLSTTS;
+struct AO_SubMatchLog;
 using NLPE_DictCallback = int (*)(std::uintptr_t userData, const char* text, std::uint8_t* out, std::int32_t size);
 // The application's tag callback (setting 45): asked about every tag of the text. An answer of 2 with a
 // replacement (tags written \name=value\) replaces it, 1 keeps it, anything else drops it.
@@ -117,6 +118,11 @@ struct NLPE_Context {
   // one code per symbol its rules name, 0xFFFF for a symbol the voice lacks.
   std::uint16_t* postPhoCodes;
   std::int32_t postPhoCount;
+  // The token kinds' lists of sub-match numbers (AONLPE_mkSubMatchLists; null when the voice's rules
+  // have none) and, while a chunk's pre-processing layers live, the log of its sub-rule stretches.
+  std::uint8_t* subMatchLists;
+  std::int32_t subMatchRows;
+  AO_SubMatchLog* subMatchLog;
 };
 
 inline constexpr int NLPE_WARN_TAG_SKIPPED = 1;

@@ -91,6 +91,7 @@ void releaseChunk(NLPE_Context* c) {
   }
   c->chunk = nullptr;
   c->layers = nullptr;
+  c->subMatchLog = nullptr;
 }
 
 int stage3(NLPE_Context* c, DLSTTS* s, std::int32_t* parserCount) {
@@ -105,7 +106,7 @@ int stage3(NLPE_Context* c, DLSTTS* s, std::int32_t* parserCount) {
     return -1;
   }
   locDicBNXMark(c->ldi, c, c->layers);
-  const int r = workBNXLayers(c->workArena, c->bnx, c->layers, length);
+  const int r = workBNXLayers(c->workArena, c->bnx, c->layers, length, c->subMatchLog);
   *parserCount = r;
   if (r == -1) {
     c->error = -1;
