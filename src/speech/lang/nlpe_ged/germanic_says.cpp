@@ -1,0 +1,183 @@
+#include "lang/nlpe_ged/germanic_says.h"
+
+#include <cstring>
+
+#include "core/support/BBANSI.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+
+namespace speech::germanic {
+
+Piece piece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  Piece p;
+  if (!c || !wi) return p;
+  std::int32_t start = 0, length = 0;
+  if (!wi->match) {
+    if (entry != 0 || wi->length <= 0) return p;
+    start = wi->first;
+    length = wi->length;
+  } else {
+    if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->start[entry] < 0) return p;
+    start = wi->match->start[entry];
+    length = wi->match->length[entry];
+    if (length <= 0) return p;
+  }
+  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+  if (!text) return p;
+  p.present = true;
+  p.text = text;
+  p.start = start;
+  X_FIFO_free(c->workArena, text);
+  return p;
+}
+
+bool atOrAfter(const Piece& a, const Piece& b) { return a.present && b.present && a.start >= b.start; }
+
+bool say(NLPE_Context* c, DLSTTS* s, const std::string& key) {
+  return c && s && creatNumItem(c->layerArena, c, s, key.c_str(), 0) > 0;
+}
+
+bool sayFirst(NLPE_Context* c, DLSTTS* s, std::initializer_list<std::string> keys) {
+  for (const std::string& key : keys) {
+    if (say(c, s, key)) return true;
+  }
+  return false;
+}
+
+void pauseItem(NLPE_Context* c, DLSTTS* s) { saySpellLetter(s, c, 0, true); }
+
+void spellZero(NLPE_Context* c, DLSTTS* s) { saySpellLetter(s, c, '0', false); }
+
+std::string caseMapped(const NLPE_Context* c, const std::string& text) {
+  std::string out = text;
+  if (c && c->charVectors && !out.empty()) BB_convertZstring(c->charVectors, out.data());
+  return out;
+}
+
+std::string currencyWord(const NLPE_Context* c, const std::string& currency, bool minorUnit) {
+  const bool keep = minorUnit ? currency == "DM" : among(currency, {"DM", "L", "S", "W"});
+  return keep ? currency : caseMapped(c, currency);
+}
+
+std::string digitsOnly(const NLPE_Context* c, const std::string& text) {
+  std::string out = text;
+  const std::uint8_t* attributes = c && c->charVectors ? c->charVectors + 2 * 256 : nullptr;
+  if (attributes) {
+    out.resize(static_cast<std::size_t>(sayNumPrepare(out.data(), attributes)));
+  } else {
+    std::string kept;
+    for (char ch : out) {
+      if (ch >= '0' && ch <= '9') kept += ch;
+    }
+    out = kept;
+  }
+  return out;
+}
+
+std::string two(const std::string& text) {
+  char out[3];
+  format2Digits(text.c_str(), out);
+  return out;
+}
+
+std::int64_t value(const std::string& digitText) {
+  std::int64_t v = 0;
+  for (char ch : digitText) {
+    if (ch < '0' || ch > '9') continue;
+    // Past twelve digits the value only has to stay non-zero and above one.
+    if (v < 100000000000000LL) v = v * 10 + (ch - '0');
+  }
+  return v;
+}
+
+char following(const NLPE_WordIn* wi) {
+  const NLPE_WordIn* next = wi ? wi->next : nullptr;
+  return next && next->text && next->text[0] ? next->text[0] : '_';
+}
+
+NLPE_Word* lastWord(DLSTTS* s) {
+  NLPE_Word* w = s ? s->wordCurrent : nullptr;
+  return w && w != s->wordHeader && w->text && w->text[0] ? w : nullptr;
+}
+
+bool equalsNoCase(const std::string& a, const char* b) { return BBANSI_stricmp(a.c_str(), b) == 0; }
+
+bool among(const std::string& text, std::initializer_list<const char*> values) {
+  for (const char* v : values) {
+    if (text == v) return true;
+  }
+  return false;
+}
+
+void sayDigits(NLPE_Context* c, DLSTTS* s, const std::string& digitText) {
+  for (char d : digitText) {
+    if (d == '0') {
+      say(c, s, "P#NU#ZERO");
+    } else {
+      say(c, s, std::string("P#NU#CHIFF2PL#0") + d);
+    }
+  }
+}
+
+int sayTelephone(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, GroupReader groups) {
+  if (!s || !c || !wi) return 1;
+  const Piece prefix = piece(c, wi, 0), number = piece(c, wi, 1), suffix = piece(c, wi, 2), extension = piece(c, wi, 3);
+  if (prefix.present) say(c, s, "P#TEL#" + caseMapped(c, prefix.text));
+  std::string group;
+  for (char ch : number.text) {
+    if (ch >= '0' && ch <= '9') {
+      group += ch;
+      continue;
+    }
+    if (!group.empty()) groups(s, c, wi, group);
+    group.clear();
+    if (ch == '+') {
+      if (prefix.present) pauseItem(c, s);
+      say(c, s, "P#TEL#+");
+    }
+  }
+  if (!group.empty()) groups(s, c, wi, group);
+  if (suffix.present) say(c, s, "P#TEL#" + suffix.text);
+  if (extension.present) {
+    pauseItem(c, s);
+    sayDigits(c, s, digitsOnly(c, extension.text));
+  }
+  return 0;
+}
+
+bool fractionByKey(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const Piece& numerator, const Piece& denominator) {
+  const NLPE_WordIn* before = wi->previous && wi->previous != s->wordInHeader ? wi->previous : nullptr;
+  if (before && before->firstWord && before->type == 10) say(c, s, "P#CU#COMA");
+  return say(c, s, "P#FR#" + numerator.text + "/" + denominator.text);
+}
+
+void dateItems(NLPE_Context* c, DLSTTS* s, const char* order, const std::string& day, const std::string& weekday,
+               const std::string& secondDay, const std::string& w3, const std::string& w4, const std::string& w5) {
+  for (const char* o = order; o && *o; ++o) {
+    switch (*o) {
+      case '0':
+        if (!day.empty()) say(c, s, "P#DA#DAY#" + two(day));
+        break;
+      case '1':
+        if (!weekday.empty()) say(c, s, "P#DA#" + weekday);
+        break;
+      case '2':
+        if (!secondDay.empty()) {
+          say(c, s, "P#DA#HYPHENDAY");
+          say(c, s, "P#DA#DAY#" + two(secondDay));
+        }
+        break;
+      case '3':
+      case '4':
+      case '5': {
+        const std::string& w = *o == '3' ? w3 : *o == '4' ? w4 : w5;
+        if (!w.empty()) say(c, s, "P#DA#" + w);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+}  // namespace speech::germanic

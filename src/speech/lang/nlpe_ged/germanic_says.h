@@ -1,0 +1,74 @@
+#pragma once
+// Steps the German and Norwegian readers share: the pieces of a token, saying keys with fallbacks, the
+// case-mapped key words, the pause item, and the telephone and fraction frames.
+#include <climits>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace speech {
+
+struct NLPE_Context;
+struct NLPE_Word;
+struct NLPE_WordIn;
+struct DLSTTS;
+
+namespace germanic {
+
+// One piece of a token: its text and its start in the chunk; absent when its entry did not match.
+struct Piece {
+  bool present = false;
+  std::string text;
+  std::int32_t start = INT_MAX;
+};
+
+// The piece of an entry of the token's match list; without recorded pieces the whole token is entry 0.
+Piece piece(NLPE_Context* context, const NLPE_WordIn* token, int entry);
+// Whether a stands at or after b (both present).
+bool atOrAfter(const Piece& a, const Piece& b);
+
+// Says a key: true when the voice has it and its word was made.
+bool say(NLPE_Context* context, DLSTTS* dlstts, const std::string& key);
+// Says the first key the voice has; false when none.
+bool sayFirst(NLPE_Context* context, DLSTTS* dlstts, std::initializer_list<std::string> keys);
+// A pause word between groups.
+void pauseItem(NLPE_Context* context, DLSTTS* dlstts);
+void spellZero(NLPE_Context* context, DLSTTS* dlstts);
+
+// The text through the voice's case table.
+std::string caseMapped(const NLPE_Context* context, const std::string& text);
+// A currency as its key writes it: some symbols keep their case.
+std::string currencyWord(const NLPE_Context* context, const std::string& currency, bool minorUnit);
+// Only the digits of the text.
+std::string digitsOnly(const NLPE_Context* context, const std::string& text);
+// The two-digit form ("7" -> "07").
+std::string two(const std::string& text);
+std::int64_t value(const std::string& digitText);
+// The first character of the next token, or "_" at the end.
+char following(const NLPE_WordIn* token);
+// The word cursor's word when it has a text, else null.
+NLPE_Word* lastWord(DLSTTS* dlstts);
+bool equalsNoCase(const std::string& a, const char* b);
+bool among(const std::string& text, std::initializer_list<const char*> values);
+
+// Digit by digit: "0" as "P#NU#ZERO", others as their number word.
+void sayDigits(NLPE_Context* context, DLSTTS* dlstts, const std::string& digitText);
+
+// The telephone frame: prefix word, digit groups (each read by the group reader) closed by any other
+// character, "+", suffix word and extension.
+using GroupReader = void (*)(DLSTTS*, NLPE_Context*, NLPE_WordIn*, const std::string& group);
+int sayTelephone(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* token, GroupReader groups);
+
+// The fraction frame: "P#CU#COMA" after a number token, then the fraction's own key; false when the
+// voice lacks that key and the reader must read numerator and denominator itself.
+bool fractionByKey(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* token, const Piece& numerator,
+                   const Piece& denominator);
+
+// Items of a date in the order of the digits of the order string: "0" the day, "1" the weekday, "2" the
+// second day, "3" to "5" the words w3 to w5 (absent parts are skipped).
+void dateItems(NLPE_Context* context, DLSTTS* dlstts, const char* order, const std::string& day,
+               const std::string& weekday, const std::string& secondDay, const std::string& w3, const std::string& w4,
+               const std::string& w5);
+
+}  // namespace germanic
+}  // namespace speech

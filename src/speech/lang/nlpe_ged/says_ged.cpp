@@ -1,0 +1,501 @@
+// The German readers: digit strings by groups of three (the dictionary orders units and tens), money,
+// decimals, fractions, times, telephone numbers, years and dates.
+#include <cstring>
+#include <string>
+
+#include "core/support/BBANSI.h"
+#include "lang/nlpe_ged/germanic_says.h"
+#include "lang/nlpe_ged/nlpe_ged.h"
+#include "lang/nlpe_gen/nlpe_gen.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+
+namespace speech {
+
+using germanic::among;
+using germanic::following;
+using germanic::Piece;
+using germanic::piece;
+using germanic::say;
+using germanic::sayFirst;
+using germanic::two;
+using germanic::value;
+
+namespace {
+
+struct NumberPieces {
+  Piece integer, decimals, currency, marker, magnitude, unit;
+  char separator = 0;
+};
+
+std::string pairKey(const std::string& prefix, const char* r, int tens, int units) {
+  const auto n = static_cast<int>(std::strlen(r));
+  std::string key = prefix;
+  key += tens < n ? r[tens] : '0';
+  key += units < n ? r[units] : '0';
+  return key;
+}
+
+// A character list of the voice, null when the voice has none.
+const char* natureList(const NLPE_Context* c, int which) {
+  return reinterpret_cast<const char*>(c->natureLists[which]);
+}
+
+bool inList(const char* list, char ch) { return list && ch && std::strchr(list, ch); }
+
+// Leading zeros spelled, then the rest as a number.
+void sayWithZeros(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char next, int mode) {
+  std::size_t zeros = 0;
+  while (zeros < digitText.size() && digitText[zeros] == '0') {
+    germanic::spellZero(c, s);
+    ++zeros;
+  }
+  sayNumtoPho_ged(c->layerArena, c, s, digitText.c_str() + zeros, next, mode);
+}
+
+void moneyInteger(NLPE_Context* c, DLSTTS* s, const NumberPieces& n, const std::string& integer,
+                  std::int64_t decimalValue) {
+  char r[16];
+  sayNumRevert(integer.c_str(), r);
+  const bool wholeMillions = digits(r, 5, 0) == 0 && digits(r, 11, 6) != 0;
+  const bool wholeBillions = digits(r, 8, 0) == 0 && digits(r, 11, 9) != 0;
+  if ((n.magnitude.present || wholeMillions || wholeBillions) && decimalValue == 0) {
+    if (n.magnitude.present) {
+      const std::string magnitude = germanic::caseMapped(c, n.magnitude.text);
+      const bool single = integer == "1" && among(magnitude, {"mill.", "mio.", "mrd."});
+      say(c, s, "P#CU#" + magnitude + (single ? "sing" : ""));
+    }
+    say(c, s, "P#CU#de");
+  }
+  const std::string key = "P#CU#" + germanic::currencyWord(c, n.currency.text, false);
+  if (value(integer) == 1 && !n.magnitude.present) {
+    sayFirst(c, s, {key + "sing", key});
+  } else {
+    say(c, s, key);
+  }
+}
+
+void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
+  const std::string integer = germanic::digitsOnly(c, n.integer.text);
+  std::string decimals = germanic::digitsOnly(c, n.decimals.text);
+  if (n.currency.present && among(n.currency.text, {"#", "N.", "n.", "Nn.", "nn."})) {
+    say(c, s, "P#CU#" + n.currency.text);
+    n.currency = Piece{};
+  }
+  const bool currency = n.currency.present && !n.currency.text.empty();
+  const bool magnitude = n.magnitude.present;
+  const std::int64_t decimalValue = value(decimals);
+
+  int mode = 0;
+  if (n.marker.present) {
+    if (n.marker.text == ":") {
+      mode = 3;
+    } else if (n.marker.text == ".") {
+      NLPE_Word* w = germanic::lastWord(s);
+      mode = w ? getOrdinalGED(w) : 1;
+    } else {
+      mode = 1;
+    }
+  }
+  char next = following(wi);
+  if (integer == "1") {
+    const NLPE_WordIn* t = wi->next;
+    const std::string nextText = t && t->text ? t->text : "";
+    const bool feminine = !decimals.empty() || magnitude || currency || (!nextText.empty() && nextText[0] == '\xA3') ||
+                          germanic::equalsNoCase(nextText, "million") || germanic::equalsNoCase(nextText, "billion");
+    next = feminine ? 'f' : 'm';
+  }
+  if (!integer.empty()) sayWithZeros(c, s, integer, next, mode);
+
+  // The amount's whole part; with a magnitude only when the decimals are zero (the magnitude follows them).
+  if (currency && (!magnitude || decimalValue == 0)) {
+    moneyInteger(c, s, n, integer, decimalValue);
+    if (decimalValue == 0) return;
+  }
+  if (n.unit.present && decimals.empty()) {
+    const std::string key = "P#CU#" + germanic::caseMapped(c, n.unit.text);
+    if (value(integer) == 1 && integer.size() == 1 && !magnitude) {
+      sayFirst(c, s, {key + "sing", key});
+    } else {
+      say(c, s, key);
+    }
+    return;
+  }
+  if (decimals.empty()) return;
+  if (currency && !magnitude) {
+    if (!integer.empty()) say(c, s, "P#CU#COMA");
+    if (decimals.size() == 1) decimals += '0';
+  } else if (n.separator == '.') {
+    sayFirst(c, s, {"P#NU#POINT", "P#DECIMAL"});
+  } else if (n.separator == ',') {
+    sayFirst(c, s, {"P#NU#COMA", "P#DECIMAL"});
+  } else if (n.separator) {
+    say(c, s, "P#DECIMAL");
+  }
+
+  // The decimal part.
+  std::size_t zeros = 0;
+  if (!(currency && !magnitude)) {
+    while (zeros < decimals.size() && decimals[zeros] == '0') {
+      germanic::spellZero(c, s);
+      ++zeros;
+    }
+  }
+  const std::string rest = decimals.substr(zeros);
+  if (currency || magnitude) {
+    sayNumtoPho_ged(c->layerArena, c, s, rest.c_str(), following(wi), 0);
+  } else {
+    germanic::sayDigits(c, s, rest);
+  }
+
+  if (currency) {
+    if (magnitude) {
+      say(c, s, "P#CU#" + germanic::caseMapped(c, n.magnitude.text));
+      say(c, s, "P#CU#" + germanic::currencyWord(c, n.currency.text, false));
+    } else {
+      const std::string key = "P#CU#" + germanic::currencyWord(c, n.currency.text, true) + "#C";
+      if (decimalValue == 1) {
+        sayFirst(c, s, {key + "sing", key});
+      } else {
+        say(c, s, key);
+      }
+    }
+  } else if (n.unit.present) {
+    say(c, s, "P#CU#" + germanic::caseMapped(c, n.unit.text));
+  }
+}
+
+// A digit group of a telephone number: three digits first when the count is odd, then pairs.
+void telephoneGroup(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const std::string& group) {
+  std::size_t at = 0;
+  while (at < group.size()) {
+    const std::size_t take = at == 0 && group.size() % 2 ? 3 : 2;
+    germanic::pauseItem(c, s);
+    sayWithZeros(c, s, group.substr(at, take), following(wi), 0);
+    at += take;
+  }
+}
+
+void sayDay(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const Piece& day, int mode) {
+  if (day.present) sayWithZeros(c, s, germanic::digitsOnly(c, day.text), following(wi), mode);
+}
+
+// The last four digits of a year, padded with "0" on the left.
+std::string fourDigits(const NLPE_Context* c, const std::string& text) {
+  std::string d = germanic::digitsOnly(c, text);
+  if (d.size() > 4) d = d.substr(d.size() - 4);
+  while (d.size() < 4) d = "0" + d;
+  return d;
+}
+
+}  // namespace
+
+int getOrdinalGED(NLPE_Word* w) {
+  if (!w) return 1;
+  const std::uint8_t nature = natureOf(w);
+  const char* text = w->text ? w->text : "";
+  if (nature == 5 || nature == 6 || nature == 7 || BBANSI_stricmp(text, "ein") == 0) return 4;
+  for (const char* article : {"eine", "der", "die", "das"}) {
+    if (std::strcmp(text, article) == 0) return 2;
+  }
+  return 1;
+}
+
+int sayNumtoPho_ged(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digitText, char next, int mode) {
+  if (!arena || !c || !s || !digitText) return 0;
+  while (*digitText == '0') ++digitText;
+  if (!*digitText) return 1;
+  char r[16];
+  sayNumRevert(digitText, r);
+  const bool ordinal = mode != 0;
+  const std::string pl = "P#NU#CHIFF2PL#";
+
+  // Billions and millions: the hundreds digit, the pair (or a word of its own for a bare 1), the scale.
+  struct Scale {
+    int low;  // position of the group's units
+    const char* one;
+    const char* singular;
+    const char* plural;
+    const char* general;
+    const char* ordinal2;
+    const char* ordinal;
+  };
+  const Scale scales[] = {
+      {9, "P#NU#BILLIONS1", "P#NU#BILLIONS", "P#NU#BILLIONP", "P#NU#BILLION#BILLION", "P#NU#BILLIONORDI",
+       "P#NU#BILLORDI#BILLION"},
+      {6, "P#NU#MILLIONS1", "P#NU#MILLIONS", "P#NU#MILLIONP", "P#NU#BILLION#MILLION", "P#NU#MILLIONORDI",
+       "P#NU#BILLORDI#MILLION"},
+  };
+  for (const Scale& k : scales) {
+    const char h = r[0] && std::strlen(r) > static_cast<std::size_t>(k.low + 2) ? r[k.low + 2] : '0';
+    const std::int64_t v = digits(r, k.low + 1, k.low);
+    if (h != '0') {
+      say(c, s, std::string("P#NU#HUNDRED#") + h);
+      say(c, s, pairKey(pl, r, k.low + 1, k.low));
+    } else if (v == 1) {
+      say(c, s, k.one);
+    } else if (v >= 2) {
+      say(c, s, pairKey(pl, r, k.low + 1, k.low));
+    }
+    if (h == '0' && v == 0) continue;
+    const bool below = digits(r, k.low - 1, 0) != 0;
+    if (!ordinal || below) {
+      // A single billion takes its singular only before a millions group.
+      const bool singularAllowed = k.low == 6 || digits(r, 8, 6) != 0;
+      if (v == 1 && singularAllowed) {
+        sayFirst(c, s, {k.singular, k.general});
+      } else if (v >= 2 && singularAllowed) {
+        sayFirst(c, s, {k.plural, k.general});
+      } else {
+        say(c, s, k.general);
+      }
+    } else if (mode == 2) {
+      sayFirst(c, s, {k.ordinal2, k.ordinal});
+    } else {
+      say(c, s, k.ordinal);
+    }
+  }
+
+  // Thousands.
+  {
+    const char h = std::strlen(r) > 5 ? r[5] : '0';
+    const std::int64_t v = digits(r, 4, 3);
+    if (h != '0') say(c, s, std::string("P#NU#HUNDRED#") + h);
+    if (v >= 2) {
+      say(c, s, pairKey(pl, r, 4, 3));
+    } else if (v == 1) {
+      say(c, s, "P#NU#THOUSANDS1");
+    }
+    if (h != '0' || v != 0) {
+      if (!ordinal || digits(r, 2, 0) != 0) {
+        say(c, s, "P#NU#BILLION#THOUSAND");
+      } else if (mode == 2) {
+        sayFirst(c, s, {"P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND"});
+      } else {
+        say(c, s, "P#NU#BILLORDI#THOUSAND");
+      }
+    }
+  }
+
+  // The units group.
+  const char h = std::strlen(r) > 2 ? r[2] : '0';
+  const std::int64_t t = digits(r, 1, 0);
+  if (h != '0') {
+    if (ordinal && t == 0) {
+      creatHunOrdi(arena, c, s, 0, h);
+      return 1;
+    }
+    say(c, s, std::string("P#NU#HUNDRED#") + h);
+  }
+  if (t == 0) return 1;
+  const std::string lastTwo = {std::strlen(r) > 1 ? r[1] : '0', r[0]};
+  if (subNumOrd(arena, c, s, mode, lastTwo.c_str()) > 0) return 1;
+  if (ordinal) {
+    say(c, s, "P#NU#CHIFFORDI#" + lastTwo);
+    return 1;
+  }
+  const char* punctuation = natureList(c, 2);
+  if (inList(natureList(c, 0), next) || (punctuation && (next == '_' || inList(punctuation, next)))) {
+    say(c, s, pl + lastTwo);
+  } else if (digits(r, 11, 2) != 0) {
+    say(c, s, "P#NU#CHIFF2PS#" + lastTwo);
+  } else if (t == 1 && next == 'f') {
+    say(c, s, "P#TI#MIN01");
+  } else {
+    say(c, s, pl + lastTwo);
+  }
+  return 1;
+}
+
+int sayNumber_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  NumberPieces n;
+  n.integer = piece(c, wi, 0);
+  n.decimals = piece(c, wi, 1);
+  n.currency = piece(c, wi, 2);
+  n.marker = piece(c, wi, 3);
+  n.magnitude = piece(c, wi, 4);
+  n.unit = piece(c, wi, 5);
+  if (!n.integer.present && !n.decimals.present) return 1;
+  if (n.currency.present) wi->type = 9;
+  if (n.decimals.present && wi->text) {
+    // The separator is the "," or "." nearest before the decimal digits.
+    for (std::int32_t at = n.decimals.start - wi->first - 1; at >= 0; --at) {
+      if (at >= static_cast<std::int32_t>(std::strlen(wi->text))) continue;
+      const char ch = wi->text[at];
+      if (ch == ',' || ch == '.') {
+        n.separator = ch;
+        break;
+      }
+    }
+  }
+  if (wi->text && wi->text[0] == '-' && (n.currency.present || n.unit.present)) say(c, s, "P#CU#MINUS");
+  sayNum(s, c, wi, n);
+  return 0;
+}
+
+int sayFraction_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  const Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
+  if (!numerator.present || !denominator.present) return 1;
+  if (germanic::fractionByKey(s, c, wi, numerator, denominator)) return 0;
+  const std::string top = germanic::digitsOnly(c, numerator.text);
+  const std::string bottom = germanic::digitsOnly(c, denominator.text);
+  sayNumtoPho_ged(c->layerArena, c, s, top.c_str(), bottom.empty() ? '_' : bottom[0], 0);
+  sayNumtoPho_ged(c->layerArena, c, s, bottom.c_str(), following(wi), 5);
+  return 0;
+}
+
+int sayTime_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  const Piece hours = piece(c, wi, 0), hours2 = piece(c, wi, 1), minutes = piece(c, wi, 2), minutes2 = piece(c, wi, 3),
+              seconds = piece(c, wi, 4), more1 = piece(c, wi, 6), more2 = piece(c, wi, 8), more3 = piece(c, wi, 10),
+              am = piece(c, wi, 12), pm = piece(c, wi, 14);
+  const std::string hh = two(germanic::digitsOnly(c, hours.text));
+  const std::string mm = two(germanic::digitsOnly(c, minutes.text));
+  const std::string mm2 = two(germanic::digitsOnly(c, minutes2.text));
+  const std::string ss = two(germanic::digitsOnly(c, seconds.text));
+  const std::int64_t h = value(hh), m = value(mm), m2 = value(mm2), sec = value(ss);
+  if (hours.present) {
+    bool done = false;
+    if (m == 0) {
+      if (h == 12 && sec == 0 && !more1.present && !more2.present && !more3.present && !am.present && !pm.present) {
+        done = say(c, s, "P#HR#NOON");
+      } else if (h == 0 && sec == 0) {
+        done = say(c, s, "P#HR#MIDNIGHT");
+      }
+    }
+    if (done) return 0;
+    say(c, s, "P#TI#HOUR" + hh);
+  }
+  if (hours2.present) {
+    say(c, s, "P#HR#HYPHEN");
+    say(c, s, "P#TI#HOUR" + two(germanic::digitsOnly(c, hours2.text)));
+  }
+  if (seconds.present) {
+    say(c, s, m > 0 ? "P#HR#HMS" : sec > 0 ? "P#HR#HMS0" : "P#HR#HM");
+    if (m != 0 || more1.present) say(c, s, "P#TI#MIN" + mm);
+    say(c, s, m == 0 || sec == 0 ? "P#HR#MS0" : m == 1 ? "P#HR#MS1" : "P#HR#MS");
+    say(c, s, (sec == 1 ? "P#TI#MIN" : "P#NU#CHIFF2PL#") + ss);
+    if (sec >= 1) say(c, s, sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS");
+  } else if (minutes.present) {
+    say(c, s, m > 0 ? "P#HR#HM" : "P#HR#HM0");
+    say(c, s, "P#TI#MIN" + (minutes2.present && m2 != 0 ? mm2 : mm));
+    say(c, s, "P#HR#MINUTES");
+  }
+  if (am.present || pm.present) say(c, s, std::string("P#HR#") + (am.present ? "am" : "") + (pm.present ? "pm" : ""));
+  return 0;
+}
+
+int sayTel_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  return germanic::sayTelephone(s, c, wi, telephoneGroup);
+}
+
+int sayYear_ged(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
+  if (!s || !c || !year) return 1;
+  const std::string all = germanic::digitsOnly(c, year);
+  const std::string y = all.size() > 4 ? all.substr(all.size() - 4) : all;
+  const std::string century = y.size() > 2 ? y.substr(0, y.size() - 2) : "";
+  if (value(century) != 0 && say(c, s, "P#DA#YEAR#" + two(century))) {
+    say(c, s, "P#NU#CHIFF2P#" + y.substr(y.size() - 2));
+  } else {
+    std::size_t zeros = 0;
+    while (zeros < all.size() && all[zeros] == '0') {
+      germanic::spellZero(c, s);
+      ++zeros;
+    }
+    sayNumtoPho_ged(c->layerArena, c, s, all.c_str() + zeros, '_', 0);
+  }
+  if (flags & 0x02) {
+    say(c, s, "P#DA#S");
+  } else if (flags & 0x08) {
+    say(c, s, "P#DA#S2");
+  } else if (flags & 0x10) {
+    say(c, s, "P#DA#S3");
+  }
+  return 0;
+}
+
+int sayDate_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  const Piece d = piece(c, wi, 0), d2 = piece(c, wi, 1), w = piece(c, wi, 2), m = piece(c, wi, 4), m2 = piece(c, wi, 5),
+              n1 = piece(c, wi, 6), y1 = piece(c, wi, 12), y2 = piece(c, wi, 14), further = piece(c, wi, 16),
+              n2 = piece(c, wi, 18);
+  Piece y = piece(c, wi, 8);
+  if (!y.present) y = piece(c, wi, 10);
+  const int mode = getOrdinalGED(germanic::lastWord(s));
+  using germanic::atOrAfter;
+  // A missing day stands last.
+  const auto afterDay = [&](const Piece& p) { return d.present && atOrAfter(p, d); };
+  const bool dayAfterYear = y.present && (!d.present || d.start >= y.start);
+  const bool nameAfterDay = d.present && (afterDay(n1) || afterDay(n2) || dayAfterYear);
+
+  enum Shape { kNone, kA, kB, kD, kX, kNumeric } shape = kNone;
+  if (w.present) {
+    if (atOrAfter(w, m)) {
+      shape = afterDay(m) ? kA : kB;
+    } else if (atOrAfter(w, n1) || atOrAfter(w, n2)) {
+      shape = kX;
+    }
+  } else if (!n1.present && !n2.present && !y1.present && !y2.present && !d2.present && d.present) {
+    shape = m.present ? kNumeric : (dayAfterYear ? kX : kD);
+  }
+  if (shape == kNone) shape = afterDay(m) ? kA : nameAfterDay ? kX : kD;
+  if (shape == kX) shape = afterDay(m) ? kA : kB;
+  if (shape == kB && nameAfterDay) shape = kA;
+
+  const std::string weekday = w.present ? germanic::caseMapped(c, w.text) : "";
+  const std::string name1 = n1.present ? germanic::caseMapped(c, n1.text) : "";
+  const std::string name2 = n2.present ? germanic::caseMapped(c, n2.text) : "";
+  const std::string extra = further.present ? germanic::caseMapped(c, further.text) : "";
+  const auto days = [&] {
+    sayDay(c, s, wi, d, mode);
+    if (d2.present) {
+      say(c, s, "P#DA#HYPHENDAY");
+      sayDay(c, s, wi, d2, mode);
+    }
+  };
+  if (shape == kNumeric) {
+    int flags = 0;
+    const Piece& month = m2.present ? m2 : m;
+    if (d.present && month.start < d.start) flags |= 0x01;
+    if (d.present && y.present && y.start < d.start) flags |= 0x02;
+    if (y.present && month.present && y.start < month.start) flags |= 0x04;
+    sayDay(c, s, wi, d, mode);
+    say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m.text)));
+    if (y.present) sayYear_ged(s, c, fourDigits(c, y.text).c_str(), flags);
+    return 0;
+  }
+  if (shape == kA) {
+    germanic::dateItems(c, s, "13", "", weekday, "", extra, name1, name2);
+    days();
+    if (d.present && (m.present || m2.present)) say(c, s, "P#DA#2NDEXTRA");
+    if (m.present && !m2.present) say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m.text)));
+    germanic::dateItems(c, s, "45", "", weekday, "", extra, name1, name2);
+  } else {
+    germanic::dateItems(c, s, shape == kB ? "41" : "14", "", weekday, "", extra, name1, name2);
+    days();
+  }
+  if (y.present) sayYear_ged(s, c, y.text.c_str(), 0);
+  if (y1.present && y2.present && !m2.present) {
+    sayYear_ged(s, c, y1.text.c_str(), 0);
+    say(c, s, "P#DA#HYPHENYEAR");
+    sayYear_ged(s, c, y2.text.c_str(), 0);
+  }
+  return 0;
+}
+
+int ged_says_init(NLPE_Context* c) {
+  LngSaysTable t = genSaysTable();
+  t.slots[SAYS_NUMBER] = sayNumber_ged;
+  t.slots[SAYS_NUMBER2] = sayNumber_ged;
+  t.slots[SAYS_TELEPHONE] = sayTel_ged;
+  t.slots[SAYS_DATE] = sayDate_ged;
+  t.slots[SAYS_TIME] = sayTime_ged;
+  t.slots[SAYS_FRACTION] = sayFraction_ged;
+  return LngSaysSetUp_gen(c, t);
+}
+
+}  // namespace speech
