@@ -143,8 +143,9 @@ int loadResources(NLPE_Context* c, BB_DbLsTag* resources) {
       DICTM_DICO** list = tag == "DIC" ? &c->dic : tag == "LDI" ? &c->ldi : &c->sdi;
       if (DICTM_loadDictEx(c->mainArena, c->workArena, tables, list, e->db, collation) < 0) return NLPE_ERR_DICT;
     } else if (tag == "STI" || tag == "STW") {
+      // Rule lookup needs the collation, as the lexicon's does; the rules keep their own symbol set.
       DICTM_DICO** list = tag == "STI" ? &c->sti : &c->stw;
-      if (DICTM_loadDictEx(c->mainArena, c->workArena, nullptr, list, e->db, nullptr) < 0) return NLPE_ERR_DICT;
+      if (DICTM_loadDictEx(c->mainArena, c->workArena, nullptr, list, e->db, collation) < 0) return NLPE_ERR_DICT;
     }
   }
   if ((c->gri == nullptr) != (c->gro == nullptr)) return NLPE_ERR_GRAMMAR_PAIR;

@@ -1,0 +1,445 @@
+// The Norwegian readers, on the German readers' frame (pieces, money, telephone and fraction steps).
+#include <cstring>
+#include <string>
+
+#include "lang/nlpe_ged/germanic_says.h"
+#include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_non/nlpe_non.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+
+namespace speech {
+
+using germanic::among;
+using germanic::atOrAfter;
+using germanic::Piece;
+using germanic::piece;
+using germanic::say;
+using germanic::sayFirst;
+using germanic::two;
+using germanic::value;
+
+namespace {
+
+constexpr std::uint8_t kMoneyKind = 9;
+constexpr std::uint8_t kAfterMarkKind = 12;
+
+std::string pairKey(const std::string& prefix, const char* r, int tens, int units) {
+  const auto n = static_cast<int>(std::strlen(r));
+  std::string key = prefix;
+  key += tens < n ? r[tens] : '0';
+  key += units < n ? r[units] : '0';
+  return key;
+}
+
+const char* natureList(const NLPE_Context* c, int which) {
+  return reinterpret_cast<const char*>(c->natureLists[which]);
+}
+
+bool inList(const char* list, char ch) { return list && ch && std::strchr(list, ch); }
+
+// What follows a number: the next token's first character; none before a token of kind 12 unless this
+// one is an amount.
+char following(const NLPE_WordIn* wi) {
+  const NLPE_WordIn* next = wi ? wi->next : nullptr;
+  if (next && wi->type != kMoneyKind && next->type == kAfterMarkKind) return 0;
+  return germanic::following(wi);
+}
+
+std::uint8_t currentKind(const DLSTTS* s) {
+  return s->wordInCurrent && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent->type : 0;
+}
+
+void sayWithZeros(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char next, int mode) {
+  std::size_t zeros = 0;
+  while (zeros < digitText.size() && digitText[zeros] == '0') {
+    germanic::spellZero(c, s);
+    ++zeros;
+  }
+  sayNumtoPho_non(c->layerArena, c, s, digitText.c_str() + zeros, next, mode);
+}
+
+void sayKeyOrSingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool singular) {
+  if (singular) {
+    sayFirst(c, s, {key + "sing", key});
+  } else {
+    say(c, s, key);
+  }
+}
+
+struct NumberPieces {
+  Piece integer, decimals, currency, marker, magnitude, unit;
+  char separator = 0;
+};
+
+void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
+  const std::string integer = germanic::digitsOnly(c, n.integer.text);
+  const std::string decimals = germanic::digitsOnly(c, n.decimals.text);
+  if (n.currency.present && among(n.currency.text, {"#", "N.", "n.", "Nn.", "nn."})) {
+    say(c, s, "P#CU#" + n.currency.text);
+    n.currency = Piece{};
+  }
+  const bool currency = n.currency.present;
+  const bool magnitude = n.magnitude.present;
+  const std::int64_t decimalValue = value(decimals);
+  const NLPE_WordIn* previous = wi->previous && wi->previous != s->wordInHeader ? wi->previous : nullptr;
+  const int mode = n.marker.present && !(previous && previous->type == kAfterMarkKind) ? 1 : 0;
+
+  if (!integer.empty()) {
+    if (integer[0] == '0' && integer.size() > 4) {
+      // Spelled whole, digit by digit (the letter speller passes over digits).
+      for (char digit : integer) saySpellLetter(s, c, digit, false);
+    } else {
+      sayWithZeros(c, s, integer, following(wi), mode);
+    }
+  }
+  if (currency && !(magnitude && decimalValue != 0)) {
+    char r[16];
+    sayNumRevert(integer.c_str(), r);
+    const bool wholeMillions = digits(r, 5, 0) == 0 && digits(r, 11, 6) != 0;
+    const bool wholeBillions = digits(r, 8, 0) == 0 && digits(r, 11, 9) != 0;
+    if ((magnitude || wholeMillions || wholeBillions) && decimalValue == 0) {
+      if (magnitude) say(c, s, "P#CU#" + germanic::caseMapped(c, n.magnitude.text));
+      say(c, s, "P#CU#de");
+    }
+    sayKeyOrSingular(c, s, "P#CU#" + germanic::currencyWord(c, n.currency.text, false),
+                     value(integer) == 1 && !magnitude);
+  } else if (!currency && n.unit.present && decimals.empty()) {
+    sayKeyOrSingular(c, s, "P#CU#" + germanic::caseMapped(c, n.unit.text), value(integer) == 1 && !magnitude);
+    return;
+  }
+  if (decimals.empty() || (decimalValue == 0 && currency)) return;
+  std::string part = decimals;
+  if (currency && !magnitude) {
+    if (!integer.empty()) say(c, s, "P#CU#COMA");
+    if (part.size() == 1) part += '0';
+  } else if (n.separator == '.') {
+    sayFirst(c, s, {"P#NU#POINT", "P#DECIMAL"});
+  } else if (n.separator == ',') {
+    sayFirst(c, s, {"P#NU#COMA", "P#DECIMAL"});
+  } else if (n.separator) {
+    say(c, s, "P#DECIMAL");
+  }
+  std::size_t zeros = 0;
+  if (!(currency && !magnitude)) {
+    while (zeros < part.size() && part[zeros] == '0') {
+      germanic::spellZero(c, s);
+      ++zeros;
+    }
+  }
+  if (part.size() < 4) {
+    sayNumtoPho_non(c->layerArena, c, s, part.c_str() + zeros, germanic::following(wi), 0);
+  } else {
+    germanic::sayDigits(c, s, part.substr(zeros));
+  }
+  if (currency) {
+    if (magnitude) {
+      say(c, s, "P#CU#" + germanic::caseMapped(c, n.magnitude.text));
+      say(c, s, "P#CU#" + germanic::currencyWord(c, n.currency.text, false));
+    } else {
+      sayKeyOrSingular(c, s, "P#CU#" + germanic::currencyWord(c, n.currency.text, true) + "#C", decimalValue == 1);
+    }
+  } else if (n.unit.present) {
+    say(c, s, "P#CU#" + germanic::caseMapped(c, n.unit.text));
+  }
+}
+
+// A telephone digit group: four as two pairs, five or more digit by digit, up to three as one number.
+void telephoneGroup(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const std::string& group) {
+  germanic::pauseItem(c, s);
+  if (group.size() == 4) {
+    sayWithZeros(c, s, group.substr(0, 2), following(wi), 0);
+    germanic::pauseItem(c, s);
+    sayWithZeros(c, s, group.substr(2), following(wi), 0);
+  } else if (group.size() >= 5) {
+    germanic::sayDigits(c, s, group);
+  } else {
+    sayWithZeros(c, s, group, following(wi), 0);
+  }
+}
+
+// The year of a numeric date in four digits: a two-digit year is of this century up to 49.
+std::string fullYear(const NLPE_Context* c, const std::string& text) {
+  std::string d = germanic::digitsOnly(c, text);
+  if (d.size() == 2) d = (d[0] <= '4' ? "20" : "19") + d;
+  if (d.size() > 4) d = d.substr(d.size() - 4);
+  while (d.size() < 4) d = "0" + d;
+  return d;
+}
+
+}  // namespace
+
+int sayNumtoPho_non(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digitText, char next, int mode) {
+  if (!arena || !c || !s || !digitText) return 0;
+  while (*digitText == '0') ++digitText;
+  if (!*digitText) return 1;
+  char r[16];
+  sayNumRevert(digitText, r);
+  const auto length = static_cast<int>(std::strlen(r));
+  auto at = [&](int i) { return i < length ? r[i] : '0'; };
+  const bool ordinal = mode == 1 || mode == 5;
+  const std::string pl = "P#NU#CHIFF2PL#";
+
+  struct Scale {
+    int low;
+    const char* singular;
+    const char* plural;
+    const char* general;
+    const char* ordinal;
+  };
+  const Scale scales[] = {
+      {9, "P#NU#BILLIONS", "P#NU#BILLIONP", "P#NU#BILLION#BILLION", "P#NU#BILLORDI#BILLION"},
+      {6, "P#NU#MILLIONS", "P#NU#MILLIONP", "P#NU#BILLION#MILLION", "P#NU#BILLORDI#MILLION"},
+  };
+  for (const Scale& k : scales) {
+    const char h = at(k.low + 2);
+    const std::int64_t v = digits(r, k.low + 1, k.low);
+    if (h != '0') say(c, s, std::string("P#NU#HUNDRED#") + h);
+    if (h == '0' && v == 0) continue;
+    say(c, s, pairKey(pl, r, k.low + 1, k.low));
+    if (ordinal && digits(r, k.low - 1, 0) == 0) {
+      say(c, s, k.ordinal);
+    } else if (v == 1 && (k.low == 6 || digits(r, 8, 6) != 0)) {
+      sayFirst(c, s, {k.singular, k.general});
+    } else if (v >= 2) {
+      sayFirst(c, s, {k.plural, k.general});
+    } else {
+      say(c, s, k.general);
+    }
+  }
+  {
+    const char h = at(5);
+    const std::int64_t v = digits(r, 4, 3);
+    if (h != '0') say(c, s, std::string("P#NU#HUNDRED#") + h);
+    if (v >= 2) {
+      say(c, s, pairKey(h != '0' ? "P#NU#CHIFF2PS#" : pl, r, 4, 3));
+    } else if (v == 1) {
+      say(c, s, "P#NU#THOUSANDS1");
+    }
+    if (h != '0' || v != 0)
+      say(c, s, ordinal && digits(r, 2, 0) == 0 ? "P#NU#BILLORDI#THOUSAND" : "P#NU#BILLION#THOUSAND");
+  }
+  const char h = at(2);
+  const std::int64_t t = digits(r, 1, 0);
+  if (h != '0') {
+    if (ordinal && t == 0) {
+      creatHunOrdi(arena, c, s, 0, h);
+      return 1;
+    }
+    say(c, s, std::string("P#NU#HUNDRED#") + h);
+  }
+  if (t == 0) return 1;
+  const std::string lastTwo = {at(1), r[0]};
+  if (subNumOrd(arena, c, s, mode, lastTwo.c_str()) > 0) return 1;
+  if (ordinal) {
+    say(c, s, "P#NU#CHIFFORDI#" + lastTwo);
+    return 1;
+  }
+  const bool higher = digits(r, 11, 2) != 0;
+  const char* punctuation = natureList(c, 2);
+  std::string prefix;
+  if (inList(natureList(c, 0), next)) {
+    prefix = h != '0' ? "P#NU#CHIFF2PS#" : pl;
+  } else if (punctuation && (next == '_' || inList(punctuation, next))) {
+    prefix = higher ? "P#NU#CHIFF2PS#" : currentKind(s) == kMoneyKind ? "P#NU#CHIFF2P#" : pl;
+  } else {
+    prefix = higher ? "P#NU#CHIFF2PS#" : pl;
+  }
+  say(c, s, prefix + lastTwo);
+  return 1;
+}
+
+int sayNumber_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  NumberPieces n;
+  n.integer = piece(c, wi, 0);
+  n.decimals = piece(c, wi, 1);
+  n.currency = piece(c, wi, 2);
+  n.marker = piece(c, wi, 3);
+  n.magnitude = piece(c, wi, 4);
+  n.unit = piece(c, wi, 5);
+  if (!n.integer.present && !n.decimals.present) return 1;
+  if (n.currency.present) wi->type = kMoneyKind;
+  if (n.decimals.present && wi->text) {
+    const auto textLength = static_cast<std::int32_t>(std::strlen(wi->text));
+    for (std::int32_t at = n.decimals.start - wi->first - 1; at >= 0; --at) {
+      if (at >= textLength) continue;
+      if (wi->text[at] == ',' || wi->text[at] == '.') {
+        n.separator = wi->text[at];
+        break;
+      }
+    }
+  }
+  if (wi->text && wi->text[0] == '-' && (n.currency.present || n.unit.present)) say(c, s, "P#CU#MINUS");
+  sayNum(s, c, wi, n);
+  return 0;
+}
+
+int sayFraction_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  const Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
+  if (!numerator.present || !denominator.present) return 1;
+  if (germanic::fractionByKey(s, c, wi, numerator, denominator)) return 0;
+  const std::string top = germanic::digitsOnly(c, numerator.text);
+  const std::string bottom = germanic::digitsOnly(c, denominator.text);
+  sayNumtoPho_non(c->layerArena, c, s, top.c_str(), bottom.empty() ? '_' : bottom[0], 0);
+  // The denominator's singular: its own last word without its last two codes.
+  NLPE_Word* numeratorWord = s->wordCurrent;
+  sayNumtoPho_non(c->layerArena, c, s, bottom.c_str(), following(wi), 5);
+  NLPE_Word* made = s->wordCurrent;
+  if (top == "1" && bottom != "1" && bottom != "2" && made && made != numeratorWord && made != s->wordHeader &&
+      made->transcription) {
+    std::size_t n = 0;
+    while (made->transcription[n]) ++n;
+    if (n > 2) made->transcription[n - 2] = 0;
+  }
+  return 0;
+}
+
+int sayTime_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  const Piece hours = piece(c, wi, 0), hours2 = piece(c, wi, 1), minutes = piece(c, wi, 2), minutes2 = piece(c, wi, 3),
+              seconds = piece(c, wi, 4), lead = piece(c, wi, 6), more1 = piece(c, wi, 8), more2 = piece(c, wi, 10);
+  const std::string hourDigits = germanic::digitsOnly(c, hours.text);
+  const std::string hh = two(hourDigits), mm = two(germanic::digitsOnly(c, minutes.text));
+  const std::string mm2 = two(germanic::digitsOnly(c, minutes2.text)), ss = two(germanic::digitsOnly(c, seconds.text));
+  const std::int64_t h = value(hh), m = value(mm), m2 = value(mm2), sec = value(ss);
+  if (lead.present) say(c, s, "P#HR#" + germanic::caseMapped(c, lead.text));
+  if (hours.present) {
+    bool done = false;
+    if (m == 0 && sec == 0) {
+      // Midnight, like noon, only on the full minute: 00:00:30 keeps its seconds.
+      if (h == 12 && !lead.present && !more1.present && !more2.present) {
+        done = say(c, s, "P#HR#NOON");
+      } else if (h == 0) {
+        done = say(c, s, "P#HR#MIDNIGHT");
+      }
+    }
+    if (done) return 0;
+    const bool leadingZero = hourDigits.size() > 1 && hourDigits[0] == '0' && h != 0;
+    say(c, s, (leadingZero ? "P#TI#MIN" : "P#TI#HOUR") + hh);
+  }
+  if (hours2.present) {
+    say(c, s, "P#HR#HYPHEN");
+    say(c, s, "P#TI#HOUR" + two(germanic::digitsOnly(c, hours2.text)));
+  }
+  if (seconds.present) {
+    say(c, s, m > 0 ? "P#HR#HMS" : "P#HR#HMS0");
+    if (m != 0 || h != 0) say(c, s, "P#TI#MIN" + mm);
+    say(c, s, m == 0 || sec == 0 ? "P#HR#MS0" : m == 1 ? "P#HR#MS1" : "P#HR#MS");
+    say(c, s, "P#NU#CHIFF2PL#" + ss);
+    if (sec >= 1) say(c, s, sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS");
+  } else if (minutes.present) {
+    say(c, s, m > 0 ? "P#HR#HM" : "P#HR#HM0");
+    say(c, s, "P#TI#MIN" + (minutes2.present && m2 != 0 ? mm2 : mm));
+    say(c, s, "P#HR#MINUTES");
+  }
+  return 0;
+}
+
+int sayTel_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  return germanic::sayTelephone(s, c, wi, telephoneGroup);
+}
+
+int sayYear_non(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
+  if (!s || !c || !year) return 1;
+  const std::string all = germanic::digitsOnly(c, year);
+  const std::string y = all.size() > 4 ? all.substr(all.size() - 4) : all;
+  const std::string century = y.size() > 2 ? y.substr(0, y.size() - 2) : "";
+  if (value(century) != 0 && say(c, s, "P#DA#YEAR#" + two(century))) {
+    say(c, s, "P#NU#CHIFF2PS#" + y.substr(y.size() - 2));
+  } else {
+    sayWithZeros(c, s, all, '_', 0);
+  }
+  if (flags & 0x02) {
+    say(c, s, "P#DA#S");
+  } else if (flags & 0x08) {
+    say(c, s, "P#DA#S2");
+  } else if (flags & 0x10) {
+    say(c, s, "P#DA#S3");
+  }
+  return 0;
+}
+
+int sayDate_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  const Piece d = piece(c, wi, 0), d2 = piece(c, wi, 1), w = piece(c, wi, 2), m = piece(c, wi, 4), m2 = piece(c, wi, 5),
+              n = piece(c, wi, 6), y1 = piece(c, wi, 12), y2 = piece(c, wi, 14), n2 = piece(c, wi, 18),
+              extra = piece(c, wi, 24);
+  Piece y = piece(c, wi, 8);
+  if (!y.present) y = piece(c, wi, 10);
+  if (!w.present && !n.present && !n2.present && !y1.present && !y2.present && !d2.present && d.present && m.present) {
+    say(c, s, "P#DA#DAY#" + two(germanic::digitsOnly(c, d.text)));
+    say(c, s, "P#DA#LINK");
+    say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m.text)));
+    if (y.present) sayYear_non(s, c, fullYear(c, y.text).c_str(), 0);
+    return 0;
+  }
+  enum Order { kDayFirst, kMonthNameFirst, kWeekdayFirst } order;
+  const auto testD = [&] {
+    return atOrAfter(n, d) || atOrAfter(n2, d) || atOrAfter(d, y) ? kDayFirst : kMonthNameFirst;
+  };
+  const auto testC = [&] { return atOrAfter(m, d) ? kDayFirst : testD(); };
+  const auto testB = [&] { return m.present ? testC() : testD(); };
+  const auto testE = [&] {
+    if (atOrAfter(m, d)) return kDayFirst;
+    if (atOrAfter(n, d) || atOrAfter(n2, d) || atOrAfter(d, y)) return testB();
+    return kWeekdayFirst;
+  };
+  if (w.present) {
+    if (m.present && atOrAfter(w, m)) {
+      order = testC();
+    } else if (atOrAfter(w, n) || atOrAfter(w, n2)) {
+      order = testB();
+    } else {
+      order = testE();
+    }
+  } else {
+    order = testE();
+  }
+  const std::string day = germanic::digitsOnly(c, d.text), secondDay = germanic::digitsOnly(c, d2.text);
+  const std::string weekday = w.present ? germanic::caseMapped(c, w.text) : "";
+  const std::string name = n.present ? germanic::caseMapped(c, n.text) : "";
+  const std::string name2 = n2.present ? germanic::caseMapped(c, n2.text) : "";
+  const std::string more = extra.present ? germanic::caseMapped(c, extra.text) : "";
+  const auto items = [&](const char* o) { germanic::dateItems(c, s, o, day, weekday, secondDay, more, name, name2); };
+  const auto rangeDay = [&] {
+    if (!d2.present) return;
+    say(c, s, "P#DA#HYPHENDAY");
+    say(c, s, "P#DA#DAY#" + two(secondDay));
+  };
+  if (order == kDayFirst) {
+    items("130");
+    rangeDay();
+    if (m.present || m2.present || n.present || n2.present) say(c, s, "P#DA#2NDEXTRA");
+    if (m.present && !m2.present) say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m.text)));
+    items("45");
+  } else if (order == kMonthNameFirst) {
+    items("410");
+    rangeDay();
+  } else {
+    items("1402");
+  }
+  if (y.present) sayYear_non(s, c, y.text.c_str(), 0);
+  if (y1.present && y2.present && !m2.present) {
+    sayYear_non(s, c, y1.text.c_str(), 0);
+    say(c, s, "P#DA#HYPHENYEAR");
+    sayYear_non(s, c, y2.text.c_str(), 0);
+  }
+  return 0;
+}
+
+int non_says_init(NLPE_Context* c) {
+  LngSaysTable t = genSaysTable();
+  t.slots[SAYS_NUMBER] = sayNumber_non;
+  t.slots[SAYS_NUMBER2] = sayNumber_non;
+  t.slots[SAYS_TELEPHONE] = sayTel_non;
+  t.slots[SAYS_DATE] = sayDate_non;
+  t.slots[SAYS_TIME] = sayTime_non;
+  t.slots[SAYS_FRACTION] = sayFraction_non;
+  return LngSaysSetUp_gen(c, t);
+}
+
+}  // namespace speech
