@@ -89,7 +89,8 @@ const char* const kKeys[] = {"P#NU#BILLIONS1",
                              "P#DA#2NDEXTRA",
                              "P#DA#mo",
                              "P#DA#mai",
-                             "P#DA#HYPHENDAY"};
+                             "P#DA#HYPHENDAY",
+                             "P#DA#HYPHENYEAR"};
 
 struct Pieces {
   int entry;
@@ -287,6 +288,11 @@ TEST_F(GermanReaders, YearsAndDates) {
        {{0, "3"}, {1, "5"}, {6, "mai"}},
        "P#NU#CHIFFORDI#03/41 P#DA#HYPHENDAY/41 P#NU#CHIFFORDI#05/41 P#DA#mai/41"},
       {"shape D", "Mai 3", {{6, "mai"}, {0, "3"}}, "P#DA#mai/41 P#NU#CHIFFORDI#03/41"},
+      {"a year range",
+       "1999-2005",
+       {{12, "1999"}, {14, "2005"}},
+       "P#DA#YEAR#19/41 P#NU#CHIFF2P#99/41 P#DA#HYPHENYEAR/41 P#NU#CHIFF2PL#02/41 P#NU#BILLION#THOUSAND/41 "
+       "P#NU#CHIFF2PS#05/41"},
       {"shape B", "5/3 Mo", {{4, "5"}, {0, "3"}, {2, "mo"}}, "P#DA#mo/41 P#NU#CHIFFORDI#03/41"},
   };
   for (const Case& k : cases) {

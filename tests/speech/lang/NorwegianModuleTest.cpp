@@ -185,7 +185,10 @@ const char* const kKeys[] = {"P#NU#BILLIONP",    "P#NU#BILLION#BILLION",
                              "P#DA#DAY#03",      "P#DA#LINK",
                              "P#DA#MONTH#05",    "P#DA#YEAR#19",
                              "P#DA#YEAR#20",     "P#NU#CHIFF2PS#99",
-                             "P#NU#CHIFF2PS#05"};
+                             "P#NU#CHIFF2PS#05", "P#DA#fredag",
+                             "P#DA#mai",         "P#DA#2NDEXTRA",
+                             "P#CU#kr",          "P#CU#COMA",
+                             "P#NU#CHIFF2PL#50", "P#CU#kr#C"};
 
 class NorwegianReaders : public ::testing::Test {
  protected:
@@ -266,6 +269,22 @@ TEST_F(NorwegianReaders, DefaultDatesWithTwoDigitYears) {
             "P#DA#DAY#03/41 P#DA#LINK/41 P#DA#MONTH#05/41 P#DA#YEAR#19/41 P#NU#CHIFF2PS#99/41");
   EXPECT_EQ(read(SAYS_DATE, 7, "3.5.05", {{0, "3"}, {4, "5"}, {8, "05"}}),
             "P#DA#DAY#03/41 P#DA#LINK/41 P#DA#MONTH#05/41 P#DA#YEAR#20/41 P#NU#CHIFF2PS#05/41");
+}
+
+TEST_F(NorwegianReaders, DateOrders) {
+  ASSERT_TRUE(b.open()) << b.why();
+  EXPECT_EQ(read(SAYS_DATE, 7, "fredag 3. mai 1999", {{2, "fredag"}, {0, "3"}, {6, "mai"}, {8, "1999"}}),
+            "P#DA#fredag/41 P#DA#DAY#03/41 P#DA#2NDEXTRA/41 P#DA#mai/41 P#DA#YEAR#19/41 P#NU#CHIFF2PS#99/41");
+  EXPECT_EQ(read(SAYS_DATE, 7, "mai 3", {{6, "mai"}, {0, "3"}}), "P#DA#mai/41 P#DA#DAY#03/41");
+  EXPECT_EQ(read(SAYS_DATE, 7, "mai 3 fredag", {{6, "mai"}, {0, "3"}, {2, "fredag"}}),
+            "P#DA#mai/41 P#DA#fredag/41 P#DA#DAY#03/41");
+}
+
+TEST_F(NorwegianReaders, MoneyWithItsMinorUnit) {
+  ASSERT_TRUE(b.open()) << b.why();
+  EXPECT_EQ(read(SAYS_NUMBER, 10, "12,5 kr", {{0, "12"}, {1, "5"}, {2, "kr"}}),
+            "P#NU#CHIFF2PL#12/41 P#CU#kr/41 P#CU#COMA/41 P#NU#CHIFF2PL#50/41 P#CU#kr#C/41");
+  EXPECT_EQ(read(SAYS_NUMBER, 10, "12,00 kr", {{0, "12"}, {1, "00"}, {2, "kr"}}), "P#NU#CHIFF2PL#12/41 P#CU#kr/41");
 }
 
 }  // namespace
