@@ -1,5 +1,6 @@
 #pragma once
-// The Flemish language module. Not written yet: it fills no table slot and asks for nothing.
+// The Flemish language module: the Dutch module with its own pauses between number-like tokens, its own
+// integer and year readers and its own wording of minutes and seconds.
 #include <cstdint>
 
 #include "core/front/BB_dbLs.h"
@@ -7,8 +8,22 @@
 namespace speech {
 
 struct NLPE_Context;
+struct NLPE_WordIn;
+struct DLSTTS;
 
 int dub_says_init(NLPE_Context* context);
 int dub_init(NLPE_Context* context);
+int dub_free(NLPE_Context* context);
+
+int InitPostPhonetize_DUB(NLPE_Context* context);
+int InsertPauseEx_Flemish(NLPE_Context* context, DLSTTS* dlstts);
+int gra_post_dub(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+
+int sayNumber_dub(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayDate_dub(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayTime_dub(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayFraction_dub(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayNumtoPho_dub(DLSTTS* dlstts, NLPE_Context* context, const char* digitText, char next, int mode);
+int sayYear_dub(DLSTTS* dlstts, NLPE_Context* context, const char* text, int flags);
 
 }  // namespace speech

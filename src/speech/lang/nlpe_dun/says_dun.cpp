@@ -1,0 +1,335 @@
+// Dutch numbers, money, fractions, telephone numbers, years, dates and times as "P#" keys; the Flemish
+// module reads through the same routines with its own integer and year readers.
+#include <cstring>
+#include <string>
+
+#include "lang/nlpe_dad/nlpe_dad.h"
+#include "lang/nlpe_dun/nlpe_dun.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+
+namespace speech {
+
+namespace {
+
+char at(const std::string& reversed, std::size_t i) { return i < reversed.size() ? reversed[i] : '0'; }
+
+std::string two(const std::string& reversed, std::size_t tens, std::size_t units) {
+  return std::string{at(reversed, tens), at(reversed, units)};
+}
+
+std::int64_t value(const std::string& r, int last, int first) { return digits(r.c_str(), last, first); }
+
+bool inList(const std::uint8_t* list, char ch) {
+  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch) != nullptr;
+}
+
+struct HighScale {
+  const char* ordinalTry;
+  const char* ordinal;
+  const char* singular;
+  const char* plural;
+  const char* plain;
+};
+
+// Billions (base 9) or millions (base 6).
+void highGroup(DLSTTS* s, NLPE_Context* c, const std::string& r, int base, int mode, bool flemish, const HighScale& k) {
+  if (value(r, base + 2, base) == 0) return;
+  const bool hundreds = at(r, static_cast<std::size_t>(base + 2)) != '0';
+  const std::int64_t low = value(r, base + 1, base);
+  if (hundreds) sayKey_dad(s, c, std::string("P#NU#HUNDRED#") + at(r, static_cast<std::size_t>(base + 2)));
+  if (low != 0) {
+    const char* prefix = flemish && hundreds ? "P#NU#CHIFF2PS#" : "P#NU#CHIFF2PL#";
+    sayKey_dad(s, c, prefix + two(r, static_cast<std::size_t>(base + 1), static_cast<std::size_t>(base)));
+  }
+  if (mode != NUM_CARDINAL && value(r, base - 1, 0) == 0) {
+    if (mode == NUM_ORDINAL_SCALE) {
+      sayKeyOr_dad(s, c, k.ordinalTry, k.ordinal);
+    } else {
+      sayKey_dad(s, c, k.ordinal);
+    }
+    return;
+  }
+  // The billions' singular and plural forms stand only before a millions group.
+  const bool allowed = base == 6 || value(r, 8, 6) != 0;
+  int made = 0;
+  if (allowed && low == 1) made = sayKey_dad(s, c, k.singular);
+  if (allowed && low > 1) made = sayKey_dad(s, c, k.plural);
+  if (made == 0) sayKey_dad(s, c, k.plain);
+}
+
+}  // namespace
+
+int sayInteger_dun(DLSTTS* s, NLPE_Context* c, const char* digitText, char next, int mode, bool flemish) {
+  if (!s || !c || !digitText) return 0;
+  std::string text = digitText;
+  text.erase(0, std::min(text.find_first_not_of('0'), text.size()));
+  if (text.empty()) return 0;
+  char reversed[13];
+  sayNumRevert(text.c_str(), reversed);
+  const std::string r = reversed;
+  NLPE_Word* before = s->wordCurrent ? s->wordCurrent : s->wordHeader;
+  auto made = [&]() -> int {
+    int n = 0;
+    for (NLPE_Word* w = s->wordCurrent; w && w != before && w != s->wordHeader; w = w->previous) ++n;
+    return n;
+  };
+  static const HighScale kBillions = {"P#NU#BILLIONORDI", "P#NU#BILLORDI#BILLION", "P#NU#BILLIONS", "P#NU#BILLIONP",
+                                      "P#NU#BILLION#BILLION"};
+  static const HighScale kMillions = {"P#NU#MILLIONORDI", "P#NU#BILLORDI#MILLION", "P#NU#MILLIONS", "P#NU#MILLIONP",
+                                      "P#NU#BILLION#MILLION"};
+  highGroup(s, c, r, 9, mode, flemish, kBillions);
+  highGroup(s, c, r, 6, mode, flemish, kMillions);
+  if (value(r, 5, 3) != 0) {
+    const bool hundreds = at(r, 5) != '0';
+    if (hundreds) sayKey_dad(s, c, std::string("P#NU#HUNDRED#") + at(r, 5));
+    const std::int64_t low = value(r, 4, 3);
+    if (low > 1) {
+      sayKey_dad(s, c, (flemish && hundreds ? "P#NU#CHIFF2PS#" : "P#NU#CHIFF2PL#") + two(r, 4, 3));
+    } else if (low == 1 && hundreds) {
+      sayKey_dad(s, c, "P#NU#THOUSANDS1");
+    }
+    if (mode == NUM_CARDINAL || value(r, 2, 0) != 0) {
+      sayKey_dad(s, c, "P#NU#BILLION#THOUSAND");
+    } else if (mode == NUM_ORDINAL_SCALE) {
+      sayKeyOr_dad(s, c, "P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND");
+    } else {
+      sayKey_dad(s, c, "P#NU#BILLORDI#THOUSAND");
+    }
+  }
+  const std::int64_t last = value(r, 1, 0);
+  if (at(r, 2) != '0') {
+    if (last == 0 && mode != NUM_CARDINAL) {
+      creatHunOrdi(c->layerArena, c, s, 0, at(r, 2));
+      return made();
+    }
+    sayKey_dad(s, c, std::string("P#NU#HUNDRED#") + at(r, 2));
+  }
+  if (last == 0) return made();
+  const std::string pair = two(r, 1, 0);
+  if (subNumOrd(c->layerArena, c, s, mode, pair.c_str()) > 0) return made();
+  if (mode != NUM_CARDINAL) {
+    sayKey_dad(s, c, "P#NU#CHIFFORDI#" + pair);
+    return made();
+  }
+  const bool higher = value(r, 11, 2) != 0;
+  bool plain = inList(c->natureLists[0], next);
+  if (!flemish && !plain) plain = c->natureLists[2] && (next == '_' || inList(c->natureLists[2], next));
+  sayKey_dad(s, c, (plain || !higher ? "P#NU#CHIFF2PL#" : "P#NU#CHIFF2PS#") + pair);
+  return made();
+}
+
+int sayNumtoPho_dun(DLSTTS* s, NLPE_Context* c, const char* digitText, char next, int mode) {
+  return sayInteger_dun(s, c, digitText, next, mode, false);
+}
+
+// ---- Number items, fractions, telephone numbers ----
+
+int sayNumberWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchReaders& readers) {
+  NumberRules rules;
+  rules.integer = readers.integer;
+  rules.articleAtOnce = false;
+  rules.spellZeroLed = false;
+  rules.abbreviationCardinal = false;
+  rules.unitSingular = false;
+  rules.decimalAsNumber = 3;
+  return sayNumberItem_dad(s, c, wi, rules);
+}
+
+int sayNumber_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumberWith_dun(s, c, wi, kDutchReaders); }
+
+int sayFractionWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchReaders& readers) {
+  if (!s || !c || !wi) return 1;
+  const std::string numerator = sayDigits_dad(c, sayPiece_dad(c, wi, 0, -1));
+  const std::string denominator = sayDigits_dad(c, sayPiece_dad(c, wi, 1, -1));
+  if (wi->previous && wi->previous != s->wordInHeader && wi->previous->type == 10) sayKey_dad(s, c, "P#CU#COMA");
+  if (sayKey_dad(s, c, "P#FR#" + numerator + "/" + denominator) != 0) return 0;
+  readers.integer(s, c, numerator.c_str(), 0, NUM_CARDINAL);
+  if (numerator == "1") {
+    readers.integer(s, c, denominator.c_str(), 0, NUM_ORDINAL);
+  } else if (readers.integer(s, c, denominator.c_str(), 0, NUM_DENOMINATOR) == 0) {
+    readers.integer(s, c, denominator.c_str(), 0, NUM_ORDINAL);
+  }
+  return 0;
+}
+
+int sayFraction_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  return sayFractionWith_dun(s, c, wi, kDutchReaders);
+}
+
+int sayTel_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  const std::string leading = sayPiece_dad(c, wi, 0, -1);
+  const std::string number = sayPiece_dad(c, wi, 1, 1);
+  const std::string trailing = sayPiece_dad(c, wi, 2, -1);
+  const std::string extension = sayPiece_dad(c, wi, 3, -1);
+  if (!leading.empty()) sayKey_dad(s, c, "P#TEL#" + sayLower_dad(c, leading));
+  std::string run;
+  auto flush = [&] {
+    if (run.empty()) return;
+    sayPause_dad(s, c);
+    sayDigitByDigit_dad(s, c, run);
+    run.clear();
+  };
+  for (char ch : number) {
+    if (ch >= '0' && ch <= '9') {
+      run += ch;
+      continue;
+    }
+    flush();
+    if (ch == '+') {
+      if (!leading.empty()) sayPause_dad(s, c);
+      sayKey_dad(s, c, "P#TEL#+");
+    }
+  }
+  flush();
+  if (!trailing.empty()) sayKey_dad(s, c, "P#TEL#" + sayLower_dad(c, trailing));
+  run = sayDigits_dad(c, extension);
+  flush();
+  return 0;
+}
+
+// ---- Years and dates ----
+
+int sayYearWith_dun(DLSTTS* s, NLPE_Context* c, const char* text, int flags, IntegerReader integer,
+                    const char* tensKey) {
+  if (!s || !c || !text) return 1;
+  const std::string digitText = sayDigits_dad(c, text);
+  std::string four = digitText.size() > 4 ? digitText.substr(digitText.size() - 4) : digitText;
+  four.insert(0, 4 - four.size(), '0');
+  if (four.compare(0, 2, "00") == 0 || sayKey_dad(s, c, "P#DA#YEAR#" + four.substr(0, 2)) <= 0) {
+    NumberItem item;
+    item.rules.integer = integer;
+    item.rules.spellZeroLed = false;
+    item.integer = digitText;
+    sayAmount_dad(s, c, item);
+  } else {
+    sayKey_dad(s, c, tensKey + four.substr(2), 13);
+  }
+  if (flags & 2) {
+    sayKey_dad(s, c, "P#DA#S");
+  } else if (flags & 8) {
+    sayKey_dad(s, c, "P#DA#S2");
+  } else if (flags & 16) {
+    sayKey_dad(s, c, "P#DA#S3");
+  }
+  return 0;
+}
+
+int sayYear_dun(DLSTTS* s, NLPE_Context* c, const char* text, int flags) {
+  return sayYearWith_dun(s, c, text, flags, sayNumtoPho_dun, "P#NU#CHIFF2P#");
+}
+
+int sayDateWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchReaders& readers) {
+  DateParts d;
+  if (sayDateParts_dad(s, c, wi, &d) != 0) return 1;
+  auto before = [](std::int32_t a, std::int32_t b) { return a >= 0 && b >= 0 && a < b; };
+  const std::int32_t monthName = d.nameAt[6];
+  const std::int32_t dayOrMonth = d.dayAt >= 0 ? d.dayAt : d.monthAt;
+  int order = 0;
+  if (before(monthName, dayOrMonth)) order |= 1;
+  if (before(d.yearAt, dayOrMonth)) order |= 2;
+  if (before(d.yearAt, monthName)) order |= 4;
+  const bool names = !d.names[2].empty() || !d.names[6].empty() || !d.names[18].empty();
+  if ((!d.day.empty() || !d.month.empty()) && !names && d.rangeFirst.empty() && d.rangeSecond.empty() &&
+      d.secondDay.empty()) {
+    if (!d.day.empty()) {
+      sayKey_dad(s, c, "P#DA#1STEXTRA", 39);
+      sayKey_dad(s, c, "P#DA#DAY#" + d.day);
+    }
+    if (!d.month.empty()) {
+      sayKey_dad(s, c, "P#DA#2NDEXTRA", 39);
+      sayKey_dad(s, c, "P#DA#MONTH#" + d.month, 13);
+    }
+    sayKey_dad(s, c, "P#DA#3RDEXTRA", 39);
+    if (!d.year.empty()) readers.year(s, c, sayYearFour_dad(sayDigits_dad(c, d.year), '4').c_str(), order);
+    return 0;
+  }
+  const int path = sayDatePath_dad(d);
+  if (path == DATE_NUMERIC_MONTH) {
+    sayDateOrder_dad(s, c, d, "1302");
+    if (!d.month.empty() && d.secondMonth.empty()) sayKey_dad(s, c, "P#DA#MONTH#" + d.month);
+    sayDateOrder_dad(s, c, d, "45");
+  } else {
+    sayDateOrder_dad(s, c, d, path == DATE_1402 ? "1402" : "4102");
+  }
+  if (!d.year.empty()) readers.year(s, c, d.year.c_str(), 0);
+  if (!d.rangeFirst.empty() && !d.rangeSecond.empty()) {
+    readers.year(s, c, d.rangeFirst.c_str(), 0);
+    sayKey_dad(s, c, "P#DA#HYPHENYEAR");
+    readers.year(s, c, d.rangeSecond.c_str(), 0);
+  }
+  return 0;
+}
+
+int sayDate_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayDateWith_dun(s, c, wi, kDutchReaders); }
+
+// ---- Times ----
+
+int sayTimeWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchReaders& readers) {
+  if (!s || !c || !wi) return readers.flemish ? 0 : 1;
+  TimeParts t;
+  sayTimeParts_dad(c, wi, &t);
+  const std::string& am = t.further1;
+  const std::string& pm = t.further2;
+  const int hour = t.hour.empty() ? 0 : sayValue_dad(t.hour);
+  const int minutes = t.minutes.empty() ? 0 : sayValue_dad(t.minutes);
+  const int minutes2 = t.minutes2.empty() ? 0 : sayValue_dad(t.minutes2);
+  const int seconds = t.seconds.empty() ? 0 : sayValue_dad(t.seconds);
+  if (minutes == 0) {
+    if (!t.hour.empty() && hour == 0 && t.seconds.empty() && sayKey_dad(s, c, "P#HR#MIDNIGHT") > 0) return 0;
+    if (hour == 12 && t.seconds.empty() && am.empty() && pm.empty() && t.unit.empty() &&
+        sayKey_dad(s, c, "P#HR#NOON") > 0)
+      return 0;
+  }
+  if (!t.hour.empty()) sayKey_dad(s, c, "P#TI#HOUR" + t.hour);
+  if (!t.hour2.empty()) {
+    if (minutes > 0) sayKey_dad(s, c, "P#HR#HM");
+    sayKey_dad(s, c, t.minutes.empty() ? std::string("P#TI#MIN") : "P#TI#MIN" + t.minutes);
+    if (minutes > 0) sayKey_dad(s, c, "P#HR#MINUTES");
+    sayKey_dad(s, c, "P#HR#HYPHEN");
+    sayKey_dad(s, c, "P#TI#HOUR" + t.hour2);
+  }
+  if (!t.seconds.empty()) {
+    if (hour != 0) sayKey_dad(s, c, minutes > 0 ? "P#HR#HMS" : "P#HR#HMS0");
+    if (hour != 0 || minutes != 0) sayKey_dad(s, c, "P#TI#MIN" + (t.minutes.empty() ? "00" : t.minutes));
+    if (readers.flemish && seconds == 0 && minutes != 0) sayKey_dad(s, c, "P#HR#MINUTES");
+    if (seconds != 0) {
+      sayKey_dad(s, c, minutes == 0 ? "P#HR#MS0" : minutes == 1 ? "P#HR#MS1" : "P#HR#MS");
+      sayKey_dad(s, c, "P#NU#CHIFF2PL#" + t.seconds);
+      sayKey_dad(s, c, seconds == 1 ? "P#HR#SECOND" : "P#HR#SECONDS");
+    }
+  } else if (!t.minutes.empty()) {
+    if (hour != 0) sayKey_dad(s, c, minutes > 0 ? "P#HR#HM" : "P#HR#HM0");
+    if (readers.flemish) {
+      if (minutes2 != 0) {
+        sayKey_dad(s, c, "P#TI#MIN" + t.minutes2);
+      } else if (t.hour2.empty()) {
+        sayKey_dad(s, c, "P#TI#MIN" + t.minutes);
+      }
+      if ((minutes != 0 && t.minutes2.empty()) || minutes2 != 0) sayKey_dad(s, c, "P#HR#MINUTES");
+    } else if (minutes2 != 0) {
+      sayKey_dad(s, c, "P#TI#MIN" + t.minutes2);
+      sayKey_dad(s, c, "P#HR#MINUTES");
+    } else if (!t.hour2.empty()) {
+      sayKey_dad(s, c, "P#HR#MINUTES");
+    } else {
+      sayKey_dad(s, c, "P#TI#MIN" + t.minutes);
+      sayKey_dad(s, c, "P#HR#MINUTES");
+    }
+  }
+  if (t.minutes.empty() && t.seconds.empty() && !t.unit.empty()) {
+    sayKey_dad(s, c, "P#HR#" + sayLower_dad(c, t.unit));
+  }
+  if (!am.empty() || !pm.empty()) {
+    sayKey_dad(s, c, std::string("P#HR#") + (am.empty() ? "" : "am") + (pm.empty() ? "" : "pm"));
+  }
+  return 0;
+}
+
+int sayTime_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTimeWith_dun(s, c, wi, kDutchReaders); }
+
+const DutchReaders kDutchReaders = {sayNumtoPho_dun, sayYear_dun, false};
+
+}  // namespace speech
