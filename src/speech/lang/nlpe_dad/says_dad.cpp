@@ -39,13 +39,13 @@ std::string reversedDigits(const std::string& digitText) {
   return out;
 }
 
-// The group at positions base..base+2 (billions, millions, or thousands with their own scale keys).
+// The scale keys of the billions or the millions.
 struct Scale {
-  const char* one;          // value 1 without hundreds: "P#NU#BILLIONS1", or null for the thousands
+  const char* one;          // value 1 without hundreds: "P#NU#BILLIONS1"
   const char* ordinalTry;   // mode 2: "P#NU#BILLIONORDI"
   const char* ordinal;      // "P#NU#BILLORDI#BILLION"
-  const char* singular;     // "P#NU#BILLIONS", or null
-  const char* plural;       // "P#NU#BILLIONP", or null
+  const char* singular;     // "P#NU#BILLIONS"
+  const char* plural;       // "P#NU#BILLIONP"
   const char* plain;        // "P#NU#BILLION#BILLION"
   bool singularNeedsLower;  // the singular is tried only when the next group down is non-zero
 };
