@@ -131,6 +131,16 @@ TEST(MakeTestVoice, PreProcessingRulesFromAFileGiveTokensTheirPieces) {
   EXPECT_EQ(tokens, (std::vector<std::string>{"1:pay none", "10:$12.50 0=12 2=50 4=$", "1:at none",
                                               "3:7:05-9:30 0=7,9 1=05,30", "1:on none", "4:3/14/2015 0=3 2=14 4=2015",
                                               "12:, none", "4:1990s 4=1990", "1:and none", "10:42 0=42", "12:. none"}));
+
+  // A long text: chunks are cut short enough that the log of the pieces fits the work arena too.
+  std::string text;
+  while (text.size() < 20000) text += "pay $12.50 at 7:05-9:30 on 3/14/2015, ";
+  for (std::size_t at = 0; at < text.size();) {
+    NLPE_destroyDLSTTS(c, s, 1);
+    const int n = NLPE_dlstts(c, s, text.c_str() + at);
+    ASSERT_GT(n, 0) << at;
+    at += static_cast<std::size_t>(n);
+  }
   NLPE_destroyNLP_Struct(c);
   BB_dbLsFree(list);
   std::filesystem::remove_all(dir);

@@ -29,6 +29,7 @@
 #include "lang/nlpe_spu/nlpe_spu.h"
 #include "lang/nlpe_sws/nlpe_sws.h"
 #include "lang/nlpe_tut/nlpe_tut.h"
+#include "nlp/bnx/AO.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
 #include "nlp/nlpe/Pitch.h"
@@ -284,9 +285,14 @@ int txt_gen(NLPE_Context* c, DLSTTS* s, const char* text) {
   // The chunk's copy and its twelve pre-processing layers must leave the rule parser its work buffer in
   // the work arena (at least 2048 bytes and 256 to spare): at the largest chunk limit they would not, so a
   // chunk is cut shorter when the arena cannot hold more.
-  const std::int32_t perCharacter = 1 + (PREPRO_SLOTS - 3);
+  // With sub-match lists the sub-rules' log takes two records a character besides.
+  const auto logRecord = static_cast<std::int32_t>(sizeof(AO_SubMatchRecord));
+  const std::int32_t log = c->subMatchLists ? 1 : 0;
+  const std::int32_t perCharacter = 1 + (PREPRO_SLOTS - 3) + log * 2 * logRecord;
   const std::int32_t fixed = 2048 + 256 + PREPRO_SLOTS * static_cast<std::int32_t>(sizeof(void*)) +
-                             (PREPRO_SLOTS + 1) * 2 * static_cast<std::int32_t>(X_FIFO_ALIGN);
+                             (PREPRO_SLOTS + 1) * 2 * static_cast<std::int32_t>(X_FIFO_ALIGN) +
+                             log * (static_cast<std::int32_t>(sizeof(AO_SubMatchLog)) + 4 * logRecord +
+                                    2 * static_cast<std::int32_t>(X_FIFO_ALIGN));
   const std::int32_t room = (static_cast<std::int32_t>(X_LIFO_getFree(c->workArena)) - fixed) / perCharacter;
   const std::int32_t limit = std::max<std::int32_t>(3, std::min<std::int32_t>(c->chunkLimit, room));
   std::int32_t skip = 0;
