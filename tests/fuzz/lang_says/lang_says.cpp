@@ -3,7 +3,7 @@
 //
 // Input: the slot, a flag byte (bit 0 a line break before the token, bit 1 one after it, bit 2 tokens
 // around it, bit 3 a "Prn=" tag of the text, bit 4 a "Pau" tag, bits 5-6 which four entries the pieces
-// are), four (start, length) piece pairs, then the token's text.
+// are, bit 7 each piece a second time after itself), four (start, length) piece pairs, then the token's text.
 #include <cstdint>
 #include <string>
 
@@ -35,6 +35,10 @@ kit::LangBench& bench() {
          {"P#NU#CHIFF2PL#12", "P#NU#CHIFF2PS#12", "P#NU#HUNDRED#1", "P#NU#BILLION#THOUSAND", "P#NU#CHIFFFR#04",
           "P#NU#UNACC1", "P#DA#YEAR#19", "P#DA#DAY#12", "P#TI#HOUR12", "P#CU#kr", "0", "1"})
       b.word(key, 41, "m a s i");
+    // US English words, so that its readers go down their longer paths.
+    for (const char* key : {"P#NU#CHIFF2PL#01", "P#NU#CHIFF2PS#01", "P#NU#HUNDRED#1", "P#NU#MILLIONS", "P#CU#$",
+                            "P#CU#$sing", "P#DA#YEAR#19", "P#HR#NOON", "P#TI#HOUR12", "P#TEL#+", "P#FR#1/2"})
+      b.word(key, 41, "m a");
     b.open();
   }
   return b;
@@ -71,12 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NLPE_WordIn* t = b.token(static_cast<std::uint8_t>(slot), text);
     if (flags & 4) b.token(0, "mi");
     if (!t) continue;
-    static const int kEntries[4][4] = {{0, 1, 2, 3}, {3, 4, 5, 6}, {4, 8, 12, 16}, {2, 6, 18, 24}};
+    static const int kEntries[4][4] = {{0, 1, 2, 3}, {0, 2, 4, 6}, {8, 10, 12, 14}, {2, 6, 18, 24}};
     const int* entries = kEntries[(flags >> 5) & 3];
     for (int k = 0; k < 4; ++k) {
       const std::size_t start = data[2 + 2 * k] % (text.size() + 1);
       const std::size_t length = data[3 + 2 * k] % (text.size() - start + 1);
-      if (length) b.piece(t, entries[k], text.substr(start, length), start);
+      if (!length) continue;
+      b.piece(t, entries[k], text.substr(start, length), start);
+      if (flags & 128) b.secondPiece(t, entries[k], text.substr(start, length), start + length);
     }
     if (flags & 8) b.tag(t, "Prn=" + text);
     if (flags & 16) b.tag(t, "Pau");
