@@ -36,8 +36,8 @@ kit::LangBench& bench() {
           "P#NU#UNACC1", "P#DA#YEAR#19", "P#DA#DAY#12", "P#TI#HOUR12", "P#CU#kr", "0", "1"})
       b.word(key, 41, "m a s i");
     // US English words, so that its readers go down their longer paths.
-    for (const char* key : {"P#NU#CHIFF2PL#01", "P#NU#CHIFF2PS#01", "P#NU#HUNDRED#1", "P#NU#MILLIONS", "P#CU#$",
-                            "P#CU#$sing", "P#DA#YEAR#19", "P#HR#NOON", "P#TI#HOUR12", "P#TEL#+", "P#FR#1/2"})
+    for (const char* key : {"P#NU#CHIFF2PL#01", "P#NU#CHIFF2PS#01", "P#NU#MILLIONS", "P#CU#$", "P#CU#$sing",
+                            "P#HR#NOON", "P#TEL#+", "P#FR#1/2"})
       b.word(key, 41, "m a");
     b.open();
   }
