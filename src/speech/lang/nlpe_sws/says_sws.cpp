@@ -1,0 +1,799 @@
+// Swedish says routines: numbers (cardinal and ordinal), amounts, decimals, fractions, telephone
+// numbers, years, times of day and dates, each word from a "P#" key of the voice.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/support/BBANSI.h"
+#include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_sws/nlpe_sws.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+
+namespace speech {
+
+namespace {
+
+constexpr std::uint8_t kNum = SAYS_NATURE_NUMBER;
+constexpr std::uint8_t kNoun = 13;
+constexpr std::uint8_t kSeparator = 39;
+
+const std::uint8_t* attributesOf(const NLPE_Context* c) { return c && c->charVectors ? c->charVectors + 512 : nullptr; }
+
+bool isDigit(const NLPE_Context* c, char ch) {
+  const std::uint8_t* a = attributesOf(c);
+  if (!a) return ch >= '0' && ch <= '9';
+  return BB_isAttribute(SAYS_ATTR_DIGIT, a, static_cast<std::uint8_t>(ch)) != 0;
+}
+
+std::string digitsOnly(const NLPE_Context* c, const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (isDigit(c, ch)) out += ch;
+  }
+  return out;
+}
+
+std::string lowered(const NLPE_Context* c, const std::string& text) {
+  std::string out = text;
+  if (c && c->charVectors && !out.empty()) BB_convertZstring(c->charVectors, out.data());
+  return out;
+}
+
+int make(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
+  return creatNumItem(c->layerArena, c, s, key.c_str(), nature);
+}
+
+// The key with "sing" appended first when asked, then the plain key.
+int makeSingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool singular, std::uint8_t nature) {
+  if (singular && make(c, s, key + "sing", nature) > 0) return 1;
+  return make(c, s, key, nature);
+}
+
+// A word with the pause transcription after the word cursor.
+void pauseWord(NLPE_Context* c, DLSTTS* s) {
+  std::uint16_t pause[2];
+  pauseTranscription_gen(c, pause);
+  NLPE_Word* after = s->wordCurrent ? s->wordCurrent : s->wordHeader;
+  NLPE_WordIn* wi = s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+  NLPE_Word* w = Insert_NewWordEx(c, c->layerArena, after, nullptr, nullptr, wi, 0, 0, SAYS_TYPE_LETTER, 0, pause, "~");
+  if (w) s->wordCurrent = w;
+}
+
+void spellDigits(NLPE_Context* c, DLSTTS* s, const std::string& text) {
+  for (char ch : text) saySpellLetter(s, c, ch, false);
+}
+
+std::int64_t valueOf(const std::string& text) {
+  std::int64_t v = 0;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9' && v < 1000000000000LL) v = v * 10 + (ch - '0');
+  }
+  return v;
+}
+
+std::string format2(const std::string& text) {
+  char out[3];
+  format2Digits(text.c_str(), out);
+  return out;
+}
+
+// ---- Token pieces ----
+
+struct Piece {
+  bool present = false;
+  std::string text;
+  std::int32_t start = 0;
+  std::int32_t end = 0;  // one past the last character
+};
+
+NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
+  if (wi) return wi;
+  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+}
+
+Piece extract(NLPE_Context* c, std::int32_t start, std::int32_t length) {
+  Piece p;
+  if (length <= 0 || !c->layers) return p;
+  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+  if (!text) return p;
+  p = {true, text, start, start + static_cast<std::int32_t>(std::strlen(text))};
+  X_FIFO_free(c->workArena, text);
+  return p;
+}
+
+// The piece of a sub-match entry; -1 asks for none.
+Piece pieceAt(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->start[entry] < 0) return {};
+  return extract(c, wi->match->start[entry], wi->match->length[entry]);
+}
+
+// The token's runs of digits, in order (the pieces of a token without recorded sub-matches).
+std::vector<Piece> digitRuns(NLPE_Context* c, const NLPE_WordIn* wi) {
+  std::vector<Piece> runs;
+  const std::string text = wi->text ? wi->text : "";
+  for (std::size_t i = 0; i < text.size();) {
+    if (!isDigit(c, text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && isDigit(c, text[j])) ++j;
+    const auto start = static_cast<std::int32_t>(wi->first + i);
+    runs.push_back({true, text.substr(i, j - i), start, static_cast<std::int32_t>(start + (j - i))});
+    i = j;
+  }
+  return runs;
+}
+
+// The second piece of a class (the end of a range): the first run of digits after a "-" that follows
+// the first piece within the token.
+Piece secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, const Piece& first, const std::vector<Piece>& others = {}) {
+  if (!first.present || !wi->text) return {};
+  const std::string text = wi->text;
+  const auto from = static_cast<std::size_t>(std::max<std::int32_t>(first.end - wi->first, 0));
+  const std::size_t hyphen = text.find('-', from);
+  if (hyphen == std::string::npos) return {};
+  for (const Piece& run : digitRuns(c, wi)) {
+    if (run.start <= wi->first + static_cast<std::int32_t>(hyphen)) continue;
+    // A run that is another piece of the token is no end of a range.
+    const bool taken =
+        std::any_of(others.begin(), others.end(), [&](const Piece& o) { return o.present && o.start == run.start; });
+    return taken ? Piece{} : run;
+  }
+  return {};
+}
+
+char firstOfNext(const NLPE_WordIn* wi) {
+  const NLPE_WordIn* next = wi ? wi->next : nullptr;
+  return next && next->text ? next->text[0] : 0;
+}
+
+// ---- The number reader's pieces ----
+
+std::string tuOf(const char* rev, int tens, int units) {
+  const auto n = static_cast<int>(std::strlen(rev));
+  const char out[3] = {tens < n ? rev[tens] : '0', units < n ? rev[units] : '0', 0};
+  return out;
+}
+
+bool contains(const std::uint8_t* list, char ch) {
+  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch);
+}
+
+}  // namespace
+
+int sayNumtoPho_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digitString, char following, int mode) {
+  if (!digitString || !c || !s) return 0;
+  while (*digitString == '0') ++digitString;
+  if (!*digitString) return 1;
+  char rev[13] = {};
+  sayNumRevert(digitString, rev);
+  const bool ordinal = mode != 0;
+  auto item = [&](const std::string& key, std::uint8_t nature = kNum) {
+    return creatNumItem(arena, c, s, key.c_str(), nature);
+  };
+  auto ordinalScale = [&](const char* modeTwoKey, const char* key) {
+    if (mode == SWS_ORDINAL_A && item(modeTwoKey) > 0) return;
+    item(key);
+  };
+
+  const std::int64_t w = digits(rev, 11, 11), x = digits(rev, 10, 9);
+  if (w) item(std::string("P#NU#HUNDRED#") + rev[11]);
+  if (w || x) {
+    item("P#NU#CHIFF2PL#" + tuOf(rev, 10, 9));
+    if (ordinal && digits(rev, 8, 0) == 0) {
+      ordinalScale("P#NU#BILLIONORDI", "P#NU#BILLORDI#BILLION");
+    } else if (!((x == 1 && item("P#NU#BILLIONS") > 0) || (x >= 2 && digits(rev, 8, 6) && item("P#NU#BILLIONP") > 0))) {
+      item("P#NU#BILLION#BILLION");
+    }
+  }
+  const std::int64_t h = digits(rev, 8, 8), y = digits(rev, 7, 6);
+  if (h || y) {
+    if (h) item(std::string("P#NU#HUNDRED#") + rev[8]);
+    item("P#NU#CHIFF2PL#" + tuOf(rev, 7, 6));
+    if (ordinal && digits(rev, 5, 0) == 0) {
+      ordinalScale("P#NU#MILLIONORDI", "P#NU#BILLORDI#MILLION");
+    } else if (!((y == 1 && item("P#NU#MILLIONS") > 0) || (y >= 2 && item("P#NU#MILLIONP") > 0))) {
+      item("P#NU#BILLION#MILLION");
+    }
+  }
+  const std::int64_t e = digits(rev, 5, 5), t = digits(rev, 4, 3);
+  if (e || t) {
+    if (e) item(std::string("P#NU#HUNDRED#") + rev[5]);
+    if (t >= 2) item("P#NU#CHIFF2PL#" + tuOf(rev, 4, 3));
+    if (t == 1) item("P#NU#THOUSANDS1");
+    if (ordinal && digits(rev, 2, 0) == 0) {
+      ordinalScale("P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND");
+    } else {
+      item("P#NU#BILLION#THOUSAND");
+    }
+  }
+  const std::int64_t d = digits(rev, 2, 2), u = digits(rev, 1, 0);
+  if (d) {
+    if (ordinal && u == 0) {
+      creatHunOrdi(arena, c, s, mode, rev[2]);
+      return 1;
+    }
+    item(std::string("P#NU#HUNDRED#") + rev[2]);
+  }
+  if (!u) return 1;
+  const std::string tu = tuOf(rev, 1, 0);
+  if (subNumOrd(arena, c, s, mode, tu.c_str()) > 0) return 1;
+  if (ordinal) {
+    item("P#NU#CHIFFORDI#" + tu);
+    return 1;
+  }
+  const NLPE_WordIn* token = s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+  const int kind = token ? token->type : 0;
+  const std::uint8_t* vowels = c->natureLists[0];
+  const std::uint8_t* punctuation = c->natureLists[2];
+  std::string prefix = "P#NU#CHIFF2PS#";
+  if (vowels && (following == 0 || contains(vowels, following))) {
+    prefix = "P#NU#CHIFF2PL#";
+  } else if (contains(punctuation, following) || following == '_') {
+    prefix = kind == 9 ? "P#NU#CHIFF2PL#" : "P#NU#CHIFF2P#";
+  } else if (kind == 9 || kind == 13 || following != 0) {
+    prefix = "P#NU#CHIFF2PL#";
+  }
+  item(prefix + tu);
+  return 1;
+}
+
+int DecimalPart_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* decimals, const char* currencyBefore,
+                    const char* scale) {
+  if (!c || !s || !decimals) return 1;
+  const std::string text = decimals;
+  std::size_t zeros = 0;
+  while (zeros < text.size() && text[zeros] == '0') ++zeros;
+  if (!currencyBefore || (scale && *scale)) {
+    for (std::size_t i = 0; i < zeros; ++i) saySpellLetter(s, c, '0', false);
+  }
+  const std::string rest = text.substr(zeros);
+  if (text.size() > 3) {
+    for (char ch : rest) {
+      creatNumItem(arena, c, s, ch == '0' ? "P#NU#ZERO" : (std::string("P#NU#CHIFF2PS#0") + ch).c_str(), kNum);
+    }
+    return 1;
+  }
+  const NLPE_WordIn* token = s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+  const char next = firstOfNext(token);
+  sayNumtoPho_sws(arena, c, s, rest.c_str(), next ? next : '_', SWS_CARDINAL);
+  return 1;
+}
+
+int MoneyInteger_sws(X_FIFO*, NLPE_Context* c, DLSTTS* s, const char* integer, const char* decimals,
+                     const char* currency, const char* scale) {
+  if (!c || !s) return 1;
+  char rev[13] = {};
+  sayNumRevert(integer ? integer : "", rev);
+  const bool hasScale = scale && *scale;
+  const bool noCents = !decimals || !*decimals || valueOf(decimals) == 0;
+  const bool roundMillions = digits(rev, 11, 6) && !digits(rev, 5, 0);
+  const bool roundBillions = digits(rev, 11, 9) && !digits(rev, 8, 0);
+  if ((hasScale || roundMillions || roundBillions) && noCents) {
+    if (hasScale) make(c, s, "P#CU#" + lowered(c, scale), 0);
+    make(c, s, "P#CU#de", 0);
+  }
+  const std::int64_t value = valueOf(integer ? integer : "");
+  makeSingular(c, s, "P#CU#" + lowered(c, currency ? currency : ""), value == 1 && !hasScale, 0);
+  return 1;
+}
+
+int MoneyDecimalPart_sws(X_FIFO*, NLPE_Context* c, DLSTTS* s, const char* decimals, const char* currency,
+                         const char* scale) {
+  if (!c || !s) return 1;
+  const std::string money = currency ? currency : "";
+  if (scale && *scale) {
+    make(c, s, "P#CU#" + lowered(c, scale), 0);
+    make(c, s, "P#CU#" + lowered(c, money), 0);
+    return 1;
+  }
+  const std::string name = money == "DM" ? money : lowered(c, money);
+  makeSingular(c, s, "P#CU#" + name + "#C", valueOf(decimals ? decimals : "") == 1, 0);
+  return 1;
+}
+
+int sayNum_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerText, const char* decimalText,
+               const char* currencyBefore, const char* ordinalSuffix, const char* scale, const char* currencyAfter,
+               char separator, char following, const char*) {
+  if (!c || !s) return 1;
+  std::string integer = digitsOnly(c, integerText ? integerText : "");
+  const std::string decimalsRaw = digitsOnly(c, decimalText ? decimalText : "");
+  std::string decimals = decimalsRaw;
+  const bool before = currencyBefore != nullptr;
+  std::string money = currencyBefore ? currencyBefore : "";
+  const bool hasScale = scale && *scale;
+  const bool after = currencyAfter && *currencyAfter;
+  for (const char* sign : {"#", "N.", "n.", "Nn.", "nn."}) {
+    if (before && money == sign) {
+      make(c, s, "P#CU#" + money, 0);
+      money.clear();
+      break;
+    }
+  }
+  int mode = SWS_CARDINAL;
+  if (ordinalSuffix && *ordinalSuffix) mode = std::strncmp(ordinalSuffix, ":a", 2) == 0 ? SWS_ORDINAL_A : SWS_ORDINAL;
+  if (!integer.empty()) {
+    if (integer[0] == '0' && (integer.size() != 3 || integer == "070")) {
+      spellDigits(c, s, integer);
+    } else {
+      std::size_t zeros = 0;
+      while (zeros < integer.size() && integer[zeros] == '0') {
+        saySpellLetter(s, c, '0', false);
+        ++zeros;
+      }
+      sayNumtoPho_sws(arena, c, s, integer.c_str() + zeros, following, mode);
+    }
+  }
+  const bool noDecimals = decimals.empty();
+  if (before && (!hasScale || noDecimals || valueOf(decimals) == 0)) {
+    MoneyInteger_sws(arena, c, s, integer.c_str(), decimals.c_str(), money.c_str(), scale);
+  } else if (after && noDecimals) {
+    return makeSingular(c, s, "P#CU#" + lowered(c, currencyAfter), valueOf(integer) == 1 && !hasScale, 0);
+  }
+  if (noDecimals) return 1;
+  if (valueOf(decimals) == 0 && !integer.empty() && before) return 0;
+  if (before && !hasScale) {
+    if (!integer.empty()) make(c, s, "P#CU#COMA", kSeparator);
+    if (decimals.size() == 1) decimals += '0';
+  } else if (separator == '.') {
+    if (make(c, s, "P#NU#POINT", kNum) <= 0) make(c, s, "P#DECIMAL", kSeparator);
+  } else if (separator == ',') {
+    if (make(c, s, "P#NU#COMA", kSeparator) <= 0) make(c, s, "P#DECIMAL", kSeparator);
+  } else if (separator) {
+    make(c, s, "P#DECIMAL", kSeparator);
+  }
+  DecimalPart_sws(arena, c, s, decimals.c_str(), before ? money.c_str() : nullptr, scale);
+  if (before) return MoneyDecimalPart_sws(arena, c, s, decimals.c_str(), money.c_str(), scale);
+  if (after) make(c, s, "P#CU#" + lowered(c, currencyAfter), 0);
+  return 1;
+}
+
+int sayNumber_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  Piece suffix, before, after, integer, scale, decimals, extra;
+  if (wi->match) {
+    suffix = pieceAt(c, wi, 0);
+    before = pieceAt(c, wi, 1);
+    after = pieceAt(c, wi, 2);
+    integer = pieceAt(c, wi, 3);
+    scale = pieceAt(c, wi, 4);
+    decimals = pieceAt(c, wi, 5);
+    extra = pieceAt(c, wi, 6);
+  } else {
+    integer = {true, wi->text, wi->first, wi->first + static_cast<std::int32_t>(std::strlen(wi->text))};
+  }
+  const bool negative = wi->text[0] == '-';
+  if (before.present) wi->type = 9;
+  char separator = 0;
+  if (decimals.present && c->layers && c->layers[1]) {
+    const auto* chunk = reinterpret_cast<const char*>(c->layers[1]);
+    for (std::int32_t at = decimals.start - 1; at >= wi->first && at >= 1; --at) {
+      if (chunk[at] == ',' || chunk[at] == '.') {
+        separator = chunk[at];
+        break;
+      }
+    }
+  }
+  const char next = firstOfNext(wi);
+  const bool nextDigit = next && isDigit(c, next);
+  char following = next;
+  if (negative && (before.present || after.present)) make(c, s, "P#CU#MINUS", kNum);
+  if (after.present && !after.text.empty()) {
+    following = after.text[0];
+  } else if (nextDigit) {
+    following = 0;
+  }
+  if (decimals.present && !after.present) following = 0;
+  sayNum_sws(c->layerArena, c, s, integer.text.c_str(), decimals.present ? decimals.text.c_str() : nullptr,
+             before.present ? before.text.c_str() : nullptr, suffix.text.c_str(), scale.text.c_str(),
+             after.present ? after.text.c_str() : nullptr, separator, following, extra.text.c_str());
+  return 0;
+}
+
+int FractionDenumerator_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* numerator, const char* denominator) {
+  if (!c || !s || !denominator) return 1;
+  NLPE_Word* last = s->wordCurrent;
+  sayNumtoPho_sws(arena, c, s, denominator, 0, SWS_DENOMINATOR);
+  if (s->wordCurrent == last) sayNumtoPho_sws(arena, c, s, denominator, 0, SWS_ORDINAL);
+  const std::string n = numerator ? numerator : "";
+  const std::string d = denominator;
+  // The singular fraction word: only a word the denominator made, and only when something is left of it.
+  NLPE_Word* made = s->wordCurrent;
+  if (n == "1" && d != "1" && d != "2" && made && made != last && made->transcription) {
+    std::size_t count = 0;
+    while (made->transcription[count]) ++count;
+    if (count > 2) made->transcription[count - 2] = 0;
+  }
+  return 1;
+}
+
+int sayFraction_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  std::string numerator, denominator;
+  if (wi->match) {
+    numerator = pieceAt(c, wi, 0).text;
+    denominator = pieceAt(c, wi, 1).text;
+  } else if (const char* slash = std::strchr(wi->text, '/')) {
+    numerator = std::string(wi->text, static_cast<std::size_t>(slash - wi->text));
+    denominator = slash + 1;
+  }
+  numerator = digitsOnly(c, numerator);
+  denominator = digitsOnly(c, denominator);
+  if (numerator.empty() || denominator.empty()) return 0;
+  const NLPE_WordIn* previous = wi->previous;
+  if (previous && previous != s->wordInHeader && previous->wordCount && previous->type == 10) {
+    make(c, s, "P#CU#COMA", kSeparator);
+  }
+  if (make(c, s, "P#FR#" + numerator + "/" + denominator, 0) > 0) return 0;
+  sayNumtoPho_sws(c->layerArena, c, s, numerator.c_str(), 0, SWS_CARDINAL);
+  FractionDenumerator_sws(c->layerArena, c, s, numerator.c_str(), denominator.c_str());
+  return 0;
+}
+
+int sayTeleph_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* group, std::int32_t length) {
+  if (!c || !s || !group) return 1;
+  const std::string g(group, static_cast<std::size_t>(std::max<std::int32_t>(length, 0)));
+  pauseWord(c, s);
+  if (!g.empty() && g[0] == '0') {
+    make(c, s, "P#TEL#0", 0);
+    if (g.size() == 3 && g != "070" && g != "073") {
+      sayNumtoPho_sws(arena, c, s, g.c_str() + 1, 0, SWS_CARDINAL);
+    } else {
+      spellDigits(c, s, g.substr(1));
+    }
+    return 1;
+  }
+  sayNum_sws(arena, c, s, g.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
+  return 1;
+}
+
+int sayTel_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  Piece prefix, number, suffix, extension;
+  if (wi->match) {
+    prefix = pieceAt(c, wi, 0);
+    number = pieceAt(c, wi, 1);
+    suffix = pieceAt(c, wi, 2);
+    extension = pieceAt(c, wi, 3);
+  } else {
+    number = {true, wi->text, wi->first, 0};
+  }
+  if (prefix.present) make(c, s, "P#TEL#" + lowered(c, prefix.text), 0);
+  const std::string digits = number.text;
+  for (std::size_t i = 0; i < digits.size();) {
+    if (isDigit(c, digits[i])) {
+      std::size_t j = i;
+      while (j < digits.size() && isDigit(c, digits[j])) ++j;
+      sayTeleph_sws(c->layerArena, c, s, digits.c_str() + i, static_cast<std::int32_t>(j - i));
+      i = j;
+      continue;
+    }
+    if (digits[i] == '+') {
+      if (prefix.present) pauseWord(c, s);
+      make(c, s, "P#TEL#+", 0);
+    }
+    ++i;
+  }
+  if (suffix.present) make(c, s, "P#TEL#" + lowered(c, suffix.text), 0);
+  if (extension.present) {
+    pauseWord(c, s);
+    for (char ch : extension.text) {
+      if (!isDigit(c, ch)) continue;
+      make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNum);
+    }
+  }
+  return 0;
+}
+
+// ---- Years and times ----
+
+int sayYear_sws(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
+  if (!s || !c || !year) return 0;
+  const std::string all = digitsOnly(c, year);
+  const std::string last4 = all.size() > 4 ? all.substr(all.size() - 4) : all;
+  auto at = [&](std::size_t fromEnd) {  // 0 the units
+    return fromEnd < last4.size() ? last4[last4.size() - 1 - fromEnd] : '\0';
+  };
+  int r = 0;
+  bool pairs = false;
+  if (last4.size() >= 3) {
+    const std::string high = std::string(1, at(3) ? at(3) : '0') + at(2);
+    if (valueOf(high) > 0 && (r = make(c, s, "P#DA#YEAR#" + high, kNum)) > 0) {
+      r = make(c, s, "P#NU#CHIFF2P#" + std::string(1, at(1) ? at(1) : '0') + at(0), kNoun);
+      pairs = true;
+    }
+  }
+  if (!pairs) r = sayNum_sws(c->layerArena, c, s, year, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
+  if (flags & 0x02) {
+    r = make(c, s, "P#DA#S", 0);
+  } else if (flags & 0x08) {
+    r = make(c, s, "P#DA#S2", 0);
+  } else if (flags & 0x10) {
+    r = make(c, s, "P#DA#S3", 0);
+  }
+  return r;
+}
+
+namespace {
+
+struct TimeField {
+  bool present = false;
+  std::string text;  // two digits
+  std::int64_t value = 0;
+};
+
+TimeField timeField(const NLPE_Context* c, const Piece& p) {
+  TimeField f;
+  if (!p.present) return f;
+  const std::string d = digitsOnly(c, p.text);
+  f = {true, format2(d), valueOf(d)};
+  return f;
+}
+
+int SayTimeHour2_sws(NLPE_Context* c, DLSTTS* s, const TimeField& hours2, const TimeField& minutes,
+                     const TimeField& minutes2) {
+  if (minutes.value > 0) make(c, s, "P#HR#HM", 0);
+  make(c, s, "P#TI#MIN" + minutes.text, kNum);
+  make(c, s, "P#HR#HYPHEN", 0);
+  make(c, s, "P#TI#HOUR" + hours2.text, 0);
+  if (minutes2.value > 0) {
+    make(c, s, "P#HR#HM", 0);
+  } else {
+    make(c, s, "P#TI#MIN" + minutes2.text, kNum);
+  }
+  return 1;
+}
+
+int SayTimeMin_sws(NLPE_Context* c, DLSTTS* s, const TimeField& hours2, const TimeField& minutes,
+                   const TimeField& minutes2) {
+  make(c, s, hours2.present || minutes.value <= 0 ? "P#HR#HM0" : "P#HR#HM", 0);
+  if (minutes2.value != 0) {
+    make(c, s, "P#TI#MIN" + minutes2.text, kNum);
+  } else if (!hours2.present) {
+    make(c, s, "P#TI#MIN" + minutes.text, kNum);
+  }
+  if (minutes.value != 0) make(c, s, "P#HR#MINUTES", 0);
+  return 1;
+}
+
+}  // namespace
+
+int sayTime_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  Piece ph, pm, pm2, ps, lead, word2, word3;
+  if (wi->match) {
+    ph = pieceAt(c, wi, 0);
+    pm = pieceAt(c, wi, 1);
+    pm2 = pieceAt(c, wi, 2);
+    ps = pieceAt(c, wi, 3);
+    lead = pieceAt(c, wi, 4);
+    word2 = pieceAt(c, wi, 5);
+    word3 = pieceAt(c, wi, 6);
+  } else {
+    const std::vector<Piece> runs = digitRuns(c, wi);
+    if (runs.size() > 0) ph = runs[0];
+    if (runs.size() > 1) pm = runs[1];
+    if (runs.size() > 2) ps = runs[2];
+  }
+  const TimeField h = timeField(c, ph), m = timeField(c, pm), m2 = timeField(c, pm2), sec = timeField(c, ps);
+  const TimeField h2 = timeField(c, wi->match ? secondPiece(c, wi, ph) : Piece{});
+  if (lead.present) make(c, s, "P#HR#" + lowered(c, lead.text), 0);
+  if (h.present) {
+    bool done = false;
+    if (m.value == 0) {
+      const bool noWord = !lead.present && !word2.present && !word3.present;
+      if (h.value == 12 && sec.value == 0 && noWord) {
+        done = make(c, s, "P#HR#NOON", 0) > 0;
+      } else if (h.value == 0 && sec.value == 0) {
+        done = make(c, s, "P#HR#MIDNIGHT", 0) > 0;
+      }
+    }
+    if (done) return 0;
+    const bool minuteForm = !ph.text.empty() && digitsOnly(c, ph.text)[0] == '0' && h.value != 0;
+    make(c, s, (minuteForm ? "P#TI#MIN" : "P#TI#HOUR") + h.text, 0);
+  }
+  if (h2.present) SayTimeHour2_sws(c, s, h2, m, m2);
+  if (sec.present) {
+    make(c, s, m.value > 0 ? "P#HR#HMS" : "P#HR#HMS0", 0);
+    if (m.value || h.value) make(c, s, "P#TI#MIN" + m.text, kNum);
+    if (m.value == 0 || sec.value == 0) {
+      make(c, s, "P#HR#MS0", 0);
+    } else {
+      make(c, s, m.value == 1 ? "P#HR#MS1" : "P#HR#MS", 0);
+    }
+    make(c, s, "P#NU#CHIFF2PL#" + sec.text, kNum);
+    if (sec.value > 1) make(c, s, "P#HR#SECONDS", 0);
+    if (sec.value == 1) make(c, s, "P#HR#SECOND", 0);
+  } else if (m.present) {
+    SayTimeMin_sws(c, s, h2, m, m2);
+  }
+  return 0;
+}
+
+// ---- Dates ----
+
+namespace {
+
+// The sub-match slot of each entry of the date fields; -1: the entry has no slot of its own.
+int dateSlot(int entry) {
+  switch (entry) {
+    case 0: return 0;   // day
+    case 2: return 1;   // weekday
+    case 4: return 2;   // month number
+    case 6: return 3;   // month name
+    case 8: return 4;   // year
+    case 12: return 5;  // first year of a range
+    case 14: return 6;  // second year of a range
+    case 18: return 7;  // second name field
+    default: return -1;
+  }
+}
+
+Piece datePiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) { return pieceAt(c, wi, dateSlot(entry)); }
+
+bool before(const Piece& a, const Piece& b) { return a.present && b.present && a.start < b.start; }
+bool atOrAfter(const Piece& a, const Piece& b) { return a.present && b.present && a.start >= b.start; }
+
+// The last four digits of the year; two get their century, one or three are padded with "0".
+std::string fourDigitYear(const std::string& year) {
+  std::string y = year.size() > 4 ? year.substr(year.size() - 4) : year;
+  if (y.size() == 2) return (y[0] >= '5' ? "19" : "20") + y;
+  if (y.size() == 1 || y.size() == 3) return std::string(4 - y.size(), '0') + y;
+  return y;
+}
+
+std::string numberForm(const std::string& t) {
+  if (!t.empty() && t[0] == '0') return "P#TI#MIN" + t;
+  return "P#NU#CHIFF2P#" + (t.size() == 1 ? "0" + t : t);
+}
+
+std::string dayForm(const std::string& t) { return "P#DA#DAY#" + (t.size() == 1 ? "0" + t : t); }
+
+}  // namespace
+
+int DateDefault_sws(X_FIFO*, NLPE_Context* c, DLSTTS* s, const char* dayText, const char* monthText, const char* year4,
+                    const char*, int order, int link) {
+  if (!c || !s) return 1;
+  const std::string day = dayText ? dayText : "", month = monthText ? monthText : "";
+  const std::string year = year4 ? year4 : "";
+  auto readYear = [&]() {
+    if (!year.empty()) sayYear_sws(s, c, year.c_str(), 0);
+  };
+  if (order == 6 || order == 7) {
+    readYear();
+    if (month.size() == 1) {
+      make(c, s, "P#NU#CHIFF2P#0" + month, kNum);
+    } else if (!month.empty()) {
+      make(c, s, (valueOf(month) <= 9 ? "P#TI#MIN" : "P#NU#CHIFF2P#") + month, kNum);
+    }
+    if (!day.empty()) make(c, s, "P#TI#MIN" + day, kNum);
+    return 1;
+  }
+  if (!day.empty() && !month.empty() && link) {
+    make(c, s, dayForm(day), kNum);
+    make(c, s, "P#DA#LINK", 0);
+    make(c, s, dayForm(month), kNoun);
+    readYear();
+    return 1;
+  }
+  if (!day.empty()) make(c, s, numberForm(day), kNum);
+  if (!month.empty()) make(c, s, numberForm(month), kNum);
+  readYear();
+  return 1;
+}
+
+int sayDate_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  Piece d, w, a, m, n, n2, y, y1, y2;
+  if (wi->match) {
+    d = datePiece(c, wi, 0);
+    w = datePiece(c, wi, 2);
+    a = datePiece(c, wi, 24);
+    m = datePiece(c, wi, 4);
+    n = datePiece(c, wi, 6);
+    n2 = datePiece(c, wi, 18);
+    y = datePiece(c, wi, 8);
+    if (!y.present) y = datePiece(c, wi, 10);
+    y1 = datePiece(c, wi, 12);
+    y2 = datePiece(c, wi, 14);
+  } else {
+    const std::vector<Piece> runs = digitRuns(c, wi);
+    if (runs.size() > 0) d = runs[0];
+    if (runs.size() > 1) m = runs[1];
+    if (runs.size() > 2) y = runs[2];
+  }
+  const std::vector<Piece> all = {d, m, y, y1, y2};
+  const Piece d2 = wi->match ? secondPiece(c, wi, d, all) : Piece{};
+  const Piece m2 = wi->match ? secondPiece(c, wi, m, all) : Piece{};
+  for (Piece* p : {&d, &m, &y, &y1, &y2}) p->text = digitsOnly(c, p->text);
+  for (Piece* p : {&w, &a, &n, &n2}) p->text = lowered(c, p->text);
+  const std::string dayTwo = format2(d.text);
+
+  if (!w.present && !n.present && !n2.present && !y1.present && !y2.present && !d2.present && d.present && m.present) {
+    // The link flag: day "/" month, a blank after the month and the year after it.
+    int link = 0;
+    const auto* chunk = c->layers && c->layers[1] ? reinterpret_cast<const char*>(c->layers[1]) : nullptr;
+    const std::uint8_t* attributes = attributesOf(c);
+    if (chunk && before(d, m) && before(m, y)) {
+      char taken = chunk[m.start];
+      for (std::int32_t at = d.end; at <= m.start && attributes; ++at) {
+        if (attributes[static_cast<std::uint8_t>(chunk[at])] & 0x20) {
+          taken = chunk[at];
+          break;
+        }
+      }
+      if (taken == '/' && chunk[m.end] == ' ') link = 4;
+    }
+    const bool yearFirst = y.present && before(y, m);
+    DateDefault_sws(c->layerArena, c, s, d.text.c_str(), m.text.c_str(), y.present ? fourDigitYear(y.text).c_str() : "",
+                    y.text.c_str(), yearFirst ? 6 : 0, link);
+    return 0;
+  }
+  const bool dayFirst =
+      d.present && (atOrAfter(m, d) || atOrAfter(n, d) || atOrAfter(n2, d) || (y.present && atOrAfter(d, y)));
+  std::string order = dayFirst ? "1302" : "1402";
+  if (w.present && (atOrAfter(w, m) || atOrAfter(w, n) || atOrAfter(w, n2))) order = dayFirst ? "1302" : "4102";
+  for (char step : order) {
+    switch (step) {
+      case '1':
+        if (w.present) make(c, s, "P#DA#" + w.text, kNum);
+        break;
+      case '3':
+        if (a.present) make(c, s, "P#DA#" + a.text, 0);
+        break;
+      case '4':
+        if (n.present) make(c, s, "P#DA#" + n.text, 0);
+        break;
+      case '0':
+        if (d.present) make(c, s, "P#DA#DAY#" + dayTwo, kNum);
+        break;
+      case '2':
+        if (d2.present) {
+          make(c, s, "P#DA#HYPHENDAY", 0);
+          make(c, s, "P#DA#DAY#" + format2(digitsOnly(c, d2.text)), kNum);
+        }
+        break;
+      default: break;
+    }
+  }
+  if (order == "1302") {
+    if ((d.present || w.present || a.present) && (m.present || n.present || n2.present)) {
+      make(c, s, "P#DA#2NDEXTRA", 0);
+    }
+    if (m.present && !m2.present) make(c, s, "P#DA#MONTH#" + format2(m.text), kNum);
+    if (n.present) {
+      make(c, s, "P#DA#" + n.text, 0);
+      make(c, s, "P#DA#3RDEXTRA", 0);
+    }
+    if (n2.present) make(c, s, "P#DA#" + n2.text, 0);
+  }
+  if (y.present) sayYear_sws(s, c, y.text.c_str(), 0);
+  if (y1.present && y2.present && !m2.present) {
+    sayYear_sws(s, c, y1.text.c_str(), 0);
+    make(c, s, "P#DA#HYPHENYEAR", 0);
+    sayYear_sws(s, c, y2.text.c_str(), 0);
+  }
+  return 0;
+}
+
+int sws_says_init(NLPE_Context* c) {
+  LngSaysTable t = genSaysTable();
+  t.slots[SAYS_NUMBER] = sayNumber_sws;
+  t.slots[SAYS_NUMBER2] = sayNumber_sws;
+  t.slots[SAYS_TELEPHONE] = sayTel_sws;
+  t.slots[SAYS_DATE] = sayDate_sws;
+  t.slots[SAYS_TIME] = sayTime_sws;
+  t.slots[SAYS_FRACTION] = sayFraction_sws;
+  return LngSaysSetUp_gen(c, t);
+}
+
+}  // namespace speech
