@@ -128,17 +128,17 @@ std::vector<Piece> digitRuns(NLPE_Context* c, const NLPE_WordIn* wi) {
   return runs;
 }
 
-// The second piece of a class (the end of a range): the first run of digits after a "-" that follows
-// the first piece within the token.
-Piece secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, const Piece& first, const std::vector<Piece>& others = {}) {
+// The second piece of a class (the end of a range): the first run of digits after a "-" within the
+// token, a "-" right after the first piece (blanks aside) when adjacent is asked; never another piece.
+Piece secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, const Piece& first, const std::vector<Piece>& others = {},
+                  bool adjacent = false) {
   if (!first.present || !wi->text) return {};
   const std::string text = wi->text;
   const auto from = static_cast<std::size_t>(std::max<std::int32_t>(first.end - wi->first, 0));
-  const std::size_t hyphen = text.find('-', from);
-  if (hyphen == std::string::npos) return {};
+  const std::size_t hyphen = adjacent ? text.find_first_not_of(' ', from) : text.find('-', from);
+  if (hyphen == std::string::npos || text[hyphen] != '-') return {};
   for (const Piece& run : digitRuns(c, wi)) {
     if (run.start <= wi->first + static_cast<std::int32_t>(hyphen)) continue;
-    // A run that is another piece of the token is no end of a range.
     const bool taken =
         std::any_of(others.begin(), others.end(), [&](const Piece& o) { return o.present && o.start == run.start; });
     return taken ? Piece{} : run;
@@ -712,8 +712,8 @@ int sayDate_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (runs.size() > 2) y = runs[2];
   }
   const std::vector<Piece> all = {d, m, y, y1, y2};
-  const Piece d2 = wi->match ? secondPiece(c, wi, d, all) : Piece{};
-  const Piece m2 = wi->match ? secondPiece(c, wi, m, all) : Piece{};
+  const Piece d2 = wi->match ? secondPiece(c, wi, d, all, true) : Piece{};
+  const Piece m2 = wi->match ? secondPiece(c, wi, m, all, true) : Piece{};
   for (Piece* p : {&d, &m, &y, &y1, &y2}) p->text = digitsOnly(c, p->text);
   for (Piece* p : {&w, &a, &n, &n2}) p->text = lowered(c, p->text);
   const std::string dayTwo = format2(d.text);
