@@ -1,0 +1,653 @@
+// Finnish says routines. A number written with a case ending is read in that case: the ending's
+// "P#NU#DECL#" entry gives the case code, and every part of the number is built in it.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/support/BBANSI.h"
+#include "lang/nlpe_fif/nlpe_fif.h"
+#include "lang/nlpe_gen/nlpe_gen.h"
+#include "nlp/dict/DICTM.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+#include "nlp/nlpe/phocode_dico.h"
+
+namespace speech {
+
+namespace {
+
+constexpr std::uint8_t kNum = SAYS_NATURE_NUMBER;
+constexpr std::uint8_t kNoun = 13;
+constexpr std::uint8_t kSeparator = 39;
+constexpr int kTypeDivision = 'f';
+// "päivänä" in Latin-1: the day read as an essive ordinal.
+constexpr const char* kOnTheDay = "p\xE4iv\xE4n\xE4";
+
+const std::uint8_t* attributesOf(const NLPE_Context* c) { return c && c->charVectors ? c->charVectors + 512 : nullptr; }
+
+bool isDigit(const NLPE_Context* c, char ch) {
+  const std::uint8_t* a = attributesOf(c);
+  if (!a) return ch >= '0' && ch <= '9';
+  return BB_isAttribute(SAYS_ATTR_DIGIT, a, static_cast<std::uint8_t>(ch)) != 0;
+}
+
+std::string digitsOnly(const NLPE_Context* c, const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (isDigit(c, ch)) out += ch;
+  }
+  return out;
+}
+
+std::string lowered(const NLPE_Context* c, const std::string& text) {
+  std::string out = text;
+  if (c && c->charVectors && !out.empty()) BB_convertZstring(c->charVectors, out.data());
+  return out;
+}
+
+std::int64_t valueOf(const std::string& text) {
+  std::int64_t v = 0;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9' && v < 1000000000000LL) v = v * 10 + (ch - '0');
+  }
+  return v;
+}
+
+std::string format2(const std::string& text) {
+  char out[3];
+  format2Digits(text.c_str(), out);
+  return out;
+}
+
+int make(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
+  return creatNumItem(c->layerArena, c, s, key.c_str(), nature);
+}
+
+int makeSingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool singular, std::uint8_t nature) {
+  if (singular && make(c, s, key + "sing", nature) > 0) return 1;
+  return make(c, s, key, nature);
+}
+
+void pauseWord(NLPE_Context* c, DLSTTS* s) {
+  std::uint16_t pause[2];
+  pauseTranscription_gen(c, pause);
+  NLPE_Word* after = s->wordCurrent ? s->wordCurrent : s->wordHeader;
+  NLPE_WordIn* wi = s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+  NLPE_Word* w = Insert_NewWordEx(c, c->layerArena, after, nullptr, nullptr, wi, 0, 0, SAYS_TYPE_LETTER, 0, pause, "~");
+  if (w) s->wordCurrent = w;
+}
+
+void digitByDigit(NLPE_Context* c, DLSTTS* s, const std::string& text) {
+  for (char ch : text) {
+    if (!isDigit(c, ch)) continue;
+    make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNum);
+  }
+}
+
+struct Piece {
+  bool present = false;
+  std::string text;
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+};
+
+NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
+  if (wi) return wi;
+  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+}
+
+Piece pieceAt(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->start[entry] < 0) return {};
+  if (wi->match->length[entry] <= 0 || !c->layers) return {};
+  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, wi->match->start[entry], wi->match->length[entry]);
+  if (!text) return {};
+  Piece p{true, text, wi->match->start[entry], wi->match->start[entry] + static_cast<std::int32_t>(std::strlen(text))};
+  X_FIFO_free(c->workArena, text);
+  return p;
+}
+
+std::vector<Piece> digitRuns(NLPE_Context* c, const NLPE_WordIn* wi) {
+  std::vector<Piece> runs;
+  const std::string text = wi->text ? wi->text : "";
+  for (std::size_t i = 0; i < text.size();) {
+    if (!isDigit(c, text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && isDigit(c, text[j])) ++j;
+    const auto start = static_cast<std::int32_t>(wi->first + i);
+    runs.push_back({true, text.substr(i, j - i), start, static_cast<std::int32_t>(start + (j - i))});
+    i = j;
+  }
+  return runs;
+}
+
+// The end of a range: the first run of digits after a "-" that follows the first piece.
+Piece rangeEnd(NLPE_Context* c, const NLPE_WordIn* wi, const Piece& first) {
+  if (!first.present || !wi->text) return {};
+  const std::string text = wi->text;
+  const std::size_t hyphen = text.find('-', static_cast<std::size_t>(std::max<std::int32_t>(first.end - wi->first, 0)));
+  if (hyphen == std::string::npos) return {};
+  for (const Piece& run : digitRuns(c, wi)) {
+    if (run.start > wi->first + static_cast<std::int32_t>(hyphen)) return run;
+  }
+  return {};
+}
+
+char firstOfNext(const NLPE_WordIn* wi) {
+  const NLPE_WordIn* next = wi ? wi->next : nullptr;
+  return next && next->text ? next->text[0] : 0;
+}
+
+bool inList(const std::uint8_t* list, char ch) {
+  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch);
+}
+
+std::string tuOf(const char* rev, int tens, int units) {
+  const auto n = static_cast<int>(std::strlen(rev));
+  const char out[3] = {tens < n ? rev[tens] : '0', units < n ? rev[units] : '0', 0};
+  return out;
+}
+
+// Alternative 1 of an entry, without the literal marker; empty without one.
+std::string alternativeOf(NLPE_Context* c, const std::string& key) {
+  DICTM_DICO* d = nullptr;
+  const std::int32_t i = getWordFromDico(c, key.c_str(), &d);
+  if (i < 0) return {};
+  std::uint8_t out[256];
+  std::int32_t pairs = 0, count = 0;
+  const std::int32_t n = getAltTransFromDicoEx(d, i, 1, &pairs, &count, sizeof out - 1, out, nullptr);
+  if (n <= 0 || count < 1) return {};
+  return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(std::min<std::int32_t>(n, 255)));
+}
+
+bool keptCurrency(const std::string& currency) {
+  for (const char* k : {"DM", "L", "S", "W", "SEK"}) {
+    if (currency == k) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int caseType_fif(NLPE_Context* c, const char* ending, int fallback) {
+  if (!c || !ending || !*ending) return fallback;
+  std::uint8_t code = 0;
+  if (!FindCasFromDico(c, ("P#NU#DECL#" + lowered(c, ending)).c_str(), &code)) return fallback;
+  if (code == 'k') code = 'R';
+  switch (code) {
+    case '0': return 0;
+    case 'N': return 'q';
+    case 'O': return 'p';
+    case 'R': return 'b';
+    default: return code;
+  }
+}
+
+int sayNumtoPho_fif(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digitString, char following, int type) {
+  if (!digitString || !c || !s) return 0;
+  while (*digitString == '0') ++digitString;
+  if (!*digitString) return 1;
+  char rev[13] = {};
+  sayNumRevert(digitString, rev);
+  auto item = [&](const std::string& key) { return creatNumItem(arena, c, s, key.c_str(), kNum); };
+
+  const std::int64_t bh = digits(rev, 11, 11), be = digits(rev, 10, 9);
+  if (bh || be) {
+    if (bh) {
+      item(std::string("P#NU#HUNDRED#") + rev[11]);
+      item("P#NU#CHIFF2PL#" + tuOf(rev, 10, 9));
+    } else if (be == 1) {
+      item("P#NU#BILLIONS1");
+    } else {
+      item("P#NU#CHIFF2PL#" + tuOf(rev, 10, 9));
+    }
+    const bool rest = digits(rev, 8, 0) != 0;
+    if (type == 0 || rest) {
+      if (be == 1 && !bh) {
+        item("P#NU#BILLIONS");
+      } else if (be == 0 || !digits(rev, 8, 6) || item(be == 1 ? "P#NU#BILLIONS" : "P#NU#BILLIONP") <= 0) {
+        item("P#NU#BILLION#BILLION");
+      }
+    } else if (type != 2 || item("P#NU#BILLIONORDI") <= 0) {
+      item("P#NU#BILLORDI#BILLION");
+    }
+  }
+  const std::int64_t mh = digits(rev, 8, 8), ml = digits(rev, 7, 6);
+  if (type == 0) {
+    if (mh) {
+      item(std::string("P#NU#HUNDRED#") + rev[8]);
+      item("P#NU#CHIFF2PL#" + tuOf(rev, 7, 6));
+      item("P#NU#BILLION#MILLION");
+    } else if (ml == 1) {
+      item("P#NU#MILLIONS");
+    } else if (ml >= 2) {
+      item("P#NU#CHIFF2PL#" + tuOf(rev, 7, 6));
+      item("P#NU#BILLION#MILLION");
+    }
+  } else if (mh || ml) {
+    if (mh) creatHunOrdi(arena, c, s, type, rev[8]);
+    if (ml) creatTensOrdi(arena, c, s, type, rev, 7, 6);
+    creatBillOrdi(arena, c, s, type);
+  }
+  const std::int64_t th = digits(rev, 5, 5), to = digits(rev, 4, 3);
+  if (type == 0) {
+    if (th) item(std::string("P#NU#HUNDRED#") + rev[5]);
+    if (to >= 2) {
+      item("P#NU#CHIFF2PL#" + tuOf(rev, 4, 3));
+      item("P#NU#BILLION#THOUSAND");
+    } else if (to == 1 && th) {
+      item("P#NU#MILLIONS1");
+      item("P#NU#BILLION#THOUSAND");
+    } else if (to == 1) {
+      item("P#NU#THOUSANDS1");
+    } else if (th) {
+      item("P#NU#BILLION#THOUSAND");
+    }
+  } else if (th || to) {
+    if (th) creatHunOrdi(arena, c, s, type, rev[5]);
+    if (to) creatTensOrdi(arena, c, s, type, rev, 4, 3);
+    creatThouOrdi(arena, c, s, type);
+  }
+  if (const std::int64_t uh = digits(rev, 2, 2)) {
+    if (type == 0) {
+      item(std::string("P#NU#HUNDRED#") + rev[2]);
+    } else {
+      creatHunOrdi(arena, c, s, type, rev[2]);
+    }
+  }
+  if (!digits(rev, 1, 0)) return 1;
+  const std::string tu = tuOf(rev, 1, 0);
+  if (subNumOrd(arena, c, s, type, tu.c_str()) > 0) return 1;
+  if (type != 0) {
+    creatTensOrdi(arena, c, s, type, rev, 1, 0);
+    return 1;
+  }
+  const bool open = inList(c->natureLists[0], following) || inList(c->natureLists[2], following) || following == '_';
+  const bool longer = digits(rev, 11, 2) != 0;
+  item((open || !longer ? "P#NU#CHIFF2PL#" : "P#NU#CHIFF2PS#") + tu);
+  return 1;
+}
+
+namespace {
+
+// The pieces of a number token.
+struct NumberPieces {
+  Piece ending, currency, currencyWord, integer, unit, decimals, decimalEnding;
+};
+
+int DecimalPart_fif(NLPE_Context* c, DLSTTS* s, const std::string& decimals, const std::string& ending) {
+  std::size_t zeros = 0;
+  while (zeros < decimals.size() && decimals[zeros] == '0') {
+    saySpellLetter(s, c, '0', false);
+    ++zeros;
+  }
+  if (decimals.size() < 4) {
+    sayNumtoPho_fif(c->layerArena, c, s, decimals.c_str() + zeros, '_', caseType_fif(c, ending.c_str(), 0));
+  } else {
+    digitByDigit(c, s, decimals.substr(zeros));
+  }
+  return 1;
+}
+
+// The currency of an amount: in a case, the currency key with the case's ending; else "sing" first for one.
+int MoneyInteger_fif(NLPE_Context* c, DLSTTS* s, const std::string& currency, const std::string& currencyWord,
+                     const std::string& ending, int type, std::int64_t value) {
+  const std::string name = keptCurrency(currency) ? currency : lowered(c, currency);
+  if (type != 0 && !ending.empty()) {
+    const std::string alternative = alternativeOf(c, "P#NU#DECL#2" + lowered(c, ending));
+    if (!alternative.empty()) {
+      std::string key = "P#CU#" + name + alternative.substr(1);
+      if (alternative == "\xFF:a" && (currency == "\xA3" || name == "gbp" || name == "mk" || name == "fim")) key += "a";
+      if (make(c, s, key, 0) > 0) return 1;
+    }
+  }
+  return makeSingular(c, s, "P#CU#" + name, value == 1 && currencyWord.empty(), 0);
+}
+
+int MoneyDecimalPart_fif(NLPE_Context* c, DLSTTS* s, const std::string& decimals, const std::string& currency,
+                         const std::string& currencyWord) {
+  if (!currencyWord.empty()) {
+    make(c, s, "P#CU#" + lowered(c, currencyWord), 0);
+    make(c, s, "P#CU#" + (keptCurrency(currency) ? currency : lowered(c, currency)), 0);
+    return 1;
+  }
+  const std::string name = currency == "DM" ? currency : lowered(c, currency);
+  return makeSingular(c, s, "P#CU#" + name + "#C", valueOf(decimals) == 1, 0);
+}
+
+int UnitInteger_fif(NLPE_Context* c, DLSTTS* s, const std::string& unit, std::int64_t value, bool currencyWord) {
+  const std::string name = unit.find('A') != std::string::npos ? unit : lowered(c, unit);
+  if (value == 1 && !currencyWord) return makeSingular(c, s, "P#CU#" + name, true, 0);
+  if (value == 1 && name.find(':') == std::string::npos) return make(c, s, "P#CU#" + name + "sing", 0);
+  return make(c, s, "P#CU#" + name, 0);
+}
+
+// The integer part, spelled when it begins with "0", else read in the ending's case.
+void NumberInteger_fif(NLPE_Context* c, DLSTTS* s, const std::string& integer, const std::string& ending,
+                       char following, int type) {
+  if (integer.empty()) return;
+  if (integer[0] == '0') {
+    for (char ch : integer) saySpellLetter(s, c, ch, false);
+    return;
+  }
+  if (!ending.empty()) type = caseType_fif(c, ending.c_str(), type);
+  sayNumtoPho_fif(c->layerArena, c, s, integer.c_str(), following, type);
+}
+
+int sayNum_fif(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, NumberPieces p, char following, bool division) {
+  std::string currency = p.currency.text;
+  for (const char* sign : {"#", "N.", "n.", "Nn.", "nn."}) {
+    if (p.currency.present && currency == sign) {
+      make(c, s, "P#CU#" + currency, 0);
+      currency.clear();
+      p.currency.present = false;
+      break;
+    }
+  }
+  int type = 0;
+  if (p.ending.present) type = caseType_fif(c, p.ending.text.c_str(), 1);
+  if (division) {
+    type = kTypeDivision;
+    following = firstOfNext(wi);
+  }
+  const std::string integer = digitsOnly(c, p.integer.text);
+  std::string decimals = digitsOnly(c, p.decimals.text);
+  NumberInteger_fif(c, s, integer, division ? std::string() : p.ending.text, following, type);
+  const std::int64_t value = valueOf(integer);
+  if (p.currency.present) {
+    if (decimals.empty() || valueOf(decimals) == 0) {
+      return MoneyInteger_fif(c, s, currency, p.currencyWord.text, p.ending.text, type, value);
+    }
+    if (!integer.empty()) {
+      MoneyInteger_fif(c, s, currency, p.currencyWord.text, p.ending.text, type, value);
+      make(c, s, "P#CU#COMA", kSeparator);
+    }
+    if (decimals.size() == 1) decimals += '0';
+    DecimalPart_fif(c, s, decimals, p.decimalEnding.text);
+    return MoneyDecimalPart_fif(c, s, decimals, currency, p.currencyWord.text);
+  }
+  if (decimals.empty()) {
+    if (p.unit.present) UnitInteger_fif(c, s, p.unit.text, value, p.currencyWord.present);
+    return 1;
+  }
+  // The separator is the character just before the decimals.
+  char separator = 0;
+  if (c->layers && c->layers[1] && p.decimals.start > 1)
+    separator = reinterpret_cast<const char*>(c->layers[1])[p.decimals.start - 1];
+  if (separator == '.') {
+    if (make(c, s, "P#NU#POINT", kNum) <= 0) make(c, s, "P#DECIMAL", kSeparator);
+  } else if (separator == ',') {
+    if (make(c, s, "P#NU#COMA", kSeparator) <= 0) make(c, s, "P#DECIMAL", kSeparator);
+  } else {
+    make(c, s, "P#DECIMAL", kSeparator);
+  }
+  DecimalPart_fif(c, s, decimals, p.decimalEnding.text);
+  if (p.unit.present) make(c, s, "P#CU#" + lowered(c, p.unit.text), 0);
+  return 1;
+}
+
+}  // namespace
+
+int sayNumber_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  NumberPieces p;
+  if (wi->match) {
+    p = {pieceAt(c, wi, 0), pieceAt(c, wi, 1), pieceAt(c, wi, 2), pieceAt(c, wi, 3),
+         pieceAt(c, wi, 4), pieceAt(c, wi, 5), pieceAt(c, wi, 6)};
+  } else {
+    p.integer = {true, wi->text, wi->first, 0};
+  }
+  // After a division sign the number is read in the case that follows it.
+  const NLPE_WordIn* previous = wi->previous != s->wordInHeader ? wi->previous : nullptr;
+  const char* last = s->wordCurrent && s->wordCurrent != s->wordHeader ? s->wordCurrent->text : nullptr;
+  const bool afterDivision = previous && previous->type == 7 && last &&
+                             (std::strcmp(last, "P#MATH#\xF7") == 0 || std::strcmp(last, "P#MATH#/") == 0 ||
+                              std::strcmp(last, "P#MATH#:") == 0);
+  char following = firstOfNext(wi);
+  if (following && isDigit(c, following)) following = 0;
+  if (wi->text[0] == '-' && (p.currency.present || p.unit.present)) make(c, s, "P#CU#MINUS", kNum);
+  sayNum_fif(c, s, wi, p, afterDivision ? 'd' : following, afterDivision);
+  return 0;
+}
+
+int sayFraction_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  std::string numerator, denominator, ending;
+  if (wi->match) {
+    numerator = pieceAt(c, wi, 0).text;
+    denominator = pieceAt(c, wi, 1).text;
+    ending = pieceAt(c, wi, 2).text;
+  } else if (const char* slash = std::strchr(wi->text, '/')) {
+    numerator = std::string(wi->text, static_cast<std::size_t>(slash - wi->text));
+    denominator = slash + 1;
+  }
+  numerator = digitsOnly(c, numerator);
+  denominator = digitsOnly(c, denominator);
+  if (numerator.empty() || denominator.empty()) return 0;
+  const NLPE_WordIn* previous = wi->previous;
+  if (previous && previous != s->wordInHeader && previous->wordCount && previous->type == 10) {
+    make(c, s, "P#CU#COMA", kNum);
+  }
+  if (make(c, s, "P#FR#" + numerator + "/" + denominator, 0) > 0) return 0;
+  sayNumtoPho_fif(c->layerArena, c, s, numerator.c_str(), 0, caseType_fif(c, ending.c_str(), 0));
+  // The denominator: the fraction form, in the ending's case when there is one.
+  sayNumtoPho_fif(c->layerArena, c, s, denominator.c_str(), 0, caseType_fif(c, ending.c_str(), 5));
+  return 0;
+}
+
+int sayTel_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  Piece prefix, number, suffix, extension;
+  if (wi->match) {
+    prefix = pieceAt(c, wi, 0);
+    number = pieceAt(c, wi, 1);
+    suffix = pieceAt(c, wi, 2);
+    extension = pieceAt(c, wi, 3);
+  } else {
+    number = {true, wi->text, wi->first, 0};
+  }
+  if (prefix.present) make(c, s, "P#TEL#" + lowered(c, prefix.text), 0);
+  const std::string text = number.text;
+  for (std::size_t i = 0; i < text.size();) {
+    if (isDigit(c, text[i])) {
+      std::size_t j = i;
+      while (j < text.size() && isDigit(c, text[j])) ++j;
+      pauseWord(c, s);
+      digitByDigit(c, s, text.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (text[i] == '+') {
+      if (prefix.present) pauseWord(c, s);
+      make(c, s, "P#TEL#+", 0);
+    }
+    ++i;
+  }
+  if (suffix.present) make(c, s, "P#TEL#" + lowered(c, suffix.text), 0);
+  if (extension.present) {
+    pauseWord(c, s);
+    digitByDigit(c, s, extension.text);
+  }
+  return 0;
+}
+
+namespace {
+
+int Year_fif(NLPE_Context* c, DLSTTS* s, const std::string& year, int flags) {
+  int r = 0;
+  if (year.size() == 2) {
+    if (year[0] == '0') make(c, s, "P#NU#ZERO", kNum);
+    r = make(c, s, "P#NU#CHIFF2P#" + year, kNoun);
+  } else if (year.size() >= 3 && valueOf(year.substr(0, year.size() - 2)) > 0 &&
+             make(c, s, "P#DA#YEAR#" + format2(year.substr(0, year.size() - 2)), kNum) > 0) {
+    r = make(c, s, "P#NU#CHIFF2P#" + year.substr(year.size() - 2), kNoun);
+  } else {
+    r = sayNumtoPho_fif(c->layerArena, c, s, year.c_str(), '_', 0);
+  }
+  if (flags & 0x02) {
+    r = make(c, s, "P#DA#S", 0);
+  } else if (flags & 0x08) {
+    r = make(c, s, "P#DA#S2", 0);
+  } else if (flags & 0x10) {
+    r = make(c, s, "P#DA#S3", 0);
+  }
+  return r;
+}
+
+// A two-digit year of a date takes its century.
+std::string dateYear(const std::string& year) {
+  if (year.size() != 2) return year;
+  return (year[0] >= '5' ? "19" : "20") + year;
+}
+
+void sayDay_fif(NLPE_Context* c, DLSTTS* s, const std::string& day, bool essive) {
+  make(c, s, (essive ? "P#NU#CHIFFORDIESS#" : "P#DA#DAY#") + format2(day), kNum);
+}
+
+}  // namespace
+
+int sayDate_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  // Pieces: 0 day, 1 weekday, 2 month number, 3 month name, 4 year, 5 the day's case ending, 6 the word
+  // after the date, 7 the end of a year range.
+  Piece d, w, m, n, y, ending, after, y2;
+  if (wi->match) {
+    d = pieceAt(c, wi, 0);
+    w = pieceAt(c, wi, 1);
+    m = pieceAt(c, wi, 2);
+    n = pieceAt(c, wi, 3);
+    y = pieceAt(c, wi, 4);
+    ending = pieceAt(c, wi, 5);
+    after = pieceAt(c, wi, 6);
+    y2 = pieceAt(c, wi, 7);
+  } else {
+    const std::vector<Piece> runs = digitRuns(c, wi);
+    if (runs.size() > 0) d = runs[0];
+    if (runs.size() > 1) m = runs[1];
+    if (runs.size() > 2) y = runs[2];
+  }
+  const Piece d2 = wi->match && !m.present ? rangeEnd(c, wi, d) : Piece{};
+  const std::string day = digitsOnly(c, d.text), month = digitsOnly(c, m.text);
+  const std::string year = dateYear(digitsOnly(c, y.text));
+  std::uint8_t code = 0;
+  const bool essive =
+      lowered(c, after.text) == kOnTheDay ||
+      (ending.present && FindCasFromDico(c, ("P#NU#DECL#" + lowered(c, ending.text)).c_str(), &code) && code == 'E');
+  if (!w.present && !n.present && !d2.present && !day.empty() && !month.empty()) {
+    // A bare day and month.
+    make(c, s, "P#DA#1STEXTRA", kSeparator);
+    make(c, s, "P#DA#DAY#" + format2(day), kNum);
+    make(c, s, "P#DA#2NDEXTRA", kSeparator);
+    make(c, s, "P#DA#MONTH#" + format2(month), kNoun);
+    make(c, s, "P#DA#3RDEXTRA", kSeparator);
+    if (!year.empty()) Year_fif(c, s, year, 0);
+    return 0;
+  }
+  if (w.present) make(c, s, "P#DA#" + lowered(c, w.text), 0);
+  if (!day.empty()) {
+    sayDay_fif(c, s, day, essive);
+    if (d2.present) {
+      make(c, s, "P#DA#HYPHENDAY", 0);
+      sayDay_fif(c, s, digitsOnly(c, d2.text), essive);
+    }
+  }
+  // With a day the month is in the partitive ("the fifth of"), alone in the genitive.
+  if (n.present) make(c, s, std::string("P#DA#") + (day.empty() ? "MONTHGEN#" : "MONTHPART#") + lowered(c, n.text), 0);
+  if (!month.empty()) make(c, s, "P#DA#MONTH#" + format2(month), kNum);
+  if (!year.empty()) Year_fif(c, s, year, 0);
+  if (y2.present && !year.empty()) {
+    make(c, s, "P#DA#HYPHENYEAR", 0);
+    Year_fif(c, s, dateYear(digitsOnly(c, y2.text)), 0);
+  }
+  return 0;
+}
+
+int sayTime_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  // Pieces: 0 hours, 1 minutes, 2 seconds, 3 the end of a range's minutes, 4 the leading word, 5 the
+  // duration mark, 6 am or pm, 7 unused. The range's hours follow a "-".
+  Piece ph, pm, ps, pm2, lead, duration, ampm;
+  if (wi->match) {
+    ph = pieceAt(c, wi, 0);
+    pm = pieceAt(c, wi, 1);
+    ps = pieceAt(c, wi, 2);
+    pm2 = pieceAt(c, wi, 3);
+    lead = pieceAt(c, wi, 4);
+    duration = pieceAt(c, wi, 5);
+    ampm = pieceAt(c, wi, 6);
+  } else {
+    const std::vector<Piece> runs = digitRuns(c, wi);
+    if (runs.size() > 0) ph = runs[0];
+    if (runs.size() > 1) pm = runs[1];
+    if (runs.size() > 2) ps = runs[2];
+  }
+  const Piece ph2 = wi->match ? rangeEnd(c, wi, ps.present ? ps : pm.present ? pm : ph) : Piece{};
+  const std::string hh = format2(digitsOnly(c, ph.text)), mm = format2(digitsOnly(c, pm.text));
+  const std::string ss = format2(digitsOnly(c, ps.text)), mm2 = format2(digitsOnly(c, pm2.text));
+  const std::int64_t h = valueOf(hh), m = valueOf(mm), sec = valueOf(ss);
+  if (lead.present) make(c, s, "P#HR#" + lowered(c, lead.text), 0);
+  bool complete = false;
+  if (ph.present) {
+    if (m == 0 && !ps.present) {
+      if (h == 12 && !ampm.present && !lead.present) {
+        complete = make(c, s, "P#HR#NOON", 0) > 0;
+      } else if (h == 0) {
+        complete = make(c, s, "P#HR#MIDNIGHT", 0) > 0;
+      }
+    }
+    if (!complete) make(c, s, "P#TI#HOUR" + hh, 0);
+  }
+  if (complete) return 0;
+  if (ph2.present) {
+    make(c, s, "P#HR#HYPHEN", 0);
+    make(c, s, "P#TI#HOUR" + format2(digitsOnly(c, ph2.text)), 0);
+  }
+  if (ps.present) {
+    const bool span = duration.present;
+    if (span) {
+      make(c, s, std::string("P#HR#") + (h == 1 ? "tunti" : "tuntia"), 0);
+    } else {
+      make(c, s, m ? "P#HR#HMS" : "P#HR#HMS0", 0);
+    }
+    if (span ? m != 0 : (m != 0 || h != 0)) make(c, s, "P#TI#MIN" + mm, kNum);
+    if (m == 0) {
+      make(c, s, span && sec ? "P#HR#MS" : "P#HR#MS0", 0);
+    } else if (sec) {
+      make(c, s, span ? std::string("P#HR#") + (m > 1 ? "minuuttia" : "minuutti") : (m == 1 ? "P#HR#MS1" : "P#HR#MS"),
+           0);
+    } else if (span) {
+      make(c, s, std::string("P#HR#") + (m > 1 ? "minuuttia0" : "minuutti0"), 0);
+    }
+    make(c, s, (span && sec == 0 ? "P#NU#CHIFF2PL#" : "P#TI#MIN") + ss, kNum);
+    if (sec >= 2) make(c, s, span ? "P#HR#sekuntia" : "P#HR#SECONDS", 0);
+    if (sec == 1) make(c, s, span ? "P#HR#sekunti" : "P#HR#SECOND", 0);
+  } else if (pm.present) {
+    make(c, s, m ? "P#HR#HM" : "P#HR#HM0", 0);
+    make(c, s, "P#TI#MIN" + (pm2.present ? mm2 : mm), kNum);
+    make(c, s, "P#HR#MINUTES", 0);
+  }
+  if (ampm.present) make(c, s, "P#HR#" + lowered(c, ampm.text), 0);
+  return 0;
+}
+
+int fif_says_init(NLPE_Context* c) {
+  LngSaysTable t = genSaysTable();
+  t.slots[SAYS_NUMBER] = sayNumber_fif;
+  t.slots[SAYS_NUMBER2] = sayNumber_fif;
+  t.slots[SAYS_TELEPHONE] = sayTel_fif;
+  t.slots[SAYS_DATE] = sayDate_fif;
+  t.slots[SAYS_TIME] = sayTime_fif;
+  t.slots[SAYS_FRACTION] = sayFraction_fif;
+  return LngSaysSetUp_gen(c, t);
+}
+
+}  // namespace speech
