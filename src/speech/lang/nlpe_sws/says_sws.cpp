@@ -723,7 +723,8 @@ int sayDate_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     int link = 0;
     const auto* chunk = c->layers && c->layers[1] ? reinterpret_cast<const char*>(c->layers[1]) : nullptr;
     const std::uint8_t* attributes = attributesOf(c);
-    if (chunk && before(d, m) && before(m, y)) {
+    const auto length = chunk ? static_cast<std::int32_t>(1 + std::strlen(chunk + 1)) : 0;
+    if (chunk && before(d, m) && before(m, y) && m.end < length) {
       char taken = chunk[m.start];
       for (std::int32_t at = d.end; at <= m.start && attributes; ++at) {
         if (attributes[static_cast<std::uint8_t>(chunk[at])] & 0x20) {
