@@ -321,6 +321,25 @@ TEST(FinnishSays, AmountsUnitsAndDecimals) {
        "P#NU#CHIFF2PL#05/41 P#NU#CHIFF2PL#09/41"},
   };
   for (const SayCase& k : cases) run(SAYS_NUMBER, k);
+
+  // An amount in a case: the currency key takes the ending of the case's second entry; "mk" its "a" too.
+  for (const auto& [currency, key] :
+       {std::pair<std::string, std::string>{"\x80", "P#CU#\x80:a"}, {"mk", "P#CU#mk:aa"}}) {
+    speech::kit::TextDictEntry second{"P#NU#DECL#2:ssa", 5, "#N"};
+    second.pairs = {{5, 100}};
+    second.alternatives = {"#:a"};
+    LangBench c;
+    c.lexicon.entries.push_back(second);
+    ASSERT_TRUE(openWith(&c, {"P#NU#DECL#:ssa/5/#N", "P#NU#CHIFFORDI#05/41", key + "/0"}));
+    const std::string text = "5:ssa " + currency;
+    c.chunk(text);
+    NLPE_WordIn* t = c.token(1, text);
+    c.piece(t, 3, "5");
+    c.piece(t, 0, ":ssa");
+    c.piece(t, 1, currency);
+    c.say(SAYS_NUMBER, t);
+    EXPECT_EQ(c.keys(), "P#NU#CHIFFORDI#05/41 " + key + "/0") << currency;
+  }
 }
 
 TEST(FinnishSays, FractionsTelephonesAndYears) {
