@@ -196,6 +196,8 @@ TEST(SwedishPostPho, StiRulesTakeStressOffTheirZeroWords) {
       {{{natureKey({24, 13}), "0 0"}, {natureKey({13, 24}), "1 1"}}, {24, 13, 24}, "a | e4 | i4"},
       // A rule of four words at once.
       {{{natureKey({24, 13, 24, 13}), "0 1 0 1"}}, {24, 13, 24, 13}, "a | e4 | i | o4"},
+      // A rule of no words is no rule.
+      {{{natureKey({24}), ""}}, {13, 24, 13}, "a4 | e4 | i4"},
       // A rule longer than the words left covers only those.
       {{{natureKey({24, 13, 24}), "0 0 0 0 0"}}, {24, 13, 24}, "a | e | i"},
   };
