@@ -340,4 +340,17 @@ TEST(SwedishTones, EmphasisAfterASentenceEndRaisesTheLastSyllable) {
   EXPECT_EQ(marks(b.syllableAt(4)), "ssy=rspd 100;");
 }
 
+// The whole pipeline on a chunk: the module's hooks run where the engine calls them.
+TEST(SwedishModule, ThePipelineRunsTheCrossWordRules) {
+  LangBench b;
+  swedishPhonemes(&b);
+  b.word("bar", 13, "b a1 r");
+  b.word("tak", 13, "t a1 k");
+  b.resources.push_back(stiRules({{"~ ", "0"}}));
+  ASSERT_TRUE(b.open()) << b.why();
+  ASSERT_GT(NLPE_dlstts(b.ctx, b.s, "bar tak"), 0);
+  const std::string all = b.phonemeString();
+  EXPECT_NE(all.find("b a4 | rt a4 k"), std::string::npos) << all;
+}
+
 }  // namespace
