@@ -54,6 +54,19 @@ TEST(FinnishModule, SetUpFillsItsSlotsAndFreeEmptiesThem) {
   EXPECT_EQ(b.ctx->hooks->free, nullptr);
 }
 
+// The whole pipeline on a chunk: the second word takes stress on its first syllable and a glottal stop;
+// the chunk's first word, with no word before it, is left as the lexicon gives it.
+TEST(FinnishModule, ThePipelineRunsThePostLexicalPass) {
+  LangBench b;
+  finnishPhonemes(&b);
+  b.word("pata", 13, "p a t a3");
+  b.word("ovi", 13, "o v i");
+  ASSERT_TRUE(b.open()) << b.why();
+  ASSERT_GT(NLPE_dlstts(b.ctx, b.s, "pata ovi"), 0);
+  const std::string all = b.phonemeString();
+  EXPECT_NE(all.find("p a t a3 | ? o1 v i"), std::string::npos) << all;
+}
+
 struct PhoCase {
   const char* token;
   std::vector<BenchWord> words;
