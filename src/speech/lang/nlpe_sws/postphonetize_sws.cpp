@@ -209,7 +209,10 @@ int ruleAt(NLPE_Context* c, const NLPE_Word* w, std::uint8_t out[kRuleWords + 1]
 }
 
 void phraseStress(NLPE_Context* c, DLSTTS* s) {
+  // Rules whose phoneme set lacks "0" take stress from no word.
+  const bool hasZero = code(c, kZero) != PHOCODE_ABSENT;
   const auto zero = static_cast<std::uint8_t>(code(c, kZero) & 0xFF);
+  auto keeps = [&](std::uint8_t ch) { return !hasZero || ch != zero; };
   int window[kWindow] = {};
   int counter = 0;
   auto shift = [&]() {
@@ -231,18 +234,18 @@ void phraseStress(NLPE_Context* c, DLSTTS* s) {
     if (length >= 4 && counter == 0) {
       NLPE_Word* q = p;
       for (int i = 0; i < length && q; ++i, q = q->next) {
-        if (rule[i] == zero) clearAll(q);
+        if (!keeps(rule[i])) clearAll(q);
       }
       for (int& f : window) f = 0;
       p = q;
       continue;
     }
     if (length == 1 && counter == 0) {
-      window[0] = window[0] == 1 || rule[0] != zero ? 1 : 0;
+      window[0] = window[0] == 1 || keeps(rule[0]) ? 1 : 0;
     } else {
       if (counter == 0) counter = length;
       if (length != 1) {
-        for (int i = 0; i < length && i < kWindow; ++i) window[i] = window[i] == 1 || rule[i] != zero ? 1 : 0;
+        for (int i = 0; i < length && i < kWindow; ++i) window[i] = window[i] == 1 || keeps(rule[i]) ? 1 : 0;
       }
     }
     if (window[0] == 0) clearAll(p);
