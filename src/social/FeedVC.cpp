@@ -231,21 +231,24 @@ void FeedVC::removeMessagePanel() {
   messagePanel_.reset();
 }
 
+void FeedVC::preloadImages(const std::vector<FeedItem>& items) {
+  if (preloadedImages_ || items.empty()) return;
+  preloadedImages_ = true;
+  std::size_t asked = 0;
+  for (const FeedItem& item : items) {
+    if (asked == 20) break;
+    if (!item.pictureURL) continue;
+    imageCache_->downloadImageForID_url(item.pictureID, item.pictureURL);
+    ++asked;
+  }
+}
+
 void FeedVC::merge() {
   lookBusy(false);
   if (feedUpdateFailed()) return;
   std::vector<FeedItem> fresh = feedItemsSince(array_.empty() ? nullptr : &array_.front());
   if (fresh.size() > maxItems_) fresh.resize(maxItems_);
-  if (!preloadedImages_ && !fresh.empty()) {
-    preloadedImages_ = true;
-    std::size_t asked = 0;
-    for (const FeedItem& item : fresh) {
-      if (asked == 20) break;
-      if (!item.pictureURL) continue;
-      imageCache_->downloadImageForID_url(item.pictureID, item.pictureURL);
-      ++asked;
-    }
-  }
+  preloadImages(fresh);
   const bool animate = isViewLoaded() && view()->window() && !AppShell::applicationResignedActive();
   std::size_t keep = array_.size();
   if (array_.size() + fresh.size() > maxItems_) keep = maxItems_ - fresh.size();

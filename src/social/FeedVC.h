@@ -99,7 +99,7 @@ class FeedVC : public ui::TableViewController, public ImageCacheDelegate {
   void refreshAndShowErrorAlert(bool show);
   void lookBusy(bool busy);
   // Puts the new entries at the top, dropping the oldest beyond maxItems.
-  void merge();
+  virtual void merge();
   void updateToolbarTitle();
 
   const std::vector<FeedItem>& array() const { return array_; }
@@ -132,6 +132,11 @@ class FeedVC : public ui::TableViewController, public ImageCacheDelegate {
   virtual std::string analyticsName() const = 0;
   // Clears the list (the service went away).
   void clearArray();
+  // The list as the table shows it, for a service that merges in its own way.
+  std::vector<FeedItem>& mutableArray() { return array_; }
+  void setHasArray(bool has) { hasArray_ = has; }
+  // The first time entries arrive, the pictures of the first 20 that have one are asked for.
+  void preloadImages(const std::vector<FeedItem>& items);
 
  private:
   void showMessagePanel();

@@ -13,6 +13,7 @@
 #include "social/dailymile/DailymilePersonEntries.h"
 #include "social/dailymile/DailymileSendVC.h"
 #include "social/dailymile/DailymileSettingsVC.h"
+#include "social/dailymile/DailymileVC.h"
 #include "support/FakeDailymile.h"
 #include "ui/ActionSheet.h"
 #include "ui/Driver.h"
@@ -23,6 +24,17 @@
 
 namespace kelvo::test {
 namespace {
+
+// A feed of n entries with IDs from `first` up, newest first; `text` of the newest one.
+std::string feed(int first, int n, const std::string& newestText = "") {
+  std::string json = "{\"entries\":[";
+  for (int id = first + n - 1; id >= first; --id) {
+    const std::string text = id == first + n - 1 && !newestText.empty() ? newestText : "entry " + std::to_string(id);
+    json += "{\"id\":" + std::to_string(id) + ",\"at\":\"2011-05-01T08:00:00Z\",\"message\":\"" + text +
+            "\",\"user\":{\"username\":\"ann\",\"display_name\":\"Ann\"}}" + (id > first ? "," : "");
+  }
+  return json + "]}";
+}
 
 class DailymileScreensTest : public SocialTest {
  protected:
@@ -116,6 +128,76 @@ TEST_F(DailymileScreensTest, SignOutTheAutomaticEntriesAndTheWhiteList) {
   table->reloadData();
   EXPECT_EQ(settings->tableView_cellForRowAtIndexPath(table, ui::IndexPath{2, 1})->detailTextLabel()->text(),
             "someone,somebod...");
+}
+
+TEST_F(DailymileScreensTest, TheTabShowsAtMost300RowsAndChangesOnlyTheRowsThatDiffer) {
+  Dailymile::setAccessToken(dm_.token());
+  Dailymile::setUsername("rider.one");
+  Dailymile::setDisplayName("Rider One");
+  dm_.setPersonEntries(feed(1, 350));
+  Dailymile::setDailymileEnabled(true);
+  ASSERT_TRUE(waitFor([] { return DailymilePersonEntries::entries() && !DailymilePersonEntries::entries()->empty(); }));
+  auto vc = std::make_shared<DailymileVC>();
+  show(vc);
+  ui::TableView* table = vc->tableView().get();
+  EXPECT_EQ(table->numberOfRowsInSection(0), 301) << "300 entries and the toolbar row";
+
+  auto refresh = [&](const std::string& json) {
+    dm_.setPersonEntries(json);
+    const std::size_t before = calls("/people/rider.one/entries.json");
+    vc->refreshAndShowErrorAlert(false);
+    return waitFor([&] {
+      return calls("/people/rider.one/entries.json") > before && !DailymilePersonEntries::shared()->requestInFlight();
+    });
+  };
+  // One new entry on top: row 1 comes in, and only the row pushed past 300 goes.
+  ASSERT_TRUE(refresh(feed(1, 351)));
+  EXPECT_EQ(vc->lastInsertedRows(), std::vector<std::int32_t>{1});
+  EXPECT_EQ(vc->lastDeletedRows(), std::vector<std::int32_t>{300});
+  EXPECT_EQ(table->numberOfRowsInSection(0), 301);
+  // A changed text keeps its place: its old row out and its new row in, in one batch.
+  ASSERT_TRUE(refresh(feed(1, 351, "edited")));
+  EXPECT_EQ(vc->lastDeletedRows(), std::vector<std::int32_t>{1});
+  EXPECT_EQ(vc->lastInsertedRows(), std::vector<std::int32_t>{1});
+  auto cell = std::dynamic_pointer_cast<DailymileCell>(vc->tableView_cellForRowAtIndexPath(table, ui::IndexPath{0, 1}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->entry()->text, "edited");
+}
+
+TEST_F(DailymileScreensTest, TheCellsGeometryAndTheSignedOutTab) {
+  DailymileEntry entry;
+  entry.text = "";
+  EXPECT_EQ(DailymileCell::heightForDailymileEntry(entry), 58) << "room for the photo";
+  entry.text = std::string(400, 'w') + " and more words to wrap over several lines of the column";
+  entry.isWorkout = true;
+  const float workout = DailymileCell::heightForDailymileEntry(entry);
+  entry.isWorkout = false;
+  EXPECT_EQ(workout - DailymileCell::heightForDailymileEntry(entry), 18) << "the workout line";
+  EXPECT_EQ(DailymileCell::textColumnWidth(320), 257);
+  EXPECT_EQ(DailymileCell::textColumnX(entry), 5) << "an entry's photo is at the right";
+  entry.isComment = true;
+  EXPECT_EQ(DailymileCell::textColumnX(entry), 58) << "a comment is indented, its photo at the left";
+
+  // Signed out and online: taken to the settings once.
+  Dailymile::setDailymileEnabled(true);
+  auto vc = std::make_shared<DailymileVC>();
+  show(vc);
+  ASSERT_NE(vc->messagePanel(), nullptr);
+  ns::RunLoop::main().runFor(0.5);
+  EXPECT_NE(dynamic_cast<DailymileSettingsVC*>(nav_->topViewController()), nullptr);
+  nav_->popViewControllerAnimated(false);
+  ns::RunLoop::main().runFor(0.5);
+  EXPECT_EQ(nav_->topViewController(), vc.get()) << "only once";
+
+  // Offline: the bubble says so.
+  gAppOffline = true;
+  auto offline = std::make_shared<DailymileVC>();
+  show(offline);
+  ASSERT_NE(offline->messagePanel(), nullptr);
+  ns::RunLoop::main().runFor(0.5);
+  EXPECT_EQ(nav_->topViewController(), offline.get());
+  EXPECT_EQ(offline->feedPanelText(), ns::format(LocStr("AppOfflineTitleFmt").c_str(), GetAppName()));
+  gAppOffline = false;
 }
 
 TEST_F(DailymileScreensTest, JapaneseHasNoAnnouncementSection) {
