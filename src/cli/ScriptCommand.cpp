@@ -42,6 +42,8 @@
 #include "ns/TimeZone.h"
 #include "platform/Environment.h"
 #include "recording/Model.h"
+#include "social/dailymile/DailymileSettingsVC.h"
+#include "social/dailymile/DailymileVC.h"
 #include "social/twitter/TwitterSettingsVC.h"
 #include "storage/Run.h"
 #include "transfer/Import.h"
@@ -595,6 +597,10 @@ class ScriptHost {
         present(std::make_shared<kelvo::RemoteControlVC>());
       else
         present(std::make_shared<kelvo::VoiceSettingsVC>());
+    } else if (what == "dailymile-settings") {
+      present(std::make_shared<kelvo::DailymileSettingsVC>(false));
+    } else if (what == "dailymile") {
+      present(std::make_shared<kelvo::DailymileVC>());
     } else if (what == "twitter-settings") {
       present(kelvo::TwitterSettingsVC::initWithPopUpOnSignIn(false));
     } else if (what == "sheet") {

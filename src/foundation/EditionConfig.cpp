@@ -46,7 +46,8 @@ std::string EditionConfig::deviceRequestServerURL() {
   return base.find("://") == std::string::npos ? "http://" + base : base;
 }
 
-std::string EditionConfig::dailymileAPIHost() { return host("dailymile", "api.dailymile.kelvo.invalid"); }
+std::string EditionConfig::dailymileAPIHost() { return hostOf(host("dailymile", "api.dailymile.kelvo.invalid")); }
+std::string EditionConfig::dailymileAPIURL() { return secureBase("dailymile", "api.dailymile.kelvo.invalid"); }
 
 std::string EditionConfig::mapSiteURL(const std::string& language) {
   for (const char* local : {"de", "fr", "es", "it", "ja"}) {

@@ -19,6 +19,8 @@ struct EditionConfig {
   static std::string deviceRequestServerURL();
   // The Dailymile API host (calls go to "https://" + it).
   static std::string dailymileAPIHost();
+  // The service's base URL: https unless the override names its scheme.
+  static std::string dailymileAPIURL();
   // The public map web site that shows a KML file given in its "q" query key,
   // one address each for "de", "fr", "es", "it" and "ja" (lower case) and one
   // for every other language; no trailing "/".

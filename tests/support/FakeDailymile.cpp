@@ -40,7 +40,7 @@ FakeDailymile::FakeDailymile(FakeServices& fake, std::string token) : fake_(fake
   HttpTestServer& s = fake_.server();
   s.on("/oauth/authorize", [this](const HttpTestServer::Request& r) {
     auto q = FakeServices::parseQuery(r.query);
-    if (!r.tls) return refuse(r, "authorize over plain http");
+    if (!r.tls && requireTls_) return refuse(r, "authorize over plain http");
     if (q["response_type"] != "token" || q["client_id"].size() != 40 || q["redirect_uri"].empty())
       return refuse(r, "authorize without response_type, client_id or redirect_uri");
     bool deny;
@@ -118,7 +118,7 @@ void FakeDailymile::installEntryRoutes(const std::string& id) {
 }
 
 bool FakeDailymile::tokenOK(const HttpTestServer::Request& r) const {
-  return r.tls && FakeServices::parseQuery(r.query)["oauth_token"] == token_;
+  return (r.tls || !requireTls_) && FakeServices::parseQuery(r.query)["oauth_token"] == token_;
 }
 
 HttpTestServer::Response FakeDailymile::record(const HttpTestServer::Request& r, HttpTestServer::Response answer) {

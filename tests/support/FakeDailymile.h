@@ -32,6 +32,8 @@ class FakeDailymile {
   void denyNextAuthorize();
   // The entry POSTs answer without "id".
   void setOmitEntryID(bool omit);
+  // Plain http accepted too: a child process cannot be made to trust the fake's certificate.
+  void setRequireTls(bool require) { requireTls_ = require; }
   // The body of the user's feed (default {"entries":[]}); fail: the feed answers 500.
   void setPersonEntries(std::string json, bool fail = false);
   std::vector<Call> calls() const;
@@ -52,6 +54,7 @@ class FakeDailymile {
   mutable std::mutex mutex_;
   bool deny_ = false;
   bool omitID_ = false;
+  bool requireTls_ = true;
   std::string personEntries_ = R"({"entries":[]})";
   bool failPersonEntries_ = false;
   int nextID_ = 1001;

@@ -319,7 +319,7 @@ void Dailymile::resetAutoSendSettings() {
 
 // ---- sign-in ----
 
-std::string Dailymile::apiBaseURL() { return "https://" + EditionConfig::dailymileAPIHost(); }
+std::string Dailymile::apiBaseURL() { return EditionConfig::dailymileAPIURL(); }
 std::string Dailymile::clientID() { return edition().clientID; }
 std::string Dailymile::clientSecret() { return edition().clientSecret; }
 std::string Dailymile::redirectURI() {

@@ -15,6 +15,7 @@
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "social/dailymile/DailymileSettingsVC.h"
+#include "ui/Label.h"
 #include "ui/TabBarController.h"
 
 namespace kelvo {
@@ -139,6 +140,22 @@ void DailymileCell::drawContentView(const gfx::Rect& rect) {
   c->setFillColorWithColor(colour(gfx::Color::darkGrayColor()));
   c->drawText(entry_->text.value_or(""), gfx::RectMake(x, entry_->isWorkout ? kWorkoutTextY : kSecondLineY, column, 0),
               textFont(), gfx::kLineBreakModeWordWrap, gfx::kTextAlignmentLeft, 0);
+}
+
+std::vector<std::string> DailymileCell::inspectTexts() const {
+  if (!entry_) return {};
+  std::vector<std::string> texts = {entry_->displayName.value_or(""), sinceString_};
+  if (entry_->isWorkout) {
+    texts.push_back(entry_->workoutTitle.value_or(""));
+    texts.push_back(statsString_);
+  }
+  texts.push_back(entry_->text.value_or(""));
+  return texts;
+}
+
+void DailymileCell::inspectProperties(std::vector<std::string>& out) const {
+  FastCell::inspectProperties(out);
+  for (const std::string& text : inspectTexts()) out.push_back("draws=" + ui::quoteText(text));
 }
 
 // ---- DailymileVC ----

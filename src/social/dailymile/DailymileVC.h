@@ -44,6 +44,9 @@ class DailymileCell : public FastCell {
 
   void drawContentView(const gfx::Rect& rect) override;
   void prepareForReuse() override;
+  // What it draws, for finding by text and the screen's dump.
+  std::vector<std::string> inspectTexts() const override;
+  void inspectProperties(std::vector<std::string>& out) const override;
 
  private:
   DailymileVC* owner() const { return alive_.expired() ? nullptr : owner_; }
