@@ -1,5 +1,7 @@
 #pragma once
-// The Spanish, variant language module. Not written yet: it fills no table slot and asks for nothing.
+// The Spanish variant module 0x3E56: the accent-based stress of the 0x3D56 variant (with "w" as a vowel
+// letter), the numeral junctions of the Spanish module and two rules of its own; its readers are the
+// Spanish readers.
 #include <cstdint>
 
 #include "core/front/BB_dbLs.h"
@@ -7,8 +9,15 @@
 namespace speech {
 
 struct NLPE_Context;
+struct DLSTTS;
 
 int spu_says_init(NLPE_Context* context);
 int spu_init(NLPE_Context* context);
+int spu_free(NLPE_Context* context);
+int InitPostPhonetize_SPU(NLPE_Context* context);
+int gra_pre_spu(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int gra_post_spu(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int phn2_pre_spu(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int PostPhonetize_SPU(NLPE_Context* context, DLSTTS* dlstts);
 
 }  // namespace speech
