@@ -1,0 +1,53 @@
+// `kelvo speak` and `kelvo voices` on the kit's diphone voice under the three Spanish language ids: the
+// Spanish modules run on every stage and the sentence comes out as sound with its word events (the
+// punctuation read by the module's punctuation routine among them).
+#include <cstdint>
+#include <string>
+
+#include "E2ESupport.h"
+#include "audio/AudioFileIO.h"
+#include "speech/SpeechVoice.h"
+
+namespace {
+
+using namespace kelvo::e2e;
+
+speech::kit::VoiceFolder spanishVoice(const std::string& name, std::uint16_t id) {
+  speech::kit::VoiceFolder voice = speech::test::diphoneVoice(name);
+  speech::kit::BnxSpec bnx = speech::kit::kitBnxSpec();
+  bnx.languageId = id;
+  for (speech::kit::Database& d : voice.databases) {
+    if (d.tag == "BNX") d.bytes = speech::kit::bnxResource(bnx);
+  }
+  return voice;
+}
+
+TEST(SpanishSpeakTest, EachSpanishIdSpeaksASentence) {
+  ScratchDir dir{"kelvo-spanish"};
+  const std::string voices = dir.path() + "/voices";
+  const std::pair<const char*, std::uint16_t> ids[] = {{"Sps", 0x4656}, {"Spm", 0x3D56}, {"Spu", 0x3E56}};
+  for (const auto& [name, id] : ids) ASSERT_FALSE(speech::test::installVoice(spanishVoice(name, id), voices).empty());
+  const Result listed = runKelvo("--home " + dir.path() + "/home voices --voices-dir " + voices);
+  ASSERT_EQ(listed.status, 0) << listed.out;
+  for (const auto& [name, id] : ids) {
+    EXPECT_TRUE(has(listed.out, std::string(name) + "\t")) << listed.out;
+    const std::string out = dir.path() + "/" + name + ".aiff";
+    const Result r = runKelvo("--home " + dir.path() + "/home speak \"mama sami, mi ma.\" --voice " + name +
+                              " --voices-dir " + voices + " --out " + out + " --events");
+    ASSERT_EQ(r.status, 0) << name << r.out;
+    EXPECT_EQ(
+        r.out,
+        "word 0 4 \"mama\"\nword 5 4 \"sami\"\nword 9 1 \",\"\nword 11 2 \"mi\"\nword 14 2 \"ma\"\nword 16 1 \".\"\n" +
+            out + "\n")
+        << name;
+    audio::PcmAudio audio;
+    std::string error;
+    ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;
+    EXPECT_GT(audio.duration(), 0.5) << name;
+    bool sound = false;
+    for (std::uint8_t byte : audio.bytes) sound = sound || byte != 0;
+    EXPECT_TRUE(sound) << name;
+  }
+}
+
+}  // namespace
