@@ -1,5 +1,6 @@
 #pragma once
-// The Portuguese, second variant language module. Not written yet: it fills no table slot and asks for nothing.
+// The second Portuguese module (0x4456): its own small set of junction rules and the generic tones;
+// the numeral agreement is the Portuguese module's.
 #include <cstdint>
 
 #include "core/front/BB_dbLs.h"
@@ -7,8 +8,15 @@
 namespace speech {
 
 struct NLPE_Context;
+struct DLSTTS;
 
 int pob_says_init(NLPE_Context* context);
 int pob_init(NLPE_Context* context);
+int pob_free(NLPE_Context* context);
+int InitPostPhonetize_POB(NLPE_Context* context);
+int gra_pre_pob(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int gra_post_pob(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int phn2_pre_pob(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int PostPhonetize_POB(NLPE_Context* context, DLSTTS* dlstts);
 
 }  // namespace speech

@@ -1,5 +1,7 @@
 #pragma once
-// The Portuguese language module. Not written yet: it fills no table slot and asks for nothing.
+// The Portuguese language module (0x4556): liaison phonemes kept or dropped at word boundaries, the
+// junction and vowel-merging rules across them, the numerals one and two made masculine by the word
+// after them, and tones from stress. The second Portuguese module (0x4456) runs on its numeral pass.
 #include <cstdint>
 
 #include "core/front/BB_dbLs.h"
@@ -7,8 +9,55 @@
 namespace speech {
 
 struct NLPE_Context;
+struct DLSTTS;
+
+// Positions in the module's phoneme-code table.
+enum PoeCode {
+  POE_S,
+  POE_6,
+  POE_u_,
+  POE_oj,
+  POE_z,
+  POE_Z,
+  POE_f,
+  POE_v,
+  POE_d,
+  POE_D,
+  POE_b,
+  POE_B,
+  POE_g,
+  POE_G,
+  POE_s,
+  POE_r,
+  POE_R,
+  POE_l,
+  POE_w,
+  POE_W,
+  POE_j,
+  POE_schwa,
+  POE_a,
+  POE_6_,
+  POE_a_,
+  POE_u,
+  POE_i,
+  POE_i_,
+  POE_iw,
+  POE_E,
+  POE_O,
+  POE_CODES
+};
 
 int poe_says_init(NLPE_Context* context);
 int poe_init(NLPE_Context* context);
+int poe_free(NLPE_Context* context);
+int InitPostPhonetize_POE(NLPE_Context* context);
+int gra_pre_poe(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int gra_post_poe(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int phn2_pre_poe(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int ton_pre_poe(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+
+int PostPhonetize_POE(NLPE_Context* context, DLSTTS* dlstts);
+int postword_portuguese(NLPE_Context* context, DLSTTS* dlstts);
+int Tone_POE(NLPE_Context* context, DLSTTS* dlstts);
 
 }  // namespace speech

@@ -1,0 +1,184 @@
+// The two Portuguese modules through their slots, on a bench voice with the Portuguese phoneme symbols:
+// the numerals one and two agreeing with the word after them, the junction rules and the tones.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "support/voicekit/LangBench.h"
+
+using namespace speech;
+using speech::kit::BenchWord;
+using speech::kit::LangBench;
+
+namespace {
+
+constexpr std::uint16_t kPortuguese = 0x4556;
+constexpr std::uint16_t kVariantB = 0x4456;
+
+void open(LangBench* b, std::uint16_t id = kPortuguese) {
+  b->phonemes = {{"#", 0, 0}, {"_", 5, 0}};
+  for (const char* v : {"a", "6", "6~", "a~", "u", "u~", "i", "i~", "iw", "E", "O", "@", "e", "e~j~", "oj"})
+    b->phonemes.push_back({v, 1, 2});
+  for (const char* v : {"z", "Z", "v", "d", "D", "b", "B", "g", "G", "r", "R", "l", "W", "J", "m"})
+    b->phonemes.push_back({v, 6, 2});
+  for (const char* u : {"S", "f", "s", "k"}) b->phonemes.push_back({u, 6, 0});
+  for (const char* g : {"j", "w"}) b->phonemes.push_back({g, 12, 2});
+  b->languageId = id;
+  ASSERT_TRUE(b->open()) << b->why();
+}
+
+struct Agreement {
+  const char* token;
+  int kind;
+  const char* key;
+  const char* next;
+  int nextNature;
+  const char* codes;
+  const char* out;
+};
+
+TEST(PortugueseAgreement, OneAndTwoAgreeWithTheWordAfter) {
+  const Agreement cases[] = {
+      {"1", 1, "P#NU#CHIFF#1", "mulher", 13, "u m 6", "u m 6"},
+      {"1", 1, "P#NU#CHIFF#1", "livro", 13, "u m 6", "u~1"},
+      {"11", 1, "P#NU#CHIFF#11", "mulheres", 13, "u m 6", "u m 6"},
+      {"11", 1, "P#NU#CHIFF#11", "livros", 13, "u m 6", "u m 6"},
+      {"1", 1, "P#NU#CHIFF#1", "grama", 13, "u m 6", "u~1"},
+      {"2", 1, "P#NU#CHIFF#2", "grama", 13, "d u 6 S", "d u 6 S"},
+      {"1", 1, "P#NU#CHIFF#1", "gramas", 13, "u m 6", "u~1"},
+      {"2", 1, "P#NU#CHIFF#2", "gramas", 13, "d u 6 S", "d u 6 S"},
+      {"1", 1, "P#NU#CHIFF#1", "atriz", 13, "u m 6", "u m 6"},
+      {"2", 1, "P#NU#CHIFF#2", "atriz", 13, "d u 6 S", "d u 6 S"},
+      {"2", 1, "P#NU#CHIFF#2", "P#CU#\xA3sing", 13, "d u 6 S", "d oj1 S"},
+      {"1", 1, "P#NU#CHIFF#1", "P#CU#\xA3sing", 13, "u m 6", "u m 6"},
+      {"2", 1, "P#NU#CHIFF#2", "livros", 13, "d u 6 S", "d oj1 S"},
+      // Ordinals lose their last code unless the next word is plural; kinds 4 and 9 go on to the agreement.
+      {"2o", 1, "P#NU#CHIFF#2", "livro", 13, "d u 6 S", "d u 6"},
+      {"2o", 1, "P#NU#CHIFF#2", "livros", 13, "d u 6 S", "d u 6 S"},
+      {"2o", 4, "P#NU#CHIFF#2", "livro", 13, "d u 6 S", "d oj1 S"},
+      {"2o", 9, "P#NU#CHIFF#2", "livro", 13, "d u 6 S", "d oj1 S"},
+      // At the sentence end.
+      {"1", 1, "P#NU#CHIFF#1", ".", 29, "u m 6", "u~1"},
+      {"1", 0, "P#NU#CHIFF#1", ".", 29, "u m 6", "u m 6"},
+      {"1a", 1, "P#NU#CHIFF#1", ".", 29, "u m 6", "u m"},
+      {"1s", 1, "P#NU#CHIFF#1", ".", 29, "u m 6", "u m 6"},
+      {"2", 1, "P#NU#CHIFF#2", ".", 29, "d u 6 S", "d oj1 S"},
+  };
+  for (std::uint16_t id : {kPortuguese, kVariantB}) {
+    LangBench b;
+    open(&b, id);
+    for (const Agreement& k : cases) {
+      b.reset();
+      b.chunk(std::string(k.token) + " " + k.next);
+      b.token(static_cast<std::uint8_t>(k.kind), k.token);
+      b.layers({{k.key, 41, ""}});
+      b.token(0, k.next);
+      b.layers({{k.next, k.nextNature, ""}});
+      std::vector<std::uint16_t> codes;
+      std::string sym;
+      for (std::size_t at = 0; at <= std::string(k.codes).size(); ++at) {
+        const char ch = k.codes[at];
+        if (ch == ' ' || ch == 0) {
+          codes.push_back(b.code(sym));
+          sym.clear();
+        } else {
+          sym += ch;
+        }
+      }
+      codes.push_back(0);
+      b.wordAt(0)->transcription = codes.data();
+      b.hook(13);
+      std::string out = b.symbols(codes.data());
+      // The second module's table has "s" where the first has "S".
+      if (id == kVariantB && std::string(k.out) == "d oj1 S") out = out == "d oj1 s" ? "d oj1 S" : out;
+      EXPECT_EQ(out, k.out) << id << " " << k.token << " " << k.next;
+    }
+  }
+}
+
+std::string rewritten(LangBench* b, const std::vector<BenchWord>& words, const char* token = "x") {
+  b->reset();
+  b->chunk(token);
+  b->token(1, token);
+  std::vector<BenchWord> all = words;
+  all.push_back({"fim", 13, "f i m"});
+  b->layers(all);
+  b->hook(18);
+  std::string out = b->phonemeString();
+  return out.substr(0, out.rfind(" | "));
+}
+
+TEST(PortugueseJunctions, OneRowPerRule) {
+  struct Case {
+    std::vector<BenchWord> words;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{{"x", 13, "a S"}, {"y", 13, "a l a"}}, "a z | a l a"},
+      {{{"x", 13, "a S"}, {"y", 13, "d a"}}, "a Z | d a"},
+      {{{"x", 13, "a S"}, {"y", 13, "Z a"}}, "a | Z a"},
+      {{{"de", 13, "d @1"}, {"y", 13, "@ l a"}}, "d | @ l a"},
+      {{{"de", 13, "d @1"}, {"y", 13, "i l a"}}, "d | i l a"},
+      {{{"de", 13, "d @1"}, {"y", 13, "a l a"}}, "d j | a l a"},
+      {{{"que", 13, "k @1"}, {"y", 13, "f a"}}, "k | f a"},
+      {{{"se", 13, "s @1"}, {"y", 13, "d a"}}, "s | D a"},
+      {{{"porque", 13, "k @"}, {"y", 13, "s a"}}, "k | s a"},
+      {{{"x", 13, "a S"}, {"y", 13, "S a"}}, "a | S a"},
+      {{{"x", 13, "a r"}, {"y", 13, "R a"}}, "a | R a"},
+      {{{"x", 13, "d @"}, {"y", 13, "d a"}}, "d | d a"},
+      {{{"x", 13, "l a"}, {"y", 13, "d a"}}, "l a | D a"},
+      {{{"x", 13, "a W"}, {"y", 13, "a l"}}, "a l | a l"},
+      {{{"x", 13, "a W"}, {"y", 13, "l a"}}, "a | l a"},
+      {{{"x", 13, "k 6"}, {"y", 13, "6 l"}}, "k | a l"},
+      {{{"x", 13, "k 61"}, {"y", 13, "6 l"}}, "k | a1 l"},
+      // Vowels merged across the boundary.
+      {{{"x", 13, "k 6"}, {"y", 13, "a l"}}, "k | a l"},
+      {{{"x", 13, "k 6"}, {"y", 13, "a1 l"}}, "k | a1 l"},
+      {{{"x", 13, "k 6"}, {"y", 13, "61 l"}}, "k | a1 l"},
+      {{{"x", 13, "k 61"}, {"y", 13, "a l"}}, "k | a1 l"},
+      {{{"x", 13, "k 6"}, {"y", 13, "6~ l"}}, "k | a~ l"},
+      {{{"x", 13, "k 6"}, {"y", 13, "E l"}}, "k | E l"},
+      {{{"x", 13, "k a"}, {"y", 13, "6 l"}}, "k | a l"},
+      {{{"x", 13, "k u"}, {"y", 13, "u l"}}, "k | u l"},
+      {{{"x", 13, "k u"}, {"y", 13, "a l"}}, "k w | a l"},
+      {{{"x", 13, "k u"}, {"y", 13, "w a"}}, "k | u a"},
+      {{{"x", 13, "k i"}, {"y", 13, "i l"}}, "k | i l"},
+      {{{"x", 13, "k i"}, {"y", 13, "i1 l"}}, "k | i1 l"},
+      {{{"x", 13, "k i"}, {"y", 13, "a l"}}, "k j | a l"},
+      {{{"x", 13, "k @"}, {"y", 13, "6 l"}}, "k | 6 l"},
+      {{{"x", 13, "k @"}, {"y", 13, "u l"}}, "k | u l"},
+  };
+  LangBench b;
+  open(&b);
+  for (const Case& k : cases)
+    EXPECT_EQ(rewritten(&b, k.words), k.out) << k.words[0].phonemes << " + " << k.words[1].phonemes;
+  // A hyphenated clitic before "a".
+  EXPECT_EQ(rewritten(&b, {{"x", 13, "d @"}, {"a", 13, "6"}}, "d-a"), "d j | 6");
+}
+
+TEST(PortugueseJunctions, TheSecondModulesRules) {
+  LangBench b;
+  open(&b, kVariantB);
+  EXPECT_EQ(rewritten(&b, {{"x", 13, "a s"}, {"y", 13, "a l"}}), "a z | a l");
+  EXPECT_EQ(rewritten(&b, {{"x", 13, "a s"}, {"y", 13, "s a"}}), "a | s a");
+  EXPECT_EQ(rewritten(&b, {{"x", 13, "a r"}, {".", 29, "_"}}), "a R | _");
+  EXPECT_EQ(rewritten(&b, {{"x", 13, "k i"}, {"y", 13, "a l"}}), "k j | a l");
+  EXPECT_EQ(rewritten(&b, {{"x", 13, "k u"}, {"y", 13, "a l"}}), "k w | a l");
+}
+
+TEST(PortugueseTones, StressAndTheNextWord) {
+  LangBench b;
+  open(&b);
+  b.layers({{"casa", 13, "k a . s a1"}, {"?", 29, "_"}});
+  EXPECT_EQ(b.hook(22), 1);
+  EXPECT_EQ(b.tones(), "2 42 10");
+  b.reset();
+  b.layers({{"casa", 13, "k a1 . s a"}, {".", 29, "_"}});
+  b.hook(22);
+  EXPECT_EQ(b.tones(), "20 5 10");
+}
+
+}  // namespace
