@@ -1,5 +1,5 @@
-// `kelvo speak` and `kelvo voices` on the kit's diphone voice under the three Spanish language ids: the
-// Spanish modules run on every stage and the sentence comes out as sound with its word events (the
+// `kelvo speak` and `kelvo voices` on the kit's diphone voice under the three Spanish and the two Portuguese
+// language ids: the modules run on every stage and the sentence comes out as sound with its word events (the
 // punctuation read by the module's punctuation routine among them).
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@ namespace {
 
 using namespace kelvo::e2e;
 
-speech::kit::VoiceFolder spanishVoice(const std::string& name, std::uint16_t id) {
+speech::kit::VoiceFolder languageVoice(const std::string& name, std::uint16_t id) {
   speech::kit::VoiceFolder voice = speech::test::diphoneVoice(name);
   speech::kit::BnxSpec bnx = speech::kit::kitBnxSpec();
   bnx.languageId = id;
@@ -22,11 +22,12 @@ speech::kit::VoiceFolder spanishVoice(const std::string& name, std::uint16_t id)
   return voice;
 }
 
-TEST(SpanishSpeakTest, EachSpanishIdSpeaksASentence) {
+TEST(SpanishPortugueseSpeakTest, EachIdSpeaksASentence) {
   ScratchDir dir{"kelvo-spanish"};
   const std::string voices = dir.path() + "/voices";
-  const std::pair<const char*, std::uint16_t> ids[] = {{"Sps", 0x4656}, {"Spm", 0x3D56}, {"Spu", 0x3E56}};
-  for (const auto& [name, id] : ids) ASSERT_FALSE(speech::test::installVoice(spanishVoice(name, id), voices).empty());
+  const std::pair<const char*, std::uint16_t> ids[] = {
+      {"Sps", 0x4656}, {"Spm", 0x3D56}, {"Spu", 0x3E56}, {"Poe", 0x4556}, {"Pob", 0x4456}};
+  for (const auto& [name, id] : ids) ASSERT_FALSE(speech::test::installVoice(languageVoice(name, id), voices).empty());
   const Result listed = runKelvo("--home " + dir.path() + "/home voices --voices-dir " + voices);
   ASSERT_EQ(listed.status, 0) << listed.out;
   for (const auto& [name, id] : ids) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/LngTables.h"
 #include "nlp/nlpe/NLPE.h"
 #include "support/voicekit/LangBench.h"
 
@@ -167,6 +168,66 @@ TEST(PortugueseJunctions, TheSecondModulesRules) {
   EXPECT_EQ(rewritten(&b, {{"x", 13, "a r"}, {".", 29, "_"}}), "a R | _");
   EXPECT_EQ(rewritten(&b, {{"x", 13, "k i"}, {"y", 13, "a l"}}), "k j | a l");
   EXPECT_EQ(rewritten(&b, {{"x", 13, "k u"}, {"y", 13, "a l"}}), "k w | a l");
+}
+
+void readerVoice(LangBench* b, std::uint16_t id) {
+  for (const char* k :
+       {"P#NU#BILLION#THOUSAND", "P#NU#CHIFF2PL#02", "P#NU#CHIFF2PL#01", "P#NU#CHIFF2PL#50", "P#NU#CHIFFFR#02",
+        "P#NU#CHIFF2PS#99", "P#NU#BILLIONS1", "P#NU#BILLION#BILLIONS", "P#NU#BILLION#BILLION"})
+    b->word(k, 41, "m a");
+  for (const char* k :
+       {"P#CU#eursing", "P#CU#eur", "P#CU#eur#C", "P#HR#NOON", "P#HR#MIDNIGHT", "P#TI#HOUR09", "P#TI#HOUR03",
+        "P#TI#HOUR00", "P#HR#night#pm", "P#HR#afternoon#pm", "P#DA#YEARB#20", "P#DA#YEAR#19", "P#HR#HOURS", "P#HR#HM"})
+    b->word(k, 13, "m a");
+  b->word("P#TI#MIN30", 41, "m a");
+  b->word("P#CU#COMA", 39, "m a");
+  open(b, id);
+}
+
+struct Reading {
+  std::uint16_t id;
+  int slot;
+  const char* text;
+  std::vector<std::pair<int, const char*>> pieces;
+  const char* keys;
+};
+
+TEST(PortugueseReaders, NumbersMoneyFractionsTimesAndYears) {
+  const Reading cases[] = {
+      {kPortuguese, SAYS_NUMBER, "1000", {}, "P#NU#BILLION#THOUSAND/41"},
+      {kPortuguese, SAYS_NUMBER, "2000000000", {}, "P#NU#CHIFF2PL#02/41 P#NU#BILLION#BILLION/41"},
+      {kVariantB, SAYS_NUMBER, "2000000000", {}, "P#NU#CHIFF2PL#02/41 P#NU#BILLION#BILLIONS/41"},
+      {kVariantB, SAYS_NUMBER, "1000000000", {}, "P#NU#BILLIONS1/41 P#NU#BILLION#BILLION/41"},
+      {kPortuguese,
+       SAYS_NUMBER,
+       "1,5 eur",
+       {{0, "1"}, {2, "5"}, {6, "eur"}},
+       "P#NU#CHIFF2PL#01/41 P#CU#eursing/13 P#CU#COMA/39 P#NU#CHIFF2PL#50/41 P#CU#eur#C/13"},
+      {kPortuguese, SAYS_TIME, "12:00", {}, "P#HR#NOON/13"},
+      {kPortuguese, SAYS_TIME, "00:00", {}, "P#HR#MIDNIGHT/13"},
+      {kPortuguese, SAYS_TIME, "9 pm", {{0, "9"}, {10, "pm"}}, "P#TI#HOUR09/13 P#HR#night#pm/13"},
+      {kPortuguese, SAYS_TIME, "3 pm", {{0, "3"}, {10, "pm"}}, "P#TI#HOUR03/13 P#HR#afternoon#pm/13"},
+      {kVariantB, SAYS_TIME, "00:30", {}, "P#TI#HOUR00/13 P#HR#HOURS/13 P#TI#MIN30/41"},
+      {kPortuguese, SAYS_DATE, "2000", {{8, "2000"}}, "P#DA#YEARB#20/13"},
+      {kPortuguese, SAYS_DATE, "1999", {{8, "1999"}}, "P#DA#YEAR#19/13 P#NU#CHIFF2PS#99/41"},
+  };
+  for (const Reading& k : cases) {
+    LangBench b;
+    readerVoice(&b, k.id);
+    b.chunk(k.text);
+    NLPE_WordIn* t = b.token(3, k.text);
+    for (const auto& [entry, text] : k.pieces) b.piece(t, entry, text);
+    EXPECT_EQ(b.say(k.slot, t), 0) << k.text;
+    EXPECT_EQ(b.keys(), k.keys) << k.id << " " << k.text;
+  }
+  // One half: the denominator's word loses its last code, the numerator's keeps its own.
+  LangBench b;
+  readerVoice(&b, kPortuguese);
+  b.chunk("1/2");
+  b.say(SAYS_FRACTION, b.token(11, "1/2"));
+  EXPECT_EQ(b.keys(), "P#NU#CHIFF2PL#01/41 P#NU#CHIFFFR#02/41");
+  EXPECT_EQ(b.symbols(b.wordAt(0)->transcription), "m a");
+  EXPECT_EQ(b.symbols(b.wordAt(1)->transcription), "m");
 }
 
 TEST(PortugueseTones, StressAndTheNextWord) {

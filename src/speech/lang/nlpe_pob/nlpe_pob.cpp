@@ -61,7 +61,7 @@ int gra_pre_pob(NLPE_Context* c, DLSTTS* s, std::intptr_t extra) { return gra_pr
 int gra_post_pob(NLPE_Context* c, DLSTTS* s, std::intptr_t extra) { return gra_post_poe(c, s, extra); }
 int phn2_pre_pob(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return PostPhonetize_POB(c, s); }
 
-// The readers are the Portuguese module's, not written yet.
+// The readers are the Portuguese module's; some of them test this module's id.
 int pob_says_init(NLPE_Context* c) { return poe_says_init(c); }
 
 int PostPhonetize_POB(NLPE_Context* c, DLSTTS* s) {

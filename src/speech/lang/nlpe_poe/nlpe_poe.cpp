@@ -56,9 +56,6 @@ int phn2_pre_poe(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return PostPhoneti
 
 int ton_pre_poe(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return Tone_POE(c, s); }
 
-// The readers of the Portuguese text are not written yet: the generic routines fill the table.
-int poe_says_init(NLPE_Context* c) { return LngSaysSetUp_gen(c, genSaysTable()); }
-
 // ---- Numeral agreement ----
 
 namespace {

@@ -9,6 +9,7 @@
 namespace speech {
 
 struct NLPE_Context;
+struct NLPE_WordIn;
 struct DLSTTS;
 
 // Positions in the module's phoneme-code table.
@@ -59,5 +60,20 @@ int ton_pre_poe(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 int PostPhonetize_POE(NLPE_Context* context, DLSTTS* dlstts);
 int postword_portuguese(NLPE_Context* context, DLSTTS* dlstts);
 int Tone_POE(NLPE_Context* context, DLSTTS* dlstts);
+
+// ---- Readers (pieces by entry: number 0 integer, 2 decimals, 4 ordinal suffix, 6 currency, 8 unit, 10
+// multiplier word; fraction 0 and 2; time 0 hour, 2 minutes, 4 seconds, 6 a further word, 8 morning and
+// 10 afternoon mark; telephone 0 prefix word, 2 number, 4 suffix word, 6 extension; date 0 day, 4 month,
+// 8 or 10 year) ----
+char getGenderPOE(const char* text);
+int sayNumtoPho_poe(NLPE_Context* context, DLSTTS* dlstts, const char* digitText, char gender, int mode);
+int sayNum_poe(NLPE_Context* context, DLSTTS* dlstts, const char* integer, const char* decimals, const char* suffix,
+               const char* currency, const char* unit, const char* multiplier, char separator);
+int sayNumber_poe(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayFraction_poe(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayYear_poe(DLSTTS* dlstts, NLPE_Context* context, const char* year, int flags);
+int sayDate_poe(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayTime_poe(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayTel_poe(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 
 }  // namespace speech

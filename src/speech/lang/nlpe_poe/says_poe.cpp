@@ -1,0 +1,578 @@
+// The Portuguese readers of numbers, money, fractions, years, times and telephone numbers; the second
+// Portuguese module (0x4456) reads some scale words and hours its own way. Dates are read only in their
+// numeric form (day, month and year) for now.
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "core/support/BBANSI.h"
+#include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_poe/nlpe_poe.h"
+#include "lang/nlpe_sps/nlpe_sps.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+#include "nlp/nlpe/phocode_dico.h"
+
+namespace speech {
+
+namespace {
+
+constexpr std::uint8_t kNumber = SAYS_NATURE_NUMBER;
+constexpr std::uint8_t kSeparator = 39;
+
+bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature = kNumber) {
+  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
+}
+bool sayEither(NLPE_Context* c, DLSTTS* s, const std::string& a, const std::string& b, std::uint8_t nature = kNumber) {
+  return say(c, s, a, nature) || say(c, s, b, nature);
+}
+void coma(NLPE_Context* c, DLSTTS* s) { say(c, s, "P#CU#COMA", kSeparator); }
+
+bool variantB(const NLPE_Context* c) { return c->languageId == 0x4456; }
+
+std::string digitsOnly(const NLPE_Context* c, const char* text) {
+  std::string out = text ? text : "";
+  out.resize(static_cast<std::size_t>(sayNumPrepare(out.data(), c->charVectors ? c->charVectors + 512 : nullptr)));
+  return out;
+}
+
+std::string translated(const NLPE_Context* c, const char* text) {
+  std::string out = text ? text : "";
+  BB_convertZstring(c->charVectors, out.data());
+  return out;
+}
+
+bool oneOf(const char* t, std::initializer_list<const char*> values) {
+  for (const char* v : values) {
+    if (t && std::strcmp(t, v) == 0) return true;
+  }
+  return false;
+}
+
+struct Reversed {
+  char d[13] = {};
+  std::int32_t n = 0;
+  explicit Reversed(const std::string& text) { n = sayNumRevert(text.c_str(), d); }
+  char at(int i) const { return i < n ? d[i] : '0'; }
+  std::int64_t value(int high, int low) const { return digits(d, high, low); }
+  std::string tu(int i) const { return std::string{at(i + 1), at(i)}; }
+};
+
+// Whether the entry's character list (from its second character) holds the character.
+int listHas(NLPE_Context* c, const char* key, char ch) {
+  std::uint8_t nature = 0;
+  std::uint16_t* codes = nullptr;
+  std::uint8_t* raw = nullptr;
+  if (getCodedTransFromDicoOrRules(c->workArena, c, key, &nature, &codes, &raw) <= 0 || !raw) return -1;
+  const auto* text = reinterpret_cast<const char*>(raw);
+  const int has = text[0] && ch && std::strchr(text + 1, ch) ? 1 : 0;
+  X_FIFO_free(c->workArena, raw);
+  X_Safe_free(raw);
+  return has;
+}
+
+}  // namespace
+
+char getGenderPOE(const char* t) {
+  const std::size_t n = t ? std::strlen(t) : 0;
+  if (n == 0) return 'm';
+  if (t[0] == '\xA3') return 'f';
+  if (oneOf(t, {"apenas", "contra", "da",    "das", "do",   "embora", "encontra", "enda", "mas",     "na",  "n\xE3o",
+                "nas",    "numa",   "numas", "ora", "para", "pela",   "pelas",    "pra",  "todavia", "haja"}))
+    return 'm';
+  const char last = t[n - 1];
+  if (n > 1 && (last == 'a' || last == '\xE3')) return 'f';
+  if (n > 2 && last == 's' && (t[n - 2] == 'a' || t[n - 2] == '\xE3')) return 'f';
+  if (n > 4 && std::strcmp(t + n - 4, "triz") == 0) return 'f';
+  if (oneOf(t, {"mulher", "mulheres", "colher", "colheres", "pole", "poles"})) return 'f';
+  return 'm';
+}
+
+int sayNumtoPho_poe(NLPE_Context* c, DLSTTS* s, const char* digitText, char gender, int mode) {
+  if (!c || !s || !digitText) return 0;
+  const char* start = digitText;
+  while (*start == '0') ++start;
+  if (!*start) return 0;
+  const Reversed r{start};
+  const bool b = variantB(c);
+  const bool ordinal = mode != 0;
+
+  // Billions.
+  char h = r.at(11);
+  std::int64_t t = r.value(10, 9);
+  if (h != '0' || t != 0) {
+    if (h != '0') {
+      say(c, s, std::string("P#NU#HUNDRED#") + h);
+      say(c, s, (b ? "P#NU#CHIFF2PS#" : "P#NU#CHIFF2PL#") + r.tu(9));
+    } else if (t == 1) {
+      if (b && !ordinal) say(c, s, "P#NU#BILLIONS1");
+    } else {
+      say(c, s, "P#NU#CHIFF2PL#" + r.tu(9));
+    }
+    if (ordinal && r.value(8, 0) == 0) {
+      if (mode != 2 || !say(c, s, "P#NU#BILLIONORDI")) say(c, s, "P#NU#BILLORDI#BILLION");
+    } else {
+      const bool millions = r.value(8, 6) != 0;
+      bool found = false;
+      if (t == 1 && millions) {
+        if (b && h != '0') found = say(c, s, "P#NU#BILLIONP");
+        if (!found) found = say(c, s, "P#NU#BILLIONS");
+      } else if (t > 1 && millions) {
+        found = say(c, s, "P#NU#BILLIONP");
+      }
+      if (!found) say(c, s, b && t > 1 ? "P#NU#BILLION#BILLIONS" : "P#NU#BILLION#BILLION");
+    }
+  }
+  const bool billions = r.value(11, 9) != 0;
+
+  // Millions.
+  h = r.at(8);
+  t = r.value(7, 6);
+  if (h != '0' || t != 0) {
+    if (h != '0') {
+      if (r.value(7, 0) == 0 && billions) coma(c, s);
+      if (h == '1' && t == 0) {
+        sayEither(c, s, "P#NU#HUNDRED#ONE", "P#NU#HUNDRED#1");
+      } else {
+        say(c, s, std::string("P#NU#HUNDRED#") + h);
+      }
+      say(c, s, "P#NU#CHIFF2PS#" + r.tu(6));
+    } else {
+      const bool ps = billions && r.value(5, 0) == 0 && (r.at(7) == '0' || r.at(6) == '0');
+      say(c, s, (ps ? "P#NU#CHIFF2PS#" : "P#NU#CHIFF2PL#") + r.tu(6));
+    }
+    if (ordinal && r.value(5, 0) == 0) {
+      if (mode != 2 || !say(c, s, "P#NU#MILLIONORDI")) say(c, s, "P#NU#BILLORDI#MILLION");
+    } else {
+      bool found = false;
+      if (t == 1 && h == '0') {
+        found = say(c, s, "P#NU#MILLIONS");
+      } else if (t > 1) {
+        found = say(c, s, "P#NU#MILLIONP");
+      }
+      if (!found) say(c, s, h != '0' ? "P#NU#MILLIONP" : "P#NU#BILLION#MILLION");
+    }
+  }
+  const bool aboveThousands = r.value(11, 6) != 0;
+
+  // Thousands.
+  h = r.at(5);
+  t = r.value(4, 3);
+  if (h != '0' || t != 0) {
+    bool hundred = false;
+    bool scaleOnly = false;
+    if (h != '0') {
+      if (r.value(4, 0) == 0 && aboveThousands) coma(c, s);
+      if (h == '1' && t == 0) {
+        sayEither(c, s, "P#NU#HUNDRED#ONE", "P#NU#HUNDRED#1");
+        scaleOnly = true;
+      } else if (gender == 'f' && h > '1') {
+        sayEither(c, s, std::string("P#NU#HUNDREDF#") + h, std::string("P#NU#HUNDRED#") + h);
+      } else {
+        say(c, s, std::string("P#NU#HUNDRED#") + h);
+      }
+      hundred = true;
+    }
+    if (!scaleOnly) {
+      if (t > 1 && ordinal) {
+        if (t == 2) {
+          say(c, s, "P#NU#THDTH#TWO");
+        } else if (t == 3) {
+          say(c, s, "P#NU#THDTH#THREE");
+        } else if (t == 4) {
+          say(c, s, "P#NU#THDTH#FOUR");
+        } else {
+          say(c, s, "P#NU#CHIFF2P#" + r.tu(3));
+        }
+      } else if (t > 1) {
+        const bool ps = hundred || (r.value(2, 0) == 0 && aboveThousands && (r.at(3) == '0' || r.at(4) == '0'));
+        say(c, s, (ps ? "P#NU#CHIFF2PS#" : "P#NU#CHIFF2PL#") + r.tu(3));
+      } else if (t == 1) {
+        if (r.value(2, 0) == 0 && r.at(4) == '0' && r.at(5) == '0' && aboveThousands) coma(c, s);
+        if (h != '0') say(c, s, "P#NU#THOUSANDS1");
+      }
+    }
+    if (r.value(2, 0) != 0) {
+      say(c, s, ordinal ? "P#NU#BILLORDI#THOUSAND" : "P#NU#BILLION#THOUSAND");
+    } else if (mode == 2) {
+      sayEither(c, s, "P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND");
+    } else {
+      say(c, s, ordinal ? "P#NU#BILLORDI#THOUSAND" : "P#NU#BILLION#THOUSAND");
+    }
+  }
+
+  // Hundreds and the last two digits.
+  h = r.at(2);
+  t = r.value(1, 0);
+  const bool above = r.value(11, 3) != 0;
+  if (h != '0') {
+    if (ordinal) {
+      creatHunOrdi(c->layerArena, c, s, mode, h);
+    } else if (!above || t > 0) {
+      if (gender == 'f' && h > '1') {
+        sayEither(c, s, std::string("P#NU#HUNDREDF#") + h, std::string("P#NU#HUNDRED#") + h);
+      } else if (h == '1' && !above && t == 0) {
+        say(c, s, "P#NU#HUNDRED#ONE");
+        return 1;
+      } else {
+        say(c, s, std::string("P#NU#HUNDRED#") + h);
+      }
+    } else {
+      coma(c, s);
+      if (gender == 'f') {
+        say(c, s, std::string("P#NU#HUNDREDF#") + h);
+      } else {
+        say(c, s, h == '1' ? std::string("P#NU#HUNDRED#ONE") : std::string("P#NU#HUNDRED#") + h);
+      }
+      return 1;
+    }
+  }
+  if (t > 0) {
+    const std::string two = r.tu(0);
+    if (subNumOrd(c->layerArena, c, s, mode, two.c_str()) > 0) return 1;
+    if (ordinal) {
+      say(c, s, "P#NU#CHIFFORDI#" + two);
+      return 1;
+    }
+    const bool higher = r.value(11, 2) != 0;
+    const char* prefix = higher ? "P#NU#CHIFF2PS#" : "P#NU#CHIFF2PL#";
+    if (listHas(c, "P#NATVOY#STRUCT", gender) == 1) prefix = "P#NU#CHIFF2PL#";
+    say(c, s, prefix + two);
+  }
+  return 1;
+}
+
+namespace {
+
+int modeOf(const char* suffix) {
+  if (!suffix || !suffix[0]) return 0;
+  if (std::strcmp(suffix, "os") == 0) return 3;
+  if (std::strcmp(suffix, "as") == 0) return 4;
+  if (oneOf(suffix, {"a", "\xAA", ".\xAA"})) return 2;
+  return 1;
+}
+
+void saySingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool one) {
+  if (one) {
+    sayEither(c, s, key + "sing", key, 0);
+  } else {
+    say(c, s, key, 0);
+  }
+}
+
+std::string currencyName(const NLPE_Context* c, const char* currency, bool cents) {
+  if (cents ? oneOf(currency, {"DM"}) : oneOf(currency, {"DM", "L", "S", "W"})) return currency;
+  return translated(c, currency);
+}
+
+const char* followingText(DLSTTS* s) {
+  const NLPE_WordIn* t = s->wordInCurrent;
+  return t && t != s->wordInHeader && t->next ? t->next->text : nullptr;
+}
+
+}  // namespace
+
+int sayNum_poe(NLPE_Context* c, DLSTTS* s, const char* integerText, const char* decimalText, const char* suffix,
+               const char* currencyText, const char* unitText, const char* multiplierText, char separator) {
+  if (!c || !s) return 0;
+  const std::string integer = digitsOnly(c, integerText);
+  const std::string decimals = digitsOnly(c, decimalText);
+  const char* currency = currencyText;
+  const char* unit = unitText && unitText[0] ? unitText : nullptr;
+  const char* multiplier = multiplierText && multiplierText[0] ? multiplierText : nullptr;
+  if (oneOf(currency, {"#", "N.", "n.", "Nn.", "nn."})) {
+    say(c, s, std::string("P#CU#") + currency, 0);
+    currency = "";
+  }
+  const int mode = modeOf(suffix);
+  const char* next = followingText(s);
+  char gender = '_';
+  if (multiplier) {
+    gender = getGenderPOE(multiplier);
+  } else if (currency) {
+    gender = getGenderPOE(currency);
+  } else if (next) {
+    gender = getGenderPOE(next);
+  }
+  std::size_t zeros = 0;
+  while (zeros + 1 <= integer.size() && integer[zeros] == '0') {
+    saySpellLetter(s, c, '0', false);
+    ++zeros;
+  }
+  sayNumtoPho_poe(c, s, integer.c_str() + zeros, gender, mode);
+  const Reversed r{integer};
+  const bool hasDecimals = !decimals.empty();
+  const std::int64_t decimalValue = hasDecimals ? std::atoll(decimals.c_str()) : 0;
+  const bool one = !integer.empty() && std::atoll(integer.c_str()) == 1;
+  if (currency && !(multiplier && decimalValue != 0)) {
+    const bool round = (r.value(5, 0) == 0 && r.value(8, 6) != 0) || (r.value(8, 0) == 0 && r.value(11, 9) != 0);
+    if (decimalValue == 0 && (multiplier || round)) {
+      if (multiplier) say(c, s, std::string("P#CU#") + multiplier, 0);
+      say(c, s, "P#CU#de", 0);
+    }
+    saySingular(c, s, "P#CU#" + currencyName(c, currency, false), one && !multiplier);
+  }
+  if (unit && !currency && !hasDecimals) saySingular(c, s, std::string("P#CU#") + unit, one);
+  if (!hasDecimals) return 1;
+  std::string read = decimals;
+  if (currency && !multiplier) {
+    if (decimalValue == 0) return 1;
+    if (!integer.empty()) coma(c, s);
+    if (read.size() == 1) read += '0';
+  } else if (separator == '.') {
+    sayEither(c, s, "P#NU#POINT", "P#DECIMAL", kSeparator);
+  } else if (separator == ',') {
+    sayEither(c, s, "P#NU#COMA", "P#DECIMAL", kSeparator);
+  } else {
+    say(c, s, "P#DECIMAL", kSeparator);
+  }
+  std::size_t skipped = 0;
+  while (skipped + 1 <= read.size() && read[skipped] == '0') {
+    saySpellLetter(s, c, '0', false);
+    ++skipped;
+  }
+  const std::string rest = read.substr(skipped);
+  if (read.size() < 4) {
+    sayNumtoPho_poe(c, s, rest.c_str(), next ? next[0] : '_', 0);
+  } else {
+    for (char d : rest) spsSayDigit(c, s, d);
+  }
+  if (currency) {
+    if (multiplier) {
+      say(c, s, std::string("P#CU#") + multiplier, 0);
+      say(c, s, "P#CU#de", 0);
+      say(c, s, "P#CU#" + currencyName(c, currency, false), 0);
+    } else {
+      saySingular(c, s, "P#CU#" + currencyName(c, currency, true) + "#C", std::atoll(read.c_str()) == 1);
+    }
+  } else if (unit) {
+    say(c, s, std::string("P#CU#") + unit, 0);
+  }
+  return 1;
+}
+
+int sayNumber_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi || !wi->text) return 1;
+  std::int32_t decimalStart = 0;
+  char* integer = spsPiece(c, wi, 0);
+  char* decimals = spsPiece(c, wi, 2, &decimalStart);
+  char* suffix = spsPiece(c, wi, 4);
+  char* currency = spsPiece(c, wi, 6);
+  char* unit = spsPiece(c, wi, 8);
+  char* multiplier = spsPiece(c, wi, 10);
+  char separator = 0;
+  if (decimals) {
+    const auto length = static_cast<std::int32_t>(std::strlen(wi->text));
+    for (std::int32_t at = std::min(decimalStart - wi->first, length) - 1; at >= 0; --at) {
+      if (wi->text[at] == ',' || wi->text[at] == '.') {
+        separator = wi->text[at];
+        break;
+      }
+    }
+  }
+  if (wi->text[0] == '-' && (currency || unit)) say(c, s, "P#CU#MINUS", 0);
+  sayNum_poe(c, s, integer, decimals, suffix, currency, unit, multiplier, separator);
+  for (char* p : {multiplier, unit, currency, suffix, decimals, integer}) spsFree(c, p);
+  return 0;
+}
+
+int sayFraction_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi || !wi->text) return 1;
+  std::string numerator, denominator;
+  if (wi->match) {
+    char* n = spsPiece(c, wi, 0);
+    char* d = spsPiece(c, wi, 2);
+    numerator = n ? n : "";
+    denominator = d ? d : "";
+    spsFree(c, d);
+    spsFree(c, n);
+  } else {
+    const std::string text = wi->text;
+    const std::size_t slash = text.find('/');
+    numerator = text.substr(0, slash);
+    if (slash != std::string::npos) denominator = text.substr(slash + 1);
+  }
+  numerator = digitsOnly(c, numerator.c_str());
+  denominator = digitsOnly(c, denominator.c_str());
+  if (numerator.empty() || denominator.empty()) return 0;
+  const NLPE_WordIn* previous = wi->previous;
+  if (previous && previous != s->wordInHeader && previous->type == 10) coma(c, s);
+  if (say(c, s, "P#FR#" + numerator + "/" + denominator, 0)) return 0;
+  sayNumtoPho_poe(c, s, numerator.c_str(), 0, 0);
+  NLPE_Word* mark = s->wordCurrent;
+  if (numerator == "1" && std::atoll(denominator.c_str()) <= 10) {
+    sayNumtoPho_poe(c, s, denominator.c_str(), '_', 5);
+    // The singular: cut from the denominator's own word, never the numerator's.
+    if (s->wordCurrent != mark) {
+      std::uint16_t* t = s->wordCurrent->transcription;
+      std::size_t n = 0;
+      while (t && t[n]) ++n;
+      if (n) t[n - 1] = 0;
+    }
+  } else {
+    sayNumtoPho_poe(c, s, denominator.c_str(), '_', 5);
+    if (s->wordCurrent == mark) sayNumtoPho_poe(c, s, denominator.c_str(), '_', 1);
+  }
+  return 0;
+}
+
+int sayYear_poe(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
+  if (!s || !c || !year) return 0;
+  const std::string all = digitsOnly(c, year);
+  const std::string four = all.size() >= 4 ? all.substr(all.size() - 4) : std::string(4 - all.size(), '0') + all;
+  const bool century = four.compare(0, 2, "00") != 0;
+  bool said = false;
+  if (century && four.compare(2, 2, "00") == 0) said = say(c, s, "P#DA#YEARB#" + four.substr(0, 2), 0);
+  if (!said && century && say(c, s, "P#DA#YEAR#" + four.substr(0, 2), 0)) {
+    say(c, s, "P#NU#CHIFF2PS#" + four.substr(2));
+    said = true;
+  }
+  if (!said) sayNumtoPho_poe(c, s, all.c_str(), '_', 0);
+  if (flags & 2) {
+    say(c, s, "P#DA#S", 0);
+  } else if (flags & 8) {
+    say(c, s, "P#DA#S2", 0);
+  } else if (flags & 16) {
+    say(c, s, "P#DA#S3", 0);
+  }
+  return 1;
+}
+
+int sayDate_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi || !wi->match) return 1;
+  char* day = spsPiece(c, wi, 0);
+  char* month = spsPiece(c, wi, 4);
+  char* year = spsPiece(c, wi, 8);
+  if (!year) year = spsPiece(c, wi, 10);
+  if (day && month) {
+    char d[3], m[3];
+    format2Digits(digitsOnly(c, day).c_str(), d);
+    format2Digits(digitsOnly(c, month).c_str(), m);
+    say(c, s, std::string("P#DA#DAY#") + d);
+    say(c, s, "P#DA#2NDEXTRA", kSeparator);
+    say(c, s, std::string("P#DA#MONTH#") + m, 13);
+    say(c, s, "P#DA#3RDEXTRA", kSeparator);
+  }
+  if (year) sayYear_poe(s, c, year, 0);
+  for (char* p : {year, month, day}) spsFree(c, p);
+  return 0;
+}
+
+int sayTime_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi || !wi->text) return 1;
+  std::string hourText, minuteText;
+  char* parts[7] = {};
+  for (int k = 0; k < 7; ++k) parts[k] = spsPiece(c, wi, 2 * k);
+  const char* hour = parts[0];
+  const char* minutes = parts[1];
+  if (!wi->match) {
+    const std::string text = wi->text;
+    const std::size_t colon = text.find(':');
+    hourText = text.substr(0, colon);
+    if (colon != std::string::npos) minuteText = text.substr(colon + 1);
+    hour = hourText.c_str();
+    minutes = minuteText.empty() ? nullptr : minuteText.c_str();
+  }
+  const char* seconds = parts[2];
+  const bool word = parts[3] != nullptr, morning = parts[4] != nullptr, afternoon = parts[5] != nullptr;
+  const int h = hour ? std::atoi(hour) : 0, m = minutes ? std::atoi(minutes) : 0;
+  const int sec = seconds ? std::atoi(seconds) : 0;
+  const bool b = variantB(c);
+  auto two = [](int v) { return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)}; };
+  bool done = false;
+  if (m == 0 && !seconds) {
+    if (h == 12 && !morning && !afternoon && !word) {
+      done = say(c, s, "P#HR#NOON", 0);
+    } else if (h == 0) {
+      done = say(c, s, "P#HR#MIDNIGHT", 0);
+    }
+  }
+  if (!done) {
+    say(c, s, "P#TI#HOUR" + two(h), 0);
+    if (seconds) {
+      if (b && h == 0) {
+        say(c, s, "P#HR#HOURS", 0);
+      } else if (m == 0) {
+        say(c, s, h == 1 ? "P#HR#HM1" : "P#HR#HMS0", 0);
+      } else {
+        say(c, s, h == 1 ? "P#HR#HM10" : "P#HR#HMS", 0);
+      }
+      if (h != 0 || m != 0) say(c, s, "P#TI#MIN" + two(m));
+      if (m == 0) {
+        say(c, s, "P#HR#MS0", 0);
+      } else if (sec > 0) {
+        say(c, s, m == 1 ? "P#HR#MS1" : "P#HR#MS", 0);
+      } else {
+        say(c, s, m == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", 0);
+      }
+      say(c, s, "P#NU#CHIFF2PL#" + two(sec));
+      if (sec >= 1) say(c, s, sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", 0);
+    } else if (minutes) {
+      if (b && h == 0) {
+        say(c, s, "P#HR#HOURS", 0);
+      } else if (h == 1) {
+        say(c, s, m == 0 ? "P#HR#HM10" : "P#HR#HM1", 0);
+      } else {
+        say(c, s, m == 0 ? "P#HR#HM0" : "P#HR#HM", 0);
+      }
+      say(c, s, "P#TI#MIN" + two(m));
+      if (m >= 1) say(c, s, m == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", 0);
+    }
+    if (morning || afternoon) {
+      std::string key = "P#HR#";
+      if (afternoon) key += h >= 8 && h <= 12 ? "night#" : "afternoon#";
+      if (morning) key += "am";
+      if (afternoon) key += "pm";
+      say(c, s, key, 0);
+    } else if (!minutes && !seconds) {
+      say(c, s, "P#HR#HM0", 0);
+    }
+  }
+  for (int k = 6; k >= 0; --k) spsFree(c, parts[k]);
+  return 0;
+}
+
+int sayTel_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi || !wi->text) return 1;
+  char* prefix = spsPiece(c, wi, 0);
+  char* number = spsPiece(c, wi, 2);
+  char* suffix = spsPiece(c, wi, 4);
+  char* extension = spsPiece(c, wi, 6);
+  // A token without recorded pieces is all number.
+  const char* digitsText = wi->match ? number : prefix;
+  if (wi->match && prefix) say(c, s, "P#TEL#" + translated(c, prefix), 0);
+  for (const char* p = digitsText ? digitsText : ""; *p;) {
+    if (*p >= '0' && *p <= '9') {
+      spsPauseWord(c, s);
+      for (; *p >= '0' && *p <= '9'; ++p) spsSayDigit(c, s, *p);
+      continue;
+    }
+    if (*p == '+') {
+      if (wi->match && prefix) spsPauseWord(c, s);
+      say(c, s, "P#TEL#+", 0);
+    }
+    ++p;
+  }
+  if (suffix) say(c, s, "P#TEL#" + translated(c, suffix), 0);
+  if (extension) {
+    spsPauseWord(c, s);
+    for (char d : digitsOnly(c, extension)) spsSayDigit(c, s, d);
+  }
+  for (char* p : {extension, suffix, number, prefix}) spsFree(c, p);
+  return 0;
+}
+
+int poe_says_init(NLPE_Context* c) {
+  LngSaysTable t = genSaysTable();
+  t.slots[SAYS_NUMBER] = sayNumber_poe;
+  t.slots[SAYS_NUMBER2] = sayNumber_poe;
+  t.slots[SAYS_TELEPHONE] = sayTel_poe;
+  t.slots[SAYS_DATE] = sayDate_poe;
+  t.slots[SAYS_TIME] = sayTime_poe;
+  t.slots[SAYS_FRACTION] = sayFraction_poe;
+  return LngSaysSetUp_gen(c, t);
+}
+
+}  // namespace speech
