@@ -179,7 +179,9 @@ void readerVoice(LangBench* b, std::uint16_t id) {
        {"P#CU#eursing", "P#CU#eur", "P#CU#eur#C", "P#HR#NOON", "P#HR#MIDNIGHT", "P#TI#HOUR09", "P#TI#HOUR03",
         "P#TI#HOUR00", "P#HR#night#pm", "P#HR#afternoon#pm", "P#DA#YEARB#20", "P#DA#YEAR#19", "P#HR#HOURS", "P#HR#HM"})
     b->word(k, 13, "m a");
-  b->word("P#TI#MIN30", 41, "m a");
+  for (const char* k : {"P#TI#MIN30", "P#DA#DAY#25", "P#NU#CHIFF2PS#09"}) b->word(k, 41, "m a");
+  for (const char* k : {"P#DA#MONTH#12", "P#DA#YEAR#20", "P#DA#dezembro"}) b->word(k, 13, "m a");
+  for (const char* k : {"P#DA#1STEXTRA", "P#DA#2NDEXTRA", "P#DA#3RDEXTRA"}) b->word(k, 39, "m a");
   b->word("P#CU#COMA", 39, "m a");
   open(b, id);
 }
@@ -210,6 +212,17 @@ TEST(PortugueseReaders, NumbersMoneyFractionsTimesAndYears) {
       {kVariantB, SAYS_TIME, "00:30", {}, "P#TI#HOUR00/13 P#HR#HOURS/13 P#TI#MIN30/41"},
       {kPortuguese, SAYS_DATE, "2000", {{8, "2000"}}, "P#DA#YEARB#20/13"},
       {kPortuguese, SAYS_DATE, "1999", {{8, "1999"}}, "P#DA#YEAR#19/13 P#NU#CHIFF2PS#99/41"},
+      {kPortuguese,
+       SAYS_DATE,
+       "25/12/2009",
+       {{0, "25"}, {4, "12"}, {8, "2009"}},
+       "P#DA#DAY#25/41 P#DA#2NDEXTRA/39 P#DA#MONTH#12/13 P#DA#3RDEXTRA/39 P#DA#YEAR#20/13 P#NU#CHIFF2PS#09/41"},
+      {kPortuguese,
+       SAYS_DATE,
+       "dia 25 de dezembro de 2009",
+       {{0, "25"}, {6, "dezembro"}, {8, "2009"}},
+       "P#DA#1STEXTRA/39 P#DA#DAY#25/41 P#DA#dezembro/13 P#DA#3RDEXTRA/39 P#DA#YEAR#20/13 P#NU#CHIFF2PS#09/41"},
+      {kPortuguese, SAYS_DATE, "dezembro 25", {{6, "dezembro"}, {0, "25"}}, "P#DA#dezembro/13 P#DA#DAY#25/41"},
   };
   for (const Reading& k : cases) {
     LangBench b;

@@ -1,6 +1,5 @@
 // The Portuguese readers of numbers, money, fractions, years, times and telephone numbers; the second
-// Portuguese module (0x4456) reads some scale words and hours its own way. Dates are read only in their
-// numeric form (day, month and year) for now.
+// Portuguese module (0x4456) reads some scale words and hours its own way.
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -440,23 +439,155 @@ int sayYear_poe(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   return 1;
 }
 
+namespace {
+
+struct DatePart {
+  std::string text;
+  std::int32_t start = -1;
+  std::int32_t end = -1;
+  bool there = false;
+};
+
+DatePart datePart(NLPE_Context* c, NLPE_WordIn* wi, int entry) {
+  DatePart p;
+  std::int32_t start = 0;
+  char* text = spsPiece(c, wi, entry, &start);
+  if (!text) return p;
+  p.text = text;
+  p.start = start;
+  p.end = start + static_cast<std::int32_t>(p.text.size());
+  p.there = true;
+  spsFree(c, text);
+  return p;
+}
+
+// The end of a range written right after a part ("-" and digits that no other part claims).
+DatePart rangeEnd(const NLPE_WordIn* wi, const DatePart& first, std::initializer_list<const DatePart*> others) {
+  DatePart p;
+  if (!first.there || !wi->text) return p;
+  const std::string token = wi->text;
+  std::size_t at = static_cast<std::size_t>(first.end - wi->first);
+  if (at >= token.size() || token[at] != '-') return p;
+  std::size_t end = ++at;
+  while (end < token.size() && token[end] >= '0' && token[end] <= '9') ++end;
+  if (end == at) return p;
+  const auto start = static_cast<std::int32_t>(wi->first + at);
+  for (const DatePart* o : others) {
+    if (o->there && start >= o->start && start < o->end) return p;
+  }
+  p.text = token.substr(at, end - at);
+  p.start = start;
+  p.end = static_cast<std::int32_t>(wi->first + end);
+  p.there = true;
+  return p;
+}
+
+bool after(const DatePart& a, const DatePart& b) { return a.there && b.there && a.start >= b.start; }
+
+std::string twoDigits(const NLPE_Context* c, const std::string& text) {
+  char out[3];
+  format2Digits(digitsOnly(c, text.c_str()).c_str(), out);
+  return out;
+}
+
+struct DateParts {
+  DatePart day, day2, weekday, month, month2, name6, name18, name, year, range1, range2;
+};
+
+// The date words in the order of the digits: 0 the day, 1 the weekday, 2 the second day, 3 the name
+// field, 4 the first name, 5 the second name.
+void dateItems(NLPE_Context* c, DLSTTS* s, const char* order, const DateParts& d) {
+  for (const char* o = order; *o; ++o) {
+    if (*o == '0' && d.day.there) say(c, s, "P#DA#DAY#" + twoDigits(c, d.day.text));
+    if (*o == '1' && d.weekday.there) say(c, s, "P#DA#" + d.weekday.text);
+    if (*o == '2' && d.day2.there) {
+      say(c, s, "P#DA#HYPHENDAY", 0);
+      say(c, s, "P#DA#DAY#" + twoDigits(c, d.day2.text));
+    }
+    const DatePart* w = *o == '3' ? &d.name : *o == '4' ? &d.name6 : *o == '5' ? &d.name18 : nullptr;
+    if (w && w->there && w->text.size() <= 26) say(c, s, "P#DA#" + w->text, 0);
+  }
+}
+
+bool chunkHas(const NLPE_Context* c, const char* word) {
+  const char* chunk = c->layers && c->layers[1] ? reinterpret_cast<const char*>(c->layers[1]) + 1 : nullptr;
+  return chunk && BB_stristr(chunk, word) != nullptr;
+}
+
+}  // namespace
+
 int sayDate_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi || !wi->match) return 1;
-  char* day = spsPiece(c, wi, 0);
-  char* month = spsPiece(c, wi, 4);
-  char* year = spsPiece(c, wi, 8);
-  if (!year) year = spsPiece(c, wi, 10);
-  if (day && month) {
-    char d[3], m[3];
-    format2Digits(digitsOnly(c, day).c_str(), d);
-    format2Digits(digitsOnly(c, month).c_str(), m);
-    say(c, s, std::string("P#DA#DAY#") + d);
-    say(c, s, "P#DA#2NDEXTRA", kSeparator);
-    say(c, s, std::string("P#DA#MONTH#") + m, 13);
-    say(c, s, "P#DA#3RDEXTRA", kSeparator);
+  DateParts d;
+  d.day = datePart(c, wi, 0);
+  d.weekday = datePart(c, wi, 2);
+  d.month = datePart(c, wi, 4);
+  d.name6 = datePart(c, wi, 6);
+  d.name18 = datePart(c, wi, 18);
+  d.name = datePart(c, wi, 24);
+  d.year = datePart(c, wi, 8);
+  if (!d.year.there) d.year = datePart(c, wi, 10);
+  d.range1 = datePart(c, wi, 12);
+  d.range2 = datePart(c, wi, 14);
+  d.day2 = rangeEnd(wi, d.day, {&d.month, &d.year, &d.range1, &d.range2});
+  d.month2 = rangeEnd(wi, d.month, {&d.day, &d.year, &d.range1, &d.range2});
+  for (DatePart* p : {&d.weekday, &d.name6, &d.name18, &d.name}) {
+    if (p->there) BB_convertZstring(c->charVectors, p->text.data());
   }
-  if (year) sayYear_poe(s, c, year, 0);
-  for (char* p : {year, month, day}) spsFree(c, p);
+  const bool range = d.range1.there && d.range2.there;
+  if (d.day.there && d.month.there && !d.weekday.there && !d.name6.there && !d.name18.there && !range &&
+      !d.day2.there) {
+    say(c, s, "P#DA#DAY#" + twoDigits(c, d.day.text));
+    say(c, s, "P#DA#2NDEXTRA", kSeparator);
+    say(c, s, "P#DA#MONTH#" + twoDigits(c, d.month.text), 13);
+    say(c, s, "P#DA#3RDEXTRA", kSeparator);
+    if (d.year.there) sayYear_poe(s, c, d.year.text.c_str(), 0);
+    return 0;
+  }
+  auto testD = [&] {
+    return after(d.name6, d.day) || after(d.name18, d.day) || (!d.name18.there && after(d.day, d.year)) ? 1 : 2;
+  };
+  auto testC = [&] { return after(d.month, d.day) ? 1 : testD(); };
+  auto otherwise = [&] {
+    if (after(d.month, d.day)) return 1;
+    if (after(d.name6, d.day) || after(d.name18, d.day) || after(d.day, d.year)) return testD();
+    return 3;
+  };
+  int path;
+  if (d.weekday.there && after(d.weekday, d.month)) {
+    path = after(d.month, d.day) ? 1 : testD();
+  } else if (d.weekday.there && (after(d.weekday, d.name6) || after(d.weekday, d.name18))) {
+    path = testC();
+  } else if (!d.weekday.there && !d.name6.there && !d.name18.there && !range && d.day.there && !d.day2.there &&
+             !d.month.there) {
+    path = after(d.day, d.year) ? testC() : 3;
+  } else {
+    path = otherwise();
+  }
+  if (path == 1) {
+    dateItems(c, s, "13", d);
+    if (d.day.there && chunkHas(c, "dia")) say(c, s, "P#DA#1STEXTRA", kSeparator);
+    dateItems(c, s, "02", d);
+    if (d.day.there && d.month.there) say(c, s, "P#DA#2NDEXTRA", kSeparator);
+    if (d.month.there && !d.month2.there) say(c, s, "P#DA#MONTH#" + twoDigits(c, d.month.text), 13);
+    if (d.name6.there) {
+      say(c, s, "P#DA#" + d.name6.text, 0);
+      if (d.year.there) say(c, s, "P#DA#3RDEXTRA", kSeparator);
+    }
+    if (d.name18.there) say(c, s, "P#DA#" + d.name18.text, 0);
+  } else if (path == 2) {
+    dateItems(c, s, "4102", d);
+  } else {
+    dateItems(c, s, "14", d);
+    if (d.name6.there && d.year.there) say(c, s, "P#DA#3RDEXTRA", kSeparator);
+    dateItems(c, s, "02", d);
+  }
+  if (d.year.there) sayYear_poe(s, c, d.year.text.c_str(), 0);
+  if (range && !d.month2.there) {
+    sayYear_poe(s, c, d.range1.text.c_str(), 0);
+    say(c, s, "P#DA#HYPHENYEAR", 0);
+    sayYear_poe(s, c, d.range2.text.c_str(), 0);
+  }
   return 0;
 }
 
