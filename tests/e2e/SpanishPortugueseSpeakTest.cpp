@@ -1,33 +1,28 @@
-// `kelvo speak` and `kelvo voices` on the kit's diphone voice under the three Spanish and the two Portuguese
+// `kelvo speak` and `kelvo voices` on voices of the test-voice tool under the three Spanish and the two Portuguese
 // language ids: the modules run on every stage and the sentence comes out as sound with its word events (the
 // punctuation read by the module's punctuation routine among them).
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "E2ESupport.h"
 #include "audio/AudioFileIO.h"
-#include "speech/SpeechVoice.h"
 
 namespace {
 
 using namespace kelvo::e2e;
-
-speech::kit::VoiceFolder languageVoice(const std::string& name, std::uint16_t id) {
-  speech::kit::VoiceFolder voice = speech::test::diphoneVoice(name);
-  speech::kit::BnxSpec bnx = speech::kit::kitBnxSpec();
-  bnx.languageId = id;
-  for (speech::kit::Database& d : voice.databases) {
-    if (d.tag == "BNX") d.bytes = speech::kit::bnxResource(bnx);
-  }
-  return voice;
-}
 
 TEST(SpanishPortugueseSpeakTest, EachIdSpeaksASentence) {
   ScratchDir dir{"kelvo-spanish"};
   const std::string voices = dir.path() + "/voices";
   const std::pair<const char*, std::uint16_t> ids[] = {
       {"Sps", 0x4656}, {"Spm", 0x3D56}, {"Spu", 0x3E56}, {"Poe", 0x4556}, {"Pob", 0x4456}};
-  for (const auto& [name, id] : ids) ASSERT_FALSE(speech::test::installVoice(languageVoice(name, id), voices).empty());
+  // Each voice made by the test-voice tool: the kit's diphones, words and letter-to-sound rules under the id.
+  for (const auto& [name, id] : ids) {
+    const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices + "/" + name + "' --name " +
+                             name + " --diphone 1 --language-id " + std::to_string(id) + " > /dev/null";
+    ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+  }
   const Result listed = runKelvo("--home " + dir.path() + "/home voices --voices-dir " + voices);
   ASSERT_EQ(listed.status, 0) << listed.out;
   for (const auto& [name, id] : ids) {
