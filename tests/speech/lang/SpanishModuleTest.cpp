@@ -468,6 +468,7 @@ struct DateCase {
   const char* text;
   std::vector<std::pair<int, const char*>> pieces;
   const char* keys;
+  std::vector<std::pair<int, const char*>> second = {};  // entries that matched again
 };
 
 TEST(SpanishReaders, Dates) {
@@ -496,7 +497,13 @@ TEST(SpanishReaders, Dates) {
       {"25-26 enero",
        {{0, "25"}, {6, "enero"}},
        "P#DA#DAY#25/41 P#DA#HYPHENDAY/13 P#DA#DAY#26/41 P#DA#2NDEXTRA/39 "
-       "P#DA#enero/13"},
+       "P#DA#enero/13",
+       {{0, "26"}}},
+      // A second month number: a range across two months says no month key and no year range.
+      {"25/11-26/12",
+       {{0, "25"}, {4, "11"}},
+       "P#DA#DAY#25/41 P#DA#HYPHENDAY/13 P#DA#DAY#26/41 P#DA#2NDEXTRA/39",
+       {{0, "26"}, {4, "12"}}},
       {"1998-99",
        {{12, "1998"}, {14, "99"}},
        "P#DA#YEAR#19/13 P#NU#CHIFF2P#98/13 P#DA#HYPHENYEAR/13 "
@@ -510,6 +517,7 @@ TEST(SpanishReaders, Dates) {
     b.chunk(k.text);
     NLPE_WordIn* t = b.token(7, k.text);
     for (const auto& [entry, text] : k.pieces) b.piece(t, entry, text);
+    for (const auto& [entry, text] : k.second) b.secondPiece(t, entry, text);
     EXPECT_EQ(b.say(SAYS_DATE, t), 0) << k.text;
     EXPECT_EQ(b.keys(), k.keys) << k.text;
   }

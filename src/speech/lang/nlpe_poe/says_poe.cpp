@@ -461,24 +461,17 @@ DatePart datePart(NLPE_Context* c, NLPE_WordIn* wi, int entry) {
   return p;
 }
 
-// The end of a range written right after a part ("-" and digits that no other part claims).
-DatePart rangeEnd(const NLPE_WordIn* wi, const DatePart& first, std::initializer_list<const DatePart*> others) {
+// The end of a range: the part's sub-match matched a second time.
+DatePart secondPart(NLPE_Context* c, NLPE_WordIn* wi, const DatePart& first, int entry) {
   DatePart p;
-  if (!first.there || !wi->text) return p;
-  const std::string token = wi->text;
-  std::size_t at = static_cast<std::size_t>(first.end - wi->first);
-  if (at >= token.size() || token[at] != '-') return p;
-  std::size_t end = ++at;
-  while (end < token.size() && token[end] >= '0' && token[end] <= '9') ++end;
-  if (end == at) return p;
-  const auto start = static_cast<std::int32_t>(wi->first + at);
-  for (const DatePart* o : others) {
-    if (o->there && start >= o->start && start < o->end) return p;
-  }
-  p.text = token.substr(at, end - at);
+  if (!first.there) return p;
+  std::int32_t start = 0;
+  char* text = spsSecondPiece(c, wi, entry, &start);
+  if (!text) return p;
+  p.text = text;
   p.start = start;
-  p.end = static_cast<std::int32_t>(wi->first + end);
   p.there = true;
+  spsFree(c, text);
   return p;
 }
 
@@ -529,8 +522,8 @@ int sayDate_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!d.year.there) d.year = datePart(c, wi, 10);
   d.range1 = datePart(c, wi, 12);
   d.range2 = datePart(c, wi, 14);
-  d.day2 = rangeEnd(wi, d.day, {&d.month, &d.year, &d.range1, &d.range2});
-  d.month2 = rangeEnd(wi, d.month, {&d.day, &d.year, &d.range1, &d.range2});
+  d.day2 = secondPart(c, wi, d.day, 0);
+  d.month2 = secondPart(c, wi, d.month, 4);
   for (DatePart* p : {&d.weekday, &d.name6, &d.name18, &d.name}) {
     if (p->there) BB_convertZstring(c->charVectors, p->text.data());
   }

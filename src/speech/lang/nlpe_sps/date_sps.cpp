@@ -51,24 +51,17 @@ Part piece(NLPE_Context* c, NLPE_WordIn* wi, int entry) {
   return p;
 }
 
-// The end of a range written right after a part: "-" and digits that no other part claims.
-Part rangeEnd(NLPE_Context* c, const NLPE_WordIn* wi, const Part& first, std::initializer_list<const Part*> others) {
+// The end of a range: the part's sub-match matched a second time.
+Part secondPart(NLPE_Context* c, NLPE_WordIn* wi, const Part& first, int entry) {
   Part p;
-  if (!first.there || !wi->text) return p;
-  const std::string token = wi->text;
-  std::size_t at = static_cast<std::size_t>(first.end - wi->first);
-  if (at >= token.size() || token[at] != '-') return p;
-  std::size_t end = ++at;
-  while (end < token.size() && token[end] >= '0' && token[end] <= '9') ++end;
-  if (end == at) return p;
-  const auto start = static_cast<std::int32_t>(wi->first + at);
-  for (const Part* o : others) {
-    if (o->there && start >= o->start && start < o->end) return p;
-  }
-  p.text = digitsOnly(c, token.substr(at, end - at));
+  if (!first.there) return p;
+  std::int32_t start = 0;
+  char* text = spsSecondPiece(c, wi, entry, &start);
+  if (!text) return p;
+  p.text = digitsOnly(c, text);
   p.start = start;
-  p.end = static_cast<std::int32_t>(wi->first + end);
   p.there = true;
+  spsFree(c, text);
   return p;
 }
 
@@ -137,8 +130,8 @@ int sayDate_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!year.there || year.text.empty()) year = piece(c, wi, 10);
   Part rangeYear1 = piece(c, wi, 12);
   Part rangeYear2 = piece(c, wi, 14);
-  const Part day2 = rangeEnd(c, wi, day, {&month, &year, &rangeYear1, &rangeYear2});
-  const Part month2 = rangeEnd(c, wi, month, {&day, &year, &rangeYear1, &rangeYear2});
+  const Part day2 = secondPart(c, wi, day, 0);
+  const Part month2 = secondPart(c, wi, month, 4);
   if (day.there) day.text = digitsOnly(c, day.text);
   for (Part* p : {&year, &rangeYear1, &rangeYear2}) {
     if (p->there) p->text = digitsOnly(c, p->text);

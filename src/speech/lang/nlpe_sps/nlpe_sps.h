@@ -148,6 +148,8 @@ int sayTeleph_sps(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const ch
 // Says-table helpers the variants share: a piece of the token (on the work arena; the caller frees it),
 // the pause word of a telephone group and a digit read as a word.
 char* spsPiece(NLPE_Context* context, NLPE_WordIn* wordIn, int entry, std::int32_t* start = nullptr);
+// The entry's second piece (its sub-match matched again later in the token); null when there is none.
+char* spsSecondPiece(NLPE_Context* context, NLPE_WordIn* wordIn, int entry, std::int32_t* start = nullptr);
 void spsFree(NLPE_Context* context, char* piece);
 void spsPauseWord(NLPE_Context* context, DLSTTS* dlstts);
 void spsSayDigit(NLPE_Context* context, DLSTTS* dlstts, char digit);

@@ -125,6 +125,15 @@ char* spsPiece(NLPE_Context* c, NLPE_WordIn* wi, int entry, std::int32_t* startO
   return mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
 }
 
+char* spsSecondPiece(NLPE_Context* c, NLPE_WordIn* wi, int entry, std::int32_t* startOut) {
+  if (!c || !wi || !wi->match || !c->layers || !c->layers[1] || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES)
+    return nullptr;
+  const std::int32_t start = wi->match->secondStart[entry], length = wi->match->secondLength[entry];
+  if (start < 0 || length <= 0) return nullptr;
+  if (startOut) *startOut = start;
+  return mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+}
+
 void spsFree(NLPE_Context* c, char* piece) {
   if (!piece) return;
   X_FIFO_free(c->workArena, piece);
