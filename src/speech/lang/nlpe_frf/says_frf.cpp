@@ -1,0 +1,599 @@
+// The French readers: numbers, amounts of money, fractions, years, dates, times and telephone numbers
+// become words of the voice's lexicon under "P#" keys. The pieces of a token come from its recognition
+// match, by entry of the kind's list:
+//   number     0 integer, 2 decimals, 4 ordinal marker, 6 currency, 8 unit, 10 second currency, 12 further
+//   fraction   0 numerator, 2 denominator
+//   telephone  0 word before, 2 the number, 4 word after, 6 extension
+//   date       0 day, 2 weekday, 4 month number, 6 month name, 8 year, 12 and 14 the years of a range
+//   time       0 hours, 2 minutes, 4 seconds, 6 hours ending a range, 8 morning mark, 10 afternoon mark
+// A token without recorded pieces offers its whole text as entry 0.
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/support/BBANSI.h"
+#include "lang/nlpe_frf/nlpe_frf.h"
+#include "lang/nlpe_gen/nlpe_gen.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+
+namespace speech {
+
+namespace {
+
+constexpr std::uint8_t kNum = 41;
+constexpr std::uint8_t kFiller = 39;
+constexpr std::uint8_t kMonth = 13;
+constexpr std::uint8_t kPlain = 0;
+constexpr std::uint8_t kKindMoney = 9;
+constexpr std::uint8_t kKindNumber = 10;
+
+enum NumberType { kCardinal = 0, kOrdinal = 1, kDenominator = 5 };
+
+struct Piece {
+  bool present = false;
+  std::string text;
+  std::int32_t start = -1;
+};
+
+Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  Piece p;
+  std::int32_t start = 0, length = 0;
+  if (!wi->match) {
+    if (entry != 0 || wi->length <= 0) return p;
+    start = wi->first;
+    length = wi->length;
+  } else {
+    if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->start[entry] < 0) return p;
+    start = wi->match->start[entry];
+    length = wi->match->length[entry];
+    if (length <= 0) return p;
+  }
+  char* copy = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+  if (!copy) return p;
+  p.text = copy;
+  X_FIFO_free(c->workArena, copy);
+  p.present = !p.text.empty();
+  p.start = start;
+  return p;
+}
+
+bool allZero(const std::string& t) { return t.find_first_not_of('0') == std::string::npos; }
+
+struct Reader {
+  NLPE_Context* c;
+  DLSTTS* s;
+  NLPE_WordIn* wi;
+  int made = 0;
+
+  bool say(const std::string& key, std::uint8_t nature) {
+    const bool ok = creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
+    made += ok;
+    return ok;
+  }
+  // The first key the voice has.
+  bool sayFirst(std::initializer_list<std::string> keys, std::uint8_t nature) {
+    for (const std::string& k : keys) {
+      if (say(k, nature)) return true;
+    }
+    return false;
+  }
+  void spell(char ch) { made += saySpellLetter(s, c, ch, false) > 0; }
+  void pause() { saySpellLetter(s, c, 0, true); }
+  std::string digitsOnly(std::string t) const {
+    std::vector<char> b(t.begin(), t.end());
+    b.push_back(0);
+    sayNumPrepare(b.data(), c->charVectors ? c->charVectors + 2 * 256 : nullptr);
+    return b.data();
+  }
+  std::string mapped(std::string t) const {
+    if (!c->charVectors || t.empty()) return t;
+    std::vector<char> b(t.begin(), t.end());
+    b.push_back(0);
+    BB_convertZstring(c->charVectors, b.data());
+    return b.data();
+  }
+
+  // ---- The integer reader ----
+  int integer(const std::string& text, int type) {
+    const int before = made;
+    const std::size_t lead = text.find_first_not_of('0');
+    if (lead == std::string::npos) return 0;
+    char rev[13] = {};
+    sayNumRevert(text.c_str() + lead, rev);
+    const auto len = static_cast<std::int32_t>(std::strlen(rev));
+    auto at = [&](std::int32_t i) { return i < len ? rev[i] : '0'; };
+    auto value = [&](std::int32_t high, std::int32_t low) { return digits(rev, high, low); };
+    auto two = [&](std::int32_t low) { return std::string{at(low + 1), at(low)}; };
+    auto hundreds = [&](std::int32_t pos) {
+      if (at(pos) != '0') say(std::string("P#NU#HUNDRED#") + at(pos), kNum);
+    };
+    // Billions.
+    hundreds(11);
+    if (at(11) != '0' || value(10, 9) != 0) {
+      say("P#NU#CHIFF2PL#" + two(9), kNum);
+      const auto t = value(10, 9);
+      if (type == kCardinal || value(8, 0) != 0) {
+        if (t != 0 && value(8, 6) != 0) {
+          sayFirst({t == 1 ? "P#NU#BILLIONS" : "P#NU#BILLIONP", "P#NU#BILLION#BILLION"}, kNum);
+        } else {
+          say("P#NU#BILLION#BILLION", kNum);
+        }
+      } else if (type == 2) {
+        sayFirst({"P#NU#BILLIONORDI", "P#NU#BILLORDI#BILLION"}, kNum);
+      } else {
+        say("P#NU#BILLORDI#BILLION", kNum);
+      }
+    }
+    // Millions.
+    hundreds(8);
+    if (value(8, 6) != 0) {
+      say("P#NU#CHIFF2PL#" + two(6), kNum);
+      const auto t = value(7, 6);
+      if (value(5, 0) == 0 && type != kCardinal) {
+        if (type == 2) {
+          sayFirst({"P#NU#MILLIONORDI", "P#NU#BILLORDI#MILLION"}, kNum);
+        } else {
+          say("P#NU#BILLORDI#MILLION", kNum);
+        }
+      } else if (t == 0) {
+        say("P#NU#BILLION#MILLION", kNum);
+      } else {
+        sayFirst({t == 1 ? "P#NU#MILLIONS" : "P#NU#MILLIONP", "P#NU#BILLION#MILLION"}, kNum);
+      }
+    }
+    // Thousands: one thousand alone is the thousand word alone.
+    hundreds(5);
+    if (value(5, 3) != 0) {
+      const auto t = value(4, 3);
+      if (t >= 2) {
+        say("P#NU#CHIFF2PL#" + two(3), kNum);
+      } else if (t == 1 && at(5) != '0') {
+        say("P#NU#THOUSANDS1", kNum);
+      }
+      if (value(2, 0) != 0 || type == kCardinal) {
+        say("P#NU#BILLION#THOUSAND", kNum);
+      } else if (type == 2) {
+        sayFirst({"P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND"}, kNum);
+      } else {
+        say("P#NU#BILLORDI#THOUSAND", kNum);
+      }
+    }
+    // Units.
+    const auto t = value(1, 0);
+    if (at(2) != '0') {
+      if (t == 0 && type != kCardinal) {
+        made += creatHunOrdi(c->layerArena, c, s, type, at(2)) > 0;
+        return made - before;
+      }
+      say(std::string("P#NU#HUNDRED#") + at(2), kNum);
+    }
+    if (t == 0) return made - before;
+    if (subNumOrd(c->layerArena, c, s, type, two(0).c_str()) > 0) {
+      ++made;
+      return made - before;
+    }
+    say((type != kCardinal ? "P#NU#CHIFFORDI#" : "P#NU#CHIFF2PL#") + two(0), kNum);
+    return made - before;
+  }
+
+  // Leading zeros spelt, the rest read.
+  void spelledZerosThenInteger(const std::string& digitsText, int type) {
+    std::size_t i = 0;
+    for (; i < digitsText.size() && digitsText[i] == '0'; ++i) spell('0');
+    if (i < digitsText.size()) integer(digitsText.substr(i), type);
+  }
+
+  void digitAlone(char d) {
+    if (d == '0') {
+      say("P#NU#ZERO", kNum);
+    } else {
+      say(std::string("P#NU#CHIFF2PS#0") + d, kNum);
+    }
+  }
+
+  // ---- Numbers with decimals, money and units ----
+  struct Amount {
+    std::string integer, decimals, currency, second, unit;
+    bool ordinal = false;
+    bool hasDecimals = false;
+    char separator = 0;
+  };
+
+  static bool oneOf(const std::string& t, std::initializer_list<const char*> set) {
+    for (const char* x : set) {
+      if (t == x) return true;
+    }
+    return false;
+  }
+
+  std::string currencyKey(const std::string& currency) const {
+    return oneOf(currency, {"DM", "L", "S", "W"}) ? currency : mapped(currency);
+  }
+
+  void linkingWord(const std::string& currency) {
+    const char ch = currency.empty() ? 0 : currency[0];
+    say(ch == 'A' || ch == 'E' || ch == 'e' || ch == '\x80' ? "P#CU#d" : "P#CU#de", kPlain);
+  }
+
+  void moneyInteger(const Amount& a, bool decimalsAbsentOrZero) {
+    char rev[13] = {};
+    sayNumRevert(a.integer.c_str(), rev);
+    const bool wholeMillions = digits(rev, 5, 0) == 0 && digits(rev, 11, 6) != 0;
+    if ((!a.second.empty() || wholeMillions) && decimalsAbsentOrZero) {
+      if (!a.second.empty()) say("P#CU#" + a.second, kPlain);
+      linkingWord(a.currency);
+    }
+    const std::string key = "P#CU#" + currencyKey(a.currency);
+    const bool one = !a.integer.empty() && digits(rev, 11, 0) == 1;
+    if (one && a.second.empty() && say(key + "sing", kPlain)) return;
+    say(key, kPlain);
+  }
+
+  void moneyDecimals(const Amount& a, const std::string& cents) {
+    if (!a.second.empty()) {
+      say("P#CU#" + a.second, kPlain);
+      linkingWord(a.currency);
+      say("P#CU#" + currencyKey(a.currency), kPlain);
+      return;
+    }
+    const std::string key = "P#CU#" + (a.currency == "DM" ? a.currency : mapped(a.currency)) + "#C";
+    const bool one = cents.find_first_not_of('0') != std::string::npos && std::stol(cents) == 1;
+    if (one && say(key + "sing", kPlain)) return;
+    say(key, kPlain);
+  }
+
+  void decimalPart(const std::string& d) {
+    if (d.size() > 3) {
+      for (char ch : d) digitAlone(ch);
+      return;
+    }
+    spelledZerosThenInteger(d, kCardinal);
+  }
+
+  void number(Amount a) {
+    if (oneOf(a.currency, {"#", "N.", "n.", "Nn.", "nn."})) {
+      say("P#CU#" + a.currency, kPlain);
+      a.currency.clear();
+    }
+    a.integer = digitsOnly(a.integer);
+    a.decimals = digitsOnly(a.decimals);
+    const bool hasInteger = !a.integer.empty();
+    spelledZerosThenInteger(a.integer, a.ordinal ? kOrdinal : kCardinal);
+    const bool money = !a.currency.empty();
+    const bool decimals = a.hasDecimals && !a.decimals.empty();
+    const bool zeroDecimals = decimals && allZero(a.decimals);
+    if (money && (!decimals || zeroDecimals || a.second.empty())) moneyInteger(a, !decimals || zeroDecimals);
+    if (!money && !a.unit.empty() && !decimals) {
+      const std::string key = "P#CU#" + mapped(a.unit);
+      char rev[13] = {};
+      sayNumRevert(a.integer.c_str(), rev);
+      if (!(hasInteger && digits(rev, 11, 0) == 1 && say(key + "sing", kPlain))) say(key, kPlain);
+    }
+    if (!decimals) return;
+    if (zeroDecimals && hasInteger && money) return;
+    std::string d = a.decimals;
+    if (money && a.second.empty()) {
+      if (hasInteger) say("P#CU#COMA", kFiller);
+      // A single decimal of an amount is tens of cents.
+      if (d.size() == 1) d += '0';
+    } else if (a.separator == '.') {
+      if (!say("P#NU#POINT", kNum)) say("P#DECIMAL", kFiller);
+    } else if (a.separator == ',') {
+      if (!say("P#NU#COMA", kFiller)) say("P#DECIMAL", kFiller);
+    } else if (a.separator) {
+      say("P#DECIMAL", kFiller);
+    }
+    decimalPart(d);
+    if (money) {
+      moneyDecimals(a, d);
+    } else if (!a.unit.empty()) {
+      say("P#CU#" + mapped(a.unit), kPlain);
+    }
+  }
+
+  // ---- Years ----
+  void year(const std::string& text, int flags = 0) {
+    std::string y;
+    for (auto it = text.rbegin(); it != text.rend() && y.size() < 4; ++it) {
+      if (*it >= '0' && *it <= '9') y.insert(y.begin(), *it);
+    }
+    if (y.empty()) return;
+    bool done = false;
+    if (y.size() == 4 && (y[0] != '0' || y[1] != '0') && say("P#DA#YEAR#" + y.substr(0, 2), kNum)) {
+      say("P#NU#CHIFF2PS#" + y.substr(2), kMonth);
+      done = true;
+    }
+    if (!done) {
+      Amount a;
+      a.integer = y;
+      number(a);
+    }
+    if (flags & 2) {
+      say("P#DA#S", kPlain);
+    } else if (flags & 8) {
+      say("P#DA#S2", kPlain);
+    } else if (flags & 16) {
+      say("P#DA#S3", kPlain);
+    }
+  }
+
+  static std::string fourDigitYear(std::string y) {
+    if (y.size() == 2) return (y[0] < '5' ? "20" : "19") + y;
+    while (!y.empty() && y.size() < 4) y.insert(y.begin(), '0');
+    return y;
+  }
+
+  void yearRange(const std::string& first, std::string second) {
+    const std::string a = digitsOnly(first);
+    second = digitsOnly(second);
+    if (a.empty() || second.empty()) return;
+    const std::string full = fourDigitYear(a);
+    const char last = full.back();
+    if ((last == '1' || last == '7' || last == '9') && second.size() == 1) second = "1" + second;
+    year(full);
+    say("P#DA#HYPHENYEAR", kPlain);
+    year(second);
+  }
+};
+
+NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
+  if (wi) return wi;
+  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+}
+
+bool ready(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return s && c && wi && wi->text && c->layers; }
+
+std::string two(const std::string& t) {
+  char out[3] = {};
+  format2Digits(t.c_str(), out);
+  return out;
+}
+
+int intOf(const std::string& t) {
+  int v = 0;
+  for (char ch : t) {
+    if (ch >= '0' && ch <= '9') v = v * 10 + (ch - '0');
+    if (v > 100000) break;
+  }
+  return v;
+}
+
+// The words of a date, part by part in the order of the string's digits (0 the day, 1 the weekday, 2 the
+// day ending a range, 3 to 5 the name words); an absent part is skipped.
+void dateItems(Reader* r, const char* order, const Piece& day, const Piece& weekday, const Piece& secondDay,
+               const Piece* names[3]) {
+  for (const char* o = order; *o; ++o) {
+    switch (*o) {
+      case '0':
+        if (day.present) r->say("P#DA#DAY#" + two(r->digitsOnly(day.text)), kNum);
+        break;
+      case '1':
+        if (weekday.present) r->say("P#DA#" + r->mapped(weekday.text), kNum);
+        break;
+      case '2':
+        if (secondDay.present) {
+          r->say("P#DA#HYPHENDAY", kPlain);
+          r->say("P#DA#DAY#" + two(r->digitsOnly(secondDay.text)), kNum);
+        }
+        break;
+      case '3':
+      case '4':
+      case '5': {
+        const Piece* n = names[*o - '3'];
+        if (n && n->present) r->say("P#DA#" + r->mapped(n->text), kPlain);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+}  // namespace
+
+int sayNumber_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const Piece integer = pieceOf(c, wi, 0), decimals = pieceOf(c, wi, 2), ordinal = pieceOf(c, wi, 4),
+              currency = pieceOf(c, wi, 6), unit = pieceOf(c, wi, 8), second = pieceOf(c, wi, 10);
+  pieceOf(c, wi, 12);
+  if (wi->text[0] == '-' && (currency.present || unit.present)) r.say("P#CU#MINUS", kNum);
+  if (currency.present) wi->type = kKindMoney;
+  Reader::Amount a;
+  a.integer = integer.text;
+  a.decimals = decimals.text;
+  a.hasDecimals = decimals.present;
+  a.currency = currency.text;
+  a.second = second.text;
+  a.unit = unit.text;
+  a.ordinal = ordinal.present;
+  // The separator is the last ',' or '.' before the decimals.
+  if (decimals.present) {
+    for (std::int32_t i = decimals.start - wi->first - 1; i >= 0; --i) {
+      const char ch = wi->text[i];
+      if (ch == ',' || ch == '.') {
+        a.separator = ch;
+        break;
+      }
+    }
+  }
+  r.number(a);
+  return 0;
+}
+
+int sayFraction_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const Piece num = pieceOf(c, wi, 0), den = pieceOf(c, wi, 2);
+  if (!num.present || !den.present) return 0;
+  const NLPE_WordIn* previous = wi->previous;
+  if (previous && previous != s->wordInHeader && previous->firstWord && previous->type == kKindNumber)
+    r.say("P#CU#COMA", kNum);
+  if (r.say("P#FR#" + num.text + "/" + den.text, kPlain)) return 0;
+  const std::string n = r.digitsOnly(num.text), d = r.digitsOnly(den.text);
+  r.integer(n, kCardinal);
+  if (n == "1") {
+    r.integer(d, kOrdinal);
+  } else if (r.integer(d, kDenominator) == 0) {
+    r.integer(d, kOrdinal);
+  }
+  return 0;
+}
+
+int sayTel_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const bool french = c->languageId == kLanguageFrench;
+  const Piece prefix = pieceOf(c, wi, 0), number = pieceOf(c, wi, 2), suffix = pieceOf(c, wi, 4),
+              extension = pieceOf(c, wi, 6);
+  if (prefix.present) r.say("P#TEL#" + prefix.text, kPlain);
+  bool afterPlus = false;
+  std::string run;
+  auto sayRun = [&]() {
+    if (run.empty()) return;
+    if (french && (run.size() == 4 || run.size() == 5) && run.compare(0, 2, "00") == 0) {
+      r.pause();
+      r.say("P#NU#ZERO", kNum);
+      r.say("P#NU#ZERO", kNum);
+      r.spelledZerosThenInteger(run.substr(2), kCardinal);
+    } else if (french && afterPlus) {
+      r.spelledZerosThenInteger(run, kCardinal);
+    } else if (run.size() > 3) {
+      r.pause();
+      for (char d : run) r.digitAlone(d);
+    } else {
+      r.pause();
+      r.spelledZerosThenInteger(run, kCardinal);
+    }
+    run.clear();
+    afterPlus = false;
+  };
+  const std::string text = number.text;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9') {
+      run += ch;
+      continue;
+    }
+    sayRun();
+    if (ch == '+') {
+      if (prefix.present) r.pause();
+      r.say("P#TEL#+", kPlain);
+      afterPlus = true;
+    }
+  }
+  sayRun();
+  if (suffix.present) r.say("P#TEL#" + suffix.text, kPlain);
+  if (extension.present) {
+    r.pause();
+    for (char d : r.digitsOnly(extension.text)) r.digitAlone(d);
+  }
+  return 0;
+}
+
+int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const Piece day = pieceOf(c, wi, 0), weekday = pieceOf(c, wi, 2), month = pieceOf(c, wi, 4),
+              monthName = pieceOf(c, wi, 6), yearPiece = pieceOf(c, wi, 8), rangeFrom = pieceOf(c, wi, 12),
+              rangeTo = pieceOf(c, wi, 14);
+  const Piece none;
+  const bool range = rangeFrom.present && rangeTo.present;
+  if (day.present && month.present && !weekday.present && !monthName.present && !range) {
+    r.say("P#DA#1STEXTRA", kFiller);
+    r.say("P#DA#DAY#" + two(r.digitsOnly(day.text)), kNum);
+    r.say("P#DA#2NDEXTRA", kFiller);
+    r.say("P#DA#MONTH#" + two(r.digitsOnly(month.text)), kMonth);
+    r.say("P#DA#3RDEXTRA", kFiller);
+    if (yearPiece.present) {
+      std::string y = r.digitsOnly(yearPiece.text);
+      if (y.size() == 2) y = Reader::fourDigitYear(y);
+      r.year(y);
+    }
+    return 0;
+  }
+  // The month name is said where it stands: before the weekday, before the day, or else after the
+  // weekday.
+  const Piece* names[3] = {nullptr, nullptr, nullptr};
+  const char* order = "1402";
+  if (monthName.present && weekday.present && monthName.start < weekday.start) {
+    order = "4102";
+    names[1] = &monthName;
+  } else if (monthName.present && (!day.present || monthName.start < day.start)) {
+    order = "1302";
+    names[0] = &monthName;
+  } else {
+    names[1] = &monthName;
+  }
+  dateItems(&r, order, day, weekday, none, names);
+  if (day.present && month.present) r.say("P#DA#2NDEXTRA", kPlain);
+  if (month.present) r.say("P#DA#MONTH#" + two(r.digitsOnly(month.text)), kNum);
+  if (yearPiece.present) r.year(r.digitsOnly(yearPiece.text));
+  if (range) r.yearRange(rangeFrom.text, rangeTo.text);
+  return 0;
+}
+
+int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const Piece hours = pieceOf(c, wi, 0), minutes = pieceOf(c, wi, 2), seconds = pieceOf(c, wi, 4),
+              toHours = pieceOf(c, wi, 6), am = pieceOf(c, wi, 8), pm = pieceOf(c, wi, 10);
+  const std::string hh = two(r.digitsOnly(hours.text)), mm = two(r.digitsOnly(minutes.text)),
+                    ss = two(r.digitsOnly(seconds.text)), hh2 = two(r.digitsOnly(toHours.text));
+  const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0, sec = seconds.present ? intOf(ss) : 0;
+  bool done = false;
+  if (h == 0 && m == 0 && sec == 0) done = r.say("P#HR#MIDNIGHT", kPlain);
+  if (!done && h == 12 && m == 0 && sec == 0 && !toHours.present && !am.present && !pm.present)
+    done = r.say("P#HR#NOON", kPlain);
+  if (!done) {
+    r.say("P#TI#HOUR" + hh, kPlain);
+    if (toHours.present) {
+      r.say("P#HR#HYPHEN", kPlain);
+      r.say("P#TI#HOUR" + hh2, kPlain);
+    }
+    if (seconds.present) {
+      r.say(m == 0 ? "P#HR#HMS0" : "P#HR#HMS", kPlain);
+      if (m != 0 || h != 0) r.say("P#TI#MIN" + mm, kNum);
+      if (sec != 0) {
+        r.say(m == 0 ? "P#HR#MS0" : m == 1 ? "P#HR#MS1" : "P#HR#MS", kPlain);
+        if (sec == 1) {
+          r.say("P#TI#HOUR" + ss, kPlain);
+        } else {
+          r.say("P#NU#CHIFF2PL#" + ss, kNum);
+        }
+        r.say(sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", kPlain);
+      }
+    } else if (minutes.present && !(h == 0 && m == 0)) {
+      r.say(m == 0 ? "P#HR#HM0" : "P#HR#HM", kPlain);
+      r.say("P#TI#MIN" + mm, kNum);
+      if (m != 0) r.say("P#HR#MINUTES", kPlain);
+    } else if (!minutes.present) {
+      r.say("P#HR#HM", kPlain);
+    }
+  }
+  if (am.present || pm.present) {
+    std::string key = "P#HR#";
+    if (pm.present) {
+      const int from = toHours.present ? intOf(hh2) : h;
+      if (from >= 8 && from <= 12) {
+        key += "night#";
+      } else if (toHours.present && !(from >= 1 && from <= 7)) {
+        key += "spell#";
+      } else {
+        key += "afternoon#";
+      }
+    }
+    if (am.present) key += "am";
+    if (pm.present) key += "pm";
+    r.say(key, kPlain);
+  }
+  return 0;
+}
+
+}  // namespace speech
