@@ -1,14 +1,68 @@
 #pragma once
-// The Italian language module. Not written yet: it fills no table slot and asks for nothing.
+// The Italian language module (voices of language id 0x4356): one stress per word, the elision of the
+// number one before the next word, the fusions at word boundaries, the agreement of number words with the
+// word they count, tones, and the readers of numbers, money, fractions, dates, times and telephone
+// numbers. The Greek readers follow the same design: the steps below stay callable one by one.
+//
+// No state beyond the post-phonetisation code table; a key or symbol the voice lacks only silences the
+// rule or word that needs it.
 #include <cstdint>
+#include <string>
 
 #include "core/front/BB_dbLs.h"
 
 namespace speech {
 
 struct NLPE_Context;
+struct NLPE_WordIn;
+struct DLSTTS;
 
+inline constexpr std::int16_t kLanguageItalian = 0x4356;
+
+// Indices of the code table.
+enum ItiCode {
+  ITI_O,
+  ITI_A,
+  ITI_N,
+  ITI_M,
+  ITI_MM,
+  ITI_SCHWA,
+  ITI_DZ,
+  ITI_TS,
+  ITI_P,
+  ITI_K,
+  ITI_J,
+  ITI_GLIDE_J,
+  ITI_S,
+  ITI_Z,
+  ITI_CODES
+};
+
+// ---- Set-up ----
 int iti_says_init(NLPE_Context* context);
 int iti_init(NLPE_Context* context);
+int iti_free(NLPE_Context* context);
+int InitPostPhonetize_ITI(NLPE_Context* context);
+
+// ---- Hooks and their workers ----
+int gra_pre_iti(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int gra_post_iti(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int phn2_pre_iti(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int ton_pre_iti(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int PostPhonetize_ITI(NLPE_Context* context, DLSTTS* dlstts);
+int postword_italian(DLSTTS* dlstts, NLPE_Context* context);
+int Tone_ITI(NLPE_Context* context, DLSTTS* dlstts);
+
+// ---- Says routines ----
+int sayNumber_iti(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayFraction_iti(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayTel_iti(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayDate_iti(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayTime_iti(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+
+// "f" for the feminine currencies (pound, lira), "m" for anything else.
+const char* getGenderITI(const char* name);
+// The ordinal mode of an ordinal suffix: 0 without one, 1, or 2 to 4 for the feminine and plural forms.
+int ordinalModeITI(const char* suffix);
 
 }  // namespace speech

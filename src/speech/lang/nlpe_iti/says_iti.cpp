@@ -1,0 +1,666 @@
+// The Italian readers: numbers, amounts, fractions, telephone numbers, years, dates and times become
+// words of the voice's lexicon under "P#" keys. The pieces of a token come from its recognition match,
+// by entry of the kind's list:
+//   number     0 integer, 2 decimals, 4 ordinal suffix, 6 currency sign, 8 unit, 10 currency word, 12
+//   fraction   0 numerator, 2 denominator, 4
+//   telephone  0 word before, 2 the number, 4 word after, 6 extension
+//   date       0 day, 2 weekday, 4 month number, 6 month name, 8 (else 10) year, 12 and 14 (or 16) the
+//              years of a range, 18 a second name, 24 a name before the day, 26 an era word
+//   time       0 hours, 2 minutes, 4 seconds, 6, 8 morning mark, 10 afternoon mark, 12 the hour ending a
+//              range
+// A token without recorded pieces offers its whole text as entry 0.
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/support/BBANSI.h"
+#include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_iti/nlpe_iti.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+
+namespace speech {
+
+namespace {
+
+constexpr std::uint8_t kNum = 41;
+constexpr std::uint8_t kFiller = 39;
+constexpr std::uint8_t kMonth = 13;
+constexpr std::uint8_t kPlain = 0;
+constexpr std::uint8_t kKindMoney = 9;
+constexpr std::uint8_t kKindNumber = 10;
+constexpr std::uint8_t kKindListed = 13;
+
+struct Piece {
+  bool present = false;
+  std::string text;
+  std::int32_t start = -1;
+};
+
+Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  Piece p;
+  std::int32_t start = 0, length = 0;
+  if (!wi->match) {
+    if (entry != 0 || wi->length <= 0) return p;
+    start = wi->first;
+    length = wi->length;
+  } else {
+    if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->start[entry] < 0) return p;
+    start = wi->match->start[entry];
+    length = wi->match->length[entry];
+    if (length <= 0) return p;
+  }
+  char* copy = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+  if (!copy) return p;
+  p.text = copy;
+  X_FIFO_free(c->workArena, copy);
+  p.present = !p.text.empty();
+  p.start = start;
+  return p;
+}
+
+bool allZero(const std::string& t) { return t.find_first_not_of('0') == std::string::npos; }
+
+std::string lower(std::string t) {
+  for (char& ch : t) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return t;
+}
+
+bool oneOf(const std::string& t, std::initializer_list<const char*> set) {
+  for (const char* x : set) {
+    if (t == x) return true;
+  }
+  return false;
+}
+
+std::string two(const std::string& t) {
+  char out[3] = {};
+  format2Digits(t.c_str(), out);
+  return out;
+}
+
+int intOf(const std::string& t) {
+  int v = 0;
+  for (char ch : t) {
+    if (ch >= '0' && ch <= '9') v = v * 10 + (ch - '0');
+    if (v > 100000) break;
+  }
+  return v;
+}
+
+// X starts at or after Y, both present.
+bool atOrAfter(const Piece& x, const Piece& y) { return x.present && y.present && x.start >= y.start; }
+
+struct Reader {
+  NLPE_Context* c;
+  DLSTTS* s;
+  NLPE_WordIn* wi;
+  int made = 0;
+
+  bool say(const std::string& key, std::uint8_t nature) {
+    const bool ok = creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
+    made += ok;
+    return ok;
+  }
+  bool sayFirst(std::initializer_list<std::string> keys, std::uint8_t nature) {
+    for (const std::string& k : keys) {
+      if (say(k, nature)) return true;
+    }
+    return false;
+  }
+  void spell(char ch) { made += saySpellLetter(s, c, ch, false) > 0; }
+  void pause() { saySpellLetter(s, c, 0, true); }
+  std::string digitsOnly(const std::string& t) const {
+    std::vector<char> b(t.begin(), t.end());
+    b.push_back(0);
+    sayNumPrepare(b.data(), c->charVectors ? c->charVectors + 2 * 256 : nullptr);
+    return b.data();
+  }
+  char nextFirst() const {
+    const NLPE_WordIn* n = wi->next;
+    return n && n->text ? n->text[0] : 0;
+  }
+
+  // ---- The number reader ----
+  int reader(const std::string& text, char q, int mode) {
+    const int before = made;
+    const std::size_t lead = text.find_first_not_of('0');
+    if (lead == std::string::npos) return 0;
+    char rev[13] = {};
+    sayNumRevert(text.c_str() + lead, rev);
+    const auto len = static_cast<std::int32_t>(std::strlen(rev));
+    auto at = [&](std::int32_t i) { return i < len ? rev[i] : '0'; };
+    auto value = [&](std::int32_t high, std::int32_t low) { return digits(rev, high, low); };
+    auto twoAt = [&](std::int32_t low) { return std::string{at(low + 1), at(low)}; };
+    const bool cardinal = mode == 0;
+    // Billions.
+    if (value(11, 9) != 0) {
+      const char h = at(11);
+      const auto t = value(10, 9);
+      if (h != '0') say(std::string("P#NU#HUNDRED#") + h, kNum);
+      if (t == 1) {
+        say("P#NU#BILLIONS1", kNum);
+      } else if (t > 1) {
+        say((at(9) == '1' ? "P#NU#CHIFF2P#" : "P#NU#CHIFF2PL#") + twoAt(9), kNum);
+      }
+      const std::string zeroForm = h != '0' ? "P#NU#BILLION#BILLIONS" : "P#NU#BILLION#BILLION";
+      if (cardinal || value(8, 0) != 0) {
+        if (t == 1 && value(8, 6) != 0) {
+          sayFirst({"P#NU#BILLIONS", zeroForm}, kNum);
+        } else if (t <= 1) {
+          say(zeroForm, kNum);
+        } else if (value(8, 6) != 0) {
+          sayFirst({"P#NU#BILLIONP", "P#NU#BILLION#BILLIONS"}, kNum);
+        } else {
+          say("P#NU#BILLION#BILLIONS", kNum);
+        }
+      } else if (!(mode == 2 && say("P#NU#BILLIONORDI", kNum))) {
+        say("P#NU#BILLORDI#BILLION", kNum);
+      }
+    }
+    // Millions.
+    if (value(8, 6) != 0) {
+      const char h = at(8);
+      const auto t = value(7, 6);
+      if (h != '0') say(std::string("P#NU#HUNDRED#") + h, kNum);
+      if (t == 1) {
+        say("P#NU#MILLIONS1", kNum);
+      } else if (t > 1) {
+        say((at(6) == '1' ? "P#NU#CHIFF2P#" : "P#NU#CHIFF2PL#") + twoAt(6), kNum);
+      }
+      if (cardinal || value(5, 0) != 0) {
+        if (t == 1) {
+          sayFirst({"P#NU#MILLIONS", h != '0' ? "P#NU#BILLION#MILLIONS" : "P#NU#BILLION#MILLION"}, kNum);
+        } else if (t > 1) {
+          sayFirst({"P#NU#MILLIONP", "P#NU#BILLION#MILLIONS"}, kNum);
+        } else {
+          say("P#NU#BILLION#MILLIONS", kNum);
+        }
+      } else if (!(mode == 2 && say("P#NU#MILLIONORDI", kNum))) {
+        say("P#NU#BILLORDI#MILLION", kNum);
+      }
+    }
+    // Thousands: one thousand is its own word, with no number word before it.
+    if (value(5, 3) != 0) {
+      const char h = at(5);
+      const auto t = value(4, 3);
+      if (h != '0') say(std::string("P#NU#HUNDRED#") + h, kNum);
+      if (t > 1) {
+        say("P#NU#CHIFF2PL#" + twoAt(3), kNum);
+      } else if (t == 1 && h != '0') {
+        say("P#NU#THOUSANDS1", kNum);
+      }
+      if (cardinal || value(2, 0) != 0) {
+        say(h == '0' && t <= 1 ? "P#NU#BILLION#THOUSAND" : "P#NU#BILLION#THOUSANDS", kNum);
+      } else if (!(mode == 2 && say("P#NU#THOUSANDORDI", kNum))) {
+        say("P#NU#BILLORDI#THOUSAND", kNum);
+      }
+    }
+    // Units.
+    const auto t = value(1, 0);
+    if (at(2) != '0') {
+      if (!cardinal && t == 0) {
+        made += creatHunOrdi(c->layerArena, c, s, mode, at(2)) > 0;
+        return made - before;
+      }
+      say(std::string("P#NU#HUNDRED#") + at(2), kNum);
+    }
+    if (t == 0) return made - before;
+    if (subNumOrd(c->layerArena, c, s, mode, twoAt(0).c_str()) > 0) {
+      ++made;
+      return made - before;
+    }
+    if (!cardinal) {
+      say("P#NU#CHIFFORDI#" + twoAt(0), kNum);
+      return made - before;
+    }
+    // Before a vowel or a pause the full form; else the form the token's kind or gender asks for.
+    const int cls = q ? sayNature(c, static_cast<std::uint8_t>(q)) : -1;
+    std::string prefix = "P#NU#CHIFF2PL#";
+    if (!(cls == 0 || cls == 2 || q == '_')) {
+      if (wi->type == kKindListed) {
+        prefix = "P#NU#CHIFF2P#";
+      } else if (q == 'f' && t == 1) {
+        prefix = "P#NU#CHIFF2PS#";
+      }
+    }
+    say(prefix + twoAt(0), kNum);
+    return made - before;
+  }
+
+  void digitsAlone(const std::string& d) {
+    for (char ch : d) {
+      if (ch == '0') {
+        say("P#NU#ZERO", kNum);
+      } else if (ch >= '1' && ch <= '9') {
+        say(std::string("P#NU#CHIFF2PL#0") + ch, kNum);
+      }
+    }
+  }
+
+  // ---- Numbers and amounts ----
+  struct Amount {
+    std::string integer, decimals, sign, suffix, word, unit;
+    bool hasDecimals = false;
+    char separator = 0;
+    char q = 0;
+  };
+
+  std::string signKey(const std::string& sign) const { return oneOf(sign, {"DM", "L", "S", "W"}) ? sign : lower(sign); }
+
+  void number(Amount a) {
+    a.integer = digitsOnly(a.integer);
+    a.decimals = digitsOnly(a.decimals);
+    if (oneOf(a.sign, {"#", "N.", "n.", "Nn.", "nn."})) {
+      say("P#CU#" + a.sign, kPlain);
+      a.sign.clear();
+      a.word.clear();
+    }
+    const int mode = ordinalModeITI(a.suffix.c_str());
+    char q = a.q;
+    if (!a.word.empty()) {
+      q = getGenderITI(a.word.c_str())[0];
+    } else if (!a.sign.empty()) {
+      q = getGenderITI(a.sign.c_str())[0];
+    } else if (wi->next && wi->next->text) {
+      q = getGenderITI(wi->next->text)[0];
+    }
+    const bool hasInteger = !a.integer.empty();
+    if (a.integer.size() > 4 && a.integer[0] == '0') {
+      for (char ch : a.integer) spell(ch);
+    } else {
+      std::size_t i = 0;
+      for (; i < a.integer.size() && a.integer[i] == '0'; ++i) spell('0');
+      reader(a.integer.substr(i), q, mode);
+    }
+    char rev[13] = {};
+    sayNumRevert(a.integer.c_str(), rev);
+    const bool one = hasInteger && digits(rev, 11, 0) == 1;
+    const bool money = !a.sign.empty();
+    const bool decimals = a.hasDecimals && !a.decimals.empty();
+    const bool zeroDecimals = decimals && allZero(a.decimals);
+    if ((!money || (!a.word.empty() && decimals && !zeroDecimals)) && !a.unit.empty() && !decimals) {
+      const std::string key = "P#CU#" + lower(a.unit);
+      if (!(one && a.word.empty() && say(key + "sing", kPlain))) say(key, kPlain);
+      return;
+    }
+    if (money) {
+      const bool wholeLarge = hasInteger && digits(rev, 5, 0) == 0 && digits(rev, 11, 6) != 0;
+      if ((!a.word.empty() || wholeLarge) && (!decimals || zeroDecimals)) {
+        if (!a.word.empty()) say("P#CU#" + lower(a.word), kPlain);
+        say("P#CU#de", kPlain);
+      }
+      const std::string key = "P#CU#" + signKey(a.sign);
+      if (!(one && a.word.empty() && say(key + "sing", kPlain))) say(key, kPlain);
+    }
+    if (!decimals) return;
+    if (money && zeroDecimals && hasInteger) return;
+    std::string d = a.decimals;
+    const bool cents = money && a.word.empty();
+    if (cents) {
+      if (hasInteger) say("P#CU#COMA", kFiller);
+      // A single decimal of an amount is tens of cents.
+      if (d.size() == 1) d += '0';
+    } else if (a.separator == '.') {
+      if (!say("P#NU#POINT", kNum)) say("P#DECIMAL", kFiller);
+    } else if (a.separator == ',') {
+      if (!say("P#NU#COMA", kFiller)) say("P#DECIMAL", kFiller);
+    } else if (a.separator) {
+      say("P#DECIMAL", kFiller);
+    }
+    if (d.size() >= 4) {
+      digitsAlone(d);
+    } else {
+      std::size_t i = 0;
+      if (!cents) {
+        for (; i < d.size() && d[i] == '0'; ++i) spell('0');
+      }
+      const char next = nextFirst();
+      reader(d.substr(i), next ? next : '_', 0);
+    }
+    if (money) {
+      if (!a.word.empty()) {
+        say("P#CU#" + lower(a.word), kPlain);
+        say("P#CU#de", kPlain);
+        say("P#CU#" + signKey(a.sign), kPlain);
+      } else {
+        const std::string key = "P#CU#" + signKey(a.sign) + "#C";
+        const bool oneCent = !allZero(d) && std::stol(d) == 1;
+        if (!(oneCent && say(key + "sing", kPlain))) say(key, kPlain);
+      }
+    } else if (!a.unit.empty()) {
+      say("P#CU#" + lower(a.unit), kPlain);
+    }
+  }
+
+  void cardinal(const std::string& digitsText) {
+    Amount a;
+    a.integer = digitsText;
+    a.q = nextFirst();
+    number(a);
+  }
+
+  // ---- Years and dates ----
+  void year(const std::string& text) {
+    std::string y;
+    for (auto it = text.rbegin(); it != text.rend() && y.size() < 4; ++it) {
+      if (*it >= '0' && *it <= '9') y.insert(y.begin(), *it);
+    }
+    if (y.empty()) return;
+    if (y.size() >= 3) {
+      while (y.size() < 4) y.insert(y.begin(), '0');
+      if ((y[0] != '0' || y[1] != '0') && say("P#DA#YEAR#" + y.substr(0, 2), kNum)) {
+        say("P#NU#CHIFF2PL#" + y.substr(2), kMonth);
+        return;
+      }
+    }
+    cardinal(y);
+  }
+
+  void dateDefault(const Piece& day, const Piece& month, const Piece& yearPiece) {
+    if (day.present) {
+      say("P#DA#1STEXTRA", kFiller);
+      say("P#DA#DAY#" + two(digitsOnly(day.text)), kNum);
+    }
+    if (month.present) {
+      say("P#DA#2NDEXTRA", kFiller);
+      say("P#DA#MONTH#" + two(digitsOnly(month.text)), kMonth);
+    }
+    if (day.present || month.present) say("P#DA#3RDEXTRA", kFiller);
+    if (!yearPiece.present) return;
+    std::string y = digitsOnly(yearPiece.text);
+    if (y.size() == 2) {
+      y = (y[0] < '5' ? "20" : "19") + y;
+    } else if (y.size() == 1 || y.size() == 3) {
+      while (y.size() < 4) y.insert(y.begin(), '0');
+    }
+    year(y);
+  }
+
+  std::string monthNameKey(const std::string& name) const {
+    // "mar" is March here, not the weekday's abbreviation.
+    return name == "mar" || name == "mar." ? "P#DA#M" + name : "P#DA#" + name;
+  }
+
+  // The parts of a date in the order of the string's digits (0 the day, 1 the weekday, 2 the day ending
+  // a range, 3 to 5 the name words); an absent part is skipped.
+  void dateItems(const char* order, const Piece& day, const Piece& weekday, const Piece* names[3]) {
+    for (const char* o = order; *o; ++o) {
+      if (*o == '0' && day.present) say("P#DA#DAY#" + two(digitsOnly(day.text)), kNum);
+      if (*o == '1' && weekday.present) say("P#DA#" + lower(weekday.text), kNum);
+      if (*o >= '3' && *o <= '5') {
+        const Piece* n = names[*o - '3'];
+        if (n && n->present) say(*o == '4' ? monthNameKey(lower(n->text)) : "P#DA#" + lower(n->text), kPlain);
+      }
+    }
+  }
+};
+
+NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
+  if (wi) return wi;
+  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+}
+
+bool ready(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return s && c && wi && wi->text && c->layers; }
+
+enum class Arrangement { DayFirst, MonthNameFirst, WeekdayFirst };
+
+// Which of the three arrangements a date takes, from which fields it has and where they start.
+Arrangement arrangementOf(const Piece& day, const Piece& weekday, const Piece& month, const Piece& monthName,
+                          const Piece& secondName, const Piece& yearPiece) {
+  auto step4 = [&]() {
+    if (atOrAfter(monthName, day) || atOrAfter(secondName, day) || atOrAfter(day, yearPiece))
+      return Arrangement::DayFirst;
+    return Arrangement::MonthNameFirst;
+  };
+  auto step3 = [&]() { return atOrAfter(month, day) ? Arrangement::DayFirst : step4(); };
+  auto step2 = [&]() { return month.present ? step3() : step4(); };
+  auto step5 = [&]() {
+    if (atOrAfter(month, day)) return Arrangement::DayFirst;
+    if (atOrAfter(monthName, day) || atOrAfter(secondName, day) || atOrAfter(day, yearPiece)) return step2();
+    return Arrangement::WeekdayFirst;
+  };
+  if (!weekday.present) return step5();
+  if (month.present && atOrAfter(weekday, month)) return step3();
+  if (atOrAfter(weekday, monthName) || atOrAfter(weekday, secondName)) return step2();
+  return step5();
+}
+
+}  // namespace
+
+const char* getGenderITI(const char* name) {
+  if (!name) return "m";
+  for (const char* f : {"\xA3", "l.", "l", "lire", "lira"}) {
+    if (BBANSI_stricmp(name, f) == 0) return "f";
+  }
+  return "m";
+}
+
+int ordinalModeITI(const char* suffix) {
+  if (!suffix || !suffix[0]) return 0;
+  const char a = suffix[0], b = suffix[1];
+  if (a == 'o' && b == 's') return 3;
+  if (a == 'a' && b == 's') return 4;
+  if (a == 'a' || a == '\xAA' || (a == '.' && b == '\xAA')) return 2;
+  return 1;
+}
+
+int sayNumber_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const Piece integer = pieceOf(c, wi, 0), decimals = pieceOf(c, wi, 2), suffix = pieceOf(c, wi, 4),
+              sign = pieceOf(c, wi, 6), unit = pieceOf(c, wi, 8), word = pieceOf(c, wi, 10);
+  pieceOf(c, wi, 12);
+  if (sign.present) wi->type = kKindMoney;
+  Reader::Amount a;
+  a.integer = integer.text;
+  a.decimals = decimals.text;
+  a.hasDecimals = decimals.present;
+  a.suffix = suffix.text;
+  a.sign = sign.text;
+  a.unit = unit.text;
+  a.word = word.text;
+  a.q = r.nextFirst();
+  if (decimals.present) {
+    for (std::int32_t i = decimals.start - wi->first - 1; i >= 0 && i < wi->length; --i) {
+      const char ch = wi->text[i];
+      if (ch == ',' || ch == '.') {
+        a.separator = ch;
+        break;
+      }
+    }
+  }
+  if (wi->text[0] == '-' && (sign.present || unit.present)) r.say("P#CU#MINUS", kNum);
+  r.number(a);
+  return 0;
+}
+
+int sayFraction_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const Piece num = pieceOf(c, wi, 0), den = pieceOf(c, wi, 2);
+  pieceOf(c, wi, 4);
+  if (!num.present || !den.present) return 0;
+  const NLPE_WordIn* previous = wi->previous;
+  if (previous && previous != s->wordInHeader && previous->type == kKindNumber && previous->firstWord)
+    r.say("P#CU#COMA", kNum);
+  if (r.say("P#FR#" + num.text + "/" + den.text, kPlain)) return 0;
+  const std::string n = r.digitsOnly(num.text), d = r.digitsOnly(den.text);
+  r.reader(n, 0, 0);
+  if (n == "1") {
+    r.reader(d, 0, 1);
+  } else if (r.reader(d, 0, 5) == 0) {
+    r.reader(d, 0, 1);
+  }
+  return 0;
+}
+
+int sayTel_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const Piece before = pieceOf(c, wi, 0), number = pieceOf(c, wi, 2), after = pieceOf(c, wi, 4),
+              extension = pieceOf(c, wi, 6);
+  if (before.present) r.say("P#TEL#" + lower(before.text), kPlain);
+  bool country = false, spelt = false;
+  std::string group;
+  auto sayGroup = [&]() {
+    if (group.empty()) return;
+    const bool emergency =
+        group == number.text && !spelt && oneOf(group, {"112", "113", "115", "117", "118", "119", "159", "190"});
+    if (country || emergency) {
+      r.cardinal(group);
+    } else {
+      r.pause();
+      r.digitsAlone(group);
+      spelt = true;
+    }
+    group.clear();
+    country = false;
+  };
+  for (char ch : number.text) {
+    if (ch >= '0' && ch <= '9') {
+      group += ch;
+      continue;
+    }
+    sayGroup();
+    if (ch == '+') {
+      if (before.present) r.pause();
+      r.say("P#TEL#+", kPlain);
+      country = true;
+    }
+  }
+  sayGroup();
+  if (after.present) r.say("P#TEL#" + lower(after.text), kPlain);
+  if (extension.present) {
+    r.pause();
+    r.digitsAlone(r.digitsOnly(extension.text));
+  }
+  return 0;
+}
+
+int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const Piece day = pieceOf(c, wi, 0), weekday = pieceOf(c, wi, 2), monthNumber = pieceOf(c, wi, 4),
+              monthName = pieceOf(c, wi, 6), secondName = pieceOf(c, wi, 18), before = pieceOf(c, wi, 24),
+              era = pieceOf(c, wi, 26), rangeFrom = pieceOf(c, wi, 12);
+  Piece yearPiece = pieceOf(c, wi, 8);
+  if (!yearPiece.present) yearPiece = pieceOf(c, wi, 10);
+  Piece rangeTo = pieceOf(c, wi, 14);
+  if (!rangeTo.present) rangeTo = pieceOf(c, wi, 16);
+  pieceOf(c, wi, 20);
+  pieceOf(c, wi, 22);
+  const bool range = rangeFrom.present && rangeTo.present;
+  Piece month = monthNumber;
+  if (month.present) {
+    char out[3] = {};
+    if (era.present && !day.present && !weekday.present) {
+      format2DigitsRoman(month.text.c_str(), out);
+    } else {
+      format2Digits(r.digitsOnly(month.text).c_str(), out);
+    }
+    month.text = out;
+  }
+  if (day.present && month.present && !weekday.present && !monthName.present && !secondName.present && !range) {
+    r.dateDefault(day, month, yearPiece);
+    return 0;
+  }
+  const Piece* names[3] = {&before, &monthName, &secondName};
+  const Arrangement arrangement = arrangementOf(day, weekday, month, monthName, secondName, yearPiece);
+  const Piece none;
+  switch (arrangement) {
+    case Arrangement::DayFirst:
+      r.dateItems("1302", day, weekday, names);
+      if (month.present || monthName.present || secondName.present) r.say("P#DA#2NDEXTRA", kPlain);
+      if (month.present) r.say("P#DA#MONTH#" + month.text, kNum);
+      if (monthName.present) r.say(r.monthNameKey(lower(monthName.text)), kPlain);
+      if (secondName.present) r.say("P#DA#" + lower(secondName.text), kPlain);
+      break;
+    case Arrangement::MonthNameFirst:
+      if (monthName.present) r.say(r.monthNameKey(lower(monthName.text)), kPlain);
+      r.dateItems("102", day, weekday, names);
+      break;
+    case Arrangement::WeekdayFirst:
+      if (weekday.present) r.say("P#DA#" + lower(weekday.text), kPlain);
+      if (monthName.present) r.say(r.monthNameKey(lower(monthName.text)), kPlain);
+      r.dateItems("02", day, none, names);
+      if (month.present && !yearPiece.present) r.say("P#DA#MONTH#b" + month.text, kNum);
+      break;
+  }
+  if (yearPiece.present) r.year(r.digitsOnly(yearPiece.text));
+  if (era.present && (yearPiece.present || arrangement == Arrangement::WeekdayFirst))
+    r.say("P#DA#" + lower(era.text), kPlain);
+  if (range) {
+    const std::string first = r.digitsOnly(rangeFrom.text);
+    std::string second = r.digitsOnly(rangeTo.text);
+    // 1995-7: the second year borrows the first one's tens.
+    if (second.size() == 1 && first.size() >= 2) second = first.substr(first.size() - 2, 1) + second;
+    r.year(first);
+    r.say("P#DA#HYPHENYEAR", kPlain);
+    r.year(second);
+  }
+  return 0;
+}
+
+int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const Piece hours = pieceOf(c, wi, 0), minutes = pieceOf(c, wi, 2), seconds = pieceOf(c, wi, 4),
+              six = pieceOf(c, wi, 6), morning = pieceOf(c, wi, 8), afternoon = pieceOf(c, wi, 10),
+              toHour = pieceOf(c, wi, 12);
+  const std::string hh = two(r.digitsOnly(hours.text)), mm = two(r.digitsOnly(minutes.text)),
+                    ss = two(r.digitsOnly(seconds.text));
+  const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0, sec = intOf(ss);
+  bool done = false;
+  if (m == 0 && h == 0 && !seconds.present) done = r.say("P#HR#MIDNIGHT", kPlain);
+  if (!done && m == 0 && h == 12 && !seconds.present && !six.present && !morning.present && !afternoon.present)
+    done = r.say("P#HR#NOON", kPlain);
+  if (done) return 0;
+  r.say("P#TI#HOUR" + hh, kPlain);
+  if (seconds.present) {
+    if (m != 0 && sec == 0) r.say("P#HR#HMS0", kPlain);
+    if (m != 0) {
+      if (mm[0] == '0') r.say("P#NU#ZERO", kNum);
+      r.say("P#TI#MIN" + mm, kNum);
+    }
+    if (sec != 0) {
+      r.say(m == 0 ? "P#HR#MS0" : m == 1 ? "P#HR#MS1" : "P#HR#MS", kPlain);
+      if (ss[0] == '0') r.say("P#NU#ZERO", kNum);
+      r.say("P#NU#CHIFF2PL#" + ss, kNum);
+      r.say(sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", kPlain);
+    }
+  } else if (m != 0) {
+    r.say("P#HR#HM", kPlain);
+    if (mm[0] == '0') r.say("P#NU#ZERO", kNum);
+    r.say("P#TI#MIN" + mm, kNum);
+    r.say("P#HR#MINUTES", kPlain);
+  }
+  if (morning.present || afternoon.present) {
+    std::string key = "P#HR#";
+    if (afternoon.present) {
+      const int decider = toHour.present ? intOf(r.digitsOnly(toHour.text)) : h;
+      if (decider >= 8 && decider <= 12) {
+        key += "night#";
+      } else if (toHour.present && (decider < 1 || decider > 12)) {
+        key += "spell#";
+      } else {
+        key += "afternoon#";
+      }
+    }
+    if (morning.present) key += "am";
+    if (afternoon.present) key += "pm";
+    r.say(key, kPlain);
+  }
+  return 0;
+}
+
+}  // namespace speech
