@@ -1,7 +1,9 @@
 // Any bytes as the "PST" rule table, over a phoneme layer the first bytes describe: the rewrite must end,
 // keep every phoneme and leave the layer linked. Then the US English module's hooks (post-lexical rules,
 // pauses, tones) over the same layer, its words named "the", "and", "'s" ...: the layer stays linked and
-// counted.
+// counted. Then the phoneme rules and tones of the modules that delete, insert and merge phonemes across
+// words (French, both variants, and Italian) over the same layer, its latent-consonant classes and word
+// natures taken from the bytes too: the layer stays linked and counted.
 //
 // Input: a count n, then n phoneme bytes (bits 0-3 the phoneme, bit 4 a stress mark of 1, or 3 with bit
 // 7; bit 5 ends the syllable, bit 6 the word), then the resource.
@@ -10,11 +12,72 @@
 #include <vector>
 
 #include "lang/nlpe_enu/nlpe_enu.h"
+#include "lang/nlpe_frc/nlpe_frc.h"
+#include "lang/nlpe_frf/nlpe_frf.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_iti/nlpe_iti.h"
 #include "nlp/nlpe/PostPho.h"
 #include "support/voicekit/LangBench.h"
 
 using namespace speech;
+
+namespace {
+
+// The chunk's count includes the layer's header.
+void checkLinked(DLSTTS* s) {
+  std::int32_t linked = 1;
+  for (NLPE_Phoneme* p = s->phonemeHeader->next; p; p = p->next) {
+    if (p->previous->next != p) __builtin_trap();
+    ++linked;
+  }
+  if (linked != s->phonemeCount) __builtin_trap();
+  for (NLPE_Word* w = s->wordHeader->next; w; w = w->next) {
+    if (w->previous->next != w) __builtin_trap();
+  }
+}
+
+// The module hooks over the layer: word texts and natures, and liaison classes of the phonemes, from the
+// phoneme bytes.
+void moduleRules(kit::LangBench& bench, const std::uint8_t* data, std::size_t n) {
+  static const char* const kTexts[] = {"les", "P#NU#CHIFF2PL#01", "ans", "reste", "P#NU#MILLIONS", "perch\xE9"};
+  static const int kNatures[] = {13, 41, 15, 58, 40, 29, 11, 24};
+  for (std::int16_t id : {kLanguageFrench, kLanguageFrenchSecond, kLanguageItalian}) {
+    *bench.ctx->hooks = {};
+    bench.ctx->languageId = id;
+    if (id == kLanguageItalian) {
+      iti_init(bench.ctx);
+    } else if (id == kLanguageFrench) {
+      frf_init(bench.ctx);
+    } else {
+      frc_init(bench.ctx);
+    }
+    bench.reset();
+    bench.chunk("x");
+    bench.token(static_cast<std::uint8_t>(data[1] % 12), "x");
+    std::vector<kit::BenchWord> words(1);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t b = data[1 + i];
+      words.back().phonemes += bench.phonemes[1 + (b & 0x0F) % (bench.phonemes.size() - 1)].symbol + " ";
+      if (b & 0x20) words.back().phonemes += ". ";
+      if (b & 0x40 && i + 1 < n) {
+        words.back().text = kTexts[b % 6];
+        words.back().nature = kNatures[(b >> 1) % 8];
+        words.emplace_back();
+      }
+    }
+    bench.layers(words);
+    std::size_t i = 0;
+    for (NLPE_Phoneme* p = bench.s->phonemeHeader->next; p && i < n; p = p->next, ++i) {
+      if (data[1 + i] & 0x80) p->code = static_cast<std::uint16_t>(p->code | (data[1 + i] % 8) << 8);
+    }
+    for (int slot : {13, 18, 22, 23}) bench.hook(slot);
+    checkLinked(bench.s);
+    if (bench.ctx->hooks->free) bench.ctx->hooks->free(bench.ctx);
+  }
+  bench.ctx->languageId = static_cast<std::int16_t>(kit::kKitLanguageId);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2 || size > (1u << 16)) return 0;
@@ -74,5 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++linked;
   }
   if (linked != bench.s->phonemeCount) __builtin_trap();
+
+  moduleRules(bench, data, n);
   return 0;
 }

@@ -240,7 +240,8 @@ struct Reader {
       return;
     }
     const std::string key = "P#CU#" + (a.currency == "DM" ? a.currency : mapped(a.currency)) + "#C";
-    const bool one = cents.find_first_not_of('0') != std::string::npos && std::stol(cents) == 1;
+    const std::size_t lead = cents.find_first_not_of('0');
+    const bool one = lead != std::string::npos && cents.compare(lead, std::string::npos, "1") == 0;
     if (one && say(key + "sing", kPlain)) return;
     say(key, kPlain);
   }
@@ -412,7 +413,8 @@ int sayNumber_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   a.ordinal = ordinal.present;
   // The separator is the last ',' or '.' before the decimals.
   if (decimals.present) {
-    for (std::int32_t i = decimals.start - wi->first - 1; i >= 0; --i) {
+    const auto n = static_cast<std::int32_t>(std::strlen(wi->text));
+    for (std::int32_t i = decimals.start - wi->first - 1; i >= 0 && i < n; --i) {
       const char ch = wi->text[i];
       if (ch == ',' || ch == '.') {
         a.separator = ch;

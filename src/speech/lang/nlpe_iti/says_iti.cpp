@@ -329,7 +329,8 @@ struct Reader {
         say("P#CU#" + signKey(a.sign), kPlain);
       } else {
         const std::string key = "P#CU#" + signKey(a.sign) + "#C";
-        const bool oneCent = !allZero(d) && std::stol(d) == 1;
+        const std::size_t lead = d.find_first_not_of('0');
+        const bool oneCent = lead != std::string::npos && d.compare(lead, std::string::npos, "1") == 0;
         if (!(oneCent && say(key + "sing", kPlain))) say(key, kPlain);
       }
     } else if (!a.unit.empty()) {
@@ -467,7 +468,8 @@ int sayNumber_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   a.word = word.text;
   a.q = r.nextFirst();
   if (decimals.present) {
-    for (std::int32_t i = decimals.start - wi->first - 1; i >= 0 && i < wi->length; --i) {
+    const auto n = static_cast<std::int32_t>(std::strlen(wi->text));
+    for (std::int32_t i = decimals.start - wi->first - 1; i >= 0 && i < n; --i) {
       const char ch = wi->text[i];
       if (ch == ',' || ch == '.') {
         a.separator = ch;
