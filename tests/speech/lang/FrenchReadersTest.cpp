@@ -47,12 +47,12 @@ void frenchKeys(LangBench* b) {
   for (const char* k : {"P#NU#COMA", "P#DECIMAL", "P#CU#COMA", "P#DA#1STEXTRA", "P#DA#2NDEXTRA", "P#DA#3RDEXTRA"})
     b->word(k, 39, "m o");
   for (const char* k :
-       {"P#CU#\x80",         "P#CU#\x80sing", "P#CU#\x80#C",     "P#CU#$",        "P#CU#euros", "P#CU#d",
-        "P#CU#de",           "P#CU#km",       "P#CU#kmsing",     "P#TEL#+",       "P#TEL#tel",  "P#FR#1/4",
-        "P#DA#YEAR#19",      "P#DA#YEAR#20",  "P#DA#HYPHENYEAR", "P#HR#MIDNIGHT", "P#HR#NOON",  "P#HR#HM",
-        "P#HR#HM0",          "P#HR#HMS",      "P#HR#HMS0",       "P#HR#MS",       "P#HR#MS0",   "P#HR#MS1",
-        "P#HR#MINUTES",      "P#HR#SECOND",   "P#HR#SECONDS",    "P#HR#HYPHEN",   "P#HR#am",    "P#HR#night#pm",
-        "P#HR#afternoon#pm", "P#HR#spell#pm", "P#DA#mars"})
+       {"P#CU#\x80",     "P#CU#\x80sing",     "P#CU#\x80#C",     "P#CU#$",         "P#CU#euros",    "P#CU#d",
+        "P#CU#de",       "P#CU#km",           "P#CU#kmsing",     "P#TEL#+",        "P#TEL#tel",     "P#FR#1/4",
+        "P#DA#YEAR#19",  "P#DA#YEAR#20",      "P#DA#HYPHENYEAR", "P#DA#HYPHENDAY", "P#HR#MIDNIGHT", "P#HR#NOON",
+        "P#HR#HM",       "P#HR#HM0",          "P#HR#HMS",        "P#HR#HMS0",      "P#HR#MS",       "P#HR#MS0",
+        "P#HR#MS1",      "P#HR#MINUTES",      "P#HR#SECOND",     "P#HR#SECONDS",   "P#HR#HYPHEN",   "P#HR#am",
+        "P#HR#night#pm", "P#HR#afternoon#pm", "P#HR#spell#pm",   "P#DA#mars"})
     b->word(k, 0, "t a");
   for (int i = 0; i <= 30; ++i) {
     char two[3] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), 0};
@@ -213,6 +213,10 @@ TEST(FrenchReaders, YearsAndDates) {
                "P#NU#CHIFF2PS#57/13"},
               {"lundi 5 mars", {{2, "lundi"}, {0, "5"}, {6, "mars"}}, "P#DA#lundi/41 P#DA#mars/0 P#DA#DAY#05/41"},
               {"mars 5", {{6, "mars"}, {0, "5"}}, "P#DA#mars/0 P#DA#DAY#05/41"},
+              // A range of days: the second day after the linking word.
+              {"5-7 mars",
+               {{0, "5"}, {16, "7"}, {6, "mars"}},
+               "P#DA#mars/0 P#DA#DAY#05/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41"},
           });
   // Without the century key the year is read as a number.
   LangBench plain;

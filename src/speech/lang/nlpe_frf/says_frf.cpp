@@ -4,7 +4,8 @@
 //   number     0 integer, 2 decimals, 4 ordinal marker, 6 currency, 8 unit, 10 second currency, 12 further
 //   fraction   0 numerator, 2 denominator
 //   telephone  0 word before, 2 the number, 4 word after, 6 extension
-//   date       0 day, 2 weekday, 4 month number, 6 month name, 8 year, 12 and 14 the years of a range
+//   date       0 day, 2 weekday, 4 month number, 6 month name, 8 year, 12 and 14 the years of a range,
+//              16 and 18 the day and month ending a range
 //   time       0 hours, 2 minutes, 4 seconds, 6 hours ending a range, 8 morning mark, 10 afternoon mark
 // A token without recorded pieces offers its whole text as entry 0.
 #include <cstring>
@@ -504,9 +505,10 @@ int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const Piece day = pieceOf(c, wi, 0), weekday = pieceOf(c, wi, 2), month = pieceOf(c, wi, 4),
               monthName = pieceOf(c, wi, 6), yearPiece = pieceOf(c, wi, 8), rangeFrom = pieceOf(c, wi, 12),
               rangeTo = pieceOf(c, wi, 14);
-  const Piece none;
+  const Piece secondDay = pieceOf(c, wi, 16), secondMonth = pieceOf(c, wi, 18);
   const bool range = rangeFrom.present && rangeTo.present;
-  if (day.present && month.present && !weekday.present && !monthName.present && !range) {
+  if (day.present && month.present && !weekday.present && !monthName.present && !range && !secondDay.present &&
+      !secondMonth.present) {
     r.say("P#DA#1STEXTRA", kFiller);
     r.say("P#DA#DAY#" + two(r.digitsOnly(day.text)), kNum);
     r.say("P#DA#2NDEXTRA", kFiller);
@@ -532,9 +534,9 @@ int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   } else {
     names[1] = &monthName;
   }
-  dateItems(&r, order, day, weekday, none, names);
+  dateItems(&r, order, day, weekday, secondDay, names);
   if (day.present && month.present) r.say("P#DA#2NDEXTRA", kPlain);
-  if (month.present) r.say("P#DA#MONTH#" + two(r.digitsOnly(month.text)), kNum);
+  if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + two(r.digitsOnly(month.text)), kNum);
   if (yearPiece.present) r.year(r.digitsOnly(yearPiece.text));
   if (range) r.yearRange(rangeFrom.text, rangeTo.text);
   return 0;
