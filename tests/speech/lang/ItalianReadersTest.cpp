@@ -19,6 +19,7 @@ struct Piece {
   int entry;
   std::string text;
   std::size_t from = 0;
+  bool second = false;  // the entry's second piece, a range's end
 };
 
 struct Read {
@@ -81,6 +82,9 @@ void italianKeys(LangBench* b) {
         "P#HR#afternoon#pm", "P#TI#HOUR03",   "P#TI#HOUR09", "P#TI#HOUR10",     "P#TI#HOUR12",   "P#TI#HOUR14"})
     b->word(k, 0, "t a");
   for (const char* letter : {"0", "1", "2", "3", "4", "5"}) b->word(letter, 53, "s e");
+  // Ranges.
+  for (const char* k : {"P#DA#HYPHENDAY", "P#HR#HYPHEN", "P#HR#spell#pm", "P#TI#HOUR13"}) b->word(k, 0, "t a");
+  b->word("P#DA#DAY#07", 41, "m i");
 }
 
 bool openReaders(LangBench* b) {
@@ -93,7 +97,13 @@ std::string read(LangBench* b, int slot, const Read& r, std::uint8_t kind = 10) 
   b->reset();
   b->chunk(r.text);
   NLPE_WordIn* t = b->token(kind, r.text);
-  for (const Piece& p : r.pieces) b->piece(t, p.entry, p.text, p.from);
+  for (const Piece& p : r.pieces) {
+    if (p.second) {
+      b->secondPiece(t, p.entry, p.text, p.from);
+    } else {
+      b->piece(t, p.entry, p.text, p.from);
+    }
+  }
   EXPECT_EQ(b->say(slot, t), 0) << r.text;
   return b->keys();
 }
@@ -196,6 +206,10 @@ TEST(ItalianReaders, DatesInEveryArrangement) {
               {"5 marzo 1984",
                {{0, "5"}, {6, "marzo"}, {8, "1984"}},
                "P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#marzo/0 P#DA#YEAR#19/41 P#NU#CHIFF2PL#84/13"},
+              // A range of days: the second piece of the day's entry.
+              {"5-7 marzo",
+               {{0, "5"}, {0, "7", 0, true}, {6, "marzo"}},
+               "P#DA#DAY#05/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41 P#DA#2NDEXTRA/39 P#DA#marzo/0"},
               {"1995-7",
                {{12, "1995"}, {14, "7"}},
                "P#DA#YEAR#19/41 P#NU#CHIFF2PL#95/13 P#DA#HYPHENYEAR/0 P#NU#CHIFF2PL#97/41"},
@@ -220,6 +234,16 @@ TEST(ItalianReaders, TimesOfDay) {
               {"10 pm", {{0, "10"}, {10, "pm"}}, "P#TI#HOUR10/0 P#HR#night#pm/0"},
               {"3 pm", {{0, "3"}, {10, "pm"}}, "P#TI#HOUR03/0 P#HR#afternoon#pm/0"},
               {"9 am", {{0, "9"}, {8, "am"}}, "P#TI#HOUR09/0 P#HR#am/0"},
+              // Ranges: the second hours, the minutes of the range's end, and the period by its end.
+              {"9-10:30",
+               {{0, "9"}, {0, "10", 0, true}, {2, "30"}},
+               "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR10/0 P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTES/0"},
+              {"9-13 pm",
+               {{0, "9"}, {0, "13", 0, true}, {12, "-"}, {10, "pm"}},
+               "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR13/0 P#HR#spell#pm/0"},
+              {"9-13 pm",
+               {{0, "9"}, {0, "13", 0, true}, {10, "pm"}},
+               "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR13/0 P#HR#night#pm/0"},
           });
   // Without its key, noon is read as a time.
   LangBench plain;

@@ -4,10 +4,11 @@
 //   number     0 integer, 2 decimals, 4 ordinal suffix, 6 currency sign, 8 unit, 10 currency word, 12
 //   fraction   0 numerator, 2 denominator, 4
 //   telephone  0 word before, 2 the number, 4 word after, 6 extension
-//   date       0 day, 2 weekday, 4 month number, 6 month name, 8 (else 10) year, 12 and 14 (or 16) the
+//   date       0 day (its second piece the day ending a range), 2 weekday, 4 month number (its second
+//              piece the month ending a range), 6 month name, 8 (else 10) year, 12 and 14 (or 16) the
 //              years of a range, 18 a second name, 24 a name before the day, 26 an era word
-//   time       0 hours, 2 minutes, 4 seconds, 6, 8 morning mark, 10 afternoon mark, 12 the hour ending a
-//              range
+//   time       0 hours and 2 minutes (their second pieces those ending a range), 4 seconds, 6, 8 morning
+//              mark, 10 afternoon mark, 12 a range
 // A token without recorded pieces offers its whole text as entry 0.
 #include <cstring>
 #include <initializer_list>
@@ -39,18 +40,19 @@ struct Piece {
   std::int32_t start = -1;
 };
 
-Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+// The entry's piece, or with second set the entry's next piece after it (a range's end).
+Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry, bool second = false) {
   Piece p;
   std::int32_t start = 0, length = 0;
   if (!wi->match) {
-    if (entry != 0 || wi->length <= 0) return p;
+    if (entry != 0 || second || wi->length <= 0) return p;
     start = wi->first;
     length = wi->length;
   } else {
-    if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->start[entry] < 0) return p;
-    start = wi->match->start[entry];
-    length = wi->match->length[entry];
-    if (length <= 0) return p;
+    if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return p;
+    start = second ? wi->match->secondStart[entry] : wi->match->start[entry];
+    length = second ? wi->match->secondLength[entry] : wi->match->length[entry];
+    if (start < 0 || length <= 0) return p;
   }
   char* copy = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
   if (!copy) return p;
@@ -389,10 +391,15 @@ struct Reader {
 
   // The parts of a date in the order of the string's digits (0 the day, 1 the weekday, 2 the day ending
   // a range, 3 to 5 the name words); an absent part is skipped.
-  void dateItems(const char* order, const Piece& day, const Piece& weekday, const Piece* names[3]) {
+  void dateItems(const char* order, const Piece& day, const Piece& weekday, const Piece& secondDay,
+                 const Piece* names[3]) {
     for (const char* o = order; *o; ++o) {
       if (*o == '0' && day.present) say("P#DA#DAY#" + two(digitsOnly(day.text)), kNum);
       if (*o == '1' && weekday.present) say("P#DA#" + lower(weekday.text), kNum);
+      if (*o == '2' && secondDay.present) {
+        say("P#DA#HYPHENDAY", kPlain);
+        say("P#DA#DAY#" + two(digitsOnly(secondDay.text)), kNum);
+      }
       if (*o >= '3' && *o <= '5') {
         const Piece* n = names[*o - '3'];
         if (n && n->present) say(*o == '4' ? monthNameKey(lower(n->text)) : "P#DA#" + lower(n->text), kPlain);
@@ -556,6 +563,7 @@ int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
               era = pieceOf(c, wi, 26), rangeFrom = pieceOf(c, wi, 12);
   Piece yearPiece = pieceOf(c, wi, 8);
   if (!yearPiece.present) yearPiece = pieceOf(c, wi, 10);
+  const Piece secondDay = pieceOf(c, wi, 0, true), secondMonth = pieceOf(c, wi, 4, true);
   Piece rangeTo = pieceOf(c, wi, 14);
   if (!rangeTo.present) rangeTo = pieceOf(c, wi, 16);
   pieceOf(c, wi, 20);
@@ -571,7 +579,8 @@ int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     }
     month.text = out;
   }
-  if (day.present && month.present && !weekday.present && !monthName.present && !secondName.present && !range) {
+  if (day.present && month.present && !weekday.present && !monthName.present && !secondName.present && !range &&
+      !secondDay.present) {
     r.dateDefault(day, month, yearPiece);
     return 0;
   }
@@ -580,21 +589,22 @@ int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const Piece none;
   switch (arrangement) {
     case Arrangement::DayFirst:
-      r.dateItems("1302", day, weekday, names);
-      if (month.present || monthName.present || secondName.present) r.say("P#DA#2NDEXTRA", kPlain);
-      if (month.present) r.say("P#DA#MONTH#" + month.text, kNum);
+      r.dateItems("1302", day, weekday, secondDay, names);
+      if (month.present || secondMonth.present || monthName.present || secondName.present)
+        r.say("P#DA#2NDEXTRA", kPlain);
+      if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + month.text, kNum);
       if (monthName.present) r.say(r.monthNameKey(lower(monthName.text)), kPlain);
       if (secondName.present) r.say("P#DA#" + lower(secondName.text), kPlain);
       break;
     case Arrangement::MonthNameFirst:
       if (monthName.present) r.say(r.monthNameKey(lower(monthName.text)), kPlain);
-      r.dateItems("102", day, weekday, names);
+      r.dateItems("102", day, weekday, secondDay, names);
       break;
     case Arrangement::WeekdayFirst:
       if (weekday.present) r.say("P#DA#" + lower(weekday.text), kPlain);
       if (monthName.present) r.say(r.monthNameKey(lower(monthName.text)), kPlain);
-      r.dateItems("02", day, none, names);
-      if (month.present && !yearPiece.present) r.say("P#DA#MONTH#b" + month.text, kNum);
+      r.dateItems("02", day, none, secondDay, names);
+      if (month.present && !secondMonth.present && !yearPiece.present) r.say("P#DA#MONTH#b" + month.text, kNum);
       break;
   }
   if (yearPiece.present) r.year(r.digitsOnly(yearPiece.text));
@@ -618,7 +628,7 @@ int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   Reader r{c, s, wi};
   const Piece hours = pieceOf(c, wi, 0), minutes = pieceOf(c, wi, 2), seconds = pieceOf(c, wi, 4),
               six = pieceOf(c, wi, 6), morning = pieceOf(c, wi, 8), afternoon = pieceOf(c, wi, 10),
-              toHour = pieceOf(c, wi, 12);
+              range = pieceOf(c, wi, 12), toHour = pieceOf(c, wi, 0, true), toMinutes = pieceOf(c, wi, 2, true);
   const std::string hh = two(r.digitsOnly(hours.text)), mm = two(r.digitsOnly(minutes.text)),
                     ss = two(r.digitsOnly(seconds.text));
   const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0, sec = intOf(ss);
@@ -628,6 +638,11 @@ int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     done = r.say("P#HR#NOON", kPlain);
   if (done) return 0;
   r.say("P#TI#HOUR" + hh, kPlain);
+  const std::string hh2 = two(r.digitsOnly(toHour.text));
+  if (toHour.present) {
+    r.say("P#HR#HYPHEN", kPlain);
+    r.say("P#TI#HOUR" + hh2, kPlain);
+  }
   if (seconds.present) {
     if (m != 0 && sec == 0) r.say("P#HR#HMS0", kPlain);
     if (m != 0) {
@@ -641,18 +656,23 @@ int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       r.say(sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", kPlain);
     }
   } else if (m != 0) {
+    // A range's minutes are those of its end when it has them.
+    const std::string mm2 = two(r.digitsOnly(toMinutes.text));
+    const std::string said = toMinutes.present && intOf(mm2) != 0 ? mm2 : mm;
     r.say("P#HR#HM", kPlain);
     if (mm[0] == '0') r.say("P#NU#ZERO", kNum);
-    r.say("P#TI#MIN" + mm, kNum);
+    r.say("P#TI#MIN" + said, kNum);
     r.say("P#HR#MINUTES", kPlain);
   }
   if (morning.present || afternoon.present) {
     std::string key = "P#HR#";
     if (afternoon.present) {
-      const int decider = toHour.present ? intOf(r.digitsOnly(toHour.text)) : h;
+      // With a range its second hour decides.
+      const bool second = range.present && toHour.present;
+      const int decider = second ? intOf(hh2) : h;
       if (decider >= 8 && decider <= 12) {
         key += "night#";
-      } else if (toHour.present && (decider < 1 || decider > 12)) {
+      } else if (second && (decider < 1 || decider > 12)) {
         key += "spell#";
       } else {
         key += "afternoon#";
