@@ -49,6 +49,9 @@ struct Environment {
     bool writable = true;
   };
   std::vector<Calendar> calendars;
+  // URL schemes of other applications installed on the device (openURL answers true for
+  // them); none by default, like a phone without them.
+  std::vector<std::string> installedURLSchemes;
   // others are added by later developers
 
   static bool networkPresetOnline();

@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "Environment.h"
+#include "net/NetworkConditions.h"
+#include "ns/NotificationCenter.h"
+#include "ns/RunLoop.h"
+#include "support/HttpTestServer.h"
+#include "ui/Application.h"
+#include "ui/Device.h"
 #include "ui/WebView.h"
 
 namespace {
@@ -44,7 +51,9 @@ struct Recorder : ui::WebViewDelegate {
     asked.push_back(std::to_string(type) + " " + request.url.absoluteString());
     return allow;
   }
+  std::vector<ns::Error> failures;
   void webViewDidFinishLoad(ui::WebView*) override { ++finished; }
+  void webView_didFailLoadWithError(ui::WebView*, const ns::Error& error) override { failures.push_back(error); }
 };
 
 TEST(WebViewTest, EveryNavigationAsksFirstAndScriptsAreAnsweredAndRecorded) {
@@ -80,6 +89,78 @@ TEST(WebViewTest, EveryNavigationAsksFirstAndScriptsAreAnsweredAndRecorded) {
   EXPECT_GT(web.scrollView()->contentOffset().y, 0);
   EXPECT_EQ(web.stringByEvaluatingJavaScriptFromString("alert(1)"), "");
   EXPECT_EQ(web.evaluatedScripts(), (std::vector<std::string>{"document.title", "location.hash = '#end'", "alert(1)"}));
+}
+
+// Pages over http: fetched through the network layer, a load cut short by a new
+// one fails as cancelled (-999), an interrupted one as WebKit's 102, and tapped
+// links are asked about as clicked.
+TEST(WebViewTest, PagesOverHttpAndTheLoadsCutShort) {
+  ns::RunLoop::resetMainForTesting();
+  platform::Environment::reset();
+  net::NetworkConditions::setMode("loopback");
+  kelvo::test::HttpTestServer server;
+  server.on("/page",
+            kelvo::test::HttpTestServer::text(
+                200, "<title>Dialog</title><a href=\"/next\">Next</a><a href=\"fbconnect://x\">X</a>", "text/html"));
+  server.on("/next", kelvo::test::HttpTestServer::text(200, "<title>Next</title>", "text/html"));
+  server.on("/slow", [](const kelvo::test::HttpTestServer::Request&) {
+    kelvo::test::HttpTestServer::Response r = kelvo::test::HttpTestServer::text(200, "<title>Slow</title>");
+    r.stall = true;
+    return r;
+  });
+  ui::WebView web(gfx::RectMake(0, 0, 320, 100));
+  Recorder delegate;
+  web.setDelegate(&delegate);
+  web.loadRequest(ui::URLRequest{*ns::URL::URLWithString(server.url("/page"))});
+  EXPECT_TRUE(web.isLoading());
+  EXPECT_EQ(ui::WebView::loadingCount(), 1);
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return delegate.finished == 1; }, 10));
+  EXPECT_FALSE(web.isLoading());
+  EXPECT_EQ(web.stringByEvaluatingJavaScriptFromString("document.title"), "Dialog");
+  ASSERT_TRUE(web.clickLinkWithText("Next"));
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return delegate.finished == 2; }, 10));
+  EXPECT_EQ(web.pageTitle(), "Next");
+  EXPECT_EQ(delegate.asked.back(), "0 " + server.url("/next"));
+
+  // A new load cuts the stalled one short; interrupting the next one is reported as such.
+  web.loadRequest(ui::URLRequest{*ns::URL::URLWithString(server.url("/slow"))});
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return server.stalledCount() == 1; }, 10));
+  web.loadRequest(ui::URLRequest{*ns::URL::URLWithString(server.url("/slow"))});
+  ASSERT_EQ(delegate.failures.size(), 1u);
+  EXPECT_EQ(delegate.failures[0].code, -999);
+  EXPECT_EQ(delegate.failures[0].domain, "NSURLErrorDomain");
+  web.interruptFrameLoad();
+  ASSERT_EQ(delegate.failures.size(), 2u);
+  EXPECT_EQ(delegate.failures[1].code, 102);
+  EXPECT_EQ(delegate.failures[1].domain, "WebKitErrorDomain");
+  EXPECT_EQ(ui::WebView::loadingCount(), 0);
+  server.releaseStalled();
+  ns::RunLoop::main().runFor(0.1);
+  EXPECT_EQ(delegate.finished, 2) << "no word from a load cut short";
+
+  // Another scheme is never fetched.
+  web.loadRequest(ui::URLRequest{*ns::URL::URLWithString("fbconnect://success")});
+  EXPECT_FALSE(web.isLoading());
+  ns::RunLoop::resetMainForTesting();
+}
+
+TEST(WebViewTest, OtherApplicationsAndTheDeviceTurning) {
+  ui::Application& app = ui::Application::sharedApplication();
+  const ns::URL other = *ns::URL::URLWithString("otherapp://authorize?x=1");
+  EXPECT_FALSE(app.openURL(other)) << "none installed by default";
+  platform::Environment::current().installedURLSchemes = {"otherapp"};
+  EXPECT_TRUE(app.openURL(other));
+  platform::Environment::reset();
+
+  int turned = 0;
+  ns::NotificationCenter::defaultCenter().addObserver(&turned, "UIDeviceOrientationDidChangeNotification",
+                                                      [&](const ns::Notification&) { ++turned; });
+  ui::Device& device = ui::Device::currentDevice();
+  device.setOrientation(ui::kDeviceOrientationLandscapeLeft);
+  device.setOrientation(ui::kDeviceOrientationLandscapeLeft);
+  device.setOrientation(ui::kDeviceOrientationPortrait);
+  EXPECT_EQ(turned, 2) << "only changes are posted";
+  ns::NotificationCenter::defaultCenter().removeObserver(&turned);
 }
 
 }  // namespace

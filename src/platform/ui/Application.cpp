@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Environment.h"
 #include "ns/Log.h"
 #include "ns/NotificationCenter.h"
 #include "ui/View.h"
@@ -44,7 +45,9 @@ void Application::endBackgroundTask(std::uint32_t identifier) {
 
 bool Application::canOpenURL(const ns::URL& url) const {
   const std::string& s = url.scheme();
-  return s == "http" || s == "https" || s == "mailto" || s == "tel" || s == "sms";
+  if (s == "http" || s == "https" || s == "mailto" || s == "tel" || s == "sms") return true;
+  const auto& installed = platform::Environment::current().installedURLSchemes;
+  return std::find(installed.begin(), installed.end(), s) != installed.end();
 }
 
 bool Application::openURL(const ns::URL& url) {

@@ -84,7 +84,8 @@ class Application : public Responder {
   std::size_t backgroundTaskCount() const { return backgroundTasks_.size(); }
   double backgroundTimeRemaining() const { return 600; }
 
-  // Opening URLs is recorded; web, mail, phone and message URLs are answered.
+  // Opening URLs is recorded; web, mail, phone and message URLs and the schemes of the
+  // installed applications (Environment) are answered.
   bool openURL(const ns::URL& url);
   bool canOpenURL(const ns::URL& url) const;
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }

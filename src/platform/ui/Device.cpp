@@ -7,6 +7,7 @@
 #include "Environment.h"
 #include "ns/FileManager.h"
 #include "ns/Log.h"
+#include "ns/NotificationCenter.h"
 
 namespace ui {
 namespace {
@@ -68,6 +69,12 @@ DeviceBatteryState Device::batteryState() {
   float level = platform::Environment::current().batteryLevel;
   if (level < 0.0f) return kDeviceBatteryStateUnknown;
   return level >= 1.0f ? kDeviceBatteryStateFull : kDeviceBatteryStateUnplugged;
+}
+
+void Device::setOrientation(int o) {
+  if (o == orientation) return;
+  orientation = o;
+  ns::NotificationCenter::defaultCenter().post("UIDeviceOrientationDidChangeNotification");
 }
 
 bool Device::isMultitaskingSupported() { return platform::Environment::current().backgroundSupported; }

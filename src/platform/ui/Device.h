@@ -46,7 +46,8 @@ class Device {
   bool proximityState = false;
   int orientation = kDeviceOrientationPortrait;
   void setProximityMonitoringEnabled(bool enabled) { proximityMonitoringEnabled = enabled; }
-  void setOrientation(int o) { orientation = o; }
+  // Posts "UIDeviceOrientationDidChangeNotification" when the orientation changes.
+  void setOrientation(int o);
 };
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "net/URLConnection.h"
 #include "ns/FileManager.h"
 #include "ns/Text.h"
 
@@ -207,10 +208,84 @@ WebPageScan scanWebPage(std::string_view html) {
   return page;
 }
 
+// Pages being fetched, for the command line to wait on.
+static int gLoading = 0;
+
+// Collects one fetched page for its web view; the view's destructor or a new
+// load detaches it, so a late event finds no view.
+struct WebView::Loader : net::URLConnectionDelegate {
+  WebView* view = nullptr;
+  ns::URL url;
+  ns::Data body;
+  explicit Loader(ns::URL u) : url(std::move(u)) {}
+  void connection_didReceiveResponse(net::URLConnection*, const net::URLResponse& response) override {
+    body.clear();
+    url = response.url;
+  }
+  void connection_didReceiveData(net::URLConnection*, const ns::Data& data) override {
+    body.insert(body.end(), data.begin(), data.end());
+  }
+  void connectionDidFinishLoading(net::URLConnection*) override {
+    if (WebView* v = view) {
+      v->connection_.reset();
+      v->loader_.reset();
+      view = nullptr;
+      --gLoading;
+      v->show(std::string(body.begin(), body.end()), url);
+      if (url.hasFragment()) v->jumpTo(url.fragment());
+    }
+  }
+  void connection_didFailWithError(net::URLConnection*, const ns::Error& error) override {
+    if (WebView* v = view) {
+      v->connection_.reset();
+      v->loader_.reset();
+      view = nullptr;
+      --gLoading;
+      if (v->delegate_) v->delegate_->webView_didFailLoadWithError(v, error);
+    }
+  }
+};
+
 WebView::WebView(const gfx::Rect& frame) : View(frame) {
   scrollView_ = std::make_shared<ScrollView>(bounds());
   scrollView_->setAutoresizingMask(kViewAutoresizingFlexibleWidth | kViewAutoresizingFlexibleHeight);
   addSubview(scrollView_);
+}
+
+WebView::~WebView() { cancelLoad(std::nullopt); }
+
+int WebView::loadingCount() { return gLoading; }
+
+void WebView::cancelLoad(const std::optional<ns::Error>& report) {
+  if (!connection_) return;
+  std::shared_ptr<net::URLConnection> connection = std::move(connection_);
+  std::shared_ptr<Loader> loader = std::move(loader_);
+  loader->view = nullptr;
+  --gLoading;
+  connection->cancel();
+  if (report && delegate_) delegate_->webView_didFailLoadWithError(this, *report);
+}
+
+void WebView::interruptFrameLoad() {
+  cancelLoad(ns::Error{kWebKitErrorFrameLoadInterrupted, kWebKitErrorDomain, "Frame load interrupted", {}});
+}
+
+void WebView::fetch(const ns::URL& url) {
+  cancelLoad(ns::Error{ns::kURLErrorCancelled, "NSURLErrorDomain", "cancelled", {}});
+  auto loader = std::make_shared<Loader>(url);
+  std::shared_ptr<net::URLConnection> connection =
+      net::URLConnection::connectionWithRequest_delegate_startImmediately(net::URLRequest(url), loader, false);
+  if (!connection) {
+    if (delegate_)
+      delegate_->webView_didFailLoadWithError(
+          this, ns::Error{ns::kURLErrorUnsupportedURL, "NSURLErrorDomain", "The URL is not supported.", {}});
+    return;
+  }
+  loader->view = this;
+  loader_ = loader;
+  connection_ = connection;
+  ++gLoading;
+  connection->start();
 }
 
 bool WebView::ask(const ns::URL& url, WebViewNavigationType type) {
@@ -239,6 +314,10 @@ void WebView::loadHTMLString_baseURL(const std::string& html, const std::optiona
 
 void WebView::loadRequest(const URLRequest& request) {
   if (!ask(request.url, kWebViewNavigationTypeOther)) return;
+  if (request.url.scheme() == "http" || request.url.scheme() == "https") {
+    fetch(request.url);
+    return;
+  }
   if (!request.url.isFileURL()) {
     if (delegate_)
       delegate_->webView_didFailLoadWithError(
@@ -301,6 +380,8 @@ void WebView::clickLink(const WebLink& link) {
   const bool samePage = base_ && !link.href.empty() && link.href[0] == '#';
   if (samePage) {
     jumpTo(url->fragment());
+  } else if (url->scheme() == "http" || url->scheme() == "https") {
+    fetch(*url);
   } else if (url->isFileURL()) {
     std::optional<std::string> text = ns::stringWithContentsOfFile(url->path());
     if (text) {

@@ -3,9 +3,10 @@
 // links and anchors with a small tolerant scanner, asks its delegate before
 // every navigation, answers the scripts the screens use ("location.hash = '…'",
 // "document.title") and records every script it is given. Its first subview is
-// the page's scroll view. Nothing is fetched from the network: a page comes from
-// text or from a file, and a navigation the delegate allows to a file: URL loads
-// that file.
+// the page's scroll view. A page comes from text, from a file, or from an http or
+// https URL fetched through net (asynchronously, on the main run loop); URLs of
+// other schemes are never fetched. A load cancelled by a new one fails with the
+// URL-loading domain's -999; an interrupted frame load with the WebKit domain's 102.
 
 #include <memory>
 #include <optional>
@@ -18,9 +19,16 @@
 #include "ui/ScrollView.h"
 #include "ui/View.h"
 
+namespace net {
+class URLConnection;
+}
+
 namespace ui {
 
 class WebView;
+
+inline constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
+inline constexpr int kWebKitErrorFrameLoadInterrupted = 102;
 
 enum WebViewNavigationType {
   kWebViewNavigationTypeLinkClicked = 0,
@@ -67,6 +75,7 @@ class WebView : public View {
  public:
   WebView() : WebView(gfx::RectZero) {}
   explicit WebView(const gfx::Rect& frame);
+  ~WebView() override;
 
   WebViewDelegate* delegate() const { return delegate_; }
   void setDelegate(WebViewDelegate* d) { delegate_ = d; }
@@ -74,8 +83,14 @@ class WebView : public View {
 
   // Asks the delegate (type "other") and, when allowed, shows the text.
   void loadHTMLString_baseURL(const std::string& html, const std::optional<ns::URL>& baseURL);
-  // Asks the delegate (type "other"); a file: URL is read, other schemes are not fetched.
+  // Asks the delegate (type "other"); a file: URL is read, an http or https URL fetched,
+  // other schemes are not fetched.
   void loadRequest(const URLRequest& request);
+  // Whether an http or https load is in flight; how many are, in the process.
+  bool isLoading() const { return connection_ != nullptr; }
+  static int loadingCount();
+  // Stops the load in flight; the delegate hears of it as an interrupted frame load (102).
+  void interruptFrameLoad();
 
   // "location.hash = 'name'" jumps to the anchor; "document.title" gives the title; any
   // other script gives "". Every script is recorded.
@@ -97,8 +112,12 @@ class WebView : public View {
   void inspectProperties(std::vector<std::string>& out) const override;
 
  private:
+  struct Loader;
   bool ask(const ns::URL& url, WebViewNavigationType type);
   void show(const std::string& html, const std::optional<ns::URL>& base);
+  // Fetches an http or https page; a load in flight fails as cancelled first.
+  void fetch(const ns::URL& url);
+  void cancelLoad(const std::optional<ns::Error>& report);
   void jumpTo(const std::string& anchor);
 
   WebViewDelegate* delegate_ = nullptr;
@@ -108,6 +127,8 @@ class WebView : public View {
   WebPageScan page_;
   std::vector<std::string> scripts_;
   std::size_t loads_ = 0;
+  std::shared_ptr<net::URLConnection> connection_;
+  std::shared_ptr<Loader> loader_;
 };
 
 }  // namespace ui
