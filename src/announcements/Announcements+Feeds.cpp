@@ -31,9 +31,11 @@ std::optional<std::string> fromUser(const char* formatKey, const std::optional<s
 }
 
 // One walk over a Facebook or Dailymile feed (oldest first): an item is new when
-// its time is later than the last one queued, or equal to it once this walk has
-// queued something; it is queued once, unless it is the user's own or its writer
-// fails the white list.
+// its time is later than the newest one queued by earlier walks, or equal to it
+// once this walk has queued something; it is queued once, unless it is the user's
+// own or its writer fails the white list. The feed lists each post's comments
+// after the post, so the walk meets a comment before its older post: comparing
+// with the walk's own latest item would drop a new post that came with a comment.
 struct FeedItem {
   std::string key;
   std::optional<ns::Date> time;
@@ -46,17 +48,18 @@ template <class Queue>
 void walkFeed(const std::vector<FeedItem>& items, ns::Date* lastUpdateTime, std::set<std::string>* announced,
               const std::string& ownName, bool (*whiteListOK)(const std::string&), Queue queue) {
   bool queuedOne = false;
+  const ns::Date previousUpdateTime = *lastUpdateTime;
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     const FeedItem& item = *it;
     if (!item.time) continue;
-    const double since = item.time->timeIntervalSinceDate(*lastUpdateTime);
+    const double since = item.time->timeIntervalSinceDate(previousUpdateTime);
     if (!(since > 0 || (since == 0 && queuedOne))) continue;
     if (announced->count(item.key)) continue;
     const std::string writer = item.writer.value_or("");
     if (writer == ownName || !whiteListOK(writer)) continue;
     queue(item.writer, item.text, item.isComment);
     announced->insert(item.key);
-    *lastUpdateTime = *item.time;
+    if (item.time->timeIntervalSinceDate(*lastUpdateTime) > 0) *lastUpdateTime = *item.time;
     queuedOne = true;
   }
 }

@@ -44,6 +44,9 @@
 #include "recording/Model.h"
 #include "social/dailymile/DailymileSettingsVC.h"
 #include "social/dailymile/DailymileVC.h"
+#include "social/facebook/FBRequest.h"
+#include "social/facebook/FacebookSettingsVC.h"
+#include "social/facebook/FacebookVC.h"
 #include "social/twitter/TwitterSettingsVC.h"
 #include "storage/Run.h"
 #include "transfer/Import.h"
@@ -391,11 +394,22 @@ class ScriptHost {
       if (!need(0)) return false;
       bool settled = false;
       for (int round = 0; round < 20 && !settled; ++round) {
-        settled = ns::RunLoop::main().runUntil([] { return kelvo::HTTPAsyncConnection::inFlightCount() == 0; }, 30);
+        auto idle = [] {
+          return kelvo::HTTPAsyncConnection::inFlightCount() == 0 && kelvo::FBRequest::inFlightCount() == 0 &&
+                 ui::WebView::loadingCount() == 0;
+        };
+        settled = ns::RunLoop::main().runUntil(idle, 30);
         ns::RunLoop::main().runFor(0.2);
-        settled = settled && kelvo::HTTPAsyncConnection::inFlightCount() == 0;
+        settled = settled && idle();
       }
       return check(settled, "requests still in flight");
+    }
+    if (cmd == "background-support") {
+      // Whether the device runs applications in the background ("on" or "off").
+      if (!need(1)) return false;
+      if (w[1] != "on" && w[1] != "off") return check(false, "background-support takes on or off");
+      platform::Environment::current().backgroundSupported = w[1] == "on";
+      return true;
     }
     if (cmd == "opened-url") {
       // The last URL the application opened (the browser's page).
@@ -603,6 +617,10 @@ class ScriptHost {
       present(std::make_shared<kelvo::DailymileVC>());
     } else if (what == "twitter-settings") {
       present(kelvo::TwitterSettingsVC::initWithPopUpOnSignIn(false));
+    } else if (what == "facebook-settings") {
+      present(std::make_shared<kelvo::FacebookSettingsVC>(false));
+    } else if (what == "facebook") {
+      present(std::make_shared<kelvo::FacebookVC>());
     } else if (what == "sheet") {
       if (sheet_) sheet_->done();
       sheet_ = std::make_shared<kelvo::ActionSheetVC>("Done", alerts_, std::string("Cancel"), std::string("Discard"),
@@ -612,7 +630,7 @@ class ScriptHost {
       say(
           ns::format("show: unknown screen \"%@\" (choice, text, textview, number, date, time, about, alert, "
                      "progress, nobuttons, sheet, import, import-url, import-settings, announcements, remote-control, "
-                     "voices, twitter-settings)",
+                     "voices, dailymile-settings, dailymile, twitter-settings, facebook-settings, facebook)",
                      what));
       return false;
     }

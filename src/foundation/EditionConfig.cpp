@@ -61,6 +61,9 @@ std::string EditionConfig::shortLinkURL() { return "http://" + host("short-link"
 
 std::string EditionConfig::shortenerURL() { return secureBase("shortener", "api.k.kelvo.invalid"); }
 std::string EditionConfig::twitterAPIURL() { return secureBase("twitter", "api.twitter.kelvo.invalid"); }
+std::string EditionConfig::facebookDialogURL() { return secureBase("facebook-dialog", "m.facebook.kelvo.invalid"); }
+std::string EditionConfig::facebookRestURL() { return secureBase("facebook-rest", "api.facebook.kelvo.invalid"); }
+std::string EditionConfig::facebookGraphURL() { return secureBase("facebook-graph", "graph.facebook.kelvo.invalid"); }
 
 std::string EditionConfig::networkCheckURL() { return "http://" + host("network-check", "www.kelvo.invalid") + "/"; }
 
@@ -77,7 +80,10 @@ std::vector<std::string> EditionConfig::serviceHostNames() {
                                     host("network-check", "www.kelvo.invalid"),
                                     dailymileAPIHost(),
                                     hostOf(host("shortener", "api.k.kelvo.invalid")),
-                                    hostOf(host("twitter", "api.twitter.kelvo.invalid"))};
+                                    hostOf(host("twitter", "api.twitter.kelvo.invalid")),
+                                    hostOf(host("facebook-dialog", "m.facebook.kelvo.invalid")),
+                                    hostOf(host("facebook-rest", "api.facebook.kelvo.invalid")),
+                                    hostOf(host("facebook-graph", "graph.facebook.kelvo.invalid"))};
   for (const char* local : {"de", "fr", "es", "it", "ja"})
     names.push_back(host((std::string("map-") + local).c_str(), (std::string(local) + ".maps.kelvo.invalid").c_str()));
   return names;

@@ -31,6 +31,11 @@ struct EditionConfig {
   // https unless an override gives a whole base ("http://127.0.0.1:8080").
   static std::string shortenerURL();
   static std::string twitterAPIURL();
+  // Scheme and host of Facebook's mobile dialog site, REST interface and Graph
+  // interface (https unless an override gives a whole base).
+  static std::string facebookDialogURL();
+  static std::string facebookRestURL();
+  static std::string facebookGraphURL();
   // A public web page the rate-this-app check requests to see whether the network answers.
   static std::string networkCheckURL();
   // The store's page of reviews of an application; "APP_ID" stands for the store ID.

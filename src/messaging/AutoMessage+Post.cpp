@@ -28,6 +28,9 @@ struct AutoMessageGlobals : TwitterApiDelegate {
   std::unique_ptr<ns::Timer> timerUpdate;
   // One tweet in flight per message type; a newer one of the type replaces it.
   std::unique_ptr<Twitter> tweets[6];
+  // The last Facebook call of each kind. A replaced call is not cancelled: its
+  // request keeps it until the reply, so a publish still stores its post ID.
+  std::shared_ptr<TXFacebook> txFacebookStreamPublish, txFacebookAddComment, txFacebookSetStatus;
 
   ~AutoMessageGlobals() override {
     for (auto& tweet : tweets) {
@@ -62,9 +65,9 @@ bool onStartHasMapLink(std::int32_t transport) {
       return Dailymile::dailymileAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnStart, true);
     case kAutoMessageTransportTwitter:
       return Twitter::twitterAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnStart, true);
-    default:
-      // The social clients' settings come with their subsystems.
-      return false;
+    case kAutoMessageTransportFacebook:
+      return TXFacebook::facebookAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnStart, true);
+    default: return false;
   }
 }
 
@@ -106,11 +109,20 @@ void AutoMessage::postAutoMessage() {
     case kAutoMessageTransportTwitter:
       if (gAutoMessageGlobals) gAutoMessageGlobals->tweet(autoMessageType_, string());
       break;
-    case kAutoMessageTransportFacebook:
-      // The Facebook client's requests come with its subsystem.
-      NeighbourCalls::note("AutoMessage postAutoMessage " + autoMessageTransportStr(autoMessageTransport_) + " " +
-                           autoMessageTypeStr(autoMessageType_));
+    case kAutoMessageTransportFacebook: {
+      if (!gAutoMessageGlobals) break;
+      // Every later message of the ride is a comment on its first post.
+      std::optional<std::string> postID = TXFacebook::onStartPostID();
+      auto call = std::make_shared<TXFacebook>();
+      if (postID) {
+        gAutoMessageGlobals->txFacebookAddComment = call;
+        call->facebookAddComment_postID(string(), *postID);
+      } else {
+        gAutoMessageGlobals->txFacebookStreamPublish = call;
+        call->facebookStreamPublishAndSaveOnStartPostID(string());
+      }
       break;
+    }
     default: break;
   }
 }

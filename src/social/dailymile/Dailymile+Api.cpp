@@ -28,8 +28,7 @@ namespace {
 bool beginsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool twitterFullyEnabled() { return Twitter::twitterFullyEnabled(); }
-// The nearest the Facebook client answers now to "fully enabled": signed in and online.
-bool facebookFullyEnabled() { return !TXFacebook::accessToken().empty() && !gAppOffline; }
+bool facebookFullyEnabled() { return TXFacebook::facebookFullyEnabled(); }
 
 std::string cutText(const std::string& text) {
   if (text.size() <= kDailymileMaxTextResponse) return text;

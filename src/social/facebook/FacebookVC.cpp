@@ -1,6 +1,205 @@
 #include "social/facebook/FacebookVC.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "announcements/Announcements.h"
+#include "announcements/Speak.h"
+#include "foundation/AppShell.h"
+#include "foundation/Globals.h"
+#include "foundation/Identity.h"
+#include "foundation/ScreenHelpers.h"
+#include "foundation/Units.h"
+#include "ns/Format.h"
+#include "ns/NotificationCenter.h"
+#include "social/facebook/FacebookSettingsVC.h"
+#include "ui/TabBarController.h"
+
 namespace kelvo {
+
+namespace {
+
+FeedItem itemFromPost(const std::shared_ptr<FacebookPost>& post) {
+  FeedItem item;
+  item.date = post->time;
+  item.name = post->userName;
+  item.text = post->text;
+  if (post->userID) item.pictureID = ns::Value(*post->userID);
+  item.pictureURL = post->picURL;
+  item.source = post;
+  return item;
+}
+
+const FacebookPost* postOf(const FeedItem& item) { return static_cast<const FacebookPost*>(item.source.get()); }
+
+// The same wall entry: two comments with one comment ID, or two posts with one post ID.
+bool sameEntry(const FeedItem& a, const FeedItem& b) {
+  const FacebookPost* p = postOf(a);
+  const FacebookPost* q = postOf(b);
+  if (!p || !q || p->isComment != q->isComment) return false;
+  return p->isComment ? p->commentID == q->commentID : p->postID == q->postID;
+}
+
+bool japanese() {
+  std::string language = GetSupportedLanguage();
+  std::transform(language.begin(), language.end(), language.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return language == "ja";
+}
+
+}  // namespace
+
+FacebookVC::FacebookVC() : FeedVC(kFacebookWallMaxPosts) {
+  setTitle(LocStr("TabFacebook"));
+  navigationItem()->setRightBarButtonItem(
+      std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemCompose, this, [this](ns::Object*) { compose(); }));
+  pushToSettings_ = !TXFacebook::facebookConnected() && !gAppOffline;
+  ns::NotificationCenter::defaultCenter().addObserver(this, "FacebookWallUpdatedNotification",
+                                                      [this](const ns::Notification&) { merge(); });
+}
+
+FacebookVC::~FacebookVC() {
+  ns::NotificationCenter::defaultCenter().removeObserver(this);
+  for (auto* compose : {&composeVCCompose_, &composeVCComment_})
+    if (*compose) (*compose)->setDelegate(nullptr);
+  if (actionSheet_) actionSheet_->setDelegate(nullptr);
+}
+
+std::vector<FeedItem> FacebookVC::feedItemsSince(const FeedItem*) {
+  std::vector<FeedItem> items;
+  for (const auto& post : FacebookWall::wall().value_or(std::vector<std::shared_ptr<FacebookPost>>{})) {
+    if (items.size() == kFacebookWallMaxPosts) break;
+    if (post) items.push_back(itemFromPost(post));
+  }
+  return items;
+}
+
+std::string FacebookVC::feedPanelText() {
+  if (gAppOffline) return ns::format(LocStr("AppOfflineTitleFmt").c_str(), GetAppName());
+  return LocStr(TXFacebook::facebookEnabled() ? "FacebookNotConnectedMsg" : "FacebookNotEnabledMsg");
+}
+
+void FacebookVC::feedOpenSettings() {
+  if (auto* nav = navigationController())
+    nav->pushViewController_animated(std::make_shared<FacebookSettingsVC>(true), true);
+}
+
+void FacebookVC::merge() {
+  lookBusy(false);
+  if (FacebookWall::updateFailed()) return;
+  std::vector<FeedItem> fresh = feedItemsSince(nullptr);
+  preloadImages(fresh);
+  std::vector<FeedItem>& array = mutableArray();
+  const bool upToDate = isViewLoaded() && view()->window() && !AppShell::applicationResignedActive();
+  if (!upToDate || array.empty()) {
+    array = std::move(fresh);
+    setHasArray(true);
+    if (isViewLoaded()) tableView()->reloadData();
+    return;
+  }
+  std::vector<ui::IndexPath> inserted, deleted;
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    if (j < array.size() && sameEntry(fresh[i], array[j])) {
+      fresh[i] = array[j];  // the shown entry stays the same object
+      ++j;
+    } else {
+      inserted.push_back({0, static_cast<std::int32_t>(i + 1)});
+    }
+  }
+  const std::size_t oldCount = array.size();
+  const std::size_t n = oldCount + inserted.size() > fresh.size() ? oldCount + inserted.size() - fresh.size() : 0;
+  for (std::size_t r = oldCount - std::min(n, oldCount) + 1; r <= oldCount; ++r)
+    deleted.push_back({0, static_cast<std::int32_t>(r)});
+  array = std::move(fresh);
+  ui::TableView* table = tableView().get();
+  table->beginUpdates();
+  if (!deleted.empty()) table->deleteRowsAtIndexPaths_withRowAnimation(deleted, ui::kTableViewRowAnimationBottom);
+  if (!inserted.empty()) table->insertRowsAtIndexPaths_withRowAnimation(inserted, ui::kTableViewRowAnimationBottom);
+  table->endUpdates();
+}
+
+void FacebookVC::viewDidAppear(bool animated) {
+  FeedVC::viewDidAppear(animated);
+  if (!pushToSettings_) return;
+  pushToSettings_ = false;
+  perform_.after(0.1, "pushToSettings", [this] { feedOpenSettings(); });
+}
+
+void FacebookVC::feedDidSelectItem(std::size_t index) {
+  if (index >= array().size()) return;
+  itemSelected_ = std::static_pointer_cast<FacebookPost>(array()[index].source);
+  std::vector<std::string> buttons = {LocStr("FacebookComment")};
+  if (!japanese() && Speak::loaded()) buttons.push_back(LocStr("AutoMessageSpeak"));
+  if (actionSheet_) actionSheet_->setDelegate(nullptr);
+  actionSheet_ =
+      std::make_shared<ui::ActionSheet>("", this, std::optional<std::string>(LocStr("Cancel")), std::nullopt, buttons);
+  if (ui::TabBarController* tabs = tabBarController())
+    actionSheet_->showFromTabBar(tabs->tabBar());
+  else
+    actionSheet_->showInView(view().get());
+}
+
+void FacebookVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::int32_t buttonIndex) {
+  if (sheet != actionSheet_.get() || !itemSelected_) return;
+  const std::int32_t button = buttonIndex - sheet->firstOtherButtonIndex();
+  if (button == 0) {
+    if (IsAppOffline(true) || !TXFacebook::facebookCheckAndShowErrorAlert(true)) return;
+    composeVCComment_ = composeWithTitle(LocStr("FacebookComment"));
+    presentModalViewController_animated(std::make_shared<ui::NavigationController>(composeVCComment_), true);
+  } else if (button == 1) {
+    Announcements::queueFacebookAnnouncement_message_isComment(itemSelected_->userName, itemSelected_->text,
+                                                               itemSelected_->isComment);
+    Announcements::playAutoMessageAnnouncements();
+  }
+  if (isViewLoaded()) {
+    if (auto selected = tableView()->indexPathForSelectedRow())
+      tableView()->deselectRowAtIndexPath_animated(*selected, true);
+  }
+}
+
+void FacebookVC::compose() {
+  if (IsAppOffline(true) || !TXFacebook::facebookCheckAndShowErrorAlert(true)) return;
+  composeVCCompose_ = composeWithTitle(LocStr("TabFacebook"));
+  presentModalViewController_animated(std::make_shared<ui::NavigationController>(composeVCCompose_), true);
+}
+
+std::shared_ptr<ComposeVC> FacebookVC::composeWithTitle(const std::string& title) {
+  auto compose = std::make_shared<ComposeVC>();
+  compose->setDelegate(this);
+  compose->setTitle(title);
+  compose->setSubmitBarButtonTitle(LocStr("Send"));
+  compose->setCharLimit(gFacebookMaxMessageLength);
+  return compose;
+}
+
+void FacebookVC::dropCompose(ComposeVC* composeVC) {
+  for (auto* compose : {&composeVCCompose_, &composeVCComment_})
+    if (compose->get() == composeVC) {
+      KeepAliveUntilNextPass(*compose);
+      compose->reset();
+    }
+}
+
+void FacebookVC::composeVCSubmit(ComposeVC* composeVC) {
+  const std::string text = composeVC->text();
+  if (composeVC == composeVCCompose_.get()) {
+    txFacebookSetStatus_ = std::make_shared<TXFacebook>();
+    txFacebookSetStatus_->setShowAlertOnError(true);
+    txFacebookSetStatus_->facebookSetStatus(text);
+  } else if (composeVC == composeVCComment_.get() && itemSelected_) {
+    // A comment on a comment goes to its post.
+    txFacebookAddComment_ = std::make_shared<TXFacebook>();
+    txFacebookAddComment_->setShowAlertOnError(true);
+    txFacebookAddComment_->facebookAddComment_postID(text, itemSelected_->postID);
+  }
+  dropCompose(composeVC);
+}
+
+bool FacebookVC::composeVCCancel(ComposeVC* composeVC) {
+  dropCompose(composeVC);
+  return true;
+}
 
 FacebookNC::FacebookNC() : ui::NavigationController(std::make_shared<FacebookVC>()) {}
 

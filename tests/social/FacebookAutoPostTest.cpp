@@ -1,0 +1,148 @@
+// The automatic Facebook posts on the fake clock: which events and intervals
+// post, and how a ride's first message becomes its wall post and the later ones
+// comments on it.
+
+#include <string>
+#include <vector>
+
+#include "FacebookTestSupport.h"
+#include "messaging/AutoMessage.h"
+#include "messaging/AutoMessageRunHandler.h"
+#include "recording/Model.h"
+
+namespace kelvo::test {
+namespace {
+
+class FacebookAutoPostTest : public FacebookTest {
+ protected:
+  void SetUp() override {
+    FacebookTest::SetUp();
+    live_.runState = 1;
+    live_.currentRunID = 7;
+    live_.runTime = 0.0;
+    live_.runDistance = 0.0;
+    Model::setLiveTestDouble(&live_);
+    connect();
+    TXFacebook::runHandler()->setPoster([this](std::int32_t transport, std::int32_t type, double time, double) {
+      EXPECT_EQ(transport, kAutoMessageTransportFacebook);
+      posted.push_back(type == 4 ? "time " + std::to_string(static_cast<int>(time))
+                                 : AutoMessage::autoMessageTypeStr(type));
+      if (send) {
+        auto message = AutoMessage::autoMessageForRun_transport_type(7, transport, type);
+        if (time > 0) message->setAutoMessageTimeInterval(time);
+        message->postAutoMessage();
+      }
+    });
+  }
+  void TearDown() override {
+    Model::setLiveTestDouble(nullptr);
+    if (send) AutoMessage::classRelease();
+    FacebookTest::TearDown();
+  }
+  // One 5-second tick with the ride at this run time (seconds).
+  void tickAt(double runTime) {
+    live_.runTime = runTime;
+    ns::RunLoop::main().runFor(5);
+  }
+  // From now on the messages go to the fake.
+  void sendToTheService() {
+    AutoMessage::classInit();
+    send = true;
+  }
+  std::size_t sent() const {
+    return facebook.callsTo("/method/stream.publish").size() + facebook.callsTo("/method/stream.addComment").size();
+  }
+
+  LiveRun::TestDouble live_;
+  std::vector<std::string> posted;
+  bool send = false;
+};
+
+TEST_F(FacebookAutoPostTest, OnePostPerTickWhenAnIntervalPassed) {
+  TXFacebook::setPostOnStart(false);
+  TXFacebook::setPostAtTimeInterval(1);  // every minute
+  TXFacebook::startRun(false);
+  tickAt(120);
+  EXPECT_EQ(TXFacebook::runHandler()->timeIntegral(), 2);
+  posted.clear();
+  tickAt(185);
+  EXPECT_EQ(posted, std::vector<std::string>{"time 60"});
+  EXPECT_EQ(TXFacebook::runHandler()->timeIntegral(), 3);
+  tickAt(239);
+  EXPECT_EQ(posted.size(), 1u);
+  tickAt(241);
+  EXPECT_EQ(posted.size(), 2u);
+
+  // Switched off (or offline): nothing goes out, the count stays, and it catches up once.
+  TXFacebook::setFacebookEnabled(false);
+  tickAt(400);
+  tickAt(500);
+  EXPECT_EQ(posted.size(), 2u);
+  EXPECT_EQ(TXFacebook::runHandler()->timeIntegral(), 4);
+  TXFacebook::setFacebookEnabled(true);
+  tickAt(505);
+  tickAt(510);
+  EXPECT_EQ(posted.size(), 3u);
+  EXPECT_EQ(TXFacebook::runHandler()->timeIntegral(), 8);
+  TXFacebook::doneRunWithPost(true);
+  EXPECT_EQ(posted.back(), AutoMessage::autoMessageTypeStr(3));
+}
+
+TEST_F(FacebookAutoPostTest, ARidesFirstMessageIsItsPostAndTheOthersCommentOnIt) {
+  sendToTheService();
+  TXFacebook::setPostOnStop(true);
+  TXFacebook::setPostOnContinue(true);
+  TXFacebook::setOnStartPostID(std::string("100001_old"));
+  TXFacebook::startRun(false);
+  ASSERT_TRUE(waitFor([&] { return TXFacebook::onStartPostID() && *TXFacebook::onStartPostID() != "100001_old"; }));
+  const std::string postID = *TXFacebook::onStartPostID();
+  TXFacebook::stopRun();
+  TXFacebook::startRun(true);
+  TXFacebook::doneRunWithPost(true);
+  ASSERT_TRUE(waitFor([&] { return sent() == 4; }));
+  auto published = facebook.callsTo("/method/stream.publish");
+  auto comments = facebook.callsTo("/method/stream.addComment");
+  ASSERT_EQ(published.size(), 1u);
+  ASSERT_EQ(comments.size(), 3u);
+  for (const auto& c : comments) EXPECT_EQ(c.params.at("post_id"), postID);
+  EXPECT_FALSE(published[0].params.at("message").empty());
+  EXPECT_TRUE(facebook.refused().empty());
+
+  // The next ride starts a new wall post.
+  TXFacebook::startRun(false);
+  ASSERT_TRUE(waitFor([&] { return facebook.callsTo("/method/stream.publish").size() == 2; }));
+  // Cleared at the start, then the new post's ID once its reply came.
+  ASSERT_TRUE(waitFor([&] { return TXFacebook::onStartPostID() && *TXFacebook::onStartPostID() != postID; }));
+}
+
+TEST_F(FacebookAutoPostTest, AReplacedCallStillStoresItsPost) {
+  // A second message before the first post's ID came back is a second post; the
+  // first call, dropped by the dispatch, still gets its reply.
+  sendToTheService();
+  TXFacebook::setOnStartPostID(std::nullopt);
+  fake.server().setFault("/method/stream.publish", {.delay = 0.2, .times = 1});
+  auto first = AutoMessage::autoMessageForRun_transport_type(7, kAutoMessageTransportFacebook, kAutoMessageTypeOnStart);
+  first->postAutoMessage();
+  auto second = AutoMessage::autoMessageForRun_transport_type(7, kAutoMessageTransportFacebook, kAutoMessageTypeOnStop);
+  second->postAutoMessage();
+  ASSERT_TRUE(waitFor([&] { return count("FacebookPostNotification") == 2; }));
+  EXPECT_EQ(facebook.callsTo("/method/stream.publish").size(), 2u);
+  EXPECT_TRUE(TXFacebook::onStartPostID());
+}
+
+TEST_F(FacebookAutoPostTest, MapLinkQuestions) {
+  EXPECT_TRUE(TXFacebook::facebookAnyEnabledAutoMessageTypeHasMapLink());  // the defaults carry it
+  EXPECT_FALSE(TXFacebook::facebookAutoMessageTypeHasMapLink_enabled(4, true)) << "no interval chosen";
+  EXPECT_TRUE(TXFacebook::facebookAutoMessageTypeHasMapLink_enabled(4, false));
+  TXFacebook::setPostOnStartItems("11,13");
+  EXPECT_FALSE(TXFacebook::facebookAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink());
+  TXFacebook::setPostOnDoneItems("11,17");
+  EXPECT_FALSE(TXFacebook::facebookAnyEnabledAutoMessageTypeHasMapLink());
+  EXPECT_TRUE(TXFacebook::facebookAutoMessageTypeHasGPXLink_enabled(3, true));
+  EXPECT_FALSE(TXFacebook::facebookGetItemListWithType(6));
+  TXFacebook::setFacebookEnabled(false);
+  EXPECT_FALSE(TXFacebook::facebookAutoMessageTypeHasGPXLink_enabled(3, true));
+}
+
+}  // namespace
+}  // namespace kelvo::test
