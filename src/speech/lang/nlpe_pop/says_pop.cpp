@@ -186,7 +186,8 @@ int sayNumtoPho(NLPE_Context* c, DLSTTS* s, const std::string& text, char g, int
     const std::int64_t tu = digits(rev, gr.position + 1, gr.position);
     if (h == 0 && tu == 0) continue;
     if (h) say(c, s, "P#NU#HUNDRED#" + std::to_string(h), 41);
-    if (tu > (gr.position == 3 ? 1 : 0)) say(c, s, cardinal + two(rev, gr.position), 41);
+    // A lone thousand has no "one"; after hundreds (101 000) it does, or the number would read 100 000.
+    if (tu > 1 || (tu == 1 && (gr.position != 3 || h > 0))) say(c, s, cardinal + two(rev, gr.position), 41);
     const bool ordinal = type != 0 && digits(rev, gr.position - 1, 0) == 0;
     if (ordinal) {
       if (type != 2 || say(c, s, gr.ordinal, 41) == 0) say(c, s, gr.ordinalFallback, 41);
