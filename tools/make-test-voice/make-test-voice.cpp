@@ -14,7 +14,8 @@
 // --prepro FILE replaces the kit's pre-processing rules by the rules written in FILE (the text form of
 // bnxRulesFromText in VoiceKit.h: rule groups, sub-rules and the sub-match lists of the token kinds);
 // --code-page CP (1250-1254, 1256) gives the voice that Windows code page's lower-case and attribute
-// tables (8 a digit, 32 a letter) instead of the kit's ASCII ones.
+// tables (8 a digit, 32 a letter) instead of the kit's ASCII ones; on 1251 the kit's rules make words of
+// Cyrillic letters.
 // --language-id, --phonemes, --dictionary, --prepro and --code-page imply --nlpe: --language-id ID (0x3856 or decimal)
 // gives the pre-processing rules that language id, so the engine sets up that language's module; --phonemes "a i m s"
 // replaces the kit's phoneme set (a symbol may carry ":CLASS", 0-4 a vowel, 6 and up a consonant; "_" the pause is
@@ -191,6 +192,9 @@ int main(int argc, char** argv) {
       bnx.vectors[1] = tables.lower;
       bnx.vectors[2] = tables.attributes;
       voice.description.codepage = codePage;
+      // On 1251 Cyrillic letters (0xC0 to 0xFF) make words of the kit's rules, in the place of upper-case
+      // ASCII, which the character table has lower-cased already.
+      if (codePage == 1251 && prepro.empty() && bnx.ranges.size() > 1) bnx.ranges[1] = {0xC0, 0xFF};
     }
     voice.databases.push_back({"PRO", name + ".pro", "RAM", kit::proResource(pro)});
     voice.databases.push_back({"BNX", name + ".bnx", "RAM", kit::bnxResource(bnx)});
