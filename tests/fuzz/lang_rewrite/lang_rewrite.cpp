@@ -9,6 +9,7 @@
 // 7; bit 5 ends the syllable, bit 6 the word), then the resource.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lang/nlpe_enu/nlpe_enu.h"
@@ -16,6 +17,8 @@
 #include "lang/nlpe_frf/nlpe_frf.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_iti/nlpe_iti.h"
+#include "lang/nlpe_pop/nlpe_pop.h"
+#include "lang/nlpe_rur/nlpe_rur.h"
 #include "nlp/nlpe/PostPho.h"
 #include "support/voicekit/LangBench.h"
 
@@ -139,5 +142,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (linked != bench.s->phonemeCount) __builtin_trap();
 
   moduleRules(bench, data, n);
+  // The Polish and Russian phoneme, tone and emphasis passes over the same layer: they insert and delete
+  // phonemes, so only the links are checked.
+  using SetUp = int (*)(NLPE_Context*);
+  const std::pair<SetUp, SetUp> modules[] = {{pop_says_init, pop_init}, {rur_says_init, rur_init}};
+  for (const auto& [saysInit, init] : modules) {
+    saysInit(bench.ctx);
+    init(bench.ctx);
+    for (int slot : {LNG_SLOT_PHN2_PRE, LNG_SLOT_TON_PRE, LNG_SLOT_TON_POST}) bench.hook(slot);
+    std::int32_t count = 1;  // the header counts
+    for (NLPE_Phoneme* p = bench.s->phonemeHeader->next; p; p = p->next) {
+      if (p->previous->next != p) __builtin_trap();
+      ++count;
+    }
+    if (count != bench.s->phonemeCount) __builtin_trap();
+    if (bench.ctx->hooks->free) bench.ctx->hooks->free(bench.ctx);
+  }
   return 0;
 }
