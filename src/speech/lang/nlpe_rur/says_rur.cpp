@@ -1,12 +1,552 @@
-// Russian readers of numbers, money, fractions, dates, times and telephone numbers.
+// Russian readers of numbers, money, units, decimals, fractions, years, dates, times and telephone
+// numbers. The token's pieces are entries of its match, each the capture group's number halved (the
+// integer is entry 0, the decimals 1, ...). Every Cyrillic text here is Windows-1251.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "core/support/BBANSI.h"
 #include "lang/nlpe_rur/nlpe_rur.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+#include "nlp/nlpe/phocode_dico.h"
 
 namespace speech {
 
-int sayNumber_rur(DLSTTS*, NLPE_Context*, NLPE_WordIn*) { return 1; }
-int sayFraction_rur(DLSTTS*, NLPE_Context*, NLPE_WordIn*) { return 1; }
-int sayTel_rur(DLSTTS*, NLPE_Context*, NLPE_WordIn*) { return 1; }
-int sayDate_rur(DLSTTS*, NLPE_Context*, NLPE_WordIn*) { return 1; }
-int sayTime_rur(DLSTTS*, NLPE_Context*, NLPE_WordIn*) { return 1; }
+namespace {
+
+// ---- Windows-1251 words ----
+constexpr const char* kExactly = "\xF0\xEE\xE2\xED\xEE";  // ровно
+constexpr const char* kMinuteUnit = "\xEC\xE8\xED.";      // мин.
+constexpr const char* kSecondUnit = "\xF1\xE5\xEA.";      // сек.
+constexpr const char* kTenths[3] = {"\xF1\xFF\xF2\xE0\xFF", "\xF1\xFF\xF2\xFB\xE5", "\xF1\xFF\xF2\xFB\xF5"};
+constexpr const char* kHundredths[3] = {"\xF1\xEE\xF2\xE0\xFF", "\xF1\xEE\xF2\xFB\xE5", "\xF1\xEE\xF2\xFB\xF5"};
+constexpr const char* kThousandths[3] = {"\xF2\xFB\xF1\xFF\xF7\xED\xE0\xFF", "\xF2\xFB\xF1\xFF\xF7\xED\xFB\xE5",
+                                         "\xF2\xFB\xF1\xFF\xF7\xED\xFB\xF5"};
+// The units whose counted noun is feminine.
+constexpr const char* kFeminine[] = {"bam",
+                                     "czk",
+                                     "\xEA\xEE\xEF.",      // коп.
+                                     "\xEA\xEE\xEF",       // коп
+                                     "\xEC\xE8\xED.",      // мин.
+                                     "\xEC\xE8\xED",       // мин
+                                     "\xF1\xE5\xEA.",      // сек.
+                                     "\xF1\xE5\xEA",       // сек
+                                     "\xEC\xF1\xE5\xEA.",  // мсек.
+                                     "\xEC\xF1\xE5\xEA",   // мсек
+                                     "\xE8\xE5\xED.",      // иен.
+                                     "\xE8\xE5\xED",       // иен
+                                     "\xF2\xFB\xF1.",      // тыс.
+                                     "\xF2.",              // т.
+                                     "\xEA\xE0\xEB",       // кал
+                                     "\xEA\xEA\xE0\xEB",   // ккал
+                                     "cal",
+                                     "ccal",
+                                     "\x89"};  // ‰
+
+struct Piece {
+  bool present = false;
+  std::string text;
+  std::int32_t start = 0;
+};
+
+NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
+  if (wi) return wi;
+  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+}
+
+Piece piece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  Piece p;
+  if (!c || !wi) return p;
+  if (!wi->match) {
+    if (entry != 0 || !wi->text) return p;
+    p.present = true;
+    p.text = wi->text;
+    p.start = wi->first;
+    return p;
+  }
+  if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->start[entry] < 0 || wi->match->length[entry] <= 0)
+    return p;
+  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, wi->match->start[entry], wi->match->length[entry]);
+  if (!text) return p;
+  p.present = true;
+  p.text = text;
+  p.start = wi->match->start[entry];
+  X_FIFO_free(c->workArena, text);
+  return p;
+}
+
+std::string digitsOnly(NLPE_Context* c, const std::string& text) {
+  std::string d = text;
+  const std::uint8_t* table = c && c->charVectors ? c->charVectors + 2 * 256 : nullptr;
+  if (table) {
+    d.resize(static_cast<std::size_t>(sayNumPrepare(d.data(), table)));
+    return d;
+  }
+  d.erase(std::remove_if(d.begin(), d.end(), [](char ch) { return ch < '0' || ch > '9'; }), d.end());
+  return d;
+}
+
+std::string lowered(NLPE_Context* c, const std::string& text) {
+  std::string out = text;
+  if (c && c->charVectors) {
+    for (char& ch : out) {
+      const std::uint8_t m = c->charVectors[static_cast<std::uint8_t>(ch)];
+      if (m) ch = static_cast<char>(m);
+    }
+  }
+  return out;
+}
+
+std::int64_t value(const std::string& digits) {
+  std::int64_t v = 0;
+  for (std::size_t i = 0; i < digits.size() && i < 15; ++i) v = v * 10 + (digits[i] - '0');
+  return v;
+}
+
+std::string two(std::int64_t n) {
+  return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+}
+
+// "sing" when the number ends in 1 (not 11), "two" in 2-4 (not 12-14), else "".
+const char* countSuffix(std::int64_t n) {
+  const std::int64_t u = n % 10, t = n / 10 % 10;
+  if (u == 1 && t != 1) return "sing";
+  if (u >= 2 && u <= 4 && t != 1) return "two";
+  return "";
+}
+
+std::string nextText(const NLPE_WordIn* wi) {
+  return wi && wi->next && wi->next->text && wi->next->type != WORDIN_HEADER ? wi->next->text : "";
+}
+
+char getGenderRUR(const std::string& word) {
+  for (const char* f : kFeminine) {
+    if (BBANSI_stricmp(word.c_str(), f) == 0) return 'f';
+  }
+  return 'm';
+}
+
+struct Reader {
+  NLPE_Context* c;
+  DLSTTS* s;
+  NLPE_WordIn* wi;
+
+  int say(const std::string& key, std::uint8_t nature = 0) {
+    return creatNumItem(c->layerArena, c, s, key.c_str(), nature);
+  }
+  // The key with "sing", or the bare key when that one is missing.
+  void saySing(const std::string& key) {
+    if (say(key + "sing") == 0) say(key);
+  }
+  bool inList(int list, char g) const {
+    const auto* chars = reinterpret_cast<const char*>(c->natureLists[list]);
+    return chars && g && std::strchr(chars, g);
+  }
+  void separator() {
+    const NLPE_Word* before = s->wordCurrent;
+    saySpellLetter(s, c, 0, true);
+    for (NLPE_Word* w = s->wordCurrent; w && w != before && w != s->wordHeader; w = w->previous) natureOf(w) = 54;
+  }
+  void digitByDigit(const std::string& digits) {
+    for (char d : digits) {
+      if (d >= '0' && d <= '9') say(d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + d, 41);
+    }
+  }
+
+  // sayNumtoPho_rur: gender 'f', 'm', '_' or another letter; mode 0 cardinal, else an ordinal case.
+  int number(const std::string& text, char g, int mode) {
+    std::size_t lead = 0;
+    while (lead < text.size() && text[lead] == '0') ++lead;
+    if (lead == text.size()) return 1;
+    char rev[13];
+    sayNumRevert(text.c_str() + lead, rev);
+    const bool ordinal = mode != 0;
+    struct Scale {
+      int position;
+      const char* single;
+      const char* paucal;
+      const char* plural;
+    };
+    static const Scale kScales[] = {{9, "P#NU#BILLION#BILLION", "P#NU#BILLIONS", "P#NU#BILLIONP"},
+                                    {6, "P#NU#BILLION#MILLION", "P#NU#MILLIONS", "P#NU#MILLIONP"},
+                                    {3, "P#NU#BILLION#THOUSAND", "P#NU#THOUSANDS", "P#NU#THOUSANDP"}};
+    for (const Scale& sc : kScales) {
+      const std::int64_t h = digits(rev, sc.position + 2, sc.position + 2);
+      const std::int64_t t = digits(rev, sc.position + 1, sc.position);
+      const std::int64_t u = t % 10;
+      if (h == 0 && t == 0) continue;
+      const bool below = digits(rev, sc.position - 1, 0) != 0;
+      const bool lastWord = ordinal && !below;
+      if (h) say("P#NU#HUNDRED#" + std::to_string(h), 41);
+      if (sc.position == 3) {
+        const bool unitsGroup = digits(rev, 2, 0) != 0;
+        if (t > 1) {
+          say((!ordinal ? "P#NU#CHIFF2PS#" : unitsGroup ? "P#NU#CHIFF2PL#" : "P#NU#CHIFF2P#") + two(t), 41);
+        } else if (t == 1 && (!ordinal || h > 0 || unitsGroup)) {
+          say("P#NU#THOUSANDS1", 41);
+        }
+      } else if (t > 0 && !(t == 1 && h == 0 && lastWord)) {
+        say((lastWord ? "P#NU#CHIFF2P#" : "P#NU#CHIFF2PL#") + two(t), 41);
+      }
+      if (lastWord) {
+        if (sc.position == 9) {
+          const char* declined = mode == 'A'   ? "P#NU#BILLORDIABL#BILLION"
+                                 : mode == 'L' ? "P#NU#BILLORDIGEN#BILLION"
+                                 : mode == 'M' ? "P#NU#BILLORDIGENP#BILLION"
+                                 : mode == 'W' ? "P#NU#BILLORDINOMP#BILLION"
+                                               : nullptr;
+          if (!declined || say(declined, 41) == 0) say("P#NU#BILLORDI#BILLION", 41);
+        } else if (sc.position == 6) {
+          creatBillOrdi(c->layerArena, c, s, mode);
+        } else {
+          creatThouOrdi(c->layerArena, c, s, mode);
+        }
+        continue;
+      }
+      const bool teen = t >= 12 && t <= 14;
+      say(u == 1 && t != 11 ? sc.single : u >= 2 && u <= 4 && !teen ? sc.paucal : sc.plural, 41);
+    }
+    const std::int64_t h = digits(rev, 2, 2);
+    const std::int64_t t = digits(rev, 1, 0);
+    if (h) {
+      if (ordinal && t == 0) {
+        creatHunOrdi(c->layerArena, c, s, mode, static_cast<char>('0' + h));
+        return 1;
+      }
+      say("P#NU#HUNDRED#" + std::to_string(h), 41);
+    }
+    if (t == 0) return 1;
+    const std::string last = two(t);
+    if (subNumOrd(c->layerArena, c, s, mode, last.c_str()) > 0) return 1;
+    if (ordinal) {
+      creatTensOrdi(c->layerArena, c, s, mode, rev, 1, 0);
+      return 1;
+    }
+    std::string prefix;
+    if ((c->natureLists[0] && inList(0, g)) || (c->natureLists[2] && (g == '_' || inList(2, g)))) {
+      prefix = "P#NU#CHIFF2PL#";
+    } else {
+      prefix = (wi && wi->type == 13) || g == 'f' ? "P#NU#CHIFF2PS#" : "P#NU#CHIFF2PL#";
+    }
+    say(prefix + last, 41);
+    return 1;
+  }
+};
+
+std::string currencyKey(NLPE_Context* c, const std::string& symbol) {
+  for (const char* keep : {"DM", "L", "S", "W"}) {
+    if (symbol == keep) return symbol;
+  }
+  return lowered(c, symbol);
+}
+
+}  // namespace
+
+// ---- Numbers, money, units and decimals ----
+
+int sayNumber_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi) return 1;
+  Reader r{c, s, wi};
+  Piece integer = piece(c, wi, 0), decimal = piece(c, wi, 1), suffix = piece(c, wi, 2), currency = piece(c, wi, 3),
+        unit = piece(c, wi, 4), multiplier = piece(c, wi, 5);
+  char separator = 0;
+  if (decimal.present && c->layers && c->layers[1]) {
+    const auto* chunk = reinterpret_cast<const char*>(c->layers[1]);
+    const auto available = static_cast<std::int32_t>(1 + std::strlen(chunk + 1));
+    for (std::int32_t i = std::min(decimal.start, available) - 1; i > 0 && i >= wi->first; --i) {
+      if (chunk[i] == ',' || chunk[i] == '.') {
+        separator = chunk[i];
+        break;
+      }
+    }
+  }
+  if (wi->text && wi->text[0] == '-' && (currency.present || unit.present)) r.say("P#CU#MINUS", 41);
+  // 1. A number sign reads as a sign; the amount's currency is then empty.
+  for (const char* sign : {"#", "N.", "n.", "Nn.", "nn."}) {
+    if (!currency.present || currency.text != sign) continue;
+    r.say("P#CU#" + currency.text);
+    currency.text.clear();
+    break;
+  }
+  integer.text = digitsOnly(c, integer.text);
+  decimal.text = digitsOnly(c, decimal.text);
+  unit.text = lowered(c, unit.text);
+  multiplier.text = lowered(c, multiplier.text);
+  // 2. The ordinal case from the declension suffix.
+  int mode = 0;
+  if (suffix.present) {
+    std::uint8_t kase = 0;
+    mode = FindCasFromDico(c, ("P#NU#DECL#" + suffix.text).c_str(), &kase) ? kase : 1;
+  }
+  // 3. The gender of the counted word.
+  const std::string next = nextText(wi);
+  char g = 0;
+  if (separator) {
+    g = 'f';
+  } else if (unit.present) {
+    g = getGenderRUR(unit.text);
+  } else if (multiplier.present) {
+    g = getGenderRUR(multiplier.text);
+  } else if (currency.present) {
+    g = getGenderRUR(currency.text);
+  } else if (!next.empty()) {
+    g = getGenderRUR(next) == 'f' ? 'f' : next[0];
+  }
+  // 4. The integer.
+  const std::int64_t whole = value(integer.text);
+  if (integer.present) {
+    for (std::size_t i = 0; i < integer.text.size() && integer.text[i] == '0'; ++i) r.say("P#NU#ZERO", 41);
+    r.number(integer.text, g, mode);
+  }
+  const std::int64_t cents = value(decimal.text);
+  const bool someCents = decimal.present && cents != 0;
+  // 5. The currency after the integer.
+  if (currency.present && !(multiplier.present && someCents)) {
+    const bool millions = whole >= 1000000 && whole % 1000000 == 0;
+    if (!someCents && (multiplier.present || millions)) {
+      if (multiplier.present) r.say("P#CU#" + multiplier.text + countSuffix(whole));
+      r.say("P#CU#de");
+    }
+    const std::string key = "P#CU#" + currencyKey(c, currency.text);
+    if (whole == 1 && !multiplier.present) {
+      r.saySing(key);
+    } else {
+      r.say(multiplier.present ? key : key + countSuffix(whole));
+    }
+  }
+  // 6. A unit after a whole number.
+  if (unit.present && !currency.present && !decimal.present) {
+    const std::string key = "P#CU#" + unit.text;
+    if (whole == 1 && !multiplier.present) {
+      r.saySing(key);
+    } else {
+      r.say(key + countSuffix(whole));
+    }
+  }
+  if (!decimal.present) return 0;
+  // 7. The decimal separator.
+  std::string fraction = decimal.text;
+  if (currency.present) {
+    if (!someCents) return 0;
+    if (!multiplier.present) {
+      r.say("P#CU#COMA", 41);
+      if (fraction.size() == 1) fraction += '0';
+    }
+  } else if (separator == '.' || separator == ',') {
+    const std::int64_t u = whole % 10, t = whole / 10 % 10;
+    r.say(!integer.present   ? "P#NU#COMAP"
+          : u == 1 && t != 1 ? "P#NU#COMA1"
+          : u == 2 && t != 1 ? "P#NU#COMAS"
+                             : "P#NU#COMAP",
+          41);
+  } else if (separator) {
+    r.say("P#DECIMAL", 39);
+  }
+  // 8. The decimals, and the fraction word of a plain number.
+  const std::int64_t f = value(fraction);
+  if (fraction.size() > 3) {
+    r.digitByDigit(fraction);
+  } else if (f == 0) {
+    r.say("P#NU#ZERO", 41);
+  } else {
+    r.number(fraction, next.empty() ? 'f' : next[0], 0);
+  }
+  if (!currency.present && !fraction.empty() && fraction.size() <= 3) {
+    const std::int64_t u = f % 10, t = f / 10 % 10;
+    const int form = u == 1 && (fraction.size() == 1 || t != 1)   ? 0
+                     : u == 2 && (fraction.size() == 1 || t != 1) ? 1
+                                                                  : 2;
+    if (fraction.size() == 1) {
+      r.say(std::string("P#CU#de") + kTenths[form]);
+    } else {
+      r.say(std::string("P#CU#") + (fraction.size() == 2 ? kHundredths[form] : kThousandths[form]));
+    }
+  }
+  // 9. The currency or unit after the decimals.
+  if (currency.present) {
+    const std::string key = "P#CU#" + currencyKey(c, currency.text);
+    if (multiplier.present) {
+      r.say("P#CU#" + multiplier.text + countSuffix(f));
+      r.say(key);
+    } else if (f == 1) {
+      r.saySing(key + "#C");
+    } else {
+      const std::string suffixText = countSuffix(f);
+      r.say(key + "#C" + suffixText);
+    }
+  } else if (unit.present) {
+    r.say("P#CU#" + unit.text + (integer.present ? "two" : ""));
+  }
+  return 0;
+}
+
+// ---- Fractions ----
+
+int sayFraction_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi) return 1;
+  Reader r{c, s, wi};
+  Piece n = piece(c, wi, 0), d = piece(c, wi, 1);
+  if (!wi->match && n.present) {
+    const std::size_t slash = n.text.find('/');
+    if (slash == std::string::npos) return 0;
+    d.present = true;
+    d.text = n.text.substr(slash + 1);
+    n.text.resize(slash);
+  }
+  if (!n.present || !d.present) return 0;
+  n.text = digitsOnly(c, n.text);
+  d.text = digitsOnly(c, d.text);
+  const NLPE_WordIn* before = wi->previous;
+  if (before && before != s->wordInHeader && before->type == 10) r.say("P#CU#COMA", 41);
+  if (r.say("P#FR#" + n.text + "/" + d.text) != 0) return 0;
+  r.number(n.text, 0, 0);
+  const std::int64_t v = value(n.text);
+  const NLPE_Word* mark = s->wordCurrent;
+  r.number(d.text, 0, v % 10 == 1 && v % 100 != 11 ? 'W' : 5);
+  if (s->wordCurrent == mark) r.number(d.text, 0, 1);
+  return 0;
+}
+
+// ---- Times ----
+
+namespace {
+
+void hourWord(Reader& r, std::int64_t h, bool seconds, bool minutes) {
+  if (seconds && h == 0) {
+    r.say(minutes ? "P#HR#HMS" : "P#HR#HMS0");
+  } else {
+    r.say(h == 1 ? "P#HR#HM1" : h >= 2 && h <= 4 ? "P#HR#HOURS" : "P#HR#HOURP");
+  }
+}
+
+}  // namespace
+
+int sayTime_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi) return 1;
+  Reader r{c, s, wi};
+  Piece e[7];
+  for (int k = 0; k < 7; ++k) e[k] = piece(c, wi, k);
+  if (!wi->match && e[0].present) {
+    // Without recorded pieces: hours, minutes and seconds in digits.
+    const std::string text = e[0].text;
+    std::string parts[3];
+    int n = 0;
+    for (std::size_t i = 0; i < text.size() && n < 3; ++i) {
+      if (text[i] >= '0' && text[i] <= '9') {
+        parts[n] += text[i];
+      } else if (!parts[n].empty()) {
+        ++n;
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      e[k].present = !parts[k].empty();
+      e[k].text = parts[k];
+    }
+  }
+  const bool minutes = e[1].present, seconds = e[2].present, am = e[4].present, pm = e[5].present;
+  const std::int64_t h = value(digitsOnly(c, e[0].text).substr(0, 4));
+  const std::int64_t m = value(digitsOnly(c, e[1].text).substr(0, 4));
+  const std::int64_t sec = value(digitsOnly(c, e[2].text).substr(0, 4));
+  if (e[0].present) {
+    if (m == 0 && !seconds) {
+      if (h == 12 && !am && !pm && !e[3].present && r.say("P#HR#NOON") > 0) return 0;
+      if (h == 0 && r.say("P#HR#MIDNIGHT") > 0) return 0;
+    }
+    r.say("P#TI#HOUR" + two(h));
+  }
+  if (seconds) {
+    hourWord(r, h, true, m != 0);
+    if (m != 0) {
+      r.say("P#TI#MIN" + two(m), 41);
+    } else if (sec == 0) {
+      r.say(std::string("P#HR#") + kExactly);
+    }
+    if (sec == 0 || m != 0) {
+      const std::int64_t u = m % 10, t = m / 10 % 10;
+      r.say(m == 1 || (u == 1 && t != 1)                         ? "P#HR#MINUTE1"
+            : (m >= 2 && m <= 4) || (u >= 2 && u <= 4 && t != 1) ? "P#HR#MINUTES"
+                                                                 : "P#HR#MINUTEP");
+    }
+    r.say(m == 0 ? "P#HR#MS" : "P#HR#MS0");
+    r.say((sec == 1 || sec == 2 ? "P#TI#MIN" : "P#NU#CHIFF2PL#") + two(sec), 41);
+    if (sec == 1) {
+      r.say("P#HR#SECOND");
+    } else if (sec >= 10 && sec <= 19) {
+      r.say("P#HR#SECONDS");
+    } else {
+      r.say(std::string("P#CU#") + kSecondUnit + countSuffix(sec));
+    }
+  } else if (minutes) {
+    hourWord(r, h, false, true);
+    if (m == 0) {
+      r.say(std::string("P#HR#") + kExactly);
+    } else {
+      r.say("P#TI#MIN" + two(m), 41);
+      if (m == 1) {
+        r.say("P#HR#MINUTE1");
+      } else if (m <= 4) {
+        r.say("P#HR#MINUTES");
+      } else if (m >= 10 && m <= 19) {
+        r.say("P#HR#MINUTEP");
+      } else {
+        r.say(std::string("P#CU#") + kMinuteUnit + countSuffix(m));
+      }
+    }
+  }
+  if (am) r.say("P#HR#am");
+  if (pm) r.say("P#HR#pm");
+  return 0;
+}
+
+// ---- Telephone numbers ----
+
+int sayTel_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi) return 1;
+  Reader r{c, s, wi};
+  Piece prefix = piece(c, wi, 0), number = piece(c, wi, 1), suffix = piece(c, wi, 2), extension = piece(c, wi, 3);
+  if (!wi->match) std::swap(prefix, number);  // a token without pieces is its number
+  if (prefix.present) r.say("P#TEL#" + lowered(c, prefix.text));
+  if (number.present) {
+    std::string run;
+    const std::string& text = number.text;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      const char ch = i < text.size() ? text[i] : 0;
+      if (ch >= '0' && ch <= '9') {
+        run += ch;
+        continue;
+      }
+      if (!run.empty()) {
+        const std::size_t n = run.size();
+        const bool zero = run[0] == '0', zeros = run.compare(0, 2, "00") == 0, three = run.compare(0, 3, "000") == 0;
+        r.separator();
+        if ((n >= 4 && !zero) || (n > 4 && zero && !zeros) || (n >= 6 && zeros && !three)) {
+          r.digitByDigit(run);
+        } else {
+          r.number(run, 0, 0);
+        }
+        run.clear();
+      }
+      if (ch == '+') {
+        if (prefix.present) r.separator();
+        r.say("P#TEL#+");
+      }
+    }
+  }
+  if (suffix.present) r.say("P#TEL#" + lowered(c, suffix.text));
+  if (extension.present) {
+    r.separator();
+    r.digitByDigit(extension.text);
+  }
+  return 0;
+}
+
+int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) { return tokenOf(s, token) && c ? 0 : 1; }
 
 }  // namespace speech

@@ -1,0 +1,176 @@
+// The Russian readers through their says slots: the lexicon keys they make, in order. Cyrillic keys and
+// texts are Windows-1251 bytes; the keys are fixtures and a token's pieces are set on it by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lang/nlpe_rur/nlpe_rur.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "support/voicekit/LangBench.h"
+
+using namespace speech;
+using speech::kit::LangBench;
+
+namespace {
+
+const std::string kThousandsUnit = "\xF2\xFB\xF1.";        // тыс.
+const std::string kKopeck = "\xEA\xEE\xEF.";               // коп.
+const std::string kMinute = "\xEC\xE8\xED.";               // мин.
+const std::string kSecond = "\xF1\xE5\xEA.";               // сек.
+const std::string kTenthsPlural = "\xF1\xFF\xF2\xFB\xF5";  // сятых
+
+std::string two(int n) { return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; }
+
+bool openReaders(LangBench* b) {
+  b->codePage = 1251;
+  b->languageId = 0x3F56;
+  for (int n = 0; n < 100; ++n) {
+    for (const char* prefix : {"P#NU#CHIFF2PL#", "P#NU#CHIFF2PS#", "P#NU#CHIFF2P#", "P#NU#CHIFFORDI#", "P#TI#MIN"})
+      b->word(prefix + two(n), 41, "m a");
+    b->word("P#TI#HOUR" + two(n), 0, "m i");
+  }
+  for (int h = 1; h < 10; ++h) b->word("P#NU#HUNDRED#" + std::to_string(h), 41, "s a");
+  for (const char* key :
+       {"P#NU#BILLION#BILLION", "P#NU#BILLIONS", "P#NU#BILLIONP", "P#NU#BILLION#MILLION", "P#NU#MILLIONS",
+        "P#NU#MILLIONP", "P#NU#BILLION#THOUSAND", "P#NU#THOUSANDS", "P#NU#THOUSANDP", "P#NU#THOUSANDS1", "P#NU#ZERO",
+        "P#NU#COMA1", "P#NU#COMAS", "P#NU#COMAP", "P#CU#COMA", "P#CU#MINUS", "P#NU#BILLORDI#THOUSAND"})
+    b->word(key, 41, "t a");
+  for (const std::string& key : {"P#CU#" + kThousandsUnit + "sing",
+                                 "P#CU#" + kThousandsUnit,
+                                 "P#CU#" + kKopeck + "two",
+                                 "P#CU#" + kKopeck,
+                                 "P#CU#" + kMinute + "sing",
+                                 "P#CU#" + kMinute + "two",
+                                 "P#CU#" + kMinute,
+                                 "P#CU#" + kSecond + "two",
+                                 "P#CU#" + kSecond,
+                                 "P#CU#de" + kTenthsPlural,
+                                 std::string("P#CU#rub"),
+                                 std::string("P#CU#rub#C"),
+                                 std::string("P#CU#rubtwo"),
+                                 std::string("P#CU#de"),
+                                 std::string("P#HR#NOON"),
+                                 std::string("P#HR#MIDNIGHT"),
+                                 std::string("P#HR#HM1"),
+                                 std::string("P#HR#HOURS"),
+                                 std::string("P#HR#HOURP"),
+                                 std::string("P#HR#HMS0"),
+                                 std::string("P#HR#MINUTE1"),
+                                 std::string("P#HR#MINUTES"),
+                                 std::string("P#HR#MINUTEP"),
+                                 std::string("P#HR#MS"),
+                                 std::string("P#HR#MS0"),
+                                 std::string("P#HR#SECOND"),
+                                 std::string("P#HR#SECONDS"),
+                                 std::string("P#HR#\xF0\xEE\xE2\xED\xEE"),
+                                 std::string("P#TEL#+")})
+    b->word(key, 0, "s i");
+  return b->open();
+}
+
+struct Piece {
+  int entry;
+  std::string text;
+};
+
+std::string read(LangBench* b, int slot, const std::string& text, const std::vector<Piece>& pieces = {}) {
+  b->reset();
+  b->chunk(text);
+  NLPE_WordIn* t = b->token(0, text);
+  for (const Piece& p : pieces) b->piece(t, p.entry, p.text);
+  EXPECT_EQ(b->say(slot, t), 0) << text;
+  return b->keys();
+}
+
+TEST(RussianNumbers, ScaleWordsGenderAndUnits) {
+  struct Case {
+    std::string text;
+    std::vector<Piece> pieces;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"12 000 000 000", {}, "P#NU#CHIFF2PL#12/41 P#NU#BILLIONP/41"},
+      {"22 000 000 000", {}, "P#NU#CHIFF2PL#22/41 P#NU#BILLIONS/41"},
+      {"21 000 000 000", {}, "P#NU#CHIFF2PL#21/41 P#NU#BILLION#BILLION/41"},
+      {"2 000 000", {}, "P#NU#CHIFF2PL#02/41 P#NU#MILLIONS/41"},
+      {"1000", {}, "P#NU#THOUSANDS1/41 P#NU#BILLION#THOUSAND/41"},
+      {"5 001", {}, "P#NU#CHIFF2PS#05/41 P#NU#THOUSANDP/41 P#NU#CHIFF2PL#01/41"},
+      {"21 " + kThousandsUnit,
+       {{0, "21"}, {4, kThousandsUnit}},
+       "P#NU#CHIFF2PS#21/41 P#CU#" + kThousandsUnit + "sing/0"},
+      {"2 " + kKopeck, {{0, "2"}, {4, kKopeck}}, "P#NU#CHIFF2PS#02/41 P#CU#" + kKopeck + "two/0"},
+      {"5 " + kKopeck, {{0, "5"}, {4, kKopeck}}, "P#NU#CHIFF2PS#05/41 P#CU#" + kKopeck + "/0"},
+      {"11 " + kKopeck, {{0, "11"}, {4, kKopeck}}, "P#NU#CHIFF2PS#11/41 P#CU#" + kKopeck + "/0"},
+      {"1,5",
+       {{0, "1"}, {1, "5"}},
+       "P#NU#CHIFF2PS#01/41 P#NU#COMA1/41 P#NU#CHIFF2PS#05/41 P#CU#de" + kTenthsPlural + "/0"},
+      {"3,1415",
+       {{0, "3"}, {1, "1415"}},
+       "P#NU#CHIFF2PS#03/41 P#NU#COMAP/41 P#NU#CHIFF2PL#01/41 P#NU#CHIFF2PL#04/41 P#NU#CHIFF2PL#01/41 "
+       "P#NU#CHIFF2PL#05/41"},
+      {"5 RUB", {{0, "5"}, {3, "rub"}}, "P#NU#CHIFF2PL#05/41 P#CU#rub/0"},
+      {"1 RUB", {{0, "1"}, {3, "rub"}}, "P#NU#CHIFF2PL#01/41 P#CU#rub/0"},
+      {"5,00 RUB", {{0, "5"}, {1, "00"}, {3, "rub"}}, "P#NU#CHIFF2PS#05/41 P#CU#rub/0"},
+      {"5,7 RUB",
+       {{0, "5"}, {1, "7"}, {3, "rub"}},
+       "P#NU#CHIFF2PS#05/41 P#CU#rub/0 P#CU#COMA/41 P#NU#CHIFF2PS#70/41 P#CU#rub#C/0"},
+      {"5 000 000 RUB", {{0, "5 000 000"}, {3, "rub"}}, "P#NU#CHIFF2PL#05/41 P#NU#MILLIONP/41 P#CU#de/0 P#CU#rub/0"},
+      {"-2 RUB", {{0, "2"}, {3, "rub"}}, "P#CU#MINUS/41 P#NU#CHIFF2PL#02/41 P#CU#rubtwo/0"},
+  };
+  LangBench b;
+  ASSERT_TRUE(openReaders(&b)) << b.why();
+  for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_NUMBER, k.text, k.pieces), k.keys) << k.text;
+}
+
+TEST(RussianNumbers, Fractions) {
+  LangBench b;
+  b.word("P#FR#3/4", 0, "m i");
+  b.word("P#NU#CHIFFFR#03", 41, "m i");
+  ASSERT_TRUE(openReaders(&b)) << b.why();
+  EXPECT_EQ(read(&b, SAYS_FRACTION, "3/4"), "P#FR#3/4/0");
+  EXPECT_EQ(read(&b, SAYS_FRACTION, "1/2"), "P#NU#CHIFF2PL#01/41 P#NU#CHIFFORDI#02/41");
+  EXPECT_EQ(read(&b, SAYS_FRACTION, "2/3"), "P#NU#CHIFF2PL#02/41 P#NU#CHIFFFR#03/41");
+}
+
+TEST(RussianTimes, HoursMinutesAndSeconds) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"12:00", "P#HR#NOON/0"},
+      {"0:00", "P#HR#MIDNIGHT/0"},
+      {"10:00", "P#TI#HOUR10/0 P#HR#HOURP/0 P#HR#\xF0\xEE\xE2\xED\xEE/0"},
+      {"1:11", "P#TI#HOUR01/0 P#HR#HM1/0 P#TI#MIN11/41 P#HR#MINUTEP/0"},
+      {"3:21", "P#TI#HOUR03/0 P#HR#HOURS/0 P#TI#MIN21/41 P#CU#" + kMinute + "sing/0"},
+      {"3:22", "P#TI#HOUR03/0 P#HR#HOURS/0 P#TI#MIN22/41 P#CU#" + kMinute + "two/0"},
+      {"3:02", "P#TI#HOUR03/0 P#HR#HOURS/0 P#TI#MIN02/41 P#HR#MINUTES/0"},
+      {"10:00:02", "P#TI#HOUR10/0 P#HR#HOURP/0 P#HR#MS/0 P#TI#MIN02/41 P#CU#" + kSecond + "two/0"},
+      {"10:21:15",
+       "P#TI#HOUR10/0 P#HR#HOURP/0 P#TI#MIN21/41 P#HR#MINUTE1/0 P#HR#MS0/0 P#NU#CHIFF2PL#15/41 "
+       "P#HR#SECONDS/0"},
+      {"0:00:01", "P#TI#HOUR00/0 P#HR#HMS0/0 P#HR#MS/0 P#TI#MIN01/41 P#HR#SECOND/0"},
+  };
+  LangBench b;
+  ASSERT_TRUE(openReaders(&b)) << b.why();
+  for (const auto& [text, keys] : cases) EXPECT_EQ(read(&b, SAYS_TIME, text), keys) << text;
+}
+
+TEST(RussianTelephone, RunsReadDigitByDigitOrAsNumbers) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"123", "~/54 P#NU#HUNDRED#1/41 P#NU#CHIFF2PL#23/41"},
+      {"1234", "~/54 P#NU#CHIFF2PL#01/41 P#NU#CHIFF2PL#02/41 P#NU#CHIFF2PL#03/41 P#NU#CHIFF2PL#04/41"},
+      {"0123", "~/54 P#NU#HUNDRED#1/41 P#NU#CHIFF2PL#23/41"},
+      {"01203", "~/54 P#NU#ZERO/41 P#NU#CHIFF2PL#01/41 P#NU#CHIFF2PL#02/41 P#NU#ZERO/41 P#NU#CHIFF2PL#03/41"},
+      {"00123", "~/54 P#NU#HUNDRED#1/41 P#NU#CHIFF2PL#23/41"},
+      {"001234",
+       "~/54 P#NU#ZERO/41 P#NU#ZERO/41 P#NU#CHIFF2PL#01/41 P#NU#CHIFF2PL#02/41 P#NU#CHIFF2PL#03/41 "
+       "P#NU#CHIFF2PL#04/41"},
+      {"0001234", "~/54 P#NU#THOUSANDS1/41 P#NU#BILLION#THOUSAND/41 P#NU#HUNDRED#2/41 P#NU#CHIFF2PL#34/41"},
+      {"+7-495", "P#TEL#+/0 ~/54 P#NU#CHIFF2PL#07/41 ~/54 P#NU#HUNDRED#4/41 P#NU#CHIFF2PL#95/41"},
+  };
+  LangBench b;
+  ASSERT_TRUE(openReaders(&b)) << b.why();
+  for (const auto& [text, keys] : cases) EXPECT_EQ(read(&b, SAYS_TELEPHONE, text), keys) << text;
+}
+
+}  // namespace
