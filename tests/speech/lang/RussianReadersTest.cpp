@@ -174,3 +174,77 @@ TEST(RussianTelephone, RunsReadDigitByDigitOrAsNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entries of a date token's pieces.
+enum { kDay, kWeekday, kMonth, kName, kYear, kPreposition, kYearWord, kYear1, kYear2 };
+
+const std::string kIn = "\xE2";                  // в
+const std::string kTowards = "\xEA";             // к
+const std::string kFrom = "\xF1";                // с
+const std::string kG = "\xE3.";                  // г.
+const std::string kOfYear = "\xE3\xEE\xE4\xE0";  // года
+
+bool openDates(LangBench* b) {
+  for (int n = 0; n < 100; ++n) {
+    for (const char* prefix : {"P#NU#CHIFFORDIGEN#", "P#NU#CHIFFORDIALL#", "P#NU#CHIFFORDIABL#", "P#DA#DAY#"})
+      b->word(prefix + two(n), 41, "m a");
+  }
+  for (int m = 1; m <= 12; ++m) b->word("P#DA#MONTH#" + two(m), 41, "m a");
+  for (const char* key : {"P#DA#YEAR#19", "P#DA#YEAR#20", "P#DA#YEARB#20"}) b->word(key, 41, "s a");
+  for (const std::string& key : {std::string("P#DA#1STEXTRA"), std::string("P#DA#2NDEXTRA"),
+                                 std::string("P#DA#3RDEXTRA"), std::string("P#DA#FOLLWORD"), std::string("P#DA#S"),
+                                 std::string("P#DA#HYPHENYEAR"), "P#DA#" + kIn, "P#DA#" + kTowards, "P#DA#" + kFrom,
+                                 "P#DA#" + kG + "all", "P#DA#" + kG + "abl", "P#DA#" + kOfYear + "gen", "P#DA#" + kG})
+    b->word(key, 0, "s i");
+  return openReaders(b);
+}
+
+TEST(RussianDates, TheDefaultDateAndItsCentury) {
+  LangBench b;
+  ASSERT_TRUE(openDates(&b)) << b.why();
+  const std::string head = "P#DA#1STEXTRA/0 P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#MONTH#05/41 P#DA#3RDEXTRA/0 ";
+  EXPECT_EQ(read(&b, SAYS_DATE, "5.05.49"), head + "P#DA#YEAR#20/41 P#NU#CHIFFORDIGEN#49/41 P#DA#FOLLWORD/0");
+  EXPECT_EQ(read(&b, SAYS_DATE, "5.05.50"), head + "P#DA#YEAR#19/41 P#NU#CHIFFORDIGEN#50/41 P#DA#FOLLWORD/0");
+  EXPECT_EQ(read(&b, SAYS_DATE, "5.05.2000"), head + "P#DA#YEARB#20/41 P#DA#FOLLWORD/0");
+}
+
+TEST(RussianDates, PrepositionsChooseTheYearsCase) {
+  struct Case {
+    std::string text;
+    std::vector<Piece> pieces;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {kIn + " 1999 " + kG,
+       {{kPreposition, kIn}, {kYear, "1999"}, {kYearWord, kG}},
+       "P#DA#" + kIn + "/0 P#DA#YEAR#19/41 P#NU#CHIFFORDIALL#99/41 P#DA#S/0 P#DA#" + kG + "all/0"},
+      {kTowards + " 1999 " + kG,
+       {{kPreposition, kTowards}, {kYear, "1999"}, {kYearWord, kG}},
+       "P#DA#" + kTowards + "/0 P#DA#YEAR#19/41 P#NU#CHIFFORDIABL#99/41 P#DA#" + kG + "abl/0"},
+      {kFrom + " 1999 " + kOfYear,
+       {{kPreposition, kFrom}, {kYear, "1999"}, {kYearWord, kOfYear}},
+       "P#DA#" + kFrom + "/0 P#DA#YEAR#19/41 P#NU#CHIFFORDIGEN#99/41 P#DA#" + kOfYear + "gen/0"},
+      {kIn + " 1999",
+       {{kPreposition, kIn}, {kYear, "1999"}},
+       "P#DA#" + kIn + "/0 P#DA#YEAR#19/41 P#NU#CHIFFORDIGEN#99/41 P#DA#FOLLWORD/0"},
+      {"1999 " + kG,
+       {{kYear, "1999"}, {kYearWord, kG}},
+       "P#DA#YEAR#19/41 P#NU#CHIFFORDI#99/41 P#DA#S/0 P#DA#" + kG + "/0"},
+  };
+  LangBench b;
+  ASSERT_TRUE(openDates(&b)) << b.why();
+  for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_DATE, k.text, k.pieces), k.keys) << k.text;
+}
+
+TEST(RussianDates, ARangeOfYearsTakesTheCenturyOfItsFirst) {
+  if (NLPE_SUBMATCH_ENTRIES <= kYear2) GTEST_SKIP() << "the engine records too few pieces";
+  LangBench b;
+  ASSERT_TRUE(openDates(&b)) << b.why();
+  EXPECT_EQ(read(&b, SAYS_DATE, "1995-98", {{kYear1, "1995"}, {kYear2, "98"}}),
+            "P#DA#YEAR#19/41 P#NU#CHIFFORDI#95/41 P#DA#S/0 P#DA#HYPHENYEAR/0 P#DA#YEAR#19/41 P#NU#CHIFFORDI#98/41 "
+            "P#DA#S/0 P#DA#FOLLWORD/0");
+}
+
+}  // namespace

@@ -547,6 +547,192 @@ int sayTel_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   return 0;
 }
 
-int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) { return tokenOf(s, token) && c ? 0 : 1; }
+// ---- Years and dates ----
+
+namespace {
+
+// Date pieces by entry.
+enum { kDay, kWeekday, kMonth, kName, kYear, kPreposition, kYearWord, kYear1, kYear2, kName2, kFurther, kDateEntries };
+
+constexpr const char* kIn = "\xE2";                                               // в
+constexpr const char* kTowards = "\xEA";                                          // к
+constexpr const char* kFrom = "\xF1";                                             // с
+constexpr const char* kOfYear = "\xE3\xEE\xE4\xE0";                               // года
+constexpr const char* kInYear = "\xE3\xEE\xE4\xF3";                               // году
+constexpr const char* kYearShort[] = {"\xE3.", "\xE3", "\xE3\xE3", "\xE3\xE3."};  // г. г гг гг.
+
+std::string fourDigits(const std::string& year) {
+  if (year.size() >= 4) return year.substr(year.size() - 4);
+  if (year.size() == 2) return (year[0] < '5' ? "20" : "19") + year;
+  return std::string(4 - year.size(), '0') + year;
+}
+
+struct DateReader : Reader {
+  void year(const std::string& digits, int type) {
+    const std::string four =
+        digits.size() > 4 ? digits.substr(digits.size() - 4) : std::string(4 - digits.size(), '0') + digits;
+    const std::string century = four.substr(0, 2), yy = four.substr(2);
+    bool said = yy == "00" && say("P#DA#YEARB#" + century, 41) > 0;
+    if (!said && say("P#DA#YEAR#" + century, 41) > 0) {
+      const char* key = type == 2   ? "P#NU#CHIFFORDI#"
+                        : type == 3 ? "P#NU#CHIFFORDIALL#"
+                        : type == 4 ? "P#NU#CHIFFORDIABL#"
+                                    : "P#NU#CHIFFORDIGEN#";
+      say(key + yy, 41);
+      said = true;
+    }
+    if (!said) number(digits, 0, 0);
+    if (type & 2) {
+      say("P#DA#S");
+    } else if (type & 8) {
+      say("P#DA#S2");
+    } else if (type & 16) {
+      say("P#DA#S3");
+    }
+  }
+
+  void yearRange(const std::string& first, std::string second, int type) {
+    const std::string reference = fourDigits(first);
+    if (second.size() == 2) second = reference.substr(0, 2) + second;
+    year(first, type == 2 ? 2 : 1);
+    say("P#DA#HYPHENYEAR");
+    year(second, type == 3 ? 1 : 2);
+  }
+
+  // The order string's parts: 0 the day, 1 the weekday, 3 to 5 the names.
+  void dateItems(const char* order, const Piece* e) {
+    for (const char* o = order; *o; ++o) {
+      if (*o == '0' && e[kDay].present) {
+        char dd[3];
+        format2Digits(e[kDay].text.c_str(), dd);
+        say(std::string("P#DA#DAY#") + dd, 41);
+      } else if (*o == '1' && e[kWeekday].present) {
+        say("P#DA#" + e[kWeekday].text, 41);
+      } else if (*o >= '3' && *o <= '5') {
+        const Piece& name = e[*o == '3' ? kName : *o == '4' ? kName2 : kFurther];
+        if (name.present) say("P#DA#" + name.text);
+      }
+    }
+  }
+};
+
+bool after(const Piece& x, const Piece& y) { return x.present && y.present && x.start >= y.start; }
+
+}  // namespace
+
+int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi) return 1;
+  DateReader r{{c, s, wi}};
+  Piece e[kDateEntries];
+  for (int k = 0; k < kDateEntries; ++k) e[k] = piece(c, wi, k);
+  if (!wi->match && e[kDay].present) {
+    // Without recorded pieces: day, month and year in digits.
+    const std::string text = e[kDay].text;
+    std::string parts[3];
+    std::int32_t starts[3] = {0, 0, 0};
+    int n = 0;
+    for (std::size_t i = 0; i < text.size() && n < 3; ++i) {
+      if (text[i] >= '0' && text[i] <= '9') {
+        if (parts[n].empty()) starts[n] = wi->first + static_cast<std::int32_t>(i);
+        parts[n] += text[i];
+      } else if (!parts[n].empty()) {
+        ++n;
+      }
+    }
+    const int order[3] = {kDay, kMonth, kYear};
+    for (int k = 0; k < 3; ++k) e[order[k]] = Piece{!parts[k].empty(), parts[k], starts[k]};
+  }
+  for (int k : {kWeekday, kName, kPreposition, kYearWord, kName2, kFurther}) e[k].text = lowered(c, e[k].text);
+  for (int k : {kDay, kMonth, kYear, kYear1, kYear2}) e[k].text = digitsOnly(c, e[k].text);
+  const Piece &day = e[kDay], &weekday = e[kWeekday], &month = e[kMonth], &name = e[kName], &name2 = e[kName2],
+              &year = e[kYear], &prep = e[kPreposition], &word = e[kYearWord];
+  const bool range = e[kYear1].present && e[kYear2].present;
+  const bool names = name.present || name2.present || e[kFurther].present;
+  auto isWord = [](const Piece& p, const char* text) { return p.present && BBANSI_stricmp(p.text.c_str(), text) == 0; };
+
+  if (prep.present) r.say("P#DA#" + prep.text);
+  char dd[3] = {0}, mm[3] = {0};
+  format2Digits(day.text.c_str(), dd);
+  format2DigitsRoman(month.text.c_str(), mm);
+  bool yearSaid = false;
+  if (day.present && month.present && !weekday.present && !names && !range) {
+    r.say("P#DA#1STEXTRA");
+    r.say(std::string("P#DA#DAY#") + dd, 41);
+    r.say("P#DA#2NDEXTRA");
+    r.say(std::string("P#DA#MONTH#") + mm, 41);
+    r.say("P#DA#3RDEXTRA");
+    if (year.present) {
+      r.year(fourDigits(year.text), 0);
+      yearSaid = true;
+    }
+  } else {
+    enum { kPath1 = 1, kPath2, kPath3 };
+    auto testY = [&] { return after(name, day) || after(name2, day) || after(day, year) ? kPath1 : kPath2; };
+    auto testX = [&] { return after(month, day) ? kPath1 : testY(); };
+    auto withoutWeekday = [&] {
+      if (!names && !range && day.present) return after(day, year) ? testX() : kPath3;
+      if (after(month, day)) return kPath1;
+      if (after(name, day) || after(name2, day)) return month.present ? testX() : testY();
+      if (after(day, year)) return month.present ? testX() : testY();
+      return kPath3;
+    };
+    int path;
+    if (weekday.present && after(weekday, month)) {
+      path = testX();
+    } else if (weekday.present && (after(weekday, name) || after(weekday, name2))) {
+      path = month.present ? testX() : testY();
+    } else {
+      path = withoutWeekday();
+    }
+    if (path == kPath1) {
+      r.dateItems("13", e);
+      if (day.present) r.say((prep.present ? "P#NU#CHIFFORDIGEN#" : "P#DA#DAY#") + std::string(dd), 41);
+      if ((day.present || weekday.present) && (month.present || name.present || name2.present)) r.say("P#DA#2NDEXTRA");
+      if (month.present) r.say(std::string("P#DA#MONTH#") + mm, 41);
+      r.dateItems("45", e);
+    } else {
+      r.dateItems(path == kPath2 ? "4102" : "1042", e);
+    }
+    // The year's case from the preposition and the year word.
+    const bool onlyYear = !day.present && !month.present && !weekday.present && !names;
+    int type = 0;
+    if (!prep.present) {
+      type = onlyYear && !isWord(word, kOfYear) ? 2 : 0;
+    } else if (isWord(prep, kIn) && word.present && onlyYear) {
+      type = 3;
+    } else if (isWord(prep, kTowards) && word.present && onlyYear) {
+      type = 4;
+    }
+    if (year.present) {
+      r.year(year.text, type);
+      yearSaid = true;
+    } else if (range) {
+      r.yearRange(e[kYear1].text, e[kYear2].text, prep.present ? type : isWord(word, kOfYear) ? 3 : 2);
+      yearSaid = true;
+    }
+  }
+  // The year word.
+  const bool alone = !day.present && !month.present && !weekday.present && !names;
+  bool shortWord = false;
+  for (const char* w : kYearShort) shortWord = shortWord || isWord(word, w);
+  const bool g = isWord(word, kYearShort[0]) || isWord(word, kYearShort[1]);
+  if (!word.present) {
+    if (yearSaid) r.say("P#DA#FOLLWORD");
+  } else if (g && day.present && (month.present || name.present || name2.present)) {
+    r.say("P#DA#FOLLWORD");
+  } else if (alone && isWord(prep, kIn) && (shortWord || isWord(word, kInYear))) {
+    r.say("P#DA#" + word.text + "all");
+  } else if (alone && isWord(prep, kTowards) && (shortWord || isWord(word, kInYear))) {
+    r.say("P#DA#" + word.text + "abl");
+  } else if (alone && isWord(prep, kFrom) && (shortWord || isWord(word, kOfYear))) {
+    r.say("P#DA#" + word.text + "gen");
+  } else if (g && ((alone && prep.present) || name.present || name2.present)) {
+    r.say("P#DA#FOLLWORD");
+  } else {
+    r.say("P#DA#" + word.text);
+  }
+  return 0;
+}
 
 }  // namespace speech
