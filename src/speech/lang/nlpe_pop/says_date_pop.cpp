@@ -279,10 +279,16 @@ int sayDate_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
         r.say((hyphen ? "P#NU#CHIFFORDIGEN#" : "P#DA#DAY#") + twoDigits(D2.text), 41);
       }
       if ((D.present || D2.present) && (M.present || MN.present || MW.present)) r.say("P#DA#2NDEXTRA", 0);
-      if (M.present && !M2.present) {
+      if (M.present) {
         char month[3];
         format2DigitsRoman(M.text.c_str(), month);
         r.say(std::string("P#DA#MONTH#") + month, 41);
+        // A month range reads as its two months joined as a day range is.
+        if (M2.present) {
+          format2DigitsRoman(M2.text.c_str(), month);
+          r.say("P#DA#HYPHENDAY", 0);
+          r.say(std::string("P#DA#MONTH#") + month, 41);
+        }
       }
       if (MN.present) r.say("P#DA#" + MN.text, 0);
       if (MW.present) {
