@@ -185,6 +185,7 @@ const std::string kTowards = "\xEA";             // к
 const std::string kFrom = "\xF1";                // с
 const std::string kG = "\xE3.";                  // г.
 const std::string kOfYear = "\xE3\xEE\xE4\xE0";  // года
+const std::string kMay = "\xEC\xE0\xFF";         // мая
 
 bool openDates(LangBench* b) {
   for (int n = 0; n < 100; ++n) {
@@ -193,10 +194,11 @@ bool openDates(LangBench* b) {
   }
   for (int m = 1; m <= 12; ++m) b->word("P#DA#MONTH#" + two(m), 41, "m a");
   for (const char* key : {"P#DA#YEAR#19", "P#DA#YEAR#20", "P#DA#YEARB#20"}) b->word(key, 41, "s a");
-  for (const std::string& key : {std::string("P#DA#1STEXTRA"), std::string("P#DA#2NDEXTRA"),
-                                 std::string("P#DA#3RDEXTRA"), std::string("P#DA#FOLLWORD"), std::string("P#DA#S"),
-                                 std::string("P#DA#HYPHENYEAR"), "P#DA#" + kIn, "P#DA#" + kTowards, "P#DA#" + kFrom,
-                                 "P#DA#" + kG + "all", "P#DA#" + kG + "abl", "P#DA#" + kOfYear + "gen", "P#DA#" + kG})
+  for (const std::string& key :
+       {std::string("P#DA#1STEXTRA"), std::string("P#DA#2NDEXTRA"), std::string("P#DA#3RDEXTRA"),
+        std::string("P#DA#FOLLWORD"), std::string("P#DA#S"), std::string("P#DA#HYPHENYEAR"), "P#DA#" + kIn,
+        "P#DA#" + kTowards, "P#DA#" + kFrom, "P#DA#" + kG + "all", "P#DA#" + kG + "abl", "P#DA#" + kOfYear + "gen",
+        "P#DA#" + kG, "P#DA#" + kMay})
     b->word(key, 0, "s i");
   return openReaders(b);
 }
@@ -236,6 +238,19 @@ TEST(RussianDates, PrepositionsChooseTheYearsCase) {
   LangBench b;
   ASSERT_TRUE(openDates(&b)) << b.why();
   for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_DATE, k.text, k.pieces), k.keys) << k.text;
+}
+
+TEST(RussianDates, AMonthNameAfterTheDayIsReadAfterIt) {
+  LangBench b;
+  ASSERT_TRUE(openDates(&b)) << b.why();
+  EXPECT_EQ(read(&b, SAYS_DATE, "5 " + kMay, {{kDay, "5"}, {kName, kMay}}),
+            "P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#" + kMay + "/0");
+  EXPECT_EQ(
+      read(&b, SAYS_DATE, "5 " + kMay + " 1999", {{kDay, "5"}, {kName, kMay}, {kYear, "1999"}}),
+      "P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#" + kMay + "/0 P#DA#YEAR#19/41 P#NU#CHIFFORDIGEN#99/41 P#DA#FOLLWORD/0");
+  // After a preposition the day is a genitive ordinal.
+  EXPECT_EQ(read(&b, SAYS_DATE, kFrom + " 5 " + kMay, {{kPreposition, kFrom}, {kDay, "5"}, {kName, kMay}}),
+            "P#DA#" + kFrom + "/0 P#NU#CHIFFORDIGEN#05/41 P#DA#2NDEXTRA/0 P#DA#" + kMay + "/0");
 }
 
 TEST(RussianDates, ARangeOfYearsTakesTheCenturyOfItsFirst) {

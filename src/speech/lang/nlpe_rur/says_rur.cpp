@@ -599,7 +599,8 @@ struct DateReader : Reader {
     year(second, type == 3 ? 1 : 2);
   }
 
-  // The order string's parts: 0 the day, 1 the weekday, 3 to 5 the names.
+  // The order string's parts: 0 the day, 1 the weekday, 3 the further name, 4 and 5 the month or day
+  // names, so that a name after the day is read after it.
   void dateItems(const char* order, const Piece* e) {
     for (const char* o = order; *o; ++o) {
       if (*o == '0' && e[kDay].present) {
@@ -609,7 +610,7 @@ struct DateReader : Reader {
       } else if (*o == '1' && e[kWeekday].present) {
         say("P#DA#" + e[kWeekday].text, 41);
       } else if (*o >= '3' && *o <= '5') {
-        const Piece& name = e[*o == '3' ? kName : *o == '4' ? kName2 : kFurther];
+        const Piece& name = e[*o == '3' ? kFurther : *o == '4' ? kName : kName2];
         if (name.present) say("P#DA#" + name.text);
       }
     }
