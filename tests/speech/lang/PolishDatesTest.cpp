@@ -17,7 +17,7 @@ using speech::kit::LangBench;
 namespace {
 
 // Entries of a date token's pieces and of a time token's.
-enum { kDay, kMonth, kYear, kPreposition, kYearWord, kMonthName, kWeekday, kGoverned };
+enum { kDay, kMonth, kYear, kPreposition, kYearWord, kMonthName, kWeekday, kGoverned, kDay2 };
 enum { kHour, kMinutes, kSeconds, kWord, kUnit, kAm, kPm };
 
 std::string two(int n) { return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; }
@@ -40,12 +40,12 @@ void dateWords(LangBench* b, const std::vector<std::string>& dropped) {
   for (const char* k : {"P#DA#YEAR#19", "P#DA#YEAR#20", "P#DA#YEARB#20"}) keys.push_back({k, 41});
   for (const char* k : {"P#DA#1STEXTRA", "P#DA#2NDEXTRA", "P#DA#3RDEXTRA"}) keys.push_back({k, 39});
   for (const char* k :
-       {"P#DA#w",          "P#DA#przed",   "P#DA#maja",    "P#DA#swietem",  "P#DA#ACC#swieto", "P#DA#INSTR#swietem",
-        "P#DA#LOC#swieta", "P#DA#rok",     "P#DA#r.",      "P#DA#r._instr", "P#DA#S",          "P#HR#NOON",
-        "P#HR#MIDNIGHT",   "P#HR#godzina", "P#HR#godziny", "P#HR#godzin",   "P#HR#o",          "P#HR#HM0",
-        "P#HR#HM",         "P#HR#HMS",     "P#HR#HMS0",    "P#HR#MS0",      "P#HR#MINUTE1",    "P#HR#MINUTES",
-        "P#HR#MINUTEP",    "P#HR#SECOND",  "P#HR#SECONDS", "P#HR#SECONDP",  "P#HR#am",         "P#HR#pm",
-        "P#HR#min",        "P#HR#min2"})
+       {"P#DA#w",          "P#DA#przed",    "P#DA#maja",    "P#DA#swietem",  "P#DA#ACC#swieto", "P#DA#INSTR#swietem",
+        "P#DA#LOC#swieta", "P#DA#rok",      "P#DA#r.",      "P#DA#r._instr", "P#DA#S",          "P#DA#HYPHENDAY",
+        "P#HR#NOON",       "P#HR#MIDNIGHT", "P#HR#godzina", "P#HR#godziny",  "P#HR#godzin",     "P#HR#o",
+        "P#HR#HM0",        "P#HR#HM",       "P#HR#HMS",     "P#HR#HMS0",     "P#HR#MS0",        "P#HR#MINUTE1",
+        "P#HR#MINUTES",    "P#HR#MINUTEP",  "P#HR#SECOND",  "P#HR#SECONDS",  "P#HR#SECONDP",    "P#HR#am",
+        "P#HR#pm",         "P#HR#min",      "P#HR#min2"})
     keys.push_back({k, 0});
   keys.push_back({"P#DA#do", 0x40});
   keys.push_back({"P#NU#DECL#maja", 5});
@@ -172,6 +172,10 @@ TEST(PolishDates, PrepositionsAndYearWords) {
       {"do swieta 5 maja",
        {{kPreposition, "do"}, {kGoverned, "swieta"}, {kDay, "5"}, {kMonthName, "maja"}},
        "P#DA#do/64 P#DA#LOC#swieta/0 P#NU#CHIFFORDIGEN#05/41 P#DA#2NDEXTRA/39 P#DA#maja/0"},
+      // A day range: the second day genitive after the hyphen word.
+      {"5-7 maja",
+       {{kDay, "5"}, {kDay2, "7"}, {kMonthName, "maja"}},
+       "P#NU#CHIFFORDIGEN#05/41 P#DA#HYPHENDAY/0 P#NU#CHIFFORDIGEN#07/41 P#DA#2NDEXTRA/39 P#DA#maja/0"},
       // Year words: "rok" reads its year plainly, "r." adds the era word, and after "przed" its own form.
       {"5 maja 1999 rok",
        {{kDay, "5"}, {kMonthName, "maja"}, {kYear, "1999"}, {kYearWord, "rok"}},
