@@ -47,9 +47,10 @@ TEST(Nlpe, BuildsTheObjectFromAKitVoiceFolder) {
   EXPECT_EQ(back[1].base, c->layerArena);
   EXPECT_EQ(NLPE_free(nullptr, back), NLPE_ERR_ARGUMENT);
   EXPECT_EQ(NLPE_alloc(v.list, nullptr), NLPE_ERR_ARGUMENT);
-  EXPECT_EQ(v.rec[0].size, 12288u);
+  // Every voice's arenas hold the largest module workspace, the Arabic one's 44 and 50000 bytes.
+  EXPECT_EQ(v.rec[0].size, 12288u + 44u);
   EXPECT_EQ(v.rec[1].size, 204800u);
-  EXPECT_EQ(v.rec[2].size, 8704u);
+  EXPECT_EQ(v.rec[2].size, 8704u + 50000u);
   EXPECT_EQ(v.rec[0].attr[2], 1);
 }
 

@@ -1,0 +1,429 @@
+// The Arabic readers: numbers and money, telephone numbers, times and two-digit years. Every step says
+// a dictionary key; a key the voice lacks makes no word.
+#include <cstring>
+#include <string>
+
+#include "lang/nlpe_arm/nlpe_arm.h"
+#include "lang/nlpe_ged/germanic_says.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+
+namespace speech {
+
+using germanic::Piece;
+using germanic::piece;
+
+namespace {
+
+constexpr std::uint8_t kNumberWord = 41;
+constexpr std::uint8_t kConnective = 24;
+constexpr std::uint8_t kSeparator = 39;
+
+bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature = 0) {
+  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
+}
+
+void sayWa(NLPE_Context* c, DLSTTS* s) { say(c, s, "P#NU#WA", kConnective); }
+
+void pairStep(NLPE_Context* c, DLSTTS* s, char t, char u, int scale) {
+  const char form = scale > 0 ? '2' : '1';
+  if (t == '0') {
+    if (scale > 0 && u <= '2') return;
+    say(c, s, std::string("P#NU#AHAAD#") + u + form, kNumberWord);
+  } else if (t == '1') {
+    say(c, s, u == '0' ? std::string("P#NU#AHAAD#0") + form : std::string("P#NU#MURAKABA#") + u + form, kNumberWord);
+  } else if (u == '0') {
+    say(c, s, std::string("P#NU#XUQUUD#") + t + form, kNumberWord);
+  } else {
+    say(c, s, std::string("P#NU#AHAAD#") + u + "1", kNumberWord);
+    sayWa(c, s);
+    say(c, s, std::string("P#NU#XUQUUD#") + t + form, kNumberWord);
+  }
+}
+
+void tripletStep(NLPE_Context* c, DLSTTS* s, char h, char t, char u, int scale) {
+  bool pair = true;
+  if (h != '0') {
+    say(c, s, std::string("P#NU#ALFAAD_MIEIINA#") + h + "1", kNumberWord);
+    if (t == '0' && u == '0' && scale == 0) return;
+    if (t == '0' && u <= '2' && scale > 0) {
+      pair = false;
+    } else {
+      sayWa(c, s);
+    }
+  }
+  if (pair) pairStep(c, s, t, u, scale);
+  if (scale == 0) return;
+  const int tu = (t - '0') * 10 + (u - '0');
+  char form = tu == 0 ? '3' : tu == 1 ? '1' : tu == 2 ? '4' : tu <= 10 ? '5' : '2';
+  if (h != '0' && (tu == 1 || tu == 2)) {
+    sayWa(c, s);
+    form = tu == 1 ? '3' : '4';
+  }
+  say(c, s, std::string("P#NU#BILLION#") + static_cast<char>('0' + scale) + form, kNumberWord);
+}
+
+std::string lower(NLPE_Context* c, const std::string& text) { return germanic::caseMapped(c, text); }
+
+// The digits of the token's second occurrence of an entry, or empty.
+std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->secondStart[entry] < 0 ||
+      wi->match->secondLength[entry] <= 0)
+    return "";
+  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, wi->match->secondStart[entry],
+                                         wi->match->secondLength[entry]);
+  if (!text) return "";
+  std::string out = text;
+  X_FIFO_free(c->workArena, text);
+  return out;
+}
+
+std::string two(const std::string& digits) { return digits.size() == 1 ? "0" + digits : digits; }
+
+void sayCurrency(NLPE_Context* c, DLSTTS* s, const std::string& key, bool single) {
+  if (single && say(c, s, key + "sing")) return;
+  say(c, s, key);
+}
+
+bool isZero(const std::string& digits) { return digits.find_first_not_of('0') == std::string::npos; }
+
+}  // namespace
+
+void NumtoPhoArabic(NLPE_Context* c, DLSTTS* s, const std::string& digits) {
+  if (!c || !s) return;
+  std::size_t first = 0;
+  for (; first < digits.size() && digits[first] == '0'; ++first) say(c, s, "P#NU#ZERO", kNumberWord);
+  const std::string rest = digits.substr(first);
+  if (rest.empty()) return;
+  if (rest.size() == 1) {
+    say(c, s, "P#NU#CHIFF2PS#0" + rest, kNumberWord);
+    return;
+  }
+  std::string padded = std::string((3 - rest.size() % 3) % 3, '0') + rest;
+  const int groups = static_cast<int>(padded.size() / 3);
+  for (int g = 0; g < groups; ++g) {
+    const char* d = padded.c_str() + 3 * g;
+    if (g > 0) {
+      if (std::strncmp(d, "000", 3) == 0) continue;
+      sayWa(c, s);
+    }
+    tripletStep(c, s, d[0], d[1], d[2], groups - 1 - g);
+  }
+}
+
+std::string armYear(const std::string& digits, bool hegira) {
+  if (digits.size() == 2) return (digits[0] > '4' ? (hegira ? "13" : "19") : (hegira ? "14" : "20")) + digits;
+  if (digits.size() < 4) return std::string(4 - digits.size(), '0') + digits;
+  return digits;
+}
+
+int sayNumber_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 0;
+  Piece integer = piece(c, wi, 0), decimals = piece(c, wi, 1), before = piece(c, wi, 3), after = piece(c, wi, 4),
+        second = piece(c, wi, 5);
+  if (before.present) wi->type = 9;
+  char separator = 0;
+  if (decimals.present && wi->text) {
+    for (std::int32_t at = decimals.start - wi->first - 1; at >= 0; --at) {
+      if (at < static_cast<std::int32_t>(std::strlen(wi->text)) && (wi->text[at] == ',' || wi->text[at] == '.')) {
+        separator = wi->text[at];
+        break;
+      }
+    }
+  }
+  if (wi->text && wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
+  std::string whole = germanic::digitsOnly(c, integer.text), fraction = germanic::digitsOnly(c, decimals.text);
+  if (before.present && germanic::among(before.text, {"#", "N.", "n.", "Nn.", "nn."})) {
+    say(c, s, "P#CU#" + before.text);
+    before.present = false;
+  }
+  NumtoPhoArabic(c, s, whole);
+  const bool one = !whole.empty() && germanic::value(whole) == 1;
+  const bool hasFraction = !fraction.empty() && !isZero(fraction);
+  if (!before.present || (second.present && hasFraction)) {
+    if (after.present && fraction.empty()) {
+      sayCurrency(c, s, "P#CU#" + lower(c, after.text), one && !second.present);
+      return 0;
+    }
+  } else {
+    const std::size_t n = whole.size();
+    const bool millions =
+        !whole.empty() && ((n > 6 && isZero(whole.substr(n - 6)) && !isZero(whole.substr(0, n - 6))) ||
+                           (n > 9 && isZero(whole.substr(n - 9)) && !isZero(whole.substr(0, n - 9))));
+    if ((second.present || millions) && !hasFraction) {
+      if (second.present) say(c, s, "P#CU#" + lower(c, second.text));
+      say(c, s, "P#CU#de");
+    }
+    const std::string currency = germanic::currencyWord(c, before.text, false);
+    sayCurrency(c, s, "P#CU#" + currency, one);
+  }
+  if (fraction.empty()) return 0;
+  const bool currency = before.present || after.present;
+  if (!hasFraction && !whole.empty() && currency) return 0;
+  if (!currency || second.present) {
+    if (separator == '.') {
+      if (whole.empty()) {
+        NumtoPhoArabic(c, s, "0");
+      } else {
+        say(c, s, "P#NU#POINT", kNumberWord);
+      }
+    } else if (separator == ',') {
+      say(c, s, "P#NU#COMA", kSeparator);
+    } else if (separator) {
+      say(c, s, "P#DECIMAL", kSeparator);
+    }
+  } else {
+    if (!whole.empty()) say(c, s, "P#CU#COMA", kSeparator);
+    if (fraction.size() == 1) fraction += "0";
+  }
+  if (fraction[0] == '0' && (!currency || second.present)) {
+    std::size_t z = 0;
+    for (; z < fraction.size() && fraction[z] == '0'; ++z) saySpellLetter(s, c, '0', false);
+    fraction = fraction.substr(z);
+  }
+  if (fraction.size() > 3) {
+    for (const char d : fraction)
+      say(c, s, d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PS#0") + d, kNumberWord);
+  } else if (!fraction.empty()) {
+    NumtoPhoArabic(c, s, fraction);
+  }
+  if (before.present && second.present) {
+    say(c, s, "P#CU#" + lower(c, second.text));
+    say(c, s, "P#CU#" + germanic::currencyWord(c, before.text, false));
+  } else if (before.present) {
+    sayCurrency(c, s, "P#CU#" + germanic::currencyWord(c, before.text, true) + "#C", germanic::value(fraction) == 1);
+  } else if (after.present) {
+    say(c, s, "P#CU#" + lower(c, after.text));
+  }
+  return 0;
+}
+
+namespace {
+
+void sayDigit(NLPE_Context* c, DLSTTS* s, char d) {
+  say(c, s, d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PS#0") + d, kNumberWord);
+}
+
+// Three digits or more, digit by digit after a short pause; false (nothing said) for shorter groups.
+bool sayTeleph_arm(NLPE_Context* c, DLSTTS* s, const std::string& group) {
+  if (group.size() <= 2) return false;
+  germanic::pauseItem(c, s);
+  for (const char d : group) sayDigit(c, s, d);
+  return true;
+}
+
+}  // namespace
+
+int sayTel_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 0;
+  const Piece lead = piece(c, wi, 0), number = piece(c, wi, 1), trail = piece(c, wi, 2), extension = piece(c, wi, 3);
+  if (lead.present) say(c, s, "P#TEL#" + lower(c, lead.text));
+  std::string group;
+  const std::string text = number.text + '\0';
+  for (const char ch : text) {
+    if (ch >= '0' && ch <= '9') {
+      group += ch;
+      continue;
+    }
+    if (!group.empty() && !sayTeleph_arm(c, s, group)) {
+      germanic::pauseItem(c, s);
+      NumtoPhoArabic(c, s, group);
+    }
+    group.clear();
+    if (ch == '+') {
+      if (lead.present) germanic::pauseItem(c, s);
+      say(c, s, "P#TEL#+");
+    }
+  }
+  if (trail.present) say(c, s, "P#TEL#" + lower(c, trail.text));
+  if (extension.present) {
+    germanic::pauseItem(c, s);
+    for (const char d : extension.text)
+      if (d >= '0' && d <= '9') sayDigit(c, s, d);
+  }
+  return 0;
+}
+
+int sayTime_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 0;
+  const Piece hours = piece(c, wi, 0), minutes = piece(c, wi, 1), seconds = piece(c, wi, 2);
+  const Piece q[3] = {piece(c, wi, 3), piece(c, wi, 4), piece(c, wi, 5)};
+  const std::string hh = hours.present ? two(hours.text) : "", mm = minutes.present ? two(minutes.text) : "";
+  const std::string ss = seconds.present ? two(seconds.text) : "";
+  const long h = hours.present ? germanic::value(hh) : 0, m = minutes.present ? germanic::value(mm) : 0;
+  const long sec = seconds.present ? germanic::value(ss) : 0;
+  const bool qualified = q[0].present || q[1].present || q[2].present;
+  if (hours.present) {
+    if (!minutes.present || m == 0) {
+      if (h == 12 && !seconds.present && !qualified && say(c, s, "P#HR#NOON")) return 0;
+      if (h == 0 && !seconds.present && say(c, s, "P#HR#MIDNIGHT")) return 0;
+    }
+    say(c, s, "P#TI#HOUR" + hh);
+    std::string part;
+    for (const Piece& p : q) {
+      if (p.present) {
+        part = lower(c, p.text);
+        break;
+      }
+    }
+    if (part.empty()) {
+      if (h == 0 || (h >= 19 && h <= 23)) part = "masaan";
+      if (h >= 1 && h <= 11) part = "sabahan";
+      if (h == 12) part = "badazawal";
+      if (h >= 13 && h <= 18) part = "zawalan";
+    }
+    if (!part.empty()) say(c, s, "P#HR#" + part);
+    const std::string secondHour = secondPiece(c, wi, 0);
+    if (!secondHour.empty()) {
+      say(c, s, "P#HR#HYPHEN");
+      say(c, s, "P#TI#HOUR" + two(secondHour));
+    }
+  }
+  if (seconds.present) {
+    say(c, s, m == 0 ? "P#HR#HMS0" : "P#HR#HMS");
+    if (m != 0 || h != 0) say(c, s, "P#TI#MIN" + mm, kNumberWord);
+    const char* link = m == 0               ? "P#HR#MS0"
+                       : sec > 0 && m == 1  ? "P#HR#MS1"
+                       : sec > 0 && m == 2  ? "P#HR#MS2"
+                       : sec > 0            ? "P#HR#MS"
+                       : sec == 0 && m == 2 ? "P#HR#MINUTE2"
+                                            : "P#HR#MS0";
+    say(c, s, link);
+    say(c, s, "P#TI#MIN" + ss, kNumberWord);
+    if (sec >= 1) say(c, s, sec == 1 ? "P#HR#SECOND" : sec == 2 ? "P#HR#SECOND2" : "P#HR#SECONDS");
+  } else if (minutes.present) {
+    say(c, s, m == 0 ? "P#HR#HM0" : "P#HR#HM");
+    const std::string secondMinutes = secondPiece(c, wi, 1);
+    say(c, s, "P#TI#MIN" + (secondMinutes.empty() ? mm : two(secondMinutes)), kNumberWord);
+    if (m == 2) {
+      say(c, s, "P#HR#MINUTE2");
+    } else if (m != 0) {
+      say(c, s, "P#HR#MINUTES");
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+// Counts the words said.
+struct Teller {
+  NLPE_Context* c;
+  DLSTTS* s;
+  int said = 0;
+  bool operator()(const std::string& key) {
+    const bool ok = say(c, s, key, kNumberWord);
+    said += ok ? 1 : 0;
+    return ok;
+  }
+  bool first(const std::string& a, const std::string& b) { return (*this)(a) || (*this)(b); }
+};
+
+bool inList(const std::uint8_t* list, char ch) {
+  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch) != nullptr;
+}
+
+}  // namespace
+
+int sayNumtoPho_arm(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char following, int mode) {
+  if (!c || !s) return 0;
+  std::string digits;
+  for (const char d : digitText)
+    if (d >= '0' && d <= '9') digits += d;
+  const std::size_t lead = digits.find_first_not_of('0');
+  digits = lead == std::string::npos ? "" : digits.substr(lead);
+  if (digits.size() > 12) digits = digits.substr(digits.size() - 12);
+  if (digits.empty()) return 0;
+  const std::string r(digits.rbegin(), digits.rend());
+  const auto d = [&](std::size_t i) { return i < r.size() ? r[i] : '0'; };
+  const auto zero = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i <= to; ++i)
+      if (d(i) != '0') return false;
+    return true;
+  };
+  Teller say1{c, s};
+  // Billions and millions: the group's words, then its scale word.
+  struct Scale {
+    std::size_t top;
+    const char* single;
+    const char* plural;
+    const char* plain;
+    const char* ordinal;
+    const char* ordinalFallback;
+  };
+  const Scale scales[2] = {
+      {11, "P#NU#BILLIONS", "P#NU#BILLIONP", "P#NU#BILLION#BILLION", "P#NU#BILLIONORDI", "P#NU#BILLORDI#BILLION"},
+      {8, "P#NU#MILLIONS", "P#NU#MILLIONP", "P#NU#BILLION#MILLION", "P#NU#MILLIONORDI", "P#NU#BILLORDI#MILLION"},
+  };
+  for (const Scale& g : scales) {
+    if (zero(g.top - 2, g.top)) continue;
+    const char h = d(g.top), t = d(g.top - 1), u = d(g.top - 2);
+    if (h != '0') say1(std::string("P#NU#HUNDRED#") + h);
+    say1(std::string("P#NU#CHIFF2PL#") + t + u);
+    const bool lower = !zero(0, g.top - 3);
+    if (mode == 0 || lower) {
+      const int value = (t - '0') * 10 + (u - '0');
+      const bool nextGroup = !zero(g.top - 5, g.top - 3);
+      if (!(nextGroup && value == 1 && say1(g.single)) && !(nextGroup && value >= 2 && say1(g.plural))) say1(g.plain);
+    } else if (mode == 2) {
+      say1.first(g.ordinal, g.ordinalFallback);
+    } else {
+      say1(g.ordinalFallback);
+    }
+  }
+  if (!zero(3, 5)) {
+    const char h = d(5), t = d(4), u = d(3);
+    if (h != '0') say1(std::string("P#NU#HUNDRED#") + h);
+    if ((t - '0') * 10 + (u - '0') > 1) say1(std::string("P#NU#CHIFF2PL#") + t + u);
+    if (!zero(0, 2) || mode == 0) {
+      say1("P#NU#BILLION#THOUSAND");
+    } else if (mode == 2) {
+      say1.first("P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND");
+    } else {
+      say1("P#NU#BILLORDI#THOUSAND");
+    }
+  }
+  const char h = d(2), t = d(1), u = d(0);
+  const std::string tu = std::string(1, t) + u;
+  if (h != '0' && tu == "00" && mode != 0) {
+    say1.said += creatHunOrdi(c->layerArena, c, s, mode, h) > 0 ? 1 : 0;
+    return say1.said;
+  }
+  if (h != '0') say1(std::string("P#NU#HUNDRED#") + h);
+  if (tu == "00") return say1.said;
+  if (mode >= 2 && subNumOrd(c->layerArena, c, s, mode, tu.c_str()) > 0) return say1.said + 1;
+  if (mode != 0) {
+    say1("P#NU#CHIFFORDI#" + tu);
+  } else if (following == '_' || inList(c->natureLists[0], following) || inList(c->natureLists[2], following)) {
+    say1("P#NU#CHIFF2PL#" + tu);
+  } else {
+    say1((zero(2, 11) ? "P#NU#CHIFF2PL#" : "P#NU#CHIFF2PS#") + tu);
+  }
+  return say1.said;
+}
+
+int sayFraction_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 0;
+  const Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
+  if (!numerator.present || !denominator.present) return 0;
+  const NLPE_WordIn* before = wi->previous;
+  if (before && before->type == 10 && before->firstWord) say(c, s, "P#CU#COMA", kNumberWord);
+  const std::string top = germanic::digitsOnly(c, numerator.text), bottom = germanic::digitsOnly(c, denominator.text);
+  if (say(c, s, "P#FR#" + top + "/" + bottom)) return 0;
+  sayNumtoPho_arm(c, s, top, bottom.empty() ? '_' : bottom[0], 0);
+  if (top == "1" || sayNumtoPho_arm(c, s, bottom, germanic::following(wi), 5) == 0)
+    sayNumtoPho_arm(c, s, bottom, germanic::following(wi), 1);
+  return 0;
+}
+
+void sayYear_arm(NLPE_Context* c, DLSTTS* s, const std::string& year) {
+  if (!c || !s || year.empty()) return;
+  if (year.size() == 4 && year.compare(0, 2, "00") != 0 && say(c, s, "P#DA#YEAR#" + year.substr(0, 2), kNumberWord)) {
+    say(c, s, "P#NU#CHIFF2P#" + year.substr(2), 13);
+    return;
+  }
+  NumtoPhoArabic(c, s, year);
+}
+
+}  // namespace speech
