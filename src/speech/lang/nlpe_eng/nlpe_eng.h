@@ -1,6 +1,11 @@
 #pragma once
-// The English, non-US variant language module. Not written yet beyond its tones: it fills no table slot
-// and asks for nothing. The US English module puts its tone hooks into its own table.
+// The English language module of the non-US voices (language id 0x3756) and, through the same routines,
+// the English module that groups large numbers in lakhs and crores (0x4D56): numbers, money, fractions,
+// telephone numbers, years, dates and times as "P#" keys; the connected-speech forms of "the", "to",
+// "and", "'s", linking r and glottal onsets; the English tones, which the US English module uses too.
+//
+// Where the two ids differ, the routine looks at the context's language id: the integer reader (the
+// lakh one reads integers by its own grouping) and two post-phonetisation rows.
 #include <cstdint>
 
 #include "core/front/BB_dbLs.h"
@@ -8,10 +13,26 @@
 namespace speech {
 
 struct NLPE_Context;
+struct NLPE_WordIn;
 struct DLSTTS;
+
+inline constexpr std::uint16_t LNG_ID_ENG = 0x3756;
+inline constexpr std::uint16_t LNG_ID_ENI = 0x4D56;
 
 int eng_says_init(NLPE_Context* context);
 int eng_init(NLPE_Context* context);
+int eng_free(NLPE_Context* context);
+
+// The post-phonetisation code table's symbols, by index.
+enum EngCode { ENG_S, ENG_I, ENG_SCHWA, ENG_R, ENG_W, ENG_J, ENG_I_SHORT, ENG_GLOTTAL, ENG_CODES };
+// -1 when the voice lacks one of the symbols (its entry then stays 0xFFFF), else 0.
+int InitPostPhonetize_ENG(NLPE_Context* context);
+// The junction rules across words; 1.
+int PostPhonetize_ENG(NLPE_Context* context, DLSTTS* dlstts);
+
+int gra_pre_eng(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int gra_post_eng(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int phn2_pre_eng(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 
 // Stress-to-tone assignment (after the stress levels are read from the phonemes) and the accents of
 // emphasised words; both 1.
@@ -20,5 +41,16 @@ int ToneEmph_ENG(NLPE_Context* context, DLSTTS* dlstts);
 // The tone hooks of stage 12 (slots 22 and 23).
 int ton_pre_eng(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 int ton_post_eng(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+
+// ---- Says routines ----
+int sayNumber_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayTel_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayDate_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayTime_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayFraction_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// The integer reader of the context's language (mode as the number readers'); the words made.
+int sayInteger_eng(DLSTTS* dlstts, NLPE_Context* context, const char* digitText, char next, int mode);
+// A year (its last four digits) and the suffix word of the flags (2, 8, 16).
+int sayYear_eng(DLSTTS* dlstts, NLPE_Context* context, const char* text, int flags);
 
 }  // namespace speech

@@ -1,8 +1,152 @@
+// The lakh and crore module: the English module's tables, hooks and says routines with its own integer
+// reader. Positions below count digits from the units (0) up.
 #include "lang/nlpe_eni/nlpe_eni.h"
+
+#include <cstring>
+#include <string>
+
+#include "lang/nlpe_dad/nlpe_dad.h"
+#include "lang/nlpe_eng/nlpe_eng.h"
+#include "lang/nlpe_gen/nlpe_gen.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
 
 namespace speech {
 
-int eni_says_init(NLPE_Context*) { return 0; }
-int eni_init(NLPE_Context*) { return 0; }
+namespace {
+
+struct Lakh {
+  DLSTTS* s;
+  NLPE_Context* c;
+  std::string r;  // reversed digits
+  int mode;
+
+  char at(std::size_t i) const { return i < r.size() ? r[i] : '0'; }
+  std::string two(std::size_t tens) const { return std::string{at(tens), at(tens - 1)}; }
+  std::int64_t value(int last, int first) const { return digits(r.c_str(), last, first); }
+  // An ordinal reading ends on the group whose lower positions are all zero.
+  bool ordinalEnd(int below) const { return mode != NUM_CARDINAL && (below < 0 || value(below, 0) == 0); }
+  void key(const std::string& k) const { sayKey_dad(s, c, k); }
+
+  // A two-digit count (1 as "THOUSANDS1") and its scale word.
+  void group(int tens, const char* word, const char* ordinal, const char* ordinalTry) const {
+    const std::int64_t n = value(tens, tens - 1);
+    if (n == 0) return;
+    key(n == 1 ? std::string("P#NU#THOUSANDS1") : "P#NU#CHIFF2PL#" + two(static_cast<std::size_t>(tens)));
+    scale(tens - 2, word, ordinal, ordinalTry);
+  }
+  void scale(int below, const char* word, const char* ordinal, const char* ordinalTry) const {
+    if (!ordinalEnd(below)) {
+      key(word);
+    } else if (mode == NUM_ORDINAL_SCALE) {
+      sayKeyOr_dad(s, c, ordinalTry, ordinal);
+    } else {
+      key(ordinal);
+    }
+  }
+};
+
+bool inList(const std::uint8_t* list, char ch) {
+  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch) != nullptr;
+}
+
+}  // namespace
+
+int sayNumtoPho_eni(DLSTTS* s, NLPE_Context* c, const char* digitText, char next, int mode) {
+  if (!s || !c || !digitText) return 0;
+  while (*digitText == '0') ++digitText;
+  if (!*digitText) return 1;
+  char reversed[13] = {};
+  sayNumRevert(digitText, reversed);
+  const Lakh n{s, c, reversed, mode};
+  static const char* const kCrore = "P#NU#BILLION#MILLION";
+  // Thousands of crores. Without hundreds of crores or crores no later group names the crore, so it
+  // follows here: fifteen thousand crore, not fifteen thousand.
+  if (n.value(11, 10) != 0) {
+    const bool bare = n.value(9, 7) == 0;
+    n.key(n.value(11, 10) == 1 ? std::string("P#NU#THOUSANDS1") : "P#NU#CHIFF2PL#" + n.two(11));
+    if (bare) {
+      n.key("P#NU#BILLION#THOUSAND");
+      n.scale(6, kCrore, "P#NU#BILLORDI#MILLION", "P#NU#MILLIONORDI");
+    } else {
+      n.scale(8, "P#NU#BILLION#THOUSAND", "P#NU#BILLORDI#THOUSAND", "P#NU#THOUSANDORDI");
+    }
+  }
+  // Hundreds of crores: the crore word follows at once unless a crores count will say it.
+  if (n.at(9) != '0') {
+    if (!n.ordinalEnd(8)) {
+      n.key(std::string("P#NU#HUNDRED#") + n.at(9));
+      if (n.value(8, 7) == 0) n.key(kCrore);
+    } else {
+      if (n.at(9) == '1') n.key("P#NU#HUNDRED#ONE");
+      creatHunOrdi(c->layerArena, c, s, 0, n.at(9));
+      n.key(kCrore);
+    }
+  }
+  // Crores.
+  if (const std::int64_t crores = n.value(8, 7); crores != 0) {
+    n.key("P#NU#CHIFF2PL#" + n.two(8));
+    if (n.ordinalEnd(6)) {
+      n.scale(6, kCrore, "P#NU#BILLORDI#MILLION", "P#NU#MILLIONORDI");
+    } else if (sayKey_dad(s, c, crores == 1 ? "P#NU#MILLIONS" : "P#NU#MILLIONP") == 0) {
+      n.key(kCrore);
+    }
+  }
+  n.group(6, "P#NU#BILLION#LAKH", "P#NU#BILLORDI#LAKH", "P#NU#LAKHORDI");
+  n.group(4, "P#NU#BILLION#THOUSAND", "P#NU#BILLORDI#THOUSAND", "P#NU#THOUSANDORDI");
+  const bool hundreds = n.at(2) != '0';
+  if (hundreds) {
+    if (n.ordinalEnd(1)) {
+      creatHunOrdi(c->layerArena, c, s, 0, n.at(2));
+      return 1;
+    }
+    n.key(std::string("P#NU#HUNDRED#") + n.at(2));
+  }
+  if (n.value(1, 0) == 0) return 1;
+  const std::string pair = n.two(1);
+  if (mode == NUM_CARDINAL) {
+    const bool higher = n.value(11, 2) != 0;
+    const char* prefix = "P#NU#CHIFF2PL#";
+    if (inList(c->natureLists[0], next)) {
+      prefix = "P#NU#CHIFF2PL#";
+    } else if (!c->natureLists[2] || (next != '_' && !inList(c->natureLists[2], next))) {
+      prefix = higher ? "P#NU#CHIFF2PS#" : "P#NU#CHIFF2PL#";
+    } else {
+      prefix = higher && c->languageId == static_cast<std::int16_t>(LNG_ID_ENI) ? "P#NU#CHIFF2PS#" : "P#NU#CHIFF2PL#";
+    }
+    n.key(prefix + pair);
+    return 1;
+  }
+  static const char* const kModeKeys[] = {"P#NU#CHIFF#", "P#NU#CHIFFMP#", "P#NU#CHIFFFP#", "P#NU#CHIFFFR#"};
+  if (mode >= 2 && mode <= 5 && sayKey_dad(s, c, kModeKeys[mode - 2] + pair) != 0) return 1;
+  if (hundreds) sayKey_dad(s, c, "P#HR#MS", 41);
+  n.key("P#NU#CHIFFORDI#" + pair);
+  return 1;
+}
+
+int eni_says_init(NLPE_Context* c) {
+  LngSaysTable says = genSaysTable();
+  says.slots[SAYS_NUMBER] = sayNumber_eng;
+  says.slots[SAYS_NUMBER2] = sayNumber_eng;
+  says.slots[SAYS_TELEPHONE] = sayTel_eng;
+  says.slots[SAYS_DATE] = sayDate_eng;
+  says.slots[SAYS_TIME] = sayTime_eng;
+  says.slots[SAYS_FRACTION] = sayFraction_eng;
+  return LngSaysSetUp_gen(c, says);
+}
+
+int eni_init(NLPE_Context* c) {
+  LngHook hooks[32] = {};
+  hooks[LNG_SLOT_GRA_PRE] = gra_pre_eng;
+  hooks[LNG_SLOT_GRA_POST] = gra_post_eng;
+  hooks[LNG_SLOT_PHN2_PRE] = phn2_pre_eng;
+  hooks[LNG_SLOT_TON_PRE] = ton_pre_eng;
+  hooks[LNG_SLOT_TON_POST] = ton_post_eng;
+  hooks[LNG_SLOT_REWRITE_POST] = rewrite_post_gen;
+  return LngSetUp_gen(c, InitPostPhonetize_ENG, hooks, eni_free);
+}
+
+int eni_free(NLPE_Context* c) { return eng_free(c); }
 
 }  // namespace speech

@@ -1,5 +1,6 @@
 #pragma once
-// The English, India language module. Not written yet: it fills no table slot and asks for nothing.
+// The English module that groups large numbers in lakhs and crores (language id 0x4D56). Everything but
+// its integer reader is the English module's: those routines choose this reader by the language id.
 #include <cstdint>
 
 #include "core/front/BB_dbLs.h"
@@ -7,8 +8,14 @@
 namespace speech {
 
 struct NLPE_Context;
+struct DLSTTS;
 
 int eni_says_init(NLPE_Context* context);
 int eni_init(NLPE_Context* context);
+int eni_free(NLPE_Context* context);
+
+// Up to twelve digits in lakhs and crores; mode 0 cardinal, 1 ordinal, 2 to 5 the special forms (5 the
+// fraction denominators). next: the character after the number. 0 without dlstts, context or digits, else 1.
+int sayNumtoPho_eni(DLSTTS* dlstts, NLPE_Context* context, const char* digitText, char next, int mode);
 
 }  // namespace speech
