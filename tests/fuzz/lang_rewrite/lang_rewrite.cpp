@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "lang/nlpe_eng/nlpe_eng.h"
+#include "lang/nlpe_eni/nlpe_eni.h"
 #include "lang/nlpe_enu/nlpe_enu.h"
 #include "lang/nlpe_frc/nlpe_frc.h"
 #include "lang/nlpe_frf/nlpe_frf.h"
@@ -134,6 +136,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bench.ctx->hooks->hooks[slot]) bench.ctx->hooks->hooks[slot](bench.ctx, bench.s, 0);
   }
   if (bench.ctx->hooks->free) bench.ctx->hooks->free(bench.ctx);
+  linked = 1;
+  for (NLPE_Phoneme* p = bench.s->phonemeHeader->next; p; p = p->next) {
+    if (p->previous->next != p) __builtin_trap();
+    ++linked;
+  }
+  if (linked != bench.s->phonemeCount) __builtin_trap();
+
+  // The English modules' hooks under their own ids, whose junction rows differ.
+  const std::int16_t id = bench.ctx->languageId;
+  const std::pair<std::int16_t, int (*)(NLPE_Context*)> english[] = {{0x3756, eng_init}, {0x4D56, eni_init}};
+  for (const auto& [language, init] : english) {
+    bench.ctx->languageId = language;
+    *bench.ctx->hooks = {};
+    init(bench.ctx);
+    for (int slot : {LNG_SLOT_PHN2_PRE, LNG_SLOT_TON_PRE, LNG_SLOT_TON_POST}) {
+      if (bench.ctx->hooks->hooks[slot]) bench.ctx->hooks->hooks[slot](bench.ctx, bench.s, 0);
+    }
+    if (bench.ctx->hooks->free) bench.ctx->hooks->free(bench.ctx);
+  }
+  bench.ctx->languageId = id;
   linked = 1;
   for (NLPE_Phoneme* p = bench.s->phonemeHeader->next; p; p = p->next) {
     if (p->previous->next != p) __builtin_trap();

@@ -61,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     *b.ctx->says = {};
     *b.ctx->hooks = {};
     if (m < count) {
+      // Modules that serve two ids read by the id.
+      b.ctx->languageId = static_cast<std::int16_t>(modules[m].id);
       modules[m].saysInit(b.ctx);
       modules[m].init(b.ctx, nullptr);
     } else {
