@@ -222,6 +222,38 @@ void KelvoAppDelegate::appInitStage3() {
   launchStage_ = 3;
   idleTimerRefCount_ = 0;
   SQLStatement::databaseMaintenance();
+  // A first launch stores dozens of default values, one statement each: in one
+  // transaction they cost one journal and one round of syncs instead of one per row.
+  SQLStatement::beginTransaction();
+  try {
+    loadAndInitClasses();
+  } catch (...) {
+    // What was written stays written, as it would have without the batch.
+    try {
+      SQLStatement::commit();
+    } catch (...) {
+    }
+    throw;
+  }
+  SQLStatement::commit();
+
+  if (aiaView_) {
+    aiaView_->dismissWithClickedButtonIndex_animated(0, true);
+    aiaView_.reset();
+  }
+
+  ns::NotificationCenter::defaultCenter().addObserver(this, "UIDeviceOrientationDidChangeNotification",
+                                                      [this](const ns::Notification&) { didRotate(); });
+  ui::Device::currentDevice().setBatteryMonitoringEnabled(true);
+  idleTimerCheck();
+
+  if (defaultImageView_) defaultImageView_->removeFromSuperview();
+  defaultImageView_ = std::make_shared<ui::ImageView>(gfx::Image::imageNamed("Default2.png"));
+  window_->addSubview(defaultImageView_);
+  perform_.after(0, "appInitStage4", [this] { appInitStage4(); });
+}
+
+void KelvoAppDelegate::loadAndInitClasses() {
   loadPreferences();
 
   Model::classInit();
@@ -269,21 +301,6 @@ void KelvoAppDelegate::appInitStage3() {
     write.bindInt(count + 1);
     write.step();
   }
-
-  if (aiaView_) {
-    aiaView_->dismissWithClickedButtonIndex_animated(0, true);
-    aiaView_.reset();
-  }
-
-  ns::NotificationCenter::defaultCenter().addObserver(this, "UIDeviceOrientationDidChangeNotification",
-                                                      [this](const ns::Notification&) { didRotate(); });
-  ui::Device::currentDevice().setBatteryMonitoringEnabled(true);
-  idleTimerCheck();
-
-  if (defaultImageView_) defaultImageView_->removeFromSuperview();
-  defaultImageView_ = std::make_shared<ui::ImageView>(gfx::Image::imageNamed("Default2.png"));
-  window_->addSubview(defaultImageView_);
-  perform_.after(0, "appInitStage4", [this] { appInitStage4(); });
 }
 
 void KelvoAppDelegate::loadPreferences() {

@@ -93,6 +93,8 @@ class KelvoAppDelegate : public ns::Object,
   void appInitStage4();
   void appInitStage5();
   void loadPreferences();
+  // Stage 3 from the preferences to the launch count, which writes in one transaction.
+  void loadAndInitClasses();
   void animateCaseAway();
   void finishedCaseAnimation_finished_context(const std::string& animationID, bool finished, void* context);
   void startReadingAccelerometer();
