@@ -358,6 +358,13 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       app.release();
       return 1;
     }
+    // On the fake clock a ride takes moments, not hours: it is recorded as one
+    // whole, so that an interrupted replay leaves nothing half-way. The rider's
+    // weight, when first set, goes in the same commit.
+    if (ns::Clock::isFake()) {
+      SQLStatement::beginTransaction();
+      transaction = true;
+    }
     RideDriver::ensureRiderWeight(o.weight);
     // Route 0 is the choice of no route.
     std::string unknown;
@@ -368,6 +375,8 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     }
     if (!unknown.empty()) {
       std::fprintf(stderr, "kelvo %s: there is no %s\n", command.c_str(), unknown.c_str());
+      if (transaction) SQLStatement::commit();
+      transaction = false;
       app.release();
       return 2;
     }
@@ -379,12 +388,6 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
         p = loc::Location(p.coordinate(), p.altitude(), p.horizontalAccuracy(), p.verticalAccuracy(), p.course(),
                           p.speed(), p.timestamp().dateByAddingTimeInterval(shift));
       }
-    }
-    // On the fake clock a ride takes moments, not hours: it is recorded as one
-    // whole, so that an interrupted replay leaves nothing half-way.
-    if (ns::Clock::isFake()) {
-      SQLStatement::beginTransaction();
-      transaction = true;
     }
     RideReport report(command, o.json);
     const auto snapshot = [&](const RideOptions::Snapshot& shot) {

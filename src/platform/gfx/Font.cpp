@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "gfx/PangoText.h"
 #include "ns/Log.h"
@@ -90,11 +92,50 @@ Size measureLayout(PangoLayout* layout, float maxHeight) {
   return {std::ceil(width - 0.001f), std::ceil(bottom - 0.001f)};
 }
 
+// Screens measure the same few labels again at every layout; laying text out
+// costs far more than looking its size up. Bounded: emptied when full.
+class MeasureCache {
+ public:
+  std::optional<Size> find(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = sizes_.find(key);
+    if (it == sizes_.end()) return std::nullopt;
+    return it->second;
+  }
+  void put(std::string key, Size size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sizes_.size() >= kMaxEntries) sizes_.clear();
+    sizes_.emplace(std::move(key), size);
+  }
+
+ private:
+  static constexpr std::size_t kMaxEntries = 4096;
+  std::mutex mutex_;
+  std::unordered_map<std::string, Size> sizes_;
+};
+
 static Size measure(const std::string& text, const Font& font, float width, float maxHeight, LineBreakMode mode,
                     int maxLines) {
+  static MeasureCache* cache = new MeasureCache();  // never destroyed: measuring may go on at exit
+  // Everything the layout depends on, then the text.
+  std::string key;
+  key.reserve(32 + font.familyName().size() + text.size());
+  const auto append = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  append(font.pointSize());
+  append(width);
+  append(maxHeight);
+  append(static_cast<int>(mode));
+  append(maxLines);
+  key += font.isBold() ? 'b' : '-';
+  key += font.isOblique() ? 'o' : '-';
+  key += font.familyName();
+  key += '\0';
+  key += text;
+  if (std::optional<Size> known = cache->find(key)) return *known;
   PangoLayout* layout = makeLayout(measureContext(), text, font, width, mode, maxLines, kTextAlignmentLeft);
   Size s = measureLayout(layout, maxHeight);
   g_object_unref(layout);
+  cache->put(std::move(key), s);
   return s;
 }
 
