@@ -1,5 +1,6 @@
 // The staged launch and the tab bar, driven in-process on the fake clock.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <string>
@@ -121,6 +122,28 @@ TEST_F(LaunchTest, InstanceIDIsMadeOnceFromDeviceAndTime) {
   SQLStatement::executeWithSQL("UPDATE kelvo SET appInstanceID='0123456789abcdef'");
   delegate_->loadPreferences();
   EXPECT_EQ(gAppInstanceID, "0123456789abcdef");
+}
+
+TEST_F(LaunchTest, StageThreeLeavesItsWritesCommittedAndNoTransactionOpen) {
+  launch();
+  runUntil(1);
+  ASSERT_GE(delegate_->launchStage(), 3);
+  EXPECT_EQ(SQLStatement::transactionDepth(), 0);
+  ASSERT_NE(gSQL, nullptr);
+  EXPECT_TRUE(sqlite3_get_autocommit(gSQL));
+  // Another connection sees what the launch stored: it is on disk, not pending.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(SQLStatement::databasePath().c_str(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* read = nullptr;
+  ASSERT_EQ(
+      sqlite3_prepare_v2(other, "SELECT appLaunchCount, appInstanceID FROM kelvo WHERE key=1", -1, &read, nullptr),
+      SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(read, 0), sqlInt("SELECT appLaunchCount FROM kelvo WHERE key=1"));
+  EXPECT_GE(sqlite3_column_int(read, 0), 1);
+  EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(read, 1)), gAppInstanceID);
+  sqlite3_finalize(read);
+  sqlite3_close(other);
 }
 
 TEST_F(LaunchTest, PreferencesComeFromTheSettingsAndSupportRows) {

@@ -2,12 +2,14 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "gfx/CairoContext.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
+#include "gfx/PangoText.h"
 #include "gfx/RecordingContext.h"
 
 namespace {
@@ -104,6 +106,56 @@ TEST_F(GfxTest, MeasurementGrowsWithTextAndWrapsWithinWidth) {
                                                                       gfx::kLineBreakModeTailTruncation);
   EXPECT_LT(actual, 17);
   EXPECT_GE(actual, 8);
+}
+
+// Sizes are remembered: every answer, first or repeated, must be the one a
+// fresh layout gives for that text, face, size and constraint.
+TEST_F(GfxTest, RepeatedMeasurementsAnswerAsAFreshLayoutDoes) {
+  const std::string words = "one two three four five six seven eight nine ten";
+  struct Case {
+    std::string text;
+    gfx::Font font;
+    float width, maxHeight;
+  };
+  const Case cases[] = {
+      {"Kelvo", gfx::Font::systemFontOfSize(17), 0, 0},
+      {"Kelvo", gfx::Font::boldSystemFontOfSize(17), 0, 0},
+      {"Kelvo", gfx::Font::italicSystemFontOfSize(17), 0, 0},
+      {"Kelvo", gfx::Font::systemFontOfSize(30), 0, 0},
+      {"Kelvo ", gfx::Font::systemFontOfSize(17), 0, 0},
+      {words, gfx::Font::systemFontOfSize(17), 100, 1000},
+      {words, gfx::Font::systemFontOfSize(17), 300, 1000},
+      {words, gfx::Font::systemFontOfSize(17), 100, 45},
+      {"", gfx::Font::systemFontOfSize(17), 0, 0},
+  };
+  const auto fresh = [](const Case& c) {
+    PangoContext* context = pango_font_map_create_context(gfx::detail::fontMap());
+    gfx::detail::configureContext(context);
+    PangoLayout* layout = gfx::detail::makeLayout(context, c.text, c.font, c.width,
+                                                  c.width > 0 ? gfx::kLineBreakModeWordWrap : gfx::kLineBreakModeClip,
+                                                  c.width > 0 ? 0 : 1, gfx::kTextAlignmentLeft);
+    gfx::Size s = gfx::detail::measureLayout(layout, c.maxHeight);
+    g_object_unref(layout);
+    g_object_unref(context);
+    return c.width > 0 ? gfx::Size{std::min(s.width, std::ceil(c.width)), s.height} : s;
+  };
+  const auto measured = [](const Case& c) {
+    return c.width > 0 ? gfx::sizeWithFont_constrainedToSize(c.text, c.font, {c.width, c.maxHeight})
+                       : gfx::sizeWithFont(c.text, c.font);
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      const gfx::Size want = fresh(c), got = measured(c);
+      EXPECT_EQ(got.width, want.width) << "round " << round << ": \"" << c.text << "\" " << c.font.pangoDescription()
+                                       << " within " << c.width << " x " << c.maxHeight;
+      EXPECT_EQ(got.height, want.height) << "round " << round << ": \"" << c.text << "\" " << c.font.pangoDescription()
+                                         << " within " << c.width << " x " << c.maxHeight;
+    }
+  }
+  // The cases differ from one another, so a mixed-up answer would show.
+  EXPECT_NE(measured(cases[0]).width, measured(cases[1]).width);
+  EXPECT_NE(measured(cases[5]).height, measured(cases[6]).height);
+  EXPECT_NE(measured(cases[5]).height, measured(cases[7]).height);
 }
 
 TEST_F(GfxTest, CairoPaintsFillsStrokesAndClips) {
