@@ -3,7 +3,8 @@
 // pauses, tones) over the same layer, its words named "the", "and", "'s" ...: the layer stays linked and
 // counted. Then the phoneme rules and tones of the modules that delete, insert and merge phonemes across
 // words (French, both variants, and Italian) over the same layer, its latent-consonant classes and word
-// natures taken from the bytes too: the layer stays linked and counted.
+// natures taken from the bytes too: the layer stays linked and counted. Last the Turkish rules over words
+// named as endings after an apostrophe.
 //
 // Input: a count n, then n phoneme bytes (bits 0-3 the phoneme, bit 4 a stress mark of 1, or 3 with bit
 // 7; bit 5 ends the syllable, bit 6 the word), then the resource.
@@ -21,6 +22,7 @@
 #include "lang/nlpe_iti/nlpe_iti.h"
 #include "lang/nlpe_pop/nlpe_pop.h"
 #include "lang/nlpe_rur/nlpe_rur.h"
+#include "lang/nlpe_tut/nlpe_tut.h"
 #include "nlp/nlpe/PostPho.h"
 #include "support/voicekit/LangBench.h"
 
@@ -79,6 +81,36 @@ void moduleRules(kit::LangBench& bench, const std::uint8_t* data, std::size_t n)
     checkLinked(bench.s);
     if (bench.ctx->hooks->free) bench.ctx->hooks->free(bench.ctx);
   }
+  bench.ctx->languageId = static_cast<std::int16_t>(kit::kKitLanguageId);
+}
+
+// The Turkish rules, which insert a glottal stop across words and move the stress and vowels of an ending
+// written after an apostrophe: words named as endings, abbreviations and "da".
+void turkishRules(kit::LangBench& bench, const std::uint8_t* data, std::size_t n) {
+  static const char* const kTexts[] = {"'e", "'ler", "da", "'", "x", "de"};
+  static const int kNatures[] = {13, 49, 43, 25, 29, 44, 28, 54};
+  *bench.ctx->hooks = {};
+  bench.ctx->languageId = 0x4856;
+  tut_init(bench.ctx);
+  bench.reset();
+  bench.chunk("x");
+  bench.token(static_cast<std::uint8_t>(data[1] % 12), "x");
+  std::vector<kit::BenchWord> words(1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t b = data[1 + i];
+    words.back().phonemes += bench.phonemes[1 + (b & 0x0F) % (bench.phonemes.size() - 1)].symbol;
+    words.back().phonemes += b & 0x10 ? "1 " : " ";
+    if (b & 0x20) words.back().phonemes += ". ";
+    if (b & 0x40 && i + 1 < n) {
+      words.back().text = kTexts[b % 6];
+      words.back().nature = kNatures[(b >> 1) % 8];
+      words.emplace_back();
+    }
+  }
+  bench.layers(words);
+  for (int slot : {13, 18, 22}) bench.hook(slot);
+  checkLinked(bench.s);
+  if (bench.ctx->hooks->free) bench.ctx->hooks->free(bench.ctx);
   bench.ctx->languageId = static_cast<std::int16_t>(kit::kKitLanguageId);
 }
 
@@ -180,5 +212,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (count != bench.s->phonemeCount) __builtin_trap();
     if (bench.ctx->hooks->free) bench.ctx->hooks->free(bench.ctx);
   }
+  turkishRules(bench, data, n);
   return 0;
 }
