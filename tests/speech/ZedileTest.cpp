@@ -4,12 +4,15 @@
 
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "SpeechVoice.h"
+#include "audio/AudioFileIO.h"
 #include "core/zedile/ZEDILE.h"
+#include "nlp/redezi/ZIV_TTF.h"
 
 using namespace speech;
 
@@ -278,10 +281,14 @@ TEST_F(ZedileTest, TheRuleFrontEndSpeaksThroughTheCore) {
   z_ = ZEDILE_initEx(&init_);
   ASSERT_TRUE(z_) << init_.error << " " << init_.nlpError;
 
+  // Marks in the text are control sequences: they are not spoken, and come back where the first element
+  // made after them starts. Words are made whole, and the blank that carried the second mark is dropped by
+  // the sentence program, so both land on the start of the next word.
+  const std::string text = "ma \\mrk=7\\mama \\mrk=8\\ sami.\\mrk=9\\";
   ASSERT_EQ(ZEDILE_setSetting(z_, 19, ZEDILE_PHONEMES), 0);
+  ASSERT_EQ(ZEDILE_setSetting(z_, 49, 2), 0);
   std::vector<std::int16_t> buffer(4096);
   std::string analysed;
-  const std::string text = "mama sami.";
   std::size_t at = 0;
   for (int guard = 0; guard < 50; ++guard) {
     std::int32_t n = 0;
@@ -300,20 +307,71 @@ TEST_F(ZedileTest, TheRuleFrontEndSpeaksThroughTheCore) {
     if (end == std::string::npos) break;
     const std::string line = analysed.substr(start, end - start);
     start = end + 1;
+    if (line.rfind(";M ", 0) == 0) names += "M" + std::to_string(std::atoi(line.c_str() + 3)) + " ";
     if (line.empty() || line[0] == ';') continue;
     char name[16] = {};
     int ms = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "%15s %d", name, &ms), 2) << line;
-    names += std::string(name) + " ";
+    names += std::string(name) + "/" + std::to_string(ms) + " ";
     durationMs += ms;
     lastMs = ms;
     ++count;
   }
-  EXPECT_EQ(names, "m a m a s a m i _ _ _ ");
+  // Each letter lasts the frames its element gives at the voice's speed, 10 ms a frame; the period closes
+  // as a pause before the two the front end appends.
+  const int factor = static_cast<ZIV_TTF*>(z_->nlp)->timeFactor;
+  std::string expected;
+  for (const auto& [name, frames] : std::vector<std::pair<std::string, int>>{{"m", 7},
+                                                                             {"a", 12},
+                                                                             {"M7", 0},
+                                                                             {"m", 7},
+                                                                             {"a", 12},
+                                                                             {"m", 7},
+                                                                             {"a", 12},
+                                                                             {"M8", 0},
+                                                                             {"s", 8},
+                                                                             {"a", 12},
+                                                                             {"m", 7},
+                                                                             {"i", 10},
+                                                                             {"_", 3},
+                                                                             {"_", 1},
+                                                                             {"_", 1},
+                                                                             {"M9", 0}})
+    expected += name[0] == 'M' ? name + " " : name + "/" + std::to_string(frames * factor / 100 * 10) + " ";
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(marks_.words, (std::vector<int>{7, 8, 9}));
+
+  // The same through the diphone synthesizer: the marks reach the caller in text order, and the samples,
+  // written to an AIFF file and read back, last as long as the phonemes.
+  marks_.words.clear();
   ASSERT_EQ(ZEDILE_reset(z_), 0);
   ASSERT_EQ(ZEDILE_setSetting(z_, 19, ZEDILE_DIPHONE), 0);
   const std::vector<std::int16_t> samples = readAll(text);
+  EXPECT_EQ(marks_.words, (std::vector<int>{7, 8, 9}));
+  const std::string aiff = dir_ + "/rules.aiff";
+  audio::PcmAudio written;
+  written.fileType = audio::kAudioFileAIFFType;
+  written.format =
+      audio::AudioStreamBasicDescription{16000,
+                                         audio::kAudioFormatLinearPCM,
+                                         audio::kAudioFormatFlagIsSignedInteger | audio::kAudioFormatFlagIsBigEndian,
+                                         2,
+                                         1,
+                                         2,
+                                         1,
+                                         16,
+                                         0};
+  for (std::int16_t v : samples) {
+    written.bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
+    written.bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
+  }
+  ASSERT_TRUE(audio::WritePcmAudioFile(aiff, written));
+  audio::PcmAudio back;
+  std::string error;
+  ASSERT_TRUE(audio::ReadPcmAudioFile(aiff, &back, &error)) << error;
+  const std::vector<std::int16_t> heard = audio::PcmAudioToMono16(back, 16000);
+  ASSERT_EQ(heard, samples);
   // Every phoneme but the last, within a period of each at the lowest pitch the kit voice has.
-  EXPECT_NEAR(static_cast<double>(samples.size()), static_cast<double>(durationMs - lastMs) * 16, 200.0 * count);
+  EXPECT_NEAR(static_cast<double>(heard.size()), static_cast<double>(durationMs - lastMs) * 16, 200.0 * count);
   EXPECT_GT(kit::rmsPerStretch(samples, samples.size())[0], 300);
 }

@@ -8,6 +8,7 @@
 #include "core/phostrm/PHOSTRM.h"
 #include "core/support/BBANSI.h"
 #include "core/support/X_FIFO.h"
+#include "nlp/redezi/ZIV_TTF.h"
 
 namespace speech {
 
@@ -46,8 +47,13 @@ MBRE_InitRec mbreRequest(const ZEDILE_InitRec* init) {
   return MBRE_InitRec{16, static_cast<std::uint16_t>(init->diphoneOption == 10 ? 0 : 216), init->synthList, nullptr, 0};
 }
 
+// The texts the core is given carry tags and marks between backslashes: the rule front end must read them
+// as control sequences, never speak them.
+const ZIV_TTF_Options kRuleFrontOptions{0, {0, 1}};
+
 BBNLP_InitRecord nlpRequest(const ZEDILE_InitRec* init) {
-  return BBNLP_InitRecord{kNlpInitVersion, static_cast<std::uint16_t>(init->nlpType), init->nlpList, nullptr};
+  void* engineInit = init->nlpType == 1 ? const_cast<ZIV_TTF_Options*>(&kRuleFrontOptions) : nullptr;
+  return BBNLP_InitRecord{kNlpInitVersion, static_cast<std::uint16_t>(init->nlpType), init->nlpList, engineInit};
 }
 
 bool wantsNlp(const ZEDILE_InitRec* init) { return init->nlpList && init->nlpType != -1; }
