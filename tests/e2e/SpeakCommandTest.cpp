@@ -1,12 +1,17 @@
 // `kelvo speak` on the kit's voices: the AIFF file read back by our reader (and by sndfile-info where it
 // is installed), the events printed in text order, and the failures.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "E2ESupport.h"
 #include "audio/AudioFileIO.h"
 #include "speech/SpeechVoice.h"
+#include "speech/core/front/BB_dbLs.h"
+#include "speech/core/zedile/ZEDILE.h"
 
 namespace {
 
@@ -95,6 +100,145 @@ TEST_F(SpeakCommandTest, AUnitSelectionVoiceSpeaksItsUnitsInOrder) {
   audio::PcmAudio slower;
   ASSERT_TRUE(audio::ReadPcmAudioFile(slow, &slower, &error)) << error;
   EXPECT_GT(slower.duration(), audio.duration() * 1.5);
+}
+
+// What the text analysis gives the kit voice for a text: its phonemes and their durations, read in the
+// engine core's phonemes-only form.
+struct Analysed {
+  std::vector<std::string> phonemes;
+  std::vector<int> ms;
+  int pitch = 0;  // the last pitch point's Hz
+  long totalMs() const {
+    long n = 0;
+    for (int m : ms) n += m;
+    return n;
+  }
+};
+
+Analysed analyse(const std::string& ini, const std::string& text) {
+  Analysed a;
+  speech::BB_DbLsTag* list = nullptr;
+  if (speech::BB_dbLsRead(ini.c_str(), nullptr, speech::BB_DBLS_RAM, nullptr, nullptr, &list) != 0) return a;
+  speech::ZEDILE_InitRec init{};
+  init.size = speech::ZEDILE_INIT_SIZE;
+  init.diphoneOption = 10;
+  init.synthBits = speech::ZEDILE_DIPHONE;
+  init.synthList = list;
+  init.nlpList = list;
+  speech::ZEDILE* z = speech::ZEDILE_initEx(&init);
+  std::string out;
+  if (z && speech::ZEDILE_setSetting(z, 19, speech::ZEDILE_PHONEMES) == 0) {
+    std::vector<std::int16_t> buffer(4096);
+    std::size_t at = 0;
+    for (int guard = 0; guard < 100; ++guard) {
+      std::int32_t n = 0;
+      const int r = speech::ZEDILE_readText(z, text.c_str() + at, buffer.data(), 4096, &n);
+      if (r < 0) break;
+      at += static_cast<std::size_t>(r);
+      out.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+      if (r == 0 && n == 0) break;
+    }
+  }
+  if (z) speech::ZEDILE_freeEx(z);
+  speech::BB_dbLsFree(list);
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) break;
+    const std::string line = out.substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || line[0] == ';') continue;
+    char name[16] = {};
+    int ms = 0, position = 0, hz = 0;
+    const int got = std::sscanf(line.c_str(), "%15s %d %d %d", name, &ms, &position, &hz);
+    if (got < 2) continue;
+    a.phonemes.push_back(name);
+    a.ms.push_back(ms);
+    if (got == 4) a.pitch = hz;
+  }
+  return a;
+}
+
+std::vector<std::int16_t> samplesOf(const std::string& path) {
+  audio::PcmAudio audio;
+  std::string error;
+  if (!audio::ReadPcmAudioFile(path, &audio, &error)) return {};
+  return audio::PcmAudioToMono16(audio, 16000);
+}
+
+// F0 of the middle of the file's voiced stretches: the median over 50 ms windows that hold a period.
+double medianF0(const std::vector<std::int16_t>& s) {
+  std::vector<double> found;
+  for (std::size_t at = 0; at + 800 <= s.size(); at += 800) {
+    const speech::kit::Samples part(s.begin() + static_cast<std::ptrdiff_t>(at),
+                                    s.begin() + static_cast<std::ptrdiff_t>(at + 800));
+    if (speech::kit::rmsPerStretch(part, part.size())[0] < 300) continue;
+    const double f0 = speech::kit::estimateF0(part, 16000, 40, 400);
+    if (f0 > 0) found.push_back(f0);
+  }
+  if (found.empty()) return 0;
+  std::sort(found.begin(), found.end());
+  return found[found.size() / 2];
+}
+
+// The kit phoneme a stretch of the file sounds like: silence, the noise of "s", or the voiced phoneme
+// whose formants carry the most energy ("a" high first formant, "i" low first and high second, "m" low
+// first and a weak second near 1200 Hz).
+std::string heardPhoneme(const speech::kit::Samples& part) {
+  if (speech::kit::rmsPerStretch(part, part.size())[0] < 200) return "_";
+  std::size_t crossings = 0;
+  for (std::size_t i = 1; i < part.size(); ++i) crossings += (part[i - 1] < 0) != (part[i] < 0);
+  if (crossings > part.size() / 4) return "s";
+  auto band = [&](double centre) {
+    double e = 0;
+    for (double f = centre - 60; f <= centre + 60; f += 20) e += speech::kit::goertzelEnergy(part, 16000, f);
+    return e;
+  };
+  if (band(730) > band(270)) return "a";
+  return band(2290) > band(1200) ? "i" : "m";
+}
+
+// The file lasts what the analysis gives the phonemes (within one period of each; the last phoneme only
+// closes the final diphone), at the pitch it gives; the pitch and speed tags halve them.
+TEST_F(SpeakCommandTest, TheFileFollowsTheAnalysisAndItsPitchAndSpeedTags) {
+  const std::string text = "mama sami mi ma";
+  const Analysed a = analyse(voices_ + "/Kit/Kit.ini", text);
+  ASSERT_GT(a.phonemes.size(), 10u);
+  ASSERT_GT(a.pitch, 0);
+  auto speak = [&](const std::string& said, const std::string& name) {
+    const std::string out = dir_.path() + "/" + name + ".aiff";
+    const Result r = kelvo("speak \"" + said + "\" --voice Kit --voices-dir " + voices_ + " --out " + out);
+    EXPECT_EQ(r.status, 0) << r.out;
+    return samplesOf(out);
+  };
+  const std::vector<std::int16_t> plain = speak(text, "plain");
+  const double period = 16000.0 / a.pitch;
+  const double count = static_cast<double>(a.phonemes.size());
+  EXPECT_NEAR(static_cast<double>(plain.size()), (a.totalMs() - a.ms.back()) * 16.0, period * count);
+  const double f0 = medianF0(plain);
+  EXPECT_NEAR(f0, a.pitch, a.pitch * 0.1);
+  // The middle 20 ms of each phoneme sounds like it, in the order of the words (all but the last, which
+  // only closes the final diphone).
+  std::string said, heard;
+  long at = 0;
+  for (std::size_t i = 0; i + 1 < a.phonemes.size(); ++i) {
+    const auto middle = static_cast<std::size_t>((at + a.ms[i] / 2) * 16);
+    at += a.ms[i];
+    if (a.phonemes[i] == "_" || middle + 160 > plain.size() || middle < 160) continue;
+    said += a.phonemes[i];
+    heard += heardPhoneme(speech::kit::Samples(plain.begin() + static_cast<std::ptrdiff_t>(middle - 160),
+                                               plain.begin() + static_cast<std::ptrdiff_t>(middle + 160)));
+  }
+  EXPECT_EQ(said, "mamasamimim");
+  EXPECT_EQ(heard, said);
+
+  const std::vector<std::int16_t> low = speak("\\\\rpit=50\\\\" + text, "low");
+  EXPECT_NEAR(medianF0(low), f0 / 2, f0 * 0.1);
+  EXPECT_NEAR(static_cast<double>(low.size()), static_cast<double>(plain.size()), 2 * period * count);
+
+  const std::vector<std::int16_t> fast = speak("\\\\rspd=200\\\\" + text, "fast");
+  EXPECT_NEAR(static_cast<double>(fast.size()), plain.size() / 2.0, period * count);
+  EXPECT_NEAR(medianF0(fast), f0, f0 * 0.1);
 }
 
 TEST_F(SpeakCommandTest, FailuresAreReported) {

@@ -22,8 +22,10 @@ inline kit::VoiceFolder textAnalysisVoice(const std::string& name) {
       {"P#DIC#IGNORE", 1, "#-_"}, {"P#DIC#PUNCT", 1, "#.,!?"}, {"ma", 1, "m a"},      {"mama", 1, "m a m a"},
       {"mi", 1, "m i"},           {"sami", 1, "s a m i"},      {"sims", 1, "s i m s"}};
   const std::string text = kit::textDictionary(dict);
+  kit::BnxSpec bnx = kit::kitBnxSpec();
+  kit::addKitTagRule(&bnx);
   voice.databases.push_back({"PRO", name + ".pro", "RAM", kit::proResource({})});
-  voice.databases.push_back({"BNX", name + ".bnx", "RAM", kit::bnxResource(kit::kitBnxSpec())});
+  voice.databases.push_back({"BNX", name + ".bnx", "RAM", kit::bnxResource(bnx)});
   voice.databases.push_back({"DIC", name + ".dic", "RAM", std::vector<std::uint8_t>(text.begin(), text.end())});
   voice.databases.push_back({"PHO", name + ".pho", "RAM", kit::ruleTree(kit::kitPhoTree())});
   voice.databases.push_back({"F0_", name + ".f0", "RAM", kit::f0Resource()});

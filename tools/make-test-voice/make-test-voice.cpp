@@ -174,6 +174,8 @@ int main(int argc, char** argv) {
     }
     kit::BnxSpec bnx = kit::kitBnxSpec();
     if (languageId >= 0) bnx.languageId = static_cast<std::uint16_t>(languageId);
+    // The kit's own rules read tags; rules from a file bring their own.
+    if (prepro.empty()) kit::addKitTagRule(&bnx);
     if (!prepro.empty()) {
       std::vector<std::uint8_t> rules;
       std::string why;

@@ -248,17 +248,7 @@ TEST(Layers, TagsMakeWordInsOrAreAttached) {
 TEST(Layers, TheRulesCutAChunkIntoWordIns) {
   kit::BnxSpec bnx = kit::kitBnxSpec();
   // A tag rule: a backslash, letters, an optional value, a backslash.
-  bnx.symbols[0].push_back("digits");  // group 4, a sub-rule only
-  bnx.symbols[0].push_back("tag");
-  kit::BnxRuleGroup tag{5, true, {{}, {}, {}, {'\\'}}, {}};
-  std::vector<std::uint8_t> part;
-  for (const auto& e :
-       {kit::bnxElement('\\'), kit::bnxElement(kit::bnxRangeClass(2), -1, AO_ZERO_OR_MORE),
-        kit::bnxElement(kit::bnxRangeClass(1), -1, AO_ZERO_OR_MORE), kit::bnxElement('=', -1, AO_OPTIONAL),
-        kit::bnxElement(kit::bnxRangeClass(3), -1, AO_ZERO_OR_MORE), kit::bnxElement('\\')})
-    part.insert(part.end(), e.begin(), e.end());
-  tag.parts = {part};
-  bnx.groups.push_back(tag);
+  kit::addKitTagRule(&bnx);
   Chunk k("wordins", nullptr, &bnx);
   ASSERT_EQ(wordInsOf(k, "well-known 12, \\Pau=30\\ Xy! a-1"), 0);
   EXPECT_EQ(k.wordIns(),

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "nlp/bnx/AO.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace speech::kit {
@@ -145,6 +146,20 @@ BnxSpec kitBnxSpec() {
   digits.parts = {cat({bnxElement(bnxRangeClass(3), -1, 0x01)})};
   s.groups = {word, number, punct, digits};
   return s;
+}
+
+void addKitTagRule(BnxSpec* spec) {
+  spec->symbols[0].resize(4);
+  spec->symbols[0].push_back("digits");  // group 4, a sub-rule only
+  spec->symbols[0].push_back("tag");
+  BnxRuleGroup tag{5, true, {{}, {}, {}, {'\\'}}, {}};
+  std::vector<std::uint8_t> part;
+  for (const auto& e : {bnxElement('\\'), bnxElement(bnxRangeClass(2), -1, AO_ZERO_OR_MORE),
+                        bnxElement(bnxRangeClass(1), -1, AO_ZERO_OR_MORE), bnxElement('=', -1, AO_OPTIONAL),
+                        bnxElement(bnxRangeClass(3), -1, AO_ZERO_OR_MORE), bnxElement('\\')})
+    part.insert(part.end(), e.begin(), e.end());
+  tag.parts = {part};
+  spec->groups.push_back(tag);
 }
 
 namespace {

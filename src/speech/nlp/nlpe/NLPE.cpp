@@ -636,6 +636,15 @@ int NLPE_readEx(int mode, DLSTTS* s, NLPE_Context* c, BB_MmHndlTag* stream) {
     const NLPE_Word* word = p->word;
     const NLPE_WordIn* wi = word ? word->wordIn : nullptr;
     const bool newWordIn = wi && wi != lastWordIn;
+    // Tags that open the chunk come before any word-in and so belong to the header: they hold from the
+    // chunk's first phoneme on, rather than being lost.
+    const bool chunkStart = p == s->phonemeHeader->next && s->wordInHeader;
+    for (const NLPE_Tag* t = chunkStart ? s->wordInHeader->tags : nullptr; t; t = t->next) {
+      if (const char* v = onePoint ? tagText(t->text, "ssy=") : tagText(t->text, "mbr="))
+        w.info(259, onePoint ? 259 : 260, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
+      if (const char* v = onePoint ? tagText(t->text, "sel=") : nullptr)
+        w.info(260, 260, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
+    }
     if (newWordIn && onePoint) {
       for (const NLPE_Tag* t = wi->tags; t; t = t->next) {
         if (const char* v = tagText(t->text, "ssy="))
