@@ -178,6 +178,27 @@ TEST_F(ZedileTest, TagsBecomeControlTextsForTheSynthesizerInForce) {
   EXPECT_EQ(ZEDILEdefaultTagCallBack(record, &dropped), 0);
 }
 
+// A tag that opens the text comes before any word, yet holds from the text's first phoneme.
+TEST_F(ZedileTest, TagsOpeningATextHoldFromItsStart) {
+  ASSERT_TRUE(start(test::diphoneVoice(), ZEDILE_DIPHONE));
+  const std::vector<std::int16_t> plain = readAll("mama sami");
+  ASSERT_EQ(ZEDILE_reset(z_), 0);
+  const std::vector<std::int16_t> fast = readAll("\\rspd=200\\mama sami");
+  ASSERT_EQ(ZEDILE_reset(z_), 0);
+  const std::vector<std::int16_t> low = readAll("\\rpit=50\\mama sami");
+  ASSERT_GT(plain.size(), 4000u);
+  EXPECT_NEAR(static_cast<double>(fast.size()), plain.size() / 2.0, plain.size() * 0.1);
+  // The first "a", 100 ms in at the plain speed.
+  auto f0At = [](const std::vector<std::int16_t>& s, std::size_t from) {
+    return kit::estimateF0(kit::Samples(s.begin() + static_cast<std::ptrdiff_t>(from),
+                                        s.begin() + static_cast<std::ptrdiff_t>(from + 800)),
+                           16000, 40, 400);
+  };
+  const double f0 = f0At(plain, 1600);
+  ASSERT_GT(f0, 0);
+  EXPECT_NEAR(f0At(low, 1600), f0 / 2, f0 * 0.1);
+}
+
 TEST_F(ZedileTest, AUnitSelectionVoiceTranslatesForItself) {
   ASSERT_TRUE(start(test::unitSelectionVoice(), ZEDILE_UNITSEL)) << init_.error << " " << init_.selError;
   std::intptr_t v = 0;
