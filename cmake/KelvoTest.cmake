@@ -2,8 +2,8 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # Labels: `unit` for the in-process suites, `e2e` for the suites that run the kelvo program, `realtime` for
-# the tests that wait on the real clock against other threads (run one at a time: a loaded machine must not
-# stretch their waits past their bounds). The caller sets KELVO_TEST_LABEL (default unit) and, for a
+# the tests that wait on the real clock against other threads (run alone, with no other test beside them: a
+# loaded machine must not stretch their waits past their bounds). The caller sets KELVO_TEST_LABEL (default unit) and, for a
 # library suite, KELVO_REALTIME_FILTER (a gtest filter of its real-clock tests); KELVO_TEST_PROPERTIES adds
 # test properties (name value ...) to an application suite's tests.
 
@@ -52,7 +52,7 @@ function(kelvo_lib_test name)
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     add_test(NAME ${name}_realtime COMMAND ${name} --gtest_filter=${KELVO_REALTIME_FILTER}
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name}_realtime PROPERTIES LABELS realtime RESOURCE_LOCK realtime)
+    set_tests_properties(${name}_realtime PROPERTIES LABELS realtime RUN_SERIAL TRUE)
   else()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endif()
