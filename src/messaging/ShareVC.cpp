@@ -18,6 +18,7 @@
 #include "ns/Format.h"
 #include "recording/Model.h"
 #include "social/dailymile/Dailymile.h"
+#include "social/facebook/TXFacebook.h"
 #include "social/twitter/Twitter.h"
 #include "storage/Run.h"
 #include "ui/ImageView.h"
@@ -42,6 +43,7 @@ struct ShareVCGlobals : ComposeVCDelegate, EmailUpdatesShareVCDelegate, Dailymil
   std::shared_ptr<ShareVC> shareVC;
   std::unique_ptr<Twitter> twitter;
   std::unique_ptr<Dailymile> dailymile;
+  std::shared_ptr<TXFacebook> txFacebook;
   std::shared_ptr<ComposeVC> composeVCTwitter, composeVCFacebook;
   std::shared_ptr<EmailUpdatesShareVC> emailUpdatesShareVC;
   std::shared_ptr<DailymileShareVC> dailymileShareVC;
@@ -71,6 +73,16 @@ struct ShareVCGlobals : ComposeVCDelegate, EmailUpdatesShareVCDelegate, Dailymil
     dailymile->setAlertOnError(true);
     dailymile->apiEntriesWithRunID_title_message_feel(run, title, message, feel);
   }
+  // On done, the ride's first wall post gets the text as a comment; otherwise it is the user's status.
+  void sendFacebook(bool onDone, const std::string& text) {
+    txFacebook = std::make_shared<TXFacebook>();
+    txFacebook->setShowAlertOnError(true);
+    std::optional<std::string> postID = onDone ? TXFacebook::onStartPostID() : std::nullopt;
+    if (postID && !postID->empty())
+      txFacebook->facebookAddComment_postID(text, *postID);
+    else
+      txFacebook->facebookSetStatus(text);
+  }
   void twitterApiSucceeded_response_isDuplicateUpdate(Twitter*, const ns::Value&, bool isDuplicateUpdate) override {
     if (isDuplicateUpdate) Twitter::showDuplicateAlert();
   }
@@ -99,8 +111,7 @@ struct ShareVCGlobals : ComposeVCDelegate, EmailUpdatesShareVCDelegate, Dailymil
       finishAndUploadLinks(ShareVC::kShareTwitter);
     } else {
       applog("ShareVCGlobals composeVCSubmit", "facebook");
-      // Facebook posting comes with its client.
-      NeighbourCalls::note("ShareVCGlobals composeVCSubmit facebook");
+      sendFacebook(forOnDone, compose->text());
       finishAndUploadLinks(ShareVC::kShareFacebook);
     }
   }
@@ -184,8 +195,8 @@ void ShareVC::classInit() { gShareVCGlobals = std::make_unique<ShareVCGlobals>()
 void ShareVC::classRelease() { gShareVCGlobals.reset(); }
 
 std::int32_t ShareVC::getShowFlagsForShare(std::int32_t* pCount) {
-  // Facebook joins when its client can say it is set up.
   std::int32_t flags = (Twitter::twitterFullyEnabled() ? kShareTwitter : 0) |
+                       (TXFacebook::facebookFullyEnabled() ? kShareFacebook : 0) |
                        (EmailUpdates::emailUpdatesFullyEnabled() ? kShareEmailUpdates : 0) |
                        (Dailymile::dailymileFullyEnabled() ? kShareDailymile : 0);
   if (pCount) *pCount = countFlags(flags);
@@ -202,7 +213,9 @@ std::int32_t ShareVC::getShowFlagsForOnDone(std::int32_t* pCount) {
                        EmailUpdates::sendOnDone();
   const bool twitterOn = Twitter::twitterFullyEnabled() && Twitter::tweetOnDone();
   const bool dailymileOn = Dailymile::dailymileFullyEnabled() && Dailymile::sendOnDone();
+  const bool facebookOn = TXFacebook::facebookFullyEnabled() && TXFacebook::postOnDone();
   const Service services[] = {{kShareTwitter, twitterOn, Twitter::promptOnDone()},
+                              {kShareFacebook, facebookOn, TXFacebook::promptOnDone()},
                               {kShareEmailUpdates, emailOn, EmailUpdates::promptOnDone()},
                               {kShareDailymile, dailymileOn, Dailymile::promptOnDone()}};
   bool asks = false;
@@ -468,9 +481,10 @@ void ShareVC::share(ns::Object*) {
     if (flag == kShareEmailUpdates) {
       EmailUpdates::sendEmailMessage_subject_toList_autoMessageType(emailUpdatesMessage_, emailUpdatesSubject_,
                                                                     emailUpdatesToList_, kAutoMessageTypeOnDone);
-    } else if (flag == kShareFacebook || !gShareVCGlobals) {
-      // Facebook posting comes with its client.
+    } else if (!gShareVCGlobals) {
       NeighbourCalls::note("ShareVC share " + serviceName(flag));
+    } else if (flag == kShareFacebook) {
+      gShareVCGlobals->sendFacebook(forOnDone_, facebookMessage_);
     } else if (flag == kShareTwitter) {
       gShareVCGlobals->sendTweet(twitterMessage_);
     } else {

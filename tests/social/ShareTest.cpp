@@ -20,8 +20,11 @@
 #include "messaging/ShareVC.h"
 #include "ns/RunLoop.h"
 #include "social/dailymile/Dailymile.h"
+#include "social/facebook/TXFacebook.h"
 #include "social/twitter/Twitter.h"
+#include "storage/SQLStatement.h"
 #include "support/FakeDailymile.h"
+#include "support/FakeFacebook.h"
 #include "transfer/UploadFile.h"
 #include "ui/Driver.h"
 #include "ui/ImageView.h"
@@ -61,6 +64,7 @@ class ShareTest : public ExportTest {
     EmailUpdates::classInit();
     Twitter::classInit();
     Dailymile::classInit();
+    TXFacebook::classInit();
     ShareVC::classInit();
     window_ = std::make_unique<ui::Window>();
     window_->makeKeyAndVisible();
@@ -75,6 +79,7 @@ class ShareTest : public ExportTest {
     ShareVC::classRelease();
     window_.reset();
     AppShell::setHost(nullptr);
+    TXFacebook::classRelease();
     Dailymile::classRelease();
     Twitter::classRelease();
     EmailUpdates::classRelease();
@@ -108,6 +113,7 @@ class ShareTest : public ExportTest {
   FakeServices fake_;
   FakeTwitter twitter_{fake_, Twitter::consumerKey(), Twitter::consumerSecret()};
   FakeDailymile dailymile_{fake_};
+  FakeFacebook facebook_{fake_};
   ui::Driver driver_;
 };
 
@@ -155,6 +161,30 @@ TEST_F(ShareTest, WithOnlyTwitterTheComposeScreenOpensWithTheLimitAndTweetsTheEd
   EXPECT_TRUE(twitter_.refused().empty());
   ns::RunLoop::main().runUntilIdle();
   EXPECT_EQ(shell_.root->modalViewController(), nullptr);
+}
+
+TEST_F(ShareTest, WithOnlyFacebookTheComposeScreenHasItsLimitAndSetsTheStatus) {
+  // A stored login, restored as the session's at launch.
+  SQLStatement stmt("UPDATE facebook SET accessToken=?, expirationInterval=?, uid='100001', userName='Rider One'");
+  stmt.bindNSString(facebook_.token());
+  stmt.bindDouble(ns::Date::date().timeIntervalSinceReferenceDate() + 3600);
+  stmt.step();
+  TXFacebook::classRelease();
+  TXFacebook::classInit();
+  std::int32_t count = 0;
+  ASSERT_EQ(ShareVC::getShowFlagsForShare(&count), ShareVC::kShareFacebook);
+  ASSERT_TRUE(ShareVC::shareForShareWithRunID(5));
+  ns::RunLoop::main().runUntilIdle();
+  auto* compose = dynamic_cast<ComposeVC*>(presented());
+  ASSERT_NE(compose, nullptr);
+  EXPECT_EQ(compose->title(), LocStr("TabFacebook"));
+  compose->setText(std::string(255, 'x'));
+  ASSERT_NE(compose->countLabel(), nullptr);
+  EXPECT_EQ(compose->countLabel()->text(), "0");
+  compose->setText("Lake loop done");
+  ASSERT_TRUE(driver_.tapText(LocStr("Share")));
+  ASSERT_TRUE(waitFor([&] { return facebook_.callsTo("/method/status.set").size() == 1; }));
+  EXPECT_EQ(facebook_.callsTo("/method/status.set")[0].params.at("status"), "Lake loop done");
 }
 
 TEST_F(ShareTest, TheMenuEditsTheDailymileEntryWithItsFeelAndSendsBothServices) {
