@@ -13,6 +13,7 @@
 #include "gfx/Image.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
+#include "social/ServiceSettings.h"
 #include "social/dailymile/DailymilePersonEntries.h"
 #include "social/dailymile/DailymileSendVC.h"
 #include "ui/AlertView.h"
@@ -171,14 +172,12 @@ std::shared_ptr<ui::TableViewCell> DailymileSettingsVC::tableView_cellForRowAtIn
     cell->detailTextLabel()->setText(
         LocStr(kAnnouncementTypeKeys[std::clamp(Dailymile::dailymileAnnouncementsType(), 0, 1)]));
   } else if (path.row == 1) {
-    std::string list = Dailymile::userWhiteList();
-    if (list.size() > 15) list = list.substr(0, 15) + "...";
+    const std::string list = servicesettings::whiteListRowText(Dailymile::userWhiteList());
     cell->textLabel()->setText(LocStr("DailymileAnnounceOnly"));
     cell->detailTextLabel()->setText(list);
   } else {
     cell->textLabel()->setText(LocStr("Voice"));
-    std::shared_ptr<TXVoice> voice = TXVoice::selectedVoice();
-    cell->detailTextLabel()->setText(Speak::loaded() && voice ? voice->name() : LocStr("NoVoiceInstalled"));
+    cell->detailTextLabel()->setText(servicesettings::voiceRowDetail());
   }
   return cell;
 }
@@ -202,15 +201,8 @@ void DailymileSettingsVC::tableView_didSelectRowAtIndexPath(ui::TableView* table
     signInOrOut();
   } else if (path.section == 1) {
     if (nav) nav->pushViewController_animated(std::make_shared<DailymileSendVC>(), true);
-  } else if (path.row == 0) {
-    if (nav)
-      nav->pushViewController_animated(std::make_shared<ChooseVC>(this, LocStr("DailymileAnnounceOn"), true), true);
-  } else if (path.row == 1) {
-    auto editor = std::make_shared<EditTextViewVC>(this, LocStr("DailymileAnnounceOnly"),
-                                                   std::optional<std::string>(LocStr("DailymileWhiteListHelp")));
-    presentModalViewController_animated(std::make_shared<ui::NavigationController>(editor), true);
-  } else if (nav) {
-    nav->pushViewController_animated(std::make_shared<VoiceSettingsVC>(), true);
+  } else {
+    servicesettings::openAnnouncementRow(this, path.row, "Dailymile", this, this);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/Identity.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
+#include "social/ServiceSettings.h"
 #include "social/facebook/FacebookPostVC.h"
 #include "social/facebook/FacebookWall.h"
 #include "social/facebook/TXFacebook.h"
@@ -165,13 +166,11 @@ std::shared_ptr<ui::TableViewCell> FacebookSettingsVC::tableView_cellForRowAtInd
         LocStr(kAnnouncementTypeKeys[std::clamp(TXFacebook::facebookAnnouncementsType(), 0, 1)]));
   } else if (path.row == 1) {
     cell->textLabel()->setText(LocStr("FacebookAnnounceOnly"));
-    std::string list = TXFacebook::userWhiteList();
-    if (list.size() > 15) list = list.substr(0, 15) + "...";
+    const std::string list = servicesettings::whiteListRowText(TXFacebook::userWhiteList());
     cell->detailTextLabel()->setText(list);
   } else {
     cell->textLabel()->setText(LocStr("Voice"));
-    std::shared_ptr<TXVoice> voice = TXVoice::selectedVoice();
-    cell->detailTextLabel()->setText(Speak::loaded() && voice ? voice->name() : LocStr("NoVoiceInstalled"));
+    cell->detailTextLabel()->setText(servicesettings::voiceRowDetail());
   }
   return cell;
 }
@@ -194,15 +193,8 @@ void FacebookSettingsVC::tableView_didSelectRowAtIndexPath(ui::TableView* table,
     loginOrLogout();
   } else if (path.section == 1) {
     if (nav) nav->pushViewController_animated(std::make_shared<FacebookPostVC>(), true);
-  } else if (path.row == 0) {
-    if (nav)
-      nav->pushViewController_animated(std::make_shared<ChooseVC>(this, LocStr("FacebookAnnounceOn"), true), true);
-  } else if (path.row == 1) {
-    auto editor = std::make_shared<EditTextViewVC>(this, LocStr("FacebookAnnounceOnly"),
-                                                   std::optional<std::string>(LocStr("FacebookWhiteListHelp")));
-    presentModalViewController_animated(std::make_shared<ui::NavigationController>(editor), true);
-  } else if (nav) {
-    nav->pushViewController_animated(std::make_shared<VoiceSettingsVC>(), true);
+  } else {
+    servicesettings::openAnnouncementRow(this, path.row, "Facebook", this, this);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/Identity.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
+#include "social/ServiceSettings.h"
 #include "social/twitter/TwitterFriendsTimeline.h"
 #include "social/twitter/TwitterTweetVC.h"
 #include "ui/ActivityIndicatorView.h"
@@ -233,13 +234,11 @@ std::shared_ptr<ui::TableViewCell> TwitterSettingsVC::tableView_cellForRowAtInde
         LocStr(kAnnouncementTypeKeys[std::clamp(Twitter::twitterAnnouncementsType(), 0, 2)]));
   } else if (path.row == 1) {
     cell->textLabel()->setText(LocStr("TwitterAnnounceOnly"));
-    std::string list = Twitter::userWhiteList();
-    if (list.size() > 15) list = list.substr(0, 15) + "...";
+    const std::string list = servicesettings::whiteListRowText(Twitter::userWhiteList());
     cell->detailTextLabel()->setText(list);
   } else {
     cell->textLabel()->setText(LocStr("Voice"));
-    std::shared_ptr<TXVoice> voice = TXVoice::selectedVoice();
-    cell->detailTextLabel()->setText(Speak::loaded() && voice ? voice->name() : LocStr("NoVoiceInstalled"));
+    cell->detailTextLabel()->setText(servicesettings::voiceRowDetail());
   }
   return cell;
 }
@@ -265,15 +264,8 @@ void TwitterSettingsVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, 
     signInOrOut();
   } else if (path.section == 1) {
     if (nav) nav->pushViewController_animated(std::make_shared<TwitterTweetVC>(), true);
-  } else if (path.row == 0) {
-    if (nav)
-      nav->pushViewController_animated(std::make_shared<ChooseVC>(this, LocStr("TwitterAnnounceOn"), true), true);
-  } else if (path.row == 1) {
-    auto editor = std::make_shared<EditTextViewVC>(this, LocStr("TwitterAnnounceOnly"),
-                                                   std::optional<std::string>(LocStr("TwitterWhiteListHelp")));
-    presentModalViewController_animated(std::make_shared<ui::NavigationController>(editor), true);
-  } else if (nav) {
-    nav->pushViewController_animated(std::make_shared<VoiceSettingsVC>(), true);
+  } else {
+    servicesettings::openAnnouncementRow(this, path.row, "Twitter", this, this);
   }
 }
 
