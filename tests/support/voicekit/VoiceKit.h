@@ -213,7 +213,7 @@ BnxSpec kitBnxSpec();
 // Adds the kit's tag rule to `spec` as group 5 (category "tag"): a backslash, upper- then lower-case
 // letters, an optional "=" and digits, a backslash, so that \rpit=50\ reaches the tag callbacks.
 void addKitTagRule(BnxSpec* spec);
-// Replaces the spec's symbols and rule groups by rules written as text, one statement a line ("#" starts
+// Replaces the rule set's symbols and rule groups by rules written as text, one statement a line ("#" starts
 // a comment):
 //   rule NAME = ALTERNATIVE | ALTERNATIVE ...   a group tried at every position; its tokens get NAME's
 //                                               category ("number", "date", ... or "word")
