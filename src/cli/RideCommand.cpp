@@ -319,10 +319,10 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
   }
 
   // The whole track is read and checked before anything is recorded.
-  std::vector<loc::Location> points;
+  std::vector<loc::ScriptedSource::Fix> points;
   if (command == "ride") {
     std::string error;
-    auto parsed = std::optional<std::vector<loc::Location>>();
+    auto parsed = std::optional<std::vector<loc::ScriptedSource::Fix>>();
     {
       std::ifstream in(o.gpx, std::ios::binary);
       if (!in || !loc::checkTrackFileSize(o.gpx, &error)) {
@@ -331,7 +331,7 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       }
     }
     // Read as it streams: a long track is held once, as its fixes.
-    parsed = loc::GpxFileSource::parseFile(o.gpx, &error, o.accuracy);
+    parsed = loc::GpxFileSource::parseFileFixes(o.gpx, &error, o.accuracy);
     // A replay steps through every timer due across the track: its gaps and span are bounded.
     if (parsed && !loc::checkTrackBounds(*parsed, &error)) parsed.reset();
     if (!parsed) {
@@ -345,7 +345,7 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     }
     points = std::move(*parsed);
     // The launch comes first and ends just before the track's first fix.
-    if (ns::Clock::isFake()) ns::Clock::setFake(points.front().timestamp().dateByAddingTimeInterval(-kLaunchLead));
+    if (ns::Clock::isFake()) ns::Clock::setFake(points.front().timestamp.dateByAddingTimeInterval(-kLaunchLead));
   }
 
   KelvoMainStart();
@@ -382,12 +382,8 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     }
     if (command == "ride" && !ns::Clock::isFake()) {
       // On the real clock the track is ridden from now on, its spacing kept.
-      const double shift =
-          ns::Clock::now().dateByAddingTimeInterval(1).timeIntervalSinceDate(points.front().timestamp());
-      for (loc::Location& p : points) {
-        p = loc::Location(p.coordinate(), p.altitude(), p.horizontalAccuracy(), p.verticalAccuracy(), p.course(),
-                          p.speed(), p.timestamp().dateByAddingTimeInterval(shift));
-      }
+      const double shift = ns::Clock::now().dateByAddingTimeInterval(1).timeIntervalSinceDate(points.front().timestamp);
+      for (loc::ScriptedSource::Fix& p : points) p.timestamp = p.timestamp.dateByAddingTimeInterval(shift);
     }
     RideReport report(command, o.json);
     const auto snapshot = [&](const RideOptions::Snapshot& shot) {
@@ -404,8 +400,8 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     if (!o.json) printAnnouncementsAsTheyPlay(rideTranscriptTime);
     std::optional<RideOutcome> outcome;
     if (command == "ride") {
-      const ns::Date first = points.front().timestamp(), last = points.back().timestamp();
-      loc::ScriptedSource::shared().addLocations(std::move(points));
+      const ns::Date first = points.front().timestamp, last = points.back().timestamp;
+      loc::ScriptedSource::shared().addFixes(std::move(points));
       // The first fix arrives, then the rider presses Start.
       ns::RunLoop::main().runUntil(first);
       outcome = ride.ride(last);

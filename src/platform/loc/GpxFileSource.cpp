@@ -91,14 +91,13 @@ class GpxReader {
     return false;
   }
 
-  std::optional<std::vector<Location>> finish(std::string* error) {
+  std::optional<std::vector<ScriptedSource::Fix>> finish(std::string* error) {
     List& list = haveTrack_ ? track_ : others_;
     if (!list.error.empty()) {
       if (error) *error = list.error;
       return std::nullopt;
     }
-    // The room guessed from the file's size is not given back: callers turn the
-    // points into fixes and let them go at once, and giving it back would copy
+    // The room guessed from the file's size is not given back: that would copy
     // the whole list, with both copies held at the same time.
     return std::move(list.points);
   }
@@ -114,7 +113,7 @@ class GpxReader {
     std::optional<ns::Date> time;
   };
   struct List {
-    std::vector<Location> points;
+    std::vector<ScriptedSource::Fix> points;
     int count = 0;
     std::string error;  // the first fault; nothing is kept after it
   };
@@ -196,16 +195,17 @@ class GpxReader {
       list.error =
           ns::format("GPX point %d has %@", index,
                      std::string(!p.ok ? "no valid position" : (!p.time ? "no valid time" : "a bad elevation")));
-    } else if (!list.points.empty() && *p.time < list.points.back().timestamp()) {
+    } else if (!list.points.empty() && *p.time < list.points.back().timestamp) {
       // A replay cannot go back in time: the file is damaged or its points are out of order.
       list.error = ns::format("GPX point %d has a time earlier than the point before it", index);
     }
     if (!list.error.empty()) {
-      list.points = std::vector<Location>();
+      list.points = std::vector<ScriptedSource::Fix>();
       return;
     }
-    list.points.emplace_back(Coordinate2D{p.lat, p.lon}, p.hasEle ? p.ele : 0.0, accuracy_.horizontal,
-                             p.hasEle ? accuracy_.vertical : -1.0, *p.time);
+    // Neither course nor speed: -1, as a location made without them.
+    list.points.push_back(ScriptedSource::Fix{Coordinate2D{p.lat, p.lon}, p.hasEle ? p.ele : 0.0, accuracy_.horizontal,
+                                              p.hasEle ? accuracy_.vertical : -1.0, -1.0, -1.0, *p.time});
   }
 
   TrackAccuracy accuracy_;
@@ -261,10 +261,16 @@ std::optional<ns::Date> dateFromISO8601(const std::string& text) {
   return ns::Date::dateWithTimeIntervalSince1970(epoch);
 }
 
-bool checkTrackBounds(const std::vector<Location>& points, std::string* error) {
+namespace {
+
+ns::Date timeOf(const Location& l) { return l.timestamp(); }
+ns::Date timeOf(const ScriptedSource::Fix& f) { return f.timestamp; }
+
+template <typename Point>
+bool checkBounds(const std::vector<Point>& points, std::string* error) {
   if (points.empty()) return true;
   for (std::size_t i = 1; i < points.size(); ++i) {
-    double gap = points[i].timestamp().timeIntervalSinceDate(points[i - 1].timestamp());
+    double gap = timeOf(points[i]).timeIntervalSinceDate(timeOf(points[i - 1]));
     if (gap > kTrackMaxFixGap) {
       if (error) {
         *error = ns::format("points %d and %d lie %.0f s apart; a track may have gaps of at most %.0f s", i, i + 1, gap,
@@ -273,12 +279,28 @@ bool checkTrackBounds(const std::vector<Location>& points, std::string* error) {
       return false;
     }
   }
-  double span = points.back().timestamp().timeIntervalSinceDate(points.front().timestamp());
+  double span = timeOf(points.back()).timeIntervalSinceDate(timeOf(points.front()));
   if (span > kTrackMaxSpan) {
     if (error) *error = ns::format("the track spans %.0f s; at most %.0f s are replayed", span, kTrackMaxSpan);
     return false;
   }
   return true;
+}
+
+std::vector<Location> locationsOf(std::vector<ScriptedSource::Fix>&& fixes) {
+  std::vector<Location> points;
+  points.reserve(fixes.size());
+  for (const ScriptedSource::Fix& f : fixes) points.push_back(f.location());
+  fixes = std::vector<ScriptedSource::Fix>();
+  return points;
+}
+
+}  // namespace
+
+bool checkTrackBounds(const std::vector<Location>& points, std::string* error) { return checkBounds(points, error); }
+
+bool checkTrackBounds(const std::vector<ScriptedSource::Fix>& fixes, std::string* error) {
+  return checkBounds(fixes, error);
 }
 
 bool checkTrackFileSize(const std::string& path, std::string* error) {
@@ -315,21 +337,27 @@ bool readTrackFile(const std::string& path, std::string* text, std::string* erro
   return true;
 }
 
-int queueTrack(std::vector<Location> points, ScriptedSource& source, std::optional<ns::Date> start) {
-  if (points.empty()) return 0;
+int queueTrack(std::vector<ScriptedSource::Fix> fixes, ScriptedSource& source, std::optional<ns::Date> start) {
+  if (fixes.empty()) return 0;
   if (start) {
-    double shift = start->timeIntervalSinceDate(points.front().timestamp());
-    for (Location& p : points) {
-      p = Location(p.coordinate(), p.altitude(), p.horizontalAccuracy(), p.verticalAccuracy(), p.course(), p.speed(),
-                   p.timestamp().dateByAddingTimeInterval(shift));
-    }
+    const double shift = start->timeIntervalSinceDate(fixes.front().timestamp);
+    for (ScriptedSource::Fix& f : fixes) f.timestamp = f.timestamp.dateByAddingTimeInterval(shift);
   }
-  source.addLocations(points);
-  return static_cast<int>(points.size());
+  const int count = static_cast<int>(fixes.size());
+  source.addFixes(std::move(fixes));
+  return count;
 }
 
-std::optional<std::vector<Location>> GpxFileSource::parse(const std::string& text, std::string* error,
-                                                          const TrackAccuracy& accuracy) {
+int queueTrack(std::vector<Location> points, ScriptedSource& source, std::optional<ns::Date> start) {
+  std::vector<ScriptedSource::Fix> fixes;
+  fixes.reserve(points.size());
+  for (const Location& p : points) fixes.push_back(ScriptedSource::Fix::of(p));
+  points = std::vector<Location>();
+  return queueTrack(std::move(fixes), source, start);
+}
+
+std::optional<std::vector<ScriptedSource::Fix>> GpxFileSource::parseFixes(const std::string& text, std::string* error,
+                                                                          const TrackAccuracy& accuracy) {
   GpxReader reader(accuracy, text.size() / kBytesPerPoint);
   // expat takes int lengths; feed big documents in pieces.
   constexpr std::size_t kChunk = 1u << 20;
@@ -342,8 +370,9 @@ std::optional<std::vector<Location>> GpxFileSource::parse(const std::string& tex
   return reader.finish(error);
 }
 
-std::optional<std::vector<Location>> GpxFileSource::parseFile(const std::string& path, std::string* error,
-                                                              const TrackAccuracy& accuracy) {
+std::optional<std::vector<ScriptedSource::Fix>> GpxFileSource::parseFileFixes(const std::string& path,
+                                                                              std::string* error,
+                                                                              const TrackAccuracy& accuracy) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     if (error) *error = ns::format("cannot read %@", path);
@@ -375,12 +404,26 @@ std::optional<std::vector<Location>> GpxFileSource::parseFile(const std::string&
   return reader.finish(error);
 }
 
+std::optional<std::vector<Location>> GpxFileSource::parse(const std::string& text, std::string* error,
+                                                          const TrackAccuracy& accuracy) {
+  auto fixes = parseFixes(text, error, accuracy);
+  if (!fixes) return std::nullopt;
+  return locationsOf(std::move(*fixes));
+}
+
+std::optional<std::vector<Location>> GpxFileSource::parseFile(const std::string& path, std::string* error,
+                                                              const TrackAccuracy& accuracy) {
+  auto fixes = parseFileFixes(path, error, accuracy);
+  if (!fixes) return std::nullopt;
+  return locationsOf(std::move(*fixes));
+}
+
 int GpxFileSource::loadFile(const std::string& path, ScriptedSource& source, std::optional<ns::Date> start,
                             std::string* error, const TrackAccuracy& accuracy) {
   if (!checkTrackFileSize(path, error)) return -1;
-  auto points = parseFile(path, error, accuracy);
-  if (!points || !checkTrackBounds(*points, error)) return -1;
-  return queueTrack(std::move(*points), source, start);
+  auto fixes = parseFileFixes(path, error, accuracy);
+  if (!fixes || !checkTrackBounds(*fixes, error)) return -1;
+  return queueTrack(std::move(*fixes), source, start);
 }
 
 }  // namespace loc

@@ -39,6 +39,7 @@ inline constexpr std::int64_t kTrackMaxFileBytes = 64 << 20;  // a track file re
 
 // Whether the fixes (in time order) lie within the bounds above; false with *error when not.
 bool checkTrackBounds(const std::vector<Location>& points, std::string* error);
+bool checkTrackBounds(const std::vector<ScriptedSource::Fix>& fixes, std::string* error);
 
 // Whether a track file is within kTrackMaxFileBytes (false with *error when not,
 // or when it is a folder); a file that cannot be read is left to the reader.
@@ -49,6 +50,7 @@ bool readTrackFile(const std::string& path, std::string* text, std::string* erro
 
 // Queues the points (shifted to start, when given) and answers how many; -1 on failure.
 int queueTrack(std::vector<Location> points, ScriptedSource& source, std::optional<ns::Date> start);
+int queueTrack(std::vector<ScriptedSource::Fix> fixes, ScriptedSource& source, std::optional<ns::Date> start);
 
 class GpxFileSource {
  public:
@@ -60,6 +62,11 @@ class GpxFileSource {
   // nothing, with *error set, when it cannot be read or is malformed.
   static std::optional<std::vector<Location>> parseFile(const std::string& path, std::string* error,
                                                         const TrackAccuracy& accuracy = {});
+  // The same as the fixes a source queues: a long track is held once, in its smallest form.
+  static std::optional<std::vector<ScriptedSource::Fix>> parseFixes(const std::string& text, std::string* error,
+                                                                    const TrackAccuracy& accuracy = {});
+  static std::optional<std::vector<ScriptedSource::Fix>> parseFileFixes(const std::string& path, std::string* error,
+                                                                        const TrackAccuracy& accuracy = {});
   // Reads the file, checks its bounds and queues its points; -1 on failure (with *error set).
   static int loadFile(const std::string& path, ScriptedSource& source, std::optional<ns::Date> start,
                       std::string* error, const TrackAccuracy& accuracy = {});

@@ -61,7 +61,7 @@ void ScriptedSource::addLocations(const std::vector<Location>& locations) {
   std::vector<Fix> fixes;
   fixes.reserve(locations.size());
   for (const Location& l : locations) fixes.push_back(Fix::of(l));
-  add(std::move(fixes));
+  addFixes(std::move(fixes));
 }
 
 void ScriptedSource::addLocations(std::vector<Location>&& locations) {
@@ -70,10 +70,10 @@ void ScriptedSource::addLocations(std::vector<Location>&& locations) {
   for (const Location& l : locations) fixes.push_back(Fix::of(l));
   // The caller's copy goes at once: a long track is not held twice.
   locations = std::vector<Location>();
-  add(std::move(fixes));
+  addFixes(std::move(fixes));
 }
 
-void ScriptedSource::add(std::vector<Fix>&& fixes) {
+void ScriptedSource::addFixes(std::vector<Fix>&& fixes) {
   if (fixes.empty()) return;
   // The same order as adding them one by one: each after the queued fixes of
   // its time or earlier, so a stable sort and a stable merge.

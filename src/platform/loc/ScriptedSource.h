@@ -39,6 +39,9 @@ class ScriptedSource {
   void addLocations(const std::vector<Location>& locations);
   // The same, letting go of the caller's copy at once.
   void addLocations(std::vector<Location>&& locations);
+  struct Fix;
+  // Fixes as they are queued: a long track read straight into them is never held twice.
+  void addFixes(std::vector<Fix>&& fixes);
   // A failure, at once, to every updating manager (code kErrorDenied: access denied).
   void failWithError(const std::string& domain, int code, const std::string& description = "");
   void clear();
@@ -62,7 +65,6 @@ class ScriptedSource {
 
  private:
   ScriptedSource() = default;
-  void add(std::vector<Fix>&& fixes);
   void reschedule();
   void fire();
   // Drops the fixes already handed over once they are most of the buffer.
