@@ -1,0 +1,160 @@
+// The Czech date reader. A case-governing word before the date ("od", "dne", ...) chooses, through the
+// voice's "P#DA#CASE#" entries, the nominative keys of the weekday and the days.
+//
+// The pieces by entry: 0 the day, 1 the weekday, 2 the month name, 3 the month in digits (a second
+// month as its second piece), 4 the year, 5 the year in its other form, 6 and 7 the two years of a range,
+// 8 the case-governing word, 9 a further word, 10 the marker of a second day; the second day is the
+// day's second piece.
+//
+// Which order the words take:
+//   - a day that isn't preceded by the month name: weekday, day, second day, then the month (its
+//     digits, or its name) and the further word ("day first");
+//   - otherwise, a weekday before the month name (or without one): weekday, month name, day, second day;
+//   - otherwise the month name first: month name, weekday, day, second day.
+// A date of digits alone (day and month, maybe a year; no range) reads in the plain order with its fillers.
+#include <climits>
+#include <string>
+
+#include "lang/nlpe_czc/nlpe_czc.h"
+#include "lang/nlpe_ged/germanic_says.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+
+namespace speech {
+
+using germanic::Piece;
+using germanic::piece;
+
+namespace {
+
+enum DateEntry { kDay, kWeekday, kMonthName, kMonth, kYear, kYearOther, kYearFrom, kYearTo, kCase, kFurther, kMarker };
+
+constexpr std::uint8_t kNumberWord = 41;
+constexpr std::uint8_t kFiller = 39;
+constexpr std::uint8_t kListWord = 13;
+
+bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature = 0) {
+  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
+}
+
+std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  if (!wi->match || wi->match->secondStart[entry] < 0 || wi->match->secondLength[entry] <= 0) return "";
+  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, wi->match->secondStart[entry],
+                                         wi->match->secondLength[entry]);
+  if (!text) return "";
+  std::string out = text;
+  X_FIFO_free(c->workArena, text);
+  return out;
+}
+
+// The chunk arrives lower-cased: a Roman month is compared in capitals.
+std::string month2(const std::string& text) {
+  std::string upper = text;
+  for (char& ch : upper)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  char out[3];
+  format2DigitsRoman(upper.c_str(), out);
+  return out;
+}
+
+std::int32_t at(const Piece& p) { return p.present ? p.start : 0; }
+
+// A two-digit year gets its century; a shorter one is padded.
+std::string fullYear(const std::string& digits) {
+  if (digits.size() == 2) return (digits[0] >= '5' ? "19" : "20") + digits;
+  if (digits.size() < 4) return std::string(4 - digits.size(), '0') + digits;
+  return digits;
+}
+
+struct Reader {
+  NLPE_Context* c;
+  DLSTTS* s;
+  bool nominative = false;
+
+  void day(const std::string& dd) {
+    if (!dd.empty()) say(c, s, (nominative ? "P#DA#DAYNOM#" : "P#DA#DAY#") + germanic::two(dd), kNumberWord);
+  }
+  void weekday(const Piece& w) {
+    if (w.present) say(c, s, (nominative ? "P#DA#NOM#" : "P#DA#") + w.text);
+  }
+  void secondDay(const std::string& dd, bool marker) {
+    if (dd.empty()) return;
+    say(c, s, marker ? "P#DA#HYPHENDAY2" : "P#DA#HYPHENDAY");
+    day(dd);
+  }
+  void year(const std::string& digits) {
+    if (digits.empty()) return;
+    const std::string y = fullYear(digits);
+    if (y.size() == 4 && y.compare(0, 2, "00") != 0 && say(c, s, "P#DA#YEAR#" + y.substr(0, 2), kNumberWord)) {
+      say(c, s, "P#NU#CHIFF2PS#" + y.substr(2), kListWord);
+      return;
+    }
+    sayNumtoPho_czc(c, s, y, '_', 0);
+  }
+};
+
+}  // namespace
+
+int sayDate_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  Piece e[kMarker + 1];
+  for (int k = 0; k <= kMarker; ++k) e[k] = piece(c, wi, k);
+  for (const int k : {kWeekday, kMonthName, kCase, kFurther}) {
+    e[k].text = germanic::caseMapped(c, e[k].text);
+    for (char& ch : e[k].text)
+      if (ch == ' ') ch = '_';
+  }
+  const Piece &D = e[kDay], &W = e[kWeekday], &MN = e[kMonthName], &M = e[kMonth], &X = e[kCase], &F = e[kFurther];
+  const std::string dd = germanic::digitsOnly(c, D.text), dd2 = germanic::digitsOnly(c, secondPiece(c, wi, kDay));
+  const std::string month = M.present ? month2(M.text) : "";
+  const bool secondMonth = !secondPiece(c, wi, kMonth).empty();
+  const std::string y = germanic::digitsOnly(c, e[kYear].present ? e[kYear].text : e[kYearOther].text);
+  const std::string y1 = germanic::digitsOnly(c, e[kYearFrom].text), y2 = germanic::digitsOnly(c, e[kYearTo].text);
+  Reader r{c, s};
+  if (X.present) {
+    say(c, s, "P#DA#" + X.text);
+    std::uint8_t kase = 0;
+    r.nominative = FindCasFromDico(c, ("P#DA#CASE#" + X.text).c_str(), &kase) == 1 && kase == 'n';
+  }
+  const bool textual = W.present || MN.present || X.present || F.present;
+  if (!textual && dd2.empty() && D.present && M.present && !secondMonth && y1.empty()) {
+    // The plain order of a date in digits.
+    say(c, s, "P#DA#1STEXTRA", kFiller);
+    r.day(dd);
+    say(c, s, "P#DA#2NDEXTRA", kFiller);
+    say(c, s, "P#DA#MONTH#" + month, kListWord);
+    say(c, s, "P#DA#3RDEXTRA", kFiller);
+    r.year(y);
+    return 0;
+  }
+  const bool marker = e[kMarker].present;
+  if (D.present && (!MN.present || at(MN) >= at(D))) {
+    r.weekday(W);
+    r.day(dd);
+    r.secondDay(dd2, marker);
+    if (D.present && (M.present || MN.present)) say(c, s, "P#DA#2NDEXTRA", kFiller);
+    if (M.present && !secondMonth) say(c, s, "P#DA#MONTH#" + month, kNumberWord);
+    if (MN.present) say(c, s, "P#DA#" + MN.text, kListWord);
+    if (F.present) say(c, s, "P#DA#" + F.text);
+  } else {
+    const bool weekdayFirst = W.present && (!MN.present || at(W) < at(MN));
+    if (weekdayFirst) r.weekday(W);
+    if (MN.present) say(c, s, "P#DA#" + MN.text, kListWord);
+    if (!weekdayFirst) r.weekday(W);
+    r.day(dd);
+    r.secondDay(dd2, marker);
+    if (M.present && !secondMonth) say(c, s, "P#DA#MONTH#" + month, kNumberWord);
+    if (F.present) say(c, s, "P#DA#" + F.text);
+  }
+  if (!y.empty()) {
+    r.year(y);
+  } else if (!y1.empty() && !y2.empty()) {
+    r.year(y1);
+    say(c, s, "P#DA#HYPHENYEAR");
+    r.year(y2);
+  }
+  return 0;
+}
+
+}  // namespace speech
