@@ -3,8 +3,9 @@
 // pauses, tones) over the same layer, its words named "the", "and", "'s" ...: the layer stays linked and
 // counted. Then the phoneme rules and tones of the modules that delete, insert and merge phonemes across
 // words (French, both variants, and Italian) over the same layer, its latent-consonant classes and word
-// natures taken from the bytes too: the layer stays linked and counted. Last the Turkish rules over words
-// named as endings after an apostrophe.
+// natures taken from the bytes too: the layer stays linked and counted. Then the Turkish rules over words
+// named as endings after an apostrophe, last the Czech joints over one-letter prepositions, voiced
+// clusters and liaison phonemes.
 //
 // Input: a count n, then n phoneme bytes (bits 0-3 the phoneme, bit 4 a stress mark of 1, or 3 with bit
 // 7; bit 5 ends the syllable, bit 6 the word), then the resource.
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "lang/nlpe_czc/nlpe_czc.h"
 #include "lang/nlpe_eng/nlpe_eng.h"
 #include "lang/nlpe_eni/nlpe_eni.h"
 #include "lang/nlpe_enu/nlpe_enu.h"
@@ -114,6 +116,42 @@ void turkishRules(kit::LangBench& bench, const std::uint8_t* data, std::size_t n
   bench.ctx->languageId = static_cast<std::int16_t>(kit::kKitLanguageId);
 }
 
+// The Czech joints, which insert glottal stops, delete liaison phonemes and rewrite clusters: a voice of
+// voiced and voiceless obstruents, words named as the one-letter prepositions.
+void czechRules(const std::uint8_t* data, std::size_t n) {
+  static kit::LangBench bench;
+  static const bool ready = [] {
+    bench.phonemes = {{"#", 0, 0}, {"a", 1, 0}, {"i:", 1, 0}, {"_", 5, 0}, {"b", 7, 2},  {"z", 7, 2},
+                      {"d", 7, 2}, {"p", 7, 1}, {"s", 7, 1},  {"t", 7, 1}, {"m", 10, 2}, {"?", 6, 0}};
+    bench.codePage = 1250;
+    bench.languageId = 0x3456;
+    return bench.open();
+  }();
+  if (!ready) return;
+  static const char* const kTexts[] = {"k", "s", "v", "z", "x", "S"};
+  static const int kNatures[] = {24, 79, 13, 29, 28, 46, 11, 25};
+  bench.reset();
+  std::vector<kit::BenchWord> words(1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t b = data[1 + i];
+    words.back().phonemes += bench.phonemes[1 + (b & 0x0F) % (bench.phonemes.size() - 1)].symbol;
+    words.back().phonemes += b & 0x10 ? "1 " : " ";
+    if (b & 0x20) words.back().phonemes += ". ";
+    if (b & 0x40 && i + 1 < n) {
+      words.back().text = kTexts[b % 6];
+      words.back().nature = kNatures[(b >> 1) % 8];
+      words.emplace_back();
+    }
+  }
+  bench.layers(words);
+  std::size_t i = 0;
+  for (NLPE_Phoneme* p = bench.s->phonemeHeader->next; p && i < n; p = p->next, ++i) {
+    if (data[1 + i] & 0x80) p->code = static_cast<std::uint16_t>(p->code | (data[1 + i] % 8) << 8);
+  }
+  for (int slot : {LNG_SLOT_PHN2_PRE, LNG_SLOT_TON_PRE, LNG_SLOT_TON_POST}) bench.hook(slot);
+  checkLinked(bench.s);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -213,5 +251,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bench.ctx->hooks->free) bench.ctx->hooks->free(bench.ctx);
   }
   turkishRules(bench, data, n);
+  czechRules(data, n);
   return 0;
 }
