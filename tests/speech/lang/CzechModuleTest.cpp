@@ -204,6 +204,11 @@ TEST(CzechModule, TonesFromStressWordClassAndTheNextWord) {
   // its level.
   EXPECT_EQ(tones(&b, {{"ma", 13, "m a2"}, {"a", 25, "a"}, {".", 29, "_"}}), "4 5 10");
   EXPECT_EQ(tones(&b, {{"mama", 13, "m a . m a2"}, {"a", 25, "a"}, {".", 29, "_"}}), "2 44 5 10");
+  // A function word before another keeps its tone.
+  EXPECT_EQ(tones(&b, {{"a", 25, "a"}, {"i", 25, "i"}, {".", 29, "_"}}), "2 5 10");
+  // Before the phrase end a stressed last syllable falls, or rises in a question.
+  EXPECT_EQ(tones(&b, {{"mama", 13, "m a . m a1"}, {".", 29, "_"}}), "2 36 10");
+  EXPECT_EQ(tones(&b, {{"mama", 13, "m a . m a1"}, {"?", 29, "_"}}), "2 42 10");
   // Another class: tone 2 and the accent mark; a pause word of class 28 gets 11, 54 gets 10.
   b.reset();
   b.layers({{"jde", 11, "j d e"}, {"pak", 12, "p a k"}, {",", 28, "_"}, {"x", 54, "_"}});

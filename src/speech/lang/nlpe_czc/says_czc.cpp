@@ -198,16 +198,15 @@ int sayNumber_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       saySingular(c, s, key, count == 1 && !second.present);
     }
   }
-  // A unit after a whole number; a zero decimal part still counts as one.
-  const auto sayUnit = [&]() {
+  // A unit after a whole number; a zero decimal part still counts as one, so the unit isn't lost.
+  if (unit.present && !currency.present && !hasFraction) {
     const std::string key = "P#CU#" + lower(c, unit.text);
     if (few) {
       say(c, s, key + "two");
     } else {
       saySingular(c, s, key, count == 1 && !second.present);
     }
-  };
-  if (unit.present && !currency.present && !hasFraction) sayUnit();
+  }
   if (fraction.empty()) return 0;
   if (!hasFraction && !whole.empty() && (currency.present || unit.present)) return 0;
 
