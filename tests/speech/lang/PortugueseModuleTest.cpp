@@ -243,6 +243,83 @@ TEST(PortugueseReaders, NumbersMoneyFractionsTimesAndYears) {
   EXPECT_EQ(b.symbols(b.wordAt(1)->transcription), "m");
 }
 
+TEST(PortugueseReaders, TimeRanges) {
+  struct Range {
+    std::uint16_t id;
+    const char* text;
+    std::vector<std::pair<int, const char*>> pieces, ends;
+    const char* keys;
+  };
+  const Range cases[] = {
+      // No noon for the start of a range; whole hours end on the hours word.
+      {kPortuguese, "12-14", {{0, "12"}}, {{0, "14"}}, "P#TI#HOUR12/13 P#HR#HYPHEN/13 P#TI#HOUR14/13 P#HR#HM0/13"},
+      {kPortuguese, "12-1", {{0, "12"}}, {{0, "1"}}, "P#TI#HOUR12/13 P#HR#HYPHEN1/13 P#TI#HOUR01/13 P#HR#HM0/13"},
+      {kVariantB, "12-1", {{0, "12"}}, {{0, "1"}}, "P#TI#HOUR12/13 P#HR#HYPHEN1/13 P#TI#HOUR01/13 P#HR#HM0/13"},
+      {kVariantB, "8-10", {{0, "8"}}, {{0, "10"}}, "P#TI#HOUR08/13 P#HR#HYPHEN/13 P#TI#HOUR10/13 P#HR#HM0/13"},
+      // The end's minutes are read; the hour word agrees with the end hour.
+      {kPortuguese,
+       "8:00-9:30",
+       {{0, "8"}, {2, "00"}},
+       {{0, "9"}, {2, "30"}},
+       "P#TI#HOUR08/13 P#HR#HYPHEN/13 P#TI#HOUR09/13 P#HR#HM/13 P#TI#MIN30/41 P#HR#MINUTES/13"},
+      {kPortuguese,
+       "12:00-1:30",
+       {{0, "12"}, {2, "00"}},
+       {{0, "1"}, {2, "30"}},
+       "P#TI#HOUR12/13 P#HR#HYPHEN1/13 P#TI#HOUR01/13 P#HR#HM1/13 P#TI#MIN30/41 P#HR#MINUTES/13"},
+      {kVariantB,
+       "23:00-0:30",
+       {{0, "23"}, {2, "00"}},
+       {{0, "0"}, {2, "30"}},
+       "P#TI#HOUR23/13 P#HR#HYPHEN/13 P#TI#HOUR00/13 P#HR#HOURS/13 P#TI#MIN30/41 P#HR#MINUTES/13"},
+      // Without recorded pieces the hyphen parts the range.
+      {kPortuguese,
+       "8:00-9:30",
+       {},
+       {},
+       "P#TI#HOUR08/13 P#HR#HYPHEN/13 P#TI#HOUR09/13 P#HR#HM/13 P#TI#MIN30/41 P#HR#MINUTES/13"},
+      // The afternoon's part of the day: the first hour's, or with group 12 the end hour's.
+      {kPortuguese,
+       "6-9 pm",
+       {{0, "6"}, {10, "pm"}},
+       {{0, "9"}},
+       "P#TI#HOUR06/13 P#HR#HYPHEN/13 P#TI#HOUR09/13 P#HR#afternoon#pm/13"},
+      {kPortuguese,
+       "6-9 pm",
+       {{0, "6"}, {10, "pm"}, {12, "-"}},
+       {{0, "9"}},
+       "P#TI#HOUR06/13 P#HR#HYPHEN/13 P#TI#HOUR09/13 P#HR#night#pm/13"},
+      {kPortuguese,
+       "9-3 pm",
+       {{0, "9"}, {10, "pm"}, {12, "-"}},
+       {{0, "3"}},
+       "P#TI#HOUR09/13 P#HR#HYPHEN/13 P#TI#HOUR03/13 P#HR#afternoon#pm/13"},
+      {kPortuguese,
+       "11-13 pm",
+       {{0, "11"}, {10, "pm"}, {12, "-"}},
+       {{0, "13"}},
+       "P#TI#HOUR11/13 P#HR#HYPHEN/13 P#TI#HOUR13/13 P#HR#spell#pm/13"},
+  };
+  for (const Range& k : cases) {
+    LangBench b;
+    for (const char* key : {"P#HR#HYPHEN", "P#HR#HYPHEN1", "P#HR#HM0", "P#HR#HM1", "P#HR#MINUTES", "P#HR#spell#pm"})
+      b.word(key, 13, "m a");
+    for (int h = 0; h < 24; ++h) {
+      if (h == 0 || h == 3 || h == 9) continue;  // the reader voice's own
+      const std::string two{static_cast<char>('0' + h / 10), static_cast<char>('0' + h % 10)};
+      b.word("P#TI#HOUR" + two, 13, "m a");
+    }
+    readerVoice(&b, k.id);
+    b.chunk(k.text);
+    NLPE_WordIn* t = b.token(3, k.text);
+    for (const auto& [entry, text] : k.pieces) b.piece(t, entry, text);
+    const std::size_t hyphen = std::string(k.text).find('-') + 1;
+    for (const auto& [entry, text] : k.ends) b.secondPiece(t, entry, text, hyphen);
+    EXPECT_EQ(b.say(SAYS_TIME, t), 0) << k.text;
+    EXPECT_EQ(b.keys(), k.keys) << k.id << " " << k.text;
+  }
+}
+
 TEST(PortugueseTones, StressAndTheNextWord) {
   LangBench b;
   open(&b);

@@ -1,9 +1,12 @@
 #include "lang/nlpe_pob/nlpe_pob.h"
 
+#include <string>
+
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_poe/nlpe_poe.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
 #include "nlp/nlpe/phocode.h"
 
 namespace speech {
@@ -61,8 +64,29 @@ int gra_pre_pob(NLPE_Context* c, DLSTTS* s, std::intptr_t extra) { return gra_pr
 int gra_post_pob(NLPE_Context* c, DLSTTS* s, std::intptr_t extra) { return gra_post_poe(c, s, extra); }
 int phn2_pre_pob(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return PostPhonetize_POB(c, s); }
 
-// The readers are the Portuguese module's; some of them test this module's id.
-int pob_says_init(NLPE_Context* c) { return poe_says_init(c); }
+namespace {
+
+void sayEndHour_pob(DLSTTS* s, NLPE_Context* c, const char* hour) {
+  if (SayTimeHour2_poe(s, c, hour)) return;
+  creatNumItem(c->layerArena, c, s, "P#HR#HYPHEN", 0);
+  creatNumItem(c->layerArena, c, s, (std::string("P#TI#HOUR") + hour).c_str(), 0);
+}
+
+}  // namespace
+
+int sayTime_pob(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTimeItem_poe(s, c, wi, sayEndHour_pob); }
+
+// The other readers are the Portuguese module's; some of them test this module's id.
+int pob_says_init(NLPE_Context* c) {
+  LngSaysTable t = genSaysTable();
+  t.slots[SAYS_NUMBER] = sayNumber_poe;
+  t.slots[SAYS_NUMBER2] = sayNumber_poe;
+  t.slots[SAYS_TELEPHONE] = sayTel_poe;
+  t.slots[SAYS_DATE] = sayDate_poe;
+  t.slots[SAYS_TIME] = sayTime_pob;
+  t.slots[SAYS_FRACTION] = sayFraction_poe;
+  return LngSaysSetUp_gen(c, t);
+}
 
 int PostPhonetize_POB(NLPE_Context* c, DLSTTS* s) {
   if (!c || !s || !s->wordHeader) return 1;

@@ -9,8 +9,11 @@ namespace speech {
 
 struct NLPE_Context;
 struct DLSTTS;
+struct NLPE_WordIn;
 
 int pob_says_init(NLPE_Context* context);
+// Times as the Portuguese module reads them, the end hour of a range through SayTimeHour2_poe.
+int sayTime_pob(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int pob_init(NLPE_Context* context);
 int pob_free(NLPE_Context* context);
 int InitPostPhonetize_POB(NLPE_Context* context);

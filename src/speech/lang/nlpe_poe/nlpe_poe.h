@@ -63,8 +63,9 @@ int Tone_POE(NLPE_Context* context, DLSTTS* dlstts);
 
 // ---- Readers (pieces by entry: number 0 integer, 2 decimals, 4 ordinal suffix, 6 currency, 8 unit, 10
 // multiplier word; fraction 0 and 2; time 0 hour, 2 minutes, 4 seconds, 6 a further word, 8 morning and
-// 10 afternoon mark; telephone 0 prefix word, 2 number, 4 suffix word, 6 extension; date 0 day, 2 weekday,
-// 4 month, 6 and 18 names, 8 or 10 year, 12 and 14 a range of years, 24 a name field) ----
+// 10 afternoon mark, 12 the day part judged by the end hour; a second
+// hour or minutes piece is the end of a range; telephone 0 prefix word, 2 number, 4 suffix word, 6 extension; date 0
+// day, 2 weekday, 4 month, 6 and 18 names, 8 or 10 year, 12 and 14 a range of years, 24 a name field) ----
 char getGenderPOE(const char* text);
 int sayNumtoPho_poe(NLPE_Context* context, DLSTTS* dlstts, const char* digitText, char gender, int mode);
 int sayNum_poe(NLPE_Context* context, DLSTTS* dlstts, const char* integer, const char* decimals, const char* suffix,
@@ -74,6 +75,11 @@ int sayFraction_poe(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayYear_poe(DLSTTS* dlstts, NLPE_Context* context, const char* year, int flags);
 int sayDate_poe(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayTime_poe(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// The time reader of both Portuguese modules; the end hour of a range (two digits) goes to endHour.
+using PoeEndHourReader = void (*)(DLSTTS* dlstts, NLPE_Context* context, const char* hour);
+int sayTimeItem_poe(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, PoeEndHourReader endHour);
+// The end hour 1 of a range: its own hyphen word and the hour; 1 when said, 0 (nothing said) otherwise.
+int SayTimeHour2_poe(DLSTTS* dlstts, NLPE_Context* context, const char* hour);
 int sayTel_poe(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 
 }  // namespace speech

@@ -584,29 +584,64 @@ int sayDate_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   return 0;
 }
 
-int sayTime_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+namespace {
+
+std::string twoDigitTime(int v) {
+  return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+}
+
+// The end of a range written without recorded pieces: "8-10", "8:00-9:30".
+void splitTime(const std::string& text, std::string* hour, std::string* minutes) {
+  const std::size_t colon = text.find(':');
+  *hour = text.substr(0, colon);
+  if (colon != std::string::npos) *minutes = text.substr(colon + 1);
+}
+
+void sayEndHour_poe(DLSTTS* s, NLPE_Context* c, const char* hour) {
+  say(c, s, std::atoi(hour) == 1 ? "P#HR#HYPHEN1" : "P#HR#HYPHEN", 0);
+  say(c, s, std::string("P#TI#HOUR") + hour, 0);
+}
+
+}  // namespace
+
+int SayTimeHour2_poe(DLSTTS* s, NLPE_Context* c, const char* hour) {
+  if (!s || !c || !hour || std::atoi(hour) != 1) return 0;
+  say(c, s, "P#HR#HYPHEN1", 0);
+  say(c, s, std::string("P#TI#HOUR") + hour, 0);
+  return 1;
+}
+
+int sayTimeItem_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, PoeEndHourReader endHour) {
   if (!s || !c || !wi || !wi->text) return 1;
-  std::string hourText, minuteText;
   char* parts[7] = {};
   for (int k = 0; k < 7; ++k) parts[k] = spsPiece(c, wi, 2 * k);
-  const char* hour = parts[0];
-  const char* minutes = parts[1];
+  char* endParts[2] = {spsSecondPiece(c, wi, 0), spsSecondPiece(c, wi, 2)};
+  std::string hourText, minuteText, endHourText, endMinuteText;
   if (!wi->match) {
     const std::string text = wi->text;
-    const std::size_t colon = text.find(':');
-    hourText = text.substr(0, colon);
-    if (colon != std::string::npos) minuteText = text.substr(colon + 1);
-    hour = hourText.c_str();
-    minutes = minuteText.empty() ? nullptr : minuteText.c_str();
+    const std::size_t hyphen = text.find('-');
+    splitTime(text.substr(0, hyphen), &hourText, &minuteText);
+    if (hyphen != std::string::npos) splitTime(text.substr(hyphen + 1), &endHourText, &endMinuteText);
+  } else {
+    hourText = parts[0] ? parts[0] : "";
+    minuteText = parts[1] ? parts[1] : "";
+    endHourText = endParts[0] ? endParts[0] : "";
+    endMinuteText = endParts[1] ? endParts[1] : "";
   }
-  const char* seconds = parts[2];
+  const bool minutes = !minuteText.empty(), seconds = parts[2] != nullptr;
+  const bool ranged = !endHourText.empty();
   const bool word = parts[3] != nullptr, morning = parts[4] != nullptr, afternoon = parts[5] != nullptr;
-  const int h = hour ? std::atoi(hour) : 0, m = minutes ? std::atoi(minutes) : 0;
-  const int sec = seconds ? std::atoi(seconds) : 0;
+  const bool endJudged = parts[6] != nullptr;
+  const int h = std::atoi(hourText.c_str()), m = std::atoi(minuteText.c_str());
+  const int endH = std::atoi(endHourText.c_str()), endM = std::atoi(endMinuteText.c_str());
+  const int sec = seconds ? std::atoi(parts[2]) : 0;
   const bool b = variantB(c);
-  auto two = [](int v) { return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)}; };
+  // The hour and minute words agree with the numbers said just before them: the end of a range.
+  const int hw = ranged ? endH : h;
+  const int mw = endM > 0 ? endM : m;
   bool done = false;
-  if (m == 0 && !seconds) {
+  // Noon and midnight stand for a lone time; a range reads both its hours.
+  if (m == 0 && !seconds && !ranged) {
     if (h == 12 && !morning && !afternoon && !word) {
       done = say(c, s, "P#HR#NOON", 0);
     } else if (h == 0) {
@@ -614,16 +649,17 @@ int sayTime_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     }
   }
   if (!done) {
-    say(c, s, "P#TI#HOUR" + two(h), 0);
+    say(c, s, "P#TI#HOUR" + twoDigitTime(h), 0);
+    if (ranged) endHour(s, c, twoDigitTime(endH).c_str());
     if (seconds) {
-      if (b && h == 0) {
+      if (b && hw == 0) {
         say(c, s, "P#HR#HOURS", 0);
       } else if (m == 0) {
-        say(c, s, h == 1 ? "P#HR#HM1" : "P#HR#HMS0", 0);
+        say(c, s, hw == 1 ? "P#HR#HM1" : "P#HR#HMS0", 0);
       } else {
-        say(c, s, h == 1 ? "P#HR#HM10" : "P#HR#HMS", 0);
+        say(c, s, hw == 1 ? "P#HR#HM10" : "P#HR#HMS", 0);
       }
-      if (h != 0 || m != 0) say(c, s, "P#TI#MIN" + two(m));
+      if (hw != 0 || m != 0) say(c, s, "P#TI#MIN" + twoDigitTime(m));
       if (m == 0) {
         say(c, s, "P#HR#MS0", 0);
       } else if (sec > 0) {
@@ -631,22 +667,26 @@ int sayTime_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       } else {
         say(c, s, m == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", 0);
       }
-      say(c, s, "P#NU#CHIFF2PL#" + two(sec));
+      say(c, s, "P#NU#CHIFF2PL#" + twoDigitTime(sec));
       if (sec >= 1) say(c, s, sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", 0);
     } else if (minutes) {
-      if (b && h == 0) {
+      if (b && hw == 0) {
         say(c, s, "P#HR#HOURS", 0);
-      } else if (h == 1) {
-        say(c, s, m == 0 ? "P#HR#HM10" : "P#HR#HM1", 0);
+      } else if (hw == 1) {
+        say(c, s, mw == 0 ? "P#HR#HM10" : "P#HR#HM1", 0);
       } else {
-        say(c, s, m == 0 ? "P#HR#HM0" : "P#HR#HM", 0);
+        say(c, s, mw == 0 ? "P#HR#HM0" : "P#HR#HM", 0);
       }
-      say(c, s, "P#TI#MIN" + two(m));
-      if (m >= 1) say(c, s, m == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", 0);
+      say(c, s, "P#TI#MIN" + twoDigitTime(mw));
+      if (mw >= 1) say(c, s, mw == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", 0);
     }
     if (morning || afternoon) {
       std::string key = "P#HR#";
-      if (afternoon) key += h >= 8 && h <= 12 ? "night#" : "afternoon#";
+      if (afternoon && endJudged) {
+        key += endH >= 8 && endH <= 12 ? "night#" : endH >= 1 && endH <= 7 ? "afternoon#" : "spell#";
+      } else if (afternoon) {
+        key += h >= 8 && h <= 12 ? "night#" : "afternoon#";
+      }
       if (morning) key += "am";
       if (afternoon) key += "pm";
       say(c, s, key, 0);
@@ -654,9 +694,12 @@ int sayTime_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       say(c, s, "P#HR#HM0", 0);
     }
   }
+  for (char* p : endParts) spsFree(c, p);
   for (int k = 6; k >= 0; --k) spsFree(c, parts[k]);
   return 0;
 }
+
+int sayTime_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTimeItem_poe(s, c, wi, sayEndHour_poe); }
 
 int sayTel_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi || !wi->text) return 1;
