@@ -65,6 +65,8 @@ bool openReaders(LangBench* b) {
                                  std::string("P#HR#MS0"),
                                  std::string("P#HR#SECOND"),
                                  std::string("P#HR#SECONDS"),
+                                 std::string("P#HR#HYPHEN"),
+                                 std::string("P#DA#HYPHENDAY"),
                                  std::string("P#HR#\xF0\xEE\xE2\xED\xEE"),
                                  std::string("P#TEL#+")})
     b->word(key, 0, "s i");
@@ -74,13 +76,20 @@ bool openReaders(LangBench* b) {
 struct Piece {
   int entry;
   std::string text;
+  bool second = false;  // the end of a range: the entry's second piece
 };
 
 std::string read(LangBench* b, int slot, const std::string& text, const std::vector<Piece>& pieces = {}) {
   b->reset();
   b->chunk(text);
   NLPE_WordIn* t = b->token(0, text);
-  for (const Piece& p : pieces) b->piece(t, p.entry, p.text);
+  for (const Piece& p : pieces) {
+    if (p.second) {
+      b->secondPiece(t, p.entry, p.text, text.find('-') + 1);
+    } else {
+      b->piece(t, p.entry, p.text);
+    }
+  }
   EXPECT_EQ(b->say(slot, t), 0) << text;
   return b->keys();
 }
@@ -153,6 +162,35 @@ TEST(RussianTimes, HoursMinutesAndSeconds) {
   LangBench b;
   ASSERT_TRUE(openReaders(&b)) << b.why();
   for (const auto& [text, keys] : cases) EXPECT_EQ(read(&b, SAYS_TIME, text), keys) << text;
+}
+
+TEST(RussianTimes, ARangeReadsItsEndHourAndItsEndMinutes) {
+  enum { kHour, kMinutes };
+  struct Case {
+    std::string text;
+    std::vector<Piece> pieces;
+    std::string keys;
+  };
+  const Case cases[] = {
+      // No noon for the start of a range; no hour word without minutes.
+      {"12-14", {{kHour, "12"}, {kHour, "14", true}}, "P#TI#HOUR12/0 P#HR#HYPHEN/0 P#TI#HOUR14/0"},
+      // The hour word agrees with the end hour.
+      {"1:00-2:00",
+       {{kHour, "1"}, {kMinutes, "00"}, {kHour, "2", true}, {kMinutes, "00", true}},
+       "P#TI#HOUR01/0 P#HR#HYPHEN/0 P#TI#HOUR02/0 P#HR#HOURS/0 P#HR#\xF0\xEE\xE2\xED\xEE/0"},
+      // On a whole first hour the end's minutes are all there is.
+      {"8:00-9:30",
+       {{kHour, "8"}, {kMinutes, "00"}, {kHour, "9", true}, {kMinutes, "30", true}},
+       "P#TI#HOUR08/0 P#HR#HYPHEN/0 P#TI#HOUR09/0 P#HR#HOURP/0 P#TI#MIN30/41"},
+      {"8:15-9:30",
+       {{kHour, "8"}, {kMinutes, "15"}, {kHour, "9", true}, {kMinutes, "30", true}},
+       "P#TI#HOUR08/0 P#HR#HYPHEN/0 P#TI#HOUR09/0 P#HR#HOURP/0 P#TI#MIN30/41 P#TI#MIN15/41 P#HR#MINUTEP/0"},
+      // Without recorded pieces the hyphen parts the range: not a third number read as seconds.
+      {"8:00-9:30", {}, "P#TI#HOUR08/0 P#HR#HYPHEN/0 P#TI#HOUR09/0 P#HR#HOURP/0 P#TI#MIN30/41"},
+  };
+  LangBench b;
+  ASSERT_TRUE(openReaders(&b)) << b.why();
+  for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_TIME, k.text, k.pieces), k.keys) << k.text;
 }
 
 TEST(RussianTelephone, RunsReadDigitByDigitOrAsNumbers) {
@@ -260,6 +298,32 @@ TEST(RussianDates, ARangeOfYearsTakesTheCenturyOfItsFirst) {
   EXPECT_EQ(read(&b, SAYS_DATE, "1995-98", {{kYear1, "1995"}, {kYear2, "98"}}),
             "P#DA#YEAR#19/41 P#NU#CHIFFORDI#95/41 P#DA#S/0 P#DA#HYPHENYEAR/0 P#DA#YEAR#19/41 P#NU#CHIFFORDI#98/41 "
             "P#DA#S/0 P#DA#FOLLWORD/0");
+}
+
+TEST(RussianDates, ADayRangeReadsFromItsFirstDayToItsEnd) {
+  struct Case {
+    std::string text;
+    std::vector<Piece> pieces;
+    std::string keys;
+  };
+  const Case cases[] = {
+      // Not the default date: "from" the first day (genitive ordinal) to the end day, then the month.
+      {"3-5.05",
+       {{kDay, "3"}, {kDay, "5", true}, {kMonth, "05"}},
+       "P#DA#" + kFrom + "/0 P#NU#CHIFFORDIGEN#03/41 P#DA#HYPHENDAY/0 P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#MONTH#05/41"},
+      // A preposition of its own replaces "from".
+      {kFrom + " 3-5 " + kMay,
+       {{kPreposition, kFrom}, {kDay, "3"}, {kDay, "5", true}, {kName, kMay}},
+       "P#DA#" + kFrom + "/0 P#NU#CHIFFORDIGEN#03/41 P#DA#HYPHENDAY/0 P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#" + kMay +
+           "/0"},
+      // A name before the day: the end day follows the name.
+      {kMay + " 3-5",
+       {{kName, kMay}, {kDay, "3"}, {kDay, "5", true}},
+       "P#DA#DAY#03/41 P#DA#" + kMay + "/0 P#DA#HYPHENDAY/0 P#DA#DAY#05/41"},
+  };
+  LangBench b;
+  ASSERT_TRUE(openDates(&b)) << b.why();
+  for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_DATE, k.text, k.pieces), k.keys) << k.text;
 }
 
 }  // namespace

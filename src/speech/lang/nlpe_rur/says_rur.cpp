@@ -78,6 +78,21 @@ Piece piece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
   return p;
 }
 
+// The entry's second piece: its sub-match matched again later in the token (the end of a range).
+Piece secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  Piece p;
+  if (!c || !wi || !wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return p;
+  const std::int32_t start = wi->match->secondStart[entry], length = wi->match->secondLength[entry];
+  if (start < 0 || length <= 0) return p;
+  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+  if (!text) return p;
+  p.present = true;
+  p.text = text;
+  p.start = start;
+  X_FIFO_free(c->workArena, text);
+  return p;
+}
+
 std::string digitsOnly(NLPE_Context* c, const std::string& text) {
   std::string d = text;
   const std::uint8_t* table = c && c->charVectors ? c->charVectors + 2 * 256 : nullptr;
@@ -426,42 +441,60 @@ void hourWord(Reader& r, std::int64_t h, bool seconds, bool minutes) {
 
 }  // namespace
 
+namespace {
+
+// Hours, minutes and seconds in digits, for a token without recorded pieces ("9:30", "8:00-9:30").
+void splitTime(const std::string& text, Piece* parts, int count) {
+  int n = 0;
+  for (std::size_t i = 0; i < text.size() && n < count; ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      parts[n].text += text[i];
+      parts[n].present = true;
+    } else if (parts[n].present) {
+      ++n;
+    }
+  }
+}
+
+std::int64_t timeValue(NLPE_Context* c, const Piece& p) { return value(digitsOnly(c, p.text).substr(0, 4)); }
+
+}  // namespace
+
 int sayTime_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi) return 1;
   Reader r{c, s, wi};
   Piece e[7];
   for (int k = 0; k < 7; ++k) e[k] = piece(c, wi, k);
+  // The end of a range: a second hour, a second minutes piece.
+  Piece end[2] = {secondPiece(c, wi, 0), secondPiece(c, wi, 1)};
   if (!wi->match && e[0].present) {
-    // Without recorded pieces: hours, minutes and seconds in digits.
     const std::string text = e[0].text;
-    std::string parts[3];
-    int n = 0;
-    for (std::size_t i = 0; i < text.size() && n < 3; ++i) {
-      if (text[i] >= '0' && text[i] <= '9') {
-        parts[n] += text[i];
-      } else if (!parts[n].empty()) {
-        ++n;
-      }
-    }
-    for (int k = 0; k < 3; ++k) {
-      e[k].present = !parts[k].empty();
-      e[k].text = parts[k];
-    }
+    const std::size_t hyphen = text.find('-');
+    for (int k = 0; k < 3; ++k) e[k] = Piece{};
+    splitTime(text.substr(0, hyphen), e, 3);
+    if (hyphen != std::string::npos) splitTime(text.substr(hyphen + 1), end, 2);
   }
   const bool minutes = e[1].present, seconds = e[2].present, am = e[4].present, pm = e[5].present;
-  const std::int64_t h = value(digitsOnly(c, e[0].text).substr(0, 4));
-  const std::int64_t m = value(digitsOnly(c, e[1].text).substr(0, 4));
-  const std::int64_t sec = value(digitsOnly(c, e[2].text).substr(0, 4));
+  const bool ranged = end[0].present;
+  const std::int64_t h = timeValue(c, e[0]), m = timeValue(c, e[1]), sec = timeValue(c, e[2]);
+  const std::int64_t endH = timeValue(c, end[0]), endM = timeValue(c, end[1]);
+  // The hour word agrees with the hour said just before it: the end of a range.
+  const std::int64_t hw = ranged ? endH : h;
   if (e[0].present) {
-    if (m == 0 && !seconds) {
+    // Noon and midnight stand for a lone time; a range reads both its hours.
+    if (m == 0 && !seconds && !ranged) {
       if (h == 12 && !am && !pm && !e[3].present && r.say("P#HR#NOON") > 0) return 0;
       if (h == 0 && r.say("P#HR#MIDNIGHT") > 0) return 0;
     }
     r.say("P#TI#HOUR" + two(h));
+    if (ranged) {
+      r.say("P#HR#HYPHEN");
+      r.say("P#TI#HOUR" + two(endH));
+    }
   }
   if (seconds) {
-    hourWord(r, h, true, m != 0);
+    hourWord(r, hw, true, m != 0);
     if (m != 0) {
       r.say("P#TI#MIN" + two(m), 41);
     } else if (sec == 0) {
@@ -483,9 +516,11 @@ int sayTime_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       r.say(std::string("P#CU#") + kSecondUnit + countSuffix(sec));
     }
   } else if (minutes) {
-    hourWord(r, h, false, true);
+    hourWord(r, hw, false, true);
+    // The end's minutes come first; on a whole first hour they are all there is to say.
+    if (endM != 0) r.say("P#TI#MIN" + two(endM), 41);
     if (m == 0) {
-      r.say(std::string("P#HR#") + kExactly);
+      if (endM == 0) r.say(std::string("P#HR#") + kExactly);
     } else {
       r.say("P#TI#MIN" + two(m), 41);
       if (m == 1) {
@@ -599,13 +634,18 @@ struct DateReader : Reader {
     year(second, type == 3 ? 1 : 2);
   }
 
-  // The order string's parts: 0 the day, 1 the weekday, 3 the further name, 4 and 5 the month or day
-  // names, so that a name after the day is read after it.
-  void dateItems(const char* order, const Piece* e) {
+  // The order string's parts: 0 the day, 1 the weekday, 2 the end day of a range, 3 the further name,
+  // 4 and 5 the month or day names, so that a name after the day is read after it.
+  void dateItems(const char* order, const Piece* e, const Piece& day2) {
     for (const char* o = order; *o; ++o) {
       if (*o == '0' && e[kDay].present) {
         char dd[3];
         format2Digits(e[kDay].text.c_str(), dd);
+        say(std::string("P#DA#DAY#") + dd, 41);
+      } else if (*o == '2' && day2.present) {
+        char dd[3];
+        format2Digits(day2.text.c_str(), dd);
+        say("P#DA#HYPHENDAY");
         say(std::string("P#DA#DAY#") + dd, 41);
       } else if (*o == '1' && e[kWeekday].present) {
         say("P#DA#" + e[kWeekday].text, 41);
@@ -646,6 +686,11 @@ int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   }
   for (int k : {kWeekday, kName, kPreposition, kYearWord, kName2, kFurther}) e[k].text = lowered(c, e[k].text);
   for (int k : {kDay, kMonth, kYear, kYear1, kYear2}) e[k].text = digitsOnly(c, e[k].text);
+  // The ends of a day range and of a month range.
+  Piece day2 = e[kDay].present ? secondPiece(c, wi, kDay) : Piece{};
+  Piece month2 = e[kMonth].present ? secondPiece(c, wi, kMonth) : Piece{};
+  day2.text = digitsOnly(c, day2.text);
+  month2.text = digitsOnly(c, month2.text);
   const Piece &day = e[kDay], &weekday = e[kWeekday], &month = e[kMonth], &name = e[kName], &name2 = e[kName2],
               &year = e[kYear], &prep = e[kPreposition], &word = e[kYearWord];
   const bool range = e[kYear1].present && e[kYear2].present;
@@ -657,7 +702,7 @@ int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   format2Digits(day.text.c_str(), dd);
   format2DigitsRoman(month.text.c_str(), mm);
   bool yearSaid = false;
-  if (day.present && month.present && !weekday.present && !names && !range) {
+  if (day.present && month.present && !weekday.present && !names && !range && !day2.present) {
     r.say("P#DA#1STEXTRA");
     r.say(std::string("P#DA#DAY#") + dd, 41);
     r.say("P#DA#2NDEXTRA");
@@ -672,7 +717,7 @@ int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     auto testY = [&] { return after(name, day) || after(name2, day) || after(day, year) ? kPath1 : kPath2; };
     auto testX = [&] { return after(month, day) ? kPath1 : testY(); };
     auto withoutWeekday = [&] {
-      if (!names && !range && day.present) return after(day, year) ? testX() : kPath3;
+      if (!names && !range && !day2.present && day.present) return after(day, year) ? testX() : kPath3;
       if (after(month, day)) return kPath1;
       if (after(name, day) || after(name2, day)) return month.present ? testX() : testY();
       if (after(day, year)) return month.present ? testX() : testY();
@@ -687,13 +732,23 @@ int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       path = withoutWeekday();
     }
     if (path == kPath1) {
-      r.dateItems("13", e);
-      if (day.present) r.say((prep.present ? "P#NU#CHIFFORDIGEN#" : "P#DA#DAY#") + std::string(dd), 41);
+      r.dateItems("13", e, day2);
+      if (day.present && day2.present) {
+        // From the first day to the end day.
+        char end[3] = {0};
+        format2Digits(day2.text.c_str(), end);
+        if (!prep.present) r.say(std::string("P#DA#") + kFrom);
+        r.say(std::string("P#NU#CHIFFORDIGEN#") + dd, 41);
+        r.say("P#DA#HYPHENDAY");
+        r.say(std::string("P#DA#DAY#") + end, 41);
+      } else if (day.present) {
+        r.say((prep.present ? "P#NU#CHIFFORDIGEN#" : "P#DA#DAY#") + std::string(dd), 41);
+      }
       if ((day.present || weekday.present) && (month.present || name.present || name2.present)) r.say("P#DA#2NDEXTRA");
-      if (month.present) r.say(std::string("P#DA#MONTH#") + mm, 41);
-      r.dateItems("45", e);
+      if (month.present && !month2.present) r.say(std::string("P#DA#MONTH#") + mm, 41);
+      r.dateItems("45", e, day2);
     } else {
-      r.dateItems(path == kPath2 ? "4102" : "1042", e);
+      r.dateItems(path == kPath2 ? "4102" : "1042", e, day2);
     }
     // The year's case from the preposition and the year word.
     const bool onlyYear = !day.present && !month.present && !weekday.present && !names;
@@ -708,7 +763,7 @@ int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (year.present) {
       r.year(year.text, type);
       yearSaid = true;
-    } else if (range) {
+    } else if (range && !month2.present) {
       r.yearRange(e[kYear1].text, e[kYear2].text, prep.present ? type : isWord(word, kOfYear) ? 3 : 2);
       yearSaid = true;
     }
