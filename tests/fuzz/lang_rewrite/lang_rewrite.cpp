@@ -22,8 +22,13 @@
 #include "lang/nlpe_frf/nlpe_frf.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_iti/nlpe_iti.h"
+#include "lang/nlpe_pob/nlpe_pob.h"
+#include "lang/nlpe_poe/nlpe_poe.h"
 #include "lang/nlpe_pop/nlpe_pop.h"
 #include "lang/nlpe_rur/nlpe_rur.h"
+#include "lang/nlpe_spm/nlpe_spm.h"
+#include "lang/nlpe_sps/nlpe_sps.h"
+#include "lang/nlpe_spu/nlpe_spu.h"
 #include "lang/nlpe_tut/nlpe_tut.h"
 #include "nlp/nlpe/PostPho.h"
 #include "support/voicekit/LangBench.h"
@@ -234,11 +239,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (linked != bench.s->phonemeCount) __builtin_trap();
 
   moduleRules(bench, data, n);
-  // The Polish and Russian phoneme, tone and emphasis passes over the same layer: they insert and delete
-  // phonemes, so only the links are checked.
+  // The Polish, Russian, Spanish and Portuguese phoneme, tone and emphasis passes over the same layer: they
+  // insert and delete phonemes, so only the links are checked. The Spanish and Portuguese variants read
+  // their own id.
   using SetUp = int (*)(NLPE_Context*);
-  const std::pair<SetUp, SetUp> modules[] = {{pop_says_init, pop_init}, {rur_says_init, rur_init}};
-  for (const auto& [saysInit, init] : modules) {
+  struct Module {
+    std::int16_t id;
+    SetUp saysInit, init;
+  };
+  const std::int16_t ownId = bench.ctx->languageId;
+  const Module modules[] = {{ownId, pop_says_init, pop_init},  {ownId, rur_says_init, rur_init},
+                            {0x4656, sps_says_init, sps_init}, {0x3D56, spm_says_init, spm_init},
+                            {0x3E56, spu_says_init, spu_init}, {0x4556, poe_says_init, poe_init},
+                            {0x4456, pob_says_init, pob_init}};
+  for (const auto& [language, saysInit, init] : modules) {
+    bench.ctx->languageId = language;
     saysInit(bench.ctx);
     init(bench.ctx);
     for (int slot : {LNG_SLOT_PHN2_PRE, LNG_SLOT_TON_PRE, LNG_SLOT_TON_POST}) bench.hook(slot);
@@ -250,6 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (count != bench.s->phonemeCount) __builtin_trap();
     if (bench.ctx->hooks->free) bench.ctx->hooks->free(bench.ctx);
   }
+  bench.ctx->languageId = ownId;
   turkishRules(bench, data, n);
   czechRules(data, n);
   return 0;
