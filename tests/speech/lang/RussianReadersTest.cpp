@@ -298,6 +298,10 @@ TEST(RussianDates, ARangeOfYearsTakesTheCenturyOfItsFirst) {
   EXPECT_EQ(read(&b, SAYS_DATE, "1995-98", {{kYear1, "1995"}, {kYear2, "98"}}),
             "P#DA#YEAR#19/41 P#NU#CHIFFORDI#95/41 P#DA#S/0 P#DA#HYPHENYEAR/0 P#DA#YEAR#19/41 P#NU#CHIFFORDI#98/41 "
             "P#DA#S/0 P#DA#FOLLWORD/0");
+  // A two-digit first year takes its century too, rather than reading as a bare number.
+  EXPECT_EQ(read(&b, SAYS_DATE, "95-98", {{kYear1, "95"}, {kYear2, "98"}}),
+            "P#DA#YEAR#19/41 P#NU#CHIFFORDI#95/41 P#DA#S/0 P#DA#HYPHENYEAR/0 P#DA#YEAR#19/41 P#NU#CHIFFORDI#98/41 "
+            "P#DA#S/0 P#DA#FOLLWORD/0");
 }
 
 TEST(RussianDates, ADayRangeReadsFromItsFirstDayToItsEnd) {

@@ -627,9 +627,10 @@ struct DateReader : Reader {
   }
 
   void yearRange(const std::string& first, std::string second, int type) {
+    // The first year as four digits: a two-digit one takes its century, as the second one does.
     const std::string reference = fourDigits(first);
     if (second.size() == 2) second = reference.substr(0, 2) + second;
-    year(first, type == 2 ? 2 : 1);
+    year(reference, type == 2 ? 2 : 1);
     say("P#DA#HYPHENYEAR");
     year(second, type == 3 ? 1 : 2);
   }
