@@ -320,6 +320,37 @@ TEST(PortugueseReaders, TimeRanges) {
   }
 }
 
+TEST(PortugueseReaders, DayRanges) {
+  struct Range {
+    const char* text;
+    std::vector<std::pair<int, const char*>> pieces, ends;
+    const char* keys;
+  };
+  // The end day follows the first one, before the month; a day range is never the default date.
+  const Range cases[] = {
+      {"3-5/12",
+       {{0, "3"}, {4, "12"}},
+       {{0, "5"}},
+       "P#DA#DAY#03/41 P#DA#HYPHENDAY/39 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#MONTH#12/13"},
+      {"3-5 de dezembro",
+       {{0, "3"}, {6, "dezembro"}},
+       {{0, "5"}},
+       "P#DA#DAY#03/41 P#DA#HYPHENDAY/39 P#DA#DAY#05/41 P#DA#dezembro/13"},
+  };
+  for (const Range& k : cases) {
+    LangBench b;
+    for (const char* key : {"P#DA#DAY#03", "P#DA#DAY#05"}) b.word(key, 41, "m a");
+    b.word("P#DA#HYPHENDAY", 39, "m a");
+    readerVoice(&b, kPortuguese);
+    b.chunk(k.text);
+    NLPE_WordIn* t = b.token(4, k.text);
+    for (const auto& [entry, text] : k.pieces) b.piece(t, entry, text);
+    for (const auto& [entry, text] : k.ends) b.secondPiece(t, entry, text, 2);
+    EXPECT_EQ(b.say(SAYS_DATE, t), 0) << k.text;
+    EXPECT_EQ(b.keys(), k.keys) << k.text;
+  }
+}
+
 TEST(PortugueseTones, StressAndTheNextWord) {
   LangBench b;
   open(&b);
