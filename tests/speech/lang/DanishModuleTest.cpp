@@ -26,8 +26,10 @@ namespace {
 
 constexpr std::uint16_t kDanish = 0x3A56;
 
-// A piece of an item: entry, text, where to look for it in the token.
+// A piece of an item: entry, text, where to look for it in the token. An entry from kSecond on is the
+// second piece of entry - kSecond (the end of a range).
 using Piece = std::tuple<int, std::string, std::size_t>;
+constexpr int kSecond = 100;
 
 struct Item {
   std::string text;
@@ -49,7 +51,13 @@ std::string sayItem(LangBench* b, int slot, const std::string& text, const std::
   b->reset();
   b->chunk(after.empty() ? text : text + " " + after);
   NLPE_WordIn* t = b->token(type, text);
-  for (const auto& [entry, piece, from] : pieces) b->piece(t, entry, piece, from);
+  for (const auto& [entry, piece, from] : pieces) {
+    if (entry >= kSecond) {
+      b->secondPiece(t, entry - kSecond, piece, from);
+    } else {
+      b->piece(t, entry, piece, from);
+    }
+  }
   if (!after.empty()) b->token(0, after);
   b->say(slot, t);
   return b->keys();
@@ -327,6 +335,30 @@ TEST(DanishDates, YearsAndEveryDatePath) {
       {"december mandag 24 1998",
        {{6, "december", 0}, {2, "mandag", 0}, {0, "24", 0}, {8, "1998", 0}},
        "P#DA#december/41 P#DA#mandag/41 P#DA#DAY#24/41 P#DA#YEAR#19/41 P#NU#CHIFF#98/13"},
+  };
+  for (const Item& item : items) EXPECT_EQ(sayItem(&b, SAYS_DATE, item.text, item.pieces), item.keys) << item.text;
+}
+
+TEST(DanishDates, DayRangesReadTheirSecondDay) {
+  LangBench b;
+  ASSERT_TRUE(openNumbers(&b, {}, false)) << b.why();
+  const std::string y1998 = " P#DA#YEAR#19/41 P#NU#CHIFF#98/13";
+  const Item items[] = {
+      // A day range leaves the default path: both days, then the month number.
+      {"3.-5.6.1998",
+       {{0, "3", 0}, {kSecond + 0, "5", 2}, {4, "6", 5}, {8, "1998", 0}},
+       "P#DA#DAY#03/41 P#DA#HYPHENDAY/41 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#MONTH#06/41" + y1998},
+      // A second month number keeps the month number unsaid.
+      {"30.6.-2.7.",
+       {{0, "30", 0}, {4, "6", 3}, {kSecond + 0, "2", 6}, {kSecond + 4, "7", 8}},
+       "P#DA#DAY#30/41 P#DA#HYPHENDAY/41 P#DA#DAY#02/41 P#DA#2NDEXTRA/39"},
+      // A month name after the range (numeric-month path) and before it ("1402").
+      {"3.-5. december 1998",
+       {{0, "3", 0}, {kSecond + 0, "5", 2}, {6, "december", 0}, {8, "1998", 0}},
+       "P#DA#DAY#03/41 P#DA#HYPHENDAY/41 P#DA#DAY#05/41 P#DA#december/41" + y1998},
+      {"december 3-5",
+       {{6, "december", 0}, {0, "3", 0}, {kSecond + 0, "5", 10}},
+       "P#DA#december/41 P#DA#DAY#03/41 P#DA#HYPHENDAY/41 P#DA#DAY#05/41"},
   };
   for (const Item& item : items) EXPECT_EQ(sayItem(&b, SAYS_DATE, item.text, item.pieces), item.keys) << item.text;
 }

@@ -26,7 +26,9 @@ namespace {
 constexpr std::uint16_t kDutch = 0x3656;
 constexpr std::uint16_t kFlemish = 0x3556;
 
+// Entry, text, where to look for it; an entry from kSecond on is the second piece of entry - kSecond.
 using Piece = std::tuple<int, std::string, std::size_t>;
+constexpr int kSecond = 100;
 
 bool openNumbers(LangBench* b, std::uint16_t id, bool lists = false) {
   b->languageId = id;
@@ -39,7 +41,13 @@ std::string sayItem(LangBench* b, int slot, const std::string& text, const std::
   b->reset();
   b->chunk(text);
   NLPE_WordIn* t = b->token(1, text);
-  for (const auto& [entry, piece, from] : pieces) b->piece(t, entry, piece, from);
+  for (const auto& [entry, piece, from] : pieces) {
+    if (entry >= kSecond) {
+      b->secondPiece(t, entry - kSecond, piece, from);
+    } else {
+      b->piece(t, entry, piece, from);
+    }
+  }
   b->say(slot, t);
   return b->keys();
 }
@@ -199,6 +207,40 @@ TEST(DutchDates, DefaultDatesNamesAndYearsInBothLanguages) {
        "P#DA#december/41 P#DA#DAY#24/41 P#DA#YEAR#19/41 P#NU#CHIFF2P#98/13"},
       // A year of two leading zeros is read as a number item, its zeros spelled.
       {true, "0099", {{8, "0099", 0}}, "0/54 0/54 P#NU#CHIFF2PL#99/41"},
+  };
+  LangBench dutch, flemish;
+  ASSERT_TRUE(openNumbers(&dutch, kDutch)) << dutch.why();
+  ASSERT_TRUE(openNumbers(&flemish, kFlemish)) << flemish.why();
+  for (const Case& c : cases) {
+    EXPECT_EQ(sayItem(c.flemish ? &flemish : &dutch, SAYS_DATE, c.text, c.pieces), c.keys) << c.text;
+  }
+}
+
+TEST(DutchDates, DayRangesInBothLanguages) {
+  struct Case {
+    bool flemish;
+    std::string text;
+    std::vector<Piece> pieces;
+    std::string keys;
+  };
+  const std::string days = "P#DA#DAY#03/41 P#DA#HYPHENDAY/41 P#DA#DAY#05/41";
+  const Case cases[] = {
+      // A day range leaves the default reading: both days, then the lone month number, then the year.
+      {false,
+       "3-5.12.1998",
+       {{0, "3", 0}, {kSecond + 0, "5", 2}, {4, "12", 4}, {8, "1998", 0}},
+       days + " P#DA#MONTH#12/41 P#DA#YEAR#19/41 P#NU#CHIFF2P#98/13"},
+      {true,
+       "3-5.12.1999",
+       {{0, "3", 0}, {kSecond + 0, "5", 2}, {4, "12", 4}, {8, "1999", 0}},
+       days + " P#DA#MONTH#12/41 P#DA#YEAR#19/41 P#NU#CHIFF2PS#99/13"},
+      // A second month number keeps both month numbers unsaid.
+      {false,
+       "30.6.-2.7.",
+       {{0, "30", 0}, {4, "6", 3}, {kSecond + 0, "2", 6}, {kSecond + 4, "7", 8}},
+       "P#DA#DAY#30/41 P#DA#HYPHENDAY/41 P#DA#DAY#02/41"},
+      // A month name before the range: "1402".
+      {true, "december 3-5", {{6, "december", 0}, {0, "3", 0}, {kSecond + 0, "5", 10}}, "P#DA#december/41 " + days},
   };
   LangBench dutch, flemish;
   ASSERT_TRUE(openNumbers(&dutch, kDutch)) << dutch.why();

@@ -59,6 +59,8 @@ int sayTeleph_dad(DLSTTS* dlstts, NLPE_Context* context, const char* run);
 // The text of the item's piece at an entry of its pattern; empty when it did not match. A token without
 // recorded pieces offers its whole text as the entry `whole` (-1: as none).
 std::string sayPiece_dad(NLPE_Context* context, const NLPE_WordIn* wordIn, int entry, int whole);
+// The entry's second piece (where its sub-match matched again after the first); empty without one.
+std::string saySecondPiece_dad(NLPE_Context* context, const NLPE_WordIn* wordIn, int entry);
 // Lower-cased by the voice's character table.
 std::string sayLower_dad(const NLPE_Context* context, const std::string& text);
 // Only the digits of the text.

@@ -72,6 +72,17 @@ std::string sayPiece_dad(NLPE_Context* c, const NLPE_WordIn* wi, int entry, int 
   return out;
 }
 
+std::string saySecondPiece_dad(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  if (!c || !wi || !wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return {};
+  const std::int32_t start = wi->match->secondStart[entry], length = wi->match->secondLength[entry];
+  if (start < 0 || length <= 0) return {};
+  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+  if (!text) return {};
+  std::string out = text;
+  X_FIFO_free(c->workArena, text);
+  return out;
+}
+
 std::string sayLower_dad(const NLPE_Context* c, const std::string& text) {
   std::string out = text;
   for (char& ch : out) {
@@ -537,6 +548,9 @@ int sayDateParts_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, DateParts* d) 
   *d = DateParts{};
   d->day = sayPiece_dad(c, wi, 0, -1);
   d->month = sayPiece_dad(c, wi, 4, -1);
+  // The end of a day or month range: the same entry matched again after the first piece.
+  if (!d->day.empty()) d->secondDay = sayDigits_dad(c, saySecondPiece_dad(c, wi, 0));
+  if (!d->month.empty()) d->secondMonth = sayDigits_dad(c, saySecondPiece_dad(c, wi, 4));
   d->year = sayPiece_dad(c, wi, 8, -1);
   d->yearEntry = 8;
   if (d->year.empty()) {
@@ -549,6 +563,8 @@ int sayDateParts_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, DateParts* d) 
   for (int entry : {2, 6, 18, 20, 22, 24, 26}) d->names[entry] = sayLower_dad(c, sayPiece_dad(c, wi, entry, -1));
   if (!d->day.empty()) d->day = twoDigits(d->day);
   if (!d->month.empty()) d->month = twoDigits(d->month);
+  if (!d->secondDay.empty()) d->secondDay = twoDigits(d->secondDay);
+  if (!d->secondMonth.empty()) d->secondMonth = twoDigits(d->secondMonth);
   auto position = [&](int entry) { return pieceStart(wi, entry); };
   d->dayAt = d->day.empty() ? -1 : position(0);
   d->monthAt = d->month.empty() ? -1 : position(4);
