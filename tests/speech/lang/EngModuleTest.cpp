@@ -288,6 +288,52 @@ TEST(EngNumbers, ItemsFractionsAndTelephonesReadWithTheUsIntegers) {
   for (const Case& c : cases) EXPECT_EQ(sayItem(&b, c.slot, c.text, c.pieces), c.keys) << c.text;
 }
 
+TEST(EngNumbers, MoneyWordingUnderBothIds) {
+  struct Case {
+    std::string text;
+    std::vector<Piece> pieces;
+    std::string keys;
+  };
+  const std::string pair = "P#NU#CHIFF2PL#0";
+  const Case cases[] = {
+      // An amount of no whole units says no zero; its sub-unit follows the comma word.
+      {"kr 0,50",
+       {{1, "kr", 0}, {3, "0,", 0}, {5, "50", 0}},
+       "P#CU#kr/41 P#CU#COMA/39 P#NU#CHIFF2PL#50/41 P#CU#kr#C/41"},
+      {"kr 0", {{1, "kr", 0}, {3, "0", 0}}, "P#CU#kr/41"},
+      {"kr 0,01",
+       {{1, "kr", 0}, {3, "0,", 0}, {5, "01", 0}},
+       "P#CU#kr/41 P#CU#COMA/39 P#NU#CHIFF2PL#01/41 P#CU#kr#Csing/41"},
+      // Without a currency a zero is still spelled.
+      {"0", {{3, "0", 0}}, "0/54"},
+      {"kr 12,5",
+       {{1, "kr", 0}, {3, "12,", 0}, {5, "5", 0}},
+       "P#NU#CHIFF2PL#12/41 P#CU#kr/41 P#CU#COMA/39 P#NU#CHIFF2PL#50/41 P#CU#kr#C/41"},
+      // Plain decimals one by one: a leading zero spelled, a later zero a pair word like the other digits.
+      {"3.050",
+       {{3, "3.", 0}, {5, "050", 0}},
+       "P#NU#CHIFF2PL#03/41 P#NU#POINT/41 0/54 " + pair + "5/41 " + pair + "0/41"},
+      // A unit word: its decimals a number, then the unit and the currency.
+      {"kr 2,5 mio.",
+       {{1, "kr", 0}, {3, "2,", 0}, {5, "5", 0}, {4, "mio.", 0}},
+       "P#NU#CHIFF2PL#02/41 P#NU#COMA/41 P#NU#CHIFF2PL#05/41 P#CU#mio./41 P#CU#kr/41"},
+      {"2,5 mio.",
+       {{3, "2,", 0}, {5, "5", 0}, {4, "mio.", 0}},
+       "P#NU#CHIFF2PL#02/41 P#NU#COMA/41 P#NU#CHIFF2PL#05/41 P#CU#mio./41"},
+  };
+  for (std::uint16_t id : {kEnglish, kLakh}) {
+    LangBench b;
+    b.languageId = id;
+    kit::addNumberKeys(&b);
+    kit::addCharacterLists(&b);
+    // The comma before a sub-unit is a separator word.
+    b.drop("P#CU#COMA");
+    b.word("P#CU#COMA", 39, "m a");
+    ASSERT_TRUE(b.open()) << b.why();
+    for (const Case& c : cases) EXPECT_EQ(sayItem(&b, SAYS_NUMBER, c.text, c.pieces), c.keys) << id << " " << c.text;
+  }
+}
+
 TEST(EniNumbers, LakhsAndCrores) {
   LangBench b;
   ASSERT_TRUE(openNumbers(&b, kLakh)) << b.why();

@@ -92,6 +92,10 @@ struct NumberRules {
   bool abbreviationCardinal = true;  // before a type-12 token: no ordinal, no next character
   bool unitSingular = true;          // "mia."/"mio." of exactly 1 take "sing"
   std::size_t decimalAsNumber = 2;   // decimals up to this length are read as a number
+  bool zeroAmountSilent = false;     // an amount's integer "0" says no number word
+  bool digitsAsPairs = false;        // decimals read one by one say a zero as "P#NU#CHIFF2PL#00" too
+  std::uint8_t subUnitNature = 41;   // nature of "P#CU#COMA" before an amount's sub-unit
+  bool unitWithoutCurrency = false;  // decimals with a unit word but no currency end with the unit word
 };
 // The pieces of a number item: ordinal marker, currency before and after, integer, unit word, decimals.
 struct NumberItem {

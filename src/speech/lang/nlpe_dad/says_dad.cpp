@@ -292,6 +292,7 @@ int moneyInteger(DLSTTS* s, NLPE_Context* c, const NumberItem& a) {
 
 void sayIntegerPart(DLSTTS* s, NLPE_Context* c, const NumberItem& a) {
   if (a.integer.empty()) return;
+  if (a.rules.zeroAmountSilent && !a.currency.empty() && a.integer == "0") return;
   if (a.rules.spellZeroLed && a.integer[0] == '0' && a.integer.size() > 4) {
     // Spelled as it is written: each digit alone.
     for (char ch : a.integer) saySpellLetter(s, c, ch, false);
@@ -331,7 +332,7 @@ int sayAmount_dad(DLSTTS* s, NLPE_Context* c, NumberItem a) {
   const bool subUnit = currency && a.unit.empty();
   std::string decimal = a.decimal;
   if (subUnit) {
-    if (!a.integer.empty()) sayKey_dad(s, c, "P#CU#COMA");
+    if (!a.integer.empty()) sayKey_dad(s, c, "P#CU#COMA", a.rules.subUnitNature);
     if (decimal.size() == 1) decimal += '0';
   } else {
     if (a.separator == '.') {
@@ -352,6 +353,8 @@ int sayAmount_dad(DLSTTS* s, NLPE_Context* c, NumberItem a) {
   }
   if (length <= a.rules.decimalAsNumber) {
     a.rules.integer(s, c, decimal.c_str() + zeros, a.next ? a.next : '_', NUM_CARDINAL);
+  } else if (a.rules.digitsAsPairs) {
+    for (char d : decimal.substr(zeros)) sayKey_dad(s, c, std::string("P#NU#CHIFF2PL#0") + d);
   } else {
     sayDigitByDigit_dad(s, c, decimal.substr(zeros));
   }
@@ -363,8 +366,9 @@ int sayAmount_dad(DLSTTS* s, NLPE_Context* c, NumberItem a) {
       const std::string key = "P#CU#" + sayCurrency_dad(c, a.currency, "DM") + "#C";
       saySingular_dad(s, c, key, decimal.find_first_not_of('0') == decimal.size() - 1 && decimal.back() == '1');
     }
-  } else if (!a.currencyAfter.empty()) {
-    sayKey_dad(s, c, "P#CU#" + a.currencyAfter);
+  } else {
+    if (a.rules.unitWithoutCurrency && !a.unit.empty()) sayKey_dad(s, c, "P#CU#" + sayLower_dad(c, a.unit));
+    if (!a.currencyAfter.empty()) sayKey_dad(s, c, "P#CU#" + a.currencyAfter);
   }
   return 0;
 }

@@ -63,6 +63,10 @@ int sayNumber_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   rules.spellZeroLed = false;
   rules.abbreviationCardinal = false;
   rules.unitSingular = false;
+  rules.zeroAmountSilent = true;
+  rules.digitsAsPairs = true;
+  rules.subUnitNature = 39;
+  rules.unitWithoutCurrency = true;
   // Decimals of an amount or a unit word are a number; any other decimals are read digit by digit.
   const bool amount = !sayPiece_dad(c, wi, kCurrencyBefore, -1).empty() || !sayPiece_dad(c, wi, kUnit, -1).empty();
   rules.decimalAsNumber = amount ? 12 : 0;
