@@ -19,6 +19,9 @@ using speech::kit::LangBench;
 
 namespace {
 
+// An entry from kSecond on gives the second piece of entry - kSecond (the end of a range).
+constexpr int kSecond = 100;
+
 struct SayCase {
   const char* chunk;
   const char* token;
@@ -60,7 +63,13 @@ void run(int slot, const SayCase& k) {
   b.chunk(k.chunk);
   NLPE_WordIn* t = b.token(1, k.token);
   ASSERT_NE(t, nullptr);
-  for (const auto& [entry, text] : k.pieces) b.piece(t, entry, text);
+  for (const auto& [entry, text] : k.pieces) {
+    if (entry >= kSecond) {
+      b.secondPiece(t, entry - kSecond, text);
+    } else {
+      b.piece(t, entry, text);
+    }
+  }
   // The rest of the chunk after the token, as one neighbour.
   const std::string chunk = k.chunk;
   const std::size_t after = chunk.find(k.token) + std::string(k.token).size();
@@ -244,41 +253,67 @@ TEST(SwedishSays, TimesOfDay) {
        {{0, "10"}, {1, "15"}, {2, "30"}},
        "P#TI#HOUR10/0 P#HR#HM/0 P#TI#MIN15/41 P#HR#HYPHEN/0 P#TI#HOUR12/0 P#HR#HM/0 P#HR#HM0/0 P#TI#MIN30/41 "
        "P#HR#MINUTES/0"},
+      // The end's hours as the hours' second piece, written after a word rather than a "-".
+      {"10.15 till 12.30",
+       "10.15 till 12.30",
+       {{0, "10"}, {kSecond + 0, "12"}, {1, "15"}, {2, "30"}},
+       "P#TI#HOUR10/0 P#HR#HM/0 P#TI#MIN15/41 P#HR#HYPHEN/0 P#TI#HOUR12/0 P#HR#HM/0 P#HR#HM0/0 P#TI#MIN30/41 "
+       "P#HR#MINUTES/0"},
   };
   for (const SayCase& k : cases) run(SAYS_TIME, k);
 }
 
-// Date pieces by sub-match: 0 day, 1 weekday, 2 month number, 3 month name, 4 year, 5 and 6 a year
-// range, 7 a second name field.
+// Date pieces by entry: 0 day, 2 weekday, 4 month number, 6 month name, 8 year (10 without it), 12 and
+// 14 a year range, 18 a second name field, 24 a name field; kSecond + entry the entry's second piece.
 TEST(SwedishSays, NumericDates) {
   const SayCase cases[] = {
       {"5.3.2010",
        "5.3.2010",
-       {{0, "5"}, {2, "3"}, {4, "2010"}},
+       {{0, "5"}, {4, "3"}, {8, "2010"}},
        "P#NU#CHIFF2P#05/41 P#NU#CHIFF2P#03/41 P#DA#YEAR#20/41 P#NU#CHIFF2P#10/13"},
       {"05.03.2010",
        "05.03.2010",
-       {{0, "05"}, {2, "03"}, {4, "2010"}},
+       {{0, "05"}, {4, "03"}, {8, "2010"}},
        "P#TI#MIN05/41 P#TI#MIN03/41 P#DA#YEAR#20/41 P#NU#CHIFF2P#10/13"},
       {"2010-03-25",
        "2010-03-25",
-       {{4, "2010"}, {2, "03"}, {0, "25"}},
+       {{8, "2010"}, {4, "03"}, {0, "25"}},
        "P#DA#YEAR#20/41 P#NU#CHIFF2P#10/13 P#TI#MIN03/41 P#TI#MIN25/41"},
       {"2010-12-25",
        "2010-12-25",
-       {{4, "2010"}, {2, "12"}, {0, "25"}},
+       {{8, "2010"}, {4, "12"}, {0, "25"}},
        "P#DA#YEAR#20/41 P#NU#CHIFF2P#10/13 P#NU#CHIFF2P#12/41 P#TI#MIN25/41"},
       {"5.3.85",
        "5.3.85",
-       {{0, "5"}, {2, "3"}, {4, "85"}},
+       {{0, "5"}, {4, "3"}, {8, "85"}},
        "P#NU#CHIFF2P#05/41 P#NU#CHIFF2P#03/41 P#DA#YEAR#19/41 P#NU#CHIFF2P#85/13"},
       {"5.3.10",
        "5.3.10",
-       {{0, "5"}, {2, "3"}, {4, "10"}},
+       {{0, "5"}, {4, "3"}, {8, "10"}},
        "P#NU#CHIFF2P#05/41 P#NU#CHIFF2P#03/41 P#DA#YEAR#20/41 P#NU#CHIFF2P#10/13"},
-      {"5.3", "5.3", {{0, "5"}, {2, "3"}}, "P#NU#CHIFF2P#05/41 P#NU#CHIFF2P#03/41"},
+      {"5.3", "5.3", {{0, "5"}, {4, "3"}}, "P#NU#CHIFF2P#05/41 P#NU#CHIFF2P#03/41"},
+      // The year of the fallback entry, and the first entry before it.
+      {"5.3.2010",
+       "5.3.2010",
+       {{0, "5"}, {4, "3"}, {10, "2010"}},
+       "P#NU#CHIFF2P#05/41 P#NU#CHIFF2P#03/41 P#DA#YEAR#20/41 P#NU#CHIFF2P#10/13"},
+      {"5.3.85 2010",
+       "5.3.85 2010",
+       {{0, "5"}, {4, "3"}, {8, "85"}, {10, "2010"}},
+       "P#NU#CHIFF2P#05/41 P#NU#CHIFF2P#03/41 P#DA#YEAR#19/41 P#NU#CHIFF2P#85/13",
+       {"P#DA#YEAR#20/41", "P#NU#CHIFF2P#10/13"}},
+      // A name field alone does not keep the numeric reading away, nor is it said there.
+      {"5.3 lordagen",
+       "5.3 lordagen",
+       {{0, "5"}, {4, "3"}, {24, "lordagen"}},
+       "P#NU#CHIFF2P#05/41 P#NU#CHIFF2P#03/41",
+       {"P#DA#lordagen/0"}},
       // A second month number is never said.
-      {"5.3-4", "5.3-4", {{0, "5"}, {2, "3"}}, "P#NU#CHIFF2P#05/41 P#NU#CHIFF2P#03/41", {"P#NU#CHIFF2P#04/41"}},
+      {"5.3-4",
+       "5.3-4",
+       {{0, "5"}, {4, "3"}, {kSecond + 4, "4"}},
+       "P#NU#CHIFF2P#05/41 P#NU#CHIFF2P#03/41",
+       {"P#NU#CHIFF2P#04/41"}},
   };
   for (const SayCase& k : cases) run(SAYS_DATE, k);
 
@@ -290,8 +325,8 @@ TEST(SwedishSays, NumericDates) {
   b.chunk("5/3 2010");
   NLPE_WordIn* t = b.token(1, "5/3 2010");
   b.piece(t, 0, "5");
-  b.piece(t, 2, "3");
-  b.piece(t, 4, "2010");
+  b.piece(t, 4, "3");
+  b.piece(t, 8, "2010");
   b.say(SAYS_DATE, t);
   EXPECT_EQ(b.keys(), expected);
   // Without the mark on "/" the same date is read as numbers.
@@ -300,8 +335,8 @@ TEST(SwedishSays, NumericDates) {
   b.chunk("5/3 2010");
   t = b.token(1, "5/3 2010");
   b.piece(t, 0, "5");
-  b.piece(t, 2, "3");
-  b.piece(t, 4, "2010");
+  b.piece(t, 4, "3");
+  b.piece(t, 8, "2010");
   b.say(SAYS_DATE, t);
   EXPECT_EQ(b.keys(), "P#DA#YEAR#20/41 P#NU#CHIFF2P#10/13");
 }
@@ -311,30 +346,51 @@ TEST(SwedishSays, DatesWithNamesAndRanges) {
       // Weekday, day, month name: order "1302".
       {"fredag 5 mars",
        "fredag 5 mars",
-       {{1, "fredag"}, {0, "5"}, {3, "mars"}},
+       {{2, "fredag"}, {0, "5"}, {6, "mars"}},
        "P#DA#fredag/41 P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#mars/0 P#DA#3RDEXTRA/0"},
       // Month name, then the day: order "1402".
-      {"mars 5", "mars 5", {{3, "mars"}, {0, "5"}}, "P#DA#mars/0 P#DA#DAY#05/41"},
+      {"mars 5", "mars 5", {{6, "mars"}, {0, "5"}}, "P#DA#mars/0 P#DA#DAY#05/41"},
       // A month name, a day and a weekday after them: order "4102".
       {"mars 5 fredag",
        "mars 5 fredag",
-       {{3, "mars"}, {0, "5"}, {1, "fredag"}},
+       {{6, "mars"}, {0, "5"}, {2, "fredag"}},
        "P#DA#mars/0 P#DA#fredag/41 P#DA#DAY#05/41"},
       // A day range with a month number.
       {"5-7/3",
        "5-7/3",
-       {{0, "5"}, {2, "3"}},
+       {{0, "5"}, {kSecond + 0, "7"}, {4, "3"}},
        "P#DA#DAY#05/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41 P#DA#2NDEXTRA/0 P#DA#MONTH#03/41"},
+      // A name field is said after the weekday in order "1302", and not at all in "1402".
+      {"fredag lordagen den 5 mars",
+       "fredag lordagen den 5 mars",
+       {{2, "fredag"}, {24, "lordagen"}, {0, "5"}, {6, "mars"}},
+       "P#DA#fredag/41 P#DA#lordagen/0 P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#mars/0 P#DA#3RDEXTRA/0"},
+      {"mars 5 lordagen",
+       "mars 5 lordagen",
+       {{6, "mars"}, {0, "5"}, {24, "lordagen"}},
+       "P#DA#mars/0 P#DA#DAY#05/41",
+       {"P#DA#lordagen/0"}},
+      // The year of the fallback entry after the words of an order.
+      {"5 mars 2010",
+       "5 mars 2010",
+       {{0, "5"}, {6, "mars"}, {10, "2010"}},
+       "P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#mars/0 P#DA#3RDEXTRA/0 P#DA#YEAR#20/41 P#NU#CHIFF2P#10/13"},
+      // A day range ending in a second month number: neither month number is said.
+      {"30/6-2/7",
+       "30/6-2/7",
+       {{0, "30"}, {4, "6"}, {kSecond + 0, "2"}, {kSecond + 4, "7"}},
+       "P#DA#DAY#30/41 P#DA#HYPHENDAY/0 P#DA#DAY#02/41 P#DA#2NDEXTRA/0",
+       {"P#DA#MONTH#06/41", "P#DA#MONTH#07/41"}},
       // A year range after the other words.
       {"5 mars 1990-1995",
        "5 mars 1990-1995",
-       {{0, "5"}, {3, "mars"}, {5, "1990"}, {6, "1995"}},
+       {{0, "5"}, {6, "mars"}, {12, "1990"}, {14, "1995"}},
        "P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#mars/0 P#DA#3RDEXTRA/0 P#DA#YEAR#19/41 P#NU#CHIFF2P#90/13 "
        "P#DA#HYPHENYEAR/0 P#DA#YEAR#19/41 P#NU#CHIFF2P#95/13"},
       // A year with a month name is read as written.
       {"5 mars 85",
        "5 mars 85",
-       {{0, "5"}, {3, "mars"}, {4, "85"}},
+       {{0, "5"}, {6, "mars"}, {8, "85"}},
        "P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#mars/0 P#DA#3RDEXTRA/0 P#NU#CHIFF2PL#85/41"},
   };
   for (const SayCase& k : cases) run(SAYS_DATE, k);

@@ -110,6 +110,12 @@ Piece pieceAt(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
   return extract(c, wi->match->start[entry], wi->match->length[entry]);
 }
 
+// The end of a range: where the entry's sub-match matched again after the first piece.
+Piece secondPieceAt(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->secondStart[entry] < 0) return {};
+  return extract(c, wi->match->secondStart[entry], wi->match->secondLength[entry]);
+}
+
 // The token's runs of digits, in order (the pieces of a token without recorded sub-matches).
 std::vector<Piece> digitRuns(NLPE_Context* c, const NLPE_WordIn* wi) {
   std::vector<Piece> runs;
@@ -584,7 +590,10 @@ int sayTime_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (runs.size() > 2) ps = runs[2];
   }
   const TimeField h = timeField(c, ph), m = timeField(c, pm), m2 = timeField(c, pm2), sec = timeField(c, ps);
-  const TimeField h2 = timeField(c, wi->match ? secondPiece(c, wi, ph) : Piece{});
+  // The range's hours: the hours matched again; a token whose pieces record none, a run after a "-".
+  Piece ph2 = secondPieceAt(c, wi, 0);
+  if (wi->match && !ph2.present) ph2 = secondPiece(c, wi, ph);
+  const TimeField h2 = timeField(c, ph2);
   if (lead.present) make(c, s, "P#HR#" + lowered(c, lead.text), 0);
   if (h.present) {
     bool done = false;
@@ -621,23 +630,6 @@ int sayTime_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 // ---- Dates ----
 
 namespace {
-
-// The sub-match slot of each entry of the date fields; -1: the entry has no slot of its own.
-int dateSlot(int entry) {
-  switch (entry) {
-    case 0: return 0;   // day
-    case 2: return 1;   // weekday
-    case 4: return 2;   // month number
-    case 6: return 3;   // month name
-    case 8: return 4;   // year
-    case 12: return 5;  // first year of a range
-    case 14: return 6;  // second year of a range
-    case 18: return 7;  // second name field
-    default: return -1;
-  }
-}
-
-Piece datePiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) { return pieceAt(c, wi, dateSlot(entry)); }
 
 bool before(const Piece& a, const Piece& b) { return a.present && b.present && a.start < b.start; }
 bool atOrAfter(const Piece& a, const Piece& b) { return a.present && b.present && a.start >= b.start; }
@@ -695,25 +687,24 @@ int sayDate_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (!s || !c || !wi || !wi->text) return 1;
   Piece d, w, a, m, n, n2, y, y1, y2;
   if (wi->match) {
-    d = datePiece(c, wi, 0);
-    w = datePiece(c, wi, 2);
-    a = datePiece(c, wi, 24);
-    m = datePiece(c, wi, 4);
-    n = datePiece(c, wi, 6);
-    n2 = datePiece(c, wi, 18);
-    y = datePiece(c, wi, 8);
-    if (!y.present) y = datePiece(c, wi, 10);
-    y1 = datePiece(c, wi, 12);
-    y2 = datePiece(c, wi, 14);
+    d = pieceAt(c, wi, 0);
+    w = pieceAt(c, wi, 2);
+    a = pieceAt(c, wi, 24);
+    m = pieceAt(c, wi, 4);
+    n = pieceAt(c, wi, 6);
+    n2 = pieceAt(c, wi, 18);
+    y = pieceAt(c, wi, 8);
+    if (!y.present) y = pieceAt(c, wi, 10);
+    y1 = pieceAt(c, wi, 12);
+    y2 = pieceAt(c, wi, 14);
   } else {
     const std::vector<Piece> runs = digitRuns(c, wi);
     if (runs.size() > 0) d = runs[0];
     if (runs.size() > 1) m = runs[1];
     if (runs.size() > 2) y = runs[2];
   }
-  const std::vector<Piece> all = {d, m, y, y1, y2};
-  const Piece d2 = wi->match ? secondPiece(c, wi, d, all, true) : Piece{};
-  const Piece m2 = wi->match ? secondPiece(c, wi, m, all, true) : Piece{};
+  const Piece d2 = d.present ? secondPieceAt(c, wi, 0) : Piece{};
+  const Piece m2 = m.present ? secondPieceAt(c, wi, 4) : Piece{};
   for (Piece* p : {&d, &m, &y, &y1, &y2}) p->text = digitsOnly(c, p->text);
   for (Piece* p : {&w, &a, &n, &n2}) p->text = lowered(c, p->text);
   const std::string dayTwo = format2(d.text);
