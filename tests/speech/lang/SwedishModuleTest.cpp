@@ -194,6 +194,8 @@ TEST(SwedishPostPho, StiRulesTakeStressOffTheirZeroWords) {
       {{{natureKey({24, 13}), "1 0"}}, {24, 13, 13}, "a4 | e | i4"},
       // A later rule while one is running merges its characters into the window.
       {{{natureKey({24, 13}), "0 0"}, {natureKey({13, 24}), "1 1"}}, {24, 13, 24}, "a | e4 | i4"},
+      // Natures written as capital letters are found as written.
+      {{{natureKey({37, 42}), "0 1"}, {natureKey({37}), "1"}}, {37, 42, 13}, "a | e4 | i4"},
       // A rule of four words at once.
       {{{natureKey({24, 13, 24, 13}), "0 1 0 1"}}, {24, 13, 24, 13}, "a | e4 | i | o4"},
       // A rule of no words is no rule.

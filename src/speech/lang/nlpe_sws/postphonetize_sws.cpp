@@ -1,6 +1,5 @@
 // Swedish post-lexical rules: word, compound and hyphenated-token stress, retroflexion and velar
 // assimilation across a word boundary, and phrase stress from the voice's "STI" rules over word natures.
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -175,37 +174,17 @@ void crossWord(NLPE_Context* c, DLSTTS* s, NLPE_Word* w) {
   }
 }
 
-// Byte-for-byte order: the rule dictionaries are loaded without a collation table, and the lookup
-// needs one.
-const std::uint8_t* identityCollation() {
-  static const auto table = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-    return t;
-  }();
-  return table.data();
-}
-
 // The "STI" rule for the natures from the word on: its per-word string (length 0: none).
 int ruleAt(NLPE_Context* c, const NLPE_Word* w, std::uint8_t out[kRuleWords + 1]) {
-  char key[2 * kRuleWords + 1];
-  BuildRuleKey(w, key, sizeof key);
-  for (DICTM_DICO* d = c->sti; d; d = d->next) {
-    const char* cursor = key;
-    std::uint8_t* saved = d->collation;
-    if (!saved) d->collation = const_cast<std::uint8_t*>(identityCollation());
-    const std::int32_t i = FindInDictionaryBuff(d, &cursor, " ", ">");
-    d->collation = saved;
-    if (i < 0) continue;
-    std::uint8_t trans[256];
-    std::int32_t pairs = 0, alternatives = 0;
-    const std::int32_t n = getAltTransFromDicoEx(d, i, 0, &pairs, &alternatives, sizeof trans, trans, nullptr);
-    if (n <= 0) return 0;
-    const int length = n < kRuleWords ? n : kRuleWords;
-    std::memcpy(out, trans, static_cast<std::size_t>(length));
-    return length;
-  }
-  return 0;
+  const std::int32_t i = FindRules(c->sti, w);
+  if (i < 0) return 0;
+  std::uint8_t trans[256];
+  std::int32_t pairs = 0, alternatives = 0;
+  const std::int32_t n = getAltTransFromDicoEx(c->sti, i, 0, &pairs, &alternatives, sizeof trans, trans, nullptr);
+  if (n <= 0) return 0;
+  const int length = n < kRuleWords ? n : kRuleWords;
+  std::memcpy(out, trans, static_cast<std::size_t>(length));
+  return length;
 }
 
 void phraseStress(NLPE_Context* c, DLSTTS* s) {
