@@ -201,6 +201,9 @@ TEST(FinnishTones, PhraseTonesFromTheNextWord) {
 
 // ---- Readers ----
 
+// An entry from kSecond on gives the second piece of entry - kSecond (the end of a range).
+constexpr int kSecond = 100;
+
 struct SayCase {
   const char* chunk;
   const char* token;
@@ -246,7 +249,13 @@ void run(int slot, const SayCase& k, const char* before = nullptr) {
     b.layers({{std::string("P#MATH#") + before, 0, "a"}});
   }
   NLPE_WordIn* t = b.token(1, k.token);
-  for (const auto& [entry, text] : k.pieces) b.piece(t, entry, text);
+  for (const auto& [entry, text] : k.pieces) {
+    if (entry >= kSecond) {
+      b.secondPiece(t, entry - kSecond, text);
+    } else {
+      b.piece(t, entry, text);
+    }
+  }
   const std::string chunk = k.chunk;
   const std::size_t after = chunk.find(k.token) + std::string(k.token).size();
   if (after < chunk.size() && chunk.substr(after).find_first_not_of(' ') != std::string::npos) {
@@ -358,6 +367,11 @@ TEST(FinnishSays, AmountsUnitsAndDecimals) {
 TEST(FinnishSays, FractionsTelephonesAndYears) {
   run(SAYS_FRACTION, {"1/4", "1/4", {{0, "1"}, {1, "4"}}, "P#FR#1/4/0"});
   run(SAYS_FRACTION, {"3/4", "3/4", {{0, "3"}, {1, "4"}}, "P#NU#CHIFF2PL#03/41 P#NU#CHIFFFR#04/41"});
+  // Without the fraction's own key: one over a denominator is an ordinal; so is a denominator the voice
+  // has no fraction form of.
+  run(SAYS_FRACTION,
+      {"1/4", "1/4", {{0, "1"}, {1, "4"}}, "P#NU#CHIFF2PL#01/41 P#NU#CHIFFORDI#04/41", {"P#NU#CHIFFFR#04/41"}});
+  run(SAYS_FRACTION, {"3/5", "3/5", {{0, "3"}, {1, "5"}}, "P#NU#CHIFF2PL#03/41 P#NU#CHIFFORDI#05/41"});
   run(SAYS_TELEPHONE,
       {"09 123",
        "09 123",
@@ -398,6 +412,23 @@ TEST(FinnishSays, Dates) {
        "ma 5-7. maaliskuuta",
        {{1, "ma"}, {0, "5"}, {3, "maaliskuuta"}},
        "P#DA#ma/0 P#DA#DAY#05/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41 P#DA#MONTHPART#maaliskuuta/0"},
+      // A day and a month number beside a weekday: the linking word between them.
+      {"ma 5.3.",
+       "ma 5.3.",
+       {{1, "ma"}, {0, "5"}, {2, "3"}},
+       "P#DA#ma/0 P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#MONTH#03/41"},
+      // Ranges from the second pieces: a day range before a month number, and one ending in a second month
+      // number, which keeps the month numbers unsaid.
+      {"5.-7.3.2010",
+       "5.-7.3.2010",
+       {{0, "5"}, {kSecond + 0, "7"}, {2, "3"}, {4, "2010"}},
+       "P#DA#DAY#05/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41 P#DA#2NDEXTRA/0 P#DA#MONTH#03/41 P#DA#YEAR#20/41 "
+       "P#NU#CHIFF2P#10/13"},
+      {"30.6.-2.7.",
+       "30.6.-2.7.",
+       {{0, "30"}, {2, "6"}, {kSecond + 0, "2"}, {kSecond + 2, "7"}},
+       "P#DA#DAY#30/41 P#DA#HYPHENDAY/0 P#DA#DAY#02/41 P#DA#2NDEXTRA/0",
+       {"P#DA#MONTH#06/41", "P#DA#MONTH#07/41"}},
   };
   for (const SayCase& k : cases) run(SAYS_DATE, k);
 }
@@ -415,6 +446,11 @@ TEST(FinnishSays, ClockAndDurationTimes) {
       {"9.30-11",
        "9.30-11",
        {{0, "9"}, {1, "30"}},
+       "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR11/0 P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTES/0"},
+      // The range's hours as the second piece of the hours.
+      {"9-11.30",
+       "9-11.30",
+       {{0, "9"}, {kSecond + 0, "11"}, {1, "30"}},
        "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR11/0 P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTES/0"},
       {"10.01.01",
        "10.01.01",

@@ -125,9 +125,20 @@ std::vector<Piece> digitRuns(NLPE_Context* c, const NLPE_WordIn* wi) {
   return runs;
 }
 
-// The end of a range: the first run of digits after a "-" that follows the first piece.
-Piece rangeEnd(NLPE_Context* c, const NLPE_WordIn* wi, const Piece& first) {
+// The end of a range: where the entry's sub-match matched again after the first piece; for a token whose
+// pieces record none, the first run of digits after a "-" that follows the first piece.
+Piece rangeEnd(NLPE_Context* c, const NLPE_WordIn* wi, const Piece& first, int entry, bool guess = true) {
   if (!first.present || !wi->text) return {};
+  if (wi->match && entry >= 0 && entry < NLPE_SUBMATCH_ENTRIES && wi->match->secondStart[entry] >= 0 &&
+      wi->match->secondLength[entry] > 0 && c->layers) {
+    const std::int32_t start = wi->match->secondStart[entry];
+    char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, wi->match->secondLength[entry]);
+    if (!text) return {};
+    Piece p{true, text, start, start + static_cast<std::int32_t>(std::strlen(text))};
+    X_FIFO_free(c->workArena, text);
+    return p;
+  }
+  if (!guess) return {};
   const std::string text = wi->text;
   const std::size_t hyphen = text.find('-', static_cast<std::size_t>(std::max<std::int32_t>(first.end - wi->first, 0)));
   if (hyphen == std::string::npos) return {};
@@ -436,8 +447,19 @@ int sayFraction_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   }
   if (make(c, s, "P#FR#" + numerator + "/" + denominator, 0) > 0) return 0;
   sayNumtoPho_fif(c->layerArena, c, s, numerator.c_str(), 0, caseType_fif(c, ending.c_str(), 0));
-  // The denominator: the fraction form, in the ending's case when there is one.
-  sayNumtoPho_fif(c->layerArena, c, s, denominator.c_str(), 0, caseType_fif(c, ending.c_str(), 5));
+  // The denominator: in the ending's case when there is one; else an ordinal under a numerator of one,
+  // the fraction form otherwise, the ordinal when the voice has no fraction form.
+  if (!ending.empty()) {
+    sayNumtoPho_fif(c->layerArena, c, s, denominator.c_str(), 0, caseType_fif(c, ending.c_str(), 5));
+    return 0;
+  }
+  if (valueOf(numerator) == 1) {
+    sayNumtoPho_fif(c->layerArena, c, s, denominator.c_str(), 0, 1);
+    return 0;
+  }
+  const NLPE_Word* before = s->wordCurrent;
+  sayNumtoPho_fif(c->layerArena, c, s, denominator.c_str(), 0, 5);
+  if (s->wordCurrent == before) sayNumtoPho_fif(c->layerArena, c, s, denominator.c_str(), 0, 1);
   return 0;
 }
 
@@ -534,7 +556,8 @@ int sayDate_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (runs.size() > 1) m = runs[1];
     if (runs.size() > 2) y = runs[2];
   }
-  const Piece d2 = wi->match && !m.present ? rangeEnd(c, wi, d) : Piece{};
+  const Piece d2 = wi->match ? rangeEnd(c, wi, d, 0, !m.present) : Piece{};
+  const Piece m2 = wi->match ? rangeEnd(c, wi, m, 2, false) : Piece{};
   const std::string day = digitsOnly(c, d.text), month = digitsOnly(c, m.text);
   const std::string year = dateYear(digitsOnly(c, y.text));
   std::uint8_t code = 0;
@@ -561,7 +584,10 @@ int sayDate_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   }
   // With a day the month is in the partitive ("the fifth of"), alone in the genitive.
   if (n.present) make(c, s, std::string("P#DA#") + (day.empty() ? "MONTHGEN#" : "MONTHPART#") + lowered(c, n.text), 0);
-  if (!month.empty()) make(c, s, "P#DA#MONTH#" + format2(month), kNum);
+  // A day and a month number are two dates' parts: the linking word between them; a second month number
+  // keeps the month number unsaid.
+  if (!day.empty() && !month.empty()) make(c, s, "P#DA#2NDEXTRA", 0);
+  if (!month.empty() && !m2.present) make(c, s, "P#DA#MONTH#" + format2(month), kNum);
   if (!year.empty()) Year_fif(c, s, year, 0);
   if (y2.present && !year.empty()) {
     make(c, s, "P#DA#HYPHENYEAR", 0);
@@ -590,7 +616,8 @@ int sayTime_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (runs.size() > 1) pm = runs[1];
     if (runs.size() > 2) ps = runs[2];
   }
-  const Piece ph2 = wi->match ? rangeEnd(c, wi, ps.present ? ps : pm.present ? pm : ph) : Piece{};
+  Piece ph2 = wi->match ? rangeEnd(c, wi, ph, 0, false) : Piece{};
+  if (wi->match && !ph2.present) ph2 = rangeEnd(c, wi, ps.present ? ps : pm.present ? pm : ph, -1);
   const std::string hh = format2(digitsOnly(c, ph.text)), mm = format2(digitsOnly(c, pm.text));
   const std::string ss = format2(digitsOnly(c, ps.text)), mm2 = format2(digitsOnly(c, pm2.text));
   const std::int64_t h = valueOf(hh), m = valueOf(mm), sec = valueOf(ss);
