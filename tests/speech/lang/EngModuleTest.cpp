@@ -26,7 +26,9 @@ namespace {
 constexpr std::uint16_t kEnglish = 0x3756;
 constexpr std::uint16_t kLakh = 0x4D56;
 
+// Entry, text, where to look for it; an entry from kSecond on is the second piece of entry - kSecond.
 using Piece = std::tuple<int, std::string, std::size_t>;
+constexpr int kSecond = 100;
 
 bool openNumbers(LangBench* b, std::uint16_t id, const char* drop = nullptr) {
   b->languageId = id;
@@ -49,7 +51,13 @@ std::string sayItem(LangBench* b, int slot, const std::string& text, const std::
     b->token(13, " ");
   }
   NLPE_WordIn* t = b->token(1, text);
-  for (const auto& [entry, piece, from] : pieces) b->piece(t, entry, piece, from);
+  for (const auto& [entry, piece, from] : pieces) {
+    if (entry >= kSecond) {
+      b->secondPiece(t, entry - kSecond, piece, from);
+    } else {
+      b->piece(t, entry, piece, from);
+    }
+  }
   b->say(slot, t);
   return b->keys();
 }
@@ -253,6 +261,15 @@ TEST(EngDates, TheThreeOrdersWithAndWithoutThe) {
        "december 98",
        {{6, "december", 0}, {8, "98", 0}},
        "P#DA#december/41 P#DA#3RDEXTRA/39 P#DA#YEAR#19/41 P#NU#CHIFF2P#98/13"},
+      // A day range: both days after the article, then the month number.
+      {"",
+       "3-5.12.2024",
+       {{0, "3", 0}, {kSecond + 0, "5", 2}, {4, "12", 4}, {8, "2024", 0}},
+       "P#DA#1STEXTRA/39 P#DA#DAY#03/41 P#DA#HYPHENDAY/41 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#MONTH#12/41" + year},
+      {"the",
+       "december 3-5",
+       {{6, "december", 0}, {0, "3", 0}, {kSecond + 0, "5", 10}},
+       "P#DA#december/41 P#DA#3RDEXTRA/39 P#DA#DAY#03/41 P#DA#HYPHENDAY/41 P#DA#DAY#05/41"},
       // Numbers only: the default reading.
       {"",
        "24-12-2024",
