@@ -8,8 +8,6 @@
 
 namespace speech {
 
-int tut_says_init(NLPE_Context*) { return 0; }
-
 int tut_init(NLPE_Context* c) {
   LngHook hooks[32] = {};
   hooks[LNG_SLOT_MORPH_POST] = morph_post_gen;

@@ -1,0 +1,681 @@
+// Turkish says routines: acronyms with a case ending after an apostrophe, numbers (cardinal and ordinal),
+// amounts, decimals, years, fractions, telephone numbers and times of day, each word from a "P#" key of
+// the voice. Only ASCII characters of a token are compared.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/support/BBANSI.h"
+#include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_tut/nlpe_tut.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Pronounce.h"
+#include "nlp/nlpe/RuleTree.h"
+#include "nlp/nlpe/Says.h"
+#include "nlp/nlpe/phocode_dico.h"
+
+namespace speech {
+
+namespace {
+
+constexpr std::uint8_t kNum = SAYS_NATURE_NUMBER;
+constexpr std::uint8_t kNoun = 13;
+constexpr std::uint8_t kSeparator = 39;
+constexpr std::uint8_t kAcronym = 3;
+
+const std::uint8_t* attributesOf(const NLPE_Context* c) { return c && c->charVectors ? c->charVectors + 512 : nullptr; }
+
+bool isDigit(const NLPE_Context* c, char ch) {
+  const std::uint8_t* a = attributesOf(c);
+  if (!a) return ch >= '0' && ch <= '9';
+  return BB_isAttribute(SAYS_ATTR_DIGIT, a, static_cast<std::uint8_t>(ch)) != 0;
+}
+
+std::string digitsOnly(const NLPE_Context* c, const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (isDigit(c, ch)) out += ch;
+  }
+  return out;
+}
+
+// Through the voice's translation table.
+std::string lowered(const NLPE_Context* c, const std::string& text) {
+  std::string out = text;
+  if (c && c->charVectors && !out.empty()) BB_convertZstring(c->charVectors, out.data());
+  return out;
+}
+
+// The currency signs whose keys are written as they stand.
+std::string currencyName(const NLPE_Context* c, const std::string& text) {
+  for (const char* kept : {"DM", "L", "S", "W"}) {
+    if (text == kept) return text;
+  }
+  return lowered(c, text);
+}
+
+int make(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
+  return creatNumItem(c->layerArena, c, s, key.c_str(), nature);
+}
+
+// The key with "sing" appended first when asked, then the plain key.
+int makeSingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool singular, std::uint8_t nature) {
+  if (singular && make(c, s, key + "sing", nature) > 0) return 1;
+  return make(c, s, key, nature);
+}
+
+// A word with the pause transcription after the word cursor.
+void pauseWord(NLPE_Context* c, DLSTTS* s) {
+  std::uint16_t pause[2];
+  pauseTranscription_gen(c, pause);
+  NLPE_Word* after = s->wordCurrent ? s->wordCurrent : s->wordHeader;
+  NLPE_WordIn* wi = s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+  NLPE_Word* w = Insert_NewWordEx(c, c->layerArena, after, nullptr, nullptr, wi, 0, 0, SAYS_TYPE_LETTER, 0, pause, "~");
+  if (w) s->wordCurrent = w;
+}
+
+std::int64_t valueOf(const std::string& text) {
+  std::int64_t v = 0;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9' && v < 1000000000000LL) v = v * 10 + (ch - '0');
+  }
+  return v;
+}
+
+std::string format2(const std::string& text) {
+  char out[3];
+  format2Digits(text.c_str(), out);
+  return out;
+}
+
+NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
+  if (wi) return wi;
+  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+}
+
+char firstOfNext(const NLPE_WordIn* wi) {
+  const NLPE_WordIn* next = wi ? wi->next : nullptr;
+  return next && next->text ? next->text[0] : 0;
+}
+
+// ---- Token pieces ----
+
+struct Piece {
+  bool present = false;
+  std::string text;
+  std::int32_t start = 0;
+  std::int32_t end = 0;  // one past the last character
+};
+
+// The entry's piece, or with second set its next piece after it (the end of a range).
+Piece pieceAt(NLPE_Context* c, const NLPE_WordIn* wi, int entry, bool second = false) {
+  Piece p;
+  if (!wi->match || !c->layers || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return p;
+  const std::int32_t start = second ? wi->match->secondStart[entry] : wi->match->start[entry];
+  const std::int32_t length = second ? wi->match->secondLength[entry] : wi->match->length[entry];
+  if (start < 0 || length <= 0) return p;
+  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+  if (!text) return p;
+  p = {true, text, start, start + static_cast<std::int32_t>(std::strlen(text))};
+  X_FIFO_free(c->workArena, text);
+  return p;
+}
+
+// The token's runs of digits, in order (the pieces of a token without recorded sub-matches).
+std::vector<Piece> digitRuns(const NLPE_Context* c, const NLPE_WordIn* wi) {
+  std::vector<Piece> runs;
+  const std::string text = wi->text ? wi->text : "";
+  for (std::size_t i = 0; i < text.size();) {
+    if (!isDigit(c, text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && isDigit(c, text[j])) ++j;
+    const auto start = static_cast<std::int32_t>(wi->first + i);
+    runs.push_back({true, text.substr(i, j - i), start, static_cast<std::int32_t>(start + (j - i))});
+    i = j;
+  }
+  return runs;
+}
+
+// A word made by this module after the word cursor: counted on the token and made its first word.
+NLPE_Word* attach(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, std::uint8_t nature, const std::uint16_t* codes,
+                  const char* text) {
+  NLPE_Word* after = s->wordCurrent ? s->wordCurrent : s->wordHeader;
+  NLPE_Word* w = Insert_NewWordEx(c, c->layerArena, after, nullptr, nullptr, wi, 0, 0, nature, 0, codes, text);
+  if (!w) return nullptr;
+  if (wi) wi->firstWord = w;
+  s->wordCurrent = w;
+  return w;
+}
+
+bool inDictionary(NLPE_Context* c, const char* text) {
+  DICTM_DICO* d = nullptr;
+  return getWordFromDico(c, text, &d) >= 0;
+}
+
+std::size_t codeCount(const std::uint16_t* codes) {
+  std::size_t n = 0;
+  while (codes && codes[n]) ++n;
+  return n;
+}
+
+// ---- The number reader's pieces ----
+
+std::string tuOf(const char* rev, int tens, int units) {
+  const auto n = static_cast<int>(std::strlen(rev));
+  const char out[3] = {tens < n ? rev[tens] : '0', units < n ? rev[units] : '0', 0};
+  return out;
+}
+
+bool contains(const std::uint8_t* list, char ch) {
+  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch);
+}
+
+}  // namespace
+
+// ---- Acronyms ----
+
+int sayAcronym_tut(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, char* buffer, const char* tokenText, int* made) {
+  if (!buffer || !std::strchr(buffer, '\'')) return 0;
+  if (made) *made = 0;
+  if (!c || !s || !arena) return 1;
+  char* apostrophe = std::strchr(buffer, '\'');
+  const std::string stem(buffer, static_cast<std::size_t>(apostrophe - buffer));
+  const std::string suffix = apostrophe + 1;
+
+  std::uint8_t nature = 0;
+  std::uint16_t* stemCodes = getCodedTransFromDico(arena, c, stem.c_str(), &nature);
+  if (!stemCodes) stemCodes = spellText(arena, c, stem.c_str());
+  std::uint16_t* suffixCodes = nullptr;
+  std::uint16_t* spelled = nullptr;
+  bool ok = stemCodes != nullptr;
+  if (ok && !suffix.empty()) {
+    const auto room = static_cast<std::uint32_t>(7 * suffix.size() + 7);
+    suffixCodes = static_cast<std::uint16_t*>(X_FIFO_malloc(arena, room * 2));
+    ok = suffixCodes != nullptr;
+    if (ok) {
+      std::memset(suffixCodes, 0, room * 2);
+      // The rules read the ending as an ending, not as a word of its own.
+      if (c->phonetVector && c->phonetVector->external && c->phoTree && c->phoTree->externalSize > 0) {
+        c->phonetVector->external[0] = 2;
+      }
+      if (c->pho && c->phoTree && c->phonetVector) {
+        const auto pause = static_cast<std::uint8_t>(c->phonemes ? c->phonemes->pauseIndex : 0);
+        TranscribeEx(arena, c->pho, suffix.c_str(), suffixCodes, c->phoTree, c->phonetVector, pause,
+                     static_cast<std::int32_t>(room - 1));
+      }
+      ok = suffixCodes[0] != 0;
+      if (ok && CheckPhonetSpelling(c, suffixCodes) != 1) spelled = spellText(arena, c, suffix.c_str());
+    }
+  }
+  if (ok) {
+    const std::uint16_t* ending = spelled ? spelled : suffixCodes;
+    const std::size_t a = codeCount(stemCodes), b = codeCount(ending);
+    std::vector<std::uint16_t> codes(stemCodes, stemCodes + a);
+    if (ending) codes.insert(codes.end(), ending, ending + b);
+    codes.push_back(0);
+    NLPE_WordIn* wi = s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+    if (attach(c, s, wi, kNum, codes.data(), tokenText) && made) *made = 1;
+  }
+  if (spelled) X_FIFO_free(arena, spelled);
+  if (suffixCodes) X_FIFO_free(arena, suffixCodes);
+  if (stemCodes) X_FIFO_free(arena, stemCodes);
+  return 1;
+}
+
+int sayAcro_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 0;
+  if (inDictionary(c, wi->text)) {
+    attach(c, s, wi, kAcronym, nullptr, wi->text);
+    return 0;
+  }
+  const std::size_t n = std::strlen(wi->text);
+  auto* buffer = static_cast<char*>(X_FIFO_malloc(c->workArena, static_cast<std::uint32_t>(n + 1)));
+  if (!buffer) return -1;
+  std::size_t k = 0;
+  for (const char* p = wi->text; *p; ++p) {
+    if (*p != '.' && *p != ' ') buffer[k++] = *p;
+  }
+  buffer[k] = 0;
+  NLPE_WordIn* saved = s->wordInCurrent;
+  s->wordInCurrent = wi;
+  int made = 0;
+  if (sayAcronym_tut(c->workArena, c, s, buffer, wi->text, &made) == 1) {
+    if (made) {
+      s->wordInCurrent = saved;
+      X_FIFO_free(c->workArena, buffer);
+      return 0;
+    }
+    *std::strchr(buffer, '\'') = 0;
+  }
+  s->wordInCurrent = saved;
+  if (inDictionary(c, buffer)) {
+    attach(c, s, wi, kAcronym, nullptr, buffer);
+  } else {
+    // SpellOrPhonetize reads its token's text: it gets the stem for the length of the call.
+    char* original = wi->text;
+    wi->text = buffer;
+    SpellOrPhonetize(s, c, wi);
+    wi->text = original;
+  }
+  X_FIFO_free(c->workArena, buffer);
+  return 0;
+}
+
+// ---- Numbers ----
+
+int sayNumtoPho_tut(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digitString, char following, int mode) {
+  if (!digitString || !c || !s) return 0;
+  while (*digitString == '0') ++digitString;
+  if (!*digitString) return 1;
+  char rev[13] = {};
+  sayNumRevert(digitString, rev);
+  const bool ordinal = mode != TUT_CARDINAL;
+  auto item = [&](const std::string& key, std::uint8_t nature = kNum) {
+    return creatNumItem(arena, c, s, key.c_str(), nature);
+  };
+  auto ordinalScale = [&](const char* modeTwoKey, const char* key) {
+    if (mode == 2 && item(modeTwoKey) > 0) return;
+    item(key);
+  };
+
+  const std::int64_t w = digits(rev, 11, 11), x = digits(rev, 10, 9);
+  if (w) item(std::string("P#NU#HUNDRED#") + rev[11]);
+  if (w || x) {
+    item("P#NU#CHIFF2PL#" + tuOf(rev, 10, 9));
+    if (ordinal && digits(rev, 8, 0) == 0) {
+      ordinalScale("P#NU#BILLIONORDI", "P#NU#BILLORDI#BILLION");
+    } else if (!((x == 1 && item("P#NU#BILLIONS") > 0) || (x >= 2 && digits(rev, 8, 6) && item("P#NU#BILLIONP") > 0))) {
+      item("P#NU#BILLION#BILLION");
+    }
+  }
+  const std::int64_t h = digits(rev, 8, 8), y = digits(rev, 7, 6);
+  if (h || y) {
+    if (h) item(std::string("P#NU#HUNDRED#") + rev[8]);
+    item("P#NU#CHIFF2PL#" + tuOf(rev, 7, 6));
+    if (ordinal && digits(rev, 5, 0) == 0) {
+      ordinalScale("P#NU#MILLIONORDI", "P#NU#BILLORDI#MILLION");
+    } else if (!((y == 1 && item("P#NU#MILLIONS") > 0) || (y >= 2 && item("P#NU#MILLIONP") > 0))) {
+      item("P#NU#BILLION#MILLION");
+    }
+  }
+  const std::int64_t e = digits(rev, 5, 5), t = digits(rev, 4, 3);
+  if (e || t) {
+    if (e) item(std::string("P#NU#HUNDRED#") + rev[5]);
+    if (t >= 2) item("P#NU#CHIFF2PL#" + tuOf(rev, 4, 3));
+    // One thousand alone is the scale word alone.
+    if (t == 1 && e) item("P#NU#THOUSANDS1");
+    if (ordinal && digits(rev, 2, 0) == 0) {
+      ordinalScale("P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND");
+    } else {
+      item("P#NU#BILLION#THOUSAND");
+    }
+  }
+  const std::int64_t d = digits(rev, 2, 2), u = digits(rev, 1, 0);
+  if (d) {
+    if (ordinal && u == 0) {
+      creatHunOrdi(arena, c, s, mode, rev[2]);
+      return 1;
+    }
+    item(std::string("P#NU#HUNDRED#") + rev[2]);
+  }
+  if (!u) return 1;
+  const std::string tu = tuOf(rev, 1, 0);
+  if (subNumOrd(arena, c, s, mode, tu.c_str()) > 0) return 1;
+  if (ordinal) {
+    item("P#NU#CHIFFORDI#" + tu);
+    return 1;
+  }
+  const std::uint8_t* vowels = c->natureLists[0];
+  const std::uint8_t* punctuation = c->natureLists[2];
+  std::string prefix = "P#NU#CHIFF2PL#";
+  if (vowels && (following == 0 || contains(vowels, following))) {
+    prefix = "P#NU#CHIFF2PL#";
+  } else if (punctuation && (following == '_' || contains(punctuation, following))) {
+    prefix = "P#NU#CHIFF2PL#";
+  } else if (digits(rev, 11, 2) != 0) {
+    prefix = "P#NU#CHIFF2PS#";
+  }
+  item(prefix + tu);
+  return 1;
+}
+
+namespace {
+
+// The whole amount: the scale word and "de" for a round amount, then the currency.
+void moneyInteger(NLPE_Context* c, DLSTTS* s, const std::string& integer, const std::string& decimals,
+                  const std::string& currency, const std::string& scale) {
+  char rev[13] = {};
+  sayNumRevert(integer.c_str(), rev);
+  const bool hasScale = !scale.empty();
+  const bool noCents = decimals.empty() || valueOf(decimals) == 0;
+  const bool roundMillions = digits(rev, 11, 6) && !digits(rev, 5, 0);
+  const bool roundBillions = digits(rev, 11, 9) && !digits(rev, 8, 0);
+  if ((hasScale || roundMillions || roundBillions) && noCents) {
+    if (hasScale) make(c, s, "P#CU#" + lowered(c, scale), 0);
+    make(c, s, "P#CU#de", 0);
+  }
+  makeSingular(c, s, "P#CU#" + currencyName(c, currency), valueOf(integer) == 1 && !hasScale, 0);
+}
+
+// The decimals after their separator word: leading zeros spelled (unless they are cents), then a number
+// of up to three characters, or digit by digit.
+void decimalPart(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const std::string& text, bool currencyBefore,
+                 bool hasScale) {
+  std::size_t zeros = 0;
+  while (zeros < text.size() && text[zeros] == '0') ++zeros;
+  if (!currencyBefore || hasScale) {
+    for (std::size_t i = 0; i < zeros; ++i) saySpellLetter(s, c, '0', false);
+  }
+  const std::string rest = text.substr(zeros);
+  if (text.size() < 4) {
+    const NLPE_WordIn* token = s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+    const char next = firstOfNext(token);
+    sayNumtoPho_tut(arena, c, s, rest.c_str(), next ? next : '_', TUT_CARDINAL);
+    return;
+  }
+  for (char ch : rest) make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNum);
+}
+
+}  // namespace
+
+void sayNum_tut(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerText, const char* decimalText,
+                const char* currencyBefore, const char* ordinalSuffix, const char* scaleText, const char* currencyAfter,
+                char separator, char following) {
+  if (!c || !s) return;
+  const std::string integer = digitsOnly(c, integerText ? integerText : "");
+  std::string decimals = digitsOnly(c, decimalText ? decimalText : "");
+  const bool before = currencyBefore != nullptr;
+  std::string money = currencyBefore ? currencyBefore : "";
+  const std::string scale = scaleText ? scaleText : "";
+  const bool hasScale = !scale.empty();
+  const bool after = currencyAfter && *currencyAfter;
+  for (const char* sign : {"#", "N.", "n.", "Nn.", "nn."}) {
+    if (before && money == sign) {
+      make(c, s, "P#CU#" + money, 0);
+      money.clear();
+      break;
+    }
+  }
+  const int mode = ordinalSuffix && *ordinalSuffix ? TUT_ORDINAL : TUT_CARDINAL;
+  std::size_t zeros = 0;
+  while (zeros < integer.size() && integer[zeros] == '0') {
+    // An amount's leading zeros are silent.
+    if (!before) saySpellLetter(s, c, '0', false);
+    ++zeros;
+  }
+  if (zeros < integer.size()) sayNumtoPho_tut(arena, c, s, integer.c_str() + zeros, following, mode);
+
+  const bool noDecimals = decimals.empty();
+  if (before && (!hasScale || noDecimals || valueOf(decimals) == 0)) {
+    moneyInteger(c, s, integer, decimals, money, scale);
+  } else if (after && noDecimals) {
+    makeSingular(c, s, "P#CU#" + currencyName(c, currencyAfter), valueOf(integer) == 1 && !hasScale, 0);
+    return;
+  }
+  if (noDecimals) return;
+  if (valueOf(decimals) == 0 && !integer.empty() && before) return;
+  if (before && !hasScale) {
+    if (!integer.empty()) make(c, s, "P#CU#COMA", kSeparator);
+    if (decimals.size() == 1) decimals += '0';
+  } else if (separator == '.') {
+    if (make(c, s, "P#NU#POINT", kNum) <= 0) make(c, s, "P#DECIMAL", kSeparator);
+  } else if (separator == ',') {
+    if (make(c, s, "P#NU#COMA", kSeparator) <= 0) make(c, s, "P#DECIMAL", kSeparator);
+  } else if (separator) {
+    make(c, s, "P#DECIMAL", kSeparator);
+  }
+  decimalPart(arena, c, s, decimals, before, hasScale);
+  if (before && hasScale) {
+    make(c, s, "P#CU#" + lowered(c, scale), 0);
+    make(c, s, "P#CU#" + currencyName(c, money), 0);
+  } else if (before) {
+    makeSingular(c, s, "P#CU#" + currencyName(c, money) + "#C", valueOf(decimals) == 1, 0);
+  } else if (after) {
+    make(c, s, "P#CU#" + currencyName(c, currencyAfter), 0);
+  }
+}
+
+int sayNumber_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  Piece suffix, before, after, integer, scale, decimals;
+  if (wi->match) {
+    suffix = pieceAt(c, wi, 0);
+    before = pieceAt(c, wi, 1);
+    after = pieceAt(c, wi, 2);
+    integer = pieceAt(c, wi, 3);
+    scale = pieceAt(c, wi, 4);
+    decimals = pieceAt(c, wi, 5);
+  } else {
+    integer = {true, wi->text, wi->first, wi->first + static_cast<std::int32_t>(std::strlen(wi->text))};
+  }
+  if (before.present) wi->type = 9;
+  char separator = 0;
+  if (decimals.present && c->layers && c->layers[1]) {
+    const auto* chunk = reinterpret_cast<const char*>(c->layers[1]);
+    for (std::int32_t at = decimals.start - 1; at >= wi->first && at >= 1; --at) {
+      if (chunk[at] == ',' || chunk[at] == '.') {
+        separator = chunk[at];
+        break;
+      }
+    }
+  }
+  if (wi->text[0] == '-' && (before.present || after.present)) make(c, s, "P#CU#MINUS", kNum);
+  sayNum_tut(c->layerArena, c, s, integer.text.c_str(), decimals.present ? decimals.text.c_str() : nullptr,
+             before.present ? before.text.c_str() : nullptr, suffix.text.c_str(), scale.text.c_str(),
+             after.present ? after.text.c_str() : nullptr, separator, firstOfNext(wi));
+  return 0;
+}
+
+// ---- Years, fractions and telephone numbers ----
+
+int sayYear_tut(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
+  if (!s || !c || !year) return 0;
+  const std::string all = digitsOnly(c, year);
+  const std::string last4 = all.size() > 4 ? all.substr(all.size() - 4) : all;
+  auto at = [&](std::size_t fromEnd) {  // 0 the units; "0" where the year has no such digit
+    return fromEnd < last4.size() ? last4[last4.size() - 1 - fromEnd] : '0';
+  };
+  int r = 0;
+  if (at(3) != '0' || at(2) != '0') {
+    r = make(c, s, std::string("P#DA#YEAR#") + at(3) + at(2), kNum);
+    if (r > 0) r = make(c, s, std::string("P#NU#CHIFF2P#") + at(1) + at(0), kNoun);
+  } else {
+    const NLPE_Word* last = s->wordCurrent;
+    sayNum_tut(c->layerArena, c, s, year, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    r = s->wordCurrent != last ? 1 : 0;
+  }
+  if (flags & 0x02) {
+    r = make(c, s, "P#DA#S", 0);
+  } else if (flags & 0x08) {
+    r = make(c, s, "P#DA#S2", 0);
+  } else if (flags & 0x10) {
+    r = make(c, s, "P#DA#S3", 0);
+  }
+  return r;
+}
+
+int sayFraction_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  std::string numerator, denominator;
+  if (wi->match) {
+    numerator = pieceAt(c, wi, 0).text;
+    denominator = pieceAt(c, wi, 1).text;
+  } else if (const char* slash = std::strchr(wi->text, '/')) {
+    numerator = std::string(wi->text, static_cast<std::size_t>(slash - wi->text));
+    denominator = slash + 1;
+  }
+  numerator = digitsOnly(c, numerator);
+  denominator = digitsOnly(c, denominator);
+  if (numerator.empty() || denominator.empty()) return 0;
+  // The whole part before it was a number: "and" joins them.
+  const NLPE_WordIn* previous = wi->previous;
+  if (previous && previous != s->wordInHeader && previous->wordCount && previous->type == 10) {
+    make(c, s, "P#CU#tam", kNum);
+  }
+  if (make(c, s, "P#FR#" + numerator + "/" + denominator, 0) > 0) return 0;
+  sayNumtoPho_tut(c->layerArena, c, s, numerator.c_str(), 0, TUT_CARDINAL);
+  const NLPE_Word* last = s->wordCurrent;
+  sayNumtoPho_tut(c->layerArena, c, s, denominator.c_str(), 0, TUT_DENOMINATOR);
+  if (s->wordCurrent == last) sayNumtoPho_tut(c->layerArena, c, s, denominator.c_str(), 0, TUT_ORDINAL);
+  return 0;
+}
+
+int sayTeleph_tut(X_FIFO*, NLPE_Context* c, DLSTTS* s, const char* group, std::int32_t length) {
+  if (!c || !s || !group || length <= 4) return 0;
+  pauseWord(c, s);
+  for (std::int32_t i = 0; i < length && group[i]; ++i) {
+    const char ch = group[i];
+    make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNum);
+  }
+  return 1;
+}
+
+int sayTel_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  Piece prefix, number, suffix, extension;
+  if (wi->match) {
+    prefix = pieceAt(c, wi, 0);
+    number = pieceAt(c, wi, 1);
+    suffix = pieceAt(c, wi, 2);
+    extension = pieceAt(c, wi, 3);
+  } else {
+    number = {true, wi->text, wi->first, 0};
+  }
+  if (prefix.present) make(c, s, "P#TEL#" + lowered(c, prefix.text), 0);
+  const std::string text = number.text;
+  for (std::size_t i = 0; i < text.size();) {
+    if (isDigit(c, text[i])) {
+      std::size_t j = i;
+      while (j < text.size() && isDigit(c, text[j])) ++j;
+      const std::string run = text.substr(i, j - i);
+      if (sayTeleph_tut(c->layerArena, c, s, run.c_str(), static_cast<std::int32_t>(run.size())) == 0) {
+        pauseWord(c, s);
+        sayNum_tut(c->layerArena, c, s, run.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
+      }
+      i = j;
+      continue;
+    }
+    if (text[i] == '+') {
+      if (prefix.present) pauseWord(c, s);
+      make(c, s, "P#TEL#+", 0);
+    }
+    ++i;
+  }
+  if (suffix.present) make(c, s, "P#TEL#" + lowered(c, suffix.text), 0);
+  if (extension.present) {
+    pauseWord(c, s);
+    for (char ch : extension.text) {
+      if (!isDigit(c, ch)) continue;
+      make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNum);
+    }
+  }
+  return 0;
+}
+
+// ---- Times of day ----
+
+namespace {
+
+struct TimeField {
+  bool present = false;
+  std::string text;  // two digits
+  std::int64_t value = 0;
+};
+
+TimeField timeField(const NLPE_Context* c, const Piece& p) {
+  TimeField f;
+  if (!p.present) return f;
+  const std::string d = digitsOnly(c, p.text);
+  f = {true, format2(d), valueOf(d)};
+  return f;
+}
+
+void SayTimeSec_tut(NLPE_Context* c, DLSTTS* s, const TimeField& h, const TimeField& m, const TimeField& sec) {
+  make(c, s, m.value > 0 ? "P#HR#HMS" : "P#HR#HMS0", 0);
+  if (m.value == 0 && h.value != 0 && sec.value == 0) return;
+  if (m.value || h.value) make(c, s, "P#TI#MIN" + m.text, kNum);
+  if (sec.value == 0) return;
+  make(c, s, m.value == 0 ? "P#HR#MS0" : m.value == 1 ? "P#HR#MS1" : "P#HR#MS", 0);
+  make(c, s, "P#TI#MIN" + sec.text, kNum);
+  make(c, s, sec.value == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", 0);
+}
+
+void SayTimeMin_tut(NLPE_Context* c, DLSTTS* s, const TimeField& m, const TimeField& m2) {
+  make(c, s, m.value > 0 ? "P#HR#HM" : "P#HR#HM0", 0);
+  if (m2.value != 0) {
+    make(c, s, "P#TI#MIN" + m2.text, kNum);
+  } else if (m.value != 0) {
+    make(c, s, "P#TI#MIN" + m.text, kNum);
+  }
+  if (m.value != 0) make(c, s, "P#HR#MINUTES", 0);
+}
+
+}  // namespace
+
+int sayTime_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  Piece ph, ph2, pm, pm2, ps, lead, am, pm_;
+  if (wi->match) {
+    ph = pieceAt(c, wi, 0);
+    ph2 = pieceAt(c, wi, 0, true);
+    pm = pieceAt(c, wi, 1);
+    pm2 = pieceAt(c, wi, 2);
+    if (!pm2.present) pm2 = pieceAt(c, wi, 1, true);
+    ps = pieceAt(c, wi, 3);
+    lead = pieceAt(c, wi, 4);
+    am = pieceAt(c, wi, 5);
+    pm_ = pieceAt(c, wi, 6);
+  } else {
+    const std::vector<Piece> runs = digitRuns(c, wi);
+    if (runs.size() > 0) ph = runs[0];
+    if (runs.size() > 1) pm = runs[1];
+    if (runs.size() > 2) ps = runs[2];
+  }
+  const TimeField h = timeField(c, ph), h2 = timeField(c, ph2), m = timeField(c, pm), m2 = timeField(c, pm2),
+                  sec = timeField(c, ps);
+  if (lead.present) make(c, s, "P#HR#" + lowered(c, lead.text), 0);
+  if (h.present) {
+    if (m.value == 0 && sec.value == 0) {
+      const bool noWord = !lead.present && !am.present && !pm_.present;
+      if (h.value == 12 && noWord && make(c, s, "P#HR#NOON", 0) > 0) return 0;
+      if (h.value == 0 && make(c, s, "P#HR#MIDNIGHT", 0) > 0) return 0;
+    }
+    make(c, s, "P#TI#HOUR" + h.text, 0);
+  }
+  if (h2.present) {
+    make(c, s, "P#HR#HYPHEN", 0);
+    make(c, s, "P#TI#HOUR" + h2.text, 0);
+  }
+  if (sec.present) {
+    SayTimeSec_tut(c, s, h, m, sec);
+  } else if (m.present) {
+    SayTimeMin_tut(c, s, m, m2);
+  }
+  if (am.present || pm_.present) {
+    make(c, s, std::string("P#HR#") + (am.present ? "am" : "") + (pm_.present ? "pm" : ""), 0);
+  }
+  return 0;
+}
+
+int tut_says_init(NLPE_Context* c) {
+  LngSaysTable t = genSaysTable();
+  t.slots[SAYS_NUMBER] = sayNumber_tut;
+  t.slots[SAYS_NUMBER2] = sayNumber_tut;
+  t.slots[SAYS_ACRONYM] = sayAcro_tut;
+  t.slots[SAYS_TELEPHONE] = sayTel_tut;
+  t.slots[SAYS_TIME] = sayTime_tut;
+  t.slots[SAYS_FRACTION] = sayFraction_tut;
+  return LngSaysSetUp_gen(c, t);
+}
+
+}  // namespace speech
