@@ -1,5 +1,5 @@
 // The Turkish readers through the bench: acronyms with a case ending after an apostrophe, numbers,
-// amounts, years, fractions, telephone numbers and times. Each case gives the token's pieces and
+// amounts, years, fractions, telephone numbers, times and dates. Each case gives the token's pieces and
 // the words expected; the voice has exactly the keys the expected words name (plus any a case adds), so a
 // fallback shows when a key is left out.
 #include <gtest/gtest.h>
@@ -337,10 +337,86 @@ TEST(TurkishTimes, HoursMinutesAndSeconds) {
   for (const SayCase& k : cases) run(SAYS_TIME, k);
 }
 
+// ---- Dates ----
+
+// Date pieces by entry: 0 day (a second piece the end of a day range), 2 weekday, 4 month number (a
+// second piece a second month), 6 month name, 8 year, 12 and 14 a year range.
+TEST(TurkishDates, NumericDatesAlwaysDayMonthYear) {
+  const char* full =
+      "P#DA#1STEXTRA/39 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#MONTH#03/13 P#DA#3RDEXTRA/39 P#DA#YEAR#20/41 "
+      "P#NU#CHIFF2P#10/13";
+  const SayCase cases[] = {
+      {"5.3.2010", "5.3.2010", {{0, "5"}, {4, "3"}, {8, "2010"}}, full},
+      {"2010-03-05", "2010-03-05", {{8, "2010"}, {4, "03"}, {0, "05"}}, full},
+      {"5.3.10", "5.3.10", {{0, "5"}, {4, "3"}, {8, "10"}}, full},
+      {"5.3.85",
+       "5.3.85",
+       {{0, "5"}, {4, "3"}, {8, "85"}},
+       "P#DA#1STEXTRA/39 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#MONTH#03/13 P#DA#3RDEXTRA/39 P#DA#YEAR#19/41 "
+       "P#NU#CHIFF2P#85/13"},
+      {"5.3",
+       "5.3",
+       {{0, "5"}, {4, "3"}},
+       "P#DA#1STEXTRA/39 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#MONTH#03/13 P#DA#3RDEXTRA/39"},
+      // A second month number is never said.
+      {"5.3-4",
+       "5.3-4",
+       {{0, "5"}, {4, "3"}},
+       "P#DA#1STEXTRA/39 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#MONTH#03/13 P#DA#3RDEXTRA/39",
+       {"P#DA#MONTH#04/13"},
+       {},
+       {{4, "4"}}},
+  };
+  for (const SayCase& k : cases) run(SAYS_DATE, k);
+}
+
+TEST(TurkishDates, DatesWithNamesRangesAndTheWorkingYear) {
+  const SayCase cases[] = {
+      // A day and a month name: order "1302", the month name last and no third link word.
+      {"5 mart", "5 mart", {{0, "5"}, {6, "mart"}}, "P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#mart/0", {"P#DA#3RDEXTRA/0"}},
+      // With a month name a two-digit year is a year of four digits ...
+      {"5 mart 85",
+       "5 mart 85",
+       {{0, "5"}, {6, "mart"}, {8, "85"}},
+       "P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#mart/0 P#DA#YEAR#19/41 P#NU#CHIFF2P#85/13"},
+      // ... without one it is the number it is.
+      {"cuma 5.3.85",
+       "cuma 5.3.85",
+       {{2, "cuma"}, {0, "5"}, {4, "3"}, {8, "85"}},
+       "P#DA#cuma/41 P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#MONTH#03/41 P#NU#CHIFF2PL#85/41",
+       {"P#DA#YEAR#19/41", "P#NU#CHIFF2P#85/13"}},
+      // A second month number silences the month number and the year range.
+      {"cuma 5.3-4 1990-1995",
+       "cuma 5.3-4 1990-1995",
+       {{2, "cuma"}, {0, "5"}, {4, "3"}, {12, "1990"}, {14, "1995"}},
+       "P#DA#cuma/41 P#DA#DAY#05/41 P#DA#2NDEXTRA/0",
+       {"P#DA#MONTH#03/41", "P#DA#YEAR#19/41", "P#DA#HYPHENYEAR/0"},
+       {},
+       {{4, "4"}}},
+      {"5 mart 1990-1995",
+       "5 mart 1990-1995",
+       {{0, "5"}, {6, "mart"}, {12, "1990"}, {14, "1995"}},
+       "P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#mart/0 P#DA#YEAR#19/41 P#NU#CHIFF2P#90/13 P#DA#HYPHENYEAR/0 "
+       "P#DA#YEAR#19/41 P#NU#CHIFF2P#95/13"},
+      // A day range.
+      {"5-7 mart",
+       "5-7 mart",
+       {{0, "5"}, {6, "mart"}},
+       "P#DA#DAY#05/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41 P#DA#2NDEXTRA/0 P#DA#mart/0",
+       {},
+       {},
+       {{0, "7"}}},
+      // A month name first: order "1402"; a weekday after it: order "4102".
+      {"mart 5", "mart 5", {{6, "mart"}, {0, "5"}}, "P#DA#mart/0 P#DA#DAY#05/41"},
+      {"mart 5 cuma", "mart 5 cuma", {{6, "mart"}, {0, "5"}, {2, "cuma"}}, "P#DA#mart/0 P#DA#cuma/41 P#DA#DAY#05/41"},
+  };
+  for (const SayCase& k : cases) run(SAYS_DATE, k);
+}
+
 TEST(TurkishReaders, MissingInputsMakeNothing) {
   LangBench b;
   ASSERT_TRUE(openWith(&b, {}));
-  for (int slot : {SAYS_NUMBER, SAYS_TELEPHONE, SAYS_TIME, SAYS_FRACTION}) {
+  for (int slot : {SAYS_NUMBER, SAYS_TELEPHONE, SAYS_DATE, SAYS_TIME, SAYS_FRACTION}) {
     EXPECT_EQ(b.ctx->says->slots[slot](b.s, b.ctx, nullptr), 1) << slot;
   }
   EXPECT_EQ(b.ctx->says->slots[SAYS_ACRONYM](b.s, b.ctx, nullptr), 0);

@@ -2,7 +2,7 @@
 // The Turkish language module: voicing of a final stop before a vowel, "da"/"de" after a voiceless
 // consonant, the glottal stop in vowel hiatus, the flap, the stress and vowel harmony of an ending written
 // after an apostrophe, and its tones; and the readers of acronyms (with a case ending after an
-// apostrophe), numbers, amounts, years, fractions, telephone numbers and times.
+// apostrophe), numbers, amounts, years, fractions, telephone numbers, times and dates.
 #include <cstdint>
 
 #include "core/front/BB_dbLs.h"
@@ -57,6 +57,7 @@ int sayNumber_tut(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayFraction_tut(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayTel_tut(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayTime_tut(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayDate_tut(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 
 // Reading modes of the number reader.
 inline constexpr int TUT_CARDINAL = 0;
@@ -83,4 +84,8 @@ int sayYear_tut(DLSTTS* dlstts, NLPE_Context* context, const char* year, int fla
 // A telephone group of 5 digits or more, digit by digit after a pause word: 1; a shorter one makes
 // nothing: 0.
 int sayTeleph_tut(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* group, std::int32_t length);
+// A numeric date, always day, month, year; any text may be null or empty. The order is not read.
+int sayDate_default_tut(DLSTTS* dlstts, NLPE_Context* context, const char* day, const char* month, const char* year,
+                        int order, int yearFlags);
+
 }  // namespace speech

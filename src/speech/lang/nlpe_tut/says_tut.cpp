@@ -1,6 +1,6 @@
 // Turkish says routines: acronyms with a case ending after an apostrophe, numbers (cardinal and ordinal),
-// amounts, decimals, years, fractions, telephone numbers and times of day, each word from a "P#" key of
-// the voice. Only ASCII characters of a token are compared.
+// amounts, decimals, years, fractions, telephone numbers, times of day and dates, each word from a "P#"
+// key of the voice. Only ASCII characters of a token are compared.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -667,12 +667,130 @@ int sayTime_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   return 0;
 }
 
+// ---- Dates ----
+
+namespace {
+
+bool atOrAfter(const Piece& a, const Piece& b) { return a.present && b.present && a.start >= b.start; }
+
+// The last four digits of the year; two get their century, one or three are padded with "0".
+std::string fourDigitYear(const std::string& year) {
+  std::string y = year.size() > 4 ? year.substr(year.size() - 4) : year;
+  if (y.size() == 2) return (y[0] >= '5' ? "19" : "20") + y;
+  if (y.size() == 1 || y.size() == 3) return std::string(4 - y.size(), '0') + y;
+  return y;
+}
+
+}  // namespace
+
+int sayDate_default_tut(DLSTTS* s, NLPE_Context* c, const char* dayText, const char* monthText, const char* yearText,
+                        int, int yearFlags) {
+  if (!s || !c) return 0;
+  const std::string day = dayText ? dayText : "", month = monthText ? monthText : "";
+  int r = 0;
+  if (!day.empty()) {
+    make(c, s, "P#DA#1STEXTRA", kSeparator);
+    r = make(c, s, "P#DA#DAY#" + day, kNum);
+  }
+  if (!month.empty()) {
+    make(c, s, "P#DA#2NDEXTRA", kSeparator);
+    r = make(c, s, "P#DA#MONTH#" + month, kNoun);
+  }
+  if (!day.empty() || !month.empty()) r = make(c, s, "P#DA#3RDEXTRA", kSeparator);
+  if (yearText && *yearText) r = sayYear_tut(s, c, yearText, yearFlags);
+  return r;
+}
+
+int sayDate_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi || !wi->text) return 1;
+  Piece d, d2, w, a, m, m2, n, n2, y, y1, y2;
+  if (wi->match) {
+    d = pieceAt(c, wi, 0);
+    if (d.present) d2 = pieceAt(c, wi, 0, true);
+    w = pieceAt(c, wi, 2);
+    a = pieceAt(c, wi, 24);
+    m = pieceAt(c, wi, 4);
+    if (m.present) m2 = pieceAt(c, wi, 4, true);
+    n = pieceAt(c, wi, 6);
+    n2 = pieceAt(c, wi, 18);
+    y = pieceAt(c, wi, 8);
+    if (!y.present) y = pieceAt(c, wi, 10);
+    y1 = pieceAt(c, wi, 12);
+    y2 = pieceAt(c, wi, 14);
+  } else {
+    const std::vector<Piece> runs = digitRuns(c, wi);
+    if (runs.size() > 0) d = runs[0];
+    if (runs.size() > 1) m = runs[1];
+    if (runs.size() > 2) y = runs[2];
+  }
+  for (Piece* p : {&d, &d2, &m, &m2, &y, &y1, &y2}) p->text = digitsOnly(c, p->text);
+  for (Piece* p : {&w, &a, &n, &n2}) p->text = lowered(c, p->text);
+
+  if (!w.present && !n.present && !n2.present && !y1.present && !y2.present && !d2.present && d.present && m.present) {
+    sayDate_default_tut(s, c, format2(d.text).c_str(), format2(m.text).c_str(),
+                        y.present ? fourDigitYear(y.text).c_str() : "", 0, 0);
+    return 0;
+  }
+  const bool dayFirst =
+      d.present && (atOrAfter(m, d) || atOrAfter(n, d) || atOrAfter(n2, d) || (y.present && atOrAfter(d, y)));
+  std::string order = "1402";
+  if (dayFirst) {
+    order = "1302";
+  } else if (w.present && (atOrAfter(w, m) || atOrAfter(w, n) || atOrAfter(w, n2))) {
+    order = "4102";
+  }
+  for (char step : order) {
+    switch (step) {
+      case '1':
+        if (w.present) make(c, s, "P#DA#" + w.text, kNum);
+        break;
+      case '3':
+        if (a.present) make(c, s, "P#DA#" + a.text, 0);
+        break;
+      case '4':
+        if (n.present) make(c, s, "P#DA#" + n.text, 0);
+        break;
+      case '0':
+        if (d.present) make(c, s, "P#DA#DAY#" + format2(d.text), kNum);
+        break;
+      case '2':
+        if (d2.present) {
+          make(c, s, "P#DA#HYPHENDAY", 0);
+          make(c, s, "P#DA#DAY#" + format2(d2.text), kNum);
+        }
+        break;
+      default: break;
+    }
+  }
+  if (order == "1302") {
+    if ((d.present || w.present || a.present) && (m.present || n.present || n2.present)) {
+      make(c, s, "P#DA#2NDEXTRA", 0);
+    }
+    if (m.present && !m2.present) make(c, s, "P#DA#MONTH#" + format2(m.text), kNum);
+    if (n.present) make(c, s, "P#DA#" + n.text, 0);
+    if (n2.present) make(c, s, "P#DA#" + n2.text, 0);
+  }
+  if (y.present) {
+    // A two-digit year after a month name is a year of this or the last century.
+    const std::string year = n.present && y.text.size() == 2 ? fourDigitYear(y.text) : y.text;
+    sayYear_tut(s, c, year.c_str(), 0);
+  }
+  if (y1.present && y2.present && !m2.present) {
+    sayYear_tut(s, c, y1.text.c_str(), 0);
+    make(c, s, "P#DA#HYPHENYEAR", 0);
+    sayYear_tut(s, c, y2.text.c_str(), 0);
+  }
+  return 0;
+}
+
 int tut_says_init(NLPE_Context* c) {
   LngSaysTable t = genSaysTable();
   t.slots[SAYS_NUMBER] = sayNumber_tut;
   t.slots[SAYS_NUMBER2] = sayNumber_tut;
   t.slots[SAYS_ACRONYM] = sayAcro_tut;
   t.slots[SAYS_TELEPHONE] = sayTel_tut;
+  t.slots[SAYS_DATE] = sayDate_tut;
   t.slots[SAYS_TIME] = sayTime_tut;
   t.slots[SAYS_FRACTION] = sayFraction_tut;
   return LngSaysSetUp_gen(c, t);
