@@ -103,7 +103,9 @@ TEST(TurkishAcronyms, AnEndingAfterAnApostropheJoinsTheStemsReading) {
   const Case cases[] = {
       {"abd'si", "a m i s i"},     // the stem from the dictionary
       {"a.b.d.'ma", "a m i m a"},  // its dots dropped first
-      {"xs'am", "i s a m"},        // a stem the dictionary lacks is spelled
+      {"xs'am", "i i s a m"},      // a stem the dictionary lacks is spelled
+      // An ending the rules read as no pronounceable word is spelled.
+      {"abd'ssss", "a m i i s i s i s i s"},
   };
   for (const Case& k : cases) {
     LangBench b;
@@ -111,7 +113,7 @@ TEST(TurkishAcronyms, AnEndingAfterAnApostropheJoinsTheStemsReading) {
     b.codePage = 1254;
     b.word("abd", 13, "a m i");
     b.word("x", 53, "i");
-    b.word("s", 53, "s");
+    b.word("s", 53, "i s");
     ASSERT_TRUE(b.open()) << b.why();
     b.chunk(k.text);
     NLPE_WordIn* t = b.token(1, k.text);
