@@ -13,10 +13,13 @@
 #include "lang/nlpe_tut/nlpe_tut.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/phocode_dico.h"
 #include "support/voicekit/LangBench.h"
+#include "support/voicekit/VoiceKit.h"
 
 using namespace speech;
 using speech::kit::LangBench;
+namespace kit = speech::kit;
 
 namespace {
 
@@ -125,6 +128,31 @@ TEST(TurkishAcronyms, AnEndingAfterAnApostropheJoinsTheStemsReading) {
     EXPECT_EQ(t->wordCount, 1);
     EXPECT_EQ(b.symbols(b.wordAt(0)->transcription), k.sound) << k.text;
   }
+}
+
+// Rules that read every letter as "a" when told (their external byte 2) that they read an ending.
+TEST(TurkishAcronyms, TheRulesReadAnEndingAsAnEndingAndTheNextWordAsAWord) {
+  LangBench b;
+  b.languageId = 0x4856;
+  b.codePage = 1254;
+  b.phonemes = {{"#", 0, 0}, {"a", 1, 2}, {"i", 1, 2}, {"m", 6, 2}, {"_", 5, 0}};
+  kit::RuleTreeSpec tree;
+  tree.names = {"#", "a", "i", "m", "_", "-"};
+  tree.features = "ST";
+  tree.nodes = {{1, 4, {{2, 1}, {0, 0, 1}}}, {2, 4, {{'a', 1}, {'i', 2}, {'m', 3}}}};
+  b.resources.push_back({"PHO", "bench.pho", "RAM", kit::ruleTree(tree)});
+  b.word("mi", 13, "m i");
+  ASSERT_TRUE(b.open()) << b.why();
+  ASSERT_NE(b.ctx->phoTree, nullptr);
+  b.chunk("mi'mi");
+  NLPE_WordIn* t = b.token(1, "mi'mi");
+  EXPECT_EQ(b.say(SAYS_ACRONYM, t), 0);
+  ASSERT_NE(b.wordAt(0), nullptr);
+  EXPECT_EQ(b.symbols(b.wordAt(0)->transcription), "m i a a");
+  std::uint16_t* codes = nullptr;
+  std::uint8_t nature = 0;
+  ASSERT_EQ(getCodedTransFromDicoOrRules(b.ctx->layerArena, b.ctx, "mim", &nature, &codes, nullptr), 0);
+  EXPECT_EQ(b.symbols(codes), "m i m");
 }
 
 TEST(TurkishAcronyms, WithoutAnApostropheOrWithoutRulesTheStemIsRead) {

@@ -199,15 +199,19 @@ int sayAcronym_tut(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, char* buffer, cons
     ok = suffixCodes != nullptr;
     if (ok) {
       std::memset(suffixCodes, 0, room * 2);
-      // The rules read the ending as an ending, not as a word of its own.
-      if (c->phonetVector && c->phonetVector->external && c->phoTree && c->phoTree->externalSize > 0) {
-        c->phonetVector->external[0] = 2;
-      }
+      // The rules read the ending as an ending, not as a word of its own; the words after it are
+      // words again.
+      std::uint8_t* mark = c->phonetVector && c->phonetVector->external && c->phoTree && c->phoTree->externalSize > 0
+                               ? c->phonetVector->external
+                               : nullptr;
+      const std::uint8_t kept = mark ? *mark : 0;
+      if (mark) *mark = 2;
       if (c->pho && c->phoTree && c->phonetVector) {
         const auto pause = static_cast<std::uint8_t>(c->phonemes ? c->phonemes->pauseIndex : 0);
         TranscribeEx(arena, c->pho, suffix.c_str(), suffixCodes, c->phoTree, c->phonetVector, pause,
                      static_cast<std::int32_t>(room - 1));
       }
+      if (mark) *mark = kept;
       ok = suffixCodes[0] != 0;
       if (ok && CheckPhonetSpelling(c, suffixCodes) != 1) spelled = spellText(arena, c, suffix.c_str());
     }
