@@ -201,6 +201,15 @@ TEST_F(FacebookDialogTest, ThePanelTurnsWithTheDevice) {
   EXPECT_EQ(dialog->center().x, 160);
   EXPECT_EQ(dialog->center().y, 250);
   EXPECT_EQ(dialog->modalBackgroundView()->frame().size.height, window.frame().size.height);
+  // The title bar's pictures are our own artwork, laid out by their own sizes.
+  ASSERT_TRUE(dialog->iconView()->image());
+  ASSERT_TRUE(dialog->closeButton()->currentImage());
+  const float bar = dialog->webView()->frame().origin.y - 10;
+  const gfx::Size icon = dialog->iconView()->image()->size();
+  EXPECT_EQ(icon.width, 16);
+  EXPECT_EQ(dialog->iconView()->frame(), gfx::RectMake(18, 10 + std::floor(bar / 2 - icon.height / 2), 16, 16));
+  EXPECT_EQ(dialog->titleLabel()->frame().origin.x, 16 + 26);
+  EXPECT_EQ(dialog->closeButton()->frame(), gfx::RectMake(300 - 29 - 10, 10, 29, bar));
 
   struct Case {
     ui::InterfaceOrientation orientation;

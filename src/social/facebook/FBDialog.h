@@ -52,6 +52,7 @@ class FBDialog : public ui::View, public ui::WebViewDelegate {
   const std::optional<ns::URL>& loadingURL() const { return loadingURL_; }
   ui::WebView* webView() const { return webView_.get(); }
   ui::Label* titleLabel() const { return titleLabel_.get(); }
+  ui::ImageView* iconView() const { return iconView_.get(); }
   ui::Button* closeButton() const { return closeButton_.get(); }
   ui::ActivityIndicatorView* spinner() const { return spinner_.get(); }
   // The plain view behind the panel while it is shown (the window holds it); null otherwise.
