@@ -37,8 +37,8 @@ std::string ageText(const std::optional<ns::Date>& date) {
 
 // ---- FeedCell ----
 
-FeedCell::FeedCell(FeedVC* feedVC, std::weak_ptr<const bool> alive)
-    : ui::TableViewCell(ui::kTableViewCellStyleSubtitle, "FeedCell"), feedVC_(feedVC), alive_(std::move(alive)) {
+FeedCell::FeedCell(FeedVC* feedVC, std::weak_ptr<const bool> alive, const std::string& reuseIdentifier)
+    : ui::TableViewCell(ui::kTableViewCellStyleSubtitle, reuseIdentifier), feedVC_(feedVC), alive_(std::move(alive)) {
   profileView_ = std::make_shared<ui::ImageView>(gfx::RectMake(kMargin, kMargin, kPictureSize, kPictureSize));
   nameLabel_ = std::make_shared<ui::Label>(gfx::RectZero);
   nameLabel_->setFont(gfx::Font::boldSystemFontOfSize(14));
@@ -60,36 +60,38 @@ FeedCell::~FeedCell() {
   if (FeedVC* vc = owner()) vc->stopAwaitingImage(this);
 }
 
+float FeedCell::nameLineHeight() { return gfx::sizeWithFont("Ag", gfx::Font::boldSystemFontOfSize(14)).height; }
+
+gfx::Size FeedCell::textSize(const std::string& text, float width) {
+  return gfx::sizeWithFont_constrainedToSize_lineBreakMode(text, gfx::Font::systemFontOfSize(14),
+                                                           gfx::SizeMake(width, 10000), gfx::kLineBreakModeWordWrap);
+}
+
 float FeedCell::heightForItem(const FeedItem& item, float width) {
-  const gfx::Font font = gfx::Font::systemFontOfSize(14);
-  const float lineHeight = gfx::sizeWithFont("Ag", gfx::Font::boldSystemFontOfSize(14)).height;
-  const gfx::Size text = gfx::sizeWithFont_constrainedToSize_lineBreakMode(
-      item.text.value_or(""), font, gfx::SizeMake(textWidth(width), 10000), gfx::kLineBreakModeWordWrap);
-  const float textBottom = kMargin + lineHeight + text.height;
+  const float textBottom = kMargin + nameLineHeight() + textSize(item.text.value_or(""), textWidth(width)).height;
   return std::max(kMargin + kPictureSize, textBottom) + kMargin;
 }
 
 void FeedCell::setItem(const FeedItem& item) {
   FeedVC* vc = owner();
   const float width = vc && vc->isViewLoaded() ? vc->tableView()->bounds().size.width : 320;
-  const gfx::Font bold = gfx::Font::boldSystemFontOfSize(14);
-  const std::string name = item.name.value_or("");
-  const std::string age = ageText(item.date);
-  const float nameWidth = gfx::sizeWithFont(name, bold).width;
-  const float lineHeight = gfx::sizeWithFont("Ag", bold).height;
-  nameLabel_->setText(name);
-  nameLabel_->setFrame(gfx::RectMake(kTextLeft, kMargin, std::min(nameWidth, textWidth(width)), lineHeight));
-  sinceTextLabel_->setText(age);
-  sinceTextLabel_->setFrame(gfx::RectMake(kTextLeft + nameWidth + kMargin, kMargin,
-                                          std::max(0.0f, textWidth(width) - nameWidth - kMargin), lineHeight));
-  const gfx::Size text = gfx::sizeWithFont_constrainedToSize_lineBreakMode(
-      item.text.value_or(""), gfx::Font::systemFontOfSize(14), gfx::SizeMake(textWidth(width), 10000),
-      gfx::kLineBreakModeWordWrap);
+  nameLabel_->setText(item.name.value_or(""));
+  sinceTextLabel_->setText(ageText(item.date));
   messageLabel_->setText(item.text.value_or(""));
-  messageLabel_->setFrame(gfx::RectMake(kTextLeft, kMargin + lineHeight, textWidth(width), text.height));
-  height_ = heightForItem(item, width);
   pictureID_ = item.pictureID;
   profileView_->setImage(nullptr);
+  layoutItem(item, width);
+}
+
+void FeedCell::layoutItem(const FeedItem& item, float width) {
+  const float nameWidth = gfx::sizeWithFont(nameLabel_->text(), gfx::Font::boldSystemFontOfSize(14)).width;
+  const float lineHeight = nameLineHeight();
+  nameLabel_->setFrame(gfx::RectMake(kTextLeft, kMargin, std::min(nameWidth, textWidth(width)), lineHeight));
+  sinceTextLabel_->setFrame(gfx::RectMake(kTextLeft + nameWidth + kMargin, kMargin,
+                                          std::max(0.0f, textWidth(width) - nameWidth - kMargin), lineHeight));
+  const gfx::Size text = textSize(messageLabel_->text(), textWidth(width));
+  messageLabel_->setFrame(gfx::RectMake(kTextLeft, kMargin + lineHeight, textWidth(width), text.height));
+  height_ = heightForItem(item, width);
 }
 
 void FeedCell::setPicture(std::shared_ptr<gfx::Image> image) { profileView_->setImage(std::move(image)); }
@@ -129,7 +131,7 @@ void FeedVC::loadView() {
                                           this, [this](ns::Object*) { feedOpenSettings(); });
   busyView_ = std::make_shared<ui::ActivityIndicatorView>(ui::kActivityIndicatorViewStyleWhite);
   busyItem_ = std::make_shared<ui::BarButtonItem>(busyView_);
-  toolbarCell_ = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleDefault, "FeedToolbar");
+  toolbarCell_ = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleDefault, feedToolbarCellIdentifier());
   toolbarCell_->setSelectionStyle(ui::kTableViewCellSelectionStyleNone);
   toolbarCell_->contentView()->addSubview(cellToolbar_);
   updateToolbarTitle();
@@ -279,8 +281,8 @@ std::int32_t FeedVC::tableView_numberOfRowsInSection(ui::TableView*, std::int32_
 std::shared_ptr<ui::TableViewCell> FeedVC::tableView_cellForRowAtIndexPath(ui::TableView* table,
                                                                            const ui::IndexPath& path) {
   if (path.row == 0) return toolbarCell_;
-  auto cell = std::dynamic_pointer_cast<FeedCell>(table->dequeueReusableCellWithIdentifier("FeedCell"));
-  if (!cell) cell = std::make_shared<FeedCell>(this, alive_);
+  auto cell = std::dynamic_pointer_cast<FeedCell>(table->dequeueReusableCellWithIdentifier(feedCellIdentifier()));
+  if (!cell) cell = newFeedCell();
   const FeedItem& item = array_[static_cast<std::size_t>(path.row - 1)];
   cell->setItem(item);
   if (auto image = imageCache_->imageForID_url(item.pictureID, item.pictureURL)) {
@@ -294,7 +296,7 @@ std::shared_ptr<ui::TableViewCell> FeedVC::tableView_cellForRowAtIndexPath(ui::T
 
 std::optional<float> FeedVC::tableView_heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& path) {
   if (path.row == 0) return kToolbarRowHeight;
-  return FeedCell::heightForItem(array_[static_cast<std::size_t>(path.row - 1)], table->bounds().size.width);
+  return feedRowHeight(array_[static_cast<std::size_t>(path.row - 1)], table->bounds().size.width);
 }
 
 std::optional<ui::IndexPath> FeedVC::tableView_willSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& path) {

@@ -43,12 +43,14 @@ struct FeedItem {
 class FeedVC;
 
 // An entry's cell: the picture at the top left, then the name, the age and the text.
+// A service with its own look overrides layoutItem (and the screen's newFeedCell).
 class FeedCell : public ui::TableViewCell {
   KELVO_CLASS(FeedCell, ui::TableViewCell)
  public:
   // The cell may outlive its screen (the table's reuse pool): alive tells it whether the screen is still there.
-  FeedCell(FeedVC* feedVC, std::weak_ptr<const bool> alive);
+  FeedCell(FeedVC* feedVC, std::weak_ptr<const bool> alive, const std::string& reuseIdentifier = "FeedCell");
   ~FeedCell() override;
+  // Fills the labels, forgets the old picture and lays the cell out for the table's width.
   void setItem(const FeedItem& item);
   void setPicture(std::shared_ptr<gfx::Image> image);
   const ns::Value& pictureID() const { return pictureID_; }
@@ -61,9 +63,16 @@ class FeedCell : public ui::TableViewCell {
   // The row height of an entry: the lower of the picture's and the text's bottom edge plus 5.
   static float heightForItem(const FeedItem& item, float width);
 
- private:
+ protected:
   FeedVC* owner() const { return alive_.expired() ? nullptr : feedVC_; }
+  // Places the picture and the labels, whose texts are set; sets height_.
+  virtual void layoutItem(const FeedItem& item, float width);
+  void setHeight(float height) { height_ = height; }
+  // The name line's height, and the size of an entry's text wrapped within a width (both in the cell's fonts).
+  static float nameLineHeight();
+  static gfx::Size textSize(const std::string& text, float width);
 
+ private:
   FeedVC* feedVC_;
   std::weak_ptr<const bool> alive_;
   std::shared_ptr<ui::ImageView> profileView_;
@@ -130,6 +139,15 @@ class FeedVC : public ui::TableViewController, public ImageCacheDelegate {
  protected:
   // The analytics event of each appearance ("vda" and the class name).
   virtual std::string analyticsName() const = 0;
+  // The entry cells, their reuse identifier and their row height; a service with its own cell overrides all three.
+  virtual std::shared_ptr<FeedCell> newFeedCell() { return std::make_shared<FeedCell>(this, alive_); }
+  virtual std::string feedCellIdentifier() const { return "FeedCell"; }
+  virtual float feedRowHeight(const FeedItem& item, float tableWidth) {
+    return FeedCell::heightForItem(item, tableWidth);
+  }
+  virtual std::string feedToolbarCellIdentifier() const { return "FeedToolbar"; }
+  // Tells a cell whether this screen is still there.
+  std::weak_ptr<const bool> aliveToken() const { return alive_; }
   // Clears the list (the service went away).
   void clearArray();
   // The list as the table shows it, for a service that merges in its own way.

@@ -110,7 +110,13 @@ TEST_F(FacebookScriptTest, LoginByTheBrowserThenARidePostsAndCommentsUntilTheTok
   EXPECT_TRUE(has(expired.out, LocStr("FacebookSessionExpiredTitle"))) << expired.out;
 }
 
-TEST_F(FacebookScriptTest, LoginInTheInAppDialog) {
+TEST_F(FacebookScriptTest, LoginInTheInAppDialogThenTheWall) {
+  facebook->setWall({{"100001_2", "1304236000", "200002", "Hill repeats tonight, who is in?"},
+                     {"100001_1", "1304230000", "100001", "Forty miles along the coast road this morning."}},
+                    {{"100001_2", "200003", "1304236100", "Count me in", "c1", ""},
+                     {"100001_2", "0", "1304236200", "Me too, bringing lights", "c2", "Guest Rider"}},
+                    {{"200002", "Friend One", ""}, {"200003", "Friend Two", ""}, {"100001", "Rider One", ""}});
+  const std::string png = dir.path() + "/wall.png";
   Result run = script(
       "launch\n"
       "background-support off\n"

@@ -2,6 +2,7 @@
 // wall's 300-row cap and its merge by IDs, the item menu, the settings table in
 // English and Japanese, the white list, and the automatic post editor.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,65 @@ TEST_F(FacebookScreensTest, AtTheCapNewPostsPushOutTheLastRows) {
   EXPECT_EQ(vc->array()[7].source.get(), kept) << "a shown entry stays the same object";
 }
 
+TEST_F(FacebookScreensTest, AHiddenTabKeepsItsListUntilItAppearsAgain) {
+  connect();
+  facebook.setWall(posts(1, 3), {}, {{"200002", "Friend", ""}});
+  auto vc = std::make_shared<FacebookVC>();
+  show(vc);
+  ASSERT_TRUE(refreshed());
+  ASSERT_EQ(vc->array().size(), 3u);
+  ui::TableView* table = vc->tableView().get();
+
+  // Covered by another screen, the tab sees a refresh with two new posts and keeps its rows.
+  nav_->pushViewController_animated(std::make_shared<ui::ViewController>(), false);
+  ns::RunLoop::main().runUntilIdle();
+  facebook.setWall(posts(1, 5), {}, {{"200002", "Friend", ""}});
+  const std::size_t logged = table->updateLog().size();
+  ASSERT_TRUE(refreshed());
+  EXPECT_EQ(vc->array().size(), 3u);
+  EXPECT_EQ(vc->array().front().text, "post 3");
+  EXPECT_EQ(table->numberOfRowsInSection(0), 4);
+
+  // Back on top, its own refresh brings the two posts in as new rows.
+  const std::size_t notified = count("FacebookWallUpdatedNotification");
+  nav_->popViewControllerAnimated(false);
+  ASSERT_TRUE(waitFor([&] { return count("FacebookWallUpdatedNotification") > notified; }));
+  EXPECT_EQ(rowUpdates(table, logged), (std::vector<std::string>{"insert 0.1 bottom", "insert 0.2 bottom"}));
+  EXPECT_EQ(vc->array().front().text, "post 5");
+}
+
+TEST_F(FacebookScreensTest, WallRowsArePostCellsWithTheirOwnPictureSide) {
+  connect();
+  facebook.setWall(
+      posts(1, 1),
+      {{"100001_1", "200002", at(5), "a comment", "c1", ""}, {"100001_1", "0", at(6), "hi", "c2", "Guest"}},
+      {{"200002", "Friend", ""}});
+  auto vc = std::make_shared<FacebookVC>();
+  show(vc);
+  ASSERT_TRUE(refreshed());
+  ASSERT_EQ(vc->array().size(), 3u);
+  ui::TableView* table = vc->tableView().get();
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->reuseIdentifier(), "FacebookVCCellToolBar");
+  std::vector<FacebookPostCell*> cells;
+  for (std::int32_t row = 1; row <= 3; ++row) {
+    auto* cell = dynamic_cast<FacebookPostCell*>(table->cellForRowAtIndexPath({0, row}));
+    ASSERT_NE(cell, nullptr) << row;
+    EXPECT_EQ(cell->reuseIdentifier(), "FacebookPostVC");
+    EXPECT_EQ(*vc->tableView_heightForRowAtIndexPath(table, {0, row}), 60) << "one short line";
+    cells.push_back(cell);
+  }
+  EXPECT_FALSE(cells[0]->isComment());
+  EXPECT_GT(cells[0]->picView()->frame().origin.x, cells[0]->messageLabel()->frame().origin.x) << "picture right";
+  EXPECT_TRUE(cells[1]->isComment());
+  EXPECT_EQ(cells[1]->userID(), "200002");
+  EXPECT_LT(cells[1]->picView()->frame().origin.x, cells[1]->messageLabel()->frame().origin.x) << "picture left";
+  // The guest has no ID and no picture: the unknown writer's picture stands in.
+  EXPECT_EQ(cells[2]->nameLabel()->text(), "Guest");
+  EXPECT_FALSE(cells[2]->userID());
+  ASSERT_NE(vc->imageUnknown(), nullptr);
+  EXPECT_EQ(cells[2]->picView()->image().get(), vc->imageUnknown());
+}
+
 TEST_F(FacebookScreensTest, TheItemMenuCommentsOnThePost) {
   connect();
   facebook.setWall(posts(1, 1), {{"100001_1", "200002", at(5), "a comment", "c1", ""}}, {{"200002", "Friend", ""}});
@@ -236,6 +296,65 @@ TEST_F(FacebookScreensTest, ThePostEditorShowsWhatDoesNotFitAndResets) {
   TXFacebook::resetAutoPostSettings();
   EXPECT_EQ(TXFacebook::postAtTimeIntervalItems(), "11,0,2,4,5,9,12");
   EXPECT_TRUE(TXFacebook::promptOnDone());
+}
+
+// The wall cell alone, one cell reused for every case as the table would
+// (no screen: laid out for a phone-wide table of 320 points).
+TEST(FacebookPostCellTest, PictureSideGroundAndHeight) {
+  auto cell = std::make_shared<FacebookPostCell>(nullptr, std::weak_ptr<const bool>());
+  std::string longText;
+  for (int i = 0; i < 12; ++i) longText += "rolling hills and a headwind all the way home ";
+  struct Case {
+    const char* what;
+    bool comment;
+    std::string text;
+    float pictureX, labelX;
+  };
+  const std::vector<Case> cases = {
+      {"short post", false, "out for a ride", 267, 5},
+      {"short comment", true, "nice", 5, 58},
+      {"long comment", true, longText, 5, 58},
+      {"post after a comment", false, longText, 267, 5},
+  };
+  const gfx::Color comment = gfx::Color::colorWithRed_green_blue_alpha(0.95f, 0.97f, 1.0f, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto post = std::make_shared<FacebookPost>();
+    post->isComment = c.comment;
+    post->postID = "p1";
+    post->text = c.text;
+    post->userName = "Friend";
+    post->time = ns::Date::dateWithTimeIntervalSinceNow(-600);
+    FeedItem item;
+    item.name = post->userName;
+    item.text = post->text;
+    item.date = post->time;
+    item.source = post;
+    cell->setItem(item);
+
+    EXPECT_EQ(cell->isComment(), c.comment);
+    EXPECT_EQ(cell->picView()->frame(), gfx::RectMake(c.pictureX, 5, 48, 48));
+    const gfx::Rect name = cell->nameLabel()->frame(), age = cell->sinceTextLabel()->frame();
+    const gfx::Rect text = cell->messageLabel()->frame();
+    EXPECT_EQ(name.origin, gfx::PointMake(c.labelX, 5));
+    EXPECT_FALSE(cell->sinceTextLabel()->text().empty());
+    EXPECT_EQ(age.origin.y, 5);
+    EXPECT_EQ(age.origin.x + age.size.width, c.labelX + 257) << "the age at the name line's right end";
+    EXPECT_LE(name.origin.x + name.size.width, age.origin.x);
+    EXPECT_EQ(text.origin, gfx::PointMake(c.labelX, name.origin.y + name.size.height));
+    EXPECT_EQ(text.size.width, 257);
+    EXPECT_EQ(cell->backgroundColor(), c.comment ? comment : gfx::Color::whiteColor());
+
+    const float rowHeight = FacebookPostCell::rowHeightForText(c.text);
+    EXPECT_EQ(cell->height(), std::max(53.0f, text.origin.y + text.size.height));
+    if (c.text == longText) {
+      EXPECT_GT(text.size.height, 4 * name.size.height) << "the text wraps";
+      EXPECT_EQ(rowHeight, text.size.height + 30);
+    } else {
+      EXPECT_EQ(rowHeight, 60);
+      EXPECT_EQ(cell->height(), 53);
+    }
+  }
 }
 
 }  // namespace

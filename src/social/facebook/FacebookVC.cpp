@@ -10,6 +10,8 @@
 #include "foundation/Identity.h"
 #include "foundation/ScreenHelpers.h"
 #include "foundation/Units.h"
+#include "gfx/Font.h"
+#include "gfx/Image.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "social/facebook/FacebookSettingsVC.h"
@@ -40,6 +42,8 @@ bool sameEntry(const FeedItem& a, const FeedItem& b) {
   return p->isComment ? p->commentID == q->commentID : p->postID == q->postID;
 }
 
+constexpr gfx::Color kCommentColor = gfx::Color::colorWithRed_green_blue_alpha(0.95f, 0.97f, 1.0f, 1);
+
 bool japanese() {
   std::string language = GetSupportedLanguage();
   std::transform(language.begin(), language.end(), language.begin(),
@@ -49,11 +53,55 @@ bool japanese() {
 
 }  // namespace
 
+// ---- FacebookPostCell ----
+
+FacebookPostCell::FacebookPostCell(FacebookVC* facebookVC, std::weak_ptr<const bool> alive)
+    : FeedCell(facebookVC, std::move(alive), "FacebookPostVC") {
+  // The labels show the ground, white for a post and pale blue for a comment.
+  for (ui::Label* label : {nameLabel(), sinceTextLabel(), messageLabel()})
+    label->setBackgroundColor(gfx::Color::clearColor());
+  messageLabel()->setTextColor(gfx::Color::darkGrayColor());
+  sinceTextLabel()->setTextAlignment(gfx::kTextAlignmentRight);
+}
+
+float FacebookPostCell::rowHeightForText(const std::string& text) {
+  return std::max(60.0f, textSize(text, kTextWidth).height + 30);
+}
+
+void FacebookPostCell::layoutItem(const FeedItem& item, float width) {
+  const FacebookPost* post = postOf(item);
+  isComment_ = post && post->isComment;
+  userID_ = post ? post->userID : std::nullopt;
+  // The labels take what the picture and three margins leave: kTextWidth on a phone-wide table.
+  const float labelWidth = std::max(40.0f, width - kPictureSize - 3 * kMargin);
+  const float pictureX = isComment_ ? kMargin : width - kMargin - kPictureSize;
+  const float labelX = isComment_ ? kMargin + kPictureSize + kMargin : kMargin;
+  picView()->setFrame(gfx::RectMake(pictureX, kMargin, kPictureSize, kPictureSize));
+
+  const float lineHeight = nameLineHeight();
+  const float ageWidth =
+      std::min(labelWidth, gfx::sizeWithFont(sinceTextLabel()->text(), sinceTextLabel()->font()).width);
+  sinceTextLabel()->setFrame(gfx::RectMake(labelX + labelWidth - ageWidth, kMargin, ageWidth, lineHeight));
+  const float nameRoom = std::max(0.0f, labelWidth - ageWidth - (ageWidth > 0 ? kMargin : 0));
+  const float nameWidth = std::min(nameRoom, gfx::sizeWithFont(nameLabel()->text(), nameLabel()->font()).width);
+  nameLabel()->setFrame(gfx::RectMake(labelX, kMargin, nameWidth, lineHeight));
+  const float textHeight = textSize(messageLabel()->text(), labelWidth).height;
+  messageLabel()->setFrame(gfx::RectMake(labelX, kMargin + lineHeight, labelWidth, textHeight));
+
+  const gfx::Color ground = isComment_ ? kCommentColor : gfx::Color::whiteColor();
+  setBackgroundColor(ground);
+  contentView()->setBackgroundColor(ground);
+  setHeight(std::max(kPictureSize + kMargin, kMargin + lineHeight + textHeight));
+}
+
+// ---- FacebookVC ----
+
 FacebookVC::FacebookVC() : FeedVC(kFacebookWallMaxPosts) {
   setTitle(LocStr("TabFacebook"));
   navigationItem()->setRightBarButtonItem(
       std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemCompose, this, [this](ns::Object*) { compose(); }));
   pushToSettings_ = !TXFacebook::facebookConnected() && !gAppOffline;
+  imageUnknown_ = gfx::Image::imageNamed("iconFacebookUnknown.png");
   ns::NotificationCenter::defaultCenter().addObserver(this, "FacebookWallUpdatedNotification",
                                                       [this](const ns::Notification&) { merge(); });
 }
@@ -89,12 +137,13 @@ void FacebookVC::merge() {
   if (FacebookWall::updateFailed()) return;
   std::vector<FeedItem> fresh = feedItemsSince(nullptr);
   preloadImages(fresh);
+  // A hidden tab keeps what it shows: the refresh of its next appearance brings it up to date.
+  if (!isViewLoaded() || !view()->window() || AppShell::applicationResignedActive()) return;
   std::vector<FeedItem>& array = mutableArray();
-  const bool upToDate = isViewLoaded() && view()->window() && !AppShell::applicationResignedActive();
-  if (!upToDate || array.empty()) {
+  if (array.empty()) {
     array = std::move(fresh);
     setHasArray(true);
-    if (isViewLoaded()) tableView()->reloadData();
+    tableView()->reloadData();
     return;
   }
   std::vector<ui::IndexPath> inserted, deleted;
@@ -117,6 +166,21 @@ void FacebookVC::merge() {
   if (!deleted.empty()) table->deleteRowsAtIndexPaths_withRowAnimation(deleted, ui::kTableViewRowAnimationBottom);
   if (!inserted.empty()) table->insertRowsAtIndexPaths_withRowAnimation(inserted, ui::kTableViewRowAnimationBottom);
   table->endUpdates();
+}
+
+void FacebookVC::viewWillAppear(bool animated) {
+  // An empty list is taken from the wall again, even when an earlier appearance found the wall empty.
+  if (array().empty()) setHasArray(false);
+  FeedVC::viewWillAppear(animated);
+}
+
+std::shared_ptr<ui::TableViewCell> FacebookVC::tableView_cellForRowAtIndexPath(ui::TableView* table,
+                                                                               const ui::IndexPath& path) {
+  std::shared_ptr<ui::TableViewCell> cell = FeedVC::tableView_cellForRowAtIndexPath(table, path);
+  if (path.row < 1 || static_cast<std::size_t>(path.row) > array().size()) return cell;
+  if (!array()[static_cast<std::size_t>(path.row - 1)].pictureURL)
+    if (auto* post = dynamic_cast<FacebookPostCell*>(cell.get())) post->setPicture(imageUnknown_);
+  return cell;
 }
 
 void FacebookVC::viewDidAppear(bool animated) {
