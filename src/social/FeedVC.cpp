@@ -1,7 +1,9 @@
 #include "social/FeedVC.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "announcements/Speak.h"
 #include "foundation/Analytics.h"
 #include "foundation/AppShell.h"
 #include "foundation/Identity.h"
@@ -13,6 +15,7 @@
 #include "ui/ImageView.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
+#include "ui/TabBarController.h"
 
 namespace kelvo {
 
@@ -116,6 +119,7 @@ FeedVC::FeedVC(std::size_t maxItems) : ui::TableViewController(ui::kTableViewSty
 
 FeedVC::~FeedVC() {
   ns::NotificationCenter::defaultCenter().removeObserver(this);
+  if (actionSheet_) actionSheet_->setDelegate(nullptr);
   imageCache_->cancel();
   alive_.reset();
 }
@@ -307,6 +311,46 @@ std::optional<ui::IndexPath> FeedVC::tableView_willSelectRowAtIndexPath(ui::Tabl
 void FeedVC::tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& path) {
   if (path.row < 1 || static_cast<std::size_t>(path.row) > array_.size()) return;
   feedDidSelectItem(static_cast<std::size_t>(path.row - 1));
+}
+
+bool FeedVC::languageIsJapanese() {
+  std::string language = GetSupportedLanguage();
+  std::transform(language.begin(), language.end(), language.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return language == "ja";
+}
+
+void FeedVC::showItemMenu(ui::ActionSheetDelegate* delegate, std::vector<std::string> buttons) {
+  if (!languageIsJapanese() && Speak::loaded()) buttons.push_back(LocStr("AutoMessageSpeak"));
+  if (actionSheet_) actionSheet_->setDelegate(nullptr);
+  actionSheet_ = std::make_shared<ui::ActionSheet>("", delegate, std::optional<std::string>(LocStr("Cancel")),
+                                                   std::nullopt, buttons);
+  if (ui::TabBarController* tabs = tabBarController())
+    actionSheet_->showFromTabBar(tabs->tabBar());
+  else
+    actionSheet_->showInView(view().get());
+}
+
+std::shared_ptr<ComposeVC> FeedVC::composeVCWithTitle(ComposeVCDelegate* delegate, const std::string& title,
+                                                      std::int32_t charLimit) {
+  auto compose = std::make_shared<ComposeVC>();
+  compose->setDelegate(delegate);
+  compose->setTitle(title);
+  compose->setSubmitBarButtonTitle(LocStr("Send"));
+  compose->setCharLimit(charLimit);
+  return compose;
+}
+
+void FeedVC::presentCompose(const std::shared_ptr<ComposeVC>& compose) {
+  presentModalViewController_animated(std::make_shared<ui::NavigationController>(compose), true);
+}
+
+void FeedVC::dropCompose(ComposeVC* composeVC, std::initializer_list<std::shared_ptr<ComposeVC>*> slots) {
+  for (std::shared_ptr<ComposeVC>* slot : slots)
+    if (slot->get() == composeVC) {
+      KeepAliveUntilNextPass(*slot);
+      slot->reset();
+    }
 }
 
 void FeedVC::awaitImage(FeedCell* cell) {

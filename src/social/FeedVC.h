@@ -11,15 +11,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/ImageCache.h"
+#include "messaging/ComposeVC.h"
 #include "ns/Date.h"
 #include "ns/PerformQueue.h"
 #include "ns/Value.h"
+#include "ui/ActionSheet.h"
 #include "ui/ActivityIndicatorView.h"
 #include "ui/Label.h"
 #include "ui/TableViewCell.h"
@@ -114,6 +117,8 @@ class FeedVC : public ui::TableViewController, public ImageCacheDelegate {
   const std::vector<FeedItem>& array() const { return array_; }
   bool hasArray() const { return hasArray_; }
   ui::Toolbar* cellToolbar() const { return cellToolbar_.get(); }
+  // The menu of the last tapped entry.
+  ui::ActionSheet* actionSheet() const { return actionSheet_.get(); }
   ui::View* messagePanel() const { return messagePanel_.get(); }
   ImageCache* imageCache() const { return imageCache_.get(); }
   std::size_t maxItems() const { return maxItems_; }
@@ -146,6 +151,18 @@ class FeedVC : public ui::TableViewController, public ImageCacheDelegate {
     return FeedCell::heightForItem(item, tableWidth);
   }
   virtual std::string feedToolbarCellIdentifier() const { return "FeedToolbar"; }
+  // ---- the entry menu and compose screens every tab opens ----
+  // The menu of a tapped entry: the service's buttons, then reading aloud unless the language is Japanese or no
+  // voice is loaded, and Cancel; from the tab bar. It takes the place of the previous menu.
+  void showItemMenu(ui::ActionSheetDelegate* delegate, std::vector<std::string> buttons);
+  // A compose screen titled as given with the service's length limit and a "Send" button, and its modal showing.
+  std::shared_ptr<ComposeVC> composeVCWithTitle(ComposeVCDelegate* delegate, const std::string& title,
+                                                std::int32_t charLimit);
+  void presentCompose(const std::shared_ptr<ComposeVC>& compose);
+  // Lets go of an ended compose screen in whichever slot holds it; it lives on until the run loop's next pass.
+  static void dropCompose(ComposeVC* composeVC, std::initializer_list<std::shared_ptr<ComposeVC>*> slots);
+  static bool languageIsJapanese();
+
   // Tells a cell whether this screen is still there.
   std::weak_ptr<const bool> aliveToken() const { return alive_; }
   // Clears the list (the service went away).
@@ -170,6 +187,7 @@ class FeedVC : public ui::TableViewController, public ImageCacheDelegate {
   std::shared_ptr<ui::ActivityIndicatorView> busyView_;
   std::shared_ptr<ui::View> messagePanel_;
   std::shared_ptr<ImageCache> imageCache_;
+  std::shared_ptr<ui::ActionSheet> actionSheet_;
   std::vector<FeedCell*> cellsAwaitingImage_;
   bool preloadedImages_ = false;
   std::string title_;

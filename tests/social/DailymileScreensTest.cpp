@@ -7,6 +7,8 @@
 
 #include "SocialTestSupport.h"
 #include "foundation/Identity.h"
+#include "foundation/Units.h"
+#include "messaging/ComposeVC.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "social/dailymile/Dailymile.h"
@@ -162,6 +164,47 @@ TEST_F(DailymileScreensTest, TheTabShowsAtMost300RowsAndChangesOnlyTheRowsThatDi
   auto cell = std::dynamic_pointer_cast<DailymileCell>(vc->tableView_cellForRowAtIndexPath(table, ui::IndexPath{0, 1}));
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->entry()->text, "edited");
+}
+
+TEST_F(DailymileScreensTest, TheItemMenuCommentsOnTheEntryAndTheComposeButtonPostsANote) {
+  Dailymile::setAccessToken(dm_.token());
+  Dailymile::setUsername("rider.one");
+  dm_.setPersonEntries(feed(1001, 2));
+  Dailymile::setDailymileEnabled(true);
+  ASSERT_TRUE(waitFor([] { return DailymilePersonEntries::entries() && !DailymilePersonEntries::entries()->empty(); }));
+  auto vc = std::make_shared<DailymileVC>();
+  show(vc);
+  ASSERT_EQ(vc->array().size(), 2u);
+  auto composeShown = [&]() -> ComposeVC* {
+    ns::RunLoop::main().runUntilIdle();
+    auto* nav = dynamic_cast<ui::NavigationController*>(vc->modalViewController().get());
+    return nav ? dynamic_cast<ComposeVC*>(nav->topViewController()) : nullptr;
+  };
+
+  vc->feedDidSelectItem(1);
+  ASSERT_NE(vc->actionSheet(), nullptr);
+  EXPECT_EQ(vc->actionSheet()->numberOfButtons(), 2) << "comment and cancel; no voice loaded to speak";
+  vc->actionSheet()->userClickedButtonAtIndex(vc->actionSheet()->firstOtherButtonIndex());
+  ComposeVC* compose = composeShown();
+  ASSERT_NE(compose, nullptr);
+  EXPECT_EQ(compose->title(), LocStr("DailymileComment"));
+  EXPECT_EQ(compose->charLimit(), gDailymileMaxMessageLength);
+  compose->setText("well done");
+  compose->submitAction(nullptr);
+  ASSERT_TRUE(waitFor([&] { return calls("/entries/1001/comments.json") == 1; }));
+
+  ns::RunLoop::main().runFor(1.0);
+  vc->note();
+  compose = composeShown();
+  ASSERT_NE(compose, nullptr);
+  EXPECT_EQ(compose->title(), LocStr("TabDailymile"));
+  compose->setText("short ride");
+  compose->submitAction(nullptr);
+  ASSERT_TRUE(waitFor([&] { return calls("/entries.json") == 1; }));
+  bool noted = false;
+  for (const auto& c : dm_.calls())
+    noted = noted || (c.method == "POST" && c.body.find("short ride") != std::string::npos);
+  EXPECT_TRUE(noted);
 }
 
 TEST_F(DailymileScreensTest, TheCellsGeometryAndTheSignedOutTab) {

@@ -175,15 +175,7 @@ DailymileVC::~DailymileVC() {
     if (*compose) (*compose)->setDelegate(nullptr);
   for (auto* call : {&dailymileNote_, &dailymileEntryComment_})
     if (*call) (*call)->cancel();
-  if (actionSheet_) actionSheet_->setDelegate(nullptr);
   alive_.reset();
-}
-
-bool DailymileVC::japanese() const {
-  std::string language = GetSupportedLanguage();
-  std::transform(language.begin(), language.end(), language.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return language == "ja";
 }
 
 std::vector<FeedItem> DailymileVC::feedItemsSince(const FeedItem*) {
@@ -320,26 +312,18 @@ void DailymileVC::imageCache_downloadedImage_imageID_url(ImageCache* cache, std:
 void DailymileVC::feedDidSelectItem(std::size_t index) {
   if (index >= array().size()) return;
   itemSelected_ = std::static_pointer_cast<DailymileEntry>(array()[index].source);
-  std::vector<std::string> buttons = {LocStr("DailymileComment")};
-  if (!japanese() && Speak::loaded()) buttons.push_back(LocStr("AutoMessageSpeak"));
-  if (actionSheet_) actionSheet_->setDelegate(nullptr);
-  actionSheet_ =
-      std::make_shared<ui::ActionSheet>("", this, std::optional<std::string>(LocStr("Cancel")), std::nullopt, buttons);
-  if (ui::TabBarController* tabs = tabBarController())
-    actionSheet_->showFromTabBar(tabs->tabBar());
-  else
-    actionSheet_->showInView(view().get());
+  showItemMenu(this, {LocStr("DailymileComment")});
   if (auto selected = tableView()->indexPathForSelectedRow())
     tableView()->deselectRowAtIndexPath_animated(*selected, true);
 }
 
 void DailymileVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::int32_t buttonIndex) {
-  if (sheet != actionSheet_.get() || !itemSelected_) return;
+  if (sheet != actionSheet() || !itemSelected_) return;
   const std::int32_t button = buttonIndex - sheet->firstOtherButtonIndex();
   if (button == 0) {
     if (IsAppOffline(true) || !Dailymile::dailymileCheckAndShowErrorAlert(true)) return;
-    composeVCComment_ = getComposeVCWithTitle(LocStr("DailymileComment"));
-    presentModalViewController_animated(std::make_shared<ui::NavigationController>(composeVCComment_), true);
+    composeVCComment_ = composeVCWithTitle(this, LocStr("DailymileComment"), gDailymileMaxMessageLength);
+    presentCompose(composeVCComment_);
   } else if (button == 1) {
     Announcements::queueDailymileAnnouncement_message_isComment(itemSelected_->displayName, itemSelected_->text,
                                                                 itemSelected_->isComment);
@@ -349,17 +333,8 @@ void DailymileVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::
 
 void DailymileVC::note() {
   if (IsAppOffline(true) || !Dailymile::dailymileCheckAndShowErrorAlert(true)) return;
-  composeVCNote_ = getComposeVCWithTitle(LocStr("TabDailymile"));
-  presentModalViewController_animated(std::make_shared<ui::NavigationController>(composeVCNote_), true);
-}
-
-std::shared_ptr<ComposeVC> DailymileVC::getComposeVCWithTitle(const std::string& title) {
-  auto compose = std::make_shared<ComposeVC>();
-  compose->setDelegate(this);
-  compose->setTitle(title);
-  compose->setSubmitBarButtonTitle(LocStr("Send"));
-  compose->setCharLimit(gDailymileMaxMessageLength);
-  return compose;
+  composeVCNote_ = composeVCWithTitle(this, LocStr("TabDailymile"), gDailymileMaxMessageLength);
+  presentCompose(composeVCNote_);
 }
 
 void DailymileVC::composeVCSubmit(ComposeVC* composeVC) {
@@ -370,24 +345,18 @@ void DailymileVC::composeVCSubmit(ComposeVC* composeVC) {
     dailymileNote_ = std::make_unique<Dailymile>();
     dailymileNote_->setAlertOnError(true);
     dailymileNote_->apiNote(text);
-    KeepAliveUntilNextPass(composeVCNote_);
-    composeVCNote_.reset();
+    dropCompose(composeVC, {&composeVCNote_});
   } else if (composeVC == composeVCComment_.get() && itemSelected_) {
     if (dailymileEntryComment_) dailymileEntryComment_->cancel();
     dailymileEntryComment_ = std::make_unique<Dailymile>();
     dailymileEntryComment_->setAlertOnError(true);
     dailymileEntryComment_->apiEntry_comment(itemSelected_->entryID.value_or(""), text);
-    KeepAliveUntilNextPass(composeVCComment_);
-    composeVCComment_.reset();
+    dropCompose(composeVC, {&composeVCComment_});
   }
 }
 
 bool DailymileVC::composeVCCancel(ComposeVC* composeVC) {
-  for (auto* compose : {&composeVCNote_, &composeVCComment_})
-    if (compose->get() == composeVC) {
-      KeepAliveUntilNextPass(*compose);
-      compose->reset();
-    }
+  dropCompose(composeVC, {&composeVCNote_, &composeVCComment_});
   return true;
 }
 

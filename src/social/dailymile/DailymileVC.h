@@ -81,7 +81,6 @@ class DailymileVC : public FeedVC, public ComposeVCDelegate, public ui::ActionSh
   // The compose button.
   void note();
   DailymileEntry* itemSelected() const { return itemSelected_.get(); }
-  ui::ActionSheet* actionSheet() const { return actionSheet_.get(); }
   // The row changes of the last merge (for the record: rows of the table).
   const std::vector<std::int32_t>& lastDeletedRows() const { return lastDeleted_; }
   const std::vector<std::int32_t>& lastInsertedRows() const { return lastInserted_; }
@@ -102,14 +101,10 @@ class DailymileVC : public FeedVC, public ComposeVCDelegate, public ui::ActionSh
   std::string analyticsName() const override { return "DailymileVC"; }
 
  private:
-  std::shared_ptr<ComposeVC> getComposeVCWithTitle(const std::string& title);
-  bool japanese() const;
-
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
   std::shared_ptr<DailymileEntry> itemSelected_;
   std::shared_ptr<ComposeVC> composeVCNote_, composeVCComment_;
   std::unique_ptr<Dailymile> dailymileNote_, dailymileEntryComment_;
-  std::shared_ptr<ui::ActionSheet> actionSheet_;
   std::vector<DailymileCell*> cellsAwaitingImage_;
   std::vector<std::int32_t> lastDeleted_, lastInserted_;
   bool pushToSettings_ = false;

@@ -44,13 +44,6 @@ bool sameEntry(const FeedItem& a, const FeedItem& b) {
 
 constexpr gfx::Color kCommentColor = gfx::Color::colorWithRed_green_blue_alpha(0.95f, 0.97f, 1.0f, 1);
 
-bool japanese() {
-  std::string language = GetSupportedLanguage();
-  std::transform(language.begin(), language.end(), language.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return language == "ja";
-}
-
 }  // namespace
 
 // ---- FacebookPostCell ----
@@ -110,7 +103,6 @@ FacebookVC::~FacebookVC() {
   ns::NotificationCenter::defaultCenter().removeObserver(this);
   for (auto* compose : {&composeVCCompose_, &composeVCComment_})
     if (*compose) (*compose)->setDelegate(nullptr);
-  if (actionSheet_) actionSheet_->setDelegate(nullptr);
 }
 
 std::vector<FeedItem> FacebookVC::feedItemsSince(const FeedItem*) {
@@ -193,24 +185,16 @@ void FacebookVC::viewDidAppear(bool animated) {
 void FacebookVC::feedDidSelectItem(std::size_t index) {
   if (index >= array().size()) return;
   itemSelected_ = std::static_pointer_cast<FacebookPost>(array()[index].source);
-  std::vector<std::string> buttons = {LocStr("FacebookComment")};
-  if (!japanese() && Speak::loaded()) buttons.push_back(LocStr("AutoMessageSpeak"));
-  if (actionSheet_) actionSheet_->setDelegate(nullptr);
-  actionSheet_ =
-      std::make_shared<ui::ActionSheet>("", this, std::optional<std::string>(LocStr("Cancel")), std::nullopt, buttons);
-  if (ui::TabBarController* tabs = tabBarController())
-    actionSheet_->showFromTabBar(tabs->tabBar());
-  else
-    actionSheet_->showInView(view().get());
+  showItemMenu(this, {LocStr("FacebookComment")});
 }
 
 void FacebookVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::int32_t buttonIndex) {
-  if (sheet != actionSheet_.get() || !itemSelected_) return;
+  if (sheet != actionSheet() || !itemSelected_) return;
   const std::int32_t button = buttonIndex - sheet->firstOtherButtonIndex();
   if (button == 0) {
     if (IsAppOffline(true) || !TXFacebook::facebookCheckAndShowErrorAlert(true)) return;
-    composeVCComment_ = composeWithTitle(LocStr("FacebookComment"));
-    presentModalViewController_animated(std::make_shared<ui::NavigationController>(composeVCComment_), true);
+    composeVCComment_ = composeVCWithTitle(this, LocStr("FacebookComment"), gFacebookMaxMessageLength);
+    presentCompose(composeVCComment_);
   } else if (button == 1) {
     Announcements::queueFacebookAnnouncement_message_isComment(itemSelected_->userName, itemSelected_->text,
                                                                itemSelected_->isComment);
@@ -224,25 +208,8 @@ void FacebookVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::i
 
 void FacebookVC::compose() {
   if (IsAppOffline(true) || !TXFacebook::facebookCheckAndShowErrorAlert(true)) return;
-  composeVCCompose_ = composeWithTitle(LocStr("TabFacebook"));
-  presentModalViewController_animated(std::make_shared<ui::NavigationController>(composeVCCompose_), true);
-}
-
-std::shared_ptr<ComposeVC> FacebookVC::composeWithTitle(const std::string& title) {
-  auto compose = std::make_shared<ComposeVC>();
-  compose->setDelegate(this);
-  compose->setTitle(title);
-  compose->setSubmitBarButtonTitle(LocStr("Send"));
-  compose->setCharLimit(gFacebookMaxMessageLength);
-  return compose;
-}
-
-void FacebookVC::dropCompose(ComposeVC* composeVC) {
-  for (auto* compose : {&composeVCCompose_, &composeVCComment_})
-    if (compose->get() == composeVC) {
-      KeepAliveUntilNextPass(*compose);
-      compose->reset();
-    }
+  composeVCCompose_ = composeVCWithTitle(this, LocStr("TabFacebook"), gFacebookMaxMessageLength);
+  presentCompose(composeVCCompose_);
 }
 
 void FacebookVC::composeVCSubmit(ComposeVC* composeVC) {
@@ -257,11 +224,11 @@ void FacebookVC::composeVCSubmit(ComposeVC* composeVC) {
     txFacebookAddComment_->setShowAlertOnError(true);
     txFacebookAddComment_->facebookAddComment_postID(text, itemSelected_->postID);
   }
-  dropCompose(composeVC);
+  dropCompose(composeVC, {&composeVCCompose_, &composeVCComment_});
 }
 
 bool FacebookVC::composeVCCancel(ComposeVC* composeVC) {
-  dropCompose(composeVC);
+  dropCompose(composeVC, {&composeVCCompose_, &composeVCComment_});
   return true;
 }
 

@@ -71,7 +71,6 @@ class FacebookVC : public FeedVC, public ComposeVCDelegate, public ui::ActionShe
   // The compose button: a status update.
   void compose();
   FacebookPost* itemSelected() const { return itemSelected_.get(); }
-  ui::ActionSheet* actionSheet() const { return actionSheet_.get(); }
   TXFacebook* txFacebookSetStatus() const { return txFacebookSetStatus_.get(); }
   TXFacebook* txFacebookAddComment() const { return txFacebookAddComment_.get(); }
 
@@ -96,13 +95,9 @@ class FacebookVC : public FeedVC, public ComposeVCDelegate, public ui::ActionShe
   std::string feedToolbarCellIdentifier() const override { return "FacebookVCCellToolBar"; }
 
  private:
-  std::shared_ptr<ComposeVC> composeWithTitle(const std::string& title);
-  void dropCompose(ComposeVC* composeVC);
-
   std::shared_ptr<FacebookPost> itemSelected_;
   std::shared_ptr<ComposeVC> composeVCCompose_, composeVCComment_;
   std::shared_ptr<TXFacebook> txFacebookSetStatus_, txFacebookAddComment_;
-  std::shared_ptr<ui::ActionSheet> actionSheet_;
   std::shared_ptr<gfx::Image> imageUnknown_;
   bool pushToSettings_ = false;
   ns::PerformQueue perform_;

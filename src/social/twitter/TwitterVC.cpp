@@ -67,11 +67,8 @@ TwitterVC::~TwitterVC() {
     if (*compose) (*compose)->setDelegate(nullptr);
   for (auto* call : {&twitterApiStatusesUpdate_, &twitterApiStatusesFriendshipsCreate_})
     if (*call) (*call)->cancel();
-  if (actionSheet_) actionSheet_->setDelegate(nullptr);
   if (followAlert_) followAlert_->setDelegate(nullptr);
 }
-
-bool TwitterVC::japanese() const { return lower(GetSupportedLanguage()) == "ja"; }
 
 std::vector<FeedItem> TwitterVC::feedItemsSince(const FeedItem* newestShown) {
   std::optional<ns::Decimal> sinceID;
@@ -128,28 +125,21 @@ void TwitterVC::alertView_clickedButtonAtIndex(ui::AlertView* alert, std::int32_
 void TwitterVC::feedDidSelectItem(std::size_t index) {
   if (index >= array().size()) return;
   itemSelected_ = std::static_pointer_cast<TwitterStatus>(array()[index].source);
-  std::vector<std::string> buttons = {LocStr("TwitterReply"), LocStr("TwitterRetweet")};
-  if (!japanese() && Speak::loaded()) buttons.push_back(LocStr("AutoMessageSpeak"));
-  if (actionSheet_) actionSheet_->setDelegate(nullptr);
-  actionSheet_ =
-      std::make_shared<ui::ActionSheet>("", this, std::optional<std::string>(LocStr("Cancel")), std::nullopt, buttons);
-  if (ui::TabBarController* tabs = tabBarController())
-    actionSheet_->showFromTabBar(tabs->tabBar());
-  else
-    actionSheet_->showInView(view().get());
+  showItemMenu(this, {LocStr("TwitterReply"), LocStr("TwitterRetweet")});
 }
 
 void TwitterVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::int32_t buttonIndex) {
-  if (sheet != actionSheet_.get() || !itemSelected_) return;
+  if (sheet != actionSheet() || !itemSelected_) return;
   const std::int32_t button = buttonIndex - sheet->firstOtherButtonIndex();
   const std::string screenName = itemSelected_->screenName.value_or("");
   if (button == 0 || button == 1) {
     if (IsAppOffline(true) || !Twitter::twitterCheckAndShowErrorAlert(true)) return;
-    auto compose = getComposeVCWithTitle(LocStr(button == 0 ? "TwitterReply" : "TwitterRetweet"));
+    auto compose =
+        composeVCWithTitle(this, LocStr(button == 0 ? "TwitterReply" : "TwitterRetweet"), gTwitterMaxMessageLength);
     compose->setText(button == 0 ? ns::format("@%@ ", screenName)
                                  : ns::format("RT @%@: %@", screenName, itemSelected_->text.value_or("")));
     (button == 0 ? composeVCReply_ : composeVCRetweet_) = compose;
-    showCompose(compose);
+    presentCompose(compose);
   } else if (button == 2) {
     Announcements::queueTwitterAnnouncement_message(itemSelected_->userName, itemSelected_->text);
     Announcements::playAutoMessageAnnouncements();
@@ -158,21 +148,8 @@ void TwitterVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::in
 
 void TwitterVC::compose() {
   if (IsAppOffline(true) || !Twitter::twitterCheckAndShowErrorAlert(true)) return;
-  composeVCCompose_ = getComposeVCWithTitle(LocStr("TabTwitter"));
-  showCompose(composeVCCompose_);
-}
-
-std::shared_ptr<ComposeVC> TwitterVC::getComposeVCWithTitle(const std::string& title) {
-  auto compose = std::make_shared<ComposeVC>();
-  compose->setDelegate(this);
-  compose->setTitle(title);
-  compose->setSubmitBarButtonTitle(LocStr("Send"));
-  compose->setCharLimit(gTwitterMaxMessageLength);
-  return compose;
-}
-
-void TwitterVC::showCompose(std::shared_ptr<ComposeVC> compose) {
-  presentModalViewController_animated(std::make_shared<ui::NavigationController>(compose), true);
+  composeVCCompose_ = composeVCWithTitle(this, LocStr("TabTwitter"), gTwitterMaxMessageLength);
+  presentCompose(composeVCCompose_);
 }
 
 void TwitterVC::composeVCSubmit(ComposeVC* composeVC) {
@@ -180,11 +157,7 @@ void TwitterVC::composeVCSubmit(ComposeVC* composeVC) {
   if ((composeVC == composeVCReply_.get() || composeVC == composeVCRetweet_.get()) && itemSelected_)
     replyTo = itemSelected_->tweetID;
   const std::string text = composeVC->text();
-  for (auto* compose : {&composeVCCompose_, &composeVCReply_, &composeVCRetweet_})
-    if (compose->get() == composeVC) {
-      KeepAliveUntilNextPass(*compose);
-      compose->reset();
-    }
+  dropCompose(composeVC, {&composeVCCompose_, &composeVCReply_, &composeVCRetweet_});
   itemSelected_.reset();
   if (twitterApiStatusesUpdate_) twitterApiStatusesUpdate_->cancel();
   twitterApiStatusesUpdate_ = std::make_unique<Twitter>();
@@ -193,11 +166,7 @@ void TwitterVC::composeVCSubmit(ComposeVC* composeVC) {
 }
 
 bool TwitterVC::composeVCCancel(ComposeVC* composeVC) {
-  for (auto* compose : {&composeVCCompose_, &composeVCReply_, &composeVCRetweet_})
-    if (compose->get() == composeVC) {
-      KeepAliveUntilNextPass(*compose);
-      compose->reset();
-    }
+  dropCompose(composeVC, {&composeVCCompose_, &composeVCReply_, &composeVCRetweet_});
   itemSelected_.reset();
   return true;
 }

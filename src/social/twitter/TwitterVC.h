@@ -43,7 +43,6 @@ class TwitterVC : public FeedVC,
   // The compose button.
   void compose();
   TwitterStatus* itemSelected() const { return itemSelected_.get(); }
-  ui::ActionSheet* actionSheet() const { return actionSheet_.get(); }
   ui::AlertView* followAlert() const { return followAlert_.get(); }
 
   void viewWillAppear(bool animated) override;
@@ -63,16 +62,11 @@ class TwitterVC : public FeedVC,
   std::string analyticsName() const override { return "TwitterVC"; }
 
  private:
-  std::shared_ptr<ComposeVC> getComposeVCWithTitle(const std::string& title);
-  void showCompose(std::shared_ptr<ComposeVC> compose);
-  bool japanese() const;
-
   std::shared_ptr<TwitterStatus> itemSelected_;
   std::shared_ptr<ComposeVC> composeVCCompose_, composeVCReply_, composeVCRetweet_;
   std::unique_ptr<Twitter> twitterApiStatusesUpdate_, twitterApiStatusesFriendshipsCreate_;
   // A call that ended from its own callback, freed on the next pass.
   std::unique_ptr<Twitter> finished_;
-  std::shared_ptr<ui::ActionSheet> actionSheet_;
   std::shared_ptr<ui::AlertView> followAlert_;
   bool pushToSettings_ = false;
   ns::PerformQueue perform_;
