@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "FacebookTestSupport.h"
+#include "gfx/CairoContext.h"
 #include "platform/Environment.h"
 #include "social/facebook/FBDialog.h"
 #include "ui/Device.h"
+#include "ui/Inspect.h"
 #include "ui/Window.h"
 
 namespace kelvo::test {
@@ -187,6 +189,47 @@ TEST_F(FacebookDialogTest, LoadFailuresThatEndADialogAndThoseIgnored) {
   login->webView()->interruptFrameLoad();
   EXPECT_TRUE(log.events.empty()) << "both ignored";
   EXPECT_TRUE(shown(*login));
+}
+
+// The panel's frame as drawn: a translucent grey rounded border, the blue title bar with its blue lines, the
+// dark lines around the page.
+TEST_F(FacebookDialogTest, ThePanelDrawsItsFrame) {
+  DialogLog log;
+  auto dialog = std::make_shared<FBDialog>("https://m.facebook.kelvo.invalid/dialog/feed",
+                                           std::map<std::string, std::string>{}, &log);
+  dialog->show();
+  ns::RunLoop::main().runFor(1);
+  ASSERT_EQ(dialog->bounds().size, (gfx::Size{300, 440}));
+  dialog->webView()->setHidden(true);
+  gfx::CairoContext context(dialog->bounds().size, 1);
+  ui::renderView(*dialog, context);
+  const float bar = dialog->webView()->frame().origin.y - 10;
+  const auto near = [](const gfx::Color& got, const gfx::Color& want) {
+    return std::abs(got.r - want.r) < 0.02 && std::abs(got.g - want.g) < 0.02 && std::abs(got.b - want.b) < 0.02 &&
+           std::abs(got.a - want.a) < 0.02;
+  };
+  struct Probe {
+    int x, y;
+    gfx::Color colour;
+    const char* what;
+  };
+  const int barMiddle = static_cast<int>(10 + bar / 2);
+  const int bottom = static_cast<int>(440 - 11);
+  const std::vector<Probe> probes = {
+      {0, 0, {0, 0, 0, 0}, "outside the rounded corner"},
+      {5, 200, {0.3f, 0.3f, 0.3f, 0.8f}, "the grey border"},
+      {150, 5, {0.3f, 0.3f, 0.3f, 0.8f}, "the grey border above the title bar"},
+      {10, barMiddle, {0.23f, 0.35f, 0.6f, 1}, "the title bar's left line"},
+      {150, 10, {0.23f, 0.35f, 0.6f, 1}, "the title bar's top line"},
+      {38, barMiddle, {0.42578125f, 0.515625f, 0.703125f, 1}, "the title bar"},
+      {10, 300, {0.3f, 0.3f, 0.3f, 1}, "the page's left line"},
+      {150, bottom, {0.3f, 0.3f, 0.3f, 1}, "the page's bottom line"},
+  };
+  for (const Probe& p : probes) {
+    const gfx::Color got = context.pixelAt(p.x, p.y);
+    EXPECT_TRUE(near(got, p.colour)) << p.what << " at " << p.x << "," << p.y << ": " << got.r << " " << got.g << " "
+                                     << got.b << " " << got.a;
+  }
 }
 
 TEST_F(FacebookDialogTest, ThePanelTurnsWithTheDevice) {

@@ -11,6 +11,7 @@
 #include "social/facebook/Facebook.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
+#include "ui/Drawing.h"
 #include "ui/Screen.h"
 #include "ui/Window.h"
 
@@ -91,6 +92,29 @@ void FBDialog::setTitle(const std::string& title) { titleLabel_->setText(title);
 float FBDialog::titleBarHeight() const {
   const float textHeight = titleLabel_->font().lineHeight();
   return std::max(textHeight + kTitleMarginY * 2, 30.0f);
+}
+
+void FBDialog::drawRect(gfx::Context& context) {
+  const gfx::Rect b = bounds();
+  context.saveGState();
+  context.setFillColorWithColor(kBorderGray);
+  context.beginPath();
+  ui::addRoundedRect(context, b, kBorderWidth);
+  context.fillPath();
+  // Lines 1 point wide on half-point offsets fall on whole pixels.
+  context.setLineWidth(1);
+  const float bar = titleBarHeight();
+  const gfx::Rect header = gfx::RectMake(kBorderWidth, kBorderWidth, b.size.width - kBorderWidth * 2, bar);
+  context.setFillColorWithColor(kFacebookBlue);
+  context.fillRect(header);
+  context.setStrokeColorWithColor(kBorderBlue);
+  context.strokeRect(
+      gfx::RectMake(header.origin.x + 0.5f, header.origin.y + 0.5f, header.size.width - 1, header.size.height - 1));
+  const float pageTop = kBorderWidth + bar;
+  context.setStrokeColorWithColor(kBorderBlack);
+  context.strokeRect(gfx::RectMake(kBorderWidth + 0.5f, pageTop - 0.5f, b.size.width - kBorderWidth * 2 - 1,
+                                   b.size.height - pageTop - kBorderWidth));
+  context.restoreGState();
 }
 
 std::string FBDialog::generateURL_params(const std::string& baseURL, const std::map<std::string, std::string>& params) {

@@ -88,6 +88,8 @@ class FBDialog : public ui::View, public ui::WebViewDelegate {
   // Lays the panel out for the orientation (size, centre and transform).
   void sizeToFitOrientation(bool transform);
   void layoutSubviews() override;
+  // The panel's frame: a grey rounded border, the blue title bar and the lines around it and the page.
+  void drawRect(gfx::Context& context) override;
 
  protected:
   // The panel's frame once dismissed (animated or not).
