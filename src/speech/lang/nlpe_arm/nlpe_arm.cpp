@@ -98,6 +98,7 @@ int arm_says_init(NLPE_Context* c) {
   says.slots[SAYS_NUMBER2] = sayNumber_arm;
   says.slots[SAYS_TELEPHONE] = sayTel_arm;
   says.slots[SAYS_TIME] = sayTime_arm;
+  says.slots[SAYS_DATE] = sayDate_arm;
   says.slots[SAYS_FRACTION] = sayFraction_arm;
   return LngSaysSetUp_gen(c, says);
 }

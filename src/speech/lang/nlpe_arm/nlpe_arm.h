@@ -59,5 +59,16 @@ int sayFraction_arm(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayNumber_arm(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayTel_arm(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayTime_arm(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// Date pieces by entry: 0 day (its second piece the end of a day range), 2 weekday, 4 numeric month (a
+// second piece: a month range), 6 month name, 8 or 10 year, 12 and 14 the years of a range, 18 a further
+// text, 24 a text field. An era letter ("\xE3" or the Hegira "\xE5") at or after the year says the rest of
+// the token as an era key. 1 without arguments, else 0.
+int sayDate_arm(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// The order the date builder is given for a date that is not plain day-month-year: "1302", "1402" or
+// "4102", from the start positions of the parts (-1: absent).
+struct ArmDateLayout {
+  int day = -1, weekday = -1, month = -1, monthName = -1, text = -1, year = -1;
+};
+const char* armDateOrder(const ArmDateLayout& layout);
 
 }  // namespace speech
