@@ -1,0 +1,525 @@
+// The Catalan readers: numbers and money, fractions, telephone numbers, times, dates and years. Every
+// step says a dictionary key; a key the voice lacks makes no word.
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "lang/nlpe_cas/nlpe_cas.h"
+#include "lang/nlpe_ged/germanic_says.h"
+#include "lang/nlpe_sps/nlpe_sps.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+
+namespace speech {
+
+using germanic::Piece;
+using germanic::piece;
+
+namespace {
+
+constexpr std::uint8_t kNumberWord = 41;
+constexpr std::uint8_t kSeparator = 39;
+
+bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature = 0) {
+  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
+}
+
+std::string lower(NLPE_Context* c, const std::string& text) { return germanic::caseMapped(c, text); }
+
+bool isZero(const std::string& digits) { return digits.find_first_not_of('0') == std::string::npos; }
+
+std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  if (!wi->match || wi->match->secondStart[entry] < 0 || wi->match->secondLength[entry] <= 0) return "";
+  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, wi->match->secondStart[entry],
+                                         wi->match->secondLength[entry]);
+  if (!text) return "";
+  std::string out = text;
+  X_FIFO_free(c->workArena, text);
+  return out;
+}
+
+void sayDigit(NLPE_Context* c, DLSTTS* s, char d) {
+  say(c, s, d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PS#0") + d, kNumberWord);
+}
+
+// Counts the words said.
+struct Teller {
+  NLPE_Context* c;
+  DLSTTS* s;
+  int said = 0;
+  bool operator()(const std::string& key) {
+    const bool ok = say(c, s, key, kNumberWord);
+    said += ok ? 1 : 0;
+    return ok;
+  }
+  bool first(std::initializer_list<std::string> keys) {
+    for (const std::string& k : keys)
+      if ((*this)(k)) return true;
+    return false;
+  }
+};
+
+bool inList(const std::uint8_t* list, char ch) {
+  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch) != nullptr;
+}
+
+}  // namespace
+
+int sayNumtoPho_cas(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char gender, int mode, char following) {
+  if (!c || !s) return 0;
+  std::string digits;
+  for (const char d : digitText)
+    if (d >= '0' && d <= '9') digits += d;
+  const std::size_t lead = digits.find_first_not_of('0');
+  digits = lead == std::string::npos ? "" : digits.substr(lead);
+  if (digits.size() > 12) digits = digits.substr(digits.size() - 12);
+  if (digits.empty()) return 0;
+  const std::string r(digits.rbegin(), digits.rend());
+  const auto d = [&](std::size_t i) { return i < r.size() ? r[i] : '0'; };
+  const auto zero = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i <= to; ++i)
+      if (d(i) != '0') return false;
+    return true;
+  };
+  const auto pair = [&](std::size_t top) { return std::string(1, d(top - 1)) + d(top - 2); };
+  const auto value = [&](std::size_t top) { return (d(top - 1) - '0') * 10 + (d(top - 2) - '0'); };
+  const bool feminine = gender == 'f';
+  Teller t{c, s};
+  const auto hundreds = [&](char h, int v) {
+    if (h == '0') return;
+    if (h == '1' && v == 0) {
+      t("P#NU#HUNDRED#ONE");
+    } else if (feminine && h > '1') {
+      t.first({std::string("P#NU#HUNORDIF#") + h, std::string("P#NU#HUNORDI#") + h});
+    } else {
+      t(std::string("P#NU#HUNDRED#") + h);
+    }
+  };
+
+  if (!zero(9, 11)) {
+    const char h = d(11);
+    const int v = value(11);
+    if (h != '0') t(h == '1' && v == 0 ? std::string("P#NU#HUNDRED#ONE") : std::string("P#NU#HUNDRED#") + h);
+    if (v > 1) t("P#NU#CHIFF2PS#" + pair(11));
+    if (v == 1 && h != '0') t("P#NU#BILLIONS1");
+    if (mode == 0 || !zero(0, 8)) {
+      const std::string scale = zero(6, 8) ? "P#NU#BILLIONP#ALONE" : v == 1 ? "P#NU#BILLIONS" : "P#NU#BILLIONP";
+      t.first({scale, "P#NU#BILLIONP", "P#NU#BILLION#BILLION"});
+    } else if (mode == 2) {
+      t.first({"P#NU#BILLIONORDI", "P#NU#BILLORDI#BILLION"});
+    } else {
+      t("P#NU#BILLORDI#BILLION");
+    }
+  }
+  if (!zero(6, 8)) {
+    const char h = d(8);
+    const int v = value(8);
+    if (h != '0') t(h == '1' && v == 0 ? std::string("P#NU#HUNDRED#ONE") : std::string("P#NU#HUNDRED#") + h);
+    if (v == 1) {
+      t("P#NU#MILLIONS1");
+    } else if (v > 1) {
+      t("P#NU#CHIFF2PL#" + pair(8));
+    }
+    if (zero(0, 5) && mode != 0) {
+      if (mode != 2 || !t("P#NU#MILLIONORDI")) t("P#NU#BILLORDI#MILLION");
+    } else {
+      bool said = false;
+      if (v >= 2) said = t("P#NU#MILLIONP");
+      if (v == 1) said = !zero(8, 11) ? t("P#NU#MILLIONP") : t("P#NU#MILLIONS");
+      if (!said) t("P#NU#BILLION#MILLION");
+    }
+  }
+  if (!zero(3, 5)) {
+    const char h = d(5);
+    const int v = value(5);
+    if (h == '1' && v == 0) {
+      t("P#NU#HUNDRED#THOUSAND");
+    } else {
+      if (h != '0') hundreds(h, v);
+      if (v > 1) t("P#NU#CHIFF2PL#" + pair(5));
+      if (v == 1 && h != '0') t("P#NU#THOUSANDS1");
+      const bool oneThousand = digits == "1000";
+      if (oneThousand && mode != 0) {
+        if (mode != 2 || !t("P#NU#THOUSANDORDI")) t("P#NU#BILLORDI#THOUSAND");
+      } else {
+        t("P#NU#BILLION#THOUSAND");
+      }
+    }
+  }
+  const char h = d(2);
+  const int v = value(2);
+  const std::string tu = pair(2);
+  if (h != '0' && v == 0 && mode != 0) {
+    if (mode == 2 && digits == "100") {
+      t.first({std::string("P#NU#HUNDREDF#") + h, std::string("P#NU#HUNORDI#") + h});
+    } else {
+      t.said += creatHunOrdi(c->layerArena, c, s, mode, h) > 0 ? 1 : 0;
+    }
+    return t.said;
+  }
+  if (digits == "100") {
+    t("P#NU#HUNDRED#ONE");
+    return t.said;
+  }
+  if (h != '0') hundreds(h, 1);
+  if (v == 0) return t.said;
+  switch (mode) {
+    case 0: {
+      const NLPE_WordIn* token = s->wordInCurrent;
+      const bool plural = following == '_' || inList(c->natureLists[0], following) ||
+                          inList(c->natureLists[2], following) || !token || token->type != 5;
+      t((plural ? "P#NU#CHIFF2PL#" : "P#NU#CHIFF2PS#") + tu);
+      break;
+    }
+    case 2: t.first({"P#NU#CHIFF#" + tu, "P#NU#CHIFFORDI#" + tu}); break;
+    case 3: t.first({"P#NU#CHIFFMP#" + tu, "P#NU#CHIFFORDI#" + tu}); break;
+    case 4: t.first({"P#NU#CHIFFFP#" + tu, "P#NU#CHIFFORDI#" + tu}); break;
+    case 5: t.first({"P#NU#CHIFFFR#" + tu, "P#NU#CHIFFORDI#" + tu}); break;
+    default: t("P#NU#CHIFFORDI#" + tu); break;
+  }
+  return t.said;
+}
+
+int sayNumber_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  Piece integer = piece(c, wi, 0), decimals = piece(c, wi, 1), marker = piece(c, wi, 2), before = piece(c, wi, 3),
+        after = piece(c, wi, 4), second = piece(c, wi, 5);
+  if (before.present) wi->type = 9;
+  int mode = 0;
+  if (marker.present) mode = marker.text.rfind("a.", 0) == 0 || marker.text.size() > 2 ? 2 : 1;
+  char gender = 'm';
+  if (after.present) {
+    gender = getGenderCAS(after.text.c_str());
+  } else if (second.present || before.present) {
+    gender = getGenderCAS((second.present ? second : before).text.c_str());
+  } else if (wi->next && wi->next->text) {
+    gender = getGenderCAS(wi->next->text);
+  }
+  char separator = 0;
+  if (decimals.present && wi->text) {
+    for (std::int32_t at = decimals.start - wi->first - 1; at >= 0; --at) {
+      if (at < static_cast<std::int32_t>(std::strlen(wi->text)) && (wi->text[at] == ',' || wi->text[at] == '.')) {
+        separator = wi->text[at];
+        break;
+      }
+    }
+  }
+  if (wi->text && wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
+  std::string whole = germanic::digitsOnly(c, integer.text), fraction = germanic::digitsOnly(c, decimals.text);
+  if (before.present && germanic::among(before.text, {"#", "N.", "n.", "Nn.", "nn."})) {
+    say(c, s, "P#CU#" + before.text);
+    before.present = false;
+  }
+  std::size_t zeros = 0;
+  for (; zeros < whole.size() && whole[zeros] == '0'; ++zeros) saySpellLetter(s, c, '0', false);
+  sayNumtoPho_cas(c, s, whole.substr(zeros), gender, mode, germanic::following(wi));
+  const bool one = !whole.empty() && germanic::value(whole) == 1;
+  const bool hasFraction = !fraction.empty() && !isZero(fraction);
+  if (!before.present || (second.present && hasFraction)) {
+    if (after.present && fraction.empty()) {
+      const std::string key = "P#CU#" + lower(c, after.text);
+      if (!(one && !second.present && say(c, s, key + "sing"))) say(c, s, key);
+      return 0;
+    }
+  } else {
+    const std::size_t n = whole.size();
+    const bool millions =
+        !whole.empty() && ((n > 6 && isZero(whole.substr(n - 6)) && !isZero(whole.substr(0, n - 6))) ||
+                           (n > 9 && isZero(whole.substr(n - 9)) && !isZero(whole.substr(0, n - 9))));
+    if ((second.present || millions) && !hasFraction) {
+      if (second.present) say(c, s, "P#CU#" + lower(c, second.text));
+      say(c, s, "P#CU#de");
+    }
+    const std::string key = "P#CU#" + germanic::currencyWord(c, before.text, false);
+    if (!(one && say(c, s, key + "sing"))) say(c, s, key);
+  }
+  if (fraction.empty()) return 0;
+  const bool currency = before.present || after.present;
+  if (!hasFraction && !whole.empty() && currency) return 0;
+  if (!currency || second.present) {
+    if (separator == '.' && whole.empty()) {
+      say(c, s, "P#NU#ZERO", kNumberWord);
+    } else if (separator == '.' || separator == ',') {
+      if (!say(c, s, separator == '.' ? "P#NU#POINT" : "P#NU#COMA", separator == '.' ? kNumberWord : kSeparator))
+        say(c, s, "P#DECIMAL", kSeparator);
+    } else if (separator) {
+      say(c, s, "P#DECIMAL", kSeparator);
+    }
+  } else {
+    if (!whole.empty()) say(c, s, "P#CU#COMA", kSeparator);
+    if (fraction.size() == 1) fraction += "0";
+  }
+  std::string rest = fraction;
+  if (rest[0] == '0' && (!currency || second.present)) {
+    std::size_t z = 0;
+    for (; z < rest.size() && rest[z] == '0'; ++z) saySpellLetter(s, c, '0', false);
+    rest = rest.substr(z);
+  }
+  if (rest.size() > 3) {
+    for (const char d : rest) sayDigit(c, s, d);
+  } else if (!rest.empty()) {
+    sayNumtoPho_cas(c, s, rest, gender, 0, germanic::following(wi));
+  }
+  if (before.present) {
+    const std::string reversed(fraction.rbegin(), fraction.rend());
+    MoneyDecimalPart_sps(c->layerArena, c, s, whole.c_str(), reversed.c_str(), fraction.c_str(),
+                         second.present ? second.text.c_str() : nullptr, before.text.c_str());
+  } else if (after.present) {
+    say(c, s, "P#CU#" + lower(c, after.text));
+  }
+  return 0;
+}
+
+int sayFraction_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  const Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
+  if (!numerator.present || !denominator.present) return 0;
+  const NLPE_WordIn* before = wi->previous;
+  if (before && before->type == 10 && before->firstWord) say(c, s, "P#CU#comafrac", kNumberWord);
+  const std::string top = germanic::digitsOnly(c, numerator.text), bottom = germanic::digitsOnly(c, denominator.text);
+  if (say(c, s, "P#FR#" + top + "/" + bottom)) return 0;
+  sayNumtoPho_cas(c, s, top, 'm', 0, bottom.empty() ? '_' : bottom[0]);
+  const char following = germanic::following(wi);
+  if (top == "1") {
+    NLPE_Word* numeratorWord = s->wordCurrent;
+    // "un terç": the singular denominator drops the plural ending, and only from its own word.
+    if (sayNumtoPho_cas(c, s, bottom, 'm', 5, following) > 0 && s->wordCurrent && s->wordCurrent != numeratorWord &&
+        s->wordCurrent->transcription) {
+      const std::size_t cutCodes = germanic::value(bottom) > 4 ? 2 : 1;
+      std::size_t n = 0;
+      while (s->wordCurrent->transcription[n]) ++n;
+      if (n > cutCodes) s->wordCurrent->transcription[n - cutCodes] = 0;
+    }
+  } else if (sayNumtoPho_cas(c, s, bottom, 'm', 5, following) == 0) {
+    sayNumtoPho_cas(c, s, bottom, 'm', 1, following);
+  }
+  return 0;
+}
+
+int sayTel_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  const Piece lead = piece(c, wi, 0), number = piece(c, wi, 1), trail = piece(c, wi, 2), extension = piece(c, wi, 3);
+  if (lead.present) say(c, s, "P#TEL#" + lower(c, lead.text));
+  std::string group;
+  const std::string text = number.text + '\0';
+  for (const char ch : text) {
+    if (ch >= '0' && ch <= '9') {
+      group += ch;
+      continue;
+    }
+    if (!group.empty()) germanic::pauseItem(c, s);
+    if (group.size() > 3) {
+      for (const char d : group) sayDigit(c, s, d);
+    } else if (!group.empty()) {
+      std::size_t z = 0;
+      for (; z + 1 < group.size() && group[z] == '0'; ++z) sayDigit(c, s, '0');
+      if (isZero(group.substr(z))) {
+        sayDigit(c, s, '0');
+      } else {
+        sayNumtoPho_cas(c, s, group.substr(z), 'm', 0, '_');
+      }
+    }
+    group.clear();
+    if (ch == '+') {
+      if (lead.present) germanic::pauseItem(c, s);
+      say(c, s, "P#TEL#+");
+    }
+  }
+  if (trail.present) say(c, s, "P#TEL#" + lower(c, trail.text));
+  if (extension.present) {
+    germanic::pauseItem(c, s);
+    for (const char d : extension.text)
+      if (d >= '0' && d <= '9') sayDigit(c, s, d);
+  }
+  return 0;
+}
+
+namespace {
+
+const char* laterPeriod(long h) {
+  if (h >= 8 && h <= 12) return "night#";
+  if (h >= 1 && h <= 7) return "afternoon#";
+  return "spell#";
+}
+
+const char* earlierPeriod(long h) {
+  if (h == 12) return "noon#";
+  if (h >= 6 && h <= 12) return "morning#";
+  if (h > 5) return "spell#";
+  return "dawn#";
+}
+
+const char* orNull(const Piece& p) { return p.present ? p.text.c_str() : nullptr; }
+
+}  // namespace
+
+int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  Piece hours = piece(c, wi, 0), minutes = piece(c, wi, 1), seconds = piece(c, wi, 2);
+  Piece q[3] = {piece(c, wi, 3), piece(c, wi, 4), piece(c, wi, 5)};
+  Piece marker = piece(c, wi, 6), lead = piece(c, wi, 7);
+  for (Piece* p : {&q[0], &q[1], &q[2], &marker}) {
+    if (p->present) p->text = lower(c, p->text);
+  }
+  const std::string hh = hours.present ? germanic::two(hours.text) : "";
+  const std::string mm = minutes.present ? germanic::two(minutes.text) : "";
+  const std::string hour2 = hours.present ? secondPiece(c, wi, 0) : "";
+  const std::string minutes2 = minutes.present ? secondPiece(c, wi, 1) : "";
+  const long h = germanic::value(hh), m = germanic::value(mm), m2 = germanic::value(minutes2);
+  const bool qualified = q[0].present || q[1].present || q[2].present;
+  if (lead.present) say(c, s, "P#HR#" + lower(c, lead.text));
+  if (hours.present) {
+    const NLPE_Word* current = s->wordCurrent;
+    const bool las = current && current->text && germanic::equalsNoCase(current->text, "las");
+    if ((!minutes.present || m == 0) && !las) {
+      if (h == 12 && !seconds.present && !qualified && !marker.present && say(c, s, "P#HR#NOON")) return 0;
+      if (h == 0 && !seconds.present && say(c, s, "P#HR#MIDNIGHT")) return 0;
+    }
+    say(c, s, (hh == "00" ? "P#TI#MIN" : "P#TI#HOUR") + hh, hh == "00" ? kNumberWord : 0);
+    if (!hour2.empty()) {
+      if (m != 0) {
+        say(c, s, "P#HR#HM");
+        say(c, s, "P#TI#MIN" + mm, kNumberWord);
+      }
+      if (q[1].present || q[2].present) {
+        std::string key = "P#HR#";
+        if (marker.present) {
+          if (!(q[2].present && marker.text == q[2].text)) key += laterPeriod(h);
+          if (!(q[1].present && marker.text == q[1].text)) key += earlierPeriod(h);
+          if (!(q[1].present && marker.text == q[1].text)) key += "am";
+          if (!(q[2].present && marker.text == q[2].text)) key += "pm";
+        }
+        say(c, s, key);
+      }
+      say(c, s, "P#HR#HYPHEN");
+      say(c, s, "P#TI#HOUR" + germanic::two(hour2));
+    }
+  }
+  SpsTime t{hours.present ? hh.c_str() : nullptr,
+            minutes.present ? mm.c_str() : nullptr,
+            orNull(seconds),
+            hour2.empty() ? nullptr : hour2.c_str(),
+            minutes2.empty() ? nullptr : minutes2.c_str(),
+            orNull(q[1]),
+            orNull(q[2]),
+            orNull(marker),
+            orNull(q[0]),
+            nullptr};
+  if (seconds.present) {
+    SayTimeSec_sps(c, s, t);
+  } else if (!hour2.empty() && !qualified && m2 == 0) {
+    say(c, s, "P#HR#h");
+  } else if (minutes.present && !(m == 0 && (minutes2.empty() || m2 == 0))) {
+    say(c, s, "P#HR#HM");
+    if (m2 != 0) {
+      say(c, s, "P#TI#MIN" + germanic::two(minutes2), kNumberWord);
+    } else if (q[0].present) {
+      say(c, s, "P#NU#CHIFF2P#" + mm, kNumberWord);
+    } else {
+      say(c, s, "P#TI#MIN" + mm, kNumberWord);
+    }
+  }
+  SayTimeAfter_sps(c, s, t);
+  return 0;
+}
+
+void sayYear_cas(NLPE_Context* c, DLSTTS* s, const std::string& year) {
+  if (!c || !s || year.empty()) return;
+  if (year.size() == 4 && year.compare(0, 2, "00") != 0 && say(c, s, "P#DA#YEAR#" + year.substr(0, 2), kNumberWord)) {
+    say(c, s, "P#NU#CHIFF2P#" + year.substr(2), 13);
+    return;
+  }
+  sayNumtoPho_cas(c, s, year, 'm', 0, '_');
+}
+
+void sayYearRange_cas(NLPE_Context* c, DLSTTS* s, const std::string& first, const std::string& second) {
+  if (!c || !s || first.empty() || second.empty()) return;
+  std::string end = second;
+  if (end.size() < first.size()) end = first.substr(0, first.size() - end.size()) + end;
+  sayYear_cas(c, s, first);
+  say(c, s, "P#DA#HYPHENYEAR");
+  sayYear_cas(c, s, end);
+}
+
+int sayDate_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  Piece day = piece(c, wi, 0), month = piece(c, wi, 4);
+  for (Piece* p : {&day, &month})
+    if (p->present && germanic::digitsOnly(c, p->text).empty()) *p = Piece{};
+  Piece weekday = piece(c, wi, 2), monthName = piece(c, wi, 6), text2 = piece(c, wi, 18), text = piece(c, wi, 24),
+        range1 = piece(c, wi, 12), range2 = piece(c, wi, 14);
+  Piece year = piece(c, wi, 8);
+  if (!year.present) year = piece(c, wi, 10);
+  for (Piece* p : {&weekday, &monthName, &text2, &text}) {
+    if (p->present) p->text = lower(c, p->text);
+  }
+  const std::string dd = day.present ? germanic::two(germanic::digitsOnly(c, day.text)) : "";
+  const std::string mm = month.present ? germanic::two(germanic::digitsOnly(c, month.text)) : "";
+  const std::string day2 = day.present ? germanic::digitsOnly(c, secondPiece(c, wi, 0)) : "";
+  const bool month2 = month.present && !secondPiece(c, wi, 4).empty();
+  const std::string y = year.present ? germanic::digitsOnly(c, year.text) : "";
+  const auto sayY = [&] {
+    if (!y.empty()) sayYear_cas(c, s, y);
+  };
+  const auto items = [&](const char* order) {
+    germanic::dateItems(c, s, order, dd, weekday.text, day2, text.text, monthName.text, text2.text);
+  };
+  const auto atOrAfter = germanic::atOrAfter;
+
+  const bool plain = day.present && month.present && !weekday.present && !monthName.present && !text.present &&
+                     !text2.present && day2.empty() && !range1.present && month.start > day.start &&
+                     (!year.present || year.start > month.start);
+  if (plain) {
+    say(c, s, "P#DA#1STEXTRA", kSeparator);
+    say(c, s, "P#DA#DAY#" + dd, kNumberWord);
+    say(c, s, (mm == "10" || mm == "04" || mm == "08") ? "P#CU#d" : "P#DA#2NDEXTRA", kSeparator);
+    say(c, s, "P#DA#MONTH#" + mm, 13);
+    say(c, s, "P#DA#3RDEXTRA", kSeparator);
+    if (!y.empty()) {
+      char four[5] = {};
+      sayDateGen4Digit_sps(c, y.c_str(), four);
+      sayYear_cas(c, s, four);
+    }
+    return 0;
+  }
+  const bool dayFirst = day.present && (atOrAfter(month, day) || atOrAfter(monthName, day) ||
+                                        (!month.present && !monthName.present && atOrAfter(day, year)));
+  const bool monthFirst = month.present || monthName.present;
+  if (dayFirst) {
+    items("1302");
+    if (month.present || monthName.present) {
+      const bool d = germanic::among(monthName.text, {"oct", "oct.", "abr", "abr.", "ago", "ago."}) ||
+                     germanic::equalsNoCase(monthName.text, "octubre") ||
+                     germanic::equalsNoCase(monthName.text, "abril") || germanic::equalsNoCase(monthName.text, "agost");
+      say(c, s, d ? "P#CU#d" : "P#DA#2NDEXTRA", d ? kSeparator : 0);
+    }
+    if (month.present && !month2) say(c, s, "P#DA#MONTH#" + mm, kNumberWord);
+    if (monthName.present) {
+      say(c, s, "P#DA#" + monthName.text);
+      if (!y.empty()) say(c, s, "P#DA#3RDEXTRA");
+    }
+    if (text2.present) {
+      say(c, s, "P#DA#" + text2.text);
+      if (!y.empty()) {
+        say(c, s, "P#DA#3RDEXTRA");
+        sayY();
+      }
+    } else {
+      sayY();
+    }
+  } else if (monthFirst) {
+    items("4102");
+    sayY();
+  } else {
+    items("14");
+    if (monthName.present && !y.empty()) say(c, s, "P#DA#3RDEXTRA");
+    items("02");
+    sayY();
+  }
+  if (range1.present && range2.present && !month2)
+    sayYearRange_cas(c, s, germanic::digitsOnly(c, range1.text), germanic::digitsOnly(c, range2.text));
+  return 0;
+}
+
+}  // namespace speech
