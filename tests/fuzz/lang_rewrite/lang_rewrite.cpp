@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "lang/nlpe_cas/nlpe_cas.h"
 #include "lang/nlpe_czc/nlpe_czc.h"
 #include "lang/nlpe_eng/nlpe_eng.h"
 #include "lang/nlpe_eni/nlpe_eni.h"
@@ -239,9 +240,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (linked != bench.s->phonemeCount) __builtin_trap();
 
   moduleRules(bench, data, n);
-  // The Polish, Russian, Spanish and Portuguese phoneme, tone and emphasis passes over the same layer: they
-  // insert and delete phonemes, so only the links are checked. The Spanish and Portuguese variants read
-  // their own id.
+  // The Polish, Russian, Spanish, Portuguese and Catalan phoneme, tone and emphasis passes over the same
+  // layer: they insert and delete phonemes, so only the links are checked. The Spanish and Portuguese
+  // variants read their own id.
   using SetUp = int (*)(NLPE_Context*);
   struct Module {
     std::int16_t id;
@@ -251,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Module modules[] = {{ownId, pop_says_init, pop_init},  {ownId, rur_says_init, rur_init},
                             {0x4656, sps_says_init, sps_init}, {0x3D56, spm_says_init, spm_init},
                             {0x3E56, spu_says_init, spu_init}, {0x4556, poe_says_init, poe_init},
-                            {0x4456, pob_says_init, pob_init}};
+                            {0x4456, pob_says_init, pob_init}, {0x4E56, cas_says_init, cas_init}};
   for (const auto& [language, saysInit, init] : modules) {
     bench.ctx->languageId = language;
     saysInit(bench.ctx);
