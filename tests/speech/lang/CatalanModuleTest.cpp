@@ -201,16 +201,20 @@ void readerVoice(LangBench* b) {
     b->word(std::string("P#NU#HUNDRED#") + d, 41, "m a");
     b->word(std::string("P#NU#HUNORDIF#") + d, 41, "m a");
   }
-  for (const char* k : {"P#NU#HUNDRED#ONE", "P#NU#HUNDRED#THOUSAND", "P#NU#BILLION#THOUSAND", "P#NU#MILLIONS1",
-                        "P#NU#MILLIONS", "P#NU#MILLIONP", "P#NU#BILLION#MILLION", "P#NU#ZERO", "P#NU#POINT"})
+  for (const char* k :
+       {"P#NU#HUNDRED#ONE", "P#NU#HUNDRED#THOUSAND", "P#NU#BILLION#THOUSAND", "P#NU#MILLIONS1", "P#NU#MILLIONS",
+        "P#NU#MILLIONP", "P#NU#BILLION#MILLION", "P#NU#ZERO", "P#NU#POINT", "P#CU#MINUS", "P#NU#BILLIONP#ALONE"})
     b->word(k, 41, "m a");
   b->word("P#NU#CHIFFFR#03", 41, "t e r s o s");
   for (const char* k : {"P#DA#1STEXTRA", "P#DA#2NDEXTRA", "P#DA#3RDEXTRA", "P#CU#d", "P#NU#COMA", "P#CU#COMA"})
     b->word(k, 39, "m a");
-  for (const char* k : {"P#DA#HYPHENYEAR", "P#DA#octubre", "P#DA#maig", "P#HR#NOON", "P#HR#MIDNIGHT", "P#HR#HM",
+  for (const char* k : {"P#DA#HYPHENYEAR", "P#DA#octubre", "P#DA#maig", "P#DA#dilluns", "P#DA#HYPHENDAY",
+                        "P#HR#night#pm", "P#HR#HYPHEN", "P#HR#h", "P#HR#12", "P#HR#NOON", "P#HR#MIDNIGHT", "P#HR#HM",
                         "P#CU#euro", "P#CU#eurosing", "P#CU#eur", "P#CU#eur#C", "P#TEL#+"})
     b->word(k, 13, "m a");
   b->word("~", 53, "s");
+  b->word("0", 53, "z e");
+  b->word("P#CU#eursing", 13, "m a");
   open(b);
 }
 
@@ -226,7 +230,7 @@ std::string read(LangBench* b, int slot, std::uint8_t kind, const Case& k) {
   b->chunk(k.text);
   NLPE_WordIn* t = b->token(kind, k.text);
   for (const auto& [entry, text] : k.pieces) b->piece(t, entry, text);
-  for (const auto& [entry, text] : k.second) b->secondPiece(t, entry, text, k.text.find(text) + 1);
+  for (const auto& [entry, text] : k.second) b->secondPiece(t, entry, text, k.text.rfind(text));
   EXPECT_EQ(b->say(slot, t), 0) << k.text;
   return b->keys();
 }
@@ -309,6 +313,58 @@ TEST(CatalanReaders, DatesMonthFillerAndYearRanges) {
       {"1998-99",
        {{12, "1998"}, {14, "99"}},
        "P#DA#YEAR#19/41 P#NU#CHIFF2P#98/13 P#DA#HYPHENYEAR/13 P#DA#YEAR#19/41 P#NU#CHIFF2P#99/13"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_DATE, 7, k), k.keys) << k.text;
+}
+
+TEST(CatalanReaders, OrdinalsMoneyAndLeadingZeros) {
+  LangBench b;
+  readerVoice(&b);
+  const Case cases[] = {
+      {"1r", {{0, "1"}, {2, "r"}}, "P#NU#CHIFFORDI#01/41"},
+      // An ordinal with its own words falls back to the plain ordinal.
+      {"2a.", {{0, "2"}, {2, "a."}}, "P#NU#CHIFFORDI#02/41"},
+      {"007", {}, "0/54 0/54 P#NU#CHIFF2PL#07/41"},
+      {"EUR1,50",
+       {{3, "eur"}, {0, "1"}, {1, "50"}},
+       "P#NU#CHIFF2PL#01/41 P#CU#eursing/13 P#CU#COMA/39 P#NU#CHIFF2PL#50/41 P#CU#eur#C/13"},
+      {"-3euro", {{0, "3"}, {4, "euro"}}, "P#CU#MINUS/41 P#NU#CHIFF2PL#03/41 P#CU#euro/13"},
+      {"2000000000", {}, "P#NU#CHIFF2PS#02/41 P#NU#BILLIONP#ALONE/41"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_NUMBER, 3, k), k.keys) << k.text;
+}
+
+TEST(CatalanReaders, TimeRangesSayTheirPeriodAndTheSecondMinutes) {
+  LangBench b;
+  readerVoice(&b);
+  const Case cases[] = {
+      // The marker is the afternoon group: the later period and "pm", before the hyphen and after the range.
+      {"9:30-11:15 tarda",
+       {{0, "9"}, {1, "30"}, {4, "tarda"}, {6, "tarda"}},
+       "P#TI#HOUR09/13 P#HR#HM/13 P#TI#MIN30/41 P#HR#night#pm/13 P#HR#HYPHEN/13 P#TI#HOUR11/13 P#HR#HM/13 "
+       "P#TI#MIN15/41 P#HR#night#pm/13",
+       {{0, "11"}, {1, "15"}}},
+      // A range without qualifiers or second minutes closes with the hour unit.
+      {"9-11", {{0, "9"}}, "P#TI#HOUR09/13 P#HR#HYPHEN/13 P#TI#HOUR11/13 P#HR#h/13", {{0, "11"}}},
+      // "las 12:00" is no noon.
+      {"12:00", {{0, "12"}, {1, "00"}, {7, "12"}}, "P#HR#12/13 P#HR#NOON/13"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_TIME, 8, k), k.keys) << k.text;
+}
+
+TEST(CatalanReaders, DatesWithNamesInTheirOrder) {
+  LangBench b;
+  readerVoice(&b);
+  const Case cases[] = {
+      {"dilluns 1 maig 1998",
+       {{2, "dilluns"}, {0, "1"}, {6, "maig"}, {8, "1998"}},
+       "P#DA#dilluns/13 P#DA#DAY#01/41 P#DA#2NDEXTRA/39 P#DA#maig/13 P#DA#3RDEXTRA/39 P#DA#YEAR#19/41 "
+       "P#NU#CHIFF2P#98/13"},
+      {"maig 1, dilluns", {{6, "maig"}, {0, "1"}, {2, "dilluns"}}, "P#DA#maig/13 P#DA#dilluns/13 P#DA#DAY#01/41"},
+      {"3-5 maig",
+       {{0, "3"}, {6, "maig"}},
+       "P#DA#DAY#03/41 P#DA#HYPHENDAY/13 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#maig/13",
+       {{0, "5"}}},
   };
   for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_DATE, 7, k), k.keys) << k.text;
 }

@@ -10,7 +10,7 @@
 //   fraction   0 numerator, 1 denominator
 //   telephone  0 leading text, 1 number, 2 trailing text, 3 extension
 //   time       0 hours, 1 minutes (their second pieces: a range's second hour and minutes), 2 seconds,
-//              3-5 the three qualifiers (unit word, morning group, afternoon group), 6 the marker text,
+//              3-5 the three qualifiers (unit word, afternoon group, morning group), 6 the marker text,
 //              7 a leading text
 //   date       0 day (second piece: the end of a day range), 2 weekday, 4 numeric month (second piece: a
 //              month range), 6 month name, 8 or 10 year, 12 and 14 the years of a range, 18 a second text

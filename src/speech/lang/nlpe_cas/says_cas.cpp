@@ -401,8 +401,8 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
             orNull(seconds),
             hour2.empty() ? nullptr : hour2.c_str(),
             minutes2.empty() ? nullptr : minutes2.c_str(),
-            orNull(q[1]),
             orNull(q[2]),
+            orNull(q[1]),
             orNull(marker),
             orNull(q[0]),
             nullptr};
@@ -410,15 +410,15 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     SayTimeSec_sps(c, s, t);
   } else if (!hour2.empty() && !qualified && m2 == 0) {
     say(c, s, "P#HR#h");
-  } else if (minutes.present && !(m == 0 && (minutes2.empty() || m2 == 0))) {
-    say(c, s, "P#HR#HM");
+  } else if (!hour2.empty()) {
+    // The first time's minutes were said before the hyphen: only the second's follow.
     if (m2 != 0) {
+      say(c, s, "P#HR#HM");
       say(c, s, "P#TI#MIN" + germanic::two(minutes2), kNumberWord);
-    } else if (q[0].present) {
-      say(c, s, "P#NU#CHIFF2P#" + mm, kNumberWord);
-    } else {
-      say(c, s, "P#TI#MIN" + mm, kNumberWord);
     }
+  } else if (minutes.present && m != 0) {
+    say(c, s, "P#HR#HM");
+    say(c, s, (q[0].present ? "P#NU#CHIFF2P#" : "P#TI#MIN") + mm, kNumberWord);
   }
   SayTimeAfter_sps(c, s, t);
   return 0;
