@@ -1,0 +1,99 @@
+// An Arabic test voice made by tools/make-test-voice (id 0x3356, code page 1256, a date rule, no diacritizer
+// resources): `kelvo voices` lists it, and `kelvo speak` reads a date through the module's date reader, every
+// word of the date an event at the date's start, into a sounding AIFF file.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "E2ESupport.h"
+#include "audio/AudioFileIO.h"
+#include "support/voicekit/VoiceKit.h"
+
+namespace {
+
+using namespace kelvo::e2e;
+
+const char kRules[] =
+    "rule word = lower+\n"
+    "rule date = @day '/' @month '/' @year\n"
+    "list date day - - - month - - - year\n"
+    "rule punct = ',' | '.' | '!' | '?'\n"
+    "sub day = digit digit?\n"
+    "sub month = digit digit?\n"
+    "sub year = digit digit digit digit\n";
+
+std::string dictionary() {
+  speech::kit::TextDictSpec d;
+  d.headers = {"#0#: Arabic test words"};
+  d.entries = {{"P#DIC#IGNORE", 1, "#-_"}, {"P#DIC#PUNCT", 1, "#.,!?"}};
+  struct W {
+    const char* key;
+    int nature;
+    const char* phonemes;
+  };
+  const W words[] = {
+      {"mama", 13, "m a m a"},
+      {"ma", 13, "m a"},
+      {"P#DA#1STEXTRA", 39, "a"},
+      {"P#DA#DAY#12", 41, "s i m a"},
+      {"P#DA#2NDEXTRA", 39, "m i"},
+      {"P#DA#MONTH#05", 13, "m a s"},
+      {"P#DA#3RDEXTRA", 39, "i"},
+      {"P#DA#YEAR#19", 41, "s i s a"},
+      {"P#NU#CHIFF2P#98", 13, "s a m a"},
+  };
+  for (const W& w : words) {
+    speech::kit::TextDictEntry e{w.key, w.nature, w.phonemes};
+    if (w.nature != 1) e.pairs = {{w.nature, 100}};
+    d.entries.push_back(e);
+  }
+  return speech::kit::textDictionary(d);
+}
+
+TEST(ArabicDateSpeak, TheVoiceIsListedAndReadsADate) {
+  ScratchDir dir("kelvo-arabic-date");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string work = dir.path() + "/work", voices = dir.path() + "/voices";
+  std::filesystem::create_directories(work);
+  std::ofstream(work + "/rules.txt") << kRules;
+  std::ofstream(work + "/words.txt") << dictionary();
+  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices +
+                           "/ArabicDates' --name ArabicDates --diphone 1 --language-id 0x3356 --code-page 1256" +
+                           " --dictionary '" + work + "/words.txt' --prepro '" + work + "/rules.txt' > /dev/null";
+  ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+  auto kelvo = [&](const std::string& args) { return runKelvo("--home " + dir.path() + "/home " + args); };
+
+  const Result listed = kelvo("voices --voices-dir " + voices);
+  ASSERT_EQ(listed.status, 0) << listed.out;
+  EXPECT_TRUE(has(listed.out, "ArabicDates\t")) << listed.out;
+
+  const std::string out = dir.path() + "/said.aiff";
+  const Result r =
+      kelvo("speak \"mama 12/05/1998 ma.\" --voice ArabicDates --voices-dir " + voices + " --out " + out + " --events");
+  ASSERT_EQ(r.status, 0) << r.out;
+  // The date's seven words in the default order, each an event at the date's start.
+  int dateWords = 0;
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("word 5 ", 0) == 0) ++dateWords;
+  }
+  EXPECT_EQ(dateWords, 7) << r.out;
+  EXPECT_TRUE(has(r.out, "word 0 4 \"mama\"")) << r.out;
+  EXPECT_TRUE(has(r.out, "word 16 2 \"ma\"")) << r.out;
+
+  audio::PcmAudio audio;
+  std::string error;
+  ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;
+  EXPECT_GT(audio.duration(), 0.5);
+  const std::vector<std::int16_t> samples = audio::PcmAudioToMono16(audio, 16000);
+  int loudest = 0;
+  for (std::int16_t s : samples) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+  EXPECT_GT(loudest, 1000);
+}
+
+}  // namespace
