@@ -161,6 +161,21 @@ TEST(CatalanAgreement, OneAndTwoAgreeWithTheWordAfter) {
       EXPECT_EQ(codes[1], b.code("o") | 0x2000);
     }
   }
+  // Two codes go before a decimal comma followed by a number, and before a plural number of the same token.
+  for (const bool comma : {true, false}) {
+    b.reset();
+    b.chunk("21,5 x");
+    b.token(5, "21,5");
+    b.layers({{"P#NU#CHIFF2PL#21", 41, ""}, {comma ? "P#NU#COMA" : "P#NU#CHIFF2PL#05", 41, ""}});
+    if (comma) {
+      b.token(5, "5");
+      b.layers({{"P#NU#CHIFF2PL#05", 41, ""}});
+    }
+    std::vector<std::uint16_t> codes = {b.code("u"), b.code("n"), b.code("@"), 0};
+    b.wordAt(0)->transcription = codes.data();
+    b.hook(13);
+    EXPECT_EQ(b.symbols(codes.data()), "u") << comma;
+  }
   // A transcription never loses all its codes.
   b.reset();
   b.chunk("1 a.C.");
