@@ -12,8 +12,16 @@ int InitPostPhonetize_GRG(NLPE_Context* c) {
   return InitPostPhonetize_gen(c, kSymbols, GRG_CODES);
 }
 
-// The Greek readers of numbers, telephone numbers, dates, times and fractions are not written yet.
-int grg_says_init(NLPE_Context* c) { return LngSaysSetUp_gen(c, genSaysTable()); }
+int grg_says_init(NLPE_Context* c) {
+  LngSaysTable t = genSaysTable();
+  t.slots[SAYS_NUMBER] = sayNumber_grg;
+  t.slots[SAYS_NUMBER2] = sayNumber_grg;
+  t.slots[SAYS_TELEPHONE] = sayTel_grg;
+  t.slots[SAYS_DATE] = sayDate_grg;
+  t.slots[SAYS_TIME] = sayTime_grg;
+  t.slots[SAYS_FRACTION] = sayFraction_grg;
+  return LngSaysSetUp_gen(c, t);
+}
 
 int grg_init(NLPE_Context* c) {
   LngHook hooks[32] = {};

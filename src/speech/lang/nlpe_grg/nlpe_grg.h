@@ -1,7 +1,8 @@
 #pragma once
 // The Greek language module (voices of language id 0x4156): a pause before an emphasised word, one stress
-// for compound ordinals, consonant fusion and voicing across word boundaries, and the plain and emphasis
-// tones. Every text it compares holds Windows-1253 bytes.
+// for compound ordinals, consonant fusion and voicing across word boundaries, the plain and emphasis
+// tones, and the readers of numbers, money, fractions, dates, times and telephone numbers, whose number
+// words agree in gender with what they count. Every text it compares holds Windows-1253 bytes.
 //
 // No state beyond the post-phonetisation code table; a symbol the voice lacks only silences the rules
 // that name it.
@@ -12,6 +13,7 @@
 namespace speech {
 
 struct NLPE_Context;
+struct NLPE_WordIn;
 struct DLSTTS;
 
 inline constexpr std::int16_t kLanguageGreek = 0x4156;
@@ -35,5 +37,15 @@ int InsertEmphasisGlot_GRG(NLPE_Context* context, DLSTTS* dlstts);
 int PostPhonetize_GRG(NLPE_Context* context, DLSTTS* dlstts);
 int Tone_GRG(NLPE_Context* context, DLSTTS* dlstts);
 int ToneEmph_GRG(NLPE_Context* context, DLSTTS* dlstts);
+
+// ---- Says routines ----
+int sayNumber_grg(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayFraction_grg(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayTel_grg(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayDate_grg(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayTime_grg(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+
+// The gender a number agrees with, from the word it counts: "m", "f" or "n" (also for none).
+const char* getGenderGRG(const char* name);
 
 }  // namespace speech

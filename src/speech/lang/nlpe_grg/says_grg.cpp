@@ -1,0 +1,751 @@
+// The Greek readers: numbers, amounts, fractions, telephone numbers, years, dates and times become words of
+// the voice's lexicon under "P#" keys, the number words agreeing in gender with what they count. The
+// token's pieces are those the Italian readers read, by entry of the kind's list:
+//   number     0 integer, 2 decimals, 4 ordinal suffix, 6 currency sign, 8 unit, 10 currency word, 12
+//   fraction   0 numerator, 2 denominator
+//   telephone  0 word before, 2 the number, 4 word after, 6 extension
+//   date       0 day (its second piece the day ending a range), 2 weekday, 4 month number (its second
+//              piece the month ending a range), 6 month name, 8 (else 10) year, 12 and 14 (or 16) the
+//              years of a range, 18 a second name, 24 a name before the day, 26 an era word
+//   time       0 hours and 2 minutes (their second pieces those ending a range), 4 seconds, 6, 8 morning
+//              mark, 10 afternoon mark, 12 the minutes' own word
+// A token without recorded pieces offers its whole text as entry 0. Text is Windows-1253.
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_grg/nlpe_grg.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+#include "nlp/nlpe/phocode_dico.h"
+
+namespace speech {
+
+namespace {
+
+constexpr std::uint8_t kNum = 41;
+constexpr std::uint8_t kFiller = 39;
+constexpr std::uint8_t kMonth = 13;
+constexpr std::uint8_t kPlain = 0;
+constexpr std::uint8_t kKindMoney = 9;
+constexpr std::uint8_t kKindNumber = 10;
+constexpr int kModeLongSuffix = 82;
+constexpr std::size_t kLongestSuffix = 20;
+constexpr std::size_t kReaderDigits = 12;
+
+struct Piece {
+  bool present = false;
+  std::string text;
+  std::int32_t start = -1;
+};
+
+// The entry's piece, or with second set the entry's next piece after it (a range's end).
+Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry, bool second = false) {
+  Piece p;
+  std::int32_t start = 0, length = 0;
+  if (!wi->match) {
+    if (entry != 0 || second || wi->length <= 0) return p;
+    start = wi->first;
+    length = wi->length;
+  } else {
+    if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return p;
+    start = second ? wi->match->secondStart[entry] : wi->match->start[entry];
+    length = second ? wi->match->secondLength[entry] : wi->match->length[entry];
+    if (start < 0 || length <= 0) return p;
+  }
+  char* copy = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+  if (!copy) return p;
+  p.text = copy;
+  X_FIFO_free(c->workArena, copy);
+  p.present = !p.text.empty();
+  p.start = start;
+  return p;
+}
+
+// Lower case in Windows-1253: Latin and Greek capitals, the accented ones included.
+char lowerGreek(char ch) {
+  const auto u = static_cast<unsigned char>(ch);
+  if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 0x20);
+  if ((u >= 0xC1 && u <= 0xD1) || (u >= 0xD3 && u <= 0xDB)) return static_cast<char>(u + 0x20);
+  switch (u) {
+    case 0xA2: return '\xDC';
+    case 0xB8: return '\xDD';
+    case 0xB9: return '\xDE';
+    case 0xBA: return '\xDF';
+    case 0xBC: return '\xFC';
+    case 0xBE: return '\xFD';
+    case 0xBF: return '\xFE';
+    default: return ch;
+  }
+}
+
+std::string lower(std::string t) {
+  for (char& ch : t) ch = lowerGreek(ch);
+  return t;
+}
+
+bool oneOf(const std::string& t, std::initializer_list<const char*> set) {
+  for (const char* x : set) {
+    if (t == x) return true;
+  }
+  return false;
+}
+
+bool allZero(const std::string& t) { return t.find_first_not_of('0') == std::string::npos; }
+
+bool endsWith(const std::string& t, const char* tail) {
+  const std::size_t n = std::strlen(tail);
+  return t.size() >= n && t.compare(t.size() - n, n, tail) == 0;
+}
+
+std::string two(const std::string& t) {
+  char out[3] = {};
+  format2Digits(t.c_str(), out);
+  return out;
+}
+
+int intOf(const std::string& t) {
+  int v = 0;
+  for (char ch : t) {
+    if (ch >= '0' && ch <= '9') v = v * 10 + (ch - '0');
+    if (v > 100000) break;
+  }
+  return v;
+}
+
+bool atOrAfter(const Piece& x, const Piece& y) { return x.present && y.present && x.start >= y.start; }
+
+struct Reader {
+  NLPE_Context* c;
+  DLSTTS* s;
+  NLPE_WordIn* wi;
+  int made = 0;
+
+  bool say(const std::string& key, std::uint8_t nature) {
+    const bool ok = creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
+    made += ok;
+    return ok;
+  }
+  bool sayFirst(std::initializer_list<std::string> keys, std::uint8_t nature) {
+    for (const std::string& k : keys) {
+      if (say(k, nature)) return true;
+    }
+    return false;
+  }
+  bool count(int result) {
+    made += result > 0;
+    return result > 0;
+  }
+  void spell(char ch) { count(saySpellLetter(s, c, ch, false)); }
+  void pause() { saySpellLetter(s, c, 0, true); }
+  std::string digitsOnly(const std::string& t) const {
+    std::vector<char> b(t.begin(), t.end());
+    b.push_back(0);
+    sayNumPrepare(b.data(), c->charVectors ? c->charVectors + 2 * 256 : nullptr);
+    return b.data();
+  }
+  const char* nextText() const { return wi->next && wi->next->text ? wi->next->text : nullptr; }
+  char nextFirst() const {
+    const char* t = nextText();
+    return t ? t[0] : 0;
+  }
+
+  // ---- The number reader ----
+  int reader(const std::string& text, char g, int mode) {
+    const int before = made;
+    const std::size_t lead = text.find_first_not_of('0');
+    if (lead == std::string::npos) return 0;
+    char rev[13] = {};
+    sayNumRevert(text.c_str() + lead, rev);
+    const auto len = static_cast<std::int32_t>(std::strlen(rev));
+    auto at = [&](std::int32_t i) { return i < len ? rev[i] : '0'; };
+    auto value = [&](std::int32_t high, std::int32_t low) { return digits(rev, high, low); };
+    auto twoAt = [&](std::int32_t low) { return std::string{at(low + 1), at(low)}; };
+    const bool cardinal = mode == 0;
+    X_FIFO* arena = c->layerArena;
+    // Billions.
+    if (value(11, 9) != 0) {
+      const char h = at(11);
+      const auto t = value(10, 9);
+      if (h != '0') {
+        say(std::string("P#NU#HUNDRED#") + h, kNum);
+        if (t > 0) say("P#NU#CHIFF2PL#" + twoAt(9), kNum);
+      } else if (t == 1) {
+        say("P#NU#BILLIONS1", kNum);
+      } else {
+        say("P#NU#CHIFF2PL#" + twoAt(9), kNum);
+      }
+      if (!cardinal && value(8, 0) == 0) {
+        if (!(mode == 2 && say("P#NU#BILLIONORDI", kNum))) say("P#NU#BILLORDI#BILLION", kNum);
+      } else {
+        bool scale = (h != '0' || t > 1) && say("P#NU#BILLIONP", kNum);
+        if (!scale && t >= 1 && value(8, 6) != 0) scale = say(t == 1 ? "P#NU#BILLIONS" : "P#NU#BILLIONP", kNum);
+        if (!scale) say("P#NU#BILLION#BILLION", kNum);
+      }
+    }
+    // Millions.
+    if (value(8, 6) != 0) {
+      const char h = at(8);
+      const auto t = value(7, 6);
+      if (cardinal) {
+        if (h != '0') say(std::string("P#NU#HUNDRED#") + h, kNum);
+        if (t == 1 && h == '0') {
+          say("P#NU#MILLIONS1", kNum);
+          sayFirst({"P#NU#MILLIONS", "P#NU#BILLION#MILLION"}, kNum);
+        } else {
+          if (t > 0) say("P#NU#CHIFF2PL#" + twoAt(6), kNum);
+          const bool scale = (h != '0' || t > 1) && say("P#NU#MILLIONP", kNum);
+          if (!scale) {
+            if (t == 1) {
+              sayFirst({"P#NU#MILLIONS", "P#NU#BILLION#MILLION"}, kNum);
+            } else if (t == 0) {
+              say("P#NU#BILLION#MILLION", kNum);
+            } else {
+              sayFirst({"P#NU#MILLIONP", "P#NU#BILLION#MILLION"}, kNum);
+            }
+          }
+        }
+      } else {
+        if (h != '0') count(creatHunOrdi(arena, c, s, mode, h));
+        if (t > 0) count(creatTensOrdi(arena, c, s, mode, rev, 7, 6));
+        count(creatBillOrdi(arena, c, s, mode));
+      }
+    }
+    // Thousands: the noun is feminine, so are the number words before it.
+    if (value(5, 3) != 0) {
+      const char h = at(5);
+      const auto t = value(4, 3);
+      if (h != '0') {
+        if (cardinal) {
+          say(std::string("P#NU#HUNDREDF#") + h, kNum);
+        } else {
+          count(creatHunOrdi(arena, c, s, mode, h));
+        }
+      }
+      if (t > 1) {
+        if (cardinal) {
+          say("P#NU#CHIFF2P#" + twoAt(3), kNum);
+        } else {
+          count(creatTensOrdi(arena, c, s, mode, rev, 4, 3));
+          count(creatThouOrdi(arena, c, s, mode));
+        }
+      } else if (!cardinal) {
+        count(creatThouOrdi(arena, c, s, mode));
+      } else if (t == 1 && h != '0') {
+        say("P#NU#THOUSANDS1", kNum);
+      }
+      if (cardinal) {
+        if (h == '0' && t == 1) {
+          // Exactly one thousand agrees with the noun; a voice without the gendered word says the neuter.
+          const char* gendered = g == 'f' ? "P#NU#THOUSANDF" : g == 'm' ? "P#NU#THOUSANDM" : nullptr;
+          if (!(gendered && say(gendered, kNum))) say("P#NU#BILLION#THOUSAND", kNum);
+        } else {
+          say("P#NU#BILLION#THOUSANDS", kNum);
+        }
+      }
+    }
+    // Hundreds of the last group.
+    const char h = at(2);
+    const auto t = value(1, 0);
+    if (h != '0') {
+      if (!cardinal) {
+        count(creatHunOrdi(arena, c, s, mode, h));
+      } else if (h == '1' && t == 0) {
+        sayFirst({"P#NU#HUNDRED#ONE", "P#NU#HUNDRED#1"}, kNum);
+        return made - before;
+      } else {
+        const std::string digit(1, h);
+        const bool gendered = h > '1' && (g == 'f' || g == 'm');
+        if (!(gendered && say((g == 'f' ? "P#NU#HUNDREDF#" : "P#NU#HUNDREDMP#") + digit, kNum)))
+          say("P#NU#HUNDRED#" + digit, kNum);
+      }
+    }
+    // Tens and units.
+    if (t == 0) return made - before;
+    if (count(subNumOrd(arena, c, s, mode, twoAt(0).c_str()))) return made - before;
+    if (!cardinal) {
+      count(creatTensOrdi(arena, c, s, mode, rev, 1, 0));
+      return made - before;
+    }
+    // Before a vowel or a pause the full form; else the form of the gender.
+    const int cls = g ? sayNature(c, static_cast<std::uint8_t>(g)) : -1;
+    std::string prefix = "P#NU#CHIFF2PL#";
+    if (!(cls == 0 || cls == 2 || g == '_')) {
+      if (g == 'f') {
+        prefix = "P#NU#CHIFF2P#";
+      } else if (g == 'm') {
+        prefix = "P#NU#CHIFF2PS#";
+      }
+    }
+    say(prefix + twoAt(0), kNum);
+    return made - before;
+  }
+
+  void digitsAlone(const std::string& d) {
+    for (char ch : d) {
+      if (ch == '0') {
+        say("P#NU#ZERO", kNum);
+      } else if (ch >= '1' && ch <= '9') {
+        say(std::string("P#NU#CHIFF2PL#0") + ch, kNum);
+      }
+    }
+  }
+
+  // Leading zeros as the letter, the rest by the reader. Digits past what the reader takes are said one
+  // by one rather than dropped.
+  void zerosThenNumber(const std::string& d, char g, int mode, bool sayZeros = true) {
+    std::size_t i = 0;
+    for (; i < d.size() && d[i] == '0'; ++i) {
+      if (sayZeros) spell('0');
+    }
+    const std::string rest = d.substr(i);
+    if (rest.size() > kReaderDigits) {
+      digitsAlone(rest);
+    } else {
+      reader(rest, g, mode);
+    }
+  }
+
+  // A word of the text itself, its transcription from the lexicon or else the letter-to-sound rules.
+  void wordOfText(const std::string& text, std::uint8_t nature) {
+    std::uint8_t entryNature = 0;
+    std::uint16_t* codes = nullptr;
+    if (getCodedTransFromDicoOrRules(c->workArena, c, text.c_str(), &entryNature, &codes, nullptr) < 0 || !codes)
+      return;
+    if (codes[0]) {
+      NLPE_Word* after = s->wordCurrent ? s->wordCurrent : s->wordHeader;
+      NLPE_Word* w =
+          Insert_NewWordEx(c, c->layerArena, after, nullptr, nullptr, wi, 0, 0, nature, 0, codes, text.c_str());
+      if (w) {
+        s->wordCurrent = w;
+        ++made;
+      }
+    }
+    X_FIFO_free(c->workArena, codes);
+  }
+
+  // ---- Numbers and amounts ----
+  struct Amount {
+    std::string integer, decimals, sign, suffix, word, unit;
+    bool hasDecimals = false;
+    char separator = 0;
+  };
+
+  std::string signKey(const std::string& sign) const { return oneOf(sign, {"DM", "L", "S", "W"}) ? sign : lower(sign); }
+
+  int modeOf(const std::string& suffix) {
+    if (suffix.empty()) return 0;
+    if (suffix.size() > kLongestSuffix) return kModeLongSuffix;
+    std::uint8_t code = 0;
+    if (FindCasFromDico(c, ("P#NU#DECL#" + suffix).c_str(), &code) == 1) return code;
+    return kModeLongSuffix;
+  }
+
+  char genderOf(const Amount& a) const {
+    if (!a.unit.empty()) return getGenderGRG(a.unit.c_str())[0];
+    if (!a.word.empty()) return getGenderGRG(a.word.c_str())[0];
+    if (!a.sign.empty()) return getGenderGRG(a.sign.c_str())[0];
+    return getGenderGRG(nextText())[0];
+  }
+
+  void number(Amount a) {
+    a.integer = digitsOnly(a.integer);
+    a.decimals = digitsOnly(a.decimals);
+    if (oneOf(a.sign, {"#", "N.", "n.", "Nn.", "nn."})) {
+      say("P#CU#" + a.sign, kPlain);
+      a.sign.clear();
+      a.word.clear();
+    }
+    const int mode = modeOf(a.suffix);
+    const char g = genderOf(a);
+    const bool hasInteger = !a.integer.empty();
+    // One declines with the currency it counts.
+    const bool declined = !a.word.empty() && a.integer == "1" && say("P#NU#DECL#" + lower(a.word), kPlain);
+    if (!declined) zerosThenNumber(a.integer, g, mode);
+    if (mode == kModeLongSuffix) wordOfText(a.suffix, kMonth);
+    char rev[13] = {};
+    sayNumRevert(a.integer.c_str(), rev);
+    const bool one = hasInteger && digits(rev, 11, 0) == 1;
+    const bool money = !a.sign.empty();
+    const bool decimals = a.hasDecimals && !a.decimals.empty();
+    const bool zeroDecimals = decimals && allZero(a.decimals);
+    if ((!money || (!a.word.empty() && decimals && !zeroDecimals)) && !a.unit.empty() && !decimals) {
+      const std::string key = "P#CU#" + lower(a.unit);
+      if (!(one && a.word.empty() && say(key + "sing", kPlain))) say(key, kPlain);
+      return;
+    }
+    if (money) {
+      const bool wholeLarge = hasInteger && digits(rev, 5, 0) == 0 && digits(rev, 11, 6) != 0;
+      if ((!a.word.empty() || wholeLarge) && (!decimals || zeroDecimals)) {
+        if (!a.word.empty()) say("P#CU#" + lower(a.word), kPlain);
+        say("P#CU#de", kPlain);
+      }
+      const std::string key = "P#CU#" + signKey(a.sign);
+      if (!(one && a.word.empty() && say(key + "sing", kPlain))) say(key, kPlain);
+    }
+    if (!decimals) return;
+    if (money && zeroDecimals && hasInteger) return;
+    std::string d = a.decimals;
+    const bool cents = money && a.word.empty();
+    if (cents) {
+      if (hasInteger) say("P#CU#COMA", kFiller);
+      // A single decimal of an amount is tens of cents.
+      if (d.size() == 1) d += '0';
+    } else if (a.separator == '.') {
+      if (!say("P#NU#POINT", kNum)) say("P#DECIMAL", kFiller);
+    } else if (a.separator == ',') {
+      if (!say("P#NU#COMA", kFiller)) say("P#DECIMAL", kFiller);
+    } else if (a.separator) {
+      say("P#DECIMAL", kFiller);
+    }
+    char g2 = nextFirst();
+    if (!g2) g2 = oneOf(lower(a.sign), {"\xA3", "gbp"}) ? 'f' : '_';
+    zerosThenNumber(d, g2, 0, !cents);
+    if (money) {
+      if (!a.word.empty()) {
+        say("P#CU#" + lower(a.word), kPlain);
+        say("P#CU#de", kPlain);
+        say("P#CU#" + signKey(a.sign), kPlain);
+      } else {
+        const std::string key = "P#CU#" + signKey(a.sign) + "#C";
+        const std::size_t lead = d.find_first_not_of('0');
+        const bool oneCent = lead != std::string::npos && d.compare(lead, std::string::npos, "1") == 0;
+        if (!(oneCent && say(key + "sing", kPlain))) say(key, kPlain);
+      }
+    } else if (!a.unit.empty()) {
+      say("P#CU#" + lower(a.unit), kPlain);
+    }
+  }
+
+  void cardinal(const std::string& digitsText) {
+    Amount a;
+    a.integer = digitsText;
+    number(a);
+  }
+
+  // ---- Telephone numbers ----
+  // One group of digits ending at position end of the number.
+  void telephoneGroup(const std::string& group, std::size_t end) {
+    pause();
+    const std::size_t n = group.size();
+    if (n <= 3) {
+      cardinal(group);
+    } else if (n == 4) {
+      cardinal(group.substr(0, 2));
+      if (!(group.compare(0, 2, "00") == 0 && end <= 4)) pause();
+      cardinal(group.substr(2));
+    } else if (n == 5) {
+      cardinal(group.substr(0, 2));
+      if (group.compare(0, 2, "00") == 0 && end <= 5) {
+        cardinal(group.substr(2));
+      } else {
+        pause();
+        cardinal(group.substr(2, 2));
+        pause();
+        cardinal(group.substr(4));
+      }
+    } else {
+      digitsAlone(group);
+    }
+  }
+
+  // ---- Years and dates ----
+  void year(const std::string& text) {
+    std::string y;
+    for (auto it = text.rbegin(); it != text.rend() && y.size() < 4; ++it) {
+      if (*it >= '0' && *it <= '9') y.insert(y.begin(), *it);
+    }
+    if (y.empty()) return;
+    if (y.size() >= 3) {
+      while (y.size() < 4) y.insert(y.begin(), '0');
+      if ((y[0] != '0' || y[1] != '0') && say("P#DA#YEAR#" + y.substr(0, 2), kNum)) {
+        say("P#NU#CHIFF2PL#" + y.substr(2), kMonth);
+        return;
+      }
+    }
+    cardinal(y);
+  }
+
+  void dateDefault(const Piece& day, const Piece& month, const Piece& yearPiece) {
+    if (day.present) {
+      say("P#DA#1STEXTRA", kFiller);
+      say("P#DA#DAY#" + two(digitsOnly(day.text)), kNum);
+    }
+    if (month.present) {
+      say("P#DA#2NDEXTRA", kFiller);
+      say("P#DA#MONTH#" + two(digitsOnly(month.text)), kMonth);
+    }
+    if (day.present || month.present) say("P#DA#3RDEXTRA", kFiller);
+    if (!yearPiece.present) return;
+    std::string y = digitsOnly(yearPiece.text);
+    if (y.size() == 2) {
+      y = (y[0] < '5' ? "20" : "19") + y;
+    } else if (y.size() == 1 || y.size() == 3) {
+      while (y.size() < 4) y.insert(y.begin(), '0');
+    }
+    year(y);
+  }
+
+  // The parts of a date in the order of the string's digits (0 the day, 1 the weekday, 2 the day ending
+  // a range, 3 to 5 the name words); an absent part is skipped.
+  void dateItems(const char* order, const Piece& day, const Piece& weekday, const Piece& secondDay,
+                 const Piece* names[3]) {
+    for (const char* o = order; *o; ++o) {
+      if (*o == '0' && day.present) say("P#DA#DAY#" + two(digitsOnly(day.text)), kNum);
+      if (*o == '1' && weekday.present) say("P#DA#" + lower(weekday.text), kNum);
+      if (*o == '2' && secondDay.present) {
+        say("P#DA#HYPHENDAY", kPlain);
+        say("P#DA#DAY#" + two(digitsOnly(secondDay.text)), kNum);
+      }
+      if (*o >= '3' && *o <= '5') {
+        const Piece* n = names[*o - '3'];
+        if (n && n->present) say("P#DA#" + lower(n->text), kPlain);
+      }
+    }
+  }
+};
+
+NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
+  if (wi) return wi;
+  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+}
+
+bool ready(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return s && c && wi && wi->text && c->layers; }
+
+enum class Arrangement { DayFirst, MonthNameFirst, WeekdayFirst };
+
+// Which of the three arrangements a date takes, from which fields it has and where they start.
+Arrangement arrangementOf(const Piece& day, const Piece& weekday, const Piece& month, const Piece& monthName,
+                          const Piece& secondName, const Piece& yearPiece) {
+  auto step4 = [&]() {
+    if (atOrAfter(monthName, day) || atOrAfter(secondName, day) || atOrAfter(day, yearPiece))
+      return Arrangement::DayFirst;
+    return Arrangement::MonthNameFirst;
+  };
+  auto step3 = [&]() { return atOrAfter(month, day) ? Arrangement::DayFirst : step4(); };
+  auto step2 = [&]() { return month.present ? step3() : step4(); };
+  auto step5 = [&]() {
+    if (atOrAfter(month, day)) return Arrangement::DayFirst;
+    if (atOrAfter(monthName, day) || atOrAfter(secondName, day) || atOrAfter(day, yearPiece)) return step2();
+    return Arrangement::WeekdayFirst;
+  };
+  if (!weekday.present) return step5();
+  if (month.present && atOrAfter(weekday, month)) return step3();
+  if (atOrAfter(weekday, monthName) || atOrAfter(weekday, secondName)) return step2();
+  return step5();
+}
+
+Piece twoDigitPiece(const Reader& r, Piece p) {
+  if (p.present) p.text = two(r.digitsOnly(p.text));
+  return p;
+}
+
+}  // namespace
+
+const char* getGenderGRG(const char* name) {
+  if (!name || !name[0]) return "n";
+  const std::string t = name;
+  std::string low = lower(t);
+  // A capital sigma lowers to the medial form; at the end of a word it is the final one.
+  if (low.back() == '\xF3') low.back() = '\xF2';
+  if (endsWith(t, "\xEF\xE9") || endsWith(t, "\xEF\xDF")) return "m";
+  if (t == "\xF4." || t == "\xD4.") return "m";
+  if (low ==
+          "\xB0"
+          "c" ||
+      low ==
+          "\xB0"
+          "k")
+    return "m";
+  if (t.size() >= 3 && (endsWith(t, "\xE5\xE9\xF2") || endsWith(t, "\xE5\xDF\xF2"))) return "f";
+  // £, the pound, the Swedish and Norwegian crowns, the Cypriot pound, thousands.
+  if (oneOf(low, {"\xA3", "gbp", "sek", "nok", "cyp", "\xF7\xE9\xEB\xE9\xDC\xE4\xE5\xF2", "\xF7\xDF\xEB\xE9\xE1"}))
+    return "f";
+  return "n";
+}
+
+int sayNumber_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const Piece integer = pieceOf(c, wi, 0), decimals = pieceOf(c, wi, 2), suffix = pieceOf(c, wi, 4),
+              sign = pieceOf(c, wi, 6), unit = pieceOf(c, wi, 8), word = pieceOf(c, wi, 10);
+  if (sign.present) wi->type = kKindMoney;
+  Reader::Amount a;
+  a.integer = integer.text;
+  a.decimals = decimals.text;
+  a.hasDecimals = decimals.present;
+  a.suffix = suffix.text;
+  a.sign = sign.text;
+  a.unit = unit.text;
+  a.word = word.text;
+  if (decimals.present) {
+    const auto n = static_cast<std::int32_t>(std::strlen(wi->text));
+    for (std::int32_t i = decimals.start - wi->first - 1; i >= 0 && i < n; --i) {
+      const char ch = wi->text[i];
+      if (ch == ',' || ch == '.') {
+        a.separator = ch;
+        break;
+      }
+    }
+  }
+  if (wi->text[0] == '-' && (sign.present || unit.present)) r.say("P#CU#MINUS", kNum);
+  r.number(a);
+  return 0;
+}
+
+int sayFraction_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const Piece num = pieceOf(c, wi, 0), den = pieceOf(c, wi, 2);
+  if (!num.present || !den.present) return 0;
+  const NLPE_WordIn* previous = wi->previous;
+  if (previous && previous != s->wordInHeader && previous->type == kKindNumber && previous->firstWord)
+    r.say("P#CU#COMA", kNum);
+  if (r.say("P#FR#" + num.text + "/" + den.text, kPlain)) return 0;
+  const std::string n = r.digitsOnly(num.text), d = r.digitsOnly(den.text);
+  r.reader(n, 0, 0);
+  if (r.reader(d, 0, n == "1" ? 5 : 3) == 0) r.reader(d, 0, 1);
+  return 0;
+}
+
+int sayTel_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const Piece before = pieceOf(c, wi, 0), number = pieceOf(c, wi, 2), after = pieceOf(c, wi, 4),
+              extension = pieceOf(c, wi, 6);
+  if (before.present) r.say("P#TEL#" + lower(before.text), kPlain);
+  std::string group;
+  const std::string& text = number.text;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char ch = i < text.size() ? text[i] : 0;
+    if (ch >= '0' && ch <= '9') {
+      group += ch;
+      continue;
+    }
+    if (!group.empty()) r.telephoneGroup(group, i);
+    group.clear();
+    if (ch == '+') {
+      if (before.present) r.pause();
+      r.say("P#TEL#+", kPlain);
+    }
+  }
+  if (after.present) r.say("P#TEL#" + lower(after.text), kPlain);
+  if (extension.present) {
+    r.pause();
+    r.digitsAlone(r.digitsOnly(extension.text));
+  }
+  return 0;
+}
+
+int sayDate_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const Piece day = pieceOf(c, wi, 0), weekday = pieceOf(c, wi, 2), monthNumber = pieceOf(c, wi, 4),
+              monthName = pieceOf(c, wi, 6), secondName = pieceOf(c, wi, 18), before = pieceOf(c, wi, 24),
+              era = pieceOf(c, wi, 26), rangeFrom = pieceOf(c, wi, 12);
+  Piece yearPiece = pieceOf(c, wi, 8);
+  if (!yearPiece.present) yearPiece = pieceOf(c, wi, 10);
+  const Piece secondDay = pieceOf(c, wi, 0, true), secondMonth = pieceOf(c, wi, 4, true);
+  Piece rangeTo = pieceOf(c, wi, 14);
+  if (!rangeTo.present) rangeTo = pieceOf(c, wi, 16);
+  Piece month = monthNumber;
+  if (month.present) {
+    char out[3] = {};
+    if (era.present && !day.present && !weekday.present) {
+      format2DigitsRoman(month.text.c_str(), out);
+    } else {
+      format2Digits(r.digitsOnly(month.text).c_str(), out);
+    }
+    month.text = out;
+  }
+  if (day.present && month.present && !weekday.present && !monthName.present && !secondName.present &&
+      !rangeFrom.present && !rangeTo.present && !secondDay.present) {
+    r.dateDefault(day, month, yearPiece);
+    return 0;
+  }
+  // Two full dates, the second with the range's year.
+  if (yearPiece.present && rangeTo.present && !rangeFrom.present) {
+    r.say(oneOf(day.text, {"1", "01"}) ? "P#DA#LINK" : "P#DA#HYPHENDAY2", kPlain);
+    r.dateDefault(day, month, yearPiece);
+    r.say("P#HR#HYPHEN", kPlain);
+    r.dateDefault(twoDigitPiece(r, secondDay), twoDigitPiece(r, secondMonth), rangeTo);
+    return 0;
+  }
+  const Piece* names[3] = {&before, &monthName, &secondName};
+  switch (arrangementOf(day, weekday, month, monthName, secondName, yearPiece)) {
+    case Arrangement::DayFirst:
+      r.dateItems("1302", day, weekday, secondDay, names);
+      if (month.present || secondMonth.present || monthName.present || secondName.present)
+        r.say("P#DA#2NDEXTRA", kPlain);
+      if (era.present) r.say("P#DA#" + lower(era.text), kPlain);
+      if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + month.text, kNum);
+      r.dateItems("45", day, weekday, secondDay, names);
+      break;
+    case Arrangement::MonthNameFirst: r.dateItems("4102", day, weekday, secondDay, names); break;
+    case Arrangement::WeekdayFirst: r.dateItems("1402", day, weekday, secondDay, names); break;
+  }
+  if (yearPiece.present) r.year(r.digitsOnly(yearPiece.text));
+  if (rangeFrom.present && rangeTo.present && !secondMonth.present) {
+    // The second year as written: 1995-7 is not completed to 1997.
+    r.year(r.digitsOnly(rangeFrom.text));
+    r.say("P#DA#HYPHENYEAR", kPlain);
+    r.year(r.digitsOnly(rangeTo.text));
+  }
+  return 0;
+}
+
+int sayTime_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!ready(s, c, wi)) return 1;
+  Reader r{c, s, wi};
+  const Piece hours = pieceOf(c, wi, 0), minutes = pieceOf(c, wi, 2), seconds = pieceOf(c, wi, 4),
+              six = pieceOf(c, wi, 6), morning = pieceOf(c, wi, 8), afternoon = pieceOf(c, wi, 10),
+              minutesWord = pieceOf(c, wi, 12), toHour = pieceOf(c, wi, 0, true), toMinutes = pieceOf(c, wi, 2, true);
+  const std::string hh = two(r.digitsOnly(hours.text)), mm = two(r.digitsOnly(minutes.text)),
+                    ss = two(r.digitsOnly(seconds.text));
+  const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0, sec = intOf(ss);
+  bool done = false;
+  if (m == 0 && h == 0 && !seconds.present) done = r.say("P#HR#MIDNIGHT", kPlain);
+  if (!done && m == 0 && h == 12 && !seconds.present && !six.present && !morning.present && !afternoon.present)
+    done = r.say("P#HR#NOON", kPlain);
+  if (done) return 0;
+  r.say("P#TI#HOUR" + hh, kPlain);
+  if (toHour.present) {
+    r.say("P#HR#HYPHEN", kPlain);
+    r.say("P#TI#HOUR" + two(r.digitsOnly(toHour.text)), kPlain);
+  }
+  if (seconds.present) {
+    r.say(m == 0 ? "P#HR#HMS0" : "P#HR#HMS", kPlain);
+    if (m != 0 || h != 0) r.say("P#TI#MIN" + mm, kNum);
+    if (sec != 0) {
+      r.say(m == 1 ? "P#HR#MS1" : "P#HR#MS", kPlain);
+      r.say("P#NU#CHIFF2PL#" + ss, kNum);
+      r.say(sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", kPlain);
+    } else {
+      r.say(m == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", kPlain);
+    }
+  } else if (minutes.present) {
+    // A range's minutes are those of its end when it has them.
+    const std::string mm2 = two(r.digitsOnly(toMinutes.text));
+    const std::string said = toMinutes.present && intOf(mm2) != 0 ? mm2 : mm;
+    r.say(m == 0 ? "P#HR#HM0" : "P#HR#HM", kPlain);
+    r.say("P#TI#MIN" + said, kNum);
+    if (minutesWord.present) {
+      r.say("P#HR#" + lower(minutesWord.text), kPlain);
+    } else {
+      r.say(intOf(said) == 1 ? "P#HR#MINUTE1" : "P#HR#MINUTES", kPlain);
+    }
+  }
+  if (morning.present || afternoon.present)
+    r.say(std::string("P#HR#") + (morning.present ? "am" : "") + (afternoon.present ? "pm" : ""), kPlain);
+  return 0;
+}
+
+}  // namespace speech
