@@ -39,6 +39,10 @@ kit::LangBench& bench() {
     for (const char* key : {"P#NU#CHIFF2PL#01", "P#NU#CHIFF2PS#01", "P#NU#MILLIONS", "P#CU#$", "P#CU#$sing",
                             "P#HR#NOON", "P#TEL#+", "P#FR#1/2"})
       b.word(key, 41, "m a");
+    // Greek words: the gendered and declined forms, and an ordinal suffix with its case.
+    for (const char* key : {"P#NU#CHIFF2P#12", "P#NU#HUNDREDF#1", "P#NU#THOUSANDF", "P#NU#HUNDRED#ONE"})
+      b.word(key, 41, "m a");
+    b.word("P#NU#DECL#os", 5, "#A");
     b.open();
   }
   return b;
