@@ -154,7 +154,7 @@ struct Reader {
   }
 
   // ---- The number reader ----
-  int reader(const std::string& text, char g, int mode) {
+  int sayNumtoPho_grg(const std::string& text, char g, int mode) {
     const int before = made;
     const std::size_t lead = text.find_first_not_of('0');
     if (lead == std::string::npos) return 0;
@@ -284,6 +284,11 @@ struct Reader {
     return made - before;
   }
 
+  // A half is a feminine ordinal, three quarters a masculine plural one; else the plain ordinal.
+  void FractionDenumerator_grg(const std::string& d, bool numeratorOne) {
+    if (sayNumtoPho_grg(d, 0, numeratorOne ? 5 : 3) == 0) sayNumtoPho_grg(d, 0, 1);
+  }
+
   void digitsAlone(const std::string& d) {
     for (char ch : d) {
       if (ch == '0') {
@@ -305,7 +310,7 @@ struct Reader {
     if (rest.size() > kReaderDigits) {
       digitsAlone(rest);
     } else {
-      reader(rest, g, mode);
+      sayNumtoPho_grg(rest, g, mode);
     }
   }
 
@@ -351,7 +356,20 @@ struct Reader {
     return getGenderGRG(nextText())[0];
   }
 
-  void number(Amount a) {
+  void NumberInteger_grg(const Amount& a, char g, int mode) {
+    // One declines with the currency it counts.
+    const bool declined = !a.word.empty() && a.integer == "1" && say("P#NU#DECL#" + lower(a.word), kPlain);
+    if (!declined) zerosThenNumber(a.integer, g, mode);
+    if (mode == kModeLongSuffix) wordOfText(a.suffix, kMonth);
+  }
+
+  void DecimalPart_grg(const std::string& d, const std::string& sign, bool sayZeros) {
+    char g = nextFirst();
+    if (!g) g = oneOf(lower(sign), {"\xA3", "gbp"}) ? 'f' : '_';
+    zerosThenNumber(d, g, 0, sayZeros);
+  }
+
+  void sayNum_grg(Amount a) {
     a.integer = digitsOnly(a.integer);
     a.decimals = digitsOnly(a.decimals);
     if (oneOf(a.sign, {"#", "N.", "n.", "Nn.", "nn."})) {
@@ -362,10 +380,7 @@ struct Reader {
     const int mode = modeOf(a.suffix);
     const char g = genderOf(a);
     const bool hasInteger = !a.integer.empty();
-    // One declines with the currency it counts.
-    const bool declined = !a.word.empty() && a.integer == "1" && say("P#NU#DECL#" + lower(a.word), kPlain);
-    if (!declined) zerosThenNumber(a.integer, g, mode);
-    if (mode == kModeLongSuffix) wordOfText(a.suffix, kMonth);
+    NumberInteger_grg(a, g, mode);
     char rev[13] = {};
     sayNumRevert(a.integer.c_str(), rev);
     const bool one = hasInteger && digits(rev, 11, 0) == 1;
@@ -401,9 +416,7 @@ struct Reader {
     } else if (a.separator) {
       say("P#DECIMAL", kFiller);
     }
-    char g2 = nextFirst();
-    if (!g2) g2 = oneOf(lower(a.sign), {"\xA3", "gbp"}) ? 'f' : '_';
-    zerosThenNumber(d, g2, 0, !cents);
+    DecimalPart_grg(d, a.sign, !cents);
     if (money) {
       if (!a.word.empty()) {
         say("P#CU#" + lower(a.word), kPlain);
@@ -423,12 +436,12 @@ struct Reader {
   void cardinal(const std::string& digitsText) {
     Amount a;
     a.integer = digitsText;
-    number(a);
+    sayNum_grg(a);
   }
 
   // ---- Telephone numbers ----
   // One group of digits ending at position end of the number.
-  void telephoneGroup(const std::string& group, std::size_t end) {
+  void sayTeleph_grg(const std::string& group, std::size_t end) {
     pause();
     const std::size_t n = group.size();
     if (n <= 3) {
@@ -453,12 +466,16 @@ struct Reader {
   }
 
   // ---- Years and dates ----
-  void year(const std::string& text) {
+  // The last four digits of the text.
+  void sayYear_grg(const std::string& text) {
     std::string y;
     for (auto it = text.rbegin(); it != text.rend() && y.size() < 4; ++it) {
       if (*it >= '0' && *it <= '9') y.insert(y.begin(), *it);
     }
-    if (y.empty()) return;
+    if (!y.empty()) Year_grg(y);
+  }
+
+  void Year_grg(std::string y) {
     if (y.size() >= 3) {
       while (y.size() < 4) y.insert(y.begin(), '0');
       if ((y[0] != '0' || y[1] != '0') && say("P#DA#YEAR#" + y.substr(0, 2), kNum)) {
@@ -469,7 +486,7 @@ struct Reader {
     cardinal(y);
   }
 
-  void dateDefault(const Piece& day, const Piece& month, const Piece& yearPiece) {
+  void sayDate_default_grg(const Piece& day, const Piece& month, const Piece& yearPiece) {
     if (day.present) {
       say("P#DA#1STEXTRA", kFiller);
       say("P#DA#DAY#" + two(digitsOnly(day.text)), kNum);
@@ -486,7 +503,32 @@ struct Reader {
     } else if (y.size() == 1 || y.size() == 3) {
       while (y.size() < 4) y.insert(y.begin(), '0');
     }
-    year(y);
+    sayYear_grg(y);
+  }
+
+  // ---- Times ----
+  void SayTimeSec_grg(int h, const std::string& mm, const std::string& ss) {
+    const int m = intOf(mm), sec = intOf(ss);
+    say(m == 0 ? "P#HR#HMS0" : "P#HR#HMS", kPlain);
+    if (m != 0 || h != 0) say("P#TI#MIN" + mm, kNum);
+    // The minutes' noun has one form before the seconds and another ending the time.
+    if (sec != 0) {
+      say(m == 1 ? "P#HR#MS1" : "P#HR#MS", kPlain);
+      say("P#NU#CHIFF2PL#" + ss, kNum);
+      say(sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", kPlain);
+    } else {
+      say(m == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", kPlain);
+    }
+  }
+
+  void SayTimeMin_grg(const std::string& said, bool zero, const Piece& minutesWord) {
+    say(zero ? "P#HR#HM0" : "P#HR#HM", kPlain);
+    say("P#TI#MIN" + said, kNum);
+    if (minutesWord.present) {
+      say("P#HR#" + lower(minutesWord.text), kPlain);
+    } else {
+      say(intOf(said) == 1 ? "P#HR#MINUTE1" : "P#HR#MINUTES", kPlain);
+    }
   }
 
   // The parts of a date in the order of the string's digits (0 the day, 1 the weekday, 2 the day ending
@@ -593,7 +635,7 @@ int sayNumber_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     }
   }
   if (wi->text[0] == '-' && (sign.present || unit.present)) r.say("P#CU#MINUS", kNum);
-  r.number(a);
+  r.sayNum_grg(a);
   return 0;
 }
 
@@ -608,8 +650,8 @@ int sayFraction_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     r.say("P#CU#COMA", kNum);
   if (r.say("P#FR#" + num.text + "/" + den.text, kPlain)) return 0;
   const std::string n = r.digitsOnly(num.text), d = r.digitsOnly(den.text);
-  r.reader(n, 0, 0);
-  if (r.reader(d, 0, n == "1" ? 5 : 3) == 0) r.reader(d, 0, 1);
+  r.sayNumtoPho_grg(n, 0, 0);
+  r.FractionDenumerator_grg(d, n == "1");
   return 0;
 }
 
@@ -628,7 +670,7 @@ int sayTel_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       group += ch;
       continue;
     }
-    if (!group.empty()) r.telephoneGroup(group, i);
+    if (!group.empty()) r.sayTeleph_grg(group, i);
     group.clear();
     if (ch == '+') {
       if (before.present) r.pause();
@@ -667,15 +709,15 @@ int sayDate_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   }
   if (day.present && month.present && !weekday.present && !monthName.present && !secondName.present &&
       !rangeFrom.present && !rangeTo.present && !secondDay.present) {
-    r.dateDefault(day, month, yearPiece);
+    r.sayDate_default_grg(day, month, yearPiece);
     return 0;
   }
   // Two full dates, the second with the range's year.
   if (yearPiece.present && rangeTo.present && !rangeFrom.present) {
     r.say(oneOf(day.text, {"1", "01"}) ? "P#DA#LINK" : "P#DA#HYPHENDAY2", kPlain);
-    r.dateDefault(day, month, yearPiece);
+    r.sayDate_default_grg(day, month, yearPiece);
     r.say("P#HR#HYPHEN", kPlain);
-    r.dateDefault(twoDigitPiece(r, secondDay), twoDigitPiece(r, secondMonth), rangeTo);
+    r.sayDate_default_grg(twoDigitPiece(r, secondDay), twoDigitPiece(r, secondMonth), rangeTo);
     return 0;
   }
   const Piece* names[3] = {&before, &monthName, &secondName};
@@ -691,12 +733,12 @@ int sayDate_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     case Arrangement::MonthNameFirst: r.dateItems("4102", day, weekday, secondDay, names); break;
     case Arrangement::WeekdayFirst: r.dateItems("1402", day, weekday, secondDay, names); break;
   }
-  if (yearPiece.present) r.year(r.digitsOnly(yearPiece.text));
+  if (yearPiece.present) r.sayYear_grg(r.digitsOnly(yearPiece.text));
   if (rangeFrom.present && rangeTo.present && !secondMonth.present) {
     // The second year as written: 1995-7 is not completed to 1997.
-    r.year(r.digitsOnly(rangeFrom.text));
+    r.sayYear_grg(r.digitsOnly(rangeFrom.text));
     r.say("P#DA#HYPHENYEAR", kPlain);
-    r.year(r.digitsOnly(rangeTo.text));
+    r.sayYear_grg(r.digitsOnly(rangeTo.text));
   }
   return 0;
 }
@@ -710,7 +752,7 @@ int sayTime_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
               minutesWord = pieceOf(c, wi, 12), toHour = pieceOf(c, wi, 0, true), toMinutes = pieceOf(c, wi, 2, true);
   const std::string hh = two(r.digitsOnly(hours.text)), mm = two(r.digitsOnly(minutes.text)),
                     ss = two(r.digitsOnly(seconds.text));
-  const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0, sec = intOf(ss);
+  const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0;
   bool done = false;
   if (m == 0 && h == 0 && !seconds.present) done = r.say("P#HR#MIDNIGHT", kPlain);
   if (!done && m == 0 && h == 12 && !seconds.present && !six.present && !morning.present && !afternoon.present)
@@ -722,26 +764,11 @@ int sayTime_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     r.say("P#TI#HOUR" + two(r.digitsOnly(toHour.text)), kPlain);
   }
   if (seconds.present) {
-    r.say(m == 0 ? "P#HR#HMS0" : "P#HR#HMS", kPlain);
-    if (m != 0 || h != 0) r.say("P#TI#MIN" + mm, kNum);
-    if (sec != 0) {
-      r.say(m == 1 ? "P#HR#MS1" : "P#HR#MS", kPlain);
-      r.say("P#NU#CHIFF2PL#" + ss, kNum);
-      r.say(sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", kPlain);
-    } else {
-      r.say(m == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", kPlain);
-    }
+    r.SayTimeSec_grg(h, mm, ss);
   } else if (minutes.present) {
     // A range's minutes are those of its end when it has them.
     const std::string mm2 = two(r.digitsOnly(toMinutes.text));
-    const std::string said = toMinutes.present && intOf(mm2) != 0 ? mm2 : mm;
-    r.say(m == 0 ? "P#HR#HM0" : "P#HR#HM", kPlain);
-    r.say("P#TI#MIN" + said, kNum);
-    if (minutesWord.present) {
-      r.say("P#HR#" + lower(minutesWord.text), kPlain);
-    } else {
-      r.say(intOf(said) == 1 ? "P#HR#MINUTE1" : "P#HR#MINUTES", kPlain);
-    }
+    r.SayTimeMin_grg(toMinutes.present && intOf(mm2) != 0 ? mm2 : mm, m == 0, minutesWord);
   }
   if (morning.present || afternoon.present)
     r.say(std::string("P#HR#") + (morning.present ? "am" : "") + (afternoon.present ? "pm" : ""), kPlain);
