@@ -1,38 +1,29 @@
 #include "social/dailymile/DailymileSettingsVC.h"
 
-#include <algorithm>
-#include <cctype>
 #include <vector>
 
-#include "announcements/Speak.h"
-#include "announcements/TXVoice.h"
-#include "announcements/VoiceSettingsVC.h"
 #include "foundation/Analytics.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
 #include "gfx/Image.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
-#include "social/ServiceSettings.h"
 #include "social/dailymile/DailymilePersonEntries.h"
 #include "social/dailymile/DailymileSendVC.h"
-#include "ui/AlertView.h"
-#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
-#include "ui/Switch.h"
-#include "ui/TabBarController.h"
 #include "ui/TableViewCell.h"
 
 namespace kelvo {
 
-namespace {
-
-constexpr const char* kAnnouncementTypeKeys[2] = {"DailymileAnnouncementsTypeOff", "DailymileAnnouncementsTypeAll"};
-
-}  // namespace
-
 DailymileSettingsVC::DailymileSettingsVC(bool popUpOnLogin)
-    : ui::TableViewController(ui::kTableViewStyleGrouped), popUpOnLogin_(popUpOnLogin) {
+    : ServiceSettingsVC({"Dailymile",
+                         {"DailymileAnnouncementsTypeOff", "DailymileAnnouncementsTypeAll"},
+                         &Dailymile::dailymileAnnouncementsType,
+                         &Dailymile::setDailymileAnnouncementsType,
+                         &Dailymile::userWhiteList,
+                         &Dailymile::setUserWhiteList,
+                         &DailymileSettingsVC::cleanWhiteList}),
+      popUpOnLogin_(popUpOnLogin) {
   setTitle(LocStr("DailymileSettings"));
   ns::NotificationCenter::defaultCenter().addObserver(this, "ApplicationHandleOpenURLNotification",
                                                       [this](const ns::Notification&) { handleLogin(); });
@@ -44,22 +35,7 @@ DailymileSettingsVC::~DailymileSettingsVC() {
   if (dailymileMe_) dailymileMe_->cancel();
 }
 
-bool DailymileSettingsVC::japanese() const {
-  std::string language = GetSupportedLanguage();
-  std::transform(language.begin(), language.end(), language.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return language == "ja";
-}
-
-void DailymileSettingsVC::update() {
-  if (isViewLoaded()) tableView()->reloadData();
-}
-
-void DailymileSettingsVC::viewWillAppear(bool animated) {
-  ui::TableViewController::viewWillAppear(animated);
-  if (auto* nav = navigationController()) nav->navigationBar()->setBarStyle(ui::kBarStyleBlack);
-  tableView()->reloadData();
-}
+void DailymileSettingsVC::update() { reload(); }
 
 void DailymileSettingsVC::viewDidAppear(bool animated) {
   ui::TableViewController::viewDidAppear(animated);
@@ -98,9 +74,7 @@ void DailymileSettingsVC::dailymileApiSucceeded_response(Dailymile* call, const 
 void DailymileSettingsVC::signInOrOut() {
   if (IsAppOffline(true)) return;
   if (!Dailymile::dailymileEnabled()) {
-    auto alert = std::make_shared<ui::AlertView>(LocStr("DailymileNotEnabledMsg"), "", nullptr, LocStr("OK"),
-                                                 std::vector<std::string>{});
-    alert->show();
+    showNotEnabledAlert("DailymileNotEnabledMsg");
     return;
   }
   if (actionSheet_) actionSheet_->setDelegate(nullptr);
@@ -108,10 +82,7 @@ void DailymileSettingsVC::signInOrOut() {
   actionSheet_ = std::make_shared<ui::ActionSheet>(
       signedIn ? "" : LocStr("DailymileLogin"), this, std::optional<std::string>(LocStr("Cancel")),
       std::optional<std::string>(LocStr(signedIn ? "DailymileLogout" : "SwitchToBrowser")), std::vector<std::string>{});
-  if (ui::TabBarController* tabs = tabBarController())
-    actionSheet_->showFromTabBar(tabs->tabBar());
-  else
-    actionSheet_->showInView(view().get());
+  showAccountSheet(*actionSheet_);
 }
 
 void DailymileSettingsVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::int32_t buttonIndex) {
@@ -126,18 +97,6 @@ void DailymileSettingsVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* shee
 
 // ---- the table ----
 
-std::optional<std::int32_t> DailymileSettingsVC::numberOfSectionsInTableView(ui::TableView*) {
-  return japanese() ? 2 : 3;
-}
-
-std::int32_t DailymileSettingsVC::tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) {
-  switch (section) {
-    case 0: return 2;
-    case 1: return 1;
-    default: return 3;
-  }
-}
-
 std::shared_ptr<ui::TableViewCell> DailymileSettingsVC::tableView_cellForRowAtIndexPath(ui::TableView*,
                                                                                         const ui::IndexPath& path) {
   // The white list shows under its title, the mode and the voice to the right.
@@ -150,34 +109,16 @@ std::shared_ptr<ui::TableViewCell> DailymileSettingsVC::tableView_cellForRowAtIn
     cell->textLabel()->setText(LocStr(Dailymile::dailymileLoggedIn() ? "DailymileLogout" : "DailymileLogin"));
     cell->imageView()->setImage(gfx::Image::imageNamed("dailymileIcon.png"));
   } else if (path.section == 0) {
-    cell->textLabel()->setText(LocStr("DailymileOn"));
-    cell->setSelectionStyle(ui::kTableViewCellSelectionStyleNone);
     cell->setAccessoryType(ui::kTableViewCellAccessoryNone);
-    auto toggle = std::make_shared<ui::Switch>();
-    toggle->setOn(Dailymile::dailymileEnabled());
-    ui::Switch* raw = toggle.get();
-    toggle->addTarget_action_forControlEvents(
-        this,
-        [this, raw](ns::Object*) {
-          // Switching on asks the service for the feed itself.
-          Dailymile::setDailymileEnabled(raw->isOn());
-          update();
-        },
-        ui::kControlEventValueChanged);
-    cell->setAccessoryView(toggle);
+    setUpSwitchCell(*cell, "DailymileOn", Dailymile::dailymileEnabled(), [this](bool on) {
+      // Switching on asks the service for the feed itself.
+      Dailymile::setDailymileEnabled(on);
+      update();
+    });
   } else if (path.section == 1) {
     cell->textLabel()->setText(LocStr("DailymileSendSettings"));
-  } else if (path.row == 0) {
-    cell->textLabel()->setText(LocStr("DailymileAnnounceOn"));
-    cell->detailTextLabel()->setText(
-        LocStr(kAnnouncementTypeKeys[std::clamp(Dailymile::dailymileAnnouncementsType(), 0, 1)]));
-  } else if (path.row == 1) {
-    const std::string list = servicesettings::whiteListRowText(Dailymile::userWhiteList());
-    cell->textLabel()->setText(LocStr("DailymileAnnounceOnly"));
-    cell->detailTextLabel()->setText(list);
   } else {
-    cell->textLabel()->setText(LocStr("Voice"));
-    cell->detailTextLabel()->setText(servicesettings::voiceRowDetail());
+    setUpAnnouncementCell(*cell, path.row);
   }
   return cell;
 }
@@ -188,43 +129,10 @@ std::optional<std::string> DailymileSettingsVC::tableView_titleForFooterInSectio
   return ns::format(LocStr("DailymileLoggedInAsFmt").c_str(), Dailymile::displayName());
 }
 
-std::optional<ui::IndexPath> DailymileSettingsVC::tableView_willSelectRowAtIndexPath(ui::TableView*,
-                                                                                     const ui::IndexPath& path) {
-  if (path.section == 0 && path.row == 1) return std::nullopt;
-  return path;
-}
-
-void DailymileSettingsVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& path) {
-  table->deselectRowAtIndexPath_animated(path, true);
-  ui::NavigationController* nav = navigationController();
-  if (path.section == 0) {
-    signInOrOut();
-  } else if (path.section == 1) {
-    if (nav) nav->pushViewController_animated(std::make_shared<DailymileSendVC>(), true);
-  } else {
-    servicesettings::openAnnouncementRow(this, path.row, "Dailymile", this, this);
-  }
-}
-
-bool DailymileSettingsVC::chooseVC_selectionForRow(ChooseVC*, int row) {
-  return Dailymile::dailymileAnnouncementsType() == row;
-}
-
-void DailymileSettingsVC::chooseVC_setSelectionForRow(ChooseVC*, int row) {
-  Dailymile::setDailymileAnnouncementsType(row);
-  update();
-}
-
-std::optional<std::string> DailymileSettingsVC::chooseVC_nameForRow(ChooseVC*, int row) {
-  if (row < 0 || row > 1) return std::nullopt;
-  return LocStr(kAnnouncementTypeKeys[row]);
+std::shared_ptr<ui::ViewController> DailymileSettingsVC::messageSettingsVC() {
+  return std::make_shared<DailymileSendVC>();
 }
 
 std::string DailymileSettingsVC::cleanWhiteList(const std::string& text) { return CleanedListPieces(text, " \t", ","); }
-
-void DailymileSettingsVC::setName(const std::string& name) {
-  Dailymile::setUserWhiteList(cleanWhiteList(name));
-  update();
-}
 
 }  // namespace kelvo

@@ -8,21 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "foundation/ChooseVC.h"
-#include "foundation/EditTextViewVC.h"
 #include "ns/PerformQueue.h"
+#include "social/ServiceSettings.h"
 #include "social/dailymile/Dailymile.h"
 #include "ui/ActionSheet.h"
-#include "ui/TableViewController.h"
 
 namespace kelvo {
 
-class DailymileSettingsVC : public ui::TableViewController,
-                            public ChooseVCDelegate,
-                            public ui::ActionSheetDelegate,
-                            public EditTextViewVCDelegate,
-                            public DailymileApiDelegate {
-  KELVO_CLASS(DailymileSettingsVC, ui::TableViewController)
+class DailymileSettingsVC : public ServiceSettingsVC, public ui::ActionSheetDelegate, public DailymileApiDelegate {
+  KELVO_CLASS(DailymileSettingsVC, ServiceSettingsVC)
  public:
   // popUpOnLogin: the screen closes itself once the account is signed in.
   explicit DailymileSettingsVC(bool popUpOnLogin);
@@ -34,35 +28,24 @@ class DailymileSettingsVC : public ui::TableViewController,
   void update();
   ui::ActionSheet* actionSheet() const { return actionSheet_.get(); }
 
-  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
 
-  std::optional<std::int32_t> numberOfSectionsInTableView(ui::TableView*) override;
-  std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) override;
   std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
   std::optional<std::string> tableView_titleForFooterInSection(ui::TableView*, std::int32_t section) override;
-  std::optional<ui::IndexPath> tableView_willSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
-  void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
-
-  int chooseVCNumberOfRows(ChooseVC*) override { return 2; }
-  bool chooseVC_selectionForRow(ChooseVC*, int row) override;
-  void chooseVC_setSelectionForRow(ChooseVC*, int row) override;
-  std::optional<std::string> chooseVC_nameForRow(ChooseVC*, int row) override;
 
   void actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::int32_t buttonIndex) override;
 
-  // The white list's editor.
-  std::string name() override { return Dailymile::userWhiteList(); }
-  bool checkName(const std::string&) override { return true; }
-  void setName(const std::string& name) override;
-  // Newlines separate like commas; empty pieces go, the others lose the blanks at their ends (a piece of
-  // blanks stays, empty); joined with ",".
+  // What the white list's editor stores: newlines separate like commas; empty pieces go, the others lose the blanks at
+  // their ends (a piece of blanks stays, empty); joined with ",".
   static std::string cleanWhiteList(const std::string& text);
 
   void dailymileApiSucceeded_response(Dailymile* call, const ns::Value& response) override;
 
+ protected:
+  void accountRowTapped() override { signInOrOut(); }
+  std::shared_ptr<ui::ViewController> messageSettingsVC() override;
+
  private:
-  bool japanese() const;
   void signInOrOut();
 
   bool popUpOnLogin_;

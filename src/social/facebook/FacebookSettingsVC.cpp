@@ -1,47 +1,31 @@
 #include "social/facebook/FacebookSettingsVC.h"
 
-#include <algorithm>
-#include <cctype>
 #include <vector>
 
-#include "announcements/Speak.h"
-#include "announcements/TXVoice.h"
-#include "announcements/VoiceSettingsVC.h"
 #include "foundation/Analytics.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
-#include "social/ServiceSettings.h"
 #include "social/facebook/FacebookPostVC.h"
 #include "social/facebook/FacebookWall.h"
 #include "social/facebook/TXFacebook.h"
-#include "social/twitter/TwitterSettingsVC.h"
-#include "ui/AlertView.h"
 #include "ui/Device.h"
-#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
-#include "ui/Switch.h"
-#include "ui/TabBarController.h"
 #include "ui/TableViewCell.h"
 
 namespace kelvo {
 
-namespace {
-
-constexpr const char* kAnnouncementTypeKeys[2] = {"FacebookAnnouncementsTypeOff", "FacebookAnnouncementsTypeAll"};
-
-bool japanese() {
-  std::string language = GetSupportedLanguage();
-  std::transform(language.begin(), language.end(), language.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return language == "ja";
-}
-
-}  // namespace
-
 FacebookSettingsVC::FacebookSettingsVC(bool popUpOnLogin)
-    : ui::TableViewController(ui::kTableViewStyleGrouped), popUpOnLogin_(popUpOnLogin) {
+    : ServiceSettingsVC({"Facebook",
+                         {"FacebookAnnouncementsTypeOff", "FacebookAnnouncementsTypeAll"},
+                         &TXFacebook::facebookAnnouncementsType,
+                         &TXFacebook::setFacebookAnnouncementsType,
+                         &TXFacebook::userWhiteList,
+                         &TXFacebook::setUserWhiteList,
+                         // the same cleaning as Twitter's list
+                         &servicesettings::cleanNameList}),
+      popUpOnLogin_(popUpOnLogin) {
   setTitle(LocStr("FacebookSettings"));
   ns::NotificationCenter& center = ns::NotificationCenter::defaultCenter();
   for (const char* name : {"FacebookSessionDidLoginNotification", "FacebookSessionDidNotLoginNotification",
@@ -64,16 +48,6 @@ FacebookSettingsVC::~FacebookSettingsVC() {
   if (actionSheet_) actionSheet_->setDelegate(nullptr);
 }
 
-void FacebookSettingsVC::reload() {
-  if (isViewLoaded()) tableView()->reloadData();
-}
-
-void FacebookSettingsVC::viewWillAppear(bool animated) {
-  ui::TableViewController::viewWillAppear(animated);
-  if (auto* nav = navigationController()) nav->navigationBar()->setBarStyle(ui::kBarStyleBlack);
-  tableView()->reloadData();
-}
-
 void FacebookSettingsVC::viewDidAppear(bool animated) {
   ui::TableViewController::viewDidAppear(animated);
   Analytics::logEvent("vdaFacebookSettingsVC");
@@ -82,9 +56,7 @@ void FacebookSettingsVC::viewDidAppear(bool animated) {
 void FacebookSettingsVC::loginOrLogout() {
   if (IsAppOffline(true)) return;
   if (!TXFacebook::facebookEnabled()) {
-    auto alert = std::make_shared<ui::AlertView>(LocStr("FacebookNotEnabledMsg"), "", nullptr, LocStr("OK"),
-                                                 std::vector<std::string>{});
-    alert->show();
+    showNotEnabledAlert("FacebookNotEnabledMsg");
     return;
   }
   const bool connected = TXFacebook::facebookConnected();
@@ -101,10 +73,7 @@ void FacebookSettingsVC::loginOrLogout() {
     actionSheet_ =
         std::make_shared<ui::ActionSheet>(LocStr("FacebookLogin"), this, std::optional<std::string>(LocStr("Cancel")),
                                           std::nullopt, std::vector<std::string>{LocStr("SwitchToBrowser")});
-  if (ui::TabBarController* tabs = tabBarController())
-    actionSheet_->showFromTabBar(tabs->tabBar());
-  else
-    actionSheet_->showInView(view().get());
+  showAccountSheet(*actionSheet_);
 }
 
 void FacebookSettingsVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::int32_t buttonIndex) {
@@ -120,18 +89,6 @@ void FacebookSettingsVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet
 
 // ---- the table ----
 
-std::optional<std::int32_t> FacebookSettingsVC::numberOfSectionsInTableView(ui::TableView*) {
-  return japanese() ? 2 : 3;
-}
-
-std::int32_t FacebookSettingsVC::tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) {
-  switch (section) {
-    case 0: return 2;
-    case 1: return 1;
-    default: return 3;
-  }
-}
-
 std::shared_ptr<ui::TableViewCell> FacebookSettingsVC::tableView_cellForRowAtIndexPath(ui::TableView*,
                                                                                        const ui::IndexPath& path) {
   const bool detail = path.section == 2;
@@ -143,34 +100,16 @@ std::shared_ptr<ui::TableViewCell> FacebookSettingsVC::tableView_cellForRowAtInd
     cell->textLabel()->setText(LocStr(TXFacebook::facebookConnected() ? "FacebookLogout" : "FacebookLogin"));
     cell->imageView()->setImage(gfx::Image::imageNamed("facebookIcon.png"));
   } else if (path.section == 0) {
-    cell->textLabel()->setText(LocStr("FacebookOn"));
     cell->setAccessoryType(ui::kTableViewCellAccessoryNone);
-    cell->setSelectionStyle(ui::kTableViewCellSelectionStyleNone);
-    auto toggle = std::make_shared<ui::Switch>();
-    toggle->setOn(TXFacebook::facebookEnabled());
-    ui::Switch* raw = toggle.get();
-    toggle->addTarget_action_forControlEvents(
-        this,
-        [this, raw](ns::Object*) {
-          // Switching on also refreshes the wall, with alerts.
-          TXFacebook::setFacebookEnabled(raw->isOn());
-          reload();
-        },
-        ui::kControlEventValueChanged);
-    cell->setAccessoryView(toggle);
+    setUpSwitchCell(*cell, "FacebookOn", TXFacebook::facebookEnabled(), [this](bool on) {
+      // Switching on also refreshes the wall, with alerts.
+      TXFacebook::setFacebookEnabled(on);
+      reload();
+    });
   } else if (path.section == 1) {
     cell->textLabel()->setText(LocStr("FacebookPostSettings"));
-  } else if (path.row == 0) {
-    cell->textLabel()->setText(LocStr("FacebookAnnounceOn"));
-    cell->detailTextLabel()->setText(
-        LocStr(kAnnouncementTypeKeys[std::clamp(TXFacebook::facebookAnnouncementsType(), 0, 1)]));
-  } else if (path.row == 1) {
-    cell->textLabel()->setText(LocStr("FacebookAnnounceOnly"));
-    const std::string list = servicesettings::whiteListRowText(TXFacebook::userWhiteList());
-    cell->detailTextLabel()->setText(list);
   } else {
-    cell->textLabel()->setText(LocStr("Voice"));
-    cell->detailTextLabel()->setText(servicesettings::voiceRowDetail());
+    setUpAnnouncementCell(*cell, path.row);
   }
   return cell;
 }
@@ -180,44 +119,8 @@ std::optional<std::string> FacebookSettingsVC::tableView_titleForFooterInSection
   return ns::format(LocStr("FacebookLoggedInAsFmt").c_str(), TXFacebook::userName());
 }
 
-std::optional<ui::IndexPath> FacebookSettingsVC::tableView_willSelectRowAtIndexPath(ui::TableView*,
-                                                                                    const ui::IndexPath& path) {
-  if (path.section == 0 && path.row == 1) return std::nullopt;
-  return path;
-}
-
-void FacebookSettingsVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& path) {
-  table->deselectRowAtIndexPath_animated(path, true);
-  ui::NavigationController* nav = navigationController();
-  if (path.section == 0) {
-    loginOrLogout();
-  } else if (path.section == 1) {
-    if (nav) nav->pushViewController_animated(std::make_shared<FacebookPostVC>(), true);
-  } else {
-    servicesettings::openAnnouncementRow(this, path.row, "Facebook", this, this);
-  }
-}
-
-bool FacebookSettingsVC::chooseVC_selectionForRow(ChooseVC*, int row) {
-  return TXFacebook::facebookAnnouncementsType() == row;
-}
-
-void FacebookSettingsVC::chooseVC_setSelectionForRow(ChooseVC*, int row) {
-  TXFacebook::setFacebookAnnouncementsType(row);
-  reload();
-}
-
-std::optional<std::string> FacebookSettingsVC::chooseVC_nameForRow(ChooseVC*, int row) {
-  if (row < 0 || row > 1) return std::nullopt;
-  return LocStr(kAnnouncementTypeKeys[row]);
-}
-
-std::string FacebookSettingsVC::name() { return TXFacebook::userWhiteList(); }
-
-void FacebookSettingsVC::setName(const std::string& name) {
-  // The same cleaning as Twitter's list: newlines are separators, names trimmed, empty ones dropped.
-  TXFacebook::setUserWhiteList(TwitterSettingsVC::cleanWhiteList(name));
-  reload();
+std::shared_ptr<ui::ViewController> FacebookSettingsVC::messageSettingsVC() {
+  return std::make_shared<FacebookPostVC>();
 }
 
 }  // namespace kelvo

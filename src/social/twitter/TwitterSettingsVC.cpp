@@ -1,52 +1,33 @@
 #include "social/twitter/TwitterSettingsVC.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
-#include "announcements/Speak.h"
-#include "announcements/TXVoice.h"
-#include "announcements/VoiceSettingsVC.h"
 #include "foundation/Analytics.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
-#include "social/ServiceSettings.h"
 #include "social/twitter/TwitterFriendsTimeline.h"
 #include "social/twitter/TwitterTweetVC.h"
 #include "ui/ActivityIndicatorView.h"
-#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
-#include "ui/Switch.h"
-#include "ui/TabBarController.h"
 #include "ui/TableViewCell.h"
 
 namespace kelvo {
 
 std::int32_t gTwitterSignInState = kTwitterSignedOut;
 
-namespace {
-
-constexpr const char* kAnnouncementTypeKeys[3] = {"TwitterAnnouncementsTypeOff", "TwitterAnnouncementsTypeRepliesOnly",
-                                                  "TwitterAnnouncementsTypeAll"};
-
-std::string trimmed(const std::string& s) {
-  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  auto b = std::find_if_not(s.begin(), s.end(), blank);
-  auto e = std::find_if_not(s.rbegin(), s.rend(), blank).base();
-  return b < e ? std::string(b, e) : std::string();
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-}  // namespace
-
 TwitterSettingsVC::TwitterSettingsVC(bool popUpOnSignIn)
-    : ui::TableViewController(ui::kTableViewStyleGrouped), popUpOnSignIn_(popUpOnSignIn) {
+    : ServiceSettingsVC(
+          {"Twitter",
+           {"TwitterAnnouncementsTypeOff", "TwitterAnnouncementsTypeRepliesOnly", "TwitterAnnouncementsTypeAll"},
+           &Twitter::twitterAnnouncementsType,
+           &Twitter::setTwitterAnnouncementsType,
+           &Twitter::userWhiteList,
+           &Twitter::setUserWhiteList,
+           &TwitterSettingsVC::cleanWhiteList}),
+      popUpOnSignIn_(popUpOnSignIn) {
   setTitle(LocStr("TwitterSettings"));
   ns::NotificationCenter::defaultCenter().addObserver(this, "ApplicationHandleOpenURLNotification",
                                                       [this](const ns::Notification&) { handleSignIn(); });
@@ -63,8 +44,6 @@ TwitterSettingsVC::~TwitterSettingsVC() {
     if (*call) (*call)->cancel();
 }
 
-bool TwitterSettingsVC::japanese() const { return lower(GetSupportedLanguage()) == "ja"; }
-
 void TwitterSettingsVC::releaseCall(std::unique_ptr<Twitter>& call) {
   // The call may be the one whose callback is running: it is freed on the next pass.
   finished_ = std::move(call);
@@ -76,11 +55,8 @@ void TwitterSettingsVC::setSignInState(std::int32_t state) {
   if (isViewLoaded()) tableView()->reloadData();
 }
 
-void TwitterSettingsVC::viewWillAppear(bool animated) {
-  ui::TableViewController::viewWillAppear(animated);
-  if (auto* nav = navigationController()) nav->navigationBar()->setBarStyle(ui::kBarStyleBlack);
+void TwitterSettingsVC::refreshAccountState() {
   gTwitterSignInState = Twitter::twitterSignedIn() ? kTwitterSignedIn : kTwitterSignedOut;
-  tableView()->reloadData();
 }
 
 void TwitterSettingsVC::viewDidAppear(bool animated) {
@@ -114,9 +90,7 @@ void TwitterSettingsVC::handleSignIn() {
 void TwitterSettingsVC::signInOrOut() {
   if (IsAppOffline(true)) return;
   if (!Twitter::twitterEnabled()) {
-    auto alert = std::make_shared<ui::AlertView>(LocStr("TwitterNotEnabledMsg"), "", nullptr, LocStr("OK"),
-                                                 std::vector<std::string>{});
-    alert->show();
+    showNotEnabledAlert("TwitterNotEnabledMsg");
     return;
   }
   if (actionSheet_) actionSheet_->setDelegate(nullptr);
@@ -125,10 +99,7 @@ void TwitterSettingsVC::signInOrOut() {
       signedIn ? "" : LocStr("TwitterSignInWithTwitter"), this, std::optional<std::string>(LocStr("Cancel")),
       std::optional<std::string>(LocStr(signedIn ? "TwitterSignOutWithTwitter" : "SwitchToBrowser")),
       std::vector<std::string>{});
-  if (ui::TabBarController* tabs = tabBarController())
-    actionSheet_->showFromTabBar(tabs->tabBar());
-  else
-    actionSheet_->showInView(view().get());
+  showAccountSheet(*actionSheet_);
 }
 
 void TwitterSettingsVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::int32_t buttonIndex) {
@@ -182,18 +153,6 @@ void TwitterSettingsVC::twitterApiFailed_error_textResponse_textContentType(
 
 // ---- the table ----
 
-std::optional<std::int32_t> TwitterSettingsVC::numberOfSectionsInTableView(ui::TableView*) {
-  return japanese() ? 2 : 3;
-}
-
-std::int32_t TwitterSettingsVC::tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) {
-  switch (section) {
-    case 0: return 2;
-    case 1: return 1;
-    default: return 3;
-  }
-}
-
 std::shared_ptr<ui::TableViewCell> TwitterSettingsVC::tableView_cellForRowAtIndexPath(ui::TableView*,
                                                                                       const ui::IndexPath& path) {
   const bool detail = path.section == 2;
@@ -213,32 +172,14 @@ std::shared_ptr<ui::TableViewCell> TwitterSettingsVC::tableView_cellForRowAtInde
       cell->setAccessoryView(spinner);
     }
   } else if (path.section == 0) {
-    cell->textLabel()->setText(LocStr("TwitterTweetOn"));
-    cell->setSelectionStyle(ui::kTableViewCellSelectionStyleNone);
-    auto toggle = std::make_shared<ui::Switch>();
-    toggle->setOn(Twitter::twitterEnabled());
-    ui::Switch* raw = toggle.get();
-    toggle->addTarget_action_forControlEvents(
-        this,
-        [this, raw](ns::Object*) {
-          Twitter::setTwitterEnabled(raw->isOn());
-          tableView()->reloadData();
-        },
-        ui::kControlEventValueChanged);
-    cell->setAccessoryView(toggle);
+    setUpSwitchCell(*cell, "TwitterTweetOn", Twitter::twitterEnabled(), [this](bool on) {
+      Twitter::setTwitterEnabled(on);
+      tableView()->reloadData();
+    });
   } else if (path.section == 1) {
     cell->textLabel()->setText(LocStr("TwitterTweetSettings"));
-  } else if (path.row == 0) {
-    cell->textLabel()->setText(LocStr("TwitterAnnounceOn"));
-    cell->detailTextLabel()->setText(
-        LocStr(kAnnouncementTypeKeys[std::clamp(Twitter::twitterAnnouncementsType(), 0, 2)]));
-  } else if (path.row == 1) {
-    cell->textLabel()->setText(LocStr("TwitterAnnounceOnly"));
-    const std::string list = servicesettings::whiteListRowText(Twitter::userWhiteList());
-    cell->detailTextLabel()->setText(list);
   } else {
-    cell->textLabel()->setText(LocStr("Voice"));
-    cell->detailTextLabel()->setText(servicesettings::voiceRowDetail());
+    setUpAnnouncementCell(*cell, path.row);
   }
   return cell;
 }
@@ -251,56 +192,10 @@ std::optional<std::string> TwitterSettingsVC::tableView_titleForFooterInSection(
   return std::nullopt;
 }
 
-std::optional<ui::IndexPath> TwitterSettingsVC::tableView_willSelectRowAtIndexPath(ui::TableView*,
-                                                                                   const ui::IndexPath& path) {
-  if (path.section == 0 && path.row == 1) return std::nullopt;
-  return path;
+std::shared_ptr<ui::ViewController> TwitterSettingsVC::messageSettingsVC() {
+  return std::make_shared<TwitterTweetVC>();
 }
 
-void TwitterSettingsVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& path) {
-  table->deselectRowAtIndexPath_animated(path, true);
-  ui::NavigationController* nav = navigationController();
-  if (path.section == 0) {
-    signInOrOut();
-  } else if (path.section == 1) {
-    if (nav) nav->pushViewController_animated(std::make_shared<TwitterTweetVC>(), true);
-  } else {
-    servicesettings::openAnnouncementRow(this, path.row, "Twitter", this, this);
-  }
-}
-
-bool TwitterSettingsVC::chooseVC_selectionForRow(ChooseVC*, int row) {
-  return Twitter::twitterAnnouncementsType() == row;
-}
-
-void TwitterSettingsVC::chooseVC_setSelectionForRow(ChooseVC*, int row) {
-  Twitter::setTwitterAnnouncementsType(row);
-  if (isViewLoaded()) tableView()->reloadData();
-}
-
-std::optional<std::string> TwitterSettingsVC::chooseVC_nameForRow(ChooseVC*, int row) {
-  if (row < 0 || row > 2) return std::nullopt;
-  return LocStr(kAnnouncementTypeKeys[row]);
-}
-
-std::string TwitterSettingsVC::cleanWhiteList(const std::string& text) {
-  std::string joined = text;
-  std::replace(joined.begin(), joined.end(), '\n', ',');
-  std::string out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = joined.find(',', start);
-    const std::string name =
-        trimmed(joined.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (!name.empty()) out += (out.empty() ? "" : ",") + name;
-    if (comma == std::string::npos) return out;
-    start = comma + 1;
-  }
-}
-
-void TwitterSettingsVC::setName(const std::string& name) {
-  Twitter::setUserWhiteList(cleanWhiteList(name));
-  if (isViewLoaded()) tableView()->reloadData();
-}
+std::string TwitterSettingsVC::cleanWhiteList(const std::string& text) { return servicesettings::cleanNameList(text); }
 
 }  // namespace kelvo

@@ -9,13 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "foundation/ChooseVC.h"
-#include "foundation/EditTextViewVC.h"
 #include "ns/PerformQueue.h"
+#include "social/ServiceSettings.h"
 #include "social/twitter/Twitter.h"
 #include "ui/ActionSheet.h"
-#include "ui/AlertView.h"
-#include "ui/TableViewController.h"
 
 namespace kelvo {
 
@@ -23,12 +20,8 @@ namespace kelvo {
 enum TwitterSignInState { kTwitterSignedOut = 0, kTwitterSignedIn = 1, kTwitterSigningIn = 2, kTwitterSignInError = 3 };
 extern std::int32_t gTwitterSignInState;
 
-class TwitterSettingsVC : public ui::TableViewController,
-                          public TwitterApiDelegate,
-                          public ChooseVCDelegate,
-                          public ui::ActionSheetDelegate,
-                          public EditTextViewVCDelegate {
-  KELVO_CLASS(TwitterSettingsVC, ui::TableViewController)
+class TwitterSettingsVC : public ServiceSettingsVC, public TwitterApiDelegate, public ui::ActionSheetDelegate {
+  KELVO_CLASS(TwitterSettingsVC, ServiceSettingsVC)
  public:
   // popUpOnSignIn: go back to the previous screen once a sign-in completes.
   explicit TwitterSettingsVC(bool popUpOnSignIn);
@@ -42,15 +35,10 @@ class TwitterSettingsVC : public ui::TableViewController,
   void setSignInState(std::int32_t state);
   ui::ActionSheet* actionSheet() const { return actionSheet_.get(); }
 
-  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
 
-  std::optional<std::int32_t> numberOfSectionsInTableView(ui::TableView*) override;
-  std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) override;
   std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
   std::optional<std::string> tableView_titleForFooterInSection(ui::TableView*, std::int32_t section) override;
-  std::optional<ui::IndexPath> tableView_willSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
-  void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
 
   void twitterApiSucceeded_response_isDuplicateUpdate(Twitter* twitter, const ns::Value& response,
                                                       bool isDuplicateUpdate) override;
@@ -58,22 +46,18 @@ class TwitterSettingsVC : public ui::TableViewController,
                                                            const std::optional<std::string>& textResponse,
                                                            const std::optional<std::string>& textContentType) override;
 
-  int chooseVCNumberOfRows(ChooseVC*) override { return 3; }
-  bool chooseVC_selectionForRow(ChooseVC*, int row) override;
-  void chooseVC_setSelectionForRow(ChooseVC*, int row) override;
-  std::optional<std::string> chooseVC_nameForRow(ChooseVC*, int row) override;
-
   void actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::int32_t buttonIndex) override;
 
-  // The white list's editor.
-  std::string name() override { return Twitter::userWhiteList(); }
-  bool checkName(const std::string&) override { return true; }
-  void setName(const std::string& name) override;
-  // Newlines and commas separate names; blanks around them and empty names go.
+  // What the white list's editor stores: newlines and commas separate names; blanks around them and empty
+  // names go.
   static std::string cleanWhiteList(const std::string& text);
 
+ protected:
+  void refreshAccountState() override;
+  void accountRowTapped() override { signInOrOut(); }
+  std::shared_ptr<ui::ViewController> messageSettingsVC() override;
+
  private:
-  bool japanese() const;
   void releaseCall(std::unique_ptr<Twitter>& call);
 
   bool popUpOnSignIn_;
