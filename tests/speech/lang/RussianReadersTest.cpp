@@ -182,11 +182,32 @@ TEST(RussianTimes, ARangeReadsItsEndHourAndItsEndMinutes) {
       {"8:00-9:30",
        {{kHour, "8"}, {kMinutes, "00"}, {kHour, "9", true}, {kMinutes, "30", true}},
        "P#TI#HOUR08/0 P#HR#HYPHEN/0 P#TI#HOUR09/0 P#HR#HOURP/0 P#TI#MIN30/41"},
+      // First minutes of its own: each hour is followed by its own minutes, never the end's.
       {"8:15-9:30",
        {{kHour, "8"}, {kMinutes, "15"}, {kHour, "9", true}, {kMinutes, "30", true}},
-       "P#TI#HOUR08/0 P#HR#HYPHEN/0 P#TI#HOUR09/0 P#HR#HOURP/0 P#TI#MIN30/41 P#TI#MIN15/41 P#HR#MINUTEP/0"},
+       "P#TI#HOUR08/0 P#HR#HOURP/0 P#TI#MIN15/41 P#HR#MINUTEP/0 P#HR#HYPHEN/0 P#TI#HOUR09/0 P#HR#HOURP/0 "
+       "P#TI#MIN30/41 P#CU#" +
+           kMinute + "/0"},
+      // Each hour word and minute word agrees with its own number.
+      {"1:05-2:21",
+       {{kHour, "1"}, {kMinutes, "05"}, {kHour, "2", true}, {kMinutes, "21", true}},
+       "P#TI#HOUR01/0 P#HR#HM1/0 P#TI#MIN05/41 P#CU#" + kMinute +
+           "/0 P#HR#HYPHEN/0 P#TI#HOUR02/0 P#HR#HOURS/0 P#TI#MIN21/41 P#CU#" + kMinute + "sing/0"},
+      // A whole end hour is "exactly"; an end without minutes is its hour alone.
+      {"8:15-9:00",
+       {{kHour, "8"}, {kMinutes, "15"}, {kHour, "9", true}, {kMinutes, "00", true}},
+       "P#TI#HOUR08/0 P#HR#HOURP/0 P#TI#MIN15/41 P#HR#MINUTEP/0 P#HR#HYPHEN/0 P#TI#HOUR09/0 P#HR#HOURP/0 "
+       "P#HR#\xF0\xEE\xE2\xED\xEE/0"},
+      {"12:30-14",
+       {{kHour, "12"}, {kMinutes, "30"}, {kHour, "14", true}},
+       "P#TI#HOUR12/0 P#HR#HOURP/0 P#TI#MIN30/41 P#CU#" + kMinute + "/0 P#HR#HYPHEN/0 P#TI#HOUR14/0"},
       // Without recorded pieces the hyphen parts the range: not a third number read as seconds.
       {"8:00-9:30", {}, "P#TI#HOUR08/0 P#HR#HYPHEN/0 P#TI#HOUR09/0 P#HR#HOURP/0 P#TI#MIN30/41"},
+      {"8:15-9:30",
+       {},
+       "P#TI#HOUR08/0 P#HR#HOURP/0 P#TI#MIN15/41 P#HR#MINUTEP/0 P#HR#HYPHEN/0 P#TI#HOUR09/0 P#HR#HOURP/0 "
+       "P#TI#MIN30/41 P#CU#" +
+           kMinute + "/0"},
   };
   LangBench b;
   ASSERT_TRUE(openReaders(&b)) << b.why();

@@ -439,6 +439,29 @@ void hourWord(Reader& r, std::int64_t h, bool seconds, bool minutes) {
   }
 }
 
+void minuteWord(Reader& r, std::int64_t m) {
+  if (m == 1) {
+    r.say("P#HR#MINUTE1");
+  } else if (m <= 4) {
+    r.say("P#HR#MINUTES");
+  } else if (m >= 10 && m <= 19) {
+    r.say("P#HR#MINUTEP");
+  } else {
+    r.say(std::string("P#CU#") + kMinuteUnit + countSuffix(m));
+  }
+}
+
+// One time of a range after its hour: the hour word, then its minutes with their word, or "exactly".
+void hourAndMinutes(Reader& r, std::int64_t h, std::int64_t m) {
+  hourWord(r, h, false, true);
+  if (m == 0) {
+    r.say(std::string("P#HR#") + kExactly);
+    return;
+  }
+  r.say("P#TI#MIN" + two(m), 41);
+  minuteWord(r, m);
+}
+
 }  // namespace
 
 namespace {
@@ -481,6 +504,8 @@ int sayTime_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const std::int64_t endH = timeValue(c, end[0]), endM = timeValue(c, end[1]);
   // The hour word agrees with the hour said just before it: the end of a range.
   const std::int64_t hw = ranged ? endH : h;
+  // A range whose first time has minutes reads as two times, each hour followed by its own minutes.
+  const bool twoTimes = ranged && e[0].present && minutes && !seconds && m != 0;
   if (e[0].present) {
     // Noon and midnight stand for a lone time; a range reads both its hours.
     if (m == 0 && !seconds && !ranged) {
@@ -488,12 +513,17 @@ int sayTime_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       if (h == 0 && r.say("P#HR#MIDNIGHT") > 0) return 0;
     }
     r.say("P#TI#HOUR" + two(h));
-    if (ranged) {
+    if (ranged && !twoTimes) {
       r.say("P#HR#HYPHEN");
       r.say("P#TI#HOUR" + two(endH));
     }
   }
-  if (seconds) {
+  if (twoTimes) {
+    hourAndMinutes(r, h, m);
+    r.say("P#HR#HYPHEN");
+    r.say("P#TI#HOUR" + two(endH));
+    if (end[1].present) hourAndMinutes(r, endH, endM);
+  } else if (seconds) {
     hourWord(r, hw, true, m != 0);
     if (m != 0) {
       r.say("P#TI#MIN" + two(m), 41);
@@ -523,15 +553,7 @@ int sayTime_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       if (endM == 0) r.say(std::string("P#HR#") + kExactly);
     } else {
       r.say("P#TI#MIN" + two(m), 41);
-      if (m == 1) {
-        r.say("P#HR#MINUTE1");
-      } else if (m <= 4) {
-        r.say("P#HR#MINUTES");
-      } else if (m >= 10 && m <= 19) {
-        r.say("P#HR#MINUTEP");
-      } else {
-        r.say(std::string("P#CU#") + kMinuteUnit + countSuffix(m));
-      }
+      minuteWord(r, m);
     }
   }
   if (am) r.say("P#HR#am");
