@@ -336,18 +336,33 @@ TEST(PortugueseReaders, DayRanges) {
        {{0, "3"}, {6, "dezembro"}},
        {{0, "5"}},
        "P#DA#DAY#03/41 P#DA#HYPHENDAY/39 P#DA#DAY#05/41 P#DA#dezembro/13"},
+      // Each day with its own month, in the single date's month form.
+      {"1/3-5/4",
+       {{0, "1"}, {4, "3"}},
+       {{0, "5"}, {4, "4"}},
+       "P#DA#DAY#01/41 P#DA#2NDEXTRA/39 P#DA#MONTH#03/13 P#DA#HYPHENDAY/39 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 "
+       "P#DA#MONTH#04/13"},
+      {"1/3-5/4/2009",
+       {{0, "1"}, {4, "3"}, {8, "2009"}},
+       {{0, "5"}, {4, "4"}},
+       "P#DA#DAY#01/41 P#DA#2NDEXTRA/39 P#DA#MONTH#03/13 P#DA#HYPHENDAY/39 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 "
+       "P#DA#MONTH#04/13 P#DA#YEAR#20/13 P#NU#CHIFF2PS#09/41"},
   };
-  for (const Range& k : cases) {
-    LangBench b;
-    for (const char* key : {"P#DA#DAY#03", "P#DA#DAY#05"}) b.word(key, 41, "m a");
-    b.word("P#DA#HYPHENDAY", 39, "m a");
-    readerVoice(&b, kPortuguese);
-    b.chunk(k.text);
-    NLPE_WordIn* t = b.token(4, k.text);
-    for (const auto& [entry, text] : k.pieces) b.piece(t, entry, text);
-    for (const auto& [entry, text] : k.ends) b.secondPiece(t, entry, text, 2);
-    EXPECT_EQ(b.say(SAYS_DATE, t), 0) << k.text;
-    EXPECT_EQ(b.keys(), k.keys) << k.text;
+  // The second module reads dates through the first one's reader.
+  for (const std::uint16_t id : {kPortuguese, kVariantB}) {
+    for (const Range& k : cases) {
+      LangBench b;
+      for (const char* key : {"P#DA#DAY#01", "P#DA#DAY#03", "P#DA#DAY#05"}) b.word(key, 41, "m a");
+      for (const char* key : {"P#DA#MONTH#03", "P#DA#MONTH#04"}) b.word(key, 13, "m a");
+      b.word("P#DA#HYPHENDAY", 39, "m a");
+      readerVoice(&b, id);
+      b.chunk(k.text);
+      NLPE_WordIn* t = b.token(4, k.text);
+      for (const auto& [entry, text] : k.pieces) b.piece(t, entry, text);
+      for (const auto& [entry, text] : k.ends) b.secondPiece(t, entry, text, 2);
+      EXPECT_EQ(b.say(SAYS_DATE, t), 0) << k.text;
+      EXPECT_EQ(b.keys(), k.keys) << id << " " << k.text;
+    }
   }
 }
 

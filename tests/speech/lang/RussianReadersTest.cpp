@@ -341,6 +341,17 @@ TEST(RussianDates, ADayRangeReadsFromItsFirstDayToItsEnd) {
        {{kPreposition, kFrom}, {kDay, "3"}, {kDay, "5", true}, {kName, kMay}},
        "P#DA#" + kFrom + "/0 P#NU#CHIFFORDIGEN#03/41 P#DA#HYPHENDAY/0 P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#" + kMay +
            "/0"},
+      // Each day with its own month, in the single date's month form.
+      {"1/3-5/4",
+       {{kDay, "1"}, {kMonth, "3"}, {kDay, "5", true}, {kMonth, "4", true}},
+       "P#DA#" + kFrom +
+           "/0 P#NU#CHIFFORDIGEN#01/41 P#DA#2NDEXTRA/0 P#DA#MONTH#03/41 P#DA#HYPHENDAY/0 P#DA#DAY#05/41 "
+           "P#DA#2NDEXTRA/0 P#DA#MONTH#04/41"},
+      {kFrom + " 1.03-5.04.2010",
+       {{kPreposition, kFrom}, {kDay, "1"}, {kMonth, "03"}, {kDay, "5", true}, {kMonth, "04", true}, {kYear, "2010"}},
+       "P#DA#" + kFrom +
+           "/0 P#NU#CHIFFORDIGEN#01/41 P#DA#2NDEXTRA/0 P#DA#MONTH#03/41 P#DA#HYPHENDAY/0 P#DA#DAY#05/41 "
+           "P#DA#2NDEXTRA/0 P#DA#MONTH#04/41 P#DA#YEAR#20/41 P#NU#CHIFFORDIGEN#10/41 P#DA#FOLLWORD/0"},
       // A name before the day: the end day follows the name.
       {kMay + " 3-5",
        {{kName, kMay}, {kDay, "3"}, {kDay, "5", true}},

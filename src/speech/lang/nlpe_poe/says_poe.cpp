@@ -560,9 +560,19 @@ int sayDate_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (path == 1) {
     dateItems(c, s, "13", d);
     if (d.day.there && chunkHas(c, "dia")) say(c, s, "P#DA#1STEXTRA", kSeparator);
-    dateItems(c, s, "02", d);
-    if (d.day.there && d.month.there) say(c, s, "P#DA#2NDEXTRA", kSeparator);
-    if (d.month.there && !d.month2.there) say(c, s, "P#DA#MONTH#" + twoDigits(c, d.month.text), 13);
+    if (d.day.there && d.day2.there && d.month.there && d.month2.there) {
+      // Each day of the range with its own month.
+      dateItems(c, s, "0", d);
+      say(c, s, "P#DA#2NDEXTRA", kSeparator);
+      say(c, s, "P#DA#MONTH#" + twoDigits(c, d.month.text), 13);
+      dateItems(c, s, "2", d);
+      say(c, s, "P#DA#2NDEXTRA", kSeparator);
+      say(c, s, "P#DA#MONTH#" + twoDigits(c, d.month2.text), 13);
+    } else {
+      dateItems(c, s, "02", d);
+      if (d.day.there && d.month.there) say(c, s, "P#DA#2NDEXTRA", kSeparator);
+      if (d.month.there && !d.month2.there) say(c, s, "P#DA#MONTH#" + twoDigits(c, d.month.text), 13);
+    }
     if (d.name6.there) {
       say(c, s, "P#DA#" + d.name6.text, 0);
       if (d.year.there) say(c, s, "P#DA#3RDEXTRA", kSeparator);

@@ -756,7 +756,20 @@ int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     }
     if (path == kPath1) {
       r.dateItems("13", e, day2);
-      if (day.present && day2.present) {
+      if (day.present && day2.present && month2.present) {
+        // Each day of the range with its own month.
+        char end[3] = {0}, endMonth[3] = {0};
+        format2Digits(day2.text.c_str(), end);
+        format2DigitsRoman(month2.text.c_str(), endMonth);
+        if (!prep.present) r.say(std::string("P#DA#") + kFrom);
+        r.say(std::string("P#NU#CHIFFORDIGEN#") + dd, 41);
+        r.say("P#DA#2NDEXTRA");
+        r.say(std::string("P#DA#MONTH#") + mm, 41);
+        r.say("P#DA#HYPHENDAY");
+        r.say(std::string("P#DA#DAY#") + end, 41);
+        r.say("P#DA#2NDEXTRA");
+        r.say(std::string("P#DA#MONTH#") + endMonth, 41);
+      } else if (day.present && day2.present) {
         // From the first day to the end day.
         char end[3] = {0};
         format2Digits(day2.text.c_str(), end);
@@ -767,8 +780,11 @@ int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       } else if (day.present) {
         r.say((prep.present ? "P#NU#CHIFFORDIGEN#" : "P#DA#DAY#") + std::string(dd), 41);
       }
-      if ((day.present || weekday.present) && (month.present || name.present || name2.present)) r.say("P#DA#2NDEXTRA");
-      if (month.present && !month2.present) r.say(std::string("P#DA#MONTH#") + mm, 41);
+      if (!(day.present && day2.present && month2.present)) {
+        if ((day.present || weekday.present) && (month.present || name.present || name2.present))
+          r.say("P#DA#2NDEXTRA");
+        if (month.present && !month2.present) r.say(std::string("P#DA#MONTH#") + mm, 41);
+      }
       r.dateItems("45", e, day2);
     } else {
       r.dateItems(path == kPath2 ? "4102" : "1042", e, day2);
