@@ -24,6 +24,7 @@
 #include "loc/GpxFileSource.h"
 #include "loc/ScriptedSource.h"
 #include "ns/Clock.h"
+#include "ns/FakeTimeHold.h"
 #include "ns/Format.h"
 #include "ns/RunLoop.h"
 #include "recording/Model.h"
@@ -46,6 +47,28 @@ constexpr double kDefaultWeight = 75.0;
 constexpr double kLaunchLead = 11.0;
 // Real seconds the ride's last requests get before the application is released.
 constexpr double kRequestsWait = 20.0;
+// Real seconds requests in flight may hold the fake clock (a server that does not answer).
+constexpr double kRequestsHold = 10.0;
+
+// On the fake clock a reply comes back at the moment its request went out, as on
+// a fast network, instead of minutes of the ride later: the clock waits for the
+// requests in flight, for a bounded real time.
+struct HoldFakeTimeForRequests {
+  HoldFakeTimeForRequests() {
+    ns::setFakeTimeHold([since = std::optional<double>()]() mutable {
+      if (HTTPAsyncConnection::inFlightCount() == 0) {
+        since.reset();
+        return false;
+      }
+      const double now = ns::Clock::monotonicSeconds();
+      if (!since) since = now;
+      return now - *since < kRequestsHold;
+    });
+  }
+  ~HoldFakeTimeForRequests() { ns::setFakeTimeHold(nullptr); }
+  HoldFakeTimeForRequests(const HoldFakeTimeForRequests&) = delete;
+  HoldFakeTimeForRequests& operator=(const HoldFakeTimeForRequests&) = delete;
+};
 
 struct RideOptions {
   std::string gpx;
@@ -349,6 +372,7 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
   }
 
   KelvoMainStart();
+  HoldFakeTimeForRequests hold;
   AppHost app;
   int status = 1;
   bool transaction = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ns/Clock.h"
+#include "ns/FakeTimeHold.h"
 #include "ns/PerformQueue.h"
 #include "ns/RunLoop.h"
 #include "ns/Thread.h"
@@ -106,6 +107,30 @@ TEST_F(RunLoopTest, FakeClockJumpsStraightToTheNextTimer) {
   EXPECT_EQ(fired, 1);
   EXPECT_TRUE(b->isValid());
   EXPECT_EQ(loop().nextTimerDate(), kStart.dateByAddingTimeInterval(710.5));
+}
+
+// A reply that arrives while the hold is on is handled at the moment its
+// request went out, before the timers of later dates.
+TEST_F(RunLoopTest, AHeldFakeClockWaitsForTheReplyBeforeMovingOn) {
+  std::vector<std::string> order;
+  auto t = ns::Timer::scheduled(5, false, [&] { order.push_back("timer at " + std::to_string(int(elapsed()))); });
+  int asked = 0;
+  bool replied = false;
+  ns::setFakeTimeHold([&] {
+    ++asked;
+    // The reply comes in on the third look, posted as a connection's would be.
+    if (asked == 3)
+      loop().post([&] {
+        replied = true;
+        order.push_back("reply at " + std::to_string(int(elapsed())));
+      });
+    return !replied;
+  });
+  loop().runFor(10);
+  ns::setFakeTimeHold(nullptr);
+  EXPECT_EQ(order, (std::vector<std::string>{"reply at 0", "timer at 5"}));
+  EXPECT_EQ(elapsed(), 10.0);
+  EXPECT_GE(asked, 4);
 }
 
 TEST_F(RunLoopTest, ZeroDelayRunsOnTheNextPassAfterQueuedWork) {

@@ -110,6 +110,8 @@ FakeTwitter::FakeTwitter(FakeServices& services, std::string consumerKey, std::s
     std::size_t count = params.count("count") ? std::stoul(params["count"]) : 20;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (auto arrival = arrivals_.find(timelineRequests_++); arrival != arrivals_.end())
+        timeline_.insert(timeline_.begin(), arrival->second.begin(), arrival->second.end());
       for (const Status& s : timeline_) {
         if (out.size() >= count) break;
         if (params.count("since_id") && !greater(s.id, params["since_id"])) break;
@@ -185,6 +187,16 @@ void FakeTwitter::setTimeline(std::vector<Status> statuses) {
 void FakeTwitter::addToTimeline(const std::vector<Status>& newestFirst) {
   std::lock_guard<std::mutex> lock(mutex_);
   timeline_.insert(timeline_.begin(), newestFirst.begin(), newestFirst.end());
+}
+
+void FakeTwitter::addToTimelineBeforeRequest(std::size_t request, std::vector<Status> newestFirst) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  arrivals_[request] = std::move(newestFirst);
+}
+
+std::size_t FakeTwitter::timelineRequests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return timelineRequests_;
 }
 
 std::vector<std::map<std::string, std::string>> FakeTwitter::calls(const std::string& path) const {

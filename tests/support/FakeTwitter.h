@@ -59,6 +59,10 @@ class FakeTwitter {
   // The timeline, newest first; requests get those newer than since_id, up to count.
   void setTimeline(std::vector<Status> statuses);
   void addToTimeline(const std::vector<Status>& newestFirst);
+  // Statuses that arrive just before the timeline's request number `request` (0 the first) is answered.
+  void addToTimelineBeforeRequest(std::size_t request, std::vector<Status> newestFirst);
+  // Timeline requests answered so far.
+  std::size_t timelineRequests() const;
 
   // Signed calls accepted, by path: the decoded parameters of each, the header's protocol ones included.
   std::vector<std::map<std::string, std::string>> calls(const std::string& path) const;
@@ -84,6 +88,8 @@ class FakeTwitter {
   std::string consumerKey_, consumerSecret_;
   mutable std::mutex mutex_;
   std::vector<Status> timeline_;
+  std::map<std::size_t, std::vector<Status>> arrivals_;
+  std::size_t timelineRequests_ = 0;
   std::map<std::string, std::vector<std::map<std::string, std::string>>> calls_;
   std::vector<Recorded> recorded_;
   std::vector<std::string> refused_;

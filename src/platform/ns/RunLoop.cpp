@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ns/Clock.h"
+#include "ns/FakeTimeHold.h"
 #include "ns/Log.h"
 #include "ns/NotificationCenter.h"
 #include "ns/PerformQueue.h"
@@ -29,6 +30,16 @@
 #include "ns/Timer.h"
 
 namespace ns {
+
+namespace {
+// Main thread only, like the fake clock's moves.
+std::function<bool()>& fakeTimeHold() {
+  static std::function<bool()> hold;
+  return hold;
+}
+}  // namespace
+
+void setFakeTimeHold(std::function<bool()> hold) { fakeTimeHold() = std::move(hold); }
 
 struct TimerState {
   std::weak_ptr<RunLoopCore> loop;
@@ -308,6 +319,10 @@ void RunLoop::runUntilLoopTime(double deadline) {
       runOnce(0);
       if (core_->stopRequested || core_->finished) continue;  // consumed at the top
       if (hasReadyWork()) continue;
+      if (fakeTimeHold() && fakeTimeHold()()) {
+        runOnce(0.01);
+        continue;
+      }
       std::optional<double> next;
       {
         std::lock_guard<std::mutex> lock(core_->mutex);
