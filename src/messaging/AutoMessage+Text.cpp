@@ -153,17 +153,12 @@ ns::DateFormatter& shortTimeFormatter() {
 }  // namespace
 
 std::optional<std::string> AutoMessage::itemListForTransport_type(std::int32_t transport, std::int32_t type) {
-  static const char* const kTwitter[] = {"tweetOnStartItems",        "tweetOnStopItems",
-                                         "tweetOnContinueItems",     "tweetOnDoneItems",
-                                         "tweetAtTimeIntervalItems", "tweetAtDistanceIntervalItems"};
   if (type < 0 || type > 5) {
     if (transport != kAutoMessageTransportCalendarTitle && transport != kAutoMessageTransportCalendarNote)
       return std::nullopt;
   }
   switch (transport) {
-    case kAutoMessageTransportTwitter:
-      // Read from the settings row until the Twitter client keeps it.
-      return settingsText(ns::format("SELECT %@ FROM twitter WHERE key=1", kTwitter[type]).c_str());
+    case kAutoMessageTransportTwitter: return Twitter::twitterGetItemListWithType(type);
     case kAutoMessageTransportFacebook: return TXFacebook::facebookGetItemListWithType(type);
     case kAutoMessageTransportEmail: return EmailUpdates::emailUpdatesGetItemListWithType(type);
     case kAutoMessageTransportCalendarTitle: return settingsText("SELECT titleItems FROM calendar WHERE key=1");

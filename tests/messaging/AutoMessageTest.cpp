@@ -14,6 +14,7 @@
 #include "ns/RunLoop.h"
 #include "ns/Text.h"
 #include "recording/Model.h"
+#include "social/twitter/Twitter.h"
 #include "storage/SQLStatement.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
@@ -30,14 +31,14 @@ class AutoMessageTest : public RecordsTest {
     RecordsTest::SetUp();
     gAppDistanceMeasure = 2;
     EmailUpdates::classInit();
+    // The tweets' item lists are the client's, loaded from the row as at launch.
+    Twitter::classInit();
   }
   void TearDown() override {
     Model::setLiveTestDouble(nullptr);
+    Twitter::classRelease();
     EmailUpdates::classRelease();
     RecordsTest::TearDown();
-  }
-  static void setTwitterList(const std::string& column, const std::string& list) {
-    SQLStatement::executeWithSQL(("UPDATE twitter SET " + column + "='" + list + "' WHERE key=1").c_str());
   }
   static std::string text(std::int32_t runID, std::int32_t transport, std::int32_t type) {
     return AutoMessage::autoMessageForRun_transport_type(runID, transport, type)->string();
@@ -53,26 +54,26 @@ TEST_F(AutoMessageTest, EmptyListsGiveTheBeginSentenceAndTheEnding) {
   EXPECT_EQ(email.find("Distance"), std::string::npos);
 
   // A begin sentence ending in "." is not given a second one.
-  setTwitterList("tweetOnStartItems", "");
+  Twitter::setTweetOnStartItems("");
   std::string tweet = text(run, kAutoMessageTransportTwitter, kAutoMessageTypeOnStart);
   ASSERT_FALSE(tweet.empty());
   EXPECT_EQ(tweet.back(), '.');
   EXPECT_NE(tweet.substr(tweet.size() - 2), "..");
   // Numbers outside the items still count as a position but write nothing.
-  setTwitterList("tweetOnStartItems", "99,-1");
+  Twitter::setTweetOnStartItems("99,-1");
   EXPECT_EQ(text(run, kAutoMessageTransportTwitter, kAutoMessageTypeOnStart), tweet);
 }
 
 TEST_F(AutoMessageTest, TheFirstItemThatDoesNotFitEndsTheTweet) {
   std::int32_t run = addRun(0, 600, 3000);
-  setTwitterList("tweetOnStartItems", "");
+  Twitter::setTweetOnStartItems("");
   const std::string begin = text(run, kAutoMessageTransportTwitter, kAutoMessageTypeOnStart);  // ends in "."
   const std::int32_t b = units(begin);
   // Notes of n units: " n" and ", n" twice fit, the third ", n" does not.
   const std::int32_t n = (140 - b - 1 - 5) / 3 + 1;
   ASSERT_LT(b + 1 + n + 2 + n + 1, 140);
   Run::setNotes_forRun(std::string(static_cast<std::size_t>(n), 'x'), run);
-  setTwitterList("tweetOnStartItems", "22,22,22,16");
+  Twitter::setTweetOnStartItems("22,22,22,16");
   auto m = AutoMessage::autoMessageForRun_transport_type(run, kAutoMessageTransportTwitter, kAutoMessageTypeOnStart);
   const std::string notes(static_cast<std::size_t>(n), 'x');
   EXPECT_EQ(m->string(), begin + " " + notes + ", " + notes + ".");
@@ -84,7 +85,7 @@ TEST_F(AutoMessageTest, TheFirstItemThatDoesNotFitEndsTheTweet) {
 
   // Text ending in punctuation: a single space before the item, no "." added.
   Run::setNotes_forRun("windy!", run);
-  setTwitterList("tweetOnStartItems", "22");
+  Twitter::setTweetOnStartItems("22");
   EXPECT_EQ(text(run, kAutoMessageTransportTwitter, kAutoMessageTypeOnStart), begin + " windy!");
 }
 
@@ -106,7 +107,7 @@ TEST_F(AutoMessageTest, TwitterRouteNamesAreCutAfter20Characters) {
       {"abcdefghijklmnop" + emoji + "wxyz", "abcdefghijklmnop..."},
       {"abcdefghijklmnopq" + emoji + "wxyz", "abcdefghijklmnopq..."},
   };
-  setTwitterList("tweetOnDoneItems", "11");
+  Twitter::setTweetOnDoneItems("11");
   EmailUpdates::setSendOnDoneItems("11");
   for (const Case& c : cases) {
     std::int32_t route = addRoute(c.name);
@@ -158,7 +159,7 @@ TEST_F(AutoMessageTest, TheTwitterEditorCountsAndColoursWhatDoesNotFit) {
   auto window = std::make_unique<ui::Window>();
   window->makeKeyAndVisible();
   std::string list = "0,2,5,9,10,14,15,22,0,2,5,9,10,14,15,23";
-  setTwitterList("tweetAtTimeIntervalItems", list);
+  Twitter::setTweetAtTimeIntervalItems(list);
   AutoMessageItemsVCConfig c;
   c.transport = kAutoMessageTransportTwitter;
   c.autoMessageType = kAutoMessageTypeAtTimeInterval;
@@ -168,7 +169,7 @@ TEST_F(AutoMessageTest, TheTwitterEditorCountsAndColoursWhatDoesNotFit) {
   c.itemList = [&] { return list; };
   c.setItemList = [&](const std::string& l) {
     list = l;
-    setTwitterList("tweetAtTimeIntervalItems", l);
+    Twitter::setTweetAtTimeIntervalItems(l);
   };
   c.charLimit = gTwitterMaxMessageLength;
   auto vc = std::make_shared<AutoMessageItemsVC>(c);
