@@ -463,4 +463,56 @@ void AutoMessageSendVC::alertView_clickedButtonAtIndex(ui::AlertView* alert, std
   }
 }
 
+// ---------------------------------------------------------------- AutoMessageServiceScreens
+
+AutoMessageSendVCConfig AutoMessageServiceScreens::sendVCConfig() const {
+  AutoMessageSendVCConfig c;
+  c.titleKey = titleKey;
+  c.analyticsName = analyticsName;
+  c.resetKey = resetKey;
+  c.resetMessageKey = resetMessageKey;
+  c.sendType = [on = sendOn](std::int32_t type) { return type >= 0 && type < 4 && on[type](); };
+  c.timeIntervalID = timeIntervalID;
+  c.distanceIntervalID = distanceIntervalID;
+  c.promptOnDone = promptOnDone;
+  c.setPromptOnDone = setPromptOnDone;
+  c.resetAutoSendSettings = resetAutoSendSettings;
+  c.makeItemsVC = makeItemsVC;
+  return c;
+}
+
+AutoMessageItemsVCConfig AutoMessageServiceScreens::itemsVCConfig(std::int32_t type, const std::string& title) const {
+  AutoMessageItemsVCConfig c;
+  c.transport = transport;
+  c.autoMessageType = type;
+  c.title = title;
+  c.sampleTitleKey = sampleTitleKey;
+  c.analyticsName = detailAnalyticsName;
+  c.offeredItems = offeredItems;
+  c.itemList = [get = itemList, type] { return get(type).value_or(""); };
+  c.setItemList = [set = setItemList, type](const std::string& list) {
+    if (type >= 0 && type < 6) set[type](list);
+  };
+  c.charLimit = charLimit;
+  if (type <= 3) {
+    c.control = AutoMessageItemsVCConfig::kControlSwitch;
+    c.controlTitleKey = AutoMessageSendVC::kRowToName[type];
+    c.switchValue = [on = sendOn, type] { return type >= 0 && on[type](); };
+    c.setSwitchValue = [set = setSendOn, type](bool value) {
+      if (type >= 0) set[type](value);
+    };
+  } else if (type == 4) {
+    c.control = AutoMessageItemsVCConfig::kControlTimeInterval;
+    c.controlTitleKey = "AutoMessageAtTimeInterval";
+    c.intervalID = timeIntervalID;
+    c.setIntervalID = setTimeIntervalID;
+  } else {
+    c.control = AutoMessageItemsVCConfig::kControlDistanceInterval;
+    c.controlTitleKey = "AutoMessageAtDistanceInterval";
+    c.intervalID = distanceIntervalID;
+    c.setIntervalID = setDistanceIntervalID;
+  }
+  return c;
+}
+
 }  // namespace kelvo

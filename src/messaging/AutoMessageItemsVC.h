@@ -11,10 +11,12 @@
 // in a configuration of getters and setters. Every change is stored at once;
 // there is no save step.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,33 @@ class AutoMessageSendVC : public ui::TableViewController, public ui::AlertViewDe
  private:
   AutoMessageSendVCConfig config_;
   std::shared_ptr<ui::AlertView> resetAlert_;
+};
+
+// One service's automatic-message settings as its two screens reach them: the
+// services' screens differ only in these.
+struct AutoMessageServiceScreens {
+  std::int32_t transport = 0;
+  std::vector<std::int32_t> offeredItems;
+  std::int32_t charLimit = 0;
+  // The types overview's texts, then the item editor's.
+  std::string titleKey, analyticsName, resetKey, resetMessageKey;
+  std::string sampleTitleKey, detailAnalyticsName;
+  // Types 0-3: whether the event sends; types 0-5: the item lists.
+  std::array<bool (*)(), 4> sendOn{};
+  std::array<void (*)(bool), 4> setSendOn{};
+  std::optional<std::string> (*itemList)(std::int32_t type) = nullptr;
+  std::array<void (*)(const std::string&), 6> setItemList{};
+  std::int32_t (*timeIntervalID)() = nullptr;
+  void (*setTimeIntervalID)(std::int32_t) = nullptr;
+  std::int32_t (*distanceIntervalID)() = nullptr;
+  void (*setDistanceIntervalID)(std::int32_t) = nullptr;
+  bool (*promptOnDone)() = nullptr;
+  void (*setPromptOnDone)(bool) = nullptr;
+  void (*resetAutoSendSettings)() = nullptr;
+  std::function<std::shared_ptr<ui::ViewController>(std::int32_t type, const std::string& title)> makeItemsVC;
+
+  AutoMessageSendVCConfig sendVCConfig() const;
+  AutoMessageItemsVCConfig itemsVCConfig(std::int32_t type, const std::string& title) const;
 };
 
 }  // namespace kelvo

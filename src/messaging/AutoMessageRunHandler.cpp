@@ -1,7 +1,10 @@
 #include "messaging/AutoMessageRunHandler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "foundation/Helpers.h"
 #include "messaging/AutoMessage.h"
 #include "recording/Model.h"
 
@@ -28,6 +31,33 @@ std::int32_t wholeIntervals(double value, double interval) {
 }
 
 }  // namespace
+
+bool AutoMessageTypeSettings::typeSwitchedOn(std::int32_t type) const {
+  if (type >= 0 && type < 4) return sendOn[type]();
+  if (type == kAutoMessageTypeAtTimeInterval) return timeIntervalID() != 0;
+  if (type == kAutoMessageTypeAtDistanceInterval) return distanceIntervalID() != 0;
+  return true;
+}
+
+bool AutoMessageTypeSettings::typeListHasItem(std::int32_t type, std::int32_t item) const {
+  const std::optional<std::string> list = itemList(type);
+  if (!list) return false;
+  const std::vector<std::int32_t> items = ItemNumberArrayFromItemList(*list);
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+AutoMessageRunHandlerSource AutoMessageTypeSettings::runHandlerSource(bool (*anyEnabledTypeHasMapLink)()) const {
+  AutoMessageRunHandlerSource source;
+  source.fullyEnabled = fullyEnabled;
+  source.sendType = [settings = *this](std::int32_t type) {
+    return type != kAutoMessageTypeAtTimeInterval && type != kAutoMessageTypeAtDistanceInterval &&
+           settings.typeSwitchedOn(type);
+  };
+  source.timeIntervalID = timeIntervalID;
+  source.distanceIntervalID = distanceIntervalID;
+  source.anyEnabledTypeHasMapLink = anyEnabledTypeHasMapLink;
+  return source;
+}
 
 AutoMessageRunHandler::AutoMessageRunHandler(std::int32_t transport, AutoMessageRunHandlerSource source)
     : transport_(transport), source_(std::move(source)), poster_(postForCurrentRun) {}

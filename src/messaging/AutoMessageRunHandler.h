@@ -9,9 +9,12 @@
 // which the owning transport fills in; what its functions capture must outlive
 // the handler. A question left unset answers no (or 0).
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "ns/Timer.h"
 
@@ -26,6 +29,23 @@ struct AutoMessageRunHandlerSource {
   std::function<std::int32_t()> distanceIntervalID;
   // An enabled type's list carries the map link.
   std::function<bool()> anyEnabledTypeHasMapLink;
+};
+
+// A service's event flags, intervals and item lists, from which its run
+// handler's source and its questions about the types' items follow.
+struct AutoMessageTypeSettings {
+  bool (*fullyEnabled)() = nullptr;
+  // Types 0-3.
+  std::array<bool (*)(), 4> sendOn{};
+  std::int32_t (*timeIntervalID)() = nullptr;
+  std::int32_t (*distanceIntervalID)() = nullptr;
+  std::optional<std::string> (*itemList)(std::int32_t type) = nullptr;
+
+  // Types 0-3 by their event flag, 4 and 5 by a chosen interval; others pass.
+  bool typeSwitchedOn(std::int32_t type) const;
+  bool typeListHasItem(std::int32_t type, std::int32_t item) const;
+  // Events 0-3 send by their flag; the intervals go by the tick.
+  AutoMessageRunHandlerSource runHandlerSource(bool (*anyEnabledTypeHasMapLink)()) const;
 };
 
 class AutoMessageRunHandler {

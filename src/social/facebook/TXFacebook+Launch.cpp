@@ -26,23 +26,17 @@ namespace {
 
 std::unique_ptr<TXFacebookGlobals> gTXFacebookGlobals;
 
-bool listHas(const std::optional<std::string>& list, std::int32_t item) {
-  if (!list) return false;
-  const std::vector<std::int32_t> items = ItemNumberArrayFromItemList(*list);
-  return std::find(items.begin(), items.end(), item) != items.end();
-}
-
-// Types 0-3 by their event flag, 4 and 5 by a chosen interval; others pass.
-bool typeSwitchedOn(std::int32_t type) {
-  switch (type) {
-    case 0: return TXFacebook::postOnStart();
-    case 1: return TXFacebook::postOnStop();
-    case 2: return TXFacebook::postOnContinue();
-    case 3: return TXFacebook::postOnDone();
-    case 4: return TXFacebook::postAtTimeInterval() != 0;
-    case 5: return TXFacebook::postAtDistanceInterval() != 0;
-    default: return true;
-  }
+const AutoMessageTypeSettings& typeSettings() {
+  static const AutoMessageTypeSettings s = [] {
+    AutoMessageTypeSettings t;
+    t.fullyEnabled = TXFacebook::facebookFullyEnabled;
+    t.sendOn = {TXFacebook::postOnStart, TXFacebook::postOnStop, TXFacebook::postOnContinue, TXFacebook::postOnDone};
+    t.timeIntervalID = TXFacebook::postAtTimeInterval;
+    t.distanceIntervalID = TXFacebook::postAtDistanceInterval;
+    t.itemList = TXFacebook::facebookGetItemListWithType;
+    return t;
+  }();
+  return s;
 }
 
 }  // namespace
@@ -50,15 +44,9 @@ bool typeSwitchedOn(std::int32_t type) {
 TXFacebookGlobals* TXFacebookGlobalsShared() { return gTXFacebookGlobals.get(); }
 
 TXFacebookGlobals::TXFacebookGlobals() : facebook(std::make_unique<Facebook>(TXFacebook::appID())) {
-  AutoMessageRunHandlerSource source;
-  source.fullyEnabled = [] { return TXFacebook::facebookFullyEnabled(); };
-  source.sendType = [](std::int32_t type) {
-    return type != kAutoMessageTypeAtTimeInterval && type != kAutoMessageTypeAtDistanceInterval && typeSwitchedOn(type);
-  };
-  source.timeIntervalID = [] { return TXFacebook::postAtTimeInterval(); };
-  source.distanceIntervalID = [] { return TXFacebook::postAtDistanceInterval(); };
-  source.anyEnabledTypeHasMapLink = [] { return TXFacebook::facebookAnyEnabledAutoMessageTypeHasMapLink(); };
-  runHandler = std::make_unique<AutoMessageRunHandler>(kAutoMessageTransportFacebook, std::move(source));
+  runHandler = std::make_unique<AutoMessageRunHandler>(
+      kAutoMessageTransportFacebook,
+      typeSettings().runHandlerSource(TXFacebook::facebookAnyEnabledAutoMessageTypeHasMapLink));
   // The session reports here from the start: the browser's redirect may come back to a
   // later run of the application than the one that asked for the login.
   facebook->setSessionDelegate(this);
@@ -213,14 +201,14 @@ std::optional<std::string> TXFacebook::facebookGetItemListWithType(std::int32_t 
 
 bool TXFacebook::facebookAutoMessageTypeHasMapLink_enabled(std::int32_t type, bool enabled) {
   if (!facebookFullyEnabled()) return false;
-  if (enabled && !typeSwitchedOn(type)) return false;
-  return listHas(facebookGetItemListWithType(type), kAutoMessageItemMapLink);
+  if (enabled && !typeSettings().typeSwitchedOn(type)) return false;
+  return typeSettings().typeListHasItem(type, kAutoMessageItemMapLink);
 }
 
 bool TXFacebook::facebookAutoMessageTypeHasGPXLink_enabled(std::int32_t type, bool enabled) {
   if (!facebookFullyEnabled()) return false;
-  if (enabled && !typeSwitchedOn(type)) return false;
-  return listHas(facebookGetItemListWithType(type), kAutoMessageItemGPXLink);
+  if (enabled && !typeSettings().typeSwitchedOn(type)) return false;
+  return typeSettings().typeListHasItem(type, kAutoMessageItemGPXLink);
 }
 
 bool TXFacebook::facebookAnyEnabledAutoMessageTypeHasMapLink() {

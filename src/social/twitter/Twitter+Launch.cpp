@@ -21,23 +21,17 @@ namespace {
 
 std::unique_ptr<TwitterGlobals> gTwitterGlobals;
 
-bool listHas(const std::optional<std::string>& list, std::int32_t item) {
-  if (!list) return false;
-  const std::vector<std::int32_t> items = ItemNumberArrayFromItemList(*list);
-  return std::find(items.begin(), items.end(), item) != items.end();
-}
-
-// Types 0-3 by their event flag, 4 and 5 by a chosen interval; others pass.
-bool typeSwitchedOn(std::int32_t type) {
-  switch (type) {
-    case 0: return Twitter::tweetOnStart();
-    case 1: return Twitter::tweetOnStop();
-    case 2: return Twitter::tweetOnContinue();
-    case 3: return Twitter::tweetOnDone();
-    case 4: return Twitter::tweetAtTimeInterval() != 0;
-    case 5: return Twitter::tweetAtDistanceInterval() != 0;
-    default: return true;
-  }
+const AutoMessageTypeSettings& typeSettings() {
+  static const AutoMessageTypeSettings s = [] {
+    AutoMessageTypeSettings t;
+    t.fullyEnabled = Twitter::twitterFullyEnabled;
+    t.sendOn = {Twitter::tweetOnStart, Twitter::tweetOnStop, Twitter::tweetOnContinue, Twitter::tweetOnDone};
+    t.timeIntervalID = Twitter::tweetAtTimeInterval;
+    t.distanceIntervalID = Twitter::tweetAtDistanceInterval;
+    t.itemList = Twitter::twitterGetItemListWithType;
+    return t;
+  }();
+  return s;
 }
 
 }  // namespace
@@ -47,15 +41,9 @@ void TwitterGlobalsCreate() { gTwitterGlobals = std::make_unique<TwitterGlobals>
 void TwitterGlobalsRelease() { gTwitterGlobals.reset(); }
 
 TwitterGlobals::TwitterGlobals() {
-  AutoMessageRunHandlerSource source;
-  source.fullyEnabled = [] { return Twitter::twitterFullyEnabled(); };
-  source.sendType = [](std::int32_t type) {
-    return type != kAutoMessageTypeAtTimeInterval && type != kAutoMessageTypeAtDistanceInterval && typeSwitchedOn(type);
-  };
-  source.timeIntervalID = [] { return Twitter::tweetAtTimeInterval(); };
-  source.distanceIntervalID = [] { return Twitter::tweetAtDistanceInterval(); };
-  source.anyEnabledTypeHasMapLink = [] { return Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink(); };
-  runHandler = std::make_unique<AutoMessageRunHandler>(kAutoMessageTransportTwitter, std::move(source));
+  runHandler = std::make_unique<AutoMessageRunHandler>(
+      kAutoMessageTransportTwitter,
+      typeSettings().runHandlerSource(Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink));
   twitterDateFormatter.setLocale(gUSLocale ? *gUSLocale : ns::Locale::localeWithLocaleIdentifier("en_US"));
   twitterDateFormatter.setDateFormat("EEE MMM dd HH:mm:ss ZZZ yyyy");
 }
@@ -140,14 +128,14 @@ std::optional<std::string> Twitter::twitterGetItemListWithType(std::int32_t type
 
 bool Twitter::twitterAutoMessageTypeHasMapLink_enabled(std::int32_t type, bool enabled) {
   if (!twitterFullyEnabled()) return false;
-  if (enabled && !typeSwitchedOn(type)) return false;
-  return listHas(twitterGetItemListWithType(type), kAutoMessageItemMapLink);
+  if (enabled && !typeSettings().typeSwitchedOn(type)) return false;
+  return typeSettings().typeListHasItem(type, kAutoMessageItemMapLink);
 }
 
 bool Twitter::twitterAutoMessageTypeHasGPXLink_enabled(std::int32_t type, bool enabled) {
   if (!twitterFullyEnabled() || !enabled) return false;
-  if (!typeSwitchedOn(type)) return false;
-  return listHas(twitterGetItemListWithType(type), kAutoMessageItemGPXLink);
+  if (!typeSettings().typeSwitchedOn(type)) return false;
+  return typeSettings().typeListHasItem(type, kAutoMessageItemGPXLink);
 }
 
 bool Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink() {
