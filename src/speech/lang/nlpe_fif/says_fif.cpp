@@ -8,6 +8,7 @@
 #include "core/support/BBANSI.h"
 #include "lang/nlpe_fif/nlpe_fif.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_gen/says_pieces.h"
 #include "nlp/dict/DICTM.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -15,6 +16,8 @@
 #include "nlp/nlpe/phocode_dico.h"
 
 namespace speech {
+
+using namespace says_pieces;
 
 namespace {
 
@@ -25,104 +28,11 @@ constexpr int kTypeDivision = 'f';
 // "päivänä" in Latin-1: the day read as an essive ordinal.
 constexpr const char* kOnTheDay = "p\xE4iv\xE4n\xE4";
 
-const std::uint8_t* attributesOf(const NLPE_Context* c) { return c && c->charVectors ? c->charVectors + 512 : nullptr; }
-
-bool isDigit(const NLPE_Context* c, char ch) {
-  const std::uint8_t* a = attributesOf(c);
-  if (!a) return ch >= '0' && ch <= '9';
-  return BB_isAttribute(SAYS_ATTR_DIGIT, a, static_cast<std::uint8_t>(ch)) != 0;
-}
-
-std::string digitsOnly(const NLPE_Context* c, const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    if (isDigit(c, ch)) out += ch;
-  }
-  return out;
-}
-
-std::string lowered(const NLPE_Context* c, const std::string& text) {
-  std::string out = text;
-  if (c && c->charVectors && !out.empty()) BB_convertZstring(c->charVectors, out.data());
-  return out;
-}
-
-std::int64_t valueOf(const std::string& text) {
-  std::int64_t v = 0;
-  for (char ch : text) {
-    if (ch >= '0' && ch <= '9' && v < 1000000000000LL) v = v * 10 + (ch - '0');
-  }
-  return v;
-}
-
-std::string format2(const std::string& text) {
-  char out[3];
-  format2Digits(text.c_str(), out);
-  return out;
-}
-
-int make(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature);
-}
-
-int makeSingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool singular, std::uint8_t nature) {
-  if (singular && make(c, s, key + "sing", nature) > 0) return 1;
-  return make(c, s, key, nature);
-}
-
-void pauseWord(NLPE_Context* c, DLSTTS* s) {
-  std::uint16_t pause[2];
-  pauseTranscription_gen(c, pause);
-  NLPE_Word* after = s->wordCurrent ? s->wordCurrent : s->wordHeader;
-  NLPE_WordIn* wi = s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
-  NLPE_Word* w = Insert_NewWordEx(c, c->layerArena, after, nullptr, nullptr, wi, 0, 0, SAYS_TYPE_LETTER, 0, pause, "~");
-  if (w) s->wordCurrent = w;
-}
-
 void digitByDigit(NLPE_Context* c, DLSTTS* s, const std::string& text) {
   for (char ch : text) {
     if (!isDigit(c, ch)) continue;
     make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNum);
   }
-}
-
-struct Piece {
-  bool present = false;
-  std::string text;
-  std::int32_t start = 0;
-  std::int32_t end = 0;
-};
-
-NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
-  if (wi) return wi;
-  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
-}
-
-Piece pieceAt(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->start[entry] < 0) return {};
-  if (wi->match->length[entry] <= 0 || !c->layers) return {};
-  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, wi->match->start[entry], wi->match->length[entry]);
-  if (!text) return {};
-  Piece p{true, text, wi->match->start[entry], wi->match->start[entry] + static_cast<std::int32_t>(std::strlen(text))};
-  X_FIFO_free(c->workArena, text);
-  return p;
-}
-
-std::vector<Piece> digitRuns(NLPE_Context* c, const NLPE_WordIn* wi) {
-  std::vector<Piece> runs;
-  const std::string text = wi->text ? wi->text : "";
-  for (std::size_t i = 0; i < text.size();) {
-    if (!isDigit(c, text[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < text.size() && isDigit(c, text[j])) ++j;
-    const auto start = static_cast<std::int32_t>(wi->first + i);
-    runs.push_back({true, text.substr(i, j - i), start, static_cast<std::int32_t>(start + (j - i))});
-    i = j;
-  }
-  return runs;
 }
 
 // The end of a range: where the entry's sub-match matched again after the first piece; for a token whose
@@ -131,12 +41,7 @@ Piece rangeEnd(NLPE_Context* c, const NLPE_WordIn* wi, const Piece& first, int e
   if (!first.present || !wi->text) return {};
   if (wi->match && entry >= 0 && entry < NLPE_SUBMATCH_ENTRIES && wi->match->secondStart[entry] >= 0 &&
       wi->match->secondLength[entry] > 0 && c->layers) {
-    const std::int32_t start = wi->match->secondStart[entry];
-    char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, wi->match->secondLength[entry]);
-    if (!text) return {};
-    Piece p{true, text, start, start + static_cast<std::int32_t>(std::strlen(text))};
-    X_FIFO_free(c->workArena, text);
-    return p;
+    return extract(c, wi->match->secondStart[entry], wi->match->secondLength[entry]);
   }
   if (!guess) return {};
   const std::string text = wi->text;
@@ -146,21 +51,6 @@ Piece rangeEnd(NLPE_Context* c, const NLPE_WordIn* wi, const Piece& first, int e
     if (run.start > wi->first + static_cast<std::int32_t>(hyphen)) return run;
   }
   return {};
-}
-
-char firstOfNext(const NLPE_WordIn* wi) {
-  const NLPE_WordIn* next = wi ? wi->next : nullptr;
-  return next && next->text ? next->text[0] : 0;
-}
-
-bool inList(const std::uint8_t* list, char ch) {
-  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch);
-}
-
-std::string tuOf(const char* rev, int tens, int units) {
-  const auto n = static_cast<int>(std::strlen(rev));
-  const char out[3] = {tens < n ? rev[tens] : '0', units < n ? rev[units] : '0', 0};
-  return out;
 }
 
 // Alternative 1 of an entry, without the literal marker; empty without one.
@@ -277,7 +167,8 @@ int sayNumtoPho_fif(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digit
     creatTensOrdi(arena, c, s, type, rev, 1, 0);
     return 1;
   }
-  const bool open = inList(c->natureLists[0], following) || inList(c->natureLists[2], following) || following == '_';
+  const bool open =
+      contains(c->natureLists[0], following) || contains(c->natureLists[2], following) || following == '_';
   const bool longer = digits(rev, 11, 2) != 0;
   item((open || !longer ? "P#NU#CHIFF2PL#" : "P#NU#CHIFF2PS#") + tu);
   return 1;

@@ -7,6 +7,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_sws/nlpe_sws.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -14,124 +15,16 @@
 
 namespace speech {
 
+using namespace says_pieces;
+
 namespace {
 
 constexpr std::uint8_t kNum = SAYS_NATURE_NUMBER;
 constexpr std::uint8_t kNoun = 13;
 constexpr std::uint8_t kSeparator = 39;
 
-const std::uint8_t* attributesOf(const NLPE_Context* c) { return c && c->charVectors ? c->charVectors + 512 : nullptr; }
-
-bool isDigit(const NLPE_Context* c, char ch) {
-  const std::uint8_t* a = attributesOf(c);
-  if (!a) return ch >= '0' && ch <= '9';
-  return BB_isAttribute(SAYS_ATTR_DIGIT, a, static_cast<std::uint8_t>(ch)) != 0;
-}
-
-std::string digitsOnly(const NLPE_Context* c, const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    if (isDigit(c, ch)) out += ch;
-  }
-  return out;
-}
-
-std::string lowered(const NLPE_Context* c, const std::string& text) {
-  std::string out = text;
-  if (c && c->charVectors && !out.empty()) BB_convertZstring(c->charVectors, out.data());
-  return out;
-}
-
-int make(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature);
-}
-
-// The key with "sing" appended first when asked, then the plain key.
-int makeSingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool singular, std::uint8_t nature) {
-  if (singular && make(c, s, key + "sing", nature) > 0) return 1;
-  return make(c, s, key, nature);
-}
-
-// A word with the pause transcription after the word cursor.
-void pauseWord(NLPE_Context* c, DLSTTS* s) {
-  std::uint16_t pause[2];
-  pauseTranscription_gen(c, pause);
-  NLPE_Word* after = s->wordCurrent ? s->wordCurrent : s->wordHeader;
-  NLPE_WordIn* wi = s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
-  NLPE_Word* w = Insert_NewWordEx(c, c->layerArena, after, nullptr, nullptr, wi, 0, 0, SAYS_TYPE_LETTER, 0, pause, "~");
-  if (w) s->wordCurrent = w;
-}
-
 void spellDigits(NLPE_Context* c, DLSTTS* s, const std::string& text) {
   for (char ch : text) saySpellLetter(s, c, ch, false);
-}
-
-std::int64_t valueOf(const std::string& text) {
-  std::int64_t v = 0;
-  for (char ch : text) {
-    if (ch >= '0' && ch <= '9' && v < 1000000000000LL) v = v * 10 + (ch - '0');
-  }
-  return v;
-}
-
-std::string format2(const std::string& text) {
-  char out[3];
-  format2Digits(text.c_str(), out);
-  return out;
-}
-
-// ---- Token pieces ----
-
-struct Piece {
-  bool present = false;
-  std::string text;
-  std::int32_t start = 0;
-  std::int32_t end = 0;  // one past the last character
-};
-
-NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
-  if (wi) return wi;
-  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
-}
-
-Piece extract(NLPE_Context* c, std::int32_t start, std::int32_t length) {
-  Piece p;
-  if (length <= 0 || !c->layers) return p;
-  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
-  if (!text) return p;
-  p = {true, text, start, start + static_cast<std::int32_t>(std::strlen(text))};
-  X_FIFO_free(c->workArena, text);
-  return p;
-}
-
-// The piece of a sub-match entry; -1 asks for none.
-Piece pieceAt(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->start[entry] < 0) return {};
-  return extract(c, wi->match->start[entry], wi->match->length[entry]);
-}
-
-// The end of a range: where the entry's sub-match matched again after the first piece.
-Piece secondPieceAt(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->secondStart[entry] < 0) return {};
-  return extract(c, wi->match->secondStart[entry], wi->match->secondLength[entry]);
-}
-
-// The token's runs of digits, in order (the pieces of a token without recorded sub-matches).
-std::vector<Piece> digitRuns(NLPE_Context* c, const NLPE_WordIn* wi) {
-  std::vector<Piece> runs;
-  const std::string text = wi->text ? wi->text : "";
-  for (std::size_t i = 0; i < text.size();) {
-    if (!isDigit(c, text[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < text.size() && isDigit(c, text[j])) ++j;
-    const auto start = static_cast<std::int32_t>(wi->first + i);
-    runs.push_back({true, text.substr(i, j - i), start, static_cast<std::int32_t>(start + (j - i))});
-    i = j;
-  }
-  return runs;
 }
 
 // The second piece of a class (the end of a range): the first run of digits after a "-" within the
@@ -150,23 +43,6 @@ Piece secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, const Piece& first, co
     return taken ? Piece{} : run;
   }
   return {};
-}
-
-char firstOfNext(const NLPE_WordIn* wi) {
-  const NLPE_WordIn* next = wi ? wi->next : nullptr;
-  return next && next->text ? next->text[0] : 0;
-}
-
-// ---- The number reader's pieces ----
-
-std::string tuOf(const char* rev, int tens, int units) {
-  const auto n = static_cast<int>(std::strlen(rev));
-  const char out[3] = {tens < n ? rev[tens] : '0', units < n ? rev[units] : '0', 0};
-  return out;
-}
-
-bool contains(const std::uint8_t* list, char ch) {
-  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch);
 }
 
 }  // namespace
@@ -591,7 +467,7 @@ int sayTime_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   }
   const TimeField h = timeField(c, ph), m = timeField(c, pm), m2 = timeField(c, pm2), sec = timeField(c, ps);
   // The range's hours: the hours matched again; a token whose pieces record none, a run after a "-".
-  Piece ph2 = secondPieceAt(c, wi, 0);
+  Piece ph2 = pieceAt(c, wi, 0, true);
   if (wi->match && !ph2.present) ph2 = secondPiece(c, wi, ph);
   const TimeField h2 = timeField(c, ph2);
   if (lead.present) make(c, s, "P#HR#" + lowered(c, lead.text), 0);
@@ -703,8 +579,8 @@ int sayDate_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (runs.size() > 1) m = runs[1];
     if (runs.size() > 2) y = runs[2];
   }
-  const Piece d2 = d.present ? secondPieceAt(c, wi, 0) : Piece{};
-  const Piece m2 = m.present ? secondPieceAt(c, wi, 4) : Piece{};
+  const Piece d2 = d.present ? pieceAt(c, wi, 0, true) : Piece{};
+  const Piece m2 = m.present ? pieceAt(c, wi, 4, true) : Piece{};
   for (Piece* p : {&d, &m, &y, &y1, &y2}) p->text = digitsOnly(c, p->text);
   for (Piece* p : {&w, &a, &n, &n2}) p->text = lowered(c, p->text);
   const std::string dayTwo = format2(d.text);

@@ -8,6 +8,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_tut/nlpe_tut.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -18,6 +19,8 @@
 
 namespace speech {
 
+using namespace says_pieces;
+
 namespace {
 
 constexpr std::uint8_t kNum = SAYS_NATURE_NUMBER;
@@ -25,120 +28,12 @@ constexpr std::uint8_t kNoun = 13;
 constexpr std::uint8_t kSeparator = 39;
 constexpr std::uint8_t kAcronym = 3;
 
-const std::uint8_t* attributesOf(const NLPE_Context* c) { return c && c->charVectors ? c->charVectors + 512 : nullptr; }
-
-bool isDigit(const NLPE_Context* c, char ch) {
-  const std::uint8_t* a = attributesOf(c);
-  if (!a) return ch >= '0' && ch <= '9';
-  return BB_isAttribute(SAYS_ATTR_DIGIT, a, static_cast<std::uint8_t>(ch)) != 0;
-}
-
-std::string digitsOnly(const NLPE_Context* c, const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    if (isDigit(c, ch)) out += ch;
-  }
-  return out;
-}
-
-// Through the voice's translation table.
-std::string lowered(const NLPE_Context* c, const std::string& text) {
-  std::string out = text;
-  if (c && c->charVectors && !out.empty()) BB_convertZstring(c->charVectors, out.data());
-  return out;
-}
-
 // The currency signs whose keys are written as they stand.
 std::string currencyName(const NLPE_Context* c, const std::string& text) {
   for (const char* kept : {"DM", "L", "S", "W"}) {
     if (text == kept) return text;
   }
   return lowered(c, text);
-}
-
-int make(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature);
-}
-
-// The key with "sing" appended first when asked, then the plain key.
-int makeSingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool singular, std::uint8_t nature) {
-  if (singular && make(c, s, key + "sing", nature) > 0) return 1;
-  return make(c, s, key, nature);
-}
-
-// A word with the pause transcription after the word cursor.
-void pauseWord(NLPE_Context* c, DLSTTS* s) {
-  std::uint16_t pause[2];
-  pauseTranscription_gen(c, pause);
-  NLPE_Word* after = s->wordCurrent ? s->wordCurrent : s->wordHeader;
-  NLPE_WordIn* wi = s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
-  NLPE_Word* w = Insert_NewWordEx(c, c->layerArena, after, nullptr, nullptr, wi, 0, 0, SAYS_TYPE_LETTER, 0, pause, "~");
-  if (w) s->wordCurrent = w;
-}
-
-std::int64_t valueOf(const std::string& text) {
-  std::int64_t v = 0;
-  for (char ch : text) {
-    if (ch >= '0' && ch <= '9' && v < 1000000000000LL) v = v * 10 + (ch - '0');
-  }
-  return v;
-}
-
-std::string format2(const std::string& text) {
-  char out[3];
-  format2Digits(text.c_str(), out);
-  return out;
-}
-
-NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
-  if (wi) return wi;
-  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
-}
-
-char firstOfNext(const NLPE_WordIn* wi) {
-  const NLPE_WordIn* next = wi ? wi->next : nullptr;
-  return next && next->text ? next->text[0] : 0;
-}
-
-// ---- Token pieces ----
-
-struct Piece {
-  bool present = false;
-  std::string text;
-  std::int32_t start = 0;
-  std::int32_t end = 0;  // one past the last character
-};
-
-// The entry's piece, or with second set its next piece after it (the end of a range).
-Piece pieceAt(NLPE_Context* c, const NLPE_WordIn* wi, int entry, bool second = false) {
-  Piece p;
-  if (!wi->match || !c->layers || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return p;
-  const std::int32_t start = second ? wi->match->secondStart[entry] : wi->match->start[entry];
-  const std::int32_t length = second ? wi->match->secondLength[entry] : wi->match->length[entry];
-  if (start < 0 || length <= 0) return p;
-  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
-  if (!text) return p;
-  p = {true, text, start, start + static_cast<std::int32_t>(std::strlen(text))};
-  X_FIFO_free(c->workArena, text);
-  return p;
-}
-
-// The token's runs of digits, in order (the pieces of a token without recorded sub-matches).
-std::vector<Piece> digitRuns(const NLPE_Context* c, const NLPE_WordIn* wi) {
-  std::vector<Piece> runs;
-  const std::string text = wi->text ? wi->text : "";
-  for (std::size_t i = 0; i < text.size();) {
-    if (!isDigit(c, text[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < text.size() && isDigit(c, text[j])) ++j;
-    const auto start = static_cast<std::int32_t>(wi->first + i);
-    runs.push_back({true, text.substr(i, j - i), start, static_cast<std::int32_t>(start + (j - i))});
-    i = j;
-  }
-  return runs;
 }
 
 // A word made by this module after the word cursor: counted on the token and made its first word.
@@ -161,18 +56,6 @@ std::size_t codeCount(const std::uint16_t* codes) {
   std::size_t n = 0;
   while (codes && codes[n]) ++n;
   return n;
-}
-
-// ---- The number reader's pieces ----
-
-std::string tuOf(const char* rev, int tens, int units) {
-  const auto n = static_cast<int>(std::strlen(rev));
-  const char out[3] = {tens < n ? rev[tens] : '0', units < n ? rev[units] : '0', 0};
-  return out;
-}
-
-bool contains(const std::uint8_t* list, char ch) {
-  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch);
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+#pragma once
+// Small pieces the number, time and date readers of several modules share: digit tests through the
+// voice's character classes, the token's sub-match pieces and runs of digits, and word making from a
+// "P#" key.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/support/BBANSI.h"
+#include "lang/nlpe_gen/nlpe_gen.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+
+namespace speech::says_pieces {
+
+inline const std::uint8_t* attributesOf(const NLPE_Context* c) {
+  return c && c->charVectors ? c->charVectors + 512 : nullptr;
+}
+
+inline bool isDigit(const NLPE_Context* c, char ch) {
+  const std::uint8_t* a = attributesOf(c);
+  if (!a) return ch >= '0' && ch <= '9';
+  return BB_isAttribute(SAYS_ATTR_DIGIT, a, static_cast<std::uint8_t>(ch)) != 0;
+}
+
+inline std::string digitsOnly(const NLPE_Context* c, const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    if (isDigit(c, ch)) out += ch;
+  }
+  return out;
+}
+
+// Through the voice's translation table.
+inline std::string lowered(const NLPE_Context* c, const std::string& text) {
+  std::string out = text;
+  if (c && c->charVectors && !out.empty()) BB_convertZstring(c->charVectors, out.data());
+  return out;
+}
+
+// The value of the text's ASCII digits; it stops growing past twelve digits.
+inline std::int64_t valueOf(const std::string& text) {
+  std::int64_t v = 0;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9' && v < 1000000000000LL) v = v * 10 + (ch - '0');
+  }
+  return v;
+}
+
+inline std::string format2(const std::string& text) {
+  char out[3];
+  format2Digits(text.c_str(), out);
+  return out;
+}
+
+inline int make(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
+  return creatNumItem(c->layerArena, c, s, key.c_str(), nature);
+}
+
+// The key with "sing" appended first when asked, then the plain key.
+inline int makeSingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool singular, std::uint8_t nature) {
+  if (singular && make(c, s, key + "sing", nature) > 0) return 1;
+  return make(c, s, key, nature);
+}
+
+// A word with the pause transcription after the word cursor.
+inline void pauseWord(NLPE_Context* c, DLSTTS* s) {
+  std::uint16_t pause[2];
+  pauseTranscription_gen(c, pause);
+  NLPE_Word* after = s->wordCurrent ? s->wordCurrent : s->wordHeader;
+  NLPE_WordIn* wi = s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+  NLPE_Word* w = Insert_NewWordEx(c, c->layerArena, after, nullptr, nullptr, wi, 0, 0, SAYS_TYPE_LETTER, 0, pause, "~");
+  if (w) s->wordCurrent = w;
+}
+
+// The given token, else the one at the word-in cursor.
+inline NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
+  if (wi) return wi;
+  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
+}
+
+inline char firstOfNext(const NLPE_WordIn* wi) {
+  const NLPE_WordIn* next = wi ? wi->next : nullptr;
+  return next && next->text ? next->text[0] : 0;
+}
+
+struct Piece {
+  bool present = false;
+  std::string text;
+  std::int32_t start = 0;
+  std::int32_t end = 0;  // one past the last character
+};
+
+// The text of the chunk layer from start, for length characters.
+inline Piece extract(NLPE_Context* c, std::int32_t start, std::int32_t length) {
+  Piece p;
+  if (start < 0 || length <= 0 || !c->layers) return p;
+  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+  if (!text) return p;
+  p = {true, text, start, start + static_cast<std::int32_t>(std::strlen(text))};
+  X_FIFO_free(c->workArena, text);
+  return p;
+}
+
+// The entry's piece, or with second set its next piece after it (the end of a range).
+inline Piece pieceAt(NLPE_Context* c, const NLPE_WordIn* wi, int entry, bool second = false) {
+  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return {};
+  if (second) return extract(c, wi->match->secondStart[entry], wi->match->secondLength[entry]);
+  return extract(c, wi->match->start[entry], wi->match->length[entry]);
+}
+
+// The token's runs of digits, in order (the pieces of a token without recorded sub-matches).
+inline std::vector<Piece> digitRuns(const NLPE_Context* c, const NLPE_WordIn* wi) {
+  std::vector<Piece> runs;
+  const std::string text = wi->text ? wi->text : "";
+  for (std::size_t i = 0; i < text.size();) {
+    if (!isDigit(c, text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && isDigit(c, text[j])) ++j;
+    const auto start = static_cast<std::int32_t>(wi->first + i);
+    runs.push_back({true, text.substr(i, j - i), start, static_cast<std::int32_t>(start + (j - i))});
+    i = j;
+  }
+  return runs;
+}
+
+// Tens and units of a reversed digit string, "0" where it has no such digit.
+inline std::string tuOf(const char* rev, int tens, int units) {
+  const auto n = static_cast<int>(std::strlen(rev));
+  const char out[3] = {tens < n ? rev[tens] : '0', units < n ? rev[units] : '0', 0};
+  return out;
+}
+
+inline bool contains(const std::uint8_t* list, char ch) {
+  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch);
+}
+
+}  // namespace speech::says_pieces
