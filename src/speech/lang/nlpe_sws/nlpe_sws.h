@@ -51,6 +51,15 @@ inline constexpr int SWS_DENOMINATOR = 5;
 // ("_" at the end, 0 when unknown). 0 when the string, context or layers are missing, else 1.
 int sayNumtoPho_sws(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* digitString, char following,
                     int mode);
+// What another language reading its numbers through the Swedish reader says differently.
+struct SwsNumberRules {
+  // "P#NU#THOUSANDS1" for a single thousand only when hundreds of thousands are said before it.
+  bool thousandsOneAfterHundreds = false;
+  // The key prefix of a cardinal's last tens and units ("P#NU#CHIFF2P...#"); the Swedish choice when null.
+  const char* (*unitsPrefix)(const NLPE_Context* context, const char* reversed, char following) = nullptr;
+};
+int sayNumtoPho_sws(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* digitString, char following,
+                    int mode, const SwsNumberRules& rules);
 // A number with its currency, scale word and decimals (any text may be null or empty); separator is the
 // decimal separator character or 0.
 int sayNum_sws(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* integer, const char* decimals,

@@ -48,6 +48,11 @@ Piece secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, const Piece& first, co
 }  // namespace
 
 int sayNumtoPho_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digitString, char following, int mode) {
+  return sayNumtoPho_sws(arena, c, s, digitString, following, mode, SwsNumberRules{});
+}
+
+int sayNumtoPho_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digitString, char following, int mode,
+                    const SwsNumberRules& rules) {
   if (!digitString || !c || !s) return 0;
   while (*digitString == '0') ++digitString;
   if (!*digitString) return 1;
@@ -86,7 +91,7 @@ int sayNumtoPho_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digit
   if (e || t) {
     if (e) item(std::string("P#NU#HUNDRED#") + rev[5]);
     if (t >= 2) item("P#NU#CHIFF2PL#" + tuOf(rev, 4, 3));
-    if (t == 1) item("P#NU#THOUSANDS1");
+    if (t == 1 && (e || !rules.thousandsOneAfterHundreds)) item("P#NU#THOUSANDS1");
     if (ordinal && digits(rev, 2, 0) == 0) {
       ordinalScale("P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND");
     } else {
@@ -106,6 +111,10 @@ int sayNumtoPho_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digit
   if (subNumOrd(arena, c, s, mode, tu.c_str()) > 0) return 1;
   if (ordinal) {
     item("P#NU#CHIFFORDI#" + tu);
+    return 1;
+  }
+  if (rules.unitsPrefix) {
+    item(rules.unitsPrefix(c, rev, following) + tu);
     return 1;
   }
   const NLPE_WordIn* token = s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;

@@ -9,6 +9,7 @@
 #include "core/support/BBANSI.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_gen/says_pieces.h"
+#include "lang/nlpe_sws/nlpe_sws.h"
 #include "lang/nlpe_tut/nlpe_tut.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -156,80 +157,23 @@ int sayAcro_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 
 // ---- Numbers ----
 
-int sayNumtoPho_tut(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digitString, char following, int mode) {
-  if (!digitString || !c || !s) return 0;
-  while (*digitString == '0') ++digitString;
-  if (!*digitString) return 1;
-  char rev[13] = {};
-  sayNumRevert(digitString, rev);
-  const bool ordinal = mode != TUT_CARDINAL;
-  auto item = [&](const std::string& key, std::uint8_t nature = kNum) {
-    return creatNumItem(arena, c, s, key.c_str(), nature);
-  };
-  auto ordinalScale = [&](const char* modeTwoKey, const char* key) {
-    if (mode == 2 && item(modeTwoKey) > 0) return;
-    item(key);
-  };
+namespace {
 
-  const std::int64_t w = digits(rev, 11, 11), x = digits(rev, 10, 9);
-  if (w) item(std::string("P#NU#HUNDRED#") + rev[11]);
-  if (w || x) {
-    item("P#NU#CHIFF2PL#" + tuOf(rev, 10, 9));
-    if (ordinal && digits(rev, 8, 0) == 0) {
-      ordinalScale("P#NU#BILLIONORDI", "P#NU#BILLORDI#BILLION");
-    } else if (!((x == 1 && item("P#NU#BILLIONS") > 0) || (x >= 2 && digits(rev, 8, 6) && item("P#NU#BILLIONP") > 0))) {
-      item("P#NU#BILLION#BILLION");
-    }
-  }
-  const std::int64_t h = digits(rev, 8, 8), y = digits(rev, 7, 6);
-  if (h || y) {
-    if (h) item(std::string("P#NU#HUNDRED#") + rev[8]);
-    item("P#NU#CHIFF2PL#" + tuOf(rev, 7, 6));
-    if (ordinal && digits(rev, 5, 0) == 0) {
-      ordinalScale("P#NU#MILLIONORDI", "P#NU#BILLORDI#MILLION");
-    } else if (!((y == 1 && item("P#NU#MILLIONS") > 0) || (y >= 2 && item("P#NU#MILLIONP") > 0))) {
-      item("P#NU#BILLION#MILLION");
-    }
-  }
-  const std::int64_t e = digits(rev, 5, 5), t = digits(rev, 4, 3);
-  if (e || t) {
-    if (e) item(std::string("P#NU#HUNDRED#") + rev[5]);
-    if (t >= 2) item("P#NU#CHIFF2PL#" + tuOf(rev, 4, 3));
-    // One thousand alone is the scale word alone.
-    if (t == 1 && e) item("P#NU#THOUSANDS1");
-    if (ordinal && digits(rev, 2, 0) == 0) {
-      ordinalScale("P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND");
-    } else {
-      item("P#NU#BILLION#THOUSAND");
-    }
-  }
-  const std::int64_t d = digits(rev, 2, 2), u = digits(rev, 1, 0);
-  if (d) {
-    if (ordinal && u == 0) {
-      creatHunOrdi(arena, c, s, mode, rev[2]);
-      return 1;
-    }
-    item(std::string("P#NU#HUNDRED#") + rev[2]);
-  }
-  if (!u) return 1;
-  const std::string tu = tuOf(rev, 1, 0);
-  if (subNumOrd(arena, c, s, mode, tu.c_str()) > 0) return 1;
-  if (ordinal) {
-    item("P#NU#CHIFFORDI#" + tu);
-    return 1;
-  }
+// A cardinal's last tens and units: the long form before a vowel or at a pause, else the short form
+// when the number has hundreds or more.
+const char* unitsPrefix(const NLPE_Context* c, const char* rev, char following) {
   const std::uint8_t* vowels = c->natureLists[0];
   const std::uint8_t* punctuation = c->natureLists[2];
-  std::string prefix = "P#NU#CHIFF2PL#";
-  if (vowels && (following == 0 || contains(vowels, following))) {
-    prefix = "P#NU#CHIFF2PL#";
-  } else if (punctuation && (following == '_' || contains(punctuation, following))) {
-    prefix = "P#NU#CHIFF2PL#";
-  } else if (digits(rev, 11, 2) != 0) {
-    prefix = "P#NU#CHIFF2PS#";
-  }
-  item(prefix + tu);
-  return 1;
+  if (vowels && (following == 0 || contains(vowels, following))) return "P#NU#CHIFF2PL#";
+  if (punctuation && (following == '_' || contains(punctuation, following))) return "P#NU#CHIFF2PL#";
+  return digits(rev, 11, 2) != 0 ? "P#NU#CHIFF2PS#" : "P#NU#CHIFF2PL#";
+}
+
+}  // namespace
+
+// The Swedish reader, with one thousand alone read as the scale word alone.
+int sayNumtoPho_tut(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digitString, char following, int mode) {
+  return sayNumtoPho_sws(arena, c, s, digitString, following, mode, SwsNumberRules{true, unitsPrefix});
 }
 
 namespace {
