@@ -5,9 +5,11 @@
 //
 // The readers are exported: another module reads its numbers and dates through them.
 #include <cstdint>
+#include <string>
 
 #include "core/front/BB_dbLs.h"
 #include "core/support/X_FIFO.h"
+#include "lang/nlpe_gen/says_pieces.h"
 
 namespace speech {
 
@@ -78,6 +80,19 @@ int sayTeleph_sws(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const ch
 int sayYear_sws(DLSTTS* dlstts, NLPE_Context* context, const char* year, int flags);
 // A numeric date: order 6 or 7 reads year, month, day; any other day, month, year. link is 4 for a date
 // written day "/" month and a blank before the year.
+// The pieces of a date token, digits only or through the translation table: day, second day (a range),
+// weekday name, name field, month number, second month number, month name, second name field, year,
+// range years.
+struct SwsDatePieces {
+  says_pieces::Piece d, d2, w, a, m, m2, n, n2, y, y1, y2;
+  // A day and a month number with no names, no day range and no year range.
+  bool numeric() const;
+  // The order of the words before the month: "1302" day first, "4102" weekday after the month, else "1402".
+  std::string order() const;
+};
+SwsDatePieces datePieces_sws(NLPE_Context* context, const NLPE_WordIn* wordIn);
+// The words of an order's steps: 1 weekday, 3 name field, 4 month name, 0 day, 2 second day.
+void sayDateOrder_sws(NLPE_Context* context, DLSTTS* dlstts, const SwsDatePieces& pieces, const std::string& order);
 int DateDefault_sws(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* day, const char* month,
                     const char* year4, const char* yearWritten, int order, int link);
 

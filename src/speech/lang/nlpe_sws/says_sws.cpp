@@ -567,34 +567,78 @@ int DateDefault_sws(X_FIFO*, NLPE_Context* c, DLSTTS* s, const char* dayText, co
   return 1;
 }
 
+SwsDatePieces datePieces_sws(NLPE_Context* c, const NLPE_WordIn* wi) {
+  SwsDatePieces p;
+  if (wi->match) {
+    p.d = pieceAt(c, wi, 0);
+    p.w = pieceAt(c, wi, 2);
+    p.a = pieceAt(c, wi, 24);
+    p.m = pieceAt(c, wi, 4);
+    p.n = pieceAt(c, wi, 6);
+    p.n2 = pieceAt(c, wi, 18);
+    p.y = pieceAt(c, wi, 8);
+    if (!p.y.present) p.y = pieceAt(c, wi, 10);
+    p.y1 = pieceAt(c, wi, 12);
+    p.y2 = pieceAt(c, wi, 14);
+    if (p.d.present) p.d2 = pieceAt(c, wi, 0, true);
+    if (p.m.present) p.m2 = pieceAt(c, wi, 4, true);
+  } else {
+    const std::vector<Piece> runs = digitRuns(c, wi);
+    if (runs.size() > 0) p.d = runs[0];
+    if (runs.size() > 1) p.m = runs[1];
+    if (runs.size() > 2) p.y = runs[2];
+  }
+  for (Piece* q : {&p.d, &p.d2, &p.m, &p.m2, &p.y, &p.y1, &p.y2}) q->text = digitsOnly(c, q->text);
+  for (Piece* q : {&p.w, &p.a, &p.n, &p.n2}) q->text = lowered(c, q->text);
+  return p;
+}
+
+bool SwsDatePieces::numeric() const {
+  return !w.present && !n.present && !n2.present && !y1.present && !y2.present && !d2.present && d.present && m.present;
+}
+
+std::string SwsDatePieces::order() const {
+  const bool dayFirst =
+      d.present && (atOrAfter(m, d) || atOrAfter(n, d) || atOrAfter(n2, d) || (y.present && atOrAfter(d, y)));
+  if (dayFirst) return "1302";
+  if (w.present && (atOrAfter(w, m) || atOrAfter(w, n) || atOrAfter(w, n2))) return "4102";
+  return "1402";
+}
+
+void sayDateOrder_sws(NLPE_Context* c, DLSTTS* s, const SwsDatePieces& p, const std::string& order) {
+  for (char step : order) {
+    switch (step) {
+      case '1':
+        if (p.w.present) make(c, s, "P#DA#" + p.w.text, kNum);
+        break;
+      case '3':
+        if (p.a.present) make(c, s, "P#DA#" + p.a.text, 0);
+        break;
+      case '4':
+        if (p.n.present) make(c, s, "P#DA#" + p.n.text, 0);
+        break;
+      case '0':
+        if (p.d.present) make(c, s, "P#DA#DAY#" + format2(p.d.text), kNum);
+        break;
+      case '2':
+        if (p.d2.present) {
+          make(c, s, "P#DA#HYPHENDAY", 0);
+          make(c, s, "P#DA#DAY#" + format2(p.d2.text), kNum);
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
 int sayDate_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
-  Piece d, w, a, m, n, n2, y, y1, y2;
-  if (wi->match) {
-    d = pieceAt(c, wi, 0);
-    w = pieceAt(c, wi, 2);
-    a = pieceAt(c, wi, 24);
-    m = pieceAt(c, wi, 4);
-    n = pieceAt(c, wi, 6);
-    n2 = pieceAt(c, wi, 18);
-    y = pieceAt(c, wi, 8);
-    if (!y.present) y = pieceAt(c, wi, 10);
-    y1 = pieceAt(c, wi, 12);
-    y2 = pieceAt(c, wi, 14);
-  } else {
-    const std::vector<Piece> runs = digitRuns(c, wi);
-    if (runs.size() > 0) d = runs[0];
-    if (runs.size() > 1) m = runs[1];
-    if (runs.size() > 2) y = runs[2];
-  }
-  const Piece d2 = d.present ? pieceAt(c, wi, 0, true) : Piece{};
-  const Piece m2 = m.present ? pieceAt(c, wi, 4, true) : Piece{};
-  for (Piece* p : {&d, &m, &y, &y1, &y2}) p->text = digitsOnly(c, p->text);
-  for (Piece* p : {&w, &a, &n, &n2}) p->text = lowered(c, p->text);
-  const std::string dayTwo = format2(d.text);
+  const SwsDatePieces p = datePieces_sws(c, wi);
+  const Piece &d = p.d, &w = p.w, &a = p.a, &m = p.m, &m2 = p.m2, &n = p.n, &n2 = p.n2, &y = p.y, &y1 = p.y1,
+              &y2 = p.y2;
 
-  if (!w.present && !n.present && !n2.present && !y1.present && !y2.present && !d2.present && d.present && m.present) {
+  if (p.numeric()) {
     // The link flag: day "/" month, a blank after the month and the year after it.
     int link = 0;
     const auto* chunk = c->layers && c->layers[1] ? reinterpret_cast<const char*>(c->layers[1]) : nullptr;
@@ -615,33 +659,8 @@ int sayDate_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
                     y.text.c_str(), yearFirst ? 6 : 0, link);
     return 0;
   }
-  const bool dayFirst =
-      d.present && (atOrAfter(m, d) || atOrAfter(n, d) || atOrAfter(n2, d) || (y.present && atOrAfter(d, y)));
-  std::string order = dayFirst ? "1302" : "1402";
-  if (w.present && (atOrAfter(w, m) || atOrAfter(w, n) || atOrAfter(w, n2))) order = dayFirst ? "1302" : "4102";
-  for (char step : order) {
-    switch (step) {
-      case '1':
-        if (w.present) make(c, s, "P#DA#" + w.text, kNum);
-        break;
-      case '3':
-        if (a.present) make(c, s, "P#DA#" + a.text, 0);
-        break;
-      case '4':
-        if (n.present) make(c, s, "P#DA#" + n.text, 0);
-        break;
-      case '0':
-        if (d.present) make(c, s, "P#DA#DAY#" + dayTwo, kNum);
-        break;
-      case '2':
-        if (d2.present) {
-          make(c, s, "P#DA#HYPHENDAY", 0);
-          make(c, s, "P#DA#DAY#" + format2(digitsOnly(c, d2.text)), kNum);
-        }
-        break;
-      default: break;
-    }
-  }
+  const std::string order = p.order();
+  sayDateOrder_sws(c, s, p, order);
   if (order == "1302") {
     if ((d.present || w.present || a.present) && (m.present || n.present || n2.present)) {
       make(c, s, "P#DA#2NDEXTRA", 0);

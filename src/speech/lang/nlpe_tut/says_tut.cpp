@@ -502,8 +502,6 @@ int sayTime_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 
 namespace {
 
-bool atOrAfter(const Piece& a, const Piece& b) { return a.present && b.present && a.start >= b.start; }
-
 // The last four digits of the year; two get their century, one or three are padded with "0".
 std::string fourDigitYear(const std::string& year) {
   std::string y = year.size() > 4 ? year.substr(year.size() - 4) : year;
@@ -535,65 +533,17 @@ int sayDate_default_tut(DLSTTS* s, NLPE_Context* c, const char* dayText, const c
 int sayDate_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
-  Piece d, d2, w, a, m, m2, n, n2, y, y1, y2;
-  if (wi->match) {
-    d = pieceAt(c, wi, 0);
-    if (d.present) d2 = pieceAt(c, wi, 0, true);
-    w = pieceAt(c, wi, 2);
-    a = pieceAt(c, wi, 24);
-    m = pieceAt(c, wi, 4);
-    if (m.present) m2 = pieceAt(c, wi, 4, true);
-    n = pieceAt(c, wi, 6);
-    n2 = pieceAt(c, wi, 18);
-    y = pieceAt(c, wi, 8);
-    if (!y.present) y = pieceAt(c, wi, 10);
-    y1 = pieceAt(c, wi, 12);
-    y2 = pieceAt(c, wi, 14);
-  } else {
-    const std::vector<Piece> runs = digitRuns(c, wi);
-    if (runs.size() > 0) d = runs[0];
-    if (runs.size() > 1) m = runs[1];
-    if (runs.size() > 2) y = runs[2];
-  }
-  for (Piece* p : {&d, &d2, &m, &m2, &y, &y1, &y2}) p->text = digitsOnly(c, p->text);
-  for (Piece* p : {&w, &a, &n, &n2}) p->text = lowered(c, p->text);
+  const SwsDatePieces p = datePieces_sws(c, wi);
+  const Piece &d = p.d, &w = p.w, &a = p.a, &m = p.m, &m2 = p.m2, &n = p.n, &n2 = p.n2, &y = p.y, &y1 = p.y1,
+              &y2 = p.y2;
 
-  if (!w.present && !n.present && !n2.present && !y1.present && !y2.present && !d2.present && d.present && m.present) {
+  if (p.numeric()) {
     sayDate_default_tut(s, c, format2(d.text).c_str(), format2(m.text).c_str(),
                         y.present ? fourDigitYear(y.text).c_str() : "", 0, 0);
     return 0;
   }
-  const bool dayFirst =
-      d.present && (atOrAfter(m, d) || atOrAfter(n, d) || atOrAfter(n2, d) || (y.present && atOrAfter(d, y)));
-  std::string order = "1402";
-  if (dayFirst) {
-    order = "1302";
-  } else if (w.present && (atOrAfter(w, m) || atOrAfter(w, n) || atOrAfter(w, n2))) {
-    order = "4102";
-  }
-  for (char step : order) {
-    switch (step) {
-      case '1':
-        if (w.present) make(c, s, "P#DA#" + w.text, kNum);
-        break;
-      case '3':
-        if (a.present) make(c, s, "P#DA#" + a.text, 0);
-        break;
-      case '4':
-        if (n.present) make(c, s, "P#DA#" + n.text, 0);
-        break;
-      case '0':
-        if (d.present) make(c, s, "P#DA#DAY#" + format2(d.text), kNum);
-        break;
-      case '2':
-        if (d2.present) {
-          make(c, s, "P#DA#HYPHENDAY", 0);
-          make(c, s, "P#DA#DAY#" + format2(d2.text), kNum);
-        }
-        break;
-      default: break;
-    }
-  }
+  const std::string order = p.order();
+  sayDateOrder_sws(c, s, p, order);
   if (order == "1302") {
     if ((d.present || w.present || a.present) && (m.present || n.present || n2.present)) {
       make(c, s, "P#DA#2NDEXTRA", 0);
