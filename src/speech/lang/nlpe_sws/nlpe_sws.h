@@ -75,6 +75,10 @@ int MoneyDecimalPart_sws(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, c
                          const char* currency, const char* scale);
 int FractionDenumerator_sws(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* numerator,
                             const char* denominator);
+// A telephone token: prefix word, runs of digits each read by readRun, "+", suffix word and the extension
+// digit by digit.
+int sayTelephone_sws(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn,
+                     void (*readRun)(NLPE_Context* context, DLSTTS* dlstts, const std::string& run));
 int sayTeleph_sws(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* group, std::int32_t length);
 // A year as two pairs (or a plain number below 100), then the suffix word of flags 0x02, 0x08 or 0x10.
 int sayYear_sws(DLSTTS* dlstts, NLPE_Context* context, const char* year, int flags);

@@ -345,6 +345,13 @@ int sayTeleph_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* group, 
 }
 
 int sayTel_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  return sayTelephone_sws(s, c, token, [](NLPE_Context* c, DLSTTS* s, const std::string& run) {
+    sayTeleph_sws(c->layerArena, c, s, run.c_str(), static_cast<std::int32_t>(run.size()));
+  });
+}
+
+int sayTelephone_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token,
+                     void (*readRun)(NLPE_Context* context, DLSTTS* dlstts, const std::string& run)) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
   Piece prefix, number, suffix, extension;
@@ -362,7 +369,7 @@ int sayTel_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (isDigit(c, digits[i])) {
       std::size_t j = i;
       while (j < digits.size() && isDigit(c, digits[j])) ++j;
-      sayTeleph_sws(c->layerArena, c, s, digits.c_str() + i, static_cast<std::int32_t>(j - i));
+      readRun(c, s, digits.substr(i, j - i));
       i = j;
       continue;
     }

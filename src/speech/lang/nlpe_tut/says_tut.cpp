@@ -369,47 +369,14 @@ int sayTeleph_tut(X_FIFO*, NLPE_Context* c, DLSTTS* s, const char* group, std::i
   return 1;
 }
 
+// Long runs digit by digit, short ones as numbers.
 int sayTel_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!s || !c || !wi || !wi->text) return 1;
-  Piece prefix, number, suffix, extension;
-  if (wi->match) {
-    prefix = pieceAt(c, wi, 0);
-    number = pieceAt(c, wi, 1);
-    suffix = pieceAt(c, wi, 2);
-    extension = pieceAt(c, wi, 3);
-  } else {
-    number = {true, wi->text, wi->first, 0};
-  }
-  if (prefix.present) make(c, s, "P#TEL#" + lowered(c, prefix.text), 0);
-  const std::string text = number.text;
-  for (std::size_t i = 0; i < text.size();) {
-    if (isDigit(c, text[i])) {
-      std::size_t j = i;
-      while (j < text.size() && isDigit(c, text[j])) ++j;
-      const std::string run = text.substr(i, j - i);
-      if (sayTeleph_tut(c->layerArena, c, s, run.c_str(), static_cast<std::int32_t>(run.size())) == 0) {
-        pauseWord(c, s);
-        sayNum_tut(c->layerArena, c, s, run.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
-      }
-      i = j;
-      continue;
+  return sayTelephone_sws(s, c, token, [](NLPE_Context* c, DLSTTS* s, const std::string& run) {
+    if (sayTeleph_tut(c->layerArena, c, s, run.c_str(), static_cast<std::int32_t>(run.size())) == 0) {
+      pauseWord(c, s);
+      sayNum_tut(c->layerArena, c, s, run.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
     }
-    if (text[i] == '+') {
-      if (prefix.present) pauseWord(c, s);
-      make(c, s, "P#TEL#+", 0);
-    }
-    ++i;
-  }
-  if (suffix.present) make(c, s, "P#TEL#" + lowered(c, suffix.text), 0);
-  if (extension.present) {
-    pauseWord(c, s);
-    for (char ch : extension.text) {
-      if (!isDigit(c, ch)) continue;
-      make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNum);
-    }
-  }
-  return 0;
+  });
 }
 
 // ---- Times of day ----
