@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,33 +30,17 @@ struct SayCase {
   std::vector<std::string> dropped = {};  // expected keys the voice lacks after all
 };
 
-// Opens a Swedish bench whose lexicon holds every "key/nature" of the lists. One-character keys are
-// spelled letters (nature 53, made into words of type 54); "~" is the pause word and needs no key.
+// Opens a Swedish bench whose lexicon holds every "key/nature" of the lists.
 bool openWith(LangBench* b, const std::vector<std::string>& words, const std::vector<std::string>& dropped) {
   b->languageId = 0x4756;
-  b->lexicon.entries.push_back({"P#NATVOY#STRUCT", 1, "#aeiouy"});
-  b->lexicon.entries.push_back({"P#NATPONCT#STRUCT", 1, "#.,;:!?"});
-  for (const std::string& item : words) {
-    const std::size_t slash = item.rfind('/');
-    const std::string key = item.substr(0, slash);
-    const int nature = std::stoi(item.substr(slash + 1));
-    if (key == "~" || std::find(dropped.begin(), dropped.end(), key) != dropped.end()) continue;
-    b->word(key, key.size() == 1 ? 53 : nature, "a m a s");
-  }
+  b->readerKeys("#aeiouy", words, dropped);
   return b->open();
-}
-
-std::vector<std::string> split(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
 }
 
 // Runs the case: the token of the slot's kind among its neighbours in the chunk.
 void run(int slot, const SayCase& k) {
   LangBench b;
-  std::vector<std::string> words = split(k.expected);
+  std::vector<std::string> words = speech::kit::blankWords(k.expected);
   words.insert(words.end(), k.extra.begin(), k.extra.end());
   ASSERT_TRUE(openWith(&b, words, k.dropped)) << b.why();
   b.chunk(k.chunk);
@@ -209,7 +192,7 @@ TEST(SwedishSays, YearsAsTwoPairsOrANumber) {
   };
   for (const Case& k : cases) {
     LangBench b;
-    ASSERT_TRUE(openWith(&b, split(k.expected), {}));
+    ASSERT_TRUE(openWith(&b, speech::kit::blankWords(k.expected), {}));
     b.chunk(k.year);
     b.token(1, k.year);
     sayYear_sws(b.s, b.ctx, k.year, k.flags);
@@ -320,7 +303,7 @@ TEST(SwedishSays, NumericDates) {
   // Day "/" month, a blank and the year, with "/" marked: the linked reading.
   LangBench b;
   const char* expected = "P#DA#DAY#05/41 P#DA#LINK/0 P#DA#DAY#03/13 P#DA#YEAR#20/41 P#NU#CHIFF2P#10/13";
-  ASSERT_TRUE(openWith(&b, split(expected), {}));
+  ASSERT_TRUE(openWith(&b, speech::kit::blankWords(expected), {}));
   b.ctx->charVectors[512 + '/'] |= 0x20;
   b.chunk("5/3 2010");
   NLPE_WordIn* t = b.token(1, "5/3 2010");

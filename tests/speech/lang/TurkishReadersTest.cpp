@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,34 +32,18 @@ struct SayCase {
   std::map<int, std::string> seconds = {};  // entry -> its second piece (searched after the first)
 };
 
-// Opens a Turkish bench whose lexicon holds every "key/nature" of the lists. One-character keys are
-// spelled letters (nature 53, made into words of type 54); "~" is the pause word and needs no key.
+// Opens a Turkish bench whose lexicon holds every "key/nature" of the lists.
 bool openWith(LangBench* b, const std::vector<std::string>& words, const std::vector<std::string>& dropped = {}) {
   b->languageId = 0x4856;
   b->codePage = 1254;
-  b->lexicon.entries.push_back({"P#NATVOY#STRUCT", 1, "#aeiou"});
-  b->lexicon.entries.push_back({"P#NATPONCT#STRUCT", 1, "#.,;:!?"});
-  for (const std::string& item : words) {
-    const std::size_t slash = item.rfind('/');
-    const std::string key = item.substr(0, slash);
-    const int nature = std::stoi(item.substr(slash + 1));
-    if (key == "~" || std::find(dropped.begin(), dropped.end(), key) != dropped.end()) continue;
-    b->word(key, key.size() == 1 ? 53 : nature, "a m a s");
-  }
+  b->readerKeys("#aeiou", words, dropped);
   return b->open();
-}
-
-std::vector<std::string> split(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
 }
 
 // Runs the case: the token among its neighbours in the chunk.
 void run(int slot, const SayCase& k) {
   LangBench b;
-  std::vector<std::string> words = split(k.expected);
+  std::vector<std::string> words = kit::blankWords(k.expected);
   words.insert(words.end(), k.extra.begin(), k.extra.end());
   ASSERT_TRUE(openWith(&b, words, k.dropped)) << b.why();
   b.chunk(k.chunk);
@@ -269,7 +252,7 @@ TEST(TurkishNumbers, YearsAsTwoPairsOrANumber) {
   };
   for (const Case& k : cases) {
     LangBench b;
-    ASSERT_TRUE(openWith(&b, split(k.expected)));
+    ASSERT_TRUE(openWith(&b, kit::blankWords(k.expected)));
     b.chunk(k.year);
     b.token(1, k.year);
     EXPECT_GT(sayYear_tut(b.s, b.ctx, k.year, k.flags), 0) << k.year;

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
+#include <string>
 
 #include "nlp/nlpe/LngTables.h"
 
@@ -158,6 +160,26 @@ void LangBench::word(const std::string& key, int nature, const std::string& symb
 void LangBench::drop(const std::string& key) {
   auto& e = lexicon.entries;
   e.erase(std::remove_if(e.begin(), e.end(), [&](const TextDictEntry& x) { return x.key == key; }), e.end());
+}
+
+void LangBench::readerKeys(const std::string& vowels, const std::vector<std::string>& items,
+                           const std::vector<std::string>& dropped) {
+  lexicon.entries.push_back({"P#NATVOY#STRUCT", 1, vowels});
+  lexicon.entries.push_back({"P#NATPONCT#STRUCT", 1, "#.,;:!?"});
+  for (const std::string& item : items) {
+    const std::size_t slash = item.rfind('/');
+    const std::string key = item.substr(0, slash);
+    const int nature = std::stoi(item.substr(slash + 1));
+    if (key == "~" || std::find(dropped.begin(), dropped.end(), key) != dropped.end()) continue;
+    word(key, key.size() == 1 ? 53 : nature, "a m a s");
+  }
+}
+
+std::vector<std::string> blankWords(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
 }
 
 bool LangBench::open() {

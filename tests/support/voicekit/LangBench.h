@@ -63,6 +63,9 @@ struct PstRule {
 // A "PST" resource with the two rule sets, its tables laid out one after another.
 std::vector<std::uint8_t> pstRules(const std::vector<PstRule>& set1, const std::vector<PstRule>& set2);
 
+// The words of a text, split at white space.
+std::vector<std::string> blankWords(const std::string& text);
+
 class LangBench {
  public:
   LangBench();
@@ -80,6 +83,11 @@ class LangBench {
 
   void word(const std::string& key, int nature, const std::string& symbols);
   void drop(const std::string& key);
+  // A number reader's voice: the vowel and punctuation lists the readers consult ("#" and the characters),
+  // and an entry "a m a s" for each "key/nature" item. A one-character key is a spelled letter (nature
+  // 53); "~", the pause word, and the dropped keys get none.
+  void readerKeys(const std::string& vowels, const std::vector<std::string>& items,
+                  const std::vector<std::string>& dropped = {});
   // Writes the voice and builds the context; false on failure, with why().
   bool open();
   const std::string& why() const { return why_; }
