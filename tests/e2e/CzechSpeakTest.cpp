@@ -2,12 +2,11 @@
 // time and an amount with its unit comes out as sound, with word events in text order, and `kelvo voices`
 // lists the voice.
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "E2ESupport.h"
-#include "audio/AudioFileIO.h"
+#include "SpeakEvents.h"
 #include "speech/lang/CzechTestVoice.h"
 
 namespace {
@@ -32,15 +31,9 @@ TEST(CzechSpeak, TheSentenceIsSpokenWithItsWordsInOrder) {
   // One event per word made; the words of one token share its start.
   std::vector<int> starts;
   std::vector<int> perToken;
-  std::istringstream lines(r.out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("word ", 0) != 0) continue;
-    std::istringstream fields(line.substr(5));
-    int start = 0;
-    fields >> start;
-    if (starts.empty() || starts.back() != start) {
-      starts.push_back(start);
+  for (const WordEvent& e : wordEvents(r.out)) {
+    if (starts.empty() || starts.back() != e.start) {
+      starts.push_back(e.start);
       perToken.push_back(0);
     }
     ++perToken.back();
@@ -50,14 +43,10 @@ TEST(CzechSpeak, TheSentenceIsSpokenWithItsWordsInOrder) {
   // The date's seven words, the time's four, the amount's four.
   EXPECT_EQ(perToken, (std::vector<int>{1, 7, 1, 4, 1, 4, 1})) << r.out;
 
-  audio::PcmAudio audio;
-  std::string error;
-  ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;
-  const std::vector<std::int16_t> samples = audio::PcmAudioToMono16(audio, 16000);
-  int loudest = 0;
-  for (std::int16_t s : samples) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
-  EXPECT_GT(audio.duration(), 1.0);
-  EXPECT_GT(loudest, 1000);
+  const Sound sound = soundFile(out);
+  ASSERT_TRUE(sound.read) << sound.error;
+  EXPECT_GT(sound.seconds, 1.0);
+  EXPECT_GT(sound.loudest, 1000);
 }
 
 }  // namespace

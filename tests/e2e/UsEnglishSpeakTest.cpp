@@ -2,12 +2,11 @@
 // date, a time, an amount and a telephone number comes out as sound, with word events in text order,
 // and `kelvo voices` lists the voice with its language.
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "E2ESupport.h"
-#include "audio/AudioFileIO.h"
+#include "SpeakEvents.h"
 #include "speech/lang/EnuTestVoice.h"
 
 namespace {
@@ -36,18 +35,10 @@ TEST(UsEnglishSpeak, TheSentenceIsSpokenWithItsWordsInOrder) {
   // One event per word made; the words of one token share its start. Their texts, once each, in order.
   std::vector<std::string> words;
   std::vector<int> starts;
-  std::istringstream lines(r.out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("word ", 0) != 0) continue;
-    std::istringstream fields(line.substr(5));
-    int start = 0, length = 0;
-    fields >> start >> length;
-    const std::size_t quote = line.find('"');
-    const std::string word = line.substr(quote + 1, line.rfind('"') - quote - 1);
-    if (starts.empty() || starts.back() != start) {
-      starts.push_back(start);
-      words.push_back(word);
+  for (const WordEvent& e : wordEvents(r.out)) {
+    if (starts.empty() || starts.back() != e.start) {
+      starts.push_back(e.start);
+      words.push_back(e.text);
     }
   }
   EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end())) << r.out;
@@ -55,14 +46,10 @@ TEST(UsEnglishSpeak, TheSentenceIsSpokenWithItsWordsInOrder) {
                                              "apple", "is", "better", "."}))
       << r.out;
 
-  audio::PcmAudio audio;
-  std::string error;
-  ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;
-  const std::vector<std::int16_t> samples = audio::PcmAudioToMono16(audio, 16000);
-  int loudest = 0;
-  for (std::int16_t s : samples) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
-  EXPECT_GT(audio.duration(), 1.0);
-  EXPECT_GT(loudest, 1000);
+  const Sound sound = soundFile(out);
+  ASSERT_TRUE(sound.read) << sound.error;
+  EXPECT_GT(sound.seconds, 1.0);
+  EXPECT_GT(sound.loudest, 1000);
 }
 
 }  // namespace
