@@ -51,6 +51,33 @@ void checkLinked(DLSTTS* s) {
   }
 }
 
+// Words of the input's phonemes, a byte each: the low four bits choose the phoneme, 0x10 stresses it
+// (when asked), 0x20 ends a syllable after it, 0x40 ends the word, whose text and nature the byte chooses.
+std::vector<kit::BenchWord> wordsOf(const kit::LangBench& bench, const std::uint8_t* data, std::size_t n,
+                                    const char* const (&texts)[6], const int (&natures)[8], bool stress) {
+  std::vector<kit::BenchWord> words(1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t b = data[1 + i];
+    words.back().phonemes += bench.phonemes[1 + (b & 0x0F) % (bench.phonemes.size() - 1)].symbol;
+    words.back().phonemes += stress && b & 0x10 ? "1 " : " ";
+    if (b & 0x20) words.back().phonemes += ". ";
+    if (b & 0x40 && i + 1 < n) {
+      words.back().text = texts[b % 6];
+      words.back().nature = natures[(b >> 1) % 8];
+      words.emplace_back();
+    }
+  }
+  return words;
+}
+
+// A byte with 0x80 puts bits of itself into its phoneme's high byte.
+void markCodes(kit::LangBench& bench, const std::uint8_t* data, std::size_t n) {
+  std::size_t i = 0;
+  for (NLPE_Phoneme* p = bench.s->phonemeHeader->next; p && i < n; p = p->next, ++i) {
+    if (data[1 + i] & 0x80) p->code = static_cast<std::uint16_t>(p->code | (data[1 + i] % 8) << 8);
+  }
+}
+
 // The module hooks over the layer: word texts and natures, and liaison classes of the phonemes, from the
 // phoneme bytes.
 void moduleRules(kit::LangBench& bench, const std::uint8_t* data, std::size_t n) {
@@ -69,22 +96,8 @@ void moduleRules(kit::LangBench& bench, const std::uint8_t* data, std::size_t n)
     bench.reset();
     bench.chunk("x");
     bench.token(static_cast<std::uint8_t>(data[1] % 12), "x");
-    std::vector<kit::BenchWord> words(1);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint8_t b = data[1 + i];
-      words.back().phonemes += bench.phonemes[1 + (b & 0x0F) % (bench.phonemes.size() - 1)].symbol + " ";
-      if (b & 0x20) words.back().phonemes += ". ";
-      if (b & 0x40 && i + 1 < n) {
-        words.back().text = kTexts[b % 6];
-        words.back().nature = kNatures[(b >> 1) % 8];
-        words.emplace_back();
-      }
-    }
-    bench.layers(words);
-    std::size_t i = 0;
-    for (NLPE_Phoneme* p = bench.s->phonemeHeader->next; p && i < n; p = p->next, ++i) {
-      if (data[1 + i] & 0x80) p->code = static_cast<std::uint16_t>(p->code | (data[1 + i] % 8) << 8);
-    }
+    bench.layers(wordsOf(bench, data, n, kTexts, kNatures, false));
+    markCodes(bench, data, n);
     for (int slot : {13, 18, 22, 23}) bench.hook(slot);
     checkLinked(bench.s);
     if (bench.ctx->hooks->free) bench.ctx->hooks->free(bench.ctx);
@@ -103,19 +116,7 @@ void turkishRules(kit::LangBench& bench, const std::uint8_t* data, std::size_t n
   bench.reset();
   bench.chunk("x");
   bench.token(static_cast<std::uint8_t>(data[1] % 12), "x");
-  std::vector<kit::BenchWord> words(1);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t b = data[1 + i];
-    words.back().phonemes += bench.phonemes[1 + (b & 0x0F) % (bench.phonemes.size() - 1)].symbol;
-    words.back().phonemes += b & 0x10 ? "1 " : " ";
-    if (b & 0x20) words.back().phonemes += ". ";
-    if (b & 0x40 && i + 1 < n) {
-      words.back().text = kTexts[b % 6];
-      words.back().nature = kNatures[(b >> 1) % 8];
-      words.emplace_back();
-    }
-  }
-  bench.layers(words);
+  bench.layers(wordsOf(bench, data, n, kTexts, kNatures, true));
   for (int slot : {13, 18, 22}) bench.hook(slot);
   checkLinked(bench.s);
   if (bench.ctx->hooks->free) bench.ctx->hooks->free(bench.ctx);
@@ -137,23 +138,8 @@ void czechRules(const std::uint8_t* data, std::size_t n) {
   static const char* const kTexts[] = {"k", "s", "v", "z", "x", "S"};
   static const int kNatures[] = {24, 79, 13, 29, 28, 46, 11, 25};
   bench.reset();
-  std::vector<kit::BenchWord> words(1);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t b = data[1 + i];
-    words.back().phonemes += bench.phonemes[1 + (b & 0x0F) % (bench.phonemes.size() - 1)].symbol;
-    words.back().phonemes += b & 0x10 ? "1 " : " ";
-    if (b & 0x20) words.back().phonemes += ". ";
-    if (b & 0x40 && i + 1 < n) {
-      words.back().text = kTexts[b % 6];
-      words.back().nature = kNatures[(b >> 1) % 8];
-      words.emplace_back();
-    }
-  }
-  bench.layers(words);
-  std::size_t i = 0;
-  for (NLPE_Phoneme* p = bench.s->phonemeHeader->next; p && i < n; p = p->next, ++i) {
-    if (data[1 + i] & 0x80) p->code = static_cast<std::uint16_t>(p->code | (data[1 + i] % 8) << 8);
-  }
+  bench.layers(wordsOf(bench, data, n, kTexts, kNatures, true));
+  markCodes(bench, data, n);
   for (int slot : {LNG_SLOT_PHN2_PRE, LNG_SLOT_TON_PRE, LNG_SLOT_TON_POST}) bench.hook(slot);
   checkLinked(bench.s);
 }
