@@ -1,8 +1,10 @@
 #include "lang/nlpe_ged/germanic_says.h"
 
 #include <cstring>
+#include <optional>
 
 #include "core/support/BBANSI.h"
+#include "lang/nlpe_gen/says_pieces.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
 #include "nlp/nlpe/Says.h"
@@ -23,12 +25,11 @@ Piece piece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
     length = wi->match->length[entry];
     if (length <= 0) return p;
   }
-  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+  const std::optional<std::string> text = says_pieces::chunkText(c, start, length);
   if (!text) return p;
   p.present = true;
-  p.text = text;
+  p.text = *text;
   p.start = start;
-  X_FIFO_free(c->workArena, text);
   return p;
 }
 

@@ -4,6 +4,7 @@
 // "P#" key.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,15 +94,21 @@ struct Piece {
   std::int32_t end = 0;  // one past the last character
 };
 
-// The text of the chunk layer from start, for length characters.
-inline Piece extract(NLPE_Context* c, std::int32_t start, std::int32_t length) {
-  Piece p;
-  if (start < 0 || length <= 0 || !c->layers) return p;
+// The layers' text from start, for length characters; none when it cannot be cut out.
+inline std::optional<std::string> chunkText(NLPE_Context* c, std::int32_t start, std::int32_t length) {
   char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
-  if (!text) return p;
-  p = {true, text, start, start + static_cast<std::int32_t>(std::strlen(text))};
+  if (!text) return std::nullopt;
+  std::string out = text;
   X_FIFO_free(c->workArena, text);
-  return p;
+  return out;
+}
+
+// The piece of the layers' text from start, for length characters.
+inline Piece extract(NLPE_Context* c, std::int32_t start, std::int32_t length) {
+  if (start < 0 || length <= 0 || !c->layers) return {};
+  const std::optional<std::string> text = chunkText(c, start, length);
+  if (!text) return {};
+  return {true, *text, start, start + static_cast<std::int32_t>(text->size())};
 }
 
 // The entry's piece, or with second set its next piece after it (the end of a range).

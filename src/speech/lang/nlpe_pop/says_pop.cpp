@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_pop/nlpe_pop.h"
 #include "lang/nlpe_pop/says_pop.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -38,12 +40,11 @@ Piece piece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
   start = wi->match->start[entry];
   length = wi->match->length[entry];
   if (length <= 0) return p;
-  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+  const std::optional<std::string> text = says_pieces::chunkText(c, start, length);
   if (!text) return p;
   p.present = true;
-  p.text = text;
+  p.text = *text;
   p.start = start;
-  X_FIFO_free(c->workArena, text);
   return p;
 }
 

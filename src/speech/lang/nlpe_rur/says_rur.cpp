@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_rur/nlpe_rur.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -69,12 +71,11 @@ Piece piece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
   }
   if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->start[entry] < 0 || wi->match->length[entry] <= 0)
     return p;
-  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, wi->match->start[entry], wi->match->length[entry]);
+  const std::optional<std::string> text = says_pieces::chunkText(c, wi->match->start[entry], wi->match->length[entry]);
   if (!text) return p;
   p.present = true;
-  p.text = text;
+  p.text = *text;
   p.start = wi->match->start[entry];
-  X_FIFO_free(c->workArena, text);
   return p;
 }
 
@@ -84,12 +85,11 @@ Piece secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
   if (!c || !wi || !wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return p;
   const std::int32_t start = wi->match->secondStart[entry], length = wi->match->secondLength[entry];
   if (start < 0 || length <= 0) return p;
-  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+  const std::optional<std::string> text = says_pieces::chunkText(c, start, length);
   if (!text) return p;
   p.present = true;
-  p.text = text;
+  p.text = *text;
   p.start = start;
-  X_FIFO_free(c->workArena, text);
   return p;
 }
 
