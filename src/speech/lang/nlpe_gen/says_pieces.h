@@ -136,6 +136,31 @@ inline std::vector<Piece> digitRuns(const NLPE_Context* c, const NLPE_WordIn* wi
   return runs;
 }
 
+struct FractionText {
+  std::string numerator, denominator;  // digits only; either may be empty
+};
+
+// The fraction's numerator and denominator: sub-match entries 0 and 1, or the text either side of "/".
+inline FractionText fractionOf(NLPE_Context* c, const NLPE_WordIn* wi) {
+  FractionText f;
+  if (wi->match) {
+    f.numerator = pieceAt(c, wi, 0).text;
+    f.denominator = pieceAt(c, wi, 1).text;
+  } else if (const char* slash = std::strchr(wi->text, '/')) {
+    f.numerator = std::string(wi->text, static_cast<std::size_t>(slash - wi->text));
+    f.denominator = slash + 1;
+  }
+  f.numerator = digitsOnly(c, f.numerator);
+  f.denominator = digitsOnly(c, f.denominator);
+  return f;
+}
+
+// The token before was a number that made words: the fraction is the rest of a mixed number.
+inline bool afterWholeNumber(const DLSTTS* s, const NLPE_WordIn* wi) {
+  const NLPE_WordIn* previous = wi->previous;
+  return previous && previous != s->wordInHeader && previous->wordCount && previous->type == 10;
+}
+
 // Tens and units of a reversed digit string, "0" where it has no such digit.
 inline std::string tuOf(const char* rev, int tens, int units) {
   const auto n = static_cast<int>(std::strlen(rev));

@@ -306,19 +306,9 @@ int FractionDenumerator_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const cha
 int sayFraction_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
-  std::string numerator, denominator;
-  if (wi->match) {
-    numerator = pieceAt(c, wi, 0).text;
-    denominator = pieceAt(c, wi, 1).text;
-  } else if (const char* slash = std::strchr(wi->text, '/')) {
-    numerator = std::string(wi->text, static_cast<std::size_t>(slash - wi->text));
-    denominator = slash + 1;
-  }
-  numerator = digitsOnly(c, numerator);
-  denominator = digitsOnly(c, denominator);
+  const auto [numerator, denominator] = fractionOf(c, wi);
   if (numerator.empty() || denominator.empty()) return 0;
-  const NLPE_WordIn* previous = wi->previous;
-  if (previous && previous != s->wordInHeader && previous->wordCount && previous->type == 10) {
+  if (afterWholeNumber(s, wi)) {
     make(c, s, "P#CU#COMA", kSeparator);
   }
   if (make(c, s, "P#FR#" + numerator + "/" + denominator, 0) > 0) return 0;
