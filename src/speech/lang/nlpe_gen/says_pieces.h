@@ -136,6 +136,21 @@ inline std::vector<Piece> digitRuns(const NLPE_Context* c, const NLPE_WordIn* wi
   return runs;
 }
 
+// A field of a time: its digits as two, and their value.
+struct TimeField {
+  bool present = false;
+  std::string text;  // two digits
+  std::int64_t value = 0;
+};
+
+inline TimeField timeField(const NLPE_Context* c, const Piece& p) {
+  TimeField f;
+  if (!p.present) return f;
+  const std::string d = digitsOnly(c, p.text);
+  f = {true, format2(d), valueOf(d)};
+  return f;
+}
+
 struct FractionText {
   std::string numerator, denominator;  // digits only; either may be empty
 };

@@ -411,20 +411,6 @@ int sayYear_sws(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
 
 namespace {
 
-struct TimeField {
-  bool present = false;
-  std::string text;  // two digits
-  std::int64_t value = 0;
-};
-
-TimeField timeField(const NLPE_Context* c, const Piece& p) {
-  TimeField f;
-  if (!p.present) return f;
-  const std::string d = digitsOnly(c, p.text);
-  f = {true, format2(d), valueOf(d)};
-  return f;
-}
-
 int SayTimeHour2_sws(NLPE_Context* c, DLSTTS* s, const TimeField& hours2, const TimeField& minutes,
                      const TimeField& minutes2) {
   if (minutes.value > 0) make(c, s, "P#HR#HM", 0);

@@ -373,20 +373,6 @@ int sayTel_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 
 namespace {
 
-struct TimeField {
-  bool present = false;
-  std::string text;  // two digits
-  std::int64_t value = 0;
-};
-
-TimeField timeField(const NLPE_Context* c, const Piece& p) {
-  TimeField f;
-  if (!p.present) return f;
-  const std::string d = digitsOnly(c, p.text);
-  f = {true, format2(d), valueOf(d)};
-  return f;
-}
-
 void SayTimeSec_tut(NLPE_Context* c, DLSTTS* s, const TimeField& h, const TimeField& m, const TimeField& sec) {
   make(c, s, m.value > 0 ? "P#HR#HMS" : "P#HR#HMS0", 0);
   if (m.value == 0 && h.value != 0 && sec.value == 0) return;
