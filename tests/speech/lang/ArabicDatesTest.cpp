@@ -22,6 +22,13 @@ struct Piece {
   bool second = false;
 };
 
+// A date token, its pieces and the keys it becomes.
+struct DateCase {
+  std::string text;
+  std::vector<Piece> pieces;
+  std::string keys;
+};
+
 class ArabicDates : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,12 +69,7 @@ class ArabicDates : public ::testing::Test {
 
 TEST_F(ArabicDates, DayMonthYearInTheDefaultOrder) {
   ASSERT_TRUE(b.open()) << b.why();
-  struct Case {
-    std::string text;
-    std::vector<Piece> pieces;
-    std::string keys;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<DateCase> cases = {
       {"12/05/1998",
        {{0, "12"}, {4, "05"}, {8, "1998"}},
        "P#DA#1STEXTRA/39 P#DA#DAY#12/41 P#DA#2NDEXTRA/39 P#DA#MONTH#05/13 P#DA#3RDEXTRA/39 P#DA#YEAR#19/41 "
@@ -91,17 +93,12 @@ TEST_F(ArabicDates, DayMonthYearInTheDefaultOrder) {
        "P#DA#1STEXTRA/39 P#DA#DAY#12/41 P#DA#2NDEXTRA/39 P#DA#MONTH#05/13 P#DA#3RDEXTRA/39 P#DA#YEAR#19/41 "
        "P#NU#CHIFF2P#98/13"},
   };
-  for (const Case& k : cases) EXPECT_EQ(read(k.text, k.pieces), k.keys) << k.text;
+  for (const DateCase& k : cases) EXPECT_EQ(read(k.text, k.pieces), k.keys) << k.text;
 }
 
 TEST_F(ArabicDates, ArrangedDatesGoThroughTheBuilder) {
   ASSERT_TRUE(b.open()) << b.why();
-  struct Case {
-    std::string text;
-    std::vector<Piece> pieces;
-    std::string keys;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<DateCase> cases = {
       // Weekday, day, a month name of two words and the year: the name after the day's filler.
       {"monday 12 rabi awwal 1998",
        {{2, "monday"}, {0, "12"}, {6, "rabi awwal"}, {8, "1998"}},
@@ -127,7 +124,7 @@ TEST_F(ArabicDates, ArrangedDatesGoThroughTheBuilder) {
       // A token of era letters alone says its era key only.
       {"\xE5\xE3", {}, "P#DA#\xE5\xE3/13"},
   };
-  for (const Case& k : cases) EXPECT_EQ(read(k.text, k.pieces), k.keys) << k.text;
+  for (const DateCase& k : cases) EXPECT_EQ(read(k.text, k.pieces), k.keys) << k.text;
 }
 
 TEST_F(ArabicDates, OrderFromWhereThePartsStand) {

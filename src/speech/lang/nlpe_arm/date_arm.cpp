@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "lang/lang_steps.h"
 #include "lang/nlpe_arm/nlpe_arm.h"
 #include "lang/nlpe_ged/germanic_says.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -13,28 +14,14 @@ namespace speech {
 
 using germanic::Piece;
 using germanic::piece;
+using namespace langsteps;
 
 namespace {
 
-constexpr std::uint8_t kNumberWord = 41;
 constexpr std::uint8_t kFiller = 39;
 constexpr std::uint8_t kMonthWord = 13;
 constexpr unsigned char kEraGregorian = 0xE3;
 constexpr unsigned char kEraHegira = 0xE5;
-
-bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature = 0) {
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
-}
-
-std::string secondText(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  if (!wi->match || wi->match->secondStart[entry] < 0 || wi->match->secondLength[entry] <= 0) return "";
-  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, wi->match->secondStart[entry],
-                                         wi->match->secondLength[entry]);
-  if (!text) return "";
-  std::string out = text;
-  X_FIFO_free(c->workArena, text);
-  return out;
-}
 
 std::string textField(NLPE_Context* c, const Piece& p, bool blanksJoined) {
   if (!p.present) return "";
@@ -108,8 +95,8 @@ int sayDate_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 
   const std::string dd = day.present ? germanic::two(germanic::digitsOnly(c, day.text)) : "";
   const std::string mm = month.present ? germanic::two(germanic::digitsOnly(c, month.text)) : "";
-  const std::string day2 = day.present ? germanic::digitsOnly(c, secondText(c, wi, 0)) : "";
-  const std::string month2 = month.present ? secondText(c, wi, 4) : "";
+  const std::string day2 = day.present ? germanic::digitsOnly(c, secondPiece(c, wi, 0)) : "";
+  const std::string month2 = month.present ? secondPiece(c, wi, 4) : "";
   const auto fullYear = [&](const Piece& p) {
     return p.present ? armYear(germanic::digitsOnly(c, p.text), hegira) : std::string();
   };

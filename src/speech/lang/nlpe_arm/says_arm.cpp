@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "lang/lang_steps.h"
 #include "lang/nlpe_arm/nlpe_arm.h"
 #include "lang/nlpe_ged/germanic_says.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -13,16 +14,12 @@ namespace speech {
 
 using germanic::Piece;
 using germanic::piece;
+using namespace langsteps;
 
 namespace {
 
-constexpr std::uint8_t kNumberWord = 41;
 constexpr std::uint8_t kConnective = 24;
 constexpr std::uint8_t kSeparator = 39;
-
-bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature = 0) {
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
-}
 
 void sayWa(NLPE_Context* c, DLSTTS* s) { say(c, s, "P#NU#WA", kConnective); }
 
@@ -64,29 +61,12 @@ void tripletStep(NLPE_Context* c, DLSTTS* s, char h, char t, char u, int scale) 
   say(c, s, std::string("P#NU#BILLION#") + static_cast<char>('0' + scale) + form, kNumberWord);
 }
 
-std::string lower(NLPE_Context* c, const std::string& text) { return germanic::caseMapped(c, text); }
-
-// The digits of the token's second occurrence of an entry, or empty.
-std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->secondStart[entry] < 0 ||
-      wi->match->secondLength[entry] <= 0)
-    return "";
-  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, wi->match->secondStart[entry],
-                                         wi->match->secondLength[entry]);
-  if (!text) return "";
-  std::string out = text;
-  X_FIFO_free(c->workArena, text);
-  return out;
-}
-
 std::string two(const std::string& digits) { return digits.size() == 1 ? "0" + digits : digits; }
 
 void sayCurrency(NLPE_Context* c, DLSTTS* s, const std::string& key, bool single) {
   if (single && say(c, s, key + "sing")) return;
   say(c, s, key);
 }
-
-bool isZero(const std::string& digits) { return digits.find_first_not_of('0') == std::string::npos; }
 
 }  // namespace
 
@@ -305,43 +285,13 @@ int sayTime_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   return 0;
 }
 
-namespace {
-
-// Counts the words said.
-struct Teller {
-  NLPE_Context* c;
-  DLSTTS* s;
-  int said = 0;
-  bool operator()(const std::string& key) {
-    const bool ok = say(c, s, key, kNumberWord);
-    said += ok ? 1 : 0;
-    return ok;
-  }
-  bool first(const std::string& a, const std::string& b) { return (*this)(a) || (*this)(b); }
-};
-
-bool inList(const std::uint8_t* list, char ch) {
-  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch) != nullptr;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int sayNumtoPho_arm(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char following, int mode) {
   if (!c || !s) return 0;
-  std::string digits;
-  for (const char d : digitText)
-    if (d >= '0' && d <= '9') digits += d;
-  const std::size_t lead = digits.find_first_not_of('0');
-  digits = lead == std::string::npos ? "" : digits.substr(lead);
-  if (digits.size() > 12) digits = digits.substr(digits.size() - 12);
-  if (digits.empty()) return 0;
-  const std::string r(digits.rbegin(), digits.rend());
-  const auto d = [&](std::size_t i) { return i < r.size() ? r[i] : '0'; };
-  const auto zero = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i <= to; ++i)
-      if (d(i) != '0') return false;
-    return true;
-  };
+  const langsteps::NumberDigits d(digitText);
+  if (d.empty()) return 0;
+  const auto zero = [&](std::size_t from, std::size_t to) { return d.zero(from, to); };
   Teller say1{c, s};
   // Billions and millions: the group's words, then its scale word.
   struct Scale {
@@ -367,7 +317,7 @@ int sayNumtoPho_arm(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
       const bool nextGroup = !zero(g.top - 5, g.top - 3);
       if (!(nextGroup && value == 1 && say1(g.single)) && !(nextGroup && value >= 2 && say1(g.plural))) say1(g.plain);
     } else if (mode == 2) {
-      say1.first(g.ordinal, g.ordinalFallback);
+      say1.first({g.ordinal, g.ordinalFallback});
     } else {
       say1(g.ordinalFallback);
     }
@@ -379,7 +329,7 @@ int sayNumtoPho_arm(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
     if (!zero(0, 2) || mode == 0) {
       say1("P#NU#BILLION#THOUSAND");
     } else if (mode == 2) {
-      say1.first("P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND");
+      say1.first({"P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND"});
     } else {
       say1("P#NU#BILLORDI#THOUSAND");
     }

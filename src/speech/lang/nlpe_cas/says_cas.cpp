@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "lang/lang_steps.h"
 #include "lang/nlpe_cas/nlpe_cas.h"
 #include "lang/nlpe_ged/germanic_says.h"
 #include "lang/nlpe_sps/nlpe_sps.h"
@@ -15,73 +16,24 @@ namespace speech {
 
 using germanic::Piece;
 using germanic::piece;
+using namespace langsteps;
 
 namespace {
 
-constexpr std::uint8_t kNumberWord = 41;
 constexpr std::uint8_t kSeparator = 39;
-
-bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature = 0) {
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
-}
-
-std::string lower(NLPE_Context* c, const std::string& text) { return germanic::caseMapped(c, text); }
-
-bool isZero(const std::string& digits) { return digits.find_first_not_of('0') == std::string::npos; }
-
-std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  if (!wi->match || wi->match->secondStart[entry] < 0 || wi->match->secondLength[entry] <= 0) return "";
-  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, wi->match->secondStart[entry],
-                                         wi->match->secondLength[entry]);
-  if (!text) return "";
-  std::string out = text;
-  X_FIFO_free(c->workArena, text);
-  return out;
-}
 
 void sayDigit(NLPE_Context* c, DLSTTS* s, char d) {
   say(c, s, d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PS#0") + d, kNumberWord);
-}
-
-// Counts the words said.
-struct Teller {
-  NLPE_Context* c;
-  DLSTTS* s;
-  int said = 0;
-  bool operator()(const std::string& key) {
-    const bool ok = say(c, s, key, kNumberWord);
-    said += ok ? 1 : 0;
-    return ok;
-  }
-  bool first(std::initializer_list<std::string> keys) {
-    for (const std::string& k : keys)
-      if ((*this)(k)) return true;
-    return false;
-  }
-};
-
-bool inList(const std::uint8_t* list, char ch) {
-  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch) != nullptr;
 }
 
 }  // namespace
 
 int sayNumtoPho_cas(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char gender, int mode, char following) {
   if (!c || !s) return 0;
-  std::string digits;
-  for (const char d : digitText)
-    if (d >= '0' && d <= '9') digits += d;
-  const std::size_t lead = digits.find_first_not_of('0');
-  digits = lead == std::string::npos ? "" : digits.substr(lead);
-  if (digits.size() > 12) digits = digits.substr(digits.size() - 12);
-  if (digits.empty()) return 0;
-  const std::string r(digits.rbegin(), digits.rend());
-  const auto d = [&](std::size_t i) { return i < r.size() ? r[i] : '0'; };
-  const auto zero = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i <= to; ++i)
-      if (d(i) != '0') return false;
-    return true;
-  };
+  const langsteps::NumberDigits d(digitText);
+  if (d.empty()) return 0;
+  const auto zero = [&](std::size_t from, std::size_t to) { return d.zero(from, to); };
+  const std::string& digits = d.text();
   const auto pair = [&](std::size_t top) { return std::string(1, d(top - 1)) + d(top - 2); };
   const auto value = [&](std::size_t top) { return (d(top - 1) - '0') * 10 + (d(top - 2) - '0'); };
   const bool feminine = gender == 'f';

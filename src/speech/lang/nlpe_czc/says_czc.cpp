@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "lang/lang_steps.h"
 #include "lang/nlpe_czc/nlpe_czc.h"
 #include "lang/nlpe_ged/germanic_says.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -15,15 +16,11 @@ namespace speech {
 
 using germanic::Piece;
 using germanic::piece;
+using namespace langsteps;
 
 namespace {
 
-constexpr std::uint8_t kNumberWord = 41;
 constexpr std::uint8_t kSeparator = 39;
-
-bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature = 0) {
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
-}
 
 // The key with "sing" first, else the plain one.
 void saySingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool one) {
@@ -31,45 +28,17 @@ void saySingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool one) {
   say(c, s, key);
 }
 
-std::string lower(NLPE_Context* c, const std::string& text) { return germanic::caseMapped(c, text); }
-bool isZero(const std::string& digits) { return digits.find_first_not_of('0') == std::string::npos; }
 bool singleDigit(const std::string& digits, char low, char high) {
   return digits.size() == 1 && digits[0] >= low && digits[0] <= high;
 }
-bool inList(const std::uint8_t* list, char ch) {
-  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch) != nullptr;
-}
-
-// The words said.
-struct Teller {
-  NLPE_Context* c;
-  DLSTTS* s;
-  int said = 0;
-  bool operator()(const std::string& key) {
-    const bool ok = say(c, s, key, kNumberWord);
-    said += ok ? 1 : 0;
-    return ok;
-  }
-};
 
 }  // namespace
 
 int sayNumtoPho_czc(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char g, int mode, int tokenType) {
   if (!c || !s) return 0;
-  std::string digits;
-  for (const char d : digitText)
-    if (d >= '0' && d <= '9') digits += d;
-  const std::size_t lead = digits.find_first_not_of('0');
-  digits = lead == std::string::npos ? "" : digits.substr(lead);
-  if (digits.size() > 12) digits = digits.substr(digits.size() - 12);
-  if (digits.empty()) return 0;
-  const std::string r(digits.rbegin(), digits.rend());
-  const auto d = [&](std::size_t i) { return i < r.size() ? r[i] : '0'; };
-  const auto zero = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i <= to; ++i)
-      if (d(i) != '0') return false;
-    return true;
-  };
+  const langsteps::NumberDigits d(digitText);
+  if (d.empty()) return 0;
+  const auto zero = [&](std::size_t from, std::size_t to) { return d.zero(from, to); };
   const auto pairOf = [&](std::size_t low) { return std::string{d(low + 1), d(low)}; };
   const auto valueOf = [&](std::size_t low) { return (d(low + 1) - '0') * 10 + (d(low) - '0'); };
   Teller say1{c, s};
@@ -358,18 +327,6 @@ int sayTel_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 }
 
 namespace {
-
-std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->secondStart[entry] < 0 ||
-      wi->match->secondLength[entry] <= 0)
-    return "";
-  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, wi->match->secondStart[entry],
-                                         wi->match->secondLength[entry]);
-  if (!text) return "";
-  std::string out = text;
-  X_FIFO_free(c->workArena, text);
-  return out;
-}
 
 const char* minuteWord(long m) { return m == 1 ? "P#HR#MINUTE1" : m <= 4 ? "P#HR#MINUTES" : "P#HR#MINUTEP"; }
 

@@ -15,6 +15,7 @@
 #include <climits>
 #include <string>
 
+#include "lang/lang_steps.h"
 #include "lang/nlpe_czc/nlpe_czc.h"
 #include "lang/nlpe_ged/germanic_says.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -25,28 +26,14 @@ namespace speech {
 
 using germanic::Piece;
 using germanic::piece;
+using namespace langsteps;
 
 namespace {
 
 enum DateEntry { kDay, kWeekday, kMonthName, kMonth, kYear, kYearOther, kYearFrom, kYearTo, kCase, kFurther, kMarker };
 
-constexpr std::uint8_t kNumberWord = 41;
 constexpr std::uint8_t kFiller = 39;
 constexpr std::uint8_t kListWord = 13;
-
-bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature = 0) {
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
-}
-
-std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  if (!wi->match || wi->match->secondStart[entry] < 0 || wi->match->secondLength[entry] <= 0) return "";
-  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, wi->match->secondStart[entry],
-                                         wi->match->secondLength[entry]);
-  if (!text) return "";
-  std::string out = text;
-  X_FIFO_free(c->workArena, text);
-  return out;
-}
 
 // The chunk arrives lower-cased: a Roman month is compared in capitals.
 std::string month2(const std::string& text) {

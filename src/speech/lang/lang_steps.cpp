@@ -1,0 +1,62 @@
+#include "lang/lang_steps.h"
+
+#include <cstring>
+
+#include "lang/nlpe_ged/germanic_says.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/Says.h"
+
+namespace speech::langsteps {
+
+bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
+  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
+}
+
+std::string lower(const NLPE_Context* c, const std::string& text) { return germanic::caseMapped(c, text); }
+
+bool isZero(const std::string& digits) { return digits.find_first_not_of('0') == std::string::npos; }
+
+bool inList(const std::uint8_t* list, char ch) {
+  return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch) != nullptr;
+}
+
+std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->secondStart[entry] < 0 ||
+      wi->match->secondLength[entry] <= 0)
+    return "";
+  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, wi->match->secondStart[entry],
+                                         wi->match->secondLength[entry]);
+  if (!text) return "";
+  std::string out = text;
+  X_FIFO_free(c->workArena, text);
+  return out;
+}
+
+bool Teller::operator()(const std::string& key) {
+  const bool ok = say(c, s, key, kNumberWord);
+  said += ok ? 1 : 0;
+  return ok;
+}
+
+bool Teller::first(std::initializer_list<std::string> keys) {
+  for (const std::string& k : keys)
+    if ((*this)(k)) return true;
+  return false;
+}
+
+NumberDigits::NumberDigits(const std::string& digitText) {
+  for (const char d : digitText)
+    if (d >= '0' && d <= '9') digits_ += d;
+  const std::size_t lead = digits_.find_first_not_of('0');
+  digits_ = lead == std::string::npos ? "" : digits_.substr(lead);
+  if (digits_.size() > 12) digits_ = digits_.substr(digits_.size() - 12);
+}
+
+bool NumberDigits::zero(std::size_t from, std::size_t to) const {
+  for (std::size_t i = from; i <= to; ++i)
+    if ((*this)(i) != '0') return false;
+  return true;
+}
+
+}  // namespace speech::langsteps

@@ -1,0 +1,60 @@
+#pragma once
+// Steps the Arabic, Catalan and Czech readers share: saying a key with a nature, counting the number
+// words said, the digits of a number read in groups of three, and the second piece of a range.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace speech {
+
+struct NLPE_Context;
+struct NLPE_WordIn;
+struct DLSTTS;
+
+namespace langsteps {
+
+// The nature of a number word.
+inline constexpr std::uint8_t kNumberWord = 41;
+
+// Says a key: true when the voice has it and its word was made.
+bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature = 0);
+
+// The text through the voice's case table.
+std::string lower(const NLPE_Context* c, const std::string& text);
+// Whether a digit string is empty or all zeros.
+bool isZero(const std::string& digits);
+
+// Whether the character is in the list (a missing list or a NUL character is in none).
+bool inList(const std::uint8_t* list, char ch);
+
+// The second piece of an entry of the token's match list ("12" of "10-12"); empty when there is none.
+std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry);
+
+// Says number words and counts those the voice had.
+struct Teller {
+  NLPE_Context* c;
+  DLSTTS* s;
+  int said = 0;
+  bool operator()(const std::string& key);
+  // The first key the voice has; false when none.
+  bool first(std::initializer_list<std::string> keys);
+};
+
+// The digits of a number as the readers walk them: only the digits, without leading zeros, at most the
+// last twelve. Digit i counts from the right; past the top it is '0'.
+class NumberDigits {
+ public:
+  explicit NumberDigits(const std::string& digitText);
+  const std::string& text() const { return digits_; }
+  bool empty() const { return digits_.empty(); }
+  char operator()(std::size_t i) const { return i < digits_.size() ? digits_[digits_.size() - 1 - i] : '0'; }
+  // Whether digits from..to (both counted from the right) are all zero.
+  bool zero(std::size_t from, std::size_t to) const;
+
+ private:
+  std::string digits_;
+};
+
+}  // namespace langsteps
+}  // namespace speech
