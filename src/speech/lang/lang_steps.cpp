@@ -33,6 +33,20 @@ std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
   return out;
 }
 
+char decimalSeparator(const NLPE_WordIn* wi, const germanic::Piece& decimals) {
+  if (!decimals.present || !wi->text) return 0;
+  const auto length = static_cast<std::int32_t>(std::strlen(wi->text));
+  for (std::int32_t at = decimals.start - wi->first - 1; at >= 0; --at)
+    if (at < length && (wi->text[at] == ',' || wi->text[at] == '.')) return wi->text[at];
+  return 0;
+}
+
+void sayNumberSign(NLPE_Context* c, DLSTTS* s, germanic::Piece& sign) {
+  if (!sign.present || !germanic::among(sign.text, {"#", "N.", "n.", "Nn.", "nn."})) return;
+  say(c, s, "P#CU#" + sign.text);
+  sign.present = false;
+}
+
 bool Teller::operator()(const std::string& key) {
   const bool ok = say(c, s, key, kNumberWord);
   said += ok ? 1 : 0;

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "lang/nlpe_ged/germanic_says.h"
+
 namespace speech {
 
 struct NLPE_Context;
@@ -30,6 +32,12 @@ bool inList(const std::uint8_t* list, char ch);
 
 // The second piece of an entry of the token's match list ("12" of "10-12"); empty when there is none.
 std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry);
+
+// The decimal separator of a number token: the last ',' or '.' before its decimals, else 0.
+char decimalSeparator(const NLPE_WordIn* wi, const germanic::Piece& decimals);
+// A number sign ("#", "N.", "Nn." in either case) before a number is said as its own key and is then
+// no currency.
+void sayNumberSign(NLPE_Context* c, DLSTTS* s, germanic::Piece& sign);
 
 // Says number words and counts those the voice had.
 struct Teller {

@@ -103,21 +103,10 @@ int sayNumber_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   Piece integer = piece(c, wi, 0), decimals = piece(c, wi, 1), before = piece(c, wi, 3), after = piece(c, wi, 4),
         second = piece(c, wi, 5);
   if (before.present) wi->type = 9;
-  char separator = 0;
-  if (decimals.present && wi->text) {
-    for (std::int32_t at = decimals.start - wi->first - 1; at >= 0; --at) {
-      if (at < static_cast<std::int32_t>(std::strlen(wi->text)) && (wi->text[at] == ',' || wi->text[at] == '.')) {
-        separator = wi->text[at];
-        break;
-      }
-    }
-  }
+  const char separator = decimalSeparator(wi, decimals);
   if (wi->text && wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
   std::string whole = germanic::digitsOnly(c, integer.text), fraction = germanic::digitsOnly(c, decimals.text);
-  if (before.present && germanic::among(before.text, {"#", "N.", "n.", "Nn.", "nn."})) {
-    say(c, s, "P#CU#" + before.text);
-    before.present = false;
-  }
+  sayNumberSign(c, s, before);
   NumtoPhoArabic(c, s, whole);
   const bool one = !whole.empty() && germanic::value(whole) == 1;
   const bool hasFraction = !fraction.empty() && !isZero(fraction);

@@ -148,21 +148,10 @@ int sayNumber_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   } else if (wi->next && wi->next->text) {
     gender = getGenderCAS(wi->next->text);
   }
-  char separator = 0;
-  if (decimals.present && wi->text) {
-    for (std::int32_t at = decimals.start - wi->first - 1; at >= 0; --at) {
-      if (at < static_cast<std::int32_t>(std::strlen(wi->text)) && (wi->text[at] == ',' || wi->text[at] == '.')) {
-        separator = wi->text[at];
-        break;
-      }
-    }
-  }
+  const char separator = decimalSeparator(wi, decimals);
   if (wi->text && wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
   std::string whole = germanic::digitsOnly(c, integer.text), fraction = germanic::digitsOnly(c, decimals.text);
-  if (before.present && germanic::among(before.text, {"#", "N.", "n.", "Nn.", "nn."})) {
-    say(c, s, "P#CU#" + before.text);
-    before.present = false;
-  }
+  sayNumberSign(c, s, before);
   std::size_t zeros = 0;
   for (; zeros < whole.size() && whole[zeros] == '0'; ++zeros) saySpellLetter(s, c, '0', false);
   sayNumtoPho_cas(c, s, whole.substr(zeros), gender, mode, germanic::following(wi));

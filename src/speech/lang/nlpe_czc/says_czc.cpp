@@ -111,20 +111,8 @@ int sayNumber_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 0;
   Piece integer = piece(c, wi, 0), decimals = piece(c, wi, 1), ordinal = piece(c, wi, 2), currency = piece(c, wi, 3),
         unit = piece(c, wi, 4), second = piece(c, wi, 5);
-  char separator = 0;
-  if (decimals.present && wi->text) {
-    const auto length = static_cast<std::int32_t>(std::strlen(wi->text));
-    for (std::int32_t at = decimals.start - wi->first - 1; at >= 0; --at) {
-      if (at < length && (wi->text[at] == ',' || wi->text[at] == '.')) {
-        separator = wi->text[at];
-        break;
-      }
-    }
-  }
-  if (currency.present && germanic::among(currency.text, {"#", "N.", "n.", "Nn.", "nn."})) {
-    say(c, s, "P#CU#" + currency.text);
-    currency.present = false;
-  }
+  const char separator = decimalSeparator(wi, decimals);
+  sayNumberSign(c, s, currency);
   const char gender = unit.present                 ? getGenderCZC(unit.text.c_str())
                       : second.present             ? getGenderCZC(second.text.c_str())
                       : currency.present           ? getGenderCZC(currency.text.c_str())
