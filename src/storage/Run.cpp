@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "foundation/AppShell.h"
 #include "foundation/Applog.h"
@@ -101,6 +102,76 @@ std::vector<Run::DeletionHook>& deletionHooks() {
 SQLStatement& lazy(std::unique_ptr<SQLStatement>& stmt, const char* sql) {
   if (!stmt) stmt = std::make_unique<SQLStatement>(sql);
   return *stmt;
+}
+
+// The run row the screens and the calorie total read every tick, kept until
+// the run table is written: one read a change instead of several a second.
+struct RunRowMemo {
+  std::int32_t runID = 0;
+  std::uint64_t generation = 0;
+  bool valid = false;
+  bool found = false;
+  std::int32_t routeID = 0, activityID = 0;
+  std::optional<ns::Date> startTime;
+  std::optional<ns::TimeZone> startTimeZone;
+  double runTime = 0, stoppedTime = 0, distance = 0, ascent = 0, descent = 0, calories = 0, weight = 0;
+  bool official = false;
+};
+
+const RunRowMemo& runRow(std::int32_t runID) {
+  static RunRowMemo memo;
+  const std::uint64_t generation = SQLStatement::runTableGeneration();
+  if (memo.valid && memo.runID == runID && memo.generation == generation) return memo;
+  memo = RunRowMemo{};
+  SQLStatement stmt(
+      "SELECT routeID, activityID, startTime, startTimeZone, runTime, stoppedTime, distance, ascent, descent, "
+      "calories, weight, official FROM run WHERE runID=?");
+  stmt.bindInt(runID);
+  memo.found = stmt.step() == kRowResult;
+  // Without a row every column reads as its zero, as a lookup of one column would.
+  memo.routeID = stmt.columnInt();
+  memo.activityID = stmt.columnInt();
+  memo.startTime = stmt.columnNSDate();
+  memo.startTimeZone = stmt.columnNSTimeZone();
+  memo.runTime = stmt.columnDouble();
+  memo.stoppedTime = stmt.columnDouble();
+  memo.distance = stmt.columnDouble();
+  memo.ascent = stmt.columnDouble();
+  memo.descent = stmt.columnDouble();
+  memo.calories = stmt.columnDouble();
+  memo.weight = stmt.columnDouble();
+  memo.official = stmt.columnBOOL();
+  memo.runID = runID;
+  memo.valid = true;
+  memo.generation = generation;
+  return memo;
+}
+
+// One column of one run, kept the same way (older schemas lack some columns,
+// so each is read on its own).
+template <class T>
+struct ColumnMemo {
+  std::int32_t runID = 0;
+  std::uint64_t generation = 0;
+  bool valid = false;
+  T value = 0;
+};
+
+template <class T>
+T keptColumn(ColumnMemo<T>& memo, const char* sql, std::int32_t runID) {
+  const std::uint64_t generation = SQLStatement::runTableGeneration();
+  if (memo.valid && memo.runID == runID && memo.generation == generation) return memo.value;
+  memo.valid = false;
+  SQLStatement stmt(sql);
+  stmt.bindInt(runID);
+  stmt.step();
+  T value;
+  if constexpr (std::is_same_v<T, double>)
+    value = stmt.columnDouble();
+  else
+    value = stmt.columnInt();
+  memo = {runID, generation, true, value};
+  return memo.value;
 }
 
 // ---- single columns ----
@@ -494,7 +565,8 @@ void Run::setStopDetection_forRun(bool stopDetection, std::int32_t runID) {
   ns::NotificationCenter::defaultCenter().post(kRunStopDetectionChangedNotification, ns::Value(runID));
 }
 bool Run::getStopDetection(std::int32_t runID) {
-  return getBoolColumn("SELECT stopDetection FROM run WHERE runID=?", runID);
+  static ColumnMemo<std::int32_t> memo;
+  return keptColumn(memo, "SELECT stopDetection FROM run WHERE runID=?", runID) != 0;
 }
 void Run::setImportDict_forRun(const std::optional<ns::Value>& importDict, std::int32_t runID) {
   setStringColumn("UPDATE run SET importDict=? WHERE runID=?", importDictText(importDict, "Run setImportDict"), runID);
@@ -538,7 +610,8 @@ std::int32_t Run::getRouteForRun(std::int32_t runID) {
   return getIntColumn("SELECT routeID FROM run WHERE runID=?", runID);
 }
 bool Run::getDontLoadRunDataForRun(std::int32_t runID) {
-  return getBoolColumn("SELECT dontLoadRunData FROM run WHERE runID=?", runID);
+  static ColumnMemo<std::int32_t> memo;
+  return keptColumn(memo, "SELECT dontLoadRunData FROM run WHERE runID=?", runID) != 0;
 }
 std::int32_t Run::getRunEditFlagsForRun(std::int32_t runID) {
   return getIntColumn("SELECT runEditFlags FROM run WHERE runID=?", runID);
@@ -559,23 +632,15 @@ bool Run::
         std::int32_t runID, std::int32_t* pRouteID, std::int32_t* pActivityID, ns::Date* pStartTime,
         ns::TimeZone* pStartTimeZone, double* pRunTime, double* pStoppedTime, double* pDistance, double* pAscent,
         double* pDescent, double* pCalories, double* pWeight, bool* pOfficial) {
-  SQLStatement stmt(
-      "SELECT routeID, activityID, startTime, startTimeZone, runTime, stoppedTime, distance, ascent, descent, "
-      "calories, weight, official FROM run WHERE runID=?");
-  stmt.bindInt(runID);
-  if (stmt.step() != kRowResult) return false;
-  std::int32_t routeID = stmt.columnInt();
-  std::int32_t activityID = stmt.columnInt();
-  auto startTime = stmt.columnNSDate();
-  auto startTimeZone = stmt.columnNSTimeZone();
-  double runTime = stmt.columnDouble();
-  double stoppedTime = stmt.columnDouble();
-  double distance = stmt.columnDouble();
-  double ascent = stmt.columnDouble();
-  double descent = stmt.columnDouble();
-  double calories = stmt.columnDouble();
-  double weight = stmt.columnDouble();
-  bool official = stmt.columnBOOL();
+  const RunRowMemo& row = runRow(runID);
+  if (!row.found) return false;
+  const std::int32_t routeID = row.routeID;
+  const std::int32_t activityID = row.activityID;
+  const auto& startTime = row.startTime;
+  const auto& startTimeZone = row.startTimeZone;
+  const double runTime = row.runTime, stoppedTime = row.stoppedTime, distance = row.distance, ascent = row.ascent,
+               descent = row.descent, calories = row.calories, weight = row.weight;
+  const bool official = row.official;
   if (pRouteID) *pRouteID = routeID;
   if (pActivityID) *pActivityID = activityID;
   if (pStartTime) *pStartTime = startTime.value_or(ns::Date());
@@ -593,7 +658,8 @@ bool Run::
 
 std::int32_t Run::activityIDForRun(std::int32_t runID) {
   // 0 for a missing row, as the summary read leaves it.
-  return getIntColumn("SELECT activityID FROM run WHERE runID=?", runID);
+  static ColumnMemo<std::int32_t> memo;
+  return keptColumn(memo, "SELECT activityID FROM run WHERE runID=?", runID);
 }
 
 std::shared_ptr<Activity> Run::activityForRun(std::int32_t runID) {
@@ -1022,12 +1088,8 @@ struct CalorieInputs {
 };
 
 bool calorieInputs(std::int32_t runID, bool flat, CalorieInputs* in) {
-  {
-    SQLStatement stmt("SELECT weight FROM run WHERE runID=?");
-    stmt.bindInt(runID);
-    stmt.step();
-    in->weight = stmt.columnDouble();
-  }
+  static ColumnMemo<double> weightMemo;
+  in->weight = keptColumn(weightMemo, "SELECT weight FROM run WHERE runID=?", runID);
   if (in->weight <= 0) return false;
   auto activity = Run::activityForRun(runID);
   if (!activity || !activity->supportsCalories()) return false;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "foundation/AppShell.h"
@@ -106,13 +107,28 @@ void SQLStatement::openDatabase() {
   }
   // Another process may be reading or writing beside this one (the home's lock lets readers in).
   sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+  watchRunTable(db);
   gSQL = db;
+}
+
+void SQLStatement::watchRunTable(sqlite3* db) {
+  ++runTableGeneration_;
+  sqlite3_update_hook(
+      db,
+      [](void*, int, const char* database, const char* table, sqlite3_int64) {
+        if (std::strcmp(table, "run") == 0 && std::strcmp(database, "main") == 0) ++runTableGeneration_;
+      },
+      nullptr);
+  // A rolled-back transaction takes back rows the hook saw written.
+  sqlite3_rollback_hook(
+      db, [](void*) { ++runTableGeneration_; }, nullptr);
 }
 
 void SQLStatement::closeDatabase() {
   if (!gSQL) return;
   releaseKeptStatements();
   ++discardedChanges_;
+  ++runTableGeneration_;
   RunRowCounts::forget(-1);
   RunStateLog::stateWritten(-1);
   if (sqlite3_close(gSQL) != SQLITE_OK) {

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -279,9 +282,36 @@ int SQLStatement::bindNSDictionary(const ns::Value& dict) {
   return rc;
 }
 
+namespace {
+
+bool startsWithWord(const char* text, const char* word) {
+  while (*text && std::isspace(static_cast<unsigned char>(*text))) ++text;
+  const std::size_t n = std::strlen(word);
+  return strncasecmp(text, word, n) == 0 && !std::isalnum(static_cast<unsigned char>(text[n]));
+}
+
+bool containsWord(const std::string& text, const char* word) {
+  const std::size_t n = std::strlen(word);
+  for (std::size_t i = 0; i + n <= text.size(); ++i)
+    if (strncasecmp(text.c_str() + i, word, n) == 0) return true;
+  return false;
+}
+
+// SQLite's update hook sees each row inserted, updated or deleted one by one,
+// but not a table emptied whole (DELETE without WHERE) nor schema changes.
+bool mayWriteUnseen(sqlite3_stmt* stmt, const std::string& sql) {
+  if (sqlite3_stmt_readonly(stmt)) return false;
+  const char* text = sql.c_str();
+  if (startsWithWord(text, "INSERT") || startsWithWord(text, "UPDATE") || startsWithWord(text, "REPLACE")) return false;
+  return !startsWithWord(text, "DELETE") || !containsWord(sql, "WHERE");
+}
+
+}  // namespace
+
 int SQLStatement::step() {
   columnIndex_ = 0;
   hasRow_ = false;
+  if (sqlite3Stmt_ && mayWriteUnseen(sqlite3Stmt_, sqlText_)) ++runTableGeneration_;
   int rc = sqlite3Stmt_ ? sqlite3_step(sqlite3Stmt_) : SQLITE_MISUSE;
   active_ = true;
   if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) logWithException("step failed");

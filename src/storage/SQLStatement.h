@@ -135,6 +135,10 @@ class SQLStatement {
   // Moves on with every row this connection changes, every rollback and every
   // reopening: an unchanged value means nothing stored has changed in between.
   static std::int64_t changeCount();
+  // Moves on with every row of the run table this connection writes, every
+  // rollback and every reopening: values kept from a run row stay true while it
+  // stands still.
+  static std::uint64_t runTableGeneration() { return runTableGeneration_; }
   static int vacuum();
 
   // Low 32 bits of the connection's last inserted row ID.
@@ -169,6 +173,8 @@ class SQLStatement {
  private:
   // Rollbacks and reopenings so far: changes the connection's count no longer covers.
   static inline std::int64_t discardedChanges_ = 0;
+  static inline std::uint64_t runTableGeneration_ = 0;
+  static void watchRunTable(sqlite3* db);
   [[noreturn]] void failWith(const std::string& message) const;
   bool hasColumn() const;
   // Finalises the handle and forgets the registry (classRelease of a live statement).

@@ -197,6 +197,52 @@ TEST_F(RunTest, PerColumnAccessAndEditFlags) {
               nullptr));
 }
 
+// The run row is read once and kept while the run table stands still: every way
+// the table can change must be seen by the next read.
+TEST_F(RunTest, RunRowReadsFollowEveryWriteOfTheTable) {
+  std::int32_t runID = addRun(0, 600, 2000, 1, false, 70);
+  auto weight = [&] {
+    double w = -1;
+    if (!kelvo::Run::
+            getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+                runID, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &w,
+                nullptr))
+      return -1.0;
+    return w;
+  };
+  EXPECT_EQ(weight(), 70);
+  EXPECT_EQ(kelvo::Run::activityIDForRun(runID), 1);
+  EXPECT_FALSE(kelvo::Run::getStopDetection(runID));
+
+  // Through the setters and through plain statements.
+  kelvo::Run::setActivityID_forRun(4, runID);
+  EXPECT_EQ(kelvo::Run::activityIDForRun(runID), 4);
+  kelvo::Run::setStopDetection_forRun(true, runID);
+  EXPECT_TRUE(kelvo::Run::getStopDetection(runID));
+  kelvo::Run::setDontLoadRunDataForRun(runID);
+  EXPECT_TRUE(kelvo::Run::getDontLoadRunDataForRun(runID));
+  SQLStatement::executeWithSQLFormat("UPDATE run SET weight=81 WHERE runID=%d", runID);
+  EXPECT_EQ(weight(), 81);
+
+  // A value read inside a transaction that is rolled back goes with it.
+  SQLStatement::executeWithSQL("BEGIN");
+  SQLStatement::executeWithSQLFormat("UPDATE run SET weight=95 WHERE runID=%d", runID);
+  EXPECT_EQ(weight(), 95);
+  SQLStatement::executeWithSQL("ROLLBACK");
+  EXPECT_EQ(weight(), 81);
+
+  // A table emptied whole (which SQLite does without visiting the rows), and a
+  // new row under the same ID.
+  SQLStatement::executeWithSQL("DELETE FROM run");
+  EXPECT_EQ(weight(), -1);
+  EXPECT_EQ(kelvo::Run::activityIDForRun(runID), 0);
+  SQLStatement::executeWithSQL("DELETE FROM sqlite_sequence WHERE name='run'");
+  ASSERT_EQ(addRun(0, 600, 2000, 4, false, 64), runID);
+  EXPECT_EQ(weight(), 64);
+  EXPECT_EQ(kelvo::Run::activityIDForRun(runID), 4);
+  EXPECT_FALSE(kelvo::Run::getDontLoadRunDataForRun(runID));
+}
+
 TEST_F(RunTest, MostRecentRuns) {
   EXPECT_EQ(kelvo::Run::getMostRecentRun(), -1);
   std::int32_t route = addRoute("R");
