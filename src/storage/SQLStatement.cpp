@@ -39,7 +39,9 @@ struct SQLGlobals {
   // Kept from classInit on: a later change of the device's zone does not follow.
   ns::TimeZone defaultTimeZone;
   ns::TimeZone utcTimeZone;
-  std::map<std::string, SQLStatementWrapper> registry;
+  // Keyed by the number of the statement's "k<n>" key: in creation order, and
+  // no key text made for every statement.
+  std::map<std::int32_t, SQLStatementWrapper> registry;
   std::int32_t keyCounter = 1;
   std::int32_t transactionDepth = 0;
 };
@@ -167,15 +169,15 @@ SQLStatement::SQLStatement(const char* sql) : sqlText_(sql ? sql : "") {
 
 void SQLStatement::registerStatement() {
   if (gSQLGlobals) {
-    dictKey_ = "k" + std::to_string(gSQLGlobals->keyCounter++);
-    gSQLGlobals->registry[dictKey_] = SQLStatementWrapper{this};
+    dictKeyNumber_ = gSQLGlobals->keyCounter++;
+    gSQLGlobals->registry.emplace_hint(gSQLGlobals->registry.end(), dictKeyNumber_, SQLStatementWrapper{this});
   }
 }
 
 SQLStatement::~SQLStatement() {
   if (sqlite3Stmt_) statementPool().give(sqlText_, sqlite3Stmt_);
-  if (gSQLGlobals && !dictKey_.empty()) {
-    auto it = gSQLGlobals->registry.find(dictKey_);
+  if (gSQLGlobals && dictKeyNumber_ != 0) {
+    auto it = gSQLGlobals->registry.find(dictKeyNumber_);
     if (it != gSQLGlobals->registry.end() && it->second.statement == this) gSQLGlobals->registry.erase(it);
   }
 }

@@ -61,7 +61,8 @@ class SQLStatement {
   sqlite3_stmt* sqlite3Stmt() const { return sqlite3Stmt_; }
   std::int32_t bindIndex() const { return bindIndex_; }
   std::int32_t columnIndex() const { return columnIndex_; }
-  const std::string& dictKey() const { return dictKey_; }
+  // "k<n>", n counting the statements made; empty before classInit.
+  std::string dictKey() const { return dictKeyNumber_ ? "k" + std::to_string(dictKeyNumber_) : std::string(); }
   bool active() const { return active_; }
 
   // Each bind works at bindIndex and then advances it, accepted or not; each
@@ -186,7 +187,7 @@ class SQLStatement {
   sqlite3_stmt* sqlite3Stmt_ = nullptr;
   std::int32_t bindIndex_ = 1;
   std::int32_t columnIndex_ = 0;
-  std::string dictKey_;
+  std::int32_t dictKeyNumber_ = 0;
   bool active_ = false;
   bool hasRow_ = false;  // the last step returned a row
 };
