@@ -7,6 +7,7 @@
 // No state beyond the post-phonetisation code table; a key or symbol the voice lacks only silences the
 // rule or word that needs it.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/front/BB_dbLs.h"
@@ -59,6 +60,36 @@ int sayFraction_iti(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayTel_iti(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayDate_iti(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayTime_iti(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+
+// A piece of a token's recognition match, and where it starts in the chunk.
+struct SaysPiece {
+  bool present = false;
+  std::string text;
+  std::int32_t start = -1;
+};
+
+// The entry's piece, or with second set the entry's second piece (a range's end). A token without recorded
+// pieces offers its whole text as entry 0.
+SaysPiece pieceOf_iti(NLPE_Context* context, const NLPE_WordIn* wordIn, int entry, bool second = false);
+
+// An amount as a token's pieces give it; `integer` and `decimals` hold digits only.
+struct SaysAmount {
+  std::string integer, decimals, sign, suffix, word, unit;
+  bool hasDecimals = false;
+  char separator = 0;
+};
+
+// What the languages sharing the amount reader do their own way: say a key, make a key of a currency or unit
+// name (their own lower case), and read the decimals (cents or not).
+struct AmountSteps {
+  std::function<bool(const std::string& key, std::uint8_t nature)> say;
+  std::function<std::string(const std::string& name)> keyName;
+  std::function<void(const std::string& digits, bool cents)> readDecimals;
+};
+
+// Reads what follows an amount's integer, once that is read: its unit, or its currency, the decimal
+// separator, the decimals and the currency of the cents.
+void sayAmountRest_iti(const SaysAmount& amount, const AmountSteps& steps);
 
 // "f" for the feminine currencies (pound, lira), "m" for anything else.
 const char* getGenderITI(const char* name);

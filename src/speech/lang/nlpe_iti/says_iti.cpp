@@ -34,34 +34,7 @@ constexpr std::uint8_t kKindMoney = 9;
 constexpr std::uint8_t kKindNumber = 10;
 constexpr std::uint8_t kKindListed = 13;
 
-struct Piece {
-  bool present = false;
-  std::string text;
-  std::int32_t start = -1;
-};
-
-// The entry's piece, or with second set the entry's next piece after it (a range's end).
-Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry, bool second = false) {
-  Piece p;
-  std::int32_t start = 0, length = 0;
-  if (!wi->match) {
-    if (entry != 0 || second || wi->length <= 0) return p;
-    start = wi->first;
-    length = wi->length;
-  } else {
-    if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return p;
-    start = second ? wi->match->secondStart[entry] : wi->match->start[entry];
-    length = second ? wi->match->secondLength[entry] : wi->match->length[entry];
-    if (start < 0 || length <= 0) return p;
-  }
-  char* copy = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
-  if (!copy) return p;
-  p.text = copy;
-  X_FIFO_free(c->workArena, copy);
-  p.present = !p.text.empty();
-  p.start = start;
-  return p;
-}
+using Piece = SaysPiece;
 
 bool allZero(const std::string& t) { return t.find_first_not_of('0') == std::string::npos; }
 
@@ -245,14 +218,9 @@ struct Reader {
   }
 
   // ---- Numbers and amounts ----
-  struct Amount {
-    std::string integer, decimals, sign, suffix, word, unit;
-    bool hasDecimals = false;
-    char separator = 0;
+  struct Amount : SaysAmount {
     char q = 0;
   };
-
-  std::string signKey(const std::string& sign) const { return oneOf(sign, {"DM", "L", "S", "W"}) ? sign : lower(sign); }
 
   void number(Amount a) {
     a.integer = digitsOnly(a.integer);
@@ -271,7 +239,6 @@ struct Reader {
     } else if (wi->next && wi->next->text) {
       q = getGenderITI(wi->next->text)[0];
     }
-    const bool hasInteger = !a.integer.empty();
     if (a.integer.size() > 4 && a.integer[0] == '0') {
       for (char ch : a.integer) spell(ch);
     } else {
@@ -279,65 +246,20 @@ struct Reader {
       for (; i < a.integer.size() && a.integer[i] == '0'; ++i) spell('0');
       reader(a.integer.substr(i), q, mode);
     }
-    char rev[13] = {};
-    sayNumRevert(a.integer.c_str(), rev);
-    const bool one = hasInteger && digits(rev, 11, 0) == 1;
-    const bool money = !a.sign.empty();
-    const bool decimals = a.hasDecimals && !a.decimals.empty();
-    const bool zeroDecimals = decimals && allZero(a.decimals);
-    if ((!money || (!a.word.empty() && decimals && !zeroDecimals)) && !a.unit.empty() && !decimals) {
-      const std::string key = "P#CU#" + lower(a.unit);
-      if (!(one && a.word.empty() && say(key + "sing", kPlain))) say(key, kPlain);
-      return;
-    }
-    if (money) {
-      const bool wholeLarge = hasInteger && digits(rev, 5, 0) == 0 && digits(rev, 11, 6) != 0;
-      if ((!a.word.empty() || wholeLarge) && (!decimals || zeroDecimals)) {
-        if (!a.word.empty()) say("P#CU#" + lower(a.word), kPlain);
-        say("P#CU#de", kPlain);
-      }
-      const std::string key = "P#CU#" + signKey(a.sign);
-      if (!(one && a.word.empty() && say(key + "sing", kPlain))) say(key, kPlain);
-    }
-    if (!decimals) return;
-    if (money && zeroDecimals && hasInteger) return;
-    std::string d = a.decimals;
-    const bool cents = money && a.word.empty();
-    if (cents) {
-      if (hasInteger) say("P#CU#COMA", kFiller);
-      // A single decimal of an amount is tens of cents.
-      if (d.size() == 1) d += '0';
-    } else if (a.separator == '.') {
-      if (!say("P#NU#POINT", kNum)) say("P#DECIMAL", kFiller);
-    } else if (a.separator == ',') {
-      if (!say("P#NU#COMA", kFiller)) say("P#DECIMAL", kFiller);
-    } else if (a.separator) {
-      say("P#DECIMAL", kFiller);
-    }
-    if (d.size() >= 4) {
-      digitsAlone(d);
-    } else {
-      std::size_t i = 0;
-      if (!cents) {
-        for (; i < d.size() && d[i] == '0'; ++i) spell('0');
-      }
-      const char next = nextFirst();
-      reader(d.substr(i), next ? next : '_', 0);
-    }
-    if (money) {
-      if (!a.word.empty()) {
-        say("P#CU#" + lower(a.word), kPlain);
-        say("P#CU#de", kPlain);
-        say("P#CU#" + signKey(a.sign), kPlain);
-      } else {
-        const std::string key = "P#CU#" + signKey(a.sign) + "#C";
-        const std::size_t lead = d.find_first_not_of('0');
-        const bool oneCent = lead != std::string::npos && d.compare(lead, std::string::npos, "1") == 0;
-        if (!(oneCent && say(key + "sing", kPlain))) say(key, kPlain);
-      }
-    } else if (!a.unit.empty()) {
-      say("P#CU#" + lower(a.unit), kPlain);
-    }
+    sayAmountRest_iti(a, {[this](const std::string& key, std::uint8_t nature) { return say(key, nature); },
+                          [](const std::string& name) { return lower(name); },
+                          [this](const std::string& d, bool cents) {
+                            if (d.size() >= 4) {
+                              digitsAlone(d);
+                              return;
+                            }
+                            std::size_t i = 0;
+                            if (!cents) {
+                              for (; i < d.size() && d[i] == '0'; ++i) spell('0');
+                            }
+                            const char next = nextFirst();
+                            reader(d.substr(i), next ? next : '_', 0);
+                          }});
   }
 
   void cardinal(const std::string& digitsText) {
@@ -440,6 +362,83 @@ Arrangement arrangementOf(const Piece& day, const Piece& weekday, const Piece& m
 
 }  // namespace
 
+SaysPiece pieceOf_iti(NLPE_Context* c, const NLPE_WordIn* wi, int entry, bool second) {
+  SaysPiece p;
+  std::int32_t start = 0, length = 0;
+  if (!wi->match) {
+    if (entry != 0 || second || wi->length <= 0) return p;
+    start = wi->first;
+    length = wi->length;
+  } else {
+    if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return p;
+    start = second ? wi->match->secondStart[entry] : wi->match->start[entry];
+    length = second ? wi->match->secondLength[entry] : wi->match->length[entry];
+    if (start < 0 || length <= 0) return p;
+  }
+  char* copy = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+  if (!copy) return p;
+  p.text = copy;
+  X_FIFO_free(c->workArena, copy);
+  p.present = !p.text.empty();
+  p.start = start;
+  return p;
+}
+
+void sayAmountRest_iti(const SaysAmount& a, const AmountSteps& steps) {
+  const bool hasInteger = !a.integer.empty();
+  const std::string signKey = oneOf(a.sign, {"DM", "L", "S", "W"}) ? a.sign : steps.keyName(a.sign);
+  char rev[13] = {};
+  sayNumRevert(a.integer.c_str(), rev);
+  const bool one = hasInteger && digits(rev, 11, 0) == 1;
+  const bool money = !a.sign.empty();
+  const bool decimals = a.hasDecimals && !a.decimals.empty();
+  const bool zeroDecimals = decimals && allZero(a.decimals);
+  if ((!money || (!a.word.empty() && decimals && !zeroDecimals)) && !a.unit.empty() && !decimals) {
+    const std::string key = "P#CU#" + steps.keyName(a.unit);
+    if (!(one && a.word.empty() && steps.say(key + "sing", kPlain))) steps.say(key, kPlain);
+    return;
+  }
+  if (money) {
+    const bool wholeLarge = hasInteger && digits(rev, 5, 0) == 0 && digits(rev, 11, 6) != 0;
+    if ((!a.word.empty() || wholeLarge) && (!decimals || zeroDecimals)) {
+      if (!a.word.empty()) steps.say("P#CU#" + steps.keyName(a.word), kPlain);
+      steps.say("P#CU#de", kPlain);
+    }
+    const std::string key = "P#CU#" + signKey;
+    if (!(one && a.word.empty() && steps.say(key + "sing", kPlain))) steps.say(key, kPlain);
+  }
+  if (!decimals) return;
+  if (money && zeroDecimals && hasInteger) return;
+  std::string d = a.decimals;
+  const bool cents = money && a.word.empty();
+  if (cents) {
+    if (hasInteger) steps.say("P#CU#COMA", kFiller);
+    // A single decimal of an amount is tens of cents.
+    if (d.size() == 1) d += '0';
+  } else if (a.separator == '.') {
+    if (!steps.say("P#NU#POINT", kNum)) steps.say("P#DECIMAL", kFiller);
+  } else if (a.separator == ',') {
+    if (!steps.say("P#NU#COMA", kFiller)) steps.say("P#DECIMAL", kFiller);
+  } else if (a.separator) {
+    steps.say("P#DECIMAL", kFiller);
+  }
+  steps.readDecimals(d, cents);
+  if (money) {
+    if (!a.word.empty()) {
+      steps.say("P#CU#" + steps.keyName(a.word), kPlain);
+      steps.say("P#CU#de", kPlain);
+      steps.say("P#CU#" + signKey, kPlain);
+    } else {
+      const std::string key = "P#CU#" + signKey + "#C";
+      const std::size_t lead = d.find_first_not_of('0');
+      const bool oneCent = lead != std::string::npos && d.compare(lead, std::string::npos, "1") == 0;
+      if (!(oneCent && steps.say(key + "sing", kPlain))) steps.say(key, kPlain);
+    }
+  } else if (!a.unit.empty()) {
+    steps.say("P#CU#" + steps.keyName(a.unit), kPlain);
+  }
+}
+
 const char* getGenderITI(const char* name) {
   if (!name) return "m";
   for (const char* f : {"\xA3", "l.", "l", "lire", "lira"}) {
@@ -461,9 +460,9 @@ int sayNumber_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!ready(s, c, wi)) return 1;
   Reader r{c, s, wi};
-  const Piece integer = pieceOf(c, wi, 0), decimals = pieceOf(c, wi, 2), suffix = pieceOf(c, wi, 4),
-              sign = pieceOf(c, wi, 6), unit = pieceOf(c, wi, 8), word = pieceOf(c, wi, 10);
-  pieceOf(c, wi, 12);
+  const Piece integer = pieceOf_iti(c, wi, 0), decimals = pieceOf_iti(c, wi, 2), suffix = pieceOf_iti(c, wi, 4),
+              sign = pieceOf_iti(c, wi, 6), unit = pieceOf_iti(c, wi, 8), word = pieceOf_iti(c, wi, 10);
+  pieceOf_iti(c, wi, 12);
   if (sign.present) wi->type = kKindMoney;
   Reader::Amount a;
   a.integer = integer.text;
@@ -493,8 +492,8 @@ int sayFraction_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!ready(s, c, wi)) return 1;
   Reader r{c, s, wi};
-  const Piece num = pieceOf(c, wi, 0), den = pieceOf(c, wi, 2);
-  pieceOf(c, wi, 4);
+  const Piece num = pieceOf_iti(c, wi, 0), den = pieceOf_iti(c, wi, 2);
+  pieceOf_iti(c, wi, 4);
   if (!num.present || !den.present) return 0;
   const NLPE_WordIn* previous = wi->previous;
   if (previous && previous != s->wordInHeader && previous->type == kKindNumber && previous->firstWord)
@@ -514,8 +513,8 @@ int sayTel_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!ready(s, c, wi)) return 1;
   Reader r{c, s, wi};
-  const Piece before = pieceOf(c, wi, 0), number = pieceOf(c, wi, 2), after = pieceOf(c, wi, 4),
-              extension = pieceOf(c, wi, 6);
+  const Piece before = pieceOf_iti(c, wi, 0), number = pieceOf_iti(c, wi, 2), after = pieceOf_iti(c, wi, 4),
+              extension = pieceOf_iti(c, wi, 6);
   if (before.present) r.say("P#TEL#" + lower(before.text), kPlain);
   bool country = false, spelt = false;
   std::string group;
@@ -558,16 +557,16 @@ int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!ready(s, c, wi)) return 1;
   Reader r{c, s, wi};
-  const Piece day = pieceOf(c, wi, 0), weekday = pieceOf(c, wi, 2), monthNumber = pieceOf(c, wi, 4),
-              monthName = pieceOf(c, wi, 6), secondName = pieceOf(c, wi, 18), before = pieceOf(c, wi, 24),
-              era = pieceOf(c, wi, 26), rangeFrom = pieceOf(c, wi, 12);
-  Piece yearPiece = pieceOf(c, wi, 8);
-  if (!yearPiece.present) yearPiece = pieceOf(c, wi, 10);
-  const Piece secondDay = pieceOf(c, wi, 0, true), secondMonth = pieceOf(c, wi, 4, true);
-  Piece rangeTo = pieceOf(c, wi, 14);
-  if (!rangeTo.present) rangeTo = pieceOf(c, wi, 16);
-  pieceOf(c, wi, 20);
-  pieceOf(c, wi, 22);
+  const Piece day = pieceOf_iti(c, wi, 0), weekday = pieceOf_iti(c, wi, 2), monthNumber = pieceOf_iti(c, wi, 4),
+              monthName = pieceOf_iti(c, wi, 6), secondName = pieceOf_iti(c, wi, 18), before = pieceOf_iti(c, wi, 24),
+              era = pieceOf_iti(c, wi, 26), rangeFrom = pieceOf_iti(c, wi, 12);
+  Piece yearPiece = pieceOf_iti(c, wi, 8);
+  if (!yearPiece.present) yearPiece = pieceOf_iti(c, wi, 10);
+  const Piece secondDay = pieceOf_iti(c, wi, 0, true), secondMonth = pieceOf_iti(c, wi, 4, true);
+  Piece rangeTo = pieceOf_iti(c, wi, 14);
+  if (!rangeTo.present) rangeTo = pieceOf_iti(c, wi, 16);
+  pieceOf_iti(c, wi, 20);
+  pieceOf_iti(c, wi, 22);
   const bool range = rangeFrom.present && rangeTo.present;
   Piece month = monthNumber;
   if (month.present) {
@@ -626,9 +625,10 @@ int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!ready(s, c, wi)) return 1;
   Reader r{c, s, wi};
-  const Piece hours = pieceOf(c, wi, 0), minutes = pieceOf(c, wi, 2), seconds = pieceOf(c, wi, 4),
-              six = pieceOf(c, wi, 6), morning = pieceOf(c, wi, 8), afternoon = pieceOf(c, wi, 10),
-              range = pieceOf(c, wi, 12), toHour = pieceOf(c, wi, 0, true), toMinutes = pieceOf(c, wi, 2, true);
+  const Piece hours = pieceOf_iti(c, wi, 0), minutes = pieceOf_iti(c, wi, 2), seconds = pieceOf_iti(c, wi, 4),
+              six = pieceOf_iti(c, wi, 6), morning = pieceOf_iti(c, wi, 8), afternoon = pieceOf_iti(c, wi, 10),
+              range = pieceOf_iti(c, wi, 12), toHour = pieceOf_iti(c, wi, 0, true),
+              toMinutes = pieceOf_iti(c, wi, 2, true);
   const std::string hh = two(r.digitsOnly(hours.text)), mm = two(r.digitsOnly(minutes.text)),
                     ss = two(r.digitsOnly(seconds.text));
   const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0, sec = intOf(ss);
