@@ -8,6 +8,7 @@
 #include "lang/nlpe_grg/nlpe_grg.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/LngTables.h"
+#include "speech/lang/ReaderTable.h"
 #include "support/voicekit/LangBench.h"
 
 using namespace speech;
@@ -27,21 +28,9 @@ namespace {
 #define SUFFIX_ON "\xF9\xED"                   // ων
 #define MINUTES_WORD "\xEB\xE5\xF0\xF4\xDC"    // λεπτά
 
-struct Piece {
-  int entry;
-  std::string text;
-  std::size_t from = 0;
-  bool second = false;  // the entry's second piece, a range's end
-};
-
-struct Read {
-  std::string text;
-  std::vector<Piece> pieces;
-  std::string keys;
-  std::string next = "";  // the text of a token after this one
-};
-
-std::string twoDigits(int i) { return {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)}; }
+using Read = kit::ReaderCase;
+using kit::readAll;
+using kit::readOne;
 
 void greekKeys(LangBench* b) {
   auto both = [&](const std::string& key, int first, int second) {
@@ -49,12 +38,7 @@ void greekKeys(LangBench* b) {
     e.pairs = {{first, 50}, {second, 50}};
     b->lexicon.entries.push_back(e);
   };
-  for (int i = 1; i <= 99; ++i) {
-    both("P#NU#CHIFF2PL#" + twoDigits(i), 41, 13);
-    b->word("P#NU#CHIFF2P#" + twoDigits(i), 41, "m a");
-    b->word("P#NU#CHIFF2PS#" + twoDigits(i), 41, "m a");
-    b->word("P#NU#CHIFFORDI#" + twoDigits(i), 41, "m i");
-  }
+  kit::addTwoDigitWords(b);
   for (char d = '1'; d <= '9'; ++d) {
     b->word(std::string("P#NU#HUNDRED#") + d, 41, "s a");
     b->word(std::string("P#NU#HUNDREDF#") + d, 41, "s a");
@@ -150,26 +134,6 @@ bool openReaders(LangBench* b) {
   b->codePage = 1253;
   greekKeys(b);
   return b->open();
-}
-
-std::string read(LangBench* b, int slot, const Read& r, std::uint8_t kind = 10) {
-  b->reset();
-  b->chunk(r.next.empty() ? r.text : r.text + " " + r.next);
-  NLPE_WordIn* t = b->token(kind, r.text);
-  if (!r.next.empty()) b->token(13, r.next);
-  for (const Piece& p : r.pieces) {
-    if (p.second) {
-      b->secondPiece(t, p.entry, p.text, p.from);
-    } else {
-      b->piece(t, p.entry, p.text, p.from);
-    }
-  }
-  EXPECT_EQ(b->say(slot, t), 0) << r.text;
-  return b->keys();
-}
-
-void readAll(LangBench* b, int slot, const std::vector<Read>& reads) {
-  for (const Read& r : reads) EXPECT_EQ(read(b, slot, r), r.keys) << r.text << " " << r.next;
 }
 
 TEST(GreekReaders, TheSaysSlotsAreTheGreekReaders) {
@@ -306,7 +270,7 @@ TEST(GreekReaders, AmountsAndOrdinals) {
               {"5" + longSuffix, {{0, "5"}, {4, longSuffix}}, "P#NU#CHIFFORDI#05/41 " + longSuffix + "/13"},
           });
   // The word made of the suffix belongs to the number's token.
-  read(&b, SAYS_NUMBER, {"5" SUFFIX_ON, {{0, "5"}, {4, SUFFIX_ON}}, ""});
+  readOne(&b, SAYS_NUMBER, {"5" SUFFIX_ON, {{0, "5"}, {4, SUFFIX_ON}}, ""});
   ASSERT_NE(b.wordAt(1), nullptr);
   EXPECT_EQ(b.wordAt(1)->wordIn, b.wordAt(0)->wordIn);
 }

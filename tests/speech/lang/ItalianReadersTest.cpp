@@ -8,6 +8,7 @@
 #include "lang/nlpe_iti/nlpe_iti.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/LngTables.h"
+#include "speech/lang/ReaderTable.h"
 #include "support/voicekit/LangBench.h"
 
 using namespace speech;
@@ -15,20 +16,9 @@ using speech::kit::LangBench;
 
 namespace {
 
-struct Piece {
-  int entry;
-  std::string text;
-  std::size_t from = 0;
-  bool second = false;  // the entry's second piece, a range's end
-};
-
-struct Read {
-  std::string text;
-  std::vector<Piece> pieces;
-  std::string keys;
-};
-
-std::string twoDigits(int i) { return {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)}; }
+using Read = kit::ReaderCase;
+using kit::readAll;
+using kit::readOne;
 
 void italianKeys(LangBench* b) {
   auto both = [&](const std::string& key, int first, int second) {
@@ -36,12 +26,7 @@ void italianKeys(LangBench* b) {
     e.pairs = {{first, 50}, {second, 50}};
     b->lexicon.entries.push_back(e);
   };
-  for (int i = 1; i <= 99; ++i) {
-    both("P#NU#CHIFF2PL#" + twoDigits(i), 41, 13);
-    b->word("P#NU#CHIFF2P#" + twoDigits(i), 41, "m a");
-    b->word("P#NU#CHIFF2PS#" + twoDigits(i), 41, "m a");
-    b->word("P#NU#CHIFFORDI#" + twoDigits(i), 41, "m i");
-  }
+  kit::addTwoDigitWords(b);
   for (char d = '1'; d <= '9'; ++d) {
     b->word(std::string("P#NU#HUNDRED#") + d, 41, "s a");
     b->word(std::string("P#NU#HUNORDI#") + d, 41, "s i");
@@ -93,25 +78,6 @@ bool openReaders(LangBench* b) {
   return b->open();
 }
 
-std::string read(LangBench* b, int slot, const Read& r, std::uint8_t kind = 10) {
-  b->reset();
-  b->chunk(r.text);
-  NLPE_WordIn* t = b->token(kind, r.text);
-  for (const Piece& p : r.pieces) {
-    if (p.second) {
-      b->secondPiece(t, p.entry, p.text, p.from);
-    } else {
-      b->piece(t, p.entry, p.text, p.from);
-    }
-  }
-  EXPECT_EQ(b->say(slot, t), 0) << r.text;
-  return b->keys();
-}
-
-void readAll(LangBench* b, int slot, const std::vector<Read>& reads) {
-  for (const Read& r : reads) EXPECT_EQ(read(b, slot, r), r.keys) << r.text;
-}
-
 TEST(ItalianReaders, Numbers) {
   LangBench b;
   ASSERT_TRUE(openReaders(&b)) << b.why();
@@ -150,7 +116,7 @@ TEST(ItalianReaders, Numbers) {
               {"3 km", {{0, "3"}, {8, "km"}}, "P#NU#CHIFF2PL#03/41 P#CU#km/0"},
           });
   // A listed token takes the short form.
-  EXPECT_EQ(read(&b, SAYS_NUMBER, {"21", {}, ""}, 13), "P#NU#CHIFF2P#21/41");
+  EXPECT_EQ(readOne(&b, SAYS_NUMBER, {"21", {}, ""}, 13), "P#NU#CHIFF2P#21/41");
 }
 
 TEST(ItalianReaders, FractionsAndTelephoneNumbers) {
@@ -251,7 +217,7 @@ TEST(ItalianReaders, TimesOfDay) {
   plain.drop("P#HR#NOON");
   plain.languageId = kLanguageItalian;
   ASSERT_TRUE(plain.open()) << plain.why();
-  EXPECT_EQ(read(&plain, SAYS_TIME, {"12:00", {{0, "12"}, {2, "00"}}, ""}), "P#TI#HOUR12/0");
+  EXPECT_EQ(readOne(&plain, SAYS_TIME, {"12:00", {{0, "12"}, {2, "00"}}, ""}), "P#TI#HOUR12/0");
 }
 
 TEST(ItalianReaders, GenderAndOrdinalMode) {
