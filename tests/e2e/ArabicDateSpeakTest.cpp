@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
-#include "audio/AudioFileIO.h"
+#include "SpeakEvents.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace {
@@ -27,31 +27,17 @@ const char kRules[] =
     "sub year = digit digit digit digit\n";
 
 std::string dictionary() {
-  speech::kit::TextDictSpec d;
-  d.headers = {"#0#: Arabic test words"};
-  d.entries = {{"P#DIC#IGNORE", 1, "#-_"}, {"P#DIC#PUNCT", 1, "#.,!?"}};
-  struct W {
-    const char* key;
-    int nature;
-    const char* phonemes;
-  };
-  const W words[] = {
-      {"mama", 13, "m a m a"},
-      {"ma", 13, "m a"},
-      {"P#DA#1STEXTRA", 39, "a"},
-      {"P#DA#DAY#12", 41, "s i m a"},
-      {"P#DA#2NDEXTRA", 39, "m i"},
-      {"P#DA#MONTH#05", 13, "m a s"},
-      {"P#DA#3RDEXTRA", 39, "i"},
-      {"P#DA#YEAR#19", 41, "s i s a"},
-      {"P#NU#CHIFF2P#98", 13, "s a m a"},
-  };
-  for (const W& w : words) {
-    speech::kit::TextDictEntry e{w.key, w.nature, w.phonemes};
-    if (w.nature != 1) e.pairs = {{w.nature, 100}};
-    d.entries.push_back(e);
-  }
-  return speech::kit::textDictionary(d);
+  return speech::kit::wordDictionary("#0#: Arabic test words", {
+                                                                   {"mama", 13, "m a m a"},
+                                                                   {"ma", 13, "m a"},
+                                                                   {"P#DA#1STEXTRA", 39, "a"},
+                                                                   {"P#DA#DAY#12", 41, "s i m a"},
+                                                                   {"P#DA#2NDEXTRA", 39, "m i"},
+                                                                   {"P#DA#MONTH#05", 13, "m a s"},
+                                                                   {"P#DA#3RDEXTRA", 39, "i"},
+                                                                   {"P#DA#YEAR#19", 41, "s i s a"},
+                                                                   {"P#NU#CHIFF2P#98", 13, "s a m a"},
+                                                               });
 }
 
 TEST(ArabicDateSpeak, TheVoiceIsListedAndReadsADate) {
@@ -86,14 +72,10 @@ TEST(ArabicDateSpeak, TheVoiceIsListedAndReadsADate) {
   EXPECT_TRUE(has(r.out, "word 0 4 \"mama\"")) << r.out;
   EXPECT_TRUE(has(r.out, "word 16 2 \"ma\"")) << r.out;
 
-  audio::PcmAudio audio;
-  std::string error;
-  ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;
-  EXPECT_GT(audio.duration(), 0.5);
-  const std::vector<std::int16_t> samples = audio::PcmAudioToMono16(audio, 16000);
-  int loudest = 0;
-  for (std::int16_t s : samples) loudest = std::max(loudest, std::abs(static_cast<int>(s)));
-  EXPECT_GT(loudest, 1000);
+  const Sound sound = soundFile(out);
+  ASSERT_TRUE(sound.read) << sound.error;
+  EXPECT_GT(sound.seconds, 0.5);
+  EXPECT_GT(sound.loudest, 1000);
 }
 
 }  // namespace

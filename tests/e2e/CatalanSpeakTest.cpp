@@ -39,40 +39,26 @@ const char kRules[] =
 const char kPhonemes[] = "a i m s t e:1 o:1 u:1 @:1 n nn r l L J f S v z Z b d g B D G k p";
 
 std::string dictionary() {
-  speech::kit::TextDictSpec d;
-  d.headers = {"#0#: Catalan test words"};
-  d.entries = {{"P#DIC#IGNORE", 1, "#-_"}, {"P#DIC#PUNCT", 1, "#.,!?"}};
-  struct W {
-    const char* key;
-    int nature;
-    const char* phonemes;
-  };
-  const W words[] = {
-      {"el", 15, "@ l"},
-      {"a", 18, "a"},
-      {"les", 15, "l @ s"},
-      {"pago", 11, "p a g o"},
-      {"llibres", 13, "L i b r @ s"},
-      {"P#DA#1STEXTRA", 39, "@ l"},
-      {"P#DA#DAY#01", 41, "u"},
-      {"P#CU#d", 39, "d"},
-      {"P#DA#2NDEXTRA", 39, "d @"},
-      {"P#DA#MONTH#10", 13, "u k t u b r @"},
-      {"P#DA#3RDEXTRA", 39, "d @"},
-      {"P#DA#YEAR#19", 41, "d i n u"},
-      {"P#NU#CHIFF2P#98", 13, "n u r a n t a"},
-      {"P#TI#HOUR09", 13, "n o u"},
-      {"P#HR#HM", 13, "i"},
-      {"P#TI#MIN30", 41, "t r e n t a"},
-      {"P#NU#CHIFF2PL#02", 41, "d u @ s"},
-      {"P#NU#CHIFF2PS#02", 41, "d u @ s"},
-  };
-  for (const W& w : words) {
-    speech::kit::TextDictEntry e{w.key, w.nature, w.phonemes};
-    if (w.nature != 1) e.pairs = {{w.nature, 100}};
-    d.entries.push_back(e);
-  }
-  return speech::kit::textDictionary(d);
+  return speech::kit::wordDictionary("#0#: Catalan test words", {
+                                                                    {"el", 15, "@ l"},
+                                                                    {"a", 18, "a"},
+                                                                    {"les", 15, "l @ s"},
+                                                                    {"pago", 11, "p a g o"},
+                                                                    {"llibres", 13, "L i b r @ s"},
+                                                                    {"P#DA#1STEXTRA", 39, "@ l"},
+                                                                    {"P#DA#DAY#01", 41, "u"},
+                                                                    {"P#CU#d", 39, "d"},
+                                                                    {"P#DA#2NDEXTRA", 39, "d @"},
+                                                                    {"P#DA#MONTH#10", 13, "u k t u b r @"},
+                                                                    {"P#DA#3RDEXTRA", 39, "d @"},
+                                                                    {"P#DA#YEAR#19", 41, "d i n u"},
+                                                                    {"P#NU#CHIFF2P#98", 13, "n u r a n t a"},
+                                                                    {"P#TI#HOUR09", 13, "n o u"},
+                                                                    {"P#HR#HM", 13, "i"},
+                                                                    {"P#TI#MIN30", 41, "t r e n t a"},
+                                                                    {"P#NU#CHIFF2PL#02", 41, "d u @ s"},
+                                                                    {"P#NU#CHIFF2PS#02", 41, "d u @ s"},
+                                                                });
 }
 
 TEST(CatalanSpeak, TheVoiceIsListedAndReadsDatesTimesAndNumbers) {

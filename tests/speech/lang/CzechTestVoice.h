@@ -35,39 +35,26 @@ inline const char kCzcRules[] =
     "sub unit = 'k' 'm'\n";
 
 inline std::string czcDictionary() {
-  kit::TextDictSpec d;
-  d.entries = {{"P#DIC#IGNORE", 1, "#-_"}, {"P#DIC#PUNCT", 1, "#.,!?"}};
-  struct W {
-    const char* key;
-    int nature;
-    const char* phonemes;
-  };
-  const W words[] = {
-      {"dne", 18, "m a"},
-      {"v", 24, "s"},
-      {"ujel", 11, "i m a"},
-      {"P#DA#1STEXTRA", 39, "a"},
-      {"P#DA#DAY#05", 41, "m a s"},
-      {"P#DA#2NDEXTRA", 39, "i"},
-      {"P#DA#MONTH#05", 13, "m a i"},
-      {"P#DA#3RDEXTRA", 39, "a"},
-      {"P#DA#YEAR#20", 41, "s a m a"},
-      {"P#NU#CHIFF2PS#24", 13, "m i s i"},
-      {"P#TI#HOUR09", 41, "s i m"},
-      {"P#HR#HM", 41, "a"},
-      {"P#TI#MIN30", 41, "m a s i"},
-      {"P#HR#MINUTEP", 41, "m i m a"},
-      {"P#NU#CHIFF2P#02", 41, "s a"},
-      {"P#NU#COMAS", 39, "s i m a"},
-      {"P#NU#CHIFF2PL#05", 41, "m i s"},
-      {"P#CU#kmtwo", 13, "s i m i"},
-  };
-  for (const W& w : words) {
-    kit::TextDictEntry e{w.key, w.nature, w.phonemes};
-    e.pairs = {{w.nature, 100}};
-    d.entries.push_back(e);
-  }
-  return kit::textDictionary(d);
+  return kit::wordDictionary("", {
+                                     {"dne", 18, "m a"},
+                                     {"v", 24, "s"},
+                                     {"ujel", 11, "i m a"},
+                                     {"P#DA#1STEXTRA", 39, "a"},
+                                     {"P#DA#DAY#05", 41, "m a s"},
+                                     {"P#DA#2NDEXTRA", 39, "i"},
+                                     {"P#DA#MONTH#05", 13, "m a i"},
+                                     {"P#DA#3RDEXTRA", 39, "a"},
+                                     {"P#DA#YEAR#20", 41, "s a m a"},
+                                     {"P#NU#CHIFF2PS#24", 13, "m i s i"},
+                                     {"P#TI#HOUR09", 41, "s i m"},
+                                     {"P#HR#HM", 41, "a"},
+                                     {"P#TI#MIN30", 41, "m a s i"},
+                                     {"P#HR#MINUTEP", 41, "m i m a"},
+                                     {"P#NU#CHIFF2P#02", 41, "s a"},
+                                     {"P#NU#COMAS", 39, "s i m a"},
+                                     {"P#NU#CHIFF2PL#05", 41, "m i s"},
+                                     {"P#CU#kmtwo", 13, "s i m i"},
+                                 });
 }
 
 // Writes the fixture files into work and runs make-test-voice (tool) to make the voice "Cestina" under

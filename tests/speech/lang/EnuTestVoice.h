@@ -40,50 +40,34 @@ inline const char kEnuRules[] =
     "sub dec = digit+\n";
 
 inline std::string enuDictionary() {
-  kit::TextDictSpec d;
-  d.headers = {"#0#: US English test words"};
-  d.entries = {{"P#DIC#IGNORE", 1, "#-_"}, {"P#DIC#PUNCT", 1, "#.,!?"}};
-  struct W {
-    const char* key;
-    int nature;
-    const char* phonemes;
-    int second;
-  };
-  const W words[] = {
-      {"on", 18, "a n", 0},
-      {"at", 18, "a t", 0},
-      {"pay", 11, "p EI", 0},
-      {"and", 16, "a n d", 0},
-      {"call", 11, "k a m", 0},
-      {"the", 15, "D @", 0},
-      {"apple", 13, "a p @ m", 0},
-      {"is", 11, "I z", 0},
-      {"better", 14, "m a t r=", 0},
-      {"P#DA#MONTH#03", 13, "m a r", 0},
-      {"P#DA#DAY#14", 41, "s i", 0},
-      {"P#DA#YEAR#20", 41, "t a", 0},
-      {"P#NU#CHIFF2PS#15", 13, "s i", 41},
-      {"P#TI#HOUR07", 41, "s a", 0},
-      {"P#HR#HM0", 41, "a", 0},
-      {"P#TI#MIN05", 41, "m i", 0},
-      {"P#HR#MINUTES", 41, "m i s", 0},
-      {"P#NU#CHIFF2PL#02", 41, "t i", 0},
-      {"P#CU#$", 41, "d a m a s", 0},
-      {"P#CU#COMA", 39, "a n d", 0},
-      {"P#NU#CHIFF2PL#50", 41, "m i m i", 0},
-      {"P#CU#$#C", 41, "s a m s", 0},
-      {"P#NU#CHIFF2PL#05", 41, "m a i", 0},
-      {"P#NU#CHIFF2PL#01", 41, "i", 0},
-      {"P#NU#ZERO", 41, "s i m", 53},
-      {"P#ADDRESS#LIST0", 1, "# street st. avenue", 0},
-  };
-  for (const W& w : words) {
-    kit::TextDictEntry e{w.key, w.nature, w.phonemes};
-    if (w.nature != 1) e.pairs = {{w.nature, 100}};
-    if (w.second) e.pairs.push_back({w.second, 100});
-    d.entries.push_back(e);
-  }
-  return kit::textDictionary(d);
+  return kit::wordDictionary("#0#: US English test words", {
+                                                               {"on", 18, "a n", 0},
+                                                               {"at", 18, "a t", 0},
+                                                               {"pay", 11, "p EI", 0},
+                                                               {"and", 16, "a n d", 0},
+                                                               {"call", 11, "k a m", 0},
+                                                               {"the", 15, "D @", 0},
+                                                               {"apple", 13, "a p @ m", 0},
+                                                               {"is", 11, "I z", 0},
+                                                               {"better", 14, "m a t r=", 0},
+                                                               {"P#DA#MONTH#03", 13, "m a r", 0},
+                                                               {"P#DA#DAY#14", 41, "s i", 0},
+                                                               {"P#DA#YEAR#20", 41, "t a", 0},
+                                                               {"P#NU#CHIFF2PS#15", 13, "s i", 41},
+                                                               {"P#TI#HOUR07", 41, "s a", 0},
+                                                               {"P#HR#HM0", 41, "a", 0},
+                                                               {"P#TI#MIN05", 41, "m i", 0},
+                                                               {"P#HR#MINUTES", 41, "m i s", 0},
+                                                               {"P#NU#CHIFF2PL#02", 41, "t i", 0},
+                                                               {"P#CU#$", 41, "d a m a s", 0},
+                                                               {"P#CU#COMA", 39, "a n d", 0},
+                                                               {"P#NU#CHIFF2PL#50", 41, "m i m i", 0},
+                                                               {"P#CU#$#C", 41, "s a m s", 0},
+                                                               {"P#NU#CHIFF2PL#05", 41, "m a i", 0},
+                                                               {"P#NU#CHIFF2PL#01", 41, "i", 0},
+                                                               {"P#NU#ZERO", 41, "s i m", 53},
+                                                               {"P#ADDRESS#LIST0", 1, "# street st. avenue", 0},
+                                                           });
 }
 
 // Writes the fixture files into work and runs make-test-voice (tool) to make the voice "UsEnglish" under

@@ -20,6 +20,19 @@ std::string textDictionary(const TextDictSpec& spec) {
   return out;
 }
 
+std::string wordDictionary(const std::string& header, const std::vector<TestWord>& words) {
+  TextDictSpec d;
+  if (!header.empty()) d.headers = {header};
+  d.entries = {{"P#DIC#IGNORE", 1, "#-_"}, {"P#DIC#PUNCT", 1, "#.,!?"}};
+  for (const TestWord& w : words) {
+    TextDictEntry e{w.key, w.nature, w.phonemes};
+    if (w.nature != 1) e.pairs = {{w.nature, 100}};
+    if (w.second) e.pairs.push_back({w.second, 100});
+    d.entries.push_back(e);
+  }
+  return textDictionary(d);
+}
+
 namespace {
 
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {

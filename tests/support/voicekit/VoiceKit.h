@@ -164,6 +164,17 @@ struct TextDictSpec {
   std::vector<TextDictEntry> entries;
 };
 std::string textDictionary(const TextDictSpec& spec);
+// A test voice's word: its key, its nature (also its one "(nature,100)" pair unless 1), its phonemes, and a
+// second nature when it has one.
+struct TestWord {
+  const char* key;
+  int nature;
+  const char* phonemes;
+  int second = 0;
+};
+// The test voices' dictionary: the header line (none when empty), the ignored and punctuation characters, then
+// the words.
+std::string wordDictionary(const std::string& header, const std::vector<TestWord>& words);
 // A little-endian "DICA"/"DICC" image rewritten with every 16- and 32-bit field byte-swapped, the form a
 // big-endian machine writes. Empty when the bytes are not such an image.
 std::vector<std::uint8_t> bigEndianDictionary(const std::vector<std::uint8_t>& image);
