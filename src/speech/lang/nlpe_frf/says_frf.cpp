@@ -16,6 +16,7 @@
 #include "core/support/BBANSI.h"
 #include "lang/nlpe_frf/nlpe_frf.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_gen/says_pieces.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
 #include "nlp/nlpe/Says.h"
@@ -61,34 +62,13 @@ Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
   return p;
 }
 
+using says_pieces::intOf;
+using says_pieces::oneOf;
+constexpr auto two = says_pieces::format2;
+
 bool allZero(const std::string& t) { return t.find_first_not_of('0') == std::string::npos; }
 
-struct Reader {
-  NLPE_Context* c;
-  DLSTTS* s;
-  NLPE_WordIn* wi;
-  int made = 0;
-
-  bool say(const std::string& key, std::uint8_t nature) {
-    const bool ok = creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
-    made += ok;
-    return ok;
-  }
-  // The first key the voice has.
-  bool sayFirst(std::initializer_list<std::string> keys, std::uint8_t nature) {
-    for (const std::string& k : keys) {
-      if (say(k, nature)) return true;
-    }
-    return false;
-  }
-  void spell(char ch) { made += saySpellLetter(s, c, ch, false) > 0; }
-  void pause() { saySpellLetter(s, c, 0, true); }
-  std::string digitsOnly(std::string t) const {
-    std::vector<char> b(t.begin(), t.end());
-    b.push_back(0);
-    sayNumPrepare(b.data(), c->charVectors ? c->charVectors + 2 * 256 : nullptr);
-    return b.data();
-  }
+struct Reader : says_pieces::KeyReader {
   std::string mapped(std::string t) const {
     if (!c->charVectors || t.empty()) return t;
     std::vector<char> b(t.begin(), t.end());
@@ -202,13 +182,6 @@ struct Reader {
     bool hasDecimals = false;
     char separator = 0;
   };
-
-  static bool oneOf(const std::string& t, std::initializer_list<const char*> set) {
-    for (const char* x : set) {
-      if (t == x) return true;
-    }
-    return false;
-  }
 
   std::string currencyKey(const std::string& currency) const {
     return oneOf(currency, {"DM", "L", "S", "W"}) ? currency : mapped(currency);
@@ -347,21 +320,6 @@ NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
 }
 
 bool ready(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return s && c && wi && wi->text && c->layers; }
-
-std::string two(const std::string& t) {
-  char out[3] = {};
-  format2Digits(t.c_str(), out);
-  return out;
-}
-
-int intOf(const std::string& t) {
-  int v = 0;
-  for (char ch : t) {
-    if (ch >= '0' && ch <= '9') v = v * 10 + (ch - '0');
-    if (v > 100000) break;
-  }
-  return v;
-}
 
 // The words of a date, part by part in the order of the string's digits (0 the day, 1 the weekday, 2 the
 // day ending a range, 3 to 5 the name words); an absent part is skipped.

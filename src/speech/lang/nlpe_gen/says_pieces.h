@@ -4,6 +4,7 @@
 // "P#" key.
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,23 @@ inline std::string format2(const std::string& text) {
   char out[3];
   format2Digits(text.c_str(), out);
   return out;
+}
+
+inline bool oneOf(const std::string& text, std::initializer_list<const char*> set) {
+  for (const char* x : set) {
+    if (text == x) return true;
+  }
+  return false;
+}
+
+// The value of the text's ASCII digits, as far as it stays within a few hundred thousand.
+inline int intOf(const std::string& text) {
+  int v = 0;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9') v = v * 10 + (ch - '0');
+    if (v > 100000) break;
+  }
+  return v;
 }
 
 inline int make(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
@@ -186,5 +204,41 @@ inline std::string tuOf(const char* rev, int tens, int units) {
 inline bool contains(const std::uint8_t* list, char ch) {
   return list && ch && std::strchr(reinterpret_cast<const char*>(list), ch);
 }
+
+// What the number, time and date readers built as one object share: words made from "P#" keys and
+// spelled letters, counted as they are made.
+struct KeyReader {
+  NLPE_Context* c;
+  DLSTTS* s;
+  NLPE_WordIn* wi;
+  int made = 0;
+
+  bool count(int result) {
+    made += result > 0;
+    return result > 0;
+  }
+  bool say(const std::string& key, std::uint8_t nature) { return count(make(c, s, key, nature)); }
+  // The first key the voice has.
+  bool sayFirst(std::initializer_list<std::string> keys, std::uint8_t nature) {
+    for (const std::string& k : keys) {
+      if (say(k, nature)) return true;
+    }
+    return false;
+  }
+  void spell(char ch) { count(saySpellLetter(s, c, ch, false)); }
+  void pause() { saySpellLetter(s, c, 0, true); }
+  // The text as the number readers take it, through the voice's number preparation.
+  std::string digitsOnly(const std::string& t) const {
+    std::vector<char> b(t.begin(), t.end());
+    b.push_back(0);
+    sayNumPrepare(b.data(), c->charVectors ? c->charVectors + 2 * 256 : nullptr);
+    return b.data();
+  }
+  const char* nextText() const { return wi->next && wi->next->text ? wi->next->text : nullptr; }
+  char nextFirst() const {
+    const char* t = nextText();
+    return t ? t[0] : 0;
+  }
+};
 
 }  // namespace speech::says_pieces

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_grg/nlpe_grg.h"
 #include "lang/nlpe_iti/nlpe_iti.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -38,6 +39,9 @@ constexpr std::size_t kLongestSuffix = 20;
 constexpr std::size_t kReaderDigits = 12;
 
 using Piece = SaysPiece;
+using says_pieces::intOf;
+using says_pieces::oneOf;
+constexpr auto two = says_pieces::format2;
 
 // Lower case in Windows-1253: Latin and Greek capitals, the accented ones included.
 char lowerGreek(char ch) {
@@ -61,70 +65,14 @@ std::string lower(std::string t) {
   return t;
 }
 
-bool oneOf(const std::string& t, std::initializer_list<const char*> set) {
-  for (const char* x : set) {
-    if (t == x) return true;
-  }
-  return false;
-}
-
 bool endsWith(const std::string& t, const char* tail) {
   const std::size_t n = std::strlen(tail);
   return t.size() >= n && t.compare(t.size() - n, n, tail) == 0;
 }
 
-std::string two(const std::string& t) {
-  char out[3] = {};
-  format2Digits(t.c_str(), out);
-  return out;
-}
-
-int intOf(const std::string& t) {
-  int v = 0;
-  for (char ch : t) {
-    if (ch >= '0' && ch <= '9') v = v * 10 + (ch - '0');
-    if (v > 100000) break;
-  }
-  return v;
-}
-
 bool atOrAfter(const Piece& x, const Piece& y) { return x.present && y.present && x.start >= y.start; }
 
-struct Reader {
-  NLPE_Context* c;
-  DLSTTS* s;
-  NLPE_WordIn* wi;
-  int made = 0;
-
-  bool say(const std::string& key, std::uint8_t nature) {
-    const bool ok = creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
-    made += ok;
-    return ok;
-  }
-  bool sayFirst(std::initializer_list<std::string> keys, std::uint8_t nature) {
-    for (const std::string& k : keys) {
-      if (say(k, nature)) return true;
-    }
-    return false;
-  }
-  bool count(int result) {
-    made += result > 0;
-    return result > 0;
-  }
-  void spell(char ch) { count(saySpellLetter(s, c, ch, false)); }
-  void pause() { saySpellLetter(s, c, 0, true); }
-  std::string digitsOnly(const std::string& t) const {
-    std::vector<char> b(t.begin(), t.end());
-    b.push_back(0);
-    sayNumPrepare(b.data(), c->charVectors ? c->charVectors + 2 * 256 : nullptr);
-    return b.data();
-  }
-  const char* nextText() const { return wi->next && wi->next->text ? wi->next->text : nullptr; }
-  char nextFirst() const {
-    const char* t = nextText();
-    return t ? t[0] : 0;
-  }
-
+struct Reader : says_pieces::KeyReader {
   // ---- The number reader ----
   int sayNumtoPho_grg(const std::string& text, char g, int mode) {
     const int before = made;

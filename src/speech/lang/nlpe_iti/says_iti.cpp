@@ -17,6 +17,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_iti/nlpe_iti.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -35,6 +36,9 @@ constexpr std::uint8_t kKindNumber = 10;
 constexpr std::uint8_t kKindListed = 13;
 
 using Piece = SaysPiece;
+using says_pieces::intOf;
+using says_pieces::oneOf;
+constexpr auto two = says_pieces::format2;
 
 bool allZero(const std::string& t) { return t.find_first_not_of('0') == std::string::npos; }
 
@@ -45,61 +49,10 @@ std::string lower(std::string t) {
   return t;
 }
 
-bool oneOf(const std::string& t, std::initializer_list<const char*> set) {
-  for (const char* x : set) {
-    if (t == x) return true;
-  }
-  return false;
-}
-
-std::string two(const std::string& t) {
-  char out[3] = {};
-  format2Digits(t.c_str(), out);
-  return out;
-}
-
-int intOf(const std::string& t) {
-  int v = 0;
-  for (char ch : t) {
-    if (ch >= '0' && ch <= '9') v = v * 10 + (ch - '0');
-    if (v > 100000) break;
-  }
-  return v;
-}
-
 // X starts at or after Y, both present.
 bool atOrAfter(const Piece& x, const Piece& y) { return x.present && y.present && x.start >= y.start; }
 
-struct Reader {
-  NLPE_Context* c;
-  DLSTTS* s;
-  NLPE_WordIn* wi;
-  int made = 0;
-
-  bool say(const std::string& key, std::uint8_t nature) {
-    const bool ok = creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
-    made += ok;
-    return ok;
-  }
-  bool sayFirst(std::initializer_list<std::string> keys, std::uint8_t nature) {
-    for (const std::string& k : keys) {
-      if (say(k, nature)) return true;
-    }
-    return false;
-  }
-  void spell(char ch) { made += saySpellLetter(s, c, ch, false) > 0; }
-  void pause() { saySpellLetter(s, c, 0, true); }
-  std::string digitsOnly(const std::string& t) const {
-    std::vector<char> b(t.begin(), t.end());
-    b.push_back(0);
-    sayNumPrepare(b.data(), c->charVectors ? c->charVectors + 2 * 256 : nullptr);
-    return b.data();
-  }
-  char nextFirst() const {
-    const NLPE_WordIn* n = wi->next;
-    return n && n->text ? n->text[0] : 0;
-  }
-
+struct Reader : says_pieces::KeyReader {
   // ---- The number reader ----
   int reader(const std::string& text, char q, int mode) {
     const int before = made;
