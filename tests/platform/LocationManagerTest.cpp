@@ -1,7 +1,11 @@
 // The platform location manager over the scripted source, and the track readers.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -227,6 +231,73 @@ TEST_F(LocationManagerTest, BadTrackFilesQueueNothing) {
   EXPECT_EQ(loc::GpxFileSource::loadFile("/nonexistent/x.gpx", loc::ScriptedSource::shared(), std::nullopt, &error),
             -1);
   EXPECT_EQ(loc::ScriptedSource::shared().pendingCount(), 0u);
+}
+
+// Coordinates and elevations read as the C library's strtod reads them, to the
+// bit, and the same texts are refused: a fast path must not move a stored point.
+TEST(GpxNumbersTest, ReadToTheBitAsStrtodReadsThem) {
+  auto strtodReads = [](const std::string& text, double* out) {
+    std::string t = text;
+    t.erase(0, t.find_first_not_of(" \t\r\n"));
+    t.erase(t.find_last_not_of(" \t\r\n") + 1);
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (t.empty() || end == t.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+  };
+  const char* texts[] = {"45.0000298",
+                         "7.0000476",
+                         "267.2",
+                         "-12.5",
+                         "+7.5",
+                         " 8.25\t",
+                         ".5",
+                         "5.",
+                         "-0",
+                         "0",
+                         "1e2",
+                         "1E-2",
+                         "0.1000000000000000055511151231257827",
+                         "4.9e-324",
+                         "2.2250738585072011e-308",
+                         "1e-400",
+                         "89.99999999999999999999",
+                         "0x1p3",
+                         "1e400",
+                         "nan",
+                         "inf",
+                         "",
+                         "1.5x",
+                         "1,5",
+                         "--1",
+                         "1e",
+                         "."};
+  for (const char* text : texts) {
+    double want = 0;
+    const bool reads = strtodReads(text, &want);
+    const std::string gpx = ns::format(
+        "<gpx><trk><trkseg><trkpt lat=\"%s\" lon=\"8\"><ele>%s</ele><time>2010-06-01T10:00:00Z</time></trkpt>"
+        "</trkseg></trk></gpx>",
+        reads && std::fabs(want) <= 90 ? text : "1", text);
+    std::string error;
+    auto points = loc::GpxFileSource::parse(gpx, &error);
+    const bool empty = std::string(text).find_first_not_of(" \t") == std::string::npos;
+    if (!reads && !empty) {
+      EXPECT_EQ(error, "GPX point 1 has a bad elevation") << text;
+      continue;
+    }
+    ASSERT_TRUE(points) << text << ": " << error;
+    const loc::Location& p = points->front();
+    if (empty) {
+      EXPECT_LT(p.verticalAccuracy(), 0) << "no elevation given";
+      continue;
+    }
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(p.altitude()), std::bit_cast<std::uint64_t>(want)) << text;
+    if (std::fabs(want) <= 90) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(p.coordinate().latitude), std::bit_cast<std::uint64_t>(want)) << text;
+    }
+  }
 }
 
 // The file is read as it streams, in pieces: the same points and the same

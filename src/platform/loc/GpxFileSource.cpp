@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "ns/Format.h"
 
@@ -17,7 +19,7 @@ namespace loc {
 
 namespace {
 
-bool parseInt(const std::string& s, std::size_t pos, std::size_t len, int* out) {
+bool parseInt(std::string_view s, std::size_t pos, std::size_t len, int* out) {
   if (pos + len > s.size()) return false;
   int v = 0;
   for (std::size_t i = pos; i < pos + len; ++i) {
@@ -38,19 +40,28 @@ long daysFromCivil(int y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
-bool parseDouble(const std::string& text, double* out) {
+// std::from_chars rounds as strtod does, so both give the same double; what it
+// does not take whole (a leading '+', hexadecimal, out of range) goes to strtod,
+// so the same texts are accepted as before.
+bool parseDouble(std::string_view text, double* out) {
   if (text.empty()) return false;
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc{} || end != text.data() + text.size()) {
+    const std::string copy(text);
+    char* stop = nullptr;
+    v = std::strtod(copy.c_str(), &stop);
+    if (stop == copy.c_str() || *stop != '\0') return false;
+  }
+  if (!std::isfinite(v)) return false;
   *out = v;
   return true;
 }
 
-std::string trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  std::size_t e = s.find_last_not_of(" \t\r\n");
+std::string_view trim(std::string_view s) {
+  const std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  const std::size_t e = s.find_last_not_of(" \t\r\n");
   return s.substr(b, e - b + 1);
 }
 
@@ -83,11 +94,21 @@ class GpxReader {
       return false;
     }
     if (XML_Parse(parser_, data, static_cast<int>(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) return true;
-    if (error) {
-      const XML_LChar* message = XML_ErrorString(XML_GetErrorCode(parser_));
-      *error = ns::format("GPX not well-formed at line %d: %@", static_cast<int>(XML_GetCurrentLineNumber(parser_)),
-                          std::string(message ? message : "unknown error"));
-    }
+    reportError(error);
+    return false;
+  }
+
+  // Room for `size` bytes inside the parser, to be read into and then handed
+  // over with feedBuffer: the text is not copied once more. nullptr (with
+  // *error set) when the parser has no room.
+  void* buffer(std::size_t size, std::string* error) {
+    void* room = parser_ ? XML_GetBuffer(parser_, static_cast<int>(size)) : nullptr;
+    if (!room && error) *error = "GPX not read: out of memory";
+    return room;
+  }
+  bool feedBuffer(std::size_t size, bool last, std::string* error) {
+    if (XML_ParseBuffer(parser_, static_cast<int>(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) return true;
+    reportError(error);
     return false;
   }
 
@@ -118,14 +139,22 @@ class GpxReader {
     std::string error;  // the first fault; nothing is kept after it
   };
 
+  void reportError(std::string* error) const {
+    if (!error) return;
+    const XML_LChar* message = XML_ErrorString(XML_GetErrorCode(parser_));
+    *error = ns::format("GPX not well-formed at line %d: %@", static_cast<int>(XML_GetCurrentLineNumber(parser_)),
+                        std::string(message ? message : "unknown error"));
+  }
+
   static GpxReader& self(void* user) { return *static_cast<GpxReader*>(user); }
 
+  // Most elements are none of these: the first letter settles them without a compare.
   static bool kindOf(const char* name, Kind* kind) {
-    if (std::strcmp(name, "trkpt") == 0) {
+    if (name[0] == 't' && std::strcmp(name, "trkpt") == 0) {
       *kind = Kind::Track;
-    } else if (std::strcmp(name, "rtept") == 0) {
+    } else if (name[0] == 'r' && std::strcmp(name, "rtept") == 0) {
       *kind = Kind::Route;
-    } else if (std::strcmp(name, "wpt") == 0) {
+    } else if (name[0] == 'w' && std::strcmp(name, "wpt") == 0) {
       *kind = Kind::Waypoint;
     } else {
       return false;
@@ -169,7 +198,7 @@ class GpxReader {
     if (r.inPoint_) {
       Kind kind;
       if (std::strcmp(name, "ele") == 0) {
-        const std::string ele = trim(r.text_);
+        const std::string_view ele = trim(r.text_);
         r.current_.hasEle = parseDouble(ele, &r.current_.ele);
         r.current_.badEle = !ele.empty() && !r.current_.hasEle;
       } else if (std::strcmp(name, "time") == 0) {
@@ -222,7 +251,7 @@ constexpr std::size_t kBytesPerPoint = 80;
 
 }  // namespace
 
-std::optional<ns::Date> dateFromISO8601(const std::string& text) {
+std::optional<ns::Date> dateFromISO8601(std::string_view text) {
   int y, mo, d, h, mi, s;
   if (text.size() < 19 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ') || text[13] != ':' ||
       text[16] != ':')
@@ -385,16 +414,21 @@ std::optional<std::vector<ScriptedSource::Fix>> GpxFileSource::parseFileFixes(co
   }
   std::rewind(file);
   GpxReader reader(accuracy, expected);
-  std::vector<char> buffer(std::size_t{1} << 16);
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
   for (;;) {
-    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
+    void* room = reader.buffer(kPiece, error);
+    if (!room) {
+      std::fclose(file);
+      return std::nullopt;
+    }
+    const std::size_t n = std::fread(room, 1, kPiece, file);
     if (std::ferror(file) != 0) {
       std::fclose(file);
       if (error) *error = ns::format("cannot read %@", path);
       return std::nullopt;
     }
-    const bool last = n < buffer.size();
-    if (!reader.feed(buffer.data(), n, last, error)) {
+    const bool last = n < kPiece;
+    if (!reader.feedBuffer(n, last, error)) {
       std::fclose(file);
       return std::nullopt;
     }

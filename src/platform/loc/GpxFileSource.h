@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "loc/Location.h"
@@ -23,7 +24,7 @@ inline constexpr double kTrackHorizontalAccuracy = 5.0;
 inline constexpr double kTrackVerticalAccuracy = 8.0;
 
 // "2011-05-01T08:00:00Z", with optional fraction and "+hh:mm" offset; nothing when malformed.
-std::optional<ns::Date> dateFromISO8601(const std::string& text);
+std::optional<ns::Date> dateFromISO8601(std::string_view text);
 
 // What a track file does not say about its fixes.
 struct TrackAccuracy {
