@@ -76,6 +76,14 @@ std::int32_t readDatabaseVersion() {
   return stmt.columnInt();
 }
 
+// Nothing here reads SQLite's memory counters, and keeping them takes a global
+// mutex around every allocation SQLite makes (a few per cent of a ride). Only
+// honoured before SQLite starts up: the first open or VFS lookup.
+void configureSQLite() {
+  static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)once;
+}
+
 // Holds the idle timer off for the life of the upgrade, also when a step raises.
 class IdleTimerHold {
  public:
@@ -88,6 +96,7 @@ class IdleTimerHold {
 }  // namespace
 
 void SQLStatement::openDatabase() {
+  configureSQLite();
   installFaultableDatabaseFiles();
   std::string path = databasePath();
   if (!anythingAtPath(path)) {
@@ -138,6 +147,7 @@ void SQLStatement::closeDatabase() {
 }
 
 bool SQLStatement::checkDatabaseFile(const std::string& path, std::string* problem) {
+  configureSQLite();
   installFaultableDatabaseFiles();
   sqlite3* db = nullptr;
   std::string found;
