@@ -137,7 +137,8 @@ TEST_F(RideCommandTest, RidesTheTrackAndPrintsLiveValuesAndTotals) {
   r = kelvo("ride --gpx " + track_ + " --every 100h");
   ::unsetenv("LD_DEBUG");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(has(r.out, "file=libsqlite3")) << "the loader's report is read";
+  // (libc: SQLite itself may be linked in.)
+  EXPECT_TRUE(has(r.out, "file=libc.so")) << "the loader's report is read";
   EXPECT_FALSE(has(r.out, "file=libcurl")) << r.out;
   EXPECT_FALSE(has(r.out, "file=libcrypto")) << r.out;
 }
