@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "gfx/CairoContext.h"
 #include "gfx/Font.h"
@@ -235,6 +239,57 @@ TEST_F(GfxTest, ImagesLoadByNameCacheAndStretchWithCaps) {
   EXPECT_TRUE(near(cc.pixelAt(1, 1), 1, 0, 0, 1));
   EXPECT_TRUE(near(cc.pixelAt(20, 1), 0, 1, 0, 1));
   EXPECT_TRUE(near(cc.pixelAt(38, 1), 0, 0, 1, 1));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(GfxTest, NamedImagesTakeTheirSizeFromTheHeaderAndDecodeWhenDrawn) {
+  auto dir = std::filesystem::temp_directory_path() / "kelvo_gfx_lazy_images";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  {
+    gfx::CairoContext src({7, 4}, 1);
+    src.setFillColorWithColor(gfx::Color::redColor());
+    src.fillRect(gfx::RectMake(0, 0, 7, 4));
+    ASSERT_TRUE(src.writePNG((dir / "red.png").string()));
+  }
+  const auto bytes = [&dir](const char* name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const auto write = [&dir](const char* name, const std::string& data) {
+    std::ofstream(dir / name, std::ios::binary) << data;
+  };
+  std::string png = bytes("red.png");
+  write("cut.png", png.substr(0, 40));  // a whole header, no pixels
+  write("junk.png", "not a png at all, though long enough for a header");
+  write("short.png", png.substr(0, 20));
+  gfx::Image::setImagesDirectory(dir.string());
+
+  auto red = gfx::Image::imageNamed("red");
+  ASSERT_TRUE(red);
+  EXPECT_EQ(red->size(), (gfx::Size{7, 4}));
+  // The bytes were read when named: the file may go before the first draw.
+  std::filesystem::remove(dir / "red.png");
+  auto stretched = red->stretchableImageWithLeftCapWidth_topCapHeight(1, 1);
+  EXPECT_EQ(stretched->size(), red->size());
+  ASSERT_NE(stretched->surface(), nullptr);
+  EXPECT_EQ(stretched->surface(), red->surface());  // one decode, shared pixels
+  gfx::CairoContext cc({7, 4}, 1);
+  cc.drawImage(gfx::RectMake(0, 0, 7, 4), *red);
+  EXPECT_TRUE(near(cc.pixelAt(3, 2), 1, 0, 0, 1));
+  EXPECT_EQ(gfx::Image::imageWithData(std::vector<std::uint8_t>(png.begin(), png.end()))->PNGRepresentation(),
+            red->PNGRepresentation());
+
+  // A good header over broken pixels: sized, but nothing to draw, and drawing it is harmless.
+  auto cut = gfx::Image::imageNamed("cut");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->size(), (gfx::Size{7, 4}));
+  EXPECT_EQ(cut->surface(), nullptr);
+  EXPECT_EQ(cut->PNGRepresentation(), "");
+  cc.drawImage(gfx::RectMake(0, 0, 7, 4), *cut);
+  // No PNG header at all: no image, as when the file is missing.
+  EXPECT_EQ(gfx::Image::imageNamed("junk"), nullptr);
+  EXPECT_EQ(gfx::Image::imageNamed("short"), nullptr);
   std::filesystem::remove_all(dir);
 }
 

@@ -3,8 +3,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "ns/Bundle.h"
 #include "ns/Log.h"
@@ -21,6 +23,36 @@ struct ImageStore {
 ImageStore& store() {
   static ImageStore s;
   return s;
+}
+
+// The whole file; nullopt when it cannot be read.
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[16384];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
+// Width and height from the PNG signature and IHDR chunk; false when the bytes do not start a PNG.
+bool pngHeaderSize(const std::vector<std::uint8_t>& data, int* width, int* height) {
+  static const std::uint8_t kStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  if (data.size() < 24 || !std::equal(kStart, kStart + 16, data.begin())) return false;
+  const auto u32 = [&data](std::size_t at) {
+    return static_cast<std::uint32_t>(data[at]) << 24 | static_cast<std::uint32_t>(data[at + 1]) << 16 |
+           static_cast<std::uint32_t>(data[at + 2]) << 8 | static_cast<std::uint32_t>(data[at + 3]);
+  };
+  std::uint32_t w = u32(16), h = u32(20);
+  // Zero and sizes past 2^31 - 1 are invalid PNG headers.
+  if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
 }
 
 cairo_surface_t* loadPNG(const std::string& path) {
@@ -50,13 +82,48 @@ cairo_status_t readBytes(void* closure, unsigned char* out, unsigned int length)
   return CAIRO_STATUS_SUCCESS;
 }
 
+cairo_surface_t* decodePNG(const std::vector<std::uint8_t>& data) {
+  ReadCursor cursor{&data, 0};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &cursor);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  return surface;
+}
+
 }  // namespace
 
-Image::Image(cairo_surface_t* surface, float scale, std::string name)
-    : surface_(surface), scale_(scale > 0 ? scale : 1), name_(std::move(name)) {}
+Image::Pixels::~Pixels() {
+  if (surface) cairo_surface_destroy(surface);
+}
 
-Image::~Image() {
-  if (surface_) cairo_surface_destroy(surface_);
+Image::Image(cairo_surface_t* surface, float scale, std::string name)
+    : pixels_(std::make_shared<Pixels>(surface)),
+      pixelWidth_(surface ? cairo_image_surface_get_width(surface) : 0),
+      pixelHeight_(surface ? cairo_image_surface_get_height(surface) : 0),
+      scale_(scale > 0 ? scale : 1),
+      name_(std::move(name)) {}
+
+Image::Image(std::shared_ptr<Pixels> pixels, int pixelWidth, int pixelHeight, float scale, std::string name)
+    : pixels_(std::move(pixels)),
+      pixelWidth_(pixelWidth),
+      pixelHeight_(pixelHeight),
+      scale_(scale > 0 ? scale : 1),
+      name_(std::move(name)) {}
+
+Image::~Image() = default;
+
+cairo_surface_t* Image::surface() const {
+  Pixels& p = *pixels_;
+  std::call_once(p.decoded, [&p] {
+    if (p.surface || p.png.empty()) return;
+    p.surface = decodePNG(p.png);
+    if (!p.surface) ns::Log("Image: cannot decode %@", p.source);
+    p.png.clear();
+    p.png.shrink_to_fit();
+  });
+  return p.surface;
 }
 
 void Image::setImagesDirectory(const std::string& dir) {
@@ -87,12 +154,15 @@ std::shared_ptr<Image> Image::imageNamed(const std::string& name) {
   };
   for (const Candidate& c : {Candidate{base + ".png", 1}, Candidate{name, 1}, Candidate{base + "@2x.png", 2}}) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(dir / c.file, ec)) continue;
-    if (cairo_surface_t* surface = loadPNG((dir / c.file).string())) {
-      auto image = std::make_shared<Image>(surface, c.scale, base);
-      cache[name] = image;
-      return image;
-    }
+    std::string path = (dir / c.file).string();
+    if (!std::filesystem::is_regular_file(path, ec)) continue;
+    std::optional<std::vector<std::uint8_t>> bytes = readFile(path);
+    int width = 0, height = 0;
+    if (!bytes || !pngHeaderSize(*bytes, &width, &height)) continue;
+    auto pixels = std::make_shared<Pixels>(std::move(*bytes), std::move(path));
+    std::shared_ptr<Image> image(new Image(std::move(pixels), width, height, c.scale, base));
+    cache[name] = image;
+    return image;
   }
   ns::Log("Image imageNamed: no image \"%@\" in %@", name, dir.string());
   return nullptr;
@@ -111,31 +181,26 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path) {
 
 std::shared_ptr<Image> Image::imageWithData(const std::vector<std::uint8_t>& data) {
   if (data.empty()) return nullptr;
-  ReadCursor cursor{&data, 0};
-  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &cursor);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
+  cairo_surface_t* surface = decodePNG(data);
+  if (!surface) return nullptr;
   return std::make_shared<Image>(surface, 1, "");
 }
 
 std::shared_ptr<Image> Image::stretchableImageWithLeftCapWidth_topCapHeight(int leftCapWidth, int topCapHeight) const {
-  auto copy = std::make_shared<Image>(cairo_surface_reference(surface_), scale_, name_);
+  std::shared_ptr<Image> copy(new Image(pixels_, pixelWidth_, pixelHeight_, scale_, name_));
   copy->leftCap_ = std::max(0, leftCapWidth);
   copy->topCap_ = std::max(0, topCapHeight);
   return copy;
 }
 
 Size Image::size() const {
-  if (!surface_) return {};
-  return {static_cast<float>(cairo_image_surface_get_width(surface_)) / scale_,
-          static_cast<float>(cairo_image_surface_get_height(surface_)) / scale_};
+  return {static_cast<float>(pixelWidth_) / scale_, static_cast<float>(pixelHeight_) / scale_};
 }
 
 std::string Image::PNGRepresentation() const {
   std::string out;
-  if (surface_ && cairo_surface_write_to_png_stream(surface_, appendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
+  cairo_surface_t* s = surface();
+  if (s && cairo_surface_write_to_png_stream(s, appendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
   return out;
 }
 

@@ -4,9 +4,13 @@
 // and add the caps that stay unscaled when drawn larger.
 // Images are handed out as shared_ptr; imageNamed keeps every image it loaded
 // for the life of the process (until clearCache, for tests).
+// A named image is read but decoded only when its pixels are first asked for:
+// screens name far more images than a run ever draws, and the size comes from
+// the PNG header.
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,12 +45,29 @@ class Image {
   int leftCapWidth() const { return leftCap_; }
   int topCapHeight() const { return topCap_; }
   const std::string& name() const { return name_; }
-  cairo_surface_t* surface() const { return surface_; }
+  // The pixels, decoded on first use; nullptr when they cannot be decoded (logged once).
+  cairo_surface_t* surface() const;
   // PNG bytes of the image; empty on failure.
   std::string PNGRepresentation() const;
 
  private:
-  cairo_surface_t* surface_;
+  // The pixels, shared by stretchable copies: a surface, or PNG bytes still to decode.
+  struct Pixels {
+    explicit Pixels(cairo_surface_t* s) : surface(s) {}
+    Pixels(std::vector<std::uint8_t> bytes, std::string source) : png(std::move(bytes)), source(std::move(source)) {}
+    ~Pixels();
+    Pixels(const Pixels&) = delete;
+    Pixels& operator=(const Pixels&) = delete;
+    cairo_surface_t* surface = nullptr;
+    std::vector<std::uint8_t> png;  // emptied once decoded
+    std::string source;             // where the bytes came from, for the log
+    std::once_flag decoded;
+  };
+  Image(std::shared_ptr<Pixels> pixels, int pixelWidth, int pixelHeight, float scale, std::string name);
+
+  std::shared_ptr<Pixels> pixels_;
+  int pixelWidth_ = 0;
+  int pixelHeight_ = 0;
   float scale_;
   std::string name_;
   int leftCap_ = 0;
