@@ -293,6 +293,51 @@ TEST_F(GfxTest, NamedImagesTakeTheirSizeFromTheHeaderAndDecodeWhenDrawn) {
   std::filesystem::remove_all(dir);
 }
 
+// The font set-up the screens use must pick the same faces, with the same
+// rendering settings and fallbacks, as the system's whole configuration would.
+TEST_F(GfxTest, OwnFontSetUpMatchesTheSystemsForTheFacesUsed) {
+  FcConfig* own = gfx::detail::makeFontConfig();
+  ASSERT_NE(own, nullptr);
+  FcConfig* system = FcInitLoadConfigAndFonts();
+  ASSERT_NE(system, nullptr);
+  const auto chosen = [](FcConfig* config, const std::string& name) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    std::string out;
+    if (match) {
+      FcChar8* s = FcPatternFormat(
+          match,
+          reinterpret_cast<const FcChar8*>("%{file}|%{index}|%{antialias}|%{hinting}|%{hintstyle}|%{lcdfilter}|"
+                                           "%{rgba}|%{autohint}|%{embeddedbitmap}|%{embolden}|%{matrix}|%{pixelsize}"));
+      out = reinterpret_cast<const char*>(s);
+      FcStrFree(s);
+      FcPatternDestroy(match);
+    }
+    FcFontSet* sorted = FcFontSort(config, pattern, FcTrue, nullptr, &result);
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+        out += std::string(" ") + reinterpret_cast<const char*>(file);
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    FcPatternDestroy(pattern);
+    return out;
+  };
+  for (const char* style : {"", ":weight=200", ":slant=110", ":weight=200:slant=110"}) {
+    for (int pixels : {6, 12, 17, 30}) {
+      std::string name = "DejaVu Sans:pixelsize=" + std::to_string(pixels) + style;
+      std::string expected = chosen(system, name);
+      EXPECT_NE(expected, "") << name;
+      EXPECT_EQ(chosen(own, name), expected) << name;
+    }
+  }
+  FcConfigDestroy(own);
+  FcConfigDestroy(system);
+}
+
 TEST_F(GfxTest, ImageContextsStackOnTheCurrentContext) {
   gfx::RecordingContext outer;
   gfx::pushContext(outer);

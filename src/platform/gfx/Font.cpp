@@ -1,6 +1,9 @@
 #include "gfx/Font.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -13,8 +16,57 @@ namespace gfx {
 
 namespace detail {
 
+// What the screens need of the system's font set-up: its font folders and
+// caches, and the rules that reach the DejaVu faces (each rule as the system
+// states it). Reading the whole system configuration, a few dozen files of
+// rules for fonts never used here, cost more than laying out the first screen.
+const char* const kFontConfig = R"(<?xml version="1.0"?>
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/X11R6/lib/X11/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <dir prefix="xdg">fonts</dir>
+  <dir>~/.fonts</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <cachedir>~/.fontconfig</cachedir>
+  <match target="pattern">
+    <edit name="hintstyle" mode="append"><const>hintslight</const></edit>
+    <edit name="antialias" mode="append"><bool>true</bool></edit>
+    <edit name="lcdfilter" mode="append"><const>lcddefault</const></edit>
+  </match>
+  <match target="font">
+    <test name="family"><string>DejaVu Sans</string></test>
+    <test compare="less" name="pixelsize"><double>7.5</double></test>
+    <edit name="hinting"><bool>false</bool></edit>
+  </match>
+</fontconfig>
+)";
+
+FcConfig* makeFontConfig() {
+  FcConfig* config = FcConfigCreate();
+  if (!config) return nullptr;
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontConfig), FcTrue) ||
+      !FcConfigBuildFonts(config)) {
+    FcConfigDestroy(config);
+    return nullptr;
+  }
+  return config;
+}
+
 PangoFontMap* fontMap() {
   static PangoFontMap* map = [] {
+    // Before the font map exists: its set-up reads the current configuration,
+    // or the system's whole one when there is none. A configuration the
+    // environment names is the user's choice and stays.
+    if (!std::getenv("FONTCONFIG_FILE") && !std::getenv("FONTCONFIG_PATH")) {
+      if (FcConfig* config = makeFontConfig()) {
+        FcConfigSetCurrent(config);
+        FcConfigDestroy(config);  // the current configuration holds its own reference
+      } else {
+        ns::Log("Font: own font set-up failed, using the system's");
+      }
+    }
     PangoFontMap* m = pango_cairo_font_map_new();
     pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(m), 72.0);
     return m;

@@ -2,6 +2,7 @@
 // Internal: the pango pieces shared by measurement and the cairo back end, so
 // both lay text out the same way (72 dpi, unhinted metrics).
 
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <string>
@@ -12,6 +13,8 @@ namespace gfx::detail {
 
 // The process's font map (72 dpi: one pixel per point at scale 1).
 PangoFontMap* fontMap();
+// A new font configuration with what the screens need of the system's (caller owns it); nullptr on failure.
+FcConfig* makeFontConfig();
 // Applies the shared font options to a context.
 void configureContext(PangoContext* context);
 // A layout of text in font; width <= 0 means one unbounded line per paragraph.
