@@ -131,9 +131,10 @@ void NavigationItem::setHidesBackButton(bool on) {
 
 BarButton::BarButton(std::shared_ptr<BarButtonItem> item, bool back)
     : Button(kButtonTypeCustom), item_(std::move(item)), back_(back) {
+  // The font first: each change lays the title out again, and only this size is ever shown.
+  setFont(gfx::Font::boldSystemFontOfSize(12));
   setTitle_forState(item_->displayTitle(), kControlStateNormal);
   if (item_->image()) setImage_forState(item_->image(), kControlStateNormal);
-  setFont(gfx::Font::boldSystemFontOfSize(12));
   setEnabled(item_->isEnabled());
   setContentEdgeInsets({0, back ? 14.0f : 8.0f, 0, 8});
 }
