@@ -1,12 +1,11 @@
 # Start-up cost of the kelvo program: every shared library is mapped and its symbols looked up at each
 # start, before main runs. With KELVO_STATIC_DEPS the libraries that only this project uses (SQLite,
-# minizip, the Vorbis decoder and Ogg, ICU) are linked from the static archives Debian's -dev packages
-# ship, and the program carries its own C++ runtime: 49 libraries become 40, and the loader's symbol
-# lookups at start about halve. The graphics stack stays shared: pango is only shipped shared, and a
-# static copy of a library pango also loads would be a second copy of its state.
-# Off by default and in the sanitizer builds (the sanitizers interpose the C++ runtime); on in the
-# release preset. A missing archive falls back to the shared library.
-option(KELVO_STATIC_DEPS "Link SQLite, minizip, Vorbis, Ogg, ICU and the C++ runtime statically into kelvo" OFF)
+# minizip, the Vorbis decoder and Ogg) are linked from the static archives Debian's -dev packages ship,
+# so the loader has fewer libraries to map and fewer symbols to look up at start. The graphics stack
+# stays shared: pango is only shipped shared, and a static copy of a library pango also loads would be
+# a second copy of its state. Off by default and in the sanitizer builds; on in the release preset. A
+# missing archive falls back to the shared library.
+option(KELVO_STATIC_DEPS "Link SQLite, minizip, Vorbis and Ogg statically into kelvo" OFF)
 if(KELVO_SANITIZE OR KELVO_TSAN OR KELVO_FUZZ)
   set(KELVO_STATIC_DEPS OFF)
 endif()
@@ -46,15 +45,14 @@ function(kelvo_dependency out pkg_target)
   set(${out} ${target} PARENT_SCOPE)
 endfunction()
 
-# For the program itself: the C++ runtime linked in too (no other library it loads is C++ once ICU is
-# static), and none of the archives' symbols exported (the program is linked with -rdynamic for its
-# own symbols' names in stack traces; the archives' would only lengthen the loader's tables).
+# For the program itself: none of the archives' symbols exported (the program is linked with -rdynamic
+# for its own symbols' names in stack traces; the archives' would only lengthen the loader's tables).
+# The C++ runtime stays shared: ICU, which is shared, loads it anyway.
 function(kelvo_static_program target)
   if(NOT KELVO_STATIC_DEPS)
     return()
   endif()
   get_property(excluded GLOBAL PROPERTY KELVO_STATIC_ARCHIVES)
-  list(APPEND excluded libstdc++.a libgcc.a libgcc_eh.a)
   list(JOIN excluded ":" excluded)
-  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc "LINKER:--exclude-libs,${excluded}")
+  target_link_options(${target} PRIVATE "LINKER:--exclude-libs,${excluded}")
 endfunction()
