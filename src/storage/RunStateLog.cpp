@@ -70,7 +70,9 @@ RunStateLog::RunStateLog(std::int32_t runID, std::int32_t count)
       stopLogArray_(static_cast<std::size_t>(count)) {}
 
 std::shared_ptr<RunStateLog> RunStateLog::_initWithRunID(std::int32_t runID) {
-  // The live ride's log is built again every 5 s: one read of the rows, not a count first.
+  // One read of the rows, not a count first.
+  const std::uint64_t generation = SQLStatement::tableGeneration(SQLStatement::kRunStateTable);
+  const bool withoutData = Run::getDontLoadRunDataForRun(runID);
   struct Rows : RunStateLogIteratorDelegate {
     std::vector<std::pair<double, std::int32_t>> rows;
     void runStateUpdate_timeOffset_deltaTime_runState(std::int32_t, double timeOffset, double,
@@ -89,7 +91,16 @@ std::shared_ptr<RunStateLog> RunStateLog::_initWithRunID(std::int32_t runID) {
     previous = timeOffset;
   }
   log->deriveStopLog();
+  log->readAtGeneration_ = generation;
+  log->readWithoutData_ = withoutData;
   return log;
+}
+
+bool RunStateLog::update() {
+  if (SQLStatement::tableGeneration(SQLStatement::kRunStateTable) != readAtGeneration_ ||
+      Run::getDontLoadRunDataForRun(runID()) != readWithoutData_)
+    return false;
+  return RunDataCacheEntry::update();
 }
 
 void RunStateLog::runStateUpdate_timeOffset_deltaTime_runState(std::int32_t index, double timeOffset, double,

@@ -29,7 +29,7 @@ class RunStateLogIteratorDelegate {
 };
 
 class RunStateLog;
-class RunStateLogCache : public RunDataCacheOf<RunStateLog, false> {};
+class RunStateLogCache : public RunDataCacheOf<RunStateLog, true> {};
 extern std::unique_ptr<RunStateLogCache> gRunStateLogCache;
 
 class RunStateLog : public RunDataCacheEntry, public RunStateLogIteratorDelegate {
@@ -51,6 +51,9 @@ class RunStateLog : public RunDataCacheEntry, public RunStateLogIteratorDelegate
   // The cache's builder: nullptr when the run has no rows.
   static std::shared_ptr<RunStateLog> _initWithRunID(std::int32_t runID);
   RunStateLog(std::int32_t runID, std::int32_t count);
+  // An expired live log stays as it is while no state row was written since it
+  // was read; otherwise the cache reads it again.
+  bool update() override;
 
   std::int32_t count() const { return count_; }
   const RunStateLogEntry* array() const { return array_.data(); }
@@ -65,6 +68,9 @@ class RunStateLog : public RunDataCacheEntry, public RunStateLogIteratorDelegate
  private:
   void deriveStopLog();
 
+  // What the rows were read under.
+  std::uint64_t readAtGeneration_ = 0;
+  bool readWithoutData_ = false;
   std::int32_t count_ = 0;
   std::vector<RunStateLogEntry> array_;
   std::int32_t stopLogCount_ = 0;

@@ -116,28 +116,45 @@ void SQLStatement::openDatabase() {
   }
   // Another process may be reading or writing beside this one (the home's lock lets readers in).
   sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
-  watchRunTable(db);
+  watchTables(db);
   gSQL = db;
 }
 
-void SQLStatement::watchRunTable(sqlite3* db) {
-  ++runTableGeneration_;
+void SQLStatement::moveAllTableGenerations() {
+  for (std::uint64_t& generation : tableGenerations_) ++generation;
+}
+
+void SQLStatement::watchTables(sqlite3* db) {
+  moveAllTableGenerations();
   sqlite3_update_hook(
       db,
       [](void*, int, const char* database, const char* table, sqlite3_int64) {
-        if (std::strcmp(table, "run") == 0 && std::strcmp(database, "main") == 0) ++runTableGeneration_;
+        // Called for every row written: the first letter sorts most tables out.
+        WatchedTable watched;
+        if (table[0] == 'r' && std::strcmp(table, "run") == 0) {
+          watched = kRunTable;
+        } else if (table[0] == 'r' && std::strcmp(table, "runState") == 0) {
+          watched = kRunStateTable;
+        } else if (table[0] == 'c' && std::strcmp(table, "coordinate") == 0) {
+          watched = kCoordinateTable;
+        } else if (table[0] == 'a' && std::strcmp(table, "altitude") == 0) {
+          watched = kAltitudeTable;
+        } else {
+          return;
+        }
+        if (std::strcmp(database, "main") == 0) ++tableGenerations_[watched];
       },
       nullptr);
   // A rolled-back transaction takes back rows the hook saw written.
   sqlite3_rollback_hook(
-      db, [](void*) { ++runTableGeneration_; }, nullptr);
+      db, [](void*) { moveAllTableGenerations(); }, nullptr);
 }
 
 void SQLStatement::closeDatabase() {
   if (!gSQL) return;
   releaseKeptStatements();
   ++discardedChanges_;
-  ++runTableGeneration_;
+  moveAllTableGenerations();
   RunRowCounts::forget(-1);
   RunStateLog::stateWritten(-1);
   if (sqlite3_close(gSQL) != SQLITE_OK) {

@@ -313,7 +313,7 @@ bool mayWriteUnseen(sqlite3_stmt* stmt, const std::string& sql) {
 int SQLStatement::step() {
   columnIndex_ = 0;
   hasRow_ = false;
-  if (sqlite3Stmt_ && mayWriteUnseen(sqlite3Stmt_, sqlText_)) ++runTableGeneration_;
+  if (sqlite3Stmt_ && mayWriteUnseen(sqlite3Stmt_, sqlText_)) moveAllTableGenerations();
   int rc = sqlite3Stmt_ ? sqlite3_step(sqlite3Stmt_) : SQLITE_MISUSE;
   active_ = true;
   if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) logWithException("step failed");

@@ -139,7 +139,10 @@ class SQLStatement {
   // Moves on with every row of the run table this connection writes, every
   // rollback and every reopening: values kept from a run row stay true while it
   // stands still.
-  static std::uint64_t runTableGeneration() { return runTableGeneration_; }
+  static std::uint64_t runTableGeneration() { return tableGenerations_[kRunTable]; }
+  // The same for the tables the live ride's series are read from.
+  enum WatchedTable { kRunTable = 0, kCoordinateTable, kAltitudeTable, kRunStateTable, kWatchedTables };
+  static std::uint64_t tableGeneration(WatchedTable table) { return tableGenerations_[table]; }
   static int vacuum();
 
   // Low 32 bits of the connection's last inserted row ID.
@@ -174,8 +177,10 @@ class SQLStatement {
  private:
   // Rollbacks and reopenings so far: changes the connection's count no longer covers.
   static inline std::int64_t discardedChanges_ = 0;
-  static inline std::uint64_t runTableGeneration_ = 0;
-  static void watchRunTable(sqlite3* db);
+  static inline std::uint64_t tableGenerations_[kWatchedTables] = {};
+  static void watchTables(sqlite3* db);
+  // A write the update hook may not see, a rollback or a reopening: any table may have changed.
+  static void moveAllTableGenerations();
   [[noreturn]] void failWith(const std::string& message) const;
   bool hasColumn() const;
   // Finalises the handle and forgets the registry (classRelease of a live statement).
