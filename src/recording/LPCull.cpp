@@ -394,15 +394,18 @@ void LPCull::outputAltitudeQueue() {
 void LPCull::outputCoordinate(const std::shared_ptr<LPCullCoordinate>& coord) {
   if (!coord || !runStartTime_ || !insertCoordStmt_) return;
   const double distanceDelta = lastOutputCoord_ ? Distance(*lastOutputCoord_, *coord) : 0.0;
+  const RunRowCounts::CoordinateRow row{coord->timestamp.timeIntervalSinceDate(*runStartTime_),
+                                        coord->clLocation.coordinate().latitude,
+                                        coord->clLocation.coordinate().longitude, distanceDelta, coord->speed};
   try {
     SQLStatement& s = *insertCoordStmt_;
     s.bindInt(runID_);
     s.bindInt(coordSequenceID_);
-    s.bindDouble(coord->timestamp.timeIntervalSinceDate(*runStartTime_));
-    s.bindDouble(coord->clLocation.coordinate().latitude);
-    s.bindDouble(coord->clLocation.coordinate().longitude);
-    s.bindDouble(distanceDelta);
-    s.bindDouble(coord->speed);
+    s.bindDouble(row.timeOffset);
+    s.bindDouble(row.latitude);
+    s.bindDouble(row.longitude);
+    s.bindDouble(row.distanceDelta);
+    s.bindDouble(row.speed);
     s.step();
     s.reset();
   } catch (const kelvo::Exception&) {
@@ -415,19 +418,22 @@ void LPCull::outputCoordinate(const std::shared_ptr<LPCullCoordinate>& coord) {
     return;
   }
   ++coordSequenceID_;
-  RunRowCounts::rowWritten(RunRowCounts::kCoordinate, runID_);
+  RunRowCounts::coordinateWritten(runID_, row);
   lastOutputCoord_ = coord;
 }
 
 void LPCull::outputAltitude(const std::shared_ptr<LPCullAltitude>& altitude) {
   if (!altitude || !runStartTime_ || !insertAltitudeStmt_) return;
+  // The statement writes 0.0 as the distance delta.
+  const RunRowCounts::AltitudeRow row{altitude->timestamp.timeIntervalSinceDate(*runStartTime_), altitude->altitude,
+                                      0.0, altitude->climbSpeed};
   try {
     SQLStatement& s = *insertAltitudeStmt_;
     s.bindInt(runID_);
     s.bindInt(altitudeSequenceID_);
-    s.bindDouble(altitude->timestamp.timeIntervalSinceDate(*runStartTime_));
-    s.bindDouble(altitude->altitude);
-    s.bindDouble(altitude->climbSpeed);
+    s.bindDouble(row.timeOffset);
+    s.bindDouble(row.altitude);
+    s.bindDouble(row.climbSpeed);
     s.step();
     s.reset();
   } catch (const kelvo::Exception&) {
@@ -439,7 +445,7 @@ void LPCull::outputAltitude(const std::shared_ptr<LPCullAltitude>& altitude) {
     return;
   }
   ++altitudeSequenceID_;
-  RunRowCounts::rowWritten(RunRowCounts::kAltitude, runID_);
+  RunRowCounts::altitudeWritten(runID_, row);
   lastOutputAltitude_ = altitude;
 }
 

@@ -99,7 +99,19 @@ void RunAltitude::loadRunAltitudeBeginStartIndex(std::int32_t s) {
 void RunAltitude::loadRunAltitudeLoadStartIndex_appendLocation(std::int32_t s,
                                                                const std::optional<loc::Location>& location) {
   std::int32_t i = s;
-  if (!Run::getDontLoadRunDataForRun(runID())) {
+  const auto written = s > 0 ? RunRowCounts::altitudesFrom(runID(), s) : std::nullopt;
+  if (Run::getDontLoadRunDataForRun(runID())) {
+    // Nothing stored is read.
+  } else if (written) {
+    // The rows stored since the last read, as the recorder wrote them.
+    if (reserveEntries(s + static_cast<std::int32_t>(written->size()), kLiveHeadroom)) {
+      for (const RunRowCounts::AltitudeRow& row : *written) {
+        loadRunAltitudeLoadEntry_timeOffset_altitude_distanceDelta_climbSpeed(i, row.timeOffset, row.altitude,
+                                                                              row.distanceDelta, row.climbSpeed);
+        ++i;
+      }
+    }
+  } else {
     std::unique_ptr<SQLStatement> stmt;
     if (s == 0) {
       stmt = std::make_unique<SQLStatement>(

@@ -126,7 +126,23 @@ void RunCoords::loadRunCoordsBeginWithStartIndex(std::int32_t s) {
 void RunCoords::loadRunCoordsLoadRecordsWithStartIndex_appendLocation(std::int32_t s,
                                                                       const std::optional<loc::Location>& location) {
   std::int32_t i = s;
-  if (!Run::getDontLoadRunDataForRun(runID())) {
+  const auto written = s > 0 ? RunRowCounts::coordinatesFrom(runID(), s) : std::nullopt;
+  if (Run::getDontLoadRunDataForRun(runID())) {
+    // Nothing stored is read.
+  } else if (written) {
+    // The rows stored since the last read, as the recorder wrote them.
+    if (reserveEntries(s + static_cast<std::int32_t>(written->size()), kLiveHeadroom)) {
+      for (const RunRowCounts::CoordinateRow& row : *written) {
+        RunCoordsEntry& e = array_[static_cast<std::size_t>(i)];
+        e.timeOffset = static_cast<float>(row.timeOffset);
+        e.latitude = row.latitude;
+        e.longitude = row.longitude;
+        e.distanceDelta = static_cast<float>(row.distanceDelta);
+        e.rateSpeed = static_cast<float>(row.speed);
+        ++i;
+      }
+    }
+  } else {
     std::unique_ptr<SQLStatement> stmt;
     if (s == 0) {
       stmt = std::make_unique<SQLStatement>(
