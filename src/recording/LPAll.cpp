@@ -141,12 +141,12 @@ void LPAll::flush() {
   if (blobRecordCount_ == blobID_) {
     insertStmt_->bindInt(runID_);
     insertStmt_->bindInt(blobID_);
-    insertStmt_->bindBytes(blob, blobSize);
+    insertStmt_->bindBytesInPlace(blob, blobSize);
     insertStmt_->step();
     insertStmt_->reset();
     ++blobRecordCount_;
   } else {
-    updateStmt_->bindBytes(blob, blobSize);
+    updateStmt_->bindBytesInPlace(blob, blobSize);
     updateStmt_->bindInt(runID_);
     updateStmt_->bindInt(blobID_);
     updateStmt_->step();

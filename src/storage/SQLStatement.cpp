@@ -271,6 +271,16 @@ int SQLStatement::bindBytes(const std::uint8_t* bytes, std::size_t size) {
   return rc;
 }
 
+int SQLStatement::bindBytesInPlace(const std::uint8_t* bytes, std::size_t size) {
+  // Beyond what the mask can mark, the bytes are copied.
+  if (size == 0 || bindIndex_ > 64) return bindBytes(bytes, size);
+  std::int32_t index = bindIndex_++;
+  int rc = sqlite3_bind_blob64(sqlite3Stmt_, index, bytes, size, SQLITE_STATIC);
+  if (!isSuccess(rc)) logWithException("bindBlob failed, bindIndex=%d", index);
+  inPlaceBindings_ |= std::uint64_t{1} << (index - 1);
+  return rc;
+}
+
 int SQLStatement::bindNSDictionary(const ns::Value& dict) {
   std::string text;
   if (dict.asDict()) {
@@ -397,6 +407,12 @@ std::optional<ns::Value> SQLStatement::columnNSDictionary() {
 
 int SQLStatement::reset() {
   int rc = sqlite3Stmt_ ? sqlite3_reset(sqlite3Stmt_) : SQLITE_MISUSE;
+  for (int i = 0; inPlaceBindings_ && sqlite3Stmt_; ++i) {
+    if (inPlaceBindings_ & (std::uint64_t{1} << i)) {
+      sqlite3_bind_null(sqlite3Stmt_, i + 1);
+      inPlaceBindings_ &= ~(std::uint64_t{1} << i);
+    }
+  }
   if (rc != SQLITE_OK) logWithException("reset failed");
   bindIndex_ = 1;
   columnIndex_ = 0;

@@ -77,6 +77,10 @@ class SQLStatement {
   int bindNSData(const std::optional<ns::Data>& data);  // nullopt binds NULL; empty data an empty blob
   // The same for `size` bytes at `bytes` (SQLite takes its own copy), with no ns::Data made for them.
   int bindBytes(const std::uint8_t* bytes, std::size_t size);
+  // The same without SQLite's copy: the bytes are read where they are by the
+  // next step, so they must stay as they are until then. The next reset
+  // drops the binding (it binds NULL there), so no later step reads them.
+  int bindBytesInPlace(const std::uint8_t* bytes, std::size_t size);
   // XML property-list text; a null value, or one that does not serialize, binds "".
   int bindNSDictionary(const ns::Value& dict);
 
@@ -194,7 +198,8 @@ class SQLStatement {
   std::int32_t columnIndex_ = 0;
   std::int32_t dictKeyNumber_ = 0;
   bool active_ = false;
-  bool hasRow_ = false;  // the last step returned a row
+  bool hasRow_ = false;                // the last step returned a row
+  std::uint64_t inPlaceBindings_ = 0;  // bit i-1: placeholder i is bound in place
 };
 
 }  // namespace kelvo

@@ -63,6 +63,39 @@ TEST_F(SQLStatementTest, UnboundPlaceholdersKeepTheirValueAcrossReset) {
   EXPECT_EQ(queryString("SELECT b FROM t WHERE a=2"), "kept");
 }
 
+TEST_F(SQLStatementTest, BytesBoundInPlaceAreStoredAsTheyStoodAndNotKeptPastTheReset) {
+  std::uint8_t bytes[3] = {1, 2, 3};
+  SQLStatement insert("INSERT INTO t (a, b, c) VALUES (?, ?, ?)");
+  insert.bindInt(1);
+  insert.bindBytesInPlace(bytes, sizeof bytes);
+  insert.bindNSString("kept");
+  insert.step();
+  insert.reset();
+  // Changed after the step: the stored row keeps what the step read.
+  bytes[0] = 9;
+  // Not bound again: the in-place blob is NULL now, the copied text stays.
+  insert.bindInt(2);
+  insert.step();
+  insert.reset();
+  // Nothing but the bytes themselves: an empty run is an empty blob.
+  insert.bindInt(3);
+  insert.bindBytesInPlace(bytes, 0);
+  insert.step();
+  insert.reset();
+  SQLStatement select("SELECT b, typeof(b), c FROM t ORDER BY a");
+  ASSERT_EQ(select.step(), SQLITE_ROW);
+  EXPECT_EQ(select.columnNSData(), (ns::Data{1, 2, 3}));
+  select.columnSkip();
+  EXPECT_EQ(select.columnNSString(), "kept");
+  ASSERT_EQ(select.step(), SQLITE_ROW);
+  select.columnSkip();
+  EXPECT_EQ(select.columnNSString(), "null");
+  EXPECT_EQ(select.columnNSString(), "kept");
+  ASSERT_EQ(select.step(), SQLITE_ROW);
+  select.columnSkip();
+  EXPECT_EQ(select.columnNSString(), "blob");
+}
+
 TEST_F(SQLStatementTest, ReadsWithoutARowGiveZeroAndEmptyValues) {
   SQLStatement::executeWithSQL("INSERT INTO t VALUES (7, 'x', X'01', 2.5)");
   SQLStatement select("SELECT a, b, c, d FROM t WHERE a=?");
