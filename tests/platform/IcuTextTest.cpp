@@ -1,6 +1,13 @@
 // Dates, time zones, calendars, numbers and text through the ICU-backed classes.
 
 #include <gtest/gtest.h>
+#include <unicode/dcfmtsym.h>
+#include <unicode/decimfmt.h>
+
+#include <cmath>
+#include <cstdint>
+#include <iomanip>
+#include <vector>
 
 #include "Environment.h"
 #include "ns/Calendar.h"
@@ -300,6 +307,53 @@ TEST(NumberFormatterTest, LocaleSeparatorsAndFractionDigits) {
   copy.setMaximumFractionDigits(1);
   EXPECT_EQ(g.stringFromNumber(2.12345), "2.123");
   EXPECT_EQ(copy.stringFromNumber(2.12345), "2.1");
+}
+
+// The fixed patterns the screens use are written without ICU; every value and
+// locale must give ICU's own text, byte for byte: ties (half to even on the
+// shortest decimal: 0.35 -> 0.4), carries (9.995), negative zero and values
+// that round to zero, tiny and huge magnitudes, locales with other separators,
+// minus signs with direction marks, and non-ASCII digits (left to ICU).
+TEST(NumberFormatterTest, FixedPatternsMatchIcuInEveryLocale) {
+  TestHost host;
+  const char* locales[] = {"en_US", "en_GB", "de_DE", "de_CH", "fr_FR", "fr_CH", "it_IT", "es_ES", "pt_BR", "nl_NL",
+                           "da_DK", "sv_SE", "fi_FI", "nb_NO", "pl_PL", "ru_RU", "cs_CZ", "ca_ES", "tr_TR", "el_GR",
+                           "ar_SA", "ar_EG", "he_IL", "fa_IR", "ja_JP", "zh_CN", "ko_KR", "hi_IN", "th_TH", "bn_BD"};
+  std::vector<double> values = {0.0,    -0.0,    0.005, 0.015, 0.025,    0.125,     0.35,         2.675,      9.995,
+                                99.995, 999.995, 0.5,   1.5,   2.5,      -2.5,      -0.001,       -0.004,     -0.005,
+                                -0.006, 0.9999,  1e-9,  -1e-9, 1e-300,   4.9e-324,  999999.5,     1e14 + 0.5, 9.99e14,
+                                1e15,   -1e15,   1e20,  NAN,   INFINITY, -INFINITY, 123456789.125};
+  for (int i = -3000; i <= 3000; ++i) values.push_back(i / 1000.0);
+  for (int i = 0; i < 2000; ++i) values.push_back(i * 0.05 + 0.005);  // ties at two places
+  std::uint64_t seed = 12345;
+  for (int i = 0; i < 4000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+    values.push_back((unit - 0.3) * std::pow(10.0, static_cast<int>(seed % 19) - 4));
+  }
+  for (const char* id : locales) {
+    for (const char* pattern : {"0", "0.0", "0.00"}) {
+      SCOPED_TRACE(std::string(id) + " " + pattern);
+      ns::NumberFormatter f;
+      f.setLocale(ns::Locale::localeWithLocaleIdentifier(id));
+      f.setPositiveFormat(pattern);
+      UErrorCode status = U_ZERO_ERROR;
+      auto* symbols = new icu::DecimalFormatSymbols(icu::Locale::createFromName(id), status);
+      icu::DecimalFormat icuFormat(icu::UnicodeString::fromUTF8(pattern), symbols, status);
+      ASSERT_TRUE(U_SUCCESS(status));
+      icuFormat.setRoundingMode(icu::DecimalFormat::kRoundHalfEven);
+      int failures = 0;
+      for (double v : values) {
+        icu::UnicodeString u;
+        icuFormat.format(v, u);
+        std::string want;
+        u.toUTF8String(want);
+        const std::string got = f.stringFromNumber(v);
+        if (got != want && ++failures <= 5)
+          ADD_FAILURE() << std::setprecision(17) << v << ": " << got << " != " << want;
+      }
+    }
+  }
 }
 
 TEST(LocaleTest, WhatTheApplicationReads) {

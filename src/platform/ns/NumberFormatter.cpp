@@ -3,6 +3,9 @@
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
 
+#include <charconv>
+#include <cmath>
+
 #include "ns/IcuSupport.h"
 #include "ns/Log.h"
 
@@ -14,7 +17,97 @@ using icu_support::toUTF8;
 
 struct NumberFormatter::Impl {
   std::unique_ptr<icu::DecimalFormat> format;
+  // Plain fixed patterns ("0", "0.0", "0.00") in a locale with ASCII digits are
+  // written here without ICU: the run screen formats a dozen numbers a second.
+  int fixedFractionDigits = -1;  // -1: always through ICU
+  std::string decimalSeparator;
+  std::string minusSign;
 };
+
+namespace {
+
+// The fraction digits of a pattern "0" or "0.0…0"; -1 for anything else.
+int plainFixedFractionDigits(const std::string& pattern) {
+  if (pattern.empty() || pattern[0] != '0') return -1;
+  if (pattern.size() == 1) return 0;
+  if (pattern[1] != '.' || pattern.size() == 2) return -1;
+  for (std::size_t i = 2; i < pattern.size(); ++i)
+    if (pattern[i] != '0') return -1;
+  return static_cast<int>(pattern.size() - 2);
+}
+
+// ICU rounds the shortest decimal that reads back as the double (so 0.35 is
+// 0.35, not 0.34999…), half to even; this does the same on that decimal's digits.
+// False when the value is not one this path writes.
+bool writeFixed(double value, int fractionDigits, const std::string& decimalSeparator, const std::string& minusSign,
+                std::string& out) {
+  if (!std::isfinite(value) || std::fabs(value) >= 1e15) return false;
+  char buf[40];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+  if (ec != std::errc()) return false;
+  // buf holds "d[.ddd]e±XX".
+  char digits[24];
+  int count = 0;
+  const char* p = buf;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') digits[count++] = *p;
+  if (p == end) return false;
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+  // value = 0.digits × 10^point: the digit at index i has the place point - 1 - i.
+  const int point = exponent + 1;
+  // Digits of the result, from the highest place down to 10^-fractionDigits.
+  const int intDigits = point > 0 ? point : 0;
+  const int total = intDigits + fractionDigits;
+  char result[48];
+  if (total > static_cast<int>(sizeof result) - 1) return false;
+  auto digitAtPlace = [&](int place) -> char {  // place 0 is the units
+    const int i = point - 1 - place;
+    return i >= 0 && i < count ? digits[i] : '0';
+  };
+  for (int k = 0; k < total; ++k) result[k] = digitAtPlace(intDigits - 1 - k);
+  // The first dropped digit and whether anything non-zero follows it.
+  const int firstDropped = point + fractionDigits;  // index into digits
+  bool up = false;
+  if (firstDropped < count) {
+    const char first = firstDropped >= 0 ? digits[firstDropped] : '0';
+    bool rest = false;
+    for (int i = firstDropped < 0 ? 0 : firstDropped + 1; i < count; ++i) rest = rest || digits[i] != '0';
+    if (firstDropped < 0) {
+      // Every digit lies below the first dropped place: the value is under half a unit.
+      up = false;
+    } else {
+      const int last = total > 0 ? result[total - 1] - '0' : 0;
+      up = first > '5' || (first == '5' && (rest || (last & 1)));
+    }
+  }
+  int start = 0;
+  char carryDigit = 0;
+  if (up) {
+    int k = total - 1;
+    while (k >= 0 && result[k] == '9') result[k--] = '0';
+    if (k >= 0)
+      ++result[k];
+    else
+      carryDigit = '1';
+  }
+  if (std::signbit(value)) out += minusSign;
+  if (carryDigit) out += carryDigit;
+  if (intDigits == 0) {
+    if (!carryDigit) out += '0';
+  } else {
+    // No leading zeros but the units digit.
+    while (start < intDigits - 1 && result[start] == '0' && !carryDigit) ++start;
+    out.append(result + start, static_cast<std::size_t>(intDigits - start));
+  }
+  if (fractionDigits > 0) {
+    out += decimalSeparator;
+    out.append(result + intDigits, static_cast<std::size_t>(fractionDigits));
+  }
+  return true;
+}
+
+}  // namespace
 
 NumberFormatter::NumberFormatter() : locale_(Locale::currentLocale()) {}
 
@@ -106,12 +199,33 @@ NumberFormatter::Impl* NumberFormatter::impl() const {
       icu::DecimalFormat::kRoundUp,      icu::DecimalFormat::kRoundHalfEven, icu::DecimalFormat::kRoundHalfDown,
       icu::DecimalFormat::kRoundHalfUp};
   format->setRoundingMode(kModes[static_cast<int>(rounding_)]);
+  const int fixed = plainFixedFractionDigits(pattern_);
+  const auto* kept = format->getDecimalFormatSymbols();
+  bool asciiDigits = kept != nullptr;
+  for (int d = 0; asciiDigits && d <= 9; ++d) {
+    const auto symbol = d == 0 ? icu::DecimalFormatSymbols::kZeroDigitSymbol
+                               : static_cast<icu::DecimalFormatSymbols::ENumberFormatSymbol>(
+                                     icu::DecimalFormatSymbols::kOneDigitSymbol + d - 1);
+    const icu::UnicodeString& text = kept->getConstSymbol(symbol);
+    asciiDigits = text.length() == 1 && text.charAt(0) == static_cast<char16_t>(u'0' + d);
+  }
+  if (fixed >= 0 && asciiDigits && minFraction_ < 0 && maxFraction_ < 0 && !(groupingSet_ && grouping_) &&
+      rounding_ == NumberFormatterRoundingMode::HalfEven) {
+    impl_->fixedFractionDigits = fixed;
+    impl_->decimalSeparator = toUTF8(kept->getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+    impl_->minusSign = toUTF8(kept->getConstSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol));
+  }
   impl_->format = std::move(format);
   return impl_.get();
 }
 
 std::string NumberFormatter::stringFromNumber(double value) const {
-  auto* format = impl()->format.get();
+  Impl* impl = this->impl();
+  if (impl->fixedFractionDigits >= 0) {
+    std::string out;
+    if (writeFixed(value, impl->fixedFractionDigits, impl->decimalSeparator, impl->minusSign, out)) return out;
+  }
+  auto* format = impl->format.get();
   if (!format) return "";
   icu::UnicodeString text;
   format->format(value, text);
