@@ -1,5 +1,6 @@
 #include "foundation/Units.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -193,9 +194,27 @@ std::string TimeIntervalFormatter::stringFromTimeInterval_unlimited(double secon
   if (r > 4294967295.0) r = 4294967295.0;
   unsigned n = static_cast<unsigned>(r);
   unsigned h = n / 3600, m = (n % 3600) / 60, s = n % 60;
-  if (h > 0) return ns::format("%u:%.2u:%.2u", h, m, s);
-  if (m > 0) return ns::format("%u:%.2u", m, s);
-  return ns::format("0:%.2u", s);
+  // Written by hand: the run screen shows several of these every second.
+  char buf[24];
+  char* p = buf;
+  auto two = [&p](unsigned v) {
+    *p++ = static_cast<char>('0' + v / 10);
+    *p++ = static_cast<char>('0' + v % 10);
+  };
+  if (h > 0) {
+    auto [end, ec] = std::to_chars(p, buf + sizeof buf, h);
+    p = end;
+    *p++ = ':';
+    two(m);
+  } else if (m > 0) {
+    auto [end, ec] = std::to_chars(p, buf + sizeof buf, m);
+    p = end;
+  } else {
+    *p++ = '0';
+  }
+  *p++ = ':';
+  two(s);
+  return std::string(buf, static_cast<std::size_t>(p - buf));
 }
 
 std::string TimeIntervalFormatter::roughStringFromTimeInterval(double seconds) {

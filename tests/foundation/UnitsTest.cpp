@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "foundation/Globals.h"
 #include "foundation/Units.h"
@@ -105,6 +107,37 @@ TEST_F(UnitsTest, TimeIntervals) {
   }
   EXPECT_EQ(FormatTimeIntervalForCSV(360000), "100:00:00");
   EXPECT_EQ(FormatTimeIntervalForCSV(3725.4), "1:02:05");
+}
+
+// The hand-written digits against printf's "%u:%.2u:%.2u" forms, across every
+// shape (seconds only, minutes, hours, many-digit hours) and the rounding edges.
+TEST_F(UnitsTest, TimeIntervalsMatchPrintfForms) {
+  auto printfForm = [](double seconds) {
+    double r = std::round(seconds);
+    if (!(r >= 0)) r = 0;
+    if (r > 4294967295.0) r = 4294967295.0;
+    const unsigned n = static_cast<unsigned>(r), h = n / 3600, m = (n % 3600) / 60, s = n % 60;
+    char buf[64];
+    if (h > 0)
+      std::snprintf(buf, sizeof buf, "%u:%.2u:%.2u", h, m, s);
+    else if (m > 0)
+      std::snprintf(buf, sizeof buf, "%u:%.2u", m, s);
+    else
+      std::snprintf(buf, sizeof buf, "0:%.2u", s);
+    return std::string(buf);
+  };
+  std::vector<double> values;
+  for (double v = 0; v < 7300; v += 1) values.push_back(v);
+  for (double v = 7300; v < 400000; v += 97.3) values.push_back(v);
+  for (double v : std::initializer_list<double>{-0.4, -5.0, 0.49, 0.5, 59.49, 59.5, 3599.5, 35999.5, 359999.4, 359999.5,
+                                                1e7 + 0.5, 4294967295.0, 5e9, 1e300, -INFINITY, INFINITY})
+    values.push_back(v);
+  for (double v : values) {
+    EXPECT_EQ(TimeIntervalFormatter::stringFromTimeInterval_unlimited(v, true), printfForm(v)) << v;
+    EXPECT_EQ(TimeIntervalFormatter::stringFromTimeInterval_unlimited(v, false),
+              v > gMaxTimeInterval ? "0:00" : printfForm(v))
+        << v;
+  }
 }
 
 TEST_F(UnitsTest, RoughIntervals) {

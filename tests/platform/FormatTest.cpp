@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,16 @@ TEST_F(FormatTest, ConversionsByType) {
   EXPECT_EQ(ns::format("100%%"), "100%");
   EXPECT_EQ(ns::format("%c", 'A'), "A");
   EXPECT_EQ(ns::format(nullptr), "");
+  EXPECT_EQ(gMismatches, 0);
+}
+
+// Bare %d and %u skip printf; their text must stay printf's, extremes included.
+TEST_F(FormatTest, BareIntegersAsPrintfWritesThem) {
+  EXPECT_EQ(ns::format("%d|%i|%u", INT64_MIN, INT64_MAX, UINT64_MAX),
+            "-9223372036854775808|9223372036854775807|18446744073709551615");
+  EXPECT_EQ(ns::format("%u %u %d", -1, 0, -0.9), "18446744073709551615 0 0");
+  EXPECT_EQ(ns::format("%d %u", 2.9, 3.7), "2 3");
+  EXPECT_EQ(ns::format("%.2u:%.2d %3u %-3d|", 5, 7, 4, 2), "05:07   4 2  |");
   EXPECT_EQ(gMismatches, 0);
 }
 

@@ -174,9 +174,14 @@ std::string vformat(const char* fmt, const FormatArg* args, std::size_t count) {
 
     const FormatArg& a = take(position ? position - 1 : next++);
     if (position > next) next = position;
-    std::string spec = "%" + flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    // Only numbers go through printf; a bare %d or %u is written directly.
+    const bool bare = flags.empty() && width < 0 && precision < 0;
+    auto spec = [&] {
+      std::string text = "%" + flags;
+      if (width >= 0) text += std::to_string(width);
+      if (precision >= 0) text += "." + std::to_string(precision);
+      return text;
+    };
     bool left = flags.find('-') != std::string::npos;
 
     auto asText = [&]() -> std::string {
@@ -212,7 +217,7 @@ std::string vformat(const char* fmt, const FormatArg* args, std::size_t count) {
           if (a.kind != FormatArg::Kind::Missing) reportMismatch(fmt, reported);
           out += pad(asText(), width, left);
         } else {
-          out += printfOne(spec + "lld", static_cast<long long>(v));
+          out += bare ? std::to_string(v) : printfOne(spec() + "lld", static_cast<long long>(v));
         }
         break;
       }
@@ -227,7 +232,8 @@ std::string vformat(const char* fmt, const FormatArg* args, std::size_t count) {
           out += pad(asText(), width, left);
         } else {
           std::uint64_t u = a.kind == FormatArg::Kind::UInt ? a.u : static_cast<std::uint64_t>(v);
-          out += printfOne(spec + "ll" + conv, static_cast<unsigned long long>(u));
+          out += bare && conv == 'u' ? std::to_string(u)
+                                     : printfOne(spec() + "ll" + conv, static_cast<unsigned long long>(u));
         }
         break;
       }
@@ -265,7 +271,7 @@ std::string vformat(const char* fmt, const FormatArg* args, std::size_t count) {
           out += pad(asText(), width, left);
           break;
         }
-        out += printfOne(spec + conv, d);
+        out += printfOne(spec() + conv, d);
         break;
       }
       case 's':
