@@ -244,7 +244,8 @@ std::string Bundle::bundleIdentifier() const {
 std::string Bundle::version() const { return KELVO_VERSION; }
 std::string Bundle::buildNumber() const { return KELVO_VERSION; }
 
-std::string Bundle::resourcePath() const {
+namespace {
+const std::string& resourceRoot() {
   const auto& env = platform::Environment::current();
   if (!env.resourcesDir.empty()) return env.resourcesDir;
   // Looked for once: every localized string asks, and the answer asked the file
@@ -256,6 +257,9 @@ std::string Bundle::resourcePath() const {
   }();
   return kDefault;
 }
+}  // namespace
+
+std::string Bundle::resourcePath() const { return resourceRoot(); }
 
 std::optional<std::string> Bundle::pathForResource_ofType(const std::string& name, const std::string& type) const {
   if (name.empty()) return std::nullopt;
@@ -276,7 +280,7 @@ std::optional<std::string> Bundle::pathForResource_ofType(const std::string& nam
 }
 
 std::string Bundle::localizedStringForKey(const std::string& key) const {
-  const std::string root = resourcePath();
+  const std::string& root = resourceRoot();
   const auto& preferred = platform::Environment::current().preferredLanguages;
   std::lock_guard<std::mutex> lock(tablesMutex());
   // The tables to look in, in order, kept while the resources folder and the

@@ -21,11 +21,14 @@ Label::Label(const gfx::Rect& frame) : View(frame) {
   setBackgroundColor(gfx::Color::whiteColor());
 }
 
+// Screens set the same text and font again every second: nothing to redraw then.
 void Label::setText(const std::string& text) {
+  if (text == text_) return;
   text_ = text;
   setNeedsDisplay();
 }
 void Label::setFont(const gfx::Font& font) {
+  if (font == font_) return;
   font_ = font;
   setNeedsDisplay();
 }
