@@ -1,10 +1,13 @@
 // The display setters of the run view: each kind's caption, value and unit in
 // every slot that shows it, and the number formats they use.
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "foundation/Units.h"
+#include "ns/Bundle.h"
 #include "ns/Text.h"
 #include "runscreen/RunView.h"
 #include "storage/Activity.h"
@@ -15,30 +18,65 @@ namespace {
 
 const char* kDigitsOneToNine = "123456789";
 
-std::string majorSpeedUnit(std::int32_t measure) {
-  return LocStr(measure == 1   ? "majorSpeedMeasureMiles"
-                : measure == 2 ? "majorSpeedMeasureKilometers"
-                               : "majorSpeedMeasureNauticalMiles");
+// The captions and units are set every second: each is looked up once, and
+// again only when the localization tables change. Keyed by the key's address:
+// every key passed here is one of this file's literals.
+const std::string& loc(const char* key) {
+  struct Kept {
+    std::uint64_t stamp = 0;
+    std::string text;
+  };
+  static std::unordered_map<const char*, Kept> kept;
+  const std::uint64_t stamp = ns::Bundle::main().localizationStamp();
+  Kept& k = kept[key];
+  if (k.stamp != stamp) {
+    k.text = LocStr(key);
+    k.stamp = stamp;
+  }
+  return k.text;
 }
-std::string majorPaceUnit(std::int32_t measure) {
-  return LocStr(measure == 1   ? "majorPaceMeasureMiles"
-                : measure == 2 ? "majorPaceMeasureKilometers"
-                               : "majorPaceMeasureNauticalMiles");
+
+const std::string& majorSpeedUnit(std::int32_t measure) {
+  return loc(measure == 1   ? "majorSpeedMeasureMiles"
+             : measure == 2 ? "majorSpeedMeasureKilometers"
+                            : "majorSpeedMeasureNauticalMiles");
 }
-std::string majorDistanceUnit(std::int32_t measure) {
-  return LocStr(measure == 1   ? "majorDistanceMeasureMilesShort"
-                : measure == 2 ? "majorDistanceMeasureKilometersShort"
-                               : "majorDistanceMeasureNauticalMilesShort");
+const std::string& majorPaceUnit(std::int32_t measure) {
+  return loc(measure == 1   ? "majorPaceMeasureMiles"
+             : measure == 2 ? "majorPaceMeasureKilometers"
+                            : "majorPaceMeasureNauticalMiles");
 }
-std::string minorDistanceUnit(std::int32_t measure) {
-  return LocStr(measure == 1   ? "minorDistanceMeasureMiles"
-                : measure == 2 ? "minorDistanceMeasureKilometers"
-                               : "minorDistanceMeasureNauticalMiles");
+const std::string& majorDistanceUnit(std::int32_t measure) {
+  return loc(measure == 1   ? "majorDistanceMeasureMilesShort"
+             : measure == 2 ? "majorDistanceMeasureKilometersShort"
+                            : "majorDistanceMeasureNauticalMilesShort");
 }
-std::string minorSpeedUnit(std::int32_t measure) {
-  return LocStr(measure == 1   ? "minorSpeedMeasureMiles"
-                : measure == 2 ? "minorSpeedMeasureKilometers"
-                               : "minorSpeedMeasureNauticalMiles");
+const std::string& minorDistanceUnit(std::int32_t measure) {
+  return loc(measure == 1   ? "minorDistanceMeasureMiles"
+             : measure == 2 ? "minorDistanceMeasureKilometers"
+                            : "minorDistanceMeasureNauticalMiles");
+}
+const std::string& minorSpeedUnit(std::int32_t measure) {
+  return loc(measure == 1   ? "minorSpeedMeasureMiles"
+             : measure == 2 ? "minorSpeedMeasureKilometers"
+                            : "minorSpeedMeasureNauticalMiles");
+}
+
+// The run time's caption names the activity's type ("RIDE TIME"); kept while
+// the type and the localization tables stay.
+const std::string& timeCaption(const ActivityType& type) {
+  static struct {
+    std::uint64_t stamp = 0;
+    std::string code;
+    std::string text;
+  } kept;
+  const std::uint64_t stamp = ns::Bundle::main().localizationStamp();
+  if (stamp != kept.stamp || type.code() != kept.code) {
+    kept.text = type.activityTypeLocStrWithFormat("%@TimeUpper");
+    kept.code = type.code();
+    kept.stamp = stamp;
+  }
+  return kept.text;
 }
 
 // The caption of a speed or pace kind: fastest, current, average or split.
@@ -148,24 +186,24 @@ void RunView::formatOneDecimalNumber_intoLabel_adjustFontSize(double value, ui::
 void RunView::setCalories(double kilocalories) {
   const bool calories = gAppUseCalories;
   fillSlots(
-      0, LocStr(calories ? "caloriesRunViewLabel" : "energyBurnRunViewLabel"),
+      0, loc(calories ? "caloriesRunViewLabel" : "energyBurnRunViewLabel"),
       [&](ui::Label* l) {
         formatZeroDecimalsNumber_intoLabel_adjustFontSize(
             calories ? kilocalories : kilocalories * gKilojoulesPerCalorie, l, true);
       },
-      calories ? "" : LocStr("SettingsKilojoulesAbbrev"));
+      calories ? "" : loc("SettingsKilojoulesAbbrev"));
 }
 
 void RunView::setNoCalories() {
   const bool calories = gAppUseCalories;
   fillSlots(
-      0, LocStr(calories ? "caloriesRunViewLabel" : "energyBurnRunViewLabel"),
-      [&](ui::Label* l) { setDataText(l, "", false); }, calories ? "" : LocStr("SettingsKilojoulesAbbrev"));
+      0, loc(calories ? "caloriesRunViewLabel" : "energyBurnRunViewLabel"),
+      [&](ui::Label* l) { setDataText(l, "", false); }, calories ? "" : loc("SettingsKilojoulesAbbrev"));
 }
 
 void RunView::setElevation_distanceMeasure(double meters, std::int32_t measure) {
   fillSlots(
-      1, LocStr("elevationRunViewLabel"),
+      1, loc("elevationRunViewLabel"),
       [&](ui::Label* l) {
         formatDistanceMinor_distanceMeasure_intoLabel_allowNegative_adjustFontSize(meters, measure, l, true, true);
       },
@@ -174,12 +212,12 @@ void RunView::setElevation_distanceMeasure(double meters, std::int32_t measure) 
 
 void RunView::setNoElevation() {
   fillSlots(
-      1, LocStr("elevationRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
+      1, loc("elevationRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
 }
 
 void RunView::setClimb_distanceMeasure_displayID(double meters, std::int32_t measure, std::int32_t displayID) {
   fillSlots(
-      displayID, LocStr(displayID == 2 ? "ascentRunViewLabel" : "descentRunViewLabel"),
+      displayID, loc(displayID == 2 ? "ascentRunViewLabel" : "descentRunViewLabel"),
       [&](ui::Label* l) {
         formatDistanceMinor_distanceMeasure_intoLabel_allowNegative_adjustFontSize(meters, measure, l, false, true);
       },
@@ -188,7 +226,7 @@ void RunView::setClimb_distanceMeasure_displayID(double meters, std::int32_t mea
 
 void RunView::setSpeed_distanceMeasure_displayID(double metersPerSecond, std::int32_t measure, std::int32_t displayID) {
   fillSlots(
-      displayID, LocStr(speedCaptionKey(displayID)),
+      displayID, loc(speedCaptionKey(displayID)),
       [&](ui::Label* l) {
         formatSpeedMajor_distanceMeasure_intoLabel_adjustFontSize(metersPerSecond, measure, l, true);
       },
@@ -202,7 +240,7 @@ void RunView::setNoSpeed_distanceMeasure_displayID(std::int32_t measure, std::in
 void RunView::setPace_distanceMeasure_displayID(double secondsPerMeter, std::int32_t measure, std::int32_t displayID) {
   const double perMajor = PaceMajor(measure, secondsPerMeter);
   fillSlots(
-      displayID, LocStr(paceCaptionKey(displayID)),
+      displayID, loc(paceCaptionKey(displayID)),
       [&](ui::Label* l) {
         formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(perMajor, l, false, false, true);
       },
@@ -214,14 +252,15 @@ void RunView::setNoPace_distanceMeasure_displayID(std::int32_t measure, std::int
 }
 
 void RunView::setRunTime_stoppedTime_activity(double runTime, double stoppedTime, const Activity* activity) {
-  std::string caption;
-  if (activity) {
-    if (auto type = activity->activityType()) caption = type->activityTypeLocStrWithFormat("%@TimeUpper");
-  }
   if (!createdSubviews_) return;
+  static const std::string kNone;
+  const std::string* caption = &kNone;
+  if (activity) {
+    if (auto type = activity->activityType()) caption = &timeCaption(*type);
+  }
   for (std::int32_t slot = nextSlot_runViewDisplayID(-1, 7); slot >= 0; slot = nextSlot_runViewDisplayID(slot, 7)) {
     const auto i = static_cast<std::size_t>(slot);
-    topCaptionLabels_[i]->setText(caption);
+    topCaptionLabels_[i]->setText(*caption);
     formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(runTime, dataLabels_[i].get(), false, false,
                                                                        true);
     formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(stoppedTime, botCaptionLabels_[i].get(), false,
@@ -234,7 +273,7 @@ void RunView::setTime_displayID(double seconds, std::int32_t displayID) {
                     : displayID == 14 ? "remainingRunViewLabel"
                                       : "badGPSTimeRunViewLabel";
   fillSlots(
-      displayID, LocStr(key),
+      displayID, loc(key),
       [&](ui::Label* l) {
         formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(seconds, l, false, false, true);
       },
@@ -243,7 +282,7 @@ void RunView::setTime_displayID(double seconds, std::int32_t displayID) {
 
 void RunView::setDistance_distanceMeasure_displayID(double meters, std::int32_t measure, std::int32_t displayID) {
   fillSlots(
-      displayID, LocStr(displayID == 9 ? "distanceRunViewLabel" : "remainingRunViewLabel"),
+      displayID, loc(displayID == 9 ? "distanceRunViewLabel" : "remainingRunViewLabel"),
       [&](ui::Label* l) {
         formatDistanceMajor_distanceMeasure_intoLabel_allowNegative_showPlus_adjustFontSize(meters, measure, l, false,
                                                                                             false, true);
@@ -253,18 +292,18 @@ void RunView::setDistance_distanceMeasure_displayID(double meters, std::int32_t 
 
 void RunView::setGradePercent(double percent) {
   fillSlots(
-      19, LocStr("gradeRunViewLabel"),
+      19, loc("gradeRunViewLabel"),
       [&](ui::Label* l) { formatOneDecimalNumber_intoLabel_adjustFontSize(percent, l, true); }, "%");
 }
 
 void RunView::setNoGradePercent() {
   fillSlots(
-      19, LocStr("gradeRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "%");
+      19, loc("gradeRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "%");
 }
 
 void RunView::setDiffTime_displayID_kind(double seconds, std::int32_t displayID, std::int32_t kind) {
   fillSlots(
-      displayID, LocStr(comparisonCaptionKey(kind)),
+      displayID, loc(comparisonCaptionKey(kind)),
       [&](ui::Label* l) {
         formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(seconds, l, true, true, true);
       },
@@ -274,13 +313,13 @@ void RunView::setDiffTime_displayID_kind(double seconds, std::int32_t displayID,
 void RunView::setNoDiffTime_displayID(std::int32_t displayID) {
   const std::int32_t kind = displayID == 25 ? 1 : displayID == 27 ? 2 : 0;
   fillSlots(
-      displayID, LocStr(comparisonCaptionKey(kind)), [&](ui::Label* l) { setDataText(l, "", false); }, "");
+      displayID, loc(comparisonCaptionKey(kind)), [&](ui::Label* l) { setDataText(l, "", false); }, "");
 }
 
 void RunView::setDiffDistance_distanceMeasure_displayID_kind(double meters, std::int32_t measure,
                                                              std::int32_t displayID, std::int32_t kind) {
   fillSlots(
-      displayID, LocStr(comparisonCaptionKey(kind)),
+      displayID, loc(comparisonCaptionKey(kind)),
       [&](ui::Label* l) {
         formatDistanceMajor_distanceMeasure_intoLabel_allowNegative_showPlus_adjustFontSize(meters, measure, l, true,
                                                                                             true, true);
@@ -291,13 +330,13 @@ void RunView::setDiffDistance_distanceMeasure_displayID_kind(double meters, std:
 void RunView::setNoDiffDistance_distanceMeasure_displayID(std::int32_t measure, std::int32_t displayID) {
   const std::int32_t kind = displayID == 26 ? 1 : displayID == 28 ? 2 : 0;
   fillSlots(
-      displayID, LocStr(comparisonCaptionKey(kind)), [&](ui::Label* l) { setDataText(l, "", false); },
+      displayID, loc(comparisonCaptionKey(kind)), [&](ui::Label* l) { setDataText(l, "", false); },
       majorDistanceUnit(measure));
 }
 
 void RunView::setCompetitorDiffTime_name(double seconds, const std::string& name) {
   fillSlots(
-      31, LocStr("fromCompetitorsRunViewLabel"),
+      31, loc("fromCompetitorsRunViewLabel"),
       [&](ui::Label* l) {
         formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(seconds, l, true, true, true);
       },
@@ -306,13 +345,13 @@ void RunView::setCompetitorDiffTime_name(double seconds, const std::string& name
 
 void RunView::setNoCompetitorDiffTime() {
   fillSlots(
-      31, LocStr("fromCompetitorsRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
+      31, loc("fromCompetitorsRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
 }
 
 void RunView::setCompetitorDiffDistance_distanceMeasure_name(double meters, std::int32_t measure,
                                                              const std::string& name) {
   fillSlots(
-      32, LocStr("fromCompetitorsRunViewLabel"),
+      32, loc("fromCompetitorsRunViewLabel"),
       [&](ui::Label* l) {
         formatDistanceMajor_distanceMeasure_intoLabel_allowNegative_showPlus_adjustFontSize(meters, measure, l, true,
                                                                                             true, true);
@@ -322,31 +361,31 @@ void RunView::setCompetitorDiffDistance_distanceMeasure_name(double meters, std:
 
 void RunView::setNoCompetitorDiffDistance() {
   fillSlots(
-      32, LocStr("fromCompetitorsRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
+      32, loc("fromCompetitorsRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
 }
 
 void RunView::setOdometer_distanceMeasure_displayID_name(double meters, std::int32_t measure, std::int32_t displayID,
                                                          const std::string& name) {
   fillSlots(
-      displayID, LocStr("odometerRunViewLabel"),
+      displayID, loc("odometerRunViewLabel"),
       [&](ui::Label* l) { formatZeroDecimalsNumber_intoLabel_adjustFontSize(DistanceMajor(measure, meters), l, true); },
       name);
 }
 
 void RunView::setHeartRate(std::int32_t beatsPerMinute) {
   fillSlots(
-      37, LocStr("heartRateRunViewLabel"),
+      37, loc("heartRateRunViewLabel"),
       [&](ui::Label* l) { formatZeroDecimalsNumber_intoLabel_adjustFontSize(beatsPerMinute, l, true); }, "");
 }
 
 void RunView::setNoHeartRate() {
   fillSlots(
-      37, LocStr("heartRateRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
+      37, loc("heartRateRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
 }
 
 void RunView::setClimbSpeed_distanceMeasure(double metersPerSecond, std::int32_t measure) {
   fillSlots(
-      38, LocStr("climbSpeedRunViewLabel"),
+      38, loc("climbSpeedRunViewLabel"),
       [&](ui::Label* l) {
         formatSpeedMinor_distanceMeasure_intoLabel_adjustFontSize(metersPerSecond, measure, l, true);
       },
@@ -355,23 +394,23 @@ void RunView::setClimbSpeed_distanceMeasure(double metersPerSecond, std::int32_t
 
 void RunView::setNoClimbSpeed() {
   fillSlots(
-      38, LocStr("climbSpeedRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
+      38, loc("climbSpeedRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
 }
 
 void RunView::setClimbSpeedQuantum(std::int32_t quantum) {
   fillSlots(
-      39, LocStr("climbSpeedQuantumRunViewLabel"),
+      39, loc("climbSpeedQuantumRunViewLabel"),
       [&](ui::Label* l) { formatZeroDecimalsNumber_intoLabel_adjustFontSize(quantum, l, true); }, "");
 }
 
 void RunView::setNoClimbSpeedQuantum() {
   fillSlots(
-      39, LocStr("climbSpeedQuantumRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
+      39, loc("climbSpeedQuantumRunViewLabel"), [&](ui::Label* l) { setDataText(l, "", false); }, "");
 }
 
 void RunView::setBatteryUsage(double fraction) {
   fillSlots(
-      40, LocStr("batteryUsageRunViewLabel"),
+      40, loc("batteryUsageRunViewLabel"),
       [&](ui::Label* l) { formatZeroDecimalsNumber_intoLabel_adjustFontSize(fraction * 100, l, true); }, "%");
 }
 

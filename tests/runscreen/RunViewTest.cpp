@@ -2,12 +2,17 @@
 // and its display setters (captions, values, units, signs, fonts).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../storage/RecordsTestSupport.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
+#include "foundation/Identity.h"
+#include "ns/Bundle.h"
 #include "platform/Environment.h"
 #include "runscreen/RunView.h"
 #include "storage/Activity.h"
@@ -152,6 +157,55 @@ TEST_F(RunViewTest, DistancesAndFonts) {
   // The stopped time below keeps the caption font.
   EXPECT_EQ(view_->botCaptionLabel(2)->text(), "1:15");
   EXPECT_EQ(view_->botCaptionLabel(2)->font().pointSize(), 12);
+}
+
+// Captions and units are kept between ticks: a change of language or of the
+// tables shows on the next tick of the same view.
+TEST_F(RunViewTest, CaptionsFollowAChangeOfLanguageOrTables) {
+  view({10, 9, 7, 7, 7, 7});
+  auto tick = [&] {
+    view_->setSpeed_distanceMeasure_displayID(5, 2, 10);
+    return shown(0);
+  };
+  EXPECT_EQ(tick(), "SPEED|18.00|km/h");
+  auto& env = platform::Environment::current();
+  const auto builtIn = env.resourcesDir;
+  const auto languages = env.preferredLanguages;
+  const std::string dir = host_.home() + "/res";
+  std::filesystem::create_directories(dir + "/de.lproj");
+  auto writeTable = [&](const char* caption) {
+    std::ofstream(dir + "/de.lproj/Localizable.strings")
+        << "\"speedRunViewLabel\" = \"" << caption << "\";\n\"majorSpeedMeasureKilometers\" = \"km/h-de\";\n";
+  };
+  writeTable("TEMPO");
+  env.resourcesDir = dir;
+  env.preferredLanguages = {"de"};
+  EXPECT_EQ(tick(), "TEMPO|18.00|km/h-de");
+  writeTable("GESCHWINDIGKEIT");
+  ns::Bundle::resetForTesting();
+  EXPECT_EQ(tick(), "GESCHWINDIGKEIT|18.00|km/h-de");
+  env.resourcesDir = builtIn;
+  env.preferredLanguages = languages;
+  EXPECT_EQ(tick(), "SPEED|18.00|km/h");
+}
+
+// The run time's caption names the activity's type, and follows a change of it.
+TEST_F(RunViewTest, RunTimeCaptionFollowsTheActivitysType) {
+  std::vector<std::shared_ptr<Activity>> kinds;
+  for (const auto& a : Activity::activities()) {
+    auto type = a->activityType();
+    if (!type) continue;
+    bool seen = false;
+    for (const auto& k : kinds) seen = seen || k->activityType()->code() == type->code();
+    if (!seen) kinds.push_back(a);
+  }
+  ASSERT_GE(kinds.size(), 2u);
+  view({7, 7, 1, 1, 1, 1});
+  for (const auto* a : {kinds[0].get(), kinds[1].get(), static_cast<Activity*>(nullptr), kinds[0].get()}) {
+    view_->setRunTime_stoppedTime_activity(65, 5, a);
+    const std::string caption = a ? LocStr(a->activityType()->code() + "TimeUpper") : "";
+    EXPECT_EQ(shown(1), caption + "|1:05|0:05");
+  }
 }
 
 TEST_F(RunViewTest, NoValueForms) {

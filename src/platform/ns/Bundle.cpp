@@ -279,14 +279,19 @@ std::optional<std::string> Bundle::pathForResource_ofType(const std::string& nam
   return std::nullopt;
 }
 
-std::string Bundle::localizedStringForKey(const std::string& key) const {
+namespace {
+// Moves whenever the tables looked in change: callers that keep a looked-up text compare it.
+std::uint64_t gLocalizationStamp = 1;
+
+// The tables to look in, in order, kept while the resources folder and the
+// languages stay: the run screen asks for a dozen strings every second.
+// Called with tablesMutex held.
+TableChain& currentChain() {
   const std::string& root = resourceRoot();
   const auto& preferred = platform::Environment::current().preferredLanguages;
-  std::lock_guard<std::mutex> lock(tablesMutex());
-  // The tables to look in, in order, kept while the resources folder and the
-  // languages stay: the run screen asks for a dozen strings every second.
   TableChain& chain = tableChain();
   if (!chain.valid || chain.root != root || chain.preferred != preferred) {
+    ++gLocalizationStamp;
     std::vector<std::string> languages;
     for (const auto& lang : preferred) {
       languages.push_back(lang);
@@ -301,7 +306,19 @@ std::string Bundle::localizedStringForKey(const std::string& key) const {
     chain.preferred = preferred;
     chain.valid = true;
   }
-  for (const Table* table : chain.tables) {
+  return chain;
+}
+}  // namespace
+
+std::uint64_t Bundle::localizationStamp() const {
+  std::lock_guard<std::mutex> lock(tablesMutex());
+  currentChain();
+  return gLocalizationStamp;
+}
+
+std::string Bundle::localizedStringForKey(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(tablesMutex());
+  for (const Table* table : currentChain().tables) {
     auto it = table->find(key);
     if (it != table->end()) return it->second;
   }
@@ -326,6 +343,7 @@ void Bundle::resetForTesting() {
   std::lock_guard<std::mutex> lock(tablesMutex());
   tableChain() = TableChain{};
   tables().clear();
+  ++gLocalizationStamp;
 }
 
 }  // namespace ns

@@ -5,6 +5,7 @@
 // executable, else the source tree's resources/. Tables are read once, on first use.
 // Thread-safe.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +24,9 @@ class Bundle {
   std::optional<std::string> pathForResource_ofType(const std::string& name, const std::string& type) const;
   // Text of the first preferred language that has the key, then English; the key itself when missing.
   std::string localizedStringForKey(const std::string& key) const;
+  // Changes whenever a key's text may have changed (another resources folder or
+  // languages, tables reloaded): a caller may keep a text while this stays.
+  std::uint64_t localizationStamp() const;
   // Languages with a <lang>.lproj folder, sorted.
   std::vector<std::string> localizations() const;
   // Forgets the loaded tables and the resolved resources folder.
