@@ -36,30 +36,29 @@ const std::string& loc(const char* key) {
   return k.text;
 }
 
+// The unit's key for the distance measure: 1 miles, 2 kilometres, else nautical miles.
+const char* byMeasure(std::int32_t measure, const char* miles, const char* kilometers, const char* nautical) {
+  return measure == 1 ? miles : measure == 2 ? kilometers : nautical;
+}
 const std::string& majorSpeedUnit(std::int32_t measure) {
-  return loc(measure == 1   ? "majorSpeedMeasureMiles"
-             : measure == 2 ? "majorSpeedMeasureKilometers"
-                            : "majorSpeedMeasureNauticalMiles");
+  return loc(
+      byMeasure(measure, "majorSpeedMeasureMiles", "majorSpeedMeasureKilometers", "majorSpeedMeasureNauticalMiles"));
 }
 const std::string& majorPaceUnit(std::int32_t measure) {
-  return loc(measure == 1   ? "majorPaceMeasureMiles"
-             : measure == 2 ? "majorPaceMeasureKilometers"
-                            : "majorPaceMeasureNauticalMiles");
+  return loc(
+      byMeasure(measure, "majorPaceMeasureMiles", "majorPaceMeasureKilometers", "majorPaceMeasureNauticalMiles"));
 }
 const std::string& majorDistanceUnit(std::int32_t measure) {
-  return loc(measure == 1   ? "majorDistanceMeasureMilesShort"
-             : measure == 2 ? "majorDistanceMeasureKilometersShort"
-                            : "majorDistanceMeasureNauticalMilesShort");
+  return loc(byMeasure(measure, "majorDistanceMeasureMilesShort", "majorDistanceMeasureKilometersShort",
+                       "majorDistanceMeasureNauticalMilesShort"));
 }
 const std::string& minorDistanceUnit(std::int32_t measure) {
-  return loc(measure == 1   ? "minorDistanceMeasureMiles"
-             : measure == 2 ? "minorDistanceMeasureKilometers"
-                            : "minorDistanceMeasureNauticalMiles");
+  return loc(byMeasure(measure, "minorDistanceMeasureMiles", "minorDistanceMeasureKilometers",
+                       "minorDistanceMeasureNauticalMiles"));
 }
 const std::string& minorSpeedUnit(std::int32_t measure) {
-  return loc(measure == 1   ? "minorSpeedMeasureMiles"
-             : measure == 2 ? "minorSpeedMeasureKilometers"
-                            : "minorSpeedMeasureNauticalMiles");
+  return loc(
+      byMeasure(measure, "minorSpeedMeasureMiles", "minorSpeedMeasureKilometers", "minorSpeedMeasureNauticalMiles"));
 }
 
 // The run time's caption names the activity's type ("RIDE TIME"); kept while
