@@ -424,7 +424,10 @@ bool createSeedDatabaseAtPath(const std::string& path, std::string* errorMessage
   if (rc != SQLITE_OK) {
     return fail(db, std::string("cannot create ") + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), true);
   }
-  std::string script = std::string("BEGIN TRANSACTION;\n") + kSeedDatabaseSQL + "COMMIT;\n";
+  // Nobody else opens the file until the caller moves it into place, and a half-built one is
+  // removed, so a rollback journal buys nothing here; the commit still syncs the finished seed.
+  // The journal mode is not stored in the file.
+  std::string script = std::string("PRAGMA journal_mode=OFF;\nBEGIN TRANSACTION;\n") + kSeedDatabaseSQL + "COMMIT;\n";
   char* message = nullptr;
   rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {

@@ -1,7 +1,10 @@
 // The seed built on first launch, compared with the version-140 format written
 // out here by hand: tables, column order, declared types, keys, indexes and the
 // default rows.
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -310,6 +313,27 @@ TEST(SeedDatabaseBuild, RefusesToReplaceAnExistingFile) {
   EXPECT_FALSE(createSeedDatabaseAtPath(path, &error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(readFileBytes(path), "the user's bytes");
+}
+
+// The seed is built without a journal or SQLite's syncs; what it stores must be the very
+// bytes an ordinary journaled, synced build of the same SQL writes.
+TEST(SeedDatabaseBuild, WritesTheSameBytesAsAJournaledBuild) {
+  TestHost host;
+  std::string seed = host.documentsPath("seed.db");
+  std::string error;
+  ASSERT_TRUE(createSeedDatabaseAtPath(seed, &error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(seed + "-journal"));
+
+  std::string plain = host.documentsPath("plain.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(plain.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+  std::string script = std::string("BEGIN TRANSACTION;\n") + SeedDatabaseSQL() + "COMMIT;\n";
+  EXPECT_EQ(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+
+  std::string seedBytes = readFileBytes(seed), plainBytes = readFileBytes(plain);
+  ASSERT_GT(seedBytes.size(), 4096u);
+  EXPECT_TRUE(seedBytes == plainBytes) << "sizes " << seedBytes.size() << " and " << plainBytes.size();
 }
 
 }  // namespace
