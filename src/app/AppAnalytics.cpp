@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <iterator>
+
 #include "foundation/Analytics.h"
 
 #include "foundation/Applog.h"
@@ -95,19 +97,30 @@ void AppAnalytics::logQuit() {
     return;
   }
   std::string query;
+  // One pass over the run table for its counts and totals, finished before anything else runs.
+  std::int32_t runs = 0, calendarEvents = 0, imports = 0, paths = 0;
+  double totals[6] = {};
+  {
+    SQLStatement s(
+        "SELECT COUNT(*), COUNT(CASE WHEN calendarEventID <> '' THEN 1 END), "
+        "COUNT(CASE WHEN importDict <> '' THEN 1 END), COUNT(CASE WHEN pathOnly = 1 THEN 1 END), "
+        "SUM(runTime), SUM(stoppedTime), SUM(distance), SUM(ascent), SUM(descent), SUM(calories) FROM run");
+    s.step();
+    runs = s.columnInt();
+    calendarEvents = s.columnInt();
+    imports = s.columnInt();
+    paths = s.columnInt();
+    for (double& total : totals) total = s.columnDouble();
+  }
 
   {
     ui::Device& device = ui::Device::currentDevice();
     std::string model = device.model(), machine = device.machine();
     std::string systemName = device.systemName(), systemVersion = device.systemVersion();
     std::int32_t launchCount = countWithSQL("SELECT appLaunchCount FROM kelvo WHERE key=1");
-    std::int32_t runs = countWithSQL("SELECT COUNT(*) FROM run");
     std::int32_t routes = Route::count();
     std::int32_t activities = Activity::count();
     std::int32_t competitors = Competitor::count();
-    std::int32_t calendarEvents = countWithSQL("SELECT COUNT(*) FROM run WHERE calendarEventID <> ''");
-    std::int32_t imports = countWithSQL("SELECT COUNT(*) FROM run WHERE importDict <> ''");
-    std::int32_t paths = countWithSQL("SELECT COUNT(*) FROM run WHERE pathOnly = 1");
     std::string lang = GetSupportedLanguage();
     std::string locale = ns::Locale::currentLocale().localeIdentifier();
     logEvent_withParameters("appQuitCounts", {{"model", model},
@@ -147,13 +160,11 @@ void AppAnalytics::logQuit() {
   }
 
   {
-    SQLStatement s(
-        "SELECT SUM(runTime), SUM(stoppedTime), SUM(distance), SUM(ascent), SUM(descent), SUM(calories) FROM run");
-    s.step();
     static constexpr const char* kKeys[] = {"runTime", "stopTime", "distance", "ascent", "descent", "calories"};
     Parameters p;
-    for (const char* key : kKeys) {
-      double value = s.columnDouble();
+    for (std::size_t i = 0; i < std::size(kKeys); ++i) {
+      const char* key = kKeys[i];
+      double value = totals[i];
       p.emplace_back(key, ns::format("%f", value));
       query += ns::format("&%s=%f", key, value);
     }
@@ -198,35 +209,35 @@ void AppAnalytics::logQuit() {
     struct PerType {
       const char* event;
       const char* prefix;
-      const char* aggregate;
     };
     static constexpr PerType kPerType[] = {
-        {"appQuitActivityCounts", "activityCount%@", "COUNT(type)"},
-        {"appQuitActivityRunTime", "activityRunTime%@", "SUM(runTime)"},
-        {"appQuitActivityStopTime", "activityStopTime%@", "SUM(stoppedTime)"},
-        {"appQuitActivityDistance", "activityDistance%@", "SUM(distance)"},
-        {"appQuitActivityAscent", "activityAscent%@", "SUM(ascent)"},
-        {"appQuitActivityDescent", "activityDescent%@", "SUM(descent)"},
-        {"appQuitActivityCalories", "activityCalories%@", "SUM(calories)"},
+        {"appQuitActivityCounts", "activityCount%@"},      {"appQuitActivityRunTime", "activityRunTime%@"},
+        {"appQuitActivityStopTime", "activityStopTime%@"}, {"appQuitActivityDistance", "activityDistance%@"},
+        {"appQuitActivityAscent", "activityAscent%@"},     {"appQuitActivityDescent", "activityDescent%@"},
+        {"appQuitActivityCalories", "activityCalories%@"},
     };
-    for (const PerType& t : kPerType) {
-      bool count = &t == &kPerType[0];
-      std::string sql =
-          ns::format("SELECT type, %s FROM run LEFT JOIN activity ON run.activityID=activity.activityID GROUP BY type",
-                     t.aggregate);
-      SQLStatement s(sql.c_str());
-      Parameters p;
-      while (s.step() == SQLITE_ROW) {
-        std::int32_t typeID = s.columnInt();
-        auto type = ActivityType::activityTypeWithID(typeID);
-        // The code goes into a query string unescaped: keep it to what needs no escaping.
-        std::string code = ns::stringByAddingPercentEscapes(type ? type->code() : ns::format("%d", typeID));
-        std::string key = ns::format(t.prefix, code);
-        std::string value = count ? ns::format("%d", s.columnInt()) : ns::format("%f", s.columnDouble());
-        p.emplace_back(key, value);
-        query += ns::format("&%@=%@", key, value);
+    // All seven figures per type in one grouped query, queued and logged figure by figure.
+    SQLStatement s(
+        "SELECT type, COUNT(type), SUM(runTime), SUM(stoppedTime), SUM(distance), SUM(ascent), SUM(descent), "
+        "SUM(calories) FROM run LEFT JOIN activity ON run.activityID=activity.activityID GROUP BY type");
+    constexpr std::size_t kFigures = std::size(kPerType);
+    Parameters p[kFigures];
+    std::string parts[kFigures];
+    while (s.step() == SQLITE_ROW) {
+      std::int32_t typeID = s.columnInt();
+      auto type = ActivityType::activityTypeWithID(typeID);
+      // The code goes into a query string unescaped: keep it to what needs no escaping.
+      std::string code = ns::stringByAddingPercentEscapes(type ? type->code() : ns::format("%d", typeID));
+      for (std::size_t i = 0; i < kFigures; ++i) {
+        std::string key = ns::format(kPerType[i].prefix, code);
+        std::string value = i == 0 ? ns::format("%d", s.columnInt()) : ns::format("%f", s.columnDouble());
+        parts[i] += ns::format("&%@=%@", key, value);
+        p[i].emplace_back(std::move(key), std::move(value));
       }
-      logEvent_withParameters(t.event, p);
+    }
+    for (std::size_t i = 0; i < kFigures; ++i) {
+      query += parts[i];
+      logEvent_withParameters(kPerType[i].event, p[i]);
     }
   }
 

@@ -1,6 +1,7 @@
 // The event log's lines, its quit summary and the queued statistics request.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -139,6 +140,69 @@ TEST_F(AnalyticsTest, QuitSummaryOfRidesOfTwoTypesIsQueuedAsOneQuery) {
   EXPECT_NE(request.find("Quiet: yes\n"), std::string::npos);
   EXPECT_NE(request.find("Keep-Upon-Failure: no\n"), std::string::npos);
   EXPECT_NE(request.find("Restart: no\n"), std::string::npos);
+}
+
+// The run figures are read in two grouped queries; each figure must still count and sum the rows
+// its own question picks: NULL and '' texts, a NULL flag, a ride whose activity is gone.
+TEST_F(AnalyticsTest, QuitFiguresCountOnlyTheRowsTheyAskFor) {
+  launch();
+  SQLStatement::executeWithSQL(
+      "INSERT INTO run (runID, activityID, runTime, stoppedTime, distance, ascent, descent, calories, "
+      "calendarEventID, importDict, pathOnly) VALUES "
+      "(1, 1, 100, 10, 1000, 5, 4, 50, 'ev1', '', 1), "
+      "(2, 1, 200, NULL, 2000, 6, 3, 60, NULL, '{\"a\":1}', 0), "
+      "(3, 2, 300, 0, 900.5, 1, 1, 20, '', NULL, NULL), "
+      "(4, 99, 50, 5, 10, NULL, NULL, NULL, 'ev2', '{}', 1)");
+  AppAnalytics::logQuit();
+  std::string request = readAll(host_.documentsPath("1.upload2"));
+  std::size_t params = request.find("Params: ");
+  ASSERT_NE(params, std::string::npos) << request;
+  std::string query = request.substr(params + 8, request.find('\n', params) - params - 8);
+  // The ride whose activity is gone groups under a NULL type, which reads as type 0.
+  const char* perType =
+      "activityCountRun=0&activityCountRun=2&activityCountWalk=1&"
+      "activityRunTimeRun=50.000000&activityRunTimeRun=300.000000&activityRunTimeWalk=300.000000&"
+      "activityStopTimeRun=5.000000&activityStopTimeRun=10.000000&activityStopTimeWalk=0.000000&"
+      "activityDistanceRun=10.000000&activityDistanceRun=3000.000000&activityDistanceWalk=900.500000&"
+      "activityAscentRun=0.000000&activityAscentRun=11.000000&activityAscentWalk=1.000000&"
+      "activityDescentRun=0.000000&activityDescentRun=7.000000&activityDescentWalk=1.000000&"
+      "activityCaloriesRun=0.000000&activityCaloriesRun=110.000000&activityCaloriesWalk=20.000000";
+  const char* parts[] = {
+      "&runs=4&", "&calendarEvents=2&imports=2&paths=2&",
+      "&runTime=650.000000&stopTime=15.000000&distance=3910.500000&ascent=12.000000&descent=8.000000&"
+      "calories=130.000000&",
+      "&landscapeModeEnabled=1&"};
+  for (const char* part : parts) EXPECT_NE(query.find(part), std::string::npos) << part << "\n" << query;
+  EXPECT_NE(query.find(std::string("&landscapeModeEnabled=1&") + perType), std::string::npos) << query;
+  EXPECT_TRUE(query.size() >= std::strlen(perType) &&
+              query.compare(query.size() - std::strlen(perType), std::string::npos, perType) == 0)
+      << query;
+
+  std::string text = log();
+  const char* lines[] = {
+      ", runs=4, routes=0, activities=9, competitors=1, calendarEvents=2, imports=2, paths=2, weight=0.000000\n",
+      "appQuitTotals, runTime=650.000000, stopTime=15.000000, distance=3910.500000, ascent=12.000000, "
+      "descent=8.000000, calories=130.000000\n",
+      "appQuitActivityCounts, activityCountRun=0, activityCountRun=2, activityCountWalk=1\n",
+      "appQuitActivityRunTime, activityRunTimeRun=50.000000, activityRunTimeRun=300.000000, "
+      "activityRunTimeWalk=300.000000\n",
+      "appQuitActivityStopTime, activityStopTimeRun=5.000000, activityStopTimeRun=10.000000, "
+      "activityStopTimeWalk=0.000000\n",
+      "appQuitActivityDistance, activityDistanceRun=10.000000, activityDistanceRun=3000.000000, "
+      "activityDistanceWalk=900.500000\n",
+      "appQuitActivityAscent, activityAscentRun=0.000000, activityAscentRun=11.000000, "
+      "activityAscentWalk=1.000000\n",
+      "appQuitActivityDescent, activityDescentRun=0.000000, activityDescentRun=7.000000, "
+      "activityDescentWalk=1.000000\n",
+      "appQuitActivityCalories, activityCaloriesRun=0.000000, activityCaloriesRun=110.000000, "
+      "activityCaloriesWalk=20.000000\n",
+  };
+  std::size_t from = 0;
+  for (const char* line : lines) {
+    std::size_t at = text.find(line, from);
+    ASSERT_NE(at, std::string::npos) << line << text;
+    from = at;
+  }
 }
 
 TEST_F(AnalyticsTest, EncryptedTextDecryptsWithTheFixedKey) {
