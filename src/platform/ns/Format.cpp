@@ -25,13 +25,13 @@ void reportMismatch(const char* fmt, bool& reported) {
   std::fprintf(stderr, "format: arguments do not match \"%s\"\n", fmt ? fmt : "(null)");
 }
 
-std::string printfOne(const std::string& spec, auto value) {
+std::string printfOne(const std::string& directive, auto value) {
   char small[128];
-  int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+  int n = std::snprintf(small, sizeof small, directive.c_str(), value);
   if (n < 0) return {};
   if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
   std::string big(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(big.data(), big.size(), spec.c_str(), value);
+  std::snprintf(big.data(), big.size(), directive.c_str(), value);
   big.resize(static_cast<std::size_t>(n));
   return big;
 }
@@ -176,7 +176,7 @@ std::string vformat(const char* fmt, const FormatArg* args, std::size_t count) {
     if (position > next) next = position;
     // Only numbers go through printf; a bare %d or %u is written directly.
     const bool bare = flags.empty() && width < 0 && precision < 0;
-    auto spec = [&] {
+    auto directive = [&] {
       std::string text = "%" + flags;
       if (width >= 0) text += std::to_string(width);
       if (precision >= 0) text += "." + std::to_string(precision);
@@ -217,7 +217,7 @@ std::string vformat(const char* fmt, const FormatArg* args, std::size_t count) {
           if (a.kind != FormatArg::Kind::Missing) reportMismatch(fmt, reported);
           out += pad(asText(), width, left);
         } else {
-          out += bare ? std::to_string(v) : printfOne(spec() + "lld", static_cast<long long>(v));
+          out += bare ? std::to_string(v) : printfOne(directive() + "lld", static_cast<long long>(v));
         }
         break;
       }
@@ -233,7 +233,7 @@ std::string vformat(const char* fmt, const FormatArg* args, std::size_t count) {
         } else {
           std::uint64_t u = a.kind == FormatArg::Kind::UInt ? a.u : static_cast<std::uint64_t>(v);
           out += bare && conv == 'u' ? std::to_string(u)
-                                     : printfOne(spec() + "ll" + conv, static_cast<unsigned long long>(u));
+                                     : printfOne(directive() + "ll" + conv, static_cast<unsigned long long>(u));
         }
         break;
       }
@@ -271,7 +271,7 @@ std::string vformat(const char* fmt, const FormatArg* args, std::size_t count) {
           out += pad(asText(), width, left);
           break;
         }
-        out += printfOne(spec() + conv, d);
+        out += printfOne(directive() + conv, d);
         break;
       }
       case 's':
