@@ -433,6 +433,21 @@ TEST(StringEncodingTest, Utf8Validation) {
     EXPECT_TRUE(ns::isValidUTF8(good)) << good;
   for (const char* bad : {"\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC3", "\xFF"})
     EXPECT_FALSE(ns::isValidUTF8(bad));
+  // Long ASCII text is checked a word at a time: a sequence anywhere in it, on either side of a word's
+  // edge or at the very end, is still judged.
+  for (std::size_t at = 0; at <= 17; ++at) {
+    for (const char* good : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+      std::string text(24, 'a');
+      text.insert(at, good);
+      EXPECT_TRUE(ns::isValidUTF8(text)) << at;
+    }
+    for (const char* bad : {"\x80", "\xC0\xAF", "\xED\xA0\x80", "\xFF", "\xE2\x82"}) {
+      std::string text(24, 'a');
+      text.insert(at, bad);
+      EXPECT_FALSE(ns::isValidUTF8(text)) << at;
+      EXPECT_FALSE(ns::isValidUTF8(std::string(at, 'a') + bad)) << at;
+    }
+  }
 }
 
 TEST(StringCompareTest, CollatorAndCaseFolding) {

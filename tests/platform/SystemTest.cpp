@@ -227,6 +227,30 @@ TEST(FileManagerTest, TextFilesAndFailedWrites) {
             std::vector<std::string>{"t.txt"});
 }
 
+TEST(FileManagerTest, WholeFilesReadExactly) {
+  TestHost host;
+  auto& fm = ns::FileManager::defaultManager();
+  ns::Data bytes;
+  for (int i = 0; i < 100'000; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 7) % 256));
+  const std::string path = host.documentsPath("bytes");
+  ASSERT_TRUE(fm.createFileAtPath_contents(path, bytes));
+  EXPECT_EQ(fm.contentsAtPath(path), bytes);
+  ASSERT_TRUE(fm.createFileAtPath_contents(path, {}));
+  EXPECT_EQ(fm.contentsAtPath(path), ns::Data{});
+  EXPECT_EQ(ns::stringWithContentsOfFile(path), "");
+  // A file whose size says 0 but which has text is read to its end.
+  auto status = ns::stringWithContentsOfFile("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->rfind("Name:", 0), 0u);
+  EXPECT_EQ(status->back(), '\n');
+  // A long text whose only bad byte is its last.
+  std::string text(70'000, 'x');
+  ASSERT_TRUE(ns::writeStringToFile(path, text));
+  EXPECT_EQ(ns::stringWithContentsOfFile(path), text);
+  writeRaw(path, text + "\xC3");
+  EXPECT_FALSE(ns::stringWithContentsOfFile(path));
+}
+
 TEST(UserDefaultsTest, PersistsAcrossReloadsAndFollowsTheHome) {
   TestHost host;
   auto& d = ns::UserDefaults::standardUserDefaults();
@@ -338,6 +362,25 @@ TEST(BundleTest, MalformedTablesKeepTheGoodEntries) {
       EXPECT_FALSE(ok);
       EXPECT_FALSE(error.empty());
     }
+  }
+}
+
+TEST(BundleTest, ErrorsNameTheLineAcrossMultiLineTextsAndComments) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"\"a\" = \"one\ntwo\nthree\";\n\"b\" = \"2\"\n\"c\" = \"3\";", "line 5: expected ';' after \"b\""},
+      {"/* x\ny */\n\"k\" = \"v\\\n\";\n\"m\" \"1\";", "line 5: expected '=' after \"m\""},
+      {"\"a\" = \"1\";\n\n\"b\" = \"never\nclosed", "line 4: unterminated string"},
+      {"\"a\" = \"1\";\n// one\n  \"\\u12\" = \"x\";", "line 3: bad \\u escape"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::pair<std::string, std::string>> out;
+    std::string error;
+    EXPECT_FALSE(ns::parseStringsTable(c.text, &out, &error));
+    EXPECT_EQ(error, c.error);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -65,7 +66,8 @@ const Table& tableAt(const std::string& path) {
   std::vector<std::pair<std::string, std::string>> entries;
   std::string error;
   if (!parseStringsTable(*text, &entries, &error)) Log("Bundle: %@: %@", path, error);
-  for (auto& [key, value] : entries) table[key] = std::move(value);
+  table.reserve(entries.size());
+  for (auto& [key, value] : entries) table.insert_or_assign(std::move(key), std::move(value));
   return table;
 }
 
@@ -74,13 +76,15 @@ const Table& tableAt(const std::string& path) {
 struct StringsReader {
   const std::string& s;
   std::size_t i = 0;
-  int line = 1;
 
   bool atEnd() const { return i >= s.size(); }
 
-  void advance() {
-    if (s[i] == '\n') ++line;
-    ++i;
+  void advance() { ++i; }
+
+  // Counted only for an error message: the table read at every launch has none.
+  int lineAt(std::size_t pos) const {
+    return 1 + static_cast<int>(
+                   std::count(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(std::min(pos, s.size())), '\n'));
   }
 
   // Skips blanks and both kinds of comments; false on an unterminated comment.
@@ -131,8 +135,15 @@ struct StringsReader {
     advance();
     while (!atEnd() && s[i] != '"') {
       if (s[i] != '\\') {
-        out->push_back(s[i]);
-        advance();
+        // The plain run up to the next quote or escape, appended whole.
+        const char* from = s.data() + i;
+        const char* to = s.data() + s.size();
+        if (const void* q = std::memchr(from, '"', s.size() - i)) to = static_cast<const char*>(q);
+        if (const void* b = std::memchr(from, '\\', static_cast<std::size_t>(to - from)))
+          to = static_cast<const char*>(b);
+        const std::size_t end = static_cast<std::size_t>(to - s.data());
+        out->append(s, i, end - i);
+        i = end;
         continue;
       }
       advance();
@@ -194,10 +205,10 @@ bool parseStringsTable(const std::string& text, std::vector<std::pair<std::strin
       break;
     }
     if (r.atEnd()) return true;
-    int line = r.line;
+    const std::size_t start = r.i;
     std::string key, value;
     if (!r.quoted(&key, &error)) {
-      error = format("line %d: %@", line, error);
+      error = format("line %d: %@", r.lineAt(start), error);
       break;
     }
     r.skipSpace();
@@ -208,18 +219,18 @@ bool parseStringsTable(const std::string& text, std::vector<std::pair<std::strin
       continue;
     }
     if (r.atEnd() || r.s[r.i] != '=') {
-      error = format("line %d: expected '=' after \"%@\"", r.line, key);
+      error = format("line %d: expected '=' after \"%@\"", r.lineAt(r.i), key);
       break;
     }
     r.advance();
     r.skipSpace();
     if (!r.quoted(&value, &error)) {
-      error = format("line %d: %@", r.line, error);
+      error = format("line %d: %@", r.lineAt(r.i), error);
       break;
     }
     r.skipSpace();
     if (r.atEnd() || r.s[r.i] != ';') {
-      error = format("line %d: expected ';' after \"%@\"", r.line, key);
+      error = format("line %d: expected ';' after \"%@\"", r.lineAt(r.i), key);
       break;
     }
     r.advance();

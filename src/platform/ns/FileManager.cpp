@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "Environment.h"
@@ -30,6 +29,35 @@ constexpr int kFileNoSuchFileError = 4;
 constexpr int kFileWriteUnknownError = 512;
 constexpr int kFileWriteFileExistsError = 516;
 constexpr int kFileReadNoSuchFileError = 260;
+
+// The whole of a regular file, read straight into its container (the string tables read at every
+// launch are ~100 KB: a byte at a time through a stream buffer cost more than parsing them).
+template <class Bytes>
+std::optional<Bytes> readWholeFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  Bytes bytes;
+  // One byte more than the size, so a file that grew meanwhile is still read to its end.
+  bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t got = 0;
+  while (true) {
+    if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      Log("FileManager: cannot read %@", path);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  return bytes;
+}
 
 void fill(ns::Error* error, int code, const std::string& what, const std::string& path) {
   if (!error) return;
@@ -236,16 +264,7 @@ bool FileManager::copyItemAtPath_toPath(const std::string& from, const std::stri
 }
 
 std::optional<ns::Data> FileManager::contentsAtPath(const std::string& path) const {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  ns::Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    Log("FileManager: cannot read %@", path);
-    return std::nullopt;
-  }
-  return data;
+  return readWholeFile<ns::Data>(path);
 }
 
 bool FileManager::createFileAtPath_contents(const std::string& path, const ns::Data& data) {
@@ -295,10 +314,9 @@ void FileManager::touchWithClock(const std::string& path) {
 }
 
 std::optional<std::string> stringWithContentsOfFile(const std::string& path) {
-  auto data = FileManager::defaultManager().contentsAtPath(path);
-  if (!data) return std::nullopt;
-  std::string text(data->begin(), data->end());
-  if (!isValidUTF8(text)) {
+  auto text = readWholeFile<std::string>(path);
+  if (!text) return std::nullopt;
+  if (!isValidUTF8(*text)) {
     Log("FileManager: %@ is not UTF-8 text", path);
     return std::nullopt;
   }

@@ -4,6 +4,8 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,7 +57,18 @@ ConverterPtr openConverter(StringEncoding e) {
 }  // namespace
 
 bool isValidUTF8(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    // Eight ASCII bytes at a time: the text read at launch is nearly all ASCII.
+    std::uint64_t word;
+    if (i + 8 <= n && (std::memcpy(&word, text.data() + i, 8), (word & 0x8080808080808080ULL) == 0)) {
+      i += 8;
+      continue;
+    }
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     char32_t cp;
     std::size_t len = decodeUTF8(text, i, &cp);
     if (len == 0) return false;
