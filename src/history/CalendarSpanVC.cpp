@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/Analytics.h"
 #include "foundation/Globals.h"
@@ -61,9 +63,16 @@ CalendarSpanVC::CalendarSpanVC(std::int32_t span) : ui::TableViewController(ui::
 }
 
 gfx::Size CalendarSpanVC::labelSizeWithLabelStrings(const std::vector<std::string>& keys) {
+  // Each of the five span screens measures its four caption sets at launch: 240 layouts of 14
+  // texts. Kept by the text itself, so another language or wording is measured anew.
+  static std::unordered_map<std::string, gfx::Size> measured;
   gfx::Size largest{0, 0};
   for (const auto& key : keys) {
-    gfx::Size size = gfx::sizeWithFont(LocStr(key), gfx::Font::systemFontOfSize(14));
+    std::string text = LocStr(key);
+    auto it = measured.find(text);
+    if (it == measured.end())
+      it = measured.emplace(text, gfx::sizeWithFont(text, gfx::Font::systemFontOfSize(14))).first;
+    const gfx::Size size = it->second;
     largest.width = std::max(largest.width, size.width);
     largest.height = std::max(largest.height, size.height);
   }

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "Environment.h"
 #include "foundation/Globals.h"
+#include "foundation/Identity.h"
+#include "gfx/Font.h"
 #include "history/CalendarRunArray.h"
 #include "history/CalendarVC.h"
 #include "storage/RecordsTestSupport.h"
@@ -71,6 +76,50 @@ TEST_F(CalendarSpanTest, AWeekOfTwoActivitiesIsOneSectionOfTwoRows) {
   CalendarSpanVC all(5);
   EXPECT_EQ(all.numberOfSectionsInTableView(nullptr), 1);
   EXPECT_FALSE(all.tableView_titleForHeaderInSection(nullptr, 0).has_value());
+}
+
+// The caption sizes are kept between screens; they must match a fresh measure of the texts, also once
+// the texts change with the string tables.
+TEST_F(CalendarSpanTest, CaptionSizesMatchAFreshMeasureWhenTheTextsChange) {
+  const std::vector<std::vector<std::string>> keySets = {
+      {"CalendarActivity", "CalendarCount", "CalendarTotalDistance", "CalendarAverageSpeed"},
+      {"CalendarActivity", "CalendarTotalCalories", "CalendarAveragePace"},
+      {"CalendarAverageDistance"}};
+  auto fresh = [](const std::vector<std::string>& keys) {
+    gfx::Size largest{0, 0};
+    for (const auto& key : keys) {
+      gfx::Size size = gfx::sizeWithFont(LocStr(key), gfx::Font::systemFontOfSize(14));
+      largest.width = std::max(largest.width, size.width);
+      largest.height = std::max(largest.height, size.height);
+    }
+    return largest;
+  };
+  auto expectFresh = [&](const char* when) {
+    for (const auto& keys : keySets) {
+      SCOPED_TRACE(std::string(when) + ": " + keys.front() + " .. " + keys.back());
+      gfx::Size kept = CalendarSpanVC::labelSizeWithLabelStrings(keys), measured = fresh(keys);
+      EXPECT_EQ(kept.width, measured.width);
+      EXPECT_EQ(kept.height, measured.height);
+    }
+  };
+  expectFresh("first");
+  const gfx::Size shortActivity = CalendarSpanVC::labelSizeWithLabelStrings({"CalendarActivity"});
+  expectFresh("again");
+
+  // Other wording for the same keys: one caption far longer, one on two lines.
+  auto& env = platform::Environment::current();
+  const std::string saved = env.resourcesDir;
+  const std::string res = host_.home() + "/other-resources";
+  std::filesystem::create_directories(res + "/en.lproj");
+  std::ofstream(res + "/en.lproj/Localizable.strings")
+      << "\"CalendarActivity\" = \"A very much longer activity caption\";\n"
+         "\"CalendarCount\" = \"Number\\nof rides\";\n";
+  env.resourcesDir = res;
+  expectFresh("other tables");
+  EXPECT_GT(CalendarSpanVC::labelSizeWithLabelStrings({"CalendarActivity"}).width, shortActivity.width);
+  env.resourcesDir = saved;
+  expectFresh("tables back");
+  EXPECT_EQ(CalendarSpanVC::labelSizeWithLabelStrings({"CalendarActivity"}).width, shortActivity.width);
 }
 
 }  // namespace
