@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
 
 #include <cmath>
 #include <cstdint>
@@ -251,6 +253,51 @@ TEST(CalendarTest, WeeksAndWeekdayOrdinals) {
   EXPECT_EQ(cal.ordinalityOfWeekdayInWeek(kSunday), 1);
   EXPECT_EQ(ns::Locale::localeWithLocaleIdentifier("de_DE").firstWeekday(), 2);
   EXPECT_EQ(ns::Locale::localeWithLocaleIdentifier("en_US").firstWeekday(), 1);
+}
+
+// Calendars are copied from ones built before; every answer must be a freshly built calendar's,
+// whatever zones and week rules were asked for in between (more of them than are kept).
+TEST(CalendarTest, KeptCalendarsAnswerAsFreshOnes) {
+  TestHost host;
+  struct Rules {
+    const char* zone;
+    int firstWeekday, minDays;
+  };
+  std::vector<Rules> all;
+  for (const char* zone : {"UTC", "Europe/Berlin", "America/Los_Angeles", "Pacific/Auckland", "Asia/Kolkata"})
+    for (int firstWeekday : {1, 2})
+      for (int minDays : {1, 4}) all.push_back({zone, firstWeekday, minDays});
+  const ns::Date when = ns::Date::dateWithTimeIntervalSince1970(1293883200.0);  // 2011-01-01 12:00 UTC
+  auto check = [&](const Rules& r) {
+    SCOPED_TRACE(std::string(r.zone) + " " + std::to_string(r.firstWeekday) + " " + std::to_string(r.minDays));
+    ns::Calendar cal;
+    cal.setTimeZone(ns::TimeZone::timeZoneWithName(r.zone));
+    cal.setFirstWeekday(r.firstWeekday);
+    cal.setMinimumDaysInFirstWeek(r.minDays);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar fresh(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(r.zone)),
+                                 icu::Locale("en_US"), status);
+    fresh.setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(r.firstWeekday));
+    fresh.setMinimalDaysInFirstWeek(static_cast<uint8_t>(r.minDays));
+    fresh.setTime(when.timeIntervalSince1970() * 1000.0, status);
+    auto c = cal.components(when);
+    EXPECT_EQ(c.week, fresh.get(UCAL_WEEK_OF_YEAR, status));
+    EXPECT_EQ(c.hour, fresh.get(UCAL_HOUR_OF_DAY, status));
+    EXPECT_EQ(c.day, fresh.get(UCAL_DATE, status));
+    EXPECT_EQ(cal.numberOfDaysInMonth(when), fresh.getActualMaximum(UCAL_DATE, status));
+    fresh.clear();
+    fresh.set(UCAL_YEAR, 2011);
+    fresh.set(UCAL_WEEK_OF_YEAR, 1);
+    fresh.set(UCAL_DAY_OF_WEEK, 2);
+    auto monday = cal.dateFromComponents({.year = 2011, .week = 1, .weekday = 2});
+    ASSERT_TRUE(monday);
+    EXPECT_DOUBLE_EQ(monday->timeIntervalSince1970() * 1000.0, fresh.getTime(status));
+    ASSERT_TRUE(U_SUCCESS(status));
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& r : all) check(r);
+    for (auto it = all.rbegin(); it != all.rend(); ++it) check(*it);
+  }
 }
 
 TEST(NumberFormatterTest, PatternsRoundHalfEven) {

@@ -3,6 +3,8 @@
 #include <unicode/gregocal.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ns/IcuSupport.h"
 #include "ns/Log.h"
@@ -15,7 +17,7 @@ using icu_support::toUDate;
 
 namespace {
 
-std::unique_ptr<icu::GregorianCalendar> makeCalendar(const TimeZone& zone, int firstWeekday, int minDays) {
+std::unique_ptr<icu::GregorianCalendar> buildCalendar(const TimeZone& zone, int firstWeekday, int minDays) {
   UErrorCode status = U_ZERO_ERROR;
   auto calendar =
       std::make_unique<icu::GregorianCalendar>(makeIcuZone(zone.name()).release(), icu::Locale("en_US"), status);
@@ -24,6 +26,34 @@ std::unique_ptr<icu::GregorianCalendar> makeCalendar(const TimeZone& zone, int f
     calendar->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(firstWeekday));
   if (minDays >= 1 && minDays <= 7) calendar->setMinimalDaysInFirstWeek(static_cast<uint8_t>(minDays));
   calendar->setLenient(true);
+  return calendar;
+}
+
+// A calendar is built from the zone's rules and the week data of its locale (some 40 K
+// instructions, and the launch builds sixty); a copy of one built before costs a few hundred.
+// Every caller sets the copy's time or clears it first, so the moment it was built is never read.
+std::unique_ptr<icu::GregorianCalendar> makeCalendar(const TimeZone& zone, int firstWeekday, int minDays) {
+  struct Built {
+    std::string zone;
+    int firstWeekday, minDays;
+    std::unique_ptr<icu::GregorianCalendar> calendar;
+  };
+  constexpr std::size_t kKept = 8;
+  thread_local std::vector<Built> built;
+  thread_local std::size_t nextSlot = 0;
+  for (const auto& b : built) {
+    if (b.firstWeekday == firstWeekday && b.minDays == minDays && b.zone == zone.name())
+      return std::unique_ptr<icu::GregorianCalendar>(b.calendar->clone());
+  }
+  auto calendar = buildCalendar(zone, firstWeekday, minDays);
+  if (!calendar) return nullptr;
+  Built entry{zone.name(), firstWeekday, minDays, std::unique_ptr<icu::GregorianCalendar>(calendar->clone())};
+  if (built.size() < kKept) {
+    built.push_back(std::move(entry));
+  } else {
+    built[nextSlot] = std::move(entry);
+    nextSlot = (nextSlot + 1) % kKept;
+  }
   return calendar;
 }
 
