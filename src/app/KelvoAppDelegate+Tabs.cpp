@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "announcements/AnnouncementsVC.h"
 #include "announcements/RemoteControlVC.h"
@@ -232,8 +235,9 @@ void KelvoAppDelegate::tabReorder(std::vector<std::shared_ptr<ui::ViewController
   tabBarController_->setCustomizableViewControllers(std::move(customizable));
 }
 
-std::int32_t KelvoAppDelegate::tabNumberFromVC(const ui::ViewController* vc) {
-  if (vc && tabBarController_ && vc == tabBarController_->moreNavigationController()) return kMoreTabNumber;
+namespace {
+// The tab a screen class stands for, by the class's place among the tab classes; -1 for none.
+std::int32_t tabNumberOfClass(const ui::ViewController* vc) {
   if (dynamic_cast<const RunVC*>(vc)) return 0;
   if (dynamic_cast<const MapNC*>(vc) || dynamic_cast<const MapVC*>(vc)) return 1;
   if (dynamic_cast<const CalendarNC*>(vc) || dynamic_cast<const CalendarVC*>(vc)) return 2;
@@ -251,6 +255,20 @@ std::int32_t KelvoAppDelegate::tabNumberFromVC(const ui::ViewController* vc) {
   if (dynamic_cast<const EmailUpdatesNC*>(vc) || dynamic_cast<const EmailUpdatesVC*>(vc)) return 15;
   if (dynamic_cast<const CompetitorsNC*>(vc) || dynamic_cast<const CompetitorsVC*>(vc)) return 16;
   if (dynamic_cast<const DailymileNC*>(vc) || dynamic_cast<const DailymileVC*>(vc)) return 17;
+  return -1;
+}
+}  // namespace
+
+std::int32_t KelvoAppDelegate::tabNumberFromVC(const ui::ViewController* vc) {
+  if (vc && tabBarController_ && vc == tabBarController_->moreNavigationController()) return kMoreTabNumber;
+  // The answer depends on the screen's class only: looked up by it once (thirty casts), then kept.
+  static std::unordered_map<std::type_index, std::int32_t> byClass;
+  if (vc) {
+    const std::type_index type(typeid(*vc));
+    auto it = byClass.find(type);
+    if (it == byClass.end()) it = byClass.emplace(type, tabNumberOfClass(vc)).first;
+    if (it->second >= 0) return it->second;
+  }
   applogWithException("Unrecognized Tab", "Class %@", vc ? vc->className() : "nil");
 }
 

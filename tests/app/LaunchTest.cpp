@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
@@ -191,6 +193,14 @@ TEST_F(LaunchTest, TabsUnderMoreAreOpenedOnceAndUnknownTabsRefused) {
   // A screen that is no tab is a fault the tab bar cannot go on from.
   ui::ViewController stranger;
   EXPECT_THROW(delegate_->tabNumberFromVC(&stranger), Exception);
+  EXPECT_THROW(delegate_->tabNumberFromVC(&stranger), Exception) << "also when asked again";
+  // Numbers are kept by class: asked again, every tab answers the same, and no two tabs share one.
+  std::vector<std::int32_t> numbers;
+  for (std::size_t i = 0; i < tbc->viewControllers().size(); ++i) numbers.push_back(tabNumberAt(i));
+  for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(tabNumberAt(i), numbers[i]) << i;
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
+  EXPECT_EQ(delegate_->tabNumberFromVC(tbc->moreNavigationController()), 12);  // the More list
 }
 
 TEST_F(LaunchTest, SelectingAndCustomizingAreStored) {
