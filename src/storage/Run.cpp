@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 #include "foundation/AppShell.h"
 #include "foundation/Applog.h"
@@ -147,31 +146,54 @@ const RunRowMemo& runRow(std::int32_t runID) {
   return memo;
 }
 
-// One column of one run, kept the same way (older schemas lack some columns,
-// so each is read on its own).
-template <class T>
-struct ColumnMemo {
+// The run columns the live series and the calorie total look at on every
+// refresh, kept the same way and read together: one read a change of the run
+// table instead of one per column. Older schemas lack some of them; there
+// (nullptr) each is read on its own.
+struct RunFlagsMemo {
   std::int32_t runID = 0;
   std::uint64_t generation = 0;
   bool valid = false;
-  T value = 0;
+  std::int32_t activityID = 0;
+  double weight = 0;
+  bool stopDetection = false;
+  bool dontLoadRunData = false;
 };
 
-template <class T>
-T keptColumn(ColumnMemo<T>& memo, const char* sql, std::int32_t runID) {
+constexpr const char* kRunFlagColumns = "activityID, weight, stopDetection, dontLoadRunData";
+
+const RunFlagsMemo* runFlags(std::int32_t runID) {
+  // Whether the run table has every column, checked again when the schema may
+  // have changed: a schema change or a reopening moves every table's generation.
+  static struct {
+    bool checked = false;
+    std::uint64_t generation = 0;
+    bool complete = false;
+  } schema;
+  const std::uint64_t stateGeneration = SQLStatement::tableGeneration(SQLStatement::kRunStateTable);
+  if (!schema.checked || schema.generation != stateGeneration) {
+    schema.complete = SQLStatement::column_inTable(kRunFlagColumns, "run");
+    schema.checked = gSQL != nullptr;
+    schema.generation = stateGeneration;
+  }
+  if (!schema.complete) return nullptr;
+
+  static RunFlagsMemo memo;
   const std::uint64_t generation = SQLStatement::runTableGeneration();
-  if (memo.valid && memo.runID == runID && memo.generation == generation) return memo.value;
+  if (memo.valid && memo.runID == runID && memo.generation == generation) return &memo;
   memo.valid = false;
-  SQLStatement stmt(sql);
+  SQLStatement stmt("SELECT activityID, weight, stopDetection, dontLoadRunData FROM run WHERE runID=?");
   stmt.bindInt(runID);
   stmt.step();
-  T value;
-  if constexpr (std::is_same_v<T, double>)
-    value = stmt.columnDouble();
-  else
-    value = stmt.columnInt();
-  memo = {runID, generation, true, value};
-  return memo.value;
+  // Without a row every column reads as its zero.
+  memo.activityID = stmt.columnInt();
+  memo.weight = stmt.columnDouble();
+  memo.stopDetection = stmt.columnInt() != 0;
+  memo.dontLoadRunData = stmt.columnInt() != 0;
+  memo.runID = runID;
+  memo.generation = generation;
+  memo.valid = true;
+  return &memo;
 }
 
 // ---- single columns ----
@@ -565,8 +587,8 @@ void Run::setStopDetection_forRun(bool stopDetection, std::int32_t runID) {
   ns::NotificationCenter::defaultCenter().post(kRunStopDetectionChangedNotification, ns::Value(runID));
 }
 bool Run::getStopDetection(std::int32_t runID) {
-  static ColumnMemo<std::int32_t> memo;
-  return keptColumn(memo, "SELECT stopDetection FROM run WHERE runID=?", runID) != 0;
+  if (const RunFlagsMemo* flags = runFlags(runID)) return flags->stopDetection;
+  return getIntColumn("SELECT stopDetection FROM run WHERE runID=?", runID) != 0;
 }
 void Run::setImportDict_forRun(const std::optional<ns::Value>& importDict, std::int32_t runID) {
   setStringColumn("UPDATE run SET importDict=? WHERE runID=?", importDictText(importDict, "Run setImportDict"), runID);
@@ -610,8 +632,8 @@ std::int32_t Run::getRouteForRun(std::int32_t runID) {
   return getIntColumn("SELECT routeID FROM run WHERE runID=?", runID);
 }
 bool Run::getDontLoadRunDataForRun(std::int32_t runID) {
-  static ColumnMemo<std::int32_t> memo;
-  return keptColumn(memo, "SELECT dontLoadRunData FROM run WHERE runID=?", runID) != 0;
+  if (const RunFlagsMemo* flags = runFlags(runID)) return flags->dontLoadRunData;
+  return getIntColumn("SELECT dontLoadRunData FROM run WHERE runID=?", runID) != 0;
 }
 std::int32_t Run::getRunEditFlagsForRun(std::int32_t runID) {
   return getIntColumn("SELECT runEditFlags FROM run WHERE runID=?", runID);
@@ -658,8 +680,8 @@ bool Run::
 
 std::int32_t Run::activityIDForRun(std::int32_t runID) {
   // 0 for a missing row, as the summary read leaves it.
-  static ColumnMemo<std::int32_t> memo;
-  return keptColumn(memo, "SELECT activityID FROM run WHERE runID=?", runID);
+  if (const RunFlagsMemo* flags = runFlags(runID)) return flags->activityID;
+  return getIntColumn("SELECT activityID FROM run WHERE runID=?", runID);
 }
 
 std::shared_ptr<Activity> Run::activityForRun(std::int32_t runID) {
@@ -1088,8 +1110,14 @@ struct CalorieInputs {
 };
 
 bool calorieInputs(std::int32_t runID, bool flat, CalorieInputs* in) {
-  static ColumnMemo<double> weightMemo;
-  in->weight = keptColumn(weightMemo, "SELECT weight FROM run WHERE runID=?", runID);
+  if (const RunFlagsMemo* flags = runFlags(runID)) {
+    in->weight = flags->weight;
+  } else {
+    SQLStatement stmt("SELECT weight FROM run WHERE runID=?");
+    stmt.bindInt(runID);
+    stmt.step();
+    in->weight = stmt.columnDouble();
+  }
   if (in->weight <= 0) return false;
   auto activity = Run::activityForRun(runID);
   if (!activity || !activity->supportsCalories()) return false;

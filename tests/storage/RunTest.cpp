@@ -6,6 +6,10 @@
 #include "RecordsTestSupport.h"
 #include "foundation/Units.h"
 #include "ns/NotificationCenter.h"
+#include "storage/RunAltitude.h"
+#include "storage/RunCoords.h"
+#include "storage/RunStateLog.h"
+#include "storage/RunStopDetection.h"
 
 namespace kelvo::test {
 namespace {
@@ -241,6 +245,67 @@ TEST_F(RunTest, RunRowReadsFollowEveryWriteOfTheTable) {
   EXPECT_EQ(weight(), 64);
   EXPECT_EQ(kelvo::Run::activityIDForRun(runID), 4);
   EXPECT_FALSE(kelvo::Run::getDontLoadRunDataForRun(runID));
+}
+
+// The load flags, activity and weight are read together and kept per run: two
+// runs read in turn each get their own, a write to one column shows in every
+// reader, and a run table of an older schema still answers for the columns it has.
+TEST_F(RunTest, RunFlagsReadTogetherFollowTheirRunAndTheSchema) {
+  // The calorie total reads the series.
+  struct SeriesCaches {
+    SeriesCaches() {
+      RunAltitude::classInit();
+      RunCoords::classInit();
+      RunStateLog::classInit();
+      RunStopDetection::classInit();
+    }
+    ~SeriesCaches() {
+      RunStopDetection::classRelease();
+      RunStateLog::classRelease();
+      RunCoords::classRelease();
+      RunAltitude::classRelease();
+    }
+  } caches;
+  const std::int32_t a = addRun(0, 600, 2000, 4, false, 70);
+  const std::int32_t b = addRun(0, 600, 2000, 4, false, 81);
+  for (int seq = 0; seq < 4; ++seq) {
+    addRunData(a, seq);
+    addRunData(b, seq);
+  }
+  kelvo::Run::setStopDetection_forRun(true, b);
+  auto calories = [](std::int32_t runID) {
+    double kcal = -1;
+    EXPECT_TRUE(kelvo::Run::calculateCaloriesForRunFromScratch_flat_pCalories(runID, true, &kcal));
+    return kcal;
+  };
+  const double kcalB = calories(b);
+  EXPECT_GT(kcalB, 0);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(kelvo::Run::getStopDetection(a));
+    EXPECT_TRUE(kelvo::Run::getStopDetection(b));
+    EXPECT_NE(calories(a), kcalB);
+    EXPECT_EQ(calories(b), kcalB);
+  }
+  // The weight written by a plain statement reaches the calorie total.
+  SQLStatement::executeWithSQLFormat("UPDATE run SET weight=81 WHERE runID=%d", a);
+  EXPECT_EQ(calories(a), kcalB);
+  EXPECT_FALSE(kelvo::Run::getDontLoadRunDataForRun(a));
+  kelvo::Run::setDontLoadRunDataForRun(a);
+  EXPECT_TRUE(kelvo::Run::getDontLoadRunDataForRun(a));
+  EXPECT_FALSE(kelvo::Run::getDontLoadRunDataForRun(b));
+
+  // A run table from before stop detection.
+  SQLStatement::executeWithSQL(
+      "CREATE TABLE oldRun AS SELECT runID, routeID, activityID, runEditFlags, weight, dontLoadRunData FROM run");
+  SQLStatement::executeWithSQL("DROP TABLE run");
+  SQLStatement::executeWithSQL("ALTER TABLE oldRun RENAME TO run");
+  EXPECT_EQ(kelvo::Run::activityIDForRun(b), 4);
+  EXPECT_TRUE(kelvo::Run::getDontLoadRunDataForRun(a));
+  EXPECT_FALSE(kelvo::Run::getDontLoadRunDataForRun(b));
+  // Upgraded: the new column is seen.
+  SQLStatement::executeWithSQL("ALTER TABLE run ADD stopDetection BOOLEAN DEFAULT 1");
+  EXPECT_TRUE(kelvo::Run::getStopDetection(a));
+  EXPECT_EQ(kelvo::Run::activityIDForRun(a), 4);
 }
 
 TEST_F(RunTest, MostRecentRuns) {
