@@ -634,6 +634,7 @@ void Model::updateRunRecordAfterStop() {
     Run::calculateCaloriesForRun_flat_pCalories(runID, false, &calories);
     if (calories <= 0) calories = 0.1;
   }
+  const std::uint64_t generation = SQLStatement::runTableGeneration();
   SQLStatement& stmt = *updateRunRecordAfterStopStmt_;
   stmt.bindDouble(runTime);
   stmt.bindDouble(stoppedTime);
@@ -646,6 +647,7 @@ void Model::updateRunRecordAfterStop() {
   stmt.bindInt(runID);
   stmt.step();
   stmt.reset();
+  Run::runTotalsWritten(runID, generation);
 }
 
 double Model::batteryLevel() const {

@@ -162,6 +162,8 @@ struct RunFlagsMemo {
 
 constexpr const char* kRunFlagColumns = "activityID, weight, stopDetection, dontLoadRunData";
 
+RunFlagsMemo gRunFlagsMemo;
+
 const RunFlagsMemo* runFlags(std::int32_t runID) {
   // Whether the run table has every column, checked again when the schema may
   // have changed: a schema change or a reopening moves every table's generation.
@@ -178,7 +180,7 @@ const RunFlagsMemo* runFlags(std::int32_t runID) {
   }
   if (!schema.complete) return nullptr;
 
-  static RunFlagsMemo memo;
+  RunFlagsMemo& memo = gRunFlagsMemo;
   const std::uint64_t generation = SQLStatement::runTableGeneration();
   if (memo.valid && memo.runID == runID && memo.generation == generation) return &memo;
   memo.valid = false;
@@ -957,6 +959,14 @@ bool Run::getLastTimeOffset_forRun(double* pTimeOffset, std::int32_t runID) {
   stmt.step();
   if (pTimeOffset) *pTimeOffset = stmt.columnDouble();
   return true;
+}
+
+void Run::runTotalsWritten(std::int32_t runID, std::uint64_t generationBefore) {
+  // One generation on: the run table changed by that row alone.
+  const std::uint64_t generation = SQLStatement::runTableGeneration();
+  RunFlagsMemo& flags = gRunFlagsMemo;
+  if (generation == generationBefore + 1 && flags.valid && flags.runID == runID && flags.generation == generationBefore)
+    flags.generation = generation;
 }
 
 bool Run::computeRunTime_stoppedTime_forRun(double* pRunTime, double* pStoppedTime, std::int32_t runID) {

@@ -212,6 +212,11 @@ class Run : public ns::Object {
   // there is no such run.
   static std::vector<std::pair<std::string, double>> totalsForRun(std::int32_t runID);
   static bool computeRunTime_stoppedTime_forRun(double* pRunTime, double* pStoppedTime, std::int32_t runID);
+  // One UPDATE of the run's row has just written its totals (times, distance,
+  // climb, calories, fastest speed and pace) and nothing else; `generationBefore`
+  // is the run table's generation from before it. What is kept of the row's
+  // other columns stays valid when that UPDATE was the table's only change.
+  static void runTotalsWritten(std::int32_t runID, std::uint64_t generationBefore);
   static void getMaxSpeed_minPace_forRun_recomputeAndUpdate(double* pMaxSpeed, double* pMinPace, std::int32_t runID,
                                                             bool recomputeAndUpdate);
   static double getDescentForRun_recomputeAndUpdate(std::int32_t runID, bool recomputeAndUpdate);

@@ -294,6 +294,18 @@ TEST_F(RunTest, RunFlagsReadTogetherFollowTheirRunAndTheSchema) {
   EXPECT_TRUE(kelvo::Run::getDontLoadRunDataForRun(a));
   EXPECT_FALSE(kelvo::Run::getDontLoadRunDataForRun(b));
 
+  // The recorder's totals UPDATE leaves the flags as they are; announced as such
+  // after another change too, they are read again.
+  std::uint64_t before = SQLStatement::runTableGeneration();
+  SQLStatement::executeWithSQLFormat("UPDATE run SET runTime=700, calories=9 WHERE runID=%d", b);
+  kelvo::Run::runTotalsWritten(b, before);
+  EXPECT_TRUE(kelvo::Run::getStopDetection(b));
+  before = SQLStatement::runTableGeneration();
+  SQLStatement::executeWithSQLFormat("UPDATE run SET stopDetection=0 WHERE runID=%d", b);
+  SQLStatement::executeWithSQLFormat("UPDATE run SET runTime=800 WHERE runID=%d", b);
+  kelvo::Run::runTotalsWritten(b, before);
+  EXPECT_FALSE(kelvo::Run::getStopDetection(b));
+
   // A run table from before stop detection.
   SQLStatement::executeWithSQL(
       "CREATE TABLE oldRun AS SELECT runID, routeID, activityID, runEditFlags, weight, dontLoadRunData FROM run");
