@@ -37,9 +37,15 @@ void RunAltitude::purgeAltitudeWithRunID(std::int32_t runID) {
   if (gRunAltitudeCache) gRunAltitudeCache->removeEntryWithRunID(runID);
 }
 
-std::int32_t RunAltitude::recordCount(std::int32_t runID) {
+// The run's row count when it is known without counting: none to load, or the
+// writer's count.
+static std::optional<std::int32_t> knownRecordCount(std::int32_t runID) {
   if (Run::getDontLoadRunDataForRun(runID)) return 0;
-  if (auto known = RunRowCounts::count(RunRowCounts::kAltitude, runID)) return *known;
+  return RunRowCounts::count(RunRowCounts::kAltitude, runID);
+}
+
+std::int32_t RunAltitude::recordCount(std::int32_t runID) {
+  if (auto known = knownRecordCount(runID)) return *known;
   SQLStatement stmt("SELECT COUNT(*) FROM altitude WHERE runID=?");
   stmt.bindInt(runID);
   stmt.step();
@@ -55,11 +61,23 @@ std::optional<loc::Location> RunAltitude::liveLocation() const {
 
 std::shared_ptr<RunAltitude> RunAltitude::_initWithRunID(std::int32_t runID) {
   auto altitude = std::make_shared<RunAltitude>(runID);
-  std::int32_t n = recordCount(runID);
   std::optional<loc::Location> location = altitude->liveLocation();
-  if (location) ++n;
-  if (n <= 0 || !altitude->reserveEntries(n, 0)) return nullptr;
-  altitude->count_ = altitude->realCount_ = n;
+  std::optional<std::int32_t> counted = knownRecordCount(runID);
+  if (!counted) {
+    // A whole ride is read once it is stopped: its rows are read without
+    // counting them first, which costs as much as reading them.
+    SQLStatement stmt("SELECT EXISTS (SELECT 1 FROM altitude WHERE runID=?)");
+    stmt.bindInt(runID);
+    stmt.step();
+    if (stmt.columnInt() == 0) counted = 0;
+  }
+  if (counted) {
+    const std::int32_t n = *counted + (location ? 1 : 0);
+    if (n <= 0 || !altitude->reserveEntries(n, 0)) return nullptr;
+    altitude->count_ = altitude->realCount_ = n;
+  } else {
+    altitude->beginUncountedLoad();
+  }
   {
     SQLStatement stmt("SELECT altitudeHasDistanceDelta, altitudeHasClimbSpeed FROM run WHERE runID=?");
     stmt.bindInt(runID);
@@ -69,6 +87,7 @@ std::shared_ptr<RunAltitude> RunAltitude::_initWithRunID(std::int32_t runID) {
   }
   altitude->loadRunAltitudeBeginStartIndex(0);
   altitude->loadRunAltitudeLoadStartIndex_appendLocation(0, location);
+  if (!counted && !altitude->endUncountedLoad(0)) return nullptr;
   altitude->loadRunAltitudeEnd();
   if (altitude->realCount_ <= 0) return nullptr;
   return altitude;
@@ -125,7 +144,7 @@ void RunAltitude::loadRunAltitudeLoadStartIndex_appendLocation(std::int32_t s,
       stmt->bindInt(s);
     }
     while (stmt->step() == SQLITE_ROW) {
-      if (!reserveEntries(i + 1, kLiveHeadroom)) break;
+      if (!reserveEntries(i + 1, growthHeadroom(kLiveHeadroom))) break;
       double t = stmt->columnDouble();
       double a = stmt->columnDouble();
       double d = stmt->columnDouble();

@@ -40,9 +40,15 @@ void RunCoords::purgeCoordsWithRunID(std::int32_t runID) {
   if (gRunCoordsCache) gRunCoordsCache->removeEntryWithRunID(runID);
 }
 
-std::int32_t RunCoords::recordCount(std::int32_t runID) {
+// The run's row count when it is known without counting: none to load, or the
+// writer's count.
+static std::optional<std::int32_t> knownRecordCount(std::int32_t runID) {
   if (Run::getDontLoadRunDataForRun(runID)) return 0;
-  if (auto known = RunRowCounts::count(RunRowCounts::kCoordinate, runID)) return *known;
+  return RunRowCounts::count(RunRowCounts::kCoordinate, runID);
+}
+
+std::int32_t RunCoords::recordCount(std::int32_t runID) {
+  if (auto known = knownRecordCount(runID)) return *known;
   SQLStatement stmt("SELECT COUNT(*) FROM coordinate WHERE runID=?");
   stmt.bindInt(runID);
   stmt.step();
@@ -54,15 +60,28 @@ RunCoords::RunCoords(std::int32_t runID) : RunSeriesEntry(runID, "RunCoords") {}
 RunCoords::~RunCoords() { ns::NotificationCenter::defaultCenter().removeObserver(this); }
 
 std::shared_ptr<RunCoords> RunCoords::_initWithRunID(std::int32_t runID) {
-  std::int32_t n = recordCount(runID);
   bool live = isCurrentLiveRunID(runID) && LiveRun::getRunState() == RunStateRunning;
   std::optional<loc::Location> location = live ? LiveRun::getCurrentLocation() : std::nullopt;
-  if (location) ++n;
-  if (n <= 0) return nullptr;
+  std::optional<std::int32_t> counted = knownRecordCount(runID);
+  if (!counted) {
+    // A whole ride is read once it is stopped: its rows are read without
+    // counting them first, which costs as much as reading them.
+    SQLStatement stmt("SELECT EXISTS (SELECT 1 FROM coordinate WHERE runID=?)");
+    stmt.bindInt(runID);
+    stmt.step();
+    if (stmt.columnInt() == 0) counted = 0;
+  }
+  if (counted && *counted + (location ? 1 : 0) <= 0) return nullptr;
 
   auto coords = std::make_shared<RunCoords>(runID);
-  if (!coords->reserveEntries(n, live ? kLiveHeadroom : 0)) return nullptr;
-  coords->count_ = coords->realCount_ = n;
+  const std::int32_t headroom = live ? kLiveHeadroom : 0;
+  if (counted) {
+    const std::int32_t n = *counted + (location ? 1 : 0);
+    if (!coords->reserveEntries(n, headroom)) return nullptr;
+    coords->count_ = coords->realCount_ = n;
+  } else {
+    coords->beginUncountedLoad();
+  }
   {
     SQLStatement stmt("SELECT coordinateHasSpeed FROM run WHERE runID=?");
     stmt.bindInt(runID);
@@ -71,6 +90,7 @@ std::shared_ptr<RunCoords> RunCoords::_initWithRunID(std::int32_t runID) {
   }
   coords->loadRunCoordsBeginWithStartIndex(0);
   coords->loadRunCoordsLoadRecordsWithStartIndex_appendLocation(0, location);
+  if (!counted && !coords->endUncountedLoad(headroom)) return nullptr;
   coords->loadRunCoordsCalculateWithStartIndex(0);
   coords->loadRunCoordsEnd();
   if (coords->realCount_ <= 0) return nullptr;
@@ -157,7 +177,7 @@ void RunCoords::loadRunCoordsLoadRecordsWithStartIndex_appendLocation(std::int32
       stmt->bindInt(s);
     }
     while (stmt->step() == SQLITE_ROW) {
-      if (!reserveEntries(i + 1, kLiveHeadroom)) break;
+      if (!reserveEntries(i + 1, growthHeadroom(kLiveHeadroom))) break;
       RunCoordsEntry& e = array_[static_cast<std::size_t>(i)];
       e.timeOffset = static_cast<float>(stmt->columnDouble());
       e.latitude = stmt->columnDouble();

@@ -65,6 +65,46 @@ class RunDataCacheTest : public RunSeriesTest {
   }
 };
 
+// A finished ride's series is read whole without counting its rows first: the
+// room grows while they come in and ends as large as the rows, every row in its
+// place; a run without rows of a table gets no series of it and no other.
+TEST_F(RunDataCacheTest, AFinishedRideLoadsWholeIntoRoomForItsRows) {
+  constexpr std::int32_t kRows = 3000;
+  SQLStatement::beginTransaction();
+  addRun(1);
+  addState(1, 0, 1);
+  addState(1, kRows, 2);
+  for (std::int32_t i = 0; i < kRows; ++i) {
+    addCoord(1, i, i, 45.0 + i * 1e-5, 7.0, i > 0 ? 1.1 : 0, 3);
+    addAltitude(1, i, i, 100 + i % 50);
+  }
+  addRun(2);
+  addState(2, 0, 1);
+  addCoord(2, 0, 0, 45, 7, 0, 1);
+  SQLStatement::commit();
+
+  auto coords = RunCoords::coordsWithRunID(1);
+  auto altitude = RunAltitude::altitudeWithRunID(1);
+  ASSERT_TRUE(coords && altitude);
+  EXPECT_EQ(coords->count(), kRows);
+  EXPECT_EQ(coords->capacity(), kRows);
+  EXPECT_EQ(altitude->count(), kRows);
+  EXPECT_EQ(altitude->capacity(), kRows);
+  EXPECT_EQ(gRunCoordsCache->size(), kRows * static_cast<std::int32_t>(sizeof(RunCoordsEntry)));
+  EXPECT_EQ(gRunAltitudeCache->size(), kRows * static_cast<std::int32_t>(sizeof(RunAltitudeEntry)));
+  for (std::int32_t k : {0, 1, 1000, 1501, kRows - 1}) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(coords->array()[k].timeOffset, k);
+    EXPECT_EQ(coords->array()[k].latitude, 45.0 + k * 1e-5);
+    EXPECT_EQ(altitude->array()[k].timeOffset, k);
+    EXPECT_EQ(altitude->array()[k].altitude, 100 + k % 50);
+  }
+
+  const std::size_t coordEntries = gRunCoordsCache->cache().size();
+  EXPECT_FALSE(RunAltitude::altitudeWithRunID(2));
+  EXPECT_EQ(gRunCoordsCache->cache().size(), coordEntries);
+}
+
 TEST_F(RunDataCacheTest, KeepsTwentyRunsAndDropsTheLeastRecentlyUsed) {
   for (std::int32_t runID = 1; runID <= 21; ++runID) addSmallRun(runID);
   std::shared_ptr<RunCoords> fifth;
