@@ -37,20 +37,10 @@ void RunAltitude::purgeAltitudeWithRunID(std::int32_t runID) {
   if (gRunAltitudeCache) gRunAltitudeCache->removeEntryWithRunID(runID);
 }
 
-// The run's row count when it is known without counting: none to load, or the
-// writer's count.
-static std::optional<std::int32_t> knownRecordCount(std::int32_t runID) {
-  if (Run::getDontLoadRunDataForRun(runID)) return 0;
-  return RunRowCounts::count(RunRowCounts::kAltitude, runID);
-}
+static const SeriesRowCountSQL kRowCountSQL{RunRowCounts::kAltitude, "SELECT COUNT(*) FROM altitude WHERE runID=?",
+                                            "SELECT EXISTS (SELECT 1 FROM altitude WHERE runID=?)"};
 
-std::int32_t RunAltitude::recordCount(std::int32_t runID) {
-  if (auto known = knownRecordCount(runID)) return *known;
-  SQLStatement stmt("SELECT COUNT(*) FROM altitude WHERE runID=?");
-  stmt.bindInt(runID);
-  stmt.step();
-  return stmt.columnInt();
-}
+std::int32_t RunAltitude::recordCount(std::int32_t runID) { return seriesRowCount(kRowCountSQL, runID); }
 
 RunAltitude::RunAltitude(std::int32_t runID) : RunSeriesEntry(runID, "RunAltitude") {}
 
@@ -62,15 +52,7 @@ std::optional<loc::Location> RunAltitude::liveLocation() const {
 std::shared_ptr<RunAltitude> RunAltitude::_initWithRunID(std::int32_t runID) {
   auto altitude = std::make_shared<RunAltitude>(runID);
   std::optional<loc::Location> location = altitude->liveLocation();
-  std::optional<std::int32_t> counted = knownRecordCount(runID);
-  if (!counted) {
-    // A whole ride is read once it is stopped: its rows are read without
-    // counting them first, which costs as much as reading them.
-    SQLStatement stmt("SELECT EXISTS (SELECT 1 FROM altitude WHERE runID=?)");
-    stmt.bindInt(runID);
-    stmt.step();
-    if (stmt.columnInt() == 0) counted = 0;
-  }
+  const std::optional<std::int32_t> counted = seriesKnownRowCount(kRowCountSQL, runID, true);
   if (counted) {
     const std::int32_t n = *counted + (location ? 1 : 0);
     if (n <= 0 || !altitude->reserveEntries(n, 0)) return nullptr;

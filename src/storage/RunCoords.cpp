@@ -40,20 +40,10 @@ void RunCoords::purgeCoordsWithRunID(std::int32_t runID) {
   if (gRunCoordsCache) gRunCoordsCache->removeEntryWithRunID(runID);
 }
 
-// The run's row count when it is known without counting: none to load, or the
-// writer's count.
-static std::optional<std::int32_t> knownRecordCount(std::int32_t runID) {
-  if (Run::getDontLoadRunDataForRun(runID)) return 0;
-  return RunRowCounts::count(RunRowCounts::kCoordinate, runID);
-}
+static const SeriesRowCountSQL kRowCountSQL{RunRowCounts::kCoordinate, "SELECT COUNT(*) FROM coordinate WHERE runID=?",
+                                            "SELECT EXISTS (SELECT 1 FROM coordinate WHERE runID=?)"};
 
-std::int32_t RunCoords::recordCount(std::int32_t runID) {
-  if (auto known = knownRecordCount(runID)) return *known;
-  SQLStatement stmt("SELECT COUNT(*) FROM coordinate WHERE runID=?");
-  stmt.bindInt(runID);
-  stmt.step();
-  return stmt.columnInt();
-}
+std::int32_t RunCoords::recordCount(std::int32_t runID) { return seriesRowCount(kRowCountSQL, runID); }
 
 RunCoords::RunCoords(std::int32_t runID) : RunSeriesEntry(runID, "RunCoords") {}
 
@@ -62,15 +52,7 @@ RunCoords::~RunCoords() { ns::NotificationCenter::defaultCenter().removeObserver
 std::shared_ptr<RunCoords> RunCoords::_initWithRunID(std::int32_t runID) {
   bool live = isCurrentLiveRunID(runID) && LiveRun::getRunState() == RunStateRunning;
   std::optional<loc::Location> location = live ? LiveRun::getCurrentLocation() : std::nullopt;
-  std::optional<std::int32_t> counted = knownRecordCount(runID);
-  if (!counted) {
-    // A whole ride is read once it is stopped: its rows are read without
-    // counting them first, which costs as much as reading them.
-    SQLStatement stmt("SELECT EXISTS (SELECT 1 FROM coordinate WHERE runID=?)");
-    stmt.bindInt(runID);
-    stmt.step();
-    if (stmt.columnInt() == 0) counted = 0;
-  }
+  const std::optional<std::int32_t> counted = seriesKnownRowCount(kRowCountSQL, runID, true);
   if (counted && *counted + (location ? 1 : 0) <= 0) return nullptr;
 
   auto coords = std::make_shared<RunCoords>(runID);

@@ -4,6 +4,8 @@
 
 #include "ns/Clock.h"
 #include "storage/LiveRun.h"
+#include "storage/Run.h"
+#include "storage/RunRowCounts.h"
 #include "storage/SQLStatement.h"
 
 namespace kelvo {
@@ -111,6 +113,27 @@ void RunDataCache::memoryWarning() {
       ++i;
     }
   }
+}
+
+std::optional<std::int32_t> seriesKnownRowCount(const SeriesRowCountSQL& sql, std::int32_t runID, bool probe) {
+  if (Run::getDontLoadRunDataForRun(runID)) return 0;
+  if (auto known = RunRowCounts::count(static_cast<RunRowCounts::Table>(sql.table), runID)) return known;
+  if (!probe) return std::nullopt;
+  // A whole ride is read once it is stopped: its rows are read without counting
+  // them first, which costs as much as reading them.
+  SQLStatement stmt(sql.exists);
+  stmt.bindInt(runID);
+  stmt.step();
+  if (stmt.columnInt() == 0) return 0;
+  return std::nullopt;
+}
+
+std::int32_t seriesRowCount(const SeriesRowCountSQL& sql, std::int32_t runID) {
+  if (auto known = seriesKnownRowCount(sql, runID, false)) return *known;
+  SQLStatement stmt(sql.count);
+  stmt.bindInt(runID);
+  stmt.step();
+  return stmt.columnInt();
 }
 
 }  // namespace kelvo

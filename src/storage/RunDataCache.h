@@ -72,6 +72,18 @@ class RunDataCacheEntry {
   std::optional<LiveInputs> refreshedWith_;
 };
 
+// The SQL a run series reads its run's row count by.
+struct SeriesRowCountSQL {
+  int table;  // RunRowCounts::Table
+  const char* count;
+  const char* exists;
+};
+// The run's row count when it is known without counting: none to load (the run's data is not
+// loaded, or, with `probe`, the table holds no row of it), or the writer's count.
+std::optional<std::int32_t> seriesKnownRowCount(const SeriesRowCountSQL& sql, std::int32_t runID, bool probe);
+// The run's row count, counted when not known.
+std::int32_t seriesRowCount(const SeriesRowCountSQL& sql, std::int32_t runID);
+
 // What the coordinate and altitude series share: a buffer of entries that
 // grows with headroom while a ride is live, the visible ones [0, count), and
 // the in-place refresh that reads again from two points back.
