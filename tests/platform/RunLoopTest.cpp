@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -251,6 +253,75 @@ TEST_F(RunLoopTest, TimerInvalidatedOrDestroyedByItsOwnCallback) {
   u.reset();
   loop().runFor(5);
   EXPECT_EQ(n, 2);
+}
+
+TEST_F(RunLoopTest, RescheduledTimerIsLikeOneMadeAnew) {
+  std::vector<std::pair<std::string, double>> fired;
+  auto log = [&](const char* name) { return [&fired, name] { fired.emplace_back(name, elapsed()); }; };
+
+  // Moved while valid: it fires once, at the new date only, after the timers of
+  // that date made before the move and before those made after it.
+  auto moved = ns::Timer::scheduled(1, false, log("moved"));
+  auto early = ns::Timer::scheduled(2, false, log("early"));
+  moved->reschedule(2);
+  auto late = ns::Timer::scheduled(2, false, log("late"));
+  EXPECT_EQ(moved->fireDate(), kStart.dateByAddingTimeInterval(2));
+  loop().runFor(3);
+  EXPECT_EQ(fired, (std::vector<std::pair<std::string, double>>{{"early", 2}, {"moved", 2}, {"late", 2}}));
+  EXPECT_FALSE(moved->isValid());
+
+  // A fired one-shot set again, from its own callback as the location replay
+  // does and from outside, and an invalidated one; a negative or NaN delay is the next pass.
+  fired.clear();
+  auto cancelled = ns::Timer::scheduled(1, false, log("cancelled"));
+  cancelled->invalidate();
+  int chain = 0;
+  std::unique_ptr<ns::Timer> self;
+  self = ns::Timer::scheduled(1, false, [&] {
+    fired.emplace_back("self", elapsed());
+    if (++chain < 3) self->reschedule(chain == 1 ? 0.5 : -1);
+  });
+  loop().runFor(2);
+  moved->reschedule(1);
+  cancelled->reschedule(std::nan(""));
+  loop().runFor(2);
+  EXPECT_EQ(fired, (std::vector<std::pair<std::string, double>>{
+                       {"self", 4}, {"self", 4.5}, {"self", 4.5}, {"cancelled", 5}, {"moved", 6}}));
+  EXPECT_FALSE(self->isValid());
+
+  // A repeating timer keeps repeating, on its new interval.
+  fired.clear();
+  auto repeating = ns::Timer::scheduled(1, true, log("r"));
+  loop().runFor(1);
+  repeating->reschedule(3);
+  EXPECT_EQ(repeating->timeInterval(), 3.0);
+  loop().runFor(7);
+  EXPECT_EQ(fired, (std::vector<std::pair<std::string, double>>{{"r", 8}, {"r", 11}, {"r", 14}}));
+  EXPECT_TRUE(repeating->isValid());
+
+  // A timer whose loop has gone stays as it is.
+  std::unique_ptr<ns::Timer> orphan;
+  {
+    ns::Thread worker("reschedule-worker");
+    worker.runLoop().postAndWait([&] { orphan = ns::Timer::scheduled(100, false, [] {}); });
+  }
+  orphan->reschedule(1);
+  EXPECT_FALSE(orphan->isValid());
+}
+
+TEST_F(RunLoopTest, APostedFunctionThatThrowsKeepsTheRestAheadOfLaterPosts) {
+  std::vector<std::string> order;
+  loop().post([&] { order.push_back("A"); });
+  loop().post([&] {
+    loop().post([&] { order.push_back("later"); });
+    throw std::runtime_error("boom");
+  });
+  loop().post([&] { order.push_back("C"); });
+  loop().post([&] { order.push_back("D"); });
+  EXPECT_THROW(loop().runOnce(0), std::runtime_error);
+  EXPECT_EQ(order, (std::vector<std::string>{"A"}));
+  loop().runUntilIdle();
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "C", "D", "later"}));
 }
 
 TEST_F(RunLoopTest, FireCallsAtOnce) {

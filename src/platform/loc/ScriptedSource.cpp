@@ -152,10 +152,18 @@ void ScriptedSource::detach(LocationManager* manager) {
 }
 
 void ScriptedSource::reschedule() {
-  timer_.reset();
-  if (head_ == queue_.size() || managers_.empty()) return;
+  if (head_ == queue_.size() || managers_.empty()) {
+    if (timer_) timer_->invalidate();
+    return;
+  }
   double delay = queue_[head_].timestamp.timeIntervalSinceDate(ns::Clock::now());
-  timer_ = ns::Timer::scheduled(delay > 0 ? delay : 0, false, [this] { fire(); });
+  if (!(delay > 0)) delay = 0;
+  // The one timer is set again for each fix rather than made anew.
+  if (timer_) {
+    timer_->reschedule(delay);
+  } else {
+    timer_ = ns::Timer::scheduled(delay, false, [this] { fire(); });
+  }
 }
 
 void ScriptedSource::fire() {
@@ -167,9 +175,13 @@ void ScriptedSource::fire() {
     releaseDelivered();
   }
   // A delegate may stop updates (and so detach) while being told.
-  std::vector<LocationManager*> managers = managers_;
-  for (LocationManager* m : managers) {
-    if (std::find(managers_.begin(), managers_.end(), m) != managers_.end()) m->deliverLocation(fix);
+  if (managers_.size() == 1) {
+    managers_.front()->deliverLocation(fix);
+  } else {
+    std::vector<LocationManager*> managers = managers_;
+    for (LocationManager* m : managers) {
+      if (std::find(managers_.begin(), managers_.end(), m) != managers_.end()) m->deliverLocation(fix);
+    }
   }
   reschedule();
 }

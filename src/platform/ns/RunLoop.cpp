@@ -14,7 +14,6 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -54,7 +53,8 @@ struct TimerState {
 
 struct RunLoopCore {
   mutable std::mutex mutex;
-  std::deque<std::function<void()>> posted;
+  // A vector: taking the batch of a pass allocates nothing, unlike a deque.
+  std::vector<std::function<void()>> posted;
   // By (fire time, scheduling order).
   std::map<std::pair<double, std::uint64_t>, std::shared_ptr<TimerState>> timers;
   struct FdSource {
@@ -65,6 +65,8 @@ struct RunLoopCore {
   std::map<RunLoop::FdSourceId, FdSource> fds;
   std::uint64_t nextSeq = 1;
   RunLoop::FdSourceId nextFdId = 1;
+  // Null once the loop is gone; read under the mutex.
+  RunLoop* owner = nullptr;
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> finished{false};
   int wakeFd = -1;
@@ -106,11 +108,12 @@ constexpr double kMinRepeatInterval = 0.0001;  // the platform's clamp for repea
 // ---------------------------------------------------------------------------------------------
 // RunLoop
 
-RunLoop::RunLoop(bool isMain) : core_(std::make_shared<RunLoopCore>()), isMain_(isMain) {}
+RunLoop::RunLoop(bool isMain) : core_(std::make_shared<RunLoopCore>()), isMain_(isMain) { core_->owner = this; }
 
 RunLoop::~RunLoop() {
   std::map<std::pair<double, std::uint64_t>, std::shared_ptr<TimerState>> timers;  // released after unlocking
   std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->owner = nullptr;
   for (auto& [key, timer] : core_->timers) timer->valid = false;
   std::swap(timers, core_->timers);
 }
@@ -137,7 +140,7 @@ RunLoop& RunLoop::current() {
 
 void RunLoop::resetMainForTesting() {
   RunLoop& loop = main();
-  std::deque<std::function<void()>> posted;
+  std::vector<std::function<void()>> posted;
   std::map<FdSourceId, RunLoopCore::FdSource> fds;
   std::map<std::pair<double, std::uint64_t>, std::shared_ptr<TimerState>> timers;
   {
@@ -206,8 +209,11 @@ bool RunLoop::hasReadyWork() const {
 bool RunLoop::runOnce(double maxRealWait) {
   RunLoopCore& core = *core_;
   std::uint64_t passSeq;
+  // Filled only for a pass that polls: most passes of a replay neither wait nor
+  // have a descriptor, and allocate nothing.
   std::vector<pollfd> pfds;
   std::vector<FdSourceId> ids;
+  bool poll = false;
   double wait = std::isnan(maxRealWait) ? 0.0 : std::max(0.0, maxRealWait);
   {
     std::lock_guard<std::mutex> lock(core.mutex);
@@ -222,18 +228,23 @@ bool RunLoop::runOnce(double maxRealWait) {
         wait = std::min(wait, until);
       }
     }
-    pfds.push_back({core.wakeFd, POLLIN, 0});
-    ids.push_back(0);
-    for (const auto& [id, src] : core.fds) {
-      pfds.push_back({src.fd, src.events, 0});
-      ids.push_back(id);
+    // A pass that must not wait and has no descriptor to look at skips the poll:
+    // posted work is found under the lock, and a wake-up left in the counter only
+    // makes a later wait return once, early.
+    poll = wait > 0 || !core.fds.empty();
+    if (poll) {
+      pfds.reserve(core.fds.size() + 1);
+      ids.reserve(core.fds.size() + 1);
+      pfds.push_back({core.wakeFd, POLLIN, 0});
+      ids.push_back(0);
+      for (const auto& [id, src] : core.fds) {
+        pfds.push_back({src.fd, src.events, 0});
+        ids.push_back(id);
+      }
     }
   }
-  // A pass that must not wait and has no descriptor to look at skips the poll:
-  // posted work is found under the lock, and a wake-up left in the counter only
-  // makes a later wait return once, early.
   int ready = 0;
-  if (wait > 0 || pfds.size() > 1) {
+  if (poll) {
     timespec ts{};
     if (wait > 1e6) wait = 1e6;
     ts.tv_sec = static_cast<time_t>(wait);
@@ -263,21 +274,22 @@ bool RunLoop::runOnce(double maxRealWait) {
   }
 
   // Posted functions queued before this pass.
-  std::deque<std::function<void()>> batch;
+  std::vector<std::function<void()>> batch;
   {
     std::lock_guard<std::mutex> lock(core.mutex);
     std::swap(batch, core.posted);
   }
-  while (!batch.empty()) {
-    std::function<void()> fn = std::move(batch.front());
-    batch.pop_front();
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    std::function<void()> fn = std::move(batch[i]);
     didWork = true;
     try {
       fn();
     } catch (...) {
       // Keep the rest, ahead of anything posted since.
       std::lock_guard<std::mutex> lock(core.mutex);
-      for (auto it = batch.rbegin(); it != batch.rend(); ++it) core.posted.push_front(std::move(*it));
+      core.posted.insert(core.posted.begin(),
+                         std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i) + 1),
+                         std::make_move_iterator(batch.end()));
       throw;
     }
   }
@@ -291,16 +303,19 @@ bool RunLoop::runOnce(double maxRealWait) {
       auto it = std::find_if(core.timers.begin(), core.timers.end(),
                              [&](const auto& entry) { return entry.first.first > t || entry.first.second < passSeq; });
       if (it == core.timers.end() || it->first.first > t) break;
-      timer = it->second;
-      core.timers.erase(it);
-      if (timer->repeats) {
+      auto node = core.timers.extract(it);
+      if (node.mapped()->repeats) {
+        timer = node.mapped();
         // Keep the phase; skip dates a real-time loop has already missed.
         double next = timer->fireTime + timer->interval;
         if (next <= t) next += std::ceil((t - next) / timer->interval + 1e-9) * timer->interval;
         if (next <= t) next = t + timer->interval;
         timer->fireTime = next;
-        core.timers.emplace(std::make_pair(next, timer->seq), timer);
+        // The same node, under its new date: no allocation per fire.
+        node.key() = std::make_pair(next, timer->seq);
+        core.timers.insert(std::move(node));
       } else {
+        timer = std::move(node.mapped());
         timer->valid = false;
       }
     }
@@ -451,6 +466,32 @@ std::unique_ptr<Timer> Timer::scheduledOn(RunLoop& loop, double interval, bool r
 }
 
 Timer::~Timer() { invalidate(); }
+
+void Timer::reschedule(double interval) {
+  auto core = state_->loop.lock();
+  if (!core) return;
+  if (!(interval > 0)) interval = state_->repeats ? kMinRepeatInterval : 0;  // also NaN
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(core->mutex);
+    RunLoop* loop = core->owner;
+    if (!loop) return;
+    decltype(core->timers)::node_type node;
+    if (state_->valid) node = core->timers.extract(std::make_pair(state_->fireTime, state_->seq));
+    state_->valid = true;
+    state_->interval = interval;
+    state_->seq = core->nextSeq++;
+    state_->fireTime = loop->now() + interval;
+    if (node) {
+      node.key() = std::make_pair(state_->fireTime, state_->seq);
+      core->timers.insert(std::move(node));
+    } else {
+      core->timers.emplace(std::make_pair(state_->fireTime, state_->seq), state_);
+    }
+    wake = !loop->isLoopThread();
+  }
+  if (wake) core->wake();
+}
 
 void Timer::invalidate() {
   std::shared_ptr<TimerState> dropped;  // the loop's reference, released outside its lock

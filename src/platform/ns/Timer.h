@@ -34,6 +34,11 @@ class Timer {
 
   // Idempotent. The callback is not called again.
   void invalidate();
+  // Sets the timer again, valid or not, exactly as a timer scheduled now on its
+  // loop with this interval and the same callback would be (its place among
+  // timers of the same date included), without making a new one. Nothing
+  // happens once its loop is gone.
+  void reschedule(double interval);
   bool isValid() const;
   // The next fire date (of the last one, once invalid).
   Date fireDate() const;
