@@ -59,6 +59,8 @@ class Location : public ns::Object {
 
  private:
   Coordinate2D coordinate_;
+  // Of the latitude in radians, worked out once: every distance needs it.
+  double cosLatitude_ = 1.0;
   double altitude_ = 0.0;
   double horizontalAccuracy_ = -1.0;
   double verticalAccuracy_ = -1.0;
