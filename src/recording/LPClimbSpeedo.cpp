@@ -37,12 +37,14 @@ void LPClimbSpeedo::locationManagerDidUpdateToLocation_runState_disposition(cons
     const loc::Coordinate2D c = location.coordinate();
     const loc::Coordinate2D l = lastLocation_->coordinate();
     if (c.latitude != l.latitude || c.longitude != l.longitude) {
-      if (LPCull::isOutlierFromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
-              *lastLocation_, lastLocation_->timestamp(), location, location.timestamp(), activity_, false, 0)) {
+      // Measured once for the outlier test and the meter.
+      const double d = lastLocation_->distanceFromLocation(location);
+      if (LPCull::isOutlierWithDistance_fromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
+              d, *lastLocation_, lastLocation_->timestamp(), location, location.timestamp(), activity_, false, 0)) {
         lastLocation_ = location;
         return;
       }
-      gradeRateMeter_->addDeltaTime_deltaMeasure(lastLocation_->distanceFromLocation(location), dz);
+      gradeRateMeter_->addDeltaTime_deltaMeasure(d, dz);
     }
   }
   lastLocation_ = location;

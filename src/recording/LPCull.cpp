@@ -175,7 +175,13 @@ void LPCull::locationManagerDidFailWithError_runState(const ns::Error& /*error*/
 bool LPCull::isOutlierFromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
     const loc::Location& locationA, ns::Date timestampA, const loc::Location& locationB, ns::Date timestampB,
     const std::shared_ptr<Activity>& activity, bool restart, std::int32_t log) {
-  const double d = locationA.distanceFromLocation(locationB);
+  return isOutlierWithDistance_fromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
+      locationA.distanceFromLocation(locationB), locationA, timestampA, locationB, timestampB, activity, restart, log);
+}
+
+bool LPCull::isOutlierWithDistance_fromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
+    double d, const loc::Location& locationA, ns::Date timestampA, const loc::Location& locationB, ns::Date timestampB,
+    const std::shared_ptr<Activity>& activity, bool restart, std::int32_t log) {
   if (!(d > kOutlierDistanceFloor)) return false;
   const double m = activity ? activity->maxSpeed() : 0.0;
   if (!(m > 0.0)) return false;
@@ -291,32 +297,32 @@ void LPCull::processCoordQueue() {
   auto& q = coordQueue_;
   // C1: the newer fix's accuracy circle lies inside the older one's.
   while (q.count() >= 2) {
-    auto p1 = q.objectAtIndex(1);
-    auto p0 = q.objectAtIndex(0);
-    const double h1 = p1->clLocation.horizontalAccuracy();
-    const double h0 = p0->clLocation.horizontalAccuracy();
+    LPCullCoordinate& p1 = q.at(1);
+    const LPCullCoordinate& p0 = q.at(0);
+    const double h1 = p1.clLocation.horizontalAccuracy();
+    const double h0 = p0.clLocation.horizontalAccuracy();
     if (!(h0 > 0.0 && h1 > 0.0)) break;
-    if (!(Distance(*p1, *p0) + h0 < h1)) break;
-    p1->clLocation = p0->clLocation;
-    p1->speed = p0->speed;
+    if (!(Distance(p1, p0) + h0 < h1)) break;
+    p1.clLocation = p0.clLocation;
+    p1.speed = p0.speed;
     q.removeObjectAtIndex(0);
   }
   // C2: too close to the next.
-  while (q.count() >= 2 && Distance(*q.objectAtIndex(0), *q.objectAtIndex(1)) < kTooCloseDistance) {
+  while (q.count() >= 2 && Distance(q.at(0), q.at(1)) < kTooCloseDistance) {
     q.removeObjectAtIndex(0);
   }
   // C3: too close to the last written.
-  while (lastOutputCoord_ && q.count() > 0 && Distance(*q.objectAtFront(), *lastOutputCoord_) < kTooCloseDistance) {
+  while (lastOutputCoord_ && q.count() > 0 && Distance(q.front(), *lastOutputCoord_) < kTooCloseDistance) {
     q.removeObjectFromFront();
   }
   // C4: on the line between its neighbours.
   while (q.count() >= 3) {
-    auto p1 = q.objectAtIndex(2);
-    auto p2 = q.objectAtIndex(1);
-    auto p3 = q.objectAtIndex(0);
-    const double d12 = Distance(*p1, *p2);
-    const double d23 = Distance(*p2, *p3);
-    const double d13 = Distance(*p1, *p3);
+    const LPCullCoordinate& p1 = q.at(2);
+    const LPCullCoordinate& p2 = q.at(1);
+    const LPCullCoordinate& p3 = q.at(0);
+    const double d12 = Distance(p1, p2);
+    const double d23 = Distance(p2, p3);
+    const double d13 = Distance(p1, p3);
     if (!(d12 < maxABDistance())) break;
     double offLine = 0.0;
     if (d12 == 0.0) {
@@ -344,7 +350,7 @@ void LPCull::processAltitudeQueue() {
   auto& q = altitudeQueue_;
   // A0: a change of climb class is written at once.
   if (q.count() == 2) {
-    if (q.objectAtIndex(1)->climbSpeedQuantum != q.objectAtIndex(0)->climbSpeedQuantum) {
+    if (q.at(1).climbSpeedQuantum != q.at(0).climbSpeedQuantum) {
       outputAltitude(q.removeObjectFromFront());
       auto second = q.removeObjectFromFront();
       snapAltitude(*second);
@@ -352,7 +358,7 @@ void LPCull::processAltitudeQueue() {
       return;
     }
   } else if (lastOutputAltitude_ && q.count() > 0 &&
-             q.objectAtFront()->climbSpeedQuantum != lastOutputAltitude_->climbSpeedQuantum) {
+             q.front().climbSpeedQuantum != lastOutputAltitude_->climbSpeedQuantum) {
     auto front = q.removeObjectFromFront();
     snapAltitude(*front);
     outputAltitude(front);
@@ -360,24 +366,23 @@ void LPCull::processAltitudeQueue() {
   }
   // A1: the newer altitude's accuracy band lies inside the older one's.
   while (q.count() >= 2) {
-    auto p1 = q.objectAtIndex(1);
-    auto p0 = q.objectAtIndex(0);
-    if (!(p0->vAccuracy > 0.0 && p1->vAccuracy > 0.0)) break;
-    if (!(p0->vAccuracy + std::fabs(p0->altitude - p1->altitude) < p1->vAccuracy)) break;
-    p1->altitude = p0->altitude;
-    p1->vAccuracy = p0->vAccuracy;
-    p1->climbSpeed = p0->climbSpeed;
-    p1->climbSpeedQuantum = p0->climbSpeedQuantum;
+    LPCullAltitude& p1 = q.at(1);
+    const LPCullAltitude& p0 = q.at(0);
+    if (!(p0.vAccuracy > 0.0 && p1.vAccuracy > 0.0)) break;
+    if (!(p0.vAccuracy + std::fabs(p0.altitude - p1.altitude) < p1.vAccuracy)) break;
+    p1.altitude = p0.altitude;
+    p1.vAccuracy = p0.vAccuracy;
+    p1.climbSpeed = p0.climbSpeed;
+    p1.climbSpeedQuantum = p0.climbSpeedQuantum;
     q.removeObjectAtIndex(0);
   }
   // A2: too close to the next.
-  while (q.count() >= 2 &&
-         std::fabs(q.objectAtIndex(0)->altitude - q.objectAtIndex(1)->altitude) < gMinimumAltitudeMove) {
+  while (q.count() >= 2 && std::fabs(q.at(0).altitude - q.at(1).altitude) < gMinimumAltitudeMove) {
     q.removeObjectAtIndex(0);
   }
   // A3: too close to the last written.
   while (lastOutputAltitude_ && q.count() > 0 &&
-         std::fabs(q.objectAtFront()->altitude - lastOutputAltitude_->altitude) < gMinimumAltitudeMove) {
+         std::fabs(q.front().altitude - lastOutputAltitude_->altitude) < gMinimumAltitudeMove) {
     q.removeObjectFromFront();
   }
   while (q.count() >= 2) outputAltitude(q.removeObjectFromFront());

@@ -56,6 +56,10 @@ class LPCullQueue {
   std::shared_ptr<T> objectAtFront() const;
   std::shared_ptr<T> objectAtIndex(std::int32_t index) const;
   std::shared_ptr<T> removeObjectAtIndex(std::int32_t index);
+  // The object itself, without a new reference or a range check: for positions
+  // the caller knows are there.
+  T& at(std::int32_t index) const { return *items_[items_.size() - 1 - static_cast<std::size_t>(index)]; }
+  T& front() const { return *items_.front(); }
   std::int32_t count() const { return static_cast<std::int32_t>(items_.size()); }
   void removeAllObjects() { items_.clear(); }
 
@@ -81,6 +85,10 @@ class LPCull : public LP {
   static bool isOutlierFromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
       const loc::Location& locationA, ns::Date timestampA, const loc::Location& locationB, ns::Date timestampB,
       const std::shared_ptr<Activity>& activity, bool restart, std::int32_t log);
+  // The same for a distance from A to B already measured (A's distanceFromLocation(B)).
+  static bool isOutlierWithDistance_fromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
+      double distance, const loc::Location& locationA, ns::Date timestampA, const loc::Location& locationB,
+      ns::Date timestampB, const std::shared_ptr<Activity>& activity, bool restart, std::int32_t log);
   bool isOutlierFromPointA_toPointB(const LPCullCoordinate& a, const LPCullCoordinate& b) const;
 
   const std::shared_ptr<Activity>& activity() const { return activity_; }

@@ -32,9 +32,11 @@ void LPSpeedo::locationManagerDidUpdateToLocation_runState_disposition(const loc
     if (dt > 0.0) {
       const loc::Coordinate2D l = lastLocation_->coordinate();
       if (c.latitude != l.latitude || c.longitude != l.longitude) {
-        if (!LPCull::isOutlierFromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
-                *lastLocation_, lastLocation_->timestamp(), location, location.timestamp(), activity_, false, 0)) {
-          rateMeter_->addDeltaTime_deltaMeasure(dt, lastLocation_->distanceFromLocation(location));
+        // Measured once for the outlier test and the meter.
+        const double d = lastLocation_->distanceFromLocation(location);
+        if (!LPCull::isOutlierWithDistance_fromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
+                d, *lastLocation_, lastLocation_->timestamp(), location, location.timestamp(), activity_, false, 0)) {
+          rateMeter_->addDeltaTime_deltaMeasure(dt, d);
         }
       } else {
         rateMeter_->addDeltaTime_deltaMeasure(dt, 0.0);
