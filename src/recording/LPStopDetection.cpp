@@ -124,13 +124,13 @@ bool LPStopDetection::addNewLocation_when(const loc::Location& location, ns::Dat
 
   // Keep the fixes younger than the threshold and the first one at or beyond it.
   const double threshold = stoppedTimeThreshold();
-  std::size_t keep = 0;
-  while (keep < array_.size()) {
-    const double age = now.timeIntervalSinceDate(array_[keep].timestamp());
-    ++keep;
+  auto keepEnd = array_.begin();
+  while (keepEnd != array_.end()) {
+    const double age = now.timeIntervalSinceDate(keepEnd->timestamp());
+    ++keepEnd;
     if (age >= threshold) break;
   }
-  array_.resize(keep);
+  array_.erase(keepEnd, array_.end());
   return true;
 }
 
