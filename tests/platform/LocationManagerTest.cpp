@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -272,7 +273,20 @@ TEST(GpxNumbersTest, ReadToTheBitAsStrtodReadsThem) {
                          "1,5",
                          "--1",
                          "1e",
-                         "."};
+                         ".",
+                         "123456789012345",
+                         "1234567890123456",
+                         "9007199254740993",
+                         "0.123456789012345",
+                         "0.1234567890123456",
+                         "999999999999999.9",
+                         "-0.0",
+                         "00012.500",
+                         "1.",
+                         "-.5",
+                         "-",
+                         "5.5.5",
+                         "1 2"};
   for (const char* text : texts) {
     double want = 0;
     const bool reads = strtodReads(text, &want);
@@ -302,6 +316,33 @@ TEST(GpxNumbersTest, ReadToTheBitAsStrtodReadsThem) {
 
 // The file is read as it streams, in pieces: the same points and the same
 // first fault as reading the text whole, whatever falls on a piece's edge.
+// Many short decimals, as tracks write them, read in one file: each to the bit as strtod reads it.
+TEST(GpxNumbersTest, ShortDecimalsReadAsStrtodReadsThem) {
+  std::mt19937 rng(7);
+  std::vector<std::string> texts;
+  std::string gpx = "<gpx><trk><trkseg>";
+  for (int i = 0; i < 4000; ++i) {
+    std::string t = rng() % 4 == 0 ? "-" : "";
+    const int whole = static_cast<int>(rng() % 10), fraction = static_cast<int>(rng() % 13);
+    for (int k = 0; k < whole; ++k) t += static_cast<char>('0' + rng() % 10);
+    if (whole == 0 || fraction > 0 || rng() % 2) t += '.';
+    for (int k = 0; k < fraction; ++k) t += static_cast<char>('0' + rng() % 10);
+    if (whole == 0 && fraction == 0) t += '7';
+    texts.push_back(t);
+    gpx += ns::format("<trkpt lat=\"45\" lon=\"7\"><ele>%@</ele><time>2010-06-01T%02d:%02d:%02dZ</time></trkpt>", t,
+                      10 + i / 3600, i / 60 % 60, i % 60);
+  }
+  gpx += "</trkseg></trk></gpx>";
+  std::string error;
+  auto points = loc::GpxFileSource::parse(gpx, &error);
+  ASSERT_TRUE(points) << error;
+  ASSERT_EQ(points->size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const double want = std::strtod(texts[i].c_str(), nullptr);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>((*points)[i].altitude()), std::bit_cast<std::uint64_t>(want)) << texts[i];
+  }
+}
+
 TEST_F(LocationManagerTest, StreamedGpxFileReadsLikeTheText) {
   std::string many = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>\n";
   for (int i = 0; i < 3000; ++i) {

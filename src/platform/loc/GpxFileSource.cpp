@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,11 +41,43 @@ long daysFromCivil(int y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
+// A plain decimal of at most 15 digits ("45.0000298", "-12.5", "267"): its
+// digits as an integer and the power of ten below them are both exact
+// doubles, so one division rounds to the nearest double, as strtod does.
+// false for anything else (left to the general reading).
+bool parsePlainDecimal(std::string_view text, double* out) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  const bool negative = i == 1;
+  std::uint64_t digits = 0;
+  int count = 0;
+  int fraction = -1;  // digits after the point; -1 before it
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return false;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  double v = static_cast<double>(digits);
+  if (fraction > 0) v /= kPowersOfTen[fraction];
+  *out = negative ? -v : v;
+  return true;
+}
+
 // std::from_chars rounds as strtod does, so both give the same double; what it
 // does not take whole (a leading '+', hexadecimal, out of range) goes to strtod,
 // so the same texts are accepted as before.
 bool parseDouble(std::string_view text, double* out) {
   if (text.empty()) return false;
+  if (parsePlainDecimal(text, out)) return true;
   double v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc{} || end != text.data() + text.size()) {
@@ -58,11 +91,13 @@ bool parseDouble(std::string_view text, double* out) {
   return true;
 }
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 std::string_view trim(std::string_view s) {
-  const std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  const std::size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
+  std::size_t b = 0, e = s.size();
+  while (b < e && isSpace(s[b])) ++b;
+  while (e > b && isSpace(s[e - 1])) --e;
+  return s.substr(b, e - b);
 }
 
 // Reads GPX as it streams through expat, keeping only the fixes themselves:
