@@ -378,6 +378,22 @@ TEST(NumberFormatterTest, FixedPatternsMatchIcuInEveryLocale) {
     const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
     values.push_back((unit - 0.3) * std::pow(10.0, static_cast<int>(seed % 19) - 4));
   }
+  // What the screens pass: values already rounded to the places shown (a
+  // speed, a distance), near halves by a hair, and the largest magnitudes
+  // written without the digits of the shortest decimal.
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double x = static_cast<double>(seed >> 11) / 9007199254740992.0 * std::pow(10.0, static_cast<int>(seed % 9));
+    for (double scale : {1.0, 10.0, 100.0}) values.push_back(std::round(x * scale) / scale);
+    values.push_back(-std::round(x * 100.0) / 100.0);
+    values.push_back(std::nextafter(std::floor(x) + 0.5, 0.0));
+    values.push_back(std::nextafter(std::floor(x) + 0.5, 1e300));
+    values.push_back(std::floor(x) + 0.4);
+    values.push_back(std::floor(x) + 0.6);
+  }
+  for (double v : {999999999999.4, 999999999999.6, 99999999999.95, 99999999999.96, 9999999999.994, 9999999999.996, 1e12,
+                   1e12 - 0.5, 1e11 + 0.04, 1e10 + 0.006})
+    values.push_back(v);
   for (const char* id : locales) {
     for (const char* pattern : {"0", "0.0", "0.00"}) {
       SCOPED_TRACE(std::string(id) + " " + pattern);

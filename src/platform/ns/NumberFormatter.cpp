@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "ns/IcuSupport.h"
 #include "ns/Log.h"
@@ -103,6 +104,49 @@ bool writeFixed(double value, int fractionDigits, const std::string& decimalSepa
   if (fractionDigits > 0) {
     out += decimalSeparator;
     out.append(result + intDigits, static_cast<std::size_t>(fractionDigits));
+  }
+  return true;
+}
+
+// Most values the screens format were already rounded to the places shown:
+// scaled by 10^places they lie next to a whole number, which is the answer
+// unless the scaled value lies near a half (there the decimal digits decide,
+// in writeFixed). Below 10^12 the scaled double is within 0.001 of the
+// shortest decimal scaled, so a fraction under 0.4 or over 0.6 rounds the
+// same for both. False when the value is not one this path writes.
+bool writeFixedNearWhole(double value, int fractionDigits, const std::string& decimalSeparator,
+                         const std::string& minusSign, std::string& out) {
+  static constexpr double kScales[] = {1, 10, 100, 1000, 10000};
+  static constexpr std::uint64_t kUnits[] = {1, 10, 100, 1000, 10000};
+  if (fractionDigits > 4) return false;
+  const double scaled = std::fabs(value) * kScales[fractionDigits];
+  if (!(scaled < 1e12)) return false;  // NaN too
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;
+  std::uint64_t n = static_cast<std::uint64_t>(whole);
+  if (fraction > 0.6)
+    ++n;
+  else if (fraction >= 0.4)
+    return false;
+  char buf[32];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  const std::uint64_t unit = kUnits[fractionDigits];
+  std::uint64_t fractionPart = n % unit, intPart = n / unit;
+  for (int k = 0; k < fractionDigits; ++k) {
+    *--p = static_cast<char>('0' + fractionPart % 10);
+    fractionPart /= 10;
+  }
+  const char* fractionStart = p;
+  do {
+    *--p = static_cast<char>('0' + intPart % 10);
+    intPart /= 10;
+  } while (intPart > 0);
+  if (std::signbit(value)) out += minusSign;
+  out.append(p, static_cast<std::size_t>(fractionStart - p));
+  if (fractionDigits > 0) {
+    out += decimalSeparator;
+    out.append(fractionStart, static_cast<std::size_t>(end - fractionStart));
   }
   return true;
 }
@@ -223,6 +267,7 @@ std::string NumberFormatter::stringFromNumber(double value) const {
   Impl* impl = this->impl();
   if (impl->fixedFractionDigits >= 0) {
     std::string out;
+    if (writeFixedNearWhole(value, impl->fixedFractionDigits, impl->decimalSeparator, impl->minusSign, out)) return out;
     if (writeFixed(value, impl->fixedFractionDigits, impl->decimalSeparator, impl->minusSign, out)) return out;
   }
   auto* format = impl->format.get();
