@@ -76,6 +76,10 @@ void forEachUnit(std::string_view text, F&& f) {
 }  // namespace
 
 std::size_t utf16Length(std::string_view text) {
+  // Plain ASCII, most texts: one unit a byte.
+  bool ascii = true;
+  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return text.size();
   std::size_t units = 0;
   forEachUnit(text, [&](std::size_t, std::size_t, std::size_t u) { units += u; });
   return units;
