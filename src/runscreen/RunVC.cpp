@@ -1,6 +1,7 @@
 #include "runscreen/RunVC.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 
 #include "foundation/Analytics.h"
@@ -12,6 +13,7 @@
 #include "history/SelectRouteVC.h"
 #include "ns/Format.h"
 #include "recording/Model.h"
+#include "runscreen/KeptText.h"
 #include "runscreen/RunViewDisplaysVC.h"
 #include "sensors/glue/SensorLink.h"
 #include "storage/Activity.h"
@@ -20,6 +22,7 @@
 #include "storage/Competitor.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
+#include "storage/SQLStatement.h"
 #include "ui/Device.h"
 #include "ui/NavigationController.h"
 
@@ -77,7 +80,10 @@ void RunVC::loadView() {
 }
 
 RunView* RunVC::runView() const {
-  return isViewLoaded() ? dynamic_cast<RunView*>(const_cast<RunVC*>(this)->view().get()) : nullptr;
+  ui::View* view = viewIfLoaded();
+  // Asked several times a tick: the exact type is a cheaper check than a cast.
+  if (view && typeid(*view) == typeid(RunView)) return static_cast<RunView*>(view);
+  return dynamic_cast<RunView*>(view);
 }
 
 bool RunVC::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
@@ -172,41 +178,47 @@ void RunVC::updateEverySecond() {
 void RunVC::updateStatus() {
   RunView* view = runView();
   const std::int32_t state = Model::getRunState();
-  std::optional<std::string> text;
+  static const std::string kNone;
+  const std::string* text = &kNone;
   if (state == 0) {
     const std::int32_t gps = Model::getGPSStatus();
     if (gps < 0) {
-      text = LocStr("WarmingUpGPSRunVCLabel");
+      text = &keptLocStr("WarmingUpGPSRunVCLabel");
     } else {
       view->updateGPSStatus(gps);
-      text = LocStr(gps > 2 ? "ReadytoStart" : "PoorGPSReceptionRunVCLabel");
+      text = &keptLocStr(gps > 2 ? "ReadytoStart" : "PoorGPSReceptionRunVCLabel");
     }
   } else {
+    // The run's start, read again only when the run table is written.
     const std::int32_t runID = Model::getCurrentRunID();
-    ns::Date start;
-    ns::TimeZone zone;
-    const bool read =
-        runID > 0 &&
-        Run::
-            getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
-                runID, nullptr, nullptr, &start, &zone, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                nullptr);
-    if (state == 1) {
-      if (read) text = statusText(LocStr("StartedAt"), start, zone);
-    } else {
-      text = "";
-      if (read) {
+    const std::uint64_t generation = SQLStatement::runTableGeneration();
+    RunStart& r = runStart_;
+    if (!r.valid || r.runID != runID || r.generation != generation) {
+      r.read =
+          runID > 0 &&
+          Run::
+              getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+                  runID, nullptr, nullptr, &r.start, &r.zone, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr);
+      r.runID = runID;
+      r.generation = generation;
+      r.valid = true;
+    }
+    if (r.read) {
+      if (state == 1) {
+        text = &statusText(keptLocStr("StartedAt"), r.start, r.zone);
+      } else {
         double runTime = 0;
         Model::getRunTime(&runTime);
-        const ns::Date shown = start.dateByAddingTimeInterval(runTime + Model::getStoppedTime());
-        text = statusText(LocStr(state == 2 ? "StoppedAt" : "FinishedAt"), shown, zone);
+        const ns::Date shown = r.start.dateByAddingTimeInterval(runTime + Model::getStoppedTime());
+        text = &statusText(keptLocStr(state == 2 ? "StoppedAt" : "FinishedAt"), shown, r.zone);
       }
     }
   }
-  view->setStatus(text);
+  view->setStatus(*text);
 }
 
-std::string RunVC::statusText(const std::string& format, ns::Date date, const ns::TimeZone& zone) {
+const std::string& RunVC::statusText(const std::string& format, ns::Date date, const ns::TimeZone& zone) {
   StatusMemo& m = statusMemo_;
   if (m.valid && m.format == format && m.date == date && m.zone == zone) return m.text;
   dateFormatter_.setTimeZone(zone);

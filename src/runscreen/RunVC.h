@@ -67,7 +67,7 @@ class RunVC : public ui::ViewController, public RunViewDelegate, public ComposeV
   static bool tickGuard();
   void updateStatus();
   // The status line's text for a format and a moment in a zone; formatted again only when one of them changes.
-  std::string statusText(const std::string& format, ns::Date date, const ns::TimeZone& zone);
+  const std::string& statusText(const std::string& format, ns::Date date, const ns::TimeZone& zone);
   void present(std::shared_ptr<ui::ViewController> root);
 
   ns::DateFormatter dateFormatter_;
@@ -78,6 +78,14 @@ class RunVC : public ui::ViewController, public RunViewDelegate, public ComposeV
     ns::TimeZone zone;
     std::string text;
   } statusMemo_;
+  struct RunStart {
+    bool valid = false;
+    std::int32_t runID = 0;
+    std::uint64_t generation = 0;
+    bool read = false;
+    ns::Date start;
+    ns::TimeZone zone;
+  } runStart_;
   std::unique_ptr<ns::Timer> timerEverySecond_, timerEvery2Seconds_, timerEvery5Seconds_, timerEvery10Seconds_;
   std::shared_ptr<ComposeVC> composeVCNotes_;
 };

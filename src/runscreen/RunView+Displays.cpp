@@ -2,13 +2,12 @@
 // every slot that shows it, and the number formats they use.
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "foundation/Units.h"
-#include "ns/Bundle.h"
 #include "ns/Text.h"
+#include "runscreen/KeptText.h"
 #include "runscreen/RunView.h"
 #include "storage/Activity.h"
 #include "storage/ActivityType.h"
@@ -18,47 +17,36 @@ namespace {
 
 const char* kDigitsOneToNine = "123456789";
 
-// The captions and units are set every second: each is looked up once, and
-// again only when the localization tables change. Keyed by the key's address:
-// every key passed here is one of this file's literals.
-const std::string& loc(const char* key) {
-  struct Kept {
-    std::uint64_t stamp = 0;
-    std::string text;
-  };
-  static std::unordered_map<const char*, Kept> kept;
-  const std::uint64_t stamp = ns::Bundle::main().localizationStamp();
-  Kept& k = kept[key];
-  if (k.stamp != stamp) {
-    k.text = LocStr(key);
-    k.stamp = stamp;
-  }
-  return k.text;
-}
+const std::string& loc(const char* key) { return keptLocStr(key); }
+const std::string& loc(const char* key, std::uint64_t stamp) { return keptLocStr(key, stamp); }
 
 // The unit's key for the distance measure: 1 miles, 2 kilometres, else nautical miles.
 const char* byMeasure(std::int32_t measure, const char* miles, const char* kilometers, const char* nautical) {
   return measure == 1 ? miles : measure == 2 ? kilometers : nautical;
 }
-const std::string& majorSpeedUnit(std::int32_t measure) {
+const std::string& majorSpeedUnit(std::int32_t measure, std::uint64_t stamp) {
   return loc(
-      byMeasure(measure, "majorSpeedMeasureMiles", "majorSpeedMeasureKilometers", "majorSpeedMeasureNauticalMiles"));
+      byMeasure(measure, "majorSpeedMeasureMiles", "majorSpeedMeasureKilometers", "majorSpeedMeasureNauticalMiles"),
+      stamp);
 }
-const std::string& majorPaceUnit(std::int32_t measure) {
-  return loc(
-      byMeasure(measure, "majorPaceMeasureMiles", "majorPaceMeasureKilometers", "majorPaceMeasureNauticalMiles"));
+const std::string& majorPaceUnit(std::int32_t measure, std::uint64_t stamp) {
+  return loc(byMeasure(measure, "majorPaceMeasureMiles", "majorPaceMeasureKilometers", "majorPaceMeasureNauticalMiles"),
+             stamp);
 }
-const std::string& majorDistanceUnit(std::int32_t measure) {
+const std::string& majorDistanceUnit(std::int32_t measure, std::uint64_t stamp) {
   return loc(byMeasure(measure, "majorDistanceMeasureMilesShort", "majorDistanceMeasureKilometersShort",
-                       "majorDistanceMeasureNauticalMilesShort"));
+                       "majorDistanceMeasureNauticalMilesShort"),
+             stamp);
 }
-const std::string& minorDistanceUnit(std::int32_t measure) {
+const std::string& minorDistanceUnit(std::int32_t measure, std::uint64_t stamp) {
   return loc(byMeasure(measure, "minorDistanceMeasureMiles", "minorDistanceMeasureKilometers",
-                       "minorDistanceMeasureNauticalMiles"));
+                       "minorDistanceMeasureNauticalMiles"),
+             stamp);
 }
-const std::string& minorSpeedUnit(std::int32_t measure) {
+const std::string& minorSpeedUnit(std::int32_t measure, std::uint64_t stamp) {
   return loc(
-      byMeasure(measure, "minorSpeedMeasureMiles", "minorSpeedMeasureKilometers", "minorSpeedMeasureNauticalMiles"));
+      byMeasure(measure, "minorSpeedMeasureMiles", "minorSpeedMeasureKilometers", "minorSpeedMeasureNauticalMiles"),
+      stamp);
 }
 
 // The run time's caption names the activity's type ("RIDE TIME"); kept while
@@ -69,7 +57,7 @@ const std::string& timeCaption(const ActivityType& type) {
     std::string code;
     std::string text;
   } kept;
-  const std::uint64_t stamp = ns::Bundle::main().localizationStamp();
+  const std::uint64_t stamp = keptTextStamp();
   if (stamp != kept.stamp || type.code() != kept.code) {
     kept.text = type.activityTypeLocStrWithFormat("%@TimeUpper");
     kept.code = type.code();
@@ -122,13 +110,15 @@ void RunView::fillSlots(std::int32_t displayID, const std::string& top, Format f
 
 void RunView::setDataText(ui::Label* label, const std::string& text, bool adjustFontSize) {
   label->setText(text);
-  if (adjustFontSize) label->setFont(ns::utf16Length(text) >= 6 ? dataLabelSmallFont_ : dataLabelBigFont_);
+  // Fewer than six bytes are fewer than six UTF-16 units: no need to count them.
+  if (adjustFontSize)
+    label->setFont(text.size() >= 6 && ns::utf16Length(text) >= 6 ? dataLabelSmallFont_ : dataLabelBigFont_);
 }
 
-std::string RunView::signed_(const std::string& text, bool negative, bool showPlus) const {
-  if (text.find_first_of(kDigitsOneToNine) == std::string::npos) return text;
-  if (negative) return "-" + text;
-  return showPlus ? "+" + text : text;
+void RunView::sign(std::string& text, bool negative, bool showPlus) const {
+  if (!negative && !showPlus) return;
+  if (text.find_first_of(kDigitsOneToNine) == std::string::npos) return;
+  text.insert(text.begin(), negative ? '-' : '+');
 }
 
 // ---- formats ----
@@ -138,16 +128,17 @@ void RunView::formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize
                                                                                  bool adjustFontSize) {
   if (!allowNegative && seconds < 0) seconds = 0;
   if (seconds > gMaxTimeInterval || seconds < -gMaxTimeInterval || std::isnan(seconds)) seconds = 0;
-  const std::string text = TimeIntervalFormatter::stringFromTimeInterval_unlimited(std::fabs(seconds), false);
-  setDataText(label, signed_(text, seconds < 0, showPlus && seconds > 0), adjustFontSize);
+  std::string text = TimeIntervalFormatter::stringFromTimeInterval_unlimited(std::fabs(seconds), false);
+  sign(text, seconds < 0, showPlus && seconds > 0);
+  setDataText(label, text, adjustFontSize);
 }
 
 void RunView::formatDistanceMajor_distanceMeasure_intoLabel_allowNegative_showPlus_adjustFontSize(
     double meters, std::int32_t measure, ui::Label* label, bool allowNegative, bool showPlus, bool adjustFontSize) {
   std::string text;
   if (allowNegative) {
-    text = signed_(DistanceMajorString(measure, std::fabs(meters), false, false, false), meters < 0,
-                   showPlus && meters > 0);
+    text = DistanceMajorString(measure, std::fabs(meters), false, false, false);
+    sign(text, meters < 0, showPlus && meters > 0);
   } else {
     if (meters < 0) meters = 0;
     text = DistanceMajorString(measure, meters, false, false, false);
@@ -183,30 +174,33 @@ void RunView::formatOneDecimalNumber_intoLabel_adjustFontSize(double value, ui::
 // ---- setters ----
 
 void RunView::setCalories(double kilocalories) {
+  const std::uint64_t stamp = keptTextStamp();
   const bool calories = gAppUseCalories;
   fillSlots(
-      0, loc(calories ? "caloriesRunViewLabel" : "energyBurnRunViewLabel"),
+      0, loc(calories ? "caloriesRunViewLabel" : "energyBurnRunViewLabel", stamp),
       [&](ui::Label* l) {
         formatZeroDecimalsNumber_intoLabel_adjustFontSize(
             calories ? kilocalories : kilocalories * gKilojoulesPerCalorie, l, true);
       },
-      calories ? "" : loc("SettingsKilojoulesAbbrev"));
+      calories ? "" : loc("SettingsKilojoulesAbbrev", stamp));
 }
 
 void RunView::setNoCalories() {
+  const std::uint64_t stamp = keptTextStamp();
   const bool calories = gAppUseCalories;
   fillSlots(
-      0, loc(calories ? "caloriesRunViewLabel" : "energyBurnRunViewLabel"),
-      [&](ui::Label* l) { setDataText(l, "", false); }, calories ? "" : loc("SettingsKilojoulesAbbrev"));
+      0, loc(calories ? "caloriesRunViewLabel" : "energyBurnRunViewLabel", stamp),
+      [&](ui::Label* l) { setDataText(l, "", false); }, calories ? "" : loc("SettingsKilojoulesAbbrev", stamp));
 }
 
 void RunView::setElevation_distanceMeasure(double meters, std::int32_t measure) {
+  const std::uint64_t stamp = keptTextStamp();
   fillSlots(
-      1, loc("elevationRunViewLabel"),
+      1, loc("elevationRunViewLabel", stamp),
       [&](ui::Label* l) {
         formatDistanceMinor_distanceMeasure_intoLabel_allowNegative_adjustFontSize(meters, measure, l, true, true);
       },
-      minorDistanceUnit(measure));
+      minorDistanceUnit(measure, stamp));
 }
 
 void RunView::setNoElevation() {
@@ -215,21 +209,23 @@ void RunView::setNoElevation() {
 }
 
 void RunView::setClimb_distanceMeasure_displayID(double meters, std::int32_t measure, std::int32_t displayID) {
+  const std::uint64_t stamp = keptTextStamp();
   fillSlots(
-      displayID, loc(displayID == 2 ? "ascentRunViewLabel" : "descentRunViewLabel"),
+      displayID, loc(displayID == 2 ? "ascentRunViewLabel" : "descentRunViewLabel", stamp),
       [&](ui::Label* l) {
         formatDistanceMinor_distanceMeasure_intoLabel_allowNegative_adjustFontSize(meters, measure, l, false, true);
       },
-      minorDistanceUnit(measure));
+      minorDistanceUnit(measure, stamp));
 }
 
 void RunView::setSpeed_distanceMeasure_displayID(double metersPerSecond, std::int32_t measure, std::int32_t displayID) {
+  const std::uint64_t stamp = keptTextStamp();
   fillSlots(
-      displayID, loc(speedCaptionKey(displayID)),
+      displayID, loc(speedCaptionKey(displayID), stamp),
       [&](ui::Label* l) {
         formatSpeedMajor_distanceMeasure_intoLabel_adjustFontSize(metersPerSecond, measure, l, true);
       },
-      majorSpeedUnit(measure));
+      majorSpeedUnit(measure, stamp));
 }
 
 void RunView::setNoSpeed_distanceMeasure_displayID(std::int32_t measure, std::int32_t displayID) {
@@ -237,13 +233,14 @@ void RunView::setNoSpeed_distanceMeasure_displayID(std::int32_t measure, std::in
 }
 
 void RunView::setPace_distanceMeasure_displayID(double secondsPerMeter, std::int32_t measure, std::int32_t displayID) {
+  const std::uint64_t stamp = keptTextStamp();
   const double perMajor = PaceMajor(measure, secondsPerMeter);
   fillSlots(
-      displayID, loc(paceCaptionKey(displayID)),
+      displayID, loc(paceCaptionKey(displayID), stamp),
       [&](ui::Label* l) {
         formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(perMajor, l, false, false, true);
       },
-      majorPaceUnit(measure));
+      majorPaceUnit(measure, stamp));
 }
 
 void RunView::setNoPace_distanceMeasure_displayID(std::int32_t measure, std::int32_t displayID) {
@@ -280,13 +277,14 @@ void RunView::setTime_displayID(double seconds, std::int32_t displayID) {
 }
 
 void RunView::setDistance_distanceMeasure_displayID(double meters, std::int32_t measure, std::int32_t displayID) {
+  const std::uint64_t stamp = keptTextStamp();
   fillSlots(
-      displayID, loc(displayID == 9 ? "distanceRunViewLabel" : "remainingRunViewLabel"),
+      displayID, loc(displayID == 9 ? "distanceRunViewLabel" : "remainingRunViewLabel", stamp),
       [&](ui::Label* l) {
         formatDistanceMajor_distanceMeasure_intoLabel_allowNegative_showPlus_adjustFontSize(meters, measure, l, false,
                                                                                             false, true);
       },
-      majorDistanceUnit(measure));
+      majorDistanceUnit(measure, stamp));
 }
 
 void RunView::setGradePercent(double percent) {
@@ -317,20 +315,22 @@ void RunView::setNoDiffTime_displayID(std::int32_t displayID) {
 
 void RunView::setDiffDistance_distanceMeasure_displayID_kind(double meters, std::int32_t measure,
                                                              std::int32_t displayID, std::int32_t kind) {
+  const std::uint64_t stamp = keptTextStamp();
   fillSlots(
-      displayID, loc(comparisonCaptionKey(kind)),
+      displayID, loc(comparisonCaptionKey(kind), stamp),
       [&](ui::Label* l) {
         formatDistanceMajor_distanceMeasure_intoLabel_allowNegative_showPlus_adjustFontSize(meters, measure, l, true,
                                                                                             true, true);
       },
-      majorDistanceUnit(measure));
+      majorDistanceUnit(measure, stamp));
 }
 
 void RunView::setNoDiffDistance_distanceMeasure_displayID(std::int32_t measure, std::int32_t displayID) {
+  const std::uint64_t stamp = keptTextStamp();
   const std::int32_t kind = displayID == 26 ? 1 : displayID == 28 ? 2 : 0;
   fillSlots(
-      displayID, loc(comparisonCaptionKey(kind)), [&](ui::Label* l) { setDataText(l, "", false); },
-      majorDistanceUnit(measure));
+      displayID, loc(comparisonCaptionKey(kind), stamp), [&](ui::Label* l) { setDataText(l, "", false); },
+      majorDistanceUnit(measure, stamp));
 }
 
 void RunView::setCompetitorDiffTime_name(double seconds, const std::string& name) {
@@ -383,12 +383,13 @@ void RunView::setNoHeartRate() {
 }
 
 void RunView::setClimbSpeed_distanceMeasure(double metersPerSecond, std::int32_t measure) {
+  const std::uint64_t stamp = keptTextStamp();
   fillSlots(
-      38, loc("climbSpeedRunViewLabel"),
+      38, loc("climbSpeedRunViewLabel", stamp),
       [&](ui::Label* l) {
         formatSpeedMinor_distanceMeasure_intoLabel_adjustFontSize(metersPerSecond, measure, l, true);
       },
-      minorSpeedUnit(measure));
+      minorSpeedUnit(measure, stamp));
 }
 
 void RunView::setNoClimbSpeed() {

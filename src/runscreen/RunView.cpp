@@ -51,6 +51,16 @@ struct SharedImages {
 // Made by classInit, released by classRelease.
 std::unique_ptr<SharedImages> gImages;
 std::unique_ptr<std::vector<std::int32_t>> gRunViewSlots;
+// Bit k set while a slot shows kind k (0 to 63): the ticks ask for dozens of kinds.
+std::uint64_t gShownKinds = 0;
+
+// After every change of gRunViewSlots.
+void slotsChanged() {
+  gShownKinds = 0;
+  if (!gRunViewSlots) return;
+  for (std::int32_t kind : *gRunViewSlots)
+    if (kind >= 0 && kind < 64) gShownKinds |= std::uint64_t{1} << kind;
+}
 
 std::shared_ptr<gfx::Image> image(const char* name) { return gfx::Image::imageNamed(name); }
 
@@ -81,8 +91,10 @@ std::optional<std::vector<std::int32_t>> parseSlots(const std::string& text) {
 }
 
 std::vector<std::int32_t>& slots() {
-  if (!gRunViewSlots)
+  if (!gRunViewSlots) {
     gRunViewSlots = std::make_unique<std::vector<std::int32_t>>(RunView::defaultSlotsWithBottomRightID(1));
+    slotsChanged();
+  }
   return *gRunViewSlots;
 }
 
@@ -119,6 +131,7 @@ void RunView::classInit() {
     setDefaultSlots();
   } else if (auto parsed = parseSlots(text)) {
     gRunViewSlots = std::make_unique<std::vector<std::int32_t>>(std::move(*parsed));
+    slotsChanged();
   } else {
     applog("RunView classInit", "runViewSlots \"%@\" is not six numbers; the defaults replace it", text);
     setDefaultSlots();
@@ -128,6 +141,7 @@ void RunView::classInit() {
 void RunView::classRelease() {
   gImages.reset();
   gRunViewSlots.reset();
+  slotsChanged();
 }
 
 void RunView::save() {
@@ -140,6 +154,7 @@ void RunView::setDefaultSlots() {
   const std::int32_t kind = GetAppKind();
   const std::int32_t bottomRight = kind == 1 ? 0 : kind == 3 ? 3 : 1;
   gRunViewSlots = std::make_unique<std::vector<std::int32_t>>(defaultSlotsWithBottomRightID(bottomRight));
+  slotsChanged();
   save();
 }
 
@@ -150,6 +165,7 @@ std::vector<std::int32_t> RunView::defaultSlotsWithBottomRightID(std::int32_t bo
 void RunView::setDisplay_forSlot(std::int32_t displayID, std::int32_t slot) {
   if (slot < 0 || slot >= kRunViewSlotCount) return;
   slots()[static_cast<std::size_t>(slot)] = displayID;
+  slotsChanged();
   save();
 }
 
@@ -159,6 +175,7 @@ std::int32_t RunView::getDisplayForSlot(std::int32_t slot) {
 }
 
 bool RunView::showDisplay(std::int32_t displayID) {
+  if (displayID >= 0 && displayID < 64) return (gShownKinds >> displayID) & 1;
   if (!gRunViewSlots) return false;
   for (std::int32_t kind : *gRunViewSlots)
     if (kind == displayID) return true;
@@ -536,10 +553,10 @@ void RunView::showBadGPSTime(bool show) {
   statusLabelWhenBadGPSTime_->setHidden(!show);
 }
 
-void RunView::setStatus(const std::optional<std::string>& status) {
+void RunView::setStatus(const std::string& status) {
   if (!statusLabel_) return;
-  statusLabel_->setText(status.value_or(""));
-  statusLabelWhenBadGPSTime_->setText(status.value_or(""));
+  statusLabel_->setText(status);
+  statusLabelWhenBadGPSTime_->setText(status);
 }
 
 // ---- presses ----

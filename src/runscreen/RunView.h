@@ -105,7 +105,7 @@ class RunView : public ui::View, public ui::AlertViewDelegate {
   void updateRouteAndActivity();
   void updateGPSStatus(std::int32_t status);
   void showBadGPSTime(bool show);
-  void setStatus(const std::optional<std::string>& status);
+  void setStatus(const std::string& status);
 
   // Display setters (one per kind or family of kinds). Each fills every slot
   // that holds the kind: caption, value, unit. `measure` is the distance
@@ -211,8 +211,8 @@ class RunView : public ui::View, public ui::AlertViewDelegate {
   template <class Format>
   void fillSlots(std::int32_t displayID, const std::string& top, Format format, const std::string& bottom);
   void setDataText(ui::Label* label, const std::string& text, bool adjustFontSize);
-  // A sign only when the text shows a digit 1 to 9.
-  std::string signed_(const std::string& text, bool negative, bool showPlus) const;
+  // Puts the sign before the text, only when it shows a digit 1 to 9.
+  void sign(std::string& text, bool negative, bool showPlus) const;
 
   std::shared_ptr<ui::Label> getCaptionLabelWithFrame(const gfx::Rect& frame);
   std::shared_ptr<ui::Label> getDataLabelWithFrame_enhanced(const gfx::Rect& frame, bool enhanced);

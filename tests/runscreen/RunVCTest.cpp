@@ -3,8 +3,11 @@
 // chooser, and waypoint swipes while support mode replays a stored ride.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/LaunchedAppSupport.h"
 #include "app/RideDriver.h"
@@ -14,6 +17,8 @@
 #include "history/SelectRouteVC.h"
 #include "loc/ScriptedSource.h"
 #include "messaging/ComposeVC.h"
+#include "ns/Bundle.h"
+#include "platform/Environment.h"
 #include "recording/ActionSheetDonePrompt.h"
 #include "recording/Model.h"
 #include "runscreen/RunVC.h"
@@ -317,6 +322,103 @@ TEST_F(RunVCTest, UpdateReachesTheShownRunScreensOnly) {
   RunVC::update();
   runFor(10);
   EXPECT_EQ(second->runView()->dataLabel(0)->text(), "X");
+}
+
+// The ticks keep what they looked up (the run's start, localized texts, which
+// kinds are shown) and skip work on unchanged values: after any sequence of
+// ticks and changes made elsewhere (the run row rewritten, a rollback, the
+// language, the slots), an update shows what a new run screen shows.
+TEST_F(RunVCTest, TicksShowWhatANewScreenShows) {
+  auto texts = [](RunView* v) {
+    std::vector<std::string> out;
+    for (int slot = 0; slot < kRunViewSlotCount; ++slot) {
+      for (ui::Label* l : {v->topCaptionLabel(slot), v->dataLabel(slot), v->botCaptionLabel(slot)})
+        out.push_back(l->text() + " @" + std::to_string(l->font().pointSize()));
+    }
+    out.push_back(v->statusLabel()->text());
+    out.push_back(v->badGPSTimeLabel()->text());
+    return out;
+  };
+  auto expectAsNew = [&](const char* when) {
+    SCOPED_TRACE(when);
+    runVC_->update_inst();
+    auto fresh = std::make_shared<RunVC>();
+    fresh->view()->setFrame(gfx::RectMake(0, 0, 320, 411));
+    fresh->update_inst();
+    EXPECT_EQ(texts(view_), texts(fresh->runView()));
+  };
+  const ns::Date t0 = ns::Clock::now();
+  int fix = 0;
+  auto ride = [&](int seconds) {
+    for (int i = 0; i < seconds; ++i, ++fix) {
+      loc::ScriptedSource::shared().addLocation(
+          loc::Location(loc::Coordinate2D{40.0 + 0.00003 * fix * (1 + fix % 7), -105.0 + 0.00001 * (fix % 13)},
+                        1600 + fix % 11, 5, 8, t0.dateByAddingTimeInterval(fix + 1)));
+    }
+    runFor(seconds);
+  };
+  expectAsNew("before the start");
+  Model::startAndWarn(false);
+  ride(47);
+  expectAsNew("riding");
+  const std::int32_t runID = Model::getCurrentRunID();
+  ASSERT_GT(runID, 0);
+  const std::string started = view_->statusLabel()->text();
+  auto setStart = [&](double hoursEarlier) {
+    SQLStatement stmt("UPDATE run SET startTime=? WHERE runID=?");
+    stmt.bindNSDate(t0.dateByAddingTimeInterval(-3600 * hoursEarlier));
+    stmt.bindInt(runID);
+    stmt.step();
+  };
+
+  // The start time rewritten by another path.
+  setStart(50);
+  ride(1);
+  EXPECT_NE(view_->statusLabel()->text(), started);
+  expectAsNew("start rewritten");
+
+  // Another language: the captions and the status follow on the next tick.
+  auto& env = platform::Environment::current();
+  const auto builtIn = env.resourcesDir.empty() ? ns::Bundle::main().resourcePath() : env.resourcesDir;
+  const auto resources = env.resourcesDir;
+  const auto languages = env.preferredLanguages;
+  const std::string dir = host_.home() + "/res";
+  std::filesystem::create_directories(dir + "/de.lproj");
+  for (const char* sub : {"en.lproj", "images", "clips"})
+    std::filesystem::create_directory_symlink(builtIn + "/" + sub, dir + "/" + sub);
+  std::ofstream(dir + "/de.lproj/Localizable.strings")
+      << "\"StartedAt\" = \"Begonnen %@\";\n\"distanceRunViewLabel\" = \"STRECKE\";\n";
+  env.resourcesDir = dir;
+  env.preferredLanguages = {"de"};
+  ride(5);
+  EXPECT_EQ(view_->statusLabel()->text().rfind("Begonnen ", 0), 0u) << view_->statusLabel()->text();
+  expectAsNew("in German");
+  env.resourcesDir = resources;
+  env.preferredLanguages = languages;
+  ride(5);
+  expectAsNew("in English again");
+
+  // Other kinds in the slots, then stopped.
+  const std::vector<std::int32_t> kinds = {10, 15, 23, 19, 2, 8};
+  for (int slot = 0; slot < kRunViewSlotCount; ++slot)
+    RunView::setDisplay_forSlot(kinds[static_cast<std::size_t>(slot)], slot);
+  ride(23);
+  expectAsNew("other kinds");
+  Model::stopAndWarn(false);
+  runFor(12);
+  expectAsNew("stopped");
+
+  // A rewrite seen, then rolled back (last: the transaction depth stays).
+  Model::startAndWarn(false);
+  ride(3);
+  const std::string kept = view_->statusLabel()->text();
+  SQLStatement::beginTransaction();
+  setStart(30);
+  expectAsNew("inside the transaction");
+  EXPECT_NE(view_->statusLabel()->text(), kept);
+  SQLStatement::rollback();
+  expectAsNew("rolled back");
+  EXPECT_EQ(view_->statusLabel()->text(), kept);
 }
 
 // With the support replay of a stored ride, long swipes ask for waypoints.

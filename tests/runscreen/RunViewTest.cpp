@@ -120,6 +120,31 @@ TEST_F(RunViewTest, SlotsAreFoundInOrderAndAChoiceIsStored) {
   EXPECT_EQ(shown(3), "||");
 }
 
+// showDisplay is asked dozens of times a tick and kept beside the slot list:
+// after every way the list changes it answers as a look through the list does.
+TEST_F(RunViewTest, ShownKindsFollowEveryChangeOfTheSlots) {
+  auto expectAsTheList = [](const char* when) {
+    for (std::int32_t kind : {-7, -1, 0, 1, 7, 9, 23, 40, 41, 63, 64, 99, 1000}) {
+      bool inList = false;
+      for (int slot = 0; slot < kRunViewSlotCount; ++slot) inList = inList || RunView::getDisplayForSlot(slot) == kind;
+      EXPECT_EQ(RunView::showDisplay(kind), inList) << when << ", kind " << kind;
+    }
+  };
+  expectAsTheList("loaded");
+  view({23, 9, 23, 99, 63, 64});
+  expectAsTheList("chosen");
+  RunView::setDisplay_forSlot(7, 1);
+  RunView::setDisplay_forSlot(-1, 3);
+  expectAsTheList("one replaced");
+  RunView::setDefaultSlots();
+  expectAsTheList("defaults");
+  setRow("1000,0,41,40,1,-7");
+  RunView::classRelease();
+  EXPECT_FALSE(RunView::showDisplay(0));
+  RunView::classInit();
+  expectAsTheList("read again");
+}
+
 // Time differences: a sign only where a digit 1-9 shows; beyond the largest time, 0.
 TEST_F(RunViewTest, TimeDifferencesCarryASignOnlyWhenTheyShowADigit) {
   view({23, 31, 8, 7, 7, 7});

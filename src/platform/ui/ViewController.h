@@ -30,6 +30,8 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   // Loads the view on first use.
   std::shared_ptr<View> view();
   bool isViewLoaded() const { return view_ != nullptr; }
+  // The view, or nullptr before it is loaded (loads nothing).
+  View* viewIfLoaded() const { return view_.get(); }
   void setView(std::shared_ptr<View> view);
   // Default: a plain view of the application frame that stretches both ways.
   virtual void loadView();
