@@ -35,7 +35,7 @@ std::map<std::string, Table>& tables() {
 // of languages. Points into tables(): a std::map never moves its values.
 struct TableChain {
   bool valid = false;
-  std::string root;
+  std::string resourcesDir;  // as the environment names it: "" for the default folder
   std::vector<std::string> preferred;
   std::vector<const Table*> tables;
 };
@@ -298,10 +298,12 @@ std::uint64_t gLocalizationStamp = 1;
 // languages stay: the run screen asks for a dozen strings every second.
 // Called with tablesMutex held.
 TableChain& currentChain() {
-  const std::string& root = resourceRoot();
-  const auto& preferred = platform::Environment::current().preferredLanguages;
+  const auto& env = platform::Environment::current();
+  const auto& preferred = env.preferredLanguages;
   TableChain& chain = tableChain();
-  if (!chain.valid || chain.root != root || chain.preferred != preferred) {
+  // The default folder is found once for the process: the environment's own value tells whether it changed.
+  if (!chain.valid || chain.resourcesDir != env.resourcesDir || chain.preferred != preferred) {
+    const std::string& root = resourceRoot();
     ++gLocalizationStamp;
     std::vector<std::string> languages;
     for (const auto& lang : preferred) {
@@ -313,7 +315,7 @@ TableChain& currentChain() {
     chain.tables.clear();
     for (const auto& lang : languages)
       chain.tables.push_back(&tableAt(root + "/" + lang + ".lproj/Localizable.strings"));
-    chain.root = root;
+    chain.resourcesDir = env.resourcesDir;
     chain.preferred = preferred;
     chain.valid = true;
   }
