@@ -6,8 +6,14 @@
 #include "ns/Bundle.h"
 
 namespace kelvo {
+namespace {
 
-std::uint64_t keptTextStamp() { return ns::Bundle::main().localizationStamp(); }
+// The stamp read when the outermost tick began; 0 outside ticks (stamps start above 0).
+std::uint64_t gTickStamp = 0;
+
+}  // namespace
+
+std::uint64_t keptTextStamp() { return gTickStamp ? gTickStamp : ns::Bundle::main().localizationStamp(); }
 
 const std::string& keptLocStr(const char* key, std::uint64_t stamp) {
   struct Kept {
@@ -21,6 +27,14 @@ const std::string& keptLocStr(const char* key, std::uint64_t stamp) {
     k.stamp = stamp;
   }
   return k.text;
+}
+
+KeptTextTick::KeptTextTick() : outermost_(gTickStamp == 0) {
+  if (outermost_) gTickStamp = ns::Bundle::main().localizationStamp();
+}
+
+KeptTextTick::~KeptTextTick() {
+  if (outermost_) gTickStamp = 0;
 }
 
 }  // namespace kelvo

@@ -13,4 +13,17 @@ std::uint64_t keptTextStamp();
 const std::string& keptLocStr(const char* key, std::uint64_t stamp);
 inline const std::string& keptLocStr(const char* key) { return keptLocStr(key, keptTextStamp()); }
 
+// One tick of the run screen: while it lasts the stamp is read once, not for
+// every display (nothing a tick does changes the tables or the languages).
+class KeptTextTick {
+ public:
+  KeptTextTick();
+  ~KeptTextTick();
+  KeptTextTick(const KeptTextTick&) = delete;
+  KeptTextTick& operator=(const KeptTextTick&) = delete;
+
+ private:
+  bool outermost_;
+};
+
 }  // namespace kelvo

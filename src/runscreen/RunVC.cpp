@@ -158,6 +158,7 @@ void RunVC::updateEverySecond() {
   if (tickGuard()) return;
   RunView* view = runView();
   if (!view) return;
+  const KeptTextTick tick;
   const auto activity = Model::getRunActivity();
   double runTime = 0;
   if (RunView::showDisplay(7)) {
@@ -234,6 +235,7 @@ void RunVC::updateEvery2Seconds() {
   if (tickGuard()) return;
   RunView* view = runView();
   if (!view) return;
+  const KeptTextTick tick;
   const auto activity = Model::getRunActivity();
   const std::int32_t measure = measureOf(activity);
   const bool speedBased = activity && activity->speedBased();
@@ -276,6 +278,7 @@ void RunVC::updateEvery5Seconds() {
   if (tickGuard()) return;
   RunView* view = runView();
   if (!view) return;
+  const KeptTextTick tick;
   const auto activity = Model::getRunActivity();
   const std::int32_t measure = measureOf(activity);
   const bool speedBased = activity && activity->speedBased();
@@ -432,6 +435,7 @@ void RunVC::updateEvery10Seconds() {
   if (tickGuard()) return;
   RunView* view = runView();
   if (!view) return;
+  const KeptTextTick tick;
   const std::int32_t measure = measureOf(Model::getRunActivity());
   double v = 0;
   if (RunView::showDisplay(1)) {
