@@ -19,26 +19,29 @@ double metersPerMajor(std::int32_t measure) {
   return gMetersPerNauticalMile;
 }
 
-// Made once: these run for every label of the run screen each second.
-const ns::NumberFormatter& formatter(const char* pattern) {
-  static const ns::NumberFormatter twoDecimals = [] {
-    ns::NumberFormatter f;
-    f.setPositiveFormat("0.00");
-    return f;
-  }();
-  static const ns::NumberFormatter oneDecimal = [] {
-    ns::NumberFormatter f;
-    f.setPositiveFormat("0.0");
-    return f;
-  }();
-  static const ns::NumberFormatter zeroDecimals = [] {
-    ns::NumberFormatter f;
-    f.setPositiveFormat("0");
-    return f;
-  }();
-  if (std::strcmp(pattern, "0.00") == 0) return twoDecimals;
-  if (std::strcmp(pattern, "0.0") == 0) return oneDecimal;
-  return zeroDecimals;
+ns::NumberFormatter formatterWithPattern(const char* pattern) {
+  ns::NumberFormatter f;
+  f.setPositiveFormat(pattern);
+  return f;
+}
+
+// Made once, each on its first use: these run for every label of the run
+// screen each second. Patterns "0", "0.0" and "0.00" by their fraction digits.
+const ns::NumberFormatter& formatter(int fractionDigits) {
+  switch (fractionDigits) {
+    case 2: {
+      static const ns::NumberFormatter twoDecimals = formatterWithPattern("0.00");
+      return twoDecimals;
+    }
+    case 1: {
+      static const ns::NumberFormatter oneDecimal = formatterWithPattern("0.0");
+      return oneDecimal;
+    }
+    default: {
+      static const ns::NumberFormatter zeroDecimals = formatterWithPattern("0");
+      return zeroDecimals;
+    }
+  }
 }
 
 std::string byMeasure(std::int32_t measure, const char* miles, const char* kilometers, const char* nautical) {
@@ -81,7 +84,7 @@ double roundp(double value, int places) {
 std::string DistanceMajorString(std::int32_t measure, double meters, bool longLabel, bool shortLabel, bool unlimited) {
   double v = roundp(DistanceMajor(measure, meters), 2);
   if (!unlimited && v > gMaxDistanceMajor) v = gMaxDistanceMajor;
-  std::string number = formatter("0.00").stringFromNumber(v);
+  std::string number = formatter(2).stringFromNumber(v);
   if (longLabel) {
     return ns::format("%@ %@", number,
                       v == 1.0 ? DistanceMajorLabelLongSingular(measure) : DistanceMajorLabelLong(measure));
@@ -99,14 +102,14 @@ std::string DistanceMinorString(std::int32_t measure, double meters, bool withLa
     if (v > gMaxDistanceMinor) v = gMaxDistanceMinor;
     if (v < -gMaxDistanceMinor) v = -gMaxDistanceMinor;
   }
-  std::string number = formatter("0").stringFromNumber(v);
+  std::string number = formatter(0).stringFromNumber(v);
   return withLabel ? ns::format("%@ %@", number, DistanceMinorLabel(measure)) : number;
 }
 
 std::string SpeedMajorString(std::int32_t measure, double metersPerSecond, bool withLabel) {
   double v = roundp(SpeedMajor(measure, metersPerSecond), 2);
   if (v > gMaxSpeedMajor) v = 0;
-  std::string number = formatter("0.00").stringFromNumber(v);
+  std::string number = formatter(2).stringFromNumber(v);
   if (!withLabel) return number;
   std::string fmt = byMeasure(measure, "majorSpeedMeasureMilesWithValue", "majorSpeedMeasureKilometersWithValue",
                               "majorSpeedMeasureNauticalMilesWithValue");
@@ -115,7 +118,7 @@ std::string SpeedMajorString(std::int32_t measure, double metersPerSecond, bool 
 
 std::string SpeedMinorString(std::int32_t measure, double metersPerSecond, bool withLabel) {
   double v = std::round(SpeedMinor(measure, metersPerSecond));
-  std::string number = formatter("0").stringFromNumber(v);
+  std::string number = formatter(0).stringFromNumber(v);
   if (!withLabel) return number;
   std::string fmt = byMeasure(measure, "minorSpeedMeasureMilesWithValue", "minorSpeedMeasureKilometersWithValue",
                               "minorSpeedMeasureNauticalMilesWithValue");
@@ -131,14 +134,14 @@ std::string PaceMajorString(std::int32_t measure, double secondsPerMeter, bool w
 
 std::string CaloriesString(double kilocalories, bool withLabel) {
   double v = gAppUseCalories ? kilocalories : kilocalories * gKilojoulesPerCalorie;
-  std::string number = formatter("0").stringFromNumber(std::round(v));
+  std::string number = formatter(0).stringFromNumber(std::round(v));
   if (!gAppUseCalories && withLabel) return number + ns::format(" %@", LocStr("SettingsKilojoulesAbbrev"));
   return number;
 }
 
-std::string ZeroDecimalsNumberString(double value) { return formatter("0").stringFromNumber(std::round(value)); }
+std::string ZeroDecimalsNumberString(double value) { return formatter(0).stringFromNumber(std::round(value)); }
 
-std::string OneDecimalNumberString(double value) { return formatter("0.0").stringFromNumber(value); }
+std::string OneDecimalNumberString(double value) { return formatter(1).stringFromNumber(value); }
 
 std::string FormatTimeIntervalForCSV(double seconds) {
   double r = std::round(seconds);
