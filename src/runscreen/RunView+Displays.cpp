@@ -123,14 +123,18 @@ void RunView::sign(std::string& text, bool negative, bool showPlus) const {
 
 // ---- formats ----
 
-void RunView::formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(double seconds, ui::Label* label,
-                                                                                 bool allowNegative, bool showPlus,
-                                                                                 bool adjustFontSize) {
+std::string RunView::timeIntervalText(double seconds, bool allowNegative, bool showPlus) const {
   if (!allowNegative && seconds < 0) seconds = 0;
   if (seconds > gMaxTimeInterval || seconds < -gMaxTimeInterval || std::isnan(seconds)) seconds = 0;
   std::string text = TimeIntervalFormatter::stringFromTimeInterval_unlimited(std::fabs(seconds), false);
   sign(text, seconds < 0, showPlus && seconds > 0);
-  setDataText(label, text, adjustFontSize);
+  return text;
+}
+
+void RunView::formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(double seconds, ui::Label* label,
+                                                                                 bool allowNegative, bool showPlus,
+                                                                                 bool adjustFontSize) {
+  setDataText(label, timeIntervalText(seconds, allowNegative, showPlus), adjustFontSize);
 }
 
 void RunView::formatDistanceMajor_distanceMeasure_intoLabel_allowNegative_showPlus_adjustFontSize(
@@ -254,13 +258,19 @@ void RunView::setRunTime_stoppedTime_activity(double runTime, double stoppedTime
   if (activity) {
     if (auto type = activity->activityType()) caption = &timeCaption(*type);
   }
+  // The stopped time stands still while the run time ticks on: formatted when it moves.
+  StoppedText& stopped = stoppedText_;
+  if (!stopped.valid || stopped.seconds != stoppedTime) {
+    stopped.text = timeIntervalText(stoppedTime, false, false);
+    stopped.seconds = stoppedTime;
+    stopped.valid = true;
+  }
   for (std::int32_t slot = nextSlot_runViewDisplayID(-1, 7); slot >= 0; slot = nextSlot_runViewDisplayID(slot, 7)) {
     const auto i = static_cast<std::size_t>(slot);
     topCaptionLabels_[i]->setText(*caption);
     formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(runTime, dataLabels_[i].get(), false, false,
                                                                        true);
-    formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(stoppedTime, botCaptionLabels_[i].get(), false,
-                                                                       false, false);
+    setDataText(botCaptionLabels_[i].get(), stopped.text, false);
   }
 }
 

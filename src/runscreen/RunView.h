@@ -213,6 +213,8 @@ class RunView : public ui::View, public ui::AlertViewDelegate {
   void setDataText(ui::Label* label, const std::string& text, bool adjustFontSize);
   // Puts the sign before the text, only when it shows a digit 1 to 9.
   void sign(std::string& text, bool negative, bool showPlus) const;
+  // A time as the format functions write it.
+  std::string timeIntervalText(double seconds, bool allowNegative, bool showPlus) const;
 
   std::shared_ptr<ui::Label> getCaptionLabelWithFrame(const gfx::Rect& frame);
   std::shared_ptr<ui::Label> getDataLabelWithFrame_enhanced(const gfx::Rect& frame, bool enhanced);
@@ -246,6 +248,12 @@ class RunView : public ui::View, public ui::AlertViewDelegate {
   std::shared_ptr<ui::AlertView> alertWaypointForward_, alertWaypointBackward_, alertWaypointSet_,
       alertWaypointClearAll_;
   std::optional<ns::Date> startPressedTime_;
+  // The run time kind's stopped time and its text.
+  struct StoppedText {
+    bool valid = false;
+    double seconds = 0;
+    std::string text;
+  } stoppedText_;
 };
 
 }  // namespace kelvo
