@@ -56,10 +56,6 @@ CalendarSpanVC::CalendarSpanVC(std::int32_t span) : ui::TableViewController(ui::
     navigationItem()->setBackBarButtonItem(std::make_shared<ui::BarButtonItem>(
         LocStr("CalendarSummaries"), ui::kBarButtonItemStylePlain, nullptr, nullptr));
   }
-  labelSizeCalsSpeed_ = labelSizeWithLabelStrings(captionKeys(true, true));
-  labelSizeCalsPace_ = labelSizeWithLabelStrings(captionKeys(true, false));
-  labelSizeNoCalsSpeed_ = labelSizeWithLabelStrings(captionKeys(false, true));
-  labelSizeNoCalsPace_ = labelSizeWithLabelStrings(captionKeys(false, false));
 }
 
 gfx::Size CalendarSpanVC::labelSizeWithLabelStrings(const std::vector<std::string>& keys) {
@@ -80,6 +76,13 @@ gfx::Size CalendarSpanVC::labelSizeWithLabelStrings(const std::vector<std::strin
 }
 
 gfx::Size CalendarSpanVC::labelSizeFor(bool cals, bool speed) const {
+  if (!labelSizesMeasured_) {
+    labelSizesMeasured_ = true;
+    labelSizeCalsSpeed_ = labelSizeWithLabelStrings(captionKeys(true, true));
+    labelSizeCalsPace_ = labelSizeWithLabelStrings(captionKeys(true, false));
+    labelSizeNoCalsSpeed_ = labelSizeWithLabelStrings(captionKeys(false, true));
+    labelSizeNoCalsPace_ = labelSizeWithLabelStrings(captionKeys(false, false));
+  }
   if (cals) return speed ? labelSizeCalsSpeed_ : labelSizeCalsPace_;
   return speed ? labelSizeNoCalsSpeed_ : labelSizeNoCalsPace_;
 }

@@ -174,7 +174,9 @@ class CalendarSpanVC : public ui::TableViewController {
   std::shared_ptr<ui::ViewController> nextController_;
   std::shared_ptr<ns::DateComponents> currentDateComponents_;
   std::shared_ptr<CalendarRunArray> runSpans_;
-  gfx::Size labelSizeCalsSpeed_, labelSizeCalsPace_, labelSizeNoCalsSpeed_, labelSizeNoCalsPace_;
+  // Measured when a row first needs them: the span screens are all built at launch, most never shown.
+  mutable bool labelSizesMeasured_ = false;
+  mutable gfx::Size labelSizeCalsSpeed_, labelSizeCalsPace_, labelSizeNoCalsSpeed_, labelSizeNoCalsPace_;
 };
 
 // Its stack is built by the tab bar.
