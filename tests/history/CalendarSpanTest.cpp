@@ -12,6 +12,9 @@
 #include "history/CalendarRunArray.h"
 #include "history/CalendarVC.h"
 #include "storage/RecordsTestSupport.h"
+#include "ui/Label.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 
 namespace kelvo {
 namespace {
@@ -76,6 +79,34 @@ TEST_F(CalendarSpanTest, AWeekOfTwoActivitiesIsOneSectionOfTwoRows) {
   CalendarSpanVC all(5);
   EXPECT_EQ(all.numberOfSectionsInTableView(nullptr), 1);
   EXPECT_FALSE(all.tableView_titleForHeaderInSection(nullptr, 0).has_value());
+}
+
+// A row's caption column is as wide as its widest caption and its lines as high as the tallest, for
+// each row kind, measured when the rows are shown rather than when the screen was made.
+TEST_F(CalendarSpanTest, RowCaptionColumnsFitAFreshMeasureOfTheirCaptions) {
+  CalendarSpanVC weeks(2);
+  insertRun(4, "2012-03-05 08:00:00", 3600, 30000, 0);
+  insertRun(2, "2012-03-06 08:00:00", 1800, 3000, 150);
+  ASSERT_EQ(weeks.numberOfSectionsInTableView(nullptr), 1);
+  ASSERT_EQ(weeks.tableView_numberOfRowsInSection(nullptr, 0), 2);
+  ui::TableView table(gfx::RectMake(0, 0, 320, 400), ui::kTableViewStylePlain);
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    const auto texts = CalendarSpanVC::rowTexts(*weeks.runSpans()->runWithIndexPath({0, row}));
+    gfx::Size largest{0, 0};
+    for (const auto& caption : lines(texts.captions)) {
+      const gfx::Size size = gfx::sizeWithFont(caption, gfx::Font::systemFontOfSize(14));
+      largest.width = std::max(largest.width, size.width);
+      largest.height = std::max(largest.height, size.height);
+    }
+    EXPECT_EQ(weeks.tableView_heightForRowAtIndexPath(nullptr, {0, row}),
+              largest.height * static_cast<float>(texts.lines) + 6);
+    auto cell = weeks.tableView_cellForRowAtIndexPath(&table, {0, row});
+    auto* captions = dynamic_cast<ui::Label*>(cell->contentView()->viewWithTag(2000));
+    ASSERT_NE(captions, nullptr);
+    EXPECT_EQ(captions->frame().size.width, largest.width);
+    EXPECT_EQ(captions->frame().size.height, largest.height * static_cast<float>(texts.lines));
+  }
 }
 
 // The caption sizes are kept between screens; they must match a fresh measure of the texts, also once
