@@ -603,12 +603,15 @@ void Model::updateRunRecordBeforeStop() {
   double batteryUsage = batteryUsage_ + (used > 0 ? used : 0);
   double badGPSTime = 0;
   getRunBadGPSTime(&badGPSTime);
+  const std::int32_t runID = currentRun_.runID(runStateMachine_->runState());
+  const std::uint64_t generation = SQLStatement::runTableGeneration();
   SQLStatement& stmt = *updateRunRecordBeforeStopStmt_;
   stmt.bindDouble(badGPSTime);
   stmt.bindDouble(batteryUsage);
-  stmt.bindInt(currentRun_.runID(runStateMachine_->runState()));
+  stmt.bindInt(runID);
   stmt.step();
   stmt.reset();
+  Run::runUsageWritten(runID, generation);
 }
 
 void Model::updateRunRecordAfterStop() {
@@ -647,7 +650,8 @@ void Model::updateRunRecordAfterStop() {
   stmt.bindInt(runID);
   stmt.step();
   stmt.reset();
-  Run::runTotalsWritten(runID, generation);
+  const Run::RunTotals written{runTime, stoppedTime, distance, ascent, descent, calories};
+  Run::runTotalsWritten(runID, generation, &written);
 }
 
 double Model::batteryLevel() const {

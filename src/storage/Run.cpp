@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "foundation/AppShell.h"
 #include "foundation/Applog.h"
@@ -117,8 +118,10 @@ struct RunRowMemo {
   bool official = false;
 };
 
+RunRowMemo gRunRowMemo;
+
 const RunRowMemo& runRow(std::int32_t runID) {
-  static RunRowMemo memo;
+  RunRowMemo& memo = gRunRowMemo;
   const std::uint64_t generation = SQLStatement::runTableGeneration();
   if (memo.valid && memo.runID == runID && memo.generation == generation) return memo;
   memo = RunRowMemo{};
@@ -961,12 +964,41 @@ bool Run::getLastTimeOffset_forRun(double* pTimeOffset, std::int32_t runID) {
   return true;
 }
 
-void Run::runTotalsWritten(std::int32_t runID, std::uint64_t generationBefore) {
+namespace {
+
+// A double as a read of what was just bound would return it, when that is the same value: SQLite
+// keeps no NaN (it binds as NULL) and no negative zero (a REAL column stores it as the integer 0).
+bool readsBackAsBound(double value) { return !std::isnan(value) && !(value == 0 && std::signbit(value)); }
+
+}  // namespace
+
+void Run::runTotalsWritten(std::int32_t runID, std::uint64_t generationBefore, const RunTotals* written) {
   // One generation on: the run table changed by that row alone.
   const std::uint64_t generation = SQLStatement::runTableGeneration();
+  if (generation != generationBefore + 1) return;
   RunFlagsMemo& flags = gRunFlagsMemo;
-  if (generation == generationBefore + 1 && flags.valid && flags.runID == runID && flags.generation == generationBefore)
-    flags.generation = generation;
+  if (flags.valid && flags.runID == runID && flags.generation == generationBefore) flags.generation = generation;
+  RunRowMemo& row = gRunRowMemo;
+  if (!written || !row.valid || !row.found || row.runID != runID || row.generation != generationBefore) return;
+  const double values[] = {written->runTime, written->stoppedTime, written->distance,
+                           written->ascent,  written->descent,     written->calories};
+  if (!std::all_of(std::begin(values), std::end(values), readsBackAsBound)) return;
+  row.runTime = written->runTime;
+  row.stoppedTime = written->stoppedTime;
+  row.distance = written->distance;
+  row.ascent = written->ascent;
+  row.descent = written->descent;
+  row.calories = written->calories;
+  row.generation = generation;
+}
+
+void Run::runUsageWritten(std::int32_t runID, std::uint64_t generationBefore) {
+  const std::uint64_t generation = SQLStatement::runTableGeneration();
+  if (generation != generationBefore + 1) return;
+  RunFlagsMemo& flags = gRunFlagsMemo;
+  if (flags.valid && flags.runID == runID && flags.generation == generationBefore) flags.generation = generation;
+  RunRowMemo& row = gRunRowMemo;
+  if (row.valid && row.runID == runID && row.generation == generationBefore) row.generation = generation;
 }
 
 bool Run::computeRunTime_stoppedTime_forRun(double* pRunTime, double* pStoppedTime, std::int32_t runID) {

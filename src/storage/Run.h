@@ -215,8 +215,14 @@ class Run : public ns::Object {
   // One UPDATE of the run's row has just written its totals (times, distance,
   // climb, calories, fastest speed and pace) and nothing else; `generationBefore`
   // is the run table's generation from before it. What is kept of the row's
-  // other columns stays valid when that UPDATE was the table's only change.
-  static void runTotalsWritten(std::int32_t runID, std::uint64_t generationBefore);
+  // other columns stays valid when that UPDATE was the table's only change, and
+  // so does what is kept of its totals, given the values `written`.
+  struct RunTotals {
+    double runTime = 0, stoppedTime = 0, distance = 0, ascent = 0, descent = 0, calories = 0;
+  };
+  static void runTotalsWritten(std::int32_t runID, std::uint64_t generationBefore, const RunTotals* written = nullptr);
+  // The same for an UPDATE of the row's bad-GPS time and battery usage alone.
+  static void runUsageWritten(std::int32_t runID, std::uint64_t generationBefore);
   static void getMaxSpeed_minPace_forRun_recomputeAndUpdate(double* pMaxSpeed, double* pMinPace, std::int32_t runID,
                                                             bool recomputeAndUpdate);
   static double getDescentForRun_recomputeAndUpdate(std::int32_t runID, bool recomputeAndUpdate);

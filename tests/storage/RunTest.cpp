@@ -2,6 +2,7 @@
 // per-column access, deletion with the per-run rows, renumbering, derived values
 // and calories.
 #include <cmath>
+#include <cstring>
 
 #include "RecordsTestSupport.h"
 #include "foundation/Units.h"
@@ -318,6 +319,106 @@ TEST_F(RunTest, RunFlagsReadTogetherFollowTheirRunAndTheSchema) {
   SQLStatement::executeWithSQL("ALTER TABLE run ADD stopDetection BOOLEAN DEFAULT 1");
   EXPECT_TRUE(kelvo::Run::getStopDetection(a));
   EXPECT_EQ(kelvo::Run::activityIDForRun(a), 4);
+}
+
+// The recorder's own UPDATEs keep the run row as it was read, with the totals
+// they wrote: what it then answers is what a fresh read of the row answers, for
+// values SQLite stores otherwise (NaN, negative zero), after another writer's
+// change to the row, and after a rollback.
+TEST_F(RunTest, RunRowKeptOverTheRecordersWritesReadsAsAFreshRead) {
+  using Totals = kelvo::Run::RunTotals;
+  const std::int32_t a = addRun(0, 600, 2000, 4, false, 70);
+  const std::int32_t b = addRun(0, 600, 2000, 4, false, 81);
+  auto kept = [](std::int32_t runID) {
+    Totals t;
+    EXPECT_TRUE(
+        kelvo::Run::
+            getInfoForRun_pRouteID_pActivityID_pStartTime_pStartTimeZone_pRunTime_pStoppedTime_pDistance_pAscent_pDescent_pCalories_pWeight_pOfficial(
+                runID, nullptr, nullptr, nullptr, nullptr, &t.runTime, &t.stoppedTime, &t.distance, &t.ascent,
+                &t.descent, &t.calories, nullptr, nullptr));
+    return t;
+  };
+  auto fresh = [](std::int32_t runID) {
+    SQLStatement stmt("SELECT runTime, stoppedTime, distance, ascent, descent, calories FROM run WHERE runID=?");
+    stmt.bindInt(runID);
+    EXPECT_EQ(stmt.step(), 100);  // a row
+    Totals t;
+    for (double* v : {&t.runTime, &t.stoppedTime, &t.distance, &t.ascent, &t.descent, &t.calories})
+      *v = stmt.columnDouble();
+    return t;
+  };
+  auto expectSame = [&](std::int32_t runID, const char* when) {
+    const Totals k = kept(runID), f = fresh(runID);
+    // Bit for bit: a negative zero shown where the row holds zero prints as "-0".
+    EXPECT_EQ(std::memcmp(&k, &f, sizeof k), 0)
+        << when << ": kept " << k.runTime << " " << k.stoppedTime << " " << k.distance << " " << k.ascent << " "
+        << k.descent << " " << k.calories << ", read " << f.runTime << " " << f.stoppedTime << " " << f.distance << " "
+        << f.ascent << " " << f.descent << " " << f.calories;
+  };
+  // The recorder's two UPDATEs of a save, each announced.
+  auto save = [](std::int32_t runID, const Totals& t) {
+    std::uint64_t before = SQLStatement::runTableGeneration();
+    {
+      SQLStatement usage("UPDATE run SET badGPSTime=?, batteryUsage=? WHERE runID=?");
+      usage.bindDouble(3);
+      usage.bindDouble(0.25);
+      usage.bindInt(runID);
+      usage.step();
+    }
+    kelvo::Run::runUsageWritten(runID, before);
+    before = SQLStatement::runTableGeneration();
+    SQLStatement totals(
+        "UPDATE run SET runTime=?, stoppedTime=?, distance=?, ascent=?, descent=?, calories=?, maxSpeed=?, "
+        "minPace=? WHERE runID=?");
+    for (double v : {t.runTime, t.stoppedTime, t.distance, t.ascent, t.descent, t.calories, 9.0, 0.1})
+      totals.bindDouble(v);
+    totals.bindInt(runID);
+    totals.step();
+    kelvo::Run::runTotalsWritten(runID, before, &t);
+  };
+
+  const double nan = std::nan("");
+  const struct {
+    const char* name;
+    Totals totals;
+  } cases[] = {
+      {"plain", {1234.5, 12.25, 10432.123456789012, 55.5, 44.25, 321.0987654321}},
+      {"whole numbers", {1800, 0, 9000, 0, 0, 0.1}},
+      {"zeros", {0, 0, 0, 0, 0, 0}},
+      {"negative zero", {1800, -0.0, 9000, 1, 2, 3}},
+      {"NaN", {1800, 0, 9000, nan, 2, 3}},
+      {"large", {1e15 + 0.5, 3e9, 4.0e7, 8848.8, 10994.1, 1e300}},
+  };
+  for (const auto& c : cases) {
+    expectSame(b, "before");
+    save(b, c.totals);
+    expectSame(b, c.name);
+  }
+
+  // Another writer between the reads: the next save's values or its own are read.
+  kept(b);
+  SQLStatement::executeWithSQLFormat("UPDATE run SET calories=77 WHERE runID=%d", b);
+  expectSame(b, "another writer");
+  const std::uint64_t before = SQLStatement::runTableGeneration();
+  SQLStatement::executeWithSQLFormat("UPDATE run SET distance=5 WHERE runID=%d", b);
+  SQLStatement::executeWithSQLFormat("UPDATE run SET runTime=6 WHERE runID=%d", b);
+  const Totals announced{6, 0, 5, 0, 0, 0};
+  kelvo::Run::runTotalsWritten(b, before, &announced);
+  expectSame(b, "two writes announced as one");
+
+  // Another run's save leaves this run's row to be read again.
+  kept(b);
+  save(a, {100, 1, 2, 3, 4, 5});
+  expectSame(b, "other run saved");
+  expectSame(a, "other run");
+
+  // A save rolled back.
+  expectSame(b, "before the rollback");
+  SQLStatement::beginTransaction();
+  save(b, {4321, 1, 2, 3, 4, 5});
+  expectSame(b, "inside the transaction");
+  SQLStatement::rollback();
+  expectSame(b, "rolled back");
 }
 
 TEST_F(RunTest, MostRecentRuns) {
