@@ -267,7 +267,9 @@ bool bnxRulesFromText(const std::string& text, BnxSpec* spec, std::string* error
     }
     groups.push_back(std::move(g));
   }
-  for (const auto& [name, entries] : lists) {
+  for (const auto& [listName, entries] : lists) {
+    // A structured binding can't be captured by clang 14's lambdas.
+    const std::string& name = listName;
     auto g = std::find_if(groups.begin(), groups.end(), [&](const TextGroup& t) { return t.name == name; });
     if (g == groups.end() || g->sub) return fail("list of " + name + ": no such rule");
     for (const std::string& e : entries) {
