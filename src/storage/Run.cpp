@@ -231,6 +231,13 @@ std::int32_t getIntColumn(const char* sql, std::int32_t runID) {
   return stmt.columnInt();
 }
 
+double getDoubleColumn(const char* sql, std::int32_t runID) {
+  SQLStatement stmt(sql);
+  stmt.bindInt(runID);
+  stmt.step();
+  return stmt.columnDouble();
+}
+
 bool getBoolColumn(const char* sql, std::int32_t runID) {
   SQLStatement stmt(sql);
   stmt.bindInt(runID);
@@ -970,14 +977,21 @@ namespace {
 // keeps no NaN (it binds as NULL) and no negative zero (a REAL column stores it as the integer 0).
 bool readsBackAsBound(double value) { return !std::isnan(value) && !(value == 0 && std::signbit(value)); }
 
+// After an UPDATE of a run's row that leaves the kept flags' columns alone: when it was the run
+// table's only change (one generation on), the flags stay valid. The new generation, else 0.
+std::uint64_t keepFlagsOverOwnUpdate(std::int32_t runID, std::uint64_t generationBefore) {
+  const std::uint64_t generation = SQLStatement::runTableGeneration();
+  if (generation != generationBefore + 1) return 0;
+  RunFlagsMemo& flags = gRunFlagsMemo;
+  if (flags.valid && flags.runID == runID && flags.generation == generationBefore) flags.generation = generation;
+  return generation;
+}
+
 }  // namespace
 
 void Run::runTotalsWritten(std::int32_t runID, std::uint64_t generationBefore, const RunTotals* written) {
-  // One generation on: the run table changed by that row alone.
-  const std::uint64_t generation = SQLStatement::runTableGeneration();
-  if (generation != generationBefore + 1) return;
-  RunFlagsMemo& flags = gRunFlagsMemo;
-  if (flags.valid && flags.runID == runID && flags.generation == generationBefore) flags.generation = generation;
+  const std::uint64_t generation = keepFlagsOverOwnUpdate(runID, generationBefore);
+  if (!generation) return;
   RunRowMemo& row = gRunRowMemo;
   if (!written || !row.valid || !row.found || row.runID != runID || row.generation != generationBefore) return;
   const double values[] = {written->runTime, written->stoppedTime, written->distance,
@@ -993,10 +1007,8 @@ void Run::runTotalsWritten(std::int32_t runID, std::uint64_t generationBefore, c
 }
 
 void Run::runUsageWritten(std::int32_t runID, std::uint64_t generationBefore) {
-  const std::uint64_t generation = SQLStatement::runTableGeneration();
-  if (generation != generationBefore + 1) return;
-  RunFlagsMemo& flags = gRunFlagsMemo;
-  if (flags.valid && flags.runID == runID && flags.generation == generationBefore) flags.generation = generation;
+  const std::uint64_t generation = keepFlagsOverOwnUpdate(runID, generationBefore);
+  if (!generation) return;
   RunRowMemo& row = gRunRowMemo;
   if (row.valid && row.runID == runID && row.generation == generationBefore) row.generation = generation;
 }
@@ -1152,14 +1164,8 @@ struct CalorieInputs {
 };
 
 bool calorieInputs(std::int32_t runID, bool flat, CalorieInputs* in) {
-  if (const RunFlagsMemo* flags = runFlags(runID)) {
-    in->weight = flags->weight;
-  } else {
-    SQLStatement stmt("SELECT weight FROM run WHERE runID=?");
-    stmt.bindInt(runID);
-    stmt.step();
-    in->weight = stmt.columnDouble();
-  }
+  const RunFlagsMemo* flags = runFlags(runID);
+  in->weight = flags ? flags->weight : getDoubleColumn("SELECT weight FROM run WHERE runID=?", runID);
   if (in->weight <= 0) return false;
   auto activity = Run::activityForRun(runID);
   if (!activity || !activity->supportsCalories()) return false;
