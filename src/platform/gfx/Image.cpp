@@ -3,12 +3,12 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
 
 #include "ns/Bundle.h"
+#include "ns/FileManager.h"
 #include "ns/Log.h"
 
 namespace gfx {
@@ -23,20 +23,6 @@ struct ImageStore {
 ImageStore& store() {
   static ImageStore s;
   return s;
-}
-
-// The whole file; nullopt when it cannot be read.
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[16384];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (!ok) return std::nullopt;
-  return bytes;
 }
 
 // Width and height from the PNG signature and IHDR chunk; false when the bytes do not start a PNG.
@@ -156,7 +142,7 @@ std::shared_ptr<Image> Image::imageNamed(const std::string& name) {
     std::error_code ec;
     std::string path = (dir / c.file).string();
     if (!std::filesystem::is_regular_file(path, ec)) continue;
-    std::optional<std::vector<std::uint8_t>> bytes = readFile(path);
+    std::optional<ns::Data> bytes = ns::FileManager::defaultManager().contentsAtPath(path);
     int width = 0, height = 0;
     if (!bytes || !pngHeaderSize(*bytes, &width, &height)) continue;
     auto pixels = std::make_shared<Pixels>(std::move(*bytes), std::move(path));
