@@ -52,6 +52,12 @@ TEST(Picola, RatioAndLimits) {
   const Samples v = kit::vowel(140, 16000, kit::vowelFormants('a'), 8000);
   EXPECT_EQ(stretch(v, 150, 40, 500), stretch(v, 150, 60, 350));
   EXPECT_EQ(stretch(v, 100), v);
+
+  // Limits that leave no period of two samples or more (9000 Hz: one sample at 16 kHz, 20000 Hz: none) pass
+  // the signal through instead of dividing by zero or waiting for input that is never taken.
+  for (int lowest : {9000, 20000}) {
+    for (int percent : {50, 150}) EXPECT_EQ(stretch(v, percent, lowest, lowest), v) << lowest << " " << percent;
+  }
 }
 
 TEST(Picola, SpeedChangesLengthNotPitch) {

@@ -12,7 +12,7 @@ using namespace speech;
 namespace {
 
 struct Field {
-  char text[33];
+  char text[33] = {};
   char guard[8];
   Field() { std::memset(guard, 0x5A, sizeof guard); }
   void check() const {
