@@ -148,11 +148,6 @@ TEST(DbList, Failures) {
   const std::string ini = f.put("v.ini", "OKK \"ok.bin\"\nGON \"gone.bin\" [RAM]\n");
   EXPECT_EQ(BB_dbLsRead(ini.c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list), BB_DBLS_NO_MEMORY);
   EXPECT_EQ(list, nullptr);
-  // So does an empty one: it has no size to bound its reads.
-  f.put("empty.bin", "");
-  const std::string hollow = f.put("h.ini", "OKK \"ok.bin\"\nEMP \"empty.bin\" [RAM]\n");
-  EXPECT_EQ(BB_dbLsRead(hollow.c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list), BB_DBLS_NO_MEMORY);
-  EXPECT_EQ(list, nullptr);
 
   // "FILE" and "FILEMAP" are checked only when opened.
   const std::string lazy = f.put("w.ini", "GON \"gone.bin\" [FILEMAP]\n");

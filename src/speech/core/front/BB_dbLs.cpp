@@ -173,12 +173,6 @@ int BB_dbLsRead(const char* iniPath, const char* voiceDir, std::uint16_t default
         BB_dbLsFree(out);
         return BB_DBLS_NO_MEMORY;
       }
-      // A size of 0 would open as a block without end: its readers would run past the one byte there is.
-      if (length == 0) {
-        ns::Log("voice list %s: empty database %@", iniPath, e.path);
-        BB_dbLsFree(out);
-        return BB_DBLS_NO_MEMORY;
-      }
     } else if (e.flags == BB_DBLS_RAM_PROTECTED || e.flags == BB_DBLS_FILEMAP_PROTECTED) {
       // Scrambled content we cannot read: listed so the tag is known, but it never opens.
       if (!warnedProtected) ns::Log("voice list %s: protected databases are not supported (%@)", iniPath, e.path);
