@@ -103,6 +103,28 @@ TEST_F(FacebookClientTest, APublishStoresThePostIDWithoutQuotesAndFalseStoresNot
   EXPECT_TRUE(facebook.callsTo("/method/status.set").empty());
 }
 
+TEST_F(FacebookClientTest, AnErrorPageFailsTheCallAndStoresNoPostID) {
+  connect();
+  TXFacebook::setOnStartPostID(std::string("100001_1"));
+  auto call = std::make_shared<TXFacebook>();
+  facebook.answerNextWithStatus("stream.publish", 502, "<html><body>Bad Gateway, try later</body></html>", "text/html");
+  call->facebookStreamPublishAndSaveOnStartPostID("first");
+  ASSERT_TRUE(
+      waitFor([&] { return applogText(100000).find("TXFacebook requestDidFailWithError") != std::string::npos; }));
+  EXPECT_EQ(TXFacebook::onStartPostID(), std::optional<std::string>("100001_1"));
+  EXPECT_EQ(count("FacebookPostNotification"), 0u);
+
+  // A status typed on the tab: the alert names the HTTP status.
+  call = std::make_shared<TXFacebook>();
+  call->setShowAlertOnError(true);
+  facebook.answerNextWithStatus("status.set", 500, "Internal Server Error", "text/plain");
+  call->facebookSetStatus("hello");
+  ASSERT_TRUE(waitFor([&] { return topAlert() != nullptr; }));
+  EXPECT_NE(topAlert()->message().find("500"), std::string::npos) << topAlert()->message();
+  EXPECT_EQ(count("FacebookPostNotification"), 0u);
+  EXPECT_TRUE(TXFacebook::facebookConnected()) << "not an expired session";
+}
+
 TEST_F(FacebookClientTest, AnExpiredTokenShowsOneAlertAndLogsOut) {
   connect();
   facebook.answerNext("status.set", R"({"error_code":190,"error_msg":"Error validating access token"})");

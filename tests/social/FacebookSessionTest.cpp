@@ -203,6 +203,41 @@ TEST_F(FacebookSessionTest, RepliesBecomeResultsOrErrors) {
   }
 }
 
+TEST_F(FacebookSessionTest, AnHTTPErrorStatusIsNeverAResult) {
+  struct Case {
+    const char* reply;
+    int status;
+    int errorCode;  // 0: a result
+  };
+  const std::vector<Case> cases = {
+      {"<html>Internal Server Error</html>", 500, 10000},
+      {"", 503, 10000},
+      {R"({"id":"7"})", 404, 10000},
+      {"\"100001_42\"", 502, 10000},
+      {"true", 500, 10000},
+      // The service's own error dictionary wins over the status.
+      {R"({"error_code":190,"error_msg":"Session has expired"})", 400, 190},
+      {"\"100001_42\"", 200, 0},
+      {R"({"id":"7"})", 201, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.reply);
+    FBRequest::Reply reply = FBRequest::parseResponseData_status(data(c.reply), c.status);
+    if (c.errorCode) {
+      ASSERT_TRUE(reply.error);
+      EXPECT_FALSE(reply.result);
+      EXPECT_EQ(reply.error->code, c.errorCode);
+      EXPECT_EQ(reply.error->domain, "facebookErrDomain");
+      if (c.errorCode == 10000) {
+        EXPECT_EQ(reply.error->userInfo["error_msg"].stringValue().rfind(std::to_string(c.status), 0), 0u);
+      }
+    } else {
+      EXPECT_FALSE(reply.error);
+      EXPECT_TRUE(reply.result);
+    }
+  }
+}
+
 TEST_F(FacebookSessionTest, APostWithAnImageReachesTheServiceWhole) {
   connect();
   auto png = gfx::Image::imageNamed("iconSettings.png");

@@ -130,6 +130,12 @@ TEST_F(FacebookWallTest, FailuresAndEmptyRepliesKeepTheList) {
   FacebookWall::updateAndShowAlertOnError(false);
   ASSERT_TRUE(waitFor([] { return applogText(100000).find("FacebookWall requestDidLoad") != std::string::npos; }));
   EXPECT_EQ(wall().size(), 1u);
+  // A server's error page is a failed refresh, which screens hear of, not a reply.
+  facebook.answerNextWithStatus("facebook.fql.multiquery", 503, "<html>Service Unavailable</html>", "text/html");
+  failedWhenNotified = false;
+  ASSERT_TRUE(update());
+  EXPECT_TRUE(failedWhenNotified);
+  EXPECT_EQ(wall().size(), 1u);
   ns::NotificationCenter::defaultCenter().removeObserver(&failedWhenNotified);
 
   // Logged out: the list is not shown, and a refresh sends nothing.

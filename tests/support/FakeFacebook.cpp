@@ -78,6 +78,7 @@ struct FakeFacebook::State {
   std::optional<std::string> expiresIn_ = std::string("0");
   std::optional<std::string> loginError_;
   std::map<std::string, std::string> nextAnswer_;
+  std::map<std::string, HttpTestServer::Response> nextResponse_;
   std::vector<WallPost> posts_;
   std::vector<WallComment> comments_;
   std::vector<User> users_;
@@ -176,6 +177,11 @@ HttpTestServer::Response FakeFacebook::State::method(const HttpTestServer::Reque
   if ((r.method == "POST") != post) return refuse(name + " with " + r.method);
   std::lock_guard<std::mutex> lock(mutex_);
   calls_.push_back(call);
+  if (auto response = nextResponse_.find(name); response != nextResponse_.end()) {
+    HttpTestServer::Response answer = response->second;
+    nextResponse_.erase(response);
+    return answer;
+  }
   auto next = nextAnswer_.find(name);
   if (next != nextAnswer_.end()) {
     std::string body = next->second;
@@ -240,6 +246,11 @@ void FakeFacebook::setLoginError(std::optional<std::string> errorFragment) {
 void FakeFacebook::answerNext(const std::string& method, const std::string& body) {
   std::lock_guard<std::mutex> lock(state_->mutex_);
   state_->nextAnswer_[method] = body;
+}
+void FakeFacebook::answerNextWithStatus(const std::string& method, int status, const std::string& body,
+                                        const std::string& contentType) {
+  std::lock_guard<std::mutex> lock(state_->mutex_);
+  state_->nextResponse_[method] = HttpTestServer::text(status, body, contentType);
 }
 void FakeFacebook::setWall(std::vector<WallPost> posts, std::vector<WallComment> comments, std::vector<User> users) {
   std::lock_guard<std::mutex> lock(state_->mutex_);

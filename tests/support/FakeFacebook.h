@@ -53,6 +53,9 @@ class FakeFacebook {
   void setLoginError(std::optional<std::string> errorFragment);
   // The next reply of a method ("stream.publish", ...) is this body instead (JSON text or "false").
   void answerNext(const std::string& method, const std::string& body);
+  // The next reply of a method is this status, body and content type (an error page, say).
+  void answerNextWithStatus(const std::string& method, int status, const std::string& body,
+                            const std::string& contentType);
   void setWall(std::vector<WallPost> posts, std::vector<WallComment> comments, std::vector<User> users);
 
   std::vector<Call> calls() const;

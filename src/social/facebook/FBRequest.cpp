@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/Applog.h"
+#include "foundation/HTTPConnection.h"
 #include "foundation/SBJSON.h"
 #include "ns/Format.h"
 #include "ns/URL.h"
@@ -184,6 +185,7 @@ void FBRequest::connect() {
 
 void FBRequest::connection_didReceiveResponse(net::URLConnection*, const net::URLResponse& response) {
   responseText_.clear();
+  statusCode_ = response.statusCode;
   if (delegate_) delegate_->request_didReceiveResponse(this, response);
 }
 
@@ -242,11 +244,25 @@ FBRequest::Reply FBRequest::parseResponseData(const ns::Data& data) {
   return reply;
 }
 
+FBRequest::Reply FBRequest::parseResponseData_status(const ns::Data& data, int status) {
+  Reply reply = parseResponseData(data);
+  // An error page of a server or proxy (a 500 in HTML, say) is not the service's
+  // answer; the service's own error dictionary, when there is one, is kept.
+  if (!reply.error && (status >= 300 || (status > 0 && status < 200))) {
+    reply.result.reset();
+    reply.error = facebookError(
+        kFacebookGeneralErrorCode,
+        ns::Value(
+            ns::Dict{{"error_msg", ns::Value(HTTPConnection::stringForHTTPStatus_message(status, std::nullopt))}}));
+  }
+  return reply;
+}
+
 void FBRequest::handleResponseData(const ns::Data& data) {
   if (!delegate_) return;
   delegate_->request_didLoadRawResponse(this, data);
   if (!delegate_) return;
-  Reply reply = parseResponseData(data);
+  Reply reply = parseResponseData_status(data, statusCode_);
   if (reply.error)
     delegate_->request_didFailWithError(this, *reply.error);
   else

@@ -85,6 +85,9 @@ class FBRequest : public net::URLConnectionDelegate, public std::enable_shared_f
     std::optional<ns::Error> error;
   };
   static Reply parseResponseData(const ns::Data& data);
+  // As parseResponseData, but an HTTP error status whose body names no error of
+  // the service's own is an error too, never a result.
+  static Reply parseResponseData_status(const ns::Data& data, int status);
 
  private:
   FBRequest() = default;
@@ -98,6 +101,7 @@ class FBRequest : public net::URLConnectionDelegate, public std::enable_shared_f
   FBParams params_;
   std::shared_ptr<net::URLConnection> connection_;
   ns::Data responseText_;
+  int statusCode_ = 0;
 };
 
 }  // namespace kelvo
