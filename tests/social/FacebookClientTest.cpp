@@ -94,6 +94,13 @@ TEST_F(FacebookClientTest, APublishStoresThePostIDWithoutQuotesAndFalseStoresNot
   ASSERT_TRUE(
       waitFor([&] { return applogText(100000).find("stream.publish, failure, result=short") != std::string::npos; }));
   EXPECT_EQ(TXFacebook::onStartPostID(), id);
+  // A hotspot's sign-in page answering in the service's place is no post ID.
+  facebook.answerNextWithStatus("stream.publish", 200, "<html><body>Sign in to the hotspot</body></html>", "text/html");
+  call->facebookStreamPublishAndSaveOnStartPostID("fourth");
+  ASSERT_TRUE(waitFor([&] {
+    return applogText(100000).find("stream.publish, failure, result=<html><body>Sign") != std::string::npos;
+  }));
+  EXPECT_EQ(TXFacebook::onStartPostID(), id);
   EXPECT_EQ(topAlert(), nullptr) << "automatic calls show no alerts";
 
   // Not connected: nothing is sent.

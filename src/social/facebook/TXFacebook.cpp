@@ -281,7 +281,11 @@ void TXFacebook::request_didLoad(FBRequest* request, const ns::Value& result) {
     else if (const std::string* s = result.asString())
       text = *s;
     text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
-    if (text.size() <= 10) {
+    // A post ID is a plain token ("<user>_<post>"); any other text (a proxy's
+    // page, say) would turn every later message of the ride into a failed comment.
+    const bool plain =
+        std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
+    if (text.size() <= 10 || !plain) {
       applog("TXFacebook requestDidLoad", "stream.publish, failure, result=%@", text);
       return;
     }
