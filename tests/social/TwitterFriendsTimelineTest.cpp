@@ -117,6 +117,19 @@ TEST_F(TwitterFriendsTimelineTest, EmptyRepliesFailuresAndMalformedElements) {
   ASSERT_TRUE(update());
   EXPECT_FALSE(TwitterFriendsTimeline::updateFailed());
   EXPECT_EQ(heldTexts(), (std::vector<std::string>{"ok", "older"}));
+
+  // A status without a usable ID is skipped too: the next poll still asks only for what is newer.
+  fake.server().setFault("/1/statuses/friends_timeline.json",
+                         {.contentType = "application/json",
+                          .body = R"([{"text":"no id","user":{"screen_name":"c"}},)"
+                                  R"({"id":"x","text":"bad id","user":{"screen_name":"c"}},)"
+                                  R"({"id":4,"text":"newer","user":{"screen_name":"c"}}])",
+                          .times = 1});
+  ASSERT_TRUE(update());
+  EXPECT_EQ(heldTexts(), (std::vector<std::string>{"newer", "ok", "older"}));
+  ASSERT_TRUE(update());
+  EXPECT_EQ(twitter.calls("/1/statuses/friends_timeline.json").back()["since_id"], "4");
+  EXPECT_EQ(heldTexts(), (std::vector<std::string>{"newer", "ok", "older"}));
 }
 
 TEST_F(TwitterFriendsTimelineTest, PollingInTheBackgroundAndAlertsOfAnUpdateInFlight) {

@@ -112,10 +112,14 @@ void TwitterFriendsTimeline::twitterApiSucceeded_response_isDuplicateUpdate(Twit
   for (std::size_t i = count; i-- > 0;) {
     const ns::Value& element = (*elements)[i];
     if (!element.asDict() || !element["user"].asDict()) continue;
+    // Without its ID a status cannot be told apart: at the front it would leave
+    // the next poll without a since-ID, and the whole timeline would come again.
+    std::optional<ns::Decimal> tweetID = decimalOf(element["id"]);
+    if (!tweetID) continue;
     const ns::Value& user = element["user"];
     auto status = std::make_shared<TwitterStatus>();
     if (auto created = stringOf(element["created_at"])) status->createdAt = Twitter::dateFromString(*created);
-    status->tweetID = decimalOf(element["id"]);
+    status->tweetID = tweetID;
     status->text = stringOf(element["text"]);
     status->userID = decimalOf(user["id"]);
     status->userName = stringOf(user["name"]);
@@ -123,7 +127,7 @@ void TwitterFriendsTimeline::twitterApiSucceeded_response_isDuplicateUpdate(Twit
     status->profileImageURL = stringOf(user["profile_image_url"]);
     if (!array_) array_.emplace();
     array_->insert(array_->begin(), status);
-    if (firstUpdate_ && status->tweetID) addDuplicate(*status->tweetID);
+    if (firstUpdate_) addDuplicate(*tweetID);
     if (array_->size() > gTwitterFriendsTimelineMax) array_->pop_back();
   }
   if (count > 0) {
