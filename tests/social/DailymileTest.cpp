@@ -185,6 +185,15 @@ TEST_F(DailymileTest, ALongFailureTextIsCutTo512Characters) {
   EXPECT_EQ(r.contentType, "text/plain");
   EXPECT_EQ(kelvo::Run::getDailymileEntryIDForRun(7), "") << "no track, no entry ID";
   EXPECT_EQ(trail(dm).size(), 1u);
+
+  // Characters, not bytes: the message of the alert and of the feed's log line
+  // never ends inside a letter.
+  std::string accented = "x";
+  for (int i = 0; i < 600; ++i) accented += "\xC3\xA9";
+  const std::string message =
+      Dailymile::messageFromError_textResponse_textContentType_pTitle(std::nullopt, accented, "text/plain", nullptr);
+  EXPECT_EQ(message.size(), 1u + 511u * 2u);
+  EXPECT_EQ(message.substr(message.size() - 2), "\xC3\xA9");
 }
 
 TEST_F(DailymileTest, TheDistanceGoesWholeInKilometresOrMilesNauticalMilesConverted) {

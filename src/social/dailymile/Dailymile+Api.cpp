@@ -30,7 +30,9 @@ bool beginsWith(const std::string& text, const char* prefix) { return text.rfind
 bool twitterFullyEnabled() { return Twitter::twitterFullyEnabled(); }
 bool facebookFullyEnabled() { return TXFacebook::facebookFullyEnabled(); }
 
-std::string cutText(const std::string& text) {
+}  // namespace
+
+std::string DailymileCutText(const std::string& text) {
   if (text.size() <= kDailymileMaxTextResponse) return text;
   // Whole UTF-8 characters only.
   std::size_t count = 0, i = 0;
@@ -42,8 +44,6 @@ std::string cutText(const std::string& text) {
   }
   return text.substr(0, i);
 }
-
-}  // namespace
 
 Dailymile::~Dailymile() { cancel(); }
 
@@ -193,7 +193,7 @@ void Dailymile::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
     applog("Dailymile httpAsyncConnectionDidFinish", "failed, status=%d, url=%@, contentType=\"%@\", dataLength=%d",
            status, connection->urlString(), contentType, static_cast<int>(data ? data->size() : 0));
     if (textResponse) {
-      textResponse = cutText(*textResponse);
+      textResponse = DailymileCutText(*textResponse);
       applog("Dailymile httpAsyncConnectionDidFinish", "textResponse, %@", *textResponse);
     }
     std::string message = HTTPConnection::stringForHTTPStatus_message(status, textResponse);

@@ -402,8 +402,8 @@ std::string Dailymile::messageFromError_textResponse_textContentType_pTitle(
     }
   } else {
     title = LocStr("DailymileErrorTitle");
-    message = textResponse && !textResponse->empty() ? textResponse->substr(0, kDailymileMaxTextResponse)
-                                                     : LocStr("DailymileErrorMessage");
+    message =
+        textResponse && !textResponse->empty() ? DailymileCutText(*textResponse) : LocStr("DailymileErrorMessage");
   }
   if (pTitle) *pTitle = title;
   return message;

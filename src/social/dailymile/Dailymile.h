@@ -36,6 +36,8 @@ inline constexpr std::int32_t kDailymileAnnouncementsTypeOff = 0;
 inline constexpr std::int32_t kDailymileAnnouncementsTypeAll = 1;
 // Failure texts are cut to this many characters.
 inline constexpr std::size_t kDailymileMaxTextResponse = 512;
+// The text cut to kDailymileMaxTextResponse characters, never inside a UTF-8 sequence.
+std::string DailymileCutText(const std::string& text);
 
 class Dailymile : public HTTPAsyncConnectionDelegate {
  public:
