@@ -100,7 +100,11 @@ void ShortenURL::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
       const ns::Dict* results = (*reply)["results"].asDict();
       if (results && !results->empty()) {
         const ns::Value& hash = results->begin()->second["userHash"];
-        if (hash.asString() && !hash.asString()->empty()) {
+        // The hash becomes the path of the link every message of the ride carries:
+        // only a plain token may go there, never spaces, slashes or other text.
+        if (hash.asString() && !hash.asString()->empty() &&
+            std::all_of(hash.asString()->begin(), hash.asString()->end(),
+                        [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; })) {
           delegate_->shortenURLSucceeded_userHash(this, *hash.asString());
           return;
         }

@@ -33,6 +33,11 @@ TEST_F(ShortenURLTest, RepliesAndTheirAlerts) {
       {"service error", 200, "application/json", R"({"statusCode":"ERROR","errorMessage":"RATE_LIMIT"})", "failed",
        "RATE_LIMIT"},
       {"no hash", 200, "application/json", R"({"statusCode":"OK","results":{}})", "failed", ""},
+      {"hash with text", 200, "application/json",
+       R"({"statusCode":"OK","results":{"u":{"userHash":"abc Win a prize at http://x.invalid"}}})", "failed", ""},
+      {"hash with a path", 200, "application/json", R"({"statusCode":"OK","results":{"u":{"userHash":"../a?b"}}})",
+       "failed", ""},
+      {"hash not text", 200, "application/json", R"({"statusCode":"OK","results":{"u":{"userHash":7}}})", "failed", ""},
       {"not JSON", 200, "text/plain", "OK", "failed", ""},
       {"server error", 500, "text/html", "<b>boom</b>", "failed", "500"},
   };
