@@ -57,6 +57,9 @@ TEST_F(FacebookSessionTest, TheRedirectGivesTheTokenItsExpiryOrTheReason) {
       {"fb123456789012://authorize#error=access_denied&error_code=200", "failed", 0},
       {"fb123456789012://authorize#error_reason=user_denied", "cancelled", 0},
       {"fb123456789012://authorize#error=server_error", "failed", 0},
+      // An empty token is no login, as in the login dialog.
+      {"fb123456789012://authorize#access_token=&expires_in=0", "cancelled", 0},
+      {"fb123456789012://authorize#access_token&error_code=1", "failed", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);

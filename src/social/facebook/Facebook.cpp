@@ -113,6 +113,9 @@ bool Facebook::handleOpenURL(const ns::URL& url) {
   }
 
   auto token = params.find("access_token");
+  // An empty token is no login (the login dialog treats it so too): the session
+  // would count as valid and every call would go out with an empty token.
+  if (token != params.end() && token->second.empty()) token = params.end();
   if (token == params.end()) {
     auto error = params.find("error");
     const std::string reason = error == params.end() ? std::string() : error->second;
