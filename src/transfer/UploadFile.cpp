@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "foundation/Identity.h"
 #include "history/RegisterVC.h"
 #include "ns/Bundle.h"
+#include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/PerformQueue.h"
 #include "ns/Stream.h"
@@ -117,6 +119,16 @@ bool bodyFileIsWhole(const std::string& path) {
   }
   std::fclose(f);
   return whole;
+}
+
+// Whether the body's hash still reads as this hour's. The server takes only this hour and
+// the last; a kept request retried hours after its body was written would be refused
+// every time until the next launch or return to the foreground.
+bool bodyFileIsOfThisHour(const std::string& path) {
+  std::optional<ns::Date> written = ns::FileManager::defaultManager().modificationDateAtPath(path);
+  if (!written) return false;
+  return std::floor(written->timeIntervalSince1970() / 3600) ==
+         std::floor(ns::Clock::now().timeIntervalSince1970() / 3600);
 }
 
 // The creators' common part: the request of the same Input is rewritten unless it is being sent.
@@ -544,9 +556,10 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
   const std::string postParams = valueOf(uploadFileDict_, "PostParams");
   const bool multipart = post && postParams.empty();
   const std::string bodyPath = PostBodyFilePathForFile(request);
-  // A body cut short (a crash while it was written) is built again; one that cannot be is
-  // not sent, and the request waits for a body.
-  if (multipart && !bodyFileIsWhole(bodyPath) && !createPostBodyFileForUploadFile(request)) {
+  // A body cut short (a crash while it was written) or written in an earlier hour is built
+  // again; one that cannot be is not sent, and the request waits for a body.
+  if (multipart && !(bodyFileIsWhole(bodyPath) && bodyFileIsOfThisHour(bodyPath)) &&
+      !createPostBodyFileForUploadFile(request)) {
     applog(tag, "%@ has no body file, left queued", request);
     return false;
   }

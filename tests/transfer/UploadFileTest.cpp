@@ -264,6 +264,25 @@ TEST_F(UploadFileTest, KeptFailureIsPassedOverThenRetriedByTheTimer) {
   EXPECT_TRUE(queue().empty());
 }
 
+TEST_F(UploadFileTest, KeptBodyWrittenHoursAgoIsBuiltAgainBeforeItGoes) {
+  // The server is down when the body is written; the request is kept and retried by the
+  // timer hours later, with no launch or return to the foreground in between.
+  ASSERT_TRUE(UploadFile::createDataUploadFile_data("late.csv", ns::Data{'l', 'a', 't', 'e'}));
+  fake.server().setFault("/upload-3/", {.status = 503, .times = 1});
+  send();
+  ASSERT_TRUE(drive());
+  ASSERT_EQ(queue(), (std::vector<std::string>{"1.upload2"}));
+  ASSERT_TRUE(exists("1.upload2.postBody2"));
+
+  ns::Clock::advanceBy(2 * 3600);
+  UploadFile::uploadFiles();
+  ASSERT_TRUE(drive());
+  EXPECT_TRUE(fake.refused().empty()) << fake.refused().front();
+  ASSERT_EQ(uploads().size(), 2u);  // the first got the 503
+  EXPECT_EQ(uploads()[1].fileBytes, "late");
+  EXPECT_TRUE(queue().empty());
+}
+
 TEST_F(UploadFileTest, BrokenQueueFilesAreLoggedAndTheRestStillGoes) {
   write("1.upload2", std::string("\x00\xff\x13garbage\n::\n", 14));
   write("2.upload2", "Method: GET\nInput: stats\n");  // no URL line
