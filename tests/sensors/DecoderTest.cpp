@@ -253,6 +253,24 @@ TEST_F(DecoderTest, CrankTorqueFrequencyWithZeroSlopeOrTimeReportsZero) {
   }
 }
 
+TEST_F(DecoderTest, PowerQuotientsBeyondTheirFieldStayAtItsLargestValue) {
+  // A garbled page: 255 events in one tick of the period or time stamp. The quotients
+  // overflow their fields and must not wrap into plausible small numbers.
+  sl::SLBikePowerData d{};
+  sl::SLBikePowerSensor wheel;
+  wheel.processMessage(page({17, 0, 0, 80, 0x00, 0x00, 0x00, 0x00}));
+  wheel.processMessage(page({17, 255, 0, 80, 0x01, 0x00, 0x00, 0x00}));  // +255 events, +1 period
+  wheel.getPowerData(&d);
+  EXPECT_EQ(d.wheelTorque.wheelRPM, 65535);  // 255 * 2048 * 60: far past 16 bits
+
+  sl::SLBikePowerSensor ctf;
+  ctf.processMessage(page({32, 0, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}));
+  ctf.processMessage(page({32, 255, 0x00, 0x01, 0x00, 0x01, 0xFF, 0xFF}));  // slope 1, +1 tick, +65535
+  ctf.getPowerData(&d);
+  EXPECT_EQ(d.ctf.averageCadence, 30600000u);  // 255 * 120000: still fits
+  EXPECT_EQ(d.ctf.averagePower, 0xFFFFFFFFu);  // about 4e15 W
+}
+
 TEST_F(DecoderTest, CalibrationPagesAreDecodedAndAnnounced) {
   sl::SLBikePowerSensor power;
   int announced = 0;

@@ -1,6 +1,7 @@
 #include "decoders/SLBikePowerSensor.h"
 
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 #include "ant/SLAntInterface.h"
@@ -18,8 +19,17 @@ constexpr double kCalibrationResendSeconds = 2.0;
 double now() { return ns::Clock::now().timeIntervalSinceReferenceDate(); }
 
 // Unsigned fields cannot carry a negative result (light pedalling under a
-// drifted offset): it is reported as 0, not as a wrapped huge number.
-std::uint32_t truncateNonNegative(double v) { return v > 0 ? static_cast<std::uint32_t>(v) : 0; }
+// drifted offset): it is reported as 0, not as a wrapped huge number. A quotient
+// beyond the field (a garbled page: many events in one tick) stays at the field's
+// largest value; converting it as is would be undefined.
+template <typename T>
+T truncateToField(double v) {
+  if (!(v > 0)) return 0;
+  constexpr double kMax = static_cast<double>(std::numeric_limits<T>::max());
+  return v >= kMax ? std::numeric_limits<T>::max() : static_cast<T>(v);
+}
+
+std::uint32_t truncateNonNegative(double v) { return truncateToField<std::uint32_t>(v); }
 
 }  // namespace
 
@@ -155,7 +165,7 @@ void SLBikePowerSensor::decodeTorque(const SLAntMessage& m, bool wheel) {
     const std::uint32_t averageTorque = q / (e * 32) * sf;
     const std::uint32_t averagePower = (q / 2) * 804 / p * sf;
     if (wheel) {
-      wheelCalc_.usWheelRPM = static_cast<std::uint16_t>(static_cast<double>(e) * 2048.0 / p * 60.0 * sf);
+      wheelCalc_.usWheelRPM = truncateToField<std::uint16_t>(static_cast<double>(e) * 2048.0 / p * 60.0 * sf);
       wheelCalc_.ulWTAvgSpeed = e * 147456 / (p * 10) * sf;  // 147456 / 10 = 2048 * 3.6 * 2.0 m
       wheelCalc_.ulWTDistance = k * 2 * sf;
       wheelCalc_.ulWTAngularVelocity = angularVelocity;
@@ -213,7 +223,7 @@ void SLBikePowerSensor::decodeCTF(const SLAntMessage& m) {
   // torque and power are then reported as 0.
   double cadence = 0, frequency = 0, torque = 0, power = 0;
   if (t != 0) {
-    cadence = static_cast<double>(static_cast<std::uint32_t>(e * 120000.0 / t));
+    cadence = static_cast<double>(truncateNonNegative(e * 120000.0 / t));
     frequency = s * 2000.0 / t - usCTFOffset_;
     if (stPage32Data_.usCTFSlope != 0) {
       torque = frequency * 10.0 / stPage32Data_.usCTFSlope;
