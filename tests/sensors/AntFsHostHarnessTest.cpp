@@ -28,6 +28,7 @@ using Bytes = std::vector<std::uint8_t>;
 class ShimHarness : public sl::SLSerialShim {
  public:
   std::function<void(const Bytes& command)> onCommand;
+  int failedSerialRequests = 0;
 
   bool WriteBytes(const void* data, std::uint16_t size) override {
     const auto* b = static_cast<const std::uint8_t*>(data);
@@ -52,6 +53,13 @@ class ShimHarness : public sl::SLSerialShim {
           break;
         case 0x4F:
           command.assign(message.begin() + 3, message.end());
+          if (command[1] == 0x04 && command[2] == 1 && failedSerialRequests > 0) {
+            // The serial-number request never gets through.
+            --failedSerialRequests;
+            command.clear();
+            load({3, 0x40, ch, 1, 6});
+            break;
+          }
           load({3, 0x40, ch, 1, 5});
           break;
         case 0x50:
@@ -153,6 +161,7 @@ TEST(AntFsFlowTest, HostOnAShimHarnessWritesTheWireLayouts) {
     if (c[0] != 0x44) return;
     switch (c[1]) {
       case 0x02: clientState = 1; break;
+      case 0x03: clientState = 0; break;
       case 0x04:
         if (c[2] == 1) {
           harness.respond(1, cat({{0x44, 0x84, 1, 5}, le32(0x01020304), {'S', 'c', 'a', 'l', 'e'}}));
@@ -181,6 +190,9 @@ TEST(AntFsFlowTest, HostOnAShimHarnessWritesTheWireLayouts) {
       default: break;
     }
   };
+  // The first serial-number request is refused on every try: that client is let go and
+  // found again, not taken for a device with whatever the last answer held.
+  harness.failedSerialRequests = 8;
   ASSERT_TRUE(host->Init(&harness, 0));
   // Beacons at about the client's rate until `done`, at most 20 s.
   auto run = [&](const std::function<bool()>& done) {
@@ -213,9 +225,11 @@ TEST(AntFsFlowTest, HostOnAShimHarnessWritesTheWireLayouts) {
     EXPECT_LT(at, written.size()) << "missing " << static_cast<int>(s[1]);
   }
   const auto commands = harness.commands();
-  ASSERT_GE(commands.size(), 2u);
+  ASSERT_GE(commands.size(), 4u);
   EXPECT_EQ(commands[0], cat({{0x44, 0x02, 66, 4}, le32(serial)}));
-  EXPECT_EQ(commands[1], cat({{0x44, 0x04, 1, 0}, le32(serial)}));
+  EXPECT_EQ(commands[1], (Bytes{0x44, 0x03, 0, 0, 0, 0, 0, 0}));  // let go after the unanswered request
+  EXPECT_EQ(commands[2], commands[0]);
+  EXPECT_EQ(commands[3], cat({{0x44, 0x04, 1, 0}, le32(serial)}));
   sl::ANTFS_DEVICE_PARAMETERS device{};
   std::uint8_t name[16];
   std::uint8_t nameSize = sizeof name;

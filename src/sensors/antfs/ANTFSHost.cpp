@@ -627,7 +627,7 @@ void ANTFSHost::StateThread() {
             SetRequest(REQUEST_SERIAL_ERROR);
           } else if (linked == RETURN_PASS || linked == RETURN_CANCELLED) {
             const RETURN_STATUS serial = linked == RETURN_CANCELLED ? RETURN_CANCELLED : RequestSerialNumber();
-            if (serial == RETURN_PASS || serial == RETURN_NA) {
+            if (serial == RETURN_PASS) {
               ANTFS_DEVICE_PARAMETERS device;
               {
                 ASILock lock(&stMutexCriticalSection);
@@ -1029,12 +1029,15 @@ ANTFSHost::RETURN_STATUS ANTFSHost::RequestSerialNumber() {
   pucAuthResponseBuffer = aucFriendlyName;
   pucAuthResponseBufferSize = &size;
   const RETURN_STATUS r = AttemptAuthenticate();
+  // An accepted or an unexpected answer carries the client's serial number; without an
+  // answer (or with a refusal) there is none, and the response buffer holds stale bytes.
+  const bool answered = r == RETURN_PASS || r == RETURN_STOP;
   ASILock lock(&stMutexCriticalSection);
-  ucFriendlyNameLength = (r == RETURN_PASS || r == RETURN_NA) ? size : 0;
+  ucFriendlyNameLength = answered ? size : 0;
   pucAuthResponseBuffer = nullptr;
   pucAuthResponseBufferSize = nullptr;
-  // The serial-number request counts an unexpected answer as accepted.
-  return r == RETURN_REJECT || r == RETURN_STOP ? RETURN_NA : r;
+  if (answered) return RETURN_PASS;
+  return r == RETURN_CANCELLED ? RETURN_CANCELLED : RETURN_FAIL;
 }
 
 ANTFSHost::RETURN_STATUS ANTFSHost::AttemptAuthenticate() {
