@@ -155,6 +155,21 @@ TEST(DbList, Failures) {
   EXPECT_EQ(BB_dbOpen(list[0].db, 1), nullptr);
   BB_dbLsFree(list);
 
+  // An empty "RAM" database reads as empty, not as the memory after its buffer.
+  f.put("none.bin", "");
+  const std::string hollow = f.put("h.ini", "NUL \"none.bin\" [RAM]\n");
+  ASSERT_EQ(BB_dbLsRead(hollow.c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list), 0);
+  ASSERT_NE(list[0].db, nullptr);
+  BB_DbHndlTag* h = BB_dbOpen(list[0].db, 1);
+  ASSERT_NE(h, nullptr);
+  char bytes[4];
+  EXPECT_EQ(BB_dbRead(bytes, 1, 4, h), 0);
+  EXPECT_EQ(BB_dbReadU32(h), 0u);
+  EXPECT_EQ(BB_dbReadTCHAR(h), -1);
+  EXPECT_EQ(BB_dbSeekSet(h, 1), BB_DB_FAIL);
+  EXPECT_EQ(BB_dbFeof(h), 1);
+  BB_dbLsFree(list);
+
   // An empty list is one all-zero entry.
   const std::string empty = f.put("e.ini", "");
   ASSERT_EQ(BB_dbLsRead(empty.c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list), 0);

@@ -167,6 +167,8 @@ int BB_dbLsRead(const char* iniPath, const char* voiceDir, std::uint16_t default
       std::uint32_t length = 0;
       db->source = readWhole(e.path, &length);
       db->size = length;
+      // A size of 0 reads as "not known" (no bound at all) unless the bounded bit says it is known.
+      if (length == 0) db->flags |= BB_DB_BOUNDED;
       if (!db->source) {
         ns::Log("Not Enough Memory!");
         ns::Log("%@", e.path);
