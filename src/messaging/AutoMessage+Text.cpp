@@ -592,7 +592,7 @@ std::string AutoMessage::itemString(std::int32_t item) {
             else if (share == 1)
               label = competitor->initials();
             else if (share == 2)
-              label = ns::format(fmt("CompetitorNumberFmt").c_str(), competitor->competitorID());
+              label = ns::format(fmt("CompetitorNumberFmt").c_str(), competitor->number());
           }
           double diff =
               time ? Route::competitorDiffTimeForRunTime_run_competitorRunID(value, runID_, competitorRunID)

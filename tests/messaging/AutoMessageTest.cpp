@@ -11,6 +11,7 @@
 #include "messaging/AutoMessage.h"
 #include "messaging/AutoMessageItemsVC.h"
 #include "messaging/EmailUpdates.h"
+#include "ns/Format.h"
 #include "ns/RunLoop.h"
 #include "ns/Text.h"
 #include "recording/Model.h"
@@ -152,6 +153,30 @@ TEST_F(AutoMessageTest, SamplesUseTheSampleValues) {
                 ->string()
                 .find(LocStr("AutoMessageLineSepNotesDemo")),
             std::string::npos);
+}
+
+TEST_F(AutoMessageTest, CompetitorsAreLabelledAsTheirShareAllows) {
+  // IDs follow the order of adding; numbers follow the names, the user first.
+  const std::int32_t zed = Competitor::addCompetitorWithCompetitorIconID_name_initials_share(1, "Zed", "", 2);
+  const std::int32_t anna = Competitor::addCompetitorWithCompetitorIconID_name_initials_share(2, "Anna", "AN", 1);
+  const std::int32_t bo = Competitor::addCompetitorWithCompetitorIconID_name_initials_share(3, "Bo", "BO", 0);
+  const std::int32_t zedNumber = Competitor::competitorWithCompetitorID(zed)->number();
+  ASSERT_NE(zedNumber, zed);
+  const std::int32_t route = addRoute("Dyke");
+  const std::int32_t run = addRun(route, 600, 3000);
+  for (std::int32_t competitor : {zed, anna, bo}) {
+    const std::int32_t rival = addRun(route, 620, 3000);
+    SQLStatement::executeWithSQL(
+        ("UPDATE run SET competitorID=" + std::to_string(competitor) + " WHERE runID=" + std::to_string(rival))
+            .c_str());
+  }
+  EmailUpdates::setSendOnDoneItems("18");
+  const std::string email = text(run, kAutoMessageTransportEmail, kAutoMessageTypeOnDone);
+  EXPECT_NE(email.find(ns::format(LocStr("AutoMessageLineSepCompetitorNumberFmt").c_str(), zedNumber) + ": "),
+            std::string::npos)
+      << email;
+  EXPECT_NE(email.find("\nAN: "), std::string::npos) << email;
+  EXPECT_NE(email.find("\nBo: "), std::string::npos) << email;
 }
 
 TEST_F(AutoMessageTest, TheTwitterEditorCountsAndColoursWhatDoesNotFit) {
