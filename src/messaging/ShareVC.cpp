@@ -233,6 +233,8 @@ std::int32_t ShareVC::getShowFlagsForOnDone(std::int32_t* pCount) {
 bool ShareVC::onDoneTextsHaveMapLink(std::int32_t flags) {
   return ((flags & kShareTwitter) &&
           Twitter::twitterAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnDone, false)) ||
+         ((flags & kShareFacebook) &&
+          TXFacebook::facebookAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnDone, false)) ||
          ((flags & kShareDailymile) &&
           Dailymile::dailymileAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnDone, false)) ||
          ((flags & kShareEmailUpdates) &&
@@ -242,6 +244,8 @@ bool ShareVC::onDoneTextsHaveMapLink(std::int32_t flags) {
 bool ShareVC::onDoneTextsHaveGPXLink(std::int32_t flags) {
   return ((flags & kShareTwitter) &&
           Twitter::twitterAutoMessageTypeHasGPXLink_enabled(kAutoMessageTypeOnDone, false)) ||
+         ((flags & kShareFacebook) &&
+          TXFacebook::facebookAutoMessageTypeHasGPXLink_enabled(kAutoMessageTypeOnDone, false)) ||
          ((flags & kShareDailymile) &&
           Dailymile::dailymileAutoMessageTypeHasGPXLink_enabled(kAutoMessageTypeOnDone, false)) ||
          ((flags & kShareEmailUpdates) &&

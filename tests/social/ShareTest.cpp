@@ -173,6 +173,13 @@ TEST_F(ShareTest, WithOnlyFacebookTheComposeScreenHasItsLimitAndSetsTheStatus) {
   TXFacebook::classInit();
   std::int32_t count = 0;
   ASSERT_EQ(ShareVC::getShowFlagsForShare(&count), ShareVC::kShareFacebook);
+  // A post carrying the map link needs the ride's map file on the sharing server, switched on or not.
+  TXFacebook::setPostOnDone(false);
+  TXFacebook::setPostOnDoneItems("11,12");
+  EXPECT_TRUE(ShareVC::onDoneTextsHaveMapLink(ShareVC::kShareFacebook));
+  EXPECT_FALSE(ShareVC::onDoneTextsHaveMapLink(ShareVC::kShareTwitter | ShareVC::kShareEmailUpdates));
+  TXFacebook::setPostOnDoneItems("11,0");
+  EXPECT_FALSE(ShareVC::onDoneTextsHaveMapLink(ShareVC::kShareFacebook));
   ASSERT_TRUE(ShareVC::shareForShareWithRunID(5));
   ns::RunLoop::main().runUntilIdle();
   auto* compose = dynamic_cast<ComposeVC*>(presented());
