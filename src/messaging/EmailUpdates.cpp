@@ -72,9 +72,10 @@ bool listHasItem(const std::string& list, std::int32_t item) {
   return false;
 }
 
+// enabled: the type must also be switched on (the sharing menu asks without, for a text sent by hand).
 bool typeHasItem(std::int32_t type, bool enabled, std::int32_t item) {
-  if (!EmailUpdates::emailUpdatesFullyEnabledWithToList() || !enabled) return false;
-  if (type >= 0 && type <= 5 && !EmailUpdates::sendType(type)) return false;
+  if (!EmailUpdates::emailUpdatesFullyEnabledWithToList()) return false;
+  if (enabled && type >= 0 && type <= 5 && !EmailUpdates::sendType(type)) return false;
   auto list = EmailUpdates::emailUpdatesGetItemListWithType(type);
   return list && listHasItem(*list, item);
 }

@@ -143,6 +143,34 @@ TEST_F(EmailUpdatesTest, AStartMessageWithTheMapLinkWaitsForTheShortLink) {
   EXPECT_NE(applogText(10000).find("AutoMessage postAutoMessage"), std::string::npos);
 }
 
+TEST_F(EmailUpdatesTest, TheLinkQuestionsAskForASwitchedOnTypeOnlyWhenTold) {
+  // The sharing menu asks with "enabled" off: its on-done text goes out by hand, switched on or not.
+  struct Case {
+    std::string toList;
+    bool sendOnDone, enabled, mapLink, gpxLink;
+  };
+  const Case cases[] = {
+      {"ann@example.com", false, false, true, true},
+      {"ann@example.com", false, true, false, false},
+      {"ann@example.com", true, true, true, true},
+      {"ann@example.com", true, false, true, true},
+      {"", true, false, false, false},
+  };
+  EmailUpdates::setSendOnDoneItems("11,12,17");
+  for (const Case& c : cases) {
+    EmailUpdates::setToList(c.toList);
+    EmailUpdates::setSendOnDone(c.sendOnDone);
+    EXPECT_EQ(EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(kAutoMessageTypeOnDone, c.enabled), c.mapLink)
+        << c.toList << " " << c.sendOnDone << c.enabled;
+    EXPECT_EQ(EmailUpdates::emailUpdatesAutoMessageTypeHasGPXLink(kAutoMessageTypeOnDone, c.enabled), c.gpxLink)
+        << c.toList << " " << c.sendOnDone << c.enabled;
+  }
+  EmailUpdates::setToList("ann@example.com");
+  EmailUpdates::setSendOnDoneItems("11,0");
+  EXPECT_FALSE(EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(kAutoMessageTypeOnDone, false));
+  EXPECT_FALSE(EmailUpdates::emailUpdatesAutoMessageTypeHasGPXLink(kAutoMessageTypeOnDone, false));
+}
+
 TEST_F(EmailUpdatesTest, TheMapRefreshTickWaitsMoreThan310Seconds) {
   Model::LiveTestDouble live;
   live.runState = 1;
