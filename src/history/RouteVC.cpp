@@ -211,11 +211,17 @@ void RouteVC::textFieldDidEndEditing(ui::TextField* textField) { textField->resi
 
 void RouteVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) {
   picker->setDoubleValue(DistanceMajor(gAppDistanceMeasure, officialDistance_));
+  numberPickerShown_ = picker->doubleValue();
 }
 
 void RouteVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
-  // Only a real change is taken: the round trip through miles is not exact.
-  const double meters = picker->doubleValue() / DistanceMajor(gAppDistanceMeasure, 1);
+  // The wheels hold a hundredth of a unit (10 m of a kilometre): closed
+  // untouched, they leave the stored metres as they were.
+  const double value = picker->doubleValue();
+  const bool untouched = numberPickerShown_ && *numberPickerShown_ == value;
+  numberPickerShown_.reset();
+  if (untouched) return;
+  const double meters = value / DistanceMajor(gAppDistanceMeasure, 1);
   if (std::fabs(meters - officialDistance_) >= 1) officialDistance_ = meters;
 }
 

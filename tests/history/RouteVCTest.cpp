@@ -7,7 +7,9 @@
 #include <string>
 
 #include "app/LaunchedAppSupport.h"
+#include "foundation/Globals.h"
 #include "foundation/Identity.h"
+#include "foundation/Units.h"
 #include "history/RouteVC.h"
 #include "history/SelectRouteVC.h"
 #include "storage/Activity.h"
@@ -137,6 +139,40 @@ TEST_F(RouteVCTest, AnUntouchedDistancePickerKeepsTheStoredMetres) {
   EXPECT_EQ(route->officialDistance(), meters);
   EXPECT_TRUE(route->officialEnabled());
   EXPECT_EQ(Route::nameForRouteID(routeID).value_or(""), "Dam loop north");
+}
+
+// Distances the wheels cannot show exactly (a hundredth of the unit) survive an
+// untouched visit to the picker; a value spun on the wheels is taken.
+TEST_F(RouteVCTest, TheDistancePickerRoundsOnlyWhatItWasGiven) {
+  for (const double meters : {900.0, 1234.5, 42195.0}) {
+    SCOPED_TRACE(meters);
+    const std::int32_t routeID = addRoute("Loop " + std::to_string(static_cast<int>(meters)), meters);
+    RouteVC* vc = push(std::make_shared<RouteVC>(routeID, -1, false, false));
+    ASSERT_TRUE(driver_.selectRow(vc->tableView().get(), ui::IndexPath{2, 1}));
+    runFor(1);
+    ASSERT_NE(nav_->topViewController(), vc);
+    ASSERT_TRUE(driver_.tapBack());
+    runFor(1);
+    vc->saveAndExit();
+    runFor(1);
+    const auto route = Route::routeWithRouteID(routeID);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->officialDistance(), meters);
+    host_->dismissModalViewControllerAnimated(false);
+    runFor(1);
+  }
+  const std::int32_t routeID = addRoute("Spun", 900);
+  RouteVC* vc = push(std::make_shared<RouteVC>(routeID, -1, false, false));
+  ASSERT_TRUE(driver_.selectRow(vc->tableView().get(), ui::IndexPath{2, 1}));
+  runFor(1);
+  auto* picker = dynamic_cast<NumberPickerVC*>(nav_->topViewController());
+  ASSERT_NE(picker, nullptr);
+  picker->setDoubleValue(DistanceMajor(gAppDistanceMeasure, 2000));
+  const double expected = picker->doubleValue() / DistanceMajor(gAppDistanceMeasure, 1);
+  ASSERT_TRUE(driver_.tapBack());
+  runFor(1);
+  vc->saveAndExit();
+  EXPECT_NEAR(Route::routeWithRouteID(routeID)->officialDistance(), expected, 1e-6);
 }
 
 // From a stored run's picker: the route saved on the add screen becomes the
