@@ -101,8 +101,9 @@ void SelectActivityVC::addEdit() {
 }
 
 void SelectActivityVC::done() {
-  setEditing_animated(false, true);
+  // The rows follow the mode: it goes off before the add row is taken away.
   editingMode_ = false;
+  setEditing_animated(false, true);
   layoutButtons();
 }
 

@@ -285,6 +285,34 @@ TEST_F(PickersTest, ActivityPickerCallers) {
   ns::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+// "AddEdit" then Done: the add row goes, the rows are the activities again and
+// a tap on the first one chooses it.
+TEST_F(PickersTest, DoneTakesTheActivityAddRowAway) {
+  Activity::addActivityWithActivityTypeID_name_speedBased_distanceMeasure_filterLocations(0, "Zzz last", true, 0,
+                                                                                          false);
+  const auto& activities = Activity::activities();
+  ASSERT_GE(activities.size(), 2u);
+  const std::int32_t first = activities.front()->activityID();
+  const std::string firstName = activities.front()->name();
+  Activity::setSelectedActivityID(activities.back()->activityID());
+  auto picker = std::make_shared<SelectActivityVC>(-1, true, false);
+  auto* shown = show(picker, false);
+  const int rows = shown->tableView()->numberOfRowsInSection(0);
+  shown->addEdit();
+  runFor(1);
+  EXPECT_EQ(shown->tableView()->numberOfRowsInSection(0), rows + 1);
+  EXPECT_EQ(cellText(shown, 0), LocStr("SelectActivityAddNewActivity"));
+  shown->done();
+  runFor(1);
+  ASSERT_EQ(shown->tableView()->numberOfRowsInSection(0), rows);
+  EXPECT_EQ(cellText(shown, 0), firstName);
+  EXPECT_EQ(cellText(shown, rows - 1), "Zzz last");
+  ASSERT_TRUE(driver_.selectRow(shown->tableView().get(), ui::IndexPath{0, 0}));
+  runFor(1);
+  EXPECT_EQ(Activity::selectedActivityID(), first);
+  EXPECT_TRUE(closed(shown));
+}
+
 TEST_F(PickersTest, SummariesStoreAtOnceAndDeletionsInUseAreRefused) {
   auto picker = SelectActivityVC::initForSummary();
   auto* shown = show(picker, false);
