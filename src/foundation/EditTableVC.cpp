@@ -32,6 +32,8 @@ void EditTableVC::edit() {
 void EditTableVC::done() {
   setEditing_animated(false, true);
   editingMode_ = false;
+  // The rows were laid out while the mode was still on (the add row first).
+  tableView()->reloadData();
   navigationItem()->setRightBarButtonItem_animated(editButtonItem_, true);
 }
 

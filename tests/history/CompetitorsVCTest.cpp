@@ -197,6 +197,33 @@ TEST_F(CompetitorsVCTest, Deletions) {
   EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
 }
 
+// "AddEdit" then Done: the add row goes and every competitor is back in its
+// own row, so a tap opens the competitor it shows.
+TEST_F(CompetitorsVCTest, DoneTakesTheAddRowAway) {
+  addCompetitor("Bob");
+  CompetitorsVC* list = show(-1);
+  auto text = [&](int row) {
+    ui::TableViewCell* cell = list->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row});
+    return cell ? cell->textLabel()->text() : std::string("(none)");
+  };
+  const std::string me = text(0);
+  ASSERT_EQ(text(1), "Bob");
+  list->edit();
+  runFor(1);
+  EXPECT_EQ(text(0), LocStr("CompetitorAddCompetitor"));
+  EXPECT_EQ(text(2), "Bob");
+  list->done();
+  runFor(1);
+  ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 2);
+  EXPECT_EQ(text(0), me);
+  EXPECT_EQ(text(1), "Bob");
+  ASSERT_TRUE(driver_.selectRow(list->tableView().get(), ui::IndexPath{0, 1}));
+  runFor(1);
+  auto* opened = dynamic_cast<CompetitorVC*>(nav_->topViewController());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->competitorEdit()->name, "Bob");
+}
+
 TEST_F(CompetitorsVCTest, ARunsListAssignsAndCloses) {
   const std::int32_t bob = addCompetitor("Bob");
   const std::int32_t runID = addRun(0, false);
