@@ -254,7 +254,7 @@ void MapVC::getMapViewItems_andCurrentPoint(std::shared_ptr<MapViewItems>* pItem
   }
   if (point) {
     items->addIcon_expandBounds(MapViewItems::mapViewItemIconForCompetitorID_point(0, point->point()),
-                                !currentPath || live);
+                                items->paths().empty() || live);
   }
 
   auto route = routeID > 0 ? Route::routeWithRouteID(routeID) : nullptr;

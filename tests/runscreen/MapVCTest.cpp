@@ -11,6 +11,7 @@
 #include "../recording/ModelTestSupport.h"
 #include "foundation/Globals.h"
 #include "foundation/ScreenHelpers.h"
+#include "loc/ScriptedSource.h"
 #include "runscreen/Map.h"
 #include "runscreen/MapVC.h"
 #include "ui/Driver.h"
@@ -153,6 +154,40 @@ TEST_F(MapVCTest, FollowingWithoutALocationFallsBackToFittingThePath) {
   std::vector<std::string> names = iconNames(*map->mapViewItems());
   EXPECT_EQ(names.front(), "iconFinish.png");
   EXPECT_EQ(map->displayRectDegrees(), map->mapViewItems()->minimumBoundsForDisplayAroundPath(true));
+}
+
+// Before a ride: the rider's position far from the route's official path is
+// drawn but leaves the display on the path; with no path it sets the display.
+TEST_F(MapVCTest, TheRidersPositionWidensTheDisplayOnlyWhenNoPathWasAdded) {
+  gAppDistanceMeasure = 2;
+  const std::int32_t routeID = addRoute("Loop");
+  const std::int32_t official = addRide(3000, 10);
+  SQLStatement::executeWithSQL(
+      ("UPDATE run SET official=1, routeID=" + std::to_string(routeID) + " WHERE runID=" + std::to_string(official))
+          .c_str());
+  Route::setSelectedRouteID_setSelectedActivity(routeID, false);
+  Model::loadLocationManager();
+  loc::ScriptedSource::shared().addLocation(loc::Location({1.0, 10.0}, 0, 5, 8, at(1)));
+  runUntil(2);
+  ASSERT_TRUE(Model::getCurrentLocation());
+  ASSERT_EQ(Model::getRunState(), 0);
+
+  MapVC tab;
+  std::shared_ptr<MapViewItems> items;
+  std::shared_ptr<KelvoPoint> point;
+  tab.getMapViewItems_andCurrentPoint(&items, &point);
+  ASSERT_TRUE(items);
+  ASSERT_TRUE(point);
+  ASSERT_EQ(items->paths().size(), 1u);
+  EXPECT_EQ(iconNames(*items).front(), "competitor");
+  EXPECT_EQ(items->bounds(), items->paths()[0]->points()->bounds());
+
+  SQLStatement::executeWithSQL("UPDATE run SET official=0");
+  tab.getMapViewItems_andCurrentPoint(&items, &point);
+  ASSERT_TRUE(items);
+  EXPECT_TRUE(items->paths().empty());
+  EXPECT_EQ(items->bounds(), gfx::RectMake(10, 1, 0, 0));
+  Model::unloadLocationManager();
 }
 
 TEST_F(MapVCTest, TheMapTypeSwitchWritesTheSettingsRow) {
