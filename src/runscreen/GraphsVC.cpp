@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/Analytics.h"
+#include "foundation/AppShell.h"
 #include "foundation/Globals.h"
 #include "foundation/NeighbourCalls.h"
 #include "foundation/ScreenHelpers.h"
@@ -12,7 +13,6 @@
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SpecialRuns.h"
-#include "ui/Application.h"
 #include "ui/Device.h"
 
 namespace kelvo {
@@ -90,9 +90,7 @@ void GraphsVC::stopTimers() {
 void GraphsVC::timerFireEvery5Seconds() { updateEvery5Seconds(); }
 
 void GraphsVC::updateEvery5Seconds() {
-  if (ui::Application::exists() &&
-      ui::Application::sharedApplication().applicationState() != ui::kApplicationStateActive)
-    return;
+  if (AppShell::applicationResignedActive()) return;
   if (gProximitySensingEnabled && ui::Device::currentDevice().proximityState) return;
   std::shared_ptr<GraphsViewItems> rate, altitude;
   getRateViewItems_altitudeViewItems(&rate, &altitude);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/Analytics.h"
+#include "foundation/AppShell.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
@@ -21,7 +22,6 @@
 #include "storage/RunCoords.h"
 #include "storage/SQLStatement.h"
 #include "storage/SpecialRuns.h"
-#include "ui/Application.h"
 #include "ui/Device.h"
 #include "ui/Label.h"
 #include "ui/Screen.h"
@@ -59,12 +59,10 @@ std::shared_ptr<ui::Label> statusLabel(int tag) {
   return label;
 }
 
-// The screen's ticks rest while the application is not active, or while the
-// proximity sensor is covered with sensing on.
+// The screen's ticks rest while the application has resigned active, or while
+// the proximity sensor is covered with sensing on.
 bool ticksPaused() {
-  if (ui::Application::exists() &&
-      ui::Application::sharedApplication().applicationState() != ui::kApplicationStateActive)
-    return true;
+  if (AppShell::applicationResignedActive()) return true;
   return gProximitySensingEnabled && ui::Device::currentDevice().proximityState;
 }
 

@@ -8,11 +8,13 @@
 
 #include "../recording/ModelTestSupport.h"
 #include "../recording/RideTrack.h"
+#include "RunScreenTestSupport.h"
 #include "foundation/Globals.h"
 #include "runscreen/GraphsVC.h"
 #include "runscreen/MapVC.h"
 #include "storage/Activity.h"
 #include "storage/Route.h"
+#include "ui/Application.h"
 
 namespace kelvo::test {
 namespace {
@@ -104,6 +106,25 @@ TEST_F(GraphsVCTest, TheLandscapeScreenWaitsForItsDelegate) {
   landscape->viewDidDisappear(false);
   EXPECT_FALSE(landscape->listed());
   EXPECT_FALSE(landscape->timerRunning());
+}
+
+// The refresh rests only while the application has resigned active: made but
+// not yet active, as while the launch builds the tabs, the screen draws.
+TEST_F(GraphsVCTest, TheRefreshRestsOnlyWhileTheApplicationHasResignedActive) {
+  Model::reviewRunID(addRide(20, 0, 6000));
+  ResignableShell shell;
+  AppShell::setHost(&shell);
+  ASSERT_NE(ui::Application::sharedApplication().applicationState(), ui::kApplicationStateActive);
+  GraphsVC tab;
+  tab.view()->setFrame(gfx::RectMake(0, 0, 320, 367));
+  shell.resigned = true;
+  tab.updateEvery5Seconds();
+  EXPECT_EQ(tab.graphsView()->rateXAxis(), nullptr);
+  shell.resigned = false;
+  tab.updateEvery5Seconds();
+  EXPECT_NE(tab.graphsView()->rateXAxis(), nullptr);
+  EXPECT_NEAR(tab.graphsView()->rateViewItemsBounds().size.width, 6000, 1);
+  AppShell::setHost(nullptr);
 }
 
 TEST_F(GraphsVCTest, WhileLiveTheRiderAndTheBestRideShowWhereTheyWere) {

@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "../recording/ModelTestSupport.h"
+#include "RunScreenTestSupport.h"
 #include "foundation/Globals.h"
 #include "foundation/ScreenHelpers.h"
 #include "loc/ScriptedSource.h"
+#include "ns/RunLoop.h"
 #include "runscreen/Map.h"
 #include "runscreen/MapVC.h"
+#include "ui/Application.h"
 #include "ui/Driver.h"
+#include "ui/Label.h"
 #include "ui/Window.h"
 
 namespace kelvo::test {
@@ -34,6 +38,7 @@ class MapVCTest : public ModelTest {
   void TearDown() override {
     mapVC_.reset();
     window_.reset();
+    AppShell::setHost(nullptr);
     ui::Application::resetForTesting();
     ModelTest::TearDown();
   }
@@ -188,6 +193,29 @@ TEST_F(MapVCTest, TheRidersPositionWidensTheDisplayOnlyWhenNoPathWasAdded) {
   EXPECT_TRUE(items->paths().empty());
   EXPECT_EQ(items->bounds(), gfx::RectMake(10, 1, 0, 0));
   Model::unloadLocationManager();
+}
+
+// The ticks rest only while the application has resigned active: made but
+// not yet active, as while the launch builds the tabs, the tab draws at once.
+TEST_F(MapVCTest, TicksRestOnlyWhileTheApplicationHasResignedActive) {
+  gAppDistanceMeasure = 2;
+  Model::reviewRunID(addRide(3000, 10));
+  ResignableShell shell;
+  AppShell::setHost(&shell);
+  ASSERT_NE(ui::Application::sharedApplication().applicationState(), ui::kApplicationStateActive);
+  MapVC& tab = showTab();
+  EXPECT_TRUE(tab.mapView()->mapViewItems());
+  auto* time = dynamic_cast<ui::Label*>(tab.view()->viewWithTag(2));
+  ASSERT_NE(time, nullptr);
+  EXPECT_EQ(time->text(), "10:00");
+
+  shell.resigned = true;
+  time->setText("X");
+  ns::RunLoop::main().runFor(6);
+  EXPECT_EQ(time->text(), "X");
+  shell.resigned = false;
+  ns::RunLoop::main().runFor(1);
+  EXPECT_EQ(time->text(), "10:00");
 }
 
 TEST_F(MapVCTest, TheMapTypeSwitchWritesTheSettingsRow) {
