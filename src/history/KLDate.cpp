@@ -12,9 +12,10 @@ namespace {
 
 const char kInconsistency[] = "NSInternalInconsistencyException";
 
-std::int32_t key(std::int32_t year, std::int32_t month, std::int32_t day) { return year * 10000 + month * 100 + day; }
+// 64-bit: components left unset are the largest int and must not overflow.
+std::int64_t key(std::int64_t year, std::int64_t month, std::int64_t day) { return year * 10000 + month * 100 + day; }
 
-int sign(std::int32_t a, std::int32_t b) { return a < b ? -1 : (a == b ? 0 : 1); }
+int sign(std::int64_t a, std::int64_t b) { return a < b ? -1 : (a == b ? 0 : 1); }
 
 bool isLeapYear(std::int32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 

@@ -169,6 +169,19 @@ TEST_F(CalendarTabTest, ADaysRidesAreOnItsTileAndInTheTableUntilDeleted) {
   EXPECT_EQ(vc->currentTile()->date()->description(), "4/1/2011");
 }
 
+// A ride stored without a start time belongs to no day: the grid is filled around it.
+TEST_F(CalendarTabTest, ARideWithoutAStartTimeIsOnNoDay) {
+  launch();
+  runFor(1);
+  insertRun("2011-05-03 07:00:00");
+  SQLStatement("UPDATE run SET startTime=NULL").step();
+  insertRun("2011-05-03 07:00:00");
+  CalendarVC* vc = showCalendar();
+  vc->viewWillAppear(false);
+  EXPECT_EQ(vc->runArray()->array().size(), 2u);
+  EXPECT_EQ(icons(vc), (std::vector<std::string>{"3 none.png"}));
+}
+
 TEST_F(CalendarTabTest, TheDayIconIsTheBestDisposition) {
   auto run = [](std::int32_t key) {
     auto d = std::make_shared<CalendarRunDetail>();
