@@ -379,7 +379,10 @@ void CalendarVC::alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t but
 void CalendarVC::addRun() {
   addRunDate_.reset();
   if (currentTile_ && currentTile_->date()) addRunDate_ = midnightOf(*currentTile_->date());
-  // The add form of the run screen is not built yet; the day it is to start on is kept.
+  // Route -2: the form takes the selected route.
+  auto form = RoutesRunVC::initAddRunWithRouteID_andDate_andTZ(-2, addRunDate_, ns::TimeZone::defaultTimeZone());
+  addRunNC_ = std::make_shared<ui::NavigationController>(form);
+  presentModalViewController_animated(addRunNC_, true);
 }
 
 }  // namespace kelvo

@@ -68,7 +68,8 @@ class CalendarVC : public ui::ViewController,
   void setCurrentDateComponents(const std::optional<ns::DateComponents>& c) {
     currentDateComponents_ = c ? std::make_shared<ns::DateComponents>(*c) : nullptr;
   }
-  // The date the add form was last asked to start on (midnight of the current day).
+  // The date the add form was last asked to start on (midnight of the current day;
+  // none without a current day, when the form starts now). The form is presented modally.
   const std::optional<ns::Date>& addRunDate() const { return addRunDate_; }
   void addRun();
 
@@ -129,6 +130,7 @@ class CalendarVC : public ui::ViewController,
   std::shared_ptr<ui::ViewController> routesRunVC_;
   std::optional<ui::IndexPath> selectedIndexPath_;
   std::optional<ns::Date> addRunDate_;
+  std::shared_ptr<ui::NavigationController> addRunNC_;
   std::int32_t runIDToDelete_ = 0;
   std::int32_t selectTodayCount_ = 0;
 };

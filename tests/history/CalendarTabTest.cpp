@@ -7,11 +7,13 @@
 #include "app/LaunchedAppSupport.h"
 #include "history/CalendarRunArray.h"
 #include "history/CalendarVC.h"
+#include "history/RoutesRunVC.h"
 #include "history/RunCell.h"
 #include "storage/SQLStatement.h"
 #include "storage/StorageTestSupport.h"
 #include "ui/Driver.h"
 #include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
 #include "ui/TabBarController.h"
 
 namespace kelvo {
@@ -75,11 +77,20 @@ TEST_F(CalendarTabTest, WithoutRidesTheTableFollowsTheWeekRowsAndThereIsNoBack) 
     ASSERT_TRUE(vc->currentTile());
     EXPECT_EQ(vc->currentTile()->text(), "10");
   }
-  // The add form starts on midnight of the current day in the device's zone.
+  // The add form opens modally on midnight of the current day in the device's zone.
   show(vc, day(2012, 3, 3));
   vc->addRun();
   ASSERT_TRUE(vc->addRunDate());
   EXPECT_EQ(vc->addRunDate()->timeIntervalSince1970(), 1330729200.0);  // 2012-03-02T23:00:00Z
+  auto* nc = dynamic_cast<ui::NavigationController*>(vc->modalViewController().get());
+  ASSERT_TRUE(nc);
+  auto* form = dynamic_cast<RoutesRunVC*>(nc->topViewController());
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(form->isAdd());
+  EXPECT_EQ(form->startTime().timeIntervalSince1970(), 1330729200.0);
+  EXPECT_EQ(form->startTimeZone().name(), "Europe/Berlin");
+  vc->dismissModalViewControllerAnimated(false);
+  settle();
 }
 
 // The screen's zoom operations on a five-row month: in on a day at the grid's
