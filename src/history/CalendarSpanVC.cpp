@@ -116,9 +116,8 @@ CalendarSpanVC::RowTexts CalendarSpanVC::rowTexts(const CalendarRunDetail& e) {
 }
 
 void CalendarSpanVC::summarizeActivities() {
-  // The chooser's summary mode comes with the activity screens; its plain form stands in.
-  auto chooser = std::make_shared<SelectActivityVC>(0, false, false);
-  presentModalViewController_animated(std::make_shared<ui::NavigationController>(chooser), true);
+  presentModalViewController_animated(std::make_shared<ui::NavigationController>(SelectActivityVC::initForSummary()),
+                                      true);
 }
 
 void CalendarSpanVC::loadRunSpans() {

@@ -11,8 +11,11 @@
 #include "gfx/Font.h"
 #include "history/CalendarRunArray.h"
 #include "history/CalendarVC.h"
+#include "history/SelectActivityVC.h"
 #include "storage/RecordsTestSupport.h"
 #include "ui/Label.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 
@@ -79,6 +82,20 @@ TEST_F(CalendarSpanTest, AWeekOfTwoActivitiesIsOneSectionOfTwoRows) {
   CalendarSpanVC all(5);
   EXPECT_EQ(all.numberOfSectionsInTableView(nullptr), 1);
   EXPECT_FALSE(all.tableView_titleForHeaderInSection(nullptr, 0).has_value());
+}
+
+// The navigation bar's button opens the activity chooser in its summary mode, which sets the
+// activities the summaries count.
+TEST_F(CalendarSpanTest, TheSummarizeButtonOpensTheChooserInItsSummaryMode) {
+  CalendarSpanVC days(1);
+  days.navigationItem()->rightBarButtonItem()->performAction();
+  auto* nc = dynamic_cast<ui::NavigationController*>(days.modalViewController().get());
+  ASSERT_NE(nc, nullptr);
+  auto* chooser = dynamic_cast<SelectActivityVC*>(nc->topViewController());
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_TRUE(chooser->summarize());
+  EXPECT_EQ(chooser->title(), LocStr("SummarizeActivities"));
+  days.dismissModalViewControllerAnimated(false);
 }
 
 // A row's caption column is as wide as its widest caption and its lines as high as the tallest, for
