@@ -195,8 +195,9 @@ void CalendarSettingsVC::chooseVC_setSelectionForRow(ChooseVC* chooser, int row)
 // Sync-all and remove-all
 
 void CalendarSettingsVC::startAllNow(bool syncAllNow) {
-  // A second start while one runs would hand the same rides out twice.
-  if (progressAlert_) return;
+  // A second start while one runs, or waits out its 2 s after "OK", would hand the same rides out
+  // twice and leave a second progress alert behind.
+  if (progressAlert_ || perform_.isPending("processAllNow1")) return;
   syncAllNow_ = syncAllNow;
   std::deque<std::int32_t> ids;
   {

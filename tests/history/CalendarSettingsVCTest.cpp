@@ -130,6 +130,27 @@ TEST_F(CalendarSettingsVCTest, SyncAllGoesInStepsOfFiveAndStopsWhenCancelled) {
   EXPECT_EQ(synced(), "3,4,5,6,7,8,9");
 }
 
+// A bulk action waiting out its 2 s after "OK" counts as running: another start asks nothing, and
+// the first goes through alone.
+TEST_F(CalendarSettingsVCTest, AStartWhileOneWaitsIsIgnored) {
+  for (int i = 0; i < 7; ++i) addRun(0, 600, 5000, 4, false, 70, i * 60);
+  vc_->view();
+  vc_->startAllNow(true);
+  ASSERT_TRUE(ui::Driver().answerAlert(1));
+  ns::Clock::advanceBy(1.0);
+  ns::RunLoop::main().runOnce();
+  for (bool sync : {false, true}) {
+    vc_->startAllNow(sync);
+    EXPECT_EQ(topAlert(), nullptr) << sync;
+  }
+  ns::Clock::advanceBy(1.0);
+  ns::RunLoop::main().runFor(1);
+  EXPECT_EQ(vc_->progressAlert(), nullptr);
+  EXPECT_TRUE(ui::Application::sharedApplication().visibleAlerts().empty());
+  EXPECT_EQ(synced(), "1,2,3,4,5,6,7");
+  EXPECT_EQ(eventsInCalendar(), 7);
+}
+
 // The chooser: row 0 is the default (stored as "" and 0); a calendar stored only
 // in another letter case is shown and marked as the default.
 TEST_F(CalendarSettingsVCTest, TheCalendarChooser) {
