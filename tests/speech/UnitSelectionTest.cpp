@@ -182,6 +182,28 @@ TEST(UnitSelReaders, RiffLayoutsAndFormats) {
   BB_dbClose(s);
 }
 
+TEST(UnitSelReaders, RiffSamplesEndWithTheDataChunk) {
+  // Bytes after the RIFF chunk (a damaged or padded file) never come back as samples.
+  const kit::Samples tone(1000, 1234);
+  for (int type : {1, 6}) {
+    SCOPED_TRACE(type);
+    auto bytes = kit::riffWave(tone, 16000, type);
+    bytes.insert(bytes.end(), 64, 0x55);
+    BB_DbIdTag db = memoryDb(bytes);
+    CatchErrors errors;
+    auto reader = AudioInHandler::audio_constructor(&db, &errors);
+    ASSERT_TRUE(reader);
+    std::vector<std::int16_t> got(1000, -1);
+    EXPECT_EQ(reader->get_samples_linear16(got.data(), 990, 20, 0, true), 10);
+    EXPECT_EQ(reader->get_samples_linear16(got.data(), 1000, 20, 0, true), 0);
+    EXPECT_EQ(reader->get_samples_linear16(got.data(), 0, 1000, 0, true), 1000);
+    // A unit reaching past the data is refused whole rather than padded with what follows.
+    auto* ola = static_cast<AudioInOla*>(reader.get());
+    ola->reset();
+    EXPECT_EQ(ola->get_diphone(got.data(), 100, 950, 60, false, nullptr, 100, 100, 0), -13);
+  }
+}
+
 TEST(UnitSelReaders, OverlapRoundsUpToEven) {
   const struct { int rate, overlap; } cases[] = {{16000, 96}, {11025, 68}, {8000, 48}, {22050, 134}};
   for (const auto& c : cases) {

@@ -296,6 +296,9 @@ AudioInFile::~AudioInFile() {
 std::int32_t AudioInFile::get_samples_linear16(std::int16_t* buffer, std::int32_t first, std::int32_t count,
                                                std::int32_t /*unit*/, bool /*seek*/) {
   if (!stream_ || !buffer || first < 0 || count <= 0) return 0;
+  // Bytes after the data chunk are not samples: a unit that runs past it is not delivered whole.
+  if (static_cast<std::uint32_t>(first) >= units_) return 0;
+  count = static_cast<std::int32_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(units_) - first));
   const std::int64_t at = dataOffset_ + static_cast<std::int64_t>(first) * bytesPerSample_;
   if (at > 0x7FFFFFFF || BB_dbSeekSet(stream_, static_cast<std::int32_t>(at)) != 0) return 0;
   std::int32_t got = 0;
