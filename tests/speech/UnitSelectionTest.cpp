@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <tremor/ivorbisfile.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -273,6 +276,42 @@ TEST(UnitSelReaders, IndexedOggSeekLandsOnTheExactSamples) {
   std::vector<std::int16_t> a(800);
   ASSERT_EQ(indexed->get_samples_linear16(a.data(), 800, 800, 2, true), 800);
   EXPECT_NEAR(kit::estimateF0(kit::Samples(a.begin(), a.end()), 16000, 300, 700), 500, 15);
+}
+
+TEST(UnitSelReaders, OggFromEveryKindOfVoiceDatabase) {
+  // The kinds a voice list gives a waveform database: the decoder needs to seek to the end, so only a
+  // memory block of unknown size is refused.
+  std::vector<std::uint8_t> ogg = readFixture("speech/kit-units.ogg");
+  ASSERT_GT(ogg.size(), 100u);
+  char dir[] = "/tmp/kelvo-ogg-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/units.ogg";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(ogg.data()), static_cast<std::streamsize>(ogg.size()));
+  const struct {
+    const char* what;
+    BB_DbIdTag db;
+    int error;
+  } cases[] = {
+      {"mapped file", BB_DbIdTag{const_cast<char*>(path.c_str()), {}, BB_DB_FILEMAP, 0, 0}, 0},
+      {"file", BB_DbIdTag{const_cast<char*>(path.c_str()), {}, BB_DB_FILE, 0, 0}, 0},
+      {"memory of known size", BB_DbIdTag{ogg.data(), {}, BB_DB_MEMORY, 0, static_cast<std::uint32_t>(ogg.size())}, 0},
+      {"bounded memory", memoryDb(ogg), 0},
+      {"memory of unknown size", BB_DbIdTag{ogg.data(), {}, BB_DB_MEMORY, 0, 0}, -5},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.what);
+    CatchErrors errors;
+    auto reader = AudioInHandler::audio_constructor(&c.db, &errors);
+    EXPECT_EQ(errors.error, c.error);
+    EXPECT_EQ(reader != nullptr, c.error == 0);
+    if (!reader) continue;
+    EXPECT_EQ(reader->kind(), AUDIOIN_OGG);
+    std::vector<std::int16_t> got(400);
+    EXPECT_EQ(reader->get_samples_linear16(got.data(), 800, 400, 0, true), 400);
+  }
+  std::remove(path.c_str());
+  rmdir(dir);
 }
 
 TEST(UnitSelReaders, OggSerialNumberMustMatchThePageIndex) {

@@ -364,8 +364,11 @@ AudioInOgg::AudioInOgg(BB_DbIdTag* db, CatchErrors* errors, int overlapMs) : Aud
     stream_ = nullptr;
     return;
   }
-  // The decoder seeks all over the file: only memory and mapped files serve.
-  if ((BB_dbGetMemType(stream_) & 0x12) == 0) {
+  // The decoder seeks all over the file, from its end too: a file, a mapped file or a memory block of
+  // known size serves (a mapped file's type byte has neither the file nor the bounded bit).
+  const std::uint8_t type = BB_dbGetMemType(stream_);
+  const bool sizedMemory = (type & 0x0E) == 0x0C && BB_dbSeekEnd(stream_, 0) == 0;
+  if ((type & 0x12) == 0 && !sizedMemory) {
     errors_->set(-5);
     return;
   }
