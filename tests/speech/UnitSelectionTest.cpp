@@ -397,6 +397,32 @@ TEST(UnitSelDatabase, BrokenDatabasesFailCleanly) {
   }
 }
 
+TEST(UnitSelDatabase, TablesLargerThanTheFileAreNotAllocated) {
+  // A damaged header may claim a table far larger than the file: the copy is refused before any
+  // memory is taken for it.
+  std::vector<std::uint8_t> bytes(64, 7);
+  BB_DbIdTag db = memoryDb(bytes);
+  BB_DbHndlTag* s = BB_dbOpen(&db, 1);
+  ASSERT_NE(s, nullptr);
+  const struct {
+    std::uint32_t count, size;
+    bool fits;
+  } cases[] = {{0x4000000, 1, false}, {0x100000, 12, false}, {65, 1, false}, {64, 1, true}, {5, 12, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    DataInFile in(s);
+    ASSERT_TRUE(in.seek(0));
+    RecordTable table;
+    EXPECT_EQ(table.load(&in, c.count, c.size, RecordTable::Where::Copied), c.fits);
+    EXPECT_EQ(table.memory(), c.fits ? static_cast<std::int32_t>(c.count * c.size) : 0);
+    if (!c.fits) continue;
+    std::uint8_t rec[12] = {};
+    EXPECT_TRUE(table.record(c.count - 1, rec));
+    EXPECT_EQ(rec[0], 7);
+  }
+  BB_dbClose(s);
+}
+
 // ---- engine ----
 
 TEST(UnitSelEngine, CostsAndChoices) {

@@ -419,6 +419,10 @@ int AudioInOgg::load_binary_aux(DataInHandler* in) {
     errors_->set(-9);
     return -9;
   }
+  if (!in->holds(in->ftell(), largeCount * 4 + index.units * 2ull)) {
+    errors_->set(-9);
+    return -9;
+  }
   index.large.resize(largeCount);
   for (auto& v : index.large) v = in->readU32();
   index.small.resize(index.units);

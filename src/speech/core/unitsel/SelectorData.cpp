@@ -80,6 +80,14 @@ std::uint32_t DataInFile::readU32() {
   return selU32(b, swapped());
 }
 
+bool DataInHandler::holds(std::uint32_t offset, std::uint64_t bytes) {
+  if (bytes == 0) return true;
+  const std::uint64_t last = offset + bytes - 1;
+  if (last > 0x7FFFFFFF || !seek(static_cast<std::uint32_t>(last))) return false;
+  readU8();
+  return !failed() && seek(offset);
+}
+
 void file_align(DataInHandler* in, std::uint32_t n) {
   if (!in || n == 0) return;
   for (int guard = 0; guard < 64 && in->ftell() % n != 0 && !in->failed(); ++guard) in->readU8();
@@ -104,6 +112,8 @@ bool RecordTable::load(DataInHandler* in, std::uint32_t count, std::uint32_t siz
       return true;
     }
     case Where::Copied:
+      // A count from a damaged header must not make us allocate more than the stream holds.
+      if (bytes > 0 && !in->holds(offset_, bytes)) return false;
       copy_.resize(bytes);
       return bytes == 0 ||
              in->fread(copy_.data(), 1, static_cast<std::int32_t>(bytes)) == static_cast<std::int32_t>(bytes);

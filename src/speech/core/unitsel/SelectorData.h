@@ -48,6 +48,8 @@ class DataInHandler {
   virtual std::uint32_t readU32() = 0;
   virtual bool swapped() const = 0;
   bool failed() const { return failed_; }
+  // True when the stream has the bytes from offset on, and rests at offset; a failed read otherwise.
+  bool holds(std::uint32_t offset, std::uint64_t bytes);
 
  protected:
   bool failed_ = false;
