@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "DiphoneTestSupport.h"
 #include "core/streams/BB_db.h"
@@ -293,6 +294,47 @@ TEST(DiphoneSynth, RejectsWhatIsNotItsDatabase) {
   EXPECT_EQ(MBRE_alloc(&request, table), 0);
   EXPECT_EQ(request.error, MBRE_ERR_NO_MBR);
   EXPECT_EQ(MBRE_readEx(nullptr, nullptr, nullptr, 0, nullptr, 0), MBRE_ERR_ARG);
+}
+
+TEST(DiphoneSynth, MemoryRequestsOnSeveralThreadsAtOnce) {
+  // Each thread asks for the blocks of its own voice; no request may see the other voice's header.
+  struct Voice {
+    std::vector<std::uint8_t> bytes;
+    BB_DbIdTag desc{};
+    BB_DbLsTag tags[2]{};
+    BB_MemRec expected[MBRE_NUM_BLOCKS]{};
+    int mismatches = 0;
+  };
+  Voice voices[2];
+  voices[0].bytes = kit::diphoneDatabase(kit::kitDiphoneSpec(1));
+  voices[1].bytes = kit::diphoneDatabase(kit::kitDiphoneSpec(2));
+  for (Voice& v : voices) {
+    v.desc =
+        BB_DbIdTag{v.bytes.data(), {}, BB_DB_MEMORY | BB_DB_BOUNDED, 0, static_cast<std::uint32_t>(v.bytes.size())};
+    std::memcpy(v.tags[0].tag, "MBR", 4);
+    v.tags[0].db = &v.desc;
+    MBRE_InitRec request{16, 0, v.tags, nullptr, 0};
+    ASSERT_EQ(MBRE_alloc(&request, v.expected), MBRE_NUM_BLOCKS);
+  }
+  ASSERT_NE(voices[0].expected[2].size, voices[1].expected[2].size);
+  auto run = [](Voice* v) {
+    for (int i = 0; i < 300; ++i) {
+      MBRE_InitRec request{16, 0, v->tags, nullptr, 0};
+      BB_MemRec table[MBRE_NUM_BLOCKS]{};
+      // Each thread opens its own descriptor, so only the request itself is shared state.
+      if (MBRE_alloc(&request, table) != MBRE_NUM_BLOCKS) {
+        ++v->mismatches;
+        continue;
+      }
+      for (int b = 0; b < MBRE_NUM_BLOCKS; ++b) v->mismatches += table[b].size != v->expected[b].size;
+    }
+  };
+  std::thread a(run, &voices[0]);
+  std::thread b(run, &voices[1]);
+  a.join();
+  b.join();
+  EXPECT_EQ(voices[0].mismatches, 0);
+  EXPECT_EQ(voices[1].mismatches, 0);
 }
 
 // A voice whose only sound is an unvoiced phoneme made of clicks: every frame holds one click 20 samples

@@ -1,6 +1,7 @@
 // The diphone synthesizer's life cycle, settings and read loop.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/diphone/MBRE_priv.h"
 #include "core/support/BBANSI.h"
@@ -95,7 +96,9 @@ int MBRE_alloc(MBRE_InitRec* request, BB_MemRec* table) {
     request->error = MBRE_ERR_NO_MBR;
     return 0;
   }
-  static MBRE_Obj header;  // large; only its header fields are used here
+  // Large, so not on the stack; one per call, as synthesizers may be set up on several threads at once.
+  const auto probe = std::make_unique<MBRE_Obj>();
+  MBRE_Obj& header = *probe;
   std::memset(&header, 0, sizeof header);
   const bool ok = MBRE_readHeaderSizes(db, &header);
   BB_dbClose(db);
