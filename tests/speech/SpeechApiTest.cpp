@@ -196,6 +196,20 @@ TEST_F(SpeechApiTest, WritingAFileWithItsEvents) {
   EXPECT_GT(kit::rmsPerStretch(samples, samples.size())[0], 300);
 }
 
+// A file that cannot take the samples (a full disk) ends the writing as a failure, not a success.
+TEST_F(SpeechApiTest, WritingToAFullDiskIsNotASuccess) {
+  ASSERT_FALSE(test::installVoice(test::diphoneVoice("Kit"), root_).empty());
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  auto speech = ZedezovSpeech::initWithVoice_license("Kit", {});
+  ASSERT_TRUE(speech && speech->engine());
+  Recorder recorder;
+  speech->setDelegate(&recorder);
+  ASSERT_TRUE(speech->startSpeakingString_toURL("mama", "/dev/full"));
+  ASSERT_TRUE(recorder.waitForEnd());
+  ASSERT_FALSE(recorder.heard.empty());
+  EXPECT_EQ(recorder.heard.back(), "stopped");
+}
+
 // Rate in words per minute over the engine's speed; volume as the output gain.
 TEST_F(SpeechApiTest, RateAndVolume) {
   ASSERT_FALSE(test::installVoice(test::diphoneVoice("Kit"), root_).empty());

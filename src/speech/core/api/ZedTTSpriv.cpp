@@ -84,6 +84,15 @@ void ZedTTSpriv::PushFileData_size(const void* data, std::int32_t size) {
   if (data && size > 0) file->storeData_size(const_cast<void*>(data), size);
 }
 
+bool ZedTTSpriv::FileWrittenWhole() {
+  std::shared_ptr<ZedezovAudioFile> file;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    file = audioFile_;
+  }
+  return !file || file->close();
+}
+
 void ZedTTSpriv::CleanText() {
   std::lock_guard<std::mutex> hold(lock_);
   sentenceFull_.clear();

@@ -44,6 +44,8 @@ class ZedTTSpriv {
   void PushTagPosition_toString_encoding(ns::Range range, const char* text, ns::StringEncoding encoding);
   // Passes samples to the audio file; null with 0 closes it.
   void PushFileData_size(const void* data, std::int32_t size);
+  // False when samples of the file being written (if any) did not reach it; the file is closed.
+  bool FileWrittenWhole();
   // Drops the text of the last word events.
   void CleanText();
 

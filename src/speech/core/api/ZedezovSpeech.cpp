@@ -212,6 +212,11 @@ void MySpeechCallback(void* context, std::int32_t type, std::int32_t a, std::int
   const ns::StringEncoding encoding = ZedezovSpeech::GetStringEncoding(codePage);
   switch (type) {
     case 0:
+      // A file that could not take every sample is a failed writing, whatever the engine reports.
+      if (!priv->FileWrittenWhole()) {
+        ns::Log("ZedezovSpeech: the speech could not be written to its file whole");
+        a = 0;
+      }
       priv->SetSucces(a != 0);
       post(&ZedezovSpeech::notifySpeechDoneObject);
       priv->CleanText();
