@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/AppShell.h"
 #include "storage/RunDataPoints.h"
+#include "support/QuietShell.h"
 
 namespace kelvo::test {
 
@@ -38,28 +38,6 @@ class FakePoints : public RunDataPoints {
   std::set<std::int32_t> breaks_;
 };
 
-// Set with AppShell::setHost for the test's length; every other call does nothing.
-struct ResignableShell : AppShell::Host {
-  bool resigned = false;
-  bool applicationResignedActive() override { return resigned; }
-  void idleTimerDisable() override {}
-  void idleTimerEnable() override {}
-  void idleTimerCheck() override {}
-  void idleTimerForceEnable() override {}
-  void proximitySensingCheck() override {}
-  void restartKeepAlive() override {}
-  bool selectTabWithTabNumber(std::int32_t) override { return false; }
-  void selectHelpTabWithAnchor(const std::string&) override {}
-  void selectTabPresentRun(std::int32_t) override {}
-  void landscapeInit() override {}
-  void hastaLaVista() override {}
-  void logEventAddActivity(std::int32_t) override {}
-  void logEventRegister() override {}
-  void logEventRunStart_when(std::int32_t, ns::Date) override {}
-  void logEventRunStop_when(std::int32_t, ns::Date) override {}
-  void logEventRunDone_when(std::int32_t, ns::Date) override {}
-  void logEventRunReset_when(std::int32_t, ns::Date) override {}
-  void logEventRunReview_when(std::int32_t, ns::Date) override {}
-};
+using ResignableShell = QuietShell;
 
 }  // namespace kelvo::test

@@ -24,6 +24,7 @@
 #include "storage/StorageTestSupport.h"
 #include "support/FakeServices.h"
 #include "support/FakeTwitter.h"
+#include "support/QuietShell.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
 
@@ -31,31 +32,7 @@ namespace kelvo::test {
 
 // The application shell's answers the Twitter code asks for: the URL the
 // application was handed, and whether it is in the background.
-struct ShellDouble : AppShell::Host {
-  std::optional<std::string> url;
-  bool resigned = false;
-  void idleTimerDisable() override {}
-  void idleTimerEnable() override {}
-  void idleTimerCheck() override {}
-  void idleTimerForceEnable() override {}
-  void proximitySensingCheck() override {}
-  void restartKeepAlive() override {}
-  bool selectTabWithTabNumber(std::int32_t) override { return false; }
-  void selectHelpTabWithAnchor(const std::string&) override {}
-  void selectTabPresentRun(std::int32_t) override {}
-  void landscapeInit() override {}
-  void hastaLaVista() override {}
-  bool applicationResignedActive() override { return resigned; }
-  std::optional<std::string> openedURL() override { return url; }
-  void clearOpenedURL() override { url.reset(); }
-  void logEventAddActivity(std::int32_t) override {}
-  void logEventRegister() override {}
-  void logEventRunStart_when(std::int32_t, ns::Date) override {}
-  void logEventRunStop_when(std::int32_t, ns::Date) override {}
-  void logEventRunDone_when(std::int32_t, ns::Date) override {}
-  void logEventRunReset_when(std::int32_t, ns::Date) override {}
-  void logEventRunReview_when(std::int32_t, ns::Date) override {}
-};
+using ShellDouble = QuietShell;
 
 class SocialTest : public DatabaseTest {
  protected:

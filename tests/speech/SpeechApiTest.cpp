@@ -39,6 +39,13 @@ class SpeechApiTest : public ::testing::Test {
   void SetUp() override { root_ = host_.home() + "/voices"; }
   void TearDown() override { ZedezovSpeech::setVoicesDirectoryArray(std::nullopt); }
 
+  // The kit's diphone voice installed and opened; null when either failed.
+  std::shared_ptr<ZedezovSpeech> kitSpeech() {
+    if (test::installVoice(test::diphoneVoice("Kit"), root_).empty()) return nullptr;
+    ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+    return ZedezovSpeech::initWithVoice_license("Kit", {});
+  }
+
   kelvo::test::TestHost host_;
   std::string root_;
 };
@@ -172,9 +179,7 @@ TEST_F(SpeechApiTest, NoSynthesizerWithoutAName) { EXPECT_FALSE(ZedezovSpeech::i
 // A text written to a file: 16-bit big-endian mono AIFF at the voice's rate, with the word events in
 // text order and the end, all on the main loop.
 TEST_F(SpeechApiTest, WritingAFileWithItsEvents) {
-  ASSERT_FALSE(test::installVoice(test::diphoneVoice("Kit"), root_).empty());
-  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
-  auto speech = ZedezovSpeech::initWithVoice_license("Kit", {});
+  auto speech = kitSpeech();
   ASSERT_TRUE(speech);
   ASSERT_TRUE(speech->engine());
   Recorder recorder;
@@ -198,9 +203,7 @@ TEST_F(SpeechApiTest, WritingAFileWithItsEvents) {
 
 // A file that cannot take the samples (a full disk) ends the writing as a failure, not a success.
 TEST_F(SpeechApiTest, WritingToAFullDiskIsNotASuccess) {
-  ASSERT_FALSE(test::installVoice(test::diphoneVoice("Kit"), root_).empty());
-  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
-  auto speech = ZedezovSpeech::initWithVoice_license("Kit", {});
+  auto speech = kitSpeech();
   ASSERT_TRUE(speech && speech->engine());
   Recorder recorder;
   speech->setDelegate(&recorder);
@@ -212,9 +215,7 @@ TEST_F(SpeechApiTest, WritingToAFullDiskIsNotASuccess) {
 
 // Rate in words per minute over the engine's speed; volume as the output gain.
 TEST_F(SpeechApiTest, RateAndVolume) {
-  ASSERT_FALSE(test::installVoice(test::diphoneVoice("Kit"), root_).empty());
-  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
-  auto speech = ZedezovSpeech::initWithVoice_license("Kit", {});
+  auto speech = kitSpeech();
   ASSERT_TRUE(speech && speech->engine());
   EXPECT_FLOAT_EQ(speech->rate(), 180);
   speech->setRate(90);
@@ -253,9 +254,7 @@ TEST_F(SpeechApiTest, AVoiceThatDoesNotOpen) {
 // A fast engine runs ahead of the main loop by more events than a queue of ten: every word still comes,
 // in order.
 TEST_F(SpeechApiTest, EveryWordEventReachesTheDelegateInOrder) {
-  ASSERT_FALSE(test::installVoice(test::diphoneVoice("Kit"), root_).empty());
-  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
-  auto speech = ZedezovSpeech::initWithVoice_license("Kit", {});
+  auto speech = kitSpeech();
   ASSERT_TRUE(speech && speech->engine());
   Recorder recorder;
   speech->setDelegate(&recorder);
@@ -276,9 +275,7 @@ TEST_F(SpeechApiTest, EveryWordEventReachesTheDelegateInOrder) {
 TEST_F(SpeechApiTest, SpeakingAloudStoppingAndQueueing) {
   auto device = std::make_shared<audio::ManualDevice>();
   audio::AudioQueue::useManualDevice(device);
-  ASSERT_FALSE(test::installVoice(test::diphoneVoice("Kit"), root_).empty());
-  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
-  auto speech = ZedezovSpeech::initWithVoice_license("Kit", {});
+  auto speech = kitSpeech();
   ASSERT_TRUE(speech && speech->engine());
   Recorder recorder;
   speech->setDelegate(&recorder);

@@ -72,31 +72,10 @@ std::int32_t BB_Picola_process(BB_Picola* p, std::int32_t* done, std::int32_t lo
   const std::int32_t pMin = p->rate / std::max(highestF0, lowestF0 + 1);
   const std::int32_t pMax = p->rate / lowestF0;
   const std::int32_t start = p->out.position;
-  if (pMax < 2) {
-    // No period of two samples or more lies within the limits (a very low rate, or limits from a damaged
-    // voice): there is nothing to drop or repeat, and a search would find a period of 0 or 1 sample, which
-    // never consumes input or divides by zero. What is held and the input pass through unchanged.
-    for (;;) {
-      std::int16_t s;
-      if (p->pendingPos < p->pendingLen) {
-        s = p->pending[p->pendingPos];
-      } else if (p->workStart < p->workEnd) {
-        s = p->work[p->workStart];
-      } else if (p->in.position < p->in.length) {
-        s = p->in.samples[p->in.position];
-      } else {
-        return p->out.position - start;
-      }
-      if (!put(p, s)) return p->out.position - start;
-      if (p->pendingPos < p->pendingLen) {
-        ++p->pendingPos;
-      } else if (p->workStart < p->workEnd) {
-        ++p->workStart;
-      } else {
-        ++p->in.position;
-      }
-    }
-  }
+  // No period of two samples or more within the limits (a very low rate, or limits from a damaged voice):
+  // there is nothing to drop or repeat, and the search would settle on 0 or 1 sample, which never takes
+  // input or divides by zero. Everything then passes through, as at the unchanged ratio.
+  const bool passThrough = pMax < 2;
   for (;;) {
     // Samples a step made.
     while (p->pendingPos < p->pendingLen) {
@@ -104,7 +83,7 @@ std::int32_t BB_Picola_process(BB_Picola* p, std::int32_t* done, std::int32_t lo
       ++p->pendingPos;
     }
     // Samples passed through: what the work buffer holds first, then the input.
-    while (p->copyLeft > 0 || p->R == 0x10000) {
+    while (p->copyLeft > 0 || p->R == 0x10000 || passThrough) {
       std::int16_t s;
       if (p->workStart < p->workEnd) {
         s = p->work[p->workStart];
