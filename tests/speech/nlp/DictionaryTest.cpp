@@ -162,6 +162,23 @@ TEST(Dictionary, CaseTwinsAndCapitalsAreFlaggedForAByteComparison) {
             (std::vector<std::string>{"new", "new jersey", "new york", "newark", "Oslo", "Paris", "paris", "york"}));
 }
 
+TEST(Dictionary, AKeysEndSortsFirstWhateverTheCollationMapsZeroTo) {
+  // A character table from a voice may map the zero byte like any other; the sort must still end keys
+  // where the lookup does, or a key and its longer neighbour swap places and the longer one is lost.
+  Folding odd;
+  odd.table[0] = 0x7F;
+  kit::TextDictSpec s;
+  s.entries = {{"ab", 3, "a b"}, {"a", 3, "a"}, {"abc", 3, "a b"}, {"ab", 3, "a b"}};
+  const std::string text = kit::textDictionary(s);
+  Dicts ds;
+  ASSERT_EQ(ds.load(std::vector<std::uint8_t>(text.begin(), text.end()), nullptr, odd.table), 0);
+  DICTM_DICO* d = ds.head;
+  std::vector<std::string> keys;
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(d->entryCount); ++i) keys.push_back(key(d, i));
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "ab", "ab", "abc"}));
+  for (const char* word : {"a", "ab", "abc"}) EXPECT_EQ(find(d, word).key, word);
+}
+
 TEST(Dictionary, TranscriptionsPairsAndAlternatives) {
   kit::TextDictSpec s;
   s.headers = {"#0#: kit words"};

@@ -126,10 +126,11 @@ bool parseEntry(const char* line, ParsedLine* p) {
 
 int signedByte(std::uint8_t b) { return static_cast<std::int8_t>(b); }
 
+// A key's own terminator stays 0 whatever the table maps it to, as in the lookup; else keys would not end.
 int compareMapped(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* table) {
   for (std::size_t i = 0;; ++i) {
-    const std::uint8_t ca = table ? table[a[i]] : a[i];
-    const std::uint8_t cb = table ? table[b[i]] : b[i];
+    const std::uint8_t ca = table && a[i] ? table[a[i]] : a[i];
+    const std::uint8_t cb = table && b[i] ? table[b[i]] : b[i];
     if (ca != cb || ca == 0) return signedByte(ca) - signedByte(cb);
   }
 }
