@@ -282,6 +282,7 @@ TEST(DanishTelephone, RunsAreGroupedByTheirLength) {
        {{1, "12345", 0}},
        "~/44 " + digit + "1/41 " + digit + "2/41 " + digit + "3/41 " + digit + "4/41 " + digit + "5/41"},
       {"120345", {{1, "120345", 0}}, "~/44 P#NU#CHIFF2PL#12/41 ~/44 0/54 P#NU#CHIFF2PL#03/41 ~/44 P#NU#CHIFF2PL#45/41"},
+      {"120045", {{1, "120045", 0}}, "~/44 P#NU#CHIFF2PL#12/41 ~/44 0/54 0/54 ~/44 P#NU#CHIFF2PL#45/41"},
       {"12345678",
        {{1, "12345678", 0}},
        "~/44 P#NU#CHIFF2PL#12/41 ~/44 P#NU#CHIFF2PL#34/41 ~/44 P#NU#CHIFF2PL#56/41 ~/44 P#NU#CHIFF2PL#78/41"},

@@ -453,9 +453,11 @@ int sayTeleph_dad(DLSTTS* s, NLPE_Context* c, const char* run) {
   if (n == 4 || n == 6 || n == 8) {
     for (std::size_t i = 0; i < n; i += 2) {
       sayPause_dad(s, c);
+      // A pair's leading zeros are said as digits, both of them in "00", so no digit of the number is lost.
       const std::string pair = digitText.substr(i, 2);
-      if (pair[0] == '0') saySpellLetter(s, c, '0', false);
-      sayNumtoPho_dad(s, c, pair.c_str(), 0, NUM_CARDINAL);
+      std::size_t zeros = 0;
+      for (; zeros < pair.size() && pair[zeros] == '0'; ++zeros) saySpellLetter(s, c, '0', false);
+      sayNumtoPho_dad(s, c, pair.c_str() + zeros, 0, NUM_CARDINAL);
     }
     return 1;
   }
