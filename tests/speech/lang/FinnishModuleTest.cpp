@@ -447,6 +447,13 @@ TEST(FinnishSays, ClockAndDurationTimes) {
        "9.30-11",
        {{0, "9"}, {1, "30"}},
        "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR11/0 P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTES/0"},
+      // Noon and midnight stand only for a lone time: a range from either keeps its end.
+      {"12-14",
+       "12-14",
+       {{0, "12"}, {kSecond + 0, "14"}},
+       "P#TI#HOUR12/0 P#HR#HYPHEN/0 P#TI#HOUR14/0",
+       {"P#HR#NOON/0"}},
+      {"0-2", "0-2", {{0, "0"}, {kSecond + 0, "2"}}, "P#TI#HOUR00/0 P#HR#HYPHEN/0 P#TI#HOUR02/0", {"P#HR#MIDNIGHT/0"}},
       // The range's hours as the second piece of the hours.
       {"9-11.30",
        "9-11.30",

@@ -236,6 +236,17 @@ TEST(SwedishSays, TimesOfDay) {
        {{0, "10"}, {1, "15"}, {2, "30"}},
        "P#TI#HOUR10/0 P#HR#HM/0 P#TI#MIN15/41 P#HR#HYPHEN/0 P#TI#HOUR12/0 P#HR#HM/0 P#HR#HM0/0 P#TI#MIN30/41 "
        "P#HR#MINUTES/0"},
+      // Noon and midnight stand only for a lone time: a range from either keeps its end.
+      {"12.00-14.00",
+       "12.00-14.00",
+       {{0, "12"}, {1, "00"}, {2, "00"}},
+       "P#TI#HOUR12/0 P#TI#MIN00/41 P#HR#HYPHEN/0 P#TI#HOUR14/0 P#TI#MIN00/41 P#HR#HM0/0",
+       {"P#HR#NOON/0"}},
+      {"0.00-2.00",
+       "0.00-2.00",
+       {{0, "0"}, {1, "00"}, {2, "00"}},
+       "P#TI#HOUR00/0 P#TI#MIN00/41 P#HR#HYPHEN/0 P#TI#HOUR02/0 P#TI#MIN00/41 P#HR#HM0/0",
+       {"P#HR#MIDNIGHT/0"}},
       // The end's hours as the hours' second piece, written after a word rather than a "-".
       {"10.15 till 12.30",
        "10.15 till 12.30",

@@ -505,7 +505,8 @@ int sayTime_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (lead.present) make(c, s, "P#HR#" + lowered(c, lead.text), 0);
   bool complete = false;
   if (ph.present) {
-    if (m == 0 && !ps.present) {
+    // Noon and midnight stand only for a lone time: "12.00-14.00" keeps its range.
+    if (m == 0 && !ps.present && !ph2.present) {
       if (h == 12 && !ampm.present && !lead.present) {
         complete = make(c, s, "P#HR#NOON", 0) > 0;
       } else if (h == 0) {

@@ -465,7 +465,8 @@ int sayTime_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (lead.present) make(c, s, "P#HR#" + lowered(c, lead.text), 0);
   if (h.present) {
     bool done = false;
-    if (m.value == 0) {
+    // Noon and midnight stand only for a lone time: "12.00-14.00" keeps its range.
+    if (m.value == 0 && !h2.present) {
       const bool noWord = !lead.present && !word2.present && !word3.present;
       if (h.value == 12 && sec.value == 0 && noWord) {
         done = make(c, s, "P#HR#NOON", 0) > 0;

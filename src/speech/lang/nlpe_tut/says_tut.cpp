@@ -419,7 +419,8 @@ int sayTime_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
                   sec = timeField(c, ps);
   if (lead.present) make(c, s, "P#HR#" + lowered(c, lead.text), 0);
   if (h.present) {
-    if (m.value == 0 && sec.value == 0) {
+    // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
+    if (m.value == 0 && sec.value == 0 && !h2.present) {
       const bool noWord = !lead.present && !am.present && !pm_.present;
       if (h.value == 12 && noWord && make(c, s, "P#HR#NOON", 0) > 0) return 0;
       if (h.value == 0 && make(c, s, "P#HR#MIDNIGHT", 0) > 0) return 0;
