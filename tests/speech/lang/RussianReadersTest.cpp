@@ -51,6 +51,7 @@ bool openReaders(LangBench* b) {
                                  std::string("P#CU#rub"),
                                  std::string("P#CU#rub#C"),
                                  std::string("P#CU#rubtwo"),
+                                 std::string("P#CU#mln"),
                                  std::string("P#CU#de"),
                                  std::string("P#HR#NOON"),
                                  std::string("P#HR#MIDNIGHT"),
@@ -127,6 +128,9 @@ TEST(RussianNumbers, ScaleWordsGenderAndUnits) {
        {{0, "5"}, {1, "7"}, {3, "rub"}},
        "P#NU#CHIFF2PS#05/41 P#CU#rub/0 P#CU#COMA/41 P#NU#CHIFF2PS#70/41 P#CU#rub#C/0"},
       {"5 000 000 RUB", {{0, "5 000 000"}, {3, "rub"}}, "P#NU#CHIFF2PL#05/41 P#NU#MILLIONP/41 P#CU#de/0 P#CU#rub/0"},
+      {"1,5 mln RUB",
+       {{0, "1"}, {1, "5"}, {3, "rub"}, {5, "mln"}},
+       "P#NU#CHIFF2PS#01/41 P#NU#COMA1/41 P#NU#CHIFF2PS#05/41 P#CU#mln/0 P#CU#rub/0"},
       {"-2 RUB", {{0, "2"}, {3, "rub"}}, "P#CU#MINUS/41 P#NU#CHIFF2PL#02/41 P#CU#rubtwo/0"},
   };
   LangBench b;

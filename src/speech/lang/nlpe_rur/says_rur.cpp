@@ -345,12 +345,11 @@ int sayNumber_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (!decimal.present) return 0;
   // 7. The decimal separator.
   std::string fraction = decimal.text;
-  if (currency.present) {
-    if (!someCents) return 0;
-    if (!multiplier.present) {
-      r.say("P#CU#COMA", 41);
-      if (fraction.size() == 1) fraction += '0';
-    }
+  if (currency.present && !someCents) return 0;
+  // An amount with a multiplier word ("1,5 mln") reads its decimals as a number, not as cents.
+  if (currency.present && !multiplier.present) {
+    r.say("P#CU#COMA", 41);
+    if (fraction.size() == 1) fraction += '0';
   } else if (separator == '.' || separator == ',') {
     const std::int64_t u = whole % 10, t = whole / 10 % 10;
     r.say(!integer.present   ? "P#NU#COMAP"
