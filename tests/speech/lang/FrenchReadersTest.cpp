@@ -251,6 +251,7 @@ TEST(FrenchReaders, TimesOfDay) {
           {"10:00 pm", {{0, "10"}, {2, "00"}, {10, "pm"}}, "P#TI#HOUR10/0 P#HR#HM0/0 P#TI#MIN00/41 P#HR#night#pm/0"},
           {"3 pm", {{0, "3"}, {10, "pm"}}, "P#TI#HOUR03/0 P#HR#HM/0 P#HR#afternoon#pm/0"},
           {"9 am", {{0, "9"}, {8, "am"}}, "P#TI#HOUR09/0 P#HR#HM/0 P#HR#am/0"},
+          {"0-8", {{0, "0"}, {6, "8"}}, "P#TI#HOUR00/0 P#HR#HYPHEN/0 P#TI#HOUR08/0 P#HR#HM/0"},
           {"12-13 pm",
            {{0, "12"}, {6, "13"}, {10, "pm"}},
            "P#TI#HOUR12/0 P#HR#HYPHEN/0 P#TI#HOUR13/0 P#HR#HM/0 P#HR#spell#pm/0"},

@@ -68,7 +68,8 @@ void italianKeys(LangBench* b) {
     b->word(k, 0, "t a");
   for (const char* letter : {"0", "1", "2", "3", "4", "5"}) b->word(letter, 53, "s e");
   // Ranges.
-  for (const char* k : {"P#DA#HYPHENDAY", "P#HR#HYPHEN", "P#HR#spell#pm", "P#TI#HOUR13"}) b->word(k, 0, "t a");
+  for (const char* k : {"P#DA#HYPHENDAY", "P#HR#HYPHEN", "P#HR#spell#pm", "P#TI#HOUR13", "P#TI#HOUR00"})
+    b->word(k, 0, "t a");
   b->word("P#DA#DAY#07", 41, "m i");
 }
 
@@ -204,6 +205,8 @@ TEST(ItalianReaders, TimesOfDay) {
               {"9-10:30",
                {{0, "9"}, {0, "10", 0, true}, {2, "30"}},
                "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR10/0 P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTES/0"},
+              {"12-14", {{0, "12"}, {0, "14", 0, true}}, "P#TI#HOUR12/0 P#HR#HYPHEN/0 P#TI#HOUR14/0"},
+              {"0-9", {{0, "0"}, {0, "9", 0, true}}, "P#TI#HOUR00/0 P#HR#HYPHEN/0 P#TI#HOUR09/0"},
               {"9-13 pm",
                {{0, "9"}, {0, "13", 0, true}, {12, "-"}, {10, "pm"}},
                "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR13/0 P#HR#spell#pm/0"},

@@ -510,7 +510,8 @@ int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
                     ss = two(r.digitsOnly(seconds.text)), hh2 = two(r.digitsOnly(toHours.text));
   const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0, sec = seconds.present ? intOf(ss) : 0;
   bool done = false;
-  if (h == 0 && m == 0 && sec == 0) done = r.say("P#HR#MIDNIGHT", kPlain);
+  // Midnight stands for a lone time; a range ("0-8") reads both its hours.
+  if (h == 0 && m == 0 && sec == 0 && !toHours.present) done = r.say("P#HR#MIDNIGHT", kPlain);
   if (!done && h == 12 && m == 0 && sec == 0 && !toHours.present && !am.present && !pm.present)
     done = r.say("P#HR#NOON", kPlain);
   if (!done) {
