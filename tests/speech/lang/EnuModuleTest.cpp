@@ -417,6 +417,9 @@ TEST(EnuDates, TheReadingFollowsTheOrderOfThePieces) {
   const std::vector<Token> cases = {
       {"3/14/2015", {{0, "14"}, {4, "3"}, {8, "2015"}}, "P#DA#MONTH#03 P#DA#DAY#14 P#DA#YEAR#20 P#NU#CHIFF2PS#15"},
       {"3/14/99", {{0, "14"}, {4, "3"}, {8, "99"}}, "P#DA#MONTH#03 P#DA#DAY#14 P#DA#YEAR#19 P#NU#CHIFF2P#99"},
+      // A short year is completed with zeros and still read as a cardinal.
+      {"3/14/987", {{0, "14"}, {4, "3"}, {8, "987"}}, "P#DA#MONTH#03 P#DA#DAY#14 P#NU#HUNDRED#9 P#NU#CHIFF2PS#87"},
+      {"3/14/5", {{0, "14"}, {4, "3"}, {8, "5"}}, "P#DA#MONTH#03 P#DA#DAY#14 P#NU#CHIFF2PL#05"},
       {"monday 3 march 1999",
        {{2, "monday"}, {0, "3"}, {6, "march"}, {8, "1999"}},
        "P#DA#monday P#DA#DAY#03 P#DA#2NDEXTRA P#DA#march P#DA#YEAR#19 P#NU#CHIFF2P#99"},

@@ -92,9 +92,8 @@ int Year_enu(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* year, const 
     say(c, s, std::string(th == '2' ? "P#NU#CHIFF2PS#" : "P#NU#CHIFF2P#") + te + un, 13);
     return 1;
   }
-  EnuNumberParts p;
-  p.integer = year;
-  sayNum_enu(arena, c, s, p);
+  // A cardinal: a year completed with leading zeros ("0987") is not spelt digit by digit.
+  sayNumtoPho_enu(arena, c, s, enu::digitsOf(c, year ? year : "").c_str(), 0, 0);
   return 1;
 }
 
