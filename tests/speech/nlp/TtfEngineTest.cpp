@@ -494,4 +494,26 @@ TEST(TtfCharTest, AFullBufferIsCutAndAnOverlongWordRecovers) {
   EXPECT_TRUE(ttf_listEmpty(&e->wordList));
 }
 
+TEST(TtfCharTest, AnOpenPhonemeRunThatFillsTheBufferStartsAfresh) {
+  // Inside a phoneme run the forced clause end cannot cut the text: the buffer must not overrun.
+  Engine t(spoken(), 2000);
+  TTF_Engine* e = t.e;
+  Fed fed;
+  tts_ctrl(e, TTF_FCBPTR, reinterpret_cast<std::intptr_t>(&fed));
+  tts_ctrl(e, TTF_FERRCB, reinterpret_cast<std::intptr_t>(&onError));
+  tts_ctrl(e, TTF_FPHONCH, 17);
+  EXPECT_EQ(tts_char(e, 17), 0);
+  for (int i = 0; i < 2 * TTF_INPUT_BYTES; ++i) {
+    tts_char(e, 'a');
+    ASSERT_GE(e->writePos, 0);
+    ASSERT_LE(e->writePos, TTF_INPUT_BYTES);
+  }
+  EXPECT_GE(fed.errors, 1);
+  // The next text is read normally.
+  tts_ctrl(e, TTF_FPHONCH, 0);
+  tp_init(e);
+  for (char c : std::string("tab.")) tts_char(e, c);
+  EXPECT_EQ(drain(e), " ab  . ");
+}
+
 }  // namespace

@@ -368,8 +368,9 @@ int tts_char(TTF_Engine* e, int c) {
       e->wordStart = 0;
     }
     if (e->writePos >= TTF_INPUT_BYTES - 3) {
-      // A clause that fills the buffer is cut by a forced clause end before the new character.
-      if (e->input[e->writePos - 1] != '.') {
+      // A clause that fills the buffer is cut by a forced clause end before the new character. A run the
+      // cut could not close (a phoneme run) leaves no room for a second one.
+      if (e->writePos + 2 <= TTF_INPUT_BYTES && e->input[e->writePos - 1] != '.') {
         e->input[e->writePos++] = ' ';
         e->input[e->writePos++] = '.';
       }
