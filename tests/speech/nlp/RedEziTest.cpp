@@ -2,6 +2,7 @@
 // marks, the phoneme map, resumed reads and the settings.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,30 @@ TEST(RedEziTest, DanishVoicesPassWordsThroughTheNormaliser) {
   ZIV_TTF_textProcessing(f.o, f.t, "ab bang.", &count);
   // The shipped tables are empty, so each word comes back as it was, upper-cased.
   EXPECT_EQ(f.read(), "A 60 B 40 B 40 A 60 NG 80 . 30 _ 10 _ 10 ");
+}
+
+TEST(RedEziTest, OutlandishSettingValuesAreClampedNotOverflowed) {
+  Front f({});
+  ASSERT_NE(f.o, nullptr);
+  constexpr std::intptr_t huge = std::numeric_limits<std::intptr_t>::max();
+  constexpr std::intptr_t tiny = std::numeric_limits<std::intptr_t>::min();
+  struct Case {
+    int id;
+    std::intptr_t value;
+    int timeFactor;  // -1: not looked at
+    long dynamics;   // -1: not looked at
+  };
+  // The fastest rate is the table's last entry, the slowest its first.
+  for (const Case& k : {Case{4, huge, 10000 / 931, -1}, Case{4, tiny, 10000 / 10, -1}, Case{3, huge, 10000 / 931, -1},
+                        Case{3, tiny, 10000 / 10, -1}, Case{6, huge, -1, 100}, Case{6, tiny, -1, 0}}) {
+    EXPECT_EQ(ZIV_TTF_setSetting(f.o, k.id, k.value), 0) << k.id;
+    if (k.timeFactor >= 0) {
+      EXPECT_EQ(f.o->timeFactor, k.timeFactor) << k.id << " " << k.value;
+    }
+    if (k.dynamics >= 0) {
+      EXPECT_EQ(tts_ctrl(f.o->engine, TTF_FDYNAM, -1), k.dynamics) << k.value;
+    }
+  }
 }
 
 TEST(RedEziTest, SettingsAndRateTable) {

@@ -1,7 +1,9 @@
 // The RED EZI text-processing object over the rule engine.
 #include "nlp/redezi/ZIV_TTF.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -566,6 +568,8 @@ int ZIV_TTF_setSetting(ZIV_TTF* o, int id, std::intptr_t v) {
   if (!o) return ZIV_BAD_ARGS;
   TTF_Engine* e = o->engine;
   if (!e) return store(o, ZIV_NO_ENGINE);
+  // Beyond 32 bits a value means nothing here, and the rate and dynamics products would overflow.
+  const long n = static_cast<long>(std::clamp<std::intptr_t>(v, INT32_MIN, INT32_MAX));
   switch (id) {
     case 2: {
       const int s = clampi(v, 30, 250);
@@ -573,12 +577,12 @@ int ZIV_TTF_setSetting(ZIV_TTF* o, int id, std::intptr_t v) {
       tts_ctrl(e, TTF_FPITCH, (s * 74 - 2220) / 220 + 26);
       break;
     }
-    case 3: setRate(o, static_cast<long>(o->rateDefault) * v / 100, false); break;
-    case 4: setRate(o, v, false); break;
+    case 3: setRate(o, o->rateDefault * n / 100, false); break;
+    case 4: setRate(o, n, false); break;
     case 5: tts_ctrl(e, TTF_FDYNAM, clampi(v, 0, 100)); break;
     case 6: {
       const int base = clampi(o->dynamDefault, 0, 100);
-      tts_ctrl(e, TTF_FDYNAM, clampi(v < 0 ? 0 : v * base / 100, 0, 100));
+      tts_ctrl(e, TTF_FDYNAM, clampi(n < 0 ? 0 : n * base / 100, 0, 100));
       break;
     }
     case 21:
