@@ -420,6 +420,12 @@ void onError(void* data, int code) {
   if (code == -1) ++static_cast<Fed*>(data)->errors;
 }
 
+// Counts the engine's "text cannot be cut" errors in `fed`.
+void countErrors(TTF_Engine* e, Fed* fed) {
+  tts_ctrl(e, TTF_FCBPTR, reinterpret_cast<std::intptr_t>(fed));
+  tts_ctrl(e, TTF_FERRCB, reinterpret_cast<std::intptr_t>(&onError));
+}
+
 std::string drain(TTF_Engine* e) {
   std::string shown;
   for (TTF_Element* x = e->outList.next; x != &e->outList; x = x->next) {
@@ -475,8 +481,7 @@ TEST(TtfCharTest, AFullBufferIsCutAndAnOverlongWordRecovers) {
   Engine t(spoken(), 2000);
   TTF_Engine* e = t.e;
   Fed fed;
-  tts_ctrl(e, TTF_FCBPTR, reinterpret_cast<std::intptr_t>(&fed));
-  tts_ctrl(e, TTF_FERRCB, reinterpret_cast<std::intptr_t>(&onError));
+  countErrors(e, &fed);
   int cutAt = -1;
   for (int i = 0; i < 700 && cutAt < 0; ++i)
     if (tts_char(e, "ban "[i % 4]) == 1) cutAt = i;
@@ -499,8 +504,7 @@ TEST(TtfCharTest, AnOpenPhonemeRunThatFillsTheBufferStartsAfresh) {
   Engine t(spoken(), 2000);
   TTF_Engine* e = t.e;
   Fed fed;
-  tts_ctrl(e, TTF_FCBPTR, reinterpret_cast<std::intptr_t>(&fed));
-  tts_ctrl(e, TTF_FERRCB, reinterpret_cast<std::intptr_t>(&onError));
+  countErrors(e, &fed);
   tts_ctrl(e, TTF_FPHONCH, 17);
   EXPECT_EQ(tts_char(e, 17), 0);
   for (int i = 0; i < 2 * TTF_INPUT_BYTES; ++i) {
