@@ -18,6 +18,7 @@ namespace {
 struct Pieces {
   int entry;
   std::string text;
+  bool second = false;  // the entry's second piece, a range's end
 };
 
 class ArabicReaders : public ::testing::Test {
@@ -28,6 +29,10 @@ class ArabicReaders : public ::testing::Test {
     std::vector<std::string> keys = {"P#NU#ZERO",  "P#NU#WA",       "P#CU#dinar",  "P#CU#dinarsing", "P#CU#riyal",
                                      "P#HR#NOON",  "P#HR#MIDNIGHT", "P#TI#HOUR09", "P#HR#sabahan",   "P#HR#HM",
                                      "P#TI#MIN30", "P#HR#MINUTES",  "P#TEL#+",     "P#DA#YEAR#19",   "P#NU#CHIFF2P#75"};
+    // A time range's words.
+    for (const char* key : {"P#TI#HOUR00", "P#TI#HOUR02", "P#TI#HOUR12", "P#TI#HOUR14", "P#HR#masaan", "P#HR#badazawal",
+                            "P#HR#HYPHEN", "P#HR#HM0", "P#TI#MIN00"})
+      keys.push_back(key);
     for (const char* key :
          {"P#NU#CHIFF2PL#01", "P#NU#CHIFF2PL#02", "P#NU#CHIFF2PL#03", "P#NU#CHIFFORDI#02", "P#NU#CHIFFFR#04",
           "P#FR#1/4", "P#NU#BILLION#MILLION", "P#NU#THOUSANDORDI", "P#NU#BILLION#THOUSAND", "P#NU#HUNDRED#3"})
@@ -55,7 +60,13 @@ class ArabicReaders : public ::testing::Test {
     b.reset();
     b.chunk(text);
     NLPE_WordIn* t = b.token(5, text);
-    for (const Pieces& p : pieces) b.piece(t, p.entry, p.text);
+    for (const Pieces& p : pieces) {
+      if (p.second) {
+        b.secondPiece(t, p.entry, p.text, text.find('-'));
+      } else {
+        b.piece(t, p.entry, p.text);
+      }
+    }
     b.s->wordInCurrent = t;
     b.say(slot, t);
     return b.keys();
@@ -102,6 +113,26 @@ TEST_F(ArabicReaders, NoonMidnightAndHours) {
   EXPECT_EQ(read(SAYS_TIME, "0:00", {{0, "0"}, {1, "00"}}), "P#HR#MIDNIGHT/13");
   EXPECT_EQ(read(SAYS_TIME, "9:30", {{0, "9"}, {1, "30"}}),
             "P#TI#HOUR09/13 P#HR#sabahan/13 P#HR#HM/13 P#TI#MIN30/41 P#HR#MINUTES/13");
+}
+
+TEST_F(ArabicReaders, NoonAndMidnightStandOnlyForALoneTime) {
+  ASSERT_TRUE(b.open()) << b.why();
+  struct Case {
+    std::string text;
+    std::vector<Pieces> pieces;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"12-14", {{0, "12"}, {0, "14", true}}, "P#TI#HOUR12/13 P#HR#badazawal/13 P#HR#HYPHEN/13 P#TI#HOUR14/13"},
+      {"0-2", {{0, "0"}, {0, "2", true}}, "P#TI#HOUR00/13 P#HR#masaan/13 P#HR#HYPHEN/13 P#TI#HOUR02/13"},
+      {"12:00-14:00",
+       {{0, "12"}, {1, "00"}, {0, "14", true}, {1, "00", true}},
+       "P#TI#HOUR12/13 P#HR#badazawal/13 P#HR#HYPHEN/13 P#TI#HOUR14/13 P#HR#HM0/13 P#TI#MIN00/41"},
+      {"0:00-2:00",
+       {{0, "0"}, {1, "00"}, {0, "2", true}, {1, "00", true}},
+       "P#TI#HOUR00/13 P#HR#masaan/13 P#HR#HYPHEN/13 P#TI#HOUR02/13 P#HR#HM0/13 P#TI#MIN00/41"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(read(SAYS_TIME, k.text, k.pieces), k.keys) << k.text;
 }
 
 TEST_F(ArabicReaders, TwoDigitYearsAndTheirCentury) {

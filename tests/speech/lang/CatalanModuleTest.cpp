@@ -363,6 +363,13 @@ TEST(CatalanReaders, TimeRangesSayTheirPeriodAndTheSecondMinutes) {
       {"9-11", {{0, "9"}}, "P#TI#HOUR09/13 P#HR#HYPHEN/13 P#TI#HOUR11/13 P#HR#h/13", {{0, "11"}}},
       // "las 12:00" is no noon.
       {"12:00", {{0, "12"}, {1, "00"}, {7, "12"}}, "P#HR#12/13 P#HR#NOON/13"},
+      // Noon and midnight stand only for a lone time: a range from either keeps its end.
+      {"12-14", {{0, "12"}}, "P#TI#HOUR12/13 P#HR#HYPHEN/13 P#TI#HOUR14/13 P#HR#h/13", {{0, "14"}}},
+      {"0-2", {{0, "0"}}, "P#TI#MIN00/41 P#HR#HYPHEN/13 P#TI#HOUR02/13 P#HR#h/13", {{0, "2"}}},
+      {"12:00-14:00",
+       {{0, "12"}, {1, "00"}},
+       "P#TI#HOUR12/13 P#HR#HYPHEN/13 P#TI#HOUR14/13 P#HR#h/13",
+       {{0, "14"}, {1, "00"}}},
   };
   for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_TIME, 8, k), k.keys) << k.text;
 }

@@ -306,6 +306,11 @@ TEST_F(CzechReaders, TimesCountTheirMinutesAndSeconds) {
       {"8:00-9:30",
        {{0, "8", "9"}, {1, "00", "30"}},
        "P#TI#HOUR08/0 P#HR#HYPHEN/0 P#TI#HOUR09/0 P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTEP/0"},
+      // Noon and midnight stand only for a lone time: a range from either keeps its end.
+      {"12-14", {{0, "12", "14"}}, "P#TI#HOUR12/0 P#HR#HYPHEN/0 P#TI#HOUR14/0"},
+      {"0-2", {{0, "0", "2"}}, "P#TI#HOUR00/0 P#HR#HYPHEN/0 P#TI#HOUR02/0"},
+      {"12:00-14:00", {{0, "12", "14"}, {1, "00", "00"}}, "P#TI#HOUR12/0 P#HR#HYPHEN/0 P#TI#HOUR14/0"},
+      {"0:00-2:00", {{0, "0", "2"}, {1, "00", "00"}}, "P#TI#HOUR00/0 P#HR#HYPHEN/0 P#TI#HOUR02/0"},
       {"9:05:01",
        {{0, "9"}, {1, "05"}, {2, "01"}},
        "P#TI#HOUR09/0 P#HR#HMS/0 P#TI#MIN05/41 P#HR#MINUTEP/0 P#NU#CHIFF2PL#01/41 P#HR#SECOND/0"},

@@ -115,6 +115,7 @@ void greekKeys(LangBench* b) {
                         "P#HR#pm",
                         "P#HR#HYPHEN",
                         "P#HR#" MINUTES_WORD,
+                        "P#TI#HOUR00",
                         "P#TI#HOUR09",
                         "P#TI#HOUR10",
                         "P#TI#HOUR12",
@@ -413,6 +414,12 @@ TEST(GreekReaders, TimesOfDay) {
           {"9-10:30",
            {{0, "9"}, {0, "10", 0, true}, {2, "30"}},
            "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR10/0 P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTES/0"},
+          // Noon and midnight stand only for a lone time: a range from either keeps its end.
+          {"12-14", {{0, "12"}, {0, "14", 0, true}}, "P#TI#HOUR12/0 P#HR#HYPHEN/0 P#TI#HOUR14/0"},
+          {"0-9", {{0, "0"}, {0, "9", 0, true}}, "P#TI#HOUR00/0 P#HR#HYPHEN/0 P#TI#HOUR09/0"},
+          {"12:00-14:00",
+           {{0, "12"}, {0, "14", 0, true}, {2, "00"}, {2, "00", 6, true}},
+           "P#TI#HOUR12/0 P#HR#HYPHEN/0 P#TI#HOUR14/0 P#HR#HM0/0 P#HR#MINUTES/0"},
       });
 }
 

@@ -241,6 +241,30 @@ TEST_F(NorwegianReaders, TimesOfDay) {
             "P#HR#HMS0/41 P#HR#MS0/41 P#NU#CHIFF2PL#30/41 P#HR#SECONDS/41");
 }
 
+TEST_F(NorwegianReaders, NoonAndMidnightStandOnlyForALoneTime) {
+  for (const char* key : {"P#HR#NOON", "P#HR#HYPHEN", "P#HR#HM0", "P#TI#MIN00", "P#TI#HOUR00", "P#TI#HOUR02",
+                          "P#TI#HOUR12", "P#TI#HOUR14"})
+    b.word(key, 41, "m a");
+  ASSERT_TRUE(b.open()) << b.why();
+  struct Case {
+    std::string text;
+    std::vector<std::pair<int, std::string>> pieces;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"12:00", {{0, "12"}, {2, "00"}}, "P#HR#NOON/41"},
+      {"12-14", {{0, "12"}, {1, "14"}}, "P#TI#HOUR12/41 P#HR#HYPHEN/41 P#TI#HOUR14/41"},
+      {"0-2", {{0, "0"}, {1, "2"}}, "P#TI#HOUR00/41 P#HR#HYPHEN/41 P#TI#HOUR02/41"},
+      {"12:00-14:00",
+       {{0, "12"}, {1, "14"}, {2, "00"}, {3, "00"}},
+       "P#TI#HOUR12/41 P#HR#HYPHEN/41 P#TI#HOUR14/41 P#HR#HM0/41 P#TI#MIN00/41 P#HR#MINUTES/41"},
+      {"00:00-02:00",
+       {{0, "00"}, {1, "02"}, {2, "00"}, {3, "00"}},
+       "P#TI#HOUR00/41 P#HR#HYPHEN/41 P#TI#HOUR02/41 P#HR#HM0/41 P#TI#MIN00/41 P#HR#MINUTES/41"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(read(SAYS_TIME, 8, k.text, k.pieces), k.keys) << k.text;
+}
+
 TEST_F(NorwegianReaders, TelephoneGroups) {
   ASSERT_TRUE(b.open()) << b.why();
   EXPECT_EQ(read(SAYS_TELEPHONE, 6, "1234", {{1, "1234"}}), "~/44 P#NU#CHIFF2PL#12/41 ~/44 P#NU#CHIFF2PL#34/41");

@@ -313,7 +313,8 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (hours.present) {
     const NLPE_Word* current = s->wordCurrent;
     const bool las = current && current->text && germanic::equalsNoCase(current->text, "las");
-    if ((!minutes.present || m == 0) && !las) {
+    // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
+    if ((!minutes.present || m == 0) && !las && hour2.empty()) {
       if (h == 12 && !seconds.present && !qualified && !marker.present && say(c, s, "P#HR#NOON")) return 0;
       if (h == 0 && !seconds.present && say(c, s, "P#HR#MIDNIGHT")) return 0;
     }

@@ -330,12 +330,13 @@ int sayTime_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const long h = germanic::value(hh), m = germanic::value(mm), sec = germanic::value(ss);
   const bool qualified = q[0].present || q[1].present || q[2].present;
   if (hours.present) {
-    if (!minutes.present || m == 0) {
+    const std::string secondHour = secondPiece(c, wi, 0);
+    // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
+    if ((!minutes.present || m == 0) && secondHour.empty()) {
       if (h == 12 && !seconds.present && !qualified && say(c, s, "P#HR#NOON")) return 0;
       if (h == 0 && !seconds.present && say(c, s, "P#HR#MIDNIGHT")) return 0;
     }
     say(c, s, "P#TI#HOUR" + hh);
-    const std::string secondHour = secondPiece(c, wi, 0);
     if (!secondHour.empty()) {
       say(c, s, "P#HR#HYPHEN");
       say(c, s, "P#TI#HOUR" + digits(secondHour));

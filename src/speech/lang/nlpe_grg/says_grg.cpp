@@ -621,8 +621,10 @@ int sayTime_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
                     ss = two(r.digitsOnly(seconds.text));
   const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0;
   bool done = false;
-  if (m == 0 && h == 0 && !seconds.present) done = r.say("P#HR#MIDNIGHT", kPlain);
-  if (!done && m == 0 && h == 12 && !seconds.present && !six.present && !morning.present && !afternoon.present)
+  // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
+  if (m == 0 && h == 0 && !seconds.present && !toHour.present) done = r.say("P#HR#MIDNIGHT", kPlain);
+  if (!done && m == 0 && h == 12 && !seconds.present && !six.present && !morning.present && !afternoon.present &&
+      !toHour.present)
     done = r.say("P#HR#NOON", kPlain);
   if (done) return 0;
   r.say("P#TI#HOUR" + hh, kPlain);

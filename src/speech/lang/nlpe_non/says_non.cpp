@@ -308,7 +308,8 @@ int sayTime_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (lead.present) say(c, s, "P#HR#" + germanic::caseMapped(c, lead.text));
   if (hours.present) {
     bool done = false;
-    if (m == 0 && sec == 0) {
+    // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
+    if (m == 0 && sec == 0 && !hours2.present) {
       // Midnight, like noon, only on the full minute: 00:00:30 keeps its seconds.
       if (h == 12 && !lead.present && !more1.present && !more2.present) {
         done = say(c, s, "P#HR#NOON");
