@@ -265,6 +265,49 @@ TEST_F(NorwegianReaders, NoonAndMidnightStandOnlyForALoneTime) {
   for (const Case& k : cases) EXPECT_EQ(read(SAYS_TIME, 8, k.text, k.pieces), k.keys) << k.text;
 }
 
+TEST_F(NorwegianReaders, DayRangesTakeTheDaysSecondPiece) {
+  b.word("P#DA#HYPHENDAY", 41, "m a");
+  b.word("P#DA#DAY#05", 41, "m a");
+  ASSERT_TRUE(b.open()) << b.why();
+  struct Piece {
+    int entry;
+    std::string text;
+    std::size_t from = 0;
+    bool second = false;
+  };
+  struct Case {
+    std::string text;
+    std::vector<Piece> pieces;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"3.-5. mai",
+       {{0, "3"}, {0, "5", 1, true}, {6, "mai"}},
+       "P#DA#DAY#03/41 P#DA#HYPHENDAY/41 P#DA#DAY#05/41 P#DA#2NDEXTRA/41 P#DA#mai/41"},
+      {"3.-5.5.",
+       {{0, "3"}, {0, "5", 1, true}, {4, "5", 5}},
+       "P#DA#DAY#03/41 P#DA#HYPHENDAY/41 P#DA#DAY#05/41 P#DA#2NDEXTRA/41 P#DA#MONTH#05/41"},
+      // A second month: no month number between the days.
+      {"3.5.-5.5.",
+       {{0, "3"}, {4, "5"}, {0, "5", 4, true}, {4, "5", 7, true}},
+       "P#DA#DAY#03/41 P#DA#HYPHENDAY/41 P#DA#DAY#05/41 P#DA#2NDEXTRA/41"},
+  };
+  for (const Case& k : cases) {
+    b.reset();
+    b.chunk(k.text);
+    NLPE_WordIn* t = b.token(7, k.text);
+    for (const Piece& p : k.pieces) {
+      if (p.second) {
+        b.secondPiece(t, p.entry, p.text, p.from);
+      } else {
+        b.piece(t, p.entry, p.text, p.from);
+      }
+    }
+    b.say(SAYS_DATE, t);
+    EXPECT_EQ(b.keys(), k.keys) << k.text;
+  }
+}
+
 TEST_F(NorwegianReaders, TelephoneGroups) {
   ASSERT_TRUE(b.open()) << b.why();
   EXPECT_EQ(read(SAYS_TELEPHONE, 6, "1234", {{1, "1234"}}), "~/44 P#NU#CHIFF2PL#12/41 ~/44 P#NU#CHIFF2PL#34/41");

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "lang/lang_steps.h"
 #include "lang/nlpe_ged/germanic_says.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_non/nlpe_non.h"
@@ -366,9 +367,14 @@ int sayYear_non(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
 
 int sayDate_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
-  const Piece d = piece(c, wi, 0), d2 = piece(c, wi, 1), w = piece(c, wi, 2), m = piece(c, wi, 4), m2 = piece(c, wi, 5),
-              n = piece(c, wi, 6), y1 = piece(c, wi, 12), y2 = piece(c, wi, 14), n2 = piece(c, wi, 18),
-              extra = piece(c, wi, 24);
+  const Piece d = piece(c, wi, 0), w = piece(c, wi, 2), m = piece(c, wi, 4), n = piece(c, wi, 6), y1 = piece(c, wi, 12),
+              y2 = piece(c, wi, 14), n2 = piece(c, wi, 18), extra = piece(c, wi, 24);
+  // A range's second day and month are the day's and the month's pieces matched again ("5.-7.5.").
+  Piece d2, m2;
+  d2.text = d.present ? langsteps::secondPiece(c, wi, 0) : "";
+  d2.present = !d2.text.empty();
+  m2.text = m.present ? langsteps::secondPiece(c, wi, 4) : "";
+  m2.present = !m2.text.empty();
   Piece y = piece(c, wi, 8);
   if (!y.present) y = piece(c, wi, 10);
   if (!w.present && !n.present && !n2.present && !y1.present && !y2.present && !d2.present && d.present && m.present) {
