@@ -94,6 +94,7 @@ void czechWords(LangBench* b) {
                           "P#HR#SECONDP",
                           "P#HR#am",
                           "P#HR#pm",
+                          "P#HR#ampm",
                           "P#DA#HYPHENDAY",
                           "P#DA#HYPHENDAY2",
                           "P#DA#HYPHENYEAR",
@@ -318,6 +319,9 @@ TEST_F(CzechReaders, TimesCountTheirMinutesAndSeconds) {
        {{0, "0"}, {1, "00"}, {2, "03"}},
        "P#TI#HOUR00/0 P#HR#HMS0/0 P#HR#MS0/0 P#NU#CHIFF2PL#03/41 P#HR#SECONDS/0"},
       {"9:02 pm", {{0, "9"}, {1, "02"}, {5, "pm"}}, "P#TI#HOUR09/0 P#HR#HM/0 P#TI#MIN02/41 P#HR#MINUTES/0 P#HR#pm/0"},
+      {"9 am", {{0, "9"}, {4, "am"}}, "P#TI#HOUR09/0 P#HR#am/0"},
+      // Both markers are one word.
+      {"9 am pm", {{0, "9"}, {4, "am"}, {5, "pm"}}, "P#TI#HOUR09/0 P#HR#ampm/0"},
   };
   for (const Case& k : cases) EXPECT_EQ(read(SAYS_TIME, k.text, k.pieces), k.keys) << k.text;
 }

@@ -358,10 +358,9 @@ int sayTime_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       say(c, s, minuteWord(value));
     }
   }
-  if (q[1].present || q[2].present) {
-    if (q[1].present) say(c, s, "P#HR#am");
-    if (q[2].present) say(c, s, "P#HR#pm");
-  }
+  // One marker word: both qualifiers together make "ampm".
+  if (q[1].present || q[2].present)
+    say(c, s, std::string("P#HR#") + (q[1].present ? "am" : "") + (q[2].present ? "pm" : ""));
   return 0;
 }
 
