@@ -265,6 +265,40 @@ TEST_F(NorwegianReaders, NoonAndMidnightStandOnlyForALoneTime) {
   for (const Case& k : cases) EXPECT_EQ(read(SAYS_TIME, 8, k.text, k.pieces), k.keys) << k.text;
 }
 
+TEST_F(NorwegianReaders, TimeRangesFromTheHoursMatchedAgain) {
+  for (const char* key : {"P#HR#NOON", "P#HR#HYPHEN", "P#HR#HM0", "P#TI#MIN00", "P#TI#HOUR10", "P#TI#HOUR12",
+                          "P#TI#HOUR14", "P#TI#MIN15"})
+    b.word(key, 41, "m a");
+  ASSERT_TRUE(b.open()) << b.why();
+  struct Case {
+    std::string text;
+    std::vector<std::pair<int, std::string>> pieces, second;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"12-14", {{0, "12"}}, {{0, "14"}}, "P#TI#HOUR12/41 P#HR#HYPHEN/41 P#TI#HOUR14/41"},
+      // The end's minutes stand for both.
+      {"10.00-12.30",
+       {{0, "10"}, {2, "00"}},
+       {{0, "12"}, {2, "30"}},
+       "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM0/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {"10.15-14.00",
+       {{0, "10"}, {2, "15"}},
+       {{0, "14"}, {2, "00"}},
+       "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR14/41 P#HR#HM/41 P#TI#MIN15/41 P#HR#MINUTES/41"},
+  };
+  for (const Case& k : cases) {
+    b.reset();
+    b.chunk(k.text);
+    NLPE_WordIn* t = b.token(8, k.text);
+    for (const auto& [entry, piece] : k.pieces) b.piece(t, entry, piece);
+    const std::size_t end = k.text.find('-');
+    for (const auto& [entry, piece] : k.second) b.secondPiece(t, entry, piece, end);
+    b.say(SAYS_TIME, t);
+    EXPECT_EQ(b.keys(), k.keys) << k.text;
+  }
+}
+
 TEST_F(NorwegianReaders, DayRangesTakeTheDaysSecondPiece) {
   b.word("P#DA#HYPHENDAY", 41, "m a");
   b.word("P#DA#DAY#05", 41, "m a");
