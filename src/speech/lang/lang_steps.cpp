@@ -33,6 +33,15 @@ std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
   return out;
 }
 
+germanic::Piece rangeEnd(NLPE_Context* c, const NLPE_WordIn* wi, int own, int repeated) {
+  germanic::Piece p = germanic::piece(c, wi, own);
+  if (p.present) return p;
+  p.text = secondPiece(c, wi, repeated);
+  p.present = !p.text.empty();
+  if (p.present) p.start = wi->match->secondStart[repeated];
+  return p;
+}
+
 char decimalSeparator(const NLPE_WordIn* wi, const germanic::Piece& decimals) {
   if (!decimals.present || !wi->text) return 0;
   const auto length = static_cast<std::int32_t>(std::strlen(wi->text));

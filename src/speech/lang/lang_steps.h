@@ -32,6 +32,9 @@ bool inList(const std::uint8_t* list, char ch);
 
 // The second piece of an entry of the token's match list ("12" of "10-12"); empty when there is none.
 std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry);
+// A range's end: the `own` entry's piece when the grammar records one, else the `repeated` entry's piece
+// matched again after the first ("14" of "12-14").
+germanic::Piece rangeEnd(NLPE_Context* c, const NLPE_WordIn* wi, int own, int repeated);
 
 // The decimal separator of a number token: the last ',' or '.' before its decimals, else 0.
 char decimalSeparator(const NLPE_WordIn* wi, const germanic::Piece& decimals);

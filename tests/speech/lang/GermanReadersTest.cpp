@@ -249,6 +249,46 @@ TEST_F(GermanReaders, TimesOfDay) {
   }
 }
 
+// The grammar records a range's end as the first piece matched again: "12-14" must keep its end, and
+// noon or midnight then stands for the first hour only.
+TEST_F(GermanReaders, RangesReadTheirPiecesMatchedAgain) {
+  b.word("P#TI#HOUR00", 41, "m a");
+  ASSERT_TRUE(b.open()) << b.why();
+  struct Case {
+    const char* text;
+    int slot;
+    std::uint8_t kind;
+    std::vector<Pieces> pieces, again;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"12-14", SAYS_TIME, 8, {{0, "12"}}, {{0, "14"}}, "P#TI#HOUR12/41 P#HR#HYPHEN/41 P#TI#HOUR14/41"},
+      {"0:00-12:30",
+       SAYS_TIME,
+       8,
+       {{0, "0"}, {2, "00"}},
+       {{0, "12"}, {2, "30"}},
+       "P#TI#HOUR00/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM0/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {"3.-5. Mai",
+       SAYS_DATE,
+       7,
+       {{0, "3"}, {6, "mai"}},
+       {{0, "5"}},
+       "P#NU#CHIFFORDI#03/41 P#DA#HYPHENDAY/41 P#NU#CHIFFORDI#05/41 P#DA#mai/41"},
+  };
+  for (const Case& k : cases) {
+    b.reset();
+    b.chunk(k.text);
+    NLPE_WordIn* t = b.token(k.kind, k.text);
+    for (const Pieces& p : k.pieces) b.piece(t, p.entry, p.text);
+    const std::size_t end = std::string(k.text).find('-');
+    for (const Pieces& p : k.again) b.secondPiece(t, p.entry, p.text, end);
+    b.s->wordInCurrent = t;
+    b.say(k.slot, t);
+    EXPECT_EQ(b.keys(), k.keys) << k.text;
+  }
+}
+
 TEST_F(GermanReaders, TelephoneNumbersInGroups) {
   ASSERT_TRUE(b.open()) << b.why();
   EXPECT_EQ(read(SAYS_TELEPHONE, 6, "1234567", {{1, "1234567"}}),

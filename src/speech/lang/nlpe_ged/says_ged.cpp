@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/lang_steps.h"
 #include "lang/nlpe_ged/germanic_says.h"
 #include "lang/nlpe_ged/nlpe_ged.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -349,9 +350,10 @@ int sayFraction_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 
 int sayTime_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
-  const Piece hours = piece(c, wi, 0), hours2 = piece(c, wi, 1), minutes = piece(c, wi, 2), minutes2 = piece(c, wi, 3),
-              seconds = piece(c, wi, 4), more1 = piece(c, wi, 6), more2 = piece(c, wi, 8), more3 = piece(c, wi, 10),
-              am = piece(c, wi, 12), pm = piece(c, wi, 14);
+  const Piece hours = piece(c, wi, 0), minutes = piece(c, wi, 2), seconds = piece(c, wi, 4), more1 = piece(c, wi, 6),
+              more2 = piece(c, wi, 8), more3 = piece(c, wi, 10), am = piece(c, wi, 12), pm = piece(c, wi, 14);
+  // A range's end: the hours' and minutes' pieces matched again ("10.15-12.30").
+  const Piece hours2 = langsteps::rangeEnd(c, wi, 1, 0), minutes2 = langsteps::rangeEnd(c, wi, 3, 2);
   const std::string hh = two(germanic::digitsOnly(c, hours.text));
   const std::string mm = two(germanic::digitsOnly(c, minutes.text));
   const std::string mm2 = two(germanic::digitsOnly(c, minutes2.text));
@@ -359,7 +361,8 @@ int sayTime_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const std::int64_t h = value(hh), m = value(mm), m2 = value(mm2), sec = value(ss);
   if (hours.present) {
     bool done = false;
-    if (m == 0) {
+    // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
+    if (m == 0 && !hours2.present) {
       if (h == 12 && sec == 0 && !more1.present && !more2.present && !more3.present && !am.present && !pm.present) {
         done = say(c, s, "P#HR#NOON");
       } else if (h == 0 && sec == 0) {
@@ -420,9 +423,10 @@ int sayYear_ged(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
 
 int sayDate_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
-  const Piece d = piece(c, wi, 0), d2 = piece(c, wi, 1), w = piece(c, wi, 2), m = piece(c, wi, 4), m2 = piece(c, wi, 5),
-              n1 = piece(c, wi, 6), y1 = piece(c, wi, 12), y2 = piece(c, wi, 14), further = piece(c, wi, 16),
-              n2 = piece(c, wi, 18);
+  const Piece d = piece(c, wi, 0), w = piece(c, wi, 2), m = piece(c, wi, 4), n1 = piece(c, wi, 6),
+              y1 = piece(c, wi, 12), y2 = piece(c, wi, 14), further = piece(c, wi, 16), n2 = piece(c, wi, 18);
+  // A range's second day and month: the day's and the month's pieces matched again ("3.-5.5.").
+  const Piece d2 = langsteps::rangeEnd(c, wi, 1, 0), m2 = langsteps::rangeEnd(c, wi, 5, 4);
   Piece y = piece(c, wi, 8);
   if (!y.present) y = piece(c, wi, 10);
   const int mode = getOrdinalGED(germanic::lastWord(s));

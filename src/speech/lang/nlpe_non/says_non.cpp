@@ -303,15 +303,7 @@ int sayTime_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const Piece hours = piece(c, wi, 0), minutes = piece(c, wi, 2), seconds = piece(c, wi, 4), lead = piece(c, wi, 6),
               more1 = piece(c, wi, 8), more2 = piece(c, wi, 10);
   // A range's end: its own entries, else the hours' and minutes' pieces matched again ("10.15-12.30").
-  const auto rangeEnd = [&](int own, int repeated) {
-    Piece p = piece(c, wi, own);
-    if (!p.present) {
-      p.text = langsteps::secondPiece(c, wi, repeated);
-      p.present = !p.text.empty();
-    }
-    return p;
-  };
-  const Piece hours2 = rangeEnd(1, 0), minutes2 = rangeEnd(3, 2);
+  const Piece hours2 = langsteps::rangeEnd(c, wi, 1, 0), minutes2 = langsteps::rangeEnd(c, wi, 3, 2);
   const std::string hourDigits = germanic::digitsOnly(c, hours.text);
   const std::string hh = two(hourDigits), mm = two(germanic::digitsOnly(c, minutes.text));
   const std::string mm2 = two(germanic::digitsOnly(c, minutes2.text)), ss = two(germanic::digitsOnly(c, seconds.text));
