@@ -383,6 +383,9 @@ TEST(DanishTimes, HoursMinutesSecondsMidnightAndNoon) {
        {{0, "0", 0}, {2, "00", 2}, {4, "30", 0}},
        "P#TI#HOUR00/41 P#HR#HMS0/41 P#HR#MS0/41 P#NU#CHIFF2PL#30/41 P#HR#SECONDS/41"},
       {"10-12", {{0, "10", 0}, {1, "12", 0}}, "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR12/41"},
+      // Noon and midnight stand only for a lone time.
+      {"12-14", {{0, "12", 0}, {1, "14", 0}}, "P#TI#HOUR12/41 P#HR#HYPHEN/41 P#TI#HOUR14/41"},
+      {"0-2", {{0, "0", 0}, {1, "2", 0}}, "P#TI#HOUR00/41 P#HR#HYPHEN/41 P#TI#HOUR02/41"},
   };
   for (const Item& item : items) EXPECT_EQ(sayItem(&b, SAYS_TIME, item.text, item.pieces), item.keys) << item.text;
 }

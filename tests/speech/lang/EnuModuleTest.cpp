@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "lang/nlpe_eng/nlpe_eng.h"
@@ -379,6 +380,18 @@ TEST(EnuTimes, HoursMinutesSecondsAndMarkers) {
   b.secondPiece(t, 0, "11");
   EXPECT_EQ(b.say(SAYS_TIME, t), 0);
   EXPECT_EQ(texts(b), "P#TI#HOUR09 P#HR#HYPHEN P#TI#HOUR11");
+  // Noon and midnight stand only for a lone time: a range starting at one reads both hours.
+  for (const auto& [text, first, second, keys] :
+       {std::tuple{"12-14", "12", "14", "P#TI#HOUR12 P#HR#HYPHEN P#TI#HOUR14"},
+        std::tuple{"0-2", "0", "2", "P#TI#HOUR00 P#HR#HYPHEN P#TI#HOUR02"}}) {
+    b.reset();
+    b.chunk(text);
+    t = b.token(3, text);
+    b.piece(t, 0, first);
+    b.secondPiece(t, 0, second);
+    EXPECT_EQ(b.say(SAYS_TIME, t), 0);
+    EXPECT_EQ(texts(b), keys) << text;
+  }
 }
 
 TEST(EnuTelephone, GroupsOfDigitsBetweenShortPauses) {

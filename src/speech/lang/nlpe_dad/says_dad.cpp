@@ -695,9 +695,11 @@ int sayTime_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const int minutes = t.minutes.empty() ? 0 : sayValue_dad(t.minutes);
   const int seconds = t.seconds.empty() ? 0 : sayValue_dad(t.seconds);
   if (!t.unit.empty()) sayKey_dad(s, c, "P#HR#" + sayLower_dad(c, t.unit));
-  if (t.hour == "00" && t.minutes.empty() && t.seconds.empty() && sayKey_dad(s, c, "P#HR#MIDNIGHT") > 0) return 0;
-  if (t.hour == "12" && t.minutes.empty() && t.seconds.empty() && t.unit.empty() && t.further1.empty() &&
-      t.further2.empty() && sayKey_dad(s, c, "P#HR#NOON") > 0)
+  // Noon and midnight stand only for a lone time: "12-14" keeps its range.
+  const bool lone = t.hour2.empty() && t.minutes.empty() && t.seconds.empty();
+  if (lone && t.hour == "00" && sayKey_dad(s, c, "P#HR#MIDNIGHT") > 0) return 0;
+  if (lone && t.hour == "12" && t.unit.empty() && t.further1.empty() && t.further2.empty() &&
+      sayKey_dad(s, c, "P#HR#NOON") > 0)
     return 0;
   if (!t.hour.empty()) sayKey_dad(s, c, (t.hour[0] == '0' && hour != 0 ? "P#TI#MIN" : "P#TI#HOUR") + t.hour);
   if (!t.hour2.empty()) {

@@ -266,7 +266,8 @@ int sayTime_enu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   t.markers.pm = enu::pieceOf(c, wi, 10).present;
   if (t.hour) {
     bool alone = false;
-    if (t.M == 0 && t.S == 0) {
+    // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
+    if (t.M == 0 && t.S == 0 && !t.secondHour) {
       if (t.H == 12 && !t.markers.x && !t.markers.am && !t.markers.pm) {
         alone = say(c, s, "P#HR#NOON", 0) > 0;
       } else if (t.H == 0) {
