@@ -570,3 +570,28 @@ TEST(Layers, AWordInsTagsGoToThePhonemeStream) {
   n = NLPE_read(0x11, s, k.c(), out.data(), 256);
   EXPECT_EQ(streamText(out, n), ";fast\n;u\nm\na\n");
 }
+
+TEST(Layers, ASyllablesSpeedMarksGoToThePhonemeStreamInOnePointMode) {
+  Chunk k("stream-speed");
+  DLSTTS* s = k.s;
+  X_FIFO* a = k.c()->layerArena;
+  NLPE_Word* w = k.word("mama");
+  NLPE_Phoneme* after = s->phonemeHeader;
+  for (std::uint16_t code : {kM, kA, kM, kA}) {
+    ASSERT_EQ(Insert_NewPhoDefault(k.c(), a, s, after, w, code), 1);
+    after = after->next;
+  }
+  ASSERT_EQ(SyllaberEx(a, k.c(), s, 0), 1);
+  NLPE_Syllable* first = s->syllableHeader->next;
+  ASSERT_NE(first->next, nullptr);
+  ASSERT_EQ(setSpeedSyl(k.c(), first, 80), 0);
+  std::vector<std::uint8_t> out(256);
+  // The slower first syllable, then the following one back at normal speed.
+  NLPE_DLSTTS_reset(s);
+  int n = NLPE_read(0x11, s, k.c(), out.data(), 256);
+  EXPECT_EQ(streamText(out, n), ";rspd 80\nm\na\n;rspd 100\nm\na\n");
+  // Without one-point mode the selection tags stay out of the stream.
+  NLPE_DLSTTS_reset(s);
+  n = NLPE_read(1, s, k.c(), out.data(), 256);
+  EXPECT_EQ(streamText(out, n), "m\na\nm\na\n");
+}

@@ -666,6 +666,13 @@ int NLPE_readEx(int mode, DLSTTS* s, NLPE_Context* c, BB_MmHndlTag* stream) {
       w.info(264, 265, "Y " + std::to_string(sy->stress) + " " + std::to_string(sy->tone),
              {static_cast<std::uint8_t>(sy->stress), sy->tone});
     }
+    // A syllable's own selection tags (the tone steps' speed marks) hold from its first phoneme on.
+    if (onePoint && p->syllable && p->syllable->firstPhoneme == p) {
+      for (const auto* t = static_cast<const NLPE_Tag*>(p->syllable->list); t; t = t->next) {
+        if (const char* v = tagText(t->text, "ssy="))
+          w.info(259, 259, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
+      }
+    }
     // The pitch targets inside the phoneme.
     const std::int32_t duration = std::max<std::int32_t>(p->duration, 0);
     std::vector<PHOSTRM_PitchPoint> inside;
