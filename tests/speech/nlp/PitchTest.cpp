@@ -108,6 +108,13 @@ TEST(Pitch, TheBaseMovesLowAndHighWithIt) {
   EXPECT_EQ(k.c()->prosody->lowPitch, 160);
 }
 
+TEST(Pitch, AVoiceLowBelowTheSettingsRangeStillBoundsTheContours) {
+  // A low of 10 % of the base is more than setting 10 takes; the voice's low is kept rather than 0 Hz.
+  Chunk k("pitch-deep", kit::f0Resource(100, 150, 10));
+  EXPECT_EQ(k.c()->prosody->lowPitch, 10);
+  EXPECT_EQ(k.targets({"ma"}), (Targets{{80, 100}, {120, 10}}));
+}
+
 TEST(Pitch, BrokenCorporaAreRefused) {
   kit::F0Spec noPoints = kit::kitF0Spec();
   noPoints.points = 0;

@@ -524,6 +524,8 @@ int NLPE_setDefaultParams(NLPE_Context* c) {
     NLPE_setSetting(c, 31, f->defaultBase / 25);
     NLPE_setSetting(c, 30, f->defaultBase * 8 / 100);
     p->highPitch = f->defaultHigh;
+    // The voice's own low holds even when its percentage lies outside what setting 10 accepts.
+    p->lowPitch = f->defaultLow;
     p->highPercent = static_cast<std::int16_t>(f->defaultHigh * 100 / f->defaultBase);
     p->lowPercent = static_cast<std::int16_t>(f->defaultLow * 100 / f->defaultBase);
     NLPE_setSetting(c, 10, p->lowPercent);
