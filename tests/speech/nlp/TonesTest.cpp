@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NlpeVoice.h"
@@ -26,6 +27,24 @@ TEST(Tones, LabelsOfTheInventory) {
   EXPECT_STREQ(y.label, "SYL_BOU");  // cut to the field
   setSylTone(&y, 90);
   EXPECT_EQ(y.tone, 89);
+}
+
+// Several engines may build their chunks on threads of their own. Run alone in the thread sanitizer build
+// (--gtest_filter=TonesOnThreads.*), where its threads are the first to ask for the levelled labels.
+TEST(TonesOnThreads, EnginesOnSeveralThreadsReadTheLabelsAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (std::size_t i = 0; i < wrong.size(); ++i) {
+    threads.emplace_back([&wrong, i] {
+      for (int tone = 35; tone <= 88; ++tone) {
+        const char* label = toneLabel(tone);
+        const std::string expected = "X" + std::to_string((tone - 35) / 9 + 1);
+        if (!label || std::string(label).compare(0, 2, expected) != 0) ++wrong[i];
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(Tones, TranscriptionTonesStressLevelsAndSpeedMarks) {

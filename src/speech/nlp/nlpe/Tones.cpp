@@ -1,5 +1,6 @@
 #include "nlp/nlpe/Tones.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,17 +19,16 @@ const char* const kLabels[35] = {"??0", ".",   "l",   "ll",   "HH",   "L-L-", "H
                                  "XL-", "XHL", "XHP", "XHP1", "XHP2", "XHP3", "XH/H", "XH+H+"};
 const char* const kBlock[9] = {"H", "L_", "HL", "HP", "HP1", "HP2", "HP3", "H/H", "H+H+"};
 
-// The levelled labels "X" n + suffix, built once.
+// The levelled labels "X" n + suffix, built once; engines on several threads may ask at the same time.
 const std::string* levelled() {
-  static std::string labels[54];
-  static bool made = false;
-  if (!made) {
+  static const std::array<std::string, 54> labels = [] {
+    std::array<std::string, 54> made;
     for (int n = 1; n <= 6; ++n) {
-      for (int k = 0; k < 9; ++k) labels[(n - 1) * 9 + k] = "X" + std::to_string(n) + kBlock[k];
+      for (int k = 0; k < 9; ++k) made[static_cast<std::size_t>((n - 1) * 9 + k)] = "X" + std::to_string(n) + kBlock[k];
     }
-    made = true;
-  }
-  return labels;
+    return made;
+  }();
+  return labels.data();
 }
 
 constexpr int kSpeedMark = 12;
