@@ -359,7 +359,8 @@ const char* const kOtherKeys[] = {
     "P#HR#NOON",      "P#HR#MIDNIGHT",   "P#TI#HOUR12",   "P#TI#HOUR03",     "P#TI#HOUR10",     "P#HR#HM0",
     "P#HR#HM",        "P#HR#afternoon#", "P#HR#h",        "P#HR#MINUTES",    "P#TEL#+",         "P#DA#YEAR#20",
     "P#DA#YEAR#19",   "P#DA#MONTH#12",   "P#DA#MONTH#05", "P#NU#CHIFF2P#09", "P#NU#CHIFF2P#98", "P#NU#CHIFF2P#49",
-    "P#DA#HYPHENDAY", "P#DA#HYPHENYEAR", "P#DA#enero",
+    "P#DA#HYPHENDAY", "P#DA#HYPHENYEAR", "P#DA#enero",    "P#HR#HYPHEN",     "P#TI#HOUR00",     "P#TI#HOUR08",
+    "P#TI#HOUR14",
 };
 const char* const kSeparatorKeys[] = {"P#CU#COMA", "P#DA#1STEXTRA", "P#DA#2NDEXTRA", "P#DA#3RDEXTRA"};
 
@@ -446,6 +447,32 @@ TEST(SpanishReaders, TimesAndTelephoneNumbers) {
   EXPECT_EQ(b.keys(),
             "~/44 P#NU#HUNDRED#1/41 P#NU#CHIFF2PL#23/41 ~/44 P#NU#CHIFF2PL#01/41 P#NU#CHIFF2PL#02/41 "
             "P#NU#CHIFF2PL#03/41 P#NU#CHIFF2PL#04/41");
+}
+
+TEST(SpanishReaders, RangesFromNoonOrMidnightReadBothHours) {
+  struct Case {
+    const char* text;
+    std::vector<std::pair<int, const char*>> pieces;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"12:00-14:00",
+       {{0, "12"}, {1, "00"}, {3, "14"}},
+       "P#TI#HOUR12/13 P#HR#HM/13 P#TI#MIN00/41 P#HR#HYPHEN/13 P#TI#HOUR14/13 P#HR#HM0/13 P#TI#MIN00/41"},
+      {"0-8", {{0, "0"}, {3, "8"}}, "P#TI#HOUR00/13 P#HR#HYPHEN/13 P#TI#HOUR08/13"},
+      // A lone time keeps its word.
+      {"0:00", {{0, "0"}, {1, "00"}}, "P#HR#MIDNIGHT/13"},
+  };
+  LangBench b;
+  readerVoice(&b);
+  for (const Case& k : cases) {
+    b.reset();
+    b.chunk(k.text);
+    NLPE_WordIn* t = b.token(8, k.text);
+    for (const auto& [entry, text] : k.pieces) b.piece(t, entry, text);
+    b.say(SAYS_TIME, t);
+    EXPECT_EQ(b.keys(), k.keys) << k.text;
+  }
 }
 
 TEST(SpanishReaders, FractionsOfOneCutOnlyTheDenominatorsWord) {

@@ -604,7 +604,8 @@ int sayTime_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const bool afterLas = wi->previous && wi->previous != s->wordInHeader && wi->previous->text &&
                         BBANSI_stricmp(wi->previous->text, "las") == 0;
   bool done = false;
-  if ((!present(t.minutes) || hourOf(t.minutes) == 0) && !afterLas) {
+  // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
+  if ((!present(t.minutes) || hourOf(t.minutes) == 0) && !afterLas && !present(t.hour2)) {
     if (h == 12 && !present(t.seconds) && !markers && !present(t.unit)) {
       done = say(c, s, "P#HR#NOON");
     } else if (h == 0 && present(t.hour) && !present(t.seconds)) {
