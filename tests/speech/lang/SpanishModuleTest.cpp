@@ -353,6 +353,7 @@ const char* const kNumberKeys[] = {
     "P#NU#CHIFF2PL#25",
     "P#NU#CHIFF2PL#26",
     "P#NU#CHIFF2PL#34",
+    "P#TI#MIN30",
 };
 const char* const kOtherKeys[] = {
     "P#CU##",         "P#CU#de",         "P#CU#",         "P#CU#eursing",    "P#CU#eur",        "P#CU#eur#C",
@@ -449,7 +450,7 @@ TEST(SpanishReaders, TimesAndTelephoneNumbers) {
             "P#NU#CHIFF2PL#03/41 P#NU#CHIFF2PL#04/41");
 }
 
-TEST(SpanishReaders, RangesFromNoonOrMidnightReadBothHours) {
+TEST(SpanishReaders, TimeRanges) {
   struct Case {
     const char* text;
     std::vector<std::pair<int, const char*>> pieces;
@@ -457,9 +458,16 @@ TEST(SpanishReaders, RangesFromNoonOrMidnightReadBothHours) {
   };
   const Case cases[] = {
       {"12:00-14:00",
-       {{0, "12"}, {1, "00"}, {3, "14"}},
+       {{0, "12"}, {1, "00"}, {3, "14"}, {4, "00"}},
        "P#TI#HOUR12/13 P#HR#HM/13 P#TI#MIN00/41 P#HR#HYPHEN/13 P#TI#HOUR14/13 P#HR#HM0/13 P#TI#MIN00/41"},
       {"0-8", {{0, "0"}, {3, "8"}}, "P#TI#HOUR00/13 P#HR#HYPHEN/13 P#TI#HOUR08/13"},
+      // The end of a range says its own minutes, not the start's again.
+      {"10:01-14:30",
+       {{0, "10"}, {1, "01"}, {3, "14"}, {4, "30"}},
+       "P#TI#HOUR10/13 P#HR#HM/13 P#TI#MIN01/41 P#HR#HYPHEN/13 P#TI#HOUR14/13 P#HR#HM/13 P#TI#MIN30/41"},
+      {"10:01-14",
+       {{0, "10"}, {1, "01"}, {3, "14"}},
+       "P#TI#HOUR10/13 P#HR#HM/13 P#TI#MIN01/41 P#HR#HYPHEN/13 P#TI#HOUR14/13"},
       // A lone time keeps its word.
       {"0:00", {{0, "0"}, {1, "00"}}, "P#HR#MIDNIGHT/13"},
   };

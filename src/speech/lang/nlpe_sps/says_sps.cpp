@@ -633,10 +633,13 @@ int sayTime_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       say(c, s, "P#HR#HYPHEN");
       say(c, s, "P#TI#HOUR" + two(t.hour2));
     }
-    if (present(t.seconds)) {
-      SayTimeSec_sps(c, s, t);
-    } else if (present(t.minutes)) {
-      SayTimeMin_sps(c, s, t);
+    // The first time's minutes were said before the hyphen: a range's end takes its own.
+    SpsTime end = t;
+    if (present(t.hour2)) end.minutes = t.minutes2;
+    if (present(end.seconds)) {
+      SayTimeSec_sps(c, s, end);
+    } else if (present(end.minutes)) {
+      SayTimeMin_sps(c, s, end);
     }
     SayTimeAfter_sps(c, s, t);
   }
