@@ -175,14 +175,15 @@ void readerVoice(LangBench* b, std::uint16_t id) {
        {"P#NU#BILLION#THOUSAND", "P#NU#CHIFF2PL#02", "P#NU#CHIFF2PL#01", "P#NU#CHIFF2PL#50", "P#NU#CHIFFFR#02",
         "P#NU#CHIFF2PS#99", "P#NU#BILLIONS1", "P#NU#BILLION#BILLIONS", "P#NU#BILLION#BILLION"})
     b->word(k, 41, "m a");
-  for (const char* k :
-       {"P#CU#eursing", "P#CU#eur", "P#CU#eur#C", "P#HR#NOON", "P#HR#MIDNIGHT", "P#TI#HOUR09", "P#TI#HOUR03",
-        "P#TI#HOUR00", "P#HR#night#pm", "P#HR#afternoon#pm", "P#DA#YEARB#20", "P#DA#YEAR#19", "P#HR#HOURS", "P#HR#HM"})
+  for (const char* k : {"P#CU#eursing", "P#CU#eur", "P#CU#eur#C", "P#HR#NOON", "P#HR#MIDNIGHT", "P#TI#HOUR09",
+                        "P#TI#HOUR03", "P#TI#HOUR00", "P#HR#night#pm", "P#HR#afternoon#pm", "P#DA#YEARB#20",
+                        "P#DA#YEAR#19", "P#HR#HOURS", "P#HR#HM", "P#CU#milhoes", "P#CU#de"})
     b->word(k, 13, "m a");
   for (const char* k : {"P#TI#MIN30", "P#DA#DAY#25", "P#NU#CHIFF2PS#09"}) b->word(k, 41, "m a");
   for (const char* k : {"P#DA#MONTH#12", "P#DA#YEAR#20", "P#DA#dezembro"}) b->word(k, 13, "m a");
   for (const char* k : {"P#DA#1STEXTRA", "P#DA#2NDEXTRA", "P#DA#3RDEXTRA"}) b->word(k, 39, "m a");
   b->word("P#CU#COMA", 39, "m a");
+  b->word("P#NU#COMA", 39, "m a");
   open(b, id);
 }
 
@@ -205,6 +206,12 @@ TEST(PortugueseReaders, NumbersMoneyFractionsTimesAndYears) {
        "1,5 eur",
        {{0, "1"}, {2, "5"}, {6, "eur"}},
        "P#NU#CHIFF2PL#01/41 P#CU#eursing/13 P#CU#COMA/39 P#NU#CHIFF2PL#50/41 P#CU#eur#C/13"},
+      // A zero decimal part with a multiplier word: the amount is said once, no separator and no zero.
+      {kPortuguese,
+       SAYS_NUMBER,
+       "2,0 milhoes eur",
+       {{0, "2"}, {2, "0"}, {6, "eur"}, {10, "milhoes"}},
+       "P#NU#CHIFF2PL#02/41 P#CU#milhoes/13 P#CU#de/13 P#CU#eur/13"},
       {kPortuguese, SAYS_TIME, "12:00", {}, "P#HR#NOON/13"},
       {kPortuguese, SAYS_TIME, "00:00", {}, "P#HR#MIDNIGHT/13"},
       {kPortuguese, SAYS_TIME, "9 pm", {{0, "9"}, {10, "pm"}}, "P#TI#HOUR09/13 P#HR#night#pm/13"},

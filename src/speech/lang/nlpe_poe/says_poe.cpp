@@ -315,9 +315,10 @@ int sayNum_poe(NLPE_Context* c, DLSTTS* s, const char* integerText, const char* 
   }
   if (unit && !currency && !hasDecimals) saySingular(c, s, std::string("P#CU#") + unit, one);
   if (!hasDecimals) return 1;
+  // A zero decimal part adds nothing to an amount, whose words were all said above.
+  if (currency && decimalValue == 0) return 1;
   std::string read = decimals;
   if (currency && !multiplier) {
-    if (decimalValue == 0) return 1;
     if (!integer.empty()) coma(c, s);
     if (read.size() == 1) read += '0';
   } else if (separator == '.') {
