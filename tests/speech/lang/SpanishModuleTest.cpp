@@ -354,6 +354,8 @@ const char* const kNumberKeys[] = {
     "P#NU#CHIFF2PL#26",
     "P#NU#CHIFF2PL#34",
     "P#TI#MIN30",
+    "P#DA#MONTH#10",
+    "P#DA#MONTH#11",
 };
 const char* const kOtherKeys[] = {
     "P#CU##",         "P#CU#de",         "P#CU#",         "P#CU#eursing",    "P#CU#eur",        "P#CU#eur#C",
@@ -534,11 +536,17 @@ TEST(SpanishReaders, Dates) {
        "P#DA#DAY#25/41 P#DA#HYPHENDAY/13 P#DA#DAY#26/41 P#DA#2NDEXTRA/39 "
        "P#DA#enero/13",
        {{0, "26"}}},
-      // A second month number: a range across two months says no month key and no year range.
-      {"25/11-26/12",
-       {{0, "25"}, {4, "11"}},
-       "P#DA#DAY#25/41 P#DA#HYPHENDAY/13 P#DA#DAY#26/41 P#DA#2NDEXTRA/39",
-       {{0, "26"}, {4, "12"}}},
+      // A range across two months says each day with its own month.
+      {"25/10-26/11",
+       {{0, "25"}, {4, "10"}},
+       "P#DA#DAY#25/41 P#DA#2NDEXTRA/39 P#DA#MONTH#10/41 P#DA#HYPHENDAY/13 P#DA#DAY#26/41 P#DA#2NDEXTRA/39 "
+       "P#DA#MONTH#11/41",
+       {{0, "26"}, {4, "11"}}},
+      // A second month number without a second day: the numeric reading, first month only.
+      {"25/12-05",
+       {{0, "25"}, {4, "12"}},
+       "P#DA#1STEXTRA/39 P#DA#DAY#25/41 P#DA#2NDEXTRA/39 P#DA#MONTH#12/13 P#DA#3RDEXTRA/39",
+       {{4, "05"}}},
       {"1998-99",
        {{12, "1998"}, {14, "99"}},
        "P#DA#YEAR#19/13 P#NU#CHIFF2P#98/13 P#DA#HYPHENYEAR/13 "

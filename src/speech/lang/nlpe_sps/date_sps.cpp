@@ -154,9 +154,21 @@ int sayDate_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   }
   const bool monthAfterDay = atOrAfter(month, day) || atOrAfter(monthName, day) || atOrAfter(monthName2, day);
   if (day.there && (monthAfterDay || atOrBefore(year, day))) {
-    dateItems(c, s, "1302", day, weekday, day2, name, monthName, monthName2, dayText);
-    if (month.there || monthName.there || monthName2.there) say(c, s, "P#DA#2NDEXTRA", 0);
-    if (month.there && !month2.there) say(c, s, std::string("P#DA#MONTH#") + monthText, SAYS_NATURE_NUMBER);
+    if (day2.there && month.there && month2.there) {
+      // A day range across two months: each day with its own month.
+      char endMonth[3] = {};
+      format2Digits(month2.text.c_str(), endMonth);
+      dateItems(c, s, "130", day, weekday, day2, name, monthName, monthName2, dayText);
+      say(c, s, "P#DA#2NDEXTRA", 0);
+      say(c, s, std::string("P#DA#MONTH#") + monthText, SAYS_NATURE_NUMBER);
+      dateItems(c, s, "2", day, weekday, day2, name, monthName, monthName2, dayText);
+      say(c, s, "P#DA#2NDEXTRA", 0);
+      if (!month2.text.empty()) say(c, s, std::string("P#DA#MONTH#") + endMonth, SAYS_NATURE_NUMBER);
+    } else {
+      dateItems(c, s, "1302", day, weekday, day2, name, monthName, monthName2, dayText);
+      if (month.there || monthName.there || monthName2.there) say(c, s, "P#DA#2NDEXTRA", 0);
+      if (month.there && !month2.there) say(c, s, std::string("P#DA#MONTH#") + monthText, SAYS_NATURE_NUMBER);
+    }
     if (monthName.there) {
       say(c, s, "P#DA#" + monthName.text, 0);
       if (year.there) say(c, s, "P#DA#3RDEXTRA", 0);
