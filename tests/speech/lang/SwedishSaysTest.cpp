@@ -369,12 +369,12 @@ TEST(SwedishSays, DatesWithNamesAndRanges) {
        "5 mars 2010",
        {{0, "5"}, {6, "mars"}, {10, "2010"}},
        "P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#mars/0 P#DA#3RDEXTRA/0 P#DA#YEAR#20/41 P#NU#CHIFF2P#10/13"},
-      // A day range ending in a second month number: neither month number is said.
+      // A day range across two months: each day with its own month.
       {"30/6-2/7",
        "30/6-2/7",
        {{0, "30"}, {4, "6"}, {kSecond + 0, "2"}, {kSecond + 4, "7"}},
-       "P#DA#DAY#30/41 P#DA#HYPHENDAY/0 P#DA#DAY#02/41 P#DA#2NDEXTRA/0",
-       {"P#DA#MONTH#06/41", "P#DA#MONTH#07/41"}},
+       "P#DA#DAY#30/41 P#DA#2NDEXTRA/0 P#DA#MONTH#06/41 P#DA#HYPHENDAY/0 P#DA#DAY#02/41 P#DA#2NDEXTRA/0 "
+       "P#DA#MONTH#07/41"},
       // A year range after the other words.
       {"5 mars 1990-1995",
        "5 mars 1990-1995",

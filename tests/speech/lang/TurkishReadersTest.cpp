@@ -434,6 +434,15 @@ TEST(TurkishDates, DatesWithNamesRangesAndTheWorkingYear) {
        {},
        {},
        {{0, "7"}}},
+      // A day range across two months: each day with its own month.
+      {"5.3-7.4",
+       "5.3-7.4",
+       {{0, "5"}, {4, "3"}},
+       "P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#MONTH#03/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41 P#DA#2NDEXTRA/0 "
+       "P#DA#MONTH#04/41",
+       {},
+       {},
+       {{0, "7"}, {4, "4"}}},
       // A month name first: order "1402"; a weekday after it: order "4102".
       {"mart 5", "mart 5", {{6, "mart"}, {0, "5"}}, "P#DA#mart/0 P#DA#DAY#05/41"},
       {"mart 5 cuma", "mart 5 cuma", {{6, "mart"}, {0, "5"}, {2, "cuma"}}, "P#DA#mart/0 P#DA#cuma/41 P#DA#DAY#05/41"},
