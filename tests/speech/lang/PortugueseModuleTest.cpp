@@ -175,11 +175,13 @@ void readerVoice(LangBench* b, std::uint16_t id) {
        {"P#NU#BILLION#THOUSAND", "P#NU#CHIFF2PL#02", "P#NU#CHIFF2PL#01", "P#NU#CHIFF2PL#50", "P#NU#CHIFFFR#02",
         "P#NU#CHIFF2PS#99", "P#NU#BILLIONS1", "P#NU#BILLION#BILLIONS", "P#NU#BILLION#BILLION"})
     b->word(k, 41, "m a");
-  for (const char* k : {"P#CU#eursing", "P#CU#eur", "P#CU#eur#C", "P#HR#NOON", "P#HR#MIDNIGHT", "P#TI#HOUR09",
-                        "P#TI#HOUR03", "P#TI#HOUR00", "P#HR#night#pm", "P#HR#afternoon#pm", "P#DA#YEARB#20",
-                        "P#DA#YEAR#19", "P#HR#HOURS", "P#HR#HM", "P#CU#milhoes", "P#CU#de"})
+  for (const char* k :
+       {"P#CU#eursing", "P#CU#eur",    "P#CU#eur#C",    "P#HR#NOON",         "P#HR#MIDNIGHT", "P#TI#HOUR09",
+        "P#TI#HOUR03",  "P#TI#HOUR00", "P#HR#night#pm", "P#HR#afternoon#pm", "P#DA#YEARB#20", "P#DA#YEAR#19",
+        "P#HR#HOURS",   "P#HR#HM",     "P#CU#milhoes",  "P#CU#de",           "P#TI#HOUR10",   "P#TI#HOUR01",
+        "P#HR#HMS0",    "P#HR#HMS",    "P#HR#HM1",      "P#HR#HM10",         "P#HR#MS",       "P#HR#SECONDS"})
     b->word(k, 13, "m a");
-  for (const char* k : {"P#TI#MIN30", "P#DA#DAY#25", "P#NU#CHIFF2PS#09"}) b->word(k, 41, "m a");
+  for (const char* k : {"P#TI#MIN30", "P#DA#DAY#25", "P#NU#CHIFF2PS#09", "P#NU#CHIFF2PL#15"}) b->word(k, 41, "m a");
   for (const char* k : {"P#DA#MONTH#12", "P#DA#YEAR#20", "P#DA#dezembro"}) b->word(k, 13, "m a");
   for (const char* k : {"P#DA#1STEXTRA", "P#DA#2NDEXTRA", "P#DA#3RDEXTRA"}) b->word(k, 39, "m a");
   b->word("P#CU#COMA", 39, "m a");
@@ -217,6 +219,18 @@ TEST(PortugueseReaders, NumbersMoneyFractionsTimesAndYears) {
       {kPortuguese, SAYS_TIME, "9 pm", {{0, "9"}, {10, "pm"}}, "P#TI#HOUR09/13 P#HR#night#pm/13"},
       {kPortuguese, SAYS_TIME, "3 pm", {{0, "3"}, {10, "pm"}}, "P#TI#HOUR03/13 P#HR#afternoon#pm/13"},
       {kVariantB, SAYS_TIME, "00:30", {}, "P#TI#HOUR00/13 P#HR#HOURS/13 P#TI#MIN30/41"},
+      // Seconds of zero take the hour word of whole minutes.
+      {kPortuguese,
+       SAYS_TIME,
+       "10:30:00",
+       {{0, "10"}, {2, "30"}, {4, "00"}},
+       "P#TI#HOUR10/13 P#HR#HMS0/13 P#TI#MIN30/41"},
+      {kPortuguese, SAYS_TIME, "1:30:00", {{0, "1"}, {2, "30"}, {4, "00"}}, "P#TI#HOUR01/13 P#HR#HM1/13 P#TI#MIN30/41"},
+      {kPortuguese,
+       SAYS_TIME,
+       "10:30:15",
+       {{0, "10"}, {2, "30"}, {4, "15"}},
+       "P#TI#HOUR10/13 P#HR#HMS/13 P#TI#MIN30/41 P#HR#MS/13 P#NU#CHIFF2PL#15/41 P#HR#SECONDS/13"},
       {kPortuguese, SAYS_DATE, "2000", {{8, "2000"}}, "P#DA#YEARB#20/13"},
       {kPortuguese, SAYS_DATE, "1999", {{8, "1999"}}, "P#DA#YEAR#19/13 P#NU#CHIFF2PS#99/41"},
       {kPortuguese,

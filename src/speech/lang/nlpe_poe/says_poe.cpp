@@ -663,7 +663,9 @@ int sayTimeItem_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, PoeEndHourReade
     say(c, s, "P#TI#HOUR" + twoDigitTime(h), 0);
     if (ranged) endHour(s, c, twoDigitTime(endH).c_str());
     if (seconds) {
-      if (b && hw == 0) {
+      if (sec == 0) {
+        say(c, s, hw == 1 ? "P#HR#HM1" : b && hw == 0 && m > 0 ? "P#HR#HOURS" : "P#HR#HMS0", 0);
+      } else if (b && hw == 0) {
         say(c, s, "P#HR#HOURS", 0);
       } else if (m == 0) {
         say(c, s, hw == 1 ? "P#HR#HM1" : "P#HR#HMS0", 0);
