@@ -97,6 +97,9 @@ struct SwsDatePieces {
 SwsDatePieces datePieces_sws(NLPE_Context* context, const NLPE_WordIn* wordIn);
 // The words of an order's steps: 1 weekday, 3 name field, 4 month name, 0 day, 2 second day.
 void sayDateOrder_sws(NLPE_Context* context, DLSTTS* dlstts, const SwsDatePieces& pieces, const std::string& order);
+// The words of an order; a day-first range across two months says each day with its own month. True
+// when it did, the month words then being said.
+bool sayDateWords_sws(NLPE_Context* context, DLSTTS* dlstts, const SwsDatePieces& pieces, const std::string& order);
 int DateDefault_sws(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* day, const char* month,
                     const char* year4, const char* yearWritten, int order, int link);
 

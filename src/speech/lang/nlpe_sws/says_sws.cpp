@@ -615,6 +615,21 @@ void sayDateOrder_sws(NLPE_Context* c, DLSTTS* s, const SwsDatePieces& p, const 
   }
 }
 
+bool sayDateWords_sws(NLPE_Context* c, DLSTTS* s, const SwsDatePieces& p, const std::string& order) {
+  // A day range across two months: each day with its own month.
+  if (order != "1302" || !p.d2.present || !p.m.present || !p.m2.present) {
+    sayDateOrder_sws(c, s, p, order);
+    return false;
+  }
+  sayDateOrder_sws(c, s, p, "130");
+  make(c, s, "P#DA#2NDEXTRA", 0);
+  make(c, s, "P#DA#MONTH#" + format2(p.m.text), kNum);
+  sayDateOrder_sws(c, s, p, "2");
+  make(c, s, "P#DA#2NDEXTRA", 0);
+  if (!p.m2.text.empty()) make(c, s, "P#DA#MONTH#" + format2(p.m2.text), kNum);
+  return true;
+}
+
 int sayDate_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
@@ -644,18 +659,7 @@ int sayDate_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     return 0;
   }
   const std::string order = p.order();
-  // A day range across two months: each day with its own month.
-  const bool twoMonths = order == "1302" && p.d2.present && m.present && m2.present;
-  if (twoMonths) {
-    sayDateOrder_sws(c, s, p, "130");
-    make(c, s, "P#DA#2NDEXTRA", 0);
-    make(c, s, "P#DA#MONTH#" + format2(m.text), kNum);
-    sayDateOrder_sws(c, s, p, "2");
-    make(c, s, "P#DA#2NDEXTRA", 0);
-    if (!m2.text.empty()) make(c, s, "P#DA#MONTH#" + format2(m2.text), kNum);
-  } else {
-    sayDateOrder_sws(c, s, p, order);
-  }
+  const bool twoMonths = sayDateWords_sws(c, s, p, order);
   if (order == "1302") {
     if (!twoMonths && (d.present || w.present || a.present) && (m.present || n.present || n2.present)) {
       make(c, s, "P#DA#2NDEXTRA", 0);

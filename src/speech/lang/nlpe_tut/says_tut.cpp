@@ -487,18 +487,7 @@ int sayDate_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     return 0;
   }
   const std::string order = p.order();
-  // A day range across two months: each day with its own month.
-  const bool twoMonths = order == "1302" && p.d2.present && m.present && m2.present;
-  if (twoMonths) {
-    sayDateOrder_sws(c, s, p, "130");
-    make(c, s, "P#DA#2NDEXTRA", 0);
-    make(c, s, "P#DA#MONTH#" + format2(m.text), kNum);
-    sayDateOrder_sws(c, s, p, "2");
-    make(c, s, "P#DA#2NDEXTRA", 0);
-    if (!m2.text.empty()) make(c, s, "P#DA#MONTH#" + format2(m2.text), kNum);
-  } else {
-    sayDateOrder_sws(c, s, p, order);
-  }
+  const bool twoMonths = sayDateWords_sws(c, s, p, order);
   if (order == "1302") {
     if (!twoMonths && (d.present || w.present || a.present) && (m.present || n.present || n2.present)) {
       make(c, s, "P#DA#2NDEXTRA", 0);
