@@ -116,6 +116,57 @@ TEST(RedEziTest, MarksFullOutputAndEmptyMapping) {
   EXPECT_EQ(ZIV_TTF_textProcessing(gone.o, gone.t, "a.", &count), ZIV_NO_PHONEME);
 }
 
+// Feeds a text the way the engine core does, chunk after chunk from where the last one stopped; the
+// chunks' readings joined, and the length of each chunk.
+std::string speakInChunks(Front& f, const std::string& text, std::vector<int>* chunks) {
+  std::string all;
+  std::int32_t count = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const int n = ZIV_TTF_textProcessing(f.o, f.t, text.c_str() + at, &count);
+    if (n <= 0) return all + "stopped " + std::to_string(n);
+    if (chunks) chunks->push_back(n);
+    all += f.read();
+    at += static_cast<std::size_t>(n);
+  }
+  return all;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST(RedEziTest, AControlSequenceIsNeverCutBetweenTwoChunks) {
+  // Few elements, so a long text takes several chunks.
+  const ZIV_TTF_Options options{1200, {0, 1}};
+  std::string words;
+  while (words.size() < 1500) words += "ab ";
+  std::vector<int> plainChunks;
+  {
+    Front f({}, options);
+    ASSERT_NE(f.t, nullptr) << f.error;
+    speakInChunks(f, words, &plainChunks);
+  }
+  ASSERT_GT(plainChunks.size(), 1u);
+  const auto cut = static_cast<std::size_t>(plainChunks[0]);
+  // The mark placed across the first chunk's end, and just before and after it: one mark, every word spoken
+  // (a cut mark read its closing backslash as an opening one, which swallowed the rest of the text).
+  for (std::size_t at = cut - 9; at <= cut + 1; ++at) {
+    Front f({}, options);
+    ASSERT_NE(f.t, nullptr) << f.error;
+    const std::string spoken = speakInChunks(f, words.substr(0, at) + "\\mrk=7\\" + words.substr(at), nullptr);
+    EXPECT_EQ(occurrences(spoken, "M 7 "), 1u) << "mark at " << at;
+    EXPECT_EQ(occurrences(spoken, "A 60 "), 500u) << "mark at " << at;
+    EXPECT_EQ(occurrences(spoken, "B 40 "), 500u) << "mark at " << at;
+  }
+  // A sequence longer than a whole chunk is passed over, and the text after it still spoken.
+  Front f({}, options);
+  ASSERT_NE(f.t, nullptr);
+  const std::string spoken = speakInChunks(f, "\\" + std::string(1000, 'x') + "\\ab.", nullptr);
+  EXPECT_NE(spoken.find("A 60 B 40 . 30"), std::string::npos) << spoken;
+}
+
 TEST(RedEziTest, DanishVoicesPassWordsThroughTheNormaliser) {
   Front f({}, {0, {0, 0}}, 14934);
   ASSERT_NE(f.t, nullptr);

@@ -392,12 +392,26 @@ int ZIV_TTF_textProcessing(ZIV_TTF* o, ZIV_TTF_Text* t, const char* input, std::
     }
   };
   bool inSequence = false;
+  std::int32_t sequenceStart = 0;
   std::int32_t i = 0;
   for (; input[i]; ++i) {
-    if (tts_ctrl(e, TTF_FFREE_ELEM, 0) <= 40 || t->consumed >= o->elements / 2 - 1) break;
+    if (tts_ctrl(e, TTF_FFREE_ELEM, 0) <= 40 || t->consumed >= o->elements / 2 - 1) {
+      // A control sequence is never cut between two chunks: the next one would read its tail as text and
+      // its closing backslash as an opening one. The next chunk starts at its backslash instead; one longer
+      // than a whole chunk is passed over to its end.
+      if (inSequence && sequenceStart > 0) {
+        i = sequenceStart;
+        t->consumed = static_cast<std::uint16_t>(i);
+      } else if (inSequence) {
+        while (input[i] && input[i] != '\\') ++i;
+        if (input[i]) ++i;
+      }
+      break;
+    }
     const auto c = static_cast<std::uint8_t>(input[i]);
     t->buffer[t->consumed++] = static_cast<char>(c);
     if (o->flags[1] && c == '\\') {
+      if (!inSequence) sequenceStart = i;
       if (inSequence) {
         // "\mrk=N\" becomes a mark; the engine learns its running number.
         const char* body = input + i;
@@ -425,7 +439,7 @@ int ZIV_TTF_textProcessing(ZIV_TTF* o, ZIV_TTF_Text* t, const char* input, std::
   for (ZIV_Phoneme* p = o->inUse.next; p != &o->inUse; p = p->next) ++count;
   if (consumedOut) *consumedOut = count;
   t->readAt = o->inUse.next;
-  return store(o, t->consumed);
+  return store(o, i);
 }
 
 int ZIV_TTF_readTextProcessingObj(ZIV_TTF* o, ZIV_TTF_Text* t, int mode, void* buffer, std::int32_t size) {
