@@ -249,3 +249,43 @@ TEST(Bnx, APartSharingAFailedStartIsSkippedButNotOneThatFailedLater) {
   ASSERT_EQ(parse(r, l), 0);
   EXPECT_EQ(l.marks(0), (std::vector<int>{1, 254, 1, 255, 254, 1, 255}));
 }
+
+TEST(Bnx, ARightToLeftRunEndsAtTheFirstPositionAsALeftToRightOneAtTheLast) {
+  // A lower-case word followed by "!" or the end of the text, the "!" not marked; and one that takes an
+  // optional blank after it. Right to left, "after" is the position below, and the end of the text lies
+  // before position 1: the blank held in front of the text is no part of it.
+  const std::vector<std::uint8_t> bangOrEnd = [] {
+    auto p = kit::bnxElement(kit::bnxRangeClass(1), -1, AO_ONE_OR_MORE);
+    const auto bang = kit::bnxElement('!', -1, AO_NO_MARK_AT_END);
+    p.insert(p.end(), bang.begin(), bang.end());
+    return p;
+  }();
+  const std::vector<std::uint8_t> blankAfter = [] {
+    auto p = kit::bnxElement(kit::bnxRangeClass(1), -1, AO_ONE_OR_MORE);
+    const auto blank = kit::bnxElement(' ', -1, AO_OPTIONAL);
+    p.insert(p.end(), blank.begin(), blank.end());
+    return p;
+  }();
+  struct Case {
+    const std::vector<std::uint8_t>* part;
+    std::uint8_t direction;
+    const char* text;
+    std::vector<int> marks;
+  };
+  // The new group is 1; the kit's word group 2, its punctuation group 4.
+  for (const Case& k :
+       {Case{&bangOrEnd, 0, "ab!cd", {1, 255, 4, 1, 255}}, Case{&bangOrEnd, 0x80, "ab!cd", {1, 255, 4, 1, 255}},
+        Case{&blankAfter, 0, "ab", {1, 255}}, Case{&blankAfter, 0x80, "ab", {1, 255}},
+        Case{&blankAfter, 0x80, "ab cd", {1, 255, 1, 255, 255}}}) {
+    kit::BnxSpec s = kit::kitBnxSpec();
+    kit::BnxRuleGroup g{5, true, {{}, {1}, {}, {}}, {*k.part}};
+    s.groups.insert(s.groups.begin(), g);
+    Resource r(s);
+    Layer l(k.text, 1);
+    l.layer.direction = k.direction;
+    ASSERT_EQ(parse(r, l), 0);
+    EXPECT_EQ(l.marks(0), k.marks) << k.text << " direction " << int{k.direction};
+    // Nothing is written in front of the text.
+    EXPECT_EQ(l.markerData[0][0], 0) << k.text << " direction " << int{k.direction};
+  }
+}

@@ -169,6 +169,7 @@ struct Parser {
   AO_TextLayer* layer;
   BB_DbHndlTag* stream;
   std::int32_t length;
+  int runStep = 1;                // -1 right to left
   std::uint32_t ruleSection = 0;  // the first group
   std::uint32_t groupCount = 0;
   std::uint8_t* work = nullptr;
@@ -259,10 +260,13 @@ struct Parser {
     return false;
   }
 
-  bool outside(std::int32_t pos) const { return pos < 0 || pos >= length; }
+  // The text runs from 1 to length - 1. Position 0 holds the blank in front of it, which a look back from
+  // the start of a left-to-right run may see; a right-to-left run ends before it as a left-to-right one
+  // ends at length, so it never covers it.
+  bool outside(std::int32_t pos, int step) const { return pos < (step < 0 && runStep < 0 ? 1 : 0) || pos >= length; }
 
-  bool test(const Element& e, std::int32_t pos) const {
-    if (outside(pos)) return false;
+  bool test(const Element& e, std::int32_t pos, int step) const {
+    if (outside(pos, step)) return false;
     const std::uint8_t c = layer->text[pos];
     switch (e.kind) {
       case 1: return c == e.value;
@@ -300,16 +304,16 @@ struct Parser {
       } else if (e.kind == 0) {
         ok = true;
       } else if (e.modifier & AO_NEGATED) {
-        ok = !test(e, p);
+        ok = !test(e, p, step);
       } else if (e.modifier & (AO_ONE_OR_MORE | AO_ZERO_OR_MORE)) {
-        while (test(e, p)) p += step;
+        while (test(e, p, step)) p += step;
         ok = p != before || (e.modifier & AO_ZERO_OR_MORE);
       } else if (e.modifier & AO_OPTIONAL) {
-        if (test(e, p)) p += step;
-      } else if ((e.modifier & AO_NO_MARK_AT_END) && outside(p)) {
+        if (test(e, p, step)) p += step;
+      } else if ((e.modifier & AO_NO_MARK_AT_END) && outside(p, step)) {
         ok = true;
       } else {
-        ok = test(e, p);
+        ok = test(e, p, step);
         if (ok) p += step;
       }
       if (!ok && e.position) ok = true;  // an element with a position word counts as matched
@@ -596,6 +600,7 @@ int AO_parser(X_FIFO* arena, AO_TextLayer* layer, BB_DbHndlTag* stream, std::int
   }
   // Right to left runs from the last position down to the first.
   const int step = layer->direction & 0x80 ? -1 : 1;
+  P.runStep = step;
   int result = 0;
   std::int32_t pos = step > 0 ? 1 : length - 1;
   while (pos >= 1 && pos < length && result >= 0) {
