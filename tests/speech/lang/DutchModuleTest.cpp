@@ -278,6 +278,9 @@ TEST(DutchTimes, MinutesAndSecondsInBothLanguages) {
       {true, "14:00", {{0, "14", 0}, {2, "00", 0}}, "P#TI#HOUR14/41 P#HR#HM0/41 P#TI#MIN00/41"},
       {false, "10-12", {{0, "10", 0}, {1, "12", 0}}, "P#TI#HOUR10/41 P#TI#MIN/41 P#HR#HYPHEN/41 P#TI#HOUR12/41"},
       {false, "9 pm", {{0, "9", 0}, {7, "pm", 0}}, "P#TI#HOUR09/41 P#HR#pm/41"},
+      // Noon and midnight stand only for a lone time: a range from either keeps its end.
+      {false, "12-14", {{0, "12", 0}, {1, "14", 0}}, "P#TI#HOUR12/41 P#TI#MIN/41 P#HR#HYPHEN/41 P#TI#HOUR14/41"},
+      {true, "0-2", {{0, "0", 0}, {1, "2", 0}}, "P#TI#HOUR00/41 P#TI#MIN/41 P#HR#HYPHEN/41 P#TI#HOUR02/41"},
   };
   LangBench dutch, flemish;
   ASSERT_TRUE(openNumbers(&dutch, kDutch)) << dutch.why();

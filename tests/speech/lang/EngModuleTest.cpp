@@ -213,6 +213,9 @@ TEST(EngTimes, FullHoursEndEarlyOrLate) {
       {"14:30", {{0, "14", 0}, {2, "30", 0}}, "P#TI#HOUR14/41 P#HR#HM0/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
       {"10-12", {{0, "10", 0}, {1, "12", 0}}, "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR12/41"},
       {"9 am", {{0, "9", 0}, {6, "am", 0}}, "P#TI#HOUR09/41 P#HR#am/41"},
+      // Noon and midnight stand only for a lone time: a range from either keeps its end.
+      {"12-14", {{0, "12", 0}, {1, "14", 0}}, "P#TI#HOUR12/41 P#HR#HYPHEN/41 P#TI#HOUR14/41"},
+      {"0-2", {{0, "0", 0}, {1, "2", 0}}, "P#TI#HOUR00/41 P#HR#HYPHEN/41 P#TI#HOUR02/41"},
   };
   for (const Case& c : cases) EXPECT_EQ(sayItem(&b, SAYS_TIME, c.text, c.pieces), c.keys) << c.text;
   // Without the noon word the hour is read and ends early.

@@ -131,7 +131,8 @@ int sayTime_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const int minutes = t.minutes.empty() ? 0 : sayValue_dad(t.minutes);
   const int minutes2 = t.minutes2.empty() ? 0 : sayValue_dad(t.minutes2);
   const int seconds = t.seconds.empty() ? 0 : sayValue_dad(t.seconds);
-  if (minutes == 0 && t.seconds.empty()) {
+  // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
+  if (minutes == 0 && t.seconds.empty() && t.hour2.empty()) {
     if (!t.hour.empty() && hour == 0 && sayKey_dad(s, c, "P#HR#MIDNIGHT") > 0) return 0;
     if (hour == 12 && !am && !pm && t.unit.empty() && sayKey_dad(s, c, "P#HR#NOON") > 0) return 0;
   }
