@@ -340,6 +340,10 @@ TEST(EngNumbers, MoneyWordingUnderBothIds) {
       {"2,5 mio.",
        {{3, "2,", 0}, {5, "5", 0}, {4, "mio.", 0}},
        "P#NU#CHIFF2PL#02/41 P#NU#COMA/41 P#NU#CHIFF2PL#05/41 P#CU#mio./41"},
+      // A currency part said at once is no currency: the decimals stay one by one.
+      {"# 3.14",
+       {{1, "#", 0}, {3, "3.", 0}, {5, "14", 0}},
+       "P#CU##/41 P#NU#CHIFF2PL#03/41 P#NU#POINT/41 " + pair + "1/41 " + pair + "4/41"},
   };
   for (std::uint16_t id : {kEnglish, kLakh}) {
     LangBench b;

@@ -106,6 +106,9 @@ struct NumberItem {
   char next = 0;
   bool nextIsAbbreviation = false;  // the following token has type 12
 };
+// A currency-before part that is said at once and then counts as no currency ("#", "N.", and "art." when
+// asked).
+bool sayAtOnce_dad(const std::string& currency, bool article);
 int sayNumberItem_dad(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, const NumberRules& rules);
 int sayAmount_dad(DLSTTS* dlstts, NLPE_Context* context, NumberItem item);
 

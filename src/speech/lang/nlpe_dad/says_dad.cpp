@@ -268,11 +268,6 @@ enum NumberPiece { kOrdinal, kCurrencyBefore, kCurrencyAfter, kInteger, kUnit, k
 
 bool allZero(const std::string& digitText) { return digitText.find_first_not_of('0') == std::string::npos; }
 
-bool sayAtOnce(const std::string& currency, bool article) {
-  return currency == "#" || currency == "N." || currency == "n." || currency == "Nn." || currency == "nn." ||
-         (article && currency.size() == 4 && BBANSI_strnicmp(currency.c_str(), "art.", 4) == 0);
-}
-
 int moneyInteger(DLSTTS* s, NLPE_Context* c, const NumberItem& a) {
   const std::string r = reversedDigits(a.integer);
   const bool millions = digits(r.c_str(), 11, 6) != 0 && digits(r.c_str(), 5, 0) == 0;
@@ -309,11 +304,16 @@ void sayIntegerPart(DLSTTS* s, NLPE_Context* c, const NumberItem& a) {
 
 }  // namespace
 
+bool sayAtOnce_dad(const std::string& currency, bool article) {
+  return currency == "#" || currency == "N." || currency == "n." || currency == "Nn." || currency == "nn." ||
+         (article && currency.size() == 4 && BBANSI_strnicmp(currency.c_str(), "art.", 4) == 0);
+}
+
 int sayAmount_dad(DLSTTS* s, NLPE_Context* c, NumberItem a) {
   if (!s || !c || !a.rules.integer) return 1;
   a.integer = sayDigits_dad(c, a.integer);
   a.decimal = sayDigits_dad(c, a.decimal);
-  if (!a.currency.empty() && sayAtOnce(a.currency, a.rules.articleAtOnce)) {
+  if (!a.currency.empty() && sayAtOnce_dad(a.currency, a.rules.articleAtOnce)) {
     sayKey_dad(s, c, "P#CU#" + a.currency);
     a.currency.clear();
   }

@@ -67,8 +67,11 @@ int sayNumber_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   rules.digitsAsPairs = true;
   rules.subUnitNature = 39;
   rules.unitWithoutCurrency = true;
-  // Decimals of an amount or a unit word are a number; any other decimals are read digit by digit.
-  const bool amount = !sayPiece_dad(c, wi, kCurrencyBefore, -1).empty() || !sayPiece_dad(c, wi, kUnit, -1).empty();
+  // Decimals of an amount or a unit word are a number; any other decimals are read digit by digit. A
+  // currency part said at once ("#", "N.") makes no amount.
+  const std::string currency = sayPiece_dad(c, wi, kCurrencyBefore, -1);
+  const bool amount =
+      (!currency.empty() && !sayAtOnce_dad(currency, rules.articleAtOnce)) || !sayPiece_dad(c, wi, kUnit, -1).empty();
   rules.decimalAsNumber = amount ? 12 : 0;
   return sayNumberItem_dad(s, c, wi, rules);
 }
