@@ -278,6 +278,28 @@ TEST(Layers, TheRulesCutAChunkIntoWordIns) {
   EXPECT_STREQ(tags->next->text, "mbr=x");
 }
 
+// Mode tags go through settings that clear the error word or are refused: the chunk keeps its own warning
+// and is spoken.
+TEST(Layers, ModeTagsLeaveTheErrorWordAlone) {
+  kit::BnxSpec bnx = kit::kitBnxSpec();
+  kit::addKitTagRule(&bnx);
+  Chunk k("mode-tags", nullptr, &bnx);
+  X_FIFO* a = k.c()->layerArena;
+  for (const char* tag : {"paumode=2", "Rms=0", "RmW=1", "ls1=4"}) {
+    NLPE_WordIn* wi = Creat_NewWordinEx(a, nullptr, nullptr, nullptr, 0, 1, 1, "x");
+    ASSERT_EQ(AddTag(a, wi, tag, 1), 0);
+    k.c()->error = NLPE_WARN_TAG_SKIPPED;
+    Change_SayMode(k.c(), wi, nullptr);
+    EXPECT_EQ(k.c()->error, NLPE_WARN_TAG_SKIPPED) << tag;
+  }
+  NLPE_resetError(k.c(), 0);
+  NLPE_setSetting(k.c(), 41, 0);
+  const char* text = "ma \\paumode=1\\ ma";
+  EXPECT_EQ(NLPE_dlstts(k.c(), k.s, text), static_cast<int>(std::strlen(text)));
+  EXPECT_EQ(NLPE_getError(k.c()), 0);
+  EXPECT_EQ(k.codes(), (std::vector<int>{kM, kA, kM, kA}));
+}
+
 TEST(Layers, PhrasesOfThePhraseDictionaryAreMarkedBeforeTheRules) {
   kit::TextDictSpec ldi;
   ldi.entries = {{"new york", 1, "#ny"}};

@@ -494,6 +494,9 @@ int stag(NLPE_Context* c, DLSTTS* s, X_FIFO* arena, X_FIFO*, const char* name, c
 int Change_SayMode(NLPE_Context* c, NLPE_WordIn* wi, int* emphasis) {
   if (!c || !wi || !wi->tags) return -1;
   int result = -1;
+  // The settings below clear the error word, and the engine refuses the pause mode: neither may drop a
+  // warning or an error of the chunk, nor fail a chunk for a tag it carries.
+  const std::int32_t error = c->error;
   auto numberAfter = [](const char* t, std::size_t at) { return std::strlen(t) > at ? std::atoi(t + at) : 0; };
   for (NLPE_Tag* t = wi->tags; t; t = t->next) {
     const char* x = t->text;
@@ -518,6 +521,7 @@ int Change_SayMode(NLPE_Context* c, NLPE_WordIn* wi, int* emphasis) {
       c->repeatedLetters = c->repeatedSymbols = static_cast<std::uint8_t>(numberAfter(x, 3));
     }
   }
+  c->error = error;
   return result;
 }
 
