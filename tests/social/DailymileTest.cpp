@@ -167,6 +167,24 @@ TEST_F(DailymileTest, AReplyWithoutIDUploadsNoTrackAndTheNextEntryIsPostedAgain)
   EXPECT_EQ(kelvo::Run::getDailymileEntryIDForRun(6), "");
 }
 
+TEST_F(DailymileTest, AutomaticEntriesSentBeforeTheFirstReplyUpdateTheOneEntry) {
+  FakeServices fake;
+  FakeDailymile dm(fake);
+  signIn(dm);
+  addStraightRide(7, 10, 50);
+  // Start and stop within one reply's time: the second must wait for the entry's ID.
+  Dailymile::sendAutoEntry(7, "Start", "one");
+  Dailymile::sendAutoEntry(7, "Stop", "two");
+  Dailymile::sendAutoEntry(7, "Go", "three");
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return Dailymile::autoEntriesInFlight() == 0; }, 20));
+  EXPECT_EQ(trail(dm), (std::vector<std::string>{"POST /entries.json", "PUT /entries/1001/track.json",
+                                                 "PUT /entries/1001.json", "PUT /entries/1001/track.json",
+                                                 "PUT /entries/1001.json", "PUT /entries/1001/track.json"}));
+  ASSERT_EQ(dm.calls().size(), 6u);
+  EXPECT_EQ(parse(dm.calls()[2].body)["message"].description(), "two");
+  EXPECT_EQ(parse(dm.calls()[4].body)["message"].description(), "three");
+}
+
 TEST_F(DailymileTest, ALongFailureTextIsCutTo512Characters) {
   FakeServices fake;
   FakeDailymile dm(fake);

@@ -16,16 +16,14 @@ namespace kelvo {
 
 namespace {
 
-// Automatic entries in flight: each is dropped when its delegate has been told.
+// Automatic entries in flight: each is dropped when its delegate has been told. While a ride's entry is
+// being created, the ride's later entries wait for its reply: sent at once they would find no entry ID yet
+// and create a second entry for the same ride.
 class AutoEntries : public DailymileApiDelegate {
  public:
   void send(std::int32_t runID, const std::string& title, const std::string& message) {
-    auto call = std::make_shared<Dailymile>();
-    call->setDelegate(this);
-    calls_.push_back(call);
-    call->apiEntriesWithRunID_title_message_feel(runID, title, message, 0);
-    // Offline: no connection was made and no callback will come.
-    if (!call->connection()) drop(call.get());
+    finished_.clear();
+    start(runID, title, message);
   }
   void dailymileApiSucceeded_response(Dailymile* call, const ns::Value&) override { drop(call); }
   void dailymileApiFailed_error_textResponse_textContentType(Dailymile* call, const std::optional<ns::Error>&,
@@ -33,22 +31,55 @@ class AutoEntries : public DailymileApiDelegate {
                                                              const std::optional<std::string>&) override {
     drop(call);
   }
-  std::size_t size() const { return calls_.size(); }
+  std::size_t size() const { return calls_.size() + waiting_.size(); }
   void cancelAll() {
-    for (auto& call : calls_) call->cancel();
+    for (auto& c : calls_) c.call->cancel();
     calls_.clear();
+    waiting_.clear();
   }
 
  private:
-  void drop(Dailymile* call) {
-    // The call is still on its stack: release it after the reply handling.
-    auto it = std::find_if(calls_.begin(), calls_.end(), [call](const auto& c) { return c.get() == call; });
-    if (it == calls_.end()) return;
-    finished_ = *it;
-    calls_.erase(it);
+  void start(std::int32_t runID, const std::string& title, const std::string& message) {
+    if (creating(runID)) {
+      waiting_.push_back({runID, title, message});
+      return;
+    }
+    auto call = std::make_shared<Dailymile>();
+    call->setDelegate(this);
+    calls_.push_back({call, runID, Run::getDailymileEntryIDForRun(runID).empty()});
+    call->apiEntriesWithRunID_title_message_feel(runID, title, message, 0);
+    // Offline: no connection was made and no callback will come.
+    if (!call->connection()) drop(call.get());
   }
-  std::vector<std::shared_ptr<Dailymile>> calls_;
-  std::shared_ptr<Dailymile> finished_;
+  struct InFlight {
+    std::shared_ptr<Dailymile> call;
+    std::int32_t runID;
+    bool creates;
+  };
+  struct Waiting {
+    std::int32_t runID;
+    std::string title, message;
+  };
+  bool creating(std::int32_t runID) const {
+    return std::any_of(calls_.begin(), calls_.end(), [runID](const auto& c) { return c.creates && c.runID == runID; });
+  }
+  void drop(Dailymile* call) {
+    // The call is still on its stack (and may start the next): release it at the next send.
+    auto it = std::find_if(calls_.begin(), calls_.end(), [call](const auto& c) { return c.call.get() == call; });
+    if (it == calls_.end()) return;
+    const std::int32_t runID = it->runID;
+    finished_.push_back(it->call);
+    calls_.erase(it);
+    // The ride's next waiting entry goes now, as an update once the reply stored the entry's ID.
+    auto next = std::find_if(waiting_.begin(), waiting_.end(), [runID](const auto& w) { return w.runID == runID; });
+    if (next == waiting_.end() || creating(runID)) return;
+    Waiting w = std::move(*next);
+    waiting_.erase(next);
+    start(w.runID, w.title, w.message);
+  }
+  std::vector<InFlight> calls_;
+  std::vector<Waiting> waiting_;
+  std::vector<std::shared_ptr<Dailymile>> finished_;
 };
 
 AutoEntries gAutoEntries;
