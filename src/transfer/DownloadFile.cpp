@@ -167,6 +167,11 @@ bool DownloadFile::replaceFile() {
   const std::string file = FilePathForFile(downloadFilename_);
   const std::string temporary = DownloadFilePathForFile(downloadFilename_);
   if (!exists(temporary)) return true;
+  // An empty reply holds no database: taking it would leave the application nothing to open.
+  if (ns::FileManager::defaultManager().fileSizeAtPath(temporary).value_or(0) == 0) {
+    applog(tag, "empty download of %@, the file stays as it was", downloadFilename_);
+    return false;
+  }
   // The previous file becomes the saved copy before the new one takes its place.
   if (exists(file) && !copyOver(tag, file, SaveFilePathForFile(downloadFilename_))) return false;
   if (std::rename(temporary.c_str(), file.c_str()) != 0) {

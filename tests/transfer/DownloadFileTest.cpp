@@ -82,7 +82,7 @@ class DownloadFileTest : public TransferTest {
   }
 };
 
-// The file is replaced only by a complete octet-stream reply; the replaced file becomes the saved copy.
+// The file is replaced only by a complete, non-empty octet-stream reply; the replaced file becomes the saved copy.
 TEST_F(DownloadFileTest, ReplacesTheFileOnlyOnSuccess) {
   struct Case {
     const char* name;
@@ -98,6 +98,7 @@ TEST_F(DownloadFileTest, ReplacesTheFileOnlyOnSuccess) {
       {"404 with a text message", false, {.status = 404}, false, failed + "404 - Not Found"},
       {"200 as text", false, {.contentType = "text/plain", .body = "file withdrawn"}, false, failed + "file withdrawn"},
       {"short body", false, {.shortBody = true}, false, ""},
+      {"empty body", true, {.contentType = "application/octet-stream", .body = ""}, false, failed},
       {"dropped", false, {.drop = true}, false, ""},
   };
   const std::string served = databaseBytes("download");
