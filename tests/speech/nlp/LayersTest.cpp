@@ -300,6 +300,20 @@ TEST(Layers, ModeTagsLeaveTheErrorWordAlone) {
   EXPECT_EQ(k.codes(), (std::vector<int>{kM, kA, kM, kA}));
 }
 
+// A mode tag that opens the chunk is kept by the header, and holds for the chunk's words too.
+TEST(Layers, AModeTagThatOpensTheChunkHoldsForIt) {
+  kit::BnxSpec bnx = kit::kitBnxSpec();
+  kit::addKitTagRule(&bnx);
+  Chunk k("opening-mode-tag", nullptr, &bnx);
+  const char* text = "\\Rms=1\\ ma";
+  ASSERT_EQ(NLPE_dlstts(k.c(), k.s, text), static_cast<int>(std::strlen(text)));
+  EXPECT_EQ(k.c()->sayMode, 2);
+  // Letters, one word each.
+  std::vector<std::string> words;
+  for (NLPE_Word* w = k.s->wordHeader->next; w; w = w->next) words.push_back(w->text);
+  EXPECT_EQ(words, (std::vector<std::string>{"m", "a"}));
+}
+
 TEST(Layers, PhrasesOfThePhraseDictionaryAreMarkedBeforeTheRules) {
   kit::TextDictSpec ldi;
   ldi.entries = {{"new york", 1, "#ny"}};

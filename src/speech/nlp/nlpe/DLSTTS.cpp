@@ -821,6 +821,8 @@ int saysSlotOf(std::uint8_t type, int sayMode) {
 std::int16_t Creat_Words(NLPE_Context* c, DLSTTS* s, std::uint8_t**) {
   if (!c || !s) return 0;
   markSymbolLines(c, s);
+  // Tags that open the chunk come before any word-in and are kept by the header.
+  Change_SayMode(c, s->wordInHeader, nullptr);
   std::int32_t covered = 0;
   for (NLPE_WordIn* wi = s->wordInHeader->next; wi; wi = wi->next) {
     Change_SayMode(c, wi, nullptr);
