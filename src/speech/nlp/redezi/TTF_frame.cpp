@@ -1,4 +1,5 @@
 // Control-value start-up and frame smoothing: a finished clause becomes one frame of track values per call.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -231,6 +232,12 @@ int forlin(TTF_Engine* e, TTF_TrackState& t, int track) {
   return t.start;
 }
 
+// Far beyond any control value, and small enough that sums of a few of them stay within an int.
+int bounded(long v) {
+  constexpr long kLimit = 1L << 24;
+  return static_cast<int>(std::clamp(v, -kLimit, kLimit));
+}
+
 int smout(TTF_Engine* e, TTF_TrackState& t, int track) {
   if (t.changed) t.offset = t.current - t.start;
   int r = t.rate, o = t.offset;
@@ -245,8 +252,10 @@ int smout(TTF_Engine* e, TTF_TrackState& t, int track) {
   const long k = static_cast<long>(r) * e->speed[track] / 16;
   long m = k * o;
   m += m >= 0 ? 2048 : -2048;
-  t.rate = static_cast<int>(m / 128);
-  o -= static_cast<int>(m / 2048);
+  // A negative speed (bad control data) makes the offset grow each frame instead of settling: it is held
+  // within a range the other sums of the filter cannot overflow from.
+  t.rate = bounded(m / 128);
+  o = bounded(o - m / 2048);
   if ((t.offset > 0 && o < 0) || (t.offset < 0 && o > 0)) o = 0;
   if (o == 0) t.rate = 0;
   t.offset = o;
