@@ -1,5 +1,7 @@
 #include "nlp/nlpe/RuleTree.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -357,9 +359,12 @@ int RunTree(BB_DbHndlTag* s, const RRomTree* t, const std::uint8_t* external, co
   if (!s || !t) return -1;
   const Reader r{s, t->size};
   std::int32_t steps = 0;
+  // A walk through a tree reads no byte twice, so one that takes more steps than the resource has bytes
+  // goes round in circles in a broken tree; ending it there keeps a hostile voice from stalling speech.
+  const auto maxSteps = static_cast<std::int32_t>(std::min<std::uint64_t>(kMaxSteps, 2ull * t->size + 64));
   if (!t->isInline) {
     std::uint32_t node = 0;
-    while (steps++ < kMaxSteps) {
+    while (steps++ < maxSteps) {
       std::uint8_t f = 0;
       std::uint32_t base = 0;
       std::uint16_t offset = 0;
@@ -369,7 +374,7 @@ int RunTree(BB_DbHndlTag* s, const RRomTree* t, const std::uint8_t* external, co
       const int v = featureValue(t, f, external, history, letters, stresses);
       std::uint32_t at = t->branchArea + 2 * (base + offset);
       for (;;) {
-        if (++steps > kMaxSteps) return -1;
+        if (++steps > maxSteps) return -1;
         std::uint8_t result = 0, x = 0;
         if (!r.byte(at, &result) || !r.byte(at + 1, &x)) return -1;
         if (x == 0 || x == v) {
@@ -385,14 +390,14 @@ int RunTree(BB_DbHndlTag* s, const RRomTree* t, const std::uint8_t* external, co
     return -1;
   }
   std::uint32_t p = t->inlineBase + t->nodes + 1;
-  while (steps++ < kMaxSteps) {
+  while (steps++ < maxSteps) {
     std::uint8_t f = 0, fallback = 0;
     if (!r.byte(p, &f) || !r.byte(p + 1, &fallback)) return -1;
     const int v = featureValue(t, f, external, history, letters, stresses);
     std::uint32_t at = p + 2;
     bool moved = false;
     while (!moved) {
-      if (++steps > kMaxSteps) return -1;
+      if (++steps > maxSteps) return -1;
       std::uint8_t x = 0, c = 0;
       if (!r.byte(at, &x)) return -1;
       if (x == 0xFE) return fallback;
@@ -413,7 +418,7 @@ int RunTree(BB_DbHndlTag* s, const RRomTree* t, const std::uint8_t* external, co
         std::uint32_t q = at + 2;
         int depth = 1;
         while (depth > 0) {
-          if (++steps > kMaxSteps) return -1;
+          if (++steps > maxSteps) return -1;
           std::uint8_t b = 0;
           if (!r.byte(q++, &b)) return -1;
           if (b == 0xFF || b == 0xFD) ++depth;
