@@ -252,7 +252,8 @@ TEST_F(GermanReaders, TimesOfDay) {
 // The grammar records a range's end as the first piece matched again: "12-14" must keep its end, and
 // noon or midnight then stands for the first hour only.
 TEST_F(GermanReaders, RangesReadTheirPiecesMatchedAgain) {
-  b.word("P#TI#HOUR00", 41, "m a");
+  for (const char* key : {"P#TI#HOUR00", "P#NU#CHIFFORDI#25", "P#NU#CHIFFORDI#26", "P#DA#MONTH#10", "P#DA#MONTH#11"})
+    b.word(key, 41, "m a");
   ASSERT_TRUE(b.open()) << b.why();
   struct Case {
     const char* text;
@@ -275,6 +276,20 @@ TEST_F(GermanReaders, RangesReadTheirPiecesMatchedAgain) {
        {{0, "3"}, {6, "mai"}},
        {{0, "5"}},
        "P#NU#CHIFFORDI#03/41 P#DA#HYPHENDAY/41 P#NU#CHIFFORDI#05/41 P#DA#mai/41"},
+      {"3.-5.5.",
+       SAYS_DATE,
+       7,
+       {{0, "3"}, {4, "5"}},
+       {{0, "5"}},
+       "P#NU#CHIFFORDI#03/41 P#DA#HYPHENDAY/41 P#NU#CHIFFORDI#05/41 P#DA#2NDEXTRA/41 P#DA#MONTH#05/41"},
+      // A day range across two months: each day with its own month.
+      {"25.10.-26.11.",
+       SAYS_DATE,
+       7,
+       {{0, "25"}, {4, "10"}},
+       {{0, "26"}, {4, "11"}},
+       "P#NU#CHIFFORDI#25/41 P#DA#2NDEXTRA/41 P#DA#MONTH#10/41 P#DA#HYPHENDAY/41 P#NU#CHIFFORDI#26/41 "
+       "P#DA#2NDEXTRA/41 P#DA#MONTH#11/41"},
   };
   for (const Case& k : cases) {
     b.reset();

@@ -300,8 +300,9 @@ TEST_F(NorwegianReaders, TimeRangesFromTheHoursMatchedAgain) {
 }
 
 TEST_F(NorwegianReaders, DayRangesTakeTheDaysSecondPiece) {
-  b.word("P#DA#HYPHENDAY", 41, "m a");
-  b.word("P#DA#DAY#05", 41, "m a");
+  for (const char* key :
+       {"P#DA#HYPHENDAY", "P#DA#DAY#05", "P#DA#DAY#25", "P#DA#DAY#26", "P#DA#MONTH#10", "P#DA#MONTH#11"})
+    b.word(key, 41, "m a");
   ASSERT_TRUE(b.open()) << b.why();
   struct Piece {
     int entry;
@@ -321,10 +322,15 @@ TEST_F(NorwegianReaders, DayRangesTakeTheDaysSecondPiece) {
       {"3.-5.5.",
        {{0, "3"}, {0, "5", 1, true}, {4, "5", 5}},
        "P#DA#DAY#03/41 P#DA#HYPHENDAY/41 P#DA#DAY#05/41 P#DA#2NDEXTRA/41 P#DA#MONTH#05/41"},
-      // A second month: no month number between the days.
+      // A second month: each day with its own month.
       {"3.5.-5.5.",
        {{0, "3"}, {4, "5"}, {0, "5", 4, true}, {4, "5", 7, true}},
-       "P#DA#DAY#03/41 P#DA#HYPHENDAY/41 P#DA#DAY#05/41 P#DA#2NDEXTRA/41"},
+       "P#DA#DAY#03/41 P#DA#2NDEXTRA/41 P#DA#MONTH#05/41 P#DA#HYPHENDAY/41 P#DA#DAY#05/41 P#DA#2NDEXTRA/41 "
+       "P#DA#MONTH#05/41"},
+      {"25.10.-26.11.",
+       {{0, "25"}, {4, "10"}, {0, "26", 7, true}, {4, "11", 10, true}},
+       "P#DA#DAY#25/41 P#DA#2NDEXTRA/41 P#DA#MONTH#10/41 P#DA#HYPHENDAY/41 P#DA#DAY#26/41 P#DA#2NDEXTRA/41 "
+       "P#DA#MONTH#11/41"},
   };
   for (const Case& k : cases) {
     b.reset();

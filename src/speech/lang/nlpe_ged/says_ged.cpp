@@ -474,9 +474,20 @@ int sayDate_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   }
   if (shape == kA) {
     germanic::dateItems(c, s, "13", "", weekday, "", extra, name1, name2);
-    days();
-    if (d.present && (m.present || m2.present)) say(c, s, "P#DA#2NDEXTRA");
-    if (m.present && !m2.present) say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m.text)));
+    if (d.present && d2.present && m.present && m2.present) {
+      // A day range across two months: each day with its own month.
+      sayDay(c, s, wi, d, mode);
+      say(c, s, "P#DA#2NDEXTRA");
+      say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m.text)));
+      say(c, s, "P#DA#HYPHENDAY");
+      sayDay(c, s, wi, d2, mode);
+      say(c, s, "P#DA#2NDEXTRA");
+      say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m2.text)));
+    } else {
+      days();
+      if (d.present && (m.present || m2.present)) say(c, s, "P#DA#2NDEXTRA");
+      if (m.present && !m2.present) say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m.text)));
+    }
     germanic::dateItems(c, s, "45", "", weekday, "", extra, name1, name2);
   } else {
     germanic::dateItems(c, s, shape == kB ? "41" : "14", "", weekday, "", extra, name1, name2);

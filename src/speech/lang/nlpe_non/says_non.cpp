@@ -419,7 +419,16 @@ int sayDate_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     say(c, s, "P#DA#HYPHENDAY");
     say(c, s, "P#DA#DAY#" + two(secondDay));
   };
-  if (order == kDayFirst) {
+  if (order == kDayFirst && d2.present && m.present && m2.present) {
+    // A day range across two months: each day with its own month.
+    items("130");
+    say(c, s, "P#DA#2NDEXTRA");
+    say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m.text)));
+    rangeDay();
+    say(c, s, "P#DA#2NDEXTRA");
+    say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m2.text)));
+    items("45");
+  } else if (order == kDayFirst) {
     items("130");
     rangeDay();
     if (m.present || m2.present || n.present || n2.present) say(c, s, "P#DA#2NDEXTRA");
