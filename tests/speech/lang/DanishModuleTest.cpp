@@ -349,10 +349,16 @@ TEST(DanishDates, DayRangesReadTheirSecondDay) {
       {"3.-5.6.1998",
        {{0, "3", 0}, {kSecond + 0, "5", 2}, {4, "6", 5}, {8, "1998", 0}},
        "P#DA#DAY#03/41 P#DA#HYPHENDAY/41 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#MONTH#06/41" + y1998},
-      // A second month number keeps the month number unsaid.
+      // A range across two months: each day with its own month.
       {"30.6.-2.7.",
        {{0, "30", 0}, {4, "6", 3}, {kSecond + 0, "2", 6}, {kSecond + 4, "7", 8}},
-       "P#DA#DAY#30/41 P#DA#HYPHENDAY/41 P#DA#DAY#02/41 P#DA#2NDEXTRA/39"},
+       "P#DA#DAY#30/41 P#DA#2NDEXTRA/39 P#DA#MONTH#06/41 P#DA#HYPHENDAY/41 P#DA#DAY#02/41 P#DA#2NDEXTRA/39 "
+       "P#DA#MONTH#07/41"},
+      {"25/10-26/11 1998",
+       {{0, "25", 0}, {4, "10", 3}, {kSecond + 0, "26", 6}, {kSecond + 4, "11", 9}, {8, "1998", 0}},
+       "P#DA#DAY#25/41 P#DA#2NDEXTRA/39 P#DA#MONTH#10/41 P#DA#HYPHENDAY/41 P#DA#DAY#26/41 P#DA#2NDEXTRA/39 "
+       "P#DA#MONTH#11/41" +
+           y1998},
       // A month name after the range (numeric-month path) and before it ("1402").
       {"3.-5. december 1998",
        {{0, "3", 0}, {kSecond + 0, "5", 2}, {6, "december", 0}, {8, "1998", 0}},

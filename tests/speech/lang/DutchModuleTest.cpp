@@ -234,11 +234,15 @@ TEST(DutchDates, DayRangesInBothLanguages) {
        "3-5.12.1999",
        {{0, "3", 0}, {kSecond + 0, "5", 2}, {4, "12", 4}, {8, "1999", 0}},
        days + " P#DA#MONTH#12/41 P#DA#YEAR#19/41 P#NU#CHIFF2PS#99/13"},
-      // A second month number keeps both month numbers unsaid.
+      // A range across two months: each day with its own month.
       {false,
        "30.6.-2.7.",
        {{0, "30", 0}, {4, "6", 3}, {kSecond + 0, "2", 6}, {kSecond + 4, "7", 8}},
-       "P#DA#DAY#30/41 P#DA#HYPHENDAY/41 P#DA#DAY#02/41"},
+       "P#DA#DAY#30/41 P#DA#MONTH#06/41 P#DA#HYPHENDAY/41 P#DA#DAY#02/41 P#DA#MONTH#07/41"},
+      {true,
+       "25/10-26/11",
+       {{0, "25", 0}, {4, "10", 3}, {kSecond + 0, "26", 6}, {kSecond + 4, "11", 9}},
+       "P#DA#DAY#25/41 P#DA#MONTH#10/41 P#DA#HYPHENDAY/41 P#DA#DAY#26/41 P#DA#MONTH#11/41"},
       // A month name before the range: "1402".
       {true, "december 3-5", {{6, "december", 0}, {0, "3", 0}, {kSecond + 0, "5", 10}}, "P#DA#december/41 " + days},
   };

@@ -269,6 +269,12 @@ TEST(EngDates, TheThreeOrdersWithAndWithoutThe) {
        "3-5.12.2024",
        {{0, "3", 0}, {kSecond + 0, "5", 2}, {4, "12", 4}, {8, "2024", 0}},
        "P#DA#1STEXTRA/39 P#DA#DAY#03/41 P#DA#HYPHENDAY/41 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#MONTH#12/41" + year},
+      // A range across two months: each day with its own month.
+      {"",
+       "30.6.-2.7.",
+       {{0, "30", 0}, {4, "6", 3}, {kSecond + 0, "2", 6}, {kSecond + 4, "7", 8}},
+       "P#DA#1STEXTRA/39 P#DA#DAY#30/41 P#DA#2NDEXTRA/39 P#DA#MONTH#06/41 P#DA#HYPHENDAY/41 P#DA#DAY#02/41 "
+       "P#DA#2NDEXTRA/39 P#DA#MONTH#07/41"},
       {"the",
        "december 3-5",
        {{6, "december", 0}, {0, "3", 0}, {kSecond + 0, "5", 10}},

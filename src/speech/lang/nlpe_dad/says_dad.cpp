@@ -654,8 +654,17 @@ int sayDate_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     if (!d.day.empty()) {
       if (!d.names[2].empty()) sayKey_dad(s, c, "P#DA#1STEXTRA", 39);
       sayKey_dad(s, c, "P#DA#DAY#" + d.day);
-      sayDateOrder_dad(s, c, d, "2");
-      if (!d.month.empty()) sayKey_dad(s, c, "P#DA#2NDEXTRA", 39);
+      if (!d.secondDay.empty() && !d.month.empty() && !d.secondMonth.empty()) {
+        // A day range across two months: each day with its own month.
+        sayKey_dad(s, c, "P#DA#2NDEXTRA", 39);
+        sayKey_dad(s, c, "P#DA#MONTH#" + d.month);
+        sayDateOrder_dad(s, c, d, "2");
+        sayKey_dad(s, c, "P#DA#2NDEXTRA", 39);
+        sayKey_dad(s, c, "P#DA#MONTH#" + d.secondMonth);
+      } else {
+        sayDateOrder_dad(s, c, d, "2");
+        if (!d.month.empty()) sayKey_dad(s, c, "P#DA#2NDEXTRA", 39);
+      }
     }
     if (!d.month.empty() && d.secondMonth.empty()) sayKey_dad(s, c, "P#DA#MONTH#" + d.month);
     sayDateOrder_dad(s, c, d, "45");

@@ -247,7 +247,15 @@ int sayDateWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchRead
     return 0;
   }
   const int path = sayDatePath_dad(d);
-  if (path == DATE_NUMERIC_MONTH) {
+  if (path == DATE_NUMERIC_MONTH && !d.day.empty() && !d.secondDay.empty() && !d.month.empty() &&
+      !d.secondMonth.empty()) {
+    // A day range across two months: each day with its own month.
+    sayDateOrder_dad(s, c, d, "130");
+    sayKey_dad(s, c, "P#DA#MONTH#" + d.month);
+    sayDateOrder_dad(s, c, d, "2");
+    sayKey_dad(s, c, "P#DA#MONTH#" + d.secondMonth);
+    sayDateOrder_dad(s, c, d, "45");
+  } else if (path == DATE_NUMERIC_MONTH) {
     sayDateOrder_dad(s, c, d, "1302");
     if (!d.month.empty() && d.secondMonth.empty()) sayKey_dad(s, c, "P#DA#MONTH#" + d.month);
     sayDateOrder_dad(s, c, d, "45");
