@@ -454,6 +454,57 @@ TEST(EnuDates, TheReadingFollowsTheOrderOfThePieces) {
   EXPECT_EQ(texts(b), "P#DA#DAY#03 P#DA#HYPHENDAY P#DA#DAY#05 P#DA#2NDEXTRA P#DA#march");
 }
 
+// Ranges and weekdays around numeric months: no number may be lost, whichever comes first.
+TEST(EnuDates, RangesAndWeekdaysKeepEveryNumber) {
+  LangBench b;
+  numberKeys(&b);
+  for (const char* k : {"P#DA#2NDEXTRA", "P#DA#HYPHENDAY", "P#DA#monday"}) key(&b, k);
+  for (const char* k : {"P#DA#DAY#02", "P#DA#DAY#14", "P#DA#DAY#16", "P#DA#DAY#30", "P#DA#MONTH#03", "P#DA#MONTH#04"})
+    key(&b, k);
+  ASSERT_TRUE(openEnu(&b)) << b.why();
+  struct Piece {
+    int entry;
+    const char* text;
+    std::size_t from;
+    bool second;
+  };
+  struct Case {
+    const char* text;
+    std::vector<Piece> pieces;
+    const char* words;
+  };
+  const Case cases[] = {
+      // The month first, as in a plain date.
+      {"3/14-16",
+       {{4, "3", 0, false}, {0, "14", 0, false}, {0, "16", 5, true}},
+       "P#DA#MONTH#03 P#DA#DAY#14 P#DA#HYPHENDAY P#DA#DAY#16"},
+      {"3/30-4/2",
+       {{4, "3", 0, false}, {0, "30", 2, false}, {4, "4", 5, true}, {0, "2", 7, true}},
+       "P#DA#MONTH#03 P#DA#DAY#30 P#DA#HYPHENDAY P#DA#MONTH#04 P#DA#DAY#02"},
+      {"monday 3/14",
+       {{2, "monday", 0, false}, {4, "3", 7, false}, {0, "14", 9, false}},
+       "P#DA#monday P#DA#MONTH#03 P#DA#DAY#14"},
+      // The day first across two months: each day with its own month.
+      {"30/3-2/4",
+       {{0, "30", 0, false}, {4, "3", 3, false}, {0, "2", 5, true}, {4, "4", 7, true}},
+       "P#DA#DAY#30 P#DA#2NDEXTRA P#DA#MONTH#03 P#DA#HYPHENDAY P#DA#DAY#02 P#DA#2NDEXTRA P#DA#MONTH#04"},
+  };
+  for (const Case& k : cases) {
+    b.reset();
+    b.chunk(k.text);
+    NLPE_WordIn* t = b.token(4, k.text);
+    for (const Piece& p : k.pieces) {
+      if (p.second) {
+        b.secondPiece(t, p.entry, p.text, p.from);
+      } else {
+        b.piece(t, p.entry, p.text, p.from);
+      }
+    }
+    EXPECT_EQ(b.say(SAYS_DATE, t), 0) << k.text;
+    EXPECT_EQ(texts(b), k.words) << k.text;
+  }
+}
+
 // The module's phonemes: vowels (class 1), the pause, consonants; "z" a sibilant (0x04), "k" voiceless
 // (0x08), "w" a glide (0x10).
 void enuPhonemes(LangBench* b) {

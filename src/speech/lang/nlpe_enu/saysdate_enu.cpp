@@ -161,13 +161,35 @@ int sayDate_enu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (m->present && (monthAt < 0 || m->start < monthAt)) monthAt = m->start;
   }
   if (day.present && monthAt >= 0 && day.start < monthAt) {
-    dateWords(c, s, "1302", parts);
-    if (month.present || w4.present) say(c, s, "P#DA#2NDEXTRA", 0);
-    if (month.present && !secondMonth.present) say(c, s, "P#DA#MONTH#" + enu::twoDigits(month.text), kNumber);
+    if (secondDay.present && month.present && secondMonth.present) {
+      // A day range across two months: each day with its own month.
+      dateWords(c, s, "130", parts);
+      say(c, s, "P#DA#2NDEXTRA", 0);
+      say(c, s, "P#DA#MONTH#" + enu::twoDigits(month.text), kNumber);
+      dateWords(c, s, "2", parts);
+      say(c, s, "P#DA#2NDEXTRA", 0);
+      say(c, s, "P#DA#MONTH#" + enu::twoDigits(secondMonth.text), kNumber);
+    } else {
+      dateWords(c, s, "1302", parts);
+      if (month.present || w4.present) say(c, s, "P#DA#2NDEXTRA", 0);
+      if (month.present && !secondMonth.present) say(c, s, "P#DA#MONTH#" + enu::twoDigits(month.text), kNumber);
+    }
     // The month's name and the word after it.
     dateWords(c, s, "45", parts);
   } else if (w4.present && (!day.present || w4.start < day.start)) {
     dateWords(c, s, "4102", parts);
+  } else if (day.present && month.present && month.start < day.start) {
+    // The month number before the day, as in a plain date, with a weekday or a range: the other readings
+    // would say neither number. A range's end says its own month when it has one.
+    dateWords(c, s, "13", parts);
+    say(c, s, "P#DA#MONTH#" + enu::twoDigits(month.text), 13);
+    say(c, s, "P#DA#DAY#" + enu::twoDigits(day.text), kNumber);
+    if (secondDay.present) {
+      say(c, s, "P#DA#HYPHENDAY", 0);
+      if (secondMonth.present) say(c, s, "P#DA#MONTH#" + enu::twoDigits(secondMonth.text), 13);
+      say(c, s, "P#DA#DAY#" + enu::twoDigits(secondDay.text), kNumber);
+    }
+    dateWords(c, s, "5", parts);
   } else {
     dateWords(c, s, "45", parts);
     if (w4.present) say(c, s, "P#DA#3RDEXTRA", 0);
