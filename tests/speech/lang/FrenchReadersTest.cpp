@@ -59,7 +59,10 @@ void frenchKeys(LangBench* b) {
     b->word(std::string("P#TI#HOUR") + two, 0, "t i");
     b->word(std::string("P#TI#MIN") + two, 41, "t o");
     b->word(std::string("P#DA#DAY#") + two, 41, "t e");
-    b->word(std::string("P#DA#MONTH#") + two, 13, "t e");
+    // The month is nature 13 in a plain numeric date and 41 after a day.
+    kit::TextDictEntry month{std::string("P#DA#MONTH#") + two, 13, "t e"};
+    month.pairs = {{13, 50}, {41, 50}};
+    b->lexicon.entries.push_back(month);
   }
   // Keys asked for under two natures.
   auto both = [&](const std::string& key, int first, int second) {
@@ -217,6 +220,18 @@ TEST(FrenchReaders, YearsAndDates) {
               {"5-7 mars",
                {{0, "5"}, {16, "7"}, {6, "mars"}},
                "P#DA#mars/0 P#DA#DAY#05/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41"},
+              {"5-7/3",
+               {{0, "5"}, {16, "7"}, {4, "3"}},
+               "P#DA#DAY#05/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41 P#DA#2NDEXTRA/39 P#DA#MONTH#03/41"},
+              // A range across two months: each day with its own month.
+              {"25/10-26/11",
+               {{0, "25"}, {4, "10"}, {16, "26", 6}, {18, "11", 6}},
+               "P#DA#DAY#25/41 P#DA#2NDEXTRA/39 P#DA#MONTH#10/41 P#DA#HYPHENDAY/0 P#DA#DAY#26/41 P#DA#2NDEXTRA/39 "
+               "P#DA#MONTH#11/41"},
+              {"lundi 30/6-2/7",
+               {{2, "lundi"}, {0, "30"}, {4, "6"}, {16, "2", 10}, {18, "7", 12}},
+               "P#DA#lundi/41 P#DA#DAY#30/41 P#DA#2NDEXTRA/39 P#DA#MONTH#06/41 P#DA#HYPHENDAY/0 P#DA#DAY#02/41 "
+               "P#DA#2NDEXTRA/39 P#DA#MONTH#07/41"},
           });
   // Without the century key the year is read as a number.
   LangBench plain;

@@ -492,9 +492,20 @@ int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   } else {
     names[1] = &monthName;
   }
-  dateItems(&r, order, day, weekday, secondDay, names);
-  if (day.present && month.present) r.say("P#DA#2NDEXTRA", kPlain);
-  if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + two(r.digitsOnly(month.text)), kNum);
+  if (day.present && secondDay.present && month.present && secondMonth.present) {
+    // A day range across two months: each day with its own month.
+    const std::string beforeEnd(order, std::strlen(order) - 1);
+    dateItems(&r, beforeEnd.c_str(), day, weekday, secondDay, names);
+    r.say("P#DA#2NDEXTRA", kPlain);
+    r.say("P#DA#MONTH#" + two(r.digitsOnly(month.text)), kNum);
+    dateItems(&r, "2", day, weekday, secondDay, names);
+    r.say("P#DA#2NDEXTRA", kPlain);
+    r.say("P#DA#MONTH#" + two(r.digitsOnly(secondMonth.text)), kNum);
+  } else {
+    dateItems(&r, order, day, weekday, secondDay, names);
+    if (day.present && month.present) r.say("P#DA#2NDEXTRA", kPlain);
+    if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + two(r.digitsOnly(month.text)), kNum);
+  }
   if (yearPiece.present) r.year(r.digitsOnly(yearPiece.text));
   if (range) r.yearRange(rangeFrom.text, rangeTo.text);
   return 0;
