@@ -81,7 +81,7 @@ void greekKeys(LangBench* b) {
     b->word(k, 39, "m o");
   both("P#CU#COMA", 39, 41);
   both("P#DA#MONTH#03", 13, 41);
-  b->word("P#DA#MONTH#04", 13, "m o");
+  both("P#DA#MONTH#04", 13, 41);
   for (const char* k : {"P#CU#" EURO,
                         "P#CU#" EURO "sing",
                         "P#CU#" EURO "#C",
@@ -367,6 +367,14 @@ TEST(GreekReaders, DatesInEveryArrangement) {
               {"5-7 " MARCH,
                {{0, "5"}, {0, "7", 0, true}, {6, MARCH}},
                "P#DA#DAY#05/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41 P#DA#2NDEXTRA/39 P#DA#" MARCH "/0"},
+              {"5-7/3",
+               {{0, "5"}, {0, "7", 2, true}, {4, "3"}},
+               "P#DA#DAY#05/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41 P#DA#2NDEXTRA/39 P#DA#MONTH#03/41"},
+              // A range across two months without years: each day with its own month.
+              {"5/3-7/4",
+               {{0, "5"}, {4, "3"}, {0, "7", 4, true}, {4, "4", 4, true}},
+               "P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#MONTH#03/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41 P#DA#2NDEXTRA/39 "
+               "P#DA#MONTH#04/41"},
               // Month name first: a weekday after the month name.
               {MARCH " " MONDAY " 5",
                {{6, MARCH}, {2, MONDAY}, {0, "5"}},

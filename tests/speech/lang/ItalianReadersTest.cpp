@@ -58,7 +58,7 @@ void italianKeys(LangBench* b) {
   for (const char* k : {"P#NU#COMA", "P#DECIMAL", "P#DA#1STEXTRA", "P#DA#2NDEXTRA", "P#DA#3RDEXTRA"})
     b->word(k, 39, "m o");
   both("P#CU#COMA", 39, 41);
-  b->word("P#DA#MONTH#03", 13, "m o");
+  both("P#DA#MONTH#03", 13, 41);
   for (const char* k :
        {"P#CU#\x80",         "P#CU#\x80sing", "P#CU#\x80#C", "P#CU#\x80#Csing", "P#CU#\xA3sing", "P#CU#de",
         "P#CU#km",           "P#TEL#+",       "P#FR#1/4",    "P#DA#HYPHENYEAR", "P#DA#marzo",    "P#DA#Mmar",
@@ -71,6 +71,7 @@ void italianKeys(LangBench* b) {
   for (const char* k : {"P#DA#HYPHENDAY", "P#HR#HYPHEN", "P#HR#spell#pm", "P#TI#HOUR13", "P#TI#HOUR00"})
     b->word(k, 0, "t a");
   b->word("P#DA#DAY#07", 41, "m i");
+  both("P#DA#MONTH#04", 13, 41);
 }
 
 bool openReaders(LangBench* b) {
@@ -177,6 +178,14 @@ TEST(ItalianReaders, DatesInEveryArrangement) {
               {"5-7 marzo",
                {{0, "5"}, {0, "7", 0, true}, {6, "marzo"}},
                "P#DA#DAY#05/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41 P#DA#2NDEXTRA/39 P#DA#marzo/0"},
+              {"5-7/3",
+               {{0, "5"}, {0, "7", 2, true}, {4, "3"}},
+               "P#DA#DAY#05/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41 P#DA#2NDEXTRA/39 P#DA#MONTH#03/41"},
+              // A range across two months: each day with its own month.
+              {"5/3-7/4",
+               {{0, "5"}, {4, "3"}, {0, "7", 4, true}, {4, "4", 4, true}},
+               "P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#MONTH#03/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41 P#DA#2NDEXTRA/39 "
+               "P#DA#MONTH#04/41"},
               {"1995-7",
                {{12, "1995"}, {14, "7"}},
                "P#DA#YEAR#19/41 P#NU#CHIFF2PL#95/13 P#DA#HYPHENYEAR/0 P#NU#CHIFF2PL#97/41"},

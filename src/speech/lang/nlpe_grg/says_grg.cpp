@@ -589,11 +589,22 @@ int sayDate_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const Piece* names[3] = {&before, &monthName, &secondName};
   switch (arrangementOf(day, weekday, month, monthName, secondName, yearPiece)) {
     case Arrangement::DayFirst:
-      r.dateItems("1302", day, weekday, secondDay, names);
-      if (month.present || secondMonth.present || monthName.present || secondName.present)
+      if (day.present && secondDay.present && month.present && secondMonth.present) {
+        // A day range across two months: each day with its own month.
+        r.dateItems("130", day, weekday, secondDay, names);
         r.say("P#DA#2NDEXTRA", kPlain);
-      if (era.present) r.say("P#DA#" + lower(era.text), kPlain);
-      if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + month.text, kNum);
+        if (era.present) r.say("P#DA#" + lower(era.text), kPlain);
+        r.say("P#DA#MONTH#" + month.text, kNum);
+        r.dateItems("2", day, weekday, secondDay, names);
+        r.say("P#DA#2NDEXTRA", kPlain);
+        r.say("P#DA#MONTH#" + twoDigitPiece(r, secondMonth).text, kNum);
+      } else {
+        r.dateItems("1302", day, weekday, secondDay, names);
+        if (month.present || secondMonth.present || monthName.present || secondName.present)
+          r.say("P#DA#2NDEXTRA", kPlain);
+        if (era.present) r.say("P#DA#" + lower(era.text), kPlain);
+        if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + month.text, kNum);
+      }
       r.dateItems("45", day, weekday, secondDay, names);
       break;
     case Arrangement::MonthNameFirst: r.dateItems("4102", day, weekday, secondDay, names); break;

@@ -541,10 +541,22 @@ int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const Piece none;
   switch (arrangement) {
     case Arrangement::DayFirst:
-      r.dateItems("1302", day, weekday, secondDay, names);
-      if (month.present || secondMonth.present || monthName.present || secondName.present)
+      if (day.present && secondDay.present && month.present && secondMonth.present) {
+        // A day range across two months: each day with its own month.
+        char endMonth[3] = {};
+        format2Digits(r.digitsOnly(secondMonth.text).c_str(), endMonth);
+        r.dateItems("130", day, weekday, secondDay, names);
         r.say("P#DA#2NDEXTRA", kPlain);
-      if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + month.text, kNum);
+        r.say("P#DA#MONTH#" + month.text, kNum);
+        r.dateItems("2", day, weekday, secondDay, names);
+        r.say("P#DA#2NDEXTRA", kPlain);
+        r.say(std::string("P#DA#MONTH#") + endMonth, kNum);
+      } else {
+        r.dateItems("1302", day, weekday, secondDay, names);
+        if (month.present || secondMonth.present || monthName.present || secondName.present)
+          r.say("P#DA#2NDEXTRA", kPlain);
+        if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + month.text, kNum);
+      }
       if (monthName.present) r.say(r.monthNameKey(lower(monthName.text)), kPlain);
       if (secondName.present) r.say("P#DA#" + lower(secondName.text), kPlain);
       break;
