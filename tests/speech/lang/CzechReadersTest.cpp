@@ -365,6 +365,18 @@ TEST_F(CzechReaders, DatesInTheirOrderAndCase) {
       {"5.-7. kv\xECtna",
        {{0, "5", "7"}, {10, "-"}, {2, may}},
        "P#DA#DAY#05/41 P#DA#HYPHENDAY2/0 P#DA#DAY#07/41 P#DA#2NDEXTRA/39 P#DA#kv\xECtna/13"},
+      {"5.-7.5.",
+       {{0, "5", "7"}, {3, "5"}},
+       "P#DA#DAY#05/41 P#DA#HYPHENDAY/0 P#DA#DAY#07/41 P#DA#2NDEXTRA/39 P#DA#MONTH#05/41"},
+      // A range across two months: each day with its own month.
+      {"25.10.-26.11.",
+       {{0, "25", "26"}, {3, "10", "11"}},
+       "P#DA#DAY#25/41 P#DA#2NDEXTRA/39 P#DA#MONTH#10/41 P#DA#HYPHENDAY/0 P#DA#DAY#26/41 P#DA#2NDEXTRA/39 "
+       "P#DA#MONTH#11/41"},
+      {"30.vi.-2.vii.",
+       {{0, "30", "2"}, {3, "vi", "vii"}},
+       "P#DA#DAY#30/41 P#DA#2NDEXTRA/39 P#DA#MONTH#06/41 P#DA#HYPHENDAY/0 P#DA#DAY#02/41 P#DA#2NDEXTRA/39 "
+       "P#DA#MONTH#07/41"},
       // The month name first.
       {"kv\xECtna 5", {{2, may}, {0, "5"}}, "P#DA#kv\xECtna/13 P#DA#DAY#05/41"},
       {"1998-99",

@@ -95,7 +95,8 @@ int sayDate_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const Piece &D = e[kDay], &W = e[kWeekday], &MN = e[kMonthName], &M = e[kMonth], &X = e[kCase], &F = e[kFurther];
   const std::string dd = germanic::digitsOnly(c, D.text), dd2 = germanic::digitsOnly(c, secondPiece(c, wi, kDay));
   const std::string month = M.present ? month2(M.text) : "";
-  const bool secondMonth = !secondPiece(c, wi, kMonth).empty();
+  const std::string endMonth = secondPiece(c, wi, kMonth);
+  const bool secondMonth = !endMonth.empty();
   const std::string y = germanic::digitsOnly(c, e[kYear].present ? e[kYear].text : e[kYearOther].text);
   const std::string y1 = germanic::digitsOnly(c, e[kYearFrom].text), y2 = germanic::digitsOnly(c, e[kYearTo].text);
   Reader r{c, s};
@@ -116,7 +117,18 @@ int sayDate_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     return 0;
   }
   const bool marker = e[kMarker].present;
-  if (D.present && (!MN.present || at(MN) >= at(D))) {
+  if (D.present && !dd2.empty() && M.present && secondMonth && (!MN.present || at(MN) >= at(D))) {
+    // A day range across two months: each day with its own month.
+    r.weekday(W);
+    r.day(dd);
+    say(c, s, "P#DA#2NDEXTRA", kFiller);
+    say(c, s, "P#DA#MONTH#" + month, kNumberWord);
+    r.secondDay(dd2, marker);
+    say(c, s, "P#DA#2NDEXTRA", kFiller);
+    say(c, s, "P#DA#MONTH#" + month2(endMonth), kNumberWord);
+    if (MN.present) say(c, s, "P#DA#" + MN.text, kListWord);
+    if (F.present) say(c, s, "P#DA#" + F.text);
+  } else if (D.present && (!MN.present || at(MN) >= at(D))) {
     r.weekday(W);
     r.day(dd);
     r.secondDay(dd2, marker);
