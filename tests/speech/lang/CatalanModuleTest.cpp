@@ -387,6 +387,21 @@ TEST(CatalanReaders, DatesWithNamesInTheirOrder) {
        {{0, "3"}, {6, "maig"}},
        "P#DA#DAY#03/41 P#DA#HYPHENDAY/13 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#maig/13",
        {{0, "5"}}},
+      {"3-5/5",
+       {{0, "3"}, {4, "5"}},
+       "P#DA#DAY#03/41 P#DA#HYPHENDAY/13 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#MONTH#05/41",
+       {{0, "5"}}},
+      // A range across two months: each day with its own month, "d'" before a vowel.
+      {"25/10-26/11",
+       {{0, "25"}, {4, "10"}},
+       "P#DA#DAY#25/41 P#CU#d/39 P#DA#MONTH#10/41 P#DA#HYPHENDAY/13 P#DA#DAY#26/41 P#DA#2NDEXTRA/39 "
+       "P#DA#MONTH#11/41",
+       {{0, "26"}, {4, "11"}}},
+      {"30/6-2/7 1998",
+       {{0, "30"}, {4, "6"}, {8, "1998"}},
+       "P#DA#DAY#30/41 P#DA#2NDEXTRA/39 P#DA#MONTH#06/41 P#DA#HYPHENDAY/13 P#DA#DAY#02/41 P#DA#2NDEXTRA/39 "
+       "P#DA#MONTH#07/41 P#DA#YEAR#19/41 P#NU#CHIFF2P#98/13",
+       {{0, "2"}, {4, "7"}}},
   };
   for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_DATE, 7, k), k.keys) << k.text;
 }

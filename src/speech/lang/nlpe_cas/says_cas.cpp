@@ -399,6 +399,7 @@ int sayDate_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const std::string dd = day.present ? germanic::two(germanic::digitsOnly(c, day.text)) : "";
   const std::string mm = month.present ? germanic::two(germanic::digitsOnly(c, month.text)) : "";
   const std::string day2 = day.present ? germanic::digitsOnly(c, secondPiece(c, wi, 0)) : "";
+  const std::string endMonth = month.present ? germanic::digitsOnly(c, secondPiece(c, wi, 4)) : "";
   const bool month2 = month.present && !secondPiece(c, wi, 4).empty();
   const std::string y = year.present ? germanic::digitsOnly(c, year.text) : "";
   const auto sayY = [&] {
@@ -428,7 +429,18 @@ int sayDate_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const bool dayFirst = day.present && (atOrAfter(month, day) || atOrAfter(monthName, day) ||
                                         (!month.present && !monthName.present && atOrAfter(day, year)));
   const bool monthFirst = month.present || monthName.present;
-  if (dayFirst) {
+  if (dayFirst && !day2.empty() && month.present && !endMonth.empty()) {
+    // A day range across two months: each day with its own month, elided before a vowel as in a plain date.
+    const auto sayMonth = [&](const std::string& m) {
+      const bool d = m == "10" || m == "04" || m == "08";
+      say(c, s, d ? "P#CU#d" : "P#DA#2NDEXTRA", d ? kSeparator : 0);
+      say(c, s, "P#DA#MONTH#" + m, kNumberWord);
+    };
+    items("130");
+    sayMonth(mm);
+    items("2");
+    sayMonth(germanic::two(endMonth));
+  } else if (dayFirst) {
     items("1302");
     if (month.present || monthName.present) {
       const bool d = germanic::among(monthName.text, {"oct", "oct.", "abr", "abr.", "ago", "ago."}) ||
@@ -437,6 +449,8 @@ int sayDate_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       say(c, s, d ? "P#CU#d" : "P#DA#2NDEXTRA", d ? kSeparator : 0);
     }
     if (month.present && !month2) say(c, s, "P#DA#MONTH#" + mm, kNumberWord);
+  }
+  if (dayFirst) {
     if (monthName.present) {
       say(c, s, "P#DA#" + monthName.text);
       if (!y.empty()) say(c, s, "P#DA#3RDEXTRA");
