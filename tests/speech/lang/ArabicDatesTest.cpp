@@ -35,15 +35,13 @@ class ArabicDates : public ::testing::Test {
     b.languageId = 0x3356;
     b.codePage = 1256;
     const std::vector<std::pair<std::string, int>> keys = {
-        {"P#DA#1STEXTRA", 39},       {"P#DA#2NDEXTRA", 39},   {"P#DA#3RDEXTRA", 39},
-        {"P#DA#HYPHENYEAR", 39},     {"P#DA#HYPHENDAY", 39},  {"P#DA#DAY#12", 41},
-        {"P#DA#DAY#03", 41},         {"P#DA#DAY#05", 41},     {"P#DA#MONTH#05", 13},
-        {"P#DA#MONTHHEGIRE#05", 13}, {"P#DA#MONTH#07", 41},   {"P#DA#monday", 41},
-        {"P#DA#rabi_awwal", 13},     {"P#DA#may", 13},        {"P#DA#feast", 13},
-        {"P#DA#\xE5", 13},           {"P#DA#\xE3", 13},       {"P#DA#\xE5\xE3", 13},
-        {"P#DA#YEAR#19", 41},        {"P#DA#YEAR#20", 41},    {"P#DA#YEAR#14", 41},
-        {"P#NU#CHIFF2P#98", 13},     {"P#NU#CHIFF2P#45", 13}, {"P#NU#CHIFF2P#75", 13},
-        {"P#NU#CHIFF2P#05", 13},     {"P#NU#CHIFF2P#99", 13},
+        {"P#DA#1STEXTRA", 39},   {"P#DA#2NDEXTRA", 39},       {"P#DA#3RDEXTRA", 39},   {"P#DA#HYPHENYEAR", 39},
+        {"P#DA#HYPHENDAY", 39},  {"P#DA#DAY#12", 41},         {"P#DA#DAY#03", 41},     {"P#DA#DAY#05", 41},
+        {"P#DA#MONTH#05", 13},   {"P#DA#MONTHHEGIRE#05", 13}, {"P#DA#MONTH#07", 41},   {"P#DA#MONTH#06", 41},
+        {"P#DA#monday", 41},     {"P#DA#rabi_awwal", 13},     {"P#DA#may", 13},        {"P#DA#feast", 13},
+        {"P#DA#\xE5", 13},       {"P#DA#\xE3", 13},           {"P#DA#\xE5\xE3", 13},   {"P#DA#YEAR#19", 41},
+        {"P#DA#YEAR#20", 41},    {"P#DA#YEAR#14", 41},        {"P#NU#CHIFF2P#98", 13}, {"P#NU#CHIFF2P#45", 13},
+        {"P#NU#CHIFF2P#75", 13}, {"P#NU#CHIFF2P#05", 13},     {"P#NU#CHIFF2P#99", 13},
     };
     for (const auto& [key, nature] : keys) b.word(key, nature, "m a");
   }
@@ -115,6 +113,14 @@ TEST_F(ArabicDates, ArrangedDatesGoThroughTheBuilder) {
       {"3-5 may",
        {{0, "3"}, {0, "5", 0, true}, {6, "may"}},
        "P#DA#DAY#03/41 P#DA#HYPHENDAY/39 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#may/13"},
+      {"3-5/7",
+       {{0, "3"}, {0, "5", 1, true}, {4, "7"}},
+       "P#DA#DAY#03/41 P#DA#HYPHENDAY/39 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 P#DA#MONTH#07/41"},
+      // A day range across two months: each day with its own month.
+      {"3/6-5/7 1998",
+       {{0, "3"}, {4, "6"}, {0, "5", 4, true}, {4, "7", 4, true}, {8, "1998"}},
+       "P#DA#DAY#03/41 P#DA#2NDEXTRA/39 P#DA#MONTH#06/41 P#DA#HYPHENDAY/39 P#DA#DAY#05/41 P#DA#2NDEXTRA/39 "
+       "P#DA#MONTH#07/41 P#DA#YEAR#19/41 P#NU#CHIFF2P#98/13"},
       // A text field after the day, and a year alone.
       {"12 feast", {{0, "12"}, {24, "feast"}}, "P#DA#feast/13 P#DA#DAY#12/41"},
       {"1998", {{8, "1998"}}, "P#DA#YEAR#19/41 P#NU#CHIFF2P#98/13"},

@@ -118,6 +118,19 @@ int sayDate_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (arranged && !markerOnly) {
     const ArmDateLayout layout{at(day), at(weekday), at(month), at(monthName), at(text), at(year)};
     const char* order = armDateOrder(layout);
+    const std::string endMonth = germanic::digitsOnly(c, month2);
+    if (std::string(order) == "1302" && day.present && !day2.empty() && month.present && !endMonth.empty()) {
+      // A day range across two months: each day with its own month.
+      germanic::dateItems(c, s, "130", dd, wd, day2, w3, name, w5);
+      say(c, s, "P#DA#2NDEXTRA", kFiller);
+      say(c, s, "P#DA#MONTH#" + mm, kNumberWord);
+      germanic::dateItems(c, s, "2", dd, wd, day2, w3, name, w5);
+      say(c, s, "P#DA#2NDEXTRA", kFiller);
+      say(c, s, "P#DA#MONTH#" + germanic::two(endMonth), kNumberWord);
+      germanic::dateItems(c, s, "45", "", "", "", "", name, w5);
+      sayYears();
+      return 0;
+    }
     germanic::dateItems(c, s, order, dd, wd, day2, w3, name, w5);
     if (std::string(order) == "1302") {
       if (day.present && (month.present || monthName.present)) say(c, s, "P#DA#2NDEXTRA", kFiller);
