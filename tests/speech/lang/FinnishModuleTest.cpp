@@ -417,8 +417,8 @@ TEST(FinnishSays, Dates) {
        "ma 5.3.",
        {{1, "ma"}, {0, "5"}, {2, "3"}},
        "P#DA#ma/0 P#DA#DAY#05/41 P#DA#2NDEXTRA/0 P#DA#MONTH#03/41"},
-      // Ranges from the second pieces: a day range before a month number, and one ending in a second month
-      // number, which keeps the month numbers unsaid.
+      // Ranges from the second pieces: a day range before a month number, and one across two months, each
+      // day with its own month.
       {"5.-7.3.2010",
        "5.-7.3.2010",
        {{0, "5"}, {kSecond + 0, "7"}, {2, "3"}, {4, "2010"}},
@@ -427,7 +427,8 @@ TEST(FinnishSays, Dates) {
       {"30.6.-2.7.",
        "30.6.-2.7.",
        {{0, "30"}, {2, "6"}, {kSecond + 0, "2"}, {kSecond + 2, "7"}},
-       "P#DA#DAY#30/41 P#DA#HYPHENDAY/0 P#DA#DAY#02/41 P#DA#2NDEXTRA/0",
+       "P#DA#DAY#30/41 P#DA#2NDEXTRA/0 P#DA#MONTH#06/41 P#DA#HYPHENDAY/0 P#DA#DAY#02/41 P#DA#2NDEXTRA/0 "
+       "P#DA#MONTH#07/41",
        {"P#DA#MONTH#06/41", "P#DA#MONTH#07/41"}},
   };
   for (const SayCase& k : cases) run(SAYS_DATE, k);

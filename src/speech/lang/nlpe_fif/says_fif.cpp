@@ -456,7 +456,18 @@ int sayDate_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     return 0;
   }
   if (w.present) make(c, s, "P#DA#" + lowered(c, w.text), 0);
-  if (!day.empty()) {
+  const std::string endMonth = digitsOnly(c, m2.text);
+  const bool twoMonths = !day.empty() && d2.present && !month.empty() && !endMonth.empty() && !n.present;
+  if (twoMonths) {
+    // A day range across two months: each day with its own month.
+    sayDay_fif(c, s, day, essive);
+    make(c, s, "P#DA#2NDEXTRA", 0);
+    make(c, s, "P#DA#MONTH#" + format2(month), kNum);
+    make(c, s, "P#DA#HYPHENDAY", 0);
+    sayDay_fif(c, s, digitsOnly(c, d2.text), essive);
+    make(c, s, "P#DA#2NDEXTRA", 0);
+    make(c, s, "P#DA#MONTH#" + format2(endMonth), kNum);
+  } else if (!day.empty()) {
     sayDay_fif(c, s, day, essive);
     if (d2.present) {
       make(c, s, "P#DA#HYPHENDAY", 0);
@@ -465,9 +476,8 @@ int sayDate_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   }
   // With a day the month is in the partitive ("the fifth of"), alone in the genitive.
   if (n.present) make(c, s, std::string("P#DA#") + (day.empty() ? "MONTHGEN#" : "MONTHPART#") + lowered(c, n.text), 0);
-  // A day and a month number are two dates' parts: the linking word between them; a second month number
-  // keeps the month number unsaid.
-  if (!day.empty() && !month.empty()) make(c, s, "P#DA#2NDEXTRA", 0);
+  // A day and a month number are two dates' parts: the linking word between them.
+  if (!day.empty() && !month.empty() && !twoMonths) make(c, s, "P#DA#2NDEXTRA", 0);
   if (!month.empty() && !m2.present) make(c, s, "P#DA#MONTH#" + format2(month), kNum);
   if (!year.empty()) Year_fif(c, s, year, 0);
   if (y2.present && !year.empty()) {
