@@ -459,7 +459,8 @@ TEST(EnuDates, RangesAndWeekdaysKeepEveryNumber) {
   LangBench b;
   numberKeys(&b);
   for (const char* k : {"P#DA#2NDEXTRA", "P#DA#HYPHENDAY", "P#DA#monday"}) key(&b, k);
-  for (const char* k : {"P#DA#DAY#02", "P#DA#DAY#14", "P#DA#DAY#16", "P#DA#DAY#30", "P#DA#MONTH#03", "P#DA#MONTH#04"})
+  for (const char* k : {"P#DA#DAY#02", "P#DA#DAY#03", "P#DA#DAY#05", "P#DA#DAY#14", "P#DA#DAY#16", "P#DA#DAY#30",
+                        "P#DA#MONTH#03", "P#DA#MONTH#04"})
     key(&b, k);
   ASSERT_TRUE(openEnu(&b)) << b.why();
   struct Piece {
@@ -484,6 +485,10 @@ TEST(EnuDates, RangesAndWeekdaysKeepEveryNumber) {
       {"monday 3/14",
        {{2, "monday", 0, false}, {4, "3", 7, false}, {0, "14", 9, false}},
        "P#DA#monday P#DA#MONTH#03 P#DA#DAY#14"},
+      // A day without a month, after a weekday.
+      {"monday 3-5",
+       {{2, "monday", 0, false}, {0, "3", 7, false}, {0, "5", 9, true}},
+       "P#DA#monday P#DA#DAY#03 P#DA#HYPHENDAY P#DA#DAY#05"},
       // The day first across two months: each day with its own month.
       {"30/3-2/4",
        {{0, "30", 0, false}, {4, "3", 3, false}, {0, "2", 5, true}, {4, "4", 7, true}},

@@ -194,6 +194,8 @@ int sayDate_enu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     dateWords(c, s, "45", parts);
     if (w4.present) say(c, s, "P#DA#3RDEXTRA", 0);
     dateWords(c, s, "14", parts);
+    // A day without a month ("monday 3-5") is still said, with its range.
+    dateWords(c, s, "02", parts);
   }
   if (year.present) {
     const std::string y = suffix.present ? year.text : fourDigitYear(year.text);
