@@ -16,8 +16,6 @@ namespace speech {
 
 namespace {
 
-constexpr std::uint8_t kNumber = SAYS_NATURE_NUMBER;
-
 const std::uint8_t* attributeTable(const NLPE_Context* c) {
   return c && c->charVectors ? c->charVectors + 2 * 256 : nullptr;
 }
