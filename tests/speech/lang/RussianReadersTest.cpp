@@ -273,6 +273,9 @@ TEST(RussianDates, TheDefaultDateAndItsCentury) {
   EXPECT_EQ(read(&b, SAYS_DATE, "5.05.49"), head + "P#DA#YEAR#20/41 P#NU#CHIFFORDIGEN#49/41 P#DA#FOLLWORD/0");
   EXPECT_EQ(read(&b, SAYS_DATE, "5.05.50"), head + "P#DA#YEAR#19/41 P#NU#CHIFFORDIGEN#50/41 P#DA#FOLLWORD/0");
   EXPECT_EQ(read(&b, SAYS_DATE, "5.05.2000"), head + "P#DA#YEARB#20/41 P#DA#FOLLWORD/0");
+  // A round year without its own key reads as a number, not as a century and the ordinal of "00".
+  EXPECT_EQ(read(&b, SAYS_DATE, "5.05.1900"),
+            head + "P#NU#THOUSANDS1/41 P#NU#BILLION#THOUSAND/41 P#NU#HUNDRED#9/41 P#DA#FOLLWORD/0");
 }
 
 TEST(RussianDates, PrepositionsChooseTheYearsCase) {

@@ -628,8 +628,9 @@ struct DateReader : Reader {
     const std::string four =
         digits.size() > 4 ? digits.substr(digits.size() - 4) : std::string(4 - digits.size(), '0') + digits;
     const std::string century = four.substr(0, 2), yy = four.substr(2);
+    // A round year without its own key is a cardinal: the ordinal of "00" means nothing.
     bool said = yy == "00" && say("P#DA#YEARB#" + century, 41) > 0;
-    if (!said && say("P#DA#YEAR#" + century, 41) > 0) {
+    if (yy != "00" && say("P#DA#YEAR#" + century, 41) > 0) {
       const char* key = type == 2   ? "P#NU#CHIFFORDI#"
                         : type == 3 ? "P#NU#CHIFFORDIALL#"
                         : type == 4 ? "P#NU#CHIFFORDIABL#"
