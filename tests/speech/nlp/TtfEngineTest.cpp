@@ -477,6 +477,34 @@ TEST(TtfCharTest, LineFeedsIndexSequencesAndPendingFrames) {
   EXPECT_EQ(drain(e), " BA  B  NA  NAB  . ");
 }
 
+TEST(TtfCharTest, CharacterModeTakesIndexSequencesAsMarks) {
+  kit::TtfLanguage l = spoken();
+  l.lexicon.push_back({"@C", "x"});  // a control character would be spoken as "x"
+  l.lexicon.push_back({"B", "b"});
+  Engine t(l, 2000);
+  TTF_Engine* e = t.e;
+  e->mode |= 0x01;
+  std::vector<int> answers;
+  for (int c : {1, 5, 1, 2}) answers.push_back(tts_char(e, c));
+  EXPECT_EQ(answers, (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(e->parserState, 0);
+  EXPECT_EQ(tts_char(e, 'b'), 1);
+  std::string shown;
+  for (TTF_Element* x = e->outList.next; x != &e->outList; x = x->next) {
+    char name[4];
+    disp_els(e, x, x->next, name, sizeof name);
+    shown += name;
+  }
+  EXPECT_EQ(shown.find('x'), std::string::npos) << shown;
+  std::vector<std::pair<int, long>> marks;
+  int kind;
+  long value;
+  while (tts_frame(e, &kind, &value))
+    if (kind != -1) marks.emplace_back(kind, value);
+  ASSERT_EQ(marks.size(), 1u) << shown;
+  EXPECT_EQ(marks[0], (std::pair<int, long>{0, (5L << 16) | 0x0102}));
+}
+
 TEST(TtfCharTest, AFullBufferIsCutAndAnOverlongWordRecovers) {
   Engine t(spoken(), 2000);
   TTF_Engine* e = t.e;

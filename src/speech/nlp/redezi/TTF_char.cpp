@@ -380,7 +380,10 @@ int tts_char(TTF_Engine* e, int c) {
       }
     }
     e->input[e->writePos++] = static_cast<std::uint8_t>(c);
-    if (e->mode & 0x01) {
+    if ((e->mode & 0x01) && (e->parserState == 12 || (c == e->idxChar && c != 0))) {
+      // An index sequence is a mark in this mode too, never spoken as characters.
+      parse(e);
+    } else if (e->mode & 0x01) {
       ++e->readPos;
       const std::int32_t mode = e->mode;
       e->mode |= 0x08;
