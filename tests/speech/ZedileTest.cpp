@@ -395,4 +395,27 @@ TEST_F(ZedileTest, TheRuleFrontEndSpeaksThroughTheCore) {
   // Every phoneme but the last, within a period of each at the lowest pitch the kit voice has.
   EXPECT_NEAR(static_cast<double>(heard.size()), static_cast<double>(durationMs - lastMs) * 16, 200.0 * count);
   EXPECT_GT(kit::rmsPerStretch(samples, samples.size())[0], 300);
+
+  // A text whose phoneme records outgrow the stream's room in one chunk is spoken whole, not dropped.
+  ASSERT_EQ(ZEDILE_reset(z_), 0);
+  ASSERT_EQ(ZEDILE_setSetting(z_, 19, ZEDILE_PHONEMES), 0);
+  std::string longText;
+  for (int i = 0; i < 40; ++i) longText += "mama sami ";
+  longText += "ma.";
+  std::string phonemes;
+  at = 0;
+  int result = 0;
+  for (int guard = 0; guard < 500; ++guard) {
+    std::int32_t n = 0;
+    result = ZEDILE_readText(z_, longText.c_str() + at, buffer.data(), 4096, &n);
+    if (result < 0) break;
+    at += static_cast<std::size_t>(result);
+    phonemes.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+    if (result == 0 && n == 0) break;
+  }
+  EXPECT_GE(result, 0);
+  EXPECT_EQ(at, longText.size());
+  std::size_t vowels = 0;
+  for (std::size_t p = phonemes.find("\na "); p != std::string::npos; p = phonemes.find("\na ", p + 1)) ++vowels;
+  EXPECT_EQ(vowels, 40u * 3 + 1);
 }

@@ -38,7 +38,8 @@ void throughTheFrontEnd(const std::uint8_t* data, std::size_t size) {
     std::int32_t count = 0;
     if (ZIV_TTF_textProcessing(o, t, "Ab \\mrk=3\\ nest 12. Tak!", &count) >= 0) {
       std::uint8_t out[64];
-      for (int n = 0; n < 1000 && ZIV_TTF_readTextProcessingObj(o, t, 4, out, sizeof out) == ZIV_OUTPUT_FULL; ++n) {
+      // Read until a read gives nothing more (or fails).
+      for (int n = 0; n < 1000 && ZIV_TTF_readTextProcessingObj(o, t, 4, out, sizeof out) > 0; ++n) {
       }
     }
   }

@@ -62,15 +62,16 @@ struct Front {
     if (o) t = ZIV_TTF_initTextProcessingObj(o, nullptr, &error);
   }
 
-  // Every phoneme as "name/ms", marks as "M<value>".
+  // Every phoneme as "name/ms", marks as "M<value>"; read until a read gives nothing more.
   std::string read(int size = 4096) {
     std::string all;
-    for (;;) {
+    for (int guard = 0;; ++guard) {
       std::vector<std::uint8_t> out(size + 1);
       const int n = ZIV_TTF_readTextProcessingObj(o, t, 0, out.data(), size);
-      if (n < 0 && n != ZIV_OUTPUT_FULL) return "error " + std::to_string(n);
-      // A full buffer still holds whole records, ended by the stream's 0 byte.
-      const std::string chunk(reinterpret_cast<char*>(out.data()));
+      if (n < 0) return "error " + std::to_string(n);
+      if (n == 0) return all;
+      // A full buffer holds whole records; what did not fit comes with the next read.
+      const std::string chunk(reinterpret_cast<char*>(out.data()), static_cast<std::size_t>(n));
       for (std::size_t at = 0; at < chunk.size();) {
         const std::size_t end = chunk.find('\n', at);
         const std::string line = chunk.substr(at, end - at);
@@ -80,11 +81,11 @@ struct Front {
           all += line.substr(0, line.find(' ', line.find(' ') + 1)) + " ";
         at = end + 1;
       }
-      if (n >= 0) return all;
-      if (++reads > 50) return "stuck";
+      ++reads;
+      if (guard > 50) return "stuck";
     }
   }
-  int reads = 0;
+  int reads = 0;  // reads that wrote something
 };
 
 TEST(RedEziTest, SpeaksWordsWithDurationsMarksAndTheMap) {
@@ -108,8 +109,20 @@ TEST(RedEziTest, MarksFullOutputAndEmptyMapping) {
   EXPECT_EQ(f.read(), "A 60 M 7 B 40 . 30 _ 10 _ 10 ");
   // A buffer that takes about one record at a time: the held record comes first on the next read.
   ZIV_TTF_textProcessing(f.o, f.t, "ab.", &count);
+  f.reads = 0;
   EXPECT_EQ(f.read(48), "A 60 B 40 . 30 _ 10 _ 10 ");
   EXPECT_GT(f.reads, 2);
+  // A full output answers with the size of the whole records it holds (an error code would leave the
+  // caller nothing to keep them by); an output too small for any record takes nothing.
+  ZIV_TTF_textProcessing(f.o, f.t, "ab.", &count);
+  std::vector<std::uint8_t> out(49, 0xEE);
+  const int first = ZIV_TTF_readTextProcessingObj(f.o, f.t, 0, out.data(), 48);
+  ASSERT_GT(first, 0);
+  ASSERT_LE(first, 48);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()), 5), "A 60 ");
+  EXPECT_EQ(out[static_cast<std::size_t>(first) - 1], '\n');
+  EXPECT_EQ(ZIV_TTF_readTextProcessingObj(f.o, f.t, 0, out.data(), 4), ZIV_TOO_SMALL);
+  EXPECT_EQ(f.read(48), "B 40 . 30 _ 10 _ 10 ");
 
   Front gone({{{}, {"A"}, {}, {}, {}}, {{}, {"."}, {}, {}, {}}, {{}, {"_"}, {}, {}, {}}});
   ASSERT_NE(gone.t, nullptr);

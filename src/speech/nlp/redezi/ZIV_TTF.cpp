@@ -442,6 +442,9 @@ int ZIV_TTF_textProcessing(ZIV_TTF* o, ZIV_TTF_Text* t, const char* input, std::
   return store(o, i);
 }
 
+// When the output fills, the whole records written so far are reported by their size and the rest comes
+// first on the next read: behind an error code the caller could not know how many bytes to keep, and the
+// records already taken off the list would be lost. Only an output that takes nothing answers "full".
 int ZIV_TTF_readTextProcessingObj(ZIV_TTF* o, ZIV_TTF_Text* t, int mode, void* buffer, std::int32_t size) {
   if (!o || o->magic != ZIV_TTF_MAGIC || !t || !buffer || size <= 0) return store(o, ZIV_BAD_ARGS);
   BB_MmIdTag desc{};
@@ -482,7 +485,7 @@ int ZIV_TTF_readTextProcessingObj(ZIV_TTF* o, ZIV_TTF_Text* t, int mode, void* b
     if (!writeIndexes(p->start, false)) {
       t->readAt = p;
       BB_mmClose(h);
-      return store(o, ZIV_OUTPUT_FULL);
+      return store(o, written > 0 ? written : ZIV_OUTPUT_FULL);
     }
     const long frames = static_cast<long>(p->frames) * o->timeFactor / 100;
     PHOSTRM_PitchPoint points[4];
@@ -511,7 +514,7 @@ int ZIV_TTF_readTextProcessingObj(ZIV_TTF* o, ZIV_TTF_Text* t, int mode, void* b
       t->readAt = p;
       t->held = true;
       BB_mmClose(h);
-      return store(o, written == 0 ? ZIV_TOO_SMALL : ZIV_OUTPUT_FULL);
+      return store(o, written == 0 ? ZIV_TOO_SMALL : written);
     }
     written += r;
     t->readAt = p->next;
@@ -519,7 +522,7 @@ int ZIV_TTF_readTextProcessingObj(ZIV_TTF* o, ZIV_TTF_Text* t, int mode, void* b
   t->held = false;
   const bool ok = writeIndexes(0, true);
   BB_mmClose(h);
-  return store(o, ok ? written : ZIV_OUTPUT_FULL);
+  return store(o, ok || written > 0 ? written : ZIV_OUTPUT_FULL);
 }
 
 int ZIV_TTF_getSetting(ZIV_TTF* o, int id, std::int32_t* out) {
