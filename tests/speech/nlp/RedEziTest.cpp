@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,10 @@ kit::TtfLanguage language() {
   el("A", 6, 150);
   el("B", 4, 140);
   el("NG", 8, 120);
+  el("NK", 8, 80);
+  l.elements.back().defaults[1].second = {80, 0x07C8};  // rises from 80 to 200 at its last frame
   l.tracks = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {128, 1, 0}};
-  l.lexicon = {{"BANG", "BANG"}};
+  l.lexicon = {{"BANG", "BANG"}, {"BANK", "BANK"}};
   // The blank between words is not said.
   l.sentence = "REPEAT d FSEARCH @_ DELINS 1 16 d: END";
   return l;
@@ -178,6 +182,37 @@ TEST(RedEziTest, AControlSequenceIsNeverCutBetweenTwoChunks) {
   ASSERT_NE(f.t, nullptr);
   const std::string spoken = speakInChunks(f, "\\" + std::string(1000, 'x') + "\\ab.", nullptr);
   EXPECT_NE(spoken.find("A 60 B 40 . 30"), std::string::npos) << spoken;
+}
+
+TEST(RedEziTest, PitchPointsOfMappedPhonemesStayWithinThem) {
+  Front f({{{}, {"NK"}, {}, {"N", "K"}, {50, 50}}});
+  ASSERT_NE(f.t, nullptr) << f.error;
+  std::int32_t count = 0;
+  ZIV_TTF_textProcessing(f.o, f.t, "bank.", &count);
+  std::vector<std::uint8_t> out(4097);
+  const int n = ZIV_TTF_readTextProcessingObj(f.o, f.t, 0, out.data(), 4096);
+  ASSERT_GT(n, 0);
+  // Each record: name, duration, then (position %, value) pairs, rising positions within 0..100. The two
+  // halves of the rising phoneme keep its rise: low at the start, high at the end.
+  std::istringstream records(std::string(reinterpret_cast<char*>(out.data()), static_cast<std::size_t>(n)));
+  std::map<std::string, std::string> points;
+  for (std::string line; std::getline(records, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    int ms = 0;
+    fields >> name >> ms;
+    int last = 0;
+    std::string shape;
+    for (int at = 0, value = 0; fields >> at >> value;) {
+      EXPECT_GE(at, last) << line;
+      EXPECT_LE(at, 100) << line;
+      last = at;
+      shape += std::to_string(at) + "/" + std::to_string(value) + " ";
+    }
+    points[name] = shape;
+  }
+  EXPECT_EQ(points["N"], "0/86 0/86 100/174 100/174 ");
+  EXPECT_EQ(points["K"], points["N"]);
 }
 
 TEST(RedEziTest, DanishVoicesPassWordsThroughTheNormaliser) {

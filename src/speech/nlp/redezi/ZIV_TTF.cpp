@@ -158,6 +158,13 @@ int applyMap(ZIV_TTF* o) {
         codeName(rd16(repl + 2 * i), n->name);
         const int share = i + 1 < nx ? total * rd16(repl + 2 * (nx + i)) / 100 : total - used;
         n->frames = share < 1 ? 1 : share;
+        // The first focus phoneme's highest and lowest frames, at the same place within this one's frames
+        // (left as they were, they could lie past its end).
+        const auto within = [&](std::int32_t at) {
+          return first.frames > 1 ? at * (n->frames - 1) / (first.frames - 1) : 0;
+        };
+        n->highAt = within(first.highAt);
+        n->lowAt = within(first.lowAt);
         n->start = time;
         time += n->frames;
         used += n->frames;
