@@ -36,6 +36,18 @@ std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry);
 // matched again after the first ("14" of "12-14").
 germanic::Piece rangeEnd(NLPE_Context* c, const NLPE_WordIn* wi, int own, int repeated);
 
+// A time's minutes and seconds sorted to the two ends of a range: a piece that first matched after the
+// second hour is the end's ("30" of "10-12:30"); the seconds matched again are the end's too.
+struct TimeEnds {
+  germanic::Piece minutes, seconds;    // the start's
+  germanic::Piece minutes2, seconds2;  // the end's
+  // The start has minutes or seconds of its own that one reading after the end's hour would lose or hand
+  // to the end ("10:15-12:30", "10:15-12", "10:15:30-12"): each end then reads its own.
+  bool apart = false;
+};
+TimeEnds timeEnds(NLPE_Context* c, const NLPE_WordIn* wi, const germanic::Piece& hours2, const germanic::Piece& minutes,
+                  const germanic::Piece& minutes2, const germanic::Piece& seconds, int secondsEntry);
+
 // The decimal separator of a number token: the last ',' or '.' before its decimals, else 0.
 char decimalSeparator(const NLPE_WordIn* wi, const germanic::Piece& decimals);
 // A number sign ("#", "N.", "Nn." in either case) before a number is said as its own key and is then

@@ -304,6 +304,55 @@ TEST_F(GermanReaders, RangesReadTheirPiecesMatchedAgain) {
   }
 }
 
+// Each end of a time range says its own minutes (and seconds): none is dropped, none handed to the
+// other end; minutes both ends share, or a start on the full hour, stay one reading after the end.
+TEST_F(GermanReaders, TimeRangesSayEachEndsOwnMinutes) {
+  for (const char* key : {"P#TI#HOUR09", "P#TI#HOUR10", "P#TI#HOUR17", "P#TI#MIN00", "P#TI#MIN15", "P#TI#MIN45"})
+    b.word(key, 41, "m a");
+  ASSERT_TRUE(b.open()) << b.why();
+  struct Case {
+    const char* text;
+    std::vector<Pieces> pieces, again;
+    std::string keys;
+  };
+  const std::string tenFifteen = "P#TI#HOUR10/41 P#HR#HM/41 P#TI#MIN15/41 P#HR#MINUTES/41 P#HR#HYPHEN/41";
+  const Case cases[] = {
+      {"10:15-12:30",
+       {{0, "10"}, {2, "15"}},
+       {{0, "12"}, {2, "30"}},
+       tenFifteen + " P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {"10:15-12", {{0, "10"}, {2, "15"}}, {{0, "12"}}, tenFifteen + " P#TI#HOUR12/41"},
+      // The only minutes, matched after the second hour, are the end's.
+      {"10-12:30",
+       {{0, "10"}, {2, "30"}},
+       {{0, "12"}},
+       "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {"9.00-17.00",
+       {{0, "9"}, {2, "00"}},
+       {{0, "17"}, {2, "00"}},
+       "P#TI#HOUR09/41 P#HR#HYPHEN/41 P#TI#HOUR17/41 P#HR#HM0/41 P#TI#MIN00/41 P#HR#MINUTES/41"},
+      {"10:30-12:30",
+       {{0, "10"}, {2, "30"}},
+       {{0, "12"}, {2, "30"}},
+       "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {"10:15:30-12:45",
+       {{0, "10"}, {2, "15"}, {4, "30"}},
+       {{0, "12"}, {2, "45"}},
+       "P#TI#HOUR10/41 P#HR#HMS/41 P#TI#MIN15/41 P#HR#MS/41 P#NU#CHIFF2PL#30/41 P#HR#SECONDS/41 P#HR#HYPHEN/41 "
+       "P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN45/41 P#HR#MINUTES/41"},
+  };
+  for (const Case& k : cases) {
+    b.reset();
+    b.chunk(k.text);
+    NLPE_WordIn* t = b.token(8, k.text);
+    for (const Pieces& p : k.pieces) b.piece(t, p.entry, p.text);
+    const std::size_t end = std::string(k.text).find('-');
+    for (const Pieces& p : k.again) b.secondPiece(t, p.entry, p.text, end);
+    b.say(SAYS_TIME, t);
+    EXPECT_EQ(b.keys(), k.keys) << k.text;
+  }
+}
+
 TEST_F(GermanReaders, TelephoneNumbersInGroups) {
   ASSERT_TRUE(b.open()) << b.why();
   EXPECT_EQ(read(SAYS_TELEPHONE, 6, "1234567", {{1, "1234567"}}),

@@ -267,7 +267,7 @@ TEST_F(NorwegianReaders, NoonAndMidnightStandOnlyForALoneTime) {
 
 TEST_F(NorwegianReaders, TimeRangesFromTheHoursMatchedAgain) {
   for (const char* key : {"P#HR#NOON", "P#HR#HYPHEN", "P#HR#HM0", "P#TI#MIN00", "P#TI#HOUR10", "P#TI#HOUR12",
-                          "P#TI#HOUR14", "P#TI#MIN15"})
+                          "P#TI#HOUR14", "P#TI#MIN15", "P#HR#HMS", "P#HR#MS"})
     b.word(key, 41, "m a");
   ASSERT_TRUE(b.open()) << b.why();
   struct Case {
@@ -282,10 +282,31 @@ TEST_F(NorwegianReaders, TimeRangesFromTheHoursMatchedAgain) {
        {{0, "10"}, {2, "00"}},
        {{0, "12"}, {2, "30"}},
        "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM0/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      // A start's own minutes stay with it; the end says its own.
       {"10.15-14.00",
        {{0, "10"}, {2, "15"}},
        {{0, "14"}, {2, "00"}},
-       "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR14/41 P#HR#HM/41 P#TI#MIN15/41 P#HR#MINUTES/41"},
+       "P#TI#HOUR10/41 P#HR#HM/41 P#TI#MIN15/41 P#HR#MINUTES/41 P#HR#HYPHEN/41 P#TI#HOUR14/41 P#HR#HM0/41 "
+       "P#TI#MIN00/41 P#HR#MINUTES/41"},
+      {"10.15-12.30",
+       {{0, "10"}, {2, "15"}},
+       {{0, "12"}, {2, "30"}},
+       "P#TI#HOUR10/41 P#HR#HM/41 P#TI#MIN15/41 P#HR#MINUTES/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM/41 "
+       "P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {"10.15-12",
+       {{0, "10"}, {2, "15"}},
+       {{0, "12"}},
+       "P#TI#HOUR10/41 P#HR#HM/41 P#TI#MIN15/41 P#HR#MINUTES/41 P#HR#HYPHEN/41 P#TI#HOUR12/41"},
+      // The only minutes, matched after the second hour, are the end's.
+      {"10-12.30",
+       {{0, "10"}, {2, "30"}},
+       {{0, "12"}},
+       "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {"10.15.30-12",
+       {{0, "10"}, {2, "15"}, {4, "30"}},
+       {{0, "12"}},
+       "P#TI#HOUR10/41 P#HR#HMS/41 P#TI#MIN15/41 P#HR#MS/41 P#NU#CHIFF2PL#30/41 P#HR#SECONDS/41 P#HR#HYPHEN/41 "
+       "P#TI#HOUR12/41"},
   };
   for (const Case& k : cases) {
     b.reset();

@@ -354,11 +354,33 @@ int sayTime_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
               more2 = piece(c, wi, 8), more3 = piece(c, wi, 10), am = piece(c, wi, 12), pm = piece(c, wi, 14);
   // A range's end: the hours' and minutes' pieces matched again ("10.15-12.30").
   const Piece hours2 = langsteps::rangeEnd(c, wi, 1, 0), minutes2 = langsteps::rangeEnd(c, wi, 3, 2);
-  const std::string hh = two(germanic::digitsOnly(c, hours.text));
-  const std::string mm = two(germanic::digitsOnly(c, minutes.text));
-  const std::string mm2 = two(germanic::digitsOnly(c, minutes2.text));
-  const std::string ss = two(germanic::digitsOnly(c, seconds.text));
+  const langsteps::TimeEnds ends = langsteps::timeEnds(c, wi, hours2, minutes, minutes2, seconds, 4);
+  const auto digits = [&](const Piece& p) { return two(germanic::digitsOnly(c, p.text)); };
+  const std::string hh = digits(hours), mm = digits(minutes), mm2 = digits(minutes2), ss = digits(seconds);
   const std::int64_t h = value(hh), m = value(mm), m2 = value(mm2), sec = value(ss);
+  const auto sayMinutes = [&](std::int64_t linkValue, const std::string& said) {
+    say(c, s, linkValue > 0 ? "P#HR#HM" : "P#HR#HM0");
+    say(c, s, "P#TI#MIN" + said);
+    say(c, s, "P#HR#MINUTES");
+  };
+  const auto saySeconds = [&](const Piece& minutesPiece, const Piece& secondsPiece) {
+    const std::string mins = digits(minutesPiece), secs = digits(secondsPiece);
+    const std::int64_t mv = value(mins), sv = value(secs);
+    say(c, s, mv > 0 ? "P#HR#HMS" : sv > 0 ? "P#HR#HMS0" : "P#HR#HM");
+    if (mv != 0 || more1.present) say(c, s, "P#TI#MIN" + mins);
+    say(c, s, mv == 0 || sv == 0 ? "P#HR#MS0" : mv == 1 ? "P#HR#MS1" : "P#HR#MS");
+    say(c, s, (sv == 1 ? "P#TI#MIN" : "P#NU#CHIFF2PL#") + secs);
+    if (sv >= 1) say(c, s, sv == 1 ? "P#HR#SECOND" : "P#HR#SECONDS");
+  };
+  // Each end with minutes or seconds of its own says them after its own hour.
+  const auto sayOwn = [&](const Piece& minutesPiece, const Piece& secondsPiece) {
+    if (secondsPiece.present) {
+      saySeconds(minutesPiece, secondsPiece);
+    } else if (minutesPiece.present) {
+      const std::string mins = digits(minutesPiece);
+      sayMinutes(value(mins), mins);
+    }
+  };
   if (hours.present) {
     bool done = false;
     // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
@@ -372,20 +394,19 @@ int sayTime_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     if (done) return 0;
     say(c, s, "P#TI#HOUR" + hh);
   }
+  if (ends.apart) {
+    sayOwn(ends.minutes, ends.seconds);
+  }
   if (hours2.present) {
     say(c, s, "P#HR#HYPHEN");
     say(c, s, "P#TI#HOUR" + two(germanic::digitsOnly(c, hours2.text)));
   }
-  if (seconds.present) {
-    say(c, s, m > 0 ? "P#HR#HMS" : sec > 0 ? "P#HR#HMS0" : "P#HR#HM");
-    if (m != 0 || more1.present) say(c, s, "P#TI#MIN" + mm);
-    say(c, s, m == 0 || sec == 0 ? "P#HR#MS0" : m == 1 ? "P#HR#MS1" : "P#HR#MS");
-    say(c, s, (sec == 1 ? "P#TI#MIN" : "P#NU#CHIFF2PL#") + ss);
-    if (sec >= 1) say(c, s, sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS");
+  if (ends.apart) {
+    sayOwn(ends.minutes2, ends.seconds2);
+  } else if (seconds.present) {
+    saySeconds(minutes, seconds);
   } else if (minutes.present) {
-    say(c, s, m > 0 ? "P#HR#HM" : "P#HR#HM0");
-    say(c, s, "P#TI#MIN" + (minutes2.present && m2 != 0 ? mm2 : mm));
-    say(c, s, "P#HR#MINUTES");
+    sayMinutes(m, minutes2.present && m2 != 0 ? mm2 : mm);
   }
   if (am.present || pm.present) say(c, s, std::string("P#HR#") + (am.present ? "am" : "") + (pm.present ? "pm" : ""));
   return 0;

@@ -304,10 +304,34 @@ int sayTime_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
               more1 = piece(c, wi, 8), more2 = piece(c, wi, 10);
   // A range's end: its own entries, else the hours' and minutes' pieces matched again ("10.15-12.30").
   const Piece hours2 = langsteps::rangeEnd(c, wi, 1, 0), minutes2 = langsteps::rangeEnd(c, wi, 3, 2);
+  const langsteps::TimeEnds ends = langsteps::timeEnds(c, wi, hours2, minutes, minutes2, seconds, 4);
+  const auto digits = [&](const Piece& p) { return two(germanic::digitsOnly(c, p.text)); };
   const std::string hourDigits = germanic::digitsOnly(c, hours.text);
-  const std::string hh = two(hourDigits), mm = two(germanic::digitsOnly(c, minutes.text));
-  const std::string mm2 = two(germanic::digitsOnly(c, minutes2.text)), ss = two(germanic::digitsOnly(c, seconds.text));
+  const std::string hh = two(hourDigits), mm = digits(minutes), mm2 = digits(minutes2), ss = digits(seconds);
   const std::int64_t h = value(hh), m = value(mm), m2 = value(mm2), sec = value(ss);
+  const auto sayMinutes = [&](std::int64_t linkValue, const std::string& said) {
+    say(c, s, linkValue > 0 ? "P#HR#HM" : "P#HR#HM0");
+    say(c, s, "P#TI#MIN" + said);
+    say(c, s, "P#HR#MINUTES");
+  };
+  const auto saySeconds = [&](std::int64_t hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
+    const std::string mins = digits(minutesPiece), secs = digits(secondsPiece);
+    const std::int64_t mv = value(mins), sv = value(secs);
+    say(c, s, mv > 0 ? "P#HR#HMS" : "P#HR#HMS0");
+    if (mv != 0 || hourValue != 0) say(c, s, "P#TI#MIN" + mins);
+    say(c, s, mv == 0 || sv == 0 ? "P#HR#MS0" : mv == 1 ? "P#HR#MS1" : "P#HR#MS");
+    say(c, s, "P#NU#CHIFF2PL#" + secs);
+    if (sv >= 1) say(c, s, sv == 1 ? "P#HR#SECOND" : "P#HR#SECONDS");
+  };
+  // Each end with minutes or seconds of its own says them after its own hour.
+  const auto sayOwn = [&](std::int64_t hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
+    if (secondsPiece.present) {
+      saySeconds(hourValue, minutesPiece, secondsPiece);
+    } else if (minutesPiece.present) {
+      const std::string mins = digits(minutesPiece);
+      sayMinutes(value(mins), mins);
+    }
+  };
   if (lead.present) say(c, s, "P#HR#" + germanic::caseMapped(c, lead.text));
   if (hours.present) {
     bool done = false;
@@ -324,20 +348,18 @@ int sayTime_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     const bool leadingZero = hourDigits.size() > 1 && hourDigits[0] == '0' && h != 0;
     say(c, s, (leadingZero ? "P#TI#MIN" : "P#TI#HOUR") + hh);
   }
+  if (ends.apart) sayOwn(h, ends.minutes, ends.seconds);
+  const std::string hh2 = two(germanic::digitsOnly(c, hours2.text));
   if (hours2.present) {
     say(c, s, "P#HR#HYPHEN");
-    say(c, s, "P#TI#HOUR" + two(germanic::digitsOnly(c, hours2.text)));
+    say(c, s, "P#TI#HOUR" + hh2);
   }
-  if (seconds.present) {
-    say(c, s, m > 0 ? "P#HR#HMS" : "P#HR#HMS0");
-    if (m != 0 || h != 0) say(c, s, "P#TI#MIN" + mm);
-    say(c, s, m == 0 || sec == 0 ? "P#HR#MS0" : m == 1 ? "P#HR#MS1" : "P#HR#MS");
-    say(c, s, "P#NU#CHIFF2PL#" + ss);
-    if (sec >= 1) say(c, s, sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS");
+  if (ends.apart) {
+    sayOwn(value(hh2), ends.minutes2, ends.seconds2);
+  } else if (seconds.present) {
+    saySeconds(h, minutes, seconds);
   } else if (minutes.present) {
-    say(c, s, m > 0 ? "P#HR#HM" : "P#HR#HM0");
-    say(c, s, "P#TI#MIN" + (minutes2.present && m2 != 0 ? mm2 : mm));
-    say(c, s, "P#HR#MINUTES");
+    sayMinutes(m, minutes2.present && m2 != 0 ? mm2 : mm);
   }
   return 0;
 }
