@@ -396,6 +396,41 @@ TEST(DanishTimes, HoursMinutesSecondsMidnightAndNoon) {
   for (const Item& item : items) EXPECT_EQ(sayItem(&b, SAYS_TIME, item.text, item.pieces), item.keys) << item.text;
 }
 
+// Each end of a range says its own minutes: none dropped, none handed to the other end. Minutes both ends
+// share, or a start on the full hour, stay one reading after the end.
+TEST(DanishTimes, RangesSayEachEndsOwnMinutes) {
+  LangBench b;
+  ASSERT_TRUE(openNumbers(&b, {}, false)) << b.why();
+  const std::string tenFifteen = "P#TI#HOUR10/41 P#HR#HM/41 P#TI#MIN15/41 P#HR#MINUTES/41 P#HR#HYPHEN/41 ";
+  const Item items[] = {
+      {"10:15-12:30",
+       {{0, "10", 0}, {2, "15", 0}, {1, "12", 5}, {3, "30", 5}},
+       tenFifteen + "P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {"10:15-12", {{0, "10", 0}, {2, "15", 0}, {1, "12", 5}}, tenFifteen + "P#TI#HOUR12/41"},
+      {"10:15-12:00",
+       {{0, "10", 0}, {2, "15", 0}, {1, "12", 5}, {3, "00", 5}},
+       tenFifteen + "P#TI#HOUR12/41 P#HR#HM0/41 P#TI#MIN00/41 P#HR#MINUTES/41"},
+      // The end's minutes in their own part, or in the minutes part matched after the second hour.
+      {"10-12:30",
+       {{0, "10", 0}, {1, "12", 2}, {3, "30", 2}},
+       "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {"10-12:30",
+       {{0, "10", 0}, {1, "12", 2}, {2, "30", 2}},
+       "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {"9.00-17.00",
+       {{0, "9", 0}, {2, "00", 0}, {1, "17", 4}, {3, "00", 4}},
+       "P#TI#MIN09/41 P#HR#HYPHEN/41 P#TI#HOUR17/41 P#HR#HM0/41 P#TI#MIN00/41 P#HR#MINUTES/41"},
+      {"10:30-12:30",
+       {{0, "10", 0}, {2, "30", 0}, {1, "12", 5}, {3, "30", 5}},
+       "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {"10:15:30-12:45",
+       {{0, "10", 0}, {2, "15", 0}, {4, "30", 0}, {1, "12", 8}, {3, "45", 8}},
+       "P#TI#HOUR10/41 P#HR#HMS/41 P#TI#MIN15/41 P#HR#MS/41 P#NU#CHIFF2PL#30/41 P#HR#SECONDS/41 P#HR#HYPHEN/41 "
+       "P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN45/41 P#HR#MINUTES/41"},
+  };
+  for (const Item& item : items) EXPECT_EQ(sayItem(&b, SAYS_TIME, item.text, item.pieces), item.keys) << item.text;
+}
+
 // ---- Hooks ----
 
 TEST(DanishHooks, TheModuleFillsItsSlots) {

@@ -295,6 +295,56 @@ TEST(DutchTimes, MinutesAndSecondsInBothLanguages) {
   }
 }
 
+// Each end of a range says its own minutes in both languages: the start's before the hyphen, the end's
+// after it; none dropped, none said twice.
+TEST(DutchTimes, RangesSayEachEndsOwnMinutes) {
+  struct Case {
+    bool flemish;
+    std::string text;
+    std::vector<Piece> pieces;
+    std::string keys;
+  };
+  const std::string tenFifteen = "P#TI#HOUR10/41 P#HR#HM/41 P#TI#MIN15/41 P#HR#MINUTES/41 P#HR#HYPHEN/41 ";
+  const Case cases[] = {
+      {false,
+       "10:15-12:30",
+       {{0, "10", 0}, {2, "15", 0}, {1, "12", 5}, {3, "30", 5}},
+       tenFifteen + "P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {true,
+       "10:15-12:30",
+       {{0, "10", 0}, {2, "15", 0}, {1, "12", 5}, {3, "30", 5}},
+       tenFifteen + "P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      // The end's minutes in the minutes part matched after the second hour, or in their own part.
+      {false,
+       "10-12:30",
+       {{0, "10", 0}, {1, "12", 2}, {2, "30", 2}},
+       "P#TI#HOUR10/41 P#TI#MIN/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {true,
+       "10-12:30",
+       {{0, "10", 0}, {1, "12", 2}, {3, "30", 2}},
+       "P#TI#HOUR10/41 P#TI#MIN/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      // A start with seconds says them before the hyphen, not after the end's hour.
+      {false,
+       "10:15:30-12:45",
+       {{0, "10", 0}, {2, "15", 0}, {4, "30", 0}, {1, "12", 8}, {3, "45", 8}},
+       "P#TI#HOUR10/41 P#HR#HMS/41 P#TI#MIN15/41 P#HR#MS/41 P#NU#CHIFF2PL#30/41 P#HR#SECONDS/41 P#HR#HYPHEN/41 "
+       "P#TI#HOUR12/41 P#HR#HM/41 P#TI#MIN45/41 P#HR#MINUTES/41"},
+      // Seconds matched after the second hour go with the end's minutes.
+      {false,
+       "10-12:30:15",
+       {{0, "10", 0}, {1, "12", 2}, {2, "30", 2}, {4, "15", 8}},
+       "P#TI#HOUR10/41 P#TI#MIN/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HMS/41 P#TI#MIN30/41 P#HR#MS/41 "
+       "P#NU#CHIFF2PL#15/41 P#HR#SECONDS/41"},
+  };
+  LangBench dutch, flemish;
+  ASSERT_TRUE(openNumbers(&dutch, kDutch)) << dutch.why();
+  ASSERT_TRUE(openNumbers(&flemish, kFlemish)) << flemish.why();
+  for (const Case& c : cases) {
+    EXPECT_EQ(sayItem(c.flemish ? &flemish : &dutch, SAYS_TIME, c.text, c.pieces), c.keys)
+        << (c.flemish ? "Flemish " : "Dutch ") << c.text;
+  }
+}
+
 TEST(DutchHooks, BothModulesFillTheirSlots) {
   for (std::uint16_t id : {kDutch, kFlemish}) {
     LangBench b;

@@ -224,6 +224,38 @@ TEST(EngTimes, FullHoursEndEarlyOrLate) {
   EXPECT_EQ(sayItem(&plain, SAYS_TIME, "12:00", {{0, "12", 0}, {2, "00", 0}}), "P#TI#HOUR12/41 P#HR#early/41");
 }
 
+// Each end of a range says its own minutes: none dropped, none handed to the other end. Minutes both ends
+// share stay one reading after the end.
+TEST(EngTimes, RangesSayEachEndsOwnMinutes) {
+  LangBench b;
+  ASSERT_TRUE(openNumbers(&b, kEnglish)) << b.why();
+  struct Case {
+    std::string text;
+    std::vector<Piece> pieces;
+    std::string keys;
+  };
+  const std::string tenFifteen = "P#TI#HOUR10/41 P#HR#HM0/41 P#TI#MIN15/41 P#HR#MINUTES/41 P#HR#HYPHEN/41 ";
+  const Case cases[] = {
+      {"10:15-12:30",
+       {{0, "10", 0}, {2, "15", 0}, {1, "12", 5}, {3, "30", 5}},
+       tenFifteen + "P#TI#HOUR12/41 P#HR#HM0/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {"10:15-12", {{0, "10", 0}, {2, "15", 0}, {1, "12", 5}}, tenFifteen + "P#TI#HOUR12/41"},
+      {"10-12:30",
+       {{0, "10", 0}, {1, "12", 2}, {3, "30", 2}},
+       "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM0/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {"10-12:30",
+       {{0, "10", 0}, {1, "12", 2}, {2, "30", 2}},
+       "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM0/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+      {"9.00-17.00",
+       {{0, "9", 0}, {2, "00", 0}, {1, "17", 4}, {3, "00", 4}},
+       "P#TI#HOUR09/41 P#HR#HYPHEN/41 P#TI#HOUR17/41 P#HR#late/41"},
+      {"10:30-12:30",
+       {{0, "10", 0}, {2, "30", 0}, {1, "12", 5}, {3, "30", 5}},
+       "P#TI#HOUR10/41 P#HR#HYPHEN/41 P#TI#HOUR12/41 P#HR#HM0/41 P#TI#MIN30/41 P#HR#MINUTES/41"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sayItem(&b, SAYS_TIME, c.text, c.pieces), c.keys) << c.text;
+}
+
 TEST(EngDates, TheThreeOrdersWithAndWithoutThe) {
   LangBench b;
   ASSERT_TRUE(openNumbers(&b, kEnglish)) << b.why();

@@ -133,9 +133,11 @@ int sayDatePath_dad(const DateParts& parts);
 std::string sayYearFour_dad(const std::string& year, char pivot);
 
 // The number parts of a time item, made two digits; the unit word and the two parts that only keep the
-// noon reading away.
+// noon reading away. Minutes that first matched after a second hour are the range end's ("10-12:30"),
+// and so are seconds matched there.
 struct TimeParts {
   std::string hour, hour2, minutes, minutes2, seconds, unit, further1, further2;
+  bool secondsEnd = false;
 };
 int sayTimeParts_dad(NLPE_Context* context, NLPE_WordIn* wordIn, TimeParts* parts);
 

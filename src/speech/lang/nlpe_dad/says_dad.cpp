@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/support/BBANSI.h"
 #include "lang/nlpe_dad/nlpe_dad.h"
@@ -688,6 +689,11 @@ int sayTimeParts_dad(NLPE_Context* c, NLPE_WordIn* wi, TimeParts* t) {
     const std::string text = sayDigits_dad(c, sayPiece_dad(c, wi, entry, -1));
     if (!text.empty()) *numbers[entry] = twoDigits(text);
   }
+  if (wi->match && !t->hour2.empty()) {
+    const auto afterHour2 = [&](int entry) { return wi->match->start[entry] > wi->match->start[1]; };
+    if (!t->minutes.empty() && t->minutes2.empty() && afterHour2(2)) std::swap(t->minutes, t->minutes2);
+    t->secondsEnd = !t->seconds.empty() && afterHour2(4);
+  }
   t->unit = sayPiece_dad(c, wi, 5, -1);
   t->further1 = sayPiece_dad(c, wi, 6, -1);
   t->further2 = sayPiece_dad(c, wi, 7, -1);
@@ -698,9 +704,25 @@ int sayTime_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
   TimeParts t;
   sayTimeParts_dad(c, wi, &t);
-  const int hour = t.hour.empty() ? 0 : sayValue_dad(t.hour);
-  const int minutes = t.minutes.empty() ? 0 : sayValue_dad(t.minutes);
-  const int seconds = t.seconds.empty() ? 0 : sayValue_dad(t.seconds);
+  const auto valueOf = [](const std::string& digits) { return digits.empty() ? 0 : sayValue_dad(digits); };
+  const int hour = valueOf(t.hour), minutes = valueOf(t.minutes), minutes2 = valueOf(t.minutes2);
+  const auto saySeconds = [&](int hourValue, const std::string& mins, const std::string& secs) {
+    const int mv = valueOf(mins), sv = valueOf(secs);
+    sayKey_dad(s, c, mv != 0 ? "P#HR#HMS" : "P#HR#HMS0");
+    if (mv != 0 || hourValue != 0) sayKey_dad(s, c, "P#TI#MIN" + (mins.empty() ? "00" : mins));
+    sayKey_dad(s, c, mv == 0 ? "P#HR#MS0" : mv == 1 && sv != 0 ? "P#HR#MS1" : "P#HR#MS");
+    sayKey_dad(s, c, "P#NU#CHIFF2PL#" + secs);
+    sayKey_dad(s, c, sv > 1 ? "P#HR#SECONDS" : "P#HR#SECOND");
+  };
+  const auto sayMinutes = [&](int linkValue, const std::string& said) {
+    sayKey_dad(s, c, linkValue != 0 ? "P#HR#HM" : "P#HR#HM0");
+    sayKey_dad(s, c, "P#TI#MIN" + said);
+    sayKey_dad(s, c, "P#HR#MINUTES");
+  };
+  // A range whose start has minutes or seconds of its own ("10:15-12:30", "10:15-12") says them before
+  // the hyphen; the end then says only its own.
+  const bool startSeconds = !t.seconds.empty() && !t.secondsEnd;
+  const bool apart = !t.hour2.empty() && (startSeconds || (minutes != 0 && t.minutes2 != t.minutes));
   if (!t.unit.empty()) sayKey_dad(s, c, "P#HR#" + sayLower_dad(c, t.unit));
   // Noon and midnight stand only for a lone time: "12-14" keeps its range.
   const bool lone = t.hour2.empty() && t.minutes.empty() && t.seconds.empty();
@@ -709,20 +731,27 @@ int sayTime_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       sayKey_dad(s, c, "P#HR#NOON") > 0)
     return 0;
   if (!t.hour.empty()) sayKey_dad(s, c, (t.hour[0] == '0' && hour != 0 ? "P#TI#MIN" : "P#TI#HOUR") + t.hour);
+  if (apart) {
+    if (startSeconds) {
+      saySeconds(hour, t.minutes, t.seconds);
+    } else {
+      sayMinutes(minutes, t.minutes);
+    }
+  }
   if (!t.hour2.empty()) {
     sayKey_dad(s, c, "P#HR#HYPHEN");
     sayKey_dad(s, c, "P#TI#HOUR" + t.hour2);
   }
-  if (!t.seconds.empty()) {
-    sayKey_dad(s, c, minutes != 0 ? "P#HR#HMS" : "P#HR#HMS0");
-    if (minutes != 0 || hour != 0) sayKey_dad(s, c, "P#TI#MIN" + (t.minutes.empty() ? "00" : t.minutes));
-    sayKey_dad(s, c, minutes == 0 ? "P#HR#MS0" : minutes == 1 && seconds != 0 ? "P#HR#MS1" : "P#HR#MS");
-    sayKey_dad(s, c, "P#NU#CHIFF2PL#" + t.seconds);
-    sayKey_dad(s, c, seconds > 1 ? "P#HR#SECONDS" : "P#HR#SECOND");
-  } else if (!t.minutes.empty()) {
-    sayKey_dad(s, c, minutes != 0 ? "P#HR#HM" : "P#HR#HM0");
-    sayKey_dad(s, c, "P#TI#MIN" + (t.minutes2.empty() ? t.minutes : t.minutes2));
-    sayKey_dad(s, c, "P#HR#MINUTES");
+  if (apart) {
+    if (t.secondsEnd) {
+      saySeconds(valueOf(t.hour2), t.minutes2, t.seconds);
+    } else if (!t.minutes2.empty()) {
+      sayMinutes(minutes2, t.minutes2);
+    }
+  } else if (!t.seconds.empty()) {
+    saySeconds(hour, t.minutes.empty() ? t.minutes2 : t.minutes, t.seconds);
+  } else if (!t.minutes.empty() || !t.minutes2.empty()) {
+    sayMinutes(t.minutes.empty() ? minutes2 : minutes, t.minutes2.empty() ? t.minutes : t.minutes2);
   }
   return 0;
 }

@@ -281,10 +281,23 @@ int sayTimeWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchRead
   sayTimeParts_dad(c, wi, &t);
   const std::string& am = t.further1;
   const std::string& pm = t.further2;
-  const int hour = t.hour.empty() ? 0 : sayValue_dad(t.hour);
-  const int minutes = t.minutes.empty() ? 0 : sayValue_dad(t.minutes);
-  const int minutes2 = t.minutes2.empty() ? 0 : sayValue_dad(t.minutes2);
-  const int seconds = t.seconds.empty() ? 0 : sayValue_dad(t.seconds);
+  const auto valueOf = [](const std::string& digits) { return digits.empty() ? 0 : sayValue_dad(digits); };
+  const int hour = valueOf(t.hour), hour2 = valueOf(t.hour2), minutes = valueOf(t.minutes);
+  const int minutes2 = valueOf(t.minutes2), seconds = valueOf(t.seconds);
+  // A range's start with seconds says its whole time before the hyphen ("10:15:30-12"); seconds matched
+  // after the second hour go with the end's minutes ("10-12:30:15").
+  const bool startSeconds = !t.hour2.empty() && !t.seconds.empty() && !t.secondsEnd;
+  const auto saySeconds = [&](int hourValue, const std::string& mins) {
+    const int mv = valueOf(mins);
+    if (hourValue != 0) sayKey_dad(s, c, mv > 0 ? "P#HR#HMS" : "P#HR#HMS0");
+    if (hourValue != 0 || mv != 0) sayKey_dad(s, c, "P#TI#MIN" + (mins.empty() ? "00" : mins));
+    if (readers.flemish && seconds == 0 && mv != 0) sayKey_dad(s, c, "P#HR#MINUTES");
+    if (seconds != 0) {
+      sayKey_dad(s, c, mv == 0 ? "P#HR#MS0" : mv == 1 ? "P#HR#MS1" : "P#HR#MS");
+      sayKey_dad(s, c, "P#NU#CHIFF2PL#" + t.seconds);
+      sayKey_dad(s, c, seconds == 1 ? "P#HR#SECOND" : "P#HR#SECONDS");
+    }
+  };
   // Noon and midnight stand only for a lone time: "12.00-14.00" keeps its range.
   if (minutes == 0 && t.hour2.empty()) {
     if (!t.hour.empty() && hour == 0 && t.seconds.empty() && sayKey_dad(s, c, "P#HR#MIDNIGHT") > 0) return 0;
@@ -294,23 +307,28 @@ int sayTimeWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchRead
   }
   if (!t.hour.empty()) sayKey_dad(s, c, "P#TI#HOUR" + t.hour);
   if (!t.hour2.empty()) {
-    if (minutes > 0) sayKey_dad(s, c, "P#HR#HM");
-    sayKey_dad(s, c, t.minutes.empty() ? std::string("P#TI#MIN") : "P#TI#MIN" + t.minutes);
-    if (minutes > 0) sayKey_dad(s, c, "P#HR#MINUTES");
+    if (startSeconds) {
+      saySeconds(hour, t.minutes);
+    } else {
+      if (minutes > 0) sayKey_dad(s, c, "P#HR#HM");
+      sayKey_dad(s, c, t.minutes.empty() ? std::string("P#TI#MIN") : "P#TI#MIN" + t.minutes);
+      if (minutes > 0) sayKey_dad(s, c, "P#HR#MINUTES");
+    }
     sayKey_dad(s, c, "P#HR#HYPHEN");
     sayKey_dad(s, c, "P#TI#HOUR" + t.hour2);
   }
-  if (!t.seconds.empty()) {
-    if (hour != 0) sayKey_dad(s, c, minutes > 0 ? "P#HR#HMS" : "P#HR#HMS0");
-    if (hour != 0 || minutes != 0) sayKey_dad(s, c, "P#TI#MIN" + (t.minutes.empty() ? "00" : t.minutes));
-    if (readers.flemish && seconds == 0 && minutes != 0) sayKey_dad(s, c, "P#HR#MINUTES");
-    if (seconds != 0) {
-      sayKey_dad(s, c, minutes == 0 ? "P#HR#MS0" : minutes == 1 ? "P#HR#MS1" : "P#HR#MS");
-      sayKey_dad(s, c, "P#NU#CHIFF2PL#" + t.seconds);
-      sayKey_dad(s, c, seconds == 1 ? "P#HR#SECOND" : "P#HR#SECONDS");
+  if (startSeconds) {
+    if (!t.minutes2.empty()) {
+      if (hour2 != 0) sayKey_dad(s, c, minutes2 > 0 ? "P#HR#HM" : "P#HR#HM0");
+      sayKey_dad(s, c, "P#TI#MIN" + t.minutes2);
+      sayKey_dad(s, c, "P#HR#MINUTES");
     }
-  } else if (!t.minutes.empty()) {
-    if (hour != 0) sayKey_dad(s, c, minutes > 0 ? "P#HR#HM" : "P#HR#HM0");
+  } else if (!t.seconds.empty()) {
+    saySeconds(t.secondsEnd ? hour2 : hour, t.secondsEnd ? t.minutes2 : t.minutes);
+  } else if (!t.minutes.empty() || !t.minutes2.empty()) {
+    // Minutes only at the end of a range ("10-12:30") take their link from the end.
+    const bool endOnly = t.minutes.empty();
+    if ((endOnly ? hour2 : hour) != 0) sayKey_dad(s, c, (endOnly ? minutes2 : minutes) > 0 ? "P#HR#HM" : "P#HR#HM0");
     if (readers.flemish) {
       if (minutes2 != 0) {
         sayKey_dad(s, c, "P#TI#MIN" + t.minutes2);
@@ -328,7 +346,7 @@ int sayTimeWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchRead
       sayKey_dad(s, c, "P#HR#MINUTES");
     }
   }
-  if (t.minutes.empty() && t.seconds.empty() && !t.unit.empty()) {
+  if (t.minutes.empty() && t.minutes2.empty() && t.seconds.empty() && !t.unit.empty()) {
     sayKey_dad(s, c, "P#HR#" + sayLower_dad(c, t.unit));
   }
   if (!am.empty() || !pm.empty()) {

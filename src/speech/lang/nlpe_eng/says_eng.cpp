@@ -140,35 +140,60 @@ int sayTime_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   TimeParts t;
   sayTimeParts_dad(c, wi, &t);
   const bool am = !t.further1.empty(), pm = !t.further2.empty();
-  const int hour = t.hour.empty() ? 0 : sayValue_dad(t.hour);
-  const int minutes = t.minutes.empty() ? 0 : sayValue_dad(t.minutes);
-  const int minutes2 = t.minutes2.empty() ? 0 : sayValue_dad(t.minutes2);
-  const int seconds = t.seconds.empty() ? 0 : sayValue_dad(t.seconds);
+  const auto valueOf = [](const std::string& digits) { return digits.empty() ? 0 : sayValue_dad(digits); };
+  const int hour = valueOf(t.hour), minutes = valueOf(t.minutes), minutes2 = valueOf(t.minutes2);
+  const int seconds = valueOf(t.seconds);
+  const auto saySeconds = [&](int hourValue, const std::string& mins) {
+    EnuTimeMarkers markers;
+    markers.x = !t.unit.empty();
+    markers.am = am;
+    markers.pm = pm;
+    SayTimeSec_enu(c, s, valueOf(mins), seconds, hourValue, markers, mins.empty() ? nullptr : mins.c_str(),
+                   t.seconds.c_str());
+  };
+  const auto sayMinutes = [&](int hourValue, int minutesValue, const std::string& said) {
+    if (minutesValue != 0) {
+      sayKey_dad(s, c, "P#HR#HM0");
+      sayKey_dad(s, c, "P#TI#MIN" + said);
+      sayKey_dad(s, c, "P#HR#MINUTES");
+    } else if (!am && !pm && hourValue != 0) {
+      sayKey_dad(s, c, hourValue > 12 || !t.unit.empty() ? "P#HR#late" : "P#HR#early", 0);
+    }
+  };
+  // A range whose start has minutes or seconds of its own ("10:15-12:30", "10:15-12") says them before
+  // the hyphen; the end then says only its own.
+  const bool startSeconds = !t.seconds.empty() && !t.secondsEnd;
+  const bool apart = !t.hour2.empty() && (startSeconds || (minutes != 0 && t.minutes2 != t.minutes));
   // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
   if (minutes == 0 && t.seconds.empty() && t.hour2.empty()) {
     if (!t.hour.empty() && hour == 0 && sayKey_dad(s, c, "P#HR#MIDNIGHT") > 0) return 0;
     if (hour == 12 && !am && !pm && t.unit.empty() && sayKey_dad(s, c, "P#HR#NOON") > 0) return 0;
   }
   if (!t.hour.empty()) sayKey_dad(s, c, "P#TI#HOUR" + t.hour);
+  if (apart) {
+    if (startSeconds) {
+      saySeconds(hour, t.minutes);
+    } else {
+      sayMinutes(hour, minutes, t.minutes);
+    }
+  }
   if (!t.hour2.empty()) {
     sayKey_dad(s, c, "P#HR#HYPHEN");
     sayKey_dad(s, c, "P#TI#HOUR" + t.hour2);
   }
-  if (!t.seconds.empty()) {
-    EnuTimeMarkers markers;
-    markers.x = !t.unit.empty();
-    markers.am = am;
-    markers.pm = pm;
-    SayTimeSec_enu(c, s, minutes, seconds, hour, markers, t.minutes.empty() ? nullptr : t.minutes.c_str(),
-                   t.seconds.c_str());
-  } else if (!t.minutes.empty()) {
-    if (minutes != 0) {
-      sayKey_dad(s, c, "P#HR#HM0");
-      sayKey_dad(s, c, "P#TI#MIN" + (minutes2 != 0 ? t.minutes2 : t.minutes));
-      sayKey_dad(s, c, "P#HR#MINUTES");
-    } else if (!am && !pm && hour != 0) {
-      sayKey_dad(s, c, hour > 12 || !t.unit.empty() ? "P#HR#late" : "P#HR#early", 0);
+  if (apart) {
+    if (t.secondsEnd) {
+      saySeconds(valueOf(t.hour2), t.minutes2);
+    } else if (!t.minutes2.empty()) {
+      sayMinutes(valueOf(t.hour2), minutes2, t.minutes2);
     }
+  } else if (!t.seconds.empty()) {
+    saySeconds(hour, t.minutes.empty() ? t.minutes2 : t.minutes);
+  } else if (!t.minutes.empty()) {
+    // The full-hour word follows the hour said last: a range's end.
+    sayMinutes(t.hour2.empty() ? hour : valueOf(t.hour2), minutes, minutes2 != 0 ? t.minutes2 : t.minutes);
+  } else if (!t.minutes2.empty()) {
+    sayMinutes(valueOf(t.hour2), minutes2, t.minutes2);
   }
   if (am || pm) {
     sayKey_dad(s, c, std::string("P#HR#") + (am ? "am" : "") + (pm ? "pm" : ""), 0);
