@@ -135,6 +135,39 @@ TEST_F(ArabicReaders, NoonAndMidnightStandOnlyForALoneTime) {
   for (const Case& k : cases) EXPECT_EQ(read(SAYS_TIME, k.text, k.pieces), k.keys) << k.text;
 }
 
+// Each end of a range says its own minutes (and seconds): none dropped, none handed to the other end.
+// Minutes both ends share, or a start on the full hour, stay one reading after the end.
+TEST_F(ArabicReaders, TimeRangesSayEachEndsOwnMinutes) {
+  for (const char* key : {"P#TI#HOUR10", "P#TI#HOUR17", "P#HR#HMS", "P#HR#MS", "P#HR#SECONDS"}) b.word(key, 13, "m a");
+  for (const char* key : {"P#TI#MIN15", "P#TI#MIN45"}) b.word(key, 41, "m a");
+  ASSERT_TRUE(b.open()) << b.why();
+  struct Case {
+    std::string text;
+    std::vector<Pieces> pieces;
+    std::string keys;
+  };
+  const std::string tenFifteen =
+      "P#TI#HOUR10/13 P#HR#sabahan/13 P#HR#HM/13 P#TI#MIN15/41 P#HR#MINUTES/13 P#HR#HYPHEN/13 P#TI#HOUR12/13";
+  const Case cases[] = {
+      {"10:15-12:30",
+       {{0, "10"}, {1, "15"}, {0, "12", true}, {1, "30", true}},
+       tenFifteen + " P#HR#HM/13 P#TI#MIN30/41 P#HR#MINUTES/13"},
+      {"10:15-12", {{0, "10"}, {1, "15"}, {0, "12", true}}, tenFifteen},
+      // The only minutes, matched after the second hour, are the end's.
+      {"10-12:30",
+       {{0, "10"}, {0, "12", true}, {1, "30"}},
+       "P#TI#HOUR10/13 P#HR#sabahan/13 P#HR#HYPHEN/13 P#TI#HOUR12/13 P#HR#HM/13 P#TI#MIN30/41 P#HR#MINUTES/13"},
+      {"9.00-17.00",
+       {{0, "9"}, {1, "00"}, {0, "17", true}, {1, "00", true}},
+       "P#TI#HOUR09/13 P#HR#sabahan/13 P#HR#HYPHEN/13 P#TI#HOUR17/13 P#HR#HM0/13 P#TI#MIN00/41"},
+      {"10:15:30-12:45",
+       {{0, "10"}, {1, "15"}, {2, "30"}, {0, "12", true}, {1, "45", true}},
+       "P#TI#HOUR10/13 P#HR#sabahan/13 P#HR#HMS/13 P#TI#MIN15/41 P#HR#MS/13 P#TI#MIN30/41 P#HR#SECONDS/13 "
+       "P#HR#HYPHEN/13 P#TI#HOUR12/13 P#HR#HM/13 P#TI#MIN45/41 P#HR#MINUTES/13"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(read(SAYS_TIME, k.text, k.pieces), k.keys) << k.text;
+}
+
 TEST_F(ArabicReaders, TwoDigitYearsAndTheirCentury) {
   const std::vector<std::tuple<std::string, bool, std::string>> cases = {
       {"45", true, "1445"}, {"45", false, "2045"}, {"75", false, "1975"},

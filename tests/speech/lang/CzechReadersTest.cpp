@@ -326,6 +326,35 @@ TEST_F(CzechReaders, TimesCountTheirMinutesAndSeconds) {
   for (const Case& k : cases) EXPECT_EQ(read(SAYS_TIME, k.text, k.pieces), k.keys) << k.text;
 }
 
+// Each end of a range says its own minutes (and seconds): none dropped, none handed to the other end.
+// Minutes both ends share, or a start on the full hour, stay one reading after the end.
+TEST_F(CzechReaders, TimeRangesSayEachEndsOwnMinutes) {
+  ASSERT_TRUE(b.open()) << b.why();
+  struct Case {
+    const char* text;
+    std::vector<Piece> pieces;
+    std::string keys;
+  };
+  const std::string tenFifteen = "P#TI#HOUR10/0 P#HR#HM/0 P#TI#MIN15/41 P#HR#MINUTEP/0 P#HR#HYPHEN/0 P#TI#HOUR12/0";
+  const Case cases[] = {
+      {"10:15-12:30", {{0, "10", "12"}, {1, "15", "30"}}, tenFifteen + " P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTEP/0"},
+      {"10:15-12", {{0, "10", "12"}, {1, "15"}}, tenFifteen},
+      // The only minutes, matched after the second hour, are the end's.
+      {"10-12:30",
+       {{0, "10", "12"}, {1, "30"}},
+       "P#TI#HOUR10/0 P#HR#HYPHEN/0 P#TI#HOUR12/0 P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTEP/0"},
+      {"9.00-17.00", {{0, "9", "17"}, {1, "00", "00"}}, "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR17/0"},
+      {"10:30-12:30",
+       {{0, "10", "12"}, {1, "30", "30"}},
+       "P#TI#HOUR10/0 P#HR#HYPHEN/0 P#TI#HOUR12/0 P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTEP/0"},
+      {"10:15:30-12:45",
+       {{0, "10", "12"}, {1, "15", "45"}, {2, "30"}},
+       "P#TI#HOUR10/0 P#HR#HMS/0 P#TI#MIN15/41 P#HR#MINUTEP/0 P#NU#CHIFF2PL#30/41 P#HR#SECONDP/0 P#HR#HYPHEN/0 "
+       "P#TI#HOUR12/0 P#HR#HM/0 P#TI#MIN45/41 P#HR#MINUTEP/0"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(read(SAYS_TIME, k.text, k.pieces), k.keys) << k.text;
+}
+
 TEST_F(CzechReaders, DatesInTheirOrderAndCase) {
   ASSERT_TRUE(b.open()) << b.why();
   struct Case {

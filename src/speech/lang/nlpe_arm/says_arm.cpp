@@ -218,13 +218,47 @@ int sayTime_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 0;
   const Piece hours = piece(c, wi, 0), minutes = piece(c, wi, 1), seconds = piece(c, wi, 2);
   const Piece q[3] = {piece(c, wi, 3), piece(c, wi, 4), piece(c, wi, 5)};
+  // A range's end: the hours and minutes matched again ("10:15-12:30").
+  const Piece hours2 = langsteps::rangeEnd(c, wi, -1, 0), minutes2 = langsteps::rangeEnd(c, wi, -1, 1);
+  const langsteps::TimeEnds ends = langsteps::timeEnds(c, wi, hours2, minutes, minutes2, seconds, 2);
   const std::string hh = hours.present ? two(hours.text) : "", mm = minutes.present ? two(minutes.text) : "";
-  const std::string ss = seconds.present ? two(seconds.text) : "";
   const long h = hours.present ? germanic::value(hh) : 0, m = minutes.present ? germanic::value(mm) : 0;
-  const long sec = seconds.present ? germanic::value(ss) : 0;
   const bool qualified = q[0].present || q[1].present || q[2].present;
+  const auto saySeconds = [&](long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
+    const std::string mins = minutesPiece.present ? two(minutesPiece.text) : "", secs = two(secondsPiece.text);
+    const long mv = minutesPiece.present ? germanic::value(mins) : 0, sv = germanic::value(secs);
+    say(c, s, mv == 0 ? "P#HR#HMS0" : "P#HR#HMS");
+    if (mv != 0 || hourValue != 0) say(c, s, "P#TI#MIN" + mins, kNumberWord);
+    const char* link = mv == 0              ? "P#HR#MS0"
+                       : sv > 0 && mv == 1  ? "P#HR#MS1"
+                       : sv > 0 && mv == 2  ? "P#HR#MS2"
+                       : sv > 0             ? "P#HR#MS"
+                       : sv == 0 && mv == 2 ? "P#HR#MINUTE2"
+                                            : "P#HR#MS0";
+    say(c, s, link);
+    say(c, s, "P#TI#MIN" + secs, kNumberWord);
+    if (sv >= 1) say(c, s, sv == 1 ? "P#HR#SECOND" : sv == 2 ? "P#HR#SECOND2" : "P#HR#SECONDS");
+  };
+  const auto sayMinutes = [&](long wordValue, const std::string& said) {
+    say(c, s, wordValue == 0 ? "P#HR#HM0" : "P#HR#HM");
+    say(c, s, "P#TI#MIN" + said, kNumberWord);
+    if (wordValue == 2) {
+      say(c, s, "P#HR#MINUTE2");
+    } else if (wordValue != 0) {
+      say(c, s, "P#HR#MINUTES");
+    }
+  };
+  // Each end with minutes or seconds of its own says them after its own hour.
+  const auto sayOwn = [&](long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
+    if (secondsPiece.present) {
+      saySeconds(hourValue, minutesPiece, secondsPiece);
+    } else if (minutesPiece.present) {
+      const std::string mins = two(minutesPiece.text);
+      sayMinutes(germanic::value(mins), mins);
+    }
+  };
+  const std::string secondHour = hours2.present ? two(hours2.text) : "";
   if (hours.present) {
-    const std::string secondHour = secondPiece(c, wi, 0);
     // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
     if ((!minutes.present || m == 0) && secondHour.empty()) {
       if (h == 12 && !seconds.present && !qualified && say(c, s, "P#HR#NOON")) return 0;
@@ -245,32 +279,19 @@ int sayTime_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       if (h >= 13 && h <= 18) part = "zawalan";
     }
     if (!part.empty()) say(c, s, "P#HR#" + part);
+    if (ends.apart) sayOwn(h, ends.minutes, ends.seconds);
     if (!secondHour.empty()) {
       say(c, s, "P#HR#HYPHEN");
-      say(c, s, "P#TI#HOUR" + two(secondHour));
+      say(c, s, "P#TI#HOUR" + secondHour);
     }
   }
-  if (seconds.present) {
-    say(c, s, m == 0 ? "P#HR#HMS0" : "P#HR#HMS");
-    if (m != 0 || h != 0) say(c, s, "P#TI#MIN" + mm, kNumberWord);
-    const char* link = m == 0               ? "P#HR#MS0"
-                       : sec > 0 && m == 1  ? "P#HR#MS1"
-                       : sec > 0 && m == 2  ? "P#HR#MS2"
-                       : sec > 0            ? "P#HR#MS"
-                       : sec == 0 && m == 2 ? "P#HR#MINUTE2"
-                                            : "P#HR#MS0";
-    say(c, s, link);
-    say(c, s, "P#TI#MIN" + ss, kNumberWord);
-    if (sec >= 1) say(c, s, sec == 1 ? "P#HR#SECOND" : sec == 2 ? "P#HR#SECOND2" : "P#HR#SECONDS");
+  if (ends.apart) {
+    sayOwn(germanic::value(secondHour), ends.minutes2, ends.seconds2);
+  } else if (seconds.present) {
+    saySeconds(h, minutes, seconds);
   } else if (minutes.present) {
-    say(c, s, m == 0 ? "P#HR#HM0" : "P#HR#HM");
-    const std::string secondMinutes = secondPiece(c, wi, 1);
-    say(c, s, "P#TI#MIN" + (secondMinutes.empty() ? mm : two(secondMinutes)), kNumberWord);
-    if (m == 2) {
-      say(c, s, "P#HR#MINUTE2");
-    } else if (m != 0) {
-      say(c, s, "P#HR#MINUTES");
-    }
+    const std::string secondMinutes = minutes2.present ? two(minutes2.text) : "";
+    sayMinutes(m, secondMinutes.empty() ? mm : secondMinutes);
   }
   return 0;
 }

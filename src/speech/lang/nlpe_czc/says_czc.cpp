@@ -324,39 +324,59 @@ int sayTime_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 0;
   const Piece hours = piece(c, wi, 0), minutes = piece(c, wi, 1), seconds = piece(c, wi, 2);
   const Piece q[3] = {piece(c, wi, 3), piece(c, wi, 4), piece(c, wi, 5)};
+  // A range's end: the hours and minutes matched again ("10:15-12:30").
+  const Piece hours2 = langsteps::rangeEnd(c, wi, -1, 0), minutes2 = langsteps::rangeEnd(c, wi, -1, 1);
+  const langsteps::TimeEnds ends = langsteps::timeEnds(c, wi, hours2, minutes, minutes2, seconds, 2);
   const auto digits = [&](const std::string& t) { return germanic::two(germanic::digitsOnly(c, t)); };
   const std::string hh = hours.present ? digits(hours.text) : "", mm = minutes.present ? digits(minutes.text) : "";
-  const std::string ss = seconds.present ? digits(seconds.text) : "";
-  const long h = germanic::value(hh), m = germanic::value(mm), sec = germanic::value(ss);
+  const long h = germanic::value(hh), m = germanic::value(mm);
   const bool qualified = q[0].present || q[1].present || q[2].present;
-  if (hours.present) {
-    const std::string secondHour = secondPiece(c, wi, 0);
-    // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
-    if ((!minutes.present || m == 0) && secondHour.empty()) {
-      if (h == 12 && !seconds.present && !qualified && say(c, s, "P#HR#NOON")) return 0;
-      if (h == 0 && !seconds.present && say(c, s, "P#HR#MIDNIGHT")) return 0;
-    }
-    say(c, s, "P#TI#HOUR" + hh);
-    if (!secondHour.empty()) {
-      say(c, s, "P#HR#HYPHEN");
-      say(c, s, "P#TI#HOUR" + digits(secondHour));
-    }
-  }
-  if (seconds.present) {
-    say(c, s, m == 0 ? "P#HR#HMS0" : "P#HR#HMS");
-    if (m != 0 || h != 0) say(c, s, "P#TI#MIN" + mm, kNumberWord);
-    say(c, s, m == 0 ? "P#HR#MS0" : minuteWord(m));
-    say(c, s, "P#NU#CHIFF2PL#" + ss, kNumberWord);
-    if (sec >= 1) say(c, s, sec == 1 ? "P#HR#SECOND" : sec <= 4 ? "P#HR#SECONDS" : "P#HR#SECONDP");
-  } else if (minutes.present) {
-    const std::string secondMinutes = secondPiece(c, wi, 1);
-    const std::string said = !secondMinutes.empty() && germanic::value(secondMinutes) != 0 ? digits(secondMinutes) : mm;
+  const auto saySeconds = [&](long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
+    const std::string mins = minutesPiece.present ? digits(minutesPiece.text) : "", secs = digits(secondsPiece.text);
+    const long mv = germanic::value(mins), sv = germanic::value(secs);
+    say(c, s, mv == 0 ? "P#HR#HMS0" : "P#HR#HMS");
+    if (mv != 0 || hourValue != 0) say(c, s, "P#TI#MIN" + mins, kNumberWord);
+    say(c, s, mv == 0 ? "P#HR#MS0" : minuteWord(mv));
+    say(c, s, "P#NU#CHIFF2PL#" + secs, kNumberWord);
+    if (sv >= 1) say(c, s, sv == 1 ? "P#HR#SECOND" : sv <= 4 ? "P#HR#SECONDS" : "P#HR#SECONDP");
+  };
+  const auto sayMinutes = [&](const std::string& said) {
     const long value = germanic::value(said);
     if (value != 0) {
       say(c, s, "P#HR#HM");
       say(c, s, "P#TI#MIN" + said, kNumberWord);
       say(c, s, minuteWord(value));
     }
+  };
+  // Each end with minutes or seconds of its own says them after its own hour.
+  const auto sayOwn = [&](long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
+    if (secondsPiece.present) {
+      saySeconds(hourValue, minutesPiece, secondsPiece);
+    } else if (minutesPiece.present) {
+      sayMinutes(digits(minutesPiece.text));
+    }
+  };
+  const std::string secondHour = hours2.present ? digits(hours2.text) : "";
+  if (hours.present) {
+    // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
+    if ((!minutes.present || m == 0) && secondHour.empty()) {
+      if (h == 12 && !seconds.present && !qualified && say(c, s, "P#HR#NOON")) return 0;
+      if (h == 0 && !seconds.present && say(c, s, "P#HR#MIDNIGHT")) return 0;
+    }
+    say(c, s, "P#TI#HOUR" + hh);
+    if (ends.apart) sayOwn(h, ends.minutes, ends.seconds);
+    if (!secondHour.empty()) {
+      say(c, s, "P#HR#HYPHEN");
+      say(c, s, "P#TI#HOUR" + secondHour);
+    }
+  }
+  if (ends.apart) {
+    sayOwn(germanic::value(secondHour), ends.minutes2, ends.seconds2);
+  } else if (seconds.present) {
+    saySeconds(h, minutes, seconds);
+  } else if (minutes.present) {
+    const std::string secondMinutes = minutes2.present ? minutes2.text : "";
+    sayMinutes(!secondMinutes.empty() && germanic::value(secondMinutes) != 0 ? digits(secondMinutes) : mm);
   }
   // One marker word: both qualifiers together make "ampm".
   if (q[1].present || q[2].present)
