@@ -431,4 +431,30 @@ TEST(GreekReaders, TimesOfDay) {
       });
 }
 
+// Each end of a range says its own minutes (and seconds): none dropped, none handed to the other end.
+TEST(GreekReaders, TimeRangesSayEachEndsOwnMinutes) {
+  LangBench b;
+  b.languageId = kLanguageGreek;
+  b.codePage = 1253;
+  greekKeys(&b);
+  for (const char* k : {"P#TI#MIN15", "P#TI#MIN45"}) b.word(k, 41, "m i");
+  b.word("P#TI#HOUR17", 0, "t a");
+  ASSERT_TRUE(b.open()) << b.why();
+  const std::string tenFifteen = "P#TI#HOUR10/0 P#HR#HM/0 P#TI#MIN15/41 P#HR#MINUTES/0 P#HR#HYPHEN/0 P#TI#HOUR12/0";
+  readAll(&b, SAYS_TIME,
+          {
+              {"10:15-12:30",
+               {{0, "10"}, {2, "15"}, {0, "12", 0, true}, {2, "30", 0, true}},
+               tenFifteen + " P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTES/0"},
+              {"10:15-12", {{0, "10"}, {2, "15"}, {0, "12", 0, true}}, tenFifteen},
+              {"9.00-17.00",
+               {{0, "9"}, {2, "00"}, {0, "17", 0, true}, {2, "00", 5, true}},
+               "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR17/0 P#HR#HM0/0 P#HR#MINUTES/0"},
+              {"10:15:30-12:45",
+               {{0, "10"}, {2, "15"}, {4, "30"}, {0, "12", 0, true}, {2, "45", 0, true}},
+               "P#TI#HOUR10/0 P#HR#HMS/0 P#TI#MIN15/41 P#HR#MS/0 P#NU#CHIFF2PL#30/41 P#HR#SECONDS/0 P#HR#HYPHEN/0 "
+               "P#TI#HOUR12/0 P#HR#HM/0 P#TI#MIN45/41 P#HR#MINUTES/0"},
+          });
+}
+
 }  // namespace

@@ -626,11 +626,19 @@ int sayTime_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   Reader r{c, s, wi};
   const Piece hours = pieceOf_iti(c, wi, 0), minutes = pieceOf_iti(c, wi, 2), seconds = pieceOf_iti(c, wi, 4),
               six = pieceOf_iti(c, wi, 6), morning = pieceOf_iti(c, wi, 8), afternoon = pieceOf_iti(c, wi, 10),
-              minutesWord = pieceOf_iti(c, wi, 12), toHour = pieceOf_iti(c, wi, 0, true),
-              toMinutes = pieceOf_iti(c, wi, 2, true);
-  const std::string hh = two(r.digitsOnly(hours.text)), mm = two(r.digitsOnly(minutes.text)),
-                    ss = two(r.digitsOnly(seconds.text));
+              minutesWord = pieceOf_iti(c, wi, 12), toHour = pieceOf_iti(c, wi, 0, true);
+  const SaysTimeEnds ends = timeEnds_iti(c, wi, toHour, 2, 4);
+  const auto digits = [&](const Piece& p) { return two(r.digitsOnly(p.text)); };
+  const std::string hh = digits(hours), mm = digits(minutes), hh2 = digits(toHour);
   const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0;
+  // Each end with minutes or seconds of its own says them after its own hour.
+  const auto sayOwn = [&](int hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
+    if (secondsPiece.present) {
+      r.SayTimeSec_grg(hourValue, digits(minutesPiece), digits(secondsPiece));
+    } else if (minutesPiece.present) {
+      r.SayTimeMin_grg(digits(minutesPiece), intOf(minutesPiece.text) == 0, minutesWord);
+    }
+  };
   bool done = false;
   // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
   if (m == 0 && h == 0 && !seconds.present && !toHour.present) done = r.say("P#HR#MIDNIGHT", kPlain);
@@ -639,16 +647,22 @@ int sayTime_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     done = r.say("P#HR#NOON", kPlain);
   if (done) return 0;
   r.say("P#TI#HOUR" + hh, kPlain);
+  // A range whose start has minutes or seconds of its own says them before the hyphen.
+  if (ends.apart) sayOwn(h, ends.minutes, ends.seconds);
   if (toHour.present) {
     r.say("P#HR#HYPHEN", kPlain);
-    r.say("P#TI#HOUR" + two(r.digitsOnly(toHour.text)), kPlain);
+    r.say("P#TI#HOUR" + hh2, kPlain);
   }
-  if (seconds.present) {
-    r.SayTimeSec_grg(h, mm, ss);
-  } else if (minutes.present) {
-    // A range's minutes are those of its end when it has them.
-    const std::string mm2 = two(r.digitsOnly(toMinutes.text));
-    r.SayTimeMin_grg(toMinutes.present && intOf(mm2) != 0 ? mm2 : mm, m == 0, minutesWord);
+  if (ends.apart) {
+    sayOwn(intOf(hh2), ends.minutes2, ends.seconds2);
+  } else if (ends.seconds.present) {
+    r.SayTimeSec_grg(h, digits(ends.minutes), digits(ends.seconds));
+  } else if (ends.seconds2.present) {
+    r.SayTimeSec_grg(intOf(hh2), digits(ends.minutes2), digits(ends.seconds2));
+  } else if (ends.minutes.present || ends.minutes2.present) {
+    // The minutes both ends share, or those of the end alone ("10-12:30").
+    const std::string first = digits(ends.minutes.present ? ends.minutes : ends.minutes2), end = digits(ends.minutes2);
+    r.SayTimeMin_grg(ends.minutes2.present && intOf(end) != 0 ? end : first, intOf(first) == 0, minutesWord);
   }
   if (morning.present || afternoon.present)
     r.say(std::string("P#HR#") + (morning.present ? "am" : "") + (afternoon.present ? "pm" : ""), kPlain);

@@ -72,6 +72,17 @@ struct SaysPiece {
 // pieces offers its whole text as entry 0.
 SaysPiece pieceOf_iti(NLPE_Context* context, const NLPE_WordIn* wordIn, int entry, bool second = false);
 
+// A time's minutes and seconds sorted to the two ends of a range: a piece first matched after the second
+// hour is the end's ("30" of "10-12:30"), and so are those matched again.
+struct SaysTimeEnds {
+  SaysPiece minutes, seconds, minutes2, seconds2;
+  // The start has minutes or seconds of its own that one reading after the end's hour would lose or hand
+  // to the end ("10:15-12:30", "10:15-12", "10:15:30-12"): each end then reads its own.
+  bool apart = false;
+};
+SaysTimeEnds timeEnds_iti(NLPE_Context* context, const NLPE_WordIn* wordIn, const SaysPiece& toHour, int minutesEntry,
+                          int secondsEntry);
+
 // An amount as a token's pieces give it; `integer` and `decimals` hold digits only.
 struct SaysAmount {
   std::string integer, decimals, sign, suffix, word, unit;

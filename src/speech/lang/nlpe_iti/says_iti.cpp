@@ -13,6 +13,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/support/BBANSI.h"
@@ -337,6 +338,25 @@ SaysPiece pieceOf_iti(NLPE_Context* c, const NLPE_WordIn* wi, int entry, bool se
   return p;
 }
 
+SaysTimeEnds timeEnds_iti(NLPE_Context* c, const NLPE_WordIn* wi, const SaysPiece& toHour, int minutesEntry,
+                          int secondsEntry) {
+  SaysTimeEnds t;
+  t.minutes = pieceOf_iti(c, wi, minutesEntry);
+  t.seconds = pieceOf_iti(c, wi, secondsEntry);
+  if (!toHour.present) return t;
+  t.minutes2 = pieceOf_iti(c, wi, minutesEntry, true);
+  const auto endsIt = [&](const SaysPiece& p) { return p.present && p.start > toHour.start; };
+  if (endsIt(t.minutes) && !t.minutes2.present) std::swap(t.minutes, t.minutes2);
+  if (endsIt(t.seconds)) {
+    std::swap(t.seconds, t.seconds2);
+  } else if (t.seconds.present) {
+    t.seconds2 = pieceOf_iti(c, wi, secondsEntry, true);
+  }
+  t.apart = t.seconds.present || (t.minutes.present && intOf(t.minutes.text) != 0 &&
+                                  !(t.minutes2.present && intOf(t.minutes2.text) == intOf(t.minutes.text)));
+  return t;
+}
+
 void sayAmountRest_iti(const SaysAmount& a, const AmountSteps& steps) {
   const bool hasInteger = !a.integer.empty();
   const std::string signKey = oneOf(a.sign, {"DM", "L", "S", "W"}) ? a.sign : steps.keyName(a.sign);
@@ -592,11 +612,41 @@ int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   Reader r{c, s, wi};
   const Piece hours = pieceOf_iti(c, wi, 0), minutes = pieceOf_iti(c, wi, 2), seconds = pieceOf_iti(c, wi, 4),
               six = pieceOf_iti(c, wi, 6), morning = pieceOf_iti(c, wi, 8), afternoon = pieceOf_iti(c, wi, 10),
-              range = pieceOf_iti(c, wi, 12), toHour = pieceOf_iti(c, wi, 0, true),
-              toMinutes = pieceOf_iti(c, wi, 2, true);
-  const std::string hh = two(r.digitsOnly(hours.text)), mm = two(r.digitsOnly(minutes.text)),
-                    ss = two(r.digitsOnly(seconds.text));
-  const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0, sec = intOf(ss);
+              range = pieceOf_iti(c, wi, 12), toHour = pieceOf_iti(c, wi, 0, true);
+  const SaysTimeEnds ends = timeEnds_iti(c, wi, toHour, 2, 4);
+  const std::string hh = two(r.digitsOnly(hours.text)), mm = two(r.digitsOnly(minutes.text));
+  const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0;
+  const auto saySeconds = [&](const Piece& minutesPiece, const Piece& secondsPiece) {
+    const std::string mins = two(r.digitsOnly(minutesPiece.text)), secs = two(r.digitsOnly(secondsPiece.text));
+    const int mv = minutesPiece.present ? intOf(mins) : 0, sv = intOf(secs);
+    if (mv != 0 && sv == 0) r.say("P#HR#HMS0", kPlain);
+    if (mv != 0) {
+      if (mins[0] == '0') r.say("P#NU#ZERO", kNum);
+      r.say("P#TI#MIN" + mins, kNum);
+    }
+    if (sv != 0) {
+      r.say(mv == 0 ? "P#HR#MS0" : mv == 1 ? "P#HR#MS1" : "P#HR#MS", kPlain);
+      if (secs[0] == '0') r.say("P#NU#ZERO", kNum);
+      r.say("P#NU#CHIFF2PL#" + secs, kNum);
+      r.say(sv == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", kPlain);
+    }
+  };
+  // Nothing for zero minutes.
+  const auto sayMinutes = [&](const Piece& minutesPiece) {
+    const std::string mins = two(r.digitsOnly(minutesPiece.text));
+    if (!minutesPiece.present || intOf(mins) == 0) return;
+    r.say("P#HR#HM", kPlain);
+    if (mins[0] == '0') r.say("P#NU#ZERO", kNum);
+    r.say("P#TI#MIN" + mins, kNum);
+    r.say("P#HR#MINUTES", kPlain);
+  };
+  const auto sayOwn = [&](const Piece& minutesPiece, const Piece& secondsPiece) {
+    if (secondsPiece.present) {
+      saySeconds(minutesPiece, secondsPiece);
+    } else {
+      sayMinutes(minutesPiece);
+    }
+  };
   bool done = false;
   // Noon and midnight stand for a lone time; a range ("12-14") reads both its hours.
   if (m == 0 && h == 0 && !seconds.present && !toHour.present) done = r.say("P#HR#MIDNIGHT", kPlain);
@@ -605,31 +655,22 @@ int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     done = r.say("P#HR#NOON", kPlain);
   if (done) return 0;
   r.say("P#TI#HOUR" + hh, kPlain);
+  // A range whose start has minutes or seconds of its own says them before the hyphen.
+  if (ends.apart) sayOwn(ends.minutes, ends.seconds);
   const std::string hh2 = two(r.digitsOnly(toHour.text));
   if (toHour.present) {
     r.say("P#HR#HYPHEN", kPlain);
     r.say("P#TI#HOUR" + hh2, kPlain);
   }
-  if (seconds.present) {
-    if (m != 0 && sec == 0) r.say("P#HR#HMS0", kPlain);
-    if (m != 0) {
-      if (mm[0] == '0') r.say("P#NU#ZERO", kNum);
-      r.say("P#TI#MIN" + mm, kNum);
-    }
-    if (sec != 0) {
-      r.say(m == 0 ? "P#HR#MS0" : m == 1 ? "P#HR#MS1" : "P#HR#MS", kPlain);
-      if (ss[0] == '0') r.say("P#NU#ZERO", kNum);
-      r.say("P#NU#CHIFF2PL#" + ss, kNum);
-      r.say(sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", kPlain);
-    }
-  } else if (m != 0) {
-    // A range's minutes are those of its end when it has them.
-    const std::string mm2 = two(r.digitsOnly(toMinutes.text));
-    const std::string said = toMinutes.present && intOf(mm2) != 0 ? mm2 : mm;
-    r.say("P#HR#HM", kPlain);
-    if (mm[0] == '0') r.say("P#NU#ZERO", kNum);
-    r.say("P#TI#MIN" + said, kNum);
-    r.say("P#HR#MINUTES", kPlain);
+  if (ends.apart) {
+    sayOwn(ends.minutes2, ends.seconds2);
+  } else if (ends.seconds.present || ends.seconds2.present) {
+    saySeconds(ends.seconds.present ? ends.minutes : ends.minutes2,
+               ends.seconds.present ? ends.seconds : ends.seconds2);
+  } else {
+    // The minutes both ends share, or those of the end alone ("10:00-12:30").
+    const bool end = ends.minutes2.present && intOf(ends.minutes2.text) != 0;
+    sayMinutes(end ? ends.minutes2 : ends.minutes);
   }
   if (morning.present || afternoon.present) {
     std::string key = "P#HR#";
