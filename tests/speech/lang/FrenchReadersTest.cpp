@@ -273,6 +273,54 @@ TEST(FrenchReaders, TimesOfDay) {
       });
 }
 
+// Each end of a range says its own minutes (and seconds): none dropped, none handed to the other end. The
+// end's minutes are the minutes matched again, or the only minutes when they follow the second hour.
+TEST(FrenchReaders, TimeRangesSayEachEndsOwnMinutes) {
+  LangBench b;
+  ASSERT_TRUE(openReaders(&b)) << b.why();
+  struct Case {
+    std::string text;
+    std::vector<Piece> pieces, again;
+    std::string keys;
+  };
+  const std::string tenFifteen = "P#TI#HOUR10/0 P#HR#HM/0 P#TI#MIN15/41 P#HR#MINUTES/0 P#HR#HYPHEN/0 P#TI#HOUR12/0";
+  const Case cases[] = {
+      {"10:15-12:30",
+       {{0, "10"}, {2, "15"}, {6, "12"}},
+       {{2, "30"}},
+       tenFifteen + " P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTES/0"},
+      {"10:15-12", {{0, "10"}, {2, "15"}, {6, "12"}}, {}, tenFifteen + " P#HR#HM/0"},
+      {"10-12:30",
+       {{0, "10"}, {6, "12"}, {2, "30"}},
+       {},
+       "P#TI#HOUR10/0 P#HR#HYPHEN/0 P#TI#HOUR12/0 P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTES/0"},
+      // A start on the full hour: the end's minutes all the same.
+      {"10:00-12:30",
+       {{0, "10"}, {2, "00"}, {6, "12"}},
+       {{2, "30"}},
+       "P#TI#HOUR10/0 P#HR#HYPHEN/0 P#TI#HOUR12/0 P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTES/0"},
+      {"9.00-17.00",
+       {{0, "9"}, {2, "00"}, {6, "17"}},
+       {{2, "00"}},
+       "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR17/0 P#HR#HM0/0 P#TI#MIN00/41"},
+      {"10:15:20-12:25",
+       {{0, "10"}, {2, "15"}, {4, "20"}, {6, "12"}},
+       {{2, "25"}},
+       "P#TI#HOUR10/0 P#HR#HMS/0 P#TI#MIN15/41 P#HR#MS/0 P#NU#CHIFF2PL#20/41 P#HR#SECONDS/0 P#HR#HYPHEN/0 "
+       "P#TI#HOUR12/0 P#HR#HM/0 P#TI#MIN25/41 P#HR#MINUTES/0"},
+  };
+  for (const Case& k : cases) {
+    b.reset();
+    b.chunk(k.text);
+    NLPE_WordIn* t = b.token(10, k.text);
+    const std::size_t hyphen = k.text.find('-');
+    for (const Piece& p : k.pieces) b.piece(t, p.entry, p.text, p.entry == 6 ? hyphen : 0);
+    for (const Piece& p : k.again) b.secondPiece(t, p.entry, p.text, hyphen);
+    b.say(SAYS_TIME, t);
+    EXPECT_EQ(b.keys(), k.keys) << k.text;
+  }
+}
+
 TEST(FrenchReaders, TelephoneRunsUnderBothIds) {
   struct Case {
     std::uint16_t id;

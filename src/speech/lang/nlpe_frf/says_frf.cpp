@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/support/BBANSI.h"
@@ -53,6 +54,21 @@ Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
     length = wi->match->length[entry];
     if (length <= 0) return p;
   }
+  char* copy = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
+  if (!copy) return p;
+  p.text = copy;
+  X_FIFO_free(c->workArena, copy);
+  p.present = !p.text.empty();
+  p.start = start;
+  return p;
+}
+
+// The entry's piece matched again later in the token (a range's end).
+Piece secondPieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  Piece p;
+  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return p;
+  const std::int32_t start = wi->match->secondStart[entry], length = wi->match->secondLength[entry];
+  if (start < 0 || length <= 0) return p;
   char* copy = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
   if (!copy) return p;
   p.text = copy;
@@ -520,6 +536,44 @@ int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const std::string hh = two(r.digitsOnly(hours.text)), mm = two(r.digitsOnly(minutes.text)),
                     ss = two(r.digitsOnly(seconds.text)), hh2 = two(r.digitsOnly(toHours.text));
   const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0, sec = seconds.present ? intOf(ss) : 0;
+  // A range's minutes and seconds by their end: matched again after the first, or matched only after the
+  // second hour ("10-12:30").
+  Piece startMinutes = minutes, startSeconds = seconds, endMinutes, endSeconds;
+  if (toHours.present) {
+    endMinutes = secondPieceOf(c, wi, 2);
+    endSeconds = secondPieceOf(c, wi, 4);
+    if (startMinutes.present && startMinutes.start > toHours.start && !endMinutes.present)
+      std::swap(startMinutes, endMinutes);
+    if (startSeconds.present && startSeconds.start > toHours.start && !endSeconds.present)
+      std::swap(startSeconds, endSeconds);
+  }
+  const int startValue = intOf(startMinutes.text), endValue = intOf(endMinutes.text);
+  // A start with minutes or seconds of its own says them before the hyphen ("10:15-12:30", "10:15-12").
+  const bool apart = toHours.present && (startSeconds.present || (startMinutes.present && startValue != 0 &&
+                                                                  !(endMinutes.present && endValue == startValue)));
+  const auto sayOwn = [&](int hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
+    const std::string mins = two(r.digitsOnly(minutesPiece.text)), secs = two(r.digitsOnly(secondsPiece.text));
+    const int mv = minutesPiece.present ? intOf(mins) : 0, sv = secondsPiece.present ? intOf(secs) : 0;
+    if (secondsPiece.present) {
+      r.say(mv == 0 ? "P#HR#HMS0" : "P#HR#HMS", kPlain);
+      if (mv != 0 || hourValue != 0) r.say("P#TI#MIN" + mins, kNum);
+      if (sv != 0) {
+        r.say(mv == 0 ? "P#HR#MS0" : mv == 1 ? "P#HR#MS1" : "P#HR#MS", kPlain);
+        if (sv == 1) {
+          r.say("P#TI#HOUR" + secs, kPlain);
+        } else {
+          r.say("P#NU#CHIFF2PL#" + secs, kNum);
+        }
+        r.say(sv == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", kPlain);
+      }
+    } else if (minutesPiece.present && !(hourValue == 0 && mv == 0)) {
+      r.say(mv == 0 ? "P#HR#HM0" : "P#HR#HM", kPlain);
+      r.say("P#TI#MIN" + mins, kNum);
+      if (mv != 0) r.say("P#HR#MINUTES", kPlain);
+    } else if (!minutesPiece.present) {
+      r.say("P#HR#HM", kPlain);
+    }
+  };
   bool done = false;
   // Midnight stands for a lone time; a range ("0-8") reads both its hours.
   if (h == 0 && m == 0 && sec == 0 && !toHours.present) done = r.say("P#HR#MIDNIGHT", kPlain);
@@ -527,28 +581,16 @@ int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     done = r.say("P#HR#NOON", kPlain);
   if (!done) {
     r.say("P#TI#HOUR" + hh, kPlain);
+    if (apart) sayOwn(h, startMinutes, startSeconds);
     if (toHours.present) {
       r.say("P#HR#HYPHEN", kPlain);
       r.say("P#TI#HOUR" + hh2, kPlain);
     }
-    if (seconds.present) {
-      r.say(m == 0 ? "P#HR#HMS0" : "P#HR#HMS", kPlain);
-      if (m != 0 || h != 0) r.say("P#TI#MIN" + mm, kNum);
-      if (sec != 0) {
-        r.say(m == 0 ? "P#HR#MS0" : m == 1 ? "P#HR#MS1" : "P#HR#MS", kPlain);
-        if (sec == 1) {
-          r.say("P#TI#HOUR" + ss, kPlain);
-        } else {
-          r.say("P#NU#CHIFF2PL#" + ss, kNum);
-        }
-        r.say(sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", kPlain);
-      }
-    } else if (minutes.present && !(h == 0 && m == 0)) {
-      r.say(m == 0 ? "P#HR#HM0" : "P#HR#HM", kPlain);
-      r.say("P#TI#MIN" + mm, kNum);
-      if (m != 0) r.say("P#HR#MINUTES", kPlain);
-    } else if (!minutes.present) {
-      r.say("P#HR#HM", kPlain);
+    if (apart) {
+      sayOwn(intOf(hh2), endMinutes, endSeconds);
+    } else {
+      // The minutes both ends share, or the end's when the start is on the full hour ("10:00-12:30").
+      sayOwn(h, endMinutes.present && endValue != 0 ? endMinutes : minutes, seconds);
     }
   }
   if (am.present || pm.present) {
