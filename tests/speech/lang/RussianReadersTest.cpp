@@ -186,6 +186,10 @@ TEST(RussianTimes, ARangeReadsItsEndHourAndItsEndMinutes) {
       {"8:00-9:30",
        {{kHour, "8"}, {kMinutes, "00"}, {kHour, "9", true}, {kMinutes, "30", true}},
        "P#TI#HOUR08/0 P#HR#HYPHEN/0 P#TI#HOUR09/0 P#HR#HOURP/0 P#TI#MIN30/41"},
+      // The only minutes, matched after the second hour, are the end's.
+      {"9-10:30",
+       {{kHour, "9"}, {kHour, "10", true}, {kMinutes, "30"}},
+       "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR10/0 P#HR#HOURP/0 P#TI#MIN30/41"},
       // First minutes of its own: each hour is followed by its own minutes, never the end's.
       {"8:15-9:30",
        {{kHour, "8"}, {kMinutes, "15"}, {kHour, "9", true}, {kMinutes, "30", true}},

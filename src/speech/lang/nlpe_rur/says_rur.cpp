@@ -497,7 +497,12 @@ int sayTime_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     splitTime(text.substr(0, hyphen), e, 3);
     if (hyphen != std::string::npos) splitTime(text.substr(hyphen + 1), end, 2);
   }
-  const bool minutes = e[1].present, seconds = e[2].present, am = e[4].present, pm = e[5].present;
+  // Minutes first matched after the second hour are the end's ("10-12:30"), not the start's.
+  if (end[0].present && e[1].present && !end[1].present && wi->match && e[1].start > end[0].start) {
+    end[1] = e[1];
+    e[1] = Piece{};
+  }
+  const bool minutes = e[1].present || end[1].present, seconds = e[2].present, am = e[4].present, pm = e[5].present;
   const bool ranged = end[0].present;
   const std::int64_t h = timeValue(c, e[0]), m = timeValue(c, e[1]), sec = timeValue(c, e[2]);
   const std::int64_t endH = timeValue(c, end[0]), endM = timeValue(c, end[1]);
