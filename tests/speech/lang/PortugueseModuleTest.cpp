@@ -293,6 +293,39 @@ TEST(PortugueseReaders, TimeRanges) {
        {{0, "23"}, {2, "00"}},
        {{0, "0"}, {2, "30"}},
        "P#TI#HOUR23/13 P#HR#HYPHEN/13 P#TI#HOUR00/13 P#HR#HOURS/13 P#TI#MIN30/41 P#HR#MINUTES/13"},
+      // A start with minutes (or seconds) of its own says them before the hyphen; the end only its own.
+      {kPortuguese,
+       "10:15-12:30",
+       {{0, "10"}, {2, "15"}},
+       {{0, "12"}, {2, "30"}},
+       "P#TI#HOUR10/13 P#HR#HM/13 P#TI#MIN15/41 P#HR#MINUTES/13 P#HR#HYPHEN/13 P#TI#HOUR12/13 P#HR#HM/13 "
+       "P#TI#MIN30/41 P#HR#MINUTES/13"},
+      {kPortuguese,
+       "10:15-12",
+       {{0, "10"}, {2, "15"}},
+       {{0, "12"}},
+       "P#TI#HOUR10/13 P#HR#HM/13 P#TI#MIN15/41 P#HR#MINUTES/13 P#HR#HYPHEN/13 P#TI#HOUR12/13"},
+      {kPortuguese,
+       "10-12:30",
+       {{0, "10"}, {2, "30"}},
+       {{0, "12"}},
+       "P#TI#HOUR10/13 P#HR#HYPHEN/13 P#TI#HOUR12/13 P#HR#HM/13 P#TI#MIN30/41 P#HR#MINUTES/13"},
+      {kPortuguese,
+       "9.00-17.00",
+       {{0, "9"}, {2, "00"}},
+       {{0, "17"}, {2, "00"}},
+       "P#TI#HOUR09/13 P#HR#HYPHEN/13 P#TI#HOUR17/13 P#HR#HM0/13 P#TI#MIN00/41"},
+      {kPortuguese,
+       "10:15:50-12:45",
+       {{0, "10"}, {2, "15"}, {4, "50"}},
+       {{0, "12"}, {2, "45"}},
+       "P#TI#HOUR10/13 P#HR#HMS/13 P#TI#MIN15/41 P#HR#MS/13 P#NU#CHIFF2PL#50/41 P#HR#SECONDS/13 P#HR#HYPHEN/13 "
+       "P#TI#HOUR12/13 P#HR#HM/13 P#TI#MIN45/41 P#HR#MINUTES/13"},
+      {kPortuguese,
+       "10:15-12",
+       {},
+       {},
+       "P#TI#HOUR10/13 P#HR#HM/13 P#TI#MIN15/41 P#HR#MINUTES/13 P#HR#HYPHEN/13 P#TI#HOUR12/13"},
       // Without recorded pieces the hyphen parts the range.
       {kPortuguese,
        "8:00-9:30",
@@ -330,6 +363,7 @@ TEST(PortugueseReaders, TimeRanges) {
       const std::string two{static_cast<char>('0' + h / 10), static_cast<char>('0' + h % 10)};
       b.word("P#TI#HOUR" + two, 13, "m a");
     }
+    for (const char* key : {"P#TI#MIN00", "P#TI#MIN15", "P#TI#MIN45"}) b.word(key, 41, "m a");
     readerVoice(&b, k.id);
     b.chunk(k.text);
     NLPE_WordIn* t = b.token(3, k.text);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "core/support/BBANSI.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -628,6 +629,7 @@ int sayTimeItem_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, PoeEndHourReade
   for (int k = 0; k < 7; ++k) parts[k] = spsPiece(c, wi, 2 * k);
   char* endParts[2] = {spsSecondPiece(c, wi, 0), spsSecondPiece(c, wi, 2)};
   std::string hourText, minuteText, endHourText, endMinuteText;
+  bool secondsEnd = false;
   if (!wi->match) {
     const std::string text = wi->text;
     const std::size_t hyphen = text.find('-');
@@ -638,8 +640,16 @@ int sayTimeItem_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, PoeEndHourReade
     minuteText = parts[1] ? parts[1] : "";
     endHourText = endParts[0] ? endParts[0] : "";
     endMinuteText = endParts[1] ? endParts[1] : "";
+    // Minutes or seconds first matched after the end hour are the end's ("10-12:30").
+    if (!endHourText.empty()) {
+      const std::int32_t endStart = wi->match->secondStart[0];
+      if (!minuteText.empty() && endMinuteText.empty() && wi->match->start[2] > endStart)
+        std::swap(minuteText, endMinuteText);
+      secondsEnd = parts[2] != nullptr && wi->match->start[4] > endStart;
+    }
   }
-  const bool minutes = !minuteText.empty(), seconds = parts[2] != nullptr;
+  const bool seconds = parts[2] != nullptr;
+  const bool minutes = !minuteText.empty() || !endMinuteText.empty();
   const bool ranged = !endHourText.empty();
   const bool word = parts[3] != nullptr, morning = parts[4] != nullptr, afternoon = parts[5] != nullptr;
   const bool endJudged = parts[6] != nullptr;
@@ -650,6 +660,42 @@ int sayTimeItem_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, PoeEndHourReade
   // The hour and minute words agree with the numbers said just before them: the end of a range.
   const int hw = ranged ? endH : h;
   const int mw = endM > 0 ? endM : m;
+  // A range whose start has minutes or seconds of its own ("10:15-12:30", "10:15-12") says them after the
+  // start's hour; the end then says only its own.
+  const bool startSeconds = ranged && seconds && !secondsEnd;
+  const bool apart = startSeconds || (ranged && m != 0 && !(!endMinuteText.empty() && endM == m));
+  const auto saySeconds = [&](int hourWord, int mv) {
+    if (sec == 0) {
+      say(c, s, hourWord == 1 ? "P#HR#HM1" : b && hourWord == 0 && mv > 0 ? "P#HR#HOURS" : "P#HR#HMS0", 0);
+    } else if (b && hourWord == 0) {
+      say(c, s, "P#HR#HOURS", 0);
+    } else if (mv == 0) {
+      say(c, s, hourWord == 1 ? "P#HR#HM1" : "P#HR#HMS0", 0);
+    } else {
+      say(c, s, hourWord == 1 ? "P#HR#HM10" : "P#HR#HMS", 0);
+    }
+    if (hourWord != 0 || mv != 0) say(c, s, "P#TI#MIN" + twoDigitTime(mv));
+    if (mv == 0) {
+      say(c, s, "P#HR#MS0", 0);
+    } else if (sec > 0) {
+      say(c, s, mv == 1 ? "P#HR#MS1" : "P#HR#MS", 0);
+    } else {
+      say(c, s, mv == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", 0);
+    }
+    say(c, s, "P#NU#CHIFF2PL#" + twoDigitTime(sec));
+    if (sec >= 1) say(c, s, sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", 0);
+  };
+  const auto sayMinutes = [&](int hourWord, int mv) {
+    if (b && hourWord == 0) {
+      say(c, s, "P#HR#HOURS", 0);
+    } else if (hourWord == 1) {
+      say(c, s, mv == 0 ? "P#HR#HM10" : "P#HR#HM1", 0);
+    } else {
+      say(c, s, mv == 0 ? "P#HR#HM0" : "P#HR#HM", 0);
+    }
+    say(c, s, "P#TI#MIN" + twoDigitTime(mv));
+    if (mv >= 1) say(c, s, mv == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", 0);
+  };
   bool done = false;
   // Noon and midnight stand for a lone time; a range reads both its hours.
   if (m == 0 && !seconds && !ranged) {
@@ -661,37 +707,24 @@ int sayTimeItem_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, PoeEndHourReade
   }
   if (!done) {
     say(c, s, "P#TI#HOUR" + twoDigitTime(h), 0);
+    if (apart) {
+      if (startSeconds) {
+        saySeconds(h, m);
+      } else {
+        sayMinutes(h, m);
+      }
+    }
     if (ranged) endHour(s, c, twoDigitTime(endH).c_str());
-    if (seconds) {
-      if (sec == 0) {
-        say(c, s, hw == 1 ? "P#HR#HM1" : b && hw == 0 && m > 0 ? "P#HR#HOURS" : "P#HR#HMS0", 0);
-      } else if (b && hw == 0) {
-        say(c, s, "P#HR#HOURS", 0);
-      } else if (m == 0) {
-        say(c, s, hw == 1 ? "P#HR#HM1" : "P#HR#HMS0", 0);
-      } else {
-        say(c, s, hw == 1 ? "P#HR#HM10" : "P#HR#HMS", 0);
+    if (apart) {
+      if (secondsEnd) {
+        saySeconds(endH, endM);
+      } else if (!endMinuteText.empty()) {
+        sayMinutes(endH, endM);
       }
-      if (hw != 0 || m != 0) say(c, s, "P#TI#MIN" + twoDigitTime(m));
-      if (m == 0) {
-        say(c, s, "P#HR#MS0", 0);
-      } else if (sec > 0) {
-        say(c, s, m == 1 ? "P#HR#MS1" : "P#HR#MS", 0);
-      } else {
-        say(c, s, m == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", 0);
-      }
-      say(c, s, "P#NU#CHIFF2PL#" + twoDigitTime(sec));
-      if (sec >= 1) say(c, s, sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", 0);
+    } else if (seconds) {
+      saySeconds(hw, secondsEnd ? endM : m);
     } else if (minutes) {
-      if (b && hw == 0) {
-        say(c, s, "P#HR#HOURS", 0);
-      } else if (hw == 1) {
-        say(c, s, mw == 0 ? "P#HR#HM10" : "P#HR#HM1", 0);
-      } else {
-        say(c, s, mw == 0 ? "P#HR#HM0" : "P#HR#HM", 0);
-      }
-      say(c, s, "P#TI#MIN" + twoDigitTime(mw));
-      if (mw >= 1) say(c, s, mw == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", 0);
+      sayMinutes(hw, mw);
     }
     if (morning || afternoon) {
       std::string key = "P#HR#";
