@@ -18,7 +18,7 @@ namespace {
 
 // Entries of a date token's pieces and of a time token's.
 enum { kDay, kMonth, kYear, kPreposition, kYearWord, kMonthName, kWeekday, kGoverned, kDay2 };
-enum { kHour, kMinutes, kSeconds, kWord, kUnit, kAm, kPm };
+enum { kHour, kMinutes, kSeconds, kWord, kUnit, kAm, kPm, kHour2, kMinutes2 };
 
 std::string two(int n) { return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; }
 
@@ -117,6 +117,40 @@ TEST(PolishTimes, NoonMidnightAndOrdinaryHours) {
   LangBench n;
   ASSERT_TRUE(openDates(&n, {"P#HR#NOON"})) << n.why();
   EXPECT_EQ(read(&n, SAYS_TIME, "12:00"), "P#HR#godzina/0 P#TI#HOUR12/0 P#HR#HM0/0 P#TI#MIN00/41");
+}
+
+// A range reads both its hours, noon and midnight included, and each end keeps its own minutes: those
+// matched after the second hour, in either minutes part, are the end's.
+TEST(PolishTimes, RangesReadBothEnds) {
+  struct Case {
+    const char* text;
+    std::vector<Piece> pieces;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"12-14",
+       {{kHour, "12"}, {kHour2, "14"}},
+       "P#HR#godzina/0 P#TI#HOUR12/0 P#TI#MIN00/41 P#HR#HYPHEN/0 P#TI#HOURLOC14/0"},
+      {"0-2",
+       {{kHour, "0"}, {kHour2, "2"}},
+       "P#HR#godzina/0 P#TI#HOUR00/0 P#TI#MIN00/41 P#HR#HYPHEN/0 P#TI#HOURLOC02/0"},
+      {"10:15-12:30",
+       {{kHour, "10"}, {kMinutes, "15"}, {kHour2, "12"}, {kMinutes2, "30"}},
+       "P#HR#godzina/0 P#TI#HOUR10/0 P#TI#MIN15/41 P#HR#HYPHEN/0 P#TI#HOURLOC12/0 P#HR#HM0/0 P#TI#MIN30/41"},
+      {"10-12:30",
+       {{kHour, "10"}, {kHour2, "12"}, {kMinutes2, "30"}},
+       "P#HR#godzina/0 P#TI#HOUR10/0 P#TI#MIN00/41 P#HR#HYPHEN/0 P#TI#HOURLOC12/0 P#HR#HM0/0 P#TI#MIN30/41"},
+      {"10-12:30",
+       {{kHour, "10"}, {kHour2, "12"}, {kMinutes, "30"}},
+       "P#HR#godzina/0 P#TI#HOUR10/0 P#TI#MIN00/41 P#HR#HYPHEN/0 P#TI#HOURLOC12/0 P#HR#HM0/0 P#TI#MIN30/41"},
+  };
+  LangBench b;
+  b.codePage = 1250;
+  b.languageId = 0x4B56;
+  dateWords(&b, {});
+  b.word("P#HR#HYPHEN", 0, "m a");
+  ASSERT_TRUE(b.open()) << b.why();
+  for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_TIME, k.text, k.pieces), k.keys) << k.text;
 }
 
 TEST(PolishDates, TheDefaultPathAndItsYears) {

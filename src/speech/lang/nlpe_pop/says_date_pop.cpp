@@ -428,6 +428,13 @@ int sayTime_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   number(kMinutes, &t.minutes, &t.m);
   number(kMinutes2, &t.minutes2, &t.m2);
   number(kSeconds, &t.seconds, &t.sec);
+  // Minutes first matched after the second hour are the range end's ("10-12:30"), not the start's.
+  if (t.hour2 && t.minutes && !t.minutes2 && e[kMinutes].start > e[kHour2].start) {
+    t.minutes2 = true;
+    t.m2 = t.m;
+    t.minutes = false;
+    t.m = 0;
+  }
   t.am = e[kAm].present;
   t.pm = e[kPm].present;
   if (t.word.present && !t.unit.present) {
@@ -436,7 +443,8 @@ int sayTime_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   }
   if (t.hour) {
     bool done = false;
-    if (t.m == 0) {
+    // Noon and midnight stand only for a lone time: "12-14" keeps its range.
+    if (t.m == 0 && !t.hour2) {
       if (t.h == 12 && !t.seconds && !t.am && !t.pm && !t.word.present) {
         done = say(c, s, "P#HR#NOON", 0) > 0;
       } else if (t.h == 0 && !t.seconds) {
@@ -453,7 +461,7 @@ int sayTime_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   }
   if (t.seconds) {
     seconds(c, s, t);
-  } else if (t.minutes) {
+  } else if (t.minutes || t.minutes2) {
     minutes(c, s, t);
   }
   if (t.am) say(c, s, "P#HR#am", 0);
