@@ -444,10 +444,25 @@ TEST(FinnishSays, ClockAndDurationTimes) {
        {{4, "klo"}, {0, "12"}, {1, "00"}},
        "P#HR#klo/0 P#TI#HOUR12/0 P#HR#HM0/0 P#TI#MIN00/41 P#HR#MINUTES/0"},
       {"9.30", "9.30", {{0, "9"}, {1, "30"}}, "P#TI#HOUR09/0 P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTES/0"},
+      // A range's start keeps its own minutes (and seconds); the end says only its own.
       {"9.30-11",
        "9.30-11",
        {{0, "9"}, {1, "30"}},
-       "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR11/0 P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTES/0"},
+       "P#TI#HOUR09/0 P#HR#HM/0 P#TI#MIN30/41 P#HR#MINUTES/0 P#HR#HYPHEN/0 P#TI#HOUR11/0"},
+      {"9.15-11.30",
+       "9.15-11.30",
+       {{0, "9"}, {1, "15"}, {kSecond + 0, "11"}, {kSecond + 1, "30"}},
+       "P#TI#HOUR09/0 P#HR#HM/0 P#TI#MIN15/41 P#HR#MINUTES/0 P#HR#HYPHEN/0 P#TI#HOUR11/0 P#HR#HM/0 P#TI#MIN30/41 "
+       "P#HR#MINUTES/0"},
+      {"9.00-17.00",
+       "9.00-17.00",
+       {{0, "9"}, {1, "00"}, {kSecond + 0, "17"}, {3, "00"}},
+       "P#TI#HOUR09/0 P#HR#HYPHEN/0 P#TI#HOUR17/0 P#HR#HM0/0 P#TI#MIN00/41 P#HR#MINUTES/0"},
+      {"9.15.30-11",
+       "9.15.30-11",
+       {{0, "9"}, {1, "15"}, {2, "30"}},
+       "P#TI#HOUR09/0 P#HR#HMS/0 P#TI#MIN15/41 P#HR#MS/0 P#TI#MIN30/41 P#HR#SECONDS/0 P#HR#HYPHEN/0 "
+       "P#TI#HOUR11/0"},
       // Noon and midnight stand only for a lone time: a range from either keeps its end.
       {"12-14",
        "12-14",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/support/BBANSI.h"
@@ -510,8 +511,61 @@ int sayTime_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   Piece ph2 = wi->match ? rangeEnd(c, wi, ph, 0, false) : Piece{};
   if (wi->match && !ph2.present) ph2 = rangeEnd(c, wi, ps.present ? ps : pm.present ? pm : ph, -1);
   const std::string hh = format2(digitsOnly(c, ph.text)), mm = format2(digitsOnly(c, pm.text));
-  const std::string ss = format2(digitsOnly(c, ps.text)), mm2 = format2(digitsOnly(c, pm2.text));
-  const std::int64_t h = valueOf(hh), m = valueOf(mm), sec = valueOf(ss);
+  const std::string mm2 = format2(digitsOnly(c, pm2.text));
+  const std::int64_t h = valueOf(hh), m = valueOf(mm);
+  // A range's minutes and seconds by their end: the end's own part or the piece matched again, or the
+  // only piece when it follows the second hour ("9-11.30").
+  Piece startMinutes = pm, startSeconds = ps, endMinutes = pm2, endSeconds;
+  if (ph2.present) {
+    if (!endMinutes.present) endMinutes = rangeEnd(c, wi, pm, 1, false);
+    if (startMinutes.present && startMinutes.start > ph2.start && !endMinutes.present)
+      std::swap(startMinutes, endMinutes);
+    if (startSeconds.present && startSeconds.start > ph2.start) {
+      std::swap(startSeconds, endSeconds);
+    } else {
+      endSeconds = rangeEnd(c, wi, ps, 2, false);
+    }
+  }
+  const auto minutesValue = [&](const Piece& p) { return valueOf(format2(digitsOnly(c, p.text))); };
+  // A start with minutes or seconds of its own ("9.15-11.30", "9.30-11") says them before the hyphen.
+  const bool apart = ph2.present && (startSeconds.present ||
+                                     (startMinutes.present && minutesValue(startMinutes) != 0 &&
+                                      !(endMinutes.present && minutesValue(endMinutes) == minutesValue(startMinutes))));
+  const auto saySeconds = [&](std::int64_t hv, const Piece& minutesPiece, const Piece& secondsPiece) {
+    const std::string mins = format2(digitsOnly(c, minutesPiece.text)),
+                      secs = format2(digitsOnly(c, secondsPiece.text));
+    const std::int64_t mv = valueOf(mins), sv = valueOf(secs);
+    const bool span = duration.present;
+    if (span) {
+      make(c, s, std::string("P#HR#") + (hv == 1 ? "tunti" : "tuntia"), 0);
+    } else {
+      make(c, s, mv ? "P#HR#HMS" : "P#HR#HMS0", 0);
+    }
+    if (span ? mv != 0 : (mv != 0 || hv != 0)) make(c, s, "P#TI#MIN" + mins, kNum);
+    if (mv == 0) {
+      make(c, s, span && sv ? "P#HR#MS" : "P#HR#MS0", 0);
+    } else if (sv) {
+      make(c, s, span ? std::string("P#HR#") + (mv > 1 ? "minuuttia" : "minuutti") : (mv == 1 ? "P#HR#MS1" : "P#HR#MS"),
+           0);
+    } else if (span) {
+      make(c, s, std::string("P#HR#") + (mv > 1 ? "minuuttia0" : "minuutti0"), 0);
+    }
+    make(c, s, (span && sv == 0 ? "P#NU#CHIFF2PL#" : "P#TI#MIN") + secs, kNum);
+    if (sv >= 2) make(c, s, span ? "P#HR#sekuntia" : "P#HR#SECONDS", 0);
+    if (sv == 1) make(c, s, span ? "P#HR#sekunti" : "P#HR#SECOND", 0);
+  };
+  const auto sayMinutes = [&](std::int64_t linkValue, const std::string& said) {
+    make(c, s, linkValue ? "P#HR#HM" : "P#HR#HM0", 0);
+    make(c, s, "P#TI#MIN" + said, kNum);
+    make(c, s, "P#HR#MINUTES", 0);
+  };
+  const auto sayOwn = [&](std::int64_t hv, const Piece& minutesPiece, const Piece& secondsPiece) {
+    if (secondsPiece.present) {
+      saySeconds(hv, minutesPiece, secondsPiece);
+    } else if (minutesPiece.present) {
+      sayMinutes(minutesValue(minutesPiece), format2(digitsOnly(c, minutesPiece.text)));
+    }
+  };
   if (lead.present) make(c, s, "P#HR#" + lowered(c, lead.text), 0);
   bool complete = false;
   if (ph.present) {
@@ -526,33 +580,18 @@ int sayTime_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (!complete) make(c, s, "P#TI#HOUR" + hh, 0);
   }
   if (complete) return 0;
+  if (apart) sayOwn(h, startMinutes, startSeconds);
+  const std::string hh2 = format2(digitsOnly(c, ph2.text));
   if (ph2.present) {
     make(c, s, "P#HR#HYPHEN", 0);
-    make(c, s, "P#TI#HOUR" + format2(digitsOnly(c, ph2.text)), 0);
+    make(c, s, "P#TI#HOUR" + hh2, 0);
   }
-  if (ps.present) {
-    const bool span = duration.present;
-    if (span) {
-      make(c, s, std::string("P#HR#") + (h == 1 ? "tunti" : "tuntia"), 0);
-    } else {
-      make(c, s, m ? "P#HR#HMS" : "P#HR#HMS0", 0);
-    }
-    if (span ? m != 0 : (m != 0 || h != 0)) make(c, s, "P#TI#MIN" + mm, kNum);
-    if (m == 0) {
-      make(c, s, span && sec ? "P#HR#MS" : "P#HR#MS0", 0);
-    } else if (sec) {
-      make(c, s, span ? std::string("P#HR#") + (m > 1 ? "minuuttia" : "minuutti") : (m == 1 ? "P#HR#MS1" : "P#HR#MS"),
-           0);
-    } else if (span) {
-      make(c, s, std::string("P#HR#") + (m > 1 ? "minuuttia0" : "minuutti0"), 0);
-    }
-    make(c, s, (span && sec == 0 ? "P#NU#CHIFF2PL#" : "P#TI#MIN") + ss, kNum);
-    if (sec >= 2) make(c, s, span ? "P#HR#sekuntia" : "P#HR#SECONDS", 0);
-    if (sec == 1) make(c, s, span ? "P#HR#sekunti" : "P#HR#SECOND", 0);
+  if (apart) {
+    sayOwn(valueOf(hh2), endMinutes, endSeconds);
+  } else if (ps.present) {
+    saySeconds(h, pm, ps);
   } else if (pm.present) {
-    make(c, s, m ? "P#HR#HM" : "P#HR#HM0", 0);
-    make(c, s, "P#TI#MIN" + (pm2.present ? mm2 : mm), kNum);
-    make(c, s, "P#HR#MINUTES", 0);
+    sayMinutes(m, pm2.present ? mm2 : mm);
   }
   if (ampm.present) make(c, s, "P#HR#" + lowered(c, ampm.text), 0);
   return 0;
