@@ -236,6 +236,17 @@ TEST(SwedishSays, TimesOfDay) {
        {{0, "10"}, {1, "15"}, {2, "30"}},
        "P#TI#HOUR10/0 P#HR#HM/0 P#TI#MIN15/41 P#HR#HYPHEN/0 P#TI#HOUR12/0 P#HR#HM/0 P#HR#HM0/0 P#TI#MIN30/41 "
        "P#HR#MINUTES/0"},
+      // Minutes only after the second hour are the end's, in the minutes part or the second minutes part.
+      {"10-12.30",
+       "10-12.30",
+       {{0, "10"}, {1, "30"}},
+       "P#TI#HOUR10/0 P#HR#HYPHEN/0 P#TI#HOUR12/0 P#HR#HM/0 P#HR#HM0/0 P#TI#MIN30/41",
+       {"P#HR#MINUTES/0"}},
+      {"10-12.30",
+       "10-12.30",
+       {{0, "10"}, {2, "30"}},
+       "P#TI#HOUR10/0 P#HR#HYPHEN/0 P#TI#HOUR12/0 P#HR#HM/0 P#HR#HM0/0 P#TI#MIN30/41",
+       {"P#HR#MINUTES/0"}},
       // Noon and midnight stand only for a lone time: a range from either keeps its end.
       {"12.00-14.00",
        "12.00-14.00",

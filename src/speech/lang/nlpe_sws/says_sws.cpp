@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/support/BBANSI.h"
@@ -457,10 +458,12 @@ int sayTime_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (runs.size() > 1) pm = runs[1];
     if (runs.size() > 2) ps = runs[2];
   }
-  const TimeField h = timeField(c, ph), m = timeField(c, pm), m2 = timeField(c, pm2), sec = timeField(c, ps);
   // The range's hours: the hours matched again; a token whose pieces record none, a run after a "-".
   Piece ph2 = pieceAt(c, wi, 0, true);
   if (wi->match && !ph2.present) ph2 = secondPiece(c, wi, ph);
+  // Minutes first matched after the second hour are the end's ("10-12:30"), not the start's.
+  if (ph2.present && pm.present && !pm2.present && pm.start > ph2.start) std::swap(pm, pm2);
+  const TimeField h = timeField(c, ph), m = timeField(c, pm), m2 = timeField(c, pm2), sec = timeField(c, ps);
   const TimeField h2 = timeField(c, ph2);
   if (lead.present) make(c, s, "P#HR#" + lowered(c, lead.text), 0);
   if (h.present) {
@@ -490,7 +493,7 @@ int sayTime_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     make(c, s, "P#NU#CHIFF2PL#" + sec.text, kNum);
     if (sec.value > 1) make(c, s, "P#HR#SECONDS", 0);
     if (sec.value == 1) make(c, s, "P#HR#SECOND", 0);
-  } else if (m.present) {
+  } else if (m.present || m2.present) {
     SayTimeMin_sws(c, s, h2, m, m2);
   }
   return 0;
