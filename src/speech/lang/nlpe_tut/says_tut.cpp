@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/support/BBANSI.h"
@@ -417,6 +418,24 @@ int sayTime_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   }
   const TimeField h = timeField(c, ph), h2 = timeField(c, ph2), m = timeField(c, pm), m2 = timeField(c, pm2),
                   sec = timeField(c, ps);
+  // A range's minutes and seconds by their end: the end's own, or the only ones when they follow the
+  // second hour ("10-12:30").
+  Piece startMinutes = pm, endMinutes = pm2, startSeconds = ps, endSeconds;
+  if (ph2.present) {
+    if (startMinutes.present && startMinutes.start > ph2.start && !endMinutes.present)
+      std::swap(startMinutes, endMinutes);
+    if (startSeconds.present && startSeconds.start > ph2.start) {
+      std::swap(startSeconds, endSeconds);
+    } else if (startSeconds.present) {
+      endSeconds = pieceAt(c, wi, 3, true);
+    }
+  }
+  const TimeField startM = timeField(c, startMinutes), endM = timeField(c, endMinutes);
+  const TimeField startS = timeField(c, startSeconds), endS = timeField(c, endSeconds);
+  // A start with minutes or seconds of its own ("10:15-12:30", "10:15-12") says them before the hyphen.
+  const bool apart =
+      h2.present &&
+      (startS.present || (startM.present && startM.value != 0 && !(endM.present && endM.value == startM.value)));
   if (lead.present) make(c, s, "P#HR#" + lowered(c, lead.text), 0);
   if (h.present) {
     // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
@@ -427,11 +446,24 @@ int sayTime_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     }
     make(c, s, "P#TI#HOUR" + h.text, 0);
   }
+  if (apart) {
+    if (startS.present) {
+      SayTimeSec_tut(c, s, h, startM, startS);
+    } else {
+      SayTimeMin_tut(c, s, startM, TimeField{});
+    }
+  }
   if (h2.present) {
     make(c, s, "P#HR#HYPHEN", 0);
     make(c, s, "P#TI#HOUR" + h2.text, 0);
   }
-  if (sec.present) {
+  if (apart) {
+    if (endS.present) {
+      SayTimeSec_tut(c, s, h2, endM, endS);
+    } else if (endM.present) {
+      SayTimeMin_tut(c, s, endM, TimeField{});
+    }
+  } else if (sec.present) {
     SayTimeSec_tut(c, s, h, m, sec);
   } else if (m.present) {
     SayTimeMin_tut(c, s, m, m2);
