@@ -394,6 +394,49 @@ TEST(EnuTimes, HoursMinutesSecondsAndMarkers) {
   }
 }
 
+// Each end of a range says its own minutes (and seconds): none dropped, none handed to the other end.
+// The end's minutes are the minutes matched again, or the only ones when they follow the second hour.
+TEST(EnuTimes, RangesSayEachEndsOwnMinutes) {
+  LangBench b;
+  timeKeys(&b);
+  ASSERT_TRUE(openEnu(&b)) << b.why();
+  struct Case {
+    std::string text;
+    std::vector<std::pair<int, std::string>> pieces, again;
+    std::string keys;
+  };
+  const std::string tenFifteen = "P#TI#HOUR10 P#HR#HM0 P#TI#MIN15 P#HR#MINUTES P#HR#HYPHEN P#TI#HOUR12";
+  const Case cases[] = {
+      {"10:15-12:30", {{0, "10"}, {2, "15"}}, {{0, "12"}, {2, "30"}}, tenFifteen + " P#HR#HM0 P#TI#MIN30 P#HR#MINUTES"},
+      {"10:15-12", {{0, "10"}, {2, "15"}}, {{0, "12"}}, tenFifteen},
+      {"10-12:30",
+       {{0, "10"}, {2, "30"}},
+       {{0, "12"}},
+       "P#TI#HOUR10 P#HR#HYPHEN P#TI#HOUR12 P#HR#HM0 P#TI#MIN30 P#HR#MINUTES"},
+      // A start on the full hour: the end's minutes all the same, and the full-hour word by the end.
+      {"10:00-12:30",
+       {{0, "10"}, {2, "00"}},
+       {{0, "12"}, {2, "30"}},
+       "P#TI#HOUR10 P#HR#HYPHEN P#TI#HOUR12 P#HR#HM0 P#TI#MIN30 P#HR#MINUTES"},
+      {"9.00-17.00", {{0, "9"}, {2, "00"}}, {{0, "17"}, {2, "00"}}, "P#TI#HOUR09 P#HR#HYPHEN P#TI#HOUR17 P#HR#late"},
+      {"10:15:30-12:45",
+       {{0, "10"}, {2, "15"}, {4, "30"}},
+       {{0, "12"}, {2, "45"}},
+       "P#TI#HOUR10 P#HR#HMS P#TI#MIN15 P#HR#MS P#NU#CHIFF2PL#30 P#HR#SECONDS P#HR#HYPHEN P#TI#HOUR12 P#HR#HM0 "
+       "P#TI#MIN45 P#HR#MINUTES"},
+  };
+  for (const Case& k : cases) {
+    b.reset();
+    b.chunk(k.text);
+    NLPE_WordIn* t = b.token(3, k.text);
+    for (const auto& [entry, text] : k.pieces) b.piece(t, entry, text);
+    const std::size_t hyphen = k.text.find('-');
+    for (const auto& [entry, text] : k.again) b.secondPiece(t, entry, text, hyphen);
+    EXPECT_EQ(b.say(SAYS_TIME, t), 0);
+    EXPECT_EQ(texts(b), k.keys) << k.text;
+  }
+}
+
 TEST(EnuTelephone, GroupsOfDigitsBetweenShortPauses) {
   LangBench b;
   numberKeys(&b);

@@ -1,6 +1,7 @@
 // US English years, dates, times of day and telephone numbers.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/support/BBANSI.h"
 #include "lang/nlpe_enu/nlpe_enu.h"
@@ -279,15 +280,47 @@ int sayTime_enu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (value) *value = valueOf(p.text);
     return true;
   };
-  int unused = 0;
+  int secondMinutes = 0;
   t.hour = read(0, false, &t.h, &t.H);
   t.secondHour = read(0, true, &t.h2, &t.H2);
   t.minutes = read(2, false, &t.m, &t.M);
-  read(2, true, &t.m2, &unused);
+  read(2, true, &t.m2, &secondMinutes);
   t.seconds = read(4, false, &t.sec, &t.S);
   t.markers.x = enu::pieceOf(c, wi, 6).present;
   t.markers.am = enu::pieceOf(c, wi, 8).present;
   t.markers.pm = enu::pieceOf(c, wi, 10).present;
+  // A range's minutes and seconds by their end: those matched again, or the only ones when they follow
+  // the second hour ("10-12:30").
+  Piece startMinutes = enu::pieceOf(c, wi, 2), endMinutes = enu::pieceOf(c, wi, 2, true);
+  Piece startSeconds = enu::pieceOf(c, wi, 4), endSeconds;
+  const Piece endHour = enu::pieceOf(c, wi, 0, true);
+  if (endHour.present) {
+    if (startMinutes.present && startMinutes.start > endHour.start && !endMinutes.present)
+      std::swap(startMinutes, endMinutes);
+    if (startSeconds.present && startSeconds.start > endHour.start) {
+      std::swap(startSeconds, endSeconds);
+    } else {
+      endSeconds = enu::pieceOf(c, wi, 4, true);
+    }
+  }
+  // A start with minutes or seconds of its own ("10:15-12:30", "10:15-12") says them before the hyphen.
+  const bool apart =
+      endHour.present &&
+      (startSeconds.present || (startMinutes.present && valueOf(startMinutes.text) != 0 &&
+                                !(endMinutes.present && valueOf(endMinutes.text) == valueOf(startMinutes.text))));
+  const auto sayOwn = [&](int hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
+    Time own = t;
+    own.H = hourValue;
+    own.minutes = minutesPiece.present;
+    own.m = minutesPiece.present ? enu::twoDigits(minutesPiece.text) : "";
+    own.M = minutesPiece.present ? valueOf(minutesPiece.text) : 0;
+    if (secondsPiece.present) {
+      SayTimeSec_enu(c, s, own.M, valueOf(secondsPiece.text), own.H, own.markers, own.minutes ? own.m.c_str() : nullptr,
+                     enu::twoDigits(secondsPiece.text).c_str());
+    } else if (minutesPiece.present) {
+      sayTimeMin(c, s, own);
+    }
+  };
   if (t.hour) {
     bool alone = false;
     // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
@@ -301,14 +334,25 @@ int sayTime_enu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (alone) return 0;
     say(c, s, "P#TI#HOUR" + t.h, 0);
   }
+  if (apart) sayOwn(t.H, startMinutes, startSeconds);
   if (t.secondHour) {
     say(c, s, "P#HR#HYPHEN", 0);
     say(c, s, "P#TI#HOUR" + t.h2, 0);
   }
-  if (t.seconds) {
+  if (apart) {
+    sayOwn(t.H2, endMinutes, endSeconds);
+  } else if (t.seconds) {
     SayTimeSec_enu(c, s, t.M, t.S, t.H, t.markers, t.m.c_str(), t.sec.c_str());
   } else if (t.minutes) {
-    sayTimeMin(c, s, t);
+    // The minutes both ends share, or the end's when the start is on the full hour ("10:00-12:30"); the
+    // full-hour word follows the hour said last.
+    Time shared = t;
+    if (secondMinutes != 0) {
+      shared.m = t.m2;
+      shared.M = secondMinutes;
+    }
+    if (t.secondHour) shared.H = t.H2;
+    sayTimeMin(c, s, shared);
   }
   sayTimeAfter(c, s, t);
   return 0;
