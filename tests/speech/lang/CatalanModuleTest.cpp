@@ -361,6 +361,11 @@ TEST(CatalanReaders, TimeRangesSayTheirPeriodAndTheSecondMinutes) {
        {{0, "11"}, {1, "15"}}},
       // A range without qualifiers or second minutes closes with the hour unit.
       {"9-11", {{0, "9"}}, "P#TI#HOUR09/13 P#HR#HYPHEN/13 P#TI#HOUR11/13 P#HR#h/13", {{0, "11"}}},
+      // The only minutes, matched after the second hour, are the end's.
+      {"9-11:15",
+       {{0, "9"}, {1, "15"}},
+       "P#TI#HOUR09/13 P#HR#HYPHEN/13 P#TI#HOUR11/13 P#HR#HM/13 P#TI#MIN15/41",
+       {{0, "11"}}},
       // "las 12:00" is no noon.
       {"12:00", {{0, "12"}, {1, "00"}, {7, "12"}}, "P#HR#12/13 P#HR#NOON/13"},
       // Noon and midnight stand only for a lone time: a range from either keeps its end.

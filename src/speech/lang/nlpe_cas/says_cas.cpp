@@ -304,9 +304,15 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     if (p->present) p->text = lower(c, p->text);
   }
   const std::string hh = hours.present ? germanic::two(hours.text) : "";
+  const Piece end = hours.present ? langsteps::rangeEnd(c, wi, -1, 0) : Piece{};
+  const std::string hour2 = end.text;
+  std::string minutes2 = minutes.present ? secondPiece(c, wi, 1) : "";
+  // Minutes first matched after the second hour are the end's ("10-12:30"), not the start's.
+  if (end.present && minutes.present && minutes2.empty() && minutes.start > end.start) {
+    minutes2 = minutes.text;
+    minutes = Piece{};
+  }
   const std::string mm = minutes.present ? germanic::two(minutes.text) : "";
-  const std::string hour2 = hours.present ? secondPiece(c, wi, 0) : "";
-  const std::string minutes2 = minutes.present ? secondPiece(c, wi, 1) : "";
   const long h = germanic::value(hh), m = germanic::value(mm), m2 = germanic::value(minutes2);
   const bool qualified = q[0].present || q[1].present || q[2].present;
   if (lead.present) say(c, s, "P#HR#" + lower(c, lead.text));
