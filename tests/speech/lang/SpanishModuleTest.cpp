@@ -467,6 +467,10 @@ TEST(SpanishReaders, TimeRanges) {
       {"10:01-14:30",
        {{0, "10"}, {1, "01"}, {3, "14"}, {4, "30"}},
        "P#TI#HOUR10/13 P#HR#HM/13 P#TI#MIN01/41 P#HR#HYPHEN/13 P#TI#HOUR14/13 P#HR#HM/13 P#TI#MIN30/41"},
+      // The only minutes, matched after the second hour, are the end's.
+      {"10-12:30",
+       {{0, "10"}, {3, "12"}, {1, "30"}},
+       "P#TI#HOUR10/13 P#HR#HYPHEN/13 P#TI#HOUR12/13 P#HR#HM/13 P#TI#MIN30/41"},
       {"10:01-14",
        {{0, "10"}, {1, "01"}, {3, "14"}},
        "P#TI#HOUR10/13 P#HR#HM/13 P#TI#MIN01/41 P#HR#HYPHEN/13 P#TI#HOUR14/13"},

@@ -598,6 +598,12 @@ int sayTime_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     t.hour = hourText.c_str();
     t.minutes = minuteText.empty() ? nullptr : minuteText.c_str();
   }
+  // Minutes first matched after the second hour are the end's ("10-12:30"), not the start's.
+  if (wi->match && present(t.hour2) && present(t.minutes) && !present(t.minutes2) &&
+      wi->match->start[1] > wi->match->start[3]) {
+    t.minutes2 = t.minutes;
+    t.minutes = nullptr;
+  }
   if (present(t.trailing)) say(c, s, "P#HR#" + translated(c, t.trailing));
   const int h = hourOf(t.hour);
   const bool markers = present(t.morning) || present(t.afternoon);
