@@ -169,7 +169,7 @@ TEST(RussianTimes, HoursMinutesAndSeconds) {
 }
 
 TEST(RussianTimes, ARangeReadsItsEndHourAndItsEndMinutes) {
-  enum { kHour, kMinutes };
+  enum { kHour, kMinutes, kSeconds };
   struct Case {
     std::string text;
     std::vector<Piece> pieces;
@@ -209,6 +209,19 @@ TEST(RussianTimes, ARangeReadsItsEndHourAndItsEndMinutes) {
       {"12:30-14",
        {{kHour, "12"}, {kMinutes, "30"}, {kHour, "14", true}},
        "P#TI#HOUR12/0 P#HR#HOURP/0 P#TI#MIN30/41 P#CU#" + kMinute + "/0 P#HR#HYPHEN/0 P#TI#HOUR14/0"},
+      // A first time with seconds says them before the hyphen; seconds after the end hour go with the end.
+      {"8:21:15-9",
+       {{kHour, "8"}, {kMinutes, "21"}, {kSeconds, "15"}, {kHour, "9", true}},
+       "P#TI#HOUR08/0 P#HR#HOURP/0 P#TI#MIN21/41 P#HR#MINUTE1/0 P#HR#MS0/0 P#NU#CHIFF2PL#15/41 P#HR#SECONDS/0 "
+       "P#HR#HYPHEN/0 P#TI#HOUR09/0"},
+      {"8:21:15-9",
+       {},
+       "P#TI#HOUR08/0 P#HR#HOURP/0 P#TI#MIN21/41 P#HR#MINUTE1/0 P#HR#MS0/0 P#NU#CHIFF2PL#15/41 P#HR#SECONDS/0 "
+       "P#HR#HYPHEN/0 P#TI#HOUR09/0"},
+      {"8-9:21:15",
+       {{kHour, "8"}, {kHour, "9", true}, {kMinutes, "21"}, {kSeconds, "15"}},
+       "P#TI#HOUR08/0 P#HR#HYPHEN/0 P#TI#HOUR09/0 P#HR#HOURP/0 P#TI#MIN21/41 P#HR#MINUTE1/0 P#HR#MS0/0 "
+       "P#NU#CHIFF2PL#15/41 P#HR#SECONDS/0"},
       // Without recorded pieces the hyphen parts the range: not a third number read as seconds.
       {"8:00-9:30", {}, "P#TI#HOUR08/0 P#HR#HYPHEN/0 P#TI#HOUR09/0 P#HR#HOURP/0 P#TI#MIN30/41"},
       {"8:15-9:30",

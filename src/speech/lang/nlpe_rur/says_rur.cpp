@@ -508,8 +508,33 @@ int sayTime_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const std::int64_t endH = timeValue(c, end[0]), endM = timeValue(c, end[1]);
   // The hour word agrees with the hour said just before it: the end of a range.
   const std::int64_t hw = ranged ? endH : h;
-  // A range whose first time has minutes reads as two times, each hour followed by its own minutes.
-  const bool twoTimes = ranged && e[0].present && minutes && !seconds && m != 0;
+  // Seconds before the second hour are the start's ("10:15:30-12"); without recorded pieces the end has none.
+  const bool startSeconds = ranged && seconds && (!wi->match || e[2].start < end[0].start);
+  // A range whose first time has minutes (or seconds) reads as two times, each hour followed by its own.
+  const bool twoTimes = ranged && e[0].present && ((minutes && !seconds && m != 0) || startSeconds);
+  const auto sayClock = [&](std::int64_t hourValue, std::int64_t mv) {
+    hourWord(r, hourValue, true, mv != 0);
+    if (mv != 0) {
+      r.say("P#TI#MIN" + two(mv), 41);
+    } else if (sec == 0) {
+      r.say(std::string("P#HR#") + kExactly);
+    }
+    if (sec == 0 || mv != 0) {
+      const std::int64_t u = mv % 10, t = mv / 10 % 10;
+      r.say(mv == 1 || (u == 1 && t != 1)                          ? "P#HR#MINUTE1"
+            : (mv >= 2 && mv <= 4) || (u >= 2 && u <= 4 && t != 1) ? "P#HR#MINUTES"
+                                                                   : "P#HR#MINUTEP");
+    }
+    r.say(mv == 0 ? "P#HR#MS" : "P#HR#MS0");
+    r.say((sec == 1 || sec == 2 ? "P#TI#MIN" : "P#NU#CHIFF2PL#") + two(sec), 41);
+    if (sec == 1) {
+      r.say("P#HR#SECOND");
+    } else if (sec >= 10 && sec <= 19) {
+      r.say("P#HR#SECONDS");
+    } else {
+      r.say(std::string("P#CU#") + kSecondUnit + countSuffix(sec));
+    }
+  };
   if (e[0].present) {
     // Noon and midnight stand for a lone time; a range reads both its hours.
     if (m == 0 && !seconds && !ranged) {
@@ -523,32 +548,17 @@ int sayTime_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     }
   }
   if (twoTimes) {
-    hourAndMinutes(r, h, m);
+    if (startSeconds) {
+      sayClock(h, m);
+    } else {
+      hourAndMinutes(r, h, m);
+    }
     r.say("P#HR#HYPHEN");
     r.say("P#TI#HOUR" + two(endH));
     if (end[1].present) hourAndMinutes(r, endH, endM);
   } else if (seconds) {
-    hourWord(r, hw, true, m != 0);
-    if (m != 0) {
-      r.say("P#TI#MIN" + two(m), 41);
-    } else if (sec == 0) {
-      r.say(std::string("P#HR#") + kExactly);
-    }
-    if (sec == 0 || m != 0) {
-      const std::int64_t u = m % 10, t = m / 10 % 10;
-      r.say(m == 1 || (u == 1 && t != 1)                         ? "P#HR#MINUTE1"
-            : (m >= 2 && m <= 4) || (u >= 2 && u <= 4 && t != 1) ? "P#HR#MINUTES"
-                                                                 : "P#HR#MINUTEP");
-    }
-    r.say(m == 0 ? "P#HR#MS" : "P#HR#MS0");
-    r.say((sec == 1 || sec == 2 ? "P#TI#MIN" : "P#NU#CHIFF2PL#") + two(sec), 41);
-    if (sec == 1) {
-      r.say("P#HR#SECOND");
-    } else if (sec >= 10 && sec <= 19) {
-      r.say("P#HR#SECONDS");
-    } else {
-      r.say(std::string("P#CU#") + kSecondUnit + countSuffix(sec));
-    }
+    // Seconds after the second hour go with the end's minutes ("10-12:30:15").
+    sayClock(hw, e[1].present ? m : endM);
   } else if (minutes) {
     hourWord(r, hw, false, true);
     // The end's minutes come first; on a whole first hour they are all there is to say.
