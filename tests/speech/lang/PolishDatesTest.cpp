@@ -143,6 +143,15 @@ TEST(PolishTimes, RangesReadBothEnds) {
       {"10-12:30",
        {{kHour, "10"}, {kHour2, "12"}, {kMinutes, "30"}},
        "P#HR#godzina/0 P#TI#HOUR10/0 P#TI#MIN00/41 P#HR#HYPHEN/0 P#TI#HOURLOC12/0 P#HR#HM0/0 P#TI#MIN30/41"},
+      // A start's seconds come before the hyphen; seconds after the end hour go with the end's minutes.
+      {"10:15:30-12",
+       {{kHour, "10"}, {kMinutes, "15"}, {kSeconds, "30"}, {kHour2, "12"}},
+       "P#HR#godzina/0 P#TI#HOUR10/0 P#HR#HMS/0 P#TI#MIN15/41 P#HR#MINUTEP/0 P#NU#CHIFF2PL#30/41 P#HR#SECONDP/0 "
+       "P#HR#HYPHEN/0 P#TI#HOURLOC12/0"},
+      {"10-12:30:15",
+       {{kHour, "10"}, {kHour2, "12"}, {kMinutes2, "30"}, {kSeconds, "15"}},
+       "P#HR#godzina/0 P#TI#HOUR10/0 P#TI#MIN00/41 P#HR#HYPHEN/0 P#TI#HOURLOC12/0 P#HR#HMS/0 P#TI#MIN30/41 "
+       "P#HR#MINUTEP/0 P#NU#CHIFF2PL#15/41 P#HR#SECONDP/0"},
   };
   LangBench b;
   b.codePage = 1250;

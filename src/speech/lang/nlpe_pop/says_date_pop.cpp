@@ -454,13 +454,27 @@ int sayTime_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (done) return 0;
     hour(c, s, t);
   }
+  // Seconds before the second hour are the start's ("10:15:30-12"): said before the hyphen, not after
+  // the end's hour. Seconds after it go with the end's hour and minutes.
+  const bool startSeconds = t.hour2 && t.seconds && e[kSeconds].start < e[kHour2].start;
   if (t.hour2) {
-    say(c, s, "P#TI#MIN" + two(t.m), 41);
+    if (startSeconds) {
+      seconds(c, s, t);
+    } else {
+      say(c, s, "P#TI#MIN" + two(t.m), 41);
+    }
     say(c, s, "P#HR#HYPHEN", 0);
     say(c, s, "P#TI#HOURLOC" + two(t.h2), 0);
   }
-  if (t.seconds) {
-    seconds(c, s, t);
+  if (startSeconds) {
+    if (t.minutes2) minutes(c, s, t);
+  } else if (t.seconds) {
+    Time at = t;
+    if (t.hour2) {
+      at.h = t.h2;
+      at.m = t.m2;
+    }
+    seconds(c, s, at);
   } else if (t.minutes || t.minutes2) {
     minutes(c, s, t);
   }
