@@ -247,6 +247,17 @@ TEST(SwedishSays, TimesOfDay) {
        {{0, "10"}, {2, "30"}},
        "P#TI#HOUR10/0 P#HR#HYPHEN/0 P#TI#HOUR12/0 P#HR#HM/0 P#HR#HM0/0 P#TI#MIN30/41",
        {"P#HR#MINUTES/0"}},
+      // A start's seconds come before the hyphen; seconds after the end hour go with the end's minutes.
+      {"10.15.30-12",
+       "10.15.30-12",
+       {{0, "10"}, {1, "15"}, {3, "30"}},
+       "P#TI#HOUR10/0 P#HR#HMS/0 P#TI#MIN15/41 P#HR#MS/0 P#NU#CHIFF2PL#30/41 P#HR#SECONDS/0 P#HR#HYPHEN/0 "
+       "P#TI#HOUR12/0"},
+      {"10-12.30.15",
+       "10-12.30.15",
+       {{0, "10"}, {1, "30"}, {3, "15"}},
+       "P#TI#HOUR10/0 P#HR#HYPHEN/0 P#TI#HOUR12/0 P#HR#HM/0 P#HR#HMS/0 P#TI#MIN30/41 P#HR#MS/0 P#NU#CHIFF2PL#15/41 "
+       "P#HR#SECONDS/0"},
       // Noon and midnight stand only for a lone time: a range from either keeps its end.
       {"12.00-14.00",
        "12.00-14.00",

@@ -481,18 +481,35 @@ int sayTime_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     const bool minuteForm = !ph.text.empty() && digitsOnly(c, ph.text)[0] == '0' && h.value != 0;
     make(c, s, (minuteForm ? "P#TI#MIN" : "P#TI#HOUR") + h.text, 0);
   }
-  if (h2.present) SayTimeHour2_sws(c, s, h2, m, m2);
-  if (sec.present) {
-    make(c, s, m.value > 0 ? "P#HR#HMS" : "P#HR#HMS0", 0);
-    if (m.value || h.value) make(c, s, "P#TI#MIN" + m.text, kNum);
-    if (m.value == 0 || sec.value == 0) {
+  const auto saySeconds = [&](const TimeField& hours, const TimeField& minutes) {
+    make(c, s, minutes.value > 0 ? "P#HR#HMS" : "P#HR#HMS0", 0);
+    if (minutes.value || hours.value) make(c, s, "P#TI#MIN" + minutes.text, kNum);
+    if (minutes.value == 0 || sec.value == 0) {
       make(c, s, "P#HR#MS0", 0);
     } else {
-      make(c, s, m.value == 1 ? "P#HR#MS1" : "P#HR#MS", 0);
+      make(c, s, minutes.value == 1 ? "P#HR#MS1" : "P#HR#MS", 0);
     }
     make(c, s, "P#NU#CHIFF2PL#" + sec.text, kNum);
     if (sec.value > 1) make(c, s, "P#HR#SECONDS", 0);
     if (sec.value == 1) make(c, s, "P#HR#SECOND", 0);
+  };
+  // Seconds before the second hour are the start's ("10.15.30-12"): its whole time comes before the
+  // hyphen, not after the end's hour. Seconds after it go with the end's hour and minutes.
+  const bool startSeconds = h2.present && sec.present && ps.start < ph2.start;
+  if (startSeconds) {
+    saySeconds(h, m);
+    make(c, s, "P#HR#HYPHEN", 0);
+    make(c, s, "P#TI#HOUR" + h2.text, 0);
+    if (m2.present) SayTimeMin_sws(c, s, h2, m, m2);
+    return 0;
+  }
+  if (h2.present) SayTimeHour2_sws(c, s, h2, m, m2);
+  if (sec.present) {
+    if (h2.present) {
+      saySeconds(h2, m2);
+    } else {
+      saySeconds(h, m);
+    }
   } else if (m.present || m2.present) {
     SayTimeMin_sws(c, s, h2, m, m2);
   }
