@@ -489,6 +489,22 @@ TEST(SpanishReaders, TimeRanges) {
   }
 }
 
+// A range's start with seconds says them before the hyphen: the end hour does not take them.
+TEST(SpanishReaders, TimeRangesKeepTheStartsSeconds) {
+  LangBench b;
+  for (const char* k : {"P#HR#HMS", "P#HR#MS", "P#HR#SECONDS"}) b.word(k, 13, "m a");
+  for (const char* k : {"P#TI#MIN15", "P#NU#CHIFF2PL#30"}) b.word(k, 41, "m a");
+  readerVoice(&b);
+  b.chunk("10:15:30-12");
+  NLPE_WordIn* t = b.token(8, "10:15:30-12");
+  for (const auto& [entry, text] : {std::pair<int, const char*>{0, "10"}, {1, "15"}, {2, "30"}, {3, "12"}})
+    b.piece(t, entry, text);
+  b.say(SAYS_TIME, t);
+  EXPECT_EQ(b.keys(),
+            "P#TI#HOUR10/13 P#HR#HMS/13 P#TI#MIN15/41 P#HR#MS/13 P#NU#CHIFF2PL#30/41 P#HR#SECONDS/13 P#HR#HYPHEN/13 "
+            "P#TI#HOUR12/13");
+}
+
 TEST(SpanishReaders, FractionsOfOneCutOnlyTheDenominatorsWord) {
   LangBench b;
   readerVoice(&b);

@@ -620,10 +620,18 @@ int sayTime_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   }
   if (!done) {
     say(c, s, "P#TI#HOUR" + two(t.hour));
+    // Seconds before the second hour are the start's ("10:15:30-12"): said with its minutes before the
+    // hyphen, not after the end's hour.
+    const bool startSeconds =
+        present(t.hour2) && present(t.seconds) && wi->match && wi->match->start[2] < wi->match->start[3];
     if (present(t.hour2)) {
-      if (present(t.minutes)) {
+      if (startSeconds) {
+        SayTimeSec_sps(c, s, t);
+      } else if (present(t.minutes)) {
         say(c, s, "P#HR#HM");
         say(c, s, "P#TI#MIN" + two(t.minutes), kNumber);
+      }
+      if (present(t.minutes) || startSeconds) {
         // The first time of a range takes its period by the same test as a single time, from its own hour.
         if (markers && present(t.marker)) {
           const bool spellIds =
@@ -642,6 +650,7 @@ int sayTime_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     // The first time's minutes were said before the hyphen: a range's end takes its own.
     SpsTime end = t;
     if (present(t.hour2)) end.minutes = t.minutes2;
+    if (startSeconds) end.seconds = nullptr;
     if (present(end.seconds)) {
       SayTimeSec_sps(c, s, end);
     } else if (present(end.minutes)) {
