@@ -379,6 +379,26 @@ TEST(CatalanReaders, TimeRangesSayTheirPeriodAndTheSecondMinutes) {
   for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_TIME, 8, k), k.keys) << k.text;
 }
 
+// A range's start with seconds says them before the hyphen; seconds after the end hour go with the end.
+TEST(CatalanReaders, TimeRangesKeepEachEndsSeconds) {
+  LangBench b;
+  for (const char* k : {"P#HR#HMS", "P#HR#MS", "P#HR#SECONDS"}) b.word(k, 13, "m a");
+  readerVoice(&b);
+  const Case cases[] = {
+      {"9:15:30-11",
+       {{0, "9"}, {1, "15"}, {2, "30"}},
+       "P#TI#HOUR09/13 P#HR#HMS/13 P#TI#MIN15/41 P#HR#MS/13 P#NU#CHIFF2PL#30/41 P#HR#SECONDS/13 P#HR#HYPHEN/13 "
+       "P#TI#HOUR11/13 P#HR#h/13",
+       {{0, "11"}}},
+      {"9-11:15:30",
+       {{0, "9"}, {1, "15"}, {2, "30"}},
+       "P#TI#HOUR09/13 P#HR#HYPHEN/13 P#TI#HOUR11/13 P#HR#HMS/13 P#TI#MIN15/41 P#HR#MS/13 P#NU#CHIFF2PL#30/41 "
+       "P#HR#SECONDS/13",
+       {{0, "11"}}},
+  };
+  for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_TIME, 8, k), k.keys) << k.text;
+}
+
 TEST(CatalanReaders, DatesWithNamesInTheirOrder) {
   LangBench b;
   readerVoice(&b);

@@ -315,6 +315,19 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const std::string mm = minutes.present ? germanic::two(minutes.text) : "";
   const long h = germanic::value(hh), m = germanic::value(mm), m2 = germanic::value(minutes2);
   const bool qualified = q[0].present || q[1].present || q[2].present;
+  SpsTime t{hours.present ? hh.c_str() : nullptr,
+            minutes.present ? mm.c_str() : nullptr,
+            orNull(seconds),
+            hour2.empty() ? nullptr : hour2.c_str(),
+            minutes2.empty() ? nullptr : minutes2.c_str(),
+            orNull(q[2]),
+            orNull(q[1]),
+            orNull(marker),
+            orNull(q[0]),
+            nullptr};
+  // Seconds before the second hour are the start's ("10:15:30-12"): said with its minutes before the
+  // hyphen, not after the end's hour; seconds after it go with the end's hour and minutes.
+  const bool startSeconds = end.present && seconds.present && seconds.start < end.start;
   if (lead.present) say(c, s, "P#HR#" + lower(c, lead.text));
   if (hours.present) {
     const NLPE_Word* current = s->wordCurrent;
@@ -326,7 +339,9 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     }
     say(c, s, (hh == "00" ? "P#TI#MIN" : "P#TI#HOUR") + hh, hh == "00" ? kNumberWord : 0);
     if (!hour2.empty()) {
-      if (m != 0) {
+      if (startSeconds) {
+        SayTimeSec_sps(c, s, t);
+      } else if (m != 0) {
         say(c, s, "P#HR#HM");
         say(c, s, "P#TI#MIN" + mm, kNumberWord);
       }
@@ -344,18 +359,13 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       say(c, s, "P#TI#HOUR" + germanic::two(hour2));
     }
   }
-  SpsTime t{hours.present ? hh.c_str() : nullptr,
-            minutes.present ? mm.c_str() : nullptr,
-            orNull(seconds),
-            hour2.empty() ? nullptr : hour2.c_str(),
-            minutes2.empty() ? nullptr : minutes2.c_str(),
-            orNull(q[2]),
-            orNull(q[1]),
-            orNull(marker),
-            orNull(q[0]),
-            nullptr};
-  if (seconds.present) {
-    SayTimeSec_sps(c, s, t);
+  if (seconds.present && !startSeconds) {
+    SpsTime at = t;
+    if (!hour2.empty()) {
+      at.hour = hour2.c_str();
+      at.minutes = minutes2.empty() ? nullptr : minutes2.c_str();
+    }
+    SayTimeSec_sps(c, s, at);
   } else if (!hour2.empty() && !qualified && m2 == 0) {
     say(c, s, "P#HR#h");
   } else if (!hour2.empty()) {
