@@ -125,6 +125,9 @@ struct DateParts {
 int sayDateParts_dad(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, DateParts* parts);
 // The order digits: 0 day, 1 name 2, 2 second day, 3 name 24, 4 name 6, 5 name 18.
 int sayDateOrder_dad(DLSTTS* dlstts, NLPE_Context* context, const DateParts& parts, const char* order);
+// After a range's first day: when the range runs across two months, the day's month, the second day and
+// its own month; false, saying nothing, for any other date.
+bool sayTwoMonthRange_dad(DLSTTS* dlstts, NLPE_Context* context, const DateParts& parts);
 inline constexpr int DATE_NUMERIC_MONTH = 0;
 inline constexpr int DATE_1402 = 1;
 inline constexpr int DATE_4102 = 2;

@@ -604,6 +604,17 @@ int sayDateOrder_dad(DLSTTS* s, NLPE_Context* c, const DateParts& d, const char*
   return 0;
 }
 
+bool sayTwoMonthRange_dad(DLSTTS* s, NLPE_Context* c, const DateParts& d) {
+  if (d.day.empty() || d.secondDay.empty() || d.month.empty() || d.secondMonth.empty()) return false;
+  // Each day with its own month.
+  sayKey_dad(s, c, "P#DA#2NDEXTRA", 39);
+  sayKey_dad(s, c, "P#DA#MONTH#" + d.month);
+  sayDateOrder_dad(s, c, d, "2");
+  sayKey_dad(s, c, "P#DA#2NDEXTRA", 39);
+  sayKey_dad(s, c, "P#DA#MONTH#" + d.secondMonth);
+  return true;
+}
+
 int sayDatePath_dad(const DateParts& d) {
   auto after = [](std::int32_t a, std::int32_t b) { return a >= 0 && b >= 0 && a >= b; };
   const std::int32_t D = d.dayAt, M = d.monthAt, Y = d.yearAt, P2 = d.nameAt[2], P6 = d.nameAt[6], P18 = d.nameAt[18];
@@ -653,14 +664,7 @@ int sayDate_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     if (!d.day.empty()) {
       if (!d.names[2].empty()) sayKey_dad(s, c, "P#DA#1STEXTRA", 39);
       sayKey_dad(s, c, "P#DA#DAY#" + d.day);
-      if (!d.secondDay.empty() && !d.month.empty() && !d.secondMonth.empty()) {
-        // A day range across two months: each day with its own month.
-        sayKey_dad(s, c, "P#DA#2NDEXTRA", 39);
-        sayKey_dad(s, c, "P#DA#MONTH#" + d.month);
-        sayDateOrder_dad(s, c, d, "2");
-        sayKey_dad(s, c, "P#DA#2NDEXTRA", 39);
-        sayKey_dad(s, c, "P#DA#MONTH#" + d.secondMonth);
-      } else {
+      if (!sayTwoMonthRange_dad(s, c, d)) {
         sayDateOrder_dad(s, c, d, "2");
         if (!d.month.empty()) sayKey_dad(s, c, "P#DA#2NDEXTRA", 39);
       }

@@ -109,13 +109,8 @@ int sayDate_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       sayDateOrder_dad(s, c, d, "13");
       first();
       if (!d.day.empty() && !d.secondDay.empty() && !d.month.empty() && !d.secondMonth.empty()) {
-        // A day range across two months: each day with its own month.
         sayDateOrder_dad(s, c, d, "0");
-        sayKey_dad(s, c, "P#DA#2NDEXTRA", 39);
-        sayKey_dad(s, c, "P#DA#MONTH#" + d.month);
-        sayDateOrder_dad(s, c, d, "2");
-        sayKey_dad(s, c, "P#DA#2NDEXTRA", 39);
-        sayKey_dad(s, c, "P#DA#MONTH#" + d.secondMonth);
+        sayTwoMonthRange_dad(s, c, d);
       } else {
         sayDateOrder_dad(s, c, d, "02");
         if (!d.day.empty() && (!d.month.empty() || !d.names[6].empty())) sayKey_dad(s, c, "P#DA#2NDEXTRA", 39);

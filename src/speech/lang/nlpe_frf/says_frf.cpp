@@ -41,19 +41,10 @@ struct Piece {
   std::int32_t start = -1;
 };
 
-Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+// The token's text from start, length characters long; absent when there is none.
+Piece textAt(NLPE_Context* c, std::int32_t start, std::int32_t length) {
   Piece p;
-  std::int32_t start = 0, length = 0;
-  if (!wi->match) {
-    if (entry != 0 || wi->length <= 0) return p;
-    start = wi->first;
-    length = wi->length;
-  } else {
-    if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->start[entry] < 0) return p;
-    start = wi->match->start[entry];
-    length = wi->match->length[entry];
-    if (length <= 0) return p;
-  }
+  if (start < 0 || length <= 0) return p;
   char* copy = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
   if (!copy) return p;
   p.text = copy;
@@ -63,19 +54,16 @@ Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
   return p;
 }
 
+Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
+  if (!wi->match) return entry == 0 ? textAt(c, wi->first, wi->length) : Piece{};
+  if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return {};
+  return textAt(c, wi->match->start[entry], wi->match->length[entry]);
+}
+
 // The entry's piece matched again later in the token (a range's end).
 Piece secondPieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  Piece p;
-  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return p;
-  const std::int32_t start = wi->match->secondStart[entry], length = wi->match->secondLength[entry];
-  if (start < 0 || length <= 0) return p;
-  char* copy = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
-  if (!copy) return p;
-  p.text = copy;
-  X_FIFO_free(c->workArena, copy);
-  p.present = !p.text.empty();
-  p.start = start;
-  return p;
+  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return {};
+  return textAt(c, wi->match->secondStart[entry], wi->match->secondLength[entry]);
 }
 
 using says_pieces::intOf;
