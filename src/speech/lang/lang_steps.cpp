@@ -46,17 +46,10 @@ germanic::Piece rangeEnd(NLPE_Context* c, const NLPE_WordIn* wi, int own, int re
 TimeEnds timeEnds(NLPE_Context* c, const NLPE_WordIn* wi, const germanic::Piece& hours2, const germanic::Piece& minutes,
                   const germanic::Piece& minutes2, const germanic::Piece& seconds, int secondsEntry) {
   TimeEnds t{minutes, seconds, minutes2, {}, false};
-  if (!hours2.present) return t;
-  const auto endsIt = [&](const germanic::Piece& p) { return p.present && p.start > hours2.start; };
-  if (endsIt(t.minutes) && !t.minutes2.present) std::swap(t.minutes, t.minutes2);
-  if (endsIt(t.seconds)) {
-    std::swap(t.seconds, t.seconds2);
-  } else if (t.seconds.present) {
-    t.seconds2 = rangeEnd(c, wi, -1, secondsEntry);
-  }
-  const auto valueOf = [&](const germanic::Piece& p) { return germanic::value(germanic::digitsOnly(c, p.text)); };
-  t.apart = t.seconds.present || (t.minutes.present && valueOf(t.minutes) != 0 &&
-                                  !(t.minutes2.present && valueOf(t.minutes2) == valueOf(t.minutes)));
+  t.apart = sortTimeEnds(
+      hours2, t.minutes, t.minutes2, t.seconds, t.seconds2,
+      [&] { return t.seconds.present ? rangeEnd(c, wi, -1, secondsEntry) : germanic::Piece{}; },
+      [&](const germanic::Piece& p) { return germanic::value(germanic::digitsOnly(c, p.text)); });
   return t;
 }
 

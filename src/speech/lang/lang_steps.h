@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "lang/nlpe_ged/germanic_says.h"
 
@@ -38,6 +39,26 @@ germanic::Piece rangeEnd(NLPE_Context* c, const NLPE_WordIn* wi, int own, int re
 
 // A time's minutes and seconds sorted to the two ends of a range: a piece that first matched after the
 // second hour is the end's ("30" of "10-12:30"); the seconds matched again are the end's too.
+// The same for any module's piece type (present, start; `value` reads a piece's number): a piece first matched
+// after the end's hour is the end's; an end without seconds then takes `secondsAgain()`, the seconds matched
+// again. True when the start has minutes or seconds of its own that one reading after the end's hour would
+// lose or hand to the end; false for a lone time.
+template <class P, class Again, class Value>
+bool sortTimeEnds(const P& endHour, P& minutes, P& minutes2, P& seconds, P& seconds2, Again secondsAgain, Value value) {
+  if (!endHour.present) return false;
+  const auto endsIt = [&](const P& p) { return p.present && p.start > endHour.start; };
+  if (endsIt(minutes) && !minutes2.present) std::swap(minutes, minutes2);
+  if (!seconds2.present) {
+    if (endsIt(seconds)) {
+      std::swap(seconds, seconds2);
+    } else {
+      seconds2 = secondsAgain();
+    }
+  }
+  return seconds.present ||
+         (minutes.present && value(minutes) != 0 && !(minutes2.present && value(minutes2) == value(minutes)));
+}
+
 struct TimeEnds {
   germanic::Piece minutes, seconds;    // the start's
   germanic::Piece minutes2, seconds2;  // the end's

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/support/BBANSI.h"
+#include "lang/lang_steps.h"
 #include "lang/nlpe_enu/nlpe_enu.h"
 #include "lang/nlpe_enu/says_enu.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -294,20 +295,10 @@ int sayTime_enu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   Piece startMinutes = enu::pieceOf(c, wi, 2), endMinutes = enu::pieceOf(c, wi, 2, true);
   Piece startSeconds = enu::pieceOf(c, wi, 4), endSeconds;
   const Piece endHour = enu::pieceOf(c, wi, 0, true);
-  if (endHour.present) {
-    if (startMinutes.present && startMinutes.start > endHour.start && !endMinutes.present)
-      std::swap(startMinutes, endMinutes);
-    if (startSeconds.present && startSeconds.start > endHour.start) {
-      std::swap(startSeconds, endSeconds);
-    } else {
-      endSeconds = enu::pieceOf(c, wi, 4, true);
-    }
-  }
   // A start with minutes or seconds of its own ("10:15-12:30", "10:15-12") says them before the hyphen.
-  const bool apart =
-      endHour.present &&
-      (startSeconds.present || (startMinutes.present && valueOf(startMinutes.text) != 0 &&
-                                !(endMinutes.present && valueOf(endMinutes.text) == valueOf(startMinutes.text))));
+  const bool apart = langsteps::sortTimeEnds(
+      endHour, startMinutes, endMinutes, startSeconds, endSeconds, [&] { return enu::pieceOf(c, wi, 4, true); },
+      [](const Piece& p) { return valueOf(p.text); });
   const auto sayOwn = [&](int hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
     Time own = t;
     own.H = hourValue;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/lang_steps.h"
 #include "lang/nlpe_fif/nlpe_fif.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_gen/says_pieces.h"
@@ -516,21 +517,12 @@ int sayTime_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   // A range's minutes and seconds by their end: the end's own part or the piece matched again, or the
   // only piece when it follows the second hour ("9-11.30").
   Piece startMinutes = pm, startSeconds = ps, endMinutes = pm2, endSeconds;
-  if (ph2.present) {
-    if (!endMinutes.present) endMinutes = rangeEnd(c, wi, pm, 1, false);
-    if (startMinutes.present && startMinutes.start > ph2.start && !endMinutes.present)
-      std::swap(startMinutes, endMinutes);
-    if (startSeconds.present && startSeconds.start > ph2.start) {
-      std::swap(startSeconds, endSeconds);
-    } else {
-      endSeconds = rangeEnd(c, wi, ps, 2, false);
-    }
-  }
-  const auto minutesValue = [&](const Piece& p) { return valueOf(format2(digitsOnly(c, p.text))); };
+  if (ph2.present && !endMinutes.present) endMinutes = rangeEnd(c, wi, pm, 1, false);
   // A start with minutes or seconds of its own ("9.15-11.30", "9.30-11") says them before the hyphen.
-  const bool apart = ph2.present && (startSeconds.present ||
-                                     (startMinutes.present && minutesValue(startMinutes) != 0 &&
-                                      !(endMinutes.present && minutesValue(endMinutes) == minutesValue(startMinutes))));
+  const auto minutesValue = [&](const Piece& p) { return valueOf(format2(digitsOnly(c, p.text))); };
+  const bool apart = langsteps::sortTimeEnds(
+      ph2, startMinutes, endMinutes, startSeconds, endSeconds, [&] { return rangeEnd(c, wi, ps, 2, false); },
+      minutesValue);
   const auto saySeconds = [&](std::int64_t hv, const Piece& minutesPiece, const Piece& secondsPiece) {
     const std::string mins = format2(digitsOnly(c, minutesPiece.text)),
                       secs = format2(digitsOnly(c, secondsPiece.text));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/lang_steps.h"
 #include "lang/nlpe_frf/nlpe_frf.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_gen/says_pieces.h"
@@ -530,15 +531,12 @@ int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (toHours.present) {
     endMinutes = secondPieceOf(c, wi, 2);
     endSeconds = secondPieceOf(c, wi, 4);
-    if (startMinutes.present && startMinutes.start > toHours.start && !endMinutes.present)
-      std::swap(startMinutes, endMinutes);
-    if (startSeconds.present && startSeconds.start > toHours.start && !endSeconds.present)
-      std::swap(startSeconds, endSeconds);
   }
-  const int startValue = intOf(startMinutes.text), endValue = intOf(endMinutes.text);
   // A start with minutes or seconds of its own says them before the hyphen ("10:15-12:30", "10:15-12").
-  const bool apart = toHours.present && (startSeconds.present || (startMinutes.present && startValue != 0 &&
-                                                                  !(endMinutes.present && endValue == startValue)));
+  const bool apart = langsteps::sortTimeEnds(
+      toHours, startMinutes, endMinutes, startSeconds, endSeconds, [] { return Piece{}; },
+      [](const Piece& p) { return intOf(p.text); });
+  const int endValue = intOf(endMinutes.text);
   const auto sayOwn = [&](int hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
     const std::string mins = two(r.digitsOnly(minutesPiece.text)), secs = two(r.digitsOnly(secondsPiece.text));
     const int mv = minutesPiece.present ? intOf(mins) : 0, sv = secondsPiece.present ? intOf(secs) : 0;

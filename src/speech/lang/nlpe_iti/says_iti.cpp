@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/lang_steps.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_iti/nlpe_iti.h"
@@ -345,15 +346,10 @@ SaysTimeEnds timeEnds_iti(NLPE_Context* c, const NLPE_WordIn* wi, const SaysPiec
   t.seconds = pieceOf_iti(c, wi, secondsEntry);
   if (!toHour.present) return t;
   t.minutes2 = pieceOf_iti(c, wi, minutesEntry, true);
-  const auto endsIt = [&](const SaysPiece& p) { return p.present && p.start > toHour.start; };
-  if (endsIt(t.minutes) && !t.minutes2.present) std::swap(t.minutes, t.minutes2);
-  if (endsIt(t.seconds)) {
-    std::swap(t.seconds, t.seconds2);
-  } else if (t.seconds.present) {
-    t.seconds2 = pieceOf_iti(c, wi, secondsEntry, true);
-  }
-  t.apart = t.seconds.present || (t.minutes.present && intOf(t.minutes.text) != 0 &&
-                                  !(t.minutes2.present && intOf(t.minutes2.text) == intOf(t.minutes.text)));
+  t.apart = langsteps::sortTimeEnds(
+      toHour, t.minutes, t.minutes2, t.seconds, t.seconds2,
+      [&] { return t.seconds.present ? pieceOf_iti(c, wi, secondsEntry, true) : SaysPiece{}; },
+      [](const SaysPiece& p) { return intOf(p.text); });
   return t;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/lang_steps.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_sws/nlpe_sws.h"
@@ -421,21 +422,13 @@ int sayTime_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   // A range's minutes and seconds by their end: the end's own, or the only ones when they follow the
   // second hour ("10-12:30").
   Piece startMinutes = pm, endMinutes = pm2, startSeconds = ps, endSeconds;
-  if (ph2.present) {
-    if (startMinutes.present && startMinutes.start > ph2.start && !endMinutes.present)
-      std::swap(startMinutes, endMinutes);
-    if (startSeconds.present && startSeconds.start > ph2.start) {
-      std::swap(startSeconds, endSeconds);
-    } else if (startSeconds.present) {
-      endSeconds = pieceAt(c, wi, 3, true);
-    }
-  }
+  // A start with minutes or seconds of its own ("10:15-12:30", "10:15-12") says them before the hyphen.
+  const bool apart = langsteps::sortTimeEnds(
+      ph2, startMinutes, endMinutes, startSeconds, endSeconds,
+      [&] { return startSeconds.present ? pieceAt(c, wi, 3, true) : Piece{}; },
+      [&](const Piece& p) { return timeField(c, p).value; });
   const TimeField startM = timeField(c, startMinutes), endM = timeField(c, endMinutes);
   const TimeField startS = timeField(c, startSeconds), endS = timeField(c, endSeconds);
-  // A start with minutes or seconds of its own ("10:15-12:30", "10:15-12") says them before the hyphen.
-  const bool apart =
-      h2.present &&
-      (startS.present || (startM.present && startM.value != 0 && !(endM.present && endM.value == startM.value)));
   if (lead.present) make(c, s, "P#HR#" + lowered(c, lead.text), 0);
   if (h.present) {
     // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
