@@ -11,6 +11,7 @@
 
 #include "E2ESupport.h"
 #include "SpeakEvents.h"
+#include "TestPaths.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 
 namespace kelvo::e2e {
 namespace {

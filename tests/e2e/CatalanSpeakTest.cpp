@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 #include "audio/AudioFileIO.h"
 #include "support/voicekit/VoiceKit.h"
 

@@ -7,6 +7,7 @@
 
 #include "E2ESupport.h"
 #include "SpeakEvents.h"
+#include "TestPaths.h"
 #include "speech/lang/CzechTestVoice.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "TestPaths.h"
 
 namespace kelvo::e2e {
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 
 namespace {
 

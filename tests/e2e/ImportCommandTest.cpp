@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 #include "support/HttpTestServer.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 
 namespace {
 

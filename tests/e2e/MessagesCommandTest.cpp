@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 #include "ns/Text.h"
 #include "support/FakeServices.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 #include "audio/AudioFileIO.h"
 #include "support/voicekit/VoiceKit.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 #include "foundation/SBJsonParser.h"
 #include "foundation/SBJsonWriter.h"
 #include "ns/Value.h"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 
 namespace {
 

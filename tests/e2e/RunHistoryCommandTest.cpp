@@ -9,6 +9,7 @@
 #include <string>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 
 namespace {
 

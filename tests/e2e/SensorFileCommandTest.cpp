@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 #include "support/FitWriter.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 #include "audio/AudioFileIO.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Identity.h"
 #include "social/twitter/Twitter.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 #include "support/FakeServices.h"
 
 extern char** environ;

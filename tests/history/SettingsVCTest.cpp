@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Environment.h"
+#include "TestPaths.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"

@@ -9,6 +9,7 @@
 
 #include "RecordingTestSupport.h"
 #include "RideTrack.h"
+#include "TestPaths.h"
 #include "foundation/Globals.h"
 #include "loc/GpxFileSource.h"
 #include "storage/Activity.h"

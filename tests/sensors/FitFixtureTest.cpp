@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "TestPaths.h"
 #include "fit/FitConvert.h"
 #include "support/FitWriter.h"
 

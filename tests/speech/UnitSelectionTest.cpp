@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
 #include "core/phostrm/PHOSTRM.h"
 #include "core/unitsel/AudioIn.h"
 #include "core/unitsel/BBSEL.h"

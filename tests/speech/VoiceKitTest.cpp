@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestPaths.h"
 #include "core/front/BB_dbLs.h"
 #include "support/voicekit/VoiceKit.h"
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include "TestPaths.h"
 
 namespace kelvo::test {
 

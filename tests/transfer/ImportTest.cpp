@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ExportTestSupport.h"
+#include "TestPaths.h"
 #include "foundation/Identity.h"
 #include "storage/Activity.h"
 #include "storage/SQLStatement.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
 #include "core/front/BB_dbLs.h"
 #include "nlp/dispatch/BBNLP.h"
 #include "nlp/nlpe/NLPE.h"

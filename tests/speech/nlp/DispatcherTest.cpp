@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DispatchVoice.h"
+#include "TestPaths.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/redezi/ZIV_TTF.h"
 #include "support/voicekit/TtfKit.h"

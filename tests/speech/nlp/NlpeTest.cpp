@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "NlpeVoice.h"
+#include "TestPaths.h"
 #include "core/front/BB_dbLs.h"
 #include "nlp/nlpe/NLPE.h"
 #include "nlp/nlpe/phocode_dico.h"
