@@ -22,8 +22,8 @@ namespace kelvo {
 
 namespace {
 
-constexpr const char* kSpanTitles[] = {"",           "CalendarDays", "CalendarWeeks", "CalendarMonths", "CalendarYears",
-                                       "CalendarAll"};
+constexpr const char* spanTitles[] = {"",           "CalendarDays", "CalendarWeeks", "CalendarMonths", "CalendarYears",
+                                      "CalendarAll"};
 // The label blue of the record screens' captions.
 constexpr KelvoColor kLabelBlue{85 / 255.0f, 101 / 255.0f, 149 / 255.0f, 1};
 constexpr int kCaptionTag = 2000;
@@ -48,7 +48,7 @@ bool isSpeedBased(const CalendarRunDetail& e) { return e.activity && e.activity-
 }  // namespace
 
 CalendarSpanVC::CalendarSpanVC(std::int32_t span) : ui::TableViewController(ui::kTableViewStylePlain), span_(span) {
-  setTitle(LocStr(kSpanTitles[span_ >= 1 && span_ <= 5 ? span_ : 0]));
+  setTitle(LocStr(spanTitles[span_ >= 1 && span_ <= 5 ? span_ : 0]));
   navigationItem()->setRightBarButtonItem(
       std::make_shared<ui::BarButtonItem>(LocStr("SummarizeActivities"), ui::kBarButtonItemStyleBordered, this,
                                           [this](ns::Object*) { summarizeActivities(); }));
@@ -148,8 +148,7 @@ void CalendarSpanVC::viewWillAppear(bool) {
 }
 
 void CalendarSpanVC::viewDidAppear(bool) {
-  Analytics::logEvent(
-      ns::format("vdaCalendarSpan%@VC", std::string(kSpanTitles[span_ >= 1 && span_ <= 5 ? span_ : 0])));
+  Analytics::logEvent(ns::format("vdaCalendarSpan%@VC", std::string(spanTitles[span_ >= 1 && span_ <= 5 ? span_ : 0])));
 }
 
 void CalendarSpanVC::viewDidDisappear(bool) { runSpans_.reset(); }

@@ -16,29 +16,29 @@ namespace kelvo {
 
 namespace kcolors {
 namespace {
-constexpr gfx::Color rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
+constexpr gfx::Color CreateRGB(float r, float g, float b) { return {r, g, b, 1.0f}; }
 }  // namespace
 #define KELVO_KCOLOR(name, value)      \
   const gfx::Color& name() {           \
     static const gfx::Color c = value; \
     return c;                          \
   }
-KELVO_KCOLOR(kBlueColor, rgb(0, 114 / 255.0f, 226 / 255.0f))
-KELVO_KCOLOR(kSlateBlueColor, rgb(0.451f, 0.537f, 0.647f))
-KELVO_KCOLOR(kGridDarkColor, rgb(0.667f, 0.682f, 0.714f))
-KELVO_KCOLOR(kGridLightColor, rgb(0.953f, 0.953f, 0.961f))
-KELVO_KCOLOR(kCalendarHeaderLightColor, rgb(0.965f, 0.965f, 0.969f))
-KELVO_KCOLOR(kCalendarHeaderDarkColor, rgb(0.808f, 0.808f, 0.824f))
-KELVO_KCOLOR(kCalendarBodyLightColor, rgb(0.890f, 0.886f, 0.898f))
-KELVO_KCOLOR(kCalendarBodyDarkColor, rgb(0.784f, 0.748f, 0.804f))
-KELVO_KCOLOR(kLightCharcoalColor, rgb(0.3f, 0.3f, 0.3f))
-KELVO_KCOLOR(kDarkCharcoalColor, rgb(0.1f, 0.1f, 0.1f))
-KELVO_KCOLOR(kTileRegularTopColor, rgb(0.173f, 0.212f, 0.255f))
-KELVO_KCOLOR(kTileRegularBottomColor, rgb(0.294f, 0.361f, 0.435f))
-KELVO_KCOLOR(kTileDimTopColor, rgb(0.545f, 0.565f, 0.588f))
-KELVO_KCOLOR(kTileDimBottomColor, rgb(0.600f, 0.635f, 0.675f))
-KELVO_KCOLOR(kBlackColor, rgb(0, 0, 0))
-KELVO_KCOLOR(kWhiteColor, rgb(1, 1, 1))
+KELVO_KCOLOR(kBlueColor, CreateRGB(0, 114 / 255.0f, 226 / 255.0f))
+KELVO_KCOLOR(kSlateBlueColor, CreateRGB(0.451f, 0.537f, 0.647f))
+KELVO_KCOLOR(kGridDarkColor, CreateRGB(0.667f, 0.682f, 0.714f))
+KELVO_KCOLOR(kGridLightColor, CreateRGB(0.953f, 0.953f, 0.961f))
+KELVO_KCOLOR(kCalendarHeaderLightColor, CreateRGB(0.965f, 0.965f, 0.969f))
+KELVO_KCOLOR(kCalendarHeaderDarkColor, CreateRGB(0.808f, 0.808f, 0.824f))
+KELVO_KCOLOR(kCalendarBodyLightColor, CreateRGB(0.890f, 0.886f, 0.898f))
+KELVO_KCOLOR(kCalendarBodyDarkColor, CreateRGB(0.784f, 0.748f, 0.804f))
+KELVO_KCOLOR(kLightCharcoalColor, CreateRGB(0.3f, 0.3f, 0.3f))
+KELVO_KCOLOR(kDarkCharcoalColor, CreateRGB(0.1f, 0.1f, 0.1f))
+KELVO_KCOLOR(kTileRegularTopColor, CreateRGB(0.173f, 0.212f, 0.255f))
+KELVO_KCOLOR(kTileRegularBottomColor, CreateRGB(0.294f, 0.361f, 0.435f))
+KELVO_KCOLOR(kTileDimTopColor, CreateRGB(0.545f, 0.565f, 0.588f))
+KELVO_KCOLOR(kTileDimBottomColor, CreateRGB(0.600f, 0.635f, 0.675f))
+KELVO_KCOLOR(kBlackColor, CreateRGB(0, 0, 0))
+KELVO_KCOLOR(kWhiteColor, CreateRGB(1, 1, 1))
 #undef KELVO_KCOLOR
 }  // namespace kcolors
 
@@ -46,7 +46,7 @@ using namespace kcolors;
 
 namespace {
 
-const gfx::Gradient& textFillGradient() {
+const gfx::Gradient& TextFillGradient() {
   static const gfx::Gradient g({kTileRegularTopColor(), kTileRegularBottomColor()});
   return g;
 }
@@ -130,7 +130,7 @@ void KLTile::drawRect(gfx::Context& ctx) {
       ctx.setFillColorWithColor(kWhiteColor());
       ctx.fillRect(bounds());
     } else if (isSelectedMonth_) {
-      ctx.drawLinearGradient(textFillGradient(), {0, 0}, {0, h / 3}, 3);
+      ctx.drawLinearGradient(TextFillGradient(), {0, 0}, {0, h / 3}, 3);
     } else {
       ctx.setFillColorWithColor(kGridDarkColor());
       ctx.fillRect(bounds());
@@ -370,7 +370,7 @@ bool KLCalendarView::isZoomedIn() const {
   return superview() && bounds().size.width / 4 == superview()->bounds().size.width;
 }
 
-void KLCalendarView::panBoundsToTile(const KLTile* tile, float factor) {
+void KLCalendarView::panBounds_toTile_scaleFactor(const KLTile* tile, float factor) {
   if (!superview() || !tile) return;
   const gfx::Rect b = tile->bounds();
   gfx::Point p =
@@ -383,7 +383,7 @@ void KLCalendarView::panBoundsToTile(const KLTile* tile, float factor) {
 
 void KLCalendarView::zoomInOnTile(const KLTile* tile) {
   ui::View::beginAnimations_context("", nullptr);
-  panBoundsToTile(tile, 4);
+  panBounds_toTile_scaleFactor(tile, 4);
   gfx::Rect b = bounds();
   b.size.width *= 4;
   b.size.height *= 4;
@@ -403,7 +403,7 @@ void KLCalendarView::zoomOutFromTile(const KLTile*) {
 
 void KLCalendarView::panToTile(const KLTile* tile) {
   ui::View::beginAnimations_context("", nullptr);
-  panBoundsToTile(tile, 1);
+  panBounds_toTile_scaleFactor(tile, 1);
   ui::View::commitAnimations();
 }
 

@@ -153,7 +153,7 @@ class KLCalendarView : public ui::View {
   void clearAndFillGrid();
   void addTilesToGrid();
   void touchTiles(const gfx::Point& point);
-  void panBoundsToTile(const KLTile* tile, float scaleFactor);
+  void panBounds_toTile_scaleFactor(const KLTile* tile, float scaleFactor);
 
   KLCalendarViewDelegate* delegate_;
   KLCalendarModel model_;

@@ -51,22 +51,22 @@ namespace kelvo {
 namespace {
 
 constexpr std::int32_t kCmdForRunRow[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, -1};
-constexpr std::int32_t kCmdForPathRow[] = {0, 3, 6, 7, 9, 10, 13, 14, -1};
-constexpr const char* kRunRecordLabel[15] = {"startedLabel",
-                                             "",
-                                             "stoppedTimeLabel",
-                                             "distanceLabel",
-                                             "averageLabel",
-                                             "",
-                                             "ascentLabel",
-                                             "descentLabel",
-                                             "",
-                                             "routeLabel",
-                                             "activityLabel",
-                                             "competitorLabel",
-                                             "stopDetectionLabel",
-                                             "officialLabel",
-                                             "notesLabel"};
+constexpr std::int32_t cmdForPathRow[] = {0, 3, 6, 7, 9, 10, 13, 14, -1};
+constexpr const char* runRecordLabel[15] = {"startedLabel",
+                                            "",
+                                            "stoppedTimeLabel",
+                                            "distanceLabel",
+                                            "averageLabel",
+                                            "",
+                                            "ascentLabel",
+                                            "descentLabel",
+                                            "",
+                                            "routeLabel",
+                                            "activityLabel",
+                                            "competitorLabel",
+                                            "stopDetectionLabel",
+                                            "officialLabel",
+                                            "notesLabel"};
 
 // The digits the pickers show.
 constexpr std::int32_t gPlacesLeftDistanceMajor = 3, gPlacesRightDistanceMajor = 2;
@@ -215,11 +215,11 @@ std::int32_t RoutesRunVC::distanceMeasure() const {
 
 bool RoutesRunVC::isPathOnly() const { return !isAdd_ && Run::getPathOnlyForRun(runID_); }
 
-std::int32_t RoutesRunVC::numRunRows() const { return arrayCounter(isPathOnly() ? kCmdForPathRow : kCmdForRunRow); }
+std::int32_t RoutesRunVC::numRunRows() const { return arrayCounter(isPathOnly() ? cmdForPathRow : kCmdForRunRow); }
 
 std::int32_t RoutesRunVC::cmdForRunRow(std::int32_t row) const {
   if (row < 0 || row >= numRunRows()) return -1;
-  return (isPathOnly() ? kCmdForPathRow : kCmdForRunRow)[row];
+  return (isPathOnly() ? cmdForPathRow : kCmdForRunRow)[row];
 }
 
 float RoutesRunVC::notesHeight() const {
@@ -235,7 +235,7 @@ void RoutesRunVC::configureRunLabelsForCmd_titleLabel_dataLabel(std::int32_t cmd
   const auto type = activity ? activity->activityType() : nullptr;
   const std::int32_t measure = distanceMeasure();
   const bool speed = speedBased();
-  std::string title = cmd >= 0 && cmd < 15 && *kRunRecordLabel[cmd] ? LocStr(kRunRecordLabel[cmd]) : "";
+  std::string title = cmd >= 0 && cmd < 15 && *runRecordLabel[cmd] ? LocStr(runRecordLabel[cmd]) : "";
   std::string value;
   bool italic = false;
   switch (cmd) {

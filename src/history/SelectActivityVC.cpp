@@ -242,12 +242,11 @@ void SelectActivityVC::alertView_didDismissWithButtonIndex(ui::AlertView* alertV
 
 namespace {
 
-constexpr const char* kSaeStringTitle[5] = {"SAEName", "SAEType", "SAESpeedPace", "SAEDistanceIn",
-                                            "SAEFilterLocations"};
-constexpr const char* kSaeStringSpeedPace[2] = {"SAEPace", "SAESpeed"};
-constexpr const char* kSaeStringSpeedPaceLong[2] = {"SAEPaceLong", "SAESpeedLong"};
-constexpr const char* kSaeStringDistanceIn[4] = {"SAEAppSetting", "SettingsMiles", "SettingsKilometers",
-                                                 "SettingsNauticalMiles"};
+constexpr const char* saeStringTitle[5] = {"SAEName", "SAEType", "SAESpeedPace", "SAEDistanceIn", "SAEFilterLocations"};
+constexpr const char* saeStringSpeedPace[2] = {"SAEPace", "SAESpeed"};
+constexpr const char* saeStringSpeedPaceLong[2] = {"SAEPaceLong", "SAESpeedLong"};
+constexpr const char* saeStringDistanceIn[4] = {"SAEAppSetting", "SettingsMiles", "SettingsKilometers",
+                                                "SettingsNauticalMiles"};
 
 }  // namespace
 
@@ -290,7 +289,7 @@ std::shared_ptr<ui::TableViewCell> SelectActivityEditVC::tableView_cellForRowAtI
   const std::string identifier = row == 4 ? "SelectActivityEditCellSwitch" : "SelectActivityEditCell";
   auto cell = table->dequeueReusableCellWithIdentifier(identifier);
   if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleValue1, identifier);
-  cell->textLabel()->setText(LocStr(kSaeStringTitle[row]));
+  cell->textLabel()->setText(LocStr(saeStringTitle[row]));
   ui::Label* detail = cell->detailTextLabel();
   detail->setFont(gfx::Font::systemFontOfSize(gfx::Font::labelFontSize()));
   cell->setAccessoryType(row == 4 ? ui::kTableViewCellAccessoryNone : ui::kTableViewCellAccessoryDisclosureIndicator);
@@ -313,10 +312,10 @@ std::shared_ptr<ui::TableViewCell> SelectActivityEditVC::tableView_cellForRowAtI
       detail->setText(text);
       break;
     }
-    case 2: detail->setText(LocStr(kSaeStringSpeedPace[speedBased_ ? 1 : 0])); break;
+    case 2: detail->setText(LocStr(saeStringSpeedPace[speedBased_ ? 1 : 0])); break;
     case 3:
       detail->setText(
-          LocStr(kSaeStringDistanceIn[distanceMeasure_ >= 0 && distanceMeasure_ < 4 ? distanceMeasure_ : 0]));
+          LocStr(saeStringDistanceIn[distanceMeasure_ >= 0 && distanceMeasure_ < 4 ? distanceMeasure_ : 0]));
       break;
     default: {
       detail->setText("");
@@ -350,7 +349,7 @@ void SelectActivityEditVC::tableView_didSelectRowAtIndexPath(ui::TableView* tabl
     return;
   }
   if (chooseVC_) chooseVC_->setDelegate(nullptr);
-  chooseVC_ = std::make_shared<ChooseVC>(this, LocStr(kSaeStringTitle[saeRow_]), true);
+  chooseVC_ = std::make_shared<ChooseVC>(this, LocStr(saeStringTitle[saeRow_]), true);
   nav->pushViewController_animated(chooseVC_, true);
 }
 
@@ -394,8 +393,8 @@ std::optional<std::string> SelectActivityEditVC::chooseVC_nameForRow(ChooseVC*, 
   const auto& types = ActivityType::activityTypes();
   if (saeRow_ == 1 && row >= 0 && row < static_cast<int>(types.size()))
     return types[static_cast<std::size_t>(row)]->activityTypeLocStrWithFormat("ActivityTypeNameFor%@");
-  if (saeRow_ == 2 && row >= 0 && row < 2) return LocStr(kSaeStringSpeedPaceLong[row]);
-  if (saeRow_ == 3 && row >= 0 && row < 4) return LocStr(kSaeStringDistanceIn[row]);
+  if (saeRow_ == 2 && row >= 0 && row < 2) return LocStr(saeStringSpeedPaceLong[row]);
+  if (saeRow_ == 3 && row >= 0 && row < 4) return LocStr(saeStringDistanceIn[row]);
   applog("SelectActivityEdit nameForRows out of bounds", "row is %d", saeRow_);
   return std::string();
 }

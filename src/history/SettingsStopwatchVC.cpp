@@ -15,7 +15,12 @@
 #include "ui/TableViewCell.h"
 
 namespace kelvo {
+
 namespace {
+
+// Index 0 pace, 1 speed: the value cells and the chooser's rows.
+constexpr const char* gRunWalkShowsTitles[] = {"SAEPace", "SAESpeed"};
+constexpr const char* gRunWalkShowsLongTitles[] = {"SAEPaceLong", "SAESpeedLong"};
 
 enum Row { kDisplays = 0, kDefaultRoute, kRunShows, kWalkShows, kProximity, kLandscape };
 constexpr std::int32_t kRunningType = 0, kWalkingType = 1;
@@ -67,7 +72,7 @@ std::shared_ptr<ui::TableViewCell> SettingsStopwatchVC::tableView_cellForRowAtIn
                                                          : gfx::Font::fontWithName_size("Helvetica-Oblique", 16));
   } else if (path.row == kRunShows || path.row == kWalkShows) {
     const bool speed = Activity::activitySpeedBasedForActivityType(path.row == kRunShows ? kRunningType : kWalkingType);
-    cell->detailTextLabel()->setText(LocStr(speed ? "SAESpeed" : "SAEPace"));
+    cell->detailTextLabel()->setText(LocStr(gRunWalkShowsTitles[speed ? 1 : 0]));
   }
   return cell;
 }
@@ -127,7 +132,7 @@ void SettingsStopwatchVC::chooseVC_setSelectionForRow(ChooseVC* chooser, int row
 
 std::optional<std::string> SettingsStopwatchVC::chooseVC_nameForRow(ChooseVC*, int row) {
   if (row < 0 || row > 1) return std::nullopt;
-  return LocStr(row == 0 ? "SAEPaceLong" : "SAESpeedLong");
+  return LocStr(gRunWalkShowsLongTitles[row]);
 }
 
 }  // namespace kelvo

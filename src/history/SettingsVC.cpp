@@ -303,11 +303,13 @@ int SettingsVC::chooseVCNumberOfRows(ChooseVC* chooser) { return chooser == choo
 
 std::optional<std::string> SettingsVC::chooseVC_nameForRow(ChooseVC* chooser, int row) {
   if (chooser && chooser == chooseVCAppUseCalories_.get()) {
-    static constexpr const char* kTitles[] = {"SettingsCalories", "SettingsKilojoules"};
-    return row >= 0 && row < 2 ? std::optional<std::string>(LocStr(kTitles[row])) : std::nullopt;
+    // Row 0 is calories (setting 1), row 1 kilojoules (setting 0).
+    static constexpr const char* gAppUseCaloriesRowTitles[] = {"SettingsCalories", "SettingsKilojoules"};
+    return row >= 0 && row < 2 ? std::optional<std::string>(LocStr(gAppUseCaloriesRowTitles[row])) : std::nullopt;
   }
-  static constexpr const char* kTitles[] = {"SettingsMiles", "SettingsKilometers", "SettingsNauticalMiles"};
-  return row >= 0 && row < 3 ? std::optional<std::string>(LocStr(kTitles[row])) : std::nullopt;
+  static constexpr const char* gAppDistanceMeasureRowTitles[] = {"SettingsMiles", "SettingsKilometers",
+                                                                 "SettingsNauticalMiles"};
+  return row >= 0 && row < 3 ? std::optional<std::string>(LocStr(gAppDistanceMeasureRowTitles[row])) : std::nullopt;
 }
 
 bool SettingsVC::chooseVC_selectionForRow(ChooseVC* chooser, int row) {
@@ -414,8 +416,8 @@ void SettingsWeightVC::chooseVC_setSelectionForRow(ChooseVC*, int row) {
 }
 
 std::optional<std::string> SettingsWeightVC::chooseVC_nameForRow(ChooseVC*, int row) {
-  static constexpr const char* kTitles[] = {"SettingsPounds", "SettingsKilograms"};
-  return row >= 0 && row < 2 ? std::optional<std::string>(LocStr(kTitles[row])) : std::nullopt;
+  static constexpr const char* gAppWeightMeasureTitles[] = {"SettingsPounds", "SettingsKilograms"};
+  return row >= 0 && row < 2 ? std::optional<std::string>(LocStr(gAppWeightMeasureTitles[row])) : std::nullopt;
 }
 
 void SettingsWeightVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) {

@@ -90,7 +90,8 @@ std::int32_t SupportModeVC::tableView_numberOfRowsInSection(ui::TableView*, std:
 }
 
 std::optional<std::string> SupportModeVC::tableView_titleForHeaderInSection(ui::TableView*, std::int32_t section) {
-  return LocStr(section == 0 ? "SupportDatabase" : "SupportApplogSection");
+  static constexpr const char* supportModeSectionTitles[] = {"SupportDatabase", "SupportApplogSection"};
+  return LocStr(supportModeSectionTitles[section == 0 ? 0 : 1]);
 }
 
 std::optional<float> SupportModeVC::tableView_heightForFooterInSection(ui::TableView*, std::int32_t section) {

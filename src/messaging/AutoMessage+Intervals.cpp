@@ -31,23 +31,23 @@ const char* const kDistanceIntervalIDToNameFmt[] = {
 }  // namespace
 
 double AutoMessage::timeIntervalForTimeIntervalID(std::int32_t timeIntervalID) {
-  if (timeIntervalID < 1 || timeIntervalID >= kAutoMessageTimeIntervalLimit) return 0;
+  if (timeIntervalID < 1 || timeIntervalID >= AutoMessageTimeIntervalLimit) return 0;
   return kTimeIntervals[timeIntervalID];
 }
 
 double AutoMessage::distanceIntervalForDistanceIntervalID(std::int32_t distanceIntervalID) {
-  if (distanceIntervalID < 1 || distanceIntervalID >= kAutoMessageDistanceIntervalLimit) return 0;
+  if (distanceIntervalID < 1 || distanceIntervalID >= AutoMessageDistanceIntervalLimit) return 0;
   double metersPerMajor = 1.0 / DistanceMajor(gAppDistanceMeasure, 1.0);
   return metersPerMajor * kDistanceIntervalUnits[distanceIntervalID];
 }
 
 std::string AutoMessage::timeIntervalNameForRow(std::int32_t row) {
-  if (row < 0 || row >= kAutoMessageTimeIntervalLimit) return "";
+  if (row < 0 || row >= AutoMessageTimeIntervalLimit) return "";
   return LocStr(kTimeIntervalIDToName[row]);
 }
 
 std::string AutoMessage::distanceIntervalNameForRow(std::int32_t row) {
-  if (row < 0 || row >= kAutoMessageDistanceIntervalLimit) return "";
+  if (row < 0 || row >= AutoMessageDistanceIntervalLimit) return "";
   std::string unit =
       row <= 4 ? DistanceMajorLabelLongSingular(gAppDistanceMeasure) : DistanceMajorLabelLong(gAppDistanceMeasure);
   return ns::format(LocStr(kDistanceIntervalIDToNameFmt[row]).c_str(), unit);

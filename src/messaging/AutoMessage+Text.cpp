@@ -32,7 +32,7 @@ namespace kelvo {
 
 namespace {
 
-constexpr const char* kEllipsis = "...";  // gEllipsis
+constexpr const char* gEllipsis = "...";
 constexpr std::size_t kTwitterRouteNameMax = 20;
 constexpr std::size_t kTwitterRouteNameKept = 17;
 
@@ -117,7 +117,7 @@ std::string lowercased(std::string s) {
 std::string shortRouteName(const std::string& name) {
   if (ns::utf16Length(name) <= kTwitterRouteNameMax) return name;
   std::size_t cut = ns::utf8OffsetOfUTF16(name, kTwitterRouteNameKept);
-  return name.substr(0, cut) + kEllipsis;
+  return name.substr(0, cut) + gEllipsis;
 }
 
 std::optional<std::string> settingsText(const char* sql) {

@@ -41,8 +41,8 @@ inline constexpr std::int32_t kAutoMessageItemGPXLink = 17;
 inline constexpr std::int32_t kAutoMessageItemCount = 24;
 
 // Choosers show rows 0 ..< the limit.
-inline constexpr std::int32_t kAutoMessageTimeIntervalLimit = 10;
-inline constexpr std::int32_t kAutoMessageDistanceIntervalLimit = 12;
+inline constexpr std::int32_t AutoMessageTimeIntervalLimit = 10;
+inline constexpr std::int32_t AutoMessageDistanceIntervalLimit = 12;
 
 // The localisation keys of the item names, by item number.
 extern const char* const gAutoMessageItemIDToName[kAutoMessageItemCount];

@@ -18,7 +18,7 @@ namespace kelvo {
 
 namespace {
 
-constexpr gfx::Color kSectionHeaderColor = gfx::Color::colorWithRed_green_blue_alpha(0.30f, 0.34f, 0.42f, 1);
+constexpr gfx::Color gKelvoColorSectionHeader = gfx::Color::colorWithRed_green_blue_alpha(0.30f, 0.34f, 0.42f, 1);
 constexpr float kSampleWidth = 280;
 
 void makeNavigationBarBlack(ui::ViewController* vc) {
@@ -73,7 +73,7 @@ void AutoMessageItemsVC::loadView() {
   headerLabel_ = std::make_shared<ui::Label>(gfx::RectMake(20, 0, kSampleWidth, 30));
   headerLabel_->setText(LocStr(config_.sampleTitleKey));
   headerLabel_->setFont(gfx::Font::boldSystemFontOfSize(16));
-  headerLabel_->setTextColor(kSectionHeaderColor);
+  headerLabel_->setTextColor(gKelvoColorSectionHeader);
   headerLabel_->setBackgroundColor(gfx::Color::clearColor());
   headerLabel_->setShadowColor(gfx::Color::whiteColor());
   headerLabel_->setShadowOffset(gfx::SizeMake(0, 1));
@@ -101,7 +101,7 @@ void AutoMessageItemsVC::viewWillAppear(bool) {
   chooser_.reset();
   updateSample();
   choiceTableView_->reloadData();
-  updateRowColors();
+  updateCellColors();
 }
 
 void AutoMessageItemsVC::viewDidAppear(bool) { Analytics::logEvent("vda" + config_.analyticsName); }
@@ -112,15 +112,15 @@ void AutoMessageItemsVC::updateSample() {
   if (config_.charLimit > 0) {
     std::int32_t fullLength = autoMessage_->fullLength();
     countLabel_->setText(ns::format("%d", config_.charLimit - fullLength));
-    countLabel_->setTextColor(fullLength > config_.charLimit ? gfx::Color::redColor() : kSectionHeaderColor);
+    countLabel_->setTextColor(fullLength > config_.charLimit ? gfx::Color::redColor() : gKelvoColorSectionHeader);
   } else {
     countLabel_->setText("");
-    countLabel_->setTextColor(kSectionHeaderColor);
+    countLabel_->setTextColor(gKelvoColorSectionHeader);
   }
   controlTableView_->reloadData();
 }
 
-void AutoMessageItemsVC::updateRowColors() {
+void AutoMessageItemsVC::updateCellColors() {
   if (!choiceTableView_) return;
   std::int32_t firstOmitted = autoMessage_->firstOmittedItemIndex();
   for (const auto& path : choiceTableView_->indexPathsForVisibleRows()) {
@@ -286,7 +286,7 @@ void AutoMessageItemsVC::tableView_commitEditingStyle_forRowAtIndexPath(ui::Tabl
   storeItems();
   updateSample();
   table->deleteRowsAtIndexPaths_withRowAnimation({path}, ui::kTableViewRowAnimationFade);
-  perform_.after(0, "updateRowColors", [this] { updateRowColors(); });
+  perform_.after(0, "updateCellColors", [this] { updateCellColors(); });
 }
 
 void AutoMessageItemsVC::tableView_moveRowAtIndexPath_toIndexPath(ui::TableView* table, const ui::IndexPath& from,
@@ -298,7 +298,7 @@ void AutoMessageItemsVC::tableView_moveRowAtIndexPath_toIndexPath(ui::TableView*
   itemNumberArray_.insert(itemNumberArray_.begin() + to.row, item);
   storeItems();
   updateSample();
-  perform_.after(0, "updateRowColors", [this] { updateRowColors(); });
+  perform_.after(0, "updateCellColors", [this] { updateCellColors(); });
 }
 
 std::optional<ui::IndexPath> AutoMessageItemsVC::tableView_willSelectRowAtIndexPath(ui::TableView* table,
@@ -331,8 +331,8 @@ void AutoMessageItemsVC::tableView_didSelectRowAtIndexPath(ui::TableView* table,
 
 int AutoMessageItemsVC::chooseVCNumberOfRows(ChooseVC*) {
   if (choosingItems_) return static_cast<int>(autoMessageItemArray_.size());
-  return config_.control == AutoMessageItemsVCConfig::kControlTimeInterval ? kAutoMessageTimeIntervalLimit
-                                                                           : kAutoMessageDistanceIntervalLimit;
+  return config_.control == AutoMessageItemsVCConfig::kControlTimeInterval ? AutoMessageTimeIntervalLimit
+                                                                           : AutoMessageDistanceIntervalLimit;
 }
 
 bool AutoMessageItemsVC::chooseVC_selectionForRow(ChooseVC*, int row) {
@@ -368,9 +368,9 @@ void AutoMessageItemsVC::chooseVC_setSelectionForRow(ChooseVC*, int row) {
 
 // ---- AutoMessageSendVC ----
 
-const char* const AutoMessageSendVC::kRowToName[6] = {"AutoMessageOnStart",        "AutoMessageOnStop",
-                                                      "AutoMessageOnContinue",     "AutoMessageOnDone",
-                                                      "AutoMessageAtTimeInterval", "AutoMessageAtDistanceInterval"};
+const char* const AutoMessageSendVC::rowToName[6] = {"AutoMessageOnStart",        "AutoMessageOnStop",
+                                                     "AutoMessageOnContinue",     "AutoMessageOnDone",
+                                                     "AutoMessageAtTimeInterval", "AutoMessageAtDistanceInterval"};
 
 AutoMessageSendVC::AutoMessageSendVC(AutoMessageSendVCConfig config)
     : ui::TableViewController(ui::kTableViewStyleGrouped), config_(std::move(config)) {
@@ -398,7 +398,7 @@ std::shared_ptr<ui::TableViewCell> AutoMessageSendVC::tableView_cellForRowAtInde
     const std::string id = config_.analyticsName + "SectionMain";
     auto cell = table->dequeueReusableCellWithIdentifier(id);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleValue1, id);
-    cell->textLabel()->setText(LocStr(kRowToName[path.row]));
+    cell->textLabel()->setText(LocStr(rowToName[path.row]));
     std::string detail;
     if (path.row < 4)
       detail = LocStr(config_.sendType && config_.sendType(path.row) ? "On" : "Off");
@@ -443,7 +443,7 @@ void AutoMessageSendVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, 
   if (path.section == 0) {
     auto* nav = navigationController();
     if (!nav || !config_.makeItemsVC) return;
-    if (auto vc = config_.makeItemsVC(path.row, LocStr(kRowToName[path.row])))
+    if (auto vc = config_.makeItemsVC(path.row, LocStr(rowToName[path.row])))
       nav->pushViewController_animated(vc, true);
     return;
   }
@@ -496,7 +496,7 @@ AutoMessageItemsVCConfig AutoMessageServiceScreens::itemsVCConfig(std::int32_t t
   c.charLimit = charLimit;
   if (type <= 3) {
     c.control = AutoMessageItemsVCConfig::kControlSwitch;
-    c.controlTitleKey = AutoMessageSendVC::kRowToName[type];
+    c.controlTitleKey = AutoMessageSendVC::rowToName[type];
     c.switchValue = [on = sendOn, type] { return type >= 0 && on[type](); };
     c.setSwitchValue = [set = setSendOn, type](bool value) {
       if (type >= 0) set[type](value);

@@ -83,7 +83,7 @@ class AutoMessageItemsVC : public ui::ViewController,
   void addItem();
   void updateSample();
   // Recolours the item rows: red from the sample's first omitted item on.
-  void updateRowColors();
+  void updateCellColors();
 
   void loadView() override;
   void viewWillAppear(bool animated) override;
@@ -155,7 +155,7 @@ class AutoMessageSendVC : public ui::TableViewController, public ui::AlertViewDe
   KELVO_CLASS(AutoMessageSendVC, ui::TableViewController)
  public:
   // The row keys of the six types.
-  static const char* const kRowToName[6];
+  static const char* const rowToName[6];
 
   explicit AutoMessageSendVC(AutoMessageSendVCConfig config);
   ~AutoMessageSendVC() override;

@@ -34,7 +34,7 @@ AutoMessageItemsVCConfig itemsConfig(std::int32_t type, const std::string& title
   c.offeredItems = EmailUpdatesMessageDetailVC::kOfferedItems;
   c.itemList = [type] { return EmailUpdates::emailUpdatesGetItemListWithType(type).value_or(""); };
   c.setItemList = [type](const std::string& list) { EmailUpdates::setItemListWithType(type, list); };
-  c.controlTitleKey = AutoMessageSendVC::kRowToName[type >= 0 && type <= 5 ? type : 0];
+  c.controlTitleKey = AutoMessageSendVC::rowToName[type >= 0 && type <= 5 ? type : 0];
   if (type == kAutoMessageTypeAtTimeInterval) {
     c.control = AutoMessageItemsVCConfig::kControlTimeInterval;
     c.intervalID = [] { return EmailUpdates::sendAtTimeInterval(); };

@@ -27,7 +27,7 @@ namespace {
 
 constexpr const char* kMailboxUpdated = "EmailUpdatesMailboxUpdatedNotification";
 constexpr float kFontSize = 14;
-constexpr gfx::Color kSinceColor = gfx::Color::colorWithRed_green_blue_alpha(0, 0.392f, 1, 1);
+constexpr gfx::Color sinceColor = gfx::Color::colorWithRed_green_blue_alpha(0, 0.392f, 1, 1);
 
 float textHeight(const std::string& text, const gfx::Font& font, float width) {
   return gfx::sizeWithFont_constrainedToSize_lineBreakMode(text, font, gfx::SizeMake(width, 10000),
@@ -52,7 +52,7 @@ EmailUpdatesMessageCell::EmailUpdatesMessageCell(const std::string& reuseIdentif
   detailTextLabel()->setLineBreakMode(gfx::kLineBreakModeWordWrap);
   sinceTextLabel_ = std::make_shared<ui::Label>();
   sinceTextLabel_->setFont(gfx::Font::systemFontOfSize(kFontSize));
-  sinceTextLabel_->setTextColor(kSinceColor);
+  sinceTextLabel_->setTextColor(sinceColor);
   sinceTextLabel_->setBackgroundColor(gfx::Color::clearColor());
   contentView()->addSubview(sinceTextLabel_);
 }

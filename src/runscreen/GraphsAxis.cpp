@@ -16,11 +16,18 @@ namespace kelvo {
 
 namespace {
 
-// The three rounding behaviours of the labels: plain to the nearest (38
-// digits), plain to hundredths, and down to a whole number (towards minus
-// infinity). A division by zero gives NaN, which every comparison refuses.
-ns::Decimal roundPlainHundredths(const ns::Decimal& x) { return x.rounded(2, ns::RoundingMode::Plain); }
-ns::Decimal roundFloor(const ns::Decimal& x) { return x.rounded(0, ns::RoundingMode::Down); }
+// A rounding behaviour of the labels' decimal arithmetic: a scale of -1 keeps the arithmetic's own 38
+// digits. A division by zero gives NaN, which every comparison refuses.
+struct DecimalHandler {
+  int scale;
+  ns::RoundingMode mode;
+  ns::Decimal round(const ns::Decimal& x) const { return scale < 0 ? x : x.rounded(scale, mode); }
+};
+
+// Plain to the nearest, plain to hundredths, and down to a whole number (towards minus infinity).
+[[maybe_unused]] constexpr DecimalHandler gHandlerRoundPlain{-1, ns::RoundingMode::Plain};
+constexpr DecimalHandler gHandlerRoundPlainHundredths{2, ns::RoundingMode::Plain};
+constexpr DecimalHandler gHandlerFloor{0, ns::RoundingMode::Down};
 
 const gfx::Font& labelFont() {
   static const gfx::Font font = gfx::Font::systemFontOfSize(14);
@@ -110,27 +117,27 @@ ns::Decimal GraphsAxis::findMaxDecimalUnitWithRange_segmentSize(const ns::Decima
 }
 
 int GraphsAxis::getPrecision(const ns::Decimal& value) {
-  ns::Decimal f = value.subtract(roundFloor(value));
+  ns::Decimal f = value.subtract(gHandlerFloor.round(value));
   int count = 0;
   while (DecimalNumberCompare(f, ">", ns::Decimal(0)) && count < 40) {
     f = f.multiply(10);
-    f = f.subtract(roundFloor(f));
+    f = f.subtract(gHandlerFloor.round(f));
     ++count;
   }
   return count;
 }
 
 void GraphsAxis::createNumericLabelValuesAndStrings() {
-  ns::Decimal lo = roundPlainHundredths(DecimalNumberFromDouble(minValue()));
-  ns::Decimal hi = roundPlainHundredths(DecimalNumberFromDouble(maxValue()));
+  ns::Decimal lo = gHandlerRoundPlainHundredths.round(DecimalNumberFromDouble(minValue()));
+  ns::Decimal hi = gHandlerRoundPlainHundredths.round(DecimalNumberFromDouble(maxValue()));
   ns::Decimal range = hi.subtract(lo);
   if (!DecimalNumberCompare(range, ">", ns::Decimal(0)) || minimumNumberOfLabels_ <= 0) return;
   ns::Decimal segment = range.divide(ns::Decimal(minimumNumberOfLabels_));
   ns::Decimal unit = findMaxDecimalUnitWithRange_segmentSize(range, segment);
-  ns::Decimal step = roundFloor(segment.divide(unit)).multiply(unit);
+  ns::Decimal step = gHandlerFloor.round(segment.divide(unit)).multiply(unit);
   if (!DecimalNumberCompare(step, ">", ns::Decimal(0))) return;
-  ns::Decimal first = roundFloor(lo.divide(step)).multiply(step);
-  ns::Decimal start = roundFloor(first.add(step.divide(2)).divide(unit)).multiply(unit);
+  ns::Decimal first = gHandlerFloor.round(lo.divide(step)).multiply(step);
+  ns::Decimal start = gHandlerFloor.round(first.add(step.divide(2)).divide(unit)).multiply(unit);
   if (DecimalNumberCompare(start, ">", lo)) {
     while (DecimalNumberCompare(start.subtract(step), ">", lo)) start = start.subtract(step);
   } else {

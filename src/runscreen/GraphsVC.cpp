@@ -20,13 +20,13 @@ namespace kelvo {
 namespace {
 
 // The screens on screen (made on first use).
-std::vector<GraphsVC*>& graphsVCs() {
+std::vector<GraphsVC*>& gGraphsVCs() {
   static std::vector<GraphsVC*> list;
   return list;
 }
 
 void removeFromGraphsVCs(GraphsVC* vc) {
-  auto& list = graphsVCs();
+  auto& list = gGraphsVCs();
   list.erase(std::remove(list.begin(), list.end(), vc), list.end());
 }
 
@@ -41,14 +41,16 @@ GraphsVC::~GraphsVC() {
 void GraphsVC::update() {
   // The recorder's tests follow who it refreshes.
   NeighbourCalls::note("GraphsVC update");
-  auto list = graphsVCs();
+  auto list = gGraphsVCs();
   for (GraphsVC* vc : list)
-    if (std::find(graphsVCs().begin(), graphsVCs().end(), vc) != graphsVCs().end()) vc->update_inst();
+    if (std::find(gGraphsVCs().begin(), gGraphsVCs().end(), vc) != gGraphsVCs().end()) vc->update_inst();
 }
 
 void GraphsVC::update_inst() { updateEvery5Seconds(); }
 
-bool GraphsVC::listed() const { return std::find(graphsVCs().begin(), graphsVCs().end(), this) != graphsVCs().end(); }
+bool GraphsVC::listed() const {
+  return std::find(gGraphsVCs().begin(), gGraphsVCs().end(), this) != gGraphsVCs().end();
+}
 
 GraphsView* GraphsVC::graphsView() { return dynamic_cast<GraphsView*>(view().get()); }
 
@@ -66,7 +68,7 @@ void GraphsVC::viewWillAppear(bool) {
   if (delegate_ && !delegate_->graphsVCViewWillAppear(this)) return;
   startTimers();
   update_inst();
-  if (!listed()) graphsVCs().push_back(this);
+  if (!listed()) gGraphsVCs().push_back(this);
 }
 
 void GraphsVC::viewDidAppear(bool) {

@@ -39,13 +39,13 @@ constexpr int kTagRoute = 4;
 constexpr float kStatusHeight = 28;
 
 // The controllers on screen (made on first use).
-std::vector<MapVC*>& mapVCs() {
+std::vector<MapVC*>& gMapVCs() {
   static std::vector<MapVC*> list;
   return list;
 }
 
 void removeFromMapVCs(MapVC* vc) {
-  auto& list = mapVCs();
+  auto& list = gMapVCs();
   list.erase(std::remove(list.begin(), list.end(), vc), list.end());
 }
 
@@ -79,9 +79,9 @@ MapVC::~MapVC() {
 void MapVC::update() {
   // The recorder's tests follow who it refreshes.
   NeighbourCalls::note("MapVC update");
-  auto list = mapVCs();
+  auto list = gMapVCs();
   for (MapVC* vc : list)
-    if (std::find(mapVCs().begin(), mapVCs().end(), vc) != mapVCs().end()) vc->update_inst();
+    if (std::find(gMapVCs().begin(), gMapVCs().end(), vc) != gMapVCs().end()) vc->update_inst();
 }
 
 void MapVC::update_inst() {
@@ -145,7 +145,7 @@ void MapVC::viewWillAppear(bool) {
   navigationItem()->setTitleView(segementedControl_);
   startTimers();
   update_inst();
-  if (std::find(mapVCs().begin(), mapVCs().end(), this) == mapVCs().end()) mapVCs().push_back(this);
+  if (std::find(gMapVCs().begin(), gMapVCs().end(), this) == gMapVCs().end()) gMapVCs().push_back(this);
 }
 
 void MapVC::viewDidAppear(bool) {

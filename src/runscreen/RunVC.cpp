@@ -126,11 +126,11 @@ void RunVC::update_inst() {
 }
 
 void RunVC::startTimers() {
-  if (!timerEverySecond_) timerEverySecond_ = ns::Timer::scheduled(1.0, true, [this] { updateEverySecond(); });
-  if (!timerEvery2Seconds_) timerEvery2Seconds_ = ns::Timer::scheduled(2.0, true, [this] { updateEvery2Seconds(); });
-  if (!timerEvery5Seconds_) timerEvery5Seconds_ = ns::Timer::scheduled(5.0, true, [this] { updateEvery5Seconds(); });
+  if (!timerEverySecond_) timerEverySecond_ = ns::Timer::scheduled(1.0, true, [this] { timerFireEverySecond(); });
+  if (!timerEvery2Seconds_) timerEvery2Seconds_ = ns::Timer::scheduled(2.0, true, [this] { timerFireEvery2Seconds(); });
+  if (!timerEvery5Seconds_) timerEvery5Seconds_ = ns::Timer::scheduled(5.0, true, [this] { timerFireEvery5Seconds(); });
   if (!timerEvery10Seconds_)
-    timerEvery10Seconds_ = ns::Timer::scheduled(10.0, true, [this] { updateEvery10Seconds(); });
+    timerEvery10Seconds_ = ns::Timer::scheduled(10.0, true, [this] { timerFireEvery10Seconds(); });
 }
 
 void RunVC::stopTimers() {

@@ -44,6 +44,11 @@ class RunVC : public ui::ViewController, public RunViewDelegate, public ComposeV
   void updateEvery2Seconds();
   void updateEvery5Seconds();
   void updateEvery10Seconds();
+  // The timers' targets: each only calls its update.
+  void timerFireEverySecond() { updateEverySecond(); }
+  void timerFireEvery2Seconds() { updateEvery2Seconds(); }
+  void timerFireEvery5Seconds() { updateEvery5Seconds(); }
+  void timerFireEvery10Seconds() { updateEvery10Seconds(); }
 
   // RunViewDelegate
   void notesPressed() override;

@@ -15,7 +15,7 @@
 namespace kelvo {
 namespace {
 
-const char* kDigitsOneToNine = "123456789";
+const char* nonZeroDigits = "123456789";
 
 const std::string& loc(const char* key) { return keptLocStr(key); }
 const std::string& loc(const char* key, std::uint64_t stamp) { return keptLocStr(key, stamp); }
@@ -117,7 +117,7 @@ void RunView::setDataText(ui::Label* label, const std::string& text, bool adjust
 
 void RunView::sign(std::string& text, bool negative, bool showPlus) const {
   if (!negative && !showPlus) return;
-  if (text.find_first_of(kDigitsOneToNine) == std::string::npos) return;
+  if (text.find_first_of(nonZeroDigits) == std::string::npos) return;
   text.insert(text.begin(), negative ? '-' : '+');
 }
 

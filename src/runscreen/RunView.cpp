@@ -29,27 +29,25 @@
 namespace kelvo {
 namespace {
 
-constexpr const char* kDataAndCaptionFontName = "HelveticaNeue-Bold";
-constexpr const char* kButtonFontName = "Helvetica-Bold";
-constexpr const char* kGPSLabelFontName = "HelveticaNeue-Bold";
-constexpr const char* kStatusLabelFontName = "HelveticaNeue-Bold";
+constexpr const char* gDataAndCaptionFontName = "HelveticaNeue-Bold";
+constexpr const char* gButtonFontName = "Helvetica-Bold";
+constexpr const char* gGPSLabelFontName = "HelveticaNeue-Bold";
+constexpr const char* gStatusLabelFontName = "HelveticaNeue-Bold";
 
-constexpr KelvoColor kKelvoColorRunViewLabel{0.6275f, 0.6275f, 0.6275f, 1};
-constexpr KelvoColor kKelvoColorRunViewData{0.643f, 0.918f, 1.0f, 1};
-constexpr KelvoColor kKelvoColorRunViewDataEnhanced{1.0f, 1.0f, 0.784f, 1};
+constexpr KelvoColor gKelvoColorRunViewLabel{0.6275f, 0.6275f, 0.6275f, 1};
+constexpr KelvoColor gKelvoColorRunViewData{0.643f, 0.918f, 1.0f, 1};
+constexpr KelvoColor gKelvoColorRunViewDataEnhanced{1.0f, 1.0f, 0.784f, 1};
 
 // The space the route and activity buttons share, and the least the activity keeps of it.
 constexpr float kRouteAndActivityWidth = 292;
 constexpr float kActivityLeastWidth = 145;
 
-struct SharedImages {
-  std::shared_ptr<gfx::Image> greenBig, redBig, greenSmall, graySmall, grayBig;
-  std::shared_ptr<gfx::Image> blackLeft, blackLeftHighlighted, blackRight, blackRightHighlighted;
-  std::array<std::shared_ptr<gfx::Image>, 6> gps;
-};
-
 // Made by classInit, released by classRelease.
-std::unique_ptr<SharedImages> gImages;
+std::shared_ptr<gfx::Image> gGreenBigButtonImage, gRedBigButtonImage, gGreenSmallButtonImage, gGraySmallButtonImage,
+    gGrayBigButtonImage;
+std::shared_ptr<gfx::Image> gBlackButtonLeftImage, gBlackButtonLeftHighlightedImage, gBlackButtonRightImage,
+    gBlackButtonRightHighlightedImage;
+std::array<std::shared_ptr<gfx::Image>, 6> gGPSImages;
 std::unique_ptr<std::vector<std::int32_t>> gRunViewSlots;
 // Bit k set while a slot shows kind k (0 to 63): the ticks ask for dozens of kinds.
 std::uint64_t gShownKinds = 0;
@@ -109,18 +107,16 @@ int RunViewDisplay::compareDisplayNameForRunViewDisplay(const RunViewDisplay& ot
 // ---- class side ----
 
 void RunView::classInit() {
-  gImages = std::make_unique<SharedImages>();
-  SharedImages& g = *gImages;
-  g.greenBig = image("buttongreen.png");
-  g.redBig = image("buttonred.png");
-  g.greenSmall = image("buttongreenleft.png");
-  g.graySmall = image("buttongrayright.png");
-  g.grayBig = image("buttongray.png");
-  g.blackLeft = stretchable("buttonblackleft.png", 10);
-  g.blackLeftHighlighted = stretchable("buttonblacklefthighlight.png", 10);
-  g.blackRight = stretchable("buttonblackright.png", 1);
-  g.blackRightHighlighted = stretchable("buttonblackrighthighlight.png", 1);
-  for (int i = 0; i < 6; ++i) g.gps[static_cast<std::size_t>(i)] = image(ns::format("gps%d.png", i).c_str());
+  gGreenBigButtonImage = image("buttongreen.png");
+  gRedBigButtonImage = image("buttonred.png");
+  gGreenSmallButtonImage = image("buttongreenleft.png");
+  gGraySmallButtonImage = image("buttongrayright.png");
+  gGrayBigButtonImage = image("buttongray.png");
+  gBlackButtonLeftImage = stretchable("buttonblackleft.png", 10);
+  gBlackButtonLeftHighlightedImage = stretchable("buttonblacklefthighlight.png", 10);
+  gBlackButtonRightImage = stretchable("buttonblackright.png", 1);
+  gBlackButtonRightHighlightedImage = stretchable("buttonblackrighthighlight.png", 1);
+  for (int i = 0; i < 6; ++i) gGPSImages[static_cast<std::size_t>(i)] = image(ns::format("gps%d.png", i).c_str());
 
   std::string text;
   {
@@ -139,7 +135,11 @@ void RunView::classInit() {
 }
 
 void RunView::classRelease() {
-  gImages.reset();
+  for (auto* picture : {&gGreenBigButtonImage, &gRedBigButtonImage, &gGreenSmallButtonImage, &gGraySmallButtonImage,
+                        &gGrayBigButtonImage, &gBlackButtonLeftImage, &gBlackButtonLeftHighlightedImage,
+                        &gBlackButtonRightImage, &gBlackButtonRightHighlightedImage})
+    picture->reset();
+  for (auto& picture : gGPSImages) picture.reset();
   gRunViewSlots.reset();
   slotsChanged();
 }
@@ -261,15 +261,15 @@ RunView::RunView(RunViewDelegate* delegate, const gfx::Rect& frame)
     : ui::View(frame),
       delegate_(delegate),
       labelBackgroundColor_(gfx::Color::clearColor()),
-      captionLabelFont_(gfx::Font::fontWithName_size(kDataAndCaptionFontName, 12)),
-      dataLabelBigFont_(gfx::Font::fontWithName_size(kDataAndCaptionFontName, 45)),
-      dataLabelSmallFont_(gfx::Font::fontWithName_size(kDataAndCaptionFontName, 40)),
-      buttonFont_(gfx::Font::fontWithName_size(kButtonFontName, 24)),
-      gpsLabelFont_(gfx::Font::fontWithName_size(kGPSLabelFontName, 15)),
-      statusLabelFont_(gfx::Font::fontWithName_size(kStatusLabelFontName, 15)),
-      captionLabelTextColor_(UIColorFromKelvoColor(kKelvoColorRunViewLabel)),
-      dataLabelTextColor_(UIColorFromKelvoColor(kKelvoColorRunViewData)),
-      dataLabelTextEnhancedColor_(UIColorFromKelvoColor(kKelvoColorRunViewDataEnhanced)),
+      captionLabelFont_(gfx::Font::fontWithName_size(gDataAndCaptionFontName, 12)),
+      dataLabelBigFont_(gfx::Font::fontWithName_size(gDataAndCaptionFontName, 45)),
+      dataLabelSmallFont_(gfx::Font::fontWithName_size(gDataAndCaptionFontName, 40)),
+      buttonFont_(gfx::Font::fontWithName_size(gButtonFontName, 24)),
+      gpsLabelFont_(gfx::Font::fontWithName_size(gGPSLabelFontName, 15)),
+      statusLabelFont_(gfx::Font::fontWithName_size(gStatusLabelFontName, 15)),
+      captionLabelTextColor_(UIColorFromKelvoColor(gKelvoColorRunViewLabel)),
+      dataLabelTextColor_(UIColorFromKelvoColor(gKelvoColorRunViewData)),
+      dataLabelTextEnhancedColor_(UIColorFromKelvoColor(gKelvoColorRunViewDataEnhanced)),
       buttonTitleColor_(gfx::Color::whiteColor()),
       gpsLabelTextColor_(gfx::Color::colorWithWhite_alpha(0.1f, 1)),
       statusLabelTextColor_(gfx::Color::colorWithWhite_alpha(0.1f, 1)) {
@@ -364,8 +364,6 @@ std::shared_ptr<SplitButton> RunView::getSplitButtonWithFrame_image_highlight_ti
 
 void RunView::createSubviews() {
   if (createdSubviews_) return;
-  const SharedImages empty;
-  const SharedImages& g = gImages ? *gImages : empty;
   const float w = bounds().size.width;
   const float k = (w - 62) / 2;
   const float xLeft = 26, xRight = 26 + k + 10;
@@ -380,26 +378,30 @@ void RunView::createSubviews() {
     botCaptionLabels_[i] = getCaptionLabelWithFrame(gfx::RectMake(x, row[2], k, 15));
   }
 
-  const gfx::Size s = sizeOf(g.greenBig);
+  const gfx::Size s = sizeOf(gGreenBigButtonImage);
   const auto at = [](const std::shared_ptr<gfx::Image>& i, float x, float y) {
     const gfx::Size size = sizeOf(i);
     return gfx::RectMake(x, y, size.width, size.height);
   };
-  startButton_ = getButtonWithFrame_image_title(at(g.greenBig, 14, 338), g.greenBig, "StartButtonRunViewLabel");
-  stopButton_ = getButtonWithFrame_image_title(at(g.redBig, 14, 338), g.redBig, "StopButtonRunViewLabel");
-  continueButton_ =
-      getButtonWithFrame_image_title(at(g.greenSmall, 14, 338), g.greenSmall, "ContinueButtonRunViewLabel");
-  doneButton_ = getButtonWithFrame_image_title(at(g.graySmall, 14 + sizeOf(g.greenSmall).width + 1, 338), g.graySmall,
-                                               "DoneButtonRunViewLabel");
-  resetButton_ = getButtonWithFrame_image_title(at(g.grayBig, 14, 338), g.grayBig, "ResetButtonRunViewLabel");
+  startButton_ = getButtonWithFrame_image_title(at(gGreenBigButtonImage, 14, 338), gGreenBigButtonImage,
+                                                "StartButtonRunViewLabel");
+  stopButton_ =
+      getButtonWithFrame_image_title(at(gRedBigButtonImage, 14, 338), gRedBigButtonImage, "StopButtonRunViewLabel");
+  continueButton_ = getButtonWithFrame_image_title(at(gGreenSmallButtonImage, 14, 338), gGreenSmallButtonImage,
+                                                   "ContinueButtonRunViewLabel");
+  doneButton_ =
+      getButtonWithFrame_image_title(at(gGraySmallButtonImage, 14 + sizeOf(gGreenSmallButtonImage).width + 1, 338),
+                                     gGraySmallButtonImage, "DoneButtonRunViewLabel");
+  resetButton_ =
+      getButtonWithFrame_image_title(at(gGrayBigButtonImage, 14, 338), gGrayBigButtonImage, "ResetButtonRunViewLabel");
   buttonMidY_ = 338 + s.height / 2;
 
-  routeButton_ =
-      getSplitButtonWithFrame_image_highlight_title(gfx::RectMake(14, 22, s.width / 2, sizeOf(g.blackLeft).height),
-                                                    g.blackLeft, g.blackLeftHighlighted, "RouteButtonRunViewLabel");
+  routeButton_ = getSplitButtonWithFrame_image_highlight_title(
+      gfx::RectMake(14, 22, s.width / 2, sizeOf(gBlackButtonLeftImage).height), gBlackButtonLeftImage,
+      gBlackButtonLeftHighlightedImage, "RouteButtonRunViewLabel");
   activityButton_ = getSplitButtonWithFrame_image_highlight_title(
-      gfx::RectMake(14 + s.width / 2 + 1, 22, s.width / 2 - 1, sizeOf(g.blackRight).height), g.blackRight,
-      g.blackRightHighlighted, "ActivityButtonRunViewLabel");
+      gfx::RectMake(14 + s.width / 2 + 1, 22, s.width / 2 - 1, sizeOf(gBlackButtonRightImage).height),
+      gBlackButtonRightImage, gBlackButtonRightHighlightedImage, "ActivityButtonRunViewLabel");
 
   auto iconButton = [this, &at](const char* name, float x, float y) {
     auto button = std::make_shared<ui::Button>(ui::kButtonTypeCustom);
@@ -527,7 +529,7 @@ void RunView::updateGPSStatus(std::int32_t status) {
     if (status > 5) {
       applog("RunView updateGPSStatus", "GPS status out of range");
     } else {
-      auto picture = gImages ? gImages->gps[static_cast<std::size_t>(status)] : nullptr;
+      auto picture = gGPSImages[static_cast<std::size_t>(status)];
       gpsImageView_->setImage(picture);
       const gfx::Size size = sizeOf(picture);
       gpsImageView_->setFrame(gfx::RectMake(0, 0, size.width, size.height));

@@ -53,6 +53,14 @@ class RunViewDisplaysVC : public ui::TableViewController, public ChooseVCDelegat
   static void insertIconIntoCell_imageNamed(ui::TableViewCell* cell, const std::string& imageName);
   ui::AlertView* resetAlert() const { return resetAlert_.get(); }
 
+  // The chooser last opened for each slot, by the slot's place on the run screen.
+  const std::shared_ptr<ChooseVC>& chooseVCTopLeft() const { return chooseVCs_[0]; }
+  const std::shared_ptr<ChooseVC>& chooseVCTopRight() const { return chooseVCs_[1]; }
+  const std::shared_ptr<ChooseVC>& chooseVCMidLeft() const { return chooseVCs_[2]; }
+  const std::shared_ptr<ChooseVC>& chooseVCMidRight() const { return chooseVCs_[3]; }
+  const std::shared_ptr<ChooseVC>& chooseVCBotLeft() const { return chooseVCs_[4]; }
+  const std::shared_ptr<ChooseVC>& chooseVCBotRight() const { return chooseVCs_[5]; }
+
  private:
   // The kind as this screen shows it.
   static std::int32_t shownDisplay(std::int32_t displayID);

@@ -7,8 +7,8 @@
 namespace kelvo {
 namespace {
 
-constexpr const char* kFontName = "HelveticaNeue-Bold";
-constexpr const char* kItalicFontName = "Helvetica-BoldOblique";
+constexpr const char* gRouteAndActivityFontName = "HelveticaNeue-Bold";
+constexpr const char* gRouteAndActivityItalicFontName = "Helvetica-BoldOblique";
 
 std::shared_ptr<ui::Label> makeLabel(const gfx::Rect& frame, const gfx::Font& font) {
   auto label = std::make_shared<ui::Label>(frame);
@@ -24,11 +24,12 @@ std::shared_ptr<ui::Label> makeLabel(const gfx::Rect& frame, const gfx::Font& fo
 SplitButton::SplitButton(const gfx::Rect& frame, std::shared_ptr<gfx::Image> image,
                          std::shared_ptr<gfx::Image> highlight, const std::string& titleKey)
     : ui::Button(ui::kButtonTypeCustom),
-      nameLabelFont_(gfx::Font::fontWithName_size(kFontName, 20)),
-      nameLabelItalicFont_(gfx::Font::fontWithName_size(kItalicFontName, 20)) {
+      nameLabelFont_(gfx::Font::fontWithName_size(gRouteAndActivityFontName, 20)),
+      nameLabelItalicFont_(gfx::Font::fontWithName_size(gRouteAndActivityItalicFontName, 20)) {
   setFrame(frame);
   const float w = frame.size.width, h = frame.size.height;
-  titleLabel_ = makeLabel(gfx::RectMake(10, (h - 30) / 2, w - 10, 10), gfx::Font::fontWithName_size(kFontName, 10));
+  titleLabel_ = makeLabel(gfx::RectMake(10, (h - 30) / 2, w - 10, 10),
+                          gfx::Font::fontWithName_size(gRouteAndActivityFontName, 10));
   titleLabel_->setText(LocStr(titleKey));
   nameLabel_ = makeLabel(gfx::RectMake(10, (h - 30) / 2 + 10, w - 10, 20), nameLabelFont_);
   setBackgroundImage_forState(std::move(image), ui::kControlStateNormal);

@@ -15,7 +15,7 @@ namespace {
 
 // Made on first use, kept for the process.
 std::set<std::int32_t>* gStraightLinesList = nullptr;
-std::map<std::string, gfx::Size>& namedImageSizeDict() {
+std::map<std::string, gfx::Size>& gNamedImageSizeDict() {
   static std::map<std::string, gfx::Size> dict;
   return dict;
 }
@@ -190,7 +190,7 @@ void ViewItems::addIcon_expandBounds(std::shared_ptr<ViewItemIcon> icon, bool ex
 }
 
 gfx::Size ViewItems::sizeForImageNamed(const std::string& name) {
-  auto& dict = namedImageSizeDict();
+  auto& dict = gNamedImageSizeDict();
   auto it = dict.find(name);
   if (it != dict.end()) return it->second;
   auto image = gfx::Image::imageNamed(name);

@@ -31,7 +31,7 @@ constexpr float kMinimumHeight = 58;
 gfx::Font workoutFont() { return gfx::Font::boldSystemFontOfSize(14); }
 gfx::Font displayNameFont() { return gfx::Font::boldSystemFontOfSize(14); }
 gfx::Font textFont() { return gfx::Font::systemFontOfSize(14); }
-constexpr gfx::Color kDisplayNameColor =
+constexpr gfx::Color displayNameColor =
     gfx::Color::colorWithRed_green_blue_alpha(4 / 255.0f, 162 / 255.0f, 219 / 255.0f, 1);
 constexpr gfx::Color kCommentBackground = gfx::Color::colorWithRed_green_blue_alpha(0.95f, 0.97f, 1.0f, 1);
 
@@ -123,7 +123,7 @@ void DailymileCell::drawContentView(const gfx::Rect& rect) {
   c->setFillColorWithColor(colour(gfx::Color::lightGrayColor()));
   c->drawText(sinceString_, gfx::RectMake(x + column - sinceWidth, kMargin, sinceWidth, lineHeight), textFont(),
               gfx::kLineBreakModeTailTruncation, gfx::kTextAlignmentLeft, 1);
-  c->setFillColorWithColor(colour(kDisplayNameColor));
+  c->setFillColorWithColor(colour(displayNameColor));
   c->drawText(entry_->displayName.value_or(""),
               gfx::RectMake(x, kMargin, std::max(0.0f, column - sinceWidth - kMargin), lineHeight), displayNameFont(),
               gfx::kLineBreakModeTailTruncation, gfx::kTextAlignmentLeft, 1);

@@ -89,7 +89,7 @@ void FacebookPostCell::layoutItem(const FeedItem& item, float width) {
 
 // ---- FacebookVC ----
 
-FacebookVC::FacebookVC() : FeedVC(kFacebookWallMaxPosts) {
+FacebookVC::FacebookVC() : FeedVC(facebookWallMaxPosts) {
   setTitle(LocStr("TabFacebook"));
   navigationItem()->setRightBarButtonItem(
       std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemCompose, this, [this](ns::Object*) { compose(); }));
@@ -108,7 +108,7 @@ FacebookVC::~FacebookVC() {
 std::vector<FeedItem> FacebookVC::feedItemsSince(const FeedItem*) {
   std::vector<FeedItem> items;
   for (const auto& post : FacebookWall::wall().value_or(std::vector<std::shared_ptr<FacebookPost>>{})) {
-    if (items.size() == kFacebookWallMaxPosts) break;
+    if (items.size() == facebookWallMaxPosts) break;
     if (post) items.push_back(itemFromPost(post));
   }
   return items;

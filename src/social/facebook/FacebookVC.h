@@ -51,7 +51,7 @@ class FacebookPostCell : public FeedCell {
 class FacebookVC : public FeedVC, public ComposeVCDelegate, public ui::ActionSheetDelegate {
   KELVO_CLASS(FacebookVC, FeedVC)
  public:
-  static constexpr std::size_t kFacebookWallMaxPosts = 300;
+  static constexpr std::size_t facebookWallMaxPosts = 300;
 
   FacebookVC();
   ~FacebookVC() override;

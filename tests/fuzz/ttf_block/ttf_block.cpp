@@ -54,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> bytes(data, data + size);
   alignas(16) static std::uint8_t arena[256 * 1024];
   TTF_Pool* pool = ttf_poolCreate(arena, sizeof arena);
-  auto* e = reinterpret_cast<TTF_Engine*>(tts_ctrl(nullptr, TTF_FINIT, reinterpret_cast<std::intptr_t>(pool)));
+  auto* e = reinterpret_cast<TTF_Engine*>(tts_ctrl(nullptr, finit, reinterpret_cast<std::intptr_t>(pool)));
   if (!e) return 0;
   TTF_LangBlock block{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
-  tts_ctrl(e, TTF_FSWAPLANG, reinterpret_cast<std::intptr_t>(&block));
-  if (tts_ctrl(e, TTF_FLANG, reinterpret_cast<std::intptr_t>(&block)) == 0) {
+  tts_ctrl(e, fswaplang, reinterpret_cast<std::intptr_t>(&block));
+  if (tts_ctrl(e, flang, reinterpret_cast<std::intptr_t>(&block)) == 0) {
     static const char text[] = " ang nest sissa tak 12 ";
     insert_els(e, true, text, text + sizeof text - 1);
     for (int s = TTF_SEC_WORD; s <= TTF_SEC_COMPOUND; ++s) contwork(e, s);
@@ -78,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
   }
-  tts_ctrl(e, TTF_FEXIT, 0);
+  tts_ctrl(e, fexit, 0);
   return 0;
 }

@@ -245,7 +245,7 @@ TEST(RedEziTest, OutlandishSettingValuesAreClampedNotOverflowed) {
       EXPECT_EQ(f.o->timeFactor, k.timeFactor) << k.id << " " << k.value;
     }
     if (k.dynamics >= 0) {
-      EXPECT_EQ(tts_ctrl(f.o->engine, TTF_FDYNAM, -1), k.dynamics) << k.value;
+      EXPECT_EQ(tts_ctrl(f.o->engine, fdynam, -1), k.dynamics) << k.value;
     }
   }
 }
@@ -266,7 +266,7 @@ TEST(RedEziTest, SettingsAndRateTable) {
   EXPECT_EQ(ZIV_TTF_setSetting(f.o, 2, 400), 0);
   ZIV_TTF_getSetting(f.o, 2, &v);
   EXPECT_EQ(v, 250);
-  EXPECT_EQ(tts_ctrl(f.o->engine, TTF_FPITCH, -1), (250 * 74 - 2220) / 220 + 26);
+  EXPECT_EQ(tts_ctrl(f.o->engine, fpitch, -1), (250 * 74 - 2220) / 220 + 26);
   EXPECT_EQ(ZIV_TTF_setSetting(f.o, 41, 1), 0);
   ZIV_TTF_getSetting(f.o, 41, &v);
   EXPECT_EQ(v, 1);

@@ -25,14 +25,14 @@ struct Engine {
     std::uint8_t* base = memory.data();
     while (reinterpret_cast<std::uintptr_t>(base) % TTF_POOL_ALIGN) ++base;
     pool = ttf_poolCreate(base, 512 * 1024);
-    e = reinterpret_cast<TTF_Engine*>(tts_ctrl(nullptr, TTF_FINIT, reinterpret_cast<std::intptr_t>(pool)));
+    e = reinterpret_cast<TTF_Engine*>(tts_ctrl(nullptr, finit, reinterpret_cast<std::intptr_t>(pool)));
     if (elements != 2000) {
       xfree(pool, e->elements);
-      tts_ctrl(e, TTF_FINITNLP, elements);
+      tts_ctrl(e, finitnlp, elements);
     }
     bytes = kit::ttfBlock(language);
     block = {bytes.data(), static_cast<std::uint32_t>(bytes.size())};
-    tts_ctrl(e, TTF_FLANG, reinterpret_cast<std::intptr_t>(&block));
+    tts_ctrl(e, flang, reinterpret_cast<std::intptr_t>(&block));
   }
 
   int code(const std::string& name) const { return kit::ttfElementCode(language, name); }
@@ -101,45 +101,45 @@ TEST(TtfControlTest, StepsVoicesModeAndVersion) {
   struct Step {
     int control, start, arg, expect;
   };
-  for (const Step& s : {Step{TTF_FPITCH, 50, -2, 51}, Step{TTF_FPITCH, 50, -3, 49}, Step{TTF_FASPIR, 50, -4, 52},
-                        Step{TTF_FASPIR, 50, -5, 48}, Step{TTF_FDYNAM, 50, -6, 55}, Step{TTF_FDYNAM, 50, -7, 45},
-                        Step{TTF_FPITCH, 98, -6, 100}, Step{TTF_FPITCH, 3, -7, 0}, Step{TTF_FDYNAM, 0, 140, 100}}) {
+  for (const Step& s : {Step{fpitch, 50, -2, 51}, Step{fpitch, 50, -3, 49}, Step{faspir, 50, -4, 52},
+                        Step{faspir, 50, -5, 48}, Step{fdynam, 50, -6, 55}, Step{fdynam, 50, -7, 45},
+                        Step{fpitch, 98, -6, 100}, Step{fpitch, 3, -7, 0}, Step{fdynam, 0, 140, 100}}) {
     tts_ctrl(e, s.control, s.start);
     EXPECT_EQ(tts_ctrl(e, s.control, s.arg), s.expect) << s.control << " " << s.arg;
     EXPECT_EQ(tts_ctrl(e, s.control, -1), s.expect);
   }
-  tts_ctrl(e, TTF_FPITCH, 60);
+  tts_ctrl(e, fpitch, 60);
   EXPECT_EQ(e->pitchD, 30);
-  tts_ctrl(e, TTF_FASPIR, 70);
+  tts_ctrl(e, faspir, 70);
   EXPECT_EQ(e->aspirD, 20);
-  tts_ctrl(e, TTF_FASPIR, 40);
+  tts_ctrl(e, faspir, 40);
   EXPECT_EQ(e->aspirD, 8);
 
   // Voice slots 5-9 keep what was saved; other numbers are refused.
-  ASSERT_EQ(tts_ctrl(e, TTF_FVOICE, 3), 0);
+  ASSERT_EQ(tts_ctrl(e, fvoice, 3), 0);
   const std::int16_t third = e->voiceValues[0];
   EXPECT_EQ(e->pitchRange, third > 9 ? third * 2 + 30 : third * 5);
-  EXPECT_EQ(tts_ctrl(e, TTF_FSAVEVO, 7), 0);
-  tts_ctrl(e, TTF_FVOICE, 0);
+  EXPECT_EQ(tts_ctrl(e, fsavevo, 7), 0);
+  tts_ctrl(e, fvoice, 0);
   EXPECT_NE(e->voiceValues[0], third);
-  EXPECT_EQ(tts_ctrl(e, TTF_FVOICE, 7), 0);
+  EXPECT_EQ(tts_ctrl(e, fvoice, 7), 0);
   EXPECT_EQ(e->voiceValues[0], third);
-  for (int bad : {4, 10, -3}) EXPECT_EQ(tts_ctrl(e, TTF_FSAVEVO, bad), -1) << bad;
-  EXPECT_EQ(tts_ctrl(e, TTF_FVOICE, 10), -1);
+  for (int bad : {4, 10, -3}) EXPECT_EQ(tts_ctrl(e, fsavevo, bad), -1) << bad;
+  EXPECT_EQ(tts_ctrl(e, fvoice, 10), -1);
 
-  tts_ctrl(e, TTF_FMODE, 0);
-  EXPECT_EQ(tts_ctrl(e, TTF_FMODE, -1), 8);
-  tts_ctrl(e, TTF_FMODE, 0x02);
-  EXPECT_EQ(tts_ctrl(e, TTF_FMODE, -1), 0x03);
-  tts_ctrl(e, TTF_FMODE, 0x20);
-  EXPECT_EQ(tts_ctrl(e, TTF_FMODE, -1), 0x28);
-  tts_ctrl(e, TTF_FMODE, 0x24);
-  EXPECT_EQ(tts_ctrl(e, TTF_FMODE, -1), 0x24);
-  tts_ctrl(e, TTF_FIDXCH, 127);
-  EXPECT_EQ(tts_ctrl(e, TTF_FIDXCH, -1), 0);
-  EXPECT_EQ(tts_ctrl(e, TTF_FVERSION, 0), 120);
-  EXPECT_EQ(tts_ctrl(nullptr, TTF_FPITCH, 10), -1);
-  EXPECT_EQ(tts_ctrl(e, TTF_FFREE_ELEM, 0), 200);
+  tts_ctrl(e, fmode, 0);
+  EXPECT_EQ(tts_ctrl(e, fmode, -1), 8);
+  tts_ctrl(e, fmode, 0x02);
+  EXPECT_EQ(tts_ctrl(e, fmode, -1), 0x03);
+  tts_ctrl(e, fmode, 0x20);
+  EXPECT_EQ(tts_ctrl(e, fmode, -1), 0x28);
+  tts_ctrl(e, fmode, 0x24);
+  EXPECT_EQ(tts_ctrl(e, fmode, -1), 0x24);
+  tts_ctrl(e, fidxch, 127);
+  EXPECT_EQ(tts_ctrl(e, fidxch, -1), 0);
+  EXPECT_EQ(tts_ctrl(e, fversion, 0), 120);
+  EXPECT_EQ(tts_ctrl(nullptr, fpitch, 10), -1);
+  EXPECT_EQ(tts_ctrl(e, ffree_elem, 0), 200);
 }
 
 TEST(TtfControlTest, LanguageBlocksAreCheckedAndSwappedOnce) {
@@ -147,10 +147,10 @@ TEST(TtfControlTest, LanguageBlocksAreCheckedAndSwappedOnce) {
   // Written in the other byte order, the block is usable after one swap; a second swap leaves it.
   auto swapped = kit::ttfBlockSwapped(t.language);
   TTF_LangBlock sb{swapped.data(), static_cast<std::uint32_t>(swapped.size())};
-  EXPECT_EQ(tts_ctrl(t.e, TTF_FLANG, reinterpret_cast<std::intptr_t>(&sb)), -1);
-  EXPECT_EQ(tts_ctrl(t.e, TTF_FSWAPLANG, reinterpret_cast<std::intptr_t>(&sb)), 0);
+  EXPECT_EQ(tts_ctrl(t.e, flang, reinterpret_cast<std::intptr_t>(&sb)), -1);
+  EXPECT_EQ(tts_ctrl(t.e, fswaplang, reinterpret_cast<std::intptr_t>(&sb)), 0);
   EXPECT_EQ(swapped, t.bytes);
-  EXPECT_EQ(tts_ctrl(t.e, TTF_FSWAPLANG, reinterpret_cast<std::intptr_t>(&sb)), 0);
+  EXPECT_EQ(tts_ctrl(t.e, fswaplang, reinterpret_cast<std::intptr_t>(&sb)), 0);
   EXPECT_EQ(swapped, t.bytes);
 
   // A section past the block, or an element record running out of its table, is refused.
@@ -158,13 +158,13 @@ TEST(TtfControlTest, LanguageBlocksAreCheckedAndSwappedOnce) {
   bad[12] = 0xF0;
   bad[13] = 0xFF;
   TTF_LangBlock bb{bad.data(), static_cast<std::uint32_t>(bad.size())};
-  EXPECT_EQ(tts_ctrl(t.e, TTF_FLANG, reinterpret_cast<std::intptr_t>(&bb)), -1);
+  EXPECT_EQ(tts_ctrl(t.e, flang, reinterpret_cast<std::intptr_t>(&bb)), -1);
   bad = t.bytes;
   const std::uint32_t elements = bad[12] | (bad[13] << 8);
   bad[elements] = 0x70;  // first record's length
   bb = {bad.data(), static_cast<std::uint32_t>(bad.size())};
-  EXPECT_EQ(tts_ctrl(t.e, TTF_FLANG, reinterpret_cast<std::intptr_t>(&bb)), -1);
-  EXPECT_EQ(tts_ctrl(t.e, TTF_FLANG, -1), reinterpret_cast<std::intptr_t>(&t.block));
+  EXPECT_EQ(tts_ctrl(t.e, flang, reinterpret_cast<std::intptr_t>(&bb)), -1);
+  EXPECT_EQ(tts_ctrl(t.e, flang, -1), reinterpret_cast<std::intptr_t>(&t.block));
 }
 
 TEST(TtfElementTest, TwoCharacterCodesAndExtensionBlocks) {
@@ -422,8 +422,8 @@ void onError(void* data, int code) {
 
 // Counts the engine's "text cannot be cut" errors in `fed`.
 void countErrors(TTF_Engine* e, Fed* fed) {
-  tts_ctrl(e, TTF_FCBPTR, reinterpret_cast<std::intptr_t>(fed));
-  tts_ctrl(e, TTF_FERRCB, reinterpret_cast<std::intptr_t>(&onError));
+  tts_ctrl(e, fcbptr, reinterpret_cast<std::intptr_t>(fed));
+  tts_ctrl(e, ferrcb, reinterpret_cast<std::intptr_t>(&onError));
 }
 
 std::string drain(TTF_Engine* e) {
@@ -533,7 +533,7 @@ TEST(TtfCharTest, AnOpenPhonemeRunThatFillsTheBufferStartsAfresh) {
   TTF_Engine* e = t.e;
   Fed fed;
   countErrors(e, &fed);
-  tts_ctrl(e, TTF_FPHONCH, 17);
+  tts_ctrl(e, fphonch, 17);
   EXPECT_EQ(tts_char(e, 17), 0);
   for (int i = 0; i < 2 * TTF_INPUT_BYTES; ++i) {
     tts_char(e, 'a');
@@ -542,7 +542,7 @@ TEST(TtfCharTest, AnOpenPhonemeRunThatFillsTheBufferStartsAfresh) {
   }
   EXPECT_GE(fed.errors, 1);
   // The next text is read normally.
-  tts_ctrl(e, TTF_FPHONCH, 0);
+  tts_ctrl(e, fphonch, 0);
   tp_init(e);
   for (char c : std::string("tab.")) tts_char(e, c);
   EXPECT_EQ(drain(e), " ab  . ");

@@ -282,13 +282,13 @@ int get_trans(TTF_Engine* engine, int character, char out[2]) {
 }
 
 std::intptr_t tts_ctrl(TTF_Engine* e, int function, std::intptr_t arg) {
-  if (function == TTF_FINIT) {
+  if (function == finit) {
     auto* pool = reinterpret_cast<TTF_Pool*>(arg);
     void* mem = xalloc(pool, 1, sizeof(TTF_Engine));
     if (!mem) return 0;
     auto* fresh = static_cast<TTF_Engine*>(mem);
-    tts_ctrl(fresh, TTF_FSETMEM, arg);
-    if (tts_ctrl(fresh, TTF_FINITNLP, 2000) != 0) {
+    tts_ctrl(fresh, fsetmem, arg);
+    if (tts_ctrl(fresh, finitnlp, 2000) != 0) {
       xfree(pool, mem);
       return 0;
     }
@@ -296,7 +296,7 @@ std::intptr_t tts_ctrl(TTF_Engine* e, int function, std::intptr_t arg) {
   }
   if (!e) return -1;
   switch (function) {
-    case TTF_FINITNLP: {
+    case finitnlp: {
       if (!e->pool || arg <= 0 || arg > 30000) return -1;
       auto* els = static_cast<TTF_Element*>(xalloc(e->pool, static_cast<std::uint32_t>(arg), sizeof(TTF_Element)));
       if (!els) return -1;
@@ -319,7 +319,7 @@ std::intptr_t tts_ctrl(TTF_Engine* e, int function, std::intptr_t arg) {
       fullReset(e);
       return 0;
     }
-    case TTF_FSETMEM: {
+    case fsetmem: {
       if (!arg) return -1;
       new (e) TTF_Engine{};
       e->pool = reinterpret_cast<TTF_Pool*>(arg);
@@ -329,7 +329,7 @@ std::intptr_t tts_ctrl(TTF_Engine* e, int function, std::intptr_t arg) {
       ttf_listInit(&e->outList);
       return 0;
     }
-    case TTF_FEXIT: {
+    case fexit: {
       TTF_Pool* pool = e->pool;
       xfree(pool, e->elements);
       e->elements = nullptr;
@@ -338,7 +338,7 @@ std::intptr_t tts_ctrl(TTF_Engine* e, int function, std::intptr_t arg) {
       xfree(pool, e);
       return 0;
     }
-    case TTF_FRESET:
+    case freset:
       if (arg == 0) fullReset(e);
       if (arg == 0 || arg == 2) {
         free_list(e, e->outList.next, &e->outList);
@@ -348,7 +348,7 @@ std::intptr_t tts_ctrl(TTF_Engine* e, int function, std::intptr_t arg) {
       }
       charStartup(e);
       return 0;
-    case TTF_FLANG: {
+    case flang: {
       if (arg == -1) return reinterpret_cast<std::intptr_t>(e->lang);
       auto* lang = reinterpret_cast<TTF_LangBlock*>(arg);
       if (lang && lang->bytes && lang->size >= 6 && lang->bytes[4] == 'X' && lang->bytes[5] == 'X') {
@@ -363,11 +363,11 @@ std::intptr_t tts_ctrl(TTF_Engine* e, int function, std::intptr_t arg) {
       op_init(e);
       return 0;
     }
-    case TTF_FXTBL:
+    case fxtbl:
       if (arg == -1) return e->xtbl;
       e->xtbl = static_cast<std::int32_t>(arg);
       return 0;
-    case TTF_FMODE: {
+    case fmode: {
       if (arg == -1) return e->mode;
       std::int32_t m = static_cast<std::int32_t>(arg);
       if (m == 0) m = 8;
@@ -377,64 +377,64 @@ std::intptr_t tts_ctrl(TTF_Engine* e, int function, std::intptr_t arg) {
       e->mode = m;
       return 0;
     }
-    case TTF_FVOICE:
+    case fvoice:
       if (arg == -1) return e->voice;
       if (arg < 0 || arg > 9) return -1;
       e->voice = static_cast<std::int32_t>(arg);
       loadVoice(e, e->voice);
       e->controlsChanged = true;
       return 0;
-    case TTF_FSAVEVO:
+    case fsavevo:
       if (arg < 5 || arg > 9) return -1;
       std::memcpy(e->savedVoices[arg - 5], e->voiceValues, sizeof e->voiceValues);
       return 0;
-    case TTF_FPITCH: return control(e, &e->pitch, arg);
-    case TTF_FASPIR: return control(e, &e->aspir, arg);
-    case TTF_FDYNAM: return control(e, &e->dynam, arg);
-    case TTF_FVOLUME:
-    case TTF_FSPEED: return 0;
-    case TTF_FPARAX: {
+    case fpitch: return control(e, &e->pitch, arg);
+    case faspir: return control(e, &e->aspir, arg);
+    case fdynam: return control(e, &e->dynam, arg);
+    case fvolume:
+    case fspeed: return 0;
+    case fparax: {
       const std::intptr_t which = arg >> 16;
       if (which < 0 || which > 9) return -1;
       e->control[which] = static_cast<std::int16_t>(arg & 0xFFFF);
       return 0;
     }
-    case TTF_FIDXCH:
+    case fidxch:
       if (arg == -1) return e->idxChar;
       e->idxChar = arg == 8 || arg == 127 ? 0 : static_cast<std::int32_t>(arg);
       return 0;
-    case TTF_FPHONCH:
+    case fphonch:
       if (arg == -1) return e->phonChar;
       e->phonChar = static_cast<std::int32_t>(arg);
       return 0;
-    case TTF_FPHONTP:
+    case fphontp:
       if (arg == -1) return e->phonType;
       e->phonType = static_cast<std::int32_t>(arg);
       return 0;
-    case TTF_FPHONCB: return setCallback(&e->phonCB, arg);
-    case TTF_FIDXCB: return setCallback(&e->idxCB, arg);
-    case TTF_FERRCB: return setCallback(&e->errCB, arg);
-    case TTF_FULEXCB: return setCallback(&e->ulexCB, arg);
-    case TTF_FCODECB: return setCallback(&e->codeCB, arg);
-    case TTF_FCBPTR: e->cbData = reinterpret_cast<void*>(arg); return 0;
-    case TTF_FFRMCNT: return e->frameCount;
-    case TTF_FYLDCB: return setCallback(&e->yieldCB, arg);
-    case TTF_FYLDCNT: e->yieldCount = static_cast<std::int32_t>(arg); return 0;
-    case TTF_FWORDCB: return setCallback(&e->wordCB, arg);
-    case TTF_FWORDPOS: return e->wordPos;
-    case TTF_FOUTVEC:
+    case fphoncb: return setCallback(&e->phonCB, arg);
+    case fidxcb: return setCallback(&e->idxCB, arg);
+    case ferrcb: return setCallback(&e->errCB, arg);
+    case fulexcb: return setCallback(&e->ulexCB, arg);
+    case fcodecb: return setCallback(&e->codeCB, arg);
+    case fcbptr: e->cbData = reinterpret_cast<void*>(arg); return 0;
+    case ffrmcnt: return e->frameCount;
+    case fyldcb: return setCallback(&e->yieldCB, arg);
+    case fyldcnt: e->yieldCount = static_cast<std::int32_t>(arg); return 0;
+    case fwordcb: return setCallback(&e->wordCB, arg);
+    case fwordpos: return e->wordPos;
+    case foutvec:
       if (arg != -1) e->outVecSel = static_cast<std::int32_t>(arg);
       return reinterpret_cast<std::intptr_t>(e->nameVec);
-    case TTF_FBATCH: e->batch = static_cast<std::int32_t>(arg); return 0;
-    case TTF_FSYNCCB: return setCallback(&e->syncCB, arg);
+    case fbatch: e->batch = static_cast<std::int32_t>(arg); return 0;
+    case fsynccb: return setCallback(&e->syncCB, arg);
     case TTF_FSYNC:
       // The elements made from now on carry the counter, which comes back as an index mark.
       e->syncCounter = static_cast<std::int32_t>(arg) + 1;
       e->sync2 = static_cast<std::int16_t>(e->syncCounter);
       return 0;
-    case TTF_FSWAPLANG: return swapLang(reinterpret_cast<TTF_LangBlock*>(arg));
-    case TTF_FVERSION: return TTF_VERSION;
-    case TTF_FFREE_ELEM: return free_el(e);
+    case fswaplang: return swapLang(reinterpret_cast<TTF_LangBlock*>(arg));
+    case fversion: return TTF_VERSION;
+    case ffree_elem: return free_el(e);
     default: return -1;
   }
 }

@@ -293,8 +293,8 @@ ZIV_TTF* ZIV_TTF_init(BB_MemRec* memory, const ZIV_TTF_Options* options, const B
       o->dynamDefault = static_cast<std::int16_t>(rd16(bytes + 6));
       o->rateDefault = static_cast<std::int16_t>(rd16(bytes + 8));
       auto* engine = static_cast<TTF_Engine*>(xalloc(pool, 1, ttf_engineSize()));
-      if (!engine || tts_ctrl(engine, TTF_FSETMEM, reinterpret_cast<std::intptr_t>(pool)) != 0 ||
-          tts_ctrl(engine, TTF_FINITNLP, elements) != 0)
+      if (!engine || tts_ctrl(engine, fsetmem, reinterpret_cast<std::intptr_t>(pool)) != 0 ||
+          tts_ctrl(engine, finitnlp, elements) != 0)
         return *errorOut = ZIV_NO_MEMORY, nullptr;
       o->engine = engine;
     } else {
@@ -318,7 +318,7 @@ ZIV_TTF* ZIV_TTF_init(BB_MemRec* memory, const ZIV_TTF_Options* options, const B
 
 int ZIV_TTF_free(ZIV_TTF* o, BB_MemRec*) {
   if (!o || o->magic != ZIV_TTF_MAGIC) return ZIV_BAD_ARGS;
-  if (o->engine) tts_ctrl(o->engine, TTF_FEXIT, 0);
+  if (o->engine) tts_ctrl(o->engine, fexit, 0);
   o->engine = nullptr;
   o->magic = 0;
   return 0;
@@ -340,11 +340,11 @@ ZIV_TTF_Text* ZIV_TTF_initTextProcessingObj(ZIV_TTF* o, const void*, int* errorO
   t->buffer = buffer;
   t->indexes = indexes;
   TTF_Engine* e = o->engine;
-  tts_ctrl(e, TTF_FXTBL, 2);
-  tts_ctrl(e, TTF_FPHONCH, 2);
+  tts_ctrl(e, fxtbl, 2);
+  tts_ctrl(e, fphonch, 2);
   o->lang = {const_cast<std::uint8_t*>(o->database) + DB_HEADER, o->databaseSize - DB_HEADER};
-  tts_ctrl(e, TTF_FSWAPLANG, reinterpret_cast<std::intptr_t>(&o->lang));
-  if (tts_ctrl(e, TTF_FLANG, reinterpret_cast<std::intptr_t>(&o->lang)) != 0)
+  tts_ctrl(e, fswaplang, reinterpret_cast<std::intptr_t>(&o->lang));
+  if (tts_ctrl(e, flang, reinterpret_cast<std::intptr_t>(&o->lang)) != 0)
     return *errorOut = ZIV_ENGINE_REFUSED, nullptr;
   o->pitchTrack = 0;
   for (int j = 1; j < e->trackCount; ++j)
@@ -356,7 +356,7 @@ ZIV_TTF_Text* ZIV_TTF_initTextProcessingObj(ZIV_TTF* o, const void*, int* errorO
     void* ws = xalloc(o->pool, 1, sizeof(NormWorkspace));
     if (!ws) return *errorOut = ZIV_NO_MEMORY, nullptr;
     t->normWorkspace = new (ws) NormWorkspace{};
-    tts_ctrl(e, TTF_FCODECB, reinterpret_cast<std::intptr_t>(&norm));
+    tts_ctrl(e, fcodecb, reinterpret_cast<std::intptr_t>(&norm));
   }
   o->text = t;
   *errorOut = 0;
@@ -389,7 +389,7 @@ int ZIV_TTF_textProcessing(ZIV_TTF* o, ZIV_TTF_Text* t, const char* input, std::
   t->readAt = nullptr;
   t->held = false;
   o->clock = 0;
-  tts_ctrl(e, TTF_FCBPTR, reinterpret_cast<std::intptr_t>(o));
+  tts_ctrl(e, fcbptr, reinterpret_cast<std::intptr_t>(o));
   auto feed = [&](int c) {
     for (;;) {
       const int r = tts_char(e, c);
@@ -402,7 +402,7 @@ int ZIV_TTF_textProcessing(ZIV_TTF* o, ZIV_TTF_Text* t, const char* input, std::
   std::int32_t sequenceStart = 0;
   std::int32_t i = 0;
   for (; input[i]; ++i) {
-    if (tts_ctrl(e, TTF_FFREE_ELEM, 0) <= 40 || t->consumed >= o->elements / 2 - 1) {
+    if (tts_ctrl(e, ffree_elem, 0) <= 40 || t->consumed >= o->elements / 2 - 1) {
       // A control sequence is never cut between two chunks: the next one would read its tail as text and
       // its closing backslash as an opening one. The next chunk starts at its backslash instead; one longer
       // than a whole chunk is passed over to its end.
@@ -538,7 +538,7 @@ int ZIV_TTF_getSetting(ZIV_TTF* o, int id, std::int32_t* out) {
   if (!e) return store(o, ZIV_NO_ENGINE);
   switch (id) {
     case 2: {
-      const int p = static_cast<int>(tts_ctrl(e, TTF_FPITCH, -1));
+      const int p = static_cast<int>(tts_ctrl(e, fpitch, -1));
       *out = o->speed ? o->speed : (p >= 26 ? (p - 26) * 220 / 74 + 30 : 30);
       break;
     }
@@ -549,10 +549,10 @@ int ZIV_TTF_getSetting(ZIV_TTF* o, int id, std::int32_t* out) {
       break;
     }
     case 4: *out = clampi(10000 / (o->timeFactor ? o->timeFactor : 1), 10, 931) * 150 / 100; break;
-    case 5: *out = static_cast<std::int32_t>(tts_ctrl(e, TTF_FDYNAM, -1)); break;
+    case 5: *out = static_cast<std::int32_t>(tts_ctrl(e, fdynam, -1)); break;
     case 6: {
       const int base = clampi(o->dynamDefault, 1, 100);
-      *out = static_cast<std::int32_t>(tts_ctrl(e, TTF_FDYNAM, -1)) * 100 / base;
+      *out = static_cast<std::int32_t>(tts_ctrl(e, fdynam, -1)) * 100 / base;
       break;
     }
     case 21: *out = (e->mode & 0x80) ? 100 : 500; break;
@@ -598,15 +598,15 @@ int ZIV_TTF_setSetting(ZIV_TTF* o, int id, std::intptr_t v) {
     case 2: {
       const int s = clampi(v, 30, 250);
       o->speed = s;
-      tts_ctrl(e, TTF_FPITCH, (s * 74 - 2220) / 220 + 26);
+      tts_ctrl(e, fpitch, (s * 74 - 2220) / 220 + 26);
       break;
     }
     case 3: setRate(o, o->rateDefault * n / 100, false); break;
     case 4: setRate(o, n, false); break;
-    case 5: tts_ctrl(e, TTF_FDYNAM, clampi(v, 0, 100)); break;
+    case 5: tts_ctrl(e, fdynam, clampi(v, 0, 100)); break;
     case 6: {
       const int base = clampi(o->dynamDefault, 0, 100);
-      tts_ctrl(e, TTF_FDYNAM, clampi(n < 0 ? 0 : n * base / 100, 0, 100));
+      tts_ctrl(e, fdynam, clampi(n < 0 ? 0 : n * base / 100, 0, 100));
       break;
     }
     case 21:
@@ -619,8 +619,8 @@ int ZIV_TTF_setSetting(ZIV_TTF* o, int id, std::intptr_t v) {
     case 37: o->errorData = reinterpret_cast<void*>(v); break;
     case 38:
       o->indexData = reinterpret_cast<void*>(v);
-      tts_ctrl(e, TTF_FCBPTR, reinterpret_cast<std::intptr_t>(o));
-      tts_ctrl(e, TTF_FULEXCB, v);
+      tts_ctrl(e, fcbptr, reinterpret_cast<std::intptr_t>(o));
+      tts_ctrl(e, fulexcb, v);
       break;
     case 41: {
       const std::int32_t carry = e->mode & (0x02 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100);
@@ -637,8 +637,8 @@ int ZIV_TTF_setSetting(ZIV_TTF* o, int id, std::intptr_t v) {
 int ZIV_TTF_setDefaultSettings(ZIV_TTF* o) {
   if (!o) return ZIV_BAD_ARGS;
   if (!o->engine) return store(o, ZIV_NO_ENGINE);
-  tts_ctrl(o->engine, TTF_FPITCH, o->pitchDefault);
-  tts_ctrl(o->engine, TTF_FDYNAM, o->dynamDefault);
+  tts_ctrl(o->engine, fpitch, o->pitchDefault);
+  tts_ctrl(o->engine, fdynam, o->dynamDefault);
   setRate(o, o->rateDefault, true);
   return store(o, 0);
 }
