@@ -1,8 +1,9 @@
 #pragma once
-// NeighbourCalls: while a test switches it on, the stand-ins of subsystems
-// that are not built yet note each call they receive ("Announcements
-// startRun", "Twitter doneRunWithTweet YES"), so the order in which the
-// recorder tells its neighbours can be checked. Off, nothing is kept.
+// NeighbourCalls: while a test switches it on, the neighbours the recorder
+// tells of a ride (the announcements, the message senders, the screens) note
+// each call they receive ("Announcements startRun", "Twitter doneRunWithTweet
+// YES"), so the order in which they are told can be checked. Off, nothing is
+// kept.
 
 #include <string>
 #include <vector>
