@@ -17,7 +17,12 @@
 // tables (8 a digit, 32 a letter) instead of the kit's ASCII ones; on 1251 the kit's rules make words of
 // Cyrillic letters.
 // --language-id, --phonemes, --dictionary, --prepro and --code-page imply --nlpe: --language-id ID (0x3856 or decimal)
-// gives the pre-processing rules that language id, so the engine sets up that language's module; --phonemes "a i m s"
+// gives the pre-processing rules that language id, so the engine sets up that language's module. For a language the
+// modules cover (its id, its three letters such as enu, or its name such as "US English") and none of the four
+// options after it, the voice is that language's kit voice: its code page, rules that cut numbers, money, times,
+// dates and telephone numbers into the pieces its readers take, a dictionary of every key its module looks up for
+// such texts, each said in syllables of its own over a wider phoneme set, and with --diphone a diphone voice of that
+// set. Otherwise: --phonemes "a i m s"
 // replaces the kit's phoneme set (a symbol may carry ":CLASS", 0-4 a vowel, 6 and up a consonant; "_" the pause is
 // added when missing), and
 // --dictionary FILE replaces the kit's words by a text dictionary. The kit's letter-to-sound rules come
@@ -34,6 +39,7 @@
 #include <vector>
 
 #include "support/voicekit/LangBench.h"
+#include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace {
@@ -93,6 +99,7 @@ int main(int argc, char** argv) {
   std::string out, name = "kit", wav, unitsel, recording, phonemes, dictionary, prepro;
   int codePage = 0;
   long languageId = -1;
+  const speech::kit::KitLanguage* language = nullptr;
   int rate = 16000;
   int coding = 0;
   bool nlpe = false;
@@ -114,7 +121,9 @@ int main(int argc, char** argv) {
     } else if (!std::strcmp(arg, "--language-id") && value) {
       char* rest = nullptr;
       languageId = std::strtol(value, &rest, 0);
-      if (!rest || *rest || languageId < 0 || languageId > 0xFFFF) return usage();
+      language = speech::kit::findKitLanguage(value);
+      if (language) languageId = language->id;
+      if (!language && (!rest || *rest || languageId < 0 || languageId > 0xFFFF)) return usage();
     } else if (!std::strcmp(arg, "--phonemes") && value) {
       phonemes = value;
     } else if (!std::strcmp(arg, "--dictionary") && value) {
@@ -147,12 +156,21 @@ int main(int argc, char** argv) {
   voice.base = name;
   voice.description.name = name;
   voice.description.freq = rate / 1000;
+  // A language the modules cover, with nothing of the voice given by hand, gets its own kit voice.
+  const bool languageVoice = language && phonemes.empty() && dictionary.empty() && prepro.empty() && !codePage;
   if (coding) {
     voice.description.freq = 16;
-    voice.databases.push_back(
-        {"MBR", name + ".dip", "", speech::kit::diphoneDatabase(speech::kit::kitDiphoneSpec(coding))});
+    const speech::kit::DiphoneDbSpec spec =
+        languageVoice ? speech::kit::kitLanguageDiphoneSpec(coding) : speech::kit::kitDiphoneSpec(coding);
+    voice.databases.push_back({"MBR", name + ".dip", "", speech::kit::diphoneDatabase(spec)});
   }
-  if (nlpe) {
+  if (languageVoice) {
+    std::string why;
+    if (!speech::kit::addKitLanguage(*language, &voice, &why)) {
+      std::fprintf(stderr, "make-test-voice: %s\n", why.c_str());
+      return 1;
+    }
+  } else if (nlpe) {
     namespace kit = speech::kit;
     kit::TextDictSpec dict;
     dict.headers = {"#0#: kit words"};

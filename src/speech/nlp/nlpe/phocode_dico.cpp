@@ -42,8 +42,12 @@ std::int32_t findIn(NLPE_Context* c, DICTM_DICO* list, const char* text, const c
   return -1;
 }
 
+DicoLookupLog lookupLog = nullptr;
+void* lookupLogData = nullptr;
+
 std::int32_t lookUp(NLPE_Context* c, const char* text, DICTM_DICO** dictOut, int nature) {
   if (!c || !text || !*text) return -1;
+  if (lookupLog) lookupLog(lookupLogData, c, text, nature);
   std::int32_t i = findIn(c, c->ldi, text, listText(c->ignoreList), listText(c->punctList), dictOut, nature);
   if (i < 0) i = findIn(c, c->dic, text, nullptr, nullptr, dictOut, nature);
   return i;
@@ -72,6 +76,11 @@ int askCallback(X_FIFO* arena, NLPE_Context* c, const char* text, std::uint16_t*
 }
 
 }  // namespace
+
+void setDicoLookupLog(DicoLookupLog log, void* data) {
+  lookupLog = log;
+  lookupLogData = data;
+}
 
 std::int32_t getWordFromDico(NLPE_Context* c, const char* text, DICTM_DICO** dictOut) {
   return lookUp(c, text, dictOut, -1);

@@ -8,6 +8,12 @@
 
 namespace speech {
 
+// Told of every key a context's dictionaries are asked for, with the nature asked (-1 any), found or not: how
+// a voice maker learns which entries a module's readers need. One for the process, set while no other thread
+// runs the text analysis; null (the engine's own use) tells no one.
+using DicoLookupLog = void (*)(void* data, const NLPE_Context* context, const char* key, int nature);
+void setDicoLookupLog(DicoLookupLog log, void* data);
+
 // Entry index of text in the "LDI" dictionaries (the ignore and punctuation lists as separators) or
 // else the "DIC" ones, its dictionary in *dictOut; -1 when absent. Errors of -2 and below go to the
 // context's error word.

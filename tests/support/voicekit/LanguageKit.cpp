@@ -1,0 +1,371 @@
+#include "support/voicekit/LanguageKit.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "core/front/BB_dbLs.h"
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "nlp/nlpe/phocode_dico.h"
+#include "support/voicekit/LangBench.h"
+
+namespace speech::kit {
+
+namespace {
+
+// Sub-match lists by reader family.
+constexpr const char* kTimeEven = "hh - mm - ss";
+constexpr const char* kTimeOdd = "hh mm ss";
+constexpr const char* kTimeOddRange = "hh mm - ss";
+constexpr const char* kDateWide = "dd - - - mo - - - yy";
+constexpr const char* kTelOdd = "- tn";
+constexpr const char* kTelEven = "- - tn";
+
+// Lists the kit writes itself: they are characters, not words.
+const std::map<std::string, std::string>& literalEntries() {
+  static const std::map<std::string, std::string> entries = {
+      {"P#DIC#IGNORE", "#-_"},          {"P#DIC#PUNCT", "#.,!?"},
+      {"P#NATVOY#STRUCT", "#aeiouy"},   {"P#NATCONS#STRUCT", "#bcdfghjklmnpqrstvwxz"},
+      {"P#NATPONCT#STRUCT", "#.,;:!?"},
+  };
+  return entries;
+}
+
+std::string lowerAscii(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// Syllables of the wider set: a consonant and a vowel, 25 of them.
+std::string syllables(std::size_t index) {
+  static const char* const consonants[] = {"m", "n", "l", "s", "f"};
+  static const char* const vowels[] = {"a", "e", "i", "o", "u"};
+  std::vector<std::string> out;
+  do {
+    const std::size_t s = index % 25;
+    out.push_back(std::string(consonants[s / 5]) + " " + vowels[s % 5]);
+    index /= 25;
+  } while (index > 0 || out.size() < 2);
+  std::string text;
+  for (auto it = out.rbegin(); it != out.rend(); ++it) text += (text.empty() ? "" : " ") + *it;
+  return text;
+}
+
+// Keys asked with the natures asked (-1 any), by one context.
+struct KeyLog {
+  const NLPE_Context* context = nullptr;
+  std::map<std::string, std::set<int>> keys;
+};
+
+void logLookup(void* data, const NLPE_Context* context, const char* key, int nature) {
+  auto* log = static_cast<KeyLog*>(data);
+  if (context != log->context) return;
+  // Case entries (nature 5) are raw bytes, not words: the readers fall back without them.
+  if (nature == 5 || !key || !*key || literalEntries().count(key)) return;
+  for (const char* p = key; *p; ++p) {
+    if (*p == '\t' || *p == '\n' || *p == '\r' || *p == ' ') return;
+  }
+  log->keys[key].insert(nature);
+}
+
+std::string dictionaryText(const std::map<std::string, std::set<int>>& keys) {
+  TextDictSpec d;
+  d.headers = {"#0#: kit words"};
+  for (const auto& [key, value] : literalEntries()) d.entries.push_back({key, 1, value});
+  const std::vector<TextDictEntry> kitWords = {
+      {"ma", 1, "m a"}, {"mama", 1, "m a m a"}, {"mi", 1, "m i"}, {"sami", 1, "s a m i"}};
+  std::size_t index = 0;
+  for (const auto& [key, natures] : keys) {
+    // Keys and the kit's words never share a sound.
+    std::string sound = syllables(index++);
+    while (
+        std::any_of(kitWords.begin(), kitWords.end(), [&](const TextDictEntry& w) { return w.transcription == sound; }))
+      sound = syllables(index++);
+    TextDictEntry e{key, 41, sound};
+    for (int n : natures) {
+      if (n >= 0) e.pairs.push_back({n, 100});
+    }
+    if (e.pairs.empty()) e.pairs.push_back({41, 100});
+    e.number = e.pairs.front().first;
+    d.entries.push_back(e);
+  }
+  for (const TextDictEntry& w : kitWords) {
+    if (!keys.count(w.key)) d.entries.push_back(w);
+  }
+  return textDictionary(d);
+}
+
+// The context of a written voice folder, for one run of the text analysis.
+class Analysis {
+ public:
+  bool open(const std::string& ini, std::string* why) {
+    if (BB_dbLsRead(ini.c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list_) != 0) {
+      *why = "cannot read " + ini;
+      return false;
+    }
+    if (NLPE_alloc(list_, rec_) != 0) {
+      *why = "the text analysis asks for no memory";
+      return false;
+    }
+    for (BB_MemRec& r : rec_) {
+      blocks_.emplace_back(r.size + 64);
+      r.base = blocks_.back().data();
+    }
+    int error = 0;
+    ctx = NLPE_initEx(rec_, list_, &error, nullptr, nullptr, nullptr);
+    if (!ctx) {
+      *why = "the text analysis does not start: " + std::to_string(error);
+      return false;
+    }
+    s = NLPE_creatDLSTTS(ctx, "BBNLP");
+    if (!s) *why = "no text object";
+    return s != nullptr;
+  }
+  ~Analysis() {
+    if (ctx) NLPE_destroyNLP_Struct(ctx);
+    if (list_) BB_dbLsFree(list_);
+  }
+  // The words of the text's first chunk, as "key/nature".
+  std::string words(const std::string& text) {
+    NLPE_destroyDLSTTS(ctx, s, 1);
+    if (NLPE_dlstts(ctx, s, text.c_str()) <= 0) return {};
+    std::string out;
+    for (NLPE_Word* w = s->wordHeader ? s->wordHeader->next : nullptr; w; w = w->next) {
+      if (!w->text) continue;
+      out += (out.empty() ? "" : " ") + std::string(w->text) + "/" + std::to_string(w->type);
+    }
+    return out;
+  }
+
+  NLPE_Context* ctx = nullptr;
+  DLSTTS* s = nullptr;
+
+ private:
+  BB_DbLsTag* list_ = nullptr;
+  BB_MemRec rec_[3] = {};
+  std::vector<std::vector<std::uint8_t>> blocks_;
+};
+
+}  // namespace
+
+const std::vector<KitLanguage>& kitLanguages() {
+  static const std::vector<KitLanguage> languages = {
+      {0x3356, "arm", "Arabic", 1256, kTimeOdd, "int dec - - cur", kDateWide, kTelOdd, false, false},
+      {0x3456, "czc", "Czech", 1250, kTimeOdd, "int dec - cur", kDateWide, kTelOdd, false, false},
+      {0x3556, "dub", "Dutch", 1252, kTimeEven, "- - cur int - dec", kDateWide, kTelOdd, false, false},
+      {0x3656, "dun", "Flemish", 1252, kTimeEven, "- - cur int - dec", kDateWide, kTelOdd, false, false},
+      {0x3756, "eng", "British English", 1252, kTimeEven, "- cur - int - dec", kDateWide, kTelOdd, true, false},
+      {0x3856, "enu", "US English", 1252, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, true, false},
+      {0x3956, "frf", "French", 1252, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, false, false},
+      {0x3A56, "dad", "Danish", 1252, kTimeEven, "- - cur int - dec", kDateWide, kTelOdd, false, false},
+      {0x3B56, "non", "Norwegian", 1252, kTimeEven, "int dec cur", kDateWide, kTelOdd, false, false},
+      {0x3C56, "fif", "Finnish", 1252, kTimeOdd, "- cur - int - dec", "dd - mo - yy", kTelOdd, false, true},
+      {0x3D56, "spm", "Mexican Spanish", 1252, kTimeOdd, "int dec - - cur", kDateWide, "tn", false, false},
+      {0x3E56, "spu", "US Spanish", 1252, kTimeOdd, "int dec - - cur", kDateWide, "tn", false, false},
+      {0x3F56, "rur", "Russian", 1251, kTimeOdd, "int dec - cur", kDateWide, kTelOdd, false, false},
+      {0x4056, "ged", "German", 1252, kTimeEven, "int dec cur", kDateWide, kTelOdd, false, false},
+      {0x4156, "grg", "Greek", 1253, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, false, false},
+      {0x4356, "iti", "Italian", 1252, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, false, false},
+      {0x4456, "pob", "Brazilian Portuguese", 1252, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, false,
+       false},
+      {0x4556, "poe", "European Portuguese", 1252, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, false, false},
+      {0x4656, "sps", "Castilian Spanish", 1252, kTimeOdd, "int dec - - cur", kDateWide, "tn", false, false},
+      {0x4756, "sws", "Swedish", 1252, kTimeOddRange, "- - cur int - dec", kDateWide, kTelOdd, false, true},
+      {0x4856, "tut", "Turkish", 1254, kTimeOddRange, "- - cur int - dec", kDateWide, kTelOdd, false, false},
+      {0x4956, "frc", "Canadian French", 1252, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, false, false},
+      {0x4B56, "pop", "Polish", 1250, kTimeOdd, "int dec - cur", "dd mo yy", "tn", false, false},
+      {0x4D56, "eni", "Indian English", 1252, kTimeEven, "- cur - int - dec", kDateWide, kTelOdd, true, false},
+      {0x4E56, "cas", "Catalan", 1252, kTimeOdd, "int dec - - cur", kDateWide, kTelOdd, false, false},
+  };
+  return languages;
+}
+
+const KitLanguage* findKitLanguage(const std::string& idCodeOrName) {
+  const std::string wanted = lowerAscii(idCodeOrName);
+  char* rest = nullptr;
+  const long id = std::strtol(idCodeOrName.c_str(), &rest, 0);
+  const bool numeric = !idCodeOrName.empty() && rest && !*rest;
+  for (const KitLanguage& l : kitLanguages()) {
+    if ((numeric && id == l.id) || wanted == l.code || wanted == lowerAscii(l.name)) return &l;
+  }
+  return nullptr;
+}
+
+std::string kitLanguageRules(const KitLanguage& l) {
+  std::string time = "rule time = @hh ':' @mm '-' @hh ':' @mm | @hh ':' @mm ':' @ss | @hh ':' @mm";
+  if (l.dotTime) time += " | @hh '.' @mm";
+  const std::string number = l.english
+                                 ? "rule number = @cur @int '.' @dec | @cur @int | @int '.' @dec | @int"
+                                 : "rule number = @int ',' @dec space @cur | @int space @cur | @int ',' @dec | @int";
+  return "# " + std::string(l.name) + ": the pieces its readers take\n" +
+         "rule telephone = @tn\n"
+         "list telephone " +
+         l.telephoneList + "\n" + time + "\nlist time " + l.timeList +
+         "\n"
+         "rule date = @dd '.' @mo '.' @yy | @dd '/' @mo '/' @yy\n"
+         "list date " +
+         l.dateList + "\n" + number + "\nlist number " + l.numberList +
+         "\n"
+         "rule word = lower+\n"
+         "rule punct = ',' | '.' | '!' | '?'\n"
+         "sub tn = digit digit digit '-' digit digit digit digit\n"
+         "sub hh = digit digit?\n"
+         "sub mm = digit digit\n"
+         "sub ss = digit digit\n"
+         "sub dd = digit digit?\n"
+         "sub mo = digit digit?\n"
+         "sub yy = digit digit digit digit\n"
+         "sub int = digit+\n"
+         "sub dec = digit+\n"
+         "sub cur = '$' | '\x80'\n";
+}
+
+std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {
+  std::vector<std::string> texts = {"0",     "7",     "42",   "100",      "1100",       "2015", "1000000",
+                                    "14:05", "12:00", "0:00", "14:30:15", "9:30-10:15", "8-9",  "555-1234"};
+  if (l.english) {
+    for (const char* t : {"3.5", "$12.50", "$1", "3/14/2015", "12/1/1999"}) texts.push_back(t);
+  } else {
+    for (const char* t : {"3,5", "12,50 \x80", "1 \x80", "14.3.2015", "1.12.1999", "14/3/2015"}) texts.push_back(t);
+  }
+  if (l.dotTime) texts.push_back("9.30");
+  return texts;
+}
+
+ProSpec kitLanguageProSpec() {
+  ProSpec pro;
+  pro.names = {"#", "a", "i", "m", "s", "_", "e", "o", "u", "n", "l", "f"};
+  return pro;
+}
+
+DiphoneDbSpec kitLanguageDiphoneSpec(int coding) {
+  DiphoneDbSpec spec;
+  spec.coding = coding;
+  spec.info = "kit language diphones";
+  spec.phonemes = {"_", "a", "i", "m", "s", "e", "o", "u", "n", "l", "f"};
+  spec.buckets = 31;
+  const int N = spec.N;
+  const double f0 = static_cast<double>(spec.rate) / N;
+  auto vowelLike = [](const std::string& p) { return p.size() == 1 && std::strchr("aeiou", p[0]); };
+  auto voiced = [&](const std::string& p) { return vowelLike(p) || p == "m" || p == "n" || p == "l"; };
+  auto halfFrames = [&](const std::string& p) { return vowelLike(p) ? 3 : 2; };
+  auto formants = [](const std::string& p) -> std::vector<Formant> {
+    if (p == "m") return {{250, 60, 1.0}, {1200, 150, 0.15}, {2300, 200, 0.08}};
+    if (p == "n") return {{250, 60, 1.0}, {1700, 150, 0.2}, {2700, 200, 0.1}};
+    if (p == "l") return {{360, 60, 1.0}, {1300, 120, 0.4}, {2800, 180, 0.15}};
+    return vowelFormants(p[0]);
+  };
+  std::uint32_t seed = 11;
+  auto frame = [&](const std::string& p) -> Samples {
+    if (p == "_") return silence(static_cast<std::size_t>(N));
+    if (p == "s") return noise(seed++, static_cast<std::size_t>(N), 0.15);
+    if (p == "f") return noise(seed++, static_cast<std::size_t>(N), 0.05);
+    Samples s = vowelPeriod(f0, spec.rate, formants(p), 0.5);
+    s.resize(static_cast<std::size_t>(N), 0);
+    return s;
+  };
+  for (const auto& l : spec.phonemes) {
+    for (const auto& r : spec.phonemes) {
+      DiphoneEntry d;
+      d.left = l;
+      d.right = r;
+      for (int i = 0; i < halfFrames(l); ++i) {
+        d.frames.push_back(frame(l));
+        d.marks.push_back(voiced(l) ? 2 : 0);
+      }
+      // An unvoiced run followed by voiced frames stores its second period as a frame of its own.
+      if (!voiced(l) && voiced(r)) {
+        d.frames.push_back(frame(l));
+        d.marks.push_back(2);
+      }
+      d.boundary = static_cast<std::uint16_t>(d.frames.size() * N);
+      for (int i = 0; i < halfFrames(r); ++i) {
+        d.frames.push_back(frame(r));
+        d.marks.push_back(voiced(r) ? 2 : 0);
+      }
+      if (!voiced(r)) d.pad = frame(r);
+      spec.diphones.push_back(d);
+    }
+  }
+  return spec;
+}
+
+bool addKitLanguage(const KitLanguage& l, VoiceFolder* voice, std::string* why) {
+  BnxSpec bnx = kitBnxSpec();
+  bnx.languageId = l.id;
+  const CodePageTables tables = codePageTables(l.codePage);
+  bnx.vectors[0] = tables.lower;
+  bnx.vectors[1] = tables.lower;
+  bnx.vectors[2] = tables.attributes;
+  std::string error;
+  if (!bnxRulesFromText(kitLanguageRules(l), &bnx, &error)) {
+    *why = "the rules of " + std::string(l.name) + ": " + error;
+    return false;
+  }
+  voice->description.codepage = l.codePage;
+  voice->description.lang = l.name;
+  const std::string base = voice->base;
+  const std::vector<std::uint8_t> pro = proResource(kitLanguageProSpec());
+  const std::vector<std::uint8_t> rules = bnxResource(bnx);
+  const std::vector<std::uint8_t> pho = ruleTree(kitPhoTree());
+  auto databases = [&](const std::string& dictionary) {
+    return std::vector<Database>{{"PRO", base + ".pro", "RAM", pro},
+                                 {"BNX", base + ".bnx", "RAM", rules},
+                                 {"DIC", base + ".dic", "RAM", {dictionary.begin(), dictionary.end()}},
+                                 {"PHO", base + ".pho", "RAM", pho}};
+  };
+
+  // Each round adds what the readers asked for and did not find; a found key can lead them to others.
+  static std::atomic<int> counter{0};
+  const std::string dir = (std::filesystem::temp_directory_path() /
+                           ("kit-language-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+                              .string();
+  KeyLog keys;
+  std::string dictionary = dictionaryText(keys.keys);
+  bool ok = true;
+  for (int round = 0; round < 8 && ok; ++round) {
+    VoiceFolder probe;
+    probe.base = base;
+    probe.description = voice->description;
+    probe.databases = databases(dictionary);
+    if (!probe.write(dir)) {
+      *why = "cannot write " + dir;
+      ok = false;
+      break;
+    }
+    Analysis a;
+    if (!a.open(dir + "/" + base + ".ini", why)) {
+      ok = false;
+      break;
+    }
+    const std::size_t before = keys.keys.size();
+    keys.context = a.ctx;
+    setDicoLookupLog(logLookup, &keys);
+    for (const std::string& text : kitLanguageTexts(l)) a.words(text + " .");
+    setDicoLookupLog(nullptr, nullptr);
+    dictionary = dictionaryText(keys.keys);
+    if (keys.keys.size() == before) break;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  if (!ok) return false;
+  for (Database& d : databases(dictionary)) voice->databases.push_back(std::move(d));
+  return true;
+}
+
+std::string voiceKeys(const std::string& dir, const std::string& base, const std::string& text, std::string* why) {
+  Analysis a;
+  if (!a.open(dir + "/" + base + ".ini", why)) return {};
+  return a.words(text);
+}
+
+}  // namespace speech::kit

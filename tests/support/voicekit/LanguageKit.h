@@ -1,0 +1,55 @@
+#pragma once
+// A kit voice for each language the modules cover: its code page, pre-processing rules that give numbers,
+// money, times, dates and telephone numbers the pieces its readers take, and a dictionary of every key its
+// module looks up for a set of such texts. The keys are gathered when the voice is made, by running the
+// module over the texts and logging each lookup, so they follow the modules as they change; each key gets
+// a transcription of its own over a wider phoneme set (five vowels, voiced and unvoiced consonants) and a
+// diphone voice that holds every pair of it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/voicekit/VoiceKit.h"
+
+namespace speech::kit {
+
+struct KitLanguage {
+  std::uint16_t id;
+  const char* code;  // the module's three letters
+  const char* name;
+  int codePage;
+  // The sub-match lists of the rules (entry k names a sub-rule, "-" none): what each module's readers read
+  // from which entry.
+  const char* timeList;
+  const char* numberList;
+  const char* dateList;
+  const char* telephoneList;
+  bool english;  // "$12.50", "3.5" and "3/14/2015" rather than "12,50 €", "3,5" and "14.3.2015"
+  bool dotTime;  // times also written "9.30"
+};
+
+const std::vector<KitLanguage>& kitLanguages();
+// By id (decimal or 0x hex), module code or name, case-insensitively; null when none.
+const KitLanguage* findKitLanguage(const std::string& idCodeOrName);
+
+// The language's pre-processing rules, in the text form of bnxRulesFromText.
+std::string kitLanguageRules(const KitLanguage& language);
+// The texts the keys are gathered over: numbers, decimals, money, times, time ranges, dates, telephone
+// numbers in the language's usual forms.
+std::vector<std::string> kitLanguageTexts(const KitLanguage& language);
+
+// The wider phoneme set: the kit's own first ("#", a, i, m, s, "_", so its letter-to-sound rules still
+// apply), then e, o, u, n, l, f.
+ProSpec kitLanguageProSpec();
+// A 16 kHz diphone voice over that set, every pair present.
+DiphoneDbSpec kitLanguageDiphoneSpec(int coding = 1);
+
+// Adds the language's PRO, BNX, DIC and PHO databases to the folder (named after voice->base) and sets its
+// code page and language id; false with why on failure.
+bool addKitLanguage(const KitLanguage& language, VoiceFolder* voice, std::string* why);
+
+// The words the text analysis of the voice folder at dir (its list base.ini) makes of text, as
+// "key/nature" blank-separated, as the module tests read them; empty with why on failure.
+std::string voiceKeys(const std::string& dir, const std::string& base, const std::string& text, std::string* why);
+
+}  // namespace speech::kit
