@@ -1,11 +1,17 @@
 // tools/make-test-voice builds a language's own test voice from a language id, a phoneme list and a
-// fixture dictionary; the engine loads it and reads a word of that dictionary with those phonemes.
+// fixture dictionary; the engine loads it and reads a word of that dictionary with those phonemes. A
+// language the modules cover, named alone, gets the kit's voice of that language.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,13 +19,75 @@
 #include "core/front/BB_dbLs.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
+#include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
 using namespace speech;
 
 namespace {
 
+// Every language's kit voice: its dictionary gives each key the module asked for a transcription of its own,
+// so no two keys sound alike, and holds the hour of "14:05".
+TEST(KitLanguage, EveryKeySoundsDifferent) {
+  ASSERT_EQ(kit::kitLanguages().size(), 25u);
+  for (const kit::KitLanguage& language : kit::kitLanguages()) {
+    kit::VoiceFolder voice;
+    std::string why;
+    ASSERT_TRUE(kit::addKitLanguage(language, &voice, &why)) << language.code << ": " << why;
+    const auto dic = std::find_if(voice.databases.begin(), voice.databases.end(),
+                                  [](const kit::Database& d) { return d.tag == "DIC"; });
+    ASSERT_NE(dic, voice.databases.end());
+    std::istringstream lines(std::string(dic->bytes.begin(), dic->bytes.end()));
+    std::map<std::string, std::string> sayers;  // transcription -> key
+    std::set<std::string> keys;
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string key, number, transcription;
+      if (!std::getline(fields, key, '\t') || !std::getline(fields, number, '\t') ||
+          !std::getline(fields, transcription, '\t') || transcription.empty() || transcription[0] == '#')
+        continue;
+      keys.insert(key);
+      const auto [at, fresh] = sayers.emplace(transcription, key);
+      EXPECT_TRUE(fresh) << language.code << ": " << key << " sounds as " << at->second;
+    }
+    EXPECT_TRUE(keys.count("P#TI#HOUR14")) << language.code;
+    EXPECT_GT(keys.size(), 40u) << language.code;
+  }
+  EXPECT_EQ(kit::findKitLanguage("0x4056"), kit::findKitLanguage("german"));
+  EXPECT_EQ(kit::findKitLanguage("GED"), kit::findKitLanguage("16470"));
+  EXPECT_EQ(kit::findKitLanguage("us english")->id, 0x3856);
+  EXPECT_EQ(kit::findKitLanguage("0x7E56"), nullptr);
+  EXPECT_EQ(kit::findKitLanguage("Klingon"), nullptr);
+}
+
 #ifdef MAKE_TEST_VOICE
+// The language by its name, its module's letters or its id makes the same voice, every time.
+TEST(MakeTestVoice, ALanguageByNameCodeOrIdMakesOneVoice) {
+  const std::string dir = ::testing::TempDir() + "mtv-kit-language-" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --name v --diphone 1 ";
+  auto contents = [](const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      files[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+  };
+  const char* spellings[] = {"'Castilian Spanish'", "sps", "0x4656", "18006"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string command =
+        tool + "--out '" + dir + "/" + std::to_string(i) + "' --language-id " + spellings[i] + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  const auto first = contents(dir + "/0");
+  EXPECT_EQ(first.size(), 7u);  // list, description, diphones, phonemes, rules, dictionary, letter rules
+  for (int i = 1; i < 4; ++i) EXPECT_TRUE(contents(dir + "/" + std::to_string(i)) == first) << spellings[i];
+  EXPECT_NE(std::system((tool + "--out '" + dir + "/x' --language-id Klingon 2> /dev/null").c_str()), 0);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(MakeTestVoice, ALanguageIdAPhonemeListAndADictionaryMakeTheVoice) {
   const std::string dir = ::testing::TempDir() + "mtv-lang-" + std::to_string(::getpid());
   std::filesystem::remove_all(dir);

@@ -206,14 +206,15 @@ std::string kitLanguageRules(const KitLanguage& l) {
   const std::string number = l.english
                                  ? "rule number = @cur @int '.' @dec | @cur @int | @int '.' @dec | @int"
                                  : "rule number = @int ',' @dec space @cur | @int space @cur | @int ',' @dec | @int";
+  // The first rule that matches at a place makes the token: a date before a time written with a dot.
   return "# " + std::string(l.name) + ": the pieces its readers take\n" +
          "rule telephone = @tn\n"
          "list telephone " +
-         l.telephoneList + "\n" + time + "\nlist time " + l.timeList +
+         l.telephoneList +
          "\n"
          "rule date = @dd '.' @mo '.' @yy | @dd '/' @mo '/' @yy\n"
          "list date " +
-         l.dateList + "\n" + number + "\nlist number " + l.numberList +
+         l.dateList + "\n" + time + "\nlist time " + l.timeList + "\n" + number + "\nlist number " + l.numberList +
          "\n"
          "rule word = lower+\n"
          "rule punct = ',' | '.' | '!' | '?'\n"
@@ -350,7 +351,10 @@ bool addKitLanguage(const KitLanguage& l, VoiceFolder* voice, std::string* why) 
     const std::size_t before = keys.keys.size();
     keys.context = a.ctx;
     setDicoLookupLog(logLookup, &keys);
-    for (const std::string& text : kitLanguageTexts(l)) a.words(text + " .");
+    // A reader may choose its words by what follows: the end, punctuation or a word.
+    for (const std::string& text : kitLanguageTexts(l)) {
+      for (const char* after : {"", " .", " , mama"}) a.words(text + after);
+    }
     setDicoLookupLog(nullptr, nullptr);
     dictionary = dictionaryText(keys.keys);
     if (keys.keys.size() == before) break;
