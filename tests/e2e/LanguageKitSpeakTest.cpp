@@ -1,0 +1,124 @@
+// Every language's kit voice (`make-test-voice --diphone 1 --language-id CODE`) speaks its numbers: "14:05"
+// says the time keys its module's readers say, and a number, a decimal, a money amount, a date and a
+// telephone number in the language's usual form become words of its dictionary that `kelvo speak` writes
+// as sound.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "E2ESupport.h"
+#include "TestPaths.h"
+#include "audio/AudioFileIO.h"
+#include "support/voicekit/LangBench.h"
+#include "support/voicekit/LanguageKit.h"
+
+namespace {
+
+using namespace kelvo::e2e;
+namespace kit = speech::kit;
+
+struct TimeCase {
+  const char* code;
+  const char* keys;  // what "14:05" says, natures left out
+};
+
+// As the module tests read a time of hours and minutes: the Russian minutes word after five is a unit key,
+// the Mexican Spanish reader says the hour and "h", the Polish one begins with its hour word.
+const TimeCase kTimes[] = {
+    {"arm", "P#TI#HOUR14 P#HR#zawalan P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
+    {"czc", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTEP"},
+    {"dub", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
+    {"dun", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
+    {"eng", "P#TI#HOUR14 P#HR#HM0 P#TI#MIN05 P#HR#MINUTES"},
+    {"enu", "P#TI#HOUR14 P#HR#HM0 P#TI#MIN05 P#HR#MINUTES"},
+    {"frf", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
+    {"dad", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
+    {"non", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
+    {"fif", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
+    {"spm", "P#TI#HOUR14 P#HR#h"},
+    {"spu", "P#TI#HOUR14 P#HR#HM P#TI#MIN05"},
+    {"rur", "P#TI#HOUR14 P#HR#HOURP P#TI#MIN05 P#CU#\xEC\xE8\xED."},
+    {"ged", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
+    {"grg", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
+    {"iti", "P#TI#HOUR14 P#HR#HM P#NU#ZERO P#TI#MIN05 P#HR#MINUTES"},
+    {"pob", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
+    {"poe", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
+    {"sps", "P#TI#HOUR14 P#HR#HM P#TI#MIN05"},
+    {"sws", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
+    {"tut", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
+    {"frc", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
+    {"pop", "P#HR#godzina P#TI#HOUR14 P#HR#HM0 P#TI#MIN05"},
+    {"eni", "P#TI#HOUR14 P#HR#HM0 P#TI#MIN05 P#HR#MINUTES"},
+    {"cas", "P#TI#HOUR14 P#HR#HM P#TI#MIN05"},
+};
+
+// "key/nature ..." without the natures.
+std::string keysOnly(const std::string& words) {
+  std::string out;
+  for (const std::string& w : speech::kit::blankWords(words)) {
+    out += (out.empty() ? "" : " ") + w.substr(0, w.rfind('/'));
+  }
+  return out;
+}
+
+class LanguageKitSpeakTest : public ::testing::TestWithParam<TimeCase> {
+ protected:
+  // The file's length in seconds; some of its samples are far from silence.
+  static double soundOf(const std::string& file) {
+    audio::PcmAudio audio;
+    std::string error;
+    EXPECT_TRUE(audio::ReadPcmAudioFile(file, &audio, &error)) << error;
+    bool loud = false;
+    for (std::size_t i = 0; i + 1 < audio.bytes.size() && !loud; i += 2) {
+      const auto v = static_cast<std::int16_t>(audio.bytes[i] << 8 | audio.bytes[i + 1]);
+      loud = v > 1000 || v < -1000;
+    }
+    EXPECT_TRUE(loud) << file;
+    return audio.duration();
+  }
+
+  double speak(const std::string& text, const std::string& name) {
+    const std::string out = dir_.path() + "/" + name + ".aiff";
+    const Result r = runKelvo("--home " + dir_.path() + "/home speak \"" + text + "\" --voice " + GetParam().code +
+                              " --voices-dir " + voices_ + " --out " + out);
+    EXPECT_EQ(r.status, 0) << text << r.out;
+    return r.status == 0 ? soundOf(out) : 0;
+  }
+
+  ScratchDir dir_{"kelvo-language-kit"};
+  const std::string voices_ = dir_.path() + "/voices";
+};
+
+TEST_P(LanguageKitSpeakTest, SpeaksItsTimeAndNumbers) {
+  const std::string code = GetParam().code;
+  const kit::KitLanguage* language = kit::findKitLanguage(code);
+  ASSERT_NE(language, nullptr) << code;
+  const std::string folder = voices_ + "/" + code;
+  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + folder + "' --name " + code +
+                           " --diphone 1 --language-id " + code + " > /dev/null";
+  ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+
+  std::string why;
+  EXPECT_EQ(keysOnly(kit::voiceKeys(folder, code, "14:05", &why)), GetParam().keys) << why;
+  EXPECT_GT(speak("14:05.", "time"), 0.2);
+
+  // Each form becomes dictionary words, nothing spelled or left silent, and sounds.
+  const std::vector<std::string> forms =
+      language->english ? std::vector<std::string>{"1100", "3.5", "$12.50", "3/14/2015", "555-1234", "9:30-10:15"}
+                        : std::vector<std::string>{"1100", "3,5", "12,50 \x80", "14.3.2015", "555-1234", "9:30-10:15"};
+  for (const std::string& form : forms) {
+    const std::string keys = keysOnly(kit::voiceKeys(folder, code, form, &why));
+    EXPECT_TRUE(has(keys, "P#")) << code << " " << form << ": " << why;
+    // Dictionary keys and the readers' pauses only: no digit spelled for want of a key.
+    for (const std::string& key : speech::kit::blankWords(keys)) {
+      EXPECT_TRUE(key.rfind("P#", 0) == 0 || key == "~") << code << " " << form << ": " << keys;
+    }
+  }
+  EXPECT_GT(speak(language->english ? "1100, $12.50, 3/14/2015, 555-1234." : "1100, 14.3.2015, 555-1234.", "forms"),
+            0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageKitSpeakTest, ::testing::ValuesIn(kTimes),
+                         [](const ::testing::TestParamInfo<TimeCase>& info) { return std::string(info.param.code); });
+
+}  // namespace
