@@ -35,7 +35,9 @@ function(kelvo_suite_tests_impl)
         string(APPEND script "add_test([==[${suite}]==] [==[${_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n")
       endif()
     elseif(fresh)
-      string(STRIP "${line}" test)
+      # A parameterised test's line ends with its parameter, as a comment.
+      string(REGEX REPLACE "  +#.*$" "" test "${line}")
+      string(STRIP "${test}" test)
       list(APPEND suites "${suite}.${test}")
       string(APPEND script "add_test([==[${suite}.${test}]==] [==[${_EXECUTABLE}]==] "
                            "[==[--gtest_filter=${suite}.${test}]==])\n")
