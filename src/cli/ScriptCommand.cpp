@@ -38,6 +38,7 @@
 #include "ns/Clock.h"
 #include "ns/DateFormatter.h"
 #include "ns/Format.h"
+#include "ns/Redact.h"
 #include "ns/RunLoop.h"
 #include "ns/TimeZone.h"
 #include "platform/Environment.h"
@@ -69,7 +70,9 @@
 
 namespace {
 
-void say(const std::string& line) { std::cout << line << "\n"; }
+// What the script prints keeps credentials out, as the log does: the URLs handed
+// to it and the application's messages carry tokens.
+void say(const std::string& line) { std::cout << ns::redactSecrets(line) << "\n"; }
 
 // A good open-sky fix: metres.
 constexpr double kFixHorizontalAccuracy = 5;
@@ -414,8 +417,9 @@ class ScriptHost {
     if (cmd == "opened-url") {
       // The last URL the application opened (the browser's page).
       if (!need(0)) return false;
+      // Printed whole: it is the page the browser is to load, as a sign-in hands it over.
       const auto& opened = app.openedURLs();
-      say(opened.empty() ? std::string("opened: none") : "opened: " + opened.back());
+      std::cout << (opened.empty() ? std::string("opened: none") : "opened: " + opened.back()) << "\n";
       return true;
     }
     if (cmd == "import") {

@@ -14,6 +14,7 @@
 #include "ns/Locale.h"
 #include "ns/Log.h"
 #include "ns/Process.h"
+#include "ns/Redact.h"
 #include "ns/StringEncoding.h"
 #include "ns/TimeZone.h"
 
@@ -97,7 +98,7 @@ void applogLine(const char* tag, const std::string& message) {
   std::string stamp = gApplog->stamp.stringFromDate(ns::Clock::now());
   std::string line = message.empty() ? ns::format("%@ %s\n", stamp, tag ? tag : "")
                                      : ns::format("%@ %s, %@\n", stamp, tag ? tag : "", message);
-  writeBytes(line);
+  writeBytes(ns::redactSecrets(line));
 }
 
 void applogExceptionLine(const char* tag, const std::string& message) {
@@ -138,7 +139,8 @@ std::string applogText(std::uint32_t lineCount) {
       remaining -= static_cast<std::uint32_t>(lines);
     }
   }
-  return result;
+  // Lines written before credentials were kept out of the log are not shown or sent with them.
+  return ns::redactSecrets(result);
 }
 
 }  // namespace kelvo

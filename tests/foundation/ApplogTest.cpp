@@ -90,6 +90,30 @@ TEST_F(ApplogTest, LineFormats) {
             "2011-05-01 08:00:00.000 Empty\n");
 }
 
+TEST_F(ApplogTest, CredentialsNeverReachTheFilesTheEchoOrTheText) {
+  // A line an older release wrote with the token in it.
+  writeFile(1, "2011-05-01 07:00:00.000 HTTPAsyncConnection initWithURLString, http://h/me.json?oauth_token=old-1\n");
+  applogInit();
+  testing::internal::CaptureStderr();
+  applogSetEchoToStderr(true);
+  applog("Dailymile httpAsyncConnectionDidFinish", "failed, status=%d, url=%@, contentType=\"%@\", dataLength=%d", 401,
+         std::string("http://h/entries.json?oauth_token=dm-1"), std::string("text/plain"), 12);
+  applog("KelvoAppDelegate applicationHandleOpenURL", "url=%@",
+         std::string("kelvo://oauth/twitter?oauth_token=rt-1&oauth_verifier=vf-1"));
+  applogSetEchoToStderr(false);
+  const std::string echoed = testing::internal::GetCapturedStderr();
+  const std::string written = *ns::stringWithContentsOfFile(applogPathname(1));
+  EXPECT_EQ(written.substr(written.find('\n') + 1),
+            "2011-05-01 08:00:00.000 Dailymile httpAsyncConnectionDidFinish, failed, status=401, "
+            "url=http://h/entries.json?oauth_token=[REDACTED], contentType=\"text/plain\", dataLength=12\n"
+            "2011-05-01 08:00:00.000 KelvoAppDelegate applicationHandleOpenURL, "
+            "url=kelvo://oauth/twitter?oauth_token=[REDACTED]&oauth_verifier=[REDACTED]\n");
+  EXPECT_EQ(echoed, written.substr(written.find('\n') + 1));
+  const std::string text = applogText(10);
+  for (const char* secret : {"old-1", "dm-1", "rt-1", "vf-1"}) EXPECT_EQ(text.find(secret), std::string::npos) << text;
+  EXPECT_NE(text.find("me.json?oauth_token=[REDACTED]\n"), std::string::npos) << text;
+}
+
 TEST_F(ApplogTest, TextReadsNewestFilesFirstAndReturnsOldestLineFirst) {
   writeFile(2, "b1\nb2\nb3\nb4\nb5\n");
   writeFile(1, "a1\na2\na3\n");

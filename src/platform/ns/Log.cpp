@@ -5,6 +5,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "ns/Redact.h"
+
 namespace ns {
 namespace {
 std::mutex& sinkMutex() {
@@ -22,7 +24,8 @@ void setLogSink(LogSink s) {
   sink() = std::move(s);
 }
 
-void logLine(const std::string& message) {
+void logLine(const std::string& text) {
+  const std::string message = redactSecrets(text);
   std::lock_guard<std::mutex> lock(sinkMutex());
   if (sink()) {
     sink()(message);

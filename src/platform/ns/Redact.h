@@ -1,0 +1,31 @@
+#pragma once
+// ns::redactSecrets: what stands between a credential and a log line or a
+// terminal. Every line the log writes and every line the command line prints
+// about requests goes through it; the requests themselves keep their values.
+//
+// Replaced by kRedactedMarker, everything else of the text kept as it is:
+// - the value of a field whose name says it holds a credential (isSecretFieldName),
+//   written name=value as in a URL's query or fragment or a form body (also
+//   percent-encoded, as inside another URL's query), name="value", or
+//   "name": "value" as in JSON;
+// - the user information of a URL ("scheme://user:password@host");
+// - the rest of the line after an Authorization, Proxy-Authorization, Cookie or
+//   Set-Cookie header name and its colon.
+// Applying it twice gives the same text as applying it once.
+
+#include <string>
+#include <string_view>
+
+namespace ns {
+
+inline constexpr std::string_view kRedactedMarker = "[REDACTED]";
+
+std::string redactSecrets(std::string_view text);
+
+// Names of credential fields, whatever their case: any name holding "token",
+// "secret", "password", "passwd", "verifier" or "signature" (oauth_token,
+// oauth_token_secret, client_secret, accessToken, oauth_signature, ...), and
+// "sig", "api_sig", "pwd", "session_key".
+bool isSecretFieldName(std::string_view name);
+
+}  // namespace ns
