@@ -4,6 +4,7 @@
 #include "foundation/Globals.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
+#include "ns/HomeFiles.h"
 
 namespace kelvo {
 
@@ -63,7 +64,7 @@ void HTTPAsyncConnection::setDataOutputFilePath(const std::string& path) {
   ns::FileManager& fm = ns::FileManager::defaultManager();
   if (fm.fileExistsAtPath(path)) fm.removeItemAtPath(path);
   // "w" creates the file empty, so an earlier body is never appended to.
-  outputFileHandle_ = std::fopen(path.c_str(), "wb");
+  outputFileHandle_ = ns::openFileForWriting(path, "wb");
   if (!outputFileHandle_) applog("HTTPAsyncConnection setDataOutputFilePath", "cannot create \"%@\"", path);
 }
 

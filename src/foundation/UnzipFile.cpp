@@ -10,6 +10,7 @@
 
 #include "foundation/Applog.h"
 #include "foundation/ZipFile.h"
+#include "ns/HomeFiles.h"
 
 namespace kelvo {
 namespace {
@@ -95,7 +96,8 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath) {
         return false;
       }
       if (!info.name.empty() && info.name.back() == '/' && info.size == 0) {
-        if (::mkdir(target.c_str(), 0755) != 0) {
+        const auto mode = static_cast<mode_t>(ns::creationModeForFolder(target.string()));
+        if (::mkdir(target.c_str(), mode) != 0) {
           applog("UnzipFile", "createDirectoryAtPath failed, %@",
                  ns::format("%@: %s", target.string(), std::strerror(errno)));
           zipFile->close();
@@ -103,7 +105,7 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath) {
         }
         continue;
       }
-      file.reset(std::fopen(target.c_str(), "wb"));
+      file.reset(ns::openFileForWriting(target.string(), "wb"));
       if (!file) {
         applog("UnzipFile", "fopen() failed");
         zipFile->close();

@@ -10,6 +10,7 @@
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/HomeFiles.h"
 #include "recording/AlertNoFauxLocations.h"
 #include "recording/LPAll.h"
 #include "recording/Model.h"
@@ -149,7 +150,7 @@ void FauxLocationManager::timerTick() {
 
 void FauxLocationManager::writeCSV() const {
   const std::string path = ns::FileManager::documentsDirectory() + "/locationBlob.csv";
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::FILE* f = ns::openFileForWriting(path, "w");
   if (!f) {
     applog("FauxLocationManager writeCSV", "cannot write %@", path);
     return;

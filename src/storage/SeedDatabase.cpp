@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <string>
+
+#include "ns/HomeFiles.h"
 
 namespace kelvo {
 
@@ -424,6 +427,8 @@ bool createSeedDatabaseAtPath(const std::string& path, std::string* errorMessage
   if (rc != SQLITE_OK) {
     return fail(db, std::string("cannot create ") + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), true);
   }
+  // SQLite makes the file with the umask; it will hold the accounts' credentials.
+  ns::makePrivateIfInHome(path);
   // Nobody else opens the file until the caller moves it into place, and a half-built one is
   // removed, so a rollback journal buys nothing here; the commit still syncs the finished seed.
   // The journal mode is not stored in the file.

@@ -7,6 +7,7 @@
 #include "foundation/Applog.h"
 #include "foundation/Helpers.h"
 #include "ns/FileManager.h"
+#include "ns/HomeFiles.h"
 #include "ns/Text.h"
 
 namespace kelvo {
@@ -96,7 +97,7 @@ ExportFile::~ExportFile() {
 
 bool ExportFile::openWithFormat(const char* pattern) {
   filePath_ = FilePathForNumberTmpFileWithFormat(pattern);
-  outFile_ = std::fopen(filePath_.c_str(), "w");
+  outFile_ = ns::openFileForWriting(filePath_, "w");
   if (!outFile_) {
     applog("ExportFile", "cannot open %@: %s", filePath_, std::strerror(errno));
     filePath_.clear();

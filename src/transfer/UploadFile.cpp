@@ -26,6 +26,7 @@
 #include "ns/Bundle.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
+#include "ns/HomeFiles.h"
 #include "ns/PerformQueue.h"
 #include "ns/Stream.h"
 #include "ns/Timer.h"
@@ -394,7 +395,7 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
                      kUploadBoundary, valueOf(keys, "Output"));
   head += "Content-Type: application/octet-stream\r\n\r\n";
 
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  std::FILE* out = ns::openFileForWriting(temporary, "wb");
   if (!out) return fail(ns::format("cannot create the body file: %s", std::strerror(errno)));
   bool ok = std::fwrite(head.data(), 1, head.size(), out) == head.size();
   std::string why = "cannot write the body file";

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "ns/FileManager.h"
+#include "ns/HomeFiles.h"
 
 namespace audio {
 
@@ -286,7 +287,7 @@ std::unique_ptr<PcmAudioFileWriter> PcmAudioFileWriter::create(const std::string
       (fileType == kAudioFileWAVEType && big))
     return refuse(kAudioFileUnsupportedDataFormatError);
   if (!erase && ns::FileManager::defaultManager().fileExistsAtPath(path)) return refuse(kAudioFilePermissionsError);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = ns::openFileForWriting(path, "wb");
   if (!f) return refuse(kAudioFilePermissionsError);
   std::unique_ptr<PcmAudioFileWriter> w(new PcmAudioFileWriter());
   w->file_ = f;

@@ -8,11 +8,12 @@
 #include <utility>
 
 #include "ns/DiskFaults.h"
+#include "ns/HomeFiles.h"
 
 namespace ns {
 
 AppendFile::AppendFile(const std::string& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  fd_ = openFileDescriptor(path, O_WRONLY | O_CREAT | O_APPEND);
   if (fd_ >= 0) {
     off_t end = ::lseek(fd_, 0, SEEK_END);
     sizeAtOpen_ = end > 0 ? static_cast<std::int64_t>(end) : 0;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ns/HomeFiles.h"
+
 namespace ns {
 
 FileLock::~FileLock() {
@@ -14,7 +16,7 @@ FileLock::~FileLock() {
 }
 
 FileLock::Result FileLock::tryLock(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = openFileDescriptor(path, O_RDWR | O_CREAT);
   if (fd < 0) {
     if (error) *error = std::strerror(errno);
     return Result::failed;

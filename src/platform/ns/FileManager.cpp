@@ -16,6 +16,7 @@
 
 #include "Environment.h"
 #include "ns/Clock.h"
+#include "ns/HomeFiles.h"
 #include "ns/Log.h"
 #include "ns/StringEncoding.h"
 
@@ -70,12 +71,60 @@ int codeFor(const std::error_code& ec) {
   return ec == std::errc::no_such_file_or_directory ? kFileNoSuchFileError : kFileWriteUnknownError;
 }
 
+constexpr mode_t kPrivateFileMode = 0600;
+constexpr mode_t kPrivateFolderMode = 0700;
+
+// One file or folder loses the group's and others' access; a link is left alone.
+void tightenEntry(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || (st.st_mode & 077) == 0) return;
+  if (::chmod(path.c_str(), st.st_mode & 0700) != 0)
+    Log("FileManager: cannot make %@ private: %s", path, std::strerror(errno));
+}
+
+void tightenTree(const std::string& path) {
+  tightenEntry(path);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) tightenEntry(it->path().string());
+}
+
+// One folder, made as creationModeForFolder says (mkdir's mode is cut by the umask; the home's is not).
+bool makeFolder(const std::string& path, std::error_code& ec) {
+  if (::mkdir(path.c_str(), static_cast<mode_t>(creationModeForFolder(path))) != 0) {
+    ec = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  if (isInHome(path)) (void)::chmod(path.c_str(), kPrivateFolderMode);
+  return true;
+}
+
+// create_directories, each folder made by makeFolder.
+bool makeFolders(const std::string& path, std::error_code& ec) {
+  fs::path partial;
+  for (const fs::path& part : fs::path(path).lexically_normal()) {
+    partial /= part;
+    if (part.empty()) continue;
+    struct stat st {};
+    if (::stat(partial.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      ec = std::make_error_code(std::errc::not_a_directory);
+      return false;
+    }
+    if (!makeFolder(partial.string(), ec) && ec != std::errc::file_exists) return false;
+    ec.clear();
+  }
+  return true;
+}
+
 // Writes through a temporary sibling and renames, so readers never see half a file.
 bool writeBytes(const std::string& path, const void* bytes, std::size_t size, bool atomically) {
   static std::atomic<unsigned> serial{0};
   std::string target =
       atomically ? path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)) : path;
-  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = openFileDescriptor(target, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) {
     Log("FileManager: cannot create %@: %s", path, std::strerror(errno));
     return false;
@@ -144,9 +193,31 @@ void FileManager::setupHome(const std::string& home) {
   platform::Environment::current().home = home;
   for (const auto& dir : {documentsDirectory(), temporaryDirectory(), preferencesDirectory()}) {
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    makeFolders(dir, ec);
     if (ec) Log("FileManager: cannot create %@: %@", dir, ec.message());
   }
+  // A home an earlier release made, or the user made with the umask, is tightened now.
+  tightenTree(homeDirectory());
+}
+
+bool isInHome(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  fs::path home = fs::absolute(FileManager::homeDirectory(), ec).lexically_normal();
+  if (ec) return false;
+  if (!home.has_filename()) home = home.parent_path();
+  const fs::path target = fs::absolute(path, ec).lexically_normal();
+  if (ec) return false;
+  const fs::path relative = target.lexically_relative(home);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+unsigned creationModeForFile(const std::string& path) { return isInHome(path) ? 0600 : 0666; }
+
+unsigned creationModeForFolder(const std::string& path) { return isInHome(path) ? 0700 : 0777; }
+
+void makePrivateIfInHome(const std::string& path) {
+  if (isInHome(path)) tightenTree(path);
 }
 
 bool FileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) const {
@@ -169,9 +240,9 @@ bool FileManager::createDirectoryAtPath(const std::string& path, bool withInterm
     return false;
   }
   if (withIntermediateDirectories)
-    fs::create_directories(path, ec);
+    makeFolders(path, ec);
   else
-    fs::create_directory(path, ec);
+    makeFolder(path, ec);
   if (ec) {
     Log("FileManager: cannot create folder %@: %@", path, ec.message());
     fill(error, codeFor(ec), ec.message(), path);
@@ -215,6 +286,7 @@ bool FileManager::moveItemAtPath_toPath(const std::string& from, const std::stri
     fill(error, codeFor(ec), ec.message(), from);
     return false;
   }
+  makePrivateIfInHome(to);
   return true;
 }
 
@@ -222,12 +294,16 @@ bool FileManager::moveItemAtPath_toPathIfAbsent(const std::string& from, const s
                                                 ns::Error* error) {
   if (existed) *existed = false;
   int err = 0;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    makePrivateIfInHome(to);
+    return true;
+  }
   err = errno;
   if (err == EINVAL || err == ENOSYS) {
     // File systems without the no-replace rename: a hard link fails on an existing name too.
     if (::link(from.c_str(), to.c_str()) == 0) {
       ::unlink(from.c_str());
+      makePrivateIfInHome(to);
       return true;
     }
     err = errno;
@@ -260,6 +336,8 @@ bool FileManager::copyItemAtPath_toPath(const std::string& from, const std::stri
     return false;
   }
   if (fs::is_regular_file(to, ec)) touchWithClock(to);
+  // A copy keeps its source's mode: one brought into the home becomes private there.
+  makePrivateIfInHome(to);
   return true;
 }
 
@@ -325,6 +403,32 @@ std::optional<std::string> stringWithContentsOfFile(const std::string& path) {
 
 bool writeStringToFile(const std::string& path, const std::string& text, bool atomically) {
   return writeBytes(path, text.data(), text.size(), atomically);
+}
+
+int openFileDescriptor(const std::string& path, int flags) {
+  const bool inHome = isInHome(path);
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, inHome ? kPrivateFileMode : 0666);
+  if (fd < 0 || !inHome || !(flags & O_CREAT)) return fd;
+  // open's mode is cut by the umask and applies only to a new file: an old one is made private too.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0777) != kPrivateFileMode &&
+      ::fchmod(fd, kPrivateFileMode) != 0)
+    Log("FileManager: cannot make %@ private: %s", path, std::strerror(errno));
+  return fd;
+}
+
+std::FILE* openFileForWriting(const std::string& path, const char* mode) {
+  if (!mode || (mode[0] != 'w' && mode[0] != 'a')) return std::fopen(path.c_str(), mode ? mode : "r");
+  const int access = std::strchr(mode, '+') ? O_RDWR : O_WRONLY;
+  const int fd = openFileDescriptor(path, access | O_CREAT | (mode[0] == 'w' ? O_TRUNC : O_APPEND));
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, mode);
+  if (!file) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+  }
+  return file;
 }
 
 }  // namespace ns

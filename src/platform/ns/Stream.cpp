@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ns/HomeFiles.h"
 #include "ns/RunLoop.h"
 
 namespace ns {
@@ -279,7 +280,7 @@ class FileOutputStream : public OutputStream {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (status_ != StreamStatus::NotOpen) return;
-      file_ = std::fopen(path_.c_str(), append_ ? "ab" : "wb");
+      file_ = openFileForWriting(path_, append_ ? "ab" : "wb");
       if (file_)
         status_ = StreamStatus::Open;
       else

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "ns/HomeFiles.h"
 #include "ns/MappedFile.h"
 
 namespace speech {
@@ -89,7 +90,8 @@ BB_DbHndlTag* BB_dbOpen(BB_DbIdTag* desc, int access) {
     case Kind::File: {
       if (!desc->source) return nullptr;
       const char* mode = access == 1 ? "rb" : access == 2 ? "wb" : "r+b";
-      h->file = std::fopen(static_cast<const char*>(desc->source), mode);
+      const char* path = static_cast<const char*>(desc->source);
+      h->file = access == 2 ? ns::openFileForWriting(path, mode) : std::fopen(path, mode);
       return h->file ? h : nullptr;
     }
     case Kind::Other: break;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "ns/HomeFiles.h"
+
 namespace speech {
 
 namespace {
@@ -106,7 +108,8 @@ BB_MmHndlTag* BB_mmOpen(BB_MmIdTag* desc, int access) {
     case Kind::File: {
       if (!desc->source || (flags & need) != need) return nullptr;
       const char* mode = access == 1 ? "rb" : access == 2 ? "wb" : "w+b";
-      std::FILE* f = std::fopen(static_cast<const char*>(desc->source), mode);
+      const char* path = static_cast<const char*>(desc->source);
+      std::FILE* f = access == 1 ? std::fopen(path, mode) : ns::openFileForWriting(path, mode);
       if (!f) return nullptr;
       *h = {f, nullptr, nullptr, flags};
       return h;

@@ -1,0 +1,31 @@
+#pragma once
+// The home holds the services' credentials, so what the application makes in it
+// is the user's alone: files 0600 and folders 0700, whatever the umask.
+// Elsewhere (files the user names) the umask decides, as for any program; no
+// process-wide umask is set. FileManager::setupHome also takes the group's and
+// others' access from a home an earlier run left readable.
+
+#include <cstdio>
+#include <string>
+
+namespace ns {
+
+// Whether the path lies in the current home (the home itself included), by its
+// absolute, normalised spelling.
+bool isInHome(const std::string& path);
+unsigned creationModeForFile(const std::string& path);    // 0600 in the home, else 0666
+unsigned creationModeForFolder(const std::string& path);  // 0700 in the home, else 0777
+// Takes the group's and others' access from what is at `path` (a folder with all
+// in it, links not followed) when it is in the home: for files made by code that
+// picks its own mode, such as SQLite.
+void makePrivateIfInHome(const std::string& path);
+
+// fopen(path, mode) for writing ("w", "wb", "a", "ab", "w+b"; other modes open as
+// fopen does), the file made as creationModeForFile says, also when it existed
+// already; nullptr with errno set on failure.
+std::FILE* openFileForWriting(const std::string& path, const char* mode);
+// open(2) with `flags` (O_CLOEXEC added), a file it may create made the same way;
+// -1 with errno set on failure.
+int openFileDescriptor(const std::string& path, int flags);
+
+}  // namespace ns

@@ -1,0 +1,190 @@
+// The home holds credentials: what the platform makes in it is the user's alone
+// whatever the umask, an existing home is tightened when it is set up, and files
+// outside it (the ones the user names) keep the umask.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "audio/AudioFileIO.h"
+#include "ns/AppendFile.h"
+#include "ns/FileLock.h"
+#include "ns/FileManager.h"
+#include "ns/HomeFiles.h"
+#include "ns/Stream.h"
+#include "support/TestHost.h"
+
+namespace {
+
+using kelvo::test::TestHost;
+
+unsigned modeOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return 01000;  // no such entry: never a mode a test expects
+  return st.st_mode & 07777;
+}
+
+// Sets the umask for one test and puts the old one back.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+  ~Umask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+// A folder beside the home, for files the user names.
+class Outside {
+ public:
+  Outside() {
+    std::string pattern = "/tmp/kelvo-outside-XXXXXX";
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~Outside() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Each way the platform makes a file; all must give the same mode for the same place.
+void makeFileEveryWay(const std::string& folder) {
+  auto& fm = ns::FileManager::defaultManager();
+  ASSERT_TRUE(fm.createFileAtPath_contents(folder + "/written", ns::Data{'x'}));
+  ASSERT_TRUE(ns::writeStringToFile(folder + "/direct", "x", false));
+  ns::AppendFile log(folder + "/appended");
+  ASSERT_TRUE(log.isOpen());
+  std::unique_ptr<ns::FileLock> lock;
+  ASSERT_EQ(ns::FileLock::tryLock(folder + "/locked", &lock, nullptr), ns::FileLock::Result::locked);
+  std::FILE* f = ns::openFileForWriting(folder + "/opened", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  auto stream = ns::OutputStream::outputStreamToFileAtPath(folder + "/streamed", false);
+  stream->open();
+  stream->close();
+  ASSERT_TRUE(fm.createDirectoryAtPath(folder + "/made/deeper", true));
+}
+
+TEST(PrivateHomeTest, WhatIsMadeInTheHomeIsPrivateWhateverTheUmask) {
+  for (mode_t mask : {mode_t{0}, mode_t{022}}) {
+    Umask umask(mask);
+    TestHost host;
+    const std::string docs = ns::FileManager::documentsDirectory();
+    EXPECT_EQ(modeOf(host.home()), 0700u);
+    EXPECT_EQ(modeOf(docs), 0700u);
+    EXPECT_EQ(modeOf(ns::FileManager::preferencesDirectory()), 0700u);
+    makeFileEveryWay(docs);
+    for (const char* name : {"written", "direct", "appended", "locked", "opened", "streamed"})
+      EXPECT_EQ(modeOf(docs + "/" + name), 0600u) << name << " with umask " << mask;
+    EXPECT_EQ(modeOf(docs + "/made"), 0700u);
+    EXPECT_EQ(modeOf(docs + "/made/deeper"), 0700u);
+
+    // Outside the home the umask decides, as for any program.
+    Outside outside;
+    ASSERT_FALSE(outside.path().empty());
+    makeFileEveryWay(outside.path());
+    for (const char* name : {"written", "direct", "appended", "locked", "opened", "streamed"})
+      EXPECT_EQ(modeOf(outside.path() + "/" + name), 0666u & ~mask) << name << " with umask " << mask;
+    EXPECT_EQ(modeOf(outside.path() + "/made/deeper"), 0777u & ~mask);
+  }
+}
+
+TEST(PrivateHomeTest, FilesBroughtIntoTheHomeAndRewrittenBecomePrivate) {
+  Umask umask(022);
+  TestHost host;
+  Outside outside;
+  ASSERT_FALSE(outside.path().empty());
+  auto& fm = ns::FileManager::defaultManager();
+  const std::string docs = ns::FileManager::documentsDirectory();
+  std::ofstream(outside.path() + "/shared.txt") << "x";
+  ASSERT_EQ(modeOf(outside.path() + "/shared.txt"), 0644u);
+  ASSERT_TRUE(fm.copyItemAtPath_toPath(outside.path() + "/shared.txt", docs + "/copied.txt"));
+  EXPECT_EQ(modeOf(docs + "/copied.txt"), 0600u);
+  EXPECT_EQ(modeOf(outside.path() + "/shared.txt"), 0644u);
+  ASSERT_TRUE(fm.moveItemAtPath_toPath(outside.path() + "/shared.txt", docs + "/moved.txt"));
+  EXPECT_EQ(modeOf(docs + "/moved.txt"), 0600u);
+
+  // A file left readable by an older release is private once written again.
+  std::ofstream(docs + "/old.plist") << "x";
+  ASSERT_EQ(::chmod((docs + "/old.plist").c_str(), 0644), 0);
+  ASSERT_TRUE(ns::writeStringToFile(docs + "/old.plist", "y", false));
+  EXPECT_EQ(modeOf(docs + "/old.plist"), 0600u);
+
+  // Going out of the home, a copy keeps its mode.
+  ASSERT_TRUE(fm.copyItemAtPath_toPath(docs + "/copied.txt", outside.path() + "/back.txt"));
+  EXPECT_EQ(modeOf(outside.path() + "/back.txt"), 0600u);
+}
+
+TEST(PrivateHomeTest, SettingUpAnExistingHomeTightensAllOfItButWhatLinksPointAt) {
+  Umask umask(022);
+  Outside outside;
+  ASSERT_FALSE(outside.path().empty());
+  const std::string home = outside.path() + "/home";
+  std::filesystem::create_directories(home + "/Documents/voices/en");
+  std::ofstream(home + "/Documents/Kelvo.db") << "db";
+  std::ofstream(home + "/Documents/voices/en/voice.dat") << "v";
+  ASSERT_EQ(::chmod((home + "/Documents/voices/en/voice.dat").c_str(), 0664), 0);
+  std::ofstream(outside.path() + "/elsewhere.txt") << "e";
+  ASSERT_EQ(::symlink((outside.path() + "/elsewhere.txt").c_str(), (home + "/Documents/link").c_str()), 0);
+  ASSERT_EQ(modeOf(home), 0755u);
+
+  TestHost host;
+  ns::FileManager::setupHome(home);
+  for (const char* folder : {"", "/Documents", "/Documents/voices", "/Documents/voices/en", "/tmp", "/Library"})
+    EXPECT_EQ(modeOf(home + folder), 0700u) << folder;
+  EXPECT_EQ(modeOf(home + "/Documents/Kelvo.db"), 0600u);
+  EXPECT_EQ(modeOf(home + "/Documents/voices/en/voice.dat"), 0600u);
+  EXPECT_EQ(modeOf(outside.path() + "/elsewhere.txt"), 0644u);
+  EXPECT_EQ(modeOf(outside.path()), 0700u);  // mkdtemp's own; the home's parent is not the home's
+  ns::FileManager::setupHome(host.home());
+}
+
+TEST(PrivateHomeTest, InTheHomeIsDecidedByPathNotBySpelling) {
+  TestHost host;
+  const std::string& home = host.home();
+  EXPECT_TRUE(ns::isInHome(home));
+  EXPECT_TRUE(ns::isInHome(home + "/"));
+  EXPECT_TRUE(ns::isInHome(home + "/Documents/Kelvo.db"));
+  EXPECT_TRUE(ns::isInHome(home + "/tmp/../Documents/x"));
+  EXPECT_FALSE(ns::isInHome(home + "/../elsewhere"));
+  EXPECT_FALSE(ns::isInHome(home + "-other/Documents"));
+  EXPECT_FALSE(ns::isInHome("/tmp"));
+  EXPECT_FALSE(ns::isInHome(""));
+}
+
+TEST(PrivateHomeTest, AudioWrittenInTheHomeIsPrivateAndElsewhereFollowsTheUmask) {
+  Umask umask(022);
+  TestHost host;
+  Outside outside;
+  ASSERT_FALSE(outside.path().empty());
+  audio::AudioStreamBasicDescription format{};
+  format.mSampleRate = 8000;
+  format.mFormatID = audio::kAudioFormatLinearPCM;
+  format.mFormatFlags = audio::kAudioFormatFlagIsSignedInteger | audio::kAudioFormatFlagIsPacked;
+  format.mBytesPerPacket = 2;
+  format.mFramesPerPacket = 1;
+  format.mBytesPerFrame = 2;
+  format.mChannelsPerFrame = 1;
+  format.mBitsPerChannel = 16;
+  for (const std::string& path : {ns::FileManager::temporaryDirectory() + "said.wav", outside.path() + "/said.wav"}) {
+    std::int32_t status = -1;
+    auto writer = audio::PcmAudioFileWriter::create(path, audio::kAudioFileWAVEType, format, true, &status);
+    ASSERT_TRUE(writer) << status;
+    writer->close();
+  }
+  EXPECT_EQ(modeOf(ns::FileManager::temporaryDirectory() + "said.wav"), 0600u);
+  EXPECT_EQ(modeOf(outside.path() + "/said.wav"), 0644u);
+}
+
+}  // namespace
