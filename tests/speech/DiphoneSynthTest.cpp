@@ -183,6 +183,27 @@ TEST(DiphoneSynth, EmptyOrUnfinishedStreamsWaitForMoreText) {
   EXPECT_EQ(last, static_cast<std::int32_t>(first.size()));
 }
 
+// A record that is neither a phoneme nor an info record can never be read: the stream stops there with
+// an error, after the sound before it, instead of being asked for ever.
+TEST(DiphoneSynth, ARecordThatCannotBeReadEndsTheStreamWithAnError) {
+  const auto before = phonemeStream({{"_", 50, {}}, {"a", 200, {{50, 150}}}, {"_", 50, {}}});
+  const std::vector<std::vector<std::uint8_t>> damaged = {
+      {';', 'x', 'y', 0x01},   // an info record without its second ';'
+      {'a', 0x02, 0x10, 0x00}  // a phoneme name ended by none of the forms
+  };
+  for (std::size_t i = 0; i < damaged.size(); ++i) {
+    for (int flush : {0, 1}) {
+      DiphoneSynth synth(kit::kitDiphoneSpec());
+      std::int32_t last = 0;
+      auto stream = cat({before, damaged[i], phonemeStream({{"a", 100, {}}}, flush)});
+      const Samples out = synth.render(stream, 0, 1024, &last);
+      EXPECT_EQ(last, MBRE_ERR_QUEUE) << i << " " << flush;
+      EXPECT_EQ(MBRE_lastError(synth.o), MBRE_ERR_QUEUE) << i;
+      EXPECT_GT(out.size(), 3000u) << i;
+    }
+  }
+}
+
 TEST(DiphoneSynth, ReadArgumentsAndSettings) {
   DiphoneSynth synth(kit::kitDiphoneSpec());
   std::int16_t buf[160];

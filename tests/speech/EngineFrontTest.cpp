@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -124,6 +125,25 @@ TEST_F(EngineFrontTest, AWrittenTextSoundsWithItsWordsAndEnd) {
   ASSERT_GT(heard_.samples.size(), 16000u / 2);
   const double rms = kit::rmsPerStretch(heard_.samples, heard_.samples.size())[0];
   EXPECT_GT(rms, 300);
+}
+
+// Without pitch targets every phoneme waits for a pitch point ahead or the end of the text, so a long
+// text fills the phoneme stream with waiting phonemes: room stays for the flush that lets them go, and
+// the whole text is said, in the time its phonemes take.
+TEST_F(EngineFrontTest, ALongTextWithoutPitchTargetsIsSaidWhole) {
+  kit::VoiceFolder voice = test::diphoneVoice();
+  voice.databases.erase(std::remove_if(voice.databases.begin(), voice.databases.end(),
+                                       [](const kit::Database& d) { return d.tag == "F0_"; }),
+                        voice.databases.end());
+  ZEDTTS* e = open(voice);
+  ASSERT_TRUE(e);
+  ASSERT_EQ(ZedTTS_SetSettings(e, 17, ZEDTTS_EVENT_END), 0);
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "mama sami mi ma. ";
+  ASSERT_EQ(ZedTTS_Write(e, text.c_str(), nullptr, -1), 0);
+  EXPECT_EQ(heard_.ends, (std::vector<int>{1}));
+  // About a second for each of the 200 sentences.
+  EXPECT_GT(heard_.samples.size(), 200u * 16000 / 2);
 }
 
 // The text's tag sequences between two words reach the callback before the second word; a word ends at

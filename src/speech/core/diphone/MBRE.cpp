@@ -259,7 +259,11 @@ int MBRE_Process(MBRE_Obj* o, int flags) {
         continue;
       }
       const int n = NextDiphone(o, flags);
-      if (n <= 0) {
+      if (n < 0) {
+        result = n;
+        break;
+      }
+      if (n == 0) {
         // The end of the text: the frames held back for the next diphone's smoothing are played too.
         if (o->endOfText && o->readyIdx != o->writeIdx) {
           o->readyIdx = o->writeIdx;

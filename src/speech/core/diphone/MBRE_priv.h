@@ -148,6 +148,8 @@ int equalkey_HashTab(MBRE_Obj* o, std::uint16_t index, const char* left, const c
                      MBRE_DiphoneRec* rec);
 void init_common_Database(MBRE_Obj* o, MBRE_Slot* slot, const char* left, const char* right, BB_DbHndlTag* db);
 std::uint32_t MBRE_hashBucket(const char* left, const char* right, std::uint16_t H);
+// 1 a record was taken, 0 more input is needed, MBRE_STREAM_ERROR a record that can never be read.
+inline constexpr int MBRE_STREAM_ERROR = -2;
 int NextDiphone(MBRE_Obj* o, int flags);
 void handleTextCommand(MBRE_Obj* o, const char* text);
 void resetInternalBuf(MBRE_Obj* o);

@@ -317,8 +317,10 @@ int NextDiphone(MBRE_Obj* o, int flags) {
   std::int32_t consumed = 0;
 
   // 1. One info record (commands, end of text, markers), unless a long silence is in its last step.
+  bool infoRead = false;
   if (!(o->pendingSilence > 0 && o->pendingSilence <= kSilenceStep)) {
     PHOSTRM_InfoRec info{sizeof data, 0, 0, data};
+    infoRead = true;
     if (PHOSTRM_readInfo(&info, mode, pho, &consumed) == 0) {
       if (text) {
         infoText(info, true, command, sizeof command);
@@ -360,8 +362,11 @@ int NextDiphone(MBRE_Obj* o, int flags) {
   } else {
     PHOSTRM_PhoRec rec{255, sizeof name, 0, name, pitch, 0};
     const int r = PHOSTRM_readPho(&rec, mode, pho, &consumed);
-    if (r == PHOSTRM_INFO_NEXT) return 1;
-    if (r < 0) return 0;
+    // Every answer takes a record, waits at the stream's end, or ends in an error: a record that reads
+    // as neither phoneme nor info stays where it is for ever.
+    if (r == PHOSTRM_INFO_NEXT && !infoRead) return 1;
+    if (r == PHOSTRM_END) return 0;
+    if (r < 0) return MBRE_STREAM_ERROR;
     duration = scaledDuration(o, rec.duration);
     count = rec.pitchCount;
     if (BBANSI_strcmp(name, "_") == 0 && duration > kLongSilence) {
@@ -390,7 +395,12 @@ int NextDiphone(MBRE_Obj* o, int flags) {
       const int r = PHOSTRM_readPho(&la, mode, pho, &consumed);
       if (r == PHOSTRM_INFO_NEXT) {
         PHOSTRM_InfoRec info{sizeof data, 0, 0, data};
-        if (PHOSTRM_readInfo(&info, mode, pho, &consumed) != 0) break;
+        if (PHOSTRM_readInfo(&info, mode, pho, &consumed) != 0) {
+          // A damaged record ends the look-ahead as the end of the text would; reading it fails next.
+          g = o->N;
+          found = true;
+          break;
+        }
         infoText(info, text, command, sizeof command);
         if ((text && command[1] == '#') || (!text && info.type == PHOSTRM_INFO_FLUSH)) {
           g = o->N;
@@ -398,6 +408,11 @@ int NextDiphone(MBRE_Obj* o, int flags) {
           break;
         }
         continue;
+      }
+      if (r == PHOSTRM_BAD_FORM) {
+        g = o->N;
+        found = true;
+        break;
       }
       if (r < 0) break;
       const std::int32_t d = scaledDuration(o, la.duration);

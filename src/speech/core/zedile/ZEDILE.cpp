@@ -17,6 +17,7 @@ namespace {
 constexpr std::int16_t kNlpInitVersion = 32;
 constexpr std::uint32_t kDefaultUnitSelOption = 0x21800032;
 constexpr std::int32_t kStreamFlushRoom = 140;  // at or below: flush before analysing more
+constexpr std::int32_t kFlushRecordRoom = 7;    // ";;", type, length and the stream's end mark
 constexpr std::int32_t kStreamAnalyseRoom = 128;
 constexpr int kNlpStreamFull = -39;     // the NLPE front end's "the stream is full"
 constexpr int kRulesOutputFull = -105;  // the rule-based front end's
@@ -71,12 +72,13 @@ int writeFlush(ZEDILE* z) {
   return PHOSTRM_writeInfo(&flush, PHOSTRM_BINARY, z->writer, 0);
 }
 
-// The records the analysis holds, written into the stream within its free room. The rule-based front end
-// writes only into a buffer: its records go through one and are copied into the ring.
+// The records the analysis holds, written into the stream within its free room less the room of a flush
+// record: phonemes whose pitch lies ahead wait for a later point or a flush, so a stream filled to its
+// last byte with them could take neither, and neither side could move again. The records go through a
+// buffer of that size and are copied into the ring.
 int readAnalysed(ZEDILE* z, int kind) {
-  if (z->nlpType != 1) return BBNLP_readTextProcessingObj(z->nlp, z->textObj, kind, z->writer, -1);
   std::uint8_t buffer[ZEDILE_RING_SIZE];
-  const std::int32_t room = std::min<std::int32_t>(BB_mmGetFreeSpace(z->writer) - 1, sizeof buffer);
+  const std::int32_t room = std::min<std::int32_t>(BB_mmGetFreeSpace(z->writer) - 1 - kFlushRecordRoom, sizeof buffer);
   if (room <= 0) return 0;
   const int r = BBNLP_readTextProcessingObj(z->nlp, z->textObj, kind, buffer, room);
   for (int i = 0; i < r; ++i) {
@@ -462,6 +464,7 @@ int ZEDILE_readText(ZEDILE* z, const char* text, std::int16_t* samples, std::int
   const bool wholeBuffer = unitSelInForce(z) || phonemesInForce(z);
   if (wholeBuffer && n > 0) return 0;
   std::int32_t consumed = 0;
+  std::int32_t flushedAt = -1;
   while (room - (wholeBuffer ? 0 : *written) >= ZEDILE_MIN_ROOM) {
     z->mode = static_cast<std::uint16_t>((z->mode & 0xFF) | ((z->mode & 0xFF) << 8));
     std::int32_t taken = 0;
@@ -487,6 +490,11 @@ int ZEDILE_readText(ZEDILE* z, const char* text, std::int16_t* samples, std::int
     if (n == 0) {
       if (z->error == ZEDILE_FLUSHED) {
         z->error = 0;
+        // A full stream flushed twice that the synthesizer takes nothing from stays full: an error, not
+        // a wait.
+        const std::int32_t at = BB_mmTell(z->reader);
+        if (at == flushedAt) return unitSelInForce(z) ? ZEDILE_ERR_UNITSEL : ZEDILE_ERR_DIPHONE;
+        flushedAt = at;
         continue;
       }
       // Text was taken but nothing sounded yet: the caller comes back for more.
