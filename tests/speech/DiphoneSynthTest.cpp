@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
 #include "DiphoneTestSupport.h"
+#include "core/diphone/MBRE_priv.h"
 #include "core/streams/BB_db.h"
 
 namespace speech {
@@ -506,6 +508,51 @@ TEST(DiphoneSynth, SmoothingBlendsTheJoinOfTwoDiphones) {
   const double without = largestStep(hard, 1600 + 1600, 1600 + 4800, 107);
   EXPECT_GT(without, 0.5);  // a drop to half, about log 2
   EXPECT_LT(withSmoothing, 0.6 * without);
+}
+
+// The n entries of a smoothed run on either side of a join take n - 1 weights, (i x 32768) / n for
+// i = 1 .. n - 1, rising towards the join: the entry farthest from it takes none of the correction and
+// the nearest (n - 1) / n of it, never the whole.
+TEST(DiphoneSynth, SmoothingWeightsRiseTowardsTheJoinBelowTheWhole) {
+  std::map<int, std::vector<std::uint16_t>> left, right;
+  for (std::uint16_t ms = 5; ms <= 150; ms += 5) {
+    DiphoneSynth synth(kit::kitDiphoneSpec());
+    ASSERT_TRUE(synth.ok());
+    MBRE_setSmoothing(synth.o, 1);
+    synth.render(phonemeStream(
+        {{"_", 50, {}}, {"a", ms, {{0, 150}, {100, 150}}}, {"i", 300, {{0, 150}, {100, 150}}}, {"_", 50, {}}}));
+    // The queue still holds what it played; runs are read in queue order.
+    const MBRE_Obj* o = synth.o;
+    std::vector<std::uint16_t> run;
+    for (int i = 1; i < o->writeIdx; ++i) {
+      const MBRE_Entry& e = o->ring[i];
+      if (e.kind & MBRE_K_CHANGE) continue;
+      if (e.kind & MBRE_K_LEFT) {
+        run.push_back(e.weight);
+        if (e.kind & MBRE_K_LEFT_LAST) {
+          left[static_cast<int>(run.size())] = run;
+          run.clear();
+        }
+      } else if (e.kind & MBRE_K_RIGHT) {
+        if (e.kind & MBRE_K_RIGHT_FIRST) run.clear();
+        run.push_back(e.weight);
+        const MBRE_Entry& after = o->ring[i + 1];
+        if (!(after.kind & MBRE_K_RIGHT) || (after.kind & MBRE_K_RIGHT_FIRST)) {
+          std::reverse(run.begin(), run.end());  // from the far end towards the join
+          right[static_cast<int>(run.size())] = run;
+          run.clear();
+        }
+      }
+    }
+  }
+  for (int n = 1; n <= 6; ++n) {
+    std::vector<std::uint16_t> expected;
+    for (int i = 0; i < n; ++i) expected.push_back(static_cast<std::uint16_t>(i * 32768 / n));
+    ASSERT_TRUE(left.count(n)) << n;
+    EXPECT_EQ(left[n], expected) << n;
+    ASSERT_TRUE(right.count(n)) << n;
+    EXPECT_EQ(right[n], expected) << n;
+  }
 }
 
 TEST(DiphoneSynth, MarkersReachTheCallback) {

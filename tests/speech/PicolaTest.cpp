@@ -28,7 +28,7 @@ Samples stretch(const Samples& in, int percent, int lo = 60, int hi = 350) {
       std::int32_t done = 0;
       const std::int32_t n = BB_Picola_process(&p, &done, lo, hi);
       out.insert(out.end(), piece.begin(), piece.begin() + n);
-      if (p.out.position < p.out.length) break;  // input used up
+      if (done && p.out.position < p.out.length) break;  // input used up
     }
     at += take;
     if (at >= input.size()) break;
@@ -58,6 +58,48 @@ TEST(Picola, RatioAndLimits) {
   for (int lowest : {9000, 20000}) {
     for (int percent : {50, 150}) EXPECT_EQ(stretch(v, percent, lowest, lowest), v) << lowest << " " << percent;
   }
+}
+
+// A call ends once a step is complete (done 0), or when it runs out of input or output room (done 1).
+TEST(Picola, EachCallEndsAfterOneStepOrWhenItRunsOut) {
+  static BB_Picola p;
+  Samples v = kit::vowel(140, 16000, kit::vowelFormants('a'), 8000);
+  std::vector<std::int16_t> out(20000);
+  for (int percent : {60, 150}) {
+    ASSERT_EQ(BB_Picola_init(&p, 16000), 0);
+    BB_Picola_SetRatio(&p, percent);
+    BB_IOBuffer_Def(&p.in, v.data(), static_cast<std::int32_t>(v.size()));
+    BB_IOBuffer_Def(&p.out, out.data(), static_cast<std::int32_t>(out.size()));
+    int steps = 0;
+    std::int32_t done = 0, total = 0;
+    for (int guard = 0; guard < 1000 && !done; ++guard) {
+      const std::int32_t n = BB_Picola_process(&p, &done, 60, 350);
+      total += n;
+      if (!done) {
+        ++steps;
+        EXPECT_GT(n, 0) << percent;
+      }
+    }
+    EXPECT_EQ(done, 1) << percent;
+    EXPECT_GT(steps, 5) << percent;
+    EXPECT_EQ(total, p.out.position) << percent;
+    EXPECT_NEAR(total, static_cast<double>(v.size()) * percent / 100, 0.1 * v.size()) << percent;
+  }
+  // Output room for a part of a step: the call needs more room.
+  ASSERT_EQ(BB_Picola_init(&p, 16000), 0);
+  BB_Picola_SetRatio(&p, 150);
+  BB_IOBuffer_Def(&p.in, v.data(), static_cast<std::int32_t>(v.size()));
+  BB_IOBuffer_Def(&p.out, out.data(), 10);
+  std::int32_t done = 0;
+  EXPECT_EQ(BB_Picola_process(&p, &done, 60, 350), 10);
+  EXPECT_EQ(done, 1);
+  // The unchanged ratio passes everything through in one call, which ends for want of input.
+  BB_Picola_SetRatio(&p, 100);
+  BB_IOBuffer_Def(&p.out, out.data(), static_cast<std::int32_t>(out.size()));
+  done = 0;
+  BB_Picola_process(&p, &done, 60, 350);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(p.in.position, p.in.length);
 }
 
 TEST(Picola, SpeedChangesLengthNotPitch) {

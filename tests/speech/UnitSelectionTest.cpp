@@ -480,6 +480,37 @@ TEST(UnitSelEngine, CostsAndChoices) {
   EXPECT_EQ(t[2].unit, 8);
 }
 
+// The phonetic context of unit 16 ("a" after "s a m", before "i m _"), against targets that differ from
+// it at one step of the left context: a difference next to it is a whole mismatch, one found after k
+// equal steps 1024 / (k + 2); less a quarter for the same class A, then a tenth for the same class B.
+TEST(UnitSelEngine, PhoneticContextCostFallsWithTheDepthOfTheDifference) {
+  Voice v(
+      false, +[](kit::UnitSelSpec* s) { s->coefficients[1] = 3; });
+  SelectorObject o;
+  ASSERT_EQ(o.init(&v.waveDb, &v.unitsDb, nullptr, nullptr, 0), 0);
+  const SelectorDatabase* db = o.database();
+  struct Case {
+    int at;
+    const char* name;
+    std::uint32_t cost;
+  } cases[] = {
+      {-1, "", 0},
+      {2, "s", 1024 - 1024 / 10},                                          // next to it; "s" and "m": class B alike
+      {1, "i", 1024 / 3 - 1024 / 3 / 4 - (1024 / 3 - 1024 / 3 / 4) / 10},  // a step further; "i" and "a": both alike
+      {0, "a", 1024 / 4},                                                  // two steps further; "a" and "s": unlike
+  };
+  for (const Case& c : cases) {
+    const char* names[] = {"s", "a", "m", "a", "i", "m", "_"};
+    if (c.at >= 0) names[c.at] = c.name;
+    std::vector<UnitPhonological> t(7);
+    for (int i = 0; i < 7; ++i) {
+      t[static_cast<std::size_t>(i)].phoneme =
+          static_cast<std::uint16_t>(((i == 6 ? 5 : 0) << 13) | db->phonetic().get_phonemeCode(names[i]));
+    }
+    EXPECT_EQ(o.engine()->distanceSelectPhonetic(t.data(), 3, 7, {db, 16, false}), c.cost) << c.at;
+  }
+}
+
 TEST(UnitSelEngine, EqualTotalsTakeTheEarlierCandidateAndPitchZeroIsSafe) {
   // Every "a" unit is the same, every neighbour too: all totals tie.
   Voice v(

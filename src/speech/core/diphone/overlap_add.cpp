@@ -209,7 +209,8 @@ int MatchProsody(MBRE_Obj* o) {
     }
     for (int j = 0; j < n; ++j) {
       MBRE_Entry& e = o->ring[idx[n - 1 - j]];
-      e.weight = static_cast<std::uint16_t>((j + 1) * 32768 / n);
+      // n entries, weights 0 .. (n - 1) / n: the far one takes none of the correction.
+      e.weight = static_cast<std::uint16_t>(j * 32768 / n);
       e.kind |= j == n - 1 ? (MBRE_K_LEFT | MBRE_K_LEFT_LAST) : MBRE_K_LEFT;
     }
   }
@@ -239,7 +240,7 @@ int MatchProsody(MBRE_Obj* o) {
     }
     for (int j = 0; j < l; ++j) {
       MBRE_Entry& e = o->ring[idx[j]];
-      e.weight = static_cast<std::uint16_t>((l - j) * 32768 / l);
+      e.weight = static_cast<std::uint16_t>((l - 1 - j) * 32768 / l);
       e.kind |= j == 0 ? (MBRE_K_RIGHT | MBRE_K_RIGHT_FIRST) : MBRE_K_RIGHT;
     }
     if (l > 0) queued -= l - 1;

@@ -76,6 +76,8 @@ std::int32_t BB_Picola_process(BB_Picola* p, std::int32_t* done, std::int32_t lo
   // there is nothing to drop or repeat, and the search would settle on 0 or 1 sample, which never takes
   // input or divides by zero. Everything then passes through, as at the unchanged ratio.
   const bool passThrough = pMax < 2;
+  // A step left unfinished by the last call (output full) completes in this one.
+  bool stepOpen = p->pendingPos < p->pendingLen || p->copyLeft > 0;
   for (;;) {
     // Samples a step made.
     while (p->pendingPos < p->pendingLen) {
@@ -99,6 +101,10 @@ std::int32_t BB_Picola_process(BB_Picola* p, std::int32_t* done, std::int32_t lo
         ++p->in.position;
       }
       if (p->copyLeft > 0) --p->copyLeft;
+    }
+    if (stepOpen && p->R != 0x10000 && !passThrough) {
+      if (done) *done = 0;
+      return p->out.position - start;
     }
     // Gather a frame.
     if (p->workStart > 0) {
@@ -139,6 +145,7 @@ std::int32_t BB_Picola_process(BB_Picola* p, std::int32_t* done, std::int32_t lo
     }
     p->pendingPos = 0;
     p->pendingLen = n;
+    stepOpen = true;
     // The period just handled counts towards the L samples of the step, so the ratio holds on average.
     const std::int64_t product = static_cast<std::int64_t>(T) * p->K;
     std::int32_t L = static_cast<std::int32_t>(product >> 15);

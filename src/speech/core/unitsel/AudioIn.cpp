@@ -244,10 +244,11 @@ std::int32_t AudioInOla::get_diphone(std::int16_t* out, std::int32_t capacity, s
   BB_IOBuffer_Def(&picola_.in, src, srcLength);
   BB_IOBuffer_Def(&picola_.out, out, capacity);
   std::int32_t written = 0;
-  for (int guard = 0; guard < 64; ++guard) {
-    std::int32_t done = 0;
+  // One step per call; every step takes samples of the input or of the work buffer, so the steps end.
+  for (std::int32_t guard = 0; guard <= srcLength + 1280; ++guard) {
+    std::int32_t done = 1;
     written += BB_Picola_process(&picola_, &done, lower, upper);
-    if (picola_.in.position >= picola_.in.length || picola_.out.position >= picola_.out.length) break;
+    if (done || picola_.in.position >= picola_.in.length || picola_.out.position >= picola_.out.length) break;
   }
   written = picola_.out.position;
   BB_Picola_SetRatio(&picola_, 10000 / speed_);

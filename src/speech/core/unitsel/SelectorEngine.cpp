@@ -64,7 +64,12 @@ std::uint8_t SelectorEngine::targetSyllTone(const UnitPhonological* t, std::int3
 std::int32_t SelectorEngine::candidatesPerTarget() const {
   std::int32_t n = coefficients_.words[kSelCandidates];
   if (n <= 0) n = 50;
-  return std::min(n, 200);
+  n = std::min(n, 200);
+  if (memory_ > 0) {
+    const std::int64_t fits = (memory_ - 4 * kMaxTargets) / (static_cast<std::int64_t>(kMaxTargets) * perCandidate_);
+    n = static_cast<std::int32_t>(std::min<std::int64_t>(n, std::max<std::int64_t>(fits, 0)));
+  }
+  return n;
 }
 
 std::uint32_t SelectorEngine::distanceSelectPhonetic(const UnitPhonological* t, std::int32_t i, std::int32_t count,
@@ -80,7 +85,8 @@ std::uint32_t SelectorEngine::distanceSelectPhonetic(const UnitPhonological* t, 
       UnitAcoustic a;
       if (k < 0 || k >= count || !neighbour(at, dir, &next, &a)) break;
       if (t[k].code() != a.code()) {
-        std::uint32_t cost = 1024 / static_cast<std::uint32_t>(d);
+        // A difference next to the unit costs a whole mismatch; one found after k equal steps, 1/(k + 2).
+        std::uint32_t cost = 1024 / static_cast<std::uint32_t>(d == 1 ? 1 : d + 1);
         const PhonemeCosts* pt = alphabet.phoneme(t[k].code());
         const PhonemeCosts* pu = alphabet.phoneme(a.code());
         if (pt && pu && pt->classA == pu->classA) cost -= cost / 4;
@@ -223,13 +229,15 @@ int SelectorEngine::preSelection(std::vector<UnitAndCost>* out, const UnitPhonol
   // The last target of a chunk looks at the pause that ends every phrase.
   const std::uint8_t next = i + 1 < count ? t[i + 1].code() : alphabet.get_phonemeCode("_");
   std::uint32_t offset = 0, length = 0;
-  std::vector<std::uint32_t> units;
+  std::vector<std::uint32_t>& units = units_;
+  units.clear();
   if (!alphabet.preselection(target.code(), next == SEL_NO_PHONEME ? target.code() : next, &offset, &length) ||
       !primary_->candidates(offset, length, &units)) {
     errors_->set(-10);
     return -10;
   }
   const std::size_t n = static_cast<std::size_t>(candidatesPerTarget());
+  if (out->capacity() < n + 1) out->reserve(n + 1);
   for (std::uint32_t u : units) {
     if (filter_ && !filter_(u, length, target.code(), next)) continue;
     UnitRef ref{primary_, u, false};
@@ -252,7 +260,11 @@ int SelectorEngine::preSelection(std::vector<UnitAndCost>* out, const UnitPhonol
 int SelectorEngine::unit_selection(UnitPhonological* t, std::int32_t count, const char* /*trace*/) {
   if (!t || count <= 0 || !primary_) return -10;
   count = std::min(count, kMaxTargets);
-  lists_.assign(static_cast<std::size_t>(count), {});
+  if (candidatesPerTarget() < 1) {
+    errors_->set(-1);
+    return -1;
+  }
+  if (lists_.size() < static_cast<std::size_t>(count)) lists_.resize(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) {
     const int r = preSelection(&lists_[static_cast<std::size_t>(i)], t, i, count);
     if (r < 0) return r;

@@ -66,7 +66,12 @@ class SelectorEngine {
 
   SelectorCoefficients& coefficients() { return coefficients_; }
   const SelectorCoefficients& coefficients() const { return coefficients_; }
-  void setMemory(std::int64_t bytes) { memory_ = bytes; }
+  // The working memory get_runtime_memory gave (bytes per candidate: 12, or 108 with units in the file):
+  // it bounds the candidates per target; 0 leaves them unbounded.
+  void setMemory(std::int64_t bytes, std::int32_t perCandidate = 12) {
+    memory_ = bytes;
+    perCandidate_ = perCandidate;
+  }
   // Rejects a candidate when it returns false: (unit, list length, phoneme, next phoneme).
   void setFilter(std::function<bool(std::uint32_t, std::uint32_t, std::uint8_t, std::uint8_t)> f) {
     filter_ = std::move(f);
@@ -105,6 +110,9 @@ class SelectorEngine {
   const SelectorDatabase* secondary_;
   SelectorCoefficients coefficients_;
   std::int64_t memory_ = 0;
+  std::int32_t perCandidate_ = 12;
+  // Working lists kept from call to call: after the first chunk a selection allocates nothing.
+  std::vector<std::uint32_t> units_;
   std::function<bool(std::uint32_t, std::uint32_t, std::uint8_t, std::uint8_t)> filter_;
   std::vector<std::vector<UnitAndCost>> lists_;
 };

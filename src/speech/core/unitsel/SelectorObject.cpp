@@ -61,7 +61,7 @@ int SelectorObject::init(BB_DbIdTag* wave, BB_DbIdTag* units, BB_DbIdTag* wave2,
   candidates_ = n;
   engine_->coefficients().words[kSelCandidates] = n;
   const std::int64_t work = SelectorEngine::get_runtime_memory(kEngineTargets, flags);
-  engine_->setMemory(work);
+  engine_->setMemory(work, (flags & SEL_UNITS_FILE) ? 108 : 12);
   unitBuffer_.assign(static_cast<std::size_t>(kUnitBuffer) + 1024, 0);
   memRec(&memory_[0], reader_->memoryUsed(), 1, "SOA");
   memRec(&memory_[1], dbMemory, 1, "SOD");
