@@ -1,13 +1,17 @@
 #include "announcements/Speak.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 
+#include "audio/AudioPlayer.h"
 #include "foundation/Applog.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
+#include "ns/Clock.h"
 #include "ns/FileManager.h"
+#include "ns/RunLoop.h"
 #include "ns/StringEncoding.h"
 #include "speech/core/api/ZedezovSpeech.h"
 
@@ -15,8 +19,14 @@ namespace kelvo {
 
 namespace {
 
+void reportInterrupted(Speak* stopped);
+
 // The engine's delegate and the one remembered utterance.
-class SpeakGlobals : public speech::ZedezovSpeechDelegate {
+//
+// On the fake clock (the command line, replays, tests) speech said aloud is written whole to a temporary
+// file before the call returns and played from it like a clip: what a recording holds, and when, then
+// depends on the text alone, not on how fast the synthesis thread runs against the audio output.
+class SpeakGlobals : public speech::ZedezovSpeechDelegate, public audio::AudioPlayerDelegate {
  public:
   SpeakGlobals() {
     voicesDirectory = ns::FileManager::documentsDirectory() + "/Voices";
@@ -25,7 +35,10 @@ class SpeakGlobals : public speech::ZedezovSpeechDelegate {
     speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{voicesDirectory});
     load();
   }
-  ~SpeakGlobals() override { dropEngine(); }
+  ~SpeakGlobals() override {
+    endFilePlayback();
+    dropEngine();
+  }
   SpeakGlobals(const SpeakGlobals&) = delete;
   SpeakGlobals& operator=(const SpeakGlobals&) = delete;
 
@@ -41,6 +54,7 @@ class SpeakGlobals : public speech::ZedezovSpeechDelegate {
   }
 
   void dropEngine() {
+    endFilePlayback();
     if (!zedezovSpeech) return;
     auto engine = std::move(zedezovSpeech);
     engine->stopSpeaking();
@@ -52,12 +66,78 @@ class SpeakGlobals : public speech::ZedezovSpeechDelegate {
   bool startSpeakingString_toFile_speak(const std::string& text, const std::optional<std::string>& path,
                                         Speak* speaker) {
     if (!zedezovSpeech) return false;
+    endFilePlayback();
+    if (!path && ns::Clock::isFake()) return speakFromFile(text, speaker);
     const bool started =
         path ? zedezovSpeech->startSpeakingString_toURL(text, *path) : zedezovSpeech->startSpeakingString(text);
     if (!started) return false;
     speak = speaker;
     speakingOutputFilePath = path;
     return true;
+  }
+
+  bool speakFromFile(const std::string& text, Speak* speaker) {
+    const std::string file = FilePathForNumberTmpFileWithFormat("a%d.aiff");
+    ns::FileManager& files = ns::FileManager::defaultManager();
+    if (!zedezovSpeech->writeString_toURL(text, file)) {
+      applog("Speak startSpeakingString", "the engine could not write the speech");
+      files.removeItemAtPath(file);
+      return false;
+    }
+    ns::Error error;
+    std::shared_ptr<audio::AudioPlayer> p =
+        audio::AudioPlayer::initWithContentsOfURL_error(ns::URL::fileURLWithPath(file), &error);
+    if (!p) {
+      applog("Speak startSpeakingString", "cannot play the written speech, code=%d", error.code);
+      files.removeItemAtPath(file);
+      return false;
+    }
+    player = std::move(p);
+    playerFile = file;
+    player->setDelegate(this);
+    // The engine's gain (twice the volume) as the output applies it: at most full scale.
+    player->setVolume(std::min(1.0f, 2.0f * volume));
+    player->play();
+    speak = speaker;
+    speakingOutputFilePath.reset();
+    return true;
+  }
+
+  // Stops the file being played, if any; its speaker hears of the interruption on the next pass, as
+  // from the engine.
+  void endFilePlayback() {
+    if (!player) return;
+    player->stop();
+    player->setDelegate(nullptr);
+    player.reset();
+    ns::FileManager::defaultManager().removeItemAtPath(playerFile);
+    playerFile.clear();
+    if (Speak* stopped = speak) ns::RunLoop::main().post([stopped] { reportInterrupted(stopped); });
+  }
+
+  void audioPlayerDidFinishPlaying_successfully(audio::AudioPlayer*, bool) override {
+    // The player goes on the next pass: this is its own callback.
+    auto done = std::move(player);
+    done->setDelegate(nullptr);
+    ns::RunLoop::main().post([done] {});
+    ns::FileManager::defaultManager().removeItemAtPath(playerFile);
+    playerFile.clear();
+    Speak* speaker = nullptr;
+    std::optional<std::string> path;
+    SpeakDelegate* delegate = takeSpeaker(&speaker, &path);
+    if (delegate) delegate->speak_succeededWithFile(speaker, std::nullopt);
+  }
+
+  void audioPlayerBeginInterruption(audio::AudioPlayer*) override {
+    auto done = std::move(player);
+    done->setDelegate(nullptr);
+    ns::RunLoop::main().post([done] {});
+    ns::FileManager::defaultManager().removeItemAtPath(playerFile);
+    playerFile.clear();
+    Speak* speaker = nullptr;
+    std::optional<std::string> path;
+    SpeakDelegate* delegate = takeSpeaker(&speaker, &path);
+    if (delegate) delegate->speakInterrupted(speaker);
   }
 
   // Forgets the speaker before telling it, so that it may start again or go away from its callback.
@@ -102,9 +182,21 @@ class SpeakGlobals : public speech::ZedezovSpeechDelegate {
   std::string voicesDirectory;
   Speak* speak = nullptr;
   std::optional<std::string> speakingOutputFilePath;
+  float volume = 1.0f;
+  // Speech written on the fake clock, while it plays.
+  std::shared_ptr<audio::AudioPlayer> player;
+  std::string playerFile;
 };
 
 std::unique_ptr<SpeakGlobals> gSpeakGlobals;
+
+// Unless a later utterance has taken its place.
+void reportInterrupted(Speak* stopped) {
+  if (!gSpeakGlobals || gSpeakGlobals->speak != stopped) return;
+  Speak* speaker = nullptr;
+  std::optional<std::string> path;
+  if (SpeakDelegate* delegate = gSpeakGlobals->takeSpeaker(&speaker, &path)) delegate->speakInterrupted(speaker);
+}
 
 // The voice's own folder: the entry directly below the voices directory that holds its description
 // file. Nothing when the file does not lie below the voices directory.
@@ -138,7 +230,9 @@ std::string Speak::voicesDirectory() {
 
 void Speak::setVolume(float volume) {
   // The engine divides by 100: full volume is a gain of 2.
-  if (loaded()) gSpeakGlobals->zedezovSpeech->setVolume(volume * 200.0f);
+  if (!loaded()) return;
+  gSpeakGlobals->zedezovSpeech->setVolume(volume * 200.0f);
+  gSpeakGlobals->volume = volume;
 }
 
 void Speak::setVoiceID(const std::string& voiceID) {
@@ -157,7 +251,9 @@ std::optional<std::vector<std::string>> Speak::availableVoiceIDs() {
 }
 
 void Speak::stopSpeaking() {
-  if (loaded()) gSpeakGlobals->zedezovSpeech->stopSpeaking();
+  if (!loaded()) return;
+  gSpeakGlobals->endFilePlayback();
+  gSpeakGlobals->zedezovSpeech->stopSpeaking();
 }
 
 void Speak::deleteVoices() {
@@ -192,6 +288,11 @@ void Speak::deleteVoiceID(const std::string& voiceID) {
 
 Speak::~Speak() {
   if (gSpeakGlobals && gSpeakGlobals->speak == this) {
+    // Nobody is left to hear its end.
+    if (gSpeakGlobals->player) {
+      gSpeakGlobals->speak = nullptr;
+      gSpeakGlobals->endFilePlayback();
+    }
     gSpeakGlobals->speak = nullptr;
     gSpeakGlobals->speakingOutputFilePath.reset();
   }

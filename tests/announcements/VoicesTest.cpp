@@ -188,7 +188,8 @@ TEST_F(VoicesTest, SpeakingAloudSucceedsWithoutAPath) {
   Speak speak;
   speak.setDelegate(&outcome);
   ASSERT_TRUE(speak.startSpeakingString("mama mi"));
-  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !outcome.heard.empty(); }, kRealTimeout));
+  // On the fake clock the speech plays from its file for its length, as a clip does.
+  ns::RunLoop::main().runFor(10);
   EXPECT_EQ(outcome.heard, (std::vector<std::string>{"aloud"}));
   EXPECT_EQ(speak.delegate(), nullptr);  // told once, then forgotten
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "audio/AudioFileIO.h"
 #include "support/Fixtures.h"
+#include "support/VoiceArchives.h"
 
 namespace kelvo::e2e {
 namespace {
@@ -72,6 +74,62 @@ TEST_F(AnnounceCommandTest, TheTestAnnouncementGoesIntoAWavFile) {
   EXPECT_TRUE(has(r.out, "introStop stop\n"));
   EXPECT_EQ(kelvo("announce --what later").status, 2);
   EXPECT_EQ(kelvo("announce --run 999").status, 1);
+}
+
+// With a voice installed the announcement's texts are spoken into the file whole, and the same input
+// writes the same bytes every time, also from a damaged voice.
+TEST_F(AnnounceCommandTest, AnInstalledVoiceSpeaksItsTextsWholeIntoTheSameFileEveryTime) {
+  const std::string zip = scratch_.path() + "/kit.zip";
+  ASSERT_TRUE(kelvo::test::writeZip(zip, kelvo::test::kitVoiceEntries("kitvoice")));
+  ASSERT_EQ(kelvo("voices install " + zip).status, 0);
+  auto announce = [&](const std::string& name, std::string* bytes) {
+    const std::string wav = scratch_.path() + "/" + name + ".wav";
+    const Result r = kelvo("announce --out " + wav);
+    EXPECT_EQ(r.status, 0) << r.out;
+    *bytes = readAll(wav);
+    return r.out.substr(0, r.out.find('\n'));  // the items said
+  };
+  std::string first;
+  const std::string said = announce("first", &first);
+  for (int run = 1; run < 3; ++run) {
+    std::string again;
+    EXPECT_EQ(announce("again", &again), said);
+    EXPECT_TRUE(again == first) << "run " << run << " wrote another file";
+  }
+
+  // The texts said, each spoken alone to its own file: the announcement holds them all.
+  const std::string& line = said;
+  double speech = 0;
+  int texts = 0;
+  for (std::size_t open = line.find('"'); open != std::string::npos; open = line.find('"', open)) {
+    const std::size_t close = line.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos) << line;
+    const std::string aiff = scratch_.path() + "/text" + std::to_string(texts++) + ".aiff";
+    ASSERT_EQ(kelvo("speak \"" + line.substr(open + 1, close - open - 1) + "\" --voice kitvoice --out " + aiff).status,
+              0);
+    audio::PcmAudio audio;
+    std::string error;
+    ASSERT_TRUE(audio::ReadPcmAudioFile(aiff, &audio, &error)) << error;
+    speech += audio.duration();
+    open = close + 1;
+  }
+  ASSERT_GT(texts, 0) << said;
+  EXPECT_GT(speech, 2.0);
+  const double seconds = std::stod(waveSeconds(scratch_.path() + "/first.wav"));
+  EXPECT_GE(seconds, speech) << said;
+  EXPECT_LT(seconds, speech + 5.0) << said;
+
+  // A few bits flipped in the voice's diphones: the same file every time still.
+  const std::string dip = home_ + "/Documents/Voices/kitvoice/kitvoice.dip";
+  std::string voice = readAll(dip);
+  ASSERT_GT(voice.size(), 4000u);
+  for (std::size_t at : {200u, 777u, 1500u, 2222u, 3333u}) voice[at] = static_cast<char>(voice[at] ^ 0x5A);
+  std::ofstream(dip, std::ios::binary) << voice;
+  std::string damaged;
+  const std::string damagedSaid = announce("damaged", &damaged);
+  std::string damagedAgain;
+  EXPECT_EQ(announce("damaged-again", &damagedAgain), damagedSaid);
+  EXPECT_TRUE(damagedAgain == damaged);
 }
 
 TEST_F(AnnounceCommandTest, ARideSaysEachKilometreAndTheRemoteStartsAFinishedOneAnew) {

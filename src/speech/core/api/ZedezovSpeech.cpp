@@ -315,6 +315,42 @@ bool ZedezovSpeech::startSpeakingString_toURL(const std::string& text, const std
   return r == 0;
 }
 
+namespace {
+
+// A write the caller waits for: the samples go to the file and no event to the delegate.
+void FileOnlyCallback(void* context, std::int32_t type, std::int32_t a, std::int32_t, const void* data, std::int32_t) {
+  auto* speech = static_cast<ZedezovSpeech*>(context);
+  if (speech && type == 3) speech->privateVars()->PushFileData_size(data, a);
+}
+
+}  // namespace
+
+bool ZedezovSpeech::writeString_toURL(const std::string& text, const std::string& url) {
+  if (text.empty() || privateZedezovSpeechVars_->currentVoice.empty() || !lpZedTTS_) return false;
+  const std::string converted = ConvertStringToTTSencoding(text);
+  stopSpeaking();
+  std::intptr_t rate = 0;
+  if (ZedTTS_GetSettings(lpZedTTS_.get(), 1, &rate) != 0 || rate <= 0) rate = lpZedTTS_->sampleRate;
+  auto file = ZedezovAudioFile::initWithURL_frequency(url, static_cast<double>(rate));
+  if (!file) {
+    ns::Log("ZedezovSpeech: cannot write %@", url);
+    return false;
+  }
+  privateZedezovSpeechVars_->setAudioFile(file);
+  privateZedezovSpeechVars_->TTSmode = 0;
+  ZedTTS_SetSettings(lpZedTTS_.get(), 17, 0);
+  ZedTTS_SetCallback(lpZedTTS_.get(), FileOnlyCallback, 2);
+  ZedTTS_SetSettings(lpZedTTS_.get(), 12, reinterpret_cast<std::intptr_t>(this));
+  const int r = ZedTTS_Write(lpZedTTS_.get(), converted.c_str(), nullptr, 0);
+  CheckError(r);
+  const bool whole = privateZedezovSpeechVars_->FileWrittenWhole();
+  privateZedezovSpeechVars_->setAudioFile(nullptr);
+  setCallBack();
+  if (r != 0) ns::Log("ZedezovSpeech: the engine failed writing %@ (%d)", url, r);
+  if (r == 0 && !whole) ns::Log("ZedezovSpeech: the speech could not be written to %@ whole", url);
+  return r == 0 && whole;
+}
+
 bool ZedezovSpeech::queueSpeakingString(const std::string& text) {
   if (privateZedezovSpeechVars_->TTSmode != 1 || !lpZedTTS_) return false;
   if (!isSpeaking()) return startSpeakingString(text);

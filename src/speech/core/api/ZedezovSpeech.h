@@ -108,6 +108,9 @@ class ZedezovSpeech : public std::enable_shared_from_this<ZedezovSpeech> {
   bool startSpeakingString(const std::string& text);
   // Writes the speech to an AIFF file at url (a path or a file URL) instead of playing it.
   bool startSpeakingString_toURL(const std::string& text, const std::string& url);
+  // Writes the speech to an AIFF file at url on the caller's thread and tells the delegate nothing: when it
+  // returns, the file holds the whole speech (true) or the engine failed (false, the error recorded).
+  bool writeString_toURL(const std::string& text, const std::string& url);
   // Adds text after what is being spoken; false unless the last use was speaking aloud.
   bool queueSpeakingString(const std::string& text);
   bool isSpeaking();
