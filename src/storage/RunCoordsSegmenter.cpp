@@ -130,8 +130,16 @@ void RunCoordsSegmenter::segment() {
         return;
       }
       bool first = true;
-      for (; j < coordCount && (!next || coords[j].timeOffset < next->timeOffset); ++j) {
+      for (; j < coordCount && (!next || coords[j].timeOffset < next->timeOffset ||
+                                (next->action == 1 && coords[j].timeOffset == next->timeOffset));
+           ++j) {
         const RunCoordsEntry& c = coords[j];
+        // The fix a user stop is stamped with is the last of its stretch; the
+        // stop's flush stores it twice, and the repeat adds nothing to the path.
+        if (!first && next && c.timeOffset == next->timeOffset && c.timeOffset == coords[j - 1].timeOffset &&
+            c.latitude == coords[j - 1].latitude && c.longitude == coords[j - 1].longitude) {
+          continue;
+        }
         if (first && prev && prev->action == 3 && halfWayLocation_.have) {
           coordWithIndex_toIndex_timeOffset_latitude_longitude(halfWayLocation_.index, halfWayLocation_.toIndex, t,
                                                                halfWayLocation_.latitude, halfWayLocation_.longitude);

@@ -3,7 +3,8 @@
 // KML line) along its stop log and reports each segment's begin, locations
 // and end to a delegate. A segment begins where movement (re)started and ends
 // at a stop. The first location of a segment carries the time movement began,
-// the last the time of the stop; across a detected stop both segments share a
+// the last the time of the stop (a fix taken at a user stop's time is that
+// last location, once); across a detected stop both segments share a
 // location half-way between the last point before and the first point after
 // it, so that the exported lines meet. Points recorded while stopped are left
 // out.

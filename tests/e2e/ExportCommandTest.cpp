@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "E2ESupport.h"
@@ -81,6 +83,37 @@ std::vector<Point> trackPoints(const std::string& gpx) {
   return points;
 }
 
+// A stored coordinate row.
+struct Row {
+  double timeOffset, latitude, longitude;
+};
+
+std::string sevenDecimals(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7f", v);
+  return text;
+}
+
+// "YYYY-MM-DDTHH:MM:SSZ" (or with a blank for the "T" and no "Z") to seconds since 1970.
+std::time_t utcSeconds(const std::string& text) {
+  std::tm tm{};
+  tm.tm_year = std::atoi(text.substr(0, 4).c_str()) - 1900;
+  tm.tm_mon = std::atoi(text.substr(5, 2).c_str()) - 1;
+  tm.tm_mday = std::atoi(text.substr(8, 2).c_str());
+  tm.tm_hour = std::atoi(text.substr(11, 2).c_str());
+  tm.tm_min = std::atoi(text.substr(14, 2).c_str());
+  tm.tm_sec = std::atoi(text.substr(17, 2).c_str());
+  return ::timegm(&tm);
+}
+
+std::string isoTime(std::time_t t) {
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
 class ExportCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(home_.empty()); }
@@ -89,6 +122,28 @@ class ExportCommandTest : public ::testing::Test {
   }
   std::string path(const std::string& name) const { return home_ + "/" + name; }
   std::string db() const { return home_ + "/Documents/Kelvo.db"; }
+
+  // The run's coordinate rows in sequence order.
+  std::vector<Row> storedRows(int runID) const {
+    std::vector<Row> rows;
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(db().c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      sqlite3_close(handle);
+      return rows;
+    }
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(handle,
+                       "SELECT timeOffset, latitude, longitude FROM coordinate WHERE runID=? ORDER BY sequenceID", -1,
+                       &statement, nullptr);
+    sqlite3_bind_int(statement, 1, runID);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      rows.push_back({sqlite3_column_double(statement, 0), sqlite3_column_double(statement, 1),
+                      sqlite3_column_double(statement, 2)});
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    return rows;
+  }
 
   // Exports and returns the written file's text (failing the test when it is not written).
   std::string exportFile(const std::string& args, const std::string& name, const std::string& locale = "en_US") {
@@ -264,6 +319,59 @@ TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPoint) {
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(has(r.out, "</trk>\n</gpx>\n"));
   EXPECT_EQ(trackPoints(r.out).size(), trackPoints(readAll(path("demo.gpx"))).size());
+}
+
+// The track is the stored path: every row at its own time (the first at the
+// ride's start), the last one included, a row the stop's flush repeats once.
+TEST_F(ExportCommandTest, DemoRideExportsEndWithTheLastStoredFix) {
+  ride(kDemoRide);
+  const std::vector<Row> rows = storedRows(1);
+  ASSERT_GT(rows.size(), 100u);
+  const Row& last = rows.back();
+  EXPECT_EQ(sevenDecimals(last.latitude), "34.0151120");
+  EXPECT_EQ(sevenDecimals(last.longitude), "-118.4903390");
+
+  const std::vector<Point> points = trackPoints(exportFile("1 --format gpx", "end.gpx"));
+  ASSERT_FALSE(points.empty());
+  const std::time_t start = utcSeconds(points.front().time);
+  std::vector<Point> expected;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    if (i > 0 && r.timeOffset == rows[i - 1].timeOffset && r.latitude == rows[i - 1].latitude &&
+        r.longitude == rows[i - 1].longitude) {
+      continue;
+    }
+    const std::string time = isoTime(start + static_cast<std::time_t>(i == 0 ? 0 : r.timeOffset));
+    expected.push_back({sevenDecimals(r.latitude), sevenDecimals(r.longitude), "", time});
+  }
+  EXPECT_EQ(expected.size(), rows.size() - 1) << "the stop repeats the last row once";
+  ASSERT_EQ(points.size(), expected.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    expected[i].ele = points[i].ele;
+    EXPECT_EQ(points[i].lat + " " + points[i].lon + " " + points[i].time,
+              expected[i].lat + " " + expected[i].lon + " " + expected[i].time)
+        << i;
+  }
+  EXPECT_EQ(points.back().time, "2016-02-02T17:21:16Z");
+  expectGpxpyReadsBack(path("end.gpx"), expected, 1);
+  expectGpsbabelReadsBack(path("end.gpx"), expected);
+
+  exportFile("1 --format kml", "end.kml");
+  expectGpsbabelReadsKML(path("end.kml"), expected);
+
+  // The CSV writes every row, the repeated one too.
+  exportFile("1 --format csv --csv locations", "end.csv");
+  const std::vector<std::vector<std::string>> table = csv(path("end.csv"), ',');
+  ASSERT_EQ(table.size(), rows.size() + 1);
+  for (std::size_t back = 1; back <= 3; ++back) {
+    const std::vector<std::string>& row = table[table.size() - back];
+    const Row& stored = rows[rows.size() - back];
+    ASSERT_EQ(row.size(), 18u);
+    EXPECT_EQ(row[5] + " " + row[6], sevenDecimals(stored.latitude) + " " + sevenDecimals(stored.longitude)) << back;
+    EXPECT_EQ(utcSeconds(row[0]) - utcSeconds(table[1][0]),
+              static_cast<std::time_t>(stored.timeOffset) - static_cast<std::time_t>(std::max(0.0, rows[0].timeOffset)))
+        << back;
+  }
 }
 
 TEST_F(ExportCommandTest, StoppedAndResumedRideHasTwoSegmentsAndNoAltitudeNoEle) {

@@ -107,6 +107,55 @@ TEST_F(RunCoordsSegmenterTest, SegmentsFollowTheStopLog) {
   }
 }
 
+// A user stop is stamped with the stretch's last fix, which the recorder
+// stores twice (the stop's flush repeats it). That fix ends the stretch with
+// its own place and time, once; the fix before it keeps its own time.
+TEST_F(RunCoordsSegmenterTest, FixTakenAtAUserStopEndsItsStretch) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> points;  // time, latitude
+    std::vector<StopLogEntry> log;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"ride ends on its repeated last fix",
+       {{10, 0}, {100, 1}, {200, 2}, {200, 2}},
+       {{0, 0, 0}, {200, 0, 1}},
+       "B 0:0 100:1 200:2 E"},
+      {"each stop of a resumed ride",
+       {{10, 0}, {100, 1}, {200, 2}, {200, 2}, {350, 4}, {450, 5}, {450, 5}},
+       {{0, 0, 0}, {200, 0, 1}, {300, 0, 2}, {450, 0, 1}},
+       "B 0:0 100:1 200:2 E B 300:4 450:5 E"},
+      {"a last fix stored once", {{10, 0}, {100, 1}, {200, 2}}, {{0, 0, 0}, {200, 0, 1}}, "B 0:0 100:1 200:2 E"},
+      {"a second fix at the stop's time elsewhere is kept",
+       {{10, 0}, {200, 2}, {200, 3}},
+       {{0, 0, 0}, {200, 0, 1}},
+       "B 0:0 200:2 200:3 E"},
+      {"a detected stop still leaves the fix at its time to the stopped period",
+       {{10, 0}, {100, 1}, {200, 7}, {350, 3}},
+       {{0, 0, 0}, {200, 0, 3}, {300, 0, 2}, {400, 0, 1}},
+       "B 0:0 200:2 E B 300:2 400:3 E"},
+  };
+  std::int32_t runID = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    addRun(runID, true, false);
+    addState(runID, 0, 1);
+    addState(runID, c.points.back().first + 100, 2);
+    for (std::size_t i = 0; i < c.points.size(); ++i) {
+      addCoord(runID, static_cast<std::int32_t>(i), c.points[i].first, c.points[i].second, c.points[i].second + 10.0,
+               10, 1);
+    }
+    auto coords = RunCoords::coordsWithRunID(runID);
+    ASSERT_TRUE(coords);
+    Recorder recorder;
+    RunCoordsSegmenter segmenter(coords, c.log.data(), static_cast<std::int32_t>(c.log.size()), &recorder);
+    segmenter.segment();
+    EXPECT_EQ(recorder.text, c.expected);
+    ++runID;
+  }
+}
+
 TEST_F(RunCoordsSegmenterTest, CleaningDropsEmptyMovingPeriodsAndRepeatedBegins) {
   addRideWithPoints(1, {10, 100, 200});
   auto coords = RunCoords::coordsWithRunID(1);
