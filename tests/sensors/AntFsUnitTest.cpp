@@ -13,6 +13,7 @@
 #include "antfs/SLAntFS.h"
 #include "antfs/SLAntFileManager.h"
 #include "ns/FileManager.h"
+#include "ns/Log.h"
 #include "support/AntFsClient.h"
 #include "support/FitWriter.h"
 #include "support/TestHost.h"
@@ -336,6 +337,56 @@ TEST(AntFsHostTest, FirstBeaconDecidesWhetherTheDeviceIsValid) {
   for (const auto& m : junk) host->ProcessReceivedMessage(m, 9);
   std::uint32_t size = 0;
   EXPECT_FALSE(host->GetTransferData(&size, nullptr));
+}
+
+// Records read before a decoder error may be damaged: only a file that ends
+// with its CRC right gives any, and the refusal is logged.
+TEST(AntFsObjectTest, FitFileThatDoesNotEndCleanlyGivesNoRecords) {
+  TestHost host;
+  auto build = [](const FitWriter::Options& options) {
+    FitWriter w(options);
+    w.define(0, 30, {{253, 4, 0x86}, {0, 2, 0x84}});
+    w.data(0, {kFitRideStart, 6512});
+    w.data(0, {kFitRideStart + 60, 6498});
+    return w.finish();
+  };
+  const Bytes whole = build({});
+  Bytes flipped = whole;
+  flipped[flipped.size() - 3] ^= 0x01;  // the second weight's high byte
+  Bytes cutAtRecord = whole;
+  cutAtRecord.resize(whole.size() - 2 - 7);  // without the second record and the CRC
+  FitWriter::Options wrongCrc, newer;
+  wrongCrc.wrongCrc = true;
+  newer.protocolVersion = 0x20;
+  const struct Case {
+    const char* name;
+    Bytes bytes;
+    std::size_t records;
+    const char* logged;
+  } cases[] = {
+      {"whole file", whole, 2, nullptr},
+      {"one data byte flipped", flipped, 0, "CRC is wrong"},
+      {"wrong CRC", build(wrongCrc), 0, "CRC is wrong"},
+      {"cut at a record boundary", cutAtRecord, 0, "ends before its data"},
+      {"newer protocol", build(newer), 0, "protocol version"},
+  };
+  std::vector<std::string> lines;
+  ns::setLogSink([&](const std::string& line) { lines.push_back(line); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines.clear();
+    const std::string path = ns::FileManager::temporaryDirectory() + "damaged.fit";
+    ASSERT_TRUE(FitWriter::writeFile(path, c.bytes));
+    EXPECT_EQ(sl::SLAntFS::parseFit(path).size(), c.records);
+    if (c.logged) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+      EXPECT_NE(lines[0].find("damaged.fit"), std::string::npos) << lines[0];
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+  }
+  ns::setLogSink(nullptr);
 }
 
 TEST(AntFsObjectTest, FitRecordsAndDirectoryFilter) {

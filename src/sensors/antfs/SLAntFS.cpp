@@ -377,7 +377,8 @@ std::vector<std::shared_ptr<ns::Object>> SLAntFS::parseFit(const std::string& pa
   if (!bytes) return result;
   std::shared_ptr<SLFitFileData> file;
   FitConvert_Init(true);
-  while (FitConvert_Read(bytes->data(), bytes->size()) == kFitConvertMessage) {
+  int status;
+  while ((status = FitConvert_Read(bytes->data(), bytes->size())) == kFitConvertMessage) {
     const std::uint16_t num = FitConvert_GetMessageNumber();
     const std::uint8_t* m = FitConvert_GetMessageData();
     const FitMesgDef* def = Fit_GetMesgDef(num);
@@ -427,6 +428,15 @@ std::vector<std::shared_ptr<ns::Object>> SLAntFS::parseFit(const std::string& pa
       }
       default: break;
     }
+  }
+  // Records read before a wrong CRC or a cut may hold damaged values: a
+  // file that does not end cleanly gives none.
+  if (status != kFitConvertEndOfFile) {
+    const char* why = status == kFitConvertNewerProtocol ? "its protocol version is newer than the decoder reads"
+                      : status == kFitConvertNeedMore    ? "the file ends before its data and CRC"
+                                                         : "its CRC is wrong or its data ends inside a record";
+    ns::Log("SLAntFS: %s is not a readable FIT file (%s); no records taken", path.c_str(), why);
+    result.clear();
   }
   return result;
 }

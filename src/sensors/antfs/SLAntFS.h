@@ -104,6 +104,7 @@ class SLAntFS {
   bool disconnect();
 
   static ns::Date getDate(std::uint32_t seconds);
+  // Nothing (logged) unless the whole file decodes and its CRC is right.
   static std::vector<std::shared_ptr<ns::Object>> parseFit(const std::string& path);
   // The sequence number the next setDate sends (process-wide; tests reset it).
   static void resetDateSequenceForTesting();
