@@ -15,6 +15,7 @@
 #include "connector/SLHardwareConnector.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
+#include "ns/Log.h"
 #include "sensors/SensorRig.h"
 #include "support/AntFsClient.h"
 #include "support/FitWriter.h"
@@ -231,14 +232,16 @@ TEST(AntFsFlowTest, WeightScaleThroughTheConnector) {
 }
 
 TEST(AntFsFlowTest, BloodPressureAndPedometerFiles) {
-  {
-    SCOPED_TRACE("blood pressure");
+  // A file damaged on the device arrives whole but gives no records.
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "blood pressure, one byte flipped" : "blood pressure");
     AntFsClient::Config config = scaleConfig();
     config.deviceType = 18;
     AntFsRig r(config);
     ASSERT_TRUE(r.rig.waitForVersion());
-    r.withClient([](AntFsClient& c) {
-      const Bytes file = bloodPressureFile();
+    r.withClient([&](AntFsClient& c) {
+      Bytes file = bloodPressureFile();
+      if (damaged) file[file.size() - 3] ^= 0x10;  // the heart rate
       c.files[0] = healthDirectory(4, file.size());
       c.files[4] = file;
       return 0;
@@ -246,8 +249,20 @@ TEST(AntFsFlowTest, BloodPressureAndPedometerFiles) {
     auto* manager = r.makeManager<sl::SLBloodPressureManager>();
     ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
     ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
+    EXPECT_TRUE(r.recorder.finished[0].first);
+    std::vector<std::string> lines;
+    ns::setLogSink([&](const std::string& line) { lines.push_back(line); });
     const auto records = manager->getFitRecordsFromFile();
+    ns::setLogSink(nullptr);
     ASSERT_TRUE(records.has_value());
+    const bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("not a readable FIT file") != std::string::npos;
+    });
+    EXPECT_EQ(logged, damaged);
+    if (damaged) {
+      EXPECT_TRUE(records->empty());
+      continue;
+    }
     ASSERT_EQ(records->size(), 1u);
     auto* pressure = dynamic_cast<sl::SLBloodPressureFitRecord*>(records->front().get());
     ASSERT_NE(pressure, nullptr);
@@ -493,6 +508,22 @@ TEST(AntFsFlowTest, EraseManualTransferAndDisconnect) {
   ASSERT_TRUE(host->GetTransferData(&size, echoed.data()));
   ASSERT_GE(echoed.size(), block.size());
   EXPECT_EQ(Bytes(echoed.begin(), echoed.begin() + 10), block);
+
+  // A reply longer than the short-response buffer (65,551 bytes) arrives whole.
+  const std::uint32_t longReply = 70000;
+  r.withClient([&](AntFsClient& c) {
+    c.switches.manualReplySize = longReply;
+    return 0;
+  });
+  ASSERT_TRUE(r.requestUntilAccepted([&] { return host->ManualTransfer(3, 0, 10, block.data()) == 1; }));
+  ASSERT_TRUE(r.pump([&] { return count(24) == 2; }));
+  ASSERT_TRUE(host->GetTransferData(&size, nullptr));
+  ASSERT_EQ(size, longReply);
+  Bytes reply(size), expected(longReply);
+  ASSERT_TRUE(host->GetTransferData(&size, reply.data()));
+  for (std::uint32_t i = 0; i < longReply; ++i) expected[i] = static_cast<std::uint8_t>(i % 251);
+  EXPECT_TRUE(reply == expected) << "first difference at "
+                                 << std::mismatch(reply.begin(), reply.end(), expected.begin()).first - reply.begin();
 
   ASSERT_TRUE(r.requestUntilAccepted([&] { return host->Disconnect(0) == 1; }));
   ASSERT_TRUE(r.pump([&] { return count(4) == 1; }));

@@ -164,6 +164,12 @@ void AntFsClient::command(const std::vector<std::uint8_t>& c) {
     case 0x0D: {
       std::vector<std::uint8_t> r(c.begin(), c.end());
       r[1] = 0x8D;
+      if (switches.manualReplySize != 0) {
+        // A reply of its own: the command's header, then bytes i mod 251.
+        r.resize(8 + switches.manualReplySize);
+        for (std::uint32_t i = 0; i < switches.manualReplySize; ++i) r[8 + i] = static_cast<std::uint8_t>(i % 251);
+        put16(r, 6, static_cast<std::uint16_t>((switches.manualReplySize + 7) / 8 - 1));
+      }
       respond(r);
       break;
     }

@@ -66,6 +66,7 @@ class AntFsClient {
     int fallBackToLinkAfter = -1;         // transport beacons before the client beacons link state again
     std::uint32_t announcedFileSize = 0;  // a file size the download responses claim (0: the true size)
     bool badResumeCrc = false;            // upload responses carry a CRC that never matches
+    std::uint32_t manualReplySize = 0;    // data bytes of a manual-transfer reply (0: the command is echoed)
   };
   struct Upload {
     std::uint16_t index;

@@ -15,6 +15,8 @@ namespace kelvo::test {
 namespace {
 
 constexpr double kPeriodUnit = 32768.0;
+// Packets of a client burst sent in one message period.
+constexpr std::size_t kBurstPacketsPerTick = 16;
 
 std::uint8_t lo(unsigned v) { return static_cast<std::uint8_t>(v & 0xFF); }
 std::uint8_t hi(unsigned v) { return static_cast<std::uint8_t>((v >> 8) & 0xFF); }
@@ -581,21 +583,29 @@ bool FakeDongle::tickAntFsLocked(std::uint8_t n, ChipChannel& ch) {
     ch.state = 3;
     ch.silentTicks = 0;
     ch.searchTicks = 0;
-    const auto packets = client->takeResponseBurst();
-    if (packets.empty()) {
+    if (ch.clientBurstAt >= ch.clientBurst.size()) {
+      ch.clientBurst = client->takeResponseBurst();
+      ch.clientBurstAt = 0;
+      ch.clientBurstSequence = 0;
+    }
+    if (ch.clientBurst.empty()) {
       ns::Data message{9, 0x4E, n};
       const auto beacon = client->beacon();
       message.insert(message.end(), beacon.begin(), beacon.end());
       sendAntLocked(message);
     } else {
-      std::uint8_t sequence = 0;
-      for (std::size_t i = 0; i < packets.size(); ++i) {
-        const bool last = i + 1 == packets.size();
+      // A long burst takes several periods, as on the air: the host's serial ring holds 1 KB.
+      const std::size_t end = std::min(ch.clientBurst.size(), ch.clientBurstAt + kBurstPacketsPerTick);
+      for (; ch.clientBurstAt < end; ++ch.clientBurstAt) {
+        const bool last = ch.clientBurstAt + 1 == ch.clientBurst.size();
+        const std::uint8_t sequence = ch.clientBurstSequence;
         ns::Data frame{0xEE, 0xAB, static_cast<std::uint8_t>(n | sequence << 5 | (last ? 0x80 : 0))};
-        frame.insert(frame.end(), packets[i].begin(), packets[i].end());
+        const auto& packet = ch.clientBurst[ch.clientBurstAt];
+        frame.insert(frame.end(), packet.begin(), packet.end());
         writeLocked(frame);
-        sequence = sequence == 3 ? 1 : static_cast<std::uint8_t>(sequence + 1);
+        ch.clientBurstSequence = sequence == 3 ? 1 : static_cast<std::uint8_t>(sequence + 1);
       }
+      if (ch.clientBurstAt >= ch.clientBurst.size()) ch.clientBurst.clear();
     }
     return true;
   }

@@ -119,8 +119,11 @@ class FakeDongle {
     int silentTicks = 0;
     int searchTicks = 0;
     std::uint8_t burstSequence = 0;
-    AntFsClient* antFs = nullptr;         // the ANT-FS client being tracked
-    std::vector<std::uint8_t> hostBurst;  // a burst from the host, until its last packet
+    AntFsClient* antFs = nullptr;                        // the ANT-FS client being tracked
+    std::vector<std::uint8_t> hostBurst;                 // a burst from the host, until its last packet
+    std::vector<std::vector<std::uint8_t>> clientBurst;  // the client's burst being sent
+    std::size_t clientBurstAt = 0;                       // its next packet
+    std::uint8_t clientBurstSequence = 0;
     std::uint8_t networkKeyLoaded = 0;
   };
 

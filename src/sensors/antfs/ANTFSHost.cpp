@@ -43,6 +43,8 @@ constexpr std::uint8_t kEventBurst = 0x9C;
 
 constexpr std::uint32_t kCommandTimeout = 1500;
 constexpr std::uint32_t kResponseBufferSize = 65551;
+// A manual-transfer reply may carry as much as the host may send: up to 64 K units of 8 bytes and a header.
+constexpr std::uint32_t kManualResponseBufferSize = 524304;
 constexpr std::uint16_t kDeviceType988 = 988;
 constexpr std::uint8_t kMaxTries = 8;
 
@@ -369,8 +371,9 @@ bool ANTFSHost::GetTransferData(std::uint32_t* pulDataSize, void* pvData) {
   ASILock lock(&stMutexCriticalSection);
   if (!bDataReady) return false;
   if (eRequest == REQUEST_NONE && ucCurrentResponseID == kManualTransferResponse) {
+    if (aucManualResponseBuffer.size() < ulResponseBytes) return false;
     if (pulDataSize) *pulDataSize = ulResponseBytes > 8 ? ulResponseBytes - 8 : 0;
-    if (pvData && ulResponseBytes > 8) std::memcpy(pvData, aucResponseBuffer.data() + 8, ulResponseBytes - 8);
+    if (pvData && ulResponseBytes > 8) std::memcpy(pvData, aucManualResponseBuffer.data() + 8, ulResponseBytes - 8);
     return true;
   }
   std::uint32_t n = std::min(ulDownloadHeld, ulDownloadFileSize);
@@ -1369,7 +1372,7 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptManualTransfer() {
     if (bCancel || bKillThread) return RETURN_CANCELLED;
     ASILock lock(&stMutexCriticalSection);
     if (bBurstComplete && ucCurrentResponseID == kManualTransferResponse) {
-      const std::uint8_t* b = aucResponseBuffer.data();
+      const std::uint8_t* b = aucManualResponseBuffer.data();
       if (b[2] == 0xFF && b[3] == 0xFF && b[4] == 0xFF && b[5] == 0xFF && b[6] == 0xFF && b[7] == 0xFF) {
         return RETURN_REJECT;
       }
@@ -1626,8 +1629,20 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
       }
       case kManualTransferResponse: {
         const std::uint32_t offset = le16(d + 4) * 8u;
-        if (offset == 0) ulResponseBytes = 0;
-        std::memcpy(aucResponseBuffer.data(), d, 8);
+        if (offset == 0 || aucManualResponseBuffer.empty()) {
+          try {
+            aucManualResponseBuffer.assign(kManualResponseBufferSize, 0);
+          } catch (const std::bad_alloc&) {
+            aucManualResponseBuffer.clear();
+            ucCurrentResponseID = 0;
+            bTransferError = true;
+            bBurstInProgress = false;
+            SignalEvent();
+            return;
+          }
+          ulResponseBytes = 0;
+        }
+        std::memcpy(aucManualResponseBuffer.data(), d, 8);
         if (ulResponseBytes < 8) ulResponseBytes = 8;
         break;
       }
@@ -1678,8 +1693,10 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
       ulDownloadWrite += 8;
     }
   } else if (ucCurrentResponseID != 0) {
-    if (ulResponseBytes + 8 <= aucResponseBuffer.size()) {
-      std::memcpy(aucResponseBuffer.data() + ulResponseBytes, d, 8);
+    std::vector<std::uint8_t>& buffer =
+        ucCurrentResponseID == kManualTransferResponse ? aucManualResponseBuffer : aucResponseBuffer;
+    if (ulResponseBytes + 8 <= buffer.size()) {
+      std::memcpy(buffer.data() + ulResponseBytes, d, 8);
       ulResponseBytes += 8;
     }
   }

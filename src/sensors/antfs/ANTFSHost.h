@@ -365,7 +365,8 @@ class ANTFSHost : public ANTFSHostInterface {
   std::uint32_t ulUploadBytesSent = 0;
 
   // Receive buffers.
-  std::vector<std::uint8_t> aucResponseBuffer;  // 65,551 bytes: short responses
+  std::vector<std::uint8_t> aucResponseBuffer;        // 65,551 bytes: short responses
+  std::vector<std::uint8_t> aucManualResponseBuffer;  // 524,304 bytes from a manual-transfer reply at offset 0
   std::uint32_t ulResponseBytes = 0;
   std::uint8_t ucCurrentResponseID = 0;
   std::vector<std::uint8_t> aucSendDirectBuffer;  // 8-byte command + up to 524,288 bytes
