@@ -61,6 +61,7 @@ bool onStartHasMapLink(std::int32_t transport) {
   switch (transport) {
     case kAutoMessageTransportEmail:
       return EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(kAutoMessageTypeOnStart, true);
+    case kAutoMessageTransportDailymileTitle:
     case kAutoMessageTransportDailymileMessage:
       return Dailymile::dailymileAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnStart, true);
     case kAutoMessageTransportTwitter:

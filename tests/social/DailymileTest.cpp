@@ -278,6 +278,29 @@ TEST_F(DailymileTest, SettingsChecksAndDefaults) {
   for (const Type& t : types) EXPECT_EQ(Dailymile::dailymileActivityTypeForActivityTypeID(t.id), t.name);
 }
 
+// Title and message both ask whether Dailymile's onStart lists carry the map
+// link: a start title waits for the run's short link like the message does.
+TEST_F(DailymileTest, StartTitleAndMessageWaitForTheShortLinkWhenTheMapLinkIsSent) {
+  addStraightRide(11, 10, 50);
+  Dailymile::setAccessToken("t");
+  Dailymile::setSendOnStart(true);
+  Dailymile::setTitleItems_withType("11", 0);
+  Dailymile::setMessageItems_withType("22,12", 0);
+  for (const bool mapLink : {true, false}) {
+    SCOPED_TRACE(mapLink ? "with the map link" : "without it");
+    if (!mapLink) Dailymile::setMessageItems_withType("22", 0);
+    for (const std::int32_t transport : {kAutoMessageTransportDailymileTitle, kAutoMessageTransportDailymileMessage}) {
+      SCOPED_TRACE(transport);
+      const std::size_t before = AutoMessage::delayedAutoPostCount();
+      AutoMessage::autoMessageForRun_transport_type(11, transport, kAutoMessageTypeOnStart)->post();
+      EXPECT_EQ(AutoMessage::delayedAutoPostCount(), before + (mapLink ? 1 : 0));
+    }
+  }
+  gAppOffline = true;  // released, they are logged and dropped: no request leaves the test
+  AutoMessage::urlShortened();
+  EXPECT_EQ(AutoMessage::delayedAutoPostCount(), 0u);
+}
+
 TEST_F(DailymileTest, TheItemEditorsStoreTheirOwnListAndShowWhatDoesNotFitInRed) {
   ui::Window window;
   window.makeKeyAndVisible();
