@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "ui/AlertView.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
+#include "ui/NavigationController.h"
+#include "ui/TabBarController.h"
 
 namespace kelvo {
 namespace {
@@ -201,6 +204,43 @@ TEST_F(LaunchTest, TabsUnderMoreAreOpenedOnceAndUnknownTabsRefused) {
   std::sort(numbers.begin(), numbers.end());
   EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
   EXPECT_EQ(delegate_->tabNumberFromVC(tbc->moreNavigationController()), 12);  // the More list
+}
+
+// Containers under More are navigation controllers pushed onto the More
+// stack: each shows one bar, whose back button leads to the More list.
+TEST_F(LaunchTest, EveryTabUnderMoreShowsOneNavigationBar) {
+  launch();
+  runUntil(1);
+  ui::TabBarController* tbc = delegate_->tabBarController();
+  ASSERT_NE(tbc, nullptr);
+  std::vector<ui::NavigationBar*> shown;
+  std::function<void(ui::View*)> walk = [&](ui::View* v) {
+    if (v->isHidden()) return;
+    if (auto* bar = dynamic_cast<ui::NavigationBar*>(v)) shown.push_back(bar);
+    for (const auto& child : v->subviews()) walk(child.get());
+  };
+  double at = 1;
+  int opened = 0;
+  for (const std::int32_t tab : {7, 4, 11, 10, 5, 13, 14, 17, 15, 16, 6, 9}) {
+    SCOPED_TRACE(tab);
+    if (!KelvoAppDelegate::selectTabWithTabNumber(tab)) continue;
+    runUntil(at += 2);
+    ui::NavigationController* more = tbc->moreNavigationController();
+    ASSERT_EQ(more->viewControllers().size(), 2u);
+    ASSERT_EQ(delegate_->tabNumberFromVC(more->topViewController()), tab);
+    ++opened;
+    shown.clear();
+    walk(tbc->view().get());
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_NE(shown[0]->backButton(), nullptr);
+    // At the container's root the way back leads to the More list.
+    auto* container = dynamic_cast<ui::NavigationController*>(more->topViewController());
+    if (!container || container->viewControllers().size() == 1) {
+      EXPECT_EQ(shown[0]->backButton()->currentTitle(), "More");
+    }
+    EXPECT_EQ(shown[0]->frame().origin.y, 0);
+  }
+  EXPECT_GE(opened, 10);
 }
 
 TEST_F(LaunchTest, SelectingAndCustomizingAreStored) {

@@ -281,6 +281,77 @@ TEST_F(UiTest, NavigationStackPushesPopsAndTellsAppearance) {
   EXPECT_TRUE(root->isVisible());
 }
 
+// A container opened under More is a navigation controller on the More stack:
+// one bar shows, its root leads back to the More list, and its own pushes
+// and pops go on under that one bar.
+TEST_F(UiTest, NavigationControllerOnAnotherShowsOneBar) {
+  std::vector<std::string> log;
+  ui::Window window;
+  window.makeKeyAndVisible();
+  auto list = std::make_shared<Screen>(&log, "More");
+  auto outer = std::make_shared<ui::NavigationController>(list);
+  window.setRootViewController(outer);
+  auto root = std::make_shared<Screen>(&log, "Competitors");
+  auto inner = std::make_shared<ui::NavigationController>(root);
+  inner->setTitle("Competitors");
+  outer->pushViewController_animated(inner, true);
+
+  EXPECT_TRUE(outer->navigationBar()->isHidden());
+  EXPECT_FALSE(inner->navigationBar()->isHidden());
+  EXPECT_EQ(inner->view()->frame(), gfx::RectMake(0, 0, 320, 460));
+  EXPECT_EQ(root->view()->frame(), gfx::RectMake(0, 44, 320, 416));
+  ASSERT_TRUE(inner->navigationBar()->backButton());
+  EXPECT_EQ(inner->navigationBar()->backButton()->currentTitle(), "More");
+  EXPECT_EQ(inner->navigationBar()->titleLabel()->text(), "Competitors");
+
+  auto detail = std::make_shared<Screen>(&log, "Ann");
+  inner->pushViewController_animated(detail, false);
+  EXPECT_TRUE(outer->navigationBar()->isHidden());
+  EXPECT_EQ(inner->navigationBar()->backButton()->currentTitle(), "Competitors");
+  ui::Driver driver;
+  EXPECT_TRUE(driver.tapBack());
+  EXPECT_EQ(inner->topViewController(), root.get());
+  EXPECT_EQ(outer->topViewController(), inner.get());
+  EXPECT_TRUE(driver.tapBack());  // the root's back button leaves the container
+  EXPECT_EQ(outer->topViewController(), list.get());
+  EXPECT_FALSE(outer->navigationBar()->isHidden());
+  EXPECT_EQ(inner->parentViewController(), nullptr);
+
+  // On its own again, the container's root has no back button.
+  window.setRootViewController(inner);
+  EXPECT_FALSE(inner->navigationBar()->backButton());
+  EXPECT_FALSE(inner->navigationBar()->isHidden());
+}
+
+// A title view wider than the gap between the bar's buttons is narrowed into
+// it; one that fits keeps its width, centred, and grows back when the buttons go.
+TEST_F(UiTest, TitleViewStaysBetweenTheBarButtons) {
+  ui::Window window;
+  window.makeKeyAndVisible();
+  auto screen = std::make_shared<ui::ViewController>();
+  auto nav = std::make_shared<ui::NavigationController>(screen);
+  window.setRootViewController(nav);
+  auto title = std::make_shared<ui::View>(gfx::RectMake(0, 0, 210, 30));
+  ui::NavigationItem* item = screen->navigationItem().get();
+  item->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemCancel, nullptr, nullptr));
+  item->setRightBarButtonItem(
+      std::make_shared<ui::BarButtonItem>("Settings", ui::kBarButtonItemStyleBordered, nullptr, nullptr));
+  item->setTitleView(title);
+  ui::NavigationBar* bar = nav->navigationBar();
+  bar->layoutSubviews();
+  const gfx::Rect left = bar->leftButton()->frame(), right = bar->rightButton()->frame();
+  const gfx::Rect t = title->frame();
+  EXPECT_GE(t.origin.x, left.origin.x + left.size.width + 5);
+  EXPECT_LE(t.origin.x + t.size.width, right.origin.x - 5);
+  EXPECT_EQ(t.size.width, right.origin.x - 5 - (left.origin.x + left.size.width + 5));
+  EXPECT_EQ(t.size.height, 30);
+
+  item->setLeftBarButtonItem(nullptr);
+  item->setRightBarButtonItem(nullptr);
+  bar->layoutSubviews();
+  EXPECT_EQ(title->frame(), gfx::RectMake(55, 7, 210, 30));
+}
+
 struct AlertLog : ui::AlertViewDelegate {
   std::vector<std::string> calls;
   void alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t i) override {

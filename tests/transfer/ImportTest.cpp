@@ -9,6 +9,7 @@
 #include "ExportTestSupport.h"
 #include "TestPaths.h"
 #include "foundation/Identity.h"
+#include "platform/Environment.h"
 #include "storage/Activity.h"
 #include "storage/SQLStatement.h"
 #include "transfer/Import.h"
@@ -21,7 +22,9 @@
 #include "ui/AlertView.h"
 #include "ui/Application.h"
 #include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
 #include "ui/TableViewCell.h"
+#include "ui/Window.h"
 
 namespace kelvo::test {
 namespace {
@@ -351,6 +354,32 @@ TEST_F(ImportVCTest, PathWithoutTimesStaysAPath) {
   EXPECT_EQ(alertMessage(), "The import does not contain time information, and so may only be a path.");
   EXPECT_EQ(c->selectedSegmentIndex(), 1);
   EXPECT_TRUE(Run::getPathOnlyForRun(vc->runID()));
+}
+
+// The Run/Path control is wider than the gap between Cancel and Settings in
+// the bar; it is narrowed into the gap, so both buttons show whole.
+TEST_F(ImportVCTest, RunOrPathControlStaysBetweenCancelAndSettings) {
+  platform::Environment& env = platform::Environment::current();
+  const std::string edition = env.appName;
+  for (const char* name : {"Pedaltrace", "Stridelo", "Amblewise"}) {
+    SCOPED_TRACE(name);
+    env.appName = name;
+    auto vc = screen("two-segments.gpx");
+    ui::Window window;
+    window.makeKeyAndVisible();
+    auto nav = std::make_shared<ui::NavigationController>(vc);
+    window.setRootViewController(nav);
+    ui::NavigationBar* bar = nav->navigationBar();
+    bar->layoutSubviews();
+    ui::SegmentedControl* c = control(*vc);
+    ASSERT_TRUE(c && bar->leftButton() && bar->rightButton());
+    const gfx::Rect cancel = bar->leftButton()->frame(), settings = bar->rightButton()->frame(), f = c->frame();
+    EXPECT_GE(f.origin.x, cancel.origin.x + cancel.size.width) << f.origin.x;
+    EXPECT_LE(f.origin.x + f.size.width, settings.origin.x) << f.origin.x + f.size.width;
+    EXPECT_GT(f.size.width, 100);
+    vc->cancel();
+  }
+  env.appName = edition;
 }
 
 TEST_F(ImportVCTest, TimedRideSwitchedToPathAndBack) {

@@ -223,6 +223,7 @@ std::shared_ptr<NavigationItem> NavigationBar::popNavigationItemAnimated(bool) {
 }
 
 void NavigationBar::itemsChanged() {
+  const View* previousTitleView = titleView_.get();
   for (auto* v : {static_cast<View*>(backButton_.get()), static_cast<View*>(leftButton_.get()),
                   static_cast<View*>(rightButton_.get()), static_cast<View*>(titleLabel_.get()), titleView_.get()})
     if (v) v->removeFromSuperview();
@@ -277,6 +278,8 @@ void NavigationBar::itemsChanged() {
   }
   if (top->titleView()) {
     titleView_ = top->titleView();
+    // The same view again keeps the width its owner gave it, not the one a narrow bar left.
+    if (titleView_.get() != previousTitleView) titleViewWidth_ = titleViewPlacedWidth_ = titleView_->frame().size.width;
     addSubview(titleView_);
   } else {
     titleLabel_ = std::make_shared<Label>();
@@ -315,9 +318,15 @@ void NavigationBar::layoutSubviews() {
   if (titleLabel_)
     titleLabel_->setFrame(gfx::RectMake(side, 0, std::max(0.0f, b.size.width - 2 * side), b.size.height));
   if (titleView_) {
+    // Centred on the bar when it fits; else kept between the buttons, and
+    // narrowed to the gap when wider than it.
     gfx::Rect f = titleView_->frame();
-    titleView_->setFrame(gfx::RectMake(std::floor((b.size.width - f.size.width) / 2),
-                                       std::floor((b.size.height - f.size.height) / 2), f.size.width, f.size.height));
+    if (f.size.width != titleViewPlacedWidth_) titleViewWidth_ = f.size.width;
+    const float lo = lw + 5, hi = b.size.width - rw - 5;
+    const float w = std::max(0.0f, std::min(titleViewWidth_, hi - lo));
+    const float x = std::clamp(std::floor((b.size.width - w) / 2), lo, std::max(lo, hi - w));
+    titleViewPlacedWidth_ = w;
+    titleView_->setFrame(gfx::RectMake(x, std::floor((b.size.height - f.size.height) / 2), w, f.size.height));
   }
 }
 

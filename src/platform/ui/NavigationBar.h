@@ -204,6 +204,8 @@ class NavigationBar : public View, public BarItemOwner {
   std::shared_ptr<BarButton> backButton_, leftButton_, rightButton_;
   std::shared_ptr<Label> titleLabel_;
   std::shared_ptr<View> titleView_;
+  float titleViewWidth_ = 0;        // the width its owner gave it
+  float titleViewPlacedWidth_ = 0;  // the width the last layout left it
 };
 
 // The colours bars draw with for a style and tint (top and bottom of the gradient).

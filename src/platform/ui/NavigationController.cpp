@@ -48,11 +48,36 @@ ViewController* NavigationController::visibleViewController() const {
   return top;
 }
 
+bool NavigationController::barShown() const {
+  return !barHidden_ && !dynamic_cast<NavigationController*>(topViewController());
+}
+
+NavigationController* NavigationController::outerNavigationController() const {
+  return dynamic_cast<NavigationController*>(parentViewController());
+}
+
+void NavigationController::updateBarItems(bool animated) {
+  std::vector<std::shared_ptr<NavigationItem>> items;
+  // Nested, the bar's root gets a back button to the screen below this one on the outer stack.
+  if (NavigationController* outer = outerNavigationController()) {
+    const auto& outerStack = outer->stack_;
+    auto at = std::find_if(outerStack.begin(), outerStack.end(), [&](auto& c) { return c.get() == this; });
+    if (at != outerStack.end() && at != outerStack.begin()) {
+      NavigationItem* below = (*(at - 1))->navigationItem().get();
+      auto stand = std::make_shared<NavigationItem>(below->title());
+      stand->setBackBarButtonItem(below->backBarButtonItem());
+      items.push_back(std::move(stand));
+    }
+  }
+  for (auto& c : stack_) items.push_back(c->navigationItem());
+  bar_->setItems_animated(items, animated);
+}
+
 void NavigationController::layoutContent() {
   if (!isViewLoaded()) return;
   gfx::Rect b = view()->bounds();
-  float barHeight = barHidden_ ? 0 : 44;
-  bar_->setHidden(barHidden_);
+  float barHeight = barShown() ? 44 : 0;
+  bar_->setHidden(!barShown());
   bar_->setFrame(gfx::RectMake(0, 0, b.size.width, 44));
   if (auto* top = topViewController())
     top->view()->setFrame(gfx::RectMake(0, barHeight, b.size.width, b.size.height - barHeight));
@@ -61,15 +86,14 @@ void NavigationController::layoutContent() {
 void NavigationController::showTop(ViewController* old, bool animated, const char* kind) {
   ViewController* top = topViewController();
   transitions_.push_back({kind, top ? top->className() : "", animated});
-  std::vector<std::shared_ptr<NavigationItem>> items;
-  for (auto& c : stack_) items.push_back(c->navigationItem());
-  bar_->setItems_animated(items, animated);
+  updateBarItems(animated);
+  if (auto* nested = dynamic_cast<NavigationController*>(top)) nested->updateBarItems(false);
   if (old == top) return;
   if (top) top->view();
   // Screens lay themselves out in will-appear, so the top view has its size by then.
   if (top && isViewLoaded()) {
     gfx::Rect b = view()->bounds();
-    float barHeight = barHidden_ ? 0 : 44;
+    float barHeight = barShown() ? 44 : 0;
     top->view()->setFrame(gfx::RectMake(0, barHeight, b.size.width, b.size.height - barHeight));
   }
   bool onScreen = isVisible();
@@ -95,6 +119,10 @@ void NavigationController::setViewControllers_animated(std::vector<std::shared_p
   stack_ = std::move(controllers);
   for (auto& c : stack_) c->setParentViewController(this);
   showTop(old, animated, "set");
+  for (auto& c : keepOld) {
+    auto* nested = dynamic_cast<NavigationController*>(c.get());
+    if (nested && nested->parentViewController() != this) nested->updateBarItems(false);
+  }
 }
 
 void NavigationController::pushViewController_animated(std::shared_ptr<ViewController> controller, bool animated) {
@@ -121,6 +149,7 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
   stack_.pop_back();
   showTop(popped.get(), animated, "pop");
   popped->setParentViewController(nullptr);
+  if (auto* nested = dynamic_cast<NavigationController*>(popped.get())) nested->updateBarItems(false);
   return popped;
 }
 
@@ -136,7 +165,10 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
   auto oldTop = stack_.back();
   stack_.erase(it + 1, stack_.end());
   showTop(oldTop.get(), animated, "pop");
-  for (auto& c : popped) c->setParentViewController(nullptr);
+  for (auto& c : popped) {
+    c->setParentViewController(nullptr);
+    if (auto* nested = dynamic_cast<NavigationController*>(c.get())) nested->updateBarItems(false);
+  }
   return popped;
 }
 
@@ -150,6 +182,14 @@ void NavigationController::setNavigationBarHidden_animated(bool hidden, bool) {
   layoutContent();
 }
 
-void NavigationController::navigationBarBackButtonTapped(NavigationBar*) { popViewControllerAnimated(true); }
+void NavigationController::navigationBarBackButtonTapped(NavigationBar*) {
+  // At a nested root the back button leads out of this controller.
+  NavigationController* outer = outerNavigationController();
+  if (stack_.size() < 2 && outer) {
+    outer->popViewControllerAnimated(true);
+    return;
+  }
+  popViewControllerAnimated(true);
+}
 
 }  // namespace ui

@@ -63,6 +63,10 @@ class NavigationController : public ViewController, public NavigationBarDelegate
   // Shows the top controller's view and the bar's items for the stack.
   void showTop(ViewController* old, bool animated, const char* kind);
   void layoutContent();
+  // A navigation controller on top of this one shows its own bar in place of this one's.
+  bool barShown() const;
+  NavigationController* outerNavigationController() const;
+  void updateBarItems(bool animated);
   std::vector<std::shared_ptr<ViewController>> stack_;
   std::shared_ptr<NavigationBar> bar_;
   bool barHidden_ = false;
