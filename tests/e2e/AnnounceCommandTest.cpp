@@ -139,7 +139,8 @@ TEST_F(AnnounceCommandTest, ARideSaysEachKilometreAndTheRemoteStartsAFinishedOne
   ASSERT_EQ(set.status, 0) << set.out;
   ASSERT_EQ(sqlInt(home_ + "/Documents/Kelvo.db", "SELECT distanceIntervalID FROM announcements WHERE key=1"), 4);
   const std::string wav = scratch_.path() + "/ride.wav";
-  Result r = kelvo("--audio-out " + wav + " ride --gpx " + kelvo::test::sharedDataPath("demo-ride.gpx") + " --every 0");
+  Result r = kelvo("--audio-out " + wav + " ride --gpx " + kelvo::test::sourcePath("resources/demo/demo-ride.gpx") +
+                   " --every 0");
   ASSERT_EQ(r.status, 0) << r.out;
   const std::vector<std::string> said = linesWith(r.out, "said at run time ");
   ASSERT_EQ(said.size(), 7u) << r.out;

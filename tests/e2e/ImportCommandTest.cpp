@@ -45,22 +45,30 @@ class ImportCommandTest : public ::testing::Test {
   ScratchDir dir_{"kelvo-import"};
 };
 
-// The project's copy, and the shared original whose points carry extensions (where it is at hand).
-TEST_F(ImportCommandTest, DemoRideImportsAsOneSegmentMatchingGpxpy) {
-  std::vector<std::string> files = {kDemoRide};
-  const std::string shared = std::string(KELVO_SHARED_DATA) + "/demo-ride.gpx";
-  if (std::filesystem::exists(shared)) files.push_back(shared);
-  for (const std::string& file : files) {
+// The demo ride, and a short track whose every point carries its own <extensions>: the importer reads
+// past them as gpxpy does.
+TEST_F(ImportCommandTest, TracksImportAsOneSegmentMatchingGpxpy) {
+  struct Case {
+    std::string file;
+    int points;
+    std::string times;
+  };
+  const Case cases[] = {
+      {kDemoRide, 850, "run time: 1338.000 s, stopped time: 0.000 s"},
+      {kImports + "point-extensions.gpx", 24, "run time: 115.000 s, stopped time: 0.000 s"},
+  };
+  for (const Case& c : cases) {
+    const std::string& file = c.file;
     SCOPED_TRACE(file);
     Result r = kelvo("import " + file + " --confirm");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has(r.out, "type: GPX\n")) << r.out;
-    EXPECT_TRUE(has(r.out, "points: 850\n")) << r.out;
-    EXPECT_TRUE(has(r.out, "run time: 1338.000 s, stopped time: 0.000 s")) << r.out;
+    EXPECT_TRUE(has(r.out, "points: " + std::to_string(c.points) + "\n")) << r.out;
+    EXPECT_TRUE(has(r.out, c.times)) << r.out;
     const std::string id = line(r.out, "run ID: ").substr(8);
     ASSERT_FALSE(id.empty()) << r.out;
     EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=1"), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM coordinate WHERE runID=" + id), 850);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM coordinate WHERE runID=" + id), c.points);
     EXPECT_EQ(count("SELECT COUNT(*) FROM runState WHERE runID=" + id), 2);
     // The distance within 0.5 % of gpxpy's 2D length of the same file.
     FILE* pipe = ::popen(

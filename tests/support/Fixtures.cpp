@@ -6,6 +6,6 @@ namespace kelvo::test {
 
 std::string fixturePath(const std::string& name) { return std::string(KELVO_TEST_FIXTURES) + "/" + name; }
 
-std::string sharedDataPath(const std::string& name) { return std::string(KELVO_SHARED_DATA) + "/" + name; }
+std::string sourcePath(const std::string& relative) { return std::string(KELVO_SOURCE_DIR) + "/" + relative; }
 
 }  // namespace kelvo::test

@@ -6,7 +6,7 @@ namespace kelvo::test {
 
 // A file under tests/fixtures.
 std::string fixturePath(const std::string& name);
-// A file under the shared data folder beside the project (e.g. the demo ride).
-std::string sharedDataPath(const std::string& name);
+// A file of the checkout, by its path from the top (e.g. "resources/demo/demo-ride.gpx").
+std::string sourcePath(const std::string& relative);
 
 }  // namespace kelvo::test
