@@ -6,6 +6,7 @@
 #include "app/AppHost.h"
 #include "audio/AudioSink.h"
 #include "foundation/Applog.h"
+#include "foundation/ApplogConsole.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
 #include "foundation/Helpers.h"
@@ -87,6 +88,10 @@ bool setUpPlatform(const Options& o) {
   kelvo::AppHost::setOfflineRequested(o.offline);
   kelvo::applogInit();
   kelvo::applogSetEchoToStderr(o.verbose);
+  // What the application notes for itself (the requests it makes on its own that the network policy
+  // refuses, the screens' diagnostics) belongs in its log: the terminal is for what the user asked.
+  // --verbose copies the log to stderr.
+  kelvo::applogTakeConsoleLog();
   return true;
 }
 

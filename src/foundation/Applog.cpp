@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "foundation/Analytics.h"
+#include "foundation/ApplogConsole.h"
 #include "foundation/ApplogExceptionAlert.h"
 #include "foundation/Globals.h"
 #include "ns/AppendFile.h"
@@ -30,6 +32,8 @@ struct ApplogState {
 
 std::unique_ptr<ApplogState> gApplog;
 bool gApplogEcho = false;
+// The console log's lines come here from any thread: one writer at a time.
+std::recursive_mutex gApplogMutex;
 
 void rotate(ApplogState& s) {
   s.file.close();
@@ -43,24 +47,30 @@ void rotate(ApplogState& s) {
 }
 
 void writeBytes(const std::string& bytes) {
-  if (!gApplog) return;
-  ApplogState& s = *gApplog;
-  if (static_cast<std::int64_t>(s.byteCount) + static_cast<std::int64_t>(bytes.size()) > kApplogMaxFileSize) {
-    rotate(s);
-  }
-  if (gApplogEcho) std::fwrite(bytes.data(), 1, bytes.size(), stderr);
-  if (!s.file.isOpen()) return;  // lines are dropped silently when the file cannot be opened
-  // Each line reaches storage at once: the log must survive a crash.
   int error = 0;
-  if (!s.file.append(bytes, &error)) {
-    // The log cannot report its own failure: say so once on stderr, until the disk recovers.
-    if (!s.writeFailing) ns::Log("applog: cannot write %@: %s", applogPathname(1), std::strerror(error));
-    s.writeFailing = true;
-    return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(gApplogMutex);
+    if (!gApplog) return;
+    ApplogState& s = *gApplog;
+    if (static_cast<std::int64_t>(s.byteCount) + static_cast<std::int64_t>(bytes.size()) > kApplogMaxFileSize) {
+      rotate(s);
+    }
+    if (gApplogEcho) std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    if (!s.file.isOpen()) return;  // lines are dropped silently when the file cannot be opened
+    // Each line reaches storage at once: the log must survive a crash.
+    if (s.file.append(bytes, &error)) {
+      s.writeFailing = false;
+      std::int64_t count = static_cast<std::int64_t>(s.byteCount) + static_cast<std::int64_t>(bytes.size());
+      s.byteCount = count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);
+      return;
+    }
+    if (s.writeFailing) return;
   }
-  s.writeFailing = false;
-  std::int64_t count = static_cast<std::int64_t>(s.byteCount) + static_cast<std::int64_t>(bytes.size());
-  s.byteCount = count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);
+  // The log cannot report its own failure: say so once on the console, until the disk recovers. Said
+  // outside the lock, as the console's lines may be routed back here (and then reach stderr).
+  ns::Log("applog: cannot write %@: %s", applogPathname(1), std::strerror(error));
+  std::lock_guard<std::recursive_mutex> lock(gApplogMutex);
+  if (gApplog) gApplog->writeFailing = true;
 }
 
 std::size_t countLines(const std::string& text) {
@@ -78,6 +88,7 @@ std::string applogPathname(int fileNumber) {
 }
 
 void applogInit() {
+  std::lock_guard<std::recursive_mutex> lock(gApplogMutex);
   applogRelease();  // a second init must not leave the first handle open
   auto s = std::make_unique<ApplogState>();
   s->file = ns::AppendFile(applogPathname(1));
@@ -91,11 +102,32 @@ void applogInit() {
 
 void applogSetEchoToStderr(bool echo) { gApplogEcho = echo; }
 
-void applogRelease() { gApplog.reset(); }
+void applogRelease() {
+  std::lock_guard<std::recursive_mutex> lock(gApplogMutex);
+  gApplog.reset();
+}
+
+void applogTakeConsoleLog() {
+  ns::setLogSink([](const std::string& line) {
+    bool open;
+    {
+      std::lock_guard<std::recursive_mutex> lock(gApplogMutex);
+      open = gApplog != nullptr;
+    }
+    if (open)
+      applogLine("Console", line);
+    else
+      ns::logLine(line);  // from inside the sink: stderr
+  });
+}
 
 void applogLine(const char* tag, const std::string& message) {
-  if (!gApplog) return;
-  std::string stamp = gApplog->stamp.stringFromDate(ns::Clock::now());
+  std::string stamp;
+  {
+    std::lock_guard<std::recursive_mutex> lock(gApplogMutex);
+    if (!gApplog) return;
+    stamp = gApplog->stamp.stringFromDate(ns::Clock::now());
+  }
   std::string line = message.empty() ? ns::format("%@ %s\n", stamp, tag ? tag : "")
                                      : ns::format("%@ %s, %@\n", stamp, tag ? tag : "", message);
   writeBytes(ns::redactSecrets(line));

@@ -21,13 +21,17 @@ struct Result {
   std::string out;
 };
 
-// Whether the error output is read along with the standard output or dropped.
-enum class Stderr { Merge, Drop };
+// Whether the error output is read along with the standard output, dropped, or read alone.
+enum class Stderr { Merge, Drop, Only };
 
 // Runs `kelvo ARGS` through the shell (ARGS is shell text).
 inline Result runKelvo(const std::string& args, Stderr err = Stderr::Merge) {
   Result r;
-  const std::string command = std::string(KELVO_EXE) + " " + args + (err == Stderr::Merge ? " 2>&1" : " 2>/dev/null");
+  const char* redirect = err == Stderr::Merge ? " 2>&1" : err == Stderr::Drop ? " 2>/dev/null" : " 2>&1 >/dev/null";
+  // Read alone, the error output is the program's own: the leak checker of sanitizer builds keeps its list
+  // of suppressions to itself.
+  const std::string quiet = err == Stderr::Only ? "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" " : "";
+  const std::string command = quiet + std::string(KELVO_EXE) + " " + args + redirect;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return r;
   std::array<char, 4096> buffer;

@@ -310,4 +310,18 @@ TEST_F(FaultTest, AMalformedFaultSwitchIsAUsageError) {
   EXPECT_TRUE(has(r.out, "KELVO_DISK_FAULT takes")) << r.out;
 }
 
+// A log that cannot be written, under a command whose console lines go into it: the failure is said
+// once on stderr, nothing loops, and the command ends as it would.
+TEST_F(FaultTest, ALogThatCannotBeWrittenIsSaidOnceOnStderr) {
+  ASSERT_EQ(runKelvo("--home " + home_ + " launch", Stderr::Drop).status, 0);
+  ::setenv("KELVO_DISK_FAULT", "full:0:applog", 1);
+  const Result r = runKelvo("--home " + home_ + " runs", Stderr::Only);
+  ::unsetenv("KELVO_DISK_FAULT");
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::size_t first = r.out.find("applog: cannot write ");
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("applog: cannot write ", first + 1), std::string::npos) << r.out;
+  EXPECT_TRUE(has(r.out, "No space left on device")) << r.out;
+}
+
 }  // namespace

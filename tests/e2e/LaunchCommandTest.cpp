@@ -60,6 +60,20 @@ TEST_F(LaunchCommandTest, FreshHomeIsSeededAndASecondLaunchHasNothingToDo) {
   EXPECT_FALSE(std::filesystem::exists(home_ + "/Documents/2.upload2"));
 }
 
+// What the application does on its own stays off the terminal: from the second launch on, the queued
+// request that the network policy refuses is noted in the log, and --verbose shows the log.
+TEST_F(LaunchCommandTest, RequestsOfItsOwnThatThePolicyRefusesAreLoggedNotPrinted) {
+  ASSERT_EQ(launch().status, 0);
+  ASSERT_TRUE(std::filesystem::exists(home_ + "/Documents/1.upload2"));
+  Result r = runKelvo("--home " + home_ + " runs", Stderr::Only);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  r = runKelvo("--home " + home_ + " log -n 1000", Stderr::Drop);
+  EXPECT_TRUE(has(r.out, " Console, URLConnection: device.kelvo.invalid refused (not a loopback host)\n")) << r.out;
+  r = runKelvo("--home " + home_ + " --verbose runs", Stderr::Only);
+  EXPECT_TRUE(has(r.out, " Console, URLConnection: device.kelvo.invalid refused (not a loopback host)\n")) << r.out;
+}
+
 TEST_F(LaunchCommandTest, StoredTabOrderAndSelectionAreRestored) {
   ASSERT_EQ(launch().status, 0);
   // 8 (Support) is not allowed without support access, 99 does not exist.

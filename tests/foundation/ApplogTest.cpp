@@ -2,9 +2,11 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Applog.h"
+#include "foundation/ApplogConsole.h"
 #include "foundation/Globals.h"
 #include "ns/Clock.h"
 #include "ns/DiskFaults.h"
@@ -37,6 +39,7 @@ class ApplogTest : public ::testing::Test {
  protected:
   test::TestHost host_;
   void TearDown() override {
+    ns::setLogSink(nullptr);
     applogRelease();
     ui::Application::resetForTesting();  // the failure alerts shown
   }
@@ -204,6 +207,42 @@ TEST_F(ApplogTest, AFailingDiskKeepsTheLinesBeforeAndSaysSoOnce) {
   ASSERT_EQ(stderrLines.size(), 2u);
   EXPECT_NE(stderrLines[0].find("No space left on device"), std::string::npos) << stderrLines[0];
   EXPECT_NE(stderrLines[1].find("Input/output error"), std::string::npos) << stderrLines[1];
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The console log taken into the application log: its lines, from any thread, are logged with the tag
+// "Console"; the log's own failure still reaches stderr, once, without coming back into the log; once
+// the log is closed the lines go to stderr again.
+TEST_F(ApplogTest, TheConsoleLogGoesIntoTheLogAndTheLogsFailureToStderr) {
+  applogInit();
+  applogTakeConsoleLog();
+  ::testing::internal::CaptureStderr();
+  ns::Log("URLConnection: %@ refused (%@)", "device.kelvo.invalid", "not a loopback host");
+  std::thread([] { ns::Log("from %@", "a worker"); }).join();
+  const std::string text = applogText(2);
+  EXPECT_NE(text.find(" Console, URLConnection: device.kelvo.invalid refused (not a loopback host)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" Console, from a worker\n"), std::string::npos) << text;
+
+  ns::DiskFaults::inject(ns::DiskFaults::Kind::full, 0, "applog.01");
+  applog("during", "lost");
+  ns::Log("lost %@", "too");
+  ns::DiskFaults::clear();
+  applog("after", "written");
+  EXPECT_NE(applogText(1).find("after, written"), std::string::npos);
+  applogRelease();
+  ns::Log("the log is closed");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(occurrences(err, "applog: cannot write "), 1u) << err;
+  EXPECT_EQ(occurrences(err, "No space left on device"), 1u) << err;
+  EXPECT_EQ(occurrences(err, "refused"), 0u) << err;
+  EXPECT_EQ(occurrences(err, "kelvo: the log is closed\n"), 1u) << err;
 }
 
 }  // namespace

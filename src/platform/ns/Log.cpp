@@ -17,20 +17,11 @@ LogSink& sink() {
   static LogSink s;
   return s;
 }
-}  // namespace
+// A line logged from inside the sink, on the thread that runs it (the sink's own store failing, say),
+// goes to stderr: a sink cannot loop.
+thread_local bool tInSink = false;
 
-void setLogSink(LogSink s) {
-  std::lock_guard<std::mutex> lock(sinkMutex());
-  sink() = std::move(s);
-}
-
-void logLine(const std::string& text) {
-  const std::string message = redactSecrets(text);
-  std::lock_guard<std::mutex> lock(sinkMutex());
-  if (sink()) {
-    sink()(message);
-    return;
-  }
+void writeToStderr(const std::string& message) {
   using namespace std::chrono;
   auto now = system_clock::now();
   std::time_t t = system_clock::to_time_t(now);
@@ -40,6 +31,24 @@ void logLine(const std::string& text) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
   std::fprintf(stderr, "%s.%03d kelvo: %s\n", stamp, ms, message.c_str());
+}
+}  // namespace
+
+void setLogSink(LogSink s) {
+  std::lock_guard<std::mutex> lock(sinkMutex());
+  sink() = std::move(s);
+}
+
+void logLine(const std::string& text) {
+  const std::string message = redactSecrets(text);
+  if (tInSink) return writeToStderr(message);
+  std::lock_guard<std::mutex> lock(sinkMutex());
+  if (!sink()) return writeToStderr(message);
+  struct InSink {
+    InSink() { tInSink = true; }
+    ~InSink() { tInSink = false; }
+  } inSink;
+  sink()(message);
 }
 
 }  // namespace ns
