@@ -17,8 +17,8 @@ int usage() {
   return 2;
 }
 
-// The attributes in a fixed order, then any others by key.
-void printVoices(const std::string& directory) {
+// The attributes in a fixed order, then any others by key. Returns how many voices were listed.
+std::size_t printVoices(const std::string& directory) {
   speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{directory});
   speech::ZedezovSpeech::refreshVoiceList();
   std::vector<std::string> names = speech::ZedezovSpeech::availableVoices();
@@ -46,6 +46,7 @@ void printVoices(const std::string& directory) {
     }
     std::printf("%s\n", line.c_str());
   }
+  return names.size();
 }
 
 }  // namespace
@@ -73,6 +74,12 @@ int runVoicesCommand(const std::vector<std::string>& args) {
     else
       return usage();
   }
-  printVoices(directory);
+  if (printVoices(directory) == 0) {
+    if (directory == home)
+      std::printf("no voice is installed: voices go in %s (kelvo voices install ZIP puts one there)\n",
+                  directory.c_str());
+    else
+      std::printf("no voice in %s\n", directory.c_str());
+  }
   return 0;
 }

@@ -34,9 +34,13 @@ class VoicesCommandTest : public ::testing::Test {
 };
 
 TEST_F(VoicesCommandTest, AnInstalledKitVoiceIsListedAndSpeaksTheAnnouncement) {
+  // None installed: one line says so and names the folder voices go in.
   Result r = kelvo("voices");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, "no voice is installed: voices go in " + home_ +
+                       "/Documents/Voices (kelvo voices install ZIP puts one there)\n");
+  r = kelvo("voices --voices-dir " + scratch_.path());
+  EXPECT_EQ(r.out, "no voice in " + scratch_.path() + "\n");
   // Clips before a voice is installed.
   r = kelvo("announce", Stderr::Drop);
   ASSERT_EQ(r.status, 0) << r.out;
