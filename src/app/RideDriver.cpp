@@ -192,9 +192,9 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
       step(takeSnapshot(start_, false));
       nextStep += plan_.every;
     }
-    if (plan_.atMoment)
-      for (double m : plan_.moments)
-        if (m == next) plan_.atMoment(m);
+    // Once per moment, however many looks were asked for at it.
+    if (plan_.atMoment && std::find(plan_.moments.begin(), plan_.moments.end(), next) != plan_.moments.end())
+      plan_.atMoment(next);
   }
   Model::stopAndWarn(true);
   step(takeSnapshot(start_, false));

@@ -26,7 +26,8 @@ struct RidePlan {
   RideFinish finish = RideFinish::Done;
   // The rider's choices before Start.
   std::optional<std::int32_t> routeID, activityID;
-  // Seconds since Start at which `atMoment` is called with that time (a look at the screens).
+  // Seconds since Start at which `atMoment` is called with that time, once per time however often it is
+  // listed (a look at the screens).
   std::vector<double> moments;
   std::function<void(double)> atMoment;
 };

@@ -102,6 +102,21 @@ TEST_F(RunScreenTest, RideSnapshotsDrawTheRunScreenInEachState) {
   EXPECT_EQ(kelvo("ride --gpx " + kTrack + " --snapshot soon:run:" + dir_ + "/x.png").status, 2);
 }
 
+// Several screens at one moment: each is drawn once.
+TEST_F(RunScreenTest, SnapshotsAtOneMomentAreEachTakenOnce) {
+  const Result r = kelvo("ride --gpx " + kTrack + " --every 0 --snapshot 30:run:" + dir_ +
+                         "/a.png --snapshot 30:map:" + dir_ + "/b.png --snapshot 30:graphs:" + dir_ + "/c.png");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::size_t notes = 0;
+  for (std::size_t at = r.out.find("snapshot of the "); at != std::string::npos;
+       at = r.out.find("snapshot of the ", at + 1))
+    ++notes;
+  EXPECT_EQ(notes, 3u) << r.out;
+  EXPECT_TRUE(has(r.out, "snapshot of the run screen: " + dir_ + "/a.png")) << r.out;
+  EXPECT_TRUE(has(r.out, "snapshot of the map screen: " + dir_ + "/b.png")) << r.out;
+  EXPECT_TRUE(has(r.out, "snapshot of the graphs screen: " + dir_ + "/c.png")) << r.out;
+}
+
 TEST_F(RunScreenTest, AScriptRidesThroughTheButtonsAndShowsWhatIsStored) {
   std::ofstream(dir_ + "/ride.script") << "launch\n"
                                           "tab 0\n"
