@@ -1,10 +1,12 @@
 #include "cli/SpeakCommand.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
+#include "audio/AudioFileIO.h"
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
 #include "speech/core/api/ZedezovSpeech.h"
@@ -13,6 +15,11 @@ namespace {
 
 // The longest a text may take to be written before the command gives up.
 constexpr double kWriteLimit = 120.0;
+// What one command speaks at most: the engine's time grows with the text and, faster, with its tags.
+constexpr std::size_t kMaxTextCharacters = 1000;
+constexpr std::size_t kMaxTags = 100;
+// The rates the synthesizer holds to (words a minute).
+constexpr float kMinRate = 50, kMaxRate = 700;
 
 std::string voicesFolder() { return ns::FileManager::documentsDirectory() + "/Voices"; }
 
@@ -71,9 +78,24 @@ class EventPrinter : public speech::ZedezovSpeechDelegate {
   bool finished_ = false;
 };
 
+std::size_t characterCount(const std::string& text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// A tag is a command between two backslashes (\rspd=200\ makes it faster); an unclosed one counts too.
+std::size_t tagCount(const std::string& text) {
+  std::size_t backslashes = 0;
+  for (const char c : text) backslashes += c == '\\';
+  return (backslashes + 1) / 2;
+}
+
 int speakUsage() {
   std::fprintf(stderr,
-               "usage: kelvo speak \"TEXT\" --voice NAME [--voices-dir DIR] --out FILE.aiff [--rate 180] [--events]\n");
+               "usage: kelvo speak \"TEXT\" --voice NAME [--voices-dir DIR] --out FILE.aiff [--rate 180] [--events]\n"
+               "  TEXT: at most %zu characters and %zu tags; --rate: words a minute, held to %.0f-%.0f\n",
+               kMaxTextCharacters, kMaxTags, kMinRate, kMaxRate);
   return 2;
 }
 
@@ -107,11 +129,32 @@ int runSpeakCommand(const std::vector<std::string>& args) {
       char* end = nullptr;
       rate = std::strtof(v.c_str(), &end);
       if (end == v.c_str() || *end) return speakUsage();
+      if (!std::isfinite(rate)) {
+        std::fprintf(stderr, "kelvo speak: --rate takes a number of words a minute, not %s (held to %.0f-%.0f)\n",
+                     v.c_str(), kMinRate, kMaxRate);
+        return 2;
+      }
     } else {
       return speakUsage();
     }
   }
   if (!text || voice.empty() || out.empty()) return speakUsage();
+  if (text->empty()) {
+    std::fprintf(stderr, "kelvo speak: the text is empty\n");
+    return 2;
+  }
+  if (characterCount(*text) > kMaxTextCharacters) {
+    std::fprintf(stderr, "kelvo speak: the text is longer than %zu characters\n", kMaxTextCharacters);
+    return 2;
+  }
+  if (tagCount(*text) > kMaxTags) {
+    std::fprintf(stderr, "kelvo speak: the text holds more than %zu tags\n", kMaxTags);
+    return 2;
+  }
+  if (rate < kMinRate || rate > kMaxRate) {
+    std::fprintf(stderr, "kelvo speak: rates are held to %.0f-%.0f words a minute: %g is spoken at %.0f\n", kMinRate,
+                 kMaxRate, static_cast<double>(rate), rate < kMinRate ? kMinRate : kMaxRate);
+  }
   useVoicesDirectory(dir);
   auto synthesizer = speech::ZedezovSpeech::initWithVoice_license(voice, {});
   if (!synthesizer || !synthesizer->engine()) {
@@ -128,6 +171,13 @@ int runSpeakCommand(const std::vector<std::string>& args) {
   ns::RunLoop::main().runUntil([&printer] { return printer.done(); }, kWriteLimit);
   if (!printer.done() || !printer.finished()) {
     std::fprintf(stderr, "kelvo speak: writing %s did not finish\n", out.c_str());
+    return 1;
+  }
+  // Blanks, or only characters the voice has no sound for, make a file without a sample.
+  audio::PcmAudio written;
+  std::string error;
+  if (audio::ReadPcmAudioFile(out, &written, &error) && written.frameCount() == 0) {
+    std::fprintf(stderr, "kelvo speak: nothing in the text could be spoken; %s holds no sound\n", out.c_str());
     return 1;
   }
   std::printf("%s\n", out.c_str());

@@ -256,4 +256,45 @@ TEST_F(SpeakCommandTest, FailuresAreReported) {
   EXPECT_EQ(kelvo("speak ma --voice Kit --out " + out + " --rate fast").status, 2);
 }
 
+// Texts and rates the command cannot take are refused before anything is spoken; a text with nothing the
+// voice can say is written, and the command says nothing was spoken. Each says why.
+TEST_F(SpeakCommandTest, WhatCannotBeSpokenIsSaid) {
+  const std::string out = dir_.path() + "/y.aiff";
+  const std::string speak = "speak --voice Kit --voices-dir " + voices_ + " --out " + out + " ";
+  std::string tags;
+  for (int i = 0; i < 101; ++i) tags += "\\mrk=" + std::to_string(i) + "\\";
+  const std::string notARate = "kelvo speak: --rate takes a number of words a minute, not ";
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"\"\"", 2, "kelvo speak: the text is empty\n"},
+      {"ma --rate nan", 2, notARate + "nan (held to 50-700)\n"},
+      {"ma --rate inf", 2, notARate + "inf (held to 50-700)\n"},
+      {"ma --rate -infinity", 2, notARate + "-infinity (held to 50-700)\n"},
+      {"ma --rate 1e39", 2, notARate + "1e39 (held to 50-700)\n"},
+      {std::string(1001, 'm'), 2, "kelvo speak: the text is longer than 1000 characters\n"},
+      {"'" + tags + "ma'", 2, "kelvo speak: the text holds more than 100 tags\n"},
+      {"'   '", 1, "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n"},
+      {"'\xF0\x9F\x9A\xB2\xF0\x9F\x8C\x84'", 1,
+       "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n"},
+      {"ma --rate 0", 0, "kelvo speak: rates are held to 50-700 words a minute: 0 is spoken at 50\n" + out + "\n"},
+      {"ma --rate -20", 0, "kelvo speak: rates are held to 50-700 words a minute: -20 is spoken at 50\n" + out + "\n"},
+      {"ma --rate 1000", 0,
+       "kelvo speak: rates are held to 50-700 words a minute: 1000 is spoken at 700\n" + out + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.substr(0, 60));
+    const Result r = kelvo(speak + c.args);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(r.out, c.says);
+  }
+  // At the bound of tags the text is spoken.
+  tags.resize(tags.rfind("\\mrk="));
+  const Result bound = kelvo(speak + "'" + tags + "ma'");
+  EXPECT_EQ(bound.status, 0) << bound.out;
+}
+
 }  // namespace
