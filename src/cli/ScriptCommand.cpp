@@ -3,6 +3,7 @@
 // step. Lines are "step args..."; arguments may be quoted; "#" starts a comment.
 #include "cli/ScriptCommand.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,7 @@
 #include "transfer/ImportSettingsVC.h"
 #include "transfer/ImportTabVC.h"
 #include "transfer/ImportVC.h"
+#include "ui/AnimationEnd.h"
 #include "ui/Application.h"
 #include "ui/DatePicker.h"
 #include "ui/Driver.h"
@@ -73,6 +75,9 @@ namespace {
 // What the script prints keeps credentials out, as the log does: the URLs handed
 // to it and the application's messages carry tokens.
 void say(const std::string& line) { std::cout << ns::redactSecrets(line) << "\n"; }
+
+// The longest wait a step takes (seconds): time runs on the clock, every repeating timer firing on the way.
+constexpr double kLongestWait = 48 * 3600;
 
 // A good open-sky fix: metres.
 constexpr double kFixHorizontalAccuracy = 5;
@@ -179,7 +184,8 @@ bool parseDuration(const std::string& text, double* seconds) {
 bool parseInt(const std::string& text, int* out) {
   char* end = nullptr;
   long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end) return false;
+  // Out of range is refused rather than wrapped onto another number.
+  if (text.empty() || *end || v < INT_MIN || v > INT_MAX) return false;
   *out = static_cast<int>(v);
   return true;
 }
@@ -245,7 +251,8 @@ class ScriptHost {
     }
     if (cmd == "tab") {
       int n;
-      if (!need(1) || !parseInt(w[1], &n)) return false;
+      if (!need(1)) return false;
+      if (!parseInt(w[1], &n) || n < 0) return check(false, "tab takes a tab number from 0");
       if (!dynamic_cast<ui::TabBarController*>(screen()->rootViewController().get())) {
         say("tab: no tab bar, skipped");
         return true;
@@ -341,6 +348,7 @@ class ScriptHost {
     if (cmd == "wait") {
       double s;
       if (!need(1) || !parseDuration(w[1], &s)) return check(false, "wait takes a duration such as 30s");
+      if (s > kLongestWait) return check(false, "wait takes at most 48h");
       ns::RunLoop::main().runFor(s);
       return true;
     }
@@ -451,12 +459,14 @@ class ScriptHost {
     }
     if (cmd == "dump") {
       if (!need(0)) return false;
+      settle();
       std::cout << ui::dumpTree(*screen());
       for (auto& alert : ui::Application::sharedApplication().visibleAlerts()) std::cout << ui::dumpTree(*alert);
       return true;
     }
     if (cmd == "png") {
       if (!need(1)) return false;
+      settle();
       return check(ui::renderPNG(*screen(), w[1], 1), ns::format("cannot write %@", w[1]));
     }
     if (cmd == "fix") {
@@ -518,6 +528,17 @@ class ScriptHost {
     }
     if (n.size() != 2) return check(false, "double-tap takes X Y");
     return check(driver.doubleTapAt({n[0], n[1]}), "nothing to tap there");
+  }
+
+  // The screen is looked at once the animations under way, and what their ends start, have run their
+  // course on the clock (a bounded number of rounds: an animation may start the next).
+  void settle() {
+    for (int round = 0; round < 10; ++round) {
+      const std::optional<ns::Date> end = ui::pendingAnimationsEnd();
+      if (!end) break;
+      ns::RunLoop::main().runUntil(*end);
+      ns::RunLoop::main().runUntilIdle();
+    }
   }
 
   // What the steps look at: the application's window once it is launched, else the script's own.

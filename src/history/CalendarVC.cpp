@@ -112,6 +112,8 @@ void CalendarVC::loadView() {
   edge_->setOpaque(true);
 
   tableView_ = std::make_shared<ui::TableView>(gfx::Rect{{0, kFullHeight}, {320, 45}}, ui::kTableViewStylePlain);
+  // Placed by didChangeMonths alone: the root view's first fit to the tab would take its height away.
+  tableView_->setAutoresizingMask(ui::kViewAutoresizingNone);
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
   didChangeMonths();

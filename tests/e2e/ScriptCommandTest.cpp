@@ -5,6 +5,7 @@
 #include <string>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -56,14 +57,51 @@ TEST_F(ScriptCommandTest, ToursTheGenericScreens) {
 }
 
 TEST_F(ScriptCommandTest, WrongStepsAreReportedAndTheScriptGoesOn) {
-  Result r = script("row 0 5\nshow choice\nrow 0 7\nalert 3\ntap \"Nowhere\nbogus\ntab 2\nshow choice\n");
+  Result r = script(
+      "row 0 5\nshow choice\nrow 0 7\nalert 3\ntap \"Nowhere\nbogus\ntab 2\nshow choice\ntab -1\ntab 4294967297\n"
+      "tab x\nwait 1e20s\nwait 1000000000s\nwait 49h\nwait -1s\n");
   EXPECT_EQ(r.status, 1);
-  for (const char* e : {"> row 0 5\nfailed: no table on screen\n", "> row 0 7\nfailed: no row 0 7\n",
-                        "> alert 3\nfailed: no alert button 3\n", "line 5: unterminated quote\n",
-                        "> bogus\nunknown step \"bogus\"\n", "> tab 2\ntab: no tab bar, skipped\n"})
+  for (const char* e :
+       {"> row 0 5\nfailed: no table on screen\n", "> row 0 7\nfailed: no row 0 7\n",
+        "> alert 3\nfailed: no alert button 3\n", "line 5: unterminated quote\n", "> bogus\nunknown step \"bogus\"\n",
+        "> tab 2\ntab: no tab bar, skipped\n", "> tab -1\nfailed: tab takes a tab number from 0\n",
+        "> tab 4294967297\nfailed: tab takes a tab number from 0\n", "> tab x\nfailed: tab takes a tab number from 0\n",
+        "> wait 1e20s\nfailed: wait takes at most 48h\n", "> wait 1000000000s\nfailed: wait takes at most 48h\n",
+        "> wait 49h\nfailed: wait takes at most 48h\n", "> wait -1s\nfailed: wait takes a duration such as 30s\n"})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n---\n" << r.out;
   EXPECT_EQ(runKelvo("--home " + dir_ + "/home script", Stderr::Drop).status, 2);
   EXPECT_EQ(runKelvo("--home " + dir_ + "/home script " + dir_ + "/missing.txt", Stderr::Drop).status, 2);
+}
+
+// The part of the output after the n-th "> dump" and before the next step.
+std::string dumpNumber(const std::string& out, int n) {
+  std::size_t at = 0;
+  for (int i = 0; i <= n; ++i) {
+    at = out.find("> dump\n", at);
+    if (at == std::string::npos) return "";
+    at += 7;
+  }
+  return out.substr(at, out.find("\n> ", at) - at);
+}
+
+// A six-week month on the calendar tab, looked at right after the tab is chosen: the whole grid and the
+// day's run table below it, as a moment later.
+TEST_F(ScriptCommandTest, TheCalendarIsWholeRightAfterItsTabIsChosen) {
+  const std::string home = "--home " + dir_ + "/home ";
+  ASSERT_EQ(
+      runKelvo(home + "--now 2011-07-30T08:00:00Z ride --gpx " + KELVO_TEST_FIXTURES + "/ride-small.gpx --every 100h",
+               Stderr::Drop)
+          .status,
+      0);
+  std::ofstream(dir_ + "/calendar.txt") << "launch\ntab 2\ndump\npng " << dir_
+                                        << "/calendar.png\nwait 2s\ndump\nresign\n";
+  const Result r = runKelvo(home + "--now 2011-07-30T09:10:00Z script " + dir_ + "/calendar.txt", Stderr::Drop);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string first = dumpNumber(r.out, 0);
+  EXPECT_TRUE(has(first, "UITableView {0,321,320,45} sections=1\n")) << first;
+  EXPECT_TRUE(has(first, "CalendarRunTile {0,0,46,46} text=31 date=7/31/2011 selectedMonth")) << first;
+  EXPECT_EQ(first, dumpNumber(r.out, 1));
+  EXPECT_GT(std::filesystem::file_size(dir_ + "/calendar.png"), 1000u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "ns/Log.h"
 #include "ns/Timer.h"
+#include "ui/AnimationEnd.h"
 #include "ui/View.h"
 
 namespace ui {
@@ -108,6 +109,13 @@ int View::runPendingAnimationCompletions() {
   }
   state().timers.clear();
   return n;
+}
+
+std::optional<ns::Date> pendingAnimationsEnd() {
+  std::optional<ns::Date> end;
+  for (const auto& timer : state().timers)
+    if (timer->isValid() && (!end || timer->fireDate().timeIntervalSinceDate(*end) > 0)) end = timer->fireDate();
+  return end;
 }
 
 void View::resetAnimationsForTesting() {
