@@ -123,8 +123,13 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
   int version = real->pMethods->iVersion;
   ff->base.pMethods = &gMethods[(version < 1 ? 1 : version > 3 ? 3 : version) - 1];
   if (rc != SQLITE_OK) return rc;
-  ff->path = new (std::nothrow) std::string(name ? name : "");
-  return ff->path ? SQLITE_OK : SQLITE_NOMEM;
+  // Nothing may unwind through SQLite: a failed copy of the name is an open without memory.
+  try {
+    ff->path = new std::string(name ? name : "");
+  } catch (...) {
+    return SQLITE_NOMEM;
+  }
+  return SQLITE_OK;
 }
 
 int xDelete(sqlite3_vfs*, const char* name, int syncDir) { return gReal->xDelete(gReal, name, syncDir); }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "ns/Log.h"
 #include "xml/Parser.h"
@@ -93,6 +95,48 @@ TEST(XmlParserTest, ErrorsReportPositionAndAbortStops) {
   EXPECT_FALSE(parser.parse(std::string("<a><b/><c/><d/></a>")));
   EXPECT_EQ(parser.errorCode(), xml::Parser::kAborted);
   EXPECT_EQ(r.starts, 2);
+}
+
+TEST(XmlParserTest, ADelegatesExceptionStopsTheParseAndComesOutOfParse) {
+  // Raised from each kind of callback; the parser is freed on the way (the leak check would say otherwise),
+  // no error is reported for the document, and the parser can be used again.
+  struct Thrower : Recorder {
+    std::string at;
+    void parser_didStartElement(xml::Parser* p, const std::string& name,
+                                const std::map<std::string, std::string>& attributes) override {
+      Recorder::parser_didStartElement(p, name, attributes);
+      if (at == "start" && name == "b") throw std::runtime_error("start");
+    }
+    void parser_didEndElement(xml::Parser* p, const std::string& name) override {
+      Recorder::parser_didEndElement(p, name);
+      if (at == "end" && name == "b") throw std::runtime_error("end");
+    }
+    void parser_foundCharacters(xml::Parser* p, const std::string& chunk) override {
+      Recorder::parser_foundCharacters(p, chunk);
+      if (at == "text") throw std::runtime_error("text");
+    }
+    void parser_foundCDATA(xml::Parser* p, const std::string& data) override {
+      Recorder::parser_foundCDATA(p, data);
+      if (at == "cdata") throw std::runtime_error("cdata");
+    }
+  };
+  for (const char* at : {"start", "end", "text", "cdata"}) {
+    SCOPED_TRACE(at);
+    Thrower t;
+    t.at = at;
+    xml::Parser parser;
+    parser.setDelegate(&t);
+    try {
+      parser.parse(std::string("<a><b>x<![CDATA[y]]></b><c/></a>"));
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), at);
+    }
+    EXPECT_EQ(t.errorCode, 0);
+    EXPECT_EQ(std::count(t.events.begin(), t.events.end(), "start:c"), 0) << "nothing after the exception";
+    t.at.clear();
+    EXPECT_TRUE(parser.parse(std::string("<a/>")));
+  }
 }
 
 TEST(XmlParserTest, NoExternalEntitiesAndNoEntityBombs) {

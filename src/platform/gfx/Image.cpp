@@ -3,9 +3,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "ns/Bundle.h"
 #include "ns/FileManager.h"
@@ -50,8 +53,20 @@ cairo_surface_t* loadPNG(const std::string& path) {
   return surface;
 }
 
+// Nothing may unwind through cairo: a failure is kept and raised once cairo has returned.
+struct PNGOutput {
+  std::string bytes;
+  std::exception_ptr failure;
+};
+
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  auto* out = static_cast<PNGOutput*>(closure);
+  try {
+    out->bytes.append(reinterpret_cast<const char*>(data), length);
+  } catch (...) {
+    out->failure = std::current_exception();
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
   return CAIRO_STATUS_SUCCESS;
 }
 
@@ -184,10 +199,11 @@ Size Image::size() const {
 }
 
 std::string Image::PNGRepresentation() const {
-  std::string out;
+  PNGOutput out;
   cairo_surface_t* s = surface();
-  if (s && cairo_surface_write_to_png_stream(s, appendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
-  return out;
+  if (s && cairo_surface_write_to_png_stream(s, appendBytes, &out) != CAIRO_STATUS_SUCCESS) out.bytes.clear();
+  if (out.failure) std::rethrow_exception(out.failure);
+  return std::move(out.bytes);
 }
 
 }  // namespace gfx

@@ -9,7 +9,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <utility>
 
 #include "Environment.h"
 #include "net/CookieStore.h"
@@ -297,9 +299,22 @@ class Transfer {
     if (onResponse) onResponse(std::move(response));
   }
 
+  // Nothing may unwind through curl: each callback keeps a failure, which ends
+  // the transfer, and the driver raises it again once curl has returned.
+  std::exception_ptr takeFailure() { return std::exchange(failure_, nullptr); }
+
   static std::size_t headerCallback(char* buffer, std::size_t size, std::size_t n, void* userdata) {
     auto* self = static_cast<Transfer*>(userdata);
-    const std::size_t length = size * n;
+    try {
+      return self->header(buffer, size * n);
+    } catch (...) {
+      if (!self->failure_) self->failure_ = std::current_exception();
+      return 0;
+    }
+  }
+
+  std::size_t header(char* buffer, std::size_t length) {
+    Transfer* self = this;
     std::string line(buffer, length);
     if (line.compare(0, 5, "HTTP/") == 0) {
       self->fields_.clear();
@@ -326,14 +341,25 @@ class Transfer {
   static std::size_t writeCallback(char* data, std::size_t size, std::size_t n, void* userdata) {
     auto* self = static_cast<Transfer*>(userdata);
     const std::size_t length = size * n;
-    if (!self->redirectPending_ && length > 0 && self->onData) self->onData(data, length);
+    try {
+      if (!self->redirectPending_ && length > 0 && self->onData) self->onData(data, length);
+    } catch (...) {
+      if (!self->failure_) self->failure_ = std::current_exception();
+      return 0;
+    }
     return length;
   }
 
   static std::size_t readCallback(char* buffer, std::size_t size, std::size_t n, void* userdata) {
     auto* self = static_cast<Transfer*>(userdata);
     if (!self->request_.httpBodyStream) return 0;
-    ssize_t got = self->request_.httpBodyStream->read(reinterpret_cast<std::uint8_t*>(buffer), size * n);
+    ssize_t got = -1;
+    try {
+      got = self->request_.httpBodyStream->read(reinterpret_cast<std::uint8_t*>(buffer), size * n);
+    } catch (...) {
+      if (!self->failure_) self->failure_ = std::current_exception();
+      return CURL_READFUNC_ABORT;
+    }
     if (got < 0) {
       ns::Log("URLConnection: reading the body stream of %@ failed", self->request_.url.absoluteString());
       return CURL_READFUNC_ABORT;
@@ -350,6 +376,7 @@ class Transfer {
   int status_ = 0;
   std::vector<std::pair<std::string, std::string>> fields_;
   bool redirectPending_ = false;
+  std::exception_ptr failure_;
 };
 
 // The multi handle of one thread's run loop. It exists while that thread has
@@ -459,6 +486,7 @@ class MultiDriver {
     int running = 0;
     curl_multi_socket_action(multi_, s, mask, &running);
     int left = 0;
+    std::exception_ptr failure;
     while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
       CURL* easy = msg->easy_handle;
@@ -468,6 +496,10 @@ class MultiDriver {
       std::shared_ptr<URLConnection> conn = it->second;
       curl_multi_remove_handle(multi_, easy);
       ns::Error error;
+      if (std::exception_ptr kept = conn->transfer_->takeFailure()) {
+        if (!failure) failure = kept;
+        code = CURLE_ABORTED_BY_CALLBACK;
+      }
       switch (conn->transfer_->complete(code, &error)) {
         case Transfer::Outcome::Redirected:
           active_.erase(it);
@@ -481,7 +513,8 @@ class MultiDriver {
       conn->inDriver_ = false;
       finishing_.push_back(std::move(conn));
     }
-    dispatch();
+    dispatch();  // may delete this
+    if (failure) std::rethrow_exception(failure);
   }
 
   // Delivers what curl produced, now that no curl call is on the stack: a
@@ -613,6 +646,7 @@ std::optional<ns::Data> URLConnection::sendSynchronousRequest_returningResponse_
       break;
     }
     CURLcode code = curl_easy_perform(transfer.easy());
+    if (std::exception_ptr kept = transfer.takeFailure()) std::rethrow_exception(kept);
     auto outcome = transfer.complete(code, &failure);
     if (outcome == detail::Transfer::Outcome::Redirected) continue;
     if (outcome == detail::Transfer::Outcome::Finished) {

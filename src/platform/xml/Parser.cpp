@@ -3,36 +3,55 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 #include "ns/Log.h"
 
 namespace xml {
 
+// No exception may unwind through expat (it would leak the parser's state and
+// skip its own bookkeeping): a callback keeps it, stops the parser, and parse()
+// raises it again once expat has returned.
 struct ParserCallbacks {
   static Parser* self(void* user) { return static_cast<Parser*>(user); }
+
+  template <class F>
+  static void guarded(Parser* p, F&& f) {
+    try {
+      f();
+    } catch (...) {
+      if (!p->pending_) p->pending_ = std::current_exception();
+      p->abortParsing();
+    }
+  }
 
   static void start(void* user, const XML_Char* name, const XML_Char** atts) {
     Parser* p = self(user);
     if (p->aborted_ || !p->delegate_) return;
-    std::map<std::string, std::string> attributes;
-    for (int i = 0; atts && atts[i] && atts[i + 1]; i += 2) attributes[atts[i]] = atts[i + 1];
-    p->delegate_->parser_didStartElement(p, name, attributes);
+    guarded(p, [&] {
+      std::map<std::string, std::string> attributes;
+      for (int i = 0; atts && atts[i] && atts[i + 1]; i += 2) attributes[atts[i]] = atts[i + 1];
+      p->delegate_->parser_didStartElement(p, name, attributes);
+    });
   }
 
   static void end(void* user, const XML_Char* name) {
     Parser* p = self(user);
     if (p->aborted_ || !p->delegate_) return;
-    p->delegate_->parser_didEndElement(p, name);
+    guarded(p, [&] { p->delegate_->parser_didEndElement(p, name); });
   }
 
   static void characters(void* user, const XML_Char* s, int len) {
     Parser* p = self(user);
     if (p->aborted_) return;
-    if (p->inCDATA_) {
-      p->cdata_.append(s, static_cast<std::size_t>(len));
-      return;
-    }
-    if (p->delegate_) p->delegate_->parser_foundCharacters(p, std::string(s, static_cast<std::size_t>(len)));
+    guarded(p, [&] {
+      if (p->inCDATA_) {
+        p->cdata_.append(s, static_cast<std::size_t>(len));
+        return;
+      }
+      if (p->delegate_) p->delegate_->parser_foundCharacters(p, std::string(s, static_cast<std::size_t>(len)));
+    });
   }
 
   static void startCDATA(void* user) {
@@ -45,9 +64,11 @@ struct ParserCallbacks {
     Parser* p = self(user);
     p->inCDATA_ = false;
     if (p->aborted_ || !p->delegate_) return;
-    std::string data;
-    data.swap(p->cdata_);
-    p->delegate_->parser_foundCDATA(p, data);
+    guarded(p, [&] {
+      std::string data;
+      data.swap(p->cdata_);
+      p->delegate_->parser_foundCDATA(p, data);
+    });
   }
 
   // Declining every external entity keeps the parser off the file system and network.
@@ -67,6 +88,7 @@ bool Parser::parse(std::string_view text) {
     return false;
   }
   expat_ = x;
+  pending_ = nullptr;
   aborted_ = false;
   inCDATA_ = false;
   cdata_.clear();
@@ -80,6 +102,14 @@ bool Parser::parse(std::string_view text) {
   XML_SetParamEntityParsing(x, XML_PARAM_ENTITY_PARSING_NEVER);
   XML_SetExternalEntityRefHandler(x, ParserCallbacks::externalEntity);
 
+  struct Free {
+    Parser* parser;
+    XML_Parser x;
+    ~Free() {
+      XML_ParserFree(x);
+      parser->expat_ = nullptr;
+    }
+  } free{this, x};
   if (delegate_) delegate_->parserDidStartDocument(this);
   // expat takes int lengths; feed big documents in pieces.
   constexpr std::size_t kChunk = 1u << 20;
@@ -95,6 +125,11 @@ bool Parser::parse(std::string_view text) {
     offset += n;
   } while (offset < text.size());
 
+  if (pending_) {
+    // The delegate's own failure, not the document's.
+    std::exception_ptr failure = std::exchange(pending_, nullptr);
+    std::rethrow_exception(failure);
+  }
   if (!ok || aborted_) {
     line_ = static_cast<int>(XML_GetCurrentLineNumber(x));
     column_ = static_cast<int>(XML_GetCurrentColumnNumber(x));
@@ -111,9 +146,11 @@ bool Parser::parse(std::string_view text) {
   } else if (delegate_) {
     delegate_->parserDidEndDocument(this);
   }
-  XML_ParserFree(x);
-  expat_ = nullptr;
   return ok;
+}
+
+int Parser::currentLineNumber() const {
+  return expat_ ? static_cast<int>(XML_GetCurrentLineNumber(static_cast<XML_Parser>(expat_))) : line_;
 }
 
 void Parser::abortParsing() {

@@ -5,6 +5,7 @@
 // and must outlive parse().
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <string>
 #include <string_view>
@@ -49,12 +50,15 @@ class Parser {
   int errorCode() const { return errorCode_; }
   std::string errorMessage() const { return errorMessage_; }
   int lineNumber() const { return line_; }
+  // From a delegate callback: the line the parser is at.
+  int currentLineNumber() const;
   int columnNumber() const { return column_; }
 
  private:
   friend struct ParserCallbacks;
   ParserDelegate* delegate_ = nullptr;
-  void* expat_ = nullptr;  // XML_Parser during parse()
+  void* expat_ = nullptr;       // XML_Parser during parse()
+  std::exception_ptr pending_;  // a delegate's exception, raised again after expat returns
   bool aborted_ = false;
   bool inCDATA_ = false;
   std::string cdata_;
