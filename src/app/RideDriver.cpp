@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "foundation/Exception.h"
 #include "foundation/Globals.h"
 #include "loc/GpxFileSource.h"
 #include "ns/Clock.h"
@@ -16,6 +18,7 @@
 #include "storage/Activity.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
+#include "storage/SQLStatement.h"
 #include "storage/SettingsRows.h"
 
 namespace kelvo {
@@ -45,6 +48,16 @@ std::vector<RideComparison> comparisons(std::int32_t runID) {
     }
   }
   return list;
+}
+
+// How long a ride goes on with its saves held back by another process's lock
+// before it ends; KELVO_RIDE_BUSY_LIMIT (seconds) sets another.
+double busyLimit() {
+  constexpr double kRideBusyLimit = 300;
+  const char* text = std::getenv("KELVO_RIDE_BUSY_LIMIT");
+  char* end = nullptr;
+  const double limit = text ? std::strtod(text, &end) : 0;
+  return text && end != text && !*end && std::isfinite(limit) && limit > 0 ? limit : kRideBusyLimit;
 }
 
 double total(const std::vector<std::pair<std::string, double>>& totals, const char* name) {
@@ -130,6 +143,21 @@ std::optional<double> RideDriver::useStoredLocations(std::int32_t runID, std::st
 
 double RideDriver::elapsed() const { return ns::Clock::now().timeIntervalSinceDate(start_); }
 
+RideSnapshot RideDriver::snapshot() {
+  try {
+    return takeSnapshot(start_, false);
+  } catch (const kelvo::Exception& e) {
+    // Another process holds the database: what the database gave last stands, the live values are new.
+    if (e.name() != "SQLStatement busy" || !lastStep_) throw;
+    RideSnapshot s = *lastStep_;
+    s.t = elapsed();
+    s.state = Model::getRunState();
+    Model::getRunTime(&s.runTime);
+    if (Model* model = Model::shared()) s.gps = model->lpManager().gpsStatus();
+    return s;
+  }
+}
+
 void RideDriver::step(const RideSnapshot& s) {
   // The end of the track often falls on a step: it is not reported twice.
   if (lastStep_ && lastStep_->t == s.t && lastStep_->state == s.state) return;
@@ -138,7 +166,6 @@ void RideDriver::step(const RideSnapshot& s) {
 }
 
 RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
-  ns::RunLoop& loop = ns::RunLoop::main();
   const std::int32_t state = Model::getRunState();
   if (state == RunStateDone) Model::reset();
   if (state == RunStateStopped) {
@@ -157,14 +184,46 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
     return {};
   }
   listener_.rideStarted(Model::getCurrentRunID(), start_);
-  step(takeSnapshot(start_, false));
+  // Another process's lock (a backup, a reader) must not cost the ride: its
+  // saves are kept until the database is free, within a bound. A ride that is
+  // one transaction already holds the database.
+  const bool keep = SQLStatement::transactionDepth() == 0;
+  if (keep) SQLStatement::setKeepBusyWrites(true);
+  try {
+    return rideOn(end, replayLimit, keep);
+  } catch (const kelvo::Exception& e) {
+    const double held = SQLStatement::keptWritesAge();
+    try {
+      SQLStatement::setKeepBusyWrites(false);
+    } catch (...) {
+    }
+    if (keep && (held > 0 || e.name() == "SQLStatement busy")) {
+      listener_.rideNote(ns::format(
+          "the database has been locked by another process for %.0f s; the ride ends here, with what was stored",
+          held));
+    }
+    throw;
+  } catch (...) {
+    try {
+      SQLStatement::setKeepBusyWrites(false);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, bool keep) {
+  ns::RunLoop& loop = ns::RunLoop::main();
+  const double busyBound = busyLimit();
+  const auto tooLongBusy = [&] { return keep && SQLStatement::keptWritesAge() > busyBound; };
+  step(snapshot());
 
   double nextStep = plan_.every > 0 ? plan_.every : HUGE_VAL;
   bool stopped = false, resumed = false;
   // A replay ends by itself; this bounds one that would not: its records' span plus the pause.
   const double limit = end ? end->timeIntervalSinceDate(start_)
                            : replayLimit + (plan_.resumeAt ? *plan_.resumeAt - *plan_.stopAt : 0) + 5;
-  while (elapsed() < limit) {
+  while (elapsed() < limit && !tooLongBusy()) {
     const bool paused = stopped && !resumed;
     if (!end && !paused && Model::getRunState() != RunStateRunning) break;  // the replay has stopped the ride
     double next = std::min(nextStep, limit);
@@ -189,15 +248,28 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
       resumed = true;
     }
     if (next >= nextStep) {
-      step(takeSnapshot(start_, false));
+      step(snapshot());
       nextStep += plan_.every;
     }
     // Once per moment, however many looks were asked for at it.
     if (plan_.atMoment && std::find(plan_.moments.begin(), plan_.moments.end(), next) != plan_.moments.end())
       plan_.atMoment(next);
   }
+  if (keep) {
+    // No live line is due any more: the stop (its moment taken first) may wait
+    // for the database now, within what is left of the bound.
+    SQLStatement::setKeptWritesWait(static_cast<int>((busyBound - SQLStatement::keptWritesAge()) * 1000));
+  }
   Model::stopAndWarn(true);
-  step(takeSnapshot(start_, false));
+  if (keep) {
+    // Whatever is still kept waits here, the main loop running on.
+    while (!SQLStatement::writeKeptWrites() && SQLStatement::keptWritesAge() <= busyBound) {
+      loop.runUntil(ns::Clock::now().dateByAddingTimeInterval(0.2));
+    }
+    // Past the bound this waits as usual once more and then fails the ride: what was stored stays.
+    SQLStatement::setKeepBusyWrites(false);
+  }
+  step(snapshot());
   return finish(plan_.finish);
 }
 

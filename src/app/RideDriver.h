@@ -97,6 +97,9 @@ class RideDriver {
 
  private:
   double elapsed() const;
+  RideOutcome rideOn(std::optional<ns::Date> end, double replayLimit, bool keep);
+  // takeSnapshot of the ride, or while another process holds the database the last one brought up to now.
+  RideSnapshot snapshot();
   void step(const RideSnapshot& s);
   RideOutcome finish(RideFinish how);
 

@@ -73,6 +73,12 @@ int upgrade() {
   std::int32_t after = currentVersion();
   if (after != before) print(ns::format("upgrade steps run: %d to %d (%d)", before, after - 1, after - before));
   if (decision == 3) print("compacted");
+  // The steps bring the tables and columns; what else the file holds must not undo them.
+  std::string problem;
+  if (!SQLStatement::checkDatabaseFile(SQLStatement::databasePath(), &problem)) {
+    std::fprintf(stderr, "kelvo db: the upgraded database cannot be used: %s\n", problem.c_str());
+    return 1;
+  }
   print(ns::format("version: %d", after));
   return 0;
 }

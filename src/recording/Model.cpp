@@ -7,6 +7,7 @@
 #include "foundation/Analytics.h"
 #include "foundation/AppShell.h"
 #include "foundation/Applog.h"
+#include "foundation/Exception.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "ns/Clock.h"
@@ -594,8 +595,13 @@ void Model::updateCurrentRunRecord() {
 }
 
 void Model::updateRunRecord() {
-  updateRunRecordBeforeStop();
-  updateRunRecordAfterStop();
+  try {
+    updateRunRecordBeforeStop();
+    updateRunRecordAfterStop();
+  } catch (const kelvo::Exception& e) {
+    // Another process holds the database: the next save writes the values of then.
+    if (e.name() != "SQLStatement busy") throw;
+  }
 }
 
 void Model::updateRunRecordBeforeStop() {

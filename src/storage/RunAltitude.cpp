@@ -100,7 +100,7 @@ void RunAltitude::loadRunAltitudeBeginStartIndex(std::int32_t s) {
 void RunAltitude::loadRunAltitudeLoadStartIndex_appendLocation(std::int32_t s,
                                                                const std::optional<loc::Location>& location) {
   std::int32_t i = s;
-  const auto written = s > 0 ? RunRowCounts::altitudesFrom(runID(), s) : std::nullopt;
+  const auto written = RunRowCounts::altitudesFrom(runID(), s);
   if (Run::getDontLoadRunDataForRun(runID())) {
     // Nothing stored is read.
   } else if (written) {

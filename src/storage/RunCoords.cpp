@@ -128,7 +128,7 @@ void RunCoords::loadRunCoordsBeginWithStartIndex(std::int32_t s) {
 void RunCoords::loadRunCoordsLoadRecordsWithStartIndex_appendLocation(std::int32_t s,
                                                                       const std::optional<loc::Location>& location) {
   std::int32_t i = s;
-  const auto written = s > 0 ? RunRowCounts::coordinatesFrom(runID(), s) : std::nullopt;
+  const auto written = RunRowCounts::coordinatesFrom(runID(), s);
   if (Run::getDontLoadRunDataForRun(runID())) {
     // Nothing stored is read.
   } else if (written) {

@@ -2,9 +2,13 @@
 // and the upgrade loop.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "foundation/AppShell.h"
 #include "ns/FileManager.h"
@@ -22,7 +26,6 @@ namespace kelvo {
 namespace {
 
 constexpr std::int32_t kCompactionPeriod = 2147483647;
-constexpr int kBusyTimeoutMilliseconds = 5000;
 
 // Built after an upgrade, in this order; a failure (an index that exists) is not an error.
 constexpr const char* kIndexSQL[] = {
@@ -84,6 +87,71 @@ void configureSQLite() {
   (void)once;
 }
 
+// The rows of a schema query on `db`, each row's columns joined by "|".
+std::vector<std::string> schemaRows(sqlite3* db, const std::string& sql) {
+  std::vector<std::string> rows;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        const unsigned char* t = sqlite3_column_text(stmt, i);
+        if (i) row += "|";
+        row += t ? reinterpret_cast<const char*>(t) : "";
+      }
+      rows.push_back(row);
+    }
+  }
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
+// What keeps the file at `db` from being a version-140 database as the seed is:
+// a table or column of the seed that is missing (or a view in a table's place),
+// or a trigger or view the seed does not have. Empty when there is nothing.
+std::string schemaProblem(sqlite3* db) {
+  sqlite3* seed = nullptr;
+  if (sqlite3_open_v2(":memory:", &seed, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      sqlite3_exec(seed, SeedDatabaseSQL(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(seed);
+    return "its schema cannot be compared with this release's";
+  }
+  std::string problem;
+  const auto seedObjects = schemaRows(seed,
+                                      "SELECT type, lower(name) FROM sqlite_master WHERE type IN "
+                                      "('table', 'view', 'trigger') AND name NOT LIKE 'sqlite_%'");
+  const auto fileObjects = schemaRows(db,
+                                      "SELECT type, lower(name) FROM sqlite_master WHERE type IN "
+                                      "('table', 'view', 'trigger') AND name NOT LIKE 'sqlite_%'");
+  const auto has = [](const std::vector<std::string>& rows, const std::string& row) {
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+  };
+  for (const std::string& object : fileObjects) {
+    if (object.rfind("table|", 0) != 0 && !has(seedObjects, object)) {
+      problem = ns::format("it has the %@ \"%@\", which a database of this release has not",
+                           object.substr(0, object.find('|')), object.substr(object.find('|') + 1));
+      break;
+    }
+  }
+  for (const std::string& object : seedObjects) {
+    if (!problem.empty() || object.rfind("table|", 0) != 0) continue;
+    const std::string table = object.substr(6);
+    if (!has(fileObjects, object)) {
+      problem = ns::format("it has no table \"%@\"", table);
+      break;
+    }
+    const auto fileColumns = schemaRows(db, "SELECT lower(name) FROM pragma_table_info('" + table + "')");
+    for (const std::string& column : schemaRows(seed, "SELECT lower(name) FROM pragma_table_info('" + table + "')")) {
+      if (!has(fileColumns, column)) {
+        problem = ns::format("its table \"%@\" has no column \"%@\"", table, column);
+        break;
+      }
+    }
+  }
+  sqlite3_close(seed);
+  return problem;
+}
+
 // Holds the idle timer off for the life of the upgrade, also when a step raises.
 class IdleTimerHold {
  public:
@@ -115,7 +183,7 @@ void SQLStatement::openDatabase() {
     applogWithException("SQLStatement", "failed to open database, sqlite3_errcode=%d", rc);
   }
   // Another process may be reading or writing beside this one (the home's lock lets readers in).
-  sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+  sqlite3_busy_timeout(db, busyTimeoutMilliseconds());
   watchTables(db);
   gSQL = db;
 }
@@ -130,6 +198,7 @@ void SQLStatement::watchTables(sqlite3* db) {
       db,
       [](void*, int, const char* database, const char* table, sqlite3_int64) {
         // Called for every row written: the first letter sorts most tables out.
+        if (hookSilenced_) return;
         WatchedTable watched;
         if (table[0] == 'r' && std::strcmp(table, "run") == 0) {
           watched = kRunTable;
@@ -171,7 +240,7 @@ bool SQLStatement::checkDatabaseFile(const std::string& path, std::string* probl
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     found = ns::format("cannot open it: %s", db ? sqlite3_errmsg(db) : "out of memory");
   } else {
-    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+    sqlite3_busy_timeout(db, busyTimeoutMilliseconds());
     // Only the first problem is reported.
     auto firstText = [db](const char* sql, std::string* text) {
       sqlite3_stmt* stmt = nullptr;
@@ -194,6 +263,9 @@ bool SQLStatement::checkDatabaseFile(const std::string& path, std::string* probl
       found = ns::format("it is damaged (%@)", text);
     } else if (!firstText("SELECT dbVersion FROM kelvo WHERE key=1", &text)) {
       found = "it holds no database version (not a database of this application)";
+    } else if (std::atoi(text.c_str()) == kSQLCurrentDatabaseVersion) {
+      // Older files gain their tables and columns in the upgrade and are looked at again after it.
+      found = schemaProblem(db);
     }
   }
   sqlite3_close(db);

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -15,9 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/Exception.h"
 #include "foundation/Globals.h"
 #include "foundation/Helpers.h"
 #include "foundation/Units.h"
+#include "ns/Clock.h"
 #include "ns/DateFormatter.h"
 #include "ns/FileManager.h"
 #include "ns/Locale.h"
@@ -127,6 +131,32 @@ ns::DateFormatter& utcDateFormatter() {
   return fallback;
 }
 
+// Writes of a live ride kept while another process holds the database (setKeepBusyWrites).
+struct KeptValue {
+  int type = 0;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL; 0 never bound
+  std::int64_t i = 0;
+  double d = 0;
+  std::string bytes;
+};
+struct KeptWrite {
+  std::string sql;
+  std::vector<KeptValue> values;
+};
+struct KeepState {
+  bool on = false;
+  std::deque<KeptWrite> writes;  // not in the database yet, oldest first
+  bool commitPending = false;    // a transaction of ours whose COMMIT found the database busy
+  double since = 0;              // monotonic seconds of the oldest kept write; 0 when none
+};
+KeepState& keepState() {
+  static KeepState state;
+  return state;
+}
+bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+void noteKept() {
+  if (keepState().since == 0) keepState().since = std::max(ns::Clock::monotonicSeconds(), 1e-9);
+}
+
 const char* connectionErrorMessage() { return gSQL ? sqlite3_errmsg(gSQL) : "no database connection"; }
 
 bool isSuccess(int rc) { return rc == SQLITE_OK; }
@@ -135,6 +165,10 @@ bool isSuccess(int rc) { return rc == SQLITE_OK; }
 
 // ---------------------------------------------------------------------------------------------------------
 // Instance side
+
+struct SQLStatement::BoundValues {
+  std::vector<KeptValue> values;  // by placeholder position - 1
+};
 
 SQLStatement::SQLStatement(const char* sql) : sqlText_(sql ? sql : "") {
   if ((sqlite3Stmt_ = statementPool().take(sqlText_)) != nullptr) {
@@ -199,6 +233,7 @@ void SQLStatement::failWith(const std::string& message) const {
 int SQLStatement::bindBOOL(bool value) {
   std::int32_t index = bindIndex_++;
   int rc = sqlite3_bind_int(sqlite3Stmt_, index, value ? 1 : 0);
+  if (bound_ || keepState().on) rememberBound(index, SQLITE_INTEGER, value ? 1 : 0, 0, nullptr, 0);
   if (!isSuccess(rc)) logWithException("bindInt failed, bindBOOL=%d", index);
   return rc;
 }
@@ -206,6 +241,7 @@ int SQLStatement::bindBOOL(bool value) {
 int SQLStatement::bindInt(std::int32_t value) {
   std::int32_t index = bindIndex_++;
   int rc = sqlite3_bind_int(sqlite3Stmt_, index, value);
+  if (bound_ || keepState().on) rememberBound(index, SQLITE_INTEGER, value, 0, nullptr, 0);
   if (!isSuccess(rc)) logWithException("bindInt failed, bindIndex=%d", index);
   return rc;
 }
@@ -213,6 +249,7 @@ int SQLStatement::bindInt(std::int32_t value) {
 int SQLStatement::bindDouble(double value) {
   std::int32_t index = bindIndex_++;
   int rc = sqlite3_bind_double(sqlite3Stmt_, index, value);
+  if (bound_ || keepState().on) rememberBound(index, SQLITE_FLOAT, 0, value, nullptr, 0);
   if (!isSuccess(rc)) logWithException("bindDouble failed, bindIndex=%d", index);
   return rc;
 }
@@ -221,6 +258,7 @@ int SQLStatement::bindDefaultTimeZone() {
   std::int32_t index = bindIndex_++;
   std::string name = gSQLGlobals ? gSQLGlobals->defaultTimeZone.name() : ns::TimeZone::defaultTimeZone().name();
   int rc = sqlite3_bind_text64(sqlite3Stmt_, index, name.data(), name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (bound_ || keepState().on) rememberBound(index, SQLITE_TEXT, 0, 0, name.data(), name.size());
   if (!isSuccess(rc)) logWithException("bindDefaultTimeZone failed, bindIndex=%d", index);
   return rc;
 }
@@ -231,8 +269,10 @@ int SQLStatement::bindNSDate(std::optional<ns::Date> date) {
   if (date) {
     std::string text = sqlUTCDateCStringFromNSDate(*date);
     rc = sqlite3_bind_text64(sqlite3Stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (bound_ || keepState().on) rememberBound(index, SQLITE_TEXT, 0, 0, text.data(), text.size());
   } else {
     rc = sqlite3_bind_null(sqlite3Stmt_, index);
+    if (bound_ || keepState().on) rememberBound(index, SQLITE_NULL, 0, 0, nullptr, 0);
   }
   if (!isSuccess(rc)) logWithException("bindNSDate failed, bindIndex=%d", index);
   return rc;
@@ -242,6 +282,7 @@ int SQLStatement::bindNSString(const std::string& s) {
   std::int32_t index = bindIndex_++;
   // data() of an empty string is still a valid pointer, so "" binds text, not NULL.
   int rc = sqlite3_bind_text64(sqlite3Stmt_, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (bound_ || keepState().on) rememberBound(index, SQLITE_TEXT, 0, 0, s.data(), s.size());
   if (!isSuccess(rc)) logWithException("bindNSString failed, bindIndex=%d", index);
   return rc;
 }
@@ -250,6 +291,8 @@ int SQLStatement::bindText(const char* text) {
   std::int32_t index = bindIndex_++;
   int rc = text ? sqlite3_bind_text(sqlite3Stmt_, index, text, -1, SQLITE_TRANSIENT)
                 : sqlite3_bind_null(sqlite3Stmt_, index);
+  if (bound_ || keepState().on)
+    rememberBound(index, text ? SQLITE_TEXT : SQLITE_NULL, 0, 0, text, text ? std::strlen(text) : 0);
   if (!isSuccess(rc)) logWithException("bindText failed, bindIndex=%d", index);
   return rc;
 }
@@ -258,6 +301,7 @@ int SQLStatement::bindNSData(const std::optional<ns::Data>& data) {
   if (data) return bindBytes(data->data(), data->size());
   std::int32_t index = bindIndex_++;
   int rc = sqlite3_bind_null(sqlite3Stmt_, index);
+  if (bound_ || keepState().on) rememberBound(index, SQLITE_NULL, 0, 0, nullptr, 0);
   if (!isSuccess(rc)) logWithException("bindBlob failed, bindIndex=%d", index);
   return rc;
 }
@@ -267,6 +311,7 @@ int SQLStatement::bindBytes(const std::uint8_t* bytes, std::size_t size) {
   // A null pointer would bind NULL; no bytes are a zero-length blob.
   int rc = size == 0 ? sqlite3_bind_zeroblob(sqlite3Stmt_, index, 0)
                      : sqlite3_bind_blob64(sqlite3Stmt_, index, bytes, size, SQLITE_TRANSIENT);
+  if (bound_ || keepState().on) rememberBound(index, SQLITE_BLOB, 0, 0, bytes, size);
   if (!isSuccess(rc)) logWithException("bindBlob failed, bindIndex=%d", index);
   return rc;
 }
@@ -276,6 +321,8 @@ int SQLStatement::bindBytesInPlace(const std::uint8_t* bytes, std::size_t size) 
   if (size == 0 || bindIndex_ > 64) return bindBytes(bytes, size);
   std::int32_t index = bindIndex_++;
   int rc = sqlite3_bind_blob64(sqlite3Stmt_, index, bytes, size, SQLITE_STATIC);
+  // A kept write outlives the caller's bytes: it keeps a copy.
+  if (bound_ || keepState().on) rememberBound(index, SQLITE_BLOB, 0, 0, bytes, size);
   if (!isSuccess(rc)) logWithException("bindBlob failed, bindIndex=%d", index);
   inPlaceBindings_ |= std::uint64_t{1} << (index - 1);
   return rc;
@@ -290,6 +337,7 @@ int SQLStatement::bindNSDictionary(const ns::Value& dict) {
   }
   std::int32_t index = bindIndex_++;
   int rc = sqlite3_bind_text64(sqlite3Stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (bound_ || keepState().on) rememberBound(index, SQLITE_TEXT, 0, 0, text.data(), text.size());
   if (!isSuccess(rc)) logWithException("bindNSDictionary failed, bindIndex=%d", index);
   return rc;
 }
@@ -320,12 +368,92 @@ bool mayWriteUnseen(sqlite3_stmt* stmt, const std::string& sql) {
 
 }  // namespace
 
+void SQLStatement::rememberBound(std::int32_t index, int type, std::int64_t i, double d, const void* bytes,
+                                 std::size_t size) {
+  if (index < 1) return;
+  if (!bound_) bound_ = std::make_unique<BoundValues>();
+  auto& values = bound_->values;
+  if (values.size() < static_cast<std::size_t>(index)) values.resize(static_cast<std::size_t>(index));
+  KeptValue& v = values[static_cast<std::size_t>(index - 1)];
+  v.type = type;
+  v.i = i;
+  v.d = d;
+  if (bytes && size)
+    v.bytes.assign(static_cast<const char*>(bytes), size);
+  else
+    v.bytes.clear();
+}
+
+bool SQLStatement::keepThisWrite() {
+  const int count = sqlite3_bind_parameter_count(sqlite3Stmt_);
+  KeptWrite write{sqlText_, {}};
+  for (int i = 0; i < count; ++i) {
+    // A value bound before the keeping began is not known: such a write fails as any other.
+    if (!bound_ || static_cast<std::size_t>(i) >= bound_->values.size() || bound_->values[i].type == 0) return false;
+    write.values.push_back(bound_->values[i]);
+  }
+  if (keepState().writes.empty() && !keepState().commitPending) {
+    applog("SQLStatement", "the database is busy (%s): the ride's saves are kept until it is free",
+           connectionErrorMessage());
+  }
+  keepState().writes.push_back(std::move(write));
+  noteKept();
+  keptWriteCounted(sqlText_);
+  return true;
+}
+
+void SQLStatement::keptWriteCounted(const std::string& sql) {
+  // As the update hook would have counted it: one row of the table named after INSERT INTO or UPDATE.
+  const char* text = sql.c_str();
+  while (*text && std::isspace(static_cast<unsigned char>(*text))) ++text;
+  std::string rest;
+  if (startsWithWord(text, "INSERT") || startsWithWord(text, "REPLACE")) {
+    const char* into = strcasestr(text, " INTO ");
+    if (into) rest = into + 6;
+  } else if (startsWithWord(text, "UPDATE")) {
+    rest = text + 6;
+  }
+  std::size_t b = rest.find_first_not_of(" \t\n");
+  std::size_t e = b == std::string::npos ? b : rest.find_first_of(" \t\n(", b);
+  const std::string table = b == std::string::npos ? "" : rest.substr(b, e == std::string::npos ? e : e - b);
+  if (table.empty()) {
+    moveAllTableGenerations();
+  } else if (strcasecmp(table.c_str(), "run") == 0) {
+    ++tableGenerations_[kRunTable];
+  } else if (strcasecmp(table.c_str(), "runState") == 0) {
+    ++tableGenerations_[kRunStateTable];
+  } else if (strcasecmp(table.c_str(), "coordinate") == 0) {
+    ++tableGenerations_[kCoordinateTable];
+  } else if (strcasecmp(table.c_str(), "altitude") == 0) {
+    ++tableGenerations_[kAltitudeTable];
+  }
+}
+
 int SQLStatement::step() {
   columnIndex_ = 0;
   hasRow_ = false;
+  // Kept writes go first; while they cannot, this one joins them.
+  const bool keepable = keepState().on && sqlite3Stmt_ && !sqlite3_stmt_readonly(sqlite3Stmt_) && gSQLGlobals &&
+                        gSQLGlobals->transactionDepth == 0;
+  if (keepable && !keepState().writes.empty() && !writeKeptWrites() && !keepState().writes.empty() && keepThisWrite()) {
+    active_ = true;
+    return SQLITE_DONE;
+  }
   if (sqlite3Stmt_ && mayWriteUnseen(sqlite3Stmt_, sqlText_)) moveAllTableGenerations();
   int rc = sqlite3Stmt_ ? sqlite3_step(sqlite3Stmt_) : SQLITE_MISUSE;
   active_ = true;
+  if (keepable && isBusy(rc)) {
+    sqlite3_reset(sqlite3Stmt_);
+    if (keepThisWrite()) return SQLITE_DONE;
+  }
+  // A read cannot be kept: it is put off, and the ride's readers go on with what they have.
+  if (isBusy(rc) && keepState().on && sqlite3Stmt_ && sqlite3_stmt_readonly(sqlite3Stmt_)) {
+    sqlite3_reset(sqlite3Stmt_);
+    active_ = false;
+    throw Exception("SQLStatement busy", "the database is busy, sql=\"" + sqlText_ + "\"");
+  }
+  // Each save tries again to commit what readers held back.
+  if (keepable && keepState().commitPending && rc == SQLITE_DONE) writeKeptWrites();
   if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) logWithException("step failed");
   hasRow_ = rc == SQLITE_ROW;
   return rc;
@@ -410,6 +538,7 @@ int SQLStatement::reset() {
   for (int i = 0; inPlaceBindings_ && sqlite3Stmt_; ++i) {
     if (inPlaceBindings_ & (std::uint64_t{1} << i)) {
       sqlite3_bind_null(sqlite3Stmt_, i + 1);
+      if (bound_) rememberBound(i + 1, SQLITE_NULL, 0, 0, nullptr, 0);
       inPlaceBindings_ &= ~(std::uint64_t{1} << i);
     }
   }
@@ -471,6 +600,11 @@ int SQLStatement::executeWithSQL(const char* sql) {
 
 int SQLStatement::beginTransaction() {
   if (!gSQLGlobals) return SQLITE_DONE;
+  // Kept writes go before the transaction's own; when they cannot, it joins theirs.
+  if (keepState().on && gSQLGlobals->transactionDepth == 0 && !writeKeptWrites() && keepState().commitPending) {
+    ++gSQLGlobals->transactionDepth;
+    return SQLITE_DONE;
+  }
   if (++gSQLGlobals->transactionDepth == 1) return executeWithSQL("BEGIN TRANSACTION");
   return SQLITE_DONE;
 }
@@ -482,6 +616,12 @@ int SQLStatement::commit() {
   for (auto& [key, wrapper] : gSQLGlobals->registry) {
     if (wrapper.statement->active())
       applog("SQLStatement commit", "statement is active, %@", wrapper.statement->sqlText());
+  }
+  if (keepState().on) {
+    // Readers in the way: the transaction stays open and is committed at the next save.
+    keepState().commitPending = true;
+    if (!writeKeptWrites()) noteKept();
+    return SQLITE_DONE;
   }
   return executeWithSQL("COMMIT");
 }
@@ -505,6 +645,118 @@ int SQLStatement::rollback() {
 }
 
 std::int32_t SQLStatement::transactionDepth() { return gSQLGlobals ? gSQLGlobals->transactionDepth : 0; }
+
+int SQLStatement::busyTimeoutMilliseconds() {
+  static const int timeout = [] {
+    const char* text = std::getenv("KELVO_BUSY_TIMEOUT_MS");
+    char* end = nullptr;
+    const long value = text ? std::strtol(text, &end, 10) : -1;
+    return text && end != text && !*end && value >= 0 && value <= 600000 ? static_cast<int>(value)
+                                                                         : kSQLBusyTimeoutMilliseconds;
+  }();
+  return timeout;
+}
+
+void SQLStatement::setKeepBusyWrites(bool on) {
+  KeepState& k = keepState();
+  if (k.on == on) return;
+  if (on) {
+    k.on = true;
+    if (gSQL) sqlite3_busy_timeout(gSQL, 0);
+    return;
+  }
+  // The caller has waited for the database already: what still cannot be stored fails as any write would.
+  const bool stored = writeKeptWrites();
+  k.on = false;
+  if (gSQL) sqlite3_busy_timeout(gSQL, busyTimeoutMilliseconds());
+  if (!stored) {
+    const std::size_t count = keptWriteCount();
+    const double age = keptWritesAge();
+    k.writes.clear();
+    if (k.commitPending && gSQL && !sqlite3_get_autocommit(gSQL)) rollback();
+    k.commitPending = false;
+    k.since = 0;
+    applogWithException("SQLStatement",
+                        "step failed, the database stayed busy for %.0f s, %d of the ride's saves are not stored, "
+                        "sqlite3_errmsg=\"%s\"",
+                        age, static_cast<int>(count), connectionErrorMessage());
+  }
+}
+
+bool SQLStatement::keepBusyWrites() { return keepState().on; }
+
+void SQLStatement::setKeptWritesWait(int milliseconds) {
+  if (keepState().on && gSQL) sqlite3_busy_timeout(gSQL, std::max(0, milliseconds));
+}
+
+std::size_t SQLStatement::keptWriteCount() { return keepState().writes.size() + (keepState().commitPending ? 1 : 0); }
+
+double SQLStatement::keptWritesAge() {
+  return keepState().since > 0 ? ns::Clock::monotonicSeconds() - keepState().since : 0;
+}
+
+bool SQLStatement::writeKeptWrites() {
+  KeepState& k = keepState();
+  if (k.writes.empty() && !k.commitPending) return true;
+  if (!gSQL) return false;
+  if (!k.writes.empty()) {
+    if (!k.commitPending) {
+      const int rc = sqlite3_exec(gSQL, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      if (isBusy(rc)) return false;
+      if (rc != SQLITE_OK) {
+        applogWithException("SQLStatement", "step failed, sql=\"BEGIN IMMEDIATE\", sqlite3_errmsg=\"%s\"",
+                            connectionErrorMessage());
+      }
+      // From here the kept rows are ours to see: they wait in this transaction.
+      k.commitPending = true;
+    }
+    while (!k.writes.empty()) {
+      const KeptWrite& write = k.writes.front();
+      struct Silence {
+        Silence() { hookSilenced_ = true; }
+        ~Silence() { hookSilenced_ = false; }
+      } silence;
+      sqlite3_stmt* stmt = nullptr;
+      int rc = sqlite3_prepare_v2(gSQL, write.sql.c_str(), -1, &stmt, nullptr);
+      for (std::size_t i = 0; rc == SQLITE_OK && i < write.values.size(); ++i) {
+        const KeptValue& v = write.values[i];
+        const int index = static_cast<int>(i) + 1;
+        switch (v.type) {
+          case SQLITE_INTEGER: rc = sqlite3_bind_int64(stmt, index, v.i); break;
+          case SQLITE_FLOAT: rc = sqlite3_bind_double(stmt, index, v.d); break;
+          case SQLITE_TEXT:
+            rc = sqlite3_bind_text64(stmt, index, v.bytes.data(), v.bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
+            break;
+          case SQLITE_BLOB:
+            rc = v.bytes.empty() ? sqlite3_bind_zeroblob(stmt, index, 0)
+                                 : sqlite3_bind_blob64(stmt, index, v.bytes.data(), v.bytes.size(), SQLITE_STATIC);
+            break;
+          default: rc = sqlite3_bind_null(stmt, index); break;
+        }
+      }
+      if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+      sqlite3_finalize(stmt);
+      if (isBusy(rc)) return false;
+      if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const std::string sql = write.sql;
+        applogWithException("SQLStatement", "step failed, sql=\"%@\", sqlite3_errmsg=\"%s\"", sql,
+                            connectionErrorMessage());
+      }
+      k.writes.pop_front();
+    }
+  }
+  // A caller's own transaction on top commits it at its end.
+  if (gSQLGlobals && gSQLGlobals->transactionDepth > 0) return false;
+  const int rc = sqlite3_exec(gSQL, "COMMIT", nullptr, nullptr, nullptr);
+  if (isBusy(rc)) return false;
+  if (rc != SQLITE_OK) {
+    applogWithException("SQLStatement", "step failed, sql=\"COMMIT\", sqlite3_errmsg=\"%s\"", connectionErrorMessage());
+  }
+  k.commitPending = false;
+  k.since = 0;
+  applog("SQLStatement", "the ride's kept saves are stored");
+  return true;
+}
 
 int SQLStatement::vacuum() { return executeWithSQL("VACUUM"); }
 

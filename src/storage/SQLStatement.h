@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,8 @@ extern bool gSQLReleaseCalled;
 inline constexpr const char* gSQLDateFormat = "yyyy-MM-dd HH:mm:ss.SSS";
 inline constexpr std::int32_t kSQLCurrentDatabaseVersion = 140;
 inline constexpr const char* kSQLDatabaseFileName = "Kelvo.db";
+// How long a statement waits on another process's lock before it fails.
+inline constexpr int kSQLBusyTimeoutMilliseconds = 5000;
 
 class SQLStatement;
 
@@ -166,8 +169,10 @@ class SQLStatement {
   static void databaseMaintenance();
   static void upgradeDatabase();
   // Whether the file at `path` is a sound database of this application (a
-  // quick check of every page, and a readable version row), opened read-only
-  // on a connection of its own; false with *problem when it is not.
+  // quick check of every page, a readable version row, and at the current
+  // version every table and column of the seed, with no trigger or view the
+  // seed lacks), opened read-only on a connection of its own; false with
+  // *problem when it is not.
   static bool checkDatabaseFile(const std::string& path, std::string* problem);
 
   // Development aids.
@@ -178,10 +183,36 @@ class SQLStatement {
   // Number of statements alive in the registry (shutdown bookkeeping, tests).
   static std::size_t registeredStatementCount();
 
+  // A live ride's saves. While on, nothing waits on another process's lock: a
+  // write outside a transaction that finds the database busy or locked is kept
+  // in memory with its values (its step answers SQLITE_DONE), and the kept
+  // writes go in, in order and in one transaction, before the next write; a
+  // commit that finds readers in the way keeps its transaction open and is
+  // tried again at the next write. Turning it off tries once more to store
+  // what is kept, and raises when that fails.
+  static void setKeepBusyWrites(bool on);
+  // How long a statement waits on another process's lock: kSQLBusyTimeoutMilliseconds,
+  // or KELVO_BUSY_TIMEOUT_MS.
+  static int busyTimeoutMilliseconds();
+  static bool keepBusyWrites();
+  // While keeping: how long statements may wait on a lock after all (0 at first;
+  // a ride's end, when nothing else is due, may wait).
+  static void setKeptWritesWait(int milliseconds);
+  // Tries to store what is kept, without waiting; true when nothing is kept any more.
+  static bool writeKeptWrites();
+  // Writes kept and not stored yet (a transaction waiting to commit counts as one).
+  static std::size_t keptWriteCount();
+  // Seconds since the first write now kept was kept; 0 when none is.
+  static double keptWritesAge();
+
  private:
   // Rollbacks and reopenings so far: changes the connection's count no longer covers.
   static inline std::int64_t discardedChanges_ = 0;
   static inline std::uint64_t tableGenerations_[kWatchedTables] = {};
+  // While kept writes go in: their rows moved the generations when they were kept.
+  static inline bool hookSilenced_ = false;
+  // A kept write's row counts as written now, for the readers of what this connection writes.
+  static void keptWriteCounted(const std::string& sql);
   static void watchTables(sqlite3* db);
   // A write the update hook may not see, a rollback or a reopening: any table may have changed.
   static void moveAllTableGenerations();
@@ -191,6 +222,11 @@ class SQLStatement {
   void detach();
 
   void registerStatement();
+  // The values bound, remembered while busy writes are kept (a kept write is
+  // stepped later on a statement of its own).
+  struct BoundValues;
+  void rememberBound(std::int32_t index, int type, std::int64_t i, double d, const void* bytes, std::size_t size);
+  bool keepThisWrite();
 
   std::string sqlText_;
   sqlite3_stmt* sqlite3Stmt_ = nullptr;
@@ -200,6 +236,7 @@ class SQLStatement {
   bool active_ = false;
   bool hasRow_ = false;                // the last step returned a row
   std::uint64_t inPlaceBindings_ = 0;  // bit i-1: placeholder i is bound in place
+  std::unique_ptr<BoundValues> bound_;
 };
 
 }  // namespace kelvo

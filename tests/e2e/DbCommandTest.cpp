@@ -101,6 +101,33 @@ TEST_F(DbCommandTest, UpgradeChecksTheFileBeforeItReachesTheHome) {
     EXPECT_EQ(readAll(file), fileBefore) << "the given file is only read";
   }
 
+  // Version-140 files whose schema another program has changed: a trigger that aborts the
+  // application's writes, its run table dropped or made a view.
+  {
+    const std::string seedHome = home_ + "/seed-home";
+    ASSERT_EQ(runKelvo("--home " + seedHome + " launch", Stderr::Drop).status, 0);
+    const std::pair<const char*, const char*> broken[] = {
+        {"CREATE TRIGGER t BEFORE UPDATE ON kelvo BEGIN SELECT RAISE(ABORT, 'no'); END", "trigger"},
+        {"DROP TABLE run", "no table \"run\""},
+        {"DROP TABLE run; CREATE VIEW run AS SELECT 1 AS runID", "view"},
+        {"ALTER TABLE run DROP COLUMN notes", "no column \"notes\""},
+    };
+    for (const auto& [sql, message] : broken) {
+      SCOPED_TRACE(sql);
+      const std::string file = home_ + "/broken.db", home = home_ + "/broken-home";
+      std::filesystem::remove(file);
+      std::filesystem::copy_file(seedHome + "/Documents/Kelvo.db", file);
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+      Result r = runKelvo("--home " + home + " db upgrade " + file);
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_TRUE(has(r.out, message)) << r.out;
+      EXPECT_FALSE(std::filesystem::exists(home + "/Documents/Kelvo.db")) << r.out;
+    }
+  }
+
   const std::string home = home_ + "/home-0";
   Result r = runKelvo("--home " + home + " db upgrade " + good);
   EXPECT_EQ(r.status, 0) << r.out;

@@ -2,6 +2,7 @@
 // or fails in the middle of a ride. Each ends with a clear message and a
 // failure status, never a signal, and what was stored stays as it was.
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -301,6 +302,101 @@ TEST_F(FaultTest, AKilledRideKeepsTheRawFixesOfItsLastSave) {
       sqlIntAfterRecovery(db(), ("SELECT COUNT(*) FROM locationBlob WHERE runID=" + std::to_string(runID)).c_str()), 1);
   Result r = runKelvo("--home " + home_ + " replay --run " + std::to_string(runID) + " --every 100h");
   EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// Another process that takes the database exclusively once `out` shows `line`
+// and holds it for `holdMs`, as a backup or a `sqlite3` shell would.
+pid_t holdTheDatabaseAfter(const std::string& db, const std::string& out, const std::string& line, int holdMs) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  for (int i = 0; i < 1200 && !has(readAll(out), line); ++i) ::usleep(25000);
+  sqlite3* handle = nullptr;
+  int rc = sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_busy_timeout(handle, 10000);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) std::ofstream(out + ".locked") << "locked\n";
+  ::usleep(static_cast<useconds_t>(holdMs) * 1000);
+  sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(handle);
+  ::_exit(rc == SQLITE_OK ? 0 : 1);
+}
+
+// A live ride while another process holds the database longer than the busy
+// timeout (shortened here, as is the bound): within the bound the ride keeps
+// its live lines, ends normally and stores all of it; past the bound it ends
+// with a message, keeping what was stored.
+TEST_F(FaultTest, ALiveRideOutlastsAnotherProcessHoldingTheDatabase) {
+  // 40 fixes a tenth of a second apart, half a metre each.
+  const std::string track = dir_.path() + "/forty.gpx";
+  {
+    std::ofstream gpx(track);
+    gpx << "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"test\"><trk><trkseg>\n";
+    for (int i = 0; i < 40; ++i) {
+      char point[160];
+      std::snprintf(point, sizeof point,
+                    "<trkpt lat=\"%.7f\" lon=\"8\"><ele>400</ele><time>2011-05-01T08:00:%02d.%dZ</time></trkpt>\n",
+                    47 + i * 0.0000045, i / 10, i % 10);
+      gpx << point;
+    }
+    gpx << "</trkseg></trk></gpx>\n";
+  }
+  struct Case {
+    const char* name;
+    int holdMs;  // from the first live line; 0: nobody holds it
+    int limit;   // KELVO_RIDE_BUSY_LIMIT
+    int status;
+  } cases[] = {
+      {"free", 0, 30, 0},
+      {"held for a while", 1500, 30, 0},
+      {"held past the end", 6000, 30, 0},
+      {"held past the bound", 9000, 2, 1},
+  };
+  int freeRecords = -1;
+  double freeDistance = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir home("kelvo-busy");
+    const std::string db = home.path() + "/Documents/Kelvo.db";
+    const std::string out = home.path() + "/ride.txt";
+    ASSERT_EQ(runKelvo("--home " + home.path() + " launch", Stderr::Drop).status, 0);
+    const pid_t holder = c.holdMs ? holdTheDatabaseAfter(db, out, "0:01  running", c.holdMs) : 0;
+    const std::string command = "KELVO_BUSY_TIMEOUT_MS=300 KELVO_RIDE_BUSY_LIMIT=" + std::to_string(c.limit) + " " +
+                                KELVO_EXE + " --home " + home.path() + " --real-time ride --gpx " + track +
+                                " --every 1s > " + out + " 2>&1; echo $?";
+    int status = -1;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      if (std::fscanf(pipe, "%d", &status) != 1) status = -1;
+      ::pclose(pipe);
+    }
+    int holderStatus = 0;
+    if (holder > 0) ::waitpid(holder, &holderStatus, 0);
+    const std::string live = readAll(out);
+    EXPECT_EQ(status, c.status) << live;
+    if (c.holdMs) {
+      EXPECT_TRUE(WIFEXITED(holderStatus) && WEXITSTATUS(holderStatus) == 0);
+      EXPECT_TRUE(std::filesystem::exists(out + ".locked")) << "the other process held the database";
+    }
+    // What was stored is sound, and the ride's row is there in every case.
+    EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 1) << live;
+    const int records = sqlInt(db, "SELECT CAST(SUM(length(blob)) / 40 AS INTEGER) FROM locationBlob");
+    if (c.status != 0) {
+      EXPECT_TRUE(has(live, "locked by another process")) << live;
+      continue;
+    }
+    // The live lines kept their seconds while the database was held.
+    for (const char* line : {"0:01  running", "0:02  running", "0:03  running"}) EXPECT_TRUE(has(live, line)) << live;
+    EXPECT_TRUE(has(live, ": done")) << live;
+    EXPECT_GE(records, 40) << live;
+    const double distance = sqlInt(db, "SELECT CAST(distance * 1000 AS INTEGER) FROM run") / 1000.0;
+    EXPECT_GT(sqlInt(db, "SELECT CAST(runTime * 10 AS INTEGER) FROM run"), 30);
+    if (freeRecords < 0) {
+      freeRecords = records;
+      freeDistance = distance;
+    } else {
+      EXPECT_EQ(records, freeRecords) << live;
+      EXPECT_NEAR(distance, freeDistance, 0.5) << live;
+    }
+  }
 }
 
 TEST_F(FaultTest, AMalformedFaultSwitchIsAUsageError) {

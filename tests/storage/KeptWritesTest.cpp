@@ -1,0 +1,136 @@
+// A live ride's saves while another connection holds the database: kept in
+// memory in order, stored at the next write once the database is free, and
+// never waited for meanwhile.
+#include <chrono>
+
+#include "StorageTestSupport.h"
+
+namespace kelvo::test {
+namespace {
+
+class KeptWritesTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    SQLStatement::classInit();
+    SQLStatement::executeWithSQL("CREATE TABLE t (a, b)");
+    ASSERT_EQ(sqlite3_open_v2(dbPath().c_str(), &other_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  }
+  void TearDown() override {
+    sqlite3_exec(other_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other_);
+    try {
+      SQLStatement::setKeepBusyWrites(false);
+    } catch (const kelvo::Exception&) {
+    }
+    DatabaseTest::TearDown();
+  }
+  void otherDoes(const char* sql) { ASSERT_EQ(sqlite3_exec(other_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+  // What another connection finds, once it may read.
+  int otherCount(const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    int n = -1;
+    if (sqlite3_prepare_v2(other_, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      n = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return n;
+  }
+  static void insert(SQLStatement& stmt, int a, const std::string& b) {
+    stmt.bindInt(a);
+    stmt.bindNSString(b);
+    EXPECT_EQ(stmt.step(), SQLITE_DONE);
+    stmt.reset();
+  }
+  static double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  }
+
+  sqlite3* other_ = nullptr;
+};
+
+TEST_F(KeptWritesTest, WritesBehindAnExclusiveLockAreKeptAndStoredInOrderOnceItGoes) {
+  SQLStatement::setKeepBusyWrites(true);
+  SQLStatement ins("INSERT INTO t (a, b) VALUES (?, ?)");
+  SQLStatement upd("UPDATE t SET b=? WHERE a=?");
+  otherDoes("BEGIN EXCLUSIVE");
+  const auto start = std::chrono::steady_clock::now();
+  insert(ins, 1, "first");
+  upd.bindNSString("changed");
+  upd.bindInt(1);
+  EXPECT_EQ(upd.step(), SQLITE_DONE);
+  upd.reset();
+  insert(ins, 2, "second");
+  EXPECT_LT(seconds(start), 1.0) << "nothing waits on the lock";
+  EXPECT_EQ(SQLStatement::keptWriteCount(), 3u);
+  EXPECT_FALSE(SQLStatement::writeKeptWrites());
+
+  otherDoes("COMMIT");
+  // The next write stores the kept ones first, in their order.
+  insert(ins, 3, "third");
+  EXPECT_EQ(SQLStatement::keptWriteCount(), 0u);
+  EXPECT_EQ(SQLStatement::keptWritesAge(), 0);
+  EXPECT_EQ(otherCount("SELECT COUNT(*) FROM t"), 3);
+  EXPECT_EQ(otherCount("SELECT COUNT(*) FROM t WHERE a=1 AND b='changed'"), 1);
+  SQLStatement::setKeepBusyWrites(false);
+}
+
+TEST_F(KeptWritesTest, ACommitHeldBackByAReaderStaysOpenAndItsRowsAreReadBack) {
+  SQLStatement::setKeepBusyWrites(true);
+  SQLStatement ins("INSERT INTO t (a, b) VALUES (?, ?)");
+  otherDoes("BEGIN");
+  EXPECT_EQ(otherCount("SELECT COUNT(*) FROM t"), 0);  // a shared lock, held
+  insert(ins, 1, "one");
+  insert(ins, 2, "two");
+  EXPECT_GT(SQLStatement::keptWriteCount(), 0u);
+  {
+    // This connection sees its own rows while they wait.
+    SQLStatement count("SELECT COUNT(*) FROM t");
+    ASSERT_EQ(count.step(), SQLITE_ROW);
+    EXPECT_EQ(count.columnInt(), 2);
+  }
+  otherDoes("COMMIT");
+  EXPECT_TRUE(SQLStatement::writeKeptWrites());
+  EXPECT_EQ(otherCount("SELECT COUNT(*) FROM t"), 2);
+  SQLStatement::setKeepBusyWrites(false);
+}
+
+TEST_F(KeptWritesTest, BlobsBoundInPlaceAreKeptAsCopies) {
+  SQLStatement::setKeepBusyWrites(true);
+  SQLStatement ins("INSERT INTO t (a, b) VALUES (?, ?)");
+  otherDoes("BEGIN EXCLUSIVE");
+  std::vector<std::uint8_t> bytes(40, 7);
+  ins.bindInt(1);
+  ins.bindBytesInPlace(bytes.data(), bytes.size());
+  EXPECT_EQ(ins.step(), SQLITE_DONE);
+  ins.reset();
+  bytes.assign(40, 9);  // the caller's buffer moves on
+  otherDoes("COMMIT");
+  EXPECT_TRUE(SQLStatement::writeKeptWrites());
+  std::string hex;
+  for (int i = 0; i < 40; ++i) hex += "07";
+  EXPECT_EQ(otherCount(("SELECT COUNT(*) FROM t WHERE hex(b)='" + hex + "'").c_str()), 1);
+  SQLStatement::setKeepBusyWrites(false);
+}
+
+TEST_F(KeptWritesTest, EndingWhileTheLockIsStillHeldFailsAndStoresNothingHalfWay) {
+  SQLStatement::setKeepBusyWrites(true);
+  SQLStatement ins("INSERT INTO t (a, b) VALUES (?, ?)");
+  insert(ins, 1, "stored before");
+  otherDoes("BEGIN EXCLUSIVE");
+  insert(ins, 2, "kept");
+  EXPECT_THROW(SQLStatement::setKeepBusyWrites(false), kelvo::Exception);
+  EXPECT_FALSE(SQLStatement::keepBusyWrites());
+  EXPECT_EQ(SQLStatement::keptWriteCount(), 0u);
+  otherDoes("COMMIT");
+  EXPECT_EQ(otherCount("SELECT COUNT(*) FROM t"), 1);
+}
+
+TEST_F(KeptWritesTest, WithoutKeepingABusyWriteFailsAsBefore) {
+  SQLStatement ins("INSERT INTO t (a, b) VALUES (?, ?)");
+  otherDoes("BEGIN EXCLUSIVE");
+  ins.bindInt(1);
+  ins.bindNSString("x");
+  EXPECT_THROW(ins.step(), kelvo::Exception);
+}
+
+}  // namespace
+}  // namespace kelvo::test
