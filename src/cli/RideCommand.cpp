@@ -224,6 +224,11 @@ int runDemo(const std::vector<std::string>& args) {
     if (!Run::getLastTimeOffset_forRun(&storedTime, o.demoRunID)) {
       storedTime = Run::lastCoordinateTimeOffsetForRun(o.demoRunID);
     }
+    // The demo steps through the stored time line: a ride stored with a span no ride has would never end.
+    if (!(storedTime >= 0 && storedTime <= loc::kTrackMaxSpan)) {
+      return ns::format("run %d spans %.0f s; a demo plays rides of at most %.0f s", o.demoRunID, storedTime,
+                        loc::kTrackMaxSpan);
+    }
     before = SettingsRows::demoSwitches();
     SettingsRows::setDemoSwitches({true, o.demoRunID, o.demoRatio});
     return "";
