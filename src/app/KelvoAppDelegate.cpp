@@ -428,6 +428,8 @@ void KelvoAppDelegate::finishedCaseAnimation_finished_context(const std::string&
 
 void KelvoAppDelegate::appInitStage5() {
   launchStage_ = 5;
+  Import::deleteUnfinishedImports(url_ && url_->scheme() == "file" ? std::optional<std::string>(url_->path())
+                                                                   : std::nullopt);
   Import::deleteImports();
   if (url_) ns::NotificationCenter::defaultCenter().post("ApplicationHandleOpenURLNotification");
 

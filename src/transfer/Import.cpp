@@ -55,18 +55,21 @@ void showAlert(const std::string& title, const std::string& message) {
 
 // The own-block summary columns and how their text is read.
 enum class ColumnKind { Double, Bool, Int };
+// What a number of the block measures, for its bounds.
+enum class Measure { Other, Duration, Distance };
 struct TavixColumn {
   const char* element;  // lower case, prefix included
   const char* column;
   ColumnKind kind;
+  Measure measure = Measure::Other;
 };
 constexpr TavixColumn kTavixColumns[] = {
-    {"tavix:runtime", "runTime", ColumnKind::Double},
-    {"tavix:stoppedtime", "stoppedTime", ColumnKind::Double},
-    {"tavix:badgpstime", "badGPSTime", ColumnKind::Double},
-    {"tavix:distance", "distance", ColumnKind::Double},
-    {"tavix:ascent", "ascent", ColumnKind::Double},
-    {"tavix:descent", "descent", ColumnKind::Double},
+    {"tavix:runtime", "runTime", ColumnKind::Double, Measure::Duration},
+    {"tavix:stoppedtime", "stoppedTime", ColumnKind::Double, Measure::Duration},
+    {"tavix:badgpstime", "badGPSTime", ColumnKind::Double, Measure::Duration},
+    {"tavix:distance", "distance", ColumnKind::Double, Measure::Distance},
+    {"tavix:ascent", "ascent", ColumnKind::Double, Measure::Distance},
+    {"tavix:descent", "descent", ColumnKind::Double, Measure::Distance},
     {"tavix:calories", "calories", ColumnKind::Double},
     {"tavix:maxspeed", "maxSpeed", ColumnKind::Double},
     {"tavix:minpace", "minPace", ColumnKind::Double},
@@ -81,6 +84,21 @@ constexpr TavixColumn kTavixColumns[] = {
     {"tavix:altitudehasclimbspeed", "altitudeHasClimbSpeed", ColumnKind::Bool},
     {"tavix:runeditflags", "runEditFlags", ColumnKind::Int},
 };
+
+// Why an own-block total cannot be a ride's (nullopt when it can).
+std::optional<std::string> tavixValueProblem(const TavixColumn& c, std::string_view text) {
+  if (ImportNumberIsNotFinite(text))
+    return ns::format("%@ \"%@\" is not a finite number", c.column, ImportTrimmed(text));
+  const double value = ImportDoubleValue(text);
+  if (c.measure == Measure::Other) return std::nullopt;
+  if (value < 0) return ns::format("%@ %@ is negative", c.column, ImportTrimmed(text));
+  if (c.measure == Measure::Duration && value > kImportMaxSpan)
+    return ns::format("%@ %@ s is more than a ride can last (%.0f s)", c.column, ImportTrimmed(text), kImportMaxSpan);
+  if (c.measure == Measure::Distance && value > kImportMaxDistance)
+    return ns::format("%@ %@ m is more than a ride can cover (%.0f m)", c.column, ImportTrimmed(text),
+                      kImportMaxDistance);
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -105,6 +123,27 @@ std::optional<double> ImportNumberFromString(std::string_view text) {
 }
 
 double ImportDoubleValue(std::string_view text) { return ImportNumberFromString(text).value_or(0.0); }
+
+bool ImportNumberIsNotFinite(std::string_view text) {
+  const std::string trimmed = ImportTrimmed(text);
+  if (trimmed.empty()) return false;
+  char* end = nullptr;
+  const double value = std::strtod(trimmed.c_str(), &end);
+  return end == trimmed.c_str() + trimmed.size() && !std::isfinite(value);
+}
+
+std::optional<std::string> ImportPositionProblem(const std::string* latitude, const std::string* longitude) {
+  // Text that is no number at all reads as 0, as a missing value does.
+  const bool finite =
+      !(latitude && ImportNumberIsNotFinite(*latitude)) && !(longitude && ImportNumberIsNotFinite(*longitude));
+  const double lat = latitude ? ImportDoubleValue(*latitude) : 0.0;
+  const double lon = longitude ? ImportDoubleValue(*longitude) : 0.0;
+  if (finite && lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180) return std::nullopt;
+  return ns::format(
+      "latitude \"%@\", longitude \"%@\" is no position (latitudes run from -90 to 90, longitudes "
+      "from -180 to 180)",
+      latitude ? *latitude : std::string("0"), longitude ? *longitude : std::string("0"));
+}
 
 std::int32_t ImportIntValue(std::string_view text) {
   auto value = ImportNumberFromString(text);
@@ -205,6 +244,27 @@ void Import::deleteImports() {
   }
   // Collected first: deleting while stepping would change the rows being read.
   for (std::int32_t runID : runIDs) Run::deleteRun(runID);
+}
+
+void Import::deleteUnfinishedImports(const std::optional<std::string>& keep) {
+  std::vector<std::int32_t> runIDs;
+  {
+    SQLStatement stmt("SELECT runID FROM run WHERE routeID=-2 AND import=0");
+    while (stmt.step() == SQLITE_ROW) runIDs.push_back(stmt.columnInt());
+  }
+  for (std::int32_t runID : runIDs) {
+    applog("Import deleteUnfinishedImports", "run %d was left by an import that did not finish", runID);
+    Run::deleteRun(runID);
+  }
+  const std::string inbox = ns::FileManager::documentsDirectory() + "/Inbox";
+  auto& fm = ns::FileManager::defaultManager();
+  ns::Error error;
+  std::vector<std::string> entries = fm.contentsOfDirectoryAtPath(inbox, &error);
+  if (error.code != 0) return;
+  for (const std::string& entry : entries) {
+    const std::string path = inbox + "/" + entry;
+    if (!keep || *keep != path) fm.removeItemAtPath(path);
+  }
 }
 
 std::int32_t Import::count() {
@@ -447,19 +507,30 @@ void Import::parser_foundCDATA(xml::Parser*, const std::string& data) {
   if (addElementCharacters_) elementCharacters_ += data;
 }
 
+void Import::refuse(xml::Parser* parser, const std::string& why) {
+  if (errorStr_) return;
+  const std::string text = parser ? ns::format("%@ (line %d)", why, parser->currentLineNumber()) : why;
+  applog("Import refused", "%@", text);
+  errorStr_ = text;
+  if (parser) parser->abortParsing();
+}
+
 void Import::parser_parseErrorOccurred(xml::Parser*, int code, int line, int column, const std::string& message) {
+  // A refusal has said why already; the parser's "aborted" adds nothing.
+  if (errorStr_) return;
   const std::string description = ImportParseErrorText(message, line, column);
   errorStr_ = description;
   applog("Import parseErrorOccurred", "code=%d, domain=\"%@\", description=\"%@\"", code, "NSXMLParserErrorDomain",
          description);
 }
 
-void Import::parser_didEndElement(xml::Parser*, const std::string& elementName) {
+void Import::parser_didEndElement(xml::Parser* parser, const std::string& elementName) {
   if (elementName.size() > 6 && asciiLower(elementName.substr(0, 6)) == "tavix:")
-    tavixElementEnded(asciiLower(elementName));
+    tavixElementEnded(parser, asciiLower(elementName));
 }
 
-void Import::tavixElementEnded(const std::string& name) {
+void Import::tavixElementEnded(xml::Parser* parser, const std::string& name) {
+  if (errorStr_) return;
   const std::string& text = elementCharacters_;
   if (name == "tavix:activityname") {
     tavixActivityName_ = text;
@@ -489,17 +560,24 @@ void Import::tavixElementEnded(const std::string& name) {
     matchCompetitor_byInitials(text, false);
   } else if (name == "tavix:competitorinitials") {
     matchCompetitor_byInitials(text, true);
-  } else if (name == "tavix:runstatetable") {
-    insertTavixTable_text_runID("runState", text, runID_);
-  } else if (name == "tavix:stopdetectiontable") {
-    insertTavixTable_text_runID("stopDetection", text, runID_);
-  } else if (name == "tavix:coordinatetable") {
-    insertTavixTable_text_runID("coordinate", text, runID_);
-  } else if (name == "tavix:altitudetable") {
-    insertTavixTable_text_runID("altitude", text, runID_);
+  } else if (name == "tavix:runstatetable" || name == "tavix:stopdetectiontable" || name == "tavix:coordinatetable" ||
+             name == "tavix:altitudetable") {
+    const char* table = name == "tavix:runstatetable"        ? "runState"
+                        : name == "tavix:stopdetectiontable" ? "stopDetection"
+                        : name == "tavix:coordinatetable"    ? "coordinate"
+                                                             : "altitude";
+    if (const std::optional<std::string> problem = insertTavixTable_text_runID(table, text, runID_)) {
+      refuse(parser, *problem);
+    }
   } else {
     for (const TavixColumn& c : kTavixColumns) {
       if (name != c.element) continue;
+      if (c.kind == ColumnKind::Double) {
+        if (const std::optional<std::string> problem = tavixValueProblem(c, text)) {
+          refuse(parser, "the ride's own block has " + *problem);
+          break;
+        }
+      }
       if (c.kind == ColumnKind::Double) updateColumn_double(c.column, ImportDoubleValue(text));
       if (c.kind == ColumnKind::Bool) updateColumn_bool(c.column, ImportIntValue(text) != 0);
       if (c.kind == ColumnKind::Int) updateColumn_int(c.column, ImportIntValue(text));
@@ -563,8 +641,9 @@ void Import::matchCompetitor_byInitials(const std::string& text, bool byInitials
   importDict_[byInitials ? kImportDictKeyCreateCompetitorInitials : kImportDictKeyCreateCompetitorName] = text;
 }
 
-void Import::insertTavixTable_text_runID(const std::string& table, std::string_view text, std::int32_t runID) {
-  if (runID <= 0) return;
+std::optional<std::string> Import::insertTavixTable_text_runID(const std::string& table, std::string_view text,
+                                                               std::int32_t runID) {
+  if (runID <= 0) return std::nullopt;
   const char* sql = nullptr;
   int fields = 0;
   bool sequenced = true;
@@ -586,7 +665,7 @@ void Import::insertTavixTable_text_runID(const std::string& table, std::string_v
         "?, ?, ?, ?)";
     fields = 4;
   } else {
-    return;
+    return std::nullopt;
   }
   SQLStatement stmt(sql);
   std::int32_t sequenceID = 0;
@@ -605,6 +684,18 @@ void Import::insertTavixTable_text_runID(const std::string& table, std::string_v
       start = comma + 1;
     }
     parts.resize(static_cast<std::size_t>(fields));
+    // The time offset comes first in every table; a coordinate's position follows it.
+    const double offset = ImportDoubleValue(parts[0]);
+    if (ImportNumberIsNotFinite(parts[0]) || offset < 0 || offset > kImportMaxSpan) {
+      return ns::format("the ride's own %@ table has the time offset \"%@\" (offsets run from 0 to %.0f s)", table,
+                        ImportTrimmed(parts[0]), kImportMaxSpan);
+    }
+    if (table == "coordinate") {
+      const std::string lat(parts[1]), lon(parts[2]);
+      if (const std::optional<std::string> problem = ImportPositionProblem(&lat, &lon)) {
+        return "the ride's own coordinate table has a " + *problem;
+      }
+    }
     stmt.bindInt(runID);
     if (sequenced) stmt.bindInt(sequenceID++);
     if (table == "runState" || table == "stopDetection") {
@@ -616,6 +707,7 @@ void Import::insertTavixTable_text_runID(const std::string& table, std::string_v
     stmt.step();
     stmt.reset();
   }
+  return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -736,6 +828,29 @@ void ImportGlobals::importContinue1() {
   errorStr_.reset();
   foundType_.clear();
   if (importFileURL_) {
+    // One transaction from the run's row to its last point: a process that
+    // ends half-way leaves no run behind.
+    SQLStatement::beginTransaction();
+    try {
+      importWithFirstImporter();
+    } catch (...) {
+      try {
+        SQLStatement::commit();
+      } catch (...) {
+      }
+      throw;
+    }
+    SQLStatement::commit();
+  }
+  if (aiaView_) {
+    auto alert = std::move(aiaView_);
+    alert->dismissWithClickedButtonIndex_animated(0, true);
+  }
+  perform_.after(0.5, "importContinue2", [this] { importContinue2(); });
+}
+
+void ImportGlobals::importWithFirstImporter() {
+  {
     {
       auto gpx = std::make_unique<ImportGPX>();
       if (gpx->canImportFileURL_url_mimeType(*importFileURL_, importURL_, importMimeType_)) {
@@ -755,11 +870,6 @@ void ImportGlobals::importContinue1() {
       }
     }
   }
-  if (aiaView_) {
-    auto alert = std::move(aiaView_);
-    alert->dismissWithClickedButtonIndex_animated(0, true);
-  }
-  perform_.after(0.5, "importContinue2", [this] { importContinue2(); });
 }
 
 void ImportGlobals::importContinue2() {

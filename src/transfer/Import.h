@@ -13,7 +13,11 @@
 //
 // Numbers read from a file are taken strictly, in the C locale: text that is
 // not a finite decimal number in range ("nan", "inf", hexadecimal, a comma)
-// reads as 0, so nothing but finite values reaches the database.
+// reads as 0, so nothing but finite values reaches the database. What cannot
+// be a ride is refused whole, with a message naming it: positions that are no
+// place on Earth, track times that go backwards within a segment or lie more
+// than kImportMaxSpan from the start, and own-block totals that are not finite,
+// negative where a time or distance is meant, or beyond any ride.
 //
 // Main thread only.
 
@@ -57,6 +61,16 @@ std::int32_t ImportIntValue(std::string_view text);
 std::string ImportTrimmed(std::string_view text);
 // A parse error as the import reports it: the parser's message with its line and column.
 std::string ImportParseErrorText(const std::string& message, int line, int column);
+// The longest a ride may span, start to last point (a week: far above any real one).
+inline constexpr double kImportMaxSpan = 7 * 86400.0;
+// The most an own block's distance, ascent or descent may be (100,000 km).
+inline constexpr double kImportMaxDistance = 1e8;
+// Why the texts of a point's latitude and longitude are no position (nullopt
+// when they are one): nan, inf, a number too large for a double, or one out of
+// range. A missing value (nullptr) and text that is no number read as 0.
+std::optional<std::string> ImportPositionProblem(const std::string* latitude, const std::string* longitude);
+// Whether the text is a number too large for a double, or nan or inf.
+bool ImportNumberIsNotFinite(std::string_view text);
 // The text's lines (\n, \r\n or \r), each trimmed.
 std::vector<std::string> ImportTrimmedLines(std::string_view text);
 // The file's bytes for the parser, which reads UTF-8, UTF-16, ISO-8859-1 and
@@ -87,6 +101,10 @@ class Import : public xml::ParserDelegate {
   static void deleteImports();
   static std::int32_t count();
   static void cleanInbox();
+  // At launch: what an import cut short by the end of the process left, its
+  // run still without a route (-2) and never flagged, and the files in Inbox
+  // but `keep` (a file handed to this launch).
+  static void deleteUnfinishedImports(const std::optional<std::string>& keep);
   // The competitor the last import was filed under (kelvo row), -1 for none.
   static std::int32_t getLastImportCompetitorID();
   static void setLastImportCompetitorID(std::int32_t competitorID);
@@ -134,16 +152,22 @@ class Import : public xml::ParserDelegate {
 
   // One own-block table's text into its rows (table "runState",
   // "stopDetection", "coordinate" or "altitude") of runID, sequence numbers
-  // counted from 0 in line order. Public for the fuzz target.
-  static void insertTavixTable_text_runID(const std::string& table, std::string_view text, std::int32_t runID);
+  // counted from 0 in line order. Stops at a row that cannot be part of a ride
+  // (a time offset outside 0 to kImportMaxSpan, a position that is no place)
+  // and answers why. Public for the fuzz target.
+  static std::optional<std::string> insertTavixTable_text_runID(const std::string& table, std::string_view text,
+                                                                std::int32_t runID);
 
  protected:
+  // Refuses the file: the reason becomes the error (logged), the parse stops and the run goes.
+  void refuse(xml::Parser* parser, const std::string& why);
+
   // Collected text of the current element (when collecting).
   std::string elementCharacters_;
   bool addElementCharacters_ = false;
 
  private:
-  void tavixElementEnded(const std::string& lowerName);
+  void tavixElementEnded(xml::Parser* parser, const std::string& lowerName);
   void updateColumn_text(const char* column, const std::string& text);
   void updateColumn_double(const char* column, double value);
   void updateColumn_bool(const char* column, bool value);
@@ -194,6 +218,7 @@ class ImportGlobals : public ImportDownloadDelegate {
   void importFileURL_url_mimeType(const ns::URL& fileURL, const std::optional<ns::URL>& url,
                                   const std::optional<std::string>& mimeType);
   void importContinue1();
+  void importWithFirstImporter();
   void importContinue2();
   void handleDownload();
   void importDownloadSucceeded(ImportDownload* download) override;

@@ -1,11 +1,13 @@
 #include "transfer/ImportGPX.h"
 
 #include <cctype>
+#include <cmath>
 
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
+#include "ns/Format.h"
 #include "ns/StringEncoding.h"
 #include "transfer/RunGPX.h"
 
@@ -221,10 +223,19 @@ void ImportGPX::parser_didStartElement(xml::Parser* parser, const std::string& e
   if (name == "trkseg") {
     if (haveTavixXML()) return;
     trksegNewBeginTime_ = true;
+    inTrkseg_ = true;
+    segmentLastTime_.reset();
     insertNewSegment();
   } else if (name == "rtept" || name == "trkpt") {
     inPt_ = true;
     auto lat = attributes.find("lat"), lon = attributes.find("lon");
+    if (!haveTavixXML()) {
+      if (const std::optional<std::string> problem = ImportPositionProblem(
+              lat == attributes.end() ? nullptr : &lat->second, lon == attributes.end() ? nullptr : &lon->second)) {
+        refuse(parser, "a point's " + *problem);
+        return;
+      }
+    }
     ptLat_ = lat == attributes.end() ? 0.0 : ImportDoubleValue(lat->second);
     ptLon_ = lon == attributes.end() ? 0.0 : ImportDoubleValue(lon->second);
     ptHasEle_ = false;
@@ -239,6 +250,7 @@ void ImportGPX::parser_didEndElement(xml::Parser* parser, const std::string& ele
   const std::string name = lower(elementName);
   if (name == "trkseg") {
     if (haveTavixXML()) return;
+    inTrkseg_ = false;
     trksegEndTime_ = ptTime_;
     if (!trksegEndTime_) return;
     const double offset = offsetOf(*trksegEndTime_);
@@ -259,6 +271,21 @@ void ImportGPX::parser_didEndElement(xml::Parser* parser, const std::string& ele
     if (haveTavixXML() || !inPt_ || elementCharacters_.empty()) return;
     gpxPathOnly_ = false;
     ptTime_ = pointTime(elementCharacters_);
+    if (ptTime_) {
+      if (inTrkseg_ && segmentLastTime_ && *ptTime_ < *segmentLastTime_) {
+        refuse(parser, ns::format("the track's times go backwards within a segment, from %@ to %@",
+                                  ISO8601StringFromDate(*segmentLastTime_), ISO8601StringFromDate(*ptTime_)));
+        return;
+      }
+      if (inTrkseg_) segmentLastTime_ = ptTime_;
+      const double offset = offsetOf(*ptTime_);
+      if (!(std::fabs(offset) <= kImportMaxSpan)) {
+        refuse(parser, ns::format("the track spans more than a ride can last (%.0f s): a point lies %.0f s from its "
+                                  "start",
+                                  kImportMaxSpan, offset));
+        return;
+      }
+    }
     if (!trksegNewBeginTime_) return;
     trksegBeginTime_ = ptTime_;
     trksegNewBeginTime_ = false;

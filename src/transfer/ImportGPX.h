@@ -95,6 +95,9 @@ class ImportGPX : public Import {
   double ptEle_ = 0;
   std::optional<ns::Date> ptTime_;
   bool trksegNewBeginTime_ = false;
+  // The last point time of the segment being read; times may not go back within one.
+  std::optional<ns::Date> segmentLastTime_;
+  bool inTrkseg_ = false;
   std::optional<ns::Date> trksegBeginTime_, trksegEndTime_;
 };
 

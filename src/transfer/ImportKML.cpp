@@ -135,6 +135,13 @@ void ImportKML::parser_didEndElement(xml::Parser* parser, const std::string& ele
           view.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
       latText = latText.substr(0, latText.find_first_of(" \t"));
       const double lat = ImportDoubleValue(latText);
+      const std::string latString(latText), lonString(view.substr(0, comma));
+      if (!haveTavixXML()) {
+        if (const std::optional<std::string> problem = ImportPositionProblem(&latString, &lonString)) {
+          refuse(parser, "a point's " + *problem);
+          return;
+        }
+      }
       insertLatitude_longitude(lat, lon);
     }
   }

@@ -109,6 +109,22 @@ inline void checkFiniteRows() {
   }
 }
 
+// Figures a ride can have: positions on Earth, times within the longest span an
+// import takes, no negative run time or distance.
+inline void checkRideBounds() {
+  const std::string span = std::to_string(kelvo::kImportMaxSpan);
+  const std::string checks[] = {
+      "SELECT COUNT(*) FROM coordinate WHERE abs(latitude) > 90 OR abs(longitude) > 180",
+      "SELECT COUNT(*) FROM run WHERE runTime < 0 OR distance < 0 OR ascent < 0 OR descent < 0",
+      "SELECT COUNT(*) FROM coordinate WHERE abs(timeOffset) > " + span,
+      "SELECT COUNT(*) FROM altitude WHERE abs(timeOffset) > " + span,
+      "SELECT COUNT(*) FROM runState WHERE abs(timeOffset) > " + span,
+      "SELECT COUNT(*) FROM stopDetection WHERE abs(timeOffset) > " + span,
+  };
+  for (const std::string& sql : checks)
+    if (count(sql.c_str()) != 0) std::abort();
+}
+
 // An importer's outcome on any bytes.
 template <class Importer>
 void importAndCheck(const std::uint8_t* data, std::size_t size, const char* name) {
@@ -123,6 +139,7 @@ void importAndCheck(const std::uint8_t* data, std::size_t size, const char* name
     } else {
       if (importer.runID() <= 0 || kelvo::Import::count() != 1) std::abort();
       checkFiniteRows();
+      checkRideBounds();
     }
   }
   kelvo::Import::deleteImports();

@@ -9,8 +9,11 @@
 #include "ExportTestSupport.h"
 #include "TestPaths.h"
 #include "foundation/Identity.h"
+#include "ns/Clock.h"
+#include "ns/FileManager.h"
 #include "platform/Environment.h"
 #include "storage/Activity.h"
+#include "storage/Run.h"
 #include "storage/SQLStatement.h"
 #include "transfer/Import.h"
 #include "transfer/ImportGPX.h"
@@ -233,6 +236,64 @@ TEST_F(ImportTest, HostileDocumentsFailCleanlyAndReadNothingOutside) {
     EXPECT_EQ(o.dict[kImportDictKeyCreateRouteName], name);
     Import::deleteImports();
   }
+}
+
+TEST_F(ImportTest, WhatCannotBeARideIsRefusedWithItsReason) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"refuse-thousand-years.gpx", "spans more than a ride can last"},
+      {"refuse-backwards.gpx", "go backwards within a segment"},
+      {"refuse-nan-position.gpx", "latitude \"NaN\""},
+      {"refuse-far-position.gpx", "longitude \"1e308\""},
+      {"refuse-own-huge-runtime.gpx", "runTime 1e308 s is more than a ride can last"},
+      {"refuse-own-nan-runtime.gpx", "runTime \"NaN\" is not a finite number"},
+      {"refuse-own-negative-distance.gpx", "distance -500 is negative"},
+      {"refuse-own-far-offset.gpx", "runState table has the time offset \"1e15\""},
+      {"refuse-own-inf-latitude.gpx", "coordinate table has a latitude \"inf\""},
+  };
+  for (const auto& [file, reason] : cases) {
+    SCOPED_TRACE(file);
+    Outcome o = importPath(kFixtures + file);
+    ASSERT_TRUE(o.error);
+    EXPECT_TRUE(o.error->find(reason) != std::string::npos) << *o.error;
+    EXPECT_EQ(o.runID, -1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM run"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM coordinate"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM runState"), "0");
+  }
+}
+
+TEST_F(ImportTest, AWeekLongTrackWithAGapBetweenSegmentsIsStillARide) {
+  const std::string path = ns::FileManager::temporaryDirectory() + "week.gpx";
+  std::ofstream(path) << "<?xml version=\"1.0\"?><gpx version=\"1.1\"><trk><trkseg>"
+                         "<trkpt lat=\"45\" lon=\"7\"><time>2010-05-01T10:00:00Z</time></trkpt>"
+                         "<trkpt lat=\"45.001\" lon=\"7\"><time>2010-05-01T10:10:00Z</time></trkpt>"
+                         "</trkseg><trkseg>"
+                         "<trkpt lat=\"45.002\" lon=\"7\"><time>2010-05-08T09:50:00Z</time></trkpt>"
+                         "<trkpt lat=\"45.003\" lon=\"7\"><time>2010-05-08T10:00:00Z</time></trkpt>"
+                         "</trkseg></trk></gpx>";
+  Outcome o = importPath(path);
+  ASSERT_FALSE(o.error) << *o.error;
+  EXPECT_EQ(runColumn(o.runID, "printf('%.1f', runTime)"), "1200.0");
+  EXPECT_EQ(runColumn(o.runID, "printf('%.1f', stoppedTime)"), "603600.0");
+}
+
+TEST_F(ImportTest, ALaunchRemovesWhatAnInterruptedImportLeft) {
+  // A run still without its route that never became an import, and the Inbox copies.
+  const std::int32_t orphan = Run::
+      addRunWithRouteID_activityID_startTime_runTime_stoppedTime_distance_ascent_descent_calories_weight_official_runEditFlags_coordinateHasSpeed_altitudeHasClimbSpeed(
+          -2, Activity::selectedActivityID(), ns::Clock::now(), 0, 0, 0, 0, 0, 0, 70, false, 0, false, false);
+  const std::int32_t kept = Run::
+      addRunWithRouteID_activityID_startTime_runTime_stoppedTime_distance_ascent_descent_calories_weight_official_runEditFlags_coordinateHasSpeed_altitudeHasClimbSpeed(
+          0, Activity::selectedActivityID(), ns::Clock::now(), 60, 0, 100, 0, 0, 0, 70, false, 0, false, false);
+  const std::string inbox = ns::FileManager::documentsDirectory() + "/Inbox";
+  std::filesystem::create_directories(inbox);
+  std::ofstream(inbox + "/left.gpx") << "x";
+  std::ofstream(inbox + "/handed.gpx") << "y";
+  Import::deleteUnfinishedImports(inbox + "/handed.gpx");
+  EXPECT_FALSE(Run::exists(orphan));
+  EXPECT_TRUE(Run::exists(kept));
+  EXPECT_FALSE(std::filesystem::exists(inbox + "/left.gpx"));
+  EXPECT_TRUE(std::filesystem::exists(inbox + "/handed.gpx"));
 }
 
 TEST_F(ImportTest, OwnBlockOddLinesAndForeignStart) {
