@@ -301,8 +301,10 @@ class Transfer {
 
   // Nothing may unwind through curl: each callback keeps a failure, which ends
   // the transfer, and the driver raises it again once curl has returned.
+ public:
   std::exception_ptr takeFailure() { return std::exchange(failure_, nullptr); }
 
+ private:
   static std::size_t headerCallback(char* buffer, std::size_t size, std::size_t n, void* userdata) {
     auto* self = static_cast<Transfer*>(userdata);
     try {
