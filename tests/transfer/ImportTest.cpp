@@ -3,8 +3,10 @@
 // run and nothing from outside the document, the own block read back from the
 // writers' exports, the own links, and strict number reading.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "ExportTestSupport.h"
 #include "TestPaths.h"
@@ -166,6 +168,109 @@ TEST_F(ImportTest, CorpusTable) {
                              o.runID)),
               "0");
     Import::deleteImports();
+  }
+}
+
+// A long track in every time form a GPX file may carry: whole seconds,
+// milliseconds, zone offsets and other texts (no time), points without a time
+// or an elevation, three segments and a route; made the same on every run.
+std::string longSyntheticTrack() {
+  std::string gpx =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\">\n"
+      "<metadata><name>Long synthetic</name><time>2016-02-02T06:59:59.500Z</time></metadata>\n"
+      "<rte><name>Planned</name><rtept lat=\"45.5\" lon=\"6.5\"><time>2016-02-02T06:00:00Z</time></rtept></rte>\n"
+      "<trk><type>Cycling</type>\n";
+  std::uint32_t state = 73;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % 1000;
+  };
+  double t = 7 * 3600;
+  for (int segment = 0; segment < 3; ++segment) {
+    gpx += "<trkseg>\n";
+    for (int i = 0; i < 250; ++i) {
+      t += 1 + next() % 3;
+      const int whole = static_cast<int>(t);
+      const auto ms = next();
+      const std::string clock = ns::format("2016-02-02T%02d:%02d:%02d", whole / 3600, whole / 60 % 60, whole % 60);
+      std::string time;
+      switch (next() % 10) {
+        case 0: time = clock + ns::format(".%03dZ", ms); break;
+        case 1: time = clock + ns::format(".%03dZ", ms); break;
+        case 2: time = clock + "+02:00"; break;
+        case 3: time = clock + ns::format(".%03d+01:00", ms); break;
+        case 4: time = ""; break;
+        case 5: time = " " + clock + "Z\n"; break;
+        default: time = clock + "Z"; break;
+      }
+      gpx += ns::format("<trkpt lat=\"%.7f\" lon=\"%.7f\">", 45.9 + (segment * 250 + i) * 1.3e-4 + next() * 1e-8,
+                        6.1 + i * 0.7e-4);
+      if (next() % 7) gpx += ns::format("<ele>%.1f</ele>", 400 + next() / 10.0);
+      if (!time.empty()) gpx += "<time>" + time + "</time>";
+      gpx += "</trkpt>\n";
+    }
+    gpx += "</trkseg>\n";
+    t += 300;
+  }
+  return gpx + "</trk>\n</gpx>\n";
+}
+
+// Every stored row of a run, reals written exactly.
+std::string runRows(std::int32_t runID) {
+  std::string out;
+  for (const char* table : {"run", "coordinate", "altitude", "runState", "stopDetection"}) {
+    out += std::string(table) + "\n";
+    SQLStatement s(ns::format("SELECT * FROM %s WHERE runID=%d ORDER BY rowid", table, runID).c_str());
+    sqlite3_stmt* stmt = s.sqlite3Stmt();
+    while (s.step() == SQLITE_ROW) {
+      out += " ";
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        switch (sqlite3_column_type(stmt, c)) {
+          case SQLITE_NULL: out += "NULL"; break;
+          case SQLITE_INTEGER: out += std::to_string(sqlite3_column_int64(stmt, c)); break;
+          case SQLITE_FLOAT: out += ns::format("%.17g", sqlite3_column_double(stmt, c)); break;
+          default: out += reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)); break;
+        }
+        out += "|";
+      }
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+// The rows an import stores stay as they were: the demo ride and the long
+// track compared with their rows in tests/fixtures/import/ (KELVO_UPDATE_GOLDEN=1
+// rewrites them).
+TEST_F(ImportTest, StoredRowsOfLongTracksStayTheSame) {
+  const std::string longTrack = ns::FileManager::temporaryDirectory() + "long-synthetic.gpx";
+  {
+    std::ofstream out(longTrack, std::ios::binary);
+    out << longSyntheticTrack();
+  }
+  for (const auto& [file, rowsFile] :
+       {std::pair<std::string, std::string>{KELVO_SOURCE_DIR "/resources/demo/demo-ride.gpx", "rows-demo-ride.txt"},
+        {longTrack, "rows-long-synthetic.txt"}}) {
+    SCOPED_TRACE(rowsFile);
+    Outcome o = importPath(file);
+    ASSERT_FALSE(o.error) << *o.error;
+    ASSERT_GT(o.runID, 0);
+    const std::string stored = runRows(o.runID);
+    const std::string golden = kFixtures + rowsFile;
+    if (std::getenv("KELVO_UPDATE_GOLDEN")) {
+      std::ofstream(golden, std::ios::binary) << stored;
+      continue;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    ASSERT_TRUE(in) << golden;
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream a(stored), b(expected);
+    std::string lineA, lineB;
+    for (int line = 1; std::getline(b, lineB); ++line) {
+      ASSERT_TRUE(std::getline(a, lineA)) << "ends before line " << line;
+      ASSERT_EQ(lineA, lineB) << "line " << line;
+    }
+    EXPECT_EQ(stored, expected);
   }
 }
 
