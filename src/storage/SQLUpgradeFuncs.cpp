@@ -263,55 +263,91 @@ double distanceBetween(double lat1, double lon1, double lat2, double lon2) {
   return a.distanceFromLocation(b);
 }
 
-// Numbers rows per run from 0, ordered by runID, then timeOffset.
-void copyWithSequenceIDs(std::int32_t v, const char* table, const std::map<std::string, std::string>& renames) {
+// Numbers rows per run from 0, ordered by runID, then timeOffset (ties in
+// their stored order); `values` are literals for columns the copy sets at once.
+// A row's runID is written as the integer it reads as (NULL as 0), as the
+// row-by-row copy did.
+void copyWithSequenceIDs(std::int32_t v, const char* table, const std::vector<Value>& values = {}) {
   std::vector<SQLColumnDef> after = SQLParseColumns(formAt(table, v + 1).c_str());
   std::vector<SQLColumnDef> before = SQLParseColumns(formAt(table, v).c_str());
-  std::vector<std::string> into, from;
-  for (const SQLColumnDef& c : after) {
-    if (c.constraint || c.name == "sequenceID") continue;
-    auto r = renames.find(c.name);
-    std::string source = r != renames.end() ? r->second : c.name;
-    bool present = std::any_of(before.begin(), before.end(), [&](const SQLColumnDef& b) { return b.name == source; });
-    if (!present) continue;
-    into.push_back(c.name);
-    from.push_back(source);
-  }
   std::string target = newTableName(table);
   createTableAs(table, target, v + 1);
-  std::string select = "SELECT runID";
-  std::string insert = "INSERT INTO " + target + " (runID, sequenceID";
-  std::string params = "?, ?";
-  for (std::size_t i = 0; i < into.size(); ++i) {
-    if (into[i] == "runID") continue;
-    select += ", " + from[i];
-    insert += ", " + into[i];
-    params += ", ?";
-  }
-  select += std::string(" FROM ") + table + " ORDER BY runID, timeOffset, rowid";
-  insert += ") VALUES (" + params + ")";
-  SQLStatement read(select.c_str());
-  SQLStatement write(insert.c_str());
-  int columnCount = sqlite3_column_count(read.sqlite3Stmt());
-  std::int32_t lastRunID = 0;
-  std::int32_t sequenceID = 0;
-  bool first = true;
-  while (read.step() == SQLITE_ROW) {
-    std::int32_t runID = read.columnInt();
-    sequenceID = (first || runID != lastRunID) ? 0 : sequenceID + 1;
-    first = false;
-    lastRunID = runID;
-    write.bindInt(runID);
-    write.bindInt(sequenceID);
-    for (int c = 1; c < columnCount; ++c) {
-      sqlite3_bind_value(write.sqlite3Stmt(), c + 2, sqlite3_column_value(read.sqlite3Stmt(), c));
+  std::string into = "runID, sequenceID";
+  std::string select =
+      "ifnull(CAST(runID AS INTEGER), 0), row_number() OVER (PARTITION BY runID ORDER BY timeOffset, rowid) - 1";
+  for (const SQLColumnDef& c : after) {
+    if (c.constraint || c.name == "sequenceID" || c.name == "runID") continue;
+    auto value = std::find_if(values.begin(), values.end(), [&](const Value& x) { return c.name == x.column; });
+    if (value != values.end()) {
+      into += ", " + c.name;
+      select += std::string(", ") + value->literal;
+      continue;
     }
-    write.step();
-    write.reset();
+    bool present = std::any_of(before.begin(), before.end(), [&](const SQLColumnDef& b) { return b.name == c.name; });
+    if (!present) continue;
+    into += ", " + c.name;
+    select += ", " + c.name;
   }
-  read.reset();
+  exec("INSERT INTO " + target + " (" + into + ") SELECT " + select + " FROM " + table +
+       " ORDER BY runID, timeOffset, rowid");
   exec(std::string("DROP TABLE ") + table);
   exec("ALTER TABLE " + target + " RENAME TO " + table);
+}
+
+// SQL functions a step's statement calls, registered on the open file for the
+// length of the step.
+class StepFunctions {
+ public:
+  StepFunctions() = default;
+  StepFunctions(const StepFunctions&) = delete;
+  StepFunctions& operator=(const StepFunctions&) = delete;
+  ~StepFunctions() {
+    for (const auto& [name, args] : registered_)
+      sqlite3_create_function_v2(gSQL, name, args, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  void add(const char* name, int args, void* context, void (*fn)(sqlite3_context*, int, sqlite3_value**)) {
+    if (sqlite3_create_function_v2(gSQL, name, args, SQLITE_UTF8, context, fn, nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+      applogWithException("SQLUpgradeFuncs", "cannot register the SQL function %s", name);
+    }
+    registered_.emplace_back(name, args);
+  }
+
+ private:
+  std::vector<std::pair<const char*, int>> registered_;
+};
+
+// GetDistanceBetweenLocations(lat1, lon1, lat2, lon2) in metres.
+void sqlDistanceBetween(sqlite3_context* context, int, sqlite3_value** argv) {
+  sqlite3_result_double(context, distanceBetween(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1]),
+                                                 sqlite3_value_double(argv[2]), sqlite3_value_double(argv[3])));
+}
+
+// oldGetStateForTimeDontUseAnymore(runID, timeOffset): the run's state at the
+// offset by its state log, 0 without a log. Rows come run by run, so one run's
+// view is kept at a time.
+struct RunStateLookup {
+  bool haveRun = false;
+  std::int32_t runID = 0;
+  std::shared_ptr<RunStateByTime> states;
+};
+
+void sqlRunStateAt(sqlite3_context* context, int, sqlite3_value** argv) {
+  auto* lookup = static_cast<RunStateLookup*>(sqlite3_user_data(context));
+  const std::int32_t runID = sqlite3_value_int(argv[0]);
+  try {
+    if (!lookup->haveRun || runID != lookup->runID) {
+      if (lookup->states) RunStateLog::purgeStateLogWithRunID(lookup->runID);
+      lookup->states = RunStateByTime::initWithRunID(runID);
+      lookup->runID = runID;
+      lookup->haveRun = true;
+    }
+    sqlite3_result_int(
+        context, lookup->states ? lookup->states->oldGetStateForTimeDontUseAnymore(sqlite3_value_double(argv[1])) : 0);
+  } catch (const std::exception& e) {
+    // Nothing may unwind through SQLite: the statement fails instead.
+    sqlite3_result_error(context, e.what(), -1);
+  }
 }
 
 void setActivityTypeDefault(const char* sql,
@@ -413,19 +449,8 @@ bool AddSuspendUnderLockAndAppLaunchCount(std::int32_t v, std::int32_t) {
 bool AutoIncrementRunIDAndOthers(std::int32_t v, std::int32_t) {
   rebuildTable(v, "run");
   addColumns(v, "kelvo", {{"lastStoppedRunID", "-1"}});
-  std::vector<std::int32_t> runIDs;
-  {
-    SQLStatement read("SELECT runID FROM run WHERE routeID<1");
-    while (read.step() == SQLITE_ROW) runIDs.push_back(read.columnInt());
-  }
   for (const char* table : {"location", "coordinate", "altitude", "runState"}) {
-    std::string sql = std::string("DELETE FROM ") + table + " WHERE runID=?";
-    SQLStatement del(sql.c_str());
-    for (std::int32_t runID : runIDs) {
-      del.bindInt(runID);
-      del.step();
-      del.reset();
-    }
+    exec(std::string("DELETE FROM ") + table + " WHERE runID IN (SELECT runID FROM run WHERE routeID<1)");
   }
   exec("DELETE FROM run WHERE routeID<1");
   return true;
@@ -662,7 +687,7 @@ bool AddDemoMode(std::int32_t v, std::int32_t) {
 }
 
 bool AddBackSequenceIDs(std::int32_t v, std::int32_t) {
-  copyWithSequenceIDs(v, "location", {});
+  copyWithSequenceIDs(v, "location");
   return true;
 }
 
@@ -686,10 +711,8 @@ bool AddCompare(std::int32_t v, std::int32_t) {
 
 bool MoreSequenceIDs(std::int32_t v, std::int32_t) {
   rebuildTable(v, "location", {{"waypoint", "demoWaypoint"}});
-  copyWithSequenceIDs(v, "coordinate", {});
-  copyWithSequenceIDs(v, "altitude", {});
-  setValues("coordinate", v + 1, {{"waypoint", "0"}});
-  setValues("altitude", v + 1, {{"waypoint", "0"}});
+  copyWithSequenceIDs(v, "coordinate", {{"waypoint", "0"}});
+  copyWithSequenceIDs(v, "altitude", {{"waypoint", "0"}});
   return true;
 }
 
@@ -744,47 +767,24 @@ bool AddDistanceToCoordinate(std::int32_t v, std::int32_t) {
   createTableAs("coordinate", "newCoordinate", v + 1);
   RunStateLog::classInit();
   try {
-    SQLStatement read(
-        "SELECT runID, sequenceID, timeOffset, latitude, longitude FROM coordinate ORDER BY runID, sequenceID");
-    SQLStatement insert(
+    RunStateLookup lookup;
+    StepFunctions functions;
+    functions.add("GetDistanceBetweenLocations", 4, nullptr, sqlDistanceBetween);
+    functions.add("oldGetStateForTimeDontUseAnymore", 2, &lookup, sqlRunStateAt);
+    // A point gets the distance from the one before it in its run when the run
+    // was running at that one's time; values read as the row-by-row copy read
+    // them (NULL as 0).
+    exec(
         "INSERT INTO newCoordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta) "
-        "VALUES (?, ?, ?, ?, ?, ?)");
-    std::shared_ptr<RunStateByTime> states;
-    std::int32_t lastRunID = 0;
-    bool haveRun = false;
-    double lastLatitude = 0, lastLongitude = 0;
-    std::int32_t lastState = 0;
-    while (read.step() == SQLITE_ROW) {
-      std::int32_t runID = read.columnInt();
-      std::int32_t sequenceID = read.columnInt();
-      double timeOffset = read.columnDouble();
-      double latitude = read.columnDouble();
-      double longitude = read.columnDouble();
-      // A run whose rows do not start at 0 still gets its own log.
-      bool newRun = !haveRun || runID != lastRunID;
-      if (newRun || sequenceID == 0) {
-        if (states) RunStateLog::purgeStateLogWithRunID(lastRunID);
-        states = RunStateByTime::initWithRunID(runID);
-      }
-      double delta = 0.0;
-      if (!newRun && sequenceID > 0 && lastState == 1) {
-        delta = distanceBetween(lastLatitude, lastLongitude, latitude, longitude);
-      }
-      // Without a log the state is none (0): no distance.
-      lastState = states ? states->oldGetStateForTimeDontUseAnymore(timeOffset) : 0;
-      lastLatitude = latitude;
-      lastLongitude = longitude;
-      lastRunID = runID;
-      haveRun = true;
-      insert.bindInt(runID);
-      insert.bindInt(sequenceID);
-      insert.bindDouble(timeOffset);
-      insert.bindDouble(latitude);
-      insert.bindDouble(longitude);
-      insert.bindDouble(delta);
-      insert.step();
-      insert.reset();
-    }
+        "SELECT r, s, t, lat, lon, "
+        "CASE WHEN s > 0 AND lastR = r AND lastState = 1 THEN GetDistanceBetweenLocations(lastLat, lastLon, lat, lon) "
+        "ELSE 0.0 END "
+        "FROM (SELECT r, s, t, lat, lon, lag(r) OVER w AS lastR, lag(lat) OVER w AS lastLat, "
+        "lag(lon) OVER w AS lastLon, lag(oldGetStateForTimeDontUseAnymore(r, t)) OVER w AS lastState "
+        "FROM (SELECT ifnull(CAST(runID AS INTEGER), 0) AS r, ifnull(CAST(sequenceID AS INTEGER), 0) AS s, "
+        "ifnull(CAST(timeOffset AS REAL), 0.0) AS t, ifnull(CAST(latitude AS REAL), 0.0) AS lat, "
+        "ifnull(CAST(longitude AS REAL), 0.0) AS lon, runID AS k1, sequenceID AS k2, rowid AS k3 FROM coordinate) "
+        "WINDOW w AS (ORDER BY k1, k2, k3))");
   } catch (...) {
     RunStateLog::classRelease();
     throw;
