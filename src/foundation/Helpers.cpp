@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <string_view>
 
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
@@ -40,6 +41,49 @@ std::vector<std::string> split(const std::string& text, char sep) {
 
 int gTmpFileCounter = 1;
 
+// The two forms read in UTC without a formatter: exactly four digits of year,
+// two of each other field and three of milliseconds; any other text, and any
+// date the formatters' calendar lacks, gives nothing. The same dates as the
+// strict en_US formatters give for these texts, at a fraction of the cost.
+std::optional<ns::Date> utcDateOfTheTwoForms(std::string_view text) {
+  // Fixed places: "yyyy-MM-ddTHH:mm:ssZ" (20) or with ".SSS" before the Z (24).
+  if (text.size() != 20 && text.size() != 24) return std::nullopt;
+  const bool millis = text.size() == 24;
+  const char* c = text.data();
+  auto digits = [c](std::size_t at, std::size_t n, int& out) {
+    out = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      if (c[i] < '0' || c[i] > '9') return false;
+      out = out * 10 + (c[i] - '0');
+    }
+    return true;
+  };
+  int year, month, day, hour, minute, second, milli = 0;
+  if (!digits(0, 4, year) || c[4] != '-' || !digits(5, 2, month) || c[7] != '-' || !digits(8, 2, day) || c[10] != 'T' ||
+      !digits(11, 2, hour) || c[13] != ':' || !digits(14, 2, minute) || c[16] != ':' || !digits(17, 2, second) ||
+      text.back() != 'Z') {
+    return std::nullopt;
+  }
+  if (millis && (c[19] != '.' || !digits(20, 3, milli))) return std::nullopt;
+  // The formatters' calendar is Julian before 15 October 1582 and Gregorian from then on.
+  const bool julian = year < 1582 || (year == 1582 && (month < 10 || (month == 10 && day < 15)));
+  const bool leap = julian ? year % 4 == 0 : (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0));
+  static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0) ||
+      hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
+  // Julian day number (Fliegel and Van Flandern), then days since 1970-01-01.
+  const std::int64_t a = (14 - month) / 12;
+  const std::int64_t y = year + 4800 - a;
+  const std::int64_t m = month + 12 * a - 3;
+  std::int64_t jdn = day + (153 * m + 2) / 5 + 365 * y + y / 4;
+  jdn += julian ? -32083 : -y / 100 + y / 400 - 32045;
+  const std::int64_t ms = (jdn - 2440588) * 86400000 + hour * 3600000LL + minute * 60000LL + second * 1000LL + milli;
+  // As the formatters give it: whole milliseconds, then seconds.
+  return ns::Date::dateWithTimeIntervalSince1970(static_cast<double>(ms) / 1000.0);
+}
+
 }  // namespace
 
 std::string ISO8601StringFromDate(ns::Date date) {
@@ -48,15 +92,13 @@ std::string ISO8601StringFromDate(ns::Date date) {
 }
 
 std::optional<ns::Date> ISO8601DateFromString(const std::string& text, bool local) {
-  // The local formatters follow the zone at first use, as the fixed formatters always did.
-  static const ns::DateFormatter utc = makeFormatter(kISO, false);
-  static const ns::DateFormatter utcMillis = makeFormatter(kISOMillis, false);
+  if (!local) return utcDateOfTheTwoForms(text);
+  // The device's zone needs its daylight-saving rules. The local formatters
+  // follow the zone at first use, as the fixed formatters always did.
   static const ns::DateFormatter loc = makeFormatter(kISO, true);
   static const ns::DateFormatter locMillis = makeFormatter(kISOMillis, true);
-  const ns::DateFormatter& plain = local ? loc : utc;
-  const ns::DateFormatter& millis = local ? locMillis : utcMillis;
-  if (auto d = plain.dateFromString(text)) return d;
-  return millis.dateFromString(text);
+  if (auto d = loc.dateFromString(text)) return d;
+  return locMillis.dateFromString(text);
 }
 
 ns::Date DateByAddingTimeInterval(ns::Date date, double seconds) { return date.dateByAddingTimeInterval(seconds); }

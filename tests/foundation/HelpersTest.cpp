@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
 #include "foundation/Helpers.h"
+#include "ns/DateFormatter.h"
 #include "ns/FileManager.h"
+#include "ns/Format.h"
+#include "ns/Locale.h"
+#include "ns/TimeZone.h"
 #include "support/TestHost.h"
 
 namespace kelvo {
@@ -59,6 +65,92 @@ TEST_F(HelpersTest, IsoDates) {
   EXPECT_EQ(ISO8601StringFromDate(*plain), "2011-05-01T12:00:00Z");
   EXPECT_EQ(ISO8601DateFromString("yesterday", false), std::nullopt);
   EXPECT_EQ(ISO8601DateFromString("", true), std::nullopt);
+}
+
+// The UTC reading as the strict en_US formatters of the two forms give it.
+std::optional<ns::Date> formatterDate(const std::string& text) {
+  auto make = [](const char* pattern) {
+    ns::DateFormatter f;
+    f.setLocale(ns::Locale::localeWithLocaleIdentifier("en_US"));
+    f.setTimeZone(ns::TimeZone::UTC());
+    f.setDateFormat(pattern);
+    return f;
+  };
+  static const ns::DateFormatter plain = make("yyyy-MM-dd'T'HH:mm:ss'Z'");
+  static const ns::DateFormatter millis = make("yyyy-MM-dd'T'HH:mm:ss.SSS'Z'");
+  if (auto d = plain.dateFromString(text)) return d;
+  return millis.dateFromString(text);
+}
+
+// Whether the text has the shape of one of the two forms ('d' a digit 0-9).
+bool ofTheForms(const std::string& text) {
+  for (std::string_view form : {"dddd-dd-ddTdd:dd:ddZ", "dddd-dd-ddTdd:dd:dd.dddZ"}) {
+    if (text.size() != form.size()) continue;
+    bool fits = true;
+    for (std::size_t i = 0; i < form.size() && fits; ++i)
+      fits = form[i] == 'd' ? text[i] >= '0' && text[i] <= '9' : text[i] == form[i];
+    if (fits) return true;
+  }
+  return false;
+}
+
+// Texts of the two forms read as the formatters read them; every other text gives no date.
+void expectAsFormatters(const std::string& text) {
+  const auto own = ISO8601DateFromString(text, false);
+  if (ofTheForms(text)) {
+    const auto formatter = formatterDate(text);
+    ASSERT_EQ(own.has_value(), formatter.has_value()) << text;
+    if (own) {
+      EXPECT_EQ(own->timeIntervalSince1970(), formatter->timeIntervalSince1970()) << text;
+    }
+  } else {
+    EXPECT_EQ(own, std::nullopt) << text;
+  }
+}
+
+TEST_F(HelpersTest, IsoDatesOfBothFormsReadAsTheFormattersReadThem) {
+  for (const char* text :
+       {"2010-05-01T10:00:00Z", "2010-05-01T10:00:00.250Z", "1970-01-01T00:00:00Z", "1969-12-31T23:59:59.999Z",
+        "2012-02-29T10:00:00Z", "2010-02-29T10:00:00Z", "2000-02-29T00:00:00Z", "1900-02-29T00:00:00Z",
+        "2010-04-31T10:00:00Z", "2010-13-01T10:00:00Z", "2010-00-01T10:00:00Z", "2010-05-00T10:00:00Z",
+        "2010-05-01T24:00:00Z", "2010-05-01T23:60:00Z", "2010-05-01T23:59:60Z", "0000-05-01T10:00:00Z",
+        "0001-01-01T00:00:00.001Z", "9999-12-31T23:59:59.999Z",
+        // The calendar turns Gregorian on 15 October 1582; before, Julian leap years.
+        "1582-10-04T00:00:00Z", "1582-10-05T00:00:00Z", "1582-10-14T12:00:00Z", "1582-10-15T00:00:00Z",
+        "1500-02-29T00:00:00Z", "1300-02-29T00:00:00Z", "1700-02-29T00:00:00Z", "1582-02-29T00:00:00Z",
+        "0004-02-29T00:00:00Z",
+        // Other forms, some of which the formatters would take: no date.
+        "2010-05-01T10:00:00+02:00", "2010-05-01T10:00:00", "2010-05-01T10:00:00.25Z", "2010-05-01T10:00:00.2500Z",
+        "2010-05-01t10:00:00Z", "2010-05-01T10:00:00z", " 2010-05-01T10:00:00Z", "10-05-01T10:00:00Z",
+        "12010-05-01T10:00:00Z", "2010-005-01T10:00:00Z", "2010-5-1T10:00:00Z", "2010-05-01T10:00:00.Z",
+        "\xef\xbc\x92\xef\xbc\x90\xef\xbc\x91\xef\xbc\x90-05-01T10:00:00Z", "", "yesterday"}) {
+    expectAsFormatters(text);
+  }
+  EXPECT_EQ(ISO8601DateFromString("2010-05-01T10:00:00.250Z", false)->timeIntervalSince1970(), 1272708000.25);
+}
+
+TEST_F(HelpersTest, IsoDatesOfRandomFieldsAndRandomDamageReadAsTheFormattersReadThem) {
+  std::mt19937 random(73);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int i = 0; i < 3000; ++i) {
+    // Fields a little beyond their ranges, so about half the dates do not exist.
+    std::string text = ns::format("%04d-%02d-%02dT%02d:%02d:%02d", pick(0, 9999), pick(0, 13), pick(0, 32), pick(0, 24),
+                                  pick(0, 60), pick(0, 60));
+    if (pick(0, 1)) text += ns::format(".%03d", pick(0, 999));
+    text += "Z";
+    expectAsFormatters(text);
+    // One character changed, dropped or added.
+    static const std::string kAlphabet = "0123456789-T:.Z +x";
+    const std::size_t at = static_cast<std::size_t>(pick(0, static_cast<int>(text.size()) - 1));
+    const char c = kAlphabet[static_cast<std::size_t>(pick(0, static_cast<int>(kAlphabet.size()) - 1))];
+    std::string damaged = text;
+    switch (pick(0, 2)) {
+      case 0: damaged[at] = c; break;
+      case 1: damaged.erase(at, 1); break;
+      default: damaged.insert(at, 1, c); break;
+    }
+    expectAsFormatters(damaged);
+  }
 }
 
 TEST_F(HelpersTest, NumberedTemporaryFiles) {
