@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "history/RegisterVC.h"
 #include "ns/Bundle.h"
 #include "ns/Clock.h"
+#include "ns/DirectoryStamp.h"
 #include "ns/FileManager.h"
 #include "ns/HomeFiles.h"
 #include "ns/PerformQueue.h"
@@ -86,11 +88,27 @@ std::int64_t requestNumber(const std::string& name) {
   return std::clamp<long long>(n, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
 }
 
+// The queue's request files. The retry timer asks every two minutes; the
+// folder is listed again only when its entries may have changed.
 std::vector<std::string> requestFileNames() {
+  struct Listing {
+    std::string folder;
+    ns::DirectoryStamp stamp;
+    std::vector<std::string> names;
+  };
+  static auto* last = new std::optional<Listing>();
+  const std::string folder = ns::FileManager::documentsDirectory();
+  // Taken before the listing: a change made meanwhile shows in the next stamp.
+  const std::optional<ns::DirectoryStamp> stamp = ns::directoryStampAtPath(folder);
+  if (stamp && *last && (*last)->folder == folder && (*last)->stamp == *stamp) return (*last)->names;
   std::vector<std::string> names;
-  for (const std::string& name :
-       ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory())) {
+  for (const std::string& name : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(folder)) {
     if (UploadFile::isUploadFileName(name)) names.push_back(name);
+  }
+  if (stamp) {
+    *last = Listing{folder, *stamp, names};
+  } else {
+    last->reset();
   }
   return names;
 }

@@ -2,6 +2,7 @@
 // files, the keyed hashes, alert modes, Keep-Upon-Failure, Restart, the retry
 // timer, broken queue files, and requests rewritten while one is being sent.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -122,6 +123,30 @@ TEST_F(UploadFileTest, NumericOrderAndOnlyRequestFilesAreSent) {
   std::filesystem::remove(docs("0.upload2"));
   UploadFile::uploadFiles();
   EXPECT_FALSE(UploadFile::passInProgress());
+}
+
+// The queue is listed again only when the folder's entries may have changed:
+// requests added or removed behind a folder that had been quiet are still seen.
+TEST_F(UploadFileTest, RequestsChangedBehindAQuietFolderAreSeen) {
+  const std::filesystem::path folder = std::filesystem::path(docs("1.upload2")).parent_path();
+  auto quiet = [&](int hoursAgo) {
+    std::filesystem::last_write_time(folder,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+  };
+  queueGet("1.upload2", "one");
+  quiet(1);
+  EXPECT_EQ(UploadFile::getNewUploadFile(), "2.upload2");
+  EXPECT_EQ(UploadFile::getNewUploadFile(), "2.upload2");
+  // Written by hand: the folder's time is now too recent to tell anything.
+  write("7.upload2", "URL: http://device.kelvo.invalid/stats-3/\n");
+  EXPECT_EQ(UploadFile::getNewUploadFile(), "8.upload2");
+  // A quiet folder again, with a time other than the one listed.
+  quiet(1);
+  EXPECT_EQ(UploadFile::getNewUploadFile(), "8.upload2");
+  std::filesystem::remove(docs("7.upload2"));
+  quiet(2);
+  EXPECT_EQ(UploadFile::getNewUploadFile(), "2.upload2");
+  EXPECT_EQ(UploadFile::haveUploadFile("stats"), "1.upload2");
 }
 
 TEST_F(UploadFileTest, CreatorRewritesTheQueuedRequestButNeverTheOneBeingSent) {
