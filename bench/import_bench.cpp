@@ -1,8 +1,9 @@
 // Imports a 100,000-point GPX ride (about 28 h at 1 Hz, one stop), as the
-// import does it: the type check, the analysis and the import itself, three
-// parses, every row in one transaction; then the same ride with its own block.
-// Reports the times beside gpsbabel reading the same file. A timed driver: one
-// import is a whole file, not a loop body.
+// import does it: the type check (the ".gpx" name answers it without a parse),
+// the analysis and the import itself, two parses, every row in one
+// transaction; then the same ride with its own block. Reports the times beside
+// gpsbabel converting the same file to KML. A timed driver: one import is a
+// whole file, not a loop body.
 //
 //   import_bench [points=100000]
 #include <stdlib.h>
@@ -83,11 +84,11 @@ int main(int argc, char** argv) {
   }
 
   if (status == 0 && ::access("/usr/bin/gpsbabel", X_OK) == 0) {
-    const std::string command = "/usr/bin/gpsbabel -t -i gpx -f " + plainFile + " -o unicsv -F /dev/null";
+    const std::string command = "/usr/bin/gpsbabel -i gpx -f " + plainFile + " -o kml -F " + home + "/out.kml";
     Clock::time_point start = Clock::now();
     int result = std::system(command.c_str());
     const double seconds = secondsSince(start);
-    std::printf("gpsbabel gpx->csv %7d points  %8.1f ms%s\n", points, seconds * 1e3, result == 0 ? "" : "  (failed)");
+    std::printf("gpsbabel gpx->kml %7d points  %8.1f ms%s\n", points, seconds * 1e3, result == 0 ? "" : "  (failed)");
   } else if (status == 0) {
     std::printf("gpsbabel not installed (package gpsbabel): no yardstick\n");
   }

@@ -1,6 +1,11 @@
 // Upgrades a reconstructed version-1 database holding many long rides to
 // version 140 and reports the time: once through the launch's loop (one
-// transaction), once step by step to show which steps cost the most.
+// transaction), beside its floor measured in the same run, and once step by
+// step to show which steps cost the most. The floor is the copying the chain
+// cannot avoid: four rebuilds of the coordinate table (the chain rebuilds it at
+// steps 3, 39, 41 and 48), each a plain INSERT ... SELECT of every row into a
+// table of the final form with its primary key and its (runID, timeOffset)
+// index, in one transaction on a copy of the upgraded file.
 //
 //   upgrade_bench [rides=1000] [coordinates per ride=3600]
 #include <sqlite3.h>
@@ -61,6 +66,38 @@ bool writeRides(const std::string& path, int rides, int points) {
   return ok;
 }
 
+// The floor on the upgraded file at `path`; seconds.
+double copyFloor(const std::string& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return -1;
+  auto exec = [db](const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+      std::fprintf(stderr, "floor: %s: %s\n", sql.c_str(), message ? message : "");
+      sqlite3_free(message);
+      return false;
+    }
+    return true;
+  };
+  auto start = Clock::now();
+  bool ok = exec("BEGIN");
+  for (int copy = 0; ok && copy < 4; ++copy) {
+    ok = exec(
+             "CREATE TABLE floorCoordinate (runID INTEGER, sequenceID INTEGER, timeOffset DOUBLE, latitude DOUBLE, "
+             "longitude DOUBLE, distanceDelta DOUBLE, speed DOUBLE, PRIMARY KEY (runID, sequenceID))") &&
+         exec("CREATE INDEX idxFloorRunIDTimeOffset ON floorCoordinate (runID, timeOffset)") &&
+         exec(
+             "INSERT INTO floorCoordinate SELECT runID, sequenceID, timeOffset, latitude, longitude, distanceDelta, "
+             "speed FROM coordinate") &&
+         exec("DROP TABLE coordinate") && exec("ALTER TABLE floorCoordinate RENAME TO coordinate") &&
+         exec("DROP INDEX idxFloorRunIDTimeOffset");
+  }
+  ok = exec("COMMIT") && ok;
+  double seconds = secondsSince(start);
+  sqlite3_close(db);
+  return ok ? seconds : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +129,15 @@ int main(int argc, char** argv) {
     kelvo::SQLStatement::classRelease();
     std::printf("upgrade 1 -> 140 in one transaction: %.2f s (%.1f MB after)\n", total,
                 std::filesystem::file_size(db) / 1e6);
+    const std::string floorFile = home + "/floor.db";
+    std::filesystem::copy_file(db, floorFile, std::filesystem::copy_options::overwrite_existing);
+    const double floor = copyFloor(floorFile);
+    std::filesystem::remove(floorFile);
+    if (floor > 0) {
+      std::printf("floor, four copies of the coordinate table: %.2f s; upgrade / floor = %.2f\n", floor, total / floor);
+    } else {
+      status = 1;
+    }
 
     // Step by step, to see where the time goes.
     std::filesystem::copy_file(original, db, std::filesystem::copy_options::overwrite_existing);
