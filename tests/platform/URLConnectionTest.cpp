@@ -255,6 +255,41 @@ TEST_F(URLConnectionTest, IdleTimeoutFailsWithTimedOut) {
   EXPECT_EQ(rec->body, "abcd");
 }
 
+// A request's own bounds: its whole time, however steadily the body moves, and
+// its body's length, whether announced or only counted as it arrives.
+TEST_F(URLConnectionTest, OverallTimeoutAndBodyLengthBoundTheRequest) {
+  HttpTestServer::Response trickle = HttpTestServer::text(200, "abcdefghij");
+  trickle.delayBetweenChunks = 0.3;
+  server.on("/trickle", trickle);
+  net::URLRequest timed = request(server.url("/trickle"));
+  timed.overallTimeout = 1;
+  auto rec = load(timed, 20);
+  EXPECT_EQ(rec->events.back(), "fail -1001");
+
+  HttpTestServer::Response announced = HttpTestServer::text(200, std::string(1000, 'b'));
+  HttpTestServer::Response chunked = announced;
+  chunked.chunkSize = 100;
+  server.on("/announced", announced);
+  server.on("/chunked", chunked);
+  struct Case {
+    const char* path;
+    std::int64_t maximum;
+    const char* last;
+  } cases[] = {
+      {"/announced", 1000, "finish"},
+      {"/announced", 999, "fail -1103"},
+      {"/chunked", 1000, "finish"},
+      {"/chunked", 999, "fail -1103"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.maximum));
+    net::URLRequest bounded = request(server.url(c.path));
+    bounded.maximumBodyLength = c.maximum;
+    rec = load(bounded);
+    EXPECT_EQ(rec->events.back(), c.last);
+  }
+}
+
 TEST_F(URLConnectionTest, CancelStopsEveryLaterEvent) {
   HttpTestServer::Response slow = HttpTestServer::text(200, std::string(50, 's'));
   slow.chunkSize = 5;
@@ -312,7 +347,10 @@ TEST_F(URLConnectionTest, BrokenRepliesFailCleanly) {
   };
   for (const Case& c :
        {Case{"", ns::kURLErrorNetworkConnectionLost}, Case{"garbage\r\n\r\n", ns::kURLErrorBadServerResponse},
-        Case{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", ns::kURLErrorNetworkConnectionLost}}) {
+        Case{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", ns::kURLErrorNetworkConnectionLost},
+        // A length past 64 bits: the body that ends with the connection is still short of it.
+        Case{"HTTP/1.1 200 OK\r\nContent-Length: 100000000000000000000\r\n\r\nshort",
+             ns::kURLErrorNetworkConnectionLost}}) {
     SCOPED_TRACE(c.raw);
     HttpTestServer::Response r;
     r.useRaw = true;

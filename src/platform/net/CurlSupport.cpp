@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "net/URLConnection.h"
+
 namespace net::detail {
 
 void ensureCurlGlobal() {
@@ -51,6 +53,7 @@ ns::Error urlError(int code, const std::string& url) {
     case ns::kURLErrorBadServerResponse: text = "The server returned a bad response."; break;
     case ns::kURLErrorRequestBodyStreamExhausted: text = "The request body could not be read."; break;
     case ns::kURLErrorCannotWriteToFile: text = "The file could not be written."; break;
+    case kURLErrorDataLengthExceedsMaximum: text = "The resource exceeds the maximum size."; break;
     case ns::kURLErrorSecureConnectionFailed: text = "A secure connection to the server could not be made."; break;
     case ns::kURLErrorServerCertificateUntrusted: text = "The certificate for this server is not trusted."; break;
     default: text = "An unknown error occurred."; break;

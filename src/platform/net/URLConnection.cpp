@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -105,7 +106,14 @@ class Transfer {
  public:
   enum class Outcome { Finished, Failed, Redirected };
 
-  explicit Transfer(URLRequest request) : request_(std::move(request)) { ensureCurlGlobal(); }
+  explicit Transfer(URLRequest request) : request_(std::move(request)) {
+    ensureCurlGlobal();
+    if (request_.overallTimeout > 0) {
+      const double seconds = NetworkConditions::effectiveTimeout(request_.overallTimeout);
+      deadline_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                         std::chrono::duration<double>(seconds));
+    }
+  }
   ~Transfer() {
     releaseRequestState();
     if (easy_) curl_easy_cleanup(easy_);
@@ -130,6 +138,7 @@ class Transfer {
     status_ = 0;
     fields_.clear();
     redirectPending_ = false;
+    resetBody();
 
     url_ = curl_url();
     if (!url_ || curl_url_set(url_, CURLUPART_URL, urlText.c_str(), 0) != CURLUE_OK)
@@ -166,6 +175,15 @@ class Transfer {
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(timeout * 1000)));
     curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, std::max(1L, std::lround(timeout)));
+    if (deadline_) {
+      // What is left of the whole request's time, for this hop.
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return urlError(ns::kURLErrorTimedOut, urlText);
+      curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    }
+    if (request_.maximumBodyLength >= 0)  // an announced length over it fails before the body comes
+      curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request_.maximumBodyLength));
 
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::headerCallback);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
@@ -216,6 +234,19 @@ class Transfer {
   // After curl has ended the transfer (handle out of any multi): what comes next.
   Outcome complete(CURLcode code, ns::Error* error) {
     const std::string urlText = request_.url.absoluteString();
+    if (tooLong_ || code == CURLE_FILESIZE_EXCEEDED) {
+      ns::Log("URLConnection: %@ failed: the body is longer than %lld bytes", urlText,
+              static_cast<long long>(request_.maximumBodyLength));
+      *error = urlError(kURLErrorDataLengthExceedsMaximum, urlText);
+      return Outcome::Failed;
+    }
+    if (code == CURLE_OK && !redirectPending_ && bodyShort()) {
+      // curl takes an announced length it cannot hold as "until the connection closes".
+      ns::Log("URLConnection: %@ failed: %lld body bytes of the %@ announced", urlText,
+              static_cast<long long>(bodyBytes_), announcedLength_);
+      *error = urlError(ns::kURLErrorNetworkConnectionLost, urlText);
+      return Outcome::Failed;
+    }
     if (code != CURLE_OK) {
       int mapped = urlErrorCodeForCurl(code);
       ns::Log("URLConnection: %@ failed: %@ (curl %d, %d)", urlText, curl_easy_strerror(code), static_cast<int>(code),
@@ -266,11 +297,28 @@ class Transfer {
     url_ = nullptr;
   }
 
+  void resetBody() {
+    bodyBytes_ = 0;
+    announcedLength_.clear();
+    encoded_ = false;
+  }
+
+  // Whether the body ended before the length its response announced. Only a body
+  // sent as it is can be measured against it: a decoded one has another length.
+  bool bodyShort() const {
+    if (announcedLength_.empty() || encoded_ || request_.httpMethod == "HEAD") return false;
+    if (status_ == 204 || status_ == 304) return false;
+    const std::string& n = announcedLength_;
+    const std::string got = std::to_string(bodyBytes_);
+    return n.size() > got.size() || (n.size() == got.size() && n > got);
+  }
+
   void endHeaderBlock() {
     if (status_ < 200) {  // 1xx: an interim answer, the real one follows
       fields_.clear();
       return;
     }
+    resetBody();
     URLResponse response{request_.url, 0, {}, {}, -1};
     response.statusCode = status_;
     for (const auto& [name, value] : fields_) {
@@ -295,7 +343,17 @@ class Transfer {
       char* end = nullptr;
       long long n = std::strtoll(it->second.c_str(), &end, 10);
       if (end != it->second.c_str() && n >= 0) response.expectedContentLength = n;
+      // Kept as digits (without leading zeros): a length past 64 bits still compares.
+      const std::string& text = it->second;
+      if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const std::size_t first = text.find_first_not_of('0');
+        announcedLength_ = first == std::string::npos ? "0" : text.substr(first);
+      }
     }
+    if (auto it = response.allHeaderFields.find("Content-Encoding"); it != response.allHeaderFields.end())
+      encoded_ = !it->second.empty() && !equalsNoCase(trim(it->second), "identity");
+    if (auto it = response.allHeaderFields.find("Transfer-Encoding"); it != response.allHeaderFields.end())
+      announcedLength_.clear();  // a chunked body ends by its own marks
     if (onResponse) onResponse(std::move(response));
   }
 
@@ -343,8 +401,15 @@ class Transfer {
   static std::size_t writeCallback(char* data, std::size_t size, std::size_t n, void* userdata) {
     auto* self = static_cast<Transfer*>(userdata);
     const std::size_t length = size * n;
+    if (self->redirectPending_ || length == 0) return length;
+    const std::int64_t limit = self->request_.maximumBodyLength;
+    if (limit >= 0 && self->bodyBytes_ + static_cast<std::int64_t>(length) > limit) {
+      self->tooLong_ = true;
+      return 0;  // curl stops the transfer with a write error
+    }
+    self->bodyBytes_ += static_cast<std::int64_t>(length);
     try {
-      if (!self->redirectPending_ && length > 0 && self->onData) self->onData(data, length);
+      if (self->onData) self->onData(data, length);
     } catch (...) {
       if (!self->failure_) self->failure_ = std::current_exception();
       return 0;
@@ -379,6 +444,11 @@ class Transfer {
   std::vector<std::pair<std::string, std::string>> fields_;
   bool redirectPending_ = false;
   std::exception_ptr failure_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::int64_t bodyBytes_ = 0;   // of the current response, as delivered
+  std::string announcedLength_;  // its "Content-Length" digits; "" when none
+  bool encoded_ = false;         // its body is decoded on the way
+  bool tooLong_ = false;
 };
 
 // The multi handle of one thread's run loop. It exists while that thread has

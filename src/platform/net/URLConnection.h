@@ -16,6 +16,9 @@
 // the first URL and for every redirect: a refused host fails with -1009 without a
 // name lookup. The timeout is idle-style: connecting may take the request's
 // timeout, and the transfer fails when less than 1 byte/s moves for that long.
+// A request may also bound its whole time (redirects included) and the length
+// of its body as delivered (after any content decoding). A body shorter than
+// its "Content-Length" fails with -1005, however large the announced length.
 
 #include <cstdint>
 #include <deque>
@@ -33,6 +36,9 @@
 #include "ns/Value.h"
 
 namespace net {
+
+// A body longer than the request's maximumBodyLength (the URL loading domain's code).
+inline constexpr int kURLErrorDataLengthExceedsMaximum = -1103;
 
 namespace detail {
 class Transfer;
@@ -54,6 +60,10 @@ struct URLRequest {
   // Without a "Content-Length" field the body goes out chunked.
   std::shared_ptr<ns::InputStream> httpBodyStream;
   double timeoutInterval;
+  // Seconds the whole request may take, redirects included; 0 for no bound. Fails with -1001.
+  double overallTimeout = 0;
+  // Body bytes (decoded) a response may deliver; -1 for no bound. One more fails the request with -1103.
+  std::int64_t maximumBodyLength = -1;
 };
 
 struct URLResponse {
