@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "app/AppShellHost.h"
@@ -9,6 +10,7 @@
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/Process.h"
+#include "ns/RegularFile.h"
 #include "storage/SQLStatement.h"
 
 namespace {
@@ -109,8 +111,9 @@ int runDbCommand(const std::vector<std::string>& args) {
       std::fprintf(stderr, "kelvo db: %s exists already; it is never replaced\n", target.c_str());
       return 1;
     }
-    std::string problem;
-    if (!SQLStatement::checkDatabaseFile(file, &problem)) {
+    // Not a FIFO or a device, which the database library would wait on or read for ever.
+    std::string problem = ns::regularFileProblem(file, std::numeric_limits<std::int64_t>::max());
+    if (!problem.empty() || !SQLStatement::checkDatabaseFile(file, &problem)) {
       std::fprintf(stderr, "kelvo db: %s cannot be upgraded: %s\n", file.c_str(), problem.c_str());
       return 1;
     }

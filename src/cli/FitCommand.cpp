@@ -1,13 +1,16 @@
 #include "cli/FitCommand.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
+#include "ns/RegularFile.h"
 #include "sensors/fit/Fit.h"
 #include "sensors/fit/FitConvert.h"
 
 namespace {
+
+// The largest file decoded; activity files of a long day stay far below it.
+constexpr std::int64_t kFitMaxFileBytes = 64 << 20;
 
 template <class... Args>
 std::string fmt(const char* format, Args... args) {
@@ -82,12 +85,13 @@ int runFitCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: kelvo fit FILE\n");
     return 2;
   }
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "kelvo fit: cannot read %s\n", args[0].c_str());
+  std::string problem;
+  const std::optional<ns::Data> bytes = ns::contentsOfRegularFile(args[0], kFitMaxFileBytes, &problem);
+  if (!bytes) {
+    std::fprintf(stderr, "kelvo fit: %s\n", problem.c_str());
     return 1;
   }
-  const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t>& file = *bytes;
 
   sl::FitConvert_Init(true);
   int messages = 0;

@@ -351,12 +351,12 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
   if (command == "ride") {
     std::string error;
     auto parsed = std::optional<std::vector<loc::ScriptedSource::Fix>>();
-    {
-      std::ifstream in(o.gpx, std::ios::binary);
-      if (!in || !loc::checkTrackFileSize(o.gpx, &error)) {
-        std::fprintf(stderr, "kelvo ride: %s\n", error.empty() ? ("cannot read " + o.gpx).c_str() : error.c_str());
-        return 1;
-      }
+    // Checked before it is opened: opening a FIFO waits for a writer.
+    bool readable = loc::checkTrackFileSize(o.gpx, &error);
+    if (readable) readable = static_cast<bool>(std::ifstream(o.gpx, std::ios::binary));
+    if (!readable) {
+      std::fprintf(stderr, "kelvo ride: %s\n", error.empty() ? ("cannot read " + o.gpx).c_str() : error.c_str());
+      return 1;
     }
     // Read as it streams: a long track is held once, as its fixes.
     parsed = loc::GpxFileSource::parseFileFixes(o.gpx, &error, o.accuracy);

@@ -40,6 +40,7 @@
 #include "ns/DateFormatter.h"
 #include "ns/Format.h"
 #include "ns/Redact.h"
+#include "ns/RegularFile.h"
 #include "ns/RunLoop.h"
 #include "ns/TimeZone.h"
 #include "platform/Environment.h"
@@ -71,6 +72,9 @@
 #include "ui/Window.h"
 
 namespace {
+
+// A script is read line by line; this bounds the longest line it can hold.
+constexpr std::int64_t kScriptMaxFileBytes = 16 << 20;
 
 // What the script prints keeps credentials out, as the log does: the URLs handed
 // to it and the application's messages carry tokens.
@@ -684,6 +688,11 @@ int runScriptCommand(const std::vector<std::string>& args) {
   std::ifstream file;
   std::istream* in = &std::cin;
   if (args[0] != "-") {
+    const std::string problem = ns::regularFileProblem(args[0], kScriptMaxFileBytes);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "kelvo script: %s\n", problem.c_str());
+      return 2;
+    }
     file.open(args[0]);
     if (!file) {
       std::fprintf(stderr, "kelvo script: cannot read %s\n", args[0].c_str());

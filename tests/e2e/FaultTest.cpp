@@ -2,6 +2,7 @@
 // or fails in the middle of a ride. Each ends with a clear message and a
 // failure status, never a signal, and what was stored stays as it was.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,6 +277,50 @@ TEST_F(FaultTest, UnboundedInputsAreRefusedBeforeStart) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(has(r.out, "a replay takes gaps of at most 7200 s")) << r.out;
   EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 1);
+}
+
+// Every command that reads a user's file takes only a regular file within its
+// size bound: a FIFO, a device or a file past the bound ends at once with a
+// message, and an import leaves no run.
+TEST_F(FaultTest, FilesThatAreNotRegularOrTooLargeAreRefused) {
+  const std::string fifo = dir_.path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto sparse = [&](const char* name, std::uintmax_t size) {
+    const std::string path = dir_.path() + "/" + name;
+    std::ofstream(path) << "x";
+    std::filesystem::resize_file(path, size);
+    return path;
+  };
+  const std::string bigTrack = sparse("big.gpx", (64u << 20) + 1);
+  const std::string bigHex = sparse("big.hex", (1u << 20) + 1);
+  const std::string bigFit = sparse("big.fit", (64u << 20) + 1);
+  struct Case {
+    std::string args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"fit /dev/zero", 1, "/dev/zero is not a regular file"},
+      {"hex /dev/zero", 1, "/dev/zero is not a regular file"},
+      {"fit " + fifo, 1, "is not a regular file"},
+      {"ride --gpx " + fifo, 1, "is not a regular file"},
+      {"ride --gpx /dev/zero", 1, "is not a regular file"},
+      {"script " + fifo, 2, "is not a regular file"},
+      {"voices install " + fifo, 1, "is not a regular file"},
+      {"db upgrade " + fifo, 1, "is not a regular file"},
+      {"import " + fifo, 1, "is not a regular file"},
+      {"import /dev/zero", 1, "is not a regular file"},
+      {"import " + bigTrack, 1, "at most 67108864 bytes"},
+      {"fit " + bigFit, 1, "at most 67108864 bytes"},
+      {"hex " + bigHex, 1, "at most 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Result r = runKelvo("--home " + home_ + " " + c.args);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(has(r.out, c.message)) << r.out;
+    if (std::filesystem::exists(db())) EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 0);
+  }
 }
 
 // The live lines reach a file as they are printed: a ride killed half-way still

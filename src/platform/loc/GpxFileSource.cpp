@@ -373,6 +373,12 @@ bool checkTrackFileSize(const std::string& path, std::string* error) {
     if (error) *error = ns::format("cannot read %@", path);
     return false;
   }
+  // A FIFO or a device would block the reader or never end.
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    if (error) *error = ns::format("%@ is not a regular file", path);
+    return false;
+  }
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (!ec && size > static_cast<std::uintmax_t>(kTrackMaxFileBytes)) {
     if (error) {

@@ -43,7 +43,7 @@ bool checkTrackBounds(const std::vector<Location>& points, std::string* error);
 bool checkTrackBounds(const std::vector<ScriptedSource::Fix>& fixes, std::string* error);
 
 // Whether a track file is within kTrackMaxFileBytes (false with *error when not,
-// or when it is a folder); a file that cannot be read is left to the reader.
+// or when it is a folder, a FIFO or a device); a file that cannot be read is left to the reader.
 bool checkTrackFileSize(const std::string& path, std::string* error);
 // Reads a track file whole; false with *error when it cannot be read or is
 // larger than kTrackMaxFileBytes (then nothing of it is read).

@@ -1,8 +1,9 @@
 #include "firmware/SLHexParser.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
+
+#include "ns/RegularFile.h"
 
 namespace sl {
 
@@ -81,15 +82,15 @@ bool SLHexParser::fail(const std::string& why) {
 }
 
 bool SLHexParser::parseHexFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string problem;
+  const std::optional<ns::Data> bytes = ns::contentsOfRegularFile(path, kMaxFileBytes, &problem);
+  if (!bytes) {
     programLines_.clear();
     versionMajor_ = versionMinor_ = versionRevision_ = 0;
     baseAddress_ = 0;
-    return fail("cannot read " + path);
+    return fail(problem);
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return parseHexText(text);
+  return parseHexText(std::string(bytes->begin(), bytes->end()));
 }
 
 bool SLHexParser::parseVersionLine(const std::string& line) {

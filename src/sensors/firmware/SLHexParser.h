@@ -8,7 +8,8 @@
 //
 // A file with a line shorter than its fields, a field that is not hexadecimal,
 // no version line or no program line does not parse at all: a damaged image
-// must never reach the dongle. Record checksums are not verified.
+// must never reach the dongle. Record checksums are not verified. Only a
+// regular file of at most kMaxFileBytes is read (an image fills 13 KB).
 
 #include <cstdint>
 #include <string>
@@ -47,6 +48,8 @@ class SLHexParser {
  public:
   // The most data bytes one firmware data frame carries.
   static constexpr std::int32_t kMaxLineBytes = 252;
+  // The largest image file read.
+  static constexpr std::int64_t kMaxFileBytes = 1 << 20;
 
   SLHexParser();
   SLHexParser(const SLHexParser&) = delete;

@@ -1,0 +1,23 @@
+#pragma once
+// ns::regularFileProblem and ns::contentsOfRegularFile: a user's file read
+// whole, only when it is a regular file within a size bound. A FIFO would hold
+// the reader until a writer comes and a device (/dev/zero) never ends; a file
+// past the bound would take the memory of its size.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ns/Value.h"
+
+namespace ns {
+
+// Why the file at `path` is not read whole within `maxBytes`, as a message naming it: it is missing or not
+// a regular file (a FIFO, a device or a folder, which could block or never end), or it is larger. "" when it
+// may be read. Never opens the file.
+std::string regularFileProblem(const std::string& path, std::int64_t maxBytes);
+// The bytes of a regular file of at most `maxBytes`; nullopt with *problem (as above, or a read error)
+// otherwise. Reads no more than maxBytes + 1 bytes, even of a file that grows meanwhile.
+std::optional<ns::Data> contentsOfRegularFile(const std::string& path, std::int64_t maxBytes, std::string* problem);
+
+}  // namespace ns
