@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "announcements/Announcements.h"
@@ -26,6 +28,7 @@
 #include "ns/Locale.h"
 #include "ns/NotificationCenter.h"
 #include "ns/StringEncoding.h"
+#include "speech/core/front/ZedTTS.h"
 #include "storage/SQLStatement.h"
 #include "ui/Device.h"
 
@@ -709,6 +712,38 @@ void VoiceDownload::alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t)
 // ---------------------------------------------------------------------------------------------------------
 // Unpacking
 
+namespace {
+
+// Whether the folder holds a voice and every voice in it opens in the engine; *problem names the first that does
+// not. The engine reads a voice's databases whole when it opens it, so a damaged one shows here.
+bool voicesOpen(const std::string& folder, std::string* problem) {
+  std::vector<std::string> inis;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::string ext = it->path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".ini" && it->is_regular_file(ec)) inis.push_back(it->path().string());
+  }
+  if (ec || inis.empty()) {
+    *problem = "the archive holds no voice";
+    return false;
+  }
+  std::sort(inis.begin(), inis.end());
+  for (const std::string& ini : inis) {
+    speech::ZEDTTS* engine = speech::ZedTTS_Create(ini.substr(0, ini.rfind('/')).c_str());
+    const int result = engine ? speech::ZedTTS_Open(engine, ini.c_str()) : -1;
+    speech::ZedTTS_Close(engine);
+    if (result != 0) {
+      *problem = ns::format("the voice %@ does not open (%d)", ini.substr(folder.size() + 1), result);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool InstallVoiceArchive(const std::string& zipPath) {
   const char* tag = "InstallVoiceArchive";
   ns::FileManager& files = ns::FileManager::defaultManager();
@@ -719,8 +754,17 @@ bool InstallVoiceArchive(const std::string& zipPath) {
     applog(tag, "cannot create %@", staging);
     return false;
   }
-  if (!UnzipFile(zipPath, staging)) {
+  UnzipLimits limits;
+  limits.maxTotalBytes = kVoiceUnpackedMaxBytes;
+  limits.maxRatio = kVoiceUnpackedMaxRatio;
+  if (!UnzipFile(zipPath, staging, limits)) {
     applog(tag, "cannot unpack %@", zipPath);
+    removeQuietly(staging);
+    return false;
+  }
+  std::string problem;
+  if (!voicesOpen(staging, &problem)) {
+    applog(tag, "refused %@: %@", zipPath, problem);
     removeQuietly(staging);
     return false;
   }
@@ -729,14 +773,23 @@ bool InstallVoiceArchive(const std::string& zipPath) {
   bool moved = true;
   for (const std::string& name : files.contentsOfDirectoryAtPath(staging)) {
     const std::string target = voices + "/" + name;
-    // A voice unpacked again replaces its folder.
-    removeQuietly(target);
+    // A voice unpacked again replaces its folder; the old one is kept aside until the new one is in place.
+    const std::string aside = staging + "-replaced";
+    removeQuietly(aside);
+    const bool replacing = exists(target);
     ns::Error error;
-    if (!files.moveItemAtPath_toPath(staging + "/" + name, target, &error)) {
-      applog(tag, "cannot move %@ into the voices: %@", name, error.localizedDescription);
+    if (replacing && !files.moveItemAtPath_toPath(target, aside, &error)) {
+      applog(tag, "cannot move %@ aside: %@", target, error.localizedDescription);
       moved = false;
       break;
     }
+    if (!files.moveItemAtPath_toPath(staging + "/" + name, target, &error)) {
+      applog(tag, "cannot move %@ into the voices: %@", name, error.localizedDescription);
+      if (replacing) files.moveItemAtPath_toPath(aside, target);
+      moved = false;
+      break;
+    }
+    removeQuietly(aside);
   }
   removeQuietly(staging);
   return moved;

@@ -211,10 +211,18 @@ class TXVoiceGlobals : public HTTPAsyncConnectionDelegate,
   ns::PerformQueue perform;
 };
 
+// The largest voice archive taken, and what one may unpack to: in all, and as
+// a multiple of the archive's size (voice data packs to a few times less).
+inline constexpr std::int64_t kVoiceArchiveMaxBytes = 512LL << 20;
+inline constexpr std::int64_t kVoiceUnpackedMaxBytes = 512LL << 20;
+inline constexpr std::int64_t kVoiceUnpackedMaxRatio = 100;
+
 // Unpacks a voice archive into the voices directory, whole or not at all: the
-// entries go to a folder of the temporary directory first and move into place
-// only when every one was written; what the archive holds replaces folders of
-// the same names. False (logged) when the archive is refused or cannot be unpacked.
+// entries go to a folder of the temporary directory first, within the bounds
+// above; every voice in them must open in the engine, and only then do they
+// move into place, replacing folders of the same names. False (logged) when
+// the archive is refused, cannot be unpacked or holds a voice that does not
+// open; nothing of it is left behind and the voices already there stay.
 bool InstallVoiceArchive(const std::string& zipPath);
 
 }  // namespace kelvo

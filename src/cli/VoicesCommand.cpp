@@ -8,6 +8,7 @@
 #include "announcements/TXVoice.h"
 #include "foundation/Applog.h"
 #include "ns/FileManager.h"
+#include "ns/RegularFile.h"
 #include "speech/core/api/ZedezovSpeech.h"
 
 namespace {
@@ -57,6 +58,10 @@ int runVoicesCommand(const std::vector<std::string>& args) {
     if (args.size() != 2 || args[1].empty()) return usage();
     if (!ns::FileManager::defaultManager().fileExistsAtPath(args[1])) {
       std::fprintf(stderr, "kelvo voices install: no file %s\n", args[1].c_str());
+      return 1;
+    }
+    if (const std::string problem = ns::regularFileProblem(args[1], kelvo::kVoiceArchiveMaxBytes); !problem.empty()) {
+      std::fprintf(stderr, "kelvo voices install: %s\n", problem.c_str());
       return 1;
     }
     if (!kelvo::InstallVoiceArchive(args[1])) {

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -54,7 +56,14 @@ struct FileCloser {
 
 }  // namespace
 
-bool UnzipFile(const std::string& zipPath, const std::string& destPath) {
+bool UnzipFile(const std::string& zipPath, const std::string& destPath, const UnzipLimits& limits) {
+  std::error_code sizeError;
+  const std::uintmax_t archiveBytes = fs::file_size(zipPath, sizeError);
+  // The bytes all entries together may unpack to.
+  std::int64_t budget = limits.maxTotalBytes;
+  if (!sizeError && limits.maxRatio < INT64_MAX &&
+      archiveBytes < static_cast<std::uintmax_t>(INT64_MAX / std::max<std::int64_t>(limits.maxRatio, 1)))
+    budget = std::min(budget, static_cast<std::int64_t>(archiveBytes) * limits.maxRatio);
   std::unique_ptr<ZipFile> zipFile;
   try {
     zipFile = std::make_unique<ZipFile>(zipPath, ZipFileModeUnzip);
@@ -69,7 +78,15 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath) {
     ns::Data buffer(kBufferSize);
     const std::vector<FileInZipInfo> infos = zipFile->listFileInZipInfos();
     std::vector<fs::path> targets;
+    std::uint64_t announced = 0;
     for (const auto& info : infos) {
+      announced += info.length;
+      if (announced > static_cast<std::uint64_t>(budget)) {
+        applog("UnzipFile", "refused, the entries announce more than %lld bytes, %@", static_cast<long long>(budget),
+               zipPath);
+        zipFile->close();
+        return false;
+      }
       fs::path target;
       if (!entryTarget(destPath, info.name, &target)) {
         applog("UnzipFile", "unsafe entry name refused, %@", info.name);
@@ -84,6 +101,7 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath) {
       targets.push_back(target);
     }
 
+    std::int64_t written = 0;
     zipFile->goToFirstFileInZip();
     for (std::size_t i = 0; i < infos.size(); ++i) {
       if (i > 0 && !zipFile->goToNextFileInZip()) break;
@@ -116,6 +134,15 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath) {
       for (;;) {
         const std::uint32_t n = stream->readDataWithBuffer(buffer);
         if (n == 0) break;
+        written += n;
+        if (written > budget) {
+          applog("UnzipFile", "stopped, the entries unpack to more than %lld bytes, %@", static_cast<long long>(budget),
+                 zipPath);
+          file.reset();
+          std::remove(target.c_str());
+          zipFile->close();
+          return false;
+        }
         if (std::fwrite(buffer.data(), 1, n, file.get()) != n) {
           applog("UnzipFile", "fwrite() failed, %@", target.string());
           file.reset();

@@ -4,6 +4,7 @@
 // through `kelvo script`.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,51 @@ TEST_F(VoicesCommandTest, HostileArchivesAreRefusedAndTheHomeIsUnchanged) {
   EXPECT_FALSE(std::filesystem::exists("/tmp/kelvo-e2e-abs-evil.txt"));
   EXPECT_EQ(kelvo("voices install " + scratch_.path() + "/missing.zip").status, 1);
   EXPECT_EQ(kelvo("voices install").status, 2);
+}
+
+// Archives that unpack past their bounds, or hold a voice the engine cannot
+// open (truncated, zeroed or missing databases, no voice at all), are refused
+// with nothing left behind, and a voice of the same name already there stays.
+TEST_F(VoicesCommandTest, BombsAndDamagedVoicesAreRefusedKeepingTheInstalledOne) {
+  const std::vector<kelvo::test::ZipEntry> kit = kelvo::test::kitVoiceEntries("kitvoice");
+  ASSERT_FALSE(kit.empty());
+  ASSERT_EQ(kelvo("voices install " + zip("kit.zip", kit)).status, 0);
+  const std::string installed = home_ + "/Documents/Voices/kitvoice/kitvoice.dip";
+  const std::string dip = kelvo::test::readBytes(installed);
+  ASSERT_FALSE(dip.empty());
+  auto damaged = [&](const std::function<void(std::string&)>& damage) {
+    std::vector<kelvo::test::ZipEntry> entries = kit;
+    for (auto& e : entries)
+      if (e.name == "kitvoice/kitvoice.dip") damage(e.data);
+    return entries;
+  };
+  struct Case {
+    const char* name;
+    std::vector<kelvo::test::ZipEntry> entries;
+    const char* logged;
+  } cases[] = {
+      // 16 MB of zeros pack into a few KB: far past a hundredfold.
+      {"a bomb", {{"kitvoice/zeros.bin", std::string(16 << 20, '\0')}}, "announce more than"},
+      {"truncated", damaged([](std::string& d) { d.resize(d.size() / 3); }), "does not open"},
+      {"zeroed", damaged([](std::string& d) { d.assign(d.size(), '\0'); }), "does not open"},
+      {"no voice", {{"kitvoice/readme.txt", "no voice here"}}, "holds no voice"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string archive = zip("d" + std::to_string(n++) + ".zip", c.entries);
+    const auto before = kelvo::test::listTree(scratch_.path());
+    Result r = kelvo("voices install " + archive);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "was not installed")) << r.out;
+    EXPECT_EQ(kelvo::test::listTree(scratch_.path()), before);
+    EXPECT_EQ(kelvo::test::readBytes(installed), dip);
+    const std::string log = kelvo("log -n 4").out;
+    EXPECT_TRUE(has(log, c.logged)) << log;
+  }
+  Result r = kelvo("voices");
+  EXPECT_TRUE(has(r.out, "kitvoice\t")) << r.out;
+  EXPECT_EQ(kelvo("voices install /dev/zero").status, 1);
 }
 
 TEST_F(VoicesCommandTest, TheSettingsScreensThroughAScript) {
