@@ -8,6 +8,7 @@
 #include "app/KelvoMain.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/RegularFile.h"
 #include "ns/RunLoop.h"
 #include "ns/TimeZone.h"
 #include "ns/URL.h"
@@ -52,6 +53,10 @@ ui::AlertView* shownAlert() {
 // The file goes where the platform puts files other applications hand over.
 std::string copyIntoInbox(const std::string& path, std::string* error) {
   auto& fm = ns::FileManager::defaultManager();
+  if (std::string problem = ns::regularFileProblem(path, kelvo::kImportMaxFileBytes); !problem.empty()) {
+    *error = problem;
+    return "";
+  }
   const std::string inbox = ns::FileManager::documentsDirectory() + "/Inbox";
   ns::Error e;
   if (!fm.fileExistsAtPath(inbox) && !fm.createDirectoryAtPath(inbox, true, &e)) {

@@ -57,6 +57,14 @@ void HTTPAsyncConnection::setBodyInputStream(std::shared_ptr<ns::InputStream> st
   if (request_) request_->httpBodyStream = std::move(stream);
 }
 
+void HTTPAsyncConnection::setOverallTimeout(double seconds) {
+  if (request_) request_->overallTimeout = seconds;
+}
+
+void HTTPAsyncConnection::setMaximumBodyLength(std::int64_t bytes) {
+  if (request_) request_->maximumBodyLength = bytes;
+}
+
 void HTTPAsyncConnection::setDataOutputFilePath(const std::string& path) {
   if (outputFileHandle_) std::fclose(outputFileHandle_);
   outputFileHandle_ = nullptr;

@@ -62,6 +62,10 @@ class HTTPAsyncConnection : public ns::Object,
   void setBodyInputStream(std::shared_ptr<ns::InputStream> stream);
   // Replaces any file at the path with an empty one; the reply body goes there and data stays nil.
   void setDataOutputFilePath(const std::string& path);
+  // Bounds on the whole request's time (seconds, redirects included) and on its body's length (bytes, as
+  // decoded); past either the request fails (-1001, -1103). None by default.
+  void setOverallTimeout(double seconds);
+  void setMaximumBodyLength(std::int64_t bytes);
 
   void start();
   // Transfers of the process started and not yet ended.

@@ -15,6 +15,7 @@
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/NotificationCenter.h"
+#include "ns/RegularFile.h"
 #include "ns/StringEncoding.h"
 #include "ns/TimeZone.h"
 #include "storage/Activity.h"
@@ -175,8 +176,9 @@ std::vector<std::string> ImportTrimmedLines(std::string_view text) {
 }
 
 std::optional<ns::Data> ImportReadFile(const std::string& path, const char* tag) {
-  auto data = ns::FileManager::defaultManager().contentsAtPath(path);
-  if (!data) applog(tag, "cannot read %@", path);
+  std::string problem;
+  auto data = ns::contentsOfRegularFile(path, kImportMaxFileBytes, &problem);
+  if (!data) applog(tag, "%@", problem);
   return data;
 }
 
@@ -827,7 +829,14 @@ void ImportGlobals::importContinue1() {
   foundImporter_ = false;
   errorStr_.reset();
   foundType_.clear();
-  if (importFileURL_) {
+  // A file past the bound, or not a regular file, is refused with its reason rather than as of no known type.
+  const std::string problem = importFileURL_ ? ns::regularFileProblem(importFileURL_->path(), kImportMaxFileBytes) : "";
+  if (!problem.empty()) {
+    applog("ImportGlobals importContinue1", "%@", problem);
+    foundImporter_ = true;
+    errorStr_ = problem;
+  }
+  if (importFileURL_ && problem.empty()) {
     // One transaction from the run's row to its last point: a process that
     // ends half-way leaves no run behind.
     SQLStatement::beginTransaction();

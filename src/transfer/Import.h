@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "loc/GpxFileSource.h"
 #include "loc/Location.h"
 #include "ns/Date.h"
 #include "ns/PerformQueue.h"
@@ -48,6 +49,11 @@ inline constexpr const char* kImportDictKeyCreateActivityTypeID = "kImportDictKe
 inline constexpr const char* kImportDictKeyCreateActivitySpeedBased = "kImportDictKeyCreateActivitySpeedBased";
 inline constexpr const char* kImportDictKeyCreateCompetitorName = "kImportDictKeyCreateCompetitorName";
 inline constexpr const char* kImportDictKeyCreateCompetitorInitials = "kImportDictKeyCreateCompetitorInitials";
+
+// The largest file imported, local or downloaded (the ride's track bound); a download is stopped there,
+// counted as decoded, and ends within its deadline (seconds).
+inline constexpr std::int64_t kImportMaxFileBytes = loc::kTrackMaxFileBytes;
+inline constexpr double kImportDownloadDeadline = 600;
 
 // The number in `text` (surrounding white space allowed); nullopt unless the
 // whole text is a finite decimal number ("12", "-3.5", "1e3").
@@ -75,7 +81,7 @@ bool ImportNumberIsNotFinite(std::string_view text);
 std::vector<std::string> ImportTrimmedLines(std::string_view text);
 // The file's bytes for the parser, which reads UTF-8, UTF-16, ISO-8859-1 and
 // US-ASCII documents (any other declared encoding is a parse error); nullopt
-// when the file cannot be read (logged under `tag`).
+// when the file cannot be read or is larger than kImportMaxFileBytes (logged under `tag`).
 std::optional<ns::Data> ImportReadFile(const std::string& path, const char* tag);
 
 class Import : public xml::ParserDelegate {

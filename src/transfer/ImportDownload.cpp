@@ -52,6 +52,8 @@ void ImportDownload::start() {
   std::shared_ptr<HTTPAsyncConnection> connection = transfer_.connection;
   if (!connection) return;
   connection->setDataOutputFilePath(filePathStr_);
+  connection->setOverallTimeout(kImportDownloadDeadline);
+  connection->setMaximumBodyLength(kImportMaxFileBytes);
   connection->start();
 }
 
@@ -119,7 +121,9 @@ void ImportDownload::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, 
   closeAll();
   deleteFile();
   if (delegate_) delegate_->importDownloadFailed(this);
-  showFailure(error.localizedDescription);
+  showFailure(error.code == net::kURLErrorDataLengthExceedsMaximum
+                  ? ns::format("The file is larger than %lld bytes.", static_cast<long long>(kImportMaxFileBytes))
+                  : error.localizedDescription);
 }
 
 void ImportDownload::alertView_clickedButtonAtIndex(ui::AlertView* alertView, std::int32_t) {

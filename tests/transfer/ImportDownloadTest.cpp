@@ -1,10 +1,14 @@
 // The import download against the fake web server: the reply's status, type
-// and length, the progress, Cancel and a second download replacing the first;
-// the temporary file never survives a failure.
+// and length, the progress, Cancel and a second download replacing the first,
+// its bounds (time, size, decoded size, a lying length); the
+// temporary file never survives a failure.
+
+#include <zlib.h>
 
 #include <filesystem>
 
 #include "TransferTestSupport.h"
+#include "net/NetworkConditions.h"
 #include "transfer/Import.h"
 #include "transfer/ImportDownload.h"
 #include "transfer/ImportTabVC.h"
@@ -81,6 +85,73 @@ TEST_F(ImportDownloadTest, RepliesTable) {
     download.reset();  // the file goes with the download
     EXPECT_FALSE(std::filesystem::exists(file));
   }
+}
+
+// `bytes` zero bytes, gzip-compressed.
+std::string gzipZeros(std::size_t bytes) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string in(1 << 20, '\0'), out, buffer(1 << 16, '\0');
+  for (std::size_t left = bytes;;) {
+    const std::size_t n = std::min(left, in.size());
+    left -= n;
+    z.next_in = reinterpret_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(n);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int result;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      z.avail_out = static_cast<uInt>(buffer.size());
+      result = deflate(&z, flush);
+      out.append(buffer.data(), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+    if (result == Z_STREAM_END) break;
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+// Replies that never end, end short, are too large or inflate past the bound:
+// each fails, and no file is left.
+TEST_F(ImportDownloadTest, BoundsFailTheDownload) {
+  auto raw = [](const std::string& text) {
+    HttpTestServer::Response r;
+    r.useRaw = true;
+    r.raw = text;
+    return r;
+  };
+  HttpTestServer::Response trickle = HttpTestServer::text(200, std::string(40, 't'), "text/xml");
+  trickle.delayBetweenChunks = 0.2;
+  HttpTestServer::Response bomb = HttpTestServer::text(200, gzipZeros(kImportMaxFileBytes + 1), "text/xml");
+  bomb.headers.push_back({"Content-Encoding", "gzip"});
+  const std::string lie = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: ";
+  struct Case {
+    const char* name;
+    HttpTestServer::Response reply;
+    const char* message;
+  } cases[] = {
+      {"a trickle past the deadline", trickle, "timed out"},
+      {"a length past 64 bits, body short", raw(lie + "100000000000000000000\r\n\r\n<gpx/>"), ""},
+      {"a length of 64 MB and a byte, body short", raw(lie + "67108865\r\n\r\n<gpx/>"), "larger than 67108864"},
+      {"a gzip body inflating past 64 MB", bomb, "larger than 67108864"},
+  };
+  // The deadline, shortened as every request's time is in tests; the trickle would take 8 s.
+  net::NetworkConditions::setTimeoutForTesting(1);
+  int n = 0;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "/bounds/" + std::to_string(n++) + ".gpx";
+    fake.server().on(path, c.reply);
+    recorder.told.clear();
+    auto download = start(path);
+    const bool ended = ends(*download);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(recorder.told, std::vector<std::string>{"failed"});
+    EXPECT_FALSE(std::filesystem::exists(download->filePathStr()));
+    EXPECT_NE(alertMessage().find(c.message), std::string::npos) << alertMessage();
+    topAlert()->userClickedButtonAtIndex(0);
+  }
+  net::NetworkConditions::setTimeoutForTesting(0);
 }
 
 TEST_F(ImportDownloadTest, ConnectionFailureDeletesTheFile) {
