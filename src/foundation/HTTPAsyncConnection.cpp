@@ -3,6 +3,7 @@
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "ns/Clock.h"
+#include "ns/DiskFaults.h"
 #include "ns/FileManager.h"
 #include "ns/HomeFiles.h"
 
@@ -141,7 +142,9 @@ void HTTPAsyncConnection::connection_didReceiveData(net::URLConnection*, const n
   if (delegate_) delegate_->httpAsyncConnection_didReceiveDataWithLength(this, static_cast<int>(chunk.size()));
   if (cancelled_) return;  // the delegate cancelled on hearing of the chunk
   if (!outputFilePath_.empty()) {
-    if (!outputFileHandle_ || std::fwrite(chunk.data(), 1, chunk.size(), outputFileHandle_) != chunk.size()) {
+    int failure = 0;
+    const std::size_t room = ns::DiskFaults::allowWrite(outputFilePath_, chunk.size(), &failure);
+    if (!outputFileHandle_ || std::fwrite(chunk.data(), 1, room, outputFileHandle_) != room || room < chunk.size()) {
       // A body that cannot be kept must not end as a success.
       applog("HTTPAsyncConnection didReceiveData", "writing \"%@\" failed", outputFilePath_);
       if (connection_) connection_->cancel();

@@ -360,14 +360,23 @@ std::optional<std::string> UploadFile::createDataUploadFile_data(const std::stri
     applog("UploadFile createDataUploadFile", "cannot write %@", fileName);
     return std::nullopt;
   }
-  return saveRequest("UploadFile createDataUploadFile", {{"URL", deviceRequestURL("/upload-3/")},
-                                                         {"Method", "POST"},
-                                                         {"Quiet", "yes"},
-                                                         {"Keep-Upon-Failure", "yes"},
-                                                         {"Restart", "no"},
-                                                         {"Input", fileName},
-                                                         {"Output", fileName},
-                                                         {"Remove-Input", "yes"}});
+  std::optional<std::string> request =
+      saveRequest("UploadFile createDataUploadFile", {{"URL", deviceRequestURL("/upload-3/")},
+                                                      {"Method", "POST"},
+                                                      {"Quiet", "yes"},
+                                                      {"Keep-Upon-Failure", "yes"},
+                                                      {"Restart", "no"},
+                                                      {"Input", fileName},
+                                                      {"Output", fileName},
+                                                      {"Remove-Input", "yes"}});
+  if (!request) {
+    // Without a request nothing would ever send or remove the file, unless another request names it.
+    const auto names = requestFileNames();
+    if (std::none_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return valueOf(loadUploadFile(name), "Input") == fileName; }))
+      ns::FileManager::defaultManager().removeItemAtPath(FilePathForFile(fileName));
+  }
+  return request;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -323,6 +323,26 @@ TEST_F(FaultTest, FilesThatAreNotRegularOrTooLargeAreRefused) {
   }
 }
 
+// A disk that fills while an import hands its file over: the import fails with
+// the reason and leaves neither a run nor a copy behind.
+TEST_F(FaultTest, ADiskFullImportLeavesNothing) {
+  const std::string track = std::string(KELVO_TEST_FIXTURES) + "/import/two-segments.gpx";
+  ::setenv("KELVO_DISK_FAULT", "full:100:Inbox", 1);
+  Result r = runKelvo("--home " + home_ + " import " + track + " --confirm");
+  ::unsetenv("KELVO_DISK_FAULT");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "cannot copy")) << r.out;
+  EXPECT_TRUE(has(r.out, "No space left on device")) << r.out;
+  EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 0);
+  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::is_empty(home_ + "/Documents/Inbox", ec) || ec) << "a copy was left";
+
+  // With room again the same file imports.
+  r = runKelvo("--home " + home_ + " import " + track + " --confirm");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 1);
+}
+
 // The live lines reach a file as they are printed: a ride killed half-way still
 // shows how far it came.
 TEST_F(FaultTest, LiveLinesReachAFileAtOnce) {

@@ -1,6 +1,6 @@
 // The import download against the fake web server: the reply's status, type
 // and length, the progress, Cancel and a second download replacing the first,
-// its bounds (time, size, decoded size, a lying length); the
+// its bounds (time, size, decoded size, a lying length) and a full disk; the
 // temporary file never survives a failure.
 
 #include <zlib.h>
@@ -9,6 +9,7 @@
 
 #include "TransferTestSupport.h"
 #include "net/NetworkConditions.h"
+#include "ns/DiskFaults.h"
 #include "transfer/Import.h"
 #include "transfer/ImportDownload.h"
 #include "transfer/ImportTabVC.h"
@@ -111,9 +112,9 @@ std::string gzipZeros(std::size_t bytes) {
   return out;
 }
 
-// Replies that never end, end short, are too large or inflate past the bound:
-// each fails, and no file is left.
-TEST_F(ImportDownloadTest, BoundsFailTheDownload) {
+// Replies that never end, end short, are too large or inflate past the bound,
+// and a disk that fills up: each fails, and no file is left.
+TEST_F(ImportDownloadTest, BoundsAndAFullDiskFailTheDownload) {
   auto raw = [](const std::string& text) {
     HttpTestServer::Response r;
     r.useRaw = true;
@@ -129,11 +130,13 @@ TEST_F(ImportDownloadTest, BoundsFailTheDownload) {
     const char* name;
     HttpTestServer::Response reply;
     const char* message;
+    bool fullDisk = false;
   } cases[] = {
       {"a trickle past the deadline", trickle, "timed out"},
       {"a length past 64 bits, body short", raw(lie + "100000000000000000000\r\n\r\n<gpx/>"), ""},
       {"a length of 64 MB and a byte, body short", raw(lie + "67108865\r\n\r\n<gpx/>"), "larger than 67108864"},
       {"a gzip body inflating past 64 MB", bomb, "larger than 67108864"},
+      {"a full disk", HttpTestServer::text(200, std::string(5000, 'x'), "text/xml"), "could not be written", true},
   };
   // The deadline, shortened as every request's time is in tests; the trickle would take 8 s.
   net::NetworkConditions::setTimeoutForTesting(1);
@@ -142,9 +145,11 @@ TEST_F(ImportDownloadTest, BoundsFailTheDownload) {
     SCOPED_TRACE(c.name);
     const std::string path = "/bounds/" + std::to_string(n++) + ".gpx";
     fake.server().on(path, c.reply);
+    if (c.fullDisk) ns::DiskFaults::inject(ns::DiskFaults::Kind::full, 1000, ".import");
     recorder.told.clear();
     auto download = start(path);
     const bool ended = ends(*download);
+    ns::DiskFaults::clear();
     ASSERT_TRUE(ended);
     EXPECT_EQ(recorder.told, std::vector<std::string>{"failed"});
     EXPECT_FALSE(std::filesystem::exists(download->filePathStr()));

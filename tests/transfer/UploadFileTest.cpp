@@ -11,6 +11,7 @@
 #include "foundation/Crypto.h"
 #include "foundation/Identity.h"
 #include "ns/Clock.h"
+#include "ns/DiskFaults.h"
 #include "ui/Device.h"
 
 namespace kelvo::test {
@@ -196,6 +197,52 @@ TEST_F(UploadFileTest, RestartWaitsForTheNextLaunchWithoutABody) {
   UploadFile::uploadFiles();
   ASSERT_TRUE(drive());
   ASSERT_EQ(uploads().size(), 1u);
+  EXPECT_TRUE(queue().empty());
+}
+
+// A disk that fills up while requests are queued: no creator leaves half a
+// request or a data file nothing will send, a queued request stays whole, and
+// once there is room again the queue goes out as before.
+TEST_F(UploadFileTest, AFullDiskLeavesTheQueueWhole) {
+  ASSERT_EQ(UploadFile::createApplogUploadFile_quiet(true, false), "1.upload2");
+  const std::string queued = read("1.upload2");
+  struct Case {
+    const char* name;
+    const char* pathPart;
+    std::int64_t bytesAllowed;
+  } cases[] = {
+      {"the data file", "note.txt", 0},
+      {"half the data file", "note.txt", 2},
+      {"the request file", ".upload2", 0},
+      {"any file", "", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ns::DiskFaults::inject(ns::DiskFaults::Kind::full, c.bytesAllowed, c.pathPart);
+    EXPECT_EQ(UploadFile::createDataUploadFile_data("note.txt", ns::Data{'d', 'a', 't', 'a'}), std::nullopt);
+    // Rewriting the queued request fails too, and leaves it as it was.
+    EXPECT_EQ(UploadFile::createApplogUploadFile_quiet(false, true), std::nullopt);
+    UploadFile::promoteRestartUploads();
+    ns::DiskFaults::clear();
+    EXPECT_FALSE(exists("note.txt"));
+    EXPECT_EQ(queue(), std::vector<std::string>{"1.upload2"});
+    EXPECT_EQ(read("1.upload2"), queued);
+    std::vector<std::string> left;
+    for (const std::string& n :
+         ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory()))
+      if (n.find(".tmp") != std::string::npos) left.push_back(n);
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
+  EXPECT_NE(log().find("cannot write note.txt"), std::string::npos);
+
+  // Room again: the data upload is queued after the log request and both go out.
+  ASSERT_EQ(UploadFile::createDataUploadFile_data("note.txt", ns::Data{'d', 'a', 't', 'a'}), "2.upload2");
+  UploadFile::promoteRestartUploads();
+  send();
+  ASSERT_TRUE(drive());
+  auto sent = uploads();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].fileBytes, "data");
   EXPECT_TRUE(queue().empty());
 }
 

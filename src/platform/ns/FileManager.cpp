@@ -16,6 +16,7 @@
 
 #include "Environment.h"
 #include "ns/Clock.h"
+#include "ns/DiskFaults.h"
 #include "ns/HomeFiles.h"
 #include "ns/Log.h"
 #include "ns/StringEncoding.h"
@@ -130,7 +131,8 @@ bool writeBytes(const std::string& path, const void* bytes, std::size_t size, bo
     return false;
   }
   const auto* p = static_cast<const char*>(bytes);
-  std::size_t left = size;
+  int failure = 0;
+  std::size_t left = DiskFaults::allowWrite(path, size, &failure);
   bool ok = true;
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
@@ -143,6 +145,10 @@ bool writeBytes(const std::string& path, const void* bytes, std::size_t size, bo
     left -= static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) ok = false;
+  if (ok && failure != 0) {
+    ok = false;
+    errno = failure;
+  }
   if (!ok) {
     Log("FileManager: cannot write %@: %s", path, std::strerror(errno));
     ::unlink(target.c_str());
@@ -328,6 +334,16 @@ bool FileManager::copyItemAtPath_toPath(const std::string& from, const std::stri
   if (fs::exists(fs::symlink_status(to, ec))) {
     fill(error, kFileWriteFileExistsError, "File exists", to);
     return false;
+  }
+  if (fs::is_regular_file(from, ec)) {
+    // A copy that the disk cannot hold leaves nothing behind.
+    const std::uintmax_t size = fs::file_size(from, ec);
+    int failure = 0;
+    if (!ec && DiskFaults::allowWrite(to, static_cast<std::size_t>(size), &failure) < size) {
+      Log("FileManager: cannot copy %@ to %@: %s", from, to, std::strerror(failure));
+      fill(error, kFileWriteUnknownError, std::strerror(failure), to);
+      return false;
+    }
   }
   fs::copy(from, to, fs::copy_options::recursive, ec);
   if (ec) {
