@@ -757,6 +757,7 @@ bool InstallVoiceArchive(const std::string& zipPath) {
   UnzipLimits limits;
   limits.maxTotalBytes = kVoiceUnpackedMaxBytes;
   limits.maxRatio = kVoiceUnpackedMaxRatio;
+  limits.ratioFloorBytes = kVoiceUnpackedRatioFloorBytes;
   if (!UnzipFile(zipPath, staging, limits)) {
     applog(tag, "cannot unpack %@", zipPath);
     removeQuietly(staging);

@@ -216,6 +216,7 @@ class TXVoiceGlobals : public HTTPAsyncConnectionDelegate,
 inline constexpr std::int64_t kVoiceArchiveMaxBytes = 512LL << 20;
 inline constexpr std::int64_t kVoiceUnpackedMaxBytes = 512LL << 20;
 inline constexpr std::int64_t kVoiceUnpackedMaxRatio = 100;
+inline constexpr std::int64_t kVoiceUnpackedRatioFloorBytes = 8LL << 20;  // a small archive may unpack to this
 
 // Unpacks a voice archive into the voices directory, whole or not at all: the
 // entries go to a folder of the temporary directory first, within the bounds

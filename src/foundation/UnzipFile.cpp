@@ -63,7 +63,8 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath, const Un
   std::int64_t budget = limits.maxTotalBytes;
   if (!sizeError && limits.maxRatio < INT64_MAX &&
       archiveBytes < static_cast<std::uintmax_t>(INT64_MAX / std::max<std::int64_t>(limits.maxRatio, 1)))
-    budget = std::min(budget, static_cast<std::int64_t>(archiveBytes) * limits.maxRatio);
+    budget =
+        std::min(budget, std::max(static_cast<std::int64_t>(archiveBytes) * limits.maxRatio, limits.ratioFloorBytes));
   std::unique_ptr<ZipFile> zipFile;
   try {
     zipFile = std::make_unique<ZipFile>(zipPath, ZipFileModeUnzip);

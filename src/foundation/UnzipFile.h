@@ -7,10 +7,12 @@
 namespace kelvo {
 
 // Bounds on what an archive may unpack to: in all, and as a multiple of the
-// archive file's own size (a deflated entry can grow a thousandfold).
+// archive file's own size (a deflated entry can grow a thousandfold), though
+// any archive may unpack to ratioFloorBytes.
 struct UnzipLimits {
   std::int64_t maxTotalBytes = INT64_MAX;
   std::int64_t maxRatio = INT64_MAX;
+  std::int64_t ratioFloorBytes = 0;
 };
 
 // true when every entry was written. Directory entries ("name/", size 0) are

@@ -106,8 +106,8 @@ TEST_F(VoicesCommandTest, BombsAndDamagedVoicesAreRefusedKeepingTheInstalledOne)
     std::vector<kelvo::test::ZipEntry> entries;
     const char* logged;
   } cases[] = {
-      // 16 MB of zeros pack into a few KB: far past a hundredfold.
-      {"a bomb", {{"kitvoice/zeros.bin", std::string(16 << 20, '\0')}}, "announce more than"},
+      // 32 MB of zeros pack into some 32 KB: far past a hundredfold, and past what any archive may unpack to.
+      {"a bomb", {{"kitvoice/zeros.bin", std::string(32 << 20, '\0')}}, "announce more than"},
       {"truncated", damaged([](std::string& d) { d.resize(d.size() / 3); }), "does not open"},
       {"zeroed", damaged([](std::string& d) { d.assign(d.size(), '\0'); }), "does not open"},
       {"no voice", {{"kitvoice/readme.txt", "no voice here"}}, "holds no voice"},

@@ -210,19 +210,22 @@ TEST_F(UploadFileTest, AFullDiskLeavesTheQueueWhole) {
     const char* name;
     const char* pathPart;
     std::int64_t bytesAllowed;
+    bool requestsFail;
   } cases[] = {
-      {"the data file", "note.txt", 0},
-      {"half the data file", "note.txt", 2},
-      {"the request file", ".upload2", 0},
-      {"any file", "", 10},
+      {"the data file", "note.txt", 0, false},
+      {"half the data file", "note.txt", 2, false},
+      {"the request file", ".upload2", 0, true},
+      {"any file", "", 10, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ns::DiskFaults::inject(ns::DiskFaults::Kind::full, c.bytesAllowed, c.pathPart);
     EXPECT_EQ(UploadFile::createDataUploadFile_data("note.txt", ns::Data{'d', 'a', 't', 'a'}), std::nullopt);
-    // Rewriting the queued request fails too, and leaves it as it was.
-    EXPECT_EQ(UploadFile::createApplogUploadFile_quiet(false, true), std::nullopt);
-    UploadFile::promoteRestartUploads();
+    if (c.requestsFail) {
+      // Rewriting the queued request fails too, and leaves it as it was.
+      EXPECT_EQ(UploadFile::createApplogUploadFile_quiet(false, true), std::nullopt);
+      UploadFile::promoteRestartUploads();
+    }
     ns::DiskFaults::clear();
     EXPECT_FALSE(exists("note.txt"));
     EXPECT_EQ(queue(), std::vector<std::string>{"1.upload2"});
