@@ -110,7 +110,7 @@ TEST_F(VoicesCommandTest, BombsAndDamagedVoicesAreRefusedKeepingTheInstalledOne)
       {"a bomb", {{"kitvoice/zeros.bin", std::string(32 << 20, '\0')}}, "announce more than"},
       {"truncated", damaged([](std::string& d) { d.resize(d.size() / 3); }), "does not open"},
       {"zeroed", damaged([](std::string& d) { d.assign(d.size(), '\0'); }), "does not open"},
-      {"no voice", {{"kitvoice/readme.txt", "no voice here"}}, "holds no voice"},
+      {"no voice", {{"kitvoice/", "", 040755}, {"kitvoice/readme.txt", "no voice here"}}, "holds no voice"},
   };
   int n = 0;
   for (const Case& c : cases) {

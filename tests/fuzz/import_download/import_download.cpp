@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.maximumBodyLength = kelvo::kImportMaxFileBytes;
   std::optional<net::URLResponse> response;
   ns::Error error;
-  std::optional<ns::Data> body = net::URLConnection::sendSynchronousRequest_returningResponse_error(request, &response,
-                                                                                                   &error);
+  std::optional<ns::Data> body =
+      net::URLConnection::sendSynchronousRequest_returningResponse_error(request, &response, &error);
   if (!body) return 0;
   if (!response || static_cast<std::int64_t>(body->size()) > kelvo::kImportMaxFileBytes) std::abort();
   if (response->statusCode != 200) return 0;
