@@ -319,7 +319,9 @@ TEST_F(FaultTest, FilesThatAreNotRegularOrTooLargeAreRefused) {
     Result r = runKelvo("--home " + home_ + " " + c.args);
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_TRUE(has(r.out, c.message)) << r.out;
-    if (std::filesystem::exists(db())) EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 0);
+    if (std::filesystem::exists(db())) {
+      EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 0);
+    }
   }
 }
 
