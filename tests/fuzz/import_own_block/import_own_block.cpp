@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string document = kHead;
   document.append(reinterpret_cast<const char*>(data), size);
   document += kTail;
-  import_fuzz::importAndCheck<kelvo::ImportGPX>(reinterpret_cast<const std::uint8_t*>(document.data()),
-                                                document.size(), "fuzz-own-block.gpx");
+  import_fuzz::importAndCheck<kelvo::ImportGPX>(reinterpret_cast<const std::uint8_t*>(document.data()), document.size(),
+                                                "fuzz-own-block.gpx");
   return 0;
 }
