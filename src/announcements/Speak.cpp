@@ -116,28 +116,25 @@ class SpeakGlobals : public speech::ZedezovSpeechDelegate, public audio::AudioPl
   }
 
   void audioPlayerDidFinishPlaying_successfully(audio::AudioPlayer*, bool) override {
-    // The player goes on the next pass: this is its own callback.
-    auto done = std::move(player);
-    done->setDelegate(nullptr);
-    ns::RunLoop::main().post([done] {});
-    ns::FileManager::defaultManager().removeItemAtPath(playerFile);
-    playerFile.clear();
     Speak* speaker = nullptr;
-    std::optional<std::string> path;
-    SpeakDelegate* delegate = takeSpeaker(&speaker, &path);
-    if (delegate) delegate->speak_succeededWithFile(speaker, std::nullopt);
+    if (SpeakDelegate* delegate = releasePlayerAndTakeSpeaker(&speaker))
+      delegate->speak_succeededWithFile(speaker, std::nullopt);
   }
 
   void audioPlayerBeginInterruption(audio::AudioPlayer*) override {
+    Speak* speaker = nullptr;
+    if (SpeakDelegate* delegate = releasePlayerAndTakeSpeaker(&speaker)) delegate->speakInterrupted(speaker);
+  }
+
+  // From the player's own callbacks: the player goes on the next pass, its file now.
+  SpeakDelegate* releasePlayerAndTakeSpeaker(Speak** speaker) {
     auto done = std::move(player);
     done->setDelegate(nullptr);
     ns::RunLoop::main().post([done] {});
     ns::FileManager::defaultManager().removeItemAtPath(playerFile);
     playerFile.clear();
-    Speak* speaker = nullptr;
     std::optional<std::string> path;
-    SpeakDelegate* delegate = takeSpeaker(&speaker, &path);
-    if (delegate) delegate->speakInterrupted(speaker);
+    return takeSpeaker(speaker, &path);
   }
 
   // Forgets the speaker before telling it, so that it may start again or go away from its callback.
