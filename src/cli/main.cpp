@@ -21,6 +21,7 @@
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/Thread.h"
 #include "platform/Environment.h"
 
 #include "app/KelvoMain.h"
@@ -108,6 +109,18 @@ void usage() {
       "                   TEXT at most 1000 characters and 100 tags, --rate held to 50-700 words a minute\n"
       "  voices [--voices-dir DIR]   the installed voices, one a line with their attributes\n"
       "  voices install ZIP   unpack a voice archive into the voices directory, then list the voices\n");
+}
+
+// Work handed to detached threads (the rating counter, the speech engine's start) may still be running
+// when a command ends. The process waits for it: globals destroyed under a running thread crash or hang
+// the exit. Should one never end, the process leaves without running the destructors.
+constexpr double kDetachedWorkSeconds = 30;
+
+int endWith(int status) {
+  if (ns::Thread::waitForDetached(kDetachedWorkSeconds)) return status;
+  std::fprintf(stderr, "kelvo: background work did not end within %.0f s; leaving without it\n", kDetachedWorkSeconds);
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace
@@ -262,12 +275,13 @@ int main(int argc, char** argv) {
     const auto* raised = dynamic_cast<const kelvo::Exception*>(&e);
     std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(),
                  raised ? (raised->name() + ": " + raised->reason()).c_str() : e.what());
-    return 1;
+    return endWith(1);
   } catch (...) {
     kelvo::uncaughtExceptionHandler(kelvo::Exception("unknown", "an exception that is not a std::exception"));
     std::fprintf(stderr, "kelvo %s: an exception that is not a std::exception\n", command.c_str());
-    return 1;
+    return endWith(1);
   }
+  status = endWith(status);
   if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current()); wav && !wav->close()) {
     std::fprintf(stderr, "kelvo: writing %s failed\n", wav->path().c_str());
     status = 1;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -9,6 +13,7 @@
 
 #include "ns/Clock.h"
 #include "ns/Log.h"
+#include "ns/Process.h"
 #include "ns/RunLoop.h"
 #include "ns/Thread.h"
 
@@ -57,6 +62,35 @@ TEST_F(ThreadTest, DetachedThreadsAreCounted) {
   EXPECT_EQ(started, 3);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"detached-0", "detached-1", "detached-2"}));
+}
+
+// A process that ends while a detached thread still works lets it finish before the process's exit
+// handlers and the destructors of its globals run: ending under it destroys what it uses.
+std::atomic<bool> gExitBegun{false};
+
+TEST_F(ThreadTest, ExitWaitsForDetachedWork) {
+  const std::string mark = ::testing::TempDir() + "detached-done-" + std::to_string(::getpid());
+  std::remove(mark.c_str());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::atexit([] { gExitBegun = true; });
+    ns::Thread::detachNewThread([mark] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::ofstream(mark) << (gExitBegun ? "after-exit" : "before-exit");
+    });
+    ns::Process::exit(7);
+    ::_exit(99);  // not reached
+  }
+  int raw = 0;
+  ASSERT_EQ(::waitpid(child, &raw, 0), child);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 7);
+  std::ifstream in(mark);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "before-exit");
+  std::remove(mark.c_str());
 }
 
 TEST_F(ThreadTest, DetachedThreadPostsItsResultToMain) {

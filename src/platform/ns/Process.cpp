@@ -4,6 +4,7 @@
 #include <execinfo.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <random>
 
 #include "ns/Format.h"
+#include "ns/Thread.h"
 
 namespace ns {
 namespace {
@@ -65,6 +67,11 @@ void Process::exit(int status) {
   if (h) {
     h(status);
     return;
+  }
+  // Destructors of globals must not run under a detached thread still at work.
+  if (Thread::isMainThread() && !Thread::waitForDetached(30)) {
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
   std::exit(status);
 }
