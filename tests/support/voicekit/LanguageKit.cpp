@@ -63,7 +63,7 @@ std::string syllables(std::size_t index) {
 // Keys asked with the natures asked (-1 any), by one context.
 struct KeyLog {
   const NLPE_Context* context = nullptr;
-  std::map<std::string, std::set<int>> keys;
+  KitKeys keys;
 };
 
 void logLookup(void* data, const NLPE_Context* context, const char* key, int nature) {
@@ -77,7 +77,9 @@ void logLookup(void* data, const NLPE_Context* context, const char* key, int nat
   log->keys[key].insert(nature);
 }
 
-std::string dictionaryText(const std::map<std::string, std::set<int>>& keys) {
+}  // namespace
+
+std::string kitDictionary(const KitKeys& keys) {
   TextDictSpec d;
   d.headers = {"#0#: kit words"};
   for (const auto& [key, value] : literalEntries()) d.entries.push_back({key, 1, value});
@@ -104,58 +106,45 @@ std::string dictionaryText(const std::map<std::string, std::set<int>>& keys) {
   return textDictionary(d);
 }
 
-// The context of a written voice folder, for one run of the text analysis.
-class Analysis {
- public:
-  bool open(const std::string& ini, std::string* why) {
-    if (BB_dbLsRead(ini.c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list_) != 0) {
-      *why = "cannot read " + ini;
-      return false;
-    }
-    if (NLPE_alloc(list_, rec_) != 0) {
-      *why = "the text analysis asks for no memory";
-      return false;
-    }
-    for (BB_MemRec& r : rec_) {
-      blocks_.emplace_back(r.size + 64);
-      r.base = blocks_.back().data();
-    }
-    int error = 0;
-    ctx = NLPE_initEx(rec_, list_, &error, nullptr, nullptr, nullptr);
-    if (!ctx) {
-      *why = "the text analysis does not start: " + std::to_string(error);
-      return false;
-    }
-    s = NLPE_creatDLSTTS(ctx, "BBNLP");
-    if (!s) *why = "no text object";
-    return s != nullptr;
+bool KitAnalysis::open(const std::string& ini, std::string* why) {
+  if (BB_dbLsRead(ini.c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list_) != 0) {
+    *why = "cannot read " + ini;
+    return false;
   }
-  ~Analysis() {
-    if (ctx) NLPE_destroyNLP_Struct(ctx);
-    if (list_) BB_dbLsFree(list_);
+  if (NLPE_alloc(list_, rec_) != 0) {
+    *why = "the text analysis asks for no memory";
+    return false;
   }
-  // The words of the text's first chunk, as "key/nature".
-  std::string words(const std::string& text) {
-    NLPE_destroyDLSTTS(ctx, s, 1);
-    if (NLPE_dlstts(ctx, s, text.c_str()) <= 0) return {};
-    std::string out;
-    for (NLPE_Word* w = s->wordHeader ? s->wordHeader->next : nullptr; w; w = w->next) {
-      if (!w->text) continue;
-      out += (out.empty() ? "" : " ") + std::string(w->text) + "/" + std::to_string(w->type);
-    }
-    return out;
+  for (BB_MemRec& r : rec_) {
+    blocks_.emplace_back(r.size + 64);
+    r.base = blocks_.back().data();
   }
+  int error = 0;
+  ctx = NLPE_initEx(rec_, list_, &error, nullptr, nullptr, nullptr);
+  if (!ctx) {
+    *why = "the text analysis does not start: " + std::to_string(error);
+    return false;
+  }
+  s = NLPE_creatDLSTTS(ctx, "BBNLP");
+  if (!s) *why = "no text object";
+  return s != nullptr;
+}
 
-  NLPE_Context* ctx = nullptr;
-  DLSTTS* s = nullptr;
+KitAnalysis::~KitAnalysis() {
+  if (ctx) NLPE_destroyNLP_Struct(ctx);
+  if (list_) BB_dbLsFree(list_);
+}
 
- private:
-  BB_DbLsTag* list_ = nullptr;
-  BB_MemRec rec_[3] = {};
-  std::vector<std::vector<std::uint8_t>> blocks_;
-};
-
-}  // namespace
+std::string KitAnalysis::words(const std::string& text) {
+  NLPE_destroyDLSTTS(ctx, s, 1);
+  if (NLPE_dlstts(ctx, s, text.c_str()) <= 0) return {};
+  std::string out;
+  for (NLPE_Word* w = s->wordHeader ? s->wordHeader->next : nullptr; w; w = w->next) {
+    if (!w->text) continue;
+    out += (out.empty() ? "" : " ") + std::string(w->text) + "/" + std::to_string(w->type);
+  }
+  return out;
+}
 
 const std::vector<KitLanguage>& kitLanguages() {
   static const std::vector<KitLanguage> languages = {
@@ -300,7 +289,8 @@ DiphoneDbSpec kitLanguageDiphoneSpec(int coding) {
   return spec;
 }
 
-bool addKitLanguage(const KitLanguage& l, VoiceFolder* voice, std::string* why) {
+std::vector<Database> kitLanguageDatabases(const KitLanguage& l, const std::string& rules,
+                                           const std::string& dictionary, const std::string& base, std::string* why) {
   BnxSpec bnx = kitBnxSpec();
   bnx.languageId = l.id;
   const CodePageTables tables = codePageTables(l.codePage);
@@ -308,43 +298,50 @@ bool addKitLanguage(const KitLanguage& l, VoiceFolder* voice, std::string* why) 
   bnx.vectors[1] = tables.lower;
   bnx.vectors[2] = tables.attributes;
   std::string error;
-  if (!bnxRulesFromText(kitLanguageRules(l), &bnx, &error)) {
+  if (!bnxRulesFromText(rules, &bnx, &error)) {
     *why = "the rules of " + std::string(l.name) + ": " + error;
+    return {};
+  }
+  return {{"PRO", base + ".pro", "RAM", proResource(kitLanguageProSpec())},
+          {"BNX", base + ".bnx", "RAM", bnxResource(bnx)},
+          {"DIC", base + ".dic", "RAM", {dictionary.begin(), dictionary.end()}},
+          {"PHO", base + ".pho", "RAM", ruleTree(kitPhoTree())}};
+}
+
+bool writeKitLanguage(const KitLanguage& l, const std::string& rules, const std::string& dictionary,
+                      const std::string& dir, std::string* why) {
+  VoiceFolder voice;
+  voice.description.codepage = l.codePage;
+  voice.description.lang = l.name;
+  voice.databases = kitLanguageDatabases(l, rules, dictionary, voice.base, why);
+  if (voice.databases.empty()) return false;
+  if (!voice.write(dir)) {
+    *why = "cannot write " + dir;
     return false;
   }
-  voice->description.codepage = l.codePage;
-  voice->description.lang = l.name;
-  const std::string base = voice->base;
-  const std::vector<std::uint8_t> pro = proResource(kitLanguageProSpec());
-  const std::vector<std::uint8_t> rules = bnxResource(bnx);
-  const std::vector<std::uint8_t> pho = ruleTree(kitPhoTree());
-  auto databases = [&](const std::string& dictionary) {
-    return std::vector<Database>{{"PRO", base + ".pro", "RAM", pro},
-                                 {"BNX", base + ".bnx", "RAM", rules},
-                                 {"DIC", base + ".dic", "RAM", {dictionary.begin(), dictionary.end()}},
-                                 {"PHO", base + ".pho", "RAM", pho}};
-  };
+  return true;
+}
 
-  // Each round adds what the readers asked for and did not find; a found key can lead them to others.
+std::string kitScratchFolder(const std::string& what) {
   static std::atomic<int> counter{0};
-  const std::string dir = (std::filesystem::temp_directory_path() /
-                           ("kit-language-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
-                              .string();
+  return (std::filesystem::temp_directory_path() /
+          (what + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+      .string();
+}
+
+bool gatherKitKeys(const KitLanguage& l, const std::string& rules, const std::vector<std::string>& texts,
+                   KitKeys* gathered, std::string* why) {
+  // Each round adds what the readers asked for and did not find; a found key can lead them to others.
+  const std::string dir = kitScratchFolder("kit-language");
   KeyLog keys;
-  std::string dictionary = dictionaryText(keys.keys);
   bool ok = true;
   for (int round = 0; round < 8 && ok; ++round) {
-    VoiceFolder probe;
-    probe.base = base;
-    probe.description = voice->description;
-    probe.databases = databases(dictionary);
-    if (!probe.write(dir)) {
-      *why = "cannot write " + dir;
+    if (!writeKitLanguage(l, rules, kitDictionary(keys.keys), dir, why)) {
       ok = false;
       break;
     }
-    Analysis a;
-    if (!a.open(dir + "/" + base + ".ini", why)) {
+    KitAnalysis a;
+    if (!a.open(dir + "/kit.ini", why)) {
       ok = false;
       break;
     }
@@ -352,22 +349,32 @@ bool addKitLanguage(const KitLanguage& l, VoiceFolder* voice, std::string* why) 
     keys.context = a.ctx;
     setDicoLookupLog(logLookup, &keys);
     // A reader may choose its words by what follows: the end, punctuation or a word.
-    for (const std::string& text : kitLanguageTexts(l)) {
+    for (const std::string& text : texts) {
       for (const char* after : {"", " .", " , mama"}) a.words(text + after);
     }
     setDicoLookupLog(nullptr, nullptr);
-    dictionary = dictionaryText(keys.keys);
     if (keys.keys.size() == before) break;
   }
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
-  if (!ok) return false;
-  for (Database& d : databases(dictionary)) voice->databases.push_back(std::move(d));
+  *gathered = std::move(keys.keys);
+  return ok;
+}
+
+bool addKitLanguage(const KitLanguage& l, VoiceFolder* voice, std::string* why) {
+  KitKeys keys;
+  const std::string rules = kitLanguageRules(l);
+  if (!gatherKitKeys(l, rules, kitLanguageTexts(l), &keys, why)) return false;
+  std::vector<Database> databases = kitLanguageDatabases(l, rules, kitDictionary(keys), voice->base, why);
+  if (databases.empty()) return false;
+  voice->description.codepage = l.codePage;
+  voice->description.lang = l.name;
+  for (Database& d : databases) voice->databases.push_back(std::move(d));
   return true;
 }
 
 std::string voiceKeys(const std::string& dir, const std::string& base, const std::string& text, std::string* why) {
-  Analysis a;
+  KitAnalysis a;
   if (!a.open(dir + "/" + base + ".ini", why)) return {};
   return a.words(text);
 }

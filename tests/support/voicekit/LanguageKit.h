@@ -6,10 +6,19 @@
 // a transcription of its own over a wider phoneme set (five vowels, voiced and unvoiced consonants) and a
 // diphone voice that holds every pair of it.
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/front/BB_dbLs.h"
+#include "core/support/BB_MemRec.h"
 #include "support/voicekit/VoiceKit.h"
+
+namespace speech {
+struct NLPE_Context;
+struct DLSTTS;
+}  // namespace speech
 
 namespace speech::kit {
 
@@ -43,6 +52,45 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& language);
 ProSpec kitLanguageProSpec();
 // A 16 kHz diphone voice over that set, every pair present.
 DiphoneDbSpec kitLanguageDiphoneSpec(int coding = 1);
+
+// Keys a module looked up, with the natures asked (-1 any).
+using KitKeys = std::map<std::string, std::set<int>>;
+// The dictionary text of a kit voice holding those keys, each with a transcription of its own, and the
+// kit's character lists and words.
+std::string kitDictionary(const KitKeys& keys);
+// The language's PRO, BNX (over the rules, in the text form of bnxRulesFromText), DIC and PHO databases,
+// named after base; empty with why on failure.
+std::vector<Database> kitLanguageDatabases(const KitLanguage& language, const std::string& rules,
+                                           const std::string& dictionary, const std::string& base, std::string* why);
+// Writes a voice folder (list "kit.ini") of those databases to dir; false with why on failure.
+bool writeKitLanguage(const KitLanguage& language, const std::string& rules, const std::string& dictionary,
+                      const std::string& dir, std::string* why);
+// A fresh path under the temporary folder, for a scratch voice.
+std::string kitScratchFolder(const std::string& what);
+// Every key the module looks up for the texts (each also followed by " .", and " , mama"), asked again
+// with what it found until no new key is asked; false with why on failure.
+bool gatherKitKeys(const KitLanguage& language, const std::string& rules, const std::vector<std::string>& texts,
+                   KitKeys* keys, std::string* why);
+
+// The text analysis of a written voice folder, for runs of the text analysis.
+class KitAnalysis {
+ public:
+  KitAnalysis() = default;
+  ~KitAnalysis();
+  KitAnalysis(const KitAnalysis&) = delete;
+  KitAnalysis& operator=(const KitAnalysis&) = delete;
+  bool open(const std::string& ini, std::string* why);
+  // The words of the text's first chunk, as "key/nature" blank-separated.
+  std::string words(const std::string& text);
+
+  NLPE_Context* ctx = nullptr;
+  DLSTTS* s = nullptr;
+
+ private:
+  BB_DbLsTag* list_ = nullptr;
+  BB_MemRec rec_[3] = {};
+  std::vector<std::vector<std::uint8_t>> blocks_;
+};
 
 // Adds the language's PRO, BNX, DIC and PHO databases to the folder (named after voice->base) and sets its
 // code page and language id; false with why on failure.
