@@ -151,7 +151,8 @@ std::string readerCorpusRules(const KitLanguage& l) {
     if (at != std::string::npos) rules.insert(at + head.size(), first + " | ");
   };
   widen("rule date = ", "@dd '-' @dd '.' @mo '.' @yy | @dd '.' '-' @dd '.' @mo '.' @yy");
-  widen("rule time = ", "@hh ':' @mm ':' @ss '-' @hh ':' @mm | @hh ':' @mm '-' @hh | @hh '-' @hh ':' @mm | @hh '-' @hh");
+  widen("rule time = ",
+        "@hh ':' @mm ':' @ss '-' @hh ':' @mm | @hh ':' @mm '-' @hh | @hh '-' @hh ':' @mm | @hh '-' @hh");
   const std::size_t number = rules.find("rule number = ");
   rules.insert(number, "rule fraction = @int '/' @dec\nlist fraction int dec\n");
   return rules;
@@ -161,10 +162,11 @@ std::vector<std::string> readerCorpusTexts(const KitLanguage& l) {
   std::vector<std::string> t;
   for (int n = 0; n <= 21; ++n) t.push_back(std::to_string(n));
   for (int n = 23; n < 100; n += 7) t.push_back(std::to_string(n));
-  for (const char* n : {"100", "101", "110", "115", "120", "200", "201", "999", "1000", "1001", "1010", "1100", "1234",
-                        "1999", "2000", "2001", "2015", "10000", "10001", "12345", "21000", "100000", "101000",
-                        "999999", "1000000", "1000001", "2500000", "21000000", "1000000000", "2000000001",
-                        "123456789012", "007", "0042"})
+  for (const char* n :
+       {"100",      "101",        "110",        "115",          "120",    "200",    "201",     "999",     "1000",
+        "1001",     "1010",       "1100",       "1234",         "1999",   "2000",   "2001",    "2015",    "10000",
+        "10001",    "12345",      "21000",      "100000",       "101000", "999999", "1000000", "1000001", "2500000",
+        "21000000", "1000000000", "2000000001", "123456789012", "007",    "0042"})
     t.push_back(n);
   const char sep = l.english ? '.' : ',';
   for (const char* d : {"0_5", "3_5", "0_05", "12_345", "100_0", "1_001", "21_21", "1000_75"}) {
@@ -189,9 +191,9 @@ std::vector<std::string> readerCorpusTexts(const KitLanguage& l) {
   if (l.dotTime) {
     for (const char* x : {"9.30", "12.00", "0.05"}) t.push_back(x);
   }
-  for (const char* d : {"1.1.2000", "14.3.2015", "31.12.1999", "1.12.1999", "29.2.2016", "2.11.1815", "7.7.2007",
-                        "14/3/2015", "3/12/2015", "1.1.1900", "10.10.2010", "14-15.3.2015", "1-2.1.2000",
-                        "30.-31.12.1999"})
+  for (const char* d :
+       {"1.1.2000", "14.3.2015", "31.12.1999", "1.12.1999", "29.2.2016", "2.11.1815", "7.7.2007", "14/3/2015",
+        "3/12/2015", "1.1.1900", "10.10.2010", "14-15.3.2015", "1-2.1.2000", "30.-31.12.1999"})
     t.push_back(d);
   for (const char* f : {"1/2", "1/3", "3/4", "2/3", "5/8", "1/10", "9/100", "7/1000"}) t.push_back(f);
   for (const char* p : {"555-1234", "000-0000", "123-4567", "800-1000", "999-9999"}) t.push_back(p);
@@ -206,13 +208,17 @@ std::vector<std::string> readerCorpusTexts(const KitLanguage& l) {
 std::vector<std::string> moduleTestTexts(const std::string& folder, const KitLanguage& l) {
   // The module tests by the start of their file names, and the modules they test.
   static const std::pair<const char*, const char*> kTests[] = {
-      {"Arabic", "arm"},      {"Catalan", "cas"}, {"Czech", "czc"},      {"Danish", "dad"},    {"Dutch", "dub dun"},
-      {"Eng", "eng eni"},     {"Enu", "enu"},     {"Finnish", "fif"},    {"French", "frf frc"}, {"German", "ged"},
-      {"Greek", "grg"},       {"Italian", "iti"}, {"Norwegian", "non"},  {"Polish", "pop"},    {"Portuguese", "pob poe"},
-      {"Russian", "rur"},     {"Spanish", "spm sps spu"}, {"Swedish", "sws"}, {"Turkish", "tut"}};
+      {"Arabic", "arm"},    {"Catalan", "cas"},         {"Czech", "czc"},
+      {"Danish", "dad"},    {"Dutch", "dub dun"},       {"Eng", "eng eni"},
+      {"Enu", "enu"},       {"Finnish", "fif"},         {"French", "frf frc"},
+      {"German", "ged"},    {"Greek", "grg"},           {"Italian", "iti"},
+      {"Norwegian", "non"}, {"Polish", "pop"},          {"Portuguese", "pob poe"},
+      {"Russian", "rur"},   {"Spanish", "spm sps spu"}, {"Swedish", "sws"},
+      {"Turkish", "tut"}};
   auto tests = [&](const std::string& file) {
     for (const auto& [prefix, codes] : kTests) {
-      if (file.rfind(prefix, 0) == 0 && std::string(" ") .append(codes).append(" ").find(std::string(" ") + l.code + " ") != std::string::npos)
+      if (file.rfind(prefix, 0) == 0 &&
+          std::string(" ").append(codes).append(" ").find(std::string(" ") + l.code + " ") != std::string::npos)
         return true;
     }
     return false;

@@ -10,10 +10,6 @@
 
 namespace speech::langsteps {
 
-bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
-}
-
 std::string lower(const NLPE_Context* c, const std::string& text) { return germanic::caseMapped(c, text); }
 
 bool isZero(const std::string& digits) { return digits.find_first_not_of('0') == std::string::npos; }
@@ -23,34 +19,7 @@ bool inList(const std::uint8_t* list, char ch) {
 }
 
 std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->secondStart[entry] < 0 ||
-      wi->match->secondLength[entry] <= 0)
-    return "";
-  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, wi->match->secondStart[entry],
-                                         wi->match->secondLength[entry]);
-  if (!text) return "";
-  std::string out = text;
-  X_FIFO_free(c->workArena, text);
-  return out;
-}
-
-germanic::Piece rangeEnd(NLPE_Context* c, const NLPE_WordIn* wi, int own, int repeated) {
-  germanic::Piece p = germanic::piece(c, wi, own);
-  if (p.present) return p;
-  p.text = secondPiece(c, wi, repeated);
-  p.present = !p.text.empty();
-  if (p.present) p.start = wi->match->secondStart[repeated];
-  return p;
-}
-
-TimeEnds timeEnds(NLPE_Context* c, const NLPE_WordIn* wi, const germanic::Piece& hours2, const germanic::Piece& minutes,
-                  const germanic::Piece& minutes2, const germanic::Piece& seconds, int secondsEntry) {
-  TimeEnds t{minutes, seconds, minutes2, {}, false};
-  t.apart = sortTimeEnds(
-      hours2, t.minutes, t.minutes2, t.seconds, t.seconds2,
-      [&] { return t.seconds.present ? rangeEnd(c, wi, -1, secondsEntry) : germanic::Piece{}; },
-      [&](const germanic::Piece& p) { return germanic::value(germanic::digitsOnly(c, p.text)); });
-  return t;
+  return lang::pieceAt(c, wi, entry, true).text;
 }
 
 char decimalSeparator(const NLPE_WordIn* wi, const germanic::Piece& decimals) {

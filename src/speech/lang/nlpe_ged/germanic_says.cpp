@@ -11,41 +11,6 @@
 
 namespace speech::germanic {
 
-Piece piece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  Piece p;
-  if (!c || !wi) return p;
-  std::int32_t start = 0, length = 0;
-  if (!wi->match) {
-    if (entry != 0 || wi->length <= 0) return p;
-    start = wi->first;
-    length = wi->length;
-  } else {
-    if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->start[entry] < 0) return p;
-    start = wi->match->start[entry];
-    length = wi->match->length[entry];
-    if (length <= 0) return p;
-  }
-  const std::optional<std::string> text = says_pieces::chunkText(c, start, length);
-  if (!text) return p;
-  p.present = true;
-  p.text = *text;
-  p.start = start;
-  return p;
-}
-
-bool atOrAfter(const Piece& a, const Piece& b) { return a.present && b.present && a.start >= b.start; }
-
-bool say(NLPE_Context* c, DLSTTS* s, const std::string& key) {
-  return c && s && creatNumItem(c->layerArena, c, s, key.c_str(), 0) > 0;
-}
-
-bool sayFirst(NLPE_Context* c, DLSTTS* s, std::initializer_list<std::string> keys) {
-  for (const std::string& key : keys) {
-    if (say(c, s, key)) return true;
-  }
-  return false;
-}
-
 void pauseItem(NLPE_Context* c, DLSTTS* s) { saySpellLetter(s, c, 0, true); }
 
 void spellZero(NLPE_Context* c, DLSTTS* s) { saySpellLetter(s, c, '0', false); }
@@ -61,35 +26,10 @@ std::string currencyWord(const NLPE_Context* c, const std::string& currency, boo
   return keep ? currency : caseMapped(c, currency);
 }
 
-std::string digitsOnly(const NLPE_Context* c, const std::string& text) {
-  std::string out = text;
-  const std::uint8_t* attributes = c && c->charVectors ? c->charVectors + 2 * 256 : nullptr;
-  if (attributes) {
-    out.resize(static_cast<std::size_t>(sayNumPrepare(out.data(), attributes)));
-  } else {
-    std::string kept;
-    for (char ch : out) {
-      if (ch >= '0' && ch <= '9') kept += ch;
-    }
-    out = kept;
-  }
-  return out;
-}
-
 std::string two(const std::string& text) {
   char out[3];
   format2Digits(text.c_str(), out);
   return out;
-}
-
-std::int64_t value(const std::string& digitText) {
-  std::int64_t v = 0;
-  for (char ch : digitText) {
-    if (ch < '0' || ch > '9') continue;
-    // Past twelve digits the value only has to stay non-zero and above one.
-    if (v < 100000000000000LL) v = v * 10 + (ch - '0');
-  }
-  return v;
 }
 
 char following(const NLPE_WordIn* wi) {

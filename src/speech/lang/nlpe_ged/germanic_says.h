@@ -1,10 +1,12 @@
 #pragma once
 // Steps the German and Norwegian readers share: the pieces of a token, saying keys with fallbacks, the
 // case-mapped key words, the pause item, and the telephone and fraction frames.
-#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+
+#include "lang/common/Piece.h"
+#include "lang/common/SayKey.h"
 
 namespace speech {
 
@@ -15,22 +17,16 @@ struct DLSTTS;
 
 namespace germanic {
 
-// One piece of a token: its text and its start in the chunk; absent when its entry did not match.
-struct Piece {
-  bool present = false;
-  std::string text;
-  std::int32_t start = INT_MAX;
-};
+using lang::atOrAfter;
+using lang::digitsOnly;
+using lang::Piece;
+using lang::say;
+using lang::sayFirst;
 
 // The piece of an entry of the token's match list; without recorded pieces the whole token is entry 0.
-Piece piece(NLPE_Context* context, const NLPE_WordIn* token, int entry);
-// Whether a stands at or after b (both present).
-bool atOrAfter(const Piece& a, const Piece& b);
-
-// Says a key: true when the voice has it and its word was made.
-bool say(NLPE_Context* context, DLSTTS* dlstts, const std::string& key);
-// Says the first key the voice has; false when none.
-bool sayFirst(NLPE_Context* context, DLSTTS* dlstts, std::initializer_list<std::string> keys);
+inline Piece piece(NLPE_Context* context, const NLPE_WordIn* token, int entry) {
+  return lang::pieceAt(context, token, entry, false, lang::Unmatched::WholeChunk);
+}
 // A pause word between groups.
 void pauseItem(NLPE_Context* context, DLSTTS* dlstts);
 void spellZero(NLPE_Context* context, DLSTTS* dlstts);
@@ -39,11 +35,10 @@ void spellZero(NLPE_Context* context, DLSTTS* dlstts);
 std::string caseMapped(const NLPE_Context* context, const std::string& text);
 // A currency as its key writes it: some symbols keep their case.
 std::string currencyWord(const NLPE_Context* context, const std::string& currency, bool minorUnit);
-// Only the digits of the text.
-std::string digitsOnly(const NLPE_Context* context, const std::string& text);
 // The two-digit form ("7" -> "07").
 std::string two(const std::string& text);
-std::int64_t value(const std::string& digitText);
+using lang::valueOf;
+inline std::int64_t value(const std::string& digitText) { return valueOf(digitText); }
 // The first character of the next token, or "_" at the end.
 char following(const NLPE_WordIn* token);
 // The word cursor's word when it has a text, else null.

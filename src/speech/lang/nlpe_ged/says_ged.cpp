@@ -485,7 +485,7 @@ int sayDate_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (shape == kNumeric) {
     int flags = 0;
     const Piece& month = m2.present ? m2 : m;
-    if (d.present && month.start < d.start) flags |= 0x01;
+    if (d.present && month.present && month.start < d.start) flags |= 0x01;
     if (d.present && y.present && y.start < d.start) flags |= 0x02;
     if (y.present && month.present && y.start < month.start) flags |= 0x04;
     sayDay(c, s, wi, d, mode);
