@@ -7,13 +7,9 @@
 
 namespace speech::lang {
 
-namespace {
-
 const std::uint8_t* attributesOf(const NLPE_Context* c) {
   return c && c->charVectors ? c->charVectors + 2 * 256 : nullptr;
 }
-
-}  // namespace
 
 std::optional<std::string> chunkText(NLPE_Context* c, std::int32_t start, std::int32_t length) {
   char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
@@ -26,7 +22,7 @@ std::optional<std::string> chunkText(NLPE_Context* c, std::int32_t start, std::i
 Piece extract(NLPE_Context* c, std::int32_t start, std::int32_t length) {
   if (!c || start < 0 || length <= 0 || !c->layers) return {};
   const std::optional<std::string> text = chunkText(c, start, length);
-  if (!text) return {};
+  if (!text || text->empty()) return {};
   return {true, *text, start, start + static_cast<std::int32_t>(text->size())};
 }
 
@@ -78,6 +74,8 @@ std::string digitsOnly(const NLPE_Context* c, const std::string& text) {
   }
   return out;
 }
+
+std::string digitsOnly(const NLPE_Context* c, const char* text) { return digitsOnly(c, std::string(text ? text : "")); }
 
 std::int64_t valueOf(const std::string& digitText) {
   std::int64_t v = 0;

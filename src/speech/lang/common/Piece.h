@@ -43,10 +43,13 @@ std::vector<Piece> digitRuns(const NLPE_Context* context, const NLPE_WordIn* tok
 // Whether a stands at or after b, both present.
 bool atOrAfter(const Piece& a, const Piece& b);
 
+// The voice's character attribute table; null without one.
+const std::uint8_t* attributesOf(const NLPE_Context* context);
 // A digit by the voice's attribute table (ASCII digits without one).
 bool isDigit(const NLPE_Context* context, char ch);
 // Only the digits of the text.
 std::string digitsOnly(const NLPE_Context* context, const std::string& text);
+std::string digitsOnly(const NLPE_Context* context, const char* text);  // none of a null text
 // The value of the text's ASCII digits; past fourteen digits it only stays non-zero and above one.
 std::int64_t valueOf(const std::string& digitText);
 

@@ -17,11 +17,9 @@ int make(NLPE_Context* context, DLSTTS* dlstts, const std::string& key, std::uin
 // Says the key: true when the voice has it and its word was made.
 bool say(NLPE_Context* context, DLSTTS* dlstts, const std::string& key, std::uint8_t nature = 0);
 // Says the first key of the list the voice has; false when none.
-bool sayFirst(NLPE_Context* context, DLSTTS* dlstts, std::initializer_list<std::string> keys,
-              std::uint8_t nature = 0);
+bool sayFirst(NLPE_Context* context, DLSTTS* dlstts, std::initializer_list<std::string> keys, std::uint8_t nature = 0);
 // The key with "sing" appended first when singular, then the plain key.
-bool saySingular(NLPE_Context* context, DLSTTS* dlstts, const std::string& key, bool singular,
-                 std::uint8_t nature = 0);
+bool saySingular(NLPE_Context* context, DLSTTS* dlstts, const std::string& key, bool singular, std::uint8_t nature = 0);
 
 }  // namespace lang
 }  // namespace speech

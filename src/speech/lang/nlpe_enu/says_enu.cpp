@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/Piece.h"
 #include "lang/nlpe_enu/nlpe_enu.h"
 #include "lang/nlpe_enu/says_enu.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -15,25 +16,7 @@ namespace speech {
 namespace enu {
 
 Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry, bool second) {
-  Piece p;
-  if (!c || !wi || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return p;
-  std::int32_t start = 0, length = 0;
-  if (!wi->match) {
-    if (entry != 0 || second || wi->length <= 0) return p;
-    start = wi->first;
-    length = wi->length;
-  } else {
-    start = second ? wi->match->secondStart[entry] : wi->match->start[entry];
-    length = second ? wi->match->secondLength[entry] : wi->match->length[entry];
-    if (start < 0 || length <= 0) return p;
-  }
-  char* copy = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
-  if (!copy) return p;
-  p.present = true;
-  p.text = copy;
-  p.start = start;
-  X_FIFO_free(c->workArena, copy);
-  return p;
+  return lang::pieceAt(c, wi, entry, second, lang::Unmatched::WholeChunk);
 }
 
 int say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {

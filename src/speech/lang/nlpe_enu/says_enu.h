@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "lang/common/Piece.h"
+
 namespace speech {
 
 struct NLPE_Context;
@@ -11,13 +13,7 @@ struct DLSTTS;
 
 namespace enu {
 
-// One piece of a token: present when its entry matched; start is its chunk position.
-struct Piece {
-  bool present = false;
-  std::string text;
-  std::int32_t start = -1;
-  const char* c_str() const { return present ? text.c_str() : nullptr; }
-};
+using lang::Piece;
 // Entry k of the token's kind list (the second match of it when asked). A token without recorded pieces
 // offers its whole text as entry 0.
 Piece pieceOf(NLPE_Context* context, const NLPE_WordIn* token, int entry, bool second = false);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/Piece.h"
 #include "lang/lang_steps.h"
 #include "lang/nlpe_frf/nlpe_frf.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -36,36 +37,14 @@ constexpr std::uint8_t kKindNumber = 10;
 
 enum NumberType { kCardinal = 0, kOrdinal = 1, kDenominator = 5 };
 
-struct Piece {
-  bool present = false;
-  std::string text;
-  std::int32_t start = -1;
-};
-
-// The token's text from start, length characters long; absent when there is none.
-Piece textAt(NLPE_Context* c, std::int32_t start, std::int32_t length) {
-  Piece p;
-  if (start < 0 || length <= 0) return p;
-  char* copy = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
-  if (!copy) return p;
-  p.text = copy;
-  X_FIFO_free(c->workArena, copy);
-  p.present = !p.text.empty();
-  p.start = start;
-  return p;
-}
+using lang::Piece;
 
 Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  if (!wi->match) return entry == 0 ? textAt(c, wi->first, wi->length) : Piece{};
-  if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return {};
-  return textAt(c, wi->match->start[entry], wi->match->length[entry]);
+  return lang::pieceAt(c, wi, entry, false, lang::Unmatched::WholeChunk);
 }
 
 // The entry's piece matched again later in the token (a range's end).
-Piece secondPieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return {};
-  return textAt(c, wi->match->secondStart[entry], wi->match->secondLength[entry]);
-}
+Piece secondPieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) { return lang::pieceAt(c, wi, entry, true); }
 
 using says_pieces::intOf;
 using says_pieces::oneOf;

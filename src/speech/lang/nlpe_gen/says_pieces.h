@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/Piece.h"
+#include "lang/common/SayKey.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -17,23 +19,9 @@
 
 namespace speech::says_pieces {
 
-inline const std::uint8_t* attributesOf(const NLPE_Context* c) {
-  return c && c->charVectors ? c->charVectors + 512 : nullptr;
-}
-
-inline bool isDigit(const NLPE_Context* c, char ch) {
-  const std::uint8_t* a = attributesOf(c);
-  if (!a) return ch >= '0' && ch <= '9';
-  return BB_isAttribute(SAYS_ATTR_DIGIT, a, static_cast<std::uint8_t>(ch)) != 0;
-}
-
-inline std::string digitsOnly(const NLPE_Context* c, const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    if (isDigit(c, ch)) out += ch;
-  }
-  return out;
-}
+using lang::attributesOf;
+using lang::digitsOnly;
+using lang::isDigit;
 
 // Through the voice's translation table.
 inline std::string lowered(const NLPE_Context* c, const std::string& text) {
@@ -74,9 +62,7 @@ inline int intOf(const std::string& text) {
   return v;
 }
 
-inline int make(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature);
-}
+using lang::make;
 
 // The key with "sing" appended first when asked, then the plain key.
 inline int makeSingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool singular, std::uint8_t nature) {
@@ -105,53 +91,14 @@ inline char firstOfNext(const NLPE_WordIn* wi) {
   return next && next->text ? next->text[0] : 0;
 }
 
-struct Piece {
-  bool present = false;
-  std::string text;
-  std::int32_t start = 0;
-  std::int32_t end = 0;  // one past the last character
-};
-
-// The layers' text from start, for length characters; none when it cannot be cut out.
-inline std::optional<std::string> chunkText(NLPE_Context* c, std::int32_t start, std::int32_t length) {
-  char* text = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
-  if (!text) return std::nullopt;
-  std::string out = text;
-  X_FIFO_free(c->workArena, text);
-  return out;
-}
-
-// The piece of the layers' text from start, for length characters.
-inline Piece extract(NLPE_Context* c, std::int32_t start, std::int32_t length) {
-  if (start < 0 || length <= 0 || !c->layers) return {};
-  const std::optional<std::string> text = chunkText(c, start, length);
-  if (!text) return {};
-  return {true, *text, start, start + static_cast<std::int32_t>(text->size())};
-}
+using lang::chunkText;
+using lang::digitRuns;
+using lang::extract;
+using lang::Piece;
 
 // The entry's piece, or with second set its next piece after it (the end of a range).
 inline Piece pieceAt(NLPE_Context* c, const NLPE_WordIn* wi, int entry, bool second = false) {
-  if (!wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return {};
-  if (second) return extract(c, wi->match->secondStart[entry], wi->match->secondLength[entry]);
-  return extract(c, wi->match->start[entry], wi->match->length[entry]);
-}
-
-// The token's runs of digits, in order (the pieces of a token without recorded sub-matches).
-inline std::vector<Piece> digitRuns(const NLPE_Context* c, const NLPE_WordIn* wi) {
-  std::vector<Piece> runs;
-  const std::string text = wi->text ? wi->text : "";
-  for (std::size_t i = 0; i < text.size();) {
-    if (!isDigit(c, text[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < text.size() && isDigit(c, text[j])) ++j;
-    const auto start = static_cast<std::int32_t>(wi->first + i);
-    runs.push_back({true, text.substr(i, j - i), start, static_cast<std::int32_t>(start + (j - i))});
-    i = j;
-  }
-  return runs;
+  return lang::pieceAt(c, wi, entry, second);
 }
 
 // A field of a time: its digits as two, and their value.

@@ -70,8 +70,6 @@ bool endsWith(const std::string& t, const char* tail) {
   return t.size() >= n && t.compare(t.size() - n, n, tail) == 0;
 }
 
-bool atOrAfter(const Piece& x, const Piece& y) { return x.present && y.present && x.start >= y.start; }
-
 struct Reader : says_pieces::KeyReader {
   // ---- The number reader ----
   int sayNumtoPho_grg(const std::string& text, char g, int mode) {

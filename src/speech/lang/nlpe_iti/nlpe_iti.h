@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/front/BB_dbLs.h"
+#include "lang/common/Piece.h"
 
 namespace speech {
 
@@ -62,11 +63,7 @@ int sayDate_iti(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayTime_iti(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 
 // A piece of a token's recognition match, and where it starts in the chunk.
-struct SaysPiece {
-  bool present = false;
-  std::string text;
-  std::int32_t start = -1;
-};
+using SaysPiece = lang::Piece;
 
 // The entry's piece, or with second set the entry's second piece (a range's end). A token without recorded
 // pieces offers its whole text as entry 0.

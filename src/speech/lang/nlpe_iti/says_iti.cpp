@@ -51,9 +51,6 @@ std::string lower(std::string t) {
   return t;
 }
 
-// X starts at or after Y, both present.
-bool atOrAfter(const Piece& x, const Piece& y) { return x.present && y.present && x.start >= y.start; }
-
 struct Reader : says_pieces::KeyReader {
   // ---- The number reader ----
   int reader(const std::string& text, char q, int mode) {
@@ -318,25 +315,7 @@ Arrangement arrangementOf(const Piece& day, const Piece& weekday, const Piece& m
 }  // namespace
 
 SaysPiece pieceOf_iti(NLPE_Context* c, const NLPE_WordIn* wi, int entry, bool second) {
-  SaysPiece p;
-  std::int32_t start = 0, length = 0;
-  if (!wi->match) {
-    if (entry != 0 || second || wi->length <= 0) return p;
-    start = wi->first;
-    length = wi->length;
-  } else {
-    if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return p;
-    start = second ? wi->match->secondStart[entry] : wi->match->start[entry];
-    length = second ? wi->match->secondLength[entry] : wi->match->length[entry];
-    if (start < 0 || length <= 0) return p;
-  }
-  char* copy = mkWordinExtractSubOnStack(c, c->workArena, c->layers, start, length);
-  if (!copy) return p;
-  p.text = copy;
-  X_FIFO_free(c->workArena, copy);
-  p.present = !p.text.empty();
-  p.start = start;
-  return p;
+  return lang::pieceAt(c, wi, entry, second, lang::Unmatched::WholeChunk);
 }
 
 SaysTimeEnds timeEnds_iti(NLPE_Context* c, const NLPE_WordIn* wi, const SaysPiece& toHour, int minutesEntry,

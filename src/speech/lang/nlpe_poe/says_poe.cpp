@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/Piece.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_poe/nlpe_poe.h"
 #include "lang/nlpe_sps/nlpe_sps.h"
@@ -32,11 +33,7 @@ void coma(NLPE_Context* c, DLSTTS* s) { say(c, s, "P#CU#COMA", kSeparator); }
 
 bool variantB(const NLPE_Context* c) { return c->languageId == 0x4456; }
 
-std::string digitsOnly(const NLPE_Context* c, const char* text) {
-  std::string out = text ? text : "";
-  out.resize(static_cast<std::size_t>(sayNumPrepare(out.data(), c->charVectors ? c->charVectors + 512 : nullptr)));
-  return out;
-}
+using lang::digitsOnly;
 
 std::string translated(const NLPE_Context* c, const char* text) {
   std::string out = text ? text : "";

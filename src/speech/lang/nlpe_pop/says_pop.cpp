@@ -25,41 +25,7 @@ NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
 }
 
 Piece piece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  Piece p;
-  if (!c || !wi) return p;
-  std::int32_t start = 0, length = 0;
-  if (!wi->match) {
-    // A token without recorded pieces is its whole text as the first entry.
-    if (entry != 0 || !wi->text) return p;
-    p.present = true;
-    p.text = wi->text;
-    p.start = wi->first;
-    return p;
-  }
-  if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->start[entry] < 0) return p;
-  start = wi->match->start[entry];
-  length = wi->match->length[entry];
-  if (length <= 0) return p;
-  const std::optional<std::string> text = says_pieces::chunkText(c, start, length);
-  if (!text) return p;
-  p.present = true;
-  p.text = *text;
-  p.start = start;
-  return p;
-}
-
-std::string digitsOnly(NLPE_Context* c, const std::string& text) {
-  std::string d = text;
-  const std::uint8_t* table = c && c->charVectors ? c->charVectors + 2 * 256 : nullptr;
-  if (!table) {
-    std::string out;
-    for (char ch : d) {
-      if (ch >= '0' && ch <= '9') out += ch;
-    }
-    return out;
-  }
-  d.resize(static_cast<std::size_t>(sayNumPrepare(d.data(), table)));
-  return d;
+  return lang::pieceAt(c, wi, entry, false, lang::Unmatched::WholeText);
 }
 
 std::string lowered(NLPE_Context* c, const std::string& text) {

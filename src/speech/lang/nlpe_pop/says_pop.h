@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "lang/common/Piece.h"
+
 namespace speech {
 
 struct NLPE_Context;
@@ -18,11 +20,8 @@ enum NumberEntry { kNumInteger, kNumDecimal, kNumSymbol, kNumCode, kNumUnit, kNu
 enum FractionEntry { kFracNumerator, kFracDenominator };
 enum TelephoneEntry { kTelNumber, kTelPrefix, kTelSuffix, kTelExtension };
 
-struct Piece {
-  bool present = false;
-  std::string text;
-  std::int32_t start = 0;  // in the chunk
-};
+using lang::digitsOnly;
+using lang::Piece;
 
 struct NumberParts {
   NLPE_WordIn* token = nullptr;
@@ -32,7 +31,6 @@ struct NumberParts {
 
 NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi);
 Piece piece(NLPE_Context* c, const NLPE_WordIn* wi, int entry);
-std::string digitsOnly(NLPE_Context* c, const std::string& text);
 // Through the voice's lower-case table.
 std::string lowered(NLPE_Context* c, const std::string& text);
 // creatNumItem of the key: 1 with a word made, 0 without entry.

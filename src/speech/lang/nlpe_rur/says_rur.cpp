@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/Piece.h"
 #include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_rur/nlpe_rur.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -48,11 +49,8 @@ constexpr const char* kFeminine[] = {"bam",
                                      "ccal",
                                      "\x89"};  // ‰
 
-struct Piece {
-  bool present = false;
-  std::string text;
-  std::int32_t start = 0;
-};
+using lang::digitsOnly;
+using lang::Piece;
 
 NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
   if (wi) return wi;
@@ -60,49 +58,11 @@ NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
 }
 
 Piece piece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  Piece p;
-  if (!c || !wi) return p;
-  if (!wi->match) {
-    if (entry != 0 || !wi->text) return p;
-    p.present = true;
-    p.text = wi->text;
-    p.start = wi->first;
-    return p;
-  }
-  if (entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES || wi->match->start[entry] < 0 || wi->match->length[entry] <= 0)
-    return p;
-  const std::optional<std::string> text = says_pieces::chunkText(c, wi->match->start[entry], wi->match->length[entry]);
-  if (!text) return p;
-  p.present = true;
-  p.text = *text;
-  p.start = wi->match->start[entry];
-  return p;
+  return lang::pieceAt(c, wi, entry, false, lang::Unmatched::WholeText);
 }
 
 // The entry's second piece: its sub-match matched again later in the token (the end of a range).
-Piece secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  Piece p;
-  if (!c || !wi || !wi->match || entry < 0 || entry >= NLPE_SUBMATCH_ENTRIES) return p;
-  const std::int32_t start = wi->match->secondStart[entry], length = wi->match->secondLength[entry];
-  if (start < 0 || length <= 0) return p;
-  const std::optional<std::string> text = says_pieces::chunkText(c, start, length);
-  if (!text) return p;
-  p.present = true;
-  p.text = *text;
-  p.start = start;
-  return p;
-}
-
-std::string digitsOnly(NLPE_Context* c, const std::string& text) {
-  std::string d = text;
-  const std::uint8_t* table = c && c->charVectors ? c->charVectors + 2 * 256 : nullptr;
-  if (table) {
-    d.resize(static_cast<std::size_t>(sayNumPrepare(d.data(), table)));
-    return d;
-  }
-  d.erase(std::remove_if(d.begin(), d.end(), [](char ch) { return ch < '0' || ch > '9'; }), d.end());
-  return d;
-}
+Piece secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) { return lang::pieceAt(c, wi, entry, true); }
 
 std::string lowered(NLPE_Context* c, const std::string& text) {
   std::string out = text;

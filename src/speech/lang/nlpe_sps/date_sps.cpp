@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/Piece.h"
 #include "lang/nlpe_sps/nlpe_sps.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -32,11 +33,7 @@ struct Part {
 bool atOrAfter(const Part& a, const Part& b) { return a.there && b.there && a.start >= b.start; }
 bool atOrBefore(const Part& a, const Part& b) { return a.there && b.there && a.start <= b.start; }
 
-std::string digitsOnly(const NLPE_Context* c, const std::string& text) {
-  std::string out = text;
-  out.resize(static_cast<std::size_t>(sayNumPrepare(out.data(), c->charVectors ? c->charVectors + 512 : nullptr)));
-  return out;
-}
+using lang::digitsOnly;
 
 Part piece(NLPE_Context* c, NLPE_WordIn* wi, int entry) {
   Part p;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/Piece.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_sps/nlpe_sps.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -30,13 +31,7 @@ bool sayEither(NLPE_Context* c, DLSTTS* s, const std::string& first, const std::
   return say(c, s, first, nature) || say(c, s, second, nature);
 }
 
-const std::uint8_t* attributesOf(const NLPE_Context* c) { return c->charVectors ? c->charVectors + 2 * 256 : nullptr; }
-
-std::string digitsOnly(const NLPE_Context* c, const char* text) {
-  std::string out = text ? text : "";
-  out.resize(static_cast<std::size_t>(sayNumPrepare(out.data(), attributesOf(c))));
-  return out;
-}
+using lang::digitsOnly;
 
 // Text through the voice's conversion table.
 std::string translated(const NLPE_Context* c, const char* text) {

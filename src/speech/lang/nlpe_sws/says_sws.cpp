@@ -521,7 +521,6 @@ int sayTime_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 namespace {
 
 bool before(const Piece& a, const Piece& b) { return a.present && b.present && a.start < b.start; }
-bool atOrAfter(const Piece& a, const Piece& b) { return a.present && b.present && a.start >= b.start; }
 
 // The last four digits of the year; two get their century, one or three are padded with "0".
 std::string fourDigitYear(const std::string& year) {
