@@ -43,9 +43,9 @@ bool Teller::operator()(const std::string& key) {
 }
 
 bool Teller::first(std::initializer_list<std::string> keys) {
-  for (const std::string& k : keys)
-    if ((*this)(k)) return true;
-  return false;
+  const bool ok = lang::sayFirst(c, s, keys, kNumberWord);
+  said += ok ? 1 : 0;
+  return ok;
 }
 
 NumberDigits::NumberDigits(const std::string& digitText) {

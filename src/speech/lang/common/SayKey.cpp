@@ -10,6 +10,14 @@ int make(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature
   return creatNumItem(c->layerArena, c, s, key.c_str(), nature);
 }
 
+int makeFirst(NLPE_Context* c, DLSTTS* s, std::initializer_list<std::string> keys, std::uint8_t nature) {
+  for (const std::string& key : keys) {
+    const int result = make(c, s, key, nature);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
 bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
   return make(c, s, key, nature) > 0;
 }

@@ -14,6 +14,8 @@ namespace lang {
 
 // The word of the key, of the given nature (0 any entry): 1 made, 0 the voice lacks it, -1 no memory.
 int make(NLPE_Context* context, DLSTTS* dlstts, const std::string& key, std::uint8_t nature = 0);
+// The first key of the list the voice has: its result, 0 when the voice has none, -1 on failure.
+int makeFirst(NLPE_Context* context, DLSTTS* dlstts, std::initializer_list<std::string> keys, std::uint8_t nature = 0);
 // Says the key: true when the voice has it and its word was made.
 bool say(NLPE_Context* context, DLSTTS* dlstts, const std::string& key, std::uint8_t nature = 0);
 // Says the first key of the list the voice has; false when none.

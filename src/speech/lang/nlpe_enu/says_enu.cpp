@@ -5,6 +5,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/Piece.h"
+#include "lang/common/SayKey.h"
 #include "lang/nlpe_enu/nlpe_enu.h"
 #include "lang/nlpe_enu/says_enu.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -20,12 +21,11 @@ Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry, bool second) {
 }
 
 int say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature);
+  return lang::make(c, s, key, nature);
 }
 
 int sayOr(NLPE_Context* c, DLSTTS* s, const std::string& key, const std::string& fallback, std::uint8_t nature) {
-  const int r = say(c, s, key, nature);
-  return r == 0 ? say(c, s, fallback, nature) : r;
+  return lang::makeFirst(c, s, {key, fallback}, nature);
 }
 
 std::string lowered(const NLPE_Context* c, std::string text) {

@@ -167,20 +167,12 @@ struct KeyReader {
   bool say(const std::string& key, std::uint8_t nature) { return count(make(c, s, key, nature)); }
   // The first key the voice has.
   bool sayFirst(std::initializer_list<std::string> keys, std::uint8_t nature) {
-    for (const std::string& k : keys) {
-      if (say(k, nature)) return true;
-    }
-    return false;
+    return count(lang::sayFirst(c, s, keys, nature) ? 1 : 0);
   }
   void spell(char ch) { count(saySpellLetter(s, c, ch, false)); }
   void pause() { saySpellLetter(s, c, 0, true); }
   // The text as the number readers take it, through the voice's number preparation.
-  std::string digitsOnly(const std::string& t) const {
-    std::vector<char> b(t.begin(), t.end());
-    b.push_back(0);
-    sayNumPrepare(b.data(), c->charVectors ? c->charVectors + 2 * 256 : nullptr);
-    return b.data();
-  }
+  std::string digitsOnly(const std::string& t) const { return lang::digitsOnly(c, t); }
   const char* nextText() const { return wi->next && wi->next->text ? wi->next->text : nullptr; }
   char nextFirst() const {
     const char* t = nextText();

@@ -8,6 +8,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/Piece.h"
+#include "lang/common/SayKey.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_poe/nlpe_poe.h"
 #include "lang/nlpe_sps/nlpe_sps.h"
@@ -23,11 +24,12 @@ namespace {
 constexpr std::uint8_t kNumber = SAYS_NATURE_NUMBER;
 constexpr std::uint8_t kSeparator = 39;
 
+// Number words unless asked otherwise.
 bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature = kNumber) {
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
+  return lang::say(c, s, key, nature);
 }
 bool sayEither(NLPE_Context* c, DLSTTS* s, const std::string& a, const std::string& b, std::uint8_t nature = kNumber) {
-  return say(c, s, a, nature) || say(c, s, b, nature);
+  return lang::sayFirst(c, s, {a, b}, nature);
 }
 void coma(NLPE_Context* c, DLSTTS* s) { say(c, s, "P#CU#COMA", kSeparator); }
 

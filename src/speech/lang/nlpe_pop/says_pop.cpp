@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/SayKey.h"
 #include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_pop/nlpe_pop.h"
 #include "lang/nlpe_pop/says_pop.h"
@@ -40,7 +41,7 @@ std::string lowered(NLPE_Context* c, const std::string& text) {
 }
 
 int say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature);
+  return lang::make(c, s, key, nature);
 }
 
 bool exists(NLPE_Context* c, const std::string& key) {

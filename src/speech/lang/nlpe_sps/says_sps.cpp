@@ -8,6 +8,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/Piece.h"
+#include "lang/common/SayKey.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_sps/nlpe_sps.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -21,14 +22,12 @@ namespace {
 constexpr std::uint8_t kNumber = SAYS_NATURE_NUMBER;
 constexpr std::uint8_t kSeparator = 39;
 
-bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature = 0) {
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
-}
+using lang::say;
 
 // The specific key, else the general one.
 bool sayEither(NLPE_Context* c, DLSTTS* s, const std::string& first, const std::string& second,
                std::uint8_t nature = 0) {
-  return say(c, s, first, nature) || say(c, s, second, nature);
+  return lang::sayFirst(c, s, {first, second}, nature);
 }
 
 using lang::digitsOnly;
