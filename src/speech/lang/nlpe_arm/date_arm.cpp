@@ -3,18 +3,18 @@
 #include <cstring>
 #include <string>
 
-#include "lang/lang_steps.h"
+#include "lang/common/Frames.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/nlpe_arm/nlpe_arm.h"
-#include "lang/nlpe_ged/germanic_says.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
 #include "nlp/nlpe/Says.h"
 
 namespace speech {
 
-using germanic::Piece;
-using germanic::piece;
-using namespace langsteps;
+using lang::Piece;
+using lang::piece;
+using namespace lang;
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr unsigned char kEraHegira = 0xE5;
 
 std::string textField(NLPE_Context* c, const Piece& p, bool blanksJoined) {
   if (!p.present) return "";
-  std::string out = germanic::caseMapped(c, p.text);
+  std::string out = lang::caseMapped(c, p.text);
   if (blanksJoined)
     for (char& ch : out)
       if (ch == ' ') ch = '_';
@@ -71,7 +71,7 @@ int sayDate_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   Piece day = piece(c, wi, 0), month = piece(c, wi, 4);
   // A day or month without a digit is no day or month (a token without pieces is all "day").
   for (Piece* p : {&day, &month})
-    if (p->present && germanic::digitsOnly(c, p->text).empty()) *p = Piece{};
+    if (p->present && lang::digitsOnly(c, p->text).empty()) *p = Piece{};
   const Piece weekday = piece(c, wi, 2), monthName = piece(c, wi, 6), further = piece(c, wi, 18),
               text = piece(c, wi, 24), range1 = piece(c, wi, 12), range2 = piece(c, wi, 14);
   Piece year = piece(c, wi, 8);
@@ -93,12 +93,12 @@ int sayDate_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   }
   const bool markerOnly = !token.empty() && token.find_first_not_of("\xE5\xE3") == std::string::npos;
 
-  const std::string dd = day.present ? germanic::two(germanic::digitsOnly(c, day.text)) : "";
-  const std::string mm = month.present ? germanic::two(germanic::digitsOnly(c, month.text)) : "";
-  const std::string day2 = day.present ? germanic::digitsOnly(c, secondPiece(c, wi, 0)) : "";
+  const std::string dd = day.present ? lang::two(lang::digitsOnly(c, day.text)) : "";
+  const std::string mm = month.present ? lang::two(lang::digitsOnly(c, month.text)) : "";
+  const std::string day2 = day.present ? lang::digitsOnly(c, secondPiece(c, wi, 0)) : "";
   const std::string month2 = month.present ? secondPiece(c, wi, 4) : "";
   const auto fullYear = [&](const Piece& p) {
-    return p.present ? armYear(germanic::digitsOnly(c, p.text), hegira) : std::string();
+    return p.present ? armYear(lang::digitsOnly(c, p.text), hegira) : std::string();
   };
   const std::string y = fullYear(year), y1 = fullYear(range1), y2 = fullYear(range2);
   const std::string wd = textField(c, weekday, false), name = textField(c, monthName, true),
@@ -118,24 +118,24 @@ int sayDate_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (arranged && !markerOnly) {
     const ArmDateLayout layout{at(day), at(weekday), at(month), at(monthName), at(text), at(year)};
     const char* order = armDateOrder(layout);
-    const std::string endMonth = germanic::digitsOnly(c, month2);
+    const std::string endMonth = lang::digitsOnly(c, month2);
     if (std::string(order) == "1302" && day.present && !day2.empty() && month.present && !endMonth.empty()) {
       // A day range across two months: each day with its own month.
-      germanic::dateItems(c, s, "130", dd, wd, day2, w3, name, w5);
+      lang::dateItems(c, s, "130", dd, wd, day2, w3, name, w5);
       say(c, s, "P#DA#2NDEXTRA", kFiller);
       say(c, s, "P#DA#MONTH#" + mm, kNumberWord);
-      germanic::dateItems(c, s, "2", dd, wd, day2, w3, name, w5);
+      lang::dateItems(c, s, "2", dd, wd, day2, w3, name, w5);
       say(c, s, "P#DA#2NDEXTRA", kFiller);
-      say(c, s, "P#DA#MONTH#" + germanic::two(endMonth), kNumberWord);
-      germanic::dateItems(c, s, "45", "", "", "", "", name, w5);
+      say(c, s, "P#DA#MONTH#" + lang::two(endMonth), kNumberWord);
+      lang::dateItems(c, s, "45", "", "", "", "", name, w5);
       sayYears();
       return 0;
     }
-    germanic::dateItems(c, s, order, dd, wd, day2, w3, name, w5);
+    lang::dateItems(c, s, order, dd, wd, day2, w3, name, w5);
     if (std::string(order) == "1302") {
       if (day.present && (month.present || monthName.present)) say(c, s, "P#DA#2NDEXTRA", kFiller);
       if (month.present && month2.empty()) say(c, s, "P#DA#MONTH#" + mm, kNumberWord);
-      germanic::dateItems(c, s, "45", "", "", "", "", name, w5);
+      lang::dateItems(c, s, "45", "", "", "", "", name, w5);
     }
     sayYears();
     return 0;

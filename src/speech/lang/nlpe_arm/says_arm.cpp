@@ -3,18 +3,18 @@
 #include <cstring>
 #include <string>
 
-#include "lang/lang_steps.h"
+#include "lang/common/Frames.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/nlpe_arm/nlpe_arm.h"
-#include "lang/nlpe_ged/germanic_says.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
 #include "nlp/nlpe/Says.h"
 
 namespace speech {
 
-using germanic::Piece;
-using germanic::piece;
-using namespace langsteps;
+using lang::Piece;
+using lang::piece;
+using namespace lang;
 
 namespace {
 
@@ -61,12 +61,7 @@ void tripletStep(NLPE_Context* c, DLSTTS* s, char h, char t, char u, int scale) 
   say(c, s, std::string("P#NU#BILLION#") + static_cast<char>('0' + scale) + form, kNumberWord);
 }
 
-std::string two(const std::string& digits) { return digits.size() == 1 ? "0" + digits : digits; }
-
-void sayCurrency(NLPE_Context* c, DLSTTS* s, const std::string& key, bool single) {
-  if (single && say(c, s, key + "sing")) return;
-  say(c, s, key);
-}
+std::string padTwo(const std::string& digits) { return digits.size() == 1 ? "0" + digits : digits; }
 
 }  // namespace
 
@@ -105,14 +100,14 @@ int sayNumber_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (before.present) wi->type = 9;
   const char separator = decimalSeparator(wi, decimals);
   if (wi->text && wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
-  std::string whole = germanic::digitsOnly(c, integer.text), fraction = germanic::digitsOnly(c, decimals.text);
+  std::string whole = lang::digitsOnly(c, integer.text), fraction = lang::digitsOnly(c, decimals.text);
   sayNumberSign(c, s, before);
   NumtoPhoArabic(c, s, whole);
-  const bool one = !whole.empty() && germanic::value(whole) == 1;
+  const bool one = !whole.empty() && lang::value(whole) == 1;
   const bool hasFraction = !fraction.empty() && !isZero(fraction);
   if (!before.present || (second.present && hasFraction)) {
     if (after.present && fraction.empty()) {
-      sayCurrency(c, s, "P#CU#" + lower(c, after.text), one && !second.present);
+      saySingular(c, s, "P#CU#" + lower(c, after.text), one && !second.present);
       return 0;
     }
   } else {
@@ -124,8 +119,8 @@ int sayNumber_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       if (second.present) say(c, s, "P#CU#" + lower(c, second.text));
       say(c, s, "P#CU#de");
     }
-    const std::string currency = germanic::currencyWord(c, before.text, false);
-    sayCurrency(c, s, "P#CU#" + currency, one);
+    const std::string currency = lang::currencyWord(c, before.text, false);
+    saySingular(c, s, "P#CU#" + currency, one);
   }
   if (fraction.empty()) return 0;
   const bool currency = before.present || after.present;
@@ -159,9 +154,9 @@ int sayNumber_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   }
   if (before.present && second.present) {
     say(c, s, "P#CU#" + lower(c, second.text));
-    say(c, s, "P#CU#" + germanic::currencyWord(c, before.text, false));
+    say(c, s, "P#CU#" + lang::currencyWord(c, before.text, false));
   } else if (before.present) {
-    sayCurrency(c, s, "P#CU#" + germanic::currencyWord(c, before.text, true) + "#C", germanic::value(fraction) == 1);
+    saySingular(c, s, "P#CU#" + lang::currencyWord(c, before.text, true) + "#C", lang::value(fraction) == 1);
   } else if (after.present) {
     say(c, s, "P#CU#" + lower(c, after.text));
   }
@@ -177,7 +172,7 @@ void sayDigit(NLPE_Context* c, DLSTTS* s, char d) {
 // Three digits or more, digit by digit after a short pause; false (nothing said) for shorter groups.
 bool sayTeleph_arm(NLPE_Context* c, DLSTTS* s, const std::string& group) {
   if (group.size() <= 2) return false;
-  germanic::pauseItem(c, s);
+  lang::pauseItem(c, s);
   for (const char d : group) sayDigit(c, s, d);
   return true;
 }
@@ -196,18 +191,18 @@ int sayTel_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       continue;
     }
     if (!group.empty() && !sayTeleph_arm(c, s, group)) {
-      germanic::pauseItem(c, s);
+      lang::pauseItem(c, s);
       NumtoPhoArabic(c, s, group);
     }
     group.clear();
     if (ch == '+') {
-      if (lead.present) germanic::pauseItem(c, s);
+      if (lead.present) lang::pauseItem(c, s);
       say(c, s, "P#TEL#+");
     }
   }
   if (trail.present) say(c, s, "P#TEL#" + lower(c, trail.text));
   if (extension.present) {
-    germanic::pauseItem(c, s);
+    lang::pauseItem(c, s);
     for (const char d : extension.text)
       if (d >= '0' && d <= '9') sayDigit(c, s, d);
   }
@@ -219,14 +214,14 @@ int sayTime_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const Piece hours = piece(c, wi, 0), minutes = piece(c, wi, 1), seconds = piece(c, wi, 2);
   const Piece q[3] = {piece(c, wi, 3), piece(c, wi, 4), piece(c, wi, 5)};
   // A range's end: the hours and minutes matched again ("10:15-12:30").
-  const Piece hours2 = langsteps::rangeEnd(c, wi, -1, 0), minutes2 = langsteps::rangeEnd(c, wi, -1, 1);
-  const langsteps::TimeEnds ends = langsteps::timeEnds(c, wi, hours2, minutes, minutes2, seconds, 2);
-  const std::string hh = hours.present ? two(hours.text) : "", mm = minutes.present ? two(minutes.text) : "";
-  const long h = hours.present ? germanic::value(hh) : 0, m = minutes.present ? germanic::value(mm) : 0;
+  const Piece hours2 = lang::rangeEnd(c, wi, -1, 0), minutes2 = lang::rangeEnd(c, wi, -1, 1);
+  const lang::TimeEnds ends = lang::timeEnds(c, wi, hours2, minutes, minutes2, seconds, 2);
+  const std::string hh = hours.present ? padTwo(hours.text) : "", mm = minutes.present ? padTwo(minutes.text) : "";
+  const long h = hours.present ? lang::value(hh) : 0, m = minutes.present ? lang::value(mm) : 0;
   const bool qualified = q[0].present || q[1].present || q[2].present;
   const auto saySeconds = [&](long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
-    const std::string mins = minutesPiece.present ? two(minutesPiece.text) : "", secs = two(secondsPiece.text);
-    const long mv = minutesPiece.present ? germanic::value(mins) : 0, sv = germanic::value(secs);
+    const std::string mins = minutesPiece.present ? padTwo(minutesPiece.text) : "", secs = padTwo(secondsPiece.text);
+    const long mv = minutesPiece.present ? lang::value(mins) : 0, sv = lang::value(secs);
     say(c, s, mv == 0 ? "P#HR#HMS0" : "P#HR#HMS");
     if (mv != 0 || hourValue != 0) say(c, s, "P#TI#MIN" + mins, kNumberWord);
     const char* link = mv == 0              ? "P#HR#MS0"
@@ -253,11 +248,11 @@ int sayTime_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     if (secondsPiece.present) {
       saySeconds(hourValue, minutesPiece, secondsPiece);
     } else if (minutesPiece.present) {
-      const std::string mins = two(minutesPiece.text);
-      sayMinutes(germanic::value(mins), mins);
+      const std::string mins = padTwo(minutesPiece.text);
+      sayMinutes(lang::value(mins), mins);
     }
   };
-  const std::string secondHour = hours2.present ? two(hours2.text) : "";
+  const std::string secondHour = hours2.present ? padTwo(hours2.text) : "";
   if (hours.present) {
     // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
     if ((!minutes.present || m == 0) && secondHour.empty()) {
@@ -286,11 +281,11 @@ int sayTime_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     }
   }
   if (ends.apart) {
-    sayOwn(germanic::value(secondHour), ends.minutes2, ends.seconds2);
+    sayOwn(lang::value(secondHour), ends.minutes2, ends.seconds2);
   } else if (seconds.present) {
     saySeconds(h, minutes, seconds);
   } else if (minutes.present) {
-    const std::string secondMinutes = minutes2.present ? two(minutes2.text) : "";
+    const std::string secondMinutes = minutes2.present ? padTwo(minutes2.text) : "";
     sayMinutes(m, secondMinutes.empty() ? mm : secondMinutes);
   }
   return 0;
@@ -300,7 +295,7 @@ namespace {}  // namespace
 
 int sayNumtoPho_arm(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char following, int mode) {
   if (!c || !s) return 0;
-  const langsteps::NumberDigits d(digitText);
+  const lang::NumberDigits d(digitText);
   if (d.empty()) return 0;
   const auto zero = [&](std::size_t from, std::size_t to) { return d.zero(from, to); };
   Teller say1{c, s};
@@ -370,11 +365,11 @@ int sayFraction_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!numerator.present || !denominator.present) return 0;
   const NLPE_WordIn* before = wi->previous;
   if (before && before->type == 10 && before->firstWord) say(c, s, "P#CU#COMA", kNumberWord);
-  const std::string top = germanic::digitsOnly(c, numerator.text), bottom = germanic::digitsOnly(c, denominator.text);
+  const std::string top = lang::digitsOnly(c, numerator.text), bottom = lang::digitsOnly(c, denominator.text);
   if (say(c, s, "P#FR#" + top + "/" + bottom)) return 0;
   sayNumtoPho_arm(c, s, top, bottom.empty() ? '_' : bottom[0], 0);
-  if (top == "1" || sayNumtoPho_arm(c, s, bottom, germanic::following(wi), 5) == 0)
-    sayNumtoPho_arm(c, s, bottom, germanic::following(wi), 1);
+  if (top == "1" || sayNumtoPho_arm(c, s, bottom, lang::following(wi), 5) == 0)
+    sayNumtoPho_arm(c, s, bottom, lang::following(wi), 1);
   return 0;
 }
 

@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "lang/lang_steps.h"
+#include "lang/common/Frames.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/nlpe_cas/nlpe_cas.h"
-#include "lang/nlpe_ged/germanic_says.h"
 #include "lang/nlpe_sps/nlpe_sps.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -14,9 +14,9 @@
 
 namespace speech {
 
-using germanic::Piece;
-using germanic::piece;
-using namespace langsteps;
+using lang::Piece;
+using lang::piece;
+using namespace lang;
 
 namespace {
 
@@ -30,7 +30,7 @@ void sayDigit(NLPE_Context* c, DLSTTS* s, char d) {
 
 int sayNumtoPho_cas(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char gender, int mode, char following) {
   if (!c || !s) return 0;
-  const langsteps::NumberDigits d(digitText);
+  const lang::NumberDigits d(digitText);
   if (d.empty()) return 0;
   const auto zero = [&](std::size_t from, std::size_t to) { return d.zero(from, to); };
   const std::string& digits = d.text();
@@ -150,12 +150,12 @@ int sayNumber_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   }
   const char separator = decimalSeparator(wi, decimals);
   if (wi->text && wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
-  std::string whole = germanic::digitsOnly(c, integer.text), fraction = germanic::digitsOnly(c, decimals.text);
+  std::string whole = lang::digitsOnly(c, integer.text), fraction = lang::digitsOnly(c, decimals.text);
   sayNumberSign(c, s, before);
   std::size_t zeros = 0;
   for (; zeros < whole.size() && whole[zeros] == '0'; ++zeros) saySpellLetter(s, c, '0', false);
-  sayNumtoPho_cas(c, s, whole.substr(zeros), gender, mode, germanic::following(wi));
-  const bool one = !whole.empty() && germanic::value(whole) == 1;
+  sayNumtoPho_cas(c, s, whole.substr(zeros), gender, mode, lang::following(wi));
+  const bool one = !whole.empty() && lang::value(whole) == 1;
   const bool hasFraction = !fraction.empty() && !isZero(fraction);
   if (!before.present || (second.present && hasFraction)) {
     if (after.present && fraction.empty()) {
@@ -172,7 +172,7 @@ int sayNumber_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       if (second.present) say(c, s, "P#CU#" + lower(c, second.text));
       say(c, s, "P#CU#de");
     }
-    const std::string key = "P#CU#" + germanic::currencyWord(c, before.text, false);
+    const std::string key = "P#CU#" + lang::currencyWord(c, before.text, false);
     if (!(one && say(c, s, key + "sing"))) say(c, s, key);
   }
   if (fraction.empty()) return 0;
@@ -200,7 +200,7 @@ int sayNumber_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (rest.size() > 3) {
     for (const char d : rest) sayDigit(c, s, d);
   } else if (!rest.empty()) {
-    sayNumtoPho_cas(c, s, rest, gender, 0, germanic::following(wi));
+    sayNumtoPho_cas(c, s, rest, gender, 0, lang::following(wi));
   }
   if (before.present) {
     const std::string reversed(fraction.rbegin(), fraction.rend());
@@ -218,16 +218,16 @@ int sayFraction_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!numerator.present || !denominator.present) return 0;
   const NLPE_WordIn* before = wi->previous;
   if (before && before->type == 10 && before->firstWord) say(c, s, "P#CU#comafrac", kNumberWord);
-  const std::string top = germanic::digitsOnly(c, numerator.text), bottom = germanic::digitsOnly(c, denominator.text);
+  const std::string top = lang::digitsOnly(c, numerator.text), bottom = lang::digitsOnly(c, denominator.text);
   if (say(c, s, "P#FR#" + top + "/" + bottom)) return 0;
   sayNumtoPho_cas(c, s, top, 'm', 0, bottom.empty() ? '_' : bottom[0]);
-  const char following = germanic::following(wi);
+  const char following = lang::following(wi);
   if (top == "1") {
     NLPE_Word* numeratorWord = s->wordCurrent;
     // "un terç": the singular denominator drops the plural ending, and only from its own word.
     if (sayNumtoPho_cas(c, s, bottom, 'm', 5, following) > 0 && s->wordCurrent && s->wordCurrent != numeratorWord &&
         s->wordCurrent->transcription) {
-      const std::size_t cutCodes = germanic::value(bottom) > 4 ? 2 : 1;
+      const std::size_t cutCodes = lang::value(bottom) > 4 ? 2 : 1;
       std::size_t n = 0;
       while (s->wordCurrent->transcription[n]) ++n;
       if (n > cutCodes) s->wordCurrent->transcription[n - cutCodes] = 0;
@@ -249,7 +249,7 @@ int sayTel_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       group += ch;
       continue;
     }
-    if (!group.empty()) germanic::pauseItem(c, s);
+    if (!group.empty()) lang::pauseItem(c, s);
     if (group.size() > 3) {
       for (const char d : group) sayDigit(c, s, d);
     } else if (!group.empty()) {
@@ -263,13 +263,13 @@ int sayTel_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     }
     group.clear();
     if (ch == '+') {
-      if (lead.present) germanic::pauseItem(c, s);
+      if (lead.present) lang::pauseItem(c, s);
       say(c, s, "P#TEL#+");
     }
   }
   if (trail.present) say(c, s, "P#TEL#" + lower(c, trail.text));
   if (extension.present) {
-    germanic::pauseItem(c, s);
+    lang::pauseItem(c, s);
     for (const char d : extension.text)
       if (d >= '0' && d <= '9') sayDigit(c, s, d);
   }
@@ -303,8 +303,8 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   for (Piece* p : {&q[0], &q[1], &q[2], &marker}) {
     if (p->present) p->text = lower(c, p->text);
   }
-  const std::string hh = hours.present ? germanic::two(hours.text) : "";
-  const Piece end = hours.present ? langsteps::rangeEnd(c, wi, -1, 0) : Piece{};
+  const std::string hh = hours.present ? lang::two(hours.text) : "";
+  const Piece end = hours.present ? lang::rangeEnd(c, wi, -1, 0) : Piece{};
   const std::string hour2 = end.text;
   std::string minutes2 = minutes.present ? secondPiece(c, wi, 1) : "";
   // Minutes first matched after the second hour are the end's ("10-12:30"), not the start's.
@@ -312,8 +312,8 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     minutes2 = minutes.text;
     minutes = Piece{};
   }
-  const std::string mm = minutes.present ? germanic::two(minutes.text) : "";
-  const long h = germanic::value(hh), m = germanic::value(mm), m2 = germanic::value(minutes2);
+  const std::string mm = minutes.present ? lang::two(minutes.text) : "";
+  const long h = lang::value(hh), m = lang::value(mm), m2 = lang::value(minutes2);
   const bool qualified = q[0].present || q[1].present || q[2].present;
   SpsTime t{hours.present ? hh.c_str() : nullptr,
             minutes.present ? mm.c_str() : nullptr,
@@ -331,7 +331,7 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (lead.present) say(c, s, "P#HR#" + lower(c, lead.text));
   if (hours.present) {
     const NLPE_Word* current = s->wordCurrent;
-    const bool las = current && current->text && germanic::equalsNoCase(current->text, "las");
+    const bool las = current && current->text && lang::equalsNoCase(current->text, "las");
     // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
     if ((!minutes.present || m == 0) && !las && hour2.empty()) {
       if (h == 12 && !seconds.present && !qualified && !marker.present && say(c, s, "P#HR#NOON")) return 0;
@@ -356,7 +356,7 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
         say(c, s, key);
       }
       say(c, s, "P#HR#HYPHEN");
-      say(c, s, "P#TI#HOUR" + germanic::two(hour2));
+      say(c, s, "P#TI#HOUR" + lang::two(hour2));
     }
   }
   if (seconds.present && !startSeconds) {
@@ -372,7 +372,7 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     // The first time's minutes were said before the hyphen: only the second's follow.
     if (m2 != 0) {
       say(c, s, "P#HR#HM");
-      say(c, s, "P#TI#MIN" + germanic::two(minutes2), kNumberWord);
+      say(c, s, "P#TI#MIN" + lang::two(minutes2), kNumberWord);
     }
   } else if (minutes.present && m != 0) {
     say(c, s, "P#HR#HM");
@@ -404,7 +404,7 @@ int sayDate_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
   Piece day = piece(c, wi, 0), month = piece(c, wi, 4);
   for (Piece* p : {&day, &month})
-    if (p->present && germanic::digitsOnly(c, p->text).empty()) *p = Piece{};
+    if (p->present && lang::digitsOnly(c, p->text).empty()) *p = Piece{};
   Piece weekday = piece(c, wi, 2), monthName = piece(c, wi, 6), text2 = piece(c, wi, 18), text = piece(c, wi, 24),
         range1 = piece(c, wi, 12), range2 = piece(c, wi, 14);
   Piece year = piece(c, wi, 8);
@@ -412,19 +412,19 @@ int sayDate_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   for (Piece* p : {&weekday, &monthName, &text2, &text}) {
     if (p->present) p->text = lower(c, p->text);
   }
-  const std::string dd = day.present ? germanic::two(germanic::digitsOnly(c, day.text)) : "";
-  const std::string mm = month.present ? germanic::two(germanic::digitsOnly(c, month.text)) : "";
-  const std::string day2 = day.present ? germanic::digitsOnly(c, secondPiece(c, wi, 0)) : "";
-  const std::string endMonth = month.present ? germanic::digitsOnly(c, secondPiece(c, wi, 4)) : "";
+  const std::string dd = day.present ? lang::two(lang::digitsOnly(c, day.text)) : "";
+  const std::string mm = month.present ? lang::two(lang::digitsOnly(c, month.text)) : "";
+  const std::string day2 = day.present ? lang::digitsOnly(c, secondPiece(c, wi, 0)) : "";
+  const std::string endMonth = month.present ? lang::digitsOnly(c, secondPiece(c, wi, 4)) : "";
   const bool month2 = month.present && !secondPiece(c, wi, 4).empty();
-  const std::string y = year.present ? germanic::digitsOnly(c, year.text) : "";
+  const std::string y = year.present ? lang::digitsOnly(c, year.text) : "";
   const auto sayY = [&] {
     if (!y.empty()) sayYear_cas(c, s, y);
   };
   const auto items = [&](const char* order) {
-    germanic::dateItems(c, s, order, dd, weekday.text, day2, text.text, monthName.text, text2.text);
+    lang::dateItems(c, s, order, dd, weekday.text, day2, text.text, monthName.text, text2.text);
   };
-  const auto atOrAfter = germanic::atOrAfter;
+  const auto atOrAfter = lang::atOrAfter;
 
   const bool plain = day.present && month.present && !weekday.present && !monthName.present && !text.present &&
                      !text2.present && day2.empty() && !range1.present && month.start > day.start &&
@@ -455,13 +455,13 @@ int sayDate_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     items("130");
     sayMonth(mm);
     items("2");
-    sayMonth(germanic::two(endMonth));
+    sayMonth(lang::two(endMonth));
   } else if (dayFirst) {
     items("1302");
     if (month.present || monthName.present) {
-      const bool d = germanic::among(monthName.text, {"oct", "oct.", "abr", "abr.", "ago", "ago."}) ||
-                     germanic::equalsNoCase(monthName.text, "octubre") ||
-                     germanic::equalsNoCase(monthName.text, "abril") || germanic::equalsNoCase(monthName.text, "agost");
+      const bool d = lang::among(monthName.text, {"oct", "oct.", "abr", "abr.", "ago", "ago."}) ||
+                     lang::equalsNoCase(monthName.text, "octubre") || lang::equalsNoCase(monthName.text, "abril") ||
+                     lang::equalsNoCase(monthName.text, "agost");
       say(c, s, d ? "P#CU#d" : "P#DA#2NDEXTRA", d ? kSeparator : 0);
     }
     if (month.present && !month2) say(c, s, "P#DA#MONTH#" + mm, kNumberWord);
@@ -490,7 +490,7 @@ int sayDate_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     sayY();
   }
   if (range1.present && range2.present && !month2)
-    sayYearRange_cas(c, s, germanic::digitsOnly(c, range1.text), germanic::digitsOnly(c, range2.text));
+    sayYearRange_cas(c, s, lang::digitsOnly(c, range1.text), lang::digitsOnly(c, range2.text));
   return 0;
 }
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "lang/lang_steps.h"
+#include "lang/common/Frames.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/nlpe_czc/nlpe_czc.h"
-#include "lang/nlpe_ged/germanic_says.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -14,19 +14,13 @@
 
 namespace speech {
 
-using germanic::Piece;
-using germanic::piece;
-using namespace langsteps;
+using lang::Piece;
+using lang::piece;
+using namespace lang;
 
 namespace {
 
 constexpr std::uint8_t kSeparator = 39;
-
-// The key with "sing" first, else the plain one.
-void saySingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool one) {
-  if (one && say(c, s, key + "sing")) return;
-  say(c, s, key);
-}
 
 bool singleDigit(const std::string& digits, char low, char high) {
   return digits.size() == 1 && digits[0] >= low && digits[0] <= high;
@@ -36,7 +30,7 @@ bool singleDigit(const std::string& digits, char low, char high) {
 
 int sayNumtoPho_czc(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char g, int mode, int tokenType) {
   if (!c || !s) return 0;
-  const langsteps::NumberDigits d(digitText);
+  const lang::NumberDigits d(digitText);
   if (d.empty()) return 0;
   const auto zero = [&](std::size_t from, std::size_t to) { return d.zero(from, to); };
   const auto pairOf = [&](std::size_t low) { return std::string{d(low + 1), d(low)}; };
@@ -119,8 +113,8 @@ int sayNumber_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
                       : wi->next && wi->next->text ? getGenderCZC(wi->next->text)
                                                    : 'f';
   const int mode = ordinal.present ? 1 : 0;
-  const std::string whole = germanic::digitsOnly(c, integer.text);
-  std::string fraction = germanic::digitsOnly(c, decimals.text);
+  const std::string whole = lang::digitsOnly(c, integer.text);
+  std::string fraction = lang::digitsOnly(c, decimals.text);
   const bool hasFraction = !fraction.empty() && !isZero(fraction);
 
   // The integer part; its leading zeros are spelt.
@@ -128,10 +122,10 @@ int sayNumber_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     say(c, s, "P#NU#ZERODEC", kNumberWord);
   } else {
     std::size_t z = 0;
-    for (; z < whole.size() && whole[z] == '0'; ++z) germanic::spellZero(c, s);
+    for (; z < whole.size() && whole[z] == '0'; ++z) lang::spellZero(c, s);
     sayNumtoPho_czc(c, s, whole.substr(z), gender, mode, wi->type);
   }
-  const std::int64_t count = germanic::value(whole);
+  const std::int64_t count = lang::value(whole);
   const bool few = singleDigit(whole, '2', '4');
   // The money after its integer part.
   if (currency.present) {
@@ -142,13 +136,13 @@ int sayNumber_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       if (second.present) {
         const std::string word = lower(c, second.text);
         std::string key = "P#CU#" + word;
-        if (germanic::among(word, {"mil", "mld", "mld.", "mil."}) && whole.size() == 1)
+        if (lang::among(word, {"mil", "mld", "mld.", "mil."}) && whole.size() == 1)
           key += count == 1 ? "sing" : few ? "two" : "";
         say(c, s, key);
       }
       say(c, s, "P#CU#de");
     }
-    const std::string key = "P#CU#" + germanic::currencyWord(c, currency.text, false);
+    const std::string key = "P#CU#" + lang::currencyWord(c, currency.text, false);
     if (!second.present && few) {
       say(c, s, key + "two");
     } else {
@@ -181,23 +175,23 @@ int sayNumber_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   }
   if (!money) {
     std::size_t z = 0;
-    for (; z < fraction.size() && fraction[z] == '0'; ++z) germanic::spellZero(c, s);
+    for (; z < fraction.size() && fraction[z] == '0'; ++z) lang::spellZero(c, s);
     fraction = fraction.substr(z);
   }
   if (fraction.size() > 3) {
     for (const char d : fraction)
       say(c, s, d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + d, kNumberWord);
   } else if (!fraction.empty()) {
-    sayNumtoPho_czc(c, s, fraction, germanic::following(wi), 0, wi->type);
+    sayNumtoPho_czc(c, s, fraction, lang::following(wi), 0, wi->type);
   }
   // The sub-unit or the unit after the decimals.
   if (currency.present && second.present) {
     say(c, s, "P#CU#" + lower(c, second.text));
-    say(c, s, "P#CU#" + germanic::currencyWord(c, currency.text, false));
+    say(c, s, "P#CU#" + lang::currencyWord(c, currency.text, false));
   } else if (currency.present) {
-    const std::string key = "P#CU#" + germanic::currencyWord(c, currency.text, true) + "#C";
+    const std::string key = "P#CU#" + lang::currencyWord(c, currency.text, true) + "#C";
     const char last = fraction.empty() ? '0' : fraction.back();
-    if (germanic::value(fraction) == 1 && say(c, s, key + "sing")) return 0;
+    if (lang::value(fraction) == 1 && say(c, s, key + "sing")) return 0;
     say(c, s, last >= '2' && last <= '4' ? key + "two" : key);
   } else if (unit.present) {
     const std::string key = "P#CU#" + lower(c, unit.text);
@@ -254,12 +248,12 @@ int sayFraction_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const NLPE_WordIn* before = wi->previous;
   if (before && before != s->wordInHeader && before->type == 10 && before->firstWord)
     say(c, s, "P#CU#COMA", kNumberWord);
-  const std::string top = germanic::digitsOnly(c, numerator.text), bottom = germanic::digitsOnly(c, denominator.text);
+  const std::string top = lang::digitsOnly(c, numerator.text), bottom = lang::digitsOnly(c, denominator.text);
   if (top.empty() || bottom.empty()) return 0;
   if (say(c, s, "P#FR#" + top + "/" + bottom)) return 0;
   sayNumtoPho_czc(c, s, top, bottom[0], 0, wi->type);
-  const std::int64_t n = germanic::value(top), d = germanic::value(bottom);
-  const char next = germanic::following(wi);
+  const std::int64_t n = lang::value(top), d = lang::value(bottom);
+  const char next = lang::following(wi);
   NLPE_Word* mark = s->wordCurrent;
   if (sayNumtoPho_czc(c, s, bottom, next, 5, wi->type) == 0) {
     sayNumtoPho_czc(c, s, bottom, next, 1, wi->type);
@@ -274,7 +268,7 @@ namespace {
 // A group of up to four digits is a number (its leading zeros said one by one); a longer one is read
 // digit by digit.
 void telephoneGroup(DLSTTS* s, NLPE_Context* c, NLPE_WordIn*, const std::string& group) {
-  germanic::pauseItem(c, s);
+  lang::pauseItem(c, s);
   if (group.size() <= 4) {
     std::size_t z = 0;
     for (; z < group.size() && group[z] == '0'; ++z) say(c, s, "P#NU#ZERO", kNumberWord);
@@ -300,14 +294,14 @@ int sayTel_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     if (!group.empty()) telephoneGroup(s, c, wi, group);
     group.clear();
     if (ch == '+') {
-      if (lead.present) germanic::pauseItem(c, s);
+      if (lead.present) lang::pauseItem(c, s);
       say(c, s, "P#TEL#+");
     }
   }
   if (!group.empty()) telephoneGroup(s, c, wi, group);
   if (trail.present) say(c, s, "P#TEL#" + lower(c, trail.text));
   if (extension.present) {
-    germanic::pauseItem(c, s);
+    lang::pauseItem(c, s);
     for (const char d : extension.text)
       if (d >= '0' && d <= '9') say(c, s, std::string("P#NU#CHIFF2PL#0") + d, kNumberWord);
   }
@@ -325,15 +319,15 @@ int sayTime_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const Piece hours = piece(c, wi, 0), minutes = piece(c, wi, 1), seconds = piece(c, wi, 2);
   const Piece q[3] = {piece(c, wi, 3), piece(c, wi, 4), piece(c, wi, 5)};
   // A range's end: the hours and minutes matched again ("10:15-12:30").
-  const Piece hours2 = langsteps::rangeEnd(c, wi, -1, 0), minutes2 = langsteps::rangeEnd(c, wi, -1, 1);
-  const langsteps::TimeEnds ends = langsteps::timeEnds(c, wi, hours2, minutes, minutes2, seconds, 2);
-  const auto digits = [&](const std::string& t) { return germanic::two(germanic::digitsOnly(c, t)); };
+  const Piece hours2 = lang::rangeEnd(c, wi, -1, 0), minutes2 = lang::rangeEnd(c, wi, -1, 1);
+  const lang::TimeEnds ends = lang::timeEnds(c, wi, hours2, minutes, minutes2, seconds, 2);
+  const auto digits = [&](const std::string& t) { return lang::two(lang::digitsOnly(c, t)); };
   const std::string hh = hours.present ? digits(hours.text) : "", mm = minutes.present ? digits(minutes.text) : "";
-  const long h = germanic::value(hh), m = germanic::value(mm);
+  const long h = lang::value(hh), m = lang::value(mm);
   const bool qualified = q[0].present || q[1].present || q[2].present;
   const auto saySeconds = [&](long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
     const std::string mins = minutesPiece.present ? digits(minutesPiece.text) : "", secs = digits(secondsPiece.text);
-    const long mv = germanic::value(mins), sv = germanic::value(secs);
+    const long mv = lang::value(mins), sv = lang::value(secs);
     say(c, s, mv == 0 ? "P#HR#HMS0" : "P#HR#HMS");
     if (mv != 0 || hourValue != 0) say(c, s, "P#TI#MIN" + mins, kNumberWord);
     say(c, s, mv == 0 ? "P#HR#MS0" : minuteWord(mv));
@@ -341,7 +335,7 @@ int sayTime_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     if (sv >= 1) say(c, s, sv == 1 ? "P#HR#SECOND" : sv <= 4 ? "P#HR#SECONDS" : "P#HR#SECONDP");
   };
   const auto sayMinutes = [&](const std::string& said) {
-    const long value = germanic::value(said);
+    const long value = lang::value(said);
     if (value != 0) {
       say(c, s, "P#HR#HM");
       say(c, s, "P#TI#MIN" + said, kNumberWord);
@@ -371,12 +365,12 @@ int sayTime_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     }
   }
   if (ends.apart) {
-    sayOwn(germanic::value(secondHour), ends.minutes2, ends.seconds2);
+    sayOwn(lang::value(secondHour), ends.minutes2, ends.seconds2);
   } else if (seconds.present) {
     saySeconds(h, minutes, seconds);
   } else if (minutes.present) {
     const std::string secondMinutes = minutes2.present ? minutes2.text : "";
-    sayMinutes(!secondMinutes.empty() && germanic::value(secondMinutes) != 0 ? digits(secondMinutes) : mm);
+    sayMinutes(!secondMinutes.empty() && lang::value(secondMinutes) != 0 ? digits(secondMinutes) : mm);
   }
   // One marker word: both qualifiers together make "ampm".
   if (q[1].present || q[2].present)

@@ -15,18 +15,18 @@
 #include <climits>
 #include <string>
 
-#include "lang/lang_steps.h"
+#include "lang/common/Frames.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/nlpe_czc/nlpe_czc.h"
-#include "lang/nlpe_ged/germanic_says.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
 #include "nlp/nlpe/Says.h"
 
 namespace speech {
 
-using germanic::Piece;
-using germanic::piece;
-using namespace langsteps;
+using lang::Piece;
+using lang::piece;
+using namespace lang;
 
 namespace {
 
@@ -60,7 +60,7 @@ struct Reader {
   bool nominative = false;
 
   void day(const std::string& dd) {
-    if (!dd.empty()) say(c, s, (nominative ? "P#DA#DAYNOM#" : "P#DA#DAY#") + germanic::two(dd), kNumberWord);
+    if (!dd.empty()) say(c, s, (nominative ? "P#DA#DAYNOM#" : "P#DA#DAY#") + lang::two(dd), kNumberWord);
   }
   void weekday(const Piece& w) {
     if (w.present) say(c, s, (nominative ? "P#DA#NOM#" : "P#DA#") + w.text);
@@ -88,17 +88,17 @@ int sayDate_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   Piece e[kMarker + 1];
   for (int k = 0; k <= kMarker; ++k) e[k] = piece(c, wi, k);
   for (const int k : {kWeekday, kMonthName, kCase, kFurther}) {
-    e[k].text = germanic::caseMapped(c, e[k].text);
+    e[k].text = lang::caseMapped(c, e[k].text);
     for (char& ch : e[k].text)
       if (ch == ' ') ch = '_';
   }
   const Piece &D = e[kDay], &W = e[kWeekday], &MN = e[kMonthName], &M = e[kMonth], &X = e[kCase], &F = e[kFurther];
-  const std::string dd = germanic::digitsOnly(c, D.text), dd2 = germanic::digitsOnly(c, secondPiece(c, wi, kDay));
+  const std::string dd = lang::digitsOnly(c, D.text), dd2 = lang::digitsOnly(c, secondPiece(c, wi, kDay));
   const std::string month = M.present ? month2(M.text) : "";
   const std::string endMonth = secondPiece(c, wi, kMonth);
   const bool secondMonth = !endMonth.empty();
-  const std::string y = germanic::digitsOnly(c, e[kYear].present ? e[kYear].text : e[kYearOther].text);
-  const std::string y1 = germanic::digitsOnly(c, e[kYearFrom].text), y2 = germanic::digitsOnly(c, e[kYearTo].text);
+  const std::string y = lang::digitsOnly(c, e[kYear].present ? e[kYear].text : e[kYearOther].text);
+  const std::string y1 = lang::digitsOnly(c, e[kYearFrom].text), y2 = lang::digitsOnly(c, e[kYearTo].text);
   Reader r{c, s};
   if (X.present) {
     say(c, s, "P#DA#" + X.text);

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/support/BBANSI.h"
-#include "lang/lang_steps.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/nlpe_enu/nlpe_enu.h"
 #include "lang/nlpe_enu/says_enu.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -296,7 +296,7 @@ int sayTime_enu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   Piece startSeconds = enu::pieceOf(c, wi, 4), endSeconds;
   const Piece endHour = enu::pieceOf(c, wi, 0, true);
   // A start with minutes or seconds of its own ("10:15-12:30", "10:15-12") says them before the hyphen.
-  const bool apart = langsteps::sortTimeEnds(
+  const bool apart = lang::sortTimeEnds(
       endHour, startMinutes, endMinutes, startSeconds, endSeconds, [&] { return enu::pieceOf(c, wi, 4, true); },
       [](const Piece& p) { return valueOf(p.text); });
   const auto sayOwn = [&](int hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {

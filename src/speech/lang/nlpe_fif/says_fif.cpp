@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
-#include "lang/lang_steps.h"
+#include "lang/common/KeyReader.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/nlpe_fif/nlpe_fif.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
-#include "lang/nlpe_gen/says_pieces.h"
 #include "nlp/dict/DICTM.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -19,7 +19,7 @@
 
 namespace speech {
 
-using namespace says_pieces;
+using namespace lang;
 
 namespace {
 
@@ -520,7 +520,7 @@ int sayTime_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (ph2.present && !endMinutes.present) endMinutes = rangeEnd(c, wi, pm, 1, false);
   // A start with minutes or seconds of its own ("9.15-11.30", "9.30-11") says them before the hyphen.
   const auto minutesValue = [&](const Piece& p) { return valueOf(format2(digitsOnly(c, p.text))); };
-  const bool apart = langsteps::sortTimeEnds(
+  const bool apart = lang::sortTimeEnds(
       ph2, startMinutes, endMinutes, startSeconds, endSeconds, [&] { return rangeEnd(c, wi, ps, 2, false); },
       minutesValue);
   const auto saySeconds = [&](std::int64_t hv, const Piece& minutesPiece, const Piece& secondsPiece) {

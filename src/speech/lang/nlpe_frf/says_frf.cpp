@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/KeyReader.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/common/Piece.h"
-#include "lang/lang_steps.h"
 #include "lang/nlpe_frf/nlpe_frf.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
-#include "lang/nlpe_gen/says_pieces.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
 #include "nlp/nlpe/Says.h"
@@ -46,13 +46,13 @@ Piece pieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
 // The entry's piece matched again later in the token (a range's end).
 Piece secondPieceOf(NLPE_Context* c, const NLPE_WordIn* wi, int entry) { return lang::pieceAt(c, wi, entry, true); }
 
-using says_pieces::intOf;
-using says_pieces::oneOf;
-constexpr auto two = says_pieces::format2;
+using lang::intOf;
+using lang::oneOf;
+constexpr auto two = lang::format2;
 
 bool allZero(const std::string& t) { return t.find_first_not_of('0') == std::string::npos; }
 
-struct Reader : says_pieces::KeyReader {
+struct Reader : lang::KeyReader {
   std::string mapped(std::string t) const {
     if (!c->charVectors || t.empty()) return t;
     std::vector<char> b(t.begin(), t.end());
@@ -512,7 +512,7 @@ int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     endSeconds = secondPieceOf(c, wi, 4);
   }
   // A start with minutes or seconds of its own says them before the hyphen ("10:15-12:30", "10:15-12").
-  const bool apart = langsteps::sortTimeEnds(
+  const bool apart = lang::sortTimeEnds(
       toHours, startMinutes, endMinutes, startSeconds, endSeconds, [] { return Piece{}; },
       [](const Piece& p) { return intOf(p.text); });
   const int endValue = intOf(endMinutes.text);

@@ -3,7 +3,7 @@
 // hyphenated compound, aspiration and final devoicing of plosives, pauses between spelled letters and
 // between number tokens, the stress-to-tone rows, and the readers of numbers, money, fractions, times,
 // telephone numbers, years and dates. The Norwegian module reads its tokens through the same steps
-// (germanic_says.h).
+// (lang/common).
 //
 // Pieces of a token, by entry of its kind's match list (a repeated piece, such as the second day of a
 // range, sits in the entry after its first one):

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
-#include "lang/lang_steps.h"
-#include "lang/nlpe_ged/germanic_says.h"
+#include "lang/common/Frames.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/nlpe_ged/nlpe_ged.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -14,14 +14,14 @@
 
 namespace speech {
 
-using germanic::among;
-using germanic::following;
-using germanic::Piece;
-using germanic::piece;
-using germanic::say;
-using germanic::sayFirst;
-using germanic::two;
-using germanic::value;
+using lang::among;
+using lang::following;
+using lang::Piece;
+using lang::piece;
+using lang::say;
+using lang::sayFirst;
+using lang::two;
+using lang::value;
 
 namespace {
 
@@ -49,7 +49,7 @@ bool inList(const char* list, char ch) { return list && ch && std::strchr(list, 
 void sayWithZeros(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char next, int mode) {
   std::size_t zeros = 0;
   while (zeros < digitText.size() && digitText[zeros] == '0') {
-    germanic::spellZero(c, s);
+    lang::spellZero(c, s);
     ++zeros;
   }
   sayNumtoPho_ged(c->layerArena, c, s, digitText.c_str() + zeros, next, mode);
@@ -63,13 +63,13 @@ void moneyInteger(NLPE_Context* c, DLSTTS* s, const NumberPieces& n, const std::
   const bool wholeBillions = digits(r, 8, 0) == 0 && digits(r, 11, 9) != 0;
   if ((n.magnitude.present || wholeMillions || wholeBillions) && decimalValue == 0) {
     if (n.magnitude.present) {
-      const std::string magnitude = germanic::caseMapped(c, n.magnitude.text);
+      const std::string magnitude = lang::caseMapped(c, n.magnitude.text);
       const bool single = integer == "1" && among(magnitude, {"mill.", "mio.", "mrd."});
       say(c, s, "P#CU#" + magnitude + (single ? "sing" : ""));
     }
     say(c, s, "P#CU#de");
   }
-  const std::string key = "P#CU#" + germanic::currencyWord(c, n.currency.text, false);
+  const std::string key = "P#CU#" + lang::currencyWord(c, n.currency.text, false);
   if (value(integer) == 1 && !n.magnitude.present) {
     sayFirst(c, s, {key + "sing", key});
   } else {
@@ -78,8 +78,8 @@ void moneyInteger(NLPE_Context* c, DLSTTS* s, const NumberPieces& n, const std::
 }
 
 void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
-  const std::string integer = germanic::digitsOnly(c, n.integer.text);
-  std::string decimals = germanic::digitsOnly(c, n.decimals.text);
+  const std::string integer = lang::digitsOnly(c, n.integer.text);
+  std::string decimals = lang::digitsOnly(c, n.decimals.text);
   if (n.currency.present && among(n.currency.text, {"#", "N.", "n.", "Nn.", "nn."})) {
     say(c, s, "P#CU#" + n.currency.text);
     n.currency = Piece{};
@@ -93,7 +93,7 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
     if (n.marker.text == ":") {
       mode = 3;
     } else if (n.marker.text == ".") {
-      NLPE_Word* w = germanic::lastWord(s);
+      NLPE_Word* w = lang::lastWord(s);
       mode = w ? getOrdinalGED(w) : 1;
     } else {
       mode = 1;
@@ -104,7 +104,7 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
     const NLPE_WordIn* t = wi->next;
     const std::string nextText = t && t->text ? t->text : "";
     const bool feminine = !decimals.empty() || magnitude || currency || (!nextText.empty() && nextText[0] == '\xA3') ||
-                          germanic::equalsNoCase(nextText, "million") || germanic::equalsNoCase(nextText, "billion");
+                          lang::equalsNoCase(nextText, "million") || lang::equalsNoCase(nextText, "billion");
     next = feminine ? 'f' : 'm';
   }
   if (!integer.empty()) sayWithZeros(c, s, integer, next, mode);
@@ -115,7 +115,7 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
     if (decimalValue == 0) return;
   }
   if (n.unit.present && decimals.empty()) {
-    const std::string key = "P#CU#" + germanic::caseMapped(c, n.unit.text);
+    const std::string key = "P#CU#" + lang::caseMapped(c, n.unit.text);
     if (value(integer) == 1 && integer.size() == 1 && !magnitude) {
       sayFirst(c, s, {key + "sing", key});
     } else {
@@ -139,7 +139,7 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
   std::size_t zeros = 0;
   if (!(currency && !magnitude)) {
     while (zeros < decimals.size() && decimals[zeros] == '0') {
-      germanic::spellZero(c, s);
+      lang::spellZero(c, s);
       ++zeros;
     }
   }
@@ -147,15 +147,15 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
   if (currency || magnitude) {
     sayNumtoPho_ged(c->layerArena, c, s, rest.c_str(), following(wi), 0);
   } else {
-    germanic::sayDigits(c, s, rest);
+    lang::sayDigits(c, s, rest);
   }
 
   if (currency) {
     if (magnitude) {
-      say(c, s, "P#CU#" + germanic::caseMapped(c, n.magnitude.text));
-      say(c, s, "P#CU#" + germanic::currencyWord(c, n.currency.text, false));
+      say(c, s, "P#CU#" + lang::caseMapped(c, n.magnitude.text));
+      say(c, s, "P#CU#" + lang::currencyWord(c, n.currency.text, false));
     } else {
-      const std::string key = "P#CU#" + germanic::currencyWord(c, n.currency.text, true) + "#C";
+      const std::string key = "P#CU#" + lang::currencyWord(c, n.currency.text, true) + "#C";
       if (decimalValue == 1) {
         sayFirst(c, s, {key + "sing", key});
       } else {
@@ -163,7 +163,7 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
       }
     }
   } else if (n.unit.present) {
-    say(c, s, "P#CU#" + germanic::caseMapped(c, n.unit.text));
+    say(c, s, "P#CU#" + lang::caseMapped(c, n.unit.text));
   }
 }
 
@@ -172,19 +172,19 @@ void telephoneGroup(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const std::stri
   std::size_t at = 0;
   while (at < group.size()) {
     const std::size_t take = at == 0 && group.size() % 2 ? 3 : 2;
-    germanic::pauseItem(c, s);
+    lang::pauseItem(c, s);
     sayWithZeros(c, s, group.substr(at, take), following(wi), 0);
     at += take;
   }
 }
 
 void sayDay(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const Piece& day, int mode) {
-  if (day.present) sayWithZeros(c, s, germanic::digitsOnly(c, day.text), following(wi), mode);
+  if (day.present) sayWithZeros(c, s, lang::digitsOnly(c, day.text), following(wi), mode);
 }
 
 // The last four digits of a year, padded with "0" on the left.
 std::string fourDigits(const NLPE_Context* c, const std::string& text) {
-  std::string d = germanic::digitsOnly(c, text);
+  std::string d = lang::digitsOnly(c, text);
   if (d.size() > 4) d = d.substr(d.size() - 4);
   while (d.size() < 4) d = "0" + d;
   return d;
@@ -340,9 +340,9 @@ int sayFraction_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
   const Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
   if (!numerator.present || !denominator.present) return 1;
-  if (germanic::fractionByKey(s, c, wi, numerator, denominator)) return 0;
-  const std::string top = germanic::digitsOnly(c, numerator.text);
-  const std::string bottom = germanic::digitsOnly(c, denominator.text);
+  if (lang::fractionByKey(s, c, wi, numerator, denominator)) return 0;
+  const std::string top = lang::digitsOnly(c, numerator.text);
+  const std::string bottom = lang::digitsOnly(c, denominator.text);
   sayNumtoPho_ged(c->layerArena, c, s, top.c_str(), bottom.empty() ? '_' : bottom[0], 0);
   sayNumtoPho_ged(c->layerArena, c, s, bottom.c_str(), following(wi), 5);
   return 0;
@@ -353,9 +353,9 @@ int sayTime_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const Piece hours = piece(c, wi, 0), minutes = piece(c, wi, 2), seconds = piece(c, wi, 4), more1 = piece(c, wi, 6),
               more2 = piece(c, wi, 8), more3 = piece(c, wi, 10), am = piece(c, wi, 12), pm = piece(c, wi, 14);
   // A range's end: the hours' and minutes' pieces matched again ("10.15-12.30").
-  const Piece hours2 = langsteps::rangeEnd(c, wi, 1, 0), minutes2 = langsteps::rangeEnd(c, wi, 3, 2);
-  const langsteps::TimeEnds ends = langsteps::timeEnds(c, wi, hours2, minutes, minutes2, seconds, 4);
-  const auto digits = [&](const Piece& p) { return two(germanic::digitsOnly(c, p.text)); };
+  const Piece hours2 = lang::rangeEnd(c, wi, 1, 0), minutes2 = lang::rangeEnd(c, wi, 3, 2);
+  const lang::TimeEnds ends = lang::timeEnds(c, wi, hours2, minutes, minutes2, seconds, 4);
+  const auto digits = [&](const Piece& p) { return two(lang::digitsOnly(c, p.text)); };
   const std::string hh = digits(hours), mm = digits(minutes), mm2 = digits(minutes2), ss = digits(seconds);
   const std::int64_t h = value(hh), m = value(mm), m2 = value(mm2), sec = value(ss);
   const auto sayMinutes = [&](std::int64_t linkValue, const std::string& said) {
@@ -399,7 +399,7 @@ int sayTime_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   }
   if (hours2.present) {
     say(c, s, "P#HR#HYPHEN");
-    say(c, s, "P#TI#HOUR" + two(germanic::digitsOnly(c, hours2.text)));
+    say(c, s, "P#TI#HOUR" + two(lang::digitsOnly(c, hours2.text)));
   }
   if (ends.apart) {
     sayOwn(ends.minutes2, ends.seconds2);
@@ -414,12 +414,12 @@ int sayTime_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 
 int sayTel_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
-  return germanic::sayTelephone(s, c, wi, telephoneGroup);
+  return lang::sayTelephone(s, c, wi, telephoneGroup);
 }
 
 int sayYear_ged(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   if (!s || !c || !year) return 1;
-  const std::string all = germanic::digitsOnly(c, year);
+  const std::string all = lang::digitsOnly(c, year);
   const std::string y = all.size() > 4 ? all.substr(all.size() - 4) : all;
   const std::string century = y.size() > 2 ? y.substr(0, y.size() - 2) : "";
   if (value(century) != 0 && say(c, s, "P#DA#YEAR#" + two(century))) {
@@ -427,7 +427,7 @@ int sayYear_ged(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   } else {
     std::size_t zeros = 0;
     while (zeros < all.size() && all[zeros] == '0') {
-      germanic::spellZero(c, s);
+      lang::spellZero(c, s);
       ++zeros;
     }
     sayNumtoPho_ged(c->layerArena, c, s, all.c_str() + zeros, '_', 0);
@@ -447,11 +447,11 @@ int sayDate_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const Piece d = piece(c, wi, 0), w = piece(c, wi, 2), m = piece(c, wi, 4), n1 = piece(c, wi, 6),
               y1 = piece(c, wi, 12), y2 = piece(c, wi, 14), further = piece(c, wi, 16), n2 = piece(c, wi, 18);
   // A range's second day and month: the day's and the month's pieces matched again ("3.-5.5.").
-  const Piece d2 = langsteps::rangeEnd(c, wi, 1, 0), m2 = langsteps::rangeEnd(c, wi, 5, 4);
+  const Piece d2 = lang::rangeEnd(c, wi, 1, 0), m2 = lang::rangeEnd(c, wi, 5, 4);
   Piece y = piece(c, wi, 8);
   if (!y.present) y = piece(c, wi, 10);
-  const int mode = getOrdinalGED(germanic::lastWord(s));
-  using germanic::atOrAfter;
+  const int mode = getOrdinalGED(lang::lastWord(s));
+  using lang::atOrAfter;
   // A missing day stands last.
   const auto afterDay = [&](const Piece& p) { return d.present && atOrAfter(p, d); };
   const bool dayAfterYear = y.present && (!d.present || d.start >= y.start);
@@ -471,10 +471,10 @@ int sayDate_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (shape == kX) shape = afterDay(m) ? kA : kB;
   if (shape == kB && nameAfterDay) shape = kA;
 
-  const std::string weekday = w.present ? germanic::caseMapped(c, w.text) : "";
-  const std::string name1 = n1.present ? germanic::caseMapped(c, n1.text) : "";
-  const std::string name2 = n2.present ? germanic::caseMapped(c, n2.text) : "";
-  const std::string extra = further.present ? germanic::caseMapped(c, further.text) : "";
+  const std::string weekday = w.present ? lang::caseMapped(c, w.text) : "";
+  const std::string name1 = n1.present ? lang::caseMapped(c, n1.text) : "";
+  const std::string name2 = n2.present ? lang::caseMapped(c, n2.text) : "";
+  const std::string extra = further.present ? lang::caseMapped(c, further.text) : "";
   const auto days = [&] {
     sayDay(c, s, wi, d, mode);
     if (d2.present) {
@@ -489,29 +489,29 @@ int sayDate_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     if (d.present && y.present && y.start < d.start) flags |= 0x02;
     if (y.present && month.present && y.start < month.start) flags |= 0x04;
     sayDay(c, s, wi, d, mode);
-    say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m.text)));
+    say(c, s, "P#DA#MONTH#" + two(lang::digitsOnly(c, m.text)));
     if (y.present) sayYear_ged(s, c, fourDigits(c, y.text).c_str(), flags);
     return 0;
   }
   if (shape == kA) {
-    germanic::dateItems(c, s, "13", "", weekday, "", extra, name1, name2);
+    lang::dateItems(c, s, "13", "", weekday, "", extra, name1, name2);
     if (d.present && d2.present && m.present && m2.present) {
       // A day range across two months: each day with its own month.
       sayDay(c, s, wi, d, mode);
       say(c, s, "P#DA#2NDEXTRA");
-      say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m.text)));
+      say(c, s, "P#DA#MONTH#" + two(lang::digitsOnly(c, m.text)));
       say(c, s, "P#DA#HYPHENDAY");
       sayDay(c, s, wi, d2, mode);
       say(c, s, "P#DA#2NDEXTRA");
-      say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m2.text)));
+      say(c, s, "P#DA#MONTH#" + two(lang::digitsOnly(c, m2.text)));
     } else {
       days();
       if (d.present && (m.present || m2.present)) say(c, s, "P#DA#2NDEXTRA");
-      if (m.present && !m2.present) say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m.text)));
+      if (m.present && !m2.present) say(c, s, "P#DA#MONTH#" + two(lang::digitsOnly(c, m.text)));
     }
-    germanic::dateItems(c, s, "45", "", weekday, "", extra, name1, name2);
+    lang::dateItems(c, s, "45", "", weekday, "", extra, name1, name2);
   } else {
-    germanic::dateItems(c, s, shape == kB ? "41" : "14", "", weekday, "", extra, name1, name2);
+    lang::dateItems(c, s, shape == kB ? "41" : "14", "", weekday, "", extra, name1, name2);
     days();
   }
   if (y.present) sayYear_ged(s, c, y.text.c_str(), 0);

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "lang/common/KeyReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
-#include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_grg/nlpe_grg.h"
 #include "lang/nlpe_iti/nlpe_iti.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -39,9 +39,9 @@ constexpr std::size_t kLongestSuffix = 20;
 constexpr std::size_t kReaderDigits = 12;
 
 using Piece = SaysPiece;
-using says_pieces::intOf;
-using says_pieces::oneOf;
-constexpr auto two = says_pieces::format2;
+using lang::intOf;
+using lang::oneOf;
+constexpr auto two = lang::format2;
 
 // Lower case in Windows-1253: Latin and Greek capitals, the accented ones included.
 char lowerGreek(char ch) {
@@ -70,7 +70,7 @@ bool endsWith(const std::string& t, const char* tail) {
   return t.size() >= n && t.compare(t.size() - n, n, tail) == 0;
 }
 
-struct Reader : says_pieces::KeyReader {
+struct Reader : lang::KeyReader {
   // ---- The number reader ----
   int sayNumtoPho_grg(const std::string& text, char g, int mode) {
     const int before = made;

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
-#include "lang/lang_steps.h"
+#include "lang/common/KeyReader.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
-#include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_iti/nlpe_iti.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -38,9 +38,9 @@ constexpr std::uint8_t kKindNumber = 10;
 constexpr std::uint8_t kKindListed = 13;
 
 using Piece = SaysPiece;
-using says_pieces::intOf;
-using says_pieces::oneOf;
-constexpr auto two = says_pieces::format2;
+using lang::intOf;
+using lang::oneOf;
+constexpr auto two = lang::format2;
 
 bool allZero(const std::string& t) { return t.find_first_not_of('0') == std::string::npos; }
 
@@ -51,7 +51,7 @@ std::string lower(std::string t) {
   return t;
 }
 
-struct Reader : says_pieces::KeyReader {
+struct Reader : lang::KeyReader {
   // ---- The number reader ----
   int reader(const std::string& text, char q, int mode) {
     const int before = made;
@@ -325,7 +325,7 @@ SaysTimeEnds timeEnds_iti(NLPE_Context* c, const NLPE_WordIn* wi, const SaysPiec
   t.seconds = pieceOf_iti(c, wi, secondsEntry);
   if (!toHour.present) return t;
   t.minutes2 = pieceOf_iti(c, wi, minutesEntry, true);
-  t.apart = langsteps::sortTimeEnds(
+  t.apart = lang::sortTimeEnds(
       toHour, t.minutes, t.minutes2, t.seconds, t.seconds2,
       [&] { return t.seconds.present ? pieceOf_iti(c, wi, secondsEntry, true) : SaysPiece{}; },
       [](const SaysPiece& p) { return intOf(p.text); });

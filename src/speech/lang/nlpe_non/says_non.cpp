@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
-#include "lang/lang_steps.h"
-#include "lang/nlpe_ged/germanic_says.h"
+#include "lang/common/Frames.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_non/nlpe_non.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -12,14 +12,14 @@
 
 namespace speech {
 
-using germanic::among;
-using germanic::atOrAfter;
-using germanic::Piece;
-using germanic::piece;
-using germanic::say;
-using germanic::sayFirst;
-using germanic::two;
-using germanic::value;
+using lang::among;
+using lang::atOrAfter;
+using lang::Piece;
+using lang::piece;
+using lang::say;
+using lang::sayFirst;
+using lang::two;
+using lang::value;
 
 namespace {
 
@@ -45,7 +45,7 @@ bool inList(const char* list, char ch) { return list && ch && std::strchr(list, 
 char following(const NLPE_WordIn* wi) {
   const NLPE_WordIn* next = wi ? wi->next : nullptr;
   if (next && wi->type != kMoneyKind && next->type == kAfterMarkKind) return 0;
-  return germanic::following(wi);
+  return lang::following(wi);
 }
 
 std::uint8_t currentKind(const DLSTTS* s) {
@@ -55,7 +55,7 @@ std::uint8_t currentKind(const DLSTTS* s) {
 void sayWithZeros(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char next, int mode) {
   std::size_t zeros = 0;
   while (zeros < digitText.size() && digitText[zeros] == '0') {
-    germanic::spellZero(c, s);
+    lang::spellZero(c, s);
     ++zeros;
   }
   sayNumtoPho_non(c->layerArena, c, s, digitText.c_str() + zeros, next, mode);
@@ -75,8 +75,8 @@ struct NumberPieces {
 };
 
 void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
-  const std::string integer = germanic::digitsOnly(c, n.integer.text);
-  const std::string decimals = germanic::digitsOnly(c, n.decimals.text);
+  const std::string integer = lang::digitsOnly(c, n.integer.text);
+  const std::string decimals = lang::digitsOnly(c, n.decimals.text);
   if (n.currency.present && among(n.currency.text, {"#", "N.", "n.", "Nn.", "nn."})) {
     say(c, s, "P#CU#" + n.currency.text);
     n.currency = Piece{};
@@ -101,13 +101,12 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
     const bool wholeMillions = digits(r, 5, 0) == 0 && digits(r, 11, 6) != 0;
     const bool wholeBillions = digits(r, 8, 0) == 0 && digits(r, 11, 9) != 0;
     if ((magnitude || wholeMillions || wholeBillions) && decimalValue == 0) {
-      if (magnitude) say(c, s, "P#CU#" + germanic::caseMapped(c, n.magnitude.text));
+      if (magnitude) say(c, s, "P#CU#" + lang::caseMapped(c, n.magnitude.text));
       say(c, s, "P#CU#de");
     }
-    sayKeyOrSingular(c, s, "P#CU#" + germanic::currencyWord(c, n.currency.text, false),
-                     value(integer) == 1 && !magnitude);
+    sayKeyOrSingular(c, s, "P#CU#" + lang::currencyWord(c, n.currency.text, false), value(integer) == 1 && !magnitude);
   } else if (!currency && n.unit.present && decimals.empty()) {
-    sayKeyOrSingular(c, s, "P#CU#" + germanic::caseMapped(c, n.unit.text), value(integer) == 1 && !magnitude);
+    sayKeyOrSingular(c, s, "P#CU#" + lang::caseMapped(c, n.unit.text), value(integer) == 1 && !magnitude);
     return;
   }
   if (decimals.empty() || (decimalValue == 0 && currency)) return;
@@ -125,36 +124,36 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
   std::size_t zeros = 0;
   if (!(currency && !magnitude)) {
     while (zeros < part.size() && part[zeros] == '0') {
-      germanic::spellZero(c, s);
+      lang::spellZero(c, s);
       ++zeros;
     }
   }
   if (part.size() < 4) {
-    sayNumtoPho_non(c->layerArena, c, s, part.c_str() + zeros, germanic::following(wi), 0);
+    sayNumtoPho_non(c->layerArena, c, s, part.c_str() + zeros, lang::following(wi), 0);
   } else {
-    germanic::sayDigits(c, s, part.substr(zeros));
+    lang::sayDigits(c, s, part.substr(zeros));
   }
   if (currency) {
     if (magnitude) {
-      say(c, s, "P#CU#" + germanic::caseMapped(c, n.magnitude.text));
-      say(c, s, "P#CU#" + germanic::currencyWord(c, n.currency.text, false));
+      say(c, s, "P#CU#" + lang::caseMapped(c, n.magnitude.text));
+      say(c, s, "P#CU#" + lang::currencyWord(c, n.currency.text, false));
     } else {
-      sayKeyOrSingular(c, s, "P#CU#" + germanic::currencyWord(c, n.currency.text, true) + "#C", decimalValue == 1);
+      sayKeyOrSingular(c, s, "P#CU#" + lang::currencyWord(c, n.currency.text, true) + "#C", decimalValue == 1);
     }
   } else if (n.unit.present) {
-    say(c, s, "P#CU#" + germanic::caseMapped(c, n.unit.text));
+    say(c, s, "P#CU#" + lang::caseMapped(c, n.unit.text));
   }
 }
 
 // A telephone digit group: four as two pairs, five or more digit by digit, up to three as one number.
 void telephoneGroup(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const std::string& group) {
-  germanic::pauseItem(c, s);
+  lang::pauseItem(c, s);
   if (group.size() == 4) {
     sayWithZeros(c, s, group.substr(0, 2), following(wi), 0);
-    germanic::pauseItem(c, s);
+    lang::pauseItem(c, s);
     sayWithZeros(c, s, group.substr(2), following(wi), 0);
   } else if (group.size() >= 5) {
-    germanic::sayDigits(c, s, group);
+    lang::sayDigits(c, s, group);
   } else {
     sayWithZeros(c, s, group, following(wi), 0);
   }
@@ -162,7 +161,7 @@ void telephoneGroup(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const std::stri
 
 // The year of a numeric date in four digits: a two-digit year is of this century up to 49.
 std::string fullYear(const NLPE_Context* c, const std::string& text) {
-  std::string d = germanic::digitsOnly(c, text);
+  std::string d = lang::digitsOnly(c, text);
   if (d.size() == 2) d = (d[0] <= '4' ? "20" : "19") + d;
   if (d.size() > 4) d = d.substr(d.size() - 4);
   while (d.size() < 4) d = "0" + d;
@@ -281,9 +280,9 @@ int sayFraction_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
   const Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
   if (!numerator.present || !denominator.present) return 1;
-  if (germanic::fractionByKey(s, c, wi, numerator, denominator)) return 0;
-  const std::string top = germanic::digitsOnly(c, numerator.text);
-  const std::string bottom = germanic::digitsOnly(c, denominator.text);
+  if (lang::fractionByKey(s, c, wi, numerator, denominator)) return 0;
+  const std::string top = lang::digitsOnly(c, numerator.text);
+  const std::string bottom = lang::digitsOnly(c, denominator.text);
   sayNumtoPho_non(c->layerArena, c, s, top.c_str(), bottom.empty() ? '_' : bottom[0], 0);
   // The denominator's singular: its own last word without its last two codes.
   NLPE_Word* numeratorWord = s->wordCurrent;
@@ -303,10 +302,10 @@ int sayTime_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const Piece hours = piece(c, wi, 0), minutes = piece(c, wi, 2), seconds = piece(c, wi, 4), lead = piece(c, wi, 6),
               more1 = piece(c, wi, 8), more2 = piece(c, wi, 10);
   // A range's end: its own entries, else the hours' and minutes' pieces matched again ("10.15-12.30").
-  const Piece hours2 = langsteps::rangeEnd(c, wi, 1, 0), minutes2 = langsteps::rangeEnd(c, wi, 3, 2);
-  const langsteps::TimeEnds ends = langsteps::timeEnds(c, wi, hours2, minutes, minutes2, seconds, 4);
-  const auto digits = [&](const Piece& p) { return two(germanic::digitsOnly(c, p.text)); };
-  const std::string hourDigits = germanic::digitsOnly(c, hours.text);
+  const Piece hours2 = lang::rangeEnd(c, wi, 1, 0), minutes2 = lang::rangeEnd(c, wi, 3, 2);
+  const lang::TimeEnds ends = lang::timeEnds(c, wi, hours2, minutes, minutes2, seconds, 4);
+  const auto digits = [&](const Piece& p) { return two(lang::digitsOnly(c, p.text)); };
+  const std::string hourDigits = lang::digitsOnly(c, hours.text);
   const std::string hh = two(hourDigits), mm = digits(minutes), mm2 = digits(minutes2), ss = digits(seconds);
   const std::int64_t h = value(hh), m = value(mm), m2 = value(mm2), sec = value(ss);
   const auto sayMinutes = [&](std::int64_t linkValue, const std::string& said) {
@@ -332,7 +331,7 @@ int sayTime_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       sayMinutes(value(mins), mins);
     }
   };
-  if (lead.present) say(c, s, "P#HR#" + germanic::caseMapped(c, lead.text));
+  if (lead.present) say(c, s, "P#HR#" + lang::caseMapped(c, lead.text));
   if (hours.present) {
     bool done = false;
     // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
@@ -349,7 +348,7 @@ int sayTime_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     say(c, s, (leadingZero ? "P#TI#MIN" : "P#TI#HOUR") + hh);
   }
   if (ends.apart) sayOwn(h, ends.minutes, ends.seconds);
-  const std::string hh2 = two(germanic::digitsOnly(c, hours2.text));
+  const std::string hh2 = two(lang::digitsOnly(c, hours2.text));
   if (hours2.present) {
     say(c, s, "P#HR#HYPHEN");
     say(c, s, "P#TI#HOUR" + hh2);
@@ -366,12 +365,12 @@ int sayTime_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 
 int sayTel_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
-  return germanic::sayTelephone(s, c, wi, telephoneGroup);
+  return lang::sayTelephone(s, c, wi, telephoneGroup);
 }
 
 int sayYear_non(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   if (!s || !c || !year) return 1;
-  const std::string all = germanic::digitsOnly(c, year);
+  const std::string all = lang::digitsOnly(c, year);
   const std::string y = all.size() > 4 ? all.substr(all.size() - 4) : all;
   const std::string century = y.size() > 2 ? y.substr(0, y.size() - 2) : "";
   if (value(century) != 0 && say(c, s, "P#DA#YEAR#" + two(century))) {
@@ -395,16 +394,16 @@ int sayDate_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
               y2 = piece(c, wi, 14), n2 = piece(c, wi, 18), extra = piece(c, wi, 24);
   // A range's second day and month are the day's and the month's pieces matched again ("5.-7.5.").
   Piece d2, m2;
-  d2.text = d.present ? langsteps::secondPiece(c, wi, 0) : "";
+  d2.text = d.present ? lang::secondPiece(c, wi, 0) : "";
   d2.present = !d2.text.empty();
-  m2.text = m.present ? langsteps::secondPiece(c, wi, 4) : "";
+  m2.text = m.present ? lang::secondPiece(c, wi, 4) : "";
   m2.present = !m2.text.empty();
   Piece y = piece(c, wi, 8);
   if (!y.present) y = piece(c, wi, 10);
   if (!w.present && !n.present && !n2.present && !y1.present && !y2.present && !d2.present && d.present && m.present) {
-    say(c, s, "P#DA#DAY#" + two(germanic::digitsOnly(c, d.text)));
+    say(c, s, "P#DA#DAY#" + two(lang::digitsOnly(c, d.text)));
     say(c, s, "P#DA#LINK");
-    say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m.text)));
+    say(c, s, "P#DA#MONTH#" + two(lang::digitsOnly(c, m.text)));
     if (y.present) sayYear_non(s, c, fullYear(c, y.text).c_str(), 0);
     return 0;
   }
@@ -430,12 +429,12 @@ int sayDate_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   } else {
     order = testE();
   }
-  const std::string day = germanic::digitsOnly(c, d.text), secondDay = germanic::digitsOnly(c, d2.text);
-  const std::string weekday = w.present ? germanic::caseMapped(c, w.text) : "";
-  const std::string name = n.present ? germanic::caseMapped(c, n.text) : "";
-  const std::string name2 = n2.present ? germanic::caseMapped(c, n2.text) : "";
-  const std::string more = extra.present ? germanic::caseMapped(c, extra.text) : "";
-  const auto items = [&](const char* o) { germanic::dateItems(c, s, o, day, weekday, secondDay, more, name, name2); };
+  const std::string day = lang::digitsOnly(c, d.text), secondDay = lang::digitsOnly(c, d2.text);
+  const std::string weekday = w.present ? lang::caseMapped(c, w.text) : "";
+  const std::string name = n.present ? lang::caseMapped(c, n.text) : "";
+  const std::string name2 = n2.present ? lang::caseMapped(c, n2.text) : "";
+  const std::string more = extra.present ? lang::caseMapped(c, extra.text) : "";
+  const auto items = [&](const char* o) { lang::dateItems(c, s, o, day, weekday, secondDay, more, name, name2); };
   const auto rangeDay = [&] {
     if (!d2.present) return;
     say(c, s, "P#DA#HYPHENDAY");
@@ -445,16 +444,16 @@ int sayDate_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     // A day range across two months: each day with its own month.
     items("130");
     say(c, s, "P#DA#2NDEXTRA");
-    say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m.text)));
+    say(c, s, "P#DA#MONTH#" + two(lang::digitsOnly(c, m.text)));
     rangeDay();
     say(c, s, "P#DA#2NDEXTRA");
-    say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m2.text)));
+    say(c, s, "P#DA#MONTH#" + two(lang::digitsOnly(c, m2.text)));
     items("45");
   } else if (order == kDayFirst) {
     items("130");
     rangeDay();
     if (m.present || m2.present || n.present || n2.present) say(c, s, "P#DA#2NDEXTRA");
-    if (m.present && !m2.present) say(c, s, "P#DA#MONTH#" + two(germanic::digitsOnly(c, m.text)));
+    if (m.present && !m2.present) say(c, s, "P#DA#MONTH#" + two(lang::digitsOnly(c, m.text)));
     items("45");
   } else if (order == kMonthNameFirst) {
     items("410");

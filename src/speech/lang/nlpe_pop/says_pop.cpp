@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/KeyReader.h"
 #include "lang/common/SayKey.h"
-#include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_pop/nlpe_pop.h"
 #include "lang/nlpe_pop/says_pop.h"
 #include "nlp/nlpe/DLSTTS.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/KeyReader.h"
 #include "lang/common/Piece.h"
-#include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_rur/nlpe_rur.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"

@@ -52,14 +52,7 @@ std::string currencyName(const NLPE_Context* c, const char* currency, bool dmOnl
   return translated(c, currency);
 }
 
-// A key with "sing" for one unit, the plain key when the voice has no singular.
-void saySingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool one) {
-  if (one) {
-    sayEither(c, s, key + "sing", key);
-  } else {
-    say(c, s, key);
-  }
-}
+using lang::saySingular;
 
 struct Reversed {
   char d[13] = {};

@@ -9,7 +9,7 @@
 
 #include "core/front/BB_dbLs.h"
 #include "core/support/X_FIFO.h"
-#include "lang/nlpe_gen/says_pieces.h"
+#include "lang/common/KeyReader.h"
 
 namespace speech {
 
@@ -88,7 +88,7 @@ int sayYear_sws(DLSTTS* dlstts, NLPE_Context* context, const char* year, int fla
 // weekday name, name field, month number, second month number, month name, second name field, year,
 // range years.
 struct SwsDatePieces {
-  says_pieces::Piece d, d2, w, a, m, m2, n, n2, y, y1, y2;
+  lang::Piece d, d2, w, a, m, m2, n, n2, y, y1, y2;
   // A day and a month number with no names, no day range and no year range.
   bool numeric() const;
   // The order of the words before the month: "1302" day first, "4102" weekday after the month, else "1402".

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/KeyReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
-#include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_sws/nlpe_sws.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -16,7 +16,7 @@
 
 namespace speech {
 
-using namespace says_pieces;
+using namespace lang;
 
 namespace {
 

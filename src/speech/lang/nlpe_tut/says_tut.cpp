@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
-#include "lang/lang_steps.h"
+#include "lang/common/KeyReader.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
-#include "lang/nlpe_gen/says_pieces.h"
 #include "lang/nlpe_sws/nlpe_sws.h"
 #include "lang/nlpe_tut/nlpe_tut.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -22,7 +22,7 @@
 
 namespace speech {
 
-using namespace says_pieces;
+using namespace lang;
 
 namespace {
 
@@ -423,7 +423,7 @@ int sayTime_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   // second hour ("10-12:30").
   Piece startMinutes = pm, endMinutes = pm2, startSeconds = ps, endSeconds;
   // A start with minutes or seconds of its own ("10:15-12:30", "10:15-12") says them before the hyphen.
-  const bool apart = langsteps::sortTimeEnds(
+  const bool apart = lang::sortTimeEnds(
       ph2, startMinutes, endMinutes, startSeconds, endSeconds,
       [&] { return startSeconds.present ? pieceAt(c, wi, 3, true) : Piece{}; },
       [&](const Piece& p) { return timeField(c, p).value; });

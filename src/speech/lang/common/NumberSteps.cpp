@@ -1,16 +1,16 @@
-#include "lang/lang_steps.h"
+#include "lang/common/NumberSteps.h"
 
 #include <cstring>
 #include <utility>
 
-#include "lang/nlpe_ged/germanic_says.h"
+#include "lang/common/Frames.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
 #include "nlp/nlpe/Says.h"
 
-namespace speech::langsteps {
+namespace speech::lang {
 
-std::string lower(const NLPE_Context* c, const std::string& text) { return germanic::caseMapped(c, text); }
+std::string lower(const NLPE_Context* c, const std::string& text) { return lang::caseMapped(c, text); }
 
 bool isZero(const std::string& digits) { return digits.find_first_not_of('0') == std::string::npos; }
 
@@ -22,7 +22,7 @@ std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
   return lang::pieceAt(c, wi, entry, true).text;
 }
 
-char decimalSeparator(const NLPE_WordIn* wi, const germanic::Piece& decimals) {
+char decimalSeparator(const NLPE_WordIn* wi, const lang::Piece& decimals) {
   if (!decimals.present || !wi->text) return 0;
   const auto length = static_cast<std::int32_t>(std::strlen(wi->text));
   for (std::int32_t at = decimals.start - wi->first - 1; at >= 0; --at)
@@ -30,8 +30,8 @@ char decimalSeparator(const NLPE_WordIn* wi, const germanic::Piece& decimals) {
   return 0;
 }
 
-void sayNumberSign(NLPE_Context* c, DLSTTS* s, germanic::Piece& sign) {
-  if (!sign.present || !germanic::among(sign.text, {"#", "N.", "n.", "Nn.", "nn."})) return;
+void sayNumberSign(NLPE_Context* c, DLSTTS* s, lang::Piece& sign) {
+  if (!sign.present || !lang::among(sign.text, {"#", "N.", "n.", "Nn.", "nn."})) return;
   say(c, s, "P#CU#" + sign.text);
   sign.present = false;
 }
@@ -62,4 +62,4 @@ bool NumberDigits::zero(std::size_t from, std::size_t to) const {
   return true;
 }
 
-}  // namespace speech::langsteps
+}  // namespace speech::lang

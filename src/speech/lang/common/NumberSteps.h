@@ -1,16 +1,16 @@
 #pragma once
-// Steps the Arabic, Catalan and Czech readers share: saying a key with a nature, counting the number
-// words said, the digits of a number read in groups of three, and the second piece of a range.
+// Number steps several readers share: counting the number words said, the digits of a number read in
+// groups of three, the decimal separator and a number sign, and the second piece of a range.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
 
+#include "lang/common/Frames.h"
 #include "lang/common/Piece.h"
 #include "lang/common/Range.h"
 #include "lang/common/SayKey.h"
-#include "lang/nlpe_ged/germanic_says.h"
 
 namespace speech {
 
@@ -18,12 +18,10 @@ struct NLPE_Context;
 struct NLPE_WordIn;
 struct DLSTTS;
 
-namespace langsteps {
+namespace lang {
 
 // The nature of a number word.
 inline constexpr std::uint8_t kNumberWord = 41;
-
-using lang::say;
 
 // The text through the voice's case table.
 std::string lower(const NLPE_Context* c, const std::string& text);
@@ -35,16 +33,12 @@ bool inList(const std::uint8_t* list, char ch);
 
 // The second piece of an entry of the token's match list ("12" of "10-12"); empty when there is none.
 std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry);
-using lang::rangeEnd;
-using lang::sortTimeEnds;
-using lang::TimeEnds;
-using lang::timeEnds;
 
 // The decimal separator of a number token: the last ',' or '.' before its decimals, else 0.
-char decimalSeparator(const NLPE_WordIn* wi, const germanic::Piece& decimals);
+char decimalSeparator(const NLPE_WordIn* wi, const lang::Piece& decimals);
 // A number sign ("#", "N.", "Nn." in either case) before a number is said as its own key and is then
 // no currency.
-void sayNumberSign(NLPE_Context* c, DLSTTS* s, germanic::Piece& sign);
+void sayNumberSign(NLPE_Context* c, DLSTTS* s, lang::Piece& sign);
 
 // Says number words and counts those the voice had.
 struct Teller {
@@ -71,5 +65,5 @@ class NumberDigits {
   std::string digits_;
 };
 
-}  // namespace langsteps
+}  // namespace lang
 }  // namespace speech

@@ -1,7 +1,7 @@
 #pragma once
-// Small pieces the number, time and date readers of several modules share: digit tests through the
-// voice's character classes, the token's sub-match pieces and runs of digits, and word making from a
-// "P#" key.
+// What the number, time and date readers built as one object share (KeyReader: words made from keys
+// and spelled letters, counted), and the small helpers around it: two-digit forms, time fields,
+// fractions, the pause word.
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -17,26 +17,13 @@
 #include "nlp/nlpe/NLPE.h"
 #include "nlp/nlpe/Says.h"
 
-namespace speech::says_pieces {
-
-using lang::attributesOf;
-using lang::digitsOnly;
-using lang::isDigit;
+namespace speech::lang {
 
 // Through the voice's translation table.
 inline std::string lowered(const NLPE_Context* c, const std::string& text) {
   std::string out = text;
   if (c && c->charVectors && !out.empty()) BB_convertZstring(c->charVectors, out.data());
   return out;
-}
-
-// The value of the text's ASCII digits; it stops growing past twelve digits.
-inline std::int64_t valueOf(const std::string& text) {
-  std::int64_t v = 0;
-  for (char ch : text) {
-    if (ch >= '0' && ch <= '9' && v < 1000000000000LL) v = v * 10 + (ch - '0');
-  }
-  return v;
 }
 
 inline std::string format2(const std::string& text) {
@@ -61,8 +48,6 @@ inline int intOf(const std::string& text) {
   }
   return v;
 }
-
-using lang::make;
 
 // The key with "sing" appended first when asked, then the plain key.
 inline int makeSingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool singular, std::uint8_t nature) {
@@ -89,16 +74,6 @@ inline NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
 inline char firstOfNext(const NLPE_WordIn* wi) {
   const NLPE_WordIn* next = wi ? wi->next : nullptr;
   return next && next->text ? next->text[0] : 0;
-}
-
-using lang::chunkText;
-using lang::digitRuns;
-using lang::extract;
-using lang::Piece;
-
-// The entry's piece, or with second set its next piece after it (the end of a range).
-inline Piece pieceAt(NLPE_Context* c, const NLPE_WordIn* wi, int entry, bool second = false) {
-  return lang::pieceAt(c, wi, entry, second);
 }
 
 // A field of a time: its digits as two, and their value.
@@ -180,4 +155,4 @@ struct KeyReader {
   }
 };
 
-}  // namespace speech::says_pieces
+}  // namespace speech::lang

@@ -1,6 +1,6 @@
 #pragma once
-// Steps the German and Norwegian readers share: the pieces of a token, saying keys with fallbacks, the
-// case-mapped key words, the pause item, and the telephone and fraction frames.
+// Frames several readers share: the case-mapped key words, the pause item, digit-by-digit reading, the
+// telephone and fraction frames and the items of a date in a given order.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -15,13 +15,7 @@ struct NLPE_Word;
 struct NLPE_WordIn;
 struct DLSTTS;
 
-namespace germanic {
-
-using lang::atOrAfter;
-using lang::digitsOnly;
-using lang::Piece;
-using lang::say;
-using lang::sayFirst;
+namespace lang {
 
 // The piece of an entry of the token's match list; without recorded pieces the whole token is entry 0.
 inline Piece piece(NLPE_Context* context, const NLPE_WordIn* token, int entry) {
@@ -37,7 +31,6 @@ std::string caseMapped(const NLPE_Context* context, const std::string& text);
 std::string currencyWord(const NLPE_Context* context, const std::string& currency, bool minorUnit);
 // The two-digit form ("7" -> "07").
 std::string two(const std::string& text);
-using lang::valueOf;
 inline std::int64_t value(const std::string& digitText) { return valueOf(digitText); }
 // The first character of the next token, or "_" at the end.
 char following(const NLPE_WordIn* token);
@@ -65,5 +58,5 @@ void dateItems(NLPE_Context* context, DLSTTS* dlstts, const char* order, const s
                const std::string& weekday, const std::string& secondDay, const std::string& w3, const std::string& w4,
                const std::string& w5);
 
-}  // namespace germanic
+}  // namespace lang
 }  // namespace speech

@@ -1,15 +1,15 @@
-#include "lang/nlpe_ged/germanic_says.h"
+#include "lang/common/Frames.h"
 
 #include <cstring>
 #include <optional>
 
 #include "core/support/BBANSI.h"
-#include "lang/nlpe_gen/says_pieces.h"
+#include "lang/common/KeyReader.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
 #include "nlp/nlpe/Says.h"
 
-namespace speech::germanic {
+namespace speech::lang {
 
 void pauseItem(NLPE_Context* c, DLSTTS* s) { saySpellLetter(s, c, 0, true); }
 
@@ -121,4 +121,4 @@ void dateItems(NLPE_Context* c, DLSTTS* s, const char* order, const std::string&
   }
 }
 
-}  // namespace speech::germanic
+}  // namespace speech::lang
