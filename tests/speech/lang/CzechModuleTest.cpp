@@ -54,37 +54,13 @@ std::string joints(LangBench* b, const std::vector<BenchWord>& words, bool trail
   return trailingPause ? out.substr(0, out.size() - 4) : out;
 }
 
-TEST(CzechModule, SetUpFillsItsSlotsAndFreeEmptiesThem) {
+// Its slots are in ModuleSetUpTest; every symbol of the post-phonetization table is in this voice.
+TEST(CzechModule, ThePostPhonetizationTableTakesTheVoiceCodes) {
   LangBench b;
   ASSERT_TRUE(openCzech(&b)) << b.why();
-  const LngHookTable& h = *b.ctx->hooks;
-  for (int slot = 0; slot < 32; ++slot) {
-    LngHook want = nullptr;
-    if (slot == LNG_SLOT_GRA_PRE) want = gra_pre_czc;
-    if (slot == LNG_SLOT_GRA_POST) want = gra_post_gen;
-    if (slot == LNG_SLOT_PHN2_PRE) want = phn2_pre_czc;
-    if (slot == LNG_SLOT_TON_PRE) want = ton_pre_czc;
-    if (slot == LNG_SLOT_TON_POST) want = ton_post_czc;
-    if (slot == LNG_SLOT_REWRITE_POST) want = rewrite_post_gen;
-    EXPECT_EQ(h.hooks[slot], want) << slot;
-  }
-  EXPECT_EQ(h.free, czc_free);
-  const LngSaysTable& t = *b.ctx->says;
-  EXPECT_EQ(t.slots[SAYS_NUMBER], sayNumber_czc);
-  EXPECT_EQ(t.slots[SAYS_NUMBER2], sayNumber_czc);
-  EXPECT_EQ(t.slots[SAYS_TELEPHONE], sayTel_czc);
-  EXPECT_EQ(t.slots[SAYS_DATE], sayDate_czc);
-  EXPECT_EQ(t.slots[SAYS_TIME], sayTime_czc);
-  EXPECT_EQ(t.slots[SAYS_FRACTION], sayFraction_czc);
-  EXPECT_EQ(t.slots[SAYS_MATH], sayMath_gen);
-  EXPECT_EQ(t.slots[SAYS_SYMBOL_LINE], sayLineOfSymbol_gen);
-  // Every symbol of the table is in the voice.
   EXPECT_EQ(InitPostPhonetize_CZC(b.ctx), 0);
   EXPECT_EQ(postPhoCode_gen(b.ctx, CZC_GLOTTAL), b.code("?"));
   EXPECT_EQ(postPhoCode_gen(b.ctx, CZC_ee), b.code("e:"));
-  EXPECT_EQ(czc_free(b.ctx), 0);
-  EXPECT_EQ(b.ctx->postPhoCodes, nullptr);
-  EXPECT_EQ(b.ctx->hooks->hooks[LNG_SLOT_PHN2_PRE], nullptr);
 }
 
 TEST(CzechModule, CountersTakeTheirGender) {

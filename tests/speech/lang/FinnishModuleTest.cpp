@@ -30,28 +30,14 @@ void finnishPhonemes(LangBench* b) {
   b->languageId = kFinnish;
 }
 
-TEST(FinnishModule, SetUpFillsItsSlotsAndFreeEmptiesThem) {
+// Its slots are in ModuleSetUpTest; symbols the voice lacks stay absent: the set has no "b".
+TEST(FinnishModule, ThePostPhonetizationTableTakesTheVoiceCodes) {
   LangBench b;
   finnishPhonemes(&b);
   ASSERT_TRUE(b.open()) << b.why();
-  const LngHookTable& h = *b.ctx->hooks;
-  EXPECT_EQ(h.hooks[11], morph_post_gen);
-  EXPECT_EQ(h.hooks[12], gra_pre_fif);
-  EXPECT_EQ(h.hooks[13], gra_post_gen);
-  EXPECT_EQ(h.hooks[18], phn2_pre_fif);
-  EXPECT_EQ(h.hooks[22], ton_pre_fif);
-  EXPECT_EQ(h.hooks[29], rewrite_post_gen);
-  EXPECT_EQ(h.hooks[23], nullptr);
-  EXPECT_EQ(h.free, fif_free);
-  EXPECT_EQ(b.ctx->says->slots[SAYS_NUMBER], sayNumber_fif);
-  EXPECT_EQ(b.ctx->says->slots[SAYS_FRACTION], sayFraction_fif);
-  EXPECT_EQ(b.ctx->says->slots[SAYS_PUNCTUATION], sayPunct_gen);
-  // Symbols the voice lacks stay absent: the set above has no "b".
   EXPECT_EQ(InitPostPhonetize_FIF(b.ctx), -1);
   EXPECT_EQ(postPhoCode_gen(b.ctx, 0), 0xFFFF);
   EXPECT_EQ(postPhoCode_gen(b.ctx, 22), b.code("kk"));
-  EXPECT_EQ(fif_free(b.ctx), 0);
-  EXPECT_EQ(b.ctx->hooks->free, nullptr);
 }
 
 // The whole pipeline on a chunk: the second word takes stress on its first syllable and a glottal stop;

@@ -70,38 +70,17 @@ std::string pass(LangBench* b, const std::vector<Word>& words) {
   return out.substr(4, out.size() - 8);
 }
 
-TEST(PolishModule, SetUpFillsItsSlotsAndFreeEmptiesThem) {
+// Its slots are in ModuleSetUpTest; every says slot is filled, and the voice lacks most of the 106
+// symbols: the table is there, their entries match nothing.
+TEST(PolishModule, ThePostPhonetizationTableTakesTheVoiceCodes) {
   LangBench b;
   ASSERT_TRUE(openPolish(&b)) << b.why();
-  const LngHookTable& h = *b.ctx->hooks;
-  EXPECT_EQ(h.hooks[LNG_SLOT_MORPH_POST], morph_post_gen);
-  EXPECT_EQ(h.hooks[LNG_SLOT_GRA_PRE], gra_pre_pop);
-  EXPECT_EQ(h.hooks[LNG_SLOT_GRA_POST], gra_post_gen);
-  EXPECT_EQ(h.hooks[LNG_SLOT_PHN2_PRE], phn2_pre_pop);
-  EXPECT_EQ(h.hooks[LNG_SLOT_TON_PRE], ton_pre_pop);
-  EXPECT_EQ(h.hooks[LNG_SLOT_REWRITE_POST], rewrite_post_gen);
-  EXPECT_EQ(h.free, pop_free);
-  int filled = 0;
-  for (LngHook hook : h.hooks) filled += hook ? 1 : 0;
-  EXPECT_EQ(filled, 6);
-  const LngSaysTable& t = *b.ctx->says;
-  EXPECT_EQ(t.slots[SAYS_NUMBER], sayNumber_pop);
-  EXPECT_EQ(t.slots[SAYS_NUMBER2], sayNumber_pop);
-  EXPECT_EQ(t.slots[SAYS_TELEPHONE], sayTel_pop);
-  EXPECT_EQ(t.slots[SAYS_DATE], sayDate_pop);
-  EXPECT_EQ(t.slots[SAYS_TIME], sayTime_pop);
-  EXPECT_EQ(t.slots[SAYS_FRACTION], sayFraction_pop);
-  for (LngSay say : t.slots) EXPECT_NE(say, nullptr);
-  // The voice lacks most of the 106 symbols: the table is there, their entries match nothing.
+  for (LngSay say : b.ctx->says->slots) EXPECT_NE(say, nullptr);
   ASSERT_NE(b.ctx->postPhoCodes, nullptr);
   EXPECT_EQ(b.ctx->postPhoCount, 106);
   EXPECT_EQ(postPhoCode_gen(b.ctx, 47), b.code("a"));
   EXPECT_EQ(postPhoCode_gen(b.ctx, 0), 0xFFFF);
   EXPECT_EQ(InitPostPhonetize_POP(b.ctx), -1);
-  EXPECT_EQ(pop_free(b.ctx), 0);
-  EXPECT_EQ(b.ctx->postPhoCodes, nullptr);
-  for (LngHook hook : h.hooks) EXPECT_EQ(hook, nullptr);
-  EXPECT_EQ(h.free, nullptr);
 }
 
 TEST(PolishModule, FunctionWordClassesFollowNatureAndEmphasis) {

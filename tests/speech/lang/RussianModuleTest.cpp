@@ -69,39 +69,18 @@ std::string pass(LangBench* b, const std::vector<Word>& words) {
 const char* const kIzZa = "\xE8\xE7-\xE7\xE0";       // из-за
 const char* const kIzPod = "\xC8\xC7-\xEF\xEE\xE4";  // ИЗ-под: only ASCII letters fold
 
-TEST(RussianModule, SetUpFillsItsSlotsAndFreeEmptiesThem) {
+// Its slots are in ModuleSetUpTest; every says slot is filled, and reduced vowels that share a code
+// share the entry's code.
+TEST(RussianModule, ThePostPhonetizationTableTakesTheVoiceCodes) {
   LangBench b;
   ASSERT_TRUE(openRussian(&b)) << b.why();
-  const LngHookTable& h = *b.ctx->hooks;
-  EXPECT_EQ(h.hooks[LNG_SLOT_GRA_PRE], gra_pre_rur);
-  EXPECT_EQ(h.hooks[LNG_SLOT_GRA_POST], gra_post_gen);
-  EXPECT_EQ(h.hooks[LNG_SLOT_PHN2_PRE], phn2_pre_rur);
-  EXPECT_EQ(h.hooks[LNG_SLOT_TON_PRE], ton_pre_rur);
-  EXPECT_EQ(h.hooks[LNG_SLOT_TON_POST], ton_post_rur);
-  EXPECT_EQ(h.hooks[LNG_SLOT_REWRITE_POST], rewrite_post_gen);
-  EXPECT_EQ(h.free, rur_free);
-  int filled = 0;
-  for (LngHook hook : h.hooks) filled += hook ? 1 : 0;
-  EXPECT_EQ(filled, 6);
-  const LngSaysTable& t = *b.ctx->says;
-  EXPECT_EQ(t.slots[SAYS_NUMBER], sayNumber_rur);
-  EXPECT_EQ(t.slots[SAYS_NUMBER2], sayNumber_rur);
-  EXPECT_EQ(t.slots[SAYS_TELEPHONE], sayTel_rur);
-  EXPECT_EQ(t.slots[SAYS_DATE], sayDate_rur);
-  EXPECT_EQ(t.slots[SAYS_TIME], sayTime_rur);
-  EXPECT_EQ(t.slots[SAYS_FRACTION], sayFraction_rur);
-  for (LngSay say : t.slots) EXPECT_NE(say, nullptr);
-  // Reduced vowels that share a code share the entry's code.
+  for (LngSay say : b.ctx->says->slots) EXPECT_NE(say, nullptr);
   ASSERT_EQ(b.ctx->postPhoCount, 57);
   for (int k : {44, 46, 48, 50}) EXPECT_EQ(postPhoCode_gen(b.ctx, k), b.code("$")) << k;
   EXPECT_EQ(postPhoCode_gen(b.ctx, 51), b.code("I"));
   EXPECT_EQ(postPhoCode_gen(b.ctx, 53), b.code("V"));
   EXPECT_EQ(postPhoCode_gen(b.ctx, 56), b.code("?"));
   EXPECT_EQ(InitPostPhonetize_RUR(b.ctx), -1);  // the bench voice lacks most consonants
-  EXPECT_EQ(rur_free(b.ctx), 0);
-  EXPECT_EQ(b.ctx->postPhoCodes, nullptr);
-  for (LngHook hook : h.hooks) EXPECT_EQ(hook, nullptr);
-  EXPECT_EQ(h.free, nullptr);
 }
 
 struct Case {

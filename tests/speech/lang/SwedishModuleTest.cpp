@@ -52,29 +52,13 @@ bool openSwedish(LangBench* b, const std::vector<std::pair<std::string, std::str
   return b->open();
 }
 
-TEST(SwedishModule, SetUpFillsItsSlotsAndFreeEmptiesThem) {
+// Its slots are in ModuleSetUpTest; every symbol is there and the rules' "0" has a code of its own set.
+TEST(SwedishModule, ThePostPhonetizationTableTakesTheVoiceCodes) {
   LangBench b;
   ASSERT_TRUE(openSwedish(&b)) << b.why();
-  const LngHookTable& h = *b.ctx->hooks;
-  EXPECT_EQ(h.hooks[12], gra_pre_sws);
-  EXPECT_EQ(h.hooks[13], gra_post_sws);
-  EXPECT_EQ(h.hooks[18], phn2_pre_sws);
-  EXPECT_EQ(h.hooks[22], ton_pre_sws);
-  EXPECT_EQ(h.hooks[23], ton_post_sws);
-  EXPECT_EQ(h.hooks[29], rewrite_post_gen);
-  EXPECT_EQ(h.free, sws_free);
-  EXPECT_EQ(h.flags, 0u);
-  for (int slot : {0, 11, 14, 21, 31}) EXPECT_EQ(h.hooks[slot], nullptr) << slot;
-  EXPECT_EQ(b.ctx->says->slots[SAYS_NUMBER], sayNumber_sws);
-  EXPECT_EQ(b.ctx->says->slots[SAYS_DATE], sayDate_sws);
-  EXPECT_EQ(b.ctx->says->slots[SAYS_MATH], sayMath_gen);
-  // Every symbol is there and the rules' "0" has a code of its own set.
   EXPECT_EQ(InitPostPhonetize_SWS(b.ctx), 0);
   EXPECT_EQ(postPhoCode_gen(b.ctx, 12), b.code("N"));
   EXPECT_NE(postPhoCode_gen(b.ctx, 17), 0);
-  EXPECT_EQ(sws_free(b.ctx), 0);
-  EXPECT_EQ(b.ctx->hooks->free, nullptr);
-  EXPECT_EQ(b.ctx->postPhoCodes, nullptr);
 }
 
 TEST(SwedishModule, WithoutRulesOrASymbolTheRulesStandStill) {

@@ -47,26 +47,14 @@ void runTable(LangBench* b, int slot, const std::vector<Case>& cases, bool tones
   }
 }
 
-TEST(TurkishModule, SetUpFillsItsSlotsAndFreeEmptiesThem) {
+// Its slots are in ModuleSetUpTest; every symbol of the post-phonetization table is in this voice.
+TEST(TurkishModule, ThePostPhonetizationTableTakesTheVoiceCodes) {
   LangBench b;
   turkishPhonemes(&b);
   ASSERT_TRUE(b.open()) << b.why();
-  const LngHookTable& h = *b.ctx->hooks;
-  EXPECT_EQ(h.hooks[11], morph_post_gen);
-  EXPECT_EQ(h.hooks[12], gra_pre_tut);
-  EXPECT_EQ(h.hooks[13], gra_post_tut);
-  EXPECT_EQ(h.hooks[18], phn2_pre_tut);
-  EXPECT_EQ(h.hooks[22], ton_pre_tut);
-  EXPECT_EQ(h.hooks[29], rewrite_post_gen);
-  EXPECT_EQ(h.free, tut_free);
-  EXPECT_EQ(h.flags, 0u);
-  for (int slot : {0, 14, 21, 23, 31}) EXPECT_EQ(h.hooks[slot], nullptr) << slot;
   EXPECT_EQ(InitPostPhonetize_TUT(b.ctx), 0);
   EXPECT_EQ(postPhoCode_gen(b.ctx, TUT_GLOTTAL), b.code("?"));
   EXPECT_EQ(postPhoCode_gen(b.ctx, TUT_OE), b.code("2"));
-  EXPECT_EQ(tut_free(b.ctx), 0);
-  EXPECT_EQ(b.ctx->hooks->free, nullptr);
-  EXPECT_EQ(b.ctx->postPhoCodes, nullptr);
 }
 
 TEST(TurkishModule, AVoiceWithoutTheGlottalStopInsertsNone) {
