@@ -75,17 +75,11 @@ void setTones(LangBench* b, const std::string& tones) {
 
 }  // namespace
 
-TEST(GreekModule, SetUpFillsItsSlots) {
+// Its hook and reader slots are in ModuleSetUpTest; the generic says slots are filled too, and every
+// symbol of the post-phonetization table is in this voice.
+TEST(GreekModule, SetUpFillsTheGenericSaysSlotsAndThePostPhonetizationTable) {
   LangBench b;
   ASSERT_TRUE(openGreek(&b)) << b.why();
-  const std::vector<int> filled = {11, 12, 13, 18, 22, 23, 29};
-  for (int slot = 0; slot < 32; ++slot) {
-    const bool expected = std::find(filled.begin(), filled.end(), slot) != filled.end();
-    EXPECT_EQ(b.ctx->hooks->hooks[slot] != nullptr, expected) << slot;
-  }
-  EXPECT_EQ(b.ctx->hooks->hooks[11], morph_post_gen);
-  EXPECT_EQ(b.ctx->hooks->hooks[29], rewrite_post_gen);
-  EXPECT_EQ(b.ctx->hooks->free, grg_free);
   for (int slot : {2, 3, 4, 5, 9, 11, 12}) EXPECT_NE(b.ctx->says->slots[slot], nullptr) << slot;
   ASSERT_EQ(b.ctx->postPhoCount, GRG_CODES);
   for (int i = 0; i < GRG_CODES; ++i) EXPECT_NE(b.ctx->postPhoCodes[i], 0xFFFF) << i;

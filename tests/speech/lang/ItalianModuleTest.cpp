@@ -43,18 +43,12 @@ void tokens(LangBench* b, const std::vector<std::pair<std::uint8_t, BenchWord>>&
   }
 }
 
-TEST(ItalianModule, SetUpFillsItsSlots) {
+// Its hook and reader slots are in ModuleSetUpTest; every says slot is filled, and every symbol of the
+// post-phonetization table is in this voice.
+TEST(ItalianModule, SetUpFillsEverySaysSlotAndThePostPhonetizationTable) {
   LangBench b;
   ASSERT_TRUE(openItalian(&b)) << b.why();
-  const std::vector<int> filled = {11, 12, 13, 18, 22, 29};
-  for (int slot = 0; slot < 32; ++slot) {
-    const bool expected = std::find(filled.begin(), filled.end(), slot) != filled.end();
-    EXPECT_EQ(b.ctx->hooks->hooks[slot] != nullptr, expected) << slot;
-  }
-  EXPECT_EQ(b.ctx->hooks->hooks[11], morph_post_gen);
-  EXPECT_EQ(b.ctx->hooks->free, iti_free);
   for (int slot = 0; slot < SAYS_SLOTS; ++slot) EXPECT_NE(b.ctx->says->slots[slot], nullptr) << slot;
-  EXPECT_EQ(b.ctx->says->slots[SAYS_DATE], sayDate_iti);
   ASSERT_EQ(b.ctx->postPhoCount, ITI_CODES);
   for (int i = 0; i < ITI_CODES; ++i) EXPECT_NE(b.ctx->postPhoCodes[i], 0xFFFF) << i;
 }

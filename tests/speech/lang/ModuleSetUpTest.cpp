@@ -10,6 +10,8 @@
 #include "lang/nlpe_czc/nlpe_czc.h"
 #include "lang/nlpe_fif/nlpe_fif.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_grg/nlpe_grg.h"
+#include "lang/nlpe_iti/nlpe_iti.h"
 #include "lang/nlpe_pop/nlpe_pop.h"
 #include "lang/nlpe_rur/nlpe_rur.h"
 #include "lang/nlpe_sws/nlpe_sws.h"
@@ -64,6 +66,39 @@ const std::vector<ModuleSetUp>& modules() {
         {LNG_SLOT_REWRITE_POST, rewrite_post_gen}},
        fif_free,
        {{SAYS_NUMBER, sayNumber_fif}, {SAYS_FRACTION, sayFraction_fif}, {SAYS_PUNCTUATION, sayPunct_gen}}},
+      {"Greek",
+       0x4156,
+       1253,
+       {{LNG_SLOT_MORPH_POST, morph_post_gen},
+        {LNG_SLOT_GRA_PRE, gra_pre_grg},
+        {LNG_SLOT_GRA_POST, gra_post_grg},
+        {LNG_SLOT_PHN2_PRE, phn2_pre_grg},
+        {LNG_SLOT_TON_PRE, ton_pre_grg},
+        {LNG_SLOT_TON_POST, ton_post_grg},
+        {LNG_SLOT_REWRITE_POST, rewrite_post_gen}},
+       grg_free,
+       {{SAYS_NUMBER, sayNumber_grg},
+        {SAYS_NUMBER2, sayNumber_grg},
+        {SAYS_TELEPHONE, sayTel_grg},
+        {SAYS_DATE, sayDate_grg},
+        {SAYS_TIME, sayTime_grg},
+        {SAYS_FRACTION, sayFraction_grg}}},
+      {"Italian",
+       0x4356,
+       1252,
+       {{LNG_SLOT_MORPH_POST, morph_post_gen},
+        {LNG_SLOT_GRA_PRE, gra_pre_iti},
+        {LNG_SLOT_GRA_POST, gra_post_iti},
+        {LNG_SLOT_PHN2_PRE, phn2_pre_iti},
+        {LNG_SLOT_TON_PRE, ton_pre_iti},
+        {LNG_SLOT_REWRITE_POST, rewrite_post_gen}},
+       iti_free,
+       {{SAYS_NUMBER, sayNumber_iti},
+        {SAYS_NUMBER2, sayNumber_iti},
+        {SAYS_TELEPHONE, sayTel_iti},
+        {SAYS_DATE, sayDate_iti},
+        {SAYS_TIME, sayTime_iti},
+        {SAYS_FRACTION, sayFraction_iti}}},
       {"Polish",
        0x4B56,
        1250,
@@ -148,6 +183,8 @@ TEST_P(ModuleSetUpTest, SetUpFillsItsSlotsAndFreeEmptiesThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ModuleSetUpTest, ::testing::ValuesIn(modules()),
-                         [](const ::testing::TestParamInfo<ModuleSetUp>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ModuleSetUp>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
