@@ -86,6 +86,26 @@ INSERT INTO coordinate (runID, sequenceID, timeOffset, latitude, longitude) VALU
   (NULL, 0, 0.0, 40.0, 1.0), (NULL, 1, 1.0, 40.001, 1.0);
 )SQL";
 
+// Version-116 stop rows for the actions of step 116: rows at state changes
+// and between them, stopped and not, runs of rows on one offset (an action 0
+// makes the next row on its offset a detected one, and that one lets the row
+// after it be 0 again), a run without a log, sequence IDs that do not start at
+// 0, a run whose first row shares its offset with the last row of the run
+// before it, NULLs, and rows stored out of order.
+constexpr const char* kVersion116Rows = R"SQL(
+INSERT INTO runState VALUES (1, 0.0, 1), (1, 600.0, 2), (1, 900.0, 1), (1, 1500.0, 2);
+INSERT INTO runState VALUES (2, 5.0, 1), (3, 5.0, 1), (3, 10.0, 2), (3, 10.0, 1);
+INSERT INTO runState VALUES (0, 0.0, 1), (7, NULL, 1), (8, 0.1, 1);
+INSERT INTO stopDetection VALUES (1, 9, 900.0, 0), (1, 0, 0.0, 0), (1, 1, 0.0, 0), (1, 2, 0.0, 0), (1, 3, 0.0, 1),
+  (1, 4, 300.0, 1), (1, 5, 300.0, 0), (1, 6, 600.0, 1), (1, 7, 600.0, 0), (1, 8, 600.0, 1), (1, 10, 900.0, 0),
+  (1, 11, 1500.0, 0), (1, 12, 1500.0, 1), (1, 13, 1600.0, 0);
+INSERT INTO stopDetection VALUES (2, 0, 5.0, 0), (3, 1, 5.0, 0), (3, 4, 10.0, 0), (3, 6, 10.0, 0), (3, 8, 10.0, 0),
+  (3, 9, 10.0, 1), (3, 11, 10.0, 0);
+INSERT INTO stopDetection VALUES (4, 0, 5.0, 1), (4, 1, 5.0, 0), (4, 2, 7.0, 0);
+INSERT INTO stopDetection VALUES (NULL, 1, NULL, 0), (NULL, 0, 0.0, 0), (7, 0, 0.0, 2), (7, 1, 0.0, NULL),
+  (7, 2, 0.0, 0), (8, 0, 0.1, 0), (8, 1, 0.1, 0), (8, 2, NULL, 1);
+)SQL";
+
 // Every table's definition and rows in stored order, reals written exactly.
 std::string exactDumpOf(sqlite3* db) {
   std::string out;
@@ -176,6 +196,20 @@ TEST_F(UpgradeDumpTest, Version48StateLogsGiveTheDistancesAsBefore) {
   ASSERT_EQ(queryInt64("SELECT dbVersion FROM kelvo WHERE key=1"), 48);
   script(kVersion48Rows);
   upgradeComparing("states-from-48", 48, {49, 140});
+}
+
+TEST_F(UpgradeDumpTest, Version116StopRowsGetTheirActionsAsBefore) {
+  if (!copyUpgradeFixture(116, false, dbPath())) {
+    std::string error;
+    ASSERT_TRUE(writeVersion1Database(dbPath(), false, &error)) << error;
+    SQLStatement::classInit();
+    SQLUpgradeRunSteps(1, 116);
+  } else {
+    SQLStatement::classInit();
+  }
+  ASSERT_EQ(queryInt64("SELECT dbVersion FROM kelvo WHERE key=1"), 116);
+  script(kVersion116Rows);
+  upgradeComparing("stops-from-116", 116, {117});
 }
 
 }  // namespace
