@@ -294,6 +294,13 @@ void copyWithSequenceIDs(std::int32_t v, const char* table, const std::vector<Va
   exec("ALTER TABLE " + target + " RENAME TO " + table);
 }
 
+// The column's value as a 32-bit integer reads it (NULL as 0, the low 32 bits
+// of a larger number), in SQL.
+std::string int32Of(const char* column) {
+  return std::string("((((ifnull(CAST(") + column + " AS INTEGER), 0) & 4294967295) + 2147483648) & 4294967295) - " +
+         "2147483648)";
+}
+
 // SQL functions a step's statement calls, registered on the open file for the
 // length of the step.
 class StepFunctions {
@@ -1340,47 +1347,31 @@ bool AddSpeed2(std::int32_t v, std::int32_t) {
 
 bool ConvertStopDetection(std::int32_t v, std::int32_t) {
   createTableAs("stopDetection", "newStopDetection", v + 1);
-  {
-    SQLStatement read(
-        "SELECT runID, sequenceID, timeOffset, stopped FROM stopDetection ORDER BY runID ASC, sequenceID ASC");
-    SQLStatement insert("INSERT INTO newStopDetection (runID, sequenceID, timeOffset, action) VALUES (?, ?, ?, ?)");
-    std::vector<std::pair<double, std::int32_t>> log;
-    bool haveRun = false;
-    std::int32_t lastRunID = 0;
-    double lastTimeOffset = 0.0;
-    std::int32_t lastAction = -1;
-    while (read.step() == SQLITE_ROW) {
-      std::int32_t runID = read.columnInt();
-      std::int32_t sequenceID = read.columnInt();
-      double timeOffset = read.columnDouble();
-      bool stopped = read.columnBOOL();
-      if (!haveRun || runID != lastRunID) {
-        log.clear();
-        SQLStatement states("SELECT timeOffset, runState FROM runState WHERE runID=?");
-        states.bindInt(runID);
-        while (states.step() == SQLITE_ROW) {
-          double t = states.columnDouble();
-          log.emplace_back(t, states.columnInt());
-        }
-        lastAction = -1;
-      }
-      bool atStateChange = std::any_of(log.begin(), log.end(), [&](const auto& e) { return e.first == timeOffset; });
-      std::int32_t action = atStateChange ? (stopped ? 1 : 0) : (stopped ? 3 : 2);
-      if (sequenceID > 0 && haveRun && runID == lastRunID && timeOffset == lastTimeOffset && lastAction == 0) {
-        action = stopped ? 3 : 2;
-      }
-      insert.bindInt(runID);
-      insert.bindInt(sequenceID);
-      insert.bindDouble(timeOffset);
-      insert.bindInt(action);
-      insert.step();
-      insert.reset();
-      haveRun = true;
-      lastRunID = runID;
-      lastTimeOffset = timeOffset;
-      lastAction = action;
-    }
-  }
+  // A row at a moment its run's state log names was a start (0) or a stop by
+  // the user (1); any other a detected restart (2) or stop (3). A row on the
+  // offset of the row before it in its run, when that one came out a start, is
+  // a detected one instead; so along rows that each would be a start on the
+  // offset of the one before, every second one is. Rows are read in key order
+  // (ties in their stored order) and their values as 32-bit integers and
+  // doubles, NULL as 0, as the row-by-row conversion read them.
+  exec(std::string(
+           "INSERT INTO newStopDetection (runID, sequenceID, timeOffset, action) "
+           "SELECT r, s, t, CASE WHEN k % 2 = 1 THEN 2 + stopped ELSE plain END FROM ("
+           "SELECT r, s, t, stopped, plain, n, row_number() OVER (PARTITION BY stretch ORDER BY n) - 1 AS k FROM ("
+           "SELECT r, s, t, stopped, plain, n, "
+           "sum(CASE WHEN s > 0 AND lastR = r AND lastT = t AND lastPlain = 0 THEN 0 ELSE 1 END) OVER (ORDER BY n) "
+           "AS stretch FROM ("
+           "SELECT r, s, t, stopped, plain, n, lag(r) OVER w AS lastR, lag(t) OVER w AS lastT, "
+           "lag(plain) OVER w AS lastPlain FROM ("
+           "SELECT r, s, t, stopped, CASE WHEN logged.r2 IS NULL THEN 2 + stopped ELSE stopped END AS plain, n FROM ("
+           "SELECT ") +
+       int32Of("runID") + " AS r, " + int32Of("sequenceID") + " AS s, " +
+       "ifnull(CAST(timeOffset AS REAL), 0.0) AS t, " + int32Of("stopped") + " <> 0 AS stopped, " +
+       "row_number() OVER (ORDER BY runID, sequenceID, rowid) AS n FROM stopDetection) "
+       "LEFT JOIN (SELECT DISTINCT runID AS r2, ifnull(CAST(timeOffset AS REAL), 0.0) AS t2 FROM runState) AS logged "
+       "ON logged.r2 = r AND logged.t2 = t) "
+       "WINDOW w AS (ORDER BY n)))) "
+       "ORDER BY n");
   exec("DROP TABLE stopDetection");
   exec("ALTER TABLE newStopDetection RENAME TO stopDetection");
   return true;
