@@ -497,11 +497,19 @@ bool Import::updateActivityFromString(const std::string& text) {
 
 void Import::parser_didStartElement(xml::Parser*, const std::string& elementName,
                                     const std::map<std::string, std::string>&) {
-  elementCharacters_.clear();
-  addElementCharacters_ = elementName.rfind("tavix:", 0) == 0;
+  ownBlockElementStarted(elementName);
 }
 
-void Import::parser_foundCharacters(xml::Parser*, const std::string& text) {
+void Import::ownBlockElementStarted(std::string_view elementName) {
+  elementCharacters_.clear();
+  addElementCharacters_ = elementName.starts_with("tavix:");
+}
+
+void Import::parser_foundCharacters(xml::Parser* parser, const std::string& text) {
+  parser_foundCharactersInPlace(parser, text);
+}
+
+void Import::parser_foundCharactersInPlace(xml::Parser*, std::string_view text) {
   if (addElementCharacters_) elementCharacters_ += text;
 }
 
@@ -527,6 +535,10 @@ void Import::parser_parseErrorOccurred(xml::Parser*, int code, int line, int col
 }
 
 void Import::parser_didEndElement(xml::Parser* parser, const std::string& elementName) {
+  ownBlockElementEnded(parser, elementName);
+}
+
+void Import::ownBlockElementEnded(xml::Parser* parser, std::string_view elementName) {
   if (elementName.size() > 6 && asciiLower(elementName.substr(0, 6)) == "tavix:")
     tavixElementEnded(parser, asciiLower(elementName));
 }
@@ -716,16 +728,26 @@ std::optional<std::string> Import::insertTavixTable_text_runID(const std::string
 // The base parse
 
 void Import::importFileURL(const ns::URL& fileURL) {
-  errorStr_.reset();
   const ns::Date start = ns::Date::date();
   auto data = ImportReadFile(fileURL.path(), "Import importFileURL");
-  if (!data) {
-    errorStr_ = LocStr("ImportFileUnreadable");
-  } else {
+  if (data) {
+    importData(*data);
+    return;
+  }
+  errorStr_ = LocStr("ImportFileUnreadable");
+  applog("Import importFileURL", "%.1f seconds", ns::Date::date().timeIntervalSinceDate(start));
+  if (runID_ > 0) Run::deleteRun(runID_);
+  runID_ = -1;
+}
+
+void Import::importData(const ns::Data& data) {
+  errorStr_.reset();
+  const ns::Date start = ns::Date::date();
+  {
     xml::Parser parser;
     parser.setDelegate(this);
     SQLStatement::beginTransaction();
-    parser.parse(*data);
+    parser.parse(data);
     SQLStatement::commit();
     parser.setDelegate(nullptr);
   }

@@ -142,6 +142,7 @@ class Import : public xml::ParserDelegate {
   void parser_didStartElement(xml::Parser*, const std::string& elementName,
                               const std::map<std::string, std::string>& attributes) override;
   void parser_foundCharacters(xml::Parser*, const std::string& text) override;
+  void parser_foundCharactersInPlace(xml::Parser*, std::string_view text) override;
   void parser_foundCDATA(xml::Parser*, const std::string& data) override;
   void parser_didEndElement(xml::Parser*, const std::string& elementName) override;
   void parser_parseErrorOccurred(xml::Parser*, int code, int line, int column, const std::string& message) override;
@@ -167,6 +168,11 @@ class Import : public xml::ParserDelegate {
  protected:
   // Refuses the file: the reason becomes the error (logged), the parse stops and the run goes.
   void refuse(xml::Parser* parser, const std::string& why);
+  // The own block's part of an element's start and end, which every importer's events pass through first.
+  void ownBlockElementStarted(std::string_view elementName);
+  void ownBlockElementEnded(xml::Parser* parser, std::string_view elementName);
+  // The base parse on the file's bytes, already read.
+  void importData(const ns::Data& data);
 
   // Collected text of the current element (when collecting).
   std::string elementCharacters_;

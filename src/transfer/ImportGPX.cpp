@@ -15,10 +15,12 @@ namespace kelvo {
 
 namespace {
 
-std::string lower(const std::string& s) {
-  std::string out = s;
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+// Whether an element's name is `word` (lower case) without regard to case.
+bool named(std::string_view name, std::string_view word) {
+  if (name.size() != word.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != word[i]) return false;
+  return true;
 }
 
 bool extensionIs(const std::string& absoluteURL, const std::string& type) {
@@ -27,7 +29,10 @@ bool extensionIs(const std::string& absoluteURL, const std::string& type) {
 }
 
 std::optional<ns::Date> pointTime(const std::string& text) {
-  return ISO8601DateFromString(ImportTrimmed(text), gGPXImportUseLocalTimeZone);
+  // Most times come without white space around them: read in place.
+  const bool trimmed = !text.empty() && !std::isspace(static_cast<unsigned char>(text.front())) &&
+                       !std::isspace(static_cast<unsigned char>(text.back()));
+  return ISO8601DateFromString(trimmed ? text : ImportTrimmed(text), gGPXImportUseLocalTimeZone);
 }
 
 const std::optional<std::string>& firstOf(const std::optional<std::string>& a, const std::optional<std::string>& b,
@@ -57,9 +62,9 @@ bool ImportGPXTypeCheck::canImportFileURL_url_mimeType(const ns::URL& fileURL, c
   return canImport_;
 }
 
-void ImportGPXTypeCheck::parser_didStartElement(xml::Parser*, const std::string& elementName,
-                                                const std::map<std::string, std::string>&) {
-  if (lower(elementName) == "gpx") canImport_ = true;
+void ImportGPXTypeCheck::parser_didStartElementInPlace(xml::Parser*, std::string_view elementName,
+                                                       const xml::Attributes&) {
+  if (named(elementName, "gpx")) canImport_ = true;
 }
 
 void ImportGPXTypeCheck::parser_parseErrorOccurred(xml::Parser*, int code, int line, int column,
@@ -104,28 +109,26 @@ bool ImportGPXAnalyze::analyzeData(const ns::Data& data) {
   return true;
 }
 
-void ImportGPXAnalyze::parser_didStartElement(xml::Parser*, const std::string& elementName,
-                                              const std::map<std::string, std::string>&) {
+void ImportGPXAnalyze::parser_didStartElementInPlace(xml::Parser*, std::string_view name, const xml::Attributes&) {
   elementCharacters_.clear();
   addElementCharacters_ = false;
-  const std::string name = lower(elementName);
-  if (name == "metadata") {
+  if (named(name, "metadata")) {
     inMetadata_ = true;
-  } else if (name == "name" || name == "desc" || name == "type" || name == "author" || name == "copyright" ||
-             name == "keywords" || name == "time") {
+  } else if (named(name, "name") || named(name, "desc") || named(name, "type") || named(name, "author") ||
+             named(name, "copyright") || named(name, "keywords") || named(name, "time")) {
     addElementCharacters_ = true;
-  } else if (name == "rte") {
+  } else if (named(name, "rte")) {
     inRte_ = true;
-  } else if (name == "trk") {
+  } else if (named(name, "trk")) {
     inTrk_ = true;
-  } else if (name == "trkpt") {
+  } else if (named(name, "trkpt")) {
     inTrkpt_ = true;
-  } else if (elementName.rfind("tavix:", 0) == 0) {
+  } else if (name.starts_with("tavix:")) {
     haveTavixXML_ = true;
   }
 }
 
-void ImportGPXAnalyze::parser_foundCharacters(xml::Parser*, const std::string& text) {
+void ImportGPXAnalyze::parser_foundCharactersInPlace(xml::Parser*, std::string_view text) {
   if (addElementCharacters_) elementCharacters_ += text;
 }
 
@@ -133,13 +136,12 @@ void ImportGPXAnalyze::parser_foundCDATA(xml::Parser*, const std::string& data) 
   if (addElementCharacters_) elementCharacters_ += data;
 }
 
-void ImportGPXAnalyze::parser_didEndElement(xml::Parser*, const std::string& elementName) {
-  const std::string name = lower(elementName);
-  if (name == "metadata") inMetadata_ = false;
-  if (name == "rte") inRte_ = false;
-  if (name == "trk") inTrk_ = false;
-  if (name == "trkpt") inTrkpt_ = false;
-  const std::string text = elementCharacters_;
+void ImportGPXAnalyze::parser_didEndElementInPlace(xml::Parser*, std::string_view name) {
+  if (named(name, "metadata")) inMetadata_ = false;
+  if (named(name, "rte")) inRte_ = false;
+  if (named(name, "trk")) inTrk_ = false;
+  if (named(name, "trkpt")) inTrkpt_ = false;
+  const std::string& text = elementCharacters_;
   addElementCharacters_ = false;
   if (text.empty()) return;
   auto byPlace = [&](std::optional<std::string>& inMeta, std::optional<std::string>& inRoute,
@@ -151,16 +153,16 @@ void ImportGPXAnalyze::parser_didEndElement(xml::Parser*, const std::string& ele
     else if (inTrk_)
       inTrack = text;
   };
-  if (name == "name") {
+  if (named(name, "name")) {
     byPlace(metadataName_, rteName_, trkName_);
-  } else if (name == "desc") {
+  } else if (named(name, "desc")) {
     byPlace(metadataDesc_, rteDesc_, trkDesc_);
-  } else if (name == "type") {
+  } else if (named(name, "type")) {
     if (inRte_)
       rteType_ = text;
     else if (inTrk_)
       trkType_ = text;
-  } else if (name == "time") {
+  } else if (named(name, "time")) {
     auto time = pointTime(text);
     if (!time) return;
     if (inMetadata_)
@@ -188,7 +190,13 @@ bool ImportGPX::canImportFileURL_url_mimeType(const ns::URL& fileURL, const std:
 
 void ImportGPX::importFileURL(const ns::URL& fileURL) {
   gpxAnalyze_ = ImportGPXAnalyze::initWithImportDict(importDict());
-  if (!gpxAnalyze_->analyzeFileURL(fileURL)) {
+  std::optional<ns::Data> data = ImportReadFile(fileURL.path(), "ImportGPXAnalyze analyzeFileURL");
+  if (!data) {
+    setErrorStr(LocStr("ImportFileUnreadable"));
+    gpxAnalyze_.reset();
+    return;
+  }
+  if (!gpxAnalyze_->analyzeData(*data)) {
     setErrorStr(gpxAnalyze_->errorStr());
     gpxAnalyze_.reset();
     return;
@@ -202,7 +210,7 @@ void ImportGPX::importFileURL(const ns::URL& fileURL) {
     if (gpxAnalyze_->gpxType()) updateActivityFromString(*gpxAnalyze_->gpxType());
     if (gpxAnalyze_->gpxNotes()) updateNotes(*gpxAnalyze_->gpxNotes());
   }
-  Import::importFileURL(fileURL);
+  importData(*data);
   if (!haveTavixXML()) updatePathOnly(gpxPathOnly_);
   gpxAnalyze_.reset();
 }
@@ -216,39 +224,44 @@ double ImportGPX::offsetOf(ns::Date time) {
   return time.timeIntervalSinceDate(*gpxStartTime_);
 }
 
-void ImportGPX::parser_didStartElement(xml::Parser* parser, const std::string& elementName,
-                                       const std::map<std::string, std::string>& attributes) {
-  Import::parser_didStartElement(parser, elementName, attributes);
-  const std::string name = lower(elementName);
-  if (name == "trkseg") {
+void ImportGPX::parser_didStartElementInPlace(xml::Parser* parser, std::string_view name,
+                                              const xml::Attributes& attributes) {
+  ownBlockElementStarted(name);
+  if (named(name, "trkseg")) {
     if (haveTavixXML()) return;
     trksegNewBeginTime_ = true;
     inTrkseg_ = true;
     segmentLastTime_.reset();
     insertNewSegment();
-  } else if (name == "rtept" || name == "trkpt") {
+  } else if (named(name, "rtept") || named(name, "trkpt")) {
     inPt_ = true;
-    auto lat = attributes.find("lat"), lon = attributes.find("lon");
-    if (!haveTavixXML()) {
-      if (const std::optional<std::string> problem = ImportPositionProblem(
-              lat == attributes.end() ? nullptr : &lat->second, lon == attributes.end() ? nullptr : &lon->second)) {
+    const char* lat = attributes.valueOf("lat");
+    const char* lon = attributes.valueOf("lon");
+    // A missing value reads as 0, as text that is no number does.
+    const std::optional<double> latValue = lat ? ImportNumberFromString(lat) : 0.0;
+    const std::optional<double> lonValue = lon ? ImportNumberFromString(lon) : 0.0;
+    ptLat_ = latValue.value_or(0.0);
+    ptLon_ = lonValue.value_or(0.0);
+    const bool place = latValue && lonValue && ptLat_ >= -90 && ptLat_ <= 90 && ptLon_ >= -180 && ptLon_ <= 180;
+    if (!haveTavixXML() && !place) {
+      const std::optional<std::string> latText = lat ? std::optional<std::string>(lat) : std::nullopt;
+      const std::optional<std::string> lonText = lon ? std::optional<std::string>(lon) : std::nullopt;
+      if (const std::optional<std::string> problem =
+              ImportPositionProblem(latText ? &*latText : nullptr, lonText ? &*lonText : nullptr)) {
         refuse(parser, "a point's " + *problem);
         return;
       }
     }
-    ptLat_ = lat == attributes.end() ? 0.0 : ImportDoubleValue(lat->second);
-    ptLon_ = lon == attributes.end() ? 0.0 : ImportDoubleValue(lon->second);
     ptHasEle_ = false;
     ptTime_.reset();
-  } else if (name == "time" || name == "ele") {
+  } else if (named(name, "time") || named(name, "ele")) {
     addElementCharacters_ = true;
   }
 }
 
-void ImportGPX::parser_didEndElement(xml::Parser* parser, const std::string& elementName) {
-  Import::parser_didEndElement(parser, elementName);
-  const std::string name = lower(elementName);
-  if (name == "trkseg") {
+void ImportGPX::parser_didEndElementInPlace(xml::Parser* parser, std::string_view name) {
+  ownBlockElementEnded(parser, name);
+  if (named(name, "trkseg")) {
     if (haveTavixXML()) return;
     inTrkseg_ = false;
     trksegEndTime_ = ptTime_;
@@ -257,7 +270,7 @@ void ImportGPX::parser_didEndElement(xml::Parser* parser, const std::string& ele
     insertRunState_timeOffset(2, offset);
     insertAction_timeOffset(1, offset);
     if (trksegBeginTime_) addRunTime(trksegEndTime_->timeIntervalSinceDate(*trksegBeginTime_));
-  } else if (name == "rtept" || name == "trkpt") {
+  } else if (named(name, "rtept") || named(name, "trkpt")) {
     inPt_ = false;
     if (!haveTavixXML() && ptTime_) {
       const double offset = offsetOf(*ptTime_);
@@ -267,7 +280,7 @@ void ImportGPX::parser_didEndElement(xml::Parser* parser, const std::string& ele
       insertLatitude_longitude(ptLat_, ptLon_);
       if (!haveTavixXML() && ptHasEle_) insertAltitude(ptEle_);
     }
-  } else if (name == "time") {
+  } else if (named(name, "time")) {
     if (haveTavixXML() || !inPt_ || elementCharacters_.empty()) return;
     gpxPathOnly_ = false;
     ptTime_ = pointTime(elementCharacters_);
@@ -294,7 +307,7 @@ void ImportGPX::parser_didEndElement(xml::Parser* parser, const std::string& ele
     insertRunState_timeOffset(1, offset);
     insertAction_timeOffset(0, offset);
     if (trksegEndTime_) addStoppedTime(trksegBeginTime_->timeIntervalSinceDate(*trksegEndTime_));
-  } else if (name == "ele") {
+  } else if (named(name, "ele")) {
     if (haveTavixXML() || !inPt_ || elementCharacters_.empty()) return;
     ptEle_ = ImportDoubleValue(elementCharacters_);
     ptHasEle_ = true;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ns/Date.h"
 #include "transfer/Import.h"
@@ -22,8 +23,8 @@ class ImportGPXTypeCheck : public xml::ParserDelegate {
  public:
   bool canImportFileURL_url_mimeType(const ns::URL& fileURL, const std::optional<ns::URL>& url,
                                      const std::optional<std::string>& mimeType);
-  void parser_didStartElement(xml::Parser*, const std::string& elementName,
-                              const std::map<std::string, std::string>& attributes) override;
+  void parser_didStartElementInPlace(xml::Parser*, std::string_view elementName,
+                                     const xml::Attributes& attributes) override;
   void parser_parseErrorOccurred(xml::Parser*, int code, int line, int column, const std::string& message) override;
 
   bool canImport() const { return canImport_; }
@@ -45,11 +46,11 @@ class ImportGPXAnalyze : public xml::ParserDelegate {
   // The same on bytes already read.
   bool analyzeData(const ns::Data& data);
 
-  void parser_didStartElement(xml::Parser*, const std::string& elementName,
-                              const std::map<std::string, std::string>& attributes) override;
-  void parser_foundCharacters(xml::Parser*, const std::string& text) override;
+  void parser_didStartElementInPlace(xml::Parser*, std::string_view elementName,
+                                     const xml::Attributes& attributes) override;
+  void parser_foundCharactersInPlace(xml::Parser*, std::string_view text) override;
   void parser_foundCDATA(xml::Parser*, const std::string& data) override;
-  void parser_didEndElement(xml::Parser*, const std::string& elementName) override;
+  void parser_didEndElementInPlace(xml::Parser*, std::string_view elementName) override;
   void parser_parseErrorOccurred(xml::Parser*, int code, int line, int column, const std::string& message) override;
 
   const std::optional<ns::Date>& gpxStartTime() const { return gpxStartTime_; }
@@ -76,11 +77,12 @@ class ImportGPX : public Import {
  public:
   bool canImportFileURL_url_mimeType(const ns::URL& fileURL, const std::optional<ns::URL>& url,
                                      const std::optional<std::string>& mimeType) override;
+  // The file is read once; the analysis and the import both parse those bytes.
   void importFileURL(const ns::URL& fileURL) override;
 
-  void parser_didStartElement(xml::Parser*, const std::string& elementName,
-                              const std::map<std::string, std::string>& attributes) override;
-  void parser_didEndElement(xml::Parser*, const std::string& elementName) override;
+  void parser_didStartElementInPlace(xml::Parser*, std::string_view elementName,
+                                     const xml::Attributes& attributes) override;
+  void parser_didEndElementInPlace(xml::Parser*, std::string_view elementName) override;
 
  private:
   // Seconds from the ride's start; the start is the first known time.

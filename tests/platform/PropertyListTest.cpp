@@ -72,6 +72,48 @@ TEST(XmlParserTest, ElementsAttributesTextAndCDATA) {
                                                 "start:desc", "cdata:<b>raw</b>", "end:desc", "end:trkpt", "end:gpx"}));
 }
 
+TEST(XmlParserTest, InPlaceEventsMatchTheCopiedOnes) {
+  // A delegate reading in place sees what the copying one sees; attributes are
+  // looked up by their exact name.
+  struct InPlace : xml::ParserDelegate {
+    std::vector<std::string> events;
+    std::string text;
+    void flush() {
+      if (!text.empty()) events.push_back("text:" + text);
+      text.clear();
+    }
+    void parser_didStartElementInPlace(xml::Parser*, std::string_view name, const xml::Attributes& a) override {
+      flush();
+      std::string e = "start:" + std::string(name);
+      for (const auto& [k, v] : a.toMap()) {
+        const char* value = a.valueOf(k);
+        e += " " + k + "=" + (value ? value : "(none)");
+      }
+      if (a.valueOf("LAT") || a.valueOf("la") || a.valueOf("")) e += " (found by another name)";
+      events.push_back(e);
+    }
+    void parser_didEndElementInPlace(xml::Parser*, std::string_view name) override {
+      flush();
+      events.push_back("end:" + std::string(name));
+    }
+    void parser_foundCharactersInPlace(xml::Parser*, std::string_view chunk) override { text += chunk; }
+  };
+  const std::string doc =
+      "<gpx version=\"1.1\"><trkpt lat=\"47.5\" lon=\"8.25\" lat2=\"\"><ele>\n 412.5 &amp; more\n</ele>"
+      "<tavix:Speed a=\"&lt;\"/></trkpt>text after</gpx>";
+  Recorder copied;
+  InPlace inPlace;
+  for (xml::ParserDelegate* d :
+       {static_cast<xml::ParserDelegate*>(&copied), static_cast<xml::ParserDelegate*>(&inPlace)}) {
+    xml::Parser parser;
+    parser.setDelegate(d);
+    ASSERT_TRUE(parser.parse(doc));
+  }
+  EXPECT_EQ(inPlace.events, copied.events);
+  EXPECT_EQ(inPlace.events.at(1), "start:trkpt lat=47.5 lat2= lon=8.25");
+  EXPECT_EQ(xml::Attributes(nullptr).valueOf("lat"), nullptr);
+}
+
 TEST(XmlParserTest, ErrorsReportPositionAndAbortStops) {
   struct Case {
     const char* doc;

@@ -29,17 +29,13 @@ struct ParserCallbacks {
   static void start(void* user, const XML_Char* name, const XML_Char** atts) {
     Parser* p = self(user);
     if (p->aborted_ || !p->delegate_) return;
-    guarded(p, [&] {
-      std::map<std::string, std::string> attributes;
-      for (int i = 0; atts && atts[i] && atts[i + 1]; i += 2) attributes[atts[i]] = atts[i + 1];
-      p->delegate_->parser_didStartElement(p, name, attributes);
-    });
+    guarded(p, [&] { p->delegate_->parser_didStartElementInPlace(p, name, Attributes(atts)); });
   }
 
   static void end(void* user, const XML_Char* name) {
     Parser* p = self(user);
     if (p->aborted_ || !p->delegate_) return;
-    guarded(p, [&] { p->delegate_->parser_didEndElement(p, name); });
+    guarded(p, [&] { p->delegate_->parser_didEndElementInPlace(p, name); });
   }
 
   static void characters(void* user, const XML_Char* s, int len) {
@@ -50,7 +46,8 @@ struct ParserCallbacks {
         p->cdata_.append(s, static_cast<std::size_t>(len));
         return;
       }
-      if (p->delegate_) p->delegate_->parser_foundCharacters(p, std::string(s, static_cast<std::size_t>(len)));
+      if (p->delegate_)
+        p->delegate_->parser_foundCharactersInPlace(p, std::string_view(s, static_cast<std::size_t>(len)));
     });
   }
 
@@ -76,6 +73,18 @@ struct ParserCallbacks {
     return XML_STATUS_OK;
   }
 };
+
+const char* Attributes::valueOf(std::string_view name) const {
+  for (int i = 0; pairs_ && pairs_[i] && pairs_[i + 1]; i += 2)
+    if (name == pairs_[i]) return pairs_[i + 1];
+  return nullptr;
+}
+
+std::map<std::string, std::string> Attributes::toMap() const {
+  std::map<std::string, std::string> attributes;
+  for (int i = 0; pairs_ && pairs_[i] && pairs_[i + 1]; i += 2) attributes[pairs_[i]] = pairs_[i + 1];
+  return attributes;
+}
 
 bool Parser::parse(const ns::Data& data) {
   return parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));

@@ -16,6 +16,19 @@ namespace xml {
 
 class Parser;
 
+// An element's attributes where the parser holds them: valid only during the
+// delegate call that hands them over.
+class Attributes {
+ public:
+  explicit Attributes(const char** pairs) : pairs_(pairs) {}
+  // The value of the attribute named `name` (exact case), nullptr when there is none.
+  const char* valueOf(std::string_view name) const;
+  std::map<std::string, std::string> toMap() const;
+
+ private:
+  const char** pairs_;
+};
+
 struct ParserDelegate {
   virtual ~ParserDelegate() = default;
   virtual void parserDidStartDocument(Parser*) {}
@@ -29,6 +42,20 @@ struct ParserDelegate {
   virtual void parser_foundCDATA(Parser*, const std::string& /*data*/) {}
   virtual void parser_parseErrorOccurred(Parser*, int /*code*/, int /*line*/, int /*column*/,
                                          const std::string& /*message*/) {}
+
+  // The same events read in place, for delegates that go through large
+  // documents: names, text and attributes are valid only during the call. The
+  // parser calls these; by default they hand copies to the operations above.
+  virtual void parser_didStartElementInPlace(Parser* parser, std::string_view elementName,
+                                             const Attributes& attributes) {
+    parser_didStartElement(parser, std::string(elementName), attributes.toMap());
+  }
+  virtual void parser_didEndElementInPlace(Parser* parser, std::string_view elementName) {
+    parser_didEndElement(parser, std::string(elementName));
+  }
+  virtual void parser_foundCharactersInPlace(Parser* parser, std::string_view text) {
+    parser_foundCharacters(parser, std::string(text));
+  }
 };
 
 class Parser {
