@@ -328,16 +328,8 @@ void Import::insertLatitude_longitude_timeOffset(double latitude, double longitu
   lastLocation_ = here;
   lastDistanceDelta_ = delta;
   if (std::isfinite(totalDistance_ + delta)) totalDistance_ += delta;
-  SQLStatement& s = *insertCoordStmt_;
-  s.bindInt(runID_);
-  s.bindInt(coordSequenceID_++);
-  s.bindDouble(timeOffset);
-  s.bindDouble(latitude);
-  s.bindDouble(longitude);
-  s.bindDouble(delta);
-  s.bindDouble(0);
-  s.step();
-  s.reset();
+  pendingCoords_.push_back({coordSequenceID_++, {timeOffset, latitude, longitude, delta}});
+  if (pendingCoords_.size() >= kPointBatch) writePendingRows(false);
 }
 
 void Import::insertLatitude_longitude(double latitude, double longitude) {
@@ -354,15 +346,45 @@ void Import::insertAltitude_timeOffset_distanceDelta(double altitude, double tim
   }
   lastAltitude_ = altitude;
   haveLastAltitude_ = true;
-  SQLStatement& s = *insertAltitudeStmt_;
-  s.bindInt(runID_);
-  s.bindInt(altitudeSequenceID_++);
-  s.bindDouble(timeOffset);
-  s.bindDouble(altitude);
-  s.bindDouble(distanceDelta);
-  s.bindDouble(0);
-  s.step();
-  s.reset();
+  pendingAltitudes_.push_back({altitudeSequenceID_++, {timeOffset, altitude, distanceDelta, 0}});
+  if (pendingAltitudes_.size() >= kPointBatch) writePendingRows(false);
+}
+
+void Import::writePendingRows(bool all) {
+  // Rows of a table go in the order they came, so they are stored as one at a time would store them.
+  auto write = [&](std::vector<PendingRow>& rows, std::size_t values, SQLStatement& one,
+                   std::unique_ptr<SQLStatement>& batch, const char* insert) {
+    std::size_t done = 0;
+    for (; rows.size() - done >= kPointBatch; done += kPointBatch) {
+      if (!batch) {
+        std::string sql = insert;
+        const std::string tuple = values == 4 ? "(?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?)";
+        for (std::size_t i = 0; i < kPointBatch; ++i) sql += (i ? ", " : "") + tuple;
+        batch = std::make_unique<SQLStatement>(sql.c_str());
+      }
+      for (std::size_t i = done; i < done + kPointBatch; ++i) {
+        batch->bindInt(runID_);
+        batch->bindInt(rows[i].sequenceID);
+        for (std::size_t v = 0; v < values; ++v) batch->bindDouble(rows[i].values[v]);
+        batch->bindDouble(0);
+      }
+      batch->step();
+      batch->reset();
+    }
+    for (; all && done < rows.size(); ++done) {
+      one.bindInt(runID_);
+      one.bindInt(rows[done].sequenceID);
+      for (std::size_t v = 0; v < values; ++v) one.bindDouble(rows[done].values[v]);
+      one.bindDouble(0);
+      one.step();
+      one.reset();
+    }
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(done));
+  };
+  write(pendingCoords_, 4, *insertCoordStmt_, insertCoordBatch_,
+        "INSERT INTO coordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta, speed) VALUES ");
+  write(pendingAltitudes_, 3, *insertAltitudeStmt_, insertAltitudeBatch_,
+        "INSERT INTO altitude (runID, sequenceID, timeOffset, altitude, distanceDelta, climbSpeed) VALUES ");
 }
 
 void Import::insertAltitude_timeOffset(double altitude, double timeOffset) {
@@ -748,6 +770,10 @@ void Import::importData(const ns::Data& data) {
     parser.setDelegate(this);
     SQLStatement::beginTransaction();
     parser.parse(data);
+    // A refused or broken file's run goes with its rows: what waits is not written.
+    if (!errorStr_) writePendingRows(true);
+    pendingCoords_.clear();
+    pendingAltitudes_.clear();
     SQLStatement::commit();
     parser.setDelegate(nullptr);
   }

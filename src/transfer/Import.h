@@ -194,6 +194,16 @@ class Import : public xml::ParserDelegate {
   std::optional<std::string> errorStr_;
   std::int32_t coordSequenceID_ = 0, altitudeSequenceID_ = 0, stopDetectionSequenceID_ = 0;
   std::unique_ptr<SQLStatement> insertCoordStmt_, insertAltitudeStmt_, insertRunState_, insertStopDetection_;
+  // Point rows wait here and go kPointBatch to a statement, which costs SQLite
+  // far less than a statement a row; the end of the parse writes the rest.
+  struct PendingRow {
+    std::int32_t sequenceID;
+    double values[4];
+  };
+  static constexpr std::size_t kPointBatch = 32;
+  std::vector<PendingRow> pendingCoords_, pendingAltitudes_;
+  std::unique_ptr<SQLStatement> insertCoordBatch_, insertAltitudeBatch_;
+  void writePendingRows(bool all);
   std::optional<loc::Location> lastLocation_;
   double lastDistanceDelta_ = 0;
   bool haveLastAltitude_ = false;
