@@ -69,6 +69,9 @@ TEST_F(ThreadTest, DetachedThreadsAreCounted) {
 std::atomic<bool> gExitBegun{false};
 
 TEST_F(ThreadTest, ExitWaitsForDetachedWork) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer cannot start threads in a child forked from a threaded process";
+#endif
   const std::string mark = ::testing::TempDir() + "detached-done-" + std::to_string(::getpid());
   std::remove(mark.c_str());
   const pid_t child = ::fork();
