@@ -13,6 +13,7 @@
 
 #include "ns/Clock.h"
 #include "ns/FakeTimeHold.h"
+#include "ns/Format.h"
 #include "ns/PerformQueue.h"
 #include "ns/RunLoop.h"
 #include "ns/Thread.h"
@@ -386,6 +387,82 @@ TEST_F(RunLoopTest, PostFromAnotherThreadWakesAWaitingLoop) {
   for (auto& th : threads) th.join();
   loop().runUntilIdle();
   EXPECT_EQ(count, 1600);
+}
+
+// Timers and descriptor sources of the main loop changed from a worker: the
+// loop takes each change in before it next looks at its timers or sources, and
+// the worker reads its own change back at once.
+TEST_F(RunLoopTest, ChangesFromAnotherThreadReachTheLoop) {
+  std::vector<std::string> fired;
+  std::unique_ptr<ns::Timer> a, b, c;
+  std::thread worker([&] {
+    a = ns::Timer::scheduledOn(ns::RunLoop::main(), 10, false,
+                               [&] { fired.push_back(ns::format("a@%.0f", elapsed())); });
+    b = ns::Timer::scheduledOn(ns::RunLoop::main(), 5, false, [&] { fired.push_back("b"); });
+    c = ns::Timer::scheduledOn(ns::RunLoop::main(), 5, true, [&] { fired.push_back(ns::format("c@%.0f", elapsed())); });
+    b->invalidate();
+    c->reschedule(20);
+    EXPECT_FALSE(b->isValid());
+    EXPECT_TRUE(c->isValid());
+    EXPECT_EQ(c->fireDate(), kStart.dateByAddingTimeInterval(20));
+    EXPECT_EQ(c->timeInterval(), 20);
+  });
+  worker.join();
+  loop().runFor(45);
+  EXPECT_EQ(fired, (std::vector<std::string>{"a@10", "c@20", "c@40"}));
+  std::thread([&] { c.reset(); }).join();
+  loop().runFor(30);
+  EXPECT_EQ(fired.size(), 3u);
+
+  // A descriptor source added and removed by a worker.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::atomic<int> calls{0};
+  ns::RunLoop::FdSourceId id = 0;
+  std::thread([&] {
+    id = ns::RunLoop::main().addFdSource(fds[0], POLLIN, [&](int fd, short) {
+      char byte;
+      if (::read(fd, &byte, 1) == 1) ++calls;
+    });
+  }).join();
+  ASSERT_EQ(::write(fds[1], "x", 1), 1);
+  EXPECT_TRUE(loop().runUntil([&] { return calls.load() == 1; }, 10.0));
+  std::thread([&] { ns::RunLoop::main().removeFdSource(id); }).join();
+  ASSERT_EQ(::write(fds[1], "y", 1), 1);
+  loop().runOnce(0);
+  EXPECT_EQ(calls, 1);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+// Workers scheduling, invalidating and rescheduling main-loop timers while the
+// loop runs (a race detector's case): every timer left valid fires once.
+TEST_F(RunLoopTest, WorkersChangingTimersWhileTheLoopRuns) {
+  constexpr int kThreads = 4, kTimers = 200;
+  std::atomic<int> fires{0}, done{0};
+  std::vector<std::vector<std::unique_ptr<ns::Timer>>> kept(kThreads);
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kThreads; ++w) {
+    threads.emplace_back([&, w] {
+      for (int i = 0; i < kTimers; ++i) {
+        auto keep = ns::Timer::scheduledOn(ns::RunLoop::main(), 0, false, [&] { ++fires; });
+        auto drop = ns::Timer::scheduledOn(ns::RunLoop::main(), 0, false, [&] { ++fires; });
+        drop->invalidate();
+        keep->reschedule(0);
+        kept[static_cast<std::size_t>(w)].push_back(std::move(keep));
+      }
+      ++done;
+    });
+  }
+  EXPECT_TRUE(loop().runUntil([&] { return done == kThreads && fires >= kThreads * kTimers; }, 30.0));
+  for (auto& t : threads) t.join();
+  loop().runUntilIdle();
+  // A timer may fire before a later change from its worker arrives (an
+  // invalidated one once, a rescheduled one twice), never more often.
+  EXPECT_GE(fires, kThreads * kTimers);
+  EXPECT_LE(fires, 3 * kThreads * kTimers);
+  for (auto& list : kept)
+    for (auto& t : list) EXPECT_FALSE(t->isValid());
 }
 
 TEST_F(RunLoopTest, PostAndWaitFromAWorker) {

@@ -1,5 +1,9 @@
 // Run loop, timers and delayed performs. Each loop's state lives in a
-// RunLoopCore behind one mutex; callbacks always run with the mutex released,
+// RunLoopCore. Its timers and descriptor sources belong to the loop's own
+// thread, which changes them without a lock; other threads hand their changes
+// over through a queue behind the core's mutex (with the posted functions),
+// and the loop takes them in before it next looks at its timers or sources. A
+// pass with nothing handed over takes no lock. Callbacks run with no lock held,
 // so they may post, schedule, invalidate and remove freely. Timers hold only a
 // weak reference to their loop's core, so a handle may outlive its loop.
 #include "ns/RunLoop.h"
@@ -43,48 +47,18 @@ void setFakeTimeHold(std::function<bool()> hold) { fakeTimeHold() = std::move(ho
 struct TimerState {
   std::weak_ptr<RunLoopCore> loop;
   std::function<void()> fn;
-  double interval = 0;
   bool repeats = false;
+  // Read from any thread; a handle's calls write them at once, so its own
+  // thread sees its change even before the loop has taken it in.
+  std::atomic<double> interval{0};
+  std::atomic<double> fireTime{0};  // in the loop's own time
+  std::atomic<bool> valid{true};
+  // Counts the handle's changes; a change handed over is applied only while it is the latest.
+  std::atomic<std::uint64_t> generation{0};
+  // The loop's thread only (set before the timer reaches the loop).
   std::uint64_t seq = 0;
-  // Guarded by the loop's mutex (or only by the handle once the loop is gone).
-  double fireTime = 0;  // in the loop's own time
-  bool valid = true;
-};
-
-struct RunLoopCore {
-  mutable std::mutex mutex;
-  // A vector: taking the batch of a pass allocates nothing, unlike a deque.
-  std::vector<std::function<void()>> posted;
-  // By (fire time, scheduling order).
-  std::map<std::pair<double, std::uint64_t>, std::shared_ptr<TimerState>> timers;
-  struct FdSource {
-    int fd;
-    short events;
-    std::shared_ptr<RunLoop::FdCallback> callback;
-  };
-  std::map<RunLoop::FdSourceId, FdSource> fds;
-  std::uint64_t nextSeq = 1;
-  RunLoop::FdSourceId nextFdId = 1;
-  // Null once the loop is gone; read under the mutex.
-  RunLoop* owner = nullptr;
-  std::atomic<bool> stopRequested{false};
-  std::atomic<bool> finished{false};
-  int wakeFd = -1;
-
-  RunLoopCore() { wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
-  ~RunLoopCore() {
-    if (wakeFd >= 0) ::close(wakeFd);
-  }
-  void wake() const {
-    std::uint64_t one = 1;
-    ssize_t r = ::write(wakeFd, &one, sizeof one);
-    (void)r;  // EAGAIN: the counter is already non-zero, so the loop wakes anyway
-  }
-  void drainWake() const {
-    std::uint64_t value;
-    ssize_t r = ::read(wakeFd, &value, sizeof value);
-    (void)r;
-  }
+  bool inMap = false;
+  std::pair<double, std::uint64_t> mapKey{};
 };
 
 namespace {
@@ -105,17 +79,179 @@ constexpr double kMinRepeatInterval = 0.0001;  // the platform's clamp for repea
 
 }  // namespace
 
+struct RunLoopCore {
+  using TimerMap = std::map<std::pair<double, std::uint64_t>, std::shared_ptr<TimerState>>;
+  struct FdSource {
+    int fd;
+    short events;
+    std::shared_ptr<RunLoop::FdCallback> callback;
+  };
+  // A change another thread hands over.
+  struct Handoff {
+    enum Kind { SetTimer, AddFd, SetFdEvents, RemoveFd };
+    Kind kind = SetTimer;
+    // SetTimer: the timer's schedule as of `generation` (none when invalidated).
+    std::shared_ptr<TimerState> timer;
+    std::uint64_t generation = 0;
+    bool valid = false;
+    double interval = 0, fireTime = 0;
+    std::uint64_t seq = 0;
+    // The descriptor calls.
+    RunLoop::FdSourceId fdId = 0;
+    int fd = -1;
+    short events = 0;
+    std::shared_ptr<RunLoop::FdCallback> callback;
+  };
+
+  explicit RunLoopCore(bool main) : isMain(main) { wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+  ~RunLoopCore() {
+    if (wakeFd >= 0) ::close(wakeFd);
+  }
+
+  const bool isMain;
+  // Null once the loop is gone (written under the mutex); compared, never followed, off the loop's thread.
+  std::atomic<RunLoop*> owner{nullptr};
+
+  // The loop's own thread only.
+  TimerMap timers;  // by (fire time, scheduling order)
+  std::map<RunLoop::FdSourceId, FdSource> fds;
+
+  // Shared: under the mutex, with flags that let the loop skip the lock when empty.
+  mutable std::mutex mutex;
+  // A vector: taking the batch of a pass allocates nothing, unlike a deque.
+  std::vector<std::function<void()>> posted;
+  std::vector<Handoff> handoff;
+  std::atomic<bool> hasPosted{false};
+  std::atomic<bool> hasHandoff{false};
+
+  std::atomic<std::uint64_t> nextSeq{1};
+  std::atomic<RunLoop::FdSourceId> nextFdId{1};
+  std::atomic<bool> stopRequested{false};
+  std::atomic<bool> finished{false};
+  int wakeFd = -1;
+
+  void wake() const {
+    std::uint64_t one = 1;
+    ssize_t r = ::write(wakeFd, &one, sizeof one);
+    (void)r;  // EAGAIN: the counter is already non-zero, so the loop wakes anyway
+  }
+  void drainWake() const {
+    std::uint64_t value;
+    ssize_t r = ::read(wakeFd, &value, sizeof value);
+    (void)r;
+  }
+
+  // Whether the calling thread is the loop's: for other loops the calling
+  // thread's own slot is compared with the owner, which is never followed.
+  bool onLoopThread() const {
+    if (isMain) return callerIsMainThread();
+    RunLoop* loop = owner.load(std::memory_order_acquire);
+    return loop && threadLoopSlot() == loop;
+  }
+  double now() const { return isMain ? Clock::now().timeIntervalSinceReferenceDate() : Clock::monotonicSeconds(); }
+
+  // Hands a change over to the loop's thread; false once the loop is gone.
+  bool handOver(Handoff change) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!owner.load(std::memory_order_relaxed)) return false;
+      handoff.push_back(std::move(change));
+      hasHandoff.store(true, std::memory_order_release);
+    }
+    wake();
+    return true;
+  }
+
+  // ---- the loop's thread only ----
+
+  // Returns the loop's reference, to be released by the caller after the map is consistent again.
+  std::shared_ptr<TimerState> unlinkTimer(TimerState& t) {
+    std::shared_ptr<TimerState> dropped;
+    if (!t.inMap) return dropped;
+    t.inMap = false;
+    auto it = timers.find(t.mapKey);
+    if (it != timers.end() && it->second.get() == &t) {
+      dropped = std::move(it->second);
+      timers.erase(it);
+    }
+    return dropped;
+  }
+  void linkTimer(const std::shared_ptr<TimerState>& t) {
+    t->mapKey = std::make_pair(t->fireTime.load(std::memory_order_relaxed), t->seq);
+    t->inMap = true;
+    timers.emplace(t->mapKey, t);
+  }
+  // Sets the timer's schedule (or takes it off the loop when not valid).
+  std::shared_ptr<TimerState> setTimer(const std::shared_ptr<TimerState>& t, bool valid, double interval,
+                                       double fireTime, std::uint64_t seq) {
+    std::shared_ptr<TimerState> dropped = unlinkTimer(*t);
+    t->valid.store(valid, std::memory_order_relaxed);
+    if (!valid) return dropped;
+    t->interval.store(interval, std::memory_order_relaxed);
+    t->fireTime.store(fireTime, std::memory_order_relaxed);
+    t->seq = seq;
+    linkTimer(t);
+    return dropped;
+  }
+
+  // Takes in what other threads handed over.
+  void absorb() {
+    if (!hasHandoff.load(std::memory_order_acquire)) return;
+    std::vector<Handoff> changes;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      std::swap(changes, handoff);
+      hasHandoff.store(false, std::memory_order_relaxed);
+    }
+    std::vector<std::shared_ptr<TimerState>> dropped;  // released once every change is in
+    for (Handoff& c : changes) {
+      switch (c.kind) {
+        case Handoff::SetTimer:
+          // A later change of the same handle, made here or handed over after this one, wins.
+          if (c.generation != c.timer->generation.load(std::memory_order_acquire)) break;
+          dropped.push_back(setTimer(c.timer, c.valid, c.interval, c.fireTime, c.seq));
+          break;
+        case Handoff::AddFd: fds.emplace(c.fdId, FdSource{c.fd, c.events, std::move(c.callback)}); break;
+        case Handoff::SetFdEvents: {
+          auto it = fds.find(c.fdId);
+          if (it != fds.end()) it->second.events = c.events;
+          break;
+        }
+        case Handoff::RemoveFd: {
+          auto it = fds.find(c.fdId);
+          if (it == fds.end()) break;
+          c.callback = std::move(it->second.callback);  // released with the change
+          fds.erase(it);
+          break;
+        }
+      }
+    }
+  }
+};
+
 // ---------------------------------------------------------------------------------------------
 // RunLoop
 
-RunLoop::RunLoop(bool isMain) : core_(std::make_shared<RunLoopCore>()), isMain_(isMain) { core_->owner = this; }
+RunLoop::RunLoop(bool isMain) : core_(std::make_shared<RunLoopCore>(isMain)), isMain_(isMain) {
+  core_->owner.store(this, std::memory_order_release);
+}
 
 RunLoop::~RunLoop() {
-  std::map<std::pair<double, std::uint64_t>, std::shared_ptr<TimerState>> timers;  // released after unlocking
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  core_->owner = nullptr;
-  for (auto& [key, timer] : core_->timers) timer->valid = false;
+  // Released after the lock, once nothing can reach them.
+  RunLoopCore::TimerMap timers;
+  std::vector<RunLoopCore::Handoff> changes;
+  std::map<FdSourceId, RunLoopCore::FdSource> fds;
+  {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->owner.store(nullptr, std::memory_order_release);
+    std::swap(changes, core_->handoff);
+  }
+  for (auto& [key, timer] : core_->timers) {
+    timer->valid = false;
+    timer->inMap = false;
+  }
   std::swap(timers, core_->timers);
+  std::swap(fds, core_->fds);
 }
 
 std::unique_ptr<RunLoop> RunLoop::makeThreadLoop() { return std::unique_ptr<RunLoop>(new RunLoop(false)); }
@@ -140,18 +276,26 @@ RunLoop& RunLoop::current() {
 
 void RunLoop::resetMainForTesting() {
   RunLoop& loop = main();
+  RunLoopCore& core = *loop.core_;
   std::vector<std::function<void()>> posted;
+  std::vector<RunLoopCore::Handoff> changes;
   std::map<FdSourceId, RunLoopCore::FdSource> fds;
-  std::map<std::pair<double, std::uint64_t>, std::shared_ptr<TimerState>> timers;
+  RunLoopCore::TimerMap timers;
   {
-    std::lock_guard<std::mutex> lock(loop.core_->mutex);
-    for (auto& [key, timer] : loop.core_->timers) timer->valid = false;
-    std::swap(timers, loop.core_->timers);
-    std::swap(posted, loop.core_->posted);
-    std::swap(fds, loop.core_->fds);
-    loop.core_->stopRequested = false;
+    std::lock_guard<std::mutex> lock(core.mutex);
+    std::swap(posted, core.posted);
+    std::swap(changes, core.handoff);
+    core.hasPosted = false;
+    core.hasHandoff = false;
+    core.stopRequested = false;
   }
-  loop.core_->drainWake();
+  for (auto& [key, timer] : core.timers) {
+    timer->valid = false;
+    timer->inMap = false;
+  }
+  std::swap(timers, core.timers);
+  std::swap(fds, core.fds);
+  core.drainWake();
   NotificationCenter::defaultCenter().removeAllObserversForTesting();
   // The dropped callbacks are destroyed here, outside the lock.
 }
@@ -160,14 +304,13 @@ bool RunLoop::isLoopThread() const { return isMain_ ? callerIsMainThread() : thr
 
 bool RunLoop::usesFakeTime() const { return isMain_ && Clock::isFake(); }
 
-double RunLoop::now() const {
-  return isMain_ ? Clock::now().timeIntervalSinceReferenceDate() : Clock::monotonicSeconds();
-}
+double RunLoop::now() const { return core_->now(); }
 
 void RunLoop::post(std::function<void()> fn) {
   {
     std::lock_guard<std::mutex> lock(core_->mutex);
     core_->posted.push_back(std::move(fn));
+    core_->hasPosted.store(true, std::memory_order_release);
   }
   if (!isLoopThread()) core_->wake();
 }
@@ -200,47 +343,43 @@ void RunLoop::postAndWait(std::function<void()> fn) {
 }
 
 bool RunLoop::hasReadyWork() const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  if (!core_->posted.empty()) return true;
+  core_->absorb();
+  if (core_->hasPosted.load(std::memory_order_acquire)) return true;
   if (core_->timers.empty()) return false;
   return core_->timers.begin()->first.first <= now();
 }
 
 bool RunLoop::runOnce(double maxRealWait) {
   RunLoopCore& core = *core_;
-  std::uint64_t passSeq;
+  core.absorb();
+  const std::uint64_t passSeq = core.nextSeq.load(std::memory_order_relaxed);
   // Filled only for a pass that polls: most passes of a replay neither wait nor
   // have a descriptor, and allocate nothing.
   std::vector<pollfd> pfds;
   std::vector<FdSourceId> ids;
-  bool poll = false;
   double wait = std::isnan(maxRealWait) ? 0.0 : std::max(0.0, maxRealWait);
-  {
-    std::lock_guard<std::mutex> lock(core.mutex);
-    passSeq = core.nextSeq;
-    if (!core.posted.empty() || core.stopRequested || core.finished) wait = 0;
-    if (!core.timers.empty()) {
-      double until = core.timers.begin()->first.first - now();
-      if (until <= 0) {
-        wait = 0;
-      } else if (!usesFakeTime()) {
-        // The fake clock never reaches a timer by waiting; real time does.
-        wait = std::min(wait, until);
-      }
+  if (core.hasPosted.load(std::memory_order_acquire) || core.stopRequested || core.finished) wait = 0;
+  if (!core.timers.empty()) {
+    double until = core.timers.begin()->first.first - now();
+    if (until <= 0) {
+      wait = 0;
+    } else if (!usesFakeTime()) {
+      // The fake clock never reaches a timer by waiting; real time does.
+      wait = std::min(wait, until);
     }
-    // A pass that must not wait and has no descriptor to look at skips the poll:
-    // posted work is found under the lock, and a wake-up left in the counter only
-    // makes a later wait return once, early.
-    poll = wait > 0 || !core.fds.empty();
-    if (poll) {
-      pfds.reserve(core.fds.size() + 1);
-      ids.reserve(core.fds.size() + 1);
-      pfds.push_back({core.wakeFd, POLLIN, 0});
-      ids.push_back(0);
-      for (const auto& [id, src] : core.fds) {
-        pfds.push_back({src.fd, src.events, 0});
-        ids.push_back(id);
-      }
+  }
+  // A pass that must not wait and has no descriptor to look at skips the poll:
+  // posted work is found by its flag, and a wake-up left in the counter only
+  // makes a later wait return once, early.
+  const bool poll = wait > 0 || !core.fds.empty();
+  if (poll) {
+    pfds.reserve(core.fds.size() + 1);
+    ids.reserve(core.fds.size() + 1);
+    pfds.push_back({core.wakeFd, POLLIN, 0});
+    ids.push_back(0);
+    for (const auto& [id, src] : core.fds) {
+      pfds.push_back({src.fd, src.events, 0});
+      ids.push_back(id);
     }
   }
   int ready = 0;
@@ -258,13 +397,10 @@ bool RunLoop::runOnce(double maxRealWait) {
   // Descriptor sources.
   for (std::size_t i = 1; ready > 0 && i < pfds.size(); ++i) {
     if (!pfds[i].revents) continue;
-    std::shared_ptr<FdCallback> cb;
-    {
-      std::lock_guard<std::mutex> lock(core.mutex);
-      auto it = core.fds.find(ids[i]);
-      if (it == core.fds.end()) continue;  // removed earlier in this pass
-      cb = it->second.callback;
-    }
+    core.absorb();  // a source removed by another thread meanwhile is not called
+    auto it = core.fds.find(ids[i]);
+    if (it == core.fds.end()) continue;  // removed earlier in this pass
+    std::shared_ptr<FdCallback> cb = it->second.callback;
     didWork = true;
     (*cb)(pfds[i].fd, pfds[i].revents);
     if (pfds[i].revents & POLLNVAL) {
@@ -275,9 +411,10 @@ bool RunLoop::runOnce(double maxRealWait) {
 
   // Posted functions queued before this pass.
   std::vector<std::function<void()>> batch;
-  {
+  if (core.hasPosted.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> lock(core.mutex);
     std::swap(batch, core.posted);
+    core.hasPosted.store(false, std::memory_order_relaxed);
   }
   for (std::size_t i = 0; i < batch.size(); ++i) {
     std::function<void()> fn = std::move(batch[i]);
@@ -290,34 +427,39 @@ bool RunLoop::runOnce(double maxRealWait) {
       core.posted.insert(core.posted.begin(),
                          std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i) + 1),
                          std::make_move_iterator(batch.end()));
+      core.hasPosted.store(!core.posted.empty(), std::memory_order_release);
       throw;
     }
   }
 
   // Due timers scheduled before this pass, one at a time: a callback may change the rest.
   for (;;) {
-    std::shared_ptr<TimerState> timer;
-    {
-      std::lock_guard<std::mutex> lock(core.mutex);
-      const double t = now();
-      auto it = std::find_if(core.timers.begin(), core.timers.end(),
-                             [&](const auto& entry) { return entry.first.first > t || entry.first.second < passSeq; });
-      if (it == core.timers.end() || it->first.first > t) break;
-      auto node = core.timers.extract(it);
-      if (node.mapped()->repeats) {
-        timer = node.mapped();
-        // Keep the phase; skip dates a real-time loop has already missed.
-        double next = timer->fireTime + timer->interval;
-        if (next <= t) next += std::ceil((t - next) / timer->interval + 1e-9) * timer->interval;
-        if (next <= t) next = t + timer->interval;
-        timer->fireTime = next;
-        // The same node, under its new date: no allocation per fire.
-        node.key() = std::make_pair(next, timer->seq);
-        core.timers.insert(std::move(node));
-      } else {
-        timer = std::move(node.mapped());
-        timer->valid = false;
-      }
+    core.absorb();
+    const double t = now();
+    auto it = std::find_if(core.timers.begin(), core.timers.end(),
+                           [&](const auto& entry) { return entry.first.first > t || entry.first.second < passSeq; });
+    if (it == core.timers.end() || it->first.first > t) break;
+    auto node = core.timers.extract(it);
+    std::shared_ptr<TimerState> timer = node.mapped();
+    if (!timer->valid.load(std::memory_order_relaxed)) {
+      // Invalidated by another thread, the change not yet taken in.
+      timer->inMap = false;
+      continue;
+    }
+    if (timer->repeats) {
+      // Keep the phase; skip dates a real-time loop has already missed.
+      const double interval = timer->interval.load(std::memory_order_relaxed);
+      double next = timer->fireTime.load(std::memory_order_relaxed) + interval;
+      if (next <= t) next += std::ceil((t - next) / interval + 1e-9) * interval;
+      if (next <= t) next = t + interval;
+      timer->fireTime.store(next, std::memory_order_relaxed);
+      // The same node, under its new date: no allocation per fire.
+      node.key() = std::make_pair(next, timer->seq);
+      timer->mapKey = node.key();
+      core.timers.insert(std::move(node));
+    } else {
+      timer->inMap = false;
+      timer->valid.store(false, std::memory_order_relaxed);
     }
     didWork = true;
     timer->fn();
@@ -339,10 +481,8 @@ void RunLoop::runUntilLoopTime(double deadline) {
         continue;
       }
       std::optional<double> next;
-      {
-        std::lock_guard<std::mutex> lock(core_->mutex);
-        if (!core_->timers.empty()) next = core_->timers.begin()->first.first;
-      }
+      core_->absorb();
+      if (!core_->timers.empty()) next = core_->timers.begin()->first.first;
       if (next && *next <= deadline) {
         Clock::advanceTo(Date(*next));
       } else if (std::isfinite(deadline)) {
@@ -402,37 +542,55 @@ void RunLoop::finish() {
 }
 
 RunLoop::FdSourceId RunLoop::addFdSource(int fd, short events, FdCallback callback) {
-  FdSourceId id;
-  {
-    std::lock_guard<std::mutex> lock(core_->mutex);
-    id = core_->nextFdId++;
-    core_->fds.emplace(id, RunLoopCore::FdSource{fd, events, std::make_shared<FdCallback>(std::move(callback))});
+  const FdSourceId id = core_->nextFdId.fetch_add(1, std::memory_order_relaxed);
+  auto cb = std::make_shared<FdCallback>(std::move(callback));
+  if (isLoopThread()) {
+    core_->absorb();
+    core_->fds.emplace(id, RunLoopCore::FdSource{fd, events, std::move(cb)});
+    return id;
   }
-  core_->wake();
+  RunLoopCore::Handoff change;
+  change.kind = RunLoopCore::Handoff::AddFd;
+  change.fdId = id;
+  change.fd = fd;
+  change.events = events;
+  change.callback = std::move(cb);
+  core_->handOver(std::move(change));
   return id;
 }
 
 void RunLoop::setFdSourceEvents(FdSourceId id, short events) {
-  {
-    std::lock_guard<std::mutex> lock(core_->mutex);
+  if (isLoopThread()) {
+    core_->absorb();
     auto it = core_->fds.find(id);
-    if (it == core_->fds.end()) return;
-    it->second.events = events;
+    if (it != core_->fds.end()) it->second.events = events;
+    return;
   }
-  core_->wake();
+  RunLoopCore::Handoff change;
+  change.kind = RunLoopCore::Handoff::SetFdEvents;
+  change.fdId = id;
+  change.events = events;
+  core_->handOver(std::move(change));
 }
 
 void RunLoop::removeFdSource(FdSourceId id) {
-  std::shared_ptr<FdCallback> dropped;  // destroyed outside the lock
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  auto it = core_->fds.find(id);
-  if (it == core_->fds.end()) return;
-  dropped = std::move(it->second.callback);
-  core_->fds.erase(it);
+  if (isLoopThread()) {
+    core_->absorb();
+    std::shared_ptr<FdCallback> dropped;  // destroyed once the map is consistent again
+    auto it = core_->fds.find(id);
+    if (it == core_->fds.end()) return;
+    dropped = std::move(it->second.callback);
+    core_->fds.erase(it);
+    return;
+  }
+  RunLoopCore::Handoff change;
+  change.kind = RunLoopCore::Handoff::RemoveFd;
+  change.fdId = id;
+  core_->handOver(std::move(change));
 }
 
 std::optional<Date> RunLoop::nextTimerDate() const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->absorb();
   if (core_->timers.empty()) return std::nullopt;
   double t = core_->timers.begin()->first.first;
   if (isMain_) return Date(t);
@@ -441,6 +599,38 @@ std::optional<Date> RunLoop::nextTimerDate() const {
 
 // ---------------------------------------------------------------------------------------------
 // Timer
+
+namespace {
+
+// Gives the timer a new schedule (or none, `valid` false) as a change of its handle.
+void setTimerSchedule(const std::shared_ptr<TimerState>& state, const std::shared_ptr<RunLoopCore>& core, bool valid,
+                      double interval) {
+  // What the handle's own thread reads back at once.
+  const std::uint64_t generation = state->generation.fetch_add(1, std::memory_order_acq_rel) + 1;
+  const std::uint64_t seq = valid ? core->nextSeq.fetch_add(1, std::memory_order_relaxed) : 0;
+  const double fireTime = valid ? core->now() + interval : state->fireTime.load(std::memory_order_relaxed);
+  if (core->onLoopThread()) {
+    core->absorb();  // earlier changes from elsewhere first
+    std::shared_ptr<TimerState> dropped = core->setTimer(state, valid, interval, fireTime, seq);
+    return;
+  }
+  state->valid.store(valid, std::memory_order_relaxed);
+  if (valid) {
+    state->interval.store(interval, std::memory_order_relaxed);
+    state->fireTime.store(fireTime, std::memory_order_relaxed);
+  }
+  RunLoopCore::Handoff change;
+  change.kind = RunLoopCore::Handoff::SetTimer;
+  change.timer = state;
+  change.generation = generation;
+  change.valid = valid;
+  change.interval = interval;
+  change.fireTime = fireTime;
+  change.seq = seq;
+  if (!core->handOver(std::move(change))) state->valid.store(false, std::memory_order_relaxed);
+}
+
+}  // namespace
 
 std::unique_ptr<Timer> Timer::scheduled(double interval, bool repeats, std::function<void()> fn) {
   return scheduledOn(RunLoop::current(), interval, repeats, std::move(fn));
@@ -451,17 +641,11 @@ std::unique_ptr<Timer> Timer::scheduledOn(RunLoop& loop, double interval, bool r
   auto state = std::make_shared<TimerState>();
   state->loop = loop.core_;
   state->fn = std::move(fn);
-  state->interval = interval;
   state->repeats = repeats;
-  {
-    std::lock_guard<std::mutex> lock(loop.core_->mutex);
-    state->seq = loop.core_->nextSeq++;
-    state->fireTime = loop.now() + interval;
-    loop.core_->timers.emplace(std::make_pair(state->fireTime, state->seq), state);
-  }
-  // A loop waiting on another thread recomputes its wait; the loop's own thread
-  // is not waiting, and its next pass sees the timer.
-  if (!loop.isLoopThread()) loop.core_->wake();
+  state->valid.store(false, std::memory_order_relaxed);
+  // A loop waiting on another thread is woken and recomputes its wait; the
+  // loop's own thread is not waiting, and its next pass sees the timer.
+  setTimerSchedule(state, loop.core_, true, interval);
   return std::unique_ptr<Timer>(new Timer(std::move(state)));
 }
 
@@ -469,85 +653,37 @@ Timer::~Timer() { invalidate(); }
 
 void Timer::reschedule(double interval) {
   auto core = state_->loop.lock();
-  if (!core) return;
+  if (!core || !core->owner.load(std::memory_order_acquire)) return;
   if (!(interval > 0)) interval = state_->repeats ? kMinRepeatInterval : 0;  // also NaN
-  bool wake = false;
-  {
-    std::lock_guard<std::mutex> lock(core->mutex);
-    RunLoop* loop = core->owner;
-    if (!loop) return;
-    decltype(core->timers)::node_type node;
-    if (state_->valid) node = core->timers.extract(std::make_pair(state_->fireTime, state_->seq));
-    state_->valid = true;
-    state_->interval = interval;
-    state_->seq = core->nextSeq++;
-    state_->fireTime = loop->now() + interval;
-    if (node) {
-      node.key() = std::make_pair(state_->fireTime, state_->seq);
-      core->timers.insert(std::move(node));
-    } else {
-      core->timers.emplace(std::make_pair(state_->fireTime, state_->seq), state_);
-    }
-    wake = !loop->isLoopThread();
-  }
-  if (wake) core->wake();
+  setTimerSchedule(state_, core, true, interval);
 }
 
 void Timer::invalidate() {
-  std::shared_ptr<TimerState> dropped;  // the loop's reference, released outside its lock
+  if (!state_->valid.load(std::memory_order_relaxed)) return;
   if (auto core = state_->loop.lock()) {
-    std::lock_guard<std::mutex> lock(core->mutex);
-    if (!state_->valid) return;
-    state_->valid = false;
-    auto it = core->timers.find(std::make_pair(state_->fireTime, state_->seq));
-    if (it != core->timers.end()) {
-      dropped = std::move(it->second);
-      core->timers.erase(it);
-    }
+    setTimerSchedule(state_, core, false, 0);
   } else {
-    state_->valid = false;
+    state_->valid.store(false, std::memory_order_relaxed);
   }
 }
 
-bool Timer::isValid() const {
-  if (auto core = state_->loop.lock()) {
-    std::lock_guard<std::mutex> lock(core->mutex);
-    return state_->valid;
-  }
-  return false;
-}
+bool Timer::isValid() const { return !state_->loop.expired() && state_->valid.load(std::memory_order_relaxed); }
 
 Date Timer::fireDate() const {
-  double t;
-  bool main = false;
-  if (auto core = state_->loop.lock()) {
-    std::lock_guard<std::mutex> lock(core->mutex);
-    t = state_->fireTime;
-    main = core.get() == RunLoop::main().core_.get();
-  } else {
-    t = state_->fireTime;
-  }
-  if (main) return Date(t);
+  const double t = state_->fireTime.load(std::memory_order_relaxed);
+  auto core = state_->loop.lock();
+  if (core && core->isMain) return Date(t);
   return Clock::now().dateByAddingTimeInterval(t - Clock::monotonicSeconds());
 }
 
-double Timer::timeInterval() const { return state_->interval; }
+double Timer::timeInterval() const { return state_->interval.load(std::memory_order_relaxed); }
 
 void Timer::fire() {
   if (!isValid()) return;
   std::shared_ptr<TimerState> keep = state_;  // the callback may destroy this handle
   keep->fn();
-  if (!keep->repeats) {
-    if (auto core = keep->loop.lock()) {
-      std::shared_ptr<TimerState> dropped;
-      std::lock_guard<std::mutex> lock(core->mutex);
-      keep->valid = false;
-      auto it = core->timers.find(std::make_pair(keep->fireTime, keep->seq));
-      if (it != core->timers.end()) {
-        dropped = std::move(it->second);
-        core->timers.erase(it);
-      }
-    }
+  if (!keep->repeats && keep->valid.load(std::memory_order_relaxed)) {
+    if (auto core = keep->loop.lock()) setTimerSchedule(keep, core, false, 0);
   }
 }
 
