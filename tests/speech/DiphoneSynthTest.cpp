@@ -111,6 +111,41 @@ TEST(DiphoneSynth, PitchFollowsThePointsAndTheCommands) {
   EXPECT_EQ(MBRE_getSmoothing(synth.o), 1);
 }
 
+// A long stretch without pitch points (an unpunctuated run) is read ahead once for all its phonemes;
+// each of them still takes the pitch its own look-ahead would give. After every phoneme one stream
+// holds a time command that changes nothing heard but makes the next phoneme look ahead afresh, the
+// other a word record in its place: the two sound the same, over more phonemes than one look-ahead
+// keeps, a long silence served in steps and a time ratio that changes half-way.
+TEST(DiphoneSynth, AStretchWithoutPitchSoundsTheSameReadOnceOrAfresh) {
+  std::vector<std::uint8_t> once, afresh;
+  auto add = [&](const std::vector<std::uint8_t>& bytes, bool both = true) {
+    const std::vector<std::uint8_t> word = kit::infoBytes(PHOSTRM_INFO_WORD, {13});
+    const std::vector<std::uint8_t>& other = both ? bytes : word;
+    once.insert(once.end(), other.begin(), other.end());
+    afresh.insert(afresh.end(), bytes.begin(), bytes.end());
+  };
+  add(kit::phonemeBytes({"_", 60, {{100, 110}}}));
+  const char* names[] = {"m", "a", "s", "i"};
+  for (int i = 0; i < 150; ++i) {
+    if (i % 3 == 0) add(kit::infoBytes(PHOSTRM_INFO_WORD, {13}));
+    if (i == 40) add(kit::phonemeBytes({"_", 260, {}}));
+    if (i == 100) add(commandBytes(";T 70"));
+    add(kit::phonemeBytes({names[i % 4], static_cast<std::uint16_t>(40 + i % 7 * 10), {}}));
+    add(commandBytes(";T 100"), false);
+    if (i >= 100) add(commandBytes(";T 70"), false);
+  }
+  add(kit::phonemeBytes({"a", 200, {{50, 210}}}));
+  add(phonemeStream({{"_", 50, {}}}));
+  // Each from a new synthesizer: a reset keeps the time ratio the last stream left.
+  const Samples reference = DiphoneSynth(kit::kitDiphoneSpec()).render(afresh);
+  const Samples out = DiphoneSynth(kit::kitDiphoneSpec()).render(once);
+  EXPECT_GT(out.size(), 16u * 9000);
+  EXPECT_EQ(out, reference);
+  // The pitch slides from 110 Hz towards 210 Hz over the stretch.
+  EXPECT_LT(kit::estimateF0(part(out, 300, 900), 16000), 125);
+  EXPECT_GT(kit::estimateF0(part(out, 8000, 8600), 16000), 170);
+}
+
 TEST(DiphoneSynth, FormantsComeInStreamOrderAndAbsentPairsAreSilence) {
   DiphoneSynth synth(kit::kitDiphoneSpec());
   const std::vector<Phoneme> ps = {{"_", 100, {}},          {"a", 300, {{50, 150}}}, {"i", 300, {{50, 150}}},

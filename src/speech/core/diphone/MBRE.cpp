@@ -221,6 +221,7 @@ void resetInternalBuf(MBRE_Obj* o) {
   o->lastFreq = 0;
   o->pendingSilence = 0;
   o->endOfText = false;
+  o->ahead.count = 0;
   o->smoothState = 0;
   o->dataPos = o->slots[1].diphone.dataPos;
   o->bufCount = 0;

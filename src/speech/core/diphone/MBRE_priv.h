@@ -74,6 +74,18 @@ struct MBRE_Coded {
   std::int16_t* vector;  // one codebook vector read from the file
 };
 
+// What the pitch look-ahead found from each phoneme without points of the stretch it read: a long
+// stretch (an unpunctuated run fills the whole phoneme stream) is then read once, not once per phoneme.
+inline constexpr int MBRE_AHEAD_MEMO = 64;
+struct MBRE_AheadMemo {
+  std::int32_t at[MBRE_AHEAD_MEMO];   // stream position after the phoneme (the first: where the read began)
+  std::int64_t sum[MBRE_AHEAD_MEMO];  // the duration up to the next point, from that position
+  std::int32_t g;                     // the next point's frequency
+  int count;                          // 0: nothing held
+  int used;                           // the entry that answered last
+  int mode;
+};
+
 struct MBRE_Obj {
   BB_DbIdTag* dbId;
   BB_DbHndlTag* db;
@@ -115,6 +127,7 @@ struct MBRE_Obj {
   std::uint8_t silencePitchCount;
   bool endOfText;
   bool matched;
+  MBRE_AheadMemo ahead;
   std::int16_t alaw[256];
 
   // Prosody matching and overlap-add.

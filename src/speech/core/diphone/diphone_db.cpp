@@ -282,6 +282,9 @@ void handleTextCommand(MBRE_Obj* o, const char* text) {
   char letter = 0;
   std::int16_t n = 0;
   if (BB_sscanf(text, ";%c %hi", &letter, &n) < 2) return;
+  // The look-ahead's durations were scaled with the time ratio before the command, and the end of the
+  // text ends the stretch it read.
+  if (letter == '#' || letter == 'A' || letter == 'R' || letter == 'T') o->ahead.count = 0;
   // A value of 0 or below would make a divisor of 0 for the pitch and rate settings: ignored.
   switch (letter) {
     case '#': o->endOfText = true; break;
@@ -330,6 +333,7 @@ int NextDiphone(MBRE_Obj* o, int flags) {
         handleTextCommand(o, command);
       } else if (info.type == PHOSTRM_INFO_FLUSH) {
         o->endOfText = true;
+        o->ahead.count = 0;
       } else if (info.type == PHOSTRM_INFO_MARK && info.length >= 2 && o->callback) {
         o->callback(2, data[0] | (data[1] << 8), 0, o->user);
       }
@@ -369,6 +373,8 @@ int NextDiphone(MBRE_Obj* o, int flags) {
     if (r < 0) return MBRE_STREAM_ERROR;
     duration = scaledDuration(o, rec.duration);
     count = rec.pitchCount;
+    // A point ends the stretch the look-ahead held.
+    if (count > 0) o->ahead.count = 0;
     if (BBANSI_strcmp(name, "_") == 0 && duration > kLongSilence) {
       o->pendingSilence = duration - kSilenceStep;
       duration = kSilenceStep;
@@ -388,9 +394,26 @@ int NextDiphone(MBRE_Obj* o, int flags) {
     const std::int32_t ahead = BB_mmTell(pho);
     std::int64_t S = 0, g = 0;
     bool found = false;
+    MBRE_AheadMemo& memo = o->ahead;
+    // The phoneme just read (or the silence still being served) may be one the last look-ahead passed.
+    for (int i = memo.used; memo.mode == mode && i < memo.count && i <= memo.used + 1; ++i) {
+      if (memo.at[i] != ahead) continue;
+      memo.used = i;
+      S = memo.sum[i];
+      g = memo.g;
+      found = true;
+      break;
+    }
     char laName[64];
     PHOSTRM_PitchPoint laPitch[255];
-    for (int guard = 0; guard < 100000; ++guard) {
+    const bool remembered = found;
+    if (!remembered) {
+      memo.count = 0;
+      memo.at[0] = ahead;
+      memo.sum[0] = 0;
+    }
+    int held = 1;
+    for (int guard = 0; !remembered && guard < 100000; ++guard) {
       PHOSTRM_PhoRec la{255, sizeof laName, 0, laName, laPitch, 0};
       const int r = PHOSTRM_readPho(&la, mode, pho, &consumed);
       if (r == PHOSTRM_INFO_NEXT) {
@@ -418,6 +441,10 @@ int NextDiphone(MBRE_Obj* o, int flags) {
       const std::int32_t d = scaledDuration(o, la.duration);
       if (la.pitchCount == 0) {
         S += d;
+        if (held < MBRE_AHEAD_MEMO) {
+          memo.at[held] = BB_mmTell(pho);
+          memo.sum[held++] = S;
+        }
         continue;
       }
       S += static_cast<std::int64_t>(d) * la.pitch[0].position / 100;
@@ -426,6 +453,13 @@ int NextDiphone(MBRE_Obj* o, int flags) {
       break;
     }
     BB_mmSeekSet(pho, ahead);
+    if (found && !remembered) {
+      for (int i = 0; i < held; ++i) memo.sum[i] = S - memo.sum[i];
+      memo.g = static_cast<std::int32_t>(g);
+      memo.count = held;
+      memo.used = 0;
+      memo.mode = mode;
+    }
     if (!found) {
       // 5. Wait for more text unless this is the end of it.
       if (!o->endOfText) {
