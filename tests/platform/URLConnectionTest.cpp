@@ -350,7 +350,12 @@ TEST_F(URLConnectionTest, BrokenRepliesFailCleanly) {
         Case{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", ns::kURLErrorNetworkConnectionLost},
         // A length past 64 bits: the body that ends with the connection is still short of it.
         Case{"HTTP/1.1 200 OK\r\nContent-Length: 100000000000000000000\r\n\r\nshort",
-             ns::kURLErrorNetworkConnectionLost}}) {
+             ns::kURLErrorNetworkConnectionLost},
+        // The connection closes inside the head, or after an interim answer: there is no reply to take.
+        Case{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\xf6one",
+             ns::kURLErrorBadServerResponse},
+        Case{"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n", ns::kURLErrorBadServerResponse},
+        Case{"HTTP/1.1 100 Continue\r\n\r\n", ns::kURLErrorNetworkConnectionLost}}) {
     SCOPED_TRACE(c.raw);
     HttpTestServer::Response r;
     r.useRaw = true;
@@ -359,6 +364,11 @@ TEST_F(URLConnectionTest, BrokenRepliesFailCleanly) {
     auto rec = load(request(server.url("/broken")));
     ASSERT_TRUE(rec->error);
     EXPECT_EQ(rec->error->code, c.code);
+    std::optional<net::URLResponse> response;
+    ns::Error error;
+    EXPECT_FALSE(net::URLConnection::sendSynchronousRequest_returningResponse_error(request(server.url("/broken")),
+                                                                                    &response, &error));
+    EXPECT_EQ(error.code, c.code);
   }
   // Nobody listening.
   HttpTestServer::Response r;

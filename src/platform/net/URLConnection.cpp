@@ -138,6 +138,7 @@ class Transfer {
     status_ = 0;
     fields_.clear();
     redirectPending_ = false;
+    answered_ = false;
     resetBody();
 
     url_ = curl_url();
@@ -240,6 +241,12 @@ class Transfer {
       *error = urlError(kURLErrorDataLengthExceedsMaximum, urlText);
       return Outcome::Failed;
     }
+    if (code == CURLE_OK && !answered_) {
+      // curl takes a connection that closes inside the head, or after an interim answer, as the end.
+      ns::Log("URLConnection: %@ failed: the reply ended before its head did", urlText);
+      *error = urlError(ns::kURLErrorBadServerResponse, urlText);
+      return Outcome::Failed;
+    }
     if (code == CURLE_OK && !redirectPending_ && bodyShort()) {
       // curl takes an announced length it cannot hold as "until the connection closes".
       ns::Log("URLConnection: %@ failed: %lld body bytes of the %@ announced", urlText,
@@ -318,6 +325,7 @@ class Transfer {
       fields_.clear();
       return;
     }
+    answered_ = true;
     resetBody();
     URLResponse response{request_.url, 0, {}, {}, -1};
     response.statusCode = status_;
@@ -443,6 +451,7 @@ class Transfer {
   int status_ = 0;
   std::vector<std::pair<std::string, std::string>> fields_;
   bool redirectPending_ = false;
+  bool answered_ = false;  // a final answer's head has ended
   std::exception_ptr failure_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
   std::int64_t bodyBytes_ = 0;   // of the current response, as delivered
