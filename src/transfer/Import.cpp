@@ -602,7 +602,10 @@ void Import::tavixElementEnded(xml::Parser* parser, const std::string& name) {
                         : name == "tavix:stopdetectiontable" ? "stopDetection"
                         : name == "tavix:coordinatetable"    ? "coordinate"
                                                              : "altitude";
-    if (const std::optional<std::string> problem = insertTavixTable_text_runID(table, text, runID_)) {
+    // A second copy would number its rows from 0 again, over the first one's.
+    if (!tavixTablesRead_.insert(table).second) {
+      refuse(parser, ns::format("the ride's own block holds its %@ table twice", table));
+    } else if (const std::optional<std::string> problem = insertTavixTable_text_runID(table, text, runID_)) {
       refuse(parser, *problem);
     }
   } else {

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -214,6 +215,7 @@ class Import : public xml::ParserDelegate {
   bool haveTavixActivitySpeedBased_ = false;
   bool tavixActivitySpeedBased_ = false;
   std::optional<std::string> tavixStartTimeStr_, tavixStartTimeZoneStr_;
+  std::set<std::string> tavixTablesRead_;  // each table of the own block comes once
   bool altitudeHasDistanceDelta_ = false;
 };
 

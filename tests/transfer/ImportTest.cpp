@@ -354,6 +354,7 @@ TEST_F(ImportTest, WhatCannotBeARideIsRefusedWithItsReason) {
       {"refuse-own-negative-distance.gpx", "distance -500 is negative"},
       {"refuse-own-far-offset.gpx", "runState table has the time offset \"1e15\""},
       {"refuse-own-inf-latitude.gpx", "coordinate table has a latitude \"inf\""},
+      {"refuse-own-table-twice.gpx", "holds its coordinate table twice"},
   };
   for (const auto& [file, reason] : cases) {
     SCOPED_TRACE(file);
