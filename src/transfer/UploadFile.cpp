@@ -28,7 +28,7 @@
 #include "ns/Clock.h"
 #include "ns/DirectoryStamp.h"
 #include "ns/FileManager.h"
-#include "ns/HomeFiles.h"
+#include "ns/FileWriter.h"
 #include "ns/PerformQueue.h"
 #include "ns/Stream.h"
 #include "ns/Timer.h"
@@ -397,10 +397,8 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
   if (input.empty() || !isMultipartPost(keys)) return true;  // nothing to send as a body
   ns::FileManager& fm = ns::FileManager::defaultManager();
   const std::string bodyPath = PostBodyFilePathForFile(request);
-  const std::string temporary = bodyPath + ".tmp";
   auto fail = [&](const std::string& why) {
     applog(tag, "%@: %@", request, why);
-    fm.removeItemAtPath(temporary);
     fm.removeItemAtPath(bodyPath);
     return false;
   };
@@ -422,13 +420,13 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
                      kUploadBoundary, valueOf(keys, "Output"));
   head += "Content-Type: application/octet-stream\r\n\r\n";
 
-  std::FILE* out = ns::openFileForWriting(temporary, "wb");
-  if (!out) return fail(ns::format("cannot create the body file: %s", std::strerror(errno)));
-  bool ok = std::fwrite(head.data(), 1, head.size(), out) == head.size();
+  // Written whole or not at all: a request is never sent with part of its body.
+  ns::FileWriter out(bodyPath);
+  if (!out.isOpen()) return fail(ns::format("cannot create the body file: %s", std::strerror(out.error())));
+  bool ok = out.write(head);
   std::string why = "cannot write the body file";
   if (ok && input == "applog.txt") {
-    std::string log = applogText(2147483647u);
-    ok = std::fwrite(log.data(), 1, log.size(), out) == log.size();
+    ok = out.write(applogText(2147483647u));
   } else if (ok) {
     const std::string inputPath = FilePathForFile(input);
     std::FILE* in = std::fopen(inputPath.c_str(), "rb");
@@ -441,7 +439,7 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
       std::vector<char> chunk(kBodyChunkSize);
       while (ok) {
         std::size_t n = std::fread(chunk.data(), 1, chunk.size(), in);
-        if (n > 0 && std::fwrite(chunk.data(), 1, n, out) != n) ok = false;
+        if (n > 0 && !out.write(chunk.data(), n)) ok = false;
         if (n < chunk.size()) {
           if (std::ferror(in)) {
             ok = false;
@@ -453,12 +451,15 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
       std::fclose(in);
     }
   }
-  std::string trailer = bodyTrailer();
-  if (ok) ok = std::fwrite(trailer.data(), 1, trailer.size(), out) == trailer.size();
-  if (std::fclose(out) != 0) ok = false;
-  if (!ok) return fail(why);
-  if (std::rename(temporary.c_str(), bodyPath.c_str()) != 0) return fail("cannot replace the body file");
-  ns::FileManager::touchWithClock(bodyPath);
+  if (ok) ok = out.write(bodyTrailer());
+  if (ok && !out.commit()) {
+    ok = false;
+    why = "cannot replace the body file";
+  }
+  if (!ok) {
+    if (out.error() != 0 && why == "cannot write the body file") why += ns::format(": %s", std::strerror(out.error()));
+    return fail(why);
+  }
   return true;
 }
 

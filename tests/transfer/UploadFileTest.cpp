@@ -249,6 +249,41 @@ TEST_F(UploadFileTest, AFullDiskLeavesTheQueueWhole) {
   EXPECT_TRUE(queue().empty());
 }
 
+// A disk that fills up while a request's body is written, before any of it or
+// part-way through the data: the request and its data stay queued as they
+// were, no body or part of one is left, the log says why, and once there is
+// room the same request goes out whole.
+TEST_F(UploadFileTest, AFullDiskWhileABodyIsWrittenKeepsTheRequestQueued) {
+  std::string data;
+  for (int i = 0; i < 250000; ++i) data += static_cast<char>('a' + i % 26);  // past two copy chunks
+  ASSERT_EQ(UploadFile::createDataUploadFile_data("ride.gpx", ns::Data(data.begin(), data.end())), "1.upload2");
+  const std::string queued = read("1.upload2");
+  for (std::int64_t allowed : {0, 120000}) {
+    SCOPED_TRACE(allowed);
+    ns::DiskFaults::inject(ns::DiskFaults::Kind::full, allowed, ".postBody2");
+    send();
+    const bool ended = drive();
+    ns::DiskFaults::clear();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(uploads().empty());
+    EXPECT_EQ(queue(), std::vector<std::string>{"1.upload2"});
+    EXPECT_EQ(read("1.upload2"), queued);
+    EXPECT_EQ(read("ride.gpx"), data);
+    for (const std::string& n :
+         ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory()))
+      EXPECT_EQ(n.find(".postBody2"), std::string::npos) << n;
+  }
+  EXPECT_NE(log().find("1.upload2: cannot write the body file: No space left on device"), std::string::npos);
+  EXPECT_NE(log().find("1.upload2 has no body file, left queued"), std::string::npos);
+
+  send();
+  ASSERT_TRUE(drive());
+  const auto sent = uploads();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].fileBytes, data);
+  EXPECT_TRUE(queue().empty());
+}
+
 // Which alerts each Quiet value shows, on success and on failure.
 TEST_F(UploadFileTest, AlertsFollowQuiet) {
   struct Case {

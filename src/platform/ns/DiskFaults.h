@@ -1,7 +1,7 @@
 #pragma once
 // ns::DiskFaults: a disk that fails on demand, for tests. The writers of the
-// platform layer (ns::AppendFile, ns::FileManager's writers and copies, and the
-// database's file layer through allowWrite) ask it before each write; once armed, a write whose path
+// platform layer (ns::AppendFile, ns::FileWriter, ns::FileManager's writers and copies,
+// and the database's file layer through allowWrite) ask it before each write; once armed, a write whose path
 // matches fails as on a full disk (ENOSPC) or a failing one (EIO), after an
 // optional budget of bytes that still go through. Disarmed, it costs one
 // relaxed atomic load per write.
