@@ -22,6 +22,7 @@
 #include "foundation/ProgressAlertView.h"
 #include "foundation/SBJSON.h"
 #include "foundation/UnzipFile.h"
+#include "net/URLConnection.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
@@ -602,6 +603,8 @@ void VoiceDownload::start() {
   zipFilePath_ = FilePathForNumberTmpFileWithFormat("f%d.zip");
   removeQuietly(zipFilePath_);
   connection_->setDataOutputFilePath(zipFilePath_);
+  connection_->setOverallTimeout(kVoiceDownloadDeadline);
+  connection_->setMaximumBodyLength(kVoiceArchiveMaxBytes);
   connection_->start();
 }
 
@@ -694,7 +697,11 @@ void VoiceDownload::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, c
   VoiceDownloadDelegate* delegate = delegate_;
   finishAndRemove(true);
   if (delegate) delegate->voiceDownloadFailed(this);
-  showFailureAlert(ns::format(LocStr("VoiceDownloadFailedMessageFmt").c_str(), error.localizedDescription));
+  showFailureAlert(ns::format(
+      LocStr("VoiceDownloadFailedMessageFmt").c_str(),
+      error.code == net::kURLErrorDataLengthExceedsMaximum
+          ? ns::format("The archive is larger than %lld bytes.", static_cast<long long>(kVoiceArchiveMaxBytes))
+          : error.localizedDescription));
 }
 
 void VoiceDownload::alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t) {

@@ -217,6 +217,9 @@ inline constexpr std::int64_t kVoiceArchiveMaxBytes = 512LL << 20;
 inline constexpr std::int64_t kVoiceUnpackedMaxBytes = 512LL << 20;
 inline constexpr std::int64_t kVoiceUnpackedMaxRatio = 100;
 inline constexpr std::int64_t kVoiceUnpackedRatioFloorBytes = 8LL << 20;  // a small archive may unpack to this
+// A catalogue voice's download ends within this time (seconds), its archive held to kVoiceArchiveMaxBytes
+// counted as decoded.
+inline constexpr double kVoiceDownloadDeadline = 1800;
 
 // Unpacks a voice archive into the voices directory, whole or not at all: the
 // entries go to a folder of the temporary directory first, within the bounds

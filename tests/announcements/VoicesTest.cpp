@@ -17,6 +17,7 @@
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
+#include "net/NetworkConditions.h"
 #include "ns/Bundle.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
@@ -449,6 +450,55 @@ TEST_F(VoicesTest, FailedCancelledAndRefusedDownloadsLeaveTheVoiceRecordedOnly) 
   EXPECT_TRUE(fs::is_empty(voicesDir()));
   EXPECT_TRUE(tmpZips().empty());
   EXPECT_FALSE(kit->installed());
+}
+
+// Downloads held to the bounds of a local install: a reply that trickles past
+// the deadline, one that announces more than an archive may be, and an
+// archive that would unpack past its bounds each fail, leave no archive
+// behind and install nothing.
+TEST_F(VoicesTest, DownloadsAreHeldToTheArchiveBounds) {
+  start();
+  serveCatalogue({catalogueEntry("kitvoice", "en_US", "Kit")});
+  ASSERT_TRUE(loadCatalogue());
+  auto kit = voice("kitvoice");
+  HttpTestServer::Response trickle = HttpTestServer::text(200, std::string(40, 'z'), "application/zip");
+  trickle.delayBetweenChunks = 0.2;
+  HttpTestServer::Response lie;
+  lie.useRaw = true;
+  lie.raw = "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: " +
+            std::to_string(kVoiceArchiveMaxBytes + 1) + "\r\n\r\nPK";
+  // 32 MB of zeros pack into some 32 KB.
+  const HttpTestServer::Response bomb =
+      HttpTestServer::text(200, zipOf({{"kitvoice/zeros.bin", std::string(32 << 20, '\0')}}), "application/zip");
+  struct Case {
+    const char* name;
+    HttpTestServer::Response reply;
+    std::string title, message;
+  } cases[] = {
+      {"a trickle past the deadline", trickle, "Kit", "timed out"},
+      {"a length past the archive bound", lie, "Kit",
+       "larger than " + std::to_string(kVoiceArchiveMaxBytes) + " bytes"},
+      {"an archive unpacking past its bounds", bomb, LocStr("InstallFailedTitle"), LocStr("InstallFailedMessage")},
+  };
+  // The deadline, shortened as every request's time is in tests; the trickle would take 8 s.
+  net::NetworkConditions::setTimeoutForTesting(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.server().on("/get-voice-file-1/", c.reply);
+    posted.clear();
+    ASSERT_TRUE(kit->install());
+    const bool ended = downloadEnds();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(posted, (std::vector<std::string>{kTXVoiceInstallFailedNotification}));
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->title(), c.title);
+    EXPECT_NE(topAlert()->message().find(c.message), std::string::npos) << topAlert()->message();
+    topAlert()->userClickedButtonAtIndex(0);
+    EXPECT_TRUE(tmpZips().empty());
+    EXPECT_TRUE(!fs::exists(voicesDir()) || fs::is_empty(voicesDir()));
+    EXPECT_FALSE(kit->installed());
+  }
+  net::NetworkConditions::setTimeoutForTesting(0);
 }
 
 TEST_F(VoicesTest, HostileArchivesAreRefusedAndTheHomeStaysAsItWas) {
