@@ -90,7 +90,9 @@ bool RunAltitude::update() {
 }
 
 void RunAltitude::loadRunAltitudeBeginStartIndex(std::int32_t s) {
-  loadStartIndex_ = s;
+  // Entries from s on are written again: a scan may go on only from a mark below them.
+  for (ScanMark* mark : {&scanMark_, &limitMark_})
+    if (mark->index > s) mark->index = 0;
   runCoordsByTime_ = RunCoordsByTime::initWithRunID(runID());
   runStateByTime_ = RunStateByTime::initWithRunID(runID());
   stopDetectionEnabled_ = Run::getStopDetection(runID());
@@ -222,21 +224,29 @@ void RunAltitude::setRunTimeOffsetLimit(double limit) {
 }
 
 void RunAltitude::runTimeOffsetLimitChanged() {
-  // Without a limit the scan goes on from where the entries last read begin.
+  // The scan goes on from the furthest mark it may instead of over the whole ride again.
   std::int32_t i = 0;
   const bool unlimited = runTimeOffsetLimit_ < 0;
-  if (unlimited && scanMark_.index > 0 && scanMark_.generation == generation_ && scanMark_.index < realCount_ &&
-      scanMark_.index <= loadStartIndex_) {
-    i = scanMark_.index;
-    minAltitude_ = scanMark_.minAltitude;
-    maxAltitude_ = scanMark_.maxAltitude;
+  float seenMax = 0;
+  const ScanMark* from = nullptr;
+  for (const ScanMark* mark : {&scanMark_, &limitMark_}) {
+    if (mark->index > 0 && mark->generation == generation_ && mark->index < realCount_ &&
+        (unlimited || mark->maxRunTimeOffset <= runTimeOffsetLimit_) && (!from || mark->index > from->index))
+      from = mark;
   }
-  scanMark_.index = 0;
-  const std::int32_t markAt = unlimited ? finalCount() : -1;
+  if (from) {
+    i = from->index;
+    seenMax = from->maxRunTimeOffset;
+    minAltitude_ = from->minAltitude;
+    maxAltitude_ = from->maxAltitude;
+  }
+  // Entries before finalCount() stay as they are until the generation moves on.
+  const std::int32_t markAt = finalCount();
   for (; i < realCount_; ++i) {
     const RunAltitudeEntry& e = array_[static_cast<std::size_t>(i)];
     if (runTimeOffsetLimit_ >= 0 && e.runTimeOffset > runTimeOffsetLimit_) break;
-    if (i == markAt) scanMark_ = {i, generation_, minAltitude_, maxAltitude_};
+    if (i == markAt) scanMark_ = {i, generation_, seenMax, minAltitude_, maxAltitude_};
+    seenMax = std::max(seenMax, e.runTimeOffset);
     if (i == 0) {
       minAltitude_ = maxAltitude_ = e.altitude;
     } else if (e.altitude < minAltitude_) {
@@ -245,6 +255,7 @@ void RunAltitude::runTimeOffsetLimitChanged() {
       maxAltitude_ = e.altitude;
     }
   }
+  if (!unlimited && i > 0 && i <= markAt) limitMark_ = {i, generation_, seenMax, minAltitude_, maxAltitude_};
   count_ = i;
 }
 

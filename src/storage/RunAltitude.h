@@ -105,15 +105,16 @@ class RunAltitude : public RunSeriesEntry<RunAltitudeEntry> {
   double minAltitude_ = 0;
   double maxAltitude_ = 0;
   double runTimeOffsetLimit_ = -1.0;
-  // The scan's extremes before entry `index` (0: none kept), for the next scan to go on from.
+  // The scan's extremes before entry `index` (0: none kept), for the next scan to go on from: one at the
+  // final entries' end, one where the last limited scan stopped. A scan with a limit goes on from one only
+  // when no entry before it lies past the limit.
   struct ScanMark {
     std::int32_t index = 0;
     std::uint64_t generation = 0;
+    float maxRunTimeOffset = 0;  // of the entries before `index`
     double minAltitude = 0, maxAltitude = 0;
   };
-  ScanMark scanMark_;
-  // Where the last load began rewriting entries.
-  std::int32_t loadStartIndex_ = 0;
+  ScanMark scanMark_, limitMark_;
 };
 
 class RunAltitudeByDistance : public RunDataPoints {

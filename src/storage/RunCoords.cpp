@@ -108,7 +108,9 @@ bool RunCoords::update() {
 }
 
 void RunCoords::loadRunCoordsBeginWithStartIndex(std::int32_t s) {
-  loadStartIndex_ = s;
+  // Entries from s on are written again: a scan may go on only from a mark below them.
+  for (ScanMark* mark : {&scanMark_, &limitMark_})
+    if (mark->index > s) mark->index = 0;
   activityType_ = Run::activityTypeForRun(runID());
   runStateByTime_ = RunStateByTime::initWithRunID(runID());
   stopDetectionEnabled_ = Run::getStopDetection(runID());
@@ -255,15 +257,22 @@ void RunCoords::copyToWithoutCurrent() {
 }
 
 void RunCoords::runTimeOffsetLimitChanged() {
-  // Without a limit the scan goes on from where the entries last read begin,
-  // from the extremes kept there, instead of over the whole ride again.
+  // The scan goes on from the furthest mark it may, from the extremes kept there, instead of over the whole
+  // ride again.
   std::int32_t i = 0;
   const bool unlimited = runTimeOffsetLimit_ < 0;
-  if (unlimited && scanMark_.index > 0 && scanMark_.generation == generation_ && scanMark_.index < realCount_ &&
-      scanMark_.index <= loadStartIndex_) {
-    i = scanMark_.index;
+  float seenMax = 0;
+  const ScanMark* from = nullptr;
+  for (const ScanMark* mark : {&scanMark_, &limitMark_}) {
+    if (mark->index > 0 && mark->generation == generation_ && mark->index < realCount_ &&
+        (unlimited || mark->maxRunTimeOffset <= runTimeOffsetLimit_) && (!from || mark->index > from->index))
+      from = mark;
+  }
+  if (from) {
+    i = from->index;
+    seenMax = from->maxRunTimeOffset;
     const Extremes before = extremes_;
-    extremes_ = scanMark_.extremes;
+    extremes_ = from->extremes;
     // Until a point has a rate, a scan from the first point leaves these as the last scan left them.
     if (!extremes_.haveMinMaxRate) {
       extremes_.minRateSpeed = before.minRateSpeed;
@@ -280,12 +289,13 @@ void RunCoords::runTimeOffsetLimitChanged() {
   } else {
     extremes_.haveMinMaxRate = extremes_.haveMinMaxAverageRate = false;
   }
-  scanMark_.index = 0;
-  const std::int32_t markAt = unlimited ? finalCount() : -1;
+  // Entries before finalCount() stay as they are until the generation moves on.
+  const std::int32_t markAt = finalCount();
   for (; i < realCount_; ++i) {
     const RunCoordsEntry& e = array_[static_cast<std::size_t>(i)];
     if (runTimeOffsetLimit_ >= 0 && e.runTimeOffset > runTimeOffsetLimit_) break;
-    if (i == markAt) scanMark_ = {i, generation_, extremes_};
+    if (i == markAt) scanMark_ = {i, generation_, seenMax, extremes_};
+    seenMax = std::max(seenMax, e.runTimeOffset);
     copyToWithoutCurrent();
     if (i == 0) {
       extremes_.minLatitude = extremes_.maxLatitude = e.latitude;
@@ -343,6 +353,7 @@ void RunCoords::runTimeOffsetLimitChanged() {
       }
     }
   }
+  if (!unlimited && i > 0 && i <= markAt) limitMark_ = {i, generation_, seenMax, extremes_};
   count_ = i;
   if (!lastEntryIsCurrent_) copyToWithoutCurrent();
 }

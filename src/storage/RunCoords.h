@@ -146,15 +146,16 @@ class RunCoords : public RunSeriesEntry<RunCoordsEntry> {
     double maxRateSpeedWithoutCurrent = 0, minRatePaceWithoutCurrent = 0;
   };
   Extremes extremes_;
-  // The scan's state before entry `index` (0: none kept), for the next scan to go on from.
+  // The scan's state before entry `index` (0: none kept), for the next scan to go on from: one at the final
+  // entries' end, one where the last limited scan stopped (a replay moves its limit on a little at a time).
+  // A scan with a limit goes on from one only when no entry before it lies past the limit.
   struct ScanMark {
     std::int32_t index = 0;
     std::uint64_t generation = 0;
+    float maxRunTimeOffset = 0;  // of the entries before `index`
     Extremes extremes;
   };
-  ScanMark scanMark_;
-  // Where the last load began rewriting entries.
-  std::int32_t loadStartIndex_ = 0;
+  ScanMark scanMark_, limitMark_;
   double runTimeOffsetLimit_ = -1.0;
 };
 

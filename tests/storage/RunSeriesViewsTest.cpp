@@ -456,5 +456,73 @@ TEST_F(RunSeriesViewsTest, RunStateLogOfTheLiveRideRunsOnPastItsLastEntry) {
   EXPECT_DOUBLE_EQ(single->timeInState_atTime(7, 77), 0);
 }
 
+// A replay moves the run-time limit on a little at a time and lifts it between
+// readings; each scan may go on from where an earlier one stopped. Whatever
+// the order of the limits, the visible points and their extremes are those a
+// fresh series shows at the same limit.
+TEST_F(RunSeriesViewsTest, ALimitMovedAboutShowsWhatAFreshSeriesShows) {
+  addRun(1);
+  addState(1, 0, 1);
+  addState(1, 200, 2);
+  addState(1, 260, 1);
+  for (std::int32_t i = 0; i < 40; ++i) {
+    const double t = i * 10;
+    // Out and back, with a speed that rises and falls and is now and then missing.
+    const double along = i < 20 ? i : 40 - i;
+    addCoord(1, i, t, 45.0 + along * 0.001, 7.0 - along * 0.0015 * (i % 3), 50 + i % 7,
+             i % 9 == 4 ? -1 : 2 + std::sin(i * 0.7) * 1.5);
+    if (i % 2 == 0) addAltitude(1, i / 2, t, 100 + std::cos(i * 0.5) * 8 + i % 5);
+  }
+  auto coords = RunCoords::coordsWithRunID(1);
+  auto altitude = RunAltitude::altitudeWithRunID(1);
+  ASSERT_TRUE(coords && altitude);
+  const double limits[] = {0,  5,   10, 11,  11,  -1,  12,  60,  70,  70, 69,  -1,  71, 150,
+                           30, 155, -1, 1e9, 180, 181, 182, 250, 262, -1, 340, 345, 0,  -1};
+  for (double limit : limits) {
+    SCOPED_TRACE(limit);
+    coords->setRunTimeOffsetLimit(limit);
+    altitude->setRunTimeOffsetLimit(limit);
+    RunCoords::purgeCoordsWithRunID(1);
+    RunAltitude::purgeAltitudeWithRunID(1);
+    auto freshCoords = RunCoords::coordsWithRunID(1);
+    auto freshAltitude = RunAltitude::altitudeWithRunID(1);
+    ASSERT_TRUE(freshCoords && freshAltitude && freshCoords != coords);
+    freshCoords->setRunTimeOffsetLimit(limit);
+    freshAltitude->setRunTimeOffsetLimit(limit);
+
+    ASSERT_EQ(coords->count(), freshCoords->count());
+    ASSERT_EQ(altitude->count(), freshAltitude->count());
+    if (coords->count() > 0) {
+      EXPECT_EQ(coords->minLatitude(), freshCoords->minLatitude());
+      EXPECT_EQ(coords->maxLatitude(), freshCoords->maxLatitude());
+      EXPECT_EQ(coords->minLongitude(), freshCoords->minLongitude());
+      EXPECT_EQ(coords->maxLongitude(), freshCoords->maxLongitude());
+    }
+    ASSERT_EQ(coords->haveMinMaxRate(), freshCoords->haveMinMaxRate());
+    if (coords->haveMinMaxRate()) {
+      EXPECT_EQ(coords->minRateSpeed(), freshCoords->minRateSpeed());
+      EXPECT_EQ(coords->maxRateSpeed(), freshCoords->maxRateSpeed());
+      EXPECT_EQ(coords->minRatePace(), freshCoords->minRatePace());
+      EXPECT_EQ(coords->maxRatePace(), freshCoords->maxRatePace());
+    }
+    ASSERT_EQ(coords->haveMinMaxAverageRate(), freshCoords->haveMinMaxAverageRate());
+    if (coords->haveMinMaxAverageRate()) {
+      EXPECT_EQ(coords->minAverageRateSpeed(), freshCoords->minAverageRateSpeed());
+      EXPECT_EQ(coords->maxAverageRateSpeed(), freshCoords->maxAverageRateSpeed());
+      EXPECT_EQ(coords->minAverageRatePace(), freshCoords->minAverageRatePace());
+      EXPECT_EQ(coords->maxAverageRatePace(), freshCoords->maxAverageRatePace());
+    }
+    ASSERT_EQ(coords->haveMinMaxRateWithoutCurrent(), freshCoords->haveMinMaxRateWithoutCurrent());
+    if (coords->haveMinMaxRateWithoutCurrent()) {
+      EXPECT_EQ(coords->maxRateSpeedWithoutCurrent(), freshCoords->maxRateSpeedWithoutCurrent());
+      EXPECT_EQ(coords->minRatePaceWithoutCurrent(), freshCoords->minRatePaceWithoutCurrent());
+    }
+    if (altitude->count() > 0) {
+      EXPECT_EQ(altitude->minAltitude(), freshAltitude->minAltitude());
+      EXPECT_EQ(altitude->maxAltitude(), freshAltitude->maxAltitude());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::test
