@@ -190,6 +190,9 @@ void Model::startWatchdog() {
 }
 
 void Model::watchdogTick() {
+  // A demo takes no fix by design: their absence is no fault of the location service, and a long replay
+  // on the fake clock would fill the log with these lines, pushing out what it held.
+  if (inDemoMode()) return;
   ns::Date now = ns::Clock::now();
   double since = kNoFixRestartAfter;
   if (timeLastReceivedLocation_) {

@@ -141,6 +141,10 @@ TEST_F(ModelDemoTest, ReplaysAtHalfRatioToItsEndInHalfTheTime) {
     ++stops;
   EXPECT_EQ(stops, 1u) << text;
   EXPECT_NE(text.find("Model demoDone"), std::string::npos);
+  // A demo takes no fix: the watchdog, running all along, neither reports their absence nor restarts.
+  EXPECT_TRUE(Model::shared()->watchdogRunning());
+  EXPECT_EQ(text.find("Model noLocationUpdate"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Model restartLocationManager"), std::string::npos) << text;
 }
 
 // The progress control jumps the replay to a share of the stored run time,
