@@ -29,6 +29,7 @@
 #include "ns/Locale.h"
 #include "ns/NotificationCenter.h"
 #include "ns/StringEncoding.h"
+#include "speech/core/front/BB_dbLs.h"
 #include "speech/core/front/ZedTTS.h"
 #include "storage/SQLStatement.h"
 #include "ui/Device.h"
@@ -721,6 +722,14 @@ void VoiceDownload::alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t)
 
 namespace {
 
+// Whether `path` lies in `folder` (ending in "/") as spelled: one that starts elsewhere or climbs out with
+// ".." does not.
+bool insideFolder(const std::string& path, const std::string& folder) {
+  if (path.compare(0, folder.size(), folder) != 0) return false;
+  const std::filesystem::path rel = std::filesystem::path(path.substr(folder.size())).lexically_normal();
+  return !rel.empty() && !rel.is_absolute() && *rel.begin() != ".." && *rel.begin() != ".";
+}
+
 // Whether the folder holds a voice and every voice in it opens in the engine; *problem names the first that does
 // not. The engine reads a voice's databases whole when it opens it, so a damaged one shows here.
 bool voicesOpen(const std::string& folder, std::string* problem) {
@@ -738,6 +747,17 @@ bool voicesOpen(const std::string& folder, std::string* problem) {
   }
   std::sort(inis.begin(), inis.end());
   for (const std::string& ini : inis) {
+    // A list may name any file the process can read: a voice reads only what it brought.
+    const std::string own = ini.substr(0, ini.rfind('/') + 1);
+    std::vector<std::string> paths;
+    if (speech::BB_dbLsPaths(ini.c_str(), own.c_str(), &paths) != 0) paths.clear();
+    for (const std::string& path : paths) {
+      if (!insideFolder(path, own)) {
+        const std::string named = path.compare(0, own.size(), own) == 0 ? path.substr(own.size()) : path;
+        *problem = ns::format("the voice %@ names a file outside its folder: %@", ini.substr(folder.size() + 1), named);
+        return false;
+      }
+    }
     speech::ZEDTTS* engine = speech::ZedTTS_Create(ini.substr(0, ini.rfind('/')).c_str());
     const int result = engine ? speech::ZedTTS_Open(engine, ini.c_str()) : -1;
     speech::ZedTTS_Close(engine);

@@ -95,10 +95,21 @@ TEST_F(VoicesCommandTest, BombsAndDamagedVoicesAreRefusedKeepingTheInstalledOne)
   const std::string installed = home_ + "/Documents/Voices/kitvoice/kitvoice.dip";
   const std::string dip = kelvo::test::readBytes(installed);
   ASSERT_FALSE(dip.empty());
-  auto damaged = [&](const std::function<void(std::string&)>& damage) {
+  auto damaged = [&](const std::function<void(std::string&)>& damage, const char* file = "kitvoice/kitvoice.dip") {
     std::vector<kelvo::test::ZipEntry> entries = kit;
     for (auto& e : entries)
-      if (e.name == "kitvoice/kitvoice.dip") damage(e.data);
+      if (e.name == file) damage(e.data);
+    return entries;
+  };
+  // A database list that also names a file that is there, but not in the voice's folder: a sibling folder
+  // of the archive, or a file of the user's named by an absolute PATH.
+  const std::string secret = scratch_.path() + "/secret.txt";
+  std::ofstream(secret) << "not a voice's";
+  auto listing = [&](const std::string& lines) {
+    std::vector<kelvo::test::ZipEntry> entries =
+        damaged([&](std::string& ini) { ini += "\n" + lines + "\n"; }, "kitvoice/kitvoice.ini");
+    entries.push_back({"other/", "", 040755});
+    entries.push_back({"other/secret.bin", "a sibling's"});
     return entries;
   };
   struct Case {
@@ -111,6 +122,9 @@ TEST_F(VoicesCommandTest, BombsAndDamagedVoicesAreRefusedKeepingTheInstalledOne)
       {"truncated", damaged([](std::string& d) { d.resize(d.size() / 3); }), "does not open"},
       {"zeroed", damaged([](std::string& d) { d.assign(d.size(), '\0'); }), "does not open"},
       {"no voice", {{"kitvoice/", "", 040755}, {"kitvoice/readme.txt", "no voice here"}}, "holds no voice"},
+      {"a list climbing out of its folder", listing("XTR \"../other/secret.bin\""), "outside its folder"},
+      {"a list with an absolute PATH", listing("PATH = \"" + scratch_.path() + "/\"\nXTR \"secret.txt\""),
+       "outside its folder"},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -122,18 +122,14 @@ char* copyText(const std::string& s) {
   return p;
 }
 
-}  // namespace
-
-int BB_dbLsRead(const char* iniPath, const char* voiceDir, std::uint16_t defaultFlags, BB_DbLsKeyHook hook,
-                void* hookContext, BB_DbLsTag** list) {
-  if (list) *list = nullptr;
-  if (!iniPath || !*iniPath || !list) return BB_DBLS_NO_FILE_GIVEN;
-
+// The list's entries, nothing loaded; false when the list does not open.
+bool readEntries(const char* iniPath, const char* voiceDir, std::uint16_t defaultFlags, BB_DbLsKeyHook hook,
+                 void* hookContext, std::vector<Entry>* entries) {
   BB_DbIdTag ini{};
   ini.source = const_cast<char*>(iniPath);
   ini.flags = BB_DB_FILE;
   BB_DbHndlTag* h = BB_dbOpen(&ini, 1);
-  if (!h) return BB_DBLS_FILE_MISSING;
+  if (!h) return false;
 
   std::string base;
   if (voiceDir) {
@@ -141,14 +137,24 @@ int BB_dbLsRead(const char* iniPath, const char* voiceDir, std::uint16_t default
   } else if (const char* slash = std::strrchr(iniPath, '/')) {
     base.assign(iniPath, slash + 1);
   }
-  std::vector<Entry> entries;
   char line[256];
   for (;;) {
     const bool whole = BB_dbfgets(line, sizeof line, h) != nullptr;
-    parseLine(line, &base, defaultFlags, hook, hookContext, &entries);
+    parseLine(line, &base, defaultFlags, hook, hookContext, entries);
     if (!whole && BB_dbFeof(h)) break;
   }
   BB_dbClose(h);
+  return true;
+}
+
+}  // namespace
+
+int BB_dbLsRead(const char* iniPath, const char* voiceDir, std::uint16_t defaultFlags, BB_DbLsKeyHook hook,
+                void* hookContext, BB_DbLsTag** list) {
+  if (list) *list = nullptr;
+  if (!iniPath || !*iniPath || !list) return BB_DBLS_NO_FILE_GIVEN;
+  std::vector<Entry> entries;
+  if (!readEntries(iniPath, voiceDir, defaultFlags, hook, hookContext, &entries)) return BB_DBLS_FILE_MISSING;
 
   auto* out = new (std::nothrow) BB_DbLsTag[entries.size() + 1]();
   if (!out) return BB_DBLS_NO_MEMORY;
@@ -191,6 +197,15 @@ int BB_dbLsRead(const char* iniPath, const char* voiceDir, std::uint16_t default
     }
   }
   *list = out;
+  return 0;
+}
+
+int BB_dbLsPaths(const char* iniPath, const char* voiceDir, std::vector<std::string>* paths) {
+  if (paths) paths->clear();
+  if (!iniPath || !*iniPath || !paths) return BB_DBLS_NO_FILE_GIVEN;
+  std::vector<Entry> entries;
+  if (!readEntries(iniPath, voiceDir, BB_DBLS_FILE, nullptr, nullptr, &entries)) return BB_DBLS_FILE_MISSING;
+  for (Entry& e : entries) paths->push_back(std::move(e.path));
   return 0;
 }
 

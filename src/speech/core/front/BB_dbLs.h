@@ -12,6 +12,8 @@
 // Anything else is skipped.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/streams/BB_db.h"
 
@@ -42,6 +44,9 @@ using BB_DbLsKeyHook = void (*)(void* context, const char* key, const char* valu
 // -2 (no memory, or a "RAM" database cannot be read: the list is discarded).
 int BB_dbLsRead(const char* iniPath, const char* voiceDir, std::uint16_t defaultFlags, BB_DbLsKeyHook hook,
                 void* hookContext, BB_DbLsTag** list);
+// The paths of the databases iniPath names, as BB_dbLsRead would open them, in list order; nothing is read
+// but the list. Returns 0, -100 or -1 as BB_dbLsRead.
+int BB_dbLsPaths(const char* iniPath, const char* voiceDir, std::vector<std::string>* paths);
 // Frees the list, its descriptors and what they own; streams still open are closed. Null does nothing.
 void BB_dbLsFree(BB_DbLsTag* list);
 // The first entry's descriptor with this tag (its first three letters), or null.
