@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "foundation/Exception.h"
 #include "foundation/Globals.h"
@@ -18,6 +19,7 @@
 #include "storage/Activity.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
+#include "storage/SQLHeldTransaction.h"
 #include "storage/SQLStatement.h"
 #include "storage/SettingsRows.h"
 
@@ -49,6 +51,9 @@ std::vector<RideComparison> comparisons(std::int32_t runID) {
   }
   return list;
 }
+
+// Real seconds between tries of a stop or resume that waits for the database.
+constexpr double kHeldRetry = 0.2;
 
 // How long a ride goes on with its saves held back by another process's lock
 // before it ends; KELVO_RIDE_BUSY_LIMIT (seconds) sets another.
@@ -220,6 +225,34 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
 
   double nextStep = plan_.every > 0 ? plan_.every : HUGE_VAL;
   bool stopped = false, resumed = false;
+  // A stop or resume reads the database as well as writing it: while another process holds it, the rider's
+  // press waits for it (the live lines going on), and is made once the database is free, within the bound.
+  double retryAt = 0;
+  const auto whenFree = [&](const char* what, const std::function<void()>& press) {
+    if (!keep) {
+      press();
+      return true;
+    }
+    if (!SQLBeginHeldTransaction()) {
+      if (retryAt == 0) listener_.rideNote(ns::format("another process holds the database: the %s waits for it", what));
+      retryAt = elapsed() + kHeldRetry;
+      return false;
+    }
+    retryAt = 0;
+    try {
+      press();
+    } catch (...) {
+      // What was written up to the failure stays, as it would without the transaction (kept saves it
+      // joined among it).
+      try {
+        SQLStatement::commit();
+      } catch (...) {
+      }
+      throw;
+    }
+    SQLStatement::commit();
+    return true;
+  };
   // A replay ends by itself; this bounds one that would not: its records' span plus the pause.
   const double limit = end ? end->timeIntervalSinceDate(start_)
                            : replayLimit + (plan_.resumeAt ? *plan_.resumeAt - *plan_.stopAt : 0) + 5;
@@ -227,8 +260,8 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
     const bool paused = stopped && !resumed;
     if (!end && !paused && Model::getRunState() != RunStateRunning) break;  // the replay has stopped the ride
     double next = std::min(nextStep, limit);
-    if (plan_.stopAt && !stopped) next = std::min(next, *plan_.stopAt);
-    if (paused && plan_.resumeAt) next = std::min(next, *plan_.resumeAt);
+    if (plan_.stopAt && !stopped) next = std::min(next, std::max(*plan_.stopAt, retryAt));
+    if (paused && plan_.resumeAt) next = std::min(next, std::max(*plan_.resumeAt, retryAt));
     for (double m : plan_.moments)
       if (m > elapsed()) next = std::min(next, m);
     // A replay stops the ride from one of its timers: look after each timer that
@@ -239,13 +272,10 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
       }
     }
     loop.runUntil(start_.dateByAddingTimeInterval(next));
-    if (plan_.stopAt && !stopped && next >= *plan_.stopAt) {
-      Model::stopAndWarn(true);
-      stopped = true;
-    }
-    if (paused && plan_.resumeAt && next >= *plan_.resumeAt) {
-      Model::startAndWarn(true);
-      resumed = true;
+    if (plan_.stopAt && !stopped && next >= std::max(*plan_.stopAt, retryAt)) {
+      stopped = whenFree("stop", [] { Model::stopAndWarn(true); });
+    } else if (paused && plan_.resumeAt && next >= std::max(*plan_.resumeAt, retryAt)) {
+      resumed = whenFree("resume", [] { Model::startAndWarn(true); });
     }
     if (next >= nextStep) {
       step(snapshot());

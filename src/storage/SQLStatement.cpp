@@ -29,6 +29,7 @@
 #include "storage/Route.h"
 #include "storage/RunRowCounts.h"
 #include "storage/RunStateLog.h"
+#include "storage/SQLHeldTransaction.h"
 #include "xml/PropertyList.h"
 
 namespace kelvo {
@@ -681,6 +682,29 @@ void SQLStatement::setKeepBusyWrites(bool on) {
                         "sqlite3_errmsg=\"%s\"",
                         age, static_cast<int>(count), connectionErrorMessage());
   }
+}
+
+bool SQLBeginHeldTransaction() {
+  if (!gSQLGlobals || !gSQL) return false;
+  KeepState& k = keepState();
+  if (!k.on || gSQLGlobals->transactionDepth > 0) {
+    SQLStatement::beginTransaction();
+    return true;
+  }
+  if (!SQLStatement::writeKeptWrites()) {
+    if (!k.commitPending) return false;
+    // Their transaction holds the database already.
+    ++gSQLGlobals->transactionDepth;
+    return true;
+  }
+  const int rc = sqlite3_exec(gSQL, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (isBusy(rc)) return false;
+  if (rc != SQLITE_OK) {
+    applogWithException("SQLStatement", "step failed, sql=\"BEGIN IMMEDIATE\", sqlite3_errmsg=\"%s\"",
+                        connectionErrorMessage());
+  }
+  ++gSQLGlobals->transactionDepth;
+  return true;
 }
 
 bool SQLStatement::keepBusyWrites() { return keepState().on; }

@@ -466,6 +466,57 @@ TEST_F(FaultTest, ALiveRideOutlastsAnotherProcessHoldingTheDatabase) {
   }
 }
 
+// The rider's stop and resume read the database as well as writing it: while
+// another process holds it, they wait for it with the live lines going on,
+// and the ride ends as it does on a free database, paused once and done.
+TEST_F(FaultTest, AStopAndResumeWaitForAnotherProcessHoldingTheDatabase) {
+  const std::string track = dir_.path() + "/forty.gpx";
+  {
+    std::ofstream gpx(track);
+    gpx << "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"test\"><trk><trkseg>\n";
+    for (int i = 0; i < 40; ++i) {
+      char point[160];
+      std::snprintf(point, sizeof point,
+                    "<trkpt lat=\"%.7f\" lon=\"8\"><ele>400</ele><time>2011-05-01T08:00:%02d.%dZ</time></trkpt>\n",
+                    47 + i * 0.0000045, i / 10, i % 10);
+      gpx << point;
+    }
+    gpx << "</trkseg></trk></gpx>\n";
+  }
+  for (const int holdMs : {0, 2000}) {
+    SCOPED_TRACE(holdMs);
+    ScratchDir home("kelvo-busy-pause");
+    const std::string db = home.path() + "/Documents/Kelvo.db";
+    const std::string out = home.path() + "/ride.txt";
+    ASSERT_EQ(runKelvo("--home " + home.path() + " launch", Stderr::Drop).status, 0);
+    const pid_t holder = holdMs ? holdTheDatabaseAfter(db, out, "0:01  running", holdMs) : 0;
+    const std::string command = std::string("KELVO_BUSY_TIMEOUT_MS=300 KELVO_RIDE_BUSY_LIMIT=30 ") + KELVO_EXE +
+                                " --home " + home.path() + " --real-time ride --gpx " + track +
+                                " --every 1s --stop-at 1.5s --resume-at 2.5s > " + out + " 2>&1; echo $?";
+    int status = -1;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      if (std::fscanf(pipe, "%d", &status) != 1) status = -1;
+      ::pclose(pipe);
+    }
+    int holderStatus = 0;
+    if (holder > 0) ::waitpid(holder, &holderStatus, 0);
+    const std::string live = readAll(out);
+    EXPECT_EQ(status, 0) << live;
+    if (holdMs) {
+      EXPECT_TRUE(WIFEXITED(holderStatus) && WEXITSTATUS(holderStatus) == 0);
+      EXPECT_TRUE(std::filesystem::exists(out + ".locked")) << "the other process held the database";
+      EXPECT_TRUE(has(live, "the stop waits for it")) << live;
+    }
+    EXPECT_TRUE(has(live, "0:03  ")) << live;
+    EXPECT_TRUE(has(live, ": done")) << live;
+    EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 1) << live;
+    // Started, stopped, resumed and stopped at the end, each once.
+    EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM runState WHERE runState=2"), 2) << live;
+    EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM runState WHERE runState=1"), 2) << live;
+    EXPECT_GE(sqlInt(db, "SELECT CAST(SUM(length(blob)) / 40 AS INTEGER) FROM locationBlob"), 1) << live;
+  }
+}
+
 TEST_F(FaultTest, AMalformedFaultSwitchIsAUsageError) {
   ::setenv("KELVO_DISK_FAULT", "sometimes", 1);
   Result r = runKelvo("--home " + home_ + " launch");
