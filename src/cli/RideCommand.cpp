@@ -241,17 +241,27 @@ int runDemo(const std::vector<std::string>& args) {
   KelvoMainStart();
   AppHost app;
   int status = 1;
+  bool transaction = false;
   try {
     if (error = app.launchForCommand(); !error.empty()) {
       std::fprintf(stderr, "kelvo demo: %s\n", error.c_str());
     } else if (!Model::inDemoMode()) {
       std::fprintf(stderr, "kelvo demo: the application did not enter demo mode\n");
     } else {
+      // On the fake clock a long ride's replay takes moments and reads the database a few times each second
+      // of it: one transaction spares each read the file's locking.
+      if (ns::Clock::isFake()) {
+        SQLStatement::beginTransaction();
+        transaction = true;
+      }
       RideReport report("demo", o.json);
       RideDriver ride(o.plan, report);
       // The stopwatch plays the ride's time line `ratio` times as slowly; the
       // margin covers the one-second steps that notice the end.
-      if (const std::optional<RideSnapshot> last = ride.demo(storedTime * o.demoRatio + 5)) {
+      const std::optional<RideSnapshot> last = ride.demo(storedTime * o.demoRatio + 5);
+      if (transaction) SQLStatement::commit();
+      transaction = false;
+      if (last) {
         report.finishDemo(*last, o.demoRatio);
         status = 0;
       }
@@ -260,6 +270,7 @@ int runDemo(const std::vector<std::string>& args) {
     app.release();
   } catch (const kelvo::Exception& e) {
     std::fprintf(stderr, "kelvo demo: %s: %s\n", e.name().c_str(), e.reason().c_str());
+    if (transaction && gSQL) SQLStatement::rollback();
     try {
       app.release();
     } catch (const kelvo::Exception&) {
