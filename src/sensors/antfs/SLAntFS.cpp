@@ -128,11 +128,13 @@ void SLAntFS::antFSThreadMain() {
   bAntFSThreadRunning_ = false;
 }
 
+void SLAntFS::stopSerialThread() { bSerialThreadEnabled_ = false; }
+
 void SLAntFS::close() {
   bClosed_ = true;
   if (pclAntFSHost_) pclAntFSHost_->Close();
   // The serial thread stops before the shim goes: frames still posted to it must find the ring.
-  bSerialThreadEnabled_ = false;
+  stopSerialThread();
   bAntFSThreadEnabled_ = false;
   serialThread_.reset();
   antFSThread_.reset();
@@ -147,8 +149,10 @@ void SLAntFS::processMessage(const std::uint8_t* frame, std::size_t size) {
   if (!frame || size < 4 || size > 255 || !serialThread_ || !bSerialThreadEnabled_) return;
   std::vector<std::uint8_t> copy(frame, frame + size);
   SLAntFSShim* shim = pclSerialShim_.get();
-  serialThread_->post(
-      [shim, copy = std::move(copy)] { shim->LoadMessage(copy.data(), static_cast<std::uint16_t>(copy.size())); });
+  auto sendMessageToAntFS = [shim, copy = std::move(copy)] {
+    shim->LoadMessage(copy.data(), static_cast<std::uint16_t>(copy.size()));
+  };
+  serialThread_->post(std::move(sendMessageToAntFS));
 }
 
 void SLAntFS::processAntFSMessage(const std::uint8_t* frame, std::size_t size) {
@@ -162,16 +166,17 @@ void SLAntFS::processAntFSMessage(const std::uint8_t* frame, std::size_t size) {
     bool done = false;
   };
   auto done = std::make_shared<Done>();
-  auto send = [alive = alive_, bytes = std::vector<std::uint8_t>(frame + 1, frame + 1 + length + 2), done] {
-    ns::RunLoop::main().post([alive, bytes] {
-      if (SLAntFS* self = *alive) self->processTxMessage(bytes);
+  auto sendMessageToController = [alive = alive_,
+                                  pucTxBuffer = std::vector<std::uint8_t>(frame + 1, frame + 1 + length + 2), done] {
+    ns::RunLoop::main().post([alive, pucTxBuffer] {
+      if (SLAntFS* self = *alive) self->processTxMessage(pucTxBuffer);
     });
     std::lock_guard<std::mutex> lock(done->m);
     done->done = true;
     done->cv.notify_all();
   };
   if (!serialThread_ || !bSerialThreadRunning_) return;
-  serialThread_->post(send);
+  serialThread_->post(sendMessageToController);
   std::unique_lock<std::mutex> lock(done->m);
   while (!done->done && bSerialThreadRunning_ && !bClosed_) done->cv.wait_for(lock, std::chrono::milliseconds(100));
 }
@@ -320,8 +325,8 @@ void SLAntFS::getDirectory() {
   postToDelegate([entries = std::move(entries)](SLAntFS* self) {
     self->pstDirectory_ = entries;
     if (self->delegate_) {
-      self->delegate_->antFS_receivedDirectoryInfo_numberOfEntries(
-          self, self->pstDirectory_.data(), static_cast<std::uint32_t>(self->pstDirectory_.size()));
+      self->delegate_->antFS_receivedDirectoryInfo_numberOfEntries(self, self->pstDirectory_.data(),
+                                                                   self->ulDirectoryEntries());
     }
   });
 }

@@ -117,10 +117,12 @@ class SLAntFS {
   const std::optional<std::string>& fitFilePath() const { return fitFilePath_; }
   bool bDownloadSuccess() const { return bDownloadSuccess_; }
   const std::vector<SL_ANTFS_DIRECTORY_ENTRY>& pstDirectory() const { return pstDirectory_; }
+  std::uint32_t ulDirectoryEntries() const { return static_cast<std::uint32_t>(pstDirectory_.size()); }
   bool bClosed() const { return bClosed_; }
 
  private:
   void serialThreadMain();
+  void stopSerialThread();
   void antFSThreadMain();
   void handleResponse(std::uint8_t response);
   void getDirectory();

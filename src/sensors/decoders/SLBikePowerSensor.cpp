@@ -49,22 +49,22 @@ void SLBikePowerSensor::reset() {
   stPage32Data_ = {};
   stPage1Data_ = {};
   common_ = SLCommonPages();
-  ulAvgStandardPower_ = 0;
-  wheelCalc_ = {};
+  stCalculatedStdPowerData_ = {};
+  stCalculatedStdWheelTorqueData_ = {};
   fpWTAccumCrankRevs_ = 0;
-  crankCalc_ = {};
-  ctfCalc_ = {};
+  stCalculatedStdCrankTorqueData_ = {};
+  stCalculatedStdCTFData_ = {};
   bPOFirstPageCheck_ = true;
   ucPOEventCountPrev_ = 0;
   usPOAccumulatedPowerPrev_ = 0;
-  wheel_ = TorqueState();
-  crank_ = TorqueState();
-  bCTFFirstPageCheck_ = true;
-  ucCTFEventCountPrev_ = 0;
-  usCTFTimestampPrev_ = usCTFTorqueTickStampPrev_ = 0;
-  ucCTFZeroSpeedCount_ = 0;
-  fpCTFAccumTorque_ = 0;
-  ulCTFAccumTicks_ = 0;
+  WT_ = TorqueState();
+  CT_ = TorqueState();
+  CTF_ = {};
+  stAccumWheel_ = {};
+  stAccumCrank_ = {};
+  stAccumCTF_ = {};
+  stPrevAccumWT_ = {};
+  stPrevAccumCT_ = {};
   powerSensorType_ = SLPowerSensorKindUnknown;
   ucPowerOnlyMessageCount_ = 0;
   ucLocalSpeedFactor_ = 1;
@@ -107,7 +107,7 @@ void SLBikePowerSensor::decodePowerOnly(const SLAntMessage& m) {
   const auto events = static_cast<std::uint8_t>(stPage16Data_.ucPOEventCount - ucPOEventCountPrev_);
   const auto power = static_cast<std::uint16_t>(stPage16Data_.usPOAccumulatedPower - usPOAccumulatedPowerPrev_);
   if (events == 0) return;
-  ulAvgStandardPower_ = power / events;
+  stCalculatedStdPowerData_.ulAvgStandardPower = power / events;
   ucPOEventCountPrev_ = stPage16Data_.ucPOEventCount;
   usPOAccumulatedPowerPrev_ = stPage16Data_.usPOAccumulatedPower;
 }
@@ -118,9 +118,15 @@ SLBikePowerSensor::TorquePage SLBikePowerSensor::readTorquePage(const SLAntMessa
 
 void SLBikePowerSensor::decodeTorque(const SLAntMessage& m, bool wheel) {
   powerSensorType_ = wheel ? SLPowerSensorKindWheelTorque : SLPowerSensorKindCrankTorque;
-  TorquePage& page = wheel ? stPage17Data_ : stPage18Data_;
-  TorqueState& s = wheel ? wheel_ : crank_;
-  page = readTorquePage(m);
+  TorqueState& s = wheel ? WT_ : CT_;
+  AccumTotals& total = wheel ? stAccumWheel_ : stAccumCrank_;
+  PrevAccum& ref = wheel ? stPrevAccumWT_ : stPrevAccumCT_;
+  const TorquePage page = readTorquePage(m);
+  if (wheel) {
+    stPage17Data_ = {page.eventCount, page.ticks, page.instantCadence, page.accumPeriod, page.accumTorque};
+  } else {
+    stPage18Data_ = {page.eventCount, page.ticks, page.instantCadence, page.accumPeriod, page.accumTorque};
+  }
   timestamp_.updateTimestamp(page.accumPeriod);
   const std::uint8_t factor = ucLocalSpeedFactor_;
   if (s.firstPage) {
@@ -129,9 +135,7 @@ void SLBikePowerSensor::decodeTorque(const SLAntMessage& m, bool wheel) {
     s.prevPeriod = static_cast<std::uint16_t>(page.accumPeriod * factor);
     s.prevTorque = static_cast<std::uint16_t>(page.accumTorque * factor);
     s.prevTicks = static_cast<std::uint8_t>(page.ticks * factor);
-    s.refPeriod = page.accumPeriod;
-    s.refTorque = page.accumTorque;
-    s.refTicks = page.ticks;
+    ref = {page.accumPeriod, page.accumTorque, page.ticks};
     return;
   }
   const std::uint32_t e = static_cast<std::uint8_t>(page.eventCount - s.prevEventCount);
@@ -142,22 +146,20 @@ void SLBikePowerSensor::decodeTorque(const SLAntMessage& m, bool wheel) {
   if (e == 0) {
     if (++s.zeroSpeedCount == kZeroSpeedPages) {
       if (wheel) {
-        wheelCalc_ = {};
+        stCalculatedStdWheelTorqueData_ = {};
         s.zeroSpeedCount = 0;
       } else {
-        crankCalc_ = {};
+        stCalculatedStdCrankTorqueData_ = {};
       }
     }
     return;
   }
   s.zeroSpeedCount = 0;
   ucLocalSpeedFactor_ = 1;
-  s.accumPeriod += static_cast<std::uint16_t>(page.accumPeriod - s.refPeriod);
-  s.accumTorque += static_cast<std::uint16_t>(page.accumTorque - s.refTorque);
-  s.accumTicks += static_cast<std::uint8_t>(page.ticks - s.refTicks);
-  s.refPeriod = page.accumPeriod;
-  s.refTorque = page.accumTorque;
-  s.refTicks = page.ticks;
+  total.ulAccumPeriod += static_cast<std::uint16_t>(page.accumPeriod - ref.usAccumPeriod);
+  total.ulAccumTorque += static_cast<std::uint16_t>(page.accumTorque - ref.usAccumTorque);
+  total.ulAccumTicks += static_cast<std::uint8_t>(page.ticks - ref.ucAccumTicks);
+  ref = {page.accumPeriod, page.accumTorque, page.ticks};
 
   const std::uint32_t sf = ucLocalSpeedFactor_;
   if (p != 0) {
@@ -165,25 +167,26 @@ void SLBikePowerSensor::decodeTorque(const SLAntMessage& m, bool wheel) {
     const std::uint32_t averageTorque = q / (e * 32) * sf;
     const std::uint32_t averagePower = (q / 2) * 804 / p * sf;
     if (wheel) {
-      wheelCalc_.usWheelRPM = truncateToField<std::uint16_t>(static_cast<double>(e) * 2048.0 / p * 60.0 * sf);
-      wheelCalc_.ulWTAvgSpeed = e * 147456 / (p * 10) * sf;  // 147456 / 10 = 2048 * 3.6 * 2.0 m
-      wheelCalc_.ulWTDistance = k * 2 * sf;
-      wheelCalc_.ulWTAngularVelocity = angularVelocity;
-      wheelCalc_.ulWTAverageTorque = averageTorque;
-      wheelCalc_.ulWTAveragePower = averagePower;
+      stCalculatedStdWheelTorqueData_.usWheelRPM =
+          truncateToField<std::uint16_t>(static_cast<double>(e) * 2048.0 / p * 60.0 * sf);
+      stCalculatedStdWheelTorqueData_.ulWTAvgSpeed = e * 147456 / (p * 10) * sf;  // 147456 / 10 = 2048 * 3.6 * 2.0 m
+      stCalculatedStdWheelTorqueData_.ulWTDistance = k * 2 * sf;
+      stCalculatedStdWheelTorqueData_.ulWTAngularVelocity = angularVelocity;
+      stCalculatedStdWheelTorqueData_.ulWTAverageTorque = averageTorque;
+      stCalculatedStdWheelTorqueData_.ulWTAveragePower = averagePower;
       fpWTAccumCrankRevs_ += page.instantCadence * static_cast<double>(p) / 122880.0;
     } else {
-      crankCalc_.ulCTAverageCadence = e * 122880 / p * sf;
-      crankCalc_.ulCTAngularVelocity = angularVelocity;
-      crankCalc_.ulCTAverageTorque = averageTorque;
-      crankCalc_.ulCTAveragePower = averagePower;
+      stCalculatedStdCrankTorqueData_.ulCTAverageCadence = e * 122880 / p * sf;
+      stCalculatedStdCrankTorqueData_.ulCTAngularVelocity = angularVelocity;
+      stCalculatedStdCrankTorqueData_.ulCTAverageTorque = averageTorque;
+      stCalculatedStdCrankTorqueData_.ulCTAveragePower = averagePower;
     }
   } else {
     ucLocalSpeedFactor_ = 0;
     if (wheel) {
-      wheelCalc_ = {};
+      stCalculatedStdWheelTorqueData_ = {};
     } else {
-      crankCalc_ = {};
+      stCalculatedStdCrankTorqueData_ = {};
     }
   }
   const std::uint8_t after = ucLocalSpeedFactor_;
@@ -199,26 +202,27 @@ void SLBikePowerSensor::decodeCTF(const SLAntMessage& m) {
   stPage32Data_.usCTFSlope = static_cast<std::uint16_t>(m.at(5) << 8 | m.at(6));
   stPage32Data_.usCTFTimestamp = static_cast<std::uint16_t>(m.at(7) << 8 | m.at(8));
   stPage32Data_.usCTFTorqueTickStamp = static_cast<std::uint16_t>(m.at(9) << 8 | m.at(10));
-  if (bCTFFirstPageCheck_) {
-    bCTFFirstPageCheck_ = false;
+  if (CTF_.bCTFFirstPageCheck) {
+    CTF_.bCTFFirstPageCheck = false;
     timestamp_ = SLTimestamp();
     timestamp_.setRolloverTime(32);
     timestamp_.setUnitFactor(2000.0);
     timestamp_.updateTimestamp(stPage32Data_.usCTFTimestamp);
-    ucCTFEventCountPrev_ = stPage32Data_.ucCTFEventCount;
-    usCTFTimestampPrev_ = stPage32Data_.usCTFTimestamp;
-    usCTFTorqueTickStampPrev_ = stPage32Data_.usCTFTorqueTickStamp;
+    CTF_.ucCTFEventCountPrev = stPage32Data_.ucCTFEventCount;
+    CTF_.usCTFTimestampPrev = stPage32Data_.usCTFTimestamp;
+    CTF_.usCTFTorqueTickStampPrev = stPage32Data_.usCTFTorqueTickStamp;
     return;
   }
   timestamp_.updateTimestamp(stPage32Data_.usCTFTimestamp);
-  const std::uint32_t e = static_cast<std::uint8_t>(stPage32Data_.ucCTFEventCount - ucCTFEventCountPrev_);
-  const std::uint32_t t = static_cast<std::uint16_t>(stPage32Data_.usCTFTimestamp - usCTFTimestampPrev_);
-  const std::uint32_t s = static_cast<std::uint16_t>(stPage32Data_.usCTFTorqueTickStamp - usCTFTorqueTickStampPrev_);
+  const std::uint32_t e = static_cast<std::uint8_t>(stPage32Data_.ucCTFEventCount - CTF_.ucCTFEventCountPrev);
+  const std::uint32_t t = static_cast<std::uint16_t>(stPage32Data_.usCTFTimestamp - CTF_.usCTFTimestampPrev);
+  const std::uint32_t s =
+      static_cast<std::uint16_t>(stPage32Data_.usCTFTorqueTickStamp - CTF_.usCTFTorqueTickStampPrev);
   if (e == 0) {
-    if (++ucCTFZeroSpeedCount_ == kZeroSpeedPages) ctfCalc_ = {};
+    if (++CTF_.ucCTFZeroSpeedCount == kZeroSpeedPages) stCalculatedStdCTFData_ = {};
     return;
   }
-  ucCTFZeroSpeedCount_ = 0;
+  CTF_.ucCTFZeroSpeedCount = 0;
   // A time difference or slope of 0 has no meaningful quotient: cadence, frequency,
   // torque and power are then reported as 0.
   double cadence = 0, frequency = 0, torque = 0, power = 0;
@@ -230,15 +234,15 @@ void SLBikePowerSensor::decodeCTF(const SLAntMessage& m) {
       power = cadence * torque * std::numbers::pi / 30.0;
     }
   }
-  ctfCalc_.ulCTFAverageCadence = truncateNonNegative(cadence);
-  ctfCalc_.ulCTFTorqueFrequency = truncateNonNegative(frequency);
-  ctfCalc_.ulCTFAverageTorque = truncateNonNegative(torque);
-  ctfCalc_.ulCTFAveragePower = truncateNonNegative(power);
-  ucCTFEventCountPrev_ = stPage32Data_.ucCTFEventCount;
-  usCTFTimestampPrev_ = stPage32Data_.usCTFTimestamp;
-  usCTFTorqueTickStampPrev_ = stPage32Data_.usCTFTorqueTickStamp;
-  fpCTFAccumTorque_ += static_cast<float>(e * torque);
-  ulCTFAccumTicks_ += e;
+  stCalculatedStdCTFData_.ulCTFAverageCadence = truncateNonNegative(cadence);
+  stCalculatedStdCTFData_.ulCTFTorqueFrequency = truncateNonNegative(frequency);
+  stCalculatedStdCTFData_.ulCTFAverageTorque = truncateNonNegative(torque);
+  stCalculatedStdCTFData_.ulCTFAveragePower = truncateNonNegative(power);
+  CTF_.ucCTFEventCountPrev = stPage32Data_.ucCTFEventCount;
+  CTF_.usCTFTimestampPrev = stPage32Data_.usCTFTimestamp;
+  CTF_.usCTFTorqueTickStampPrev = stPage32Data_.usCTFTorqueTickStamp;
+  stAccumCTF_.fpAccumTorque += static_cast<float>(e * torque);
+  stAccumCTF_.ulAccumTicks += e;
 }
 
 void SLBikePowerSensor::decodeCalibration(const SLAntMessage& m) {
@@ -315,46 +319,46 @@ bool SLBikePowerSensor::getPowerData(SLBikePowerData* data) const {
   po.instantCadence = stPage16Data_.ucPOInstantCadence;
   po.accumPower = stPage16Data_.usPOAccumulatedPower;
   po.instantPower = stPage16Data_.usPOInstantPower;
-  po.averageStandardPower = ulAvgStandardPower_;
+  po.averageStandardPower = stCalculatedStdPowerData_.ulAvgStandardPower;
 
   auto& wt = data->wheelTorque;
-  wt.eventCount = stPage17Data_.eventCount;
-  wt.wheelTicks = stPage17Data_.ticks;
-  wt.instantCadence = stPage17Data_.instantCadence;
-  wt.accumPeriod = wheel_.accumPeriod;
-  wt.accumTorque = static_cast<float>(wheel_.accumTorque) * 0.03125f;
-  wt.accumTicks = wheel_.accumTicks;
+  wt.eventCount = stPage17Data_.ucWTEventCount;
+  wt.wheelTicks = stPage17Data_.ucWTWheelTicks;
+  wt.instantCadence = stPage17Data_.ucWTInstantCadence;
+  wt.accumPeriod = stAccumWheel_.ulAccumPeriod;
+  wt.accumTorque = static_cast<float>(stAccumWheel_.ulAccumTorque) * 0.03125f;
+  wt.accumTicks = stAccumWheel_.ulAccumTicks;
   wt.accumCrankRevolutions = static_cast<std::uint32_t>(fpWTAccumCrankRevs_);
-  wt.averageSpeed = wheelCalc_.ulWTAvgSpeed;
-  wt.distance = wheelCalc_.ulWTDistance;
-  wt.angularVelocity = wheelCalc_.ulWTAngularVelocity;
-  wt.averageTorque = wheelCalc_.ulWTAverageTorque;
-  wt.averagePower = wheelCalc_.ulWTAveragePower;
-  wt.wheelRPM = wheelCalc_.usWheelRPM;
+  wt.averageSpeed = stCalculatedStdWheelTorqueData_.ulWTAvgSpeed;
+  wt.distance = stCalculatedStdWheelTorqueData_.ulWTDistance;
+  wt.angularVelocity = stCalculatedStdWheelTorqueData_.ulWTAngularVelocity;
+  wt.averageTorque = stCalculatedStdWheelTorqueData_.ulWTAverageTorque;
+  wt.averagePower = stCalculatedStdWheelTorqueData_.ulWTAveragePower;
+  wt.wheelRPM = stCalculatedStdWheelTorqueData_.usWheelRPM;
 
   auto& ct = data->crankTorque;
-  ct.eventCount = stPage18Data_.eventCount;
-  ct.crankTicks = stPage18Data_.ticks;
-  ct.instantCadence = stPage18Data_.instantCadence;
-  ct.accumPeriod = crank_.accumPeriod;
-  ct.accumTorque = static_cast<float>(crank_.accumTorque) * 0.03125f;
-  ct.accumTicks = crank_.accumTicks;
-  ct.averageCadence = crankCalc_.ulCTAverageCadence;
-  ct.angularVelocity = crankCalc_.ulCTAngularVelocity;
-  ct.averageTorque = crankCalc_.ulCTAverageTorque;
-  ct.averagePower = crankCalc_.ulCTAveragePower;
+  ct.eventCount = stPage18Data_.ucCTEventCount;
+  ct.crankTicks = stPage18Data_.ucCTCrankTicks;
+  ct.instantCadence = stPage18Data_.ucCTInstantCadence;
+  ct.accumPeriod = stAccumCrank_.ulAccumPeriod;
+  ct.accumTorque = static_cast<float>(stAccumCrank_.ulAccumTorque) * 0.03125f;
+  ct.accumTicks = stAccumCrank_.ulAccumTicks;
+  ct.averageCadence = stCalculatedStdCrankTorqueData_.ulCTAverageCadence;
+  ct.angularVelocity = stCalculatedStdCrankTorqueData_.ulCTAngularVelocity;
+  ct.averageTorque = stCalculatedStdCrankTorqueData_.ulCTAverageTorque;
+  ct.averagePower = stCalculatedStdCrankTorqueData_.ulCTAveragePower;
 
   auto& f = data->ctf;
   f.eventCount = stPage32Data_.ucCTFEventCount;
   f.slope = stPage32Data_.usCTFSlope;
   f.timeStamp = stPage32Data_.usCTFTimestamp;
   f.torqueTickStamp = stPage32Data_.usCTFTorqueTickStamp;
-  f.averageCadence = ctfCalc_.ulCTFAverageCadence;
-  f.torqueFrequency = ctfCalc_.ulCTFTorqueFrequency;
-  f.averageTorque = ctfCalc_.ulCTFAverageTorque;
-  f.averagePower = ctfCalc_.ulCTFAveragePower;
-  f.accumTicks = ulCTFAccumTicks_;
-  f.accumTorque = fpCTFAccumTorque_;
+  f.averageCadence = stCalculatedStdCTFData_.ulCTFAverageCadence;
+  f.torqueFrequency = stCalculatedStdCTFData_.ulCTFTorqueFrequency;
+  f.averageTorque = stCalculatedStdCTFData_.ulCTFAverageTorque;
+  f.averagePower = stCalculatedStdCTFData_.ulCTFAveragePower;
+  f.accumTicks = stAccumCTF_.ulAccumTicks;
+  f.accumTorque = stAccumCTF_.fpAccumTorque;
   f.offset = usCTFOffset_;
 
   switch (powerSensorType_) {

@@ -106,7 +106,7 @@ class SLBikePowerSensor : public SLAntDevice {
   std::uint8_t localAutoZeroStatus() const { return ucLocalAutoZeroStatus_; }
 
  private:
-  // Wheel and crank torque pages share their arithmetic.
+  // Wheel and crank torque pages share their arithmetic through this view.
   struct TorquePage {
     std::uint8_t eventCount, ticks, instantCadence;
     std::uint16_t accumPeriod, accumTorque;
@@ -116,9 +116,13 @@ class SLBikePowerSensor : public SLAntDevice {
     std::uint8_t prevEventCount = 0, prevTicks = 0;
     std::uint16_t prevPeriod = 0, prevTorque = 0;
     std::uint8_t zeroSpeedCount = 0;
-    std::uint32_t accumPeriod = 0, accumTorque = 0, accumTicks = 0;  // running totals
-    std::uint16_t refPeriod = 0, refTorque = 0;
-    std::uint8_t refTicks = 0;
+  };
+  struct AccumTotals {
+    std::uint32_t ulAccumPeriod, ulAccumTorque, ulAccumTicks;
+  };
+  struct PrevAccum {
+    std::uint16_t usAccumPeriod, usAccumTorque;
+    std::uint8_t ucAccumTicks;
   };
   struct CalculatedWheel {
     std::uint32_t ulWTAvgSpeed, ulWTDistance, ulWTAngularVelocity, ulWTAverageTorque, ulWTAveragePower;
@@ -142,8 +146,14 @@ class SLBikePowerSensor : public SLAntDevice {
     std::uint8_t ucPOEventCount, ucPOInstantCadence;
     std::uint16_t usPOAccumulatedPower, usPOInstantPower;
   } stPage16Data_{};
-  TorquePage stPage17Data_{};
-  TorquePage stPage18Data_{};
+  struct {
+    std::uint8_t ucWTEventCount, ucWTWheelTicks, ucWTInstantCadence;
+    std::uint16_t usWTAccumulatedWheelPeriod, usWTAccumulatedTorque;  // 1/2048 s, 1/32 Nm
+  } stPage17Data_{};
+  struct {
+    std::uint8_t ucCTEventCount, ucCTCrankTicks, ucCTInstantCadence;
+    std::uint16_t usCTAccumulatedCrankPeriod, usCTAccumulatedTorque;
+  } stPage18Data_{};
   struct {
     std::uint8_t ucCTFEventCount;
     std::uint16_t usCTFSlope, usCTFTimestamp, usCTFTorqueTickStamp;
@@ -154,23 +164,34 @@ class SLBikePowerSensor : public SLAntDevice {
   } stPage1Data_{};
   SLCommonPages common_;
 
-  std::uint32_t ulAvgStandardPower_ = 0;
-  CalculatedWheel wheelCalc_{};
+  struct {
+    std::uint32_t ulAvgStandardPower;
+  } stCalculatedStdPowerData_{};
+  CalculatedWheel stCalculatedStdWheelTorqueData_{};
   double fpWTAccumCrankRevs_ = 0;
-  CalculatedCrank crankCalc_{};
-  CalculatedCTF ctfCalc_{};
+  CalculatedCrank stCalculatedStdCrankTorqueData_{};
+  CalculatedCTF stCalculatedStdCTFData_{};
 
   bool bPOFirstPageCheck_ = true;
   std::uint8_t ucPOEventCountPrev_ = 0;
   std::uint16_t usPOAccumulatedPowerPrev_ = 0;
-  TorqueState wheel_;
-  TorqueState crank_;
-  bool bCTFFirstPageCheck_ = true;
-  std::uint8_t ucCTFEventCountPrev_ = 0;
-  std::uint16_t usCTFTimestampPrev_ = 0, usCTFTorqueTickStampPrev_ = 0;
-  std::uint8_t ucCTFZeroSpeedCount_ = 0;
-  float fpCTFAccumTorque_ = 0;
-  std::uint32_t ulCTFAccumTicks_ = 0;
+  TorqueState WT_;  // wheel torque
+  TorqueState CT_;  // crank torque
+  struct {
+    bool bCTFFirstPageCheck = true;
+    std::uint8_t ucCTFEventCountPrev = 0;
+    std::uint16_t usCTFTimestampPrev = 0, usCTFTorqueTickStampPrev = 0;
+    std::uint8_t ucCTFZeroSpeedCount = 0;
+  } CTF_;
+  AccumTotals stAccumWheel_{};
+  AccumTotals stAccumCrank_{};
+  struct {
+    float fpAccumTorque;
+    std::uint32_t ulAccumTicks;
+  } stAccumCTF_{};
+  // Raw values the running totals last took their differences from.
+  PrevAccum stPrevAccumWT_{};
+  PrevAccum stPrevAccumCT_{};
 
   std::int32_t powerSensorType_ = SLPowerSensorKindUnknown;
   std::uint8_t ucPowerOnlyMessageCount_ = 0;

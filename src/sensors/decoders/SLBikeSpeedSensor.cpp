@@ -42,8 +42,10 @@ void SLBikeSpeedSensor::reset() {
 
 void SLBikeSpeedSensor::processMessage(const SLAntMessage& m) {
   if (pages_.step(m.at(3))) pages_.decode(m);
-  wheel_.update(m.le16(7), m.le16(9));
+  decodeDefault(m);
 }
+
+void SLBikeSpeedSensor::decodeDefault(const SLAntMessage& m) { wheel_.update(m.le16(7), m.le16(9)); }
 
 bool SLBikeSpeedSensor::getSpeedData(SLSpeedData* data) const {
   if (!data) return true;
@@ -73,8 +75,10 @@ void SLBikeCadenceSensor::reset() {
 
 void SLBikeCadenceSensor::processMessage(const SLAntMessage& m) {
   if (pages_.step(m.at(3))) pages_.decode(m);
-  crank_.update(m.le16(7), m.le16(9));
+  decodeDefault(m);
 }
+
+void SLBikeCadenceSensor::decodeDefault(const SLAntMessage& m) { crank_.update(m.le16(7), m.le16(9)); }
 
 bool SLBikeCadenceSensor::getCadenceData(SLCadenceData* data) const {
   if (!data) return true;

@@ -73,6 +73,9 @@ class SLBikeSpeedSensor : public SLAntDevice {
   bool getSpeedData(SLSpeedData* data) const;
 
  private:
+  // The main fields every page carries, whatever its page number.
+  void decodeDefault(const SLAntMessage& m);
+
   SLLegacyPages pages_;
   SLRevolutionCounter wheel_;
 };
@@ -85,6 +88,9 @@ class SLBikeCadenceSensor : public SLAntDevice {
   bool getCadenceData(SLCadenceData* data) const;
 
  private:
+  // The main fields every page carries, whatever its page number.
+  void decodeDefault(const SLAntMessage& m);
+
   SLLegacyPages pages_;
   SLRevolutionCounter crank_;
 };

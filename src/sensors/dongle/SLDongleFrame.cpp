@@ -18,12 +18,12 @@ bool handlerForCommand(std::uint8_t command, SLDongleHandler* handler) {
 }  // namespace
 
 std::size_t SLCutDongleFrames(const std::uint8_t* rx, std::size_t size, std::vector<SLDongleFrame>& frames) {
-  std::size_t pos = 0;
-  while (pos < size) {
+  std::size_t dataPointer = 0;  // read position in the received bytes
+  while (dataPointer < size) {
     // Bytes before a sync byte are dropped.
-    while (pos < size && rx[pos] != kSLDongleSync) ++pos;
-    if (pos == size) return size;
-    const std::size_t start = pos;
+    while (dataPointer < size && rx[dataPointer] != kSLDongleSync) ++dataPointer;
+    if (dataPointer == size) return size;
+    const std::size_t start = dataPointer;
     if (size - start < 3) return start;
     if (rx[start + 1] == kSLDongleBurst) {
       constexpr std::size_t kBurstRaw = 2 + 9;
@@ -33,17 +33,17 @@ std::size_t SLCutDongleFrames(const std::uint8_t* rx, std::size_t size, std::vec
       message[1] = 0x50;
       for (std::size_t i = 0; i < 9; ++i) message[2 + i] = rx[start + 2 + i];
       frames.push_back({SLDongleHandler::BurstPacket, std::move(message)});
-      pos = start + kBurstRaw;
+      dataPointer = start + kBurstRaw;
       continue;
     }
     const std::size_t n = rx[start + 2];
     if (3 + n > kSLDongleFrameMax) {
       // Over-long: drop the header and look for the next sync byte.
-      pos = start + 3;
+      dataPointer = start + 3;
       continue;
     }
     if (size - start < 3 + n) return start;
-    pos = start + 3 + n;
+    dataPointer = start + 3 + n;
     SLDongleHandler handler;
     // A frame with no command byte (N = 0) or an unknown command is dropped.
     if (n == 0 || !handlerForCommand(rx[start + 3], &handler)) continue;
@@ -54,7 +54,7 @@ std::size_t SLCutDongleFrames(const std::uint8_t* rx, std::size_t size, std::vec
     }
     frames.push_back({handler, std::move(frame)});
   }
-  return pos;
+  return dataPointer;
 }
 
 }  // namespace sl

@@ -260,18 +260,30 @@ void SLHardwareController::startThreads() {
   }
   bStreamThreadEnabled_ = true;
   streamThread_ = std::make_unique<ns::Thread>("SLStreamThread");
-  streamThread_->post([] { ns::Thread::setThreadPriority(1.0); });
+  streamThread_->post([this] { streamThreadMain(); });
   bReceiveThreadEnabled_ = true;
   receiveThread_ = std::make_unique<ns::Thread>("SLReceiveThread");
-  receiveThread_->post([] { ns::Thread::setThreadPriority(0.4); });
+  receiveThread_->post([this] { receiveThreadMain(); });
+}
+
+void SLHardwareController::streamThreadMain() { ns::Thread::setThreadPriority(1.0); }
+
+void SLHardwareController::receiveThreadMain() { ns::Thread::setThreadPriority(0.4); }
+
+// Joining (the thread destructor) guarantees neither thread touches this controller afterwards.
+void SLHardwareController::stopStreamThread() {
+  bStreamThreadEnabled_ = false;
+  streamThread_.reset();
+}
+
+void SLHardwareController::stopReceiveThread() {
+  bReceiveThreadEnabled_ = false;
+  receiveThread_.reset();
 }
 
 void SLHardwareController::stopThreads() {
-  // Joining (the thread destructor) guarantees neither thread touches this controller afterwards.
-  bStreamThreadEnabled_ = false;
-  streamThread_.reset();
-  bReceiveThreadEnabled_ = false;
-  receiveThread_.reset();
+  stopStreamThread();
+  stopReceiveThread();
   std::lock_guard<ns::Lock> lock(theRxLock_);
   rxData_.clear();
 }
@@ -296,8 +308,10 @@ void SLHardwareController::readStream() {
     got = true;
     if (!in->hasBytesAvailable()) break;
   }
-  if (got && receiveThread_) receiveThread_->post([this] { processRxData(); });
+  if (got && receiveThread_) receiveThread_->post([this] { wakeAndRun(); });
 }
+
+void SLHardwareController::wakeAndRun() { processRxData(); }
 
 void SLHardwareController::processRxData() {
   if (!bReceiveThreadEnabled_) return;

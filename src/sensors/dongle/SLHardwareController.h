@@ -113,7 +113,14 @@ class SLHardwareController : public ns::StreamDelegate, public ea::AccessoryDele
   void sendCommand(std::initializer_list<std::uint8_t> bytes);
   void startThreads();
   void stopThreads();
-  void readStream();     // stream thread
+  void stopStreamThread();
+  void stopReceiveThread();
+  // First task of each thread: its priority.
+  void streamThreadMain();
+  void receiveThreadMain();
+  void readStream();  // stream thread
+  // The receive thread's turn after the stream thread appended bytes.
+  void wakeAndRun();
   void processRxData();  // receive thread
   void dropInput();      // main thread, while receiving is off
   void clearDataToWrite();
