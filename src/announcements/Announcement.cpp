@@ -41,9 +41,28 @@ constexpr double kTestCompetitorTime = 3.25 * 60, kTestCompetitorDistance = 0.5;
 
 bool equalsIgnoringCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
-const char* measureName(std::int32_t measure) {
-  return measure == 1 ? "Miles" : measure == 2 ? "Kilometers" : "NauticalMiles";
-}
+// Index into the tables by distance measure: miles, kilometres, nautical miles.
+std::size_t measureIndex(std::int32_t measure) { return measure == 1 ? 0 : measure == 2 ? 1 : 2; }
+
+// The localised keys of a unit word's gender, singular and plural, by distance measure.
+using UnitGenderKeys = Announcement::UnitGenderKeys;
+constexpr UnitGenderKeys kMajorDistanceGenderKeys[3] = {
+    {"AudioFileGenderMajorDistanceMilesSng", "AudioFileGenderMajorDistanceMilesPlu"},
+    {"AudioFileGenderMajorDistanceKilometersSng", "AudioFileGenderMajorDistanceKilometersPlu"},
+    {"AudioFileGenderMajorDistanceNauticalMilesSng", "AudioFileGenderMajorDistanceNauticalMilesPlu"}};
+constexpr UnitGenderKeys kMinorDistanceGenderKeys[3] = {
+    {"AudioFileGenderMinorDistanceMilesSng", "AudioFileGenderMinorDistanceMilesPlu"},
+    {"AudioFileGenderMinorDistanceKilometersSng", "AudioFileGenderMinorDistanceKilometersPlu"},
+    {"AudioFileGenderMinorDistanceNauticalMilesSng", "AudioFileGenderMinorDistanceNauticalMilesPlu"}};
+// The plural miles key carries an extra letter in the string tables.
+constexpr UnitGenderKeys kMajorSpeedGenderKeys[3] = {
+    {"AudioFileGenderMajorSpeedMilesSng", "AudioFileGenderDMajorSpeedMilesPlu"},
+    {"AudioFileGenderMajorSpeedKilometersSng", "AudioFileGenderMajorSpeedKilometersPlu"},
+    {"AudioFileGenderMajorSpeedNauticalMilesSng", "AudioFileGenderMajorSpeedNauticalMilesPlu"}};
+constexpr UnitGenderKeys kMinorSpeedGenderKeys[3] = {
+    {"AudioFileGenderMinorSpeedMilesSng", "AudioFileGenderMinorSpeedMilesPlu"},
+    {"AudioFileGenderMinorSpeedKilometersSng", "AudioFileGenderMinorSpeedKilometersPlu"},
+    {"AudioFileGenderMinorSpeedNauticalMilesSng", "AudioFileGenderMinorSpeedNauticalMilesPlu"}};
 
 // Clip numbers by distance measure: miles, kilometres, nautical miles.
 std::int32_t byMeasure(std::int32_t measure, std::int32_t miles, std::int32_t kilometers, std::int32_t nautical) {
@@ -529,26 +548,26 @@ void Announcement::appendTimeInterval_zeroMinutes(double seconds, bool zeroMinut
 }
 
 void Announcement::appendUnit(double v, std::int32_t places, std::int32_t clipPlu, std::int32_t clipSng,
-                              const std::string& key) {
+                              const UnitGenderKeys& keys) {
   if (shorten_) {
     appendDouble_precision_gender(v, places, 0);
     return;
   }
   const bool singular = v == 1.0;
-  appendDouble_precision_gender(v, places, genderForKey(key + (singular ? "Sng" : "Plu")));
+  appendDouble_precision_gender(v, places, genderForKey(singular ? keys.sng : keys.plu));
   appendWord(singular ? clipSng : clipPlu, Piece::Unit);
 }
 
 void Announcement::appendDistanceMajor_distanceMeasure(double v, std::int32_t measure) {
   if (v > gMaxDistanceMajor) v = gMaxDistanceMajor;
   appendUnit(v, 2, byMeasure(measure, 12, 10, 14), byMeasure(measure, 13, 11, 15),
-             std::string("AudioFileGenderMajorDistance") + measureName(measure));
+             kMajorDistanceGenderKeys[measureIndex(measure)]);
 }
 
 void Announcement::appendDistanceMinor_distanceMeasure(double v, std::int32_t measure) {
   if (v > gMaxDistanceMinor) v = gMaxDistanceMinor;
   appendUnit(v, 0, byMeasure(measure, 29, 27, 31), byMeasure(measure, 30, 28, 32),
-             std::string("AudioFileGenderMinorDistance") + measureName(measure));
+             kMinorDistanceGenderKeys[measureIndex(measure)]);
 }
 
 void Announcement::appendSpeedMajor_distanceMeasure(double v, std::int32_t measure) {
@@ -563,11 +582,8 @@ void Announcement::appendSpeedMajor_distanceMeasure(double v, std::int32_t measu
     appendWord(byMeasure(measure, 13, 11, 15), Piece::Unit);
     return;
   }
-  // The plural miles key carries an extra letter in the string tables.
-  const bool pluralMiles = measure == 1 && v != 1.0;
   appendUnit(v, 2, byMeasure(measure, 21, 19, 23), byMeasure(measure, 22, 20, 24),
-             pluralMiles ? "AudioFileGenderDMajorSpeedMiles"
-                         : std::string("AudioFileGenderMajorSpeed") + measureName(measure));
+             kMajorSpeedGenderKeys[measureIndex(measure)]);
 }
 
 void Announcement::appendSpeedMinor_distanceMeasure(double v, std::int32_t measure) {
@@ -582,7 +598,7 @@ void Announcement::appendSpeedMinor_distanceMeasure(double v, std::int32_t measu
     return;
   }
   appendUnit(v, 0, byMeasure(measure, 38, 36, 40), byMeasure(measure, 39, 37, 41),
-             std::string("AudioFileGenderMinorSpeed") + measureName(measure));
+             kMinorSpeedGenderKeys[measureIndex(measure)]);
 }
 
 void Announcement::appendPaceMajor_distanceMeasure(double seconds, std::int32_t measure) {

@@ -29,6 +29,11 @@ class Announcement : public AudioListDelegate {
   enum class Language { Base, DE, FR, JA };
   // How a word of the clip table stands in the announcement (the text family writes each differently).
   enum class Piece { Title, Unit, Middle, Race, Alone };
+  // The localised keys that give a unit word's gender, singular and plural.
+  struct UnitGenderKeys {
+    const char* sng;
+    const char* plu;
+  };
 
   // A builder for the interface language: clips, or text when the speech engine is loaded.
   static std::shared_ptr<Announcement> announcement();
@@ -123,7 +128,8 @@ class Announcement : public AudioListDelegate {
   bool feminineActivity() const;
   void appendRaceWord(std::int32_t kind, bool ahead);
   void appendSpeedPaceItem(std::int32_t which);
-  void appendUnit(double v, std::int32_t places, std::int32_t clipPlu, std::int32_t clipSng, const std::string& key);
+  void appendUnit(double v, std::int32_t places, std::int32_t clipPlu, std::int32_t clipSng,
+                  const UnitGenderKeys& keys);
   void appendCompetitors(bool time);
 
   std::shared_ptr<AudioList> audioList_ = std::make_shared<AudioList>();

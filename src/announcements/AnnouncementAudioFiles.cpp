@@ -197,7 +197,9 @@ std::int32_t AnnouncementAudioFilesFR::fractionDigitClip(char digit, bool last, 
 
 // ---------------------------------------------------------------- Japanese
 
-void AnnouncementAudioFilesJA::appendInteger_gender(std::int64_t n, std::int32_t) { appendInteger_lastPlace(n, 0); }
+void AnnouncementAudioFilesJA::appendInteger_gender(std::int64_t n, std::int32_t) { appendInteger(n); }
+
+void AnnouncementAudioFilesJA::appendInteger(std::int64_t n) { appendInteger_lastPlace(n, 0); }
 
 void AnnouncementAudioFilesJA::appendInteger_lastPlace(std::int64_t n, std::int32_t place) {
   if (n == 0 && place > 0) return;

@@ -48,6 +48,7 @@ class AnnouncementAudioFilesJA : public AnnouncementAudioFiles {
   AnnouncementAudioFilesJA() : AnnouncementAudioFiles(Language::JA) {}
   void appendInteger_gender(std::int64_t n, std::int32_t gender) override;
   // place 0 units, 1 ten-thousands, 2 hundred-millions.
+  void appendInteger(std::int64_t n);
   void appendInteger_lastPlace(std::int64_t n, std::int32_t place);
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "announcements/Announcement.h"
+#include "ns/Format.h"
 
 namespace kelvo {
 
@@ -17,6 +18,10 @@ class AnnouncementText : public Announcement {
 
   const std::string& text() const { return text_; }
   void appendText(const std::string& s) { text_ += s; }
+  template <class... Args>
+  void appendTextWithFormat(const char* format, const Args&... args) {
+    appendText(ns::format(format, args...));
+  }
 
   void appendSeparator() override;
   void appendEnd() override;

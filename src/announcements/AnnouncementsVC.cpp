@@ -44,33 +44,34 @@ constexpr const char* kDistanceIntervalKeys[] = {
     "AnnouncementDistanceIntervalTwentyFmt", "AnnouncementDistanceIntervalTwentyFiveFmt",
     "AnnouncementDistanceIntervalFiftyFmt",  "AnnouncementDistanceIntervalOneHundredFmt"};
 
-constexpr const char* kItemNames[] = {"RunTime",
-                                      "StoppedTime",
-                                      "ClockTime",
-                                      "Distance",
-                                      "RemainingDistance",
-                                      "SpeedPace",
-                                      "AverageSpeedPace",
-                                      "Elevation",
-                                      "Calories",
-                                      "Ascent",
-                                      "ClimbSpeed",
-                                      "FromBestTime",
-                                      "FromBestDistance",
-                                      "FromMedianTime",
-                                      "FromMedianDistance",
-                                      "FromWorstTime",
-                                      "FromWorstDistance",
-                                      "FromAnyBMWTime",
-                                      "FromAnyBMWDistance",
-                                      "RemainingTime",
-                                      "FastestSpeedPace",
-                                      "FromCompetitorsTime",
-                                      "FromCompetitorsDistance",
-                                      "Descent",
-                                      "SplitSpeedPace",
-                                      "Grade"};
-constexpr std::int32_t kItemCount = static_cast<std::int32_t>(std::size(kItemNames));
+// The localised keys of the items' names, by item number.
+constexpr const char* kItemNameKeys[] = {"AnnouncementItemRunTime",
+                                         "AnnouncementItemStoppedTime",
+                                         "AnnouncementItemClockTime",
+                                         "AnnouncementItemDistance",
+                                         "AnnouncementItemRemainingDistance",
+                                         "AnnouncementItemSpeedPace",
+                                         "AnnouncementItemAverageSpeedPace",
+                                         "AnnouncementItemElevation",
+                                         "AnnouncementItemCalories",
+                                         "AnnouncementItemAscent",
+                                         "AnnouncementItemClimbSpeed",
+                                         "AnnouncementItemFromBestTime",
+                                         "AnnouncementItemFromBestDistance",
+                                         "AnnouncementItemFromMedianTime",
+                                         "AnnouncementItemFromMedianDistance",
+                                         "AnnouncementItemFromWorstTime",
+                                         "AnnouncementItemFromWorstDistance",
+                                         "AnnouncementItemFromAnyBMWTime",
+                                         "AnnouncementItemFromAnyBMWDistance",
+                                         "AnnouncementItemRemainingTime",
+                                         "AnnouncementItemFastestSpeedPace",
+                                         "AnnouncementItemFromCompetitorsTime",
+                                         "AnnouncementItemFromCompetitorsDistance",
+                                         "AnnouncementItemDescent",
+                                         "AnnouncementItemSplitSpeedPace",
+                                         "AnnouncementItemGrade"};
+constexpr std::int32_t kItemCount = static_cast<std::int32_t>(std::size(kItemNameKeys));
 // The climb speed is never offered.
 constexpr std::int32_t kClimbSpeedItem = 10;
 
@@ -114,7 +115,7 @@ AnnouncementsVC::~AnnouncementsVC() {
 
 std::string AnnouncementsVC::nameForItemNumber(std::int32_t item) {
   if (item < 0 || item >= kItemCount) return ns::format("%d", item);
-  return LocStr(std::string("AnnouncementItem") + kItemNames[item]);
+  return LocStr(kItemNameKeys[item]);
 }
 
 bool AnnouncementsVC::japanese() const { return ns::caseInsensitiveCompare(GetSupportedLanguage(), "ja") == 0; }
@@ -379,9 +380,13 @@ AnnouncementsChoiceVC::AnnouncementsChoiceVC() : ui::TableViewController(ui::kTa
     if (item != kClimbSpeedItem) announcementNumbers_.push_back({item});
   std::stable_sort(announcementNumbers_.begin(), announcementNumbers_.end(),
                    [](const AnnouncementNumber& a, const AnnouncementNumber& b) {
-                     return ns::localizedCompare(AnnouncementsVC::nameForItemNumber(a.value),
-                                                 AnnouncementsVC::nameForItemNumber(b.value)) < 0;
+                     return a.compareAnnouncementNameForAnnouncementNumber(b) < 0;
                    });
+}
+
+int AnnouncementNumber::compareAnnouncementNameForAnnouncementNumber(const AnnouncementNumber& other) const {
+  return ns::localizedCompare(AnnouncementsVC::nameForItemNumber(value),
+                              AnnouncementsVC::nameForItemNumber(other.value));
 }
 
 std::int32_t AnnouncementsChoiceVC::tableView_numberOfRowsInSection(ui::TableView*, std::int32_t) {

@@ -86,6 +86,8 @@ class AnnouncementsVC : public ui::TableViewController, public ChooseVCDelegate,
 // One item number offered by the chooser.
 struct AnnouncementNumber {
   std::int32_t value = 0;
+  // Localised comparison of the two items' names (<0, 0, >0).
+  int compareAnnouncementNameForAnnouncementNumber(const AnnouncementNumber& other) const;
 };
 
 // The item chooser: every item but the climb speed (10), by name. A tap picks one and goes back.
