@@ -12,14 +12,14 @@ namespace {
 constexpr double kTimeIntervals[] = {0, 60, 120, 180, 300, 600, 900, 1200, 1800, 3600};
 constexpr double kDistanceIntervalUnits[] = {0, 0.25, 1.0 / 3.0, 0.5, 1, 2, 5, 10, 20, 25, 50, 100};
 
-const char* const kTimeIntervalIDToName[] = {
+const char* const gAutoMessageTimeIntervalIDToName[] = {
     "AutoMessageTimeIntervalOff",       "AutoMessageTimeInterval1Minute",   "AutoMessageTimeInterval2Minutes",
     "AutoMessageTimeInterval3Minutes",  "AutoMessageTimeInterval5Minutes",  "AutoMessageTimeInterval10Minutes",
     "AutoMessageTimeInterval15Minutes", "AutoMessageTimeInterval20Minutes", "AutoMessageTimeInterval30Minutes",
     "AutoMessageTimeInterval1Hour",
 };
 
-const char* const kDistanceIntervalIDToNameFmt[] = {
+const char* const gAutoMessageDistanceIntervalIDToNameFmt[] = {
     "AutoMessageDistanceIntervalOffFmt",    "AutoMessageDistanceIntervalQuarterFmt",
     "AutoMessageDistanceIntervalThirdFmt",  "AutoMessageDistanceIntervalHalfFmt",
     "AutoMessageDistanceIntervalOneFmt",    "AutoMessageDistanceIntervalTwoFmt",
@@ -43,14 +43,14 @@ double AutoMessage::distanceIntervalForDistanceIntervalID(std::int32_t distanceI
 
 std::string AutoMessage::timeIntervalNameForRow(std::int32_t row) {
   if (row < 0 || row >= AutoMessageTimeIntervalLimit) return "";
-  return LocStr(kTimeIntervalIDToName[row]);
+  return LocStr(gAutoMessageTimeIntervalIDToName[row]);
 }
 
 std::string AutoMessage::distanceIntervalNameForRow(std::int32_t row) {
   if (row < 0 || row >= AutoMessageDistanceIntervalLimit) return "";
   std::string unit =
       row <= 4 ? DistanceMajorLabelLongSingular(gAppDistanceMeasure) : DistanceMajorLabelLong(gAppDistanceMeasure);
-  return ns::format(LocStr(kDistanceIntervalIDToNameFmt[row]).c_str(), unit);
+  return ns::format(LocStr(gAutoMessageDistanceIntervalIDToNameFmt[row]).c_str(), unit);
 }
 
 }  // namespace kelvo

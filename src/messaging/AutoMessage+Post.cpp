@@ -27,23 +27,38 @@ struct AutoMessageGlobals : TwitterApiDelegate {
   ns::Date lastMapLinkTime = gAppStartTime;
   std::unique_ptr<ns::Timer> timerUpdate;
   // One tweet in flight per message type; a newer one of the type replaces it.
-  std::unique_ptr<Twitter> tweets[6];
+  std::unique_ptr<Twitter> twitterApiStatusesUpdateOnStart, twitterApiStatusesUpdateOnStop,
+      twitterApiStatusesUpdateOnContinue, twitterApiStatusesUpdateOnDone, twitterApiStatusesUpdateAtTimeInterval,
+      twitterApiStatusesUpdateAtDistanceInterval;
   // The last Facebook call of each kind. A replaced call is not cancelled: its
   // request keeps it until the reply, so a publish still stores its post ID.
   std::shared_ptr<TXFacebook> txFacebookStreamPublish, txFacebookAddComment, txFacebookSetStatus;
 
   ~AutoMessageGlobals() override {
-    for (auto& tweet : tweets) {
+    for (std::int32_t type = kAutoMessageTypeOnStart; type <= kAutoMessageTypeAtDistanceInterval; ++type) {
+      std::unique_ptr<Twitter>& tweet = *tweetOfType(type);
       if (tweet) tweet->setDelegate(nullptr);
       tweet.reset();
     }
   }
+  std::unique_ptr<Twitter>* tweetOfType(std::int32_t type) {
+    switch (type) {
+      case kAutoMessageTypeOnStart: return &twitterApiStatusesUpdateOnStart;
+      case kAutoMessageTypeOnStop: return &twitterApiStatusesUpdateOnStop;
+      case kAutoMessageTypeOnContinue: return &twitterApiStatusesUpdateOnContinue;
+      case kAutoMessageTypeOnDone: return &twitterApiStatusesUpdateOnDone;
+      case kAutoMessageTypeAtTimeInterval: return &twitterApiStatusesUpdateAtTimeInterval;
+      case kAutoMessageTypeAtDistanceInterval: return &twitterApiStatusesUpdateAtDistanceInterval;
+      default: return nullptr;
+    }
+  }
   void tweet(std::int32_t type, const std::string& text) {
-    if (type < 0 || type > 5) return;
-    if (tweets[type]) tweets[type]->setDelegate(nullptr);
-    tweets[type] = std::make_unique<Twitter>();
-    tweets[type]->setDelegate(this);
-    tweets[type]->apiStatusesUpdateWithStatus_inReplyToStatusID(text, std::nullopt);
+    std::unique_ptr<Twitter>* slot = tweetOfType(type);
+    if (!slot) return;
+    if (*slot) (*slot)->setDelegate(nullptr);
+    *slot = std::make_unique<Twitter>();
+    (*slot)->setDelegate(this);
+    (*slot)->apiStatusesUpdateWithStatus_inReplyToStatusID(text, std::nullopt);
   }
   void twitterApiSucceeded_response_isDuplicateUpdate(Twitter*, const ns::Value&, bool) override {}
   void twitterApiFailed_error_textResponse_textContentType(Twitter*, const std::optional<ns::Error>& error,
@@ -60,7 +75,7 @@ std::unique_ptr<AutoMessageGlobals> gAutoMessageGlobals;
 bool onStartHasMapLink(std::int32_t transport) {
   switch (transport) {
     case kAutoMessageTransportEmail:
-      return EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(kAutoMessageTypeOnStart, true);
+      return EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnStart, true);
     case kAutoMessageTransportDailymileTitle:
     case kAutoMessageTransportDailymileMessage:
       return Dailymile::dailymileAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnStart, true);

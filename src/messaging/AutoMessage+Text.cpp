@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
@@ -63,6 +64,56 @@ bool isPunctuation(char32_t c) {
          (c >= 0x3008 && c <= 0x3011) || (c >= 0xFF01 && c <= 0xFF0F);
 }
 
+// The three character sets the text is trimmed and ended by.
+struct CharacterSet {
+  bool (*contains)(char32_t);
+  bool characterIsMember(char32_t c) const { return contains(c); }
+};
+constexpr CharacterSet whitespaceCharacterSet{isBlank};
+constexpr CharacterSet newlineCharacterSet{isNewline};
+constexpr CharacterSet punctuationCharacterSet{isPunctuation};
+
+// The items' format keys by the part after the separator word, with the line and the comma variant
+// written whole so that each key can be found.
+struct ModeKeys {
+  const char* suffix;
+  const char* line;
+  const char* comma;
+};
+constexpr ModeKeys kModeKeys[] = {
+    {"RunTimeFmt", "AutoMessageLineSepRunTimeFmt", "AutoMessageCommaSepRunTimeFmt"},
+    {"StoppedTimeFmt", "AutoMessageLineSepStoppedTimeFmt", "AutoMessageCommaSepStoppedTimeFmt"},
+    {"DistanceFmt", "AutoMessageLineSepDistanceFmt", "AutoMessageCommaSepDistanceFmt"},
+    {"RemainingDistanceFmt", "AutoMessageLineSepRemainingDistanceFmt", "AutoMessageCommaSepRemainingDistanceFmt"},
+    {"SpeedFmt", "AutoMessageLineSepSpeedFmt", "AutoMessageCommaSepSpeedFmt"},
+    {"PaceFmt", "AutoMessageLineSepPaceFmt", "AutoMessageCommaSepPaceFmt"},
+    {"AverageSpeedFmt", "AutoMessageLineSepAverageSpeedFmt", "AutoMessageCommaSepAverageSpeedFmt"},
+    {"AveragePaceFmt", "AutoMessageLineSepAveragePaceFmt", "AutoMessageCommaSepAveragePaceFmt"},
+    {"ElevationFmt", "AutoMessageLineSepElevationFmt", "AutoMessageCommaSepElevationFmt"},
+    {"CaloriesFmt", "AutoMessageLineSepCaloriesFmt", "AutoMessageCommaSepCaloriesFmt"},
+    {"EnergyBurnFmt", "AutoMessageLineSepEnergyBurnFmt", "AutoMessageCommaSepEnergyBurnFmt"},
+    {"AscentFmt", "AutoMessageLineSepAscentFmt", "AutoMessageCommaSepAscentFmt"},
+    {"RemainingTimeFmt", "AutoMessageLineSepRemainingTimeFmt", "AutoMessageCommaSepRemainingTimeFmt"},
+    {"FastestSpeedFmt", "AutoMessageLineSepFastestSpeedFmt", "AutoMessageCommaSepFastestSpeedFmt"},
+    {"FastestPaceFmt", "AutoMessageLineSepFastestPaceFmt", "AutoMessageCommaSepFastestPaceFmt"},
+    {"ActivityNameFmt", "AutoMessageLineSepActivityNameFmt", "AutoMessageCommaSepActivityNameFmt"},
+    {"AheadCompetitorFmt", "AutoMessageLineSepAheadCompetitorFmt", "AutoMessageCommaSepAheadCompetitorFmt"},
+    {"BehindCompetitorFmt", "AutoMessageLineSepBehindCompetitorFmt", "AutoMessageCommaSepBehindCompetitorFmt"},
+    {"CompetitorNumberFmt", "AutoMessageLineSepCompetitorNumberFmt", "AutoMessageCommaSepCompetitorNumberFmt"},
+    {"DescentFmt", "AutoMessageLineSepDescentFmt", "AutoMessageCommaSepDescentFmt"},
+    {"SplitSpeedFmt", "AutoMessageLineSepSplitSpeedFmt", "AutoMessageCommaSepSplitSpeedFmt"},
+    {"SplitPaceFmt", "AutoMessageLineSepSplitPaceFmt", "AutoMessageCommaSepSplitPaceFmt"},
+    {"NotesDemo", "AutoMessageLineSepNotesDemo", "AutoMessageCommaSepNotesDemo"},
+    {"NotesFmt", "AutoMessageLineSepNotesFmt", "AutoMessageCommaSepNotesFmt"},
+    {"GradeFmt", "AutoMessageLineSepGradeFmt", "AutoMessageCommaSepGradeFmt"},
+};
+
+std::string modeKey(const char* suffix, bool line, const std::string& sep) {
+  for (const ModeKeys& keys : kModeKeys)
+    if (std::strcmp(keys.suffix, suffix) == 0) return line ? keys.line : keys.comma;
+  return sep + suffix;
+}
+
 // The last character of the text, or 0.
 char32_t lastChar(const std::string& text) {
   if (text.empty()) return 0;
@@ -77,14 +128,14 @@ std::string trimBlanks(const std::string& text) {
   while (begin < end) {
     char32_t cp = 0;
     std::size_t n = ns::decodeUTF8(text, begin, &cp);
-    if (!n || !isBlank(cp)) break;
+    if (!n || !whitespaceCharacterSet.characterIsMember(cp)) break;
     begin += n;
   }
   while (end > begin) {
     std::size_t i = end - 1;
     while (i > begin && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
     char32_t cp = 0;
-    if (!ns::decodeUTF8(text, i, &cp) || !isBlank(cp)) break;
+    if (!ns::decodeUTF8(text, i, &cp) || !whitespaceCharacterSet.characterIsMember(cp)) break;
     end = i;
   }
   return text.substr(begin, end - begin);
@@ -183,9 +234,9 @@ void AutoMessage::appendItem(std::string text, std::int32_t index) {
   if (!autoMessageString_.empty()) {
     char32_t last = lastChar(autoMessageString_);
     if (line)
-      text = isNewline(last) ? text : "\n" + text;
+      text = newlineCharacterSet.characterIsMember(last) ? text : "\n" + text;
     else
-      text = (isPunctuation(last) ? " " : ", ") + text;
+      text = (punctuationCharacterSet.characterIsMember(last) ? " " : ", ") + text;
   }
   std::int32_t limit = maxLengthForTransport(autoMessageTransport_);
   if (limit <= 0) {
@@ -226,8 +277,9 @@ void AutoMessage::generate() {
     if (items[i] < 0 || items[i] >= kAutoMessageItemCount) continue;
     appendItem(itemString(items[i]), static_cast<std::int32_t>(i));
   }
-  bool punctuation = !isPunctuation(lastChar(autoMessageString_));
-  if (lineMode(autoMessageTransport_)) punctuation = !isNewline(lastChar(autoMessageString_));
+  bool punctuation = !punctuationCharacterSet.characterIsMember(lastChar(autoMessageString_));
+  if (lineMode(autoMessageTransport_))
+    punctuation = !newlineCharacterSet.characterIsMember(lastChar(autoMessageString_));
   appendString(endStringAddEndingPunctuation(punctuation));
 }
 
@@ -304,7 +356,7 @@ std::string AutoMessage::itemString(std::int32_t item) {
   const std::int32_t t = autoMessageTransport_;
   const bool line = lineMode(t);
   const std::string sep = line ? "AutoMessageLineSep" : "AutoMessageCommaSep";
-  auto fmt = [&](const char* suffix) { return LocStr(sep + suffix); };
+  auto fmt = [&](const char* suffix) { return LocStr(modeKey(suffix, line, sep)); };
 
   // The stored ride's summary, read once.
   std::int32_t routeID = 0;
@@ -571,7 +623,7 @@ std::string AutoMessage::itemString(std::int32_t item) {
       auto add = [&](const std::string& label, double diff) {
         std::string value = time ? timeString(std::fabs(diff)) : distanceString(std::fabs(diff));
         texts.push_back(
-            ns::format(fmt(diff >= 0 ? "AheadCompetitorFmt" : "BehindCompetitorFmt").c_str(), label, value));
+            ns::format((diff >= 0 ? fmt("AheadCompetitorFmt") : fmt("BehindCompetitorFmt")).c_str(), label, value));
       };
       if (demo_) {
         add(LocStr("CompetitorDemoName1"),

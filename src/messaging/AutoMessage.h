@@ -35,6 +35,36 @@ inline constexpr std::int32_t kAutoMessageTypeOnDone = 3;
 inline constexpr std::int32_t kAutoMessageTypeAtTimeInterval = 4;
 inline constexpr std::int32_t kAutoMessageTypeAtDistanceInterval = 5;
 
+// Item numbers by the names their keys are made of ("AutoMessage" and the name).
+namespace autoMessageItem {
+enum : std::int32_t {
+  RunTime = 0,
+  StoppedTime = 1,
+  Distance = 2,
+  RemainingDistance = 3,
+  SpeedPace = 4,
+  AverageSpeedPace = 5,
+  Elevation = 6,
+  Calories = 7,
+  Ascent = 8,
+  FromAnyBMWTime = 9,
+  FromAnyBMWDistance = 10,
+  RouteName = 11,
+  MapLink = 12,
+  SpeakToMe = 13,
+  RemainingTime = 14,
+  FastestSpeedPace = 15,
+  Activity = 16,
+  GPXLink = 17,
+  FromCompetitorsTime = 18,
+  FromCompetitorsDistance = 19,
+  Descent = 20,
+  SplitSpeedPace = 21,
+  Notes = 22,
+  Grade = 23,
+};
+}  // namespace autoMessageItem
+
 // Item numbers the senders look for.
 inline constexpr std::int32_t kAutoMessageItemMapLink = 12;
 inline constexpr std::int32_t kAutoMessageItemGPXLink = 17;

@@ -32,15 +32,19 @@ void makeNavigationBarBlack(ui::ViewController* vc) {
 AutoMessageItemsVC::AutoMessageItemsVC(AutoMessageItemsVCConfig config) : config_(std::move(config)) {
   setTitle(config_.title);
   autoMessage_ = AutoMessage::autoMessageForDemoWithTransport_type(config_.transport, config_.autoMessageType);
-  itemNumberArray_ = ItemNumberArrayFromItemList(config_.itemList ? config_.itemList() : "");
+  getItems();
   AutoMessageItem::getAutoMessageItemArray_dict_forItemIDs(&autoMessageItemArray_, &autoMessageItemDict_,
                                                            config_.offeredItems);
   navigationItem()->setRightBarButtonItem(
       std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemAdd, this, [this](ns::Object*) { addItem(); }));
 }
 
+void AutoMessageItemsVC::getItems() {
+  itemNumberArray_ = ItemNumberArrayFromItemList(config_.itemList ? config_.itemList() : "");
+}
+
 AutoMessageItemsVC::~AutoMessageItemsVC() {
-  if (auto chooser = chooser_.lock()) chooser->setDelegate(nullptr);
+  if (auto chooser = chooseItemsVC_.lock()) chooser->setDelegate(nullptr);
   if (controlTableView_) {
     controlTableView_->setDataSource(nullptr);
     controlTableView_->setDelegate(nullptr);
@@ -98,7 +102,7 @@ void AutoMessageItemsVC::layoutTables() {
 void AutoMessageItemsVC::viewWillAppear(bool) {
   makeNavigationBarBlack(this);
   layoutTables();
-  chooser_.reset();
+  chooseItemsVC_.reset();
   updateSample();
   choiceTableView_->reloadData();
   updateCellColors();
@@ -143,7 +147,7 @@ void AutoMessageItemsVC::addItem() {
     return;
   }
   auto chooser = std::make_shared<ChooseVC>(this, LocStr("AutoMessageAddItem"), true);
-  chooser_ = chooser;
+  chooseItemsVC_ = chooser;
   choosingItems_ = true;
   nav->pushViewController_animated(chooser, true);
 }
@@ -324,7 +328,7 @@ void AutoMessageItemsVC::tableView_didSelectRowAtIndexPath(ui::TableView* table,
   bool time = config_.control == AutoMessageItemsVCConfig::kControlTimeInterval;
   auto chooser =
       std::make_shared<ChooseVC>(this, LocStr(time ? "AutoMessageTimeInterval" : "AutoMessageDistanceInterval"), true);
-  chooser_ = chooser;
+  chooseItemsVC_ = chooser;
   choosingItems_ = false;
   nav->pushViewController_animated(chooser, true);
 }

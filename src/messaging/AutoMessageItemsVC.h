@@ -113,6 +113,8 @@ class AutoMessageItemsVC : public ui::ViewController,
   std::optional<std::string> chooseVC_nameForRow(ChooseVC*, int row) override;
 
  private:
+  // The edited list from its stored setting.
+  void getItems();
   bool hasControl() const { return config_.control != AutoMessageItemsVCConfig::kControlNone; }
   std::int32_t sampleSection() const { return hasControl() ? 1 : 0; }
   void storeItems();
@@ -130,7 +132,7 @@ class AutoMessageItemsVC : public ui::ViewController,
   std::shared_ptr<ui::Label> headerLabel_, countLabel_;
   // The open chooser: the items, or the interval. Not owned: the navigation stack
   // may free it before this screen.
-  std::weak_ptr<ChooseVC> chooser_;
+  std::weak_ptr<ChooseVC> chooseItemsVC_;
   bool choosingItems_ = false;
   ns::PerformQueue perform_;
 };

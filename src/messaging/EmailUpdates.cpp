@@ -300,23 +300,23 @@ std::optional<std::string> EmailUpdates::emailUpdatesGetItemListWithType(std::in
   return settings().items[type];
 }
 
-bool EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(std::int32_t type, bool enabled) {
+bool EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink_enabled(std::int32_t type, bool enabled) {
   return typeHasItem(type, enabled, kAutoMessageItemMapLink);
 }
 
-bool EmailUpdates::emailUpdatesAutoMessageTypeHasGPXLink(std::int32_t type, bool enabled) {
+bool EmailUpdates::emailUpdatesAutoMessageTypeHasGPXLink_enabled(std::int32_t type, bool enabled) {
   return typeHasItem(type, enabled, kAutoMessageItemGPXLink);
 }
 
 bool EmailUpdates::emailUpdatesAnyEnabledAutoMessageTypeHasMapLink() {
   for (std::int32_t type : {0, 1, 2, 3, 4, 5})
-    if (emailUpdatesAutoMessageTypeHasMapLink(type, true)) return true;
+    if (emailUpdatesAutoMessageTypeHasMapLink_enabled(type, true)) return true;
   return false;
 }
 
 bool EmailUpdates::emailUpdatesAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink() {
   for (std::int32_t type : {0, 1, 2, 4, 5})
-    if (emailUpdatesAutoMessageTypeHasMapLink(type, true)) return true;
+    if (emailUpdatesAutoMessageTypeHasMapLink_enabled(type, true)) return true;
   return false;
 }
 

@@ -79,8 +79,8 @@ class EmailUpdates {
   // On with a to-list; otherwise false, and with warn an alert says what is missing.
   static bool emailUpdatesCheckAndWarn(bool warn);
   static std::optional<std::string> emailUpdatesGetItemListWithType(std::int32_t type);
-  static bool emailUpdatesAutoMessageTypeHasMapLink(std::int32_t type, bool enabled);
-  static bool emailUpdatesAutoMessageTypeHasGPXLink(std::int32_t type, bool enabled);
+  static bool emailUpdatesAutoMessageTypeHasMapLink_enabled(std::int32_t type, bool enabled);
+  static bool emailUpdatesAutoMessageTypeHasGPXLink_enabled(std::int32_t type, bool enabled);
   static bool emailUpdatesAnyEnabledAutoMessageTypeHasMapLink();
   static bool emailUpdatesAnyEnabledAutoMessageTypeOtherThanOnDoneHasMapLink();
   static std::string emailUpdatesSubject();

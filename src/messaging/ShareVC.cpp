@@ -238,7 +238,7 @@ bool ShareVC::onDoneTextsHaveMapLink(std::int32_t flags) {
          ((flags & kShareDailymile) &&
           Dailymile::dailymileAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnDone, false)) ||
          ((flags & kShareEmailUpdates) &&
-          EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(kAutoMessageTypeOnDone, false));
+          EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnDone, false));
 }
 
 bool ShareVC::onDoneTextsHaveGPXLink(std::int32_t flags) {
@@ -249,7 +249,7 @@ bool ShareVC::onDoneTextsHaveGPXLink(std::int32_t flags) {
          ((flags & kShareDailymile) &&
           Dailymile::dailymileAutoMessageTypeHasGPXLink_enabled(kAutoMessageTypeOnDone, false)) ||
          ((flags & kShareEmailUpdates) &&
-          EmailUpdates::emailUpdatesAutoMessageTypeHasGPXLink(kAutoMessageTypeOnDone, false));
+          EmailUpdates::emailUpdatesAutoMessageTypeHasGPXLink_enabled(kAutoMessageTypeOnDone, false));
 }
 
 bool ShareVC::shareForShareWithRunID(std::int32_t runID) {

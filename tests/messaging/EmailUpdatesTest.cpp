@@ -124,7 +124,7 @@ TEST_F(EmailUpdatesTest, AStartMessageWithTheMapLinkWaitsForTheShortLink) {
   live.runDistance = 0.0;
   Model::setLiveTestDouble(&live);
   EmailUpdates::setToList("ann@example.com");
-  ASSERT_TRUE(EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(0, true));
+  ASSERT_TRUE(EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink_enabled(0, true));
 
   EmailUpdates::startRun(false);
   EXPECT_EQ(AutoMessage::delayedAutoPostCount(), 1u);
@@ -160,15 +160,15 @@ TEST_F(EmailUpdatesTest, TheLinkQuestionsAskForASwitchedOnTypeOnlyWhenTold) {
   for (const Case& c : cases) {
     EmailUpdates::setToList(c.toList);
     EmailUpdates::setSendOnDone(c.sendOnDone);
-    EXPECT_EQ(EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(kAutoMessageTypeOnDone, c.enabled), c.mapLink)
+    EXPECT_EQ(EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnDone, c.enabled), c.mapLink)
         << c.toList << " " << c.sendOnDone << c.enabled;
-    EXPECT_EQ(EmailUpdates::emailUpdatesAutoMessageTypeHasGPXLink(kAutoMessageTypeOnDone, c.enabled), c.gpxLink)
+    EXPECT_EQ(EmailUpdates::emailUpdatesAutoMessageTypeHasGPXLink_enabled(kAutoMessageTypeOnDone, c.enabled), c.gpxLink)
         << c.toList << " " << c.sendOnDone << c.enabled;
   }
   EmailUpdates::setToList("ann@example.com");
   EmailUpdates::setSendOnDoneItems("11,0");
-  EXPECT_FALSE(EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink(kAutoMessageTypeOnDone, false));
-  EXPECT_FALSE(EmailUpdates::emailUpdatesAutoMessageTypeHasGPXLink(kAutoMessageTypeOnDone, false));
+  EXPECT_FALSE(EmailUpdates::emailUpdatesAutoMessageTypeHasMapLink_enabled(kAutoMessageTypeOnDone, false));
+  EXPECT_FALSE(EmailUpdates::emailUpdatesAutoMessageTypeHasGPXLink_enabled(kAutoMessageTypeOnDone, false));
 }
 
 TEST_F(EmailUpdatesTest, TheMapRefreshTickWaitsMoreThan310Seconds) {
