@@ -331,8 +331,8 @@ void FeedVC::showItemMenu(ui::ActionSheetDelegate* delegate, std::vector<std::st
     actionSheet_->showInView(view().get());
 }
 
-std::shared_ptr<ComposeVC> FeedVC::composeVCWithTitle(ComposeVCDelegate* delegate, const std::string& title,
-                                                      std::int32_t charLimit) {
+std::shared_ptr<ComposeVC> FeedVC::getComposeVCWithTitle(ComposeVCDelegate* delegate, const std::string& title,
+                                                         std::int32_t charLimit) {
   auto compose = std::make_shared<ComposeVC>();
   compose->setDelegate(delegate);
   compose->setTitle(title);

@@ -156,8 +156,8 @@ class FeedVC : public ui::TableViewController, public ImageCacheDelegate {
   // voice is loaded, and Cancel; from the tab bar. It takes the place of the previous menu.
   void showItemMenu(ui::ActionSheetDelegate* delegate, std::vector<std::string> buttons);
   // A compose screen titled as given with the service's length limit and a "Send" button, and its modal showing.
-  std::shared_ptr<ComposeVC> composeVCWithTitle(ComposeVCDelegate* delegate, const std::string& title,
-                                                std::int32_t charLimit);
+  std::shared_ptr<ComposeVC> getComposeVCWithTitle(ComposeVCDelegate* delegate, const std::string& title,
+                                                   std::int32_t charLimit);
   void presentCompose(const std::shared_ptr<ComposeVC>& compose);
   // Lets go of an ended compose screen in whichever slot holds it; it lives on until the run loop's next pass.
   static void dropCompose(ComposeVC* composeVC, std::initializer_list<std::shared_ptr<ComposeVC>*> slots);

@@ -19,6 +19,31 @@
 
 namespace kelvo {
 
+namespace {
+
+enum class RowKey { AnnounceOn, AnnounceOnly, WhiteListHelp };
+
+// The announcement rows' keys of each service, written whole so that each key can be found.
+struct AnnouncementRowKeys {
+  const char* service;
+  const char* keys[3];
+};
+constexpr AnnouncementRowKeys kAnnouncementRowKeys[] = {
+    {"Twitter", {"TwitterAnnounceOn", "TwitterAnnounceOnly", "TwitterWhiteListHelp"}},
+    {"Facebook", {"FacebookAnnounceOn", "FacebookAnnounceOnly", "FacebookWhiteListHelp"}},
+    {"Dailymile", {"DailymileAnnounceOn", "DailymileAnnounceOnly", "DailymileWhiteListHelp"}},
+};
+
+std::string rowKey(const std::string& service, RowKey key) {
+  const auto index = static_cast<std::size_t>(key);
+  for (const AnnouncementRowKeys& row : kAnnouncementRowKeys)
+    if (service == row.service) return row.keys[index];
+  static constexpr const char* kSuffixes[3] = {"AnnounceOn", "AnnounceOnly", "WhiteListHelp"};
+  return service + kSuffixes[index];
+}
+
+}  // namespace
+
 namespace servicesettings {
 
 namespace {
@@ -47,10 +72,12 @@ void openAnnouncementRow(ui::TableViewController* screen, int row, const std::st
   ui::NavigationController* nav = screen->navigationController();
   if (row == 0) {
     if (nav)
-      nav->pushViewController_animated(std::make_shared<ChooseVC>(chooser, LocStr(service + "AnnounceOn"), true), true);
+      nav->pushViewController_animated(
+          std::make_shared<ChooseVC>(chooser, LocStr(rowKey(service, RowKey::AnnounceOn)), true), true);
   } else if (row == 1) {
-    auto edit = std::make_shared<EditTextViewVC>(editor, LocStr(service + "AnnounceOnly"),
-                                                 std::optional<std::string>(LocStr(service + "WhiteListHelp")));
+    auto edit =
+        std::make_shared<EditTextViewVC>(editor, LocStr(rowKey(service, RowKey::AnnounceOnly)),
+                                         std::optional<std::string>(LocStr(rowKey(service, RowKey::WhiteListHelp))));
     screen->presentModalViewController_animated(std::make_shared<ui::NavigationController>(edit), true);
   } else if (nav) {
     nav->pushViewController_animated(std::make_shared<VoiceSettingsVC>(), true);
@@ -129,10 +156,10 @@ void ServiceSettingsVC::setUpAnnouncementCell(ui::TableViewCell& cell, int row) 
   const std::string& service = announcements_.service;
   if (row == 0) {
     const int last = static_cast<int>(announcements_.modeKeys.size()) - 1;
-    cell.textLabel()->setText(LocStr(service + "AnnounceOn"));
+    cell.textLabel()->setText(LocStr(rowKey(service, RowKey::AnnounceOn)));
     cell.detailTextLabel()->setText(LocStr(announcements_.modeKeys[std::clamp(announcements_.mode(), 0, last)]));
   } else if (row == 1) {
-    cell.textLabel()->setText(LocStr(service + "AnnounceOnly"));
+    cell.textLabel()->setText(LocStr(rowKey(service, RowKey::AnnounceOnly)));
     cell.detailTextLabel()->setText(servicesettings::whiteListRowText(announcements_.whiteList()));
   } else {
     cell.textLabel()->setText(LocStr("Voice"));

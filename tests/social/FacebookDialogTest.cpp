@@ -180,7 +180,7 @@ TEST_F(FacebookDialogTest, LoadFailuresThatEndADialogAndThoseIgnored) {
   }
   // The web view reports them: a new load cancels the one in flight; an interrupted frame load.
   DialogLog log;
-  auto login = std::make_shared<FBLoginDialog>(Facebook::dialogBaseURL() + "oauth",
+  auto login = std::make_shared<FBLoginDialog>(Facebook::kDialogBaseURL() + "oauth",
                                                std::map<std::string, std::string>{{"client_id", "123456789012"}}, &log);
   login->show();
   ASSERT_TRUE(login->webView()->isLoading());

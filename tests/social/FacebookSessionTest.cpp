@@ -101,7 +101,7 @@ TEST_F(FacebookSessionTest, AuthorisationTriesTheOtherAppThenTheBrowserThenTheDi
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].rfind("fbauth://authorize?", 0), 0u) << opened[0];
     auto browser = FakeServices::parseQuery(ns::URL::URLWithString(opened[1])->query());
-    EXPECT_EQ(opened[1].rfind(Facebook::dialogBaseURL() + "oauth?", 0), 0u) << opened[1];
+    EXPECT_EQ(opened[1].rfind(Facebook::kDialogBaseURL() + "oauth?", 0), 0u) << opened[1];
     EXPECT_EQ(browser["redirect_uri"], "fb123456789012://authorize");
     EXPECT_EQ(browser["scope"], "read_stream,publish_stream");
     EXPECT_EQ(browser["client_id"], kAppID);
@@ -123,7 +123,7 @@ TEST_F(FacebookSessionTest, AuthorisationTriesTheOtherAppThenTheBrowserThenTheDi
     Facebook fb(kAppID);
     EXPECT_TRUE(handle(fb, "fb123456789012://authorize#error=service_disabled_use_browser"));
     ASSERT_EQ(opened.size(), 4u);
-    EXPECT_EQ(opened[3].rfind(Facebook::dialogBaseURL() + "oauth?", 0), 0u);
+    EXPECT_EQ(opened[3].rfind(Facebook::kDialogBaseURL() + "oauth?", 0), 0u);
     EXPECT_TRUE(handle(fb, "fb123456789012://authorize#error=service_disabled"));
     EXPECT_EQ(opened.size(), 4u);
     ASSERT_TRUE(fb.loginDialog());

@@ -82,27 +82,27 @@ class AutoEntries : public DailymileApiDelegate {
   std::vector<std::shared_ptr<Dailymile>> finished_;
 };
 
-AutoEntries gAutoEntries;
+AutoEntries dailymileEntries;
 
 // The deletion of the last deleted ride's entry; a newer one replaces it.
-std::shared_ptr<Dailymile> gDeleteEntryOfDeletedRun;
+std::shared_ptr<Dailymile> dailymileDeleteEntry;
 
 void deleteEntryOfDeletedRun(std::int32_t runID) {
   std::string entryID = Run::getDailymileEntryIDForRun(runID);
   if (entryID.empty() || !Dailymile::dailymileLoggedIn()) return;
-  if (gDeleteEntryOfDeletedRun) gDeleteEntryOfDeletedRun->cancel();
-  gDeleteEntryOfDeletedRun = std::make_shared<Dailymile>();
-  gDeleteEntryOfDeletedRun->setAlertOnError(true);
-  gDeleteEntryOfDeletedRun->apiDeleteEntry(entryID);
+  if (dailymileDeleteEntry) dailymileDeleteEntry->cancel();
+  dailymileDeleteEntry = std::make_shared<Dailymile>();
+  dailymileDeleteEntry->setAlertOnError(true);
+  dailymileDeleteEntry->apiDeleteEntry(entryID);
 }
 
 }  // namespace
 
 void dailymileReleaseRun() {
   Run::removeDeletionHook(deleteEntryOfDeletedRun);
-  if (gDeleteEntryOfDeletedRun) gDeleteEntryOfDeletedRun->cancel();
-  gDeleteEntryOfDeletedRun.reset();
-  gAutoEntries.cancelAll();
+  if (dailymileDeleteEntry) dailymileDeleteEntry->cancel();
+  dailymileDeleteEntry.reset();
+  dailymileEntries.cancelAll();
 }
 
 std::unique_ptr<AutoMessageRunHandler> dailymileNewRunHandler() {
@@ -147,9 +147,9 @@ void Dailymile::doneRunWithSend(bool send) {
 
 void Dailymile::sendAutoEntry(std::int32_t runID, const std::string& title, const std::string& message) {
   if (!dailymileFullyEnabled() || runID == -1) return;
-  gAutoEntries.send(runID, title, message);
+  dailymileEntries.send(runID, title, message);
 }
 
-std::size_t Dailymile::autoEntriesInFlight() { return gAutoEntries.size(); }
+std::size_t Dailymile::autoEntriesInFlight() { return dailymileEntries.size(); }
 
 }  // namespace kelvo

@@ -99,6 +99,19 @@ class Dailymile : public HTTPAsyncConnectionDelegate {
   static void setTitleItems_withType(const std::string& items, std::int32_t type);
   static std::string messageItemsWithType(std::int32_t type);
   static void setMessageItems_withType(const std::string& items, std::int32_t type);
+  // The same lists by message type.
+  static void setSendOnStartTitleItems(const std::string& items) { setTitleItems_withType(items, 0); }
+  static void setSendOnStartMessageItems(const std::string& items) { setMessageItems_withType(items, 0); }
+  static void setSendOnStopTitleItems(const std::string& items) { setTitleItems_withType(items, 1); }
+  static void setSendOnStopMessageItems(const std::string& items) { setMessageItems_withType(items, 1); }
+  static void setSendOnContinueTitleItems(const std::string& items) { setTitleItems_withType(items, 2); }
+  static void setSendOnContinueMessageItems(const std::string& items) { setMessageItems_withType(items, 2); }
+  static void setSendOnDoneTitleItems(const std::string& items) { setTitleItems_withType(items, 3); }
+  static void setSendOnDoneMessageItems(const std::string& items) { setMessageItems_withType(items, 3); }
+  static void setSendAtTimeIntervalTitleItems(const std::string& items) { setTitleItems_withType(items, 4); }
+  static void setSendAtTimeIntervalMessageItems(const std::string& items) { setMessageItems_withType(items, 4); }
+  static void setSendAtDistanceIntervalTitleItems(const std::string& items) { setTitleItems_withType(items, 5); }
+  static void setSendAtDistanceIntervalMessageItems(const std::string& items) { setMessageItems_withType(items, 5); }
   // Always off with the interface in Japanese.
   static std::int32_t dailymileAnnouncementsType();
   static void setDailymileAnnouncementsType(std::int32_t type);

@@ -31,6 +31,9 @@ constexpr float kMinimumHeight = 58;
 gfx::Font workoutFont() { return gfx::Font::boldSystemFontOfSize(14); }
 gfx::Font displayNameFont() { return gfx::Font::boldSystemFontOfSize(14); }
 gfx::Font textFont() { return gfx::Font::systemFontOfSize(14); }
+gfx::Color workoutColor() { return gfx::Color::blackColor(); }
+gfx::Color textColor() { return gfx::Color::darkGrayColor(); }
+gfx::Color sinceColor() { return gfx::Color::lightGrayColor(); }
 constexpr gfx::Color displayNameColor =
     gfx::Color::colorWithRed_green_blue_alpha(4 / 255.0f, 162 / 255.0f, 219 / 255.0f, 1);
 constexpr gfx::Color kCommentBackground = gfx::Color::colorWithRed_green_blue_alpha(0.95f, 0.97f, 1.0f, 1);
@@ -53,10 +56,10 @@ FeedItem itemFromEntry(const std::shared_ptr<DailymileEntry>& entry) {
 // ---- DailymileCell ----
 
 DailymileCell::DailymileCell(std::weak_ptr<const bool> alive, DailymileVC* owner)
-    : FastCell(ui::kTableViewCellStyleDefault, kReuseIdentifier), alive_(std::move(alive)), owner_(owner) {}
+    : FastCell(ui::kTableViewCellStyleDefault, kReuseIdentifier), alive_(std::move(alive)), dailymileVC_(owner) {}
 
 DailymileCell::~DailymileCell() {
-  if (DailymileVC* vc = owner()) vc->stopAwaiting(this);
+  if (DailymileVC* vc = dailymileVC()) vc->stopAwaiting(this);
 }
 
 float DailymileCell::textColumnX(const DailymileEntry& entry) {
@@ -93,7 +96,7 @@ void DailymileCell::setPicImage(std::shared_ptr<gfx::Image> image) {
 
 void DailymileCell::prepareForReuse() {
   FastCell::prepareForReuse();
-  if (DailymileVC* vc = owner()) vc->stopAwaiting(this);
+  if (DailymileVC* vc = dailymileVC()) vc->stopAwaiting(this);
   entry_.reset();
   picImage_.reset();
 }
@@ -120,7 +123,7 @@ void DailymileCell::drawContentView(const gfx::Rect& rect) {
   }
   // First line: the time since at the column's right end, the name before it.
   const float sinceWidth = gfx::sizeWithFont(sinceString_, textFont()).width;
-  c->setFillColorWithColor(colour(gfx::Color::lightGrayColor()));
+  c->setFillColorWithColor(colour(sinceColor()));
   c->drawText(sinceString_, gfx::RectMake(x + column - sinceWidth, kMargin, sinceWidth, lineHeight), textFont(),
               gfx::kLineBreakModeTailTruncation, gfx::kTextAlignmentLeft, 1);
   c->setFillColorWithColor(colour(displayNameColor));
@@ -129,15 +132,15 @@ void DailymileCell::drawContentView(const gfx::Rect& rect) {
               gfx::kLineBreakModeTailTruncation, gfx::kTextAlignmentLeft, 1);
   if (entry_->isWorkout) {
     const float statsWidth = gfx::sizeWithFont(statsString_, textFont()).width;
-    c->setFillColorWithColor(colour(gfx::Color::lightGrayColor()));
+    c->setFillColorWithColor(colour(sinceColor()));
     c->drawText(statsString_, gfx::RectMake(x + column - statsWidth, kSecondLineY, statsWidth, lineHeight), textFont(),
                 gfx::kLineBreakModeTailTruncation, gfx::kTextAlignmentLeft, 1);
-    c->setFillColorWithColor(colour(gfx::Color::blackColor()));
+    c->setFillColorWithColor(colour(workoutColor()));
     c->drawText(entry_->workoutTitle.value_or(""),
                 gfx::RectMake(x, kSecondLineY, std::max(0.0f, column - statsWidth - kMargin), lineHeight),
                 workoutFont(), gfx::kLineBreakModeTailTruncation, gfx::kTextAlignmentLeft, 1);
   }
-  c->setFillColorWithColor(colour(gfx::Color::darkGrayColor()));
+  c->setFillColorWithColor(colour(textColor()));
   c->drawText(entry_->text.value_or(""), gfx::RectMake(x, entry_->isWorkout ? kWorkoutTextY : kSecondLineY, column, 0),
               textFont(), gfx::kLineBreakModeWordWrap, gfx::kTextAlignmentLeft, 0);
 }
@@ -322,7 +325,7 @@ void DailymileVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::
   const std::int32_t button = buttonIndex - sheet->firstOtherButtonIndex();
   if (button == 0) {
     if (IsAppOffline(true) || !Dailymile::dailymileCheckAndShowErrorAlert(true)) return;
-    composeVCComment_ = composeVCWithTitle(this, LocStr("DailymileComment"), gDailymileMaxMessageLength);
+    composeVCComment_ = getComposeVCWithTitle(this, LocStr("DailymileComment"), gDailymileMaxMessageLength);
     presentCompose(composeVCComment_);
   } else if (button == 1) {
     Announcements::queueDailymileAnnouncement_message_isComment(itemSelected_->displayName, itemSelected_->text,
@@ -333,7 +336,7 @@ void DailymileVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::
 
 void DailymileVC::note() {
   if (IsAppOffline(true) || !Dailymile::dailymileCheckAndShowErrorAlert(true)) return;
-  composeVCNote_ = composeVCWithTitle(this, LocStr("TabDailymile"), gDailymileMaxMessageLength);
+  composeVCNote_ = getComposeVCWithTitle(this, LocStr("TabDailymile"), gDailymileMaxMessageLength);
   presentCompose(composeVCNote_);
 }
 

@@ -49,10 +49,10 @@ class DailymileCell : public FastCell {
   void inspectProperties(std::vector<std::string>& out) const override;
 
  private:
-  DailymileVC* owner() const { return alive_.expired() ? nullptr : owner_; }
+  DailymileVC* dailymileVC() const { return alive_.expired() ? nullptr : dailymileVC_; }
 
   std::weak_ptr<const bool> alive_;
-  DailymileVC* owner_;
+  DailymileVC* dailymileVC_;
   std::shared_ptr<DailymileEntry> entry_;
   std::shared_ptr<gfx::Image> picImage_;
   std::string sinceString_, statsString_;

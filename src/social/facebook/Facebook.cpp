@@ -45,9 +45,9 @@ bool openURLText(const std::string& text) {
 
 ns::Date FacebookDistantFuture() { return ns::Date::distantFuture(); }
 
-std::string Facebook::dialogBaseURL() { return EditionConfig::facebookDialogURL() + "/dialog/"; }
-std::string Facebook::restserverBaseURL() { return EditionConfig::facebookRestURL() + "/method/"; }
-std::string Facebook::graphBaseURL() { return EditionConfig::facebookGraphURL() + "/"; }
+std::string Facebook::kDialogBaseURL() { return EditionConfig::facebookDialogURL() + "/dialog/"; }
+std::string Facebook::kRestserverBaseURL() { return EditionConfig::facebookRestURL() + "/method/"; }
+std::string Facebook::kGraphBaseURL() { return EditionConfig::facebookGraphURL() + "/"; }
 std::string Facebook::loginSiteURL() {
   std::string base = EditionConfig::facebookDialogURL();
   const std::size_t scheme = base.find("://");
@@ -75,7 +75,7 @@ void Facebook::authorizeWithFBAppAuth_browserAuth(bool appAuth, bool browserAuth
                                                {"display", "touch"},
                                                {"sdk", kSDKVersion}};
   if (!permissions_.empty()) params["scope"] = joined(permissions_, ",");
-  const std::string loginDialogURL = dialogBaseURL() + kLogin;
+  const std::string loginDialogURL = kDialogBaseURL() + kLogin;
 
   if (ui::Device::currentDevice().isMultitaskingSupported()) {
     bool didOpenOtherApp = false;
@@ -158,7 +158,7 @@ void Facebook::logout(FBSessionDelegate* delegate) {
 
 std::shared_ptr<FBRequest> Facebook::requestWithMethodName_andParams_andHttpMethod_andDelegate(
     const std::string& methodName, FBParams params, const std::string& httpMethod, FBRequestDelegate* delegate) {
-  return openUrl_params_httpMethod_delegate(restserverBaseURL() + methodName, std::move(params), httpMethod, delegate);
+  return openUrl_params_httpMethod_delegate(kRestserverBaseURL() + methodName, std::move(params), httpMethod, delegate);
 }
 
 std::shared_ptr<FBRequest> Facebook::requestWithParams_andDelegate(FBParams params, FBRequestDelegate* delegate) {
@@ -174,7 +174,7 @@ std::shared_ptr<FBRequest> Facebook::requestWithParams_andDelegate(FBParams para
 
 std::shared_ptr<FBRequest> Facebook::requestWithGraphPath_andParams_andHttpMethod_andDelegate(
     const std::string& graphPath, FBParams params, const std::string& httpMethod, FBRequestDelegate* delegate) {
-  return openUrl_params_httpMethod_delegate(graphBaseURL() + graphPath, std::move(params), httpMethod, delegate);
+  return openUrl_params_httpMethod_delegate(kGraphBaseURL() + graphPath, std::move(params), httpMethod, delegate);
 }
 
 std::shared_ptr<FBRequest> Facebook::requestWithGraphPath_andParams_andDelegate(const std::string& graphPath,
@@ -210,7 +210,7 @@ void Facebook::dialog_andParams_andDelegate(const std::string& action, std::map<
                                             FBDialogDelegate* delegate) {
   if (auto* old = dynamic_cast<FBLoginDialog*>(fbDialog_.get())) old->setLoginDelegate(nullptr);
   fbDialog_.reset();
-  const std::string dialogURL = dialogBaseURL() + action;
+  const std::string dialogURL = kDialogBaseURL() + action;
   params["display"] = "touch";
   params["sdk"] = kSDKVersion;
   params["redirect_uri"] = kRedirectURL;

@@ -49,9 +49,9 @@ class Facebook : public FBLoginDialogDelegate {
   Facebook& operator=(const Facebook&) = delete;
 
   // "https://<dialog site>/dialog/", "https://<REST host>/method/", "https://<Graph host>/".
-  static std::string dialogBaseURL();
-  static std::string restserverBaseURL();
-  static std::string graphBaseURL();
+  static std::string kDialogBaseURL();
+  static std::string kRestserverBaseURL();
+  static std::string kGraphBaseURL();
   // The login site's plain-http address, whose cookies logout deletes.
   static std::string loginSiteURL();
 

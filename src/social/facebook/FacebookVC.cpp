@@ -193,7 +193,7 @@ void FacebookVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::i
   const std::int32_t button = buttonIndex - sheet->firstOtherButtonIndex();
   if (button == 0) {
     if (IsAppOffline(true) || !TXFacebook::facebookCheckAndShowErrorAlert(true)) return;
-    composeVCComment_ = composeVCWithTitle(this, LocStr("FacebookComment"), gFacebookMaxMessageLength);
+    composeVCComment_ = getComposeVCWithTitle(this, LocStr("FacebookComment"), gFacebookMaxMessageLength);
     presentCompose(composeVCComment_);
   } else if (button == 1) {
     Announcements::queueFacebookAnnouncement_message_isComment(itemSelected_->userName, itemSelected_->text,
@@ -208,7 +208,7 @@ void FacebookVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::i
 
 void FacebookVC::compose() {
   if (IsAppOffline(true) || !TXFacebook::facebookCheckAndShowErrorAlert(true)) return;
-  composeVCCompose_ = composeVCWithTitle(this, LocStr("TabFacebook"), gFacebookMaxMessageLength);
+  composeVCCompose_ = getComposeVCWithTitle(this, LocStr("TabFacebook"), gFacebookMaxMessageLength);
   presentCompose(composeVCCompose_);
 }
 

@@ -28,7 +28,7 @@ struct ApiEntry {
   const char* method;
   const char* path;
 };
-constexpr ApiEntry kApiMethods[Twitter::kApiMethodCount] = {
+constexpr ApiEntry gTwitterApiMethodsUrls[Twitter::kApiMethodCount] = {
     {"GET", "/oauth/request_token"},           {"GET", "/oauth/authenticate"},
     {"POST", "/oauth/access_token"},           {"POST", "/1/statuses/update.json"},
     {"GET", "/1/statuses/mentions.json"},      {"GET", "/1/statuses/friends_timeline.json"},
@@ -201,9 +201,9 @@ std::string Twitter::consumerSecret() {
 
 // ---- API table and sign-in ----
 
-std::string Twitter::apiMethod(ApiMethod m) { return kApiMethods[m].method; }
+std::string Twitter::apiMethod(ApiMethod m) { return gTwitterApiMethodsUrls[m].method; }
 
-std::string Twitter::apiURL(ApiMethod m) { return EditionConfig::twitterAPIURL() + kApiMethods[m].path; }
+std::string Twitter::apiURL(ApiMethod m) { return EditionConfig::twitterAPIURL() + gTwitterApiMethodsUrls[m].path; }
 
 bool Twitter::apiAuthenticate() {
   const std::string token = requestToken();
@@ -296,7 +296,7 @@ void Twitter::signedCall(Kind kind, ApiMethod method, const OAuth::Params& param
 }
 
 void Twitter::apiRequestToken() {
-  OAuth& request = newRequest(kKindRequestToken);
+  OAuth& request = newRequest(oAuthApiRequestToken);
   request.connectWithRequestParams_oAuthParams_consumerSecret_tokenSecret_method_url(
       std::nullopt, {{"oauth_consumer_key", consumerKey()}}, consumerSecret(), std::nullopt,
       apiMethod(kApiRequestToken), apiURL(kApiRequestToken));
@@ -320,7 +320,7 @@ std::int32_t Twitter::apiSignInWithTwitter() {
   // The token request of OAuth 1.0a needs the verifier the service handed back.
   auto verifier = fields.find("oauth_verifier");
   if (verifier != fields.end() && !verifier->second.empty()) oAuthParams["oauth_verifier"] = verifier->second;
-  OAuth& request = newRequest(kKindSignIn);
+  OAuth& request = newRequest(oAuthApiSignInWithTwitter);
   request.connectWithRequestParams_oAuthParams_consumerSecret_tokenSecret_method_url(
       std::nullopt, oAuthParams, consumerSecret(), requestTokenSecret(), apiMethod(kApiAccessToken),
       apiURL(kApiAccessToken));
@@ -331,7 +331,7 @@ void Twitter::apiStatusesUpdateWithStatus_inReplyToStatusID(const std::string& s
                                                             const std::optional<ns::Decimal>& inReplyToStatusID) {
   OAuth::Params params = {{"status", status}};
   if (inReplyToStatusID) params["in_reply_to_status_id"] = inReplyToStatusID->stringValue();
-  signedCall(kKindUpdate, kApiStatusesUpdate, params);
+  signedCall(oAuthApiStatusesUpdate, kApiStatusesUpdate, params);
 }
 
 void Twitter::timelineCall(Kind kind, ApiMethod method, const std::optional<ns::Decimal>& sinceID,
@@ -348,18 +348,18 @@ void Twitter::timelineCall(Kind kind, ApiMethod method, const std::optional<ns::
 void Twitter::apiStatusesMentionsWithSinceID_maxID_pCount_pPage(const std::optional<ns::Decimal>& sinceID,
                                                                 const std::optional<ns::Decimal>& maxID,
                                                                 const std::int32_t* pCount, const std::int32_t* pPage) {
-  timelineCall(kKindMentions, kApiStatusesMentions, sinceID, maxID, pCount, pPage);
+  timelineCall(oAuthApiStatusesMentions, kApiStatusesMentions, sinceID, maxID, pCount, pPage);
 }
 
 void Twitter::apiStatusesFriendsTimelineWithSinceID_maxID_pCount_pPage(const std::optional<ns::Decimal>& sinceID,
                                                                        const std::optional<ns::Decimal>& maxID,
                                                                        const std::int32_t* pCount,
                                                                        const std::int32_t* pPage) {
-  timelineCall(kKindFriendsTimeline, kApiStatusesFriendsTimeline, sinceID, maxID, pCount, pPage);
+  timelineCall(oAuthApiStatusesFriendsTimeline, kApiStatusesFriendsTimeline, sinceID, maxID, pCount, pPage);
 }
 
 void Twitter::apiStatusesFriendshipsCreateWithScreenName(const std::string& screenName) {
-  signedCall(kKindFriendshipsCreate, kApiFriendshipsCreate, {{"screen_name", screenName}});
+  signedCall(oAuthApiStatusesFriendshipsCreate, kApiFriendshipsCreate, {{"screen_name", screenName}});
 }
 
 void Twitter::tokenReply(Kind kind, const std::optional<std::string>& response) {
@@ -369,7 +369,7 @@ void Twitter::tokenReply(Kind kind, const std::optional<std::string>& response) 
     if (it == fields.end()) return std::nullopt;
     return it->second.stringValue();
   };
-  if (kind == kKindRequestToken) {
+  if (kind == oAuthApiRequestToken) {
     std::optional<std::string> token = field("oauth_token"), secret = field("oauth_token_secret");
     if (!token || token->empty() || !secret || secret->empty()) {
       if (showAlertOnError_) showErrorAlertWithTitle_message(std::nullopt, std::nullopt);
@@ -389,11 +389,11 @@ void Twitter::tokenReply(Kind kind, const std::optional<std::string>& response) 
 }
 
 void Twitter::oAuthSucceeded_response(OAuth* request, const std::optional<std::string>& response) {
-  if (request == requests_[kKindRequestToken].get()) return tokenReply(kKindRequestToken, response);
-  if (request == requests_[kKindSignIn].get()) return tokenReply(kKindSignIn, response);
+  if (request == requests_[oAuthApiRequestToken].get()) return tokenReply(oAuthApiRequestToken, response);
+  if (request == requests_[oAuthApiSignInWithTwitter].get()) return tokenReply(oAuthApiSignInWithTwitter, response);
   ns::Value reply = response ? SBJSON().objectWithString(*response).value_or(ns::Value()) : ns::Value();
   bool duplicate = false;
-  if (request == requests_[kKindUpdate].get()) {
+  if (request == requests_[oAuthApiStatusesUpdate].get()) {
     const ns::Value& id = reply["id"];
     std::optional<ns::Decimal> statusID;
     if (const ns::Decimal* d = id.asDecimal()) statusID = *d;

@@ -183,12 +183,12 @@ class Twitter : public OAuthDelegate {
 
  private:
   enum Kind {
-    kKindRequestToken,
-    kKindSignIn,
-    kKindUpdate,
-    kKindMentions,
-    kKindFriendsTimeline,
-    kKindFriendshipsCreate,
+    oAuthApiRequestToken,
+    oAuthApiSignInWithTwitter,
+    oAuthApiStatusesUpdate,
+    oAuthApiStatusesMentions,
+    oAuthApiStatusesFriendsTimeline,
+    oAuthApiStatusesFriendshipsCreate,
     kKindCount
   };
   OAuth& newRequest(Kind kind);

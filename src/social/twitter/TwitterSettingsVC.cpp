@@ -142,11 +142,12 @@ void TwitterSettingsVC::twitterApiFailed_error_textResponse_textContentType(
     const std::optional<std::string>&) {
   const bool requestToken = twitter == twitterApiRequestToken_.get();
   if (!requestToken && twitter != twitterApiSignInWithTwitter_.get()) return;
-  const std::string prefix = requestToken ? "RequestTokenFailed" : "SignInFailed";
   std::optional<std::string> detail = error ? std::optional<std::string>(error->localizedDescription) : textResponse;
-  const std::string message =
-      detail ? ns::format(LocStr(prefix + "MessageFmt").c_str(), *detail) : LocStr(prefix + "Message");
-  Twitter::showErrorAlertWithTitle_message(LocStr(prefix + "Title"), message);
+  const char* messageFmt = requestToken ? "RequestTokenFailedMessageFmt" : "SignInFailedMessageFmt";
+  const char* messagePlain = requestToken ? "RequestTokenFailedMessage" : "SignInFailedMessage";
+  const std::string message = detail ? ns::format(LocStr(messageFmt).c_str(), *detail) : LocStr(messagePlain);
+  Twitter::showErrorAlertWithTitle_message(LocStr(requestToken ? "RequestTokenFailedTitle" : "SignInFailedTitle"),
+                                           message);
   releaseCall(requestToken ? twitterApiRequestToken_ : twitterApiSignInWithTwitter_);
   setSignInState(kTwitterSignInError);
 }

@@ -135,7 +135,7 @@ void TwitterVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::in
   if (button == 0 || button == 1) {
     if (IsAppOffline(true) || !Twitter::twitterCheckAndShowErrorAlert(true)) return;
     auto compose =
-        composeVCWithTitle(this, LocStr(button == 0 ? "TwitterReply" : "TwitterRetweet"), gTwitterMaxMessageLength);
+        getComposeVCWithTitle(this, LocStr(button == 0 ? "TwitterReply" : "TwitterRetweet"), gTwitterMaxMessageLength);
     compose->setText(button == 0 ? ns::format("@%@ ", screenName)
                                  : ns::format("RT @%@: %@", screenName, itemSelected_->text.value_or("")));
     (button == 0 ? composeVCReply_ : composeVCRetweet_) = compose;
@@ -148,7 +148,7 @@ void TwitterVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::in
 
 void TwitterVC::compose() {
   if (IsAppOffline(true) || !Twitter::twitterCheckAndShowErrorAlert(true)) return;
-  composeVCCompose_ = composeVCWithTitle(this, LocStr("TabTwitter"), gTwitterMaxMessageLength);
+  composeVCCompose_ = getComposeVCWithTitle(this, LocStr("TabTwitter"), gTwitterMaxMessageLength);
   presentCompose(composeVCCompose_);
 }
 
