@@ -6,8 +6,8 @@ namespace kelvo {
 
 ek::EventStore* CalendarSettings::eventStore() {
   if (!osSupportsCalendar()) return nullptr;
-  static ek::EventStore store;
-  return &store;
+  static ek::EventStore ekEventStore;
+  return &ekEventStore;
 }
 
 std::shared_ptr<ek::Calendar> CalendarSettings::defaultCalendar() {

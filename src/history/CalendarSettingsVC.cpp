@@ -33,9 +33,49 @@ AutoMessageItemsVCConfig itemsConfig(bool title) {
   c.title = LocStr(title ? "CalendarSettingsTitleItems" : "CalendarSettingsNoteItems");
   c.sampleTitleKey = title ? "CalendarSettingsSampleTitle" : "CalendarSettingsSampleNote";
   c.analyticsName = "CalendarItemsVC";
-  c.offeredItems =
-      title ? std::vector<std::int32_t>{16, 11, 0, 2, 3, 4, 5, 12, 9, 10, 18, 19, 7, 6, 1, 8, 20, 14, 15, 21}
-            : std::vector<std::int32_t>{16, 11, 0, 2, 3, 4, 5, 12, 9, 10, 18, 19, 7, 6, 1, 8, 20, 14, 15, 17, 21, 22};
+  namespace item = autoMessageItem;
+  c.offeredItems = title ? std::vector<std::int32_t>{item::Activity,
+                                                     item::RouteName,
+                                                     item::RunTime,
+                                                     item::Distance,
+                                                     item::RemainingDistance,
+                                                     item::SpeedPace,
+                                                     item::AverageSpeedPace,
+                                                     item::MapLink,
+                                                     item::FromAnyBMWTime,
+                                                     item::FromAnyBMWDistance,
+                                                     item::FromCompetitorsTime,
+                                                     item::FromCompetitorsDistance,
+                                                     item::Calories,
+                                                     item::Elevation,
+                                                     item::StoppedTime,
+                                                     item::Ascent,
+                                                     item::Descent,
+                                                     item::RemainingTime,
+                                                     item::FastestSpeedPace,
+                                                     item::SplitSpeedPace}
+                         : std::vector<std::int32_t>{item::Activity,
+                                                     item::RouteName,
+                                                     item::RunTime,
+                                                     item::Distance,
+                                                     item::RemainingDistance,
+                                                     item::SpeedPace,
+                                                     item::AverageSpeedPace,
+                                                     item::MapLink,
+                                                     item::FromAnyBMWTime,
+                                                     item::FromAnyBMWDistance,
+                                                     item::FromCompetitorsTime,
+                                                     item::FromCompetitorsDistance,
+                                                     item::Calories,
+                                                     item::Elevation,
+                                                     item::StoppedTime,
+                                                     item::Ascent,
+                                                     item::Descent,
+                                                     item::RemainingTime,
+                                                     item::FastestSpeedPace,
+                                                     item::GPXLink,
+                                                     item::SplitSpeedPace,
+                                                     item::Notes};
   if (title) {
     c.itemList = [] { return CalendarSettings::titleItems(); };
     c.setItemList = [](const std::string& items) { CalendarSettings::setTitleItems(items); };

@@ -17,6 +17,7 @@ namespace kelvo {
 namespace kcolors {
 namespace {
 constexpr gfx::Color CreateRGB(float r, float g, float b) { return {r, g, b, 1.0f}; }
+constexpr gfx::Color CreateGray(float gray) { return {gray, gray, gray, 1.0f}; }
 }  // namespace
 #define KELVO_KCOLOR(name, value)      \
   const gfx::Color& name() {           \
@@ -37,8 +38,8 @@ KELVO_KCOLOR(kTileRegularTopColor, CreateRGB(0.173f, 0.212f, 0.255f))
 KELVO_KCOLOR(kTileRegularBottomColor, CreateRGB(0.294f, 0.361f, 0.435f))
 KELVO_KCOLOR(kTileDimTopColor, CreateRGB(0.545f, 0.565f, 0.588f))
 KELVO_KCOLOR(kTileDimBottomColor, CreateRGB(0.600f, 0.635f, 0.675f))
-KELVO_KCOLOR(kBlackColor, CreateRGB(0, 0, 0))
-KELVO_KCOLOR(kWhiteColor, CreateRGB(1, 1, 1))
+KELVO_KCOLOR(kBlackColor, CreateGray(0))
+KELVO_KCOLOR(kWhiteColor, CreateGray(1))
 #undef KELVO_KCOLOR
 }  // namespace kcolors
 

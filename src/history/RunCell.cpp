@@ -21,6 +21,7 @@ std::map<std::int32_t, std::shared_ptr<gfx::Image>>& gRunCellDataIcons() {
   static std::map<std::int32_t, std::shared_ptr<gfx::Image>> icons;
   return icons;
 }
+void loadImage_forKey(const char* file, std::int32_t key) { gRunCellDataIcons()[key] = gfx::Image::imageNamed(file); }
 ns::DateFormatter& gDateFormatter() {
   static ns::DateFormatter formatter;
   return formatter;
@@ -42,7 +43,7 @@ std::shared_ptr<gfx::Image> RunCellData::imageForRunCellDataIcon(std::int32_t ic
   if (icons.empty()) {
     static constexpr const char* kFiles[8] = {nullptr,     "best.png",  "better.png",   "median.png",
                                               "worse.png", "worst.png", "official.png", "iconCurrent.png"};
-    for (std::int32_t key = 1; key < 8; ++key) icons[key] = gfx::Image::imageNamed(kFiles[key]);
+    for (std::int32_t key = 1; key < 8; ++key) loadImage_forKey(kFiles[key], key);
   }
   const auto found = icons.find(icon);
   return found != icons.end() ? found->second : nullptr;

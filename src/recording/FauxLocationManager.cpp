@@ -113,7 +113,7 @@ void FauxLocationManager::doneRun() {
   stoppedTime_ = 0;
 }
 
-loc::Location FauxLocationManager::locationOfEntry(const FauxLocationEntry& e) const {
+FauxLocation FauxLocationManager::locationOfEntry(const FauxLocationEntry& e) const {
   const ns::Date timestamp = startTime_
                                  ? startTime_->dateByAddingTimeInterval(e.timeOffset - syncAdjustment_ + stoppedTime_)
                                  : ns::Clock::now();
@@ -135,7 +135,7 @@ void FauxLocationManager::timerTick() {
     while (currentIndex_ < count()) {
       const FauxLocationEntry& entry = fauxLocationEntries_[static_cast<std::size_t>(currentIndex_)];
       if (e < entry.timeOffset) return;
-      const loc::Location fix = locationOfEntry(entry);
+      const FauxLocation fix = locationOfEntry(entry);
       ++currentIndex_;
       if (delegate()) delegate()->locationManager_didUpdateToLocation_fromLocation(this, fix, std::nullopt);
       // The delegate may have stopped the replay.

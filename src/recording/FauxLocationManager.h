@@ -11,7 +11,7 @@
 // entries run out the replay stops the run through the Model.
 //
 // The replayed fixes carry the stored speed and course, which loc::Location
-// holds itself, so they need no location type of their own.
+// holds itself, so FauxLocation is that type under its own name.
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +23,8 @@
 #include "ns/Timer.h"
 
 namespace kelvo {
+
+using FauxLocation = loc::Location;
 
 struct FauxLocationEntry {
   std::int32_t index = 0;
@@ -72,7 +74,7 @@ class FauxLocationManager : public loc::LocationManager {
  private:
   double elapsed(ns::Date t) const;
   void synchronizeWith(ns::Date when);
-  loc::Location locationOfEntry(const FauxLocationEntry& entry) const;
+  FauxLocation locationOfEntry(const FauxLocationEntry& entry) const;
   void timerTick();
   void writeCSV() const;
 

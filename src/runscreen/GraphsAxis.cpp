@@ -97,18 +97,18 @@ double GraphsAxis::findMaxTimeUnit(double segment) const {
 }
 
 ns::Decimal GraphsAxis::findMaxDecimalUnitWithRange_segmentSize(const ns::Decimal& range,
-                                                                const ns::Decimal& segment) const {
+                                                                const ns::Decimal& segmentSize) const {
   int e = -1;
   if (DecimalNumberCompare(range, ">", ns::Decimal(1))) {
     ns::Decimal s(1);
     // Bounded: a segment beyond any power the type holds ends at NaN.
-    while (DecimalNumberCompare(s, "<=", segment) && e < 4000) {
+    while (DecimalNumberCompare(s, "<=", segmentSize) && e < 4000) {
       s = s.multiply(10);
       ++e;
     }
   } else {
     ns::Decimal s = ns::Decimal::decimalNumberWithMantissa_exponent_isNegative(1, -1, false);
-    while (DecimalNumberCompare(s, ">", segment) && e > -4000) {
+    while (DecimalNumberCompare(s, ">", segmentSize) && e > -4000) {
       s = s.divide(10);
       --e;
     }

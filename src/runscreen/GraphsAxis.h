@@ -90,7 +90,7 @@ class GraphsAxis : public ns::Object {
   float getMaxLabelWidth() const;
   std::shared_ptr<ui::Label> getNewLabelWithFrame_text(const gfx::Rect& frame, const std::string& text) const;
   double findMaxTimeUnit(double segment) const;
-  ns::Decimal findMaxDecimalUnitWithRange_segmentSize(const ns::Decimal& range, const ns::Decimal& segment) const;
+  ns::Decimal findMaxDecimalUnitWithRange_segmentSize(const ns::Decimal& range, const ns::Decimal& segmentSize) const;
   static int getPrecision(const ns::Decimal& value);
 
   const std::vector<std::shared_ptr<GraphsAxisLabel>>& graphsAxisLabels() const { return graphsAxisLabels_; }
