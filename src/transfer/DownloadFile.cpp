@@ -24,8 +24,8 @@ namespace kelvo {
 
 namespace {
 
-// gDownloadFile, never destroyed at exit (a download still under way must not call into a torn-down platform).
-std::shared_ptr<DownloadFile>& gDownloadFileSlot() {
+// The current download, never destroyed at exit (a download still under way must not call into a torn-down platform).
+std::shared_ptr<DownloadFile>& gDownloadFile() {
   static auto* slot = new std::shared_ptr<DownloadFile>();
   return *slot;
 }
@@ -79,22 +79,22 @@ std::string titleFor(const char* key, const std::string& name) {
 void DownloadFile::classInit() {}
 
 void DownloadFile::classRelease() {
-  if (!gDownloadFileSlot()) return;
-  auto download = std::move(gDownloadFileSlot());
+  if (!gDownloadFile()) return;
+  auto download = std::move(gDownloadFile());
   download->finishAndRemove(true);
 }
 
-DownloadFile* DownloadFile::currentDownload() { return gDownloadFileSlot().get(); }
+DownloadFile* DownloadFile::currentDownload() { return gDownloadFile().get(); }
 
 std::string DownloadFile::alertTitleForFile(const std::string& name) { return titleFor("DownloadAlertTitle", name); }
 
 void DownloadFile::downloadFile(const std::string& name) {
-  if (gDownloadFileSlot()) {
-    auto previous = std::move(gDownloadFileSlot());
+  if (gDownloadFile()) {
+    auto previous = std::move(gDownloadFile());
     previous->cancel();
     previous->finishAndRemove(false);  // its temporary is rewritten by the new request
   }
-  gDownloadFileSlot() = initWithFile(name);
+  gDownloadFile() = initWithFile(name);
 }
 
 std::shared_ptr<DownloadFile> DownloadFile::initWithFile(const std::string& name) {

@@ -769,16 +769,16 @@ void Import::importData(const ns::Data& data) {
   errorStr_.reset();
   const ns::Date start = ns::Date::date();
   {
-    xml::Parser parser;
-    parser.setDelegate(this);
+    xml::Parser xmlParser;
+    xmlParser.setDelegate(this);
     SQLStatement::beginTransaction();
-    parser.parse(data);
+    xmlParser.parse(data);
     // A refused or broken file's run goes with its rows: what waits is not written.
     if (!errorStr_) writePendingRows(true);
     pendingCoords_.clear();
     pendingAltitudes_.clear();
     SQLStatement::commit();
-    parser.setDelegate(nullptr);
+    xmlParser.setDelegate(nullptr);
   }
   applog("Import importFileURL", "%.1f seconds", ns::Date::date().timeIntervalSinceDate(start));
   if (errorStr_) {

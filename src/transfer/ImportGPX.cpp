@@ -54,9 +54,9 @@ bool ImportGPXTypeCheck::canImportFileURL_url_mimeType(const ns::URL& fileURL, c
   if (!canImport_) {
     auto data = ImportReadFile(fileURL.path(), "ImportGPXTypeCheck canImportFileURL");
     if (data) {
-      xml::Parser parser;
-      parser.setDelegate(this);
-      if (!parser.parse(*data)) canImport_ = false;
+      xml::Parser xmlParser;
+      xmlParser.setDelegate(this);
+      if (!xmlParser.parse(*data)) canImport_ = false;
     }
   }
   return canImport_;
@@ -88,10 +88,10 @@ bool ImportGPXAnalyze::analyzeFileURL(const ns::URL& fileURL) {
 }
 
 bool ImportGPXAnalyze::analyzeData(const ns::Data& data) {
-  xml::Parser parser;
-  parser.setDelegate(this);
-  parser.parse(data);
-  parser.setDelegate(nullptr);
+  xml::Parser xmlParser;
+  xmlParser.setDelegate(this);
+  xmlParser.parse(data);
+  xmlParser.setDelegate(nullptr);
   if (errorStr_) return false;
   if (metadataTime_ && oldestTrkptTime_)
     gpxStartTime_ = *metadataTime_ < *oldestTrkptTime_ ? metadataTime_ : oldestTrkptTime_;

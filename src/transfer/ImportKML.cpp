@@ -33,9 +33,9 @@ bool ImportKMLTypeCheck::canImportFileURL_url_mimeType(const ns::URL& fileURL, c
   if (!canImport_ && extensionIs(fileURL.absoluteString(), RunKML::fileType())) canImport_ = true;
   if (!canImport_) {
     if (auto data = ImportReadFile(fileURL.path(), "ImportKMLTypeCheck canImportFileURL")) {
-      xml::Parser parser;
-      parser.setDelegate(this);
-      if (!parser.parse(*data)) canImport_ = false;
+      xml::Parser xmlParser;
+      xmlParser.setDelegate(this);
+      if (!xmlParser.parse(*data)) canImport_ = false;
     }
   }
   return canImport_;
@@ -60,10 +60,10 @@ bool ImportKMLAnalyze::analyzeFileURL(const ns::URL& fileURL) {
     errorStr_ = LocStr("ImportFileUnreadable");
     return false;
   }
-  xml::Parser parser;
-  parser.setDelegate(this);
-  parser.parse(*data);
-  parser.setDelegate(nullptr);
+  xml::Parser xmlParser;
+  xmlParser.setDelegate(this);
+  xmlParser.parse(*data);
+  xmlParser.setDelegate(nullptr);
   return !errorStr_;
 }
 

@@ -94,11 +94,11 @@ bool RunGPX::generateFile() {
   appendCStringWithFormat("<desc>%@</desc>\n", XMLEscapedString(Run::emailSubjectForRun_runFileType(runID_, 0), false));
   // A GPX 1.1 author is a person record whose name an importer takes for the
   // file's name, so the maker is named only as the copyright holder.
-  ns::DateFormatter year;
-  year.setLocale(ns::Locale::localeWithLocaleIdentifier("en_US"));
-  year.setDateFormat("yyyy");
+  ns::DateFormatter dateFormatterCopyright;
+  dateFormatterCopyright.setLocale(ns::Locale::localeWithLocaleIdentifier("en_US"));
+  dateFormatterCopyright.setDateFormat("yyyy");
   appendCStringWithFormat("<copyright author=\"Tavix %@\"><year>%@</year></copyright>\n",
-                          XMLEscapedString(appName_, true), year.stringFromDate(now_));
+                          XMLEscapedString(appName_, true), dateFormatterCopyright.stringFromDate(now_));
   appendCStringWithFormat("<link href=\"%@\">\n", XMLEscapedString(GetProductURL(), true));
   appendCStringWithFormat("<text>Tavix %@</text>\n", app);
   appendCString("<type>text/html</type>\n");

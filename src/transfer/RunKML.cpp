@@ -26,6 +26,15 @@ namespace kelvo {
 
 namespace {
 
+constexpr const char* kCompetitorIconStyles[6] = {"competitor0IconStyle", "competitor1IconStyle",
+                                                  "competitor2IconStyle", "competitor3IconStyle",
+                                                  "competitor4IconStyle", "competitor5IconStyle"};
+
+std::string competitorIconStyle(std::int32_t iconID) {
+  if (iconID >= 0 && iconID < 6) return kCompetitorIconStyles[iconID];
+  return ns::format("competitor%dIconStyle", iconID);
+}
+
 std::string iconURL(const std::string& file) { return "http://" + EditionConfig::sharingServerHost() + "/i/" + file; }
 
 std::int32_t wholeDigitsForDouble(double value) {
@@ -195,7 +204,7 @@ void RunKML::generateFile() {
     currentLocation = modelLocation();
   }
   appendRunFolder(currentLocation);
-  appendLeaderboardFolder(runTimeOffset, distanceOffset);
+  appendLeaderboardFolderWithRunTimeOffset_distanceOffset(runTimeOffset, distanceOffset);
   appendSplitsFolder();
   if (includeTavixXML_) {
     appendCString("<ExtendedData>\n");
@@ -226,7 +235,7 @@ void RunKML::appendStyles() {
     lower[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[0])));
     iconStyle(lower + "IconStyle", ns::format("icon%s.png", name));
   }
-  for (int i = 0; i <= 5; ++i) iconStyle(ns::format("competitor%dIconStyle", i), ns::format("iconCompetitor%d.png", i));
+  for (int i = 0; i <= 5; ++i) iconStyle(competitorIconStyle(i), ns::format("iconCompetitor%d.png", i));
   const double d = distanceMajor();
   if (d > 1) {
     const std::string word = distanceMeasure() == 2 ? "kilometer" : "mile";
@@ -242,9 +251,10 @@ void RunKML::appendRouteFolder() {
   if (officialRunID <= 0) return;
   auto segmenter = RunCoordsSegmenter::initWithRunID_delegate(officialRunID, this);
   if (!segmenter) return;
-  appendPath(segmenter.get(), RunAltitudeByDistance::initWithRunID(officialRunID),
-             ns::format(LocStr("KMLRouteFmt").c_str(), Route::nameForRouteID(mainRunRouteID_).value_or("")),
-             "officialPathStyle", officialRunID == mainRunID_);
+  appendPathWithRunCoordsSegmenter_altitudeByDistance_name_pathStyle_isDuplicate(
+      segmenter.get(), RunAltitudeByDistance::initWithRunID(officialRunID),
+      ns::format(LocStr("KMLRouteFmt").c_str(), Route::nameForRouteID(mainRunRouteID_).value_or("")),
+      "officialPathStyle", officialRunID == mainRunID_);
 }
 
 void RunKML::appendRunFolder(const std::shared_ptr<KelvoLocation>& currentLocation) {
@@ -256,9 +266,10 @@ void RunKML::appendRunFolder(const std::shared_ptr<KelvoLocation>& currentLocati
   const bool coords = haveCoordinates();
   if (coords) {
     const RunCoordsEntry& first = mainRunCoords_->array()[0];
-    appendPoint(first.latitude, first.longitude,
-                ns::format(LocStr("KMLStartNameFmt").c_str(), dateFormatterTime_.stringFromDate(startTime_)),
-                std::nullopt, "startIconStyle", true);
+    appendLatitude_longitude_name_desc_iconStyle_visibility(
+        first.latitude, first.longitude,
+        ns::format(LocStr("KMLStartNameFmt").c_str(), dateFormatterTime_.stringFromDate(startTime_)), std::nullopt,
+        "startIconStyle", true);
   }
   if (liveRun_ && currentLocation) {
     double runTime = 0;
@@ -266,9 +277,10 @@ void RunKML::appendRunFolder(const std::shared_ptr<KelvoLocation>& currentLocati
     ns::Date now = startTime_.dateByAddingTimeInterval(runTime + Model::getStoppedTime());
     const char* key =
         Model::getRunState() == RunStateRunning ? "KMLCurrentNameNowNoAverageFmt" : "KMLCurrentNameStoppedNoAverageFmt";
-    appendPoint(currentLocation->latitude(), currentLocation->longitude(),
-                ns::format(LocStr(key).c_str(), dateFormatterTime_.stringFromDate(now)), summaryForRun(),
-                "currentIconStyle", true);
+    appendLatitude_longitude_name_desc_iconStyle_visibility(
+        currentLocation->latitude(), currentLocation->longitude(),
+        ns::format(LocStr(key).c_str(), dateFormatterTime_.stringFromDate(now)), summaryForRun(), "currentIconStyle",
+        true);
   } else if (!liveRun_ && coords) {
     double runTime = 0, stoppedTime = 0;
     Run::
@@ -281,15 +293,19 @@ void RunKML::appendRunFolder(const std::shared_ptr<KelvoLocation>& currentLocati
             ? LocStr("KMLFinishName")
             : ns::format(LocStr("KMLFinishNameNoAverageFmt").c_str(),
                          dateFormatterTime_.stringFromDate(startTime_.dateByAddingTimeInterval(runTime + stoppedTime)));
-    appendPoint(last->latitude, last->longitude, name, summaryForRun(), "finishIconStyle", true);
+    appendLatitude_longitude_name_desc_iconStyle_visibility(last->latitude, last->longitude, name, summaryForRun(),
+                                                            "finishIconStyle", true);
   }
   if (coords)
-    appendPath(mainRunCoordsSegmenter_.get(), mainAltitudeByDistance_, LocStr("KMLPath"), "currentPathStyle", false);
+    appendPathWithRunCoordsSegmenter_altitudeByDistance_name_pathStyle_isDuplicate(
+        mainRunCoordsSegmenter_.get(), mainAltitudeByDistance_, LocStr("KMLPath"), "currentPathStyle", false);
   appendCString("</Folder>\n");
 }
 
-void RunKML::appendPoint(double latitude, double longitude, const std::optional<std::string>& name,
-                         const std::optional<std::string>& desc, const std::string& iconStyle, bool visibility) {
+void RunKML::appendLatitude_longitude_name_desc_iconStyle_visibility(double latitude, double longitude,
+                                                                     const std::optional<std::string>& name,
+                                                                     const std::optional<std::string>& desc,
+                                                                     const std::string& iconStyle, bool visibility) {
   appendCString("<Placemark>\n");
   if (name) appendCStringWithFormat("<name>%@</name>\n", XMLEscapedString(*name, false));
   appendCStringWithFormat("<visibility>%d</visibility>\n", visibility ? 1 : 0);
@@ -300,8 +316,9 @@ void RunKML::appendPoint(double latitude, double longitude, const std::optional<
   appendCString("</Placemark>\n");
 }
 
-void RunKML::appendPath(RunCoordsSegmenter* segmenter, const std::shared_ptr<RunAltitudeByDistance>& altitudeByDistance,
-                        const std::string& name, const std::string& pathStyle, bool isDuplicate) {
+void RunKML::appendPathWithRunCoordsSegmenter_altitudeByDistance_name_pathStyle_isDuplicate(
+    RunCoordsSegmenter* segmenter, const std::shared_ptr<RunAltitudeByDistance>& altitudeByDistance,
+    const std::string& name, const std::string& pathStyle, bool isDuplicate) {
   appendCString("<Folder>\n");
   if (!name.empty()) appendCStringWithFormat("<name>%@</name>\n", XMLCDATAString(name));
   appendCString("<open>0</open>\n");
@@ -407,7 +424,7 @@ void RunKML::addKMLRun(std::int32_t runID, double runTimeOffset, double distance
   kmlRunArray_.push_back(entry);
 }
 
-void RunKML::appendLeaderboardFolder(double runTimeOffset, double distanceOffset) {
+void RunKML::appendLeaderboardFolderWithRunTimeOffset_distanceOffset(double runTimeOffset, double distanceOffset) {
   SpecialRuns special = SpecialRunsInvalid;
   addKMLRun(mainRunID_, runTimeOffset, distanceOffset);
   if (mainRunRouteID_ > 0 && mainRunRoute_) {
@@ -456,7 +473,7 @@ void RunKML::appendLeaderboardFolder(double runTimeOffset, double distanceOffset
       label =
           byShare(competitor, competitor ? ns::format(LocStr("KMLCompetitorNumberFmt").c_str(), competitor->number())
                                          : std::string());
-      style = ns::format("competitor%dIconStyle", competitor ? competitor->competitorIconID() : 0);
+      style = competitorIconStyle(competitor ? competitor->competitorIconID() : 0);
     }
     auto timeText = [&] {
       return ns::format("%@ %@",
@@ -480,8 +497,9 @@ void RunKML::appendLeaderboardFolder(double runTimeOffset, double distanceOffset
       value = ns::format(LocStr(speedBased() ? "KMLNameAverageSpeedFmt" : "KMLNameAveragePaceFmt").c_str(),
                          rateText().value_or(""));
     }
-    appendPoint(entry->location()->latitude(), entry->location()->longitude(), ns::format("%@ - %@", label, value),
-                std::nullopt, style, liveRun_ || id == mainRunID_);
+    appendLatitude_longitude_name_desc_iconStyle_visibility(
+        entry->location()->latitude(), entry->location()->longitude(), ns::format("%@ - %@", label, value),
+        std::nullopt, style, liveRun_ || id == mainRunID_);
   }
   appendCString("</Folder>\n");
 }
@@ -515,7 +533,8 @@ void RunKML::appendSplitsFolder() {
       name = ns::format(LocStr("KMLSplitNamePaceFmt").c_str(), unitLabel, number,
                         PaceMajorString(m, ComputePace(unitLength, runTime - previousRunTime), true));
     }
-    appendPoint(latitude, longitude, name, std::nullopt, ns::format("%@%.0fIconStyle", word, i), true);
+    appendLatitude_longitude_name_desc_iconStyle_visibility(latitude, longitude, name, std::nullopt,
+                                                            ns::format("%@%.0fIconStyle", word, i), true);
     previousRunTime = runTime;
   }
   appendCString("</Folder>\n");

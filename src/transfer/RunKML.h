@@ -84,12 +84,15 @@ class RunKML : public ExportFile, public RunCoordsSegmenterDelegate {
   void appendStyles();
   void appendRouteFolder();
   void appendRunFolder(const std::shared_ptr<KelvoLocation>& currentLocation);
-  void appendLeaderboardFolder(double runTimeOffset, double distanceOffset);
+  void appendLeaderboardFolderWithRunTimeOffset_distanceOffset(double runTimeOffset, double distanceOffset);
   void appendSplitsFolder();
-  void appendPoint(double latitude, double longitude, const std::optional<std::string>& name,
-                   const std::optional<std::string>& desc, const std::string& iconStyle, bool visibility);
-  void appendPath(RunCoordsSegmenter* segmenter, const std::shared_ptr<RunAltitudeByDistance>& altitudeByDistance,
-                  const std::string& name, const std::string& pathStyle, bool isDuplicate);
+  void appendLatitude_longitude_name_desc_iconStyle_visibility(double latitude, double longitude,
+                                                               const std::optional<std::string>& name,
+                                                               const std::optional<std::string>& desc,
+                                                               const std::string& iconStyle, bool visibility);
+  void appendPathWithRunCoordsSegmenter_altitudeByDistance_name_pathStyle_isDuplicate(
+      RunCoordsSegmenter* segmenter, const std::shared_ptr<RunAltitudeByDistance>& altitudeByDistance,
+      const std::string& name, const std::string& pathStyle, bool isDuplicate);
   void addKMLRun(std::int32_t runID, double runTimeOffset, double distanceOffset);
   std::string summaryForRun();
   // The run's distance in major units, capped; 0 without coordinates.

@@ -53,13 +53,13 @@ struct UploadFileTimer {
   ns::PerformQueue perform;
 };
 
-// gUploadFile and gUploadFileTimer. Never destroyed at exit: an upload still under
+// The current upload and the retry timer. Never destroyed at exit: an upload still under
 // way then must not call into a platform already torn down.
-std::shared_ptr<UploadFile>& gUploadFileSlot() {
+std::shared_ptr<UploadFile>& gUploadFile() {
   static auto* slot = new std::shared_ptr<UploadFile>();
   return *slot;
 }
-std::unique_ptr<UploadFileTimer>& gUploadFileTimerSlot() {
+std::unique_ptr<UploadFileTimer>& gUploadFileTimer() {
   static auto* slot = new std::unique_ptr<UploadFileTimer>();
   return *slot;
 }
@@ -115,7 +115,7 @@ std::vector<std::string> requestFileNames() {
 
 // The request the current upload is sending: never rewritten or given a new body meanwhile.
 bool isBeingSent(const std::string& request) {
-  return gUploadFileSlot() && !gUploadFileSlot()->finished() && gUploadFileSlot()->uploadFilename() == request;
+  return gUploadFile() && !gUploadFile()->finished() && gUploadFile()->uploadFilename() == request;
 }
 
 bool isMultipartPost(const UploadFile::Keys& keys) {
@@ -520,31 +520,31 @@ void UploadFile::urlEncodeRegisterUploadFileParams() {
 // Class state and the sending pass
 
 void UploadFile::classInit() {
-  gUploadFileTimerSlot() = std::make_unique<UploadFileTimer>();
-  gUploadFileTimerSlot()->timer = ns::Timer::scheduled(kRetryInterval, true, [] { UploadFile::uploadFiles(); });
+  gUploadFileTimer() = std::make_unique<UploadFileTimer>();
+  gUploadFileTimer()->timer = ns::Timer::scheduled(kRetryInterval, true, [] { UploadFile::uploadFiles(); });
 }
 
 void UploadFile::classRelease() {
-  if (gUploadFileSlot()) {
-    auto upload = std::move(gUploadFileSlot());
+  if (gUploadFile()) {
+    auto upload = std::move(gUploadFile());
     upload->continueNextUpload_ = false;
     upload->finishWithStatus(false);
   }
-  gUploadFileTimerSlot().reset();
+  gUploadFileTimer().reset();
 }
 
-UploadFile* UploadFile::currentUpload() { return gUploadFileSlot().get(); }
+UploadFile* UploadFile::currentUpload() { return gUploadFile().get(); }
 
 bool UploadFile::passInProgress() {
-  return (gUploadFileSlot() && !gUploadFileSlot()->finished()) ||
-         (gUploadFileTimerSlot() && gUploadFileTimerSlot()->perform.pendingCount() > 0);
+  return (gUploadFile() && !gUploadFile()->finished()) ||
+         (gUploadFileTimer() && gUploadFileTimer()->perform.pendingCount() > 0);
 }
 
 void UploadFile::uploadFiles() { processNextUpload(std::nullopt); }
 
 void UploadFile::processNextUpload(const std::optional<std::string>& after) {
   if (gAppOffline) return;
-  if (gUploadFileSlot() && !gUploadFileSlot()->finished()) return;
+  if (gUploadFile() && !gUploadFile()->finished()) return;
   for (std::optional<std::string> next = nextUploadFile(after); next; next = nextUploadFile(next)) {
     if (equalsIgnoringCase(valueOf(loadUploadFile(*next), "Restart"), "yes")) continue;
     // A request that cannot be started is passed over; the others still go.
@@ -553,12 +553,12 @@ void UploadFile::processNextUpload(const std::optional<std::string>& after) {
 }
 
 bool UploadFile::processUpload_continueNextUpload(const std::string& request, bool continueNextUpload) {
-  if (gUploadFileSlot()) {
-    auto previous = std::move(gUploadFileSlot());
+  if (gUploadFile()) {
+    auto previous = std::move(gUploadFile());
     previous->cancel();
   }
-  gUploadFileSlot() = initWithUploadFile_continueNextUpload(request, continueNextUpload);
-  return gUploadFileSlot() != nullptr;
+  gUploadFile() = initWithUploadFile_continueNextUpload(request, continueNextUpload);
+  return gUploadFile() != nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -779,10 +779,10 @@ void UploadFile::alertView_clickedButtonAtIndex(ui::AlertView* alertView, std::i
   } else if (alertView == failureAlertView_.lock().get()) {
     failureAlertView_.reset();
   }
-  if (continueNextUpload_ && gUploadFileTimerSlot()) {
+  if (continueNextUpload_ && gUploadFileTimer()) {
     std::string after = uploadFilename_;
-    gUploadFileTimerSlot()->perform.after(kContinueDelay, "processNextUpload",
-                                          [after] { UploadFile::processNextUpload(after); });
+    gUploadFileTimer()->perform.after(kContinueDelay, "processNextUpload",
+                                      [after] { UploadFile::processNextUpload(after); });
   }
 }
 
