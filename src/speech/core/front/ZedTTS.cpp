@@ -192,7 +192,7 @@ bool isWordEnd(unsigned char c) {
   return c != 0 && std::memchr(kStops, c, sizeof kStops - 1) != nullptr;
 }
 
-int generateSamplesAndPlay(ZEDTTS* e) {
+int GenerateSamplesAndPlay(ZEDTTS* e) {
   MyAudioQueue* q = nullptr;
   if (MyAudioQueueInit(e->sampleRate, &q) != 1) {
     if (e->eventFlags & ZEDTTS_EVENT_END) emit(e, 0, 0, 0, nullptr);
@@ -265,7 +265,7 @@ int generateSamplesAndPlay(ZEDTTS* e) {
   return result;
 }
 
-int generateSamplesAndWrite(ZEDTTS* e) {
+int GenerateSamplesAndWrite(ZEDTTS* e) {
   MyAudioQueueControl& c = e->writeControl;
   std::int16_t buffer[kPlayChunk];
   int result = 0;
@@ -315,6 +315,9 @@ int startWorker(ZEDTTS* e, int (*body)(ZEDTTS*)) {
   e->condition.wait(lock, [e] { return e->workerStarted; });
   return 0;
 }
+
+int GenerateSamplesAndPlayThread(ZEDTTS* e) { return startWorker(e, GenerateSamplesAndPlay); }
+int GenerateSamplesAndWriteThread(ZEDTTS* e) { return startWorker(e, GenerateSamplesAndWrite); }
 
 }  // namespace
 
@@ -437,11 +440,11 @@ int ZedTTS_Speak(ZEDTTS* e, const char* text, std::int32_t flags) {
   e->writing = false;
   if (flags < 0) {
     e->busy = true;
-    const int result = generateSamplesAndPlay(e);
+    const int result = GenerateSamplesAndPlay(e);
     e->busy = false;
     return result;
   }
-  return startWorker(e, generateSamplesAndPlay);
+  return GenerateSamplesAndPlayThread(e);
 }
 
 int ZedTTS_Write(ZEDTTS* e, const char* text, void*, std::int32_t flags) {
@@ -455,11 +458,11 @@ int ZedTTS_Write(ZEDTTS* e, const char* text, void*, std::int32_t flags) {
   e->writing = true;
   if (flags < 0 || !(flags & ZEDTTS_OWN_THREAD)) {
     e->busy = true;
-    const int result = generateSamplesAndWrite(e);
+    const int result = GenerateSamplesAndWrite(e);
     e->busy = false;
     return result;
   }
-  return startWorker(e, generateSamplesAndWrite);
+  return GenerateSamplesAndWriteThread(e);
 }
 
 int ZedTTS_ReadBuffer(ZEDTTS* e, std::int16_t* samples, std::int32_t room, std::int32_t* count) {

@@ -368,7 +368,7 @@ void runningListener(void* user, audio::AudioQueueRef queue, std::uint32_t prope
   if (!running && !q->control.mInterrupted) q->control.mStop = true;
 }
 
-void outputThread(MyAudioQueue* q) {
+void MyAudioQueueStartThread(MyAudioQueue* q) {
   {
     std::lock_guard<std::mutex> lock(q->mutex);
     q->started = true;
@@ -423,7 +423,7 @@ void outputThread(MyAudioQueue* q) {
 int MyAudioQueueStart(MyAudioQueue* q) {
   if (!q) return -11;
   try {
-    q->thread = std::thread(outputThread, q);
+    q->thread = std::thread(MyAudioQueueStartThread, q);
   } catch (const std::system_error&) {
     return -11;
   }

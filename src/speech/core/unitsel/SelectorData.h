@@ -108,6 +108,9 @@ std::uint16_t selU16(const std::uint8_t* p, bool swap);
 std::uint32_t selU32(const std::uint8_t* p, bool swap);
 
 // One phoneme of the phonetic alphabet with its cost thresholds.
+// The feature stream (the pre-selection table's candidate lists), held whole as one table of bytes.
+using BerStream = RecordTable;
+
 struct PhonemeCosts {
   char name[20];
   std::int32_t classA;
@@ -230,7 +233,8 @@ class SelectorDatabase {
   PhoneticAlphabet phonetic_;
   PhonologicAlphabet phonologic1_, phonologic2_;
   CepstralVqDba cepstral_;
-  RecordTable unitTable_, unitIndex_, features_;
+  RecordTable unitTable_, unitIndex_;
+  BerStream features_;
   ToneMatrix toneMatrix_;
   std::vector<std::uint8_t> discarded_;
 };

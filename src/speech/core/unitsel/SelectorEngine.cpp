@@ -130,11 +130,11 @@ std::uint32_t SelectorEngine::distanceSelectDeltaTone(const UnitPhonological* t,
   const PhoneticAlphabet& alphabet = u.db->phonetic();
   std::uint32_t s = 0;
   const PhonemeCosts* p = alphabet.phoneme(a.code());
-  if (p && p->classB == 1) s += toneCost(unitSyllTone(u, -1), targetSyllTone(t, i, count, -1));
+  if (p && p->classB == 1) s += toneCost(get_prev_sylltone(u), targetSyllTone(t, i, count, -1));
   UnitAcoustic next;
   if (neighbour(u, 1, nullptr, &next)) {
     const PhonemeCosts* pn = alphabet.phoneme(next.code());
-    if (pn && pn->classB == 1) s += toneCost(unitSyllTone(u, 1), targetSyllTone(t, i, count, 1));
+    if (pn && pn->classB == 1) s += toneCost(get_next_sylltone(u), targetSyllTone(t, i, count, 1));
   }
   return s - s / 5;
 }

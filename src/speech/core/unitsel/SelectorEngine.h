@@ -97,6 +97,8 @@ class SelectorEngine {
   // The usable unit at n + step in its database, false at the edge or an unusable record.
   static bool neighbour(const UnitRef& u, int step, UnitRef* out, UnitAcoustic* a);
   static std::uint8_t unitSyllTone(const UnitRef& u, int direction);
+  static std::uint8_t get_prev_sylltone(const UnitRef& u) { return unitSyllTone(u, -1); }
+  static std::uint8_t get_next_sylltone(const UnitRef& u) { return unitSyllTone(u, 1); }
   static std::uint8_t targetSyllTone(const UnitPhonological* targets, std::int32_t i, std::int32_t count,
                                      int direction);
   static std::uint32_t ramp(std::int64_t x, std::int32_t low, std::int32_t high, std::int64_t weight);

@@ -89,7 +89,7 @@ int readAnalysed(ZEDILE* z, int kind) {
 
 // Analyses more text into the stream (mode 5): the records already analysed first, then, once none are
 // pending and the stream has room, the next chunk of text. 0 or a negative text-analysis code.
-int textToPhoStr(ZEDILE* z, const char* text, std::int32_t* consumed) {
+int ZEDILE_textToPhoStr(ZEDILE* z, const char* text, std::int32_t* consumed) {
   *consumed = 0;
   if (!z->nlp || !z->textObj) return 0;
   const int kind = (unitSelInForce(z) || phonemesInForce(z)) ? 9 : 5;
@@ -468,7 +468,7 @@ int ZEDILE_readText(ZEDILE* z, const char* text, std::int16_t* samples, std::int
   while (room - (wholeBuffer ? 0 : *written) >= ZEDILE_MIN_ROOM) {
     z->mode = static_cast<std::uint16_t>((z->mode & 0xFF) | ((z->mode & 0xFF) << 8));
     std::int32_t taken = 0;
-    const int a = textToPhoStr(z, text + consumed, &taken);
+    const int a = ZEDILE_textToPhoStr(z, text + consumed, &taken);
     if (a < 0) {
       const std::int32_t code = nlpCode(z);
       if ((code != kNlpStreamFull && code != kRulesOutputFull) || z->error != 0) {
@@ -782,6 +782,27 @@ void BB_volumeControl(std::int16_t* samples, std::int32_t count, std::int8_t ste
   }
 }
 
+namespace {
+
+// The control text of a tag for the unit-selection synthesizer, or "" when it has none.
+std::string SSY_tagTranslate(const char* name, const std::string& value) {
+  if (BBANSI_stricmp(name, "rst") == 0) return "rst";
+  if (BBANSI_stricmp(name, "vct") == 0) return "vct " + value;
+  if (BBANSI_stricmp(name, "rspd") == 0) return "rspd " + value;
+  if (BBANSI_stricmp(name, "rpit") == 0) return "rpit " + value;
+  return "";
+}
+
+// The same for the diphone synthesizer; the speed is a time ratio (a speed of 0 or below never gets here).
+std::string MBR_tagTranslate(const char* name, const std::string& value) {
+  if (BBANSI_stricmp(name, "rst") == 0) return ";R 0";
+  if (BBANSI_stricmp(name, "rpit") == 0) return ";F " + value;
+  if (BBANSI_stricmp(name, "rspd") == 0) return ";T " + std::to_string(10000 / BBANSI_atoi(value.c_str()));
+  return "";
+}
+
+}  // namespace
+
 int ZEDILEdefaultTagCallBack(std::uintptr_t recordWord, NLPE_TagRequest* request) {
   auto* record = reinterpret_cast<ZEDILE_TagRecord*>(recordWord);
   if (!request || request->kind < 28) return 1;
@@ -794,26 +815,9 @@ int ZEDILEdefaultTagCallBack(std::uintptr_t recordWord, NLPE_TagRequest* request
   const char* name = request->name;
   // A speed of 0 or below has no time ratio (and would divide by zero): the tag is dropped.
   if (BBANSI_stricmp(name, "rspd") == 0 && BBANSI_atoi(value.c_str()) <= 0) return 0;
-  std::string module, control;
-  if (unitSelInForce(record->zedile)) {
-    module = "ssy";
-    if (BBANSI_stricmp(name, "rst") == 0)
-      control = "rst";
-    else if (BBANSI_stricmp(name, "vct") == 0)
-      control = "vct " + value;
-    else if (BBANSI_stricmp(name, "rspd") == 0)
-      control = "rspd " + value;
-    else if (BBANSI_stricmp(name, "rpit") == 0)
-      control = "rpit " + value;
-  } else {
-    module = "mbr";
-    if (BBANSI_stricmp(name, "rst") == 0)
-      control = ";R 0";
-    else if (BBANSI_stricmp(name, "rpit") == 0)
-      control = ";F " + value;
-    else if (BBANSI_stricmp(name, "rspd") == 0)
-      control = ";T " + std::to_string(10000 / BBANSI_atoi(value.c_str()));
-  }
+  const bool unitSelection = unitSelInForce(record->zedile);
+  const std::string module = unitSelection ? "ssy" : "mbr";
+  const std::string control = unitSelection ? SSY_tagTranslate(name, value) : MBR_tagTranslate(name, value);
   if (control.empty()) return 1;
   BBANSI_strncpy(record->moduleName, module.c_str(), sizeof record->moduleName - 1);
   BBANSI_strncpy(record->controlText, control.c_str(), sizeof record->controlText - 1);

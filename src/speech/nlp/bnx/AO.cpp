@@ -231,7 +231,7 @@ struct Parser {
     return 0;
   }
 
-  bool keyLets(const Group& g, std::int32_t pos) const {
+  bool AO_checkKey(const Group& g, std::int32_t pos) const {
     if (!g.key) return true;
     const std::uint8_t c = layer->text[pos];
     const std::uint8_t* p = g.key;
@@ -282,8 +282,8 @@ struct Parser {
   // Matches elements [first, last) from *pos, moving by step; the stretches of marking elements go
   // into span. 1 matched (*pos after the last element), 0 not (*failAt the failing element), negative
   // on failure.
-  int match(const std::vector<Element>& elements, std::size_t first, std::size_t last, std::int32_t* pos, int step,
-            int depth, Span* span, std::size_t* failAt) {
+  int AO_doRule(const std::vector<Element>& elements, std::size_t first, std::size_t last, std::int32_t* pos, int step,
+                int depth, Span* span, std::size_t* failAt) {
     std::int32_t p = *pos;
     for (std::size_t i = first; i < last; ++i) {
       const Element& e = elements[i];
@@ -296,7 +296,7 @@ struct Parser {
           Group sub;
           const int r = loadGroup(e.value - 1u, &sub);
           if (r < 0) return r;
-          applied = runGroup(sub, &p, step, depth + 1);
+          applied = AO_doPart(sub, &p, step, depth + 1);
           if (applied < 0) return applied;
         }
         workUsed = saved;
@@ -334,7 +334,7 @@ struct Parser {
   // from its depth on. The group's number goes to the lowest position of what it covers, in either
   // direction, so that the tokenisers read both alike. 1 when it applied (*pos past what it covered), 0
   // when not, negative on failure.
-  int runGroup(const Group& g, std::int32_t* pos, int step, int depth) {
+  int AO_doPart(const Group& g, std::int32_t* pos, int step, int depth) {
     if (depth > kMaxDepth) return 0;
     std::size_t failedAt = kNoFailure;
     const std::vector<Element>* previous = nullptr;
@@ -361,7 +361,7 @@ struct Parser {
       Span span;
       std::int32_t p = *pos;
       std::size_t failAt = kNoFailure;
-      int r = match(part, context, part.size(), &p, step, depth, &span, &failAt);
+      int r = AO_doRule(part, context, part.size(), &p, step, depth, &span, &failAt);
       if (r < 0) return r;
       if (r == 0) {
         if (context == 0) failedAt = failAt;
@@ -371,7 +371,7 @@ struct Parser {
       if (context > 0) {
         std::int32_t q = *pos - step;
         Span none;
-        r = match(part, 0, context, &q, -step, depth, &none, &failAt);
+        r = AO_doRule(part, 0, context, &q, -step, depth, &none, &failAt);
         if (r < 0) return r;
         if (r == 0) {
           forget();
@@ -547,6 +547,43 @@ std::uint8_t* AONLPE_mkSubMatchLists(BB_DbHndlTag* stream, X_FIFO* arena, std::i
   return out;
 }
 
+namespace {
+
+// The rule loop: at each position the first group whose key lets it through and that applies moves the
+// position past what it covered; a position no group applies to is passed. 0, or a negative code.
+int AO_doFiles(Parser& P, AO_TextLayer* layer, std::int32_t length, int step) {
+  int result = 0;
+  std::int32_t pos = step > 0 ? 1 : length - 1;
+  while (pos >= 1 && pos < length && result >= 0) {
+    bool applied = false;
+    for (std::uint32_t g = 0; g < P.groupCount && !applied; ++g) {
+      P.workUsed = 0;
+      Group group;
+      const int r = P.loadGroup(g, &group);
+      if (r < 0) {
+        result = r;
+        break;
+      }
+      if (!P.AO_checkKey(group, pos)) continue;
+      for (int a = 0; a < P.markerCount; ++a) layer->markers[a][pos] = AO_NO_RULE;
+      const int ran = P.AO_doPart(group, &pos, step, 0);
+      if (ran < 0) {
+        result = ran;
+        break;
+      }
+      applied = ran > 0;
+    }
+    if (result < 0) break;
+    if (!applied) {
+      for (int a = 0; a < P.markerCount; ++a) layer->markers[a][pos] = AO_NO_RULE;
+      pos += step;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
 int AO_parser(X_FIFO* arena, AO_TextLayer* layer, BB_DbHndlTag* stream, std::int32_t length) {
   if (!layer || !stream || !layer->text || !layer->range || !layer->special || !layer->markers || length < 0)
     return AO_BAD_INPUT;
@@ -601,33 +638,7 @@ int AO_parser(X_FIFO* arena, AO_TextLayer* layer, BB_DbHndlTag* stream, std::int
   // Right to left runs from the last position down to the first.
   const int step = layer->direction & 0x80 ? -1 : 1;
   P.runStep = step;
-  int result = 0;
-  std::int32_t pos = step > 0 ? 1 : length - 1;
-  while (pos >= 1 && pos < length && result >= 0) {
-    bool applied = false;
-    for (std::uint32_t g = 0; g < P.groupCount && !applied; ++g) {
-      P.workUsed = 0;
-      Group group;
-      const int r = P.loadGroup(g, &group);
-      if (r < 0) {
-        result = r;
-        break;
-      }
-      if (!P.keyLets(group, pos)) continue;
-      for (int a = 0; a < P.markerCount; ++a) layer->markers[a][pos] = AO_NO_RULE;
-      const int ran = P.runGroup(group, &pos, step, 0);
-      if (ran < 0) {
-        result = ran;
-        break;
-      }
-      applied = ran > 0;
-    }
-    if (result < 0) break;
-    if (!applied) {
-      for (int a = 0; a < P.markerCount; ++a) layer->markers[a][pos] = AO_NO_RULE;
-      pos += step;
-    }
-  }
+  const int result = AO_doFiles(P, layer, length, step);
   X_FIFO_free(arena, P.work);
   return result;
 }

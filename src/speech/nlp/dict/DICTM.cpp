@@ -81,8 +81,8 @@ void freeDict(DICTM_DICO* d) {
 
 bool isIn(const char* set, std::uint8_t c) { return set && c && std::strchr(set, c); }
 
-int readFeatures(DICTM_DICO* d, std::uint32_t block, const DICTM_DICO_FEATURES* requested,
-                 std::int32_t requestedCount) {
+int DICTM_readFeatures(DICTM_DICO* d, std::uint32_t block, const DICTM_DICO_FEATURES* requested,
+                       std::int32_t requestedCount) {
   std::uint32_t magic = 0, recSize = 0, count = 0, recOff = 0, nameOff = 0;
   if (!seek(d, block) || !read32(d, &magic) || !read32(d, &recSize) || !read32(d, &count) || !read32(d, &recOff) ||
       !read32(d, &nameOff))
@@ -251,7 +251,7 @@ DICTM_DICO* LoadRomDictionaryEx(X_FIFO*, X_FIFO*, BB_DbHndlTag* stream, const ch
     }
   }
   if (d->version >= 48 && featOff) {
-    const int r = readFeatures(d, featOff, wanted, wantedCount);
+    const int r = DICTM_readFeatures(d, featOff, wanted, wantedCount);
     if (r) return fail(r);
   }
   if (!keepStream) d->ownership |= DICTM_OWNS_STREAM;
@@ -520,10 +520,10 @@ struct FeatureReader {
   }
 
   // Start of feature f, or -1.
-  std::int32_t start(std::int32_t f) {
+  std::int32_t DICTM_setPos(std::int32_t f) {
     const DICTM_DICO_FEATURES& F = d->features[f];
     if (F.previousFeature < 0) return entryStart + F.positionOffset;
-    const std::int32_t p = end(F.previousFeature);
+    const std::int32_t p = DICTM_skipVal(F.previousFeature);
     if (p < 0) return -1;
     // A transcription's end already stands past its terminator.
     const DICTM_DICO_FEATURES& P = d->features[F.previousFeature];
@@ -533,7 +533,7 @@ struct FeatureReader {
   std::int32_t repeat(std::int32_t f) {
     const DICTM_DICO_FEATURES& F = d->features[f];
     if (F.countFeature < 0) return F.defaultCount;
-    const std::int32_t p = start(F.countFeature);
+    const std::int32_t p = DICTM_setPos(F.countFeature);
     std::uint8_t b = 0;
     if (p < 0 || !readByte(p, &b)) return -1;
     // A count of 32 or more means the entry has no pairs.
@@ -587,8 +587,9 @@ struct FeatureReader {
     return n + 1;
   }
 
-  std::int32_t end(std::int32_t f) {
-    std::int32_t p = start(f);
+  // Past every occurrence of feature f, or -1.
+  std::int32_t DICTM_skipVal(std::int32_t f) {
+    std::int32_t p = DICTM_setPos(f);
     const std::int32_t r = repeat(f);
     if (p < 0 || r < 0) return -1;
     for (std::int32_t i = 0; i < r; ++i) {
@@ -619,7 +620,7 @@ int DICTM_getEntryGeneric(DICTM_DICO* dict, std::int32_t entryIndex, std::uint8_
   if (k != 0x2000 && k != 0xA000 && k != 0xC000 && k != 0xE000) return DICTM_BAD_FEATURE;
   const std::int32_t count = r.repeat(f);
   if (count < 0 || count <= lastOccurrence) return DICTM_BAD_FEATURE;
-  std::int32_t pos = r.start(f);
+  std::int32_t pos = r.DICTM_setPos(f);
   if (pos < 0) return DICTM_BAD_FEATURE;
   std::int32_t written = 0;
   std::memset(out, 0, static_cast<std::size_t>(size));

@@ -632,6 +632,15 @@ int NLPE_readEx(int mode, DLSTTS* s, NLPE_Context* c, BB_MmHndlTag* stream) {
   const NLPE_WordIn* lastWordIn =
       s->phonemeCursor->previous ? s->phonemeCursor->previous->word ? s->phonemeCursor->previous->word->wordIn : nullptr
                                  : nullptr;
+  // A word-in's tags, as the word changes.
+  auto forwardTags = [&w](const NLPE_WordIn* wi) {
+    for (const NLPE_Tag* t = wi->tags; t; t = t->next) {
+      if (const char* v = tagText(t->text, "ssy="))
+        w.info(259, 259, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
+      if (const char* v = tagText(t->text, "sel="))
+        w.info(260, 260, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
+    }
+  };
   for (NLPE_Phoneme* p = s->phonemeCursor; p; p = p->next) {
     const std::int32_t start = BB_mmTell(stream);
     const std::int32_t writtenBefore = w.written;
@@ -647,14 +656,7 @@ int NLPE_readEx(int mode, DLSTTS* s, NLPE_Context* c, BB_MmHndlTag* stream) {
       if (const char* v = onePoint ? tagText(t->text, "sel=") : nullptr)
         w.info(260, 260, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
     }
-    if (newWordIn && onePoint) {
-      for (const NLPE_Tag* t = wi->tags; t; t = t->next) {
-        if (const char* v = tagText(t->text, "ssy="))
-          w.info(259, 259, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
-        if (const char* v = tagText(t->text, "sel="))
-          w.info(260, 260, v, std::vector<std::uint8_t>(v, v + std::strlen(v)));
-      }
-    }
+    if (newWordIn && onePoint) forwardTags(wi);
     if (wordInfo && word && word->firstPhoneme == p) {
       if (wi && word->text && word->text[0] != ')') {
         const auto at = static_cast<std::uint16_t>(wi->first);

@@ -276,6 +276,23 @@ std::int32_t getValidLenExceptTags(const char* text, std::int32_t limit) {
   return close ? -static_cast<std::int32_t>(close - text + 1) : -static_cast<std::int32_t>(std::strlen(text));
 }
 
+namespace {
+
+// A leading 0 byte, `length` characters and two 0 bytes. Characters go through the voice's character
+// table; one it maps to 0 would end the copy early while the layers still count it, so it becomes a blank.
+void AO_doCopy(char* copy, const char* from, std::int32_t length, const std::uint8_t* charVectors) {
+  copy[0] = 0;
+  for (std::int32_t i = 0; i < length; ++i) {
+    const auto ch = static_cast<std::uint8_t>(from[i]);
+    const std::uint8_t mapped = charVectors ? charVectors[ch] : ch;
+    copy[i + 1] = static_cast<char>(mapped ? mapped : ' ');
+  }
+  copy[length + 1] = 0;
+  copy[length + 2] = 0;
+}
+
+}  // namespace
+
 int txt_gen(NLPE_Context* c, DLSTTS* s, const char* text) {
   c->chunk = nullptr;
   c->layers = nullptr;
@@ -308,16 +325,7 @@ int txt_gen(NLPE_Context* c, DLSTTS* s, const char* text) {
     c->error = -1;
     return -1;
   }
-  copy[0] = 0;
-  // Characters go through the voice's character table; one it maps to 0 would end the copy early while
-  // the layers still count it, so it becomes a blank.
-  for (std::int32_t i = 0; i < length; ++i) {
-    const auto ch = static_cast<std::uint8_t>(text[skip + i]);
-    const std::uint8_t mapped = c->charVectors ? c->charVectors[ch] : ch;
-    copy[i + 1] = static_cast<char>(mapped ? mapped : ' ');
-  }
-  copy[length + 1] = 0;
-  copy[length + 2] = 0;
+  AO_doCopy(copy, text + skip, length, c->charVectors);
   c->chunk = copy;
   s->chunkLength = length;
   c->cutCharacter = static_cast<std::uint8_t>(text[skip + length]);

@@ -85,13 +85,13 @@ struct Run {
     return p >= 0 ? p : n + 1 + p;
   }
 
-  int testRecord(std::int32_t at, std::int32_t* end);
-  void delins();
-  void varMvar();
+  int tst_elem(std::int32_t at, std::int32_t* end);
+  void ELEM_DELINS();
+  void VAR_MVAR();
   void step();
 };
 
-int Run::testRecord(std::int32_t at, std::int32_t* end) {
+int Run::tst_elem(std::int32_t at, std::int32_t* end) {
   const auto header = static_cast<std::uint16_t>(word(at));
   const int len = header & 0x0FFE;
   *end = at + len / 2;
@@ -159,7 +159,7 @@ int Run::testRecord(std::int32_t at, std::int32_t* end) {
   return 0;
 }
 
-void Run::delins() {
+void Run::ELEM_DELINS() {
   const auto rw = static_cast<std::uint16_t>(next());
   const int inserts = (rw & 0xFF) / 12;
   const int deletes = rw >> 8;
@@ -236,7 +236,7 @@ void Run::delins() {
   }
 }
 
-void Run::varMvar() {
+void Run::VAR_MVAR() {
   const auto opw = static_cast<std::uint16_t>(next());
   const int v = opw & 0xFF;
   const int kind = opw >> 8;
@@ -419,7 +419,7 @@ void Run::step() {
           fail();
         return;
       }
-      if (testRecord(rec, &end) != 0) {
+      if (tst_elem(rec, &end) != 0) {
         if (!e->status) fail();
         return;
       }
@@ -429,14 +429,14 @@ void Run::step() {
         e->cursor = e->cursor->prev;
     }
     for (int i = 0; i < optional && !atEnd(e->cursor); ++i) {
-      if (testRecord(rec, &end) != 0) break;
+      if (tst_elem(rec, &end) != 0) break;
       if (forward)
         cursorForward();
       else
         e->cursor = e->cursor->prev;
     }
     if (e->status) return;
-    if (required == 0 && optional == 0) testRecord(rec, &end);
+    if (required == 0 && optional == 0) tst_elem(rec, &end);
     if (end == rec) {
       const int len = static_cast<std::uint16_t>(word(rec)) & 0x0FFE;
       end = rec + len / 2;
@@ -492,7 +492,7 @@ void Run::step() {
         break;
       }
       std::int32_t end = e->pc;
-      if (testRecord(e->pc, &end) == 0) {
+      if (tst_elem(e->pc, &end) == 0) {
         e->pc = end;
         focusSet();
       } else if (!e->status) {
@@ -535,9 +535,9 @@ void Run::step() {
     }
     case 184:
       if (!atEnd(e->focus)) e->focus = e->focus->next;
-      delins();
+      ELEM_DELINS();
       break;
-    case 188: delins(); break;
+    case 188: ELEM_DELINS(); break;
     case 192:
     case 196: {
       if (op == 192 && !atEnd(e->focus)) e->focus = e->focus->next;
@@ -607,13 +607,13 @@ void Run::step() {
     }
     case 260:
       e->acc = clampAcc(e->acc, -127, 127);
-      varMvar();
+      VAR_MVAR();
       break;
     case 264:
       e->acc = clampAcc(e->acc, 0, 255);
-      varMvar();
+      VAR_MVAR();
       break;
-    case 268: varMvar(); break;
+    case 268: VAR_MVAR(); break;
     case 336: e->acc = next(); break;
     case 340: e->acc = e->value; break;
     case 344:

@@ -48,7 +48,7 @@ int duration(const TTF_Engine* e, const TTF_Element* el) {
   return n >= 1 ? (v[0] & 0xFF) : 10;
 }
 
-int valuesOf(const TTF_Engine* e, const TTF_Element* el, int track, std::uint16_t* v, int cap) {
+int gett_evar(const TTF_Engine* e, const TTF_Element* el, int track, std::uint16_t* v, int cap) {
   return ttf_findVar(e, el, track, v, cap);
 }
 
@@ -57,7 +57,7 @@ void look_nxt(TTF_Engine* e, int track) {
   TTF_TrackState& t = e->tracks[track];
   std::uint16_t v[64];
   while (t.el && t.el != &e->outList) {
-    const int n = valuesOf(e, t.el, track, v, 64);
+    const int n = gett_evar(e, t.el, track, v, 64);
     if (t.pos < n) {
       t.targetFrame = t.elStart + (v[t.pos] >> 8);
       return;
@@ -73,7 +73,7 @@ void look_nxt(TTF_Engine* e, int track) {
 int targetValue(TTF_Engine* e, int track) {
   TTF_TrackState& t = e->tracks[track];
   std::uint16_t v[64];
-  const int n = valuesOf(e, t.el, track, v, 64);
+  const int n = gett_evar(e, t.el, track, v, 64);
   return t.pos < n ? (v[t.pos] & 0xFF) : t.lastTarget;
 }
 
@@ -186,7 +186,7 @@ int op_start(TTF_Engine* e, int) {
 
 namespace {
 
-void coscos(TTF_Engine* e, TTF_TrackState& t, int track) {
+void COSCOS_filt(TTF_Engine* e, TTF_TrackState& t, int track) {
   if (t.changed) {
     t.start = t.offset;  // offset holds the filtered value for this filter
     t.delta = t.current - t.start;
@@ -215,7 +215,7 @@ void coscos(TTF_Engine* e, TTF_TrackState& t, int track) {
   e->outVec[track] = static_cast<std::int16_t>(clampi(out, 15, 255));
 }
 
-int forlin(TTF_Engine* e, TTF_TrackState& t, int track) {
+int FORLIN_filt(TTF_Engine* e, TTF_TrackState& t, int track) {
   if (t.changed) {
     t.offset = t.current - t.start;
     t.delta = t.offset;
@@ -238,7 +238,7 @@ int bounded(long v) {
   return static_cast<int>(std::clamp(v, -kLimit, kLimit));
 }
 
-int smout(TTF_Engine* e, TTF_TrackState& t, int track) {
+int SMOUT_filt(TTF_Engine* e, TTF_TrackState& t, int track) {
   if (t.changed) t.offset = t.current - t.start;
   int r = t.rate, o = t.offset;
   if (r < 0) {
@@ -301,14 +301,14 @@ void runFilter(TTF_Engine* e, int track) {
     case 24:
     case 28:
     case 40:
-    case 64: mapSmooth(e, track, smout(e, t, track)); break;
+    case 64: mapSmooth(e, track, SMOUT_filt(e, t, track)); break;
     case 44:
-    case 128: coscos(e, t, track); break;
+    case 128: COSCOS_filt(e, t, track); break;
     case 72:
     case 76:
     case 80:
     case 84:
-    case 112: mapSmooth(e, track, forlin(e, t, track)); break;
+    case 112: mapSmooth(e, track, FORLIN_filt(e, t, track)); break;
     case 100:
     case 104: {
       if (!t.changed) break;

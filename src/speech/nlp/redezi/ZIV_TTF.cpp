@@ -41,7 +41,7 @@ std::uint32_t poolSize(int elements) {
 }
 
 // Swaps a big-endian "PHTB" table to host order once, checking every rule against the table's size.
-bool prepareMap(ZIV_TTF* o) {
+bool init_phoneme_map(ZIV_TTF* o) {
   std::uint8_t* t = o->phtb;
   const std::uint32_t size = o->phtbSize;
   if (!t || size < PHTB_HEADER) return false;
@@ -104,6 +104,18 @@ void linkBefore(ZIV_Phoneme* at, ZIV_Phoneme* p) {
   at->prev = p;
 }
 
+// Every phoneme on the free list, none in use.
+void init_pho_lists(ZIV_TTF* o, int elements) {
+  o->freeList.next = o->freeList.prev = &o->freeList;
+  o->inUse.next = o->inUse.prev = &o->inUse;
+  for (int i = 0; i < elements; ++i) linkBefore(&o->freeList, new (&o->phonemes[i]) ZIV_Phoneme{});
+}
+
+// An index record of a kind, not yet placed in time nor written.
+ZIV_Index CreateIndex(int kind, std::int32_t value, std::int32_t number) {
+  return ZIV_Index{kind, -1, value, number, false};
+}
+
 void releasePhoneme(ZIV_TTF* o, ZIV_Phoneme* p) {
   p->prev->next = p->next;
   p->next->prev = p->prev;
@@ -115,7 +127,7 @@ void releaseAll(ZIV_TTF* o) {
 }
 
 // Applies the table's rules to the phoneme list; false when nothing is left.
-int applyMap(ZIV_TTF* o) {
+int apply_phoneme_map_rules(ZIV_TTF* o) {
   const std::uint8_t* t = o->phtb;
   for (ZIV_Phoneme* p = o->inUse.next; p != &o->inUse;) {
     bool applied = false;
@@ -308,10 +320,8 @@ ZIV_TTF* ZIV_TTF_init(BB_MemRec* memory, const ZIV_TTF_Options* options, const B
   if (found < 2) return *errorOut = ZIV_BAD_ARGS, nullptr;
   o->phonemes = static_cast<ZIV_Phoneme*>(xalloc(pool, static_cast<std::uint32_t>(elements), sizeof(ZIV_Phoneme)));
   if (!o->phonemes) return *errorOut = ZIV_PHONEME_LISTS, nullptr;
-  o->freeList.next = o->freeList.prev = &o->freeList;
-  o->inUse.next = o->inUse.prev = &o->inUse;
-  for (int i = 0; i < elements; ++i) linkBefore(&o->freeList, new (&o->phonemes[i]) ZIV_Phoneme{});
-  if (!prepareMap(o)) return *errorOut = ZIV_PHONEME_MAP, nullptr;
+  init_pho_lists(o, elements);
+  if (!init_phoneme_map(o)) return *errorOut = ZIV_PHONEME_MAP, nullptr;
   o->normaliser = o->languageId == 14934 || o->languageId == 30052;
   return o;
 }
@@ -425,7 +435,7 @@ int ZIV_TTF_textProcessing(ZIV_TTF* o, ZIV_TTF_Text* t, const char* input, std::
         while (body > input && body[-1] != '\\') --body;
         int value = 0;
         if (std::sscanf(body, "mrk=%d", &value) == 1 && t->indexCount < MAX_INDEXES) {
-          t->indexes[t->indexCount++] = ZIV_Index{257, -1, value, o->markNumber, false};
+          t->indexes[t->indexCount++] = CreateIndex(257, value, o->markNumber);
           tts_ctrl(e, TTF_FSYNC, o->markNumber++);
         }
       }
@@ -438,7 +448,7 @@ int ZIV_TTF_textProcessing(ZIV_TTF* o, ZIV_TTF_Text* t, const char* input, std::
   if (!feed(23)) return store(o, ZIV_ENGINE_REFUSED);
   drainFrames(o);
   if (o->inUse.next == &o->inUse) appendPause(o);
-  const int mapped = applyMap(o);
+  const int mapped = apply_phoneme_map_rules(o);
   if (mapped < 0) return store(o, mapped);
   appendPause(o);
   appendPause(o);
@@ -462,7 +472,7 @@ int ZIV_TTF_readTextProcessingObj(ZIV_TTF* o, ZIV_TTF_Text* t, int mode, void* b
   if (!h) return store(o, ZIV_BAD_ARGS);
   const int kind = mode == 0 || mode == 4 ? PHOSTRM_TEXT : (mode == 2 ? PHOSTRM_TEXT | 1 : (mode == 3 ? 1 : 0));
   std::int32_t written = 0;
-  auto writeIndexes = [&](std::int32_t until, bool all) {
+  auto ZIV_writeInfo = [&](std::int32_t until, bool all) {
     for (int i = 0; i < t->indexCount; ++i) {
       ZIV_Index& x = t->indexes[i];
       if (x.written || (!all && (x.position < 0 || x.position > until))) continue;
@@ -489,7 +499,7 @@ int ZIV_TTF_readTextProcessingObj(ZIV_TTF* o, ZIV_TTF_Text* t, int mode, void* b
     return true;
   };
   for (ZIV_Phoneme* p = t->readAt; p && p != &o->inUse; p = p->next) {
-    if (!writeIndexes(p->start, false)) {
+    if (!ZIV_writeInfo(p->start, false)) {
       t->readAt = p;
       BB_mmClose(h);
       return store(o, written > 0 ? written : ZIV_OUTPUT_FULL);
@@ -527,7 +537,7 @@ int ZIV_TTF_readTextProcessingObj(ZIV_TTF* o, ZIV_TTF_Text* t, int mode, void* b
     t->readAt = p->next;
   }
   t->held = false;
-  const bool ok = writeIndexes(0, true);
+  const bool ok = ZIV_writeInfo(0, true);
   BB_mmClose(h);
   return store(o, ok || written > 0 ? written : ZIV_OUTPUT_FULL);
 }
