@@ -587,6 +587,11 @@ struct FeatureReader {
     return n + 1;
   }
 
+  // One occurrence of `bytes` bytes at pos.
+  bool DICTM_getVal(std::int32_t pos, std::int32_t bytes, std::uint8_t* out) {
+    return seek(d, static_cast<std::uint32_t>(pos)) && readBytes(d->stream, out, bytes);
+  }
+
   // Past every occurrence of feature f, or -1.
   std::int32_t DICTM_skipVal(std::int32_t f) {
     std::int32_t p = DICTM_setPos(f);
@@ -629,8 +634,7 @@ int DICTM_getEntryGeneric(DICTM_DICO* dict, std::int32_t entryIndex, std::uint8_
     if (s < 0) return DICTM_BAD_FEATURE;
     if (i >= firstOccurrence) {
       if (written + s > size) return DICTM_TOO_LONG;
-      if (!seek(dict, static_cast<std::uint32_t>(pos)) || !readBytes(dict->stream, out + written, s))
-        return DICTM_BAD_FEATURE;
+      if (!r.DICTM_getVal(pos, s, out + written)) return DICTM_BAD_FEATURE;
       written += s;
     }
     pos += s;

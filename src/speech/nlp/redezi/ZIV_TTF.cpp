@@ -127,63 +127,71 @@ void releaseAll(ZIV_TTF* o) {
 }
 
 // Applies the table's rules to the phoneme list; false when nothing is left.
+// Tries one rule of the phoneme map at *cursor: false when its focus or contexts do not match; else the
+// focus phonemes are replaced and *cursor stands after the replacement.
+bool phmap_applyrule(ZIV_TTF* o, const std::uint8_t* rule, ZIV_Phoneme** cursor) {
+  const int nl = rd16(rule + 4), nf = rd16(rule + 6), nr = rd16(rule + 8), nx = rd16(rule + 10);
+  const std::uint8_t* codes = rule + 12;
+  ZIV_Phoneme* p = *cursor;
+  auto matchFrom = [&](ZIV_Phoneme* q, const std::uint8_t* c, int n, bool back) {
+    for (int i = 0; i < n; ++i) {
+      if (q == &o->inUse) return false;
+      const std::uint16_t want = cmpCode(rd16(c + 2 * (back ? n - 1 - i : i)));
+      if (phonemeCode(q->name) != want) return false;
+      q = back ? q->prev : q->next;
+    }
+    return true;
+  };
+  ZIV_Phoneme* after = p;
+  for (int i = 0; i < nf && after != &o->inUse; ++i) after = after->next;
+  if (!matchFrom(p, codes + 2 * nl, nf, false) || !matchFrom(p->prev, codes, nl, true) ||
+      !matchFrom(after, codes + 2 * (nl + nf), nr, false))
+    return false;
+  // Replace the focus; the replacements share its frames by the rule's percentages.
+  int total = 0;
+  const std::int32_t start = p->start;
+  ZIV_Phoneme first = *p;
+  for (ZIV_Phoneme* q = p; q != after;) {
+    total += q->frames;
+    ZIV_Phoneme* n = q->next;
+    releasePhoneme(o, q);
+    q = n;
+  }
+  const std::uint8_t* repl = codes + 2 * (nl + nf + nr);
+  int used = 0;
+  std::int32_t time = start;
+  for (int i = 0; i < nx; ++i) {
+    ZIV_Phoneme* n = takePhoneme(o);
+    if (!n) break;
+    *n = first;
+    codeName(rd16(repl + 2 * i), n->name);
+    const int share = i + 1 < nx ? total * rd16(repl + 2 * (nx + i)) / 100 : total - used;
+    n->frames = share < 1 ? 1 : share;
+    // The first focus phoneme's highest and lowest frames, at the same place within this one's frames
+    // (left as they were, they could lie past its end).
+    const auto within = [&](std::int32_t at) {
+      return first.frames > 1 ? at * (n->frames - 1) / (first.frames - 1) : 0;
+    };
+    n->highAt = within(first.highAt);
+    n->lowAt = within(first.lowAt);
+    n->start = time;
+    time += n->frames;
+    used += n->frames;
+    linkBefore(after, n);
+  }
+  *cursor = after;
+  return true;
+}
+
 int apply_phoneme_map_rules(ZIV_TTF* o) {
   const std::uint8_t* t = o->phtb;
   for (ZIV_Phoneme* p = o->inUse.next; p != &o->inUse;) {
     bool applied = false;
     std::uint32_t at = PHTB_HEADER;
     for (int r = 0; r < o->ruleCount && !applied; ++r) {
-      const int nl = rd16(t + at + 4), nf = rd16(t + at + 6), nr = rd16(t + at + 8), nx = rd16(t + at + 10);
-      const std::uint8_t* codes = t + at + 12;
-      at += 12 + 2u * (nl + nf + nr + 2u * nx);
-      auto matchFrom = [&](ZIV_Phoneme* q, const std::uint8_t* c, int n, bool back) {
-        for (int i = 0; i < n; ++i) {
-          if (q == &o->inUse) return false;
-          const std::uint16_t want = cmpCode(rd16(c + 2 * (back ? n - 1 - i : i)));
-          if (phonemeCode(q->name) != want) return false;
-          q = back ? q->prev : q->next;
-        }
-        return true;
-      };
-      ZIV_Phoneme* after = p;
-      for (int i = 0; i < nf && after != &o->inUse; ++i) after = after->next;
-      if (!matchFrom(p, codes + 2 * nl, nf, false) || !matchFrom(p->prev, codes, nl, true) ||
-          !matchFrom(after, codes + 2 * (nl + nf), nr, false))
-        continue;
-      // Replace the focus; the replacements share its frames by the rule's percentages.
-      int total = 0;
-      const std::int32_t start = p->start;
-      ZIV_Phoneme first = *p;
-      for (ZIV_Phoneme* q = p; q != after;) {
-        total += q->frames;
-        ZIV_Phoneme* n = q->next;
-        releasePhoneme(o, q);
-        q = n;
-      }
-      const std::uint8_t* repl = codes + 2 * (nl + nf + nr);
-      int used = 0;
-      std::int32_t time = start;
-      for (int i = 0; i < nx; ++i) {
-        ZIV_Phoneme* n = takePhoneme(o);
-        if (!n) break;
-        *n = first;
-        codeName(rd16(repl + 2 * i), n->name);
-        const int share = i + 1 < nx ? total * rd16(repl + 2 * (nx + i)) / 100 : total - used;
-        n->frames = share < 1 ? 1 : share;
-        // The first focus phoneme's highest and lowest frames, at the same place within this one's frames
-        // (left as they were, they could lie past its end).
-        const auto within = [&](std::int32_t at) {
-          return first.frames > 1 ? at * (n->frames - 1) / (first.frames - 1) : 0;
-        };
-        n->highAt = within(first.highAt);
-        n->lowAt = within(first.lowAt);
-        n->start = time;
-        time += n->frames;
-        used += n->frames;
-        linkBefore(after, n);
-      }
-      p = after;
-      applied = true;
+      const std::uint8_t* rule = t + at;
+      at += 12 + 2u * (rd16(rule + 4) + rd16(rule + 6) + rd16(rule + 8) + 2u * rd16(rule + 10));
+      applied = phmap_applyrule(o, rule, &p);
     }
     if (!applied) p = p->next;
   }
@@ -498,12 +506,8 @@ int ZIV_TTF_readTextProcessingObj(ZIV_TTF* o, ZIV_TTF_Text* t, int mode, void* b
     }
     return true;
   };
-  for (ZIV_Phoneme* p = t->readAt; p && p != &o->inUse; p = p->next) {
-    if (!ZIV_writeInfo(p->start, false)) {
-      t->readAt = p;
-      BB_mmClose(h);
-      return store(o, written > 0 ? written : ZIV_OUTPUT_FULL);
-    }
+  // One phoneme record: its duration at the time factor and its pitch points.
+  auto writeToPhoStream = [&](const ZIV_Phoneme* p) {
     const long frames = static_cast<long>(p->frames) * o->timeFactor / 100;
     PHOSTRM_PitchPoint points[4];
     std::uint8_t n = 0;
@@ -526,7 +530,15 @@ int ZIV_TTF_readTextProcessingObj(ZIV_TTF* o, ZIV_TTF_Text* t, int mode, void* b
     std::memcpy(name, p->name, sizeof name);
     name[12] = '\0';
     PHOSTRM_PhoRec rec{4, 13, static_cast<std::uint16_t>(clampi(frames * 10, 0, 65535)), name, points, n};
-    const int r = PHOSTRM_writePho(&rec, kind, h, size - written);
+    return PHOSTRM_writePho(&rec, kind, h, size - written);
+  };
+  for (ZIV_Phoneme* p = t->readAt; p && p != &o->inUse; p = p->next) {
+    if (!ZIV_writeInfo(p->start, false)) {
+      t->readAt = p;
+      BB_mmClose(h);
+      return store(o, written > 0 ? written : ZIV_OUTPUT_FULL);
+    }
+    const int r = writeToPhoStream(p);
     if (r < 0) {
       t->readAt = p;
       t->held = true;
