@@ -11,6 +11,13 @@ include(GoogleTest)
 # suites the caller names in KELVO_FRESH_SUITES (they leave process-wide application state behind) one
 # process per test, named Suite.Test. The tests are listed when ctest starts, after each build.
 set(KELVO_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KelvoSuiteTests.cmake)
+
+# The test framework and the standard headers every test source reads are parsed once per suite: they were
+# a third of a test source's compile time.
+function(kelvo_test_pch name)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cstdint> <functional> <map> <memory>
+    <string> <vector>)
+endfunction()
 function(kelvo_app_test name)
   if(NOT KELVO_TEST_LABEL)
     set(KELVO_TEST_LABEL unit)
@@ -18,6 +25,7 @@ function(kelvo_app_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE kelvo_testsupport GTest::gmock GTest::gtest_main)
   kelvo_warnings(${name})
+  kelvo_test_pch(${name})
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
@@ -47,6 +55,7 @@ function(kelvo_lib_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE kelvo_testsupport GTest::gmock GTest::gtest_main)
   kelvo_warnings(${name})
+  kelvo_test_pch(${name})
   if(KELVO_REALTIME_FILTER)
     add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${KELVO_REALTIME_FILTER}
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
