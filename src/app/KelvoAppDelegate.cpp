@@ -59,6 +59,7 @@
 #include "storage/RunStateLog.h"
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
+#include "storage/SQLTransaction.h"
 #include "transfer/DownloadFile.h"
 #include "transfer/Import.h"
 #include "transfer/UploadFile.h"
@@ -225,17 +226,7 @@ void KelvoAppDelegate::appInitStage3() {
   // A first launch stores dozens of default values, one statement each: in one
   // transaction they cost one journal and one round of syncs instead of one per row.
   SQLStatement::beginTransaction();
-  try {
-    loadAndInitClasses();
-  } catch (...) {
-    // What was written stays written, as it would have without the batch.
-    try {
-      SQLStatement::commit();
-    } catch (...) {
-    }
-    throw;
-  }
-  SQLStatement::commit();
+  SQLCommitAfter([this] { loadAndInitClasses(); });
 
   if (aiaView_) {
     aiaView_->dismissWithClickedButtonIndex_animated(0, true);

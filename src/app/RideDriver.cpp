@@ -21,6 +21,7 @@
 #include "storage/Run.h"
 #include "storage/SQLHeldTransaction.h"
 #include "storage/SQLStatement.h"
+#include "storage/SQLTransaction.h"
 #include "storage/SettingsRows.h"
 
 namespace kelvo {
@@ -239,18 +240,8 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
       return false;
     }
     retryAt = 0;
-    try {
-      press();
-    } catch (...) {
-      // What was written up to the failure stays, as it would without the transaction (kept saves it
-      // joined among it).
-      try {
-        SQLStatement::commit();
-      } catch (...) {
-      }
-      throw;
-    }
-    SQLStatement::commit();
+    // Kept saves it joined stay with the rest of what was written, should the press fail.
+    SQLCommitAfter(press);
     return true;
   };
   // A replay ends by itself; this bounds one that would not: its records' span plus the pause.

@@ -30,6 +30,7 @@
 #include "storage/RunRowCounts.h"
 #include "storage/RunStateLog.h"
 #include "storage/SQLHeldTransaction.h"
+#include "storage/SQLTransaction.h"
 #include "xml/PropertyList.h"
 
 namespace kelvo {
@@ -682,6 +683,19 @@ void SQLStatement::setKeepBusyWrites(bool on) {
                         "sqlite3_errmsg=\"%s\"",
                         age, static_cast<int>(count), connectionErrorMessage());
   }
+}
+
+void SQLCommitAfter(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (...) {
+    try {
+      SQLStatement::commit();
+    } catch (...) {
+    }
+    throw;
+  }
+  SQLStatement::commit();
 }
 
 bool SQLBeginHeldTransaction() {

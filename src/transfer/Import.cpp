@@ -24,6 +24,7 @@
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
+#include "storage/SQLTransaction.h"
 #include "transfer/ImportDownload.h"
 #include "transfer/ImportGPX.h"
 #include "transfer/ImportKML.h"
@@ -891,16 +892,7 @@ void ImportGlobals::importContinue1() {
     // One transaction from the run's row to its last point: a process that
     // ends half-way leaves no run behind.
     SQLStatement::beginTransaction();
-    try {
-      importWithFirstImporter();
-    } catch (...) {
-      try {
-        SQLStatement::commit();
-      } catch (...) {
-      }
-      throw;
-    }
-    SQLStatement::commit();
+    SQLCommitAfter([this] { importWithFirstImporter(); });
   }
   if (aiaView_) {
     auto alert = std::move(aiaView_);
