@@ -373,6 +373,22 @@ TEST_F(FaultTest, AKilledRideKeepsTheRawFixesOfItsLastSave) {
 
 // Another process that takes the database exclusively once `out` shows `line`
 // and holds it for `holdMs`, as a backup or a `sqlite3` shell would.
+// 40 fixes a tenth of a second apart, half a metre each: a ride of four seconds.
+std::string writeFortyFixTrack(const std::string& dir) {
+  const std::string track = dir + "/forty.gpx";
+  std::ofstream gpx(track);
+  gpx << "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"test\"><trk><trkseg>\n";
+  for (int i = 0; i < 40; ++i) {
+    char point[160];
+    std::snprintf(point, sizeof point,
+                  "<trkpt lat=\"%.7f\" lon=\"8\"><ele>400</ele><time>2011-05-01T08:00:%02d.%dZ</time></trkpt>\n",
+                  47 + i * 0.0000045, i / 10, i % 10);
+    gpx << point;
+  }
+  gpx << "</trkseg></trk></gpx>\n";
+  return track;
+}
+
 pid_t holdTheDatabaseAfter(const std::string& db, const std::string& out, const std::string& line, int holdMs) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
@@ -393,20 +409,7 @@ pid_t holdTheDatabaseAfter(const std::string& db, const std::string& out, const 
 // its live lines, ends normally and stores all of it; past the bound it ends
 // with a message, keeping what was stored.
 TEST_F(FaultTest, ALiveRideOutlastsAnotherProcessHoldingTheDatabase) {
-  // 40 fixes a tenth of a second apart, half a metre each.
-  const std::string track = dir_.path() + "/forty.gpx";
-  {
-    std::ofstream gpx(track);
-    gpx << "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"test\"><trk><trkseg>\n";
-    for (int i = 0; i < 40; ++i) {
-      char point[160];
-      std::snprintf(point, sizeof point,
-                    "<trkpt lat=\"%.7f\" lon=\"8\"><ele>400</ele><time>2011-05-01T08:00:%02d.%dZ</time></trkpt>\n",
-                    47 + i * 0.0000045, i / 10, i % 10);
-      gpx << point;
-    }
-    gpx << "</trkseg></trk></gpx>\n";
-  }
+  const std::string track = writeFortyFixTrack(dir_.path());
   struct Case {
     const char* name;
     int holdMs;  // from the first live line; 0: nobody holds it
@@ -470,19 +473,7 @@ TEST_F(FaultTest, ALiveRideOutlastsAnotherProcessHoldingTheDatabase) {
 // another process holds it, they wait for it with the live lines going on,
 // and the ride ends as it does on a free database, paused once and done.
 TEST_F(FaultTest, AStopAndResumeWaitForAnotherProcessHoldingTheDatabase) {
-  const std::string track = dir_.path() + "/forty.gpx";
-  {
-    std::ofstream gpx(track);
-    gpx << "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"test\"><trk><trkseg>\n";
-    for (int i = 0; i < 40; ++i) {
-      char point[160];
-      std::snprintf(point, sizeof point,
-                    "<trkpt lat=\"%.7f\" lon=\"8\"><ele>400</ele><time>2011-05-01T08:00:%02d.%dZ</time></trkpt>\n",
-                    47 + i * 0.0000045, i / 10, i % 10);
-      gpx << point;
-    }
-    gpx << "</trkseg></trk></gpx>\n";
-  }
+  const std::string track = writeFortyFixTrack(dir_.path());
   for (const int holdMs : {0, 2000}) {
     SCOPED_TRACE(holdMs);
     ScratchDir home("kelvo-busy-pause");
