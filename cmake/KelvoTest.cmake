@@ -17,6 +17,14 @@ set(KELVO_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KelvoSuiteTests.cmake)
 function(kelvo_test_pch name)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cstdint> <functional> <map> <memory>
     <string> <vector>)
+  kelvo_test_unoptimised(${name})
+endfunction()
+
+# In the sanitizer builds the test sources compile without optimisation: the tests' own code runs little
+# (the application libraries keep their level), and optimising the framework's macro expansions under
+# AddressSanitizer and UndefinedBehaviorSanitizer was near half of a test source's compile time.
+function(kelvo_test_unoptimised name)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
 endfunction()
 function(kelvo_app_test name)
   if(NOT KELVO_TEST_LABEL)
