@@ -40,11 +40,19 @@ std::int32_t countWithSQL(const char* sql) {
   return s.columnInt();
 }
 
-// The register row's address, "" when there is none.
+// The register row's address, "" when there is none. The launch event fires a few seconds into the launch,
+// often with a ride under way, whose reads are put off while another process holds the database: that costs
+// the event its address, not the ride.
 std::string registeredEmailAddr() {
-  SQLStatement s("SELECT emailAddr FROM register WHERE key=1");
-  s.step();
-  return s.columnNSString();
+  try {
+    SQLStatement s("SELECT emailAddr FROM register WHERE key=1");
+    s.step();
+    return s.columnNSString();
+  } catch (const kelvo::Exception& e) {
+    if (e.name() != "SQLStatement busy") throw;
+    applog("Analytics", "appLaunch without the registered address: %s", e.reason());
+    return "";
+  }
 }
 
 }  // namespace

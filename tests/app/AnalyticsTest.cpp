@@ -1,5 +1,6 @@
 // The event log's lines, its quit summary and the queued statistics request.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <fstream>
@@ -103,6 +104,30 @@ TEST_F(AnalyticsTest, ActiveEventsWaitForClassInit) {
   EXPECT_NE(log().find("Analytics logEvent, appLaunch, appName=Pedaltrace, deviceID="), std::string::npos) << log();
   AppAnalytics::logEventActive(true);
   EXPECT_NE(log().find("Analytics logEvent, appWillResignActive, runState=ready\n"), std::string::npos) << log();
+}
+
+// The launch event fires seconds into the launch, often with a ride under way: another process holding the
+// database then must not end the ride.
+TEST_F(AnalyticsTest, TheLaunchEventGoesWithoutTheAddressWhileTheDatabaseIsHeld) {
+  launch();
+  SQLStatement::executeWithSQL("UPDATE register SET emailAddr='rider@example.com' WHERE key=1");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(sqlite3_db_filename(gSQL, "main"), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // As during a ride: its saves are kept, its reads put off.
+  SQLStatement::setKeepBusyWrites(true);
+  EXPECT_NO_THROW(AppAnalytics::classInit());
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  SQLStatement::setKeepBusyWrites(false);
+  const std::string text = log();
+  const std::size_t at = text.rfind("Analytics logEvent, appLaunch, ");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.substr(at, text.find('\n', at) - at).find("emailAddr"), std::string::npos) << text;
+  EXPECT_NE(text.find("appLaunch without the registered address"), std::string::npos) << text;
+  // With the database free again the address goes with the event.
+  AppAnalytics::classInit();
+  EXPECT_NE(log().find("emailAddr=rider@example.com"), std::string::npos) << log();
 }
 
 TEST_F(AnalyticsTest, QuitSummaryOfRidesOfTwoTypesIsQueuedAsOneQuery) {
