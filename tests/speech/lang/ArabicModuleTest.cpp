@@ -38,6 +38,7 @@ bool openArabic(LangBench* b, bool geminates = true) {
   return b->open();
 }
 
+// Its slots are in ModuleSetUpTest.
 TEST(ArabicModule, SetUpFillsItsTablesAndLoadsItsResources) {
   std::uint32_t words[5] = {9, 9, 9, 9, 9};
   EXPECT_EQ(arm_alloc(nullptr, 0, words), 0);
@@ -47,12 +48,6 @@ TEST(ArabicModule, SetUpFillsItsTablesAndLoadsItsResources) {
   b.resources.push_back({"ARQ", "bench.arq", "RAM", armtest::arqImage({{"abcd", {{1, 0x1111}}}})});
   b.resources.push_back({"ART", "bench.art", "RAM", armtest::artTree()});
   ASSERT_TRUE(openArabic(&b)) << b.why();
-  for (int slot = 0; slot < 32; ++slot) {
-    const bool used = slot == 11 || slot == 12 || slot == 13 || slot == 18 || slot == 21 || slot == 22 || slot == 29;
-    EXPECT_EQ(b.ctx->hooks->hooks[slot] != nullptr, used) << slot;
-  }
-  EXPECT_EQ(b.ctx->hooks->free, arm_free);
-  EXPECT_NE(b.ctx->says->slots[SAYS_NUMBER], nullptr);
   EXPECT_EQ(InitPostPhonetize_ARM(b.ctx), 0);
   EXPECT_EQ(postPhoCode_gen(b.ctx, 1), b.code("?"));
   EXPECT_EQ(postPhoCode_gen(b.ctx, 15), b.code("w"));

@@ -431,17 +431,11 @@ TEST(CatalanReaders, DatesWithNamesInTheirOrder) {
   for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_DATE, 7, k), k.keys) << k.text;
 }
 
-TEST(CatalanModule, SetUpFillsItsSlots) {
+// Its slots are in ModuleSetUpTest.
+TEST(CatalanModule, KeepsNoWorkspaceAndRefusesAMissingToken) {
   LangBench b;
   open(&b);
-  ASSERT_NE(b.ctx->hooks, nullptr);
-  for (int slot : {11, 12, 13, 18, 22, 29}) EXPECT_NE(b.ctx->hooks->hooks[slot], nullptr) << slot;
-  EXPECT_EQ(b.ctx->hooks->hooks[22], &ton_pre_sps);
-  for (int slot = 0; slot < SAYS_SLOTS; ++slot) EXPECT_NE(b.ctx->says->slots[slot], nullptr) << slot;
   EXPECT_EQ(b.ctx->moduleWorkspace, nullptr);
-  ASSERT_NE(b.ctx->hooks->free, nullptr);
-  b.ctx->hooks->free(b.ctx);
-  EXPECT_EQ(b.ctx->postPhoCodes, nullptr);
   EXPECT_EQ(sayDate_cas(nullptr, b.ctx, nullptr), 1);
 }
 

@@ -433,20 +433,7 @@ TEST(DanishTimes, RangesSayEachEndsOwnMinutes) {
 
 // ---- Hooks ----
 
-TEST(DanishHooks, TheModuleFillsItsSlots) {
-  LangBench b;
-  b.languageId = kDanish;
-  ASSERT_TRUE(b.open()) << b.why();
-  const LngHookTable& h = *b.ctx->hooks;
-  for (int slot : {11, 12, 13, 18, 22, 29}) EXPECT_NE(h.hooks[slot], nullptr) << slot;
-  for (int slot : {14, 16, 21, 23}) EXPECT_EQ(h.hooks[slot], nullptr) << slot;
-  EXPECT_EQ(h.flags, 0u);
-  EXPECT_EQ(b.ctx->says->slots[SAYS_NUMBER], sayNumber_dad);
-  EXPECT_EQ(b.ctx->says->slots[SAYS_TIME], sayTime_dad);
-  ASSERT_NE(h.free, nullptr);
-  EXPECT_EQ(h.free(b.ctx), 0);
-  EXPECT_EQ(b.ctx->hooks->hooks[13], nullptr);
-}
+// The module's slots are in ModuleSetUpTest.
 
 TEST(DanishHooks, WordClassRulesRewriteTheNaturesTheyCover) {
   LangBench b;

@@ -345,16 +345,12 @@ TEST(DutchTimes, RangesSayEachEndsOwnMinutes) {
   }
 }
 
-TEST(DutchHooks, BothModulesFillTheirSlots) {
+// Both modules' slots are in ModuleSetUpTest.
+TEST(DutchHooks, BothModulesMarkTheSymbolsTheVoiceLacks) {
   for (std::uint16_t id : {kDutch, kFlemish}) {
     LangBench b;
     b.languageId = id;
     ASSERT_TRUE(b.open()) << b.why();
-    const LngHookTable& h = *b.ctx->hooks;
-    for (int slot : {11, 12, 13, 18, 22, 23, 29}) EXPECT_NE(h.hooks[slot], nullptr) << slot;
-    EXPECT_EQ(h.hooks[16], nullptr);
-    EXPECT_EQ(b.ctx->says->slots[SAYS_TELEPHONE], sayTel_dun);
-    EXPECT_EQ(b.ctx->says->slots[SAYS_NUMBER], id == kDutch ? sayNumber_dun : sayNumber_dub);
     // The kit voice has neither "@" nor "?": both codes are marked missing.
     EXPECT_EQ(postPhoCode_gen(b.ctx, 0), 0xFFFF);
     EXPECT_EQ(postPhoCode_gen(b.ctx, 1), 0xFFFF);

@@ -91,18 +91,13 @@ std::string plainPhonemes(const LangBench& b) {
 
 }  // namespace
 
-TEST(EngSetUp, BothIdsFillTheirSlotsAndShareTheEnglishRoutines) {
+// The slots of both ids are in ModuleSetUpTest.
+TEST(EngSetUp, BothIdsFillTheEnglishCodeTable) {
   for (std::uint16_t id : {kEnglish, kLakh}) {
     LangBench b;
     englishPhonemes(&b);
     b.languageId = id;
     ASSERT_TRUE(b.open()) << b.why();
-    const LngHookTable& h = *b.ctx->hooks;
-    for (int slot : {12, 13, 18, 22, 23, 29}) EXPECT_NE(h.hooks[slot], nullptr) << slot;
-    for (int slot : {0, 11, 16, 21}) EXPECT_EQ(h.hooks[slot], nullptr) << slot;
-    EXPECT_EQ(h.hooks[LNG_SLOT_TON_PRE], ton_pre_eng);
-    EXPECT_EQ(b.ctx->says->slots[SAYS_NUMBER], sayNumber_eng);
-    EXPECT_EQ(b.ctx->says->slots[SAYS_DATE], sayDate_eng);
     // All eight symbols are in this voice.
     for (int i = 0; i < ENG_CODES; ++i) EXPECT_NE(postPhoCode_gen(b.ctx, i), 0xFFFF) << i;
     EXPECT_EQ(postPhoCode_gen(b.ctx, ENG_GLOTTAL), b.code("?"));

@@ -62,23 +62,11 @@ struct Case {
   std::string words;
 };
 
-TEST(EnuSetUp, TheModuleFillsItsSlotsAndItsCodeTable) {
+// Its slots are in ModuleSetUpTest.
+TEST(EnuSetUp, TheModuleFillsItsCodeTable) {
   LangBench b;
   b.phonemes.push_back({"4", 6, 0});
   ASSERT_TRUE(openEnu(&b)) << b.why();
-  ASSERT_NE(b.ctx->says, nullptr);
-  EXPECT_EQ(b.ctx->says->slots[SAYS_NUMBER], sayNumber_enu);
-  EXPECT_EQ(b.ctx->says->slots[SAYS_NUMBER2], sayNumber_enu);
-  EXPECT_EQ(b.ctx->says->slots[SAYS_TELEPHONE], sayTel_enu);
-  EXPECT_EQ(b.ctx->says->slots[SAYS_DATE], sayDate_enu);
-  EXPECT_EQ(b.ctx->says->slots[SAYS_TIME], sayTime_enu);
-  EXPECT_EQ(b.ctx->says->slots[SAYS_FRACTION], sayFraction_enu);
-  EXPECT_EQ(b.ctx->says->slots[SAYS_PUNCTUATION], sayPunct_gen);
-  ASSERT_NE(b.ctx->hooks, nullptr);
-  EXPECT_EQ(b.ctx->hooks->hooks[LNG_SLOT_TON_PRE], ton_pre_eng);
-  EXPECT_EQ(b.ctx->hooks->hooks[LNG_SLOT_TON_POST], ton_post_eng);
-  EXPECT_EQ(b.ctx->hooks->hooks[LNG_SLOT_REWRITE_POST], rewrite_post_gen);
-  EXPECT_EQ(b.ctx->hooks->hooks[LNG_SLOT_MORPH_POST], nullptr);
   // "4" and "t" are in the bench's set; "t_h" is not and never matches.
   EXPECT_EQ(postPhoCode_gen(b.ctx, ENU_FLAP), b.code("4"));
   EXPECT_EQ(postPhoCode_gen(b.ctx, ENU_T), b.code("t"));

@@ -67,33 +67,15 @@ std::string phonemes(const LangBench& b) {
   return out;
 }
 
-TEST(FrenchModule, SetUpFillsTheHookSlotsOfEachVariant) {
-  struct Case {
-    std::uint16_t id;
-    std::vector<int> slots;
-  };
-  for (const Case& k : {Case{kFrench, {11, 12, 13, 16, 18, 22, 23, 29}}, Case{kSecond, {11, 12, 13, 16, 18, 22, 29}}}) {
+// The slots of each variant are in ModuleSetUpTest.
+TEST(FrenchModule, SetUpFillsTheCodeTableOfEachVariant) {
+  for (const std::uint16_t id : {kFrench, kSecond}) {
     LangBench b;
-    ASSERT_TRUE(openFrench(&b, k.id)) << b.why();
-    for (int slot = 0; slot < 32; ++slot) {
-      const bool filled = std::find(k.slots.begin(), k.slots.end(), slot) != k.slots.end();
-      EXPECT_EQ(b.ctx->hooks->hooks[slot] != nullptr, filled) << std::hex << k.id << std::dec << " slot " << slot;
-    }
-    EXPECT_EQ(b.ctx->hooks->hooks[11], morph_post_frf);
-    EXPECT_EQ(b.ctx->hooks->hooks[29], rewrite_post_gen);
-    EXPECT_EQ(b.ctx->hooks->flags, 0u);
-    ASSERT_NE(b.ctx->hooks->free, nullptr);
-    for (int slot = 0; slot < SAYS_SLOTS; ++slot) EXPECT_NE(b.ctx->says->slots[slot], nullptr) << slot;
-    EXPECT_EQ(b.ctx->says->slots[SAYS_NUMBER], sayNumber_frf);
-    EXPECT_EQ(b.ctx->says->slots[SAYS_TELEPHONE], sayTel_frf);
+    ASSERT_TRUE(openFrench(&b, id)) << b.why();
     // Every symbol of the code table is in the set; entry 14 repeats entry 13.
     ASSERT_EQ(b.ctx->postPhoCount, FRF_CODES);
     for (int i = 0; i < FRF_CODES; ++i) EXPECT_NE(b.ctx->postPhoCodes[i], 0xFFFF) << i;
     EXPECT_EQ(b.ctx->postPhoCodes[FRF_NASAL_E2], b.ctx->postPhoCodes[FRF_NASAL_E]);
-    b.ctx->hooks->free(b.ctx);
-    EXPECT_EQ(b.ctx->postPhoCodes, nullptr);
-    for (int slot = 0; slot < 32; ++slot) EXPECT_EQ(b.ctx->hooks->hooks[slot], nullptr);
-    EXPECT_EQ(b.ctx->hooks->free, nullptr);
   }
 }
 

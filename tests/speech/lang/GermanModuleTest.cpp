@@ -34,24 +34,14 @@ bool openGerman(LangBench* b) {
   return b->open();
 }
 
-TEST(GermanModule, SetUpFillsItsHooksAndFreeEmptiesThem) {
+// Its slots are in ModuleSetUpTest.
+TEST(GermanModule, SetUpFillsItsCodeTable) {
   LangBench b;
   ASSERT_TRUE(openGerman(&b)) << b.why();
-  const LngHookTable& h = *b.ctx->hooks;
-  for (int slot = 0; slot < 32; ++slot) {
-    const bool used = slot == 12 || slot == 13 || slot == 18 || slot == 22 || slot == 29;
-    EXPECT_EQ(h.hooks[slot] != nullptr, used) << slot;
-  }
-  EXPECT_EQ(h.hooks[29], rewrite_post_gen);
-  EXPECT_EQ(h.free, ged_free);
-  EXPECT_EQ(h.flags, 0u);
   for (int i = 0; i < 12; ++i) EXPECT_NE(postPhoCode_gen(b.ctx, i), 0xFFFF) << i;
   EXPECT_EQ(postPhoCode_gen(b.ctx, 7), b.code("t_h"));
   EXPECT_EQ(postPhoCode_gen(b.ctx, 9), b.code("?"));
   EXPECT_EQ(InitPostPhonetize_GED(b.ctx), 0);
-  EXPECT_EQ(ged_free(b.ctx), 0);
-  for (int slot = 0; slot < 32; ++slot) EXPECT_EQ(b.ctx->hooks->hooks[slot], nullptr);
-  EXPECT_EQ(b.ctx->postPhoCodes, nullptr);
 }
 
 TEST(GermanModule, AVoiceWithoutTheGlottalStopStillLoadsAndSkipsOnlyThatRule) {

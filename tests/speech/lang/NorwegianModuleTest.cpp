@@ -43,14 +43,10 @@ bool openNorwegian(LangBench* b, const std::vector<std::pair<std::string, std::s
   return b->open();
 }
 
-TEST(NorwegianModule, SetUpFillsItsHooks) {
+// Its slots are in ModuleSetUpTest.
+TEST(NorwegianModule, SetUpFillsItsCodeTable) {
   LangBench b;
   ASSERT_TRUE(openNorwegian(&b)) << b.why();
-  for (int slot = 0; slot < 32; ++slot) {
-    const bool used = slot == 11 || slot == 12 || slot == 13 || slot == 18 || slot == 22 || slot == 29;
-    EXPECT_EQ(b.ctx->hooks->hooks[slot] != nullptr, used) << slot;
-  }
-  EXPECT_EQ(b.ctx->hooks->free, non_free);
   EXPECT_EQ(InitPostPhonetize_NON(b.ctx), 0);
   EXPECT_EQ(postPhoCode_gen(b.ctx, 9), b.code("rt_h"));
   EXPECT_EQ(postPhoCode_gen(b.ctx, 22), b.code("@"));

@@ -648,21 +648,4 @@ TEST(SpanishVariantU, JunctionRules) {
   EXPECT_EQ(b.phonemeString(), "a1 w a | _");
 }
 
-TEST(SpanishModules, SetUpFillsTheirSlots) {
-  for (std::uint16_t id : {kSpanish, kVariantM, kVariantU}) {
-    LangBench b;
-    open(&b, id);
-    ASSERT_NE(b.ctx->hooks, nullptr);
-    EXPECT_NE(b.ctx->hooks->hooks[12], nullptr) << id;
-    EXPECT_NE(b.ctx->hooks->hooks[13], nullptr) << id;
-    EXPECT_NE(b.ctx->hooks->hooks[18], nullptr) << id;
-    EXPECT_NE(b.ctx->hooks->hooks[22], nullptr) << id;
-    EXPECT_EQ(b.ctx->hooks->hooks[11] != nullptr, id != kVariantU) << id;
-    for (int slot = 0; slot < SAYS_SLOTS; ++slot) EXPECT_NE(b.ctx->says->slots[slot], nullptr) << id << " " << slot;
-    ASSERT_NE(b.ctx->hooks->free, nullptr);
-    b.ctx->hooks->free(b.ctx);
-    EXPECT_EQ(b.ctx->postPhoCodes, nullptr);
-  }
-}
-
 }  // namespace

@@ -65,6 +65,8 @@ NLPE_Phoneme* lastPhonemeOf(NLPE_Word* w) {
   return p && p->word == w ? p : nullptr;
 }
 
+}  // namespace
+
 int gra_pre_arm(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return DisambiguationSingleLetter(s, c); }
 
 int gra_post_arm(NLPE_Context* c, DLSTTS* s, std::intptr_t) {
@@ -81,8 +83,6 @@ int phn2_pre_arm(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return PostPhoneti
 int syl_post_arm(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return PostSyllaber_ARM(c, s); }
 
 int ton_pre_arm(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return Tone_ARM(c, s); }
-
-}  // namespace
 
 int arm_alloc(const BB_DbLsTag*, std::uint32_t, std::uint32_t* requirement) {
   if (!requirement) return 0;

@@ -26,6 +26,11 @@ int arm_free(NLPE_Context* context);
 int arm_alloc(const BB_DbLsTag* resources, std::uint32_t sizeHint, std::uint32_t requirement[5]);
 // The code table of the 16 symbols the rules name; -1 when the voice lacks one of them, else 0.
 int InitPostPhonetize_ARM(NLPE_Context* context);
+int gra_pre_arm(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int gra_post_arm(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int phn2_pre_arm(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int syl_post_arm(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int ton_pre_arm(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 
 // Words of class 13 that begin with the article or a prefixed article become class 66.
 int ArticlePass_arm(NLPE_Context* context, DLSTTS* dlstts);

@@ -27,17 +27,6 @@ std::size_t length(const char* t) { return t ? std::strlen(t) : 0; }
 char at(const char* t, std::size_t i) { return i < length(t) ? t[i] : 0; }
 bool equals(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
-int gra_pre_cas(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return DisambiguationSingleLetter(s, c); }
-
-int gra_post_cas(NLPE_Context* c, DLSTTS* s, std::intptr_t) {
-  if (!c || !s) return 0;
-  postword_catalan(c, s);
-  InsertEmphasisGlot(c->layerArena, c, s);
-  return 0;
-}
-
-int phn2_pre_cas(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return PostPhonetize_CAS(c, s); }
-
 // ---- Agreement ----
 
 std::size_t codeCount(const std::uint16_t* t) {
@@ -218,6 +207,17 @@ void joint(const Joint& r, DLSTTS* s, NLPE_Word* prev, NLPE_Word* w) {
 }
 
 }  // namespace
+
+int gra_pre_cas(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return DisambiguationSingleLetter(s, c); }
+
+int gra_post_cas(NLPE_Context* c, DLSTTS* s, std::intptr_t) {
+  if (!c || !s) return 0;
+  postword_catalan(c, s);
+  InsertEmphasisGlot(c->layerArena, c, s);
+  return 0;
+}
+
+int phn2_pre_cas(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return PostPhonetize_CAS(c, s); }
 
 int InitPostPhonetize_CAS(NLPE_Context* c) { return InitPostPhonetize_gen(c, kSymbols, CAS_CODES); }
 

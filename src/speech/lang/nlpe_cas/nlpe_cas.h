@@ -57,6 +57,9 @@ int cas_init(NLPE_Context* context);
 int cas_free(NLPE_Context* context);
 // The code table of the 20 symbols the joint rules name; -1 when the voice lacks one of them, else 0.
 int InitPostPhonetize_CAS(NLPE_Context* context);
+int gra_pre_cas(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int gra_post_cas(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int phn2_pre_cas(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 // 'f' or 'm' for the word after a numeral.
 char getGenderCAS(const char* text);
 // Number words ending in "1" or "2" (their dictionary forms are the feminine ones) shortened before a

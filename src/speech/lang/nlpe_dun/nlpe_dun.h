@@ -21,6 +21,7 @@ int dun_free(NLPE_Context* context);
 
 // The phoneme codes of "@" and "?" into the module's code table; -1 when the voice lacks one.
 int InitPostPhonetize_DUN(NLPE_Context* context);
+int gra_post_dun(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 int InsertEmphasisGlot_DUN(NLPE_Context* context, DLSTTS* dlstts);
 // The pause between adjacent number-like tokens is left out after a word of one of the natures listed
 // (0-terminated).

@@ -194,6 +194,8 @@ void finalDevoicing(NLPE_Context* c, DLSTTS* s) {
   }
 }
 
+}  // namespace
+
 int gra_pre_ged(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return DisambiguationSingleLetter(s, c); }
 
 int gra_post_ged(NLPE_Context* c, DLSTTS* s, std::intptr_t) {
@@ -204,8 +206,6 @@ int gra_post_ged(NLPE_Context* c, DLSTTS* s, std::intptr_t) {
 int phn2_pre_ged(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return PostPhonetize_GED(c, s); }
 
 int ton_pre_ged(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return Tone_GED(c, s); }
-
-}  // namespace
 
 int InitPostPhonetize_GED(NLPE_Context* c) { return InitPostPhonetize_gen(c, kGedSymbols, kGedCodes); }
 

@@ -33,6 +33,10 @@ int ged_init(NLPE_Context* context);
 int ged_free(NLPE_Context* context);
 // The code table: p t k, b d g, p_h t_h k_h, ?, S, s. -1 when the voice lacks one of them, else 0.
 int InitPostPhonetize_GED(NLPE_Context* context);
+int gra_pre_ged(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int gra_post_ged(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int phn2_pre_ged(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int ton_pre_ged(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 
 // Hook workers; each returns 1.
 int InsertPauseEx_German(NLPE_Context* context, DLSTTS* dlstts);

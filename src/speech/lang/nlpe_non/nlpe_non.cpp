@@ -361,6 +361,12 @@ void boundaryPass(NLPE_Context* c, DLSTTS* s) {
   }
 }
 
+bool functionNature(int n) {
+  return among(n, {12, 39, 42, 43, 62}) || within(n, 15, 22) || within(n, 24, 27) || within(n, 34, 37);
+}
+
+}  // namespace
+
 int gra_pre_non(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return DisambiguationSingleLetter(s, c); }
 
 int gra_post_non(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return c ? InsertEmphasisGlot(c->layerArena, c, s) : 0; }
@@ -368,12 +374,6 @@ int gra_post_non(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return c ? InsertE
 int phn2_pre_non(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return PostPhonetize_NON(c, s); }
 
 int ton_pre_non(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return Tone_NON(c, s); }
-
-bool functionNature(int n) {
-  return among(n, {12, 39, 42, 43, 62}) || within(n, 15, 22) || within(n, 24, 27) || within(n, 34, 37);
-}
-
-}  // namespace
 
 int InitPostPhonetize_NON(NLPE_Context* c) { return InitPostPhonetize_gen(c, kNonSymbols, kNonCodes); }
 

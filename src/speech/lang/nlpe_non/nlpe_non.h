@@ -27,6 +27,10 @@ int non_init(NLPE_Context* context);
 int non_free(NLPE_Context* context);
 // The code table of the 23 symbols the rules name; -1 when the voice lacks one of them, else 0.
 int InitPostPhonetize_NON(NLPE_Context* context);
+int gra_pre_non(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int gra_post_non(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int phn2_pre_non(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int ton_pre_non(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 
 // 0 without a text object or "STI" dictionary (nothing changed), else 1.
 int PostPhonetize_NON(NLPE_Context* context, DLSTTS* dlstts);
