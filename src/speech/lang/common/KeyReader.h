@@ -144,6 +144,10 @@ struct KeyReader {
   bool sayFirst(std::initializer_list<std::string> keys, std::uint8_t nature) {
     return count(lang::sayFirst(c, s, keys, nature) ? 1 : 0);
   }
+  // say for the shared readers, counting what they make.
+  KeySayer sayer() {
+    return [this](const std::string& key, std::uint8_t nature) { return say(key, nature) ? 1 : 0; };
+  }
   void spell(char ch) { count(saySpellLetter(s, c, ch, false)); }
   void pause() { saySpellLetter(s, c, 0, true); }
   // The text as the number readers take it, through the voice's number preparation.

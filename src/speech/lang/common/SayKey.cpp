@@ -34,4 +34,8 @@ bool saySingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool singul
   return say(c, s, key, nature);
 }
 
+KeySayer sayerOf(NLPE_Context* c, DLSTTS* s) {
+  return [c, s](const std::string& key, std::uint8_t nature) { return make(c, s, key, nature); };
+}
+
 }  // namespace speech::lang

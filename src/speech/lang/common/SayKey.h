@@ -2,6 +2,7 @@
 // Saying a "P#" key: the word of the voice's entry after the word cursor. A reader tries a key and falls
 // back to the next when the voice lacks it, so what a module says follows the keys its voice holds.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -22,6 +23,12 @@ bool say(NLPE_Context* context, DLSTTS* dlstts, const std::string& key, std::uin
 bool sayFirst(NLPE_Context* context, DLSTTS* dlstts, std::initializer_list<std::string> keys, std::uint8_t nature = 0);
 // The key with "sing" appended first when singular, then the plain key.
 bool saySingular(NLPE_Context* context, DLSTTS* dlstts, const std::string& key, bool singular, std::uint8_t nature = 0);
+
+// How the shared readers say a key through a module's own counting or wording: as make, above 0 when the
+// word was made, 0 when the voice lacks the key, below 0 on failure.
+using KeySayer = std::function<int(const std::string& key, std::uint8_t nature)>;
+// The plain one: make.
+KeySayer sayerOf(NLPE_Context* context, DLSTTS* dlstts);
 
 }  // namespace lang
 }  // namespace speech

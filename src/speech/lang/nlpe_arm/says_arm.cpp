@@ -5,6 +5,7 @@
 
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_arm/nlpe_arm.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -375,10 +376,7 @@ int sayFraction_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 
 void sayYear_arm(NLPE_Context* c, DLSTTS* s, const std::string& year) {
   if (!c || !s || year.empty()) return;
-  if (year.size() == 4 && year.compare(0, 2, "00") != 0 && say(c, s, "P#DA#YEAR#" + year.substr(0, 2), kNumberWord)) {
-    say(c, s, "P#NU#CHIFF2P#" + year.substr(2), 13);
-    return;
-  }
+  if (year.size() == 4 && sayYearByCentury(year, {}, sayerOf(c, s))) return;
   NumtoPhoArabic(c, s, year);
 }
 

@@ -6,6 +6,7 @@
 
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_cas/nlpe_cas.h"
 #include "lang/nlpe_sps/nlpe_sps.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -384,10 +385,7 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 
 void sayYear_cas(NLPE_Context* c, DLSTTS* s, const std::string& year) {
   if (!c || !s || year.empty()) return;
-  if (year.size() == 4 && year.compare(0, 2, "00") != 0 && say(c, s, "P#DA#YEAR#" + year.substr(0, 2), kNumberWord)) {
-    say(c, s, "P#NU#CHIFF2P#" + year.substr(2), 13);
-    return;
-  }
+  if (year.size() == 4 && lang::sayYearByCentury(year, {}, lang::sayerOf(c, s))) return;
   sayNumtoPho_cas(c, s, year, 'm', 0, '_');
 }
 

@@ -17,6 +17,7 @@
 
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_czc/nlpe_czc.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -70,13 +71,11 @@ struct Reader {
     say(c, s, marker ? "P#DA#HYPHENDAY2" : "P#DA#HYPHENDAY");
     day(dd);
   }
-  void year(const std::string& digits) {
+  void sayYear_czc(const std::string& digits) {
     if (digits.empty()) return;
     const std::string y = fullYear(digits);
-    if (y.size() == 4 && y.compare(0, 2, "00") != 0 && say(c, s, "P#DA#YEAR#" + y.substr(0, 2), kNumberWord)) {
-      say(c, s, "P#NU#CHIFF2PS#" + y.substr(2), kListWord);
+    if (y.size() == 4 && lang::sayYearByCentury(y, {kNumberWord, "P#NU#CHIFF2PS#", kListWord}, lang::sayerOf(c, s)))
       return;
-    }
     sayNumtoPho_czc(c, s, y, '_', 0);
   }
 };
@@ -113,7 +112,7 @@ int sayDate_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     say(c, s, "P#DA#2NDEXTRA", kFiller);
     say(c, s, "P#DA#MONTH#" + month, kListWord);
     say(c, s, "P#DA#3RDEXTRA", kFiller);
-    r.year(y);
+    r.sayYear_czc(y);
     return 0;
   }
   const bool marker = e[kMarker].present;
@@ -147,11 +146,11 @@ int sayDate_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     if (F.present) say(c, s, "P#DA#" + F.text);
   }
   if (!y.empty()) {
-    r.year(y);
+    r.sayYear_czc(y);
   } else if (!y1.empty() && !y2.empty()) {
-    r.year(y1);
+    r.sayYear_czc(y1);
     say(c, s, "P#DA#HYPHENYEAR");
-    r.year(y2);
+    r.sayYear_czc(y2);
   }
   return 0;
 }

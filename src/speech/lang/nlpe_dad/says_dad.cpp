@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_dad/nlpe_dad.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -506,21 +507,10 @@ int sayTel_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 int sayYear_dad(DLSTTS* s, NLPE_Context* c, const char* text, int flags) {
   if (!s || !c || !text) return 1;
   const std::string digitText = sayDigits_dad(c, text);
-  std::string four = digitText.size() > 4 ? digitText.substr(digitText.size() - 4) : digitText;
-  four.insert(0, 4 - four.size(), '0');
-  bool said = false;
-  if (four.compare(0, 2, "00") != 0 && sayKey_dad(s, c, "P#DA#YEAR#" + four.substr(0, 2)) > 0) {
-    sayKey_dad(s, c, "P#NU#CHIFF#" + four.substr(2), 13);
-    said = true;
-  }
-  if (!said) sayNumtoPho_dad(s, c, digitText.c_str(), 0, NUM_CARDINAL);
-  if (flags & 2) {
-    sayKey_dad(s, c, "P#DA#S");
-  } else if (flags & 8) {
-    sayKey_dad(s, c, "P#DA#S2");
-  } else if (flags & 16) {
-    sayKey_dad(s, c, "P#DA#S3");
-  }
+  const lang::KeySayer sayer = lang::sayerOf(c, s);
+  if (!lang::sayYearByCentury(lang::yearFour(digitText), {41, "P#NU#CHIFF#", 13}, sayer))
+    sayNumtoPho_dad(s, c, digitText.c_str(), 0, NUM_CARDINAL);
+  lang::sayEraMark(flags, sayer, 41);
   return 0;
 }
 

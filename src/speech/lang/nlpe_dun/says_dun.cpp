@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_dad/nlpe_dad.h"
 #include "lang/nlpe_dun/nlpe_dun.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -196,24 +197,15 @@ int sayYearWith_dun(DLSTTS* s, NLPE_Context* c, const char* text, int flags, Int
                     const char* tensKey) {
   if (!s || !c || !text) return 1;
   const std::string digitText = sayDigits_dad(c, text);
-  std::string four = digitText.size() > 4 ? digitText.substr(digitText.size() - 4) : digitText;
-  four.insert(0, 4 - four.size(), '0');
-  if (four.compare(0, 2, "00") == 0 || sayKey_dad(s, c, "P#DA#YEAR#" + four.substr(0, 2)) <= 0) {
+  const lang::KeySayer sayer = lang::sayerOf(c, s);
+  if (!lang::sayYearByCentury(lang::yearFour(digitText), {41, tensKey, 13}, sayer)) {
     NumberItem item;
     item.rules.integer = integer;
     item.rules.spellZeroLed = false;
     item.integer = digitText;
     sayAmount_dad(s, c, item);
-  } else {
-    sayKey_dad(s, c, tensKey + four.substr(2), 13);
   }
-  if (flags & 2) {
-    sayKey_dad(s, c, "P#DA#S");
-  } else if (flags & 8) {
-    sayKey_dad(s, c, "P#DA#S2");
-  } else if (flags & 16) {
-    sayKey_dad(s, c, "P#DA#S3");
-  }
+  lang::sayEraMark(flags, sayer, 41);
   return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "lang/common/KeyReader.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/Piece.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_frf/nlpe_frf.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -254,29 +255,19 @@ struct Reader : lang::KeyReader {
   }
 
   // ---- Years ----
-  void year(const std::string& text, int flags = 0) {
-    std::string y;
-    for (auto it = text.rbegin(); it != text.rend() && y.size() < 4; ++it) {
-      if (*it >= '0' && *it <= '9') y.insert(y.begin(), *it);
-    }
-    if (y.empty()) return;
-    bool done = false;
-    if (y.size() == 4 && (y[0] != '0' || y[1] != '0') && say("P#DA#YEAR#" + y.substr(0, 2), kNum)) {
-      say("P#NU#CHIFF2PS#" + y.substr(2), kMonth);
-      done = true;
-    }
-    if (!done) {
+  void sayYear_frf(const std::string& text, int flags = 0) {
+    const std::string y = lang::yearDigits(text);
+    if (!y.empty()) Year_frf(y, flags);
+  }
+
+  // Four digits by their century, else (or when the voice lacks its words) a cardinal.
+  void Year_frf(const std::string& y, int flags) {
+    if (!(y.size() == 4 && lang::sayYearByCentury(y, {kNum, "P#NU#CHIFF2PS#", kMonth}, sayer()))) {
       Amount a;
       a.integer = y;
       number(a);
     }
-    if (flags & 2) {
-      say("P#DA#S", kPlain);
-    } else if (flags & 8) {
-      say("P#DA#S2", kPlain);
-    } else if (flags & 16) {
-      say("P#DA#S3", kPlain);
-    }
+    lang::sayEraMark(flags, sayer(), kPlain);
   }
 
   static std::string fourDigitYear(std::string y) {
@@ -285,16 +276,16 @@ struct Reader : lang::KeyReader {
     return y;
   }
 
-  void yearRange(const std::string& first, std::string second) {
+  void sayYearRange_frf(const std::string& first, std::string second) {
     const std::string a = digitsOnly(first);
     second = digitsOnly(second);
     if (a.empty() || second.empty()) return;
     const std::string full = fourDigitYear(a);
     const char last = full.back();
     if ((last == '1' || last == '7' || last == '9') && second.size() == 1) second = "1" + second;
-    year(full);
+    sayYear_frf(full);
     say("P#DA#HYPHENYEAR", kPlain);
-    year(second);
+    sayYear_frf(second);
   }
 };
 
@@ -459,7 +450,7 @@ int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (yearPiece.present) {
       std::string y = r.digitsOnly(yearPiece.text);
       if (y.size() == 2) y = Reader::fourDigitYear(y);
-      r.year(y);
+      r.sayYear_frf(y);
     }
     return 0;
   }
@@ -490,8 +481,8 @@ int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (day.present && month.present) r.say("P#DA#2NDEXTRA", kPlain);
     if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + two(r.digitsOnly(month.text)), kNum);
   }
-  if (yearPiece.present) r.year(r.digitsOnly(yearPiece.text));
-  if (range) r.yearRange(rangeFrom.text, rangeTo.text);
+  if (yearPiece.present) r.sayYear_frf(r.digitsOnly(yearPiece.text));
+  if (range) r.sayYearRange_frf(rangeFrom.text, rangeTo.text);
   return 0;
 }
 

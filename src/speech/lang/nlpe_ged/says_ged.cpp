@@ -6,6 +6,7 @@
 #include "core/support/BBANSI.h"
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_ged/nlpe_ged.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -420,11 +421,8 @@ int sayTel_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 int sayYear_ged(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   if (!s || !c || !year) return 1;
   const std::string all = lang::digitsOnly(c, year);
-  const std::string y = all.size() > 4 ? all.substr(all.size() - 4) : all;
-  const std::string century = y.size() > 2 ? y.substr(0, y.size() - 2) : "";
-  if (value(century) != 0 && say(c, s, "P#DA#YEAR#" + two(century))) {
-    say(c, s, "P#NU#CHIFF2P#" + y.substr(y.size() - 2));
-  } else {
+  const lang::KeySayer sayer = lang::sayerOf(c, s);
+  if (!lang::sayYearByCentury(lang::yearFour(all), {0, "P#NU#CHIFF2P#", 0}, sayer)) {
     std::size_t zeros = 0;
     while (zeros < all.size() && all[zeros] == '0') {
       lang::spellZero(c, s);
@@ -432,13 +430,7 @@ int sayYear_ged(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
     }
     sayNumtoPho_ged(c->layerArena, c, s, all.c_str() + zeros, '_', 0);
   }
-  if (flags & 0x02) {
-    say(c, s, "P#DA#S");
-  } else if (flags & 0x08) {
-    say(c, s, "P#DA#S2");
-  } else if (flags & 0x10) {
-    say(c, s, "P#DA#S3");
-  }
+  lang::sayEraMark(flags, sayer);
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lang/common/KeyReader.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_grg/nlpe_grg.h"
 #include "lang/nlpe_iti/nlpe_iti.h"
@@ -330,22 +331,16 @@ struct Reader : lang::KeyReader {
   }
 
   // ---- Years and dates ----
-  // The last four digits of the text.
   void sayYear_grg(const std::string& text) {
-    std::string y;
-    for (auto it = text.rbegin(); it != text.rend() && y.size() < 4; ++it) {
-      if (*it >= '0' && *it <= '9') y.insert(y.begin(), *it);
-    }
+    const std::string y = lang::yearDigits(text);
     if (!y.empty()) Year_grg(y);
   }
 
+  // Three or four digits by their century, else (or when the voice lacks its words) a cardinal.
   void Year_grg(std::string y) {
     if (y.size() >= 3) {
-      while (y.size() < 4) y.insert(y.begin(), '0');
-      if ((y[0] != '0' || y[1] != '0') && say("P#DA#YEAR#" + y.substr(0, 2), kNum)) {
-        say("P#NU#CHIFF2PL#" + y.substr(2), kMonth);
-        return;
-      }
+      y = lang::yearFour(y);
+      if (lang::sayYearByCentury(y, {kNum, "P#NU#CHIFF2PL#", kMonth}, sayer())) return;
     }
     cardinal(y);
   }

@@ -19,6 +19,7 @@
 #include "core/support/BBANSI.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_iti/nlpe_iti.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -222,18 +223,16 @@ struct Reader : lang::KeyReader {
   }
 
   // ---- Years and dates ----
-  void year(const std::string& text) {
-    std::string y;
-    for (auto it = text.rbegin(); it != text.rend() && y.size() < 4; ++it) {
-      if (*it >= '0' && *it <= '9') y.insert(y.begin(), *it);
-    }
-    if (y.empty()) return;
+  void sayYear_iti(const std::string& text) {
+    const std::string y = lang::yearDigits(text);
+    if (!y.empty()) Year_iti(y);
+  }
+
+  // Three or four digits by their century, else (or when the voice lacks its words) a cardinal.
+  void Year_iti(std::string y) {
     if (y.size() >= 3) {
-      while (y.size() < 4) y.insert(y.begin(), '0');
-      if ((y[0] != '0' || y[1] != '0') && say("P#DA#YEAR#" + y.substr(0, 2), kNum)) {
-        say("P#NU#CHIFF2PL#" + y.substr(2), kMonth);
-        return;
-      }
+      y = lang::yearFour(y);
+      if (lang::sayYearByCentury(y, {kNum, "P#NU#CHIFF2PL#", kMonth}, sayer())) return;
     }
     cardinal(y);
   }
@@ -255,7 +254,7 @@ struct Reader : lang::KeyReader {
     } else if (y.size() == 1 || y.size() == 3) {
       while (y.size() < 4) y.insert(y.begin(), '0');
     }
-    year(y);
+    sayYear_iti(y);
   }
 
   std::string monthNameKey(const std::string& name) const {
@@ -566,7 +565,7 @@ int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       if (month.present && !secondMonth.present && !yearPiece.present) r.say("P#DA#MONTH#b" + month.text, kNum);
       break;
   }
-  if (yearPiece.present) r.year(r.digitsOnly(yearPiece.text));
+  if (yearPiece.present) r.sayYear_iti(r.digitsOnly(yearPiece.text));
   if (era.present && (yearPiece.present || arrangement == Arrangement::WeekdayFirst))
     r.say("P#DA#" + lower(era.text), kPlain);
   if (range) {
@@ -574,9 +573,9 @@ int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     std::string second = r.digitsOnly(rangeTo.text);
     // 1995-7: the second year borrows the first one's tens.
     if (second.size() == 1 && first.size() >= 2) second = first.substr(first.size() - 2, 1) + second;
-    r.year(first);
+    r.sayYear_iti(first);
     r.say("P#DA#HYPHENYEAR", kPlain);
-    r.year(second);
+    r.sayYear_iti(second);
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_non/nlpe_non.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -371,20 +372,9 @@ int sayTel_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 int sayYear_non(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   if (!s || !c || !year) return 1;
   const std::string all = lang::digitsOnly(c, year);
-  const std::string y = all.size() > 4 ? all.substr(all.size() - 4) : all;
-  const std::string century = y.size() > 2 ? y.substr(0, y.size() - 2) : "";
-  if (value(century) != 0 && say(c, s, "P#DA#YEAR#" + two(century))) {
-    say(c, s, "P#NU#CHIFF2PS#" + y.substr(y.size() - 2));
-  } else {
-    sayWithZeros(c, s, all, '_', 0);
-  }
-  if (flags & 0x02) {
-    say(c, s, "P#DA#S");
-  } else if (flags & 0x08) {
-    say(c, s, "P#DA#S2");
-  } else if (flags & 0x10) {
-    say(c, s, "P#DA#S3");
-  }
+  const lang::KeySayer sayer = lang::sayerOf(c, s);
+  if (!lang::sayYearByCentury(lang::yearFour(all), {0, "P#NU#CHIFF2PS#", 0}, sayer)) sayWithZeros(c, s, all, '_', 0);
+  lang::sayEraMark(flags, sayer);
   return 0;
 }
 

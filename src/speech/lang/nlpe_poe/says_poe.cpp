@@ -9,6 +9,7 @@
 #include "core/support/BBANSI.h"
 #include "lang/common/Piece.h"
 #include "lang/common/SayKey.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_poe/nlpe_poe.h"
 #include "lang/nlpe_sps/nlpe_sps.h"
@@ -421,22 +422,12 @@ int sayFraction_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 int sayYear_poe(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   if (!s || !c || !year) return 0;
   const std::string all = digitsOnly(c, year);
-  const std::string four = all.size() >= 4 ? all.substr(all.size() - 4) : std::string(4 - all.size(), '0') + all;
-  const bool century = four.compare(0, 2, "00") != 0;
-  bool said = false;
-  if (century && four.compare(2, 2, "00") == 0) said = say(c, s, "P#DA#YEARB#" + four.substr(0, 2), 0);
-  if (!said && century && say(c, s, "P#DA#YEAR#" + four.substr(0, 2), 0)) {
-    say(c, s, "P#NU#CHIFF2PS#" + four.substr(2));
-    said = true;
-  }
-  if (!said) sayNumtoPho_poe(c, s, all.c_str(), '_', 0);
-  if (flags & 2) {
-    say(c, s, "P#DA#S", 0);
-  } else if (flags & 8) {
-    say(c, s, "P#DA#S2", 0);
-  } else if (flags & 16) {
-    say(c, s, "P#DA#S3", 0);
-  }
+  lang::YearRules rules{0, "P#NU#CHIFF2PS#", kNumber};
+  rules.roundKey = "P#DA#YEARB#";
+  rules.roundNature = 0;
+  const lang::KeySayer sayer = lang::sayerOf(c, s);
+  if (!lang::sayYearByCentury(lang::yearFour(all), rules, sayer)) sayNumtoPho_poe(c, s, all.c_str(), '_', 0);
+  lang::sayEraMark(flags, sayer);
   return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_pop/nlpe_pop.h"
 #include "lang/nlpe_pop/says_pop.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -53,34 +54,32 @@ struct DateReader {
   NLPE_WordIn* wi;
 
   int say(const std::string& key, std::uint8_t nature) { return pop::say(c, s, key, nature); }
+  lang::KeySayer sayer() {
+    return [this](const std::string& key, std::uint8_t nature) { return say(key, nature); };
+  }
   int current() const { return natureOfWord(s, s->wordCurrent); }
 
-  // Year_pop: a century word and the last two digits as an ordinal, or the whole year as an ordinal.
-  void year(const std::string& digits, int type) {
-    std::string four =
-        digits.size() > 4 ? digits.substr(digits.size() - 4) : std::string(4 - digits.size(), '0') + digits;
-    const int century = (four[0] - '0') * 10 + (four[1] - '0');
-    const std::string yy = four.substr(2);
+  // A century word and the last two digits as an ordinal, or the whole year as an ordinal.
+  void Year_pop(const std::string& digits, int type) {
+    // The ordinal's case follows the words before the year.
     const NLPE_Word* before = s->wordCurrent;
-    if (century > 0 && yy == "00" && say("P#DA#YEARB#" + four.substr(0, 2), 41) > 0) return;
-    if (century > 0 && say("P#DA#YEAR#" + four.substr(0, 2), 41) > 0) {
-      const int n1 = natureOfWord(s, before);
-      const int n2 = before && before != s->wordHeader ? natureOfWord(s, before->previous) : -1;
-      std::string key = "P#NU#CHIFFORDI#";
-      if (type == 3) {
-        key = "P#NU#CHIFFORDI#";
-      } else if (type == 4) {
-        key = "P#NU#CHIFFORDILOC#";
-      } else if (type == 1) {
-        key = "P#NU#CHIFF2PL#";
-      } else if (n1 == 0x45 || n2 == 0x45 || type == 2) {
-        key = "P#NU#CHIFFORDIGEN#";
-      } else if (locative(n1) || locative(n2)) {
-        key = "P#NU#CHIFFORDILOC#";
-      }
-      say(key + yy, 13);
-      return;
+    const int n1 = natureOfWord(s, before);
+    const int n2 = before && before != s->wordHeader ? natureOfWord(s, before->previous) : -1;
+    const char* key = "P#NU#CHIFFORDI#";
+    if (type == 3) {
+      key = "P#NU#CHIFFORDI#";
+    } else if (type == 4) {
+      key = "P#NU#CHIFFORDILOC#";
+    } else if (type == 1) {
+      key = "P#NU#CHIFF2PL#";
+    } else if (n1 == 0x45 || n2 == 0x45 || type == 2) {
+      key = "P#NU#CHIFFORDIGEN#";
+    } else if (locative(n1) || locative(n2)) {
+      key = "P#NU#CHIFFORDILOC#";
     }
+    lang::YearRules rules{41, key, 13};
+    rules.roundKey = "P#DA#YEARB#";
+    if (lang::sayYearByCentury(lang::yearFour(digits), rules, sayer())) return;
     NumberParts p;
     p.token = wi;
     p.integer.present = true;
@@ -90,16 +89,10 @@ struct DateReader {
     sayNum(c, s, p);
   }
 
-  // sayYear_pop: the year and its era word.
-  void sayYear(const std::string& digits, int flags) {
-    year(digits, flags);
-    if (flags & 2) {
-      say("P#DA#S", 0);
-    } else if (flags & 8) {
-      say("P#DA#S2", 0);
-    } else if (flags & 0x10) {
-      say("P#DA#S3", 0);
-    }
+  // The year and its era word.
+  void sayYear_pop(const std::string& digits, int flags) {
+    Year_pop(digits, flags);
+    lang::sayEraMark(flags, sayer());
   }
 
   void dateDefault(const Piece& d, const std::string& month, const std::string& four, int type) {
@@ -119,7 +112,7 @@ struct DateReader {
       say(key + month, 13);
     }
     if (d.present || !month.empty()) say("P#DA#3RDEXTRA", 39);
-    if (!four.empty()) sayYear(four, type);
+    if (!four.empty()) sayYear_pop(four, type);
   }
 
   // The order string's parts: 0 the day, 1 the weekday, 2 the second day, 4 the month name.
@@ -307,11 +300,11 @@ int sayDate_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       flags = is(P, "rok") ? 3 : is(P, "w") ? 4 : 0;
     }
     if (Y.present) {
-      r.sayYear(Y.text, flags);
+      r.sayYear_pop(Y.text, flags);
     } else if (Y1.present && Y2.present && !M2.present) {
-      r.sayYear(Y1.text, flags);
+      r.sayYear_pop(Y1.text, flags);
       r.say("P#DA#HYPHENYEAR", 0);
-      r.sayYear(Y2.text, flags);
+      r.sayYear_pop(Y2.text, flags);
     }
   }
   if (YW.present) {

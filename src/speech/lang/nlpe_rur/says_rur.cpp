@@ -10,6 +10,7 @@
 #include "core/support/BBANSI.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/Piece.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_rur/nlpe_rur.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -599,37 +600,29 @@ std::string fourDigits(const std::string& year) {
 }
 
 struct DateReader : Reader {
-  void year(const std::string& digits, int type) {
-    const std::string four =
-        digits.size() > 4 ? digits.substr(digits.size() - 4) : std::string(4 - digits.size(), '0') + digits;
-    const std::string century = four.substr(0, 2), yy = four.substr(2);
+  void sayYear_rur(const std::string& digits, int type) {
+    lang::YearRules rules{41,
+                          type == 2   ? "P#NU#CHIFFORDI#"
+                          : type == 3 ? "P#NU#CHIFFORDIALL#"
+                          : type == 4 ? "P#NU#CHIFFORDIABL#"
+                                      : "P#NU#CHIFFORDIGEN#",
+                          41};
+    rules.roundKey = "P#DA#YEARB#";
     // A round year without its own key is a cardinal: the ordinal of "00" means nothing.
-    bool said = yy == "00" && say("P#DA#YEARB#" + century, 41) > 0;
-    if (yy != "00" && say("P#DA#YEAR#" + century, 41) > 0) {
-      const char* key = type == 2   ? "P#NU#CHIFFORDI#"
-                        : type == 3 ? "P#NU#CHIFFORDIALL#"
-                        : type == 4 ? "P#NU#CHIFFORDIABL#"
-                                    : "P#NU#CHIFFORDIGEN#";
-      say(key + yy, 41);
-      said = true;
-    }
-    if (!said) number(digits, 0, 0);
-    if (type & 2) {
-      say("P#DA#S");
-    } else if (type & 8) {
-      say("P#DA#S2");
-    } else if (type & 16) {
-      say("P#DA#S3");
-    }
+    rules.roundOnlyByItsKey = true;
+    rules.centuryZero = true;
+    const lang::KeySayer sayer = [this](const std::string& key, std::uint8_t nature) { return say(key, nature); };
+    if (!lang::sayYearByCentury(lang::yearFour(digits), rules, sayer)) number(digits, 0, 0);
+    lang::sayEraMark(type, sayer);
   }
 
-  void yearRange(const std::string& first, std::string second, int type) {
+  void sayYearRange_rur(const std::string& first, std::string second, int type) {
     // The first year as four digits: a two-digit one takes its century, as the second one does.
     const std::string reference = fourDigits(first);
     if (second.size() == 2) second = reference.substr(0, 2) + second;
-    year(reference, type == 2 ? 2 : 1);
+    sayYear_rur(reference, type == 2 ? 2 : 1);
     say("P#DA#HYPHENYEAR");
-    year(second, type == 3 ? 1 : 2);
+    sayYear_rur(second, type == 3 ? 1 : 2);
   }
 
   // The order string's parts: 0 the day, 1 the weekday, 2 the end day of a range, 3 the further name,
@@ -707,7 +700,7 @@ int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     r.say(std::string("P#DA#MONTH#") + mm, 41);
     r.say("P#DA#3RDEXTRA");
     if (year.present) {
-      r.year(fourDigits(year.text), 0);
+      r.sayYear_rur(fourDigits(year.text), 0);
       yearSaid = true;
     }
   } else {
@@ -775,10 +768,10 @@ int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       type = 4;
     }
     if (year.present) {
-      r.year(year.text, type);
+      r.sayYear_rur(year.text, type);
       yearSaid = true;
     } else if (range && !month2.present) {
-      r.yearRange(e[kYear1].text, e[kYear2].text, prep.present ? type : isWord(word, kOfYear) ? 3 : 2);
+      r.sayYearRange_rur(e[kYear1].text, e[kYear2].text, prep.present ? type : isWord(word, kOfYear) ? 3 : 2);
       yearSaid = true;
     }
   }

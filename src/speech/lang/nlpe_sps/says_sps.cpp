@@ -9,6 +9,7 @@
 #include "core/support/BBANSI.h"
 #include "lang/common/Piece.h"
 #include "lang/common/SayKey.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_sps/nlpe_sps.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -453,19 +454,11 @@ int sayFraction_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 int sayYear_sps(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   if (!s || !c || !year) return 0;
   const std::string all = digitsOnly(c, year);
-  std::string four = all.size() >= 4 ? all.substr(all.size() - 4) : std::string(4 - all.size(), '0') + all;
-  if (four.compare(0, 2, "00") != 0 && say(c, s, "P#DA#YEAR#" + four.substr(0, 2))) {
-    say(c, s, "P#NU#CHIFF2P#" + four.substr(2), 13);
-  } else {
+  const lang::KeySayer sayer = lang::sayerOf(c, s);
+  if (!lang::sayYearByCentury(lang::yearFour(all), {0, "P#NU#CHIFF2P#", 13}, sayer)) {
     sayNum_sps(c->layerArena, c, s, year, nullptr, nullptr, nullptr, nullptr, nullptr, 0, '_');
   }
-  if (flags & 0x02) {
-    say(c, s, "P#DA#S");
-  } else if (flags & 0x08) {
-    say(c, s, "P#DA#S2");
-  } else if (flags & 0x10) {
-    say(c, s, "P#DA#S3");
-  }
+  lang::sayEraMark(flags, sayer);
   return 1;
 }
 

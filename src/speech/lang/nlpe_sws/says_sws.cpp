@@ -8,6 +8,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/KeyReader.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_sws/nlpe_sws.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -386,28 +387,11 @@ int sayTelephone_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token,
 int sayYear_sws(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   if (!s || !c || !year) return 0;
   const std::string all = digitsOnly(c, year);
-  const std::string last4 = all.size() > 4 ? all.substr(all.size() - 4) : all;
-  auto at = [&](std::size_t fromEnd) {  // 0 the units
-    return fromEnd < last4.size() ? last4[last4.size() - 1 - fromEnd] : '\0';
-  };
+  const KeySayer sayer = sayerOf(c, s);
   int r = 0;
-  bool pairs = false;
-  if (last4.size() >= 3) {
-    const std::string high = std::string(1, at(3) ? at(3) : '0') + at(2);
-    if (valueOf(high) > 0 && (r = make(c, s, "P#DA#YEAR#" + high, kNum)) > 0) {
-      r = make(c, s, "P#NU#CHIFF2P#" + std::string(1, at(1) ? at(1) : '0') + at(0), kNoun);
-      pairs = true;
-    }
-  }
-  if (!pairs) r = sayNum_sws(c->layerArena, c, s, year, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
-  if (flags & 0x02) {
-    r = make(c, s, "P#DA#S", 0);
-  } else if (flags & 0x08) {
-    r = make(c, s, "P#DA#S2", 0);
-  } else if (flags & 0x10) {
-    r = make(c, s, "P#DA#S3", 0);
-  }
-  return r;
+  if (!sayYearByCentury(yearFour(all), {kNum, "P#NU#CHIFF2P#", kNoun}, sayer, &r))
+    r = sayNum_sws(c->layerArena, c, s, year, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
+  return sayEraMark(flags, sayer, 0, r);
 }
 
 namespace {

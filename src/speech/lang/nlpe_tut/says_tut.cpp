@@ -10,6 +10,7 @@
 #include "core/support/BBANSI.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_sws/nlpe_sws.h"
 #include "lang/nlpe_tut/nlpe_tut.h"
@@ -311,27 +312,18 @@ int sayNumber_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 int sayYear_tut(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   if (!s || !c || !year) return 0;
   const std::string all = digitsOnly(c, year);
-  const std::string last4 = all.size() > 4 ? all.substr(all.size() - 4) : all;
-  auto at = [&](std::size_t fromEnd) {  // 0 the units; "0" where the year has no such digit
-    return fromEnd < last4.size() ? last4[last4.size() - 1 - fromEnd] : '0';
-  };
+  const std::string four = yearFour(all);
+  const KeySayer sayer = sayerOf(c, s);
   int r = 0;
-  if (at(3) != '0' || at(2) != '0') {
-    r = make(c, s, std::string("P#DA#YEAR#") + at(3) + at(2), kNum);
-    if (r > 0) r = make(c, s, std::string("P#NU#CHIFF2P#") + at(1) + at(0), kNoun);
+  // A voice without the century word says nothing of a year that has a century.
+  if (four.compare(0, 2, "00") != 0) {
+    sayYearByCentury(four, {kNum, "P#NU#CHIFF2P#", kNoun}, sayer, &r);
   } else {
     const NLPE_Word* last = s->wordCurrent;
     sayNum_tut(c->layerArena, c, s, year, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
     r = s->wordCurrent != last ? 1 : 0;
   }
-  if (flags & 0x02) {
-    r = make(c, s, "P#DA#S", 0);
-  } else if (flags & 0x08) {
-    r = make(c, s, "P#DA#S2", 0);
-  } else if (flags & 0x10) {
-    r = make(c, s, "P#DA#S3", 0);
-  }
-  return r;
+  return sayEraMark(flags, sayer, 0, r);
 }
 
 int sayFraction_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
