@@ -8,6 +8,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/KeyReader.h"
+#include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/nlpe_fif/nlpe_fif.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -282,13 +283,8 @@ int sayNum_fif(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, NumberPieces p, char
   char separator = 0;
   if (c->layers && c->layers[1] && p.decimals.start > 1)
     separator = reinterpret_cast<const char*>(c->layers[1])[p.decimals.start - 1];
-  if (separator == '.') {
-    if (make(c, s, "P#NU#POINT", kNum) <= 0) make(c, s, "P#DECIMAL", kSeparator);
-  } else if (separator == ',') {
-    if (make(c, s, "P#NU#COMA", kSeparator) <= 0) make(c, s, "P#DECIMAL", kSeparator);
-  } else {
-    make(c, s, "P#DECIMAL", kSeparator);
-  }
+  std::string unchanged;
+  sayDecimalSign(false, false, separator, unchanged, {kNum, kSeparator, true}, sayerOf(c, s));
   DecimalPart_fif(c, s, decimals, p.decimalEnding.text);
   if (p.unit.present) make(c, s, "P#CU#" + lowered(c, p.unit.text), 0);
   return 1;

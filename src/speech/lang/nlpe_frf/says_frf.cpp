@@ -16,6 +16,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/KeyReader.h"
+#include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/Piece.h"
 #include "lang/common/YearReader.h"
@@ -235,17 +236,7 @@ struct Reader : lang::KeyReader {
     if (!decimals) return;
     if (zeroDecimals && hasInteger && money) return;
     std::string d = a.decimals;
-    if (money && a.second.empty()) {
-      if (hasInteger) say("P#CU#COMA", kFiller);
-      // A single decimal of an amount is tens of cents.
-      if (d.size() == 1) d += '0';
-    } else if (a.separator == '.') {
-      if (!say("P#NU#POINT", kNum)) say("P#DECIMAL", kFiller);
-    } else if (a.separator == ',') {
-      if (!say("P#NU#COMA", kFiller)) say("P#DECIMAL", kFiller);
-    } else if (a.separator) {
-      say("P#DECIMAL", kFiller);
-    }
+    lang::sayDecimalSign(money && a.second.empty(), hasInteger, a.separator, d, {}, sayer());
     decimalPart(d);
     if (money) {
       moneyDecimals(a, d);

@@ -5,6 +5,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/Frames.h"
+#include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_ged/nlpe_ged.h"
@@ -125,16 +126,7 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
     return;
   }
   if (decimals.empty()) return;
-  if (currency && !magnitude) {
-    if (!integer.empty()) say(c, s, "P#CU#COMA");
-    if (decimals.size() == 1) decimals += '0';
-  } else if (n.separator == '.') {
-    sayFirst(c, s, {"P#NU#POINT", "P#DECIMAL"});
-  } else if (n.separator == ',') {
-    sayFirst(c, s, {"P#NU#COMA", "P#DECIMAL"});
-  } else if (n.separator) {
-    say(c, s, "P#DECIMAL");
-  }
+  lang::sayDecimalSign(currency && !magnitude, !integer.empty(), n.separator, decimals, {0, 0}, lang::sayerOf(c, s));
 
   // The decimal part.
   std::size_t zeros = 0;

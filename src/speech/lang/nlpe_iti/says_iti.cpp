@@ -18,6 +18,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/KeyReader.h"
+#include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -358,17 +359,8 @@ void sayAmountRest_iti(const SaysAmount& a, const AmountSteps& steps) {
   if (money && zeroDecimals && hasInteger) return;
   std::string d = a.decimals;
   const bool cents = money && a.word.empty();
-  if (cents) {
-    if (hasInteger) steps.say("P#CU#COMA", kFiller);
-    // A single decimal of an amount is tens of cents.
-    if (d.size() == 1) d += '0';
-  } else if (a.separator == '.') {
-    if (!steps.say("P#NU#POINT", kNum)) steps.say("P#DECIMAL", kFiller);
-  } else if (a.separator == ',') {
-    if (!steps.say("P#NU#COMA", kFiller)) steps.say("P#DECIMAL", kFiller);
-  } else if (a.separator) {
-    steps.say("P#DECIMAL", kFiller);
-  }
+  lang::sayDecimalSign(cents, hasInteger, a.separator, d, {},
+                       [&](const std::string& key, std::uint8_t nature) { return steps.say(key, nature) ? 1 : 0; });
   steps.readDecimals(d, cents);
   if (money) {
     if (!a.word.empty()) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lang/common/Frames.h"
+#include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -112,16 +113,7 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
   }
   if (decimals.empty() || (decimalValue == 0 && currency)) return;
   std::string part = decimals;
-  if (currency && !magnitude) {
-    if (!integer.empty()) say(c, s, "P#CU#COMA");
-    if (part.size() == 1) part += '0';
-  } else if (n.separator == '.') {
-    sayFirst(c, s, {"P#NU#POINT", "P#DECIMAL"});
-  } else if (n.separator == ',') {
-    sayFirst(c, s, {"P#NU#COMA", "P#DECIMAL"});
-  } else if (n.separator) {
-    say(c, s, "P#DECIMAL");
-  }
+  lang::sayDecimalSign(currency && !magnitude, !integer.empty(), n.separator, part, {0, 0}, lang::sayerOf(c, s));
   std::size_t zeros = 0;
   if (!(currency && !magnitude)) {
     while (zeros < part.size() && part[zeros] == '0') {

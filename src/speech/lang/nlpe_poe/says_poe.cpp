@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/MoneyReader.h"
 #include "lang/common/Piece.h"
 #include "lang/common/SayKey.h"
 #include "lang/common/YearReader.h"
@@ -319,16 +320,8 @@ int sayNum_poe(NLPE_Context* c, DLSTTS* s, const char* integerText, const char* 
   // A zero decimal part adds nothing to an amount, whose words were all said above.
   if (currency && decimalValue == 0) return 1;
   std::string read = decimals;
-  if (currency && !multiplier) {
-    if (!integer.empty()) coma(c, s);
-    if (read.size() == 1) read += '0';
-  } else if (separator == '.') {
-    sayEither(c, s, "P#NU#POINT", "P#DECIMAL", kSeparator);
-  } else if (separator == ',') {
-    sayEither(c, s, "P#NU#COMA", "P#DECIMAL", kSeparator);
-  } else {
-    say(c, s, "P#DECIMAL", kSeparator);
-  }
+  lang::sayDecimalSign(currency && !multiplier, !integer.empty(), separator, read, {kSeparator, kSeparator, true},
+                       lang::sayerOf(c, s));
   std::size_t skipped = 0;
   while (skipped + 1 <= read.size() && read[skipped] == '0') {
     saySpellLetter(s, c, '0', false);

@@ -8,6 +8,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/KeyReader.h"
+#include "lang/common/MoneyReader.h"
 #include "lang/common/SayKey.h"
 #include "lang/nlpe_pop/nlpe_pop.h"
 #include "lang/nlpe_pop/says_pop.h"
@@ -251,16 +252,8 @@ void sayNum(NLPE_Context* c, DLSTTS* s, const NumberParts& in) {
   if (!p.decimal.present) return;
   if (decimal == 0 && p.integer.present && p.symbol.present) return;
   std::string cents = p.decimal.text;
-  if (p.symbol.present && !p.code.present) {
-    if (p.integer.present) r.say("P#CU#COMA", 39);
-    if (cents.size() == 1) cents += '0';
-  } else if (p.separator == '.') {
-    if (r.say("P#NU#POINT", 41) == 0) r.say("P#DECIMAL", 39);
-  } else if (p.separator == ',') {
-    if (r.say("P#NU#COMA", 39) == 0) r.say("P#DECIMAL", 39);
-  } else if (p.separator) {
-    r.say("P#DECIMAL", 39);
-  }
+  lang::sayDecimalSign(p.symbol.present && !p.code.present, p.integer.present, p.separator, cents, {},
+                       [&r](const std::string& key, std::uint8_t nature) { return r.say(key, nature); });
   std::size_t lead = 0;
   if (!p.symbol.present || p.code.present) {
     for (; lead < cents.size() && cents[lead] == '0'; ++lead) letterZero(c, s);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/MoneyReader.h"
 #include "lang/common/Piece.h"
 #include "lang/common/SayKey.h"
 #include "lang/common/YearReader.h"
@@ -342,18 +343,7 @@ int sayNum_sps(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerTex
 
   std::string read = decimals;
   const bool money = before && !scale && decimals.size() <= 2;
-  if (money) {
-    if (hasInteger) say(c, s, "P#CU#COMA", kSeparator);
-    if (read.size() == 1) read += '0';
-  } else {
-    if (separator == '.') {
-      sayEither(c, s, "P#NU#POINT", "P#DECIMAL", kSeparator);
-    } else if (separator == ',') {
-      sayEither(c, s, "P#NU#COMA", "P#DECIMAL", kSeparator);
-    } else {
-      say(c, s, "P#DECIMAL", kSeparator);
-    }
-  }
+  lang::sayDecimalSign(money, hasInteger, separator, read, {kSeparator, kSeparator, true}, lang::sayerOf(c, s));
   std::size_t skipped = 0;
   if (!(before && !scale)) sayZeros(c, s, read, &skipped);
   const std::string rest = read.substr(skipped);

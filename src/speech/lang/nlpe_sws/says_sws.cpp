@@ -8,6 +8,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/KeyReader.h"
+#include "lang/common/MoneyReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_sws/nlpe_sws.h"
@@ -229,16 +230,7 @@ int sayNum_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerTex
   }
   if (noDecimals) return 1;
   if (valueOf(decimals) == 0 && !integer.empty() && before) return 0;
-  if (before && !hasScale) {
-    if (!integer.empty()) make(c, s, "P#CU#COMA", kSeparator);
-    if (decimals.size() == 1) decimals += '0';
-  } else if (separator == '.') {
-    if (make(c, s, "P#NU#POINT", kNum) <= 0) make(c, s, "P#DECIMAL", kSeparator);
-  } else if (separator == ',') {
-    if (make(c, s, "P#NU#COMA", kSeparator) <= 0) make(c, s, "P#DECIMAL", kSeparator);
-  } else if (separator) {
-    make(c, s, "P#DECIMAL", kSeparator);
-  }
+  sayDecimalSign(before && !hasScale, !integer.empty(), separator, decimals, {kNum, kSeparator}, sayerOf(c, s));
   DecimalPart_sws(arena, c, s, decimals.c_str(), before ? money.c_str() : nullptr, scale);
   if (before) return MoneyDecimalPart_sws(arena, c, s, decimals.c_str(), money.c_str(), scale);
   if (after) make(c, s, "P#CU#" + lowered(c, currencyAfter), 0);

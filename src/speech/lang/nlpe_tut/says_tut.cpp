@@ -9,6 +9,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/KeyReader.h"
+#include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -254,16 +255,7 @@ void sayNum_tut(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerTe
   }
   if (noDecimals) return;
   if (valueOf(decimals) == 0 && !integer.empty() && before) return;
-  if (before && !hasScale) {
-    if (!integer.empty()) make(c, s, "P#CU#COMA", kSeparator);
-    if (decimals.size() == 1) decimals += '0';
-  } else if (separator == '.') {
-    if (make(c, s, "P#NU#POINT", kNum) <= 0) make(c, s, "P#DECIMAL", kSeparator);
-  } else if (separator == ',') {
-    if (make(c, s, "P#NU#COMA", kSeparator) <= 0) make(c, s, "P#DECIMAL", kSeparator);
-  } else if (separator) {
-    make(c, s, "P#DECIMAL", kSeparator);
-  }
+  sayDecimalSign(before && !hasScale, !integer.empty(), separator, decimals, {kNum, kSeparator}, sayerOf(c, s));
   decimalPart(arena, c, s, decimals, before, hasScale);
   if (before && hasScale) {
     make(c, s, "P#CU#" + lowered(c, scale), 0);

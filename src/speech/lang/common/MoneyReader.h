@@ -1,0 +1,23 @@
+#pragma once
+// What the number and money readers say between an amount's integer and its decimals: the cents of an
+// amount after "P#CU#COMA", or the word of the decimal separator written.
+#include <cstdint>
+#include <string>
+
+#include "lang/common/SayKey.h"
+
+namespace speech::lang {
+
+struct DecimalSignRules {
+  std::uint8_t pointNature = 41;         // of "P#NU#POINT"
+  std::uint8_t wordNature = 39;          // of "P#NU#COMA", "P#DECIMAL" and the cents' "P#CU#COMA"
+  bool decimalWithoutSeparator = false;  // "P#DECIMAL" also when no separator was written
+};
+
+// Cents: "P#CU#COMA" when the amount has an integer part, and a single decimal becomes tens of cents
+// ("2,5 €" is fifty cents: `decimals` gains its "0"). Otherwise by the separator: "." says "P#NU#POINT"
+// and "," says "P#NU#COMA", each falling back to "P#DECIMAL"; another separator says "P#DECIMAL".
+void sayDecimalSign(bool cents, bool hasInteger, char separator, std::string& decimals, const DecimalSignRules& rules,
+                    const KeySayer& say);
+
+}  // namespace speech::lang

@@ -1,0 +1,159 @@
+// The readers the language modules share, over a voice that holds only some keys: which keys they ask
+// for, in order, which words they make, and when they leave the rest to the module.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lang/common/MoneyReader.h"
+#include "lang/common/YearReader.h"
+
+using namespace speech;
+
+namespace {
+
+// A voice of the given keys: every key asked is noted as "key/nature", with "!" when the voice lacks it.
+struct FakeVoice {
+  std::set<std::string> keys;
+  std::vector<std::string> asked;
+  lang::KeySayer sayer() {
+    return [this](const std::string& key, std::uint8_t nature) {
+      const bool has = keys.count(key) > 0;
+      asked.push_back(key + "/" + std::to_string(nature) + (has ? "" : "!"));
+      return has ? 1 : 0;
+    };
+  }
+  std::string log() const {
+    std::string out;
+    for (const std::string& a : asked) out += (out.empty() ? "" : " ") + a;
+    return out;
+  }
+};
+
+TEST(YearReader, DigitsOfAYear) {
+  EXPECT_EQ(lang::yearDigits("c. 1984"), "1984");
+  EXPECT_EQ(lang::yearDigits("12345"), "2345");
+  EXPECT_EQ(lang::yearDigits("'87"), "87");
+  EXPECT_EQ(lang::yearDigits("-"), "");
+  EXPECT_EQ(lang::yearFour("987"), "0987");
+  EXPECT_EQ(lang::yearFour("7"), "0007");
+  EXPECT_EQ(lang::yearFour("12345"), "2345");
+}
+
+TEST(YearReader, CenturyWordThenTheRestOrNothing) {
+  lang::YearRules plain;
+  lang::YearRules round = plain;
+  round.roundKey = "P#DA#YEARB#";
+  round.roundNature = 0;
+  lang::YearRules roundOnly = round;
+  roundOnly.roundOnlyByItsKey = true;
+  roundOnly.centuryZero = true;
+  struct Case {
+    const char* what;
+    const lang::YearRules& rules;
+    std::string four;
+    std::set<std::string> keys;
+    bool said;
+    std::string asked;
+    int last;
+  };
+  const std::vector<Case> cases = {
+      {"century and rest",
+       plain,
+       "1984",
+       {"P#DA#YEAR#19", "P#NU#CHIFF2P#84"},
+       true,
+       "P#DA#YEAR#19/41 P#NU#CHIFF2P#84/13",
+       1},
+      {"the rest missing still counts as said",
+       plain,
+       "1984",
+       {"P#DA#YEAR#19"},
+       true,
+       "P#DA#YEAR#19/41 P#NU#CHIFF2P#84/13!",
+       0},
+      {"no century word: left to the module", plain, "1984", {}, false, "P#DA#YEAR#19/41!", 0},
+      {"century 00 asks nothing", plain, "0087", {"P#DA#YEAR#00"}, false, "", 0},
+      {"three digits padded",
+       plain,
+       "0987",
+       {"P#DA#YEAR#09", "P#NU#CHIFF2P#87"},
+       true,
+       "P#DA#YEAR#09/41 P#NU#CHIFF2P#87/13",
+       1},
+      {"not four digits", plain, "198", {"P#DA#YEAR#19"}, false, "", 0},
+      {"a round year by its own word", round, "1900", {"P#DA#YEARB#19", "P#DA#YEAR#19"}, true, "P#DA#YEARB#19/0", 1},
+      {"a round year falls back to the century word",
+       round,
+       "1900",
+       {"P#DA#YEAR#19", "P#NU#CHIFF2P#00"},
+       true,
+       "P#DA#YEARB#19/0! P#DA#YEAR#19/41 P#NU#CHIFF2P#00/13",
+       1},
+      {"a round year only by its own word", roundOnly, "1900", {"P#DA#YEAR#19"}, false, "P#DA#YEARB#19/0!", 0},
+      {"century 00 asked when the language has it",
+       roundOnly,
+       "0087",
+       {"P#DA#YEAR#00", "P#NU#CHIFF2P#87"},
+       true,
+       "P#DA#YEAR#00/41 P#NU#CHIFF2P#87/13",
+       1},
+  };
+  for (const Case& k : cases) {
+    FakeVoice v{k.keys, {}};
+    int last = -7;
+    EXPECT_EQ(lang::sayYearByCentury(k.four, k.rules, v.sayer(), &last), k.said) << k.what;
+    EXPECT_EQ(v.log(), k.asked) << k.what;
+    EXPECT_EQ(last, k.last) << k.what;
+  }
+}
+
+TEST(YearReader, EraMarkOfTheFirstFlag) {
+  struct Case {
+    int flags;
+    std::string asked;
+    int result;
+  };
+  for (const Case& k : {Case{0, "", -3}, Case{2, "P#DA#S/41", 1}, Case{2 | 8, "P#DA#S/41", 1}, Case{8, "P#DA#S2/41", 1},
+                        Case{16, "P#DA#S3/41!", 0}, Case{1 | 4, "", -3}}) {
+    FakeVoice v{{"P#DA#S", "P#DA#S2"}, {}};
+    EXPECT_EQ(lang::sayEraMark(k.flags, v.sayer(), 41, -3), k.result) << k.flags;
+    EXPECT_EQ(v.log(), k.asked) << k.flags;
+  }
+}
+
+TEST(MoneyReader, TheDecimalSignByCentsAndSeparator) {
+  const lang::DecimalSignRules plain;
+  const lang::DecimalSignRules always{39, 39, true};
+  struct Case {
+    const char* what;
+    const lang::DecimalSignRules& rules;
+    bool cents, hasInteger;
+    char separator;
+    std::string decimals;
+    std::set<std::string> keys;
+    std::string asked, decimalsAfter;
+  };
+  const std::vector<Case> cases = {
+      {"cents after an integer", plain, true, true, ',', "5", {"P#CU#COMA"}, "P#CU#COMA/39", "50"},
+      {"cents alone", plain, true, false, ',', "05", {"P#CU#COMA"}, "", "05"},
+      {"a point", plain, false, true, '.', "5", {"P#NU#POINT"}, "P#NU#POINT/41", "5"},
+      {"a point the voice lacks", plain, false, true, '.', "5", {"P#DECIMAL"}, "P#NU#POINT/41! P#DECIMAL/39", "5"},
+      {"a comma", plain, false, true, ',', "25", {"P#NU#COMA"}, "P#NU#COMA/39", "25"},
+      {"a comma the voice lacks", plain, false, true, ',', "25", {}, "P#NU#COMA/39! P#DECIMAL/39!", "25"},
+      {"another separator", plain, false, true, '\'', "25", {"P#DECIMAL"}, "P#DECIMAL/39", "25"},
+      {"no separator", plain, false, true, 0, "25", {"P#DECIMAL"}, "", "25"},
+      {"no separator, said anyway", always, false, true, 0, "25", {"P#DECIMAL"}, "P#DECIMAL/39", "25"},
+      {"a point of another nature", always, false, true, '.', "25", {"P#NU#POINT"}, "P#NU#POINT/39", "25"},
+  };
+  for (const Case& k : cases) {
+    FakeVoice v{k.keys, {}};
+    std::string decimals = k.decimals;
+    lang::sayDecimalSign(k.cents, k.hasInteger, k.separator, decimals, k.rules, v.sayer());
+    EXPECT_EQ(v.log(), k.asked) << k.what;
+    EXPECT_EQ(decimals, k.decimalsAfter) << k.what;
+  }
+}
+
+}  // namespace
