@@ -64,7 +64,7 @@ struct Reader : lang::KeyReader {
   }
 
   // ---- The integer reader ----
-  int integer(const std::string& text, int type) {
+  int sayNumtoPho_frf(const std::string& text, int type) {
     const int before = made;
     const std::size_t lead = text.find_first_not_of('0');
     if (lead == std::string::npos) return 0;
@@ -150,7 +150,7 @@ struct Reader : lang::KeyReader {
   void spelledZerosThenInteger(const std::string& digitsText, int type) {
     std::size_t i = 0;
     for (; i < digitsText.size() && digitsText[i] == '0'; ++i) spell('0');
-    if (i < digitsText.size()) integer(digitsText.substr(i), type);
+    if (i < digitsText.size()) sayNumtoPho_frf(digitsText.substr(i), type);
   }
 
   void digitAlone(char d) {
@@ -178,7 +178,7 @@ struct Reader : lang::KeyReader {
     say(ch == 'A' || ch == 'E' || ch == 'e' || ch == '\x80' ? "P#CU#d" : "P#CU#de", kPlain);
   }
 
-  void moneyInteger(const Amount& a, bool decimalsAbsentOrZero) {
+  void MoneyInteger_frf(const Amount& a, bool decimalsAbsentOrZero) {
     char rev[13] = {};
     sayNumRevert(a.integer.c_str(), rev);
     const bool wholeMillions = digits(rev, 5, 0) == 0 && digits(rev, 11, 6) != 0;
@@ -192,7 +192,7 @@ struct Reader : lang::KeyReader {
     say(key, kPlain);
   }
 
-  void moneyDecimals(const Amount& a, const std::string& cents) {
+  void MoneyDecimalPart_frf(const Amount& a, const std::string& cents) {
     if (!a.second.empty()) {
       say("P#CU#" + a.second, kPlain);
       linkingWord(a.currency);
@@ -206,7 +206,7 @@ struct Reader : lang::KeyReader {
     say(key, kPlain);
   }
 
-  void decimalPart(const std::string& d) {
+  void DecimalPart_frf(const std::string& d) {
     if (d.size() > 3) {
       for (char ch : d) digitAlone(ch);
       return;
@@ -214,7 +214,7 @@ struct Reader : lang::KeyReader {
     spelledZerosThenInteger(d, kCardinal);
   }
 
-  void number(Amount a) {
+  void sayNum_frf(Amount a) {
     if (oneOf(a.currency, {"#", "N.", "n.", "Nn.", "nn."})) {
       say("P#CU#" + a.currency, kPlain);
       a.currency.clear();
@@ -226,7 +226,7 @@ struct Reader : lang::KeyReader {
     const bool money = !a.currency.empty();
     const bool decimals = a.hasDecimals && !a.decimals.empty();
     const bool zeroDecimals = decimals && allZero(a.decimals);
-    if (money && (!decimals || zeroDecimals || a.second.empty())) moneyInteger(a, !decimals || zeroDecimals);
+    if (money && (!decimals || zeroDecimals || a.second.empty())) MoneyInteger_frf(a, !decimals || zeroDecimals);
     if (!money && !a.unit.empty() && !decimals) {
       const std::string key = "P#CU#" + mapped(a.unit);
       char rev[13] = {};
@@ -237,9 +237,9 @@ struct Reader : lang::KeyReader {
     if (zeroDecimals && hasInteger && money) return;
     std::string d = a.decimals;
     lang::sayDecimalSign(money && a.second.empty(), hasInteger, a.separator, d, {}, sayer());
-    decimalPart(d);
+    DecimalPart_frf(d);
     if (money) {
-      moneyDecimals(a, d);
+      MoneyDecimalPart_frf(a, d);
     } else if (!a.unit.empty()) {
       say("P#CU#" + mapped(a.unit), kPlain);
     }
@@ -256,7 +256,7 @@ struct Reader : lang::KeyReader {
     if (!(y.size() == 4 && lang::sayYearByCentury(y, {kNum, "P#NU#CHIFF2PS#", kMonth}, sayer()))) {
       Amount a;
       a.integer = y;
-      number(a);
+      sayNum_frf(a);
     }
     lang::sayEraMark(flags, sayer(), kPlain);
   }
@@ -347,7 +347,7 @@ int sayNumber_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       }
     }
   }
-  r.number(a);
+  r.sayNum_frf(a);
   return 0;
 }
 
@@ -362,11 +362,11 @@ int sayFraction_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     r.say("P#CU#COMA", kNum);
   if (r.say("P#FR#" + num.text + "/" + den.text, kPlain)) return 0;
   const std::string n = r.digitsOnly(num.text), d = r.digitsOnly(den.text);
-  r.integer(n, kCardinal);
+  r.sayNumtoPho_frf(n, kCardinal);
   if (n == "1") {
-    r.integer(d, kOrdinal);
-  } else if (r.integer(d, kDenominator) == 0) {
-    r.integer(d, kOrdinal);
+    r.sayNumtoPho_frf(d, kOrdinal);
+  } else if (r.sayNumtoPho_frf(d, kDenominator) == 0) {
+    r.sayNumtoPho_frf(d, kOrdinal);
   }
   return 0;
 }

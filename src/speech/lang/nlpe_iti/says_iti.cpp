@@ -55,7 +55,7 @@ std::string lower(std::string t) {
 
 struct Reader : lang::KeyReader {
   // ---- The number reader ----
-  int reader(const std::string& text, char q, int mode) {
+  int sayNumtoPho_iti(const std::string& text, char q, int mode) {
     const int before = made;
     const std::size_t lead = text.find_first_not_of('0');
     if (lead == std::string::npos) return 0;
@@ -176,7 +176,7 @@ struct Reader : lang::KeyReader {
     char q = 0;
   };
 
-  void number(Amount a) {
+  void sayNum_iti(Amount a) {
     a.integer = digitsOnly(a.integer);
     a.decimals = digitsOnly(a.decimals);
     if (oneOf(a.sign, {"#", "N.", "n.", "Nn.", "nn."})) {
@@ -198,7 +198,7 @@ struct Reader : lang::KeyReader {
     } else {
       std::size_t i = 0;
       for (; i < a.integer.size() && a.integer[i] == '0'; ++i) spell('0');
-      reader(a.integer.substr(i), q, mode);
+      sayNumtoPho_iti(a.integer.substr(i), q, mode);
     }
     sayAmountRest_iti(a, {[this](const std::string& key, std::uint8_t nature) { return say(key, nature); },
                           [](const std::string& name) { return lower(name); },
@@ -212,7 +212,7 @@ struct Reader : lang::KeyReader {
                               for (; i < d.size() && d[i] == '0'; ++i) spell('0');
                             }
                             const char next = nextFirst();
-                            reader(d.substr(i), next ? next : '_', 0);
+                            sayNumtoPho_iti(d.substr(i), next ? next : '_', 0);
                           }});
   }
 
@@ -220,7 +220,7 @@ struct Reader : lang::KeyReader {
     Amount a;
     a.integer = digitsText;
     a.q = nextFirst();
-    number(a);
+    sayNum_iti(a);
   }
 
   // ---- Years and dates ----
@@ -332,6 +332,25 @@ SaysTimeEnds timeEnds_iti(NLPE_Context* c, const NLPE_WordIn* wi, const SaysPiec
   return t;
 }
 
+namespace {
+
+// The words after an amount's decimals: the currency word and its sign, or the hundredth of the sign.
+void MoneyDecimalPart_iti(const SaysAmount& a, const std::string& d, const std::string& signKey,
+                          const AmountSteps& steps) {
+  if (!a.word.empty()) {
+    steps.say("P#CU#" + steps.keyName(a.word), kPlain);
+    steps.say("P#CU#de", kPlain);
+    steps.say("P#CU#" + signKey, kPlain);
+    return;
+  }
+  const std::string key = "P#CU#" + signKey + "#C";
+  const std::size_t lead = d.find_first_not_of('0');
+  const bool oneCent = lead != std::string::npos && d.compare(lead, std::string::npos, "1") == 0;
+  if (!(oneCent && steps.say(key + "sing", kPlain))) steps.say(key, kPlain);
+}
+
+}  // namespace
+
 void sayAmountRest_iti(const SaysAmount& a, const AmountSteps& steps) {
   const bool hasInteger = !a.integer.empty();
   const std::string signKey = oneOf(a.sign, {"DM", "L", "S", "W"}) ? a.sign : steps.keyName(a.sign);
@@ -363,16 +382,7 @@ void sayAmountRest_iti(const SaysAmount& a, const AmountSteps& steps) {
                        [&](const std::string& key, std::uint8_t nature) { return steps.say(key, nature) ? 1 : 0; });
   steps.readDecimals(d, cents);
   if (money) {
-    if (!a.word.empty()) {
-      steps.say("P#CU#" + steps.keyName(a.word), kPlain);
-      steps.say("P#CU#de", kPlain);
-      steps.say("P#CU#" + signKey, kPlain);
-    } else {
-      const std::string key = "P#CU#" + signKey + "#C";
-      const std::size_t lead = d.find_first_not_of('0');
-      const bool oneCent = lead != std::string::npos && d.compare(lead, std::string::npos, "1") == 0;
-      if (!(oneCent && steps.say(key + "sing", kPlain))) steps.say(key, kPlain);
-    }
+    MoneyDecimalPart_iti(a, d, signKey, steps);
   } else if (!a.unit.empty()) {
     steps.say("P#CU#" + steps.keyName(a.unit), kPlain);
   }
@@ -423,7 +433,7 @@ int sayNumber_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     }
   }
   if (wi->text[0] == '-' && (sign.present || unit.present)) r.say("P#CU#MINUS", kNum);
-  r.number(a);
+  r.sayNum_iti(a);
   return 0;
 }
 
@@ -439,11 +449,11 @@ int sayFraction_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     r.say("P#CU#COMA", kNum);
   if (r.say("P#FR#" + num.text + "/" + den.text, kPlain)) return 0;
   const std::string n = r.digitsOnly(num.text), d = r.digitsOnly(den.text);
-  r.reader(n, 0, 0);
+  r.sayNumtoPho_iti(n, 0, 0);
   if (n == "1") {
-    r.reader(d, 0, 1);
-  } else if (r.reader(d, 0, 5) == 0) {
-    r.reader(d, 0, 1);
+    r.sayNumtoPho_iti(d, 0, 1);
+  } else if (r.sayNumtoPho_iti(d, 0, 5) == 0) {
+    r.sayNumtoPho_iti(d, 0, 1);
   }
   return 0;
 }

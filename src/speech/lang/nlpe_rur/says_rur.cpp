@@ -133,7 +133,7 @@ struct Reader {
   }
 
   // sayNumtoPho_rur: gender 'f', 'm', '_' or another letter; mode 0 cardinal, else an ordinal case.
-  int number(const std::string& text, char g, int mode) {
+  int sayNumtoPho_rur(const std::string& text, char g, int mode) {
     std::size_t lead = 0;
     while (lead < text.size() && text[lead] == '0') ++lead;
     if (lead == text.size()) return 1;
@@ -210,6 +210,14 @@ struct Reader {
     say(prefix + last, 41);
     return 1;
   }
+
+  // The denominator as an ordinal, singular after a numerator ending in one (not eleven); the plain
+  // ordinal when the voice lacks that form.
+  void FractionDenumerator_rur(const std::string& digits, std::int64_t numerator) {
+    const NLPE_Word* mark = s->wordCurrent;
+    sayNumtoPho_rur(digits, 0, numerator % 10 == 1 && numerator % 100 != 11 ? 'W' : 5);
+    if (s->wordCurrent == mark) sayNumtoPho_rur(digits, 0, 1);
+  }
 };
 
 std::string currencyKey(NLPE_Context* c, const std::string& symbol) {
@@ -223,114 +231,70 @@ std::string currencyKey(NLPE_Context* c, const std::string& symbol) {
 
 // ---- Numbers, money, units and decimals ----
 
-int sayNumber_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!s || !c || !wi) return 1;
-  Reader r{c, s, wi};
-  Piece integer = piece(c, wi, 0), decimal = piece(c, wi, 1), suffix = piece(c, wi, 2), currency = piece(c, wi, 3),
-        unit = piece(c, wi, 4), multiplier = piece(c, wi, 5);
+namespace {
+
+// A number token's pieces as the steps of the number reader take them.
+struct Amount {
+  Piece integer, decimal, suffix, currency, unit, multiplier;
   char separator = 0;
-  if (decimal.present && c->layers && c->layers[1]) {
-    const auto* chunk = reinterpret_cast<const char*>(c->layers[1]);
-    const auto available = static_cast<std::int32_t>(1 + std::strlen(chunk + 1));
-    for (std::int32_t i = std::min(decimal.start, available) - 1; i > 0 && i >= wi->first; --i) {
-      if (chunk[i] == ',' || chunk[i] == '.') {
-        separator = chunk[i];
-        break;
-      }
-    }
+  std::string next;  // the next token's text
+  std::int64_t whole = 0, cents = 0;
+  bool someCents = false;
+};
+
+// 5. The currency after the integer.
+void MoneyInteger_rur(Reader& r, const Amount& a) {
+  const bool millions = a.whole >= 1000000 && a.whole % 1000000 == 0;
+  if (!a.someCents && (a.multiplier.present || millions)) {
+    if (a.multiplier.present) r.say("P#CU#" + a.multiplier.text + countSuffix(a.whole));
+    r.say("P#CU#de");
   }
-  if (wi->text && wi->text[0] == '-' && (currency.present || unit.present)) r.say("P#CU#MINUS", 41);
-  // 1. A number sign reads as a sign; the amount's currency is then empty.
-  for (const char* sign : {"#", "N.", "n.", "Nn.", "nn."}) {
-    if (!currency.present || currency.text != sign) continue;
-    r.say("P#CU#" + currency.text);
-    currency.text.clear();
-    break;
+  const std::string key = "P#CU#" + currencyKey(r.c, a.currency.text);
+  if (a.whole == 1 && !a.multiplier.present) {
+    r.saySing(key);
+  } else {
+    r.say(a.multiplier.present ? key : key + countSuffix(a.whole));
   }
-  integer.text = digitsOnly(c, integer.text);
-  decimal.text = digitsOnly(c, decimal.text);
-  unit.text = lowered(c, unit.text);
-  multiplier.text = lowered(c, multiplier.text);
-  // 2. The ordinal case from the declension suffix.
-  int mode = 0;
-  if (suffix.present) {
-    std::uint8_t kase = 0;
-    mode = FindCasFromDico(c, ("P#NU#DECL#" + suffix.text).c_str(), &kase) ? kase : 1;
+}
+
+// 6. A unit after a whole number.
+void UnitInteger_rur(Reader& r, const Amount& a) {
+  const std::string key = "P#CU#" + a.unit.text;
+  if (a.whole == 1 && !a.multiplier.present) {
+    r.saySing(key);
+  } else {
+    r.say(key + countSuffix(a.whole));
   }
-  // 3. The gender of the counted word.
-  const std::string next = nextText(wi);
-  char g = 0;
-  if (separator) {
-    g = 'f';
-  } else if (unit.present) {
-    g = getGenderRUR(unit.text);
-  } else if (multiplier.present) {
-    g = getGenderRUR(multiplier.text);
-  } else if (currency.present) {
-    g = getGenderRUR(currency.text);
-  } else if (!next.empty()) {
-    g = getGenderRUR(next) == 'f' ? 'f' : next[0];
-  }
-  // 4. The integer.
-  const std::int64_t whole = value(integer.text);
-  if (integer.present) {
-    for (std::size_t i = 0; i < integer.text.size() && integer.text[i] == '0'; ++i) r.say("P#NU#ZERO", 41);
-    r.number(integer.text, g, mode);
-  }
-  const std::int64_t cents = value(decimal.text);
-  const bool someCents = decimal.present && cents != 0;
-  // 5. The currency after the integer.
-  if (currency.present && !(multiplier.present && someCents)) {
-    const bool millions = whole >= 1000000 && whole % 1000000 == 0;
-    if (!someCents && (multiplier.present || millions)) {
-      if (multiplier.present) r.say("P#CU#" + multiplier.text + countSuffix(whole));
-      r.say("P#CU#de");
-    }
-    const std::string key = "P#CU#" + currencyKey(c, currency.text);
-    if (whole == 1 && !multiplier.present) {
-      r.saySing(key);
-    } else {
-      r.say(multiplier.present ? key : key + countSuffix(whole));
-    }
-  }
-  // 6. A unit after a whole number.
-  if (unit.present && !currency.present && !decimal.present) {
-    const std::string key = "P#CU#" + unit.text;
-    if (whole == 1 && !multiplier.present) {
-      r.saySing(key);
-    } else {
-      r.say(key + countSuffix(whole));
-    }
-  }
-  if (!decimal.present) return 0;
-  // 7. The decimal separator.
-  std::string fraction = decimal.text;
-  if (currency.present && !someCents) return 0;
+}
+
+// 7. The decimal separator; a single decimal of cents is tens of cents.
+void SignDecimal_rur(Reader& r, const Amount& a, std::string& fraction) {
   // An amount with a multiplier word ("1,5 mln") reads its decimals as a number, not as cents.
-  if (currency.present && !multiplier.present) {
+  if (a.currency.present && !a.multiplier.present) {
     r.say("P#CU#COMA", 41);
     if (fraction.size() == 1) fraction += '0';
-  } else if (separator == '.' || separator == ',') {
-    const std::int64_t u = whole % 10, t = whole / 10 % 10;
-    r.say(!integer.present   ? "P#NU#COMAP"
+  } else if (a.separator == '.' || a.separator == ',') {
+    const std::int64_t u = a.whole % 10, t = a.whole / 10 % 10;
+    r.say(!a.integer.present ? "P#NU#COMAP"
           : u == 1 && t != 1 ? "P#NU#COMA1"
           : u == 2 && t != 1 ? "P#NU#COMAS"
                              : "P#NU#COMAP",
           41);
-  } else if (separator) {
+  } else if (a.separator) {
     r.say("P#DECIMAL", 39);
   }
-  // 8. The decimals, and the fraction word of a plain number.
-  const std::int64_t f = value(fraction);
+}
+
+// 8. The decimals, and the fraction word of a plain number.
+void DecimalPart_rur(Reader& r, const Amount& a, const std::string& fraction, std::int64_t f) {
   if (fraction.size() > 3) {
     r.digitByDigit(fraction);
   } else if (f == 0) {
     r.say("P#NU#ZERO", 41);
   } else {
-    r.number(fraction, next.empty() ? 'f' : next[0], 0);
+    r.sayNumtoPho_rur(fraction, a.next.empty() ? 'f' : a.next[0], 0);
   }
-  if (!currency.present && !fraction.empty() && fraction.size() <= 3) {
+  if (!a.currency.present && !fraction.empty() && fraction.size() <= 3) {
     const std::int64_t u = f % 10, t = f / 10 % 10;
     const int form = u == 1 && (fraction.size() == 1 || t != 1)   ? 0
                      : u == 2 && (fraction.size() == 1 || t != 1) ? 1
@@ -341,22 +305,108 @@ int sayNumber_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       r.say(std::string("P#CU#") + (fraction.size() == 2 ? kHundredths[form] : kThousandths[form]));
     }
   }
-  // 9. The currency or unit after the decimals.
-  if (currency.present) {
-    const std::string key = "P#CU#" + currencyKey(c, currency.text);
-    if (multiplier.present) {
-      r.say("P#CU#" + multiplier.text + countSuffix(f));
-      r.say(key);
-    } else if (f == 1) {
-      r.saySing(key + "#C");
-    } else {
-      const std::string suffixText = countSuffix(f);
-      r.say(key + "#C" + suffixText);
-    }
-  } else if (unit.present) {
-    r.say("P#CU#" + unit.text + (integer.present ? "two" : ""));
+}
+
+// 9. The currency after the decimals.
+void MoneyDecimalPart_rur(Reader& r, const Amount& a, std::int64_t f) {
+  const std::string key = "P#CU#" + currencyKey(r.c, a.currency.text);
+  if (a.multiplier.present) {
+    r.say("P#CU#" + a.multiplier.text + countSuffix(f));
+    r.say(key);
+  } else if (f == 1) {
+    r.saySing(key + "#C");
+  } else {
+    r.say(key + "#C" + countSuffix(f));
+  }
+}
+
+// 9. The unit after the decimals.
+void UnitDecimalPart_rur(Reader& r, const Amount& a) {
+  r.say("P#CU#" + a.unit.text + (a.integer.present ? "two" : ""));
+}
+
+int sayNum_rur(Reader& r, Amount a) {
+  NLPE_Context* c = r.c;
+  // 1. A number sign reads as a sign; the amount's currency is then empty.
+  for (const char* sign : {"#", "N.", "n.", "Nn.", "nn."}) {
+    if (!a.currency.present || a.currency.text != sign) continue;
+    r.say("P#CU#" + a.currency.text);
+    a.currency.text.clear();
+    break;
+  }
+  a.integer.text = digitsOnly(c, a.integer.text);
+  a.decimal.text = digitsOnly(c, a.decimal.text);
+  a.unit.text = lowered(c, a.unit.text);
+  a.multiplier.text = lowered(c, a.multiplier.text);
+  // 2. The ordinal case from the declension suffix.
+  int mode = 0;
+  if (a.suffix.present) {
+    std::uint8_t kase = 0;
+    mode = FindCasFromDico(c, ("P#NU#DECL#" + a.suffix.text).c_str(), &kase) ? kase : 1;
+  }
+  // 3. The gender of the counted word.
+  char g = 0;
+  if (a.separator) {
+    g = 'f';
+  } else if (a.unit.present) {
+    g = getGenderRUR(a.unit.text);
+  } else if (a.multiplier.present) {
+    g = getGenderRUR(a.multiplier.text);
+  } else if (a.currency.present) {
+    g = getGenderRUR(a.currency.text);
+  } else if (!a.next.empty()) {
+    g = getGenderRUR(a.next) == 'f' ? 'f' : a.next[0];
+  }
+  // 4. The integer.
+  a.whole = value(a.integer.text);
+  if (a.integer.present) {
+    for (std::size_t i = 0; i < a.integer.text.size() && a.integer.text[i] == '0'; ++i) r.say("P#NU#ZERO", 41);
+    r.sayNumtoPho_rur(a.integer.text, g, mode);
+  }
+  a.cents = value(a.decimal.text);
+  a.someCents = a.decimal.present && a.cents != 0;
+  if (a.currency.present && !(a.multiplier.present && a.someCents)) MoneyInteger_rur(r, a);
+  if (a.unit.present && !a.currency.present && !a.decimal.present) UnitInteger_rur(r, a);
+  if (!a.decimal.present) return 0;
+  std::string fraction = a.decimal.text;
+  if (a.currency.present && !a.someCents) return 0;
+  SignDecimal_rur(r, a, fraction);
+  const std::int64_t f = value(fraction);
+  DecimalPart_rur(r, a, fraction, f);
+  if (a.currency.present) {
+    MoneyDecimalPart_rur(r, a, f);
+  } else if (a.unit.present) {
+    UnitDecimalPart_rur(r, a);
   }
   return 0;
+}
+
+}  // namespace
+
+int sayNumber_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = tokenOf(s, token);
+  if (!s || !c || !wi) return 1;
+  Reader r{c, s, wi};
+  Amount a;
+  a.integer = piece(c, wi, 0);
+  a.decimal = piece(c, wi, 1);
+  a.suffix = piece(c, wi, 2);
+  a.currency = piece(c, wi, 3);
+  a.unit = piece(c, wi, 4);
+  a.multiplier = piece(c, wi, 5);
+  if (a.decimal.present && c->layers && c->layers[1]) {
+    const auto* chunk = reinterpret_cast<const char*>(c->layers[1]);
+    const auto available = static_cast<std::int32_t>(1 + std::strlen(chunk + 1));
+    for (std::int32_t i = std::min(a.decimal.start, available) - 1; i > 0 && i >= wi->first; --i) {
+      if (chunk[i] == ',' || chunk[i] == '.') {
+        a.separator = chunk[i];
+        break;
+      }
+    }
+  }
+  if (wi->text && wi->text[0] == '-' && (a.currency.present || a.unit.present)) r.say("P#CU#MINUS", 41);
+  a.next = nextText(wi);
+  return sayNum_rur(r, a);
 }
 
 // ---- Fractions ----
@@ -379,11 +429,8 @@ int sayFraction_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const NLPE_WordIn* before = wi->previous;
   if (before && before != s->wordInHeader && before->type == 10) r.say("P#CU#COMA", 41);
   if (r.say("P#FR#" + n.text + "/" + d.text) != 0) return 0;
-  r.number(n.text, 0, 0);
-  const std::int64_t v = value(n.text);
-  const NLPE_Word* mark = s->wordCurrent;
-  r.number(d.text, 0, v % 10 == 1 && v % 100 != 11 ? 'W' : 5);
-  if (s->wordCurrent == mark) r.number(d.text, 0, 1);
+  r.sayNumtoPho_rur(n.text, 0, 0);
+  r.FractionDenumerator_rur(d.text, value(n.text));
   return 0;
 }
 
@@ -561,7 +608,7 @@ int sayTel_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
         if ((n >= 4 && !zero) || (n > 4 && zero && !zeros) || (n >= 6 && zeros && !three)) {
           r.digitByDigit(run);
         } else {
-          r.number(run, 0, 0);
+          r.sayNumtoPho_rur(run, 0, 0);
         }
         run.clear();
       }
@@ -612,7 +659,7 @@ struct DateReader : Reader {
     rules.roundOnlyByItsKey = true;
     rules.centuryZero = true;
     const lang::KeySayer sayer = [this](const std::string& key, std::uint8_t nature) { return say(key, nature); };
-    if (!lang::sayYearByCentury(lang::yearFour(digits), rules, sayer)) number(digits, 0, 0);
+    if (!lang::sayYearByCentury(lang::yearFour(digits), rules, sayer)) sayNumtoPho_rur(digits, 0, 0);
     lang::sayEraMark(type, sayer);
   }
 
