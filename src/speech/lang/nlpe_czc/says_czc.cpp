@@ -101,78 +101,131 @@ int sayNumtoPho_czc(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
   return say1.said;
 }
 
-int sayNumber_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
-  if (!s || !c || !wi) return 0;
-  Piece integer = piece(c, wi, 0), decimals = piece(c, wi, 1), ordinal = piece(c, wi, 2), currency = piece(c, wi, 3),
-        unit = piece(c, wi, 4), second = piece(c, wi, 5);
-  const char separator = decimalSeparator(wi, decimals);
-  sayNumberSign(c, s, currency);
-  const char gender = unit.present                 ? getGenderCZC(unit.text.c_str())
-                      : second.present             ? getGenderCZC(second.text.c_str())
-                      : currency.present           ? getGenderCZC(currency.text.c_str())
-                      : wi->next && wi->next->text ? getGenderCZC(wi->next->text)
-                                                   : 'f';
-  const int mode = ordinal.present ? 1 : 0;
-  const std::string whole = lang::digitsOnly(c, integer.text);
-  std::string fraction = lang::digitsOnly(c, decimals.text);
-  const bool hasFraction = !fraction.empty() && !isZero(fraction);
+namespace {
 
-  // The integer part; its leading zeros are spelt.
-  if (whole == "0" && !fraction.empty()) {
+// A number token as the steps of the number reader take it.
+struct Amount {
+  NLPE_Context* c;
+  DLSTTS* s;
+  NLPE_WordIn* wi;
+  Piece currency, unit, second;
+  std::string whole, fraction;  // digits only
+  char separator = 0;
+  char gender = 'f';
+  int mode = 0;
+  std::int64_t count = 0;
+  bool few = false;  // the integer is a single 2, 3 or 4
+  bool hasFraction = false;
+};
+
+// The integer part; its leading zeros are spelt.
+void NumberInteger_czc(const Amount& a) {
+  NLPE_Context* c = a.c;
+  DLSTTS* s = a.s;
+  if (a.whole == "0" && !a.fraction.empty()) {
     say(c, s, "P#NU#ZERODEC", kNumberWord);
-  } else {
-    std::size_t z = 0;
-    for (; z < whole.size() && whole[z] == '0'; ++z) lang::spellZero(c, s);
-    sayNumtoPho_czc(c, s, whole.substr(z), gender, mode, wi->type);
+    return;
   }
-  const std::int64_t count = lang::value(whole);
-  const bool few = singleDigit(whole, '2', '4');
-  // The money after its integer part.
-  if (currency.present) {
-    const std::size_t n = whole.size();
-    const bool millions = (n > 6 && isZero(whole.substr(n - 6)) && !isZero(whole.substr(0, n - 6))) ||
-                          (n > 9 && isZero(whole.substr(n - 9)) && !isZero(whole.substr(0, n - 9)));
-    if ((second.present || millions) && !hasFraction) {
-      if (second.present) {
-        const std::string word = lower(c, second.text);
-        std::string key = "P#CU#" + word;
-        if (lang::among(word, {"mil", "mld", "mld.", "mil."}) && whole.size() == 1)
-          key += count == 1 ? "sing" : few ? "two" : "";
-        say(c, s, key);
-      }
-      say(c, s, "P#CU#de");
-    }
-    const std::string key = "P#CU#" + lang::currencyWord(c, currency.text, false);
-    if (!second.present && few) {
-      say(c, s, key + "two");
-    } else {
-      saySingular(c, s, key, count == 1 && !second.present);
-    }
-  }
-  // A unit after a whole number; a zero decimal part still counts as one, so the unit isn't lost.
-  if (unit.present && !currency.present && !hasFraction) {
-    const std::string key = "P#CU#" + lower(c, unit.text);
-    if (few) {
-      say(c, s, key + "two");
-    } else {
-      saySingular(c, s, key, count == 1 && !second.present);
-    }
-  }
-  if (fraction.empty()) return 0;
-  if (!hasFraction && !whole.empty() && (currency.present || unit.present)) return 0;
+  std::size_t z = 0;
+  for (; z < a.whole.size() && a.whole[z] == '0'; ++z) lang::spellZero(c, s);
+  sayNumtoPho_czc(c, s, a.whole.substr(z), a.gender, a.mode, a.wi->type);
+}
 
-  const bool money = currency.present && !second.present;
+// The money after its integer part.
+void MoneyInteger_czc(const Amount& a) {
+  NLPE_Context* c = a.c;
+  DLSTTS* s = a.s;
+  const std::string& whole = a.whole;
+  const std::size_t n = whole.size();
+  const bool millions = (n > 6 && isZero(whole.substr(n - 6)) && !isZero(whole.substr(0, n - 6))) ||
+                        (n > 9 && isZero(whole.substr(n - 9)) && !isZero(whole.substr(0, n - 9)));
+  if ((a.second.present || millions) && !a.hasFraction) {
+    if (a.second.present) {
+      const std::string word = lower(c, a.second.text);
+      std::string key = "P#CU#" + word;
+      if (lang::among(word, {"mil", "mld", "mld.", "mil."}) && whole.size() == 1)
+        key += a.count == 1 ? "sing" : a.few ? "two" : "";
+      say(c, s, key);
+    }
+    say(c, s, "P#CU#de");
+  }
+  const std::string key = "P#CU#" + lang::currencyWord(c, a.currency.text, false);
+  if (!a.second.present && a.few) {
+    say(c, s, key + "two");
+  } else {
+    saySingular(c, s, key, a.count == 1 && !a.second.present);
+  }
+}
+
+// A unit after a whole number.
+void UnitInteger_czc(const Amount& a) {
+  const std::string key = "P#CU#" + lower(a.c, a.unit.text);
+  if (a.few) {
+    say(a.c, a.s, key + "two");
+  } else {
+    saySingular(a.c, a.s, key, a.count == 1 && !a.second.present);
+  }
+}
+
+// Between the integer and the decimals: the cents' comma, or the separator's word, which agrees with
+// the integer.
+void SignDecimal_czc(Amount& a, bool money) {
+  NLPE_Context* c = a.c;
+  DLSTTS* s = a.s;
   if (money) {
     say(c, s, "P#CU#COMA", kSeparator);
-    if (fraction.size() == 1) fraction += "0";
-  } else if (separator == ',') {
-    const char* key = whole.empty() ? "P#NU#COMA" : whole == "1" ? "P#NU#COMA1" : few ? "P#NU#COMAS" : "P#NU#COMAP";
+    if (a.fraction.size() == 1) a.fraction += "0";
+  } else if (a.separator == ',') {
+    const char* key = a.whole.empty()  ? "P#NU#COMA"
+                      : a.whole == "1" ? "P#NU#COMA1"
+                      : a.few          ? "P#NU#COMAS"
+                                       : "P#NU#COMAP";
     if (!say(c, s, key, kSeparator)) say(c, s, "P#DECIMAL", kSeparator);
-  } else if (separator == '.') {
+  } else if (a.separator == '.') {
     if (!say(c, s, "P#NU#POINT", kNumberWord)) say(c, s, "P#DECIMAL", kSeparator);
-  } else if (separator) {
+  } else if (a.separator) {
     say(c, s, "P#DECIMAL", kSeparator);
   }
+}
+
+// The sub-unit after the decimals of an amount.
+void MoneyDecimalPart_czc(const Amount& a) {
+  NLPE_Context* c = a.c;
+  DLSTTS* s = a.s;
+  if (a.second.present) {
+    say(c, s, "P#CU#" + lower(c, a.second.text));
+    say(c, s, "P#CU#" + lang::currencyWord(c, a.currency.text, false));
+    return;
+  }
+  const std::string key = "P#CU#" + lang::currencyWord(c, a.currency.text, true) + "#C";
+  const char last = a.fraction.empty() ? '0' : a.fraction.back();
+  if (lang::value(a.fraction) == 1 && say(c, s, key + "sing")) return;
+  say(c, s, last >= '2' && last <= '4' ? key + "two" : key);
+}
+
+// The unit after the decimals.
+void UnitDecimalPart_czc(const Amount& a) {
+  const std::string key = "P#CU#" + lower(a.c, a.unit.text);
+  if (a.few) {
+    say(a.c, a.s, key + "two");
+  } else {
+    saySingular(a.c, a.s, key, a.whole == "1");
+  }
+}
+
+int sayNum_czc(Amount a) {
+  NLPE_Context* c = a.c;
+  DLSTTS* s = a.s;
+  NumberInteger_czc(a);
+  if (a.currency.present) MoneyInteger_czc(a);
+  // A zero decimal part still counts as one, so the unit isn't lost.
+  if (a.unit.present && !a.currency.present && !a.hasFraction) UnitInteger_czc(a);
+  if (a.fraction.empty()) return 0;
+  if (!a.hasFraction && !a.whole.empty() && (a.currency.present || a.unit.present)) return 0;
+
+  const bool money = a.currency.present && !a.second.present;
+  SignDecimal_czc(a, money);
+  std::string& fraction = a.fraction;
   if (!money) {
     std::size_t z = 0;
     for (; z < fraction.size() && fraction[z] == '0'; ++z) lang::spellZero(c, s);
@@ -182,26 +235,39 @@ int sayNumber_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     for (const char d : fraction)
       say(c, s, d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + d, kNumberWord);
   } else if (!fraction.empty()) {
-    sayNumtoPho_czc(c, s, fraction, lang::following(wi), 0, wi->type);
+    sayNumtoPho_czc(c, s, fraction, lang::following(a.wi), 0, a.wi->type);
   }
-  // The sub-unit or the unit after the decimals.
-  if (currency.present && second.present) {
-    say(c, s, "P#CU#" + lower(c, second.text));
-    say(c, s, "P#CU#" + lang::currencyWord(c, currency.text, false));
-  } else if (currency.present) {
-    const std::string key = "P#CU#" + lang::currencyWord(c, currency.text, true) + "#C";
-    const char last = fraction.empty() ? '0' : fraction.back();
-    if (lang::value(fraction) == 1 && say(c, s, key + "sing")) return 0;
-    say(c, s, last >= '2' && last <= '4' ? key + "two" : key);
-  } else if (unit.present) {
-    const std::string key = "P#CU#" + lower(c, unit.text);
-    if (few) {
-      say(c, s, key + "two");
-    } else {
-      saySingular(c, s, key, whole == "1");
-    }
+  if (a.currency.present) {
+    MoneyDecimalPart_czc(a);
+  } else if (a.unit.present) {
+    UnitDecimalPart_czc(a);
   }
   return 0;
+}
+
+}  // namespace
+
+int sayNumber_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 0;
+  Amount a{c, s, wi, {}, {}, {}, {}, {}};
+  Piece integer = piece(c, wi, 0), decimals = piece(c, wi, 1), ordinal = piece(c, wi, 2);
+  a.currency = piece(c, wi, 3);
+  a.unit = piece(c, wi, 4);
+  a.second = piece(c, wi, 5);
+  a.separator = decimalSeparator(wi, decimals);
+  sayNumberSign(c, s, a.currency);
+  a.gender = a.unit.present               ? getGenderCZC(a.unit.text.c_str())
+             : a.second.present           ? getGenderCZC(a.second.text.c_str())
+             : a.currency.present         ? getGenderCZC(a.currency.text.c_str())
+             : wi->next && wi->next->text ? getGenderCZC(wi->next->text)
+                                          : 'f';
+  a.mode = ordinal.present ? 1 : 0;
+  a.whole = lang::digitsOnly(c, integer.text);
+  a.fraction = lang::digitsOnly(c, decimals.text);
+  a.hasFraction = !a.fraction.empty() && !isZero(a.fraction);
+  a.count = lang::value(a.whole);
+  a.few = singleDigit(a.whole, '2', '4');
+  return sayNum_czc(a);
 }
 
 namespace {
@@ -231,6 +297,19 @@ void agreeDenominator(NLPE_Context* c, NLPE_Word* w, std::int64_t n, std::int64_
   }
 }
 
+// The denominator as an ordinal of the fraction's form (a plain ordinal when the voice lacks it), its
+// ending agreeing with the numerator.
+void FractionDenumerator_czc(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::string& bottom, std::int64_t n,
+                             std::int64_t d) {
+  const char next = lang::following(wi);
+  NLPE_Word* mark = s->wordCurrent;
+  if (sayNumtoPho_czc(c, s, bottom, next, 5, wi->type) == 0) {
+    sayNumtoPho_czc(c, s, bottom, next, 1, wi->type);
+    return;
+  }
+  if (s->wordCurrent != mark) agreeDenominator(c, s->wordCurrent, n, d);
+}
+
 }  // namespace
 
 int sayFraction_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
@@ -253,13 +332,7 @@ int sayFraction_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (say(c, s, "P#FR#" + top + "/" + bottom)) return 0;
   sayNumtoPho_czc(c, s, top, bottom[0], 0, wi->type);
   const std::int64_t n = lang::value(top), d = lang::value(bottom);
-  const char next = lang::following(wi);
-  NLPE_Word* mark = s->wordCurrent;
-  if (sayNumtoPho_czc(c, s, bottom, next, 5, wi->type) == 0) {
-    sayNumtoPho_czc(c, s, bottom, next, 1, wi->type);
-    return 0;
-  }
-  if (s->wordCurrent != mark) agreeDenominator(c, s->wordCurrent, n, d);
+  FractionDenumerator_czc(c, s, wi, bottom, n, d);
   return 0;
 }
 
