@@ -198,6 +198,46 @@ int sayNumtoPho(NLPE_Context* c, DLSTTS* s, const std::string& text, char g, int
   return 1;
 }
 
+// A unit after a whole number, in the form the number asks for.
+void UnitInteger_pop(Reader& r, const NumberParts& p, std::int64_t integer) {
+  r.sayForm("P#CU#" + lowered(r.c, p.unit.text), numberForm(integer));
+}
+
+// The currency after the integer; whole millions or billions read "... of zloty".
+void MoneyInteger_pop(Reader& r, const NumberParts& p, std::int64_t integer, std::int64_t decimal) {
+  NLPE_Context* c = r.c;
+  const bool whole = (integer >= 1000000 && integer % 1000000 == 0);
+  if ((p.code.present || whole) && !(p.decimal.present && decimal != 0)) {
+    if (p.code.present) {
+      const std::string code = lowered(c, p.code.text);
+      std::string key = "P#CU#" + code;
+      if (code == "mln" || code == "mld") key += numberForm(integer);
+      r.say(key, 0);
+    }
+    r.say("P#CU#de", 0);
+  }
+  const std::string symbol = "P#CU#" + currencyKey(c, p.symbol.text);
+  if (p.code.present) {
+    r.sayForm(symbol, integer == 1 ? "sing" : integer >= 2 && integer <= 4 ? "two" : "");
+  } else {
+    r.sayForm(symbol, numberForm(integer));
+  }
+}
+
+// The currency after the decimals: the code's word and the currency, or the hundredth's word.
+void MoneyDecimalPart_pop(Reader& r, const NumberParts& p, std::int64_t centsValue) {
+  const std::string symbol = "P#CU#" + currencyKey(r.c, p.symbol.text);
+  if (p.code.present) {
+    r.say("P#CU#" + lowered(r.c, p.code.text), 0);
+    r.say(symbol, 0);
+  } else {
+    r.sayForm(symbol + "#C", numberForm(centsValue));
+  }
+}
+
+// The unit after the decimals, in the genitive.
+void UnitDecimalPart_pop(Reader& r, const NumberParts& p) { r.say("P#CU#" + lowered(r.c, p.unit.text) + "gen", 0); }
+
 void sayNum(NLPE_Context* c, DLSTTS* s, const NumberParts& in) {
   Reader r{c, s};
   NumberParts p = in;
@@ -227,27 +267,11 @@ void sayNum(NLPE_Context* c, DLSTTS* s, const NumberParts& in) {
   const bool codeAndCents = p.code.present && p.decimal.present && decimal != 0;
   if (!p.symbol.present || codeAndCents) {
     if (p.unit.present && !p.decimal.present) {
-      if (!p.code.present) r.sayForm("P#CU#" + lowered(c, p.unit.text), numberForm(integer));
+      if (!p.code.present) UnitInteger_pop(r, p, integer);
       return;
     }
   } else {
-    // Whole millions or billions read "... of zloty".
-    const bool whole = (integer >= 1000000 && integer % 1000000 == 0);
-    if ((p.code.present || whole) && !(p.decimal.present && decimal != 0)) {
-      if (p.code.present) {
-        const std::string code = lowered(c, p.code.text);
-        std::string key = "P#CU#" + code;
-        if (code == "mln" || code == "mld") key += numberForm(integer);
-        r.say(key, 0);
-      }
-      r.say("P#CU#de", 0);
-    }
-    const std::string symbol = "P#CU#" + currencyKey(c, p.symbol.text);
-    if (p.code.present) {
-      r.sayForm(symbol, integer == 1 ? "sing" : integer >= 2 && integer <= 4 ? "two" : "");
-    } else {
-      r.sayForm(symbol, numberForm(integer));
-    }
+    MoneyInteger_pop(r, p, integer, decimal);
   }
   if (!p.decimal.present) return;
   if (decimal == 0 && p.integer.present && p.symbol.present) return;
@@ -265,21 +289,26 @@ void sayNum(NLPE_Context* c, DLSTTS* s, const NumberParts& in) {
   } else {
     for (char d : rest) r.say(d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + d, 41);
   }
-  const std::int64_t centsValue = value(cents);
   if (p.symbol.present) {
-    const std::string symbol = "P#CU#" + currencyKey(c, p.symbol.text);
-    if (p.code.present) {
-      r.say("P#CU#" + lowered(c, p.code.text), 0);
-      r.say(symbol, 0);
-    } else {
-      r.sayForm(symbol + "#C", numberForm(centsValue));
-    }
+    MoneyDecimalPart_pop(r, p, value(cents));
   } else if (p.unit.present) {
-    r.say("P#CU#" + lowered(c, p.unit.text) + "gen", 0);
+    UnitDecimalPart_pop(r, p);
   }
 }
 
 }  // namespace pop
+
+namespace {
+
+// The denominator's case follows the numerator; the plain ordinal when the voice lacks that one.
+void FractionDenumerator_pop(NLPE_Context* c, DLSTTS* s, const std::string& digits, std::int64_t numerator) {
+  const int type = numerator == 1 ? 2 : numerator <= 4 ? 3 : 5;
+  const NLPE_Word* mark = s->wordCurrent;
+  sayNumtoPho(c, s, digits, 0, type);
+  if (!said(s, mark)) sayNumtoPho(c, s, digits, 0, 1);
+}
+
+}  // namespace
 
 int sayNumber_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
@@ -337,12 +366,7 @@ int sayFraction_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   } else {
     sayNumtoPho(c, s, n.text, 0, 0);
   }
-  // FractionDenumerator: the denominator's case follows the numerator.
-  if (numerator == 0) return 0;
-  const int type = numerator == 1 ? 2 : numerator <= 4 ? 3 : 5;
-  const NLPE_Word* mark = s->wordCurrent;
-  sayNumtoPho(c, s, dn.text, 0, type);
-  if (!said(s, mark)) sayNumtoPho(c, s, dn.text, 0, 1);
+  if (numerator != 0) FractionDenumerator_pop(c, s, dn.text, numerator);
   return 0;
 }
 
