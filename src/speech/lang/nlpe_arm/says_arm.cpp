@@ -24,7 +24,7 @@ constexpr std::uint8_t kSeparator = 39;
 
 void sayWa(NLPE_Context* c, DLSTTS* s) { say(c, s, "P#NU#WA", kConnective); }
 
-void pairStep(NLPE_Context* c, DLSTTS* s, char t, char u, int scale) {
+void ExtractDoublet(NLPE_Context* c, DLSTTS* s, char t, char u, int scale) {
   const char form = scale > 0 ? '2' : '1';
   if (t == '0') {
     if (scale > 0 && u <= '2') return;
@@ -40,7 +40,7 @@ void pairStep(NLPE_Context* c, DLSTTS* s, char t, char u, int scale) {
   }
 }
 
-void tripletStep(NLPE_Context* c, DLSTTS* s, char h, char t, char u, int scale) {
+void ExtractTriplet(NLPE_Context* c, DLSTTS* s, char h, char t, char u, int scale) {
   bool pair = true;
   if (h != '0') {
     say(c, s, std::string("P#NU#ALFAAD_MIEIINA#") + h + "1", kNumberWord);
@@ -51,7 +51,7 @@ void tripletStep(NLPE_Context* c, DLSTTS* s, char h, char t, char u, int scale) 
       sayWa(c, s);
     }
   }
-  if (pair) pairStep(c, s, t, u, scale);
+  if (pair) ExtractDoublet(c, s, t, u, scale);
   if (scale == 0) return;
   const int tu = (t - '0') * 10 + (u - '0');
   char form = tu == 0 ? '3' : tu == 1 ? '1' : tu == 2 ? '4' : tu <= 10 ? '5' : '2';
@@ -84,7 +84,7 @@ void NumtoPhoArabic(NLPE_Context* c, DLSTTS* s, const std::string& digits) {
       if (std::strncmp(d, "000", 3) == 0) continue;
       sayWa(c, s);
     }
-    tripletStep(c, s, d[0], d[1], d[2], groups - 1 - g);
+    ExtractTriplet(c, s, d[0], d[1], d[2], groups - 1 - g);
   }
 }
 
@@ -94,14 +94,42 @@ std::string armYear(const std::string& digits, bool hegira) {
   return digits;
 }
 
-int sayNumber_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
-  if (!s || !c || !wi) return 0;
-  Piece integer = piece(c, wi, 0), decimals = piece(c, wi, 1), before = piece(c, wi, 3), after = piece(c, wi, 4),
-        second = piece(c, wi, 5);
-  if (before.present) wi->type = 9;
-  const char separator = decimalSeparator(wi, decimals);
-  if (wi->text && wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
-  std::string whole = lang::digitsOnly(c, integer.text), fraction = lang::digitsOnly(c, decimals.text);
+namespace {
+
+// The decimal separator's word; a point before decimals without an integer part reads "0" instead.
+void SignDecimal_arm(NLPE_Context* c, DLSTTS* s, char separator, const std::string& whole) {
+  if (separator == '.') {
+    if (whole.empty()) {
+      NumtoPhoArabic(c, s, "0");
+    } else {
+      say(c, s, "P#NU#POINT", kNumberWord);
+    }
+  } else if (separator == ',') {
+    say(c, s, "P#NU#COMA", kSeparator);
+  } else if (separator) {
+    say(c, s, "P#DECIMAL", kSeparator);
+  }
+}
+
+// The decimal digits: leading zeros spelt when asked, more than three digit by digit, else a number.
+void DecimalPart_arm(NLPE_Context* c, DLSTTS* s, std::string fraction, bool spellZeros) {
+  if (fraction[0] == '0' && spellZeros) {
+    std::size_t z = 0;
+    for (; z < fraction.size() && fraction[z] == '0'; ++z) saySpellLetter(s, c, '0', false);
+    fraction = fraction.substr(z);
+  }
+  if (fraction.size() > 3) {
+    for (const char d : fraction)
+      say(c, s, d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PS#0") + d, kNumberWord);
+  } else if (!fraction.empty()) {
+    NumtoPhoArabic(c, s, fraction);
+  }
+}
+
+// A whole number, decimal or amount: `before` and `after` the currency written before or after it, `second`
+// a second currency word.
+void sayNum_arm(NLPE_Context* c, DLSTTS* s, std::string whole, std::string fraction, Piece before, const Piece& after,
+                const Piece& second, char separator) {
   sayNumberSign(c, s, before);
   NumtoPhoArabic(c, s, whole);
   const bool one = !whole.empty() && lang::value(whole) == 1;
@@ -109,7 +137,7 @@ int sayNumber_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!before.present || (second.present && hasFraction)) {
     if (after.present && fraction.empty()) {
       saySingular(c, s, "P#CU#" + lower(c, after.text), one && !second.present);
-      return 0;
+      return;
     }
   } else {
     const std::size_t n = whole.size();
@@ -123,36 +151,16 @@ int sayNumber_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     const std::string currency = lang::currencyWord(c, before.text, false);
     saySingular(c, s, "P#CU#" + currency, one);
   }
-  if (fraction.empty()) return 0;
+  if (fraction.empty()) return;
   const bool currency = before.present || after.present;
-  if (!hasFraction && !whole.empty() && currency) return 0;
+  if (!hasFraction && !whole.empty() && currency) return;
   if (!currency || second.present) {
-    if (separator == '.') {
-      if (whole.empty()) {
-        NumtoPhoArabic(c, s, "0");
-      } else {
-        say(c, s, "P#NU#POINT", kNumberWord);
-      }
-    } else if (separator == ',') {
-      say(c, s, "P#NU#COMA", kSeparator);
-    } else if (separator) {
-      say(c, s, "P#DECIMAL", kSeparator);
-    }
+    SignDecimal_arm(c, s, separator, whole);
   } else {
     if (!whole.empty()) say(c, s, "P#CU#COMA", kSeparator);
     if (fraction.size() == 1) fraction += "0";
   }
-  if (fraction[0] == '0' && (!currency || second.present)) {
-    std::size_t z = 0;
-    for (; z < fraction.size() && fraction[z] == '0'; ++z) saySpellLetter(s, c, '0', false);
-    fraction = fraction.substr(z);
-  }
-  if (fraction.size() > 3) {
-    for (const char d : fraction)
-      say(c, s, d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PS#0") + d, kNumberWord);
-  } else if (!fraction.empty()) {
-    NumtoPhoArabic(c, s, fraction);
-  }
+  DecimalPart_arm(c, s, fraction, !currency || second.present);
   if (before.present && second.present) {
     say(c, s, "P#CU#" + lower(c, second.text));
     say(c, s, "P#CU#" + lang::currencyWord(c, before.text, false));
@@ -161,6 +169,19 @@ int sayNumber_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   } else if (after.present) {
     say(c, s, "P#CU#" + lower(c, after.text));
   }
+}
+
+}  // namespace
+
+int sayNumber_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 0;
+  Piece integer = piece(c, wi, 0), decimals = piece(c, wi, 1), before = piece(c, wi, 3), after = piece(c, wi, 4),
+        second = piece(c, wi, 5);
+  if (before.present) wi->type = 9;
+  const char separator = decimalSeparator(wi, decimals);
+  if (wi->text && wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
+  sayNum_arm(c, s, lang::digitsOnly(c, integer.text), lang::digitsOnly(c, decimals.text), before, after, second,
+             separator);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lang/common/Frames.h"
+#include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_cas/nlpe_cas.h"
@@ -134,24 +135,12 @@ int sayNumtoPho_cas(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
   return t.said;
 }
 
-int sayNumber_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
-  if (!s || !c || !wi) return 1;
-  Piece integer = piece(c, wi, 0), decimals = piece(c, wi, 1), marker = piece(c, wi, 2), before = piece(c, wi, 3),
-        after = piece(c, wi, 4), second = piece(c, wi, 5);
-  if (before.present) wi->type = 9;
-  int mode = 0;
-  if (marker.present) mode = marker.text.rfind("a.", 0) == 0 || marker.text.size() > 2 ? 2 : 1;
-  char gender = 'm';
-  if (after.present) {
-    gender = getGenderCAS(after.text.c_str());
-  } else if (second.present || before.present) {
-    gender = getGenderCAS((second.present ? second : before).text.c_str());
-  } else if (wi->next && wi->next->text) {
-    gender = getGenderCAS(wi->next->text);
-  }
-  const char separator = decimalSeparator(wi, decimals);
-  if (wi->text && wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
-  std::string whole = lang::digitsOnly(c, integer.text), fraction = lang::digitsOnly(c, decimals.text);
+namespace {
+
+// A whole number, decimal or amount: `before` and `after` the currency written before or after it, `second`
+// a second currency word.
+void sayNum_cas(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::string& whole, std::string fraction,
+                Piece before, const Piece& after, const Piece& second, char separator, char gender, int mode) {
   sayNumberSign(c, s, before);
   std::size_t zeros = 0;
   for (; zeros < whole.size() && whole[zeros] == '0'; ++zeros) saySpellLetter(s, c, '0', false);
@@ -162,7 +151,7 @@ int sayNumber_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     if (after.present && fraction.empty()) {
       const std::string key = "P#CU#" + lower(c, after.text);
       if (!(one && !second.present && say(c, s, key + "sing"))) say(c, s, key);
-      return 0;
+      return;
     }
   } else {
     const std::size_t n = whole.size();
@@ -176,21 +165,14 @@ int sayNumber_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     const std::string key = "P#CU#" + lang::currencyWord(c, before.text, false);
     if (!(one && say(c, s, key + "sing"))) say(c, s, key);
   }
-  if (fraction.empty()) return 0;
+  if (fraction.empty()) return;
   const bool currency = before.present || after.present;
-  if (!hasFraction && !whole.empty() && currency) return 0;
-  if (!currency || second.present) {
-    if (separator == '.' && whole.empty()) {
-      say(c, s, "P#NU#ZERO", kNumberWord);
-    } else if (separator == '.' || separator == ',') {
-      if (!say(c, s, separator == '.' ? "P#NU#POINT" : "P#NU#COMA", separator == '.' ? kNumberWord : kSeparator))
-        say(c, s, "P#DECIMAL", kSeparator);
-    } else if (separator) {
-      say(c, s, "P#DECIMAL", kSeparator);
-    }
+  if (!hasFraction && !whole.empty() && currency) return;
+  const bool cents = currency && !second.present;
+  if (!cents && separator == '.' && whole.empty()) {
+    say(c, s, "P#NU#ZERO", kNumberWord);
   } else {
-    if (!whole.empty()) say(c, s, "P#CU#COMA", kSeparator);
-    if (fraction.size() == 1) fraction += "0";
+    lang::sayDecimalSign(cents, !whole.empty(), separator, fraction, {}, lang::sayerOf(c, s));
   }
   std::string rest = fraction;
   if (rest[0] == '0' && (!currency || second.present)) {
@@ -210,20 +192,37 @@ int sayNumber_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   } else if (after.present) {
     say(c, s, "P#CU#" + lower(c, after.text));
   }
+}
+
+}  // namespace
+
+int sayNumber_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  Piece integer = piece(c, wi, 0), decimals = piece(c, wi, 1), marker = piece(c, wi, 2), before = piece(c, wi, 3),
+        after = piece(c, wi, 4), second = piece(c, wi, 5);
+  if (before.present) wi->type = 9;
+  int mode = 0;
+  if (marker.present) mode = marker.text.rfind("a.", 0) == 0 || marker.text.size() > 2 ? 2 : 1;
+  char gender = 'm';
+  if (after.present) {
+    gender = getGenderCAS(after.text.c_str());
+  } else if (second.present || before.present) {
+    gender = getGenderCAS((second.present ? second : before).text.c_str());
+  } else if (wi->next && wi->next->text) {
+    gender = getGenderCAS(wi->next->text);
+  }
+  const char separator = decimalSeparator(wi, decimals);
+  if (wi->text && wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
+  sayNum_cas(c, s, wi, lang::digitsOnly(c, integer.text), lang::digitsOnly(c, decimals.text), before, after, second,
+             separator, gender, mode);
   return 0;
 }
 
-int sayFraction_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
-  if (!s || !c || !wi) return 1;
-  const Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
-  if (!numerator.present || !denominator.present) return 0;
-  const NLPE_WordIn* before = wi->previous;
-  if (before && before->type == 10 && before->firstWord) say(c, s, "P#CU#comafrac", kNumberWord);
-  const std::string top = lang::digitsOnly(c, numerator.text), bottom = lang::digitsOnly(c, denominator.text);
-  if (say(c, s, "P#FR#" + top + "/" + bottom)) return 0;
-  sayNumtoPho_cas(c, s, top, 'm', 0, bottom.empty() ? '_' : bottom[0]);
-  const char following = lang::following(wi);
-  if (top == "1") {
+namespace {
+
+// The denominator as a fraction's ordinal; after a numerator of one it is singular.
+void FractionDenumerator_cas(NLPE_Context* c, DLSTTS* s, const std::string& bottom, bool numeratorOne, char following) {
+  if (numeratorOne) {
     NLPE_Word* numeratorWord = s->wordCurrent;
     // "un terç": the singular denominator drops the plural ending, and only from its own word.
     if (sayNumtoPho_cas(c, s, bottom, 'm', 5, following) > 0 && s->wordCurrent && s->wordCurrent != numeratorWord &&
@@ -236,6 +235,20 @@ int sayFraction_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   } else if (sayNumtoPho_cas(c, s, bottom, 'm', 5, following) == 0) {
     sayNumtoPho_cas(c, s, bottom, 'm', 1, following);
   }
+}
+
+}  // namespace
+
+int sayFraction_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  const Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
+  if (!numerator.present || !denominator.present) return 0;
+  const NLPE_WordIn* before = wi->previous;
+  if (before && before->type == 10 && before->firstWord) say(c, s, "P#CU#comafrac", kNumberWord);
+  const std::string top = lang::digitsOnly(c, numerator.text), bottom = lang::digitsOnly(c, denominator.text);
+  if (say(c, s, "P#FR#" + top + "/" + bottom)) return 0;
+  sayNumtoPho_cas(c, s, top, 'm', 0, bottom.empty() ? '_' : bottom[0]);
+  FractionDenumerator_cas(c, s, bottom, top == "1", lang::following(wi));
   return 0;
 }
 
