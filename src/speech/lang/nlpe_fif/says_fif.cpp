@@ -10,6 +10,7 @@
 #include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/YearReader.h"
 #include "lang/nlpe_fif/nlpe_fif.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/dict/DICTM.h"
@@ -315,6 +316,27 @@ int sayNumber_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   return 0;
 }
 
+namespace {
+
+// The denominator: in the ending's case when there is one; else an ordinal under a numerator of one, the
+// fraction form otherwise, the ordinal when the voice has no fraction form.
+void FractionDenumerator_fif(NLPE_Context* c, DLSTTS* s, const std::string& denominator, bool numeratorOne,
+                             const std::string& ending) {
+  if (!ending.empty()) {
+    sayNumtoPho_fif(c->layerArena, c, s, denominator.c_str(), 0, caseType_fif(c, ending.c_str(), 5));
+    return;
+  }
+  if (numeratorOne) {
+    sayNumtoPho_fif(c->layerArena, c, s, denominator.c_str(), 0, 1);
+    return;
+  }
+  const NLPE_Word* before = s->wordCurrent;
+  sayNumtoPho_fif(c->layerArena, c, s, denominator.c_str(), 0, 5);
+  if (s->wordCurrent == before) sayNumtoPho_fif(c->layerArena, c, s, denominator.c_str(), 0, 1);
+}
+
+}  // namespace
+
 int sayFraction_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
@@ -326,19 +348,7 @@ int sayFraction_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   }
   if (make(c, s, "P#FR#" + numerator + "/" + denominator, 0) > 0) return 0;
   sayNumtoPho_fif(c->layerArena, c, s, numerator.c_str(), 0, caseType_fif(c, ending.c_str(), 0));
-  // The denominator: in the ending's case when there is one; else an ordinal under a numerator of one,
-  // the fraction form otherwise, the ordinal when the voice has no fraction form.
-  if (!ending.empty()) {
-    sayNumtoPho_fif(c->layerArena, c, s, denominator.c_str(), 0, caseType_fif(c, ending.c_str(), 5));
-    return 0;
-  }
-  if (valueOf(numerator) == 1) {
-    sayNumtoPho_fif(c->layerArena, c, s, denominator.c_str(), 0, 1);
-    return 0;
-  }
-  const NLPE_Word* before = s->wordCurrent;
-  sayNumtoPho_fif(c->layerArena, c, s, denominator.c_str(), 0, 5);
-  if (s->wordCurrent == before) sayNumtoPho_fif(c->layerArena, c, s, denominator.c_str(), 0, 1);
+  FractionDenumerator_fif(c, s, denominator, valueOf(numerator) == 1, ending);
   return 0;
 }
 
@@ -392,14 +402,7 @@ int Year_fif(NLPE_Context* c, DLSTTS* s, const std::string& year, int flags) {
   } else {
     r = sayNumtoPho_fif(c->layerArena, c, s, year.c_str(), '_', 0);
   }
-  if (flags & 0x02) {
-    r = make(c, s, "P#DA#S", 0);
-  } else if (flags & 0x08) {
-    r = make(c, s, "P#DA#S2", 0);
-  } else if (flags & 0x10) {
-    r = make(c, s, "P#DA#S3", 0);
-  }
-  return r;
+  return sayEraMark(flags, sayerOf(c, s), 0, r);
 }
 
 // A two-digit year of a date takes its century.

@@ -269,15 +269,12 @@ int sayNumber_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   return 0;
 }
 
-int sayFraction_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
-  if (!s || !c || !wi) return 1;
-  const Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
-  if (!numerator.present || !denominator.present) return 1;
-  if (lang::fractionByKey(s, c, wi, numerator, denominator)) return 0;
-  const std::string top = lang::digitsOnly(c, numerator.text);
-  const std::string bottom = lang::digitsOnly(c, denominator.text);
-  sayNumtoPho_non(c->layerArena, c, s, top.c_str(), bottom.empty() ? '_' : bottom[0], 0);
-  // The denominator's singular: its own last word without its last two codes.
+namespace {
+
+// The denominator in the fraction's form; under a numerator of one its own last word drops its last two
+// codes, the singular.
+void FractionDenumerator_non(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::string& top,
+                             const std::string& bottom) {
   NLPE_Word* numeratorWord = s->wordCurrent;
   sayNumtoPho_non(c->layerArena, c, s, bottom.c_str(), following(wi), 5);
   NLPE_Word* made = s->wordCurrent;
@@ -287,6 +284,19 @@ int sayFraction_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     while (made->transcription[n]) ++n;
     if (n > 2) made->transcription[n - 2] = 0;
   }
+}
+
+}  // namespace
+
+int sayFraction_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  if (!s || !c || !wi) return 1;
+  const Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
+  if (!numerator.present || !denominator.present) return 1;
+  if (lang::fractionByKey(s, c, wi, numerator, denominator)) return 0;
+  const std::string top = lang::digitsOnly(c, numerator.text);
+  const std::string bottom = lang::digitsOnly(c, denominator.text);
+  sayNumtoPho_non(c->layerArena, c, s, top.c_str(), bottom.empty() ? '_' : bottom[0], 0);
+  FractionDenumerator_non(c, s, wi, top, bottom);
   return 0;
 }
 
