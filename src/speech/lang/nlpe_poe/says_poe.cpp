@@ -275,6 +275,22 @@ const char* followingText(DLSTTS* s) {
 
 }  // namespace
 
+namespace {
+
+// The words after an amount's decimals: the multiplier, "de" and the currency, or the cents' word.
+void MoneyDecimalPart_poe(NLPE_Context* c, DLSTTS* s, const char* currency, const char* multiplier,
+                          const std::string& read) {
+  if (multiplier) {
+    say(c, s, std::string("P#CU#") + multiplier, 0);
+    say(c, s, "P#CU#de", 0);
+    say(c, s, "P#CU#" + currencyName(c, currency, false), 0);
+  } else {
+    saySingular(c, s, "P#CU#" + currencyName(c, currency, true) + "#C", std::atoll(read.c_str()) == 1);
+  }
+}
+
+}  // namespace
+
 int sayNum_poe(NLPE_Context* c, DLSTTS* s, const char* integerText, const char* decimalText, const char* suffix,
                const char* currencyText, const char* unitText, const char* multiplierText, char separator) {
   if (!c || !s) return 0;
@@ -334,13 +350,7 @@ int sayNum_poe(NLPE_Context* c, DLSTTS* s, const char* integerText, const char* 
     for (char d : rest) spsSayDigit(c, s, d);
   }
   if (currency) {
-    if (multiplier) {
-      say(c, s, std::string("P#CU#") + multiplier, 0);
-      say(c, s, "P#CU#de", 0);
-      say(c, s, "P#CU#" + currencyName(c, currency, false), 0);
-    } else {
-      saySingular(c, s, "P#CU#" + currencyName(c, currency, true) + "#C", std::atoll(read.c_str()) == 1);
-    }
+    MoneyDecimalPart_poe(c, s, currency, multiplier, read);
   } else if (unit) {
     say(c, s, std::string("P#CU#") + unit, 0);
   }
@@ -372,6 +382,29 @@ int sayNumber_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   return 0;
 }
 
+namespace {
+
+// The denominator in the fraction's form, the plain ordinal when the voice lacks it; up to a tenth under
+// a numerator of one it is singular.
+void FractionDenumerator_poe(NLPE_Context* c, DLSTTS* s, const std::string& denominator, bool numeratorOne) {
+  NLPE_Word* mark = s->wordCurrent;
+  if (numeratorOne && std::atoll(denominator.c_str()) <= 10) {
+    sayNumtoPho_poe(c, s, denominator.c_str(), '_', 5);
+    // The singular: cut from the denominator's own word, never the numerator's.
+    if (s->wordCurrent != mark) {
+      std::uint16_t* t = s->wordCurrent->transcription;
+      std::size_t n = 0;
+      while (t && t[n]) ++n;
+      if (n) t[n - 1] = 0;
+    }
+    return;
+  }
+  sayNumtoPho_poe(c, s, denominator.c_str(), '_', 5);
+  if (s->wordCurrent == mark) sayNumtoPho_poe(c, s, denominator.c_str(), '_', 1);
+}
+
+}  // namespace
+
 int sayFraction_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi || !wi->text) return 1;
   std::string numerator, denominator;
@@ -395,20 +428,7 @@ int sayFraction_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (previous && previous != s->wordInHeader && previous->type == 10) coma(c, s);
   if (say(c, s, "P#FR#" + numerator + "/" + denominator, 0)) return 0;
   sayNumtoPho_poe(c, s, numerator.c_str(), 0, 0);
-  NLPE_Word* mark = s->wordCurrent;
-  if (numerator == "1" && std::atoll(denominator.c_str()) <= 10) {
-    sayNumtoPho_poe(c, s, denominator.c_str(), '_', 5);
-    // The singular: cut from the denominator's own word, never the numerator's.
-    if (s->wordCurrent != mark) {
-      std::uint16_t* t = s->wordCurrent->transcription;
-      std::size_t n = 0;
-      while (t && t[n]) ++n;
-      if (n) t[n - 1] = 0;
-    }
-  } else {
-    sayNumtoPho_poe(c, s, denominator.c_str(), '_', 5);
-    if (s->wordCurrent == mark) sayNumtoPho_poe(c, s, denominator.c_str(), '_', 1);
-  }
+  FractionDenumerator_poe(c, s, denominator, numerator == "1");
   return 0;
 }
 
