@@ -110,7 +110,7 @@ struct NumberItem {
 // asked).
 bool sayAtOnce_dad(const std::string& currency, bool article);
 int sayNumberItem_dad(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, const NumberRules& rules);
-int sayAmount_dad(DLSTTS* dlstts, NLPE_Context* context, NumberItem item);
+int sayNum_dad(DLSTTS* dlstts, NLPE_Context* context, NumberItem item);
 
 // The parts of a date item (by their entries in the date pattern) and their places in the chunk (-1 absent).
 struct DateParts {

@@ -309,7 +309,7 @@ bool sayAtOnce_dad(const std::string& currency, bool article) {
          (article && currency.size() == 4 && BBANSI_strnicmp(currency.c_str(), "art.", 4) == 0);
 }
 
-int sayAmount_dad(DLSTTS* s, NLPE_Context* c, NumberItem a) {
+int sayNum_dad(DLSTTS* s, NLPE_Context* c, NumberItem a) {
   if (!s || !c || !a.rules.integer) return 1;
   a.integer = sayDigits_dad(c, a.integer);
   a.decimal = sayDigits_dad(c, a.decimal);
@@ -392,7 +392,7 @@ int sayNumberItem_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const NumberR
   const NLPE_WordIn* next = wi->next;
   a.nextIsAbbreviation = next && next->type == 12;
   if (next && (!rules.abbreviationCardinal || !(next->type == 12 && wi->type != 9))) a.next = sayNextChar_dad(wi);
-  sayAmount_dad(s, c, a);
+  sayNum_dad(s, c, a);
   return 0;
 }
 
@@ -403,6 +403,41 @@ int sayNumber_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 }
 
 // ---- Fractions ----
+
+namespace {
+
+// The denominator in the fraction's form, the ordinal when the voice lacks it; under a numerator of one the
+// ordinal's last sound gives way to the fraction ending.
+void FractionDenumerator_dad(DLSTTS* s, NLPE_Context* c, const std::string& denominator, bool numeratorOne) {
+  if (!numeratorOne) {
+    if (sayNumtoPho_dad(s, c, denominator.c_str(), 0, NUM_DENOMINATOR) == 0) {
+      sayNumtoPho_dad(s, c, denominator.c_str(), 0, NUM_ORDINAL);
+    }
+    return;
+  }
+  NLPE_Word* before = s->wordCurrent;
+  if (sayNumtoPho_dad(s, c, denominator.c_str(), 0, NUM_DENOMINATOR) == 0 || s->wordCurrent == before ||
+      !s->wordCurrent)
+    return;
+  // The ordinal's last sound gives way to the fraction ending, on the denominator's own word only, and
+  // only when the voice has the sound and the word is long enough to carry it.
+  std::uint16_t* t = s->wordCurrent->transcription;
+  if (!t || !c->phonemes) return;
+  std::size_t n = 0;
+  while (t[n]) ++n;
+  if (n < 4) return;
+  char symbol[] = "e:q";
+  const std::uint16_t eq = getTransCode(symbol, c->phonemes->names);
+  char plain[] = "e:";
+  const std::uint16_t e = getTransCode(plain, c->phonemes->names);
+  if (eq == PHOCODE_ABSENT) return;
+  t[n - 1] = 0;
+  std::uint16_t& third = t[n - 1 - 3];
+  const bool primaryE = e != PHOCODE_ABSENT && (third & 0x0FFF) == e && (third & 0xF000) == 0x2000;
+  putTransCode_gen(&third, eq, primaryE ? 0x2000 : 0x3000);
+}
+
+}  // namespace
 
 int sayFraction_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
@@ -415,32 +450,7 @@ int sayFraction_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   } else {
     sayNumtoPho_dad(s, c, numerator.c_str(), 0, NUM_CARDINAL);
   }
-  if (numerator != "1") {
-    if (sayNumtoPho_dad(s, c, denominator.c_str(), 0, NUM_DENOMINATOR) == 0) {
-      sayNumtoPho_dad(s, c, denominator.c_str(), 0, NUM_ORDINAL);
-    }
-    return 0;
-  }
-  NLPE_Word* before = s->wordCurrent;
-  if (sayNumtoPho_dad(s, c, denominator.c_str(), 0, NUM_DENOMINATOR) == 0 || s->wordCurrent == before ||
-      !s->wordCurrent)
-    return 0;
-  // The ordinal's last sound gives way to the fraction ending, on the denominator's own word only, and
-  // only when the voice has the sound and the word is long enough to carry it.
-  std::uint16_t* t = s->wordCurrent->transcription;
-  if (!t || !c->phonemes) return 0;
-  std::size_t n = 0;
-  while (t[n]) ++n;
-  if (n < 4) return 0;
-  char symbol[] = "e:q";
-  const std::uint16_t eq = getTransCode(symbol, c->phonemes->names);
-  char plain[] = "e:";
-  const std::uint16_t e = getTransCode(plain, c->phonemes->names);
-  if (eq == PHOCODE_ABSENT) return 0;
-  t[n - 1] = 0;
-  std::uint16_t& third = t[n - 1 - 3];
-  const bool primaryE = e != PHOCODE_ABSENT && (third & 0x0FFF) == e && (third & 0xF000) == 0x2000;
-  putTransCode_gen(&third, eq, primaryE ? 0x2000 : 0x3000);
+  FractionDenumerator_dad(s, c, denominator, numerator == "1");
   return 0;
 }
 

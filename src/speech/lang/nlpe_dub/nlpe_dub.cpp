@@ -32,8 +32,13 @@ int sayNumtoPho_dub(DLSTTS* s, NLPE_Context* c, const char* digitText, char next
   return sayInteger_dun(s, c, digitText, next, mode, true);
 }
 
+int sayNum_dub(DLSTTS* s, NLPE_Context* c, NumberItem item) {
+  item.rules.integer = sayNumtoPho_dub;
+  return sayNum_dad(s, c, item);
+}
+
 int sayYear_dub(DLSTTS* s, NLPE_Context* c, const char* text, int flags) {
-  return sayYearWith_dun(s, c, text, flags, sayNumtoPho_dub, "P#NU#CHIFF2PS#");
+  return sayYearWith_dun(s, c, text, flags, sayNum_dub, "P#NU#CHIFF2PS#");
 }
 
 int sayNumber_dub(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumberWith_dun(s, c, wi, kFlemishReaders); }

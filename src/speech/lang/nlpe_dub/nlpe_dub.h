@@ -10,6 +10,7 @@ namespace speech {
 struct NLPE_Context;
 struct NLPE_WordIn;
 struct DLSTTS;
+struct NumberItem;
 
 int dub_says_init(NLPE_Context* context);
 int dub_init(NLPE_Context* context);
@@ -24,6 +25,8 @@ int sayDate_dub(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayTime_dub(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayFraction_dub(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayNumtoPho_dub(DLSTTS* dlstts, NLPE_Context* context, const char* digitText, char next, int mode);
+// A whole number, decimal or amount, its integers read the Flemish way.
+int sayNum_dub(DLSTTS* dlstts, NLPE_Context* context, NumberItem item);
 int sayYear_dub(DLSTTS* dlstts, NLPE_Context* context, const char* text, int flags);
 
 }  // namespace speech

@@ -14,6 +14,7 @@ namespace speech {
 struct NLPE_Context;
 struct NLPE_WordIn;
 struct DLSTTS;
+struct NumberItem;
 
 int dun_says_init(NLPE_Context* context);
 int dun_init(NLPE_Context* context);
@@ -56,10 +57,12 @@ int sayNumberWith_dun(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn
 int sayFractionWith_dun(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, const DutchReaders& readers);
 int sayDateWith_dun(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, const DutchReaders& readers);
 int sayTimeWith_dun(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, const DutchReaders& readers);
+// A whole number, decimal or amount, its integers read the Dutch way (sayNum_dad with sayNumtoPho_dun).
+int sayNum_dun(DLSTTS* dlstts, NLPE_Context* context, NumberItem item);
 // A year: "P#DA#YEAR#" with its first two digits and the tens key with the last two, else the whole text
-// as a number item read by the given integer reader; then the suffix word of the flags.
+// as a number item read by the given number reader; then the suffix word of the flags.
 int sayYearWith_dun(DLSTTS* dlstts, NLPE_Context* context, const char* text, int flags,
-                    int (*integer)(DLSTTS*, NLPE_Context*, const char*, char, int), const char* tensKey);
+                    int (*number)(DLSTTS*, NLPE_Context*, NumberItem), const char* tensKey);
 // Integers for both: the Flemish tens after a hundreds digit and its own scale words.
 int sayInteger_dun(DLSTTS* dlstts, NLPE_Context* context, const char* digitText, char next, int mode, bool flemish);
 

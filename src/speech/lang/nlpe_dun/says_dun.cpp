@@ -193,24 +193,28 @@ int sayTel_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 
 // ---- Years and dates ----
 
-int sayYearWith_dun(DLSTTS* s, NLPE_Context* c, const char* text, int flags, IntegerReader integer,
-                    const char* tensKey) {
+int sayNum_dun(DLSTTS* s, NLPE_Context* c, NumberItem item) {
+  item.rules.integer = sayNumtoPho_dun;
+  return sayNum_dad(s, c, item);
+}
+
+int sayYearWith_dun(DLSTTS* s, NLPE_Context* c, const char* text, int flags,
+                    int (*number)(DLSTTS*, NLPE_Context*, NumberItem), const char* tensKey) {
   if (!s || !c || !text) return 1;
   const std::string digitText = sayDigits_dad(c, text);
   const lang::KeySayer sayer = lang::sayerOf(c, s);
   if (!lang::sayYearByCentury(lang::yearFour(digitText), {41, tensKey, 13}, sayer)) {
     NumberItem item;
-    item.rules.integer = integer;
     item.rules.spellZeroLed = false;
     item.integer = digitText;
-    sayAmount_dad(s, c, item);
+    number(s, c, item);
   }
   lang::sayEraMark(flags, sayer, 41);
   return 0;
 }
 
 int sayYear_dun(DLSTTS* s, NLPE_Context* c, const char* text, int flags) {
-  return sayYearWith_dun(s, c, text, flags, sayNumtoPho_dun, "P#NU#CHIFF2P#");
+  return sayYearWith_dun(s, c, text, flags, sayNum_dun, "P#NU#CHIFF2P#");
 }
 
 int sayDateWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchReaders& readers) {

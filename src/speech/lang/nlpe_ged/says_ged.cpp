@@ -79,6 +79,25 @@ void moneyInteger(NLPE_Context* c, DLSTTS* s, const NumberPieces& n, const std::
   }
 }
 
+// The decimal part: its leading zeros spelt but for cents; an amount's decimals as a number, any others
+// digit by digit.
+void DecimalPart_ged(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::string& decimals, bool cents,
+                     bool asNumber) {
+  std::size_t zeros = 0;
+  if (!cents) {
+    while (zeros < decimals.size() && decimals[zeros] == '0') {
+      lang::spellZero(c, s);
+      ++zeros;
+    }
+  }
+  const std::string rest = decimals.substr(zeros);
+  if (asNumber) {
+    sayNumtoPho_ged(c->layerArena, c, s, rest.c_str(), following(wi), 0);
+  } else {
+    lang::sayDigits(c, s, rest);
+  }
+}
+
 void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
   const std::string integer = lang::digitsOnly(c, n.integer.text);
   std::string decimals = lang::digitsOnly(c, n.decimals.text);
@@ -127,21 +146,7 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
   }
   if (decimals.empty()) return;
   lang::sayDecimalSign(currency && !magnitude, !integer.empty(), n.separator, decimals, {0, 0}, lang::sayerOf(c, s));
-
-  // The decimal part.
-  std::size_t zeros = 0;
-  if (!(currency && !magnitude)) {
-    while (zeros < decimals.size() && decimals[zeros] == '0') {
-      lang::spellZero(c, s);
-      ++zeros;
-    }
-  }
-  const std::string rest = decimals.substr(zeros);
-  if (currency || magnitude) {
-    sayNumtoPho_ged(c->layerArena, c, s, rest.c_str(), following(wi), 0);
-  } else {
-    lang::sayDigits(c, s, rest);
-  }
+  DecimalPart_ged(c, s, wi, decimals, currency && !magnitude, currency || magnitude);
 
   if (currency) {
     if (magnitude) {
