@@ -125,14 +125,18 @@ int sayNumtoPho_eni(DLSTTS* s, NLPE_Context* c, const char* digitText, char next
   return 1;
 }
 
+// The English readers: under this module's language id their integers are read by sayNumtoPho_eni.
+int sayNumber_eni(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumber_eng(s, c, wi); }
+int sayFraction_eni(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayFraction_eng(s, c, wi); }
+
 int eni_says_init(NLPE_Context* c) {
   LngSaysTable says = genSaysTable();
-  says.slots[SAYS_NUMBER] = sayNumber_eng;
-  says.slots[SAYS_NUMBER2] = sayNumber_eng;
+  says.slots[SAYS_NUMBER] = sayNumber_eni;
+  says.slots[SAYS_NUMBER2] = sayNumber_eni;
   says.slots[SAYS_TELEPHONE] = sayTel_eng;
   says.slots[SAYS_DATE] = sayDate_eng;
   says.slots[SAYS_TIME] = sayTime_eng;
-  says.slots[SAYS_FRACTION] = sayFraction_eng;
+  says.slots[SAYS_FRACTION] = sayFraction_eni;
   return LngSaysSetUp_gen(c, says);
 }
 

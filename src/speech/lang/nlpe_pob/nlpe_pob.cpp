@@ -76,15 +76,18 @@ void sayEndHour_pob(DLSTTS* s, NLPE_Context* c, const char* hour) {
 
 int sayTime_pob(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTimeItem_poe(s, c, wi, sayEndHour_pob); }
 
+int sayNumber_pob(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumber_poe(s, c, wi); }
+int sayFraction_pob(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayFraction_poe(s, c, wi); }
+
 // The other readers are the Portuguese module's; some of them test this module's id.
 int pob_says_init(NLPE_Context* c) {
   LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_poe;
-  t.slots[SAYS_NUMBER2] = sayNumber_poe;
+  t.slots[SAYS_NUMBER] = sayNumber_pob;
+  t.slots[SAYS_NUMBER2] = sayNumber_pob;
   t.slots[SAYS_TELEPHONE] = sayTel_poe;
   t.slots[SAYS_DATE] = sayDate_poe;
   t.slots[SAYS_TIME] = sayTime_pob;
-  t.slots[SAYS_FRACTION] = sayFraction_poe;
+  t.slots[SAYS_FRACTION] = sayFraction_pob;
   return LngSaysSetUp_gen(c, t);
 }
 

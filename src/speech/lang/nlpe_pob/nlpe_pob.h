@@ -14,6 +14,9 @@ struct NLPE_WordIn;
 int pob_says_init(NLPE_Context* context);
 // Times as the Portuguese module reads them, the end hour of a range through SayTimeHour2_poe.
 int sayTime_pob(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// Numbers and fractions: the Portuguese readers, which read this module's id themselves.
+int sayNumber_pob(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayFraction_pob(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int pob_init(NLPE_Context* context);
 int pob_free(NLPE_Context* context);
 int InitPostPhonetize_POB(NLPE_Context* context);

@@ -103,14 +103,17 @@ int PostPhonetize_SPU(NLPE_Context* c, DLSTTS* s) {
   return 1;
 }
 
+int sayNumber_spu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumber_sps(s, c, wi); }
+int sayFraction_spu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayFraction_sps(s, c, wi); }
+
 int spu_says_init(NLPE_Context* c) {
   LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_sps;
-  t.slots[SAYS_NUMBER2] = sayNumber_sps;
+  t.slots[SAYS_NUMBER] = sayNumber_spu;
+  t.slots[SAYS_NUMBER2] = sayNumber_spu;
   t.slots[SAYS_TELEPHONE] = sayTel_sps;
   t.slots[SAYS_DATE] = sayDate_sps;
   t.slots[SAYS_TIME] = sayTime_sps;
-  t.slots[SAYS_FRACTION] = sayFraction_sps;
+  t.slots[SAYS_FRACTION] = sayFraction_spu;
   return LngSaysSetUp_gen(c, t);
 }
 

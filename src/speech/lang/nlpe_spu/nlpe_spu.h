@@ -10,8 +10,12 @@ namespace speech {
 
 struct NLPE_Context;
 struct DLSTTS;
+struct NLPE_WordIn;
 
 int spu_says_init(NLPE_Context* context);
+// Numbers and fractions: the Spanish readers.
+int sayNumber_spu(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayFraction_spu(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int spu_init(NLPE_Context* context);
 int spu_free(NLPE_Context* context);
 int InitPostPhonetize_SPU(NLPE_Context* context);
