@@ -72,8 +72,10 @@ struct Reader {
     day(dd);
   }
   void sayYear_czc(const std::string& digits) {
-    if (digits.empty()) return;
-    const std::string y = fullYear(digits);
+    if (!digits.empty()) Year_czc(fullYear(digits));
+  }
+  // Four digits by their century, else (or when the voice lacks its words) a whole number.
+  void Year_czc(const std::string& y) {
     if (y.size() == 4 && lang::sayYearByCentury(y, {kNumberWord, "P#NU#CHIFF2PS#", kListWord}, lang::sayerOf(c, s)))
       return;
     sayNumtoPho_czc(c, s, y, '_', 0);
