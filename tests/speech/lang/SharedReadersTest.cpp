@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "lang/common/MoneyReader.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/common/YearReader.h"
+#include "nlp/nlpe/DLSTTS.h"
 
 using namespace speech;
 
@@ -154,6 +156,30 @@ TEST(MoneyReader, TheDecimalSignByCentsAndSeparator) {
     EXPECT_EQ(v.log(), k.asked) << k.what;
     EXPECT_EQ(decimals, k.decimalsAfter) << k.what;
   }
+}
+
+TEST(NumberSteps, TheDecimalSeparatorIsTheNearestBeforeTheDecimals) {
+  struct Case {
+    const char* text;
+    std::int32_t decimalsAt;  // in the chunk; the token starts at 10
+    char separator, inText;
+  };
+  for (const Case& k : {Case{"1.234,5", 16, ',', ','}, Case{"1,234.5", 16, '.', '.'}, Case{"3,5", 12, ',', ','},
+                        Case{"1.234 5", 16, '.', '.'}, Case{"12 5", 13, 0, 0},
+                        // Decimals past the token's own text: only the search that may run past it finds one.
+                        Case{"1,2", 20, ',', 0}}) {
+    std::string text = k.text;
+    NLPE_WordIn token{};
+    token.text = text.data();
+    token.first = 10;
+    lang::Piece decimals;
+    decimals.present = true;
+    decimals.start = k.decimalsAt;
+    EXPECT_EQ(lang::decimalSeparator(&token, decimals), k.separator) << k.text;
+    EXPECT_EQ(lang::decimalSeparatorInText(&token, decimals), k.inText) << k.text;
+  }
+  NLPE_WordIn token{};
+  EXPECT_EQ(lang::decimalSeparator(&token, lang::Piece{}), 0);
 }
 
 }  // namespace

@@ -30,6 +30,13 @@ char decimalSeparator(const NLPE_WordIn* wi, const lang::Piece& decimals) {
   return 0;
 }
 
+char decimalSeparatorInText(const NLPE_WordIn* wi, const lang::Piece& decimals) {
+  if (!decimals.present || !wi->text) return 0;
+  const auto length = static_cast<std::int32_t>(std::strlen(wi->text));
+  if (decimals.start - wi->first - 1 >= length) return 0;
+  return decimalSeparator(wi, decimals);
+}
+
 void sayNumberSign(NLPE_Context* c, DLSTTS* s, lang::Piece& sign) {
   if (!sign.present || !lang::among(sign.text, {"#", "N.", "n.", "Nn.", "nn."})) return;
   say(c, s, "P#CU#" + sign.text);

@@ -36,6 +36,8 @@ std::string secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry);
 
 // The decimal separator of a number token: the last ',' or '.' before its decimals, else 0.
 char decimalSeparator(const NLPE_WordIn* wi, const lang::Piece& decimals);
+// The same, but none when the decimals start past the token's own text.
+char decimalSeparatorInText(const NLPE_WordIn* wi, const lang::Piece& decimals);
 // A number sign ("#", "N.", "Nn." in either case) before a number is said as its own key and is then
 // no currency.
 void sayNumberSign(NLPE_Context* c, DLSTTS* s, lang::Piece& sign);

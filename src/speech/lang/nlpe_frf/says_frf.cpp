@@ -336,17 +336,7 @@ int sayNumber_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   a.second = second.text;
   a.unit = unit.text;
   a.ordinal = ordinal.present;
-  // The separator is the last ',' or '.' before the decimals.
-  if (decimals.present) {
-    const auto n = static_cast<std::int32_t>(std::strlen(wi->text));
-    for (std::int32_t i = decimals.start - wi->first - 1; i >= 0 && i < n; --i) {
-      const char ch = wi->text[i];
-      if (ch == ',' || ch == '.') {
-        a.separator = ch;
-        break;
-      }
-    }
-  }
+  a.separator = lang::decimalSeparatorInText(wi, decimals);
   r.sayNum_frf(a);
   return 0;
 }

@@ -318,17 +318,7 @@ int sayNumber_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   n.unit = piece(c, wi, 5);
   if (!n.integer.present && !n.decimals.present) return 1;
   if (n.currency.present) wi->type = 9;
-  if (n.decimals.present && wi->text) {
-    // The separator is the "," or "." nearest before the decimal digits.
-    for (std::int32_t at = n.decimals.start - wi->first - 1; at >= 0; --at) {
-      if (at >= static_cast<std::int32_t>(std::strlen(wi->text))) continue;
-      const char ch = wi->text[at];
-      if (ch == ',' || ch == '.') {
-        n.separator = ch;
-        break;
-      }
-    }
-  }
+  n.separator = lang::decimalSeparator(wi, n.decimals);
   if (wi->text && wi->text[0] == '-' && (n.currency.present || n.unit.present)) say(c, s, "P#CU#MINUS");
   sayNum(s, c, wi, n);
   return 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lang/common/KeyReader.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_grg/nlpe_grg.h"
@@ -483,16 +484,7 @@ int sayNumber_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   a.sign = sign.text;
   a.unit = unit.text;
   a.word = word.text;
-  if (decimals.present) {
-    const auto n = static_cast<std::int32_t>(std::strlen(wi->text));
-    for (std::int32_t i = decimals.start - wi->first - 1; i >= 0 && i < n; --i) {
-      const char ch = wi->text[i];
-      if (ch == ',' || ch == '.') {
-        a.separator = ch;
-        break;
-      }
-    }
-  }
+  a.separator = lang::decimalSeparatorInText(wi, decimals);
   if (wi->text[0] == '-' && (sign.present || unit.present)) r.say("P#CU#MINUS", kNum);
   r.sayNum_grg(a);
   return 0;

@@ -422,16 +422,7 @@ int sayNumber_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   a.unit = unit.text;
   a.word = word.text;
   a.q = r.nextFirst();
-  if (decimals.present) {
-    const auto n = static_cast<std::int32_t>(std::strlen(wi->text));
-    for (std::int32_t i = decimals.start - wi->first - 1; i >= 0 && i < n; --i) {
-      const char ch = wi->text[i];
-      if (ch == ',' || ch == '.') {
-        a.separator = ch;
-        break;
-      }
-    }
-  }
+  a.separator = lang::decimalSeparatorInText(wi, decimals);
   if (wi->text[0] == '-' && (sign.present || unit.present)) r.say("P#CU#MINUS", kNum);
   r.sayNum_iti(a);
   return 0;

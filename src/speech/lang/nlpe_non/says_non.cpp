@@ -254,16 +254,7 @@ int sayNumber_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   n.unit = piece(c, wi, 5);
   if (!n.integer.present && !n.decimals.present) return 1;
   if (n.currency.present) wi->type = kMoneyKind;
-  if (n.decimals.present && wi->text) {
-    const auto textLength = static_cast<std::int32_t>(std::strlen(wi->text));
-    for (std::int32_t at = n.decimals.start - wi->first - 1; at >= 0; --at) {
-      if (at >= textLength) continue;
-      if (wi->text[at] == ',' || wi->text[at] == '.') {
-        n.separator = wi->text[at];
-        break;
-      }
-    }
-  }
+  n.separator = lang::decimalSeparator(wi, n.decimals);
   if (wi->text && wi->text[0] == '-' && (n.currency.present || n.unit.present)) say(c, s, "P#CU#MINUS");
   sayNum(s, c, wi, n);
   return 0;
