@@ -10,6 +10,7 @@
 #include "lang/common/NumberSteps.h"
 #include "lang/common/YearReader.h"
 #include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
 
 using namespace speech;
 
@@ -180,6 +181,26 @@ TEST(NumberSteps, TheDecimalSeparatorIsTheNearestBeforeTheDecimals) {
   }
   NLPE_WordIn token{};
   EXPECT_EQ(lang::decimalSeparator(&token, lang::Piece{}), 0);
+}
+
+TEST(NumberSteps, AFractionWithoutRecordedPiecesIsCutAtItsSlash) {
+  NLPE_Context context{};
+  struct Case {
+    const char* text;
+    bool denominator;
+    std::string top, bottom;
+  };
+  for (const Case& k : {Case{"3/4", true, "3", "4"}, Case{"12/100", true, "12", "100"}, Case{"34", false, "34", ""},
+                        Case{"/8", true, "", "8"}}) {
+    std::string text = k.text;
+    NLPE_WordIn token{};
+    token.text = text.data();
+    const lang::FractionPieces f = lang::fractionPieces(&context, &token, 0, 1, lang::Unmatched::WholeText);
+    EXPECT_TRUE(f.numerator.present) << k.text;
+    EXPECT_EQ(f.numerator.text, k.top) << k.text;
+    EXPECT_EQ(f.denominator.present, k.denominator) << k.text;
+    EXPECT_EQ(f.denominator.text, k.bottom) << k.text;
+  }
 }
 
 }  // namespace

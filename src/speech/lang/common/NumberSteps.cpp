@@ -30,6 +30,19 @@ char decimalSeparator(const NLPE_WordIn* wi, const lang::Piece& decimals) {
   return 0;
 }
 
+FractionPieces fractionPieces(NLPE_Context* c, const NLPE_WordIn* wi, int numeratorEntry, int denominatorEntry,
+                              Unmatched unmatched) {
+  FractionPieces f{pieceAt(c, wi, numeratorEntry, false, unmatched),
+                   pieceAt(c, wi, denominatorEntry, false, unmatched)};
+  if (wi->match || !f.numerator.present) return f;
+  const std::size_t slash = f.numerator.text.find('/');
+  if (slash == std::string::npos) return f;
+  f.denominator.present = true;
+  f.denominator.text = f.numerator.text.substr(slash + 1);
+  f.numerator.text.resize(slash);
+  return f;
+}
+
 char decimalSeparatorInText(const NLPE_WordIn* wi, const lang::Piece& decimals) {
   if (!decimals.present || !wi->text) return 0;
   const auto length = static_cast<std::int32_t>(std::strlen(wi->text));

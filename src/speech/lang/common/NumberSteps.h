@@ -42,6 +42,14 @@ char decimalSeparatorInText(const NLPE_WordIn* wi, const lang::Piece& decimals);
 // no currency.
 void sayNumberSign(NLPE_Context* c, DLSTTS* s, lang::Piece& sign);
 
+// A fraction's numerator and denominator: the two entries, or, for a token without recorded pieces, the
+// numerator entry's text (as `unmatched` gives it) cut at its "/" (the denominator absent without one).
+struct FractionPieces {
+  Piece numerator, denominator;
+};
+FractionPieces fractionPieces(NLPE_Context* c, const NLPE_WordIn* wi, int numeratorEntry, int denominatorEntry,
+                              Unmatched unmatched);
+
 // Says number words and counts those the voice had.
 struct Teller {
   NLPE_Context* c;

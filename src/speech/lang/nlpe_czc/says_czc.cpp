@@ -314,15 +314,7 @@ void FractionDenumerator_czc(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const 
 
 int sayFraction_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 0;
-  Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
-  if (!wi->match && numerator.present) {
-    const std::size_t slash = numerator.text.find('/');
-    if (slash != std::string::npos) {
-      denominator.present = true;
-      denominator.text = numerator.text.substr(slash + 1);
-      numerator.text.resize(slash);
-    }
-  }
+  const auto [numerator, denominator] = lang::fractionPieces(c, wi, 0, 1, lang::Unmatched::WholeChunk);
   if (!numerator.present || !denominator.present) return 0;
   const NLPE_WordIn* before = wi->previous;
   if (before && before != s->wordInHeader && before->type == 10 && before->firstWord)

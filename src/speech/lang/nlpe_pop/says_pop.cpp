@@ -9,6 +9,7 @@
 #include "core/support/BBANSI.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/common/SayKey.h"
 #include "lang/nlpe_pop/nlpe_pop.h"
 #include "lang/nlpe_pop/says_pop.h"
@@ -341,16 +342,7 @@ int sayNumber_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 int sayFraction_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi) return 1;
-  Piece n = piece(c, wi, kFracNumerator);
-  Piece dn = piece(c, wi, kFracDenominator);
-  if (!wi->match && n.present) {
-    // Without recorded pieces the token reads as numerator "/" denominator.
-    const std::size_t slash = n.text.find('/');
-    if (slash == std::string::npos) return 0;
-    dn.present = true;
-    dn.text = n.text.substr(slash + 1);
-    n.text.resize(slash);
-  }
+  auto [n, dn] = lang::fractionPieces(c, wi, kFracNumerator, kFracDenominator, lang::Unmatched::WholeText);
   if (!n.present || !dn.present) return 0;
   n.text = digitsOnly(c, n.text);
   dn.text = digitsOnly(c, dn.text);

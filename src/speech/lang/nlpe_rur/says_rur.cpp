@@ -9,6 +9,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/KeyReader.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/common/Piece.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_rur/nlpe_rur.h"
@@ -415,14 +416,7 @@ int sayFraction_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi) return 1;
   Reader r{c, s, wi};
-  Piece n = piece(c, wi, 0), d = piece(c, wi, 1);
-  if (!wi->match && n.present) {
-    const std::size_t slash = n.text.find('/');
-    if (slash == std::string::npos) return 0;
-    d.present = true;
-    d.text = n.text.substr(slash + 1);
-    n.text.resize(slash);
-  }
+  auto [n, d] = lang::fractionPieces(c, wi, 0, 1, lang::Unmatched::WholeText);
   if (!n.present || !d.present) return 0;
   n.text = digitsOnly(c, n.text);
   d.text = digitsOnly(c, d.text);
