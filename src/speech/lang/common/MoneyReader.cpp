@@ -1,5 +1,8 @@
 #include "lang/common/MoneyReader.h"
 
+#include "lang/common/Piece.h"
+#include "nlp/nlpe/Says.h"
+
 namespace speech::lang {
 
 void sayDecimalSign(bool cents, bool hasInteger, char separator, std::string& decimals, const DecimalSignRules& rules,
@@ -14,6 +17,22 @@ void sayDecimalSign(bool cents, bool hasInteger, char separator, std::string& de
   } else if (separator || rules.decimalWithoutSeparator) {
     say("P#DECIMAL", rules.wordNature);
   }
+}
+
+void sayMoneyInteger(const std::string& integer, const std::string& decimals, const std::string& currencyKey,
+                     const std::string& scaleKey, const KeySayer& say) {
+  char rev[13] = {};
+  sayNumRevert(integer.c_str(), rev);
+  const bool hasScale = !scaleKey.empty();
+  const bool noCents = decimals.empty() || valueOf(decimals) == 0;
+  const bool roundMillions = digits(rev, 11, 6) && !digits(rev, 5, 0);
+  const bool roundBillions = digits(rev, 11, 9) && !digits(rev, 8, 0);
+  if ((hasScale || roundMillions || roundBillions) && noCents) {
+    if (hasScale) say(scaleKey, 0);
+    say("P#CU#de", 0);
+  }
+  if (valueOf(integer) == 1 && !hasScale && say(currencyKey + "sing", 0) > 0) return;
+  say(currencyKey, 0);
 }
 
 }  // namespace speech::lang

@@ -161,18 +161,8 @@ int DecimalPart_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* decim
 int MoneyInteger_sws(X_FIFO*, NLPE_Context* c, DLSTTS* s, const char* integer, const char* decimals,
                      const char* currency, const char* scale) {
   if (!c || !s) return 1;
-  char rev[13] = {};
-  sayNumRevert(integer ? integer : "", rev);
-  const bool hasScale = scale && *scale;
-  const bool noCents = !decimals || !*decimals || valueOf(decimals) == 0;
-  const bool roundMillions = digits(rev, 11, 6) && !digits(rev, 5, 0);
-  const bool roundBillions = digits(rev, 11, 9) && !digits(rev, 8, 0);
-  if ((hasScale || roundMillions || roundBillions) && noCents) {
-    if (hasScale) make(c, s, "P#CU#" + lowered(c, scale), 0);
-    make(c, s, "P#CU#de", 0);
-  }
-  const std::int64_t value = valueOf(integer ? integer : "");
-  makeSingular(c, s, "P#CU#" + lowered(c, currency ? currency : ""), value == 1 && !hasScale, 0);
+  sayMoneyInteger(integer ? integer : "", decimals ? decimals : "", "P#CU#" + lowered(c, currency ? currency : ""),
+                  scale && *scale ? "P#CU#" + lowered(c, scale) : "", sayerOf(c, s));
   return 1;
 }
 

@@ -185,17 +185,8 @@ namespace {
 // The whole amount: the scale word and "de" for a round amount, then the currency.
 void moneyInteger(NLPE_Context* c, DLSTTS* s, const std::string& integer, const std::string& decimals,
                   const std::string& currency, const std::string& scale) {
-  char rev[13] = {};
-  sayNumRevert(integer.c_str(), rev);
-  const bool hasScale = !scale.empty();
-  const bool noCents = decimals.empty() || valueOf(decimals) == 0;
-  const bool roundMillions = digits(rev, 11, 6) && !digits(rev, 5, 0);
-  const bool roundBillions = digits(rev, 11, 9) && !digits(rev, 8, 0);
-  if ((hasScale || roundMillions || roundBillions) && noCents) {
-    if (hasScale) make(c, s, "P#CU#" + lowered(c, scale), 0);
-    make(c, s, "P#CU#de", 0);
-  }
-  makeSingular(c, s, "P#CU#" + currencyName(c, currency), valueOf(integer) == 1 && !hasScale, 0);
+  sayMoneyInteger(integer, decimals, "P#CU#" + currencyName(c, currency),
+                  scale.empty() ? "" : "P#CU#" + lowered(c, scale), sayerOf(c, s));
 }
 
 // The decimals after their separator word: leading zeros spelled (unless they are cents), then a number
