@@ -162,29 +162,31 @@ TEST(MoneyReader, TheDecimalSignByCentsAndSeparator) {
 TEST(MoneyReader, TheWordsAfterAnAmountsInteger) {
   struct Case {
     const char* what;
-    std::string integer, decimals, scale;
+    std::string integer;
+    bool cents;
+    std::string scale;
     std::set<std::string> keys;
     std::string asked;
   };
   const std::vector<Case> cases = {
-      {"one unit", "1", "", "", {"P#CU#kr", "P#CU#krsing"}, "P#CU#krsing/0"},
-      {"one unit without its singular", "1", "", "", {"P#CU#kr"}, "P#CU#krsing/0! P#CU#kr/0"},
-      {"several", "12", "50", "", {"P#CU#kr"}, "P#CU#kr/0"},
-      {"a round million", "3000000", "", "", {"P#CU#de", "P#CU#kr"}, "P#CU#de/0 P#CU#kr/0"},
-      {"a round billion with zero cents", "2000000000", "00", "", {"P#CU#de", "P#CU#kr"}, "P#CU#de/0 P#CU#kr/0"},
-      {"a million and cents", "1000000", "25", "", {"P#CU#de", "P#CU#kr"}, "P#CU#kr/0"},
-      {"not round", "1000001", "", "", {"P#CU#kr"}, "P#CU#kr/0"},
+      {"one unit", "1", false, "", {"P#CU#kr", "P#CU#krsing"}, "P#CU#krsing/0"},
+      {"one unit without its singular", "1", false, "", {"P#CU#kr"}, "P#CU#krsing/0! P#CU#kr/0"},
+      {"several", "12", true, "", {"P#CU#kr"}, "P#CU#kr/0"},
+      {"a round million", "3000000", false, "", {"P#CU#de", "P#CU#kr"}, "P#CU#de/0 P#CU#kr/0"},
+      {"a round billion", "2000000000", false, "", {"P#CU#de", "P#CU#kr"}, "P#CU#de/0 P#CU#kr/0"},
+      {"a million and cents", "1000000", true, "", {"P#CU#de", "P#CU#kr"}, "P#CU#kr/0"},
+      {"not round", "1000001", false, "", {"P#CU#kr"}, "P#CU#kr/0"},
       {"a scale word, never singular",
        "1",
-       "",
+       false,
        "P#CU#mn",
        {"P#CU#mn", "P#CU#de", "P#CU#krsing", "P#CU#kr"},
        "P#CU#mn/0 P#CU#de/0 P#CU#kr/0"},
-      {"a scale word with cents", "1", "5", "P#CU#mn", {"P#CU#mn", "P#CU#kr"}, "P#CU#kr/0"},
+      {"a scale word with cents", "1", true, "P#CU#mn", {"P#CU#mn", "P#CU#kr"}, "P#CU#kr/0"},
   };
   for (const Case& k : cases) {
     FakeVoice v{k.keys, {}};
-    lang::sayMoneyInteger(k.integer, k.decimals, "P#CU#kr", k.scale, v.sayer());
+    lang::sayMoneyInteger(k.integer, k.cents, "P#CU#kr", k.scale, v.sayer());
     EXPECT_EQ(v.log(), k.asked) << k.what;
   }
 }

@@ -19,15 +19,14 @@ void sayDecimalSign(bool cents, bool hasInteger, char separator, std::string& de
   }
 }
 
-void sayMoneyInteger(const std::string& integer, const std::string& decimals, const std::string& currencyKey,
+void sayMoneyInteger(const std::string& integer, bool cents, const std::string& currencyKey,
                      const std::string& scaleKey, const KeySayer& say) {
   char rev[13] = {};
   sayNumRevert(integer.c_str(), rev);
   const bool hasScale = !scaleKey.empty();
-  const bool noCents = decimals.empty() || valueOf(decimals) == 0;
   const bool roundMillions = digits(rev, 11, 6) && !digits(rev, 5, 0);
   const bool roundBillions = digits(rev, 11, 9) && !digits(rev, 8, 0);
-  if ((hasScale || roundMillions || roundBillions) && noCents) {
+  if ((hasScale || roundMillions || roundBillions) && !cents) {
     if (hasScale) say(scaleKey, 0);
     say("P#CU#de", 0);
   }

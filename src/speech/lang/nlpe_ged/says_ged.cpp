@@ -59,24 +59,14 @@ void sayWithZeros(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char
 
 void moneyInteger(NLPE_Context* c, DLSTTS* s, const NumberPieces& n, const std::string& integer,
                   std::int64_t decimalValue) {
-  char r[16];
-  sayNumRevert(integer.c_str(), r);
-  const bool wholeMillions = digits(r, 5, 0) == 0 && digits(r, 11, 6) != 0;
-  const bool wholeBillions = digits(r, 8, 0) == 0 && digits(r, 11, 9) != 0;
-  if ((n.magnitude.present || wholeMillions || wholeBillions) && decimalValue == 0) {
-    if (n.magnitude.present) {
-      const std::string magnitude = lang::caseMapped(c, n.magnitude.text);
-      const bool single = integer == "1" && among(magnitude, {"mill.", "mio.", "mrd."});
-      say(c, s, "P#CU#" + magnitude + (single ? "sing" : ""));
-    }
-    say(c, s, "P#CU#de");
+  std::string scaleKey;
+  if (n.magnitude.present) {
+    const std::string magnitude = lang::caseMapped(c, n.magnitude.text);
+    const bool single = integer == "1" && among(magnitude, {"mill.", "mio.", "mrd."});
+    scaleKey = "P#CU#" + magnitude + (single ? "sing" : "");
   }
-  const std::string key = "P#CU#" + lang::currencyWord(c, n.currency.text, false);
-  if (value(integer) == 1 && !n.magnitude.present) {
-    sayFirst(c, s, {key + "sing", key});
-  } else {
-    say(c, s, key);
-  }
+  lang::sayMoneyInteger(integer, decimalValue != 0, "P#CU#" + lang::currencyWord(c, n.currency.text, false), scaleKey,
+                        lang::sayerOf(c, s));
 }
 
 // The decimal part: its leading zeros spelt but for cents; an amount's decimals as a number, any others

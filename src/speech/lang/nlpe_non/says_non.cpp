@@ -98,15 +98,8 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
     }
   }
   if (currency && !(magnitude && decimalValue != 0)) {
-    char r[16];
-    sayNumRevert(integer.c_str(), r);
-    const bool wholeMillions = digits(r, 5, 0) == 0 && digits(r, 11, 6) != 0;
-    const bool wholeBillions = digits(r, 8, 0) == 0 && digits(r, 11, 9) != 0;
-    if ((magnitude || wholeMillions || wholeBillions) && decimalValue == 0) {
-      if (magnitude) say(c, s, "P#CU#" + lang::caseMapped(c, n.magnitude.text));
-      say(c, s, "P#CU#de");
-    }
-    sayKeyOrSingular(c, s, "P#CU#" + lang::currencyWord(c, n.currency.text, false), value(integer) == 1 && !magnitude);
+    lang::sayMoneyInteger(integer, decimalValue != 0, "P#CU#" + lang::currencyWord(c, n.currency.text, false),
+                          magnitude ? "P#CU#" + lang::caseMapped(c, n.magnitude.text) : "", lang::sayerOf(c, s));
   } else if (!currency && n.unit.present && decimals.empty()) {
     sayKeyOrSingular(c, s, "P#CU#" + lang::caseMapped(c, n.unit.text), value(integer) == 1 && !magnitude);
     return;

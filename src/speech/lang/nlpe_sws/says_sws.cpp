@@ -161,8 +161,9 @@ int DecimalPart_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* decim
 int MoneyInteger_sws(X_FIFO*, NLPE_Context* c, DLSTTS* s, const char* integer, const char* decimals,
                      const char* currency, const char* scale) {
   if (!c || !s) return 1;
-  sayMoneyInteger(integer ? integer : "", decimals ? decimals : "", "P#CU#" + lowered(c, currency ? currency : ""),
-                  scale && *scale ? "P#CU#" + lowered(c, scale) : "", sayerOf(c, s));
+  sayMoneyInteger(integer ? integer : "", decimals && valueOf(decimals) != 0,
+                  "P#CU#" + lowered(c, currency ? currency : ""), scale && *scale ? "P#CU#" + lowered(c, scale) : "",
+                  sayerOf(c, s));
   return 1;
 }
 

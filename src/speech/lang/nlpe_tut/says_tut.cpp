@@ -185,7 +185,7 @@ namespace {
 // The whole amount: the scale word and "de" for a round amount, then the currency.
 void moneyInteger(NLPE_Context* c, DLSTTS* s, const std::string& integer, const std::string& decimals,
                   const std::string& currency, const std::string& scale) {
-  sayMoneyInteger(integer, decimals, "P#CU#" + currencyName(c, currency),
+  sayMoneyInteger(integer, valueOf(decimals) != 0, "P#CU#" + currencyName(c, currency),
                   scale.empty() ? "" : "P#CU#" + lowered(c, scale), sayerOf(c, s));
 }
 
