@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "ns/Log.h"
@@ -137,6 +138,67 @@ TEST(XmlParserTest, ErrorsReportPositionAndAbortStops) {
   EXPECT_FALSE(parser.parse(std::string("<a><b/><c/><d/></a>")));
   EXPECT_EQ(parser.errorCode(), xml::Parser::kAborted);
   EXPECT_EQ(r.starts, 2);
+}
+
+// A document read a piece at a time gives the events, errors and positions of
+// the same text parsed whole, however the pieces cut names, text and CDATA
+// (a long one crosses the parser's own piece size); a source that fails ends
+// the parse as aborted.
+TEST(XmlParserTest, PiecesReadFromASourceParseAsTheWholeText) {
+  std::string longText(200000, 'x');
+  for (std::size_t i = 0; i < longText.size(); i += 97) longText[i] = '\n';
+  const std::string docs[] = {
+      "<?xml version=\"1.0\"?>\n<gpx v=\"1.1\"><trkpt lat=\"47.5\"><name>A &amp; B &#233;</name>"
+      "<desc><![CDATA[<b>raw</b>]]></desc></trkpt></gpx>",
+      "<a><b>" + longText + "</b><c x='1'/>" + longText + "<![CDATA[" + longText + "]]></a>",
+      "<a>\n\n<b x='1' x='2'/></a>",
+      "<a><b></a>",
+      "<a>" + longText + "<b></a>",
+      "",
+  };
+  for (const std::string& doc : docs) {
+    SCOPED_TRACE(doc.substr(0, 40));
+    Recorder whole;
+    xml::Parser wholeParser;
+    wholeParser.setDelegate(&whole);
+    const bool wholeOK = wholeParser.parse(doc);
+    whole.flush();
+    for (std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4096), std::size_t(1) << 20}) {
+      SCOPED_TRACE(piece);
+      Recorder read;
+      xml::Parser parser;
+      parser.setDelegate(&read);
+      std::size_t offset = 0;
+      const bool ok = parser.parse([&](char* into, std::size_t room) -> std::ptrdiff_t {
+        const std::size_t n = std::min({piece, room, doc.size() - offset});
+        std::memcpy(into, doc.data() + offset, n);
+        offset += n;
+        return static_cast<std::ptrdiff_t>(n);
+      });
+      read.flush();
+      EXPECT_EQ(ok, wholeOK);
+      EXPECT_EQ(read.events, whole.events);
+      EXPECT_EQ(read.errorCode, whole.errorCode);
+      EXPECT_EQ(read.errorLine, whole.errorLine);
+      EXPECT_EQ(read.errorColumn, whole.errorColumn);
+    }
+  }
+
+  for (int failAt : {0, 2}) {
+    SCOPED_TRACE(failAt);
+    Recorder r;
+    xml::Parser parser;
+    parser.setDelegate(&r);
+    int calls = 0;
+    const std::string start = "<a><b>";
+    EXPECT_FALSE(parser.parse([&](char* into, std::size_t) -> std::ptrdiff_t {
+      if (calls++ == failAt) return -1;
+      std::memcpy(into, start.data(), start.size());
+      return static_cast<std::ptrdiff_t>(start.size());
+    }));
+    EXPECT_EQ(parser.errorCode(), xml::Parser::kAborted);
+    EXPECT_EQ(r.errorCode, xml::Parser::kAborted);
+  }
 }
 
 TEST(XmlParserTest, ADelegatesExceptionStopsTheParseAndComesOutOfParse) {

@@ -90,7 +90,49 @@ bool Parser::parse(const ns::Data& data) {
   return parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
+namespace {
+
+// What expat is handed at a time. It copies what it is given into a buffer of
+// its own: small pieces keep that buffer small however long the document is.
+constexpr std::size_t kPiece = 64 * 1024;
+
+}  // namespace
+
 bool Parser::parse(std::string_view text) {
+  return run([&](void* expat) {
+    auto* x = static_cast<XML_Parser>(expat);
+    std::size_t offset = 0;
+    do {
+      const std::size_t n = std::min(kPiece, text.size() - offset);
+      const bool last = offset + n == text.size();
+      if (XML_Parse(x, text.data() + offset, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
+        return false;
+      offset += n;
+    } while (offset < text.size());
+    return true;
+  });
+}
+
+bool Parser::parse(const Reader& read) {
+  return run([&](void* expat) {
+    auto* x = static_cast<XML_Parser>(expat);
+    for (;;) {
+      // Read straight into expat's buffer: no piece is copied twice.
+      void* buffer = XML_GetBuffer(x, static_cast<int>(kPiece));
+      if (!buffer) return false;
+      const std::ptrdiff_t n = read(static_cast<char*>(buffer), kPiece);
+      if (n < 0) {
+        abortParsing();
+        return false;
+      }
+      const bool last = n == 0;
+      if (XML_ParseBuffer(x, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) return false;
+      if (last) return true;
+    }
+  });
+}
+
+bool Parser::run(const std::function<bool(void* expat)>& feed) {
   XML_Parser x = XML_ParserCreate(nullptr);
   if (!x) {
     ns::Log("XML parser: out of memory");
@@ -120,19 +162,7 @@ bool Parser::parse(std::string_view text) {
     }
   } free{this, x};
   if (delegate_) delegate_->parserDidStartDocument(this);
-  // expat takes int lengths; feed big documents in pieces.
-  constexpr std::size_t kChunk = 1u << 20;
-  bool ok = true;
-  std::size_t offset = 0;
-  do {
-    std::size_t n = std::min(kChunk, text.size() - offset);
-    bool last = offset + n == text.size();
-    if (XML_Parse(x, text.data() + offset, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
-      ok = false;
-      break;
-    }
-    offset += n;
-  } while (offset < text.size());
+  bool ok = feed(x);
 
   if (pending_) {
     // The delegate's own failure, not the document's.

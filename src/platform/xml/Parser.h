@@ -4,8 +4,10 @@
 // external entity is ever loaded. One parse per call; the delegate is not owned
 // and must outlive parse().
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -70,6 +72,11 @@ class Parser {
   // true when the document was well-formed and not aborted.
   bool parse(const ns::Data& data);
   bool parse(std::string_view text);
+  // The document read a piece at a time: `read` fills at most `room` bytes at
+  // `into` and answers how many it wrote, 0 at the end and -1 when the source
+  // failed (the parse then ends as aborted). Only a piece is held at once.
+  using Reader = std::function<std::ptrdiff_t(char* into, std::size_t room)>;
+  bool parse(const Reader& read);
   // From a delegate callback: stop; parse() then returns false with error code kAborted.
   void abortParsing();
 
@@ -83,6 +90,8 @@ class Parser {
 
  private:
   friend struct ParserCallbacks;
+  // Sets expat up, runs `feed` (false when expat failed) and reports the outcome.
+  bool run(const std::function<bool(void* expat)>& feed);
   ParserDelegate* delegate_ = nullptr;
   void* expat_ = nullptr;       // XML_Parser during parse()
   std::exception_ptr pending_;  // a delegate's exception, raised again after expat returns
