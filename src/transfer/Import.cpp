@@ -1,6 +1,7 @@
 #include "transfer/Import.h"
 
 #include <sqlite3.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -181,6 +182,35 @@ std::optional<ns::Data> ImportReadFile(const std::string& path, const char* tag)
   auto data = ns::contentsOfRegularFile(path, kImportMaxFileBytes, &problem);
   if (!data) applog(tag, "%@", problem);
   return data;
+}
+
+std::unique_ptr<ImportFile> ImportFile::open(const std::string& path, const char* tag) {
+  std::string problem;
+  auto reader = ns::RegularFileReader::open(path, kImportMaxFileBytes, &problem);
+  if (!reader) {
+    applog(tag, "%@", problem);
+    return nullptr;
+  }
+  return std::unique_ptr<ImportFile>(new ImportFile(std::move(reader), tag));
+}
+
+ImportFile::ImportFile(std::unique_ptr<ns::RegularFileReader> reader, const char* tag)
+    : reader_(std::move(reader)), tag_(tag) {}
+
+ImportFile::~ImportFile() = default;
+
+bool ImportFile::parseWith(xml::Parser& parser) {
+  std::int64_t offset = 0;
+  return parser.parse([&](char* into, std::size_t room) -> std::ptrdiff_t {
+    std::string problem;
+    const std::ptrdiff_t n = reader_->readAt(offset, into, room, &problem);
+    if (n < 0) {
+      applog(tag_, "%@", problem);
+      return -1;
+    }
+    offset += n;
+    return n;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -767,13 +797,21 @@ void Import::importFileURL(const ns::URL& fileURL) {
 }
 
 void Import::importData(const ns::Data& data) {
+  importWith([&](xml::Parser& parser) { parser.parse(data); });
+}
+
+void Import::importFile(ImportFile& file) {
+  importWith([&](xml::Parser& parser) { file.parseWith(parser); });
+}
+
+void Import::importWith(const std::function<void(xml::Parser&)>& parse) {
   errorStr_.reset();
   const ns::Date start = ns::Date::date();
   {
     xml::Parser xmlParser;
     xmlParser.setDelegate(this);
     SQLStatement::beginTransaction();
-    xmlParser.parse(data);
+    parse(xmlParser);
     // A refused or broken file's run goes with its rows: what waits is not written.
     if (!errorStr_) writePendingRows(true);
     pendingCoords_.clear();

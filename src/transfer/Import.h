@@ -22,6 +22,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@
 #include "loc/Location.h"
 #include "ns/Date.h"
 #include "ns/PerformQueue.h"
+#include "ns/RegularFile.h"
 #include "ns/URL.h"
 #include "ns/Value.h"
 #include "xml/Parser.h"
@@ -84,6 +86,26 @@ std::vector<std::string> ImportTrimmedLines(std::string_view text);
 // US-ASCII documents (any other declared encoding is a parse error); nullopt
 // when the file cannot be read or is larger than kImportMaxFileBytes (logged under `tag`).
 std::optional<ns::Data> ImportReadFile(const std::string& path, const char* tag);
+
+// The same file handed to the parser a piece at a time, as often as it is
+// parsed: a long track is never held whole in memory.
+class ImportFile {
+ public:
+  // nullptr when the file cannot be read or is larger than kImportMaxFileBytes (logged under `tag`).
+  static std::unique_ptr<ImportFile> open(const std::string& path, const char* tag);
+  ~ImportFile();
+  ImportFile(const ImportFile&) = delete;
+  ImportFile& operator=(const ImportFile&) = delete;
+
+  // Parses the whole file from its start. A read error, or a file grown past
+  // the bound meanwhile, ends the parse as aborted (logged under the tag).
+  bool parseWith(xml::Parser& parser);
+
+ private:
+  ImportFile(std::unique_ptr<ns::RegularFileReader> reader, const char* tag);
+  std::unique_ptr<ns::RegularFileReader> reader_;
+  const char* tag_;
+};
 
 class Import : public xml::ParserDelegate {
  public:
@@ -174,12 +196,16 @@ class Import : public xml::ParserDelegate {
   void ownBlockElementEnded(xml::Parser* parser, std::string_view elementName);
   // The base parse on the file's bytes, already read.
   void importData(const ns::Data& data);
+  // The same on a file read as it is parsed.
+  void importFile(ImportFile& file);
 
   // Collected text of the current element (when collecting).
   std::string elementCharacters_;
   bool addElementCharacters_ = false;
 
  private:
+  // The base parse, `parse` running the parser over the document.
+  void importWith(const std::function<void(xml::Parser&)>& parse);
   void tavixElementEnded(xml::Parser* parser, const std::string& lowerName);
   void updateColumn_text(const char* column, const std::string& text);
   void updateColumn_double(const char* column, double value);
@@ -196,12 +222,13 @@ class Import : public xml::ParserDelegate {
   std::int32_t coordSequenceID_ = 0, altitudeSequenceID_ = 0, stopDetectionSequenceID_ = 0;
   std::unique_ptr<SQLStatement> insertCoordStmt_, insertAltitudeStmt_, insertRunState_, insertStopDetection_;
   // Point rows wait here and go kPointBatch to a statement, which costs SQLite
-  // far less than a statement a row; the end of the parse writes the rest.
+  // far less than a statement a row (each statement also saves the pages it
+  // first touches, for its own undo); the end of the parse writes the rest.
   struct PendingRow {
     std::int32_t sequenceID;
     double values[4];
   };
-  static constexpr std::size_t kPointBatch = 32;
+  static constexpr std::size_t kPointBatch = 256;
   std::vector<PendingRow> pendingCoords_, pendingAltitudes_;
   std::unique_ptr<SQLStatement> insertCoordBatch_, insertAltitudeBatch_;
   void writePendingRows(bool all);

@@ -52,11 +52,10 @@ bool ImportGPXTypeCheck::canImportFileURL_url_mimeType(const ns::URL& fileURL, c
   if (!canImport_ && url && extensionIs(url->absoluteString(), RunGPX::fileType())) canImport_ = true;
   if (!canImport_ && extensionIs(fileURL.absoluteString(), RunGPX::fileType())) canImport_ = true;
   if (!canImport_) {
-    auto data = ImportReadFile(fileURL.path(), "ImportGPXTypeCheck canImportFileURL");
-    if (data) {
+    if (auto file = ImportFile::open(fileURL.path(), "ImportGPXTypeCheck canImportFileURL")) {
       xml::Parser xmlParser;
       xmlParser.setDelegate(this);
-      if (!xmlParser.parse(*data)) canImport_ = false;
+      if (!file->parseWith(xmlParser)) canImport_ = false;
     }
   }
   return canImport_;
@@ -79,18 +78,26 @@ void ImportGPXTypeCheck::parser_parseErrorOccurred(xml::Parser*, int code, int l
 // Analysis
 
 bool ImportGPXAnalyze::analyzeFileURL(const ns::URL& fileURL) {
-  auto data = ImportReadFile(fileURL.path(), "ImportGPXAnalyze analyzeFileURL");
-  if (!data) {
+  auto file = ImportFile::open(fileURL.path(), "ImportGPXAnalyze analyzeFileURL");
+  if (!file) {
     errorStr_ = LocStr("ImportFileUnreadable");
     return false;
   }
-  return analyzeData(*data);
+  return analyzeFile(*file);
 }
 
 bool ImportGPXAnalyze::analyzeData(const ns::Data& data) {
+  return analyzeWith([&](xml::Parser& parser) { parser.parse(data); });
+}
+
+bool ImportGPXAnalyze::analyzeFile(ImportFile& file) {
+  return analyzeWith([&](xml::Parser& parser) { file.parseWith(parser); });
+}
+
+bool ImportGPXAnalyze::analyzeWith(const std::function<void(xml::Parser&)>& parse) {
   xml::Parser xmlParser;
   xmlParser.setDelegate(this);
-  xmlParser.parse(data);
+  parse(xmlParser);
   xmlParser.setDelegate(nullptr);
   if (errorStr_) return false;
   if (metadataTime_ && oldestTrkptTime_)
@@ -190,13 +197,13 @@ bool ImportGPX::canImportFileURL_url_mimeType(const ns::URL& fileURL, const std:
 
 void ImportGPX::importFileURL(const ns::URL& fileURL) {
   gpxAnalyze_ = ImportGPXAnalyze::initWithImportDict(importDict());
-  std::optional<ns::Data> data = ImportReadFile(fileURL.path(), "ImportGPXAnalyze analyzeFileURL");
-  if (!data) {
+  std::unique_ptr<ImportFile> file = ImportFile::open(fileURL.path(), "ImportGPXAnalyze analyzeFileURL");
+  if (!file) {
     setErrorStr(LocStr("ImportFileUnreadable"));
     gpxAnalyze_.reset();
     return;
   }
-  if (!gpxAnalyze_->analyzeData(*data)) {
+  if (!gpxAnalyze_->analyzeFile(*file)) {
     setErrorStr(gpxAnalyze_->errorStr());
     gpxAnalyze_.reset();
     return;
@@ -210,7 +217,7 @@ void ImportGPX::importFileURL(const ns::URL& fileURL) {
     if (gpxAnalyze_->gpxType()) updateActivityFromString(*gpxAnalyze_->gpxType());
     if (gpxAnalyze_->gpxNotes()) updateNotes(*gpxAnalyze_->gpxNotes());
   }
-  importData(*data);
+  importFile(*file);
   if (!haveTavixXML()) updatePathOnly(gpxPathOnly_);
   gpxAnalyze_.reset();
 }

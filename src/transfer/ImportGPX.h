@@ -9,6 +9,7 @@
 // UTC (or, with gGPXImportUseLocalTimeZone, in the device's zone); any other
 // form is no time.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,8 +44,9 @@ class ImportGPXAnalyze : public xml::ParserDelegate {
   }
   // False after a parse error (errorStr set).
   bool analyzeFileURL(const ns::URL& fileURL);
-  // The same on bytes already read.
+  // The same on bytes already read, and on a file read as it is parsed.
   bool analyzeData(const ns::Data& data);
+  bool analyzeFile(ImportFile& file);
 
   void parser_didStartElementInPlace(xml::Parser*, std::string_view elementName,
                                      const xml::Attributes& attributes) override;
@@ -61,6 +63,8 @@ class ImportGPXAnalyze : public xml::ParserDelegate {
   const std::optional<std::string>& errorStr() const { return errorStr_; }
 
  private:
+  bool analyzeWith(const std::function<void(xml::Parser&)>& parse);
+
   const Import::ImportDict& importDict_;
   std::optional<ns::Date> gpxStartTime_;
   std::optional<std::string> gpxRouteName_, gpxNotes_, gpxType_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "ns/Format.h"
 
@@ -56,6 +57,45 @@ std::optional<ns::Data> contentsOfRegularFile(const std::string& path, std::int6
     return std::nullopt;
   }
   return bytes;
+}
+
+std::unique_ptr<RegularFileReader> RegularFileReader::open(const std::string& path, std::int64_t maxBytes,
+                                                           std::string* problem) {
+  std::string why = regularFileProblem(path, maxBytes);
+  // Opened without waiting for a writer, in case a FIFO took the file's place since.
+  const int fd = why.empty() ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  struct stat st {};
+  if (why.empty() && (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))
+    why = fd < 0 ? format("cannot read %@: %s", path, std::strerror(errno)) : format("%@ is not a regular file", path);
+  if (!why.empty()) {
+    if (fd >= 0) ::close(fd);
+    if (problem) *problem = why;
+    return nullptr;
+  }
+  return std::unique_ptr<RegularFileReader>(new RegularFileReader(fd, path, maxBytes));
+}
+
+RegularFileReader::RegularFileReader(int fd, std::string path, std::int64_t maxBytes)
+    : fd_(fd), path_(std::move(path)), maxBytes_(maxBytes) {}
+
+RegularFileReader::~RegularFileReader() { ::close(fd_); }
+
+std::ptrdiff_t RegularFileReader::readAt(std::int64_t offset, char* into, std::size_t room, std::string* problem) {
+  for (;;) {
+    const ssize_t n = ::pread(fd_, into, room, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (problem) *problem = format("cannot read %@: %s", path_, std::strerror(errno));
+      return -1;
+    }
+    if (offset + n > maxBytes_) {
+      if (problem)
+        *problem = format("%@ is more than %lld bytes; at most %lld bytes are read", path_,
+                          static_cast<long long>(maxBytes_), static_cast<long long>(maxBytes_));
+      return -1;
+    }
+    return n;
+  }
 }
 
 }  // namespace ns

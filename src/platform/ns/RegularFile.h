@@ -4,7 +4,9 @@
 // the reader until a writer comes and a device (/dev/zero) never ends; a file
 // past the bound would take the memory of its size.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,5 +21,25 @@ std::string regularFileProblem(const std::string& path, std::int64_t maxBytes);
 // The bytes of a regular file of at most `maxBytes`; nullopt with *problem (as above, or a read error)
 // otherwise. Reads no more than maxBytes + 1 bytes, even of a file that grows meanwhile.
 std::optional<ns::Data> contentsOfRegularFile(const std::string& path, std::int64_t maxBytes, std::string* problem);
+
+// The same file read a piece at a time, from any offset, as often as needed.
+class RegularFileReader {
+ public:
+  // nullptr with *problem as above (or the open's error).
+  static std::unique_ptr<RegularFileReader> open(const std::string& path, std::int64_t maxBytes, std::string* problem);
+  ~RegularFileReader();
+  RegularFileReader(const RegularFileReader&) = delete;
+  RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+  // At most `room` bytes from `offset` into `into`: how many, 0 at the end; -1
+  // with *problem on a read error or once the bytes read reach past maxBytes.
+  std::ptrdiff_t readAt(std::int64_t offset, char* into, std::size_t room, std::string* problem);
+
+ private:
+  RegularFileReader(int fd, std::string path, std::int64_t maxBytes);
+  int fd_;
+  std::string path_;
+  std::int64_t maxBytes_;
+};
 
 }  // namespace ns

@@ -1,0 +1,77 @@
+// A regular file read a piece at a time.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ns/RegularFile.h"
+
+namespace {
+
+class RegularFileReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("kelvo-regular-file-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string write(const char* name, const std::string& bytes) const {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::filesystem::path dir_;
+};
+
+// Pieces read from any offset give the file's bytes, as often as it is read; a
+// file grown past the bound since it was opened fails once the bytes read pass it.
+TEST_F(RegularFileReaderTest, PiecesFromAnyOffsetWithinTheBound) {
+  const std::string bytes = "0123456789abcdefghij";
+  const std::string path = write("ten.txt", bytes);
+  std::string problem;
+  auto reader = ns::RegularFileReader::open(path, 25, &problem);
+  ASSERT_TRUE(reader) << problem;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::string read;
+    char piece[7];
+    std::ptrdiff_t n = 0;
+    while ((n = reader->readAt(static_cast<std::int64_t>(read.size()), piece, sizeof piece, &problem)) > 0)
+      read.append(piece, static_cast<std::size_t>(n));
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(read, bytes);
+  }
+
+  std::ofstream(path, std::ios::binary | std::ios::app) << "klmnopqrst";
+  char piece[64];
+  EXPECT_EQ(reader->readAt(0, piece, 20, &problem), 20);
+  problem.clear();
+  EXPECT_EQ(reader->readAt(20, piece, sizeof piece, &problem), -1);
+  EXPECT_NE(problem.find("at most 25 bytes"), std::string::npos) << problem;
+}
+
+// What is not a regular file within the bound is not opened, with the reason.
+TEST_F(RegularFileReaderTest, RefusesWhatIsNoRegularFileWithinTheBound) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {(dir_ / "missing.gpx").string(), "cannot read"},
+      {dir_.string(), "is not a regular file"},
+      {fifo, "is not a regular file"},
+      {write("big.gpx", std::string(30, 'x')), "at most 25 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string problem;
+    EXPECT_FALSE(ns::RegularFileReader::open(c.path, 25, &problem));
+    EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+  }
+}
+
+}  // namespace
