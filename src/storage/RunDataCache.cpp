@@ -119,13 +119,14 @@ std::optional<std::int32_t> seriesKnownRowCount(const SeriesRowCountSQL& sql, st
   if (Run::getDontLoadRunDataForRun(runID)) return 0;
   if (auto known = RunRowCounts::count(static_cast<RunRowCounts::Table>(sql.table), runID)) return known;
   if (!probe) return std::nullopt;
-  // A whole ride is read once it is stopped: its rows are read without counting
-  // them first, which costs as much as reading them.
-  SQLStatement stmt(sql.exists);
+  // Counted even for a ride read whole once: the count reads only an index,
+  // while room grown as the rows come touches several times their memory
+  // (each larger buffer, the copies, the trimmed one), and fresh memory is
+  // what a long ride's read costs most.
+  SQLStatement stmt(sql.count);
   stmt.bindInt(runID);
   stmt.step();
-  if (stmt.columnInt() == 0) return 0;
-  return std::nullopt;
+  return stmt.columnInt();
 }
 
 std::int32_t seriesRowCount(const SeriesRowCountSQL& sql, std::int32_t runID) {

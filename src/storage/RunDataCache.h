@@ -79,7 +79,7 @@ struct SeriesRowCountSQL {
   const char* exists;
 };
 // The run's row count when it is known without counting: none to load (the run's data is not
-// loaded, or, with `probe`, the table holds no row of it), or the writer's count.
+// loaded) or the writer's count; with `probe`, otherwise counted in the table.
 std::optional<std::int32_t> seriesKnownRowCount(const SeriesRowCountSQL& sql, std::int32_t runID, bool probe);
 // The run's row count, counted when not known.
 std::int32_t seriesRowCount(const SeriesRowCountSQL& sql, std::int32_t runID);
