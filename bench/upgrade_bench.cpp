@@ -5,11 +5,14 @@
 // cannot avoid: four rebuilds of the coordinate table (the chain rebuilds it at
 // steps 3, 39, 41 and 48), each a plain INSERT ... SELECT of every row into a
 // table of the final form with its primary key and its (runID, timeOffset)
-// index, in one transaction on a copy of the upgraded file.
+// index, in one transaction on a copy of the upgraded file. Both are given in
+// wall seconds and in processor seconds (user + system), the fairer figure on
+// a machine other work shares.
 //
 //   upgrade_bench [rides=1000] [coordinates per ride=3600]
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +33,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// This process's processor time so far (user + system), in seconds.
+double cpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Took {
+  double wall = -1, cpu = -1;
+};
 
 bool writeRides(const std::string& path, int rides, int points) {
   if (!kelvo::test::writeVersion1Database(path, false)) return false;
@@ -66,10 +81,10 @@ bool writeRides(const std::string& path, int rides, int points) {
   return ok;
 }
 
-// The floor on the upgraded file at `path`; seconds.
-double copyFloor(const std::string& path) {
+// The floor on the upgraded file at `path`; wall -1 when it failed.
+Took copyFloor(const std::string& path) {
   sqlite3* db = nullptr;
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return -1;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return {};
   auto exec = [db](const std::string& sql) {
     char* message = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
@@ -80,6 +95,7 @@ double copyFloor(const std::string& path) {
     return true;
   };
   auto start = Clock::now();
+  const double cpuStart = cpuSeconds();
   bool ok = exec("BEGIN");
   for (int copy = 0; ok && copy < 4; ++copy) {
     ok = exec(
@@ -93,9 +109,9 @@ double copyFloor(const std::string& path) {
          exec("DROP INDEX idxFloorRunIDTimeOffset");
   }
   ok = exec("COMMIT") && ok;
-  double seconds = secondsSince(start);
+  const Took took{secondsSince(start), cpuSeconds() - cpuStart};
   sqlite3_close(db);
-  return ok ? seconds : -1;
+  return ok ? took : Took{};
 }
 
 }  // namespace
@@ -124,17 +140,20 @@ int main(int argc, char** argv) {
     std::filesystem::copy_file(original, db, std::filesystem::copy_options::overwrite_existing);
     kelvo::SQLStatement::classInit();
     start = Clock::now();
+    const double cpuStart = cpuSeconds();
     kelvo::SQLStatement::upgradeDatabase();
-    double total = secondsSince(start);
+    const Took total{secondsSince(start), cpuSeconds() - cpuStart};
     kelvo::SQLStatement::classRelease();
-    std::printf("upgrade 1 -> 140 in one transaction: %.2f s (%.1f MB after)\n", total,
+    std::printf("upgrade 1 -> 140 in one transaction: %.2f s, %.2f s cpu (%.1f MB after)\n", total.wall, total.cpu,
                 std::filesystem::file_size(db) / 1e6);
     const std::string floorFile = home + "/floor.db";
     std::filesystem::copy_file(db, floorFile, std::filesystem::copy_options::overwrite_existing);
-    const double floor = copyFloor(floorFile);
+    const Took floor = copyFloor(floorFile);
     std::filesystem::remove(floorFile);
-    if (floor > 0) {
-      std::printf("floor, four copies of the coordinate table: %.2f s; upgrade / floor = %.2f\n", floor, total / floor);
+    if (floor.wall > 0 && floor.cpu > 0) {
+      std::printf(
+          "floor, four copies of the coordinate table: %.2f s, %.2f s cpu; upgrade / floor = %.2f, %.2f (cpu)\n",
+          floor.wall, floor.cpu, total.wall / floor.wall, total.cpu / floor.cpu);
     } else {
       status = 1;
     }
