@@ -248,29 +248,33 @@ int PostPhonetize_GED(NLPE_Context* c, DLSTTS* s) {
   return 1;
 }
 
+namespace {
+
+// The tone a syllable takes from the German tone tables, by its stress level, its break and the word
+// after it; -1 leaves the last syllable's tone as it is.
+int tone_ged(NLPE_Syllable* y) {
+  const int level = y->stress >= 0 && y->stress <= 6 ? y->stress : 0;
+  NLPE_Word* own = y->word;
+  if (breakOf(y) == 5) return own && among(natureOf(own), {29, 54}) ? 10 : 11;
+  if (!y->next) return -1;
+  NLPE_Word* next = y->next->word;
+  const int nature = next ? natureOf(next) : 0;
+  if (among(nature, {28, 33, 44, 45, 46})) return stress2tone_A_HP1[level];
+  if (among(nature, {29, 54})) {
+    return next->text && next->text[0] == '?' ? stress2tone_A_HZH[level] : stress2tone_A_L_L_[level];
+  }
+  if (own && phraseBreakOf(own) == 1 && next != own) return stress2tone_A_HH[level];
+  return stress2tone_table[level];
+}
+
+}  // namespace
+
 int Tone_GED(NLPE_Context* c, DLSTTS* s) {
   if (!c || !s || !s->syllableHeader) return 1;
   RetrieveStressLevel(c, s);
   ChinkChunk(c, s);
   for (NLPE_Syllable* y = s->syllableHeader->next; y; y = y->next) {
-    const int level = y->stress >= 0 && y->stress <= 6 ? y->stress : 0;
-    NLPE_Word* own = y->word;
-    if (breakOf(y) == 5) {
-      setSylTone(y, own && among(natureOf(own), {29, 54}) ? 10 : 11);
-      continue;
-    }
-    if (!y->next) continue;
-    NLPE_Word* next = y->next->word;
-    const int nature = next ? natureOf(next) : 0;
-    if (among(nature, {28, 33, 44, 45, 46})) {
-      setSylTone(y, stress2tone_A_HP1[level]);
-    } else if (among(nature, {29, 54})) {
-      setSylTone(y, next->text && next->text[0] == '?' ? stress2tone_A_HZH[level] : stress2tone_A_L_L_[level]);
-    } else if (own && phraseBreakOf(own) == 1 && next != own) {
-      setSylTone(y, stress2tone_A_HH[level]);
-    } else {
-      setSylTone(y, stress2tone_table[level]);
-    }
+    if (const int tone = tone_ged(y); tone >= 0) setSylTone(y, tone);
   }
   return 1;
 }
