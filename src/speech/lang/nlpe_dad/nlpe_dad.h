@@ -109,8 +109,11 @@ struct NumberItem {
 // A currency-before part that is said at once and then counts as no currency ("#", "N.", and "art." when
 // asked).
 bool sayAtOnce_dad(const std::string& currency, bool article);
-int sayNumberItem_dad(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, const NumberRules& rules);
 int sayNum_dad(DLSTTS* dlstts, NLPE_Context* context, NumberItem item);
+// Gathers the item's pieces and hands them to the module's own whole-number reader.
+using NumberSayer = int (*)(DLSTTS*, NLPE_Context*, NumberItem);
+int sayNumberItem_dad(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, const NumberRules& rules,
+                      NumberSayer number = sayNum_dad);
 
 // The parts of a date item (by their entries in the date pattern) and their places in the chunk (-1 absent).
 struct DateParts {

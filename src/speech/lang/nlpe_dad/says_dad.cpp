@@ -373,7 +373,7 @@ int sayNum_dad(DLSTTS* s, NLPE_Context* c, NumberItem a) {
   return 0;
 }
 
-int sayNumberItem_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const NumberRules& rules) {
+int sayNumberItem_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const NumberRules& rules, NumberSayer number) {
   if (!s || !c || !wi) return 1;
   NumberItem a;
   a.rules = rules;
@@ -392,7 +392,7 @@ int sayNumberItem_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const NumberR
   const NLPE_WordIn* next = wi->next;
   a.nextIsAbbreviation = next && next->type == 12;
   if (next && (!rules.abbreviationCardinal || !(next->type == 12 && wi->type != 9))) a.next = sayNextChar_dad(wi);
-  sayNum_dad(s, c, a);
+  number(s, c, a);
   return 0;
 }
 

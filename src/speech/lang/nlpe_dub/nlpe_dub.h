@@ -18,7 +18,12 @@ int dub_free(NLPE_Context* context);
 
 int InitPostPhonetize_DUB(NLPE_Context* context);
 int InsertPauseEx_Flemish(NLPE_Context* context, DLSTTS* dlstts);
+int PostPhonetize_DUB(NLPE_Context* context, DLSTTS* dlstts);
+int gra_pre_dub(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 int gra_post_dub(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int phn2_pre_dub(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int ton_pre_dub(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+int ton_post_dub(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 
 int sayNumber_dub(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayDate_dub(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
@@ -27,6 +32,8 @@ int sayFraction_dub(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayNumtoPho_dub(DLSTTS* dlstts, NLPE_Context* context, const char* digitText, char next, int mode);
 // A whole number, decimal or amount, its integers read the Flemish way.
 int sayNum_dub(DLSTTS* dlstts, NLPE_Context* context, NumberItem item);
+// A year's digits by their century, else as a whole number; sayYear_dub adds the era mark the flags ask.
+int Year_dub(DLSTTS* dlstts, NLPE_Context* context, const char* text);
 int sayYear_dub(DLSTTS* dlstts, NLPE_Context* context, const char* text, int flags);
 
 }  // namespace speech

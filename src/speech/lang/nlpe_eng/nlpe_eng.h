@@ -15,6 +15,7 @@ namespace speech {
 struct NLPE_Context;
 struct NLPE_WordIn;
 struct DLSTTS;
+struct NumberItem;
 
 inline constexpr std::uint16_t LNG_ID_ENG = 0x3756;
 inline constexpr std::uint16_t LNG_ID_ENI = 0x4D56;
@@ -44,6 +45,11 @@ int ton_post_eng(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 
 // ---- Says routines ----
 int sayNumber_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// The number item of sayNumber_eng handed to the given whole-number reader (the lakh module's own).
+int sayNumberWith_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn,
+                      int (*number)(DLSTTS*, NLPE_Context*, NumberItem));
+// A whole number, decimal or amount, its integers read by the item's integer reader.
+int sayNum_eng(DLSTTS* dlstts, NLPE_Context* context, NumberItem item);
 int sayTel_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayDate_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayTime_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "lang/nlpe_dad/nlpe_dad.h"
 #include "lang/nlpe_dun/nlpe_dun.h"
@@ -55,7 +56,11 @@ int sayInteger_eng(DLSTTS* s, NLPE_Context* c, const char* digitText, char next,
 
 int sayYear_eng(DLSTTS* s, NLPE_Context* c, const char* text, int flags) { return sayYear_enu(s, c, text, flags); }
 
-int sayNumber_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+int sayNum_eng(DLSTTS* s, NLPE_Context* c, NumberItem item) { return sayNum_dad(s, c, std::move(item)); }
+
+int sayNumber_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumberWith_eng(s, c, wi, sayNum_eng); }
+
+int sayNumberWith_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberSayer number) {
   if (!s || !c || !wi) return 1;
   NumberRules rules;
   rules.integer = sayInteger_eng;
@@ -73,7 +78,7 @@ int sayNumber_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const bool amount =
       (!currency.empty() && !sayAtOnce_dad(currency, rules.articleAtOnce)) || !sayPiece_dad(c, wi, kUnit, -1).empty();
   rules.decimalAsNumber = amount ? 12 : 0;
-  return sayNumberItem_dad(s, c, wi, rules);
+  return sayNumberItem_dad(s, c, wi, rules, number);
 }
 
 int sayFraction_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {

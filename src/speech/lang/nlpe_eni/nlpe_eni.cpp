@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "lang/nlpe_dad/nlpe_dad.h"
 #include "lang/nlpe_eng/nlpe_eng.h"
@@ -126,7 +127,8 @@ int sayNumtoPho_eni(DLSTTS* s, NLPE_Context* c, const char* digitText, char next
 }
 
 // The English readers: under this module's language id their integers are read by sayNumtoPho_eni.
-int sayNumber_eni(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumber_eng(s, c, wi); }
+int sayNum_eni(DLSTTS* s, NLPE_Context* c, NumberItem item) { return sayNum_eng(s, c, std::move(item)); }
+int sayNumber_eni(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumberWith_eng(s, c, wi, sayNum_eni); }
 int sayFraction_eni(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayFraction_eng(s, c, wi); }
 
 int eni_says_init(NLPE_Context* c) {
@@ -140,11 +142,15 @@ int eni_says_init(NLPE_Context* c) {
   return LngSaysSetUp_gen(c, says);
 }
 
+int gra_pre_eni(NLPE_Context* c, DLSTTS* s, std::intptr_t extra) { return gra_pre_eng(c, s, extra); }
+int gra_post_eni(NLPE_Context* c, DLSTTS* s, std::intptr_t extra) { return gra_post_eng(c, s, extra); }
+int phn2_pre_eni(NLPE_Context* c, DLSTTS* s, std::intptr_t extra) { return phn2_pre_eng(c, s, extra); }
+
 int eni_init(NLPE_Context* c) {
   LngHook hooks[32] = {};
-  hooks[LNG_SLOT_GRA_PRE] = gra_pre_eng;
-  hooks[LNG_SLOT_GRA_POST] = gra_post_eng;
-  hooks[LNG_SLOT_PHN2_PRE] = phn2_pre_eng;
+  hooks[LNG_SLOT_GRA_PRE] = gra_pre_eni;
+  hooks[LNG_SLOT_GRA_POST] = gra_post_eni;
+  hooks[LNG_SLOT_PHN2_PRE] = phn2_pre_eni;
   hooks[LNG_SLOT_TON_PRE] = ton_pre_eng;
   hooks[LNG_SLOT_TON_POST] = ton_post_eng;
   hooks[LNG_SLOT_REWRITE_POST] = rewrite_post_gen;
