@@ -391,7 +391,8 @@ int sayTel_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 
 namespace {
 
-int Year_fif(NLPE_Context* c, DLSTTS* s, const std::string& year, int flags) {
+// The year's own words: two digits as a pair, else by its century, else as a whole number.
+int Year_fif(NLPE_Context* c, DLSTTS* s, const std::string& year) {
   int r = 0;
   if (year.size() == 2) {
     if (year[0] == '0') make(c, s, "P#NU#ZERO", kNum);
@@ -402,6 +403,11 @@ int Year_fif(NLPE_Context* c, DLSTTS* s, const std::string& year, int flags) {
   } else {
     r = sayNumtoPho_fif(c->layerArena, c, s, year.c_str(), '_', 0);
   }
+  return r;
+}
+
+int sayYear_fif(NLPE_Context* c, DLSTTS* s, const std::string& year, int flags) {
+  const int r = Year_fif(c, s, year);
   return sayEraMark(flags, sayerOf(c, s), 0, r);
 }
 
@@ -453,7 +459,7 @@ int sayDate_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     make(c, s, "P#DA#2NDEXTRA", kSeparator);
     make(c, s, "P#DA#MONTH#" + format2(month), kNoun);
     make(c, s, "P#DA#3RDEXTRA", kSeparator);
-    if (!year.empty()) Year_fif(c, s, year, 0);
+    if (!year.empty()) sayYear_fif(c, s, year, 0);
     return 0;
   }
   if (w.present) make(c, s, "P#DA#" + lowered(c, w.text), 0);
@@ -480,10 +486,10 @@ int sayDate_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   // A day and a month number are two dates' parts: the linking word between them.
   if (!day.empty() && !month.empty() && !twoMonths) make(c, s, "P#DA#2NDEXTRA", 0);
   if (!month.empty() && !m2.present) make(c, s, "P#DA#MONTH#" + format2(month), kNum);
-  if (!year.empty()) Year_fif(c, s, year, 0);
+  if (!year.empty()) sayYear_fif(c, s, year, 0);
   if (y2.present && !year.empty()) {
     make(c, s, "P#DA#HYPHENYEAR", 0);
-    Year_fif(c, s, dateYear(digitsOnly(c, y2.text)), 0);
+    sayYear_fif(c, s, dateYear(digitsOnly(c, y2.text)), 0);
   }
   return 0;
 }

@@ -76,7 +76,11 @@ void sayEndHour_pob(DLSTTS* s, NLPE_Context* c, const char* hour) {
 
 int sayTime_pob(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTimeItem_poe(s, c, wi, sayEndHour_pob); }
 
-int sayNumber_pob(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumber_poe(s, c, wi); }
+int sayNum_pob(NLPE_Context* c, DLSTTS* s, const char* integer, const char* decimals, const char* suffix,
+               const char* currency, const char* unit, const char* multiplier, char separator) {
+  return sayNum_poe(c, s, integer, decimals, suffix, currency, unit, multiplier, separator);
+}
+int sayNumber_pob(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumberWith_poe(s, c, wi, sayNum_pob); }
 int sayFraction_pob(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayFraction_poe(s, c, wi); }
 
 // The other readers are the Portuguese module's; some of them test this module's id.

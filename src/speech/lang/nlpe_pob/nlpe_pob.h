@@ -17,6 +17,9 @@ int sayTime_pob(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 // Numbers and fractions: the Portuguese readers, which read this module's id themselves.
 int sayNumber_pob(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayFraction_pob(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// An amount as the Portuguese module reads it (its arguments as sayNum_poe's).
+int sayNum_pob(NLPE_Context* context, DLSTTS* dlstts, const char* integer, const char* decimals, const char* suffix,
+               const char* currency, const char* unit, const char* multiplier, char separator);
 int pob_init(NLPE_Context* context);
 int pob_free(NLPE_Context* context);
 int InitPostPhonetize_POB(NLPE_Context* context);

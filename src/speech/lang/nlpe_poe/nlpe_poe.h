@@ -71,6 +71,11 @@ int sayNumtoPho_poe(NLPE_Context* context, DLSTTS* dlstts, const char* digitText
 int sayNum_poe(NLPE_Context* context, DLSTTS* dlstts, const char* integer, const char* decimals, const char* suffix,
                const char* currency, const char* unit, const char* multiplier, char separator);
 int sayNumber_poe(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// The number item of sayNumber_poe handed to the given amount reader (the second module's own).
+using PoeNumberReader = int (*)(NLPE_Context* context, DLSTTS* dlstts, const char* integer, const char* decimals,
+                                const char* suffix, const char* currency, const char* unit, const char* multiplier,
+                                char separator);
+int sayNumberWith_poe(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, PoeNumberReader number);
 int sayFraction_poe(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayYear_poe(DLSTTS* dlstts, NLPE_Context* context, const char* year, int flags);
 int sayDate_poe(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);

@@ -357,7 +357,9 @@ int sayNum_poe(NLPE_Context* c, DLSTTS* s, const char* integerText, const char* 
   return 1;
 }
 
-int sayNumber_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+int sayNumber_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumberWith_poe(s, c, wi, sayNum_poe); }
+
+int sayNumberWith_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, PoeNumberReader number) {
   if (!s || !c || !wi || !wi->text) return 1;
   std::int32_t decimalStart = 0;
   char* integer = spsPiece(c, wi, 0);
@@ -377,7 +379,7 @@ int sayNumber_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     }
   }
   if (wi->text[0] == '-' && (currency || unit)) say(c, s, "P#CU#MINUS", 0);
-  sayNum_poe(c, s, integer, decimals, suffix, currency, unit, multiplier, separator);
+  number(c, s, integer, decimals, suffix, currency, unit, multiplier, separator);
   for (char* p : {multiplier, unit, currency, suffix, decimals, integer}) spsFree(c, p);
   return 0;
 }

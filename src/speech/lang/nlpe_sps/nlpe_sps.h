@@ -103,6 +103,11 @@ void spsUnstress(NLPE_Phoneme* p);
 
 // ---- Readers ----
 int sayNumber_sps(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// The number item of sayNumber_sps handed to the given amount reader (the variant module's own).
+using SpsNumberReader = int (*)(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* integer,
+                                const char* decimals, const char* currencyBefore, const char* suffix, const char* scale,
+                                const char* currencyAfter, char separator, char gender);
+int sayNumberWith_sps(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, SpsNumberReader number);
 int sayTel_sps(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayDate_sps(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayTime_sps(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
@@ -116,6 +121,12 @@ int sayNumtoPho_sps(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const 
 int sayNum_sps(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* integer, const char* decimals,
                const char* currencyBefore, const char* suffix, const char* scale, const char* currencyAfter,
                char separator, char gender);
+// sayNum_sps with the given cardinal and ordinal reader (the variant module's own).
+using SpsIntegerReader = int (*)(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* digitText,
+                                 char gender, int mode);
+int sayNumWith_sps(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* integer, const char* decimals,
+                   const char* currencyBefore, const char* suffix, const char* scale, const char* currencyAfter,
+                   char separator, char gender, SpsIntegerReader integerReader);
 int MoneyDecimalPart_sps(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* integer,
                          const char* reversedDecimals, const char* decimals, const char* scale, const char* currency);
 // The denominator in the given mode; 1 when it was read, 0 when nothing was made.

@@ -296,6 +296,13 @@ int MoneyDecimalPart_sps(X_FIFO*, NLPE_Context* c, DLSTTS* s, const char* intege
 int sayNum_sps(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerText, const char* decimalText,
                const char* currencyBefore, const char* suffix, const char* scaleText, const char* currencyAfter,
                char separator, char gender) {
+  return sayNumWith_sps(arena, c, s, integerText, decimalText, currencyBefore, suffix, scaleText, currencyAfter,
+                        separator, gender, sayNumtoPho_sps);
+}
+
+int sayNumWith_sps(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerText, const char* decimalText,
+                   const char* currencyBefore, const char* suffix, const char* scaleText, const char* currencyAfter,
+                   char separator, char gender, SpsIntegerReader integerReader) {
   if (!c || !s) return 0;
   const std::string integer = digitsOnly(c, integerText);
   const std::string decimals = digitsOnly(c, decimalText);
@@ -322,7 +329,7 @@ int sayNum_sps(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerTex
 
   std::size_t zeros = 0;
   sayZeros(c, s, integer, &zeros);
-  sayNumtoPho_sps(arena, c, s, integer.c_str() + zeros, g, mode);
+  integerReader(arena, c, s, integer.c_str() + zeros, g, mode);
 
   const Reversed r{integer};
   const bool hasInteger = !integer.empty();
@@ -348,7 +355,7 @@ int sayNum_sps(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerTex
   if (!(before && !scale)) sayZeros(c, s, read, &skipped);
   const std::string rest = read.substr(skipped);
   if (read.size() <= 3) {
-    sayNumtoPho_sps(arena, c, s, rest.c_str(), next ? next[0] : '_', 0);
+    integerReader(arena, c, s, rest.c_str(), next ? next[0] : '_', 0);
   } else {
     sayDigitByDigit(c, s, rest);
   }
@@ -361,7 +368,9 @@ int sayNum_sps(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerTex
   return 1;
 }
 
-int sayNumber_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+int sayNumber_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumberWith_sps(s, c, wi, sayNum_sps); }
+
+int sayNumberWith_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, SpsNumberReader number) {
   if (!s || !c || !wi || !wi->text) return 1;
   std::int32_t decimalStart = 0;
   char* integer = spsPiece(c, wi, 0);
@@ -384,7 +393,7 @@ int sayNumber_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   }
   if (wi->text[0] == '-' && (before || after)) say(c, s, "P#CU#MINUS");
   if (before) wi->type = 9;
-  sayNum_sps(c->layerArena, c, s, integer, decimals, before, suffix, scale, after, separator, '_');
+  number(c->layerArena, c, s, integer, decimals, before, suffix, scale, after, separator, '_');
   // Freed newest first: the arena gives back a block and everything after it.
   for (char* p : {scale, after, before, suffix, decimals, integer}) spsFree(c, p);
   return 0;

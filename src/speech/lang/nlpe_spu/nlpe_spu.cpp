@@ -103,7 +103,16 @@ int PostPhonetize_SPU(NLPE_Context* c, DLSTTS* s) {
   return 1;
 }
 
-int sayNumber_spu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumber_sps(s, c, wi); }
+int sayNumtoPho_spu(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digitText, char gender, int mode) {
+  return sayNumtoPho_sps(arena, c, s, digitText, gender, mode);
+}
+int sayNum_spu(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integer, const char* decimals,
+               const char* currencyBefore, const char* suffix, const char* scale, const char* currencyAfter,
+               char separator, char gender) {
+  return sayNumWith_sps(arena, c, s, integer, decimals, currencyBefore, suffix, scale, currencyAfter, separator, gender,
+                        sayNumtoPho_spu);
+}
+int sayNumber_spu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumberWith_sps(s, c, wi, sayNum_spu); }
 int sayFraction_spu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayFraction_sps(s, c, wi); }
 
 int spu_says_init(NLPE_Context* c) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/front/BB_dbLs.h"
+#include "core/support/X_FIFO.h"
 
 namespace speech {
 
@@ -16,6 +17,12 @@ int spu_says_init(NLPE_Context* context);
 // Numbers and fractions: the Spanish readers.
 int sayNumber_spu(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayFraction_spu(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// The Spanish cardinal and ordinal reader and amount reader (arguments as sayNumtoPho_sps's and
+// sayNum_sps's); the amount reader reads its integers with sayNumtoPho_spu.
+int sayNumtoPho_spu(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* digitText, char gender, int mode);
+int sayNum_spu(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* integer, const char* decimals,
+               const char* currencyBefore, const char* suffix, const char* scale, const char* currencyAfter,
+               char separator, char gender);
 int spu_init(NLPE_Context* context);
 int spu_free(NLPE_Context* context);
 int InitPostPhonetize_SPU(NLPE_Context* context);
