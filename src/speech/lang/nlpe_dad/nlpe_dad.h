@@ -83,10 +83,21 @@ std::string sayCurrency_dad(const NLPE_Context* context, const std::string& curr
 // The key with "sing" tried first when asked, the plain key on failure.
 int saySingular_dad(DLSTTS* dlstts, NLPE_Context* context, const std::string& key, bool singular);
 
+struct NumberItem;
+// The currency words after an amount's integer (a unit word or "de" of a round amount, then the currency).
+int MoneyInteger_dad(DLSTTS* dlstts, NLPE_Context* context, const NumberItem& item);
+// The decimals after the separator or the sub-unit's comma (digits only; a sub-unit keeps its zeros).
+int DecimalPart_dad(DLSTTS* dlstts, NLPE_Context* context, const NumberItem& item, const std::string& decimals,
+                    bool subUnit);
+
 // How a number item's reader differs between the languages that share it.
 using IntegerReader = int (*)(DLSTTS*, NLPE_Context*, const char* digitText, char next, int mode);
+using MoneyIntegerReader = int (*)(DLSTTS*, NLPE_Context*, const NumberItem&);
+using DecimalPartReader = int (*)(DLSTTS*, NLPE_Context*, const NumberItem&, const std::string&, bool);
 struct NumberRules {
   IntegerReader integer = nullptr;
+  MoneyIntegerReader moneyInteger = MoneyInteger_dad;
+  DecimalPartReader decimalPart = DecimalPart_dad;
   bool articleAtOnce = true;         // "art." is said at once like "#"
   bool spellZeroLed = true;          // a zero-led integer of over 4 characters is spelled
   bool abbreviationCardinal = true;  // before a type-12 token: no ordinal, no next character

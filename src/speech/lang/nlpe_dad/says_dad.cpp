@@ -268,7 +268,9 @@ enum NumberPiece { kOrdinal, kCurrencyBefore, kCurrencyAfter, kInteger, kUnit, k
 
 bool allZero(const std::string& digitText) { return digitText.find_first_not_of('0') == std::string::npos; }
 
-int moneyInteger(DLSTTS* s, NLPE_Context* c, const NumberItem& a) {
+}  // namespace
+
+int MoneyInteger_dad(DLSTTS* s, NLPE_Context* c, const NumberItem& a) {
   const std::string r = reversedDigits(a.integer);
   const bool millions = digits(r.c_str(), 11, 6) != 0 && digits(r.c_str(), 5, 0) == 0;
   const bool billions = digits(r.c_str(), 11, 9) != 0 && digits(r.c_str(), 8, 0) == 0;
@@ -284,6 +286,27 @@ int moneyInteger(DLSTTS* s, NLPE_Context* c, const NumberItem& a) {
   const std::string key = "P#CU#" + sayCurrency_dad(c, a.currency, "DM L S W");
   return saySingular_dad(s, c, key, a.integer == "1" && a.unit.empty());
 }
+
+int DecimalPart_dad(DLSTTS* s, NLPE_Context* c, const NumberItem& a, const std::string& decimal, bool subUnit) {
+  const std::size_t length = decimal.size();
+  std::size_t zeros = 0;
+  if (!subUnit) {
+    while (zeros < decimal.size() && decimal[zeros] == '0') {
+      saySpellLetter(s, c, '0', false);
+      ++zeros;
+    }
+  }
+  if (length <= a.rules.decimalAsNumber) {
+    a.rules.integer(s, c, decimal.c_str() + zeros, a.next ? a.next : '_', NUM_CARDINAL);
+  } else if (a.rules.digitsAsPairs) {
+    for (char d : decimal.substr(zeros)) sayKey_dad(s, c, std::string("P#NU#CHIFF2PL#0") + d);
+  } else {
+    sayDigitByDigit_dad(s, c, decimal.substr(zeros));
+  }
+  return 0;
+}
+
+namespace {
 
 void sayIntegerPart(DLSTTS* s, NLPE_Context* c, const NumberItem& a) {
   if (a.integer.empty()) return;
@@ -321,7 +344,7 @@ int sayNum_dad(DLSTTS* s, NLPE_Context* c, NumberItem a) {
   const bool currency = !a.currency.empty();
   if (!a.integer.empty()) {
     if (currency && (a.unit.empty() || a.decimal.empty() || allZero(a.decimal))) {
-      moneyInteger(s, c, a);
+      a.rules.moneyInteger(s, c, a);
     } else if (!currency && !a.currencyAfter.empty() && a.decimal.empty()) {
       const std::string key = "P#CU#" + sayLower_dad(c, a.currencyAfter);
       saySingular_dad(s, c, key, a.integer == "1" && a.unit.empty());
@@ -343,21 +366,7 @@ int sayNum_dad(DLSTTS* s, NLPE_Context* c, NumberItem a) {
       sayKey_dad(s, c, "P#DECIMAL", 39);
     }
   }
-  const std::size_t length = decimal.size();
-  std::size_t zeros = 0;
-  if (!subUnit) {
-    while (zeros < decimal.size() && decimal[zeros] == '0') {
-      saySpellLetter(s, c, '0', false);
-      ++zeros;
-    }
-  }
-  if (length <= a.rules.decimalAsNumber) {
-    a.rules.integer(s, c, decimal.c_str() + zeros, a.next ? a.next : '_', NUM_CARDINAL);
-  } else if (a.rules.digitsAsPairs) {
-    for (char d : decimal.substr(zeros)) sayKey_dad(s, c, std::string("P#NU#CHIFF2PL#0") + d);
-  } else {
-    sayDigitByDigit_dad(s, c, decimal.substr(zeros));
-  }
+  a.rules.decimalPart(s, c, a, decimal, subUnit);
   if (currency) {
     if (!a.unit.empty()) {
       sayKey_dad(s, c, "P#CU#" + sayLower_dad(c, a.unit));

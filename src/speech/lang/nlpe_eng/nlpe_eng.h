@@ -7,6 +7,7 @@
 // Where the two ids differ, the routine looks at the context's language id: the integer reader (the
 // lakh one reads integers by its own grouping) and two post-phonetisation rows.
 #include <cstdint>
+#include <string>
 
 #include "core/front/BB_dbLs.h"
 
@@ -50,6 +51,10 @@ int sayNumberWith_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn
                       int (*number)(DLSTTS*, NLPE_Context*, NumberItem));
 // A whole number, decimal or amount, its integers read by the item's integer reader.
 int sayNum_eng(DLSTTS* dlstts, NLPE_Context* context, NumberItem item);
+// Its steps: the currency words after the integer, and the decimals.
+int MoneyInteger_eng(DLSTTS* dlstts, NLPE_Context* context, const NumberItem& item);
+int DecimalPart_eng(DLSTTS* dlstts, NLPE_Context* context, const NumberItem& item, const std::string& decimals,
+                    bool subUnit);
 int sayTel_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayDate_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayTime_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);

@@ -56,7 +56,16 @@ int sayInteger_eng(DLSTTS* s, NLPE_Context* c, const char* digitText, char next,
 
 int sayYear_eng(DLSTTS* s, NLPE_Context* c, const char* text, int flags) { return sayYear_enu(s, c, text, flags); }
 
-int sayNum_eng(DLSTTS* s, NLPE_Context* c, NumberItem item) { return sayNum_dad(s, c, std::move(item)); }
+int MoneyInteger_eng(DLSTTS* s, NLPE_Context* c, const NumberItem& item) { return MoneyInteger_dad(s, c, item); }
+int DecimalPart_eng(DLSTTS* s, NLPE_Context* c, const NumberItem& item, const std::string& decimals, bool subUnit) {
+  return DecimalPart_dad(s, c, item, decimals, subUnit);
+}
+
+int sayNum_eng(DLSTTS* s, NLPE_Context* c, NumberItem item) {
+  item.rules.moneyInteger = MoneyInteger_eng;
+  item.rules.decimalPart = DecimalPart_eng;
+  return sayNum_dad(s, c, std::move(item));
+}
 
 int sayNumber_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumberWith_eng(s, c, wi, sayNum_eng); }
 

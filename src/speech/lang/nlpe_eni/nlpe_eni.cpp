@@ -127,7 +127,16 @@ int sayNumtoPho_eni(DLSTTS* s, NLPE_Context* c, const char* digitText, char next
 }
 
 // The English readers: under this module's language id their integers are read by sayNumtoPho_eni.
-int sayNum_eni(DLSTTS* s, NLPE_Context* c, NumberItem item) { return sayNum_eng(s, c, std::move(item)); }
+int MoneyInteger_eni(DLSTTS* s, NLPE_Context* c, const NumberItem& item) { return MoneyInteger_eng(s, c, item); }
+int DecimalPart_eni(DLSTTS* s, NLPE_Context* c, const NumberItem& item, const std::string& decimals, bool subUnit) {
+  return DecimalPart_eng(s, c, item, decimals, subUnit);
+}
+
+int sayNum_eni(DLSTTS* s, NLPE_Context* c, NumberItem item) {
+  item.rules.moneyInteger = MoneyInteger_eni;
+  item.rules.decimalPart = DecimalPart_eni;
+  return sayNum_dad(s, c, std::move(item));
+}
 int sayNumber_eni(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumberWith_eng(s, c, wi, sayNum_eni); }
 int sayFraction_eni(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayFraction_eng(s, c, wi); }
 

@@ -2,6 +2,7 @@
 // The English module that groups large numbers in lakhs and crores (language id 0x4D56). Everything but
 // its integer reader is the English module's: those routines choose this reader by the language id.
 #include <cstdint>
+#include <string>
 
 #include "core/front/BB_dbLs.h"
 
@@ -25,7 +26,11 @@ int phn2_pre_eni(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 int sayNumtoPho_eni(DLSTTS* dlstts, NLPE_Context* context, const char* digitText, char next, int mode);
 // Numbers and fractions as the English module reads them, with the integers in lakhs and crores.
 int sayNumber_eni(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// The English number item's reader and steps, the integers read in lakhs and crores.
 int sayNum_eni(DLSTTS* dlstts, NLPE_Context* context, NumberItem item);
+int MoneyInteger_eni(DLSTTS* dlstts, NLPE_Context* context, const NumberItem& item);
+int DecimalPart_eni(DLSTTS* dlstts, NLPE_Context* context, const NumberItem& item, const std::string& decimals,
+                    bool subUnit);
 int sayFraction_eni(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 
 }  // namespace speech
