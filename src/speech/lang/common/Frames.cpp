@@ -61,32 +61,6 @@ void sayDigits(NLPE_Context* c, DLSTTS* s, const std::string& digitText) {
   }
 }
 
-int sayTelephone(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, GroupReader groups) {
-  if (!s || !c || !wi) return 1;
-  const Piece prefix = piece(c, wi, 0), number = piece(c, wi, 1), suffix = piece(c, wi, 2), extension = piece(c, wi, 3);
-  if (prefix.present) say(c, s, "P#TEL#" + caseMapped(c, prefix.text));
-  std::string group;
-  for (char ch : number.text) {
-    if (ch >= '0' && ch <= '9') {
-      group += ch;
-      continue;
-    }
-    if (!group.empty()) groups(s, c, wi, group);
-    group.clear();
-    if (ch == '+') {
-      if (prefix.present) pauseItem(c, s);
-      say(c, s, "P#TEL#+");
-    }
-  }
-  if (!group.empty()) groups(s, c, wi, group);
-  if (suffix.present) say(c, s, "P#TEL#" + suffix.text);
-  if (extension.present) {
-    pauseItem(c, s);
-    sayDigits(c, s, digitsOnly(c, extension.text));
-  }
-  return 0;
-}
-
 bool fractionByKey(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const Piece& numerator, const Piece& denominator) {
   const NLPE_WordIn* before = wi->previous && wi->previous != s->wordInHeader ? wi->previous : nullptr;
   if (before && before->firstWord && before->type == 10) say(c, s, "P#CU#COMA");

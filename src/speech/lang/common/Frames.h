@@ -1,6 +1,6 @@
 #pragma once
 // Frames several readers share: the case-mapped key words, the pause item, digit-by-digit reading, the
-// telephone and fraction frames and the items of a date in a given order.
+// fraction frame and the items of a date in a given order.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -41,11 +41,6 @@ bool among(const std::string& text, std::initializer_list<const char*> values);
 
 // Digit by digit: "0" as "P#NU#ZERO", others as their number word.
 void sayDigits(NLPE_Context* context, DLSTTS* dlstts, const std::string& digitText);
-
-// The telephone frame: prefix word, digit groups (each read by the group reader) closed by any other
-// character, "+", suffix word and extension.
-using GroupReader = void (*)(DLSTTS*, NLPE_Context*, NLPE_WordIn*, const std::string& group);
-int sayTelephone(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* token, GroupReader groups);
 
 // The fraction frame: "P#CU#COMA" after a number token, then the fraction's own key; false when the
 // voice lacks that key and the reader must read numerator and denominator itself.

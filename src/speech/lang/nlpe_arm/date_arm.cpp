@@ -1,8 +1,10 @@
 // The Arabic date reader: Gregorian and Hegira dates, a plain day-month-year in the default order, every
 // other arrangement through the date builder in an order chosen by where the parts stand.
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "lang/common/DateReader.h"
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/nlpe_arm/nlpe_arm.h"
@@ -65,6 +67,19 @@ const char* armDateOrder(const ArmDateLayout& l) {
   if (day && ((name && n >= d) || (text && t >= d) || ((!text || t < d) && year && d >= y))) return "1302";
   return "4102";
 }
+
+namespace {
+
+// A date in digits; the Hegira calendar has its own month names.
+void DateDefault_arm(NLPE_Context* c, DLSTTS* s, const lang::DateField& day, const lang::DateField& month, bool hegira,
+                     const std::function<void()>& years) {
+  lang::NumericDateRules rules;
+  if (hegira) rules.keys.month = "P#DA#MONTHHEGIRE#";
+  rules.year = years;
+  lang::sayNumericDate(c, s, day, month, rules);
+}
+
+}  // namespace
 
 int sayDate_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
@@ -140,16 +155,7 @@ int sayDate_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     sayYears();
     return 0;
   }
-  if (day.present) {
-    say(c, s, "P#DA#1STEXTRA", kFiller);
-    say(c, s, "P#DA#DAY#" + dd, kNumberWord);
-  }
-  if (month.present) {
-    say(c, s, "P#DA#2NDEXTRA", kFiller);
-    say(c, s, (hegira ? "P#DA#MONTHHEGIRE#" : "P#DA#MONTH#") + mm, kMonthWord);
-  }
-  if (day.present || month.present) say(c, s, "P#DA#3RDEXTRA", kFiller);
-  sayYears();
+  DateDefault_arm(c, s, lang::dateField(day.present, dd), lang::dateField(month.present, mm), hegira, sayYears);
   if (!era.empty()) say(c, s, era);
   return 0;
 }

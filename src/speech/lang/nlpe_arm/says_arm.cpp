@@ -5,6 +5,7 @@
 
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_arm/nlpe_arm.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -203,33 +204,67 @@ bool sayTeleph_arm(NLPE_Context* c, DLSTTS* s, const std::string& group) {
 
 int sayTel_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 0;
-  const Piece lead = piece(c, wi, 0), number = piece(c, wi, 1), trail = piece(c, wi, 2), extension = piece(c, wi, 3);
-  if (lead.present) say(c, s, "P#TEL#" + lower(c, lead.text));
-  std::string group;
-  const std::string text = number.text + '\0';
-  for (const char ch : text) {
-    if (ch >= '0' && ch <= '9') {
-      group += ch;
-      continue;
-    }
-    if (!group.empty() && !sayTeleph_arm(c, s, group)) {
-      lang::pauseItem(c, s);
-      NumtoPhoArabic(c, s, group);
-    }
-    group.clear();
-    if (ch == '+') {
-      if (lead.present) lang::pauseItem(c, s);
-      say(c, s, "P#TEL#+");
-    }
-  }
-  if (trail.present) say(c, s, "P#TEL#" + lower(c, trail.text));
-  if (extension.present) {
-    lang::pauseItem(c, s);
-    for (const char d : extension.text)
+  lang::PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return lower(c, text); };
+  rules.group = [&](const lang::PhoneGroup& g) { return sayTeleph_arm(c, s, g.digits); };
+  rules.number = [&](const std::string& digits) { NumtoPhoArabic(c, s, digits); };
+  rules.extension = [&](const std::string& text) {
+    for (const char d : text)
       if (d >= '0' && d <= '9') sayDigit(c, s, d);
-  }
-  return 0;
+  };
+  return lang::readTelephone(c, s, lang::phoneParts(c, wi, 1), rules);
 }
+
+namespace {
+
+// The hour and its part of the day: the first qualifier the time has, else the hour's own.
+void SayTimeHour_arm(NLPE_Context* c, DLSTTS* s, const std::string& hh, long h, const Piece (&q)[3]) {
+  say(c, s, "P#TI#HOUR" + hh);
+  std::string part;
+  for (const Piece& p : q) {
+    if (p.present) {
+      part = lower(c, p.text);
+      break;
+    }
+  }
+  if (part.empty()) {
+    if (h == 0 || (h >= 19 && h <= 23)) part = "masaan";
+    if (h >= 1 && h <= 11) part = "sabahan";
+    if (h == 12) part = "badazawal";
+    if (h >= 13 && h <= 18) part = "zawalan";
+  }
+  if (!part.empty()) say(c, s, "P#HR#" + part);
+}
+
+// Minutes and seconds; the minutes are left out at midnight on the hour. Two has its own noun forms.
+void SayTimeSec_arm(NLPE_Context* c, DLSTTS* s, long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
+  const std::string mins = minutesPiece.present ? padTwo(minutesPiece.text) : "", secs = padTwo(secondsPiece.text);
+  const long mv = minutesPiece.present ? lang::value(mins) : 0, sv = lang::value(secs);
+  say(c, s, mv == 0 ? "P#HR#HMS0" : "P#HR#HMS");
+  if (mv != 0 || hourValue != 0) say(c, s, "P#TI#MIN" + mins, kNumberWord);
+  const char* link = mv == 0              ? "P#HR#MS0"
+                     : sv > 0 && mv == 1  ? "P#HR#MS1"
+                     : sv > 0 && mv == 2  ? "P#HR#MS2"
+                     : sv > 0             ? "P#HR#MS"
+                     : sv == 0 && mv == 2 ? "P#HR#MINUTE2"
+                                          : "P#HR#MS0";
+  say(c, s, link);
+  say(c, s, "P#TI#MIN" + secs, kNumberWord);
+  if (sv >= 1) say(c, s, sv == 1 ? "P#HR#SECOND" : sv == 2 ? "P#HR#SECOND2" : "P#HR#SECONDS");
+}
+
+// The minutes of a time without seconds (said: two digits; wordValue chooses the nouns).
+void SayTimeMin_arm(NLPE_Context* c, DLSTTS* s, long wordValue, const std::string& said) {
+  say(c, s, wordValue == 0 ? "P#HR#HM0" : "P#HR#HM");
+  say(c, s, "P#TI#MIN" + said, kNumberWord);
+  if (wordValue == 2) {
+    say(c, s, "P#HR#MINUTE2");
+  } else if (wordValue != 0) {
+    say(c, s, "P#HR#MINUTES");
+  }
+}
+
+}  // namespace
 
 int sayTime_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 0;
@@ -242,29 +277,9 @@ int sayTime_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const long h = hours.present ? lang::value(hh) : 0, m = minutes.present ? lang::value(mm) : 0;
   const bool qualified = q[0].present || q[1].present || q[2].present;
   const auto saySeconds = [&](long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
-    const std::string mins = minutesPiece.present ? padTwo(minutesPiece.text) : "", secs = padTwo(secondsPiece.text);
-    const long mv = minutesPiece.present ? lang::value(mins) : 0, sv = lang::value(secs);
-    say(c, s, mv == 0 ? "P#HR#HMS0" : "P#HR#HMS");
-    if (mv != 0 || hourValue != 0) say(c, s, "P#TI#MIN" + mins, kNumberWord);
-    const char* link = mv == 0              ? "P#HR#MS0"
-                       : sv > 0 && mv == 1  ? "P#HR#MS1"
-                       : sv > 0 && mv == 2  ? "P#HR#MS2"
-                       : sv > 0             ? "P#HR#MS"
-                       : sv == 0 && mv == 2 ? "P#HR#MINUTE2"
-                                            : "P#HR#MS0";
-    say(c, s, link);
-    say(c, s, "P#TI#MIN" + secs, kNumberWord);
-    if (sv >= 1) say(c, s, sv == 1 ? "P#HR#SECOND" : sv == 2 ? "P#HR#SECOND2" : "P#HR#SECONDS");
+    SayTimeSec_arm(c, s, hourValue, minutesPiece, secondsPiece);
   };
-  const auto sayMinutes = [&](long wordValue, const std::string& said) {
-    say(c, s, wordValue == 0 ? "P#HR#HM0" : "P#HR#HM");
-    say(c, s, "P#TI#MIN" + said, kNumberWord);
-    if (wordValue == 2) {
-      say(c, s, "P#HR#MINUTE2");
-    } else if (wordValue != 0) {
-      say(c, s, "P#HR#MINUTES");
-    }
-  };
+  const auto sayMinutes = [&](long wordValue, const std::string& said) { SayTimeMin_arm(c, s, wordValue, said); };
   // Each end with minutes or seconds of its own says them after its own hour.
   const auto sayOwn = [&](long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
     if (secondsPiece.present) {
@@ -281,21 +296,7 @@ int sayTime_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       if (h == 12 && !seconds.present && !qualified && say(c, s, "P#HR#NOON")) return 0;
       if (h == 0 && !seconds.present && say(c, s, "P#HR#MIDNIGHT")) return 0;
     }
-    say(c, s, "P#TI#HOUR" + hh);
-    std::string part;
-    for (const Piece& p : q) {
-      if (p.present) {
-        part = lower(c, p.text);
-        break;
-      }
-    }
-    if (part.empty()) {
-      if (h == 0 || (h >= 19 && h <= 23)) part = "masaan";
-      if (h >= 1 && h <= 11) part = "sabahan";
-      if (h == 12) part = "badazawal";
-      if (h >= 13 && h <= 18) part = "zawalan";
-    }
-    if (!part.empty()) say(c, s, "P#HR#" + part);
+    SayTimeHour_arm(c, s, hh, h, q);
     if (ends.apart) sayOwn(h, ends.minutes, ends.seconds);
     if (!secondHour.empty()) {
       say(c, s, "P#HR#HYPHEN");

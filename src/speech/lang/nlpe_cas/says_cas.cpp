@@ -4,9 +4,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "lang/common/DateReader.h"
 #include "lang/common/Frames.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_cas/nlpe_cas.h"
 #include "lang/nlpe_sps/nlpe_sps.h"
@@ -252,42 +254,37 @@ int sayFraction_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   return 0;
 }
 
+namespace {
+
+// A group of more than three digits digit by digit; a shorter one as a number after its leading zeros.
+bool sayTeleph_cas(NLPE_Context* c, DLSTTS* s, const std::string& group) {
+  lang::pauseItem(c, s);
+  if (group.size() > 3) {
+    for (const char d : group) sayDigit(c, s, d);
+    return true;
+  }
+  std::size_t z = 0;
+  for (; z + 1 < group.size() && group[z] == '0'; ++z) sayDigit(c, s, '0');
+  if (isZero(group.substr(z))) {
+    sayDigit(c, s, '0');
+  } else {
+    sayNumtoPho_cas(c, s, group.substr(z), 'm', 0, '_');
+  }
+  return true;
+}
+
+}  // namespace
+
 int sayTel_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
-  const Piece lead = piece(c, wi, 0), number = piece(c, wi, 1), trail = piece(c, wi, 2), extension = piece(c, wi, 3);
-  if (lead.present) say(c, s, "P#TEL#" + lower(c, lead.text));
-  std::string group;
-  const std::string text = number.text + '\0';
-  for (const char ch : text) {
-    if (ch >= '0' && ch <= '9') {
-      group += ch;
-      continue;
-    }
-    if (!group.empty()) lang::pauseItem(c, s);
-    if (group.size() > 3) {
-      for (const char d : group) sayDigit(c, s, d);
-    } else if (!group.empty()) {
-      std::size_t z = 0;
-      for (; z + 1 < group.size() && group[z] == '0'; ++z) sayDigit(c, s, '0');
-      if (isZero(group.substr(z))) {
-        sayDigit(c, s, '0');
-      } else {
-        sayNumtoPho_cas(c, s, group.substr(z), 'm', 0, '_');
-      }
-    }
-    group.clear();
-    if (ch == '+') {
-      if (lead.present) lang::pauseItem(c, s);
-      say(c, s, "P#TEL#+");
-    }
-  }
-  if (trail.present) say(c, s, "P#TEL#" + lower(c, trail.text));
-  if (extension.present) {
-    lang::pauseItem(c, s);
-    for (const char d : extension.text)
+  lang::PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return lower(c, text); };
+  rules.group = [&](const lang::PhoneGroup& g) { return sayTeleph_cas(c, s, g.digits); };
+  rules.extension = [&](const std::string& text) {
+    for (const char d : text)
       if (d >= '0' && d <= '9') sayDigit(c, s, d);
-  }
-  return 0;
+  };
+  return lang::readTelephone(c, s, lang::phoneParts(c, wi, 1), rules);
 }
 
 namespace {
@@ -309,6 +306,29 @@ const char* orNull(const Piece& p) { return p.present ? p.text.c_str() : nullptr
 
 }  // namespace
 
+namespace {
+
+// The minutes of a time without seconds (minutes and minutes2 empty when absent). A range says only its
+// second time's minutes, the first's having come before the hyphen, or the hour word when it has none and
+// no qualifier; zero minutes say nothing.
+void SayTimeMin_cas(NLPE_Context* c, DLSTTS* s, const std::string& hour2, bool qualified, bool firstQualifier,
+                    const std::string& minutes, const std::string& minutes2) {
+  const long m = lang::value(minutes), m2 = lang::value(minutes2);
+  if (!hour2.empty() && !qualified && m2 == 0) {
+    say(c, s, "P#HR#h");
+  } else if (!hour2.empty()) {
+    if (m2 != 0) {
+      say(c, s, "P#HR#HM");
+      say(c, s, "P#TI#MIN" + lang::two(minutes2), kNumberWord);
+    }
+  } else if (!minutes.empty() && m != 0) {
+    say(c, s, "P#HR#HM");
+    say(c, s, (firstQualifier ? "P#NU#CHIFF2P#" : "P#TI#MIN") + minutes, kNumberWord);
+  }
+}
+
+}  // namespace
+
 int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
   Piece hours = piece(c, wi, 0), minutes = piece(c, wi, 1), seconds = piece(c, wi, 2);
@@ -327,7 +347,7 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     minutes = Piece{};
   }
   const std::string mm = minutes.present ? lang::two(minutes.text) : "";
-  const long h = lang::value(hh), m = lang::value(mm), m2 = lang::value(minutes2);
+  const long h = lang::value(hh), m = lang::value(mm);
   const bool qualified = q[0].present || q[1].present || q[2].present;
   SpsTime t{hours.present ? hh.c_str() : nullptr,
             minutes.present ? mm.c_str() : nullptr,
@@ -380,17 +400,8 @@ int sayTime_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       at.minutes = minutes2.empty() ? nullptr : minutes2.c_str();
     }
     SayTimeSec_sps(c, s, at);
-  } else if (!hour2.empty() && !qualified && m2 == 0) {
-    say(c, s, "P#HR#h");
-  } else if (!hour2.empty()) {
-    // The first time's minutes were said before the hyphen: only the second's follow.
-    if (m2 != 0) {
-      say(c, s, "P#HR#HM");
-      say(c, s, "P#TI#MIN" + lang::two(minutes2), kNumberWord);
-    }
-  } else if (minutes.present && m != 0) {
-    say(c, s, "P#HR#HM");
-    say(c, s, (q[0].present ? "P#NU#CHIFF2P#" : "P#TI#MIN") + mm, kNumberWord);
+  } else {
+    SayTimeMin_cas(c, s, hour2, qualified, q[0].present, minutes.present ? mm : "", minutes2);
   }
   SayTimeAfter_sps(c, s, t);
   return 0;
@@ -410,6 +421,26 @@ void sayYearRange_cas(NLPE_Context* c, DLSTTS* s, const std::string& first, cons
   say(c, s, "P#DA#HYPHENYEAR");
   sayYear_cas(c, s, end);
 }
+
+namespace {
+
+// A date in digits; "de" is elided before the months that begin with a vowel.
+void sayDate_default_cas(NLPE_Context* c, DLSTTS* s, const std::string& day, const std::string& month,
+                         const std::string& year) {
+  lang::NumericDateRules rules;
+  rules.link = [&](const std::string& m) {
+    say(c, s, (m == "10" || m == "04" || m == "08") ? "P#CU#d" : "P#DA#2NDEXTRA", kSeparator);
+  };
+  rules.year = [&] {
+    if (year.empty()) return;
+    char four[5] = {};
+    sayDateGen4Digit_sps(c, year.c_str(), four);
+    sayYear_cas(c, s, four);
+  };
+  lang::sayNumericDate(c, s, day, month, rules);
+}
+
+}  // namespace
 
 int sayDate_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
@@ -441,16 +472,7 @@ int sayDate_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
                      !text2.present && day2.empty() && !range1.present && month.start > day.start &&
                      (!year.present || year.start > month.start);
   if (plain) {
-    say(c, s, "P#DA#1STEXTRA", kSeparator);
-    say(c, s, "P#DA#DAY#" + dd, kNumberWord);
-    say(c, s, (mm == "10" || mm == "04" || mm == "08") ? "P#CU#d" : "P#DA#2NDEXTRA", kSeparator);
-    say(c, s, "P#DA#MONTH#" + mm, 13);
-    say(c, s, "P#DA#3RDEXTRA", kSeparator);
-    if (!y.empty()) {
-      char four[5] = {};
-      sayDateGen4Digit_sps(c, y.c_str(), four);
-      sayYear_cas(c, s, four);
-    }
+    sayDate_default_cas(c, s, dd, mm, y);
     return 0;
   }
   const bool dayFirst = day.present && (atOrAfter(month, day) || atOrAfter(monthName, day) ||

@@ -6,6 +6,7 @@
 
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/nlpe_czc/nlpe_czc.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -332,50 +333,55 @@ namespace {
 
 // A group of up to four digits is a number (its leading zeros said one by one); a longer one is read
 // digit by digit.
-void telephoneGroup(DLSTTS* s, NLPE_Context* c, NLPE_WordIn*, const std::string& group) {
+bool sayTeleph_czc(NLPE_Context* c, DLSTTS* s, const std::string& group) {
   lang::pauseItem(c, s);
   if (group.size() <= 4) {
     std::size_t z = 0;
     for (; z < group.size() && group[z] == '0'; ++z) say(c, s, "P#NU#ZERO", kNumberWord);
     sayNumtoPho_czc(c, s, group.substr(z), '_', 0);
-    return;
+    return true;
   }
   for (const char d : group)
     say(c, s, d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2P#0") + d, kNumberWord);
+  return true;
 }
 
 }  // namespace
 
 int sayTel_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 0;
-  const Piece lead = piece(c, wi, 0), number = piece(c, wi, 1), trail = piece(c, wi, 2), extension = piece(c, wi, 3);
-  if (lead.present) say(c, s, "P#TEL#" + lower(c, lead.text));
-  std::string group;
-  for (const char ch : number.text) {
-    if (ch >= '0' && ch <= '9') {
-      group += ch;
-      continue;
-    }
-    if (!group.empty()) telephoneGroup(s, c, wi, group);
-    group.clear();
-    if (ch == '+') {
-      if (lead.present) lang::pauseItem(c, s);
-      say(c, s, "P#TEL#+");
-    }
-  }
-  if (!group.empty()) telephoneGroup(s, c, wi, group);
-  if (trail.present) say(c, s, "P#TEL#" + lower(c, trail.text));
-  if (extension.present) {
-    lang::pauseItem(c, s);
-    for (const char d : extension.text)
+  lang::PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return lower(c, text); };
+  rules.group = [&](const lang::PhoneGroup& g) { return sayTeleph_czc(c, s, g.digits); };
+  rules.extension = [&](const std::string& text) {
+    for (const char d : text)
       if (d >= '0' && d <= '9') say(c, s, std::string("P#NU#CHIFF2PL#0") + d, kNumberWord);
-  }
-  return 0;
+  };
+  return lang::readTelephone(c, s, lang::phoneParts(c, wi, 1), rules);
 }
 
 namespace {
 
 const char* minuteWord(long m) { return m == 1 ? "P#HR#MINUTE1" : m <= 4 ? "P#HR#MINUTES" : "P#HR#MINUTEP"; }
+
+// Minutes (two digits, or none) and seconds; the minutes are left out of a time on the hour at midnight.
+void SayTimeSec_czc(NLPE_Context* c, DLSTTS* s, long hour, const std::string& minutes, const std::string& seconds) {
+  const long mv = lang::value(minutes), sv = lang::value(seconds);
+  say(c, s, mv == 0 ? "P#HR#HMS0" : "P#HR#HMS");
+  if (mv != 0 || hour != 0) say(c, s, "P#TI#MIN" + minutes, kNumberWord);
+  say(c, s, mv == 0 ? "P#HR#MS0" : minuteWord(mv));
+  say(c, s, "P#NU#CHIFF2PL#" + seconds, kNumberWord);
+  if (sv >= 1) say(c, s, sv == 1 ? "P#HR#SECOND" : sv <= 4 ? "P#HR#SECONDS" : "P#HR#SECONDP");
+}
+
+// Nothing for zero minutes.
+void SayTimeMin_czc(NLPE_Context* c, DLSTTS* s, const std::string& minutes) {
+  const long value = lang::value(minutes);
+  if (value == 0) return;
+  say(c, s, "P#HR#HM");
+  say(c, s, "P#TI#MIN" + minutes, kNumberWord);
+  say(c, s, minuteWord(value));
+}
 
 }  // namespace
 
@@ -391,22 +397,9 @@ int sayTime_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const long h = lang::value(hh), m = lang::value(mm);
   const bool qualified = q[0].present || q[1].present || q[2].present;
   const auto saySeconds = [&](long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
-    const std::string mins = minutesPiece.present ? digits(minutesPiece.text) : "", secs = digits(secondsPiece.text);
-    const long mv = lang::value(mins), sv = lang::value(secs);
-    say(c, s, mv == 0 ? "P#HR#HMS0" : "P#HR#HMS");
-    if (mv != 0 || hourValue != 0) say(c, s, "P#TI#MIN" + mins, kNumberWord);
-    say(c, s, mv == 0 ? "P#HR#MS0" : minuteWord(mv));
-    say(c, s, "P#NU#CHIFF2PL#" + secs, kNumberWord);
-    if (sv >= 1) say(c, s, sv == 1 ? "P#HR#SECOND" : sv <= 4 ? "P#HR#SECONDS" : "P#HR#SECONDP");
+    SayTimeSec_czc(c, s, hourValue, minutesPiece.present ? digits(minutesPiece.text) : "", digits(secondsPiece.text));
   };
-  const auto sayMinutes = [&](const std::string& said) {
-    const long value = lang::value(said);
-    if (value != 0) {
-      say(c, s, "P#HR#HM");
-      say(c, s, "P#TI#MIN" + said, kNumberWord);
-      say(c, s, minuteWord(value));
-    }
-  };
+  const auto sayMinutes = [&](const std::string& said) { SayTimeMin_czc(c, s, said); };
   // Each end with minutes or seconds of its own says them after its own hour.
   const auto sayOwn = [&](long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
     if (secondsPiece.present) {

@@ -15,6 +15,7 @@
 #include <climits>
 #include <string>
 
+#include "lang/common/DateReader.h"
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/YearReader.h"
@@ -84,6 +85,18 @@ struct Reader {
 
 }  // namespace
 
+namespace {
+
+// A date in digits: the day in the case the date asks for, the month by number, the year.
+void sayDate_default_czc(Reader& r, const std::string& day, const std::string& month, const std::string& year) {
+  lang::NumericDateRules rules;
+  rules.day = [&](const std::string& dd) { r.day(dd); };
+  rules.year = [&] { r.sayYear_czc(year); };
+  lang::sayNumericDate(r.c, r.s, day, month, rules);
+}
+
+}  // namespace
+
 int sayDate_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
   Piece e[kMarker + 1];
@@ -109,12 +122,7 @@ int sayDate_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const bool textual = W.present || MN.present || X.present || F.present;
   if (!textual && dd2.empty() && D.present && M.present && !secondMonth && y1.empty()) {
     // The plain order of a date in digits.
-    say(c, s, "P#DA#1STEXTRA", kFiller);
-    r.day(dd);
-    say(c, s, "P#DA#2NDEXTRA", kFiller);
-    say(c, s, "P#DA#MONTH#" + month, kListWord);
-    say(c, s, "P#DA#3RDEXTRA", kFiller);
-    r.sayYear_czc(y);
+    sayDate_default_czc(r, dd, month, y);
     return 0;
   }
   const bool marker = e[kMarker].present;

@@ -53,6 +53,10 @@ int sayNumtoPho_dad(DLSTTS* dlstts, NLPE_Context* context, const char* digitText
 int sayYear_dad(DLSTTS* dlstts, NLPE_Context* context, const char* text, int flags);
 // Refuses (0) runs of 3 digits or fewer; else the run in groups after pauses, 1.
 int sayTeleph_dad(DLSTTS* dlstts, NLPE_Context* context, const char* run);
+// The telephone reader with the Danish pieces, pause and "P#TEL#" words and the given run reader (0
+// refuses a run, which is then a number); with extensionByDigits an extension without digits is none.
+int sayTelWith_dad(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn,
+                   int (*group)(DLSTTS*, NLPE_Context*, const char*), bool extensionByDigits);
 
 // ---- Pieces the other number readers share ----
 

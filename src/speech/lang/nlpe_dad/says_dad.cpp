@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DateReader.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_dad/nlpe_dad.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -485,41 +487,27 @@ int sayTeleph_dad(DLSTTS* s, NLPE_Context* c, const char* run) {
   return 1;
 }
 
-int sayTel_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+int sayTelWith_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, int (*group)(DLSTTS*, NLPE_Context*, const char*),
+                   bool extensionByDigits) {
   if (!s || !c || !wi) return 1;
-  const std::string leading = sayPiece_dad(c, wi, 0, -1);
-  const std::string number = sayPiece_dad(c, wi, 1, 1);
-  const std::string trailing = sayPiece_dad(c, wi, 2, -1);
-  const std::string extension = sayPiece_dad(c, wi, 3, -1);
-  if (!leading.empty()) sayKey_dad(s, c, "P#TEL#" + sayLower_dad(c, leading));
-  std::string run;
-  auto flush = [&] {
-    if (run.empty()) return;
-    if (sayTeleph_dad(s, c, run.c_str()) == 0) {
-      sayPause_dad(s, c);
-      sayNumtoPho_dad(s, c, run.c_str(), 0, NUM_CARDINAL);
-    }
-    run.clear();
+  const auto part = [&](int entry, int whole) {
+    const std::string text = sayPiece_dad(c, wi, entry, whole);
+    return lang::Piece{!text.empty(), text};
   };
-  for (char ch : number) {
-    if (ch >= '0' && ch <= '9') {
-      run += ch;
-      continue;
-    }
-    flush();
-    if (ch == '+') {
-      if (!leading.empty()) sayPause_dad(s, c);
-      sayKey_dad(s, c, "P#TEL#+");
-    }
-  }
-  flush();
-  if (!trailing.empty()) sayKey_dad(s, c, "P#TEL#" + sayLower_dad(c, trailing));
-  if (!extension.empty()) {
-    sayPause_dad(s, c);
-    sayDigitByDigit_dad(s, c, sayDigits_dad(c, extension));
-  }
-  return 0;
+  lang::PhoneParts parts{part(0, -1), part(1, 1), part(2, -1), part(3, -1)};
+  parts.extension.text = sayDigits_dad(c, parts.extension.text);
+  if (extensionByDigits) parts.extension.present = !parts.extension.text.empty();
+  lang::PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return sayLower_dad(c, text); };
+  rules.nature = 41;
+  rules.pause = [&] { sayPause_dad(s, c); };
+  rules.group = [&](const lang::PhoneGroup& g) { return group(s, c, g.digits.c_str()) != 0; };
+  rules.number = [&](const std::string& digits) { sayNumtoPho_dad(s, c, digits.c_str(), 0, NUM_CARDINAL); };
+  rules.extension = [&](const std::string& digits) { sayDigitByDigit_dad(s, c, digits); };
+  return lang::readTelephone(c, s, parts, rules);
 }
+
+int sayTel_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTelWith_dad(s, c, wi, sayTeleph_dad, false); }
 
 // ---- Years and dates ----
 
@@ -647,6 +635,24 @@ std::string sayYearFour_dad(const std::string& year, char pivot) {
   return four;
 }
 
+namespace {
+
+// A date of a day and a month number and perhaps a year; "d." then "m " before the year adds to its flags.
+void DateDefault_dad(DLSTTS* s, NLPE_Context* c, const DateParts& d, int flags) {
+  lang::NumericDateRules rules;
+  rules.keys.opening = rules.keys.closing = nullptr;
+  rules.keys.link = "P#DA#LINK";
+  rules.keys.linkNature = 0;
+  rules.year = [&] {
+    if (d.year.empty()) return;
+    sayYear_dad(s, c, sayYearFour_dad(sayDigits_dad(c, d.year), '4').c_str(),
+                d.dayThenSeparator && d.monthThenBlank ? flags + 4 : flags);
+  };
+  lang::sayNumericDate(c, s, d.day, d.month, rules);
+}
+
+}  // namespace
+
 int sayDate_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   DateParts d;
   if (sayDateParts_dad(s, c, wi, &d) != 0) return 1;
@@ -658,13 +664,7 @@ int sayDate_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const bool names = !d.names[2].empty() || !d.names[6].empty() || !d.names[18].empty();
   if (!d.day.empty() && !d.month.empty() && !names && d.rangeFirst.empty() && d.rangeSecond.empty() &&
       d.secondDay.empty()) {
-    sayKey_dad(s, c, "P#DA#DAY#" + d.day);
-    sayKey_dad(s, c, "P#DA#LINK", 0);
-    sayKey_dad(s, c, "P#DA#MONTH#" + d.month, 13);
-    if (!d.year.empty()) {
-      if (d.dayThenSeparator && d.monthThenBlank) flags += 4;
-      sayYear_dad(s, c, sayYearFour_dad(sayDigits_dad(c, d.year), '4').c_str(), flags);
-    }
+    DateDefault_dad(s, c, d, flags);
     return 0;
   }
   const int path = sayDatePath_dad(d);

@@ -59,7 +59,13 @@ int sayNumber_dub(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumbe
 int sayFraction_dub(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   return sayFractionWith_dun(s, c, wi, kFlemishReaders);
 }
-int sayDate_dub(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayDateWith_dun(s, c, wi, kFlemishReaders); }
+int sayDate_default_dub(DLSTTS* s, NLPE_Context* c, const DateParts& d) {
+  return sayDateDefaultWith_dun(s, c, d, sayYear_dub);
+}
+
+int sayDate_dub(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  return sayDateWith_dun(s, c, wi, kFlemishReaders, sayDate_default_dub);
+}
 int sayTime_dub(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTimeWith_dun(s, c, wi, kFlemishReaders); }
 
 int dub_free(NLPE_Context* c) { return LngFree_gen(c); }

@@ -10,6 +10,7 @@ namespace speech {
 struct NLPE_Context;
 struct NLPE_WordIn;
 struct DLSTTS;
+struct DateParts;
 struct NumberItem;
 
 int dub_says_init(NLPE_Context* context);
@@ -27,6 +28,7 @@ int ton_post_dub(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 
 int sayNumber_dub(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayDate_dub(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayDate_default_dub(DLSTTS* dlstts, NLPE_Context* context, const DateParts& parts);
 int sayTime_dub(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayFraction_dub(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayNumtoPho_dub(DLSTTS* dlstts, NLPE_Context* context, const char* digitText, char next, int mode);

@@ -14,6 +14,7 @@ namespace speech {
 struct NLPE_Context;
 struct NLPE_WordIn;
 struct DLSTTS;
+struct DateParts;
 struct NumberItem;
 
 int dun_says_init(NLPE_Context* context);
@@ -40,6 +41,8 @@ int ton_post_dun(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 // ---- Says routines ----
 int sayNumber_dun(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayTel_dun(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// A run of a telephone number: a pause, then digit by digit.
+int sayTeleph_dun(DLSTTS* dlstts, NLPE_Context* context, const char* run);
 int sayDate_dun(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayTime_dun(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int sayFraction_dun(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
@@ -55,7 +58,14 @@ struct DutchReaders {
 extern const DutchReaders kDutchReaders;
 int sayNumberWith_dun(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, const DutchReaders& readers);
 int sayFractionWith_dun(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, const DutchReaders& readers);
-int sayDateWith_dun(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, const DutchReaders& readers);
+// A date of a day and a month number (either may be absent) and perhaps a year: the numeric reader.
+using NumericDate_dun = int (*)(DLSTTS*, NLPE_Context*, const DateParts&);
+int sayDateWith_dun(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, const DutchReaders& readers,
+                    NumericDate_dun numeric);
+// The numeric reader with the given year reader; the year learns where it stood.
+int sayDateDefaultWith_dun(DLSTTS* dlstts, NLPE_Context* context, const DateParts& parts,
+                           int (*year)(DLSTTS*, NLPE_Context*, const char*, int));
+int sayDate_default_dun(DLSTTS* dlstts, NLPE_Context* context, const DateParts& parts);
 int sayTimeWith_dun(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, const DutchReaders& readers);
 // A whole number, decimal or amount, its integers read the Dutch way (sayNum_dad with sayNumtoPho_dun).
 int sayNum_dun(DLSTTS* dlstts, NLPE_Context* context, NumberItem item);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "lang/common/DateReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_dad/nlpe_dad.h"
 #include "lang/nlpe_dun/nlpe_dun.h"
@@ -159,37 +160,13 @@ int sayFraction_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   return sayFractionWith_dun(s, c, wi, kDutchReaders);
 }
 
-int sayTel_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
-  if (!s || !c || !wi) return 1;
-  const std::string leading = sayPiece_dad(c, wi, 0, -1);
-  const std::string number = sayPiece_dad(c, wi, 1, 1);
-  const std::string trailing = sayPiece_dad(c, wi, 2, -1);
-  const std::string extension = sayPiece_dad(c, wi, 3, -1);
-  if (!leading.empty()) sayKey_dad(s, c, "P#TEL#" + sayLower_dad(c, leading));
-  std::string run;
-  auto flush = [&] {
-    if (run.empty()) return;
-    sayPause_dad(s, c);
-    sayDigitByDigit_dad(s, c, run);
-    run.clear();
-  };
-  for (char ch : number) {
-    if (ch >= '0' && ch <= '9') {
-      run += ch;
-      continue;
-    }
-    flush();
-    if (ch == '+') {
-      if (!leading.empty()) sayPause_dad(s, c);
-      sayKey_dad(s, c, "P#TEL#+");
-    }
-  }
-  flush();
-  if (!trailing.empty()) sayKey_dad(s, c, "P#TEL#" + sayLower_dad(c, trailing));
-  run = sayDigits_dad(c, extension);
-  flush();
-  return 0;
+int sayTeleph_dun(DLSTTS* s, NLPE_Context* c, const char* run) {
+  sayPause_dad(s, c);
+  sayDigitByDigit_dad(s, c, run);
+  return 1;
 }
+
+int sayTel_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTelWith_dad(s, c, wi, sayTeleph_dun, true); }
 
 // ---- Years and dates ----
 
@@ -217,9 +194,8 @@ int sayYear_dun(DLSTTS* s, NLPE_Context* c, const char* text, int flags) {
   return sayYearWith_dun(s, c, text, flags, sayNum_dun, "P#NU#CHIFF2P#");
 }
 
-int sayDateWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchReaders& readers) {
-  DateParts d;
-  if (sayDateParts_dad(s, c, wi, &d) != 0) return 1;
+int sayDateDefaultWith_dun(DLSTTS* s, NLPE_Context* c, const DateParts& d,
+                           int (*year)(DLSTTS*, NLPE_Context*, const char*, int)) {
   auto before = [](std::int32_t a, std::int32_t b) { return a >= 0 && b >= 0 && a < b; };
   const std::int32_t monthName = d.nameAt[6];
   const std::int32_t dayOrMonth = d.dayAt >= 0 ? d.dayAt : d.monthAt;
@@ -227,21 +203,26 @@ int sayDateWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchRead
   if (before(monthName, dayOrMonth)) order |= 1;
   if (before(d.yearAt, dayOrMonth)) order |= 2;
   if (before(d.yearAt, monthName)) order |= 4;
+  lang::NumericDateRules rules;
+  rules.year = [&] {
+    if (!d.year.empty()) year(s, c, sayYearFour_dad(sayDigits_dad(c, d.year), '4').c_str(), order);
+  };
+  lang::sayNumericDate(c, s, lang::dateField(!d.day.empty(), d.day), lang::dateField(!d.month.empty(), d.month), rules);
+  return 0;
+}
+
+int sayDate_default_dun(DLSTTS* s, NLPE_Context* c, const DateParts& d) {
+  return sayDateDefaultWith_dun(s, c, d, sayYear_dun);
+}
+
+int sayDateWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchReaders& readers,
+                    int (*numeric)(DLSTTS*, NLPE_Context*, const DateParts&)) {
+  DateParts d;
+  if (sayDateParts_dad(s, c, wi, &d) != 0) return 1;
   const bool names = !d.names[2].empty() || !d.names[6].empty() || !d.names[18].empty();
   if ((!d.day.empty() || !d.month.empty()) && !names && d.rangeFirst.empty() && d.rangeSecond.empty() &&
-      d.secondDay.empty()) {
-    if (!d.day.empty()) {
-      sayKey_dad(s, c, "P#DA#1STEXTRA", 39);
-      sayKey_dad(s, c, "P#DA#DAY#" + d.day);
-    }
-    if (!d.month.empty()) {
-      sayKey_dad(s, c, "P#DA#2NDEXTRA", 39);
-      sayKey_dad(s, c, "P#DA#MONTH#" + d.month, 13);
-    }
-    sayKey_dad(s, c, "P#DA#3RDEXTRA", 39);
-    if (!d.year.empty()) readers.year(s, c, sayYearFour_dad(sayDigits_dad(c, d.year), '4').c_str(), order);
-    return 0;
-  }
+      d.secondDay.empty())
+    return numeric(s, c, d);
   const int path = sayDatePath_dad(d);
   if (path == DATE_NUMERIC_MONTH && !d.day.empty() && !d.secondDay.empty() && !d.month.empty() &&
       !d.secondMonth.empty()) {
@@ -267,9 +248,89 @@ int sayDateWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchRead
   return 0;
 }
 
-int sayDate_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayDateWith_dun(s, c, wi, kDutchReaders); }
+int sayDate_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  return sayDateWith_dun(s, c, wi, kDutchReaders, sayDate_default_dun);
+}
 
 // ---- Times ----
+
+namespace {
+
+int timeValue(const std::string& digits) { return digits.empty() ? 0 : sayValue_dad(digits); }
+
+// The start's minutes before a range's hyphen, the bare minutes key when it has none.
+void SayTimeHour2_dun(DLSTTS* s, NLPE_Context* c, const TimeParts& t) {
+  const int minutes = timeValue(t.minutes);
+  if (minutes > 0) sayKey_dad(s, c, "P#HR#HM");
+  sayKey_dad(s, c, t.minutes.empty() ? std::string("P#TI#MIN") : "P#TI#MIN" + t.minutes);
+  if (minutes > 0) sayKey_dad(s, c, "P#HR#MINUTES");
+}
+
+// Minutes and seconds after the given hour; the Flemish wording closes whole minutes with their noun.
+void sayMinutesSeconds(DLSTTS* s, NLPE_Context* c, int hour, const std::string& mins, const std::string& secs,
+                       bool flemish) {
+  const int mv = timeValue(mins), seconds = timeValue(secs);
+  if (hour != 0) sayKey_dad(s, c, mv > 0 ? "P#HR#HMS" : "P#HR#HMS0");
+  if (hour != 0 || mv != 0) sayKey_dad(s, c, "P#TI#MIN" + (mins.empty() ? "00" : mins));
+  if (flemish && seconds == 0 && mv != 0) sayKey_dad(s, c, "P#HR#MINUTES");
+  if (seconds != 0) {
+    sayKey_dad(s, c, mv == 0 ? "P#HR#MS0" : mv == 1 ? "P#HR#MS1" : "P#HR#MS");
+    sayKey_dad(s, c, "P#NU#CHIFF2PL#" + secs);
+    sayKey_dad(s, c, seconds == 1 ? "P#HR#SECOND" : "P#HR#SECONDS");
+  }
+}
+
+void SayTimeSec_dun(DLSTTS* s, NLPE_Context* c, int hour, const std::string& mins, const std::string& secs) {
+  sayMinutesSeconds(s, c, hour, mins, secs, false);
+}
+
+void SayTimeSec_dub(DLSTTS* s, NLPE_Context* c, int hour, const std::string& mins, const std::string& secs) {
+  sayMinutesSeconds(s, c, hour, mins, secs, true);
+}
+
+// The link of minutes without seconds; minutes only at the end of a range ("10-12:30") take it from the
+// end.
+void sayMinutesLink(DLSTTS* s, NLPE_Context* c, const TimeParts& t) {
+  const bool endOnly = t.minutes.empty();
+  if (timeValue(endOnly ? t.hour2 : t.hour) != 0)
+    sayKey_dad(s, c, timeValue(endOnly ? t.minutes2 : t.minutes) > 0 ? "P#HR#HM" : "P#HR#HM0");
+}
+
+void SayTimeMin_dun(DLSTTS* s, NLPE_Context* c, const TimeParts& t) {
+  sayMinutesLink(s, c, t);
+  if (timeValue(t.minutes2) != 0) {
+    sayKey_dad(s, c, "P#TI#MIN" + t.minutes2);
+    sayKey_dad(s, c, "P#HR#MINUTES");
+  } else if (!t.hour2.empty()) {
+    sayKey_dad(s, c, "P#HR#MINUTES");
+  } else {
+    sayKey_dad(s, c, "P#TI#MIN" + t.minutes);
+    sayKey_dad(s, c, "P#HR#MINUTES");
+  }
+}
+
+void SayTimeMin_dub(DLSTTS* s, NLPE_Context* c, const TimeParts& t) {
+  sayMinutesLink(s, c, t);
+  const int minutes = timeValue(t.minutes), minutes2 = timeValue(t.minutes2);
+  if (minutes2 != 0) {
+    sayKey_dad(s, c, "P#TI#MIN" + t.minutes2);
+  } else if (t.hour2.empty()) {
+    sayKey_dad(s, c, "P#TI#MIN" + t.minutes);
+  }
+  if ((minutes != 0 && t.minutes2.empty()) || minutes2 != 0) sayKey_dad(s, c, "P#HR#MINUTES");
+}
+
+// The unit word of a time of hours alone, then the morning and afternoon marks as one key.
+void SayTimeAfter_dun(DLSTTS* s, NLPE_Context* c, const TimeParts& t) {
+  if (t.minutes.empty() && t.minutes2.empty() && t.seconds.empty() && !t.unit.empty()) {
+    sayKey_dad(s, c, "P#HR#" + sayLower_dad(c, t.unit));
+  }
+  if (!t.further1.empty() || !t.further2.empty()) {
+    sayKey_dad(s, c, std::string("P#HR#") + (t.further1.empty() ? "" : "am") + (t.further2.empty() ? "" : "pm"));
+  }
+}
+
+}  // namespace
 
 int sayTimeWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchReaders& readers) {
   if (!s || !c || !wi) return readers.flemish ? 0 : 1;
@@ -279,19 +340,15 @@ int sayTimeWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchRead
   const std::string& pm = t.further2;
   const auto valueOf = [](const std::string& digits) { return digits.empty() ? 0 : sayValue_dad(digits); };
   const int hour = valueOf(t.hour), hour2 = valueOf(t.hour2), minutes = valueOf(t.minutes);
-  const int minutes2 = valueOf(t.minutes2), seconds = valueOf(t.seconds);
+  const int minutes2 = valueOf(t.minutes2);
   // A range's start with seconds says its whole time before the hyphen ("10:15:30-12"); seconds matched
   // after the second hour go with the end's minutes ("10-12:30:15").
   const bool startSeconds = !t.hour2.empty() && !t.seconds.empty() && !t.secondsEnd;
   const auto saySeconds = [&](int hourValue, const std::string& mins) {
-    const int mv = valueOf(mins);
-    if (hourValue != 0) sayKey_dad(s, c, mv > 0 ? "P#HR#HMS" : "P#HR#HMS0");
-    if (hourValue != 0 || mv != 0) sayKey_dad(s, c, "P#TI#MIN" + (mins.empty() ? "00" : mins));
-    if (readers.flemish && seconds == 0 && mv != 0) sayKey_dad(s, c, "P#HR#MINUTES");
-    if (seconds != 0) {
-      sayKey_dad(s, c, mv == 0 ? "P#HR#MS0" : mv == 1 ? "P#HR#MS1" : "P#HR#MS");
-      sayKey_dad(s, c, "P#NU#CHIFF2PL#" + t.seconds);
-      sayKey_dad(s, c, seconds == 1 ? "P#HR#SECOND" : "P#HR#SECONDS");
+    if (readers.flemish) {
+      SayTimeSec_dub(s, c, hourValue, mins, t.seconds);
+    } else {
+      SayTimeSec_dun(s, c, hourValue, mins, t.seconds);
     }
   };
   // Noon and midnight stand only for a lone time: "12.00-14.00" keeps its range.
@@ -306,9 +363,7 @@ int sayTimeWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchRead
     if (startSeconds) {
       saySeconds(hour, t.minutes);
     } else {
-      if (minutes > 0) sayKey_dad(s, c, "P#HR#HM");
-      sayKey_dad(s, c, t.minutes.empty() ? std::string("P#TI#MIN") : "P#TI#MIN" + t.minutes);
-      if (minutes > 0) sayKey_dad(s, c, "P#HR#MINUTES");
+      SayTimeHour2_dun(s, c, t);
     }
     sayKey_dad(s, c, "P#HR#HYPHEN");
     sayKey_dad(s, c, "P#TI#HOUR" + t.hour2);
@@ -322,32 +377,13 @@ int sayTimeWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchRead
   } else if (!t.seconds.empty()) {
     saySeconds(t.secondsEnd ? hour2 : hour, t.secondsEnd ? t.minutes2 : t.minutes);
   } else if (!t.minutes.empty() || !t.minutes2.empty()) {
-    // Minutes only at the end of a range ("10-12:30") take their link from the end.
-    const bool endOnly = t.minutes.empty();
-    if ((endOnly ? hour2 : hour) != 0) sayKey_dad(s, c, (endOnly ? minutes2 : minutes) > 0 ? "P#HR#HM" : "P#HR#HM0");
     if (readers.flemish) {
-      if (minutes2 != 0) {
-        sayKey_dad(s, c, "P#TI#MIN" + t.minutes2);
-      } else if (t.hour2.empty()) {
-        sayKey_dad(s, c, "P#TI#MIN" + t.minutes);
-      }
-      if ((minutes != 0 && t.minutes2.empty()) || minutes2 != 0) sayKey_dad(s, c, "P#HR#MINUTES");
-    } else if (minutes2 != 0) {
-      sayKey_dad(s, c, "P#TI#MIN" + t.minutes2);
-      sayKey_dad(s, c, "P#HR#MINUTES");
-    } else if (!t.hour2.empty()) {
-      sayKey_dad(s, c, "P#HR#MINUTES");
+      SayTimeMin_dub(s, c, t);
     } else {
-      sayKey_dad(s, c, "P#TI#MIN" + t.minutes);
-      sayKey_dad(s, c, "P#HR#MINUTES");
+      SayTimeMin_dun(s, c, t);
     }
   }
-  if (t.minutes.empty() && t.minutes2.empty() && t.seconds.empty() && !t.unit.empty()) {
-    sayKey_dad(s, c, "P#HR#" + sayLower_dad(c, t.unit));
-  }
-  if (!am.empty() || !pm.empty()) {
-    sayKey_dad(s, c, std::string("P#HR#") + (am.empty() ? "" : "am") + (pm.empty() ? "" : "pm"));
-  }
+  SayTimeAfter_dun(s, c, t);
   return 0;
 }
 

@@ -16,7 +16,9 @@ namespace speech {
 struct NLPE_Context;
 struct NLPE_WordIn;
 struct DLSTTS;
+struct DateParts;
 struct NumberItem;
+struct TimeParts;
 
 inline constexpr std::uint16_t LNG_ID_ENG = 0x3756;
 inline constexpr std::uint16_t LNG_ID_ENI = 0x4D56;
@@ -56,8 +58,22 @@ int MoneyInteger_eng(DLSTTS* dlstts, NLPE_Context* context, const NumberItem& it
 int DecimalPart_eng(DLSTTS* dlstts, NLPE_Context* context, const NumberItem& item, const std::string& decimals,
                     bool subUnit);
 int sayTel_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayTeleph_eng(DLSTTS* dlstts, NLPE_Context* context, const char* run);
 int sayDate_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// The date reader with the given reader of a date in digits.
+int sayDateWith_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn,
+                    int (*numeric)(DLSTTS*, NLPE_Context*, const DateParts&));
+int sayDate_default_eng(DLSTTS* dlstts, NLPE_Context* context, const DateParts& parts);
 int sayTime_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// The minutes of a time without seconds after the hour said last, and the closing word of a time.
+using EnglishMinutes_eng = void (*)(DLSTTS*, NLPE_Context*, const TimeParts&, int hour, int minutes,
+                                    const std::string& said);
+using EnglishAfter_eng = void (*)(DLSTTS*, NLPE_Context*, const TimeParts&);
+int sayTimeWith_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, EnglishMinutes_eng minutes,
+                    EnglishAfter_eng after);
+void SayTimeMin_eng(DLSTTS* dlstts, NLPE_Context* context, const TimeParts& parts, int hour, int minutes,
+                    const std::string& said);
+void SayTimeAfter_eng(DLSTTS* dlstts, NLPE_Context* context, const TimeParts& parts);
 int sayFraction_eng(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 // The integer reader of the context's language (mode as the number readers'); the words made.
 int sayInteger_eng(DLSTTS* dlstts, NLPE_Context* context, const char* digitText, char next, int mode);

@@ -94,15 +94,21 @@ int sayFraction_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   return sayFractionWith_dun(s, c, wi, kEnglishReaders);
 }
 
-int sayTel_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTel_dun(s, c, wi); }
+int sayTeleph_eng(DLSTTS* s, NLPE_Context* c, const char* run) { return sayTeleph_dun(s, c, run); }
 
-int sayDate_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+int sayTel_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTelWith_dad(s, c, wi, sayTeleph_eng, true); }
+
+int sayDate_default_eng(DLSTTS* s, NLPE_Context* c, const DateParts& d) {
+  return sayDateDefaultWith_dun(s, c, d, sayYear_eng);
+}
+
+int sayDateWith_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumericDate_dun numeric) {
   DateParts d;
   if (sayDateParts_dad(s, c, wi, &d) != 0) return 1;
   const bool names = !d.names[2].empty() || !d.names[6].empty() || !d.names[18].empty();
   if ((!d.day.empty() || !d.month.empty()) && !names && d.rangeFirst.empty() && d.rangeSecond.empty() &&
       d.secondDay.empty())
-    return sayDateWith_dun(s, c, wi, kEnglishReaders);
+    return sayDateWith_dun(s, c, wi, kEnglishReaders, numeric);
   const bool article = !d.day.empty() && !afterThe(s, wi);
   auto first = [&] {
     if (article) sayKey_dad(s, c, "P#DA#1STEXTRA", 39);
@@ -144,7 +150,29 @@ int sayDate_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   return 0;
 }
 
-int sayTime_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+int sayDate_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayDateWith_eng(s, c, wi, sayDate_default_eng); }
+
+void SayTimeMin_eng(DLSTTS* s, NLPE_Context* c, const TimeParts& t, int hour, int minutes, const std::string& said) {
+  if (minutes != 0) {
+    sayKey_dad(s, c, "P#HR#HM0");
+    sayKey_dad(s, c, "P#TI#MIN" + said);
+    sayKey_dad(s, c, "P#HR#MINUTES");
+  } else if (t.further1.empty() && t.further2.empty() && hour != 0) {
+    sayKey_dad(s, c, hour > 12 || !t.unit.empty() ? "P#HR#late" : "P#HR#early", 0);
+  }
+}
+
+void SayTimeAfter_eng(DLSTTS* s, NLPE_Context* c, const TimeParts& t) {
+  const bool am = !t.further1.empty(), pm = !t.further2.empty();
+  if (am || pm) {
+    sayKey_dad(s, c, std::string("P#HR#") + (am ? "am" : "") + (pm ? "pm" : ""), 0);
+  } else if (!t.unit.empty() && t.seconds.empty()) {
+    sayKey_dad(s, c, "P#HR#" + sayLower_dad(c, t.unit), 41);
+  }
+}
+
+int sayTimeWith_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, EnglishMinutes_eng minutesReader,
+                    EnglishAfter_eng after) {
   if (!s || !c || !wi) return 1;
   TimeParts t;
   sayTimeParts_dad(c, wi, &t);
@@ -161,13 +189,7 @@ int sayTime_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
                    t.seconds.c_str());
   };
   const auto sayMinutes = [&](int hourValue, int minutesValue, const std::string& said) {
-    if (minutesValue != 0) {
-      sayKey_dad(s, c, "P#HR#HM0");
-      sayKey_dad(s, c, "P#TI#MIN" + said);
-      sayKey_dad(s, c, "P#HR#MINUTES");
-    } else if (!am && !pm && hourValue != 0) {
-      sayKey_dad(s, c, hourValue > 12 || !t.unit.empty() ? "P#HR#late" : "P#HR#early", 0);
-    }
+    minutesReader(s, c, t, hourValue, minutesValue, said);
   };
   // A range whose start has minutes or seconds of its own ("10:15-12:30", "10:15-12") says them before
   // the hyphen; the end then says only its own.
@@ -204,12 +226,12 @@ int sayTime_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   } else if (!t.minutes2.empty()) {
     sayMinutes(valueOf(t.hour2), minutes2, t.minutes2);
   }
-  if (am || pm) {
-    sayKey_dad(s, c, std::string("P#HR#") + (am ? "am" : "") + (pm ? "pm" : ""), 0);
-  } else if (!t.unit.empty() && t.seconds.empty()) {
-    sayKey_dad(s, c, "P#HR#" + sayLower_dad(c, t.unit), 41);
-  }
+  after(s, c, t);
   return 0;
+}
+
+int sayTime_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  return sayTimeWith_eng(s, c, wi, SayTimeMin_eng, SayTimeAfter_eng);
 }
 
 }  // namespace speech

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "lang/nlpe_dad/nlpe_dad.h"
+#include "lang/nlpe_dun/nlpe_dun.h"
 #include "lang/nlpe_eng/nlpe_eng.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -140,13 +141,36 @@ int sayNum_eni(DLSTTS* s, NLPE_Context* c, NumberItem item) {
 int sayNumber_eni(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumberWith_eng(s, c, wi, sayNum_eni); }
 int sayFraction_eni(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayFraction_eng(s, c, wi); }
 
+// Telephone numbers are read as in the English module.
+int sayTeleph_eni(DLSTTS* s, NLPE_Context* c, const char* run) { return sayTeleph_eng(s, c, run); }
+
+int sayTel_eni(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTelWith_dad(s, c, wi, sayTeleph_eni, true); }
+
+// Dates are read as in the English module.
+int sayDate_default_eni(DLSTTS* s, NLPE_Context* c, const DateParts& d) {
+  return sayDateDefaultWith_dun(s, c, d, sayYear_eng);
+}
+
+int sayDate_eni(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayDateWith_eng(s, c, wi, sayDate_default_eni); }
+
+// Times are read as in the English module.
+void SayTimeMin_eni(DLSTTS* s, NLPE_Context* c, const TimeParts& t, int hour, int minutes, const std::string& said) {
+  SayTimeMin_eng(s, c, t, hour, minutes, said);
+}
+
+void SayTimeAfter_eni(DLSTTS* s, NLPE_Context* c, const TimeParts& t) { SayTimeAfter_eng(s, c, t); }
+
+int sayTime_eni(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  return sayTimeWith_eng(s, c, wi, SayTimeMin_eni, SayTimeAfter_eni);
+}
+
 int eni_says_init(NLPE_Context* c) {
   LngSaysTable says = genSaysTable();
   says.slots[SAYS_NUMBER] = sayNumber_eni;
   says.slots[SAYS_NUMBER2] = sayNumber_eni;
-  says.slots[SAYS_TELEPHONE] = sayTel_eng;
-  says.slots[SAYS_DATE] = sayDate_eng;
-  says.slots[SAYS_TIME] = sayTime_eng;
+  says.slots[SAYS_TELEPHONE] = sayTel_eni;
+  says.slots[SAYS_DATE] = sayDate_eni;
+  says.slots[SAYS_TIME] = sayTime_eni;
   says.slots[SAYS_FRACTION] = sayFraction_eni;
   return LngSaysSetUp_gen(c, says);
 }

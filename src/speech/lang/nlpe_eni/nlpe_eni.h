@@ -11,6 +11,7 @@ namespace speech {
 struct NLPE_Context;
 struct NLPE_WordIn;
 struct DLSTTS;
+struct DateParts;
 struct NumberItem;
 
 int eni_says_init(NLPE_Context* context);
@@ -20,6 +21,12 @@ int eni_free(NLPE_Context* context);
 int gra_pre_eni(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 int gra_post_eni(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 int phn2_pre_eni(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
+
+int sayTel_eni(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayTeleph_eni(DLSTTS* dlstts, NLPE_Context* context, const char* run);
+int sayDate_eni(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayTime_eni(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayDate_default_eni(DLSTTS* dlstts, NLPE_Context* context, const DateParts& parts);
 
 // Up to twelve digits in lakhs and crores; mode 0 cardinal, 1 ordinal, 2 to 5 the special forms (5 the
 // fraction denominators). next: the character after the number. 0 without dlstts, context or digits, else 1.

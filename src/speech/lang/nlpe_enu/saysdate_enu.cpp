@@ -5,6 +5,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/nlpe_enu/nlpe_enu.h"
 #include "lang/nlpe_enu/says_enu.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -367,34 +368,18 @@ int sayTeleph_enu(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* group) 
 int sayTel_enu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = currentOf(s, token);
   if (!s || !c || !wi) return 1;
-  const Piece leading = enu::pieceOf(c, wi, 0), number = enu::pieceOf(c, wi, 2);
-  const Piece trailing = enu::pieceOf(c, wi, 4), extension = enu::pieceOf(c, wi, 6);
-  if (leading.present) say(c, s, "P#TEL#" + enu::lowered(c, leading.text), 0);
-  if (number.present) {
-    std::string group;
-    const std::string text = number.text;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-      const char ch = i < text.size() ? text[i] : 0;
-      if (ch && enu::isDigit(c, ch)) {
-        group += ch;
-        continue;
-      }
-      if (!group.empty()) sayTeleph_enu(c->layerArena, c, s, group.c_str());
-      group.clear();
-      if (ch == '+') {
-        if (leading.present) shortPause(c, s);
-        say(c, s, "P#TEL#+", 0);
-      }
-    }
-  }
-  if (trailing.present) say(c, s, "P#TEL#" + enu::lowered(c, trailing.text), 0);
-  if (extension.present) {
-    shortPause(c, s);
-    for (char d : extension.text) {
+  lang::PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return enu::lowered(c, text); };
+  rules.digit = [c](char ch) { return enu::isDigit(c, ch); };
+  rules.pause = [&] { shortPause(c, s); };
+  rules.group = [&](const lang::PhoneGroup& g) { return sayTeleph_enu(c->layerArena, c, s, g.digits.c_str()) != 0; };
+  rules.extension = [&](const std::string& text) {
+    for (char d : text) {
       if (enu::isDigit(c, d)) digitWord(c, s, d);
     }
-  }
-  return 0;
+  };
+  return lang::readTelephone(
+      c, s, {enu::pieceOf(c, wi, 0), enu::pieceOf(c, wi, 2), enu::pieceOf(c, wi, 4), enu::pieceOf(c, wi, 6)}, rules);
 }
 
 }  // namespace speech

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DateReader.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_fif/nlpe_fif.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -352,40 +354,31 @@ int sayFraction_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   return 0;
 }
 
+// A run of a telephone number: a pause, then digit by digit.
+void sayTeleph_fif(NLPE_Context* c, DLSTTS* s, const std::string& run) {
+  pauseWord(c, s);
+  digitByDigit(c, s, run);
+}
+
 int sayTel_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
-  Piece prefix, number, suffix, extension;
+  lang::PhoneParts parts;
   if (wi->match) {
-    prefix = pieceAt(c, wi, 0);
-    number = pieceAt(c, wi, 1);
-    suffix = pieceAt(c, wi, 2);
-    extension = pieceAt(c, wi, 3);
+    parts = {pieceAt(c, wi, 0), pieceAt(c, wi, 1), pieceAt(c, wi, 2), pieceAt(c, wi, 3)};
   } else {
-    number = {true, wi->text, wi->first, 0};
+    parts.number = {true, wi->text, wi->first, 0};
   }
-  if (prefix.present) make(c, s, "P#TEL#" + lowered(c, prefix.text), 0);
-  const std::string text = number.text;
-  for (std::size_t i = 0; i < text.size();) {
-    if (isDigit(c, text[i])) {
-      std::size_t j = i;
-      while (j < text.size() && isDigit(c, text[j])) ++j;
-      pauseWord(c, s);
-      digitByDigit(c, s, text.substr(i, j - i));
-      i = j;
-      continue;
-    }
-    if (text[i] == '+') {
-      if (prefix.present) pauseWord(c, s);
-      make(c, s, "P#TEL#+", 0);
-    }
-    ++i;
-  }
-  if (suffix.present) make(c, s, "P#TEL#" + lowered(c, suffix.text), 0);
-  if (extension.present) {
-    pauseWord(c, s);
-    digitByDigit(c, s, extension.text);
-  }
+  lang::PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return lowered(c, text); };
+  rules.digit = [c](char ch) { return isDigit(c, ch); };
+  rules.pause = [&] { pauseWord(c, s); };
+  rules.group = [&](const lang::PhoneGroup& g) {
+    sayTeleph_fif(c, s, g.digits);
+    return true;
+  };
+  rules.extension = [&](const std::string& text) { digitByDigit(c, s, text); };
+  lang::readTelephone(c, s, parts, rules);
   return 0;
 }
 
@@ -423,6 +416,23 @@ void sayDay_fif(NLPE_Context* c, DLSTTS* s, const std::string& day, bool essive)
 
 }  // namespace
 
+namespace {
+
+// A date of a day and a month number and perhaps a year.
+void DateDefault_fif(NLPE_Context* c, DLSTTS* s, const std::string& day, const std::string& month,
+                     const std::string& year) {
+  lang::NumericDateRules rules;
+  rules.keys.filler = rules.keys.linkNature = kSeparator;
+  rules.keys.day = kNum;
+  rules.keys.monthNature = kNoun;
+  rules.year = [&] {
+    if (!year.empty()) sayYear_fif(c, s, year, 0);
+  };
+  lang::sayNumericDate(c, s, day, month, rules);
+}
+
+}  // namespace
+
 int sayDate_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
@@ -454,12 +464,7 @@ int sayDate_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       (ending.present && FindCasFromDico(c, ("P#NU#DECL#" + lowered(c, ending.text)).c_str(), &code) && code == 'E');
   if (!w.present && !n.present && !d2.present && !day.empty() && !month.empty()) {
     // A bare day and month.
-    make(c, s, "P#DA#1STEXTRA", kSeparator);
-    make(c, s, "P#DA#DAY#" + format2(day), kNum);
-    make(c, s, "P#DA#2NDEXTRA", kSeparator);
-    make(c, s, "P#DA#MONTH#" + format2(month), kNoun);
-    make(c, s, "P#DA#3RDEXTRA", kSeparator);
-    if (!year.empty()) sayYear_fif(c, s, year, 0);
+    DateDefault_fif(c, s, format2(day), format2(month), year);
     return 0;
   }
   if (w.present) make(c, s, "P#DA#" + lowered(c, w.text), 0);
@@ -493,6 +498,33 @@ int sayDate_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   }
   return 0;
 }
+
+namespace {
+
+// Minutes and seconds (two digits each) of a time of day, or of a span of time in its own words.
+void SayTimeSec_fif(NLPE_Context* c, DLSTTS* s, std::int64_t hour, const std::string& mins, const std::string& secs,
+                    bool span) {
+  const std::int64_t mv = valueOf(mins), sv = valueOf(secs);
+  if (span) {
+    make(c, s, std::string("P#HR#") + (hour == 1 ? "tunti" : "tuntia"), 0);
+  } else {
+    make(c, s, mv ? "P#HR#HMS" : "P#HR#HMS0", 0);
+  }
+  if (span ? mv != 0 : (mv != 0 || hour != 0)) make(c, s, "P#TI#MIN" + mins, kNum);
+  if (mv == 0) {
+    make(c, s, span && sv ? "P#HR#MS" : "P#HR#MS0", 0);
+  } else if (sv) {
+    make(c, s, span ? std::string("P#HR#") + (mv > 1 ? "minuuttia" : "minuutti") : (mv == 1 ? "P#HR#MS1" : "P#HR#MS"),
+         0);
+  } else if (span) {
+    make(c, s, std::string("P#HR#") + (mv > 1 ? "minuuttia0" : "minuutti0"), 0);
+  }
+  make(c, s, (span && sv == 0 ? "P#NU#CHIFF2PL#" : "P#TI#MIN") + secs, kNum);
+  if (sv >= 2) make(c, s, span ? "P#HR#sekuntia" : "P#HR#SECONDS", 0);
+  if (sv == 1) make(c, s, span ? "P#HR#sekunti" : "P#HR#SECOND", 0);
+}
+
+}  // namespace
 
 int sayTime_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
@@ -529,27 +561,8 @@ int sayTime_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       ph2, startMinutes, endMinutes, startSeconds, endSeconds, [&] { return rangeEnd(c, wi, ps, 2, false); },
       minutesValue);
   const auto saySeconds = [&](std::int64_t hv, const Piece& minutesPiece, const Piece& secondsPiece) {
-    const std::string mins = format2(digitsOnly(c, minutesPiece.text)),
-                      secs = format2(digitsOnly(c, secondsPiece.text));
-    const std::int64_t mv = valueOf(mins), sv = valueOf(secs);
-    const bool span = duration.present;
-    if (span) {
-      make(c, s, std::string("P#HR#") + (hv == 1 ? "tunti" : "tuntia"), 0);
-    } else {
-      make(c, s, mv ? "P#HR#HMS" : "P#HR#HMS0", 0);
-    }
-    if (span ? mv != 0 : (mv != 0 || hv != 0)) make(c, s, "P#TI#MIN" + mins, kNum);
-    if (mv == 0) {
-      make(c, s, span && sv ? "P#HR#MS" : "P#HR#MS0", 0);
-    } else if (sv) {
-      make(c, s, span ? std::string("P#HR#") + (mv > 1 ? "minuuttia" : "minuutti") : (mv == 1 ? "P#HR#MS1" : "P#HR#MS"),
-           0);
-    } else if (span) {
-      make(c, s, std::string("P#HR#") + (mv > 1 ? "minuuttia0" : "minuutti0"), 0);
-    }
-    make(c, s, (span && sv == 0 ? "P#NU#CHIFF2PL#" : "P#TI#MIN") + secs, kNum);
-    if (sv >= 2) make(c, s, span ? "P#HR#sekuntia" : "P#HR#SECONDS", 0);
-    if (sv == 1) make(c, s, span ? "P#HR#sekunti" : "P#HR#SECOND", 0);
+    SayTimeSec_fif(c, s, hv, format2(digitsOnly(c, minutesPiece.text)), format2(digitsOnly(c, secondsPiece.text)),
+                   duration.present);
   };
   const auto sayMinutes = [&](std::int64_t linkValue, const std::string& said) {
     make(c, s, linkValue ? "P#HR#HM" : "P#HR#HM0", 0);

@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DateReader.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/common/Piece.h"
+#include "lang/common/TimeReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_frf/nlpe_frf.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -361,55 +364,56 @@ int sayFraction_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   return 0;
 }
 
+namespace {
+
+// A date of a day and a month number and perhaps a year; a two-digit year is of this century below 50.
+void sayDate_default_frf(Reader& r, const Piece& day, const Piece& month, const Piece& yearPiece) {
+  lang::NumericDateRules rules;
+  rules.year = [&] {
+    if (!yearPiece.present) return;
+    const std::string y = r.digitsOnly(yearPiece.text);
+    r.sayYear_frf(y.size() == 2 ? lang::centuryYear(y) : y);
+  };
+  lang::sayNumericDate(r.c, r.s, two(r.digitsOnly(day.text)), two(r.digitsOnly(month.text)), rules);
+}
+
+// A run of a telephone number. French voices read "00" and a short run after it, and a country code, as
+// numbers; other runs of more than three digits are spelt, shorter ones are numbers.
+void sayTeleph_frf(Reader& r, bool french, const lang::PhoneGroup& g) {
+  const std::string& run = g.digits;
+  if (french && (run.size() == 4 || run.size() == 5) && run.compare(0, 2, "00") == 0) {
+    r.pause();
+    r.say("P#NU#ZERO", kNum);
+    r.say("P#NU#ZERO", kNum);
+    r.spelledZerosThenInteger(run.substr(2), kCardinal);
+  } else if (french && g.afterPlus) {
+    r.spelledZerosThenInteger(run, kCardinal);
+  } else if (run.size() > 3) {
+    r.pause();
+    for (char d : run) r.digitAlone(d);
+  } else {
+    r.pause();
+    r.spelledZerosThenInteger(run, kCardinal);
+  }
+}
+
+}  // namespace
+
 int sayTel_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!ready(s, c, wi)) return 1;
   Reader r{c, s, wi};
   const bool french = c->languageId == kLanguageFrench;
-  const Piece prefix = pieceOf(c, wi, 0), number = pieceOf(c, wi, 2), suffix = pieceOf(c, wi, 4),
-              extension = pieceOf(c, wi, 6);
-  if (prefix.present) r.say("P#TEL#" + prefix.text, kPlain);
-  bool afterPlus = false;
-  std::string run;
-  auto sayRun = [&]() {
-    if (run.empty()) return;
-    if (french && (run.size() == 4 || run.size() == 5) && run.compare(0, 2, "00") == 0) {
-      r.pause();
-      r.say("P#NU#ZERO", kNum);
-      r.say("P#NU#ZERO", kNum);
-      r.spelledZerosThenInteger(run.substr(2), kCardinal);
-    } else if (french && afterPlus) {
-      r.spelledZerosThenInteger(run, kCardinal);
-    } else if (run.size() > 3) {
-      r.pause();
-      for (char d : run) r.digitAlone(d);
-    } else {
-      r.pause();
-      r.spelledZerosThenInteger(run, kCardinal);
-    }
-    run.clear();
-    afterPlus = false;
+  lang::PhoneRules rules;
+  rules.pause = [&] { r.pause(); };
+  rules.group = [&](const lang::PhoneGroup& g) {
+    sayTeleph_frf(r, french, g);
+    return true;
   };
-  const std::string text = number.text;
-  for (char ch : text) {
-    if (ch >= '0' && ch <= '9') {
-      run += ch;
-      continue;
-    }
-    sayRun();
-    if (ch == '+') {
-      if (prefix.present) r.pause();
-      r.say("P#TEL#+", kPlain);
-      afterPlus = true;
-    }
-  }
-  sayRun();
-  if (suffix.present) r.say("P#TEL#" + suffix.text, kPlain);
-  if (extension.present) {
-    r.pause();
-    for (char d : r.digitsOnly(extension.text)) r.digitAlone(d);
-  }
-  return 0;
+  rules.extension = [&](const std::string& text) {
+    for (char d : r.digitsOnly(text)) r.digitAlone(d);
+  };
+  return lang::readTelephone(c, s, {pieceOf(c, wi, 0), pieceOf(c, wi, 2), pieceOf(c, wi, 4), pieceOf(c, wi, 6)}, rules);
 }
 
 int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
@@ -423,16 +427,7 @@ int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const bool range = rangeFrom.present && rangeTo.present;
   if (day.present && month.present && !weekday.present && !monthName.present && !range && !secondDay.present &&
       !secondMonth.present) {
-    r.say("P#DA#1STEXTRA", kFiller);
-    r.say("P#DA#DAY#" + two(r.digitsOnly(day.text)), kNum);
-    r.say("P#DA#2NDEXTRA", kFiller);
-    r.say("P#DA#MONTH#" + two(r.digitsOnly(month.text)), kMonth);
-    r.say("P#DA#3RDEXTRA", kFiller);
-    if (yearPiece.present) {
-      std::string y = r.digitsOnly(yearPiece.text);
-      if (y.size() == 2) y = Reader::fourDigitYear(y);
-      r.sayYear_frf(y);
-    }
+    sayDate_default_frf(r, day, month, yearPiece);
     return 0;
   }
   // The month name is said where it stands: before the weekday, before the day, or else after the
@@ -467,6 +462,44 @@ int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   return 0;
 }
 
+namespace {
+
+// Minutes and seconds: the minutes unless both they and the hour are zero, the seconds unless zero.
+void SayTimeSec_frf(Reader& r, int hour, const Piece& minutes, const Piece& seconds) {
+  const std::string mins = two(r.digitsOnly(minutes.text)), secs = two(r.digitsOnly(seconds.text));
+  const int mv = minutes.present ? intOf(mins) : 0, sv = intOf(secs);
+  r.say(mv == 0 ? "P#HR#HMS0" : "P#HR#HMS", kPlain);
+  if (mv != 0 || hour != 0) r.say("P#TI#MIN" + mins, kNum);
+  if (sv == 0) return;
+  r.say(mv == 0 ? "P#HR#MS0" : mv == 1 ? "P#HR#MS1" : "P#HR#MS", kPlain);
+  if (sv == 1) {
+    r.say("P#TI#HOUR" + secs, kPlain);
+  } else {
+    r.say("P#NU#CHIFF2PL#" + secs, kNum);
+  }
+  r.say(sv == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", kPlain);
+}
+
+// Minutes, none at midnight on the hour; a time of hours alone has the hour word.
+void SayTimeMin_frf(Reader& r, int hour, const Piece& minutes) {
+  const std::string mins = two(r.digitsOnly(minutes.text));
+  const int mv = minutes.present ? intOf(mins) : 0;
+  if (minutes.present && !(hour == 0 && mv == 0)) {
+    r.say(mv == 0 ? "P#HR#HM0" : "P#HR#HM", kPlain);
+    r.say("P#TI#MIN" + mins, kNum);
+    if (mv != 0) r.say("P#HR#MINUTES", kPlain);
+  } else if (!minutes.present) {
+    r.say("P#HR#HM", kPlain);
+  }
+}
+
+// The morning and afternoon marks; with a range its second hour (endHour, -1 without one) decides.
+void SayTimeAfter_frf(Reader& r, bool morning, bool afternoon, int hour, int endHour) {
+  if (morning || afternoon) r.say(lang::dayPartKey(morning, afternoon, hour, endHour), kPlain);
+}
+
+}  // namespace
+
 int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!ready(s, c, wi)) return 1;
@@ -489,26 +522,10 @@ int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       [](const Piece& p) { return intOf(p.text); });
   const int endValue = intOf(endMinutes.text);
   const auto sayOwn = [&](int hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
-    const std::string mins = two(r.digitsOnly(minutesPiece.text)), secs = two(r.digitsOnly(secondsPiece.text));
-    const int mv = minutesPiece.present ? intOf(mins) : 0, sv = secondsPiece.present ? intOf(secs) : 0;
     if (secondsPiece.present) {
-      r.say(mv == 0 ? "P#HR#HMS0" : "P#HR#HMS", kPlain);
-      if (mv != 0 || hourValue != 0) r.say("P#TI#MIN" + mins, kNum);
-      if (sv != 0) {
-        r.say(mv == 0 ? "P#HR#MS0" : mv == 1 ? "P#HR#MS1" : "P#HR#MS", kPlain);
-        if (sv == 1) {
-          r.say("P#TI#HOUR" + secs, kPlain);
-        } else {
-          r.say("P#NU#CHIFF2PL#" + secs, kNum);
-        }
-        r.say(sv == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", kPlain);
-      }
-    } else if (minutesPiece.present && !(hourValue == 0 && mv == 0)) {
-      r.say(mv == 0 ? "P#HR#HM0" : "P#HR#HM", kPlain);
-      r.say("P#TI#MIN" + mins, kNum);
-      if (mv != 0) r.say("P#HR#MINUTES", kPlain);
-    } else if (!minutesPiece.present) {
-      r.say("P#HR#HM", kPlain);
+      SayTimeSec_frf(r, hourValue, minutesPiece, secondsPiece);
+    } else {
+      SayTimeMin_frf(r, hourValue, minutesPiece);
     }
   };
   bool done = false;
@@ -530,22 +547,7 @@ int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       sayOwn(h, endMinutes.present && endValue != 0 ? endMinutes : minutes, seconds);
     }
   }
-  if (am.present || pm.present) {
-    std::string key = "P#HR#";
-    if (pm.present) {
-      const int from = toHours.present ? intOf(hh2) : h;
-      if (from >= 8 && from <= 12) {
-        key += "night#";
-      } else if (toHours.present && !(from >= 1 && from <= 7)) {
-        key += "spell#";
-      } else {
-        key += "afternoon#";
-      }
-    }
-    if (am.present) key += "am";
-    if (pm.present) key += "pm";
-    r.say(key, kPlain);
-  }
+  SayTimeAfter_frf(r, am.present, pm.present, h, toHours.present ? intOf(hh2) : -1);
   return 0;
 }
 

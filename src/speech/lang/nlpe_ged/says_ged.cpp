@@ -4,9 +4,11 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DateReader.h"
 #include "lang/common/Frames.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_ged/nlpe_ged.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -156,7 +158,7 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
 }
 
 // A digit group of a telephone number: three digits first when the count is odd, then pairs.
-void telephoneGroup(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const std::string& group) {
+void sayTeleph_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const std::string& group) {
   std::size_t at = 0;
   while (at < group.size()) {
     const std::size_t take = at == 0 && group.size() % 2 ? 3 : 2;
@@ -326,6 +328,21 @@ int sayFraction_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   return 0;
 }
 
+namespace {
+
+// Minutes and seconds (two digits each); the minutes are said when not zero or when the time has its
+// first further piece.
+void SayTimeSec_ged(NLPE_Context* c, DLSTTS* s, const std::string& minutes, const std::string& seconds, bool further) {
+  const std::int64_t mv = value(minutes), sv = value(seconds);
+  say(c, s, mv > 0 ? "P#HR#HMS" : sv > 0 ? "P#HR#HMS0" : "P#HR#HM");
+  if (mv != 0 || further) say(c, s, "P#TI#MIN" + minutes);
+  say(c, s, mv == 0 || sv == 0 ? "P#HR#MS0" : mv == 1 ? "P#HR#MS1" : "P#HR#MS");
+  say(c, s, (sv == 1 ? "P#TI#MIN" : "P#NU#CHIFF2PL#") + seconds);
+  if (sv >= 1) say(c, s, sv == 1 ? "P#HR#SECOND" : "P#HR#SECONDS");
+}
+
+}  // namespace
+
 int sayTime_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
   const Piece hours = piece(c, wi, 0), minutes = piece(c, wi, 2), seconds = piece(c, wi, 4), more1 = piece(c, wi, 6),
@@ -342,13 +359,7 @@ int sayTime_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     say(c, s, "P#HR#MINUTES");
   };
   const auto saySeconds = [&](const Piece& minutesPiece, const Piece& secondsPiece) {
-    const std::string mins = digits(minutesPiece), secs = digits(secondsPiece);
-    const std::int64_t mv = value(mins), sv = value(secs);
-    say(c, s, mv > 0 ? "P#HR#HMS" : sv > 0 ? "P#HR#HMS0" : "P#HR#HM");
-    if (mv != 0 || more1.present) say(c, s, "P#TI#MIN" + mins);
-    say(c, s, mv == 0 || sv == 0 ? "P#HR#MS0" : mv == 1 ? "P#HR#MS1" : "P#HR#MS");
-    say(c, s, (sv == 1 ? "P#TI#MIN" : "P#NU#CHIFF2PL#") + secs);
-    if (sv >= 1) say(c, s, sv == 1 ? "P#HR#SECOND" : "P#HR#SECONDS");
+    SayTimeSec_ged(c, s, digits(minutesPiece), digits(secondsPiece), more1.present);
   };
   // Each end with minutes or seconds of its own says them after its own hour.
   const auto sayOwn = [&](const Piece& minutesPiece, const Piece& secondsPiece) {
@@ -392,7 +403,13 @@ int sayTime_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 
 int sayTel_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
-  return lang::sayTelephone(s, c, wi, telephoneGroup);
+  lang::PhoneRules rules;
+  rules.prefixWord = [c](const std::string& text) { return lang::caseMapped(c, text); };
+  rules.group = [&](const lang::PhoneGroup& g) {
+    sayTeleph_ged(s, c, wi, g.digits);
+    return true;
+  };
+  return lang::readTelephone(c, s, lang::phoneParts(c, wi, 1), rules);
 }
 
 int sayYear_ged(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
@@ -410,6 +427,23 @@ int sayYear_ged(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   lang::sayEraMark(flags, sayer);
   return 0;
 }
+
+namespace {
+
+// A date of a day and a month number and perhaps a year: the day in the mode the word before asks for,
+// the year with the flags of where it stood.
+void DateDefault_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const Piece& day, const Piece& month,
+                     const Piece& year, int mode, int flags) {
+  lang::NumericDateRules rules;
+  rules.keys = {nullptr, nullptr, nullptr, "P#DA#MONTH#", 0, 0, 0, 0};
+  rules.day = [&](const std::string&) { sayDay(c, s, wi, day, mode); };
+  rules.year = [&] {
+    if (year.present) sayYear_ged(s, c, fourDigits(c, year.text).c_str(), flags);
+  };
+  lang::sayNumericDate(c, s, std::string(), two(lang::digitsOnly(c, month.text)), rules);
+}
+
+}  // namespace
 
 int sayDate_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
@@ -457,9 +491,7 @@ int sayDate_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     if (d.present && month.present && month.start < d.start) flags |= 0x01;
     if (d.present && y.present && y.start < d.start) flags |= 0x02;
     if (y.present && month.present && y.start < month.start) flags |= 0x04;
-    sayDay(c, s, wi, d, mode);
-    say(c, s, "P#DA#MONTH#" + two(lang::digitsOnly(c, m.text)));
-    if (y.present) sayYear_ged(s, c, fourDigits(c, y.text).c_str(), flags);
+    DateDefault_ged(s, c, wi, d, m, y, mode, flags);
     return 0;
   }
   if (shape == kA) {

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "lang/common/DateReader.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_grg/nlpe_grg.h"
@@ -347,23 +349,12 @@ struct Reader : lang::KeyReader {
   }
 
   void sayDate_default_grg(const Piece& day, const Piece& month, const Piece& yearPiece) {
-    if (day.present) {
-      say("P#DA#1STEXTRA", kFiller);
-      say("P#DA#DAY#" + two(digitsOnly(day.text)), kNum);
-    }
-    if (month.present) {
-      say("P#DA#2NDEXTRA", kFiller);
-      say("P#DA#MONTH#" + two(digitsOnly(month.text)), kMonth);
-    }
-    if (day.present || month.present) say("P#DA#3RDEXTRA", kFiller);
-    if (!yearPiece.present) return;
-    std::string y = digitsOnly(yearPiece.text);
-    if (y.size() == 2) {
-      y = (y[0] < '5' ? "20" : "19") + y;
-    } else if (y.size() == 1 || y.size() == 3) {
-      while (y.size() < 4) y.insert(y.begin(), '0');
-    }
-    sayYear_grg(y);
+    lang::NumericDateRules rules;
+    rules.year = [&] {
+      if (yearPiece.present) sayYear_grg(lang::centuryYear(digitsOnly(yearPiece.text)));
+    };
+    lang::sayNumericDate(c, s, lang::dateField(day.present, two(digitsOnly(day.text))),
+                         lang::dateField(month.present, two(digitsOnly(month.text))), rules);
   }
 
   // ---- Times ----
@@ -416,29 +407,6 @@ NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
 }
 
 bool ready(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return s && c && wi && wi->text && c->layers; }
-
-enum class Arrangement { DayFirst, MonthNameFirst, WeekdayFirst };
-
-// Which of the three arrangements a date takes, from which fields it has and where they start.
-Arrangement arrangementOf(const Piece& day, const Piece& weekday, const Piece& month, const Piece& monthName,
-                          const Piece& secondName, const Piece& yearPiece) {
-  auto step4 = [&]() {
-    if (atOrAfter(monthName, day) || atOrAfter(secondName, day) || atOrAfter(day, yearPiece))
-      return Arrangement::DayFirst;
-    return Arrangement::MonthNameFirst;
-  };
-  auto step3 = [&]() { return atOrAfter(month, day) ? Arrangement::DayFirst : step4(); };
-  auto step2 = [&]() { return month.present ? step3() : step4(); };
-  auto step5 = [&]() {
-    if (atOrAfter(month, day)) return Arrangement::DayFirst;
-    if (atOrAfter(monthName, day) || atOrAfter(secondName, day) || atOrAfter(day, yearPiece)) return step2();
-    return Arrangement::WeekdayFirst;
-  };
-  if (!weekday.present) return step5();
-  if (month.present && atOrAfter(weekday, month)) return step3();
-  if (atOrAfter(weekday, monthName) || atOrAfter(weekday, secondName)) return step2();
-  return step5();
-}
 
 Piece twoDigitPiece(const Reader& r, Piece p) {
   if (p.present) p.text = two(r.digitsOnly(p.text));
@@ -510,30 +478,14 @@ int sayTel_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!ready(s, c, wi)) return 1;
   Reader r{c, s, wi};
-  const Piece before = pieceOf_iti(c, wi, 0), number = pieceOf_iti(c, wi, 2), after = pieceOf_iti(c, wi, 4),
-              extension = pieceOf_iti(c, wi, 6);
-  if (before.present) r.say("P#TEL#" + lower(before.text), kPlain);
-  std::string group;
-  const std::string& text = number.text;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    const char ch = i < text.size() ? text[i] : 0;
-    if (ch >= '0' && ch <= '9') {
-      group += ch;
-      continue;
-    }
-    if (!group.empty()) r.sayTeleph_grg(group, i);
-    group.clear();
-    if (ch == '+') {
-      if (before.present) r.pause();
-      r.say("P#TEL#+", kPlain);
-    }
-  }
-  if (after.present) r.say("P#TEL#" + lower(after.text), kPlain);
-  if (extension.present) {
-    r.pause();
-    r.digitsAlone(r.digitsOnly(extension.text));
-  }
-  return 0;
+  lang::PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = lower;
+  rules.group = [&](const lang::PhoneGroup& g) {
+    r.sayTeleph_grg(g.digits, g.end);
+    return true;
+  };
+  rules.extension = [&](const std::string& text) { r.digitsAlone(r.digitsOnly(text)); };
+  return lang::readTelephone(c, s, lang::phoneParts(c, wi, 2), rules);
 }
 
 int sayDate_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
@@ -572,8 +524,8 @@ int sayDate_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     return 0;
   }
   const Piece* names[3] = {&before, &monthName, &secondName};
-  switch (arrangementOf(day, weekday, month, monthName, secondName, yearPiece)) {
-    case Arrangement::DayFirst:
+  switch (lang::dateArrangement(day, weekday, month, monthName, secondName, yearPiece)) {
+    case lang::DateArrangement::DayFirst:
       if (day.present && secondDay.present && month.present && secondMonth.present) {
         // A day range across two months: each day with its own month.
         r.dateItems("130", day, weekday, secondDay, names);
@@ -592,8 +544,8 @@ int sayDate_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       }
       r.dateItems("45", day, weekday, secondDay, names);
       break;
-    case Arrangement::MonthNameFirst: r.dateItems("4102", day, weekday, secondDay, names); break;
-    case Arrangement::WeekdayFirst: r.dateItems("1402", day, weekday, secondDay, names); break;
+    case lang::DateArrangement::MonthNameFirst: r.dateItems("4102", day, weekday, secondDay, names); break;
+    case lang::DateArrangement::WeekdayFirst: r.dateItems("1402", day, weekday, secondDay, names); break;
   }
   if (yearPiece.present) r.sayYear_grg(r.digitsOnly(yearPiece.text));
   if (rangeFrom.present && rangeTo.present && !secondMonth.present) {

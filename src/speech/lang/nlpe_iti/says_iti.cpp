@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DateReader.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/PhoneReader.h"
+#include "lang/common/TimeReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_iti/nlpe_iti.h"
@@ -223,6 +226,20 @@ struct Reader : lang::KeyReader {
     sayNum_iti(a);
   }
 
+  // ---- Telephone numbers ----
+  // A country code after "+", or the whole number when it is an emergency number and nothing was spelt
+  // yet, is a number; any other group is spelt after a pause.
+  void sayTeleph_iti(const lang::PhoneGroup& g, bool whole, bool& spelt) {
+    const bool emergency = whole && !spelt && oneOf(g.digits, {"112", "113", "115", "117", "118", "119", "159", "190"});
+    if (g.afterPlus || emergency) {
+      cardinal(g.digits);
+      return;
+    }
+    pause();
+    digitsAlone(g.digits);
+    spelt = true;
+  }
+
   // ---- Years and dates ----
   void sayYear_iti(const std::string& text) {
     const std::string y = lang::yearDigits(text);
@@ -238,24 +255,45 @@ struct Reader : lang::KeyReader {
     cardinal(y);
   }
 
-  void dateDefault(const Piece& day, const Piece& month, const Piece& yearPiece) {
-    if (day.present) {
-      say("P#DA#1STEXTRA", kFiller);
-      say("P#DA#DAY#" + two(digitsOnly(day.text)), kNum);
+  void sayDate_default_iti(const Piece& day, const Piece& month, const Piece& yearPiece) {
+    lang::NumericDateRules rules;
+    rules.year = [&] {
+      if (yearPiece.present) sayYear_iti(lang::centuryYear(digitsOnly(yearPiece.text)));
+    };
+    lang::sayNumericDate(c, s, lang::dateField(day.present, two(digitsOnly(day.text))),
+                         lang::dateField(month.present, two(digitsOnly(month.text))), rules);
+  }
+
+  // ---- Times ----
+  void SayTimeSec_iti(const Piece& minutesPiece, const Piece& secondsPiece) {
+    const std::string mins = two(digitsOnly(minutesPiece.text)), secs = two(digitsOnly(secondsPiece.text));
+    const int mv = minutesPiece.present ? intOf(mins) : 0, sv = intOf(secs);
+    if (mv != 0 && sv == 0) say("P#HR#HMS0", kPlain);
+    if (mv != 0) {
+      if (mins[0] == '0') say("P#NU#ZERO", kNum);
+      say("P#TI#MIN" + mins, kNum);
     }
-    if (month.present) {
-      say("P#DA#2NDEXTRA", kFiller);
-      say("P#DA#MONTH#" + two(digitsOnly(month.text)), kMonth);
+    if (sv != 0) {
+      say(mv == 0 ? "P#HR#MS0" : mv == 1 ? "P#HR#MS1" : "P#HR#MS", kPlain);
+      if (secs[0] == '0') say("P#NU#ZERO", kNum);
+      say("P#NU#CHIFF2PL#" + secs, kNum);
+      say(sv == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", kPlain);
     }
-    if (day.present || month.present) say("P#DA#3RDEXTRA", kFiller);
-    if (!yearPiece.present) return;
-    std::string y = digitsOnly(yearPiece.text);
-    if (y.size() == 2) {
-      y = (y[0] < '5' ? "20" : "19") + y;
-    } else if (y.size() == 1 || y.size() == 3) {
-      while (y.size() < 4) y.insert(y.begin(), '0');
-    }
-    sayYear_iti(y);
+  }
+
+  // Nothing for zero minutes.
+  void SayTimeMin_iti(const Piece& minutesPiece) {
+    const std::string mins = two(digitsOnly(minutesPiece.text));
+    if (!minutesPiece.present || intOf(mins) == 0) return;
+    say("P#HR#HM", kPlain);
+    if (mins[0] == '0') say("P#NU#ZERO", kNum);
+    say("P#TI#MIN" + mins, kNum);
+    say("P#HR#MINUTES", kPlain);
+  }
+
+  // The morning and afternoon marks; with a range its second hour (endHour, -1 without one) decides.
+  void SayTimeAfter_iti(bool morning, bool afternoon, int endHour, int hour) {
+    if (morning || afternoon) say(lang::dayPartKey(morning, afternoon, hour, endHour), kPlain);
   }
 
   std::string monthNameKey(const std::string& name) const {
@@ -288,29 +326,6 @@ NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
 }
 
 bool ready(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return s && c && wi && wi->text && c->layers; }
-
-enum class Arrangement { DayFirst, MonthNameFirst, WeekdayFirst };
-
-// Which of the three arrangements a date takes, from which fields it has and where they start.
-Arrangement arrangementOf(const Piece& day, const Piece& weekday, const Piece& month, const Piece& monthName,
-                          const Piece& secondName, const Piece& yearPiece) {
-  auto step4 = [&]() {
-    if (atOrAfter(monthName, day) || atOrAfter(secondName, day) || atOrAfter(day, yearPiece))
-      return Arrangement::DayFirst;
-    return Arrangement::MonthNameFirst;
-  };
-  auto step3 = [&]() { return atOrAfter(month, day) ? Arrangement::DayFirst : step4(); };
-  auto step2 = [&]() { return month.present ? step3() : step4(); };
-  auto step5 = [&]() {
-    if (atOrAfter(month, day)) return Arrangement::DayFirst;
-    if (atOrAfter(monthName, day) || atOrAfter(secondName, day) || atOrAfter(day, yearPiece)) return step2();
-    return Arrangement::WeekdayFirst;
-  };
-  if (!weekday.present) return step5();
-  if (month.present && atOrAfter(weekday, month)) return step3();
-  if (atOrAfter(weekday, monthName) || atOrAfter(weekday, secondName)) return step2();
-  return step5();
-}
 
 }  // namespace
 
@@ -453,44 +468,16 @@ int sayTel_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!ready(s, c, wi)) return 1;
   Reader r{c, s, wi};
-  const Piece before = pieceOf_iti(c, wi, 0), number = pieceOf_iti(c, wi, 2), after = pieceOf_iti(c, wi, 4),
-              extension = pieceOf_iti(c, wi, 6);
-  if (before.present) r.say("P#TEL#" + lower(before.text), kPlain);
-  bool country = false, spelt = false;
-  std::string group;
-  auto sayGroup = [&]() {
-    if (group.empty()) return;
-    const bool emergency =
-        group == number.text && !spelt && oneOf(group, {"112", "113", "115", "117", "118", "119", "159", "190"});
-    if (country || emergency) {
-      r.cardinal(group);
-    } else {
-      r.pause();
-      r.digitsAlone(group);
-      spelt = true;
-    }
-    group.clear();
-    country = false;
+  const lang::PhoneParts parts = lang::phoneParts(c, wi, 2);
+  bool spelt = false;
+  lang::PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = lower;
+  rules.group = [&](const lang::PhoneGroup& g) {
+    r.sayTeleph_iti(g, g.digits == parts.number.text, spelt);
+    return true;
   };
-  for (char ch : number.text) {
-    if (ch >= '0' && ch <= '9') {
-      group += ch;
-      continue;
-    }
-    sayGroup();
-    if (ch == '+') {
-      if (before.present) r.pause();
-      r.say("P#TEL#+", kPlain);
-      country = true;
-    }
-  }
-  sayGroup();
-  if (after.present) r.say("P#TEL#" + lower(after.text), kPlain);
-  if (extension.present) {
-    r.pause();
-    r.digitsAlone(r.digitsOnly(extension.text));
-  }
-  return 0;
+  rules.extension = [&](const std::string& text) { r.digitsAlone(r.digitsOnly(text)); };
+  return lang::readTelephone(c, s, parts, rules);
 }
 
 int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
@@ -520,14 +507,15 @@ int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   }
   if (day.present && month.present && !weekday.present && !monthName.present && !secondName.present && !range &&
       !secondDay.present) {
-    r.dateDefault(day, month, yearPiece);
+    r.sayDate_default_iti(day, month, yearPiece);
     return 0;
   }
   const Piece* names[3] = {&before, &monthName, &secondName};
-  const Arrangement arrangement = arrangementOf(day, weekday, month, monthName, secondName, yearPiece);
+  const lang::DateArrangement arrangement =
+      lang::dateArrangement(day, weekday, month, monthName, secondName, yearPiece);
   const Piece none;
   switch (arrangement) {
-    case Arrangement::DayFirst:
+    case lang::DateArrangement::DayFirst:
       if (day.present && secondDay.present && month.present && secondMonth.present) {
         // A day range across two months: each day with its own month.
         char endMonth[3] = {};
@@ -547,11 +535,11 @@ int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       if (monthName.present) r.say(r.monthNameKey(lower(monthName.text)), kPlain);
       if (secondName.present) r.say("P#DA#" + lower(secondName.text), kPlain);
       break;
-    case Arrangement::MonthNameFirst:
+    case lang::DateArrangement::MonthNameFirst:
       if (monthName.present) r.say(r.monthNameKey(lower(monthName.text)), kPlain);
       r.dateItems("102", day, weekday, secondDay, names);
       break;
-    case Arrangement::WeekdayFirst:
+    case lang::DateArrangement::WeekdayFirst:
       if (weekday.present) r.say("P#DA#" + lower(weekday.text), kPlain);
       if (monthName.present) r.say(r.monthNameKey(lower(monthName.text)), kPlain);
       r.dateItems("02", day, none, secondDay, names);
@@ -559,7 +547,7 @@ int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       break;
   }
   if (yearPiece.present) r.sayYear_iti(r.digitsOnly(yearPiece.text));
-  if (era.present && (yearPiece.present || arrangement == Arrangement::WeekdayFirst))
+  if (era.present && (yearPiece.present || arrangement == lang::DateArrangement::WeekdayFirst))
     r.say("P#DA#" + lower(era.text), kPlain);
   if (range) {
     const std::string first = r.digitsOnly(rangeFrom.text);
@@ -583,35 +571,11 @@ int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const SaysTimeEnds ends = timeEnds_iti(c, wi, toHour, 2, 4);
   const std::string hh = two(r.digitsOnly(hours.text)), mm = two(r.digitsOnly(minutes.text));
   const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0;
-  const auto saySeconds = [&](const Piece& minutesPiece, const Piece& secondsPiece) {
-    const std::string mins = two(r.digitsOnly(minutesPiece.text)), secs = two(r.digitsOnly(secondsPiece.text));
-    const int mv = minutesPiece.present ? intOf(mins) : 0, sv = intOf(secs);
-    if (mv != 0 && sv == 0) r.say("P#HR#HMS0", kPlain);
-    if (mv != 0) {
-      if (mins[0] == '0') r.say("P#NU#ZERO", kNum);
-      r.say("P#TI#MIN" + mins, kNum);
-    }
-    if (sv != 0) {
-      r.say(mv == 0 ? "P#HR#MS0" : mv == 1 ? "P#HR#MS1" : "P#HR#MS", kPlain);
-      if (secs[0] == '0') r.say("P#NU#ZERO", kNum);
-      r.say("P#NU#CHIFF2PL#" + secs, kNum);
-      r.say(sv == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", kPlain);
-    }
-  };
-  // Nothing for zero minutes.
-  const auto sayMinutes = [&](const Piece& minutesPiece) {
-    const std::string mins = two(r.digitsOnly(minutesPiece.text));
-    if (!minutesPiece.present || intOf(mins) == 0) return;
-    r.say("P#HR#HM", kPlain);
-    if (mins[0] == '0') r.say("P#NU#ZERO", kNum);
-    r.say("P#TI#MIN" + mins, kNum);
-    r.say("P#HR#MINUTES", kPlain);
-  };
   const auto sayOwn = [&](const Piece& minutesPiece, const Piece& secondsPiece) {
     if (secondsPiece.present) {
-      saySeconds(minutesPiece, secondsPiece);
+      r.SayTimeSec_iti(minutesPiece, secondsPiece);
     } else {
-      sayMinutes(minutesPiece);
+      r.SayTimeMin_iti(minutesPiece);
     }
   };
   bool done = false;
@@ -632,31 +596,14 @@ int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (ends.apart) {
     sayOwn(ends.minutes2, ends.seconds2);
   } else if (ends.seconds.present || ends.seconds2.present) {
-    saySeconds(ends.seconds.present ? ends.minutes : ends.minutes2,
-               ends.seconds.present ? ends.seconds : ends.seconds2);
+    r.SayTimeSec_iti(ends.seconds.present ? ends.minutes : ends.minutes2,
+                     ends.seconds.present ? ends.seconds : ends.seconds2);
   } else {
     // The minutes both ends share, or those of the end alone ("10:00-12:30").
     const bool end = ends.minutes2.present && intOf(ends.minutes2.text) != 0;
-    sayMinutes(end ? ends.minutes2 : ends.minutes);
+    r.SayTimeMin_iti(end ? ends.minutes2 : ends.minutes);
   }
-  if (morning.present || afternoon.present) {
-    std::string key = "P#HR#";
-    if (afternoon.present) {
-      // With a range its second hour decides.
-      const bool second = range.present && toHour.present;
-      const int decider = second ? intOf(hh2) : h;
-      if (decider >= 8 && decider <= 12) {
-        key += "night#";
-      } else if (second && (decider < 1 || decider > 12)) {
-        key += "spell#";
-      } else {
-        key += "afternoon#";
-      }
-    }
-    if (morning.present) key += "am";
-    if (afternoon.present) key += "pm";
-    r.say(key, kPlain);
-  }
+  r.SayTimeAfter_iti(morning.present, afternoon.present, range.present && toHour.present ? intOf(hh2) : -1, h);
   return 0;
 }
 

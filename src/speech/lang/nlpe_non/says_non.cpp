@@ -2,9 +2,11 @@
 #include <cstring>
 #include <string>
 
+#include "lang/common/DateReader.h"
 #include "lang/common/Frames.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_non/nlpe_non.h"
@@ -132,7 +134,7 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
 }
 
 // A telephone digit group: four as two pairs, five or more digit by digit, up to three as one number.
-void telephoneGroup(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const std::string& group) {
+void sayTeleph_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const std::string& group) {
   lang::pauseItem(c, s);
   if (group.size() == 4) {
     sayWithZeros(c, s, group.substr(0, 2), following(wi), 0);
@@ -352,7 +354,13 @@ int sayTime_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 
 int sayTel_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
-  return lang::sayTelephone(s, c, wi, telephoneGroup);
+  lang::PhoneRules rules;
+  rules.prefixWord = [c](const std::string& text) { return lang::caseMapped(c, text); };
+  rules.group = [&](const lang::PhoneGroup& g) {
+    sayTeleph_non(s, c, wi, g.digits);
+    return true;
+  };
+  return lang::readTelephone(c, s, lang::phoneParts(c, wi, 1), rules);
 }
 
 int sayYear_non(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
@@ -363,6 +371,20 @@ int sayYear_non(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   lang::sayEraMark(flags, sayer);
   return 0;
 }
+
+namespace {
+
+// A date of a day and a month number and perhaps a year.
+void DateDefault_non(DLSTTS* s, NLPE_Context* c, const std::string& day, const std::string& month, const Piece& year) {
+  lang::NumericDateRules rules;
+  rules.keys = {nullptr, "P#DA#LINK", nullptr, "P#DA#MONTH#", 0, 0, 0, 0};
+  rules.year = [&] {
+    if (year.present) sayYear_non(s, c, fullYear(c, year.text).c_str(), 0);
+  };
+  lang::sayNumericDate(c, s, day, month, rules);
+}
+
+}  // namespace
 
 int sayDate_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
@@ -377,10 +399,7 @@ int sayDate_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   Piece y = piece(c, wi, 8);
   if (!y.present) y = piece(c, wi, 10);
   if (!w.present && !n.present && !n2.present && !y1.present && !y2.present && !d2.present && d.present && m.present) {
-    say(c, s, "P#DA#DAY#" + two(lang::digitsOnly(c, d.text)));
-    say(c, s, "P#DA#LINK");
-    say(c, s, "P#DA#MONTH#" + two(lang::digitsOnly(c, m.text)));
-    if (y.present) sayYear_non(s, c, fullYear(c, y.text).c_str(), 0);
+    DateDefault_non(s, c, two(lang::digitsOnly(c, d.text)), two(lang::digitsOnly(c, m.text)), y);
     return 0;
   }
   enum Order { kDayFirst, kMonthNameFirst, kWeekdayFirst } order;

@@ -82,13 +82,14 @@ int sayNum_pob(NLPE_Context* c, DLSTTS* s, const char* integer, const char* deci
 }
 int sayNumber_pob(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumberWith_poe(s, c, wi, sayNum_pob); }
 int sayFraction_pob(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayFraction_poe(s, c, wi); }
+int sayTel_pob(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTel_poe(s, c, wi); }
 
 // The other readers are the Portuguese module's; some of them test this module's id.
 int pob_says_init(NLPE_Context* c) {
   LngSaysTable t = genSaysTable();
   t.slots[SAYS_NUMBER] = sayNumber_pob;
   t.slots[SAYS_NUMBER2] = sayNumber_pob;
-  t.slots[SAYS_TELEPHONE] = sayTel_poe;
+  t.slots[SAYS_TELEPHONE] = sayTel_pob;
   t.slots[SAYS_DATE] = sayDate_poe;
   t.slots[SAYS_TIME] = sayTime_pob;
   t.slots[SAYS_FRACTION] = sayFraction_pob;

@@ -20,6 +20,7 @@ int sayFraction_pob(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 // An amount as the Portuguese module reads it (its arguments as sayNum_poe's).
 int sayNum_pob(NLPE_Context* context, DLSTTS* dlstts, const char* integer, const char* decimals, const char* suffix,
                const char* currency, const char* unit, const char* multiplier, char separator);
+int sayTel_pob(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int pob_init(NLPE_Context* context);
 int pob_free(NLPE_Context* context);
 int InitPostPhonetize_POB(NLPE_Context* context);

@@ -7,9 +7,12 @@
 #include <utility>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DateReader.h"
 #include "lang/common/MoneyReader.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/common/Piece.h"
 #include "lang/common/SayKey.h"
+#include "lang/common/TimeReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_poe/nlpe_poe.h"
@@ -448,38 +451,13 @@ int sayYear_poe(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
 
 namespace {
 
-struct DatePart {
-  std::string text;
-  std::int32_t start = -1;
-  std::int32_t end = -1;
-  bool there = false;
-};
+using DatePart = SpsDatePart;
 
-DatePart datePart(NLPE_Context* c, NLPE_WordIn* wi, int entry) {
-  DatePart p;
-  std::int32_t start = 0;
-  char* text = spsPiece(c, wi, entry, &start);
-  if (!text) return p;
-  p.text = text;
-  p.start = start;
-  p.end = start + static_cast<std::int32_t>(p.text.size());
-  p.there = true;
-  spsFree(c, text);
-  return p;
-}
+DatePart datePart(NLPE_Context* c, NLPE_WordIn* wi, int entry) { return spsDatePart(c, wi, entry); }
 
 // The end of a range: the part's sub-match matched a second time.
 DatePart secondPart(NLPE_Context* c, NLPE_WordIn* wi, const DatePart& first, int entry) {
-  DatePart p;
-  if (!first.there) return p;
-  std::int32_t start = 0;
-  char* text = spsSecondPiece(c, wi, entry, &start);
-  if (!text) return p;
-  p.text = text;
-  p.start = start;
-  p.there = true;
-  spsFree(c, text);
-  return p;
+  return spsSecondDatePart(c, wi, first, entry, false);
 }
 
 bool after(const DatePart& a, const DatePart& b) { return a.there && b.there && a.start >= b.start; }
@@ -488,6 +466,18 @@ std::string twoDigits(const NLPE_Context* c, const std::string& text) {
   char out[3];
   format2Digits(digitsOnly(c, text.c_str()).c_str(), out);
   return out;
+}
+
+// A date of a day and a month number and perhaps a year.
+void DateDefault_poe(DLSTTS* s, NLPE_Context* c, const std::string& day, const std::string& month,
+                     const DatePart& year) {
+  lang::NumericDateRules rules;
+  rules.keys.opening = nullptr;
+  rules.keys.filler = rules.keys.linkNature = kSeparator;
+  rules.year = [&] {
+    if (year.there) sayYear_poe(s, c, year.text.c_str(), 0);
+  };
+  lang::sayNumericDate(c, s, day, month, rules);
 }
 
 struct DateParts {
@@ -537,11 +527,7 @@ int sayDate_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const bool range = d.range1.there && d.range2.there;
   if (d.day.there && d.month.there && !d.weekday.there && !d.name6.there && !d.name18.there && !range &&
       !d.day2.there) {
-    say(c, s, "P#DA#DAY#" + twoDigits(c, d.day.text));
-    say(c, s, "P#DA#2NDEXTRA", kSeparator);
-    say(c, s, "P#DA#MONTH#" + twoDigits(c, d.month.text), 13);
-    say(c, s, "P#DA#3RDEXTRA", kSeparator);
-    if (d.year.there) sayYear_poe(s, c, d.year.text.c_str(), 0);
+    DateDefault_poe(s, c, twoDigits(c, d.day.text), twoDigits(c, d.month.text), d.year);
     return 0;
   }
   auto testD = [&] {
@@ -628,6 +614,58 @@ int SayTimeHour2_poe(DLSTTS* s, NLPE_Context* c, const char* hour) {
   return 1;
 }
 
+namespace {
+
+// The hour word (of the hour said just before), minutes and seconds; the B variant has its own word after
+// hour 0.
+void SayTimeSec_poe(DLSTTS* s, NLPE_Context* c, int hourWord, int mv, int sec, bool b) {
+  if (sec == 0) {
+    say(c, s, hourWord == 1 ? "P#HR#HM1" : b && hourWord == 0 && mv > 0 ? "P#HR#HOURS" : "P#HR#HMS0", 0);
+  } else if (b && hourWord == 0) {
+    say(c, s, "P#HR#HOURS", 0);
+  } else if (mv == 0) {
+    say(c, s, hourWord == 1 ? "P#HR#HM1" : "P#HR#HMS0", 0);
+  } else {
+    say(c, s, hourWord == 1 ? "P#HR#HM10" : "P#HR#HMS", 0);
+  }
+  if (hourWord != 0 || mv != 0) say(c, s, "P#TI#MIN" + twoDigitTime(mv));
+  if (mv == 0) {
+    say(c, s, "P#HR#MS0", 0);
+  } else if (sec > 0) {
+    say(c, s, mv == 1 ? "P#HR#MS1" : "P#HR#MS", 0);
+  } else {
+    say(c, s, mv == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", 0);
+  }
+  say(c, s, "P#NU#CHIFF2PL#" + twoDigitTime(sec));
+  if (sec >= 1) say(c, s, sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", 0);
+}
+
+// The hour word and the minutes of a time without seconds.
+void SayTimeMin_poe(DLSTTS* s, NLPE_Context* c, int hourWord, int mv, bool b) {
+  if (b && hourWord == 0) {
+    say(c, s, "P#HR#HOURS", 0);
+  } else if (hourWord == 1) {
+    say(c, s, mv == 0 ? "P#HR#HM10" : "P#HR#HM1", 0);
+  } else {
+    say(c, s, mv == 0 ? "P#HR#HM0" : "P#HR#HM", 0);
+  }
+  say(c, s, "P#TI#MIN" + twoDigitTime(mv));
+  if (mv >= 1) say(c, s, mv == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", 0);
+}
+
+// The morning and afternoon marks, the afternoon's part of the day judged by the end hour when the time
+// asks (endHour, else -1); a time of hours alone without marks closes with the hour word.
+void SayTimeAfter_poe(DLSTTS* s, NLPE_Context* c, bool morning, bool afternoon, bool minutesOrSeconds, int hour,
+                      int endHour) {
+  if (morning || afternoon) {
+    say(c, s, lang::dayPartKey(morning, afternoon, hour, endHour), 0);
+  } else if (!minutesOrSeconds) {
+    say(c, s, "P#HR#HM0", 0);
+  }
+}
+
+}  // namespace
+
 int sayTimeItem_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, PoeEndHourReader endHour) {
   if (!s || !c || !wi || !wi->text) return 1;
   char* parts[7] = {};
@@ -669,38 +707,8 @@ int sayTimeItem_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, PoeEndHourReade
   // start's hour; the end then says only its own.
   const bool startSeconds = ranged && seconds && !secondsEnd;
   const bool apart = startSeconds || (ranged && m != 0 && !(!endMinuteText.empty() && endM == m));
-  const auto saySeconds = [&](int hourWord, int mv) {
-    if (sec == 0) {
-      say(c, s, hourWord == 1 ? "P#HR#HM1" : b && hourWord == 0 && mv > 0 ? "P#HR#HOURS" : "P#HR#HMS0", 0);
-    } else if (b && hourWord == 0) {
-      say(c, s, "P#HR#HOURS", 0);
-    } else if (mv == 0) {
-      say(c, s, hourWord == 1 ? "P#HR#HM1" : "P#HR#HMS0", 0);
-    } else {
-      say(c, s, hourWord == 1 ? "P#HR#HM10" : "P#HR#HMS", 0);
-    }
-    if (hourWord != 0 || mv != 0) say(c, s, "P#TI#MIN" + twoDigitTime(mv));
-    if (mv == 0) {
-      say(c, s, "P#HR#MS0", 0);
-    } else if (sec > 0) {
-      say(c, s, mv == 1 ? "P#HR#MS1" : "P#HR#MS", 0);
-    } else {
-      say(c, s, mv == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", 0);
-    }
-    say(c, s, "P#NU#CHIFF2PL#" + twoDigitTime(sec));
-    if (sec >= 1) say(c, s, sec == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", 0);
-  };
-  const auto sayMinutes = [&](int hourWord, int mv) {
-    if (b && hourWord == 0) {
-      say(c, s, "P#HR#HOURS", 0);
-    } else if (hourWord == 1) {
-      say(c, s, mv == 0 ? "P#HR#HM10" : "P#HR#HM1", 0);
-    } else {
-      say(c, s, mv == 0 ? "P#HR#HM0" : "P#HR#HM", 0);
-    }
-    say(c, s, "P#TI#MIN" + twoDigitTime(mv));
-    if (mv >= 1) say(c, s, mv == 1 ? "P#HR#MINUTE" : "P#HR#MINUTES", 0);
-  };
+  const auto saySeconds = [&](int hourWord, int mv) { SayTimeSec_poe(s, c, hourWord, mv, sec, b); };
+  const auto sayMinutes = [&](int hourWord, int mv) { SayTimeMin_poe(s, c, hourWord, mv, b); };
   bool done = false;
   // Noon and midnight stand for a lone time; a range reads both its hours.
   if (m == 0 && !seconds && !ranged) {
@@ -731,19 +739,7 @@ int sayTimeItem_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, PoeEndHourReade
     } else if (minutes) {
       sayMinutes(hw, mw);
     }
-    if (morning || afternoon) {
-      std::string key = "P#HR#";
-      if (afternoon && endJudged) {
-        key += endH >= 8 && endH <= 12 ? "night#" : endH >= 1 && endH <= 7 ? "afternoon#" : "spell#";
-      } else if (afternoon) {
-        key += h >= 8 && h <= 12 ? "night#" : "afternoon#";
-      }
-      if (morning) key += "am";
-      if (afternoon) key += "pm";
-      say(c, s, key, 0);
-    } else if (!minutes && !seconds) {
-      say(c, s, "P#HR#HM0", 0);
-    }
+    SayTimeAfter_poe(s, c, morning, afternoon, minutes || seconds, h, endJudged ? endH : -1);
   }
   for (char* p : endParts) spsFree(c, p);
   for (int k = 6; k >= 0; --k) spsFree(c, parts[k]);
@@ -752,32 +748,33 @@ int sayTimeItem_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, PoeEndHourReade
 
 int sayTime_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTimeItem_poe(s, c, wi, sayEndHour_poe); }
 
+// A run of a telephone number: a pause, then digit by digit.
+void sayTeleph_poe(NLPE_Context* c, DLSTTS* s, const std::string& run) {
+  spsPauseWord(c, s);
+  for (char d : run) spsSayDigit(c, s, d);
+}
+
 int sayTel_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi || !wi->text) return 1;
   char* prefix = spsPiece(c, wi, 0);
   char* number = spsPiece(c, wi, 2);
   char* suffix = spsPiece(c, wi, 4);
   char* extension = spsPiece(c, wi, 6);
+  const auto part = [](const char* text) { return text ? lang::Piece{true, text} : lang::Piece{}; };
   // A token without recorded pieces is all number.
-  const char* digitsText = wi->match ? number : prefix;
-  if (wi->match && prefix) say(c, s, "P#TEL#" + translated(c, prefix), 0);
-  for (const char* p = digitsText ? digitsText : ""; *p;) {
-    if (*p >= '0' && *p <= '9') {
-      spsPauseWord(c, s);
-      for (; *p >= '0' && *p <= '9'; ++p) spsSayDigit(c, s, *p);
-      continue;
-    }
-    if (*p == '+') {
-      if (wi->match && prefix) spsPauseWord(c, s);
-      say(c, s, "P#TEL#+", 0);
-    }
-    ++p;
-  }
-  if (suffix) say(c, s, "P#TEL#" + translated(c, suffix), 0);
-  if (extension) {
-    spsPauseWord(c, s);
-    for (char d : digitsOnly(c, extension)) spsSayDigit(c, s, d);
-  }
+  const lang::PhoneParts parts{wi->match ? part(prefix) : lang::Piece{}, part(wi->match ? number : prefix),
+                               part(suffix), part(extension)};
+  lang::PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return translated(c, text.c_str()); };
+  rules.pause = [&] { spsPauseWord(c, s); };
+  rules.group = [&](const lang::PhoneGroup& g) {
+    sayTeleph_poe(c, s, g.digits);
+    return true;
+  };
+  rules.extension = [&](const std::string& text) {
+    for (char d : digitsOnly(c, text)) spsSayDigit(c, s, d);
+  };
+  lang::readTelephone(c, s, parts, rules);
   for (char* p : {extension, suffix, number, prefix}) spsFree(c, p);
   return 0;
 }

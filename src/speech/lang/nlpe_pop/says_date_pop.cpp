@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DateReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_pop/nlpe_pop.h"
 #include "lang/nlpe_pop/says_pop.h"
@@ -144,23 +145,12 @@ int sayDate_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   for (int k = 0; k <= kFinal; ++k) e[k] = piece(c, wi, k);
   if (!wi->match && e[kDay].present) {
     // Without recorded pieces the token reads as day, month and year in digits.
-    const std::string text = e[kDay].text;
-    std::string parts[3];
-    std::int32_t starts[3] = {0, 0, 0};
-    int n = 0;
-    for (std::size_t i = 0; i < text.size() && n < 3; ++i) {
-      if (text[i] >= '0' && text[i] <= '9') {
-        if (parts[n].empty()) starts[n] = wi->first + static_cast<std::int32_t>(i);
-        parts[n] += text[i];
-      } else if (!parts[n].empty()) {
-        ++n;
-      }
-    }
+    const auto runs = lang::numericDateRuns(e[kDay].text, wi->first);
     const int order[3] = {kDay, kMonth, kYear};
     for (int k = 0; k < 3; ++k) {
-      e[order[k]].present = !parts[k].empty();
-      e[order[k]].text = parts[k];
-      e[order[k]].start = starts[k];
+      e[order[k]].present = runs[k].present;
+      e[order[k]].text = runs[k].text;
+      e[order[k]].start = runs[k].start;
     }
   }
   Piece& P = e[kPreposition];
@@ -326,7 +316,7 @@ struct Time {
 
 std::string two(int n) { return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)}; }
 
-void hour(NLPE_Context* c, DLSTTS* s, const Time& t) {
+void SayTimeHour_pop(NLPE_Context* c, DLSTTS* s, const Time& t) {
   const std::string hh = two(t.h);
   const std::string& w = t.word.text;
   if (!t.word.present && !t.unit.present) {
@@ -351,7 +341,7 @@ void hour(NLPE_Context* c, DLSTTS* s, const Time& t) {
   }
 }
 
-void minutes(NLPE_Context* c, DLSTTS* s, const Time& t) {
+void SayTimeMin_pop(NLPE_Context* c, DLSTTS* s, const Time& t) {
   if (t.word.present && t.unit.present) {
     const int u = t.h % 10;
     say(c, s, "P#HR#" + t.word.text + (t.h == 1 ? "" : u >= 2 && u <= 4 ? "2" : "p"), 0);
@@ -372,7 +362,21 @@ void minutes(NLPE_Context* c, DLSTTS* s, const Time& t) {
   say(c, s, "P#HR#" + lowered(c, t.unit.text) + (t.m == 1 ? "1" : "") + (u >= 2 && u <= 4 ? "2" : ""), 0);
 }
 
-void seconds(NLPE_Context* c, DLSTTS* s, const Time& t) {
+void SayTimeSec_pop(NLPE_Context* c, DLSTTS* s, const Time& t);
+
+// The start's minutes (or its seconds, when they stand before the second hour), the hyphen and the second
+// hour.
+void SayTimeHour2_pop(NLPE_Context* c, DLSTTS* s, const Time& t, bool startSeconds) {
+  if (startSeconds) {
+    SayTimeSec_pop(c, s, t);
+  } else {
+    say(c, s, "P#TI#MIN" + two(t.m), 41);
+  }
+  say(c, s, "P#HR#HYPHEN", 0);
+  say(c, s, "P#TI#HOURLOC" + two(t.h2), 0);
+}
+
+void SayTimeSec_pop(NLPE_Context* c, DLSTTS* s, const Time& t) {
   say(c, s, t.m > 0 ? "P#HR#HMS" : "P#HR#HMS0", 0);
   if (t.m != 0 || t.h != 0) say(c, s, "P#TI#MIN" + two(t.m), 41);
   if (t.sec != 0) {
@@ -445,31 +449,23 @@ int sayTime_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       }
     }
     if (done) return 0;
-    hour(c, s, t);
+    SayTimeHour_pop(c, s, t);
   }
   // Seconds before the second hour are the start's ("10:15:30-12"): said before the hyphen, not after
   // the end's hour. Seconds after it go with the end's hour and minutes.
   const bool startSeconds = t.hour2 && t.seconds && e[kSeconds].start < e[kHour2].start;
-  if (t.hour2) {
-    if (startSeconds) {
-      seconds(c, s, t);
-    } else {
-      say(c, s, "P#TI#MIN" + two(t.m), 41);
-    }
-    say(c, s, "P#HR#HYPHEN", 0);
-    say(c, s, "P#TI#HOURLOC" + two(t.h2), 0);
-  }
+  if (t.hour2) SayTimeHour2_pop(c, s, t, startSeconds);
   if (startSeconds) {
-    if (t.minutes2) minutes(c, s, t);
+    if (t.minutes2) SayTimeMin_pop(c, s, t);
   } else if (t.seconds) {
     Time at = t;
     if (t.hour2) {
       at.h = t.h2;
       at.m = t.m2;
     }
-    seconds(c, s, at);
+    SayTimeSec_pop(c, s, at);
   } else if (t.minutes || t.minutes2) {
-    minutes(c, s, t);
+    SayTimeMin_pop(c, s, t);
   }
   if (t.am) say(c, s, "P#HR#am", 0);
   if (t.pm) say(c, s, "P#HR#pm", 0);

@@ -10,6 +10,7 @@
 #include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/common/SayKey.h"
 #include "lang/nlpe_pop/nlpe_pop.h"
 #include "lang/nlpe_pop/says_pop.h"
@@ -379,8 +380,8 @@ void sayPlain(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::string& di
   sayNum(c, s, p);
 }
 
-// sayTeleph_pop: a group of digits in pieces; 0 when it is too short to be one.
-int sayTeleph(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::string& group) {
+// A group of digits in pieces; 0 when it is too short to be one.
+int sayTeleph_pop(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::string& group) {
   static const int kSplits[][4] = {{0}, {0}, {0}, {0}, {2, 2}, {2, 3}, {2, 2, 2}, {0}, {0}, {3, 3, 3}};
   const std::size_t n = group.size();
   if (n <= 3) return 0;
@@ -403,37 +404,15 @@ int sayTeleph(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::string& gr
 int sayTel_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi) return 1;
-  const Piece number = piece(c, wi, kTelNumber);
-  const Piece prefix = piece(c, wi, kTelPrefix);
-  const Piece suffix = piece(c, wi, kTelSuffix);
-  const Piece extension = piece(c, wi, kTelExtension);
-  if (prefix.present) pop::say(c, s, "P#TEL#" + lowered(c, prefix.text), 0);
-  if (number.present) {
-    std::string group;
-    const std::string text = number.text;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-      const char ch = i < text.size() ? text[i] : 0;
-      if (ch >= '0' && ch <= '9') {
-        group += ch;
-        continue;
-      }
-      if (!group.empty() && sayTeleph(c, s, wi, group) == 0) {
-        pauseItem(c, s);
-        sayPlain(c, s, wi, group);
-      }
-      group.clear();
-      if (ch == '+') {
-        if (prefix.present) pauseItem(c, s);
-        pop::say(c, s, "P#TEL#+", 0);
-      }
-    }
-  }
-  if (suffix.present) pop::say(c, s, "P#TEL#" + lowered(c, suffix.text), 0);
-  if (extension.present) {
-    pauseItem(c, s);
-    sayDigits(c, s, extension.text);
-  }
-  return 0;
+  const lang::PhoneParts parts{piece(c, wi, kTelPrefix), piece(c, wi, kTelNumber), piece(c, wi, kTelSuffix),
+                               piece(c, wi, kTelExtension)};
+  lang::PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return lowered(c, text); };
+  rules.pause = [&] { pauseItem(c, s); };
+  rules.group = [&](const lang::PhoneGroup& g) { return sayTeleph_pop(c, s, wi, g.digits) != 0; };
+  rules.number = [&](const std::string& digits) { sayPlain(c, s, wi, digits); };
+  rules.extension = [&](const std::string& text) { sayDigits(c, s, text); };
+  return lang::readTelephone(c, s, parts, rules);
 }
 
 }  // namespace speech

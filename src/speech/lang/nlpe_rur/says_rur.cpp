@@ -8,8 +8,10 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DateReader.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/common/Piece.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_rur/nlpe_rur.h"
@@ -484,6 +486,48 @@ std::int64_t timeValue(NLPE_Context* c, const Piece& p) { return value(digitsOnl
 
 }  // namespace
 
+namespace {
+
+// The hour word, minutes and seconds of a time with seconds.
+void SayTimeSec_rur(Reader& r, std::int64_t hour, std::int64_t mv, std::int64_t sec) {
+  hourWord(r, hour, true, mv != 0);
+  if (mv != 0) {
+    r.say("P#TI#MIN" + two(mv), 41);
+  } else if (sec == 0) {
+    r.say(std::string("P#HR#") + kExactly);
+  }
+  if (sec == 0 || mv != 0) {
+    const std::int64_t u = mv % 10, t = mv / 10 % 10;
+    r.say(mv == 1 || (u == 1 && t != 1)                          ? "P#HR#MINUTE1"
+          : (mv >= 2 && mv <= 4) || (u >= 2 && u <= 4 && t != 1) ? "P#HR#MINUTES"
+                                                                 : "P#HR#MINUTEP");
+  }
+  r.say(mv == 0 ? "P#HR#MS" : "P#HR#MS0");
+  r.say((sec == 1 || sec == 2 ? "P#TI#MIN" : "P#NU#CHIFF2PL#") + two(sec), 41);
+  if (sec == 1) {
+    r.say("P#HR#SECOND");
+  } else if (sec >= 10 && sec <= 19) {
+    r.say("P#HR#SECONDS");
+  } else {
+    r.say(std::string("P#CU#") + kSecondUnit + countSuffix(sec));
+  }
+}
+
+// The hour word and minutes of a time without seconds: a range's end minutes come first; on a whole first
+// hour they are all there is to say.
+void SayTimeMin_rur(Reader& r, std::int64_t hour, std::int64_t m, std::int64_t endM) {
+  hourWord(r, hour, false, true);
+  if (endM != 0) r.say("P#TI#MIN" + two(endM), 41);
+  if (m == 0) {
+    if (endM == 0) r.say(std::string("P#HR#") + kExactly);
+  } else {
+    r.say("P#TI#MIN" + two(m), 41);
+    minuteWord(r, m);
+  }
+}
+
+}  // namespace
+
 int sayTime_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi) return 1;
@@ -514,29 +558,7 @@ int sayTime_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const bool startSeconds = ranged && seconds && (!wi->match || e[2].start < end[0].start);
   // A range whose first time has minutes (or seconds) reads as two times, each hour followed by its own.
   const bool twoTimes = ranged && e[0].present && ((minutes && !seconds && m != 0) || startSeconds);
-  const auto sayClock = [&](std::int64_t hourValue, std::int64_t mv) {
-    hourWord(r, hourValue, true, mv != 0);
-    if (mv != 0) {
-      r.say("P#TI#MIN" + two(mv), 41);
-    } else if (sec == 0) {
-      r.say(std::string("P#HR#") + kExactly);
-    }
-    if (sec == 0 || mv != 0) {
-      const std::int64_t u = mv % 10, t = mv / 10 % 10;
-      r.say(mv == 1 || (u == 1 && t != 1)                          ? "P#HR#MINUTE1"
-            : (mv >= 2 && mv <= 4) || (u >= 2 && u <= 4 && t != 1) ? "P#HR#MINUTES"
-                                                                   : "P#HR#MINUTEP");
-    }
-    r.say(mv == 0 ? "P#HR#MS" : "P#HR#MS0");
-    r.say((sec == 1 || sec == 2 ? "P#TI#MIN" : "P#NU#CHIFF2PL#") + two(sec), 41);
-    if (sec == 1) {
-      r.say("P#HR#SECOND");
-    } else if (sec >= 10 && sec <= 19) {
-      r.say("P#HR#SECONDS");
-    } else {
-      r.say(std::string("P#CU#") + kSecondUnit + countSuffix(sec));
-    }
-  };
+  const auto sayClock = [&](std::int64_t hourValue, std::int64_t mv) { SayTimeSec_rur(r, hourValue, mv, sec); };
   if (e[0].present) {
     // Noon and midnight stand for a lone time; a range reads both its hours.
     if (m == 0 && !seconds && !ranged) {
@@ -562,15 +584,7 @@ int sayTime_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     // Seconds after the second hour go with the end's minutes ("10-12:30:15").
     sayClock(hw, e[1].present ? m : endM);
   } else if (minutes) {
-    hourWord(r, hw, false, true);
-    // The end's minutes come first; on a whole first hour they are all there is to say.
-    if (endM != 0) r.say("P#TI#MIN" + two(endM), 41);
-    if (m == 0) {
-      if (endM == 0) r.say(std::string("P#HR#") + kExactly);
-    } else {
-      r.say("P#TI#MIN" + two(m), 41);
-      minuteWord(r, m);
-    }
+    SayTimeMin_rur(r, hw, m, endM);
   }
   if (am) r.say("P#HR#am");
   if (pm) r.say("P#HR#pm");
@@ -579,45 +593,38 @@ int sayTime_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 
 // ---- Telephone numbers ----
 
+namespace {
+
+// A run of a telephone number, after a separator: digit by digit when it has four digits or more and no
+// leading zero, more than four with one leading zero, or six or more with two; else a number.
+void sayTeleph_rur(Reader& r, const std::string& run) {
+  const std::size_t n = run.size();
+  const bool zero = run[0] == '0', zeros = run.compare(0, 2, "00") == 0, three = run.compare(0, 3, "000") == 0;
+  r.separator();
+  if ((n >= 4 && !zero) || (n > 4 && zero && !zeros) || (n >= 6 && zeros && !three)) {
+    r.digitByDigit(run);
+  } else {
+    r.sayNumtoPho_rur(run, 0, 0);
+  }
+}
+
+}  // namespace
+
 int sayTel_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi) return 1;
   Reader r{c, s, wi};
-  Piece prefix = piece(c, wi, 0), number = piece(c, wi, 1), suffix = piece(c, wi, 2), extension = piece(c, wi, 3);
-  if (!wi->match) std::swap(prefix, number);  // a token without pieces is its number
-  if (prefix.present) r.say("P#TEL#" + lowered(c, prefix.text));
-  if (number.present) {
-    std::string run;
-    const std::string& text = number.text;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-      const char ch = i < text.size() ? text[i] : 0;
-      if (ch >= '0' && ch <= '9') {
-        run += ch;
-        continue;
-      }
-      if (!run.empty()) {
-        const std::size_t n = run.size();
-        const bool zero = run[0] == '0', zeros = run.compare(0, 2, "00") == 0, three = run.compare(0, 3, "000") == 0;
-        r.separator();
-        if ((n >= 4 && !zero) || (n > 4 && zero && !zeros) || (n >= 6 && zeros && !three)) {
-          r.digitByDigit(run);
-        } else {
-          r.sayNumtoPho_rur(run, 0, 0);
-        }
-        run.clear();
-      }
-      if (ch == '+') {
-        if (prefix.present) r.separator();
-        r.say("P#TEL#+");
-      }
-    }
-  }
-  if (suffix.present) r.say("P#TEL#" + lowered(c, suffix.text));
-  if (extension.present) {
-    r.separator();
-    r.digitByDigit(extension.text);
-  }
-  return 0;
+  lang::PhoneParts parts{piece(c, wi, 0), piece(c, wi, 1), piece(c, wi, 2), piece(c, wi, 3)};
+  if (!wi->match) std::swap(parts.prefix, parts.number);  // a token without pieces is its number
+  lang::PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return lowered(c, text); };
+  rules.pause = [&] { r.separator(); };
+  rules.group = [&](const lang::PhoneGroup& g) {
+    sayTeleph_rur(r, g.digits);
+    return true;
+  };
+  rules.extension = [&](const std::string& text) { r.digitByDigit(text); };
+  return lang::readTelephone(c, s, parts, rules);
 }
 
 // ---- Years and dates ----
@@ -693,6 +700,21 @@ bool after(const Piece& x, const Piece& y) { return x.present && y.present && x.
 
 }  // namespace
 
+namespace {
+
+// A date of a day and a month number and perhaps a year, the year an ordinal in the nominative.
+void sayDate_default_rur(DateReader& r, const std::string& day, const std::string& month, const Piece& year) {
+  lang::NumericDateRules rules;
+  rules.keys.filler = rules.keys.linkNature = 0;
+  rules.keys.monthNature = 41;
+  rules.year = [&] {
+    if (year.present) r.sayYear_rur(fourDigits(year.text), 0);
+  };
+  lang::sayNumericDate(r.c, r.s, day, month, rules);
+}
+
+}  // namespace
+
 int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi) return 1;
@@ -701,20 +723,9 @@ int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   for (int k = 0; k < kDateEntries; ++k) e[k] = piece(c, wi, k);
   if (!wi->match && e[kDay].present) {
     // Without recorded pieces: day, month and year in digits.
-    const std::string text = e[kDay].text;
-    std::string parts[3];
-    std::int32_t starts[3] = {0, 0, 0};
-    int n = 0;
-    for (std::size_t i = 0; i < text.size() && n < 3; ++i) {
-      if (text[i] >= '0' && text[i] <= '9') {
-        if (parts[n].empty()) starts[n] = wi->first + static_cast<std::int32_t>(i);
-        parts[n] += text[i];
-      } else if (!parts[n].empty()) {
-        ++n;
-      }
-    }
+    const auto runs = lang::numericDateRuns(e[kDay].text, wi->first);
     const int order[3] = {kDay, kMonth, kYear};
-    for (int k = 0; k < 3; ++k) e[order[k]] = Piece{!parts[k].empty(), parts[k], starts[k]};
+    for (int k = 0; k < 3; ++k) e[order[k]] = Piece{runs[k].present, runs[k].text, runs[k].start};
   }
   for (int k : {kWeekday, kName, kPreposition, kYearWord, kName2, kFurther}) e[k].text = lowered(c, e[k].text);
   for (int k : {kDay, kMonth, kYear, kYear1, kYear2}) e[k].text = digitsOnly(c, e[k].text);
@@ -735,15 +746,8 @@ int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   format2DigitsRoman(month.text.c_str(), mm);
   bool yearSaid = false;
   if (day.present && month.present && !weekday.present && !names && !range && !day2.present) {
-    r.say("P#DA#1STEXTRA");
-    r.say(std::string("P#DA#DAY#") + dd, 41);
-    r.say("P#DA#2NDEXTRA");
-    r.say(std::string("P#DA#MONTH#") + mm, 41);
-    r.say("P#DA#3RDEXTRA");
-    if (year.present) {
-      r.sayYear_rur(fourDigits(year.text), 0);
-      yearSaid = true;
-    }
+    sayDate_default_rur(r, dd, mm, year);
+    yearSaid = year.present;
   } else {
     enum { kPath1 = 1, kPath2, kPath3 };
     auto testY = [&] { return after(name, day) || after(name2, day) || after(day, year) ? kPath1 : kPath2; };

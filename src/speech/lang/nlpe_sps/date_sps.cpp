@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DateReader.h"
 #include "lang/common/Piece.h"
 #include "lang/nlpe_sps/nlpe_sps.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -13,30 +14,8 @@
 
 namespace speech {
 
-namespace {
-
-// Keys live in a 32-byte buffer: a longer one makes no word rather than a cut one.
-constexpr std::size_t kMaxKey = 31;
-
-bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
-  if (key.size() > kMaxKey) return false;
-  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
-}
-
-struct Part {
-  std::string text;
-  std::int32_t start = -1;
-  std::int32_t end = -1;
-  bool there = false;
-};
-
-bool atOrAfter(const Part& a, const Part& b) { return a.there && b.there && a.start >= b.start; }
-bool atOrBefore(const Part& a, const Part& b) { return a.there && b.there && a.start <= b.start; }
-
-using lang::digitsOnly;
-
-Part piece(NLPE_Context* c, NLPE_WordIn* wi, int entry) {
-  Part p;
+SpsDatePart spsDatePart(NLPE_Context* c, NLPE_WordIn* wi, int entry) {
+  SpsDatePart p;
   std::int32_t start = 0;
   char* text = spsPiece(c, wi, entry, &start);
   if (!text) return p;
@@ -48,18 +27,41 @@ Part piece(NLPE_Context* c, NLPE_WordIn* wi, int entry) {
   return p;
 }
 
-// The end of a range: the part's sub-match matched a second time.
-Part secondPart(NLPE_Context* c, NLPE_WordIn* wi, const Part& first, int entry) {
-  Part p;
+SpsDatePart spsSecondDatePart(NLPE_Context* c, NLPE_WordIn* wi, const SpsDatePart& first, int entry, bool digits) {
+  SpsDatePart p;
   if (!first.there) return p;
   std::int32_t start = 0;
   char* text = spsSecondPiece(c, wi, entry, &start);
   if (!text) return p;
-  p.text = digitsOnly(c, text);
+  p.text = digits ? lang::digitsOnly(c, text) : std::string(text);
   p.start = start;
   p.there = true;
   spsFree(c, text);
   return p;
+}
+
+namespace {
+
+// Keys live in a 32-byte buffer: a longer one makes no word rather than a cut one.
+constexpr std::size_t kMaxKey = 31;
+
+bool say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
+  if (key.size() > kMaxKey) return false;
+  return creatNumItem(c->layerArena, c, s, key.c_str(), nature) > 0;
+}
+
+using Part = SpsDatePart;
+
+bool atOrAfter(const Part& a, const Part& b) { return a.there && b.there && a.start >= b.start; }
+bool atOrBefore(const Part& a, const Part& b) { return a.there && b.there && a.start <= b.start; }
+
+using lang::digitsOnly;
+
+Part piece(NLPE_Context* c, NLPE_WordIn* wi, int entry) { return spsDatePart(c, wi, entry); }
+
+// The end of a range: the part's sub-match matched a second time, its digits only.
+Part secondPart(NLPE_Context* c, NLPE_WordIn* wi, const Part& first, int entry) {
+  return spsSecondDatePart(c, wi, first, entry, true);
 }
 
 void convert(const NLPE_Context* c, Part* p) {
@@ -102,20 +104,16 @@ int sayDate_default_sps(DLSTTS* s, NLPE_Context* c, const char* day, const char*
   if (!s || !c) return 1;
   char four[5] = {};
   if (year) sayDateGen4Digit_sps(c, year, four);
-  if (day) {
-    say(c, s, "P#DA#1STEXTRA", 39);
-    say(c, s, std::string("P#DA#DAY#") + day, SAYS_NATURE_NUMBER);
-  }
-  if (month) {
-    say(c, s, "P#DA#2NDEXTRA", 39);
-    say(c, s, std::string("P#DA#MONTH#") + month, 13);
-  }
-  if (day || month) say(c, s, "P#DA#3RDEXTRA", 39);
-  if (year) sayYear_sps(s, c, four, flags);
+  lang::NumericDateRules rules;
+  rules.year = [&] {
+    if (year) sayYear_sps(s, c, four, flags);
+  };
+  lang::sayNumericDate(c, s, lang::dateField(day != nullptr, day ? day : ""),
+                       lang::dateField(month != nullptr, month ? month : ""), rules);
   return 0;
 }
 
-int sayDate_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+int sayDateWith_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumericDateReader_sps numeric) {
   if (!s || !c || !wi || !wi->match) return 1;
   Part day = piece(c, wi, 0);
   Part weekday = piece(c, wi, 2);
@@ -146,7 +144,7 @@ int sayDate_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 
   if (day.there && month.there && !weekday.there && !monthName.there && !monthName2.there && !day2.there &&
       !rangeYear1.there && !rangeYear2.there) {
-    sayDate_default_sps(s, c, dayText, monthText, year.there ? year.text.c_str() : nullptr, 0);
+    numeric(s, c, dayText, monthText, year.there ? year.text.c_str() : nullptr, 0);
     return 0;
   }
   const bool monthAfterDay = atOrAfter(month, day) || atOrAfter(monthName, day) || atOrAfter(monthName2, day);
@@ -196,5 +194,7 @@ int sayDate_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   }
   return 0;
 }
+
+int sayDate_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayDateWith_sps(s, c, wi, sayDate_default_sps); }
 
 }  // namespace speech

@@ -15,6 +15,7 @@
 //   date       0 day, 2 weekday word, 4 month number, 6 month name, 8 and 10 year, 12 and 14 the years of
 //              a range, 18 second month name, 24 name field
 #include <cstdint>
+#include <string>
 
 #include "core/front/BB_dbLs.h"
 #include "core/support/X_FIFO.h"
@@ -132,6 +133,11 @@ int MoneyDecimalPart_sps(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, c
 // The denominator in the given mode; 1 when it was read, 0 when nothing was made.
 int FractionDenumerator_sps(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* denominator, int mode);
 int sayYear_sps(DLSTTS* dlstts, NLPE_Context* context, const char* year, int suffixFlags);
+// A date's numeric reader: day and month (two digits, null when absent), the year text and its flags.
+using NumericDateReader_sps = int (*)(DLSTTS*, NLPE_Context*, const char* day, const char* month, const char* year,
+                                      int flags);
+// The date reader with the given numeric reader.
+int sayDateWith_sps(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, NumericDateReader_sps numeric);
 int sayDate_default_sps(DLSTTS* dlstts, NLPE_Context* context, const char* day, const char* month, const char* year,
                         int suffixFlags);
 // The year's four-character form (a two-digit year gets its century) in out[5].
@@ -161,6 +167,18 @@ int sayTeleph_sps(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const ch
 char* spsPiece(NLPE_Context* context, NLPE_WordIn* wordIn, int entry, std::int32_t* start = nullptr);
 // The entry's second piece (its sub-match matched again later in the token); null when there is none.
 char* spsSecondPiece(NLPE_Context* context, NLPE_WordIn* wordIn, int entry, std::int32_t* start = nullptr);
+// A piece of a date token and where it stands; there when its entry matched.
+struct SpsDatePart {
+  std::string text;
+  std::int32_t start = -1;
+  std::int32_t end = -1;
+  bool there = false;
+};
+SpsDatePart spsDatePart(NLPE_Context* context, NLPE_WordIn* wordIn, int entry);
+// The end of a range: the entry matched a second time (none without the first), its digits only when
+// asked.
+SpsDatePart spsSecondDatePart(NLPE_Context* context, NLPE_WordIn* wordIn, const SpsDatePart& first, int entry,
+                              bool digits);
 void spsFree(NLPE_Context* context, char* piece);
 void spsPauseWord(NLPE_Context* context, DLSTTS* dlstts);
 void spsSayDigit(NLPE_Context* context, DLSTTS* dlstts, char digit);

@@ -8,6 +8,7 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/MoneyReader.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/common/Piece.h"
 #include "lang/common/SayKey.h"
 #include "lang/common/YearReader.h"
@@ -661,35 +662,21 @@ int spsSayTelWith(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi,
   char* prefix = spsPiece(c, wi, 1);
   char* suffix = spsPiece(c, wi, 2);
   char* extension = spsPiece(c, wi, 3);
-  const bool prefixed = present(prefix) && say(c, s, "P#TEL#" + translated(c, prefix));
+  const auto part = [](const char* text) { return present(text) ? lang::Piece{true, text} : lang::Piece{}; };
   X_FIFO* arena = c->layerArena;
-  auto flush = [&](std::string* digitsSoFar) {
-    if (digitsSoFar->empty()) return;
-    const auto n = static_cast<int>(digitsSoFar->size());
-    if (!group(arena, c, s, digitsSoFar->c_str(), n)) {
-      spsPauseWord(c, s);
-      sayNum_sps(arena, c, s, digitsSoFar->c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, '_');
-    }
-    digitsSoFar->clear();
+  lang::PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return translated(c, text.c_str()); };
+  rules.pause = [&] { spsPauseWord(c, s); };
+  rules.plusPauseAfterSaidPrefix = true;
+  rules.group = [&](const lang::PhoneGroup& g) {
+    return group(arena, c, s, g.digits.c_str(), static_cast<int>(g.digits.size())) != 0;
   };
-  std::string run;
-  for (const char* p = number ? number : ""; *p; ++p) {
-    if (*p >= '0' && *p <= '9') {
-      run += *p;
-      continue;
-    }
-    flush(&run);
-    if (*p == '+') {
-      if (prefixed) spsPauseWord(c, s);
-      say(c, s, "P#TEL#+");
-    }
-  }
-  flush(&run);
-  if (present(suffix)) say(c, s, "P#TEL#" + translated(c, suffix));
-  if (present(extension)) {
-    spsPauseWord(c, s);
-    sayDigitByDigit(c, s, digitsOnly(c, extension));
-  }
+  rules.number = [&](const std::string& digits) {
+    sayNum_sps(arena, c, s, digits.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, '_');
+  };
+  rules.extension = [&](const std::string& text) { sayDigitByDigit(c, s, digitsOnly(c, text)); };
+  lang::readTelephone(
+      c, s, {part(prefix), lang::Piece{number != nullptr, number ? number : ""}, part(suffix), part(extension)}, rules);
   for (char* p : {extension, suffix, prefix, number}) spsFree(c, p);
   return 0;
 }

@@ -115,12 +115,21 @@ int sayNum_spu(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integer, c
 int sayNumber_spu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumberWith_sps(s, c, wi, sayNum_spu); }
 int sayFraction_spu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayFraction_sps(s, c, wi); }
 
+// Telephone numbers and dates are read as in the Spanish module.
+int sayTel_spu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTel_sps(s, c, wi); }
+
+int sayDate_default_spu(DLSTTS* s, NLPE_Context* c, const char* day, const char* month, const char* year, int flags) {
+  return sayDate_default_sps(s, c, day, month, year, flags);
+}
+
+int sayDate_spu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayDateWith_sps(s, c, wi, sayDate_default_spu); }
+
 int spu_says_init(NLPE_Context* c) {
   LngSaysTable t = genSaysTable();
   t.slots[SAYS_NUMBER] = sayNumber_spu;
   t.slots[SAYS_NUMBER2] = sayNumber_spu;
-  t.slots[SAYS_TELEPHONE] = sayTel_sps;
-  t.slots[SAYS_DATE] = sayDate_sps;
+  t.slots[SAYS_TELEPHONE] = sayTel_spu;
+  t.slots[SAYS_DATE] = sayDate_spu;
   t.slots[SAYS_TIME] = sayTime_sps;
   t.slots[SAYS_FRACTION] = sayFraction_spu;
   return LngSaysSetUp_gen(c, t);

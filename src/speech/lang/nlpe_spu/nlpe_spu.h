@@ -30,5 +30,9 @@ int gra_pre_spu(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 int gra_post_spu(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 int phn2_pre_spu(NLPE_Context* context, DLSTTS* dlstts, std::intptr_t extra);
 int PostPhonetize_SPU(NLPE_Context* context, DLSTTS* dlstts);
+int sayTel_spu(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayDate_spu(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+int sayDate_default_spu(DLSTTS* dlstts, NLPE_Context* context, const char* day, const char* month, const char* year,
+                        int flags);
 
 }  // namespace speech

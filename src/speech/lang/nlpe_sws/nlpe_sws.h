@@ -102,5 +102,14 @@ void sayDateOrder_sws(NLPE_Context* context, DLSTTS* dlstts, const SwsDatePieces
 bool sayDateWords_sws(NLPE_Context* context, DLSTTS* dlstts, const SwsDatePieces& pieces, const std::string& order);
 int DateDefault_sws(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* day, const char* month,
                     const char* year4, const char* yearWritten, int order, int link);
+// What another module reading dates as Swedish does its own way: the date in digits, the year reader,
+// whether "P#DA#3RDEXTRA" closes a month name, and whether a two-digit year after one takes its century.
+struct SwsDateRules {
+  void (*numeric)(DLSTTS*, NLPE_Context*, const SwsDatePieces&);
+  int (*year)(DLSTTS*, NLPE_Context*, const char* year, int flags);
+  bool closingAfterName;
+  bool completeYearAfterName;
+};
+int sayDateWith_sws(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, const SwsDateRules& rules);
 
 }  // namespace speech

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DateReader.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
+#include "lang/common/PhoneReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_sws/nlpe_sws.h"
@@ -329,39 +331,27 @@ int sayTelephone_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token,
                      void (*readRun)(NLPE_Context* context, DLSTTS* dlstts, const std::string& run)) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
-  Piece prefix, number, suffix, extension;
+  lang::PhoneParts parts;
   if (wi->match) {
-    prefix = pieceAt(c, wi, 0);
-    number = pieceAt(c, wi, 1);
-    suffix = pieceAt(c, wi, 2);
-    extension = pieceAt(c, wi, 3);
+    parts = {pieceAt(c, wi, 0), pieceAt(c, wi, 1), pieceAt(c, wi, 2), pieceAt(c, wi, 3)};
   } else {
-    number = {true, wi->text, wi->first, 0};
+    parts.number = {true, wi->text, wi->first, 0};
   }
-  if (prefix.present) make(c, s, "P#TEL#" + lowered(c, prefix.text), 0);
-  const std::string digits = number.text;
-  for (std::size_t i = 0; i < digits.size();) {
-    if (isDigit(c, digits[i])) {
-      std::size_t j = i;
-      while (j < digits.size() && isDigit(c, digits[j])) ++j;
-      readRun(c, s, digits.substr(i, j - i));
-      i = j;
-      continue;
-    }
-    if (digits[i] == '+') {
-      if (prefix.present) pauseWord(c, s);
-      make(c, s, "P#TEL#+", 0);
-    }
-    ++i;
-  }
-  if (suffix.present) make(c, s, "P#TEL#" + lowered(c, suffix.text), 0);
-  if (extension.present) {
-    pauseWord(c, s);
-    for (char ch : extension.text) {
+  lang::PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return lowered(c, text); };
+  rules.digit = [c](char ch) { return isDigit(c, ch); };
+  rules.pause = [&] { pauseWord(c, s); };
+  rules.group = [&](const lang::PhoneGroup& g) {
+    readRun(c, s, g.digits);
+    return true;
+  };
+  rules.extension = [&](const std::string& text) {
+    for (char ch : text) {
       if (!isDigit(c, ch)) continue;
       make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNum);
     }
-  }
+  };
+  lang::readTelephone(c, s, parts, rules);
   return 0;
 }
 
@@ -489,14 +479,6 @@ namespace {
 
 bool before(const Piece& a, const Piece& b) { return a.present && b.present && a.start < b.start; }
 
-// The last four digits of the year; two get their century, one or three are padded with "0".
-std::string fourDigitYear(const std::string& year) {
-  std::string y = year.size() > 4 ? year.substr(year.size() - 4) : year;
-  if (y.size() == 2) return (y[0] >= '5' ? "19" : "20") + y;
-  if (y.size() == 1 || y.size() == 3) return std::string(4 - y.size(), '0') + y;
-  return y;
-}
-
 std::string numberForm(const std::string& t) {
   if (!t.empty() && t[0] == '0') return "P#TI#MIN" + t;
   return "P#NU#CHIFF2P#" + (t.size() == 1 ? "0" + t : t);
@@ -616,32 +598,40 @@ bool sayDateWords_sws(NLPE_Context* c, DLSTTS* s, const SwsDatePieces& p, const 
   return true;
 }
 
-int sayDate_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+namespace {
+
+void sayNumericDate_sws(DLSTTS* s, NLPE_Context* c, const SwsDatePieces& p) {
+  const Piece &d = p.d, &m = p.m, &y = p.y;
+  // The link flag: day "/" month, a blank after the month and the year after it.
+  int link = 0;
+  const auto* chunk = c->layers && c->layers[1] ? reinterpret_cast<const char*>(c->layers[1]) : nullptr;
+  const std::uint8_t* attributes = attributesOf(c);
+  const auto length = chunk ? static_cast<std::int32_t>(1 + std::strlen(chunk + 1)) : 0;
+  if (chunk && before(d, m) && before(m, y) && m.end < length) {
+    char taken = chunk[m.start];
+    for (std::int32_t at = d.end; at <= m.start && attributes; ++at) {
+      if (attributes[static_cast<std::uint8_t>(chunk[at])] & 0x20) {
+        taken = chunk[at];
+        break;
+      }
+    }
+    if (taken == '/' && chunk[m.end] == ' ') link = 4;
+  }
+  const bool yearFirst = y.present && before(y, m);
+  DateDefault_sws(c->layerArena, c, s, d.text.c_str(), m.text.c_str(),
+                  y.present ? lang::centuryYear(y.text).c_str() : "", y.text.c_str(), yearFirst ? 6 : 0, link);
+}
+
+}  // namespace
+
+int sayDateWith_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token, const SwsDateRules& rules) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
   const SwsDatePieces p = datePieces_sws(c, wi);
   const Piece &d = p.d, &w = p.w, &a = p.a, &m = p.m, &m2 = p.m2, &n = p.n, &n2 = p.n2, &y = p.y, &y1 = p.y1,
               &y2 = p.y2;
-
   if (p.numeric()) {
-    // The link flag: day "/" month, a blank after the month and the year after it.
-    int link = 0;
-    const auto* chunk = c->layers && c->layers[1] ? reinterpret_cast<const char*>(c->layers[1]) : nullptr;
-    const std::uint8_t* attributes = attributesOf(c);
-    const auto length = chunk ? static_cast<std::int32_t>(1 + std::strlen(chunk + 1)) : 0;
-    if (chunk && before(d, m) && before(m, y) && m.end < length) {
-      char taken = chunk[m.start];
-      for (std::int32_t at = d.end; at <= m.start && attributes; ++at) {
-        if (attributes[static_cast<std::uint8_t>(chunk[at])] & 0x20) {
-          taken = chunk[at];
-          break;
-        }
-      }
-      if (taken == '/' && chunk[m.end] == ' ') link = 4;
-    }
-    const bool yearFirst = y.present && before(y, m);
-    DateDefault_sws(c->layerArena, c, s, d.text.c_str(), m.text.c_str(), y.present ? fourDigitYear(y.text).c_str() : "",
-                    y.text.c_str(), yearFirst ? 6 : 0, link);
+    rules.numeric(s, c, p);
     return 0;
   }
   const std::string order = p.order();
@@ -653,17 +643,24 @@ int sayDate_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     if (m.present && !m2.present) make(c, s, "P#DA#MONTH#" + format2(m.text), kNum);
     if (n.present) {
       make(c, s, "P#DA#" + n.text, 0);
-      make(c, s, "P#DA#3RDEXTRA", 0);
+      if (rules.closingAfterName) make(c, s, "P#DA#3RDEXTRA", 0);
     }
     if (n2.present) make(c, s, "P#DA#" + n2.text, 0);
   }
-  if (y.present) sayYear_sws(s, c, y.text.c_str(), 0);
+  if (y.present) {
+    const bool complete = rules.completeYearAfterName && n.present && y.text.size() == 2;
+    rules.year(s, c, (complete ? lang::centuryYear(y.text) : y.text).c_str(), 0);
+  }
   if (y1.present && y2.present && !m2.present) {
-    sayYear_sws(s, c, y1.text.c_str(), 0);
+    rules.year(s, c, y1.text.c_str(), 0);
     make(c, s, "P#DA#HYPHENYEAR", 0);
-    sayYear_sws(s, c, y2.text.c_str(), 0);
+    rules.year(s, c, y2.text.c_str(), 0);
   }
   return 0;
+}
+
+int sayDate_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  return sayDateWith_sws(s, c, token, {sayNumericDate_sws, sayYear_sws, true, false});
 }
 
 int sws_says_init(NLPE_Context* c) {

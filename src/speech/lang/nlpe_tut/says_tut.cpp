@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DateReader.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
@@ -446,12 +447,9 @@ int sayTime_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 
 namespace {
 
-// The last four digits of the year; two get their century, one or three are padded with "0".
-std::string fourDigitYear(const std::string& year) {
-  std::string y = year.size() > 4 ? year.substr(year.size() - 4) : year;
-  if (y.size() == 2) return (y[0] >= '5' ? "19" : "20") + y;
-  if (y.size() == 1 || y.size() == 3) return std::string(4 - y.size(), '0') + y;
-  return y;
+void sayNumericDate_tut(DLSTTS* s, NLPE_Context* c, const SwsDatePieces& p) {
+  sayDate_default_tut(s, c, format2(p.d.text).c_str(), format2(p.m.text).c_str(),
+                      p.y.present ? lang::centuryYear(p.y.text).c_str() : "", 0, 0);
 }
 
 }  // namespace
@@ -475,38 +473,7 @@ int sayDate_default_tut(DLSTTS* s, NLPE_Context* c, const char* dayText, const c
 }
 
 int sayDate_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!s || !c || !wi || !wi->text) return 1;
-  const SwsDatePieces p = datePieces_sws(c, wi);
-  const Piece &d = p.d, &w = p.w, &a = p.a, &m = p.m, &m2 = p.m2, &n = p.n, &n2 = p.n2, &y = p.y, &y1 = p.y1,
-              &y2 = p.y2;
-
-  if (p.numeric()) {
-    sayDate_default_tut(s, c, format2(d.text).c_str(), format2(m.text).c_str(),
-                        y.present ? fourDigitYear(y.text).c_str() : "", 0, 0);
-    return 0;
-  }
-  const std::string order = p.order();
-  const bool twoMonths = sayDateWords_sws(c, s, p, order);
-  if (order == "1302") {
-    if (!twoMonths && (d.present || w.present || a.present) && (m.present || n.present || n2.present)) {
-      make(c, s, "P#DA#2NDEXTRA", 0);
-    }
-    if (m.present && !m2.present) make(c, s, "P#DA#MONTH#" + format2(m.text), kNum);
-    if (n.present) make(c, s, "P#DA#" + n.text, 0);
-    if (n2.present) make(c, s, "P#DA#" + n2.text, 0);
-  }
-  if (y.present) {
-    // A two-digit year after a month name is a year of this or the last century.
-    const std::string year = n.present && y.text.size() == 2 ? fourDigitYear(y.text) : y.text;
-    sayYear_tut(s, c, year.c_str(), 0);
-  }
-  if (y1.present && y2.present && !m2.present) {
-    sayYear_tut(s, c, y1.text.c_str(), 0);
-    make(c, s, "P#DA#HYPHENYEAR", 0);
-    sayYear_tut(s, c, y2.text.c_str(), 0);
-  }
-  return 0;
+  return sayDateWith_sws(s, c, token, {sayNumericDate_tut, sayYear_tut, false, true});
 }
 
 int tut_says_init(NLPE_Context* c) {

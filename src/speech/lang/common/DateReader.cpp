@@ -1,0 +1,73 @@
+#include "lang/common/DateReader.h"
+
+#include "lang/common/SayKey.h"
+
+namespace speech::lang {
+
+void sayNumericDate(NLPE_Context* c, DLSTTS* s, const DateField& day, const DateField& month,
+                    const NumericDateRules& rules) {
+  const NumericDateKeys& k = rules.keys;
+  if (day) {
+    if (k.opening) say(c, s, k.opening, k.filler);
+    if (rules.day) {
+      rules.day(*day);
+    } else {
+      say(c, s, "P#DA#DAY#" + *day, k.day);
+    }
+  }
+  if (month) {
+    if (rules.link) {
+      rules.link(*month);
+    } else if (k.link) {
+      say(c, s, k.link, k.linkNature);
+    }
+    say(c, s, k.month + *month, k.monthNature);
+  }
+  if (k.closing && (day || month)) say(c, s, k.closing, k.filler);
+  if (rules.year) rules.year();
+}
+
+DateArrangement dateArrangement(const Piece& day, const Piece& weekday, const Piece& month, const Piece& monthName,
+                                const Piece& secondName, const Piece& year) {
+  using A = DateArrangement;
+  const auto step4 = [&] {
+    return atOrAfter(monthName, day) || atOrAfter(secondName, day) || atOrAfter(day, year) ? A::DayFirst
+                                                                                           : A::MonthNameFirst;
+  };
+  const auto step3 = [&] { return atOrAfter(month, day) ? A::DayFirst : step4(); };
+  const auto step2 = [&] { return month.present ? step3() : step4(); };
+  const auto step5 = [&] {
+    if (atOrAfter(month, day)) return A::DayFirst;
+    if (atOrAfter(monthName, day) || atOrAfter(secondName, day) || atOrAfter(day, year)) return step2();
+    return A::WeekdayFirst;
+  };
+  if (!weekday.present) return step5();
+  if (month.present && atOrAfter(weekday, month)) return step3();
+  if (atOrAfter(weekday, monthName) || atOrAfter(weekday, secondName)) return step2();
+  return step5();
+}
+
+std::array<Piece, 3> numericDateRuns(const std::string& text, std::int32_t start) {
+  std::array<Piece, 3> runs;
+  for (Piece& p : runs) p.start = 0;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size() && n < runs.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      if (runs[n].text.empty()) runs[n].start = start + static_cast<std::int32_t>(i);
+      runs[n].text += text[i];
+      runs[n].present = true;
+    } else if (!runs[n].text.empty()) {
+      ++n;
+    }
+  }
+  return runs;
+}
+
+std::string centuryYear(const std::string& digits) {
+  const std::string y = digits.size() > 4 ? digits.substr(digits.size() - 4) : digits;
+  if (y.size() == 2) return (y[0] < '5' ? "20" : "19") + y;
+  if (y.size() == 1 || y.size() == 3) return std::string(4 - y.size(), '0') + y;
+  return y;
+}
+
+}  // namespace speech::lang

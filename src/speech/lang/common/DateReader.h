@@ -1,0 +1,61 @@
+#pragma once
+// The date reader every module shares for a date in digits alone (day, month, year): an opening word,
+// the day, the link and the month, a closing word, then the year; each module gives the keys and the
+// natures of its table, and its own day, link or year reading where the language needs one.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "lang/common/Piece.h"
+
+namespace speech {
+
+struct NLPE_Context;
+struct DLSTTS;
+
+namespace lang {
+
+struct NumericDateKeys {
+  const char* opening = "P#DA#1STEXTRA";  // before the day; none when null
+  const char* link = "P#DA#2NDEXTRA";     // before the month; none when null
+  const char* closing = "P#DA#3RDEXTRA";  // after the day or the month; none when null
+  const char* month = "P#DA#MONTH#";      // + the two-digit month
+  std::uint8_t filler = 39, day = 41, monthNature = 13, linkNature = 39;
+};
+
+struct NumericDateRules {
+  NumericDateKeys keys;
+  // The day's own reading instead of "P#DA#DAY#" + day.
+  std::function<void(const std::string& day)> day;
+  // The link before this month instead of the table's.
+  std::function<void(const std::string& month)> link;
+  std::function<void()> year;
+};
+
+// A date's day or month: its text (two digits) when the date has it.
+using DateField = std::optional<std::string>;
+inline DateField dateField(bool present, const std::string& text) { return present ? DateField(text) : std::nullopt; }
+
+// Says the day and the month, then the year, by the rules.
+void sayNumericDate(NLPE_Context* context, DLSTTS* dlstts, const DateField& day, const DateField& month,
+                    const NumericDateRules& rules);
+
+// Which words of a date come first: the day (with its month after it), the month's name, or the weekday.
+enum class DateArrangement { DayFirst, MonthNameFirst, WeekdayFirst };
+// From which pieces the date has and where they stand: the day, weekday, month number, month name, a
+// second name and the year.
+DateArrangement dateArrangement(const Piece& day, const Piece& weekday, const Piece& month, const Piece& monthName,
+                                const Piece& secondName, const Piece& year);
+
+// A date token without recorded pieces is its day, month and year in digits: the first three runs of
+// ASCII digits of its text (start: where the text stands), each absent at start 0 when missing.
+std::array<Piece, 3> numericDateRuns(const std::string& text, std::int32_t start);
+
+// A date's year in four digits: its last four; two digits take the century, "20" below 50 and "19" from
+// 50; one or three take zeros in front.
+std::string centuryYear(const std::string& digits);
+
+}  // namespace lang
+}  // namespace speech

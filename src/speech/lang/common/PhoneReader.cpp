@@ -1,0 +1,63 @@
+#include "lang/common/PhoneReader.h"
+
+#include "lang/common/Frames.h"
+#include "lang/common/SayKey.h"
+
+namespace speech::lang {
+
+PhoneParts phoneParts(NLPE_Context* c, const NLPE_WordIn* wi, int step) {
+  return {piece(c, wi, 0), piece(c, wi, step), piece(c, wi, 2 * step), piece(c, wi, 3 * step)};
+}
+
+int readTelephone(NLPE_Context* c, DLSTTS* s, const PhoneParts& parts, const PhoneRules& rules) {
+  const auto pause = [&] {
+    if (rules.pause) {
+      rules.pause();
+    } else {
+      pauseItem(c, s);
+    }
+  };
+  const auto word = [](const std::function<std::string(const std::string&)>& map, const std::string& text) {
+    return map ? map(text) : text;
+  };
+  bool prefixed = false;
+  if (parts.prefix.present) {
+    const bool said = say(c, s, "P#TEL#" + word(rules.prefixWord, parts.prefix.text), rules.nature);
+    prefixed = rules.plusPauseAfterSaidPrefix ? said : true;
+  }
+  PhoneGroup group;
+  const std::string& text = parts.number.text;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char ch = i < text.size() ? text[i] : 0;
+    if (ch && (rules.digit ? rules.digit(ch) : ch >= '0' && ch <= '9')) {
+      group.digits += ch;
+      continue;
+    }
+    if (!group.digits.empty()) {
+      group.end = i;
+      if (!rules.group(group) && rules.number) {
+        pause();
+        rules.number(group.digits);
+      }
+      group.digits.clear();
+      group.afterPlus = false;
+    }
+    if (ch == '+') {
+      if (prefixed) pause();
+      say(c, s, "P#TEL#+", rules.nature);
+      group.afterPlus = true;
+    }
+  }
+  if (parts.suffix.present) say(c, s, "P#TEL#" + word(rules.suffixWord, parts.suffix.text), rules.nature);
+  if (parts.extension.present) {
+    pause();
+    if (rules.extension) {
+      rules.extension(parts.extension.text);
+    } else {
+      sayDigits(c, s, digitsOnly(c, parts.extension.text));
+    }
+  }
+  return 0;
+}
+
+}  // namespace speech::lang
