@@ -1,12 +1,31 @@
 #include "lang/common/PhoneReader.h"
 
 #include "lang/common/Frames.h"
+#include "lang/common/KeyReader.h"
 #include "lang/common/SayKey.h"
 
 namespace speech::lang {
 
 PhoneParts phoneParts(NLPE_Context* c, const NLPE_WordIn* wi, int step) {
   return {piece(c, wi, 0), piece(c, wi, step), piece(c, wi, 2 * step), piece(c, wi, 3 * step)};
+}
+
+PhoneParts phonePartsOrNumber(NLPE_Context* c, const NLPE_WordIn* wi) {
+  PhoneParts parts;
+  if (wi->match) {
+    parts = {pieceAt(c, wi, 0), pieceAt(c, wi, 1), pieceAt(c, wi, 2), pieceAt(c, wi, 3)};
+  } else {
+    parts.number = {true, wi->text, wi->first, 0};
+  }
+  return parts;
+}
+
+PhoneRules translatedPhoneRules(NLPE_Context* c, DLSTTS* s) {
+  PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return lowered(c, text); };
+  rules.digit = [c](char ch) { return isDigit(c, ch); };
+  rules.pause = [c, s] { pauseWord(c, s); };
+  return rules;
 }
 
 int readTelephone(NLPE_Context* c, DLSTTS* s, const PhoneParts& parts, const PhoneRules& rules) {

@@ -47,6 +47,11 @@ struct PhoneRules {
   bool plusPauseAfterSaidPrefix = false;
 };
 
+// The parts at entries 0 to 3, or, for a token without recorded pieces, its text alone as the number.
+PhoneParts phonePartsOrNumber(NLPE_Context* context, const NLPE_WordIn* token);
+// Rules with the words through the voice's translation table, its digits and the pause word.
+PhoneRules translatedPhoneRules(NLPE_Context* context, DLSTTS* dlstts);
+
 // Says the parts by the rules; returns 0 (said).
 int readTelephone(NLPE_Context* context, DLSTTS* dlstts, const PhoneParts& parts, const PhoneRules& rules);
 

@@ -363,22 +363,13 @@ void sayTeleph_fif(NLPE_Context* c, DLSTTS* s, const std::string& run) {
 int sayTel_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
-  lang::PhoneParts parts;
-  if (wi->match) {
-    parts = {pieceAt(c, wi, 0), pieceAt(c, wi, 1), pieceAt(c, wi, 2), pieceAt(c, wi, 3)};
-  } else {
-    parts.number = {true, wi->text, wi->first, 0};
-  }
-  lang::PhoneRules rules;
-  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return lowered(c, text); };
-  rules.digit = [c](char ch) { return isDigit(c, ch); };
-  rules.pause = [&] { pauseWord(c, s); };
+  lang::PhoneRules rules = lang::translatedPhoneRules(c, s);
   rules.group = [&](const lang::PhoneGroup& g) {
     sayTeleph_fif(c, s, g.digits);
     return true;
   };
   rules.extension = [&](const std::string& text) { digitByDigit(c, s, text); };
-  lang::readTelephone(c, s, parts, rules);
+  lang::readTelephone(c, s, lang::phonePartsOrNumber(c, wi), rules);
   return 0;
 }
 

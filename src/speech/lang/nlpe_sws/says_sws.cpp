@@ -331,16 +331,7 @@ int sayTelephone_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token,
                      void (*readRun)(NLPE_Context* context, DLSTTS* dlstts, const std::string& run)) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
-  lang::PhoneParts parts;
-  if (wi->match) {
-    parts = {pieceAt(c, wi, 0), pieceAt(c, wi, 1), pieceAt(c, wi, 2), pieceAt(c, wi, 3)};
-  } else {
-    parts.number = {true, wi->text, wi->first, 0};
-  }
-  lang::PhoneRules rules;
-  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return lowered(c, text); };
-  rules.digit = [c](char ch) { return isDigit(c, ch); };
-  rules.pause = [&] { pauseWord(c, s); };
+  lang::PhoneRules rules = lang::translatedPhoneRules(c, s);
   rules.group = [&](const lang::PhoneGroup& g) {
     readRun(c, s, g.digits);
     return true;
@@ -351,7 +342,7 @@ int sayTelephone_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token,
       make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNum);
     }
   };
-  lang::readTelephone(c, s, parts, rules);
+  lang::readTelephone(c, s, lang::phonePartsOrNumber(c, wi), rules);
   return 0;
 }
 
