@@ -18,28 +18,50 @@ namespace kcolors {
 namespace {
 constexpr gfx::Color CreateRGB(float r, float g, float b) { return {r, g, b, 1.0f}; }
 constexpr gfx::Color CreateGray(float gray) { return {gray, gray, gray, 1.0f}; }
+
+// The sixteen colours, made together once on first use.
+struct KColors {
+  gfx::Color kBlueColor = CreateRGB(0, 114 / 255.0f, 226 / 255.0f);
+  gfx::Color kSlateBlueColor = CreateRGB(0.451f, 0.537f, 0.647f);
+  gfx::Color kGridDarkColor = CreateRGB(0.667f, 0.682f, 0.714f);
+  gfx::Color kGridLightColor = CreateRGB(0.953f, 0.953f, 0.961f);
+  gfx::Color kCalendarHeaderLightColor = CreateRGB(0.965f, 0.965f, 0.969f);
+  gfx::Color kCalendarHeaderDarkColor = CreateRGB(0.808f, 0.808f, 0.824f);
+  gfx::Color kCalendarBodyLightColor = CreateRGB(0.890f, 0.886f, 0.898f);
+  gfx::Color kCalendarBodyDarkColor = CreateRGB(0.784f, 0.748f, 0.804f);
+  gfx::Color kLightCharcoalColor = CreateRGB(0.3f, 0.3f, 0.3f);
+  gfx::Color kDarkCharcoalColor = CreateRGB(0.1f, 0.1f, 0.1f);
+  gfx::Color kTileRegularTopColor = CreateRGB(0.173f, 0.212f, 0.255f);
+  gfx::Color kTileRegularBottomColor = CreateRGB(0.294f, 0.361f, 0.435f);
+  gfx::Color kTileDimTopColor = CreateRGB(0.545f, 0.565f, 0.588f);
+  gfx::Color kTileDimBottomColor = CreateRGB(0.600f, 0.635f, 0.675f);
+  gfx::Color kBlackColor = CreateGray(0);
+  gfx::Color kWhiteColor = CreateGray(1);
+};
+
+const KColors& InitKColors() {
+  static const KColors colors;
+  return colors;
+}
 }  // namespace
-#define KELVO_KCOLOR(name, value)      \
-  const gfx::Color& name() {           \
-    static const gfx::Color c = value; \
-    return c;                          \
-  }
-KELVO_KCOLOR(kBlueColor, CreateRGB(0, 114 / 255.0f, 226 / 255.0f))
-KELVO_KCOLOR(kSlateBlueColor, CreateRGB(0.451f, 0.537f, 0.647f))
-KELVO_KCOLOR(kGridDarkColor, CreateRGB(0.667f, 0.682f, 0.714f))
-KELVO_KCOLOR(kGridLightColor, CreateRGB(0.953f, 0.953f, 0.961f))
-KELVO_KCOLOR(kCalendarHeaderLightColor, CreateRGB(0.965f, 0.965f, 0.969f))
-KELVO_KCOLOR(kCalendarHeaderDarkColor, CreateRGB(0.808f, 0.808f, 0.824f))
-KELVO_KCOLOR(kCalendarBodyLightColor, CreateRGB(0.890f, 0.886f, 0.898f))
-KELVO_KCOLOR(kCalendarBodyDarkColor, CreateRGB(0.784f, 0.748f, 0.804f))
-KELVO_KCOLOR(kLightCharcoalColor, CreateRGB(0.3f, 0.3f, 0.3f))
-KELVO_KCOLOR(kDarkCharcoalColor, CreateRGB(0.1f, 0.1f, 0.1f))
-KELVO_KCOLOR(kTileRegularTopColor, CreateRGB(0.173f, 0.212f, 0.255f))
-KELVO_KCOLOR(kTileRegularBottomColor, CreateRGB(0.294f, 0.361f, 0.435f))
-KELVO_KCOLOR(kTileDimTopColor, CreateRGB(0.545f, 0.565f, 0.588f))
-KELVO_KCOLOR(kTileDimBottomColor, CreateRGB(0.600f, 0.635f, 0.675f))
-KELVO_KCOLOR(kBlackColor, CreateGray(0))
-KELVO_KCOLOR(kWhiteColor, CreateGray(1))
+#define KELVO_KCOLOR(name) \
+  const gfx::Color& name() { return InitKColors().name; }
+KELVO_KCOLOR(kBlueColor)
+KELVO_KCOLOR(kSlateBlueColor)
+KELVO_KCOLOR(kGridDarkColor)
+KELVO_KCOLOR(kGridLightColor)
+KELVO_KCOLOR(kCalendarHeaderLightColor)
+KELVO_KCOLOR(kCalendarHeaderDarkColor)
+KELVO_KCOLOR(kCalendarBodyLightColor)
+KELVO_KCOLOR(kCalendarBodyDarkColor)
+KELVO_KCOLOR(kLightCharcoalColor)
+KELVO_KCOLOR(kDarkCharcoalColor)
+KELVO_KCOLOR(kTileRegularTopColor)
+KELVO_KCOLOR(kTileRegularBottomColor)
+KELVO_KCOLOR(kTileDimTopColor)
+KELVO_KCOLOR(kTileDimBottomColor)
+KELVO_KCOLOR(kBlackColor)
+KELVO_KCOLOR(kWhiteColor)
 #undef KELVO_KCOLOR
 }  // namespace kcolors
 
@@ -47,10 +69,13 @@ using namespace kcolors;
 
 namespace {
 
-const gfx::Gradient& TextFillGradient() {
+// The tiles' gradient, made once on first use.
+const gfx::Gradient& InitKLTile() {
   static const gfx::Gradient g({kTileRegularTopColor(), kTileRegularBottomColor()});
   return g;
 }
+
+const gfx::Gradient& TextFillGradient() { return InitKLTile(); }
 
 }  // namespace
 
@@ -406,6 +431,17 @@ void KLCalendarView::panToTile(const KLTile* tile) {
   ui::View::beginAnimations_context("", nullptr);
   panBounds_toTile_scaleFactor(tile, 1);
   ui::View::commitAnimations();
+}
+
+void KLCalendarView::flipView_toRevealView_transition(ui::View* oldView, std::shared_ptr<ui::View> newView, int) {
+  if (!oldView || !newView) return;
+  ui::View* container = oldView->superview();
+  if (!container) return;
+  ui::View::animateWithDuration_animations(1.0, [&] {
+    oldView->removeFromSuperview();
+    container->addSubview(std::move(newView));
+    container->setNeedsLayout();
+  });
 }
 
 void KLCalendarView::drawRect(gfx::Context& ctx) {

@@ -138,6 +138,9 @@ class KLCalendarView : public ui::View {
   void zoomInOnTile(const KLTile* tile);
   void zoomOutFromTile(const KLTile* tile);
   void panToTile(const KLTile* tile);
+  // Puts newView in oldView's place in its superview, in a 1 s animation. Nothing calls it; the views
+  // draw no flip, so the transition is accepted and ignored.
+  void flipView_toRevealView_transition(ui::View* oldView, std::shared_ptr<ui::View> newView, int transition);
   float headerHeight() const;
   void tileInSelectedMonthTapped(KLTile* tile);
   const std::string& monthLabelText() const;

@@ -134,8 +134,8 @@ void GraphsView::updateWithRate_altitude(std::shared_ptr<GraphsViewItems> rate,
     }
   }
 
-  rateViewItems_ = rate ? rate : std::make_shared<GraphsViewItems>(speedBased, measure);
-  altitudeViewItems_ = altitude ? altitude : std::make_shared<GraphsViewItems>(speedBased, measure);
+  setRateViewItems(rate ? rate : std::make_shared<GraphsViewItems>(speedBased, measure));
+  setAltitudeViewItems(altitude ? altitude : std::make_shared<GraphsViewItems>(speedBased, measure));
   rateViewItemsBounds_ = gfx::RectMake(0, ymin, x, ymax - ymin);
   altitudeViewItemsBounds_ = gfx::RectMake(0, amin, x, amax - amin);
   float limit = rateViewItems_->pathsYPegLimit();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "runscreen/GraphsAxis.h"
 #include "runscreen/ViewItems.h"
@@ -58,6 +59,7 @@ class GraphsView : public ui::View {
   std::shared_ptr<ui::Label> getMeasureLabelWithText_rect(const std::string& text, const gfx::Rect& rect);
 
   const std::shared_ptr<GraphsViewItems>& rateViewItems() const { return rateViewItems_; }
+  void setRateViewItems(std::shared_ptr<GraphsViewItems> items) { rateViewItems_ = std::move(items); }
   gfx::Rect rateViewItemsBounds() const { return rateViewItemsBounds_; }
   gfx::Rect rateRect() const { return rateRect_; }
   gfx::Rect rateBackgroundRect() const { return rateBackgroundRect_; }
@@ -66,6 +68,7 @@ class GraphsView : public ui::View {
   GraphsAxis* rateXAxis() const { return rateXAxis_.get(); }
   GraphsAxis* rateYAxis() const { return rateYAxis_.get(); }
   const std::shared_ptr<GraphsViewItems>& altitudeViewItems() const { return altitudeViewItems_; }
+  void setAltitudeViewItems(std::shared_ptr<GraphsViewItems> items) { altitudeViewItems_ = std::move(items); }
   gfx::Rect altitudeViewItemsBounds() const { return altitudeViewItemsBounds_; }
   gfx::Rect altitudeRect() const { return altitudeRect_; }
   gfx::Rect altitudeBackgroundRect() const { return altitudeBackgroundRect_; }

@@ -174,5 +174,19 @@ TEST_F(CalendarWidgetTest, ZoomingInOnATilePansToItAndHoldsTheMonth) {
   EXPECT_EQ(view_->monthLabelText(), "June 2011");
 }
 
+TEST_F(CalendarWidgetTest, AFlipPutsTheNewViewInTheOldOnesPlace) {
+  auto shown = std::make_shared<ui::View>(gfx::Rect{{0, 0}, {10, 10}});
+  auto revealed = std::make_shared<ui::View>(gfx::Rect{{0, 0}, {10, 10}});
+  window_.addSubview(shown);
+  view_->flipView_toRevealView_transition(shown.get(), revealed, 0);
+  EXPECT_EQ(shown->superview(), nullptr);
+  EXPECT_EQ(revealed->superview(), &window_);
+  // A view outside any superview has no place to give.
+  auto loose = std::make_shared<ui::View>(gfx::Rect{{0, 0}, {10, 10}});
+  auto other = std::make_shared<ui::View>(gfx::Rect{{0, 0}, {10, 10}});
+  view_->flipView_toRevealView_transition(loose.get(), other, 0);
+  EXPECT_EQ(other->superview(), nullptr);
+}
+
 }  // namespace
 }  // namespace kelvo
