@@ -112,12 +112,14 @@ class AutoMessageItemsVC : public ui::ViewController,
   void chooseVC_setSelectionForRow(ChooseVC*, int row) override;
   std::optional<std::string> chooseVC_nameForRow(ChooseVC*, int row) override;
 
- private:
-  // The edited list from its stored setting.
+ protected:
+  // The edited list from its stored setting, and back.
   void getItems();
+  void storeItems();
+
+ private:
   bool hasControl() const { return config_.control != AutoMessageItemsVCConfig::kControlNone; }
   std::int32_t sampleSection() const { return hasControl() ? 1 : 0; }
-  void storeItems();
   void layoutTables();
   std::string sampleText();
 

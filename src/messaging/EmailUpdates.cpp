@@ -261,6 +261,14 @@ void EmailUpdates::setSendType(std::int32_t type, bool on) {
   }
 }
 
+const ns::Value* EmailUpdates::requestValue(const ns::Value& value) { return value.isNull() ? nullptr : &value; }
+
+void EmailUpdates::setObjectForKey_fromDict_toDict(const std::string& key, const ns::Dict& fromDict, ns::Dict& toDict) {
+  const auto it = fromDict.find(key);
+  if (it == fromDict.end()) return;
+  if (const ns::Value* value = requestValue(it->second)) toDict[key] = *value;
+}
+
 void EmailUpdates::resetAutoSendSettings() {
   setSendOnStart(true);
   setSendOnStop(false);

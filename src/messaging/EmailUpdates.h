@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "ns/Value.h"
+
 namespace kelvo {
 
 class AutoMessageRunHandler;
@@ -70,6 +72,10 @@ class EmailUpdates {
   static void setSendType(std::int32_t type, bool on);
   static void setItemListWithType(std::int32_t type, const std::string& items);
   static void resetAutoSendSettings();
+  // A dictionary value, or none for the null object.
+  static const ns::Value* requestValue(const ns::Value& value);
+  // Copies fromDict's value for key into toDict unless it is absent or the null object.
+  static void setObjectForKey_fromDict_toDict(const std::string& key, const ns::Dict& fromDict, ns::Dict& toDict);
 
   // ---- predicates ----
   // On and not offline.

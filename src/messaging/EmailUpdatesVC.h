@@ -62,6 +62,8 @@ class EmailUpdatesVC : public ui::TableViewController, public ComposeVCDelegate 
   ui::Toolbar* cellToolbar() const { return cellToolbar_.get(); }
   ComposeVC* composeVCCompose() const { return composeVCCompose_.get(); }
   bool pushToSettings() const { return pushToSettings_; }
+  // No alert of this screen sets it yet.
+  bool errorAlertDisplayed() const { return errorAlertDisplayed_; }
 
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
@@ -85,6 +87,7 @@ class EmailUpdatesVC : public ui::TableViewController, public ComposeVCDelegate 
   std::string userName_;
   bool busy_ = false;
   bool pushToSettings_ = false;
+  bool errorAlertDisplayed_ = false;
   ns::PerformQueue perform_;
 };
 

@@ -207,5 +207,15 @@ TEST_F(EmailUpdatesTest, ChoosingAnIntervalDuringARideSkipsWhatIsPassed) {
   EmailUpdates::stopRun();
 }
 
+TEST(EmailUpdatesDictTest, AValueIsCopiedUnlessAbsentOrNull) {
+  const ns::Dict from{{"name", "Ann"}, {"count", 3}, {"gone", nullptr}};
+  ns::Dict to{{"gone", "kept"}};
+  for (const char* key : {"name", "count", "gone", "missing"})
+    EmailUpdates::setObjectForKey_fromDict_toDict(key, from, to);
+  EXPECT_EQ(to, (ns::Dict{{"name", "Ann"}, {"count", 3}, {"gone", "kept"}}));
+  EXPECT_EQ(EmailUpdates::requestValue(from.at("gone")), nullptr);
+  EXPECT_EQ(EmailUpdates::requestValue(from.at("name")), &from.at("name"));
+}
+
 }  // namespace
 }  // namespace kelvo::test
