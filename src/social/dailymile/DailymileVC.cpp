@@ -66,6 +66,11 @@ float DailymileCell::textColumnX(const DailymileEntry& entry) {
   return entry.isComment ? kMargin + kPhotoColumn + kMargin : kMargin;
 }
 
+float DailymileCell::heightForDailymileEntry_dailymileVC(const DailymileEntry& entry, DailymileVC* dailymileVC) {
+  const std::shared_ptr<ui::TableView> table = dailymileVC ? dailymileVC->tableView() : nullptr;
+  return table ? heightForDailymileEntry(entry, table->bounds().size.width) : heightForDailymileEntry(entry);
+}
+
 float DailymileCell::heightForDailymileEntry(const DailymileEntry& entry, float rowWidth) {
   const gfx::Size text = gfx::sizeWithFont_constrainedToSize_lineBreakMode(
       entry.text.value_or(""), textFont(), gfx::SizeMake(textColumnWidth(rowWidth), 10000),
@@ -174,7 +179,7 @@ DailymileVC::DailymileVC() : FeedVC(kMaxEntries) {
 
 DailymileVC::~DailymileVC() {
   ns::NotificationCenter::defaultCenter().removeObserver(this);
-  for (auto* compose : {&composeVCNote_, &composeVCComment_})
+  for (auto* compose : {&composeVCNote_, &composeVCCommment_})
     if (*compose) (*compose)->setDelegate(nullptr);
   for (auto* call : {&dailymileNote_, &dailymileEntryComment_})
     if (*call) (*call)->cancel();
@@ -293,7 +298,7 @@ std::shared_ptr<ui::TableViewCell> DailymileVC::tableView_cellForRowAtIndexPath(
 std::optional<float> DailymileVC::tableView_heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& path) {
   if (path.row == 0) return FeedVC::tableView_heightForRowAtIndexPath(table, path);
   const DailymileEntry* entry = entryOf(array()[static_cast<std::size_t>(path.row - 1)]);
-  return entry ? DailymileCell::heightForDailymileEntry(*entry, table->bounds().size.width) : kMinimumHeight;
+  return entry ? DailymileCell::heightForDailymileEntry_dailymileVC(*entry, this) : kMinimumHeight;
 }
 
 void DailymileVC::stopAwaiting(DailymileCell* cell) {
@@ -325,8 +330,8 @@ void DailymileVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::
   const std::int32_t button = buttonIndex - sheet->firstOtherButtonIndex();
   if (button == 0) {
     if (IsAppOffline(true) || !Dailymile::dailymileCheckAndShowErrorAlert(true)) return;
-    composeVCComment_ = getComposeVCWithTitle(this, LocStr("DailymileComment"), gDailymileMaxMessageLength);
-    presentCompose(composeVCComment_);
+    composeVCCommment_ = getComposeVCWithTitle(this, LocStr("DailymileComment"), gDailymileMaxMessageLength);
+    presentCompose(composeVCCommment_);
   } else if (button == 1) {
     Announcements::queueDailymileAnnouncement_message_isComment(itemSelected_->displayName, itemSelected_->text,
                                                                 itemSelected_->isComment);
@@ -349,17 +354,17 @@ void DailymileVC::composeVCSubmit(ComposeVC* composeVC) {
     dailymileNote_->setAlertOnError(true);
     dailymileNote_->apiNote(text);
     dropCompose(composeVC, {&composeVCNote_});
-  } else if (composeVC == composeVCComment_.get() && itemSelected_) {
+  } else if (composeVC == composeVCCommment_.get() && itemSelected_) {
     if (dailymileEntryComment_) dailymileEntryComment_->cancel();
     dailymileEntryComment_ = std::make_unique<Dailymile>();
     dailymileEntryComment_->setAlertOnError(true);
     dailymileEntryComment_->apiEntry_comment(itemSelected_->entryID.value_or(""), text);
-    dropCompose(composeVC, {&composeVCComment_});
+    dropCompose(composeVC, {&composeVCCommment_});
   }
 }
 
 bool DailymileVC::composeVCCancel(ComposeVC* composeVC) {
-  dropCompose(composeVC, {&composeVCNote_, &composeVCComment_});
+  dropCompose(composeVC, {&composeVCNote_, &composeVCCommment_});
   return true;
 }
 

@@ -41,6 +41,8 @@ class DailymileCell : public FastCell {
   static float textColumnX(const DailymileEntry& entry);
   static float textColumnWidth(float rowWidth) { return rowWidth - 63; }
   static float heightForDailymileEntry(const DailymileEntry& entry, float rowWidth = 320);
+  // The height in the screen's table.
+  static float heightForDailymileEntry_dailymileVC(const DailymileEntry& entry, DailymileVC* dailymileVC);
 
   void drawContentView(const gfx::Rect& rect) override;
   void prepareForReuse() override;
@@ -103,7 +105,7 @@ class DailymileVC : public FeedVC, public ComposeVCDelegate, public ui::ActionSh
  private:
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
   std::shared_ptr<DailymileEntry> itemSelected_;
-  std::shared_ptr<ComposeVC> composeVCNote_, composeVCComment_;
+  std::shared_ptr<ComposeVC> composeVCNote_, composeVCCommment_;
   std::unique_ptr<Dailymile> dailymileNote_, dailymileEntryComment_;
   std::vector<DailymileCell*> cellsAwaitingImage_;
   std::vector<std::int32_t> lastDeleted_, lastInserted_;

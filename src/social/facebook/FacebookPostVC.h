@@ -26,6 +26,9 @@ class FacebookPostDetailVC : public AutoMessageItemsVC {
   FacebookPostDetailVC(std::int32_t autoMessageType, const std::string& title);
   static std::shared_ptr<FacebookPostDetailVC> initWithAutoMessageType_andTitle(std::int32_t autoMessageType,
                                                                                 const std::string& title);
+  // The type's item list, read into itemNumberArray and written back (each change is written at once).
+  void getFacebookTypeItems() { getItems(); }
+  void setFacebookTypeItems() { storeItems(); }
 };
 
 }  // namespace kelvo

@@ -101,7 +101,7 @@ FacebookVC::FacebookVC() : FeedVC(facebookWallMaxPosts) {
 
 FacebookVC::~FacebookVC() {
   ns::NotificationCenter::defaultCenter().removeObserver(this);
-  for (auto* compose : {&composeVCCompose_, &composeVCComment_})
+  for (auto* compose : {&composeVCCompose_, &composeVCCommment_})
     if (*compose) (*compose)->setDelegate(nullptr);
 }
 
@@ -193,8 +193,8 @@ void FacebookVC::actionSheet_clickedButtonAtIndex(ui::ActionSheet* sheet, std::i
   const std::int32_t button = buttonIndex - sheet->firstOtherButtonIndex();
   if (button == 0) {
     if (IsAppOffline(true) || !TXFacebook::facebookCheckAndShowErrorAlert(true)) return;
-    composeVCComment_ = getComposeVCWithTitle(this, LocStr("FacebookComment"), gFacebookMaxMessageLength);
-    presentCompose(composeVCComment_);
+    composeVCCommment_ = getComposeVCWithTitle(this, LocStr("FacebookComment"), gFacebookMaxMessageLength);
+    presentCompose(composeVCCommment_);
   } else if (button == 1) {
     Announcements::queueFacebookAnnouncement_message_isComment(itemSelected_->userName, itemSelected_->text,
                                                                itemSelected_->isComment);
@@ -218,17 +218,17 @@ void FacebookVC::composeVCSubmit(ComposeVC* composeVC) {
     txFacebookSetStatus_ = std::make_shared<TXFacebook>();
     txFacebookSetStatus_->setShowAlertOnError(true);
     txFacebookSetStatus_->facebookSetStatus(text);
-  } else if (composeVC == composeVCComment_.get() && itemSelected_) {
+  } else if (composeVC == composeVCCommment_.get() && itemSelected_) {
     // A comment on a comment goes to its post.
     txFacebookAddComment_ = std::make_shared<TXFacebook>();
     txFacebookAddComment_->setShowAlertOnError(true);
     txFacebookAddComment_->facebookAddComment_postID(text, itemSelected_->postID);
   }
-  dropCompose(composeVC, {&composeVCCompose_, &composeVCComment_});
+  dropCompose(composeVC, {&composeVCCompose_, &composeVCCommment_});
 }
 
 bool FacebookVC::composeVCCancel(ComposeVC* composeVC) {
-  dropCompose(composeVC, {&composeVCCompose_, &composeVCComment_});
+  dropCompose(composeVC, {&composeVCCompose_, &composeVCCommment_});
   return true;
 }
 

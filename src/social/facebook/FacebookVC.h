@@ -96,7 +96,7 @@ class FacebookVC : public FeedVC, public ComposeVCDelegate, public ui::ActionShe
 
  private:
   std::shared_ptr<FacebookPost> itemSelected_;
-  std::shared_ptr<ComposeVC> composeVCCompose_, composeVCComment_;
+  std::shared_ptr<ComposeVC> composeVCCompose_, composeVCCommment_;
   std::shared_ptr<TXFacebook> txFacebookSetStatus_, txFacebookAddComment_;
   std::shared_ptr<gfx::Image> imageUnknown_;
   bool pushToSettings_ = false;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "announcements/Announcements.h"
 #include "announcements/Speak.h"
@@ -51,6 +52,11 @@ void setAskedToFollow() {
 }
 
 }  // namespace
+
+TwitterTweetCell::TwitterTweetCell(TwitterVC* twitterVC, std::weak_ptr<const bool> alive)
+    : FeedCell(twitterVC, std::move(alive)) {}
+
+TwitterVC* TwitterTweetCell::twitterVC() const { return static_cast<TwitterVC*>(owner()); }
 
 TwitterVC::TwitterVC() : FeedVC(kMaxStatuses) {
   setTitle(LocStr("TabTwitter"));

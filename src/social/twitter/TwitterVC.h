@@ -19,6 +19,16 @@
 
 namespace kelvo {
 
+class TwitterVC;
+
+// A status row: the shared feed row, made by the timeline screen.
+class TwitterTweetCell : public FeedCell {
+ public:
+  TwitterTweetCell(TwitterVC* twitterVC, std::weak_ptr<const bool> alive);
+  // The owning screen; nullptr once it is gone.
+  TwitterVC* twitterVC() const;
+};
+
 class TwitterVC : public FeedVC,
                   public TwitterApiDelegate,
                   public ComposeVCDelegate,
@@ -60,6 +70,7 @@ class TwitterVC : public FeedVC,
 
  protected:
   std::string analyticsName() const override { return "TwitterVC"; }
+  std::shared_ptr<FeedCell> newFeedCell() override { return std::make_shared<TwitterTweetCell>(this, aliveToken()); }
 
  private:
   std::shared_ptr<TwitterStatus> itemSelected_;
