@@ -50,6 +50,21 @@ struct SLAntMessage {
   std::uint8_t messageId = 0;
   std::uint8_t data[13] = {};  // data1 .. data13
 
+  // The payload bytes by their names.
+  std::uint8_t data1() const { return data[0]; }
+  std::uint8_t data2() const { return data[1]; }
+  std::uint8_t data3() const { return data[2]; }
+  std::uint8_t data4() const { return data[3]; }
+  std::uint8_t data5() const { return data[4]; }
+  std::uint8_t data6() const { return data[5]; }
+  std::uint8_t data7() const { return data[6]; }
+  std::uint8_t data8() const { return data[7]; }
+  std::uint8_t data9() const { return data[8]; }
+  std::uint8_t data10() const { return data[9]; }
+  std::uint8_t data11() const { return data[10]; }
+  std::uint8_t data12() const { return data[11]; }
+  std::uint8_t data13() const { return data[12]; }
+
   // Byte i of the message (0 beyond the kept 15).
   std::uint8_t at(std::size_t i) const {
     if (i == 0) return messageSize;

@@ -15,6 +15,10 @@ bool handlerForCommand(std::uint8_t command, SLDongleHandler* handler) {
   }
 }
 
+// Whether count bytes from start are there. When not, the frame stays in the received bytes and is cut
+// again after the stream thread appends more: the cutter returns instead of sleeping.
+bool waitForBytes(std::size_t size, std::size_t start, std::size_t count) { return size - start >= count; }
+
 }  // namespace
 
 std::size_t SLCutDongleFrames(const std::uint8_t* rx, std::size_t size, std::vector<SLDongleFrame>& frames) {
@@ -24,10 +28,10 @@ std::size_t SLCutDongleFrames(const std::uint8_t* rx, std::size_t size, std::vec
     while (dataPointer < size && rx[dataPointer] != kSLDongleSync) ++dataPointer;
     if (dataPointer == size) return size;
     const std::size_t start = dataPointer;
-    if (size - start < 3) return start;
+    if (!waitForBytes(size, start, 3)) return start;
     if (rx[start + 1] == kSLDongleBurst) {
       constexpr std::size_t kBurstRaw = 2 + 9;
-      if (size - start < kBurstRaw) return start;
+      if (!waitForBytes(size, start, kBurstRaw)) return start;
       ns::Data message(11);
       message[0] = 9;
       message[1] = 0x50;
@@ -42,7 +46,7 @@ std::size_t SLCutDongleFrames(const std::uint8_t* rx, std::size_t size, std::vec
       dataPointer = start + 3;
       continue;
     }
-    if (size - start < 3 + n) return start;
+    if (!waitForBytes(size, start, 3 + n)) return start;
     dataPointer = start + 3 + n;
     SLDongleHandler handler;
     // A frame with no command byte (N = 0) or an unknown command is dropped.

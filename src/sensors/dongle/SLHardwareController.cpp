@@ -234,7 +234,7 @@ void SLHardwareController::Anlink_FirmwareDataComplete_checksumMSB(std::uint8_t 
 void SLHardwareController::stream_handleEvent(ns::Stream& stream, ns::StreamEvent event) {
   if (!session_) return;
   if (&stream == session_->inputStream().get() && event == ns::kStreamEventHasBytesAvailable) {
-    if (bReceiveEnabled_ && streamThread_) {
+    if (bReceiveEnabled_ && bStreamThreadRunning()) {
       streamThread_->post([this] { readStream(); });
     } else {
       dropInput();
@@ -308,7 +308,7 @@ void SLHardwareController::readStream() {
     got = true;
     if (!in->hasBytesAvailable()) break;
   }
-  if (got && receiveThread_) receiveThread_->post([this] { wakeAndRun(); });
+  if (got && bReceiveThreadRunning()) receiveThread_->post([this] { wakeAndRun(); });
 }
 
 void SLHardwareController::wakeAndRun() { processRxData(); }

@@ -107,6 +107,9 @@ class SLHardwareController : public ns::StreamDelegate, public ea::AccessoryDele
   void setFirmwareUpdater(std::shared_ptr<SLFirmwareUpdater> updater) { firmwareUpdater_ = std::move(updater); }
 
   void stream_handleEvent(ns::Stream& stream, ns::StreamEvent event) override;
+  // A thread runs from startThreads until stopThreads joins it.
+  bool bStreamThreadRunning() const { return streamThread_ != nullptr; }
+  bool bReceiveThreadRunning() const { return receiveThread_ != nullptr; }
 
  private:
   void findDongle(const std::shared_ptr<ea::Accessory>& accessory);
