@@ -59,15 +59,33 @@ std::int32_t ZedTTSpriv::PopPhonemeUnit() {
 
 void ZedTTSpriv::PushTagPosition_toString_encoding(ns::Range range, const char* text, ns::StringEncoding encoding) {
   std::lock_guard<std::mutex> hold(lock_);
-  tagStack_.push_back(QueuedText{range, text ? text : "", encoding});
+  tagStack_.push_back(QueuedTag{text ? text : "", encoding});
+  tagRangeStack_.push_back(range);
 }
 
 std::optional<std::string> ZedTTSpriv::PopTag() {
   std::lock_guard<std::mutex> hold(lock_);
   if (tagStack_.empty()) return std::nullopt;
-  const QueuedText tag = std::move(tagStack_.front());
+  const QueuedTag tag = std::move(tagStack_.front());
+  const ns::Range range = tagRangeStack_.front();
   tagStack_.pop_front();
-  return ns::utf16Substr(toUTF8(tag.text.c_str(), tag.encoding), tag.range);
+  tagRangeStack_.pop_front();
+  return ns::utf16Substr(toUTF8(tag.text.c_str(), tag.encoding), range);
+}
+
+std::size_t ZedTTSpriv::word_stackpos() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return rangeStack_.size();
+}
+
+std::size_t ZedTTSpriv::pho_stackpos() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return phonemeUnitStack_.size();
+}
+
+std::size_t ZedTTSpriv::tag_stackpos() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return tagStack_.size();
 }
 
 void ZedTTSpriv::PushFileData_size(const void* data, std::int32_t size) {

@@ -6,6 +6,7 @@
 // The queues grow as needed: the main thread may fall behind a fast engine by any number of events, and
 // each notice it gets takes one entry, so the delegate hears of every event in order.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -57,6 +58,10 @@ class ZedTTSpriv {
   // The first queued tag's text cut to its range.
   std::optional<std::string> PopTag();
   bool endSucces();
+  // How many words, phoneme codes and tags wait on each queue.
+  std::size_t word_stackpos();
+  std::size_t pho_stackpos();
+  std::size_t tag_stackpos();
 
   // ---- Errors ----
   void SetError_synth_nlp(std::int32_t error, std::int32_t synth, std::int32_t nlp);
@@ -80,6 +85,10 @@ class ZedTTSpriv {
     std::string text;  // in the engine's code page
     ns::StringEncoding encoding;
   };
+  struct QueuedTag {
+    std::string text;  // in the engine's code page
+    ns::StringEncoding encoding;
+  };
 
   std::mutex lock_;
   std::string sentenceFull_;
@@ -88,7 +97,8 @@ class ZedTTSpriv {
   // the main thread has taken the last words.
   std::deque<QueuedText> rangeStack_;
   std::vector<std::int32_t> phonemeUnitStack_;
-  std::deque<QueuedText> tagStack_;
+  std::deque<QueuedTag> tagStack_;
+  std::deque<ns::Range> tagRangeStack_;  // each queued tag's range, in step with tagStack_
   std::uint8_t endSucces_ = 0;
   Errors errors_;
   std::shared_ptr<ZedezovAudioFile> audioFile_;

@@ -171,18 +171,21 @@ std::uint32_t SelectorEngine::distanceConcDuration(const UnitRef& a, const UnitR
   return ramp(x, rec->duration.low, rec->duration.high, rec->duration.weight & kWeightMask);
 }
 
+std::uint32_t SelectorEngine::distanceConcF0(const UnitAcoustic& aNext, const UnitAcoustic& b,
+                                             const PhonemeCosts* rec) const {
+  // An unvoiced unit may store pitch 0: such a pair has no pitch term rather than a division by zero.
+  if (aNext.pitch() == 0) return 0;
+  const std::int64_t x = (static_cast<std::int64_t>(std::abs(aNext.pitch() - b.pitch())) * 1024) / aNext.pitch();
+  return ramp(x, rec->pitch.low, rec->pitch.high, rec->pitch.weight & kWeightMask);
+}
+
 std::uint32_t SelectorEngine::concatenationCost(const UnitRef& a, const UnitRef& b, const PhonemeCosts* rec) const {
   UnitAcoustic ua, ub;
   if (!rec || !unitOf(a, &ua) || !unitOf(b, &ub)) return 0;
   UnitRef aNext;
   UnitAcoustic sa;
   const bool hasNext = neighbour(a, 1, &aNext, &sa);
-  // An unvoiced unit may store pitch 0: such a pair has no pitch term rather than a division by zero.
-  std::uint32_t jump = 0;
-  if (hasNext && sa.pitch() != 0) {
-    const std::int64_t x = (static_cast<std::int64_t>(std::abs(sa.pitch() - ub.pitch())) * 1024) / sa.pitch();
-    jump = ramp(x, rec->pitch.low, rec->pitch.high, rec->pitch.weight & kWeightMask);
-  }
+  const std::uint32_t jump = hasNext ? distanceConcF0(sa, ub, rec) : 0;
   std::uint64_t slope = 0;
   UnitAcoustic pb;
   if (neighbour(b, -1, nullptr, &pb) && ua.pitch() != 0) {

@@ -91,6 +91,8 @@ class SelectorEngine {
                                    const UnitRef& u) const;
   std::uint32_t distanceSelectDeltaTone(const UnitPhonological* targets, std::int32_t i, std::int32_t count,
                                         const UnitRef& u) const;
+  // The pitch jump from the unit after a (aNext) to b.
+  std::uint32_t distanceConcF0(const UnitAcoustic& aNext, const UnitAcoustic& b, const PhonemeCosts* bRecord) const;
   std::uint32_t distanceConcDuration(const UnitRef& a, const UnitRef& b, const PhonemeCosts* bRecord) const;
   std::int32_t candidatesPerTarget() const;
 
