@@ -21,7 +21,7 @@ struct Norm {
 };
 
 TEST(DanishNormTest, ATwoMorphCompoundIsRewrittenAndAnythingElseUpperCased) {
-  ASSERT_STREQ(NORM_CLASS_NAMES[9], "bs00");
+  ASSERT_STREQ(listp[9], "bs00");
   const NormMorph morphs[] = {{"hus", "HUUS", STEM, '+', "", 1},
                               {"e", "E", ENDING, 0, "", 1},
                               {"b}d", "BOD", STEM, '+', "", 1},

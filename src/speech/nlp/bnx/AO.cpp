@@ -53,12 +53,19 @@ bool seekTo(BB_DbHndlTag* s, std::uint32_t pos) {
 using resource::readU32;
 using resource::tell;
 
+// Where the symbol section starts, from the section table. False when the table cannot be read.
+bool AO_mkSymbolsOffsets(BB_DbHndlTag* s, std::uint32_t* symbols) {
+  std::uint32_t symDist = 0, ruleDist = 0;
+  if (!seekTo(s, AO_SECTIONS_OFFSET) || !readU32(s, &symDist) || !readU32(s, &ruleDist)) return false;
+  *symbols = AO_SECTIONS_OFFSET + 4 + symDist;
+  return true;
+}
+
 // The symbol section: groups of names. False when it is malformed.
 bool readSymbols(BB_DbHndlTag* s, std::vector<std::vector<std::string>>* groups, std::uint32_t* end) {
-  std::uint32_t base = 0, symDist = 0, ruleDist = 0, magic = 0, skip = 0, count = 0;
-  if (!seekTo(s, AO_SECTIONS_OFFSET) || !readU32(s, &symDist) || !readU32(s, &ruleDist)) return false;
-  base = AO_SECTIONS_OFFSET + 4;
-  if (!seekTo(s, base + symDist) || !readU32(s, &magic) || magic != AO_SYMBOLS_MAGIC || !readU32(s, &skip) ||
+  std::uint32_t symbols = 0, magic = 0, skip = 0, count = 0;
+  if (!AO_mkSymbolsOffsets(s, &symbols)) return false;
+  if (!seekTo(s, symbols) || !readU32(s, &magic) || magic != AO_SYMBOLS_MAGIC || !readU32(s, &skip) ||
       !readU32(s, &count) || count > kMaxGroups)
     return false;
   for (std::uint32_t g = 0; g < count; ++g) {
@@ -401,6 +408,37 @@ struct Parser {
   }
 };
 
+// For each main category of the resource (group 0), the engine's main category, or -1.
+std::vector<std::int16_t> AO_mkTranslationValueFromMainSymbols(const std::vector<std::string>& mainSymbols,
+                                                               const std::vector<EngineCategory>& engine) {
+  std::vector<std::int16_t> mains(mainSymbols.size(), -1);
+  for (std::size_t i = 0; i < mainSymbols.size(); ++i) {
+    for (std::size_t m = 0; m < engine.size(); ++m) {
+      if (mainSymbols[i] == engine[m].name) {
+        mains[i] = static_cast<std::int16_t>(m);
+        break;
+      }
+    }
+  }
+  return mains;
+}
+
+// For each of the engine's sub-categories, its index in the resource's group, or -1 (unnamed ones too).
+std::vector<std::int16_t> AO_mkTranslationValueFromSubSymbols(const std::vector<std::string>& subSymbols,
+                                                              const std::vector<const char*>& subs) {
+  std::vector<std::int16_t> t(subs.size(), -1);
+  for (std::size_t s = 0; s < subs.size(); ++s) {
+    if (!*subs[s]) continue;
+    for (std::size_t r = 0; r < subSymbols.size(); ++r) {
+      if (subSymbols[r] == subs[s]) {
+        t[s] = static_cast<std::int16_t>(r);
+        break;
+      }
+    }
+  }
+  return t;
+}
+
 }  // namespace
 
 BB_DbHndlTag* AO_readBinFile(BB_DbHndlTag* stream) {
@@ -466,32 +504,14 @@ std::int16_t** AONLPE_mkTranslationValues(BB_DbHndlTag* stream, X_FIFO* arena, X
       std::max<std::int32_t>(static_cast<std::int32_t>(groups.size()) + 1, AO_CATEGORY_COUNT + 1);
   // One block: the pointers, then the tables.
   std::vector<std::vector<std::int16_t>> tables(static_cast<std::size_t>(slots), std::vector<std::int16_t>{0});
-  std::vector<std::int16_t> mains(groups[0].size(), -1);
-  for (std::size_t i = 0; i < groups[0].size(); ++i) {
-    for (std::size_t m = 0; m < engine.size(); ++m) {
-      if (groups[0][i] == engine[m].name) {
-        mains[i] = static_cast<std::int16_t>(m);
-        break;
-      }
-    }
-  }
+  const std::vector<std::int16_t> mains = AO_mkTranslationValueFromMainSymbols(groups[0], engine);
   tables[0] = mains.empty() ? std::vector<std::int16_t>{0} : mains;
   for (std::size_t i = 0; i < mains.size(); ++i) {
     const std::int16_t m = mains[i];
     if (m < 0 || m >= AO_CATEGORY_COUNT || i == 0 || i >= groups.size()) continue;
     const auto& subs = engine[static_cast<std::size_t>(m)].subs;
     if (subs.empty()) continue;
-    std::vector<std::int16_t> t(subs.size(), -1);
-    for (std::size_t s = 0; s < subs.size(); ++s) {
-      if (!*subs[s]) continue;
-      for (std::size_t r = 0; r < groups[i].size(); ++r) {
-        if (groups[i][r] == subs[s]) {
-          t[s] = static_cast<std::int16_t>(r);
-          break;
-        }
-      }
-    }
-    tables[static_cast<std::size_t>(m) + 1] = t;
+    tables[static_cast<std::size_t>(m) + 1] = AO_mkTranslationValueFromSubSymbols(groups[i], subs);
   }
   std::size_t words = 0;
   for (const auto& t : tables) words += t.size();

@@ -592,6 +592,32 @@ struct FeatureReader {
     return seek(d, static_cast<std::uint32_t>(pos)) && readBytes(d->stream, out, bytes);
   }
 
+  // Occurrences first..last of feature f into out (capacity bytes, zeroed first); *end: the position after
+  // the last one. 0, DICTM_BAD_FEATURE or DICTM_TOO_LONG.
+  int DICTM_getValueEx(std::uint8_t* out, std::int32_t capacity, std::int32_t f, std::int32_t first, std::int32_t last,
+                       std::int32_t* end) {
+    const int k = kind(f);
+    if (k != 0x2000 && k != 0xA000 && k != 0xC000 && k != 0xE000) return DICTM_BAD_FEATURE;
+    const std::int32_t count = repeat(f);
+    if (count < 0 || count <= last) return DICTM_BAD_FEATURE;
+    std::int32_t pos = DICTM_setPos(f);
+    if (pos < 0) return DICTM_BAD_FEATURE;
+    std::int32_t written = 0;
+    std::memset(out, 0, static_cast<std::size_t>(capacity));
+    for (std::int32_t i = 0; i <= last; ++i) {
+      const std::int32_t s = size(f, pos);
+      if (s < 0) return DICTM_BAD_FEATURE;
+      if (i >= first) {
+        if (written + s > capacity) return DICTM_TOO_LONG;
+        if (!DICTM_getVal(pos, s, out + written)) return DICTM_BAD_FEATURE;
+        written += s;
+      }
+      pos += s;
+    }
+    *end = pos;
+    return 0;
+  }
+
   // Past every occurrence of feature f, or -1.
   std::int32_t DICTM_skipVal(std::int32_t f) {
     std::int32_t p = DICTM_setPos(f);
@@ -621,24 +647,9 @@ int DICTM_getEntryGeneric(DICTM_DICO* dict, std::int32_t entryIndex, std::uint8_
   dict->entryBase = static_cast<std::int32_t>(base);
   dict->cursorEntry = entryIndex;
   FeatureReader r{dict, static_cast<std::int32_t>(base)};
-  const int k = r.kind(f);
-  if (k != 0x2000 && k != 0xA000 && k != 0xC000 && k != 0xE000) return DICTM_BAD_FEATURE;
-  const std::int32_t count = r.repeat(f);
-  if (count < 0 || count <= lastOccurrence) return DICTM_BAD_FEATURE;
-  std::int32_t pos = r.DICTM_setPos(f);
-  if (pos < 0) return DICTM_BAD_FEATURE;
-  std::int32_t written = 0;
-  std::memset(out, 0, static_cast<std::size_t>(size));
-  for (std::int32_t i = 0; i <= lastOccurrence; ++i) {
-    const std::int32_t s = r.size(f, pos);
-    if (s < 0) return DICTM_BAD_FEATURE;
-    if (i >= firstOccurrence) {
-      if (written + s > size) return DICTM_TOO_LONG;
-      if (!r.DICTM_getVal(pos, s, out + written)) return DICTM_BAD_FEATURE;
-      written += s;
-    }
-    pos += s;
-  }
+  std::int32_t pos = 0;
+  const int status = r.DICTM_getValueEx(out, size, f, firstOccurrence, lastOccurrence, &pos);
+  if (status != 0) return status;
   dict->cursorFeature = static_cast<std::uint16_t>(f);
   dict->cursorPos = pos;
   return 0;

@@ -6,7 +6,7 @@
 
 namespace speech {
 
-const char* const NORM_CLASS_NAMES[NORM_CLASS_COUNT] = {
+const char* const listp[NORM_CLASS_COUNT] = {
     "plac", "prp0", "prp1", "pre0", "pre1", "aini", "afin", "pron", "bsin", "bs00", "bspr", "bsad",
     "bsmr", "bc00", "bcpr", "bcmr", "bfvr", "bf00", "infx", "ends", "end0", "endm", "endp", "ev00",
     "sufs", "suf0", "sufp", "sufm", "pvwk", "pv0r", "rnod", "rnoa", "rnor", "rnfd", "rnfa", "rnfr",

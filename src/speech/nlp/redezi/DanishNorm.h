@@ -20,7 +20,8 @@ inline constexpr int NORM_MAX_CHILDREN = 8;
 inline constexpr int NORM_CLASS_BASE = 100;
 inline constexpr int NORM_NONE = -1;
 
-extern const char* const NORM_CLASS_NAMES[NORM_CLASS_COUNT];
+// The morph class names, in class order.
+extern const char* const listp[NORM_CLASS_COUNT];
 
 struct NormMorph {
   const char* spelling;  // lower case, engine code

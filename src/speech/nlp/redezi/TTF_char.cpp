@@ -15,9 +15,19 @@ struct Recovery {
 
 constexpr int MAX_WORD = 127;
 
-bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80 || c == '\''; }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-bool isClauseEnd(int c) { return c == '.' || c == ',' || c == '!' || c == '?' || c == ';' || c == ':' || c == 23; }
+// The classes the parser collects runs by.
+enum CharClass { kClassOther, kClassLetter, kClassDigit, kClassClauseEnd };
+
+CharClass gcl(int c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80 || c == '\'') return kClassLetter;
+  if (c >= '0' && c <= '9') return kClassDigit;
+  if (c == '.' || c == ',' || c == '!' || c == '?' || c == ';' || c == ':' || c == 23) return kClassClauseEnd;
+  return kClassOther;
+}
+
+bool isLetter(int c) { return gcl(c) == kClassLetter; }
+bool isDigit(int c) { return gcl(c) == kClassDigit; }
+bool isClauseEnd(int c) { return gcl(c) == kClassClauseEnd; }
 
 void check(int status) {
   if (status != 0) throw Recovery{status};

@@ -48,7 +48,12 @@ int duration(const TTF_Engine* e, const TTF_Element* el) {
   return n >= 1 ? (v[0] & 0xFF) : 10;
 }
 
+// A track's variable in an element's own list: read for its targets' times (gett) or their values (getq).
 int gett_evar(const TTF_Engine* e, const TTF_Element* el, int track, std::uint16_t* v, int cap) {
+  return ttf_findVar(e, el, track, v, cap);
+}
+
+int getq_evar(const TTF_Engine* e, const TTF_Element* el, int track, std::uint16_t* v, int cap) {
   return ttf_findVar(e, el, track, v, cap);
 }
 
@@ -73,7 +78,7 @@ void look_nxt(TTF_Engine* e, int track) {
 int targetValue(TTF_Engine* e, int track) {
   TTF_TrackState& t = e->tracks[track];
   std::uint16_t v[64];
-  const int n = gett_evar(e, t.el, track, v, 64);
+  const int n = getq_evar(e, t.el, track, v, 64);
   return t.pos < n ? (v[t.pos] & 0xFF) : t.lastTarget;
 }
 
