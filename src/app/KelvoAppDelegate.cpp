@@ -221,6 +221,7 @@ void KelvoAppDelegate::appInitStage2() {
 
 void KelvoAppDelegate::appInitStage3() {
   launchStage_ = 3;
+  operationQueue_ = std::make_unique<ns::PerformQueue>();
   idleTimerRefCount_ = 0;
   SQLStatement::databaseMaintenance();
   // A first launch stores dozens of default values, one statement each: in one
@@ -516,6 +517,11 @@ class ReleaseSteps {
 
 }  // namespace
 
+void KelvoAppDelegate::addOperation(std::function<void()> operation) {
+  if (KelvoAppDelegate* delegate = shared(); delegate && delegate->operationQueue_)
+    delegate->operationQueue_->after(0, "operation", std::move(operation));
+}
+
 void KelvoAppDelegate::appRelease(bool verbose) {
   ReleaseSteps step;
   if (gAppClassesInitialized) {
@@ -537,6 +543,12 @@ void KelvoAppDelegate::appRelease(bool verbose) {
 
 void KelvoAppDelegate::releaseClasses() {
   ReleaseSteps step;
+  step([] {
+    if (KelvoAppDelegate* delegate = shared(); delegate && delegate->operationQueue_) {
+      delegate->operationQueue_->cancelAll();
+      delegate->operationQueue_.reset();
+    }
+  });
   step([] { Model::saveModelState(); });
 
   step([] { SensorLink::classRelease(); });

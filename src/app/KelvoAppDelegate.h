@@ -12,6 +12,7 @@
 // there and do nothing when there is none. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +105,10 @@ class KelvoAppDelegate : public ns::Object,
 
   // Release of every class, in the fixed order; verbose logs the last steps.
   static void appRelease(bool verbose);
+  // The operation queue, made at the start of stage 3 and cancelled and dropped with the classes. Nothing
+  // adds operations; one would run on the main run loop's next pass. Without a queue an operation is dropped.
+  static void addOperation(std::function<void()> operation);
+  ns::PerformQueue* operationQueue() const { return operationQueue_.get(); }
 
   // Stage 5's delayed work.
   void updateTwitterFriendsTimeline();
@@ -246,6 +251,7 @@ class KelvoAppDelegate : public ns::Object,
   double presentDelay_ = 0;
 
   std::int32_t launchStage_ = 0;
+  std::unique_ptr<ns::PerformQueue> operationQueue_;
   ns::PerformQueue perform_;
 };
 

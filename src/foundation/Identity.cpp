@@ -76,8 +76,12 @@ std::string GetAppID() { return EditionConfig::storeID(GetAppKind()); }
 
 std::string GetProductURL() { return ns::format(EditionConfig::productURLPattern().c_str(), lower(GetAppName())); }
 
-std::string GetAppVersion() { return ns::Bundle::main().version(); }
-std::string GetAppBuildNumber() { return ns::Bundle::main().buildNumber(); }
+std::string GetAppVersion() {
+  return ns::Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString").value_or("");
+}
+std::string GetAppBuildNumber() {
+  return ns::Bundle::main().objectForInfoDictionaryKey("CFBundleVersion").value_or("");
+}
 
 void TimeLogStart(ns::Date* out) {
   if (out) *out = ns::Clock::now();

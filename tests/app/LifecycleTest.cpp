@@ -207,6 +207,21 @@ TEST_F(LifecycleTest, AppReleaseLeavesTheTimersToTheProcesssEnd) {
   appHost_.forget();  // released already
 }
 
+TEST_F(LifecycleTest, TheOperationQueueLivesFromTheLaunchToTheRelease) {
+  ASSERT_NE(delegate_->operationQueue(), nullptr);
+  int ran = 0;
+  KelvoAppDelegate::addOperation([&ran] { ++ran; });
+  runFor(1);
+  EXPECT_EQ(ran, 1);
+  KelvoAppDelegate::addOperation([&ran] { ++ran; });
+  delegate_->appRelease();
+  EXPECT_EQ(delegate_->operationQueue(), nullptr);
+  KelvoAppDelegate::addOperation([&ran] { ++ran; });
+  runFor(1);
+  EXPECT_EQ(ran, 1) << "the release cancels what waits, and nothing is queued after it";
+  appHost_.forget();  // released already
+}
+
 TEST_F(NoBackgroundLifecycleTest, SilenceIsNotPlayedOverOtherAudio) {
   platform::Environment::current().otherAudioIsPlaying = true;
   Model::startAndWarn(false);

@@ -384,6 +384,13 @@ TEST(BundleTest, ErrorsNameTheLineAcrossMultiLineTextsAndComments) {
   }
 }
 
+TEST(BundleTest, TheInfoDictionaryAnswersTheVersionKeysOnly) {
+  const ns::Bundle& bundle = ns::Bundle::main();
+  EXPECT_EQ(bundle.objectForInfoDictionaryKey("CFBundleShortVersionString"), bundle.version());
+  EXPECT_EQ(bundle.objectForInfoDictionaryKey("CFBundleVersion"), bundle.buildNumber());
+  EXPECT_EQ(bundle.objectForInfoDictionaryKey("CFBundleIdentifier"), std::nullopt);
+}
+
 TEST(BundleTest, ProjectEnglishTableParses) {
   TestHost host;
   auto text = ns::stringWithContentsOfFile(ns::Bundle::main().resourcePath() + "/en.lproj/Localizable.strings");

@@ -255,6 +255,12 @@ std::string Bundle::bundleIdentifier() const {
 std::string Bundle::version() const { return KELVO_VERSION; }
 std::string Bundle::buildNumber() const { return KELVO_VERSION; }
 
+std::optional<std::string> Bundle::objectForInfoDictionaryKey(const std::string& key) const {
+  if (key == "CFBundleShortVersionString") return version();
+  if (key == "CFBundleVersion") return buildNumber();
+  return std::nullopt;
+}
+
 namespace {
 const std::string& resourceRoot() {
   const auto& env = platform::Environment::current();

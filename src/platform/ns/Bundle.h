@@ -20,6 +20,9 @@ class Bundle {
   std::string bundleIdentifier() const;  // Environment bundleIdentifier, else "com.kelvo.<appName>"
   std::string version() const;           // KELVO_VERSION
   std::string buildNumber() const;       // KELVO_VERSION as well (one version number in this build)
+  // The info dictionary's version entries: "CFBundleShortVersionString" is version(), "CFBundleVersion"
+  // buildNumber(); none for another key.
+  std::optional<std::string> objectForInfoDictionaryKey(const std::string& key) const;
   std::string resourcePath() const;
   std::optional<std::string> pathForResource_ofType(const std::string& name, const std::string& type) const;
   // Text of the first preferred language that has the key, then English; the key itself when missing.
