@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/SBJSON.h"
+#include "foundation/codec/SBJSON.h"
 
 #ifdef KELVO_HAVE_RAPIDJSON
 #include <rapidjson/document.h>

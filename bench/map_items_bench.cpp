@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "gfx/CairoContext.h"
 #include "runscreen/GraphsView.h"
 #include "runscreen/MapView.h"

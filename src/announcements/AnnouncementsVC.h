@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/ChooseVC.h"
+#include "foundation/ui/ChooseVC.h"
 #include "ns/PerformQueue.h"
 #include "ui/NavigationController.h"
 #include "ui/Slider.h"

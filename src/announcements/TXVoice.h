@@ -17,7 +17,7 @@
 
 #include "announcements/Speak.h"
 #include "audio/AudioPlayer.h"
-#include "foundation/HTTPAsyncConnection.h"
+#include "foundation/net/HTTPAsyncConnection.h"
 #include "ns/PerformQueue.h"
 #include "ns/Value.h"
 #include "ui/AlertView.h"

@@ -4,7 +4,7 @@
 
 #include "app/KelvoAppDelegate.h"
 #include "foundation/Globals.h"
-#include "foundation/NoButtonsAlertView.h"
+#include "foundation/ui/NoButtonsAlertView.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"

@@ -11,7 +11,7 @@
 #include "app/KelvoMain.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
-#include "foundation/NoButtonsAlertView.h"
+#include "foundation/ui/NoButtonsAlertView.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"

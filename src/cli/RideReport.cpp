@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "foundation/Globals.h"
-#include "foundation/SBJsonWriter.h"
 #include "foundation/Units.h"
+#include "foundation/codec/SBJsonWriter.h"
 #include "ns/Format.h"
 #include "recording/Model.h"
 #include "recording/RunStateMachine.h"

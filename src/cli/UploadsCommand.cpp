@@ -12,7 +12,7 @@
 #include "app/KelvoMain.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
-#include "foundation/ProgressAlertView.h"
+#include "foundation/ui/ProgressAlertView.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"

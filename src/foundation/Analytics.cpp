@@ -2,9 +2,9 @@
 
 #include "foundation/AppShell.h"
 #include "foundation/Applog.h"
-#include "foundation/Crypto.h"
-#include "foundation/GTMBase64.h"
 #include "foundation/Globals.h"
+#include "foundation/codec/Crypto.h"
+#include "foundation/codec/GTMBase64.h"
 
 namespace kelvo {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "foundation/Analytics.h"
 #include "foundation/ApplogConsole.h"
-#include "foundation/ApplogExceptionAlert.h"
 #include "foundation/Globals.h"
+#include "foundation/ui/ApplogExceptionAlert.h"
 #include "ns/AppendFile.h"
 #include "ns/Clock.h"
 #include "ns/DateFormatter.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/AlertAppOffline.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
+#include "foundation/ui/AlertAppOffline.h"
 #include "ns/Bundle.h"
 #include "ns/Calendar.h"
 #include "ns/Clock.h"

@@ -1,7 +1,7 @@
 #include "foundation/SupportKey.h"
 
-#include "foundation/Crypto.h"
 #include "foundation/Globals.h"
+#include "foundation/codec/Crypto.h"
 #include "ns/Calendar.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"

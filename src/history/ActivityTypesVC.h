@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "foundation/NumberPickerVC.h"
-#include "foundation/TimePickerVC.h"
+#include "foundation/ui/NumberPickerVC.h"
+#include "foundation/ui/TimePickerVC.h"
 #include "gfx/Font.h"
 #include "ui/AlertView.h"
 #include "ui/TableViewController.h"

@@ -9,8 +9,8 @@
 #include <deque>
 #include <memory>
 
-#include "foundation/ChooseVC.h"
-#include "foundation/ProgressAlertView.h"
+#include "foundation/ui/ChooseVC.h"
+#include "foundation/ui/ProgressAlertView.h"
 #include "messaging/AutoMessageItemsVC.h"
 #include "ns/PerformQueue.h"
 #include "ui/AlertView.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/Analytics.h"
 #include "foundation/Identity.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "gfx/Font.h"
 #include "history/RunHistoryVC.h"
 #include "history/TotalCell.h"

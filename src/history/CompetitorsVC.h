@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "foundation/ChooseVC.h"
-#include "foundation/EditTableVC.h"
-#include "foundation/EditTextVC.h"
+#include "foundation/ui/ChooseVC.h"
+#include "foundation/ui/EditTableVC.h"
+#include "foundation/ui/EditTextVC.h"
 #include "ui/AlertView.h"
 #include "ui/NavigationController.h"
 

@@ -2,10 +2,10 @@
 
 #include <sqlite3.h>
 
-#include "foundation/ActivityIndicatorAlertView.h"
 #include "foundation/Applog.h"
 #include "foundation/Identity.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ActivityIndicatorAlertView.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "ns/Format.h"
 #include "storage/Route.h"
 #include "storage/SQLStatement.h"

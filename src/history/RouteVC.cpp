@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "foundation/Analytics.h"
-#include "foundation/EditTextVC.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
-#include "foundation/ScreenHelpers.h"
 #include "foundation/Units.h"
+#include "foundation/ui/EditTextVC.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "gfx/Font.h"
 #include "ns/Format.h"
 #include "ns/StringEncoding.h"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "foundation/NumberPickerVC.h"
-#include "foundation/TimePickerVC.h"
+#include "foundation/ui/NumberPickerVC.h"
+#include "foundation/ui/TimePickerVC.h"
 #include "ui/AlertView.h"
 #include "ui/NavigationBar.h"
 #include "ui/TableViewController.h"

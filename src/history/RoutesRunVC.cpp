@@ -4,15 +4,15 @@
 
 #include <cmath>
 
-#include "foundation/ActivityIndicatorAlertView.h"
 #include "foundation/Analytics.h"
 #include "foundation/AppShell.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "foundation/KelvoValues.h"
-#include "foundation/ScreenHelpers.h"
 #include "foundation/Units.h"
+#include "foundation/ui/ActivityIndicatorAlertView.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "history/CalendarSettings.h"
 #include "history/CompetitorsVC.h"
 #include "history/RunDataMail.h"

@@ -14,11 +14,11 @@
 #include <optional>
 #include <string>
 
-#include "foundation/ChooseVC.h"
-#include "foundation/DatePickerVC.h"
-#include "foundation/NumberPickerVC.h"
-#include "foundation/ShortenURL.h"
-#include "foundation/TimePickerVC.h"
+#include "foundation/net/ShortenURL.h"
+#include "foundation/ui/ChooseVC.h"
+#include "foundation/ui/DatePickerVC.h"
+#include "foundation/ui/NumberPickerVC.h"
+#include "foundation/ui/TimePickerVC.h"
 #include "gfx/Font.h"
 #include "mail/MailComposeViewController.h"
 #include "messaging/ComposeVC.h"

@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include "foundation/Identity.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "ns/Format.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"

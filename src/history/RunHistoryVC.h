@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/EditTableVC.h"
+#include "foundation/ui/EditTableVC.h"
 #include "ui/AlertView.h"
 
 namespace kelvo {

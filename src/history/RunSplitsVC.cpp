@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "foundation/ActivityIndicatorAlertView.h"
 #include "foundation/Analytics.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "foundation/KelvoValues.h"
-#include "foundation/ScreenHelpers.h"
 #include "foundation/Units.h"
+#include "foundation/ui/ActivityIndicatorAlertView.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "gfx/Font.h"
 #include "history/RunDataMail.h"
 #include "ns/Format.h"

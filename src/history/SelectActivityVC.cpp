@@ -5,7 +5,7 @@
 #include "foundation/Analytics.h"
 #include "foundation/Applog.h"
 #include "foundation/Identity.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "gfx/Font.h"
 #include "ns/NotificationCenter.h"
 #include "ns/StringEncoding.h"

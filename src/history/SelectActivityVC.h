@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/ChooseVC.h"
-#include "foundation/EditTextVC.h"
+#include "foundation/ui/ChooseVC.h"
+#include "foundation/ui/EditTextVC.h"
 #include "ui/AlertView.h"
 #include "ui/NavigationBar.h"
 #include "ui/TableViewController.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/Analytics.h"
 #include "foundation/Identity.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "gfx/Font.h"
 #include "history/RouteVC.h"
 #include "recording/Model.h"

@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "foundation/ChooseVC.h"
-#include "foundation/NumberPickerVC.h"
-#include "foundation/TimePickerVC.h"
+#include "foundation/ui/ChooseVC.h"
+#include "foundation/ui/NumberPickerVC.h"
+#include "foundation/ui/TimePickerVC.h"
 #include "ui/Switch.h"
 #include "ui/TableViewController.h"
 #include "ui/TextField.h"

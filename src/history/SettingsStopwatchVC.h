@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "foundation/ChooseVC.h"
+#include "foundation/ui/ChooseVC.h"
 #include "ui/Switch.h"
 #include "ui/TableViewController.h"
 

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "announcements/VoiceSettingsVC.h"
-#include "foundation/ActivityIndicatorAlertView.h"
 #include "foundation/Analytics.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "foundation/Units.h"
+#include "foundation/ui/ActivityIndicatorAlertView.h"
 #include "history/CalendarSettingsVC.h"
 #include "history/SettingsAdvancedVC.h"
 #include "history/SettingsStopwatchVC.h"

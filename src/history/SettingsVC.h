@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "foundation/ChooseVC.h"
-#include "foundation/NumberPickerVC.h"
-#include "foundation/TimePickerVC.h"
+#include "foundation/ui/ChooseVC.h"
+#include "foundation/ui/NumberPickerVC.h"
+#include "foundation/ui/TimePickerVC.h"
 #include "ns/PerformQueue.h"
 #include "ui/AlertView.h"
 #include "ui/NavigationController.h"

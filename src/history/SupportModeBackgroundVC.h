@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/EditTextVC.h"
+#include "foundation/ui/EditTextVC.h"
 #include "ns/PerformQueue.h"
 #include "ui/NavigationController.h"
 #include "ui/TableViewController.h"

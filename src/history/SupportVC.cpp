@@ -6,12 +6,12 @@
 #include <cstdlib>
 
 #include "announcements/TXVoice.h"
-#include "foundation/ActivityIndicatorAlertView.h"
 #include "foundation/Analytics.h"
 #include "foundation/AppShell.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "foundation/SupportKey.h"
+#include "foundation/ui/ActivityIndicatorAlertView.h"
 #include "history/ActivityTypesVC.h"
 #include "history/SupportModeBackgroundVC.h"
 #include "ns/Format.h"

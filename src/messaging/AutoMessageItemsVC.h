@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ChooseVC.h"
+#include "foundation/ui/ChooseVC.h"
 #include "messaging/AutoMessage.h"
 #include "ns/PerformQueue.h"
 #include "ui/AlertView.h"

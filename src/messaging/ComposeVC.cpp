@@ -1,7 +1,7 @@
 #include "messaging/ComposeVC.h"
 
 #include "foundation/Analytics.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "ns/Text.h"

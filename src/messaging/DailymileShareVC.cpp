@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/Identity.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "messaging/ShareForm.h"

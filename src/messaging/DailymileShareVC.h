@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/ChooseVC.h"
+#include "foundation/ui/ChooseVC.h"
 #include "ui/TableViewController.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"

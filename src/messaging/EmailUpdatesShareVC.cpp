@@ -1,7 +1,7 @@
 #include "messaging/EmailUpdatesShareVC.h"
 
 #include "foundation/Identity.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "messaging/ShareForm.h"
 #include "ns/Format.h"
 #include "ui/Label.h"

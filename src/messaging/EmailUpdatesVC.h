@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ChooseVC.h"
-#include "foundation/EditTextViewVC.h"
+#include "foundation/ui/ChooseVC.h"
+#include "foundation/ui/EditTextViewVC.h"
 #include "messaging/ComposeVC.h"
 #include "messaging/EmailUpdatesMailbox.h"
 #include "ns/PerformQueue.h"

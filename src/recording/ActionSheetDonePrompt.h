@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/ActionSheetVC.h"
+#include "foundation/ui/ActionSheetVC.h"
 
 namespace kelvo {
 

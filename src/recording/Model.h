@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/ShortenURL.h"
+#include "foundation/net/ShortenURL.h"
 #include "loc/Location.h"
 #include "loc/LocationManager.h"
 #include "ns/Date.h"

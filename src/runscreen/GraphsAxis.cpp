@@ -6,8 +6,8 @@
 
 #include "foundation/Applog.h"
 #include "foundation/KelvoValues.h"
-#include "foundation/ScreenHelpers.h"
 #include "foundation/Units.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "gfx/Font.h"
 #include "ns/Format.h"
 #include "storage/RunDataPoints.h"

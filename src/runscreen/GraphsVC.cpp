@@ -7,7 +7,7 @@
 #include "foundation/AppShell.h"
 #include "foundation/Globals.h"
 #include "foundation/NeighbourCalls.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "recording/Model.h"
 #include "storage/Activity.h"
 #include "storage/Route.h"

@@ -4,8 +4,8 @@
 
 #include "foundation/Identity.h"
 #include "foundation/KelvoValues.h"
-#include "foundation/ScreenHelpers.h"
 #include "foundation/Units.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "gfx/Font.h"
 #include "storage/Activity.h"
 

@@ -5,7 +5,7 @@
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "loc/Location.h"
 #include "ns/NotificationCenter.h"
 #include "runscreen/Map.h"

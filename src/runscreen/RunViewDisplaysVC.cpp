@@ -2,8 +2,8 @@
 
 #include "foundation/Analytics.h"
 #include "foundation/Identity.h"
-#include "foundation/ScreenHelpers.h"
 #include "foundation/SupportKey.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "ns/Format.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"

@@ -11,7 +11,7 @@
 #include <array>
 #include <memory>
 
-#include "foundation/ChooseVC.h"
+#include "foundation/ui/ChooseVC.h"
 #include "runscreen/RunView.h"
 #include "ui/AlertView.h"
 #include "ui/TableViewCell.h"

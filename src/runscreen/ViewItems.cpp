@@ -5,7 +5,7 @@
 #include <set>
 
 #include "foundation/Applog.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "ns/Clock.h"
 #include "storage/Competitor.h"
 

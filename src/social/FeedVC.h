@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ImageCache.h"
+#include "foundation/net/ImageCache.h"
 #include "messaging/ComposeVC.h"
 #include "ns/Date.h"
 #include "ns/PerformQueue.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "foundation/Applog.h"
-#include "foundation/Crypto.h"
 #include "foundation/Helpers.h"
+#include "foundation/codec/Crypto.h"
 #include "ns/Date.h"
 #include "ns/Format.h"
 

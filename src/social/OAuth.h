@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/HTTPAsyncConnection.h"
+#include "foundation/net/HTTPAsyncConnection.h"
 #include "ns/Error.h"
 
 namespace kelvo {

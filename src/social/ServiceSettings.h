@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ChooseVC.h"
-#include "foundation/EditTextViewVC.h"
+#include "foundation/ui/ChooseVC.h"
+#include "foundation/ui/EditTextViewVC.h"
 #include "ui/TableViewController.h"
 
 namespace ui {

@@ -10,11 +10,11 @@
 
 #include "foundation/Analytics.h"
 #include "foundation/Applog.h"
-#include "foundation/Crypto.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
-#include "foundation/HTTPConnection.h"
 #include "foundation/Identity.h"
+#include "foundation/codec/Crypto.h"
+#include "foundation/net/HTTPConnection.h"
 #include "ns/FileManager.h"
 #include "storage/SeedDatabase.h"
 #include "transfer/UploadFile.h"

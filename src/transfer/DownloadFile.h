@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/HTTPAsyncConnection.h"
+#include "foundation/net/HTTPAsyncConnection.h"
 #include "ns/Date.h"
 #include "transfer/TransferRequest.h"
 #include "ui/AlertView.h"

@@ -7,12 +7,12 @@
 #include <charconv>
 #include <cmath>
 
-#include "foundation/ActivityIndicatorAlertView.h"
 #include "foundation/AppShell.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ActivityIndicatorAlertView.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/NotificationCenter.h"

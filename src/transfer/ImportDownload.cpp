@@ -6,9 +6,9 @@
 
 #include "foundation/Analytics.h"
 #include "foundation/Applog.h"
-#include "foundation/HTTPConnection.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
+#include "foundation/net/HTTPConnection.h"
 #include "ns/FileManager.h"
 #include "transfer/Import.h"
 

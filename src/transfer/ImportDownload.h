@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/HTTPAsyncConnection.h"
+#include "foundation/net/HTTPAsyncConnection.h"
 #include "ns/URL.h"
 #include "transfer/TransferRequest.h"
 #include "ui/AlertView.h"

@@ -3,7 +3,7 @@
 #include "foundation/Analytics.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "ns/Format.h"
 #include "storage/SQLStatement.h"
 #include "ui/Label.h"

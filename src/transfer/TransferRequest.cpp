@@ -4,7 +4,7 @@
 
 #include "foundation/AppShell.h"
 #include "foundation/Identity.h"
-#include "foundation/ProgressAlertView.h"
+#include "foundation/ui/ProgressAlertView.h"
 
 namespace kelvo {
 

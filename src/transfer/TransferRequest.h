@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/HTTPAsyncConnection.h"
+#include "foundation/net/HTTPAsyncConnection.h"
 #include "ui/AlertView.h"
 
 namespace kelvo {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/HTTPAsyncConnection.h"
+#include "foundation/net/HTTPAsyncConnection.h"
 #include "ns/Date.h"
 #include "ns/Value.h"
 #include "transfer/TransferRequest.h"

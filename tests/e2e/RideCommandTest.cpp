@@ -9,8 +9,8 @@
 
 #include "E2ESupport.h"
 #include "TestPaths.h"
-#include "foundation/SBJsonParser.h"
-#include "foundation/SBJsonWriter.h"
+#include "foundation/codec/SBJsonParser.h"
+#include "foundation/codec/SBJsonWriter.h"
 #include "ns/Value.h"
 
 namespace {

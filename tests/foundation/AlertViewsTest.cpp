@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ActionSheetVC.h"
-#include "foundation/ActivityIndicatorAlertView.h"
 #include "foundation/Applog.h"
-#include "foundation/NoButtonsAlertView.h"
-#include "foundation/ProgressAlertView.h"
+#include "foundation/ui/ActionSheetVC.h"
+#include "foundation/ui/ActivityIndicatorAlertView.h"
+#include "foundation/ui/NoButtonsAlertView.h"
+#include "foundation/ui/ProgressAlertView.h"
 #include "gfx/Image.h"
 #include "ns/RunLoop.h"
 #include "support/TestHost.h"

@@ -1,4 +1,4 @@
-#include "foundation/Crypto.h"
+#include "foundation/codec/Crypto.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/GTMBase64.h"
+#include "foundation/codec/GTMBase64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/GTMProgressMonitorInputStream.h"
+#include "foundation/net/GTMProgressMonitorInputStream.h"
 
 #include <gtest/gtest.h>
 

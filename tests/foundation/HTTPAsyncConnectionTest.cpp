@@ -1,4 +1,4 @@
-#include "foundation/HTTPAsyncConnection.h"
+#include "foundation/net/HTTPAsyncConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Environment.h"
-#include "foundation/GTMProgressMonitorInputStream.h"
 #include "foundation/Globals.h"
-#include "foundation/HTTPConnection.h"
+#include "foundation/net/GTMProgressMonitorInputStream.h"
+#include "foundation/net/HTTPConnection.h"
 #include "net/NetworkConditions.h"
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"

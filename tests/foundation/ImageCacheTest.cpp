@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/Applog.h"
-#include "foundation/ImageCache.h"
+#include "foundation/net/ImageCache.h"
 #include "gfx/Image.h"
 #include "ns/RunLoop.h"
 #include "support/HttpTestServer.h"

@@ -1,8 +1,8 @@
-#include "foundation/JSONObject.h"
+#include "foundation/codec/JSONObject.h"
 
 #include <gtest/gtest.h>
 
-#include "foundation/SBJSON.h"
+#include "foundation/codec/SBJSON.h"
 
 namespace kelvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/SBJSON.h"
+#include "foundation/codec/SBJSON.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "foundation/Identity.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "gfx/RecordingContext.h"
 #include "support/TestHost.h"
 #include "ui/Application.h"

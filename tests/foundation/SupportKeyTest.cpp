@@ -3,9 +3,9 @@
 #include <fstream>
 #include <string>
 
-#include "foundation/Crypto.h"
 #include "foundation/Globals.h"
 #include "foundation/SupportKey.h"
+#include "foundation/codec/Crypto.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
 #include "platform/Environment.h"

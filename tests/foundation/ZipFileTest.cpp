@@ -1,4 +1,4 @@
-#include "foundation/ZipFile.h"
+#include "foundation/codec/ZipFile.h"
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
@@ -13,8 +13,8 @@
 #include <iterator>
 #include <string>
 
-#include "foundation/UnzipFile.h"
-#include "foundation/ZipEncryption.h"
+#include "foundation/codec/UnzipFile.h"
+#include "foundation/codec/ZipEncryption.h"
 #include "ns/Format.h"
 
 namespace kelvo {

@@ -10,7 +10,7 @@
 
 #include "app/LaunchedAppSupport.h"
 #include "foundation/Identity.h"
-#include "foundation/ShortenURL.h"
+#include "foundation/net/ShortenURL.h"
 #include "history/LeaderboardView.h"
 #include "history/RoutesRunVC.h"
 #include "history/RunCell.h"

@@ -4,7 +4,7 @@
 
 #include "ModelTestSupport.h"
 #include "foundation/Identity.h"
-#include "foundation/ShortenURL.h"
+#include "foundation/net/ShortenURL.h"
 #include "recording/ActionSheetDonePrompt.h"
 #include "recording/RunStateMachine.h"
 #include "support/FakeServices.h"

@@ -11,7 +11,7 @@
 #include "../recording/ModelTestSupport.h"
 #include "RunScreenTestSupport.h"
 #include "foundation/Globals.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "loc/ScriptedSource.h"
 #include "ns/RunLoop.h"
 #include "runscreen/Map.h"

@@ -8,7 +8,7 @@
 #include "RunScreenTestSupport.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "ns/NotificationCenter.h"
 #include "runscreen/MapView.h"
 #include "ui/Application.h"

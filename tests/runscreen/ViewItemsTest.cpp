@@ -11,7 +11,7 @@
 #include "../storage/StorageTestSupport.h"
 #include "RunScreenTestSupport.h"
 #include "foundation/Applog.h"
-#include "foundation/ScreenHelpers.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "gfx/RecordingContext.h"
 #include "ns/Clock.h"
 #include "runscreen/ViewItems.h"

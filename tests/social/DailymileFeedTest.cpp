@@ -9,7 +9,7 @@
 #include "SocialTestSupport.h"
 #include "announcements/Announcements.h"
 #include "announcements/AudioList.h"
-#include "foundation/SBJSON.h"
+#include "foundation/codec/SBJSON.h"
 #include "ns/NotificationCenter.h"
 #include "social/dailymile/Dailymile.h"
 #include "social/dailymile/DailymilePersonEntries.h"

@@ -10,10 +10,10 @@
 
 #include "../transfer/ExportTestSupport.h"
 #include "foundation/Applog.h"
-#include "foundation/ChooseVC.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
-#include "foundation/SBJSON.h"
+#include "foundation/codec/SBJSON.h"
+#include "foundation/ui/ChooseVC.h"
 #include "messaging/AutoMessage.h"
 #include "messaging/AutoMessageRunHandler.h"
 #include "ns/Format.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FacebookTestSupport.h"
-#include "foundation/SBJSON.h"
+#include "foundation/codec/SBJSON.h"
 #include "messaging/ComposeVC.h"
 #include "social/facebook/FacebookPostVC.h"
 #include "social/facebook/FacebookSettingsVC.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "SocialTestSupport.h"
-#include "foundation/ShortenURL.h"
+#include "foundation/net/ShortenURL.h"
 
 namespace kelvo::test {
 namespace {

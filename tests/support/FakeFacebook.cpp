@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "foundation/SBJSON.h"
+#include "foundation/codec/SBJSON.h"
 
 namespace kelvo::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TransferTestSupport.h"
-#include "foundation/HTTPAsyncConnection.h"
+#include "foundation/net/HTTPAsyncConnection.h"
 #include "net/NetworkConditions.h"
 
 namespace kelvo::test {

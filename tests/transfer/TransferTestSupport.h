@@ -15,7 +15,7 @@
 #include "foundation/Applog.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Globals.h"
-#include "foundation/ProgressAlertView.h"
+#include "foundation/ui/ProgressAlertView.h"
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
 #include "support/FakeServices.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TransferTestSupport.h"
-#include "foundation/Crypto.h"
 #include "foundation/Identity.h"
+#include "foundation/codec/Crypto.h"
 #include "ns/Clock.h"
 #include "ns/DiskFaults.h"
 #include "ui/Device.h"

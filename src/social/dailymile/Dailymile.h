@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/HTTPAsyncConnection.h"
+#include "foundation/net/HTTPAsyncConnection.h"
 #include "gfx/Image.h"
 #include "ns/Error.h"
 #include "ns/Value.h"

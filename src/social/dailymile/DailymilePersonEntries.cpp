@@ -3,7 +3,7 @@
 #include "foundation/AppShell.h"
 #include "foundation/Applog.h"
 #include "foundation/Helpers.h"
-#include "foundation/JSONObject.h"
+#include "foundation/codec/JSONObject.h"
 #include "ns/NotificationCenter.h"
 
 namespace kelvo {

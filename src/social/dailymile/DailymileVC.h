@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/FastCell.h"
+#include "foundation/ui/FastCell.h"
 #include "messaging/ComposeVC.h"
 #include "ns/PerformQueue.h"
 #include "social/FeedVC.h"

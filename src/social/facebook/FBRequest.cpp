@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "foundation/Applog.h"
-#include "foundation/HTTPConnection.h"
-#include "foundation/SBJSON.h"
+#include "foundation/codec/SBJSON.h"
+#include "foundation/net/HTTPConnection.h"
 #include "ns/Format.h"
 #include "ns/URL.h"
 

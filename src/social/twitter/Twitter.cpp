@@ -10,7 +10,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
-#include "foundation/SBJSON.h"
+#include "foundation/codec/SBJSON.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "ns/URL.h"
