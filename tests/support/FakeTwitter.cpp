@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>
+#include <system_error>
 
 namespace kelvo::test {
 
@@ -234,10 +236,13 @@ std::string FakeTwitter::timelineJSON(const std::vector<Status>& statuses) {
 std::optional<std::string> FakeTwitter::verifyWithOauthlib() const {
   if (!std::filesystem::exists("/usr/bin/python3")) return std::nullopt;
   if (std::system("/usr/bin/python3 -c 'import oauthlib' 2>/dev/null") != 0) return std::nullopt;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path();
-  const std::string stamp = std::to_string(reinterpret_cast<std::uintptr_t>(this));
-  const std::filesystem::path script = dir / ("kelvo-oauthlib-" + stamp + ".py");
-  const std::filesystem::path input = dir / ("kelvo-oauthlib-" + stamp + ".json");
+  // A folder of its own: test processes run side by side, and without address
+  // randomisation two of them can hold this object at the same address.
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kelvo-oauthlib-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) return "cannot make a folder for the oauthlib check";
+  const std::filesystem::path dir = tmpl;
+  const std::filesystem::path script = dir / "check.py";
+  const std::filesystem::path input = dir / "calls.json";
   std::ofstream(script) << kOauthlibScript;
   {
     std::ofstream in(input);
@@ -262,8 +267,8 @@ std::optional<std::string> FakeTwitter::verifyWithOauthlib() const {
     while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
     if (pclose(pipe) != 0 && out.empty()) out = "python3 failed";
   }
-  std::filesystem::remove(script);
-  std::filesystem::remove(input);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
   return out;
 }
 
