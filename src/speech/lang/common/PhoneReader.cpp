@@ -1,7 +1,10 @@
 #include "lang/common/PhoneReader.h"
 
+#include <utility>
+
 #include "lang/common/Frames.h"
 #include "lang/common/KeyReader.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/common/SayKey.h"
 
 namespace speech::lang {
@@ -77,6 +80,32 @@ int readTelephone(NLPE_Context* c, DLSTTS* s, const PhoneParts& parts, const Pho
     }
   }
   return 0;
+}
+
+PhoneRules caseMappedPhoneRules(NLPE_Context* c, std::function<bool(const PhoneGroup&)> group,
+                                std::function<void(char)> digit) {
+  PhoneRules rules;
+  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return caseMapped(c, text); };
+  rules.group = std::move(group);
+  rules.extension = [digit = std::move(digit)](const std::string& text) {
+    for (const char d : text)
+      if (d >= '0' && d <= '9') digit(d);
+  };
+  return rules;
+}
+
+bool sayRunAsNumber(NLPE_Context* c, DLSTTS* s, const std::string& digits, std::size_t longestNumber,
+                    const std::string& digitKey, const std::function<void(const std::string&)>& number) {
+  pauseItem(c, s);
+  const auto digit = [&](char d) { say(c, s, d == '0' ? std::string("P#NU#ZERO") : digitKey + '0' + d, kNumberWord); };
+  if (digits.size() > longestNumber) {
+    for (const char d : digits) digit(d);
+    return true;
+  }
+  std::size_t z = 0;
+  for (; z < digits.size() && digits[z] == '0'; ++z) digit('0');
+  if (z < digits.size()) number(digits.substr(z));
+  return true;
 }
 
 }  // namespace speech::lang

@@ -55,5 +55,16 @@ PhoneRules translatedPhoneRules(NLPE_Context* context, DLSTTS* dlstts);
 // Says the parts by the rules; returns 0 (said).
 int readTelephone(NLPE_Context* context, DLSTTS* dlstts, const PhoneParts& parts, const PhoneRules& rules);
 
+// Rules with the words before and after through the voice's case table, each run to `group`, and the
+// extension's ASCII digits one by one to `digit`.
+PhoneRules caseMappedPhoneRules(NLPE_Context* context, std::function<bool(const PhoneGroup&)> group,
+                                std::function<void(char)> digit);
+
+// A run after a pause: one of up to `longestNumber` digits as a number (`number`) after its leading
+// zeros, a longer one digit by digit; a zero as "P#NU#ZERO", another digit as `digitKey` + "0" + the digit
+// (number words both). True (said).
+bool sayRunAsNumber(NLPE_Context* context, DLSTTS* dlstts, const std::string& digits, std::size_t longestNumber,
+                    const std::string& digitKey, const std::function<void(const std::string&)>& number);
+
 }  // namespace lang
 }  // namespace speech

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "lang/common/AmountReader.h"
+#include "lang/common/ClockReader.h"
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/PhoneReader.h"
@@ -113,63 +115,18 @@ void SignDecimal_arm(NLPE_Context* c, DLSTTS* s, char separator, const std::stri
 }
 
 // The decimal digits: leading zeros spelt when asked, more than three digit by digit, else a number.
-void DecimalPart_arm(NLPE_Context* c, DLSTTS* s, std::string fraction, bool spellZeros) {
-  if (fraction[0] == '0' && spellZeros) {
-    std::size_t z = 0;
-    for (; z < fraction.size() && fraction[z] == '0'; ++z) saySpellLetter(s, c, '0', false);
-    fraction = fraction.substr(z);
-  }
-  if (fraction.size() > 3) {
-    for (const char d : fraction)
-      say(c, s, d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PS#0") + d, kNumberWord);
-  } else if (!fraction.empty()) {
-    NumtoPhoArabic(c, s, fraction);
-  }
+void DecimalPart_arm(NLPE_Context* c, DLSTTS* s, const std::string& fraction, bool spellZeros) {
+  lang::sayDecimalDigits(c, s, fraction, spellZeros, "P#NU#CHIFF2PS#",
+                         [&](const std::string& digits) { NumtoPhoArabic(c, s, digits); });
 }
 
-// A whole number, decimal or amount: `before` and `after` the currency written before or after it, `second`
-// a second currency word.
-void sayNum_arm(NLPE_Context* c, DLSTTS* s, std::string whole, std::string fraction, Piece before, const Piece& after,
-                const Piece& second, char separator) {
-  sayNumberSign(c, s, before);
-  NumtoPhoArabic(c, s, whole);
-  const bool one = !whole.empty() && lang::value(whole) == 1;
-  const bool hasFraction = !fraction.empty() && !isZero(fraction);
-  if (!before.present || (second.present && hasFraction)) {
-    if (after.present && fraction.empty()) {
-      saySingular(c, s, "P#CU#" + lower(c, after.text), one && !second.present);
-      return;
-    }
-  } else {
-    const std::size_t n = whole.size();
-    const bool millions =
-        !whole.empty() && ((n > 6 && isZero(whole.substr(n - 6)) && !isZero(whole.substr(0, n - 6))) ||
-                           (n > 9 && isZero(whole.substr(n - 9)) && !isZero(whole.substr(0, n - 9))));
-    if ((second.present || millions) && !hasFraction) {
-      if (second.present) say(c, s, "P#CU#" + lower(c, second.text));
-      say(c, s, "P#CU#de");
-    }
-    const std::string currency = lang::currencyWord(c, before.text, false);
-    saySingular(c, s, "P#CU#" + currency, one);
-  }
-  if (fraction.empty()) return;
-  const bool currency = before.present || after.present;
-  if (!hasFraction && !whole.empty() && currency) return;
-  if (!currency || second.present) {
-    SignDecimal_arm(c, s, separator, whole);
-  } else {
-    if (!whole.empty()) say(c, s, "P#CU#COMA", kSeparator);
-    if (fraction.size() == 1) fraction += "0";
-  }
-  DecimalPart_arm(c, s, fraction, !currency || second.present);
-  if (before.present && second.present) {
-    say(c, s, "P#CU#" + lower(c, second.text));
-    say(c, s, "P#CU#" + lang::currencyWord(c, before.text, false));
-  } else if (before.present) {
-    saySingular(c, s, "P#CU#" + lang::currencyWord(c, before.text, true) + "#C", lang::value(fraction) == 1);
-  } else if (after.present) {
-    say(c, s, "P#CU#" + lower(c, after.text));
-  }
+// A whole number, decimal or amount, with the Arabic integer, separator and decimals.
+void sayNum_arm(NLPE_Context* c, DLSTTS* s, const lang::AmountPieces& amount) {
+  lang::AmountRules rules;
+  rules.integer = [&](const std::string& whole) { NumtoPhoArabic(c, s, whole); };
+  rules.separator = [&](char separator, const std::string& whole) { SignDecimal_arm(c, s, separator, whole); };
+  rules.decimals = [&](const std::string& fraction, bool spellZeros) { DecimalPart_arm(c, s, fraction, spellZeros); };
+  lang::sayAmount(c, s, amount, rules);
 }
 
 }  // namespace
@@ -181,8 +138,8 @@ int sayNumber_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (before.present) wi->type = 9;
   const char separator = decimalSeparator(wi, decimals);
   if (wi->text && wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
-  sayNum_arm(c, s, lang::digitsOnly(c, integer.text), lang::digitsOnly(c, decimals.text), before, after, second,
-             separator);
+  sayNum_arm(c, s,
+             {lang::digitsOnly(c, integer.text), lang::digitsOnly(c, decimals.text), before, after, second, separator});
   return 0;
 }
 
@@ -204,14 +161,9 @@ bool sayTeleph_arm(NLPE_Context* c, DLSTTS* s, const std::string& group) {
 
 int sayTel_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 0;
-  lang::PhoneRules rules;
-  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return lower(c, text); };
-  rules.group = [&](const lang::PhoneGroup& g) { return sayTeleph_arm(c, s, g.digits); };
+  lang::PhoneRules rules = lang::caseMappedPhoneRules(
+      c, [&](const lang::PhoneGroup& g) { return sayTeleph_arm(c, s, g.digits); }, [&](char d) { sayDigit(c, s, d); });
   rules.number = [&](const std::string& digits) { NumtoPhoArabic(c, s, digits); };
-  rules.extension = [&](const std::string& text) {
-    for (const char d : text)
-      if (d >= '0' && d <= '9') sayDigit(c, s, d);
-  };
   return lang::readTelephone(c, s, lang::phoneParts(c, wi, 1), rules);
 }
 
@@ -268,53 +220,20 @@ void SayTimeMin_arm(NLPE_Context* c, DLSTTS* s, long wordValue, const std::strin
 
 int sayTime_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 0;
-  const Piece hours = piece(c, wi, 0), minutes = piece(c, wi, 1), seconds = piece(c, wi, 2);
-  const Piece q[3] = {piece(c, wi, 3), piece(c, wi, 4), piece(c, wi, 5)};
-  // A range's end: the hours and minutes matched again ("10:15-12:30").
-  const Piece hours2 = lang::rangeEnd(c, wi, -1, 0), minutes2 = lang::rangeEnd(c, wi, -1, 1);
-  const lang::TimeEnds ends = lang::timeEnds(c, wi, hours2, minutes, minutes2, seconds, 2);
-  const std::string hh = hours.present ? padTwo(hours.text) : "", mm = minutes.present ? padTwo(minutes.text) : "";
-  const long h = hours.present ? lang::value(hh) : 0, m = minutes.present ? lang::value(mm) : 0;
-  const bool qualified = q[0].present || q[1].present || q[2].present;
-  const auto saySeconds = [&](long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
-    SayTimeSec_arm(c, s, hourValue, minutesPiece, secondsPiece);
+  const lang::ClockPieces t = lang::clockPieces(c, wi);
+  lang::ClockRules rules;
+  rules.two = padTwo;
+  rules.hour = [&](const std::string& hh, long h) { SayTimeHour_arm(c, s, hh, h, t.qualifiers); };
+  rules.seconds = [&](long hour, const Piece& minutes, const Piece& seconds) {
+    SayTimeSec_arm(c, s, hour, minutes, seconds);
   };
-  const auto sayMinutes = [&](long wordValue, const std::string& said) { SayTimeMin_arm(c, s, wordValue, said); };
-  // Each end with minutes or seconds of its own says them after its own hour.
-  const auto sayOwn = [&](long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
-    if (secondsPiece.present) {
-      saySeconds(hourValue, minutesPiece, secondsPiece);
-    } else if (minutesPiece.present) {
-      const std::string mins = padTwo(minutesPiece.text);
-      sayMinutes(lang::value(mins), mins);
-    }
+  rules.ownMinutes = [&](const std::string& minutes) { SayTimeMin_arm(c, s, lang::value(minutes), minutes); };
+  rules.minutes = [&](long m, const std::string& mm, const Piece& minutes2) {
+    SayTimeMin_arm(c, s, m, minutes2.present ? padTwo(minutes2.text) : mm);
   };
-  const std::string secondHour = hours2.present ? padTwo(hours2.text) : "";
-  if (hours.present) {
-    // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
-    if ((!minutes.present || m == 0) && secondHour.empty()) {
-      if (h == 12 && !seconds.present && !qualified && say(c, s, "P#HR#NOON")) return 0;
-      if (h == 0 && !seconds.present && say(c, s, "P#HR#MIDNIGHT")) return 0;
-    }
-    SayTimeHour_arm(c, s, hh, h, q);
-    if (ends.apart) sayOwn(h, ends.minutes, ends.seconds);
-    if (!secondHour.empty()) {
-      say(c, s, "P#HR#HYPHEN");
-      say(c, s, "P#TI#HOUR" + secondHour);
-    }
-  }
-  if (ends.apart) {
-    sayOwn(lang::value(secondHour), ends.minutes2, ends.seconds2);
-  } else if (seconds.present) {
-    saySeconds(h, minutes, seconds);
-  } else if (minutes.present) {
-    const std::string secondMinutes = minutes2.present ? padTwo(minutes2.text) : "";
-    sayMinutes(m, secondMinutes.empty() ? mm : secondMinutes);
-  }
+  lang::sayClock(c, s, t, rules);
   return 0;
 }
-
-namespace {}  // namespace
 
 int sayNumtoPho_arm(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char following, int mode) {
   if (!c || !s) return 0;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "lang/common/AmountReader.h"
 #include "lang/common/DateReader.h"
 #include "lang/common/Frames.h"
 #include "lang/common/MoneyReader.h"
@@ -139,61 +140,34 @@ int sayNumtoPho_cas(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
 
 namespace {
 
-// A whole number, decimal or amount: `before` and `after` the currency written before or after it, `second`
-// a second currency word.
-void sayNum_cas(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::string& whole, std::string fraction,
-                Piece before, const Piece& after, const Piece& second, char separator, char gender, int mode) {
-  sayNumberSign(c, s, before);
-  std::size_t zeros = 0;
-  for (; zeros < whole.size() && whole[zeros] == '0'; ++zeros) saySpellLetter(s, c, '0', false);
-  sayNumtoPho_cas(c, s, whole.substr(zeros), gender, mode, lang::following(wi));
-  const bool one = !whole.empty() && lang::value(whole) == 1;
-  const bool hasFraction = !fraction.empty() && !isZero(fraction);
-  if (!before.present || (second.present && hasFraction)) {
-    if (after.present && fraction.empty()) {
-      const std::string key = "P#CU#" + lower(c, after.text);
-      if (!(one && !second.present && say(c, s, key + "sing"))) say(c, s, key);
-      return;
+// A whole number, decimal or amount, the Catalan way: leading zeros spelt, the number agreeing with its
+// gender, and the sub-unit of an amount read as the Spanish reader does.
+void sayNum_cas(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const lang::AmountPieces& amount, char gender, int mode) {
+  const char next = lang::following(wi);
+  lang::AmountRules rules;
+  rules.integer = [&](const std::string& whole) {
+    std::size_t zeros = 0;
+    for (; zeros < whole.size() && whole[zeros] == '0'; ++zeros) lang::spellZero(c, s);
+    sayNumtoPho_cas(c, s, whole.substr(zeros), gender, mode, next);
+  };
+  rules.separator = [&](char separator, const std::string& whole) {
+    if (separator == '.' && whole.empty()) {
+      say(c, s, "P#NU#ZERO", kNumberWord);
+    } else {
+      std::string unchanged;
+      lang::sayDecimalSign(false, !whole.empty(), separator, unchanged, {}, lang::sayerOf(c, s));
     }
-  } else {
-    const std::size_t n = whole.size();
-    const bool millions =
-        !whole.empty() && ((n > 6 && isZero(whole.substr(n - 6)) && !isZero(whole.substr(0, n - 6))) ||
-                           (n > 9 && isZero(whole.substr(n - 9)) && !isZero(whole.substr(0, n - 9))));
-    if ((second.present || millions) && !hasFraction) {
-      if (second.present) say(c, s, "P#CU#" + lower(c, second.text));
-      say(c, s, "P#CU#de");
-    }
-    const std::string key = "P#CU#" + lang::currencyWord(c, before.text, false);
-    if (!(one && say(c, s, key + "sing"))) say(c, s, key);
-  }
-  if (fraction.empty()) return;
-  const bool currency = before.present || after.present;
-  if (!hasFraction && !whole.empty() && currency) return;
-  const bool cents = currency && !second.present;
-  if (!cents && separator == '.' && whole.empty()) {
-    say(c, s, "P#NU#ZERO", kNumberWord);
-  } else {
-    lang::sayDecimalSign(cents, !whole.empty(), separator, fraction, {}, lang::sayerOf(c, s));
-  }
-  std::string rest = fraction;
-  if (rest[0] == '0' && (!currency || second.present)) {
-    std::size_t z = 0;
-    for (; z < rest.size() && rest[z] == '0'; ++z) saySpellLetter(s, c, '0', false);
-    rest = rest.substr(z);
-  }
-  if (rest.size() > 3) {
-    for (const char d : rest) sayDigit(c, s, d);
-  } else if (!rest.empty()) {
-    sayNumtoPho_cas(c, s, rest, gender, 0, lang::following(wi));
-  }
-  if (before.present) {
+  };
+  rules.decimals = [&](const std::string& fraction, bool spellZeros) {
+    lang::sayDecimalDigits(c, s, fraction, spellZeros, "P#NU#CHIFF2PS#",
+                           [&](const std::string& digits) { sayNumtoPho_cas(c, s, digits, gender, 0, next); });
+  };
+  rules.subUnit = [&](const std::string& whole, const std::string& fraction) {
     const std::string reversed(fraction.rbegin(), fraction.rend());
     MoneyDecimalPart_sps(c->layerArena, c, s, whole.c_str(), reversed.c_str(), fraction.c_str(),
-                         second.present ? second.text.c_str() : nullptr, before.text.c_str());
-  } else if (after.present) {
-    say(c, s, "P#CU#" + lower(c, after.text));
-  }
+                         amount.second.present ? amount.second.text.c_str() : nullptr, amount.before.text.c_str());
+  };
+  lang::sayAmount(c, s, amount, rules);
 }
 
 }  // namespace
@@ -215,8 +189,9 @@ int sayNumber_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   }
   const char separator = decimalSeparator(wi, decimals);
   if (wi->text && wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
-  sayNum_cas(c, s, wi, lang::digitsOnly(c, integer.text), lang::digitsOnly(c, decimals.text), before, after, second,
-             separator, gender, mode);
+  sayNum_cas(c, s, wi,
+             {lang::digitsOnly(c, integer.text), lang::digitsOnly(c, decimals.text), before, after, second, separator},
+             gender, mode);
   return 0;
 }
 
@@ -258,33 +233,17 @@ namespace {
 
 // A group of more than three digits digit by digit; a shorter one as a number after its leading zeros.
 bool sayTeleph_cas(NLPE_Context* c, DLSTTS* s, const std::string& group) {
-  lang::pauseItem(c, s);
-  if (group.size() > 3) {
-    for (const char d : group) sayDigit(c, s, d);
-    return true;
-  }
-  std::size_t z = 0;
-  for (; z + 1 < group.size() && group[z] == '0'; ++z) sayDigit(c, s, '0');
-  if (isZero(group.substr(z))) {
-    sayDigit(c, s, '0');
-  } else {
-    sayNumtoPho_cas(c, s, group.substr(z), 'm', 0, '_');
-  }
-  return true;
+  return lang::sayRunAsNumber(c, s, group, 3, "P#NU#CHIFF2PS#",
+                              [&](const std::string& rest) { sayNumtoPho_cas(c, s, rest, 'm', 0, '_'); });
 }
 
 }  // namespace
 
 int sayTel_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
-  lang::PhoneRules rules;
-  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return lower(c, text); };
-  rules.group = [&](const lang::PhoneGroup& g) { return sayTeleph_cas(c, s, g.digits); };
-  rules.extension = [&](const std::string& text) {
-    for (const char d : text)
-      if (d >= '0' && d <= '9') sayDigit(c, s, d);
-  };
-  return lang::readTelephone(c, s, lang::phoneParts(c, wi, 1), rules);
+  const auto group = [&](const lang::PhoneGroup& g) { return sayTeleph_cas(c, s, g.digits); };
+  return lang::readTelephone(c, s, lang::phoneParts(c, wi, 1),
+                             lang::caseMappedPhoneRules(c, group, [&](char d) { sayDigit(c, s, d); }));
 }
 
 namespace {

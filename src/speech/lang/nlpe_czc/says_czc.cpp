@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "lang/common/ClockReader.h"
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/PhoneReader.h"
@@ -334,30 +335,17 @@ namespace {
 // A group of up to four digits is a number (its leading zeros said one by one); a longer one is read
 // digit by digit.
 bool sayTeleph_czc(NLPE_Context* c, DLSTTS* s, const std::string& group) {
-  lang::pauseItem(c, s);
-  if (group.size() <= 4) {
-    std::size_t z = 0;
-    for (; z < group.size() && group[z] == '0'; ++z) say(c, s, "P#NU#ZERO", kNumberWord);
-    sayNumtoPho_czc(c, s, group.substr(z), '_', 0);
-    return true;
-  }
-  for (const char d : group)
-    say(c, s, d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2P#0") + d, kNumberWord);
-  return true;
+  return lang::sayRunAsNumber(c, s, group, 4, "P#NU#CHIFF2P#",
+                              [&](const std::string& rest) { sayNumtoPho_czc(c, s, rest, '_', 0); });
 }
 
 }  // namespace
 
 int sayTel_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 0;
-  lang::PhoneRules rules;
-  rules.prefixWord = rules.suffixWord = [c](const std::string& text) { return lower(c, text); };
-  rules.group = [&](const lang::PhoneGroup& g) { return sayTeleph_czc(c, s, g.digits); };
-  rules.extension = [&](const std::string& text) {
-    for (const char d : text)
-      if (d >= '0' && d <= '9') say(c, s, std::string("P#NU#CHIFF2PL#0") + d, kNumberWord);
-  };
-  return lang::readTelephone(c, s, lang::phoneParts(c, wi, 1), rules);
+  const auto group = [&](const lang::PhoneGroup& g) { return sayTeleph_czc(c, s, g.digits); };
+  const auto digit = [&](char d) { say(c, s, std::string("P#NU#CHIFF2PL#0") + d, kNumberWord); };
+  return lang::readTelephone(c, s, lang::phoneParts(c, wi, 1), lang::caseMappedPhoneRules(c, group, digit));
 }
 
 namespace {
@@ -387,50 +375,22 @@ void SayTimeMin_czc(NLPE_Context* c, DLSTTS* s, const std::string& minutes) {
 
 int sayTime_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 0;
-  const Piece hours = piece(c, wi, 0), minutes = piece(c, wi, 1), seconds = piece(c, wi, 2);
-  const Piece q[3] = {piece(c, wi, 3), piece(c, wi, 4), piece(c, wi, 5)};
-  // A range's end: the hours and minutes matched again ("10:15-12:30").
-  const Piece hours2 = lang::rangeEnd(c, wi, -1, 0), minutes2 = lang::rangeEnd(c, wi, -1, 1);
-  const lang::TimeEnds ends = lang::timeEnds(c, wi, hours2, minutes, minutes2, seconds, 2);
-  const auto digits = [&](const std::string& t) { return lang::two(lang::digitsOnly(c, t)); };
-  const std::string hh = hours.present ? digits(hours.text) : "", mm = minutes.present ? digits(minutes.text) : "";
-  const long h = lang::value(hh), m = lang::value(mm);
-  const bool qualified = q[0].present || q[1].present || q[2].present;
-  const auto saySeconds = [&](long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
-    SayTimeSec_czc(c, s, hourValue, minutesPiece.present ? digits(minutesPiece.text) : "", digits(secondsPiece.text));
+  const lang::ClockPieces t = lang::clockPieces(c, wi);
+  const auto digits = [&](const std::string& text) { return lang::two(lang::digitsOnly(c, text)); };
+  lang::ClockRules rules;
+  rules.two = digits;
+  rules.hour = [&](const std::string& hh, long) { say(c, s, "P#TI#HOUR" + hh); };
+  rules.seconds = [&](long hour, const Piece& minutes, const Piece& seconds) {
+    SayTimeSec_czc(c, s, hour, minutes.present ? digits(minutes.text) : "", digits(seconds.text));
   };
-  const auto sayMinutes = [&](const std::string& said) { SayTimeMin_czc(c, s, said); };
-  // Each end with minutes or seconds of its own says them after its own hour.
-  const auto sayOwn = [&](long hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
-    if (secondsPiece.present) {
-      saySeconds(hourValue, minutesPiece, secondsPiece);
-    } else if (minutesPiece.present) {
-      sayMinutes(digits(minutesPiece.text));
-    }
+  rules.ownMinutes = [&](const std::string& minutes) { SayTimeMin_czc(c, s, minutes); };
+  rules.minutes = [&](long, const std::string& mm, const Piece& minutes2) {
+    const bool endOwn = minutes2.present && lang::value(minutes2.text) != 0;
+    SayTimeMin_czc(c, s, endOwn ? digits(minutes2.text) : mm);
   };
-  const std::string secondHour = hours2.present ? digits(hours2.text) : "";
-  if (hours.present) {
-    // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
-    if ((!minutes.present || m == 0) && secondHour.empty()) {
-      if (h == 12 && !seconds.present && !qualified && say(c, s, "P#HR#NOON")) return 0;
-      if (h == 0 && !seconds.present && say(c, s, "P#HR#MIDNIGHT")) return 0;
-    }
-    say(c, s, "P#TI#HOUR" + hh);
-    if (ends.apart) sayOwn(h, ends.minutes, ends.seconds);
-    if (!secondHour.empty()) {
-      say(c, s, "P#HR#HYPHEN");
-      say(c, s, "P#TI#HOUR" + secondHour);
-    }
-  }
-  if (ends.apart) {
-    sayOwn(lang::value(secondHour), ends.minutes2, ends.seconds2);
-  } else if (seconds.present) {
-    saySeconds(h, minutes, seconds);
-  } else if (minutes.present) {
-    const std::string secondMinutes = minutes2.present ? minutes2.text : "";
-    sayMinutes(!secondMinutes.empty() && lang::value(secondMinutes) != 0 ? digits(secondMinutes) : mm);
-  }
+  if (lang::sayClock(c, s, t, rules)) return 0;
   // One marker word: both qualifiers together make "ampm".
+  const Piece(&q)[3] = t.qualifiers;
   if (q[1].present || q[2].present)
     say(c, s, std::string("P#HR#") + (q[1].present ? "am" : "") + (q[2].present ? "pm" : ""));
   return 0;
