@@ -7,14 +7,9 @@
 
 #include "lang/common/Piece.h"
 #include "lang/common/Range.h"
+#include "lang/common/SayKey.h"
 
-namespace speech {
-
-struct NLPE_Context;
-struct NLPE_WordIn;
-struct DLSTTS;
-
-namespace lang {
+namespace speech::lang {
 
 // A time token's pieces: hours, minutes and seconds at entries 0 to 2, three qualifiers at 3 to 5, and a
 // range's end hour and minutes, entries 0 and 1 matched again.
@@ -44,5 +39,4 @@ struct ClockRules {
 // Says the time by the rules. True when noon or midnight said it whole: nothing more follows.
 bool sayClock(NLPE_Context* context, DLSTTS* dlstts, const ClockPieces& time, const ClockRules& rules);
 
-}  // namespace lang
-}  // namespace speech
+}  // namespace speech::lang

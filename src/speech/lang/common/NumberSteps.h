@@ -22,6 +22,8 @@ namespace lang {
 
 // The nature of a number word.
 inline constexpr std::uint8_t kNumberWord = 41;
+// The nature of a separator or filler word ("P#NU#COMA", "P#DA#2NDEXTRA").
+inline constexpr std::uint8_t kSeparatorWord = 39;
 
 // The text through the voice's case table.
 std::string lower(const NLPE_Context* c, const std::string& text);

@@ -14,8 +14,6 @@
 
 namespace speech {
 
-using lang::Piece;
-using lang::piece;
 using namespace lang;
 
 namespace {

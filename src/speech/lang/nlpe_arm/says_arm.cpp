@@ -7,6 +7,7 @@
 #include "lang/common/ClockReader.h"
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/OrdinalSteps.h"
 #include "lang/common/PhoneReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_arm/nlpe_arm.h"
@@ -16,14 +17,11 @@
 
 namespace speech {
 
-using lang::Piece;
-using lang::piece;
 using namespace lang;
 
 namespace {
 
 constexpr std::uint8_t kConnective = 24;
-constexpr std::uint8_t kSeparator = 39;
 
 void sayWa(NLPE_Context* c, DLSTTS* s) { say(c, s, "P#NU#WA", kConnective); }
 
@@ -108,9 +106,9 @@ void SignDecimal_arm(NLPE_Context* c, DLSTTS* s, char separator, const std::stri
       say(c, s, "P#NU#POINT", kNumberWord);
     }
   } else if (separator == ',') {
-    say(c, s, "P#NU#COMA", kSeparator);
+    say(c, s, "P#NU#COMA", kSeparatorWord);
   } else if (separator) {
-    say(c, s, "P#DECIMAL", kSeparator);
+    say(c, s, "P#DECIMAL", kSeparatorWord);
   }
 }
 
@@ -264,10 +262,8 @@ int sayNumtoPho_arm(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
       const int value = (t - '0') * 10 + (u - '0');
       const bool nextGroup = !zero(g.top - 5, g.top - 3);
       if (!(nextGroup && value == 1 && say1(g.single)) && !(nextGroup && value >= 2 && say1(g.plural))) say1(g.plain);
-    } else if (mode == 2) {
-      say1.first({g.ordinal, g.ordinalFallback});
     } else {
-      say1(g.ordinalFallback);
+      sayOrdinalScale(say1, mode, g.ordinal, g.ordinalFallback);
     }
   }
   if (!zero(3, 5)) {
@@ -276,29 +272,17 @@ int sayNumtoPho_arm(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
     if ((t - '0') * 10 + (u - '0') > 1) say1(std::string("P#NU#CHIFF2PL#") + t + u);
     if (!zero(0, 2) || mode == 0) {
       say1("P#NU#BILLION#THOUSAND");
-    } else if (mode == 2) {
-      say1.first({"P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND"});
     } else {
-      say1("P#NU#BILLORDI#THOUSAND");
+      sayOrdinalScale(say1, mode, "P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND");
     }
   }
-  const char h = d(2), t = d(1), u = d(0);
-  const std::string tu = std::string(1, t) + u;
-  if (h != '0' && tu == "00" && mode != 0) {
-    say1.said += creatHunOrdi(c->layerArena, c, s, mode, h) > 0 ? 1 : 0;
-    return say1.said;
-  }
-  if (h != '0') say1(std::string("P#NU#HUNDRED#") + h);
-  if (tu == "00") return say1.said;
-  if (mode >= 2 && subNumOrd(c->layerArena, c, s, mode, tu.c_str()) > 0) return say1.said + 1;
-  if (mode != 0) {
-    say1("P#NU#CHIFFORDI#" + tu);
-  } else if (following == '_' || inList(c->natureLists[0], following) || inList(c->natureLists[2], following)) {
-    say1("P#NU#CHIFF2PL#" + tu);
-  } else {
-    say1((zero(2, 11) ? "P#NU#CHIFF2PL#" : "P#NU#CHIFF2PS#") + tu);
-  }
-  return say1.said;
+  return sayLastThree(say1, d, mode, [&](const std::string& tu) {
+    if (following == '_' || inList(c->natureLists[0], following) || inList(c->natureLists[2], following)) {
+      say1("P#NU#CHIFF2PL#" + tu);
+    } else {
+      say1((zero(2, 11) ? "P#NU#CHIFF2PL#" : "P#NU#CHIFF2PS#") + tu);
+    }
+  });
 }
 
 int sayFraction_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {

@@ -19,13 +19,9 @@
 
 namespace speech {
 
-using lang::Piece;
-using lang::piece;
 using namespace lang;
 
 namespace {
-
-constexpr std::uint8_t kSeparator = 39;
 
 void sayDigit(NLPE_Context* c, DLSTTS* s, char d) {
   say(c, s, d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PS#0") + d, kNumberWord);
@@ -388,7 +384,7 @@ void sayDate_default_cas(NLPE_Context* c, DLSTTS* s, const std::string& day, con
                          const std::string& year) {
   lang::NumericDateRules rules;
   rules.link = [&](const std::string& m) {
-    say(c, s, (m == "10" || m == "04" || m == "08") ? "P#CU#d" : "P#DA#2NDEXTRA", kSeparator);
+    say(c, s, (m == "10" || m == "04" || m == "08") ? "P#CU#d" : "P#DA#2NDEXTRA", kSeparatorWord);
   };
   rules.year = [&] {
     if (year.empty()) return;
@@ -441,7 +437,7 @@ int sayDate_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     // A day range across two months: each day with its own month, elided before a vowel as in a plain date.
     const auto sayMonth = [&](const std::string& m) {
       const bool d = m == "10" || m == "04" || m == "08";
-      say(c, s, d ? "P#CU#d" : "P#DA#2NDEXTRA", d ? kSeparator : 0);
+      say(c, s, d ? "P#CU#d" : "P#DA#2NDEXTRA", d ? kSeparatorWord : 0);
       say(c, s, "P#DA#MONTH#" + m, kNumberWord);
     };
     items("130");
@@ -454,7 +450,7 @@ int sayDate_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       const bool d = lang::among(monthName.text, {"oct", "oct.", "abr", "abr.", "ago", "ago."}) ||
                      lang::equalsNoCase(monthName.text, "octubre") || lang::equalsNoCase(monthName.text, "abril") ||
                      lang::equalsNoCase(monthName.text, "agost");
-      say(c, s, d ? "P#CU#d" : "P#DA#2NDEXTRA", d ? kSeparator : 0);
+      say(c, s, d ? "P#CU#d" : "P#DA#2NDEXTRA", d ? kSeparatorWord : 0);
     }
     if (month.present && !month2) say(c, s, "P#DA#MONTH#" + mm, kNumberWord);
   }

@@ -7,6 +7,7 @@
 #include "lang/common/ClockReader.h"
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/OrdinalSteps.h"
 #include "lang/common/PhoneReader.h"
 #include "lang/nlpe_czc/nlpe_czc.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -16,13 +17,9 @@
 
 namespace speech {
 
-using lang::Piece;
-using lang::piece;
 using namespace lang;
 
 namespace {
-
-constexpr std::uint8_t kSeparator = 39;
 
 bool singleDigit(const std::string& digits, char low, char high) {
   return digits.size() == 1 && digits[0] >= low && digits[0] <= high;
@@ -61,7 +58,7 @@ int sayNumtoPho_czc(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
     if (h != '0') say1(std::string("P#NU#HUNDRED#") + h);
     if (pair != 0) say1(g1.pairKey + pairOf(g1.low));
     if (mode != 0 && zero(0, g1.low - 1)) {
-      if (!(mode == 2 && say1(g1.ordinal))) say1(g1.ordinalFallback);
+      sayOrdinalScale(say1, mode, g1.ordinal, g1.ordinalFallback);
     } else if (h != '0' || pair < 1 || pair > 4) {
       say1(g1.plural);
     } else {
@@ -75,32 +72,22 @@ int sayNumtoPho_czc(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
     if (pair > 1) say1("P#NU#CHIFF2P#" + pairOf(3));
     if (pair == 1 && h != '0') say1("P#NU#THOUSANDS1");
     if (mode != 0 && zero(0, 2)) {
-      if (!(mode == 2 && say1("P#NU#THOUSANDORDI"))) say1("P#NU#BILLORDI#THOUSAND");
+      sayOrdinalScale(say1, mode, "P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND");
     } else {
       say1(pair >= 2 && pair <= 4 ? "P#NU#THOUSANDS" : "P#NU#BILLION#THOUSAND");
     }
   }
-  const char h = d(2);
-  const std::string tu = pairOf(0);
-  if (h != '0' && tu == "00" && mode != 0) {
-    say1.said += creatHunOrdi(c->layerArena, c, s, mode, h) > 0 ? 1 : 0;
-    return say1.said;
-  }
-  if (h != '0') say1(std::string("P#NU#HUNDRED#") + h);
-  if (tu == "00") return say1.said;
-  if (mode >= 2 && subNumOrd(c->layerArena, c, s, mode, tu.c_str()) > 0) return say1.said + 1;
-  if (mode != 0) {
-    say1("P#NU#CHIFFORDI#" + tu);
-  } else if (inList(c->natureLists[0], g)) {
-    say1((g == 'm' ? "P#NU#CHIFF2P#" : "P#NU#CHIFF2PL#") + tu);
-  } else if (g == '_' || inList(c->natureLists[2], g)) {
-    say1("P#NU#CHIFF2PL#" + tu);
-  } else if (g == 'm' || tokenType == 5) {
-    say1("P#NU#CHIFF2P#" + tu);
-  } else {
-    say1((zero(2, 11) ? "P#NU#CHIFF2PL#" : "P#NU#CHIFF2PS#") + tu);
-  }
-  return say1.said;
+  return sayLastThree(say1, d, mode, [&](const std::string& tu) {
+    if (inList(c->natureLists[0], g)) {
+      say1((g == 'm' ? "P#NU#CHIFF2P#" : "P#NU#CHIFF2PL#") + tu);
+    } else if (g == '_' || inList(c->natureLists[2], g)) {
+      say1("P#NU#CHIFF2PL#" + tu);
+    } else if (g == 'm' || tokenType == 5) {
+      say1("P#NU#CHIFF2P#" + tu);
+    } else {
+      say1((zero(2, 11) ? "P#NU#CHIFF2PL#" : "P#NU#CHIFF2PS#") + tu);
+    }
+  });
 }
 
 namespace {
@@ -175,18 +162,18 @@ void SignDecimal_czc(Amount& a, bool money) {
   NLPE_Context* c = a.c;
   DLSTTS* s = a.s;
   if (money) {
-    say(c, s, "P#CU#COMA", kSeparator);
+    say(c, s, "P#CU#COMA", kSeparatorWord);
     if (a.fraction.size() == 1) a.fraction += "0";
   } else if (a.separator == ',') {
     const char* key = a.whole.empty()  ? "P#NU#COMA"
                       : a.whole == "1" ? "P#NU#COMA1"
                       : a.few          ? "P#NU#COMAS"
                                        : "P#NU#COMAP";
-    if (!say(c, s, key, kSeparator)) say(c, s, "P#DECIMAL", kSeparator);
+    if (!say(c, s, key, kSeparatorWord)) say(c, s, "P#DECIMAL", kSeparatorWord);
   } else if (a.separator == '.') {
-    if (!say(c, s, "P#NU#POINT", kNumberWord)) say(c, s, "P#DECIMAL", kSeparator);
+    if (!say(c, s, "P#NU#POINT", kNumberWord)) say(c, s, "P#DECIMAL", kSeparatorWord);
   } else if (a.separator) {
-    say(c, s, "P#DECIMAL", kSeparator);
+    say(c, s, "P#DECIMAL", kSeparatorWord);
   }
 }
 

@@ -26,8 +26,6 @@
 
 namespace speech {
 
-using lang::Piece;
-using lang::piece;
 using namespace lang;
 
 namespace {
