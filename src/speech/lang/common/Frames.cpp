@@ -21,6 +21,17 @@ std::string caseMapped(const NLPE_Context* c, const std::string& text) {
   return out;
 }
 
+std::string translatedKeeping(const NLPE_Context* c, const std::string& text) {
+  std::string out = text;
+  if (c && c->charVectors) {
+    for (char& ch : out) {
+      const std::uint8_t m = c->charVectors[static_cast<std::uint8_t>(ch)];
+      if (m) ch = static_cast<char>(m);
+    }
+  }
+  return out;
+}
+
 std::string currencyWord(const NLPE_Context* c, const std::string& currency, bool minorUnit) {
   const bool keep = minorUnit ? currency == "DM" : among(currency, {"DM", "L", "S", "W"});
   return keep ? currency : caseMapped(c, currency);

@@ -21,6 +21,12 @@ namespace lang {
 inline Piece piece(NLPE_Context* context, const NLPE_WordIn* token, int entry) {
   return lang::pieceAt(context, token, entry, false, lang::Unmatched::WholeChunk);
 }
+// The same, but without recorded pieces the token's own text is entry 0.
+inline Piece textPiece(NLPE_Context* context, const NLPE_WordIn* token, int entry) {
+  return lang::pieceAt(context, token, entry, false, lang::Unmatched::WholeText);
+}
+// The text through the voice's translation table; a character the table maps to nothing stays as it is.
+std::string translatedKeeping(const NLPE_Context* context, const std::string& text);
 // A pause word between groups.
 void pauseItem(NLPE_Context* context, DLSTTS* dlstts);
 void spellZero(NLPE_Context* context, DLSTTS* dlstts);

@@ -10,7 +10,8 @@ void sayOrdinalScale(Teller& say, int mode, const std::string& own, const std::s
   if (!(mode == 2 && say(own))) say(plain);
 }
 
-int sayLastThree(Teller& say, const NumberDigits& d, int mode, const std::function<void(const std::string&)>& cardinal) {
+int sayLastThree(Teller& say, const NumberDigits& d, int mode,
+                 const std::function<void(const std::string&)>& cardinal) {
   const char h = d(2);
   const std::string pair{d(1), d(0)};
   if (h != '0' && pair == "00" && mode != 0) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "lang/common/ToneSteps.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -93,10 +94,7 @@ int ToneDefault(NLPE_Context*, DLSTTS* s) {
   for (NLPE_Syllable* y = s->syllableHeader->next; y; y = y->next) {
     NLPE_Word* w = y->word;
     const int nature = w ? natureOf(w) : 0;
-    if (breakOf(y) == 5) {
-      setSylTone(y, nature == 29 || nature == 54 ? 10 : 11);
-      continue;
-    }
+    if (lang::setPauseTone(y)) continue;
     if (lastOfWord(y) && (phraseNature(nature) || (functionNature(nature) && !marked(w)))) {
       setTone(y, kTonePlain);
       continue;

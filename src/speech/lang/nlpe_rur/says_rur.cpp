@@ -55,29 +55,14 @@ constexpr const char* kFeminine[] = {"bam",
 
 using lang::digitsOnly;
 using lang::Piece;
+using lang::tokenOf;
 
-NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
-  if (wi) return wi;
-  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
-}
-
-Piece piece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
-  return lang::pieceAt(c, wi, entry, false, lang::Unmatched::WholeText);
-}
+Piece piece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) { return lang::textPiece(c, wi, entry); }
 
 // The entry's second piece: its sub-match matched again later in the token (the end of a range).
 Piece secondPiece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) { return lang::pieceAt(c, wi, entry, true); }
 
-std::string lowered(NLPE_Context* c, const std::string& text) {
-  std::string out = text;
-  if (c && c->charVectors) {
-    for (char& ch : out) {
-      const std::uint8_t m = c->charVectors[static_cast<std::uint8_t>(ch)];
-      if (m) ch = static_cast<char>(m);
-    }
-  }
-  return out;
-}
+std::string lowered(NLPE_Context* c, const std::string& text) { return lang::translatedKeeping(c, text); }
 
 std::int64_t value(const std::string& digits) {
   std::int64_t v = 0;

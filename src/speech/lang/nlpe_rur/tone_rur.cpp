@@ -2,6 +2,7 @@
 // emphasis contour after the lexical tones.
 #include <cstdint>
 
+#include "lang/common/ToneSteps.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_rur/nlpe_rur.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -60,10 +61,8 @@ int Tone_RUR(NLPE_Context* c, DLSTTS* s) {
   RetrieveStressLevel(c, s);
   for (NLPE_Syllable* y = s->syllableHeader->next; y; y = y->next) {
     NLPE_Word* w = y->word;
-    if (breakOf(y) == 5) {
-      const int n = w ? natureOf(w) : 0;
-      setSylTone(y, n == 29 || n == 54 ? 10 : 11);
-    } else if (y->next && y->next->word == w) {
+    if (lang::setPauseTone(y)) continue;
+    if (y->next && y->next->word == w) {
       setSylTone(y, stress2tone_table[level(y)]);
     } else {
       setSylTone(y, w && toneClass(w) != kContent ? 2 : stress2tone_table[level(y)]);
