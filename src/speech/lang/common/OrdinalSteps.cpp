@@ -6,8 +6,8 @@
 
 namespace speech::lang {
 
-void sayOrdinalScale(Teller& say, int mode, const std::string& own, const std::string& plain) {
-  if (!(mode == 2 && say(own))) say(plain);
+void sayOrdinalScale(Teller& say, int mode, const ScaleKeys& keys) {
+  if (!(mode == 2 && say(keys.ordinal))) say(keys.ordinalPlain);
 }
 
 int sayLastThree(Teller& say, const NumberDigits& d, int mode,

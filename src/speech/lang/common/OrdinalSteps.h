@@ -10,9 +10,24 @@
 
 namespace speech::lang {
 
-// The scale word of an ordinal whose lower digits are zero: mode 2 tries its own word first, then the
-// plain ordinal scale word; other modes say the plain one.
-void sayOrdinalScale(Teller& say, int mode, const std::string& own, const std::string& plain);
+// The keys of a scale word, by its name ("BILLION", "MILLION", "THOUSAND").
+struct ScaleKeys {
+  explicit ScaleKeys(const std::string& name)
+      : plain("P#NU#BILLION#" + name),
+        singular("P#NU#" + name + "S"),
+        plural("P#NU#" + name + "P"),
+        ordinal("P#NU#" + name + "ORDI"),
+        ordinalPlain("P#NU#BILLORDI#" + name) {}
+  std::string plain;         // the word alone
+  std::string singular;      // its form after one, or after a few in some languages
+  std::string plural;        // its plural
+  std::string ordinal;       // its own ordinal
+  std::string ordinalPlain;  // the ordinal of the plain word
+};
+
+// The scale word of an ordinal whose lower digits are zero: mode 2 tries its own ordinal first, then the
+// ordinal of the plain word; other modes say the latter.
+void sayOrdinalScale(Teller& say, int mode, const ScaleKeys& keys);
 
 // The last three digits: in a mode other than 0 an exact hundred by creatHunOrdi; otherwise
 // "P#NU#HUNDRED#" + the hundreds digit when it is not 0, then, unless the pair is "00", from mode 2 the

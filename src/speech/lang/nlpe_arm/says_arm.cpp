@@ -2,6 +2,7 @@
 // a dictionary key; a key the voice lacks makes no word.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "lang/common/AmountReader.h"
 #include "lang/common/ClockReader.h"
@@ -240,30 +241,20 @@ int sayNumtoPho_arm(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
   const auto zero = [&](std::size_t from, std::size_t to) { return d.zero(from, to); };
   Teller say1{c, s};
   // Billions and millions: the group's words, then its scale word.
-  struct Scale {
-    std::size_t top;
-    const char* single;
-    const char* plural;
-    const char* plain;
-    const char* ordinal;
-    const char* ordinalFallback;
-  };
-  const Scale scales[2] = {
-      {11, "P#NU#BILLIONS", "P#NU#BILLIONP", "P#NU#BILLION#BILLION", "P#NU#BILLIONORDI", "P#NU#BILLORDI#BILLION"},
-      {8, "P#NU#MILLIONS", "P#NU#MILLIONP", "P#NU#BILLION#MILLION", "P#NU#MILLIONORDI", "P#NU#BILLORDI#MILLION"},
-  };
-  for (const Scale& g : scales) {
-    if (zero(g.top - 2, g.top)) continue;
-    const char h = d(g.top), t = d(g.top - 1), u = d(g.top - 2);
+  const std::pair<std::size_t, ScaleKeys> scales[2] = {{11, ScaleKeys("BILLION")}, {8, ScaleKeys("MILLION")}};
+  for (const auto& [top, keys] : scales) {
+    if (zero(top - 2, top)) continue;
+    const char h = d(top), t = d(top - 1), u = d(top - 2);
     if (h != '0') say1(std::string("P#NU#HUNDRED#") + h);
     say1(std::string("P#NU#CHIFF2PL#") + t + u);
-    const bool lower = !zero(0, g.top - 3);
+    const bool lower = !zero(0, top - 3);
     if (mode == 0 || lower) {
       const int value = (t - '0') * 10 + (u - '0');
-      const bool nextGroup = !zero(g.top - 5, g.top - 3);
-      if (!(nextGroup && value == 1 && say1(g.single)) && !(nextGroup && value >= 2 && say1(g.plural))) say1(g.plain);
+      const bool nextGroup = !zero(top - 5, top - 3);
+      if (!(nextGroup && value == 1 && say1(keys.singular)) && !(nextGroup && value >= 2 && say1(keys.plural)))
+        say1(keys.plain);
     } else {
-      sayOrdinalScale(say1, mode, g.ordinal, g.ordinalFallback);
+      sayOrdinalScale(say1, mode, keys);
     }
   }
   if (!zero(3, 5)) {
@@ -273,7 +264,7 @@ int sayNumtoPho_arm(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
     if (!zero(0, 2) || mode == 0) {
       say1("P#NU#BILLION#THOUSAND");
     } else {
-      sayOrdinalScale(say1, mode, "P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND");
+      sayOrdinalScale(say1, mode, ScaleKeys("THOUSAND"));
     }
   }
   return sayLastThree(say1, d, mode, [&](const std::string& tu) {

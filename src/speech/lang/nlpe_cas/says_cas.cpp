@@ -9,6 +9,7 @@
 #include "lang/common/Frames.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/OrdinalSteps.h"
 #include "lang/common/PhoneReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_cas/nlpe_cas.h"
@@ -59,10 +60,8 @@ int sayNumtoPho_cas(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
     if (mode == 0 || !zero(0, 8)) {
       const std::string scale = zero(6, 8) ? "P#NU#BILLIONP#ALONE" : v == 1 ? "P#NU#BILLIONS" : "P#NU#BILLIONP";
       t.first({scale, "P#NU#BILLIONP", "P#NU#BILLION#BILLION"});
-    } else if (mode == 2) {
-      t.first({"P#NU#BILLIONORDI", "P#NU#BILLORDI#BILLION"});
     } else {
-      t("P#NU#BILLORDI#BILLION");
+      sayOrdinalScale(t, mode, ScaleKeys("BILLION"));
     }
   }
   if (!zero(6, 8)) {
@@ -75,7 +74,7 @@ int sayNumtoPho_cas(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
       t("P#NU#CHIFF2PL#" + pair(8));
     }
     if (zero(0, 5) && mode != 0) {
-      if (mode != 2 || !t("P#NU#MILLIONORDI")) t("P#NU#BILLORDI#MILLION");
+      sayOrdinalScale(t, mode, ScaleKeys("MILLION"));
     } else {
       bool said = false;
       if (v >= 2) said = t("P#NU#MILLIONP");
@@ -94,7 +93,7 @@ int sayNumtoPho_cas(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
       if (v == 1 && h != '0') t("P#NU#THOUSANDS1");
       const bool oneThousand = digits == "1000";
       if (oneThousand && mode != 0) {
-        if (mode != 2 || !t("P#NU#THOUSANDORDI")) t("P#NU#BILLORDI#THOUSAND");
+        sayOrdinalScale(t, mode, ScaleKeys("THOUSAND"));
       } else {
         t("P#NU#BILLION#THOUSAND");
       }

@@ -3,6 +3,7 @@
 // for one, "two" for two to four, the plain key otherwise.
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "lang/common/ClockReader.h"
 #include "lang/common/Frames.h"
@@ -35,34 +36,21 @@ int sayNumtoPho_czc(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
   const auto pairOf = [&](std::size_t low) { return std::string{d(low + 1), d(low)}; };
   const auto valueOf = [&](std::size_t low) { return (d(low + 1) - '0') * 10 + (d(low) - '0'); };
   Teller say1{c, s};
-  // Billions (feminine) and millions (masculine).
-  struct Scale {
-    std::size_t low;
-    const char* pairKey;
-    const char* plural;
-    const char* one;
-    const char* few;
-    const char* ordinal;
-    const char* ordinalFallback;
-  };
-  const Scale scales[2] = {
-      {9, "P#NU#CHIFF2PL#", "P#NU#BILLIONP", "P#NU#BILLION#BILLION", "P#NU#BILLIONS", "P#NU#BILLIONORDI",
-       "P#NU#BILLORDI#BILLION"},
-      {6, "P#NU#CHIFF2P#", "P#NU#MILLIONP", "P#NU#BILLION#MILLION", "P#NU#MILLIONS", "P#NU#MILLIONORDI",
-       "P#NU#BILLORDI#MILLION"},
-  };
-  for (const Scale& g1 : scales) {
-    if (zero(g1.low, g1.low + 2)) continue;
-    const char h = d(g1.low + 2);
-    const int pair = valueOf(g1.low);
+  // Billions (feminine, their pair in its plural form) and millions (masculine).
+  const std::tuple<std::size_t, const char*, ScaleKeys> scales[2] = {{9, "P#NU#CHIFF2PL#", ScaleKeys("BILLION")},
+                                                                     {6, "P#NU#CHIFF2P#", ScaleKeys("MILLION")}};
+  for (const auto& [low, pairKey, keys] : scales) {
+    if (zero(low, low + 2)) continue;
+    const char h = d(low + 2);
+    const int pair = valueOf(low);
     if (h != '0') say1(std::string("P#NU#HUNDRED#") + h);
-    if (pair != 0) say1(g1.pairKey + pairOf(g1.low));
-    if (mode != 0 && zero(0, g1.low - 1)) {
-      sayOrdinalScale(say1, mode, g1.ordinal, g1.ordinalFallback);
+    if (pair != 0) say1(pairKey + pairOf(low));
+    if (mode != 0 && zero(0, low - 1)) {
+      sayOrdinalScale(say1, mode, keys);
     } else if (h != '0' || pair < 1 || pair > 4) {
-      say1(g1.plural);
+      say1(keys.plural);
     } else {
-      say1(pair == 1 ? g1.one : g1.few);
+      say1(pair == 1 ? keys.plain : keys.singular);
     }
   }
   if (!zero(3, 5)) {
@@ -72,7 +60,7 @@ int sayNumtoPho_czc(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
     if (pair > 1) say1("P#NU#CHIFF2P#" + pairOf(3));
     if (pair == 1 && h != '0') say1("P#NU#THOUSANDS1");
     if (mode != 0 && zero(0, 2)) {
-      sayOrdinalScale(say1, mode, "P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND");
+      sayOrdinalScale(say1, mode, ScaleKeys("THOUSAND"));
     } else {
       say1(pair >= 2 && pair <= 4 ? "P#NU#THOUSANDS" : "P#NU#BILLION#THOUSAND");
     }
