@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/ReaderSlots.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -66,14 +67,7 @@ int InitPostPhonetize_FRF(NLPE_Context* c) {
 }
 
 int frf_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_frf;
-  t.slots[SAYS_NUMBER2] = sayNumber_frf;
-  t.slots[SAYS_TELEPHONE] = sayTel_frf;
-  t.slots[SAYS_DATE] = sayDate_frf;
-  t.slots[SAYS_TIME] = sayTime_frf;
-  t.slots[SAYS_FRACTION] = sayFraction_frf;
-  return LngSaysSetUp_gen(c, t);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_frf, sayTel_frf, sayDate_frf, sayTime_frf, sayFraction_frf}));
 }
 
 int frf_init(NLPE_Context* c) {

@@ -1,5 +1,6 @@
 #include "lang/nlpe_grg/nlpe_grg.h"
 
+#include "lang/common/ReaderSlots.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -13,14 +14,7 @@ int InitPostPhonetize_GRG(NLPE_Context* c) {
 }
 
 int grg_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_grg;
-  t.slots[SAYS_NUMBER2] = sayNumber_grg;
-  t.slots[SAYS_TELEPHONE] = sayTel_grg;
-  t.slots[SAYS_DATE] = sayDate_grg;
-  t.slots[SAYS_TIME] = sayTime_grg;
-  t.slots[SAYS_FRACTION] = sayFraction_grg;
-  return LngSaysSetUp_gen(c, t);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_grg, sayTel_grg, sayDate_grg, sayTime_grg, sayFraction_grg}));
 }
 
 int grg_init(NLPE_Context* c) {

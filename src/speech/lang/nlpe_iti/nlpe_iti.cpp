@@ -1,5 +1,6 @@
 #include "lang/nlpe_iti/nlpe_iti.h"
 
+#include "lang/common/ReaderSlots.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -14,14 +15,7 @@ int InitPostPhonetize_ITI(NLPE_Context* c) {
 }
 
 int iti_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_iti;
-  t.slots[SAYS_NUMBER2] = sayNumber_iti;
-  t.slots[SAYS_TELEPHONE] = sayTel_iti;
-  t.slots[SAYS_DATE] = sayDate_iti;
-  t.slots[SAYS_TIME] = sayTime_iti;
-  t.slots[SAYS_FRACTION] = sayFraction_iti;
-  return LngSaysSetUp_gen(c, t);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_iti, sayTel_iti, sayDate_iti, sayTime_iti, sayFraction_iti}));
 }
 
 int iti_init(NLPE_Context* c) {

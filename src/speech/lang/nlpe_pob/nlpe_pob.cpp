@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lang/common/ReaderSlots.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_poe/nlpe_poe.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -86,14 +87,7 @@ int sayTel_pob(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTel_poe(
 
 // The other readers are the Portuguese module's; some of them test this module's id.
 int pob_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_pob;
-  t.slots[SAYS_NUMBER2] = sayNumber_pob;
-  t.slots[SAYS_TELEPHONE] = sayTel_pob;
-  t.slots[SAYS_DATE] = sayDate_poe;
-  t.slots[SAYS_TIME] = sayTime_pob;
-  t.slots[SAYS_FRACTION] = sayFraction_pob;
-  return LngSaysSetUp_gen(c, t);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_pob, sayTel_pob, sayDate_poe, sayTime_pob, sayFraction_pob}));
 }
 
 int PostPhonetize_POB(NLPE_Context* c, DLSTTS* s) {

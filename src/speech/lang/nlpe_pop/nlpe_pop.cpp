@@ -1,5 +1,6 @@
 #include "lang/nlpe_pop/nlpe_pop.h"
 
+#include "lang/common/ReaderSlots.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -47,14 +48,7 @@ int phn2_pre_pop(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return PostPhoneti
 int ton_pre_pop(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return Tone_POP(c, s); }
 
 int pop_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_pop;
-  t.slots[SAYS_NUMBER2] = sayNumber_pop;
-  t.slots[SAYS_TELEPHONE] = sayTel_pop;
-  t.slots[SAYS_DATE] = sayDate_pop;
-  t.slots[SAYS_TIME] = sayTime_pop;
-  t.slots[SAYS_FRACTION] = sayFraction_pop;
-  return LngSaysSetUp_gen(c, t);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_pop, sayTel_pop, sayDate_pop, sayTime_pop, sayFraction_pop}));
 }
 
 int pop_init(NLPE_Context* c) {

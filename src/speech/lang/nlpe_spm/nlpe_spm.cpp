@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/ReaderSlots.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_sps/nlpe_sps.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -251,14 +252,7 @@ int sayTime_spm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 }
 
 int spm_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_spm;
-  t.slots[SAYS_NUMBER2] = sayNumber_spm;
-  t.slots[SAYS_TELEPHONE] = sayTel_spm;
-  t.slots[SAYS_DATE] = sayDate_sps;
-  t.slots[SAYS_TIME] = sayTime_spm;
-  t.slots[SAYS_FRACTION] = sayFraction_spm;
-  return LngSaysSetUp_gen(c, t);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_spm, sayTel_spm, sayDate_sps, sayTime_spm, sayFraction_spm}));
 }
 
 }  // namespace speech
