@@ -1,5 +1,6 @@
 #include "lang/common/DateReader.h"
 
+#include "lang/common/KeyReader.h"
 #include "lang/common/SayKey.h"
 
 namespace speech::lang {
@@ -25,6 +26,16 @@ void sayNumericDate(NLPE_Context* c, DLSTTS* s, const DateField& day, const Date
   }
   if (k.closing && (day || month)) say(c, s, k.closing, k.filler);
   if (rules.year) rules.year();
+}
+
+void sayNumericDate(NLPE_Context* c, DLSTTS* s, const Piece& day, const Piece& month, const Piece& year,
+                    const std::function<void(const std::string& year)>& sayYear) {
+  NumericDateRules rules;
+  rules.year = [&] {
+    if (year.present) sayYear(centuryYear(digitsOnly(c, year.text)));
+  };
+  const auto field = [&](const Piece& p) { return dateField(p.present, format2(digitsOnly(c, p.text))); };
+  sayNumericDate(c, s, field(day), field(month), rules);
 }
 
 DateArrangement dateArrangement(const Piece& day, const Piece& weekday, const Piece& month, const Piece& monthName,

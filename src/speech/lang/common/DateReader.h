@@ -42,6 +42,11 @@ inline DateField dateField(bool present, const std::string& text) { return prese
 void sayNumericDate(NLPE_Context* context, DLSTTS* dlstts, const DateField& day, const DateField& month,
                     const NumericDateRules& rules);
 
+// The same from a date's pieces: the day and the month in two digits, then the year, when there is one,
+// completed by centuryYear and said by `year`.
+void sayNumericDate(NLPE_Context* context, DLSTTS* dlstts, const Piece& day, const Piece& month, const Piece& year,
+                    const std::function<void(const std::string& year)>& sayYear);
+
 // Which words of a date come first: the day (with its month after it), the month's name, or the weekday.
 enum class DateArrangement { DayFirst, MonthNameFirst, WeekdayFirst };
 // From which pieces the date has and where they stand: the day, weekday, month number, month name, a

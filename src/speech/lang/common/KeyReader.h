@@ -76,6 +76,13 @@ inline char firstOfNext(const NLPE_WordIn* wi) {
   return next && next->text ? next->text[0] : 0;
 }
 
+// The token a reader works on (the given one, else the one at the word-in cursor), or null when it cannot:
+// no token, no text, or no chunk to cut its pieces from.
+inline NLPE_WordIn* readyToken(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  wi = tokenOf(s, wi);
+  return s && c && wi && wi->text && c->layers ? wi : nullptr;
+}
+
 // A field of a time: its digits as two, and their value.
 struct TimeField {
   bool present = false;
@@ -149,6 +156,16 @@ struct KeyReader {
     return [this](const std::string& key, std::uint8_t nature) { return say(key, nature) ? 1 : 0; };
   }
   void spell(char ch) { count(saySpellLetter(s, c, ch, false)); }
+  // Digit by digit: "0" as "P#NU#ZERO", the others as their number word; other characters are skipped.
+  void sayDigitsAlone(const std::string& text, std::uint8_t nature) {
+    for (char ch : text) {
+      if (ch == '0') {
+        say("P#NU#ZERO", nature);
+      } else if (ch >= '1' && ch <= '9') {
+        say(std::string("P#NU#CHIFF2PL#0") + ch, nature);
+      }
+    }
+  }
   void pause() { saySpellLetter(s, c, 0, true); }
   // The text as the number readers take it, through the voice's number preparation.
   std::string digitsOnly(const std::string& t) const { return lang::digitsOnly(c, t); }

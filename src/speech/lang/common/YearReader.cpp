@@ -36,6 +36,15 @@ bool sayYearByCentury(const std::string& four, const YearRules& rules, const Key
   return report(true);
 }
 
+void sayYearOrNumber(std::string digits, const YearRules& rules, const KeySayer& say,
+                     const std::function<void(const std::string&)>& number) {
+  if (digits.size() >= 3) {
+    digits = yearFour(digits);
+    if (sayYearByCentury(digits, rules, say)) return;
+  }
+  number(digits);
+}
+
 int sayEraMark(int flags, const KeySayer& say, std::uint8_t nature, int none) {
   if (flags & 0x02) return say("P#DA#S", nature);
   if (flags & 0x08) return say("P#DA#S2", nature);

@@ -4,6 +4,7 @@
 // mark a date may add after its year. What a language says when the voice lacks the century word (a
 // cardinal, mostly) stays with its module, as does which digits of a token make its year.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "lang/common/SayKey.h"
@@ -29,6 +30,11 @@ struct YearRules {
 // having said nothing, when its century is "00" or the voice lacks the words: the caller reads it its own
 // way. `last`, when given, takes the result of the last key asked (0 when none was).
 bool sayYearByCentury(const std::string& four, const YearRules& rules, const KeySayer& say, int* last = nullptr);
+
+// Three or four digits by their century word (three with a zero in front), else, or when the voice lacks
+// its words, by `number` (given the digits as they then stand).
+void sayYearOrNumber(std::string digits, const YearRules& rules, const KeySayer& say,
+                     const std::function<void(const std::string&)>& number);
 
 // The era mark of a date's year flags: 2 "P#DA#S", else 8 "P#DA#S2", else 16 "P#DA#S3". The key's result, or
 // `none` without such a flag.

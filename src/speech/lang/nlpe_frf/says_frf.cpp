@@ -10,17 +10,22 @@
 // A token without recorded pieces offers its whole text as entry 0.
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DatePieces.h"
 #include "lang/common/DateReader.h"
+#include "lang/common/FractionReader.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
+#include "lang/common/Natures.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/PhoneReader.h"
 #include "lang/common/Piece.h"
+#include "lang/common/ReversedNumber.h"
 #include "lang/common/TimeReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_frf/nlpe_frf.h"
@@ -33,12 +38,7 @@ namespace speech {
 
 namespace {
 
-constexpr std::uint8_t kNum = 41;
-constexpr std::uint8_t kFiller = 39;
-constexpr std::uint8_t kMonth = 13;
-constexpr std::uint8_t kPlain = 0;
-constexpr std::uint8_t kKindMoney = 9;
-constexpr std::uint8_t kKindNumber = 10;
+using namespace lang::natures;
 
 enum NumberType { kCardinal = 0, kOrdinal = 1, kDenominator = 5 };
 
@@ -69,24 +69,18 @@ struct Reader : lang::KeyReader {
   // ---- The integer reader ----
   int sayNumtoPho_frf(const std::string& text, int type) {
     const int before = made;
-    const std::size_t lead = text.find_first_not_of('0');
-    if (lead == std::string::npos) return 0;
-    char rev[13] = {};
-    sayNumRevert(text.c_str() + lead, rev);
-    const auto len = static_cast<std::int32_t>(std::strlen(rev));
-    auto at = [&](std::int32_t i) { return i < len ? rev[i] : '0'; };
-    auto value = [&](std::int32_t high, std::int32_t low) { return digits(rev, high, low); };
-    auto two = [&](std::int32_t low) { return std::string{at(low + 1), at(low)}; };
+    const lang::ReversedNumber num(text);
+    if (num.empty()) return 0;
     auto hundreds = [&](std::int32_t pos) {
-      if (at(pos) != '0') say(std::string("P#NU#HUNDRED#") + at(pos), kNum);
+      if (num.at(pos) != '0') say(std::string("P#NU#HUNDRED#") + num.at(pos), kNum);
     };
     // Billions.
     hundreds(11);
-    if (at(11) != '0' || value(10, 9) != 0) {
-      say("P#NU#CHIFF2PL#" + two(9), kNum);
-      const auto t = value(10, 9);
-      if (type == kCardinal || value(8, 0) != 0) {
-        if (t != 0 && value(8, 6) != 0) {
+    if (num.at(11) != '0' || num.value(10, 9) != 0) {
+      say("P#NU#CHIFF2PL#" + num.two(9), kNum);
+      const auto t = num.value(10, 9);
+      if (type == kCardinal || num.value(8, 0) != 0) {
+        if (t != 0 && num.value(8, 6) != 0) {
           sayFirst({t == 1 ? "P#NU#BILLIONS" : "P#NU#BILLIONP", "P#NU#BILLION#BILLION"}, kNum);
         } else {
           say("P#NU#BILLION#BILLION", kNum);
@@ -99,10 +93,10 @@ struct Reader : lang::KeyReader {
     }
     // Millions.
     hundreds(8);
-    if (value(8, 6) != 0) {
-      say("P#NU#CHIFF2PL#" + two(6), kNum);
-      const auto t = value(7, 6);
-      if (value(5, 0) == 0 && type != kCardinal) {
+    if (num.value(8, 6) != 0) {
+      say("P#NU#CHIFF2PL#" + num.two(6), kNum);
+      const auto t = num.value(7, 6);
+      if (num.value(5, 0) == 0 && type != kCardinal) {
         if (type == 2) {
           sayFirst({"P#NU#MILLIONORDI", "P#NU#BILLORDI#MILLION"}, kNum);
         } else {
@@ -116,14 +110,14 @@ struct Reader : lang::KeyReader {
     }
     // Thousands: one thousand alone is the thousand word alone.
     hundreds(5);
-    if (value(5, 3) != 0) {
-      const auto t = value(4, 3);
+    if (num.value(5, 3) != 0) {
+      const auto t = num.value(4, 3);
       if (t >= 2) {
-        say("P#NU#CHIFF2PL#" + two(3), kNum);
-      } else if (t == 1 && at(5) != '0') {
+        say("P#NU#CHIFF2PL#" + num.two(3), kNum);
+      } else if (t == 1 && num.at(5) != '0') {
         say("P#NU#THOUSANDS1", kNum);
       }
-      if (value(2, 0) != 0 || type == kCardinal) {
+      if (num.value(2, 0) != 0 || type == kCardinal) {
         say("P#NU#BILLION#THOUSAND", kNum);
       } else if (type == 2) {
         sayFirst({"P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND"}, kNum);
@@ -132,20 +126,20 @@ struct Reader : lang::KeyReader {
       }
     }
     // Units.
-    const auto t = value(1, 0);
-    if (at(2) != '0') {
+    const auto t = num.value(1, 0);
+    if (num.at(2) != '0') {
       if (t == 0 && type != kCardinal) {
-        made += creatHunOrdi(c->layerArena, c, s, type, at(2)) > 0;
+        made += creatHunOrdi(c->layerArena, c, s, type, num.at(2)) > 0;
         return made - before;
       }
-      say(std::string("P#NU#HUNDRED#") + at(2), kNum);
+      say(std::string("P#NU#HUNDRED#") + num.at(2), kNum);
     }
     if (t == 0) return made - before;
-    if (subNumOrd(c->layerArena, c, s, type, two(0).c_str()) > 0) {
+    if (subNumOrd(c->layerArena, c, s, type, num.two(0).c_str()) > 0) {
       ++made;
       return made - before;
     }
-    say((type != kCardinal ? "P#NU#CHIFFORDI#" : "P#NU#CHIFF2PL#") + two(0), kNum);
+    say((type != kCardinal ? "P#NU#CHIFFORDI#" : "P#NU#CHIFF2PL#") + num.two(0), kNum);
     return made - before;
   }
 
@@ -283,48 +277,19 @@ struct Reader : lang::KeyReader {
   }
 };
 
-NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
-  if (wi) return wi;
-  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
-}
-
-bool ready(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return s && c && wi && wi->text && c->layers; }
-
-// The words of a date, part by part in the order of the string's digits (0 the day, 1 the weekday, 2 the
-// day ending a range, 3 to 5 the name words); an absent part is skipped.
+// The words of a date, part by part in the order of the string's digits, the names through the voice's
+// case table.
 void dateItems(Reader* r, const char* order, const Piece& day, const Piece& weekday, const Piece& secondDay,
-               const Piece* names[3]) {
-  for (const char* o = order; *o; ++o) {
-    switch (*o) {
-      case '0':
-        if (day.present) r->say("P#DA#DAY#" + two(r->digitsOnly(day.text)), kNum);
-        break;
-      case '1':
-        if (weekday.present) r->say("P#DA#" + r->mapped(weekday.text), kNum);
-        break;
-      case '2':
-        if (secondDay.present) {
-          r->say("P#DA#HYPHENDAY", kPlain);
-          r->say("P#DA#DAY#" + two(r->digitsOnly(secondDay.text)), kNum);
-        }
-        break;
-      case '3':
-      case '4':
-      case '5': {
-        const Piece* n = names[*o - '3'];
-        if (n && n->present) r->say("P#DA#" + r->mapped(n->text), kPlain);
-        break;
-      }
-      default: break;
-    }
-  }
+               const Piece* const names[3]) {
+  lang::sayDateItems(*r, order, day, weekday, secondDay, names,
+                     {[r](const std::string& text) { return r->mapped(text); }, nullptr});
 }
 
 }  // namespace
 
 int sayNumber_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
   Reader r{c, s, wi};
   const Piece integer = pieceOf(c, wi, 0), decimals = pieceOf(c, wi, 2), ordinal = pieceOf(c, wi, 4),
               currency = pieceOf(c, wi, 6), unit = pieceOf(c, wi, 8), second = pieceOf(c, wi, 10);
@@ -345,16 +310,12 @@ int sayNumber_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 }
 
 int sayFraction_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
   Reader r{c, s, wi};
-  const Piece num = pieceOf(c, wi, 0), den = pieceOf(c, wi, 2);
-  if (!num.present || !den.present) return 0;
-  const NLPE_WordIn* previous = wi->previous;
-  if (previous && previous != s->wordInHeader && previous->firstWord && previous->type == kKindNumber)
-    r.say("P#CU#COMA", kNum);
-  if (r.say("P#FR#" + num.text + "/" + den.text, kPlain)) return 0;
-  const std::string n = r.digitsOnly(num.text), d = r.digitsOnly(den.text);
+  const std::optional<lang::FractionDigits> f = lang::fractionToRead(r, 0, 2);
+  if (!f) return 0;
+  const std::string &n = f->numerator, &d = f->denominator;
   r.sayNumtoPho_frf(n, kCardinal);
   if (n == "1") {
     r.sayNumtoPho_frf(d, kOrdinal);
@@ -400,8 +361,8 @@ void sayTeleph_frf(Reader& r, bool french, const lang::PhoneGroup& g) {
 }  // namespace
 
 int sayTel_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
   Reader r{c, s, wi};
   const bool french = c->languageId == kLanguageFrench;
   lang::PhoneRules rules;
@@ -417,8 +378,8 @@ int sayTel_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 }
 
 int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
   Reader r{c, s, wi};
   const Piece day = pieceOf(c, wi, 0), weekday = pieceOf(c, wi, 2), month = pieceOf(c, wi, 4),
               monthName = pieceOf(c, wi, 6), yearPiece = pieceOf(c, wi, 8), rangeFrom = pieceOf(c, wi, 12),
@@ -501,8 +462,8 @@ void SayTimeAfter_frf(Reader& r, bool morning, bool afternoon, int hour, int end
 }  // namespace
 
 int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
   Reader r{c, s, wi};
   const Piece hours = pieceOf(c, wi, 0), minutes = pieceOf(c, wi, 2), seconds = pieceOf(c, wi, 4),
               toHours = pieceOf(c, wi, 6), am = pieceOf(c, wi, 8), pm = pieceOf(c, wi, 10);

@@ -12,13 +12,18 @@
 // A token without recorded pieces offers its whole text as entry 0. Text is Windows-1253.
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "lang/common/DatePieces.h"
 #include "lang/common/DateReader.h"
+#include "lang/common/FractionReader.h"
 #include "lang/common/KeyReader.h"
+#include "lang/common/Natures.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/PhoneReader.h"
+#include "lang/common/ReversedNumber.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_grg/nlpe_grg.h"
@@ -32,12 +37,7 @@ namespace speech {
 
 namespace {
 
-constexpr std::uint8_t kNum = 41;
-constexpr std::uint8_t kFiller = 39;
-constexpr std::uint8_t kMonth = 13;
-constexpr std::uint8_t kPlain = 0;
-constexpr std::uint8_t kKindMoney = 9;
-constexpr std::uint8_t kKindNumber = 10;
+using namespace lang::natures;
 constexpr int kModeLongSuffix = 82;
 constexpr std::size_t kLongestSuffix = 20;
 constexpr std::size_t kReaderDigits = 12;
@@ -78,47 +78,41 @@ struct Reader : lang::KeyReader {
   // ---- The number reader ----
   int sayNumtoPho_grg(const std::string& text, char g, int mode) {
     const int before = made;
-    const std::size_t lead = text.find_first_not_of('0');
-    if (lead == std::string::npos) return 0;
-    char rev[13] = {};
-    sayNumRevert(text.c_str() + lead, rev);
-    const auto len = static_cast<std::int32_t>(std::strlen(rev));
-    auto at = [&](std::int32_t i) { return i < len ? rev[i] : '0'; };
-    auto value = [&](std::int32_t high, std::int32_t low) { return digits(rev, high, low); };
-    auto twoAt = [&](std::int32_t low) { return std::string{at(low + 1), at(low)}; };
+    const lang::ReversedNumber num(text);
+    if (num.empty()) return 0;
     const bool cardinal = mode == 0;
     X_FIFO* arena = c->layerArena;
     // Billions.
-    if (value(11, 9) != 0) {
-      const char h = at(11);
-      const auto t = value(10, 9);
+    if (num.value(11, 9) != 0) {
+      const char h = num.at(11);
+      const auto t = num.value(10, 9);
       if (h != '0') {
         say(std::string("P#NU#HUNDRED#") + h, kNum);
-        if (t > 0) say("P#NU#CHIFF2PL#" + twoAt(9), kNum);
+        if (t > 0) say("P#NU#CHIFF2PL#" + num.two(9), kNum);
       } else if (t == 1) {
         say("P#NU#BILLIONS1", kNum);
       } else {
-        say("P#NU#CHIFF2PL#" + twoAt(9), kNum);
+        say("P#NU#CHIFF2PL#" + num.two(9), kNum);
       }
-      if (!cardinal && value(8, 0) == 0) {
+      if (!cardinal && num.value(8, 0) == 0) {
         if (!(mode == 2 && say("P#NU#BILLIONORDI", kNum))) say("P#NU#BILLORDI#BILLION", kNum);
       } else {
         bool scale = (h != '0' || t > 1) && say("P#NU#BILLIONP", kNum);
-        if (!scale && t >= 1 && value(8, 6) != 0) scale = say(t == 1 ? "P#NU#BILLIONS" : "P#NU#BILLIONP", kNum);
+        if (!scale && t >= 1 && num.value(8, 6) != 0) scale = say(t == 1 ? "P#NU#BILLIONS" : "P#NU#BILLIONP", kNum);
         if (!scale) say("P#NU#BILLION#BILLION", kNum);
       }
     }
     // Millions.
-    if (value(8, 6) != 0) {
-      const char h = at(8);
-      const auto t = value(7, 6);
+    if (num.value(8, 6) != 0) {
+      const char h = num.at(8);
+      const auto t = num.value(7, 6);
       if (cardinal) {
         if (h != '0') say(std::string("P#NU#HUNDRED#") + h, kNum);
         if (t == 1 && h == '0') {
           say("P#NU#MILLIONS1", kNum);
           sayFirst({"P#NU#MILLIONS", "P#NU#BILLION#MILLION"}, kNum);
         } else {
-          if (t > 0) say("P#NU#CHIFF2PL#" + twoAt(6), kNum);
+          if (t > 0) say("P#NU#CHIFF2PL#" + num.two(6), kNum);
           const bool scale = (h != '0' || t > 1) && say("P#NU#MILLIONP", kNum);
           if (!scale) {
             if (t == 1) {
@@ -132,14 +126,14 @@ struct Reader : lang::KeyReader {
         }
       } else {
         if (h != '0') count(creatHunOrdi(arena, c, s, mode, h));
-        if (t > 0) count(creatTensOrdi(arena, c, s, mode, rev, 7, 6));
+        if (t > 0) count(creatTensOrdi(arena, c, s, mode, num.reversed(), 7, 6));
         count(creatBillOrdi(arena, c, s, mode));
       }
     }
     // Thousands: the noun is feminine, so are the number words before it.
-    if (value(5, 3) != 0) {
-      const char h = at(5);
-      const auto t = value(4, 3);
+    if (num.value(5, 3) != 0) {
+      const char h = num.at(5);
+      const auto t = num.value(4, 3);
       if (h != '0') {
         if (cardinal) {
           say(std::string("P#NU#HUNDREDF#") + h, kNum);
@@ -149,9 +143,9 @@ struct Reader : lang::KeyReader {
       }
       if (t > 1) {
         if (cardinal) {
-          say("P#NU#CHIFF2P#" + twoAt(3), kNum);
+          say("P#NU#CHIFF2P#" + num.two(3), kNum);
         } else {
-          count(creatTensOrdi(arena, c, s, mode, rev, 4, 3));
+          count(creatTensOrdi(arena, c, s, mode, num.reversed(), 4, 3));
           count(creatThouOrdi(arena, c, s, mode));
         }
       } else if (!cardinal) {
@@ -170,8 +164,8 @@ struct Reader : lang::KeyReader {
       }
     }
     // Hundreds of the last group.
-    const char h = at(2);
-    const auto t = value(1, 0);
+    const char h = num.at(2);
+    const auto t = num.value(1, 0);
     if (h != '0') {
       if (!cardinal) {
         count(creatHunOrdi(arena, c, s, mode, h));
@@ -187,9 +181,9 @@ struct Reader : lang::KeyReader {
     }
     // Tens and units.
     if (t == 0) return made - before;
-    if (count(subNumOrd(arena, c, s, mode, twoAt(0).c_str()))) return made - before;
+    if (count(subNumOrd(arena, c, s, mode, num.two(0).c_str()))) return made - before;
     if (!cardinal) {
-      count(creatTensOrdi(arena, c, s, mode, rev, 1, 0));
+      count(creatTensOrdi(arena, c, s, mode, num.reversed(), 1, 0));
       return made - before;
     }
     // Before a vowel or a pause the full form; else the form of the gender.
@@ -202,7 +196,7 @@ struct Reader : lang::KeyReader {
         prefix = "P#NU#CHIFF2PS#";
       }
     }
-    say(prefix + twoAt(0), kNum);
+    say(prefix + num.two(0), kNum);
     return made - before;
   }
 
@@ -211,15 +205,7 @@ struct Reader : lang::KeyReader {
     if (sayNumtoPho_grg(d, 0, numeratorOne ? 5 : 3) == 0) sayNumtoPho_grg(d, 0, 1);
   }
 
-  void digitsAlone(const std::string& d) {
-    for (char ch : d) {
-      if (ch == '0') {
-        say("P#NU#ZERO", kNum);
-      } else if (ch >= '1' && ch <= '9') {
-        say(std::string("P#NU#CHIFF2PL#0") + ch, kNum);
-      }
-    }
-  }
+  void digitsAlone(const std::string& d) { sayDigitsAlone(d, kNum); }
 
   // Leading zeros as the letter, the rest by the reader. Digits past what the reader takes are said one
   // by one rather than dropped.
@@ -286,13 +272,7 @@ struct Reader : lang::KeyReader {
   }
 
   void sayNum_grg(Amount a) {
-    a.integer = digitsOnly(a.integer);
-    a.decimals = digitsOnly(a.decimals);
-    if (oneOf(a.sign, {"#", "N.", "n.", "Nn.", "nn."})) {
-      say("P#CU#" + a.sign, kPlain);
-      a.sign.clear();
-      a.word.clear();
-    }
+    takeNumberSign_iti(c, s, a);
     const int mode = modeOf(a.suffix);
     const char g = genderOf(a);
     NumberInteger_grg(a, g, mode);
@@ -340,21 +320,12 @@ struct Reader : lang::KeyReader {
   }
 
   // Three or four digits by their century, else (or when the voice lacks its words) a cardinal.
-  void Year_grg(std::string y) {
-    if (y.size() >= 3) {
-      y = lang::yearFour(y);
-      if (lang::sayYearByCentury(y, {kNum, "P#NU#CHIFF2PL#", kMonth}, sayer())) return;
-    }
-    cardinal(y);
+  void Year_grg(const std::string& y) {
+    lang::sayYearOrNumber(y, {kNum, "P#NU#CHIFF2PL#", kMonth}, sayer(), [this](const std::string& d) { cardinal(d); });
   }
 
   void sayDate_default_grg(const Piece& day, const Piece& month, const Piece& yearPiece) {
-    lang::NumericDateRules rules;
-    rules.year = [&] {
-      if (yearPiece.present) sayYear_grg(lang::centuryYear(digitsOnly(yearPiece.text)));
-    };
-    lang::sayNumericDate(c, s, lang::dateField(day.present, two(digitsOnly(day.text))),
-                         lang::dateField(month.present, two(digitsOnly(month.text))), rules);
+    lang::sayNumericDate(c, s, day, month, yearPiece, [this](const std::string& y) { sayYear_grg(y); });
   }
 
   // ---- Times ----
@@ -382,36 +353,11 @@ struct Reader : lang::KeyReader {
     }
   }
 
-  // The parts of a date in the order of the string's digits (0 the day, 1 the weekday, 2 the day ending
-  // a range, 3 to 5 the name words); an absent part is skipped.
   void dateItems(const char* order, const Piece& day, const Piece& weekday, const Piece& secondDay,
-                 const Piece* names[3]) {
-    for (const char* o = order; *o; ++o) {
-      if (*o == '0' && day.present) say("P#DA#DAY#" + two(digitsOnly(day.text)), kNum);
-      if (*o == '1' && weekday.present) say("P#DA#" + lower(weekday.text), kNum);
-      if (*o == '2' && secondDay.present) {
-        say("P#DA#HYPHENDAY", kPlain);
-        say("P#DA#DAY#" + two(digitsOnly(secondDay.text)), kNum);
-      }
-      if (*o >= '3' && *o <= '5') {
-        const Piece* n = names[*o - '3'];
-        if (n && n->present) say("P#DA#" + lower(n->text), kPlain);
-      }
-    }
+                 const Piece* const names[3]) {
+    lang::sayDateItems(*this, order, day, weekday, secondDay, names, {lower, nullptr});
   }
 };
-
-NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
-  if (wi) return wi;
-  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
-}
-
-bool ready(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return s && c && wi && wi->text && c->layers; }
-
-Piece twoDigitPiece(const Reader& r, Piece p) {
-  if (p.present) p.text = two(r.digitsOnly(p.text));
-  return p;
-}
 
 }  // namespace
 
@@ -438,45 +384,27 @@ const char* getGenderGRG(const char* name) {
 }
 
 int sayNumber_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
   Reader r{c, s, wi};
-  const Piece integer = pieceOf_iti(c, wi, 0), decimals = pieceOf_iti(c, wi, 2), suffix = pieceOf_iti(c, wi, 4),
-              sign = pieceOf_iti(c, wi, 6), unit = pieceOf_iti(c, wi, 8), word = pieceOf_iti(c, wi, 10);
-  if (sign.present) wi->type = kKindMoney;
-  Reader::Amount a;
-  a.integer = integer.text;
-  a.decimals = decimals.text;
-  a.hasDecimals = decimals.present;
-  a.suffix = suffix.text;
-  a.sign = sign.text;
-  a.unit = unit.text;
-  a.word = word.text;
-  a.separator = lang::decimalSeparatorInText(wi, decimals);
-  if (wi->text[0] == '-' && (sign.present || unit.present)) r.say("P#CU#MINUS", kNum);
-  r.sayNum_grg(a);
+  r.sayNum_grg(amountOf_iti(s, c, wi));
   return 0;
 }
 
 int sayFraction_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
   Reader r{c, s, wi};
-  const Piece num = pieceOf_iti(c, wi, 0), den = pieceOf_iti(c, wi, 2);
-  if (!num.present || !den.present) return 0;
-  const NLPE_WordIn* previous = wi->previous;
-  if (previous && previous != s->wordInHeader && previous->type == kKindNumber && previous->firstWord)
-    r.say("P#CU#COMA", kNum);
-  if (r.say("P#FR#" + num.text + "/" + den.text, kPlain)) return 0;
-  const std::string n = r.digitsOnly(num.text), d = r.digitsOnly(den.text);
-  r.sayNumtoPho_grg(n, 0, 0);
-  r.FractionDenumerator_grg(d, n == "1");
+  const std::optional<lang::FractionDigits> f = lang::fractionToRead(r, 0, 2);
+  if (!f) return 0;
+  r.sayNumtoPho_grg(f->numerator, 0, 0);
+  r.FractionDenumerator_grg(f->denominator, f->numerator == "1");
   return 0;
 }
 
 int sayTel_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
   Reader r{c, s, wi};
   lang::PhoneRules rules;
   rules.prefixWord = rules.suffixWord = lower;
@@ -489,57 +417,46 @@ int sayTel_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 }
 
 int sayDate_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
   Reader r{c, s, wi};
-  const Piece day = pieceOf_iti(c, wi, 0), weekday = pieceOf_iti(c, wi, 2), monthNumber = pieceOf_iti(c, wi, 4),
-              monthName = pieceOf_iti(c, wi, 6), secondName = pieceOf_iti(c, wi, 18), before = pieceOf_iti(c, wi, 24),
-              era = pieceOf_iti(c, wi, 26), rangeFrom = pieceOf_iti(c, wi, 12);
-  Piece yearPiece = pieceOf_iti(c, wi, 8);
-  if (!yearPiece.present) yearPiece = pieceOf_iti(c, wi, 10);
-  const Piece secondDay = pieceOf_iti(c, wi, 0, true), secondMonth = pieceOf_iti(c, wi, 4, true);
-  Piece rangeTo = pieceOf_iti(c, wi, 14);
-  if (!rangeTo.present) rangeTo = pieceOf_iti(c, wi, 16);
-  Piece month = monthNumber;
-  if (month.present) {
-    char out[3] = {};
-    if (era.present && !day.present && !weekday.present) {
-      format2DigitsRoman(month.text.c_str(), out);
-    } else {
-      format2Digits(r.digitsOnly(month.text).c_str(), out);
-    }
-    month.text = out;
-  }
-  if (day.present && month.present && !weekday.present && !monthName.present && !secondName.present &&
-      !rangeFrom.present && !rangeTo.present && !secondDay.present) {
-    r.sayDate_default_grg(day, month, yearPiece);
+  const lang::DatePieces p = lang::datePieces(c, wi);
+  const Piece &day = p.day, &weekday = p.weekday, &secondDay = p.secondDay, &secondMonth = p.secondMonth;
+  Piece month = p.month;
+  if (month.present) month.text = lang::twoDigitMonth(c, p);
+  const bool lone = !weekday.present && !p.monthName.present && !p.secondName.present;
+  if (day.present && month.present && lone && !p.rangeFrom.present && !p.rangeTo.present && !secondDay.present) {
+    r.sayDate_default_grg(day, month, p.year);
     return 0;
   }
   // Two full dates, the second with the range's year.
-  if (yearPiece.present && rangeTo.present && !rangeFrom.present) {
+  if (p.year.present && p.rangeTo.present && !p.rangeFrom.present) {
     r.say(oneOf(day.text, {"1", "01"}) ? "P#DA#LINK" : "P#DA#HYPHENDAY2", kPlain);
-    r.sayDate_default_grg(day, month, yearPiece);
+    r.sayDate_default_grg(day, month, p.year);
     r.say("P#HR#HYPHEN", kPlain);
-    r.sayDate_default_grg(twoDigitPiece(r, secondDay), twoDigitPiece(r, secondMonth), rangeTo);
+    r.sayDate_default_grg(secondDay, secondMonth, p.rangeTo);
     return 0;
   }
-  const Piece* names[3] = {&before, &monthName, &secondName};
-  switch (lang::dateArrangement(day, weekday, month, monthName, secondName, yearPiece)) {
+  const Piece* const names[3] = {&p.before, &p.monthName, &p.secondName};
+  const auto sayEra = [&] {
+    if (p.era.present) r.say("P#DA#" + lower(p.era.text), kPlain);
+  };
+  switch (lang::dateArrangement(day, weekday, month, p.monthName, p.secondName, p.year)) {
     case lang::DateArrangement::DayFirst:
       if (day.present && secondDay.present && month.present && secondMonth.present) {
         // A day range across two months: each day with its own month.
         r.dateItems("130", day, weekday, secondDay, names);
         r.say("P#DA#2NDEXTRA", kPlain);
-        if (era.present) r.say("P#DA#" + lower(era.text), kPlain);
+        sayEra();
         r.say("P#DA#MONTH#" + month.text, kNum);
         r.dateItems("2", day, weekday, secondDay, names);
         r.say("P#DA#2NDEXTRA", kPlain);
-        r.say("P#DA#MONTH#" + twoDigitPiece(r, secondMonth).text, kNum);
+        r.say("P#DA#MONTH#" + two(r.digitsOnly(secondMonth.text)), kNum);
       } else {
         r.dateItems("1302", day, weekday, secondDay, names);
-        if (month.present || secondMonth.present || monthName.present || secondName.present)
+        if (month.present || secondMonth.present || p.monthName.present || p.secondName.present)
           r.say("P#DA#2NDEXTRA", kPlain);
-        if (era.present) r.say("P#DA#" + lower(era.text), kPlain);
+        sayEra();
         if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + month.text, kNum);
       }
       r.dateItems("45", day, weekday, secondDay, names);
@@ -547,27 +464,26 @@ int sayDate_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     case lang::DateArrangement::MonthNameFirst: r.dateItems("4102", day, weekday, secondDay, names); break;
     case lang::DateArrangement::WeekdayFirst: r.dateItems("1402", day, weekday, secondDay, names); break;
   }
-  if (yearPiece.present) r.sayYear_grg(r.digitsOnly(yearPiece.text));
-  if (rangeFrom.present && rangeTo.present && !secondMonth.present) {
+  if (p.year.present) r.sayYear_grg(r.digitsOnly(p.year.text));
+  if (p.range() && !secondMonth.present) {
     // The second year as written: 1995-7 is not completed to 1997.
-    r.sayYear_grg(r.digitsOnly(rangeFrom.text));
+    r.sayYear_grg(r.digitsOnly(p.rangeFrom.text));
     r.say("P#DA#HYPHENYEAR", kPlain);
-    r.sayYear_grg(r.digitsOnly(rangeTo.text));
+    r.sayYear_grg(r.digitsOnly(p.rangeTo.text));
   }
   return 0;
 }
 
 int sayTime_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
   Reader r{c, s, wi};
-  const Piece hours = pieceOf_iti(c, wi, 0), minutes = pieceOf_iti(c, wi, 2), seconds = pieceOf_iti(c, wi, 4),
-              six = pieceOf_iti(c, wi, 6), morning = pieceOf_iti(c, wi, 8), afternoon = pieceOf_iti(c, wi, 10),
-              minutesWord = pieceOf_iti(c, wi, 12), toHour = pieceOf_iti(c, wi, 0, true);
-  const SaysTimeEnds ends = timeEnds_iti(c, wi, toHour, 2, 4);
+  const SaysTimePieces t = timePieces_iti(c, wi);
+  const SaysTimeEnds& ends = t.ends;
+  const Piece& minutesWord = t.twelve;
   const auto digits = [&](const Piece& p) { return two(r.digitsOnly(p.text)); };
-  const std::string hh = digits(hours), mm = digits(minutes), hh2 = digits(toHour);
-  const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0;
+  const std::string hh = digits(t.hours), hh2 = digits(t.toHour);
+  const int h = intOf(hh), m = t.minutes.present ? intOf(digits(t.minutes)) : 0;
   // Each end with minutes or seconds of its own says them after its own hour.
   const auto sayOwn = [&](int hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
     if (secondsPiece.present) {
@@ -576,17 +492,11 @@ int sayTime_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       r.SayTimeMin_grg(digits(minutesPiece), intOf(minutesPiece.text) == 0, minutesWord);
     }
   };
-  bool done = false;
   // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
-  if (m == 0 && h == 0 && !seconds.present && !toHour.present) done = r.say("P#HR#MIDNIGHT", kPlain);
-  if (!done && m == 0 && h == 12 && !seconds.present && !six.present && !morning.present && !afternoon.present &&
-      !toHour.present)
-    done = r.say("P#HR#NOON", kPlain);
-  if (done) return 0;
+  if (sayNoonOrMidnight_iti(c, s, t, h, m)) return 0;
   r.say("P#TI#HOUR" + hh, kPlain);
-  // A range whose start has minutes or seconds of its own says them before the hyphen.
   if (ends.apart) sayOwn(h, ends.minutes, ends.seconds);
-  if (toHour.present) {
+  if (t.toHour.present) {
     r.say("P#HR#HYPHEN", kPlain);
     r.say("P#TI#HOUR" + hh2, kPlain);
   }
@@ -601,8 +511,8 @@ int sayTime_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     const std::string first = digits(ends.minutes.present ? ends.minutes : ends.minutes2), end = digits(ends.minutes2);
     r.SayTimeMin_grg(ends.minutes2.present && intOf(end) != 0 ? end : first, intOf(first) == 0, minutesWord);
   }
-  if (morning.present || afternoon.present)
-    r.say(std::string("P#HR#") + (morning.present ? "am" : "") + (afternoon.present ? "pm" : ""), kPlain);
+  if (t.morning.present || t.afternoon.present)
+    r.say(std::string("P#HR#") + (t.morning.present ? "am" : "") + (t.afternoon.present ? "pm" : ""), kPlain);
   return 0;
 }
 

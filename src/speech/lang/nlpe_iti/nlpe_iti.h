@@ -95,6 +95,25 @@ struct AmountSteps {
   std::function<void(const std::string& digits, bool cents)> readDecimals;
 };
 
+// The amount of a number token's pieces; a token with a currency sign becomes money, and a negative amount
+// with a sign or a unit says its minus first.
+SaysAmount amountOf_iti(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
+// The amount's integer and decimals as digits only; a number sign ("#", "N.", "Nn." in either case) in
+// place of the currency is said as its own key and leaves the amount without currency.
+void takeNumberSign_iti(NLPE_Context* context, DLSTTS* dlstts, SaysAmount& amount);
+
+// A time token's pieces: 0 the hours (its second piece the hour ending a range), 2 the minutes, 4 the
+// seconds, 6, 8 the morning mark, 10 the afternoon mark, 12 (the minutes' own word in Greek, a range mark in
+// Italian); and the minutes and seconds sorted to the ends of a range.
+struct SaysTimePieces {
+  SaysPiece hours, minutes, seconds, six, morning, afternoon, twelve, toHour;
+  SaysTimeEnds ends;
+};
+SaysTimePieces timePieces_iti(NLPE_Context* context, const NLPE_WordIn* wordIn);
+// A lone time on the hour without seconds: "P#HR#MIDNIGHT" at 0, "P#HR#NOON" at 12 without a mark of the
+// day. True when said.
+bool sayNoonOrMidnight_iti(NLPE_Context* context, DLSTTS* dlstts, const SaysTimePieces& time, int hour, int minutes);
+
 // Reads what follows an amount's integer, once that is read: its unit, or its currency, the decimal
 // separator, the decimals and the currency of the cents.
 void sayAmountRest_iti(const SaysAmount& amount, const AmountSteps& steps);

@@ -12,16 +12,21 @@
 // A token without recorded pieces offers its whole text as entry 0.
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DatePieces.h"
 #include "lang/common/DateReader.h"
+#include "lang/common/FractionReader.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
+#include "lang/common/Natures.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/PhoneReader.h"
+#include "lang/common/ReversedNumber.h"
 #include "lang/common/TimeReader.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -34,14 +39,7 @@ namespace speech {
 
 namespace {
 
-constexpr std::uint8_t kNum = 41;
-constexpr std::uint8_t kFiller = 39;
-constexpr std::uint8_t kMonth = 13;
-constexpr std::uint8_t kPlain = 0;
-constexpr std::uint8_t kKindMoney = 9;
-constexpr std::uint8_t kKindNumber = 10;
-constexpr std::uint8_t kKindListed = 13;
-
+using namespace lang::natures;
 using Piece = SaysPiece;
 using lang::intOf;
 using lang::oneOf;
@@ -60,32 +58,26 @@ struct Reader : lang::KeyReader {
   // ---- The number reader ----
   int sayNumtoPho_iti(const std::string& text, char q, int mode) {
     const int before = made;
-    const std::size_t lead = text.find_first_not_of('0');
-    if (lead == std::string::npos) return 0;
-    char rev[13] = {};
-    sayNumRevert(text.c_str() + lead, rev);
-    const auto len = static_cast<std::int32_t>(std::strlen(rev));
-    auto at = [&](std::int32_t i) { return i < len ? rev[i] : '0'; };
-    auto value = [&](std::int32_t high, std::int32_t low) { return digits(rev, high, low); };
-    auto twoAt = [&](std::int32_t low) { return std::string{at(low + 1), at(low)}; };
+    const lang::ReversedNumber num(text);
+    if (num.empty()) return 0;
     const bool cardinal = mode == 0;
     // Billions.
-    if (value(11, 9) != 0) {
-      const char h = at(11);
-      const auto t = value(10, 9);
+    if (num.value(11, 9) != 0) {
+      const char h = num.at(11);
+      const auto t = num.value(10, 9);
       if (h != '0') say(std::string("P#NU#HUNDRED#") + h, kNum);
       if (t == 1) {
         say("P#NU#BILLIONS1", kNum);
       } else if (t > 1) {
-        say((at(9) == '1' ? "P#NU#CHIFF2P#" : "P#NU#CHIFF2PL#") + twoAt(9), kNum);
+        say((num.at(9) == '1' ? "P#NU#CHIFF2P#" : "P#NU#CHIFF2PL#") + num.two(9), kNum);
       }
       const std::string zeroForm = h != '0' ? "P#NU#BILLION#BILLIONS" : "P#NU#BILLION#BILLION";
-      if (cardinal || value(8, 0) != 0) {
-        if (t == 1 && value(8, 6) != 0) {
+      if (cardinal || num.value(8, 0) != 0) {
+        if (t == 1 && num.value(8, 6) != 0) {
           sayFirst({"P#NU#BILLIONS", zeroForm}, kNum);
         } else if (t <= 1) {
           say(zeroForm, kNum);
-        } else if (value(8, 6) != 0) {
+        } else if (num.value(8, 6) != 0) {
           sayFirst({"P#NU#BILLIONP", "P#NU#BILLION#BILLIONS"}, kNum);
         } else {
           say("P#NU#BILLION#BILLIONS", kNum);
@@ -95,16 +87,16 @@ struct Reader : lang::KeyReader {
       }
     }
     // Millions.
-    if (value(8, 6) != 0) {
-      const char h = at(8);
-      const auto t = value(7, 6);
+    if (num.value(8, 6) != 0) {
+      const char h = num.at(8);
+      const auto t = num.value(7, 6);
       if (h != '0') say(std::string("P#NU#HUNDRED#") + h, kNum);
       if (t == 1) {
         say("P#NU#MILLIONS1", kNum);
       } else if (t > 1) {
-        say((at(6) == '1' ? "P#NU#CHIFF2P#" : "P#NU#CHIFF2PL#") + twoAt(6), kNum);
+        say((num.at(6) == '1' ? "P#NU#CHIFF2P#" : "P#NU#CHIFF2PL#") + num.two(6), kNum);
       }
-      if (cardinal || value(5, 0) != 0) {
+      if (cardinal || num.value(5, 0) != 0) {
         if (t == 1) {
           sayFirst({"P#NU#MILLIONS", h != '0' ? "P#NU#BILLION#MILLIONS" : "P#NU#BILLION#MILLION"}, kNum);
         } else if (t > 1) {
@@ -117,37 +109,37 @@ struct Reader : lang::KeyReader {
       }
     }
     // Thousands: one thousand is its own word, with no number word before it.
-    if (value(5, 3) != 0) {
-      const char h = at(5);
-      const auto t = value(4, 3);
+    if (num.value(5, 3) != 0) {
+      const char h = num.at(5);
+      const auto t = num.value(4, 3);
       if (h != '0') say(std::string("P#NU#HUNDRED#") + h, kNum);
       if (t > 1) {
-        say("P#NU#CHIFF2PL#" + twoAt(3), kNum);
+        say("P#NU#CHIFF2PL#" + num.two(3), kNum);
       } else if (t == 1 && h != '0') {
         say("P#NU#THOUSANDS1", kNum);
       }
-      if (cardinal || value(2, 0) != 0) {
+      if (cardinal || num.value(2, 0) != 0) {
         say(h == '0' && t <= 1 ? "P#NU#BILLION#THOUSAND" : "P#NU#BILLION#THOUSANDS", kNum);
       } else if (!(mode == 2 && say("P#NU#THOUSANDORDI", kNum))) {
         say("P#NU#BILLORDI#THOUSAND", kNum);
       }
     }
     // Units.
-    const auto t = value(1, 0);
-    if (at(2) != '0') {
+    const auto t = num.value(1, 0);
+    if (num.at(2) != '0') {
       if (!cardinal && t == 0) {
-        made += creatHunOrdi(c->layerArena, c, s, mode, at(2)) > 0;
+        made += creatHunOrdi(c->layerArena, c, s, mode, num.at(2)) > 0;
         return made - before;
       }
-      say(std::string("P#NU#HUNDRED#") + at(2), kNum);
+      say(std::string("P#NU#HUNDRED#") + num.at(2), kNum);
     }
     if (t == 0) return made - before;
-    if (subNumOrd(c->layerArena, c, s, mode, twoAt(0).c_str()) > 0) {
+    if (subNumOrd(c->layerArena, c, s, mode, num.two(0).c_str()) > 0) {
       ++made;
       return made - before;
     }
     if (!cardinal) {
-      say("P#NU#CHIFFORDI#" + twoAt(0), kNum);
+      say("P#NU#CHIFFORDI#" + num.two(0), kNum);
       return made - before;
     }
     // Before a vowel or a pause the full form; else the form the token's kind or gender asks for.
@@ -160,19 +152,11 @@ struct Reader : lang::KeyReader {
         prefix = "P#NU#CHIFF2PS#";
       }
     }
-    say(prefix + twoAt(0), kNum);
+    say(prefix + num.two(0), kNum);
     return made - before;
   }
 
-  void digitsAlone(const std::string& d) {
-    for (char ch : d) {
-      if (ch == '0') {
-        say("P#NU#ZERO", kNum);
-      } else if (ch >= '1' && ch <= '9') {
-        say(std::string("P#NU#CHIFF2PL#0") + ch, kNum);
-      }
-    }
-  }
+  void digitsAlone(const std::string& d) { sayDigitsAlone(d, kNum); }
 
   // ---- Numbers and amounts ----
   struct Amount : SaysAmount {
@@ -180,13 +164,7 @@ struct Reader : lang::KeyReader {
   };
 
   void sayNum_iti(Amount a) {
-    a.integer = digitsOnly(a.integer);
-    a.decimals = digitsOnly(a.decimals);
-    if (oneOf(a.sign, {"#", "N.", "n.", "Nn.", "nn."})) {
-      say("P#CU#" + a.sign, kPlain);
-      a.sign.clear();
-      a.word.clear();
-    }
+    takeNumberSign_iti(c, s, a);
     const int mode = ordinalModeITI(a.suffix.c_str());
     char q = a.q;
     if (!a.word.empty()) {
@@ -247,21 +225,12 @@ struct Reader : lang::KeyReader {
   }
 
   // Three or four digits by their century, else (or when the voice lacks its words) a cardinal.
-  void Year_iti(std::string y) {
-    if (y.size() >= 3) {
-      y = lang::yearFour(y);
-      if (lang::sayYearByCentury(y, {kNum, "P#NU#CHIFF2PL#", kMonth}, sayer())) return;
-    }
-    cardinal(y);
+  void Year_iti(const std::string& y) {
+    lang::sayYearOrNumber(y, {kNum, "P#NU#CHIFF2PL#", kMonth}, sayer(), [this](const std::string& d) { cardinal(d); });
   }
 
   void sayDate_default_iti(const Piece& day, const Piece& month, const Piece& yearPiece) {
-    lang::NumericDateRules rules;
-    rules.year = [&] {
-      if (yearPiece.present) sayYear_iti(lang::centuryYear(digitsOnly(yearPiece.text)));
-    };
-    lang::sayNumericDate(c, s, lang::dateField(day.present, two(digitsOnly(day.text))),
-                         lang::dateField(month.present, two(digitsOnly(month.text))), rules);
+    lang::sayNumericDate(c, s, day, month, yearPiece, [this](const std::string& y) { sayYear_iti(y); });
   }
 
   // ---- Times ----
@@ -301,31 +270,13 @@ struct Reader : lang::KeyReader {
     return name == "mar" || name == "mar." ? "P#DA#M" + name : "P#DA#" + name;
   }
 
-  // The parts of a date in the order of the string's digits (0 the day, 1 the weekday, 2 the day ending
-  // a range, 3 to 5 the name words); an absent part is skipped.
+  // The parts of a date in the order of the string's digits; "mar" as month name is March.
   void dateItems(const char* order, const Piece& day, const Piece& weekday, const Piece& secondDay,
-                 const Piece* names[3]) {
-    for (const char* o = order; *o; ++o) {
-      if (*o == '0' && day.present) say("P#DA#DAY#" + two(digitsOnly(day.text)), kNum);
-      if (*o == '1' && weekday.present) say("P#DA#" + lower(weekday.text), kNum);
-      if (*o == '2' && secondDay.present) {
-        say("P#DA#HYPHENDAY", kPlain);
-        say("P#DA#DAY#" + two(digitsOnly(secondDay.text)), kNum);
-      }
-      if (*o >= '3' && *o <= '5') {
-        const Piece* n = names[*o - '3'];
-        if (n && n->present) say(*o == '4' ? monthNameKey(lower(n->text)) : "P#DA#" + lower(n->text), kPlain);
-      }
-    }
+                 const Piece* const names[3]) {
+    lang::sayDateItems(*this, order, day, weekday, secondDay, names,
+                       {lower, [this](const std::string& name) { return monthNameKey(name); }});
   }
 };
-
-NLPE_WordIn* tokenOf(DLSTTS* s, NLPE_WordIn* wi) {
-  if (wi) return wi;
-  return s && s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
-}
-
-bool ready(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return s && c && wi && wi->text && c->layers; }
 
 }  // namespace
 
@@ -420,15 +371,11 @@ int ordinalModeITI(const char* suffix) {
   return 1;
 }
 
-int sayNumber_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
-  Reader r{c, s, wi};
+SaysAmount amountOf_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const Piece integer = pieceOf_iti(c, wi, 0), decimals = pieceOf_iti(c, wi, 2), suffix = pieceOf_iti(c, wi, 4),
               sign = pieceOf_iti(c, wi, 6), unit = pieceOf_iti(c, wi, 8), word = pieceOf_iti(c, wi, 10);
-  pieceOf_iti(c, wi, 12);
   if (sign.present) wi->type = kKindMoney;
-  Reader::Amount a;
+  SaysAmount a;
   a.integer = integer.text;
   a.decimals = decimals.text;
   a.hasDecimals = decimals.present;
@@ -436,25 +383,52 @@ int sayNumber_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   a.sign = sign.text;
   a.unit = unit.text;
   a.word = word.text;
-  a.q = r.nextFirst();
   a.separator = lang::decimalSeparatorInText(wi, decimals);
-  if (wi->text[0] == '-' && (sign.present || unit.present)) r.say("P#CU#MINUS", kNum);
+  if (wi->text[0] == '-' && (sign.present || unit.present)) lang::say(c, s, "P#CU#MINUS", kNum);
+  return a;
+}
+
+void takeNumberSign_iti(NLPE_Context* c, DLSTTS* s, SaysAmount& a) {
+  a.integer = lang::digitsOnly(c, a.integer);
+  a.decimals = lang::digitsOnly(c, a.decimals);
+  if (!oneOf(a.sign, {"#", "N.", "n.", "Nn.", "nn."})) return;
+  lang::say(c, s, "P#CU#" + a.sign, kPlain);
+  a.sign.clear();
+  a.word.clear();
+}
+
+SaysTimePieces timePieces_iti(NLPE_Context* c, const NLPE_WordIn* wi) {
+  const auto at = [&](int entry) { return pieceOf_iti(c, wi, entry); };
+  SaysTimePieces t{at(0), at(2), at(4), at(6), at(8), at(10), at(12), pieceOf_iti(c, wi, 0, true), {}};
+  t.ends = timeEnds_iti(c, wi, t.toHour, 2, 4);
+  return t;
+}
+
+bool sayNoonOrMidnight_iti(NLPE_Context* c, DLSTTS* s, const SaysTimePieces& t, int hour, int minutes) {
+  if (minutes != 0 || t.seconds.present || t.toHour.present) return false;
+  if (hour == 0) return lang::say(c, s, "P#HR#MIDNIGHT", kPlain);
+  const bool marked = t.six.present || t.morning.present || t.afternoon.present;
+  return hour == 12 && !marked && lang::say(c, s, "P#HR#NOON", kPlain);
+}
+
+int sayNumber_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
+  Reader r{c, s, wi};
+  Reader::Amount a;
+  static_cast<SaysAmount&>(a) = amountOf_iti(s, c, wi);
+  a.q = r.nextFirst();
   r.sayNum_iti(a);
   return 0;
 }
 
 int sayFraction_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
   Reader r{c, s, wi};
-  const Piece num = pieceOf_iti(c, wi, 0), den = pieceOf_iti(c, wi, 2);
-  pieceOf_iti(c, wi, 4);
-  if (!num.present || !den.present) return 0;
-  const NLPE_WordIn* previous = wi->previous;
-  if (previous && previous != s->wordInHeader && previous->type == kKindNumber && previous->firstWord)
-    r.say("P#CU#COMA", kNum);
-  if (r.say("P#FR#" + num.text + "/" + den.text, kPlain)) return 0;
-  const std::string n = r.digitsOnly(num.text), d = r.digitsOnly(den.text);
+  const std::optional<lang::FractionDigits> f = lang::fractionToRead(r, 0, 2);
+  if (!f) return 0;
+  const std::string &n = f->numerator, &d = f->denominator;
   r.sayNumtoPho_iti(n, 0, 0);
   if (n == "1") {
     r.sayNumtoPho_iti(d, 0, 1);
@@ -465,8 +439,8 @@ int sayFraction_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 }
 
 int sayTel_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
   Reader r{c, s, wi};
   const lang::PhoneParts parts = lang::phoneParts(c, wi, 2);
   bool spelt = false;
@@ -481,36 +455,20 @@ int sayTel_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 }
 
 int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
   Reader r{c, s, wi};
-  const Piece day = pieceOf_iti(c, wi, 0), weekday = pieceOf_iti(c, wi, 2), monthNumber = pieceOf_iti(c, wi, 4),
-              monthName = pieceOf_iti(c, wi, 6), secondName = pieceOf_iti(c, wi, 18), before = pieceOf_iti(c, wi, 24),
-              era = pieceOf_iti(c, wi, 26), rangeFrom = pieceOf_iti(c, wi, 12);
-  Piece yearPiece = pieceOf_iti(c, wi, 8);
-  if (!yearPiece.present) yearPiece = pieceOf_iti(c, wi, 10);
-  const Piece secondDay = pieceOf_iti(c, wi, 0, true), secondMonth = pieceOf_iti(c, wi, 4, true);
-  Piece rangeTo = pieceOf_iti(c, wi, 14);
-  if (!rangeTo.present) rangeTo = pieceOf_iti(c, wi, 16);
-  pieceOf_iti(c, wi, 20);
-  pieceOf_iti(c, wi, 22);
-  const bool range = rangeFrom.present && rangeTo.present;
-  Piece month = monthNumber;
-  if (month.present) {
-    char out[3] = {};
-    if (era.present && !day.present && !weekday.present) {
-      format2DigitsRoman(month.text.c_str(), out);
-    } else {
-      format2Digits(r.digitsOnly(month.text).c_str(), out);
-    }
-    month.text = out;
-  }
-  if (day.present && month.present && !weekday.present && !monthName.present && !secondName.present && !range &&
+  const lang::DatePieces p = lang::datePieces(c, wi);
+  const Piece &day = p.day, &weekday = p.weekday, &monthName = p.monthName, &secondName = p.secondName,
+              &yearPiece = p.year, &secondDay = p.secondDay, &secondMonth = p.secondMonth;
+  Piece month = p.month;
+  if (month.present) month.text = lang::twoDigitMonth(c, p);
+  if (day.present && month.present && !weekday.present && !monthName.present && !secondName.present && !p.range() &&
       !secondDay.present) {
     r.sayDate_default_iti(day, month, yearPiece);
     return 0;
   }
-  const Piece* names[3] = {&before, &monthName, &secondName};
+  const Piece* const names[3] = {&p.before, &monthName, &secondName};
   const lang::DateArrangement arrangement =
       lang::dateArrangement(day, weekday, month, monthName, secondName, yearPiece);
   const Piece none;
@@ -518,40 +476,33 @@ int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     case lang::DateArrangement::DayFirst:
       if (day.present && secondDay.present && month.present && secondMonth.present) {
         // A day range across two months: each day with its own month.
-        char endMonth[3] = {};
-        format2Digits(r.digitsOnly(secondMonth.text).c_str(), endMonth);
         r.dateItems("130", day, weekday, secondDay, names);
         r.say("P#DA#2NDEXTRA", kPlain);
         r.say("P#DA#MONTH#" + month.text, kNum);
         r.dateItems("2", day, weekday, secondDay, names);
         r.say("P#DA#2NDEXTRA", kPlain);
-        r.say(std::string("P#DA#MONTH#") + endMonth, kNum);
+        r.say("P#DA#MONTH#" + two(r.digitsOnly(secondMonth.text)), kNum);
       } else {
         r.dateItems("1302", day, weekday, secondDay, names);
         if (month.present || secondMonth.present || monthName.present || secondName.present)
           r.say("P#DA#2NDEXTRA", kPlain);
         if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + month.text, kNum);
       }
-      if (monthName.present) r.say(r.monthNameKey(lower(monthName.text)), kPlain);
-      if (secondName.present) r.say("P#DA#" + lower(secondName.text), kPlain);
+      r.dateItems("45", day, weekday, secondDay, names);
       break;
-    case lang::DateArrangement::MonthNameFirst:
-      if (monthName.present) r.say(r.monthNameKey(lower(monthName.text)), kPlain);
-      r.dateItems("102", day, weekday, secondDay, names);
-      break;
+    case lang::DateArrangement::MonthNameFirst: r.dateItems("4102", day, weekday, secondDay, names); break;
     case lang::DateArrangement::WeekdayFirst:
       if (weekday.present) r.say("P#DA#" + lower(weekday.text), kPlain);
-      if (monthName.present) r.say(r.monthNameKey(lower(monthName.text)), kPlain);
-      r.dateItems("02", day, none, secondDay, names);
+      r.dateItems("402", day, none, secondDay, names);
       if (month.present && !secondMonth.present && !yearPiece.present) r.say("P#DA#MONTH#b" + month.text, kNum);
       break;
   }
   if (yearPiece.present) r.sayYear_iti(r.digitsOnly(yearPiece.text));
-  if (era.present && (yearPiece.present || arrangement == lang::DateArrangement::WeekdayFirst))
-    r.say("P#DA#" + lower(era.text), kPlain);
-  if (range) {
-    const std::string first = r.digitsOnly(rangeFrom.text);
-    std::string second = r.digitsOnly(rangeTo.text);
+  if (p.era.present && (yearPiece.present || arrangement == lang::DateArrangement::WeekdayFirst))
+    r.say("P#DA#" + lower(p.era.text), kPlain);
+  if (p.range()) {
+    const std::string first = r.digitsOnly(p.rangeFrom.text);
+    std::string second = r.digitsOnly(p.rangeTo.text);
     // 1995-7: the second year borrows the first one's tens.
     if (second.size() == 1 && first.size() >= 2) second = first.substr(first.size() - 2, 1) + second;
     r.sayYear_iti(first);
@@ -562,15 +513,13 @@ int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 }
 
 int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!ready(s, c, wi)) return 1;
+  NLPE_WordIn* wi = lang::readyToken(s, c, token);
+  if (!wi) return 1;
   Reader r{c, s, wi};
-  const Piece hours = pieceOf_iti(c, wi, 0), minutes = pieceOf_iti(c, wi, 2), seconds = pieceOf_iti(c, wi, 4),
-              six = pieceOf_iti(c, wi, 6), morning = pieceOf_iti(c, wi, 8), afternoon = pieceOf_iti(c, wi, 10),
-              range = pieceOf_iti(c, wi, 12), toHour = pieceOf_iti(c, wi, 0, true);
-  const SaysTimeEnds ends = timeEnds_iti(c, wi, toHour, 2, 4);
-  const std::string hh = two(r.digitsOnly(hours.text)), mm = two(r.digitsOnly(minutes.text));
-  const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0;
+  const SaysTimePieces t = timePieces_iti(c, wi);
+  const SaysTimeEnds& ends = t.ends;
+  const std::string hh = two(r.digitsOnly(t.hours.text)), hh2 = two(r.digitsOnly(t.toHour.text));
+  const int h = intOf(hh), m = t.minutes.present ? intOf(two(r.digitsOnly(t.minutes.text))) : 0;
   const auto sayOwn = [&](const Piece& minutesPiece, const Piece& secondsPiece) {
     if (secondsPiece.present) {
       r.SayTimeSec_iti(minutesPiece, secondsPiece);
@@ -578,18 +527,12 @@ int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       r.SayTimeMin_iti(minutesPiece);
     }
   };
-  bool done = false;
   // Noon and midnight stand for a lone time; a range ("12-14") reads both its hours.
-  if (m == 0 && h == 0 && !seconds.present && !toHour.present) done = r.say("P#HR#MIDNIGHT", kPlain);
-  if (!done && m == 0 && h == 12 && !seconds.present && !six.present && !morning.present && !afternoon.present &&
-      !toHour.present)
-    done = r.say("P#HR#NOON", kPlain);
-  if (done) return 0;
+  if (sayNoonOrMidnight_iti(c, s, t, h, m)) return 0;
   r.say("P#TI#HOUR" + hh, kPlain);
   // A range whose start has minutes or seconds of its own says them before the hyphen.
   if (ends.apart) sayOwn(ends.minutes, ends.seconds);
-  const std::string hh2 = two(r.digitsOnly(toHour.text));
-  if (toHour.present) {
+  if (t.toHour.present) {
     r.say("P#HR#HYPHEN", kPlain);
     r.say("P#TI#HOUR" + hh2, kPlain);
   }
@@ -603,7 +546,8 @@ int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     const bool end = ends.minutes2.present && intOf(ends.minutes2.text) != 0;
     r.SayTimeMin_iti(end ? ends.minutes2 : ends.minutes);
   }
-  r.SayTimeAfter_iti(morning.present, afternoon.present, range.present && toHour.present ? intOf(hh2) : -1, h);
+  const bool range = t.twelve.present && t.toHour.present;
+  r.SayTimeAfter_iti(t.morning.present, t.afternoon.present, range ? intOf(hh2) : -1, h);
   return 0;
 }
 

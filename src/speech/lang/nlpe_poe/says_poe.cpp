@@ -9,8 +9,10 @@
 #include "core/support/BBANSI.h"
 #include "lang/common/DateReader.h"
 #include "lang/common/MoneyReader.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/common/PhoneReader.h"
 #include "lang/common/Piece.h"
+#include "lang/common/ReaderSlots.h"
 #include "lang/common/SayKey.h"
 #include "lang/common/TimeReader.h"
 #include "lang/common/YearReader.h"
@@ -412,22 +414,8 @@ void FractionDenumerator_poe(NLPE_Context* c, DLSTTS* s, const std::string& deno
 
 int sayFraction_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi || !wi->text) return 1;
-  std::string numerator, denominator;
-  if (wi->match) {
-    char* n = spsPiece(c, wi, 0);
-    char* d = spsPiece(c, wi, 2);
-    numerator = n ? n : "";
-    denominator = d ? d : "";
-    spsFree(c, d);
-    spsFree(c, n);
-  } else {
-    const std::string text = wi->text;
-    const std::size_t slash = text.find('/');
-    numerator = text.substr(0, slash);
-    if (slash != std::string::npos) denominator = text.substr(slash + 1);
-  }
-  numerator = digitsOnly(c, numerator.c_str());
-  denominator = digitsOnly(c, denominator.c_str());
+  const lang::FractionPieces f = lang::fractionPieces(c, wi, 0, 2, lang::Unmatched::WholeText);
+  const std::string numerator = digitsOnly(c, f.numerator.text), denominator = digitsOnly(c, f.denominator.text);
   if (numerator.empty() || denominator.empty()) return 0;
   const NLPE_WordIn* previous = wi->previous;
   if (previous && previous != s->wordInHeader && previous->type == 10) coma(c, s);
@@ -780,14 +768,7 @@ int sayTel_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 }
 
 int poe_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_poe;
-  t.slots[SAYS_NUMBER2] = sayNumber_poe;
-  t.slots[SAYS_TELEPHONE] = sayTel_poe;
-  t.slots[SAYS_DATE] = sayDate_poe;
-  t.slots[SAYS_TIME] = sayTime_poe;
-  t.slots[SAYS_FRACTION] = sayFraction_poe;
-  return LngSaysSetUp_gen(c, t);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_poe, sayTel_poe, sayDate_poe, sayTime_poe, sayFraction_poe}));
 }
 
 }  // namespace speech

@@ -8,8 +8,10 @@
 
 #include "core/support/BBANSI.h"
 #include "lang/common/MoneyReader.h"
+#include "lang/common/NumberSteps.h"
 #include "lang/common/PhoneReader.h"
 #include "lang/common/Piece.h"
+#include "lang/common/ReaderSlots.h"
 #include "lang/common/SayKey.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -411,22 +413,8 @@ int FractionDenumerator_sps(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const cha
 
 int sayFraction_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi || !wi->text) return 1;
-  std::string numerator, denominator;
-  if (wi->match) {
-    char* n = spsPiece(c, wi, 0);
-    char* d = spsPiece(c, wi, 1);
-    numerator = n ? n : "";
-    denominator = d ? d : "";
-    spsFree(c, d);
-    spsFree(c, n);
-  } else {
-    const std::string text = wi->text;
-    const std::size_t slash = text.find('/');
-    numerator = text.substr(0, slash);
-    if (slash != std::string::npos) denominator = text.substr(slash + 1);
-  }
-  numerator = digitsOnly(c, numerator.c_str());
-  denominator = digitsOnly(c, denominator.c_str());
+  const lang::FractionPieces f = lang::fractionPieces(c, wi, 0, 1, lang::Unmatched::WholeText);
+  const std::string numerator = digitsOnly(c, f.numerator.text), denominator = digitsOnly(c, f.denominator.text);
   if (numerator.empty() || denominator.empty()) return 0;
   const NLPE_WordIn* previous = wi->previous;
   if (previous && previous != s->wordInHeader && previous->firstWord && previous->type == 10)
@@ -686,14 +674,7 @@ int sayTel_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return spsSayTelWi
 // ---- The table ----
 
 int sps_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_sps;
-  t.slots[SAYS_NUMBER2] = sayNumber_sps;
-  t.slots[SAYS_TELEPHONE] = sayTel_sps;
-  t.slots[SAYS_DATE] = sayDate_sps;
-  t.slots[SAYS_TIME] = sayTime_sps;
-  t.slots[SAYS_FRACTION] = sayFraction_sps;
-  return LngSaysSetUp_gen(c, t);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_sps, sayTel_sps, sayDate_sps, sayTime_sps, sayFraction_sps}));
 }
 
 }  // namespace speech
