@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/common/ToneSteps.h"
 #include "lang/nlpe_arm/nlpe_arm.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -17,11 +18,7 @@ constexpr std::uint8_t kTerminator = 29;
 std::uint8_t& levelOf(NLPE_Syllable* y) { return y->byte1; }
 std::uint8_t& markOf(NLPE_Syllable* y) { return y->byte2; }
 
-bool among(int v, std::initializer_list<int> values) {
-  for (int x : values)
-    if (v == x) return true;
-  return false;
-}
+using lang::among;
 
 bool pauseLike(const NLPE_Word* w) { return w && among(w->type, {28, 29, 44, 45}); }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "lang/common/ToneSteps.h"
 #include "lang/nlpe_czc/nlpe_czc.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -13,13 +14,8 @@ namespace speech {
 
 namespace {
 
-int level(const NLPE_Syllable* y) { return y->stress >= 0 && y->stress <= 6 ? y->stress : 0; }
-
-bool oneOf(int n, std::initializer_list<int> values) {
-  for (const int v : values)
-    if (n == v) return true;
-  return false;
-}
+using lang::among;
+using lang::stressLevel;
 
 int syllablesOf(const NLPE_Word* w) {
   int n = 0;
@@ -37,14 +33,14 @@ int Tone_CZC(NLPE_Context* c, DLSTTS* s) {
   for (NLPE_Syllable* y = s->syllableHeader->next; y; y = y->next) {
     NLPE_Word* w = y->word;
     if (y->next && y->next->word == w) {
-      setSylTone(y, stress2tone_table[level(y)]);
+      setSylTone(y, stress2tone_table[stressLevel(y)]);
       continue;
     }
     const int nature = w ? natureOf(w) : 0;
     if (breakOf(y) == 5) {
-      setSylTone(y, oneOf(nature, {28, 33, 44, 45, 46}) ? 11 : oneOf(nature, {29, 54}) ? 10 : 2);
-    } else if (oneOf(nature, {0, 11, 13, 14, 23, 30, 31, 32, 38, 41})) {
-      setSylTone(y, stress2tone_table[syllablesOf(w) <= 1 ? 0 : level(y)]);
+      setSylTone(y, among(nature, {28, 33, 44, 45, 46}) ? 11 : among(nature, {29, 54}) ? 10 : 2);
+    } else if (among(nature, {0, 11, 13, 14, 23, 30, 31, 32, 38, 41})) {
+      setSylTone(y, stress2tone_table[syllablesOf(w) <= 1 ? 0 : stressLevel(y)]);
     } else {
       setSylTone(y, 2);
       phraseOf(y) = 3;
@@ -54,7 +50,7 @@ int Tone_CZC(NLPE_Context* c, DLSTTS* s) {
     const NLPE_Word* own = y->word;
     const NLPE_Word* next = y->next->word;
     const int k = FunctionWord(next);
-    const int l = level(y);
+    const int l = stressLevel(y);
     if (y->tone == 2) {
       if ((k == 1 || k == 5) && FunctionWord(own) == 0) {
         setSylTone(y, 4);

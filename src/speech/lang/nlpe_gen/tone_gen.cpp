@@ -15,14 +15,8 @@ namespace {
 constexpr int kTonePlain = 2;
 constexpr std::uint8_t kPhraseEnd = 3;
 
-bool among(int n, std::initializer_list<int> values) {
-  for (int v : values) {
-    if (n == v) return true;
-  }
-  return false;
-}
-
-bool within(int n, int low, int high) { return n >= low && n <= high; }
+using lang::among;
+using lang::within;
 
 bool marked(NLPE_Word* w) { return w && (emphasisOf(w) == 0xFF || emphasisOf(w) == 1); }
 

@@ -34,7 +34,7 @@ ToneClass toneClass(NLPE_Word* w) {
   }
 }
 
-int level(const NLPE_Syllable* y) { return y->stress >= 0 && y->stress <= 6 ? y->stress : 0; }
+using lang::stressLevel;
 bool question(const NLPE_Word* w) { return w->text && w->text[0] == '?'; }
 
 // The tone a syllable ending with tone 2 or 20 takes before the next word; -1 keeps its tone.
@@ -63,9 +63,9 @@ int Tone_RUR(NLPE_Context* c, DLSTTS* s) {
     NLPE_Word* w = y->word;
     if (lang::setPauseTone(y)) continue;
     if (y->next && y->next->word == w) {
-      setSylTone(y, stress2tone_table[level(y)]);
+      setSylTone(y, stress2tone_table[stressLevel(y)]);
     } else {
-      setSylTone(y, w && toneClass(w) != kContent ? 2 : stress2tone_table[level(y)]);
+      setSylTone(y, w && toneClass(w) != kContent ? 2 : stress2tone_table[stressLevel(y)]);
     }
   }
   for (NLPE_Syllable* y = s->syllableHeader->next; y && y->next && y->next->word; y = y->next) {
