@@ -1,4 +1,5 @@
 #include "lang/nlpe_arm/nlpe_arm.h"
+#include "lang/common/ReaderSlots.h"
 
 #include <cstring>
 #include <string>
@@ -93,14 +94,7 @@ int arm_alloc(const BB_DbLsTag*, std::uint32_t, std::uint32_t* requirement) {
 }
 
 int arm_says_init(NLPE_Context* c) {
-  LngSaysTable says = genSaysTable();
-  says.slots[SAYS_NUMBER] = sayNumber_arm;
-  says.slots[SAYS_NUMBER2] = sayNumber_arm;
-  says.slots[SAYS_TELEPHONE] = sayTel_arm;
-  says.slots[SAYS_TIME] = sayTime_arm;
-  says.slots[SAYS_DATE] = sayDate_arm;
-  says.slots[SAYS_FRACTION] = sayFraction_arm;
-  return LngSaysSetUp_gen(c, says);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_arm, sayTel_arm, sayDate_arm, sayTime_arm, sayFraction_arm}));
 }
 
 int InitPostPhonetize_ARM(NLPE_Context* c) { return InitPostPhonetize_gen(c, kArmSymbols, kArmCodes); }

@@ -1,4 +1,5 @@
 #include "lang/nlpe_cas/nlpe_cas.h"
+#include "lang/common/ReaderSlots.h"
 
 #include <cctype>
 #include <cstring>
@@ -222,14 +223,7 @@ int phn2_pre_cas(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return PostPhoneti
 int InitPostPhonetize_CAS(NLPE_Context* c) { return InitPostPhonetize_gen(c, kSymbols, CAS_CODES); }
 
 int cas_says_init(NLPE_Context* c) {
-  LngSaysTable says = genSaysTable();
-  says.slots[SAYS_NUMBER] = sayNumber_cas;
-  says.slots[SAYS_NUMBER2] = sayNumber_cas;
-  says.slots[SAYS_TELEPHONE] = sayTel_cas;
-  says.slots[SAYS_DATE] = sayDate_cas;
-  says.slots[SAYS_TIME] = sayTime_cas;
-  says.slots[SAYS_FRACTION] = sayFraction_cas;
-  return LngSaysSetUp_gen(c, says);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_cas, sayTel_cas, sayDate_cas, sayTime_cas, sayFraction_cas}));
 }
 
 int cas_init(NLPE_Context* c) {

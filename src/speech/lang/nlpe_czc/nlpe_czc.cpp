@@ -1,4 +1,5 @@
 #include "lang/nlpe_czc/nlpe_czc.h"
+#include "lang/common/ReaderSlots.h"
 
 #include <cctype>
 #include <cstring>
@@ -105,14 +106,7 @@ int ton_pre_czc(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return Tone_CZC(c, 
 int ton_post_czc(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return ToneEmph_CZC(c, s); }
 
 int czc_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_czc;
-  t.slots[SAYS_NUMBER2] = sayNumber_czc;
-  t.slots[SAYS_TELEPHONE] = sayTel_czc;
-  t.slots[SAYS_DATE] = sayDate_czc;
-  t.slots[SAYS_TIME] = sayTime_czc;
-  t.slots[SAYS_FRACTION] = sayFraction_czc;
-  return LngSaysSetUp_gen(c, t);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_czc, sayTel_czc, sayDate_czc, sayTime_czc, sayFraction_czc}));
 }
 
 int czc_init(NLPE_Context* c) {

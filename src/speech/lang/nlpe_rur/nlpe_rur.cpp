@@ -1,4 +1,5 @@
 #include "lang/nlpe_rur/nlpe_rur.h"
+#include "lang/common/ReaderSlots.h"
 
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -27,14 +28,7 @@ int ton_pre_rur(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return Tone_RUR(c, 
 int ton_post_rur(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return ToneEmph_RUR(c, s); }
 
 int rur_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_rur;
-  t.slots[SAYS_NUMBER2] = sayNumber_rur;
-  t.slots[SAYS_TELEPHONE] = sayTel_rur;
-  t.slots[SAYS_DATE] = sayDate_rur;
-  t.slots[SAYS_TIME] = sayTime_rur;
-  t.slots[SAYS_FRACTION] = sayFraction_rur;
-  return LngSaysSetUp_gen(c, t);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_rur, sayTel_rur, sayDate_rur, sayTime_rur, sayFraction_rur}));
 }
 
 int rur_init(NLPE_Context* c) {
