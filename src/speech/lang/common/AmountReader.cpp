@@ -7,17 +7,11 @@
 
 namespace speech::lang {
 
-namespace {
-
-// A whole number of millions or billions: a digit other than zero above the sixth (or ninth) with the
-// ones below it all zero.
 bool roundMillions(const std::string& whole) {
   const std::size_t n = whole.size();
   return (n > 6 && isZero(whole.substr(n - 6)) && !isZero(whole.substr(0, n - 6))) ||
          (n > 9 && isZero(whole.substr(n - 9)) && !isZero(whole.substr(0, n - 9)));
 }
-
-}  // namespace
 
 void sayAmount(NLPE_Context* c, DLSTTS* s, const AmountPieces& a, const AmountRules& rules) {
   Piece before = a.before;

@@ -38,6 +38,10 @@ struct AmountRules {
 // Says the amount by the rules.
 void sayAmount(NLPE_Context* context, DLSTTS* dlstts, const AmountPieces& amount, const AmountRules& rules);
 
+// A whole number of millions or billions: a digit other than zero above the sixth (or ninth) with the
+// ones below it all zero.
+bool roundMillions(const std::string& whole);
+
 // Decimals after their separator: with spellZeros each leading zero spelt as the letter "0"; then more than
 // three digits one by one ("P#NU#ZERO", else digitKey + "0" + the digit, number words), fewer as a number.
 void sayDecimalDigits(NLPE_Context* context, DLSTTS* dlstts, const std::string& fraction, bool spellZeros,

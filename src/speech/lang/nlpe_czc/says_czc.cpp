@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "lang/common/AmountReader.h"
 #include "lang/common/ClockReader.h"
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
@@ -113,10 +114,7 @@ void MoneyInteger_czc(const Amount& a) {
   NLPE_Context* c = a.c;
   DLSTTS* s = a.s;
   const std::string& whole = a.whole;
-  const std::size_t n = whole.size();
-  const bool millions = (n > 6 && isZero(whole.substr(n - 6)) && !isZero(whole.substr(0, n - 6))) ||
-                        (n > 9 && isZero(whole.substr(n - 9)) && !isZero(whole.substr(0, n - 9)));
-  if ((a.second.present || millions) && !a.hasFraction) {
+  if ((a.second.present || roundMillions(whole)) && !a.hasFraction) {
     if (a.second.present) {
       const std::string word = lower(c, a.second.text);
       std::string key = "P#CU#" + word;
@@ -202,18 +200,9 @@ int sayNum_czc(Amount a) {
 
   const bool money = a.currency.present && !a.second.present;
   SignDecimal_czc(a, money);
-  std::string& fraction = a.fraction;
-  if (!money) {
-    std::size_t z = 0;
-    for (; z < fraction.size() && fraction[z] == '0'; ++z) lang::spellZero(c, s);
-    fraction = fraction.substr(z);
-  }
-  if (fraction.size() > 3) {
-    for (const char d : fraction)
-      say(c, s, d == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + d, kNumberWord);
-  } else if (!fraction.empty()) {
-    sayNumtoPho_czc(c, s, fraction, lang::following(a.wi), 0, a.wi->type);
-  }
+  lang::sayDecimalDigits(c, s, a.fraction, !money, "P#NU#CHIFF2PL#", [&](const std::string& digits) {
+    sayNumtoPho_czc(c, s, digits, lang::following(a.wi), 0, a.wi->type);
+  });
   if (a.currency.present) {
     MoneyDecimalPart_czc(a);
   } else if (a.unit.present) {
