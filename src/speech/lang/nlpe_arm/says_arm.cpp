@@ -1,11 +1,13 @@
 // The Arabic readers: numbers and money, telephone numbers, times and two-digit years. Every step says
 // a dictionary key; a key the voice lacks makes no word.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "lang/common/AmountReader.h"
 #include "lang/common/ClockReader.h"
+#include "lang/common/FractionReader.h"
 #include "lang/common/Frames.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/OrdinalSteps.h"
@@ -278,12 +280,10 @@ int sayNumtoPho_arm(NLPE_Context* c, DLSTTS* s, const std::string& digitText, ch
 
 int sayFraction_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 0;
-  const Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
-  if (!numerator.present || !denominator.present) return 0;
-  const NLPE_WordIn* before = wi->previous;
-  if (before && before->type == 10 && before->firstWord) say(c, s, "P#CU#COMA", kNumberWord);
-  const std::string top = lang::digitsOnly(c, numerator.text), bottom = lang::digitsOnly(c, denominator.text);
-  if (say(c, s, "P#FR#" + top + "/" + bottom)) return 0;
+  KeyReader r{c, s, wi};
+  const std::optional<lang::FractionDigits> f = lang::fractionToRead(r, 0, 1);
+  if (!f) return 0;
+  const std::string &top = f->numerator, &bottom = f->denominator;
   sayNumtoPho_arm(c, s, top, bottom.empty() ? '_' : bottom[0], 0);
   if (top == "1" || sayNumtoPho_arm(c, s, bottom, lang::following(wi), 5) == 0)
     sayNumtoPho_arm(c, s, bottom, lang::following(wi), 1);
