@@ -41,8 +41,8 @@ struct DateItemRules {
 
 // The words of a date in the order of the digits of `order`: "0" the day, "1" the weekday, "2" the day
 // ending a range (after "P#DA#HYPHENDAY"), "3" to "5" the names of `names`; an absent one is skipped.
-void sayDateItems(KeyReader& reader, const char* order, const Piece& day, const Piece& weekday,
-                  const Piece& secondDay, const Piece* const names[3], const DateItemRules& rules);
+void sayDateItems(KeyReader& reader, const char* order, const Piece& day, const Piece& weekday, const Piece& secondDay,
+                  const Piece* const names[3], const DateItemRules& rules);
 
 }  // namespace lang
 }  // namespace speech

@@ -83,6 +83,16 @@ inline NLPE_WordIn* readyToken(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   return s && c && wi && wi->text && c->layers ? wi : nullptr;
 }
 
+// A says routine's frame: a reader of the token (the given one, else the one at the word-in cursor) runs
+// its step; 1 when there is no token it can read.
+template <class Reader>
+int readToken(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token, int (Reader::*step)()) {
+  NLPE_WordIn* wi = readyToken(s, c, token);
+  if (!wi) return 1;
+  Reader r{c, s, wi};
+  return (r.*step)();
+}
+
 // A field of a time: its digits as two, and their value.
 struct TimeField {
   bool present = false;

@@ -275,6 +275,13 @@ struct Reader : lang::KeyReader {
     say("P#DA#HYPHENYEAR", kPlain);
     sayYear_frf(second);
   }
+
+  // The says routines' steps, on the reader of their token.
+  int sayNumberToken();
+  int sayFractionToken();
+  int sayTelToken();
+  int sayDateToken();
+  int sayTimeToken();
 };
 
 // The words of a date, part by part in the order of the string's digits, the names through the voice's
@@ -287,14 +294,11 @@ void dateItems(Reader* r, const char* order, const Piece& day, const Piece& week
 
 }  // namespace
 
-int sayNumber_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
+int Reader::sayNumberToken() {
   const Piece integer = pieceOf(c, wi, 0), decimals = pieceOf(c, wi, 2), ordinal = pieceOf(c, wi, 4),
               currency = pieceOf(c, wi, 6), unit = pieceOf(c, wi, 8), second = pieceOf(c, wi, 10);
   pieceOf(c, wi, 12);
-  if (wi->text[0] == '-' && (currency.present || unit.present)) r.say("P#CU#MINUS", kNum);
+  if (wi->text[0] == '-' && (currency.present || unit.present)) say("P#CU#MINUS", kNum);
   if (currency.present) wi->type = kKindMoney;
   Reader::Amount a;
   a.integer = integer.text;
@@ -305,24 +309,29 @@ int sayNumber_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   a.unit = unit.text;
   a.ordinal = ordinal.present;
   a.separator = lang::decimalSeparatorInText(wi, decimals);
-  r.sayNum_frf(a);
+  sayNum_frf(a);
+  return 0;
+}
+
+int sayNumber_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  return lang::readToken(s, c, token, &Reader::sayNumberToken);
+}
+
+int Reader::sayFractionToken() {
+  const std::optional<lang::FractionDigits> f = lang::fractionToRead(*this, 0, 2);
+  if (!f) return 0;
+  const std::string &n = f->numerator, &d = f->denominator;
+  sayNumtoPho_frf(n, kCardinal);
+  if (n == "1") {
+    sayNumtoPho_frf(d, kOrdinal);
+  } else if (sayNumtoPho_frf(d, kDenominator) == 0) {
+    sayNumtoPho_frf(d, kOrdinal);
+  }
   return 0;
 }
 
 int sayFraction_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
-  const std::optional<lang::FractionDigits> f = lang::fractionToRead(r, 0, 2);
-  if (!f) return 0;
-  const std::string &n = f->numerator, &d = f->denominator;
-  r.sayNumtoPho_frf(n, kCardinal);
-  if (n == "1") {
-    r.sayNumtoPho_frf(d, kOrdinal);
-  } else if (r.sayNumtoPho_frf(d, kDenominator) == 0) {
-    r.sayNumtoPho_frf(d, kOrdinal);
-  }
-  return 0;
+  return lang::readToken(s, c, token, &Reader::sayFractionToken);
 }
 
 namespace {
@@ -360,27 +369,25 @@ void sayTeleph_frf(Reader& r, bool french, const lang::PhoneGroup& g) {
 
 }  // namespace
 
-int sayTel_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
+int Reader::sayTelToken() {
   const bool french = c->languageId == kLanguageFrench;
   lang::PhoneRules rules;
-  rules.pause = [&] { r.pause(); };
+  rules.pause = [&] { pause(); };
   rules.group = [&](const lang::PhoneGroup& g) {
-    sayTeleph_frf(r, french, g);
+    sayTeleph_frf(*this, french, g);
     return true;
   };
   rules.extension = [&](const std::string& text) {
-    for (char d : r.digitsOnly(text)) r.digitAlone(d);
+    for (char d : digitsOnly(text)) digitAlone(d);
   };
   return lang::readTelephone(c, s, {pieceOf(c, wi, 0), pieceOf(c, wi, 2), pieceOf(c, wi, 4), pieceOf(c, wi, 6)}, rules);
 }
 
-int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
+int sayTel_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  return lang::readToken(s, c, token, &Reader::sayTelToken);
+}
+
+int Reader::sayDateToken() {
   const Piece day = pieceOf(c, wi, 0), weekday = pieceOf(c, wi, 2), month = pieceOf(c, wi, 4),
               monthName = pieceOf(c, wi, 6), yearPiece = pieceOf(c, wi, 8), rangeFrom = pieceOf(c, wi, 12),
               rangeTo = pieceOf(c, wi, 14);
@@ -388,7 +395,7 @@ int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const bool range = rangeFrom.present && rangeTo.present;
   if (day.present && month.present && !weekday.present && !monthName.present && !range && !secondDay.present &&
       !secondMonth.present) {
-    sayDate_default_frf(r, day, month, yearPiece);
+    sayDate_default_frf(*this, day, month, yearPiece);
     return 0;
   }
   // The month name is said where it stands: before the weekday, before the day, or else after the
@@ -407,20 +414,24 @@ int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (day.present && secondDay.present && month.present && secondMonth.present) {
     // A day range across two months: each day with its own month.
     const std::string beforeEnd(order, std::strlen(order) - 1);
-    dateItems(&r, beforeEnd.c_str(), day, weekday, secondDay, names);
-    r.say("P#DA#2NDEXTRA", kPlain);
-    r.say("P#DA#MONTH#" + two(r.digitsOnly(month.text)), kNum);
-    dateItems(&r, "2", day, weekday, secondDay, names);
-    r.say("P#DA#2NDEXTRA", kPlain);
-    r.say("P#DA#MONTH#" + two(r.digitsOnly(secondMonth.text)), kNum);
+    dateItems(this, beforeEnd.c_str(), day, weekday, secondDay, names);
+    say("P#DA#2NDEXTRA", kPlain);
+    say("P#DA#MONTH#" + two(digitsOnly(month.text)), kNum);
+    dateItems(this, "2", day, weekday, secondDay, names);
+    say("P#DA#2NDEXTRA", kPlain);
+    say("P#DA#MONTH#" + two(digitsOnly(secondMonth.text)), kNum);
   } else {
-    dateItems(&r, order, day, weekday, secondDay, names);
-    if (day.present && month.present) r.say("P#DA#2NDEXTRA", kPlain);
-    if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + two(r.digitsOnly(month.text)), kNum);
+    dateItems(this, order, day, weekday, secondDay, names);
+    if (day.present && month.present) say("P#DA#2NDEXTRA", kPlain);
+    if (month.present && !secondMonth.present) say("P#DA#MONTH#" + two(digitsOnly(month.text)), kNum);
   }
-  if (yearPiece.present) r.sayYear_frf(r.digitsOnly(yearPiece.text));
-  if (range) r.sayYearRange_frf(rangeFrom.text, rangeTo.text);
+  if (yearPiece.present) sayYear_frf(digitsOnly(yearPiece.text));
+  if (range) sayYearRange_frf(rangeFrom.text, rangeTo.text);
   return 0;
+}
+
+int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  return lang::readToken(s, c, token, &Reader::sayDateToken);
 }
 
 namespace {
@@ -461,14 +472,11 @@ void SayTimeAfter_frf(Reader& r, bool morning, bool afternoon, int hour, int end
 
 }  // namespace
 
-int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
+int Reader::sayTimeToken() {
   const Piece hours = pieceOf(c, wi, 0), minutes = pieceOf(c, wi, 2), seconds = pieceOf(c, wi, 4),
               toHours = pieceOf(c, wi, 6), am = pieceOf(c, wi, 8), pm = pieceOf(c, wi, 10);
-  const std::string hh = two(r.digitsOnly(hours.text)), mm = two(r.digitsOnly(minutes.text)),
-                    ss = two(r.digitsOnly(seconds.text)), hh2 = two(r.digitsOnly(toHours.text));
+  const std::string hh = two(digitsOnly(hours.text)), mm = two(digitsOnly(minutes.text)),
+                    ss = two(digitsOnly(seconds.text)), hh2 = two(digitsOnly(toHours.text));
   const int h = intOf(hh), m = minutes.present ? intOf(mm) : 0, sec = seconds.present ? intOf(ss) : 0;
   // A range's minutes and seconds by their end: matched again after the first, or matched only after the
   // second hour ("10-12:30").
@@ -484,22 +492,22 @@ int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const int endValue = intOf(endMinutes.text);
   const auto sayOwn = [&](int hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
     if (secondsPiece.present) {
-      SayTimeSec_frf(r, hourValue, minutesPiece, secondsPiece);
+      SayTimeSec_frf(*this, hourValue, minutesPiece, secondsPiece);
     } else {
-      SayTimeMin_frf(r, hourValue, minutesPiece);
+      SayTimeMin_frf(*this, hourValue, minutesPiece);
     }
   };
   bool done = false;
   // Midnight stands for a lone time; a range ("0-8") reads both its hours.
-  if (h == 0 && m == 0 && sec == 0 && !toHours.present) done = r.say("P#HR#MIDNIGHT", kPlain);
+  if (h == 0 && m == 0 && sec == 0 && !toHours.present) done = say("P#HR#MIDNIGHT", kPlain);
   if (!done && h == 12 && m == 0 && sec == 0 && !toHours.present && !am.present && !pm.present)
-    done = r.say("P#HR#NOON", kPlain);
+    done = say("P#HR#NOON", kPlain);
   if (!done) {
-    r.say("P#TI#HOUR" + hh, kPlain);
+    say("P#TI#HOUR" + hh, kPlain);
     if (apart) sayOwn(h, startMinutes, startSeconds);
     if (toHours.present) {
-      r.say("P#HR#HYPHEN", kPlain);
-      r.say("P#TI#HOUR" + hh2, kPlain);
+      say("P#HR#HYPHEN", kPlain);
+      say("P#TI#HOUR" + hh2, kPlain);
     }
     if (apart) {
       sayOwn(intOf(hh2), endMinutes, endSeconds);
@@ -508,8 +516,12 @@ int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       sayOwn(h, endMinutes.present && endValue != 0 ? endMinutes : minutes, seconds);
     }
   }
-  SayTimeAfter_frf(r, am.present, pm.present, h, toHours.present ? intOf(hh2) : -1);
+  SayTimeAfter_frf(*this, am.present, pm.present, h, toHours.present ? intOf(hh2) : -1);
   return 0;
+}
+
+int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  return lang::readToken(s, c, token, &Reader::sayTimeToken);
 }
 
 }  // namespace speech

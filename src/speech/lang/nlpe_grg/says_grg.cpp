@@ -357,6 +357,13 @@ struct Reader : lang::KeyReader {
                  const Piece* const names[3]) {
     lang::sayDateItems(*this, order, day, weekday, secondDay, names, {lower, nullptr});
   }
+
+  // The says routines' steps, on the reader of their token.
+  int sayNumberToken();
+  int sayFractionToken();
+  int sayTelToken();
+  int sayDateToken();
+  int sayTimeToken();
 };
 
 }  // namespace
@@ -383,137 +390,142 @@ const char* getGenderGRG(const char* name) {
   return "n";
 }
 
+int Reader::sayNumberToken() {
+  sayNum_grg(amountOf_iti(s, c, wi));
+  return 0;
+}
+
 int sayNumber_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
-  r.sayNum_grg(amountOf_iti(s, c, wi));
+  return lang::readToken(s, c, token, &Reader::sayNumberToken);
+}
+
+int Reader::sayFractionToken() {
+  const std::optional<lang::FractionDigits> f = lang::fractionToRead(*this, 0, 2);
+  if (!f) return 0;
+  sayNumtoPho_grg(f->numerator, 0, 0);
+  FractionDenumerator_grg(f->denominator, f->numerator == "1");
   return 0;
 }
 
 int sayFraction_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
-  const std::optional<lang::FractionDigits> f = lang::fractionToRead(r, 0, 2);
-  if (!f) return 0;
-  r.sayNumtoPho_grg(f->numerator, 0, 0);
-  r.FractionDenumerator_grg(f->denominator, f->numerator == "1");
-  return 0;
+  return lang::readToken(s, c, token, &Reader::sayFractionToken);
 }
 
-int sayTel_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
+int Reader::sayTelToken() {
   lang::PhoneRules rules;
   rules.prefixWord = rules.suffixWord = lower;
   rules.group = [&](const lang::PhoneGroup& g) {
-    r.sayTeleph_grg(g.digits, g.end);
+    sayTeleph_grg(g.digits, g.end);
     return true;
   };
-  rules.extension = [&](const std::string& text) { r.digitsAlone(r.digitsOnly(text)); };
+  rules.extension = [&](const std::string& text) { digitsAlone(digitsOnly(text)); };
   return lang::readTelephone(c, s, lang::phoneParts(c, wi, 2), rules);
 }
 
-int sayDate_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
+int sayTel_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  return lang::readToken(s, c, token, &Reader::sayTelToken);
+}
+
+int Reader::sayDateToken() {
   const lang::DatePieces p = lang::datePieces(c, wi);
   const Piece &day = p.day, &weekday = p.weekday, &secondDay = p.secondDay, &secondMonth = p.secondMonth;
   Piece month = p.month;
   if (month.present) month.text = lang::twoDigitMonth(c, p);
   const bool lone = !weekday.present && !p.monthName.present && !p.secondName.present;
   if (day.present && month.present && lone && !p.rangeFrom.present && !p.rangeTo.present && !secondDay.present) {
-    r.sayDate_default_grg(day, month, p.year);
+    sayDate_default_grg(day, month, p.year);
     return 0;
   }
   // Two full dates, the second with the range's year.
   if (p.year.present && p.rangeTo.present && !p.rangeFrom.present) {
-    r.say(oneOf(day.text, {"1", "01"}) ? "P#DA#LINK" : "P#DA#HYPHENDAY2", kPlain);
-    r.sayDate_default_grg(day, month, p.year);
-    r.say("P#HR#HYPHEN", kPlain);
-    r.sayDate_default_grg(secondDay, secondMonth, p.rangeTo);
+    say(oneOf(day.text, {"1", "01"}) ? "P#DA#LINK" : "P#DA#HYPHENDAY2", kPlain);
+    sayDate_default_grg(day, month, p.year);
+    say("P#HR#HYPHEN", kPlain);
+    sayDate_default_grg(secondDay, secondMonth, p.rangeTo);
     return 0;
   }
   const Piece* const names[3] = {&p.before, &p.monthName, &p.secondName};
   const auto sayEra = [&] {
-    if (p.era.present) r.say("P#DA#" + lower(p.era.text), kPlain);
+    if (p.era.present) say("P#DA#" + lower(p.era.text), kPlain);
   };
   switch (lang::dateArrangement(day, weekday, month, p.monthName, p.secondName, p.year)) {
     case lang::DateArrangement::DayFirst:
       if (day.present && secondDay.present && month.present && secondMonth.present) {
         // A day range across two months: each day with its own month.
-        r.dateItems("130", day, weekday, secondDay, names);
-        r.say("P#DA#2NDEXTRA", kPlain);
+        dateItems("130", day, weekday, secondDay, names);
+        say("P#DA#2NDEXTRA", kPlain);
         sayEra();
-        r.say("P#DA#MONTH#" + month.text, kNum);
-        r.dateItems("2", day, weekday, secondDay, names);
-        r.say("P#DA#2NDEXTRA", kPlain);
-        r.say("P#DA#MONTH#" + two(r.digitsOnly(secondMonth.text)), kNum);
+        say("P#DA#MONTH#" + month.text, kNum);
+        dateItems("2", day, weekday, secondDay, names);
+        say("P#DA#2NDEXTRA", kPlain);
+        say("P#DA#MONTH#" + two(digitsOnly(secondMonth.text)), kNum);
       } else {
-        r.dateItems("1302", day, weekday, secondDay, names);
+        dateItems("1302", day, weekday, secondDay, names);
         if (month.present || secondMonth.present || p.monthName.present || p.secondName.present)
-          r.say("P#DA#2NDEXTRA", kPlain);
+          say("P#DA#2NDEXTRA", kPlain);
         sayEra();
-        if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + month.text, kNum);
+        if (month.present && !secondMonth.present) say("P#DA#MONTH#" + month.text, kNum);
       }
-      r.dateItems("45", day, weekday, secondDay, names);
+      dateItems("45", day, weekday, secondDay, names);
       break;
-    case lang::DateArrangement::MonthNameFirst: r.dateItems("4102", day, weekday, secondDay, names); break;
-    case lang::DateArrangement::WeekdayFirst: r.dateItems("1402", day, weekday, secondDay, names); break;
+    case lang::DateArrangement::MonthNameFirst: dateItems("4102", day, weekday, secondDay, names); break;
+    case lang::DateArrangement::WeekdayFirst: dateItems("1402", day, weekday, secondDay, names); break;
   }
-  if (p.year.present) r.sayYear_grg(r.digitsOnly(p.year.text));
+  if (p.year.present) sayYear_grg(digitsOnly(p.year.text));
   if (p.range() && !secondMonth.present) {
     // The second year as written: 1995-7 is not completed to 1997.
-    r.sayYear_grg(r.digitsOnly(p.rangeFrom.text));
-    r.say("P#DA#HYPHENYEAR", kPlain);
-    r.sayYear_grg(r.digitsOnly(p.rangeTo.text));
+    sayYear_grg(digitsOnly(p.rangeFrom.text));
+    say("P#DA#HYPHENYEAR", kPlain);
+    sayYear_grg(digitsOnly(p.rangeTo.text));
   }
   return 0;
 }
 
-int sayTime_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
+int sayDate_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  return lang::readToken(s, c, token, &Reader::sayDateToken);
+}
+
+int Reader::sayTimeToken() {
   const SaysTimePieces t = timePieces_iti(c, wi);
   const SaysTimeEnds& ends = t.ends;
   const Piece& minutesWord = t.twelve;
-  const auto digits = [&](const Piece& p) { return two(r.digitsOnly(p.text)); };
+  const auto digits = [&](const Piece& p) { return two(digitsOnly(p.text)); };
   const std::string hh = digits(t.hours), hh2 = digits(t.toHour);
   const int h = intOf(hh), m = t.minutes.present ? intOf(digits(t.minutes)) : 0;
   // Each end with minutes or seconds of its own says them after its own hour.
   const auto sayOwn = [&](int hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
     if (secondsPiece.present) {
-      r.SayTimeSec_grg(hourValue, digits(minutesPiece), digits(secondsPiece));
+      SayTimeSec_grg(hourValue, digits(minutesPiece), digits(secondsPiece));
     } else if (minutesPiece.present) {
-      r.SayTimeMin_grg(digits(minutesPiece), intOf(minutesPiece.text) == 0, minutesWord);
+      SayTimeMin_grg(digits(minutesPiece), intOf(minutesPiece.text) == 0, minutesWord);
     }
   };
   // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
   if (sayNoonOrMidnight_iti(c, s, t, h, m)) return 0;
-  r.say("P#TI#HOUR" + hh, kPlain);
+  say("P#TI#HOUR" + hh, kPlain);
   if (ends.apart) sayOwn(h, ends.minutes, ends.seconds);
   if (t.toHour.present) {
-    r.say("P#HR#HYPHEN", kPlain);
-    r.say("P#TI#HOUR" + hh2, kPlain);
+    say("P#HR#HYPHEN", kPlain);
+    say("P#TI#HOUR" + hh2, kPlain);
   }
   if (ends.apart) {
     sayOwn(intOf(hh2), ends.minutes2, ends.seconds2);
   } else if (ends.seconds.present) {
-    r.SayTimeSec_grg(h, digits(ends.minutes), digits(ends.seconds));
+    SayTimeSec_grg(h, digits(ends.minutes), digits(ends.seconds));
   } else if (ends.seconds2.present) {
-    r.SayTimeSec_grg(intOf(hh2), digits(ends.minutes2), digits(ends.seconds2));
+    SayTimeSec_grg(intOf(hh2), digits(ends.minutes2), digits(ends.seconds2));
   } else if (ends.minutes.present || ends.minutes2.present) {
     // The minutes both ends share, or those of the end alone ("10-12:30").
     const std::string first = digits(ends.minutes.present ? ends.minutes : ends.minutes2), end = digits(ends.minutes2);
-    r.SayTimeMin_grg(ends.minutes2.present && intOf(end) != 0 ? end : first, intOf(first) == 0, minutesWord);
+    SayTimeMin_grg(ends.minutes2.present && intOf(end) != 0 ? end : first, intOf(first) == 0, minutesWord);
   }
   if (t.morning.present || t.afternoon.present)
-    r.say(std::string("P#HR#") + (t.morning.present ? "am" : "") + (t.afternoon.present ? "pm" : ""), kPlain);
+    say(std::string("P#HR#") + (t.morning.present ? "am" : "") + (t.afternoon.present ? "pm" : ""), kPlain);
   return 0;
+}
+
+int sayTime_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  return lang::readToken(s, c, token, &Reader::sayTimeToken);
 }
 
 }  // namespace speech

@@ -276,6 +276,13 @@ struct Reader : lang::KeyReader {
     lang::sayDateItems(*this, order, day, weekday, secondDay, names,
                        {lower, [this](const std::string& name) { return monthNameKey(name); }});
   }
+
+  // The says routines' steps, on the reader of their token.
+  int sayNumberToken();
+  int sayFractionToken();
+  int sayTelToken();
+  int sayDateToken();
+  int sayTimeToken();
 };
 
 }  // namespace
@@ -411,53 +418,53 @@ bool sayNoonOrMidnight_iti(NLPE_Context* c, DLSTTS* s, const SaysTimePieces& t, 
   return hour == 12 && !marked && lang::say(c, s, "P#HR#NOON", kPlain);
 }
 
-int sayNumber_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
+int Reader::sayNumberToken() {
   Reader::Amount a;
   static_cast<SaysAmount&>(a) = amountOf_iti(s, c, wi);
-  a.q = r.nextFirst();
-  r.sayNum_iti(a);
+  a.q = nextFirst();
+  sayNum_iti(a);
   return 0;
 }
 
-int sayFraction_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
-  const std::optional<lang::FractionDigits> f = lang::fractionToRead(r, 0, 2);
+int sayNumber_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  return lang::readToken(s, c, token, &Reader::sayNumberToken);
+}
+
+int Reader::sayFractionToken() {
+  const std::optional<lang::FractionDigits> f = lang::fractionToRead(*this, 0, 2);
   if (!f) return 0;
   const std::string &n = f->numerator, &d = f->denominator;
-  r.sayNumtoPho_iti(n, 0, 0);
+  sayNumtoPho_iti(n, 0, 0);
   if (n == "1") {
-    r.sayNumtoPho_iti(d, 0, 1);
-  } else if (r.sayNumtoPho_iti(d, 0, 5) == 0) {
-    r.sayNumtoPho_iti(d, 0, 1);
+    sayNumtoPho_iti(d, 0, 1);
+  } else if (sayNumtoPho_iti(d, 0, 5) == 0) {
+    sayNumtoPho_iti(d, 0, 1);
   }
   return 0;
 }
 
-int sayTel_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
+int sayFraction_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  return lang::readToken(s, c, token, &Reader::sayFractionToken);
+}
+
+int Reader::sayTelToken() {
   const lang::PhoneParts parts = lang::phoneParts(c, wi, 2);
   bool spelt = false;
   lang::PhoneRules rules;
   rules.prefixWord = rules.suffixWord = lower;
   rules.group = [&](const lang::PhoneGroup& g) {
-    r.sayTeleph_iti(g, g.digits == parts.number.text, spelt);
+    sayTeleph_iti(g, g.digits == parts.number.text, spelt);
     return true;
   };
-  rules.extension = [&](const std::string& text) { r.digitsAlone(r.digitsOnly(text)); };
+  rules.extension = [&](const std::string& text) { digitsAlone(digitsOnly(text)); };
   return lang::readTelephone(c, s, parts, rules);
 }
 
-int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
+int sayTel_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  return lang::readToken(s, c, token, &Reader::sayTelToken);
+}
+
+int Reader::sayDateToken() {
   const lang::DatePieces p = lang::datePieces(c, wi);
   const Piece &day = p.day, &weekday = p.weekday, &monthName = p.monthName, &secondName = p.secondName,
               &yearPiece = p.year, &secondDay = p.secondDay, &secondMonth = p.secondMonth;
@@ -465,7 +472,7 @@ int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (month.present) month.text = lang::twoDigitMonth(c, p);
   if (day.present && month.present && !weekday.present && !monthName.present && !secondName.present && !p.range() &&
       !secondDay.present) {
-    r.sayDate_default_iti(day, month, yearPiece);
+    sayDate_default_iti(day, month, yearPiece);
     return 0;
   }
   const Piece* const names[3] = {&p.before, &monthName, &secondName};
@@ -476,79 +483,84 @@ int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     case lang::DateArrangement::DayFirst:
       if (day.present && secondDay.present && month.present && secondMonth.present) {
         // A day range across two months: each day with its own month.
-        r.dateItems("130", day, weekday, secondDay, names);
-        r.say("P#DA#2NDEXTRA", kPlain);
-        r.say("P#DA#MONTH#" + month.text, kNum);
-        r.dateItems("2", day, weekday, secondDay, names);
-        r.say("P#DA#2NDEXTRA", kPlain);
-        r.say("P#DA#MONTH#" + two(r.digitsOnly(secondMonth.text)), kNum);
+        dateItems("130", day, weekday, secondDay, names);
+        say("P#DA#2NDEXTRA", kPlain);
+        say("P#DA#MONTH#" + month.text, kNum);
+        dateItems("2", day, weekday, secondDay, names);
+        say("P#DA#2NDEXTRA", kPlain);
+        say("P#DA#MONTH#" + two(digitsOnly(secondMonth.text)), kNum);
       } else {
-        r.dateItems("1302", day, weekday, secondDay, names);
+        dateItems("1302", day, weekday, secondDay, names);
         if (month.present || secondMonth.present || monthName.present || secondName.present)
-          r.say("P#DA#2NDEXTRA", kPlain);
-        if (month.present && !secondMonth.present) r.say("P#DA#MONTH#" + month.text, kNum);
+          say("P#DA#2NDEXTRA", kPlain);
+        if (month.present && !secondMonth.present) say("P#DA#MONTH#" + month.text, kNum);
       }
-      r.dateItems("45", day, weekday, secondDay, names);
+      dateItems("45", day, weekday, secondDay, names);
       break;
-    case lang::DateArrangement::MonthNameFirst: r.dateItems("4102", day, weekday, secondDay, names); break;
+    case lang::DateArrangement::MonthNameFirst: dateItems("4102", day, weekday, secondDay, names); break;
     case lang::DateArrangement::WeekdayFirst:
-      if (weekday.present) r.say("P#DA#" + lower(weekday.text), kPlain);
-      r.dateItems("402", day, none, secondDay, names);
-      if (month.present && !secondMonth.present && !yearPiece.present) r.say("P#DA#MONTH#b" + month.text, kNum);
+      if (weekday.present) say("P#DA#" + lower(weekday.text), kPlain);
+      dateItems("402", day, none, secondDay, names);
+      if (month.present && !secondMonth.present && !yearPiece.present) say("P#DA#MONTH#b" + month.text, kNum);
       break;
   }
-  if (yearPiece.present) r.sayYear_iti(r.digitsOnly(yearPiece.text));
+  if (yearPiece.present) sayYear_iti(digitsOnly(yearPiece.text));
   if (p.era.present && (yearPiece.present || arrangement == lang::DateArrangement::WeekdayFirst))
-    r.say("P#DA#" + lower(p.era.text), kPlain);
+    say("P#DA#" + lower(p.era.text), kPlain);
   if (p.range()) {
-    const std::string first = r.digitsOnly(p.rangeFrom.text);
-    std::string second = r.digitsOnly(p.rangeTo.text);
+    const std::string first = digitsOnly(p.rangeFrom.text);
+    std::string second = digitsOnly(p.rangeTo.text);
     // 1995-7: the second year borrows the first one's tens.
     if (second.size() == 1 && first.size() >= 2) second = first.substr(first.size() - 2, 1) + second;
-    r.sayYear_iti(first);
-    r.say("P#DA#HYPHENYEAR", kPlain);
-    r.sayYear_iti(second);
+    sayYear_iti(first);
+    say("P#DA#HYPHENYEAR", kPlain);
+    sayYear_iti(second);
   }
   return 0;
 }
 
-int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = lang::readyToken(s, c, token);
-  if (!wi) return 1;
-  Reader r{c, s, wi};
+int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  return lang::readToken(s, c, token, &Reader::sayDateToken);
+}
+
+int Reader::sayTimeToken() {
   const SaysTimePieces t = timePieces_iti(c, wi);
   const SaysTimeEnds& ends = t.ends;
-  const std::string hh = two(r.digitsOnly(t.hours.text)), hh2 = two(r.digitsOnly(t.toHour.text));
-  const int h = intOf(hh), m = t.minutes.present ? intOf(two(r.digitsOnly(t.minutes.text))) : 0;
+  const std::string hh = two(digitsOnly(t.hours.text)), hh2 = two(digitsOnly(t.toHour.text));
+  const int h = intOf(hh), m = t.minutes.present ? intOf(two(digitsOnly(t.minutes.text))) : 0;
   const auto sayOwn = [&](const Piece& minutesPiece, const Piece& secondsPiece) {
     if (secondsPiece.present) {
-      r.SayTimeSec_iti(minutesPiece, secondsPiece);
+      SayTimeSec_iti(minutesPiece, secondsPiece);
     } else {
-      r.SayTimeMin_iti(minutesPiece);
+      SayTimeMin_iti(minutesPiece);
     }
   };
   // Noon and midnight stand for a lone time; a range ("12-14") reads both its hours.
   if (sayNoonOrMidnight_iti(c, s, t, h, m)) return 0;
-  r.say("P#TI#HOUR" + hh, kPlain);
+  say("P#TI#HOUR" + hh, kPlain);
   // A range whose start has minutes or seconds of its own says them before the hyphen.
   if (ends.apart) sayOwn(ends.minutes, ends.seconds);
   if (t.toHour.present) {
-    r.say("P#HR#HYPHEN", kPlain);
-    r.say("P#TI#HOUR" + hh2, kPlain);
+    say("P#HR#HYPHEN", kPlain);
+    say("P#TI#HOUR" + hh2, kPlain);
   }
   if (ends.apart) {
     sayOwn(ends.minutes2, ends.seconds2);
   } else if (ends.seconds.present || ends.seconds2.present) {
-    r.SayTimeSec_iti(ends.seconds.present ? ends.minutes : ends.minutes2,
-                     ends.seconds.present ? ends.seconds : ends.seconds2);
+    SayTimeSec_iti(ends.seconds.present ? ends.minutes : ends.minutes2,
+                   ends.seconds.present ? ends.seconds : ends.seconds2);
   } else {
     // The minutes both ends share, or those of the end alone ("10:00-12:30").
     const bool end = ends.minutes2.present && intOf(ends.minutes2.text) != 0;
-    r.SayTimeMin_iti(end ? ends.minutes2 : ends.minutes);
+    SayTimeMin_iti(end ? ends.minutes2 : ends.minutes);
   }
   const bool range = t.twelve.present && t.toHour.present;
-  r.SayTimeAfter_iti(t.morning.present, t.afternoon.present, range ? intOf(hh2) : -1, h);
+  SayTimeAfter_iti(t.morning.present, t.afternoon.present, range ? intOf(hh2) : -1, h);
   return 0;
+}
+
+int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
+  return lang::readToken(s, c, token, &Reader::sayTimeToken);
 }
 
 }  // namespace speech
