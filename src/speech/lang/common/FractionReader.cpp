@@ -10,7 +10,8 @@ namespace speech::lang {
 
 using namespace natures;
 
-std::optional<FractionDigits> fractionToRead(KeyReader& r, int numeratorEntry, int denominatorEntry) {
+std::optional<FractionDigits> fractionToRead(KeyReader& r, int numeratorEntry, int denominatorEntry,
+                                             const char* commaKey) {
   NLPE_Context* c = r.c;
   DLSTTS* s = r.s;
   const NLPE_WordIn* wi = r.wi;
@@ -19,7 +20,7 @@ std::optional<FractionDigits> fractionToRead(KeyReader& r, int numeratorEntry, i
   if (!num.present || !den.present) return std::nullopt;
   const NLPE_WordIn* previous = wi->previous;
   if (previous && previous != s->wordInHeader && previous->firstWord && previous->type == kKindNumber)
-    say(c, s, "P#CU#COMA", kNum);
+    say(c, s, commaKey, kNum);
   if (say(c, s, "P#FR#" + num.text + "/" + den.text, kPlain)) return std::nullopt;
   return FractionDigits{digitsOnly(c, num.text), digitsOnly(c, den.text)};
 }

@@ -13,8 +13,9 @@ struct FractionDigits {
 };
 
 // Nothing when either piece (at the two entries) is missing or the voice said "P#FR#" + numerator + "/" +
-// denominator; after a number token that made words, "P#CU#COMA" (a number word) comes first. Else the
+// denominator; after a number token that made words, the comma key (a number word) comes first. Else the
 // digits of both, for the reader to say.
-std::optional<FractionDigits> fractionToRead(KeyReader& reader, int numeratorEntry, int denominatorEntry);
+std::optional<FractionDigits> fractionToRead(KeyReader& reader, int numeratorEntry, int denominatorEntry,
+                                             const char* commaKey = "P#CU#COMA");
 
 }  // namespace speech::lang

@@ -2,10 +2,12 @@
 // step says a dictionary key; a key the voice lacks makes no word.
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "lang/common/AmountReader.h"
 #include "lang/common/DateReader.h"
+#include "lang/common/FractionReader.h"
 #include "lang/common/Frames.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
@@ -213,12 +215,10 @@ void FractionDenumerator_cas(NLPE_Context* c, DLSTTS* s, const std::string& bott
 
 int sayFraction_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi) return 1;
-  const Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
-  if (!numerator.present || !denominator.present) return 0;
-  const NLPE_WordIn* before = wi->previous;
-  if (before && before->type == 10 && before->firstWord) say(c, s, "P#CU#comafrac", kNumberWord);
-  const std::string top = lang::digitsOnly(c, numerator.text), bottom = lang::digitsOnly(c, denominator.text);
-  if (say(c, s, "P#FR#" + top + "/" + bottom)) return 0;
+  KeyReader r{c, s, wi};
+  const std::optional<lang::FractionDigits> f = lang::fractionToRead(r, 0, 1, "P#CU#comafrac");
+  if (!f) return 0;
+  const std::string &top = f->numerator, &bottom = f->denominator;
   sayNumtoPho_cas(c, s, top, 'm', 0, bottom.empty() ? '_' : bottom[0]);
   FractionDenumerator_cas(c, s, bottom, top == "1", lang::following(wi));
   return 0;
