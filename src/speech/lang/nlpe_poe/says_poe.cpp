@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DatePieces.h"
 #include "lang/common/DateReader.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
@@ -366,26 +367,12 @@ int sayNumber_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumbe
 
 int sayNumberWith_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, PoeNumberReader number) {
   if (!s || !c || !wi || !wi->text) return 1;
-  std::int32_t decimalStart = 0;
-  char* integer = spsPiece(c, wi, 0);
-  char* decimals = spsPiece(c, wi, 2, &decimalStart);
-  char* suffix = spsPiece(c, wi, 4);
-  char* currency = spsPiece(c, wi, 6);
-  char* unit = spsPiece(c, wi, 8);
-  char* multiplier = spsPiece(c, wi, 10);
-  char separator = 0;
-  if (decimals) {
-    const auto length = static_cast<std::int32_t>(std::strlen(wi->text));
-    for (std::int32_t at = std::min(decimalStart - wi->first, length) - 1; at >= 0; --at) {
-      if (wi->text[at] == ',' || wi->text[at] == '.') {
-        separator = wi->text[at];
-        break;
-      }
-    }
-  }
-  if (wi->text[0] == '-' && (currency || unit)) say(c, s, "P#CU#MINUS", 0);
-  number(c, s, integer, decimals, suffix, currency, unit, multiplier, separator);
-  for (char* p : {multiplier, unit, currency, suffix, decimals, integer}) spsFree(c, p);
+  const auto at = [&](int entry) { return lang::pieceAt(c, wi, entry, false, lang::Unmatched::WholeChunk); };
+  const lang::Piece integer = at(0), decimals = at(2), suffix = at(4), currency = at(6), unit = at(8),
+                    multiplier = at(10);
+  if (wi->text[0] == '-' && (currency.present || unit.present)) say(c, s, "P#CU#MINUS", 0);
+  number(c, s, integer.c_str(), decimals.c_str(), suffix.c_str(), currency.c_str(), unit.c_str(), multiplier.c_str(),
+         lang::decimalSeparator(wi, decimals));
   return 0;
 }
 
@@ -439,16 +426,13 @@ int sayYear_poe(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
 
 namespace {
 
-using DatePart = SpsDatePart;
+using DatePart = lang::Piece;
 
-DatePart datePart(NLPE_Context* c, NLPE_WordIn* wi, int entry) { return spsDatePart(c, wi, entry); }
-
-// The end of a range: the part's sub-match matched a second time.
-DatePart secondPart(NLPE_Context* c, NLPE_WordIn* wi, const DatePart& first, int entry) {
-  return spsSecondDatePart(c, wi, first, entry, false);
+DatePart datePart(NLPE_Context* c, NLPE_WordIn* wi, int entry) {
+  return lang::pieceAt(c, wi, entry, false, lang::Unmatched::WholeChunk);
 }
 
-bool after(const DatePart& a, const DatePart& b) { return a.there && b.there && a.start >= b.start; }
+bool after(const DatePart& a, const DatePart& b) { return a.present && b.present && a.start >= b.start; }
 
 std::string twoDigits(const NLPE_Context* c, const std::string& text) {
   char out[3];
@@ -463,7 +447,7 @@ void DateDefault_poe(DLSTTS* s, NLPE_Context* c, const std::string& day, const s
   rules.keys.opening = nullptr;
   rules.keys.filler = rules.keys.linkNature = kSeparator;
   rules.year = [&] {
-    if (year.there) sayYear_poe(s, c, year.text.c_str(), 0);
+    if (year.present) sayYear_poe(s, c, year.text.c_str(), 0);
   };
   lang::sayNumericDate(c, s, day, month, rules);
 }
@@ -476,14 +460,14 @@ struct DateParts {
 // field, 4 the first name, 5 the second name.
 void dateItems(NLPE_Context* c, DLSTTS* s, const char* order, const DateParts& d) {
   for (const char* o = order; *o; ++o) {
-    if (*o == '0' && d.day.there) say(c, s, "P#DA#DAY#" + twoDigits(c, d.day.text));
-    if (*o == '1' && d.weekday.there) say(c, s, "P#DA#" + d.weekday.text);
-    if (*o == '2' && d.day2.there) {
+    if (*o == '0' && d.day.present) say(c, s, "P#DA#DAY#" + twoDigits(c, d.day.text));
+    if (*o == '1' && d.weekday.present) say(c, s, "P#DA#" + d.weekday.text);
+    if (*o == '2' && d.day2.present) {
       say(c, s, "P#DA#HYPHENDAY", 0);
       say(c, s, "P#DA#DAY#" + twoDigits(c, d.day2.text));
     }
     const DatePart* w = *o == '3' ? &d.name : *o == '4' ? &d.name6 : *o == '5' ? &d.name18 : nullptr;
-    if (w && w->there && w->text.size() <= 26) say(c, s, "P#DA#" + w->text, 0);
+    if (w && w->present && w->text.size() <= 26) say(c, s, "P#DA#" + w->text, 0);
   }
 }
 
@@ -496,30 +480,30 @@ bool chunkHas(const NLPE_Context* c, const char* word) {
 
 int sayDate_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi || !wi->match) return 1;
-  DateParts d;
-  d.day = datePart(c, wi, 0);
-  d.weekday = datePart(c, wi, 2);
-  d.month = datePart(c, wi, 4);
-  d.name6 = datePart(c, wi, 6);
-  d.name18 = datePart(c, wi, 18);
-  d.name = datePart(c, wi, 24);
-  d.year = datePart(c, wi, 8);
-  if (!d.year.there) d.year = datePart(c, wi, 10);
-  d.range1 = datePart(c, wi, 12);
-  d.range2 = datePart(c, wi, 14);
-  d.day2 = secondPart(c, wi, d.day, 0);
-  d.month2 = secondPart(c, wi, d.month, 4);
+  // A range's second year is entry 14 alone, and its end day and month come only with a first one.
+  const lang::DatePieces p = lang::datePieces(c, wi);
+  DateParts d{p.day,
+              p.day.present ? p.secondDay : DatePart{},
+              p.weekday,
+              p.month,
+              p.month.present ? p.secondMonth : DatePart{},
+              p.monthName,
+              p.secondName,
+              p.before,
+              p.year,
+              p.rangeFrom,
+              datePart(c, wi, 14)};
   for (DatePart* p : {&d.weekday, &d.name6, &d.name18, &d.name}) {
-    if (p->there) BB_convertZstring(c->charVectors, p->text.data());
+    if (p->present) BB_convertZstring(c->charVectors, p->text.data());
   }
-  const bool range = d.range1.there && d.range2.there;
-  if (d.day.there && d.month.there && !d.weekday.there && !d.name6.there && !d.name18.there && !range &&
-      !d.day2.there) {
+  const bool range = d.range1.present && d.range2.present;
+  if (d.day.present && d.month.present && !d.weekday.present && !d.name6.present && !d.name18.present && !range &&
+      !d.day2.present) {
     DateDefault_poe(s, c, twoDigits(c, d.day.text), twoDigits(c, d.month.text), d.year);
     return 0;
   }
   auto testD = [&] {
-    return after(d.name6, d.day) || after(d.name18, d.day) || (!d.name18.there && after(d.day, d.year)) ? 1 : 2;
+    return after(d.name6, d.day) || after(d.name18, d.day) || (!d.name18.present && after(d.day, d.year)) ? 1 : 2;
   };
   auto testC = [&] { return after(d.month, d.day) ? 1 : testD(); };
   auto otherwise = [&] {
@@ -528,20 +512,20 @@ int sayDate_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     return 3;
   };
   int path;
-  if (d.weekday.there && after(d.weekday, d.month)) {
+  if (d.weekday.present && after(d.weekday, d.month)) {
     path = after(d.month, d.day) ? 1 : testD();
-  } else if (d.weekday.there && (after(d.weekday, d.name6) || after(d.weekday, d.name18))) {
+  } else if (d.weekday.present && (after(d.weekday, d.name6) || after(d.weekday, d.name18))) {
     path = testC();
-  } else if (!d.weekday.there && !d.name6.there && !d.name18.there && !range && d.day.there && !d.day2.there &&
-             !d.month.there) {
+  } else if (!d.weekday.present && !d.name6.present && !d.name18.present && !range && d.day.present &&
+             !d.day2.present && !d.month.present) {
     path = after(d.day, d.year) ? testC() : 3;
   } else {
     path = otherwise();
   }
   if (path == 1) {
     dateItems(c, s, "13", d);
-    if (d.day.there && chunkHas(c, "dia")) say(c, s, "P#DA#1STEXTRA", kSeparator);
-    if (d.day.there && d.day2.there && d.month.there && d.month2.there) {
+    if (d.day.present && chunkHas(c, "dia")) say(c, s, "P#DA#1STEXTRA", kSeparator);
+    if (d.day.present && d.day2.present && d.month.present && d.month2.present) {
       // Each day of the range with its own month.
       dateItems(c, s, "0", d);
       say(c, s, "P#DA#2NDEXTRA", kSeparator);
@@ -551,23 +535,23 @@ int sayDate_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
       say(c, s, "P#DA#MONTH#" + twoDigits(c, d.month2.text), 13);
     } else {
       dateItems(c, s, "02", d);
-      if (d.day.there && d.month.there) say(c, s, "P#DA#2NDEXTRA", kSeparator);
-      if (d.month.there && !d.month2.there) say(c, s, "P#DA#MONTH#" + twoDigits(c, d.month.text), 13);
+      if (d.day.present && d.month.present) say(c, s, "P#DA#2NDEXTRA", kSeparator);
+      if (d.month.present && !d.month2.present) say(c, s, "P#DA#MONTH#" + twoDigits(c, d.month.text), 13);
     }
-    if (d.name6.there) {
+    if (d.name6.present) {
       say(c, s, "P#DA#" + d.name6.text, 0);
-      if (d.year.there) say(c, s, "P#DA#3RDEXTRA", kSeparator);
+      if (d.year.present) say(c, s, "P#DA#3RDEXTRA", kSeparator);
     }
-    if (d.name18.there) say(c, s, "P#DA#" + d.name18.text, 0);
+    if (d.name18.present) say(c, s, "P#DA#" + d.name18.text, 0);
   } else if (path == 2) {
     dateItems(c, s, "4102", d);
   } else {
     dateItems(c, s, "14", d);
-    if (d.name6.there && d.year.there) say(c, s, "P#DA#3RDEXTRA", kSeparator);
+    if (d.name6.present && d.year.present) say(c, s, "P#DA#3RDEXTRA", kSeparator);
     dateItems(c, s, "02", d);
   }
-  if (d.year.there) sayYear_poe(s, c, d.year.text.c_str(), 0);
-  if (range && !d.month2.there) {
+  if (d.year.present) sayYear_poe(s, c, d.year.text.c_str(), 0);
+  if (range && !d.month2.present) {
     sayYear_poe(s, c, d.range1.text.c_str(), 0);
     say(c, s, "P#DA#HYPHENYEAR", 0);
     sayYear_poe(s, c, d.range2.text.c_str(), 0);

@@ -375,30 +375,22 @@ int sayNumber_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayNumbe
 
 int sayNumberWith_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, SpsNumberReader number) {
   if (!s || !c || !wi || !wi->text) return 1;
-  std::int32_t decimalStart = 0;
-  char* integer = spsPiece(c, wi, 0);
-  char* decimals = spsPiece(c, wi, 1, &decimalStart);
-  char* suffix = spsPiece(c, wi, 2);
-  char* before = spsPiece(c, wi, 3);
-  char* after = spsPiece(c, wi, 4);
-  char* scale = spsPiece(c, wi, 5);
+  lang::Piece p[6];
+  for (int entry = 0; entry < 6; ++entry) p[entry] = lang::pieceAt(c, wi, entry, false, lang::Unmatched::WholeChunk);
+  const lang::Piece &decimals = p[1], &before = p[3], &after = p[4];
   // The separator is the last "," or "." before the end of the decimals.
   char separator = 0;
-  if (decimals) {
+  if (decimals.present) {
     const auto length = static_cast<std::int32_t>(std::strlen(wi->text));
-    std::int32_t at = decimalStart - wi->first + static_cast<std::int32_t>(std::strlen(decimals)) - 1;
-    for (at = std::min(at, length - 1); at >= 0; --at) {
-      if (wi->text[at] == ',' || wi->text[at] == '.') {
-        separator = wi->text[at];
-        break;
-      }
+    std::int32_t at = decimals.start - wi->first + static_cast<std::int32_t>(decimals.text.size()) - 1;
+    for (at = std::min(at, length - 1); at >= 0 && !separator; --at) {
+      if (wi->text[at] == ',' || wi->text[at] == '.') separator = wi->text[at];
     }
   }
-  if (wi->text[0] == '-' && (before || after)) say(c, s, "P#CU#MINUS");
-  if (before) wi->type = 9;
-  number(c->layerArena, c, s, integer, decimals, before, suffix, scale, after, separator, '_');
-  // Freed newest first: the arena gives back a block and everything after it.
-  for (char* p : {scale, after, before, suffix, decimals, integer}) spsFree(c, p);
+  if (wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS");
+  if (before.present) wi->type = 9;
+  number(c->layerArena, c, s, p[0].c_str(), decimals.c_str(), before.c_str(), p[2].c_str(), p[5].c_str(), after.c_str(),
+         separator, '_');
   return 0;
 }
 
