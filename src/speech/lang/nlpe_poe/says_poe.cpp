@@ -45,27 +45,10 @@ bool variantB(const NLPE_Context* c) { return c->languageId == 0x4456; }
 
 using lang::digitsOnly;
 
-std::string translated(const NLPE_Context* c, const char* text) {
-  std::string out = text ? text : "";
-  BB_convertZstring(c->charVectors, out.data());
-  return out;
-}
+std::string translated(const NLPE_Context* c, const char* text) { return lang::caseMapped(c, text ? text : ""); }
+bool oneOf(const char* t, std::initializer_list<const char*> values) { return t && lang::among(t, values); }
 
-bool oneOf(const char* t, std::initializer_list<const char*> values) {
-  for (const char* v : values) {
-    if (t && std::strcmp(t, v) == 0) return true;
-  }
-  return false;
-}
-
-struct Reversed {
-  char d[13] = {};
-  std::int32_t n = 0;
-  explicit Reversed(const std::string& text) { n = sayNumRevert(text.c_str(), d); }
-  char at(int i) const { return i < n ? d[i] : '0'; }
-  std::int64_t value(int high, int low) const { return digits(d, high, low); }
-  std::string tu(int i) const { return std::string{at(i + 1), at(i)}; }
-};
+using Reversed = SpsReversed;
 
 // Whether the entry's character list (from its second character) holds the character.
 int listHas(NLPE_Context* c, const char* key, char ch) {

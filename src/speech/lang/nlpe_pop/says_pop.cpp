@@ -32,16 +32,7 @@ Piece piece(NLPE_Context* c, const NLPE_WordIn* wi, int entry) {
   return lang::pieceAt(c, wi, entry, false, lang::Unmatched::WholeText);
 }
 
-std::string lowered(NLPE_Context* c, const std::string& text) {
-  std::string out = text;
-  if (c && c->charVectors) {
-    for (char& ch : out) {
-      const std::uint8_t m = c->charVectors[static_cast<std::uint8_t>(ch)];
-      if (m) ch = static_cast<char>(m);
-    }
-  }
-  return out;
-}
+std::string lowered(NLPE_Context* c, const std::string& text) { return lang::translatedKeeping(c, text); }
 
 int say(NLPE_Context* c, DLSTTS* s, const std::string& key, std::uint8_t nature) {
   return lang::make(c, s, key, nature);

@@ -19,6 +19,7 @@
 
 #include "core/front/BB_dbLs.h"
 #include "core/support/X_FIFO.h"
+#include "nlp/nlpe/Says.h"
 
 namespace speech {
 
@@ -161,6 +162,19 @@ int SayTimeMin_sps(NLPE_Context* context, DLSTTS* dlstts, const SpsTime& t);
 int SayTimeAfter_sps(NLPE_Context* context, DLSTTS* dlstts, const SpsTime& t);
 int SayTimeHour2_sps(NLPE_Context* context, DLSTTS* dlstts, const SpsTime& t);
 int sayTeleph_sps(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* digitText, int count);
+
+// A number's first twelve characters reversed, units first (leading zeros kept), as the Spanish and
+// Portuguese number readers walk them; '0' past the top.
+struct SpsReversed {
+  char d[13] = {};
+  std::int32_t n = 0;
+
+  explicit SpsReversed(const std::string& text) { n = sayNumRevert(text.c_str(), d); }
+  char at(int i) const { return i < n ? d[i] : '0'; }
+  std::int64_t value(int high, int low) const { return digits(d, high, low); }
+  // Tens then units of the group whose units stand at position i.
+  std::string tu(int i) const { return std::string{at(i + 1), at(i)}; }
+};
 
 // Says-table helpers the variants share: a piece of the token (on the work arena; the caller frees it),
 // the pause word of a telephone group and a digit read as a word.

@@ -38,18 +38,8 @@ bool sayEither(NLPE_Context* c, DLSTTS* s, const std::string& first, const std::
 using lang::digitsOnly;
 
 // Text through the voice's conversion table.
-std::string translated(const NLPE_Context* c, const char* text) {
-  std::string out = text ? text : "";
-  BB_convertZstring(c->charVectors, out.data());
-  return out;
-}
-
-bool oneOf(const char* text, std::initializer_list<const char*> values) {
-  for (const char* v : values) {
-    if (text && std::strcmp(text, v) == 0) return true;
-  }
-  return false;
-}
+std::string translated(const NLPE_Context* c, const char* text) { return lang::caseMapped(c, text ? text : ""); }
+bool oneOf(const char* text, std::initializer_list<const char*> values) { return text && lang::among(text, values); }
 
 // Currency names the voice's lexicon holds as written.
 std::string currencyName(const NLPE_Context* c, const char* currency, bool dmOnly) {
@@ -59,16 +49,7 @@ std::string currencyName(const NLPE_Context* c, const char* currency, bool dmOnl
 
 using lang::saySingular;
 
-struct Reversed {
-  char d[13] = {};
-  std::int32_t n = 0;
-
-  explicit Reversed(const std::string& text) { n = sayNumRevert(text.c_str(), d); }
-  char at(int i) const { return i < n ? d[i] : '0'; }
-  std::int64_t value(int high, int low) const { return digits(d, high, low); }
-  // Tens then units of the group whose units stand at position i.
-  std::string tu(int i) const { return std::string{at(i + 1), at(i)}; }
-};
+using Reversed = SpsReversed;
 
 int modeOf(const char* suffix) {
   if (!suffix || !suffix[0]) return 0;
