@@ -25,4 +25,10 @@ std::optional<FractionDigits> fractionToRead(KeyReader& r, int numeratorEntry, i
   return FractionDigits{digitsOnly(c, num.text), digitsOnly(c, den.text)};
 }
 
+void readFractionDigits(const FractionDigits& f, const FractionModes& modes,
+                        const std::function<int(const std::string&, int mode)>& number) {
+  number(f.numerator, modes.cardinal);
+  if (f.numerator == "1" || number(f.denominator, modes.denominator) == 0) number(f.denominator, modes.ordinal);
+}
+
 }  // namespace speech::lang

@@ -1,6 +1,7 @@
 #pragma once
 // The frame of a fraction token the readers share: its two pieces, the comma after a number, and the
 // voice's own word for the fraction; what is left for the reader is the digits of both.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,5 +18,14 @@ struct FractionDigits {
 // digits of both, for the reader to say.
 std::optional<FractionDigits> fractionToRead(KeyReader& reader, int numeratorEntry, int denominatorEntry,
                                              const char* commaKey = "P#CU#COMA");
+
+// The numerator as a cardinal, then the denominator: an ordinal after one, else its denominator form, or
+// the ordinal when that form made no word. `number` says digits in a mode (the modes as given) and returns
+// the words it made.
+struct FractionModes {
+  int cardinal, ordinal, denominator;
+};
+void readFractionDigits(const FractionDigits& digits, const FractionModes& modes,
+                        const std::function<int(const std::string&, int mode)>& number);
 
 }  // namespace speech::lang

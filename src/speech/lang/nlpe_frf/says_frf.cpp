@@ -277,11 +277,11 @@ struct Reader : lang::KeyReader {
   }
 
   // The says routines' steps, on the reader of their token.
-  int sayNumberToken();
-  int sayFractionToken();
-  int sayTelToken();
-  int sayDateToken();
-  int sayTimeToken();
+  int number();
+  int fraction();
+  int telephone();
+  int date();
+  int time();
 };
 
 // The words of a date, part by part in the order of the string's digits, the names through the voice's
@@ -294,7 +294,7 @@ void dateItems(Reader* r, const char* order, const Piece& day, const Piece& week
 
 }  // namespace
 
-int Reader::sayNumberToken() {
+int Reader::number() {
   const Piece integer = pieceOf(c, wi, 0), decimals = pieceOf(c, wi, 2), ordinal = pieceOf(c, wi, 4),
               currency = pieceOf(c, wi, 6), unit = pieceOf(c, wi, 8), second = pieceOf(c, wi, 10);
   pieceOf(c, wi, 12);
@@ -313,25 +313,18 @@ int Reader::sayNumberToken() {
   return 0;
 }
 
-int sayNumber_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayNumberToken);
-}
+int sayNumber_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return lang::readToken(s, c, wi, &Reader::number); }
 
-int Reader::sayFractionToken() {
-  const std::optional<lang::FractionDigits> f = lang::fractionToRead(*this, 0, 2);
-  if (!f) return 0;
-  const std::string &n = f->numerator, &d = f->denominator;
-  sayNumtoPho_frf(n, kCardinal);
-  if (n == "1") {
-    sayNumtoPho_frf(d, kOrdinal);
-  } else if (sayNumtoPho_frf(d, kDenominator) == 0) {
-    sayNumtoPho_frf(d, kOrdinal);
-  }
+int Reader::fraction() {
+  const std::optional<lang::FractionDigits> digits = lang::fractionToRead(*this, 0, 2);
+  if (digits)
+    lang::readFractionDigits(*digits, {kCardinal, kOrdinal, kDenominator},
+                             [this](const std::string& d, int type) { return sayNumtoPho_frf(d, type); });
   return 0;
 }
 
-int sayFraction_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayFractionToken);
+int sayFraction_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  return lang::readToken(s, c, wi, &Reader::fraction);
 }
 
 namespace {
@@ -369,7 +362,7 @@ void sayTeleph_frf(Reader& r, bool french, const lang::PhoneGroup& g) {
 
 }  // namespace
 
-int Reader::sayTelToken() {
+int Reader::telephone() {
   const bool french = c->languageId == kLanguageFrench;
   lang::PhoneRules rules;
   rules.pause = [&] { pause(); };
@@ -383,11 +376,9 @@ int Reader::sayTelToken() {
   return lang::readTelephone(c, s, {pieceOf(c, wi, 0), pieceOf(c, wi, 2), pieceOf(c, wi, 4), pieceOf(c, wi, 6)}, rules);
 }
 
-int sayTel_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayTelToken);
-}
+int sayTel_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return lang::readToken(s, c, wi, &Reader::telephone); }
 
-int Reader::sayDateToken() {
+int Reader::date() {
   const Piece day = pieceOf(c, wi, 0), weekday = pieceOf(c, wi, 2), month = pieceOf(c, wi, 4),
               monthName = pieceOf(c, wi, 6), yearPiece = pieceOf(c, wi, 8), rangeFrom = pieceOf(c, wi, 12),
               rangeTo = pieceOf(c, wi, 14);
@@ -430,9 +421,7 @@ int Reader::sayDateToken() {
   return 0;
 }
 
-int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayDateToken);
-}
+int sayDate_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return lang::readToken(s, c, wi, &Reader::date); }
 
 namespace {
 
@@ -472,7 +461,7 @@ void SayTimeAfter_frf(Reader& r, bool morning, bool afternoon, int hour, int end
 
 }  // namespace
 
-int Reader::sayTimeToken() {
+int Reader::time() {
   const Piece hours = pieceOf(c, wi, 0), minutes = pieceOf(c, wi, 2), seconds = pieceOf(c, wi, 4),
               toHours = pieceOf(c, wi, 6), am = pieceOf(c, wi, 8), pm = pieceOf(c, wi, 10);
   const std::string hh = two(digitsOnly(hours.text)), mm = two(digitsOnly(minutes.text)),
@@ -520,8 +509,6 @@ int Reader::sayTimeToken() {
   return 0;
 }
 
-int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayTimeToken);
-}
+int sayTime_frf(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return lang::readToken(s, c, wi, &Reader::time); }
 
 }  // namespace speech

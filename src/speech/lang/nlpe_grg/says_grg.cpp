@@ -314,18 +314,14 @@ struct Reader : lang::KeyReader {
   }
 
   // ---- Years and dates ----
-  void sayYear_grg(const std::string& text) {
-    const std::string y = lang::yearDigits(text);
-    if (!y.empty()) Year_grg(y);
-  }
+  void sayYear_grg(const std::string& text) { Year_grg(lang::yearDigits(text)); }
 
-  // Three or four digits by their century, else (or when the voice lacks its words) a cardinal.
+  // Three or four digits by their century, else (or when the voice lacks its words) a cardinal; nothing
+  // without digits.
   void Year_grg(const std::string& y) {
-    lang::sayYearOrNumber(y, {kNum, "P#NU#CHIFF2PL#", kMonth}, sayer(), [this](const std::string& d) { cardinal(d); });
-  }
-
-  void sayDate_default_grg(const Piece& day, const Piece& month, const Piece& yearPiece) {
-    lang::sayNumericDate(c, s, day, month, yearPiece, [this](const std::string& y) { sayYear_grg(y); });
+    if (!y.empty())
+      lang::sayYearOrNumber(y, {kNum, "P#NU#CHIFF2PL#", kMonth}, sayer(),
+                            [this](const std::string& d) { cardinal(d); });
   }
 
   // ---- Times ----
@@ -358,12 +354,17 @@ struct Reader : lang::KeyReader {
     lang::sayDateItems(*this, order, day, weekday, secondDay, names, {lower, nullptr});
   }
 
+  // A date of day, month and year in digits, a two-digit year completed to its century.
+  void sayDate_default_grg(const Piece& day, const Piece& month, const Piece& yearPiece) {
+    lang::sayNumericDate(c, s, day, month, yearPiece, [this](const std::string& y) { sayYear_grg(y); });
+  }
+
   // The says routines' steps, on the reader of their token.
-  int sayNumberToken();
-  int sayFractionToken();
-  int sayTelToken();
-  int sayDateToken();
-  int sayTimeToken();
+  int number();
+  int fraction();
+  int telephone();
+  int date();
+  int time();
 };
 
 }  // namespace
@@ -390,16 +391,14 @@ const char* getGenderGRG(const char* name) {
   return "n";
 }
 
-int Reader::sayNumberToken() {
+int Reader::number() {
   sayNum_grg(amountOf_iti(s, c, wi));
   return 0;
 }
 
-int sayNumber_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayNumberToken);
-}
+int sayNumber_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return lang::readToken(s, c, wi, &Reader::number); }
 
-int Reader::sayFractionToken() {
+int Reader::fraction() {
   const std::optional<lang::FractionDigits> f = lang::fractionToRead(*this, 0, 2);
   if (!f) return 0;
   sayNumtoPho_grg(f->numerator, 0, 0);
@@ -407,11 +406,11 @@ int Reader::sayFractionToken() {
   return 0;
 }
 
-int sayFraction_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayFractionToken);
+int sayFraction_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  return lang::readToken(s, c, wi, &Reader::fraction);
 }
 
-int Reader::sayTelToken() {
+int Reader::telephone() {
   lang::PhoneRules rules;
   rules.prefixWord = rules.suffixWord = lower;
   rules.group = [&](const lang::PhoneGroup& g) {
@@ -422,11 +421,9 @@ int Reader::sayTelToken() {
   return lang::readTelephone(c, s, lang::phoneParts(c, wi, 2), rules);
 }
 
-int sayTel_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayTelToken);
-}
+int sayTel_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return lang::readToken(s, c, wi, &Reader::telephone); }
 
-int Reader::sayDateToken() {
+int Reader::date() {
   const lang::DatePieces p = lang::datePieces(c, wi);
   const Piece &day = p.day, &weekday = p.weekday, &secondDay = p.secondDay, &secondMonth = p.secondMonth;
   Piece month = p.month;
@@ -445,6 +442,7 @@ int Reader::sayDateToken() {
     return 0;
   }
   const Piece* const names[3] = {&p.before, &p.monthName, &p.secondName};
+  const std::string endMonth = two(digitsOnly(secondMonth.text));
   const auto sayEra = [&] {
     if (p.era.present) say("P#DA#" + lower(p.era.text), kPlain);
   };
@@ -458,7 +456,7 @@ int Reader::sayDateToken() {
         say("P#DA#MONTH#" + month.text, kNum);
         dateItems("2", day, weekday, secondDay, names);
         say("P#DA#2NDEXTRA", kPlain);
-        say("P#DA#MONTH#" + two(digitsOnly(secondMonth.text)), kNum);
+        say("P#DA#MONTH#" + endMonth, kNum);
       } else {
         dateItems("1302", day, weekday, secondDay, names);
         if (month.present || secondMonth.present || p.monthName.present || p.secondName.present)
@@ -481,14 +479,12 @@ int Reader::sayDateToken() {
   return 0;
 }
 
-int sayDate_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayDateToken);
-}
+int sayDate_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return lang::readToken(s, c, wi, &Reader::date); }
 
-int Reader::sayTimeToken() {
+int Reader::time() {
   const SaysTimePieces t = timePieces_iti(c, wi);
-  const SaysTimeEnds& ends = t.ends;
   const Piece& minutesWord = t.twelve;
+  const SaysTimeEnds& ends = t.ends;
   const auto digits = [&](const Piece& p) { return two(digitsOnly(p.text)); };
   const std::string hh = digits(t.hours), hh2 = digits(t.toHour);
   const int h = intOf(hh), m = t.minutes.present ? intOf(digits(t.minutes)) : 0;
@@ -524,8 +520,6 @@ int Reader::sayTimeToken() {
   return 0;
 }
 
-int sayTime_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayTimeToken);
-}
+int sayTime_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return lang::readToken(s, c, wi, &Reader::time); }
 
 }  // namespace speech

@@ -278,11 +278,11 @@ struct Reader : lang::KeyReader {
   }
 
   // The says routines' steps, on the reader of their token.
-  int sayNumberToken();
-  int sayFractionToken();
-  int sayTelToken();
-  int sayDateToken();
-  int sayTimeToken();
+  int number();
+  int fraction();
+  int telephone();
+  int date();
+  int time();
 };
 
 }  // namespace
@@ -418,7 +418,7 @@ bool sayNoonOrMidnight_iti(NLPE_Context* c, DLSTTS* s, const SaysTimePieces& t, 
   return hour == 12 && !marked && lang::say(c, s, "P#HR#NOON", kPlain);
 }
 
-int Reader::sayNumberToken() {
+int Reader::number() {
   Reader::Amount a;
   static_cast<SaysAmount&>(a) = amountOf_iti(s, c, wi);
   a.q = nextFirst();
@@ -426,28 +426,20 @@ int Reader::sayNumberToken() {
   return 0;
 }
 
-int sayNumber_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayNumberToken);
-}
+int sayNumber_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return lang::readToken(s, c, wi, &Reader::number); }
 
-int Reader::sayFractionToken() {
-  const std::optional<lang::FractionDigits> f = lang::fractionToRead(*this, 0, 2);
-  if (!f) return 0;
-  const std::string &n = f->numerator, &d = f->denominator;
-  sayNumtoPho_iti(n, 0, 0);
-  if (n == "1") {
-    sayNumtoPho_iti(d, 0, 1);
-  } else if (sayNumtoPho_iti(d, 0, 5) == 0) {
-    sayNumtoPho_iti(d, 0, 1);
-  }
+int Reader::fraction() {
+  if (const std::optional<lang::FractionDigits> f = lang::fractionToRead(*this, 0, 2))
+    lang::readFractionDigits(*f, {0, 1, 5},
+                             [this](const std::string& d, int mode) { return sayNumtoPho_iti(d, 0, mode); });
   return 0;
 }
 
-int sayFraction_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayFractionToken);
+int sayFraction_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  return lang::readToken(s, c, wi, &Reader::fraction);
 }
 
-int Reader::sayTelToken() {
+int Reader::telephone() {
   const lang::PhoneParts parts = lang::phoneParts(c, wi, 2);
   bool spelt = false;
   lang::PhoneRules rules;
@@ -460,11 +452,9 @@ int Reader::sayTelToken() {
   return lang::readTelephone(c, s, parts, rules);
 }
 
-int sayTel_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayTelToken);
-}
+int sayTel_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return lang::readToken(s, c, wi, &Reader::telephone); }
 
-int Reader::sayDateToken() {
+int Reader::date() {
   const lang::DatePieces p = lang::datePieces(c, wi);
   const Piece &day = p.day, &weekday = p.weekday, &monthName = p.monthName, &secondName = p.secondName,
               &yearPiece = p.year, &secondDay = p.secondDay, &secondMonth = p.secondMonth;
@@ -519,11 +509,9 @@ int Reader::sayDateToken() {
   return 0;
 }
 
-int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayDateToken);
-}
+int sayDate_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return lang::readToken(s, c, wi, &Reader::date); }
 
-int Reader::sayTimeToken() {
+int Reader::time() {
   const SaysTimePieces t = timePieces_iti(c, wi);
   const SaysTimeEnds& ends = t.ends;
   const std::string hh = two(digitsOnly(t.hours.text)), hh2 = two(digitsOnly(t.toHour.text));
@@ -559,8 +547,6 @@ int Reader::sayTimeToken() {
   return 0;
 }
 
-int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  return lang::readToken(s, c, token, &Reader::sayTimeToken);
-}
+int sayTime_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return lang::readToken(s, c, wi, &Reader::time); }
 
 }  // namespace speech
