@@ -24,4 +24,12 @@ class ReversedNumber {
   std::int32_t length_ = 0;
 };
 
+struct KeyReader;
+
+// The last three digits' hundred and an ordinal's endings, as the Romance number readers say them: an
+// ordinal's round hundred by its own word, else the hundred's number word; then the tens and units by the
+// voice's ordinal list. True when that said the number to its end; false when the tens and units are left
+// to the reader.
+bool sayHundredOrOrdinal(KeyReader& reader, const ReversedNumber& number, int mode, bool ordinal, std::uint8_t nature);
+
 }  // namespace speech::lang

@@ -126,19 +126,7 @@ struct Reader : lang::KeyReader {
       }
     }
     // Units.
-    const auto t = num.value(1, 0);
-    if (num.at(2) != '0') {
-      if (t == 0 && type != kCardinal) {
-        made += creatHunOrdi(c->layerArena, c, s, type, num.at(2)) > 0;
-        return made - before;
-      }
-      say(std::string("P#NU#HUNDRED#") + num.at(2), kNum);
-    }
-    if (t == 0) return made - before;
-    if (subNumOrd(c->layerArena, c, s, type, num.two(0).c_str()) > 0) {
-      ++made;
-      return made - before;
-    }
+    if (lang::sayHundredOrOrdinal(*this, num, type, type != kCardinal, kNum)) return made - before;
     say((type != kCardinal ? "P#NU#CHIFFORDI#" : "P#NU#CHIFF2PL#") + num.two(0), kNum);
     return made - before;
   }
@@ -277,11 +265,7 @@ struct Reader : lang::KeyReader {
   }
 
   // The says routines' steps, on the reader of their token.
-  int number();
-  int fraction();
-  int telephone();
-  int date();
-  int time();
+  int number(), fraction(), telephone(), date(), time();
 };
 
 // The words of a date, part by part in the order of the string's digits, the names through the voice's

@@ -360,11 +360,7 @@ struct Reader : lang::KeyReader {
   }
 
   // The says routines' steps, on the reader of their token.
-  int number();
-  int fraction();
-  int telephone();
-  int date();
-  int time();
+  int number(), fraction(), telephone(), date(), time();
 };
 
 }  // namespace

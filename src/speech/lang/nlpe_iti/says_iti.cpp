@@ -125,19 +125,8 @@ struct Reader : lang::KeyReader {
       }
     }
     // Units.
+    if (lang::sayHundredOrOrdinal(*this, num, mode, !cardinal, kNum)) return made - before;
     const auto t = num.value(1, 0);
-    if (num.at(2) != '0') {
-      if (!cardinal && t == 0) {
-        made += creatHunOrdi(c->layerArena, c, s, mode, num.at(2)) > 0;
-        return made - before;
-      }
-      say(std::string("P#NU#HUNDRED#") + num.at(2), kNum);
-    }
-    if (t == 0) return made - before;
-    if (subNumOrd(c->layerArena, c, s, mode, num.two(0).c_str()) > 0) {
-      ++made;
-      return made - before;
-    }
     if (!cardinal) {
       say("P#NU#CHIFFORDI#" + num.two(0), kNum);
       return made - before;
@@ -278,11 +267,7 @@ struct Reader : lang::KeyReader {
   }
 
   // The says routines' steps, on the reader of their token.
-  int number();
-  int fraction();
-  int telephone();
-  int date();
-  int time();
+  int number(), fraction(), telephone(), date(), time();
 };
 
 }  // namespace

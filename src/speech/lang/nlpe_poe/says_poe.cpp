@@ -236,13 +236,7 @@ int sayNumtoPho_poe(NLPE_Context* c, DLSTTS* s, const char* digitText, char gend
 
 namespace {
 
-int modeOf(const char* suffix) {
-  if (!suffix || !suffix[0]) return 0;
-  if (std::strcmp(suffix, "os") == 0) return 3;
-  if (std::strcmp(suffix, "as") == 0) return 4;
-  if (oneOf(suffix, {"a", "\xAA", ".\xAA"})) return 2;
-  return 1;
-}
+constexpr auto modeOf = spsOrdinalMode;
 
 void saySingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool one) {
   if (one) {

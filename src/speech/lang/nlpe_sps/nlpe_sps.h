@@ -176,6 +176,9 @@ struct SpsReversed {
   std::string tu(int i) const { return std::string{at(i + 1), at(i)}; }
 };
 
+// The ordinal mode of an ordinal suffix: 0 without one, 3 "os", 4 "as", 2 the feminine marks, else 1.
+int spsOrdinalMode(const char* suffix);
+
 // Says-table helpers the variants share: a piece of the token (on the work arena; the caller frees it),
 // the pause word of a telephone group and a digit read as a word.
 char* spsPiece(NLPE_Context* context, NLPE_WordIn* wordIn, int entry, std::int32_t* start = nullptr);

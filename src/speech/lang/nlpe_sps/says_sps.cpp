@@ -51,13 +51,7 @@ using lang::saySingular;
 
 using Reversed = SpsReversed;
 
-int modeOf(const char* suffix) {
-  if (!suffix || !suffix[0]) return 0;
-  if (std::strcmp(suffix, "os") == 0) return 3;
-  if (std::strcmp(suffix, "as") == 0) return 4;
-  if (oneOf(suffix, {"a", "\xAA", ".\xAA"})) return 2;
-  return 1;
-}
+constexpr auto modeOf = spsOrdinalMode;
 
 void sayZeros(NLPE_Context* c, DLSTTS* s, const std::string& text, std::size_t* skipped) {
   std::size_t k = 0;
@@ -373,6 +367,14 @@ int sayNumberWith_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, SpsNumberRead
   number(c->layerArena, c, s, p[0].c_str(), decimals.c_str(), before.c_str(), p[2].c_str(), p[5].c_str(), after.c_str(),
          separator, '_');
   return 0;
+}
+
+int spsOrdinalMode(const char* suffix) {
+  if (!suffix || !suffix[0]) return 0;
+  if (std::strcmp(suffix, "os") == 0) return 3;
+  if (std::strcmp(suffix, "as") == 0) return 4;
+  if (oneOf(suffix, {"a", "\xAA", ".\xAA"})) return 2;
+  return 1;
 }
 
 // ---- Fractions ----
