@@ -1,10 +1,10 @@
 #include "support/FakeTwitter.h"
 
+#include <stdlib.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdlib.h>
 #include <system_error>
 
 namespace kelvo::test {
