@@ -284,16 +284,8 @@ int Reader::number() {
   pieceOf(c, wi, 12);
   if (wi->text[0] == '-' && (currency.present || unit.present)) say("P#CU#MINUS", kNum);
   if (currency.present) wi->type = kKindMoney;
-  Reader::Amount a;
-  a.integer = integer.text;
-  a.decimals = decimals.text;
-  a.hasDecimals = decimals.present;
-  a.currency = currency.text;
-  a.second = second.text;
-  a.unit = unit.text;
-  a.ordinal = ordinal.present;
-  a.separator = lang::decimalSeparatorInText(wi, decimals);
-  sayNum_frf(a);
+  sayNum_frf({integer.text, decimals.text, currency.text, second.text, unit.text, ordinal.present, decimals.present,
+              lang::decimalSeparatorInText(wi, decimals)});
   return 0;
 }
 
