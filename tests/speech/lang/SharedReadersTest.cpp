@@ -8,6 +8,7 @@
 
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/ReversedNumber.h"
 #include "lang/common/YearReader.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
@@ -112,6 +113,31 @@ TEST(YearReader, CenturyWordThenTheRestOrNothing) {
   }
 }
 
+TEST(YearReader, ShortOrUnknownYearsFallBackToTheNumberReader) {
+  struct Case {
+    std::string digits;
+    std::set<std::string> keys;
+    std::string asked, number;  // number: what the module's own reader was given ("" none)
+  };
+  const std::vector<Case> cases = {
+      {"1984", {"P#DA#YEAR#19", "P#NU#CHIFF2PL#84"}, "P#DA#YEAR#19/41 P#NU#CHIFF2PL#84/13", ""},
+      // Three digits take a zero in front, for the century word and for the fallback alike.
+      {"984", {"P#DA#YEAR#09", "P#NU#CHIFF2PL#84"}, "P#DA#YEAR#09/41 P#NU#CHIFF2PL#84/13", ""},
+      {"984", {}, "P#DA#YEAR#09/41!", "0984"},
+      // Two digits are a number, never a century.
+      {"87", {"P#DA#YEAR#00"}, "", "87"},
+      {"1900", {}, "P#DA#YEAR#19/41!", "1900"},
+  };
+  for (const Case& k : cases) {
+    FakeVoice voice{k.keys, {}};
+    std::string number;
+    lang::sayYearOrNumber(k.digits, {41, "P#NU#CHIFF2PL#", 13}, voice.sayer(),
+                          [&](const std::string& d) { number = d; });
+    EXPECT_EQ(voice.log(), k.asked) << k.digits;
+    EXPECT_EQ(number, k.number) << k.digits;
+  }
+}
+
 TEST(YearReader, EraMarkOfTheFirstFlag) {
   struct Case {
     int flags;
@@ -189,6 +215,23 @@ TEST(MoneyReader, TheWordsAfterAnAmountsInteger) {
     lang::sayMoneyInteger(k.integer, k.cents, "P#CU#kr", k.scale, v.sayer());
     EXPECT_EQ(v.log(), k.asked) << k.what;
   }
+}
+
+TEST(ReversedNumber, WalksTheDigitsUnitsFirstAfterTheLeadingZeros) {
+  const lang::ReversedNumber n("0012345");
+  EXPECT_FALSE(n.empty());
+  EXPECT_EQ(n.at(0), '5');
+  EXPECT_EQ(n.at(4), '1');
+  EXPECT_EQ(n.at(5), '0');  // past the top
+  EXPECT_EQ(n.value(4, 3), 12);
+  EXPECT_EQ(n.two(1), "34");
+  EXPECT_EQ(n.two(4), "01");
+  EXPECT_TRUE(lang::ReversedNumber("000").empty());
+  EXPECT_TRUE(lang::ReversedNumber("").empty());
+  // Only the first twelve digits after the zeros are walked.
+  const lang::ReversedNumber longer("0001234567890123");
+  EXPECT_EQ(longer.at(0), '2');
+  EXPECT_EQ(longer.at(11), '1');
 }
 
 TEST(NumberSteps, TheDecimalSeparatorIsTheNearestBeforeTheDecimals) {
