@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "lang/common/ClockReader.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/NumberTokens.h"
+#include "lang/common/Piece.h"
 #include "lang/common/ReversedNumber.h"
 #include "lang/common/YearReader.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -276,6 +279,62 @@ TEST(NumberSteps, AFractionWithoutRecordedPiecesIsCutAtItsSlash) {
     EXPECT_EQ(f.denominator.present, k.denominator) << k.text;
     EXPECT_EQ(f.denominator.text, k.bottom) << k.text;
   }
+}
+
+TEST(Piece, ATokenWithoutRecordedPiecesGivesItsDigitRunsToTheFirstSlots) {
+  NLPE_Context context{};
+  std::string text = "10.15-12:30";
+  NLPE_WordIn token{};
+  token.text = text.data();
+  token.first = 4;
+  // Hours, minutes and seconds take the runs; the entries after them stay absent.
+  const auto [hours, minutes, seconds, lead] = lang::piecesOrRuns(&context, &token, {0, 1, 3, 4}, 3);
+  EXPECT_EQ(hours.text, "10");
+  EXPECT_EQ(hours.start, 4);
+  EXPECT_EQ(minutes.text, "15");
+  EXPECT_EQ(minutes.start, 7);
+  EXPECT_EQ(minutes.end, 9);
+  EXPECT_EQ(seconds.text, "12");
+  EXPECT_FALSE(lead.present);
+  // Fewer runs than slots leave the rest absent; no run slots leave all absent.
+  std::string short_ = "7";
+  token.text = short_.data();
+  const auto [only, none] = lang::piecesOrRuns(&context, &token, {0, 1}, 2);
+  EXPECT_EQ(only.text, "7");
+  EXPECT_FALSE(none.present);
+  EXPECT_FALSE(lang::piecesOrRuns(&context, &token, {0}, 0)[0].present);
+}
+
+TEST(NumberTokens, TheChunksDecimalSeparatorIsTheNearestWithinTheToken) {
+  struct Case {
+    const char* chunk;  // the token starts at 1
+    std::int32_t decimalsAt;
+    char separator;
+  };
+  for (const Case& k : {Case{" 1.234,5", 7, ','}, Case{" 1,234.5", 7, '.'}, Case{" 12 5", 4, 0},
+                        // A separator before the token is not its own.
+                        Case{",12 5", 4, 0}}) {
+    std::string chunk = k.chunk;
+    std::uint8_t* layers[2] = {nullptr, reinterpret_cast<std::uint8_t*>(chunk.data())};
+    NLPE_Context context{};
+    context.layers = layers;
+    NLPE_WordIn token{};
+    token.first = 1;
+    lang::Piece decimals;
+    decimals.present = true;
+    decimals.start = k.decimalsAt;
+    EXPECT_EQ(lang::chunkDecimalSeparator(&context, &token, decimals), k.separator) << k.chunk;
+  }
+  NLPE_Context bare{};
+  NLPE_WordIn token{};
+  EXPECT_EQ(lang::chunkDecimalSeparator(&bare, &token, lang::Piece{}), 0);
+}
+
+TEST(ClockReader, TheDayMarkKeyNamesTheMarksWritten) {
+  EXPECT_EQ(lang::dayMarkKey(false, false), "");
+  EXPECT_EQ(lang::dayMarkKey(true, false), "P#HR#am");
+  EXPECT_EQ(lang::dayMarkKey(false, true), "P#HR#pm");
+  EXPECT_EQ(lang::dayMarkKey(true, true), "P#HR#ampm");
 }
 
 }  // namespace

@@ -52,4 +52,37 @@ bool sayClock(NLPE_Context* c, DLSTTS* s, const ClockPieces& t, const ClockRules
   return false;
 }
 
+bool sayClockFrame(NLPE_Context* c, DLSTTS* s, const ClockFrame& clock) {
+  if (!clock.leadKey.empty()) make(c, s, clock.leadKey);
+  if (clock.hour) {
+    if (clock.lone && clock.hourValue == 12 && clock.noon && make(c, s, "P#HR#NOON") > 0) return true;
+    if (clock.lone && clock.hourValue == 0 && make(c, s, "P#HR#MIDNIGHT") > 0) return true;
+    make(c, s, clock.hourKey);
+  }
+  if (clock.apart && clock.own) clock.own(false);
+  if (!clock.endHourKey.empty()) {
+    make(c, s, "P#HR#HYPHEN");
+    make(c, s, clock.endHourKey);
+  }
+  if (clock.apart) {
+    if (clock.own) clock.own(true);
+  } else if (clock.rest) {
+    clock.rest();
+  }
+  if (!clock.markKey.empty()) make(c, s, clock.markKey);
+  return false;
+}
+
+std::string dayMarkKey(bool am, bool pm) {
+  if (!am && !pm) return {};
+  return std::string("P#HR#") + (am ? "am" : "") + (pm ? "pm" : "");
+}
+
+void sayClockMinutes(NLPE_Context* c, DLSTTS* s, std::int64_t linkValue, const std::string& minutes,
+                     std::uint8_t nature) {
+  make(c, s, linkValue != 0 ? "P#HR#HM" : "P#HR#HM0");
+  make(c, s, "P#TI#MIN" + minutes, nature);
+  make(c, s, "P#HR#MINUTES");
+}
+
 }  // namespace speech::lang

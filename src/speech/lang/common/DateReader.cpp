@@ -81,4 +81,13 @@ std::string centuryYear(const std::string& digits) {
   return y;
 }
 
+void sayDateYears(NLPE_Context* c, DLSTTS* s, const Piece& year, const Piece& first, const Piece& last, bool twoMonths,
+                  const std::function<void(const std::string& year)>& sayYear) {
+  if (year.present) sayYear(year.text);
+  if (!first.present || !last.present || twoMonths) return;
+  sayYear(first.text);
+  say(c, s, "P#DA#HYPHENYEAR");
+  sayYear(last.text);
+}
+
 }  // namespace speech::lang

@@ -62,5 +62,10 @@ std::array<Piece, 3> numericDateRuns(const std::string& text, std::int32_t start
 // 50; one or three take zeros in front.
 std::string centuryYear(const std::string& digits);
 
+// The years after a date's words: its year, then a range of years (first to last, both present) unless
+// the date spans two months, each by the module's year reader.
+void sayDateYears(NLPE_Context* context, DLSTTS* dlstts, const Piece& year, const Piece& first, const Piece& last,
+                  bool twoMonths, const std::function<void(const std::string& year)>& sayYear);
+
 }  // namespace lang
 }  // namespace speech

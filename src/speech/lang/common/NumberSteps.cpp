@@ -56,6 +56,24 @@ void sayNumberSign(NLPE_Context* c, DLSTTS* s, lang::Piece& sign) {
   sign.present = false;
 }
 
+bool sayLastGroup(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* r, int mode, bool ordinal) {
+  const char h = std::strlen(r) > 2 ? r[2] : '0';
+  const std::int64_t t = digits(r, 1, 0);
+  if (h != '0') {
+    if (ordinal && t == 0) {
+      creatHunOrdi(arena, c, s, 0, h);
+      return true;
+    }
+    say(c, s, std::string("P#NU#HUNDRED#") + h);
+  }
+  if (t == 0) return true;
+  const std::string lastTwo = {std::strlen(r) > 1 ? r[1] : '0', r[0]};
+  if (subNumOrd(arena, c, s, mode, lastTwo.c_str()) > 0) return true;
+  if (!ordinal) return false;
+  say(c, s, "P#NU#CHIFFORDI#" + lastTwo);
+  return true;
+}
+
 bool Teller::operator()(const std::string& key) {
   const bool ok = say(c, s, key, kNumberWord);
   said += ok ? 1 : 0;

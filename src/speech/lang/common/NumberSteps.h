@@ -14,6 +14,7 @@
 
 namespace speech {
 
+struct X_FIFO;
 struct NLPE_Context;
 struct NLPE_WordIn;
 struct DLSTTS;
@@ -23,6 +24,8 @@ namespace lang {
 // The nature of a number word.
 inline constexpr std::uint8_t kNumberWord = 41;
 // The nature of a separator or filler word ("P#NU#COMA", "P#DA#2NDEXTRA").
+// The nature of a noun (a month's name, a year's last two digits).
+inline constexpr std::uint8_t kNounWord = 13;
 inline constexpr std::uint8_t kSeparatorWord = 39;
 
 // The text through the voice's case table.
@@ -51,6 +54,12 @@ struct FractionPieces {
 };
 FractionPieces fractionPieces(NLPE_Context* c, const NLPE_WordIn* wi, int numeratorEntry, int denominatorEntry,
                               Unmatched unmatched);
+
+// The last group of a number (reversed digits r): its hundreds ("P#NU#HUNDRED#", or the hundreds'
+// ordinal for an ordinal without tens and units), then an ordinal's tens and units by the shared
+// ordinal steps or "P#NU#CHIFFORDI#". True when the number is said whole; false when the cardinal's
+// tens and units are left to the module.
+bool sayLastGroup(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* r, int mode, bool ordinal);
 
 // Says number words and counts those the voice had.
 struct Teller {

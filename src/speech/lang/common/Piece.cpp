@@ -59,6 +59,19 @@ std::vector<Piece> digitRuns(const NLPE_Context* c, const NLPE_WordIn* wi) {
   return runs;
 }
 
+std::vector<Piece> piecesOrRuns(NLPE_Context* c, const NLPE_WordIn* wi, const int* entries, std::size_t count,
+                                std::size_t runs) {
+  std::vector<Piece> out(count);
+  if (wi && wi->match) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = pieceAt(c, wi, entries[i]);
+    return out;
+  }
+  if (!wi) return out;
+  const std::vector<Piece> found = digitRuns(c, wi);
+  for (std::size_t i = 0; i < count && i < runs && i < found.size(); ++i) out[i] = found[i];
+  return out;
+}
+
 bool atOrAfter(const Piece& a, const Piece& b) { return a.present && b.present && a.start >= b.start; }
 
 bool isDigit(const NLPE_Context* c, char ch) {

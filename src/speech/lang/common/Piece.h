@@ -2,6 +2,8 @@
 // The pieces of a token every reader works from: the text of an entry of the token's recognition match
 // (its sub-match list), or of that entry's second match (the end of a range), or the runs of digits of a
 // token without recorded pieces; and the digits of a text through the voice's character classes.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +41,19 @@ std::optional<std::string> chunkText(NLPE_Context* context, std::int32_t start, 
 Piece extract(NLPE_Context* context, std::int32_t start, std::int32_t length);
 // The token's runs of digits, in order.
 std::vector<Piece> digitRuns(const NLPE_Context* context, const NLPE_WordIn* token);
+
+// The pieces at the entries of the token's match list, in the order given; a token without recorded
+// pieces gives its runs of digits, in order, to the first `runs` of them and leaves the others absent.
+std::vector<Piece> piecesOrRuns(NLPE_Context* context, const NLPE_WordIn* token, const int* entries, std::size_t count,
+                                std::size_t runs);
+template <std::size_t N>
+std::array<Piece, N> piecesOrRuns(NLPE_Context* context, const NLPE_WordIn* token, const int (&entries)[N],
+                                  std::size_t runs) {
+  const std::vector<Piece> found = piecesOrRuns(context, token, entries, N, runs);
+  std::array<Piece, N> out;
+  for (std::size_t i = 0; i < N; ++i) out[i] = found[i];
+  return out;
+}
 
 // Whether a stands at or after b, both present.
 bool atOrAfter(const Piece& a, const Piece& b);

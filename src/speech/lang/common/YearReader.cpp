@@ -1,5 +1,7 @@
 #include "lang/common/YearReader.h"
 
+#include "lang/common/Piece.h"
+
 namespace speech::lang {
 
 std::string yearDigits(const std::string& text) {
@@ -50,6 +52,14 @@ int sayEraMark(int flags, const KeySayer& say, std::uint8_t nature, int none) {
   if (flags & 0x08) return say("P#DA#S2", nature);
   if (flags & 0x10) return say("P#DA#S3", nature);
   return none;
+}
+
+void sayYearOr(NLPE_Context* c, DLSTTS* s, const char* year, int flags, const YearRules& rules,
+               const std::function<void(const std::string& digits)>& otherwise) {
+  const std::string all = digitsOnly(c, year);
+  const KeySayer sayer = sayerOf(c, s);
+  if (!sayYearByCentury(yearFour(all), rules, sayer)) otherwise(all);
+  sayEraMark(flags, sayer);
 }
 
 }  // namespace speech::lang

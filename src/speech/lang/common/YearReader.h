@@ -9,6 +9,11 @@
 
 #include "lang/common/SayKey.h"
 
+namespace speech {
+struct NLPE_Context;
+struct DLSTTS;
+}  // namespace speech
+
 namespace speech::lang {
 
 // The last four ASCII digits of a text, in order ("c. 1984" -> "1984", "12345" -> "2345").
@@ -39,5 +44,10 @@ void sayYearOrNumber(std::string digits, const YearRules& rules, const KeySayer&
 // The era mark of a date's year flags: 2 "P#DA#S", else 8 "P#DA#S2", else 16 "P#DA#S3". The key's result, or
 // `none` without such a flag.
 int sayEraMark(int flags, const KeySayer& say, std::uint8_t nature = 0, int none = 0);
+
+// A year token's text: its last four digits by the century word (rules), else all its digits as the
+// module reads them (`otherwise`); then the era mark of the flags.
+void sayYearOr(NLPE_Context* context, DLSTTS* dlstts, const char* year, int flags, const YearRules& rules,
+               const std::function<void(const std::string& digits)>& otherwise);
 
 }  // namespace speech::lang
