@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/ClockReader.h"
 #include "lang/common/DateReader.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/NumberTokens.h"
 #include "lang/common/PhoneReader.h"
+#include "lang/common/ReaderSlots.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_fif/nlpe_fif.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -27,9 +30,6 @@ using namespace lang;
 
 namespace {
 
-constexpr std::uint8_t kNum = SAYS_NATURE_NUMBER;
-constexpr std::uint8_t kNoun = 13;
-constexpr std::uint8_t kSeparator = 39;
 constexpr int kTypeDivision = 'f';
 // "päivänä" in Latin-1: the day read as an essive ordinal.
 constexpr const char* kOnTheDay = "p\xE4iv\xE4n\xE4";
@@ -37,7 +37,7 @@ constexpr const char* kOnTheDay = "p\xE4iv\xE4n\xE4";
 void digitByDigit(NLPE_Context* c, DLSTTS* s, const std::string& text) {
   for (char ch : text) {
     if (!isDigit(c, ch)) continue;
-    make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNum);
+    make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNumberWord);
   }
 }
 
@@ -100,7 +100,7 @@ int sayNumtoPho_fif(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digit
   if (!*digitString) return 1;
   char rev[13] = {};
   sayNumRevert(digitString, rev);
-  auto item = [&](const std::string& key) { return creatNumItem(arena, c, s, key.c_str(), kNum); };
+  auto item = [&](const std::string& key) { return creatNumItem(arena, c, s, key.c_str(), kNumberWord); };
 
   const std::int64_t bh = digits(rev, 11, 11), be = digits(rev, 10, 9);
   if (bh || be) {
@@ -248,14 +248,8 @@ void NumberInteger_fif(NLPE_Context* c, DLSTTS* s, const std::string& integer, c
 
 int sayNum_fif(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, NumberPieces p, char following, bool division) {
   std::string currency = p.currency.text;
-  for (const char* sign : {"#", "N.", "n.", "Nn.", "nn."}) {
-    if (p.currency.present && currency == sign) {
-      make(c, s, "P#CU#" + currency, 0);
-      currency.clear();
-      p.currency.present = false;
-      break;
-    }
-  }
+  sayNumberSign(c, s, p.currency);
+  if (!p.currency.present) currency.clear();
   int type = 0;
   if (p.ending.present) type = caseType_fif(c, p.ending.text.c_str(), 1);
   if (division) {
@@ -272,7 +266,7 @@ int sayNum_fif(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, NumberPieces p, char
     }
     if (!integer.empty()) {
       MoneyInteger_fif(c, s, currency, p.currencyWord.text, p.ending.text, type, value);
-      make(c, s, "P#CU#COMA", kSeparator);
+      make(c, s, "P#CU#COMA", kSeparatorWord);
     }
     if (decimals.size() == 1) decimals += '0';
     DecimalPart_fif(c, s, decimals, p.decimalEnding.text);
@@ -287,7 +281,7 @@ int sayNum_fif(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, NumberPieces p, char
   if (c->layers && c->layers[1] && p.decimals.start > 1)
     separator = reinterpret_cast<const char*>(c->layers[1])[p.decimals.start - 1];
   std::string unchanged;
-  sayDecimalSign(false, false, separator, unchanged, {kNum, kSeparator, true}, sayerOf(c, s));
+  sayDecimalSign(false, false, separator, unchanged, {kNumberWord, kSeparatorWord, true}, sayerOf(c, s));
   DecimalPart_fif(c, s, decimals, p.decimalEnding.text);
   if (p.unit.present) make(c, s, "P#CU#" + lowered(c, p.unit.text), 0);
   return 1;
@@ -313,7 +307,7 @@ int sayNumber_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
                               std::strcmp(last, "P#MATH#:") == 0);
   char following = firstOfNext(wi);
   if (following && isDigit(c, following)) following = 0;
-  if (wi->text[0] == '-' && (p.currency.present || p.unit.present)) make(c, s, "P#CU#MINUS", kNum);
+  if (wi->text[0] == '-' && (p.currency.present || p.unit.present)) make(c, s, "P#CU#MINUS", kNumberWord);
   sayNum_fif(c, s, wi, p, afterDivision ? 'd' : following, afterDivision);
   return 0;
 }
@@ -340,18 +334,12 @@ void FractionDenumerator_fif(NLPE_Context* c, DLSTTS* s, const std::string& deno
 }  // namespace
 
 int sayFraction_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!s || !c || !wi || !wi->text) return 1;
-  const auto [numerator, denominator] = fractionOf(c, wi);
-  const std::string ending = wi->match ? pieceAt(c, wi, 2).text : "";
-  if (numerator.empty() || denominator.empty()) return 0;
-  if (afterWholeNumber(s, wi)) {
-    make(c, s, "P#CU#COMA", kNum);
-  }
-  if (make(c, s, "P#FR#" + numerator + "/" + denominator, 0) > 0) return 0;
-  sayNumtoPho_fif(c->layerArena, c, s, numerator.c_str(), 0, caseType_fif(c, ending.c_str(), 0));
-  FractionDenumerator_fif(c, s, denominator, valueOf(numerator) == 1, ending);
-  return 0;
+  return readFractionText(c, s, token, "P#CU#COMA", kNumberWord, [&](const FractionText& f) {
+    const NLPE_WordIn* wi = tokenOf(s, token);
+    const std::string ending = wi->match ? pieceAt(c, wi, 2).text : "";
+    sayNumtoPho_fif(c->layerArena, c, s, f.numerator.c_str(), 0, caseType_fif(c, ending.c_str(), 0));
+    FractionDenumerator_fif(c, s, f.denominator, valueOf(f.numerator) == 1, ending);
+  });
 }
 
 // A run of a telephone number: a pause, then digit by digit.
@@ -379,11 +367,11 @@ namespace {
 int Year_fif(NLPE_Context* c, DLSTTS* s, const std::string& year) {
   int r = 0;
   if (year.size() == 2) {
-    if (year[0] == '0') make(c, s, "P#NU#ZERO", kNum);
-    r = make(c, s, "P#NU#CHIFF2P#" + year, kNoun);
+    if (year[0] == '0') make(c, s, "P#NU#ZERO", kNumberWord);
+    r = make(c, s, "P#NU#CHIFF2P#" + year, kNounWord);
   } else if (year.size() >= 3 && valueOf(year.substr(0, year.size() - 2)) > 0 &&
-             make(c, s, "P#DA#YEAR#" + format2(year.substr(0, year.size() - 2)), kNum) > 0) {
-    r = make(c, s, "P#NU#CHIFF2P#" + year.substr(year.size() - 2), kNoun);
+             make(c, s, "P#DA#YEAR#" + format2(year.substr(0, year.size() - 2)), kNumberWord) > 0) {
+    r = make(c, s, "P#NU#CHIFF2P#" + year.substr(year.size() - 2), kNounWord);
   } else {
     r = sayNumtoPho_fif(c->layerArena, c, s, year.c_str(), '_', 0);
   }
@@ -402,7 +390,7 @@ std::string dateYear(const std::string& year) {
 }
 
 void sayDay_fif(NLPE_Context* c, DLSTTS* s, const std::string& day, bool essive) {
-  make(c, s, (essive ? "P#NU#CHIFFORDIESS#" : "P#DA#DAY#") + format2(day), kNum);
+  make(c, s, (essive ? "P#NU#CHIFFORDIESS#" : "P#DA#DAY#") + format2(day), kNumberWord);
 }
 
 }  // namespace
@@ -413,9 +401,9 @@ namespace {
 void DateDefault_fif(NLPE_Context* c, DLSTTS* s, const std::string& day, const std::string& month,
                      const std::string& year) {
   lang::NumericDateRules rules;
-  rules.keys.filler = rules.keys.linkNature = kSeparator;
-  rules.keys.day = kNum;
-  rules.keys.monthNature = kNoun;
+  rules.keys.filler = rules.keys.linkNature = kSeparatorWord;
+  rules.keys.day = kNumberWord;
+  rules.keys.monthNature = kNounWord;
   rules.year = [&] {
     if (!year.empty()) sayYear_fif(c, s, year, 0);
   };
@@ -429,22 +417,7 @@ int sayDate_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (!s || !c || !wi || !wi->text) return 1;
   // Pieces: 0 day, 1 weekday, 2 month number, 3 month name, 4 year, 5 the day's case ending, 6 the word
   // after the date, 7 the end of a year range.
-  Piece d, w, m, n, y, ending, after, y2;
-  if (wi->match) {
-    d = pieceAt(c, wi, 0);
-    w = pieceAt(c, wi, 1);
-    m = pieceAt(c, wi, 2);
-    n = pieceAt(c, wi, 3);
-    y = pieceAt(c, wi, 4);
-    ending = pieceAt(c, wi, 5);
-    after = pieceAt(c, wi, 6);
-    y2 = pieceAt(c, wi, 7);
-  } else {
-    const std::vector<Piece> runs = digitRuns(c, wi);
-    if (runs.size() > 0) d = runs[0];
-    if (runs.size() > 1) m = runs[1];
-    if (runs.size() > 2) y = runs[2];
-  }
+  const auto [d, m, y, w, n, ending, after, y2] = piecesOrRuns(c, wi, {0, 2, 4, 1, 3, 5, 6, 7}, 3);
   const Piece d2 = wi->match ? rangeEnd(c, wi, d, 0, !m.present) : Piece{};
   const Piece m2 = wi->match ? rangeEnd(c, wi, m, 2, false) : Piece{};
   const std::string day = digitsOnly(c, d.text), month = digitsOnly(c, m.text);
@@ -465,11 +438,11 @@ int sayDate_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     // A day range across two months: each day with its own month.
     sayDay_fif(c, s, day, essive);
     make(c, s, "P#DA#2NDEXTRA", 0);
-    make(c, s, "P#DA#MONTH#" + format2(month), kNum);
+    make(c, s, "P#DA#MONTH#" + format2(month), kNumberWord);
     make(c, s, "P#DA#HYPHENDAY", 0);
     sayDay_fif(c, s, digitsOnly(c, d2.text), essive);
     make(c, s, "P#DA#2NDEXTRA", 0);
-    make(c, s, "P#DA#MONTH#" + format2(endMonth), kNum);
+    make(c, s, "P#DA#MONTH#" + format2(endMonth), kNumberWord);
   } else if (!day.empty()) {
     sayDay_fif(c, s, day, essive);
     if (d2.present) {
@@ -481,7 +454,7 @@ int sayDate_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (n.present) make(c, s, std::string("P#DA#") + (day.empty() ? "MONTHGEN#" : "MONTHPART#") + lowered(c, n.text), 0);
   // A day and a month number are two dates' parts: the linking word between them.
   if (!day.empty() && !month.empty() && !twoMonths) make(c, s, "P#DA#2NDEXTRA", 0);
-  if (!month.empty() && !m2.present) make(c, s, "P#DA#MONTH#" + format2(month), kNum);
+  if (!month.empty() && !m2.present) make(c, s, "P#DA#MONTH#" + format2(month), kNumberWord);
   if (!year.empty()) sayYear_fif(c, s, year, 0);
   if (y2.present && !year.empty()) {
     make(c, s, "P#DA#HYPHENYEAR", 0);
@@ -501,7 +474,7 @@ void SayTimeSec_fif(NLPE_Context* c, DLSTTS* s, std::int64_t hour, const std::st
   } else {
     make(c, s, mv ? "P#HR#HMS" : "P#HR#HMS0", 0);
   }
-  if (span ? mv != 0 : (mv != 0 || hour != 0)) make(c, s, "P#TI#MIN" + mins, kNum);
+  if (span ? mv != 0 : (mv != 0 || hour != 0)) make(c, s, "P#TI#MIN" + mins, kNumberWord);
   if (mv == 0) {
     make(c, s, span && sv ? "P#HR#MS" : "P#HR#MS0", 0);
   } else if (sv) {
@@ -510,7 +483,7 @@ void SayTimeSec_fif(NLPE_Context* c, DLSTTS* s, std::int64_t hour, const std::st
   } else if (span) {
     make(c, s, std::string("P#HR#") + (mv > 1 ? "minuuttia0" : "minuutti0"), 0);
   }
-  make(c, s, (span && sv == 0 ? "P#NU#CHIFF2PL#" : "P#TI#MIN") + secs, kNum);
+  make(c, s, (span && sv == 0 ? "P#NU#CHIFF2PL#" : "P#TI#MIN") + secs, kNumberWord);
   if (sv >= 2) make(c, s, span ? "P#HR#sekuntia" : "P#HR#SECONDS", 0);
   if (sv == 1) make(c, s, span ? "P#HR#sekunti" : "P#HR#SECOND", 0);
 }
@@ -522,21 +495,7 @@ int sayTime_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (!s || !c || !wi || !wi->text) return 1;
   // Pieces: 0 hours, 1 minutes, 2 seconds, 3 the end of a range's minutes, 4 the leading word, 5 the
   // duration mark, 6 am or pm, 7 unused. The range's hours follow a "-".
-  Piece ph, pm, ps, pm2, lead, duration, ampm;
-  if (wi->match) {
-    ph = pieceAt(c, wi, 0);
-    pm = pieceAt(c, wi, 1);
-    ps = pieceAt(c, wi, 2);
-    pm2 = pieceAt(c, wi, 3);
-    lead = pieceAt(c, wi, 4);
-    duration = pieceAt(c, wi, 5);
-    ampm = pieceAt(c, wi, 6);
-  } else {
-    const std::vector<Piece> runs = digitRuns(c, wi);
-    if (runs.size() > 0) ph = runs[0];
-    if (runs.size() > 1) pm = runs[1];
-    if (runs.size() > 2) ps = runs[2];
-  }
+  const auto [ph, pm, ps, pm2, lead, duration, ampm] = piecesOrRuns(c, wi, {0, 1, 2, 3, 4, 5, 6}, 3);
   Piece ph2 = wi->match ? rangeEnd(c, wi, ph, 0, false) : Piece{};
   if (wi->match && !ph2.present) ph2 = rangeEnd(c, wi, ps.present ? ps : pm.present ? pm : ph, -1);
   const std::string hh = format2(digitsOnly(c, ph.text)), mm = format2(digitsOnly(c, pm.text));
@@ -555,58 +514,42 @@ int sayTime_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
     SayTimeSec_fif(c, s, hv, format2(digitsOnly(c, minutesPiece.text)), format2(digitsOnly(c, secondsPiece.text)),
                    duration.present);
   };
-  const auto sayMinutes = [&](std::int64_t linkValue, const std::string& said) {
-    make(c, s, linkValue ? "P#HR#HM" : "P#HR#HM0", 0);
-    make(c, s, "P#TI#MIN" + said, kNum);
-    make(c, s, "P#HR#MINUTES", 0);
-  };
   const auto sayOwn = [&](std::int64_t hv, const Piece& minutesPiece, const Piece& secondsPiece) {
     if (secondsPiece.present) {
       saySeconds(hv, minutesPiece, secondsPiece);
     } else if (minutesPiece.present) {
-      sayMinutes(minutesValue(minutesPiece), format2(digitsOnly(c, minutesPiece.text)));
+      sayClockMinutes(c, s, minutesValue(minutesPiece), format2(digitsOnly(c, minutesPiece.text)), kNumberWord);
     }
   };
-  if (lead.present) make(c, s, "P#HR#" + lowered(c, lead.text), 0);
-  bool complete = false;
-  if (ph.present) {
-    // Noon and midnight stand only for a lone time: "12.00-14.00" keeps its range.
-    if (m == 0 && !ps.present && !ph2.present) {
-      if (h == 12 && !ampm.present && !lead.present) {
-        complete = make(c, s, "P#HR#NOON", 0) > 0;
-      } else if (h == 0) {
-        complete = make(c, s, "P#HR#MIDNIGHT", 0) > 0;
-      }
-    }
-    if (!complete) make(c, s, "P#TI#HOUR" + hh, 0);
-  }
-  if (complete) return 0;
-  if (apart) sayOwn(h, startMinutes, startSeconds);
   const std::string hh2 = format2(digitsOnly(c, ph2.text));
-  if (ph2.present) {
-    make(c, s, "P#HR#HYPHEN", 0);
-    make(c, s, "P#TI#HOUR" + hh2, 0);
-  }
-  if (apart) {
-    sayOwn(valueOf(hh2), endMinutes, endSeconds);
-  } else if (ps.present) {
-    saySeconds(h, pm, ps);
-  } else if (pm.present) {
-    sayMinutes(m, pm2.present ? mm2 : mm);
-  }
-  if (ampm.present) make(c, s, "P#HR#" + lowered(c, ampm.text), 0);
+  const auto own = [&](bool end) {
+    end ? sayOwn(valueOf(hh2), endMinutes, endSeconds) : sayOwn(h, startMinutes, startSeconds);
+  };
+  const auto rest = [&] {
+    if (ps.present) {
+      saySeconds(h, pm, ps);
+    } else if (pm.present) {
+      sayClockMinutes(c, s, m, pm2.present ? mm2 : mm, kNumberWord);
+    }
+  };
+  // Noon and midnight stand only for a lone time: "12.00-14.00" keeps its range.
+  sayClockFrame(c, s,
+                {.leadKey = lead.present ? "P#HR#" + lowered(c, lead.text) : "",
+                 .hour = ph.present,
+                 .hourKey = "P#TI#HOUR" + hh,
+                 .hourValue = h,
+                 .lone = m == 0 && !ps.present && !ph2.present,
+                 .noon = !ampm.present && !lead.present,
+                 .apart = apart,
+                 .endHourKey = ph2.present ? "P#TI#HOUR" + hh2 : "",
+                 .own = own,
+                 .rest = rest,
+                 .markKey = ampm.present ? "P#HR#" + lowered(c, ampm.text) : ""});
   return 0;
 }
 
 int fif_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_fif;
-  t.slots[SAYS_NUMBER2] = sayNumber_fif;
-  t.slots[SAYS_TELEPHONE] = sayTel_fif;
-  t.slots[SAYS_DATE] = sayDate_fif;
-  t.slots[SAYS_TIME] = sayTime_fif;
-  t.slots[SAYS_FRACTION] = sayFraction_fif;
-  return LngSaysSetUp_gen(c, t);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_fif, sayTel_fif, sayDate_fif, sayTime_fif, sayFraction_fif}));
 }
 
 }  // namespace speech

@@ -4,11 +4,15 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/ClockReader.h"
 #include "lang/common/DateReader.h"
 #include "lang/common/Frames.h"
+#include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/NumberTokens.h"
 #include "lang/common/PhoneReader.h"
+#include "lang/common/ReaderSlots.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_ged/nlpe_ged.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -18,45 +22,15 @@
 
 namespace speech {
 
-using lang::among;
-using lang::following;
-using lang::Piece;
-using lang::piece;
-using lang::say;
-using lang::sayFirst;
-using lang::two;
-using lang::value;
+using namespace lang;
 
 namespace {
 
-struct NumberPieces {
-  Piece integer, decimals, currency, marker, magnitude, unit;
-  char separator = 0;
-};
-
-std::string pairKey(const std::string& prefix, const char* r, int tens, int units) {
-  const auto n = static_cast<int>(std::strlen(r));
-  std::string key = prefix;
-  key += tens < n ? r[tens] : '0';
-  key += units < n ? r[units] : '0';
-  return key;
-}
-
-// A character list of the voice, null when the voice has none.
-const char* natureList(const NLPE_Context* c, int which) {
-  return reinterpret_cast<const char*>(c->natureLists[which]);
-}
-
-bool inList(const char* list, char ch) { return list && ch && std::strchr(list, ch); }
+using NumberPieces = lang::AmountPieces;
 
 // Leading zeros spelled, then the rest as a number.
 void sayWithZeros(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char next, int mode) {
-  std::size_t zeros = 0;
-  while (zeros < digitText.size() && digitText[zeros] == '0') {
-    lang::spellZero(c, s);
-    ++zeros;
-  }
-  sayNumtoPho_ged(c->layerArena, c, s, digitText.c_str() + zeros, next, mode);
+  sayNumtoPho_ged(c->layerArena, c, s, digitText.c_str() + lang::spellLeadingZeros(c, s, digitText), next, mode);
 }
 
 void moneyInteger(NLPE_Context* c, DLSTTS* s, const NumberPieces& n, const std::string& integer,
@@ -75,14 +49,7 @@ void moneyInteger(NLPE_Context* c, DLSTTS* s, const NumberPieces& n, const std::
 // digit by digit.
 void DecimalPart_ged(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::string& decimals, bool cents,
                      bool asNumber) {
-  std::size_t zeros = 0;
-  if (!cents) {
-    while (zeros < decimals.size() && decimals[zeros] == '0') {
-      lang::spellZero(c, s);
-      ++zeros;
-    }
-  }
-  const std::string rest = decimals.substr(zeros);
+  const std::string rest = decimals.substr(cents ? 0 : lang::spellLeadingZeros(c, s, decimals));
   if (asNumber) {
     sayNumtoPho_ged(c->layerArena, c, s, rest.c_str(), following(wi), 0);
   } else {
@@ -223,11 +190,11 @@ int sayNumtoPho_ged(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digit
     const std::int64_t v = digits(r, k.low + 1, k.low);
     if (h != '0') {
       say(c, s, std::string("P#NU#HUNDRED#") + h);
-      say(c, s, pairKey(pl, r, k.low + 1, k.low));
+      say(c, s, pl + lang::tuOf(r, k.low + 1, k.low));
     } else if (v == 1) {
       say(c, s, k.one);
     } else if (v >= 2) {
-      say(c, s, pairKey(pl, r, k.low + 1, k.low));
+      say(c, s, pl + lang::tuOf(r, k.low + 1, k.low));
     }
     if (h == '0' && v == 0) continue;
     const bool below = digits(r, k.low - 1, 0) != 0;
@@ -254,7 +221,7 @@ int sayNumtoPho_ged(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digit
     const std::int64_t v = digits(r, 4, 3);
     if (h != '0') say(c, s, std::string("P#NU#HUNDRED#") + h);
     if (v >= 2) {
-      say(c, s, pairKey(pl, r, 4, 3));
+      say(c, s, pl + lang::tuOf(r, 4, 3));
     } else if (v == 1) {
       say(c, s, "P#NU#THOUSANDS1");
     }
@@ -269,25 +236,11 @@ int sayNumtoPho_ged(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digit
     }
   }
 
-  // The units group.
-  const char h = std::strlen(r) > 2 ? r[2] : '0';
+  if (sayLastGroup(arena, c, s, r, mode, ordinal)) return 1;
+  const std::string lastTwo = tuOf(r, 1, 0);
   const std::int64_t t = digits(r, 1, 0);
-  if (h != '0') {
-    if (ordinal && t == 0) {
-      creatHunOrdi(arena, c, s, 0, h);
-      return 1;
-    }
-    say(c, s, std::string("P#NU#HUNDRED#") + h);
-  }
-  if (t == 0) return 1;
-  const std::string lastTwo = {std::strlen(r) > 1 ? r[1] : '0', r[0]};
-  if (subNumOrd(arena, c, s, mode, lastTwo.c_str()) > 0) return 1;
-  if (ordinal) {
-    say(c, s, "P#NU#CHIFFORDI#" + lastTwo);
-    return 1;
-  }
-  const char* punctuation = natureList(c, 2);
-  if (inList(natureList(c, 0), next) || (punctuation && (next == '_' || inList(punctuation, next)))) {
+  const std::uint8_t* punctuation = c->natureLists[2];
+  if (lang::inList(c->natureLists[0], next) || (punctuation && (next == '_' || lang::inList(punctuation, next)))) {
     say(c, s, pl + lastTwo);
   } else if (digits(r, 11, 2) != 0) {
     say(c, s, "P#NU#CHIFF2PS#" + lastTwo);
@@ -300,32 +253,15 @@ int sayNumtoPho_ged(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digit
 }
 
 int sayNumber_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
-  if (!s || !c || !wi) return 1;
-  NumberPieces n;
-  n.integer = piece(c, wi, 0);
-  n.decimals = piece(c, wi, 1);
-  n.currency = piece(c, wi, 2);
-  n.marker = piece(c, wi, 3);
-  n.magnitude = piece(c, wi, 4);
-  n.unit = piece(c, wi, 5);
-  if (!n.integer.present && !n.decimals.present) return 1;
-  if (n.currency.present) wi->type = 9;
-  n.separator = lang::decimalSeparator(wi, n.decimals);
-  if (wi->text && wi->text[0] == '-' && (n.currency.present || n.unit.present)) say(c, s, "P#CU#MINUS");
-  sayNum(s, c, wi, n);
-  return 0;
+  return lang::readAmount(c, s, wi, [&](const NumberPieces& n) { sayNum(s, c, wi, n); });
 }
 
 int sayFraction_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
-  if (!s || !c || !wi) return 1;
-  const Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
-  if (!numerator.present || !denominator.present) return 1;
-  if (lang::fractionByKey(s, c, wi, numerator, denominator)) return 0;
-  const std::string top = lang::digitsOnly(c, numerator.text);
-  const std::string bottom = lang::digitsOnly(c, denominator.text);
-  sayNumtoPho_ged(c->layerArena, c, s, top.c_str(), bottom.empty() ? '_' : bottom[0], 0);
-  sayNumtoPho_ged(c->layerArena, c, s, bottom.c_str(), following(wi), 5);
-  return 0;
+  return lang::readFraction(c, s, wi, [&](const std::string& top, const std::string& bottom) {
+    // The numerator's form depends on the denominator's first digit, the denominator's on what follows.
+    sayNumtoPho_ged(c->layerArena, c, s, top.c_str(), bottom.empty() ? '_' : bottom[0], 0);
+    sayNumtoPho_ged(c->layerArena, c, s, bottom.c_str(), following(wi), 5);
+  });
 }
 
 namespace {
@@ -353,78 +289,47 @@ int sayTime_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const auto digits = [&](const Piece& p) { return two(lang::digitsOnly(c, p.text)); };
   const std::string hh = digits(hours), mm = digits(minutes), mm2 = digits(minutes2), ss = digits(seconds);
   const std::int64_t h = value(hh), m = value(mm), m2 = value(mm2), sec = value(ss);
-  const auto sayMinutes = [&](std::int64_t linkValue, const std::string& said) {
-    say(c, s, linkValue > 0 ? "P#HR#HM" : "P#HR#HM0");
-    say(c, s, "P#TI#MIN" + said);
-    say(c, s, "P#HR#MINUTES");
-  };
-  const auto saySeconds = [&](const Piece& minutesPiece, const Piece& secondsPiece) {
-    SayTimeSec_ged(c, s, digits(minutesPiece), digits(secondsPiece), more1.present);
-  };
   // Each end with minutes or seconds of its own says them after its own hour.
   const auto sayOwn = [&](const Piece& minutesPiece, const Piece& secondsPiece) {
     if (secondsPiece.present) {
-      saySeconds(minutesPiece, secondsPiece);
+      SayTimeSec_ged(c, s, digits(minutesPiece), digits(secondsPiece), more1.present);
     } else if (minutesPiece.present) {
-      const std::string mins = digits(minutesPiece);
-      sayMinutes(value(mins), mins);
+      lang::sayClockMinutes(c, s, value(digits(minutesPiece)), digits(minutesPiece), 0);
     }
   };
-  if (hours.present) {
-    bool done = false;
-    // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
-    if (m == 0 && !hours2.present) {
-      if (h == 12 && sec == 0 && !more1.present && !more2.present && !more3.present && !am.present && !pm.present) {
-        done = say(c, s, "P#HR#NOON");
-      } else if (h == 0 && sec == 0) {
-        done = say(c, s, "P#HR#MIDNIGHT");
-      }
-    }
-    if (done) return 0;
-    say(c, s, "P#TI#HOUR" + hh);
-  }
-  if (ends.apart) {
-    sayOwn(ends.minutes, ends.seconds);
-  }
-  if (hours2.present) {
-    say(c, s, "P#HR#HYPHEN");
-    say(c, s, "P#TI#HOUR" + two(lang::digitsOnly(c, hours2.text)));
-  }
-  if (ends.apart) {
-    sayOwn(ends.minutes2, ends.seconds2);
-  } else if (seconds.present) {
-    saySeconds(minutes, seconds);
-  } else if (minutes.present) {
-    sayMinutes(m, minutes2.present && m2 != 0 ? mm2 : mm);
-  }
-  if (am.present || pm.present) say(c, s, std::string("P#HR#") + (am.present ? "am" : "") + (pm.present ? "pm" : ""));
+  const bool words = more1.present || more2.present || more3.present || am.present || pm.present;
+  // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
+  lang::sayClockFrame(
+      c, s,
+      {.leadKey = "",
+       .hour = hours.present,
+       .hourKey = "P#TI#HOUR" + hh,
+       .hourValue = h,
+       .lone = m == 0 && sec == 0 && !hours2.present,
+       .noon = !words,
+       .apart = ends.apart,
+       .endHourKey = hours2.present ? "P#TI#HOUR" + digits(hours2) : "",
+       .own = [&](bool end) { end ? sayOwn(ends.minutes2, ends.seconds2) : sayOwn(ends.minutes, ends.seconds); },
+       .rest =
+           [&] {
+             if (seconds.present) {
+               SayTimeSec_ged(c, s, mm, ss, more1.present);
+             } else if (minutes.present) {
+               lang::sayClockMinutes(c, s, m, minutes2.present && m2 != 0 ? mm2 : mm, 0);
+             }
+           },
+       .markKey = lang::dayMarkKey(am.present, pm.present)});
   return 0;
 }
 
 int sayTel_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
-  if (!s || !c || !wi) return 1;
-  lang::PhoneRules rules;
-  rules.prefixWord = [c](const std::string& text) { return lang::caseMapped(c, text); };
-  rules.group = [&](const lang::PhoneGroup& g) {
-    sayTeleph_ged(s, c, wi, g.digits);
-    return true;
-  };
-  return lang::readTelephone(c, s, lang::phoneParts(c, wi, 1), rules);
+  return lang::readPhoneByGroups(c, s, wi, [&](const std::string& group) { sayTeleph_ged(s, c, wi, group); });
 }
 
 int sayYear_ged(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   if (!s || !c || !year) return 1;
-  const std::string all = lang::digitsOnly(c, year);
-  const lang::KeySayer sayer = lang::sayerOf(c, s);
-  if (!lang::sayYearByCentury(lang::yearFour(all), {0, "P#NU#CHIFF2P#", 0}, sayer)) {
-    std::size_t zeros = 0;
-    while (zeros < all.size() && all[zeros] == '0') {
-      lang::spellZero(c, s);
-      ++zeros;
-    }
-    sayNumtoPho_ged(c->layerArena, c, s, all.c_str() + zeros, '_', 0);
-  }
-  lang::sayEraMark(flags, sayer);
+  const auto number = [&](const std::string& all) { sayWithZeros(c, s, all, '_', 0); };
+  lang::sayYearOr(c, s, year, flags, {0, "P#NU#CHIFF2P#", 0}, number);
   return 0;
 }
 
@@ -515,24 +420,12 @@ int sayDate_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     lang::dateItems(c, s, shape == kB ? "41" : "14", "", weekday, "", extra, name1, name2);
     days();
   }
-  if (y.present) sayYear_ged(s, c, y.text.c_str(), 0);
-  if (y1.present && y2.present && !m2.present) {
-    sayYear_ged(s, c, y1.text.c_str(), 0);
-    say(c, s, "P#DA#HYPHENYEAR");
-    sayYear_ged(s, c, y2.text.c_str(), 0);
-  }
+  lang::sayDateYears(c, s, y, y1, y2, m2.present, [&](const std::string& year) { sayYear_ged(s, c, year.c_str(), 0); });
   return 0;
 }
 
 int ged_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_ged;
-  t.slots[SAYS_NUMBER2] = sayNumber_ged;
-  t.slots[SAYS_TELEPHONE] = sayTel_ged;
-  t.slots[SAYS_DATE] = sayDate_ged;
-  t.slots[SAYS_TIME] = sayTime_ged;
-  t.slots[SAYS_FRACTION] = sayFraction_ged;
-  return LngSaysSetUp_gen(c, t);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_ged, sayTel_ged, sayDate_ged, sayTime_ged, sayFraction_ged}));
 }
 
 }  // namespace speech

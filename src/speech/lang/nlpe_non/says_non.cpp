@@ -2,11 +2,15 @@
 #include <cstring>
 #include <string>
 
+#include "lang/common/ClockReader.h"
 #include "lang/common/DateReader.h"
 #include "lang/common/Frames.h"
+#include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/NumberTokens.h"
 #include "lang/common/PhoneReader.h"
+#include "lang/common/ReaderSlots.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_non/nlpe_non.h"
@@ -16,37 +20,16 @@
 
 namespace speech {
 
-using lang::among;
-using lang::atOrAfter;
-using lang::Piece;
-using lang::piece;
-using lang::say;
-using lang::sayFirst;
-using lang::two;
-using lang::value;
+using namespace lang;
 
 namespace {
 
 constexpr std::uint8_t kMoneyKind = 9;
 constexpr std::uint8_t kAfterMarkKind = 12;
 
-std::string pairKey(const std::string& prefix, const char* r, int tens, int units) {
-  const auto n = static_cast<int>(std::strlen(r));
-  std::string key = prefix;
-  key += tens < n ? r[tens] : '0';
-  key += units < n ? r[units] : '0';
-  return key;
-}
-
-const char* natureList(const NLPE_Context* c, int which) {
-  return reinterpret_cast<const char*>(c->natureLists[which]);
-}
-
-bool inList(const char* list, char ch) { return list && ch && std::strchr(list, ch); }
-
 // What follows a number: the next token's first character; none before a token of kind 12 unless this
 // one is an amount.
-char following(const NLPE_WordIn* wi) {
+char followingNumber(const NLPE_WordIn* wi) {
   const NLPE_WordIn* next = wi ? wi->next : nullptr;
   if (next && wi->type != kMoneyKind && next->type == kAfterMarkKind) return 0;
   return lang::following(wi);
@@ -57,12 +40,7 @@ std::uint8_t currentKind(const DLSTTS* s) {
 }
 
 void sayWithZeros(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char next, int mode) {
-  std::size_t zeros = 0;
-  while (zeros < digitText.size() && digitText[zeros] == '0') {
-    lang::spellZero(c, s);
-    ++zeros;
-  }
-  sayNumtoPho_non(c->layerArena, c, s, digitText.c_str() + zeros, next, mode);
+  sayNumtoPho_non(c->layerArena, c, s, digitText.c_str() + lang::spellLeadingZeros(c, s, digitText), next, mode);
 }
 
 void sayKeyOrSingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool singular) {
@@ -73,10 +51,7 @@ void sayKeyOrSingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool s
   }
 }
 
-struct NumberPieces {
-  Piece integer, decimals, currency, marker, magnitude, unit;
-  char separator = 0;
-};
+using NumberPieces = lang::AmountPieces;
 
 void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
   const std::string integer = lang::digitsOnly(c, n.integer.text);
@@ -96,7 +71,7 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
       // Spelled whole, digit by digit (the letter speller passes over digits).
       for (char digit : integer) saySpellLetter(s, c, digit, false);
     } else {
-      sayWithZeros(c, s, integer, following(wi), mode);
+      sayWithZeros(c, s, integer, followingNumber(wi), mode);
     }
   }
   if (currency && !(magnitude && decimalValue != 0)) {
@@ -109,13 +84,7 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
   if (decimals.empty() || (decimalValue == 0 && currency)) return;
   std::string part = decimals;
   lang::sayDecimalSign(currency && !magnitude, !integer.empty(), n.separator, part, {0, 0}, lang::sayerOf(c, s));
-  std::size_t zeros = 0;
-  if (!(currency && !magnitude)) {
-    while (zeros < part.size() && part[zeros] == '0') {
-      lang::spellZero(c, s);
-      ++zeros;
-    }
-  }
+  const std::size_t zeros = currency && !magnitude ? 0 : lang::spellLeadingZeros(c, s, part);
   if (part.size() < 4) {
     sayNumtoPho_non(c->layerArena, c, s, part.c_str() + zeros, lang::following(wi), 0);
   } else {
@@ -137,13 +106,13 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
 void sayTeleph_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const std::string& group) {
   lang::pauseItem(c, s);
   if (group.size() == 4) {
-    sayWithZeros(c, s, group.substr(0, 2), following(wi), 0);
+    sayWithZeros(c, s, group.substr(0, 2), followingNumber(wi), 0);
     lang::pauseItem(c, s);
-    sayWithZeros(c, s, group.substr(2), following(wi), 0);
+    sayWithZeros(c, s, group.substr(2), followingNumber(wi), 0);
   } else if (group.size() >= 5) {
     lang::sayDigits(c, s, group);
   } else {
-    sayWithZeros(c, s, group, following(wi), 0);
+    sayWithZeros(c, s, group, followingNumber(wi), 0);
   }
 }
 
@@ -185,7 +154,7 @@ int sayNumtoPho_non(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digit
     const std::int64_t v = digits(r, k.low + 1, k.low);
     if (h != '0') say(c, s, std::string("P#NU#HUNDRED#") + h);
     if (h == '0' && v == 0) continue;
-    say(c, s, pairKey(pl, r, k.low + 1, k.low));
+    say(c, s, pl + lang::tuOf(r, k.low + 1, k.low));
     if (ordinal && digits(r, k.low - 1, 0) == 0) {
       say(c, s, k.ordinal);
     } else if (v == 1 && (k.low == 6 || digits(r, 8, 6) != 0)) {
@@ -201,35 +170,22 @@ int sayNumtoPho_non(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digit
     const std::int64_t v = digits(r, 4, 3);
     if (h != '0') say(c, s, std::string("P#NU#HUNDRED#") + h);
     if (v >= 2) {
-      say(c, s, pairKey(h != '0' ? "P#NU#CHIFF2PS#" : pl, r, 4, 3));
+      say(c, s, (h != '0' ? std::string("P#NU#CHIFF2PS#") : pl) + lang::tuOf(r, 4, 3));
     } else if (v == 1) {
       say(c, s, "P#NU#THOUSANDS1");
     }
     if (h != '0' || v != 0)
       say(c, s, ordinal && digits(r, 2, 0) == 0 ? "P#NU#BILLORDI#THOUSAND" : "P#NU#BILLION#THOUSAND");
   }
+  if (sayLastGroup(arena, c, s, r, mode, ordinal)) return 1;
   const char h = at(2);
-  const std::int64_t t = digits(r, 1, 0);
-  if (h != '0') {
-    if (ordinal && t == 0) {
-      creatHunOrdi(arena, c, s, 0, h);
-      return 1;
-    }
-    say(c, s, std::string("P#NU#HUNDRED#") + h);
-  }
-  if (t == 0) return 1;
-  const std::string lastTwo = {at(1), r[0]};
-  if (subNumOrd(arena, c, s, mode, lastTwo.c_str()) > 0) return 1;
-  if (ordinal) {
-    say(c, s, "P#NU#CHIFFORDI#" + lastTwo);
-    return 1;
-  }
+  const std::string lastTwo = tuOf(r, 1, 0);
   const bool higher = digits(r, 11, 2) != 0;
-  const char* punctuation = natureList(c, 2);
+  const std::uint8_t* punctuation = c->natureLists[2];
   std::string prefix;
-  if (inList(natureList(c, 0), next)) {
+  if (lang::inList(c->natureLists[0], next)) {
     prefix = h != '0' ? "P#NU#CHIFF2PS#" : pl;
-  } else if (punctuation && (next == '_' || inList(punctuation, next))) {
+  } else if (punctuation && (next == '_' || lang::inList(punctuation, next))) {
     prefix = higher ? "P#NU#CHIFF2PS#" : currentKind(s) == kMoneyKind ? "P#NU#CHIFF2P#" : pl;
   } else {
     prefix = higher ? "P#NU#CHIFF2PS#" : pl;
@@ -239,20 +195,7 @@ int sayNumtoPho_non(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digit
 }
 
 int sayNumber_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
-  if (!s || !c || !wi) return 1;
-  NumberPieces n;
-  n.integer = piece(c, wi, 0);
-  n.decimals = piece(c, wi, 1);
-  n.currency = piece(c, wi, 2);
-  n.marker = piece(c, wi, 3);
-  n.magnitude = piece(c, wi, 4);
-  n.unit = piece(c, wi, 5);
-  if (!n.integer.present && !n.decimals.present) return 1;
-  if (n.currency.present) wi->type = kMoneyKind;
-  n.separator = lang::decimalSeparator(wi, n.decimals);
-  if (wi->text && wi->text[0] == '-' && (n.currency.present || n.unit.present)) say(c, s, "P#CU#MINUS");
-  sayNum(s, c, wi, n);
-  return 0;
+  return lang::readAmount(c, s, wi, [&](const NumberPieces& n) { sayNum(s, c, wi, n); });
 }
 
 namespace {
@@ -262,7 +205,7 @@ namespace {
 void FractionDenumerator_non(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::string& top,
                              const std::string& bottom) {
   NLPE_Word* numeratorWord = s->wordCurrent;
-  sayNumtoPho_non(c->layerArena, c, s, bottom.c_str(), following(wi), 5);
+  sayNumtoPho_non(c->layerArena, c, s, bottom.c_str(), followingNumber(wi), 5);
   NLPE_Word* made = s->wordCurrent;
   if (top == "1" && bottom != "1" && bottom != "2" && made && made != numeratorWord && made != s->wordHeader &&
       made->transcription) {
@@ -275,15 +218,10 @@ void FractionDenumerator_non(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const 
 }  // namespace
 
 int sayFraction_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
-  if (!s || !c || !wi) return 1;
-  const Piece numerator = piece(c, wi, 0), denominator = piece(c, wi, 1);
-  if (!numerator.present || !denominator.present) return 1;
-  if (lang::fractionByKey(s, c, wi, numerator, denominator)) return 0;
-  const std::string top = lang::digitsOnly(c, numerator.text);
-  const std::string bottom = lang::digitsOnly(c, denominator.text);
-  sayNumtoPho_non(c->layerArena, c, s, top.c_str(), bottom.empty() ? '_' : bottom[0], 0);
-  FractionDenumerator_non(c, s, wi, top, bottom);
-  return 0;
+  return lang::readFraction(c, s, wi, [&](const std::string& top, const std::string& bottom) {
+    sayNumtoPho_non(c->layerArena, c, s, top.c_str(), bottom.empty() ? '_' : bottom[0], 0);
+    FractionDenumerator_non(c, s, wi, top, bottom);
+  });
 }
 
 int sayTime_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
@@ -297,11 +235,6 @@ int sayTime_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const std::string hourDigits = lang::digitsOnly(c, hours.text);
   const std::string hh = two(hourDigits), mm = digits(minutes), mm2 = digits(minutes2), ss = digits(seconds);
   const std::int64_t h = value(hh), m = value(mm), m2 = value(mm2), sec = value(ss);
-  const auto sayMinutes = [&](std::int64_t linkValue, const std::string& said) {
-    say(c, s, linkValue > 0 ? "P#HR#HM" : "P#HR#HM0");
-    say(c, s, "P#TI#MIN" + said);
-    say(c, s, "P#HR#MINUTES");
-  };
   const auto saySeconds = [&](std::int64_t hourValue, const Piece& minutesPiece, const Piece& secondsPiece) {
     const std::string mins = digits(minutesPiece), secs = digits(secondsPiece);
     const std::int64_t mv = value(mins), sv = value(secs);
@@ -316,59 +249,47 @@ int sayTime_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     if (secondsPiece.present) {
       saySeconds(hourValue, minutesPiece, secondsPiece);
     } else if (minutesPiece.present) {
-      const std::string mins = digits(minutesPiece);
-      sayMinutes(value(mins), mins);
+      lang::sayClockMinutes(c, s, value(digits(minutesPiece)), digits(minutesPiece), 0);
     }
   };
-  if (lead.present) say(c, s, "P#HR#" + lang::caseMapped(c, lead.text));
-  if (hours.present) {
-    bool done = false;
-    // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
-    if (m == 0 && sec == 0 && !hours2.present) {
-      // Midnight, like noon, only on the full minute: 00:00:30 keeps its seconds.
-      if (h == 12 && !lead.present && !more1.present && !more2.present) {
-        done = say(c, s, "P#HR#NOON");
-      } else if (h == 0) {
-        done = say(c, s, "P#HR#MIDNIGHT");
-      }
+  const bool leadingZero = hourDigits.size() > 1 && hourDigits[0] == '0' && h != 0;
+  const std::string hh2 = digits(hours2);
+  const auto own = [&](bool end) {
+    end ? sayOwn(value(hh2), ends.minutes2, ends.seconds2) : sayOwn(h, ends.minutes, ends.seconds);
+  };
+  const auto rest = [&] {
+    if (seconds.present) {
+      saySeconds(h, minutes, seconds);
+    } else if (minutes.present) {
+      lang::sayClockMinutes(c, s, m, minutes2.present && m2 != 0 ? mm2 : mm, 0);
     }
-    if (done) return 0;
-    const bool leadingZero = hourDigits.size() > 1 && hourDigits[0] == '0' && h != 0;
-    say(c, s, (leadingZero ? "P#TI#MIN" : "P#TI#HOUR") + hh);
-  }
-  if (ends.apart) sayOwn(h, ends.minutes, ends.seconds);
-  const std::string hh2 = two(lang::digitsOnly(c, hours2.text));
-  if (hours2.present) {
-    say(c, s, "P#HR#HYPHEN");
-    say(c, s, "P#TI#HOUR" + hh2);
-  }
-  if (ends.apart) {
-    sayOwn(value(hh2), ends.minutes2, ends.seconds2);
-  } else if (seconds.present) {
-    saySeconds(h, minutes, seconds);
-  } else if (minutes.present) {
-    sayMinutes(m, minutes2.present && m2 != 0 ? mm2 : mm);
-  }
+  };
+  // Noon and midnight stand only for a lone time ("12:00-14:00" keeps its range), and midnight, like
+  // noon, only on the full minute: 00:00:30 keeps its seconds.
+  lang::sayClockFrame(c, s,
+                      {.leadKey = lead.present ? "P#HR#" + lang::caseMapped(c, lead.text) : "",
+                       .hour = hours.present,
+                       .hourKey = (leadingZero ? "P#TI#MIN" : "P#TI#HOUR") + hh,
+                       .hourValue = h,
+                       .lone = m == 0 && sec == 0 && !hours2.present,
+                       .noon = !lead.present && !more1.present && !more2.present,
+                       .apart = ends.apart,
+                       .endHourKey = hours2.present ? "P#TI#HOUR" + hh2 : "",
+                       .own = own,
+                       .rest = rest,
+                       .markKey = ""});
   return 0;
 }
 
 int sayTel_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
-  if (!s || !c || !wi) return 1;
-  lang::PhoneRules rules;
-  rules.prefixWord = [c](const std::string& text) { return lang::caseMapped(c, text); };
-  rules.group = [&](const lang::PhoneGroup& g) {
-    sayTeleph_non(s, c, wi, g.digits);
-    return true;
-  };
-  return lang::readTelephone(c, s, lang::phoneParts(c, wi, 1), rules);
+  return lang::readPhoneByGroups(c, s, wi, [&](const std::string& group) { sayTeleph_non(s, c, wi, group); });
 }
 
 int sayYear_non(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   if (!s || !c || !year) return 1;
-  const std::string all = lang::digitsOnly(c, year);
-  const lang::KeySayer sayer = lang::sayerOf(c, s);
-  if (!lang::sayYearByCentury(lang::yearFour(all), {0, "P#NU#CHIFF2PS#", 0}, sayer)) sayWithZeros(c, s, all, '_', 0);
-  lang::sayEraMark(flags, sayer);
+  // Without the century's word the year is one number.
+  lang::sayYearOr(c, s, year, flags, {0, "P#NU#CHIFF2PS#", 0},
+                  [&](const std::string& all) { sayWithZeros(c, s, all, '_', 0); });
   return 0;
 }
 
@@ -456,24 +377,12 @@ int sayDate_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   } else {
     items("1402");
   }
-  if (y.present) sayYear_non(s, c, y.text.c_str(), 0);
-  if (y1.present && y2.present && !m2.present) {
-    sayYear_non(s, c, y1.text.c_str(), 0);
-    say(c, s, "P#DA#HYPHENYEAR");
-    sayYear_non(s, c, y2.text.c_str(), 0);
-  }
+  lang::sayDateYears(c, s, y, y1, y2, m2.present, [&](const std::string& year) { sayYear_non(s, c, year.c_str(), 0); });
   return 0;
 }
 
 int non_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_non;
-  t.slots[SAYS_NUMBER2] = sayNumber_non;
-  t.slots[SAYS_TELEPHONE] = sayTel_non;
-  t.slots[SAYS_DATE] = sayDate_non;
-  t.slots[SAYS_TIME] = sayTime_non;
-  t.slots[SAYS_FRACTION] = sayFraction_non;
-  return LngSaysSetUp_gen(c, t);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_non, sayTel_non, sayDate_non, sayTime_non, sayFraction_non}));
 }
 
 }  // namespace speech

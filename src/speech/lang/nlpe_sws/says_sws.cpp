@@ -10,7 +10,10 @@
 #include "lang/common/DateReader.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
+#include "lang/common/NumberSteps.h"
+#include "lang/common/NumberTokens.h"
 #include "lang/common/PhoneReader.h"
+#include "lang/common/ReaderSlots.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_sws/nlpe_sws.h"
@@ -23,10 +26,6 @@ namespace speech {
 using namespace lang;
 
 namespace {
-
-constexpr std::uint8_t kNum = SAYS_NATURE_NUMBER;
-constexpr std::uint8_t kNoun = 13;
-constexpr std::uint8_t kSeparator = 39;
 
 void spellDigits(NLPE_Context* c, DLSTTS* s, const std::string& text) {
   for (char ch : text) saySpellLetter(s, c, ch, false);
@@ -64,7 +63,7 @@ int sayNumtoPho_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* digit
   char rev[13] = {};
   sayNumRevert(digitString, rev);
   const bool ordinal = mode != 0;
-  auto item = [&](const std::string& key, std::uint8_t nature = kNum) {
+  auto item = [&](const std::string& key, std::uint8_t nature = kNumberWord) {
     return creatNumItem(arena, c, s, key.c_str(), nature);
   };
   auto ordinalScale = [&](const char* modeTwoKey, const char* key) {
@@ -150,7 +149,7 @@ int DecimalPart_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* decim
   const std::string rest = text.substr(zeros);
   if (text.size() > 3) {
     for (char ch : rest) {
-      creatNumItem(arena, c, s, ch == '0' ? "P#NU#ZERO" : (std::string("P#NU#CHIFF2PS#0") + ch).c_str(), kNum);
+      creatNumItem(arena, c, s, ch == '0' ? "P#NU#ZERO" : (std::string("P#NU#CHIFF2PS#0") + ch).c_str(), kNumberWord);
     }
     return 1;
   }
@@ -194,13 +193,9 @@ int sayNum_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerTex
   std::string money = currencyBefore ? currencyBefore : "";
   const bool hasScale = scale && *scale;
   const bool after = currencyAfter && *currencyAfter;
-  for (const char* sign : {"#", "N.", "n.", "Nn.", "nn."}) {
-    if (before && money == sign) {
-      make(c, s, "P#CU#" + money, 0);
-      money.clear();
-      break;
-    }
-  }
+  Piece sign{before, money};
+  sayNumberSign(c, s, sign);
+  if (!sign.present) money.clear();
   int mode = SWS_CARDINAL;
   if (ordinalSuffix && *ordinalSuffix) mode = std::strncmp(ordinalSuffix, ":a", 2) == 0 ? SWS_ORDINAL_A : SWS_ORDINAL;
   if (!integer.empty()) {
@@ -223,7 +218,8 @@ int sayNum_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerTex
   }
   if (noDecimals) return 1;
   if (valueOf(decimals) == 0 && !integer.empty() && before) return 0;
-  sayDecimalSign(before && !hasScale, !integer.empty(), separator, decimals, {kNum, kSeparator}, sayerOf(c, s));
+  sayDecimalSign(before && !hasScale, !integer.empty(), separator, decimals, {kNumberWord, kSeparatorWord},
+                 sayerOf(c, s));
   DecimalPart_sws(arena, c, s, decimals.c_str(), before ? money.c_str() : nullptr, scale);
   if (before) return MoneyDecimalPart_sws(arena, c, s, decimals.c_str(), money.c_str(), scale);
   if (after) make(c, s, "P#CU#" + lowered(c, currencyAfter), 0);
@@ -233,34 +229,15 @@ int sayNum_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerTex
 int sayNumber_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
-  Piece suffix, before, after, integer, scale, decimals, extra;
-  if (wi->match) {
-    suffix = pieceAt(c, wi, 0);
-    before = pieceAt(c, wi, 1);
-    after = pieceAt(c, wi, 2);
-    integer = pieceAt(c, wi, 3);
-    scale = pieceAt(c, wi, 4);
-    decimals = pieceAt(c, wi, 5);
-    extra = pieceAt(c, wi, 6);
-  } else {
-    integer = {true, wi->text, wi->first, wi->first + static_cast<std::int32_t>(std::strlen(wi->text))};
-  }
+  auto [suffix, before, after, integer, scale, decimals, extra] = piecesOrRuns(c, wi, {0, 1, 2, 3, 4, 5, 6}, 0);
+  if (!wi->match) integer = pieceAt(c, wi, 0, false, Unmatched::WholeText);
   const bool negative = wi->text[0] == '-';
   if (before.present) wi->type = 9;
-  char separator = 0;
-  if (decimals.present && c->layers && c->layers[1]) {
-    const auto* chunk = reinterpret_cast<const char*>(c->layers[1]);
-    for (std::int32_t at = decimals.start - 1; at >= wi->first && at >= 1; --at) {
-      if (chunk[at] == ',' || chunk[at] == '.') {
-        separator = chunk[at];
-        break;
-      }
-    }
-  }
+  const char separator = chunkDecimalSeparator(c, wi, decimals);
   const char next = firstOfNext(wi);
   const bool nextDigit = next && isDigit(c, next);
   char following = next;
-  if (negative && (before.present || after.present)) make(c, s, "P#CU#MINUS", kNum);
+  if (negative && (before.present || after.present)) make(c, s, "P#CU#MINUS", kNumberWord);
   if (after.present && !after.text.empty()) {
     following = after.text[0];
   } else if (nextDigit) {
@@ -291,17 +268,10 @@ int FractionDenumerator_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const cha
 }
 
 int sayFraction_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!s || !c || !wi || !wi->text) return 1;
-  const auto [numerator, denominator] = fractionOf(c, wi);
-  if (numerator.empty() || denominator.empty()) return 0;
-  if (afterWholeNumber(s, wi)) {
-    make(c, s, "P#CU#COMA", kSeparator);
-  }
-  if (make(c, s, "P#FR#" + numerator + "/" + denominator, 0) > 0) return 0;
-  sayNumtoPho_sws(c->layerArena, c, s, numerator.c_str(), 0, SWS_CARDINAL);
-  FractionDenumerator_sws(c->layerArena, c, s, numerator.c_str(), denominator.c_str());
-  return 0;
+  return readFractionText(c, s, token, "P#CU#COMA", kSeparatorWord, [&](const FractionText& f) {
+    sayNumtoPho_sws(c->layerArena, c, s, f.numerator.c_str(), 0, SWS_CARDINAL);
+    FractionDenumerator_sws(c->layerArena, c, s, f.numerator.c_str(), f.denominator.c_str());
+  });
 }
 
 int sayTeleph_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* group, std::int32_t length) {
@@ -339,7 +309,7 @@ int sayTelephone_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token,
   rules.extension = [&](const std::string& text) {
     for (char ch : text) {
       if (!isDigit(c, ch)) continue;
-      make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNum);
+      make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNumberWord);
     }
   };
   lang::readTelephone(c, s, lang::phonePartsOrNumber(c, wi), rules);
@@ -353,7 +323,7 @@ int sayYear_sws(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   const std::string all = digitsOnly(c, year);
   const KeySayer sayer = sayerOf(c, s);
   int r = 0;
-  if (!sayYearByCentury(yearFour(all), {kNum, "P#NU#CHIFF2P#", kNoun}, sayer, &r))
+  if (!sayYearByCentury(yearFour(all), {kNumberWord, "P#NU#CHIFF2P#", kNounWord}, sayer, &r))
     r = sayNum_sws(c->layerArena, c, s, year, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
   return sayEraMark(flags, sayer, 0, r);
 }
@@ -363,13 +333,13 @@ namespace {
 int SayTimeHour2_sws(NLPE_Context* c, DLSTTS* s, const TimeField& hours2, const TimeField& minutes,
                      const TimeField& minutes2) {
   if (minutes.value > 0) make(c, s, "P#HR#HM", 0);
-  make(c, s, "P#TI#MIN" + minutes.text, kNum);
+  make(c, s, "P#TI#MIN" + minutes.text, kNumberWord);
   make(c, s, "P#HR#HYPHEN", 0);
   make(c, s, "P#TI#HOUR" + hours2.text, 0);
   if (minutes2.value > 0) {
     make(c, s, "P#HR#HM", 0);
   } else {
-    make(c, s, "P#TI#MIN" + minutes2.text, kNum);
+    make(c, s, "P#TI#MIN" + minutes2.text, kNumberWord);
   }
   return 1;
 }
@@ -378,9 +348,9 @@ int SayTimeMin_sws(NLPE_Context* c, DLSTTS* s, const TimeField& hours2, const Ti
                    const TimeField& minutes2) {
   make(c, s, hours2.present || minutes.value <= 0 ? "P#HR#HM0" : "P#HR#HM", 0);
   if (minutes2.value != 0) {
-    make(c, s, "P#TI#MIN" + minutes2.text, kNum);
+    make(c, s, "P#TI#MIN" + minutes2.text, kNumberWord);
   } else if (!hours2.present) {
-    make(c, s, "P#TI#MIN" + minutes.text, kNum);
+    make(c, s, "P#TI#MIN" + minutes.text, kNumberWord);
   }
   if (minutes.value != 0) make(c, s, "P#HR#MINUTES", 0);
   return 1;
@@ -391,21 +361,7 @@ int SayTimeMin_sws(NLPE_Context* c, DLSTTS* s, const TimeField& hours2, const Ti
 int sayTime_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
-  Piece ph, pm, pm2, ps, lead, word2, word3;
-  if (wi->match) {
-    ph = pieceAt(c, wi, 0);
-    pm = pieceAt(c, wi, 1);
-    pm2 = pieceAt(c, wi, 2);
-    ps = pieceAt(c, wi, 3);
-    lead = pieceAt(c, wi, 4);
-    word2 = pieceAt(c, wi, 5);
-    word3 = pieceAt(c, wi, 6);
-  } else {
-    const std::vector<Piece> runs = digitRuns(c, wi);
-    if (runs.size() > 0) ph = runs[0];
-    if (runs.size() > 1) pm = runs[1];
-    if (runs.size() > 2) ps = runs[2];
-  }
+  auto [ph, pm, ps, pm2, lead, word2, word3] = piecesOrRuns(c, wi, {0, 1, 3, 2, 4, 5, 6}, 3);
   // The range's hours: the hours matched again; a token whose pieces record none, a run after a "-".
   Piece ph2 = pieceAt(c, wi, 0, true);
   if (wi->match && !ph2.present) ph2 = secondPiece(c, wi, ph);
@@ -431,13 +387,13 @@ int sayTime_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   }
   const auto saySeconds = [&](const TimeField& hours, const TimeField& minutes) {
     make(c, s, minutes.value > 0 ? "P#HR#HMS" : "P#HR#HMS0", 0);
-    if (minutes.value || hours.value) make(c, s, "P#TI#MIN" + minutes.text, kNum);
+    if (minutes.value || hours.value) make(c, s, "P#TI#MIN" + minutes.text, kNumberWord);
     if (minutes.value == 0 || sec.value == 0) {
       make(c, s, "P#HR#MS0", 0);
     } else {
       make(c, s, minutes.value == 1 ? "P#HR#MS1" : "P#HR#MS", 0);
     }
-    make(c, s, "P#NU#CHIFF2PL#" + sec.text, kNum);
+    make(c, s, "P#NU#CHIFF2PL#" + sec.text, kNumberWord);
     if (sec.value > 1) make(c, s, "P#HR#SECONDS", 0);
     if (sec.value == 1) make(c, s, "P#HR#SECOND", 0);
   };
@@ -490,47 +446,32 @@ int DateDefault_sws(X_FIFO*, NLPE_Context* c, DLSTTS* s, const char* dayText, co
   if (order == 6 || order == 7) {
     readYear();
     if (month.size() == 1) {
-      make(c, s, "P#NU#CHIFF2P#0" + month, kNum);
+      make(c, s, "P#NU#CHIFF2P#0" + month, kNumberWord);
     } else if (!month.empty()) {
-      make(c, s, (valueOf(month) <= 9 ? "P#TI#MIN" : "P#NU#CHIFF2P#") + month, kNum);
+      make(c, s, (valueOf(month) <= 9 ? "P#TI#MIN" : "P#NU#CHIFF2P#") + month, kNumberWord);
     }
-    if (!day.empty()) make(c, s, "P#TI#MIN" + day, kNum);
+    if (!day.empty()) make(c, s, "P#TI#MIN" + day, kNumberWord);
     return 1;
   }
   if (!day.empty() && !month.empty() && link) {
-    make(c, s, dayForm(day), kNum);
+    make(c, s, dayForm(day), kNumberWord);
     make(c, s, "P#DA#LINK", 0);
-    make(c, s, dayForm(month), kNoun);
+    make(c, s, dayForm(month), kNounWord);
     readYear();
     return 1;
   }
-  if (!day.empty()) make(c, s, numberForm(day), kNum);
-  if (!month.empty()) make(c, s, numberForm(month), kNum);
+  if (!day.empty()) make(c, s, numberForm(day), kNumberWord);
+  if (!month.empty()) make(c, s, numberForm(month), kNumberWord);
   readYear();
   return 1;
 }
 
 SwsDatePieces datePieces_sws(NLPE_Context* c, const NLPE_WordIn* wi) {
-  SwsDatePieces p;
-  if (wi->match) {
-    p.d = pieceAt(c, wi, 0);
-    p.w = pieceAt(c, wi, 2);
-    p.a = pieceAt(c, wi, 24);
-    p.m = pieceAt(c, wi, 4);
-    p.n = pieceAt(c, wi, 6);
-    p.n2 = pieceAt(c, wi, 18);
-    p.y = pieceAt(c, wi, 8);
-    if (!p.y.present) p.y = pieceAt(c, wi, 10);
-    p.y1 = pieceAt(c, wi, 12);
-    p.y2 = pieceAt(c, wi, 14);
-    if (p.d.present) p.d2 = pieceAt(c, wi, 0, true);
-    if (p.m.present) p.m2 = pieceAt(c, wi, 4, true);
-  } else {
-    const std::vector<Piece> runs = digitRuns(c, wi);
-    if (runs.size() > 0) p.d = runs[0];
-    if (runs.size() > 1) p.m = runs[1];
-    if (runs.size() > 2) p.y = runs[2];
-  }
+  auto [d, m, y, w, a, n, n2, y1, y2] = piecesOrRuns(c, wi, {0, 4, 8, 2, 24, 6, 18, 12, 14}, 3);
+  // A token without recorded pieces has neither another year entry nor the ends of a range.
+  if (!y.present) y = pieceAt(c, wi, 10);
+  const Piece d2 = d.present ? pieceAt(c, wi, 0, true) : Piece{}, m2 = m.present ? pieceAt(c, wi, 4, true) : Piece{};
+  SwsDatePieces p{d, d2, w, a, m, m2, n, n2, y, y1, y2};
   for (Piece* q : {&p.d, &p.d2, &p.m, &p.m2, &p.y, &p.y1, &p.y2}) q->text = digitsOnly(c, q->text);
   for (Piece* q : {&p.w, &p.a, &p.n, &p.n2}) q->text = lowered(c, q->text);
   return p;
@@ -552,7 +493,7 @@ void sayDateOrder_sws(NLPE_Context* c, DLSTTS* s, const SwsDatePieces& p, const 
   for (char step : order) {
     switch (step) {
       case '1':
-        if (p.w.present) make(c, s, "P#DA#" + p.w.text, kNum);
+        if (p.w.present) make(c, s, "P#DA#" + p.w.text, kNumberWord);
         break;
       case '3':
         if (p.a.present) make(c, s, "P#DA#" + p.a.text, 0);
@@ -561,12 +502,12 @@ void sayDateOrder_sws(NLPE_Context* c, DLSTTS* s, const SwsDatePieces& p, const 
         if (p.n.present) make(c, s, "P#DA#" + p.n.text, 0);
         break;
       case '0':
-        if (p.d.present) make(c, s, "P#DA#DAY#" + format2(p.d.text), kNum);
+        if (p.d.present) make(c, s, "P#DA#DAY#" + format2(p.d.text), kNumberWord);
         break;
       case '2':
         if (p.d2.present) {
           make(c, s, "P#DA#HYPHENDAY", 0);
-          make(c, s, "P#DA#DAY#" + format2(p.d2.text), kNum);
+          make(c, s, "P#DA#DAY#" + format2(p.d2.text), kNumberWord);
         }
         break;
       default: break;
@@ -582,10 +523,10 @@ bool sayDateWords_sws(NLPE_Context* c, DLSTTS* s, const SwsDatePieces& p, const 
   }
   sayDateOrder_sws(c, s, p, "130");
   make(c, s, "P#DA#2NDEXTRA", 0);
-  make(c, s, "P#DA#MONTH#" + format2(p.m.text), kNum);
+  make(c, s, "P#DA#MONTH#" + format2(p.m.text), kNumberWord);
   sayDateOrder_sws(c, s, p, "2");
   make(c, s, "P#DA#2NDEXTRA", 0);
-  if (!p.m2.text.empty()) make(c, s, "P#DA#MONTH#" + format2(p.m2.text), kNum);
+  if (!p.m2.text.empty()) make(c, s, "P#DA#MONTH#" + format2(p.m2.text), kNumberWord);
   return true;
 }
 
@@ -631,7 +572,7 @@ int sayDateWith_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token, const SwsDat
     if (!twoMonths && (d.present || w.present || a.present) && (m.present || n.present || n2.present)) {
       make(c, s, "P#DA#2NDEXTRA", 0);
     }
-    if (m.present && !m2.present) make(c, s, "P#DA#MONTH#" + format2(m.text), kNum);
+    if (m.present && !m2.present) make(c, s, "P#DA#MONTH#" + format2(m.text), kNumberWord);
     if (n.present) {
       make(c, s, "P#DA#" + n.text, 0);
       if (rules.closingAfterName) make(c, s, "P#DA#3RDEXTRA", 0);
@@ -655,14 +596,7 @@ int sayDate_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 }
 
 int sws_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_sws;
-  t.slots[SAYS_NUMBER2] = sayNumber_sws;
-  t.slots[SAYS_TELEPHONE] = sayTel_sws;
-  t.slots[SAYS_DATE] = sayDate_sws;
-  t.slots[SAYS_TIME] = sayTime_sws;
-  t.slots[SAYS_FRACTION] = sayFraction_sws;
-  return LngSaysSetUp_gen(c, t);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_sws, sayTel_sws, sayDate_sws, sayTime_sws, sayFraction_sws}));
 }
 
 }  // namespace speech

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/ClockReader.h"
 #include "lang/common/DateReader.h"
 #include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/NumberTokens.h"
+#include "lang/common/ReaderSlots.h"
 #include "lang/common/YearReader.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_sws/nlpe_sws.h"
@@ -29,9 +32,6 @@ using namespace lang;
 
 namespace {
 
-constexpr std::uint8_t kNum = SAYS_NATURE_NUMBER;
-constexpr std::uint8_t kNoun = 13;
-constexpr std::uint8_t kSeparator = 39;
 constexpr std::uint8_t kAcronym = 3;
 
 // The currency signs whose keys are written as they stand.
@@ -112,7 +112,7 @@ int sayAcronym_tut(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, char* buffer, cons
     if (ending) codes.insert(codes.end(), ending, ending + b);
     codes.push_back(0);
     NLPE_WordIn* wi = s->wordInCurrent != s->wordInHeader ? s->wordInCurrent : nullptr;
-    if (attach(c, s, wi, kNum, codes.data(), tokenText) && made) *made = 1;
+    if (attach(c, s, wi, kNumberWord, codes.data(), tokenText) && made) *made = 1;
   }
   if (spelled) X_FIFO_free(arena, spelled);
   if (suffixCodes) X_FIFO_free(arena, suffixCodes);
@@ -206,7 +206,8 @@ void decimalPart(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const std::string& t
     sayNumtoPho_tut(arena, c, s, rest.c_str(), next ? next : '_', TUT_CARDINAL);
     return;
   }
-  for (char ch : rest) make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNum);
+  for (char ch : rest)
+    make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNumberWord);
 }
 
 }  // namespace
@@ -222,13 +223,9 @@ void sayNum_tut(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerTe
   const std::string scale = scaleText ? scaleText : "";
   const bool hasScale = !scale.empty();
   const bool after = currencyAfter && *currencyAfter;
-  for (const char* sign : {"#", "N.", "n.", "Nn.", "nn."}) {
-    if (before && money == sign) {
-      make(c, s, "P#CU#" + money, 0);
-      money.clear();
-      break;
-    }
-  }
+  Piece sign{before, money};
+  sayNumberSign(c, s, sign);
+  if (!sign.present) money.clear();
   const int mode = ordinalSuffix && *ordinalSuffix ? TUT_ORDINAL : TUT_CARDINAL;
   std::size_t zeros = 0;
   while (zeros < integer.size() && integer[zeros] == '0') {
@@ -247,7 +244,8 @@ void sayNum_tut(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerTe
   }
   if (noDecimals) return;
   if (valueOf(decimals) == 0 && !integer.empty() && before) return;
-  sayDecimalSign(before && !hasScale, !integer.empty(), separator, decimals, {kNum, kSeparator}, sayerOf(c, s));
+  sayDecimalSign(before && !hasScale, !integer.empty(), separator, decimals, {kNumberWord, kSeparatorWord},
+                 sayerOf(c, s));
   decimalPart(arena, c, s, decimals, before, hasScale);
   if (before && hasScale) {
     make(c, s, "P#CU#" + lowered(c, scale), 0);
@@ -262,29 +260,11 @@ void sayNum_tut(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerTe
 int sayNumber_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
-  Piece suffix, before, after, integer, scale, decimals;
-  if (wi->match) {
-    suffix = pieceAt(c, wi, 0);
-    before = pieceAt(c, wi, 1);
-    after = pieceAt(c, wi, 2);
-    integer = pieceAt(c, wi, 3);
-    scale = pieceAt(c, wi, 4);
-    decimals = pieceAt(c, wi, 5);
-  } else {
-    integer = {true, wi->text, wi->first, wi->first + static_cast<std::int32_t>(std::strlen(wi->text))};
-  }
+  auto [suffix, before, after, integer, scale, decimals] = piecesOrRuns(c, wi, {0, 1, 2, 3, 4, 5}, 0);
+  if (!wi->match) integer = pieceAt(c, wi, 0, false, Unmatched::WholeText);
   if (before.present) wi->type = 9;
-  char separator = 0;
-  if (decimals.present && c->layers && c->layers[1]) {
-    const auto* chunk = reinterpret_cast<const char*>(c->layers[1]);
-    for (std::int32_t at = decimals.start - 1; at >= wi->first && at >= 1; --at) {
-      if (chunk[at] == ',' || chunk[at] == '.') {
-        separator = chunk[at];
-        break;
-      }
-    }
-  }
-  if (wi->text[0] == '-' && (before.present || after.present)) make(c, s, "P#CU#MINUS", kNum);
+  const char separator = chunkDecimalSeparator(c, wi, decimals);
+  if (wi->text[0] == '-' && (before.present || after.present)) make(c, s, "P#CU#MINUS", kNumberWord);
   sayNum_tut(c->layerArena, c, s, integer.text.c_str(), decimals.present ? decimals.text.c_str() : nullptr,
              before.present ? before.text.c_str() : nullptr, suffix.text.c_str(), scale.text.c_str(),
              after.present ? after.text.c_str() : nullptr, separator, firstOfNext(wi));
@@ -301,7 +281,7 @@ int sayYear_tut(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   int r = 0;
   // A voice without the century word says nothing of a year that has a century.
   if (four.compare(0, 2, "00") != 0) {
-    sayYearByCentury(four, {kNum, "P#NU#CHIFF2P#", kNoun}, sayer, &r);
+    sayYearByCentury(four, {kNumberWord, "P#NU#CHIFF2P#", kNounWord}, sayer, &r);
   } else {
     const NLPE_Word* last = s->wordCurrent;
     sayNum_tut(c->layerArena, c, s, year, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
@@ -310,21 +290,14 @@ int sayYear_tut(DLSTTS* s, NLPE_Context* c, const char* year, int flags) {
   return sayEraMark(flags, sayer, 0, r);
 }
 
+// After a whole number "and" joins the fraction to it.
 int sayFraction_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
-  NLPE_WordIn* wi = tokenOf(s, token);
-  if (!s || !c || !wi || !wi->text) return 1;
-  const auto [numerator, denominator] = fractionOf(c, wi);
-  if (numerator.empty() || denominator.empty()) return 0;
-  // The whole part before it was a number: "and" joins them.
-  if (afterWholeNumber(s, wi)) {
-    make(c, s, "P#CU#tam", kNum);
-  }
-  if (make(c, s, "P#FR#" + numerator + "/" + denominator, 0) > 0) return 0;
-  sayNumtoPho_tut(c->layerArena, c, s, numerator.c_str(), 0, TUT_CARDINAL);
-  const NLPE_Word* last = s->wordCurrent;
-  sayNumtoPho_tut(c->layerArena, c, s, denominator.c_str(), 0, TUT_DENOMINATOR);
-  if (s->wordCurrent == last) sayNumtoPho_tut(c->layerArena, c, s, denominator.c_str(), 0, TUT_ORDINAL);
-  return 0;
+  return readFractionText(c, s, token, "P#CU#tam", kNumberWord, [&](const FractionText& f) {
+    sayNumtoPho_tut(c->layerArena, c, s, f.numerator.c_str(), 0, TUT_CARDINAL);
+    const NLPE_Word* last = s->wordCurrent;
+    sayNumtoPho_tut(c->layerArena, c, s, f.denominator.c_str(), 0, TUT_DENOMINATOR);
+    if (s->wordCurrent == last) sayNumtoPho_tut(c->layerArena, c, s, f.denominator.c_str(), 0, TUT_ORDINAL);
+  });
 }
 
 int sayTeleph_tut(X_FIFO*, NLPE_Context* c, DLSTTS* s, const char* group, std::int32_t length) {
@@ -332,7 +305,7 @@ int sayTeleph_tut(X_FIFO*, NLPE_Context* c, DLSTTS* s, const char* group, std::i
   pauseWord(c, s);
   for (std::int32_t i = 0; i < length && group[i]; ++i) {
     const char ch = group[i];
-    make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNum);
+    make(c, s, ch == '0' ? std::string("P#NU#ZERO") : std::string("P#NU#CHIFF2PL#0") + ch, kNumberWord);
   }
   return 1;
 }
@@ -354,19 +327,19 @@ namespace {
 void SayTimeSec_tut(NLPE_Context* c, DLSTTS* s, const TimeField& h, const TimeField& m, const TimeField& sec) {
   make(c, s, m.value > 0 ? "P#HR#HMS" : "P#HR#HMS0", 0);
   if (m.value == 0 && h.value != 0 && sec.value == 0) return;
-  if (m.value || h.value) make(c, s, "P#TI#MIN" + m.text, kNum);
+  if (m.value || h.value) make(c, s, "P#TI#MIN" + m.text, kNumberWord);
   if (sec.value == 0) return;
   make(c, s, m.value == 0 ? "P#HR#MS0" : m.value == 1 ? "P#HR#MS1" : "P#HR#MS", 0);
-  make(c, s, "P#TI#MIN" + sec.text, kNum);
+  make(c, s, "P#TI#MIN" + sec.text, kNumberWord);
   make(c, s, sec.value == 1 ? "P#HR#SECOND" : "P#HR#SECONDS", 0);
 }
 
 void SayTimeMin_tut(NLPE_Context* c, DLSTTS* s, const TimeField& m, const TimeField& m2) {
   make(c, s, m.value > 0 ? "P#HR#HM" : "P#HR#HM0", 0);
   if (m2.value != 0) {
-    make(c, s, "P#TI#MIN" + m2.text, kNum);
+    make(c, s, "P#TI#MIN" + m2.text, kNumberWord);
   } else if (m.value != 0) {
-    make(c, s, "P#TI#MIN" + m.text, kNum);
+    make(c, s, "P#TI#MIN" + m.text, kNumberWord);
   }
   if (m.value != 0) make(c, s, "P#HR#MINUTES", 0);
 }
@@ -376,23 +349,10 @@ void SayTimeMin_tut(NLPE_Context* c, DLSTTS* s, const TimeField& m, const TimeFi
 int sayTime_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
-  Piece ph, ph2, pm, pm2, ps, lead, am, pm_;
-  if (wi->match) {
-    ph = pieceAt(c, wi, 0);
-    ph2 = pieceAt(c, wi, 0, true);
-    pm = pieceAt(c, wi, 1);
-    pm2 = pieceAt(c, wi, 2);
-    if (!pm2.present) pm2 = pieceAt(c, wi, 1, true);
-    ps = pieceAt(c, wi, 3);
-    lead = pieceAt(c, wi, 4);
-    am = pieceAt(c, wi, 5);
-    pm_ = pieceAt(c, wi, 6);
-  } else {
-    const std::vector<Piece> runs = digitRuns(c, wi);
-    if (runs.size() > 0) ph = runs[0];
-    if (runs.size() > 1) pm = runs[1];
-    if (runs.size() > 2) ps = runs[2];
-  }
+  auto [ph, pm, ps, pm2, lead, am, pm_] = piecesOrRuns(c, wi, {0, 1, 3, 2, 4, 5, 6}, 3);
+  // The range's end: the hours and, without minutes of its own, the minutes matched again.
+  const Piece ph2 = pieceAt(c, wi, 0, true);
+  if (!pm2.present) pm2 = pieceAt(c, wi, 1, true);
   const TimeField h = timeField(c, ph), h2 = timeField(c, ph2), m = timeField(c, pm), m2 = timeField(c, pm2),
                   sec = timeField(c, ps);
   // A range's minutes and seconds by their end: the end's own, or the only ones when they follow the
@@ -405,41 +365,35 @@ int sayTime_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       [&](const Piece& p) { return timeField(c, p).value; });
   const TimeField startM = timeField(c, startMinutes), endM = timeField(c, endMinutes);
   const TimeField startS = timeField(c, startSeconds), endS = timeField(c, endSeconds);
-  if (lead.present) make(c, s, "P#HR#" + lowered(c, lead.text), 0);
-  if (h.present) {
-    // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
-    if (m.value == 0 && sec.value == 0 && !h2.present) {
-      const bool noWord = !lead.present && !am.present && !pm_.present;
-      if (h.value == 12 && noWord && make(c, s, "P#HR#NOON", 0) > 0) return 0;
-      if (h.value == 0 && make(c, s, "P#HR#MIDNIGHT", 0) > 0) return 0;
+  // The start always has minutes or seconds of its own when apart; the end may have neither.
+  const auto own = [&](bool end) {
+    const TimeField &hour = end ? h2 : h, &minutes = end ? endM : startM, &seconds = end ? endS : startS;
+    if (seconds.present) {
+      SayTimeSec_tut(c, s, hour, minutes, seconds);
+    } else if (minutes.present || !end) {
+      SayTimeMin_tut(c, s, minutes, TimeField{});
     }
-    make(c, s, "P#TI#HOUR" + h.text, 0);
-  }
-  if (apart) {
-    if (startS.present) {
-      SayTimeSec_tut(c, s, h, startM, startS);
-    } else {
-      SayTimeMin_tut(c, s, startM, TimeField{});
+  };
+  const auto rest = [&] {
+    if (sec.present) {
+      SayTimeSec_tut(c, s, h, m, sec);
+    } else if (m.present) {
+      SayTimeMin_tut(c, s, m, m2);
     }
-  }
-  if (h2.present) {
-    make(c, s, "P#HR#HYPHEN", 0);
-    make(c, s, "P#TI#HOUR" + h2.text, 0);
-  }
-  if (apart) {
-    if (endS.present) {
-      SayTimeSec_tut(c, s, h2, endM, endS);
-    } else if (endM.present) {
-      SayTimeMin_tut(c, s, endM, TimeField{});
-    }
-  } else if (sec.present) {
-    SayTimeSec_tut(c, s, h, m, sec);
-  } else if (m.present) {
-    SayTimeMin_tut(c, s, m, m2);
-  }
-  if (am.present || pm_.present) {
-    make(c, s, std::string("P#HR#") + (am.present ? "am" : "") + (pm_.present ? "pm" : ""), 0);
-  }
+  };
+  // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
+  sayClockFrame(c, s,
+                {.leadKey = lead.present ? "P#HR#" + lowered(c, lead.text) : "",
+                 .hour = h.present,
+                 .hourKey = "P#TI#HOUR" + h.text,
+                 .hourValue = h.value,
+                 .lone = m.value == 0 && sec.value == 0 && !h2.present,
+                 .noon = !lead.present && !am.present && !pm_.present,
+                 .apart = apart,
+                 .endHourKey = h2.present ? "P#TI#HOUR" + h2.text : "",
+                 .own = own,
+                 .rest = rest,
+                 .markKey = dayMarkKey(am.present, pm_.present)});
   return 0;
 }
 
@@ -460,14 +414,14 @@ int sayDate_default_tut(DLSTTS* s, NLPE_Context* c, const char* dayText, const c
   const std::string day = dayText ? dayText : "", month = monthText ? monthText : "";
   int r = 0;
   if (!day.empty()) {
-    make(c, s, "P#DA#1STEXTRA", kSeparator);
-    r = make(c, s, "P#DA#DAY#" + day, kNum);
+    make(c, s, "P#DA#1STEXTRA", kSeparatorWord);
+    r = make(c, s, "P#DA#DAY#" + day, kNumberWord);
   }
   if (!month.empty()) {
-    make(c, s, "P#DA#2NDEXTRA", kSeparator);
-    r = make(c, s, "P#DA#MONTH#" + month, kNoun);
+    make(c, s, "P#DA#2NDEXTRA", kSeparatorWord);
+    r = make(c, s, "P#DA#MONTH#" + month, kNounWord);
   }
-  if (!day.empty() || !month.empty()) r = make(c, s, "P#DA#3RDEXTRA", kSeparator);
+  if (!day.empty() || !month.empty()) r = make(c, s, "P#DA#3RDEXTRA", kSeparatorWord);
   if (yearText && *yearText) r = sayYear_tut(s, c, yearText, yearFlags);
   return r;
 }
@@ -477,14 +431,8 @@ int sayDate_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
 }
 
 int tut_says_init(NLPE_Context* c) {
-  LngSaysTable t = genSaysTable();
-  t.slots[SAYS_NUMBER] = sayNumber_tut;
-  t.slots[SAYS_NUMBER2] = sayNumber_tut;
+  LngSaysTable t = lang::readerTable({sayNumber_tut, sayTel_tut, sayDate_tut, sayTime_tut, sayFraction_tut});
   t.slots[SAYS_ACRONYM] = sayAcro_tut;
-  t.slots[SAYS_TELEPHONE] = sayTel_tut;
-  t.slots[SAYS_DATE] = sayDate_tut;
-  t.slots[SAYS_TIME] = sayTime_tut;
-  t.slots[SAYS_FRACTION] = sayFraction_tut;
   return LngSaysSetUp_gen(c, t);
 }
 
