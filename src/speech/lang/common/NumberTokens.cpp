@@ -27,9 +27,10 @@ std::size_t spellLeadingZeros(NLPE_Context* c, DLSTTS* s, const std::string& dig
   return zeros;
 }
 
-int readAmount(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::function<void(const AmountPieces&)>& say) {
+int readAmount(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::function<void(const AmountTokenPieces&)>& say) {
   if (!s || !c || !wi) return 1;
-  AmountPieces n{piece(c, wi, 0), piece(c, wi, 1), piece(c, wi, 2), piece(c, wi, 3), piece(c, wi, 4), piece(c, wi, 5)};
+  AmountTokenPieces n{piece(c, wi, 0), piece(c, wi, 1), piece(c, wi, 2),
+                      piece(c, wi, 3), piece(c, wi, 4), piece(c, wi, 5)};
   if (!n.integer.present && !n.decimals.present) return 1;
   if (n.currency.present) wi->type = 9;
   n.separator = decimalSeparator(wi, n.decimals);

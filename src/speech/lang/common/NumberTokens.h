@@ -20,7 +20,7 @@ namespace lang {
 
 // A number token whose match list holds, by entry: 0 the integer, 1 the decimal digits, 2 the currency,
 // 3 a marker after the integer, 4 a magnitude, 5 a unit; and the decimal separator before its decimals.
-struct AmountPieces {
+struct AmountTokenPieces {
   Piece integer, decimals, currency, marker, magnitude, unit;
   char separator = 0;
 };
@@ -36,7 +36,7 @@ std::size_t spellLeadingZeros(NLPE_Context* context, DLSTTS* dlstts, const std::
 // negative amount or measure says "P#CU#MINUS" first. 1 (not read) without a token or when it has
 // neither integer nor decimals, else 0.
 int readAmount(NLPE_Context* context, DLSTTS* dlstts, NLPE_WordIn* token,
-               const std::function<void(const AmountPieces&)>& say);
+               const std::function<void(const AmountTokenPieces&)>& say);
 
 // A fraction token at entries 0 and 1: said by its "P#FR#" key when the voice has one, else its
 // numerator's and denominator's digits go to the module. 1 (not read) without a token or when either

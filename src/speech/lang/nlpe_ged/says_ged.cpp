@@ -26,7 +26,7 @@ using namespace lang;
 
 namespace {
 
-using NumberPieces = lang::AmountPieces;
+using NumberPieces = lang::AmountTokenPieces;
 
 // Leading zeros spelled, then the rest as a number.
 void sayWithZeros(NLPE_Context* c, DLSTTS* s, const std::string& digitText, char next, int mode) {

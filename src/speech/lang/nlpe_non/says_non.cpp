@@ -51,7 +51,7 @@ void sayKeyOrSingular(NLPE_Context* c, DLSTTS* s, const std::string& key, bool s
   }
 }
 
-using NumberPieces = lang::AmountPieces;
+using NumberPieces = lang::AmountTokenPieces;
 
 void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
   const std::string integer = lang::digitsOnly(c, n.integer.text);
