@@ -1,4 +1,5 @@
 #include "lang/nlpe_dad/nlpe_dad.h"
+#include "lang/common/ReaderSlots.h"
 
 #include <cstring>
 #include <vector>
@@ -250,14 +251,7 @@ int ton_pre_dad(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return Tone_DAD(c, 
 int dad_free(NLPE_Context* c) { return LngFree_gen(c); }
 
 int dad_says_init(NLPE_Context* c) {
-  LngSaysTable says = genSaysTable();
-  says.slots[SAYS_NUMBER] = sayNumber_dad;
-  says.slots[SAYS_NUMBER2] = sayNumber_dad;
-  says.slots[SAYS_TELEPHONE] = sayTel_dad;
-  says.slots[SAYS_DATE] = sayDate_dad;
-  says.slots[SAYS_TIME] = sayTime_dad;
-  says.slots[SAYS_FRACTION] = sayFraction_dad;
-  return LngSaysSetUp_gen(c, says);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_dad, sayTel_dad, sayDate_dad, sayTime_dad, sayFraction_dad}));
 }
 
 int dad_init(NLPE_Context* c) {

@@ -1,4 +1,5 @@
 #include "lang/nlpe_dub/nlpe_dub.h"
+#include "lang/common/ReaderSlots.h"
 
 #include "lang/common/SayKey.h"
 #include "lang/common/YearReader.h"
@@ -71,14 +72,7 @@ int sayTime_dub(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return sayTimeWit
 int dub_free(NLPE_Context* c) { return LngFree_gen(c); }
 
 int dub_says_init(NLPE_Context* c) {
-  LngSaysTable says = genSaysTable();
-  says.slots[SAYS_NUMBER] = sayNumber_dub;
-  says.slots[SAYS_NUMBER2] = sayNumber_dub;
-  says.slots[SAYS_TELEPHONE] = sayTel_dun;
-  says.slots[SAYS_DATE] = sayDate_dub;
-  says.slots[SAYS_TIME] = sayTime_dub;
-  says.slots[SAYS_FRACTION] = sayFraction_dub;
-  return LngSaysSetUp_gen(c, says);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_dub, sayTel_dun, sayDate_dub, sayTime_dub, sayFraction_dub}));
 }
 
 int dub_init(NLPE_Context* c) {

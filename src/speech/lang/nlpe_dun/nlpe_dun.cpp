@@ -1,4 +1,5 @@
 #include "lang/nlpe_dun/nlpe_dun.h"
+#include "lang/common/ReaderSlots.h"
 
 #include <cstring>
 
@@ -148,14 +149,7 @@ int ton_post_dun(NLPE_Context* c, DLSTTS* s, std::intptr_t) { return ToneEmph_DU
 int dun_free(NLPE_Context* c) { return LngFree_gen(c); }
 
 int dun_says_init(NLPE_Context* c) {
-  LngSaysTable says = genSaysTable();
-  says.slots[SAYS_NUMBER] = sayNumber_dun;
-  says.slots[SAYS_NUMBER2] = sayNumber_dun;
-  says.slots[SAYS_TELEPHONE] = sayTel_dun;
-  says.slots[SAYS_DATE] = sayDate_dun;
-  says.slots[SAYS_TIME] = sayTime_dun;
-  says.slots[SAYS_FRACTION] = sayFraction_dun;
-  return LngSaysSetUp_gen(c, says);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_dun, sayTel_dun, sayDate_dun, sayTime_dun, sayFraction_dun}));
 }
 
 int dun_init(NLPE_Context* c) {

@@ -1,5 +1,6 @@
 // The English module's set-up, free, stage hooks and the junction rules across words.
 #include "lang/nlpe_eng/nlpe_eng.h"
+#include "lang/common/ReaderSlots.h"
 
 #include <strings.h>
 
@@ -101,14 +102,7 @@ int PostPhonetize_ENG(NLPE_Context* c, DLSTTS* s) {
 }
 
 int eng_says_init(NLPE_Context* c) {
-  LngSaysTable says = genSaysTable();
-  says.slots[SAYS_NUMBER] = sayNumber_eng;
-  says.slots[SAYS_NUMBER2] = sayNumber_eng;
-  says.slots[SAYS_TELEPHONE] = sayTel_eng;
-  says.slots[SAYS_DATE] = sayDate_eng;
-  says.slots[SAYS_TIME] = sayTime_eng;
-  says.slots[SAYS_FRACTION] = sayFraction_eng;
-  return LngSaysSetUp_gen(c, says);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_eng, sayTel_eng, sayDate_eng, sayTime_eng, sayFraction_eng}));
 }
 
 int eng_init(NLPE_Context* c) {

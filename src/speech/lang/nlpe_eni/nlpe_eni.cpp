@@ -1,6 +1,7 @@
 // The lakh and crore module: the English module's tables, hooks and says routines with its own integer
 // reader. Positions below count digits from the units (0) up.
 #include "lang/nlpe_eni/nlpe_eni.h"
+#include "lang/common/ReaderSlots.h"
 
 #include <cstring>
 #include <string>
@@ -165,14 +166,7 @@ int sayTime_eni(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 }
 
 int eni_says_init(NLPE_Context* c) {
-  LngSaysTable says = genSaysTable();
-  says.slots[SAYS_NUMBER] = sayNumber_eni;
-  says.slots[SAYS_NUMBER2] = sayNumber_eni;
-  says.slots[SAYS_TELEPHONE] = sayTel_eni;
-  says.slots[SAYS_DATE] = sayDate_eni;
-  says.slots[SAYS_TIME] = sayTime_eni;
-  says.slots[SAYS_FRACTION] = sayFraction_eni;
-  return LngSaysSetUp_gen(c, says);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_eni, sayTel_eni, sayDate_eni, sayTime_eni, sayFraction_eni}));
 }
 
 int gra_pre_eni(NLPE_Context* c, DLSTTS* s, std::intptr_t extra) { return gra_pre_eng(c, s, extra); }

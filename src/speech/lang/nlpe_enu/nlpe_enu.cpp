@@ -1,5 +1,6 @@
 // The US English module's set-up, free and stage hooks.
 #include "lang/nlpe_enu/nlpe_enu.h"
+#include "lang/common/ReaderSlots.h"
 
 #include "lang/nlpe_eng/nlpe_eng.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
@@ -19,14 +20,7 @@ const char* const kCodeSymbols[ENU_CODES] = {"4", "i", "EI", "@", "d", "z", "r",
 int InitPostPhonetize_ENU(NLPE_Context* c) { return InitPostPhonetize_gen(c, kCodeSymbols, ENU_CODES); }
 
 int enu_says_init(NLPE_Context* c) {
-  LngSaysTable says = genSaysTable();
-  says.slots[SAYS_NUMBER] = sayNumber_enu;
-  says.slots[SAYS_NUMBER2] = sayNumber_enu;
-  says.slots[SAYS_TELEPHONE] = sayTel_enu;
-  says.slots[SAYS_DATE] = sayDate_enu;
-  says.slots[SAYS_TIME] = sayTime_enu;
-  says.slots[SAYS_FRACTION] = sayFraction_enu;
-  return LngSaysSetUp_gen(c, says);
+  return LngSaysSetUp_gen(c, lang::readerTable({sayNumber_enu, sayTel_enu, sayDate_enu, sayTime_enu, sayFraction_enu}));
 }
 
 int enu_init(NLPE_Context* c) {
