@@ -16,15 +16,7 @@ namespace speech {
 
 namespace {
 
-constexpr std::uint8_t kNatureDet = 15;
-constexpr std::uint8_t kNaturePronInd = 16;
-constexpr std::uint8_t kNaturePronPer = 17;
-constexpr std::uint8_t kNaturePronDem = 18;
-constexpr std::uint8_t kNaturePrep = 24;
-constexpr std::uint8_t kNatureNClit = 40;
-constexpr std::uint8_t kNaturePunctuation1 = 44;
-constexpr std::uint8_t kNatureEmphasis = 102;
-constexpr std::uint8_t kKindNumber = 10;
+using namespace frf;
 
 // The accent key: plain and accented lower-case letters become their bare capitals.
 std::uint8_t accentKeyByte(std::uint8_t b) {

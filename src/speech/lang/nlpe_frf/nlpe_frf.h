@@ -21,6 +21,14 @@ struct DLSTTS;
 inline constexpr std::int16_t kLanguageFrench = 0x3956;
 inline constexpr std::int16_t kLanguageFrenchSecond = 0x4956;
 
+// The natures of the lexicon's entries the French rules test, and the number token's kind.
+namespace frf {
+inline constexpr std::uint8_t kNatureVerb = 11, kNatureNoun = 13, kNatureDet = 15, kNaturePronInd = 16,
+                              kNaturePronPer = 17, kNaturePronDem = 18, kNaturePrep = 24, kNatureNClit = 40,
+                              kNatureNum = 41, kNaturePunctuation1 = 44, kNatureLetter = 53, kNatureMerge = 58,
+                              kNatureEmphasis = 102, kKindNumber = 10;
+}  // namespace frf
+
 // Indices of the code table.
 enum FrfCode {
   FRF_SCHWA,

@@ -15,14 +15,9 @@ namespace speech {
 
 namespace {
 
+using namespace frf;
+
 constexpr std::uint16_t kLiaisonMask = 0x700;
-constexpr std::uint8_t kNatureVerb = 11;
-constexpr std::uint8_t kNatureNoun = 13;
-constexpr std::uint8_t kNatureNClit = 40;
-constexpr std::uint8_t kNatureNum = 41;
-constexpr std::uint8_t kNatureLetter = 53;
-constexpr std::uint8_t kNatureMerge = 58;
-constexpr std::uint8_t kKindNumber = 10;
 constexpr std::uint8_t kAttributeMergeS = 4;
 
 bool among(int n, std::initializer_list<int> values) {
