@@ -219,14 +219,7 @@ int sayTime_spm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   parts[8] = spsPiece(c, wi, 9);
   SpsTime t{parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], parts[6], parts[8], parts[7], nullptr};
   std::string hourText, minuteText;
-  if (!wi->match) {
-    const std::string text = wi->text;
-    const std::size_t colon = text.find(':');
-    hourText = text.substr(0, colon);
-    if (colon != std::string::npos) minuteText = text.substr(colon + 1);
-    t.hour = hourText.c_str();
-    t.minutes = minuteText.empty() ? nullptr : minuteText.c_str();
-  }
+  spsBareTime(wi, t, hourText, minuteText);
   const int h = t.hour ? std::atoi(t.hour) : 0;
   const bool markers = present(t.morning) || present(t.afternoon);
   bool done = false;
@@ -240,12 +233,7 @@ int sayTime_spm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!done) {
     say(c, s, "P#TI#HOUR" + two(t.hour));
     if (present(t.hour2)) SayTimeHour2_sps(c, s, t);
-    if (present(t.seconds)) {
-      SayTimeSec_spm(c, s, t);
-    } else if (present(t.minutes)) {
-      SayTimeMin_spm(c, s, t);
-    }
-    SayTimeAfter_sps(c, s, t);
+    spsSayTimeRest(c, s, t, t, SayTimeSec_spm, SayTimeMin_spm);
   }
   for (int k = 8; k >= 0; --k) spsFree(c, parts[k]);
   return 0;

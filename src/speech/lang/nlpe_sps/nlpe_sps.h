@@ -160,6 +160,13 @@ struct SpsTime {
 int SayTimeSec_sps(NLPE_Context* context, DLSTTS* dlstts, const SpsTime& t);
 int SayTimeMin_sps(NLPE_Context* context, DLSTTS* dlstts, const SpsTime& t);
 int SayTimeAfter_sps(NLPE_Context* context, DLSTTS* dlstts, const SpsTime& t);
+// A time token without recorded pieces is "h:mm": its hour and minutes, kept in the two strings.
+void spsBareTime(const NLPE_WordIn* wordIn, SpsTime& t, std::string& hourText, std::string& minuteText);
+// After the hour: the seconds (with their minutes) by `seconds`, else the minutes by `minutes`, of `said`;
+// then the marks of the day of `t`.
+using SpsTimeStep = int (*)(NLPE_Context*, DLSTTS*, const SpsTime&);
+void spsSayTimeRest(NLPE_Context* context, DLSTTS* dlstts, const SpsTime& said, const SpsTime& t, SpsTimeStep seconds,
+                    SpsTimeStep minutes);
 int SayTimeHour2_sps(NLPE_Context* context, DLSTTS* dlstts, const SpsTime& t);
 int sayTeleph_sps(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* digitText, int count);
 

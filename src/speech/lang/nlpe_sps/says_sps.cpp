@@ -526,21 +526,33 @@ int SayTimeAfter_sps(NLPE_Context* c, DLSTTS* s, const SpsTime& t) {
 
 int SayTimeHour2_sps(NLPE_Context*, DLSTTS*, const SpsTime&) { return 1; }
 
+void spsBareTime(const NLPE_WordIn* wi, SpsTime& t, std::string& hourText, std::string& minuteText) {
+  if (wi->match) return;
+  const std::string text = wi->text;
+  const std::size_t colon = text.find(':');
+  hourText = text.substr(0, colon);
+  if (colon != std::string::npos) minuteText = text.substr(colon + 1);
+  t.hour = hourText.c_str();
+  t.minutes = minuteText.empty() ? nullptr : minuteText.c_str();
+}
+
+void spsSayTimeRest(NLPE_Context* c, DLSTTS* s, const SpsTime& said, const SpsTime& t, SpsTimeStep seconds,
+                    SpsTimeStep minutes) {
+  if (present(said.seconds)) {
+    seconds(c, s, said);
+  } else if (present(said.minutes)) {
+    minutes(c, s, said);
+  }
+  SayTimeAfter_sps(c, s, t);
+}
+
 int sayTime_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   if (!s || !c || !wi || !wi->text) return 1;
   char* parts[10] = {};
   for (int k = 0; k < 10; ++k) parts[k] = spsPiece(c, wi, k);
   SpsTime t{parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], parts[6], parts[9], parts[7], parts[8]};
   std::string hourText, minuteText;
-  if (!wi->match) {
-    // A bare "h:mm" token.
-    const std::string text = wi->text;
-    const std::size_t colon = text.find(':');
-    hourText = text.substr(0, colon);
-    if (colon != std::string::npos) minuteText = text.substr(colon + 1);
-    t.hour = hourText.c_str();
-    t.minutes = minuteText.empty() ? nullptr : minuteText.c_str();
-  }
+  spsBareTime(wi, t, hourText, minuteText);
   // Minutes first matched after the second hour are the end's ("10-12:30"), not the start's.
   if (wi->match && present(t.hour2) && present(t.minutes) && !present(t.minutes2) &&
       wi->match->start[1] > wi->match->start[3]) {
@@ -594,12 +606,7 @@ int sayTime_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     SpsTime end = t;
     if (present(t.hour2)) end.minutes = t.minutes2;
     if (startSeconds) end.seconds = nullptr;
-    if (present(end.seconds)) {
-      SayTimeSec_sps(c, s, end);
-    } else if (present(end.minutes)) {
-      SayTimeMin_sps(c, s, end);
-    }
-    SayTimeAfter_sps(c, s, t);
+    spsSayTimeRest(c, s, end, t, SayTimeSec_sps, SayTimeMin_sps);
   }
   for (int k = 9; k >= 0; --k) spsFree(c, parts[k]);
   return 0;
