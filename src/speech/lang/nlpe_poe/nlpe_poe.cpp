@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "lang/nlpe_gen/nlpe_gen.h"
+#include "lang/nlpe_sps/nlpe_sps.h"
 #include "nlp/nlpe/DLSTTS.h"
 #include "nlp/nlpe/NLPE.h"
 #include "nlp/nlpe/Tones.h"
@@ -91,16 +92,8 @@ bool aBefore(const char* t, std::size_t fromEnd) {
   return n > fromEnd && (t[n - 1 - fromEnd] == 'a' || t[n - 1 - fromEnd] == '\xE3');
 }
 
-std::size_t codeCount(const std::uint16_t* t) {
-  std::size_t n = 0;
-  while (t && t[n]) ++n;
-  return n;
-}
-
-void drop(NLPE_Word* w) {
-  const std::size_t n = codeCount(w->transcription);
-  if (n) w->transcription[n - 1] = 0;
-}
+constexpr auto codeCount = spsCodeCount;
+constexpr auto drop = spsDropLastCode;
 
 void masculineOne(NLPE_Context* c, NLPE_Word* w) {
   const std::size_t n = codeCount(w->transcription);

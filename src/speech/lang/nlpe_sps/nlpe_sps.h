@@ -25,6 +25,7 @@ namespace speech {
 
 struct NLPE_Context;
 struct NLPE_WordIn;
+struct NLPE_Word;
 struct NLPE_Phoneme;
 struct DLSTTS;
 
@@ -185,6 +186,11 @@ struct SpsReversed {
 
 // The ordinal mode of an ordinal suffix: 0 without one, 3 "os", 4 "as", 2 the feminine marks, else 1.
 int spsOrdinalMode(const char* suffix);
+
+// The number of codes of a transcription, and a word's last code dropped (a transcription never loses
+// more codes than it holds), for the Spanish and Portuguese numeral rules.
+std::size_t spsCodeCount(const std::uint16_t* codes);
+void spsDropLastCode(NLPE_Word* word);
 
 // Says-table helpers the variants share: a piece of the token (on the work arena; the caller frees it),
 // the pause word of a telephone group and a digit read as a word.

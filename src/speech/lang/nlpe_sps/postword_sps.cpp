@@ -11,6 +11,17 @@
 
 namespace speech {
 
+std::size_t spsCodeCount(const std::uint16_t* t) {
+  std::size_t n = 0;
+  while (t && t[n]) ++n;
+  return n;
+}
+
+void spsDropLastCode(NLPE_Word* w) {
+  const std::size_t n = spsCodeCount(w->transcription);
+  if (n) w->transcription[n - 1] = 0;
+}
+
 namespace {
 
 std::size_t length(const char* t) { return t ? std::strlen(t) : 0; }
@@ -38,17 +49,8 @@ bool shortOrdinal(const char* t) {
   return false;
 }
 
-std::size_t codeCount(const std::uint16_t* t) {
-  std::size_t n = 0;
-  while (t && t[n]) ++n;
-  return n;
-}
-
-// The last code goes; a transcription never loses more codes than it holds.
-void drop(NLPE_Word* w) {
-  const std::size_t n = codeCount(w->transcription);
-  if (n) w->transcription[n - 1] = 0;
-}
+constexpr auto codeCount = spsCodeCount;
+constexpr auto drop = spsDropLastCode;
 
 void codeToA(NLPE_Context* c, NLPE_Word* w, std::size_t fromEnd) {
   const std::size_t n = codeCount(w->transcription);
