@@ -2,6 +2,7 @@
 // last consonant fuses with or is voiced by the first sound of the next word.
 #include <cstring>
 
+#include "lang/common/PhonemeRules.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_grg/nlpe_grg.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -15,17 +16,7 @@ constexpr std::uint8_t kKindNumber = 10;
 constexpr std::uint8_t kVoicedNext = 0x04;
 constexpr const char* kOrdinalPart = "P#NU#CHIFFORDIPART#";
 
-struct Rules {
-  NLPE_Context* c;
-  DLSTTS* s;
-
-  // The phoneme's own code, its stress mark aside; a symbol the voice lacks matches nothing.
-  bool is(const NLPE_Phoneme* p, int index) const {
-    const std::uint16_t code = postPhoCode_gen(c, index);
-    return p && p != s->phonemeHeader && code != 0xFFFF && (p->code & 0x0FFF) == code;
-  }
-  NLPE_Phoneme* before(NLPE_Phoneme* p) const { return p && p->previous != s->phonemeHeader ? p->previous : nullptr; }
-
+struct Rules : lang::PhonemeRules {
   static bool stressed(NLPE_Word* x) {
     NLPE_Phoneme* p = x->firstPhoneme;
     for (int i = 0; p && i < x->phonemeCount && p->word == x; ++i, p = p->next) {

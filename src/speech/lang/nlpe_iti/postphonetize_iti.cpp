@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "lang/common/PhonemeRules.h"
 #include "lang/nlpe_gen/nlpe_gen.h"
 #include "lang/nlpe_iti/nlpe_iti.h"
 #include "nlp/nlpe/DLSTTS.h"
@@ -35,17 +36,7 @@ bool kindAmong(int kind, std::initializer_list<int> kinds) {
   return false;
 }
 
-struct Rules {
-  NLPE_Context* c;
-  DLSTTS* s;
-
-  // The phoneme's own code, its stress mark aside; a symbol the voice lacks matches nothing.
-  bool is(const NLPE_Phoneme* p, int index) const {
-    const std::uint16_t code = postPhoCode_gen(c, index);
-    return p && p != s->phonemeHeader && code != 0xFFFF && (p->code & 0x0FFF) == code;
-  }
-  NLPE_Phoneme* before(NLPE_Phoneme* p) const { return p && p->previous != s->phonemeHeader ? p->previous : nullptr; }
-
+struct Rules : lang::PhonemeRules {
   void oneStress(NLPE_Word* w) {
     int stressed = 0;
     NLPE_Phoneme* last = nullptr;
