@@ -37,8 +37,7 @@ void RunAltitude::purgeAltitudeWithRunID(std::int32_t runID) {
   if (gRunAltitudeCache) gRunAltitudeCache->removeEntryWithRunID(runID);
 }
 
-static const SeriesRowCountSQL kRowCountSQL{RunRowCounts::kAltitude, "SELECT COUNT(*) FROM altitude WHERE runID=?",
-                                            "SELECT EXISTS (SELECT 1 FROM altitude WHERE runID=?)"};
+static const SeriesRowCountSQL kRowCountSQL{RunRowCounts::kAltitude, "SELECT COUNT(*) FROM altitude WHERE runID=?"};
 
 std::int32_t RunAltitude::recordCount(std::int32_t runID) { return seriesRowCount(kRowCountSQL, runID); }
 
@@ -52,14 +51,9 @@ std::optional<loc::Location> RunAltitude::liveLocation() const {
 std::shared_ptr<RunAltitude> RunAltitude::_initWithRunID(std::int32_t runID) {
   auto altitude = std::make_shared<RunAltitude>(runID);
   std::optional<loc::Location> location = altitude->liveLocation();
-  const std::optional<std::int32_t> counted = seriesKnownRowCount(kRowCountSQL, runID, true);
-  if (counted) {
-    const std::int32_t n = *counted + (location ? 1 : 0);
-    if (n <= 0 || !altitude->reserveEntries(n, 0)) return nullptr;
-    altitude->count_ = altitude->realCount_ = n;
-  } else {
-    altitude->beginUncountedLoad();
-  }
+  const std::int32_t n = seriesRowCount(kRowCountSQL, runID) + (location ? 1 : 0);
+  if (n <= 0 || !altitude->reserveEntries(n, 0)) return nullptr;
+  altitude->count_ = altitude->realCount_ = n;
   {
     SQLStatement stmt("SELECT altitudeHasDistanceDelta, altitudeHasClimbSpeed FROM run WHERE runID=?");
     stmt.bindInt(runID);
@@ -69,7 +63,6 @@ std::shared_ptr<RunAltitude> RunAltitude::_initWithRunID(std::int32_t runID) {
   }
   altitude->loadRunAltitudeBeginStartIndex(0);
   altitude->loadRunAltitudeLoadStartIndex_appendLocation(0, location);
-  if (!counted && !altitude->endUncountedLoad(0)) return nullptr;
   altitude->loadRunAltitudeEnd();
   if (altitude->realCount_ <= 0) return nullptr;
   return altitude;
@@ -128,7 +121,7 @@ void RunAltitude::loadRunAltitudeLoadStartIndex_appendLocation(std::int32_t s,
       stmt->bindInt(s);
     }
     while (stmt->step() == SQLITE_ROW) {
-      if (!reserveEntries(i + 1, growthHeadroom(kLiveHeadroom))) break;
+      if (!reserveEntries(i + 1, kLiveHeadroom)) break;
       double t = stmt->columnDouble();
       double a = stmt->columnDouble();
       double d = stmt->columnDouble();

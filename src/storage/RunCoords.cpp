@@ -40,8 +40,7 @@ void RunCoords::purgeCoordsWithRunID(std::int32_t runID) {
   if (gRunCoordsCache) gRunCoordsCache->removeEntryWithRunID(runID);
 }
 
-static const SeriesRowCountSQL kRowCountSQL{RunRowCounts::kCoordinate, "SELECT COUNT(*) FROM coordinate WHERE runID=?",
-                                            "SELECT EXISTS (SELECT 1 FROM coordinate WHERE runID=?)"};
+static const SeriesRowCountSQL kRowCountSQL{RunRowCounts::kCoordinate, "SELECT COUNT(*) FROM coordinate WHERE runID=?"};
 
 std::int32_t RunCoords::recordCount(std::int32_t runID) { return seriesRowCount(kRowCountSQL, runID); }
 
@@ -52,18 +51,12 @@ RunCoords::~RunCoords() { ns::NotificationCenter::defaultCenter().removeObserver
 std::shared_ptr<RunCoords> RunCoords::_initWithRunID(std::int32_t runID) {
   bool live = isCurrentLiveRunID(runID) && LiveRun::getRunState() == RunStateRunning;
   std::optional<loc::Location> location = live ? LiveRun::getCurrentLocation() : std::nullopt;
-  const std::optional<std::int32_t> counted = seriesKnownRowCount(kRowCountSQL, runID, true);
-  if (counted && *counted + (location ? 1 : 0) <= 0) return nullptr;
+  const std::int32_t n = seriesRowCount(kRowCountSQL, runID) + (location ? 1 : 0);
+  if (n <= 0) return nullptr;
 
   auto coords = std::make_shared<RunCoords>(runID);
-  const std::int32_t headroom = live ? kLiveHeadroom : 0;
-  if (counted) {
-    const std::int32_t n = *counted + (location ? 1 : 0);
-    if (!coords->reserveEntries(n, headroom)) return nullptr;
-    coords->count_ = coords->realCount_ = n;
-  } else {
-    coords->beginUncountedLoad();
-  }
+  if (!coords->reserveEntries(n, live ? kLiveHeadroom : 0)) return nullptr;
+  coords->count_ = coords->realCount_ = n;
   {
     SQLStatement stmt("SELECT coordinateHasSpeed FROM run WHERE runID=?");
     stmt.bindInt(runID);
@@ -72,7 +65,6 @@ std::shared_ptr<RunCoords> RunCoords::_initWithRunID(std::int32_t runID) {
   }
   coords->loadRunCoordsBeginWithStartIndex(0);
   coords->loadRunCoordsLoadRecordsWithStartIndex_appendLocation(0, location);
-  if (!counted && !coords->endUncountedLoad(headroom)) return nullptr;
   coords->loadRunCoordsCalculateWithStartIndex(0);
   coords->loadRunCoordsEnd();
   if (coords->realCount_ <= 0) return nullptr;
@@ -161,7 +153,7 @@ void RunCoords::loadRunCoordsLoadRecordsWithStartIndex_appendLocation(std::int32
       stmt->bindInt(s);
     }
     while (stmt->step() == SQLITE_ROW) {
-      if (!reserveEntries(i + 1, growthHeadroom(kLiveHeadroom))) break;
+      if (!reserveEntries(i + 1, kLiveHeadroom)) break;
       RunCoordsEntry& e = array_[static_cast<std::size_t>(i)];
       e.timeOffset = static_cast<float>(stmt->columnDouble());
       e.latitude = stmt->columnDouble();

@@ -115,22 +115,11 @@ void RunDataCache::memoryWarning() {
   }
 }
 
-std::optional<std::int32_t> seriesKnownRowCount(const SeriesRowCountSQL& sql, std::int32_t runID, bool probe) {
-  if (Run::getDontLoadRunDataForRun(runID)) return 0;
-  if (auto known = RunRowCounts::count(static_cast<RunRowCounts::Table>(sql.table), runID)) return known;
-  if (!probe) return std::nullopt;
-  // Counted even for a ride read whole once: the count reads only an index,
-  // while room grown as the rows come touches several times their memory
-  // (each larger buffer, the copies, the trimmed one), and fresh memory is
-  // what a long ride's read costs most.
-  SQLStatement stmt(sql.count);
-  stmt.bindInt(runID);
-  stmt.step();
-  return stmt.columnInt();
-}
-
 std::int32_t seriesRowCount(const SeriesRowCountSQL& sql, std::int32_t runID) {
-  if (auto known = seriesKnownRowCount(sql, runID, false)) return *known;
+  if (Run::getDontLoadRunDataForRun(runID)) return 0;
+  if (auto known = RunRowCounts::count(static_cast<RunRowCounts::Table>(sql.table), runID)) return *known;
+  // The count reads only an index; room made once for the rows costs a long
+  // ride's read less than room grown as they come.
   SQLStatement stmt(sql.count);
   stmt.bindInt(runID);
   stmt.step();

@@ -76,12 +76,9 @@ class RunDataCacheEntry {
 struct SeriesRowCountSQL {
   int table;  // RunRowCounts::Table
   const char* count;
-  const char* exists;
 };
-// The run's row count when it is known without counting: none to load (the run's data is not
-// loaded) or the writer's count; with `probe`, otherwise counted in the table.
-std::optional<std::int32_t> seriesKnownRowCount(const SeriesRowCountSQL& sql, std::int32_t runID, bool probe);
-// The run's row count, counted when not known.
+// The run's row count: none to load when the run's data is not loaded, else the writer's count
+// when it has one, else counted in the table.
 std::int32_t seriesRowCount(const SeriesRowCountSQL& sql, std::int32_t runID);
 
 // What the coordinate and altitude series share: a buffer of entries that
@@ -117,37 +114,9 @@ class RunSeriesEntry : public RunDataCacheEntry {
       array_.resize(static_cast<std::size_t>(points) + static_cast<std::size_t>(headroom));
     } catch (const std::bad_alloc&) {
       applog((name_ + " reserveEntries").c_str(), "no memory for %d points of run %d", points + headroom, runID());
-      reserveFailed_ = true;
       return false;
     }
     updateWithSize(capacity() * static_cast<std::int32_t>(sizeof(Entry)));
-    return true;
-  }
-
-  // A load whose rows were not counted first: the room grows by half again
-  // (at least `headroom`) as rows come, and is trimmed to what a counted load
-  // would have made once they are in. False when memory ran out on the way.
-  void beginUncountedLoad() {
-    growing_ = true;
-    reserveFailed_ = false;
-  }
-  std::int32_t growthHeadroom(std::int32_t headroom) const {
-    return growing_ ? std::max(headroom, capacity() / 2) : headroom;
-  }
-  bool endUncountedLoad(std::int32_t headroom) {
-    growing_ = false;
-    if (reserveFailed_) return false;
-    const std::size_t size = static_cast<std::size_t>(realCount_) + static_cast<std::size_t>(headroom);
-    if (size != array_.size()) {
-      try {
-        std::vector<Entry> fitted(size);
-        std::copy(array_.begin(), array_.begin() + std::min(size, array_.size()), fitted.begin());
-        array_.swap(fitted);
-      } catch (const std::bad_alloc&) {
-        // The grown room stays.
-      }
-      updateWithSize(capacity() * static_cast<std::int32_t>(sizeof(Entry)));
-    }
     return true;
   }
 
@@ -186,8 +155,6 @@ class RunSeriesEntry : public RunDataCacheEntry {
   std::vector<Entry> array_;
 
  private:
-  bool growing_ = false;
-  bool reserveFailed_ = false;
   std::string name_;
 };
 
