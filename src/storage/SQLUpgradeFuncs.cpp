@@ -770,28 +770,60 @@ bool AddNoLoadRunData(std::int32_t v, std::int32_t) {
   return true;
 }
 
+// keyOrderSeen(lastRunID, lastSequenceID, runID, sequenceID), called row by row
+// in rowid order: notes a row whose keys are not integers or come before the
+// previous row's; always 1.
+void sqlKeyOrderSeen(sqlite3_context* context, int, sqlite3_value** argv) {
+  bool* broken = static_cast<bool*>(sqlite3_user_data(context));
+  const bool first = sqlite3_value_type(argv[0]) == SQLITE_NULL && sqlite3_value_type(argv[1]) == SQLITE_NULL;
+  const bool integers = sqlite3_value_type(argv[2]) == SQLITE_INTEGER && sqlite3_value_type(argv[3]) == SQLITE_INTEGER;
+  if (!integers) {
+    *broken = true;
+  } else if (!first) {
+    const sqlite3_int64 lastRun = sqlite3_value_int64(argv[0]), lastSequence = sqlite3_value_int64(argv[1]);
+    const sqlite3_int64 run = sqlite3_value_int64(argv[2]), sequence = sqlite3_value_int64(argv[3]);
+    if (run < lastRun || (run == lastRun && sequence < lastSequence)) *broken = true;
+  }
+  sqlite3_result_int(context, 1);
+}
+
 bool AddDistanceToCoordinate(std::int32_t v, std::int32_t) {
   createTableAs("coordinate", "newCoordinate", v + 1);
   RunStateLog::classInit();
   try {
-    RunStateLookup lookup;
-    StepFunctions functions;
-    functions.add("GetDistanceBetweenLocations", 4, nullptr, sqlDistanceBetween);
-    functions.add("oldGetStateForTimeDontUseAnymore", 2, &lookup, sqlRunStateAt);
     // A point gets the distance from the one before it in its run when the run
     // was running at that one's time; values read as the row-by-row copy read
-    // them (NULL as 0).
-    exec(
-        "INSERT INTO newCoordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta) "
-        "SELECT r, s, t, lat, lon, "
-        "CASE WHEN s > 0 AND lastR = r AND lastState = 1 THEN GetDistanceBetweenLocations(lastLat, lastLon, lat, lon) "
-        "ELSE 0.0 END "
-        "FROM (SELECT r, s, t, lat, lon, lag(r) OVER w AS lastR, lag(lat) OVER w AS lastLat, "
-        "lag(lon) OVER w AS lastLon, lag(oldGetStateForTimeDontUseAnymore(r, t)) OVER w AS lastState "
-        "FROM (SELECT ifnull(CAST(runID AS INTEGER), 0) AS r, ifnull(CAST(sequenceID AS INTEGER), 0) AS s, "
-        "ifnull(CAST(timeOffset AS REAL), 0.0) AS t, ifnull(CAST(latitude AS REAL), 0.0) AS lat, "
-        "ifnull(CAST(longitude AS REAL), 0.0) AS lon, runID AS k1, sequenceID AS k2, rowid AS k3 FROM coordinate) "
-        "WINDOW w AS (ORDER BY k1, k2, k3))");
+    // them (NULL as 0). Rows go by (runID, sequenceID, rowid). The copies of
+    // earlier steps store them in that order, and then the table is walked in
+    // its own order, with no look-up of each row from the key's index; when a
+    // row turns out to break that order, the copy is made again by the key.
+    auto copy = [](bool inStoredOrder, bool* broken) {
+      RunStateLookup lookup;
+      StepFunctions functions;
+      functions.add("GetDistanceBetweenLocations", 4, nullptr, sqlDistanceBetween);
+      functions.add("oldGetStateForTimeDontUseAnymore", 2, &lookup, sqlRunStateAt);
+      if (inStoredOrder) functions.add("keyOrderSeen", 4, broken, sqlKeyOrderSeen);
+      exec(std::string(
+               "INSERT INTO newCoordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta) "
+               "SELECT r, s, t, lat, lon, "
+               "CASE WHEN s > 0 AND lastR = r AND lastState = 1 THEN GetDistanceBetweenLocations(lastLat, lastLon, "
+               "lat, lon) ELSE 0.0 END "
+               "FROM (SELECT r, s, t, lat, lon, k1, k2, lag(r) OVER w AS lastR, lag(lat) OVER w AS lastLat, "
+               "lag(lon) OVER w AS lastLon, lag(oldGetStateForTimeDontUseAnymore(r, t)) OVER w AS lastState, "
+               "lag(k1) OVER w AS lastK1, lag(k2) OVER w AS lastK2 "
+               "FROM (SELECT ifnull(CAST(runID AS INTEGER), 0) AS r, ifnull(CAST(sequenceID AS INTEGER), 0) AS s, "
+               "ifnull(CAST(timeOffset AS REAL), 0.0) AS t, ifnull(CAST(latitude AS REAL), 0.0) AS lat, "
+               "ifnull(CAST(longitude AS REAL), 0.0) AS lon, runID AS k1, sequenceID AS k2, rowid AS k3 "
+               "FROM coordinate) ") +
+           (inStoredOrder ? "WINDOW w AS (ORDER BY k3)) WHERE keyOrderSeen(lastK1, lastK2, k1, k2)"
+                          : "WINDOW w AS (ORDER BY k1, k2, k3))"));
+    };
+    bool broken = false;
+    copy(true, &broken);
+    if (broken) {
+      exec("DELETE FROM newCoordinate");
+      copy(false, nullptr);
+    }
   } catch (...) {
     RunStateLog::classRelease();
     throw;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "StorageTestSupport.h"
 #include "TestPaths.h"
@@ -196,6 +198,57 @@ TEST_F(UpgradeDumpTest, Version48StateLogsGiveTheDistancesAsBefore) {
   ASSERT_EQ(queryInt64("SELECT dbVersion FROM kelvo WHERE key=1"), 48);
   script(kVersion48Rows);
   upgradeComparing("states-from-48", 48, {49, 140});
+}
+
+// The coordinate rows of `rows` stored in the order given, upgraded to
+// version 49 on a fresh version-48 file: the table as stored, in rowid order.
+std::string coordinatesAt49(const std::string& path, const std::vector<const char*>& rows) {
+  if (gSQL) SQLStatement::classRelease();
+  std::filesystem::remove(path);
+  if (!copyUpgradeFixture(48, false, path)) {
+    std::string error;
+    if (!writeVersion1Database(path, false, &error)) return "no file: " + error;
+    SQLStatement::classInit();
+    SQLUpgradeRunSteps(1, 48);
+  } else {
+    SQLStatement::classInit();
+  }
+  std::string sql =
+      "BEGIN;"
+      "INSERT INTO run (runID, routeID, runTime, stopTime, distance, dontLoadRunData) VALUES (1, 0, 100.0, 0.0, 0.0, "
+      "0),"
+      " (2, 0, 100.0, 0.0, 0.0, 0);"
+      "INSERT INTO runState VALUES (1, 0.0, 1), (1, 20.0, 2), (1, 30.0, 1), (2, 0.0, 1);";
+  for (const char* row : rows)
+    sql += std::string(
+               "INSERT INTO coordinate (runID, sequenceID, timeOffset, latitude, "
+               "longitude) VALUES ") +
+           row + ";";
+  sql += "COMMIT;";
+  if (sqlite3_exec(gSQL, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return "rows refused";
+  SQLUpgradeRunSteps(48, 49);
+  std::string out;
+  for (const auto& row : rawRows(gSQL, "SELECT rowid, * FROM coordinate ORDER BY rowid")) {
+    for (const std::string& value : row) out += value + "|";
+    out += "\n";
+  }
+  return out;
+}
+
+TEST_F(UpgradeDumpTest, Version48RowsStoredOutOfKeyOrderGetTheDistancesOfRowsInOrder) {
+  const std::vector<const char*> inOrder = {
+      "(1, 0, 0.0, 47.0, 8.0)",    "(1, 1, 10.0, 47.001, 8.0)", "(1, 2, 25.0, 47.002, 8.0)",
+      "(1, 3, 35.0, 47.003, 8.0)", "(2, 0, 0.0, 46.0, 7.0)",    "(2, 1, 5.0, 46.001, 7.0)",
+  };
+  const std::string expected = coordinatesAt49(dbPath(), inOrder);
+  ASSERT_NE(expected.find("47.003"), std::string::npos) << expected;
+  // Integer keys out of order within a run, across runs, and the first row last.
+  const std::vector<std::vector<const char*>> shuffles = {
+      {inOrder[1], inOrder[0], inOrder[2], inOrder[3], inOrder[4], inOrder[5]},
+      {inOrder[4], inOrder[5], inOrder[0], inOrder[1], inOrder[2], inOrder[3]},
+      {inOrder[1], inOrder[2], inOrder[3], inOrder[4], inOrder[5], inOrder[0]},
+  };
+  for (const auto& rows : shuffles) EXPECT_EQ(coordinatesAt49(dbPath(), rows), expected);
 }
 
 TEST_F(UpgradeDumpTest, Version116StopRowsGetTheirActionsAsBefore) {
