@@ -1,6 +1,9 @@
 #include "storage/RunDataCache.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "ns/Clock.h"
 #include "storage/LiveRun.h"
@@ -113,6 +116,33 @@ void RunDataCache::memoryWarning() {
       ++i;
     }
   }
+}
+
+static constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+void* seriesRoomAllocate(std::size_t bytes) {
+  if (bytes < kLargePage) return ::operator new(bytes);
+  // Mapped with a large page's worth to spare, so that the room can start on a
+  // large page's boundary; the spare ends are given back.
+  const std::size_t size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  void* mapped = ::mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kLargePage - 1) / kLargePage * kLargePage;
+  if (aligned > start) ::munmap(mapped, aligned - start);
+  if (aligned + size < start + size + kLargePage)
+    ::munmap(reinterpret_cast<void*>(aligned + size), start + size + kLargePage - (aligned + size));
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void seriesRoomFree(void* room, std::size_t bytes) {
+  if (!room) return;
+  if (bytes < kLargePage) {
+    ::operator delete(room);
+    return;
+  }
+  ::munmap(room, (bytes + kLargePage - 1) / kLargePage * kLargePage);
 }
 
 std::int32_t seriesRowCount(const SeriesRowCountSQL& sql, std::int32_t runID) {

@@ -72,6 +72,27 @@ class RunDataCacheEntry {
   std::optional<LiveInputs> refreshedWith_;
 };
 
+// Room for a run series' entries. A long ride's series runs to megabytes of
+// fresh memory, and a fault for each small page of it costs more than reading
+// its rows: room of 2 MB or more is asked for in large pages where the system
+// gives them (it falls back to small pages on its own).
+void* seriesRoomAllocate(std::size_t bytes);
+void seriesRoomFree(void* room, std::size_t bytes);
+
+template <class T>
+struct SeriesRoomAllocator {
+  using value_type = T;
+  SeriesRoomAllocator() = default;
+  template <class U>
+  SeriesRoomAllocator(const SeriesRoomAllocator<U>&) {}  // NOLINT(google-explicit-constructor)
+  T* allocate(std::size_t n) { return static_cast<T*>(seriesRoomAllocate(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { seriesRoomFree(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const SeriesRoomAllocator<U>&) const {
+    return true;
+  }
+};
+
 // The SQL a run series reads its run's row count by.
 struct SeriesRowCountSQL {
   int table;  // RunRowCounts::Table
@@ -152,7 +173,7 @@ class RunSeriesEntry : public RunDataCacheEntry {
   std::int32_t realCount_ = 0;
   std::uint64_t generation_ = 0;
   bool lastEntryIsCurrent_ = false;
-  std::vector<Entry> array_;
+  std::vector<Entry, SeriesRoomAllocator<Entry>> array_;
 
  private:
   std::string name_;

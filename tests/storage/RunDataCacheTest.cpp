@@ -3,6 +3,7 @@
 // its incremental refresh, checked against a fresh load of the same rows.
 #include "RunSeriesTestSupport.h"
 #include "ns/Clock.h"
+#include "ns/Format.h"
 #include "storage/RunCoordsByTime.h"
 
 namespace kelvo::test {
@@ -65,39 +66,58 @@ class RunDataCacheTest : public RunSeriesTest {
   }
 };
 
-// A finished ride's series is read whole without counting its rows first: the
-// room grows while they come in and ends as large as the rows, every row in its
-// place; a run without rows of a table gets no series of it and no other.
+// A finished ride's series is read whole into room for its rows, counted
+// first, every row in its place, also when the room runs to megabytes; a run
+// without rows of a table gets no series of it and no other.
 TEST_F(RunDataCacheTest, AFinishedRideLoadsWholeIntoRoomForItsRows) {
-  constexpr std::int32_t kRows = 3000;
+  struct Ride {
+    std::int32_t runID, rows;
+  };
+  constexpr Ride kRides[] = {{1, 3000}, {3, 45000}};
   SQLStatement::beginTransaction();
-  addRun(1);
-  addState(1, 0, 1);
-  addState(1, kRows, 2);
-  for (std::int32_t i = 0; i < kRows; ++i) {
-    addCoord(1, i, i, 45.0 + i * 1e-5, 7.0, i > 0 ? 1.1 : 0, 3);
-    addAltitude(1, i, i, 100 + i % 50);
+  for (const Ride& ride : kRides) {
+    addRun(ride.runID);
+    addState(ride.runID, 0, 1);
+    addState(ride.runID, ride.rows, 2);
+    const std::string rows =
+        ns::format("WITH RECURSIVE i(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM i WHERE k + 1 < %d) ", ride.rows);
+    SQLStatement::executeWithSQL(
+        (rows + ns::format("INSERT INTO coordinate (runID, sequenceID, timeOffset, latitude, longitude, "
+                           "distanceDelta, speed) SELECT %d, k, k, 45.0 + k * 1e-5, 7.0, CASE WHEN k > 0 THEN 1.1 "
+                           "ELSE 0 END, 3 FROM i",
+                           ride.runID))
+            .c_str());
+    SQLStatement::executeWithSQL((rows + ns::format("INSERT INTO altitude (runID, sequenceID, timeOffset, altitude, "
+                                                    "distanceDelta, climbSpeed) SELECT %d, k, k, 100 + k %% 50, 0, 0 "
+                                                    "FROM i",
+                                                    ride.runID))
+                                     .c_str());
   }
   addRun(2);
   addState(2, 0, 1);
   addCoord(2, 0, 0, 45, 7, 0, 1);
   SQLStatement::commit();
 
-  auto coords = RunCoords::coordsWithRunID(1);
-  auto altitude = RunAltitude::altitudeWithRunID(1);
-  ASSERT_TRUE(coords && altitude);
-  EXPECT_EQ(coords->count(), kRows);
-  EXPECT_EQ(coords->capacity(), kRows);
-  EXPECT_EQ(altitude->count(), kRows);
-  EXPECT_EQ(altitude->capacity(), kRows);
-  EXPECT_EQ(gRunCoordsCache->size(), kRows * static_cast<std::int32_t>(sizeof(RunCoordsEntry)));
-  EXPECT_EQ(gRunAltitudeCache->size(), kRows * static_cast<std::int32_t>(sizeof(RunAltitudeEntry)));
-  for (std::int32_t k : {0, 1, 1000, 1501, kRows - 1}) {
-    SCOPED_TRACE(k);
-    EXPECT_EQ(coords->array()[k].timeOffset, k);
-    EXPECT_EQ(coords->array()[k].latitude, 45.0 + k * 1e-5);
-    EXPECT_EQ(altitude->array()[k].timeOffset, k);
-    EXPECT_EQ(altitude->array()[k].altitude, 100 + k % 50);
+  for (const Ride& ride : kRides) {
+    SCOPED_TRACE(ride.rows);
+    const std::int32_t cachedCoords = gRunCoordsCache->size(), cachedAltitude = gRunAltitudeCache->size();
+    auto coords = RunCoords::coordsWithRunID(ride.runID);
+    auto altitude = RunAltitude::altitudeWithRunID(ride.runID);
+    ASSERT_TRUE(coords && altitude);
+    EXPECT_EQ(coords->count(), ride.rows);
+    EXPECT_EQ(coords->capacity(), ride.rows);
+    EXPECT_EQ(altitude->count(), ride.rows);
+    EXPECT_EQ(altitude->capacity(), ride.rows);
+    EXPECT_EQ(gRunCoordsCache->size() - cachedCoords, ride.rows * static_cast<std::int32_t>(sizeof(RunCoordsEntry)));
+    EXPECT_EQ(gRunAltitudeCache->size() - cachedAltitude,
+              ride.rows * static_cast<std::int32_t>(sizeof(RunAltitudeEntry)));
+    for (std::int32_t k : {0, 1, 1000, 1501, ride.rows / 2 + 1, ride.rows - 1}) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(coords->array()[k].timeOffset, k);
+      EXPECT_EQ(coords->array()[k].latitude, 45.0 + k * 1e-5);
+      EXPECT_EQ(altitude->array()[k].timeOffset, k);
+      EXPECT_EQ(altitude->array()[k].altitude, 100 + k % 50);
+    }
   }
 
   const std::size_t coordEntries = gRunCoordsCache->cache().size();
