@@ -22,9 +22,11 @@ endfunction()
 
 # In the sanitizer builds the test sources compile without optimisation: the tests' own code runs little
 # (the application libraries keep their level), and optimising the framework's macro expansions under
-# AddressSanitizer and UndefinedBehaviorSanitizer was near half of a test source's compile time.
+# AddressSanitizer and UndefinedBehaviorSanitizer was near half of a test source's compile time. The
+# undefined-behaviour checks stay in the application's code and leave the tests' own: the test framework's
+# expansions made them a quarter of what remained.
 function(kelvo_test_unoptimised name)
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0> $<$<BOOL:${KELVO_SANITIZE}>:-fno-sanitize=undefined>)
 endfunction()
 function(kelvo_app_test name)
   if(NOT KELVO_TEST_LABEL)
