@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 
@@ -133,6 +137,10 @@ void* seriesRoomAllocate(std::size_t bytes) {
   if (aligned + size < start + size + kLargePage)
     ::munmap(reinterpret_cast<void*>(aligned + size), start + size + kLargePage - (aligned + size));
   ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+#if defined(__SANITIZE_ADDRESS__)
+  // The address checker sees a write past the room as it would on the heap.
+  ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(aligned + bytes), size - bytes);
+#endif
   return reinterpret_cast<void*>(aligned);
 }
 
@@ -142,7 +150,11 @@ void seriesRoomFree(void* room, std::size_t bytes) {
     ::operator delete(room);
     return;
   }
-  ::munmap(room, (bytes + kLargePage - 1) / kLargePage * kLargePage);
+  const std::size_t size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(room, size);  // the addresses may be mapped again for anything
+#endif
+  ::munmap(room, size);
 }
 
 std::int32_t seriesRowCount(const SeriesRowCountSQL& sql, std::int32_t runID) {

@@ -125,6 +125,21 @@ TEST_F(RunDataCacheTest, AFinishedRideLoadsWholeIntoRoomForItsRows) {
   EXPECT_EQ(gRunCoordsCache->cache().size(), coordEntries);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Room of 2 MB or more is mapped apart from the heap; the address checker
+// still sees a write past its end.
+TEST(SeriesRoomTest, AWritePastALargeRoomIsCaught) {
+  const std::size_t bytes = (std::size_t{2} << 20) + 12;
+  EXPECT_DEATH(
+      {
+        char* room = static_cast<char*>(seriesRoomAllocate(bytes));
+        room[bytes - 1] = 1;
+        room[bytes] = 1;
+      },
+      "use-after-poison");
+}
+#endif
+
 TEST_F(RunDataCacheTest, KeepsTwentyRunsAndDropsTheLeastRecentlyUsed) {
   for (std::int32_t runID = 1; runID <= 21; ++runID) addSmallRun(runID);
   std::shared_ptr<RunCoords> fifth;
