@@ -17,6 +17,16 @@
 #include "ns/RunLoop.h"
 #include "ns/Thread.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+
+// Set in a forked child whose exit a test checks: the leak check at that exit
+// races the end of the threads the exit waited for ("not suspended") and
+// reports what they held as lost.
+static std::atomic<bool> gNoLeakCheckAtExit{false};
+extern "C" int __lsan_is_turned_off() { return gNoLeakCheckAtExit ? 1 : 0; }
+#endif
+
 namespace {
 
 constexpr ns::Date kStart = ns::Date::dateWithTimeIntervalSince1970(1304236800.0);
@@ -77,6 +87,9 @@ TEST_F(ThreadTest, ExitWaitsForDetachedWork) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+#if defined(__SANITIZE_ADDRESS__)
+    gNoLeakCheckAtExit = true;
+#endif
     std::atexit([] { gExitBegun = true; });
     ns::Thread::detachNewThread([mark] {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
