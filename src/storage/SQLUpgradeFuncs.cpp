@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -263,44 +264,6 @@ double distanceBetween(double lat1, double lon1, double lat2, double lon2) {
   return a.distanceFromLocation(b);
 }
 
-// Numbers rows per run from 0, ordered by runID, then timeOffset (ties in
-// their stored order); `values` are literals for columns the copy sets at once.
-// A row's runID is written as the integer it reads as (NULL as 0), as the
-// row-by-row copy did.
-void copyWithSequenceIDs(std::int32_t v, const char* table, const std::vector<Value>& values = {}) {
-  std::vector<SQLColumnDef> after = SQLParseColumns(formAt(table, v + 1).c_str());
-  std::vector<SQLColumnDef> before = SQLParseColumns(formAt(table, v).c_str());
-  std::string target = newTableName(table);
-  createTableAs(table, target, v + 1);
-  std::string into = "runID, sequenceID";
-  std::string select =
-      "ifnull(CAST(runID AS INTEGER), 0), row_number() OVER (PARTITION BY runID ORDER BY timeOffset, rowid) - 1";
-  for (const SQLColumnDef& c : after) {
-    if (c.constraint || c.name == "sequenceID" || c.name == "runID") continue;
-    auto value = std::find_if(values.begin(), values.end(), [&](const Value& x) { return c.name == x.column; });
-    if (value != values.end()) {
-      into += ", " + c.name;
-      select += std::string(", ") + value->literal;
-      continue;
-    }
-    bool present = std::any_of(before.begin(), before.end(), [&](const SQLColumnDef& b) { return b.name == c.name; });
-    if (!present) continue;
-    into += ", " + c.name;
-    select += ", " + c.name;
-  }
-  exec("INSERT INTO " + target + " (" + into + ") SELECT " + select + " FROM " + table +
-       " ORDER BY runID, timeOffset, rowid");
-  exec(std::string("DROP TABLE ") + table);
-  exec("ALTER TABLE " + target + " RENAME TO " + table);
-}
-
-// The column's value as a 32-bit integer reads it (NULL as 0, the low 32 bits
-// of a larger number), in SQL.
-std::string int32Of(const char* column) {
-  return std::string("((((ifnull(CAST(") + column + " AS INTEGER), 0) & 4294967295) + 2147483648) & 4294967295) - " +
-         "2147483648)";
-}
-
 // SQL functions a step's statement calls, registered on the open file for the
 // length of the step.
 class StepFunctions {
@@ -324,6 +287,94 @@ class StepFunctions {
   std::vector<std::pair<const char*, int>> registered_;
 };
 
+// sequenceInStoredOrder(runID, timeOffset), called row by row in rowid order:
+// the row's number in its run from 0, counted in stored order. Notes a row that
+// the order by (runID, timeOffset, rowid) would put elsewhere (keys not plain
+// numbers, or before the previous row's), since the numbers then belong to that
+// order instead.
+struct SequenceWalk {
+  bool broken = false;
+  bool haveLast = false;
+  sqlite3_int64 lastRun = 0, sequence = 0;
+  double lastTime = 0;
+};
+
+void sqlSequenceInStoredOrder(sqlite3_context* context, int, sqlite3_value** argv) {
+  auto* walk = static_cast<SequenceWalk*>(sqlite3_user_data(context));
+  const int timeType = sqlite3_value_type(argv[1]);
+  const sqlite3_int64 run = sqlite3_value_int64(argv[0]);
+  const double time = sqlite3_value_double(argv[1]);
+  // Integer times beyond a double's exact range would compare apart from SQLite's order.
+  constexpr sqlite3_int64 kExact = sqlite3_int64{1} << 53;
+  const bool plain =
+      sqlite3_value_type(argv[0]) == SQLITE_INTEGER &&
+      (timeType == SQLITE_FLOAT || (timeType == SQLITE_INTEGER && std::llabs(sqlite3_value_int64(argv[1])) <= kExact));
+  if (!plain || (walk->haveLast && (run < walk->lastRun || (run == walk->lastRun && time < walk->lastTime)))) {
+    walk->broken = true;
+  }
+  // Once the order is broken, the copy is only carried to its end: numbers
+  // below 0 keep its rows from clashing on the key.
+  if (walk->broken) {
+    sqlite3_result_int64(context, -++walk->sequence);
+    return;
+  }
+  walk->sequence = walk->haveLast && run == walk->lastRun ? walk->sequence + 1 : 0;
+  walk->haveLast = true;
+  walk->lastRun = run;
+  walk->lastTime = time;
+  sqlite3_result_int64(context, walk->sequence);
+}
+
+// Numbers rows per run from 0, ordered by runID, then timeOffset (ties in
+// their stored order); `values` are literals for columns the copy sets at once.
+// A row's runID is written as the integer it reads as (NULL as 0), as the
+// row-by-row copy did. Rows the earlier copies left in that order are numbered
+// in one walk of the table; otherwise the copy is made again by the order.
+void copyWithSequenceIDs(std::int32_t v, const char* table, const std::vector<Value>& values = {}) {
+  std::vector<SQLColumnDef> after = SQLParseColumns(formAt(table, v + 1).c_str());
+  std::vector<SQLColumnDef> before = SQLParseColumns(formAt(table, v).c_str());
+  std::string target = newTableName(table);
+  createTableAs(table, target, v + 1);
+  std::string into = "runID, sequenceID";
+  std::string select;
+  for (const SQLColumnDef& c : after) {
+    if (c.constraint || c.name == "sequenceID" || c.name == "runID") continue;
+    auto value = std::find_if(values.begin(), values.end(), [&](const Value& x) { return c.name == x.column; });
+    if (value != values.end()) {
+      into += ", " + c.name;
+      select += std::string(", ") + value->literal;
+      continue;
+    }
+    bool present = std::any_of(before.begin(), before.end(), [&](const SQLColumnDef& b) { return b.name == c.name; });
+    if (!present) continue;
+    into += ", " + c.name;
+    select += ", " + c.name;
+  }
+  const std::string insert = "INSERT INTO " + target + " (" + into + ") SELECT ifnull(CAST(runID AS INTEGER), 0), ";
+  bool broken = false;
+  {
+    SequenceWalk walk;
+    StepFunctions functions;
+    functions.add("sequenceInStoredOrder", 2, &walk, sqlSequenceInStoredOrder);
+    exec(insert + "sequenceInStoredOrder(runID, timeOffset)" + select + " FROM " + table + " ORDER BY rowid");
+    broken = walk.broken;
+  }
+  if (broken) {
+    exec("DELETE FROM " + target);
+    exec(insert + "row_number() OVER (PARTITION BY runID ORDER BY timeOffset, rowid) - 1" + select + " FROM " + table +
+         " ORDER BY runID, timeOffset, rowid");
+  }
+  exec(std::string("DROP TABLE ") + table);
+  exec("ALTER TABLE " + target + " RENAME TO " + table);
+}
+
+// The column's value as a 32-bit integer reads it (NULL as 0, the low 32 bits
+// of a larger number), in SQL.
+std::string int32Of(const char* column) {
+  return std::string("((((ifnull(CAST(") + column + " AS INTEGER), 0) & 4294967295) + 2147483648) & 4294967295) - " +
+         "2147483648)";
+}
+
 // GetDistanceBetweenLocations(lat1, lon1, lat2, lon2) in metres.
 void sqlDistanceBetween(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_double(context, distanceBetween(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1]),
@@ -337,20 +388,22 @@ struct RunStateLookup {
   bool haveRun = false;
   std::int32_t runID = 0;
   std::shared_ptr<RunStateByTime> states;
+
+  std::int32_t stateAt(std::int32_t run, double timeOffset) {
+    if (!haveRun || run != runID) {
+      if (states) RunStateLog::purgeStateLogWithRunID(runID);
+      states = RunStateByTime::initWithRunID(run);
+      runID = run;
+      haveRun = true;
+    }
+    return states ? states->oldGetStateForTimeDontUseAnymore(timeOffset) : 0;
+  }
 };
 
 void sqlRunStateAt(sqlite3_context* context, int, sqlite3_value** argv) {
   auto* lookup = static_cast<RunStateLookup*>(sqlite3_user_data(context));
-  const std::int32_t runID = sqlite3_value_int(argv[0]);
   try {
-    if (!lookup->haveRun || runID != lookup->runID) {
-      if (lookup->states) RunStateLog::purgeStateLogWithRunID(lookup->runID);
-      lookup->states = RunStateByTime::initWithRunID(runID);
-      lookup->runID = runID;
-      lookup->haveRun = true;
-    }
-    sqlite3_result_int(
-        context, lookup->states ? lookup->states->oldGetStateForTimeDontUseAnymore(sqlite3_value_double(argv[1])) : 0);
+    sqlite3_result_int(context, lookup->stateAt(sqlite3_value_int(argv[0]), sqlite3_value_double(argv[1])));
   } catch (const std::exception& e) {
     // Nothing may unwind through SQLite: the statement fails instead.
     sqlite3_result_error(context, e.what(), -1);
@@ -770,21 +823,47 @@ bool AddNoLoadRunData(std::int32_t v, std::int32_t) {
   return true;
 }
 
-// keyOrderSeen(lastRunID, lastSequenceID, runID, sequenceID), called row by row
-// in rowid order: notes a row whose keys are not integers or come before the
-// previous row's; always 1.
-void sqlKeyOrderSeen(sqlite3_context* context, int, sqlite3_value** argv) {
-  bool* broken = static_cast<bool*>(sqlite3_user_data(context));
-  const bool first = sqlite3_value_type(argv[0]) == SQLITE_NULL && sqlite3_value_type(argv[1]) == SQLITE_NULL;
-  const bool integers = sqlite3_value_type(argv[2]) == SQLITE_INTEGER && sqlite3_value_type(argv[3]) == SQLITE_INTEGER;
-  if (!integers) {
-    *broken = true;
-  } else if (!first) {
-    const sqlite3_int64 lastRun = sqlite3_value_int64(argv[0]), lastSequence = sqlite3_value_int64(argv[1]);
-    const sqlite3_int64 run = sqlite3_value_int64(argv[2]), sequence = sqlite3_value_int64(argv[3]);
-    if (run < lastRun || (run == lastRun && sequence < lastSequence)) *broken = true;
+// distanceFromLast(runID, sequenceID, r, s, t, lat, lon), called row by row in
+// rowid order with the row's keys as stored and its values as read (r, s, t,
+// lat, lon): the distance from the row before when that one is of the same run
+// and its run was running at its time, else 0. Notes a row whose keys are not
+// integers or come before the previous row's, since the distances then belong
+// to the key's order instead.
+struct DistanceWalk {
+  RunStateLookup lookup;
+  bool broken = false;
+  bool haveLast = false;
+  sqlite3_int64 lastKey1 = 0, lastKey2 = 0, lastRun = 0;
+  double lastTime = 0, lastLat = 0, lastLon = 0;
+};
+
+void sqlDistanceFromLast(sqlite3_context* context, int, sqlite3_value** argv) {
+  auto* walk = static_cast<DistanceWalk*>(sqlite3_user_data(context));
+  const bool integers = sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER;
+  const sqlite3_int64 key1 = sqlite3_value_int64(argv[0]), key2 = sqlite3_value_int64(argv[1]);
+  if (!integers || (walk->haveLast && (key1 < walk->lastKey1 || (key1 == walk->lastKey1 && key2 < walk->lastKey2))))
+    walk->broken = true;
+  const sqlite3_int64 run = sqlite3_value_int64(argv[2]), sequence = sqlite3_value_int64(argv[3]);
+  const double time = sqlite3_value_double(argv[4]), lat = sqlite3_value_double(argv[5]),
+               lon = sqlite3_value_double(argv[6]);
+  double distance = 0.0;
+  if (!walk->broken && sequence > 0 && walk->haveLast && walk->lastRun == run) {
+    try {
+      if (walk->lookup.stateAt(static_cast<std::int32_t>(run), walk->lastTime) == 1)
+        distance = distanceBetween(walk->lastLat, walk->lastLon, lat, lon);
+    } catch (const std::exception& e) {
+      sqlite3_result_error(context, e.what(), -1);
+      return;
+    }
   }
-  sqlite3_result_int(context, 1);
+  walk->haveLast = true;
+  walk->lastKey1 = key1;
+  walk->lastKey2 = key2;
+  walk->lastRun = run;
+  walk->lastTime = time;
+  walk->lastLat = lat;
+  walk->lastLon = lon;
+  sqlite3_result_double(context, distance);
 }
 
 bool AddDistanceToCoordinate(std::int32_t v, std::int32_t) {
@@ -794,35 +873,39 @@ bool AddDistanceToCoordinate(std::int32_t v, std::int32_t) {
     // A point gets the distance from the one before it in its run when the run
     // was running at that one's time; values read as the row-by-row copy read
     // them (NULL as 0). Rows go by (runID, sequenceID, rowid). The copies of
-    // earlier steps store them in that order, and then the table is walked in
-    // its own order, with no look-up of each row from the key's index; when a
-    // row turns out to break that order, the copy is made again by the key.
-    auto copy = [](bool inStoredOrder, bool* broken) {
+    // earlier steps store them in that order, and then the table is walked
+    // once in its own order, remembering the row before; when a row turns out
+    // to break that order, the copy is made again by the key.
+    static const char* const kValues =
+        "ifnull(CAST(runID AS INTEGER), 0) AS r, ifnull(CAST(sequenceID AS INTEGER), 0) AS s, "
+        "ifnull(CAST(timeOffset AS REAL), 0.0) AS t, ifnull(CAST(latitude AS REAL), 0.0) AS lat, "
+        "ifnull(CAST(longitude AS REAL), 0.0) AS lon";
+    static const char* const kInsert =
+        "INSERT INTO newCoordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta) ";
+    bool broken = false;
+    {
+      DistanceWalk walk;
+      StepFunctions functions;
+      functions.add("distanceFromLast", 7, &walk, sqlDistanceFromLast);
+      exec(std::string(kInsert) + "SELECT r, s, t, lat, lon, distanceFromLast(runID, sequenceID, r, s, t, lat, lon) " +
+           "FROM (SELECT runID, sequenceID, " + kValues + ", rowid AS k FROM coordinate ORDER BY rowid) ORDER BY k");
+      broken = walk.broken;
+    }
+    if (broken) {
+      exec("DELETE FROM newCoordinate");
       RunStateLookup lookup;
       StepFunctions functions;
       functions.add("GetDistanceBetweenLocations", 4, nullptr, sqlDistanceBetween);
       functions.add("oldGetStateForTimeDontUseAnymore", 2, &lookup, sqlRunStateAt);
-      if (inStoredOrder) functions.add("keyOrderSeen", 4, broken, sqlKeyOrderSeen);
-      exec(std::string(
-               "INSERT INTO newCoordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta) "
-               "SELECT r, s, t, lat, lon, "
-               "CASE WHEN s > 0 AND lastR = r AND lastState = 1 THEN GetDistanceBetweenLocations(lastLat, lastLon, "
-               "lat, lon) ELSE 0.0 END "
-               "FROM (SELECT r, s, t, lat, lon, k1, k2, lag(r) OVER w AS lastR, lag(lat) OVER w AS lastLat, "
-               "lag(lon) OVER w AS lastLon, lag(oldGetStateForTimeDontUseAnymore(r, t)) OVER w AS lastState, "
-               "lag(k1) OVER w AS lastK1, lag(k2) OVER w AS lastK2 "
-               "FROM (SELECT ifnull(CAST(runID AS INTEGER), 0) AS r, ifnull(CAST(sequenceID AS INTEGER), 0) AS s, "
-               "ifnull(CAST(timeOffset AS REAL), 0.0) AS t, ifnull(CAST(latitude AS REAL), 0.0) AS lat, "
-               "ifnull(CAST(longitude AS REAL), 0.0) AS lon, runID AS k1, sequenceID AS k2, rowid AS k3 "
-               "FROM coordinate) ") +
-           (inStoredOrder ? "WINDOW w AS (ORDER BY k3)) WHERE keyOrderSeen(lastK1, lastK2, k1, k2)"
-                          : "WINDOW w AS (ORDER BY k1, k2, k3))"));
-    };
-    bool broken = false;
-    copy(true, &broken);
-    if (broken) {
-      exec("DELETE FROM newCoordinate");
-      copy(false, nullptr);
+      exec(std::string(kInsert) +
+           "SELECT r, s, t, lat, lon, "
+           "CASE WHEN s > 0 AND lastR = r AND lastState = 1 THEN GetDistanceBetweenLocations(lastLat, lastLon, "
+           "lat, lon) ELSE 0.0 END "
+           "FROM (SELECT r, s, t, lat, lon, lag(r) OVER w AS lastR, lag(lat) OVER w AS lastLat, "
+           "lag(lon) OVER w AS lastLon, lag(oldGetStateForTimeDontUseAnymore(r, t)) OVER w AS lastState "
+           "FROM (SELECT " +
+           kValues + ", runID AS k1, sequenceID AS k2, rowid AS k3 FROM coordinate) " +
+           "WINDOW w AS (ORDER BY k1, k2, k3))");
     }
   } catch (...) {
     RunStateLog::classRelease();

@@ -200,39 +200,59 @@ TEST_F(UpgradeDumpTest, Version48StateLogsGiveTheDistancesAsBefore) {
   upgradeComparing("states-from-48", 48, {49, 140});
 }
 
-// The coordinate rows of `rows` stored in the order given, upgraded to
-// version 49 on a fresh version-48 file: the table as stored, in rowid order.
-std::string coordinatesAt49(const std::string& path, const std::vector<const char*>& rows) {
+// The coordinate rows of `rows` (VALUES lists of `columns`) stored in the order
+// given on a fresh file at version `step` after `setup`, upgraded by that one
+// step: the table as stored, in rowid order.
+std::string coordinatesAfterStep(const std::string& path, std::int32_t step, const std::string& setup,
+                                 const char* columns, const std::vector<const char*>& rows) {
   if (gSQL) SQLStatement::classRelease();
   std::filesystem::remove(path);
-  if (!copyUpgradeFixture(48, false, path)) {
+  if (!copyUpgradeFixture(step, false, path)) {
     std::string error;
     if (!writeVersion1Database(path, false, &error)) return "no file: " + error;
     SQLStatement::classInit();
-    SQLUpgradeRunSteps(1, 48);
+    SQLUpgradeRunSteps(1, step);
   } else {
     SQLStatement::classInit();
   }
-  std::string sql =
-      "BEGIN;"
-      "INSERT INTO run (runID, routeID, runTime, stopTime, distance, dontLoadRunData) VALUES (1, 0, 100.0, 0.0, 0.0, "
-      "0),"
-      " (2, 0, 100.0, 0.0, 0.0, 0);"
-      "INSERT INTO runState VALUES (1, 0.0, 1), (1, 20.0, 2), (1, 30.0, 1), (2, 0.0, 1);";
-  for (const char* row : rows)
-    sql += std::string(
-               "INSERT INTO coordinate (runID, sequenceID, timeOffset, latitude, "
-               "longitude) VALUES ") +
-           row + ";";
+  std::string sql = "BEGIN;" + setup;
+  for (const char* row : rows) sql += std::string("INSERT INTO coordinate (") + columns + ") VALUES " + row + ";";
   sql += "COMMIT;";
   if (sqlite3_exec(gSQL, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return "rows refused";
-  SQLUpgradeRunSteps(48, 49);
+  SQLUpgradeRunSteps(step, step + 1);
   std::string out;
   for (const auto& row : rawRows(gSQL, "SELECT rowid, * FROM coordinate ORDER BY rowid")) {
     for (const std::string& value : row) out += value + "|";
     out += "\n";
   }
   return out;
+}
+
+std::string coordinatesAt49(const std::string& path, const std::vector<const char*>& rows) {
+  return coordinatesAfterStep(path, 48,
+                              "INSERT INTO run (runID, routeID, runTime, stopTime, distance, dontLoadRunData) VALUES "
+                              "(1, 0, 100.0, 0.0, 0.0, 0), (2, 0, 100.0, 0.0, 0.0, 0);"
+                              "INSERT INTO runState VALUES (1, 0.0, 1), (1, 20.0, 2), (1, 30.0, 1), (2, 0.0, 1);",
+                              "runID, sequenceID, timeOffset, latitude, longitude", rows);
+}
+
+TEST_F(UpgradeDumpTest, Version39RowsStoredOutOfTimeOrderAreNumberedAsRowsInOrder) {
+  const char* columns = "runID, timeOffset, latitude, longitude";
+  // Integer and fractional times, and a tie kept in its stored order.
+  const std::vector<const char*> inOrder = {
+      "(1, 0, 47.0, 8.0)",      "(1, 5, 47.001, 8.0)",  "(1, 5.5, 47.002, 8.0)", "(1, 5.5, 47.0025, 8.0)",
+      "(1, 9.25, 47.003, 8.0)", "(2, -1.0, 46.0, 7.0)", "(2, 3, 46.001, 7.0)",   "(3, 0.0, 45.0, 6.0)",
+  };
+  const std::string expected = coordinatesAfterStep(dbPath(), 39, "", columns, inOrder);
+  ASSERT_NE(expected.find("47.0025"), std::string::npos) << expected;
+  ASSERT_NE(expected.find("|2|1|3.0|46.001|"), std::string::npos) << expected;
+  // Times back within a run, runs back, the first row last.
+  const std::vector<std::vector<const char*>> shuffles = {
+      {inOrder[1], inOrder[0], inOrder[2], inOrder[3], inOrder[4], inOrder[5], inOrder[6], inOrder[7]},
+      {inOrder[5], inOrder[6], inOrder[7], inOrder[0], inOrder[1], inOrder[2], inOrder[3], inOrder[4]},
+      {inOrder[1], inOrder[2], inOrder[3], inOrder[4], inOrder[5], inOrder[6], inOrder[7], inOrder[0]},
+  };
+  for (const auto& rows : shuffles) EXPECT_EQ(coordinatesAfterStep(dbPath(), 39, "", columns, rows), expected);
 }
 
 TEST_F(UpgradeDumpTest, Version48RowsStoredOutOfKeyOrderGetTheDistancesOfRowsInOrder) {
