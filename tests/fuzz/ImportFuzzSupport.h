@@ -127,7 +127,7 @@ inline void checkRideBounds() {
 
 // An importer's outcome on any bytes.
 template <class Importer>
-void importAndCheck(const std::uint8_t* data, std::size_t size, const char* name) {
+inline void importAndCheck(const std::uint8_t* data, std::size_t size, const char* name) {
   setUpOnce();
   const std::string path = writeInput(data, size, name);
   {
