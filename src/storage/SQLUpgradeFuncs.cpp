@@ -888,7 +888,7 @@ bool AddDistanceToCoordinate(std::int32_t v, std::int32_t) {
       StepFunctions functions;
       functions.add("distanceFromLast", 7, &walk, sqlDistanceFromLast);
       exec(std::string(kInsert) + "SELECT r, s, t, lat, lon, distanceFromLast(runID, sequenceID, r, s, t, lat, lon) " +
-           "FROM (SELECT runID, sequenceID, " + kValues + ", rowid AS k FROM coordinate ORDER BY rowid) ORDER BY k");
+           "FROM (SELECT runID, sequenceID, " + kValues + ", rowid AS k FROM coordinate) ORDER BY k");
       broken = walk.broken;
     }
     if (broken) {

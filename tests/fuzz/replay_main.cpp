@@ -32,7 +32,10 @@ const Target kTargets[] = {
 int main(int argc, char** argv) {
   const Target* target = nullptr;
   for (const Target& t : kTargets) {
-    if (argc > 1 && std::strcmp(argv[1], t.name) == 0) target = &t;
+    if (argc > 1 && std::strcmp(argv[1], t.name) == 0) {
+      target = &t;
+      break;
+    }
   }
   if (!target) {
     std::fprintf(stderr, "fuzz_replay: no target %s\n", argc > 1 ? argv[1] : "named");
