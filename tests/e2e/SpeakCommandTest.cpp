@@ -198,8 +198,8 @@ std::string heardPhoneme(const speech::kit::Samples& part) {
   return band(2290) > band(1200) ? "i" : "m";
 }
 
-// The file lasts what the analysis gives the phonemes (within one period of each; the last phoneme only
-// closes the final diphone), at the pitch it gives; the pitch and speed tags halve them.
+// The file lasts what the analysis gives the phonemes (within one period of each), to the last one, at the
+// pitch it gives; the pitch and speed tags halve them.
 TEST_F(SpeakCommandTest, TheFileFollowsTheAnalysisAndItsPitchAndSpeedTags) {
   const std::string text = "mama sami mi ma";
   const Analysed a = analyse(voices_ + "/Kit/Kit.ini", text);
@@ -214,14 +214,13 @@ TEST_F(SpeakCommandTest, TheFileFollowsTheAnalysisAndItsPitchAndSpeedTags) {
   const std::vector<std::int16_t> plain = speak(text, "plain");
   const double period = 16000.0 / a.pitch;
   const double count = static_cast<double>(a.phonemes.size());
-  EXPECT_NEAR(static_cast<double>(plain.size()), (a.totalMs() - a.ms.back()) * 16.0, period * count);
+  EXPECT_NEAR(static_cast<double>(plain.size()), a.totalMs() * 16.0, period * count);
   const double f0 = medianF0(plain);
   EXPECT_NEAR(f0, a.pitch, a.pitch * 0.1);
-  // The middle 20 ms of each phoneme sounds like it, in the order of the words (all but the last, which
-  // only closes the final diphone).
+  // The middle 20 ms of each phoneme sounds like it, in the order of the words.
   std::string said, heard;
   long at = 0;
-  for (std::size_t i = 0; i + 1 < a.phonemes.size(); ++i) {
+  for (std::size_t i = 0; i < a.phonemes.size(); ++i) {
     const auto middle = static_cast<std::size_t>((at + a.ms[i] / 2) * 16);
     at += a.ms[i];
     if (a.phonemes[i] == "_" || middle + 160 > plain.size() || middle < 160) continue;
@@ -229,7 +228,7 @@ TEST_F(SpeakCommandTest, TheFileFollowsTheAnalysisAndItsPitchAndSpeedTags) {
     heard += heardPhoneme(speech::kit::Samples(plain.begin() + static_cast<std::ptrdiff_t>(middle - 160),
                                                plain.begin() + static_cast<std::ptrdiff_t>(middle + 160)));
   }
-  EXPECT_EQ(said, "mamasamimim");
+  EXPECT_EQ(said, "mamasamimima");
   EXPECT_EQ(heard, said);
 
   const std::vector<std::int16_t> low = speak("\\\\rpit=50\\\\" + text, "low");

@@ -278,8 +278,8 @@ TEST_F(EngineFrontTest, SpeakingAgainReplacesTheTextInProgress) {
   EXPECT_GT(kit::rmsPerStretch(played, played.size())[0], 100);
 }
 
-// The sound lasts what the text analysis gives its phonemes (within a period of each; the last phoneme
-// only ends the final diphone), at the pitch it gives.
+// The sound lasts what the text analysis gives its phonemes (within a period of each), to the last one,
+// at the pitch it gives.
 TEST_F(EngineFrontTest, TheSoundFollowsTheAnalysedDurationsAndPitch) {
   ZEDTTS* e = open(test::diphoneVoice());
   ASSERT_TRUE(e);
@@ -301,7 +301,6 @@ TEST_F(EngineFrontTest, TheSoundFollowsTheAnalysedDurationsAndPitch) {
     if (r == 0 && n == 0) break;
   }
   long durationMs = 0;
-  long lastMs = 0;
   int phonemes = 0;
   double pitch = 0;
   std::size_t start = 0;
@@ -316,13 +315,12 @@ TEST_F(EngineFrontTest, TheSoundFollowsTheAnalysedDurationsAndPitch) {
     const int got = std::sscanf(line.c_str(), "%15s %d %d %d", name, &ms, &position, &hz);
     ASSERT_GE(got, 2) << line;
     durationMs += ms;
-    lastMs = ms;
     ++phonemes;
     if (got == 4) pitch = hz;
   }
   ASSERT_GT(phonemes, 8);
   ASSERT_GT(pitch, 0);
-  const double expected = static_cast<double>(durationMs - lastMs) * 16.0;
+  const double expected = static_cast<double>(durationMs) * 16.0;
   const double period = 16000.0 / pitch;
   EXPECT_NEAR(static_cast<double>(heard_.samples.size()), expected, period * phonemes);
   // The middle of the first "a": its F0 is the analysed pitch.

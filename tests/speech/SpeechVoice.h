@@ -32,11 +32,11 @@ inline kit::VoiceFolder textAnalysisVoice(const std::string& name) {
   return voice;
 }
 
-// The kit's diphone voice: 16 kHz, phonemes "_", "a", "i", "m", "s".
-inline kit::VoiceFolder diphoneVoice(const std::string& name = "kitdiphone") {
+// The kit's diphone voice: 16 kHz, phonemes "_", "a", "i", "m", "s", frames in the given coding.
+inline kit::VoiceFolder diphoneVoice(const std::string& name = "kitdiphone", int coding = 1) {
   kit::VoiceFolder voice = textAnalysisVoice(name);
   voice.databases.insert(voice.databases.begin(),
-                         {"MBR", name + ".dip", "", kit::diphoneDatabase(kit::kitDiphoneSpec(1))});
+                         {"MBR", name + ".dip", "", kit::diphoneDatabase(kit::kitDiphoneSpec(coding))});
   return voice;
 }
 

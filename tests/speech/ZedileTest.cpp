@@ -13,6 +13,7 @@
 #include "audio/AudioFileIO.h"
 #include "core/zedile/ZEDILE.h"
 #include "nlp/redezi/ZIV_TTF.h"
+#include "support/voicekit/LanguageKit.h"
 
 using namespace speech;
 
@@ -36,6 +37,10 @@ class ZedileTest : public ::testing::Test {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
   ZEDILE* start(const kit::VoiceFolder& voice, std::uint16_t bits) {
+    if (z_) ZEDILE_freeEx(z_);
+    z_ = nullptr;
+    BB_dbLsFree(list_);
+    list_ = nullptr;
     dir_ = ::testing::TempDir() + "zedile-" + std::to_string(::getpid());
     std::filesystem::remove_all(dir_);
     const std::string ini = test::installVoice(voice, dir_);
@@ -70,6 +75,33 @@ class ZedileTest : public ::testing::Test {
       out.insert(out.end(), buffer.begin(), buffer.begin() + n);
     }
     return out;
+  }
+
+  // The phonemes the text analysis gives the text and their durations in ms, read in the phonemes-only
+  // form; the object is then reset and back on its diphone synthesizer.
+  std::vector<std::pair<std::string, int>> analysed(const std::string& text) {
+    std::vector<std::pair<std::string, int>> phonemes;
+    std::string lines;
+    if (ZEDILE_reset(z_) != 0 || ZEDILE_setSetting(z_, 19, ZEDILE_PHONEMES) != 0) return phonemes;
+    std::vector<std::int16_t> buffer(4096);
+    std::size_t at = 0;
+    for (int guard = 0; guard < 100; ++guard) {
+      std::int32_t n = 0;
+      const int r = ZEDILE_readText(z_, text.c_str() + at, buffer.data(), 4096, &n);
+      if (r < 0) break;
+      at += static_cast<std::size_t>(r);
+      lines.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
+      if (r == 0 && n == 0) break;
+    }
+    for (std::size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1) {
+      char name[16] = {};
+      int ms = 0;
+      if (lines[start] != ';' && std::sscanf(lines.c_str() + start, "%15s %d", name, &ms) == 2)
+        phonemes.emplace_back(name, ms);
+    }
+    ZEDILE_reset(z_);
+    ZEDILE_setSetting(z_, 19, ZEDILE_DIPHONE);
+    return phonemes;
   }
 
   std::string dir_;
@@ -123,6 +155,63 @@ TEST_F(ZedileTest, ADiphoneVoiceReadsTextInChunksWithItsWordMarks) {
   ASSERT_EQ(louder.size(), samples.size());
   const double ratio = kit::rmsPerStretch(louder, louder.size())[0] / kit::rmsPerStretch(samples, samples.size())[0];
   EXPECT_NEAR(ratio, 2.0, 0.05);
+}
+
+// A diphone runs from the middle of one phoneme to the middle of the next, so a text's last phoneme sounds
+// only once a silence follows it. The end of the text brings that silence as a closing pause does: in
+// every coding the samples hold every phoneme the analysis gives, within a period of each, and "ma" and
+// "mi" differ.
+TEST_F(ZedileTest, ATextSoundsToItsLastPhonemeInEveryCoding) {
+  for (int coding : {1, 2, 4}) {
+    ASSERT_TRUE(start(test::diphoneVoice("kitdiphone", coding), ZEDILE_DIPHONE)) << coding;
+    std::vector<std::vector<std::int16_t>> said;
+    for (const std::string text : {"ma", "mi", "mama", "sami mi"}) {
+      const auto phonemes = analysed(text);
+      ASSERT_FALSE(phonemes.empty()) << text;
+      int ms = 0;
+      for (const auto& [name, duration] : phonemes) ms += duration;
+      said.push_back(readAll(text));
+      // 100 samples: a period at the lowest pitch the kit voice is given.
+      EXPECT_NEAR(static_cast<double>(said.back().size()), ms * 16.0, 100.0 * static_cast<double>(phonemes.size()))
+          << "coding " << coding << ", \"" << text << "\"";
+      // The last phoneme's middle sounds.
+      const std::size_t middle = static_cast<std::size_t>(ms - phonemes.back().second / 2) * 16;
+      if (middle < 160 || middle + 160 > said.back().size()) {
+        ADD_FAILURE() << "coding " << coding << ", \"" << text << "\" ends before its last phoneme";
+        continue;
+      }
+      const std::vector<std::int16_t> part(said.back().begin() + static_cast<std::ptrdiff_t>(middle - 160),
+                                           said.back().begin() + static_cast<std::ptrdiff_t>(middle + 160));
+      EXPECT_GT(kit::rmsPerStretch(part, part.size())[0], 300) << "coding " << coding << ", \"" << text << "\"";
+    }
+    EXPECT_NE(said[0], said[1]) << "coding " << coding;
+  }
+}
+
+// Every language's kit voice says a lone digit whole, each its own: "5", "7" and "8" hold every phoneme
+// of their words and differ.
+TEST_F(ZedileTest, EveryLanguageKitVoiceSaysALoneDigitWhole) {
+  for (const kit::KitLanguage& language : kit::kitLanguages()) {
+    kit::VoiceFolder voice;
+    voice.base = language.code;
+    voice.databases.push_back({"MBR", voice.base + ".dip", "", kit::diphoneDatabase(kit::kitLanguageDiphoneSpec(1))});
+    std::string why;
+    ASSERT_TRUE(kit::addKitLanguage(language, &voice, &why)) << language.code << ": " << why;
+    ASSERT_TRUE(start(voice, ZEDILE_DIPHONE)) << language.code;
+    std::vector<std::vector<std::int16_t>> said;
+    for (const std::string text : {"5", "7", "8"}) {
+      const auto phonemes = analysed(text);
+      int ms = 0;
+      for (const auto& [name, duration] : phonemes) ms += duration;
+      said.push_back(readAll(text));
+      EXPECT_GT(phonemes.size(), 1u) << language.code << " \"" << text << "\"";
+      EXPECT_NEAR(static_cast<double>(said.back().size()), ms * 16.0, 100.0 * static_cast<double>(phonemes.size()))
+          << language.code << " \"" << text << "\"";
+    }
+    EXPECT_NE(said[0], said[1]) << language.code;
+    EXPECT_NE(said[0], said[2]) << language.code;
+    EXPECT_NE(said[1], said[2]) << language.code;
+  }
 }
 
 TEST_F(ZedileTest, SettingsGoToTheirPart) {

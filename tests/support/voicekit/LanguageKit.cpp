@@ -228,6 +228,8 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {
     for (const char* t : {"3,5", "12,50 \x80", "1 \x80", "14.3.2015", "1.12.1999", "14/3/2015"}) texts.push_back(t);
   }
   if (l.dotTime) texts.push_back("9.30");
+  // A digit alone ending the text: Swedish reads it with a key of its own.
+  texts.push_back("5");
   return texts;
 }
 

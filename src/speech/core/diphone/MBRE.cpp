@@ -363,6 +363,7 @@ int MBRE_setTimeRatio(MBRE_Obj* o, int ratio) {
 int MBRE_getTimeRatio(MBRE_Obj* o) { return valid(o) ? o->timeRatio : MBRE_ERR_ARG; }
 int MBRE_getDefaultPitch(MBRE_Obj* o) { return valid(o) ? o->defaultPitch : MBRE_ERR_ARG; }
 int MBRE_getDefaultSpeed(MBRE_Obj* o) { return valid(o) ? o->defaultSpeed : MBRE_ERR_ARG; }
+const char* MBRE_getSilence(MBRE_Obj* o) { return valid(o) ? o->silence : nullptr; }
 
 int MBRE_setSmoothing(MBRE_Obj* o, int on) {
   if (!valid(o)) return MBRE_ERR_ARG;

@@ -74,6 +74,8 @@ int MBRE_setTimeRatio(MBRE_Obj* o, int ratio);
 int MBRE_getTimeRatio(MBRE_Obj* o);
 int MBRE_getDefaultPitch(MBRE_Obj* o);
 int MBRE_getDefaultSpeed(MBRE_Obj* o);
+// The database's silence phoneme, the one a text's last diphone closes on; null for an invalid object.
+const char* MBRE_getSilence(MBRE_Obj* o);
 int MBRE_setSmoothing(MBRE_Obj* o, int on);
 int MBRE_getSmoothing(MBRE_Obj* o);
 int MBRE_setCallBack(MBRE_Obj* o, MBRE_CallBack fn, void* user);

@@ -72,6 +72,32 @@ int writeFlush(ZEDILE* z) {
   return PHOSTRM_writeInfo(&flush, PHOSTRM_BINARY, z->writer, 0);
 }
 
+bool silentPhoneme(ZEDILE* z, const char* name) {
+  const char* silence = z->mbre ? MBRE_getSilence(z->mbre) : nullptr;
+  return name[0] == '_' || (silence && BBANSI_strcmp(name, silence) == 0);
+}
+
+// Follows the records about to go into the stream, to know whether it ends in a silence (closeText).
+void noteLastPhoneme(ZEDILE* z, std::uint8_t* records, std::int32_t size) {
+  BB_MmIdTag desc{records, {}, size, static_cast<std::uint16_t>(BB_MM_MEMORY | BB_MM_READ)};
+  BB_MmHndlTag* in = BB_mmOpen(&desc, 1);
+  if (!in) return;
+  char name[64];
+  PHOSTRM_PitchPoint point[1];
+  for (;;) {
+    PHOSTRM_PhoRec pho{1, sizeof name, 0, name, point, 0};
+    std::int32_t consumed = 0;
+    const int r = PHOSTRM_readPho(&pho, PHOSTRM_BINARY, in, &consumed);
+    if (r == 0 || r == 1) {
+      z->streamEndsSilent = silentPhoneme(z, name);
+      continue;
+    }
+    PHOSTRM_InfoRec info{0, 0, 0, nullptr};
+    if (r != PHOSTRM_INFO_NEXT || PHOSTRM_readInfo(&info, PHOSTRM_BINARY, in, &consumed) != 0) break;
+  }
+  BB_mmClose(in);
+}
+
 // The records the analysis holds, written into the stream within its free room less the room of a flush
 // record: phonemes whose pitch lies ahead wait for a later point or a flush, so a stream filled to its
 // last byte with them could take neither, and neither side could move again. The records go through a
@@ -81,10 +107,32 @@ int readAnalysed(ZEDILE* z, int kind) {
   const std::int32_t room = std::min<std::int32_t>(BB_mmGetFreeSpace(z->writer) - 1 - kFlushRecordRoom, sizeof buffer);
   if (room <= 0) return 0;
   const int r = BBNLP_readTextProcessingObj(z->nlp, z->textObj, kind, buffer, room);
+  if (r > 0 && z->mbre) noteLastPhoneme(z, buffer, r);
   for (int i = 0; i < r; ++i) {
     if (BB_mmWriteU8(z->writer, buffer[i]) != 1) return ZEDILE_ERR_NLP;
   }
   return r;
+}
+
+// A diphone runs from the middle of one phoneme to the middle of the next, so the last phoneme of a text
+// sounds only once a silence follows it, as the pause of a closing punctuation mark does. A text whose
+// records end in any other phoneme gets a silence of no length after them, and a flush, so that the
+// synthesizer need not wait for pitch ahead of it; the silence and the flush go in together or not yet.
+void closeText(ZEDILE* z) {
+  if (z->streamEndsSilent || !z->mbre || unitSelInForce(z) || phonemesInForce(z)) return;
+  const char* silence = MBRE_getSilence(z->mbre);
+  if (!silence || !*silence) return;
+  char name[64];
+  BBANSI_strncpy(name, silence, sizeof name - 1);
+  name[sizeof name - 1] = 0;
+  PHOSTRM_PitchPoint none[1];
+  const PHOSTRM_PhoRec rec{1, sizeof name, 0, name, none, 0};
+  // The name, its end, the duration and the count of pitch points, then the flush and the stream's end.
+  const auto needed = static_cast<std::int32_t>(BBANSI_strlen(name)) + 4 + kFlushRecordRoom;
+  if (BB_mmGetFreeSpace(z->writer) - 1 < needed) return;
+  if (PHOSTRM_writePho(&rec, PHOSTRM_BINARY, z->writer, 0) < 0) return;
+  writeFlush(z);
+  z->streamEndsSilent = true;
 }
 
 // Analyses more text into the stream (mode 5): the records already analysed first, then, once none are
@@ -100,6 +148,8 @@ int ZEDILE_textToPhoStr(ZEDILE* z, const char* text, std::int32_t* consumed) {
   }
   int r = readAnalysed(z, kind);
   if (r < 0) return r;
+  // Nothing held and no text left: the stream's end is the text's.
+  if (r == 0 && (!text || !*text)) closeText(z);
   if (r == 0 && text && *text && BB_mmGetFreeSpace(z->writer) > kStreamAnalyseRoom) {
     std::int32_t taken = 0;
     const int c = BBNLP_textProcessing(z->nlp, z->textObj, text, &taken);
@@ -317,6 +367,7 @@ int ZEDILE_SFinit(ZEDILE* z) {
   std::memset(z->ring, 0, sizeof z->ring);
   z->writerDesc = BB_MmIdTag{z->ring, {}, ZEDILE_RING_SIZE, BB_MM_RING};
   z->readerDesc = BB_MmIdTag{z->ring, {}, ZEDILE_RING_SIZE, BB_MM_RING};
+  z->streamEndsSilent = true;
   z->writer = BB_mmOpen(&z->writerDesc, 2);
   z->reader = z->writer ? BB_mmOpen(&z->readerDesc, 1) : nullptr;
   return z->writer && z->reader ? 0 : ZEDILE_ERR_NO_MEMORY;

@@ -107,6 +107,8 @@ struct ZEDILE {
   std::int32_t chunkStartCount;
   std::int32_t nlpError;  // the text analysis' own code at the last error
   std::int32_t synthError;
+  // The last phoneme record written into the stream is a silence, or none was written since it opened.
+  bool streamEndsSilent;
   alignas(8) std::uint8_t ring[ZEDILE_RING_SIZE];
 };
 
