@@ -200,6 +200,11 @@ TEST_F(GermanReaders, DecimalsMoneyAndUnits) {
       {"1.05", {{0, "1"}, {1, "05"}}, "P#TI#MIN01/41 P#NU#POINT/41 0/54 P#NU#CHIFF2PL#05/41"},
       {"12 EUR", {{0, "12"}, {2, "eur"}}, "P#NU#CHIFF2PL#12/41 P#CU#eur/41"},
       {"1 EUR", {{0, "1"}, {2, "eur"}}, "P#TI#MIN01/41 P#CU#eursing/41"},
+      // The singular belongs to an amount of exactly one unit, not to one and a fraction.
+      {"1,00 EUR", {{0, "1"}, {1, "00"}, {2, "eur"}}, "P#TI#MIN01/41 P#CU#eursing/41"},
+      {"1,50 EUR",
+       {{0, "1"}, {1, "50"}, {2, "eur"}},
+       "P#TI#MIN01/41 P#CU#eur/41 P#CU#COMA/41 P#NU#CHIFF2PL#50/41 P#CU#eur#C/41"},
       {"12,5 EUR",
        {{0, "12"}, {1, "5"}, {2, "eur"}},
        "P#NU#CHIFF2PL#12/41 P#CU#eur/41 P#CU#COMA/41 P#NU#CHIFF2PL#50/41 P#CU#eur#C/41"},

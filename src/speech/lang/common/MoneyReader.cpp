@@ -30,7 +30,8 @@ void sayMoneyInteger(const std::string& integer, bool cents, const std::string& 
     if (hasScale) say(scaleKey, 0);
     say("P#CU#de", 0);
   }
-  if (valueOf(integer) == 1 && !hasScale && say(currencyKey + "sing", 0) > 0) return;
+  // One unit and cents is no longer one unit: the singular is for an amount of exactly one.
+  if (valueOf(integer) == 1 && !cents && !hasScale && say(currencyKey + "sing", 0) > 0) return;
   say(currencyKey, 0);
 }
 

@@ -22,7 +22,7 @@ void sayDecimalSign(bool cents, bool hasInteger, char separator, std::string& de
 
 // The words after an amount's integer: with a scale word ("mn"), or for a round million or billion, and
 // no cents, the scale word (its key `scaleKey`, "P#CU#" + its name; none without one) and "P#CU#de"; then
-// the currency's key, with "sing" first for one unit and no scale word.
+// the currency's key, with "sing" first for an amount of exactly one unit (no cents) and no scale word.
 void sayMoneyInteger(const std::string& integer, bool cents, const std::string& currencyKey,
                      const std::string& scaleKey, const KeySayer& say);
 
