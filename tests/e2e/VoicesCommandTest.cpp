@@ -74,8 +74,11 @@ TEST_F(VoicesCommandTest, AnArchiveWithoutFolderEntriesInstalls) {
   EXPECT_TRUE(has(r.out, "path=" + home_ + "/Documents/Voices/kitvoice/kitvoice.ini")) << r.out;
 }
 
-// The home, the voices folder and every file named relative to the working directory.
-TEST_F(VoicesCommandTest, CommandsTakeARelativeHomeAndRelativeFiles) {
+// The home, the voices folder and every file named relative to the working directory (a suite of its own,
+// run beside the others).
+class RelativePathsTest : public VoicesCommandTest {};
+
+TEST_F(RelativePathsTest, CommandsTakeARelativeHomeAndRelativeFiles) {
   const std::string dir = scratch_.path();
   std::filesystem::copy_file(std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx", dir + "/ride.gpx");
   zip("kit.zip", kelvo::test::kitVoiceEntries("kitvoice"));
