@@ -771,30 +771,30 @@ bool voicesOpen(const std::string& folder, std::string* problem) {
 
 }  // namespace
 
-bool InstallVoiceArchive(const std::string& zipPath) {
+bool InstallVoiceArchive(const std::string& zipPath, std::string* problem) {
   const char* tag = "InstallVoiceArchive";
+  auto refuse = [&](const std::string& why) {
+    applog(tag, "%@", why);
+    if (problem) *problem = why;
+    return false;
+  };
   ns::FileManager& files = ns::FileManager::defaultManager();
   // Unpacked beside the archive first, so that a scan for voices never meets a half-unpacked one.
   const std::string staging = ns::FileManager::temporaryDirectory() + "voice-unpacking";
   removeQuietly(staging);
-  if (!files.createDirectoryAtPath(staging, true)) {
-    applog(tag, "cannot create %@", staging);
-    return false;
-  }
+  if (!files.createDirectoryAtPath(staging, true)) return refuse(ns::format("cannot create %@", staging));
   UnzipLimits limits;
   limits.maxTotalBytes = kVoiceUnpackedMaxBytes;
   limits.maxRatio = kVoiceUnpackedMaxRatio;
   limits.ratioFloorBytes = kVoiceUnpackedRatioFloorBytes;
-  if (!UnzipFile(zipPath, staging, limits)) {
-    applog(tag, "cannot unpack %@", zipPath);
+  std::string why;
+  if (!UnzipFile(zipPath, staging, limits, &why)) {
     removeQuietly(staging);
-    return false;
+    return refuse(ns::format("cannot unpack %@: %@", zipPath, why));
   }
-  std::string problem;
-  if (!voicesOpen(staging, &problem)) {
-    applog(tag, "refused %@: %@", zipPath, problem);
+  if (!voicesOpen(staging, &why)) {
     removeQuietly(staging);
-    return false;
+    return refuse(ns::format("refused %@: %@", zipPath, why));
   }
   const std::string voices = Speak::voicesDirectory();
   if (!files.fileExistsAtPath(voices)) files.createDirectoryAtPath(voices, true);
@@ -807,12 +807,12 @@ bool InstallVoiceArchive(const std::string& zipPath) {
     const bool replacing = exists(target);
     ns::Error error;
     if (replacing && !files.moveItemAtPath_toPath(target, aside, &error)) {
-      applog(tag, "cannot move %@ aside: %@", target, error.localizedDescription);
+      refuse(ns::format("cannot move %@ aside: %@", target, error.localizedDescription));
       moved = false;
       break;
     }
     if (!files.moveItemAtPath_toPath(staging + "/" + name, target, &error)) {
-      applog(tag, "cannot move %@ into the voices: %@", name, error.localizedDescription);
+      refuse(ns::format("cannot move %@ into the voices: %@", name, error.localizedDescription));
       if (replacing) files.moveItemAtPath_toPath(aside, target);
       moved = false;
       break;

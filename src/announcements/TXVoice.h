@@ -227,6 +227,7 @@ inline constexpr double kVoiceDownloadDeadline = 1800;
 // move into place, replacing folders of the same names. False (logged) when
 // the archive is refused, cannot be unpacked or holds a voice that does not
 // open; nothing of it is left behind and the voices already there stay.
-bool InstallVoiceArchive(const std::string& zipPath);
+// *problem (when given) then says why, without the log line's stamp and tag.
+bool InstallVoiceArchive(const std::string& zipPath, std::string* problem = nullptr);
 
 }  // namespace kelvo

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/AppHost.h"
 #include "audio/AudioSink.h"
@@ -35,8 +36,12 @@ bool setUpPlatform(const Options& o) {
     env.preferredLanguages = {std::string(lang).substr(0, std::string(lang).find_first_of(":.@"))};
   }
 
-  // Without --home the platform's own lookup (KELVO_HOME, then the data folder) names it.
-  ns::FileManager::setupHome(o.home.empty() ? ns::FileManager::homeDirectory() : o.home);
+  // Without --home the platform's own lookup (KELVO_HOME, then the data folder) names it. Made absolute
+  // once here: the paths built on it go to code that reads a relative path as relative to something else.
+  const std::string home = o.home.empty() ? ns::FileManager::homeDirectory() : o.home;
+  std::error_code cwdError;
+  const std::filesystem::path whole = std::filesystem::absolute(home, cwdError);
+  ns::FileManager::setupHome(cwdError ? home : whole.string());
 
   if (o.realTime) {
     ns::Clock::setReal();

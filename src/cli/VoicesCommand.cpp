@@ -6,7 +6,6 @@
 
 #include "announcements/Speak.h"
 #include "announcements/TXVoice.h"
-#include "foundation/Applog.h"
 #include "ns/FileManager.h"
 #include "ns/RegularFile.h"
 #include "speech/core/api/ZedezovSpeech.h"
@@ -64,9 +63,8 @@ int runVoicesCommand(const std::vector<std::string>& args) {
       std::fprintf(stderr, "kelvo voices install: %s\n", problem.c_str());
       return 1;
     }
-    if (!kelvo::InstallVoiceArchive(args[1])) {
-      std::fprintf(stderr, "kelvo voices install: %s was not installed: %s\n", args[1].c_str(),
-                   kelvo::applogText(1).c_str());
+    if (std::string problem; !kelvo::InstallVoiceArchive(args[1], &problem)) {
+      std::fprintf(stderr, "kelvo voices install: %s was not installed: %s\n", args[1].c_str(), problem.c_str());
       return 1;
     }
     printVoices(kelvo::Speak::voicesDirectory());

@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "E2ESupport.h"
 #include "foundation/Identity.h"
+#include "foundation/net/ShortenURL.h"
 #include "social/twitter/Twitter.h"
 #include "support/FakeDailymile.h"
 #include "support/FakeFacebook.h"
@@ -33,6 +35,7 @@ using test::FakeDailymile;
 using test::FakeFacebook;
 using test::FakeServices;
 using test::FakeTwitter;
+using test::HttpTestServer;
 
 constexpr const char* kDailymileToken = "dm-known-token-4711";
 constexpr const char* kFacebookToken = "fb-known-token-4712";
@@ -75,11 +78,11 @@ class CredentialsTest : public ::testing::Test {
             twitter->accessTokenSecret, Twitter::consumerSecret(),   kFacebookToken,    kDailymileToken};
   }
   Result kelvo(const std::string& args) {
-    Result r =
-        runKelvo("--home " + home + " --edition " + GetAppName() +
-                 " --now 2011-05-01T08:00:00Z --verbose --host-override twitter=" + server +
-                 " --host-override facebook-dialog=" + server + " --host-override facebook-rest=" + server +
-                 " --host-override facebook-graph=" + server + " --host-override dailymile=" + server + " " + args);
+    Result r = runKelvo("--home " + home + " --edition " + GetAppName() +
+                        " --now 2011-05-01T08:00:00Z --verbose --host-override twitter=" + server +
+                        " --host-override facebook-dialog=" + server + " --host-override facebook-rest=" + server +
+                        " --host-override facebook-graph=" + server + " --host-override dailymile=" + server +
+                        " --host-override shortener=" + server + " " + args);
     printed += r.out;
     return r;
   }
@@ -248,6 +251,78 @@ TEST_F(CredentialsTest, EveryServiceSignedInAndUsedLeavesItsSecretsOnlyInThePriv
   EXPECT_GT(files, 5);
   EXPECT_EQ(static_cast<unsigned>(fs::status(home).permissions()), 0700u);
   EXPECT_EQ(static_cast<unsigned>(fs::status(png).permissions()), 0644u);
+}
+
+// Services that answer a refusal with the request echoed whole in a JSON body (the Authorization header
+// with its token and signature in escaped quotes, the query, the form or multipart body): every client's
+// refusal is logged with that body, and still no token, secret, key or signature reaches the log or stderr.
+TEST_F(CredentialsTest, ServicesEchoingEachRequestInTheirRefusalLeaveNoSecretInTheLog) {
+  ASSERT_EQ(script("launch\n").status, 0);
+  HttpTestServer::Fault echo;
+  echo.status = 401;
+  echo.echo = true;
+  const std::vector<std::string> echoed = {"/oauth/access_token",
+                                           "/1/statuses/friends_timeline.json",
+                                           "/1/statuses/update.json",
+                                           "/shorten",
+                                           "/method/facebook.fql.multiquery",
+                                           "/method/stream.publish",
+                                           "/people/rider.one/entries.json",
+                                           "/entries.json"};
+  for (const std::string& path : echoed) fake->server().setFault(path, echo);
+
+  // Twitter's token exchange: the sign-in's return as the browser hands it back.
+  sqlExec(db(), ("UPDATE twitter SET requestToken='" + twitter->requestToken + "', requestTokenSecret='" +
+                 twitter->requestTokenSecret + "' WHERE key=1")
+                    .c_str());
+  ASSERT_EQ(script("launch\nshow twitter-settings\nopen-url " + twitter->returnURL + "?oauth_token=" +
+                   twitter->requestToken + "&oauth_verifier=" + twitter->verifier + "\nwait-network\nwait 1s\n")
+                .status,
+            0);
+  // Signed in to every service, as the sign-ins leave the rows: the feeds, then a ride's messages.
+  sqlExec(db(), ("UPDATE twitter SET accessToken='" + twitter->accessToken + "', accessTokenSecret='" +
+                 twitter->accessTokenSecret +
+                 "', userID='42', screenName='rider', twitterEnabled=1, tweetOnStart=1, tweetOnStartItems='12', "
+                 "promptOnDone=0 WHERE key=1")
+                    .c_str());
+  sqlExec(db(), ("UPDATE facebook SET facebookEnabled=1, accessToken='" + std::string(kFacebookToken) +
+                 "', expirationInterval=1e9, uid='100001', userName='Rider One', postOnStart=1 WHERE key=1")
+                    .c_str());
+  sqlExec(db(), ("UPDATE dailymile SET dailymileEnabled=1, accessToken='" + std::string(kDailymileToken) +
+                 "', username='rider.one', displayName='Rider One', sendOnStart=1, promptOnDone=0 WHERE key=1")
+                    .c_str());
+  Result used = script(
+      "launch\n"
+      "show facebook\nwait-network\n"
+      "show dailymile\nwait-network\n"
+      "start\nwait-network\nwait 30s\nstop\nwait-network\n");
+  ASSERT_EQ(used.status, 0) << used.out;
+
+  // Every client met the echo; the signatures it sent are secrets as well.
+  std::vector<std::string> secrets = this->secrets();
+  secrets.push_back(ShortenURL::kAPIKey);
+  std::set<std::string> reached;
+  for (const HttpTestServer::Request& request : fake->server().requests()) {
+    reached.insert(request.path);
+    const std::string authorization = request.header("Authorization");
+    const std::size_t at = authorization.find("oauth_signature=\"");
+    if (at == std::string::npos) continue;
+    const std::size_t start = at + 17;
+    const std::string signature = authorization.substr(start, authorization.find('"', start) - start);
+    secrets.push_back(signature);
+    secrets.push_back(FakeServices::parseQuery("s=" + signature)["s"]);
+  }
+  for (const std::string& path : echoed) EXPECT_EQ(reached.count(path), 1u) << path;
+
+  std::string files;
+  for (const char* name : {"applog.01", "applog.02", "applog.03", "applog.04"})
+    files += readAll(home + "/Documents/" + name);
+  EXPECT_TRUE(has(files, R"({"echo":")")) << files;
+  EXPECT_TRUE(has(files, "Authorization: [REDACTED]")) << files;
+  const Result log = kelvo("log -n 100000");
+  ASSERT_EQ(log.status, 0);
+  for (const std::string& text : {files, log.out, withoutBrowserPages(printed)})
+    for (const std::string& secret : secrets) EXPECT_FALSE(has(text, secret)) << secret << " in:\n" << text;
 }
 
 }  // namespace

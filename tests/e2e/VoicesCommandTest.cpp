@@ -2,6 +2,8 @@
 // archive is listed and then speaks the test announcement as text; hostile
 // archives are refused with the whole home unchanged; the settings screens
 // through `kelvo script`.
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -62,22 +64,69 @@ TEST_F(VoicesCommandTest, AnInstalledKitVoiceIsListedAndSpeaksTheAnnouncement) {
   EXPECT_TRUE(has(r.out, "\"")) << r.out;
 }
 
+// Many archivers write no folder entries, only files named "voice/file".
+TEST_F(VoicesCommandTest, AnArchiveWithoutFolderEntriesInstalls) {
+  std::vector<kelvo::test::ZipEntry> entries = kelvo::test::kitVoiceEntries("kitvoice");
+  ASSERT_EQ(entries.front().name, "kitvoice/");
+  entries.erase(entries.begin());
+  Result r = kelvo("voices install " + zip("files-only.zip", entries));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "path=" + home_ + "/Documents/Voices/kitvoice/kitvoice.ini")) << r.out;
+}
+
+// The home, the voices folder and every file named relative to the working directory (a suite of its own,
+// run beside the others).
+class RelativePathsTest : public VoicesCommandTest {};
+
+TEST_F(RelativePathsTest, CommandsTakeARelativeHomeAndRelativeFiles) {
+  const std::string dir = scratch_.path();
+  std::filesystem::copy_file(std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx", dir + "/ride.gpx");
+  zip("kit.zip", kelvo::test::kitVoiceEntries("kitvoice"));
+  auto relative = [&](const std::string& args) {
+    Result r;
+    FILE* pipe = ::popen(("cd " + dir + " && " + KELVO_EXE + " --home rel/home " + args + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buffer;
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) r.out.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+  };
+  Result r = relative("voices install kit.zip");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "path=" + dir + "/rel/home/Documents/Voices/kitvoice/kitvoice.ini")) << r.out;
+  for (const char* args :
+       {"ride --gpx ride.gpx", "export 1 --format gpx --out out.gpx", "import out.gpx --confirm",
+        "render run --run 1 --out run.png", "announce --run 1 --out said.wav",
+        "speak \"mama sami\" --voice kitvoice --voices-dir rel/home/Documents/Voices --out s.aiff"}) {
+    SCOPED_TRACE(args);
+    r = relative(args);
+    EXPECT_EQ(r.status, 0) << r.out;
+  }
+  EXPECT_EQ(sqlInt(dir + "/rel/home/Documents/Kelvo.db", "SELECT count(*) FROM run"), 2);
+  for (const char* file : {"out.gpx", "run.png", "said.wav", "s.aiff"})
+    EXPECT_GT(std::filesystem::file_size(dir + "/" + file), 100u) << file;
+}
+
 TEST_F(VoicesCommandTest, HostileArchivesAreRefusedAndTheHomeIsUnchanged) {
   ASSERT_EQ(kelvo("voices").status, 0);
-  const std::vector<std::vector<kelvo::test::ZipEntry>> hostile = {
-      {{"v/a.txt", "fine"}, {"../evil.txt", "pwned"}},
-      {{"v/a.txt", "fine"}, {"/tmp/kelvo-e2e-abs-evil.txt", "pwned"}},
-      {{"v/a.txt", "fine"}, {"v/../../x", "pwned"}},
-      {{"v/a.txt", "fine"}, {"v/link", "/etc/passwd", 0120777}},
+  const std::vector<std::pair<std::vector<kelvo::test::ZipEntry>, std::string>> hostile = {
+      {{{"v/a.txt", "fine"}, {"../evil.txt", "pwned"}}, "unsafe entry name refused, ../evil.txt"},
+      {{{"v/a.txt", "fine"}, {"/tmp/kelvo-e2e-abs-evil.txt", "pwned"}},
+       "unsafe entry name refused, /tmp/kelvo-e2e-abs-evil.txt"},
+      {{{"v/a.txt", "fine"}, {"v/../../x", "pwned"}}, "unsafe entry name refused, v/../../x"},
+      {{{"v/a.txt", "fine"}, {"v/link", "/etc/passwd", 0120777}}, "symbolic link entry refused, v/link"},
   };
   int n = 0;
-  for (const auto& entries : hostile) {
+  for (const auto& [entries, reason] : hostile) {
     SCOPED_TRACE(entries.back().name);
     const std::string archive = zip("h" + std::to_string(n++) + ".zip", entries);
     const auto before = kelvo::test::listTree(scratch_.path());
     Result r = kelvo("voices install " + archive);
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(has(r.out, "was not installed")) << r.out;
+    // The reason alone, not the log line it was noted in.
+    EXPECT_EQ(r.out, "kelvo voices install: " + archive + " was not installed: cannot unpack " + archive + ": " +
+                         reason + "\n");
     EXPECT_EQ(kelvo::test::listTree(scratch_.path()), before);
   }
   EXPECT_FALSE(std::filesystem::exists("/tmp/kelvo-e2e-abs-evil.txt"));

@@ -403,13 +403,37 @@ TEST_F(ZipTest, UnzipFileUnpacks) {
   EXPECT_TRUE(UnzipFile(filesOnly, dest.string()));
   EXPECT_EQ(readFile(dest / "top.txt"), "top");
 
-  // Parents are not created: a directory entry after the files inside it fails.
-  const std::string late = makeArchive("late.zip", {{"d/a.txt", "a"}, {"d/", "", 0}});
-  const fs::path dest2 = root_ / "out2";
-  fs::create_directory(dest2);
-  EXPECT_FALSE(UnzipFile(late, dest2.string()));
-
   EXPECT_FALSE(UnzipFile((root_ / "missing.zip").string(), dest.string()));
+}
+
+// Many archivers list no folders, or list them after the files inside them: an entry's folders are made.
+TEST_F(ZipTest, UnzipFileMakesTheFoldersAnArchiveDoesNotList) {
+  const struct {
+    const char* name;
+    std::vector<Entry> entries;
+  } cases[] = {
+      {"no folder entries", {{"voice/a.txt", "alpha"}, {"voice/db/b.dat", "beta"}, {"top.txt", "top"}}},
+      {"folders after their files", {{"voice/db/b.dat", "beta"}, {"voice/a.txt", "alpha"}, {"voice/db/", "", 0}}},
+      {"only the deepest folder", {{"voice/db/", "", 0}, {"voice/db/b.dat", "beta"}, {"voice/./a.txt", "alpha"}}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = makeArchive("f" + std::to_string(n) + ".zip", c.entries);
+    const fs::path dest = root_ / ("out" + std::to_string(n++));
+    fs::create_directory(dest);
+    ASSERT_TRUE(UnzipFile(path, dest.string()));
+    EXPECT_TRUE(fs::is_directory(dest / "voice" / "db"));
+    EXPECT_EQ(readFile(dest / "voice" / "db" / "b.dat"), "beta");
+    EXPECT_EQ(readFile(dest / "voice" / "a.txt"), "alpha");
+  }
+  // A folder that is there already still fails its directory entry, and a file in the way of a folder fails.
+  const fs::path dest = root_ / "taken";
+  fs::create_directories(dest / "voice");
+  writeFile(dest / "file", "a file");
+  EXPECT_FALSE(UnzipFile(makeArchive("t.zip", {{"voice/", "", 0}, {"voice/a.txt", "alpha"}}), dest.string()));
+  EXPECT_FALSE(UnzipFile(makeArchive("u.zip", {{"file/a.txt", "alpha"}}), dest.string()));
+  EXPECT_EQ(readFile(dest / "file"), "a file");
 }
 
 TEST_F(ZipTest, UnzipFileRefusesHostileNames) {
@@ -419,8 +443,8 @@ TEST_F(ZipTest, UnzipFileRefusesHostileNames) {
   fs::create_directory(dest);
   fs::create_directory_symlink(outside, dest / "link");
   const std::string names[] = {
-      "../evil.txt", "dir/../../evil.txt", "/tmp/kelvo-abs-evil.txt", "ok/../inside.txt", "a/b/../../../evil.txt",
-      "..",          "link/evil.txt",      "link/../evil.txt",
+      "../evil.txt", "dir/../../evil.txt", "/tmp/kelvo-abs-evil.txt", "ok/../inside.txt",  "a/b/../../../evil.txt",
+      "..",          "link/evil.txt",      "link/../evil.txt",        "link/sub/evil.txt",
   };
   for (const auto& name : names) {
     SCOPED_TRACE(name);

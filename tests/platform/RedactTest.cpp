@@ -65,6 +65,66 @@ TEST(RedactTest, CredentialValuesAreReplacedAndTheLineKept) {
   }
 }
 
+// The value forms (bare, "quoted", 'quoted', \"escaped-quoted\" inside a JSON
+// string, %22 percent-quoted) in the places a credential travels: a header line,
+// a URL's query, a form body (also multipart), JSON text, and a request echoed
+// whole inside a JSON string, as a server's error body may hold it.
+TEST(RedactTest, EveryValueFormInEveryCarrier) {
+  const std::vector<Case> cases = {
+      // Header lines.
+      {"Authorization: OAuth oauth_token=\"T1\", oauth_signature=\"S1\"\r\nHost: h",
+       "Authorization: [REDACTED]\r\nHost: h"},
+      {"Authorization: OAuth oauth_token=T1, oauth_signature=S1\nHost: h", "Authorization: [REDACTED]\nHost: h"},
+      // An OAuth parameter list without its header name.
+      {"OAuth oauth_token=T1, oauth_signature=S1", "OAuth oauth_token=[REDACTED], oauth_signature=[REDACTED]"},
+      {R"(OAuth oauth_token=\"T1\", oauth_signature=\"S%2B1\", oauth_version=\"1.0\")",
+       R"(OAuth oauth_token=\"[REDACTED]\", oauth_signature=\"[REDACTED]\", oauth_version=\"1.0\")"},
+      {"OAuth oauth_token='T1', oauth_signature='S1'", "OAuth oauth_token='[REDACTED]', oauth_signature='[REDACTED]'"},
+      {"OAuth%20oauth_token%3D%22T1%22%2C%20oauth_signature%3D%22S1%22%2C%20oauth_version%3D%221.0%22",
+       "OAuth%20oauth_token%3D%22[REDACTED]%22%2C%20oauth_signature%3D%22[REDACTED]%22%2C%20oauth_version%3D%221.0%22"},
+      // URL queries: a percent-quoted value, the shortener's key, a name right after an escape.
+      {"GET /1/x.json?oauth_token=%22T1%22&count=5 HTTP/1.1",
+       "GET /1/x.json?oauth_token=%22[REDACTED]%22&count=5 HTTP/1.1"},
+      {"http://h/shorten?version=2.0.1&login=kelvo&apiKey=R_0123abcd&longUrl=http%3A%2F%2Fx",
+       "http://h/shorten?version=2.0.1&login=kelvo&apiKey=[REDACTED]&longUrl=http%3A%2F%2Fx"},
+      {"next=https%3A%2F%2Fh%2Fcb%3Fq%3D1%26sig%3DS1%26a%3D1",
+       "next=https%3A%2F%2Fh%2Fcb%3Fq%3D1%26sig%3D[REDACTED]%26a%3D1"},
+      // Form bodies.
+      {"status=hi&oauth_token=T1&password='p w'&x=1", "status=hi&oauth_token=[REDACTED]&password='[REDACTED]'&x=1"},
+      {"--B\r\nContent-Disposition: form-data; name=\"access_token\"\r\n\r\nT1\r\n--B\r\n"
+       "Content-Disposition: form-data; name=\"format\"\r\n\r\njson\r\n--B--\r\n",
+       "--B\r\nContent-Disposition: form-data; name=\"access_token\"\r\n\r\n[REDACTED]\r\n--B\r\n"
+       "Content-Disposition: form-data; name=\"format\"\r\n\r\njson\r\n--B--\r\n"},
+      // JSON text, and JSON inside a JSON string.
+      {R"({"error":"bad","oauth_token" : "T1","n":1})", R"({"error":"bad","oauth_token" : "[REDACTED]","n":1})"},
+      {R"({"body":"{\"access_token\":\"T1\",\"expires_in\":5,\"refresh_token\":7}"})",
+       R"({"body":"{\"access_token\":\"[REDACTED]\",\"expires_in\":5,\"refresh_token\":[REDACTED]}"})"},
+      {R"({"url":"https:\/\/h\/cb?oauth_token=T1&oauth_verifier=V1"})",
+       R"({"url":"https:\/\/h\/cb?oauth_token=[REDACTED]&oauth_verifier=[REDACTED]"})"},
+      // A request echoed in a JSON string: its header, its query and its body, with each way of escaping a line end.
+      {R"({"echo":"POST /oauth/access_token HTTP/1.1\nHost: h\nAuthorization: OAuth oauth_consumer_key=\"ck\", )"
+       R"(oauth_token=\"T1\", oauth_signature=\"S%2B1\"\nContent-Type: a\/b\n\noauth_verifier=V1&x_auth_mode=c"})",
+       R"({"echo":"POST /oauth/access_token HTTP/1.1\nHost: h\nAuthorization: [REDACTED]\nContent-Type: a\/b\n\n)"
+       R"(oauth_verifier=[REDACTED]&x_auth_mode=c"})"},
+      {R"({"echo":"GET /me?access_token=T1 HTTP/1.1\u000d\u000aCookie: sid=abc\u000d\u000aAccept: *\u000d\u000a"})",
+       R"({"echo":"GET /me?access_token=[REDACTED] HTTP/1.1\u000d\u000aCookie: [REDACTED]\u000d\u000aAccept: *\u000d\u000a"})"},
+      {R"({"echo":"POST /x HTTP/1.1\r\n\r\nstatus=hi&oauth_token=T1\r\nmore"})",
+       R"({"echo":"POST /x HTTP/1.1\r\n\r\nstatus=hi&oauth_token=[REDACTED]\r\nmore"})"},
+      {R"({"echo":"\r\n--B\r\nContent-Disposition: form-data; name=\"access_token\"\r\n\r\nT1\r\n--B--\r\n"})",
+       R"({"echo":"\r\n--B\r\nContent-Disposition: form-data; name=\"access_token\"\r\n\r\n[REDACTED]\r\n--B--\r\n"})"},
+      // Nothing to hide: left exactly as it was.
+      {R"({"echo":"GET /p?client_id=42&x=1 HTTP/1.1\nHost: h\nUser-Agent: k \"q\"\n\n"})",
+       R"({"echo":"GET /p?client_id=42&x=1 HTTP/1.1\nHost: h\nUser-Agent: k \"q\"\n\n"})"},
+      {R"(C:\new\tokens and \"quoted\" text, 100%25 sure, %zz, oauth_consumer_key=\"ck\", keys=5)",
+       R"(C:\new\tokens and \"quoted\" text, 100%25 sure, %zz, oauth_consumer_key=\"ck\", keys=5)"},
+  };
+  for (const Case& c : cases) {
+    const std::string once = ns::redactSecrets(c.text);
+    EXPECT_EQ(once, c.expected) << c.text;
+    EXPECT_EQ(ns::redactSecrets(once), once) << "applied twice: " << c.text;
+  }
+}
+
 TEST(RedactTest, ThePlatformLogNeverCarriesACredential) {
   std::vector<std::string> lines;
   ns::setLogSink([&](const std::string& line) { lines.push_back(line); });

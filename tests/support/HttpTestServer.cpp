@@ -43,6 +43,33 @@ const char* reasonPhrase(int status) {
   }
 }
 
+// The request whole in a JSON text, escaped as servers commonly escape it ("/" too).
+std::string echoOf(const HttpTestServer::Request& r) {
+  std::string request = r.method + " " + r.target + " HTTP/1.1\r\n";
+  for (const auto& [name, value] : r.headers) request += name + ": " + value + "\r\n";
+  request += "\r\n" + r.body;
+  std::string json = "{\"echo\":\"";
+  for (unsigned char c : request) {
+    switch (c) {
+      case '"': json += "\\\""; break;
+      case '\\': json += "\\\\"; break;
+      case '/': json += "\\/"; break;
+      case '\n': json += "\\n"; break;
+      case '\r': json += "\\r"; break;
+      case '\t': json += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          json += escaped;
+        } else {
+          json += static_cast<char>(c);
+        }
+    }
+  }
+  return json + "\"}";
+}
+
 }  // namespace
 
 // One accepted connection, plain or TLS.
@@ -389,6 +416,15 @@ void HttpTestServer::serveRequest(Connection& conn, std::string& in) {
         r.headers.emplace_back("Content-Type", *f.contentType);
       }
       if (f.body) r.body = *f.body;
+      if (f.echo) {
+        r.body = echoOf(req);
+        if (!f.contentType) {
+          r.headers.erase(std::remove_if(r.headers.begin(), r.headers.end(),
+                                         [](const auto& h) { return equalsNoCase(h.first, "Content-Type"); }),
+                          r.headers.end());
+          r.headers.emplace_back("Content-Type", "application/json");
+        }
+      }
       if (f.delay > 0) r.delayBeforeHeaders = f.delay;
       r.drop = r.drop || f.drop;
       r.shortBody = r.shortBody || f.shortBody;

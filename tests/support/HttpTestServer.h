@@ -69,6 +69,10 @@ class HttpTestServer {
     bool drop = false;
     bool shortBody = false;
     bool stall = false;
+    // The body becomes the request as it came, whole, as a JSON text {"echo":"METHOD TARGET HTTP/1.1\r\n
+    // headers\r\n\r\nbody"} (content type application/json unless contentType is given), as a server
+    // that reports what it refused may answer.
+    bool echo = false;
     int times = -1;  // how many requests it applies to; -1 for all
   };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "foundation/Applog.h"
 #include "foundation/codec/ZipFile.h"
@@ -50,13 +51,58 @@ bool entryTarget(const fs::path& dest, const std::string& name, fs::path* target
 // would point anywhere. Archives mark one by the Unix file type in the external attributes.
 bool isSymbolicLink(const FileInZipInfo& info) { return ((info.externalAttributes >> 16) & 0170000) == 0120000; }
 
+// Logs why the unpacking fails and hands the same text to the caller.
+void note(std::string* problem, const std::string& text) {
+  applog("UnzipFile", "%@", text);
+  if (problem) *problem = text;
+}
+
+// The components of an entry's name, without empty and "." ones, as one text: "a/./b//c/" gives "a/b/c".
+std::string folderKey(const std::string& name) {
+  std::string key;
+  std::size_t start = 0;
+  while (start < name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(start, end - start);
+    if (!part.empty() && part != ".") key += key.empty() ? part : "/" + part;
+    start = end + 1;
+  }
+  return key;
+}
+
+// Makes the folders of `parents` (a folderKey) that are missing below the destination: many archivers list no
+// folders at all. Those made go into *made, so that a folder entry coming after its files finds its own folder.
+bool makeFolders(const fs::path& dest, const std::string& parents, std::set<std::string>* made, std::string* problem) {
+  std::size_t end = 0;
+  while (end < parents.size()) {
+    end = parents.find('/', end + 1);
+    if (end == std::string::npos) end = parents.size();
+    const std::string prefix = parents.substr(0, end);
+    const fs::path folder = dest / prefix;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      errno = ENOTDIR;
+    } else if (::mkdir(folder.c_str(), static_cast<mode_t>(ns::creationModeForFolder(folder.string()))) == 0) {
+      made->insert(prefix);
+      continue;
+    }
+    const int error = errno;
+    note(problem, ns::format("createDirectoryAtPath failed, %@: %s", folder.string(), std::strerror(error)));
+    return false;
+  }
+  return true;
+}
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 }  // namespace
 
-bool UnzipFile(const std::string& zipPath, const std::string& destPath, const UnzipLimits& limits) {
+bool UnzipFile(const std::string& zipPath, const std::string& destPath, const UnzipLimits& limits,
+               std::string* problem) {
   std::error_code sizeError;
   const std::uintmax_t archiveBytes = fs::file_size(zipPath, sizeError);
   // The bytes all entries together may unpack to.
@@ -69,7 +115,7 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath, const Un
   try {
     zipFile = std::make_unique<ZipFile>(zipPath, ZipFileModeUnzip);
   } catch (const Exception&) {
-    applog("UnzipFile", "[ZipFile alloc] failed, %@", zipPath);
+    note(problem, ns::format("[ZipFile alloc] failed, %@", zipPath));
     return false;
   }
 
@@ -83,19 +129,19 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath, const Un
     for (const auto& info : infos) {
       announced += info.length;
       if (announced > static_cast<std::uint64_t>(budget)) {
-        applog("UnzipFile", "refused, the entries announce more than %lld bytes, %@", static_cast<long long>(budget),
-               zipPath);
+        note(problem, ns::format("refused, the entries announce more than %lld bytes, %@",
+                                 static_cast<long long>(budget), zipPath));
         zipFile->close();
         return false;
       }
       fs::path target;
       if (!entryTarget(destPath, info.name, &target)) {
-        applog("UnzipFile", "unsafe entry name refused, %@", info.name);
+        note(problem, ns::format("unsafe entry name refused, %@", info.name));
         zipFile->close();
         return false;
       }
       if (isSymbolicLink(info)) {
-        applog("UnzipFile", "symbolic link entry refused, %@", info.name);
+        note(problem, ns::format("symbolic link entry refused, %@", info.name));
         zipFile->close();
         return false;
       }
@@ -103,6 +149,8 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath, const Un
     }
 
     std::int64_t written = 0;
+    // Folders this unpacking made, by their names below the destination.
+    std::set<std::string> made;
     zipFile->goToFirstFileInZip();
     for (std::size_t i = 0; i < infos.size(); ++i) {
       if (i > 0 && !zipFile->goToNextFileInZip()) break;
@@ -110,23 +158,38 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath, const Un
       // Earlier entries may have changed the tree; check again right before writing.
       fs::path target;
       if (!entryTarget(destPath, info.name, &target)) {
-        applog("UnzipFile", "unsafe entry name refused, %@", info.name);
+        note(problem, ns::format("unsafe entry name refused, %@", info.name));
         zipFile->close();
         return false;
       }
       if (!info.name.empty() && info.name.back() == '/' && info.size == 0) {
-        const auto mode = static_cast<mode_t>(ns::creationModeForFolder(target.string()));
-        if (::mkdir(target.c_str(), mode) != 0) {
-          applog("UnzipFile", "createDirectoryAtPath failed, %@",
-                 ns::format("%@: %s", target.string(), std::strerror(errno)));
+        // A folder already there before this archive fails it; one its earlier entries made does not.
+        const std::string key = folderKey(info.name);
+        if (made.count(key) != 0) continue;
+        const std::size_t slash = key.rfind('/');
+        if (!makeFolders(destPath, slash == std::string::npos ? "" : key.substr(0, slash), &made, problem)) {
           zipFile->close();
           return false;
         }
+        const auto mode = static_cast<mode_t>(ns::creationModeForFolder(target.string()));
+        if (::mkdir(target.c_str(), mode) != 0) {
+          const int error = errno;
+          note(problem, ns::format("createDirectoryAtPath failed, %@: %s", target.string(), std::strerror(error)));
+          zipFile->close();
+          return false;
+        }
+        made.insert(key);
         continue;
+      }
+      const std::string key = folderKey(info.name);
+      const std::size_t slash = key.rfind('/');
+      if (slash != std::string::npos && !makeFolders(destPath, key.substr(0, slash), &made, problem)) {
+        zipFile->close();
+        return false;
       }
       file.reset(ns::openFileForWriting(target.string(), "wb"));
       if (!file) {
-        applog("UnzipFile", "fopen() failed");
+        note(problem, "fopen() failed");
         zipFile->close();
         return false;
       }
@@ -137,15 +200,15 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath, const Un
         if (n == 0) break;
         written += n;
         if (written > budget) {
-          applog("UnzipFile", "stopped, the entries unpack to more than %lld bytes, %@", static_cast<long long>(budget),
-                 zipPath);
+          note(problem, ns::format("stopped, the entries unpack to more than %lld bytes, %@",
+                                   static_cast<long long>(budget), zipPath));
           file.reset();
           std::remove(target.c_str());
           zipFile->close();
           return false;
         }
         if (std::fwrite(buffer.data(), 1, n, file.get()) != n) {
-          applog("UnzipFile", "fwrite() failed, %@", target.string());
+          note(problem, ns::format("fwrite() failed, %@", target.string()));
           file.reset();
           std::remove(target.c_str());
           zipFile->close();
@@ -155,7 +218,7 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath, const Un
       // The checksum is only known once the entry is read through.
       stream->finishedReading();
       if (std::fclose(file.release()) != 0) {
-        applog("UnzipFile", "fclose() failed, %@", target.string());
+        note(problem, ns::format("fclose() failed, %@", target.string()));
         std::remove(target.c_str());
         zipFile->close();
         return false;
@@ -165,7 +228,7 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath, const Un
     zipFile->close();
     return true;
   } catch (const Exception& e) {
-    applog("UnzipFile", "%@, %@", e.name(), e.reason());
+    note(problem, ns::format("%@, %@", e.name(), e.reason()));
     if (file) {
       file.reset();
       std::remove(filePath.c_str());

@@ -15,13 +15,17 @@ struct UnzipLimits {
   std::int64_t ratioFloorBytes = 0;
 };
 
-// true when every entry was written. Directory entries ("name/", size 0) are
-// created without missing parents and fail when they exist already. An entry
+// true when every entry was written. Missing folders of an entry's name are
+// made inside the destination, whether or not the archive lists them; a
+// directory entry ("name/", size 0) fails when its folder was there before
+// the unpacking began. An entry
 // whose name is absolute, has a ".." component or would land outside the
 // destination, or that is a symbolic link, fails the whole unpacking before anything is written; an entry
 // whose data fails its checksum fails it too and leaves no file behind. So
 // does passing a limit: entries that announce more are refused before
 // anything is written, and writing stops at the limit, whatever they announced.
-bool UnzipFile(const std::string& zipPath, const std::string& destPath, const UnzipLimits& limits = {});
+// On failure *problem (when given) is what the log line says.
+bool UnzipFile(const std::string& zipPath, const std::string& destPath, const UnzipLimits& limits = {},
+               std::string* problem = nullptr);
 
 }  // namespace kelvo

@@ -11,6 +11,8 @@ bool isKeyChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
 }
 
+bool isHex(char c) { return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'f'); }
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
@@ -36,13 +38,60 @@ bool isCredentialHeader(std::string_view name) {
   return false;
 }
 
+// The length of an escape standing for one character at i: "%XX" of a URL or form body, "\x" or "\uXXXX" of a
+// JSON string; 0 when none starts there.
+std::size_t escapeAt(std::string_view text, std::size_t i) {
+  const std::size_t n = text.size();
+  if (text[i] == '%' && i + 2 < n && isHex(text[i + 1]) && isHex(text[i + 2])) return 3;
+  if (text[i] != '\\' || i + 1 >= n) return 0;
+  if (text[i + 1] == 'u' && i + 5 < n && isHex(text[i + 2]) && isHex(text[i + 3]) && isHex(text[i + 4]) &&
+      isHex(text[i + 5]))
+    return 6;
+  return 2;
+}
+
+// The length of a line end at i: a real one, or one escaped in a JSON string or a URL; 0 when none starts
+// there. *feed tells a line feed from a carriage return.
+std::size_t lineEndAt(std::string_view text, std::size_t i, bool* feed = nullptr) {
+  bool lf = false;
+  std::size_t length = 0;
+  if (text[i] == '\n' || text[i] == '\r') {
+    lf = text[i] == '\n';
+    length = 1;
+  } else if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == 'r')) {
+    lf = text[i + 1] == 'n';
+    length = 2;
+  } else if (startsWithNoCase(text, i, "\\u000a") || startsWithNoCase(text, i, "\\u000d")) {
+    lf = lower(text[i + 5]) == 'a';
+    length = 6;
+  } else if (startsWithNoCase(text, i, "%0a") || startsWithNoCase(text, i, "%0d")) {
+    lf = lower(text[i + 2]) == 'a';
+    length = 3;
+  }
+  if (feed) *feed = lf;
+  return length;
+}
+
+// Where a line ends from i on (escapes skipped whole).
+std::size_t lineEndFrom(std::string_view text, std::size_t i) {
+  while (i < text.size() && lineEndAt(text, i) == 0) {
+    const std::size_t e = escapeAt(text, i);
+    i += e == 0 ? 1 : e;
+  }
+  return i < text.size() ? i : text.size();
+}
+
 // Where an unquoted value ends: what closes a field in a query, a form body or
-// a log line (", " separates the log's own fields), also percent-encoded.
+// a log line (", " separates the log's own fields), also percent-encoded, and
+// the closing quote or line end of a JSON string the value stands in.
 bool endsValue(std::string_view text, std::size_t i) {
   const auto c = static_cast<unsigned char>(text[i]);
   if (c <= ' ' || c == 0x7f || c == '&' || c == '#' || c == ';' || c == '"' || c == '\'' || c == '<' || c == '>')
     return true;
   if (c == ',') return i + 1 == text.size() || static_cast<unsigned char>(text[i + 1]) <= ' ';
+  if (c == '\\')
+    return i + 1 < text.size() &&
+           (text[i + 1] == '"' || text[i + 1] == 'n' || text[i + 1] == 'r' || text[i + 1] == 't' || text[i + 1] == 'u');
   return c == '%' && (startsWithNoCase(text, i, "%26") || startsWithNoCase(text, i, "%23"));
 }
 
@@ -51,15 +100,51 @@ std::size_t skipBlanks(std::string_view text, std::size_t i) {
   return i;
 }
 
-// A quoted value from just after its opening quote: the marker for its content
-// (up to the closing quote, a backslash escaping the next character, or the
-// line's end). Returns where the closing quote is.
-std::size_t redactQuoted(std::string_view text, std::size_t start, std::string& out) {
+// A quoted value from just after its opening quote `quote` ("\"", "'", the
+// escaped "\\\"" of a JSON string or the percent-encoded "%22"): the marker for
+// its content, up to the closing quote or the line's end. Returns where the
+// closing quote is.
+std::size_t redactQuoted(std::string_view text, std::size_t start, std::string_view quote, std::string& out) {
+  const std::size_t n = text.size();
   std::size_t i = start;
-  while (i < text.size() && text[i] != '"' && text[i] != '\n' && text[i] != '\r') i += text[i] == '\\' ? 2 : 1;
-  if (i > text.size()) i = text.size();
+  while (i < n && !startsWithNoCase(text, i, quote)) {
+    if (quote == "%22") {
+      if (endsValue(text, i)) break;
+      ++i;
+      continue;
+    }
+    if (text[i] == '\n' || text[i] == '\r') break;
+    // Inside a JSON string the string's own end or an escaped line end closes the value too.
+    if (quote == "\\\"" && (text[i] == '"' || lineEndAt(text, i) != 0)) break;
+    i += text[i] == '\\' ? 2 : 1;
+  }
+  if (i > n) i = n;
   if (i > start) out.append(kRedactedMarker);
   return i;
+}
+
+// The opening quote of a value at i, as one of redactQuoted's quotes; empty for a bare value.
+std::string_view quoteAt(std::string_view text, std::size_t i) {
+  if (i >= text.size()) return {};
+  if (text[i] == '"') return "\"";
+  if (text[i] == '\'') return "'";
+  if (text.substr(i, 2) == "\\\"") return "\\\"";
+  if (startsWithNoCase(text, i, "%22")) return "%22";
+  return {};
+}
+
+// After a form field's quoted name in a multipart body, the blank line before its value: where the value
+// starts, or 0 when no blank line follows.
+std::size_t multipartValue(std::string_view text, std::size_t i) {
+  int feeds = 0;
+  bool feed = false;
+  while (i < text.size()) {
+    const std::size_t e = lineEndAt(text, i, &feed);
+    if (e == 0) break;
+    feeds += feed;
+    i += e;
+  }
+  return feeds >= 2 ? i : 0;
 }
 
 }  // namespace
@@ -67,7 +152,8 @@ std::size_t redactQuoted(std::string_view text, std::size_t start, std::string& 
 bool isSecretFieldName(std::string_view name) {
   for (std::string_view part : {"token", "secret", "password", "passwd", "verifier", "signature", "cookie"})
     if (containsNoCase(name, part)) return true;
-  for (std::string_view whole : {"sig", "api_sig", "pwd", "session_key", "authorization", "proxy-authorization"})
+  for (std::string_view whole :
+       {"sig", "api_sig", "pwd", "session_key", "authorization", "proxy-authorization", "apikey", "api_key"})
     if (equalsNoCase(name, whole)) return true;
   return false;
 }
@@ -77,8 +163,11 @@ std::string redactSecrets(std::string_view text) {
   out.reserve(text.size());
   const std::size_t n = text.size();
   std::size_t i = 0;
+  // Just after an escape a name may start, though the escape ends in a letter or digit ("\nAuthorization").
+  std::size_t afterEscape = 0;
   while (i < n) {
-    if (isKeyChar(text[i]) && (i == 0 || !isKeyChar(text[i - 1]))) {
+    if (isKeyChar(text[i]) && (i == 0 || !isKeyChar(text[i - 1]) || i == afterEscape)) {
+      const std::size_t start = i;
       std::size_t end = i;
       while (end < n && isKeyChar(text[end])) ++end;
       const std::string_view name = text.substr(i, end - i);
@@ -88,8 +177,7 @@ std::string redactSecrets(std::string_view text) {
         std::size_t colon = skipBlanks(text, end);
         if (colon < n && text[colon] == ':' && text.substr(colon, 3) != "://") {
           std::size_t value = skipBlanks(text, colon + 1);
-          std::size_t eol = value;
-          while (eol < n && text[eol] != '\n' && text[eol] != '\r') ++eol;
+          const std::size_t eol = lineEndFrom(text, value);
           out.append(text.substr(end, value - end));
           if (eol > value) out.append(kRedactedMarker);
           i = eol;
@@ -97,8 +185,21 @@ std::string redactSecrets(std::string_view text) {
         }
       }
       if (!isSecretFieldName(name)) continue;
-      const bool quotedName = end > name.size() && text[end - name.size() - 1] == '"' && end < n && text[end] == '"';
-      std::size_t j = skipBlanks(text, quotedName ? end + 1 : end);
+      // The name's quotes: "name" of JSON or a multipart header, \"name\" of either inside a JSON string.
+      std::string_view quote;
+      if (start >= 1 && text[start - 1] == '"') quote = start >= 2 && text[start - 2] == '\\' ? "\\\"" : "\"";
+      const bool quotedName = !quote.empty() && text.substr(end, quote.size()) == quote;
+      const std::size_t afterName = quotedName ? end + quote.size() : end;
+      if (quotedName) {
+        if (const std::size_t value = multipartValue(text, afterName); value != 0) {
+          const std::size_t eol = lineEndFrom(text, value);
+          out.append(text.substr(end, value - end));
+          if (eol > value) out.append(kRedactedMarker);
+          i = eol;
+          continue;
+        }
+      }
+      std::size_t j = skipBlanks(text, afterName);
       std::size_t separator = 0;
       if (j < n && (text[j] == '=' || (quotedName && text[j] == ':')))
         separator = 1;
@@ -108,9 +209,9 @@ std::string redactSecrets(std::string_view text) {
       std::size_t value = j + separator;
       if (separator == 1) value = skipBlanks(text, value);
       out.append(text.substr(end, value - end));
-      if (value < n && text[value] == '"') {
-        out += '"';
-        i = redactQuoted(text, value + 1, out);
+      if (const std::string_view open = quoteAt(text, value); !open.empty()) {
+        out.append(text.substr(value, open.size()));
+        i = redactQuoted(text, value + open.size(), open, out);
         continue;
       }
       // A bare JSON value (a number) ends at the next member.
@@ -121,7 +222,8 @@ std::string redactSecrets(std::string_view text) {
       // The marker itself (a line redacted before) is kept as it is.
       if (text.substr(value, kRedactedMarker.size()) == kRedactedMarker && ends(value + kRedactedMarker.size()))
         stop = value + kRedactedMarker.size();
-      while (!ends(stop)) ++stop;
+      while (!ends(stop)) stop += text[stop] == '\\' ? 2 : 1;
+      if (stop > n) stop = n;
       if (stop > value) out.append(kRedactedMarker);
       i = stop;
       continue;
@@ -137,6 +239,12 @@ std::string redactSecrets(std::string_view text) {
       } else {
         i = start;
       }
+      continue;
+    }
+    if (const std::size_t e = escapeAt(text, i); e != 0) {
+      out.append(text.substr(i, e));
+      i += e;
+      afterEscape = i;
       continue;
     }
     out += text[i];

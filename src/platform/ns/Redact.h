@@ -6,11 +6,15 @@
 // Replaced by kRedactedMarker, everything else of the text kept as it is:
 // - the value of a field whose name says it holds a credential (isSecretFieldName),
 //   written name=value as in a URL's query or fragment or a form body (also
-//   percent-encoded, as inside another URL's query), name="value", or
-//   "name": "value" as in JSON;
+//   percent-encoded, as inside another URL's query), "name": value as in JSON,
+//   or as a multipart body's field; the value bare or quoted with ", ', an
+//   escaped \" or a percent-encoded %22;
 // - the user information of a URL ("scheme://user:password@host");
 // - the rest of the line after an Authorization, Proxy-Authorization, Cookie or
 //   Set-Cookie header name and its colon.
+// Text inside a JSON string counts as well: its escapes (\", \n, \u000a) are
+// read as the characters they stand for, so a request echoed in a JSON body is
+// redacted as the request would be.
 // Applying it twice gives the same text as applying it once.
 
 #include <string>
@@ -23,9 +27,9 @@ inline constexpr std::string_view kRedactedMarker = "[REDACTED]";
 std::string redactSecrets(std::string_view text);
 
 // Names of credential fields, whatever their case: any name holding "token",
-// "secret", "password", "passwd", "verifier" or "signature" (oauth_token,
+// "secret", "password", "passwd", "verifier", "signature" or "cookie" (oauth_token,
 // oauth_token_secret, client_secret, accessToken, oauth_signature, ...), and
-// "sig", "api_sig", "pwd", "session_key".
+// "sig", "api_sig", "pwd", "session_key", "apiKey", "api_key".
 bool isSecretFieldName(std::string_view name);
 
 }  // namespace ns
