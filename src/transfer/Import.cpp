@@ -276,7 +276,19 @@ void Import::deleteImports() {
     while (stmt.step() == SQLITE_ROW) runIDs.push_back(stmt.columnInt());
   }
   // Collected first: deleting while stepping would change the rows being read.
-  for (std::int32_t runID : runIDs) Run::deleteRun(runID);
+  for (std::int32_t runID : runIDs) {
+    // A confirmation that stopped at a later check (or with the process) made the route the file named;
+    // with its run gone it would stay behind, a route without rides that nobody asked for.
+    const std::int32_t routeID = Run::getRouteForRun(runID);
+    std::string asked;
+    if (auto stored = Run::getImportDictForRun(runID)) asked = (*stored)[kImportDictKeyCreateRouteName].stringValue();
+    const std::optional<std::string> routeName = routeID > 0 ? Route::nameForRouteID(routeID) : std::nullopt;
+    Run::deleteRun(runID);
+    if (!asked.empty() && routeName && sameIgnoringCase(*routeName, asked) && Route::canDeleteRouteID(routeID)) {
+      applog("Import deleteImports", "route %d \"%@\" made for import run %d goes with it", routeID, *routeName, runID);
+      Route::deleteRouteID(routeID);
+    }
+  }
 }
 
 void Import::deleteUnfinishedImports(const std::optional<std::string>& keep) {

@@ -15,6 +15,7 @@
 #include "ns/FileManager.h"
 #include "platform/Environment.h"
 #include "storage/Activity.h"
+#include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
 #include "transfer/Import.h"
@@ -627,6 +628,44 @@ TEST_F(ImportVCTest, NoRouteNameAsksForARouteAndKeepsTheImport) {
   EXPECT_TRUE(Run::getImportForRun(runID));
   vc->cancel();
   EXPECT_FALSE(Run::exists(runID));
+}
+
+// A confirmation that made the route the file named and then stopped at a later check leaves the import
+// waiting; when that import goes (Cancel, or the launch after the process ended), the route goes with it
+// unless another ride uses it or it is not the one made for the file.
+TEST_F(ImportVCTest, AnImportThatGoesTakesTheRouteMadeForIt) {
+  gImportCompetitorMe = false;
+  Import::setLastImportCompetitorID(-1);
+  ASSERT_EQ(Competitor::competitors().size(), 1u);
+  enum class Then { Nothing, AnotherRide, UserRoute };
+  for (Then then : {Then::Nothing, Then::AnotherRide, Then::UserRoute}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    Outcome o = importPath(kFixtures + "two-segments.gpx");
+    ASSERT_GT(o.runID, 0);
+    // Not shown, so no default competitor was offered: the confirmation stops at the competitor.
+    auto vc = std::make_shared<ImportVC>();
+    EXPECT_FALSE(vc->import());
+    answerAlert();
+    const std::int32_t made = Run::getRouteForRun(o.runID);
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(Route::nameForRouteID(made), "Lake loop");
+    std::int32_t routeID = made;
+    if (then == Then::AnotherRide) {
+      Run::
+          addRunWithRouteID_activityID_startTime_runTime_stoppedTime_distance_ascent_descent_calories_weight_official_runEditFlags_coordinateHasSpeed_altitudeHasClimbSpeed(
+              made, Activity::selectedActivityID(), ns::Clock::now(), 60, 0, 100, 0, 0, 0, 70, false, 0, false, false);
+    } else if (then == Then::UserRoute) {
+      Route::deleteRouteID(made);
+      routeID = Route::
+          addRouteWithName_bmwEnabled_competitorsEnabled_showMapIcons_showGraphsIcons_officialEnabled_officialDistance_officialRunTime_useOfficialDistance(
+              "Commute", true, true, true, true, true, 0, 0, false);
+      Run::setRoute_forRun(routeID, o.runID);
+    }
+    Import::deleteImports();
+    EXPECT_FALSE(Run::exists(o.runID));
+    EXPECT_EQ(Route::nameForRouteID(routeID).has_value(), then != Then::Nothing);
+    if (then != Then::Nothing) Route::deleteRouteID(routeID);  // with its ride
+  }
 }
 
 TEST_F(ImportVCTest, SettingsSwitchesStoreAtOnce) {
