@@ -582,9 +582,10 @@ void Import::parser_foundCDATA(xml::Parser*, const std::string& data) {
   if (addElementCharacters_) elementCharacters_ += data;
 }
 
-void Import::refuse(xml::Parser* parser, const std::string& why) {
+void Import::refuse(xml::Parser* parser, const std::string& why, std::optional<int> line) {
   if (errorStr_) return;
-  const std::string text = parser ? ns::format("%@ (line %d)", why, parser->currentLineNumber()) : why;
+  if (!line && parser) line = parser->currentLineNumber();
+  const std::string text = line ? ns::format("%@ (line %d)", why, *line) : why;
   applog("Import refused", "%@", text);
   errorStr_ = text;
   if (parser) parser->abortParsing();

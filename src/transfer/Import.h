@@ -189,8 +189,9 @@ class Import : public xml::ParserDelegate {
                                                                 std::int32_t runID);
 
  protected:
-  // Refuses the file: the reason becomes the error (logged), the parse stops and the run goes.
-  void refuse(xml::Parser* parser, const std::string& why);
+  // Refuses the file: the reason becomes the error (logged), the parse stops and the run goes. The
+  // message names `line`, else the line the parser is at.
+  void refuse(xml::Parser* parser, const std::string& why, std::optional<int> line = std::nullopt);
   // The own block's part of an element's start and end, which every importer's events pass through first.
   void ownBlockElementStarted(std::string_view elementName);
   void ownBlockElementEnded(xml::Parser* parser, std::string_view elementName);

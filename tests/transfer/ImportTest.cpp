@@ -138,7 +138,7 @@ TEST_F(ImportTest, CorpusTable) {
       {"missing-lat-lon.gpx", "GPX", 3, "120.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2", ""},
       {"upper-case.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Loud"},
       {"latin1.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Caf\xC3\xA9 M\xC3\xBCller"},
-      {"paths.kml", "KML", 3, "0.0", "0.0", "1", "", "", ""},
+      {"paths.kml", "KML", 4, "0.0", "0.0", "1", "", "", ""},
       {"foreign-style.kml", "KML", 0, "0.0", "0.0", "1", "", "", ""},
       {"not-a-track.txt", "", -1, "", "", "", "", "", ""},
   };
@@ -311,13 +311,80 @@ TEST_F(ImportTest, PathWithoutTimesHasAltitudeDistanceDeltas) {
   EXPECT_EQ(states(o.runID), "");
 }
 
-TEST_F(ImportTest, KMLTakesOnlyTheRidePathFirstTupleOfALine) {
+// Only the placemark in the ride's own style counts; a line's every tuple is a point, a two-character
+// fragment none.
+TEST_F(ImportTest, KMLTakesOnlyTheRidePath) {
   Outcome o = importPath(kFixtures + "paths.kml");
   ASSERT_GT(o.runID, 0);
   EXPECT_EQ(rows(ns::format("SELECT printf('%%.3f,%%.3f', latitude, longitude) FROM coordinate WHERE runID=%d ORDER "
                             "BY sequenceID",
                             o.runID)),
-            (std::vector<std::string>{"45.000,7.000", "45.001,7.000", "45.001,7.001"}));
+            (std::vector<std::string>{"45.000,7.000", "45.001,7.000", "45.001,7.001", "45.002,7.002"}));
+}
+
+// A plain KML path whose coordinates text is `text`, the text beginning on line 2.
+std::string kmlPath(const std::string& name, const std::string& text) {
+  const std::string path = ns::FileManager::temporaryDirectory() + name;
+  std::ofstream(path, std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+         "<Placemark><styleUrl>#currentPathStyle</styleUrl><LineString><coordinates>"
+      << text << "</coordinates></LineString></Placemark></Document></kml>\n";
+  return path;
+}
+
+// The ways tools write a path's tuples all give the same three points.
+TEST_F(ImportTest, KMLTupleFormsReadTheirRealPositions) {
+  const std::pair<const char*, const char*> forms[] = {
+      {"lon,lat", "10.000,48.000\n10.000,48.001\n10.001,48.001\n"},
+      {"lon,lat,alt", "10.000,48.000,500\n10.000,48.001,501.5\n10.001,48.001,-2\n"},
+      {"lon, lat", "10.000, 48.000\n10.000, 48.001\n10.001, 48.001\n"},
+      {"lon ,lat", "10.000 ,48.000\n10.000 ,48.001\n10.001 ,48.001\n"},
+      {"lon , lat , alt", "10.000 , 48.000 , 500\n10.000 ,  48.001 ,\t501\n10.001\t,\t48.001 , 502\n"},
+      {"one line, blanks", "10.000,48.000 10.000,48.001  10.001,48.001"},
+      {"one line, tabs", "10.000,48.000\t10.000,48.001\t10.001,48.001"},
+      {"indented lines", "\n          10.000,48.000,0\n          10.000,48.001,0\n          10.001,48.001,0\n        "},
+      {"CRLF", "\r\n10.000,48.000\r\n10.000,48.001\r\n10.001,48.001\r\n"},
+      {"CRLF, blanks after commas", "10.000, 48.000, 1\r\n10.000, 48.001, 2\r\n10.001, 48.001, 3"},
+  };
+  for (const auto& [form, text] : forms) {
+    SCOPED_TRACE(form);
+    Outcome o = importPath(kmlPath("form.kml", text));
+    ASSERT_FALSE(o.error) << *o.error;
+    ASSERT_GT(o.runID, 0);
+    EXPECT_EQ(rows(ns::format("SELECT printf('%%.3f,%%.3f', latitude, longitude) FROM coordinate WHERE runID=%d "
+                              "ORDER BY sequenceID",
+                              o.runID)),
+              (std::vector<std::string>{"48.000,10.000", "48.001,10.000", "48.001,10.001"}));
+    // 0.001° north, then 0.001° east at 48°.
+    EXPECT_NEAR(std::stod(runColumn(o.runID, "distance")), 111.2 + 74.5, 1.0);
+    Import::deleteImports();
+  }
+}
+
+// A tuple that is no point refuses the file, naming its line; nothing is read as 0.
+TEST_F(ImportTest, KMLTuplesThatAreNoPointsAreRefusedWithTheirLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\n10.000,48.000\n10.000,abc\n", "\"10.000,abc\" hold \"abc\", which is not a number (line 4)"},
+      {"\n10.000,48.000\n\n10.000,\n", "\"10.000,\" hold \"\", which is not a number (line 5)"},
+      {"10.000,,48.000", "\"10.000,,48.000\" hold \"\", which is not a number (line 2)"},
+      {"\n10.000,48.000,high\n", "hold \"high\", which is not a number (line 3)"},
+      {"\n0x10,48.000\n", "hold \"0x10\", which is not a number (line 3)"},
+      {"\r\n10.000,48.000\r\n10.000 48.001\r\n", "coordinates \"10.000\" have no latitude (line 4)"},
+      {"\n10.000,48.000 10.000,95.000\n",
+       "latitude \"95.000\", longitude \"10.000\" is no position (latitudes run "
+       "from -90 to 90, longitudes from -180 to 180) (line 3)"},
+      {"\n10.000,1e999\n", "latitude \"1e999\""},
+  };
+  for (const auto& [text, reason] : cases) {
+    SCOPED_TRACE(text);
+    Outcome o = importPath(kmlPath("refused.kml", text));
+    EXPECT_EQ(o.type, "KML");
+    ASSERT_TRUE(o.error);
+    EXPECT_NE(o.error->find(reason), std::string::npos) << *o.error;
+    EXPECT_EQ(o.runID, -1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM run"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM coordinate"), "0");
+  }
 }
 
 TEST_F(ImportTest, HostileDocumentsFailCleanlyAndReadNothingOutside) {
