@@ -179,6 +179,7 @@ int runImportCommand(const std::vector<std::string>& args) {
     } else if (!vc) {
       if (error.empty()) error = "the file was not imported (see kelvo log)";
     } else {
+      for (const std::string& note : globals->shortenedTexts()) out("note: " + note);
       printRide(vc);
       const std::int32_t runID = vc->runID();
       status = 0;

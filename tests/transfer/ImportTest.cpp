@@ -42,6 +42,7 @@ struct Outcome {
   std::int32_t runID = -1;
   std::optional<std::string> error;
   std::map<std::string, std::string> dict;
+  std::vector<std::string> shortened;
 };
 
 std::string one(const std::string& sql) {
@@ -79,6 +80,7 @@ class ImportTest : public ExportTest {
       o.runID = gpx.runID();
       o.error = gpx.errorStr();
       o.dict = gpx.importDict();
+      o.shortened = gpx.shortenedTexts();
       return o;
     }
     ImportKML kml;
@@ -88,6 +90,7 @@ class ImportTest : public ExportTest {
       o.runID = kml.runID();
       o.error = kml.errorStr();
       o.dict = kml.importDict();
+      o.shortened = kml.shortenedTexts();
     }
     return o;
   }
@@ -468,6 +471,77 @@ TEST_F(ImportTest, ALaunchRemovesWhatAnInterruptedImportLeft) {
   EXPECT_TRUE(Run::exists(kept));
   EXPECT_FALSE(std::filesystem::exists(inbox + "/left.gpx"));
   EXPECT_TRUE(std::filesystem::exists(inbox + "/handed.gpx"));
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(ImportBoundedTextTest, CutsAtACharacterBoundary) {
+  struct Case {
+    std::string text;
+    std::size_t max;
+    std::string kept;
+    std::size_t characters;
+  } cases[] = {
+      {"", 0, "", 0},
+      {"abc", 3, "abc", 3},
+      {"abcdef", 3, "abc", 6},
+      {"x", 0, "", 1},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9", 3},  // é é é
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       2, "a\xF0\x9F\x98\x80", 3},                         // a, a four-byte emoji, b
+      {"\xE2\x82\xAC\xE2\x82\xAC", 1, "\xE2\x82\xAC", 2},  // € €
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ImportBounded b = ImportBoundedText(c.text, c.max);
+    EXPECT_EQ(b.text, c.kept);
+    EXPECT_EQ(b.characters, c.characters);
+    EXPECT_EQ(b.cut, c.kept != c.text);
+  }
+}
+
+// Names and notes from a file are held to their bounds, cut whole characters, and the import says so.
+TEST_F(ImportTest, LongTextsFromAFileAreShortenedWithANote) {
+  const std::string e = "\xC3\xA9";  // é, two bytes
+  const std::string plain = ns::FileManager::temporaryDirectory() + "long-name.gpx";
+  std::ofstream(plain) << "<?xml version=\"1.0\"?><gpx version=\"1.1\"><metadata><name>" << repeated(e, 30000)
+                       << "</name><desc>" << repeated("d", 150000)
+                       << "</desc></metadata><trk><trkseg><trkpt lat=\"45\" lon=\"7\"><time>2010-05-01T10:00:00Z"
+                          "</time></trkpt></trkseg></trk></gpx>";
+  Outcome o = importPath(plain);
+  ASSERT_FALSE(o.error) << *o.error;
+  EXPECT_EQ(o.dict[kImportDictKeyCreateRouteName], repeated(e, 1000));
+  EXPECT_EQ(Run::getNotesForRun(o.runID), repeated("d", 100000));
+  EXPECT_EQ(o.shortened, (std::vector<std::string>{"shortened the route name from 30000 to 1000 characters",
+                                                   "shortened the notes from 150000 to 100000 characters"}));
+  Import::deleteImports();
+
+  const std::string own = ns::FileManager::temporaryDirectory() + "long-own.gpx";
+  std::ofstream(own) << "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns:tavix=\"http://example.org/x\">"
+                        "<trk><trkseg><trkpt lat=\"45\" lon=\"7\"/></trkseg></trk><extensions>"
+                        "<tavix:activityName>"
+                     << repeated("a", 1001)
+                     << "</tavix:activityName><tavix:activityTypeID>99</tavix:activityTypeID>"
+                        "<tavix:activitySpeedBased>1</tavix:activitySpeedBased><tavix:notes>"
+                     << repeated(e, 100001) << "</tavix:notes><tavix:competitorName>" << repeated("c", 5000)
+                     << "</tavix:competitorName><tavix:competitorInitials>" << repeated("i", 1000)
+                     << "</tavix:competitorInitials><tavix:routeName>Short</tavix:routeName></extensions></gpx>";
+  o = importPath(own);
+  ASSERT_FALSE(o.error) << *o.error;
+  EXPECT_EQ(o.dict[kImportDictKeyCreateActivityName], repeated("a", 1000));
+  EXPECT_EQ(o.dict[kImportDictKeyCreateCompetitorName], repeated("c", 1000));
+  EXPECT_EQ(o.dict[kImportDictKeyCreateCompetitorInitials], repeated("i", 1000));
+  EXPECT_EQ(o.dict[kImportDictKeyCreateRouteName], "Short");
+  EXPECT_EQ(Run::getNotesForRun(o.runID), repeated(e, 100000));
+  EXPECT_EQ(o.shortened, (std::vector<std::string>{"shortened the activity name from 1001 to 1000 characters",
+                                                   "shortened the notes from 100001 to 100000 characters",
+                                                   "shortened the competitor's name from 5000 to 1000 characters"}));
 }
 
 TEST_F(ImportTest, OwnBlockOddLinesAndForeignStart) {
