@@ -271,6 +271,7 @@ void ImportGPX::parser_didEndElementInPlace(xml::Parser* parser, std::string_vie
   if (named(name, "trkseg")) {
     if (haveTavixXML()) return;
     inTrkseg_ = false;
+    if (segmentLastTime_) earlierSegmentsLastTime_ = segmentLastTime_;
     trksegEndTime_ = ptTime_;
     if (!trksegEndTime_) return;
     const double offset = offsetOf(*trksegEndTime_);
@@ -295,6 +296,13 @@ void ImportGPX::parser_didEndElementInPlace(xml::Parser* parser, std::string_vie
       if (inTrkseg_ && segmentLastTime_ && *ptTime_ < *segmentLastTime_) {
         refuse(parser, ns::format("the track's times go backwards within a segment, from %@ to %@",
                                   ISO8601StringFromDate(*segmentLastTime_), ISO8601StringFromDate(*ptTime_)));
+        return;
+      }
+      // Stretches out of order would make the stopped time between them negative.
+      if (inTrkseg_ && !segmentLastTime_ && earlierSegmentsLastTime_ && *ptTime_ < *earlierSegmentsLastTime_) {
+        refuse(parser, ns::format("the track's segments are out of time order: one begins at %@, before the one "
+                                  "before it ends at %@",
+                                  ISO8601StringFromDate(*ptTime_), ISO8601StringFromDate(*earlierSegmentsLastTime_)));
         return;
       }
       if (inTrkseg_) segmentLastTime_ = ptTime_;

@@ -103,6 +103,8 @@ class ImportGPX : public Import {
   bool trksegNewBeginTime_ = false;
   // The last point time of the segment being read; times may not go back within one.
   std::optional<ns::Date> segmentLastTime_;
+  // The last point time of the segments before it: a segment may not begin before that.
+  std::optional<ns::Date> earlierSegmentsLastTime_;
   bool inTrkseg_ = false;
   std::optional<ns::Date> trksegBeginTime_, trksegEndTime_;
 };

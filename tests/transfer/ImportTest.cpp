@@ -426,6 +426,9 @@ TEST_F(ImportTest, WhatCannotBeARideIsRefusedWithItsReason) {
       {"refuse-own-far-offset.gpx", "runState table has the time offset \"1e15\""},
       {"refuse-own-inf-latitude.gpx", "coordinate table has a latitude \"inf\""},
       {"refuse-own-table-twice.gpx", "holds its coordinate table twice"},
+      {"refuse-segments-out-of-order.gpx",
+       "segments are out of time order: one begins at 2010-05-01T10:00:00Z, before the one before it ends at "
+       "2010-05-04T10:30:00Z (line 9)"},
   };
   for (const auto& [file, reason] : cases) {
     SCOPED_TRACE(file);
