@@ -172,6 +172,11 @@ ImportBounded ImportBoundedText(std::string_view text, std::size_t maxCharacters
   return out;
 }
 
+std::string ImportNoDocumentText(std::string_view rootElement, const char* kind) {
+  if (asciiLower(rootElement) == "html") return ns::format("the file is an HTML page, which holds no %s", kind);
+  return ns::format("the file is a <%@> document, which holds no %s", ImportBoundedText(rootElement, 64).text, kind);
+}
+
 std::string ImportTrimmed(std::string_view text) {
   std::size_t b = 0, e = text.size();
   while (b < e && isSpaceOrLineEnd(text[b])) ++b;

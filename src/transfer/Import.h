@@ -91,6 +91,9 @@ struct ImportBounded {
 };
 // The text's first `maxCharacters` UTF-8 characters.
 ImportBounded ImportBoundedText(std::string_view text, std::size_t maxCharacters);
+// Why a document whose first element is `rootElement` and that holds no element of
+// the importer's kind cannot be imported ("an HTML page, which holds no GPX track").
+std::string ImportNoDocumentText(std::string_view rootElement, const char* kind);
 // The text's lines (\n, \r\n or \r), each trimmed.
 std::vector<std::string> ImportTrimmedLines(std::string_view text);
 // The file's bytes for the parser, which reads UTF-8, UTF-16, ISO-8859-1 and

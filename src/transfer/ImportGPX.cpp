@@ -99,6 +99,12 @@ bool ImportGPXAnalyze::analyzeWith(const std::function<void(xml::Parser&)>& pars
   xmlParser.setDelegate(this);
   parse(xmlParser);
   xmlParser.setDelegate(nullptr);
+  // A page saved under a track's name (a web server's error or sign-in page) is no track, broken or not.
+  if (rootElement_ && !sawGpx_) {
+    errorStr_ = ImportNoDocumentText(*rootElement_, "GPX track");
+    applog("ImportGPXAnalyze analyzeFileURL", "%@", *errorStr_);
+    return false;
+  }
   if (errorStr_) return false;
   if (metadataTime_ && oldestTrkptTime_)
     gpxStartTime_ = *metadataTime_ < *oldestTrkptTime_ ? metadataTime_ : oldestTrkptTime_;
@@ -119,6 +125,8 @@ bool ImportGPXAnalyze::analyzeWith(const std::function<void(xml::Parser&)>& pars
 void ImportGPXAnalyze::parser_didStartElementInPlace(xml::Parser*, std::string_view name, const xml::Attributes&) {
   elementCharacters_.clear();
   addElementCharacters_ = false;
+  if (!rootElement_) rootElement_ = std::string(name);
+  if (named(name, "gpx")) sawGpx_ = true;
   if (named(name, "metadata")) {
     inMetadata_ = true;
   } else if (named(name, "name") || named(name, "desc") || named(name, "type") || named(name, "author") ||

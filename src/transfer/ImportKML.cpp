@@ -117,11 +117,17 @@ bool ImportKMLAnalyze::analyzeFileURL(const ns::URL& fileURL) {
   xmlParser.setDelegate(this);
   xmlParser.parse(*data);
   xmlParser.setDelegate(nullptr);
+  if (rootElement_ && !sawKml_) {
+    errorStr_ = ImportNoDocumentText(*rootElement_, "KML path");
+    applog("ImportKMLAnalyze analyzeFileURL", "%@", *errorStr_);
+  }
   return !errorStr_;
 }
 
 void ImportKMLAnalyze::parser_didStartElement(xml::Parser*, const std::string& elementName,
                                               const std::map<std::string, std::string>&) {
+  if (!rootElement_) rootElement_ = elementName;
+  if (lower(elementName) == "kml") sawKml_ = true;
   if (elementName.rfind("tavix:", 0) == 0) haveTavixXML_ = true;
 }
 

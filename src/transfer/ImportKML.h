@@ -50,7 +50,7 @@ class ImportKMLAnalyze : public xml::ParserDelegate {
   static std::unique_ptr<ImportKMLAnalyze> initWithImportDict(const Import::ImportDict& importDict) {
     return std::make_unique<ImportKMLAnalyze>(importDict);
   }
-  // False after a parse error (errorStr set).
+  // False after a parse error, or when the document holds no kml element (errorStr set).
   bool analyzeFileURL(const ns::URL& fileURL);
 
   void parser_didStartElement(xml::Parser*, const std::string& elementName,
@@ -64,6 +64,8 @@ class ImportKMLAnalyze : public xml::ParserDelegate {
   const Import::ImportDict& importDict_;
   bool haveTavixXML_ = false;
   std::optional<std::string> errorStr_;
+  std::optional<std::string> rootElement_;
+  bool sawKml_ = false;
 };
 
 class ImportKML : public Import {
