@@ -81,6 +81,22 @@ std::vector<std::string> sqlTexts(const std::string& db, const std::string& sql)
   return out;
 }
 
+// Nine hours of track, a point every two seconds: a file of about 1.5 MB.
+void writeLongTrack(const std::string& path) {
+  std::ofstream out(path);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\"><trk><name>Day</name>"
+         "<trkseg>\n";
+  char line[160];
+  for (int i = 0; i < 16000; ++i) {
+    const int t = 2 * i;
+    std::snprintf(line, sizeof line,
+                  "<trkpt lat=\"%.6f\" lon=\"%.6f\"><ele>%d</ele><time>2011-04-30T%02d:%02d:%02dZ</time></trkpt>\n",
+                  45.0 + i * 1e-5, 7.0 + (i % 100) * 1e-5, 400 + i % 50, t / 3600 % 24, t / 60 % 60, t % 60);
+    out << line;
+  }
+  out << "</trkseg></trk></gpx>\n";
+}
+
 class ImportCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
@@ -292,6 +308,44 @@ TEST_F(ImportCommandTest, ALongNameIsShortenedWithANote) {
   EXPECT_TRUE(has(r.out, "note: shortened the notes from 200000 to 100000 characters\n")) << r.out.substr(0, 2000);
   EXPECT_EQ(count("SELECT length(name) FROM route WHERE routeID=(SELECT routeID FROM run)"), 1000);
   EXPECT_EQ(count("SELECT length(notes) FROM run"), 100000);
+}
+
+// A copy into the Inbox that fails leaves nothing there, and a full disk is named: a file size limit, then a
+// home on a small file system of its own that the copy fills, or that answers an I/O error with no room left.
+TEST_F(ImportCommandTest, AFailedCopyLeavesNothingInTheInbox) {
+  const std::string track = path("long.gpx");
+  writeLongTrack(track);
+  const std::string home = path("home");
+  const std::string kelvoExe = KELVO_EXE;
+  // Files of at most 1 MB: room for the database, not for the track.
+  Result r = shell("trap '' XFSZ; exec /usr/bin/prlimit --fsize=1000000 " + kelvoExe + " --home " + home + " import " +
+                   track + " --confirm");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "cannot copy " + track + ": ")) << r.out;
+  EXPECT_FALSE(has(r.out, "disk is full")) << r.out;
+  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::is_empty(home + "/Documents/Inbox", ec) || ec) << "a partial copy was left";
+  EXPECT_EQ(sqlInt(home + "/Documents/Kelvo.db", "SELECT COUNT(*) FROM run"), 0);
+
+  // A 1 MB file system of its own for the home, in a mount namespace of the shell's.
+  const std::string small = path("small");
+  std::filesystem::create_directories(small);
+  const std::string inSmall = kelvoExe + " --home " + small + " ";
+  const std::string script = "mount -t tmpfs -o size=1m tmpfs " + small + " || exit 77; echo [full]; " + inSmall +
+                             "import " + track + " --confirm; echo [status $?]; ls " + small +
+                             "/Documents/Inbox; echo [io]; KELVO_DISK_FAULT=io:0:Inbox " + inSmall + "import " + track +
+                             "; echo [runs]; " + inSmall + "runs; echo [status $?]";
+  Result ns = shell("/usr/bin/unshare -Urm /bin/sh -c '" + script + "'");
+  if (!has(ns.out, "[full]")) GTEST_SKIP() << "no file system of its own for the home here: " << ns.out;
+  const std::string full = ns.out.substr(0, ns.out.find("[io]"));
+  // The file system layer's copy answers a short write as an I/O error: the room left tells.
+  EXPECT_TRUE(has(full, "cannot copy " + track + ": the disk is full (")) << ns.out;
+  EXPECT_TRUE(has(full, "[status 1]\n")) << ns.out;
+  EXPECT_FALSE(has(full, "long.gpx\n")) << "a partial copy was left: " << ns.out;
+  const std::string io = ns.out.substr(ns.out.find("[io]"), ns.out.find("[runs]") - ns.out.find("[io]"));
+  EXPECT_TRUE(has(io, "the disk is full (Input/output error")) << ns.out;
+  // With the copy gone the home serves the commands that follow.
+  EXPECT_TRUE(has(ns.out.substr(ns.out.find("[runs]")), "[status 0]")) << ns.out;
 }
 
 TEST_F(ImportCommandTest, LinksDownloadThroughLoopback) {
