@@ -173,8 +173,8 @@ ImportBounded ImportBoundedText(std::string_view text, std::size_t maxCharacters
 }
 
 std::string ImportNoDocumentText(std::string_view rootElement, const char* kind) {
-  if (asciiLower(rootElement) == "html") return ns::format("the file is an HTML page, which holds no %s", kind);
-  return ns::format("the file is a <%@> document, which holds no %s", ImportBoundedText(rootElement, 64).text, kind);
+  if (asciiLower(rootElement) == "html") return ns::format("it is an HTML page, which holds no %s", kind);
+  return ns::format("it is a <%@> document, which holds no %s", ImportBoundedText(rootElement, 64).text, kind);
 }
 
 std::string ImportTrimmed(std::string_view text) {

@@ -430,9 +430,9 @@ TEST_F(ImportTest, WhatCannotBeARideIsRefusedWithItsReason) {
        "segments are out of time order: one begins at 2010-05-01T10:00:00Z, before the one before it ends at "
        "2010-05-04T10:30:00Z (line 9)"},
       // Pages served under a track's name, well-formed or not.
-      {"html-page.gpx", "the file is an HTML page, which holds no GPX track"},
-      {"html-broken.gpx", "the file is an HTML page, which holds no GPX track"},
-      {"html-page.kml", "the file is an HTML page, which holds no KML path"},
+      {"html-page.gpx", "it is an HTML page, which holds no GPX track"},
+      {"html-broken.gpx", "it is an HTML page, which holds no GPX track"},
+      {"html-page.kml", "it is an HTML page, which holds no KML path"},
   };
   for (const auto& [file, reason] : cases) {
     SCOPED_TRACE(file);
