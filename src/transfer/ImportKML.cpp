@@ -64,12 +64,15 @@ std::optional<std::string> ImportKMLTuplePosition(const std::string& tuple, doub
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  if (fields.size() < 2) return ns::format("the path's coordinates \"%@\" have no latitude", tuple);
+  // A tuple is quoted in the message whole when it is of a sensible length.
+  const std::string shown = ImportBoundedText(tuple, 100).text;
+  if (fields.size() < 2) return ns::format("the path's coordinates \"%@\" have no latitude", shown);
   for (std::size_t f = 0; f < fields.size(); ++f) {
     // An empty altitude says nothing; any other field must be a number, never read as 0.
     if (f >= 2 && fields[f].empty()) continue;
     if (!ImportNumberFromString(fields[f]) && !ImportNumberIsNotFinite(fields[f]))
-      return ns::format("the path's coordinates \"%@\" hold \"%@\", which is not a number", tuple, fields[f]);
+      return ns::format("the path's coordinates \"%@\" hold \"%@\", which is not a number", shown,
+                        ImportBoundedText(fields[f], 100).text);
   }
   if (std::optional<std::string> problem = ImportPositionProblem(&fields[1], &fields[0]))
     return "a point's " + *problem;

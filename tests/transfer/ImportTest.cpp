@@ -388,6 +388,10 @@ TEST_F(ImportTest, KMLTuplesThatAreNoPointsAreRefusedWithTheirLine) {
     EXPECT_EQ(one("SELECT COUNT(*) FROM run"), "0");
     EXPECT_EQ(one("SELECT COUNT(*) FROM coordinate"), "0");
   }
+  // A tuple of a megabyte is quoted by its start.
+  Outcome o = importPath(kmlPath("long-tuple.kml", "10.000," + std::string(1000000, 'x')));
+  ASSERT_TRUE(o.error);
+  EXPECT_LT(o.error->size(), 400u);
 }
 
 TEST_F(ImportTest, HostileDocumentsFailCleanlyAndReadNothingOutside) {
