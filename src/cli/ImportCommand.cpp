@@ -1,11 +1,15 @@
 #include "cli/ImportCommand.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+
 #include <cstdio>
+#include <optional>
 
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
+#include "ns/Error.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/RegularFile.h"
@@ -67,7 +71,16 @@ std::string copyIntoInbox(const std::string& path, std::string* error) {
   const std::string copy = inbox + "/" + name;
   if (fm.fileExistsAtPath(copy)) fm.removeItemAtPath(copy);
   if (!fm.copyItemAtPath_toPath(path, copy, &e)) {
-    *error = "cannot copy " + path + ": " + e.localizedDescription;
+    // The failed copy leaves nothing in the Inbox. A small file system that fills may answer with an
+    // I/O error: less room left than the file needs tells it too.
+    const std::optional<std::int64_t> size = fm.fileSizeAtPath(path);
+    struct statvfs room {};
+    const bool full =
+        e.code == ns::kFileWriteOutOfSpaceError ||
+        (size && ::statvfs(inbox.c_str(), &room) == 0 &&
+         static_cast<double>(room.f_bavail) * static_cast<double>(room.f_frsize) < static_cast<double>(*size));
+    *error = "cannot copy " + path + ": " +
+             (full ? "the disk is full (" + e.localizedDescription + ")" : e.localizedDescription);
     return "";
   }
   return copy;
@@ -176,9 +189,13 @@ int runImportCommand(const std::vector<std::string>& args) {
     if (ui::AlertView* alert = shownAlert()) {
       std::fprintf(stderr, "kelvo import: %s: %s\n", alert->title().c_str(), alert->message().c_str());
       status = 1;
+      // Nothing waits for the file handed over: its copy goes now rather than at the next launch.
+      kelvo::Import::cleanInbox();
     } else if (!vc) {
       if (error.empty()) error = "the file was not imported (see kelvo log)";
+      kelvo::Import::cleanInbox();
     } else {
+      for (const std::string& note : globals->shortenedTexts()) out("note: " + note);
       printRide(vc);
       const std::int32_t runID = vc->runID();
       status = 0;

@@ -158,6 +158,25 @@ std::string ImportParseErrorText(const std::string& message, int line, int colum
   return ns::format("%@ (line %d, column %d)", message, line, column);
 }
 
+ImportBounded ImportBoundedText(std::string_view text, std::size_t maxCharacters) {
+  ImportBounded out{std::string(), 0, false};
+  std::size_t end = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // Continuation bytes (10xxxxxx) belong to the character before them.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (out.characters == maxCharacters) end = i;
+    ++out.characters;
+  }
+  out.cut = out.characters > maxCharacters;
+  out.text = std::string(text.substr(0, out.cut ? end : text.size()));
+  return out;
+}
+
+std::string ImportNoDocumentText(std::string_view rootElement, const char* kind) {
+  if (asciiLower(rootElement) == "html") return ns::format("it is an HTML page, which holds no %s", kind);
+  return ns::format("it is a <%@> document, which holds no %s", ImportBoundedText(rootElement, 64).text, kind);
+}
+
 std::string ImportTrimmed(std::string_view text) {
   std::size_t b = 0, e = text.size();
   while (b < e && isSpaceOrLineEnd(text[b])) ++b;
@@ -276,7 +295,19 @@ void Import::deleteImports() {
     while (stmt.step() == SQLITE_ROW) runIDs.push_back(stmt.columnInt());
   }
   // Collected first: deleting while stepping would change the rows being read.
-  for (std::int32_t runID : runIDs) Run::deleteRun(runID);
+  for (std::int32_t runID : runIDs) {
+    // A confirmation that stopped at a later check (or with the process) made the route the file named;
+    // with its run gone it would stay behind, a route without rides that nobody asked for.
+    const std::int32_t routeID = Run::getRouteForRun(runID);
+    std::string asked;
+    if (auto stored = Run::getImportDictForRun(runID)) asked = (*stored)[kImportDictKeyCreateRouteName].stringValue();
+    const std::optional<std::string> routeName = routeID > 0 ? Route::nameForRouteID(routeID) : std::nullopt;
+    Run::deleteRun(runID);
+    if (!asked.empty() && routeName && sameIgnoringCase(*routeName, asked) && Route::canDeleteRouteID(routeID)) {
+      applog("Import deleteImports", "route %d \"%@\" made for import run %d goes with it", routeID, *routeName, runID);
+      Route::deleteRouteID(routeID);
+    }
+  }
 }
 
 void Import::deleteUnfinishedImports(const std::optional<std::string>& keep) {
@@ -499,7 +530,17 @@ void Import::updateStartTime_startTimeZone(ns::Date startTime, const std::option
 
 void Import::updateNotes(const std::string& notes) {
   if (runID_ <= 0) return;
-  Run::setNotes_forRun(ImportTrimmed(notes), runID_);
+  Run::setNotes_forRun(bounded(ImportTrimmed(notes), kImportMaxNotesCharacters, "the notes"), runID_);
+}
+
+std::string Import::bounded(std::string_view text, std::size_t maxCharacters, const char* what) {
+  ImportBounded b = ImportBoundedText(text, maxCharacters);
+  if (b.cut) {
+    std::string note = ns::format("shortened %s from %@ to %@ characters", what, b.characters, maxCharacters);
+    applog("Import bounded", "%@", note);
+    shortenedTexts_.push_back(std::move(note));
+  }
+  return std::move(b.text);
 }
 
 void Import::updatePathOnly(bool pathOnly) {
@@ -509,7 +550,7 @@ void Import::updatePathOnly(bool pathOnly) {
 
 void Import::updateRouteName(const std::string& routeName) {
   if (runID_ < 1) return;
-  const std::string name = ImportTrimmed(routeName);
+  const std::string name = bounded(ImportTrimmed(routeName), kImportMaxNameCharacters, "the route name");
   for (const auto& route : Route::routes()) {
     if (!sameIgnoringCase(route->name(), name)) continue;
     if (route->routeID() == -2)
@@ -570,9 +611,10 @@ void Import::parser_foundCDATA(xml::Parser*, const std::string& data) {
   if (addElementCharacters_) elementCharacters_ += data;
 }
 
-void Import::refuse(xml::Parser* parser, const std::string& why) {
+void Import::refuse(xml::Parser* parser, const std::string& why, std::optional<int> line) {
   if (errorStr_) return;
-  const std::string text = parser ? ns::format("%@ (line %d)", why, parser->currentLineNumber()) : why;
+  if (!line && parser) line = parser->currentLineNumber();
+  const std::string text = line ? ns::format("%@ (line %d)", why, *line) : why;
   applog("Import refused", "%@", text);
   errorStr_ = text;
   if (parser) parser->abortParsing();
@@ -600,7 +642,7 @@ void Import::tavixElementEnded(xml::Parser* parser, const std::string& name) {
   if (errorStr_) return;
   const std::string& text = elementCharacters_;
   if (name == "tavix:activityname") {
-    tavixActivityName_ = text;
+    tavixActivityName_ = bounded(text, kImportMaxNameCharacters, "the activity name");
     processTavixActivity();
   } else if (name == "tavix:activitytypeid") {
     if (!text.empty()) tavixActivityTypeID_ = ImportIntValue(text);
@@ -622,11 +664,11 @@ void Import::tavixElementEnded(xml::Parser* parser, const std::string& name) {
   } else if (name == "tavix:routename") {
     updateRouteName(text);
   } else if (name == "tavix:notes") {
-    updateColumn_text("notes", text);
+    updateColumn_text("notes", bounded(text, kImportMaxNotesCharacters, "the notes"));
   } else if (name == "tavix:competitorname") {
-    matchCompetitor_byInitials(text, false);
+    matchCompetitor_byInitials(bounded(text, kImportMaxNameCharacters, "the competitor's name"), false);
   } else if (name == "tavix:competitorinitials") {
-    matchCompetitor_byInitials(text, true);
+    matchCompetitor_byInitials(bounded(text, kImportMaxNameCharacters, "the competitor's initials"), true);
   } else if (name == "tavix:runstatetable" || name == "tavix:stopdetectiontable" || name == "tavix:coordinatetable" ||
              name == "tavix:altitudetable") {
     const char* table = name == "tavix:runstatetable"        ? "runState"
@@ -919,6 +961,7 @@ void ImportGlobals::importContinue1() {
   foundImporter_ = false;
   errorStr_.reset();
   foundType_.clear();
+  shortenedTexts_.clear();
   // A file past the bound, or not a regular file, is refused with its reason rather than as of no known type.
   const std::string problem = importFileURL_ ? ns::regularFileProblem(importFileURL_->path(), kImportMaxFileBytes) : "";
   if (!problem.empty()) {
@@ -948,6 +991,7 @@ void ImportGlobals::importWithFirstImporter() {
         foundType_ = "GPX";
         gpx->importFileURL(*importFileURL_);
         errorStr_ = gpx->errorStr();
+        shortenedTexts_ = gpx->shortenedTexts();
       }
     }
     if (!foundImporter_) {
@@ -957,6 +1001,7 @@ void ImportGlobals::importWithFirstImporter() {
         foundType_ = "KML";
         kml->importFileURL(*importFileURL_);
         errorStr_ = kml->errorStr();
+        shortenedTexts_ = kml->shortenedTexts();
       }
     }
   }

@@ -80,6 +80,20 @@ inline constexpr double kImportMaxDistance = 1e8;
 std::optional<std::string> ImportPositionProblem(const std::string* latitude, const std::string* longitude);
 // Whether the text is a number too large for a double, or nan or inf.
 bool ImportNumberIsNotFinite(std::string_view text);
+// The longest texts taken from a file, in characters: names (route, activity,
+// competitor and initials) and notes; the rest is cut at a character boundary.
+inline constexpr std::size_t kImportMaxNameCharacters = 1000;
+inline constexpr std::size_t kImportMaxNotesCharacters = 100000;
+struct ImportBounded {
+  std::string text;        // at most the bound's characters of the text
+  std::size_t characters;  // of the whole text
+  bool cut;
+};
+// The text's first `maxCharacters` UTF-8 characters.
+ImportBounded ImportBoundedText(std::string_view text, std::size_t maxCharacters);
+// Why a document whose first element is `rootElement` and that holds no element of
+// the importer's kind cannot be imported ("an HTML page, which holds no GPX track").
+std::string ImportNoDocumentText(std::string_view rootElement, const char* kind);
 // The text's lines (\n, \r\n or \r), each trimmed.
 std::vector<std::string> ImportTrimmedLines(std::string_view text);
 // The file's bytes for the parser, which reads UTF-8, UTF-16, ISO-8859-1 and
@@ -179,6 +193,8 @@ class Import : public xml::ParserDelegate {
   double totalRunTime() const { return totalRunTime_; }
   double totalStoppedTime() const { return totalStoppedTime_; }
   double totalDistance() const { return totalDistance_; }
+  // What the import shortened, one sentence each ("shortened the route name from 30000 to 1000 characters").
+  const std::vector<std::string>& shortenedTexts() const { return shortenedTexts_; }
 
   // One own-block table's text into its rows (table "runState",
   // "stopDetection", "coordinate" or "altitude") of runID, sequence numbers
@@ -189,8 +205,9 @@ class Import : public xml::ParserDelegate {
                                                                 std::int32_t runID);
 
  protected:
-  // Refuses the file: the reason becomes the error (logged), the parse stops and the run goes.
-  void refuse(xml::Parser* parser, const std::string& why);
+  // Refuses the file: the reason becomes the error (logged), the parse stops and the run goes. The
+  // message names `line`, else the line the parser is at.
+  void refuse(xml::Parser* parser, const std::string& why, std::optional<int> line = std::nullopt);
   // The own block's part of an element's start and end, which every importer's events pass through first.
   void ownBlockElementStarted(std::string_view elementName);
   void ownBlockElementEnded(xml::Parser* parser, std::string_view elementName);
@@ -214,6 +231,8 @@ class Import : public xml::ParserDelegate {
   void processTavixActivity();
   void processTavixStartTime();
   void matchCompetitor_byInitials(const std::string& text, bool byInitials);
+  // The text within `maxCharacters`; a cut is noted under `what` ("the route name").
+  std::string bounded(std::string_view text, std::size_t maxCharacters, const char* what);
 
   std::int32_t runID_ = -1;
   ImportDict importDict_;
@@ -244,6 +263,7 @@ class Import : public xml::ParserDelegate {
   std::optional<std::string> tavixStartTimeStr_, tavixStartTimeZoneStr_;
   std::set<std::string> tavixTablesRead_;  // each table of the own block comes once
   bool altitudeHasDistanceDelta_ = false;
+  std::vector<std::string> shortenedTexts_;
 };
 
 class ImportDownloadDelegate {
@@ -280,6 +300,8 @@ class ImportGlobals : public ImportDownloadDelegate {
   ImportDownload* importDownload() const { return importDownload_.get(); }
   bool foundImporter() const { return foundImporter_; }
   const std::optional<std::string>& errorStr() const { return errorStr_; }
+  // What the last import shortened (Import::shortenedTexts).
+  const std::vector<std::string>& shortenedTexts() const { return shortenedTexts_; }
   // "GPX", "KML" or "" for the last importer run.
   const std::string& foundType() const { return foundType_; }
   // Whether an import is between its URL and its outcome (alert or screen).
@@ -295,6 +317,7 @@ class ImportGlobals : public ImportDownloadDelegate {
   bool foundImporter_ = false;
   std::optional<std::string> errorStr_;
   std::string foundType_;
+  std::vector<std::string> shortenedTexts_;
   ns::PerformQueue perform_;
 };
 

@@ -99,6 +99,12 @@ bool ImportGPXAnalyze::analyzeWith(const std::function<void(xml::Parser&)>& pars
   xmlParser.setDelegate(this);
   parse(xmlParser);
   xmlParser.setDelegate(nullptr);
+  // A page saved under a track's name (a web server's error or sign-in page) is no track, broken or not.
+  if (rootElement_ && !sawGpx_) {
+    errorStr_ = ImportNoDocumentText(*rootElement_, "GPX track");
+    applog("ImportGPXAnalyze analyzeFileURL", "%@", *errorStr_);
+    return false;
+  }
   if (errorStr_) return false;
   if (metadataTime_ && oldestTrkptTime_)
     gpxStartTime_ = *metadataTime_ < *oldestTrkptTime_ ? metadataTime_ : oldestTrkptTime_;
@@ -119,6 +125,8 @@ bool ImportGPXAnalyze::analyzeWith(const std::function<void(xml::Parser&)>& pars
 void ImportGPXAnalyze::parser_didStartElementInPlace(xml::Parser*, std::string_view name, const xml::Attributes&) {
   elementCharacters_.clear();
   addElementCharacters_ = false;
+  if (!rootElement_) rootElement_ = std::string(name);
+  if (named(name, "gpx")) sawGpx_ = true;
   if (named(name, "metadata")) {
     inMetadata_ = true;
   } else if (named(name, "name") || named(name, "desc") || named(name, "type") || named(name, "author") ||
@@ -271,6 +279,7 @@ void ImportGPX::parser_didEndElementInPlace(xml::Parser* parser, std::string_vie
   if (named(name, "trkseg")) {
     if (haveTavixXML()) return;
     inTrkseg_ = false;
+    if (segmentLastTime_) earlierSegmentsLastTime_ = segmentLastTime_;
     trksegEndTime_ = ptTime_;
     if (!trksegEndTime_) return;
     const double offset = offsetOf(*trksegEndTime_);
@@ -295,6 +304,13 @@ void ImportGPX::parser_didEndElementInPlace(xml::Parser* parser, std::string_vie
       if (inTrkseg_ && segmentLastTime_ && *ptTime_ < *segmentLastTime_) {
         refuse(parser, ns::format("the track's times go backwards within a segment, from %@ to %@",
                                   ISO8601StringFromDate(*segmentLastTime_), ISO8601StringFromDate(*ptTime_)));
+        return;
+      }
+      // Stretches out of order would make the stopped time between them negative.
+      if (inTrkseg_ && !segmentLastTime_ && earlierSegmentsLastTime_ && *ptTime_ < *earlierSegmentsLastTime_) {
+        refuse(parser, ns::format("the track's segments are out of time order: one begins at %@, before the one "
+                                  "before it ends at %@",
+                                  ISO8601StringFromDate(*ptTime_), ISO8601StringFromDate(*earlierSegmentsLastTime_)));
         return;
       }
       if (inTrkseg_) segmentLastTime_ = ptTime_;

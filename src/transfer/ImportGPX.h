@@ -42,7 +42,7 @@ class ImportGPXAnalyze : public xml::ParserDelegate {
   static std::unique_ptr<ImportGPXAnalyze> initWithImportDict(const Import::ImportDict& importDict) {
     return std::make_unique<ImportGPXAnalyze>(importDict);
   }
-  // False after a parse error (errorStr set).
+  // False after a parse error, or when the document holds no gpx element (errorStr set).
   bool analyzeFileURL(const ns::URL& fileURL);
   // The same on bytes already read, and on a file read as it is parsed.
   bool analyzeData(const ns::Data& data);
@@ -73,6 +73,8 @@ class ImportGPXAnalyze : public xml::ParserDelegate {
   std::optional<ns::Date> metadataTime_, oldestTrkptTime_;
   std::optional<std::string> metadataName_, metadataDesc_, rteName_, rteDesc_, rteType_, trkName_, trkDesc_, trkType_;
   bool inMetadata_ = false, inRte_ = false, inTrk_ = false, inTrkpt_ = false;
+  std::optional<std::string> rootElement_;
+  bool sawGpx_ = false;
   std::string elementCharacters_;
   bool addElementCharacters_ = false;
 };
@@ -103,6 +105,8 @@ class ImportGPX : public Import {
   bool trksegNewBeginTime_ = false;
   // The last point time of the segment being read; times may not go back within one.
   std::optional<ns::Date> segmentLastTime_;
+  // The last point time of the segments before it: a segment may not begin before that.
+  std::optional<ns::Date> earlierSegmentsLastTime_;
   bool inTrkseg_ = false;
   std::optional<ns::Date> trksegBeginTime_, trksegEndTime_;
 };

@@ -1,6 +1,7 @@
 #include "transfer/ImportKML.h"
 
 #include <cctype>
+#include <vector>
 
 #include "foundation/Applog.h"
 #include "foundation/Helpers.h"
@@ -23,7 +24,62 @@ bool extensionIs(const std::string& absoluteURL, const std::string& type) {
   return ext && ns::caseInsensitiveCompare(*ext, type) == 0;
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
 }  // namespace
+
+std::vector<ImportKMLTuple> ImportKMLTuples(std::string_view text) {
+  std::vector<ImportKMLTuple> tuples;
+  std::string current;
+  int line = 0, currentLine = 0;
+  auto finish = [&] {
+    // Stray fragments of one or two characters are no tuple.
+    if (current.size() > 2) tuples.push_back({current, currentLine});
+    current.clear();
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!isBlank(text[i])) {
+      if (current.empty()) currentLine = line;
+      current += text[i++];
+      continue;
+    }
+    std::size_t j = i;
+    for (; j < text.size() && isBlank(text[j]); ++j)
+      if (text[j] == '\n' || (text[j] == '\r' && (j + 1 == text.size() || text[j + 1] != '\n'))) ++line;
+    // "10.0, 48.0" and "10.0 ,48.0" are one tuple; blanks away from a comma part two.
+    const bool touchesComma = (!current.empty() && current.back() == ',') || (j < text.size() && text[j] == ',');
+    if (!touchesComma) finish();
+    i = j;
+  }
+  finish();
+  return tuples;
+}
+
+std::optional<std::string> ImportKMLTuplePosition(const std::string& tuple, double* longitude, double* latitude) {
+  std::vector<std::string> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = tuple.find(',', start);
+    fields.push_back(tuple.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  // A tuple is quoted in the message whole when it is of a sensible length.
+  const std::string shown = ImportBoundedText(tuple, 100).text;
+  if (fields.size() < 2) return ns::format("the path's coordinates \"%@\" have no latitude", shown);
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    // An empty altitude says nothing; any other field must be a number, never read as 0.
+    if (f >= 2 && fields[f].empty()) continue;
+    if (!ImportNumberFromString(fields[f]) && !ImportNumberIsNotFinite(fields[f]))
+      return ns::format("the path's coordinates \"%@\" hold \"%@\", which is not a number", shown,
+                        ImportBoundedText(fields[f], 100).text);
+  }
+  if (std::optional<std::string> problem = ImportPositionProblem(&fields[1], &fields[0]))
+    return "a point's " + *problem;
+  *longitude = ImportDoubleValue(fields[0]);
+  *latitude = ImportDoubleValue(fields[1]);
+  return std::nullopt;
+}
 
 bool ImportKMLTypeCheck::canImportFileURL_url_mimeType(const ns::URL& fileURL, const std::optional<ns::URL>& url,
                                                        const std::optional<std::string>& mimeType) {
@@ -64,11 +120,17 @@ bool ImportKMLAnalyze::analyzeFileURL(const ns::URL& fileURL) {
   xmlParser.setDelegate(this);
   xmlParser.parse(*data);
   xmlParser.setDelegate(nullptr);
+  if (rootElement_ && !sawKml_) {
+    errorStr_ = ImportNoDocumentText(*rootElement_, "KML path");
+    applog("ImportKMLAnalyze analyzeFileURL", "%@", *errorStr_);
+  }
   return !errorStr_;
 }
 
 void ImportKMLAnalyze::parser_didStartElement(xml::Parser*, const std::string& elementName,
                                               const std::map<std::string, std::string>&) {
+  if (!rootElement_) rootElement_ = elementName;
+  if (lower(elementName) == "kml") sawKml_ = true;
   if (elementName.rfind("tavix:", 0) == 0) haveTavixXML_ = true;
 }
 
@@ -108,6 +170,8 @@ void ImportKML::parser_didStartElement(xml::Parser* parser, const std::string& e
     placemarkStyleUrl_.reset();
   } else if (name == "styleurl" || name == "coordinates") {
     addElementCharacters_ = true;
+    // The text starts on the tag's line, so its tuples can be placed by the line ends before them.
+    if (name == "coordinates") coordinatesLine_ = parser ? parser->currentLineNumber() : 0;
   }
 }
 
@@ -119,28 +183,16 @@ void ImportKML::parser_didEndElement(xml::Parser* parser, const std::string& ele
   } else if (name == "styleurl") {
     if (inPlacemark_ && !elementCharacters_.empty()) placemarkStyleUrl_ = elementCharacters_;
   } else if (name == "coordinates") {
-    if (!inPlacemark_ || !placemarkStyleUrl_ || elementCharacters_.empty() ||
+    // With the own block the placemarks add nothing.
+    if (haveTavixXML() || !inPlacemark_ || !placemarkStyleUrl_ || elementCharacters_.empty() ||
         lower(*placemarkStyleUrl_) != "#currentpathstyle")
       return;
-    for (const std::string& line : ImportTrimmedLines(elementCharacters_)) {
-      if (line.size() <= 2) continue;
-      std::size_t comma = line.find(',');
-      // A line without a second field is no point.
-      if (comma == std::string::npos) continue;
-      std::size_t next = line.find(',', comma + 1);
-      std::string_view view(line);
-      const double lon = ImportDoubleValue(view.substr(0, comma));
-      // Several space-separated tuples on one line: the first one's latitude ends at the blank.
-      std::string_view latText =
-          view.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
-      latText = latText.substr(0, latText.find_first_of(" \t"));
-      const double lat = ImportDoubleValue(latText);
-      const std::string latString(latText), lonString(view.substr(0, comma));
-      if (!haveTavixXML()) {
-        if (const std::optional<std::string> problem = ImportPositionProblem(&latString, &lonString)) {
-          refuse(parser, "a point's " + *problem);
-          return;
-        }
+    for (const ImportKMLTuple& tuple : ImportKMLTuples(elementCharacters_)) {
+      const int line = coordinatesLine_ + tuple.line;
+      double lon = 0, lat = 0;
+      if (const std::optional<std::string> problem = ImportKMLTuplePosition(tuple.text, &lon, &lat)) {
+        refuse(parser, *problem, line);
+        return;
       }
       insertLatitude_longitude(lat, lon);
     }

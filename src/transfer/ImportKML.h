@@ -4,14 +4,29 @@
 // block, and ImportKML rebuilds the ride from that block or, in a plain file,
 // takes only the path drawn in the ride-path style ("#currentPathStyle"), as
 // one segment without times or altitudes.
+//
+// A path's coordinates are "lon,lat[,alt]" tuples parted by white space; blanks
+// beside a comma belong to the tuple ("10.0, 48.0"). A tuple whose fields are
+// not numbers, or that is no place, refuses the file with its line named.
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "transfer/Import.h"
 
 namespace kelvo {
+
+struct ImportKMLTuple {
+  std::string text;  // without the blanks beside its commas
+  int line;          // line ends before it in the text
+};
+// The tuples of a coordinates text, fragments of one or two characters left out.
+std::vector<ImportKMLTuple> ImportKMLTuples(std::string_view text);
+// Why a tuple is no point (nullopt when it is one, with *longitude and *latitude set).
+std::optional<std::string> ImportKMLTuplePosition(const std::string& tuple, double* longitude, double* latitude);
 
 class ImportKMLTypeCheck : public xml::ParserDelegate {
  public:
@@ -35,7 +50,7 @@ class ImportKMLAnalyze : public xml::ParserDelegate {
   static std::unique_ptr<ImportKMLAnalyze> initWithImportDict(const Import::ImportDict& importDict) {
     return std::make_unique<ImportKMLAnalyze>(importDict);
   }
-  // False after a parse error (errorStr set).
+  // False after a parse error, or when the document holds no kml element (errorStr set).
   bool analyzeFileURL(const ns::URL& fileURL);
 
   void parser_didStartElement(xml::Parser*, const std::string& elementName,
@@ -49,6 +64,8 @@ class ImportKMLAnalyze : public xml::ParserDelegate {
   const Import::ImportDict& importDict_;
   bool haveTavixXML_ = false;
   std::optional<std::string> errorStr_;
+  std::optional<std::string> rootElement_;
+  bool sawKml_ = false;
 };
 
 class ImportKML : public Import {
@@ -65,6 +82,7 @@ class ImportKML : public Import {
   std::unique_ptr<ImportKMLAnalyze> kmlAnalyze_;
   bool inPlacemark_ = false;
   std::optional<std::string> placemarkStyleUrl_;
+  int coordinatesLine_ = 0;  // the line of the coordinates element being read
 };
 
 }  // namespace kelvo

@@ -23,6 +23,7 @@
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
+#include "storage/SQLTransaction.h"
 #include "transfer/Import.h"
 #include "transfer/ImportSettingsVC.h"
 #include "ui/AlertView.h"
@@ -370,6 +371,21 @@ void ImportVC::importAlertTitle_message(const std::string& titleKey, const std::
 }
 
 bool ImportVC::import() {
+  // What the confirmation makes and the run's flag change in one transaction: a process ended
+  // half-way leaves the import as it was, and no route, activity or competitor made for it.
+  bool confirmed = false;
+  SQLStatement::beginTransaction();
+  SQLCommitAfter([&] { confirmed = confirmRows(); });
+  if (!confirmed) return false;
+  const std::int32_t runID = runID_;
+  Import::cleanInbox();
+  KeepAliveUntilNextPass(weak_from_this().lock());
+  dismissModalViewControllerAnimated(true);
+  AppShell::selectTabPresentRun(runID);
+  return true;
+}
+
+bool ImportVC::confirmRows() {
   const bool pathOnly = Run::getPathOnlyForRun(runID_);
   // Route.
   if (Run::getRouteForRun(runID_) == -2) {
@@ -448,13 +464,8 @@ bool ImportVC::import() {
     if (gImportCompetitorMe || Run::getCompetitorIDForRun(runID_) != 0)
       Import::setLastImportCompetitorID(Run::getCompetitorIDForRun(runID_));
   }
-  const std::int32_t confirmed = runID_;
   if (runID_ > 0) Run::setImport_forRun(false, runID_);
   Import::deleteImports();
-  Import::cleanInbox();
-  KeepAliveUntilNextPass(weak_from_this().lock());
-  dismissModalViewControllerAnimated(true);
-  AppShell::selectTabPresentRun(confirmed);
   return true;
 }
 

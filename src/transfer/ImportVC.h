@@ -48,6 +48,8 @@ class ImportVC : public ui::TableViewController {
   void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& indexPath) override;
 
  private:
+  // The checks and rows of import(): false (with the alert) when a check failed.
+  bool confirmRows();
   void configureSummaryCell(ui::TableViewCell* cell);
   // The ride's small map in the summary cell: its path, the route's official path and icons.
   void loadMapIntoCell(std::weak_ptr<ui::TableViewCell> cell);

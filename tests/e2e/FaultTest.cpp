@@ -333,8 +333,7 @@ TEST_F(FaultTest, ADiskFullImportLeavesNothing) {
   Result r = runKelvo("--home " + home_ + " import " + track + " --confirm");
   ::unsetenv("KELVO_DISK_FAULT");
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_TRUE(has(r.out, "cannot copy")) << r.out;
-  EXPECT_TRUE(has(r.out, "No space left on device")) << r.out;
+  EXPECT_TRUE(has(r.out, "cannot copy " + track + ": the disk is full (No space left on device")) << r.out;
   EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 0);
   std::error_code ec;
   EXPECT_TRUE(std::filesystem::is_empty(home_ + "/Documents/Inbox", ec) || ec) << "a copy was left";

@@ -4,7 +4,11 @@
 // Every failure and every Cancel leaves no unconfirmed run.
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,12 +28,73 @@ const std::string kFixtures = KELVO_TEST_FIXTURES;
 const std::string kDemoRide = kFixtures + "/../../resources/demo/demo-ride.gpx";
 const std::string kImports = kFixtures + "/import/";
 
-std::string line(const std::string& out, const std::string& start) {
+std::string lineStarting(const std::string& out, const std::string& start) {
   std::istringstream in(out);
   std::string l;
   while (std::getline(in, l))
     if (l.rfind(start, 0) == 0) return l;
   return "";
+}
+
+// What the shell command printed (standard error too) and its status.
+Result shell(const std::string& command) {
+  Result r;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return r;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+std::string decimal(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", v);
+  return text;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string l;
+  while (std::getline(in, l)) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+  }
+  return out;
+}
+
+// The rows of a query's first column as text.
+std::vector<std::string> sqlTexts(const std::string& db, const std::string& sql) {
+  std::vector<std::string> out;
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK)
+      while (sqlite3_step(stmt) == SQLITE_ROW)
+        out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(handle);
+  return out;
+}
+
+// Nine hours of track, a point every two seconds: a file of about 1.5 MB.
+void writeLongTrack(const std::string& path) {
+  std::ofstream out(path);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\"><trk><name>Day</name>"
+         "<trkseg>\n";
+  char line[160];
+  for (int i = 0; i < 16000; ++i) {
+    const int t = 2 * i;
+    std::snprintf(line, sizeof line,
+                  "<trkpt lat=\"%.6f\" lon=\"%.6f\"><ele>%d</ele><time>2011-04-30T%02d:%02d:%02dZ</time></trkpt>\n",
+                  45.0 + i * 1e-5, 7.0 + (i % 100) * 1e-5, 400 + i % 50, t / 3600 % 24, t / 60 % 60, t % 60);
+    out << line;
+  }
+  out << "</trkseg></trk></gpx>\n";
 }
 
 class ImportCommandTest : public ::testing::Test {
@@ -65,7 +130,7 @@ TEST_F(ImportCommandTest, TracksImportAsOneSegmentMatchingGpxpy) {
     EXPECT_TRUE(has(r.out, "type: GPX\n")) << r.out;
     EXPECT_TRUE(has(r.out, "points: " + std::to_string(c.points) + "\n")) << r.out;
     EXPECT_TRUE(has(r.out, c.times)) << r.out;
-    const std::string id = line(r.out, "run ID: ").substr(8);
+    const std::string id = lineStarting(r.out, "run ID: ").substr(8);
     ASSERT_FALSE(id.empty()) << r.out;
     EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=1"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM coordinate WHERE runID=" + id), c.points);
@@ -125,7 +190,7 @@ TEST_F(ImportCommandTest, ExportsComeBackAsTheSameRide) {
       continue;
     }
     ASSERT_EQ(r.status, 0) << r.out;
-    const std::string id = line(r.out, "run ID: ").substr(8);
+    const std::string id = lineStarting(r.out, "run ID: ").substr(8);
     ASSERT_FALSE(id.empty()) << r.out;
     EXPECT_EQ(count("SELECT import FROM run WHERE runID=" + id), 0);
     if (c.same) {
@@ -160,6 +225,127 @@ TEST_F(ImportCommandTest, CancelAndHostileFilesLeaveNoRun) {
   while (ls && std::fgets(buffer, sizeof buffer, ls)) listing += buffer;
   if (ls) ::pclose(ls);
   EXPECT_EQ(listing, "");
+}
+
+// A KML path written with blanks beside its commas, or several tuples to a line, imports the positions
+// gpsbabel reads from the same path written strictly (one "lon,lat,alt" a line; gpsbabel itself takes no
+// blanks in a tuple), and the distance gpxpy measures along it.
+TEST_F(ImportCommandTest, KMLTupleFormsImportWhatGpsbabelReads) {
+  if (::access("/usr/bin/gpsbabel", X_OK) != 0) GTEST_SKIP() << "gpsbabel not installed (package gpsbabel)";
+  const double points[][3] = {{10.0, 48.0, 500},       {10.0004, 48.0011, 502}, {10.0013, 48.0019, 507},
+                              {10.0027, 48.0021, 511}, {10.0031, 48.0035, 509}, {10.0042, 48.0041, 503}};
+  auto kml = [&](const std::string& name, const std::string& sep, const std::string& between) {
+    std::string text;
+    for (const auto& p : points)
+      text += (text.empty() ? "" : between) + decimal(p[0]) + sep + decimal(p[1]) + sep + decimal(p[2]);
+    std::ofstream(path(name), std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>\n"
+           "<Placemark><name>Path</name><styleUrl>#currentPathStyle</styleUrl><LineString><coordinates>\n"
+        << text << "\n</coordinates></LineString></Placemark>\n</Document></kml>\n";
+    return path(name);
+  };
+  const std::string strict = kml("strict.kml", ",", "\n");
+  Result babel = shell("/usr/bin/gpsbabel -t -i kml -f " + strict + " -o unicsv -F -");
+  ASSERT_EQ(babel.status, 0) << babel.out;
+  std::vector<std::string> expected;
+  for (const std::string& row : lines(babel.out)) {
+    double lat = 0, lon = 0;
+    int no = 0;
+    if (std::sscanf(row.c_str(), "%d,%lf,%lf", &no, &lat, &lon) == 3) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.6f,%.6f", lat, lon);
+      expected.push_back(text);
+    }
+  }
+  ASSERT_EQ(expected.size(), 6u) << babel.out;
+  Result gpx = shell("/usr/bin/gpsbabel -i kml -f " + strict + " -o gpx -F " + path("strict.gpx"));
+  ASSERT_EQ(gpx.status, 0) << gpx.out;
+  Result py =
+      shell("/usr/bin/python3 -c \"import gpxpy; print(gpxpy.parse(open('" + path("strict.gpx") + "')).length_2d())\"");
+  ASSERT_EQ(py.status, 0) << "Debian's python3-gpxpy is required: " << py.out;
+  const double gpxpyLength = std::stod(py.out);
+
+  const std::pair<std::string, std::string> forms[] = {
+      {kml("blank-after-comma.kml", ", ", "\n"), "lon, lat, alt"},
+      {kml("blank-before-comma.kml", " ,", "\n"), "lon ,lat ,alt"},
+      {kml("crlf.kml", ", ", "\r\n"), "lon, lat, alt with CRLF"},
+      {kml("one-line.kml", ",", " "), "one line"},
+      {kml("tabs.kml", " , ", "\t"), "tabs between"},
+  };
+  for (const auto& [file, form] : forms) {
+    SCOPED_TRACE(form);
+    Result r = kelvo("import " + file);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "type: KML\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "points: 6 (path only)\n")) << r.out;
+    EXPECT_EQ(sqlTexts(db(),
+                       "SELECT printf('%.6f,%.6f', latitude, longitude) FROM coordinate WHERE runID=(SELECT "
+                       "runID FROM run WHERE import=1) ORDER BY sequenceID"),
+              expected);
+    const std::vector<std::string> distance = sqlTexts(db(), "SELECT distance FROM run WHERE import=1");
+    ASSERT_EQ(distance.size(), 1u);
+    EXPECT_NEAR(std::stod(distance[0]), gpxpyLength, gpxpyLength * 0.005);
+  }
+  // A field that is not a number is refused, its line named.
+  std::ofstream(path("bad.kml")) << "<?xml version=\"1.0\"?>\n<kml><Placemark><styleUrl>#currentPathStyle</styleUrl>"
+                                    "<LineString><coordinates>\n10.0, 48.0\n10.0, x48.1\n</coordinates></LineString>"
+                                    "</Placemark></kml>\n";
+  Result bad = kelvo("import " + path("bad.kml"));
+  EXPECT_EQ(bad.status, 1) << bad.out;
+  EXPECT_TRUE(has(bad.out, "\"x48.1\", which is not a number (line 4)")) << bad.out;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM run"), 0);
+}
+
+// Names and notes past their bounds are cut, and the output says so.
+TEST_F(ImportCommandTest, ALongNameIsShortenedWithANote) {
+  std::ofstream(path("long.gpx")) << "<?xml version=\"1.0\"?><gpx version=\"1.1\"><trk><name>"
+                                  << std::string(30000, 'n') << "</name><desc>" << std::string(200000, 'd')
+                                  << "</desc><trkseg><trkpt lat=\"45\" lon=\"7\"><time>2010-05-01T10:00:00Z</time>"
+                                     "</trkpt></trkseg></trk></gpx>";
+  Result r = kelvo("import " + path("long.gpx") + " --confirm");
+  ASSERT_EQ(r.status, 0) << r.out.substr(0, 2000);
+  EXPECT_TRUE(has(r.out, "note: shortened the route name from 30000 to 1000 characters\n")) << r.out.substr(0, 2000);
+  EXPECT_TRUE(has(r.out, "note: shortened the notes from 200000 to 100000 characters\n")) << r.out.substr(0, 2000);
+  EXPECT_EQ(count("SELECT length(name) FROM route WHERE routeID=(SELECT routeID FROM run)"), 1000);
+  EXPECT_EQ(count("SELECT length(notes) FROM run"), 100000);
+}
+
+// A copy into the Inbox that fails leaves nothing there, and a full disk is named: a file size limit, then a
+// home on a small file system of its own that the copy fills, or that answers an I/O error with no room left.
+TEST_F(ImportCommandTest, AFailedCopyLeavesNothingInTheInbox) {
+  const std::string track = path("long.gpx");
+  writeLongTrack(track);
+  const std::string home = path("home");
+  const std::string kelvoExe = KELVO_EXE;
+  // Files of at most 1 MB: room for the database, not for the track.
+  Result r = shell("trap '' XFSZ; exec /usr/bin/prlimit --fsize=1000000 " + kelvoExe + " --home " + home + " import " +
+                   track + " --confirm");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "cannot copy " + track + ": ")) << r.out;
+  EXPECT_FALSE(has(r.out, "disk is full")) << r.out;
+  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::is_empty(home + "/Documents/Inbox", ec) || ec) << "a partial copy was left";
+  EXPECT_EQ(sqlInt(home + "/Documents/Kelvo.db", "SELECT COUNT(*) FROM run"), 0);
+
+  // A 1 MB file system of its own for the home, in a mount namespace of the shell's.
+  const std::string small = path("small");
+  std::filesystem::create_directories(small);
+  const std::string inSmall = kelvoExe + " --home " + small + " ";
+  const std::string script = "mount -t tmpfs -o size=1m tmpfs " + small + " || exit 77; echo [full]; " + inSmall +
+                             "import " + track + " --confirm; echo [status $?]; ls " + small +
+                             "/Documents/Inbox; echo [io]; KELVO_DISK_FAULT=io:0:Inbox " + inSmall + "import " + track +
+                             "; echo [runs]; " + inSmall + "runs; echo [status $?]";
+  Result ns = shell("/usr/bin/unshare -Urm /bin/sh -c '" + script + "'");
+  if (!has(ns.out, "[full]")) GTEST_SKIP() << "no file system of its own for the home here: " << ns.out;
+  const std::string full = ns.out.substr(0, ns.out.find("[io]"));
+  // The file system layer's copy answers a short write as an I/O error: the room left tells.
+  EXPECT_TRUE(has(full, "cannot copy " + track + ": the disk is full (")) << ns.out;
+  EXPECT_TRUE(has(full, "[status 1]\n")) << ns.out;
+  EXPECT_FALSE(has(full, "long.gpx\n")) << "a partial copy was left: " << ns.out;
+  const std::string io = ns.out.substr(ns.out.find("[io]"), ns.out.find("[runs]") - ns.out.find("[io]"));
+  EXPECT_TRUE(has(io, "the disk is full (Input/output error")) << ns.out;
+  // With the copy gone the home serves the commands that follow.
+  EXPECT_TRUE(has(ns.out.substr(ns.out.find("[runs]")), "[status 0]")) << ns.out;
 }
 
 TEST_F(ImportCommandTest, LinksDownloadThroughLoopback) {

@@ -15,6 +15,7 @@
 #include "ns/FileManager.h"
 #include "platform/Environment.h"
 #include "storage/Activity.h"
+#include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
 #include "transfer/Import.h"
@@ -41,6 +42,7 @@ struct Outcome {
   std::int32_t runID = -1;
   std::optional<std::string> error;
   std::map<std::string, std::string> dict;
+  std::vector<std::string> shortened;
 };
 
 std::string one(const std::string& sql) {
@@ -78,6 +80,7 @@ class ImportTest : public ExportTest {
       o.runID = gpx.runID();
       o.error = gpx.errorStr();
       o.dict = gpx.importDict();
+      o.shortened = gpx.shortenedTexts();
       return o;
     }
     ImportKML kml;
@@ -87,6 +90,7 @@ class ImportTest : public ExportTest {
       o.runID = kml.runID();
       o.error = kml.errorStr();
       o.dict = kml.importDict();
+      o.shortened = kml.shortenedTexts();
     }
     return o;
   }
@@ -137,7 +141,7 @@ TEST_F(ImportTest, CorpusTable) {
       {"missing-lat-lon.gpx", "GPX", 3, "120.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2", ""},
       {"upper-case.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Loud"},
       {"latin1.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Caf\xC3\xA9 M\xC3\xBCller"},
-      {"paths.kml", "KML", 3, "0.0", "0.0", "1", "", "", ""},
+      {"paths.kml", "KML", 4, "0.0", "0.0", "1", "", "", ""},
       {"foreign-style.kml", "KML", 0, "0.0", "0.0", "1", "", "", ""},
       {"not-a-track.txt", "", -1, "", "", "", "", "", ""},
   };
@@ -310,13 +314,84 @@ TEST_F(ImportTest, PathWithoutTimesHasAltitudeDistanceDeltas) {
   EXPECT_EQ(states(o.runID), "");
 }
 
-TEST_F(ImportTest, KMLTakesOnlyTheRidePathFirstTupleOfALine) {
+// Only the placemark in the ride's own style counts; a line's every tuple is a point, a two-character
+// fragment none.
+TEST_F(ImportTest, KMLTakesOnlyTheRidePath) {
   Outcome o = importPath(kFixtures + "paths.kml");
   ASSERT_GT(o.runID, 0);
   EXPECT_EQ(rows(ns::format("SELECT printf('%%.3f,%%.3f', latitude, longitude) FROM coordinate WHERE runID=%d ORDER "
                             "BY sequenceID",
                             o.runID)),
-            (std::vector<std::string>{"45.000,7.000", "45.001,7.000", "45.001,7.001"}));
+            (std::vector<std::string>{"45.000,7.000", "45.001,7.000", "45.001,7.001", "45.002,7.002"}));
+}
+
+// A plain KML path whose coordinates text is `text`, the text beginning on line 2.
+std::string kmlPath(const std::string& name, const std::string& text) {
+  const std::string path = ns::FileManager::temporaryDirectory() + name;
+  std::ofstream(path, std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+         "<Placemark><styleUrl>#currentPathStyle</styleUrl><LineString><coordinates>"
+      << text << "</coordinates></LineString></Placemark></Document></kml>\n";
+  return path;
+}
+
+// The ways tools write a path's tuples all give the same three points.
+TEST_F(ImportTest, KMLTupleFormsReadTheirRealPositions) {
+  const std::pair<const char*, const char*> forms[] = {
+      {"lon,lat", "10.000,48.000\n10.000,48.001\n10.001,48.001\n"},
+      {"lon,lat,alt", "10.000,48.000,500\n10.000,48.001,501.5\n10.001,48.001,-2\n"},
+      {"lon, lat", "10.000, 48.000\n10.000, 48.001\n10.001, 48.001\n"},
+      {"lon ,lat", "10.000 ,48.000\n10.000 ,48.001\n10.001 ,48.001\n"},
+      {"lon , lat , alt", "10.000 , 48.000 , 500\n10.000 ,  48.001 ,\t501\n10.001\t,\t48.001 , 502\n"},
+      {"one line, blanks", "10.000,48.000 10.000,48.001  10.001,48.001"},
+      {"one line, tabs", "10.000,48.000\t10.000,48.001\t10.001,48.001"},
+      {"indented lines", "\n          10.000,48.000,0\n          10.000,48.001,0\n          10.001,48.001,0\n        "},
+      {"CRLF", "\r\n10.000,48.000\r\n10.000,48.001\r\n10.001,48.001\r\n"},
+      {"CRLF, blanks after commas", "10.000, 48.000, 1\r\n10.000, 48.001, 2\r\n10.001, 48.001, 3"},
+  };
+  for (const auto& [form, text] : forms) {
+    SCOPED_TRACE(form);
+    Outcome o = importPath(kmlPath("form.kml", text));
+    ASSERT_FALSE(o.error) << *o.error;
+    ASSERT_GT(o.runID, 0);
+    EXPECT_EQ(rows(ns::format("SELECT printf('%%.3f,%%.3f', latitude, longitude) FROM coordinate WHERE runID=%d "
+                              "ORDER BY sequenceID",
+                              o.runID)),
+              (std::vector<std::string>{"48.000,10.000", "48.001,10.000", "48.001,10.001"}));
+    // 0.001° north, then 0.001° east at 48°.
+    EXPECT_NEAR(std::stod(runColumn(o.runID, "distance")), 111.2 + 74.5, 1.0);
+    Import::deleteImports();
+  }
+}
+
+// A tuple that is no point refuses the file, naming its line; nothing is read as 0.
+TEST_F(ImportTest, KMLTuplesThatAreNoPointsAreRefusedWithTheirLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\n10.000,48.000\n10.000,abc\n", "\"10.000,abc\" hold \"abc\", which is not a number (line 4)"},
+      {"\n10.000,48.000\n\n10.000,\n", "\"10.000,\" hold \"\", which is not a number (line 5)"},
+      {"10.000,,48.000", "\"10.000,,48.000\" hold \"\", which is not a number (line 2)"},
+      {"\n10.000,48.000,high\n", "hold \"high\", which is not a number (line 3)"},
+      {"\n0x10,48.000\n", "hold \"0x10\", which is not a number (line 3)"},
+      {"\r\n10.000,48.000\r\n10.000 48.001\r\n", "coordinates \"10.000\" have no latitude (line 4)"},
+      {"\n10.000,48.000 10.000,95.000\n",
+       "latitude \"95.000\", longitude \"10.000\" is no position (latitudes run "
+       "from -90 to 90, longitudes from -180 to 180) (line 3)"},
+      {"\n10.000,1e999\n", "latitude \"1e999\""},
+  };
+  for (const auto& [text, reason] : cases) {
+    SCOPED_TRACE(text);
+    Outcome o = importPath(kmlPath("refused.kml", text));
+    EXPECT_EQ(o.type, "KML");
+    ASSERT_TRUE(o.error);
+    EXPECT_NE(o.error->find(reason), std::string::npos) << *o.error;
+    EXPECT_EQ(o.runID, -1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM run"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM coordinate"), "0");
+  }
+  // A tuple of a megabyte is quoted by its start.
+  Outcome o = importPath(kmlPath("long-tuple.kml", "10.000," + std::string(1000000, 'x')));
+  ASSERT_TRUE(o.error);
+  EXPECT_LT(o.error->size(), 400u);
 }
 
 TEST_F(ImportTest, HostileDocumentsFailCleanlyAndReadNothingOutside) {
@@ -355,6 +430,13 @@ TEST_F(ImportTest, WhatCannotBeARideIsRefusedWithItsReason) {
       {"refuse-own-far-offset.gpx", "runState table has the time offset \"1e15\""},
       {"refuse-own-inf-latitude.gpx", "coordinate table has a latitude \"inf\""},
       {"refuse-own-table-twice.gpx", "holds its coordinate table twice"},
+      {"refuse-segments-out-of-order.gpx",
+       "segments are out of time order: one begins at 2010-05-01T10:00:00Z, before the one before it ends at "
+       "2010-05-04T10:30:00Z (line 9)"},
+      // Pages served under a track's name, well-formed or not.
+      {"html-page.gpx", "it is an HTML page, which holds no GPX track"},
+      {"html-broken.gpx", "it is an HTML page, which holds no GPX track"},
+      {"html-page.kml", "it is an HTML page, which holds no KML path"},
   };
   for (const auto& [file, reason] : cases) {
     SCOPED_TRACE(file);
@@ -400,6 +482,77 @@ TEST_F(ImportTest, ALaunchRemovesWhatAnInterruptedImportLeft) {
   EXPECT_TRUE(Run::exists(kept));
   EXPECT_FALSE(std::filesystem::exists(inbox + "/left.gpx"));
   EXPECT_TRUE(std::filesystem::exists(inbox + "/handed.gpx"));
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(ImportBoundedTextTest, CutsAtACharacterBoundary) {
+  struct Case {
+    std::string text;
+    std::size_t max;
+    std::string kept;
+    std::size_t characters;
+  } cases[] = {
+      {"", 0, "", 0},
+      {"abc", 3, "abc", 3},
+      {"abcdef", 3, "abc", 6},
+      {"x", 0, "", 1},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9", 3},  // é é é
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       2, "a\xF0\x9F\x98\x80", 3},                         // a, a four-byte emoji, b
+      {"\xE2\x82\xAC\xE2\x82\xAC", 1, "\xE2\x82\xAC", 2},  // € €
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ImportBounded b = ImportBoundedText(c.text, c.max);
+    EXPECT_EQ(b.text, c.kept);
+    EXPECT_EQ(b.characters, c.characters);
+    EXPECT_EQ(b.cut, c.kept != c.text);
+  }
+}
+
+// Names and notes from a file are held to their bounds, cut whole characters, and the import says so.
+TEST_F(ImportTest, LongTextsFromAFileAreShortenedWithANote) {
+  const std::string e = "\xC3\xA9";  // é, two bytes
+  const std::string plain = ns::FileManager::temporaryDirectory() + "long-name.gpx";
+  std::ofstream(plain) << "<?xml version=\"1.0\"?><gpx version=\"1.1\"><metadata><name>" << repeated(e, 30000)
+                       << "</name><desc>" << repeated("d", 150000)
+                       << "</desc></metadata><trk><trkseg><trkpt lat=\"45\" lon=\"7\"><time>2010-05-01T10:00:00Z"
+                          "</time></trkpt></trkseg></trk></gpx>";
+  Outcome o = importPath(plain);
+  ASSERT_FALSE(o.error) << *o.error;
+  EXPECT_EQ(o.dict[kImportDictKeyCreateRouteName], repeated(e, 1000));
+  EXPECT_EQ(Run::getNotesForRun(o.runID), repeated("d", 100000));
+  EXPECT_EQ(o.shortened, (std::vector<std::string>{"shortened the route name from 30000 to 1000 characters",
+                                                   "shortened the notes from 150000 to 100000 characters"}));
+  Import::deleteImports();
+
+  const std::string own = ns::FileManager::temporaryDirectory() + "long-own.gpx";
+  std::ofstream(own) << "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns:tavix=\"http://example.org/x\">"
+                        "<trk><trkseg><trkpt lat=\"45\" lon=\"7\"/></trkseg></trk><extensions>"
+                        "<tavix:activityName>"
+                     << repeated("a", 1001)
+                     << "</tavix:activityName><tavix:activityTypeID>99</tavix:activityTypeID>"
+                        "<tavix:activitySpeedBased>1</tavix:activitySpeedBased><tavix:notes>"
+                     << repeated(e, 100001) << "</tavix:notes><tavix:competitorName>" << repeated("c", 5000)
+                     << "</tavix:competitorName><tavix:competitorInitials>" << repeated("i", 1000)
+                     << "</tavix:competitorInitials><tavix:routeName>Short</tavix:routeName></extensions></gpx>";
+  o = importPath(own);
+  ASSERT_FALSE(o.error) << *o.error;
+  EXPECT_EQ(o.dict[kImportDictKeyCreateActivityName], repeated("a", 1000));
+  EXPECT_EQ(o.dict[kImportDictKeyCreateCompetitorName], repeated("c", 1000));
+  EXPECT_EQ(o.dict[kImportDictKeyCreateCompetitorInitials], repeated("i", 1000));
+  EXPECT_EQ(o.dict[kImportDictKeyCreateRouteName], "Short");
+  EXPECT_EQ(Run::getNotesForRun(o.runID), repeated(e, 100000));
+  EXPECT_EQ(o.shortened, (std::vector<std::string>{"shortened the activity name from 1001 to 1000 characters",
+                                                   "shortened the notes from 100001 to 100000 characters",
+                                                   "shortened the competitor's name from 5000 to 1000 characters"}));
 }
 
 TEST_F(ImportTest, OwnBlockOddLinesAndForeignStart) {
@@ -627,6 +780,44 @@ TEST_F(ImportVCTest, NoRouteNameAsksForARouteAndKeepsTheImport) {
   EXPECT_TRUE(Run::getImportForRun(runID));
   vc->cancel();
   EXPECT_FALSE(Run::exists(runID));
+}
+
+// A confirmation that made the route the file named and then stopped at a later check leaves the import
+// waiting; when that import goes (Cancel, or the launch after the process ended), the route goes with it
+// unless another ride uses it or it is not the one made for the file.
+TEST_F(ImportVCTest, AnImportThatGoesTakesTheRouteMadeForIt) {
+  gImportCompetitorMe = false;
+  Import::setLastImportCompetitorID(-1);
+  ASSERT_EQ(Competitor::competitors().size(), 1u);
+  enum class Then { Nothing, AnotherRide, UserRoute };
+  for (Then then : {Then::Nothing, Then::AnotherRide, Then::UserRoute}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    Outcome o = importPath(kFixtures + "two-segments.gpx");
+    ASSERT_GT(o.runID, 0);
+    // Not shown, so no default competitor was offered: the confirmation stops at the competitor.
+    auto vc = std::make_shared<ImportVC>();
+    EXPECT_FALSE(vc->import());
+    answerAlert();
+    const std::int32_t made = Run::getRouteForRun(o.runID);
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(Route::nameForRouteID(made), "Lake loop");
+    std::int32_t routeID = made;
+    if (then == Then::AnotherRide) {
+      Run::
+          addRunWithRouteID_activityID_startTime_runTime_stoppedTime_distance_ascent_descent_calories_weight_official_runEditFlags_coordinateHasSpeed_altitudeHasClimbSpeed(
+              made, Activity::selectedActivityID(), ns::Clock::now(), 60, 0, 100, 0, 0, 0, 70, false, 0, false, false);
+    } else if (then == Then::UserRoute) {
+      Route::deleteRouteID(made);
+      routeID = Route::
+          addRouteWithName_bmwEnabled_competitorsEnabled_showMapIcons_showGraphsIcons_officialEnabled_officialDistance_officialRunTime_useOfficialDistance(
+              "Commute", true, true, true, true, true, 0, 0, false);
+      Run::setRoute_forRun(routeID, o.runID);
+    }
+    Import::deleteImports();
+    EXPECT_FALSE(Run::exists(o.runID));
+    EXPECT_EQ(Route::nameForRouteID(routeID).has_value(), then != Then::Nothing);
+    if (then != Then::Nothing) Route::deleteRouteID(routeID);  // with its ride
+  }
 }
 
 TEST_F(ImportVCTest, SettingsSwitchesStoreAtOnce) {

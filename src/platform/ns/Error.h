@@ -9,6 +9,8 @@ namespace ns {
 inline constexpr const char* kURLErrorDomain = "NSURLErrorDomain";
 inline constexpr const char* kFileErrorDomain = "NSFileErrorDomain";
 inline constexpr const char* kPOSIXErrorDomain = "NSPOSIXErrorDomain";
+// A file write that found the disk full (ENOSPC, EDQUOT).
+inline constexpr int kFileWriteOutOfSpaceError = 640;
 inline constexpr int kURLErrorUnknown = -1;
 inline constexpr int kURLErrorCancelled = -999;
 inline constexpr int kURLErrorBadURL = -1000;

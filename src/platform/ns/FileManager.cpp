@@ -69,7 +69,10 @@ void fill(ns::Error* error, int code, const std::string& what, const std::string
 }
 
 int codeFor(const std::error_code& ec) {
-  return ec == std::errc::no_such_file_or_directory ? kFileNoSuchFileError : kFileWriteUnknownError;
+  if (ec == std::errc::no_such_file_or_directory) return kFileNoSuchFileError;
+  if (ec == std::errc::no_space_on_device || (ec.category() == std::system_category() && ec.value() == EDQUOT))
+    return kFileWriteOutOfSpaceError;
+  return kFileWriteUnknownError;
 }
 
 constexpr mode_t kPrivateFileMode = 0600;
@@ -341,7 +344,7 @@ bool FileManager::copyItemAtPath_toPath(const std::string& from, const std::stri
     int failure = 0;
     if (!ec && DiskFaults::allowWrite(to, static_cast<std::size_t>(size), &failure) < size) {
       Log("FileManager: cannot copy %@ to %@: %s", from, to, std::strerror(failure));
-      fill(error, kFileWriteUnknownError, std::strerror(failure), to);
+      fill(error, failure == ENOSPC ? kFileWriteOutOfSpaceError : kFileWriteUnknownError, std::strerror(failure), to);
       return false;
     }
   }
@@ -349,6 +352,9 @@ bool FileManager::copyItemAtPath_toPath(const std::string& from, const std::stri
   if (ec) {
     Log("FileManager: cannot copy %@ to %@: %@", from, to, ec.message());
     fill(error, codeFor(ec), ec.message(), from);
+    // Nothing was at `to` before: what the failed copy wrote there (a part of the file) goes.
+    std::error_code ignored;
+    if (ec != std::errc::file_exists) fs::remove_all(to, ignored);
     return false;
   }
   if (fs::is_regular_file(to, ec)) touchWithClock(to);
