@@ -77,6 +77,11 @@ class AntFsRig {
     client = rig.dongle.addAntFsClient(std::make_unique<AntFsClient>(config));
   }
   ~AntFsRig() {
+    if (::testing::Test::HasFailure()) {
+      std::string heard;
+      for (int response : recorder.responses) heard += " " + std::to_string(response);
+      ADD_FAILURE() << "responses heard:" << heard;
+    }
     if (manager) manager->close();
     manager.reset();
     sl::ASIThread_SetTimeFactor(1.0);
@@ -92,6 +97,14 @@ class AntFsRig {
       loop.runUntil(predicate, 0.004);
     }
     return predicate();
+  }
+
+  // Connects once the host has opened its port: a search asked for before then is refused.
+  bool connect(sl::SLAntFileManager* m, const Bytes& passkey = {1, 2, 3, 4, 5, 6, 7, 8}) {
+    return requestUntilAccepted([&] {
+      return m->connectToDevice_passkeyLength(passkey.empty() ? nullptr : passkey.data(),
+                                              static_cast<std::uint8_t>(passkey.size()));
+    });
   }
 
   // Calls `request` (a host request that may be refused while the host is busy) until it is accepted.
@@ -195,7 +208,7 @@ TEST(AntFsFlowTest, WeightScaleThroughTheConnector) {
   EXPECT_EQ(manager->deviceParams().usDeviceType, 119);
   EXPECT_EQ(manager->deviceParams().usMsgPeriod, 8192);
 
-  ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+  ASSERT_TRUE(r.connect(manager));
   ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
 
   const std::vector<int>& responses = r.recorder.responses;
@@ -247,7 +260,7 @@ TEST(AntFsFlowTest, BloodPressureAndPedometerFiles) {
       return 0;
     });
     auto* manager = r.makeManager<sl::SLBloodPressureManager>();
-    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.connect(manager));
     ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
     EXPECT_TRUE(r.recorder.finished[0].first);
     std::vector<std::string> lines;
@@ -289,7 +302,7 @@ TEST(AntFsFlowTest, BloodPressureAndPedometerFiles) {
       return 0;
     });
     auto* manager = r.makeManager<sl::SLPedometerManager>();
-    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.connect(manager));
     ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
     ASSERT_TRUE(r.recorder.finished[0].first);
     ASSERT_TRUE(manager->fitFilePath().has_value());
@@ -326,7 +339,7 @@ TEST(AntFsFlowTest, PairingSetTimeAndTheActivityDirectory) {
     return 0;
   });
   auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
-  ASSERT_TRUE(manager->connectToDevice_passkeyLength(nullptr, 0));
+  ASSERT_TRUE(r.connect(manager, {}));
   ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
   ASSERT_EQ(r.recorder.passkeys.size(), 1u);
   EXPECT_EQ(r.recorder.passkeys[0], (Bytes{9, 8, 7, 6, 5, 4, 3, 2}));
@@ -392,7 +405,7 @@ TEST(AntFsFlowTest, FaultsEndWithTheirResponses) {
       return 0;
     });
     auto* manager = r.makeManager<sl::SLWeightScaleManager>();
-    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.connect(manager));
     EXPECT_TRUE(r.pump([&] { return r.recorder.heard(c.response); }));
     if (c.noFile) {
       EXPECT_TRUE(r.recorder.finished.empty());
@@ -421,7 +434,7 @@ TEST(AntFsFlowTest, DownloadRestartsAndSilentClients) {
       return 0;
     });
     auto* manager = r.makeManager<sl::SLWeightScaleManager>();
-    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.connect(manager));
     ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
     ASSERT_TRUE(r.recorder.finished[0].first);
     EXPECT_EQ(ns::FileManager::defaultManager().contentsAtPath(*r.recorder.finished[0].second), file);
@@ -443,7 +456,7 @@ TEST(AntFsFlowTest, DownloadRestartsAndSilentClients) {
       return 0;
     });
     auto* manager = r.makeManager<sl::SLWeightScaleManager>();
-    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.connect(manager));
     ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
     r.withClient([](AntFsClient& c) {
       c.switches.silent = true;
@@ -464,7 +477,7 @@ TEST(AntFsFlowTest, DownloadRestartsAndSilentClients) {
       return 0;
     });
     auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
-    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.connect(manager));
     ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
     ASSERT_TRUE(r.requestUntilAccepted([&] { return manager->setDeviceTime(); }));
     EXPECT_TRUE(r.pump([&] { return r.recorder.heard(21); }));
@@ -485,7 +498,7 @@ TEST(AntFsFlowTest, EraseManualTransferAndDisconnect) {
     return 0;
   });
   auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
-  ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+  ASSERT_TRUE(r.connect(manager));
   ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
   sl::ANTFSHost* host = manager->antFSChannel()->antFS()->host();
   auto count = [&r](int response) {
