@@ -544,6 +544,83 @@ TEST(AntFsFlowTest, EraseManualTransferAndDisconnect) {
   EXPECT_EQ(r.withClient([](AntFsClient& c) { return c.state(); }), 0);
 }
 
+// A manual transfer passes only with its whole reply: a reply burst that lost packets on the air,
+// or that ends before the length its header announces, fails the transfer.
+TEST(AntFsFlowTest, ManualTransferPassesOnlyWithTheWholeReply) {
+  struct Case {
+    const char* name;
+    int lostFrom, lost, cutPackets;
+    int response;
+  };
+  const Case cases[] = {
+      {"whole reply", 0, 0, 0, 24},
+      {"one packet lost", 5, 1, 0, 26},
+      {"three packets lost, the sequence unbroken", 5, 3, 0, 26},
+      {"ends two packets short", 0, 0, 2, 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AntFsClient::Config config = scaleConfig();
+    config.searchFrequency = 50;
+    AntFsRig r(config);
+    ASSERT_TRUE(r.rig.waitForVersion());
+    auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
+    ASSERT_TRUE(r.connect(manager));
+    ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
+    r.withClient([&](AntFsClient& client) {
+      client.switches.manualReplySize = 800;
+      client.switches.damagedResponse = 0x8D;
+      client.switches.lostFrom = c.lostFrom;
+      client.switches.lost = c.lost;
+      client.switches.cutPackets = c.cutPackets;
+      return 0;
+    });
+    sl::ANTFSHost* host = manager->antFSChannel()->antFS()->host();
+    const Bytes block = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(r.requestUntilAccepted([&] { return host->ManualTransfer(3, 0, 8, block.data()) == 1; }));
+    ASSERT_TRUE(r.pump([&] { return r.recorder.heard(24) || r.recorder.heard(25) || r.recorder.heard(26); }));
+    EXPECT_TRUE(r.recorder.heard(c.response));
+    std::uint32_t size = 0;
+    EXPECT_EQ(host->GetTransferData(&size, nullptr), c.response == 24);
+    if (c.response == 24) {
+      EXPECT_EQ(size, 800u);
+    }
+  }
+}
+
+// A download block that lost a packet is asked for again, and the file arrives whole: the block's
+// size is a multiple of 8, so without the check the footer took the lost packet's place unnoticed.
+TEST(AntFsFlowTest, DownloadBlockWithALostPacketIsFetchedAgain) {
+  AntFsRig r(scaleConfig());
+  ASSERT_TRUE(r.rig.waitForVersion());
+  const Bytes file = weightFile(6400);
+  const Bytes directory = healthDirectory(7, file.size());
+  ASSERT_EQ(directory.size() % 8, 0u);
+  r.withClient([&](AntFsClient& c) {
+    c.files[0] = directory;
+    c.files[7] = file;
+    c.switches.damagedResponse = 0x89;  // the directory's block
+    c.switches.lostFrom = 4;            // its second data packet
+    c.switches.lost = 1;
+    return 0;
+  });
+  auto* manager = r.makeManager<sl::SLWeightScaleManager>();
+  ASSERT_TRUE(r.connect(manager));
+  ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
+  ASSERT_EQ(r.recorder.directories.size(), 1u);
+  const auto& entries = r.recorder.directories[0];
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[2].usFileIndex, 7);
+  EXPECT_EQ(entries[2].ulFileSize, file.size());
+  EXPECT_EQ(entries[2].ulTimeStamp, 700000100u);
+  ASSERT_TRUE(r.recorder.finished[0].first);
+  EXPECT_EQ(ns::FileManager::defaultManager().contentsAtPath(*r.recorder.finished[0].second), file);
+  const auto requests = r.withClient([](AntFsClient& c) { return c.downloadRequests; });
+  const auto directoryRequests =
+      std::count_if(requests.begin(), requests.end(), [](const auto& q) { return q.index == 0; });
+  EXPECT_EQ(directoryRequests, 2);
+}
+
 TEST(AntFsFlowTest, HostRequestsAndBlackouts) {
   AntFsClient::Config config = scaleConfig();
   AntFsRig r(config);

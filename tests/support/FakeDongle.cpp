@@ -602,7 +602,7 @@ bool FakeDongle::tickAntFsLocked(std::uint8_t n, ChipChannel& ch) {
         ns::Data frame{0xEE, 0xAB, static_cast<std::uint8_t>(n | sequence << 5 | (last ? 0x80 : 0))};
         const auto& packet = ch.clientBurst[ch.clientBurstAt];
         frame.insert(frame.end(), packet.begin(), packet.end());
-        writeLocked(frame);
+        if (!packet.empty()) writeLocked(frame);  // an empty packet is one the client lost on the air
         ch.clientBurstSequence = sequence == 3 ? 1 : static_cast<std::uint8_t>(sequence + 1);
       }
       if (ch.clientBurstAt >= ch.clientBurst.size()) ch.clientBurst.clear();
