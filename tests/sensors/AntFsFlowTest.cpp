@@ -545,18 +545,20 @@ TEST(AntFsFlowTest, EraseManualTransferAndDisconnect) {
 }
 
 // A manual transfer passes only with its whole reply: a reply burst that lost packets on the air,
-// or that ends before the length its header announces, fails the transfer.
+// or that ends before the length its header announces, fails the transfer. Beacons heard while the
+// host's own burst is still going out are no sign of a client ignoring the command.
 TEST(AntFsFlowTest, ManualTransferPassesOnlyWithTheWholeReply) {
   struct Case {
     const char* name;
+    int sendPeriods;  // message periods the command burst takes on the air
     int lostFrom, lost, cutPackets;
     int response;
   };
   const Case cases[] = {
-      {"whole reply", 0, 0, 0, 24},
-      {"one packet lost", 5, 1, 0, 26},
-      {"three packets lost, the sequence unbroken", 5, 3, 0, 26},
-      {"ends two packets short", 0, 0, 2, 26},
+      {"whole reply, the command taking eight periods to go out", 8, 0, 0, 0, 24},
+      {"one packet lost", 0, 5, 1, 0, 26},
+      {"three packets lost, the sequence unbroken", 0, 5, 3, 0, 26},
+      {"ends two packets short", 0, 0, 0, 2, 26},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -575,6 +577,7 @@ TEST(AntFsFlowTest, ManualTransferPassesOnlyWithTheWholeReply) {
       client.switches.cutPackets = c.cutPackets;
       return 0;
     });
+    r.rig.dongle.setHostBurstPeriods(c.sendPeriods);
     sl::ANTFSHost* host = manager->antFSChannel()->antFS()->host();
     const Bytes block = {1, 2, 3, 4, 5, 6, 7, 8};
     ASSERT_TRUE(r.requestUntilAccepted([&] { return host->ManualTransfer(3, 0, 8, block.data()) == 1; }));

@@ -37,6 +37,7 @@ constexpr std::uint8_t kClientBusy = 3;
 
 constexpr std::uint8_t kEventRxSearchTimeout = 0x01;
 constexpr std::uint8_t kEventTransferRxFailed = 0x04;
+constexpr std::uint8_t kEventTransferTxCompleted = 0x05;
 constexpr std::uint8_t kEventBroadcast = 0x9A;
 constexpr std::uint8_t kEventAcknowledged = 0x9B;
 constexpr std::uint8_t kEventBurst = 0x9C;
@@ -1358,6 +1359,7 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptManualTransfer() {
     bTransferError = false;
     ucCurrentResponseID = 0;
     ucTransportBeaconCount = 0;
+    bTransferSent = false;
   }
   std::uint32_t progress = 0;
   const ANTFRAMER_RETURN sent = pclANT->SendANTFSTransfer(ucChannelNumber, nullptr, nullptr, aucSendDirectBuffer.data(),
@@ -1381,7 +1383,7 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptManualTransfer() {
     }
     // The reply was lost or came broken: a failed transfer, not a refusal by the client.
     if (bTransferError) return RETURN_FAIL;
-    if (ucTransportBeaconCount > 4) return RETURN_REJECT;
+    if (bTransferSent && ucTransportBeaconCount > 4) return RETURN_REJECT;
     if (ulBurstActivity != lastActivity) {
       lastActivity = ulBurstActivity;
       lastTime = ASIThread_GetSystemTime();
@@ -1508,6 +1510,14 @@ void ANTFSHost::HandleChannelEvent(std::uint8_t ucEvent) {
     }
   } else if (ucEvent == kEventTransferRxFailed) {
     FailBurst();
+  } else if (ucEvent == kEventTransferTxCompleted) {
+    // Transport beacons count from the end of the host's last transfer out: a client beaconing
+    // while the host was still sending says nothing of whether it ignores the command. Marked
+    // here, in the order the messages came: the sender hears of the end before the beacons
+    // queued ahead of it have been read.
+    ucTransportBeaconCount = 0;
+    bTransferSent = true;
+    SignalEvent();
   }
 }
 

@@ -351,6 +351,7 @@ class ANTFSHost : public ANTFSHostInterface {
   bool bBurstComplete = false;
   bool bDataReady = false;
   bool bRestartUpload = false;
+  bool bTransferSent = false;  // the chip has reported the host's last transfer out done
   std::uint32_t ulBurstPacketCount = 0;
   std::uint8_t ucBurstNextSequence = 0;           // the sequence number the next packet of the burst must carry
   std::uint32_t ulBurstBytes = 0;                 // bytes of the response received in this burst
