@@ -99,12 +99,27 @@ class AntFsRig {
     return predicate();
   }
 
-  // Connects once the host has opened its port: a search asked for before then is refused.
+  // Connects once the host has opened its port (a search asked for before then is refused) and
+  // waits until it has found the client. The host's set-up commands wait for the chip on the
+  // raised engine clock: on a starved machine one may miss its bound, and the host then reports a
+  // serial failure, reopens its port and drops the search. The search is asked for again then,
+  // as a user would, up to three times.
   bool connect(sl::SLAntFileManager* m, const Bytes& passkey = {1, 2, 3, 4, 5, 6, 7, 8}) {
-    return requestUntilAccepted([&] {
-      return m->connectToDevice_passkeyLength(passkey.empty() ? nullptr : passkey.data(),
-                                              static_cast<std::uint8_t>(passkey.size()));
-    });
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::size_t before = recorder.responses.size();
+      const bool asked = requestUntilAccepted([&] {
+        return m->connectToDevice_passkeyLength(passkey.empty() ? nullptr : passkey.data(),
+                                                static_cast<std::uint8_t>(passkey.size()));
+      });
+      if (!asked) return false;
+      auto since = [&](int response) {
+        return std::count(recorder.responses.begin() + static_cast<std::ptrdiff_t>(before), recorder.responses.end(),
+                          response) > 0;
+      };
+      if (!pump([&] { return since(3) || since(2); })) return false;
+      if (since(3)) return true;
+    }
+    return false;
   }
 
   // Calls `request` (a host request that may be refused while the host is busy) until it is accepted.
