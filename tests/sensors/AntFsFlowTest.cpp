@@ -77,6 +77,11 @@ class AntFsRig {
     client = rig.dongle.addAntFsClient(std::make_unique<AntFsClient>(config));
   }
   ~AntFsRig() {
+    if (::testing::Test::HasFailure()) {
+      std::string heard;
+      for (int response : recorder.responses) heard += " " + std::to_string(response);
+      ADD_FAILURE() << "responses heard:" << heard;
+    }
     if (manager) manager->close();
     manager.reset();
     sl::ASIThread_SetTimeFactor(1.0);
@@ -92,6 +97,29 @@ class AntFsRig {
       loop.runUntil(predicate, 0.004);
     }
     return predicate();
+  }
+
+  // Connects once the host has opened its port (a search asked for before then is refused) and
+  // waits until it has found the client. The host's set-up commands wait for the chip on the
+  // raised engine clock: on a starved machine one may miss its bound, and the host then reports a
+  // serial failure, reopens its port and drops the search. The search is asked for again then,
+  // as a user would, up to three times.
+  bool connect(sl::SLAntFileManager* m, const Bytes& passkey = {1, 2, 3, 4, 5, 6, 7, 8}) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::size_t before = recorder.responses.size();
+      const bool asked = requestUntilAccepted([&] {
+        return m->connectToDevice_passkeyLength(passkey.empty() ? nullptr : passkey.data(),
+                                                static_cast<std::uint8_t>(passkey.size()));
+      });
+      if (!asked) return false;
+      auto since = [&](int response) {
+        return std::count(recorder.responses.begin() + static_cast<std::ptrdiff_t>(before), recorder.responses.end(),
+                          response) > 0;
+      };
+      if (!pump([&] { return since(3) || since(2); })) return false;
+      if (since(3)) return true;
+    }
+    return false;
   }
 
   // Calls `request` (a host request that may be refused while the host is busy) until it is accepted.
@@ -195,7 +223,7 @@ TEST(AntFsFlowTest, WeightScaleThroughTheConnector) {
   EXPECT_EQ(manager->deviceParams().usDeviceType, 119);
   EXPECT_EQ(manager->deviceParams().usMsgPeriod, 8192);
 
-  ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+  ASSERT_TRUE(r.connect(manager));
   ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
 
   const std::vector<int>& responses = r.recorder.responses;
@@ -247,7 +275,7 @@ TEST(AntFsFlowTest, BloodPressureAndPedometerFiles) {
       return 0;
     });
     auto* manager = r.makeManager<sl::SLBloodPressureManager>();
-    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.connect(manager));
     ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
     EXPECT_TRUE(r.recorder.finished[0].first);
     std::vector<std::string> lines;
@@ -289,7 +317,7 @@ TEST(AntFsFlowTest, BloodPressureAndPedometerFiles) {
       return 0;
     });
     auto* manager = r.makeManager<sl::SLPedometerManager>();
-    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.connect(manager));
     ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
     ASSERT_TRUE(r.recorder.finished[0].first);
     ASSERT_TRUE(manager->fitFilePath().has_value());
@@ -326,7 +354,7 @@ TEST(AntFsFlowTest, PairingSetTimeAndTheActivityDirectory) {
     return 0;
   });
   auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
-  ASSERT_TRUE(manager->connectToDevice_passkeyLength(nullptr, 0));
+  ASSERT_TRUE(r.connect(manager, {}));
   ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
   ASSERT_EQ(r.recorder.passkeys.size(), 1u);
   EXPECT_EQ(r.recorder.passkeys[0], (Bytes{9, 8, 7, 6, 5, 4, 3, 2}));
@@ -392,7 +420,7 @@ TEST(AntFsFlowTest, FaultsEndWithTheirResponses) {
       return 0;
     });
     auto* manager = r.makeManager<sl::SLWeightScaleManager>();
-    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.connect(manager));
     EXPECT_TRUE(r.pump([&] { return r.recorder.heard(c.response); }));
     if (c.noFile) {
       EXPECT_TRUE(r.recorder.finished.empty());
@@ -421,7 +449,7 @@ TEST(AntFsFlowTest, DownloadRestartsAndSilentClients) {
       return 0;
     });
     auto* manager = r.makeManager<sl::SLWeightScaleManager>();
-    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.connect(manager));
     ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
     ASSERT_TRUE(r.recorder.finished[0].first);
     EXPECT_EQ(ns::FileManager::defaultManager().contentsAtPath(*r.recorder.finished[0].second), file);
@@ -443,7 +471,7 @@ TEST(AntFsFlowTest, DownloadRestartsAndSilentClients) {
       return 0;
     });
     auto* manager = r.makeManager<sl::SLWeightScaleManager>();
-    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.connect(manager));
     ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
     r.withClient([](AntFsClient& c) {
       c.switches.silent = true;
@@ -464,7 +492,7 @@ TEST(AntFsFlowTest, DownloadRestartsAndSilentClients) {
       return 0;
     });
     auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
-    ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+    ASSERT_TRUE(r.connect(manager));
     ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
     ASSERT_TRUE(r.requestUntilAccepted([&] { return manager->setDeviceTime(); }));
     EXPECT_TRUE(r.pump([&] { return r.recorder.heard(21); }));
@@ -485,7 +513,7 @@ TEST(AntFsFlowTest, EraseManualTransferAndDisconnect) {
     return 0;
   });
   auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
-  ASSERT_TRUE(manager->connectToDevice_passkeyLength(kPasskey.data(), 8));
+  ASSERT_TRUE(r.connect(manager));
   ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
   sl::ANTFSHost* host = manager->antFSChannel()->antFS()->host();
   auto count = [&r](int response) {
@@ -529,6 +557,86 @@ TEST(AntFsFlowTest, EraseManualTransferAndDisconnect) {
   ASSERT_TRUE(r.pump([&] { return count(4) == 1; }));
   EXPECT_EQ(host->GetStatus(), sl::ANTFS_HOST_STATE_OPEN);
   EXPECT_EQ(r.withClient([](AntFsClient& c) { return c.state(); }), 0);
+}
+
+// A manual transfer passes only with its whole reply: a reply burst that lost packets on the air,
+// or that ends before the length its header announces, fails the transfer. Beacons heard while the
+// host's own burst is still going out are no sign of a client ignoring the command.
+TEST(AntFsFlowTest, ManualTransferPassesOnlyWithTheWholeReply) {
+  struct Case {
+    const char* name;
+    int sendPeriods;  // message periods the command burst takes on the air
+    int lostFrom, lost, cutPackets;
+    int response;
+  };
+  const Case cases[] = {
+      {"whole reply, the command taking eight periods to go out", 8, 0, 0, 0, 24},
+      {"one packet lost", 0, 5, 1, 0, 26},
+      {"three packets lost, the sequence unbroken", 0, 5, 3, 0, 26},
+      {"ends two packets short", 0, 0, 0, 2, 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AntFsClient::Config config = scaleConfig();
+    config.searchFrequency = 50;
+    AntFsRig r(config);
+    ASSERT_TRUE(r.rig.waitForVersion());
+    auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
+    ASSERT_TRUE(r.connect(manager));
+    ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
+    r.withClient([&](AntFsClient& client) {
+      client.switches.manualReplySize = 800;
+      client.switches.damagedResponse = 0x8D;
+      client.switches.lostFrom = c.lostFrom;
+      client.switches.lost = c.lost;
+      client.switches.cutPackets = c.cutPackets;
+      return 0;
+    });
+    r.rig.dongle.setHostBurstPeriods(c.sendPeriods);
+    sl::ANTFSHost* host = manager->antFSChannel()->antFS()->host();
+    const Bytes block = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(r.requestUntilAccepted([&] { return host->ManualTransfer(3, 0, 8, block.data()) == 1; }));
+    ASSERT_TRUE(r.pump([&] { return r.recorder.heard(24) || r.recorder.heard(25) || r.recorder.heard(26); }));
+    EXPECT_TRUE(r.recorder.heard(c.response));
+    std::uint32_t size = 0;
+    EXPECT_EQ(host->GetTransferData(&size, nullptr), c.response == 24);
+    if (c.response == 24) {
+      EXPECT_EQ(size, 800u);
+    }
+  }
+}
+
+// A download block that lost a packet is asked for again, and the file arrives whole: the block's
+// size is a multiple of 8, so without the check the footer took the lost packet's place unnoticed.
+TEST(AntFsFlowTest, DownloadBlockWithALostPacketIsFetchedAgain) {
+  AntFsRig r(scaleConfig());
+  ASSERT_TRUE(r.rig.waitForVersion());
+  const Bytes file = weightFile(6400);
+  const Bytes directory = healthDirectory(7, file.size());
+  ASSERT_EQ(directory.size() % 8, 0u);
+  r.withClient([&](AntFsClient& c) {
+    c.files[0] = directory;
+    c.files[7] = file;
+    c.switches.damagedResponse = 0x89;  // the directory's block
+    c.switches.lostFrom = 4;            // its second data packet
+    c.switches.lost = 1;
+    return 0;
+  });
+  auto* manager = r.makeManager<sl::SLWeightScaleManager>();
+  ASSERT_TRUE(r.connect(manager));
+  ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
+  ASSERT_EQ(r.recorder.directories.size(), 1u);
+  const auto& entries = r.recorder.directories[0];
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[2].usFileIndex, 7);
+  EXPECT_EQ(entries[2].ulFileSize, file.size());
+  EXPECT_EQ(entries[2].ulTimeStamp, 700000100u);
+  ASSERT_TRUE(r.recorder.finished[0].first);
+  EXPECT_EQ(ns::FileManager::defaultManager().contentsAtPath(*r.recorder.finished[0].second), file);
+  const auto requests = r.withClient([](AntFsClient& c) { return c.downloadRequests; });
+  const auto directoryRequests =
+      std::count_if(requests.begin(), requests.end(), [](const auto& q) { return q.index == 0; });
+  EXPECT_EQ(directoryRequests, 2);
 }
 
 TEST(AntFsFlowTest, HostRequestsAndBlackouts) {

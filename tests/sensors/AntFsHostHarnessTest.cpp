@@ -87,8 +87,11 @@ class ShimHarness : public sl::SLSerialShim {
     Bytes frame{0xA4};
     frame.insert(frame.end(), message.begin(), message.end());
     frame.push_back(sl::CheckSum_Calc8(frame.data(), static_cast<std::uint16_t>(frame.size())));
-    while (LoadMessage(frame.data(), static_cast<std::uint16_t>(frame.size())) == 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Whole frames only: a cut one would cost the host the frame after it too.
+    std::size_t at = 0;
+    while (at < frame.size()) {
+      at += LoadMessageWaiting(frame.data() + at, static_cast<std::uint16_t>(frame.size() - at), 1000);
+      if (at < frame.size()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
   void beacon(std::uint8_t state, std::uint32_t hostSerial) {

@@ -3,8 +3,11 @@
 // lists, beacon decoding and CRC. No real-time waits here (see AntFsFlowTest).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -71,6 +74,74 @@ TEST(AntFsSystemTest, RingTakesWhatFitsAndKeepsOrder) {
   // More than 255 at once is cut to 255.
   Bytes big(300, 1);
   EXPECT_EQ(shim.LoadMessage(big.data(), 300), 255);
+}
+
+// While the port reads the ring, a writer that finds it full waits for room instead of losing
+// bytes; without a reader, or once the wait's bound runs out, what does not fit is dropped.
+TEST(AntFsSystemTest, RingWriterWaitsForTheReader) {
+  // A reader held at its first byte until released, so the ring fills behind it.
+  struct HeldReader : sl::ASISerialCallback {
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    Bytes got;
+    void ProcessByte(std::uint8_t b) override {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait(lock, [this] { return released; });
+      got.push_back(b);
+      cv.notify_all();
+    }
+    void Error(std::uint8_t) override {}
+  } reader;
+  sl::SLSerialShim shim;
+  sl::SLSerial port;
+  ASSERT_TRUE(port.Init(&shim));
+  port.SetCallback(&reader);
+  ASSERT_TRUE(port.Open());
+  Bytes sent(4000);
+  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<std::uint8_t>(i % 251);
+  std::vector<std::uint16_t> taken;
+  std::thread writer([&] {
+    for (std::size_t at = 0; at < sent.size(); at += 13) {
+      const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(13, sent.size() - at));
+      taken.push_back(shim.LoadMessageWaiting(sent.data() + at, n, 600000));
+    }
+  });
+  while (shim.BytesHeld() < sl::SLSerialShim::kRingSize - 1) std::this_thread::yield();
+  {
+    std::lock_guard<std::mutex> lock(reader.m);
+    reader.released = true;
+  }
+  reader.cv.notify_all();
+  writer.join();
+  {
+    std::unique_lock<std::mutex> lock(reader.m);
+    reader.cv.wait_for(lock, std::chrono::seconds(20), [&] { return reader.got.size() >= sent.size(); });
+    EXPECT_TRUE(reader.got == sent) << reader.got.size() << " of " << sent.size() << " bytes read";
+  }
+  port.Close();
+  for (std::size_t i = 0; i + 1 < taken.size(); ++i) ASSERT_EQ(taken[i], 13) << "frame " << i;
+
+  // Nobody reads the ring: the writer takes what fits and returns, as LoadMessage does.
+  sl::SLSerialShim idle;
+  const Bytes block(255, 7);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(idle.LoadMessage(block.data(), 255), 255);
+  EXPECT_EQ(idle.LoadMessageWaiting(block.data(), 255, 600000), 3);
+  // A reader closing lets a waiting writer go.
+  idle.SetReaderOpen(true);
+  std::uint16_t late = 1;
+  std::thread waiting([&] { late = idle.LoadMessageWaiting(block.data(), 10, 600000); });
+  idle.SetReaderOpen(false);
+  waiting.join();
+  EXPECT_EQ(late, 0);
+  // A reader that takes nothing within the bound: the frame is dropped, and the drop logged.
+  idle.SetReaderOpen(true);
+  std::vector<std::string> lines;
+  ns::setLogSink([&](const std::string& line) { lines.push_back(line); });
+  EXPECT_EQ(idle.LoadMessageWaiting(block.data(), 10, 20), 0);
+  ns::setLogSink(nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("10 bytes of a frame dropped"), std::string::npos) << lines[0];
 }
 
 TEST(AntFsSystemTest, WaitWithoutLimitEndsOnlyBySignal) {

@@ -1,5 +1,7 @@
 #include "AntFsClient.h"
 
+#include <algorithm>
+
 namespace kelvo::test {
 
 namespace {
@@ -94,6 +96,16 @@ std::vector<std::vector<std::uint8_t>> AntFsClient::takeResponseBurst() {
     std::vector<std::uint8_t> p(8, 0);
     for (std::size_t i = 0; i < 8 && at + i < body.size(); ++i) p[i] = body[at + i];
     packets.push_back(p);
+  }
+  if (switches.damagedResponse != 0 && body.size() > 1 && body[1] == switches.damagedResponse) {
+    switches.damagedResponse = 0;
+    const auto cut = static_cast<std::size_t>(std::max(switches.cutPackets, 0));
+    packets.resize(packets.size() > cut + 1 ? packets.size() - cut : 1);
+    // An emptied packet is lost on the air: the dongle gives it its sequence number but sends nothing.
+    const auto from = static_cast<std::size_t>(std::max(switches.lostFrom, 1));
+    for (std::size_t i = from; i < from + static_cast<std::size_t>(std::max(switches.lost, 0)); ++i) {
+      if (i + 1 < packets.size()) packets[i].clear();
+    }
   }
   return packets;
 }

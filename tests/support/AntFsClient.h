@@ -67,6 +67,11 @@ class AntFsClient {
     std::uint32_t announcedFileSize = 0;  // a file size the download responses claim (0: the true size)
     bool badResumeCrc = false;            // upload responses carry a CRC that never matches
     std::uint32_t manualReplySize = 0;    // data bytes of a manual-transfer reply (0: the command is echoed)
+    // The next response burst with this id (0x89, 0x8D, ...) is damaged on the air, once:
+    std::uint8_t damagedResponse = 0;
+    int lostFrom = 0;    // ... losing `lost` packets from this one on (1 = the first after the beacon;
+    int lost = 0;        //     never the last), the packets after them keeping their sequence numbers,
+    int cutPackets = 0;  // ... or ending this many packets early, its header still announcing them
   };
   struct Upload {
     std::uint16_t index;
@@ -93,7 +98,8 @@ class AntFsClient {
   bool receivedAck(const std::vector<std::uint8_t>& page);
   // A whole burst from the host (8-byte packets joined).
   bool receivedBurst(const std::vector<std::uint8_t>& bytes);
-  // The packets of the next response burst (first one a beacon), or none.
+  // The packets of the next response burst (first one a beacon), or none. An empty packet is lost
+  // on the air: it takes its place in the sequence, but nothing is sent.
   std::vector<std::vector<std::uint8_t>> takeResponseBurst();
 
   std::vector<std::vector<std::uint8_t>> commands;  // every command from the host, as received

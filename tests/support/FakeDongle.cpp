@@ -197,6 +197,11 @@ void FakeDongle::setAckResult(std::uint8_t event) {
   ackResult_ = event;
 }
 
+void FakeDongle::setHostBurstPeriods(int periods) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  hostBurstPeriods_ = periods;
+}
+
 SensorModel* FakeDongle::addSensor(std::unique_ptr<SensorModel> sensor) {
   std::lock_guard<std::mutex> lock(mutex_);
   sensors_.push_back(std::move(sensor));
@@ -480,6 +485,12 @@ void FakeDongle::handleAntLocked(const ns::Data& m) {
       if ((m[2] & 0x60) == 0) ch.hostBurst.clear();
       ch.hostBurst.insert(ch.hostBurst.end(), m.begin() + 3, m.begin() + 11);
       if (m[2] & 0x80) {
+        if (heard && hostBurstPeriods_ > 0) {
+          ch.heldBurst = std::move(ch.hostBurst);
+          ch.heldBurstPeriods = hostBurstPeriods_;
+          ch.hostBurst.clear();
+          break;
+        }
         const bool taken = heard && ch.antFs->receivedBurst(ch.hostBurst);
         ch.hostBurst.clear();
         respondLocked(chNumber, 1, taken ? 5 : 6);
@@ -583,6 +594,11 @@ bool FakeDongle::tickAntFsLocked(std::uint8_t n, ChipChannel& ch) {
     ch.state = 3;
     ch.silentTicks = 0;
     ch.searchTicks = 0;
+    if (ch.heldBurstPeriods > 0 && --ch.heldBurstPeriods == 0) {
+      const bool taken = client->receivedBurst(ch.heldBurst);
+      ch.heldBurst.clear();
+      respondLocked(n, 1, taken ? 5 : 6);
+    }
     if (ch.clientBurstAt >= ch.clientBurst.size()) {
       ch.clientBurst = client->takeResponseBurst();
       ch.clientBurstAt = 0;
@@ -602,7 +618,7 @@ bool FakeDongle::tickAntFsLocked(std::uint8_t n, ChipChannel& ch) {
         ns::Data frame{0xEE, 0xAB, static_cast<std::uint8_t>(n | sequence << 5 | (last ? 0x80 : 0))};
         const auto& packet = ch.clientBurst[ch.clientBurstAt];
         frame.insert(frame.end(), packet.begin(), packet.end());
-        writeLocked(frame);
+        if (!packet.empty()) writeLocked(frame);  // an empty packet is one the client lost on the air
         ch.clientBurstSequence = sequence == 3 ? 1 : static_cast<std::uint8_t>(sequence + 1);
       }
       if (ch.clientBurstAt >= ch.clientBurst.size()) ch.clientBurst.clear();

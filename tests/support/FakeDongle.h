@@ -124,6 +124,8 @@ class FakeDongle {
     std::vector<std::vector<std::uint8_t>> clientBurst;  // the client's burst being sent
     std::size_t clientBurstAt = 0;                       // its next packet
     std::uint8_t clientBurstSequence = 0;
+    std::vector<std::uint8_t> heldBurst;  // a burst from the host still going out on the air
+    int heldBurstPeriods = 0;             // periods until it reaches the client
     std::uint8_t networkKeyLoaded = 0;
   };
 
@@ -148,6 +150,10 @@ class FakeDongle {
   void setFaults(const Faults& faults);
   // Event answered to the host's acknowledged data: 5 (done) or 6 (failed).
   void setAckResult(std::uint8_t event);
+  // A burst from the host to an ANT-FS client takes this many message periods on the air after its
+  // last packet (0: none) before the client has it and the chip reports it sent; the client's
+  // beacons go on meanwhile.
+  void setHostBurstPeriods(int periods);
 
   // Firmware commands: the statuses acknowledged to the start (0xE2), data (0xE3) and
   // completion (0xE4) commands; dataStatusAt answers one data command (counted from 0) apart.
@@ -228,6 +234,7 @@ class FakeDongle {
   VersionReply versionReply_ = VersionReply::DeviceInfo;
   Faults faults_;
   std::uint8_t ackResult_ = 5;
+  int hostBurstPeriods_ = 0;
   FirmwareStatuses firmwareStatuses_;
   bool holdFirmwareAcks_ = false;
   std::vector<ns::Data> heldFirmwareAcks_;

@@ -37,6 +37,7 @@ constexpr std::uint8_t kClientBusy = 3;
 
 constexpr std::uint8_t kEventRxSearchTimeout = 0x01;
 constexpr std::uint8_t kEventTransferRxFailed = 0x04;
+constexpr std::uint8_t kEventTransferTxCompleted = 0x05;
 constexpr std::uint8_t kEventBroadcast = 0x9A;
 constexpr std::uint8_t kEventAcknowledged = 0x9B;
 constexpr std::uint8_t kEventBurst = 0x9C;
@@ -1358,6 +1359,7 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptManualTransfer() {
     bTransferError = false;
     ucCurrentResponseID = 0;
     ucTransportBeaconCount = 0;
+    bTransferSent = false;
   }
   std::uint32_t progress = 0;
   const ANTFRAMER_RETURN sent = pclANT->SendANTFSTransfer(ucChannelNumber, nullptr, nullptr, aucSendDirectBuffer.data(),
@@ -1379,7 +1381,9 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptManualTransfer() {
       bDataReady = true;
       return RETURN_PASS;
     }
-    if (ucTransportBeaconCount > 4) return RETURN_REJECT;
+    // The reply was lost or came broken: a failed transfer, not a refusal by the client.
+    if (bTransferError) return RETURN_FAIL;
+    if (bTransferSent && ucTransportBeaconCount > 4) return RETURN_REJECT;
     if (ulBurstActivity != lastActivity) {
       lastActivity = ulBurstActivity;
       lastTime = ASIThread_GetSystemTime();
@@ -1505,11 +1509,23 @@ void ANTFSHost::HandleChannelEvent(std::uint8_t ucEvent) {
       }
     }
   } else if (ucEvent == kEventTransferRxFailed) {
-    bTransferError = true;
-    bBurstInProgress = false;
-    bBurstComplete = false;
+    FailBurst();
+  } else if (ucEvent == kEventTransferTxCompleted) {
+    // Transport beacons count from the end of the host's last transfer out: a client beaconing
+    // while the host was still sending says nothing of whether it ignores the command. Marked
+    // here, in the order the messages came: the sender hears of the end before the beacons
+    // queued ahead of it have been read.
+    ucTransportBeaconCount = 0;
+    bTransferSent = true;
     SignalEvent();
   }
+}
+
+void ANTFSHost::FailBurst() {
+  bTransferError = true;
+  bBurstInProgress = false;
+  bBurstComplete = false;
+  SignalEvent();
 }
 
 void ANTFSHost::DecodeBeacon(const std::uint8_t* b) {
@@ -1572,6 +1588,9 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
     bBurstInProgress = true;
     bBurstComplete = false;
     ucCurrentResponseID = 0;
+    ucBurstNextSequence = 1;
+    ulBurstBytes = 0;
+    ulBurstAnnounced = 0;
     if (stFoundDeviceParameters.usDeviceType != kDeviceType988 || d[0] == kBeaconId) {
       if ((control & 0x1F) == ucChannelNumber && d[0] == kBeaconId) {
         const std::uint8_t clientState = d[2] & 0x0F;
@@ -1592,6 +1611,15 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
       }
       return;
     }
+  } else if (bBurstInProgress) {
+    // A packet lost on the way leaves the rest of the response shifted: the whole burst is lost.
+    if (sequence != ucBurstNextSequence) {
+      ns::Log("ANTFSHost: burst packet with sequence %u came where %u was due; the response is dropped",
+              static_cast<unsigned>(sequence), static_cast<unsigned>(ucBurstNextSequence));
+      FailBurst();
+      return;
+    }
+    ucBurstNextSequence = sequence == 3 ? 1 : static_cast<std::uint8_t>(sequence + 1);
   }
   if (!bBurstInProgress) return;
   if (ulBurstPacketCount == 1) {
@@ -1602,6 +1630,7 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
       return;
     }
     ucCurrentResponseID = d[1];
+    ulBurstAnnounced = AnnouncedResponseLength(d);
     switch (d[1]) {
       case kAuthResponse:
       case kUploadResponse:
@@ -1701,10 +1730,35 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
     }
   }
   ++ulBurstPacketCount;
+  ulBurstBytes += 8;
   if (last) {
+    if (ucCurrentResponseID != 0 && ulBurstBytes < ulBurstAnnounced) {
+      ns::Log("ANTFSHost: response 0x%02X ended after %u of the %llu bytes it announced; dropped",
+              static_cast<unsigned>(ucCurrentResponseID), static_cast<unsigned>(ulBurstBytes),
+              static_cast<unsigned long long>(ulBurstAnnounced));
+      FailBurst();
+      return;
+    }
     bBurstInProgress = false;
     bBurstComplete = ucCurrentResponseID != 0;
     SignalEvent();
+  }
+}
+
+std::uint64_t ANTFSHost::AnnouncedResponseLength(const std::uint8_t* d) {
+  const bool accepted = d[2] == 0;
+  switch (d[1]) {
+    case kAuthResponse: return 8u + d[3];
+    case kUploadResponse: return accepted ? 24 : 8;
+    case kDownloadResponse: return accepted ? 16u + static_cast<std::uint64_t>(le32(d + 4)) : 8;
+    case kDownloadShortResponse: return accepted ? 8u + le16(d + 6) : 8;
+    case kManualTransferResponse: {
+      const bool refused = std::all_of(d + 2, d + 8, [](std::uint8_t b) { return b == 0xFF; });
+      // Whether the length field counts the reply's 8-byte units or, as the command's does, one
+      // less, the reply holds at least this many bytes.
+      return refused ? 8 : 8u + 8u * static_cast<std::uint64_t>(le16(d + 6));
+    }
+    default: return 8;
   }
 }
 

@@ -269,6 +269,10 @@ class ANTFSHost : public ANTFSHostInterface {
   void DecodeBeacon(const std::uint8_t* pucBeacon);
   void HandleChannelEvent(std::uint8_t ucEvent);
   void HandleBurstPacket(const std::uint8_t* pucPacket);
+  // A burst that cannot be used, handled as the chip's failed-burst event: transfer error, no response.
+  void FailBurst();
+  // The bytes a response's first packet (0x44, id, ...) says the whole response holds.
+  static std::uint64_t AnnouncedResponseLength(const std::uint8_t* pucFirstPacket);
   void SignalEvent();
 
   bool SearchListMatches(const ANTFS_DEVICE_PARAMETERS& device, bool bIgnoreUpperID);
@@ -347,7 +351,11 @@ class ANTFSHost : public ANTFSHostInterface {
   bool bBurstComplete = false;
   bool bDataReady = false;
   bool bRestartUpload = false;
+  bool bTransferSent = false;  // the chip has reported the host's last transfer out done
   std::uint32_t ulBurstPacketCount = 0;
+  std::uint8_t ucBurstNextSequence = 0;           // the sequence number the next packet of the burst must carry
+  std::uint32_t ulBurstBytes = 0;                 // bytes of the response received in this burst
+  std::uint64_t ulBurstAnnounced = 0;             // bytes its first packet says it holds
   std::atomic<std::uint32_t> ulBurstActivity{0};  // counts packets received, so a waiter sees activity
 
   // Request arguments.

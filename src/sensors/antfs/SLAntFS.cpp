@@ -24,6 +24,12 @@ SLAntFS* gProgressTarget = nullptr;
 
 std::atomic<std::uint8_t> gDateSequence{0};
 
+// How long the serial thread waits for the host's reader to make room in the ring before a frame
+// is cut. A burst arrives faster than a busy machine may schedule the reader, so dropping at once
+// lost packets; a reader that takes nothing for the host's own limit of a silent burst (10 s)
+// has lost the transfer anyway, and waiting longer would only hold up the host's writes.
+constexpr std::uint32_t kRingRoomWait = 10000;
+
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -150,7 +156,7 @@ void SLAntFS::processMessage(const std::uint8_t* frame, std::size_t size) {
   std::vector<std::uint8_t> copy(frame, frame + size);
   SLAntFSShim* shim = pclSerialShim_.get();
   auto sendMessageToAntFS = [shim, copy = std::move(copy)] {
-    shim->LoadMessage(copy.data(), static_cast<std::uint16_t>(copy.size()));
+    shim->LoadMessageWaiting(copy.data(), static_cast<std::uint16_t>(copy.size()), kRingRoomWait);
   };
   serialThread_->post(std::move(sendMessageToAntFS));
 }

@@ -1,5 +1,7 @@
 #include "system/SLSerial.h"
 
+#include "ns/Log.h"
+
 namespace sl {
 
 // ---------------------------------------------------------------------------------------------
@@ -8,9 +10,11 @@ namespace sl {
 SLSerialShim::SLSerialShim() {
   ASIThread_MutexInit(&stMutex);
   ASIThread_CondInit(&stDataCondition);
+  ASIThread_CondInit(&stRoomCondition);
 }
 
 SLSerialShim::~SLSerialShim() {
+  ASIThread_CondDestroy(&stRoomCondition);
   ASIThread_CondDestroy(&stDataCondition);
   ASIThread_MutexDestroy(&stMutex);
 }
@@ -29,6 +33,7 @@ std::uint16_t SLSerialShim::ReadBytes(std::uint8_t* buffer, std::uint16_t count)
     buffer[n++] = aucRing[usReadIndex];
     usReadIndex = static_cast<std::uint16_t>((usReadIndex + 1) % kRingSize);
   }
+  if (n) ASIThread_CondSignal(&stRoomCondition);
   return n;
 }
 
@@ -45,6 +50,32 @@ std::uint16_t SLSerialShim::LoadMessage(const std::uint8_t* data, std::uint16_t 
   }
   if (n) ASIThread_CondSignal(&stDataCondition);
   return n;
+}
+
+std::uint16_t SLSerialShim::LoadMessageWaiting(const std::uint8_t* data, std::uint16_t count,
+                                               std::uint32_t milliseconds) {
+  if (!data) return 0;
+  if (count > 255) count = 255;
+  ASILock lock(&stMutex);
+  std::uint16_t taken = LoadMessage(data, count);
+  const std::uint32_t start = ASIThread_GetSystemTime();
+  while (taken < count && bReaderOpen) {
+    const std::uint32_t waited = ASIThread_GetSystemTime() - start;
+    if (waited >= milliseconds) {
+      ns::Log("SLSerialShim: the reader left the ring full for %u ms; %u bytes of a frame dropped", milliseconds,
+              static_cast<unsigned>(count - taken));
+      break;
+    }
+    ASIThread_CondTimedWait(&stRoomCondition, &stMutex, static_cast<std::int32_t>(milliseconds - waited));
+    taken = static_cast<std::uint16_t>(taken + LoadMessage(data + taken, static_cast<std::uint16_t>(count - taken)));
+  }
+  return taken;
+}
+
+void SLSerialShim::SetReaderOpen(bool open) {
+  ASILock lock(&stMutex);
+  bReaderOpen = open;
+  ASIThread_CondSignal(&stRoomCondition);
 }
 
 bool SLSerialShim::WaitForBytes(std::int32_t milliseconds) {
@@ -92,12 +123,15 @@ bool SLSerial::Open() {
     ASIThread_MutexDestroy(&stMutexCriticalSection);
     return false;
   }
+  pclShim->SetReaderOpen(true);
   return true;
 }
 
 void SLSerial::Close(bool bReset) {
   (void)bReset;
   if (!hReceiveThread) return;
+  // Writers waiting for room give up now: nobody will read what they hold.
+  if (pclShim) pclShim->SetReaderOpen(false);
   {
     ASILock lock(&stMutexCriticalSection);
     bStopReceiveThread = true;

@@ -30,6 +30,12 @@ class SLSerialShim {
   virtual std::uint16_t ReadBytes(std::uint8_t* buffer, std::uint16_t count);
   // Appends up to `count` (at most 255) bytes until the ring is full; returns how many were taken.
   std::uint16_t LoadMessage(const std::uint8_t* data, std::uint16_t count);
+  // As LoadMessage, but while a reader has the ring open it waits up to `milliseconds` (engine
+  // time) for the reader to make room for the rest; what still does not fit then is dropped
+  // (and logged). Without a reader nobody would make room, so it does not wait.
+  std::uint16_t LoadMessageWaiting(const std::uint8_t* data, std::uint16_t count, std::uint32_t milliseconds);
+  // The port marks the ring open while its receive thread reads it; closing wakes every writer.
+  void SetReaderOpen(bool open);
   // Waits at most `milliseconds` (engine time) for the ring to hold a byte.
   bool WaitForBytes(std::int32_t milliseconds);
   // Bytes in the ring now.
@@ -41,6 +47,8 @@ class SLSerialShim {
   std::uint8_t aucRing[kRingSize] = {};
   ASI_MUTEX stMutex;
   ASI_CONDITION stDataCondition;
+  ASI_CONDITION stRoomCondition;
+  bool bReaderOpen = false;
   std::uint16_t usWriteIndex = 0;
   std::uint16_t usReadIndex = 0;
 };
