@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "SpeakEvents.h"
 #include "audio/AudioFileIO.h"
 #include "speech/SpeechVoice.h"
 #include "speech/core/front/BB_dbLs.h"
@@ -164,21 +165,6 @@ std::vector<std::int16_t> samplesOf(const std::string& path) {
   std::string error;
   if (!audio::ReadPcmAudioFile(path, &audio, &error)) return {};
   return audio::PcmAudioToMono16(audio, 16000);
-}
-
-// F0 of the middle of the file's voiced stretches: the median over 50 ms windows that hold a period.
-double medianF0(const std::vector<std::int16_t>& s) {
-  std::vector<double> found;
-  for (std::size_t at = 0; at + 800 <= s.size(); at += 800) {
-    const speech::kit::Samples part(s.begin() + static_cast<std::ptrdiff_t>(at),
-                                    s.begin() + static_cast<std::ptrdiff_t>(at + 800));
-    if (speech::kit::rmsPerStretch(part, part.size())[0] < 300) continue;
-    const double f0 = speech::kit::estimateF0(part, 16000, 40, 400);
-    if (f0 > 0) found.push_back(f0);
-  }
-  if (found.empty()) return 0;
-  std::sort(found.begin(), found.end());
-  return found[found.size() / 2];
 }
 
 // The kit phoneme a stretch of the file sounds like: silence, the noise of "s", or the voiced phoneme

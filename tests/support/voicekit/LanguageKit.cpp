@@ -216,7 +216,9 @@ std::string kitLanguageRules(const KitLanguage& l) {
          "sub yy = digit digit digit digit\n"
          "sub int = digit+\n"
          "sub dec = digit+\n"
-         "sub cur = '$' | '\x80'\n";
+         "sub cur = '$' | '\x80'\n"
+         // Tags such as \rspd=200\ reach the engine as tags, not as the words and numbers inside them.
+         "rule tag = '\\' upper* lower* '='? digit* '\\'\n";
 }
 
 std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {

@@ -1,10 +1,10 @@
 #pragma once
 // A kit voice for each language the modules cover: its code page, pre-processing rules that give numbers,
-// money, times, dates and telephone numbers the pieces its readers take, and a dictionary of every key its
-// module looks up for a set of such texts. The keys are gathered when the voice is made, by running the
-// module over the texts and logging each lookup, so they follow the modules as they change; each key gets
-// a transcription of its own over a wider phoneme set (five vowels, voiced and unvoiced consonants) and a
-// diphone voice that holds every pair of it.
+// money, times, dates and telephone numbers the pieces its readers take and pass tags to the engine, and a
+// dictionary of every key its module looks up for a set of such texts. The keys are gathered when the voice
+// is made, by running the module over the texts and logging each lookup, so they follow the modules as they
+// change; each key gets a transcription of its own over a wider phoneme set (five vowels, voiced and
+// unvoiced consonants) and a diphone voice that holds every pair of it.
 #include <cstdint>
 #include <map>
 #include <set>
