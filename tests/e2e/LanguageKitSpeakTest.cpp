@@ -134,6 +134,18 @@ TEST_P(LanguageKitSpeakTest, SpeaksItsTimeNumbersAndTags) {
   EXPECT_GT(speak(language->english ? "1100, $12.50, 3/14/2015, 555-1234." : "1100, 14.3.2015, 555-1234.", "forms"),
             0.5);
 
+  // Any number is said in words of the dictionary: the voice holds 0 to 99, the hundreds and the
+  // magnitudes in every form the module's readers ask for.
+  for (const char* number : {"13", "21", "38", "57", "99", "300", "777", "2000", "4321", "21000", "45678", "300000",
+                             "1000000", "2500000", "23000000", "123456789", "5000000000"}) {
+    const std::string keys = keysOnly(kit::voiceKeys(folder, code, number, &why));
+    EXPECT_TRUE(has(keys, "P#")) << code << " " << number << ": " << why;
+    for (const std::string& key : speech::kit::blankWords(keys)) {
+      EXPECT_TRUE(key.rfind("P#", 0) == 0 || key == "~") << code << " " << number << ": " << keys;
+    }
+  }
+  EXPECT_GT(speak("13, 21, 57.", "numbers"), 0.3);
+
   // The four tags a text may hold reach the engine as tags: the delegate hears each as a tag event where
   // it stands, never its letters and digits as words, and each does what it says: a pause lengthens the
   // sound, twice the speed halves it and half the pitch halves the voice's F0.

@@ -225,11 +225,26 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {
   std::vector<std::string> texts = {"0",     "7",     "42",   "100",      "1100",       "2015", "1000000",
                                     "14:05", "12:00", "0:00", "14:30:15", "9:30-10:15", "8-9",  "555-1234"};
   if (l.english) {
-    for (const char* t : {"3.5", "$12.50", "$1", "3/14/2015", "12/1/1999"}) texts.push_back(t);
+    for (const char* t : {"3.5", "$12.50", "$1", "3/14/2015", "12/1/1999", "0.05", "$0.07", "$1000000.99"})
+      texts.push_back(t);
   } else {
-    for (const char* t : {"3,5", "12,50 \x80", "1 \x80", "14.3.2015", "1.12.1999", "14/3/2015"}) texts.push_back(t);
+    for (const char* t :
+         {"3,5", "12,50 \x80", "1 \x80", "14.3.2015", "1.12.1999", "14/3/2015", "0,05", "0,07 \x80", "1000000,99 \x80"})
+      texts.push_back(t);
   }
   if (l.dotTime) texts.push_back("9.30");
+  // The words of every number: 0 to 99, the hundreds, and each magnitude in the forms its count can ask
+  // for (one, a few, many, and compounds that end in one or two), with what joins it to the rest.
+  for (int n = 0; n < 100; ++n) texts.push_back(std::to_string(n));
+  for (int n = 100; n < 1000; n += 100) {
+    for (int rest : {0, 1, 21}) texts.push_back(std::to_string(n + rest));
+  }
+  for (const char* magnitude : {"000", "000000", "000000000"}) {
+    for (int count : {1, 2, 3, 5, 21, 22, 25, 101, 121}) {
+      texts.push_back(std::to_string(count) + magnitude);
+      texts.push_back(std::to_string(count) + std::string(magnitude).substr(1) + "1");
+    }
+  }
   return texts;
 }
 

@@ -44,7 +44,8 @@ const KitLanguage* findKitLanguage(const std::string& idCodeOrName);
 // The language's pre-processing rules, in the text form of bnxRulesFromText.
 std::string kitLanguageRules(const KitLanguage& language);
 // The texts the keys are gathered over: numbers, decimals, money, times, time ranges, dates, telephone
-// numbers in the language's usual forms.
+// numbers in the language's usual forms, and the numbers that bring every word of 0 to 99, the hundreds and
+// the magnitudes.
 std::vector<std::string> kitLanguageTexts(const KitLanguage& language);
 
 // The wider phoneme set: the kit's own first ("#", a, i, m, s, "_", so its letter-to-sound rules still
