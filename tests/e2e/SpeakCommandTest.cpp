@@ -9,10 +9,12 @@
 
 #include "E2ESupport.h"
 #include "SpeakEvents.h"
+#include "TestPaths.h"
 #include "audio/AudioFileIO.h"
 #include "speech/SpeechVoice.h"
 #include "speech/core/front/BB_dbLs.h"
 #include "speech/core/zedile/ZEDILE.h"
+#include "support/voicekit/LanguageKit.h"
 
 namespace {
 
@@ -63,19 +65,8 @@ TEST_F(SpeakCommandTest, WritesTheTextAsAnAiffFileWithItsEvents) {
   EXPECT_GT(slower.duration(), audio.duration() * 1.5);
 }
 
-// The unit-selection voice: every phoneme of its recording is a pure tone, so the units chosen are read
-// back from the file in the order of the text's phonemes.
-TEST_F(SpeakCommandTest, AUnitSelectionVoiceSpeaksItsUnitsInOrder) {
-  ASSERT_FALSE(speech::test::installVoice(speech::test::unitSelectionVoice("Units"), voices_).empty());
-  const std::string out = dir_.path() + "/units.aiff";
-  const Result r = kelvo("speak \"mama sami\" --voice Units --voices-dir " + voices_ + " --out " + out + " --events");
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "word 0 4 \"mama\"\nword 5 4 \"sami\"\n" + out + "\n");
-  audio::PcmAudio audio;
-  std::string error;
-  ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;
-  const std::vector<std::int16_t> samples = audio::PcmAudioToMono16(audio, 16000);
-  const speech::kit::UnitSelSpec spec = speech::kit::kitUnitSelSpec();
+// The phonemes of a unit-selection kit voice's file, each read from its pure tone over 10 ms stretches.
+std::string heardUnits(const std::vector<std::int16_t>& samples, const speech::kit::UnitSelSpec& spec) {
   std::string heard, last;
   constexpr std::size_t kStretch = 160;
   for (std::size_t at = 0; at + kStretch <= samples.size(); at += kStretch) {
@@ -93,7 +84,21 @@ TEST_F(SpeakCommandTest, AUnitSelectionVoiceSpeaksItsUnitsInOrder) {
     if (best != last && best != "_") heard += best;
     last = best;
   }
-  EXPECT_EQ(heard, "mamasami");
+  return heard;
+}
+
+// The unit-selection voice: every phoneme of its recording is a pure tone, so the units chosen are read
+// back from the file in the order of the text's phonemes.
+TEST_F(SpeakCommandTest, AUnitSelectionVoiceSpeaksItsUnitsInOrder) {
+  ASSERT_FALSE(speech::test::installVoice(speech::test::unitSelectionVoice("Units"), voices_).empty());
+  const std::string out = dir_.path() + "/units.aiff";
+  const Result r = kelvo("speak \"mama sami\" --voice Units --voices-dir " + voices_ + " --out " + out + " --events");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "word 0 4 \"mama\"\nword 5 4 \"sami\"\n" + out + "\n");
+  audio::PcmAudio audio;
+  std::string error;
+  ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;
+  EXPECT_EQ(heardUnits(audio::PcmAudioToMono16(audio, 16000), speech::kit::kitUnitSelSpec()), "mamasami");
   // Half the speed: the selected units are stretched to about twice the length.
   const std::string slow = dir_.path() + "/units-slow.aiff";
   ASSERT_EQ(kelvo("speak \"mama sami\" --voice Units --voices-dir " + voices_ + " --out " + slow + " --rate 90").status,
@@ -225,6 +230,32 @@ TEST_F(SpeakCommandTest, TheFileFollowsTheAnalysisAndItsPitchAndSpeedTags) {
   const std::vector<std::int16_t> fast = speak("\\\\rspd=200\\\\" + text, "fast");
   EXPECT_NEAR(static_cast<double>(fast.size()), plain.size() / 2.0, period * count);
   EXPECT_NEAR(medianF0(fast), f0, f0 * 0.1);
+}
+
+// A language's kit voice with unit selection (`make-test-voice --unitsel riff --language-id enu`): its
+// units hold every phoneme its dictionary's words are said in, the wider set as well as the kit's own, so
+// the file holds the phonemes of the analysis in their order.
+TEST_F(SpeakCommandTest, ALanguageKitVoiceWithUnitSelectionSpeaksItsWords) {
+  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices_ +
+                           "/UnitsEnu' --name UnitsEnu --unitsel riff --language-id enu > /dev/null";
+  ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+  std::string all;
+  for (const std::string text : {"mama sami.", "14:05."}) {
+    SCOPED_TRACE(text);
+    std::string said;
+    for (const std::string& p : analyse(voices_ + "/UnitsEnu/UnitsEnu.ini", text).phonemes) {
+      if (p != "_" && (said.empty() || said.back() != p[0])) said += p;
+    }
+    const std::string out = dir_.path() + "/units-enu.aiff";
+    const Result r = kelvo("speak \"" + text + "\" --voice UnitsEnu --voices-dir " + voices_ + " --out " + out);
+    ASSERT_EQ(r.status, 0) << r.out;
+    audio::PcmAudio audio;
+    std::string error;
+    ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;
+    EXPECT_EQ(heardUnits(audio::PcmAudioToMono16(audio, 16000), speech::kit::kitLanguageUnitSelSpec()), said);
+    all += said;
+  }
+  EXPECT_NE(all.find_first_of("eounlf"), std::string::npos) << all;
 }
 
 TEST_F(SpeakCommandTest, FailuresAreReported) {

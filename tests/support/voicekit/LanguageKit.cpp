@@ -306,6 +306,22 @@ DiphoneDbSpec kitLanguageDiphoneSpec(int coding) {
   return spec;
 }
 
+UnitSelSpec kitLanguageUnitSelSpec() {
+  UnitSelSpec s = kitUnitSelSpec();
+  // Vowels bear the tone and are syllable nuclei; n and l are voiced consonants as m is, f unvoiced as s is.
+  for (const UnitSelPhoneme& p : std::vector<UnitSelPhoneme>{{"e", 1, 1, 2500, 0, 2},
+                                                             {"o", 1, 1, 3000, 0, 2},
+                                                             {"u", 1, 1, 3500, 0, 2},
+                                                             {"n", 3, 0, 4000, 0, 1},
+                                                             {"l", 3, 0, 4500, 0, 1},
+                                                             {"f", 4, 0, 5000, 0, 1}})
+    s.phonemes.push_back(p);
+  s.recording = {"_", "m", "a", "n", "e", "l", "i", "s", "o", "f", "u", "_", "n", "o", "m", "u", "l",
+                 "a", "f", "e", "s", "i", "_", "l", "e", "f", "i", "m", "o", "s", "u", "n", "a", "_",
+                 "f", "a", "s", "e", "m", "i", "n", "u", "l", "o", "_", "s", "a", "m", "a", "i", "_"};
+  return s;
+}
+
 std::vector<Database> kitLanguageDatabases(const KitLanguage& l, const std::string& rules,
                                            const std::string& dictionary, const std::string& base, std::string* why) {
   BnxSpec bnx = kitBnxSpec();

@@ -53,6 +53,9 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& language);
 ProSpec kitLanguageProSpec();
 // A 16 kHz diphone voice over that set, every pair present.
 DiphoneDbSpec kitLanguageDiphoneSpec(int coding = 1);
+// A unit-selection voice over that set: the kit's tones for its own phonemes, a tone of its own for each
+// further one, and a recording that holds every phoneme in several neighbours.
+UnitSelSpec kitLanguageUnitSelSpec();
 
 // Keys a module looked up, with the natures asked (-1 any).
 using KitKeys = std::map<std::string, std::set<int>>;
