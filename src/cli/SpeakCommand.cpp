@@ -98,10 +98,11 @@ bool isSilent(const audio::PcmAudio& audio) {
 }
 
 int speakUsage() {
-  std::fprintf(stderr,
-               "usage: kelvo speak \"TEXT\" --voice NAME [--voices-dir DIR] --out FILE.aiff [--rate 180] [--events]\n"
-               "  TEXT: at most %zu characters and %zu tags; --rate: words a minute, held to %.0f-%.0f\n",
-               kMaxTextCharacters, kMaxTags, kMinRate, kMaxRate);
+  std::fprintf(
+      stderr,
+      "usage: kelvo speak [--] \"TEXT\" --voice NAME [--voices-dir DIR] --out FILE.aiff [--rate 180] [--events]\n"
+      "  TEXT: at most %zu characters and %zu tags; --rate: words a minute, held to %.0f-%.0f\n",
+      kMaxTextCharacters, kMaxTags, kMinRate, kMaxRate);
   return 2;
 }
 
@@ -112,13 +113,19 @@ int runSpeakCommand(const std::vector<std::string>& args) {
   std::string voice, dir, out;
   float rate = 180;
   bool events = false;
+  // After "--" every argument is text, so a text may begin with "--".
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--events") {
+    if (!optionsEnded && a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && a == "--events") {
       events = true;
       continue;
     }
-    if (a.rfind("--", 0) != 0) {
+    if (optionsEnded || a.rfind("--", 0) != 0) {
       if (text) return speakUsage();
       text = a;
       continue;

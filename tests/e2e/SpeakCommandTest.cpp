@@ -314,6 +314,36 @@ TEST_F(SpeakCommandTest, WhatCannotBeSpokenIsSaid) {
   EXPECT_EQ(bound.status, 0) << bound.out;
 }
 
+// "--" ends the options: what follows is the text, even when it begins with "--" or names an option.
+TEST_F(SpeakCommandTest, TwoDashesEndTheOptions) {
+  const std::string out = dir_.path() + "/dashes.aiff";
+  const std::string options = "speak --voice Kit --voices-dir " + voices_ + " --out " + out + " --events";
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {options + " -- --mama", 0, "word 2 4 \"mama\"\n" + out + "\n"},
+      // Said, not an option: no events are printed, and the word has no sound in the kit voice.
+      {"speak --voice Kit --voices-dir " + voices_ + " --out " + out + " -- --events", 1,
+       "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n"},
+      {"speak -- 'mama sami' --voice Kit --voices-dir " + voices_ + " --out " + out, 2, ""},
+      {options + " -- ma -- mi", 2, ""},
+      {options + " --", 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = kelvo(c.args);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    if (c.status == 2) {
+      EXPECT_TRUE(has(r.out, "usage: kelvo speak [--] \"TEXT\"")) << r.out;
+    } else {
+      EXPECT_EQ(r.out, c.says);
+    }
+  }
+}
+
 // A text that yields no speech fails whatever its length, though the engine writes the pauses of its
 // punctuation and of the words the voice has no sound for as silence: the file stays, the command says
 // nothing was spoken. The language kit voice makes such pauses; its own words are spoken.
