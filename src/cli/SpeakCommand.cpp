@@ -1,5 +1,6 @@
 #include "cli/SpeakCommand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -91,11 +92,17 @@ std::size_t tagCount(const std::string& text) {
   return (backslashes + 1) / 2;
 }
 
+bool isSilent(const audio::PcmAudio& audio) {
+  const std::vector<std::int16_t> samples = audio::PcmAudioToMono16(audio, audio.format.mSampleRate);
+  return std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; });
+}
+
 int speakUsage() {
-  std::fprintf(stderr,
-               "usage: kelvo speak \"TEXT\" --voice NAME [--voices-dir DIR] --out FILE.aiff [--rate 180] [--events]\n"
-               "  TEXT: at most %zu characters and %zu tags; --rate: words a minute, held to %.0f-%.0f\n",
-               kMaxTextCharacters, kMaxTags, kMinRate, kMaxRate);
+  std::fprintf(
+      stderr,
+      "usage: kelvo speak [--] \"TEXT\" --voice NAME [--voices-dir DIR] --out FILE.aiff [--rate 180] [--events]\n"
+      "  TEXT: at most %zu characters and %zu tags; --rate: words a minute, held to %.0f-%.0f\n",
+      kMaxTextCharacters, kMaxTags, kMinRate, kMaxRate);
   return 2;
 }
 
@@ -106,13 +113,19 @@ int runSpeakCommand(const std::vector<std::string>& args) {
   std::string voice, dir, out;
   float rate = 180;
   bool events = false;
+  // After "--" every argument is text, so a text may begin with "--".
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--events") {
+    if (!optionsEnded && a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && a == "--events") {
       events = true;
       continue;
     }
-    if (a.rfind("--", 0) != 0) {
+    if (optionsEnded || a.rfind("--", 0) != 0) {
       if (text) return speakUsage();
       text = a;
       continue;
@@ -173,10 +186,11 @@ int runSpeakCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "kelvo speak: writing %s did not finish\n", out.c_str());
     return 1;
   }
-  // Blanks, or only characters the voice has no sound for, make a file without a sample.
+  // A text with nothing the voice can say is written all the same: blanks give a file without a sample,
+  // while punctuation and words without a sound give the pauses between them, silence of any length.
   audio::PcmAudio written;
   std::string error;
-  if (audio::ReadPcmAudioFile(out, &written, &error) && written.frameCount() == 0) {
+  if (audio::ReadPcmAudioFile(out, &written, &error) && isSilent(written)) {
     std::fprintf(stderr, "kelvo speak: nothing in the text could be spoken; %s holds no sound\n", out.c_str());
     return 1;
   }

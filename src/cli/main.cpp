@@ -104,7 +104,7 @@ void usage() {
       "  demo --run ID [--ratio R] [--every 60s] [--json]   play a stored ride in demo mode, writing nothing\n"
       "  announce [--run ID] [--what start|stop|interval|on-demand] [--out FILE.wav]\n"
       "                   an announcement played into a WAV file: what was said, the file and its length\n"
-      "  speak \"TEXT\" --voice NAME [--voices-dir DIR] --out FILE.aiff [--rate 180] [--events]\n"
+      "  speak [--] \"TEXT\" --voice NAME [--voices-dir DIR] --out FILE.aiff [--rate 180] [--events]\n"
       "                   the text written to an AIFF file by the speech engine; --events: word and tag events;\n"
       "                   TEXT at most 1000 characters and 100 tags, --rate held to 50-700 words a minute\n"
       "  voices [--voices-dir DIR]   the installed voices, one a line with their attributes\n"

@@ -1,12 +1,14 @@
 // Every language's kit voice (`make-test-voice --diphone 1 --language-id CODE`) speaks its numbers: "14:05"
 // says the time keys its module's readers say, and a number, a decimal, a money amount, a date and a
 // telephone number in the language's usual form become words of its dictionary that `kelvo speak` writes
-// as sound.
+// as sound. Its tags are tags, not words: each one an event, with its effect on the sound.
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "E2ESupport.h"
+#include "SpeakEvents.h"
 #include "TestPaths.h"
 #include "audio/AudioFileIO.h"
 #include "support/voicekit/LangBench.h"
@@ -61,6 +63,21 @@ std::string keysOnly(const std::string& words) {
   return out;
 }
 
+// What --events printed, as the text it came from: words as written, tags between backslashes.
+std::string heardText(const std::string& out) {
+  std::string text;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t quote = line.find('"');
+    if (quote == std::string::npos || line.back() != '"') continue;
+    const std::string said = line.substr(quote + 1, line.size() - quote - 2);
+    if (line.rfind("word ", 0) == 0) text += (text.empty() ? "" : " ") + said;
+    if (line.rfind("tag ", 0) == 0) text += (text.empty() ? "" : " ") + ("\\" + said + "\\");
+  }
+  return text;
+}
+
 class LanguageKitSpeakTest : public ::testing::TestWithParam<TimeCase> {
  protected:
   // The file's length in seconds; some of its samples are far from silence.
@@ -89,7 +106,7 @@ class LanguageKitSpeakTest : public ::testing::TestWithParam<TimeCase> {
   const std::string voices_ = dir_.path() + "/voices";
 };
 
-TEST_P(LanguageKitSpeakTest, SpeaksItsTimeAndNumbers) {
+TEST_P(LanguageKitSpeakTest, SpeaksItsTimeNumbersAndTags) {
   const std::string code = GetParam().code;
   const kit::KitLanguage* language = kit::findKitLanguage(code);
   ASSERT_NE(language, nullptr) << code;
@@ -116,6 +133,54 @@ TEST_P(LanguageKitSpeakTest, SpeaksItsTimeAndNumbers) {
   }
   EXPECT_GT(speak(language->english ? "1100, $12.50, 3/14/2015, 555-1234." : "1100, 14.3.2015, 555-1234.", "forms"),
             0.5);
+
+  // Any number is said in words of the dictionary: the voice holds 0 to 99, the hundreds and the
+  // magnitudes in every form the module's readers ask for.
+  for (const char* number : {"13", "21", "38", "57", "99", "300", "777", "2000", "4321", "21000", "45678", "300000",
+                             "1000000", "2500000", "23000000", "123456789", "5000000000"}) {
+    const std::string keys = keysOnly(kit::voiceKeys(folder, code, number, &why));
+    EXPECT_TRUE(has(keys, "P#")) << code << " " << number << ": " << why;
+    for (const std::string& key : speech::kit::blankWords(keys)) {
+      EXPECT_TRUE(key.rfind("P#", 0) == 0 || key == "~") << code << " " << number << ": " << keys;
+    }
+  }
+  EXPECT_GT(speak("13, 21, 57.", "numbers"), 0.3);
+
+  // The four tags a text may hold reach the engine as tags: the delegate hears each as a tag event where
+  // it stands, never its letters and digits as words, and each does what it says: a pause lengthens the
+  // sound, twice the speed halves it and half the pitch halves the voice's F0.
+  struct Spoken {
+    std::string heard;
+    double seconds = 0;
+    double f0 = 0;
+  };
+  auto say = [&](const std::string& text, const std::string& name) {
+    const std::string out = dir_.path() + "/" + name + ".aiff";
+    const Result r = runKelvo("--home " + dir_.path() + "/home speak '" + text + "' --voice " + GetParam().code +
+                                  " --voices-dir " + voices_ + " --out " + out + " --events",
+                              Stderr::Drop);
+    EXPECT_EQ(r.status, 0) << text << "\n" << r.out;
+    Spoken s{heardText(r.out)};
+    audio::PcmAudio audio;
+    std::string error;
+    EXPECT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << text << ": " << error;
+    s.seconds = audio.duration();
+    s.f0 = medianF0(audio::PcmAudioToMono16(audio, 16000));
+    return s;
+  };
+  const std::string plainText = "mama sami mama";
+  const std::string pausedText = "mama \\pau=500\\ sami \\mrk=3\\ mama";
+  const std::string fastLowText = "\\rspd=200\\ \\rpit=50\\ mama sami mama";
+  const Spoken plain = say(plainText, "plain");
+  const Spoken paused = say(pausedText, "paused");
+  const Spoken fastLow = say(fastLowText, "fast-low");
+  EXPECT_EQ(plain.heard, plainText);
+  EXPECT_EQ(paused.heard, pausedText);
+  EXPECT_EQ(fastLow.heard, fastLowText);
+  EXPECT_GT(paused.seconds, plain.seconds + 0.05);
+  EXPECT_NEAR(fastLow.seconds, plain.seconds / 2, plain.seconds * 0.1);
+  ASSERT_GT(plain.f0, 0);
+  EXPECT_NEAR(fastLow.f0, plain.f0 / 2, plain.f0 * 0.15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageKitSpeakTest, ::testing::ValuesIn(kTimes),

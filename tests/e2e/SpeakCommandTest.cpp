@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "SpeakEvents.h"
+#include "TestPaths.h"
 #include "audio/AudioFileIO.h"
 #include "speech/SpeechVoice.h"
 #include "speech/core/front/BB_dbLs.h"
 #include "speech/core/zedile/ZEDILE.h"
+#include "support/voicekit/LanguageKit.h"
 
 namespace {
 
@@ -62,19 +65,8 @@ TEST_F(SpeakCommandTest, WritesTheTextAsAnAiffFileWithItsEvents) {
   EXPECT_GT(slower.duration(), audio.duration() * 1.5);
 }
 
-// The unit-selection voice: every phoneme of its recording is a pure tone, so the units chosen are read
-// back from the file in the order of the text's phonemes.
-TEST_F(SpeakCommandTest, AUnitSelectionVoiceSpeaksItsUnitsInOrder) {
-  ASSERT_FALSE(speech::test::installVoice(speech::test::unitSelectionVoice("Units"), voices_).empty());
-  const std::string out = dir_.path() + "/units.aiff";
-  const Result r = kelvo("speak \"mama sami\" --voice Units --voices-dir " + voices_ + " --out " + out + " --events");
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "word 0 4 \"mama\"\nword 5 4 \"sami\"\n" + out + "\n");
-  audio::PcmAudio audio;
-  std::string error;
-  ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;
-  const std::vector<std::int16_t> samples = audio::PcmAudioToMono16(audio, 16000);
-  const speech::kit::UnitSelSpec spec = speech::kit::kitUnitSelSpec();
+// The phonemes of a unit-selection kit voice's file, each read from its pure tone over 10 ms stretches.
+std::string heardUnits(const std::vector<std::int16_t>& samples, const speech::kit::UnitSelSpec& spec) {
   std::string heard, last;
   constexpr std::size_t kStretch = 160;
   for (std::size_t at = 0; at + kStretch <= samples.size(); at += kStretch) {
@@ -92,7 +84,21 @@ TEST_F(SpeakCommandTest, AUnitSelectionVoiceSpeaksItsUnitsInOrder) {
     if (best != last && best != "_") heard += best;
     last = best;
   }
-  EXPECT_EQ(heard, "mamasami");
+  return heard;
+}
+
+// The unit-selection voice: every phoneme of its recording is a pure tone, so the units chosen are read
+// back from the file in the order of the text's phonemes.
+TEST_F(SpeakCommandTest, AUnitSelectionVoiceSpeaksItsUnitsInOrder) {
+  ASSERT_FALSE(speech::test::installVoice(speech::test::unitSelectionVoice("Units"), voices_).empty());
+  const std::string out = dir_.path() + "/units.aiff";
+  const Result r = kelvo("speak \"mama sami\" --voice Units --voices-dir " + voices_ + " --out " + out + " --events");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "word 0 4 \"mama\"\nword 5 4 \"sami\"\n" + out + "\n");
+  audio::PcmAudio audio;
+  std::string error;
+  ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;
+  EXPECT_EQ(heardUnits(audio::PcmAudioToMono16(audio, 16000), speech::kit::kitUnitSelSpec()), "mamasami");
   // Half the speed: the selected units are stretched to about twice the length.
   const std::string slow = dir_.path() + "/units-slow.aiff";
   ASSERT_EQ(kelvo("speak \"mama sami\" --voice Units --voices-dir " + voices_ + " --out " + slow + " --rate 90").status,
@@ -166,21 +172,6 @@ std::vector<std::int16_t> samplesOf(const std::string& path) {
   return audio::PcmAudioToMono16(audio, 16000);
 }
 
-// F0 of the middle of the file's voiced stretches: the median over 50 ms windows that hold a period.
-double medianF0(const std::vector<std::int16_t>& s) {
-  std::vector<double> found;
-  for (std::size_t at = 0; at + 800 <= s.size(); at += 800) {
-    const speech::kit::Samples part(s.begin() + static_cast<std::ptrdiff_t>(at),
-                                    s.begin() + static_cast<std::ptrdiff_t>(at + 800));
-    if (speech::kit::rmsPerStretch(part, part.size())[0] < 300) continue;
-    const double f0 = speech::kit::estimateF0(part, 16000, 40, 400);
-    if (f0 > 0) found.push_back(f0);
-  }
-  if (found.empty()) return 0;
-  std::sort(found.begin(), found.end());
-  return found[found.size() / 2];
-}
-
 // The kit phoneme a stretch of the file sounds like: silence, the noise of "s", or the voiced phoneme
 // whose formants carry the most energy ("a" high first formant, "i" low first and high second, "m" low
 // first and a weak second near 1200 Hz).
@@ -240,6 +231,32 @@ TEST_F(SpeakCommandTest, TheFileFollowsTheAnalysisAndItsPitchAndSpeedTags) {
   EXPECT_NEAR(medianF0(fast), f0, f0 * 0.1);
 }
 
+// A language's kit voice with unit selection (`make-test-voice --unitsel riff --language-id enu`): its
+// units hold every phoneme its dictionary's words are said in, the wider set as well as the kit's own, so
+// the file holds the phonemes of the analysis in their order.
+TEST_F(SpeakCommandTest, ALanguageKitVoiceWithUnitSelectionSpeaksItsWords) {
+  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices_ +
+                           "/UnitsEnu' --name UnitsEnu --unitsel riff --language-id enu > /dev/null";
+  ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+  std::string all;
+  for (const std::string text : {"mama sami.", "14:05."}) {
+    SCOPED_TRACE(text);
+    std::string said;
+    for (const std::string& p : analyse(voices_ + "/UnitsEnu/UnitsEnu.ini", text).phonemes) {
+      if (p != "_" && (said.empty() || said.back() != p[0])) said += p;
+    }
+    const std::string out = dir_.path() + "/units-enu.aiff";
+    const Result r = kelvo("speak \"" + text + "\" --voice UnitsEnu --voices-dir " + voices_ + " --out " + out);
+    ASSERT_EQ(r.status, 0) << r.out;
+    audio::PcmAudio audio;
+    std::string error;
+    ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;
+    EXPECT_EQ(heardUnits(audio::PcmAudioToMono16(audio, 16000), speech::kit::kitLanguageUnitSelSpec()), said);
+    all += said;
+  }
+  EXPECT_NE(all.find_first_of("eounlf"), std::string::npos) << all;
+}
+
 TEST_F(SpeakCommandTest, FailuresAreReported) {
   const std::string out = dir_.path() + "/x.aiff";
   const Result unknown = kelvo("speak ma --voice Nobody --voices-dir " + voices_ + " --out " + out);
@@ -294,6 +311,71 @@ TEST_F(SpeakCommandTest, WhatCannotBeSpokenIsSaid) {
   tags.resize(tags.rfind("\\mrk="));
   const Result bound = kelvo(speak + "'" + tags + "ma'");
   EXPECT_EQ(bound.status, 0) << bound.out;
+}
+
+// "--" ends the options: what follows is the text, even when it begins with "--" or names an option.
+TEST_F(SpeakCommandTest, TwoDashesEndTheOptions) {
+  const std::string out = dir_.path() + "/dashes.aiff";
+  const std::string options = "speak --voice Kit --voices-dir " + voices_ + " --out " + out + " --events";
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {options + " -- --mama", 0, "word 2 4 \"mama\"\n" + out + "\n"},
+      // Said, not an option: no events are printed, and the word has no sound in the kit voice.
+      {"speak --voice Kit --voices-dir " + voices_ + " --out " + out + " -- --events", 1,
+       "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n"},
+      {"speak -- 'mama sami' --voice Kit --voices-dir " + voices_ + " --out " + out, 2, ""},
+      {options + " -- ma -- mi", 2, ""},
+      {options + " --", 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = kelvo(c.args);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    if (c.status == 2) {
+      EXPECT_TRUE(has(r.out, "usage: kelvo speak [--] \"TEXT\"")) << r.out;
+    } else {
+      EXPECT_EQ(r.out, c.says);
+    }
+  }
+}
+
+// A text that yields no speech fails whatever its length, though the engine writes the pauses of its
+// punctuation and of the words the voice has no sound for as silence: the file stays, the command says
+// nothing was spoken. The language kit voice makes such pauses; its own words are spoken.
+TEST_F(SpeakCommandTest, ATextWithoutSpeechFailsAtAnyLength) {
+  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices_ +
+                           "/Enu' --name Enu --diphone 1 --language-id enu > /dev/null";
+  ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+  const std::string out = dir_.path() + "/silent.aiff";
+  const std::string nothing = "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n";
+  struct Case {
+    std::string text;
+    int status;
+  };
+  const Case cases[] = {
+      {"...!!!???,,,;;;", 1},
+      {std::string(510, 'b'), 1},
+      {std::string(511, 'b'), 1},
+      {std::string(1000, 'b'), 1},
+      {"bc bc bc", 1},
+      {"bc, bc; bc!", 1},
+      {"mama", 0},
+      {"bc, mama", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20) + " (" + std::to_string(c.text.size()) + " characters)");
+    std::filesystem::remove(out);
+    const Result r = runKelvo(
+        "--home " + dir_.path() + "/home speak '" + c.text + "' --voice Enu --voices-dir " + voices_ + " --out " + out,
+        Stderr::Only);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(r.out, c.status ? nothing : "");
+    EXPECT_TRUE(std::filesystem::exists(out));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/AudioFileIO.h"
+#include "support/voicekit/VoiceKit.h"
 
 namespace kelvo::e2e {
 
@@ -40,6 +41,21 @@ struct Sound {
   double seconds = 0;
   int loudest = 0;  // the largest sample, as 16-bit mono at 16 kHz
 };
+
+// F0 of the middle of the file's voiced stretches: the median over 50 ms windows that hold a period.
+inline double medianF0(const std::vector<std::int16_t>& s) {
+  std::vector<double> found;
+  for (std::size_t at = 0; at + 800 <= s.size(); at += 800) {
+    const speech::kit::Samples part(s.begin() + static_cast<std::ptrdiff_t>(at),
+                                    s.begin() + static_cast<std::ptrdiff_t>(at + 800));
+    if (speech::kit::rmsPerStretch(part, part.size())[0] < 300) continue;
+    const double f0 = speech::kit::estimateF0(part, 16000, 40, 400);
+    if (f0 > 0) found.push_back(f0);
+  }
+  if (found.empty()) return 0;
+  std::sort(found.begin(), found.end());
+  return found[found.size() / 2];
+}
 
 inline Sound soundFile(const std::string& path) {
   Sound sound;

@@ -20,17 +20,16 @@
 // gives the pre-processing rules that language id, so the engine sets up that language's module. For a language the
 // modules cover (its id, its three letters such as enu, or its name such as "US English") and none of the four
 // options after it, the voice is that language's kit voice: its code page, rules that cut numbers, money, times,
-// dates and telephone numbers into the pieces its readers take, a dictionary of every key its module looks up for
-// such texts, each said in syllables of its own over a wider phoneme set, and with --diphone a diphone voice of that
-// set. Otherwise: --phonemes "a i m s"
-// replaces the kit's phoneme set (a symbol may carry ":CLASS", 0-4 a vowel, 6 and up a consonant; "_" the pause is
-// added when missing), and
-// --dictionary FILE replaces the kit's words by a text dictionary. The kit's letter-to-sound rules come
-// along only while the set holds the kit's phonemes.
+// dates and telephone numbers into the pieces its readers take and read tags, a dictionary of every key its module
+// looks up for such texts and for every number, each said in syllables of its own over a wider phoneme set, and
+// with --diphone a diphone voice of that set, with --unitsel units of every phoneme of it. Otherwise:
+// --phonemes "a i m s" replaces the kit's phoneme set (a symbol may carry ":CLASS", 0-4 a vowel, 6 and up a
+// consonant; "_" the pause is added when missing), and --dictionary FILE replaces the kit's words by a text
+// dictionary. The kit's letter-to-sound rules come along only while the set holds the kit's phonemes.
 // --unitsel adds the kit's unit-selection voice (16 kHz, every phoneme a pure tone): its waveform
 // database ("SLV") as 16-bit RIFF, or the given Ogg file of the same recording with its page index, and
-// the unit database ("SLL"). --unitsel-recording writes that recording as a WAV file, the input of
-// tools/make-ogg-fixture.
+// the unit database ("SLL"). --unitsel-recording writes that recording (a language kit voice's own, which
+// holds its wider phoneme set) as a WAV file, the input of tools/make-ogg-fixture.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -227,7 +226,8 @@ int main(int argc, char** argv) {
   }
   if (!unitsel.empty()) {
     namespace kit = speech::kit;
-    kit::UnitSelSpec spec = kit::kitUnitSelSpec();
+    // A language's kit voice speaks the wider phoneme set of its dictionary: its units hold every phoneme.
+    kit::UnitSelSpec spec = languageVoice ? kit::kitLanguageUnitSelSpec() : kit::kitUnitSelSpec();
     voice.description.freq = 16;
     voice.description.synth = 1;
     if (unitsel == "riff") {
@@ -250,7 +250,10 @@ int main(int argc, char** argv) {
     voice.databases.push_back({"SLL", name + ".sel", "FILEMAP", kit::unitSelDatabase(spec)});
   }
   if (!recording.empty() &&
-      !speech::kit::writeWav(recording, speech::kit::unitSelRecording(speech::kit::kitUnitSelSpec()), 16000)) {
+      !speech::kit::writeWav(recording,
+                             speech::kit::unitSelRecording(languageVoice ? speech::kit::kitLanguageUnitSelSpec()
+                                                                         : speech::kit::kitUnitSelSpec()),
+                             16000)) {
     std::fprintf(stderr, "make-test-voice: cannot write %s\n", recording.c_str());
     return 1;
   }

@@ -216,20 +216,35 @@ std::string kitLanguageRules(const KitLanguage& l) {
          "sub yy = digit digit digit digit\n"
          "sub int = digit+\n"
          "sub dec = digit+\n"
-         "sub cur = '$' | '\x80'\n";
+         "sub cur = '$' | '\x80'\n"
+         // Tags such as \rspd=200\ reach the engine as tags, not as the words and numbers inside them.
+         "rule tag = '\\' upper* lower* '='? digit* '\\'\n";
 }
 
 std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {
   std::vector<std::string> texts = {"0",     "7",     "42",   "100",      "1100",       "2015", "1000000",
                                     "14:05", "12:00", "0:00", "14:30:15", "9:30-10:15", "8-9",  "555-1234"};
   if (l.english) {
-    for (const char* t : {"3.5", "$12.50", "$1", "3/14/2015", "12/1/1999"}) texts.push_back(t);
+    for (const char* t : {"3.5", "$12.50", "$1", "3/14/2015", "12/1/1999", "0.05", "$0.07", "$1000000.99"})
+      texts.push_back(t);
   } else {
-    for (const char* t : {"3,5", "12,50 \x80", "1 \x80", "14.3.2015", "1.12.1999", "14/3/2015"}) texts.push_back(t);
+    for (const char* t :
+         {"3,5", "12,50 \x80", "1 \x80", "14.3.2015", "1.12.1999", "14/3/2015", "0,05", "0,07 \x80", "1000000,99 \x80"})
+      texts.push_back(t);
   }
   if (l.dotTime) texts.push_back("9.30");
-  // A digit alone ending the text: Swedish reads it with a key of its own.
-  texts.push_back("5");
+  // The words of every number: 0 to 99, the hundreds, and each magnitude in the forms its count can ask
+  // for (one, a few, many, and compounds that end in one or two), with what joins it to the rest.
+  for (int n = 0; n < 100; ++n) texts.push_back(std::to_string(n));
+  for (int n = 100; n < 1000; n += 100) {
+    for (int rest : {0, 1, 21}) texts.push_back(std::to_string(n + rest));
+  }
+  for (const char* magnitude : {"000", "000000", "000000000"}) {
+    for (int count : {1, 2, 3, 5, 21, 22, 25, 101, 121}) {
+      texts.push_back(std::to_string(count) + magnitude);
+      texts.push_back(std::to_string(count) + std::string(magnitude).substr(1) + "1");
+    }
+  }
   return texts;
 }
 
@@ -289,6 +304,22 @@ DiphoneDbSpec kitLanguageDiphoneSpec(int coding) {
     }
   }
   return spec;
+}
+
+UnitSelSpec kitLanguageUnitSelSpec() {
+  UnitSelSpec s = kitUnitSelSpec();
+  // Vowels bear the tone and are syllable nuclei; n and l are voiced consonants as m is, f unvoiced as s is.
+  for (const UnitSelPhoneme& p : std::vector<UnitSelPhoneme>{{"e", 1, 1, 2500, 0, 2},
+                                                             {"o", 1, 1, 3000, 0, 2},
+                                                             {"u", 1, 1, 3500, 0, 2},
+                                                             {"n", 3, 0, 4000, 0, 1},
+                                                             {"l", 3, 0, 4500, 0, 1},
+                                                             {"f", 4, 0, 5000, 0, 1}})
+    s.phonemes.push_back(p);
+  s.recording = {"_", "m", "a", "n", "e", "l", "i", "s", "o", "f", "u", "_", "n", "o", "m", "u", "l",
+                 "a", "f", "e", "s", "i", "_", "l", "e", "f", "i", "m", "o", "s", "u", "n", "a", "_",
+                 "f", "a", "s", "e", "m", "i", "n", "u", "l", "o", "_", "s", "a", "m", "a", "i", "_"};
+  return s;
 }
 
 std::vector<Database> kitLanguageDatabases(const KitLanguage& l, const std::string& rules,

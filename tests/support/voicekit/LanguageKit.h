@@ -1,10 +1,10 @@
 #pragma once
 // A kit voice for each language the modules cover: its code page, pre-processing rules that give numbers,
-// money, times, dates and telephone numbers the pieces its readers take, and a dictionary of every key its
-// module looks up for a set of such texts. The keys are gathered when the voice is made, by running the
-// module over the texts and logging each lookup, so they follow the modules as they change; each key gets
-// a transcription of its own over a wider phoneme set (five vowels, voiced and unvoiced consonants) and a
-// diphone voice that holds every pair of it.
+// money, times, dates and telephone numbers the pieces its readers take and pass tags to the engine, and a
+// dictionary of every key its module looks up for a set of such texts. The keys are gathered when the voice
+// is made, by running the module over the texts and logging each lookup, so they follow the modules as they
+// change; each key gets a transcription of its own over a wider phoneme set (five vowels, voiced and
+// unvoiced consonants) and a diphone voice that holds every pair of it.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -44,7 +44,8 @@ const KitLanguage* findKitLanguage(const std::string& idCodeOrName);
 // The language's pre-processing rules, in the text form of bnxRulesFromText.
 std::string kitLanguageRules(const KitLanguage& language);
 // The texts the keys are gathered over: numbers, decimals, money, times, time ranges, dates, telephone
-// numbers in the language's usual forms.
+// numbers in the language's usual forms, and the numbers that bring every word of 0 to 99, the hundreds and
+// the magnitudes.
 std::vector<std::string> kitLanguageTexts(const KitLanguage& language);
 
 // The wider phoneme set: the kit's own first ("#", a, i, m, s, "_", so its letter-to-sound rules still
@@ -52,6 +53,9 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& language);
 ProSpec kitLanguageProSpec();
 // A 16 kHz diphone voice over that set, every pair present.
 DiphoneDbSpec kitLanguageDiphoneSpec(int coding = 1);
+// A unit-selection voice over that set: the kit's tones for its own phonemes, a tone of its own for each
+// further one, and a recording that holds every phoneme in several neighbours.
+UnitSelSpec kitLanguageUnitSelSpec();
 
 // Keys a module looked up, with the natures asked (-1 any).
 using KitKeys = std::map<std::string, std::set<int>>;

@@ -828,6 +828,18 @@ void ZedeTTS_markCallBack(std::int32_t type, std::int32_t value, std::int32_t, v
     emit(e, 4, i + 1, end, text);
     i = end;
   }
+  // A word on a backslash was made of a tag (the pause of \pau=500\, the sounds of \prn=...\): it is
+  // that tag's event, once for all the words made of it, and no word.
+  if (text[value] == '\\') {
+    if (const char* close = std::strchr(text + value + 1, '\\')) {
+      const auto end = static_cast<std::int32_t>(close - text);
+      if (value >= item->lastEventOffset) {
+        emit(e, 4, value + 1, end, text);
+        item->lastEventOffset = end + 1;
+      }
+      return;
+    }
+  }
   std::int32_t end = value;
   while (end < length && !isWordEnd(static_cast<unsigned char>(text[end]))) ++end;
   if (end == value && end < length) ++end;  // a word of one stop character still has a length
