@@ -19,6 +19,7 @@
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "platform/Environment.h"
+#include "storage/SQLStatement.h"
 
 namespace cli {
 
@@ -116,6 +117,26 @@ bool lockHome(std::shared_ptr<void>* hold) {
   }
   std::fprintf(stderr, "kelvo: cannot lock %s: %s\n", path.c_str(), problem.c_str());
   return false;
+}
+
+std::string failureText(const std::exception& e, bool withName) {
+  const auto* raised = dynamic_cast<const kelvo::Exception*>(&e);
+  if (!raised) return e.what();
+  switch (kelvo::SQLStatement::failureKind(*raised)) {
+    case kelvo::SQLStatement::FailureKind::diskFull:
+      return "the disk is full: nothing more can be written to the home; make room on it and try again";
+    case kelvo::SQLStatement::FailureKind::locked:
+      return "the database was held locked by another program (a backup or a database shell, say) for longer "
+             "than kelvo waits";
+    case kelvo::SQLStatement::FailureKind::other: break;
+  }
+  return withName ? raised->name() + ": " + raised->reason() : raised->reason();
+}
+
+std::string fullDiskNote() {
+  if (kelvo::SQLStatement::skippedFullDiskWrites() == 0) return "";
+  return "the disk is full, so nothing was written to the home (not even the launch count); what is stored was "
+         "read as it is";
 }
 
 int runVersionCommand(const Options&, const std::vector<std::string>&) {

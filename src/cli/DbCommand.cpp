@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/AppShellHost.h"
+#include "cli/Cli.h"
 #include "foundation/Applog.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
@@ -43,13 +44,13 @@ int withDatabase(int (*body)()) {
     SQLStatement::classInit();
     status = body();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo db: %s\n", e.reason().c_str());
+    std::fprintf(stderr, "kelvo db: %s\n", cli::failureText(e, false).c_str());
     status = 1;
   }
   try {
     SQLStatement::classRelease();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo db: %s\n", e.reason().c_str());
+    std::fprintf(stderr, "kelvo db: %s\n", cli::failureText(e, false).c_str());
     status = 1;
   }
   return status;

@@ -14,6 +14,7 @@
 #include "app/KelvoMain.h"
 #include "app/RideDriver.h"
 #include "cli/AnnounceCommand.h"
+#include "cli/Cli.h"
 #include "cli/RenderCommand.h"
 #include "cli/RideReport.h"
 #include "foundation/Applog.h"
@@ -164,12 +165,12 @@ std::string withDatabase(const std::function<std::string()>& body) {
       error = body();
     }
   } catch (const kelvo::Exception& e) {
-    error = e.reason();
+    error = cli::failureText(e, false);
   }
   try {
     SQLStatement::classRelease();
   } catch (const kelvo::Exception& e) {
-    if (error.empty()) error = e.reason();
+    if (error.empty()) error = cli::failureText(e, false);
   }
   return error;
 }
@@ -269,7 +270,7 @@ int runDemo(const std::vector<std::string>& args) {
     std::fflush(stdout);
     app.release();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo demo: %s: %s\n", e.name().c_str(), e.reason().c_str());
+    std::fprintf(stderr, "kelvo demo: %s\n", cli::failureText(e).c_str());
     if (transaction && gSQL) SQLStatement::rollback();
     try {
       app.release();
@@ -470,7 +471,7 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     ns::RunLoop::main().runUntil([] { return HTTPAsyncConnection::inFlightCount() == 0; }, kRequestsWait);
     app.release();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo %s: %s: %s\n", command.c_str(), e.name().c_str(), e.reason().c_str());
+    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::failureText(e).c_str());
     if (transaction && gSQL) SQLStatement::rollback();
     try {
       app.release();
