@@ -104,11 +104,22 @@ bool lockHome(std::shared_ptr<void>* hold) {
     std::fprintf(stderr, "kelvo: cannot make %s: %s\n", documents.c_str(), error.localizedDescription.c_str());
     return false;
   }
-  std::string path = documents + "/kelvo.lock";
-  std::unique_ptr<ns::FileLock> lock;
+  // The folder is what holds the home: a lock file alone can be deleted under a running ride (a cleaner
+  // of stray files), and the next process would then make a new one and write beside the ride. The
+  // lock file is still taken, for processes of an earlier release that look only at it.
+  struct Locks {
+    std::unique_ptr<ns::FileLock> folder, file;
+  };
+  auto locks = std::make_shared<Locks>();
+  std::string path = documents;
   std::string problem;
-  switch (ns::FileLock::tryLock(path, &lock, &problem)) {
-    case ns::FileLock::Result::locked: *hold = std::move(lock); return true;
+  ns::FileLock::Result result = ns::FileLock::tryLockFolder(documents, &locks->folder, &problem);
+  if (result == ns::FileLock::Result::locked) {
+    path = documents + "/kelvo.lock";
+    result = ns::FileLock::tryLock(path, &locks->file, &problem);
+  }
+  switch (result) {
+    case ns::FileLock::Result::locked: *hold = std::move(locks); return true;
     case ns::FileLock::Result::held:
       std::fprintf(stderr, "kelvo: the home %s is in use by another kelvo process; nothing was done\n",
                    ns::FileManager::homeDirectory().c_str());

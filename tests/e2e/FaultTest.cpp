@@ -96,6 +96,7 @@ class ScriptProcess {
   FILE* pipe_ = nullptr;
 };
 
+// Also once the lock file is deleted under the first (a cleaner of stray files may do it).
 TEST_F(FaultTest, ASecondProcessOnAHomeInUseIsRefusedAndTheFirstRideCompletes) {
   ScriptProcess first(home_, dir_.path() + "/first.txt");
   ASSERT_TRUE(first.started());
@@ -104,10 +105,16 @@ TEST_F(FaultTest, ASecondProcessOnAHomeInUseIsRefusedAndTheFirstRideCompletes) {
   const std::string dbBefore = readAll(db());
   const std::string logBefore = readAll(home_ + "/Documents/applog.01");
 
-  for (const std::string& second : {std::string("launch"), "ride --gpx " + track_, std::string("db vacuum")}) {
-    Result r = runKelvo("--home " + home_ + " " + second);
-    EXPECT_EQ(r.status, 1) << second << "\n" << r.out;
-    EXPECT_TRUE(has(r.out, "is in use by another kelvo process")) << second << "\n" << r.out;
+  for (const bool lockFileDeleted : {false, true}) {
+    if (lockFileDeleted) {
+      ASSERT_TRUE(std::filesystem::remove(home_ + "/Documents/kelvo.lock"));
+    }
+    for (const std::string& second : {std::string("launch"), "ride --gpx " + track_, std::string("db vacuum")}) {
+      SCOPED_TRACE(second + (lockFileDeleted ? ", the lock file deleted" : ""));
+      Result r = runKelvo("--home " + home_ + " " + second);
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_TRUE(has(r.out, "is in use by another kelvo process")) << r.out;
+    }
   }
   EXPECT_EQ(readAll(db()), dbBefore) << "the refused processes touched nothing";
   EXPECT_EQ(readAll(home_ + "/Documents/applog.01"), logBefore);
