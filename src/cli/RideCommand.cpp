@@ -43,6 +43,10 @@ using namespace kelvo;
 using cli::RideReport;
 
 constexpr double kDefaultWeight = 75.0;
+// The demo steps through its clock second by second, so its cost grows with the ratio: at the
+// largest, a demo of the longest ride a demo plays (48 h) still ends within seconds.
+constexpr double kDemoRatioMin = 0.001;
+constexpr double kDemoRatioMax = 10;
 // How long before the track's first fix the launch begins on the fake clock:
 // the launch's own run time and a moment for the fix to come in.
 constexpr double kLaunchLead = 11.0;
@@ -134,7 +138,9 @@ int usage(const std::string& command) {
   if (command == "demo") {
     std::fprintf(stderr,
                  "usage: kelvo demo --run ID [--ratio R] [--every 60s] [--json]\n"
-                 "  R: seconds of the clock per second of the stored ride, above 0 (0.5 plays it twice as fast)\n");
+                 "  R: seconds of the clock per second of the stored ride, from %g to %g (0.5 plays it twice as "
+                 "fast)\n",
+                 kDemoRatioMin, kDemoRatioMax);
   } else if (command == "replay") {
     std::fprintf(stderr,
                  "usage: kelvo replay --run ID [--route ID] [--activity ID] [--every 60s] [--stop-at T --resume-at T]\n"
@@ -192,8 +198,8 @@ int runDemo(const std::vector<std::string>& args) {
       o.demoRunID = *id;
     } else if (a == "--ratio") {
       std::optional<double> n;
-      if (!v || !(n = parseNumber(*v)) || !(*n > 0)) {
-        std::fprintf(stderr, "kelvo demo: --ratio needs a number above 0%s\n",
+      if (!v || !(n = parseNumber(*v)) || !(*n >= kDemoRatioMin && *n <= kDemoRatioMax)) {
+        std::fprintf(stderr, "kelvo demo: --ratio takes a number from %g to %g%s\n", kDemoRatioMin, kDemoRatioMax,
                      v ? (", not \"" + *v + "\"").c_str() : "");
         return usage("demo");
       }

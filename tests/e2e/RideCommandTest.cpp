@@ -205,9 +205,16 @@ TEST_F(RideCommandTest, DemoPlaysTheStoredRideFasterAndWritesNothing) {
     int status;
     std::string message;
   } cases[] = {
-      {"demo --run 7", 1, "there is no run 7"},  {"demo --run 1 --ratio 0", 2, "above 0"},
-      {"demo --run 1 --ratio -1", 2, "above 0"}, {"demo --run 1 --ratio fast", 2, "above 0"},
-      {"demo --run one", 2, "needs a run ID"},   {"demo", 2, "usage: kelvo demo"},
+      {"demo --run 7", 1, "there is no run 7"},
+      {"demo --run one", 2, "needs a run ID"},
+      {"demo", 2, "usage: kelvo demo"},
+      // The demo steps through its clock: a ratio past the range would not end for hours, or at all.
+      {"demo --run 1 --ratio 0", 2, "from 0.001 to 10"},
+      {"demo --run 1 --ratio -1", 2, "from 0.001 to 10"},
+      {"demo --run 1 --ratio fast", 2, "from 0.001 to 10"},
+      {"demo --run 1 --ratio 1e308 --every 0", 2, "from 0.001 to 10"},
+      {"demo --run 1 --ratio 10.5", 2, "from 0.001 to 10"},
+      {"demo --run 1 --ratio 0.0009", 2, "from 0.001 to 10"},
   };
   for (const Case& c : cases) {
     const Result bad = kelvo(c.args);
