@@ -433,8 +433,11 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       for (loc::ScriptedSource::Fix& p : points) p.timestamp = p.timestamp.dateByAddingTimeInterval(shift);
     }
     RideReport report(command, o.json);
+    // A snapshot that could not be written fails the command, once the ride is stored.
+    bool snapshotFailed = false;
     const auto snapshot = [&](const RideOptions::Snapshot& shot) {
       const std::string error = cli::renderScreen(*shot.kind, shot.file, 1, nullptr);
+      snapshotFailed = snapshotFailed || !error.empty();
       report.rideNote(error.empty() ? ns::format("snapshot of the %s screen: %@", shot.kind->name, shot.file) : error);
     };
     for (const RideOptions::Snapshot& shot : o.snapshots)
@@ -470,7 +473,7 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     transaction = false;
     if (outcome && outcome->ok) {
       report.finish(outcome->runID, outcome->outcome, totals);
-      status = 0;
+      status = snapshotFailed ? 1 : 0;
     }
     std::fflush(stdout);
     // Messages of the ride still on their way (the done tweet) may finish, in real time and bounded.
