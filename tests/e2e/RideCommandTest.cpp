@@ -350,6 +350,29 @@ TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {
   }
 }
 
+// A home left stopped (a process ended between Stop and Done) has its ride finished before a new one
+// starts; one left stopped on a ride that is gone is simply made ready. Either way the rider is told
+// in words, not a run ID of -1.
+TEST_F(RideCommandTest, ARideLeftStoppedIsFinishedFirst) {
+  ASSERT_EQ(kelvo("ride --gpx " + track_ + " --every 100h --no-done").status, 0);
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  ASSERT_EQ(sqlInt(db, "SELECT runState FROM kelvo WHERE key=1"), 2);
+  Result r = kelvo("ride --gpx " + track_ + " --every 100h");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "ride 1 was left stopped; it is finished (Done) before this one starts")) << r.out;
+  EXPECT_TRUE(has(r.out, "run 2: done")) << r.out;
+
+  for (const char* gone : {"-1", "99"}) {
+    SCOPED_TRACE(gone);
+    sqlExec(db, (std::string("UPDATE kelvo SET runState=2, currentRunID=") + gone + " WHERE key=1").c_str());
+    r = kelvo("ride --gpx " + track_ + " --every 100h");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "the recorder was left stopped on a ride that is no longer stored")) << r.out;
+    EXPECT_FALSE(has(r.out, "ride -1")) << r.out;
+  }
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 4);
+}
+
 TEST_F(RideCommandTest, RouteAndActivityChoices) {
   // Bad choices are usage errors that record nothing.
   struct Case {
