@@ -747,6 +747,8 @@ bool SQLStatement::keepBusyWrites() { return keepState().on; }
 
 void SQLStatement::setSkipWritesOnFullDisk(bool on) { fullDiskSkip().on = on; }
 
+bool SQLStatement::skipWritesOnFullDisk() { return fullDiskSkip().on; }
+
 std::int32_t SQLStatement::skippedFullDiskWrites() { return fullDiskSkip().skipped; }
 
 SQLStatement::FailureKind SQLStatement::failureKind(const Exception& e) {

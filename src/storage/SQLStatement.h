@@ -158,6 +158,7 @@ class SQLStatement {
   // whose own writes (the launch count) cannot be made still serves the reads; what is
   // stored stays as it was. Reads that fail still raise.
   static void setSkipWritesOnFullDisk(bool on);
+  static bool skipWritesOnFullDisk();
   // Writes left out so far.
   static std::int32_t skippedFullDiskWrites();
 

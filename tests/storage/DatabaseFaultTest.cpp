@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "StorageTestSupport.h"
+#include "UpgradeFixture.h"
 #include "ns/DiskFaults.h"
 
 namespace kelvo::test {
@@ -241,6 +242,28 @@ TEST_F(DatabaseFaultTest, WritesLeftOutOnAFullDiskForAReadingCommand) {
   SQLStatement::classInit();
   EXPECT_EQ(dump(), before);
   EXPECT_EQ(queryString("PRAGMA integrity_check"), "ok");
+}
+
+// An upgrade is whole or not at all: on a full disk it fails with the disk's reason, also under a command
+// that only reads, and leaves the file at its old version.
+TEST_F(DatabaseFaultTest, AnUpgradeOnAFullDiskFailsAlsoForAReadingCommand) {
+  std::string error;
+  ASSERT_TRUE(writeVersion1Database(dbPath(), true, &error)) << error;
+  const auto before = readFileBytes(dbPath());
+  SQLStatement::classInit();
+  SQLStatement::setSkipWritesOnFullDisk(true);
+  ns::DiskFaults::inject(ns::DiskFaults::Kind::full, 0, "Kelvo.db");
+  try {
+    SQLStatement::upgradeDatabase();
+    ADD_FAILURE() << "the upgrade went through";
+  } catch (const kelvo::Exception& e) {
+    EXPECT_EQ(SQLStatement::failureKind(e), SQLStatement::FailureKind::diskFull) << e.reason();
+  }
+  EXPECT_TRUE(SQLStatement::skipWritesOnFullDisk());
+  ns::DiskFaults::clear();
+  SQLStatement::setSkipWritesOnFullDisk(false);
+  SQLStatement::classRelease();
+  EXPECT_EQ(readFileBytes(dbPath()), before);
 }
 
 }  // namespace
