@@ -175,7 +175,13 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
   const std::int32_t state = Model::getRunState();
   if (state == RunStateDone) Model::reset();
   if (state == RunStateStopped) {
-    listener_.rideNote(ns::format("finishing the stopped ride %d first", Model::getCurrentRunID()));
+    // No ride ID: the home was left stopped on a ride that is no longer stored.
+    const std::int32_t stoppedRunID = Model::getCurrentRunID();
+    listener_.rideNote(
+        stoppedRunID > 0
+            ? ns::format("ride %d was left stopped; it is finished (Done) before this one starts", stoppedRunID)
+            : std::string("the recorder was left stopped on a ride that is no longer stored; it is "
+                          "made ready before this one starts"));
     finish(RideFinish::Done);
     Model::reset();
   }

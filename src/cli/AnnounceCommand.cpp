@@ -10,6 +10,7 @@
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
 #include "audio/AudioSink.h"
+#include "cli/Cli.h"
 #include "foundation/Exception.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
@@ -128,7 +129,7 @@ int runAnnounceCommand(const std::vector<std::string>& args) {
     app.release();
   } catch (const kelvo::Exception& e) {
     kelvo::AudioList::setPlayObserver(nullptr);
-    std::fprintf(stderr, "kelvo announce: %s: %s\n", e.name().c_str(), e.reason().c_str());
+    std::fprintf(stderr, "kelvo announce: %s\n", cli::failureText(e).c_str());
     try {
       app.release();
     } catch (const kelvo::Exception&) {

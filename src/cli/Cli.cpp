@@ -20,6 +20,7 @@
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "platform/Environment.h"
+#include "storage/SQLStatement.h"
 
 namespace cli {
 
@@ -108,11 +109,22 @@ bool lockHome(std::shared_ptr<void>* hold) {
     std::fprintf(stderr, "kelvo: cannot make %s: %s\n", documents.c_str(), error.localizedDescription.c_str());
     return false;
   }
-  std::string path = documents + "/kelvo.lock";
-  std::unique_ptr<ns::FileLock> lock;
+  // The folder is what holds the home: a lock file alone can be deleted under a running ride (a cleaner
+  // of stray files), and the next process would then make a new one and write beside the ride. The
+  // lock file is still taken, for processes of an earlier release that look only at it.
+  struct Locks {
+    std::unique_ptr<ns::FileLock> folder, file;
+  };
+  auto locks = std::make_shared<Locks>();
+  std::string path = documents;
   std::string problem;
-  switch (ns::FileLock::tryLock(path, &lock, &problem)) {
-    case ns::FileLock::Result::locked: *hold = std::move(lock); return true;
+  ns::FileLock::Result result = ns::FileLock::tryLockFolder(documents, &locks->folder, &problem);
+  if (result == ns::FileLock::Result::locked) {
+    path = documents + "/kelvo.lock";
+    result = ns::FileLock::tryLock(path, &locks->file, &problem);
+  }
+  switch (result) {
+    case ns::FileLock::Result::locked: *hold = std::move(locks); return true;
     case ns::FileLock::Result::held:
       std::fprintf(stderr, "kelvo: the home %s is in use by another kelvo process; nothing was done\n",
                    ns::FileManager::homeDirectory().c_str());
@@ -121,6 +133,26 @@ bool lockHome(std::shared_ptr<void>* hold) {
   }
   std::fprintf(stderr, "kelvo: cannot lock %s: %s\n", path.c_str(), problem.c_str());
   return false;
+}
+
+std::string failureText(const std::exception& e, bool withName) {
+  const auto* raised = dynamic_cast<const kelvo::Exception*>(&e);
+  if (!raised) return e.what();
+  switch (kelvo::SQLStatement::failureKind(*raised)) {
+    case kelvo::SQLStatement::FailureKind::diskFull:
+      return "the disk is full: nothing more can be written to the home; make room on it and try again";
+    case kelvo::SQLStatement::FailureKind::locked:
+      return "the database was held locked by another program (a backup or a database shell, say) for longer "
+             "than kelvo waits";
+    case kelvo::SQLStatement::FailureKind::other: break;
+  }
+  return withName ? raised->name() + ": " + raised->reason() : raised->reason();
+}
+
+std::string fullDiskNote() {
+  if (kelvo::SQLStatement::skippedFullDiskWrites() == 0) return "";
+  return "the disk is full, so nothing was written to the home (not even the launch count); what is stored was "
+         "read as it is";
 }
 
 int runVersionCommand(const Options&, const std::vector<std::string>&) {

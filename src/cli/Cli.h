@@ -1,6 +1,7 @@
 #pragma once
 // The command-line host's shared pieces: global options and the commands.
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,15 @@ bool setUpPlatform(const Options& options);
 // with the reason on stderr, when another process holds it or it cannot be
 // locked; nothing in the home is touched then.
 bool lockHome(std::shared_ptr<void>* hold);
+
+// What a raised failure says to the person who asked: plain words for a full disk and for
+// another program's lock on the database (the log keeps the technical line), else the
+// exception's own text, "name: reason" with `withName`.
+std::string failureText(const std::exception& e, bool withName = true);
+
+// The note a command that only reads gives after it, when the disk had no room for the
+// launch's own writes; empty when it had.
+std::string fullDiskNote();
 
 int runVersionCommand(const Options& options, const std::vector<std::string>& args);
 int runLogCommand(const Options& options, const std::vector<std::string>& args);

@@ -1,11 +1,14 @@
 #include "cli/DbCommand.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
 #include "app/AppShellHost.h"
+#include "cli/Cli.h"
 #include "foundation/Applog.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
@@ -43,16 +46,44 @@ int withDatabase(int (*body)()) {
     SQLStatement::classInit();
     status = body();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo db: %s\n", e.reason().c_str());
+    std::fprintf(stderr, "kelvo db: %s\n", cli::failureText(e, false).c_str());
     status = 1;
   }
   try {
     SQLStatement::classRelease();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo db: %s\n", e.reason().c_str());
+    std::fprintf(stderr, "kelvo db: %s\n", cli::failureText(e, false).c_str());
     status = 1;
   }
   return status;
+}
+
+// SQLite's full check of every page and index: "ok", or the first problems it names and how many it found
+// (up to ten).
+std::string integrityProblems(int* count) {
+  SQLStatement stmt("PRAGMA integrity_check(10)");
+  std::string first;
+  *count = 0;
+  while (stmt.step() == SQLITE_ROW) {
+    const std::string line = stmt.columnNSString();
+    if (line == "ok") continue;
+    if (first.empty()) first = line;
+    ++*count;
+  }
+  return first;
+}
+
+// The integrity line; false, with the problem on stderr, when the file is damaged.
+bool reportIntegrity(const char* when) {
+  int count = 0;
+  const std::string problem = integrityProblems(&count);
+  if (count == 0) {
+    print("integrity: ok");
+    return true;
+  }
+  print(ns::format("integrity: damaged (%d problem%s found)", count, count == 1 ? "" : "s"));
+  std::fprintf(stderr, "kelvo db: the database is damaged%s: %s\n", when, problem.c_str());
+  return false;
 }
 
 int info() {
@@ -62,7 +93,7 @@ int info() {
   print(ns::format("size: %lld bytes", static_cast<long long>(SQLStatement::databaseSize())));
   print(ns::format("launch count: %d", SQLStatement::getAppLaunchCount()));
   print(ns::format("maintenance: %d (%s)", decision, decisionText(decision)));
-  return 0;
+  return reportIntegrity("") ? 0 : 1;
 }
 
 int upgrade() {
@@ -86,10 +117,13 @@ int upgrade() {
 }
 
 int vacuum() {
+  // Compacting copies what can be read: on a damaged file it would drop, for good, rows that a recovery
+  // could still bring back.
+  if (!reportIntegrity("; it is not compacted")) return 1;
   long long before = SQLStatement::databaseSize();
   SQLStatement::vacuum();
   print(ns::format("size: %lld bytes, was %lld bytes", static_cast<long long>(SQLStatement::databaseSize()), before));
-  return 0;
+  return reportIntegrity(" after the compaction") ? 0 : 1;
 }
 
 void usage() { std::fprintf(stderr, "usage: kelvo db info | db upgrade FILE | db vacuum\n"); }

@@ -7,6 +7,7 @@
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
+#include "cli/Cli.h"
 #include "foundation/Exception.h"
 #include "ns/RunLoop.h"
 #include "recording/Model.h"
@@ -116,7 +117,7 @@ int runRenderCommand(const std::vector<std::string>& args) {
     std::fflush(stdout);
     app.release();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo render: %s: %s\n", e.name().c_str(), e.reason().c_str());
+    std::fprintf(stderr, "kelvo render: %s\n", cli::failureText(e).c_str());
     try {
       app.release();
     } catch (const kelvo::Exception&) {

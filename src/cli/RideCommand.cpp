@@ -14,6 +14,7 @@
 #include "app/KelvoMain.h"
 #include "app/RideDriver.h"
 #include "cli/AnnounceCommand.h"
+#include "cli/Cli.h"
 #include "cli/RenderCommand.h"
 #include "cli/RideReport.h"
 #include "foundation/Applog.h"
@@ -42,6 +43,10 @@ using namespace kelvo;
 using cli::RideReport;
 
 constexpr double kDefaultWeight = 75.0;
+// The demo steps through its clock second by second, so its cost grows with the ratio: at the
+// largest, a demo of the longest ride a demo plays (48 h) still ends within seconds.
+constexpr double kDemoRatioMin = 0.001;
+constexpr double kDemoRatioMax = 10;
 // How long before the track's first fix the launch begins on the fake clock:
 // the launch's own run time and a moment for the fix to come in.
 constexpr double kLaunchLead = 11.0;
@@ -133,7 +138,9 @@ int usage(const std::string& command) {
   if (command == "demo") {
     std::fprintf(stderr,
                  "usage: kelvo demo --run ID [--ratio R] [--every 60s] [--json]\n"
-                 "  R: seconds of the clock per second of the stored ride, above 0 (0.5 plays it twice as fast)\n");
+                 "  R: seconds of the clock per second of the stored ride, from %g to %g (0.5 plays it twice as "
+                 "fast)\n",
+                 kDemoRatioMin, kDemoRatioMax);
   } else if (command == "replay") {
     std::fprintf(stderr,
                  "usage: kelvo replay --run ID [--route ID] [--activity ID] [--every 60s] [--stop-at T --resume-at T]\n"
@@ -164,12 +171,12 @@ std::string withDatabase(const std::function<std::string()>& body) {
       error = body();
     }
   } catch (const kelvo::Exception& e) {
-    error = e.reason();
+    error = cli::failureText(e, false);
   }
   try {
     SQLStatement::classRelease();
   } catch (const kelvo::Exception& e) {
-    if (error.empty()) error = e.reason();
+    if (error.empty()) error = cli::failureText(e, false);
   }
   return error;
 }
@@ -191,8 +198,8 @@ int runDemo(const std::vector<std::string>& args) {
       o.demoRunID = *id;
     } else if (a == "--ratio") {
       std::optional<double> n;
-      if (!v || !(n = parseNumber(*v)) || !(*n > 0)) {
-        std::fprintf(stderr, "kelvo demo: --ratio needs a number above 0%s\n",
+      if (!v || !(n = parseNumber(*v)) || !(*n >= kDemoRatioMin && *n <= kDemoRatioMax)) {
+        std::fprintf(stderr, "kelvo demo: --ratio takes a number from %g to %g%s\n", kDemoRatioMin, kDemoRatioMax,
                      v ? (", not \"" + *v + "\"").c_str() : "");
         return usage("demo");
       }
@@ -269,7 +276,7 @@ int runDemo(const std::vector<std::string>& args) {
     std::fflush(stdout);
     app.release();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo demo: %s: %s\n", e.name().c_str(), e.reason().c_str());
+    std::fprintf(stderr, "kelvo demo: %s\n", cli::failureText(e).c_str());
     if (transaction && gSQL) SQLStatement::rollback();
     try {
       app.release();
@@ -426,8 +433,11 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       for (loc::ScriptedSource::Fix& p : points) p.timestamp = p.timestamp.dateByAddingTimeInterval(shift);
     }
     RideReport report(command, o.json);
+    // A snapshot that could not be written fails the command, once the ride is stored.
+    bool snapshotFailed = false;
     const auto snapshot = [&](const RideOptions::Snapshot& shot) {
       const std::string error = cli::renderScreen(*shot.kind, shot.file, 1, nullptr);
+      snapshotFailed = snapshotFailed || !error.empty();
       report.rideNote(error.empty() ? ns::format("snapshot of the %s screen: %@", shot.kind->name, shot.file) : error);
     };
     for (const RideOptions::Snapshot& shot : o.snapshots)
@@ -463,14 +473,14 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     transaction = false;
     if (outcome && outcome->ok) {
       report.finish(outcome->runID, outcome->outcome, totals);
-      status = 0;
+      status = snapshotFailed ? 1 : 0;
     }
     std::fflush(stdout);
     // Messages of the ride still on their way (the done tweet) may finish, in real time and bounded.
     ns::RunLoop::main().runUntil([] { return HTTPAsyncConnection::inFlightCount() == 0; }, kRequestsWait);
     app.release();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo %s: %s: %s\n", command.c_str(), e.name().c_str(), e.reason().c_str());
+    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::failureText(e).c_str());
     if (transaction && gSQL) SQLStatement::rollback();
     try {
       app.release();

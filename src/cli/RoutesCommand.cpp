@@ -5,6 +5,7 @@
 
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
+#include "cli/Cli.h"
 #include "foundation/Exception.h"
 #include "gfx/RecordingContext.h"
 #include "history/RoutesVC.h"
@@ -37,7 +38,7 @@ int runRoutesCommand(const std::vector<std::string>& args) {
     std::fflush(stdout);
     app.release();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo routes: %s: %s\n", e.name().c_str(), e.reason().c_str());
+    std::fprintf(stderr, "kelvo routes: %s\n", cli::failureText(e).c_str());
     try {
       app.release();
     } catch (const kelvo::Exception&) {
@@ -82,7 +83,7 @@ int runLeaderboardCommand(const std::vector<std::string>& args) {
     std::fflush(stdout);
     app.release();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo leaderboard: %s: %s\n", e.name().c_str(), e.reason().c_str());
+    std::fprintf(stderr, "kelvo leaderboard: %s\n", cli::failureText(e).c_str());
     try {
       app.release();
     } catch (const kelvo::Exception&) {

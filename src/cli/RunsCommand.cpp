@@ -6,6 +6,7 @@
 
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
+#include "cli/Cli.h"
 #include "foundation/Exception.h"
 #include "gfx/RecordingContext.h"
 #include "history/RoutesRunVC.h"
@@ -41,7 +42,7 @@ int withApplication(const char* name, const std::function<int()>& work) {
     std::fflush(stdout);
     app.release();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo %s: %s: %s\n", name, e.name().c_str(), e.reason().c_str());
+    std::fprintf(stderr, "kelvo %s: %s\n", name, cli::failureText(e).c_str());
     try {
       app.release();
     } catch (const kelvo::Exception&) {

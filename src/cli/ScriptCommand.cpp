@@ -79,6 +79,11 @@ constexpr std::int64_t kScriptMaxFileBytes = 16 << 20;
 // What the script prints keeps credentials out, as the log does: the URLs handed
 // to it and the application's messages carry tokens.
 void say(const std::string& line) { std::cout << ns::redactSecrets(line) << "\n"; }
+// A step that could not be done is said on standard error, after the echo lines before it.
+void complain(const std::string& line) {
+  std::cout.flush();
+  std::cerr << ns::redactSecrets(line) << std::endl;
+}
 
 // The longest wait a step takes (seconds): time runs on the clock, every repeating timer firing on the way.
 constexpr double kLongestWait = 48 * 3600;
@@ -231,7 +236,7 @@ class ScriptHost {
     const std::string& cmd = w[0];
     auto need = [&](std::size_t n) {
       if (w.size() == n + 1) return true;
-      say(ns::format("%@: takes %lu argument%s", cmd, static_cast<unsigned long>(n), n == 1 ? "" : "s"));
+      complain(ns::format("%@: takes %lu argument%s", cmd, static_cast<unsigned long>(n), n == 1 ? "" : "s"));
       return false;
     };
     ui::Driver driver;
@@ -496,7 +501,7 @@ class ScriptHost {
       }
       return check(driver.swipe(gfx::Point{p[0], p[1]}, gfx::Point{p[2], p[3]}), "nothing to swipe there");
     }
-    say(ns::format("unknown step \"%@\"", cmd));
+    complain(ns::format("unknown step \"%@\"", cmd));
     return false;
   }
 
@@ -553,7 +558,7 @@ class ScriptHost {
   }
 
   bool check(bool ok, const std::string& why) {
-    if (!ok) say("failed: " + why);
+    if (!ok) complain("failed: " + why);
     return ok;
   }
 
@@ -656,7 +661,7 @@ class ScriptHost {
                                                       std::vector<std::string>{"Done"});
       sheet_->showInView(nav_->view().get());
     } else {
-      say(
+      complain(
           ns::format("show: unknown screen \"%@\" (choice, text, textview, number, date, time, about, alert, "
                      "progress, nobuttons, sheet, import, import-url, import-settings, announcements, remote-control, "
                      "voices, dailymile-settings, dailymile, twitter-settings, facebook-settings, facebook)",
@@ -709,7 +714,7 @@ int runScriptCommand(const std::vector<std::string>& args) {
       ++lineNumber;
       std::vector<std::string> words;
       if (!splitLine(line, &words)) {
-        say(ns::format("line %d: unterminated quote", lineNumber));
+        complain(ns::format("line %d: unterminated quote", lineNumber));
         status = 1;
         continue;
       }

@@ -23,6 +23,7 @@
 #include "ns/Format.h"
 #include "ns/Thread.h"
 #include "platform/Environment.h"
+#include "storage/SQLStatement.h"
 
 #include "app/KelvoMain.h"
 #include "audio/AudioSink.h"
@@ -217,6 +218,12 @@ int main(int argc, char** argv) {
       command == "version" || command == "log" || (command == "db" && args.size() == 1 && args[0] == "info");
   std::shared_ptr<void> homeLock;
   if (!readsOnly && !cli::lockHome(&homeLock)) return 1;
+  // Commands that only show what is stored: a launch that finds no room on the disk for its own writes still
+  // serves them.
+  const bool showsStored = command == "runs" || command == "run" || command == "routes" || command == "leaderboard" ||
+                           command == "splits" || command == "calendar" || command == "export" || command == "render" ||
+                           command == "messages";
+  kelvo::SQLStatement::setSkipWritesOnFullDisk(showsStored);
   int status;
   try {
     if (command == "version") {
@@ -272,9 +279,7 @@ int main(int argc, char** argv) {
     // Logs, records and releases everything; the process then ends with the reason
     // on stderr and a failure status, not a signal.
     kelvo::uncaughtExceptionHandler(e);
-    const auto* raised = dynamic_cast<const kelvo::Exception*>(&e);
-    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(),
-                 raised ? (raised->name() + ": " + raised->reason()).c_str() : e.what());
+    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::failureText(e).c_str());
     return endWith(1);
   } catch (...) {
     kelvo::uncaughtExceptionHandler(kelvo::Exception("unknown", "an exception that is not a std::exception"));
@@ -282,6 +287,8 @@ int main(int argc, char** argv) {
     return endWith(1);
   }
   status = endWith(status);
+  if (const std::string note = cli::fullDiskNote(); !note.empty())
+    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), note.c_str());
   if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current()); wav && !wav->close()) {
     std::fprintf(stderr, "kelvo: writing %s failed\n", wav->path().c_str());
     status = 1;

@@ -296,6 +296,14 @@ void SQLStatement::databaseMaintenance() {
 
 void SQLStatement::upgradeDatabase() {
   IdleTimerHold hold;
+  // An upgrade is whole or not at all: on a full disk it fails, rather than going on without its writes.
+  struct WritesMatter {
+    bool skipping = skipWritesOnFullDisk();
+    WritesMatter() { setSkipWritesOnFullDisk(false); }
+    ~WritesMatter() { setSkipWritesOnFullDisk(skipping); }
+    WritesMatter(const WritesMatter&) = delete;
+    WritesMatter& operator=(const WritesMatter&) = delete;
+  } writesMatter;
   std::int32_t version = readDatabaseVersion();
   if (version == kSQLCurrentDatabaseVersion) return;
   if (version < 1 || version > kSQLCurrentDatabaseVersion) {

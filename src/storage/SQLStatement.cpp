@@ -155,6 +155,16 @@ KeepState& keepState() {
   return state;
 }
 bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// setSkipWritesOnFullDisk.
+struct FullDiskSkip {
+  bool on = false;
+  std::int32_t skipped = 0;
+};
+FullDiskSkip& fullDiskSkip() {
+  static FullDiskSkip state;
+  return state;
+}
 void noteKept() {
   if (keepState().since == 0) keepState().since = std::max(ns::Clock::monotonicSeconds(), 1e-9);
 }
@@ -456,6 +466,16 @@ int SQLStatement::step() {
   }
   // Each save tries again to commit what readers held back.
   if (keepable && keepState().commitPending && rc == SQLITE_DONE) writeKeptWrites();
+  if ((rc & 0xff) == SQLITE_FULL && fullDiskSkip().on && sqlite3Stmt_ &&
+      (!sqlite3_stmt_readonly(sqlite3Stmt_) || startsWithWord(sqlText_.c_str(), "COMMIT") ||
+       startsWithWord(sqlText_.c_str(), "END"))) {
+    sqlite3_reset(sqlite3Stmt_);
+    applog("SQLStatement", "the disk is full, the write is left out, sql=\"%@\"", sqlText_);
+    ++fullDiskSkip().skipped;
+    // Half a transaction must not go in with a later commit: all of it is left out.
+    if (transactionDepth() > 0 || (gSQL && !sqlite3_get_autocommit(gSQL))) rollback();
+    return SQLITE_DONE;
+  }
   if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) logWithException("step failed");
   hasRow_ = rc == SQLITE_ROW;
   return rc;
@@ -619,6 +639,8 @@ int SQLStatement::commit() {
     if (wrapper.statement->active())
       applog("SQLStatement commit", "statement is active, %@", wrapper.statement->sqlText());
   }
+  // A write left out on a full disk took the transaction with it.
+  if (fullDiskSkip().on && fullDiskSkip().skipped > 0 && gSQL && sqlite3_get_autocommit(gSQL)) return SQLITE_DONE;
   if (keepState().on) {
     // Readers in the way: the transaction stays open and is committed at the next save.
     keepState().commitPending = true;
@@ -722,6 +744,23 @@ bool SQLBeginHeldTransaction() {
 }
 
 bool SQLStatement::keepBusyWrites() { return keepState().on; }
+
+void SQLStatement::setSkipWritesOnFullDisk(bool on) { fullDiskSkip().on = on; }
+
+bool SQLStatement::skipWritesOnFullDisk() { return fullDiskSkip().on; }
+
+std::int32_t SQLStatement::skippedFullDiskWrites() { return fullDiskSkip().skipped; }
+
+SQLStatement::FailureKind SQLStatement::failureKind(const Exception& e) {
+  if (e.name() == "SQLStatement busy") return FailureKind::locked;
+  // The layer's reports end with SQLite's own message for the result code.
+  const auto names = [&e](int code) {
+    return e.reason().find(std::string("sqlite3_errmsg=\"") + sqlite3_errstr(code) + "\"") != std::string::npos;
+  };
+  if (names(SQLITE_FULL)) return FailureKind::diskFull;
+  if (names(SQLITE_BUSY) || names(SQLITE_LOCKED)) return FailureKind::locked;
+  return FailureKind::other;
+}
 
 void SQLStatement::setKeptWritesWait(int milliseconds) {
   if (keepState().on && gSQL) sqlite3_busy_timeout(gSQL, std::max(0, milliseconds));

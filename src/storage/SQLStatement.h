@@ -152,6 +152,20 @@ class SQLStatement {
   static std::uint64_t tableGeneration(WatchedTable table) { return tableGenerations_[table]; }
   static int vacuum();
 
+  // For a command that only reads: a write the disk has no room for (SQLITE_FULL, the
+  // statement or its commit) is left out instead of raising. The transaction it was part of
+  // is rolled back, a log line names it, and the statement answers SQLITE_DONE, so a launch
+  // whose own writes (the launch count) cannot be made still serves the reads; what is
+  // stored stays as it was. Reads that fail still raise.
+  static void setSkipWritesOnFullDisk(bool on);
+  static bool skipWritesOnFullDisk();
+  // Writes left out so far.
+  static std::int32_t skippedFullDiskWrites();
+
+  // What a raised failure of the database comes to for the person who asked.
+  enum class FailureKind { other, diskFull, locked };
+  static FailureKind failureKind(const Exception& e);
+
   // Low 32 bits of the connection's last inserted row ID.
   static std::int32_t lastInsertRowID();
   // Whether "SELECT column FROM table" prepares; silent (no log, no raise).

@@ -62,10 +62,15 @@ std::string XMLEscapedString(std::string_view text, bool attribute) {
   return out;
 }
 
-std::string XMLCDATAString(std::string_view text) {
+std::string ExportableText(std::string_view text) {
   std::string clean;
   clean.reserve(text.size());
   forEachXMLPiece(text, [&](std::string_view piece) { clean.append(piece); });
+  return clean;
+}
+
+std::string XMLCDATAString(std::string_view text) {
+  const std::string clean = ExportableText(text);
   std::string out = "<![CDATA[";
   std::size_t from = 0;
   for (std::size_t at = clean.find("]]>"); at != std::string::npos; at = clean.find("]]>", from)) {

@@ -22,6 +22,10 @@
 
 namespace kelvo {
 
+// Text as every export carries it: bytes that are not UTF-8 become U+FFFD, and
+// the characters XML 1.0 cannot carry (controls other than tab, line feed and
+// carriage return) are left out.
+std::string ExportableText(std::string_view text);
 // Text as XML 1.0 character data: "&", "<" and ">" escaped, and with
 // `attribute` also both quotes. Characters XML 1.0 cannot carry (controls
 // other than tab, line feed and carriage return) are left out; bytes that are

@@ -45,13 +45,15 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
+// Stored texts (names, notes, activity types) may hold bytes cut inside a character or put there
+// by hand: each line goes out as UTF-8, as the GPX and KML files do.
 std::string joined(const std::vector<std::string>& fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) line += separator();
     line += fields[i];
   }
-  return line + "\n";
+  return ExportableText(line + "\n");
 }
 
 std::string coordinate(double value) {
@@ -91,10 +93,11 @@ std::string runHeader(const std::string& format, const ActivityType* type, bool 
   if (decimalComma()) fmt = replaced(fmt, ',', ';');
   const std::string time = type ? type->activityTypeLocStrWithFormat("%@Time") : LocStr("RunTime");
   const std::int32_t m = gAppDistanceMeasure;
-  return ns::format(fmt.c_str(), time, time, DistanceMinorLabel(m), DistanceMajorLabelShort(m), SpeedMajorLabel(m),
-                    SpeedMajorLabel(m), DistanceMinorLabel(m), DistanceMinorLabel(m),
-                    LocStr(gAppUseCalories ? "RouteRunCSVHeaderCalories" : "RouteRunCSVHeaderEnergyBurn")) +
-         "\n";
+  return ExportableText(
+      ns::format(fmt.c_str(), time, time, DistanceMinorLabel(m), DistanceMajorLabelShort(m), SpeedMajorLabel(m),
+                 SpeedMajorLabel(m), DistanceMinorLabel(m), DistanceMinorLabel(m),
+                 LocStr(gAppUseCalories ? "RouteRunCSVHeaderCalories" : "RouteRunCSVHeaderEnergyBurn")) +
+      "\n");
 }
 
 }  // namespace
@@ -227,9 +230,9 @@ void RouteCSV::generateFile() {
   const std::int32_t m = gAppDistanceMeasure;
   const std::string calories = LocStr(gAppUseCalories ? "RouteRunCSVHeaderCalories" : "RouteRunCSVHeaderEnergyBurn");
   const std::string header = LocStr(decimalComma() ? "RouteCSVHeadersSemicolonsFmt" : "RouteCSVHeadersCommasFmt");
-  appendNSString(ns::format(header.c_str(), DistanceMajorLabelShort(m), SpeedMajorLabel(m), DistanceMinorLabel(m),
-                            DistanceMinorLabel(m), calories, SpeedMajorLabel(m)) +
-                 "\n");
+  appendNSString(ExportableText(ns::format(header.c_str(), DistanceMajorLabelShort(m), SpeedMajorLabel(m),
+                                           DistanceMinorLabel(m), DistanceMinorLabel(m), calories, SpeedMajorLabel(m)) +
+                                "\n"));
 
   std::string conditions;
   if (routeID_ >= 1) conditions += ns::format(" AND routeID=%d", routeID_);

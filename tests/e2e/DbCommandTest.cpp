@@ -5,6 +5,7 @@
 #include <string>
 
 #include "E2ESupport.h"
+#include "TestPaths.h"
 #include "storage/UpgradeFixture.h"
 
 namespace {
@@ -28,6 +29,39 @@ TEST_F(DbCommandTest, InfoPrintsVersionSizeAndTheLaunchDecision) {
 
   EXPECT_EQ(runKelvo("--home " + home_ + " db").status, 2);
   EXPECT_EQ(runKelvo("--home " + home_ + " db vacuum").status, 0);
+}
+
+// Bytes overwritten inside a table: the few reads of `db info` still work, but the whole-file check finds
+// the damage. A compaction keeps only what it can read, so it leaves a damaged file as it is and fails.
+TEST_F(DbCommandTest, InfoAndVacuumCheckTheWholeFile) {
+  ASSERT_EQ(runKelvo("--home " + home_ + " --now 2011-05-01T08:00:00Z ride --gpx " + KELVO_TEST_FIXTURES +
+                         "/ride-small.gpx --every 0",
+                     Stderr::Drop)
+                .status,
+            0);
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  Result r = runKelvo("--home " + home_ + " db info");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "integrity: ok\n")) << r.out;
+  {
+    const int page = sqlInt(db, "SELECT rootpage FROM sqlite_master WHERE name='coordinate'");
+    const int pageSize = sqlInt(db, "PRAGMA page_size");
+    ASSERT_GT(page, 1);
+    std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(page - 1) * pageSize + 8);
+    const std::string junk(16, '\xa5');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  const std::string damaged = readAll(db);
+  r = runKelvo("--home " + home_ + " db info");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "version: 140\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "integrity: damaged")) << r.out;
+  EXPECT_TRUE(has(r.out, "kelvo db: the database is damaged: ")) << r.out;
+  r = runKelvo("--home " + home_ + " db vacuum");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "the database is damaged; it is not compacted")) << r.out;
+  EXPECT_EQ(readAll(db), damaged);
 }
 
 TEST_F(DbCommandTest, UpgradeNeverReplacesTheHomesDatabaseAndRefusesWhatIsNoDatabase) {

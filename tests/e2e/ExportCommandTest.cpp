@@ -485,6 +485,26 @@ TEST_F(ExportCommandTest, HostileNamesMakeWellFormedFiles) {
   EXPECT_EQ(rows[1][17], kHostile);
 }
 
+// Stored text that is not UTF-8 (a name cut inside a character, a row changed by hand) reaches the CSV
+// file as UTF-8, each stray byte as U+FFFD, as it reaches the GPX and KML files.
+TEST_F(ExportCommandTest, StoredTextThatIsNotUtf8MakesAUtf8Csv) {
+  ride(kSmallRide);
+  sqlExec(db(),
+          "INSERT INTO route (name, bmwEnabled, competitorsEnabled, officialEnabled, showMapIcons, showGraphsIcons, "
+          "officialDistance, officialTime, useOfficialDistance) VALUES (CAST(X'636166C3' AS TEXT), 1, 1, 1, 1, 1, 0, "
+          "0, 0);"
+          "UPDATE run SET routeID=(SELECT MAX(routeID) FROM route), notes=CAST(X'FF6E6F746580' AS TEXT);"
+          "UPDATE activity SET name=CAST(X'C3A9C3' AS TEXT), nameIsDefaultName=0 WHERE activityID=(SELECT "
+          "activityID FROM run WHERE runID=1);");
+  exportFile("1 --format csv --csv run", "stray.csv");
+  const std::vector<std::vector<std::string>> rows = csv(path("stray.csv"), ',');
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[1].size(), 18u);
+  EXPECT_EQ(rows[1][0], "caf\xEF\xBF\xBD");
+  EXPECT_EQ(rows[1][1], "\xC3\xA9\xEF\xBF\xBD");
+  EXPECT_EQ(rows[1][17], "\xEF\xBF\xBDnote\xEF\xBF\xBD");
+}
+
 TEST_F(ExportCommandTest, UsageAndRidesWithNothingToWrite) {
   EXPECT_EQ(kelvo("export").status, 2);
   EXPECT_EQ(kelvo("export 1").status, 2);

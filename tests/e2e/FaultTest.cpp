@@ -96,6 +96,7 @@ class ScriptProcess {
   FILE* pipe_ = nullptr;
 };
 
+// Also once the lock file is deleted under the first (a cleaner of stray files may do it).
 TEST_F(FaultTest, ASecondProcessOnAHomeInUseIsRefusedAndTheFirstRideCompletes) {
   ScriptProcess first(home_, dir_.path() + "/first.txt");
   ASSERT_TRUE(first.started());
@@ -104,10 +105,16 @@ TEST_F(FaultTest, ASecondProcessOnAHomeInUseIsRefusedAndTheFirstRideCompletes) {
   const std::string dbBefore = readAll(db());
   const std::string logBefore = readAll(home_ + "/Documents/applog.01");
 
-  for (const std::string& second : {std::string("launch"), "ride --gpx " + track_, std::string("db vacuum")}) {
-    Result r = runKelvo("--home " + home_ + " " + second);
-    EXPECT_EQ(r.status, 1) << second << "\n" << r.out;
-    EXPECT_TRUE(has(r.out, "is in use by another kelvo process")) << second << "\n" << r.out;
+  for (const bool lockFileDeleted : {false, true}) {
+    if (lockFileDeleted) {
+      ASSERT_TRUE(std::filesystem::remove(home_ + "/Documents/kelvo.lock"));
+    }
+    for (const std::string& second : {std::string("launch"), "ride --gpx " + track_, std::string("db vacuum")}) {
+      SCOPED_TRACE(second + (lockFileDeleted ? ", the lock file deleted" : ""));
+      Result r = runKelvo("--home " + home_ + " " + second);
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_TRUE(has(r.out, "is in use by another kelvo process")) << r.out;
+    }
   }
   EXPECT_EQ(readAll(db()), dbBefore) << "the refused processes touched nothing";
   EXPECT_EQ(readAll(home_ + "/Documents/applog.01"), logBefore);
@@ -150,7 +157,7 @@ TEST_F(FaultTest, ADiskThatFailsDuringARideLosesNothingStored) {
       Result r = runKelvo("--home " + copy + " ride --gpx " + track_);
       ::unsetenv("KELVO_DISK_FAULT");
       EXPECT_EQ(r.status, 1) << r.out;
-      EXPECT_TRUE(has(r.out, kind == "full" ? "database or disk is full" : "disk I/O error")) << r.out;
+      EXPECT_TRUE(has(r.out, kind == "full" ? "the disk is full" : "disk I/O error")) << r.out;
       EXPECT_FALSE(has(r.out, "Sanitizer")) << r.out;
       EXPECT_FALSE(has(r.out, "run 2: ")) << "totals of a ride that was not stored\n" << r.out;
       const std::string copyDB = copy + "/Documents/Kelvo.db";
@@ -160,6 +167,52 @@ TEST_F(FaultTest, ADiskThatFailsDuringARideLosesNothingStored) {
     }
   }
   EXPECT_EQ(readAll(db()), before);
+}
+
+// A disk with no room for the database's writes: the launch cannot count itself, but the commands that
+// show what is stored still do, with a note; the commands that write fail in plain words. Nothing stored
+// changes, and with room again the launches count on.
+TEST_F(FaultTest, ADiskWithNoRoomStillServesWhatIsStored) {
+  ASSERT_EQ(ride().status, 0);
+  const std::string before = readAll(db());
+  const int launches = sqlInt(db(), "SELECT appLaunchCount FROM kelvo WHERE key=1");
+  struct Case {
+    std::string args;
+    int status;
+    const char* out;  // on stdout
+  };
+  const std::string png = dir_.path() + "/run.png";
+  const Case cases[] = {
+      {"runs", 0, "\n1\t"},
+      {"run 1", 0, "Distance"},
+      {"export 1 --format gpx", 0, "<trkpt"},
+      {"render run --run 1 --out " + png, 0, png.c_str()},
+      {"ride --gpx " + track_, 1, ""},
+      {"launch", 1, ""},
+  };
+  for (const char* fault : {"full:0:Kelvo.db", "full:0"}) {
+    for (const Case& c : cases) {
+      // No room anywhere (the log's files included), for one of each.
+      if (std::string(fault) == "full:0" && c.args != "runs" && c.args != "launch") continue;
+      SCOPED_TRACE(c.args + " on " + fault);
+      ::setenv("KELVO_DISK_FAULT", fault, 1);
+      const Result r = runKelvo("--home " + home_ + " " + c.args);
+      ::unsetenv("KELVO_DISK_FAULT");
+      EXPECT_EQ(r.status, c.status) << r.out;
+      EXPECT_TRUE(has(r.out, c.out)) << r.out;
+      // `launch` prints its log lines, the technical report among them; what the command says is plain.
+      const std::string said = "kelvo " + c.args.substr(0, c.args.find(' ')) + ": ";
+      EXPECT_TRUE(has(r.out, said + "the disk is full")) << r.out;
+      EXPECT_FALSE(has(r.out, said + "SQLStatement")) << r.out;
+      EXPECT_FALSE(has(r.out, "Sanitizer")) << r.out;
+      EXPECT_EQ(readAll(db()), before);
+    }
+  }
+  EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check='ok'"), 1);
+  const Result r = runKelvo("--home " + home_ + " runs", Stderr::Only);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(has(r.out, "the disk is full")) << r.out;
+  EXPECT_EQ(sqlInt(db(), "SELECT appLaunchCount FROM kelvo WHERE key=1"), launches + 1);
 }
 
 // Whatever the home holds, a launch that cannot use it ends with the reason on
@@ -450,6 +503,7 @@ TEST_F(FaultTest, ALiveRideOutlastsAnotherProcessHoldingTheDatabase) {
     const int records = sqlInt(db, "SELECT CAST(SUM(length(blob)) / 40 AS INTEGER) FROM locationBlob");
     if (c.status != 0) {
       EXPECT_TRUE(has(live, "locked by another process")) << live;
+      EXPECT_FALSE(has(live, "sql=")) << live;
       continue;
     }
     // The live lines kept their seconds while the database was held.
@@ -466,6 +520,28 @@ TEST_F(FaultTest, ALiveRideOutlastsAnotherProcessHoldingTheDatabase) {
       EXPECT_NEAR(distance, freeDistance, 0.5) << live;
     }
   }
+}
+
+// Another program that holds the database locked through a launch: the command ends, saying so in
+// plain words, and nothing is changed.
+TEST_F(FaultTest, ADatabaseLockedThroughTheLaunchIsSaidPlainly) {
+  ASSERT_EQ(runKelvo("--home " + home_ + " launch", Stderr::Drop).status, 0);
+  const std::string before = readAll(db());
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db().c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  ::setenv("KELVO_BUSY_TIMEOUT_MS", "300", 1);
+  for (const std::string& args : {std::string("runs"), "ride --gpx " + track_}) {
+    SCOPED_TRACE(args);
+    const Result r = runKelvo("--home " + home_ + " " + args, Stderr::Only);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "the database was held locked by another program")) << r.out;
+    EXPECT_FALSE(has(r.out, "sql=")) << r.out;
+  }
+  ::unsetenv("KELVO_BUSY_TIMEOUT_MS");
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_EQ(readAll(db()), before);
 }
 
 // The rider's stop and resume read the database as well as writing it: while

@@ -13,7 +13,7 @@ TEST(HelpScriptTest, ALinkOfTheHelpPageSwitchesTabs) {
   ScratchDir scratch("kelvo-help-script");
   const std::string dir = scratch.path();
   std::ofstream(dir + "/script.txt") << "launch\nwait 2s\ntap More\ntap Help\nlink Nowhere\nlink Graphs\ndump\n";
-  Result r = runKelvo("--home " + dir + "/home script " + dir + "/script.txt", Stderr::Drop);
+  Result r = runKelvo("--home " + dir + "/home script " + dir + "/script.txt", Stderr::Merge);
   EXPECT_EQ(r.status, 1) << r.out;  // the missing link
   EXPECT_NE(r.out.find("> link Nowhere\nfailed: no link \"Nowhere\"\n"), std::string::npos) << r.out;
   const std::size_t dump = r.out.find("> dump\n");

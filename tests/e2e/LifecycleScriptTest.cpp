@@ -17,9 +17,9 @@ struct Result {
   std::string out;
 };
 
-Result runKelvo(const std::string& args) {
+Result runKelvo(const std::string& args, const char* stderrTo = " 2>/dev/null") {
   Result r;
-  std::string command = std::string(KELVO_EXE) + " " + args + " 2>/dev/null";
+  std::string command = std::string(KELVO_EXE) + " " + args + stderrTo;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return r;
   std::array<char, 4096> buffer;
@@ -48,9 +48,9 @@ class LifecycleScriptTest : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
-  Result script(const std::string& text) {
+  Result script(const std::string& text, const char* stderrTo = " 2>/dev/null") {
     std::ofstream(dir_ + "/script.txt") << text;
-    return runKelvo("--home " + dir_ + "/home script " + dir_ + "/script.txt");
+    return runKelvo("--home " + dir_ + "/home script " + dir_ + "/script.txt", stderrTo);
   }
   Result log() { return runKelvo("--home " + dir_ + "/home log -n 300"); }
   std::string dir_;
@@ -107,7 +107,7 @@ TEST_F(LifecycleScriptTest, WithoutARideTheKeepAliveIsNotStarted) {
 }
 
 TEST_F(LifecycleScriptTest, RideStepsNeedTheApplication) {
-  Result r = script("start\n");
+  Result r = script("start\n", " 2>&1");  // what failed is said on stderr
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("failed: start needs the application: launch first"), std::string::npos) << r.out;
 }

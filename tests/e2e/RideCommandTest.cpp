@@ -205,9 +205,16 @@ TEST_F(RideCommandTest, DemoPlaysTheStoredRideFasterAndWritesNothing) {
     int status;
     std::string message;
   } cases[] = {
-      {"demo --run 7", 1, "there is no run 7"},  {"demo --run 1 --ratio 0", 2, "above 0"},
-      {"demo --run 1 --ratio -1", 2, "above 0"}, {"demo --run 1 --ratio fast", 2, "above 0"},
-      {"demo --run one", 2, "needs a run ID"},   {"demo", 2, "usage: kelvo demo"},
+      {"demo --run 7", 1, "there is no run 7"},
+      {"demo --run one", 2, "needs a run ID"},
+      {"demo", 2, "usage: kelvo demo"},
+      // The demo steps through its clock: a ratio past the range would not end for hours, or at all.
+      {"demo --run 1 --ratio 0", 2, "from 0.001 to 10"},
+      {"demo --run 1 --ratio -1", 2, "from 0.001 to 10"},
+      {"demo --run 1 --ratio fast", 2, "from 0.001 to 10"},
+      {"demo --run 1 --ratio 1e308 --every 0", 2, "from 0.001 to 10"},
+      {"demo --run 1 --ratio 10.5", 2, "from 0.001 to 10"},
+      {"demo --run 1 --ratio 0.0009", 2, "from 0.001 to 10"},
   };
   for (const Case& c : cases) {
     const Result bad = kelvo(c.args);
@@ -341,6 +348,29 @@ TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {
     ASSERT_EQ(std::sscanf(toGo[i].c_str(), "  to go %d,%d km", &toGoKm, &toGoHundredths), 2);
     EXPECT_NEAR(toGoKm + toGoHundredths / 100.0, field(steps[i], "toGoDistance") / 1000, 0.0051);
   }
+}
+
+// A home left stopped (a process ended between Stop and Done) has its ride finished before a new one
+// starts; one left stopped on a ride that is gone is simply made ready. Either way the rider is told
+// in words, not a run ID of -1.
+TEST_F(RideCommandTest, ARideLeftStoppedIsFinishedFirst) {
+  ASSERT_EQ(kelvo("ride --gpx " + track_ + " --every 100h --no-done").status, 0);
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  ASSERT_EQ(sqlInt(db, "SELECT runState FROM kelvo WHERE key=1"), 2);
+  Result r = kelvo("ride --gpx " + track_ + " --every 100h");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "ride 1 was left stopped; it is finished (Done) before this one starts")) << r.out;
+  EXPECT_TRUE(has(r.out, "run 2: done")) << r.out;
+
+  for (const char* gone : {"-1", "99"}) {
+    SCOPED_TRACE(gone);
+    sqlExec(db, (std::string("UPDATE kelvo SET runState=2, currentRunID=") + gone + " WHERE key=1").c_str());
+    r = kelvo("ride --gpx " + track_ + " --every 100h");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "the recorder was left stopped on a ride that is no longer stored")) << r.out;
+    EXPECT_FALSE(has(r.out, "ride -1")) << r.out;
+  }
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 4);
 }
 
 TEST_F(RideCommandTest, RouteAndActivityChoices) {

@@ -117,6 +117,21 @@ TEST_F(RunScreenTest, SnapshotsAtOneMomentAreEachTakenOnce) {
   EXPECT_TRUE(has(r.out, "snapshot of the graphs screen: " + dir_ + "/c.png")) << r.out;
 }
 
+// A snapshot that cannot be written does not cost the ride, but the command fails once it is stored.
+TEST_F(RunScreenTest, ASnapshotThatCannotBeWrittenFailsTheRideAfterItIsStored) {
+  for (const std::string when : {"30", "end"}) {
+    SCOPED_TRACE(when);
+    const std::string missing = dir_ + "/no/such/folder/x.png";
+    const Result r = kelvo("ride --gpx " + kTrack + " --every 0 --snapshot " + when + ":run:" + missing +
+                           " --snapshot end:map:" + dir_ + "/map.png");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "cannot write " + missing)) << r.out;
+    EXPECT_TRUE(has(r.out, ": done")) << r.out;
+    EXPECT_EQ(pngSize(dir_ + "/map.png"), std::make_pair(320, 480));
+  }
+  EXPECT_EQ(sqlText(db(), "SELECT COUNT(*) FROM run"), "2");
+}
+
 TEST_F(RunScreenTest, AScriptRidesThroughTheButtonsAndShowsWhatIsStored) {
   std::ofstream(dir_ + "/ride.script") << "launch\n"
                                           "tab 0\n"

@@ -14,9 +14,9 @@ using namespace kelvo::e2e;
 class ScriptCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir_.empty()); }
-  Result script(const std::string& text) {
+  Result script(const std::string& text, Stderr err = Stderr::Drop) {
     std::ofstream(dir_ + "/script.txt") << text;
-    return runKelvo("--home " + dir_ + "/home script " + dir_ + "/script.txt", Stderr::Drop);
+    return runKelvo("--home " + dir_ + "/home script " + dir_ + "/script.txt", err);
   }
   ScratchDir scratch_{"kelvo-script"};
   const std::string dir_ = scratch_.path();
@@ -56,10 +56,19 @@ TEST_F(ScriptCommandTest, ToursTheGenericScreens) {
   EXPECT_GT(std::filesystem::file_size(dir_ + "/alert.png"), 1000u);
 }
 
+// What failed is said on standard error, in its place among the echo lines.
 TEST_F(ScriptCommandTest, WrongStepsAreReportedAndTheScriptGoesOn) {
-  Result r = script(
+  const std::string text =
       "row 0 5\nshow choice\nrow 0 7\nalert 3\ntap \"Nowhere\nbogus\ntab 2\nshow choice\ntab -1\ntab 4294967297\n"
-      "tab x\nwait 1e20s\nwait 1000000000s\nwait 49h\nwait -1s\n");
+      "tab x\nwait 1e20s\nwait 1000000000s\nwait 49h\nwait -1s\nshow nothing\nback 1\n";
+  const Result out = script(text, Stderr::Drop);
+  const Result err = script(text, Stderr::Only);
+  for (const char* e : {"failed: ", "unknown step", "unterminated quote", "unknown screen", "takes 0 arguments"}) {
+    EXPECT_EQ(out.out.find(e), std::string::npos) << e << "\n---\n" << out.out;
+    EXPECT_NE(err.out.find(e), std::string::npos) << e << "\n---\n" << err.out;
+  }
+  EXPECT_EQ(err.out.find("> "), std::string::npos) << err.out;
+  Result r = script(text, Stderr::Merge);
   EXPECT_EQ(r.status, 1);
   for (const char* e :
        {"> row 0 5\nfailed: no table on screen\n", "> row 0 7\nfailed: no row 0 7\n",

@@ -212,6 +212,30 @@ TEST(FileLockTest, OneHolderAtATimeUntilItLetsGo) {
   EXPECT_FALSE(error.empty());
 }
 
+// A folder is held the same way, also by another process, and stays held whatever happens to the files in it.
+TEST(FileLockTest, AFolderIsHeldWhileItsFilesComeAndGo) {
+  TestHost host;
+  const std::string folder = ns::FileManager::documentsDirectory();
+  std::unique_ptr<ns::FileLock> held, again;
+  std::string error;
+  ASSERT_EQ(ns::FileLock::tryLockFolder(folder, &held, &error), ns::FileLock::Result::locked) << error;
+  ASSERT_TRUE(ns::writeStringToFile(host.documentsPath("a.lock"), ""));
+  ASSERT_EQ(std::remove(host.documentsPath("a.lock").c_str()), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    std::unique_ptr<ns::FileLock> mine;
+    ::_exit(ns::FileLock::tryLockFolder(folder, &mine, nullptr) == ns::FileLock::Result::held ? 0 : 1);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  held.reset();
+  EXPECT_EQ(ns::FileLock::tryLockFolder(folder, &again, &error), ns::FileLock::Result::locked);
+  EXPECT_EQ(ns::FileLock::tryLockFolder(host.documentsPath("none"), &held, &error), ns::FileLock::Result::failed);
+  ASSERT_TRUE(ns::writeStringToFile(host.documentsPath("plain"), ""));
+  EXPECT_EQ(ns::FileLock::tryLockFolder(host.documentsPath("plain"), &held, &error), ns::FileLock::Result::failed);
+}
+
 TEST(FileManagerTest, TextFilesAndFailedWrites) {
   TestHost host;
   LogCapture logs;

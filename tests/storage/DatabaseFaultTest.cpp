@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "StorageTestSupport.h"
+#include "UpgradeFixture.h"
 #include "ns/DiskFaults.h"
 
 namespace kelvo::test {
@@ -194,6 +195,75 @@ TEST_F(DatabaseFaultTest, AFullOrFailingDiskRaisesAndLosesNothingStored) {
     EXPECT_EQ(queryString("PRAGMA integrity_check"), "ok");
   }
   ns::DiskFaults::clear();
+}
+
+// A command that only reads takes a disk with no room: the writes it would make on the way (in a
+// transaction or alone, failing at a page or at the commit) are left out whole and the reads go on.
+// A failing disk, and a disk with no room while writes matter, still raise.
+TEST_F(DatabaseFaultTest, WritesLeftOutOnAFullDiskForAReadingCommand) {
+  storeRides();
+  const std::string before = dump();
+  SQLStatement::setSkipWritesOnFullDisk(true);
+  for (const bool smallCache : {false, true}) {
+    SCOPED_TRACE(smallCache ? "full mid-transaction" : "full at the commit");
+    SQLStatement::executeWithSQL(smallCache ? "PRAGMA cache_size=5" : "PRAGMA cache_size=2000");
+    const std::int32_t skipped = SQLStatement::skippedFullDiskWrites();
+    ns::DiskFaults::inject(ns::DiskFaults::Kind::full, smallCache ? 40000 : 0, "Kelvo.db");
+    EXPECT_NO_THROW({
+      SQLStatement::beginTransaction();
+      SQLStatement::executeWithSQL("DELETE FROM coordinate WHERE runID=1");
+      SQLStatement::executeWithSQL("UPDATE run SET distance=0");
+      SQLStatement::executeWithSQL(
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+          "INSERT INTO coordinate (runID, sequenceID, latitude) SELECT 3, i, random() FROM n");
+      SQLStatement::commit();
+      EXPECT_EQ(SQLStatement::executeWithSQL("UPDATE kelvo SET appLaunchCount=appLaunchCount+1 WHERE key=1"),
+                SQLITE_DONE);
+    });
+    EXPECT_GT(SQLStatement::skippedFullDiskWrites(), skipped);
+    EXPECT_EQ(SQLStatement::transactionDepth(), 0);
+    // Pages that reached the file before the failure are taken back by the next reader that can write.
+    ns::DiskFaults::clear();
+    EXPECT_EQ(dump(), before);
+    ns::DiskFaults::inject(ns::DiskFaults::Kind::ioError, 0, "Kelvo.db");
+    EXPECT_THROW(SQLStatement::executeWithSQL("UPDATE run SET distance=0"), kelvo::Exception);
+    ns::DiskFaults::clear();
+  }
+  SQLStatement::setSkipWritesOnFullDisk(false);
+  ns::DiskFaults::inject(ns::DiskFaults::Kind::full, 0, "Kelvo.db");
+  try {
+    SQLStatement::executeWithSQL("UPDATE run SET distance=0");
+    ADD_FAILURE() << "the write went through";
+  } catch (const kelvo::Exception& e) {
+    EXPECT_EQ(SQLStatement::failureKind(e), SQLStatement::FailureKind::diskFull) << e.reason();
+  }
+  ns::DiskFaults::clear();
+  SQLStatement::classRelease();
+  SQLStatement::classInit();
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(queryString("PRAGMA integrity_check"), "ok");
+}
+
+// An upgrade is whole or not at all: on a full disk it fails with the disk's reason, also under a command
+// that only reads, and leaves the file at its old version.
+TEST_F(DatabaseFaultTest, AnUpgradeOnAFullDiskFailsAlsoForAReadingCommand) {
+  std::string error;
+  ASSERT_TRUE(writeVersion1Database(dbPath(), true, &error)) << error;
+  const auto before = readFileBytes(dbPath());
+  SQLStatement::classInit();
+  SQLStatement::setSkipWritesOnFullDisk(true);
+  ns::DiskFaults::inject(ns::DiskFaults::Kind::full, 0, "Kelvo.db");
+  try {
+    SQLStatement::upgradeDatabase();
+    ADD_FAILURE() << "the upgrade went through";
+  } catch (const kelvo::Exception& e) {
+    EXPECT_EQ(SQLStatement::failureKind(e), SQLStatement::FailureKind::diskFull) << e.reason();
+  }
+  EXPECT_TRUE(SQLStatement::skipWritesOnFullDisk());
+  ns::DiskFaults::clear();
+  SQLStatement::setSkipWritesOnFullDisk(false);
+  SQLStatement::classRelease();
+  EXPECT_EQ(readFileBytes(dbPath()), before);
 }
 
 }  // namespace

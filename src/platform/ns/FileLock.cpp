@@ -16,7 +16,14 @@ FileLock::~FileLock() {
 }
 
 FileLock::Result FileLock::tryLock(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* error) {
-  int fd = openFileDescriptor(path, O_RDWR | O_CREAT);
+  return lockOpened(openFileDescriptor(path, O_RDWR | O_CREAT), lock, error);
+}
+
+FileLock::Result FileLock::tryLockFolder(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* error) {
+  return lockOpened(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), lock, error);
+}
+
+FileLock::Result FileLock::lockOpened(int fd, std::unique_ptr<FileLock>* lock, std::string* error) {
   if (fd < 0) {
     if (error) *error = std::strerror(errno);
     return Result::failed;
