@@ -17,6 +17,7 @@
 #include "social/dailymile/DailymileSettingsVC.h"
 #include "social/dailymile/DailymileVC.h"
 #include "support/FakeDailymile.h"
+#include "support/LabelFit.h"
 #include "ui/ActionSheet.h"
 #include "ui/Driver.h"
 #include "ui/Label.h"
@@ -118,7 +119,19 @@ TEST_F(DailymileScreensTest, SignOutTheAutomaticEntriesAndTheWhiteList) {
 
   ASSERT_TRUE(driver_.selectRow(table, ui::IndexPath{1, 0}));
   ns::RunLoop::main().runUntilIdle();
-  EXPECT_NE(dynamic_cast<DailymileSendVC*>(nav_->topViewController()), nullptr);
+  auto* send = dynamic_cast<DailymileSendVC*>(nav_->topViewController());
+  ASSERT_NE(send, nullptr);
+  // The intervals show whole beside their titles.
+  Dailymile::setSendAtTimeInterval(4);
+  send->tableView()->reloadData();
+  for (int section : {4, 5}) {
+    const ui::IndexPath path{section, 0};
+    send->tableView()->scrollToRowAtIndexPath_atScrollPosition_animated(path, ui::kTableViewScrollPositionTop, false);
+    send->tableView()->layoutIfNeeded();
+    ui::TableViewCell* cell = send->tableView()->cellForRowAtIndexPath(path);
+    ASSERT_NE(cell, nullptr) << section;
+    EXPECT_EQ(LabelsCutShort(*cell), std::vector<std::string>{}) << section;
+  }
   nav_->popViewControllerAnimated(false);
   ns::RunLoop::main().runUntilIdle();
 

@@ -28,8 +28,8 @@ void walk(ui::View& view, std::vector<std::string>& out) {
         need.height = std::min(need.height, font.lineHeight() * static_cast<float>(label->numberOfLines()));
     }
     if (have.width + kSlack < need.width || have.height + kSlack < need.height)
-      out.push_back(ns::format("%@ %@ needs %.0fx%.0f", ui::quoteText(label->text()),
-                               ui::describeRect(label->frame()), need.width, need.height));
+      out.push_back(ns::format("%@ %@ needs %.0fx%.0f", ui::quoteText(label->text()), ui::describeRect(label->frame()),
+                               need.width, need.height));
   }
   for (const auto& sub : view.subviews()) walk(*sub, out);
 }

@@ -85,6 +85,8 @@ std::shared_ptr<ui::TableViewCell> DailymileSendVC::tableView_cellForRowAtIndexP
   auto cell = std::make_shared<ui::TableViewCell>(
       intervalRow ? ui::kTableViewCellStyleValue1 : ui::kTableViewCellStyleDefault,
       "DailymileSendVC " + std::to_string(path.section) + " " + std::to_string(path.row));
+  // An interval's title wraps rather than cut its value.
+  if (intervalRow) cell->textLabel()->setNumberOfLines(0);
   if (path.section == kResetSection) {
     cell->textLabel()->setText(LocStr("DailymileResetAutoSendSettings"));
     cell->textLabel()->setTextAlignment(gfx::kTextAlignmentCenter);
