@@ -6,6 +6,7 @@
 #include "foundation/Applog.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "ns/Format.h"
@@ -422,6 +423,7 @@ std::shared_ptr<ui::TableViewCell> AutoMessageSendVC::tableView_cellForRowAtInde
   auto cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleDefault, id);
   if (path.section == 1) {
     cell->textLabel()->setText(LocStr("AutoMessagePromptOnDone"));
+    ShrinkRowTitleToFit(*cell->textLabel());
     cell->setSelectionStyle(ui::kTableViewCellSelectionStyleNone);
     auto sw = std::make_shared<ui::Switch>();
     sw->setOn(config_.promptOnDone && config_.promptOnDone());

@@ -168,6 +168,8 @@ TEST_F(AutoMessageItemsVCTest, TheOverviewShowsTheTypesAndResetsAfterConfirming)
   EXPECT_EQ(detail(5), AutoMessage::distanceIntervalNameForRow(0));
   EXPECT_EQ(test::LabelsCutShort(*table->cellForRowAtIndexPath(ui::IndexPath{0, 4})), std::vector<std::string>{})
       << "the interval shows whole beside its title";
+  EXPECT_EQ(test::LabelsCutShort(*table->cellForRowAtIndexPath(ui::IndexPath{1, 0})), std::vector<std::string>{})
+      << "the prompt's title shows whole beside its switch";
 
   auto* sw = dynamic_cast<ui::Switch*>(table->cellForRowAtIndexPath(ui::IndexPath{1, 0})->accessoryView().get());
   ASSERT_NE(sw, nullptr);

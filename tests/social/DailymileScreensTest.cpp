@@ -121,11 +121,12 @@ TEST_F(DailymileScreensTest, SignOutTheAutomaticEntriesAndTheWhiteList) {
   ns::RunLoop::main().runUntilIdle();
   auto* send = dynamic_cast<DailymileSendVC*>(nav_->topViewController());
   ASSERT_NE(send, nullptr);
-  // The intervals show whole beside their titles.
+  // The intervals show whole beside their titles, the switches' titles whole beside their switches.
   Dailymile::setSendAtTimeInterval(4);
   send->tableView()->reloadData();
-  for (int section : {4, 5}) {
-    const ui::IndexPath path{section, 0};
+  for (const ui::IndexPath path :
+       {ui::IndexPath{0, 0}, ui::IndexPath{3, 3}, ui::IndexPath{4, 0}, ui::IndexPath{5, 0}}) {
+    const int section = path.section;
     send->tableView()->scrollToRowAtIndexPath_atScrollPosition_animated(path, ui::kTableViewScrollPositionTop, false);
     send->tableView()->layoutIfNeeded();
     ui::TableViewCell* cell = send->tableView()->cellForRowAtIndexPath(path);

@@ -117,8 +117,8 @@ TEST(WhiteListRowTextTest, KeepsFifteenCharactersThenDots) {
 }
 
 // The announcement rows show their whole values beside their titles: a title that does not fit beside its
-// value wraps.
-TEST_F(ServiceSettingsTest, TheAnnouncementRowsShowTheirWholeValues) {
+// value wraps. The sign-in row's title shows whole beside the service's picture.
+TEST_F(ServiceSettingsTest, TheRowsShowTheirWholeTextsAndValues) {
   Twitter::setTwitterAnnouncementsType(1);  // replies only
   Twitter::setUserWhiteList("Ivan,Пётр,Анна");
   TXFacebook::setUserWhiteList("Ivan,Пётр,Анна");
@@ -131,10 +131,11 @@ TEST_F(ServiceSettingsTest, TheAnnouncementRowsShowTheirWholeValues) {
     screen->view()->setFrame(gfx::RectMake(0, 0, 320, 480));
     screen->viewWillAppear(false);
     ui::TableView* table = screen->tableView().get();
-    for (int row = 0; row < 3; ++row) {
-      ui::TableViewCell* cell = table->cellForRowAtIndexPath(ui::IndexPath{2, row});
-      ASSERT_NE(cell, nullptr) << row;
-      EXPECT_EQ(LabelsCutShort(*cell), std::vector<std::string>{}) << row;
+    for (const ui::IndexPath path :
+         {ui::IndexPath{0, 0}, ui::IndexPath{2, 0}, ui::IndexPath{2, 1}, ui::IndexPath{2, 2}}) {
+      ui::TableViewCell* cell = table->cellForRowAtIndexPath(path);
+      ASSERT_NE(cell, nullptr) << path.section << " " << path.row;
+      EXPECT_EQ(LabelsCutShort(*cell), std::vector<std::string>{}) << path.section << " " << path.row;
     }
     EXPECT_EQ(table->cellForRowAtIndexPath(ui::IndexPath{2, 1})->detailTextLabel()->text(), "Ivan,Пётр,Анна");
   }

@@ -2,6 +2,7 @@
 
 #include "foundation/Analytics.h"
 #include "foundation/Identity.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "messaging/AutoMessage.h"
 #include "social/dailymile/Dailymile.h"
 #include "social/dailymile/DailymileItemsVC.h"
@@ -97,6 +98,7 @@ std::shared_ptr<ui::TableViewCell> DailymileSendVC::tableView_cellForRowAtIndexP
   if ((path.row == 0 && path.section < 4) || promptRow) {
     const int tag = promptRow ? kTagPromptOnDone : path.section;
     cell->textLabel()->setText(LocStr(promptRow ? "AutoMessagePromptOnDone" : keys.event));
+    ShrinkRowTitleToFit(*cell->textLabel());
     cell->setSelectionStyle(ui::kTableViewCellSelectionStyleNone);
     auto sw = std::make_shared<ui::Switch>();
     sw->setTag(tag);
