@@ -121,17 +121,16 @@ TEST_F(DailymileScreensTest, SignOutTheAutomaticEntriesAndTheWhiteList) {
   ns::RunLoop::main().runUntilIdle();
   auto* send = dynamic_cast<DailymileSendVC*>(nav_->topViewController());
   ASSERT_NE(send, nullptr);
-  // The intervals show whole beside their titles, the switches' titles whole beside their switches.
+  // The intervals show whole beside their titles, the other titles whole beside their switches and marks.
   Dailymile::setSendAtTimeInterval(4);
   send->tableView()->reloadData();
-  for (const ui::IndexPath path :
-       {ui::IndexPath{0, 0}, ui::IndexPath{3, 3}, ui::IndexPath{4, 0}, ui::IndexPath{5, 0}}) {
-    const int section = path.section;
+  for (const ui::IndexPath path : {ui::IndexPath{0, 0}, ui::IndexPath{3, 3}, ui::IndexPath{4, 0}, ui::IndexPath{4, 2},
+                                   ui::IndexPath{5, 0}, ui::IndexPath{5, 2}}) {
     send->tableView()->scrollToRowAtIndexPath_atScrollPosition_animated(path, ui::kTableViewScrollPositionTop, false);
     send->tableView()->layoutIfNeeded();
     ui::TableViewCell* cell = send->tableView()->cellForRowAtIndexPath(path);
-    ASSERT_NE(cell, nullptr) << section;
-    EXPECT_EQ(LabelsCutShort(*cell), std::vector<std::string>{}) << section;
+    ASSERT_NE(cell, nullptr) << path.section << " " << path.row;
+    EXPECT_EQ(LabelsCutShort(*cell), std::vector<std::string>{}) << path.section << " " << path.row;
   }
   nav_->popViewControllerAnimated(false);
   ns::RunLoop::main().runUntilIdle();

@@ -116,6 +116,7 @@ std::shared_ptr<ui::TableViewCell> DailymileSendVC::tableView_cellForRowAtIndexP
                           : AutoMessage::distanceIntervalNameForRow(Dailymile::sendAtDistanceInterval()));
   } else {
     cell->textLabel()->setText(LocStr(path.row == 1 ? keys.title : keys.message));
+    ShrinkRowTitleToFit(*cell->textLabel());
   }
   cell->setAccessoryType(ui::kTableViewCellAccessoryDisclosureIndicator);
   return cell;
