@@ -11,6 +11,7 @@
 #include "ns/Format.h"
 #include "ns/Locale.h"
 #include "ns/Process.h"
+#include "ns/Text.h"
 #include "ns/TimeZone.h"
 
 namespace kelvo {
@@ -186,6 +187,29 @@ std::string CleanedListPieces(const std::string& text, const char* blanks, const
     start = end + 1;
   }
   return joined;
+}
+
+namespace {
+
+// The byte length of the character at text[i] (1 for a byte that starts none).
+std::size_t characterLength(std::string_view text, std::size_t i) {
+  char32_t cp;
+  const std::size_t n = ns::decodeUTF8(text, i, &cp);
+  return n == 0 ? 1 : n;
+}
+
+}  // namespace
+
+std::size_t CharacterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); i += characterLength(text, i)) ++count;
+  return count;
+}
+
+std::string FirstCharacters(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (; end < text.size() && count > 0; --count) end += characterLength(text, end);
+  return std::string(text.substr(0, end));
 }
 
 std::string ItemListFromItemNumberArray(const std::vector<std::int32_t>& items) {

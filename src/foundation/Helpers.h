@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ns/Date.h"
@@ -35,6 +36,11 @@ std::string RFC3986encode(const std::string& text);
 // A typed list of names or addresses: newlines separate like commas, empty pieces go, the others lose
 // the given blanks at their ends (a piece of blanks thus stays, empty), joined with the joiner.
 std::string CleanedListPieces(const std::string& text, const char* blanks, const std::string& joiner);
+
+// Texts shortened for display count characters (code points; a byte that is not well-formed UTF-8 counts as
+// one) and are never cut inside a character.
+std::size_t CharacterCount(std::string_view text);
+std::string FirstCharacters(std::string_view text, std::size_t count);
 
 std::string ItemListFromItemNumberArray(const std::vector<std::int32_t>& items);
 std::vector<std::int32_t> ItemNumberArrayFromItemList(const std::string& list);

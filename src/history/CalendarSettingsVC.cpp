@@ -6,6 +6,7 @@
 #include "foundation/Analytics.h"
 #include "foundation/AppShell.h"
 #include "foundation/Identity.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "history/CalendarSettings.h"
 #include "ns/Format.h"
 #include "storage/Run.h"
@@ -138,6 +139,7 @@ std::shared_ptr<ui::TableViewCell> CalendarSettingsVC::tableView_cellForRowAtInd
     case kAllDay: {
       cell->textLabel()->setText(
           LocStr(path.row == kSyncOnDone ? "CalendarSettingsSyncOnDone" : "CalendarSettingsAllDay"));
+      ShrinkRowTitleToFit(*cell->textLabel());
       auto sw = std::make_shared<ui::Switch>();
       sw->setTag(path.row);
       sw->setOn(path.row == kSyncOnDone ? CalendarSettings::syncEnabled() : CalendarSettings::allDayEnabled());

@@ -6,6 +6,7 @@
 #include "foundation/Applog.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "ns/Format.h"
@@ -181,6 +182,8 @@ std::shared_ptr<ui::TableViewCell> AutoMessageItemsVC::tableView_cellForRowAtInd
       return cell;
     }
     cell->textLabel()->setText(LocStr(config_.controlTitleKey));
+    // An interval's title wraps rather than cut its value.
+    if (interval) cell->textLabel()->setNumberOfLines(0);
     if (!interval) {
       cell->setSelectionStyle(ui::kTableViewCellSelectionStyleNone);
       auto sw = std::make_shared<ui::Switch>();
@@ -402,6 +405,8 @@ std::shared_ptr<ui::TableViewCell> AutoMessageSendVC::tableView_cellForRowAtInde
     const std::string id = config_.analyticsName + "SectionMain";
     auto cell = table->dequeueReusableCellWithIdentifier(id);
     if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleValue1, id);
+    // A title wraps rather than cut its value.
+    cell->textLabel()->setNumberOfLines(0);
     cell->textLabel()->setText(LocStr(rowToName[path.row]));
     std::string detail;
     if (path.row < 4)
@@ -418,6 +423,7 @@ std::shared_ptr<ui::TableViewCell> AutoMessageSendVC::tableView_cellForRowAtInde
   auto cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleDefault, id);
   if (path.section == 1) {
     cell->textLabel()->setText(LocStr("AutoMessagePromptOnDone"));
+    ShrinkRowTitleToFit(*cell->textLabel());
     cell->setSelectionStyle(ui::kTableViewCellSelectionStyleNone);
     auto sw = std::make_shared<ui::Switch>();
     sw->setOn(config_.promptOnDone && config_.promptOnDone());

@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* kMailboxUpdated = "EmailUpdatesMailboxUpdatedNotification";
 constexpr float kFontSize = 14;
+constexpr float kFromAddressMinimumFontSize = 12;
 constexpr gfx::Color sinceColor = gfx::Color::colorWithRed_green_blue_alpha(0, 0.392f, 1, 1);
 
 float textHeight(const std::string& text, const gfx::Font& font, float width) {
@@ -315,6 +316,9 @@ std::shared_ptr<ui::TableViewCell> EmailUpdatesSettingsVC::tableView_cellForRowA
     auto addr = RegisterVC::fromEmailAddr();
     bool own = addr && !addr->empty() && !EmailUpdates::fromNoReply();
     cell->detailTextLabel()->setText(own ? *addr : noReplyAddress());
+    // An address is one word: it shrinks to show whole beside the title.
+    cell->detailTextLabel()->setAdjustsFontSizeToFitWidth(true);
+    cell->detailTextLabel()->setMinimumFontSize(kFromAddressMinimumFontSize);
     cell->setAccessoryType(ui::kTableViewCellAccessoryDisclosureIndicator);
     return cell;
   }

@@ -9,6 +9,7 @@
 #include "foundation/Identity.h"
 #include "foundation/NeighbourCalls.h"
 #include "foundation/Units.h"
+#include "foundation/ui/RightImageCell.h"
 #include "foundation/ui/ScreenHelpers.h"
 #include "gfx/Font.h"
 #include "messaging/AutoMessage.h"
@@ -275,6 +276,9 @@ namespace kelvo {
 
 namespace {
 
+// Grouped rows stand this far in from each side of the table.
+constexpr float kGroupedRowInset = 10;
+
 constexpr std::int32_t kSectionOrder[] = {ShareVC::kShareTwitter, ShareVC::kShareFacebook, ShareVC::kShareDailymile,
                                           ShareVC::kShareEmailUpdates};
 
@@ -370,10 +374,17 @@ std::string ShareVC::rowDetail(std::int32_t flag) const {
   return "";
 }
 
-std::shared_ptr<ui::TableViewCell> ShareVC::tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath& path) {
-  auto cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleSubtitle,
-                                                  ns::format("ShareVCCell %d %d", path.section, path.row));
-  std::int32_t flag = flagForSection(path.section);
+std::shared_ptr<ui::TableViewCell> ShareVC::makeCell(std::int32_t flag, const std::string& identifier) const {
+  std::shared_ptr<ui::TableViewCell> cell;
+  auto image = flag == kShareDailymile ? Dailymile::imageForDailymileFeelID(dailymileFeelID_) : nullptr;
+  if (image) {
+    auto feelCell = std::make_shared<RightImageCell>(ui::kTableViewCellStyleSubtitle, identifier);
+    feelCell->setRightImage(image);
+    feelCell->rightImageView()->setTag(kFeelImageTag);
+    cell = feelCell;
+  } else {
+    cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleSubtitle, identifier);
+  }
   for (ui::Label* label : {cell->textLabel(), cell->detailTextLabel()}) {
     label->setFont(gfx::Font::systemFontOfSize(16));
     label->setNumberOfLines(0);
@@ -383,29 +394,20 @@ std::shared_ptr<ui::TableViewCell> ShareVC::tableView_cellForRowAtIndexPath(ui::
   cell->textLabel()->setText(rowText(flag));
   cell->detailTextLabel()->setText(rowDetail(flag));
   cell->setAccessoryType(ui::kTableViewCellAccessoryDisclosureIndicator);
-  if (flag == kShareDailymile) {
-    if (auto image = Dailymile::imageForDailymileFeelID(dailymileFeelID_)) {
-      auto imageView = std::make_shared<ui::ImageView>(image);
-      gfx::Rect content = cell->contentView()->bounds();
-      imageView->setFrame(
-          gfx::RectMake(content.size.width - 10 - image->size().width, 10, image->size().width, image->size().height));
-      imageView->setTag(kFeelImageTag);
-      cell->contentView()->addSubview(imageView);
-    }
-  }
   return cell;
 }
 
-std::optional<float> ShareVC::tableView_heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& path) {
-  std::int32_t flag = flagForSection(path.section);
-  auto height = [](const std::string& text) {
-    return gfx::sizeWithFont_constrainedToSize_lineBreakMode(text, gfx::Font::systemFontOfSize(16),
-                                                             gfx::SizeMake(260, 10000), gfx::kLineBreakModeWordWrap)
-        .height;
-  };
-  float h = height(rowText(flag)) + 10;
-  if (flag == kShareDailymile || flag == kShareEmailUpdates) h += height(rowDetail(flag));
-  return h;
+std::shared_ptr<ui::TableViewCell> ShareVC::tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath& path) {
+  return makeCell(flagForSection(path.section), ns::format("ShareVCCell %d %d", path.section, path.row));
+}
+
+// The row is as tall as its labels, laid out by the row itself at the row's width, and 10 more.
+std::optional<float> ShareVC::tableView_heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& path) {
+  std::shared_ptr<ui::TableViewCell> cell = makeCell(flagForSection(path.section), "");
+  const float inset = table->style() == ui::kTableViewStyleGrouped ? kGroupedRowInset : 0;
+  cell->setFrame(gfx::RectMake(0, 0, table->bounds().size.width - 2 * inset, cell->frame().size.height));
+  cell->layoutIfNeeded();
+  return cell->textLabel()->frame().size.height + cell->detailTextLabel()->frame().size.height + 10;
 }
 
 void ShareVC::viewWillAppear(bool) {

@@ -81,6 +81,8 @@ class ShareVC : public ui::TableViewController,
   std::int32_t flagForSection(std::int32_t section) const;
   std::string rowText(std::int32_t flag) const;
   std::string rowDetail(std::int32_t flag) const;
+  // The row of a service as the menu shows it.
+  std::shared_ptr<ui::TableViewCell> makeCell(std::int32_t flag, const std::string& identifier) const;
   void close();
 
   bool forOnDone_;

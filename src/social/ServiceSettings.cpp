@@ -8,6 +8,7 @@
 #include "announcements/Speak.h"
 #include "announcements/TXVoice.h"
 #include "announcements/VoiceSettingsVC.h"
+#include "foundation/Helpers.h"
 #include "foundation/Identity.h"
 #include "ui/ActionSheet.h"
 #include "ui/AlertView.h"
@@ -48,6 +49,8 @@ namespace servicesettings {
 
 namespace {
 
+constexpr std::size_t kWhiteListRowCharacters = 15;
+
 std::string trimmed(const std::string& s) {
   auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
   auto b = std::find_if_not(s.begin(), s.end(), blank);
@@ -58,7 +61,7 @@ std::string trimmed(const std::string& s) {
 }  // namespace
 
 std::string whiteListRowText(std::string list) {
-  if (list.size() > 15) list = list.substr(0, 15) + "...";
+  if (CharacterCount(list) > kWhiteListRowCharacters) list = FirstCharacters(list, kWhiteListRowCharacters) + "...";
   return list;
 }
 
@@ -154,6 +157,8 @@ void ServiceSettingsVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, 
 
 void ServiceSettingsVC::setUpAnnouncementCell(ui::TableViewCell& cell, int row) {
   const std::string& service = announcements_.service;
+  // A title that does not fit beside its value wraps rather than cut the value.
+  if (cell.style() == ui::kTableViewCellStyleValue1) cell.textLabel()->setNumberOfLines(0);
   if (row == 0) {
     const int last = static_cast<int>(announcements_.modeKeys.size()) - 1;
     cell.textLabel()->setText(LocStr(rowKey(service, RowKey::AnnounceOn)));

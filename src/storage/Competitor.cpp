@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "foundation/Helpers.h"
 #include "foundation/Identity.h"
 #include "gfx/Context.h"
 #include "gfx/Font.h"
@@ -278,7 +279,7 @@ std::shared_ptr<gfx::Image> Competitor::iconImage() {
 }
 
 std::string Competitor::pinIconText() const {
-  if (ns::utf16Length(initials_) > 2) return ns::utf16Substr(initials_, 0, 1) + "\u2026";
+  if (CharacterCount(initials_) > 2) return FirstCharacters(initials_, 1) + "\u2026";
   return initials_;
 }
 

@@ -11,6 +11,7 @@
 #include "history/ActivityTypesVC.h"
 #include "storage/ActivityType.h"
 #include "storage/SQLStatement.h"
+#include "support/LabelFit.h"
 #include "support/TestHost.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
@@ -115,6 +116,24 @@ TEST_F(ActivityTypesVCTest, ThresholdsWriteOnlyRealChangesWhileSpeedAndPaceAlway
   EXPECT_EQ(column("stoppedDistanceThreshold", kCycle), 25);
   EXPECT_NEAR(column("maxSpeed", kRun), 4.4704, 1e-9);
   EXPECT_EQ(ActivityType::activityTypeWithID(kCycle)->stoppedDistanceThreshold(), 25);
+}
+
+// Each row shows its whole label beside its whole value: the label wraps, the value keeps its width.
+TEST_F(ActivityTypesVCTest, TheEditorsRowsShowTheirWholeLabelsAndValues) {
+  for (const std::int32_t type : {kCycle, kRun}) {
+    SCOPED_TRACE(type);
+    auto vc = std::make_shared<ActivityTypeEditVC>(type);
+    vc->view()->setFrame(gfx::RectMake(0, 0, 320, 480));
+    vc->viewWillAppear(false);
+    ui::TableView* table = vc->tableView().get();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 6);
+    for (int row = 0; row < 6; ++row) {
+      ui::TableViewCell* cell = table->cellForRowAtIndexPath(ui::IndexPath{0, row});
+      ASSERT_NE(cell, nullptr) << row;
+      EXPECT_EQ(LabelsCutShort(*cell), std::vector<std::string>{}) << row;
+      EXPECT_LE(gfx::RectGetMaxX(cell->textLabel()->frame()), cell->detailTextLabel()->frame().origin.x) << row;
+    }
+  }
 }
 
 }  // namespace

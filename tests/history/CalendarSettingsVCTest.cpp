@@ -16,6 +16,7 @@
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
 #include "storage/RecordsTestSupport.h"
+#include "support/LabelFit.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
 #include "ui/Driver.h"
@@ -157,6 +158,14 @@ TEST_F(CalendarSettingsVCTest, TheCalendarChooser) {
   auto rides = std::make_shared<ek::Calendar>("Rides", ek::kCalendarTypeCalDAV, true);
   ek::EventStore::addCalendarForTesting(rides);
   vc_->view();
+  // The switch rows' titles show whole beside their switches.
+  vc_->view()->setFrame(gfx::RectMake(0, 0, 320, 480));
+  vc_->tableView()->reloadData();
+  for (int row : {0, 4}) {
+    ui::TableViewCell* cell = vc_->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row});
+    ASSERT_NE(cell, nullptr) << row;
+    EXPECT_EQ(test::LabelsCutShort(*cell), std::vector<std::string>{}) << row;
+  }
   auto chooser = std::dynamic_pointer_cast<ChooseVC>(vc_->openForIndexPath(ui::IndexPath{0, 1}));
   ASSERT_NE(chooser, nullptr);
   ASSERT_EQ(vc_->chooseVCNumberOfRows(chooser.get()), 3);

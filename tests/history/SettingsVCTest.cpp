@@ -24,6 +24,7 @@
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
+#include "support/LabelFit.h"
 #include "support/TestHost.h"
 #include "ui/Application.h"
 #include "ui/TableView.h"
@@ -133,6 +134,12 @@ TEST_F(SettingsVCTest, RunSettingsShowTheDefaultRouteAndStoreTheirChoices) {
   auto route = vc->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 1});
   EXPECT_EQ(route->detailTextLabel()->text(), LocStr("NewRoute"));
   EXPECT_EQ(route->detailTextLabel()->font().fontName(), "Helvetica-Oblique");
+  // Every row has its title in words and shows it whole beside its value.
+  for (int row = 0; row < 6; ++row) {
+    ui::TableViewCell* cell = vc->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row});
+    EXPECT_EQ(cell->textLabel()->text().rfind("Settings", 0), std::string::npos) << cell->textLabel()->text();
+    EXPECT_EQ(LabelsCutShort(*cell), std::vector<std::string>{}) << row;
+  }
 
   // Running shows speed from now on.
   auto chooser = std::dynamic_pointer_cast<ChooseVC>(vc->openForRow(2));

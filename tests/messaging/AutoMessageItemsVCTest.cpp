@@ -11,6 +11,7 @@
 #include "foundation/Identity.h"
 #include "messaging/AutoMessageItemsVC.h"
 #include "ns/RunLoop.h"
+#include "support/LabelFit.h"
 #include "support/TestHost.h"
 #include "ui/Application.h"
 #include "ui/Driver.h"
@@ -165,6 +166,10 @@ TEST_F(AutoMessageItemsVCTest, TheOverviewShowsTheTypesAndResetsAfterConfirming)
   EXPECT_EQ(detail(1), LocStr("Off"));
   EXPECT_EQ(detail(4), AutoMessage::timeIntervalNameForRow(4));
   EXPECT_EQ(detail(5), AutoMessage::distanceIntervalNameForRow(0));
+  EXPECT_EQ(test::LabelsCutShort(*table->cellForRowAtIndexPath(ui::IndexPath{0, 4})), std::vector<std::string>{})
+      << "the interval shows whole beside its title";
+  EXPECT_EQ(test::LabelsCutShort(*table->cellForRowAtIndexPath(ui::IndexPath{1, 0})), std::vector<std::string>{})
+      << "the prompt's title shows whole beside its switch";
 
   auto* sw = dynamic_cast<ui::Switch*>(table->cellForRowAtIndexPath(ui::IndexPath{1, 0})->accessoryView().get());
   ASSERT_NE(sw, nullptr);

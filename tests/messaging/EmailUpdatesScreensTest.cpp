@@ -22,6 +22,7 @@
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/RunLoop.h"
+#include "support/LabelFit.h"
 #include "transfer/UploadFile.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
@@ -29,6 +30,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/Switch.h"
+#include "ui/TableViewCell.h"
 #include "ui/Window.h"
 
 namespace kelvo::test {
@@ -142,7 +144,10 @@ TEST_F(EmailUpdatesScreensTest, RecipientsAreCleanedAndASingleSenderStaysNoReply
   settings->setName("a@example.com,b@example.com\nc@example.com");
   EXPECT_EQ(EmailUpdates::toList(), "a@example.com, b@example.com, c@example.com");
 
-  // No registered address: one sender, selected; choosing it keeps the no-reply address.
+  // No registered address: the no-reply address shows whole beside its title; one sender, selected;
+  // choosing it keeps the no-reply address.
+  EXPECT_EQ(LabelsCutShort(*settings->tableView()->cellForRowAtIndexPath(ui::IndexPath{2, 0})),
+            std::vector<std::string>{});
   ASSERT_TRUE(driver_.selectRow(settings->tableView().get(), ui::IndexPath{2, 0}));
   ns::RunLoop::main().runUntilIdle();
   auto* chooser = dynamic_cast<ChooseVC*>(nc->topViewController());

@@ -17,6 +17,7 @@
 #include "social/dailymile/DailymileSettingsVC.h"
 #include "social/dailymile/DailymileVC.h"
 #include "support/FakeDailymile.h"
+#include "support/LabelFit.h"
 #include "ui/ActionSheet.h"
 #include "ui/Driver.h"
 #include "ui/Label.h"
@@ -118,7 +119,19 @@ TEST_F(DailymileScreensTest, SignOutTheAutomaticEntriesAndTheWhiteList) {
 
   ASSERT_TRUE(driver_.selectRow(table, ui::IndexPath{1, 0}));
   ns::RunLoop::main().runUntilIdle();
-  EXPECT_NE(dynamic_cast<DailymileSendVC*>(nav_->topViewController()), nullptr);
+  auto* send = dynamic_cast<DailymileSendVC*>(nav_->topViewController());
+  ASSERT_NE(send, nullptr);
+  // The intervals show whole beside their titles, the other titles whole beside their switches and marks.
+  Dailymile::setSendAtTimeInterval(4);
+  send->tableView()->reloadData();
+  for (const ui::IndexPath path : {ui::IndexPath{0, 0}, ui::IndexPath{3, 3}, ui::IndexPath{4, 0}, ui::IndexPath{4, 2},
+                                   ui::IndexPath{5, 0}, ui::IndexPath{5, 2}}) {
+    send->tableView()->scrollToRowAtIndexPath_atScrollPosition_animated(path, ui::kTableViewScrollPositionTop, false);
+    send->tableView()->layoutIfNeeded();
+    ui::TableViewCell* cell = send->tableView()->cellForRowAtIndexPath(path);
+    ASSERT_NE(cell, nullptr) << path.section << " " << path.row;
+    EXPECT_EQ(LabelsCutShort(*cell), std::vector<std::string>{}) << path.section << " " << path.row;
+  }
   nav_->popViewControllerAnimated(false);
   ns::RunLoop::main().runUntilIdle();
 

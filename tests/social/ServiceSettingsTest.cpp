@@ -1,6 +1,7 @@
 // The announcement section the three service settings screens share: each
 // screen's mode chooser and white-list editor read and store that service's own
-// settings, with its own modes.
+// settings, with its own modes; their rows show the whole values, the white list
+// cut by characters.
 
 #include <memory>
 #include <string>
@@ -12,6 +13,9 @@
 #include "social/dailymile/DailymileSettingsVC.h"
 #include "social/facebook/FacebookSettingsVC.h"
 #include "social/twitter/TwitterSettingsVC.h"
+#include "support/LabelFit.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 
 namespace kelvo::test {
 namespace {
@@ -85,6 +89,55 @@ TEST_F(ServiceSettingsTest, EachScreenChoosesAndEditsItsOwnService) {
     EXPECT_EQ(stored(), expected);
     EXPECT_TRUE(screen->chooseVC_selectionForRow(nullptr, modes - 1));
     EXPECT_FALSE(screen->chooseVC_selectionForRow(nullptr, 0));
+  }
+}
+
+// The white list's row counts characters, not bytes, and never cuts one in two.
+TEST(WhiteListRowTextTest, KeepsFifteenCharactersThenDots) {
+  const std::string bikes15 = [] {
+    std::string s;
+    for (int i = 0; i < 15; ++i) s += "\U0001F6B4";
+    return s;
+  }();
+  const struct {
+    std::string list, shown;
+  } cases[] = {
+      {"", ""},
+      {"Ivan,Pyotr,Anna", "Ivan,Pyotr,Anna"},                          // 15: at the limit
+      {"Ivan,Pyotr,Annas", "Ivan,Pyotr,Anna..."},                      // 16: one past
+      {"Ivan,Пётр,Анна", "Ivan,Пётр,Анна"},                            // 14 characters in 22 bytes
+      {"Ivan,Пётр,Анна,Ol", "Ivan,Пётр,Анна,..."},                     // 17 characters
+      {"Анна,Пётр,Мария", "Анна,Пётр,Мария"},                          // 15 two-byte characters
+      {"Анна,Пётр,Марияя", "Анна,Пётр,Мария..."},                      // 16
+      {bikes15, bikes15},                                              // 15 four-byte characters
+      {bikes15 + "\U0001F6B4", bikes15 + "..."},                       // 16
+      {"a\U0001F6B4" + bikes15, "a" + bikes15.substr(0, 56) + "..."},  // the cut falls after a whole one
+  };
+  for (const auto& c : cases) EXPECT_EQ(servicesettings::whiteListRowText(c.list), c.shown) << c.list;
+}
+
+// The announcement rows show their whole values beside their titles: a title that does not fit beside its
+// value wraps. The sign-in row's title shows whole beside the service's picture.
+TEST_F(ServiceSettingsTest, TheRowsShowTheirWholeTextsAndValues) {
+  Twitter::setTwitterAnnouncementsType(1);  // replies only
+  Twitter::setUserWhiteList("Ivan,Пётр,Анна");
+  TXFacebook::setUserWhiteList("Ivan,Пётр,Анна");
+  Dailymile::setUserWhiteList("Ivan,Пётр,Анна");
+  const std::vector<std::shared_ptr<ServiceSettingsVC>> screens = {TwitterSettingsVC::initWithPopUpOnSignIn(false),
+                                                                   std::make_shared<FacebookSettingsVC>(false),
+                                                                   std::make_shared<DailymileSettingsVC>(false)};
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(screen->title());
+    screen->view()->setFrame(gfx::RectMake(0, 0, 320, 480));
+    screen->viewWillAppear(false);
+    ui::TableView* table = screen->tableView().get();
+    for (const ui::IndexPath path :
+         {ui::IndexPath{0, 0}, ui::IndexPath{2, 0}, ui::IndexPath{2, 1}, ui::IndexPath{2, 2}}) {
+      ui::TableViewCell* cell = table->cellForRowAtIndexPath(path);
+      ASSERT_NE(cell, nullptr) << path.section << " " << path.row;
+      EXPECT_EQ(LabelsCutShort(*cell), std::vector<std::string>{}) << path.section << " " << path.row;
+    }
+    EXPECT_EQ(table->cellForRowAtIndexPath(ui::IndexPath{2, 1})->detailTextLabel()->text(), "Ivan,Пётр,Анна");
   }
 }
 

@@ -25,6 +25,7 @@
 #include "storage/SQLStatement.h"
 #include "support/FakeDailymile.h"
 #include "support/FakeFacebook.h"
+#include "support/LabelFit.h"
 #include "transfer/UploadFile.h"
 #include "ui/Driver.h"
 #include "ui/ImageView.h"
@@ -192,6 +193,40 @@ TEST_F(ShareTest, WithOnlyFacebookTheComposeScreenHasItsLimitAndSetsTheStatus) {
   ASSERT_TRUE(driver_.tapText(LocStr("Share")));
   ASSERT_TRUE(waitFor([&] { return facebook_.callsTo("/method/status.set").size() == 1; }));
   EXPECT_EQ(facebook_.callsTo("/method/status.set")[0].params.at("status"), "Lake loop done");
+}
+
+// Each row is as tall as its texts on as many lines as they take: the labels start 5 points down, fill
+// the row but for 5 points below, hold their whole text at the width they are given, and keep clear of
+// the feel's picture.
+TEST_F(ShareTest, TheMenuRowsShowTheirWholeTexts) {
+  setUpTwitter();
+  setUpDailymile();
+  EmailUpdates::setEmailUpdatesEnabled(true);
+  EmailUpdates::setToList("anna@example.com\nbob@example.com, carol.with.a.long.address@example.com");
+  ASSERT_TRUE(ShareVC::shareForShareWithRunID(5));
+  ns::RunLoop::main().runUntilIdle();
+  auto* menu = dynamic_cast<ShareVC*>(presented());
+  ASSERT_NE(menu, nullptr);
+  ui::TableView* table = menu->tableView().get();
+  ASSERT_EQ(table->numberOfSections(), 3);
+  for (std::int32_t section = 0; section < 3; ++section) {
+    SCOPED_TRACE(*menu->tableView_titleForHeaderInSection(table, section));
+    const ui::IndexPath path{section, 0};
+    table->scrollToRowAtIndexPath_atScrollPosition_animated(path, ui::kTableViewScrollPositionTop, false);
+    table->layoutIfNeeded();
+    ui::TableViewCell* cell = table->cellForRowAtIndexPath(path);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(LabelsCutShort(*cell), std::vector<std::string>{});
+    const gfx::Rect text = cell->textLabel()->frame(), detail = cell->detailTextLabel()->frame();
+    EXPECT_GE(text.size.height + detail.size.height, 2 * cell->textLabel()->font().lineHeight())
+        << "the texts take several lines";
+    EXPECT_EQ(text.origin.y, 5);
+    EXPECT_EQ(detail.origin.y, text.origin.y + text.size.height);
+    EXPECT_EQ(cell->frame().size.height, text.size.height + detail.size.height + 10);
+    if (ui::View* feel = cell->contentView()->viewWithTag(ShareVC::kFeelImageTag)) {
+      EXPECT_LE(gfx::RectGetMaxX(text), feel->frame().origin.x);
+    }
+  }
 }
 
 TEST_F(ShareTest, TheMenuEditsTheDailymileEntryWithItsFeelAndSendsBothServices) {

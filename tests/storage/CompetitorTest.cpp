@@ -62,8 +62,17 @@ TEST_F(CompetitorTest, ShareAndPinText) {
     Competitor x(9, 1, c.name, c.initials, c.share);
     EXPECT_EQ(x.effectiveShare(), c.effective) << c.share << c.name << c.initials;
   }
-  EXPECT_EQ(Competitor(9, 1, "", "KLM", 0).pinIconText(), "K\u2026");
-  EXPECT_EQ(Competitor(9, 1, "", "KL", 0).pinIconText(), "KL");
+  // Initials of more than two characters keep their first whole character.
+  const struct {
+    const char* initials;
+    const char* pin;
+  } pins[] = {{"KLM", "K\u2026"},
+              {"KL", "KL"},
+              {"ÅÖ", "ÅÖ"},
+              {"ÅÖÄ", "Å\u2026"},
+              {"\U0001F6B4A", "\U0001F6B4A"},
+              {"\U0001F6B4AB", "\U0001F6B4\u2026"}};
+  for (const auto& p : pins) EXPECT_EQ(Competitor(9, 1, "", p.initials, 0).pinIconText(), p.pin) << p.initials;
 }
 
 TEST_F(CompetitorTest, IconsCarryTheInitials) {

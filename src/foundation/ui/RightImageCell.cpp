@@ -28,6 +28,11 @@ void RightImageCell::layoutSubviews() {
                                           std::round((content.height - image.height) / 2), image.width, image.height));
   gfx::Rect text = textLabel()->frame();
   const float width = content.width - kImageMargin - image.width - kImageMargin - text.origin.x;
+  // Narrower, wrapping labels may need more lines.
+  if (style() == ui::kTableViewCellStyleSubtitle) {
+    stackLabels(text.origin.x, width);
+    return;
+  }
   textLabel()->setFrame(gfx::RectMake(text.origin.x, text.origin.y, width, text.size.height));
   if (auto* detail = detailTextLabel()) {
     gfx::Rect d = detail->frame();

@@ -244,4 +244,9 @@ void KeepAliveUntilNextPass(std::shared_ptr<void> object) {
   if (object) ns::RunLoop::current().post([object] {});
 }
 
+void ShrinkRowTitleToFit(ui::Label& title) {
+  title.setAdjustsFontSizeToFitWidth(true);
+  title.setMinimumFontSize(14);
+}
+
 }  // namespace kelvo

@@ -20,6 +20,7 @@
 namespace ui {
 class View;
 class BarButtonItem;
+class Label;
 }  // namespace ui
 
 namespace kelvo {
@@ -57,6 +58,9 @@ double GetDistanceBetweenLocations(const loc::Location& a, const loc::Location& 
 std::vector<std::shared_ptr<ui::BarButtonItem>> ToolBarItems(
     const std::vector<std::shared_ptr<ui::BarButtonItem>>& items, const std::string& title, float width);
 void SetStatusBarHidden(bool hidden);
+// A row's one-line title that the row may leave too narrow (beside a switch, a picture or a disclosure
+// mark): it shrinks, down to 14 points, rather than be cut.
+void ShrinkRowTitleToFit(ui::Label& title);
 
 // The legend of the official ride, and of the best, better, median, worse and worst rides.
 std::shared_ptr<ui::View> OfficialLegendView();

@@ -12,6 +12,7 @@ static constexpr gfx::Color kSelectedBlue{0.02f, 0.45f, 0.96f, 1};
 static constexpr gfx::Color kValue1DetailColor{0.22f, 0.33f, 0.53f, 1};
 static constexpr float kAccessoryWidth = 33;  // area right of the content for any accessory
 static constexpr float kEditingControlWidth = 32;
+static constexpr float kValueGap = 6;  // between the text and the value of a value1 or value2 row
 
 namespace {
 
@@ -184,24 +185,37 @@ void TableViewCell::layoutSubviews() {
   float w = std::max(0.0f, c.size.width - x - 10);
   switch (style_) {
     case kTableViewCellStyleDefault: textLabel_->setFrame(gfx::RectMake(x, 0, w, c.size.height)); break;
-    case kTableViewCellStyleSubtitle: {
-      float th = textLabel_->font().lineHeight(), dh = detailTextLabel_->font().lineHeight();
-      float top = std::floor((c.size.height - th - dh) / 2);
-      textLabel_->setFrame(gfx::RectMake(x, top, w, th));
-      detailTextLabel_->setFrame(gfx::RectMake(x, top + th, w, dh));
-      break;
-    }
+    case kTableViewCellStyleSubtitle: stackLabels(x, w); break;
     case kTableViewCellStyleValue1:
     case kTableViewCellStyleValue2: {
       bool one = style_ == kTableViewCellStyleValue1;
       float tw =
           one ? std::min(w, gfx::sizeWithFont(textLabel_->text(), textLabel_->font()).width) : std::floor(w * 0.3f);
+      if (one && textLabel_->numberOfLines() != 1) {
+        // A text that may wrap leaves the value its whole width (up to two thirds of the row) and wraps beside it.
+        float dw = gfx::sizeWithFont(detailTextLabel_->text(), detailTextLabel_->font()).width;
+        if (tw + kValueGap + dw > w) tw = std::max(std::floor(w / 3), w - kValueGap - dw);
+      }
       textLabel_->setFrame(gfx::RectMake(x, 0, tw, c.size.height));
-      detailTextLabel_->setFrame(gfx::RectMake(x + tw + 6, 0, std::max(0.0f, w - tw - 6), c.size.height));
+      detailTextLabel_->setFrame(
+          gfx::RectMake(x + tw + kValueGap, 0, std::max(0.0f, w - tw - kValueGap), c.size.height));
       if (!one) textLabel_->setTextAlignment(gfx::kTextAlignmentRight);
       break;
     }
   }
+}
+
+float TableViewCell::stackedLabelHeight(const Label& label, float width) {
+  if (label.numberOfLines() == 1) return label.font().lineHeight();
+  if (label.text().empty()) return 0;
+  return label.sizeThatFits({width, 0}).height;
+}
+
+void TableViewCell::stackLabels(float x, float width) {
+  const float th = stackedLabelHeight(*textLabel_, width), dh = stackedLabelHeight(*detailTextLabel_, width);
+  const float top = std::floor((contentView_->bounds().size.height - th - dh) / 2);
+  textLabel_->setFrame(gfx::RectMake(x, top, width, th));
+  detailTextLabel_->setFrame(gfx::RectMake(x, top + th, width, dh));
 }
 
 void TableViewCell::drawRect(gfx::Context& c) {

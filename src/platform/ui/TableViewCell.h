@@ -98,6 +98,13 @@ class TableViewCell : public View {
   void inspectProperties(std::vector<std::string>& out) const override;
   std::vector<std::string> inspectTexts() const override;
 
+ protected:
+  // The subtitle style's labels, one over the other and centred together in the content view, from x and
+  // width wide. A label that may wrap is as tall as its lines at that width (nothing when empty); a one-line
+  // label keeps one line.
+  void stackLabels(float x, float width);
+  static float stackedLabelHeight(const Label& label, float width);
+
  private:
   void accessoryChanged();
   TableViewCellStyle style_;

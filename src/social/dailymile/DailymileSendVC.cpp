@@ -2,6 +2,7 @@
 
 #include "foundation/Analytics.h"
 #include "foundation/Identity.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "messaging/AutoMessage.h"
 #include "social/dailymile/Dailymile.h"
 #include "social/dailymile/DailymileItemsVC.h"
@@ -85,6 +86,8 @@ std::shared_ptr<ui::TableViewCell> DailymileSendVC::tableView_cellForRowAtIndexP
   auto cell = std::make_shared<ui::TableViewCell>(
       intervalRow ? ui::kTableViewCellStyleValue1 : ui::kTableViewCellStyleDefault,
       "DailymileSendVC " + std::to_string(path.section) + " " + std::to_string(path.row));
+  // An interval's title wraps rather than cut its value.
+  if (intervalRow) cell->textLabel()->setNumberOfLines(0);
   if (path.section == kResetSection) {
     cell->textLabel()->setText(LocStr("DailymileResetAutoSendSettings"));
     cell->textLabel()->setTextAlignment(gfx::kTextAlignmentCenter);
@@ -95,6 +98,7 @@ std::shared_ptr<ui::TableViewCell> DailymileSendVC::tableView_cellForRowAtIndexP
   if ((path.row == 0 && path.section < 4) || promptRow) {
     const int tag = promptRow ? kTagPromptOnDone : path.section;
     cell->textLabel()->setText(LocStr(promptRow ? "AutoMessagePromptOnDone" : keys.event));
+    ShrinkRowTitleToFit(*cell->textLabel());
     cell->setSelectionStyle(ui::kTableViewCellSelectionStyleNone);
     auto sw = std::make_shared<ui::Switch>();
     sw->setTag(tag);
@@ -112,6 +116,7 @@ std::shared_ptr<ui::TableViewCell> DailymileSendVC::tableView_cellForRowAtIndexP
                           : AutoMessage::distanceIntervalNameForRow(Dailymile::sendAtDistanceInterval()));
   } else {
     cell->textLabel()->setText(LocStr(path.row == 1 ? keys.title : keys.message));
+    ShrinkRowTitleToFit(*cell->textLabel());
   }
   cell->setAccessoryType(ui::kTableViewCellAccessoryDisclosureIndicator);
   return cell;

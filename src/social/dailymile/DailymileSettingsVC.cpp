@@ -5,6 +5,7 @@
 #include "foundation/Analytics.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "gfx/Image.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
@@ -108,6 +109,7 @@ std::shared_ptr<ui::TableViewCell> DailymileSettingsVC::tableView_cellForRowAtIn
   if (path.section == 0 && path.row == 0) {
     cell->textLabel()->setText(LocStr(Dailymile::dailymileLoggedIn() ? "DailymileLogout" : "DailymileLogin"));
     cell->imageView()->setImage(gfx::Image::imageNamed("dailymileIcon.png"));
+    ShrinkRowTitleToFit(*cell->textLabel());
   } else if (path.section == 0) {
     cell->setAccessoryType(ui::kTableViewCellAccessoryNone);
     setUpSwitchCell(*cell, "DailymileOn", Dailymile::dailymileEnabled(), [this](bool on) {

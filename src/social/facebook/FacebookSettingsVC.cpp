@@ -5,6 +5,7 @@
 #include "foundation/Analytics.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "social/facebook/FacebookPostVC.h"
@@ -99,6 +100,7 @@ std::shared_ptr<ui::TableViewCell> FacebookSettingsVC::tableView_cellForRowAtInd
   if (path.section == 0 && path.row == 0) {
     cell->textLabel()->setText(LocStr(TXFacebook::facebookConnected() ? "FacebookLogout" : "FacebookLogin"));
     cell->imageView()->setImage(gfx::Image::imageNamed("facebookIcon.png"));
+    ShrinkRowTitleToFit(*cell->textLabel());
   } else if (path.section == 0) {
     cell->setAccessoryType(ui::kTableViewCellAccessoryNone);
     setUpSwitchCell(*cell, "FacebookOn", TXFacebook::facebookEnabled(), [this](bool on) {

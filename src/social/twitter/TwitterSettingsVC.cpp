@@ -6,6 +6,7 @@
 #include "foundation/Analytics.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "social/twitter/TwitterFriendsTimeline.h"
@@ -167,6 +168,7 @@ std::shared_ptr<ui::TableViewCell> TwitterSettingsVC::tableView_cellForRowAtInde
     const std::int32_t state = std::clamp(gTwitterSignInState, 0, 3);
     cell->textLabel()->setText(LocStr(kTexts[state]));
     cell->imageView()->setImage(gfx::Image::imageNamed("twitterIcon.png"));
+    ShrinkRowTitleToFit(*cell->textLabel());
     if (state == kTwitterSigningIn) {
       auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::kActivityIndicatorViewStyleGray);
       spinner->startAnimating();
