@@ -232,6 +232,21 @@ TEST_F(ModelRunControlTest, DeletedRideIsForgottenAndAStartMakesANewOne) {
       << "told as a resume: the state before was stopped";
 }
 
+// The screens ask for the current ride several times a second: whether its row is
+// still there is answered without reading the row's texts, however long its notes.
+TEST_F(ModelRunControlTest, StoppedRideIsFoundWithoutReadingItsNotes) {
+  Model::startAndWarn(true);
+  const std::int32_t runID = Model::getCurrentRunID();
+  runUntil(60);
+  Model::stopAndWarn(true);
+  Run::setNotes_forRun(std::string(8 << 20, 'n'), runID);
+  sqlite3_int64 used = 0, peak = 0;
+  ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &peak, 1), SQLITE_OK);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Model::getCurrentRunID(), runID);
+  ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &peak, 0), SQLITE_OK);
+  EXPECT_LT(peak - used, 1 << 20) << "the database took in memory a copy of the notes";
+}
+
 TEST_F(ModelRunControlTest, DonePrunesRawRecordsToTheFiveNewestRides) {
   gLocationRecordsEnabled = true;
   for (int id = 1; id <= 7; ++id) {
