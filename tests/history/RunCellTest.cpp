@@ -144,8 +144,11 @@ TEST_F(RunCellTest, MegabyteNameAndNotesDrawAsTheirStart) {
   const std::int32_t shortRun = addRun("2011-04-01 07:00:00.000", shortName, addRoute(shortName));
   auto data = std::make_shared<RunCellData>(3, longRun);
   data->refresh();
-  EXPECT_EQ(data->strRouteName(), name.substr(0, 1024));
-  EXPECT_EQ(data->notes(), name.substr(0, 1024));
+  // Compared, not printed: a failure would print a megabyte.
+  EXPECT_EQ(data->strRouteName().size(), 1024u);
+  EXPECT_TRUE(data->strRouteName() == name.substr(0, 1024));
+  EXPECT_EQ(data->notes().size(), 1024u);
+  EXPECT_TRUE(data->notes() == name.substr(0, 1024));
   EXPECT_EQ(RunCellView::heightForRunCellData(*data), 66);
   auto same = std::make_shared<RunCellData>(3, shortRun);
   const auto pixels = [](const std::shared_ptr<RunCellData>& cellData, std::int32_t type) {

@@ -240,11 +240,16 @@ TEST_F(ModelRunControlTest, StoppedRideIsFoundWithoutReadingItsNotes) {
   runUntil(60);
   Model::stopAndWarn(true);
   Run::setNotes_forRun(std::string(8 << 20, 'n'), runID);
-  sqlite3_int64 used = 0, peak = 0;
-  ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &peak, 1), SQLITE_OK);
+  // Pages looked at, found in the cache or read: the notes alone fill two thousand.
+  const auto pages = [] {
+    int hits = 0, misses = 0, highwater = 0;
+    sqlite3_db_status(gSQL, SQLITE_DBSTATUS_CACHE_HIT, &hits, &highwater, 0);
+    sqlite3_db_status(gSQL, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highwater, 0);
+    return hits + misses;
+  };
+  const int before = pages();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Model::getCurrentRunID(), runID);
-  ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &peak, 0), SQLITE_OK);
-  EXPECT_LT(peak - used, 1 << 20) << "the database took in memory a copy of the notes";
+  EXPECT_LT(pages() - before, 100);
 }
 
 TEST_F(ModelRunControlTest, DonePrunesRawRecordsToTheFiveNewestRides) {
