@@ -32,11 +32,29 @@ constexpr gfx::Color gTextColorOther = gfx::Color::grayColor();
 constexpr gfx::Color gTextColorBlue = gfx::Color::blueColor();
 constexpr gfx::Color gTextColorHighlighted = gfx::Color::whiteColor();
 
+// A row shows one line of a stored text (the route's name, the notes): far fewer
+// characters than this, where a damaged database may hold megabytes in every row.
+constexpr std::size_t kCellTextCharacters = 1024;
+
+// The first kCellTextCharacters characters of text (bytes that are not UTF-8 count one each).
+std::string cellText(const std::string& text) {
+  if (text.size() <= kCellTextCharacters) return text;
+  std::size_t end = 0;
+  for (std::size_t count = 0; end < text.size() && count < kCellTextCharacters; ++count) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  return text.substr(0, end);
+}
+
 }  // namespace
 
 RunCellData::RunCellData(std::int32_t runCellType, std::int32_t runID)
     : Run(runID, (kRunFieldAllColumns & ~kRunFieldDailymileEntryID) | (gShowRunID ? kRunFieldHasLocationRecords : 0)),
-      runCellType_(runCellType) {}
+      runCellType_(runCellType) {
+  // Rows of a long list stay small: the notes show on one line.
+  if (notes().size() > kCellTextCharacters) setNotes(cellText(notes()));
+}
 
 std::shared_ptr<gfx::Image> RunCellData::imageForRunCellDataIcon(std::int32_t icon) {
   auto& icons = gRunCellDataIcons();
@@ -71,7 +89,7 @@ void RunCellData::refresh() {
   formatter.setDateStyle(ns::DateFormatterStyle::None);
   formatter.setTimeStyle(ns::DateFormatterStyle::Short);
   strStartTime_ = formatter.stringFromDate(start);
-  strRouteName_ = Route::nameForRouteID(routeID()).value_or("");
+  strRouteName_ = cellText(Route::nameForRouteID(routeID()).value_or(""));
   strRunTime_ = TimeIntervalFormatter::stringFromTimeInterval_unlimited(runTime(), false);
   strDistance_ = DistanceMajorString(measure, distance(), false, true, false);
   strAscent_ = DistanceMinorString(measure, ascent(), true, false);
@@ -147,7 +165,9 @@ void RunCellView::drawRect(gfx::Context& context) {
   auto drawRight = [&](const std::string& left, const std::string& right, float y, const gfx::Font& font,
                        const gfx::Color& own) {
     float x = 32 + gfx::sizeWithFont(left, gTextCFontMain).width + 10;
-    const float width = gfx::sizeWithFont(right, font).width;
+    // Only whether the text is narrower than the room counts: measured no wider than the row.
+    const float width =
+        gfx::sizeWithFont_forWidth_lineBreakMode(right, font, w, gfx::kLineBreakModeTailTruncation).width;
     if (w - x > width) x = w - width;
     context.setFillColorWithColor(color(own));
     context.drawText(right, gfx::Rect{{x, y}, {w - x, 17}}, font, gfx::kLineBreakModeTailTruncation,

@@ -71,7 +71,8 @@ double readRunDouble(const char* sql, std::int32_t runID) {
 std::int32_t CurrentRun::runID(std::int32_t runState) {
   if (runState == RunStateRunning) return runID_;
   if (runID_ < 1) return -1;
-  SQLStatement stmt("SELECT * FROM run WHERE runID=?");
+  // Whether the row is still there: its columns (a long notes text) are not needed.
+  SQLStatement stmt("SELECT runID FROM run WHERE runID=?");
   stmt.bindInt(runID_);
   if (stmt.step() != SQLITE_ROW) {
     runID_ = -1;

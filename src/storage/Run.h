@@ -347,7 +347,7 @@ class Run : public ns::Object {
   void setAltitudeHasClimbSpeed(bool v) { altitudeHasClimbSpeed_ = v; }
   void setUserHash(const std::string& v) { userHash_ = v; }
   void setDailymileEntryID(const std::string& v) { dailymileEntryID_ = v; }
-  void setNotes(const std::string& v) { notes_ = v; }
+  void setNotes(std::string v) { notes_ = std::move(v); }
   void setHasLocationRecords(bool v) { hasLocationRecords_ = v; }
 
  private:

@@ -141,6 +141,20 @@ TEST_F(RunHistoryCommandTest, TheListsWithTheirIconsAndHeaders) {
   EXPECT_EQ(kelvo("runs --route x").status, 2);
 }
 
+// A damaged database with a route named in a megabyte and 20 MB of notes: the lists
+// end as they do for short texts, their rows showing the first 1,024 characters.
+TEST_F(RunHistoryCommandTest, HugeNamesAndNotesShowTheirStart) {
+  sqlExec(db(),
+          "UPDATE route SET name=replace(hex(zeroblob(524288)), '0', 'n') WHERE routeID=1;"
+          "UPDATE run SET notes=replace(hex(zeroblob(10485760)), '0', 'w') WHERE runID=4");
+  Result r = kelvo("runs");
+  ASSERT_EQ(r.status, 0) << r.out.substr(0, 200);
+  EXPECT_TRUE(has(r.out, "\t" + std::string(1024, 'n') + "\n")) << r.out.substr(0, 200);
+  r = kelvo("runs --competitor 1");
+  ASSERT_EQ(r.status, 0) << r.out.substr(0, 200);
+  EXPECT_TRUE(has(r.out, "\t" + std::string(1024, 'w') + "\n")) << r.out.substr(0, 200);
+}
+
 TEST_F(RunHistoryCommandTest, TheRecordAndTheSplits) {
   Result r = kelvo("run 1");
   ASSERT_EQ(r.status, 0) << r.out;

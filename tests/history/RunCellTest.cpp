@@ -9,6 +9,8 @@
 
 #include "app/LaunchedAppSupport.h"
 #include "foundation/Globals.h"
+#include "gfx/CairoContext.h"
+#include "gfx/PangoText.h"
 #include "gfx/RecordingContext.h"
 #include "history/RunCell.h"
 #include "storage/Activity.h"
@@ -28,11 +30,14 @@ class RunCellTest : public LaunchedAppTest {
             "Dam loop", true, true, true, true, false, 0, 0, false);
   }
   std::int32_t addRun(const std::string& startTime, const std::string& notes) {
+    return addRun(startTime, notes, routeID_);
+  }
+  std::int32_t addRun(const std::string& startTime, const std::string& notes, std::int32_t routeID) {
     SQLStatement stmt(
         "INSERT INTO run (routeID, activityID, competitorID, startTime, startTimeZone, runTime, distance, "
         "ascent, notes, import, official, pathOnly) VALUES (?, ?, 0, ?, 'UTC', 1800, 16093.44, 100, ?, "
         "0, 0, 0)");
-    stmt.bindInt(routeID_);
+    stmt.bindInt(routeID);
     stmt.bindInt(Activity::selectedActivityID());
     stmt.bindNSString(startTime);
     stmt.bindNSString(notes);
@@ -122,6 +127,47 @@ TEST_F(RunCellTest, NotesDatesIconsAndRunIDs) {
   // A disposition of none has no icon; best has one.
   EXPECT_EQ(RunCellData::imageForDisposition(5), nullptr);
   EXPECT_NE(RunCellData::imageForDisposition(0), nullptr);
+}
+
+// A damaged database may hold a megabyte in a route's name and in a run's notes:
+// the row keeps no more of them than a line can show and draws them as their start.
+TEST_F(RunCellTest, MegabyteNameAndNotesDrawAsTheirStart) {
+  std::string name;
+  for (std::size_t i = 0; i < (1u << 20); ++i) name += static_cast<char>('a' + i % 26);
+  const auto addRoute = [](const std::string& routeName) {
+    return Route::
+        addRouteWithName_bmwEnabled_competitorsEnabled_showMapIcons_showGraphsIcons_officialEnabled_officialDistance_officialRunTime_useOfficialDistance(
+            routeName, true, true, true, true, false, 0, 0, false);
+  };
+  const std::string shortName = name.substr(0, 300);
+  const std::int32_t longRun = addRun("2011-04-01 07:00:00.000", name, addRoute(name));
+  const std::int32_t shortRun = addRun("2011-04-01 07:00:00.000", shortName, addRoute(shortName));
+  auto data = std::make_shared<RunCellData>(3, longRun);
+  data->refresh();
+  // Compared, not printed: a failure would print a megabyte.
+  EXPECT_EQ(data->strRouteName().size(), 1024u);
+  EXPECT_TRUE(data->strRouteName() == name.substr(0, 1024));
+  EXPECT_EQ(data->notes().size(), 1024u);
+  EXPECT_TRUE(data->notes() == name.substr(0, 1024));
+  EXPECT_EQ(RunCellView::heightForRunCellData(*data), 66);
+  auto same = std::make_shared<RunCellData>(3, shortRun);
+  const auto pixels = [](const std::shared_ptr<RunCellData>& cellData, std::int32_t type) {
+    cellData->setRunCellType(type);
+    RunCellView view(gfx::Rect{{0, 0}, {300, 66}});
+    view.setRunCellData(cellData);
+    gfx::CairoContext context({300, 66}, 1);
+    view.drawRect(context);
+    std::vector<gfx::Color> out;
+    for (int y = 0; y < 66; ++y)
+      for (int x = 0; x < 300; ++x) out.push_back(context.pixelAt(x, y));
+    return out;
+  };
+  for (std::int32_t type : {1, 3}) {  // the route's name on the first line, then on the second
+    SCOPED_TRACE(type);
+    gfx::detail::resetLongestLaidOutText();
+    EXPECT_TRUE(pixels(data, type) == pixels(same, type));
+    EXPECT_LE(gfx::detail::longestLaidOutText(), 4u * 1024);
+  }
 }
 
 }  // namespace

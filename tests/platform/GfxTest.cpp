@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -28,6 +29,24 @@ class GfxTest : public ::testing::Test {
 
 bool near(const gfx::Color& c, float r, float g, float b, float a, float tol = 0.02f) {
   return std::fabs(c.r - r) < tol && std::fabs(c.g - g) < tol && std::fabs(c.b - b) < tol && std::fabs(c.a - a) < tol;
+}
+
+// `unit` repeated to about `bytes` bytes, in whole units.
+std::string repeated(const std::string& unit, std::size_t bytes) {
+  std::string text;
+  text.reserve(bytes);
+  while (text.size() + unit.size() <= bytes) text += unit;
+  return text;
+}
+
+// Every pixel of what `draw` paints into a 240 x 60 picture.
+std::vector<gfx::Color> pixelsOf(const std::function<void(gfx::Context&)>& draw) {
+  gfx::CairoContext context({240, 60}, 1);
+  draw(context);
+  std::vector<gfx::Color> pixels;
+  for (int y = 0; y < context.pixelHeight(); ++y)
+    for (int x = 0; x < context.pixelWidth(); ++x) pixels.push_back(context.pixelAt(x, y));
+  return pixels;
 }
 
 TEST_F(GfxTest, RecordingWritesOneLinePerOperationWithPaintState) {
@@ -160,6 +179,123 @@ TEST_F(GfxTest, RepeatedMeasurementsAnswerAsAFreshLayoutDoes) {
   EXPECT_NE(measured(cases[0]).width, measured(cases[1]).width);
   EXPECT_NE(measured(cases[5]).height, measured(cases[6]).height);
   EXPECT_NE(measured(cases[5]).height, measured(cases[7]).height);
+}
+
+// A text far longer than its box is laid out only as far as the box shows it: the
+// pixels and sizes are those of its start (its end too where head truncation keeps
+// that), and pango is never handed the whole text.
+TEST_F(GfxTest, LongTextsAreLaidOutOnlyAsFarAsTheyShow) {
+  const gfx::Font font = gfx::Font::systemFontOfSize(16);
+  const std::size_t kMegabyte = 1 << 20, kBound = 4 * 1024;
+  const std::string letters = repeated("abcdefghijklmnopqrstuvwxyz", kMegabyte);       // no blank to wrap at
+  const std::string cyrillic = repeated("\u0416\u0438\u0437\u043d\u044c", kMegabyte);  // two bytes a character
+  const std::string words = repeated("ride home ", kMegabyte);
+  const std::string lines = repeated("one line\n", kMegabyte);
+  struct Case {
+    const char* what;
+    const std::string& text;
+    std::string same;  // what shows the same
+    gfx::Rect rect;
+    gfx::LineBreakMode mode;
+    int maxLines;
+  };
+  const Case cases[] = {
+      {"tail-truncated line",
+       letters,
+       letters.substr(0, 300),
+       {{5, 5}, {200, 20}},
+       gfx::kLineBreakModeTailTruncation,
+       1},
+      {"two bytes a character",
+       cyrillic,
+       cyrillic.substr(0, 600),
+       {{5, 5}, {200, 20}},
+       gfx::kLineBreakModeTailTruncation,
+       1},
+      {"head-truncated line",
+       letters,
+       letters.substr(letters.size() - 300),
+       {{5, 5}, {200, 20}},
+       gfx::kLineBreakModeHeadTruncation,
+       1},
+      {"words wrapped, truncated at the foot",
+       words,
+       words.substr(0, 300),
+       {{5, 5}, {200, 40}},
+       gfx::kLineBreakModeTailTruncation,
+       0},
+      {"a long word wrapped", letters, letters.substr(0, 300), {{5, 5}, {200, 40}}, gfx::kLineBreakModeWordWrap, 0},
+      {"many lines", lines, lines.substr(0, 300), {{5, 5}, {200, 40}}, gfx::kLineBreakModeWordWrap, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto draw = [&c, &font](const std::string& text) {
+      return pixelsOf([&](gfx::Context& context) {
+        context.drawText(text, c.rect, font, c.mode, gfx::kTextAlignmentLeft, c.maxLines);
+      });
+    };
+    gfx::detail::resetLongestLaidOutText();
+    EXPECT_TRUE(draw(c.text) == draw(c.same));
+    // Measuring wraps words whatever the mode, so the start is what shows there.
+    const gfx::Size box = c.rect.size;
+    const std::string start = c.text.substr(0, 300);
+    EXPECT_EQ(gfx::sizeWithFont_constrainedToSize_lineBreakMode(c.text, font, box, c.mode),
+              gfx::sizeWithFont_constrainedToSize_lineBreakMode(start, font, box, c.mode));
+    EXPECT_LE(gfx::detail::longestLaidOutText(), kBound);
+  }
+  // One line cut to a width: the start's width. Every paragraph counts, down to the longest extent.
+  gfx::detail::resetLongestLaidOutText();
+  EXPECT_EQ(
+      gfx::sizeWithFont_forWidth_lineBreakMode(letters, font, 200, gfx::kLineBreakModeTailTruncation),
+      gfx::sizeWithFont_forWidth_lineBreakMode(letters.substr(0, 300), font, 200, gfx::kLineBreakModeTailTruncation));
+  const gfx::Size allLines =
+      gfx::sizeWithFont_forWidth_lineBreakMode(lines, font, 200, gfx::kLineBreakModeTailTruncation);
+  const float lineHeight = gfx::sizeWithFont("one line", font).height;
+  EXPECT_EQ(allLines.width, gfx::sizeWithFont("one line", font).width);
+  EXPECT_LE(allLines.height, gfx::detail::kMaxTextExtent);
+  EXPECT_GT(allLines.height, gfx::detail::kMaxTextExtent - lineHeight);
+  EXPECT_LE(gfx::detail::longestLaidOutText(), gfx::detail::kMaxShownTextBytes);
+
+  // Middle truncation keeps both ends: not the tail's picture.
+  gfx::detail::resetLongestLaidOutText();
+  const auto truncated = [&](gfx::LineBreakMode mode) {
+    return pixelsOf([&](gfx::Context& context) {
+      context.drawText(letters, {{5, 5}, {200, 20}}, font, mode, gfx::kTextAlignmentLeft, 1);
+    });
+  };
+  EXPECT_FALSE(truncated(gfx::kLineBreakModeMiddleTruncation) == truncated(gfx::kLineBreakModeTailTruncation));
+  EXPECT_LE(gfx::detail::longestLaidOutText(), kBound);
+
+  // An unbounded line stops at the longest extent measured.
+  gfx::detail::resetLongestLaidOutText();
+  EXPECT_EQ(gfx::sizeWithFont(letters, font),
+            (gfx::Size{gfx::detail::kMaxTextExtent, gfx::sizeWithFont(letters.substr(0, 300), font).height}));
+  const auto atPoint = [&](const std::string& text) {
+    return pixelsOf([&](gfx::Context& context) { context.drawTextAtPoint(text, {5, 5}, font); });
+  };
+  EXPECT_TRUE(atPoint(letters) == atPoint(letters.substr(0, 300)));
+  EXPECT_LE(gfx::detail::longestLaidOutText(), kBound);
+
+  // Characters without width never fill a box: what is laid out of them is still bounded.
+  gfx::detail::resetLongestLaidOutText();
+  const std::string invisible = repeated("\u200b", kMegabyte);
+  gfx::sizeWithFont_forWidth_lineBreakMode(invisible, font, 200, gfx::kLineBreakModeTailTruncation);
+  EXPECT_LE(gfx::detail::longestLaidOutText(), gfx::detail::kMaxShownTextBytes);
+}
+
+// Texts that are not long, or that their box shows whole, are laid out as they are.
+TEST_F(GfxTest, TextsTheirBoxShowsWholeAreLaidOutWhole) {
+  const gfx::Font font = gfx::Font::systemFontOfSize(16);
+  const std::string one = repeated("x", gfx::detail::kShortTextBytes);
+  const std::string lines = repeated("one line\n", 1500);
+  ASSERT_GT(lines.size(), gfx::detail::kShortTextBytes);
+  EXPECT_EQ(gfx::detail::shownText(one, font, 100, 20, gfx::kLineBreakModeTailTruncation, 1, 1, 0), std::nullopt);
+  EXPECT_EQ(gfx::detail::shownText(lines, font, 200, 0, gfx::kLineBreakModeWordWrap, 0, 0, 0), std::nullopt);
+  // In a box of two lines they are cut, on a character boundary, after what shows.
+  const auto cut = gfx::detail::shownText(lines, font, 200, 40, gfx::kLineBreakModeWordWrap, 0, 0, 0);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(lines.rfind(*cut, 0), 0u);
+  EXPECT_GE(cut->size(), 2 * std::string("one line\n").size());
 }
 
 TEST_F(GfxTest, CairoPaintsFillsStrokesAndClips) {

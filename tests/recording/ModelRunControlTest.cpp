@@ -232,6 +232,26 @@ TEST_F(ModelRunControlTest, DeletedRideIsForgottenAndAStartMakesANewOne) {
       << "told as a resume: the state before was stopped";
 }
 
+// The screens ask for the current ride several times a second: whether its row is
+// still there is answered without reading the row's texts, however long its notes.
+TEST_F(ModelRunControlTest, StoppedRideIsFoundWithoutReadingItsNotes) {
+  Model::startAndWarn(true);
+  const std::int32_t runID = Model::getCurrentRunID();
+  runUntil(60);
+  Model::stopAndWarn(true);
+  Run::setNotes_forRun(std::string(8 << 20, 'n'), runID);
+  // Pages looked at, found in the cache or read: the notes alone fill two thousand.
+  const auto pages = [] {
+    int hits = 0, misses = 0, highwater = 0;
+    sqlite3_db_status(gSQL, SQLITE_DBSTATUS_CACHE_HIT, &hits, &highwater, 0);
+    sqlite3_db_status(gSQL, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highwater, 0);
+    return hits + misses;
+  };
+  const int before = pages();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Model::getCurrentRunID(), runID);
+  EXPECT_LT(pages() - before, 100);
+}
+
 TEST_F(ModelRunControlTest, DonePrunesRawRecordsToTheFiveNewestRides) {
   gLocationRecordsEnabled = true;
   for (int id = 1; id <= 7; ++id) {

@@ -381,7 +381,10 @@ Size CairoContext::drawText(const std::string& text, const Rect& rect, const Fon
   detail::configureContext(pctx);
   pango_cairo_update_context(cr_, pctx);
   float width = rect.size.width;
-  PangoLayout* layout = detail::makeLayout(pctx, text, font, width, mode, maxLines, alignment);
+  const std::optional<std::string> shown =
+      detail::shownText(text, font, width, rect.size.height, mode, maxLines, maxLines, 0);
+  const std::string_view laidOut = shown ? std::string_view(*shown) : std::string_view(text);
+  PangoLayout* layout = detail::makeLayout(pctx, laidOut, font, width, mode, maxLines, alignment);
   // Only whole lines that fit the height are drawn; truncation marks the last one.
   int total = pango_layout_get_line_count(layout);
   int fit = total;
@@ -401,7 +404,7 @@ Size CairoContext::drawText(const std::string& text, const Rect& rect, const Fon
                     mode == kLineBreakModeMiddleTruncation;
   if (fit < total && truncating && width > 0) {
     g_object_unref(layout);
-    layout = detail::makeLayout(pctx, text, font, width, mode, fit, alignment);
+    layout = detail::makeLayout(pctx, laidOut, font, width, mode, fit, alignment);
   }
   Size drawn = detail::measureLayout(layout, 0);
   float clipHeight = 0;
@@ -442,7 +445,9 @@ void CairoContext::clipToText(const std::string& text, const Font& font, const P
   PangoContext* pctx = pango_font_map_create_context(detail::fontMap());
   detail::configureContext(pctx);
   pango_cairo_update_context(cr_, pctx);
-  PangoLayout* layout = detail::makeLayout(pctx, text, font, 0, kLineBreakModeClip, 1, kTextAlignmentLeft);
+  const std::optional<std::string> shown = detail::shownText(text, font, 0, 0, kLineBreakModeClip, 1, 0, 0);
+  PangoLayout* layout =
+      detail::makeLayout(pctx, shown ? *shown : text, font, 0, kLineBreakModeClip, 1, kTextAlignmentLeft);
   KEEP_PATH({
     cairo_move_to(cr_, point.x, point.y);
     pango_cairo_layout_path(cr_, layout);

@@ -2,6 +2,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -96,8 +98,15 @@ static PangoContext* measureContext() {
   return context;
 }
 
-PangoLayout* makeLayout(PangoContext* context, const std::string& text, const Font& font, float width,
-                        LineBreakMode mode, int maxLines, TextAlignment alignment) {
+static std::atomic<std::size_t> gLongestLaidOut{0};
+
+std::size_t longestLaidOutText() { return gLongestLaidOut.load(); }
+void resetLongestLaidOutText() { gLongestLaidOut.store(0); }
+
+PangoLayout* makeLayout(PangoContext* context, std::string_view text, const Font& font, float width, LineBreakMode mode,
+                        int maxLines, TextAlignment alignment) {
+  for (std::size_t longest = gLongestLaidOut.load(); text.size() > longest;)
+    if (gLongestLaidOut.compare_exchange_weak(longest, text.size())) break;
   PangoLayout* layout = pango_layout_new(context);
   PangoFontDescription* desc = pango_font_description_from_string(font.familyName().c_str());
   pango_font_description_set_weight(desc, font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
@@ -105,7 +114,7 @@ PangoLayout* makeLayout(PangoContext* context, const std::string& text, const Fo
   pango_font_description_set_absolute_size(desc, font.pointSize() * PANGO_SCALE);
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
-  pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   if (width > 0) {
     pango_layout_set_width(layout, static_cast<int>(std::lround(width * PANGO_SCALE)));
     pango_layout_set_wrap(layout, mode == kLineBreakModeCharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
@@ -144,6 +153,162 @@ Size measureLayout(PangoLayout* layout, float maxHeight) {
   return {std::ceil(width - 0.001f), std::ceil(bottom - 0.001f)};
 }
 
+namespace {
+
+bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The character boundary at or before i.
+std::size_t boundaryAtOrBefore(std::string_view t, std::size_t i) {
+  if (i >= t.size()) return t.size();
+  while (i > 0 && continuationByte(t[i])) --i;
+  return i;
+}
+
+// The paragraph from `from`, looked for up to `limit`: where it ends and where the
+// next one starts (both `limit` when it goes on past it, t.size() for the last).
+// Line and paragraph separators end one as newlines do.
+struct Paragraph {
+  std::size_t end, next;
+};
+Paragraph paragraphFrom(std::string_view t, std::size_t from, std::size_t limit) {
+  limit = std::min(limit, t.size());
+  for (std::size_t i = from; i < limit; ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c == '\n') return {i, i + 1};
+    if (c == '\r') return {i, i + 1 < t.size() && t[i + 1] == '\n' ? i + 2 : i + 1};
+    if (c == 0xE2 && i + 2 < t.size() && static_cast<unsigned char>(t[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(t[i + 2]) == 0xA8 || static_cast<unsigned char>(t[i + 2]) == 0xA9))
+      return {i, i + 3};
+  }
+  return {limit, limit};
+}
+
+// Bytes kept past the point where a prefix covers its box, so that shaping at the
+// cut never reaches what shows.
+constexpr std::size_t kCutMarginBytes = 64;
+
+// How far a long paragraph is laid out.
+struct ParagraphCut {
+  std::size_t length;  // bytes of the paragraph kept
+  float height;        // at most the height it takes in the real layout
+  bool fillsBox;       // nothing after it shows
+};
+
+// Lays out ever longer prefixes of paragraph p, without ellipsis, until one covers
+// what the box shows of it: lines down past `room` points or past `lines` lines (0:
+// any) where wrapped (ellipsizedLines > 0: more than that many, all the paragraph
+// then shows), or wider than lineWidth on an open line.
+ParagraphCut cutParagraph(PangoContext* context, std::string_view p, const Font& font, float width, int ellipsizedLines,
+                          float room, int lines, float lineWidth, std::size_t budget, LineBreakMode mode) {
+  const LineBreakMode wrap = width <= 0                            ? kLineBreakModeClip
+                             : mode == kLineBreakModeCharacterWrap ? mode
+                                                                   : kLineBreakModeWordWrap;
+  float height = 0;
+  for (std::size_t want = kShortTextBytes;; want *= 2) {
+    const bool lastTry = want >= budget;
+    const std::size_t cut = boundaryAtOrBefore(p, std::min(want, budget));
+    if (cut >= p.size()) return {p.size(), height, false};
+    PangoLayout* layout = makeLayout(context, p.substr(0, cut), font, width, wrap, 0, kTextAlignmentLeft);
+    const int count = pango_layout_get_line_count(layout);
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    float lastTop = 0, widest = 0, shownBottom = 0;
+    int index = 0;
+    do {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+      lastTop = static_cast<float>(logical.y) / PANGO_SCALE;
+      widest = std::max(widest, static_cast<float>(logical.width) / PANGO_SCALE);
+      if (ellipsizedLines <= 0 || index < ellipsizedLines)
+        shownBottom = static_cast<float>(logical.y + logical.height) / PANGO_SCALE;
+      ++index;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    g_object_unref(layout);
+    height = shownBottom;
+    bool covered, fills;
+    if (width <= 0) {
+      covered = widest > lineWidth + 2 * font.pointSize();
+      fills = false;
+    } else if (ellipsizedLines > 0 && count >= ellipsizedLines + 2) {
+      covered = true;
+      fills = false;
+    } else {
+      covered = lastTop >= room || (lines > 0 && count > lines);
+      fills = covered;
+    }
+    if (covered) return {std::min(p.size(), boundaryAtOrBefore(p, cut + kCutMarginBytes)), height, fills};
+    if (lastTry) return {cut, height, true};
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> shownText(std::string_view text, const Font& font, float width, float maxHeight,
+                                     LineBreakMode mode, int maxLines, int lineCap, float lineWidthCap) {
+  if (text.size() <= kShortTextBytes) return std::nullopt;
+  const bool truncating = mode == kLineBreakModeHeadTruncation || mode == kLineBreakModeTailTruncation ||
+                          mode == kLineBreakModeMiddleTruncation;
+  const int ellipsizedLines = truncating && width > 0 && maxLines > 0 ? maxLines : 0;
+  const bool keepsEnd = ellipsizedLines > 0 && mode != kLineBreakModeTailTruncation;
+  const float boxHeight = maxHeight > 0 ? std::min(maxHeight, kMaxTextExtent) : kMaxTextExtent;
+  const float lineWidth = lineWidthCap > 0 ? std::min(lineWidthCap, kMaxTextExtent) : kMaxTextExtent;
+  // A line is never lower than half the font's: paragraphs left whole count that much.
+  const float leastLine = font.lineHeight() / 2;
+  std::string shown;
+  bool cut = false;
+  float y = 0;
+  int linesLeft = lineCap;
+  const auto boxFull = [&] {
+    return y >= boxHeight || (lineCap > 0 && linesLeft <= 0) || shown.size() >= kMaxShownTextBytes;
+  };
+  std::size_t from = 0;
+  while (from < text.size()) {
+    if (boxFull()) {
+      cut = true;
+      break;
+    }
+    // Where a paragraph goes on past what may be laid out of it, its end is looked for
+    // only when more shows below it (head and middle truncation keep that end).
+    const std::size_t budget = kMaxShownTextBytes - shown.size();
+    Paragraph paragraph =
+        paragraphFrom(text, from, keepsEnd ? text.size() : from + budget + kCutMarginBytes + kShortTextBytes);
+    const bool open = paragraph.end == paragraph.next && paragraph.end < text.size();
+    const std::string_view p = text.substr(from, paragraph.end - from);
+    if (p.size() <= kShortTextBytes) {
+      shown.append(text.substr(from, paragraph.next - from));
+      y += leastLine;
+      --linesLeft;
+      from = paragraph.next;
+      continue;
+    }
+    const ParagraphCut c = cutParagraph(measureContext(), p, font, width, ellipsizedLines, boxHeight - y,
+                                        lineCap > 0 ? linesLeft : 0, lineWidth, budget, mode);
+    std::size_t keep = c.length;
+    if (keepsEnd && 2 * keep >= p.size()) keep = p.size();
+    shown.append(p.substr(0, keep));
+    if (keep < p.size() || open) {
+      cut = true;
+      if (keepsEnd && keep < p.size()) {
+        // The end the truncation keeps, as long as the start kept.
+        std::size_t start = p.size() - keep;
+        while (start < p.size() && continuationByte(p[start])) ++start;
+        shown.append(p.substr(start));
+      }
+    }
+    y += std::max(c.height, leastLine);
+    --linesLeft;
+    if (c.fillsBox || boxFull()) {
+      cut = cut || paragraph.next < text.size();
+      break;
+    }
+    if (open) paragraph = paragraphFrom(text, paragraph.end, text.size());
+    shown.append(text.substr(paragraph.end, paragraph.next - paragraph.end));
+    from = paragraph.next;
+  }
+  if (!cut) return std::nullopt;
+  return shown;
+}
+
 // Screens measure the same few labels again at every layout; laying text out
 // costs far more than looking its size up. Bounded: emptied when full.
 class MeasureCache {
@@ -166,8 +331,22 @@ class MeasureCache {
   std::unordered_map<std::string, Size> sizes_;
 };
 
+// lineWidthCap: on unbounded lines the caller needs widths only up to that (<= 0: any).
 static Size measure(const std::string& text, const Font& font, float width, float maxHeight, LineBreakMode mode,
-                    int maxLines) {
+                    int maxLines, float lineWidthCap = 0) {
+  // A long text is laid out as far as it shows; its answers are not kept.
+  if (text.size() > kShortTextBytes) {
+    const std::optional<std::string> shown =
+        shownText(text, font, width, maxHeight, mode, maxLines, 0, width > 0 ? 0 : lineWidthCap);
+    PangoLayout* layout =
+        makeLayout(measureContext(), shown ? *shown : text, font, width, mode, maxLines, kTextAlignmentLeft);
+    Size s = measureLayout(layout, !shown          ? maxHeight
+                                   : maxHeight > 0 ? std::min(maxHeight, kMaxTextExtent)
+                                                   : kMaxTextExtent);
+    g_object_unref(layout);
+    if (shown) s.width = std::min(s.width, kMaxTextExtent);
+    return s;
+  }
   static MeasureCache* cache = new MeasureCache();  // never destroyed: measuring may go on at exit
   // Everything the layout depends on, then the text.
   std::string key;
@@ -247,7 +426,7 @@ Size sizeWithFont(const std::string& text, const Font& font) {
 
 Size sizeWithFont_forWidth_lineBreakMode(const std::string& text, const Font& font, float width, LineBreakMode) {
   // One line: the text is never wrapped, only cut or truncated to the width.
-  Size s = detail::measure(text, font, 0, 0, kLineBreakModeClip, 1);
+  Size s = detail::measure(text, font, 0, 0, kLineBreakModeClip, 1, width);
   return {std::min(s.width, std::ceil(width)), s.height};
 }
 
@@ -265,11 +444,15 @@ Size sizeWithFont_constrainedToSize_lineBreakMode(const std::string& text, const
 Size sizeWithFont_minFontSize_actualFontSize_forWidth_lineBreakMode(const std::string& text, const Font& font,
                                                                     float minFontSize, float* actualFontSize,
                                                                     float width, LineBreakMode mode) {
+  // Whether the text fits needs its width only up to a little past the width.
+  const auto measureAt = [&](float pointSize) {
+    return detail::measure(text, font.fontWithSize(pointSize), 0, 0, kLineBreakModeClip, 1, width + 1);
+  };
   float size = font.pointSize();
-  Size s = sizeWithFont(text, font);
+  Size s = measureAt(size);
   while (s.width > width && size - 1 >= minFontSize) {
     size -= 1;
-    s = sizeWithFont(text, font.fontWithSize(size));
+    s = measureAt(size);
   }
   if (actualFontSize) *actualFontSize = size;
   if (s.width > width) s = sizeWithFont_forWidth_lineBreakMode(text, font.fontWithSize(size), width, mode);
