@@ -19,6 +19,7 @@
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
+#include "ns/Thread.h"
 #include "storage/SQLStatement.h"
 #include "support/TestHost.h"
 #include "ui/Accelerometer.h"
@@ -47,6 +48,9 @@ class AnalyticsTest : public ::testing::Test {
     gAppStartTime = ns::Clock::now();
   }
   void TearDown() override {
+    // The launch's rate check runs on a thread of its own; left running it outlives the test's home.
+    EXPECT_TRUE(ns::Thread::waitForDetached(10)) << "a detached thread is still running";
+    ns::RunLoop::main().runUntilIdle();
     appHost_.release();
     ui::Application::resetForTesting();
     applogRelease();

@@ -19,6 +19,7 @@
 #include "ns/FileManager.h"
 #include "ns/NotificationCenter.h"
 #include "ns/RunLoop.h"
+#include "ns/Thread.h"
 #include "platform/Environment.h"
 #include "runscreen/GraphsVC.h"
 #include "runscreen/RunVC.h"
@@ -45,6 +46,9 @@ class LaunchTest : public ::testing::Test {
     gAppStartTime = ns::Clock::now();
   }
   void TearDown() override {
+    // The launch's rate check runs on a thread of its own; left running it outlives the test's home.
+    EXPECT_TRUE(ns::Thread::waitForDetached(10)) << "a detached thread is still running";
+    ns::RunLoop::main().runUntilIdle();
     appHost_.release();
     ui::Application::resetForTesting();
     ui::Accelerometer::resetForTesting();
