@@ -24,14 +24,9 @@ struct Result {
 // Whether the error output is read along with the standard output, dropped, or read alone.
 enum class Stderr { Merge, Drop, Only };
 
-// Runs `kelvo ARGS` through the shell (ARGS is shell text).
-inline Result runKelvo(const std::string& args, Stderr err = Stderr::Merge) {
+// Runs a shell command line and reads what it writes on its standard output (redirect the rest in the line).
+inline Result runShell(const std::string& command) {
   Result r;
-  const char* redirect = err == Stderr::Merge ? " 2>&1" : err == Stderr::Drop ? " 2>/dev/null" : " 2>&1 >/dev/null";
-  // Read alone, the error output is the program's own: the leak checker of sanitizer builds keeps its list
-  // of suppressions to itself.
-  const std::string quiet = err == Stderr::Only ? "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" " : "";
-  const std::string command = quiet + std::string(KELVO_EXE) + " " + args + redirect;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return r;
   std::array<char, 4096> buffer;
@@ -40,6 +35,15 @@ inline Result runKelvo(const std::string& args, Stderr err = Stderr::Merge) {
   const int raw = ::pclose(pipe);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;
+}
+
+// Runs `kelvo ARGS` through the shell (ARGS is shell text).
+inline Result runKelvo(const std::string& args, Stderr err = Stderr::Merge) {
+  const char* redirect = err == Stderr::Merge ? " 2>&1" : err == Stderr::Drop ? " 2>/dev/null" : " 2>&1 >/dev/null";
+  // Read alone, the error output is the program's own: the leak checker of sanitizer builds keeps its list
+  // of suppressions to itself.
+  const std::string quiet = err == Stderr::Only ? "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" " : "";
+  return runShell(quiet + std::string(KELVO_EXE) + " " + args + redirect);
 }
 
 inline std::string readAll(const std::string& path) {

@@ -165,15 +165,7 @@ class ExportCommandTest : public ::testing::Test {
     return runShell(kPython + " " + file + " " + args, Stderr::Merge);
   }
   static Result runShell(const std::string& command, Stderr err = Stderr::Drop) {
-    Result r;
-    FILE* pipe = ::popen((command + (err == Stderr::Merge ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    return kelvo::e2e::runShell(command + (err == Stderr::Merge ? " 2>&1" : " 2>/dev/null"));
   }
 
   void expectSchemaValid(const std::string& file) {

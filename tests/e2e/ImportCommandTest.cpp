@@ -37,17 +37,7 @@ std::string lineStarting(const std::string& out, const std::string& start) {
 }
 
 // What the shell command printed (standard error too) and its status.
-Result shell(const std::string& command) {
-  Result r;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+Result shell(const std::string& command) { return runShell(command + " 2>&1"); }
 
 std::string decimal(double v) {
   char text[32];

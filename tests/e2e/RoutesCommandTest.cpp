@@ -40,16 +40,6 @@ class RoutesCommandTest : public ::testing::Test {
     std::ofstream(dir_ + "/" + name) << steps;
     return kelvo("script " + dir_ + "/" + name);
   }
-  static Result shell(const std::string& command) {
-    Result r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-    r.status = ::pclose(pipe);
-    return r;
-  }
   ScratchDir scratch_{"kelvo-routes"};
   const std::string dir_ = scratch_.path();
 };
@@ -146,16 +136,16 @@ TEST_F(RoutesCommandTest, TheAllRoutesExportByMail) {
   EXPECT_FALSE(std::filesystem::exists(home() + "/Outbox/0003.eml"));
 
   const std::string read =
-      shell("python3 - " + home() + "/Outbox/0001.eml " + home() +
-            "/Outbox/0002.eml <<'EOF'\n"
-            "import sys, email, email.policy\n"
-            "for path in sys.argv[1:]:\n"
-            "    m = email.message_from_binary_file(open(path, 'rb'), policy=email.policy.default)\n"
-            "    print('subject=' + str(m['subject']))\n"
-            "    for p in m.iter_parts():\n"
-            "        print('file=%s' % p.get_filename() if p.get_filename() else 'body=%r' % p.get_content())\n"
-            "        if p.get_filename(): print('csv=%r' % p.get_payload(decode=True).decode())\n"
-            "EOF")
+      runShell("python3 - " + home() + "/Outbox/0001.eml " + home() +
+               "/Outbox/0002.eml <<'EOF'\n"
+               "import sys, email, email.policy\n"
+               "for path in sys.argv[1:]:\n"
+               "    m = email.message_from_binary_file(open(path, 'rb'), policy=email.policy.default)\n"
+               "    print('subject=' + str(m['subject']))\n"
+               "    for p in m.iter_parts():\n"
+               "        print('file=%s' % p.get_filename() if p.get_filename() else 'body=%r' % p.get_content())\n"
+               "        if p.get_filename(): print('csv=%r' % p.get_payload(decode=True).decode())\n"
+               "EOF")
           .out;
   EXPECT_TRUE(has(read, "subject=Pedaltrace Route All\nbody='\\nhttp://")) << read;
   EXPECT_TRUE(has(read, "file=Pedaltrace-Route-All.csv\ncsv='Route,Activity,")) << read;

@@ -83,14 +83,7 @@ TEST_F(RelativePathsTest, CommandsTakeARelativeHomeAndRelativeFiles) {
   std::filesystem::copy_file(std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx", dir + "/ride.gpx");
   zip("kit.zip", kelvo::test::kitVoiceEntries("kitvoice"));
   auto relative = [&](const std::string& args) {
-    Result r;
-    FILE* pipe = ::popen(("cd " + dir + " && " + KELVO_EXE + " --home rel/home " + args + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer;
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) r.out.append(buffer.data(), n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    return runShell("cd " + dir + " && " + KELVO_EXE + " --home rel/home " + args + " 2>&1");
   };
   Result r = relative("voices install kit.zip");
   ASSERT_EQ(r.status, 0) << r.out;
