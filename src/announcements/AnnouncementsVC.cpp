@@ -11,6 +11,7 @@
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
 #include "foundation/Units.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "ns/Format.h"
 #include "ns/StringEncoding.h"
 #include "ui/Label.h"
@@ -217,6 +218,12 @@ std::shared_ptr<ui::TableViewCell> AnnouncementsVC::tableView_cellForRowAtIndexP
   std::shared_ptr<TXVoice> voice = TXVoice::selectedVoice();
   cell->detailTextLabel()->setText(Speak::loaded() && voice ? voice->name() : LocStr("NoVoiceInstalled"));
   return cell;
+}
+
+std::optional<float> AnnouncementsVC::tableView_heightForRowAtIndexPath(ui::TableView* table,
+                                                                        const ui::IndexPath& path) {
+  if (path.section != kSectionItems) return std::nullopt;
+  return RowHeightShowingLabels(*table, path, *tableView_cellForRowAtIndexPath(table, path));
 }
 
 std::optional<ui::IndexPath> AnnouncementsVC::tableView_willSelectRowAtIndexPath(ui::TableView*,

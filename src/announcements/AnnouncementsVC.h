@@ -51,6 +51,8 @@ class AnnouncementsVC : public ui::TableViewController, public ChooseVCDelegate,
   std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) override;
   std::optional<std::string> tableView_titleForHeaderInSection(ui::TableView*, std::int32_t section) override;
   std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  // An item's name on two lines beside the editing controls makes its row taller.
+  std::optional<float> tableView_heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
   std::optional<ui::IndexPath> tableView_willSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
   void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
   std::optional<bool> tableView_canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;

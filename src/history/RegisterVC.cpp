@@ -6,6 +6,7 @@
 #include "foundation/AppShell.h"
 #include "foundation/Applog.h"
 #include "foundation/Identity.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "ns/Format.h"
 #include "ns/URL.h"
 #include "storage/ActivityType.h"
@@ -189,6 +190,20 @@ std::int32_t RegisterVC::tableView_numberOfRowsInSection(ui::TableView*, std::in
 
 std::shared_ptr<ui::TableViewCell> RegisterVC::tableView_cellForRowAtIndexPath(ui::TableView*,
                                                                                const ui::IndexPath& path) {
+  auto cell = makeCell(path);
+  // Edit mode enables the switches on screen.
+  if (path.section == 0 && path.row >= 3)
+    (path.row == 3 ? everyRunSwitch_ : newsSwitch_) = std::dynamic_pointer_cast<ui::Switch>(cell->accessoryView());
+  return cell;
+}
+
+// A choice whose explanation wraps beside its switch makes its row taller.
+std::optional<float> RegisterVC::tableView_heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& path) {
+  if (path.section != 0 || path.row < 3) return std::nullopt;
+  return RowHeightShowingLabels(*table, path, *makeCell(path));
+}
+
+std::shared_ptr<ui::TableViewCell> RegisterVC::makeCell(const ui::IndexPath& path) {
   const bool subtitled = path.section == 0 && path.row >= 3;
   auto cell =
       std::make_shared<ui::TableViewCell>(subtitled ? ui::kTableViewCellStyleSubtitle : ui::kTableViewCellStyleDefault,
@@ -223,19 +238,19 @@ std::shared_ptr<ui::TableViewCell> RegisterVC::tableView_cellForRowAtIndexPath(u
     return cell;
   }
   auto sw = std::make_shared<ui::Switch>();
+  // The explanation wraps beside the switch rather than lose its end.
+  cell->detailTextLabel()->setNumberOfLines(0);
   if (path.row == 3) {
     cell->textLabel()->setText(LocStr("RegisterReceiveMap"));
     auto type = ActivityType::activityTypeWithID(ActivityType::appActivityTypeID());
     cell->detailTextLabel()->setText(type ? type->activityTypeLocStrWithFormat("RegisterReceiveMapEvery%@") : "");
     sw->setOn(emailEveryRun_);
     sw->setTag(kEveryRunSwitch);
-    everyRunSwitch_ = sw;
   } else {
     cell->textLabel()->setText(LocStr("RegisterReceiveNews"));
     cell->detailTextLabel()->setText(LocStr("RegisterReceiveNewsPrivacy"));
     sw->setOn(receiveNews_);
     sw->setTag(kNewsSwitch);
-    newsSwitch_ = sw;
   }
   sw->setEnabled(inRegisterEditMode_);
   ui::Switch* raw = sw.get();

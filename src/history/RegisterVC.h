@@ -55,6 +55,7 @@ class RegisterVC : public ui::TableViewController, public ui::TextFieldDelegate,
   std::optional<std::int32_t> numberOfSectionsInTableView(ui::TableView*) override;
   std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) override;
   std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  std::optional<float> tableView_heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
   std::optional<ui::IndexPath> tableView_willSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
   void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
 
@@ -66,6 +67,8 @@ class RegisterVC : public ui::TableViewController, public ui::TextFieldDelegate,
   void alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t buttonIndex) override;
 
  private:
+  // The row as the form shows it, its switch (rows 3 and 4) in this edit mode.
+  std::shared_ptr<ui::TableViewCell> makeCell(const ui::IndexPath& path);
   void switchChanged(ui::Switch* sender);
   void showAlert(const std::string& title, const std::string& message);
 

@@ -85,11 +85,8 @@ std::int32_t RouteVC::tableView_numberOfRowsInSection(ui::TableView*, std::int32
 std::shared_ptr<ui::TableViewCell> RouteVC::tableView_cellForRowAtIndexPath(ui::TableView* table,
                                                                             const ui::IndexPath& indexPath) {
   const std::string identifier = ns::format("RouteVC-%d-%d", indexPath.section, indexPath.row);
-  const bool valueRow = indexPath.section == 2 && (indexPath.row == 1 || indexPath.row == 2);
   auto cell = table->dequeueReusableCellWithIdentifier(identifier);
-  if (!cell)
-    cell = std::make_shared<ui::TableViewCell>(
-        valueRow ? ui::kTableViewCellStyleValue1 : ui::kTableViewCellStyleDefault, identifier);
+  if (!cell) cell = std::make_shared<ui::TableViewCell>(settingCellStyle(indexPath), identifier);
   if (indexPath.section == 0) {
     cell->setSelectionStyle(ui::kTableViewCellSelectionStyleNone);
     // One field for the row: what was typed survives reloads.
@@ -119,33 +116,51 @@ std::shared_ptr<ui::TableViewCell> RouteVC::tableView_cellForRowAtIndexPath(ui::
     updateSaveButton();
     return cell;
   }
-  if (valueRow) {
-    cell->setAccessoryType(ui::kTableViewCellAccessoryDisclosureIndicator);
+  setUpSettingCell(*cell, indexPath);
+  return cell;
+}
+
+ui::TableViewCellStyle RouteVC::settingCellStyle(const ui::IndexPath& indexPath) {
+  const bool valueRow = indexPath.section == 2 && (indexPath.row == 1 || indexPath.row == 2);
+  return valueRow ? ui::kTableViewCellStyleValue1 : ui::kTableViewCellStyleDefault;
+}
+
+void RouteVC::setUpSettingCell(ui::TableViewCell& cell, const ui::IndexPath& indexPath) {
+  if (cell.style() == ui::kTableViewCellStyleValue1) {
+    cell.setAccessoryType(ui::kTableViewCellAccessoryDisclosureIndicator);
     if (indexPath.row == 1) {
-      cell->textLabel()->setText(LocStr("RouteOfficialDistance"));
-      cell->detailTextLabel()->setText(DistanceMajorString(gAppDistanceMeasure, officialDistance_, false, true, true));
+      cell.textLabel()->setText(LocStr("RouteOfficialDistance"));
+      cell.detailTextLabel()->setText(DistanceMajorString(gAppDistanceMeasure, officialDistance_, false, true, true));
     } else {
-      cell->textLabel()->setText(LocStr("RouteOfficialRunTime"));
-      cell->detailTextLabel()->setText(TimeIntervalFormatter::stringFromTimeInterval_unlimited(officialRunTime_, true));
+      cell.textLabel()->setText(LocStr("RouteOfficialRunTime"));
+      cell.detailTextLabel()->setText(TimeIntervalFormatter::stringFromTimeInterval_unlimited(officialRunTime_, true));
     }
-    return cell;
+    return;
   }
   SwitchRow row{"Official", 4, 1};
   if (indexPath.section == 1 && indexPath.row >= 0 && indexPath.row < 4) row = kSection1[indexPath.row];
-  if (indexPath.section == 2 && indexPath.row == 3) row = {"RouteUseOfficialDistance", 5, 2};
+  // Beside the switch two lines cut this title's end: it takes as many as it needs.
+  if (indexPath.section == 2 && indexPath.row == 3) row = {"RouteUseOfficialDistance", 5, 0};
   const bool values[6] = {bmwEnabled_,      competitorsEnabled_, showMapIcons_,
                           showGraphsIcons_, officialEnabled_,    useOfficialDistance_};
-  cell->setSelectionStyle(ui::kTableViewCellSelectionStyleNone);
-  cell->textLabel()->setText(LocStr(row.key));
-  cell->textLabel()->setNumberOfLines(row.lines);
+  cell.setSelectionStyle(ui::kTableViewCellSelectionStyleNone);
+  cell.textLabel()->setText(LocStr(row.key));
+  cell.textLabel()->setNumberOfLines(row.lines);
   auto toggle = std::make_shared<ui::Switch>();
   toggle->setOn(values[row.tag]);
   toggle->setEnabled(true);
   toggle->setTag(row.tag);
   toggle->addTarget_action_forControlEvents(
       this, [this](ns::Object* sender) { switchChanged(sender); }, ui::kControlEventValueChanged);
-  cell->setAccessoryView(toggle);
-  return cell;
+  cell.setAccessoryView(toggle);
+}
+
+// A title on two lines beside its switch makes its row taller.
+std::optional<float> RouteVC::tableView_heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) {
+  if (indexPath.section == 0) return std::nullopt;
+  auto cell = std::make_shared<ui::TableViewCell>(settingCellStyle(indexPath), "");
+  setUpSettingCell(*cell, indexPath);
+  return RowHeightShowingLabels(*table, indexPath, *cell);
 }
 
 std::shared_ptr<ui::View> RouteVC::tableView_viewForFooterInSection(ui::TableView*, std::int32_t section) {

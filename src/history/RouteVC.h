@@ -52,6 +52,7 @@ class RouteVC : public ui::TableViewController,
   std::optional<std::int32_t> numberOfSectionsInTableView(ui::TableView*) override { return 3; }
   std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) override;
   std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  std::optional<float> tableView_heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
   std::shared_ptr<ui::View> tableView_viewForFooterInSection(ui::TableView*, std::int32_t section) override;
   std::optional<float> tableView_heightForFooterInSection(ui::TableView*, std::int32_t section) override;
   std::optional<ui::IndexPath> tableView_willSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
@@ -67,6 +68,9 @@ class RouteVC : public ui::TableViewController,
 
  private:
   void updateSaveButton();
+  // The rows of sections 1 and 2: a switch or a value with its title.
+  static ui::TableViewCellStyle settingCellStyle(const ui::IndexPath& indexPath);
+  void setUpSettingCell(ui::TableViewCell& cell, const ui::IndexPath& indexPath);
 
   std::int32_t routeID_;
   std::int32_t runID_;

@@ -25,6 +25,7 @@
 #include "ns/RunLoop.h"
 #include "platform/Environment.h"
 #include "support/FakeServices.h"
+#include "support/LabelFit.h"
 #include "support/VoiceArchives.h"
 #include "ui/ActionSheet.h"
 #include "ui/Application.h"
@@ -187,6 +188,26 @@ TEST_F(VoiceScreensTest, TheItemListIsEditedInPlace) {
   EXPECT_EQ(announcements("itemList"), "3,0,3,3");
   EXPECT_EQ(table->numberOfRowsInSection(1), 5);
   EXPECT_EQ(text(table, 1, 1), LocStr("AnnouncementItemRunTime"));
+}
+
+// Every item's name shows whole beside its editing controls, on two lines where it needs them; so do the
+// names of the list to add from.
+TEST_F(VoiceScreensTest, EveryRowShowsItsWholeText) {
+  start();
+  std::string all = "0";
+  for (int item = 1; item <= 25; ++item) all += "," + std::to_string(item);
+  Announcements::setItemList(all);
+  AnnouncementsVC* vc = show(std::make_shared<AnnouncementsVC>());
+  ui::TableView* table = vc->tableView().get();
+  ASSERT_EQ(table->numberOfRowsInSection(1), 27);
+  EXPECT_EQ(RowLabelsCutShort(*table), std::vector<std::string>{});
+  EXPECT_EQ(table->rectForRowAtIndexPath(ui::IndexPath{1, 0}).size.height, 44) << "one line keeps its height";
+
+  ASSERT_TRUE(driver_.selectRow(table, ui::IndexPath{1, 26}));
+  ns::RunLoop::main().runFor(1);
+  auto* choice = dynamic_cast<AnnouncementsChoiceVC*>(nav_->topViewController());
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(RowLabelsCutShort(*choice->tableView()), std::vector<std::string>{});
 }
 
 TEST_F(VoiceScreensTest, AJapaneseInterfaceHasNoVoiceSection) {

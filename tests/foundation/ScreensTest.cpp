@@ -22,6 +22,7 @@
 #include "gfx/Image.h"
 #include "gfx/RecordingContext.h"
 #include "ns/RunLoop.h"
+#include "support/LabelFit.h"
 #include "support/TestHost.h"
 #include "ui/Application.h"
 #include "ui/Driver.h"
@@ -118,6 +119,25 @@ TEST_F(ScreensTest, ChoiceListMarksTellsAndLeaves) {
   EXPECT_EQ(multi->tableView()->cellForRowAtIndexPath({0, 0})->accessoryType(), ui::kTableViewCellAccessoryNone);
   EXPECT_EQ(multi->tableView()->cellForRowAtIndexPath({0, 1})->accessoryType(), ui::kTableViewCellAccessoryCheckmark);
   EXPECT_EQ(nav->topViewController(), multi.get());
+}
+
+// A name wraps over as many lines as it needs and its row is as tall as its lines: beside a check mark
+// too, and an address, one long word, broken where it can be. A name on one line keeps the standard row.
+TEST_F(ScreensTest, ChoiceListRowsShowTheirWholeNames) {
+  Items items;
+  items.exclusive = false;
+  items.names = {"Miles", "Distance from Nearest Ride", "Distance from Competitor", "no-reply@share.kelvo.invalid",
+                 "A name long enough to need three lines in the list's bold type, or more"};
+  for (const std::set<int>& selected : {std::set<int>{}, std::set<int>{0, 1, 2, 3, 4}}) {
+    SCOPED_TRACE(selected.size());
+    items.selected = selected;
+    auto choose = std::make_shared<ChooseVC>(&items, "Names", false);
+    pushOnStack(choose);
+    ui::TableView* table = choose->tableView().get();
+    EXPECT_EQ(test::RowLabelsCutShort(*table), std::vector<std::string>{});
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).size.height, 44);
+    EXPECT_GT(table->rectForRowAtIndexPath({0, 4}).size.height, table->rectForRowAtIndexPath({0, 1}).size.height);
+  }
 }
 
 TEST_F(ScreensTest, ChoiceListPicturesAndReuse) {

@@ -1,6 +1,6 @@
 // The route settings screen in the launched application: a new route's stored
 // values, the name checks, the distance picker's round trip, and a new route
-// made from a stored run's picker.
+// made from a stored run's picker; every row showing its whole title.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,6 +16,7 @@
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
+#include "support/LabelFit.h"
 #include "ui/Driver.h"
 #include "ui/NavigationController.h"
 #include "ui/Switch.h"
@@ -110,6 +111,23 @@ TEST_F(RouteVCTest, NamesDifferingOnlyInCaseAreRefusedButARouteKeepsItsOwn) {
   vc->saveAndExit();
   EXPECT_EQ(topAlert(), nullptr);
   EXPECT_EQ(Route::nameForRouteID(dam).value_or(""), "DAM LOOP");
+}
+
+// The two-line titles beside their switches make their rows as tall as their lines; one-line rows keep
+// the standard height. Both for a new route and for a stored one, whose name field keeps its row.
+TEST_F(RouteVCTest, EveryRowShowsItsWholeTitle) {
+  const std::int32_t dam = addRoute("Dam loop", 5000);
+  for (const std::int32_t routeID : {-2, dam}) {
+    SCOPED_TRACE(routeID);
+    RouteVC* vc = push(std::make_shared<RouteVC>(routeID, -1, false, false));
+    ui::TableView* table = vc->tableView().get();
+    EXPECT_EQ(RowLabelsCutShort(*table), std::vector<std::string>{});
+    for (const ui::IndexPath path : {ui::IndexPath{0, 0}, ui::IndexPath{1, 1}, ui::IndexPath{2, 1}})
+      EXPECT_EQ(table->rectForRowAtIndexPath(path).size.height, 44) << path.section << " " << path.row;
+    EXPECT_EQ(vc->routeNameTF()->text(), routeID > 0 ? "Dam loop" : "");
+    host_->dismissModalViewControllerAnimated(false);
+    runFor(1);
+  }
 }
 
 // A distance that came from the picker in miles: visiting the picker without a

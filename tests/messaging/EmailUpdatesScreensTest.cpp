@@ -154,6 +154,7 @@ TEST_F(EmailUpdatesScreensTest, RecipientsAreCleanedAndASingleSenderStaysNoReply
   ASSERT_NE(chooser, nullptr);
   EXPECT_EQ(chooser->tableView()->numberOfRowsInSection(0), 1);
   EXPECT_TRUE(settings->chooseVC_selectionForRow(chooser, 0));
+  EXPECT_EQ(RowLabelsCutShort(*chooser->tableView()), std::vector<std::string>{}) << "the address shows whole";
   ASSERT_TRUE(driver_.selectRow(chooser->tableView().get(), ui::IndexPath{0, 0}));
   EXPECT_TRUE(EmailUpdates::fromNoReply());
 }

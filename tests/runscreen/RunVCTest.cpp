@@ -29,6 +29,7 @@
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
+#include "support/LabelFit.h"
 #include "ui/Device.h"
 #include "ui/Driver.h"
 #include "ui/NavigationController.h"
@@ -174,6 +175,11 @@ TEST_F(RunVCTest, TheChooserStoresChoicesAndResets) {
   ASSERT_TRUE(driver.selectRow(chooser->tableView().get(), ui::IndexPath{0, 5}));
   auto* choose = dynamic_cast<ChooseVC*>(chooser->navigationController()->topViewController());
   ASSERT_NE(choose, nullptr);
+  // Every kind shows its whole name ("Distance from Nearest Ride" on two lines).
+  EXPECT_EQ(RowLabelsCutShort(*choose->tableView()), std::vector<std::string>{});
+  choose->tableView()->scrollToRowAtIndexPath_atScrollPosition_animated(ui::IndexPath{0, 0},
+                                                                        ui::kTableViewScrollPositionTop, false);
+  choose->tableView()->layoutIfNeeded();
   ASSERT_TRUE(driver.tapText("Descent"));
   runFor(1);
   EXPECT_EQ(row("SELECT runViewSlots FROM settings WHERE key=1"), "7,9,10,13,15,4");

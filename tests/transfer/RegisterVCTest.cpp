@@ -1,6 +1,6 @@
 // The registration form against the fake device-request server: the checks of
 // the form, the escaped query of the queued request, the confirmation, and the
-// addresses other parts ask for.
+// addresses other parts ask for; the form's rows show their whole texts.
 
 #include <map>
 #include <string>
@@ -11,6 +11,8 @@
 #include "ns/URL.h"
 #include "storage/ActivityType.h"
 #include "storage/SQLStatement.h"
+#include "support/LabelFit.h"
+#include "ui/Switch.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
 
@@ -189,6 +191,31 @@ TEST_F(RegisterVCTest, SenderAndRunDoneAddresses) {
     EXPECT_EQ(RegisterVC::runDoneToEmailAddr().has_value(), c.given) << c.everyRun << c.status << c.offline;
   }
   gAppOffline = false;
+}
+
+// The choices' explanations wrap beside their switches, their rows as tall as both lines of text; the other
+// rows keep the standard height. The switch on screen is still the one edit mode enables.
+TEST_F(RegisterVCTest, EveryRowShowsItsWholeText) {
+  for (const char* addr : {"", "anna@example.com"}) {
+    SCOPED_TRACE(addr);
+    setRegister(std::string("emailAddr='") + addr + "'");
+    auto vc = openForm();
+    vc->view()->setFrame(gfx::RectMake(0, 0, 320, 480));
+    ui::TableView* table = vc->tableView().get();
+    EXPECT_EQ(RowLabelsCutShort(*table), std::vector<std::string>{});
+    EXPECT_EQ(table->rectForRowAtIndexPath(ui::IndexPath{0, 0}).size.height, 44);
+    table->scrollToRowAtIndexPath_atScrollPosition_animated(ui::IndexPath{0, 4}, ui::kTableViewScrollPositionTop,
+                                                            false);
+    table->layoutIfNeeded();
+    ui::TableViewCell* news = table->cellForRowAtIndexPath(ui::IndexPath{0, 4});
+    ASSERT_NE(news, nullptr);
+    auto* newsSwitch = dynamic_cast<ui::Switch*>(news->accessoryView().get());
+    ASSERT_NE(newsSwitch, nullptr);
+    vc->setRegisterEdit(false);
+    EXPECT_FALSE(newsSwitch->isEnabled());
+    vc->setRegisterEdit(true);
+    EXPECT_TRUE(newsSwitch->isEnabled());
+  }
 }
 
 TEST_F(RegisterVCTest, SupportUploadQueuesBothFilesForTheNextLaunchAndQuits) {

@@ -73,6 +73,15 @@ std::shared_ptr<ui::TableViewCell> ChooseVC::tableView_cellForRowAtIndexPath(ui:
   return cell;
 }
 
+std::optional<float> ChooseVC::tableView_heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) {
+  if (!delegate_ || indexPath.row < 0 || indexPath.row >= rowCount()) return std::nullopt;
+  auto cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleDefault, "");
+  configureCell(cell.get(), indexPath.row);
+  // Measured beside a check mark, so that a row keeps its height when a tap moves the marks.
+  cell->setAccessoryType(ui::kTableViewCellAccessoryCheckmark);
+  return RowHeightShowingLabels(*table, indexPath, *cell);
+}
+
 void ChooseVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& indexPath) {
   if (!delegate_) {
     applog("ChooseVC didSelectRow", "no delegate");

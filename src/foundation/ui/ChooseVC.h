@@ -46,6 +46,8 @@ class ChooseVC : public ui::TableViewController {
 
   std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) override;
   std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  // As tall as the row's name on the lines it needs.
+  std::optional<float> tableView_heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
   void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
 
  private:

@@ -16,6 +16,8 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 #include "ui/View.h"
 
 namespace kelvo {
@@ -26,6 +28,10 @@ constexpr float kLegendWidth = 320;
 constexpr float kLegendImageSize = 16;
 constexpr float kLegendImageAdvance = 21;  // the image and a 5-point gap
 constexpr float kLegendLabelGap = 10;
+// Grouped rows stand this far in from each side of the table.
+constexpr float kGroupedRowInset = 10;
+// What a row grown to its labels adds to them, half above and half below.
+constexpr float kGrownRowMargin = 10;
 
 // Reads the platform's "{{x, y}, {w, h}}" rectangle text.
 bool rectFromString(const std::string& text, gfx::Rect* out) {
@@ -247,6 +253,27 @@ void KeepAliveUntilNextPass(std::shared_ptr<void> object) {
 void ShrinkRowTitleToFit(ui::Label& title) {
   title.setAdjustsFontSizeToFitWidth(true);
   title.setMinimumFontSize(14);
+}
+
+float RowHeightShowingLabels(ui::TableView& table, const ui::IndexPath& path, ui::TableViewCell& cell, float minimum) {
+  const float inset = table.style() == ui::kTableViewStyleGrouped ? kGroupedRowInset : 0;
+  const float width = table.bounds().size.width - 2 * inset;
+  // Without a width yet the labels cannot be measured; the table asks again once it has one.
+  if (width <= 0) return minimum;
+  const bool editing = table.isEditing();
+  cell.setEditingStyle(editing ? table.editingStyleForRow(path) : ui::kTableViewCellEditingStyleNone);
+  cell.setEditing_animated(editing && cell.editingStyle() != ui::kTableViewCellEditingStyleNone, false);
+  cell.setFrame(gfx::RectMake(0, 0, width, minimum));
+  cell.layoutIfNeeded();
+  auto needs = [](const ui::Label* label) {
+    if (!label || label->isHidden() || label->text().empty()) return 0.0f;
+    if (label->numberOfLines() == 1) return label->font().fontWithSize(label->actualFontSize()).lineHeight();
+    return label->sizeThatFits({label->frame().size.width, 0}).height;
+  };
+  const float text = needs(cell.textLabel()), detail = needs(cell.detailTextLabel());
+  const float labels = cell.style() == ui::kTableViewCellStyleSubtitle ? text + detail : std::max(text, detail);
+  if (labels <= minimum) return minimum;
+  return std::ceil(labels) + kGrownRowMargin;
 }
 
 }  // namespace kelvo

@@ -2,7 +2,8 @@
 // Helpers the screens share: colours from KelvoColor, tests and conversions
 // between rectangles and map regions, log texts of both, the graphs' y limit,
 // the keyboard's rectangle, a toolbar title, the status bar, the distance
-// between two fixes and the two legends of special rides.
+// between two fixes, the height of a row that shows its labels whole and the
+// two legends of special rides.
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,9 @@ namespace ui {
 class View;
 class BarButtonItem;
 class Label;
+class TableView;
+class TableViewCell;
+struct IndexPath;
 }  // namespace ui
 
 namespace kelvo {
@@ -61,6 +65,11 @@ void SetStatusBarHidden(bool hidden);
 // A row's one-line title that the row may leave too narrow (beside a switch, a picture or a disclosure
 // mark): it shrinks, down to 14 points, rather than be cut.
 void ShrinkRowTitleToFit(ui::Label& title);
+// The height of the row at `path` that shows its labels whole: `cell`, made as the table shows that row,
+// is laid out at the table's row width in the table's editing state. A row whose labels fit in `minimum`
+// keeps it; a taller row is as tall as its labels (the subtitle style's two one over the other) and 10 more.
+float RowHeightShowingLabels(ui::TableView& table, const ui::IndexPath& path, ui::TableViewCell& cell,
+                             float minimum = 44);
 
 // The legend of the official ride, and of the best, better, median, worse and worst rides.
 std::shared_ptr<ui::View> OfficialLegendView();
