@@ -131,6 +131,25 @@ TEST_F(GfxTest, MeasurementGrowsWithTextAndWrapsWithinWidth) {
   EXPECT_GE(actual, 8);
 }
 
+// A word too long for its line breaks where it must, with nothing added: the glyphs laid out are the text's own.
+TEST_F(GfxTest, AWordBrokenToFitGetsNoHyphen) {
+  const std::string address = "no-reply@share.kelvo.invalid";
+  PangoContext* context = pango_font_map_create_context(gfx::detail::fontMap());
+  gfx::detail::configureContext(context);
+  for (gfx::LineBreakMode mode : {gfx::kLineBreakModeWordWrap, gfx::kLineBreakModeCharacterWrap}) {
+    PangoLayout* layout = gfx::detail::makeLayout(context, address, gfx::Font::systemFontOfSize(17), 70, mode, 0,
+                                                  gfx::kTextAlignmentLeft);
+    EXPECT_GT(pango_layout_get_line_count(layout), 2);
+    int glyphs = 0;
+    for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next)
+      for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run; run = run->next)
+        glyphs += static_cast<PangoGlyphItem*>(run->data)->glyphs->num_glyphs;
+    EXPECT_EQ(glyphs, static_cast<int>(address.size())) << "mode " << mode;
+    g_object_unref(layout);
+  }
+  g_object_unref(context);
+}
+
 // Sizes are remembered: every answer, first or repeated, must be the one a
 // fresh layout gives for that text, face, size and constraint.
 TEST_F(GfxTest, RepeatedMeasurementsAnswerAsAFreshLayoutDoes) {
