@@ -30,17 +30,24 @@ using Bytes = std::vector<std::uint8_t>;
 class ShimHarness : public sl::SLSerialShim {
  public:
   std::function<void(const Bytes& command)> onCommand;
+  // Sees every message first (length, id, payload); true when it took the message and nothing
+  // is to be answered.
+  std::function<bool(const Bytes& message)> intercept;
   int failedSerialRequests = 0;
 
   bool WriteBytes(const void* data, std::uint16_t size) override {
     const auto* b = static_cast<const std::uint8_t*>(data);
     if (size < 6 || b[0] != 0xA4) return true;
     const Bytes message(b + 1, b + 1 + b[1] + 2);  // length, id, payload
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      written_.push_back(message);
+    }
+    if (intercept && intercept(message)) return true;
     std::function<void(const Bytes&)> script;
     Bytes command;
     {
       std::lock_guard<std::mutex> lock(m_);
-      written_.push_back(message);
       const std::uint8_t id = message[1];
       const std::uint8_t ch = message.size() > 2 ? message[2] & 0x1F : 0;
       switch (id) {
@@ -309,6 +316,36 @@ TEST(AntFsFlowTest, HostOnAShimHarnessWritesTheWireLayouts) {
   stepped.close();
   EXPECT_EQ(host->GetStatus(), sl::ANTFS_HOST_STATE_OFF);
   EXPECT_EQ(host->WaitForResponse(10), 0);
+}
+
+// A cancel that cuts short a command of the search ends the search as cancelled: the host reports
+// that, not a serial failure, resets the chip and is open again, not left searching with no search.
+TEST(AntFsFlowTest, CancelDuringTheSearchLeavesTheHostOpen) {
+  struct Case {
+    const char* name;
+    std::uint8_t id;  // the message whose answer never comes: the host is cancelled instead
+    std::uint8_t requested;
+  };
+  const Case cases[] = {{"setting the frequency up", 0x45, 0}, {"asking for the channel status", 0x4D, 0x52}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShimHarness harness;
+    SteppedHost stepped;
+    sl::ANTFSHost* host = stepped.host.get();
+    std::atomic<bool> cancelled{false};
+    harness.intercept = [&](const Bytes& m) {
+      if (m[1] != c.id || (c.requested && m[3] != c.requested) || cancelled.exchange(true)) return false;
+      host->Cancel();
+      return true;
+    };
+    ASSERT_TRUE(host->Init(&harness, 0));
+    ASSERT_TRUE(stepUntil([&] { return host->GetStatus() == sl::ANTFS_HOST_STATE_OPEN; }));
+    ASSERT_EQ(host->SearchForDevice(50, 66, 0), 1);
+    EXPECT_TRUE(stepUntil([&] { return stepped.heard(sl::ANTFS_RESPONSE_CANCEL_DONE); }));
+    EXPECT_EQ(static_cast<int>(host->GetStatus()), sl::ANTFS_HOST_STATE_OPEN);
+    EXPECT_FALSE(stepped.heard(sl::ANTFS_RESPONSE_SERIAL_FAIL));
+    EXPECT_EQ(harness.written().back(), (Bytes{1, 0x4A, 0}));
+  }
 }
 
 // On the stepped clock a wait ends when signalled, or once advances carry engine time to its
