@@ -680,6 +680,41 @@ TEST(AntFsFlowTest, DownloadBlockWithALostPacketIsFetchedAgain) {
   EXPECT_EQ(directoryRequests, 2);
 }
 
+// The serial thread takes the host's first response (its port opened) and drops it before it
+// forwards the host's writes; the response thread reads only after that. Reading alongside, it
+// could take that response first and report it, leaving the serial thread waiting out its bound
+// and the host's writes, and startAntFS's caller, held up meanwhile. The engine clock stands still
+// here, so a serial thread left waiting would never get on.
+TEST(AntFsFlowTest, TheHostsFirstResponseIsTakenBeforeAnyIsReported) {
+  struct Heard : sl::SLAntFSDelegate {
+    std::vector<int> responses;
+    void antFS_receivedResponse(sl::SLAntFS*, std::uint8_t response) override { responses.push_back(response); }
+    void antFS_downloadProgress(sl::SLAntFS*, std::uint32_t) override {}
+    void antFS_receivedDirectoryInfo_numberOfEntries(sl::SLAntFS*, const sl::SL_ANTFS_DIRECTORY_ENTRY*,
+                                                     std::uint32_t) override {}
+    void antFS_downloadFinished_filePath(sl::SLAntFS*, bool, const std::optional<std::string>&) override {}
+    void antFS_updatePasskey_length(sl::SLAntFS*, const std::uint8_t*, std::uint8_t) override {}
+  };
+  // Which thread wins a race is the scheduler's choice: enough starts that a lost one shows.
+  for (int start = 0; start < 12; ++start) {
+    SCOPED_TRACE(start);
+    sl::ASIThread_SetSteppedClock(true);
+    Heard heard;
+    sl::SLAntFS antFS(0);
+    antFS.setDelegate(&heard);
+    antFS.startAntFS();
+    EXPECT_EQ(antFS.host()->GetStatus(), sl::ANTFS_HOST_STATE_OPEN);
+    ns::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(heard.responses, std::vector<int>{});
+    sl::ASIThread_SetTimeFactor(kClosingFactor);
+    sl::ASIThread_SetSteppedClock(false);
+    antFS.close();
+    ns::RunLoop::main().runUntilIdle();
+    if (::testing::Test::HasFailure()) break;
+  }
+  sl::ASIThread_SetTimeFactor(1.0);
+}
+
 TEST(AntFsFlowTest, HostRequestsAndBlackouts) {
   AntFsClient::Config config = scaleConfig();
   AntFsRig r(config);
