@@ -1,8 +1,9 @@
 // ANT-FS end to end over the FakeDongle: file manager, SLAntFSChannel, SLAntFS,
 // the serial shim, the framer and the host, down the dongle frame to a
-// simulated ANT-FS client and back. The host's protocol timeouts run on the
-// engine clock at a raised factor, so these tests wait on real time: they are
-// labelled realtime and check outcomes only.
+// simulated ANT-FS client and back. The host's engine clock is stepped by the
+// tests, one beacon period for each period on the air, so its protocol limits
+// count air time however slowly a busy machine runs its threads; the threads
+// still meet on real time, so these tests are labelled realtime.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +27,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr double kEngineFactor = 20.0;
+// The engine time of one period on the air: the client beacons at 8 Hz.
+constexpr std::uint32_t kPeriodMillis = 125;
+// Closing waits for the host's threads to see it, with nobody stepping the clock: it runs meanwhile.
+constexpr double kClosingFactor = 200.0;
 
 struct ManagerRecorder : sl::SLAntFileManagerDelegate {
   std::shared_ptr<sl::SLAntFileManager> manager;
@@ -68,11 +72,11 @@ struct ManagerRecorder : sl::SLAntFileManagerDelegate {
   bool heard(int response) const { return std::count(responses.begin(), responses.end(), response) > 0; }
 };
 
-// The dongle with an ANT-FS client on the air; the host's clock runs kEngineFactor times faster.
+// The dongle with an ANT-FS client on the air; the host's clock moves with the air (pump).
 class AntFsRig {
  public:
   explicit AntFsRig(const AntFsClient::Config& config, bool openLink = true) : rig(openLink) {
-    sl::ASIThread_SetTimeFactor(kEngineFactor);
+    sl::ASIThread_SetSteppedClock(true);
     sl::SLAntFS::resetDateSequenceForTesting();
     client = rig.dongle.addAntFsClient(std::make_unique<AntFsClient>(config));
   }
@@ -82,27 +86,50 @@ class AntFsRig {
       for (int response : recorder.responses) heard += " " + std::to_string(response);
       ADD_FAILURE() << "responses heard:" << heard;
     }
+    runClock();
     if (manager) manager->close();
     manager.reset();
     sl::ASIThread_SetTimeFactor(1.0);
   }
 
-  // One message period on the air per pass, with the main loop (and the fake clock) running.
+  // Lets the engine clock run by itself, for a close on this thread: nothing steps it meanwhile.
+  void runClock() {
+    sl::ASIThread_SetTimeFactor(kClosingFactor);
+    sl::ASIThread_SetSteppedClock(false);
+    stepped_ = false;
+  }
+
+  // One period on the air per pass, engine time moving with it, and the main loop (and the fake
+  // clock) running. A period begins only once the last one has been dealt with (settle).
   bool pump(const std::function<bool()>& predicate, double realTimeout = 30.0) {
     ns::RunLoop& loop = ns::RunLoop::main();
     const double end = ns::Clock::monotonicSeconds() + realTimeout;
     while (!predicate() && ns::Clock::monotonicSeconds() < end) {
+      settle(end);
+      if (predicate()) break;  // what the test does next may change the next period
+      sl::ASIThread_AdvanceTime(kPeriodMillis);
       rig.dongle.tick();
       loop.runFor(0.004);
-      loop.runUntil(predicate, 0.004);
     }
     return predicate();
   }
 
+  // Runs the main loop until the dongle has answered what the host sent, the host has read what
+  // the dongle sent, and every other thread sleeps: a slow host then sees the same air, and the
+  // same time pass, as a fast one.
+  void settle(double end) {
+    ns::RunLoop& loop = ns::RunLoop::main();
+    const double bound = std::min(end, ns::Clock::monotonicSeconds() + 2.0);
+    auto settled = [&] {
+      return !loop.hasReadyWork() && rig.dongle.hasReadEverythingFromHost() && rig.dongle.hostHasReadEverything() &&
+             (!stepped_ || otherThreadsAsleep());
+    };
+    while (!settled() && ns::Clock::monotonicSeconds() < bound) loop.runOnce(0.0002);
+  }
+
   // Connects once the host has opened its port (a search asked for before then is refused) and
-  // waits until it has found the client. The host's set-up commands wait for the chip on the
-  // raised engine clock: on a starved machine one may miss its bound, and the host then reports a
-  // serial failure, reopens its port and drops the search. The search is asked for again then,
+  // waits until it has found the client. Should a set-up command miss its bound, the host reports
+  // a serial failure, reopens its port and drops the search: the search is asked for again then,
   // as a user would, up to three times.
   bool connect(sl::SLAntFileManager* m, const Bytes& passkey = {1, 2, 3, 4, 5, 6, 7, 8}) {
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -146,6 +173,9 @@ class AntFsRig {
   AntFsClient* client = nullptr;
   ManagerRecorder recorder;
   std::shared_ptr<sl::SLAntFileManager> manager;
+
+ private:
+  bool stepped_ = true;
 };
 
 Bytes weightFile(unsigned weightHundredths) {
@@ -254,6 +284,7 @@ TEST(AntFsFlowTest, WeightScaleThroughTheConnector) {
   EXPECT_EQ(requests.front().index, 0);
   EXPECT_EQ(requests.back().index, 7);
 
+  r.runClock();  // the release closes the host on this thread
   EXPECT_TRUE(connector->releaseAntFileManager(r.recorder.manager));
   r.recorder.manager.reset();
   ASSERT_TRUE(r.pump([&] { return connector->currentState() == 3 && ns::Thread::liveDetachedCount() == 0; }));
@@ -398,16 +429,19 @@ TEST(AntFsFlowTest, FaultsEndWithTheirResponses) {
   struct Case {
     const char* name;
     std::function<void(AntFsClient&)> setUp;
-    int response;  // the response the fault must end with
-    bool noFile;   // and no file arrives
+    int response;   // the response the fault must end with
+    bool noFile;    // and no file arrives
+    bool onceIdle;  // the fault begins once the file is in and the host waits in transport
   };
   const Bytes file = weightFile(8000);
   const Case cases[] = {
-      {"directory of a header only", [](AntFsClient& c) { c.files[0] = AntFsDirectoryWriter().finish(); }, 15, true},
-      {"passkey rejected", [](AntFsClient& c) { c.switches.rejectAuthentication = true; }, 8, true},
-      {"download not readable", [](AntFsClient& c) { c.switches.rejectDownload = 2; }, 13, true},
-      {"file size near 4 GB", [](AntFsClient& c) { c.switches.announcedFileSize = 0xFFFFFFF0u; }, 15, true},
-      {"falls back to link state", [](AntFsClient& c) { c.switches.fallBackToLinkAfter = 0; }, 5, false},
+      {"directory of a header only", [](AntFsClient& c) { c.files[0] = AntFsDirectoryWriter().finish(); }, 15, true,
+       false},
+      {"passkey rejected", [](AntFsClient& c) { c.switches.rejectAuthentication = true; }, 8, true, false},
+      {"download not readable", [](AntFsClient& c) { c.switches.rejectDownload = 2; }, 13, true, false},
+      {"file size near 4 GB", [](AntFsClient& c) { c.switches.announcedFileSize = 0xFFFFFFF0u; }, 15, true, false},
+      // While the host is downloading, the closed channel ends the download as failed instead.
+      {"falls back to link state", [](AntFsClient& c) { c.switches.fallBackToLinkAfter = 0; }, 5, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -416,11 +450,18 @@ TEST(AntFsFlowTest, FaultsEndWithTheirResponses) {
     r.withClient([&](AntFsClient& client) {
       client.files[0] = healthDirectory(7, file.size());
       client.files[7] = file;
-      c.setUp(client);
+      if (!c.onceIdle) c.setUp(client);
       return 0;
     });
     auto* manager = r.makeManager<sl::SLWeightScaleManager>();
     ASSERT_TRUE(r.connect(manager));
+    if (c.onceIdle) {
+      ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
+      r.withClient([&](AntFsClient& client) {
+        c.setUp(client);
+        return 0;
+      });
+    }
     EXPECT_TRUE(r.pump([&] { return r.recorder.heard(c.response); }));
     if (c.noFile) {
       EXPECT_TRUE(r.recorder.finished.empty());
@@ -639,6 +680,41 @@ TEST(AntFsFlowTest, DownloadBlockWithALostPacketIsFetchedAgain) {
   EXPECT_EQ(directoryRequests, 2);
 }
 
+// The serial thread takes the host's first response (its port opened) and drops it before it
+// forwards the host's writes; the response thread reads only after that. Reading alongside, it
+// could take that response first and report it, leaving the serial thread waiting out its bound
+// and the host's writes, and startAntFS's caller, held up meanwhile. The engine clock stands still
+// here, so a serial thread left waiting would never get on.
+TEST(AntFsFlowTest, TheHostsFirstResponseIsTakenBeforeAnyIsReported) {
+  struct Heard : sl::SLAntFSDelegate {
+    std::vector<int> responses;
+    void antFS_receivedResponse(sl::SLAntFS*, std::uint8_t response) override { responses.push_back(response); }
+    void antFS_downloadProgress(sl::SLAntFS*, std::uint32_t) override {}
+    void antFS_receivedDirectoryInfo_numberOfEntries(sl::SLAntFS*, const sl::SL_ANTFS_DIRECTORY_ENTRY*,
+                                                     std::uint32_t) override {}
+    void antFS_downloadFinished_filePath(sl::SLAntFS*, bool, const std::optional<std::string>&) override {}
+    void antFS_updatePasskey_length(sl::SLAntFS*, const std::uint8_t*, std::uint8_t) override {}
+  };
+  // Which thread wins a race is the scheduler's choice: enough starts that a lost one shows.
+  for (int start = 0; start < 12; ++start) {
+    SCOPED_TRACE(start);
+    sl::ASIThread_SetSteppedClock(true);
+    Heard heard;
+    sl::SLAntFS antFS(0);
+    antFS.setDelegate(&heard);
+    antFS.startAntFS();
+    EXPECT_EQ(antFS.host()->GetStatus(), sl::ANTFS_HOST_STATE_OPEN);
+    ns::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(heard.responses, std::vector<int>{});
+    sl::ASIThread_SetTimeFactor(kClosingFactor);
+    sl::ASIThread_SetSteppedClock(false);
+    antFS.close();
+    ns::RunLoop::main().runUntilIdle();
+    if (::testing::Test::HasFailure()) break;
+  }
+  sl::ASIThread_SetTimeFactor(1.0);
+}
+
 TEST(AntFsFlowTest, HostRequestsAndBlackouts) {
   AntFsClient::Config config = scaleConfig();
   AntFsRig r(config);
@@ -668,6 +744,7 @@ TEST(AntFsFlowTest, HostRequestsAndBlackouts) {
   EXPECT_TRUE(host->RemoveBlackout(2047, 1, 2));
   host->Cancel();
   ASSERT_TRUE(r.pump([&] { return host->GetStatus() == sl::ANTFS_HOST_STATE_OPEN; }));
+  r.runClock();
   channel->closeAntFS();
   EXPECT_EQ(host->GetStatus(), sl::ANTFS_HOST_STATE_OFF);
 }

@@ -1,7 +1,8 @@
 // The ANT-FS host alone on a shim harness: frames from a scripted chip and
 // client are loaded into the serial ring, and what the host writes is captured
-// and checked byte for byte against the wire layouts. The host's threads wait
-// on the engine clock at a raised factor, so this is a realtime test.
+// and checked byte for byte against the wire layouts. The test steps the
+// host's engine clock one beacon period at a time; the host's threads still
+// meet on real time, so this is a realtime test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "antfs/ANTFSHost.h"
 #include "antfs/ASIFramerANT.h"
 #include "support/AntFsClient.h"
+#include "support/FakeDongle.h"
 #include "system/ASIThread.h"
 #include "system/SLSerial.h"
 
@@ -28,17 +30,24 @@ using Bytes = std::vector<std::uint8_t>;
 class ShimHarness : public sl::SLSerialShim {
  public:
   std::function<void(const Bytes& command)> onCommand;
+  // Sees every message first (length, id, payload); true when it took the message and nothing
+  // is to be answered.
+  std::function<bool(const Bytes& message)> intercept;
   int failedSerialRequests = 0;
 
   bool WriteBytes(const void* data, std::uint16_t size) override {
     const auto* b = static_cast<const std::uint8_t*>(data);
     if (size < 6 || b[0] != 0xA4) return true;
     const Bytes message(b + 1, b + 1 + b[1] + 2);  // length, id, payload
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      written_.push_back(message);
+    }
+    if (intercept && intercept(message)) return true;
     std::function<void(const Bytes&)> script;
     Bytes command;
     {
       std::lock_guard<std::mutex> lock(m_);
-      written_.push_back(message);
       const std::uint8_t id = message[1];
       const std::uint8_t ch = message.size() > 2 ? message[2] & 0x1F : 0;
       switch (id) {
@@ -140,6 +149,48 @@ class ShimHarness : public sl::SLSerialShim {
   Bytes burst_;
 };
 
+// Steps the engine clock a beacon period at a time until `done`, at most 20 s: each period begins
+// once the host's threads have dealt with the last and all sleep, and opens with `period` (a
+// beacon, say).
+bool stepUntil(const std::function<bool()>& done, const std::function<void()>& period = {}) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    const auto settled = std::min(end, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    while (!otherThreadsAsleep() && std::chrono::steady_clock::now() < settled) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (done()) break;
+    sl::ASIThread_AdvanceTime(125);
+    if (period) period();
+  }
+  return done();
+}
+
+// A host on the harness, on the stepped clock; however the test ends, the host closes with the
+// clock running, as nobody steps it then.
+struct SteppedHost {
+  SteppedHost() {
+    sl::ASIThread_SetSteppedClock(true);
+    host = std::make_unique<sl::ANTFSHost>();
+  }
+  ~SteppedHost() {
+    close();
+    sl::ASIThread_SetTimeFactor(1.0);
+  }
+  void close() {
+    sl::ASIThread_SetTimeFactor(20.0);
+    sl::ASIThread_SetSteppedClock(false);
+    host->Close();
+  }
+  // Collects the responses queued so far; true once `wanted` is among them.
+  bool heard(int wanted) {
+    for (sl::ANTFS_RESPONSE r; (r = host->WaitForResponse(0)) != 0;) responses.push_back(r);
+    return std::find(responses.begin(), responses.end(), wanted) != responses.end();
+  }
+  std::unique_ptr<sl::ANTFSHost> host;
+  std::vector<int> responses;
+};
+
 Bytes le32(std::uint32_t v) {
   return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
           static_cast<std::uint8_t>(v >> 24)};
@@ -152,9 +203,9 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 }
 
 TEST(AntFsFlowTest, HostOnAShimHarnessWritesTheWireLayouts) {
-  sl::ASIThread_SetTimeFactor(20.0);
   ShimHarness harness;
-  auto host = std::make_unique<sl::ANTFSHost>();
+  SteppedHost stepped;
+  sl::ANTFSHost* host = stepped.host.get();
   std::atomic<std::uint8_t> clientState{0};
   const std::uint32_t serial = sl::ANTFSHost::kHostSerialNumber;
   Bytes file(64);
@@ -197,22 +248,13 @@ TEST(AntFsFlowTest, HostOnAShimHarnessWritesTheWireLayouts) {
   // found again, not taken for a device with whatever the last answer held.
   harness.failedSerialRequests = 8;
   ASSERT_TRUE(host->Init(&harness, 0));
-  // Beacons at about the client's rate until `done`, at most 20 s.
+  // Beacons at the client's rate until `done`.
   auto run = [&](const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < end) {
+    return stepUntil(done, [&] {
       if (host->GetStatus() >= sl::ANTFS_HOST_STATE_SEARCHING) harness.beacon(clientState, serial);
-      std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
-    return done();
+    });
   };
-  std::vector<int> responses;
-  auto heard = [&](int wanted) {
-    return [&, wanted] {
-      for (sl::ANTFS_RESPONSE r; (r = host->WaitForResponse(0)) != 0;) responses.push_back(r);
-      return std::find(responses.begin(), responses.end(), wanted) != responses.end();
-    };
-  };
+  auto heard = [&](int wanted) { return [&stepped, wanted] { return stepped.heard(wanted); }; };
   ASSERT_TRUE(run([&] { return host->GetStatus() == sl::ANTFS_HOST_STATE_OPEN; }));
   EXPECT_EQ(host->SearchForDevice(50, 66, 0), 1);
   EXPECT_EQ(host->SearchForDevice(50, 66, 0), 2);
@@ -271,10 +313,106 @@ TEST(AntFsFlowTest, HostOnAShimHarnessWritesTheWireLayouts) {
   EXPECT_EQ(done, 64u);
   EXPECT_EQ(total, 64u);
 
-  host->Close();
+  stepped.close();
   EXPECT_EQ(host->GetStatus(), sl::ANTFS_HOST_STATE_OFF);
   EXPECT_EQ(host->WaitForResponse(10), 0);
+}
+
+// A cancel that cuts short a command of the search ends the search as cancelled: the host reports
+// that, not a serial failure, resets the chip and is open again, not left searching with no search.
+TEST(AntFsFlowTest, CancelDuringTheSearchLeavesTheHostOpen) {
+  struct Case {
+    const char* name;
+    std::uint8_t id;  // the message whose answer never comes: the host is cancelled instead
+    std::uint8_t requested;
+  };
+  const Case cases[] = {{"setting the frequency up", 0x45, 0}, {"asking for the channel status", 0x4D, 0x52}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShimHarness harness;
+    SteppedHost stepped;
+    sl::ANTFSHost* host = stepped.host.get();
+    std::atomic<bool> cancelled{false};
+    harness.intercept = [&](const Bytes& m) {
+      if (m[1] != c.id || (c.requested && m[3] != c.requested) || cancelled.exchange(true)) return false;
+      host->Cancel();
+      return true;
+    };
+    ASSERT_TRUE(host->Init(&harness, 0));
+    ASSERT_TRUE(stepUntil([&] { return host->GetStatus() == sl::ANTFS_HOST_STATE_OPEN; }));
+    ASSERT_EQ(host->SearchForDevice(50, 66, 0), 1);
+    EXPECT_TRUE(stepUntil([&] { return stepped.heard(sl::ANTFS_RESPONSE_CANCEL_DONE); }));
+    EXPECT_EQ(static_cast<int>(host->GetStatus()), sl::ANTFS_HOST_STATE_OPEN);
+    EXPECT_FALSE(stepped.heard(sl::ANTFS_RESPONSE_SERIAL_FAIL));
+    EXPECT_EQ(harness.written().back(), (Bytes{1, 0x4A, 0}));
+  }
+}
+
+// On the stepped clock a wait ends when signalled, or once advances carry engine time to its
+// deadline and not before, however long it sleeps meanwhile; a sleep likewise. A wait begun on
+// the stepped clock ends by real time once the clock runs again.
+TEST(AntFsFlowTest, SteppedClockEndsWaitsAtTheirEngineDeadline) {
+  sl::ASI_MUTEX mutex;
+  sl::ASI_CONDITION cond;
+  ASSERT_EQ(sl::ASIThread_MutexInit(&mutex), 0);
+  ASSERT_EQ(sl::ASIThread_CondInit(&cond), 0);
+  sl::ASIThread_SetSteppedClock(true);
+  std::atomic<int> result{-1};
+  auto waiting = [&](std::int32_t ms) {
+    result = -1;
+    return std::thread([&, ms] {
+      sl::ASILock lock(&mutex);
+      result = sl::ASIThread_CondTimedWait(&cond, &mutex, ms);
+    });
+  };
+  auto settle = [] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!otherThreadsAsleep() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  };
+  const std::uint32_t start = sl::ASIThread_GetSystemTime();
+  std::thread t = waiting(1000);
+  settle();
+  sl::ASIThread_AdvanceTime(999);
+  settle();
+  EXPECT_EQ(result, -1);
+  sl::ASIThread_AdvanceTime(1);
+  t.join();
+  EXPECT_EQ(result, sl::ASI_THREAD_TIMED_OUT);
+  EXPECT_EQ(sl::ASIThread_GetSystemTime() - start, 1000u);
+
+  t = waiting(1000);
+  settle();
+  {
+    sl::ASILock lock(&mutex);
+    sl::ASIThread_CondSignal(&cond);
+  }
+  t.join();
+  EXPECT_EQ(result, sl::ASI_THREAD_SUCCESS);
+
+  std::atomic<bool> slept{false};
+  t = std::thread([&] {
+    sl::ASIThread_Sleep(250);
+    slept = true;
+  });
+  settle();
+  sl::ASIThread_AdvanceTime(249);
+  settle();
+  EXPECT_FALSE(slept);
+  sl::ASIThread_AdvanceTime(1);
+  t.join();
+  EXPECT_TRUE(slept);
+
+  t = waiting(1000);
+  settle();
+  sl::ASIThread_SetTimeFactor(1000.0);
+  sl::ASIThread_SetSteppedClock(false);
+  t.join();
+  EXPECT_EQ(result, sl::ASI_THREAD_TIMED_OUT);
   sl::ASIThread_SetTimeFactor(1.0);
+  sl::ASIThread_CondDestroy(&cond);
+  sl::ASIThread_MutexDestroy(&mutex);
 }
 
 TEST(AntFsFlowTest, AcknowledgedSendWithoutAnswerTimesOut) {

@@ -74,14 +74,27 @@ std::vector<std::uint8_t> AntFsClient::beacon() {
   return b;
 }
 
+void AntFsClient::passPeriod(bool sending) {
+  if (state_ == 0 || sending || !responses_.empty()) {
+    quietPeriods_ = 0;
+    return;
+  }
+  if (++quietPeriods_ < config.linkTimeoutPeriods) return;
+  state_ = 0;
+  frequency_ = config.searchFrequency;
+  quietPeriods_ = 0;
+}
+
 bool AntFsClient::receivedAck(const std::vector<std::uint8_t>& page) {
   if (switches.silent) return false;
+  quietPeriods_ = 0;
   command(page);
   return true;
 }
 
 bool AntFsClient::receivedBurst(const std::vector<std::uint8_t>& bytes) {
   if (switches.silent) return false;
+  quietPeriods_ = 0;
   command(bytes);
   return true;
 }

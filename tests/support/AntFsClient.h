@@ -54,6 +54,9 @@ class AntFsClient {
     std::uint8_t searchFrequency = 57;
     std::uint32_t maxBlock = 0;            // bytes per download block, 0 = whole file
     std::uint32_t uploadMaxBlock = 65536;  // bytes per upload block the client accepts
+    // Beacon periods a linked client waits for a word from the host before it drops back to
+    // link state on its search frequency, where a host that lost it can find it again.
+    int linkTimeoutPeriods = 80;
   };
   // Faults a test switches on.
   struct Switches {
@@ -94,6 +97,8 @@ class AntFsClient {
   std::uint8_t state() const { return state_; }
   // The 8-byte beacon of this period.
   std::vector<std::uint8_t> beacon();
+  // One beacon period gone by, `sending` while the client's response burst is on the air.
+  void passPeriod(bool sending);
   // An acknowledged message from the host; false when the client was not there to take it.
   bool receivedAck(const std::vector<std::uint8_t>& page);
   // A whole burst from the host (8-byte packets joined).
@@ -118,6 +123,7 @@ class AntFsClient {
   std::uint8_t frequency_;
   std::uint32_t hostSerial_ = 0;
   int transportBeacons_ = 0;
+  int quietPeriods_ = 0;  // linked, without a word from the host
   std::deque<std::vector<std::uint8_t>> responses_;
   std::uint16_t uploadIndex_ = 0;
   std::uint32_t uploadEnd_ = 0;

@@ -1,14 +1,21 @@
 #include "FakeDongle.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace kelvo::test {
 
@@ -21,7 +28,70 @@ constexpr std::size_t kBurstPacketsPerTick = 16;
 std::uint8_t lo(unsigned v) { return static_cast<std::uint8_t>(v & 0xFF); }
 std::uint8_t hi(unsigned v) { return static_cast<std::uint8_t>((v >> 8) & 0xFF); }
 
+// A small /proc file into `buffer`; its length, or 0.
+std::size_t readProcFile(const char* path, char* buffer, std::size_t size) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const ssize_t n = ::read(fd, buffer, size - 1);
+  ::close(fd);
+  buffer[n > 0 ? n : 0] = 0;
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+struct ThreadLook {
+  long tid;
+  unsigned long long runs;  // times it was given a processor
+};
+
+// The other threads and how often each has run; false when one is not asleep (with `states`) or
+// the list cannot be read.
+bool lookAtThreads(std::vector<ThreadLook>& threads, bool states) {
+  threads.clear();
+  DIR* dir = ::opendir("/proc/self/task");
+  if (!dir) return false;
+  const long self = ::syscall(SYS_gettid);
+  bool asleep = true;
+  char path[64];
+  char text[512];
+  while (const dirent* e = ::readdir(dir)) {
+    const long tid = std::strtol(e->d_name, nullptr, 10);
+    if (tid <= 0 || tid == self) continue;
+    if (states) {
+      std::snprintf(path, sizeof path, "/proc/self/task/%ld/stat", tid);
+      // "tid (name) S ...": the name may hold anything, so the state follows the last ')'.
+      const char* p = readProcFile(path, text, sizeof text) ? std::strrchr(text, ')') : nullptr;
+      const char state = p && p[1] == ' ' ? p[2] : '?';
+      if (state != 'S' && state != 'Z' && state != 'X') {
+        asleep = false;
+        break;
+      }
+    }
+    ThreadLook t{tid, 0};
+    std::snprintf(path, sizeof path, "/proc/self/task/%ld/schedstat", tid);
+    if (readProcFile(path, text, sizeof text)) {
+      unsigned long long onCpu = 0, waiting = 0;
+      if (std::sscanf(text, "%llu %llu %llu", &onCpu, &waiting, &t.runs) != 3) t.runs = 0;
+    }
+    threads.push_back(t);
+  }
+  ::closedir(dir);
+  std::sort(threads.begin(), threads.end(), [](const ThreadLook& a, const ThreadLook& b) { return a.tid < b.tid; });
+  return asleep;
+}
+
 }  // namespace
+
+bool otherThreadsAsleep() {
+  // A thread that ran and slept again between the looks has run once more in the second. One
+  // woken meanwhile but not yet run was woken by one that ran, or by a timeout running out.
+  std::vector<ThreadLook> first, second;
+  if (::access("/proc/self/task", R_OK) != 0) return true;
+  if (!lookAtThreads(first, true) || !lookAtThreads(second, false) || second.size() != first.size()) return false;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    if (second[i].tid != first[i].tid || second[i].runs != first[i].runs) return false;
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Sensor models
@@ -257,6 +327,14 @@ bool FakeDongle::hostHasReadEverything() const {
   int unread = 0;
   // On a local socket the bytes sent stay counted until the peer has read them.
   return outbox_.empty() && ::ioctl(fd_, SIOCOUTQ, &unread) == 0 && unread == 0;
+}
+
+bool FakeDongle::hasReadEverythingFromHost() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ < 0) return true;
+  int unread = 0;
+  // Frames read are answered under the lock, so only unread bytes and a frame's first part remain.
+  return inbox_.empty() && ::ioctl(fd_, FIONREAD, &unread) == 0 && unread == 0;
 }
 
 void FakeDongle::writeLocked(const ns::Data& bytes) {
@@ -527,6 +605,11 @@ void FakeDongle::resetChip() {
 
 bool FakeDongle::tick() {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (AntFsClient* client = antFsClient_.get()) {
+    bool sending = false;
+    for (const ChipChannel& ch : channels_) sending = sending || (ch.antFs == client && !ch.clientBurst.empty());
+    client->passPeriod(sending);
+  }
   bool onAir = false;
   for (std::uint8_t n = 0; n < channels_.size(); ++n) {
     ChipChannel& ch = channels_[n];

@@ -95,6 +95,11 @@ class PowerModel : public SensorModel {
   bool calibrationPending_ = false;
 };
 
+// Every thread of this process but the caller's is asleep, and none ran between two looks: nothing
+// moves until the caller hands out work or a timeout runs out. (Linux: read from /proc; true
+// where it cannot be read.)
+bool otherThreadsAsleep();
+
 class FakeDongle {
  public:
   enum class VersionReply { DeviceInfo, FirmwareFrame, ShortFirmwareFrame, None };
@@ -188,7 +193,8 @@ class FakeDongle {
   // Network keys the host loaded (0x46), in order.
   std::vector<ns::Data> networkKeys() const;
 
-  // One message period on the air for every open channel; false when none is open.
+  // One message period on the air for every open channel (and for the ANT-FS client, whether a
+  // channel hears it or not); false when no channel is open.
   bool tick();
   // The chip forgets every channel without a word (a brown-out).
   void resetChip();
@@ -203,6 +209,8 @@ class FakeDongle {
   ChipChannel chipChannel(int n) const;
   // Everything the dongle sent has been read by the host.
   bool hostHasReadEverything() const;
+  // Everything the host sent has been read and answered.
+  bool hasReadEverythingFromHost() const;
 
  private:
   void sendFrameLocked(std::uint8_t command, const ns::Data& payload);

@@ -918,6 +918,9 @@ bool ANTFSHost::IsBlackedOut(const ANTFS_DEVICE_PARAMETERS& device) {
 }
 
 ANTFSHost::RETURN_STATUS ANTFSHost::AttemptSearch() {
+  // A command cut short by a cancel ends the search as cancelled: taken for a serial failure it
+  // reopened the port, and taken for "not found" it left the host searching with no search running.
+  auto failed = [this](RETURN_STATUS status) { return bCancel ? RETURN_CANCELLED : status; };
   bool configure = true;
   while (eState == ANTFS_HOST_STATE_SEARCHING && !bKillThread) {
     if (configure) {
@@ -929,7 +932,7 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptSearch() {
           !pclANT->SetChannelSearchTimeout(ucChannelNumber, 255, kCommandTimeout) ||
           !pclANT->SetChannelRFFrequency(ucChannelNumber, ucSearchRadioFrequency, kCommandTimeout) ||
           !pclANT->SetFastSearch(ucChannelNumber, kCommandTimeout)) {
-        return RETURN_SERIAL_ERROR;
+        return failed(RETURN_SERIAL_ERROR);
       }
       configure = false;
     }
@@ -943,12 +946,12 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptSearch() {
     if (!pclANT->SetChannelID(ucChannelNumber, usRadioChannelID, ucTheDeviceType, ucTheTransmissionType,
                               kCommandTimeout) ||
         !pclANT->OpenChannel(ucChannelNumber, kCommandTimeout)) {
-      return RETURN_SERIAL_ERROR;
+      return failed(RETURN_SERIAL_ERROR);
     }
     for (;;) {
       std::uint8_t status = 0;
       if (!pclANT->GetChannelStatus(ucChannelNumber, &status, kCommandTimeout) || (status & 0x03) < 2) {
-        return RETURN_NOT_FOUND;
+        return failed(RETURN_NOT_FOUND);
       }
       WaitForEvent(60000);
       if (bCancel || bKillThread) return RETURN_CANCELLED;

@@ -126,6 +126,12 @@ void SLAntFS::serialThreadMain() {
 
 void SLAntFS::antFSThreadMain() {
   ns::Thread::setThreadPriority(0.5);
+  {
+    // The host's first response is the serial thread's to drop. Taken here first, it was reported,
+    // and the serial thread waited out its bound with the host's writes, and startAntFS, held up.
+    std::unique_lock<std::mutex> lock(startMutex_);
+    while (!hostStarted_ && bAntFSThreadEnabled_) startCondition_.wait_for(lock, std::chrono::milliseconds(100));
+  }
   while (bAntFSThreadEnabled_) {
     const std::uint8_t response = pclAntFSHost_->WaitForResponse(999);
     if (response < 1 || response > 27 || !bAntFSThreadEnabled_) continue;
@@ -141,7 +147,11 @@ void SLAntFS::close() {
   if (pclAntFSHost_) pclAntFSHost_->Close();
   // The serial thread stops before the shim goes: frames still posted to it must find the ring.
   stopSerialThread();
-  bAntFSThreadEnabled_ = false;
+  {
+    std::lock_guard<std::mutex> lock(startMutex_);
+    bAntFSThreadEnabled_ = false;
+  }
+  startCondition_.notify_all();
   serialThread_.reset();
   antFSThread_.reset();
   if (pclSerialShim_) pclSerialShim_->setOwner(nullptr);

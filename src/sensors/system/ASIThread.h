@@ -4,8 +4,12 @@
 //
 // All engine time (GetSystemTime, Sleep, CondTimedWait) is the monotonic clock
 // scaled by a factor that tests may raise, so a 60 s protocol timeout can pass
-// in well under a second. Threads are never killed: DestroyThread joins with a
-// bounded wait and detaches (logging) a thread that does not end.
+// in well under a second. Tests that drive the host against a simulated peer
+// may instead step the clock by hand: engine time then moves only when they
+// say, so a thread kept from running by a busy machine never sees a protocol
+// limit run out that the peer did not let run out. Threads are never killed:
+// DestroyThread joins with a bounded wait and detaches (logging) a thread that
+// does not end.
 
 #include <pthread.h>
 
@@ -34,6 +38,13 @@ using ASI_CONDITION = pthread_cond_t;
 // Engine time runs this many times faster than the monotonic clock (1 by default).
 void ASIThread_SetTimeFactor(double factor);
 double ASIThread_GetTimeFactor();
+
+// While stepped, engine time stands still but for ASIThread_AdvanceTime; timed waits and sleeps
+// end when signalled or once the advances have carried engine time past their deadline. Turning
+// it off resumes the scaled monotonic clock from where the stepped one stood.
+void ASIThread_SetSteppedClock(bool stepped);
+// Moves the stepped clock forward (nothing while the clock is not stepped).
+void ASIThread_AdvanceTime(std::uint32_t milliseconds);
 
 ASI_THREAD_HANDLE ASIThread_CreateThread(ASI_THREAD_FUNC function, void* argument);
 // Detaches a thread not joined yet and frees its handle.
