@@ -151,6 +151,17 @@ TEST_F(DatabaseFaultTest, ADamagedTablePageFailsItsReadsOnlyAndLeavesTheRestRead
   EXPECT_EQ(readFileBytes(dbPath()), bytes);
 }
 
+// A transaction that deletes, updates and writes enough pages to reach the file before its commit.
+void writeATransaction() {
+  SQLStatement::beginTransaction();
+  SQLStatement::executeWithSQL("DELETE FROM coordinate WHERE runID=1");
+  SQLStatement::executeWithSQL("UPDATE run SET distance=0");
+  SQLStatement::executeWithSQL(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+      "INSERT INTO coordinate (runID, sequenceID, latitude) SELECT 3, i, random() FROM n");
+  SQLStatement::commit();
+}
+
 // The disk fills up or fails under a transaction, at its first page or at its
 // commit: the failure is raised with SQLite's reason, the rollback that
 // follows is safe even where SQLite has already rolled back, and once the disk
@@ -176,13 +187,7 @@ TEST_F(DatabaseFaultTest, AFullOrFailingDiskRaisesAndLosesNothingStored) {
     SQLStatement::executeWithSQL(c.smallCache ? "PRAGMA cache_size=5" : "PRAGMA cache_size=2000");
     ns::DiskFaults::inject(c.kind, c.budget, "Kelvo.db");
     try {
-      SQLStatement::beginTransaction();
-      SQLStatement::executeWithSQL("DELETE FROM coordinate WHERE runID=1");
-      SQLStatement::executeWithSQL("UPDATE run SET distance=0");
-      SQLStatement::executeWithSQL(
-          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-          "INSERT INTO coordinate (runID, sequenceID, latitude) SELECT 3, i, random() FROM n");
-      SQLStatement::commit();
+      writeATransaction();
       ADD_FAILURE() << "the transaction went through";
     } catch (const kelvo::Exception& e) {
       EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
@@ -210,13 +215,7 @@ TEST_F(DatabaseFaultTest, WritesLeftOutOnAFullDiskForAReadingCommand) {
     const std::int32_t skipped = SQLStatement::skippedFullDiskWrites();
     ns::DiskFaults::inject(ns::DiskFaults::Kind::full, smallCache ? 40000 : 0, "Kelvo.db");
     EXPECT_NO_THROW({
-      SQLStatement::beginTransaction();
-      SQLStatement::executeWithSQL("DELETE FROM coordinate WHERE runID=1");
-      SQLStatement::executeWithSQL("UPDATE run SET distance=0");
-      SQLStatement::executeWithSQL(
-          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-          "INSERT INTO coordinate (runID, sequenceID, latitude) SELECT 3, i, random() FROM n");
-      SQLStatement::commit();
+      writeATransaction();
       EXPECT_EQ(SQLStatement::executeWithSQL("UPDATE kelvo SET appLaunchCount=appLaunchCount+1 WHERE key=1"),
                 SQLITE_DONE);
     });
