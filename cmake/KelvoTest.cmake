@@ -57,7 +57,7 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# Library suites: one process per executable; fixtures reset module state.
+# Library suites: one process per executable (or per shard, KELVO_TEST_SHARDS); fixtures reset module state.
 function(kelvo_lib_test name)
   if(NOT KELVO_TEST_LABEL)
     set(KELVO_TEST_LABEL unit)
@@ -72,6 +72,15 @@ function(kelvo_lib_test name)
     add_test(NAME ${name}_realtime COMMAND ${name} --gtest_filter=${KELVO_REALTIME_FILTER}
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name}_realtime PROPERTIES LABELS realtime RUN_SERIAL TRUE)
+  elseif(KELVO_TEST_SHARDS GREATER 1)
+    # A suite whose one process would come near the time limit on two cores runs as shards side by side.
+    math(EXPR last "${KELVO_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}_${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(${name}_${shard} PROPERTIES LABELS ${KELVO_TEST_LABEL}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${KELVO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+    return()
   else()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endif()
