@@ -1627,9 +1627,7 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
   if (!bBurstInProgress) return;
   if (ulBurstPacketCount == 1) {
     if (d[0] != kCommandId) {
-      bTransferError = true;
-      bBurstInProgress = false;
-      SignalEvent();
+      FailBurst();
       return;
     }
     ucCurrentResponseID = d[1];
@@ -1667,9 +1665,7 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
           } catch (const std::bad_alloc&) {
             aucManualResponseBuffer.clear();
             ucCurrentResponseID = 0;
-            bTransferError = true;
-            bBurstInProgress = false;
-            SignalEvent();
+            FailBurst();
             return;
           }
           ulResponseBytes = 0;
@@ -1680,9 +1676,7 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
       }
       default:
         ucCurrentResponseID = 0;
-        bTransferError = true;
-        bBurstInProgress = false;
-        SignalEvent();
+        FailBurst();
         return;
     }
   } else if (ucCurrentResponseID == kDownloadResponse && ulBurstPacketCount == 2) {
