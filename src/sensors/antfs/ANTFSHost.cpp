@@ -1592,7 +1592,6 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
     bBurstComplete = false;
     ucCurrentResponseID = 0;
     ucBurstNextSequence = 1;
-    ulBurstBytes = 0;
     ulBurstAnnounced = 0;
     if (stFoundDeviceParameters.usDeviceType != kDeviceType988 || d[0] == kBeaconId) {
       if ((control & 0x1F) == ucChannelNumber && d[0] == kBeaconId) {
@@ -1727,11 +1726,12 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
     }
   }
   ++ulBurstPacketCount;
-  ulBurstBytes += 8;
   if (last) {
-    if (ucCurrentResponseID != 0 && ulBurstBytes < ulBurstAnnounced) {
+    // The count stands one ahead of the response's 8-byte packets: it began at 1 with the first.
+    const std::uint64_t received = 8u * static_cast<std::uint64_t>(ulBurstPacketCount - 1);
+    if (ucCurrentResponseID != 0 && received < ulBurstAnnounced) {
       ns::Log("ANTFSHost: response 0x%02X ended after %u of the %llu bytes it announced; dropped",
-              static_cast<unsigned>(ucCurrentResponseID), static_cast<unsigned>(ulBurstBytes),
+              static_cast<unsigned>(ucCurrentResponseID), static_cast<unsigned>(received),
               static_cast<unsigned long long>(ulBurstAnnounced));
       FailBurst();
       return;

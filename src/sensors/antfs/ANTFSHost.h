@@ -354,7 +354,6 @@ class ANTFSHost : public ANTFSHostInterface {
   bool bTransferSent = false;  // the chip has reported the host's last transfer out done
   std::uint32_t ulBurstPacketCount = 0;
   std::uint8_t ucBurstNextSequence = 0;           // the sequence number the next packet of the burst must carry
-  std::uint32_t ulBurstBytes = 0;                 // bytes of the response received in this burst
   std::uint64_t ulBurstAnnounced = 0;             // bytes its first packet says it holds
   std::atomic<std::uint32_t> ulBurstActivity{0};  // counts packets received, so a waiter sees activity
 
