@@ -130,7 +130,7 @@ void SLAntFS::antFSThreadMain() {
     // The host's first response is the serial thread's to drop. Taken here first, it was reported,
     // and the serial thread waited out its bound with the host's writes, and startAntFS, held up.
     std::unique_lock<std::mutex> lock(startMutex_);
-    while (!hostStarted_ && bAntFSThreadEnabled_) startCondition_.wait_for(lock, std::chrono::milliseconds(100));
+    startCondition_.wait(lock, [this] { return hostStarted_ || !bAntFSThreadEnabled_; });
   }
   while (bAntFSThreadEnabled_) {
     const std::uint8_t response = pclAntFSHost_->WaitForResponse(999);
