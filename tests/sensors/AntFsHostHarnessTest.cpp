@@ -149,16 +149,20 @@ class ShimHarness : public sl::SLSerialShim {
   Bytes burst_;
 };
 
+// Waits, until `until` at most, for every other thread to sleep.
+void waitForOthersAsleep(std::chrono::steady_clock::time_point until) {
+  while (!otherThreadsAsleep() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 // Steps the engine clock a beacon period at a time until `done`, at most 20 s: each period begins
 // once the host's threads have dealt with the last and all sleep, and opens with `period` (a
 // beacon, say).
 bool stepUntil(const std::function<bool()>& done, const std::function<void()>& period = {}) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!done() && std::chrono::steady_clock::now() < end) {
-    const auto settled = std::min(end, std::chrono::steady_clock::now() + std::chrono::seconds(2));
-    while (!otherThreadsAsleep() && std::chrono::steady_clock::now() < settled) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    waitForOthersAsleep(std::min(end, std::chrono::steady_clock::now() + std::chrono::seconds(2)));
     if (done()) break;
     sl::ASIThread_AdvanceTime(125);
     if (period) period();
@@ -365,12 +369,7 @@ TEST(AntFsFlowTest, SteppedClockEndsWaitsAtTheirEngineDeadline) {
       result = sl::ASIThread_CondTimedWait(&cond, &mutex, ms);
     });
   };
-  auto settle = [] {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!otherThreadsAsleep() && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  };
+  auto settle = [] { waitForOthersAsleep(std::chrono::steady_clock::now() + std::chrono::seconds(5)); };
   const std::uint32_t start = sl::ASIThread_GetSystemTime();
   std::thread t = waiting(1000);
   settle();
