@@ -3,6 +3,7 @@
 #include <map>
 
 #include "foundation/Globals.h"
+#include "foundation/Helpers.h"
 #include "foundation/Identity.h"
 #include "foundation/Units.h"
 #include "gfx/Font.h"
@@ -36,24 +37,13 @@ constexpr gfx::Color gTextColorHighlighted = gfx::Color::whiteColor();
 // characters than this, where a damaged database may hold megabytes in every row.
 constexpr std::size_t kCellTextCharacters = 1024;
 
-// The first kCellTextCharacters characters of text (bytes that are not UTF-8 count one each).
-std::string cellText(const std::string& text) {
-  if (text.size() <= kCellTextCharacters) return text;
-  std::size_t end = 0;
-  for (std::size_t count = 0; end < text.size() && count < kCellTextCharacters; ++count) {
-    ++end;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-  }
-  return text.substr(0, end);
-}
-
 }  // namespace
 
 RunCellData::RunCellData(std::int32_t runCellType, std::int32_t runID)
     : Run(runID, (kRunFieldAllColumns & ~kRunFieldDailymileEntryID) | (gShowRunID ? kRunFieldHasLocationRecords : 0)),
       runCellType_(runCellType) {
   // Rows of a long list stay small: the notes show on one line.
-  if (notes().size() > kCellTextCharacters) setNotes(cellText(notes()));
+  if (notes().size() > kCellTextCharacters) setNotes(FirstCharacters(notes(), kCellTextCharacters));
 }
 
 std::shared_ptr<gfx::Image> RunCellData::imageForRunCellDataIcon(std::int32_t icon) {
@@ -89,7 +79,7 @@ void RunCellData::refresh() {
   formatter.setDateStyle(ns::DateFormatterStyle::None);
   formatter.setTimeStyle(ns::DateFormatterStyle::Short);
   strStartTime_ = formatter.stringFromDate(start);
-  strRouteName_ = cellText(Route::nameForRouteID(routeID()).value_or(""));
+  strRouteName_ = FirstCharacters(Route::nameForRouteID(routeID()).value_or(""), kCellTextCharacters);
   strRunTime_ = TimeIntervalFormatter::stringFromTimeInterval_unlimited(runTime(), false);
   strDistance_ = DistanceMajorString(measure, distance(), false, true, false);
   strAscent_ = DistanceMinorString(measure, ascent(), true, false);

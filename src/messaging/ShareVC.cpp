@@ -276,9 +276,6 @@ namespace kelvo {
 
 namespace {
 
-// Grouped rows stand this far in from each side of the table.
-constexpr float kGroupedRowInset = 10;
-
 constexpr std::int32_t kSectionOrder[] = {ShareVC::kShareTwitter, ShareVC::kShareFacebook, ShareVC::kShareDailymile,
                                           ShareVC::kShareEmailUpdates};
 
@@ -401,13 +398,10 @@ std::shared_ptr<ui::TableViewCell> ShareVC::tableView_cellForRowAtIndexPath(ui::
   return makeCell(flagForSection(path.section), ns::format("ShareVCCell %d %d", path.section, path.row));
 }
 
-// The row is as tall as its labels, laid out by the row itself at the row's width, and 10 more.
+// The row is as tall as its labels and 10 more, however few lines they take; a row whose texts were
+// emptied keeps those 10 points to be tapped.
 std::optional<float> ShareVC::tableView_heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& path) {
-  std::shared_ptr<ui::TableViewCell> cell = makeCell(flagForSection(path.section), "");
-  const float inset = table->style() == ui::kTableViewStyleGrouped ? kGroupedRowInset : 0;
-  cell->setFrame(gfx::RectMake(0, 0, table->bounds().size.width - 2 * inset, cell->frame().size.height));
-  cell->layoutIfNeeded();
-  return cell->textLabel()->frame().size.height + cell->detailTextLabel()->frame().size.height + 10;
+  return RowHeightShowingLabels(*table, path, *makeCell(flagForSection(path.section), ""), 10);
 }
 
 void ShareVC::viewWillAppear(bool) {

@@ -126,9 +126,7 @@ TEST_F(DailymileScreensTest, SignOutTheAutomaticEntriesAndTheWhiteList) {
   send->tableView()->reloadData();
   for (const ui::IndexPath path : {ui::IndexPath{0, 0}, ui::IndexPath{3, 3}, ui::IndexPath{4, 0}, ui::IndexPath{4, 2},
                                    ui::IndexPath{5, 0}, ui::IndexPath{5, 2}}) {
-    send->tableView()->scrollToRowAtIndexPath_atScrollPosition_animated(path, ui::kTableViewScrollPositionTop, false);
-    send->tableView()->layoutIfNeeded();
-    ui::TableViewCell* cell = send->tableView()->cellForRowAtIndexPath(path);
+    ui::TableViewCell* cell = ShownCell(*send->tableView(), path);
     ASSERT_NE(cell, nullptr) << path.section << " " << path.row;
     EXPECT_EQ(LabelsCutShort(*cell), std::vector<std::string>{}) << path.section << " " << path.row;
   }

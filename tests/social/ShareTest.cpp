@@ -211,10 +211,7 @@ TEST_F(ShareTest, TheMenuRowsShowTheirWholeTexts) {
   ASSERT_EQ(table->numberOfSections(), 3);
   for (std::int32_t section = 0; section < 3; ++section) {
     SCOPED_TRACE(*menu->tableView_titleForHeaderInSection(table, section));
-    const ui::IndexPath path{section, 0};
-    table->scrollToRowAtIndexPath_atScrollPosition_animated(path, ui::kTableViewScrollPositionTop, false);
-    table->layoutIfNeeded();
-    ui::TableViewCell* cell = table->cellForRowAtIndexPath(path);
+    ui::TableViewCell* cell = ShownCell(*table, ui::IndexPath{section, 0});
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(LabelsCutShort(*cell), std::vector<std::string>{});
     const gfx::Rect text = cell->textLabel()->frame(), detail = cell->detailTextLabel()->frame();

@@ -55,6 +55,12 @@ void walkOutside(ui::View& view, const ui::View& row, std::vector<std::string>& 
 
 }  // namespace
 
+ui::TableViewCell* ShownCell(ui::TableView& table, const ui::IndexPath& path) {
+  table.scrollToRowAtIndexPath_atScrollPosition_animated(path, ui::kTableViewScrollPositionTop, false);
+  table.layoutIfNeeded();
+  return table.cellForRowAtIndexPath(path);
+}
+
 std::vector<std::string> LabelsCutShort(ui::View& root) {
   root.layoutIfNeeded();
   std::vector<std::string> out;
@@ -68,9 +74,7 @@ std::vector<std::string> RowLabelsCutShort(ui::TableView& table) {
     for (std::int32_t row = 0; row < table.numberOfRowsInSection(section); ++row) {
       const ui::IndexPath path{section, row};
       const std::string where = ns::format("%d %d: ", section, row);
-      table.scrollToRowAtIndexPath_atScrollPosition_animated(path, ui::kTableViewScrollPositionTop, false);
-      table.layoutIfNeeded();
-      ui::TableViewCell* cell = table.cellForRowAtIndexPath(path);
+      ui::TableViewCell* cell = ShownCell(table, path);
       if (!cell) {
         out.push_back(where + "no cell");
         continue;

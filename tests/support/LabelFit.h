@@ -17,6 +17,9 @@ namespace kelvo::test {
 // its frame and what the text needs.
 std::vector<std::string> LabelsCutShort(ui::View& root);
 
+// The cell of the row at `path`, scrolled to the top of `table` and laid out; null if the table has none.
+ui::TableViewCell* ShownCell(ui::TableView& table, const ui::IndexPath& path);
+
 // Every row of `table`, each scrolled into view in turn: its LabelsCutShort, and the labels that reach out
 // of the row. One line per label, after the row's section and row ("1 3: ...").
 std::vector<std::string> RowLabelsCutShort(ui::TableView& table);

@@ -204,10 +204,7 @@ TEST_F(RegisterVCTest, EveryRowShowsItsWholeText) {
     ui::TableView* table = vc->tableView().get();
     EXPECT_EQ(RowLabelsCutShort(*table), std::vector<std::string>{});
     EXPECT_EQ(table->rectForRowAtIndexPath(ui::IndexPath{0, 0}).size.height, 44);
-    table->scrollToRowAtIndexPath_atScrollPosition_animated(ui::IndexPath{0, 4}, ui::kTableViewScrollPositionTop,
-                                                            false);
-    table->layoutIfNeeded();
-    ui::TableViewCell* news = table->cellForRowAtIndexPath(ui::IndexPath{0, 4});
+    ui::TableViewCell* news = ShownCell(*table, ui::IndexPath{0, 4});
     ASSERT_NE(news, nullptr);
     auto* newsSwitch = dynamic_cast<ui::Switch*>(news->accessoryView().get());
     ASSERT_NE(newsSwitch, nullptr);
