@@ -10,6 +10,7 @@
 #include "foundation/AppShell.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
+#include "foundation/Helpers.h"
 #include "foundation/Identity.h"
 #include "foundation/ui/ActivityIndicatorAlertView.h"
 #include "foundation/ui/ScreenHelpers.h"
@@ -159,17 +160,9 @@ std::string ImportParseErrorText(const std::string& message, int line, int colum
 }
 
 ImportBounded ImportBoundedText(std::string_view text, std::size_t maxCharacters) {
-  ImportBounded out{std::string(), 0, false};
-  std::size_t end = text.size();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // Continuation bytes (10xxxxxx) belong to the character before them.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (out.characters == maxCharacters) end = i;
-    ++out.characters;
-  }
-  out.cut = out.characters > maxCharacters;
-  out.text = std::string(text.substr(0, out.cut ? end : text.size()));
-  return out;
+  const std::size_t characters = CharacterCount(text);
+  const bool cut = characters > maxCharacters;
+  return {cut ? FirstCharacters(text, maxCharacters) : std::string(text), characters, cut};
 }
 
 std::string ImportNoDocumentText(std::string_view rootElement, const char* kind) {

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 #include "TestPaths.h"
 
 namespace kelvo::e2e {
@@ -52,6 +54,18 @@ inline std::string readAll(const std::string& path) {
 }
 
 inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The text's lines, without their ends (LF or CR LF: gpsbabel ends lines with CR LF).
+inline std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> list;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    list.push_back(line);
+  }
+  return list;
+}
 
 // A fresh directory under /tmp, removed with everything in it at the end.
 class ScratchDir {

@@ -31,17 +31,6 @@ const std::string kHostile = "Tom & Jerry's <\"fast\"> ]]> caf\xC3\xA9 \xF0\x9F\
 
 bool executable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> list;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // gpsbabel ends lines with CR LF
-    list.push_back(line);
-  }
-  return list;
-}
-
 std::vector<std::string> split(const std::string& text, char sep) {
   std::vector<std::string> parts;
   std::size_t start = 0;

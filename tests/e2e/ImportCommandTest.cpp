@@ -45,17 +45,6 @@ std::string decimal(double v) {
   return text;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string l;
-  while (std::getline(in, l)) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    out.push_back(l);
-  }
-  return out;
-}
-
 // The rows of a query's first column as text.
 std::vector<std::string> sqlTexts(const std::string& db, const std::string& sql) {
   std::vector<std::string> out;

@@ -1,34 +1,16 @@
 // `kelvo script` driving the launched application through its lifecycle: a
 // ride kept alive while inactive, stopped by a low battery, the log's lines.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include "TestPaths.h"
+
+#include "E2ESupport.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
-
-Result runKelvo(const std::string& args, const char* stderrTo = " 2>/dev/null") {
-  Result r;
-  std::string command = std::string(KELVO_EXE) + " " + args + stderrTo;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  int raw = ::pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using namespace kelvo::e2e;
 
 // Positions of the lines in order; npos for the first one missing.
 std::size_t findInOrder(const std::string& text, std::initializer_list<const char*> lines) {
@@ -48,11 +30,11 @@ class LifecycleScriptTest : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
-  Result script(const std::string& text, const char* stderrTo = " 2>/dev/null") {
+  Result script(const std::string& text, Stderr err = Stderr::Drop) {
     std::ofstream(dir_ + "/script.txt") << text;
-    return runKelvo("--home " + dir_ + "/home script " + dir_ + "/script.txt", stderrTo);
+    return runKelvo("--home " + dir_ + "/home script " + dir_ + "/script.txt", err);
   }
-  Result log() { return runKelvo("--home " + dir_ + "/home log -n 300"); }
+  Result log() { return runKelvo("--home " + dir_ + "/home log -n 300", Stderr::Drop); }
   std::string dir_;
 };
 
@@ -107,7 +89,7 @@ TEST_F(LifecycleScriptTest, WithoutARideTheKeepAliveIsNotStarted) {
 }
 
 TEST_F(LifecycleScriptTest, RideStepsNeedTheApplication) {
-  Result r = script("start\n", " 2>&1");  // what failed is said on stderr
+  Result r = script("start\n", Stderr::Merge);  // what failed is said on stderr
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("failed: start needs the application: launch first"), std::string::npos) << r.out;
 }
