@@ -119,31 +119,28 @@ TEST_P(LanguageKitSpeakTest, SpeaksItsTimeNumbersAndTags) {
   EXPECT_EQ(keysOnly(kit::voiceKeys(folder, code, "14:05", &why)), GetParam().keys) << why;
   EXPECT_GT(speak("14:05.", "time"), 0.2);
 
+  // Dictionary keys and the readers' pauses only: no digit spelled for want of a key.
+  auto expectDictionaryWords = [&](const std::string& text) {
+    const std::string keys = keysOnly(kit::voiceKeys(folder, code, text, &why));
+    EXPECT_TRUE(has(keys, "P#")) << code << " " << text << ": " << why;
+    for (const std::string& key : speech::kit::blankWords(keys)) {
+      EXPECT_TRUE(key.rfind("P#", 0) == 0 || key == "~") << code << " " << text << ": " << keys;
+    }
+  };
+
   // Each form becomes dictionary words, nothing spelled or left silent, and sounds.
   const std::vector<std::string> forms =
       language->english ? std::vector<std::string>{"1100", "3.5", "$12.50", "3/14/2015", "555-1234", "9:30-10:15"}
                         : std::vector<std::string>{"1100", "3,5", "12,50 \x80", "14.3.2015", "555-1234", "9:30-10:15"};
-  for (const std::string& form : forms) {
-    const std::string keys = keysOnly(kit::voiceKeys(folder, code, form, &why));
-    EXPECT_TRUE(has(keys, "P#")) << code << " " << form << ": " << why;
-    // Dictionary keys and the readers' pauses only: no digit spelled for want of a key.
-    for (const std::string& key : speech::kit::blankWords(keys)) {
-      EXPECT_TRUE(key.rfind("P#", 0) == 0 || key == "~") << code << " " << form << ": " << keys;
-    }
-  }
+  for (const std::string& form : forms) expectDictionaryWords(form);
   EXPECT_GT(speak(language->english ? "1100, $12.50, 3/14/2015, 555-1234." : "1100, 14.3.2015, 555-1234.", "forms"),
             0.5);
 
   // Any number is said in words of the dictionary: the voice holds 0 to 99, the hundreds and the
   // magnitudes in every form the module's readers ask for.
   for (const char* number : {"13", "21", "38", "57", "99", "300", "777", "2000", "4321", "21000", "45678", "300000",
-                             "1000000", "2500000", "23000000", "123456789", "5000000000"}) {
-    const std::string keys = keysOnly(kit::voiceKeys(folder, code, number, &why));
-    EXPECT_TRUE(has(keys, "P#")) << code << " " << number << ": " << why;
-    for (const std::string& key : speech::kit::blankWords(keys)) {
-      EXPECT_TRUE(key.rfind("P#", 0) == 0 || key == "~") << code << " " << number << ": " << keys;
-    }
-  }
+                             "1000000", "2500000", "23000000", "123456789", "5000000000"})
+    expectDictionaryWords(number);
   EXPECT_GT(speak("13, 21, 57.", "numbers"), 0.3);
 
   // The four tags a text may hold reach the engine as tags: the delegate hears each as a tag event where

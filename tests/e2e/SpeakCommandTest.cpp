@@ -11,6 +11,7 @@
 #include "SpeakEvents.h"
 #include "TestPaths.h"
 #include "audio/AudioFileIO.h"
+#include "speech/AnalysedPhonemes.h"
 #include "speech/SpeechVoice.h"
 #include "speech/core/front/BB_dbLs.h"
 #include "speech/core/zedile/ZEDILE.h"
@@ -108,23 +109,10 @@ TEST_F(SpeakCommandTest, AUnitSelectionVoiceSpeaksItsUnitsInOrder) {
   EXPECT_GT(slower.duration(), audio.duration() * 1.5);
 }
 
-// What the text analysis gives the kit voice for a text: its phonemes and their durations, read in the
-// engine core's phonemes-only form.
-struct Analysed {
-  std::vector<std::string> phonemes;
-  std::vector<int> ms;
-  int pitch = 0;  // the last pitch point's Hz
-  long totalMs() const {
-    long n = 0;
-    for (int m : ms) n += m;
-    return n;
-  }
-};
-
-Analysed analyse(const std::string& ini, const std::string& text) {
-  Analysed a;
+// What the text analysis gives the kit voice for a text, read in the engine core's phonemes-only form.
+speech::test::Analysed analyse(const std::string& ini, const std::string& text) {
   speech::BB_DbLsTag* list = nullptr;
-  if (speech::BB_dbLsRead(ini.c_str(), nullptr, speech::BB_DBLS_RAM, nullptr, nullptr, &list) != 0) return a;
+  if (speech::BB_dbLsRead(ini.c_str(), nullptr, speech::BB_DBLS_RAM, nullptr, nullptr, &list) != 0) return {};
   speech::ZEDILE_InitRec init{};
   init.size = speech::ZEDILE_INIT_SIZE;
   init.diphoneOption = 10;
@@ -133,36 +121,10 @@ Analysed analyse(const std::string& ini, const std::string& text) {
   init.nlpList = list;
   speech::ZEDILE* z = speech::ZEDILE_initEx(&init);
   std::string out;
-  if (z && speech::ZEDILE_setSetting(z, 19, speech::ZEDILE_PHONEMES) == 0) {
-    std::vector<std::int16_t> buffer(4096);
-    std::size_t at = 0;
-    for (int guard = 0; guard < 100; ++guard) {
-      std::int32_t n = 0;
-      const int r = speech::ZEDILE_readText(z, text.c_str() + at, buffer.data(), 4096, &n);
-      if (r < 0) break;
-      at += static_cast<std::size_t>(r);
-      out.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
-      if (r == 0 && n == 0) break;
-    }
-  }
+  if (z && speech::ZEDILE_setSetting(z, 19, speech::ZEDILE_PHONEMES) == 0) out = speech::test::readPhonemeText(z, text);
   if (z) speech::ZEDILE_freeEx(z);
   speech::BB_dbLsFree(list);
-  std::size_t start = 0;
-  while (start < out.size()) {
-    const std::size_t end = out.find('\n', start);
-    if (end == std::string::npos) break;
-    const std::string line = out.substr(start, end - start);
-    start = end + 1;
-    if (line.empty() || line[0] == ';') continue;
-    char name[16] = {};
-    int ms = 0, position = 0, hz = 0;
-    const int got = std::sscanf(line.c_str(), "%15s %d %d %d", name, &ms, &position, &hz);
-    if (got < 2) continue;
-    a.phonemes.push_back(name);
-    a.ms.push_back(ms);
-    if (got == 4) a.pitch = hz;
-  }
-  return a;
+  return speech::test::analysedPhonemes(out);
 }
 
 std::vector<std::int16_t> samplesOf(const std::string& path) {
@@ -193,7 +155,7 @@ std::string heardPhoneme(const speech::kit::Samples& part) {
 // pitch it gives; the pitch and speed tags halve them.
 TEST_F(SpeakCommandTest, TheFileFollowsTheAnalysisAndItsPitchAndSpeedTags) {
   const std::string text = "mama sami mi ma";
-  const Analysed a = analyse(voices_ + "/Kit/Kit.ini", text);
+  const speech::test::Analysed a = analyse(voices_ + "/Kit/Kit.ini", text);
   ASSERT_GT(a.phonemes.size(), 10u);
   ASSERT_GT(a.pitch, 0);
   auto speak = [&](const std::string& said, const std::string& name) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AnalysedPhonemes.h"
 #include "SpeechVoice.h"
 #include "audio/AudioFileIO.h"
 #include "core/zedile/ZEDILE.h"
@@ -79,29 +80,12 @@ class ZedileTest : public ::testing::Test {
 
   // The phonemes the text analysis gives the text and their durations in ms, read in the phonemes-only
   // form; the object is then reset and back on its diphone synthesizer.
-  std::vector<std::pair<std::string, int>> analysed(const std::string& text) {
-    std::vector<std::pair<std::string, int>> phonemes;
-    std::string lines;
-    if (ZEDILE_reset(z_) != 0 || ZEDILE_setSetting(z_, 19, ZEDILE_PHONEMES) != 0) return phonemes;
-    std::vector<std::int16_t> buffer(4096);
-    std::size_t at = 0;
-    for (int guard = 0; guard < 100; ++guard) {
-      std::int32_t n = 0;
-      const int r = ZEDILE_readText(z_, text.c_str() + at, buffer.data(), 4096, &n);
-      if (r < 0) break;
-      at += static_cast<std::size_t>(r);
-      lines.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(n));
-      if (r == 0 && n == 0) break;
-    }
-    for (std::size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1) {
-      char name[16] = {};
-      int ms = 0;
-      if (lines[start] != ';' && std::sscanf(lines.c_str() + start, "%15s %d", name, &ms) == 2)
-        phonemes.emplace_back(name, ms);
-    }
+  test::Analysed analysed(const std::string& text) {
+    if (ZEDILE_reset(z_) != 0 || ZEDILE_setSetting(z_, 19, ZEDILE_PHONEMES) != 0) return {};
+    const test::Analysed a = test::analysedPhonemes(test::readPhonemeText(z_, text));
     ZEDILE_reset(z_);
     ZEDILE_setSetting(z_, 19, ZEDILE_DIPHONE);
-    return phonemes;
+    return a;
   }
 
   std::string dir_;
@@ -166,16 +150,15 @@ TEST_F(ZedileTest, ATextSoundsToItsLastPhonemeInEveryCoding) {
     ASSERT_TRUE(start(test::diphoneVoice("kitdiphone", coding), ZEDILE_DIPHONE)) << coding;
     std::vector<std::vector<std::int16_t>> said;
     for (const std::string text : {"ma", "mi", "mama", "sami mi"}) {
-      const auto phonemes = analysed(text);
-      ASSERT_FALSE(phonemes.empty()) << text;
-      int ms = 0;
-      for (const auto& [name, duration] : phonemes) ms += duration;
+      const test::Analysed a = analysed(text);
+      ASSERT_FALSE(a.phonemes.empty()) << text;
+      const long ms = a.totalMs();
       said.push_back(readAll(text));
       // 100 samples: a period at the lowest pitch the kit voice is given.
-      EXPECT_NEAR(static_cast<double>(said.back().size()), ms * 16.0, 100.0 * static_cast<double>(phonemes.size()))
+      EXPECT_NEAR(static_cast<double>(said.back().size()), ms * 16.0, 100.0 * static_cast<double>(a.phonemes.size()))
           << "coding " << coding << ", \"" << text << "\"";
       // The last phoneme's middle sounds.
-      const std::size_t middle = static_cast<std::size_t>(ms - phonemes.back().second / 2) * 16;
+      const std::size_t middle = static_cast<std::size_t>(ms - a.ms.back() / 2) * 16;
       if (middle < 160 || middle + 160 > said.back().size()) {
         ADD_FAILURE() << "coding " << coding << ", \"" << text << "\" ends before its last phoneme";
         continue;
@@ -200,12 +183,11 @@ TEST_F(ZedileTest, EveryLanguageKitVoiceSaysALoneDigitWhole) {
     ASSERT_TRUE(start(voice, ZEDILE_DIPHONE)) << language.code;
     std::vector<std::vector<std::int16_t>> said;
     for (const std::string text : {"5", "7", "8"}) {
-      const auto phonemes = analysed(text);
-      int ms = 0;
-      for (const auto& [name, duration] : phonemes) ms += duration;
+      const test::Analysed a = analysed(text);
       said.push_back(readAll(text));
-      EXPECT_GT(phonemes.size(), 1u) << language.code << " \"" << text << "\"";
-      EXPECT_NEAR(static_cast<double>(said.back().size()), ms * 16.0, 100.0 * static_cast<double>(phonemes.size()))
+      EXPECT_GT(a.phonemes.size(), 1u) << language.code << " \"" << text << "\"";
+      EXPECT_NEAR(static_cast<double>(said.back().size()), a.totalMs() * 16.0,
+                  100.0 * static_cast<double>(a.phonemes.size()))
           << language.code << " \"" << text << "\"";
     }
     EXPECT_NE(said[0], said[1]) << language.code;

@@ -224,10 +224,12 @@ int main(int argc, char** argv) {
     }
     if (kitNames) voice.databases.push_back({"PHO", name + ".pho", "RAM", kit::ruleTree(kit::kitPhoTree())});
   }
+  // A language's kit voice speaks the wider phoneme set of its dictionary: its units hold every phoneme.
+  const speech::kit::UnitSelSpec unitSelSpec =
+      languageVoice ? speech::kit::kitLanguageUnitSelSpec() : speech::kit::kitUnitSelSpec();
   if (!unitsel.empty()) {
     namespace kit = speech::kit;
-    // A language's kit voice speaks the wider phoneme set of its dictionary: its units hold every phoneme.
-    kit::UnitSelSpec spec = languageVoice ? kit::kitLanguageUnitSelSpec() : kit::kitUnitSelSpec();
+    kit::UnitSelSpec spec = unitSelSpec;
     voice.description.freq = 16;
     voice.description.synth = 1;
     if (unitsel == "riff") {
@@ -249,11 +251,7 @@ int main(int argc, char** argv) {
     }
     voice.databases.push_back({"SLL", name + ".sel", "FILEMAP", kit::unitSelDatabase(spec)});
   }
-  if (!recording.empty() &&
-      !speech::kit::writeWav(recording,
-                             speech::kit::unitSelRecording(languageVoice ? speech::kit::kitLanguageUnitSelSpec()
-                                                                         : speech::kit::kitUnitSelSpec()),
-                             16000)) {
+  if (!recording.empty() && !speech::kit::writeWav(recording, speech::kit::unitSelRecording(unitSelSpec), 16000)) {
     std::fprintf(stderr, "make-test-voice: cannot write %s\n", recording.c_str());
     return 1;
   }
