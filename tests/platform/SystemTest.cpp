@@ -188,6 +188,20 @@ TEST(AppendFileTest, AFailingDiskLeavesNoHalfRecord) {
   EXPECT_EQ(ns::stringWithContentsOfFile(other), "xxx");
 }
 
+// Whether a child process that tries `path` with `tryLock` finds it held.
+bool heldInAnotherProcess(ns::FileLock::Result (*tryLock)(const std::string&, std::unique_ptr<ns::FileLock>*,
+                                                          std::string*),
+                          const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::unique_ptr<ns::FileLock> mine;
+    ::_exit(tryLock(path, &mine, nullptr) == ns::FileLock::Result::held ? 0 : 1);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(FileLockTest, OneHolderAtATimeUntilItLetsGo) {
   TestHost host;
   const std::string path = host.documentsPath("home.lock");
@@ -197,14 +211,7 @@ TEST(FileLockTest, OneHolderAtATimeUntilItLetsGo) {
   EXPECT_EQ(ns::FileLock::tryLock(path, &second, &error), ns::FileLock::Result::held);
   EXPECT_FALSE(second);
   // Another process sees it held too.
-  pid_t child = ::fork();
-  if (child == 0) {
-    std::unique_ptr<ns::FileLock> mine;
-    ::_exit(ns::FileLock::tryLock(path, &mine, nullptr) == ns::FileLock::Result::held ? 0 : 1);
-  }
-  int status = -1;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(heldInAnotherProcess(&ns::FileLock::tryLock, path));
   first.reset();
   EXPECT_EQ(ns::FileLock::tryLock(path, &second, &error), ns::FileLock::Result::locked);
   EXPECT_EQ(ns::FileLock::tryLock(host.documentsPath("no/such/folder/x.lock"), &first, &error),
@@ -221,14 +228,7 @@ TEST(FileLockTest, AFolderIsHeldWhileItsFilesComeAndGo) {
   ASSERT_EQ(ns::FileLock::tryLockFolder(folder, &held, &error), ns::FileLock::Result::locked) << error;
   ASSERT_TRUE(ns::writeStringToFile(host.documentsPath("a.lock"), ""));
   ASSERT_EQ(std::remove(host.documentsPath("a.lock").c_str()), 0);
-  pid_t child = ::fork();
-  if (child == 0) {
-    std::unique_ptr<ns::FileLock> mine;
-    ::_exit(ns::FileLock::tryLockFolder(folder, &mine, nullptr) == ns::FileLock::Result::held ? 0 : 1);
-  }
-  int status = -1;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(heldInAnotherProcess(&ns::FileLock::tryLockFolder, folder));
   held.reset();
   EXPECT_EQ(ns::FileLock::tryLockFolder(folder, &again, &error), ns::FileLock::Result::locked);
   EXPECT_EQ(ns::FileLock::tryLockFolder(host.documentsPath("none"), &held, &error), ns::FileLock::Result::failed);

@@ -344,7 +344,7 @@ bool FileManager::copyItemAtPath_toPath(const std::string& from, const std::stri
     int failure = 0;
     if (!ec && DiskFaults::allowWrite(to, static_cast<std::size_t>(size), &failure) < size) {
       Log("FileManager: cannot copy %@ to %@: %s", from, to, std::strerror(failure));
-      fill(error, failure == ENOSPC ? kFileWriteOutOfSpaceError : kFileWriteUnknownError, std::strerror(failure), to);
+      fill(error, codeFor(std::error_code(failure, std::system_category())), std::strerror(failure), to);
       return false;
     }
   }

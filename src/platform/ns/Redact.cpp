@@ -81,6 +81,15 @@ std::size_t lineEndFrom(std::string_view text, std::size_t i) {
   return i < text.size() ? i : text.size();
 }
 
+// What lies between a name's end and its value kept, then the marker for the value, which runs to the line's
+// end. Returns that end.
+std::size_t redactRestOfLine(std::string_view text, std::size_t nameEnd, std::size_t value, std::string& out) {
+  const std::size_t eol = lineEndFrom(text, value);
+  out.append(text.substr(nameEnd, value - nameEnd));
+  if (eol > value) out.append(kRedactedMarker);
+  return eol;
+}
+
 // Where an unquoted value ends: what closes a field in a query, a form body or
 // a log line (", " separates the log's own fields), also percent-encoded, and
 // the closing quote or line end of a JSON string the value stands in.
@@ -176,11 +185,7 @@ std::string redactSecrets(std::string_view text) {
       if (isCredentialHeader(name)) {
         std::size_t colon = skipBlanks(text, end);
         if (colon < n && text[colon] == ':' && text.substr(colon, 3) != "://") {
-          std::size_t value = skipBlanks(text, colon + 1);
-          const std::size_t eol = lineEndFrom(text, value);
-          out.append(text.substr(end, value - end));
-          if (eol > value) out.append(kRedactedMarker);
-          i = eol;
+          i = redactRestOfLine(text, end, skipBlanks(text, colon + 1), out);
           continue;
         }
       }
@@ -192,10 +197,7 @@ std::string redactSecrets(std::string_view text) {
       const std::size_t afterName = quotedName ? end + quote.size() : end;
       if (quotedName) {
         if (const std::size_t value = multipartValue(text, afterName); value != 0) {
-          const std::size_t eol = lineEndFrom(text, value);
-          out.append(text.substr(end, value - end));
-          if (eol > value) out.append(kRedactedMarker);
-          i = eol;
+          i = redactRestOfLine(text, end, value, out);
           continue;
         }
       }

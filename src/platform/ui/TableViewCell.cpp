@@ -49,6 +49,13 @@ class AccessoryGlyph : public View {
   TableViewCellAccessoryType type_;
 };
 
+// The height stackLabels gives a label at width.
+float stackedLabelHeight(const Label& label, float width) {
+  if (label.numberOfLines() == 1) return label.font().lineHeight();
+  if (label.text().empty()) return 0;
+  return label.sizeThatFits({width, 0}).height;
+}
+
 }  // namespace
 
 TableViewCell::TableViewCell(TableViewCellStyle style, const std::string& reuseIdentifier)
@@ -203,12 +210,6 @@ void TableViewCell::layoutSubviews() {
       break;
     }
   }
-}
-
-float TableViewCell::stackedLabelHeight(const Label& label, float width) {
-  if (label.numberOfLines() == 1) return label.font().lineHeight();
-  if (label.text().empty()) return 0;
-  return label.sizeThatFits({width, 0}).height;
 }
 
 void TableViewCell::stackLabels(float x, float width) {

@@ -103,7 +103,6 @@ class TableViewCell : public View {
   // width wide. A label that may wrap is as tall as its lines at that width (nothing when empty); a one-line
   // label keeps one line.
   void stackLabels(float x, float width);
-  static float stackedLabelHeight(const Label& label, float width);
 
  private:
   void accessoryChanged();
