@@ -25,6 +25,7 @@
 #include "platform/Environment.h"
 #include "storage/SQLStatement.h"
 
+#include "announcements/TXVoice.h"
 #include "app/KelvoMain.h"
 #include "audio/AudioSink.h"
 #include "cli/AnnounceCommand.h"
@@ -121,6 +122,7 @@ constexpr double kDetachedWorkSeconds = 30;
 // process that holds the home does it, so no work under way is touched.
 void clearWhatEndedCommandsLeft() {
   removeEndedDatabaseUpgrades();
+  kelvo::ClearEndedVoiceInstall();
 }
 
 int endWith(int status) {
