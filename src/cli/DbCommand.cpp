@@ -192,18 +192,22 @@ void usage() { std::fprintf(stderr, "usage: kelvo db info | db upgrade FILE | db
 
 }  // namespace
 
-void removeEndedDatabaseUpgrades() {
+void removeEndedDatabaseCopies() {
   const std::string target = SQLStatement::databasePath();
-  const std::string prefix = std::filesystem::path(target).filename().string() + ".upgrade-";
+  const std::string name = std::filesystem::path(target).filename().string();
+  // A copy being upgraded, and a seed being built (a launch ended before its database was in place).
+  const std::string prefixes[] = {name + ".upgrade-", name + ".seed-"};
   std::error_code ec;
   std::vector<std::string> ended;
   for (auto it = std::filesystem::directory_iterator(ns::FileManager::documentsDirectory(), ec);
        !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (it->path().filename().string().rfind(prefix, 0) == 0) ended.push_back(it->path().string());
+    const std::string entry = it->path().filename().string();
+    for (const std::string& prefix : prefixes)
+      if (entry.rfind(prefix, 0) == 0) ended.push_back(it->path().string());
   }
   for (const std::string& path : ended) {
     std::filesystem::remove(path, ec);
-    kelvo::applog("kelvo db", "removed %@, left by an upgrade that ended before it was done", path);
+    kelvo::applog("kelvo db", "removed %@, left by a command that ended before the file was in place", path);
   }
 }
 

@@ -7,6 +7,6 @@
 // args: what follows "db". Returns the process exit status (0 done, 1 failed, 2 usage).
 int runDbCommand(const std::vector<std::string>& args);
 
-// Removes the copies that `db upgrade` made beside the home's database and never moved into place (the
-// process ended before): the caller holds the home, so no upgrade is under way.
-void removeEndedDatabaseUpgrades();
+// Removes the files that `db upgrade` and the seeding of a new home build beside the home's database and never
+// moved into place (the process ended before): the caller holds the home, so no such work is under way.
+void removeEndedDatabaseCopies();

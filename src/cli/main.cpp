@@ -121,7 +121,7 @@ constexpr double kDetachedWorkSeconds = 30;
 // What a command ended on the way (by a signal, say) left in the home goes before the next one starts. Only a
 // process that holds the home does it, so no work under way is touched.
 void clearWhatEndedCommandsLeft() {
-  removeEndedDatabaseUpgrades();
+  removeEndedDatabaseCopies();
   kelvo::ClearEndedVoiceInstall();
 }
 

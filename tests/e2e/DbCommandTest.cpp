@@ -217,6 +217,16 @@ TEST_F(DbCommandTest, AnEndedUpgradeLeavesNoDatabaseAndItsRetrySucceeds) {
   EXPECT_EQ(readAll(old), oldBytes) << "the given file is only read";
 }
 
+// A seed that a launch was building when it ended (under the process's own name) is gone at the next start.
+TEST_F(DbCommandTest, ASeedLeftByAnEndedLaunchIsRemovedByTheNextCommand) {
+  ASSERT_EQ(runKelvo("--home " + home_ + " launch", Stderr::Drop).status, 0);
+  for (const char* left : {"Kelvo.db.seed-4242", "Kelvo.db.seed-4242-journal"})
+    std::ofstream(home_ + "/Documents/" + left) << "half a seed";
+  Result r = runKelvo("--home " + home_ + " voices");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(databaseFiles(home_), std::set<std::string>{"Kelvo.db"});
+}
+
 // The step that rewrites the home's queued registration requests does it once the upgraded file is the
 // home's database: an upgrade that fails after its steps leaves them as they were.
 TEST_F(DbCommandTest, TheQueuedUploadsAreRewrittenOnlyByAnUpgradeThatSucceeds) {
