@@ -9,6 +9,7 @@
 #include "ns/DateFormatter.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/Graphemes.h"
 #include "ns/Locale.h"
 #include "ns/Process.h"
 #include "ns/Text.h"
@@ -209,6 +210,7 @@ std::size_t CharacterCount(std::string_view text) {
 std::string FirstCharacters(std::string_view text, std::size_t count) {
   std::size_t end = 0;
   for (; end < text.size() && count > 0; --count) end += characterLength(text, end);
+  if (end < text.size()) end = ns::graphemeBoundaryAtOrBefore(text, end);
   return std::string(text.substr(0, end));
 }
 

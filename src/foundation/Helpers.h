@@ -38,7 +38,9 @@ std::string RFC3986encode(const std::string& text);
 std::string CleanedListPieces(const std::string& text, const char* blanks, const std::string& joiner);
 
 // Texts shortened for display count characters (code points; a byte that is not well-formed UTF-8 counts as
-// one) and are never cut inside a character.
+// one), a bound on their size whatever they hold. A cut keeps whole user-perceived characters (a letter with
+// its accents, a flag, an emoji with its skin tone): it ends at the last grapheme boundary within the count,
+// so it may keep fewer characters than the count, never part of one.
 std::size_t CharacterCount(std::string_view text);
 std::string FirstCharacters(std::string_view text, std::size_t count);
 

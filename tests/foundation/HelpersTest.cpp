@@ -153,6 +153,46 @@ TEST_F(HelpersTest, IsoDatesOfRandomFieldsAndRandomDamageReadAsTheFormattersRead
   }
 }
 
+// Texts cut for a reader keep whole graphemes within the count of characters (code points).
+TEST_F(HelpersTest, CutsKeepWholeGraphemes) {
+  const std::string flagFR = "\U0001F1EB\U0001F1F7", flagDE = "\U0001F1E9\U0001F1EA";
+  const std::string thumbDark = "\U0001F44D\U0001F3FF";                     // a thumb and its skin tone
+  const std::string eAcute = "e\u0301";                                     // e and a combining acute accent
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // five code points, one grapheme
+  const struct {
+    std::string text;
+    std::size_t count;
+    std::string kept;
+  } cases[] = {
+      {"abc", 2, "ab"},
+      {"abc", 3, "abc"},
+      {"abc", 0, ""},
+      {flagFR + flagDE, 3, flagFR},
+      {flagFR + flagDE, 4, flagFR + flagDE},
+      {"a" + flagFR, 2, "a"},
+      {"x" + thumbDark + "y", 2, "x"},
+      {"x" + thumbDark + "y", 3, "x" + thumbDark},
+      {"caf" + eAcute + "s", 4, "caf"},
+      {"caf" + eAcute + "s", 5, "caf" + eAcute},
+      {"caf\u00E9s", 4, "caf\u00E9"},  // the composed letter is one character
+      {family + "!", 4, ""},
+      {family + "!", 5, family},
+      {"ab\xFF\xFE"
+       "cd",
+       3, "ab\xFF"},  // bytes that are no UTF-8 count one each
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " / " + std::to_string(c.count));
+    EXPECT_EQ(FirstCharacters(c.text, c.count), c.kept);
+    EXPECT_LE(CharacterCount(FirstCharacters(c.text, c.count)), c.count);
+  }
+  // Long texts: the cut is found near the bound, whatever came before it.
+  std::string flags;
+  for (int i = 0; i < 5000; ++i) flags += i % 2 ? flagFR : flagDE;
+  EXPECT_EQ(FirstCharacters("a" + flags, 1000), "a" + flags.substr(0, 499 * 8));
+  EXPECT_EQ(FirstCharacters(flags, 1000), flags.substr(0, 500 * 8));
+}
+
 TEST_F(HelpersTest, NumberedTemporaryFiles) {
   std::string a = FilePathForNumberTmpFileWithFormat("f%d.gpx");
   std::string b = FilePathForNumberTmpFileWithFormat("f%d.gpx");

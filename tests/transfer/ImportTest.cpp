@@ -507,6 +507,10 @@ TEST(ImportBoundedTextTest, CutsAtACharacterBoundary) {
        "b",
        2, "a\xF0\x9F\x98\x80", 3},                         // a, a four-byte emoji, b
       {"\xE2\x82\xAC\xE2\x82\xAC", 1, "\xE2\x82\xAC", 2},  // € €
+      // A flag is two characters and one grapheme: kept whole or not at all.
+      {"a\U0001F1EB\U0001F1F7", 2, "a", 3},
+      {"a\U0001F1EB\U0001F1F7", 3, "a\U0001F1EB\U0001F1F7", 3},
+      {"no\u0308l", 2, "n", 4},  // o with a combining diaeresis
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -553,6 +557,17 @@ TEST_F(ImportTest, LongTextsFromAFileAreShortenedWithANote) {
   EXPECT_EQ(o.shortened, (std::vector<std::string>{"shortened the activity name from 1001 to 1000 characters",
                                                    "shortened the notes from 100001 to 100000 characters",
                                                    "shortened the competitor's name from 5000 to 1000 characters"}));
+  Import::deleteImports();
+
+  // Flags after a letter: the bound falls in the 500th flag, which is left out whole.
+  const std::string flags = ns::FileManager::temporaryDirectory() + "flags.gpx";
+  std::ofstream(flags) << "<?xml version=\"1.0\"?><gpx version=\"1.1\"><trk><name>a"
+                       << repeated("\U0001F1EB\U0001F1F7", 600)
+                       << "</name><trkseg><trkpt lat=\"45\" lon=\"7\"/></trkseg></trk></gpx>";
+  o = importPath(flags);
+  ASSERT_FALSE(o.error) << *o.error;
+  EXPECT_EQ(o.dict[kImportDictKeyCreateRouteName], "a" + repeated("\U0001F1EB\U0001F1F7", 499));
+  EXPECT_EQ(o.shortened, std::vector<std::string>{"shortened the route name from 1201 to 999 characters"});
 }
 
 TEST_F(ImportTest, OwnBlockOddLinesAndForeignStart) {
