@@ -346,6 +346,8 @@ TEST_F(ImportTest, KMLTupleFormsReadTheirRealPositions) {
       {"one line, blanks", "10.000,48.000 10.000,48.001  10.001,48.001"},
       {"one line, tabs", "10.000,48.000\t10.000,48.001\t10.001,48.001"},
       {"indented lines", "\n          10.000,48.000,0\n          10.000,48.001,0\n          10.001,48.001,0\n        "},
+      {"a comma closing each tuple", "10.000,48.000,0,\n10.000,48.001,0,\n10.001,48.001,0,\n"},
+      {"a comma closing each tuple, blanks", "10.000, 48.000, 0,\r\n10.000, 48.001,\n10.001,48.001,0, \n"},
       {"CRLF", "\r\n10.000,48.000\r\n10.000,48.001\r\n10.001,48.001\r\n"},
       {"CRLF, blanks after commas", "10.000, 48.000, 1\r\n10.000, 48.001, 2\r\n10.001, 48.001, 3"},
   };
@@ -368,7 +370,17 @@ TEST_F(ImportTest, KMLTupleFormsReadTheirRealPositions) {
 TEST_F(ImportTest, KMLTuplesThatAreNoPointsAreRefusedWithTheirLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"\n10.000,48.000\n10.000,abc\n", "\"10.000,abc\" hold \"abc\", which is not a number (line 4)"},
-      {"\n10.000,48.000\n\n10.000,\n", "\"10.000,\" hold \"\", which is not a number (line 5)"},
+      {"\n10.000,48.000\n\n10.000,\n", "coordinates \"10.000,\" have no latitude (line 5)"},
+      {"\n10.000,48.000,0,5\n",
+       "\"10.000,48.000,0,5\" hold 4 fields, more than a longitude, a latitude and an "
+       "altitude (line 3)"},
+      {"\n10.000,48.000,0,\n10.001,48.001,0,,\n",
+       "\"10.001,48.001,0,,\" hold 4 fields, more than a longitude, a latitude and an altitude (line 4)"},
+      // On one line, blanks after a comma join: tuples closed by commas must each end their line.
+      {"\n10.000,48.000,0, 10.000,48.001,0,\n",
+       "hold 6 fields, more than a longitude, a latitude and an altitude (line 3)"},
+      // A line end ends the tuple though a comma closes the line.
+      {"\n10.000,\n48.000\n", "coordinates \"10.000,\" have no latitude (line 3)"},
       {"10.000,,48.000", "\"10.000,,48.000\" hold \"\", which is not a number (line 2)"},
       {"\n10.000,48.000,high\n", "hold \"high\", which is not a number (line 3)"},
       {"\n0x10,48.000\n", "hold \"0x10\", which is not a number (line 3)"},
