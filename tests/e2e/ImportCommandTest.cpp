@@ -128,6 +128,49 @@ TEST_F(ImportCommandTest, TracksImportAsOneSegmentMatchingGpxpy) {
   }
 }
 
+// A file that names no route is confirmed with the route chosen on the command line, as `kelvo ride`
+// takes one; without one the refusal names the option.
+TEST_F(ImportCommandTest, TheRouteOfAnImportIsChosenWithTheRouteOption) {
+  const std::string noName = kImports + "time-forms.gpx";
+  Result asked = kelvo("import " + noName + " --confirm");
+  EXPECT_EQ(asked.status, 1) << asked.out;
+  EXPECT_TRUE(has(asked.out,
+                  "Please choose a route for this import. Choose one with --route ID (0 for no named "
+                  "route)."))
+      << asked.out;
+  // The unconfirmed import waits, and the next launch takes it away.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=0"), 0);
+
+  Result none = kelvo("import " + noName + " --route 0 --confirm");
+  ASSERT_EQ(none.status, 0) << none.out;
+  EXPECT_TRUE(has(none.out, "route: New Route\n")) << none.out;
+  EXPECT_EQ(count("SELECT routeID FROM run WHERE import=0"), 0);
+
+  // A file's own route name gives way to the chosen route.
+  Result named = kelvo("import " + kImports + "two-segments.gpx --confirm");
+  ASSERT_EQ(named.status, 0) << named.out;
+  const int lake = count("SELECT routeID FROM route WHERE name='Lake loop'");
+  ASSERT_GT(lake, 0);
+  Result chosen = kelvo("import " + kImports + "metadata-earlier.gpx --route " + std::to_string(lake) + " --confirm");
+  ASSERT_EQ(chosen.status, 0) << chosen.out;
+  EXPECT_TRUE(has(chosen.out, "route: Lake loop\n")) << chosen.out;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE routeID=" + std::to_string(lake)), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM route WHERE name='Early'"), 0);
+
+  // A route that is not there, or no number: said before anything is imported.
+  Result missing = kelvo("import " + noName + " --route 99 --confirm");
+  EXPECT_EQ(missing.status, 2) << missing.out;
+  EXPECT_TRUE(has(missing.out, "there is no route 99")) << missing.out;
+  for (const char* bad : {"--route -2", "--route x", "--route"}) {
+    SCOPED_TRACE(bad);
+    Result r = kelvo("import " + noName + " --confirm " + bad);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(has(r.out, "usage: kelvo import FILE|URL [--route ID] [--confirm|--cancel]")) << r.out;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM run"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=1"), 0);
+}
+
 TEST_F(ImportCommandTest, ExportsComeBackAsTheSameRide) {
   Result ride = kelvo("ride --gpx " + kFixtures + "/ride-small.gpx --every 100h");
   ASSERT_EQ(ride.status, 0) << ride.out;
@@ -165,7 +208,7 @@ TEST_F(ImportCommandTest, ExportsComeBackAsTheSameRide) {
       // A plain KML path names no route, and the confirmation asks for one.
       EXPECT_EQ(r.status, 1) << r.out;
       EXPECT_TRUE(has(r.out, "points: ")) << r.out;
-      EXPECT_TRUE(has(r.out, "Please choose a route")) << r.out;
+      EXPECT_TRUE(has(r.out, "Please choose a route for this import. Choose one with --route ID")) << r.out;
       continue;
     }
     ASSERT_EQ(r.status, 0) << r.out;
