@@ -128,6 +128,58 @@ TEST_F(ImportCommandTest, TracksImportAsOneSegmentMatchingGpxpy) {
   }
 }
 
+// A track another program wrote with zone offsets and fractions of every length (valid against the GPX 1.1
+// schema, its metadata time half a year before the ride) imports each point at the instant gpxpy reads, and
+// the ride's length gpxpy measures; gpsbabel's copy of it in UTC comes in as the same ride.
+TEST_F(ImportCommandTest, TimesWithOffsetsAndFractionsReadAsGpxpyReadsThem) {
+  const std::string file = kImports + "offsets-fractions.gpx";
+  ASSERT_EQ(::access("/usr/bin/xmllint", X_OK), 0) << "xmllint is required (package libxml2-utils)";
+  Result valid = shell("/usr/bin/xmllint --noout --schema " + kFixtures + "/gpx11.xsd " + file);
+  ASSERT_EQ(valid.status, 0) << valid.out;
+  // Each point's seconds from the first, and the 2D length.
+  Result py = shell(
+      "/usr/bin/python3 -c \"import gpxpy\n"
+      "g = gpxpy.parse(open('" +
+      file +
+      "'))\n"
+      "p = g.tracks[0].segments[0].points\n"
+      "for q in p: print('%.6f' % (q.time - p[0].time).total_seconds())\n"
+      "print(p[0].time.astimezone(__import__('datetime').timezone.utc).strftime('%Y-%m-%d %H:%M:%S'))\n"
+      "print(g.length_2d())\"");
+  ASSERT_EQ(py.status, 0) << "Debian's python3-gpxpy is required: " << py.out;
+  std::vector<std::string> offsets = lines(py.out);
+  ASSERT_EQ(offsets.size(), 42u) << py.out;
+  const double gpxpyLength = std::stod(offsets.back());
+  offsets.pop_back();
+  const std::string start = offsets.back();
+  offsets.pop_back();
+
+  std::vector<std::string> copies = {file};
+  if (::access("/usr/bin/gpsbabel", X_OK) == 0) {
+    Result babel = shell("/usr/bin/gpsbabel -t -i gpx -f " + file + " -o gpx -F " + path("babel.gpx"));
+    ASSERT_EQ(babel.status, 0) << babel.out;
+    copies.push_back(path("babel.gpx"));
+  }
+  for (const std::string& copy : copies) {
+    SCOPED_TRACE(copy);
+    Result r = kelvo("import " + copy + " --route 0 --confirm");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "start: " + start + ".000 (")) << r.out;
+    EXPECT_TRUE(has(r.out, "run time: " + offsets.back().substr(0, offsets.back().size() - 3) + " s")) << r.out;
+    EXPECT_TRUE(has(r.out, "points: 40\n")) << r.out;
+    const std::string id = lineStarting(r.out, "run ID: ").substr(8);
+    ASSERT_FALSE(id.empty()) << r.out;
+    // gpsbabel writes milliseconds: its copy's offsets within half of one.
+    const std::vector<std::string> stored =
+        sqlTexts(db(), "SELECT printf('%.6f', timeOffset) FROM coordinate WHERE runID=" + id + " ORDER BY sequenceID");
+    ASSERT_EQ(stored.size(), offsets.size());
+    for (std::size_t i = 0; i < stored.size(); ++i)
+      EXPECT_NEAR(std::stod(stored[i]), std::stod(offsets[i]), copy == file ? 1e-6 : 5.1e-4) << "point " << i;
+    const int metres = count("SELECT CAST(distance AS INTEGER) FROM run WHERE runID=" + id);
+    EXPECT_NEAR(metres, gpxpyLength, gpxpyLength * 0.005) << gpxpyLength;
+  }
+}
+
 // A file that names no route is confirmed with the route chosen on the command line, as `kelvo ride`
 // takes one; without one the refusal names the option.
 TEST_F(ImportCommandTest, TheRouteOfAnImportIsChosenWithTheRouteOption) {
