@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -101,6 +102,12 @@ struct stxtItem {
   std::vector<stxtPendingTag> tags;  // sorted by offset
   std::int32_t lastEventOffset;
   std::int32_t sequence;
+  // The core's count of characters taken (ZEDILE_MARK_MASK) where this text begins: its word marks count
+  // from there. Set when the core first reads the text.
+  std::int32_t markBase = -1;
+  // Where the last word event's token began, and where each token reported to the output ends.
+  std::int32_t lastWordStart = -1;
+  std::map<std::int32_t, std::int32_t> wordEnds;
   stxtItem* next;
   stxtItem* previous;
 };
@@ -144,19 +151,9 @@ struct ZEDTTS {
   MyAudioQueueControl writeControl;
   std::atomic<bool> writing{false};
 
-  // Which text the analysis reads (for tags it reports) and where the chunks in flight began (for the
-  // synthesizer's word marks, which count from their chunk).
+  // Which text the analysis reads, and from where, for the tags it reports.
   stxtItem* analysisItem = nullptr;
   std::int32_t analysisBase = 0;
-  struct ChunkStart {
-    std::int32_t item;
-    std::int32_t base;
-  };
-  ChunkStart chunks[3] = {};
-  std::uint32_t chunkWrite = 0;
-  std::int32_t chunksSynced = 0;  // of the core's chunk starts in the current read
-  std::uint32_t chunkRead = 0;
-  std::int32_t lastMark = -1;
   std::int32_t itemSequence = 0;
   std::int64_t samplesProduced = 0;
 };
