@@ -1,13 +1,11 @@
 #include "cli/SpeakCommand.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
-#include "audio/AudioFileIO.h"
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
 #include "speech/core/api/ZedezovSpeech.h"
@@ -90,11 +88,6 @@ std::size_t tagCount(const std::string& text) {
   std::size_t backslashes = 0;
   for (const char c : text) backslashes += c == '\\';
   return (backslashes + 1) / 2;
-}
-
-bool isSilent(const audio::PcmAudio& audio) {
-  const std::vector<std::int16_t> samples = audio::PcmAudioToMono16(audio, audio.format.mSampleRate);
-  return std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; });
 }
 
 int speakUsage() {
@@ -187,10 +180,9 @@ int runSpeakCommand(const std::vector<std::string>& args) {
     return 1;
   }
   // A text with nothing the voice can say is written all the same: blanks give a file without a sample,
-  // while punctuation and words without a sound give the pauses between them, silence of any length.
-  audio::PcmAudio written;
-  std::string error;
-  if (audio::ReadPcmAudioFile(out, &written, &error) && isSilent(written)) {
+  // while punctuation and words without a sound give the pauses between them, silence of any length and,
+  // in a coded voice, not even zeros. What the engine sounded tells.
+  if (synthesizer->phonemesSounded() == 0) {
     std::fprintf(stderr, "kelvo speak: nothing in the text could be spoken; %s holds no sound\n", out.c_str());
     return 1;
   }

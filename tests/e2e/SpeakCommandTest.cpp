@@ -305,38 +305,44 @@ TEST_F(SpeakCommandTest, TwoDashesEndTheOptions) {
   }
 }
 
-// A text that yields no speech fails whatever its length, though the engine writes the pauses of its
-// punctuation and of the words the voice has no sound for as silence: the file stays, the command says
-// nothing was spoken. The language kit voice makes such pauses; its own words are spoken.
-TEST_F(SpeakCommandTest, ATextWithoutSpeechFailsAtAnyLength) {
-  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices_ +
-                           "/Enu' --name Enu --diphone 1 --language-id enu > /dev/null";
-  ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
-  const std::string out = dir_.path() + "/silent.aiff";
-  const std::string nothing = "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n";
-  struct Case {
-    std::string text;
-    int status;
-  };
-  const Case cases[] = {
-      {"...!!!???,,,;;;", 1},
-      {std::string(510, 'b'), 1},
-      {std::string(511, 'b'), 1},
-      {std::string(1000, 'b'), 1},
-      {"bc bc bc", 1},
-      {"bc, bc; bc!", 1},
-      {"mama", 0},
-      {"bc, mama", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text.substr(0, 20) + " (" + std::to_string(c.text.size()) + " characters)");
-    std::filesystem::remove(out);
-    const Result r = runKelvo(
-        "--home " + dir_.path() + "/home speak '" + c.text + "' --voice Enu --voices-dir " + voices_ + " --out " + out,
-        Stderr::Only);
-    EXPECT_EQ(r.status, c.status) << r.out;
-    EXPECT_EQ(r.out, c.status ? nothing : "");
-    EXPECT_TRUE(std::filesystem::exists(out));
+// A text that yields no speech fails whatever its length and whatever the voice's coding, though the engine
+// writes the pauses of its punctuation and of the words the voice has no sound for as silence, which an
+// A-law voice codes as samples near zero rather than zeros: the file stays, the command says nothing was
+// spoken. The language kit voices make such pauses; their own words are spoken.
+TEST_F(SpeakCommandTest, ATextWithoutSpeechFailsAtAnyLengthInEveryCoding) {
+  for (const std::string coding : {"--diphone 1", "--diphone 2", "--diphone 4", "--unitsel riff"}) {
+    SCOPED_TRACE(coding);
+    const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices_ + "/Enu' --name Enu " + coding +
+                             " --language-id enu > /dev/null";
+    std::filesystem::remove_all(voices_ + "/Enu");
+    ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+    const std::string out = dir_.path() + "/silent.aiff";
+    const std::string nothing = "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n";
+    struct Case {
+      std::string text;
+      int status;
+    };
+    const Case cases[] = {
+        {"...!!!", 1},
+        {"...!!!???,,,;;;", 1},
+        {std::string(510, 'b'), 1},
+        {std::string(600, 'b'), 1},
+        {std::string(1000, 'b'), 1},
+        {"bc bc bc", 1},
+        {"bc, bc; bc!", 1},
+        {"mama", 0},
+        {"bc, mama", 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text.substr(0, 20) + " (" + std::to_string(c.text.size()) + " characters)");
+      std::filesystem::remove(out);
+      const Result r = runKelvo("--home " + dir_.path() + "/home speak --voice Enu --voices-dir " + voices_ +
+                                    " --out " + out + " -- '" + c.text + "'",
+                                Stderr::Only);
+      EXPECT_EQ(r.status, c.status) << r.out;
+      EXPECT_EQ(r.out, c.status ? nothing : "");
+      EXPECT_TRUE(std::filesystem::exists(out));
+    }
   }
 }
 

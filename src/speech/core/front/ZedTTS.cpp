@@ -91,6 +91,7 @@ void clearState(ZEDTTS* e) {
   e->readState = 0;
   e->sentence = {};
   e->samplesProduced = 0;
+  e->phonemesSounded = 0;
   e->writeControl.mDone = false;
   e->writeControl.mStop = false;
   e->writeControl.mPause = 0;
@@ -541,6 +542,7 @@ int ZedTTS_ReadBuffer(ZEDTTS* e, std::int16_t* samples, std::int32_t room, std::
     std::int32_t n = 0;
     int r = ZEDILE_readText(e->zedile, textLeft ? item->text.c_str() + item->consumed : "", samples, room, &n);
     if (escapes) zset(e, 20, savedLimit);
+    e->phonemesSounded = ZEDILE_phonemesSounded(e->zedile);
     if (r < 0) return ZEDTTS_ERR_ENGINE;
     if (r > 0) {
       item->saved[item->savedCount++ % 3] = item->consumed;
@@ -789,6 +791,8 @@ std::int32_t ZedTTS_FindNextSentence(ZEDTTS* e) {
   const auto at = item->text.find('.', static_cast<std::size_t>(e->scanOffset));
   return at == std::string::npos ? -1 : static_cast<std::int32_t>(at);
 }
+
+std::int32_t ZedTTS_PhonemesSounded(const ZEDTTS* e) { return e ? e->phonemesSounded.load() : 0; }
 
 int ZedeTTS_PremarkCallBack(int event, int value, std::int32_t, void* user, const void*) {
   auto* e = static_cast<ZEDTTS*>(user);

@@ -156,6 +156,8 @@ struct ZEDTTS {
   std::int32_t analysisBase = 0;
   std::int32_t itemSequence = 0;
   std::int64_t samplesProduced = 0;
+  // Phonemes other than silences the core took for the synthesizer since the texts were last reset.
+  std::atomic<std::int32_t> phonemesSounded{0};
 };
 
 ZEDTTS* ZedTTS_Create(const char* voiceDir);
@@ -178,6 +180,9 @@ int ZedTTS_SetSettings(ZEDTTS* e, std::int32_t id, std::intptr_t value);
 int ZedTTS_GetInstanceInfoEx(ZEDTTS* e, ZedTTS_InstanceInfo* info);
 int ZedTTS_GetError(ZEDTTS* e, std::int32_t* synthError, std::int32_t* nlpError);
 std::int32_t ZedTTS_FindNextSentence(ZEDTTS* e);
+// The phonemes other than silences sounded for the texts since the last Speak, Write or Reset: 0 means
+// nothing of them could be spoken, whatever the samples hold.
+std::int32_t ZedTTS_PhonemesSounded(const ZEDTTS* e);
 
 // The synthesizer's marks: straight to ZedeTTS_markCallBack when writing, through the output buffer
 // (fired as their samples play) when speaking.

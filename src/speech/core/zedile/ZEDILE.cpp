@@ -95,8 +95,8 @@ void rebaseMark(ZEDILE* z, std::uint8_t* data) {
   ++z->spanCount;
 }
 
-// Follows the records about to go into the stream: whether it ends in a silence (closeText), and the word
-// marks (rebaseMark).
+// Follows the records about to go into the stream: whether it ends in a silence (closeText), how many
+// phonemes sound, and the word marks (rebaseMark).
 void followRecords(ZEDILE* z, std::uint8_t* records, std::int32_t size) {
   BB_MmIdTag desc{records, {}, size, static_cast<std::uint16_t>(BB_MM_MEMORY | BB_MM_READ)};
   BB_MmHndlTag* in = BB_mmOpen(&desc, 1);
@@ -109,7 +109,9 @@ void followRecords(ZEDILE* z, std::uint8_t* records, std::int32_t size) {
     const std::int32_t at = BB_mmTell(in);
     const int r = PHOSTRM_readPho(&pho, PHOSTRM_BINARY, in, &consumed);
     if (r == 0 || r == 1) {
-      if (z->mbre) z->streamEndsSilent = silentPhoneme(z, name);
+      const bool silent = silentPhoneme(z, name);
+      if (z->mbre) z->streamEndsSilent = silent;
+      if (!silent) ++z->phonemesSounded;
       continue;
     }
     std::uint8_t data[2];
@@ -589,6 +591,8 @@ std::int32_t ZEDILE_markedLength(ZEDILE* z, int mark) {
   return -1;
 }
 
+std::int32_t ZEDILE_phonemesSounded(const ZEDILE* z) { return z ? z->phonemesSounded : 0; }
+
 int ZEDILE_NONE_readEx(ZEDILE* z, std::int16_t* buffer, std::int32_t room, std::int32_t* written) {
   if (!z || !buffer || !written) return ZEDILE_ERR_NULL;
   const std::int32_t bytes = room * 2;
@@ -664,6 +668,7 @@ int ZEDILE_reset(ZEDILE* z) {
   z->consumed = 0;
   z->chunkBase = 0;
   z->spanHead = z->spanCount = 0;
+  z->phonemesSounded = 0;
   return ZEDILE_SFinit(z);
 }
 

@@ -119,6 +119,8 @@ struct ZEDILE {
   std::uint16_t spanHead;
   std::uint16_t spanCount;
   ZEDILE_WordSpan spans[ZEDILE_MAX_SPANS];
+  // Phonemes other than silences written into the stream since the reset.
+  std::int32_t phonemesSounded;
   std::int32_t nlpError;  // the text analysis' own code at the last error
   std::int32_t synthError;
   // The last phoneme record written into the stream is a silence, or none was written since it opened.
@@ -147,6 +149,9 @@ int ZEDILE_freeEx(ZEDILE* z);
 // The length of the token that begins at a word mark the synthesizer reported, -1 when unknown. Marks are
 // asked about in the order they come: those before it are forgotten.
 std::int32_t ZEDILE_markedLength(ZEDILE* z, int mark);
+// How many phonemes other than silences went to the synthesizer since the reset: none means nothing of the
+// text could be spoken, whatever the samples (a coded silence need not be zeros).
+std::int32_t ZEDILE_phonemesSounded(const ZEDILE* z);
 // Phonemes-only reading: the stream as text into the buffer (bytes); the stream bytes consumed.
 int ZEDILE_NONE_readEx(ZEDILE* z, std::int16_t* buffer, std::int32_t room, std::int32_t* written);
 
