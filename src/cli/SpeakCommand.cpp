@@ -9,6 +9,7 @@
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
 #include "speech/core/api/ZedezovSpeech.h"
+#include "speech/core/front/ZedTTS.h"
 
 namespace {
 
@@ -164,7 +165,18 @@ int runSpeakCommand(const std::vector<std::string>& args) {
   useVoicesDirectory(dir);
   auto synthesizer = speech::ZedezovSpeech::initWithVoice_license(voice, {});
   if (!synthesizer || !synthesizer->engine()) {
-    std::fprintf(stderr, "kelvo speak: no voice %s\n", voice.c_str());
+    // A listed voice whose databases the engine does not take is there, but cannot speak.
+    std::string ini;
+    if (const std::optional<ns::Dict> attributes = speech::ZedezovSpeech::attributesForVoice(voice)) {
+      if (auto it = attributes->find(speech::ZedezovVoiceIdentifier); it != attributes->end())
+        ini = it->second.description();
+    }
+    if (ini.empty()) {
+      std::fprintf(stderr, "kelvo speak: no voice %s\n", voice.c_str());
+    } else {
+      std::fprintf(stderr, "kelvo speak: the voice %s does not open: %s\n", voice.c_str(),
+                   speech::ZedTTS_OpenProblem(ini.c_str()).c_str());
+    }
     return 1;
   }
   EventPrinter printer(events);

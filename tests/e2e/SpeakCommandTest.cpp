@@ -224,6 +224,18 @@ TEST_F(SpeakCommandTest, FailuresAreReported) {
   const Result unknown = kelvo("speak ma --voice Nobody --voices-dir " + voices_ + " --out " + out);
   EXPECT_EQ(unknown.status, 1);
   EXPECT_TRUE(has(unknown.out, "no voice Nobody")) << unknown.out;
+  // A voice that is listed but does not open says so, and why: a diphone voice without a language has no
+  // text analysis.
+  const std::string bare = dir_.path() + "/bare";
+  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + bare + "' --diphone 1 > /dev/null";
+  ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+  EXPECT_TRUE(has(kelvo("voices --voices-dir " + bare).out, "kit\t"));
+  const Result unopened = runKelvo(
+      "--home " + dir_.path() + "/home speak ma --voice kit --voices-dir " + bare + " --out " + out, Stderr::Only);
+  EXPECT_EQ(unopened.status, 1);
+  EXPECT_EQ(unopened.out,
+            "kelvo speak: the voice kit does not open: its text analysis does not start: it has no \"PRO\" "
+            "database (-34)\n");
   const Result unwritable = kelvo("speak ma --voice Kit --voices-dir " + voices_ + " --out /nonexistent/dir/x.aiff");
   EXPECT_EQ(unwritable.status, 1);
   // A voices directory given relative to where kelvo starts.

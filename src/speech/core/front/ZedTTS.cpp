@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/support/BBANSI.h"
+#include "ns/Format.h"
 #include "ns/Log.h"
 
 namespace speech {
@@ -216,6 +217,33 @@ void emitTags(ZEDTTS* e, const stxtItem* item, std::int32_t from, std::int32_t t
   }
 }
 
+// Why the core did not start over a voice's databases, in a few words.
+std::string engineProblem(const ZEDILE_InitRec& init) {
+  if (init.nlpError != 0) {
+    // The text analysis' resources by the codes that say one is missing or unreadable.
+    static constexpr struct {
+      int code;
+      const char* why;
+    } kMissing[] = {{NLPE_ERR_PRO, "it has no \"PRO\" database"},
+                    {NLPE_ERR_HEADER, "its \"PRO\" database has no header"},
+                    {NLPE_ERR_PHONEMES, "its \"PRO\" database cannot be read"},
+                    {NLPE_ERR_BNX_OPEN, "its \"BNX\" database cannot be read"},
+                    {NLPE_ERR_BNX, "its \"BNX\" database cannot be read"},
+                    {NLPE_ERR_PHO_OPEN, "its \"PHO\" database cannot be read"},
+                    {NLPE_ERR_PHO_TREE, "its \"PHO\" database cannot be read"},
+                    {NLPE_ERR_DICT, "a dictionary of it cannot be read"},
+                    {NLPE_ERR_GRAMMAR_PAIR, "it has only one of the \"GRI\" and \"GRO\" databases"}};
+    for (const auto& m : kMissing) {
+      if (m.code == init.nlpError) return ns::format("its text analysis does not start: %s (%d)", m.why, init.nlpError);
+    }
+    return ns::format("its text analysis does not start (%d)", init.nlpError);
+  }
+  if (init.mbrError != 0) return ns::format("its diphone database is refused (%d)", init.mbrError);
+  if (init.selError != 0) return ns::format("its unit-selection database is refused (%d)", init.selError);
+  if (init.error == ZEDILE_ERR_NO_MEMORY) return "there is not enough memory for it";
+  return ns::format("the engine does not start over its databases (%d)", init.error);
+}
+
 bool isWordEnd(unsigned char c) {
   static constexpr char kStops[] = "?./+=:;,~%$\xC3\x9F!*@&\xC2\xA5`'\xC3\xAD(){}[]<>\xE2\x80\x9C";
   if (c < 0x21 || c == '\\' || c == '"' || c == '_' || c == 0x97) return true;
@@ -367,9 +395,11 @@ int ZedTTS_Open(ZEDTTS* e, const char* iniFile) {
   e->zedile = nullptr;
   BB_dbLsFree(e->dbList);
   e->dbList = nullptr;
+  e->openProblem.clear();
   e->iniPath = iniFile[0] == '/' ? std::string(iniFile) : e->voiceDir + iniFile;
   if (BB_dbLsRead(e->iniPath.c_str(), e->voiceDir.c_str(), BB_DBLS_RAM, nullptr, nullptr, &e->dbList) != 0) {
     e->dbList = nullptr;
+    e->openProblem = "its database list, or a database it names, cannot be read";
     return ZEDTTS_ERR_VOICE_LIST;
   }
   BB_DbLsTag* synth = nullptr;
@@ -396,6 +426,7 @@ int ZedTTS_Open(ZEDTTS* e, const char* iniFile) {
             e->iniPath, init.error, init.nlpError, init.mbrError, init.selError);
     BB_dbLsFree(e->dbList);
     e->dbList = nullptr;
+    e->openProblem = engineProblem(init);
     return init.selError == -9 ? ZEDTTS_ERR_UNITSEL_DB : ZEDTTS_ERR_ENGINE;
   }
   ZedTTS_GetVoiceInfo(e->iniPath.c_str(), &e->voice);
@@ -790,6 +821,17 @@ std::int32_t ZedTTS_FindNextSentence(ZEDTTS* e) {
   if (!item || e->scanOffset < 0 || e->scanOffset >= static_cast<std::int32_t>(item->text.size())) return -1;
   const auto at = item->text.find('.', static_cast<std::size_t>(e->scanOffset));
   return at == std::string::npos ? -1 : static_cast<std::int32_t>(at);
+}
+
+std::string ZedTTS_OpenProblem(const char* iniPath) {
+  if (!iniPath || !*iniPath) return "it has no database list";
+  const std::string ini = iniPath;
+  ZEDTTS* e = ZedTTS_Create(ini.substr(0, ini.rfind('/') == std::string::npos ? 0 : ini.rfind('/')).c_str());
+  if (!e) return "there is not enough memory for it";
+  const int r = ZedTTS_Open(e, ini.c_str());
+  std::string why = r == 0 ? "" : e->openProblem.empty() ? ns::format("the engine answers %d", r) : e->openProblem;
+  ZedTTS_Close(e);
+  return why;
 }
 
 std::int32_t ZedTTS_PhonemesSounded(const ZEDTTS* e) { return e ? e->phonemesSounded.load() : 0; }

@@ -121,6 +121,7 @@ struct ZEDTTS {
   std::uint32_t synthMode = 0;  // 2 for unit selection
   std::string voiceDir;         // with a trailing "/"
   std::string iniPath;
+  std::string openProblem;  // why the last Open failed, in a few words
   std::int16_t defaultPitch = 150;
   std::int16_t defaultSpeed = 180;
   ZedTTS_InstanceInfo instance = {};
@@ -180,6 +181,9 @@ int ZedTTS_SetSettings(ZEDTTS* e, std::int32_t id, std::intptr_t value);
 int ZedTTS_GetInstanceInfoEx(ZEDTTS* e, ZedTTS_InstanceInfo* info);
 int ZedTTS_GetError(ZEDTTS* e, std::int32_t* synthError, std::int32_t* nlpError);
 std::int32_t ZedTTS_FindNextSentence(ZEDTTS* e);
+// Opens the voice of a ".ini" list in an engine of its own and closes it: "" when it opens, else why not
+// ("its text analysis does not start: ..."), for a message that names the voice.
+std::string ZedTTS_OpenProblem(const char* iniPath);
 // The phonemes other than silences sounded for the texts since the last Speak, Write or Reset: 0 means
 // nothing of them could be spoken, whatever the samples hold.
 std::int32_t ZedTTS_PhonemesSounded(const ZEDTTS* e);
