@@ -92,11 +92,12 @@ std::size_t tagCount(const std::string& text) {
 }
 
 int speakUsage() {
-  std::fprintf(
-      stderr,
-      "usage: kelvo speak [--] \"TEXT\" --voice NAME [--voices-dir DIR] --out FILE.aiff [--rate 180] [--events]\n"
-      "  TEXT: at most %zu characters and %zu tags; --rate: words a minute, held to %.0f-%.0f\n",
-      kMaxTextCharacters, kMaxTags, kMinRate, kMaxRate);
+  std::fprintf(stderr,
+               "usage: kelvo speak [options] [--] TEXT\n"
+               "  options: --voice NAME --out FILE.aiff [--voices-dir DIR] [--rate 180] [--events]\n"
+               "  the options come before \"--\": after it every argument is the text\n"
+               "  TEXT: at most %zu characters and %zu tags; --rate: words a minute, held to %.0f-%.0f\n",
+               kMaxTextCharacters, kMaxTags, kMinRate, kMaxRate);
   return 2;
 }
 

@@ -310,7 +310,7 @@ TEST_F(SpeakCommandTest, TwoDashesEndTheOptions) {
     const Result r = kelvo(c.args);
     EXPECT_EQ(r.status, c.status) << r.out;
     if (c.status == 2) {
-      EXPECT_TRUE(has(r.out, "usage: kelvo speak [--] \"TEXT\"")) << r.out;
+      EXPECT_TRUE(has(r.out, "usage: kelvo speak [options] [--] TEXT\n")) << r.out;
     } else {
       EXPECT_EQ(r.out, c.says);
     }
