@@ -760,11 +760,8 @@ bool voicesOpen(const std::string& folder, std::string* problem) {
         return false;
       }
     }
-    speech::ZEDTTS* engine = speech::ZedTTS_Create(ini.substr(0, ini.rfind('/')).c_str());
-    const int result = engine ? speech::ZedTTS_Open(engine, ini.c_str()) : -1;
-    speech::ZedTTS_Close(engine);
-    if (result != 0) {
-      *problem = ns::format("the voice %@ does not open (%d)", ini.substr(folder.size() + 1), result);
+    if (const std::string why = speech::ZedTTS_OpenProblem(ini.c_str()); !why.empty()) {
+      *problem = ns::format("the voice %@ does not open: %@", ini.substr(folder.size() + 1), why);
       return false;
     }
   }

@@ -24,6 +24,18 @@
 
 namespace cli {
 
+namespace {
+
+// The home as the paths printed should name it: "a/sub/../rh/" as "a/rh". Lexically, as the platform makes
+// the folders of a path: a ".." after a symbolic link is taken as leaving the link, as the shell's cd does.
+std::filesystem::path normalHome(const std::filesystem::path& home) {
+  std::filesystem::path normal = home.lexically_normal();
+  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  return normal;
+}
+
+}  // namespace
+
 bool setUpPlatform(const Options& o) {
   platform::Environment& env = platform::Environment::current();
   env.appName = o.edition;
@@ -42,7 +54,7 @@ bool setUpPlatform(const Options& o) {
   const std::string home = o.home.empty() ? ns::FileManager::homeDirectory() : o.home;
   std::error_code cwdError;
   const std::filesystem::path whole = std::filesystem::absolute(home, cwdError);
-  ns::FileManager::setupHome(cwdError ? home : whole.string());
+  ns::FileManager::setupHome(cwdError ? home : normalHome(whole).string());
 
   if (o.realTime) {
     ns::Clock::setReal();

@@ -1,16 +1,15 @@
 #include "cli/SpeakCommand.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
-#include "audio/AudioFileIO.h"
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
 #include "speech/core/api/ZedezovSpeech.h"
+#include "speech/core/front/ZedTTS.h"
 
 namespace {
 
@@ -92,17 +91,13 @@ std::size_t tagCount(const std::string& text) {
   return (backslashes + 1) / 2;
 }
 
-bool isSilent(const audio::PcmAudio& audio) {
-  const std::vector<std::int16_t> samples = audio::PcmAudioToMono16(audio, audio.format.mSampleRate);
-  return std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; });
-}
-
 int speakUsage() {
-  std::fprintf(
-      stderr,
-      "usage: kelvo speak [--] \"TEXT\" --voice NAME [--voices-dir DIR] --out FILE.aiff [--rate 180] [--events]\n"
-      "  TEXT: at most %zu characters and %zu tags; --rate: words a minute, held to %.0f-%.0f\n",
-      kMaxTextCharacters, kMaxTags, kMinRate, kMaxRate);
+  std::fprintf(stderr,
+               "usage: kelvo speak [options] [--] TEXT\n"
+               "  options: --voice NAME --out FILE.aiff [--voices-dir DIR] [--rate 180] [--events]\n"
+               "  the options come before \"--\": after it every argument is the text\n"
+               "  TEXT: at most %zu characters and %zu tags; --rate: words a minute, held to %.0f-%.0f\n",
+               kMaxTextCharacters, kMaxTags, kMinRate, kMaxRate);
   return 2;
 }
 
@@ -171,7 +166,18 @@ int runSpeakCommand(const std::vector<std::string>& args) {
   useVoicesDirectory(dir);
   auto synthesizer = speech::ZedezovSpeech::initWithVoice_license(voice, {});
   if (!synthesizer || !synthesizer->engine()) {
-    std::fprintf(stderr, "kelvo speak: no voice %s\n", voice.c_str());
+    // A listed voice whose databases the engine does not take is there, but cannot speak.
+    std::string ini;
+    if (const std::optional<ns::Dict> attributes = speech::ZedezovSpeech::attributesForVoice(voice)) {
+      if (auto it = attributes->find(speech::ZedezovVoiceIdentifier); it != attributes->end())
+        ini = it->second.description();
+    }
+    if (ini.empty()) {
+      std::fprintf(stderr, "kelvo speak: no voice %s\n", voice.c_str());
+    } else {
+      std::fprintf(stderr, "kelvo speak: the voice %s does not open: %s\n", voice.c_str(),
+                   speech::ZedTTS_OpenProblem(ini.c_str()).c_str());
+    }
     return 1;
   }
   EventPrinter printer(events);
@@ -187,10 +193,9 @@ int runSpeakCommand(const std::vector<std::string>& args) {
     return 1;
   }
   // A text with nothing the voice can say is written all the same: blanks give a file without a sample,
-  // while punctuation and words without a sound give the pauses between them, silence of any length.
-  audio::PcmAudio written;
-  std::string error;
-  if (audio::ReadPcmAudioFile(out, &written, &error) && isSilent(written)) {
+  // while punctuation and words without a sound give the pauses between them, silence of any length and,
+  // in a coded voice, not even zeros. What the engine sounded tells.
+  if (synthesizer->phonemesSounded() == 0) {
     std::fprintf(stderr, "kelvo speak: nothing in the text could be spoken; %s holds no sound\n", out.c_str());
     return 1;
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "E2ESupport.h"
 #include "SpeakEvents.h"
 #include "TestPaths.h"
+#include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace {
@@ -62,16 +64,13 @@ TEST(ArabicDateSpeak, TheVoiceIsListedAndReadsADate) {
   const Result r =
       kelvo("speak \"mama 12/05/1998 ma.\" --voice ArabicDates --voices-dir " + voices + " --out " + out + " --events");
   ASSERT_EQ(r.status, 0) << r.out;
-  // The date's seven words in the default order, each an event at the date's start.
-  int dateWords = 0;
-  std::istringstream lines(r.out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("word 5 ", 0) == 0) ++dateWords;
-  }
-  EXPECT_EQ(dateWords, 7) << r.out;
-  EXPECT_TRUE(has(r.out, "word 0 4 \"mama\"")) << r.out;
-  EXPECT_TRUE(has(r.out, "word 16 2 \"ma\"")) << r.out;
+  // One event for the date, named whole, between its neighbours; it stands for the date's seven words in
+  // the default order.
+  EXPECT_TRUE(has(r.out, "word 0 4 \"mama\"\nword 5 10 \"12/05/1998\"\nword 16 2 \"ma\"\n")) << r.out;
+  std::string why;
+  const std::map<int, int> made =
+      speech::kit::voiceWordsPerToken(voices + "/ArabicDates/ArabicDates.ini", "mama 12/05/1998 ma.", &why);
+  EXPECT_EQ(made.count(5) ? made.at(5) : 0, 7) << why;
 
   const Sound sound = soundFile(out);
   ASSERT_TRUE(sound.read) << sound.error;

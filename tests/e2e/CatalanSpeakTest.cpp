@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 #include "audio/AudioFileIO.h"
+#include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace {
@@ -85,7 +87,7 @@ TEST(CatalanSpeak, TheVoiceIsListedAndReadsDatesTimesAndNumbers) {
   const Result r =
       kelvo("speak \"" + sentence + "\" --voice Catalan --voices-dir " + voices + " --out " + out + " --events");
   ASSERT_EQ(r.status, 0) << r.out;
-  // One event per word made; the words a reader makes share their token's start.
+  // One event for each token spoken, named whole.
   std::set<int> starts;
   int words = 0;
   std::istringstream lines(r.out);
@@ -99,8 +101,14 @@ TEST(CatalanSpeak, TheVoiceIsListedAndReadsDatesTimesAndNumbers) {
     ++words;
   }
   EXPECT_EQ(starts, (std::set<int>{0, 3, 13, 15, 19, 24, 29, 31, 38})) << r.out;
-  // The date says seven words, the time three.
-  EXPECT_GE(words, 9 + 6 + 2) << r.out;
+  EXPECT_EQ(words, 9) << r.out;
+  EXPECT_TRUE(has(r.out, "word 3 9 \"1/10/1998\"\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "word 19 4 \"9:30\"\n")) << r.out;
+  // The words behind the date's event and the time's: at least seven, and three.
+  std::string why;
+  std::map<int, int> made = speech::kit::voiceWordsPerToken(voices + "/Catalan/Catalan.ini", sentence, &why);
+  EXPECT_GE(made[3], 7) << why;
+  EXPECT_GE(made[19], 3) << why;
 
   audio::PcmAudio audio;
   std::string error;

@@ -1,7 +1,7 @@
 // `kelvo speak` with the Czech test voice that tools/make-test-voice builds: a sentence holding a date, a
 // time and an amount with its unit comes out as sound, with word events in text order, and `kelvo voices`
 // lists the voice.
-#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "SpeakEvents.h"
 #include "TestPaths.h"
 #include "speech/lang/CzechTestVoice.h"
+#include "support/voicekit/LanguageKit.h"
 
 namespace {
 
@@ -29,20 +30,21 @@ TEST(CzechSpeak, TheSentenceIsSpokenWithItsWordsInOrder) {
   const Result r = kelvo(std::string("speak \"") + speech::test::kCzcSentence + "\" --voice Cestina --voices-dir " +
                          voices + " --out " + out + " --events");
   ASSERT_EQ(r.status, 0) << r.out;
-  // One event per word made; the words of one token share its start.
+  // One event for each token spoken, naming it whole: dne, the date, v, the time, ujel, the amount, the full
+  // stop.
   std::vector<int> starts;
-  std::vector<int> perToken;
+  std::vector<std::string> tokens;
   for (const WordEvent& e : wordEvents(r.out)) {
-    if (starts.empty() || starts.back() != e.start) {
-      starts.push_back(e.start);
-      perToken.push_back(0);
-    }
-    ++perToken.back();
+    starts.push_back(e.start);
+    tokens.push_back(e.text);
   }
-  // dne, the date, v, the time, ujel, the amount, the full stop.
   EXPECT_EQ(starts, (std::vector<int>{0, 4, 13, 15, 20, 25, 31})) << r.out;
-  // The date's seven words, the time's four, the amount's four.
-  EXPECT_EQ(perToken, (std::vector<int>{1, 7, 1, 4, 1, 4, 1})) << r.out;
+  EXPECT_EQ(tokens, (std::vector<std::string>{"dne", "5.5.2024", "v", "9:30", "ujel", "2,5 km", "."})) << r.out;
+  // The words the readers made of them: the date's seven, the time's four, the amount's four.
+  std::string why;
+  const std::map<int, int> made =
+      speech::kit::voiceWordsPerToken(voices + "/Cestina/Cestina.ini", speech::test::kCzcSentence, &why);
+  EXPECT_EQ(made, (std::map<int, int>{{0, 1}, {4, 7}, {13, 1}, {15, 4}, {20, 1}, {25, 4}, {31, 1}})) << why;
 
   const Sound sound = soundFile(out);
   ASSERT_TRUE(sound.read) << sound.error;

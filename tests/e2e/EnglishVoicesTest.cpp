@@ -13,6 +13,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 #include "audio/AudioFileIO.h"
+#include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace {
@@ -130,19 +131,20 @@ TEST(EnglishVoices, EachVoiceReadsADateATimeAndAmounts) {
     const Result r = runKelvo("--home " + dir.path() + "/home speak \"" + sentence + "\" --voice " + v.name +
                               " --voices-dir " + voices + " --out " + out + " --events");
     ASSERT_EQ(r.status, 0) << v.name << ": " << r.out;
-    // The words made from each token, counted by the token's start.
-    std::map<int, int> words;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("word ", 0) != 0) continue;
-      ++words[std::atoi(line.c_str() + 5)];
-    }
-    // The date in its default reading (five words and the year's two), the time in four, an amount of
-    // no whole dollars without a zero word, one of two dollars with it.
-    EXPECT_EQ(words[3], 7) << v.name << "\n" << r.out;
-    EXPECT_EQ(words[18], 4) << v.name << "\n" << r.out;
-    EXPECT_EQ(words[29], 4) << v.name << "\n" << r.out;
-    EXPECT_EQ(words[39], 5) << v.name << "\n" << r.out;
+    // One event for each token, named whole: the date, the time and the amounts once each.
+    EXPECT_TRUE(has(r.out, "word 3 10 \"24/12/2024\"\n")) << v.name << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "word 18 4 \"7:05\"\n")) << v.name << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "word 29 5 \"$0.50\"\n")) << v.name << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "word 39 5 \"$2.50\"\n")) << v.name << "\n" << r.out;
+    // The words behind them: the date in its default reading (five words and the year's two), the time in
+    // four, an amount of no whole dollars without a zero word, one of two dollars with it.
+    std::string why;
+    std::map<int, int> words = speech::kit::voiceWordsPerToken(voices + "/" + v.name + "/" + v.name + ".ini",
+                                                               "ma 24/12/2024 and 7:05, sami $0.50 and $2.50.", &why);
+    EXPECT_EQ(words[3], 7) << v.name << " " << why;
+    EXPECT_EQ(words[18], 4) << v.name << " " << why;
+    EXPECT_EQ(words[29], 4) << v.name << " " << why;
+    EXPECT_EQ(words[39], 5) << v.name << " " << why;
     audio::PcmAudio audio;
     std::string error;
     ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;

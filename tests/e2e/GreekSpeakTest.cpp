@@ -3,6 +3,7 @@
 // pieces): the Greek readers turn them into words, and the sentence comes out as sound with word events.
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 #include "audio/AudioFileIO.h"
+#include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace {
@@ -116,26 +118,31 @@ TEST(GreekSpeak, TheReadersSpeakDatesTimesAndAmounts) {
   ASSERT_EQ(r.status, 0) << r.out;
   const std::vector<Event> events = wordEvents(r.out);
   ASSERT_FALSE(events.empty()) << r.out;
-  // The words of one token share its start: the tokens in text order, the readers' several words each.
+  // One event for each token, naming it whole, in text order.
   std::vector<std::string> tokens;
-  std::vector<int> perToken;
-  int last = -1;
+  std::vector<int> starts;
   for (const Event& e : events) {
-    ASSERT_GE(e.start, last) << r.out;
-    if (e.start != last) {
-      tokens.push_back(e.text);
-      perToken.push_back(0);
-    }
-    ++perToken.back();
-    last = e.start;
+    tokens.push_back(e.text);
+    starts.push_back(e.start);
   }
-  EXPECT_EQ(tokens, (std::vector<std::string>{"\xCE\xA3\xCF\x84\xCE\xB9\xCF\x82", "5", "\xCE\xBA\xCE\xB1\xCE\xB9", "14",
-                                              "\xCE\xB5\xCE\xAF\xCE\xB4\xCE\xB1", "21", "."}))
+  EXPECT_EQ(tokens,
+            (std::vector<std::string>{"\xCE\xA3\xCF\x84\xCE\xB9\xCF\x82", "5/3/2010", "\xCE\xBA\xCE\xB1\xCE\xB9",
+                                      "14:05", "\xCE\xB5\xCE\xAF\xCE\xB4\xCE\xB1", "21 \xE2\x82\xAC", "."}))
       << r.out;
-  if (perToken.size() == 7) {
-    EXPECT_EQ(perToken[1], 5) << r.out;  // the date: its first extra word, day, month, the year in two
-    EXPECT_EQ(perToken[3], 4) << r.out;  // the time: hour, its joining word, minutes, their noun
-    EXPECT_EQ(perToken[5], 2) << r.out;  // the amount: the number and the currency
+  // The readers' several words behind the date's, the time's and the amount's events (the text in the
+  // voice's code page, one byte a character): the date's first extra word, day, month and the year in two;
+  // the hour, its joining word, the minutes and their noun; the number and the currency.
+  std::string why;
+  const std::map<int, int> made =
+      speech::kit::voiceWordsPerToken(voices + "/Ellinika/Ellinika.ini",
+                                      "\xD3\xF4\xE9\xF2 5/3/2010 \xEA\xE1\xE9 14:05 \xE5\xDF\xE4\xE1 21 \x80.", &why);
+  std::vector<int> madeAt;
+  for (const auto& [at, words] : made) madeAt.push_back(at);
+  EXPECT_EQ(madeAt, starts) << why;
+  if (made.size() == 7 && starts.size() == 7) {
+    EXPECT_EQ(made.at(starts[1]), 5) << why;
+    EXPECT_EQ(made.at(starts[3]), 4) << why;
+    EXPECT_EQ(made.at(starts[5]), 2) << why;
   }
 
   audio::PcmAudio audio;

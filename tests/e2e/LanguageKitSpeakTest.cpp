@@ -180,6 +180,38 @@ TEST_P(LanguageKitSpeakTest, SpeaksItsTimeNumbersAndTags) {
   EXPECT_NEAR(fastLow.f0, plain.f0 / 2, plain.f0 * 0.15);
 }
 
+// The events name what was said: each word of the text once, in order, whole, where it stands (a number's
+// reader adds a pause after it, a time is read in several words: still one event), and each tag where it
+// stands, after the last word too.
+TEST_P(LanguageKitSpeakTest, WordAndTagEventsNameWhatWasSaid) {
+  const std::string code = GetParam().code;
+  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices_ + "/" + code + "' --name " +
+                           code + " --diphone 1 --language-id " + code + " > /dev/null";
+  ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+  struct Case {
+    const char* text;
+    const char* events;
+  };
+  const Case cases[] = {
+      {"5 \\mrk=9\\", "word 0 1 \"5\"\ntag \"mrk=9\"\n"},
+      {"5 6", "word 0 1 \"5\"\nword 2 1 \"6\"\n"},
+      {"5 6 7 \\mrk=1\\ ", "word 0 1 \"5\"\nword 2 1 \"6\"\nword 4 1 \"7\"\ntag \"mrk=1\"\n"},
+      {"5 \\mrk=1\\ 6 \\mrk=2\\", "word 0 1 \"5\"\ntag \"mrk=1\"\nword 10 1 \"6\"\ntag \"mrk=2\"\n"},
+      {"10:30", "word 0 5 \"10:30\"\n"},
+      {"mama 10:30 \\mrk=4\\ 21 sami",
+       "word 0 4 \"mama\"\nword 5 5 \"10:30\"\ntag \"mrk=4\"\nword 19 2 \"21\"\nword 22 4 \"sami\"\n"},
+  };
+  const std::string out = dir_.path() + "/events.aiff";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Result r = runKelvo("--home " + dir_.path() + "/home speak --voice " + code + " --voices-dir " + voices_ +
+                                  " --out " + out + " --events -- '" + c.text + "'",
+                              Stderr::Drop);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, c.events + out + "\n");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageKitSpeakTest, ::testing::ValuesIn(kTimes),
                          [](const ::testing::TestParamInfo<TimeCase>& info) { return std::string(info.param.code); });
 

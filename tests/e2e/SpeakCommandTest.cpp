@@ -224,6 +224,18 @@ TEST_F(SpeakCommandTest, FailuresAreReported) {
   const Result unknown = kelvo("speak ma --voice Nobody --voices-dir " + voices_ + " --out " + out);
   EXPECT_EQ(unknown.status, 1);
   EXPECT_TRUE(has(unknown.out, "no voice Nobody")) << unknown.out;
+  // A voice that is listed but does not open says so, and why: a diphone voice without a language has no
+  // text analysis.
+  const std::string bare = dir_.path() + "/bare";
+  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + bare + "' --diphone 1 > /dev/null";
+  ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+  EXPECT_TRUE(has(kelvo("voices --voices-dir " + bare).out, "kit\t"));
+  const Result unopened = runKelvo(
+      "--home " + dir_.path() + "/home speak ma --voice kit --voices-dir " + bare + " --out " + out, Stderr::Only);
+  EXPECT_EQ(unopened.status, 1);
+  EXPECT_EQ(unopened.out,
+            "kelvo speak: the voice kit does not open: its text analysis does not start: it has no \"PRO\" "
+            "database (-34)\n");
   const Result unwritable = kelvo("speak ma --voice Kit --voices-dir " + voices_ + " --out /nonexistent/dir/x.aiff");
   EXPECT_EQ(unwritable.status, 1);
   // A voices directory given relative to where kelvo starts.
@@ -298,45 +310,51 @@ TEST_F(SpeakCommandTest, TwoDashesEndTheOptions) {
     const Result r = kelvo(c.args);
     EXPECT_EQ(r.status, c.status) << r.out;
     if (c.status == 2) {
-      EXPECT_TRUE(has(r.out, "usage: kelvo speak [--] \"TEXT\"")) << r.out;
+      EXPECT_TRUE(has(r.out, "usage: kelvo speak [options] [--] TEXT\n")) << r.out;
     } else {
       EXPECT_EQ(r.out, c.says);
     }
   }
 }
 
-// A text that yields no speech fails whatever its length, though the engine writes the pauses of its
-// punctuation and of the words the voice has no sound for as silence: the file stays, the command says
-// nothing was spoken. The language kit voice makes such pauses; its own words are spoken.
-TEST_F(SpeakCommandTest, ATextWithoutSpeechFailsAtAnyLength) {
-  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices_ +
-                           "/Enu' --name Enu --diphone 1 --language-id enu > /dev/null";
-  ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
-  const std::string out = dir_.path() + "/silent.aiff";
-  const std::string nothing = "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n";
-  struct Case {
-    std::string text;
-    int status;
-  };
-  const Case cases[] = {
-      {"...!!!???,,,;;;", 1},
-      {std::string(510, 'b'), 1},
-      {std::string(511, 'b'), 1},
-      {std::string(1000, 'b'), 1},
-      {"bc bc bc", 1},
-      {"bc, bc; bc!", 1},
-      {"mama", 0},
-      {"bc, mama", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text.substr(0, 20) + " (" + std::to_string(c.text.size()) + " characters)");
-    std::filesystem::remove(out);
-    const Result r = runKelvo(
-        "--home " + dir_.path() + "/home speak '" + c.text + "' --voice Enu --voices-dir " + voices_ + " --out " + out,
-        Stderr::Only);
-    EXPECT_EQ(r.status, c.status) << r.out;
-    EXPECT_EQ(r.out, c.status ? nothing : "");
-    EXPECT_TRUE(std::filesystem::exists(out));
+// A text that yields no speech fails whatever its length and whatever the voice's coding, though the engine
+// writes the pauses of its punctuation and of the words the voice has no sound for as silence, which an
+// A-law voice codes as samples near zero rather than zeros: the file stays, the command says nothing was
+// spoken. The language kit voices make such pauses; their own words are spoken.
+TEST_F(SpeakCommandTest, ATextWithoutSpeechFailsAtAnyLengthInEveryCoding) {
+  for (const std::string coding : {"--diphone 1", "--diphone 2", "--diphone 4", "--unitsel riff"}) {
+    SCOPED_TRACE(coding);
+    const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices_ + "/Enu' --name Enu " + coding +
+                             " --language-id enu > /dev/null";
+    std::filesystem::remove_all(voices_ + "/Enu");
+    ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+    const std::string out = dir_.path() + "/silent.aiff";
+    const std::string nothing = "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n";
+    struct Case {
+      std::string text;
+      int status;
+    };
+    const Case cases[] = {
+        {"...!!!", 1},
+        {"...!!!???,,,;;;", 1},
+        {std::string(510, 'b'), 1},
+        {std::string(600, 'b'), 1},
+        {std::string(1000, 'b'), 1},
+        {"bc bc bc", 1},
+        {"bc, bc; bc!", 1},
+        {"mama", 0},
+        {"bc, mama", 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text.substr(0, 20) + " (" + std::to_string(c.text.size()) + " characters)");
+      std::filesystem::remove(out);
+      const Result r = runKelvo("--home " + dir_.path() + "/home speak --voice Enu --voices-dir " + voices_ +
+                                    " --out " + out + " -- '" + c.text + "'",
+                                Stderr::Only);
+      EXPECT_EQ(r.status, c.status) << r.out;
+      EXPECT_EQ(r.out, c.status ? nothing : "");
+      EXPECT_TRUE(std::filesystem::exists(out));
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // range is spoken under the token's start.
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 #include "audio/AudioFileIO.h"
+#include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace {
@@ -42,7 +44,7 @@ std::string dictionary(const std::vector<speech::kit::TextDictEntry>& words) {
 
 class TimeRangeSpeakTest : public ::testing::Test {
  protected:
-  // Makes the voice NAME and speaks "mama 8:00-9:30." with it; the number of words the range made.
+  // Makes the voice NAME and speaks "mama 8:00-9:30." with it; the number of words the range is read with.
   int rangeWords(const std::string& name, const char* id, int codePage, const char* timeList,
                  const std::vector<speech::kit::TextDictEntry>& words) {
     std::ofstream(dir_.path() + "/" + name + ".rules") << rules(timeList);
@@ -56,11 +58,13 @@ class TimeRangeSpeakTest : public ::testing::Test {
     const Result r = runKelvo("--home " + dir_.path() + "/home speak \"mama 8:00-9:30.\" --voice " + name +
                               " --voices-dir " + voices_ + " --out " + out + " --events");
     EXPECT_EQ(r.status, 0) << name << r.out;
-    EXPECT_TRUE(has(r.out, "word 0 4 \"mama\"")) << r.out;
-    int count = 0;
-    std::istringstream lines(r.out);
-    std::string line;
-    while (std::getline(lines, line)) count += line.rfind("word 5 ", 0) == 0 ? 1 : 0;
+    // One event names the range whole; the words it stands for are the text analysis' to count.
+    EXPECT_TRUE(has(r.out, "word 0 4 \"mama\"\nword 5 9 \"8:00-9:30\"\n")) << r.out;
+    std::string why;
+    std::map<int, int> made =
+        speech::kit::voiceWordsPerToken(voices_ + "/" + name + "/" + name + ".ini", "mama 8:00-9:30.", &why);
+    const int count = made[5];
+    EXPECT_FALSE(made.empty()) << why;
     audio::PcmAudio audio;
     std::string error;
     EXPECT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;

@@ -4,12 +4,14 @@
 // sentence comes out as sound with its word events.
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "E2ESupport.h"
 #include "TestPaths.h"
 #include "audio/AudioFileIO.h"
+#include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace {
@@ -90,18 +92,20 @@ TEST_F(TurkishSpeakTest, ASentenceWithAnAcronymANumberADateAndATime) {
   ASSERT_EQ(voices.status, 0) << voices.out;
   EXPECT_TRUE(has(voices.out, "Turkce")) << voices.out;
 
-  // Each word a reader made is an event at its token: two for the number, seven for the date, four for
-  // the time (an event's length runs to the token's first character that is not a letter or a digit).
+  // One event for each token, named whole: the acronym with its ending, the number, the date, the time.
   const std::string out = dir_.path() + "/turkce.aiff";
   const Result r = kelvo("speak \"mama abd'si 1100 sami 5.3.2010 10:30.\" --voice Turkce --voices-dir " + voices_ +
                          " --out " + out + " --events");
   ASSERT_EQ(r.status, 0) << r.out;
-  std::string expected = "word 0 4 \"mama\"\nword 5 3 \"abd\"\n";
-  for (int i = 0; i < 2; ++i) expected += "word 12 4 \"1100\"\n";
-  expected += "word 17 4 \"sami\"\n";
-  for (int i = 0; i < 7; ++i) expected += "word 22 1 \"5\"\n";
-  for (int i = 0; i < 4; ++i) expected += "word 31 2 \"10\"\n";
-  EXPECT_EQ(r.out, expected + "word 36 1 \".\"\n" + out + "\n");
+  EXPECT_EQ(r.out,
+            "word 0 4 \"mama\"\nword 5 6 \"abd'si\"\nword 12 4 \"1100\"\nword 17 4 \"sami\"\n"
+            "word 22 8 \"5.3.2010\"\nword 31 5 \"10:30\"\nword 36 1 \".\"\n" +
+                out + "\n");
+  // The readers' words behind them: two for the number, seven for the date, four for the time.
+  std::string why;
+  std::map<int, int> made =
+      speech::kit::voiceWordsPerToken(voices_ + "/Turkce/Turkce.ini", "mama abd'si 1100 sami 5.3.2010 10:30.", &why);
+  EXPECT_EQ((std::vector<int>{made[12], made[22], made[31]}), (std::vector<int>{2, 7, 4})) << why;
   const double whole = soundOf(out);
 
   // The ending after the apostrophe is spoken: the acronym alone is shorter.

@@ -1,7 +1,7 @@
 // `kelvo speak` with the US English test voice that tools/make-test-voice builds: a sentence holding a
 // date, a time, an amount and a telephone number comes out as sound, with word events in text order,
 // and `kelvo voices` lists the voice with its language.
-#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "SpeakEvents.h"
 #include "TestPaths.h"
 #include "speech/lang/EnuTestVoice.h"
+#include "support/voicekit/LanguageKit.h"
 
 namespace {
 
@@ -33,19 +34,28 @@ TEST(UsEnglishSpeak, TheSentenceIsSpokenWithItsWordsInOrder) {
   const Result r =
       kelvo("speak \"" + sentence + "\" --voice UsEnglish --voices-dir " + voices + " --out " + out + " --events");
   ASSERT_EQ(r.status, 0) << r.out;
-  // One event per word made; the words of one token share its start. Their texts, once each, in order.
-  std::vector<std::string> words;
+  // One event for each token spoken, naming it whole, once, in text order.
+  std::vector<std::string> tokens;
   std::vector<int> starts;
+  int end = 0;
   for (const WordEvent& e : wordEvents(r.out)) {
-    if (starts.empty() || starts.back() != e.start) {
-      starts.push_back(e.start);
-      words.push_back(e.text);
-    }
+    EXPECT_GE(e.start, end) << r.out;
+    end = e.start + e.length;
+    tokens.push_back(e.text);
+    starts.push_back(e.start);
   }
-  EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end())) << r.out;
-  EXPECT_EQ(words, (std::vector<std::string>{"On", "3", "at", "7", "pay", "$", "and", "call", "555", ",", "the",
-                                             "apple", "is", "better", "."}))
+  EXPECT_EQ(tokens, (std::vector<std::string>{"On", "3/14/2015", "at", "7:05", "pay", "$2.50", "and", "call",
+                                              "555 0100", ",", "the", "apple", "is", "better", "."}))
       << r.out;
+  // Those are the tokens the text analysis made words of; the readers' several words share their token's
+  // event: the date's four, the time's four, the amount's five, the telephone number's nine.
+  std::string why;
+  std::map<int, int> made =
+      speech::kit::voiceWordsPerToken(voices + "/UsEnglish/UsEnglish.ini", speech::test::kEnuSentence, &why);
+  std::vector<int> madeAt;
+  for (const auto& [at, words] : made) madeAt.push_back(at);
+  EXPECT_EQ(madeAt, starts) << why;
+  EXPECT_EQ((std::vector<int>{made[3], made[16], made[25], made[40]}), (std::vector<int>{4, 4, 5, 9})) << why;
 
   const Sound sound = soundFile(out);
   ASSERT_TRUE(sound.read) << sound.error;

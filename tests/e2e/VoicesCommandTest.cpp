@@ -272,5 +272,24 @@ TEST_F(VoicesCommandTest, TheSettingsScreensThroughAScript) {
     EXPECT_GT(std::filesystem::file_size(dir + "/" + png), 1000u) << png;
 }
 
+// A home given with ".." in it, relative to where kelvo starts or not, is named without it in what the
+// commands print: the folder voices go in and an installed voice's path.
+TEST_F(VoicesCommandTest, AHomeWithDotDotIsNamedPlainly) {
+  std::filesystem::create_directories(scratch_.path() + "/sub");
+  const std::string relative = std::filesystem::relative(scratch_.path()).string();
+  const std::string plain = scratch_.path() + "/rh";
+  for (const std::string& home :
+       {scratch_.path() + "/sub/../rh", relative + "/sub/../rh/", "./" + relative + "/rh/."}) {
+    SCOPED_TRACE(home);
+    const Result r = runKelvo("--home " + home + " voices");
+    EXPECT_EQ(r.out, "no voice is installed: voices go in " + plain +
+                         "/Documents/Voices (kelvo voices install ZIP puts one there)\n");
+  }
+  const Result installed = runKelvo("--home " + relative + "/sub/../rh voices install " +
+                                    zip("kit.zip", kelvo::test::kitVoiceEntries("kitvoice")));
+  ASSERT_EQ(installed.status, 0) << installed.out;
+  EXPECT_TRUE(has(installed.out, "path=" + plain + "/Documents/Voices/kitvoice/kitvoice.ini\n")) << installed.out;
+}
+
 }  // namespace
 }  // namespace kelvo::e2e

@@ -27,6 +27,7 @@ struct Heard {
   std::vector<std::int16_t> samples;
   std::vector<std::string> words;
   std::vector<std::string> tags;
+  std::vector<std::string> inOrder;  // "word TEXT" and "tag TEXT" as they came
   std::vector<int> ends;
   bool closed = false;
   static void callback(void* context, std::int32_t type, std::int32_t a, std::int32_t b, const void* data,
@@ -36,7 +37,10 @@ struct Heard {
     const char* text = static_cast<const char*>(data);
     switch (type) {
       case 0: h->ends.push_back(a); break;
-      case 1: h->words.emplace_back(text + a, text + b); break;
+      case 1:
+        h->words.emplace_back(text + a, text + b);
+        h->inOrder.push_back("word " + h->words.back());
+        break;
       case 3:
         if (!data)
           h->closed = true;
@@ -44,7 +48,10 @@ struct Heard {
           h->samples.insert(h->samples.end(), static_cast<const std::int16_t*>(data),
                             static_cast<const std::int16_t*>(data) + a / 2);
         break;
-      case 4: h->tags.emplace_back(text + a, text + b); break;
+      case 4:
+        h->tags.emplace_back(text + a, text + b);
+        h->inOrder.push_back("tag " + h->tags.back());
+        break;
       default: break;
     }
   }
@@ -276,6 +283,43 @@ TEST_F(EngineFrontTest, SpeakingAgainReplacesTheTextInProgress) {
   EXPECT_FALSE(ZedTTS_IsSpeaking(e));
   const std::vector<std::int16_t> played = device->played();
   EXPECT_GT(kit::rmsPerStretch(played, played.size())[0], 100);
+}
+
+// Speaking aloud, the events come as their samples play: each word once, the tags where they stand, and
+// those after the last word once the speech has played to its end, before the end event.
+TEST_F(EngineFrontTest, SpokenAloudEveryTagIsHeardWhereItStands) {
+  auto device = std::make_shared<audio::ManualDevice>();
+  audio::AudioQueue::useManualDevice(device);
+  ZEDTTS* e = open(test::diphoneVoice());
+  ASSERT_TRUE(e);
+  ASSERT_EQ(ZedTTS_SetSettings(e, 17, ZEDTTS_EVENT_WORD | ZEDTTS_EVENT_END), 0);
+  struct Case {
+    const char* text;
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {
+      {"mama \\Mrk=7\\ sami \\Mrk=9\\", {"word mama", "tag Mrk=7", "word sami", "tag Mrk=9"}},
+      {"\\Mrk=5\\", {"tag Mrk=5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    {
+      std::lock_guard<std::mutex> hold(heard_.mutex);
+      heard_.inOrder.clear();
+      heard_.ends.clear();
+    }
+    ASSERT_EQ(ZedTTS_Speak(e, c.text, ZEDTTS_OWN_THREAD), 0);
+    ASSERT_TRUE(eventually([&] {
+      device->pump();
+      std::lock_guard<std::mutex> hold(heard_.mutex);
+      return !heard_.ends.empty();
+    }));
+    ZedTTS_Reset(e);
+    std::lock_guard<std::mutex> hold(heard_.mutex);
+    EXPECT_EQ(heard_.ends, (std::vector<int>{1}));
+    EXPECT_EQ(heard_.inOrder, c.heard);
+  }
+  audio::AudioQueue::useManualDevice(nullptr);
 }
 
 // The sound lasts what the text analysis gives its phonemes (within a period of each), to the last one,

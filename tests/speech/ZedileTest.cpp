@@ -21,11 +21,14 @@ using namespace speech;
 namespace {
 
 struct Marks {
+  ZEDILE* zedile = nullptr;
   std::vector<int> words;
+  std::vector<int> lengths;  // of the words' tokens, as the object answers when asked at their mark
   std::vector<int> phonemes;
   static int callback(int event, int value, std::int32_t, void* user, const void*) {
     auto* m = static_cast<Marks*>(user);
     (event == 2 ? m->words : m->phonemes).push_back(value);
+    if (event == 2) m->lengths.push_back(ZEDILE_markedLength(m->zedile, value));
     return 0;
   }
 };
@@ -55,6 +58,7 @@ class ZedileTest : public ::testing::Test {
     init_.userContext = &marks_;
     init_.userCallback = Marks::callback;
     z_ = ZEDILE_initEx(&init_);
+    marks_.zedile = z_;
     return z_;
   }
   // The whole text, then the drain, into one run of samples.
@@ -124,10 +128,10 @@ TEST_F(ZedileTest, ADiphoneVoiceReadsTextInChunksWithItsWordMarks) {
   const std::vector<std::int16_t> samples = readAll("mama sami. mi ma");
   ASSERT_GT(samples.size(), 8000u);
   EXPECT_GT(kit::rmsPerStretch(samples, samples.size())[0], 300);
-  // Marks are the words' offsets in their chunk, plus one.
-  EXPECT_EQ(marks_.words.size(), 4u);
-  ASSERT_FALSE(marks_.words.empty());
-  EXPECT_EQ(marks_.words[0], 1);
+  // Marks are where the words begin in the text the object took since its reset, whatever chunk read them,
+  // and each knows its word's length.
+  EXPECT_EQ(marks_.words, (std::vector<int>{0, 5, 11, 14}));
+  EXPECT_EQ(marks_.lengths, (std::vector<int>{4, 4, 2, 2}));
 
   // Volume 200 percent doubles what the same text gives at 100.
   ASSERT_EQ(ZEDILE_reset(z_), 0);

@@ -146,6 +146,20 @@ std::string KitAnalysis::words(const std::string& text) {
   return out;
 }
 
+std::map<int, int> KitAnalysis::wordsPerToken(const std::string& text) {
+  std::map<int, int> counts;
+  for (std::size_t at = 0; at < text.size();) {
+    NLPE_destroyDLSTTS(ctx, s, 1);
+    const int taken = NLPE_dlstts(ctx, s, text.c_str() + at);
+    if (taken <= 0) break;
+    for (const NLPE_WordIn* t = s->wordInHeader ? s->wordInHeader->next : nullptr; t; t = t->next) {
+      if (t->wordCount > 0) counts[static_cast<int>(at) + s->skipCount + t->first - 1] += t->wordCount;
+    }
+    at += static_cast<std::size_t>(taken);
+  }
+  return counts;
+}
+
 const std::vector<KitLanguage>& kitLanguages() {
   static const std::vector<KitLanguage> languages = {
       {0x3356, "arm", "Arabic", 1256, kTimeOdd, "int dec - - cur", kDateWide, kTelOdd, false, false},
@@ -404,6 +418,12 @@ bool addKitLanguage(const KitLanguage& l, VoiceFolder* voice, std::string* why) 
   voice->description.lang = l.name;
   for (Database& d : databases) voice->databases.push_back(std::move(d));
   return true;
+}
+
+std::map<int, int> voiceWordsPerToken(const std::string& ini, const std::string& text, std::string* why) {
+  KitAnalysis a;
+  if (!a.open(ini, why)) return {};
+  return a.wordsPerToken(text);
 }
 
 std::string voiceKeys(const std::string& dir, const std::string& base, const std::string& text, std::string* why) {

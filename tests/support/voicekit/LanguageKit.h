@@ -86,6 +86,9 @@ class KitAnalysis {
   bool open(const std::string& ini, std::string* why);
   // The words of the text's first chunk, as "key/nature" blank-separated.
   std::string words(const std::string& text);
+  // How many words each token of the whole text is read with, by where the token begins in the text: what
+  // the word events, one for each token, do not show.
+  std::map<int, int> wordsPerToken(const std::string& text);
 
   NLPE_Context* ctx = nullptr;
   DLSTTS* s = nullptr;
@@ -99,6 +102,10 @@ class KitAnalysis {
 // Adds the language's PRO, BNX, DIC and PHO databases to the folder (named after voice->base) and sets its
 // code page and language id; false with why on failure.
 bool addKitLanguage(const KitLanguage& language, VoiceFolder* voice, std::string* why);
+
+// KitAnalysis::wordsPerToken over the voice of a ".ini" list, for a text in the voice's code page; empty
+// with why on failure.
+std::map<int, int> voiceWordsPerToken(const std::string& ini, const std::string& text, std::string* why);
 
 // The words the text analysis of the voice folder at dir (its list base.ini) makes of text, as
 // "key/nature" blank-separated, as the module tests read them; empty with why on failure.

@@ -363,6 +363,8 @@ bool ZedezovSpeech::isSpeaking() { return lpZedTTS_ && ZedTTS_IsSpeaking(lpZedTT
 
 bool ZedezovSpeech::isPaused() { return lpZedTTS_ && ZedTTS_IsPaused(lpZedTTS_.get()); }
 
+std::int32_t ZedezovSpeech::phonemesSounded() const { return ZedTTS_PhonemesSounded(lpZedTTS_.get()); }
+
 void ZedezovSpeech::stopSpeaking() {
   if (lpZedTTS_) ZedTTS_Reset(lpZedTTS_.get());
 }

@@ -115,6 +115,9 @@ class ZedezovSpeech : public std::enable_shared_from_this<ZedezovSpeech> {
   bool queueSpeakingString(const std::string& text);
   bool isSpeaking();
   bool isPaused();
+  // The phonemes other than silences the engine sounded for the last text: 0 when nothing of it could be
+  // spoken (only punctuation, words the voice has no sound for), however its silences were coded.
+  std::int32_t phonemesSounded() const;
   void stopSpeaking();
   // boundary: 0 at once, 1 at the next word, 2 at the next sentence.
   void stopSpeakingAtBoundary(std::int32_t boundary);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/support/BBANSI.h"
+#include "ns/Format.h"
 #include "ns/Log.h"
 
 namespace speech {
@@ -74,21 +75,6 @@ stxtItem* itemBySequence(ZEDTTS* e, std::int32_t sequence) {
   return nullptr;
 }
 
-// Takes the chunks the core began in the current read into the ring, each with its place in the text.
-void syncChunks(ZEDTTS* e) {
-  if (!e->zedile || !e->analysisItem) return;
-  for (; e->chunksSynced < e->zedile->chunkStartCount; ++e->chunksSynced) {
-    e->chunks[e->chunkWrite++ % 3] = {e->analysisItem->sequence,
-                                      e->analysisBase + e->zedile->chunkStarts[e->chunksSynced]};
-  }
-}
-
-void resetMarks(ZEDTTS* e) {
-  e->chunkWrite = e->chunkRead = 0;
-  e->chunksSynced = 0;
-  e->lastMark = -1;
-}
-
 // Everything but the worker: the texts, the events, the sample store, the core's state.
 void clearState(ZEDTTS* e) {
   if (e->zedile) {
@@ -106,7 +92,7 @@ void clearState(ZEDTTS* e) {
   e->readState = 0;
   e->sentence = {};
   e->samplesProduced = 0;
-  resetMarks(e);
+  e->phonemesSounded = 0;
   e->writeControl.mDone = false;
   e->writeControl.mStop = false;
   e->writeControl.mPause = 0;
@@ -186,6 +172,78 @@ std::int32_t escapeSafeLimit(const stxtItem* item, std::int32_t limit) {
   return inside && opened > from ? opened - from : limit;
 }
 
+// Marks of the engine front's own, beside the core's 1 (phoneme), 2 (word) and 4 (next text): the end of a
+// text, where the tags after its last word are reached.
+constexpr int kTextEndMark = 5;
+
+// The text a word mark belongs to and where in it the word begins: the text the core reads, else one
+// before it whose words it still sounds.
+stxtItem* itemOfMark(ZEDTTS* e, int mark, std::int32_t* offset) {
+  for (stxtItem* item = e->analysisItem; item; item = item->previous) {
+    if (item->markBase < 0) continue;
+    const std::int32_t at = (mark - item->markBase) & ZEDILE_MARK_MASK;
+    if (at < static_cast<std::int32_t>(item->text.size())) {
+      *offset = at;
+      return item;
+    }
+  }
+  return nullptr;
+}
+
+// A mark to the output buffer when speaking (it fires as its samples play), straight on when writing.
+void routeMark(ZEDTTS* e, std::int32_t type, std::int32_t value, std::int32_t extra) {
+  MyAudioQueue* q = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(e->mutex);
+    q = e->writing ? nullptr : e->output;
+  }
+  if (q) {
+    AsyncAuBufferMarkCallback(type, value, 0, q->buffer, extra);
+  } else {
+    ZedeTTS_markCallBack(type, value, 0, e, extra);
+  }
+}
+
+// The tag sequences (between two backslashes) that close at or before `to`, from `from` on.
+void emitTags(ZEDTTS* e, const stxtItem* item, std::int32_t from, std::int32_t to) {
+  const char* text = item->text.c_str();
+  for (std::int32_t i = from; i < to; ++i) {
+    if (text[i] != '\\') continue;
+    const char* close = std::strchr(text + i + 1, '\\');
+    if (!close || close - text > to) break;
+    const auto end = static_cast<std::int32_t>(close - text);
+    emit(e, 4, i + 1, end, text);
+    i = end;
+  }
+}
+
+// Why the core did not start over a voice's databases, in a few words.
+std::string engineProblem(const ZEDILE_InitRec& init) {
+  if (init.nlpError != 0) {
+    // The text analysis' resources by the codes that say one is missing or unreadable.
+    static constexpr struct {
+      int code;
+      const char* why;
+    } kMissing[] = {{NLPE_ERR_PRO, "it has no \"PRO\" database"},
+                    {NLPE_ERR_HEADER, "its \"PRO\" database has no header"},
+                    {NLPE_ERR_PHONEMES, "its \"PRO\" database cannot be read"},
+                    {NLPE_ERR_BNX_OPEN, "its \"BNX\" database cannot be read"},
+                    {NLPE_ERR_BNX, "its \"BNX\" database cannot be read"},
+                    {NLPE_ERR_PHO_OPEN, "its \"PHO\" database cannot be read"},
+                    {NLPE_ERR_PHO_TREE, "its \"PHO\" database cannot be read"},
+                    {NLPE_ERR_DICT, "a dictionary of it cannot be read"},
+                    {NLPE_ERR_GRAMMAR_PAIR, "it has only one of the \"GRI\" and \"GRO\" databases"}};
+    for (const auto& m : kMissing) {
+      if (m.code == init.nlpError) return ns::format("its text analysis does not start: %s (%d)", m.why, init.nlpError);
+    }
+    return ns::format("its text analysis does not start (%d)", init.nlpError);
+  }
+  if (init.mbrError != 0) return ns::format("its diphone database is refused (%d)", init.mbrError);
+  if (init.selError != 0) return ns::format("its unit-selection database is refused (%d)", init.selError);
+  if (init.error == ZEDILE_ERR_NO_MEMORY) return "there is not enough memory for it";
+  return ns::format("the engine does not start over its databases (%d)", init.error);
+}
+
 bool isWordEnd(unsigned char c) {
   static constexpr char kStops[] = "?./+=:;,~%$\xC3\x9F!*@&\xC2\xA5`'\xC3\xAD(){}[]<>\xE2\x80\x9C";
   if (c < 0x21 || c == '\\' || c == '"' || c == '_' || c == 0x97) return true;
@@ -255,6 +313,7 @@ int GenerateSamplesAndPlay(ZEDTTS* e) {
   const bool delayed = q->control.mDelayedStop;
   // A reset may come before the output exists to be told to stop.
   const bool success = !q->control.mStop && !delayed && result == 0 && !e->resetRequested;
+  if (success) AsyncAuBufferFireMarksAtEnd(q->buffer);
   {
     std::lock_guard<std::mutex> hold(e->mutex);
     e->output = nullptr;
@@ -336,9 +395,11 @@ int ZedTTS_Open(ZEDTTS* e, const char* iniFile) {
   e->zedile = nullptr;
   BB_dbLsFree(e->dbList);
   e->dbList = nullptr;
+  e->openProblem.clear();
   e->iniPath = iniFile[0] == '/' ? std::string(iniFile) : e->voiceDir + iniFile;
   if (BB_dbLsRead(e->iniPath.c_str(), e->voiceDir.c_str(), BB_DBLS_RAM, nullptr, nullptr, &e->dbList) != 0) {
     e->dbList = nullptr;
+    e->openProblem = "its database list, or a database it names, cannot be read";
     return ZEDTTS_ERR_VOICE_LIST;
   }
   BB_DbLsTag* synth = nullptr;
@@ -365,6 +426,7 @@ int ZedTTS_Open(ZEDTTS* e, const char* iniFile) {
             e->iniPath, init.error, init.nlpError, init.mbrError, init.selError);
     BB_dbLsFree(e->dbList);
     e->dbList = nullptr;
+    e->openProblem = engineProblem(init);
     return init.selError == -9 ? ZEDTTS_ERR_UNITSEL_DB : ZEDTTS_ERR_ENGINE;
   }
   ZedTTS_GetVoiceInfo(e->iniPath.c_str(), &e->voice);
@@ -507,14 +569,14 @@ int ZedTTS_ReadBuffer(ZEDTTS* e, std::int16_t* samples, std::int32_t room, std::
     const bool textLeft = item->consumed < item->size - 1;
     e->analysisItem = item;
     e->analysisBase = item->consumed;
-    e->chunksSynced = 0;
+    if (item->markBase < 0) item->markBase = (e->zedile->consumed - item->consumed) & ZEDILE_MARK_MASK;
     std::int32_t n = 0;
     int r = ZEDILE_readText(e->zedile, textLeft ? item->text.c_str() + item->consumed : "", samples, room, &n);
     if (escapes) zset(e, 20, savedLimit);
+    e->phonemesSounded = ZEDILE_phonemesSounded(e->zedile);
     if (r < 0) return ZEDTTS_ERR_ENGINE;
     if (r > 0) {
       item->saved[item->savedCount++ % 3] = item->consumed;
-      syncChunks(e);
       item->consumed = std::min(item->consumed + r, item->size - 1);
       e->readState = 2;
     }
@@ -542,6 +604,7 @@ int ZedTTS_ReadBuffer(ZEDTTS* e, std::int16_t* samples, std::int32_t room, std::
       more = e->current != nullptr;
     }
     e->readState = 4;
+    routeMark(e, kTextEndMark, static_cast<std::int32_t>(item->text.size()), item->sequence);
     if (more) ZedeTTS_PremarkCallBack(4, 0, 0, e, nullptr);
   }
 }
@@ -760,39 +823,45 @@ std::int32_t ZedTTS_FindNextSentence(ZEDTTS* e) {
   return at == std::string::npos ? -1 : static_cast<std::int32_t>(at);
 }
 
+std::string ZedTTS_OpenProblem(const char* iniPath) {
+  if (!iniPath || !*iniPath) return "it has no database list";
+  const std::string ini = iniPath;
+  ZEDTTS* e = ZedTTS_Create(ini.substr(0, ini.rfind('/') == std::string::npos ? 0 : ini.rfind('/')).c_str());
+  if (!e) return "there is not enough memory for it";
+  const int r = ZedTTS_Open(e, ini.c_str());
+  std::string why = r == 0 ? "" : e->openProblem.empty() ? ns::format("the engine answers %d", r) : e->openProblem;
+  ZedTTS_Close(e);
+  return why;
+}
+
+std::int32_t ZedTTS_PhonemesSounded(const ZEDTTS* e) { return e ? e->phonemesSounded.load() : 0; }
+
 int ZedeTTS_PremarkCallBack(int event, int value, std::int32_t, void* user, const void*) {
   auto* e = static_cast<ZEDTTS*>(user);
   if (!e) return 0;
-  std::int32_t type = 0;
-  std::int32_t extra = 0;
   switch (event) {
-    case 1: type = 1; break;
+    case 1: routeMark(e, 1, value, 0); break;
     case 2: {
-      // The word's place in its text: marks count from their chunk (plus one), and a mark below the last
-      // one belongs to the next chunk in flight.
-      type = 2;
-      syncChunks(e);
-      if (e->chunkWrite == 0) return 0;
-      if (e->lastMark >= 0 && value <= e->lastMark && e->chunkRead + 1 < e->chunkWrite) ++e->chunkRead;
-      if (e->chunkWrite - e->chunkRead > 3) e->chunkRead = e->chunkWrite - 3;
-      e->lastMark = value;
-      const ZEDTTS::ChunkStart chunk = e->chunks[e->chunkRead % 3];
-      extra = chunk.item;
-      value = chunk.base + std::max(value - 1, 0);
+      // The words a text analysis makes of one token (a time's hour, its minutes and their noun; the pause
+      // after a number) carry the token's mark each: it names the token once, whole.
+      const int mark = value & ZEDILE_MARK_MASK;
+      std::int32_t offset = 0;
+      std::int32_t sequence = 0;
+      {
+        std::lock_guard<std::mutex> hold(e->mutex);
+        stxtItem* item = itemOfMark(e, mark, &offset);
+        if (!item || offset == item->lastWordStart) return 0;
+        item->lastWordStart = offset;
+        const std::int32_t length = ZEDILE_markedLength(e->zedile, mark);
+        if (length > 0)
+          item->wordEnds[offset] = std::min(offset + length, static_cast<std::int32_t>(item->text.size()));
+        sequence = item->sequence;
+      }
+      routeMark(e, 2, offset, sequence);
       break;
     }
-    case 4: type = 4; break;
-    default: return 0;
-  }
-  MyAudioQueue* q = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(e->mutex);
-    q = e->writing ? nullptr : e->output;
-  }
-  if (q) {
-    AsyncAuBufferMarkCallback(type, value, 0, q->buffer, extra);
-  } else {
-    ZedeTTS_markCallBack(type, value, 0, e, extra);
+    case 4: routeMark(e, 4, value, 0); break;
+    default: break;
   }
   return 0;
 }
@@ -809,40 +878,47 @@ void ZedeTTS_markCallBack(std::int32_t type, std::int32_t value, std::int32_t, v
     e->readState = 3;
     return;
   }
-  if (type != 2) return;
+  if (type != 2 && type != kTextEndMark) return;
   stxtItem* item = nullptr;
+  std::int32_t end = -1;
   {
     std::lock_guard<std::mutex> hold(e->mutex);
     item = itemBySequence(e, extra);
+    if (item && type == 2) {
+      if (auto known = item->wordEnds.find(value); known != item->wordEnds.end()) {
+        end = known->second;
+        item->wordEnds.erase(known);
+      }
+    }
   }
-  if (!item || value < 0 || value >= static_cast<std::int32_t>(item->text.size())) return;
+  if (!item || value < 0 || value > static_cast<std::int32_t>(item->text.size())) return;
   const char* text = item->text.c_str();
   const auto length = static_cast<std::int32_t>(item->text.size());
-  // Tag sequences between the last word and this one.
-  std::int32_t from = std::min(item->lastEventOffset, value);
-  for (std::int32_t i = from; i < value; ++i) {
-    if (text[i] != '\\') continue;
-    const char* close = std::strchr(text + i + 1, '\\');
-    if (!close || close - text > value) break;
-    const auto end = static_cast<std::int32_t>(close - text);
-    emit(e, 4, i + 1, end, text);
-    i = end;
+  // Tag sequences between the last word and this one, or the end of the text.
+  emitTags(e, item, std::min(item->lastEventOffset, value), value);
+  if (type == kTextEndMark) {
+    item->lastEventOffset = std::max(item->lastEventOffset, value);
+    return;
   }
+  if (value == length) return;
   // A word on a backslash was made of a tag (the pause of \pau=500\, the sounds of \prn=...\): it is
   // that tag's event, once for all the words made of it, and no word.
   if (text[value] == '\\') {
     if (const char* close = std::strchr(text + value + 1, '\\')) {
-      const auto end = static_cast<std::int32_t>(close - text);
+      const auto closing = static_cast<std::int32_t>(close - text);
       if (value >= item->lastEventOffset) {
-        emit(e, 4, value + 1, end, text);
-        item->lastEventOffset = end + 1;
+        emit(e, 4, value + 1, closing, text);
+        item->lastEventOffset = closing + 1;
       }
       return;
     }
   }
-  std::int32_t end = value;
-  while (end < length && !isWordEnd(static_cast<unsigned char>(text[end]))) ++end;
-  if (end == value && end < length) ++end;  // a word of one stop character still has a length
+  // The token the text analysis read, else up to the first character that ends a word.
+  if (end <= value) {
+    end = value;
+    while (end < length && !isWordEnd(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == value && end < length) ++end;  // a word of one stop character still has a length
+  }
   if (e->eventFlags & ZEDTTS_EVENT_WORD) emit(e, 1, value, end, text);
   item->lastEventOffset = end;
   ++e->sentence.dwNbrOfWord;

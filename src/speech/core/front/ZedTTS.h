@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -101,6 +102,12 @@ struct stxtItem {
   std::vector<stxtPendingTag> tags;  // sorted by offset
   std::int32_t lastEventOffset;
   std::int32_t sequence;
+  // The core's count of characters taken (ZEDILE_MARK_MASK) where this text begins: its word marks count
+  // from there. Set when the core first reads the text.
+  std::int32_t markBase = -1;
+  // Where the last word event's token began, and where each token reported to the output ends.
+  std::int32_t lastWordStart = -1;
+  std::map<std::int32_t, std::int32_t> wordEnds;
   stxtItem* next;
   stxtItem* previous;
 };
@@ -114,6 +121,7 @@ struct ZEDTTS {
   std::uint32_t synthMode = 0;  // 2 for unit selection
   std::string voiceDir;         // with a trailing "/"
   std::string iniPath;
+  std::string openProblem;  // why the last Open failed, in a few words
   std::int16_t defaultPitch = 150;
   std::int16_t defaultSpeed = 180;
   ZedTTS_InstanceInfo instance = {};
@@ -144,21 +152,13 @@ struct ZEDTTS {
   MyAudioQueueControl writeControl;
   std::atomic<bool> writing{false};
 
-  // Which text the analysis reads (for tags it reports) and where the chunks in flight began (for the
-  // synthesizer's word marks, which count from their chunk).
+  // Which text the analysis reads, and from where, for the tags it reports.
   stxtItem* analysisItem = nullptr;
   std::int32_t analysisBase = 0;
-  struct ChunkStart {
-    std::int32_t item;
-    std::int32_t base;
-  };
-  ChunkStart chunks[3] = {};
-  std::uint32_t chunkWrite = 0;
-  std::int32_t chunksSynced = 0;  // of the core's chunk starts in the current read
-  std::uint32_t chunkRead = 0;
-  std::int32_t lastMark = -1;
   std::int32_t itemSequence = 0;
   std::int64_t samplesProduced = 0;
+  // Phonemes other than silences the core took for the synthesizer since the texts were last reset.
+  std::atomic<std::int32_t> phonemesSounded{0};
 };
 
 ZEDTTS* ZedTTS_Create(const char* voiceDir);
@@ -181,6 +181,12 @@ int ZedTTS_SetSettings(ZEDTTS* e, std::int32_t id, std::intptr_t value);
 int ZedTTS_GetInstanceInfoEx(ZEDTTS* e, ZedTTS_InstanceInfo* info);
 int ZedTTS_GetError(ZEDTTS* e, std::int32_t* synthError, std::int32_t* nlpError);
 std::int32_t ZedTTS_FindNextSentence(ZEDTTS* e);
+// Opens the voice of a ".ini" list in an engine of its own and closes it: "" when it opens, else why not
+// ("its text analysis does not start: ..."), for a message that names the voice.
+std::string ZedTTS_OpenProblem(const char* iniPath);
+// The phonemes other than silences sounded for the texts since the last Speak, Write or Reset: 0 means
+// nothing of them could be spoken, whatever the samples hold.
+std::int32_t ZedTTS_PhonemesSounded(const ZEDTTS* e);
 
 // The synthesizer's marks: straight to ZedeTTS_markCallBack when writing, through the output buffer
 // (fired as their samples play) when speaking.

@@ -67,6 +67,22 @@ std::size_t markCount(const AsyncAuBuffer* b) {
   return n;
 }
 
+// Fires, in order, the marks placed before end (or at it too, when the speech ends there), and keeps the
+// rest in order. The caller holds the mutex.
+void fireMarks(AsyncAuBuffer* b, std::int32_t end, bool endsThere) {
+  std::size_t kept = 0;
+  const std::size_t n = markCount(b);
+  for (std::size_t i = 0; i < n; ++i) {
+    const AsyncAuMark m = b->marks[i];
+    if (m.position < end || (endsThere && m.position == end)) {
+      if (b->callback) b->callback(m.type, m.value, m.position - b->samplesHandedOut, b->context, m.extra);
+    } else {
+      b->marks[kept++] = m;
+    }
+  }
+  for (std::size_t i = kept; i < n; ++i) b->marks[i] = AsyncAuMark{0, 0, 0, 0};
+}
+
 }  // namespace
 
 int AsyncAuBufferGet(AsyncAuBuffer* b, const std::uint8_t** data, std::int32_t* size) {
@@ -99,18 +115,8 @@ int AsyncAuBufferGet(AsyncAuBuffer* b, const std::uint8_t** data, std::int32_t* 
   if (size) *size = b->filledSizes[slot];
   const std::int32_t samples = b->filledSizes[slot] / 2;
   const std::int32_t end = b->samplesHandedOut + samples;
-  // Fire the marks whose samples go out with this slot, and keep the rest in order.
-  std::size_t kept = 0;
-  const std::size_t n = markCount(b);
-  for (std::size_t i = 0; i < n; ++i) {
-    const AsyncAuMark m = b->marks[i];
-    if (m.position < end) {
-      if (b->callback) b->callback(m.type, m.value, m.position - b->samplesHandedOut, b->context, m.extra);
-    } else {
-      b->marks[kept++] = m;
-    }
-  }
-  for (std::size_t i = kept; i < n; ++i) b->marks[i] = AsyncAuMark{0, 0, 0, 0};
+  // The marks whose samples go out with this slot.
+  fireMarks(b, end, false);
   b->samplesHandedOut = end;
   return index;
 }
@@ -134,6 +140,12 @@ void AsyncAuBufferMarkCallback(std::int32_t type, std::int32_t value, std::int32
   // One entry always stays free to end the list.
   if (n + 1 >= b->marks.size()) return;
   b->marks[n] = AsyncAuMark{type, value, offset + b->samplesPut, extra};
+}
+
+void AsyncAuBufferFireMarksAtEnd(AsyncAuBuffer* b) {
+  if (!b) return;
+  std::lock_guard<std::mutex> lock(b->mutex);
+  fireMarks(b, b->samplesHandedOut, true);
 }
 
 std::int32_t AsyncAuBufferNextWordOffset(AsyncAuBuffer* b) {

@@ -69,6 +69,8 @@ void AsyncAuBufferGetRelease(AsyncAuBuffer* b, int index);
 // A mark at offset samples after what has been put so far; dropped when the marks are full.
 void AsyncAuBufferMarkCallback(std::int32_t type, std::int32_t value, std::int32_t offset, AsyncAuBuffer* b,
                                std::int32_t extra);
+// Once the speech has played to its end: the marks placed there (a tag after the last word) fire too.
+void AsyncAuBufferFireMarksAtEnd(AsyncAuBuffer* b);
 std::int32_t AsyncAuBufferNextWordOffset(AsyncAuBuffer* b);
 std::int32_t AsyncAuBufferNextSentenceOffset(AsyncAuBuffer* b);
 void AsyncAuBufferSetInitThreshold(AsyncAuBuffer* b, std::int32_t n);

@@ -77,8 +77,27 @@ bool silentPhoneme(ZEDILE* z, const char* name) {
   return name[0] == '_' || (silence && BBANSI_strcmp(name, silence) == 0);
 }
 
-// Follows the records about to go into the stream, to know whether it ends in a silence (closeText).
-void noteLastPhoneme(ZEDILE* z, std::uint8_t* records, std::int32_t size) {
+// The text analysis' word marks count from the start of their chunk (from 1); in the stream they count
+// from the first character the core took since it was reset, and the token each begins is kept with its
+// length until the synthesizer reports the mark.
+void rebaseMark(ZEDILE* z, std::uint8_t* data) {
+  const int mark = data[0] | (data[1] << 8);
+  const auto id = static_cast<std::uint16_t>((z->chunkBase + mark - 1) & ZEDILE_MARK_MASK);
+  data[0] = static_cast<std::uint8_t>(id & 0xFF);
+  data[1] = static_cast<std::uint8_t>(id >> 8);
+  if (z->spanCount > 0 && z->spans[(z->spanHead + z->spanCount - 1) % ZEDILE_MAX_SPANS].mark == id) return;
+  const int length = BBNLP_markedLength(z->nlp, z->textObj, mark);
+  if (z->spanCount == ZEDILE_MAX_SPANS) {
+    z->spanHead = static_cast<std::uint16_t>((z->spanHead + 1) % ZEDILE_MAX_SPANS);
+    --z->spanCount;
+  }
+  z->spans[(z->spanHead + z->spanCount) % ZEDILE_MAX_SPANS] = {id, static_cast<std::uint16_t>(length > 0 ? length : 0)};
+  ++z->spanCount;
+}
+
+// Follows the records about to go into the stream: whether it ends in a silence (closeText), how many
+// phonemes sound, and the word marks (rebaseMark).
+void followRecords(ZEDILE* z, std::uint8_t* records, std::int32_t size) {
   BB_MmIdTag desc{records, {}, size, static_cast<std::uint16_t>(BB_MM_MEMORY | BB_MM_READ)};
   BB_MmHndlTag* in = BB_mmOpen(&desc, 1);
   if (!in) return;
@@ -87,13 +106,19 @@ void noteLastPhoneme(ZEDILE* z, std::uint8_t* records, std::int32_t size) {
   for (;;) {
     PHOSTRM_PhoRec pho{1, sizeof name, 0, name, point, 0};
     std::int32_t consumed = 0;
+    const std::int32_t at = BB_mmTell(in);
     const int r = PHOSTRM_readPho(&pho, PHOSTRM_BINARY, in, &consumed);
     if (r == 0 || r == 1) {
-      z->streamEndsSilent = silentPhoneme(z, name);
+      const bool silent = silentPhoneme(z, name);
+      if (z->mbre) z->streamEndsSilent = silent;
+      if (!silent) ++z->phonemesSounded;
       continue;
     }
-    PHOSTRM_InfoRec info{0, 0, 0, nullptr};
+    std::uint8_t data[2];
+    PHOSTRM_InfoRec info{sizeof data, 0, 0, data};
     if (r != PHOSTRM_INFO_NEXT || PHOSTRM_readInfo(&info, PHOSTRM_BINARY, in, &consumed) != 0) break;
+    // ";;", the type and the length come before the data.
+    if (z->nlpType == 0 && info.type == PHOSTRM_INFO_MARK && info.length == 2) rebaseMark(z, records + at + 6);
   }
   BB_mmClose(in);
 }
@@ -107,7 +132,7 @@ int readAnalysed(ZEDILE* z, int kind) {
   const std::int32_t room = std::min<std::int32_t>(BB_mmGetFreeSpace(z->writer) - 1 - kFlushRecordRoom, sizeof buffer);
   if (room <= 0) return 0;
   const int r = BBNLP_readTextProcessingObj(z->nlp, z->textObj, kind, buffer, room);
-  if (r > 0 && z->mbre) noteLastPhoneme(z, buffer, r);
+  if (r > 0) followRecords(z, buffer, r);
   for (int i = 0; i < r; ++i) {
     if (BB_mmWriteU8(z->writer, buffer[i]) != 1) return ZEDILE_ERR_NLP;
   }
@@ -152,6 +177,7 @@ int ZEDILE_textToPhoStr(ZEDILE* z, const char* text, std::int32_t* consumed) {
   if (r == 0 && (!text || !*text)) closeText(z);
   if (r == 0 && text && *text && BB_mmGetFreeSpace(z->writer) > kStreamAnalyseRoom) {
     std::int32_t taken = 0;
+    z->chunkBase = z->consumed;
     const int c = BBNLP_textProcessing(z->nlp, z->textObj, text, &taken);
     if (c < 0) return c;
     *consumed = c;
@@ -496,7 +522,6 @@ int ZEDILE_readText(ZEDILE* z, const char* text, std::int16_t* samples, std::int
   if (!z || !samples || !written) return ZEDILE_ERR_NULL;
   if (room < ZEDILE_MIN_ROOM) return ZEDILE_ERR_ARGUMENT;
   z->error = 0;
-  z->chunkStartCount = 0;
   *written = 0;
   if (!text) {
     writeFlush(z);
@@ -528,7 +553,6 @@ int ZEDILE_readText(ZEDILE* z, const char* text, std::int16_t* samples, std::int
       }
       BBNLP_resetError(z->nlp, nullptr, 0);
     }
-    if (taken > 0 && z->chunkStartCount < 8) z->chunkStarts[z->chunkStartCount++] = consumed;
     consumed += taken;
     z->consumed = static_cast<std::uint16_t>(z->consumed + taken);
     std::int16_t* at = wholeBuffer ? samples : samples + *written;
@@ -554,6 +578,20 @@ int ZEDILE_readText(ZEDILE* z, const char* text, std::int16_t* samples, std::int
   }
   return consumed;
 }
+
+std::int32_t ZEDILE_markedLength(ZEDILE* z, int mark) {
+  if (!z) return -1;
+  // Marks come back in the order they went in: the ones before this mark will not be asked about again.
+  while (z->spanCount > 0) {
+    const ZEDILE_WordSpan& span = z->spans[z->spanHead];
+    if (span.mark == mark) return span.length > 0 ? span.length : -1;
+    z->spanHead = static_cast<std::uint16_t>((z->spanHead + 1) % ZEDILE_MAX_SPANS);
+    --z->spanCount;
+  }
+  return -1;
+}
+
+std::int32_t ZEDILE_phonemesSounded(const ZEDILE* z) { return z ? z->phonemesSounded : 0; }
 
 int ZEDILE_NONE_readEx(ZEDILE* z, std::int16_t* buffer, std::int32_t room, std::int32_t* written) {
   if (!z || !buffer || !written) return ZEDILE_ERR_NULL;
@@ -628,6 +666,9 @@ int ZEDILE_reset(ZEDILE* z) {
     BBNLP_reInitTextProcessingObj(z->nlp, &z->textObj, nullptr, &error);
   }
   z->consumed = 0;
+  z->chunkBase = 0;
+  z->spanHead = z->spanCount = 0;
+  z->phonemesSounded = 0;
   return ZEDILE_SFinit(z);
 }
 

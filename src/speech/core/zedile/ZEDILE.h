@@ -43,8 +43,14 @@ inline constexpr std::uint16_t ZEDILE_DIPHONE = 1;
 inline constexpr std::uint16_t ZEDILE_UNITSEL = 2;
 inline constexpr std::uint16_t ZEDILE_PHONEMES = 4;
 
+// Word marks are counted in characters from the first the core took since its reset, in 15 bits: a
+// synthesizer keeps them as signed 16-bit values, where -1 means none.
+inline constexpr int ZEDILE_MARK_MASK = 0x7FFF;
+// Word marks in the stream at once, at most: each record takes 8 bytes of the ring.
+inline constexpr int ZEDILE_MAX_SPANS = ZEDILE_RING_SIZE / 8;
+
 // The synthesizers' events: (event, value, samples position, user context, data). Event 1 is a phoneme
-// (value its code), 2 a mark (value its identifier: a word's text offset + 1 in its chunk).
+// (value its code), 2 a mark (value its identifier: where its word begins, ZEDILE_MARK_MASK).
 using ZEDILE_UserCallback = int (*)(int event, int value, std::int32_t position, void* user, const void* data);
 // The caller's tag callback, asked first about every tag of the text: 0 drops it, 2 means it was
 // rewritten (request->replacement), 1 asks for the default translation.
@@ -76,6 +82,12 @@ struct ZEDILE_TagRecord {
   char controlText[12];
 };
 
+// A word mark in the stream and the length of the token it begins (0 when the text analysis did not say).
+struct ZEDILE_WordSpan {
+  std::uint16_t mark;
+  std::uint16_t length;
+};
+
 struct ZEDILE {
   MBRE_Obj* mbre;
   BBSEL_Handle* bbsel;
@@ -101,10 +113,14 @@ struct ZEDILE {
   void* blocks[3];  // the object, the diphone synthesizer's and the text analysis' blocks
   std::uint32_t blockSizes[3];
   bool ownsBlocks;  // taken here with malloc (ZEDILE_initEx, or ZEDILE_init without records)
-  // Where each chunk the text analysis took in the last ZEDILE_readText began, in that call's text: the
-  // synthesizer's word marks count from their chunk.
-  std::int32_t chunkStarts[8];
-  std::int32_t chunkStartCount;
+  // The characters taken before the chunk the text analysis holds (its marks count from there), and the
+  // word marks in the stream, oldest first.
+  std::uint16_t chunkBase;
+  std::uint16_t spanHead;
+  std::uint16_t spanCount;
+  ZEDILE_WordSpan spans[ZEDILE_MAX_SPANS];
+  // Phonemes other than silences written into the stream since the reset.
+  std::int32_t phonemesSounded;
   std::int32_t nlpError;  // the text analysis' own code at the last error
   std::int32_t synthError;
   // The last phoneme record written into the stream is a silence, or none was written since it opened.
@@ -130,6 +146,12 @@ int ZEDILE_getError(ZEDILE* z, std::int32_t* synthError, std::int32_t* nlpError)
 int ZEDILE_resetError(ZEDILE* z);
 int ZEDILE_free(ZEDILE* z, BB_MemRec* records);
 int ZEDILE_freeEx(ZEDILE* z);
+// The length of the token that begins at a word mark the synthesizer reported, -1 when unknown. Marks are
+// asked about in the order they come: those before it are forgotten.
+std::int32_t ZEDILE_markedLength(ZEDILE* z, int mark);
+// How many phonemes other than silences went to the synthesizer since the reset: none means nothing of the
+// text could be spoken, whatever the samples (a coded silence need not be zeros).
+std::int32_t ZEDILE_phonemesSounded(const ZEDILE* z);
 // Phonemes-only reading: the stream as text into the buffer (bytes); the stream bytes consumed.
 int ZEDILE_NONE_readEx(ZEDILE* z, std::int16_t* buffer, std::int32_t room, std::int32_t* written);
 

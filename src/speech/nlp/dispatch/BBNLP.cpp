@@ -439,6 +439,11 @@ int BBNLP_readTextProcessingObj(void* engine, void* object, int mode, void* out,
   return r < 0 ? BBNLP_ERR_ENGINE : r;
 }
 
+int BBNLP_markedLength(void* engine, void* object, std::int32_t mark) {
+  if (!engine || !object || kindOf(engine) != Kind::Nlpe || kindOf(object) != Kind::Nlpe) return -1;
+  return NLPE_markedLength(static_cast<const DLSTTS*>(object), mark);
+}
+
 int BBNLP_getSetting(void* engine, int number, std::intptr_t* value) {
   if (!engine || !value) return BBNLP_ERR_ARGUMENT;
   switch (kindOf(engine)) {

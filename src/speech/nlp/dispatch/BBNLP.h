@@ -81,6 +81,9 @@ int BBNLP_reInitTextProcessingObj(void* engine, void** object, const std::int32_
 int BBNLP_textProcessing(void* engine, void* object, const char* text, std::int32_t* consumed);
 // A negative size: out is a BB_MmHndlTag* stream; else a buffer of that size.
 int BBNLP_readTextProcessingObj(void* engine, void* object, int mode, void* out, std::int32_t size);
+// The length of the token of the chunk last processed whose words carry the word mark (their place in the
+// chunk's text, from 1); -1 when no token begins there, and always for the rule front end.
+int BBNLP_markedLength(void* engine, void* object, std::int32_t mark);
 
 int BBNLP_getSetting(void* engine, int number, std::intptr_t* value);
 int BBNLP_setSetting(void* engine, int number, std::intptr_t value);

@@ -659,7 +659,8 @@ int NLPE_readEx(int mode, DLSTTS* s, NLPE_Context* c, BB_MmHndlTag* stream) {
     if (newWordIn && onePoint) forwardTags(wi);
     if (wordInfo && word && word->firstPhoneme == p) {
       if (wi && word->text && word->text[0] != ')') {
-        const auto at = static_cast<std::uint16_t>(wi->first);
+        // Counted in the text the chunk was cut from: characters skipped ahead of the chunk come first.
+        const auto at = static_cast<std::uint16_t>(s->skipCount + wi->first);
         w.info(257, 258, "M " + std::to_string(at),
                {static_cast<std::uint8_t>(at & 0xFF), static_cast<std::uint8_t>(at >> 8)});
       }
@@ -739,6 +740,14 @@ int NLPE_readEx(int mode, DLSTTS* s, NLPE_Context* c, BB_MmHndlTag* stream) {
     s->phonemeCursor = p->next;
   }
   return w.written;
+}
+
+std::int32_t NLPE_markedLength(const DLSTTS* s, std::int32_t mark) {
+  if (!s || !s->wordInHeader) return -1;
+  for (const NLPE_WordIn* wi = s->wordInHeader->next; wi; wi = wi->next) {
+    if (s->skipCount + wi->first == mark && wi->length > 0) return wi->length;
+  }
+  return -1;
 }
 
 int NLPE_read(int mode, DLSTTS* s, NLPE_Context* c, std::uint8_t* buffer, std::int32_t size) {

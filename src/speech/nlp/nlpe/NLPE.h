@@ -172,6 +172,9 @@ int NLPE_dlstts(NLPE_Context* context, DLSTTS* dlstts, const char* text);
 // negative code (-39: the stream could not take the first phoneme).
 int NLPE_readEx(int mode, DLSTTS* dlstts, NLPE_Context* context, BB_MmHndlTag* stream);
 int NLPE_read(int mode, DLSTTS* dlstts, NLPE_Context* context, std::uint8_t* buffer, std::int32_t size);
+// The length in characters of the token whose words carry the mark (its place in the chunk's text, from 1),
+// or -1 when no token of the chunk begins there.
+std::int32_t NLPE_markedLength(const DLSTTS* dlstts, std::int32_t mark);
 
 int NLPE_setDefaultParams(NLPE_Context* context);
 int NLPE_setSetting(NLPE_Context* context, int number, std::intptr_t value);
