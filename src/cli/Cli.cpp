@@ -54,7 +54,7 @@ bool setUpPlatform(const Options& o) {
   const std::string home = o.home.empty() ? ns::FileManager::homeDirectory() : o.home;
   std::error_code cwdError;
   const std::filesystem::path whole = std::filesystem::absolute(home, cwdError);
-  ns::FileManager::setupHome(cwdError ? home : normalHome(whole).string());
+  ns::FileManager::setupHome(cwdError ? home : normalHome(whole).string(), kelvo::kSQLDatabaseFileName);
 
   if (o.realTime) {
     ns::Clock::setReal();

@@ -126,27 +126,54 @@ TEST(PrivateHomeTest, FilesBroughtIntoTheHomeAndRewrittenBecomePrivate) {
   EXPECT_EQ(modeOf(outside.path() + "/back.txt"), 0600u);
 }
 
-TEST(PrivateHomeTest, SettingUpAnExistingHomeTightensAllOfItButWhatLinksPointAt) {
+TEST(PrivateHomeTest, SettingUpAnExistingHomeTightensWhatTheApplicationKeepsButWhatLinksPointAt) {
   Umask umask(022);
   Outside outside;
   ASSERT_FALSE(outside.path().empty());
   const std::string home = outside.path() + "/home";
   std::filesystem::create_directories(home + "/Documents/voices/en");
+  std::filesystem::create_directories(home + "/Music");
   std::ofstream(home + "/Documents/Kelvo.db") << "db";
   std::ofstream(home + "/Documents/voices/en/voice.dat") << "v";
+  std::ofstream(home + "/Music/song.ogg") << "s";
   ASSERT_EQ(::chmod((home + "/Documents/voices/en/voice.dat").c_str(), 0664), 0);
   std::ofstream(outside.path() + "/elsewhere.txt") << "e";
   ASSERT_EQ(::symlink((outside.path() + "/elsewhere.txt").c_str(), (home + "/Documents/link").c_str()), 0);
   ASSERT_EQ(modeOf(home), 0755u);
 
   TestHost host;
-  ns::FileManager::setupHome(home);
+  ns::FileManager::setupHome(home, "Kelvo.db");
   for (const char* folder : {"", "/Documents", "/Documents/voices", "/Documents/voices/en", "/tmp", "/Library"})
     EXPECT_EQ(modeOf(home + folder), 0700u) << folder;
   EXPECT_EQ(modeOf(home + "/Documents/Kelvo.db"), 0600u);
   EXPECT_EQ(modeOf(home + "/Documents/voices/en/voice.dat"), 0600u);
   EXPECT_EQ(modeOf(outside.path() + "/elsewhere.txt"), 0644u);
+  // Not the application's: a folder of the user's beside its own keeps its modes.
+  EXPECT_EQ(modeOf(home + "/Music"), 0755u);
+  EXPECT_EQ(modeOf(home + "/Music/song.ogg"), 0644u);
   EXPECT_EQ(modeOf(outside.path()), 0700u);  // mkdtemp's own; the home's parent is not the home's
+  ns::FileManager::setupHome(host.home());
+}
+
+// A folder given as the home that the application never kept (the user's own home, "/") keeps the modes of
+// all it holds, its Documents among them; only what the application makes in it is private.
+TEST(PrivateHomeTest, AFolderTheApplicationNeverKeptKeepsItsModes) {
+  Umask umask(022);
+  Outside outside;
+  ASSERT_FALSE(outside.path().empty());
+  const std::string home = outside.path() + "/user";
+  std::filesystem::create_directories(home + "/Documents/letters");
+  std::filesystem::create_directories(home + "/tmp");
+  std::ofstream(home + "/Documents/letters/a.txt") << "a";
+  std::ofstream(home + "/notes.txt") << "n";
+
+  TestHost host;
+  ns::FileManager::setupHome(home, "Kelvo.db");
+  for (const char* entry : {"", "/Documents", "/Documents/letters", "/tmp"})
+    EXPECT_EQ(modeOf(home + entry), 0755u) << entry;
+  EXPECT_EQ(modeOf(home + "/Documents/letters/a.txt"), 0644u);
+  EXPECT_EQ(modeOf(home + "/notes.txt"), 0644u);
+  EXPECT_EQ(modeOf(home + "/Library"), 0700u);  // made now, the application's
   ns::FileManager::setupHome(host.home());
 }
 

@@ -198,15 +198,21 @@ std::string FileManager::temporaryDirectory() { return homeDirectory() + "/tmp/"
 std::string FileManager::libraryDirectory() { return homeDirectory() + "/Library"; }
 std::string FileManager::preferencesDirectory() { return libraryDirectory() + "/Preferences"; }
 
-void FileManager::setupHome(const std::string& home) {
+void FileManager::setupHome(const std::string& home, const std::string& keptFile) {
   platform::Environment::current().home = home;
+  struct stat st {};
+  const bool kept = !keptFile.empty() && ::stat((documentsDirectory() + "/" + keptFile).c_str(), &st) == 0;
   for (const auto& dir : {documentsDirectory(), temporaryDirectory(), preferencesDirectory()}) {
     std::error_code ec;
     makeFolders(dir, ec);
     if (ec) Log("FileManager: cannot create %@: %@", dir, ec.message());
   }
-  // A home an earlier release made, or the user made with the umask, is tightened now.
-  tightenTree(homeDirectory());
+  // A home an earlier release made, or the user made with the umask, is tightened now: the home and the
+  // folders the application keeps in it, nothing else. A folder given as the home by mistake (the user's
+  // own, "/") holds no such file and keeps the modes of all it holds.
+  if (!kept) return;
+  tightenEntry(homeDirectory());
+  for (const auto& dir : {documentsDirectory(), temporaryDirectory(), libraryDirectory()}) tightenTree(dir);
 }
 
 bool isInHome(const std::string& path) {

@@ -23,8 +23,10 @@ class FileManager {
   static std::string temporaryDirectory();    // <home>/tmp/  (trailing slash, like the platform)
   static std::string libraryDirectory();      // <home>/Library
   static std::string preferencesDirectory();  // <home>/Library/Preferences
-  // Sets the Environment home and creates Documents/, tmp/ and Library/Preferences/ inside.
-  static void setupHome(const std::string& home);
+  // Sets the Environment home and creates Documents/, tmp/ and Library/Preferences/ inside. A home whose
+  // Documents/ already holds `keptFile` (the application's own) loses the group's and others' access to it
+  // and to those three folders with all they hold.
+  static void setupHome(const std::string& home, const std::string& keptFile = std::string());
 
   bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr) const;
   bool createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories, ns::Error* error = nullptr);
