@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -195,6 +196,28 @@ TEST_F(UiTest, TableAsksOnlyForVisibleRowsAndReusesCells) {
   EXPECT_EQ(rows.events, (std::vector<std::string>{"select 0.52"}));
   EXPECT_EQ(table->indexPathForSelectedRow(), (ui::IndexPath{0, 52}));
   EXPECT_FALSE(driver.selectRow(table.get(), {0, 500}));  // logged no-op
+}
+
+// A reused cell given a new accessory view, or a new editing one, shows that one only.
+TEST_F(UiTest, ANewAccessoryViewReplacesTheOld) {
+  ui::TableViewCell cell(ui::kTableViewCellStyleDefault, "cell");
+  cell.setFrame(gfx::RectMake(0, 0, 320, 44));
+  auto in = [&cell](const std::shared_ptr<ui::View>& view) {
+    return std::count(cell.subviews().begin(), cell.subviews().end(), view);
+  };
+  auto first = makeView(0, 0, 94, 27), second = makeView(0, 0, 94, 27), editing = makeView(0, 0, 30, 30),
+       editingAgain = makeView(0, 0, 30, 30);
+  cell.setAccessoryView(first);
+  cell.setAccessoryView(second);
+  cell.setAccessoryView(second);
+  EXPECT_EQ(in(first), 0);
+  EXPECT_EQ(in(second), 1);
+  cell.setEditingAccessoryView(editing);
+  cell.setEditing_animated(true, false);
+  cell.setEditingAccessoryView(editingAgain);
+  EXPECT_EQ(in(editing), 0);
+  EXPECT_EQ(in(editingAgain), 1);
+  EXPECT_EQ(in(second), 0);
 }
 
 TEST_F(UiTest, DeletingRowsChecksTheDataSource) {
