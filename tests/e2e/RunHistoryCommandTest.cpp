@@ -168,6 +168,27 @@ TEST_F(RunHistoryCommandTest, AScrolledTableDrawsInsideItsBounds) {
   EXPECT_TRUE(before == after) << "the strip above the navigation bar changed as the table scrolled";
 }
 
+// A route name of 50 characters on the Info screen's route row shrinks to fit no further than a readable
+// size, 60 % of its 16 points, and is cut at its end beyond that, in the three editions.
+TEST_F(RunHistoryCommandTest, ALongRouteNameStaysReadable) {
+  const std::string name = std::string("Up the canyon road past the dam and back by the lake shore").substr(0, 50);
+  sqlExec(db(), ("UPDATE route SET name='" + name + "' WHERE routeID=1").c_str());
+  for (const char* edition : {"Pedaltrace", "Stridelo", "Amblewise"}) {
+    SCOPED_TRACE(edition);
+    const std::string png = dir_ + "/" + edition + ".png";
+    std::ofstream(dir_ + "/info.script") << openOwnRun(2) << "dump\npng " << png << "\n";
+    const Result r = kelvo(std::string("--edition ") + edition + " script " + dir_ + "/info.script", Stderr::Merge);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::size_t label = r.out.find("text=\"" + name + "\"");
+    ASSERT_NE(label, std::string::npos) << r.out;
+    const std::string line = r.out.substr(label, r.out.find('\n', label) - label);
+    const std::size_t shrunk = line.find("shrunk=");
+    ASSERT_NE(shrunk, std::string::npos) << line;
+    EXPECT_GE(std::stod(line.substr(shrunk + 7)), 16 * 0.6) << line;
+    EXPECT_TRUE(fs::exists(png));
+  }
+}
+
 TEST_F(RunHistoryCommandTest, HugeNamesAndNotesShowTheirStart) {
   sqlExec(db(),
           "UPDATE route SET name=replace(hex(zeroblob(524288)), '0', 'n') WHERE routeID=1;"
