@@ -291,6 +291,8 @@ std::shared_ptr<ui::Label> RunView::getCaptionLabelWithFrame(const gfx::Rect& fr
   label->setFont(captionLabelFont_);
   label->setTextColor(captionLabelTextColor_);
   label->setTextAlignment(gfx::kTextAlignmentRight);
+  // A long caption ("FROM COMPETITOR") or a name below a value shrinks rather than lose its end.
+  label->setAdjustsFontSizeToFitWidth(true);
   addSubview(label);
   return label;
 }
@@ -421,7 +423,7 @@ void RunView::createSubviews() {
   settingsButton->setAccessibilityLabel("Displays");
   notesButton->setAccessibilityLabel("Notes");
   // The icons stand in the left column's first and last rows: a label that shares their height starts
-  // right of them, so a wide value shrinks to fit beside an icon instead of running under it.
+  // right of them, so a wide value or caption shrinks to fit beside an icon instead of running under it.
   for (const ui::Button* icon : {settingsButton.get(), notesButton.get()}) {
     const gfx::Rect iconFrame = icon->frame();
     for (const Labels* labels : {&topCaptionLabels_, &dataLabels_, &botCaptionLabels_})

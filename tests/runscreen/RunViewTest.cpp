@@ -235,6 +235,13 @@ TEST_F(RunViewTest, TheWidestValuesFitAndNoIconCoversThem) {
     // The run control buttons of a ride not started: the start button alone.
     for (ui::Button* button : {view_->stopButton(), view_->continueButton(), view_->doneButton(), view_->resetButton()})
       button->setHidden(true);
+    // The longest caption shrinks to show whole, beside an icon too.
+    for (int slot = 0; slot < kRunViewSlotCount; ++slot) {
+      view_->topCaptionLabel(slot)->setText(LocStr("fromCompetitorsRunViewLabel"));
+      view_->botCaptionLabel(slot)->setText("min/mi");
+    }
+    for (const std::string& line : LabelsCutShort(*view_))
+      EXPECT_EQ(line.find(LocStr("fromCompetitorsRunViewLabel")), std::string::npos) << line;
     for (const auto& [text, format] : widest) {
       for (int slot = 0; slot < kRunViewSlotCount; ++slot) format(*view_, view_->dataLabel(slot));
       EXPECT_EQ(view_->dataLabel(4)->text(), text);
