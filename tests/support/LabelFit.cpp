@@ -26,7 +26,10 @@ void walk(ui::View& view, std::vector<std::string>& out) {
     if (label->numberOfLines() == 1) {
       need.width = gfx::sizeWithFont(label->text(), font).width;
     } else {
-      need.height = gfx::sizeWithFont_constrainedToSize_lineBreakMode(label->text(), font, {have.width, 100000},
+      // A line break at the end starts a line that shows nothing.
+      std::string text = label->text();
+      if (text.size() > 1 && text.back() == '\n') text.pop_back();
+      need.height = gfx::sizeWithFont_constrainedToSize_lineBreakMode(text, font, {have.width, 100000},
                                                                       gfx::kLineBreakModeWordWrap)
                         .height;
       // A text that needs more lines than the label may draw loses its end, however tall the frame.
@@ -97,7 +100,11 @@ gfx::Rect drawnText(const ui::Label& label) {
 bool isIcon(const ui::View& view) {
   if (dynamic_cast<const ui::Button*>(&view)) return true;
   const auto* picture = dynamic_cast<const ui::ImageView*>(&view);
-  return picture && picture->image() && view.bounds().size.width <= 44 && view.bounds().size.height <= 44;
+  if (!picture || !picture->image() || view.bounds().size.width > 44 || view.bounds().size.height > 44) return false;
+  // A button's own picture counts with its button.
+  for (const ui::View* up = view.superview(); up; up = up->superview())
+    if (dynamic_cast<const ui::Button*>(up)) return false;
+  return true;
 }
 
 void iconsOverText(ui::View& root, std::vector<std::string>& out) {
