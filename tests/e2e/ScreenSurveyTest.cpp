@@ -2,7 +2,7 @@
 // editions, through the label check: texts cut short, an icon or button over a
 // label's text, views out of a scroll view that does not clip them, and a
 // control or label that one row holds twice. The home holds the demo ride on a
-// route, as `kelvo ride` stores it. What the check finds that the screens mean
+// route, as `kelvo ride` stores it, and two services signed in. What the check finds that the screens mean
 // to show is listed below with why; anything else fails.
 #include <map>
 #include <memory>
@@ -17,11 +17,15 @@
 #include "app/AppHost.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
+#include "messaging/EmailUpdates.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
 #include "ns/Thread.h"
 #include "platform/Environment.h"
+#include "social/twitter/Twitter.h"
+#include "support/FakeServices.h"
+#include "support/FakeTwitter.h"
 #include "support/LabelFit.h"
 #include "support/TestHost.h"
 #include "ui/Accelerometer.h"
@@ -51,6 +55,9 @@ const Intended kIntended[] = {
     {R"re(^"[^"]*" \{[0-9.]+,(109|179|249),[0-9.]+,48\} needs [0-9]+x53$)re",
      "the run screen's values: a 45-point value in a label 48 high, as the screen lays them out; the line "
      "stands 2.5 points over the label above and below, where nothing else is drawn, and no glyph is cut"},
+    {R"re(^"[0-9.]+" \{[0-9.]+,(119|259),28,14\} needs [0-9]+x17$)re",
+     "a ride's small graphs: the distance axis's labels are half the axis strip high, as the axis places "
+     "them; a 14-point number stands 1.5 points over its label inside the strip and is drawn whole"},
 };
 
 bool intended(const std::string& line) {
@@ -93,13 +100,16 @@ class ScreenSurveyTest : public ::testing::TestWithParam<const char*> {
   std::string screenName() const {
     auto* tabs = dynamic_cast<ui::TabBarController*>(app().keyWindow()->rootViewController().get());
     if (!tabs) return "?";
-    ui::ViewController* top = tabs->selectedViewController();
+    ui::ViewController* top = tabs->modalViewController() ? tabs : tabs->selectedViewController();
     while (top && top->modalViewController()) top = top->modalViewController().get();
     if (auto* nav = dynamic_cast<ui::NavigationController*>(top); nav && nav->topViewController())
       top = nav->topViewController();
     if (!top) return "?";
     std::string name = std::string(top->className()) + " \"" + top->title() + "\"";
-    if (app().topAlert()) name += " alert";
+    if (auto* alert = dynamic_cast<ui::AlertView*>(app().topAlert()))
+      name += " alert \"" + alert->title() + "\"";
+    else if (app().topAlert())
+      name += " sheet";
     return name;
   }
 
@@ -187,20 +197,38 @@ class ScreenSurveyTest : public ::testing::TestWithParam<const char*> {
     return tapped;
   }
 
-  // One step from a screen: a row of its table on top, or a button by its text or accessibility label.
+  // One step from a screen: a row of its table on top, a button by its text or accessibility label, or
+  // (with neither) the cancel button of the alert shown.
   struct Step {
     std::optional<ui::IndexPath> row;
     std::string button;
     std::string describe() const {
-      return row ? "row " + std::to_string(row->section) + " " + std::to_string(row->row) : "tap " + button;
+      if (row) return "row " + std::to_string(row->section) + " " + std::to_string(row->row);
+      return button.empty() ? "cancel" : "tap " + button;
     }
   };
 
   bool take(const Step& step) {
-    if (step.row) return tapRow(*step.row);
-    ui::View* view = driver_.findByAccessibilityLabel(step.button);
-    if (!view) view = driver_.findByText(step.button);
-    const bool tapped = view && driver_.tap(view);
+    bool tapped = false;
+    if (step.row) {
+      tapped = tapRow(*step.row);
+    } else if (step.button.empty()) {
+      auto* alert = dynamic_cast<ui::AlertView*>(app().topAlert());
+      if (alert) alert->dismissWithClickedButtonIndex_animated(std::max(0, alert->cancelButtonIndex()), false);
+      tapped = alert != nullptr;
+    } else {
+      ui::View* view = driver_.findByAccessibilityLabel(step.button);
+      if (!view) view = driver_.findByText(step.button);
+      tapped = view && driver_.tap(view);
+    }
+    // An alert without buttons stands while work goes on (a ride's data made, a link shortened on the
+    // loopback services): the screen that follows it is the one to look at.
+    ns::RunLoop::main().runUntil(
+        [] {
+          const auto* alert = dynamic_cast<const ui::AlertView*>(app().topAlert());
+          return !alert || alert->numberOfButtons() > 0;
+        },
+        20);
     settle();
     return tapped;
   }
@@ -210,14 +238,14 @@ class ScreenSurveyTest : public ::testing::TestWithParam<const char*> {
   std::vector<Step> steps(std::size_t most) const {
     std::vector<Step> out;
     for (const ui::IndexPath& path : rows(most)) out.push_back({path, ""});
+    if (dynamic_cast<ui::AlertView*>(app().topAlert())) out.push_back({std::nullopt, ""});
     if (app().topAlert()) return out;
     for (const char* button : {"Displays", "Notes", "ROUTE", "ACTIVITY"})
       if (driver_.findByAccessibilityLabel(button) || driver_.findByText(button)) out.push_back({std::nullopt, button});
     const std::vector<ui::View*> bars = driver_.findAllByClass("UINavigationBar");
     if (!bars.empty())
-      if (auto* bar = dynamic_cast<ui::NavigationBar*>(bars.back()); bar && bar->rightButton() &&
-                                                                    !bar->rightButton()->isHidden() &&
-                                                                    !bar->rightButton()->titleForState(0).empty())
+      if (auto* bar = dynamic_cast<ui::NavigationBar*>(bars.back());
+          bar && bar->rightButton() && !bar->rightButton()->isHidden() && !bar->rightButton()->titleForState(0).empty())
         out.push_back({std::nullopt, bar->rightButton()->titleForState(0)});
     return out;
   }
@@ -244,6 +272,9 @@ class ScreenSurveyTest : public ::testing::TestWithParam<const char*> {
 
   ScratchDir dir_{"kelvo-survey"};
   kelvo::test::TestHost host_;
+  // The services on loopback, so that a signed-in service is reachable.
+  kelvo::test::FakeServices fake_;
+  kelvo::test::FakeTwitter twitter_{fake_, kelvo::Twitter::consumerKey(), kelvo::Twitter::consumerSecret()};
   kelvo::AppHost appHost_;
   ui::Driver driver_;
   std::set<std::string> seen_;
@@ -254,8 +285,8 @@ TEST_P(ScreenSurveyTest, EveryScreenShowsItsTextsWhole) {
   const std::string edition = GetParam();
   ASSERT_FALSE(dir_.path().empty());
   const std::string home = dir_.path() + "/home";
-  const Result ride = runKelvo("--edition " + edition + " --home " + home +
-                                   " --now 2011-05-01T08:00:00Z ride --gpx " + kDemo + " --every 0 --done",
+  const Result ride = runKelvo("--edition " + edition + " --home " + home + " --now 2011-05-01T08:00:00Z ride --gpx " +
+                                   kDemo + " --every 0 --done",
                                Stderr::Drop);
   ASSERT_EQ(ride.status, 0) << ride.out;
   sqlExec(home + "/Documents/Kelvo.db",
@@ -272,11 +303,19 @@ TEST_P(ScreenSurveyTest, EveryScreenShowsItsTextsWhole) {
   appHost_.launch();
   ASSERT_EQ(appHost_.launchFailure(), "");
   settle();
+  // Two services signed in, so that a ride's sharing opens the menu of both.
+  kelvo::Twitter::setAccessToken(twitter_.accessToken);
+  kelvo::Twitter::setAccessTokenSecret(twitter_.accessTokenSecret);
+  kelvo::Twitter::setScreenName(twitter_.screenName);
+  kelvo::Twitter::setTwitterEnabled(true);
+  kelvo::EmailUpdates::setToList("anna@example.com, bob@example.com");
+  kelvo::EmailUpdates::setEmailUpdatesEnabled(true);
+  backTo(0);
 
   auto* tabs = dynamic_cast<ui::TabBarController*>(app().keyWindow()->rootViewController().get());
   ASSERT_NE(tabs, nullptr);
   const std::size_t tabCount = std::min<std::size_t>(tabs->viewControllers().size(), 5);
-  for (std::size_t tab = 0; tab < tabCount; ++tab) crawl(tab, {}, 4);
+  for (std::size_t tab = 0; tab < tabCount; ++tab) crawl(tab, {}, 5);
   backTo(0);
 
   for (const std::string& screen : seen_) std::cout << "screen: " << screen << "\n";
