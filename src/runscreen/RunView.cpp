@@ -41,6 +41,10 @@ constexpr KelvoColor gKelvoColorRunViewDataEnhanced{1.0f, 1.0f, 0.784f, 1};
 // The space the route and activity buttons share, and the least the activity keeps of it.
 constexpr float kRouteAndActivityWidth = 292;
 constexpr float kActivityLeastWidth = 145;
+// The gap between an icon and a label moved beside it.
+constexpr float kBesideIcon = 2;
+// The least size a value shrinks to: the widest ones ("-99:59:59") stay whole beside an icon and readable.
+constexpr float kDataLabelMinimumFontSize = 20;
 
 // Made by classInit, released by classRelease.
 std::shared_ptr<gfx::Image> gGreenBigButtonImage, gRedBigButtonImage, gGreenSmallButtonImage, gGraySmallButtonImage,
@@ -287,6 +291,8 @@ std::shared_ptr<ui::Label> RunView::getCaptionLabelWithFrame(const gfx::Rect& fr
   label->setFont(captionLabelFont_);
   label->setTextColor(captionLabelTextColor_);
   label->setTextAlignment(gfx::kTextAlignmentRight);
+  // A long caption ("FROM COMPETITOR") or a name below a value shrinks rather than lose its end.
+  label->setAdjustsFontSizeToFitWidth(true);
   addSubview(label);
   return label;
 }
@@ -298,6 +304,7 @@ std::shared_ptr<ui::Label> RunView::getDataLabelWithFrame_enhanced(const gfx::Re
   label->setTextColor(enhanced ? dataLabelTextEnhancedColor_ : dataLabelTextColor_);
   label->setTextAlignment(gfx::kTextAlignmentRight);
   label->setAdjustsFontSizeToFitWidth(true);
+  label->setMinimumFontSize(kDataLabelMinimumFontSize);
   addSubview(label);
   return label;
 }
@@ -415,6 +422,18 @@ void RunView::createSubviews() {
   auto notesButton = iconButton("iconStopwatchNotes.png", 14, 272);
   settingsButton->setAccessibilityLabel("Displays");
   notesButton->setAccessibilityLabel("Notes");
+  // The icons stand in the left column's first and last rows: a label that shares their height starts
+  // right of them, so a wide value or caption shrinks to fit beside an icon instead of running under it.
+  for (const ui::Button* icon : {settingsButton.get(), notesButton.get()}) {
+    const gfx::Rect iconFrame = icon->frame();
+    for (const Labels* labels : {&topCaptionLabels_, &dataLabels_, &botCaptionLabels_})
+      for (const auto& label : *labels) {
+        const gfx::Rect frame = label->frame();
+        if (!gfx::RectIntersectsRect(frame, iconFrame)) continue;
+        const float left = gfx::RectGetMaxX(iconFrame) + kBesideIcon;
+        label->setFrame(gfx::RectMake(left, frame.origin.y, gfx::RectGetMaxX(frame) - left, frame.size.height));
+      }
+  }
 
   const auto upInside = [this](ui::Button* button, void (RunView::*action)()) {
     button->addTarget_action_forControlEvents(

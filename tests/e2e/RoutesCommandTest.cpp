@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "E2ESupport.h"
@@ -160,6 +161,66 @@ TEST_F(RoutesCommandTest, TheAllRoutesExportByMail) {
   for (const auto& entry : std::filesystem::directory_iterator(home() + "/Documents"))
     if (entry.path().extension() == ".upload2" && has(readAll(entry.path()), "Pedaltrace-Route-All.csv")) queued = true;
   EXPECT_TRUE(queued);
+}
+
+// The switches of the route settings screen, in the three editions: each row holds one, it shows what the
+// row's value is, and what Save stores is what was shown, for a new route and for an edited one. A visit to
+// a picker between the flips reloads the table, which must not add a second switch to a row.
+TEST_F(RoutesCommandTest, TheRouteSettingsSwitchesStoreWhatTheyShow) {
+  // The switch states of every row the dumps showed, by the switch's tag (its value): "1" for one switch
+  // that is on, "10" for two in one row, the first on.
+  auto shown = [](const std::string& out) {
+    std::map<int, std::string> rows;
+    for (std::size_t dump = out.find("> dump"); dump != std::string::npos; dump = out.find("> dump", dump + 1)) {
+      const std::string text = out.substr(dump, out.find("\n> ", dump + 1) - dump);
+      for (std::size_t cell = text.find("UITableViewCell"); cell != std::string::npos;) {
+        const std::size_t next = text.find("UITableViewCell", cell + 1);
+        const std::string lines = text.substr(cell, next == std::string::npos ? std::string::npos : next - cell);
+        std::string states;
+        int tag = 0;
+        for (const std::string& line : kelvo::e2e::lines(lines)) {
+          if (!has(line, "UISwitch")) continue;
+          if (states.empty() && has(line, "tag=")) tag = std::stoi(line.substr(line.find("tag=") + 4));
+          states += has(line, " on") ? "1" : "0";
+        }
+        if (!states.empty()) rows[tag] = states;
+        cell = next;
+      }
+    }
+    return rows;
+  };
+  // The six stored values in the order of the tags, as digits.
+  auto stored = [&](const std::string& name) {
+    const std::string sql =
+        "SELECT CAST(bmwEnabled || competitorsEnabled || showMapIcons || showGraphsIcons || officialEnabled || "
+        "useOfficialDistance AS INTEGER) FROM route WHERE name='" +
+        name + "'";
+    return sqlInt(db(), sql.c_str());
+  };
+  using Rows = std::map<int, std::string>;
+  for (const char* edition : {"Pedaltrace", "Stridelo", "Amblewise"}) {
+    SCOPED_TRACE(edition);
+    const std::string flags = std::string("--edition ") + edition + " script " + dir_ + "/";
+    // A new route (every switch on but the last): each flipped once, the distance picker visited half way.
+    std::ofstream(dir_ + "/new.script") << "launch\ntab 3\ntap Add/Edit\nrow 0 0\ntype Hill\n"
+                                           "switch 1 0\nswitch 1 1\nswitch 1 2\nrow 2 1\nback\nswitch 1 3\ndump\n"
+                                           "switch 2 0\nswitch 2 3\ndump\ntap Save\n";
+    Result r = kelvo(flags + "new.script");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(shown(r.out), (Rows{{0, "0"}, {1, "0"}, {2, "0"}, {3, "0"}, {4, "0"}, {5, "1"}})) << r.out;
+    EXPECT_EQ(stored("Hill"), 1) << "0 0 0 0 0 1";
+    // The edited route (Dam loop: on, on, on, on, off, on): two flips with a reload between them.
+    std::ofstream(dir_ + "/edit.script")
+        << "launch\ntab 3\nrow 0 2\nrow 0 0\nswitch 1 1\nrow 2 2\nback\ndump\nswitch 2 0\ndump\n"
+           "tap Save\n";
+    r = kelvo(flags + "edit.script");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(shown(r.out), (Rows{{0, "1"}, {1, "0"}, {2, "1"}, {3, "1"}, {4, "1"}})) << r.out;
+    EXPECT_EQ(stored("Dam loop"), 101111);
+    sqlExec(db(),
+            "DELETE FROM route WHERE name='Hill'; "
+            "UPDATE route SET competitorsEnabled=1, officialEnabled=0 WHERE name='Dam loop'");
+  }
 }
 
 }  // namespace

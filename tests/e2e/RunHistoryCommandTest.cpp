@@ -3,6 +3,8 @@
 // path (both in SQL), listed by `kelvo runs`, shown by `kelvo run` and
 // `kelvo splits`, and edited, added and deleted through `kelvo script`, each
 // write read back from the database.
+#include <cairo.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +145,50 @@ TEST_F(RunHistoryCommandTest, TheListsWithTheirIconsAndHeaders) {
 
 // A damaged database with a route named in a megabyte and 20 MB of notes: the lists
 // end as they do for short texts, their rows showing the first 1,024 characters.
+// The rows of a scrolled table stay inside it: the strip above the navigation bar of the demo ride's Info
+// screen is drawn the same before and after the table has scrolled down to its action rows.
+TEST_F(RunHistoryCommandTest, AScrolledTableDrawsInsideItsBounds) {
+  const std::string top = dir_ + "/top.png", scrolled = dir_ + "/scrolled.png";
+  const Result r = script(openOwnRun(0) + "png " + top + "\nrow 1 2\nback\ndump\npng " + scrolled + "\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_TRUE(has(r.out.substr(r.out.rfind("> dump")), "sections=4 offset=0,")) << "no scrolled table: " << r.out;
+  // The 20-point strip's pixels, rows 0 to 19 of a PNG drawn at scale 1.
+  auto strip = [](const std::string& path) {
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    std::string pixels;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_height(surface) >= 20) {
+      const auto* data = reinterpret_cast<const char*>(cairo_image_surface_get_data(surface));
+      pixels.assign(data, static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * 20);
+    }
+    cairo_surface_destroy(surface);
+    return pixels;
+  };
+  const std::string before = strip(top), after = strip(scrolled);
+  ASSERT_FALSE(before.empty());
+  EXPECT_TRUE(before == after) << "the strip above the navigation bar changed as the table scrolled";
+}
+
+// A route name of 50 characters on the Info screen's route row shrinks to fit no further than a readable
+// size, 60 % of its 16 points, and is cut at its end beyond that, in the three editions.
+TEST_F(RunHistoryCommandTest, ALongRouteNameStaysReadable) {
+  const std::string name = std::string("Up the canyon road past the dam and back by the lake shore").substr(0, 50);
+  sqlExec(db(), ("UPDATE route SET name='" + name + "' WHERE routeID=1").c_str());
+  for (const char* edition : {"Pedaltrace", "Stridelo", "Amblewise"}) {
+    SCOPED_TRACE(edition);
+    const std::string png = dir_ + "/" + edition + ".png";
+    std::ofstream(dir_ + "/info.script") << openOwnRun(2) << "dump\npng " << png << "\n";
+    const Result r = kelvo(std::string("--edition ") + edition + " script " + dir_ + "/info.script", Stderr::Merge);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::size_t label = r.out.find("text=\"" + name + "\"");
+    ASSERT_NE(label, std::string::npos) << r.out;
+    const std::string line = r.out.substr(label, r.out.find('\n', label) - label);
+    const std::size_t shrunk = line.find("shrunk=");
+    ASSERT_NE(shrunk, std::string::npos) << line;
+    EXPECT_GE(std::stod(line.substr(shrunk + 7)), 16 * 0.6) << line;
+    EXPECT_TRUE(fs::exists(png));
+  }
+}
+
 TEST_F(RunHistoryCommandTest, HugeNamesAndNotesShowTheirStart) {
   sqlExec(db(),
           "UPDATE route SET name=replace(hex(zeroblob(524288)), '0', 'n') WHERE routeID=1;"

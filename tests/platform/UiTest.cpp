@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -197,6 +198,28 @@ TEST_F(UiTest, TableAsksOnlyForVisibleRowsAndReusesCells) {
   EXPECT_FALSE(driver.selectRow(table.get(), {0, 500}));  // logged no-op
 }
 
+// A reused cell given a new accessory view, or a new editing one, shows that one only.
+TEST_F(UiTest, ANewAccessoryViewReplacesTheOld) {
+  ui::TableViewCell cell(ui::kTableViewCellStyleDefault, "cell");
+  cell.setFrame(gfx::RectMake(0, 0, 320, 44));
+  auto in = [&cell](const std::shared_ptr<ui::View>& view) {
+    return std::count(cell.subviews().begin(), cell.subviews().end(), view);
+  };
+  auto first = makeView(0, 0, 94, 27), second = makeView(0, 0, 94, 27), editing = makeView(0, 0, 30, 30),
+       editingAgain = makeView(0, 0, 30, 30);
+  cell.setAccessoryView(first);
+  cell.setAccessoryView(second);
+  cell.setAccessoryView(second);
+  EXPECT_EQ(in(first), 0);
+  EXPECT_EQ(in(second), 1);
+  cell.setEditingAccessoryView(editing);
+  cell.setEditing_animated(true, false);
+  cell.setEditingAccessoryView(editingAgain);
+  EXPECT_EQ(in(editing), 0);
+  EXPECT_EQ(in(editingAgain), 1);
+  EXPECT_EQ(in(second), 0);
+}
+
 TEST_F(UiTest, DeletingRowsChecksTheDataSource) {
   Rows rows;
   rows.names = {"a", "b", "c"};
@@ -350,6 +373,46 @@ TEST_F(UiTest, TitleViewStaysBetweenTheBarButtons) {
   item->setRightBarButtonItem(nullptr);
   bar->layoutSubviews();
   EXPECT_EQ(title->frame(), gfx::RectMake(55, 7, 210, 30));
+}
+
+// A title wider than the room the centre leaves moves off the centre into the room between the buttons,
+// shrinking only when that is too small; a back title too long for a bar button becomes "Back".
+TEST_F(UiTest, TitlesAndBackTitlesShowWhole) {
+  ui::Window window;
+  window.makeKeyAndVisible();
+  auto below = std::make_shared<ui::ViewController>();
+  below->setTitle("Announcements");
+  auto nav = std::make_shared<ui::NavigationController>(below);
+  window.setRootViewController(nav);
+  auto screen = std::make_shared<ui::ViewController>();
+  screen->setTitle("Distance Units");
+  screen->navigationItem()->setRightBarButtonItem(
+      std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemDone, nullptr, nullptr));
+  nav->pushViewController_animated(screen, false);
+  ui::NavigationBar* bar = nav->navigationBar();
+  bar->layoutSubviews();
+  ASSERT_TRUE(bar->backButton());
+  EXPECT_EQ(bar->backButton()->titleForState(0), "Back");
+  auto titleLabel = [bar] {
+    for (const auto& sub : bar->subviews())
+      if (auto* label = dynamic_cast<ui::Label*>(sub.get())) return label;
+    return static_cast<ui::Label*>(nullptr);
+  };
+  ui::Label* title = titleLabel();
+  ASSERT_TRUE(title);
+  const gfx::Rect back = bar->backButton()->frame(), done = bar->rightButton()->frame();
+  EXPECT_EQ(title->actualFontSize(), 20);
+  EXPECT_GE(title->frame().size.width, gfx::sizeWithFont(title->text(), title->font()).width);
+  EXPECT_GE(title->frame().origin.x, gfx::RectGetMaxX(back) + 5);
+  EXPECT_LE(gfx::RectGetMaxX(title->frame()), done.origin.x - 5);
+
+  screen->setTitle("A title far wider than any bar");
+  bar->layoutSubviews();
+  title = titleLabel();
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->frame().size.width, done.origin.x - 5 - (gfx::RectGetMaxX(back) + 5));
+  EXPECT_LT(title->actualFontSize(), 20);
+  EXPECT_GE(title->actualFontSize(), 12);
 }
 
 struct AlertLog : ui::AlertViewDelegate {

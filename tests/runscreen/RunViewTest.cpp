@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "runscreen/RunView.h"
 #include "storage/Activity.h"
 #include "storage/ActivityType.h"
+#include "support/LabelFit.h"
+#include "ui/Inspect.h"
 
 namespace kelvo::test {
 namespace {
@@ -182,6 +185,73 @@ TEST_F(RunViewTest, DistancesAndFonts) {
   // The stopped time below keeps the caption font.
   EXPECT_EQ(view_->botCaptionLabel(2)->text(), "1:15");
   EXPECT_EQ(view_->botCaptionLabel(2)->font().pointSize(), 12);
+}
+
+// The values as wide as they get, in every slot, in the three editions: each shrinks to fit its slot, whole,
+// and no icon (the display chooser's, the notes') covers a glyph. The captions and units stand clear of the
+// icons too, whatever their text: no slot's label reaches under one.
+TEST_F(RunViewTest, TheWidestValuesFitAndNoIconCoversThem) {
+  using Format = std::function<void(RunView&, ui::Label*)>;
+  const std::vector<std::pair<const char*, Format>> widest = {
+      {"99:59:59",
+       [](RunView& v, ui::Label* l) {
+         v.formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(359999, l, false, false, true);
+       }},
+      {"-99:59:59",
+       [](RunView& v, ui::Label* l) {
+         v.formatTimeInterval_intoLabel_allowNegative_showPlus_adjustFontSize(-359999, l, true, true, true);
+       }},
+      {"+999.99",
+       [](RunView& v, ui::Label* l) {
+         v.formatDistanceMajor_distanceMeasure_intoLabel_allowNegative_showPlus_adjustFontSize(1e9, 1, l, true, true,
+                                                                                               true);
+       }},
+      {"-99999",
+       [](RunView& v, ui::Label* l) {
+         v.formatDistanceMinor_distanceMeasure_intoLabel_allowNegative_adjustFontSize(-1e9, 1, l, true, true);
+       }},
+      {"999.99",
+       [](RunView& v, ui::Label* l) {
+         v.formatSpeedMajor_distanceMeasure_intoLabel_adjustFontSize(447.0355, 1, l, true);
+       }},
+      {"99999", [](RunView& v, ui::Label* l) { v.formatZeroDecimalsNumber_intoLabel_adjustFontSize(99999, l, true); }},
+  };
+  for (const char* edition : {"Pedaltrace", "Stridelo", "Amblewise"}) {
+    SCOPED_TRACE(edition);
+    platform::Environment::current().appName = edition;
+    view({7, 9, 10, 13, 15, 0});
+    std::vector<const ui::View*> icons;
+    for (const auto& sub : view_->subviews())
+      if (sub->accessibilityLabel() == "Notes" || sub->accessibilityLabel() == "Displays") icons.push_back(sub.get());
+    ASSERT_EQ(icons.size(), 2u);
+    for (int slot = 0; slot < kRunViewSlotCount; ++slot) {
+      for (const ui::Label* label :
+           {view_->topCaptionLabel(slot), view_->dataLabel(slot), view_->botCaptionLabel(slot)})
+        for (const ui::View* icon : icons)
+          EXPECT_FALSE(gfx::RectIntersectsRect(label->frame(), icon->frame()))
+              << "slot " << slot << " " << ui::describeRect(label->frame()) << " under "
+              << ui::describeRect(icon->frame());
+    }
+    // The run control buttons of a ride not started: the start button alone.
+    for (ui::Button* button : {view_->stopButton(), view_->continueButton(), view_->doneButton(), view_->resetButton()})
+      button->setHidden(true);
+    // The longest caption shrinks to show whole, beside an icon too.
+    for (int slot = 0; slot < kRunViewSlotCount; ++slot) {
+      view_->topCaptionLabel(slot)->setText(LocStr("fromCompetitorsRunViewLabel"));
+      view_->botCaptionLabel(slot)->setText("min/mi");
+    }
+    for (const std::string& line : LabelsCutShort(*view_))
+      EXPECT_EQ(line.find(LocStr("fromCompetitorsRunViewLabel")), std::string::npos) << line;
+    for (const auto& [text, format] : widest) {
+      for (int slot = 0; slot < kRunViewSlotCount; ++slot) format(*view_, view_->dataLabel(slot));
+      EXPECT_EQ(view_->dataLabel(4)->text(), text);
+      // What the check finds on the slots' values (the route and activity buttons' titles are others').
+      std::vector<std::string> found;
+      for (const std::string& line : LabelsCutShort(*view_))
+        if (line.find(text) != std::string::npos) found.push_back(line);
+      EXPECT_EQ(found, std::vector<std::string>{});
+    }
+  }
 }
 
 // Captions and units are kept between ticks: a change of language or of the

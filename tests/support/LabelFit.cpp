@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "ns/Format.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/ScrollView.h"
 #include "ui/TableViewCell.h"
 
 namespace kelvo::test {
@@ -23,7 +26,10 @@ void walk(ui::View& view, std::vector<std::string>& out) {
     if (label->numberOfLines() == 1) {
       need.width = gfx::sizeWithFont(label->text(), font).width;
     } else {
-      need.height = gfx::sizeWithFont_constrainedToSize_lineBreakMode(label->text(), font, {have.width, 100000},
+      // A line break at the end starts a line that shows nothing.
+      std::string text = label->text();
+      if (text.size() > 1 && text.back() == '\n') text.pop_back();
+      need.height = gfx::sizeWithFont_constrainedToSize_lineBreakMode(text, font, {have.width, 100000},
                                                                       gfx::kLineBreakModeWordWrap)
                         .height;
       // A text that needs more lines than the label may draw loses its end, however tall the frame.
@@ -53,6 +59,112 @@ void walkOutside(ui::View& view, const ui::View& row, std::vector<std::string>& 
   for (const auto& sub : view.subviews()) walkOutside(*sub, row, out);
 }
 
+// The views under `view`, shown ones only, in the order they are drawn.
+void drawOrder(ui::View& view, std::vector<ui::View*>& out) {
+  if (view.isHidden() || view.alpha() <= 0) return;
+  out.push_back(&view);
+  for (const auto& sub : view.subviews()) drawOrder(*sub, out);
+}
+
+// `rect` of `view` in `root`'s coordinates, less what a clipping view between them cuts off.
+gfx::Rect visibleRect(const ui::View& view, const gfx::Rect& rect, const ui::View& root) {
+  gfx::Rect in = view.convertRect_toView(rect, &root);
+  for (const ui::View* up = view.superview(); up && up != &root; up = up->superview())
+    if (up->clipsToBounds()) in = gfx::RectIntersection(in, up->convertRect_toView(up->bounds(), &root));
+  return in;
+}
+
+bool overlap(const gfx::Rect& a, const gfx::Rect& b) {
+  const gfx::Rect both = gfx::RectIntersection(a, b);
+  return both.size.width > kSlack && both.size.height > kSlack;
+}
+
+// Where a one-line label draws its text: as wide as the text at its drawn size (no wider than the label),
+// placed by its alignment, as high as a line, centred; a wrapping label's lines from its left edge.
+gfx::Rect drawnText(const ui::Label& label) {
+  const gfx::Font font = label.font().fontWithSize(label.actualFontSize());
+  const gfx::Rect b = label.bounds();
+  gfx::Size size = label.numberOfLines() == 1
+                       ? gfx::sizeWithFont(label.text(), font)
+                       : gfx::sizeWithFont_constrainedToSize_lineBreakMode(label.text(), font, {b.size.width, 100000},
+                                                                           gfx::kLineBreakModeWordWrap);
+  size.width = std::min(size.width, b.size.width);
+  size.height = std::min(size.height, std::max(b.size.height, font.lineHeight()));
+  float x = b.origin.x;
+  if (label.textAlignment() == gfx::kTextAlignmentRight) x += b.size.width - size.width;
+  if (label.textAlignment() == gfx::kTextAlignmentCenter) x += (b.size.width - size.width) / 2;
+  return {{x, b.origin.y + std::floor((b.size.height - size.height) / 2)}, size};
+}
+
+// A button, or a picture no larger than a row's height each way: what may stand on a label by mistake.
+bool isIcon(const ui::View& view) {
+  if (dynamic_cast<const ui::Button*>(&view)) return true;
+  const auto* picture = dynamic_cast<const ui::ImageView*>(&view);
+  if (!picture || !picture->image() || view.bounds().size.width > 44 || view.bounds().size.height > 44) return false;
+  // A button's own picture counts with its button.
+  for (const ui::View* up = view.superview(); up; up = up->superview())
+    if (dynamic_cast<const ui::Button*>(up)) return false;
+  return true;
+}
+
+void iconsOverText(ui::View& root, std::vector<std::string>& out) {
+  std::vector<ui::View*> order;
+  drawOrder(root, order);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const auto* label = dynamic_cast<const ui::Label*>(order[i]);
+    if (!label || label->text().empty()) continue;
+    const gfx::Rect text = visibleRect(*label, drawnText(*label), root);
+    for (std::size_t j = i + 1; j < order.size(); ++j) {
+      if (!isIcon(*order[j]) || label->isDescendantOfView(order[j])) continue;
+      const gfx::Rect icon = visibleRect(*order[j], order[j]->bounds(), root);
+      if (overlap(text, icon))
+        out.push_back(ns::format("%@ %@ drawn at %@ under %@ %@", ui::quoteText(label->text()),
+                                 ui::describeRect(label->frame()), ui::describeRect(text), order[j]->className(),
+                                 ui::describeRect(icon)));
+    }
+  }
+}
+
+// Shown views that stand out of a scroll view that lets its content draw there.
+void outsideScrollViews(ui::View& view, std::vector<std::string>& out) {
+  if (view.isHidden()) return;
+  if (auto* scroll = dynamic_cast<ui::ScrollView*>(&view); scroll && !scroll->clipsToBounds()) {
+    std::vector<ui::View*> inside;
+    for (const auto& sub : scroll->subviews()) drawOrder(*sub, inside);
+    for (ui::View* v : inside)
+      if (const gfx::Rect in = v->convertRect_toView(v->bounds(), scroll), b = scroll->bounds();
+          in.origin.x + kSlack < b.origin.x || in.origin.y + kSlack < b.origin.y ||
+          gfx::RectGetMaxX(in) > gfx::RectGetMaxX(b) + kSlack || gfx::RectGetMaxY(in) > gfx::RectGetMaxY(b) + kSlack)
+        out.push_back(ns::format("%@ %@ drawn outside its %@ %@", v->className(), ui::describeRect(v->frame()),
+                                 scroll->className(), ui::describeRect(scroll->frame())));
+  }
+  for (const auto& sub : view.subviews()) outsideScrollViews(*sub, out);
+}
+
+// Controls and labels that a row holds twice: of one class, with one tag (and text), standing on each other.
+void twiceInRows(ui::View& view, std::vector<std::string>& out) {
+  if (view.isHidden()) return;
+  if (auto* cell = dynamic_cast<ui::TableViewCell*>(&view)) {
+    std::vector<ui::View*> shown;
+    drawOrder(*cell, shown);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const auto* label = dynamic_cast<const ui::Label*>(shown[i]);
+      if (!label && !dynamic_cast<const ui::Control*>(shown[i])) continue;
+      for (std::size_t j = i + 1; j < shown.size(); ++j) {
+        const auto* other = dynamic_cast<const ui::Label*>(shown[j]);
+        if (shown[j]->className() != shown[i]->className() || shown[j]->tag() != shown[i]->tag() ||
+            (label && other->text() != label->text()) || (label && label->text().empty()))
+          continue;
+        if (overlap(visibleRect(*shown[i], shown[i]->bounds(), *cell),
+                    visibleRect(*shown[j], shown[j]->bounds(), *cell)))
+          out.push_back(ns::format("%@ %@ and %@ twice in one row", shown[i]->className(),
+                                   ui::describeRect(shown[i]->frame()), ui::describeRect(shown[j]->frame())));
+      }
+    }
+  }
+  for (const auto& sub : view.subviews()) twiceInRows(*sub, out);
+}
+
 }  // namespace
 
 ui::TableViewCell* ShownCell(ui::TableView& table, const ui::IndexPath& path) {
@@ -65,6 +177,9 @@ std::vector<std::string> LabelsCutShort(ui::View& root) {
   root.layoutIfNeeded();
   std::vector<std::string> out;
   walk(root, out);
+  iconsOverText(root, out);
+  outsideScrollViews(root, out);
+  twiceInRows(root, out);
   return out;
 }
 

@@ -2,7 +2,14 @@
 
 #include <cmath>
 
+#include "gfx/Number.h"
+
 namespace ui {
+
+namespace {
+// The share of its font a label without a minimum font size shrinks to at most.
+constexpr float kShrinkFloor = 0.6f;
+}  // namespace
 
 std::string quoteText(const std::string& text) {
   std::string out = "\"";
@@ -60,7 +67,10 @@ void Label::setNumberOfLines(int n) {
 float Label::actualFontSize() const {
   if (!adjustsFontSize_ || numberOfLines_ != 1) return font_.pointSize();
   float actual = font_.pointSize();
-  gfx::sizeWithFont_minFontSize_actualFontSize_forWidth_lineBreakMode(text_, font_, minimumFontSize_, &actual,
+  // Without a minimum of its own a label stops shrinking where its text is still readable; past that
+  // its tail is cut.
+  const float minimum = minimumFontSize_ > 0 ? minimumFontSize_ : font_.pointSize() * kShrinkFloor;
+  gfx::sizeWithFont_minFontSize_actualFontSize_forWidth_lineBreakMode(text_, font_, minimum, &actual,
                                                                       bounds().size.width, lineBreakMode_);
   return actual;
 }
@@ -106,6 +116,8 @@ gfx::Size Label::sizeThatFits(const gfx::Size& size) const {
 
 void Label::inspectProperties(std::vector<std::string>& out) const {
   out.push_back("text=" + quoteText(text_));
+  if (const float drawn = actualFontSize(); drawn < font_.pointSize())
+    out.push_back("shrunk=" + gfx::formatNumber(drawn));
   View::inspectProperties(out);
 }
 

@@ -36,6 +36,7 @@ class Label : public View {
   void setNumberOfLines(int n);
   bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
   void setAdjustsFontSizeToFitWidth(bool on) { adjustsFontSize_ = on; }
+  // The least size shrinking goes to; 0 (the default) stops at 60 % of the font's size.
   float minimumFontSize() const { return minimumFontSize_; }
   void setMinimumFontSize(float s) { minimumFontSize_ = s; }
   // Clear: no shadow.

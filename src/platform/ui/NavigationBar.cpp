@@ -8,6 +8,11 @@
 
 namespace ui {
 
+namespace {
+// A bar button is its title's width and margins, kept to this range.
+constexpr float kBarButtonNarrowest = 50, kBarButtonWidest = 110;
+}  // namespace
+
 // ---- BarButtonItem
 
 BarButtonItem::BarButtonItem(const std::string& title, BarButtonItemStyle style, const void* target, Action action)
@@ -268,7 +273,13 @@ void NavigationBar::itemsChanged() {
     if (!item)
       item = std::make_shared<BarButtonItem>(below->title().empty() ? "Back" : below->title(),
                                              kBarButtonItemStyleBordered, nullptr, nullptr);
-    addSubview(backButton_ = makeButton(item, true));
+    backButton_ = makeButton(item, true);
+    // A title too long for a bar button leaves the back button as "Back", as the platform does, rather
+    // than cut in it.
+    if (!below->backBarButtonItem() && backButton_->sizeThatFits({0, 0}).width > kBarButtonWidest)
+      backButton_ =
+          makeButton(std::make_shared<BarButtonItem>("Back", kBarButtonItemStyleBordered, nullptr, nullptr), true);
+    addSubview(backButton_);
   }
   if (top->rightBarButtonItem()) {
     if (auto& custom = top->rightBarButtonItem()->customView())
@@ -289,6 +300,7 @@ void NavigationBar::itemsChanged() {
     titleLabel_->setBackgroundColor(gfx::Color::clearColor());
     titleLabel_->setTextColor(gfx::Color::whiteColor());
     titleLabel_->setShadowColor(gfx::Color::colorWithWhite_alpha(0, 0.5f));
+    titleLabel_->setAdjustsFontSizeToFitWidth(true);
     addSubview(titleLabel_);
   }
   setNeedsLayout();
@@ -300,7 +312,7 @@ void NavigationBar::layoutSubviews() {
   auto place = [&](View* v, bool left) {
     if (!v) return 0.0f;
     gfx::Size s = v->sizeThatFits({0, 0});
-    float w = dynamic_cast<BarButton*>(v) ? std::clamp(s.width, 50.0f, 110.0f) : s.width;
+    float w = dynamic_cast<BarButton*>(v) ? std::clamp(s.width, kBarButtonNarrowest, kBarButtonWidest) : s.width;
     float h = dynamic_cast<BarButton*>(v) ? 30 : std::min(s.height, b.size.height);
     if (auto* bb = dynamic_cast<BarButton*>(v); bb && bb->item()->width() > 0) w = bb->item()->width();
     v->setFrame(gfx::RectMake(left ? 5 : b.size.width - 5 - w, std::floor((b.size.height - h) / 2), w, h));
@@ -315,8 +327,17 @@ void NavigationBar::layoutSubviews() {
     right = top->rightBarButtonItem()->customView().get();
   float lw = place(left, true), rw = place(right, false);
   float side = std::max(lw, rw) + 5;
-  if (titleLabel_)
-    titleLabel_->setFrame(gfx::RectMake(side, 0, std::max(0.0f, b.size.width - 2 * side), b.size.height));
+  if (titleLabel_) {
+    // Centred on the bar when it fits there; else moved off the centre into the gap between the buttons.
+    float x = side, w = std::max(0.0f, b.size.width - 2 * side);
+    const float need = std::ceil(gfx::sizeWithFont(titleLabel_->text(), titleLabel_->font()).width);
+    if (need > w) {
+      const float lo = lw + 5, hi = b.size.width - rw - 5;
+      w = std::max(0.0f, std::min(need, hi - lo));
+      x = std::clamp(std::floor((b.size.width - w) / 2), lo, std::max(lo, hi - w));
+    }
+    titleLabel_->setFrame(gfx::RectMake(x, 0, w, b.size.height));
+  }
   if (titleView_) {
     // Centred on the bar when it fits; else kept between the buttons, and
     // narrowed to the gap when wider than it.

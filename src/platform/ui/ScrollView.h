@@ -1,6 +1,7 @@
 #pragma once
-// ui::ScrollView: a view whose bounds origin is the content offset. Scrolling
-// is instant; observers and the delegate (not owned) hear every offset change.
+// ui::ScrollView: a view whose bounds origin is the content offset, its content
+// clipped to its bounds. Scrolling is instant; observers and the delegate (not
+// owned) hear every offset change.
 
 #include <functional>
 #include <map>
@@ -26,7 +27,9 @@ struct ScrollViewDelegate {
 class ScrollView : public View {
   KELVO_CLASS_NAMED("UIScrollView", View)
  public:
-  using View::View;
+  // A scroll view shows its content through its bounds only: rows scrolled out of it are not drawn.
+  ScrollView() { setClipsToBounds(true); }
+  explicit ScrollView(const gfx::Rect& frame) : View(frame) { setClipsToBounds(true); }
 
   gfx::Size contentSize() const { return contentSize_; }
   virtual void setContentSize(const gfx::Size& size) { contentSize_ = size; }

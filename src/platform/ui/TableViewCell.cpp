@@ -94,7 +94,10 @@ void TableViewCell::setAccessoryType(TableViewCellAccessoryType t) {
   accessoryType_ = t;
   accessoryChanged();
 }
+// A new accessory view replaces the old one in the cell: a reused cell given a fresh control keeps one.
 void TableViewCell::setAccessoryView(std::shared_ptr<View> v) {
+  if (accessoryView_ && accessoryView_ != v && accessoryView_->superview() == this)
+    accessoryView_->removeFromSuperview();
   accessoryView_ = std::move(v);
   accessoryChanged();
 }
@@ -103,6 +106,8 @@ void TableViewCell::setEditingAccessoryType(TableViewCellAccessoryType t) {
   accessoryChanged();
 }
 void TableViewCell::setEditingAccessoryView(std::shared_ptr<View> v) {
+  if (editingAccessoryView_ && editingAccessoryView_ != v && editingAccessoryView_->superview() == this)
+    editingAccessoryView_->removeFromSuperview();
   editingAccessoryView_ = std::move(v);
   accessoryChanged();
 }
