@@ -110,6 +110,13 @@ RideSnapshot RideDriver::takeSnapshot(ns::Date start, bool demo) {
   return s;
 }
 
+bool RideDriver::useDemoMode(std::int32_t runID, double timeRatio) {
+  gDemoEnabled = true;
+  gDemoRunID = runID;
+  gDemoTimeRatio = timeRatio;
+  return Model::inDemoMode();
+}
+
 void RideDriver::ensureRiderWeight(double weight) {
   if (gWeight > 0) return;
   SettingsRows::setWeight(weight);

@@ -1,10 +1,22 @@
 // `kelvo ride`, `kelvo replay` and `kelvo demo` on a small fixture track: what
 // they print, the run row's totals, and that malformed input records nothing.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "E2ESupport.h"
@@ -92,6 +104,55 @@ std::string stretchedTrack(const std::string& path, double factor) {
     text.replace(start, end - start, stamp);
   }
   return text;
+}
+
+// Starts `kelvo ARGS` with no shell between (a shell would have a background
+// process ignore SIGINT), its standard output on `outFd` (opened close-on-exec,
+// so the child holds no other end of a pipe) and its error output
+// dropped, with the default action for the signals a test ends it with. The
+// process ID, or -1.
+pid_t spawnKelvo(const std::vector<std::string>& args, int outFd) {
+  std::vector<char*> argv{const_cast<char*>(KELVO_EXE)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGTERM, SIGHUP, SIGINT}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, KELVO_EXE, &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits for the process to end: the signal that ended it, or 0 when it exited.
+// One still there after a minute is killed, and -1 answered.
+int endingSignal(pid_t pid) {
+  int raw = 0;
+  for (int i = 0; i < 1200; ++i) {
+    if (::waitpid(pid, &raw, WNOHANG) == pid) return WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &raw, 0);
+  return -1;
+}
+
+// Waits (bounded) until the file holds `text`.
+bool waitForText(const std::string& path, const std::string& text, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (has(readAll(path), text)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 class RideCommandTest : public ::testing::Test {
@@ -399,6 +460,78 @@ TEST_F(RideCommandTest, RouteAndActivityChoices) {
   EXPECT_TRUE(has(r.out, "  activityID    1\n")) << r.out;
   EXPECT_TRUE(has(r.out, "  routeID       0\n")) << r.out;
   EXPECT_FALSE(has(r.out, "  vs ")) << r.out;
+}
+
+// A demo ended at any moment, by a closed pipe (`| head`) or by a signal,
+// leaves the home as it found it: the support screen's demo switches as they
+// were, and the next ride recorded as a ride of its own, the stored one untouched.
+TEST_F(RideCommandTest, ADemoEndedAnyWayLeavesNothingForTheNextRide) {
+  ASSERT_EQ(kelvo("ride --gpx " + track_ + " --every 100h").status, 0);
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  const auto switches = [&db] {
+    return std::vector<int>{sqlInt(db, "SELECT demo FROM support WHERE key=1"),
+                            sqlInt(db, "SELECT demoRunID FROM support WHERE key=1"),
+                            sqlInt(db, "SELECT CAST(demoTimeRatio * 1000 AS INTEGER) FROM support WHERE key=1")};
+  };
+  const std::vector<int> before = switches();
+  {
+    SCOPED_TRACE("the reader of its output gone after the first line");
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = spawnKelvo({"--home", home_, "demo", "--run", "1", "--ratio", "10", "--every", "1s"}, fds[1]);
+    ::close(fds[1]);
+    ASSERT_GT(pid, 0);
+    for (char c = 0; c != '\n' && ::read(fds[0], &c, 1) == 1;) {
+    }
+    ::close(fds[0]);
+    EXPECT_EQ(endingSignal(pid), SIGPIPE);
+    EXPECT_EQ(switches(), before);
+  }
+  const std::string out = home_ + "/demo.txt";
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGKILL}) {
+    SCOPED_TRACE(::strsignal(sig));
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const pid_t pid =
+        spawnKelvo({"--home", home_, "--real-time", "demo", "--run", "1", "--ratio", "10", "--every", "1s"}, fd);
+    ::close(fd);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(waitForText(out, "running", 60)) << readAll(out);
+    ::kill(pid, sig);
+    EXPECT_EQ(endingSignal(pid), sig);
+    EXPECT_EQ(switches(), before);
+  }
+  const Result r = kelvo("ride --gpx " + track_ + " --every 100h");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "run 2: done")) << r.out;
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 2);
+  EXPECT_EQ(sqlInt(db, "SELECT CAST(distance AS INTEGER) FROM run WHERE runID=1"), 900);
+  EXPECT_EQ(sqlInt(db, "SELECT CAST(distance AS INTEGER) FROM run WHERE runID=2"), 900);
+}
+
+// Demo mode switched on at the support screen is the user's setting: a ride
+// (or a replay) says it is on instead of playing the demo's ride in place of a
+// recording, and a demo of another ratio leaves the setting as it was.
+TEST_F(RideCommandTest, DemoModeSetOnTheSupportScreenIsSaidAndKept) {
+  ASSERT_EQ(kelvo("ride --gpx " + track_ + " --every 100h").status, 0);
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  sqlExec(db, "UPDATE support SET demo=1, demoRunID=1, demoTimeRatio=2 WHERE key=1");
+  for (const std::string& args : {"ride --gpx " + track_, std::string("replay --run 1")}) {
+    SCOPED_TRACE(args);
+    const Result r = kelvo(args + " --every 100h");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "demo mode is on (the support screen's demo of ride 1)")) << r.out;
+    EXPECT_FALSE(has(r.out, "ride 1 started")) << r.out;
+  }
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 1);
+  EXPECT_EQ(sqlInt(db, "SELECT CAST(distance AS INTEGER) FROM run WHERE runID=1"), 900);
+
+  const Result r = kelvo("demo --run 1 --ratio 0.1 --every 100h");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "demo of ride 1: ended")) << r.out;
+  EXPECT_EQ(sqlInt(db, "SELECT demo FROM support WHERE key=1"), 1);
+  EXPECT_EQ(sqlInt(db, "SELECT demoRunID FROM support WHERE key=1"), 1);
+  EXPECT_EQ(sqlInt(db, "SELECT CAST(demoTimeRatio AS INTEGER) FROM support WHERE key=1"), 2);
 }
 
 }  // namespace
