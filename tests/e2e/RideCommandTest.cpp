@@ -534,4 +534,60 @@ TEST_F(RideCommandTest, DemoModeSetOnTheSupportScreenIsSaidAndKept) {
   EXPECT_EQ(sqlInt(db, "SELECT CAST(demoTimeRatio AS INTEGER) FROM support WHERE key=1"), 2);
 }
 
+// What lives outside the database (the ride's calendar event, its map file queued
+// for upload) is written once the ride is committed. Here the ride is held
+// between its Done and its commit, drawing its end snapshot into a pipe that
+// takes a page and no more, and killed there: the ride is rolled back, and it
+// leaves no event and no upload behind; ridden again, it has one event.
+TEST_F(RideCommandTest, ARideKilledBeforeItsCommitLeavesNoCalendarEventOrUpload) {
+  ASSERT_EQ(kelvo("launch").status, 0);
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  sqlExec(db, "UPDATE calendar SET syncEnabled=1 WHERE key=1");
+  const std::string ics = home_ + "/Calendars/Calendar-0.ics";
+  const auto events = [&ics] {
+    const std::string text = readAll(ics);
+    std::size_t n = 0;
+    for (std::size_t at = text.find("BEGIN:VEVENT"); at != std::string::npos; at = text.find("BEGIN:VEVENT", at + 1))
+      ++n;
+    return n;
+  };
+  // The ride's files in Documents: its map file and any queued request that names it.
+  const auto mapUploads = [this] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(home_ + "/Documents")) {
+      const std::string extension = entry.path().extension().string();
+      if (extension == ".kml" || (extension == ".upload2" && has(readAll(entry.path().string()), ".kml")))
+        found.push_back(entry.path().filename().string());
+    }
+    return found;
+  };
+
+  const std::string snapshot = home_ + "/end.png";
+  ASSERT_EQ(::mkfifo(snapshot.c_str(), 0600), 0);
+  const int reader = ::open(snapshot.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = spawnKelvo(
+      {"--home", home_, "ride", "--gpx", track_, "--every", "100h", "--snapshot", "end:run:" + snapshot}, devNull);
+  ::close(devNull);
+  ASSERT_GT(pid, 0);
+  pollfd wait{reader, POLLIN, 0};
+  EXPECT_EQ(::poll(&wait, 1, 60000), 1) << "the snapshot was begun";
+  ::kill(pid, SIGKILL);
+  EXPECT_EQ(endingSignal(pid), SIGKILL);
+  ::close(reader);
+  std::filesystem::remove(snapshot);
+
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run", SQLITE_OPEN_READWRITE), 0) << "the ride was rolled back";
+  EXPECT_EQ(events(), 0u) << readAll(ics);
+  EXPECT_EQ(mapUploads(), std::vector<std::string>{});
+
+  const Result r = kelvo("ride --gpx " + track_ + " --every 100h");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(events(), 1u) << readAll(ics);
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run WHERE calendarEventID<>''"), 1);
+  EXPECT_EQ(mapUploads().size(), 2u) << "the map file and its request";
+}
+
 }  // namespace
