@@ -164,6 +164,12 @@ class RideCommandTest : public ::testing::Test {
     std::ofstream(path) << text;
     return path;
   }
+  // The support screen's demo switches as stored: on, ride, ratio in thousandths.
+  std::vector<int> demoSwitches() const {
+    const std::string db = home_ + "/Documents/Kelvo.db";
+    return {sqlInt(db, "SELECT demo FROM support WHERE key=1"), sqlInt(db, "SELECT demoRunID FROM support WHERE key=1"),
+            sqlInt(db, "SELECT CAST(demoTimeRatio * 1000 AS INTEGER) FROM support WHERE key=1")};
+  }
 
   ScratchDir dir_{"kelvo-ride"};
   const std::string home_ = dir_.path();
@@ -468,12 +474,7 @@ TEST_F(RideCommandTest, RouteAndActivityChoices) {
 TEST_F(RideCommandTest, ADemoEndedAnyWayLeavesNothingForTheNextRide) {
   ASSERT_EQ(kelvo("ride --gpx " + track_ + " --every 100h").status, 0);
   const std::string db = home_ + "/Documents/Kelvo.db";
-  const auto switches = [&db] {
-    return std::vector<int>{sqlInt(db, "SELECT demo FROM support WHERE key=1"),
-                            sqlInt(db, "SELECT demoRunID FROM support WHERE key=1"),
-                            sqlInt(db, "SELECT CAST(demoTimeRatio * 1000 AS INTEGER) FROM support WHERE key=1")};
-  };
-  const std::vector<int> before = switches();
+  const std::vector<int> before = demoSwitches();
   {
     SCOPED_TRACE("the reader of its output gone after the first line");
     int fds[2];
@@ -485,7 +486,7 @@ TEST_F(RideCommandTest, ADemoEndedAnyWayLeavesNothingForTheNextRide) {
     }
     ::close(fds[0]);
     EXPECT_EQ(endingSignal(pid), SIGPIPE);
-    EXPECT_EQ(switches(), before);
+    EXPECT_EQ(demoSwitches(), before);
   }
   const std::string out = home_ + "/demo.txt";
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGKILL}) {
@@ -499,14 +500,14 @@ TEST_F(RideCommandTest, ADemoEndedAnyWayLeavesNothingForTheNextRide) {
     EXPECT_TRUE(waitForText(out, "running", 60)) << readAll(out);
     ::kill(pid, sig);
     EXPECT_EQ(endingSignal(pid), sig);
-    EXPECT_EQ(switches(), before);
+    EXPECT_EQ(demoSwitches(), before);
   }
   const Result r = kelvo("ride --gpx " + track_ + " --every 100h");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "run 2: done")) << r.out;
   EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 2);
-  EXPECT_EQ(sqlInt(db, "SELECT CAST(distance AS INTEGER) FROM run WHERE runID=1"), 900);
-  EXPECT_EQ(sqlInt(db, "SELECT CAST(distance AS INTEGER) FROM run WHERE runID=2"), 900);
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run WHERE CAST(distance AS INTEGER)=900"), 2)
+      << "the stored ride untouched, the new one recorded whole";
 }
 
 // Demo mode switched on at the support screen is the user's setting: a ride
@@ -529,9 +530,7 @@ TEST_F(RideCommandTest, DemoModeSetOnTheSupportScreenIsSaidAndKept) {
   const Result r = kelvo("demo --run 1 --ratio 0.1 --every 100h");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "demo of ride 1: ended")) << r.out;
-  EXPECT_EQ(sqlInt(db, "SELECT demo FROM support WHERE key=1"), 1);
-  EXPECT_EQ(sqlInt(db, "SELECT demoRunID FROM support WHERE key=1"), 1);
-  EXPECT_EQ(sqlInt(db, "SELECT CAST(demoTimeRatio AS INTEGER) FROM support WHERE key=1"), 2);
+  EXPECT_EQ(demoSwitches(), (std::vector<int>{1, 1, 2000}));
 }
 
 // What lives outside the database (the ride's calendar event, its map file queued
