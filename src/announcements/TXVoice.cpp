@@ -25,9 +25,11 @@
 #include "net/URLConnection.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
+#include "ns/FileWriter.h"
 #include "ns/Format.h"
 #include "ns/Locale.h"
 #include "ns/NotificationCenter.h"
+#include "ns/PausePoints.h"
 #include "ns/StringEncoding.h"
 #include "speech/core/front/BB_dbLs.h"
 #include "speech/core/front/ZedTTS.h"
@@ -769,6 +771,67 @@ bool voicesOpen(const std::string& folder, std::string* problem) {
   return true;
 }
 
+// The unpacking folder of the temporary directory: the archive unpacked ("new"), the entries of the voices
+// folder it replaces, moved aside ("old"), and while its entries move into the voices folder, the list of
+// what moves where ("placing": the voices folder, then each entry's name, NUL-separated, as a name may hold
+// any other byte). Once the list is gone the install is done.
+struct VoiceStaging {
+  std::string root = ns::FileManager::temporaryDirectory() + "voice-unpacking";
+  std::string unpacked = root + "/new", replaced = root + "/old", placing = root + "/placing";
+};
+
+bool present(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// One rename: an entry is in the voices folder whole or not at all.
+bool renameEntry(const std::string& from, const std::string& to, std::string* why) {
+  std::error_code ec;
+  std::filesystem::rename(from, to, ec);
+  if (ec) *why = ns::format("cannot move %@ to %@: %@", from, to, ec.message());
+  return !ec;
+}
+
+bool writePlacingList(const VoiceStaging& staging, const std::string& voices, const std::vector<std::string>& names) {
+  std::string list = voices;
+  for (const std::string& name : names) list += std::string(1, '\0') + name;
+  ns::FileWriter writer(staging.placing);
+  return writer.write(list) && writer.commit();
+}
+
+// Moves back what the listed install had moved into the voices folder, and the entries it replaced into
+// their places. Each move is made only where the one before it left things, so an undo that is itself ended
+// is done again from where it stopped. False (logged) when an entry could not be put back.
+bool undoPlacing(const VoiceStaging& staging) {
+  const std::optional<ns::Data> bytes = ns::FileManager::defaultManager().contentsAtPath(staging.placing);
+  std::vector<std::string> list;
+  if (bytes) {
+    std::string text(bytes->begin(), bytes->end());
+    for (std::size_t at = 0; at <= text.size();) {
+      const std::size_t end = std::min(text.find('\0', at), text.size());
+      list.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  if (list.empty() || list[0].empty()) return false;
+  const std::string voices = list[0];
+  bool undone = true;
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    const std::string& name = list[i];
+    const std::string placed = voices + "/" + name, unpacked = staging.unpacked + "/" + name,
+                      replaced = staging.replaced + "/" + name;
+    std::string why;
+    // Still unpacked: this entry never moved in, and what it replaces (moved aside, or never) goes back.
+    const bool out = present(unpacked) || !present(placed) || renameEntry(placed, unpacked, &why);
+    if (!out || (present(replaced) && !renameEntry(replaced, placed, &why))) {
+      applog("InstallVoiceArchive", "%@", why);
+      undone = false;
+    }
+  }
+  return undone;
+}
+
 }  // namespace
 
 bool InstallVoiceArchive(const std::string& zipPath, std::string* problem) {
@@ -780,47 +843,70 @@ bool InstallVoiceArchive(const std::string& zipPath, std::string* problem) {
   };
   ns::FileManager& files = ns::FileManager::defaultManager();
   // Unpacked beside the archive first, so that a scan for voices never meets a half-unpacked one.
-  const std::string staging = ns::FileManager::temporaryDirectory() + "voice-unpacking";
-  removeQuietly(staging);
-  if (!files.createDirectoryAtPath(staging, true)) return refuse(ns::format("cannot create %@", staging));
+  ClearEndedVoiceInstall();
+  const VoiceStaging staging;
+  if (present(staging.root)) return refuse(ns::format("cannot clear %@", staging.root));
+  if (!files.createDirectoryAtPath(staging.unpacked, true) || !files.createDirectoryAtPath(staging.replaced, true))
+    return refuse(ns::format("cannot create %@", staging.root));
   UnzipLimits limits;
   limits.maxTotalBytes = kVoiceUnpackedMaxBytes;
   limits.maxRatio = kVoiceUnpackedMaxRatio;
   limits.ratioFloorBytes = kVoiceUnpackedRatioFloorBytes;
   std::string why;
-  if (!UnzipFile(zipPath, staging, limits, &why)) {
-    removeQuietly(staging);
+  if (!UnzipFile(zipPath, staging.unpacked, limits, &why)) {
+    removeQuietly(staging.root);
     return refuse(ns::format("cannot unpack %@: %@", zipPath, why));
   }
-  if (!voicesOpen(staging, &why)) {
-    removeQuietly(staging);
+  ns::PausePoints::reach("voice-unpacked");
+  if (!voicesOpen(staging.unpacked, &why)) {
+    removeQuietly(staging.root);
     return refuse(ns::format("refused %@: %@", zipPath, why));
   }
   const std::string voices = Speak::voicesDirectory();
   if (!files.fileExistsAtPath(voices)) files.createDirectoryAtPath(voices, true);
-  bool moved = true;
-  for (const std::string& name : files.contentsOfDirectoryAtPath(staging)) {
-    const std::string target = voices + "/" + name;
-    // A voice unpacked again replaces its folder; the old one is kept aside until the new one is in place.
-    const std::string aside = staging + "-replaced";
-    removeQuietly(aside);
-    const bool replacing = exists(target);
-    ns::Error error;
-    if (replacing && !files.moveItemAtPath_toPath(target, aside, &error)) {
-      refuse(ns::format("cannot move %@ aside: %@", target, error.localizedDescription));
-      moved = false;
-      break;
-    }
-    if (!files.moveItemAtPath_toPath(staging + "/" + name, target, &error)) {
-      refuse(ns::format("cannot move %@ into the voices: %@", name, error.localizedDescription));
-      if (replacing) files.moveItemAtPath_toPath(aside, target);
-      moved = false;
-      break;
-    }
-    removeQuietly(aside);
+  // Each entry (a voice's folder) moves in one rename; one of the same name goes aside just before, and back
+  // should the install not finish, here or, after the process ended, at the next start.
+  const std::vector<std::string> names = files.contentsOfDirectoryAtPath(staging.unpacked);
+  if (!writePlacingList(staging, voices, names)) {
+    removeQuietly(staging.root);
+    return refuse(ns::format("cannot write %@", staging.placing));
   }
-  removeQuietly(staging);
-  return moved;
+  bool placed = true;
+  for (const std::string& name : names) {
+    const std::string target = voices + "/" + name;
+    if (present(target)) {
+      ns::PausePoints::reach("voice-placing");
+      if (!renameEntry(target, staging.replaced + "/" + name, &why)) {
+        placed = false;
+        break;
+      }
+    }
+    ns::PausePoints::reach("voice-placing");
+    if (!renameEntry(staging.unpacked + "/" + name, target, &why)) {
+      placed = false;
+      break;
+    }
+  }
+  ns::PausePoints::reach("voice-placing");
+  if (!placed) {
+    if (undoPlacing(staging)) removeQuietly(staging.root);
+    return refuse(why);
+  }
+  // The install is done once the list is gone; what it replaced goes with the rest.
+  removeQuietly(staging.placing);
+  removeQuietly(staging.root);
+  return true;
+}
+
+void ClearEndedVoiceInstall() {
+  const VoiceStaging staging;
+  if (!present(staging.root)) return;
+  if (present(staging.placing)) {
+    // Kept for the next start to try again: it holds the voices that were replaced.
+    if (!undoPlacing(staging)) return;
+    applog("InstallVoiceArchive", "an install that ended on the way was taken back out of the voices");
+  }
+  removeQuietly(staging.root);
 }
 
 }  // namespace kelvo

@@ -224,10 +224,14 @@ inline constexpr double kVoiceDownloadDeadline = 1800;
 // Unpacks a voice archive into the voices directory, whole or not at all: the
 // entries go to a folder of the temporary directory first, within the bounds
 // above; every voice in them must open in the engine, and only then do they
-// move into place, replacing folders of the same names. False (logged) when
+// move into place, each in one rename, replacing folders of the same names. False (logged) when
 // the archive is refused, cannot be unpacked or holds a voice that does not
 // open; nothing of it is left behind and the voices already there stay.
 // *problem (when given) then says why, without the log line's stamp and tag.
 bool InstallVoiceArchive(const std::string& zipPath, std::string* problem = nullptr);
+// Takes back out of the voices directory what an install that never finished (its process ended on the way)
+// had moved in, puts back what it replaced, and removes what it left in the temporary directory. Only for
+// the process that holds the home: an install under way elsewhere would be undone.
+void ClearEndedVoiceInstall();
 
 }  // namespace kelvo

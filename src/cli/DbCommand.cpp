@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <system_error>
 
@@ -12,9 +13,11 @@
 #include "foundation/Applog.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/PausePoints.h"
 #include "ns/Process.h"
 #include "ns/RegularFile.h"
 #include "storage/SQLStatement.h"
+#include "storage/SQLUpgradeFuncs.h"
 
 namespace {
 
@@ -38,12 +41,15 @@ std::int32_t currentVersion() {
 
 void print(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
-// Opens the database as launch stage 2 does (placing the seed when there is none).
-int withDatabase(int (*body)()) {
+// Opens the database as launch stage 2 does (placing the seed when there is none), or the file at `file`.
+int withDatabase(const std::function<int()>& body, const std::string& file = std::string()) {
   int status;
   try {
     kelvo::registerUpgradeWork();
-    SQLStatement::classInit();
+    if (file.empty())
+      SQLStatement::classInit();
+    else
+      SQLStatement::classInitWithFile(file);
     status = body();
   } catch (const kelvo::Exception& e) {
     std::fprintf(stderr, "kelvo db: %s\n", cli::failureText(e, false).c_str());
@@ -96,7 +102,8 @@ int info() {
   return reportIntegrity("") ? 0 : 1;
 }
 
-int upgrade() {
+// Upgrades the open database, the file at `path`.
+int upgrade(const std::string& path) {
   std::int32_t before = currentVersion();
   std::int32_t decision = SQLStatement::databaseMaintenanceRequired();
   print(ns::format("version: %d", before));
@@ -108,7 +115,7 @@ int upgrade() {
   if (decision == 3) print("compacted");
   // The steps bring the tables and columns; what else the file holds must not undo them.
   std::string problem;
-  if (!SQLStatement::checkDatabaseFile(SQLStatement::databasePath(), &problem)) {
+  if (!SQLStatement::checkDatabaseFile(path, &problem)) {
     std::fprintf(stderr, "kelvo db: the upgraded database cannot be used: %s\n", problem.c_str());
     return 1;
   }
@@ -126,9 +133,83 @@ int vacuum() {
   return reportIntegrity(" after the compaction") ? 0 : 1;
 }
 
+// What SQLite may keep beside a database file: moved without them, the file would lose what they hold.
+constexpr const char* kBesideDatabase[] = {"-journal", "-wal", "-shm"};
+
+void removeDatabaseFile(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  for (const char* suffix : kBesideDatabase) std::filesystem::remove(path + suffix, ec);
+}
+
+// Copies `file` beside the home's database, upgrades the copy there and only then moves it into place in
+// one rename: the home gains no database unless it is whole and upgraded, and an upgrade ended on the way
+// leaves a copy that the next command removes.
+int upgradeBesideTheHome(const std::string& file, const std::string& target) {
+  std::error_code ec;
+  std::filesystem::create_directories(ns::FileManager::documentsDirectory(), ec);
+  const std::string copy = target + ns::format(".upgrade-%d", ns::Process::processIdentifier());
+  removeDatabaseFile(copy);
+  ns::Error error;
+  if (!ns::FileManager::defaultManager().copyItemAtPath_toPath(file, copy, &error)) {
+    std::fprintf(stderr, "kelvo db: cannot copy %s: %s\n", file.c_str(), error.localizedDescription.c_str());
+    removeDatabaseFile(copy);
+    return 1;
+  }
+  ns::PausePoints::reach("upgrade-copied");
+  kelvo::SQLUpgradeHoldAfterCommitWork(true);
+  // The connection is closed before the move: SQLite has then deleted the journal of the committed upgrade.
+  int status = withDatabase([&] { return upgrade(copy); }, copy);
+  kelvo::SQLUpgradeHoldAfterCommitWork(false);
+  for (const char* suffix : kBesideDatabase) {
+    if (status == 0 && std::filesystem::exists(copy + suffix, ec)) {
+      std::fprintf(stderr, "kelvo db: the upgraded copy still has its %s beside it\n", suffix + 1);
+      status = 1;
+    }
+  }
+  if (status == 0) {
+    bool existed = false;
+    if (!ns::FileManager::defaultManager().moveItemAtPath_toPathIfAbsent(copy, target, &existed, &error)) {
+      std::fprintf(stderr, "kelvo db: cannot place %s: %s\n", target.c_str(), error.localizedDescription.c_str());
+      status = 1;
+    } else if (existed) {
+      // Seeded meanwhile by a reader of the home (`db info`): a database already there is never replaced.
+      std::fprintf(stderr, "kelvo db: %s appeared during the upgrade; it is never replaced\n", target.c_str());
+      status = 1;
+    }
+  }
+  if (status != 0) {
+    kelvo::SQLUpgradeDiscardAfterCommitWork();
+    removeDatabaseFile(copy);
+    std::fprintf(stderr, "kelvo db: %s was not upgraded; the home is left as it was\n", file.c_str());
+    return status;
+  }
+  kelvo::SQLUpgradeRunAfterCommitWork();
+  return 0;
+}
+
 void usage() { std::fprintf(stderr, "usage: kelvo db info | db upgrade FILE | db vacuum\n"); }
 
 }  // namespace
+
+void removeEndedDatabaseCopies() {
+  const std::string target = SQLStatement::databasePath();
+  const std::string name = std::filesystem::path(target).filename().string();
+  // A copy being upgraded, and a seed being built (a launch ended before its database was in place).
+  const std::string prefixes[] = {name + ".upgrade-", name + ".seed-"};
+  std::error_code ec;
+  std::vector<std::string> ended;
+  for (auto it = std::filesystem::directory_iterator(ns::FileManager::documentsDirectory(), ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    for (const std::string& prefix : prefixes)
+      if (entry.rfind(prefix, 0) == 0) ended.push_back(it->path().string());
+  }
+  for (const std::string& path : ended) {
+    std::filesystem::remove(path, ec);
+    kelvo::applog("kelvo db", "removed %@, left by a command that ended before the file was in place", path);
+  }
+}
 
 int runDbCommand(const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "info") return withDatabase(info);
@@ -151,31 +232,10 @@ int runDbCommand(const std::vector<std::string>& args) {
       std::fprintf(stderr, "kelvo db: %s cannot be upgraded: %s\n", file.c_str(), problem.c_str());
       return 1;
     }
-    bool placed = false;
-    if (!inPlace) {
-      std::filesystem::create_directories(ns::FileManager::documentsDirectory(), ec);
-      // Copied beside the destination under a name of its own, then moved into place whole.
-      std::string temporary = target + ns::format(".upgrade-%d", ns::Process::processIdentifier());
-      ns::Error moveError;
-      if (!std::filesystem::copy_file(file, temporary, std::filesystem::copy_options::overwrite_existing, ec)) {
-        std::fprintf(stderr, "kelvo db: cannot copy %s: %s\n", file.c_str(), ec.message().c_str());
-        std::filesystem::remove(temporary, ec);
-        return 1;
-      }
-      if (!ns::FileManager::defaultManager().moveItemAtPath_toPathIfAbsent(temporary, target, nullptr, &moveError)) {
-        std::fprintf(stderr, "kelvo db: cannot place %s: %s\n", target.c_str(), moveError.localizedDescription.c_str());
-        std::filesystem::remove(temporary, ec);
-        return 1;
-      }
-      placed = true;
-    }
-    int status = withDatabase(upgrade);
-    if (status != 0 && placed) {
-      std::filesystem::remove(target, ec);
-      std::filesystem::remove(target + "-journal", ec);
-      std::fprintf(stderr, "kelvo db: %s was not upgraded; the home is left as it was\n", file.c_str());
-    }
-    return status;
+    // The home's own file is upgraded in its one transaction, which an ended process leaves for SQLite to
+    // roll back.
+    if (inPlace) return withDatabase([&] { return upgrade(target); });
+    return upgradeBesideTheHome(file, target);
   }
   usage();
   return 2;

@@ -4,11 +4,13 @@
 #include <sys/statvfs.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
+#include "foundation/Identity.h"
 #include "ns/Error.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
@@ -16,6 +18,7 @@
 #include "ns/RunLoop.h"
 #include "ns/TimeZone.h"
 #include "ns/URL.h"
+#include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
 #include "transfer/Import.h"
@@ -29,8 +32,16 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: kelvo import FILE|URL [--confirm|--cancel]\n");
+  std::fprintf(stderr, "usage: kelvo import FILE|URL [--route ID] [--confirm|--cancel]\n");
   return 2;
+}
+
+// A route ID: a whole number from 0 (no named route) up.
+std::optional<std::int32_t> parseRouteID(const std::string& text) {
+  char* end = nullptr;
+  const long id = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || id < 0 || id > 2147483647L) return std::nullopt;
+  return static_cast<std::int32_t>(id);
 }
 
 void out(const std::string& line) {
@@ -162,11 +173,20 @@ bool handOverImport(kelvo::KelvoAppDelegate* d, const std::string& what, std::st
 int runImportCommand(const std::vector<std::string>& args) {
   std::string what;
   bool confirm = false, cancel = false;
-  for (const std::string& a : args) {
+  std::optional<std::int32_t> routeID;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     if (a == "--confirm") {
       confirm = true;
     } else if (a == "--cancel") {
       cancel = true;
+    } else if (a == "--route") {
+      if (i + 1 >= args.size() || !(routeID = parseRouteID(args[i + 1]))) {
+        std::fprintf(stderr, "kelvo import: --route needs a route ID (0 for no named route)%s\n",
+                     i + 1 < args.size() ? (", not \"" + args[i + 1] + "\"").c_str() : "");
+        return usage();
+      }
+      ++i;
     } else if (what.empty() && !a.empty() && a[0] != '-') {
       what = a;
     } else {
@@ -179,6 +199,12 @@ int runImportCommand(const std::vector<std::string>& args) {
   kelvo::KelvoMainStart();
   kelvo::AppHost app;
   std::string error = app.launchForCommand();
+  // A route that does not exist is said before anything is imported.
+  if (error.empty() && routeID && *routeID != 0 && !kelvo::Route::routeWithRouteID(*routeID)) {
+    std::fprintf(stderr, "kelvo import: there is no route %d\n", *routeID);
+    app.release();
+    return 2;
+  }
   if (error.empty()) {
     kelvo::KelvoAppDelegate* d = app.delegate();
     handOverImport(d, what, &error);
@@ -195,9 +221,11 @@ int runImportCommand(const std::vector<std::string>& args) {
       if (error.empty()) error = "the file was not imported (see kelvo log)";
       kelvo::Import::cleanInbox();
     } else {
+      const std::int32_t runID = vc->runID();
+      // The route chosen here, as on the confirmation screen's route row.
+      if (routeID && runID > 0) kelvo::Run::setRoute_forRun(*routeID, runID);
       for (const std::string& note : globals->shortenedTexts()) out("note: " + note);
       printRide(vc);
-      const std::int32_t runID = vc->runID();
       status = 0;
       if (confirm) {
         if (vc->import()) {
@@ -205,7 +233,10 @@ int runImportCommand(const std::vector<std::string>& args) {
           out(ns::format("run ID: %d", runID));
         } else {
           ui::AlertView* alert = shownAlert();
-          std::fprintf(stderr, "kelvo import: not confirmed: %s\n", alert ? alert->message().c_str() : "");
+          // The file names no route: what the screen's route row chooses, the option chooses here.
+          const bool routeRequired = alert && alert->message() == kelvo::LocStr("RouteRequiredChoose");
+          std::fprintf(stderr, "kelvo import: not confirmed: %s%s\n", alert ? alert->message().c_str() : "",
+                       routeRequired ? " Choose one with --route ID (0 for no named route)." : "");
           status = 1;
         }
       } else if (cancel) {

@@ -25,6 +25,7 @@
 #include "platform/Environment.h"
 #include "storage/SQLStatement.h"
 
+#include "announcements/TXVoice.h"
 #include "app/KelvoMain.h"
 #include "audio/AudioSink.h"
 #include "cli/AnnounceCommand.h"
@@ -116,6 +117,13 @@ void usage() {
 // when a command ends. The process waits for it: globals destroyed under a running thread crash or hang
 // the exit. Should one never end, the process leaves without running the destructors.
 constexpr double kDetachedWorkSeconds = 30;
+
+// What a command ended on the way (by a signal, say) left in the home goes before the next one starts. Only a
+// process that holds the home does it, so no work under way is touched.
+void clearWhatEndedCommandsLeft() {
+  removeEndedDatabaseCopies();
+  kelvo::ClearEndedVoiceInstall();
+}
 
 int endWith(int status) {
   if (ns::Thread::waitForDetached(kDetachedWorkSeconds)) return status;
@@ -218,6 +226,7 @@ int main(int argc, char** argv) {
       command == "version" || command == "log" || (command == "db" && args.size() == 1 && args[0] == "info");
   std::shared_ptr<void> homeLock;
   if (!readsOnly && !cli::lockHome(&homeLock)) return 1;
+  if (!readsOnly) clearWhatEndedCommandsLeft();
   // Commands that only show what is stored: a launch that finds no room on the disk for its own writes still
   // serves them.
   const bool showsStored = command == "runs" || command == "run" || command == "routes" || command == "leaderboard" ||

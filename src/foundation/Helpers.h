@@ -18,6 +18,11 @@ std::string ISO8601StringFromDate(ns::Date date);
 // Reads "yyyy-MM-dd'T'HH:mm:ss'Z'" or the same with milliseconds; in UTC, or in the
 // local zone when `local` is set. nullopt when neither parses.
 std::optional<ns::Date> ISO8601DateFromString(const std::string& text, bool local);
+// Reads the dateTime forms of XML Schema that GPX files carry: "yyyy-MM-ddTHH:mm:ss", a fraction of any
+// number of digits, and "Z", "+hh:mm", "-hh:mm" or no zone (24:00:00 is the next day's midnight). A time
+// with an offset is read as written; one with "Z" or without a zone in UTC, or in the local zone when
+// `local` is set (texts that carry a local time). Years of four digits; nullopt for any other text.
+std::optional<ns::Date> XMLSchemaDateFromString(std::string_view text, bool local);
 ns::Date DateByAddingTimeInterval(ns::Date date, double seconds);
 
 // Take the URL's absolute text.
@@ -38,7 +43,9 @@ std::string RFC3986encode(const std::string& text);
 std::string CleanedListPieces(const std::string& text, const char* blanks, const std::string& joiner);
 
 // Texts shortened for display count characters (code points; a byte that is not well-formed UTF-8 counts as
-// one) and are never cut inside a character.
+// one), a bound on their size whatever they hold. A cut keeps whole user-perceived characters (a letter with
+// its accents, a flag, an emoji with its skin tone): it ends at the last grapheme boundary within the count,
+// so it may keep fewer characters than the count, never part of one.
 std::size_t CharacterCount(std::string_view text);
 std::string FirstCharacters(std::string_view text, std::size_t count);
 

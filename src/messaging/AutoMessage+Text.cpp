@@ -15,6 +15,7 @@
 #include "messaging/EmailUpdates.h"
 #include "ns/DateFormatter.h"
 #include "ns/Format.h"
+#include "ns/Graphemes.h"
 #include "ns/Text.h"
 #include "recording/Model.h"
 #include "social/dailymile/Dailymile.h"
@@ -164,10 +165,11 @@ std::string lowercased(std::string s) {
 }
 
 // Route names longer than 20 characters become 17 and "..."; the cut never
-// splits a character that takes two units.
+// splits a character that takes two units, nor a flag, an accented letter or
+// an emoji with its skin tone (it then keeps fewer).
 std::string shortRouteName(const std::string& name) {
   if (ns::utf16Length(name) <= kTwitterRouteNameMax) return name;
-  std::size_t cut = ns::utf8OffsetOfUTF16(name, kTwitterRouteNameKept);
+  const std::size_t cut = ns::graphemeBoundaryAtOrBefore(name, ns::utf8OffsetOfUTF16(name, kTwitterRouteNameKept));
   return name.substr(0, cut) + gEllipsis;
 }
 

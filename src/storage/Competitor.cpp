@@ -12,6 +12,7 @@
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "ns/Format.h"
+#include "ns/Graphemes.h"
 #include "ns/StringEncoding.h"
 #include "ns/Text.h"
 #include "storage/Run.h"
@@ -185,8 +186,10 @@ std::string Competitor::defaultInitialsForName(const std::string& name) {
     std::size_t n = utf8Length(name, i);
     if (n == 1 && isSpace(static_cast<unsigned char>(name[i]))) {
       atWordStart = true;
-    } else {
-      if (atWordStart) initials += name.substr(i, n);
+    } else if (atWordStart) {
+      // A word's first letter with its accents (or its whole flag, its skin tone).
+      n = ns::graphemesEnd(std::string_view(name).substr(i), 1);
+      initials += name.substr(i, n);
       atWordStart = false;
     }
     i += n;
@@ -279,7 +282,9 @@ std::shared_ptr<gfx::Image> Competitor::iconImage() {
 }
 
 std::string Competitor::pinIconText() const {
-  if (CharacterCount(initials_) > 2) return FirstCharacters(initials_, 1) + "\u2026";
+  // The pin draws two letters at the most, counted as a reader sees them: a flag or an accented letter is one.
+  if (ns::graphemesEnd(initials_, 2) < initials_.size())
+    return initials_.substr(0, ns::graphemesEnd(initials_, 1)) + "\u2026";
   return initials_;
 }
 

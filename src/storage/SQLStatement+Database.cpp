@@ -12,6 +12,7 @@
 
 #include "foundation/AppShell.h"
 #include "ns/FileManager.h"
+#include "ns/PausePoints.h"
 #include "ns/Process.h"
 #include "storage/ActivityType.h"
 #include "storage/RunRowCounts.h"
@@ -173,6 +174,12 @@ void SQLStatement::openDatabase() {
       applogWithException("SQLStatement", "failed to copy database file, error=\"%@\"", error);
     }
   }
+  openDatabaseFile(path);
+}
+
+void SQLStatement::openDatabaseFile(const std::string& path) {
+  configureSQLite();
+  installFaultableDatabaseFiles();
   sqlite3* db = nullptr;
   // No CREATE flag: the file is in place by now, and an empty stand-in must not appear.
   // No connection mutex: statements run on the main thread only, and SQLite would
@@ -328,6 +335,7 @@ void SQLStatement::upgradeDatabase() {
       // One line per step, so a launch can show what it did.
       applog("SQLStatement upgradeDatabase", "step %d %s: version %d to version %d", v, SQLUpgradeFuncName(v), v,
              v + 1);
+      ns::PausePoints::reach("upgrade-step");
     }
     if (gResetActivityTypes) ActivityType::resetActivityTypes();
     for (const char* sql : kIndexSQL) sqlite3_exec(gSQL, sql, nullptr, nullptr, nullptr);

@@ -598,14 +598,27 @@ int SQLStatement::reset() {
 // ---------------------------------------------------------------------------------------------------------
 // Class side
 
-void SQLStatement::classInit() {
+namespace {
+
+void makeSQLGlobals() {
   gSQLGlobals = std::make_unique<SQLGlobals>();
   gSQLGlobals->utcDateFormatter = makeUTCDateFormatter();
   gSQLGlobals->defaultTimeZone = ns::TimeZone::defaultTimeZone();
   gSQLGlobals->utcTimeZone = ns::TimeZone::UTC();
   gSQLReleaseCalled = false;
   gSQL = nullptr;
+}
+
+}  // namespace
+
+void SQLStatement::classInit() {
+  makeSQLGlobals();
   openDatabase();
+}
+
+void SQLStatement::classInitWithFile(const std::string& path) {
+  makeSQLGlobals();
+  openDatabaseFile(path);
 }
 
 void SQLStatement::classRelease() {

@@ -118,10 +118,14 @@ class SQLStatement {
 
   // ---- class side ----
   static void classInit();
+  // classInit on the database file at `path`, which must be there, instead of the home's: a file is upgraded
+  // beside the home before it becomes the home's database, and the home's own file is left alone meanwhile.
+  static void classInitWithFile(const std::string& path);
   static void classRelease();
   static bool classReleaseCalled() { return gSQLReleaseCalled; }
 
   static void openDatabase();
+  static void openDatabaseFile(const std::string& path);
   static void closeDatabase();
   // Finalises the prepared statements kept for reuse (closeDatabase does it first).
   static void releaseKeptStatements();

@@ -45,6 +45,7 @@ std::vector<std::function<void()>>& afterCommitWork() {
 }
 
 void (*gRegisterUploadFilesFix)() = nullptr;
+bool gAfterCommitWorkHeld = false;
 
 // ---------------------------------------------------------------------------
 // Building blocks. Every DDL statement comes from the schema history.
@@ -1806,12 +1807,15 @@ const char* SQLUpgradeFuncName(std::int32_t version) {
 }
 
 void SQLUpgradeRunAfterCommitWork() {
+  if (gAfterCommitWorkHeld) return;
   std::vector<std::function<void()>> work;
   work.swap(afterCommitWork());
   for (const auto& w : work) w();
 }
 
 void SQLUpgradeDiscardAfterCommitWork() { afterCommitWork().clear(); }
+
+void SQLUpgradeHoldAfterCommitWork(bool hold) { gAfterCommitWorkHeld = hold; }
 
 void SQLUpgradeSetRegisterUploadFilesFix(void (*fix)()) { gRegisterUploadFilesFix = fix; }
 

@@ -39,6 +39,9 @@ extern bool gSQLFacebookLogin;
 // drops it when the chain fails, so a retried upgrade does it once.
 void SQLUpgradeRunAfterCommitWork();
 void SQLUpgradeDiscardAfterCommitWork();
+// While held, the loop keeps that work after its commit instead of running it: a file upgraded beside the home
+// touches the home's files only once it has become the home's database, and its holder runs the work then.
+void SQLUpgradeHoldAfterCommitWork(bool hold);
 // The upload queue's rewrite of the queued registration requests, one step's
 // file work. The queue lives above the database, so the application registers
 // it before it opens the database; without it the step rewrites nothing.

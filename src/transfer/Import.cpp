@@ -529,7 +529,8 @@ void Import::updateNotes(const std::string& notes) {
 std::string Import::bounded(std::string_view text, std::size_t maxCharacters, const char* what) {
   ImportBounded b = ImportBoundedText(text, maxCharacters);
   if (b.cut) {
-    std::string note = ns::format("shortened %s from %@ to %@ characters", what, b.characters, maxCharacters);
+    // A cut keeps whole graphemes, so it may stop a few characters short of the bound.
+    std::string note = ns::format("shortened %s from %@ to %@ characters", what, b.characters, CharacterCount(b.text));
     applog("Import bounded", "%@", note);
     shortenedTexts_.push_back(std::move(note));
   }

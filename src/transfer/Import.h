@@ -81,7 +81,8 @@ std::optional<std::string> ImportPositionProblem(const std::string* latitude, co
 // Whether the text is a number too large for a double, or nan or inf.
 bool ImportNumberIsNotFinite(std::string_view text);
 // The longest texts taken from a file, in characters: names (route, activity,
-// competitor and initials) and notes; the rest is cut at a character boundary.
+// competitor and initials) and notes; the rest is cut at a grapheme boundary
+// (FirstCharacters), so a flag or an accented letter is kept whole or not at all.
 inline constexpr std::size_t kImportMaxNameCharacters = 1000;
 inline constexpr std::size_t kImportMaxNotesCharacters = 100000;
 struct ImportBounded {
@@ -89,7 +90,7 @@ struct ImportBounded {
   std::size_t characters;  // of the whole text
   bool cut;
 };
-// The text's first `maxCharacters` UTF-8 characters.
+// The text's first `maxCharacters` UTF-8 characters, or fewer where the bound falls inside a grapheme.
 ImportBounded ImportBoundedText(std::string_view text, std::size_t maxCharacters);
 // Why a document whose first element is `rootElement` and that holds no element of
 // the importer's kind cannot be imported ("an HTML page, which holds no GPX track").

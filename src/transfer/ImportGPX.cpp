@@ -32,7 +32,7 @@ std::optional<ns::Date> pointTime(const std::string& text) {
   // Most times come without white space around them: read in place.
   const bool trimmed = !text.empty() && !std::isspace(static_cast<unsigned char>(text.front())) &&
                        !std::isspace(static_cast<unsigned char>(text.back()));
-  return ISO8601DateFromString(trimmed ? text : ImportTrimmed(text), gGPXImportUseLocalTimeZone);
+  return XMLSchemaDateFromString(trimmed ? text : ImportTrimmed(text), gGPXImportUseLocalTimeZone);
 }
 
 const std::optional<std::string>& firstOf(const std::optional<std::string>& a, const std::optional<std::string>& b,
@@ -106,6 +106,15 @@ bool ImportGPXAnalyze::analyzeWith(const std::function<void(xml::Parser&)>& pars
     return false;
   }
   if (errorStr_) return false;
+  // The bound of a ride's span holds over its points: a metadata time further from them than that is when the
+  // file was written (or its route planned), not when the ride began.
+  if (metadataTime_ && newestPointTime_ &&
+      (newestPointTime_->timeIntervalSinceDate(*metadataTime_) > kImportMaxSpan ||
+       metadataTime_->timeIntervalSinceDate(*oldestPointTime_) > kImportMaxSpan)) {
+    applog("ImportGPXAnalyze analyzeFileURL", "the metadata time %@ lies beyond a ride's span from the points",
+           ISO8601StringFromDate(*metadataTime_));
+    metadataTime_.reset();
+  }
   if (metadataTime_ && oldestTrkptTime_)
     gpxStartTime_ = *metadataTime_ < *oldestTrkptTime_ ? metadataTime_ : oldestTrkptTime_;
   else
@@ -138,6 +147,8 @@ void ImportGPXAnalyze::parser_didStartElementInPlace(xml::Parser*, std::string_v
     inTrk_ = true;
   } else if (named(name, "trkpt")) {
     inTrkpt_ = true;
+  } else if (named(name, "rtept")) {
+    inRtept_ = true;
   } else if (name.starts_with("tavix:")) {
     haveTavixXML_ = true;
   }
@@ -156,6 +167,7 @@ void ImportGPXAnalyze::parser_didEndElementInPlace(xml::Parser*, std::string_vie
   if (named(name, "rte")) inRte_ = false;
   if (named(name, "trk")) inTrk_ = false;
   if (named(name, "trkpt")) inTrkpt_ = false;
+  if (named(name, "rtept")) inRtept_ = false;
   const std::string& text = elementCharacters_;
   addElementCharacters_ = false;
   if (text.empty()) return;
@@ -180,10 +192,14 @@ void ImportGPXAnalyze::parser_didEndElementInPlace(xml::Parser*, std::string_vie
   } else if (named(name, "time")) {
     auto time = pointTime(text);
     if (!time) return;
-    if (inMetadata_)
+    if (inMetadata_) {
       metadataTime_ = time;
-    else if (inTrkpt_ && (!oldestTrkptTime_ || *time < *oldestTrkptTime_))
-      oldestTrkptTime_ = time;
+      return;
+    }
+    if (!inTrkpt_ && !inRtept_) return;
+    if (!oldestPointTime_ || *time < *oldestPointTime_) oldestPointTime_ = time;
+    if (!newestPointTime_ || *time > *newestPointTime_) newestPointTime_ = time;
+    if (inTrkpt_ && (!oldestTrkptTime_ || *time < *oldestTrkptTime_)) oldestTrkptTime_ = time;
   }
 }
 

@@ -5,9 +5,11 @@
 // time into the rows of a new unconfirmed ride: one moving stretch per track
 // segment, or the own block alone when the file has one.
 //
-// Point times are "yyyy-MM-ddTHH:mm:ssZ" or the same with milliseconds, read in
-// UTC (or, with gGPXImportUseLocalTimeZone, in the device's zone); any other
-// form is no time.
+// Point times are XML Schema dateTime texts (XMLSchemaDateFromString): any
+// fraction, a zone offset read as written, "Z" or no zone read in UTC (or,
+// with gGPXImportUseLocalTimeZone, in the device's zone); any other text is no
+// time. The ride starts at the earliest track point, or at the metadata time
+// when that is earlier and within a ride's span of every point.
 
 #include <functional>
 #include <memory>
@@ -71,8 +73,10 @@ class ImportGPXAnalyze : public xml::ParserDelegate {
   bool haveTavixXML_ = false;
   std::optional<std::string> errorStr_;
   std::optional<ns::Date> metadataTime_, oldestTrkptTime_;
+  // The earliest and latest times of all points, track and route points alike.
+  std::optional<ns::Date> oldestPointTime_, newestPointTime_;
   std::optional<std::string> metadataName_, metadataDesc_, rteName_, rteDesc_, rteType_, trkName_, trkDesc_, trkType_;
-  bool inMetadata_ = false, inRte_ = false, inTrk_ = false, inTrkpt_ = false;
+  bool inMetadata_ = false, inRte_ = false, inTrk_ = false, inTrkpt_ = false, inRtept_ = false;
   std::optional<std::string> rootElement_;
   bool sawGpx_ = false;
   std::string elementCharacters_;

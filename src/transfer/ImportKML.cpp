@@ -45,11 +45,13 @@ std::vector<ImportKMLTuple> ImportKMLTuples(std::string_view text) {
       continue;
     }
     std::size_t j = i;
+    const int lineBefore = line;
     for (; j < text.size() && isBlank(text[j]); ++j)
       if (text[j] == '\n' || (text[j] == '\r' && (j + 1 == text.size() || text[j + 1] != '\n'))) ++line;
-    // "10.0, 48.0" and "10.0 ,48.0" are one tuple; blanks away from a comma part two.
+    // "10.0, 48.0" and "10.0 ,48.0" are one tuple; blanks away from a comma part two, and a line end
+    // always ends one ("10.0,48.0,0," a line is a tuple a line).
     const bool touchesComma = (!current.empty() && current.back() == ',') || (j < text.size() && text[j] == ',');
-    if (!touchesComma) finish();
+    if (!touchesComma || line != lineBefore) finish();
     i = j;
   }
   finish();
@@ -57,16 +59,26 @@ std::vector<ImportKMLTuple> ImportKMLTuples(std::string_view text) {
 }
 
 std::optional<std::string> ImportKMLTuplePosition(const std::string& tuple, double* longitude, double* latitude) {
+  // Some writers end every tuple with a comma: one closing comma ends the tuple, it opens no field.
+  const std::size_t end = !tuple.empty() && tuple.back() == ',' ? tuple.size() - 1 : tuple.size();
   std::vector<std::string> fields;
   for (std::size_t start = 0;;) {
     const std::size_t comma = tuple.find(',', start);
-    fields.push_back(tuple.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) break;
+    if (comma == std::string::npos || comma >= end) {
+      fields.push_back(tuple.substr(start, end - start));
+      break;
+    }
+    fields.push_back(tuple.substr(start, comma - start));
     start = comma + 1;
   }
   // A tuple is quoted in the message whole when it is of a sensible length.
   const std::string shown = ImportBoundedText(tuple, 100).text;
   if (fields.size() < 2) return ns::format("the path's coordinates \"%@\" have no latitude", shown);
+  if (fields.size() > 3)
+    return ns::format(
+        "the path's coordinates \"%@\" hold %@ fields, more than a longitude, a latitude and an "
+        "altitude",
+        shown, fields.size());
   for (std::size_t f = 0; f < fields.size(); ++f) {
     // An empty altitude says nothing; any other field must be a number, never read as 0.
     if (f >= 2 && fields[f].empty()) continue;

@@ -6,8 +6,10 @@
 // one segment without times or altitudes.
 //
 // A path's coordinates are "lon,lat[,alt]" tuples parted by white space; blanks
-// beside a comma belong to the tuple ("10.0, 48.0"). A tuple whose fields are
-// not numbers, or that is no place, refuses the file with its line named.
+// beside a comma belong to the tuple ("10.0, 48.0"), a line end always ends
+// one, and one may close with a comma ("10.0,48.0,0,"). A tuple whose fields
+// are not numbers, that holds more than three, or that is no place, refuses the
+// file with its line named.
 
 #include <memory>
 #include <optional>

@@ -1,10 +1,14 @@
 // `kelvo db`: what it prints about a home's database, and that it never
 // replaces a database that is already there.
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "E2ESupport.h"
+#include "EndedKelvo.h"
 #include "TestPaths.h"
 #include "storage/UpgradeFixture.h"
 
@@ -15,6 +19,14 @@ using namespace kelvo::e2e;
 class DbCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(home_.empty()); }
+  // The names in the home's Documents that begin with "Kelvo.db".
+  static std::set<std::string> databaseFiles(const std::string& home) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(home + "/Documents", ec))
+      if (entry.path().filename().string().rfind("Kelvo.db", 0) == 0) names.insert(entry.path().filename());
+    return names;
+  }
   ScratchDir dir_{"kelvo-db"};
   const std::string home_ = dir_.path();
 };
@@ -167,6 +179,75 @@ TEST_F(DbCommandTest, UpgradeChecksTheFileBeforeItReachesTheHome) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "version: 140\n")) << r.out;
   EXPECT_GT(sqlInt(home + "/Documents/Kelvo.db", "SELECT COUNT(*) FROM run"), 0);
+}
+
+// An upgrade ended by a signal while its copy is made or half upgraded (its journal beside it): the home
+// gains no database, the next command clears what the ended one left, and the upgrade tried again succeeds.
+TEST_F(DbCommandTest, AnEndedUpgradeLeavesNoDatabaseAndItsRetrySucceeds) {
+  const std::string old = home_ + "/old.db";
+  ASSERT_TRUE(kelvo::test::writeVersion1Database(old));
+  const std::string oldBytes = readAll(old);
+  struct Case {
+    const char* point;
+    int signal;
+  } cases[] = {
+      {"upgrade-copied", SIGTERM},
+      {"upgrade-step:1", SIGKILL},
+      {"upgrade-step:70", SIGHUP},
+      {"upgrade-step:139", SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.point);
+    const std::string home = home_ + "/home-" + std::to_string(&c - cases);
+    ASSERT_TRUE(endKelvoPausedAt({"--home", home, "db", "upgrade", old}, c.point, c.signal, home_ + "/ended.txt"))
+        << readAll(home_ + "/ended.txt");
+    EXPECT_FALSE(std::filesystem::exists(home + "/Documents/Kelvo.db"));
+    // Any command that takes the home clears it.
+    Result r = runKelvo("--home " + home + " voices");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(databaseFiles(home), std::set<std::string>{}) << r.out;
+
+    r = runKelvo("--home " + home + " db upgrade " + old);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "upgrade steps run: 1 to 139 (139)\n")) << r.out;
+    EXPECT_EQ(databaseFiles(home), std::set<std::string>{"Kelvo.db"});
+    EXPECT_EQ(sqlInt(home + "/Documents/Kelvo.db", "SELECT dbVersion FROM kelvo"), 140);
+    EXPECT_EQ(sqlInt(home + "/Documents/Kelvo.db", "SELECT COUNT(*) FROM run"), 4);
+  }
+  EXPECT_EQ(readAll(old), oldBytes) << "the given file is only read";
+}
+
+// A seed that a launch was building when it ended (under the process's own name) is gone at the next start.
+TEST_F(DbCommandTest, ASeedLeftByAnEndedLaunchIsRemovedByTheNextCommand) {
+  ASSERT_EQ(runKelvo("--home " + home_ + " launch", Stderr::Drop).status, 0);
+  for (const char* left : {"Kelvo.db.seed-4242", "Kelvo.db.seed-4242-journal"})
+    std::ofstream(home_ + "/Documents/" + left) << "half a seed";
+  Result r = runKelvo("--home " + home_ + " voices");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(databaseFiles(home_), std::set<std::string>{"Kelvo.db"});
+}
+
+// The step that rewrites the home's queued registration requests does it once the upgraded file is the
+// home's database: an upgrade that fails after its steps leaves them as they were.
+TEST_F(DbCommandTest, TheQueuedUploadsAreRewrittenOnlyByAnUpgradeThatSucceeds) {
+  const std::string request = home_ + "/Documents/1.upload2";
+  std::filesystem::create_directories(home_ + "/Documents");
+  std::ofstream(request) << "Input: register\nParams: email-addr=a b@c.invalid&first-name=Ann\n";
+  const std::string queued = readAll(request);
+  // A view no release has: the steps run, the file is refused after them.
+  const std::string refused = home_ + "/refused.db", good = home_ + "/good.db";
+  ASSERT_TRUE(kelvo::test::writeVersion1Database(refused));
+  ASSERT_TRUE(kelvo::test::writeVersion1Database(good));
+  sqlExec(refused, "CREATE VIEW extra AS SELECT 1");
+  Result r = runKelvo("--home " + home_ + " db upgrade " + refused);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "the home is left as it was")) << r.out;
+  EXPECT_EQ(databaseFiles(home_), std::set<std::string>{});
+  EXPECT_EQ(readAll(request), queued);
+
+  r = runKelvo("--home " + home_ + " db upgrade " + good);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(readAll(request), "Params: email-addr=a%20b@c.invalid&first-name=Ann\n")) << readAll(request);
 }
 
 }  // namespace

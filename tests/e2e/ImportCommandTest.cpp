@@ -128,6 +128,101 @@ TEST_F(ImportCommandTest, TracksImportAsOneSegmentMatchingGpxpy) {
   }
 }
 
+// A track another program wrote with zone offsets and fractions of every length (valid against the GPX 1.1
+// schema, its metadata time half a year before the ride) imports each point at the instant gpxpy reads, and
+// the ride's length gpxpy measures; gpsbabel's copy of it in UTC comes in as the same ride.
+TEST_F(ImportCommandTest, TimesWithOffsetsAndFractionsReadAsGpxpyReadsThem) {
+  const std::string file = kImports + "offsets-fractions.gpx";
+  ASSERT_EQ(::access("/usr/bin/xmllint", X_OK), 0) << "xmllint is required (package libxml2-utils)";
+  Result valid = shell("/usr/bin/xmllint --noout --schema " + kFixtures + "/gpx11.xsd " + file);
+  ASSERT_EQ(valid.status, 0) << valid.out;
+  // Each point's seconds from the first, and the 2D length.
+  Result py = shell(
+      "/usr/bin/python3 -c \"import gpxpy\n"
+      "g = gpxpy.parse(open('" +
+      file +
+      "'))\n"
+      "p = g.tracks[0].segments[0].points\n"
+      "for q in p: print('%.6f' % (q.time - p[0].time).total_seconds())\n"
+      "print(p[0].time.astimezone(__import__('datetime').timezone.utc).strftime('%Y-%m-%d %H:%M:%S'))\n"
+      "print(g.length_2d())\"");
+  ASSERT_EQ(py.status, 0) << "Debian's python3-gpxpy is required: " << py.out;
+  std::vector<std::string> offsets = lines(py.out);
+  ASSERT_EQ(offsets.size(), 42u) << py.out;
+  const double gpxpyLength = std::stod(offsets.back());
+  offsets.pop_back();
+  const std::string start = offsets.back();
+  offsets.pop_back();
+
+  std::vector<std::string> copies = {file};
+  if (::access("/usr/bin/gpsbabel", X_OK) == 0) {
+    Result babel = shell("/usr/bin/gpsbabel -t -i gpx -f " + file + " -o gpx -F " + path("babel.gpx"));
+    ASSERT_EQ(babel.status, 0) << babel.out;
+    copies.push_back(path("babel.gpx"));
+  }
+  for (const std::string& copy : copies) {
+    SCOPED_TRACE(copy);
+    Result r = kelvo("import " + copy + " --route 0 --confirm");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "start: " + start + ".000 (")) << r.out;
+    EXPECT_TRUE(has(r.out, "run time: " + offsets.back().substr(0, offsets.back().size() - 3) + " s")) << r.out;
+    EXPECT_TRUE(has(r.out, "points: 40\n")) << r.out;
+    const std::string id = lineStarting(r.out, "run ID: ").substr(8);
+    ASSERT_FALSE(id.empty()) << r.out;
+    // gpsbabel writes milliseconds: its copy's offsets within half of one.
+    const std::vector<std::string> stored =
+        sqlTexts(db(), "SELECT printf('%.6f', timeOffset) FROM coordinate WHERE runID=" + id + " ORDER BY sequenceID");
+    ASSERT_EQ(stored.size(), offsets.size());
+    for (std::size_t i = 0; i < stored.size(); ++i)
+      EXPECT_NEAR(std::stod(stored[i]), std::stod(offsets[i]), copy == file ? 1e-6 : 5.1e-4) << "point " << i;
+    const int metres = count("SELECT CAST(distance AS INTEGER) FROM run WHERE runID=" + id);
+    EXPECT_NEAR(metres, gpxpyLength, gpxpyLength * 0.005) << gpxpyLength;
+  }
+}
+
+// A file that names no route is confirmed with the route chosen on the command line, as `kelvo ride`
+// takes one; without one the refusal names the option.
+TEST_F(ImportCommandTest, TheRouteOfAnImportIsChosenWithTheRouteOption) {
+  const std::string noName = kImports + "time-forms.gpx";
+  Result asked = kelvo("import " + noName + " --confirm");
+  EXPECT_EQ(asked.status, 1) << asked.out;
+  EXPECT_TRUE(has(asked.out,
+                  "Please choose a route for this import. Choose one with --route ID (0 for no named "
+                  "route)."))
+      << asked.out;
+  // The unconfirmed import waits, and the next launch takes it away.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=0"), 0);
+
+  Result none = kelvo("import " + noName + " --route 0 --confirm");
+  ASSERT_EQ(none.status, 0) << none.out;
+  EXPECT_TRUE(has(none.out, "route: New Route\n")) << none.out;
+  EXPECT_EQ(count("SELECT routeID FROM run WHERE import=0"), 0);
+
+  // A file's own route name gives way to the chosen route.
+  Result named = kelvo("import " + kImports + "two-segments.gpx --confirm");
+  ASSERT_EQ(named.status, 0) << named.out;
+  const int lake = count("SELECT routeID FROM route WHERE name='Lake loop'");
+  ASSERT_GT(lake, 0);
+  Result chosen = kelvo("import " + kImports + "metadata-earlier.gpx --route " + std::to_string(lake) + " --confirm");
+  ASSERT_EQ(chosen.status, 0) << chosen.out;
+  EXPECT_TRUE(has(chosen.out, "route: Lake loop\n")) << chosen.out;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE routeID=" + std::to_string(lake)), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM route WHERE name='Early'"), 0);
+
+  // A route that is not there, or no number: said before anything is imported.
+  Result missing = kelvo("import " + noName + " --route 99 --confirm");
+  EXPECT_EQ(missing.status, 2) << missing.out;
+  EXPECT_TRUE(has(missing.out, "there is no route 99")) << missing.out;
+  for (const char* bad : {"--route -2", "--route x", "--route"}) {
+    SCOPED_TRACE(bad);
+    Result r = kelvo("import " + noName + " --confirm " + bad);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(has(r.out, "usage: kelvo import FILE|URL [--route ID] [--confirm|--cancel]")) << r.out;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM run"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=1"), 0);
+}
+
 TEST_F(ImportCommandTest, ExportsComeBackAsTheSameRide) {
   Result ride = kelvo("ride --gpx " + kFixtures + "/ride-small.gpx --every 100h");
   ASSERT_EQ(ride.status, 0) << ride.out;
@@ -165,7 +260,7 @@ TEST_F(ImportCommandTest, ExportsComeBackAsTheSameRide) {
       // A plain KML path names no route, and the confirmation asks for one.
       EXPECT_EQ(r.status, 1) << r.out;
       EXPECT_TRUE(has(r.out, "points: ")) << r.out;
-      EXPECT_TRUE(has(r.out, "Please choose a route")) << r.out;
+      EXPECT_TRUE(has(r.out, "Please choose a route for this import. Choose one with --route ID")) << r.out;
       continue;
     }
     ASSERT_EQ(r.status, 0) << r.out;

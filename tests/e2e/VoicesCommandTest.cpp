@@ -2,6 +2,8 @@
 // archive is listed and then speaks the test announcement as text; hostile
 // archives are refused with the whole home unchanged; the settings screens
 // through `kelvo script`.
+#include <signal.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "EndedKelvo.h"
 #include "support/VoiceArchives.h"
 
 namespace kelvo::e2e {
@@ -184,6 +187,45 @@ TEST_F(VoicesCommandTest, BombsAndDamagedVoicesAreRefusedKeepingTheInstalledOne)
   Result r = kelvo("voices");
   EXPECT_TRUE(has(r.out, "kitvoice\t")) << r.out;
   EXPECT_EQ(kelvo("voices install /dev/zero").status, 1);
+}
+
+// An install ended by a signal while its archive (a new version of an installed voice, and a second voice)
+// lies unpacked, or at any moment of its move into the voices folder: the next command puts the folder back
+// as it was, the installed voice whole, and clears what the install left; tried again, it installs both.
+TEST_F(VoicesCommandTest, AnEndedInstallLeavesTheVoicesAsTheyWere) {
+  const std::string voices = home_ + "/Documents/Voices";
+  const std::string unpacking = home_ + "/tmp/voice-unpacking";
+  std::vector<kelvo::test::ZipEntry> both = kelvo::test::kitVoiceEntries("voicea");
+  both.push_back({"voicea/notes.txt", "the new version"});
+  for (const auto& e : kelvo::test::kitVoiceEntries("voiceb")) both.push_back(e);
+  const std::string archive = zip("both.zip", both);
+  struct Case {
+    const char* point;
+    int signal;
+  } cases[] = {
+      {"voice-unpacked", SIGTERM}, {"voice-placing:1", SIGKILL}, {"voice-placing:2", SIGHUP},
+      {"voice-placing:3", SIGINT}, {"voice-placing:4", SIGTERM},
+  };
+  ASSERT_EQ(kelvo("voices install " + zip("a.zip", kelvo::test::kitVoiceEntries("voicea"))).status, 0);
+  const auto before = kelvo::test::listTree(voices);
+  const std::string ini = kelvo::test::readBytes(voices + "/voicea/voicea.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.point);
+    ASSERT_TRUE(endKelvoPausedAt({"--home", home_, "voices", "install", archive}, c.point, c.signal,
+                                 scratch_.path() + "/ended.txt"))
+        << readAll(scratch_.path() + "/ended.txt");
+    Result r = kelvo("voices");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\t')), "voicea") << r.out;
+    EXPECT_FALSE(has(r.out, "voiceb")) << r.out;
+    EXPECT_EQ(kelvo::test::listTree(voices), before);
+    EXPECT_EQ(kelvo::test::readBytes(voices + "/voicea/voicea.ini"), ini);
+    EXPECT_FALSE(std::filesystem::exists(unpacking));
+  }
+  Result r = kelvo("voices install " + archive);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "voicea\t") && has(r.out, "voiceb\t")) << r.out;
+  EXPECT_EQ(kelvo::test::readBytes(voices + "/voicea/notes.txt"), "the new version");
+  EXPECT_FALSE(std::filesystem::exists(unpacking));
 }
 
 TEST_F(VoicesCommandTest, TheSettingsScreensThroughAScript) {

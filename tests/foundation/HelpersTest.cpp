@@ -153,6 +153,120 @@ TEST_F(HelpersTest, IsoDatesOfRandomFieldsAndRandomDamageReadAsTheFormattersRead
   }
 }
 
+// Every dateTime form a GPX file may carry names the instant it says; what is no dateTime gives nothing.
+TEST_F(HelpersTest, XMLSchemaDatesReadEveryFormAtItsInstant) {
+  const double ten = 1272708000;  // 2010-05-01T10:00:00Z
+  const struct {
+    const char* text;
+    double since1970;
+  } read[] = {
+      {"2010-05-01T10:00:00Z", ten},
+      {"2010-05-01T10:00:00", ten},
+      {"2010-05-01T12:00:00+02:00", ten},
+      {"2010-05-01T05:30:00-04:30", ten},
+      {"2010-05-01T10:00:00+00:00", ten},
+      {"2010-05-01T10:00:00-00:00", ten},
+      {"2010-05-02T00:00:00+14:00", ten},
+      {"2010-04-30T20:00:00-14:00", ten},
+      {"2010-05-01T10:00:00.5Z", ten + 0.5},
+      {"2010-05-01T10:00:00.250Z", ten + 0.25},
+      {"2010-05-01T10:00:00.123456+00:00", ten + 0.123456},
+      {"2010-05-01T10:00:00.123456789", ten + 0.123456789},
+      {"2010-05-01T10:00:00.1234567899999999999999Z", ten + 0.123456789},
+      {"2010-05-01T10:00:00.000000000000000000001Z", ten},
+      {"2010-04-30T24:00:00Z", ten - 10 * 3600},
+      {"2010-04-30T24:00:00.000", ten - 10 * 3600},
+      {"2010-12-31T24:00:00Z", 1293840000},  // 2011-01-01T00:00:00Z
+      {"2012-02-29T10:00:00Z", 1330509600},
+  };
+  for (const auto& r : read) {
+    SCOPED_TRACE(r.text);
+    const std::optional<ns::Date> d = XMLSchemaDateFromString(r.text, false);
+    ASSERT_TRUE(d);
+    EXPECT_NEAR(d->timeIntervalSince1970(), r.since1970, 1e-6);
+  }
+  // The two forms of ISO8601DateFromString read to the same date.
+  for (const char* text : {"2010-05-01T10:00:00Z", "2010-05-01T10:00:00.250Z", "1969-12-31T23:59:59.999Z"})
+    EXPECT_EQ(XMLSchemaDateFromString(text, false), ISO8601DateFromString(text, false)) << text;
+  for (const char* text : {"2010-05-01T10:00:00+0200",
+                           "2010-05-01T10:00:00+02",
+                           "2010-05-01T10:00:00+2:00",
+                           "2010-05-01T10:00:00+14:01",
+                           "2010-05-01T10:00:00+15:00",
+                           "2010-05-01T10:00:00+02:60",
+                           "2010-05-01T10:00:00Z+02:00",
+                           "2010-05-01T10:00:00ZZ",
+                           "2010-05-01T10:00:00z",
+                           "2010-05-01t10:00:00Z",
+                           "2010-05-01 10:00:00Z",
+                           "2010-05-01T10:00:00.Z",
+                           "2010-05-01T10:00:00.",
+                           "2010-05-01T10:00:00,5Z",
+                           "2010-05-01T24:00:01Z",
+                           "2010-05-01T24:00:00.1Z",
+                           "2010-05-01T24:01:00Z",
+                           "2010-05-01T25:00:00Z",
+                           "2010-05-01T10:60:00Z",
+                           "2010-05-01T10:00:60Z",
+                           "2010-02-29T10:00:00Z",
+                           "2010-04-31T10:00:00Z",
+                           "2010-13-01T10:00:00Z",
+                           "0000-05-01T10:00:00Z",
+                           "12010-05-01T10:00:00Z",
+                           "-2010-05-01T10:00:00Z",
+                           "2010-05-01T10:00Z",
+                           " 2010-05-01T10:00:00Z",
+                           "2010-05-01T10:00:00Z ",
+                           "",
+                           "yesterday"}) {
+    EXPECT_EQ(XMLSchemaDateFromString(text, false), std::nullopt) << text;
+  }
+  // The new forms stay foreign to ISO8601DateFromString.
+  for (const char* text :
+       {"2010-05-01T10:00:00", "2010-05-01T10:00:00+00:00", "2010-05-01T10:00:00.5Z", "2010-04-30T24:00:00Z"})
+    EXPECT_EQ(ISO8601DateFromString(text, false), std::nullopt) << text;
+}
+
+// Texts cut for a reader keep whole graphemes within the count of characters (code points).
+TEST_F(HelpersTest, CutsKeepWholeGraphemes) {
+  const std::string flagFR = "\U0001F1EB\U0001F1F7", flagDE = "\U0001F1E9\U0001F1EA";
+  const std::string thumbDark = "\U0001F44D\U0001F3FF";                     // a thumb and its skin tone
+  const std::string eAcute = "e\u0301";                                     // e and a combining acute accent
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // five code points, one grapheme
+  const struct {
+    std::string text;
+    std::size_t count;
+    std::string kept;
+  } cases[] = {
+      {"abc", 2, "ab"},
+      {"abc", 3, "abc"},
+      {"abc", 0, ""},
+      {flagFR + flagDE, 3, flagFR},
+      {flagFR + flagDE, 4, flagFR + flagDE},
+      {"a" + flagFR, 2, "a"},
+      {"x" + thumbDark + "y", 2, "x"},
+      {"x" + thumbDark + "y", 3, "x" + thumbDark},
+      {"caf" + eAcute + "s", 4, "caf"},
+      {"caf" + eAcute + "s", 5, "caf" + eAcute},
+      {"caf\u00E9s", 4, "caf\u00E9"},  // the composed letter is one character
+      {family + "!", 4, ""},
+      {family + "!", 5, family},
+      {"ab\xFF\xFE"
+       "cd",
+       3, "ab\xFF"},  // bytes that are no UTF-8 count one each
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " / " + std::to_string(c.count));
+    EXPECT_EQ(FirstCharacters(c.text, c.count), c.kept);
+    EXPECT_LE(CharacterCount(FirstCharacters(c.text, c.count)), c.count);
+  }
+  // Long texts: the cut is found near the bound, whatever came before it.
+  std::string flags;
+  for (int i = 0; i < 5000; ++i) flags += i % 2 ? flagFR : flagDE;
+  EXPECT_EQ(FirstCharacters("a" + flags, 1000), "a" + flags.substr(0, 499 * 8));
+  EXPECT_EQ(FirstCharacters(flags, 1000), flags.substr(0, 500 * 8));
+}
+
 TEST_F(HelpersTest, NumberedTemporaryFiles) {
   std::string a = FilePathForNumberTmpFileWithFormat("f%d.gpx");
   std::string b = FilePathForNumberTmpFileWithFormat("f%d.gpx");
@@ -172,4 +286,39 @@ TEST_F(HelpersTest, RandomIsNonNegative) {
 }
 
 }  // namespace
+// Own suite, own process: the local formatters take the device's zone at their first use.
+class XMLSchemaLocalDateTest : public ::testing::Test {
+ protected:
+  test::TestHost host_;
+};
+
+TEST_F(XMLSchemaLocalDateTest, ZoneLessAndZTimesAreTheDevicesOffsetsAsWritten) {
+  ns::TimeZone::setDefaultTimeZone(ns::TimeZone::timeZoneWithName("Europe/Berlin"));
+  const double eight = 1272700800;  // 2010-05-01T08:00:00Z, 10:00 in Berlin's summer time
+  const struct {
+    const char* text;
+    double since1970;
+  } read[] = {
+      {"2010-05-01T10:00:00Z", eight},
+      {"2010-05-01T10:00:00", eight},
+      {"2010-05-01T10:00:00.250Z", eight + 0.25},
+      {"2010-05-01T10:00:00.123456", eight + 0.123456},
+      {"2010-05-01T08:00:00+00:00", eight},
+      {"2010-05-01T04:30:00-03:30", eight},
+      {"2010-04-30T24:00:00", eight - 10 * 3600},  // midnight in Berlin
+      {"2010-01-15T10:00:00", 1263546000},         // winter time: 09:00Z
+  };
+  for (const auto& r : read) {
+    SCOPED_TRACE(r.text);
+    const std::optional<ns::Date> d = XMLSchemaDateFromString(r.text, true);
+    ASSERT_TRUE(d);
+    EXPECT_NEAR(d->timeIntervalSince1970(), r.since1970, 1e-6);
+  }
+  EXPECT_EQ(XMLSchemaDateFromString("2010-05-01T10:00:00+0200", true), std::nullopt);
+  // The two forms as the local formatters read them.
+  EXPECT_EQ(ISO8601DateFromString("2010-05-01T10:00:00Z", true)->timeIntervalSince1970(), eight);
+  EXPECT_EQ(ISO8601DateFromString("2010-05-01T10:00:00", true), std::nullopt);
+  ns::TimeZone::resetDefaultTimeZone();
+}
+
 }  // namespace kelvo

@@ -107,6 +107,11 @@ TEST_F(AutoMessageTest, TwitterRouteNamesAreCutAfter20Characters) {
       // The cut never splits a character of two units.
       {"abcdefghijklmnop" + emoji + "wxyz", "abcdefghijklmnop..."},
       {"abcdefghijklmnopq" + emoji + "wxyz", "abcdefghijklmnopq..."},
+      // Nor a flag (two characters of two units), nor a letter from its combining accent.
+      {"abcdefghijklmno\U0001F1EB\U0001F1F7xyz", "abcdefghijklmno..."},
+      {"abcdefghijklmn\U0001F1EB\U0001F1F7xyz", "abcdefghijklmn..."},
+      {"abcdefghijklmnope\u0301xyz", "abcdefghijklmnop..."},
+      {"abcdefghijklmnoe\u0301wxyz", "abcdefghijklmnoe\u0301..."},
   };
   Twitter::setTweetOnDoneItems("11");
   EmailUpdates::setSendOnDoneItems("11");

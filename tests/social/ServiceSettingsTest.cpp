@@ -92,11 +92,16 @@ TEST_F(ServiceSettingsTest, EachScreenChoosesAndEditsItsOwnService) {
   }
 }
 
-// The white list's row counts characters, not bytes, and never cuts one in two.
+// The white list's row counts characters, not bytes, and never cuts one in two, nor a flag.
 TEST(WhiteListRowTextTest, KeepsFifteenCharactersThenDots) {
   const std::string bikes15 = [] {
     std::string s;
     for (int i = 0; i < 15; ++i) s += "\U0001F6B4";
+    return s;
+  }();
+  const std::string flags8 = [] {
+    std::string s;
+    for (int i = 0; i < 8; ++i) s += "\U0001F1EB\U0001F1F7";
     return s;
   }();
   const struct {
@@ -112,6 +117,8 @@ TEST(WhiteListRowTextTest, KeepsFifteenCharactersThenDots) {
       {bikes15, bikes15},                                              // 15 four-byte characters
       {bikes15 + "\U0001F6B4", bikes15 + "..."},                       // 16
       {"a\U0001F6B4" + bikes15, "a" + bikes15.substr(0, 56) + "..."},  // the cut falls after a whole one
+      {"a" + flags8, "a" + flags8.substr(0, 7 * 8) + "..."},           // 17 characters, seven whole flags kept
+      {"ab" + flags8, "ab" + flags8.substr(0, 6 * 8) + "..."},         // the 15th is half a flag: not kept
   };
   for (const auto& c : cases) EXPECT_EQ(servicesettings::whiteListRowText(c.list), c.shown) << c.list;
 }

@@ -31,8 +31,14 @@ TEST_F(CompetitorTest, InitialsComeFromTheRegistration) {
   struct Case {
     const char* name;
     const char* initials;
-  } cases[] = {
-      {"Anna de Vries", "AdV"}, {"  zoe   ", "z"}, {"", ""}, {"\xC3\x89mile Zola", "\xC3\x89Z"}, {"a\tb", "ab"}};
+  } cases[] = {{"Anna de Vries", "AdV"},
+               {"  zoe   ", "z"},
+               {"", ""},
+               {"\xC3\x89mile Zola", "\xC3\x89Z"},
+               {"a\tb", "ab"},
+               // A first letter keeps its accent, a flag both its letters.
+               {"E\u0301mile Zola", "E\u0301Z"},
+               {"\U0001F1EB\U0001F1F7 Team", "\U0001F1EB\U0001F1F7T"}};
   for (const Case& c : cases) EXPECT_EQ(Competitor::defaultInitialsForName(c.name), c.initials) << c.name;
 }
 
@@ -62,7 +68,7 @@ TEST_F(CompetitorTest, ShareAndPinText) {
     Competitor x(9, 1, c.name, c.initials, c.share);
     EXPECT_EQ(x.effectiveShare(), c.effective) << c.share << c.name << c.initials;
   }
-  // Initials of more than two characters keep their first whole character.
+  // Initials of more than two letters keep their first whole letter.
   const struct {
     const char* initials;
     const char* pin;
@@ -71,7 +77,13 @@ TEST_F(CompetitorTest, ShareAndPinText) {
               {"ÅÖ", "ÅÖ"},
               {"ÅÖÄ", "Å\u2026"},
               {"\U0001F6B4A", "\U0001F6B4A"},
-              {"\U0001F6B4AB", "\U0001F6B4\u2026"}};
+              {"\U0001F6B4AB", "\U0001F6B4\u2026"},
+              // Letters as a reader counts them: a flag, a letter with a combining accent, a skin tone.
+              {"\U0001F1EB\U0001F1F7A", "\U0001F1EB\U0001F1F7A"},
+              {"\U0001F1EB\U0001F1F7AB", "\U0001F1EB\U0001F1F7\u2026"},
+              {"E\u0301A", "E\u0301A"},
+              {"E\u0301AB", "E\u0301\u2026"},
+              {"\U0001F44D\U0001F3FFAB", "\U0001F44D\U0001F3FF\u2026"}};
   for (const auto& p : pins) EXPECT_EQ(Competitor(9, 1, "", p.initials, 0).pinIconText(), p.pin) << p.initials;
 }
 

@@ -133,11 +133,13 @@ TEST_F(ImportTest, CorpusTable) {
       {"gpsbabel-1.1.gpx", "GPX", 7, "3000.0", "600.0", "0", "2010-05-01 10:00:00.000", "0:1 1800:2 2400:1 3600:2",
        "Lake loop"},
       {"metadata-earlier.gpx", "GPX", 3, "1200.0", "0.0", "0", "2010-05-01 09:50:00.000", "600:1 1800:2", "Early"},
+      // When the file was written, not when the ride began.
+      {"metadata-year-before.gpx", "GPX", 3, "1200.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 1200:2", "Year"},
       {"no-times.gpx", "GPX", 5, "0.0", "0.0", "1", "", "", "Path"},
       {"route-points.gpx", "GPX", 4, "0.0", "0.0", "1", "", "", "Planned"},
       {"name-in-trkpt.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Point name"},
-      // "+02:00" is no time: the last point stands at offset 0 and ends nothing.
-      {"time-forms.gpx", "GPX", 3, "0.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1", ""},
+      // Every dateTime form, zone offsets and fractions of any length among them.
+      {"time-forms.gpx", "GPX", 12, "131.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 131:2", ""},
       {"missing-lat-lon.gpx", "GPX", 3, "120.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2", ""},
       {"upper-case.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Loud"},
       {"latin1.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Caf\xC3\xA9 M\xC3\xBCller"},
@@ -176,8 +178,8 @@ TEST_F(ImportTest, CorpusTable) {
 }
 
 // A long track in every time form a GPX file may carry: whole seconds,
-// milliseconds, zone offsets and other texts (no time), points without a time
-// or an elevation, three segments and a route; made the same on every run.
+// milliseconds, zone offsets, no zone, points without a time or an elevation,
+// three segments and a route; made the same on every run.
 std::string longSyntheticTrack() {
   std::string gpx =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\">\n"
@@ -196,13 +198,18 @@ std::string longSyntheticTrack() {
       t += 1 + next() % 3;
       const int whole = static_cast<int>(t);
       const auto ms = next();
-      const std::string clock = ns::format("2016-02-02T%02d:%02d:%02d", whole / 3600, whole / 60 % 60, whole % 60);
+      // The wall clock `hours` east of UTC.
+      auto clockAt = [whole](int hours) {
+        const int wall = whole + hours * 3600;
+        return ns::format("2016-02-02T%02d:%02d:%02d", wall / 3600, wall / 60 % 60, wall % 60);
+      };
+      const std::string clock = clockAt(0);
       std::string time;
       switch (next() % 10) {
         case 0: time = clock + ns::format(".%03dZ", ms); break;
-        case 1: time = clock + ns::format(".%03dZ", ms); break;
-        case 2: time = clock + "+02:00"; break;
-        case 3: time = clock + ns::format(".%03d+01:00", ms); break;
+        case 1: time = clock + ns::format(".%03d", ms); break;
+        case 2: time = clockAt(2) + "+02:00"; break;
+        case 3: time = clockAt(-1) + ns::format(".%03d-01:00", ms); break;
         case 4: time = ""; break;
         case 5: time = " " + clock + "Z\n"; break;
         default: time = clock + "Z"; break;
@@ -296,13 +303,88 @@ TEST_F(ImportTest, TwoSegmentsMakeStretchesAndNothingBridgesTheGap) {
   EXPECT_EQ(runColumn(o.runID, "routeID"), "-2");
 }
 
+// Each point at the instant its text names, whatever the form; "+0200" is no dateTime, so no time.
+TEST_F(ImportTest, PointTimesOfEveryDateTimeFormStandWhereTheyAre) {
+  Outcome o = importPath(kFixtures + "time-forms.gpx");
+  ASSERT_FALSE(o.error) << *o.error;
+  EXPECT_EQ(rows(ns::format("SELECT printf('%%.6f', timeOffset) FROM coordinate WHERE runID=%d ORDER BY sequenceID",
+                            o.runID)),
+            (std::vector<std::string>{"0.000000", "10.250000", "20.000000", "30.500000", "40.123456", "50.000000",
+                                      "0.000000", "60.000000", "70.000000", "80.000000", "120.000000", "131.000000"}));
+}
+
+// Times with "Z" or no zone are the device's; a time with an offset says where it was taken.
 TEST_F(ImportTest, LocalTimeSettingReadsPointTimesInTheDeviceZone) {
   ns::TimeZone::setDefaultTimeZone(ns::TimeZone::timeZoneWithName("Europe/Berlin"));
   gGPXImportUseLocalTimeZone = true;
   Outcome o = importPath(kFixtures + "two-segments.gpx");
-  ns::TimeZone::resetDefaultTimeZone();
   ASSERT_GT(o.runID, 0);
   EXPECT_EQ(runColumn(o.runID, "startTime"), "2010-05-01 08:00:00.000");
+  Import::deleteImports();
+  const std::string path = ns::FileManager::temporaryDirectory() + "zones.gpx";
+  std::ofstream(path) << "<?xml version=\"1.0\"?><gpx version=\"1.1\"><trk><trkseg>"
+                         "<trkpt lat=\"45\" lon=\"7\"><time>2010-05-01T10:00:00Z</time></trkpt>"
+                         "<trkpt lat=\"45.001\" lon=\"7\"><time>2010-05-01T10:10:00</time></trkpt>"
+                         "<trkpt lat=\"45.002\" lon=\"7\"><time>2010-05-01T08:20:00+00:00</time></trkpt>"
+                         "<trkpt lat=\"45.003\" lon=\"7\"><time>2010-05-01T10:30:00.5+02:00</time></trkpt>"
+                         "</trkseg></trk></gpx>";
+  o = importPath(path);
+  ns::TimeZone::resetDefaultTimeZone();
+  ASSERT_FALSE(o.error) << *o.error;
+  EXPECT_EQ(runColumn(o.runID, "startTime"), "2010-05-01 08:00:00.000");
+  EXPECT_EQ(rows(ns::format("SELECT printf('%%.1f', timeOffset) FROM coordinate WHERE runID=%d ORDER BY sequenceID",
+                            o.runID)),
+            (std::vector<std::string>{"0.0", "600.0", "1200.0", "1800.5"}));
+}
+
+// The bound of a ride's span holds over its points: a metadata time beyond it is the file's own time and
+// starts nothing, while one within it stays the start.
+TEST_F(ImportTest, AMetadataTimeFarFromThePointsIsNotTheRidesStart) {
+  struct Case {
+    const char* what;
+    const char* metadata;
+    const char* points;  // the points' times, the first one first
+    const char* start;
+    const char* runTime;
+  } cases[] = {
+      {"a year before", "2009-05-01T10:00:00Z", "2010-05-01T10:00:00Z 2010-05-01T11:00:00Z", "2010-05-01 10:00:00.000",
+       "3600.0"},
+      // Six and a half days of points: a start a day before them would make the ride more than a week.
+      {"a day before a long track", "2010-04-30T10:00:00Z", "2010-05-01T10:00:00Z 2010-05-07T22:00:00Z",
+       "2010-05-01 10:00:00.000", "561600.0"},
+      {"within a week of every point", "2010-04-30T10:00:00Z", "2010-05-01T10:00:00Z 2010-05-07T09:00:00Z",
+       "2010-04-30 10:00:00.000", "514800.0"},
+      {"years after route points", "2020-01-01T00:00:00+01:00", "2010-05-01T10:00:00Z 2010-05-01T10:30:00Z", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool route = std::string(c.what).find("route") != std::string::npos;
+    std::string points;
+    std::istringstream times(c.points);
+    double lat = 45;
+    for (std::string t; times >> t; lat += 0.001)
+      points += ns::format("<%s lat=\"%.3f\" lon=\"7\"><time>%@</time></%s>", route ? "rtept" : "trkpt", lat, t,
+                           route ? "rtept" : "trkpt");
+    const std::string path = ns::FileManager::temporaryDirectory() + "metadata.gpx";
+    std::ofstream(path) << "<?xml version=\"1.0\"?><gpx version=\"1.1\"><metadata><name>M</name><time>" << c.metadata
+                        << "</time></metadata>"
+                        << (route ? "<rte>" + points + "</rte>" : "<trk><trkseg>" + points + "</trkseg></trk>")
+                        << "</gpx>";
+    Outcome o = importPath(path);
+    ASSERT_FALSE(o.error) << *o.error;
+    if (route) {
+      // The first route point starts the ride.
+      EXPECT_EQ(runColumn(o.runID, "startTime"), "2010-05-01 10:00:00.000");
+      EXPECT_EQ(rows(ns::format("SELECT printf('%%.0f', timeOffset) FROM coordinate WHERE runID=%d ORDER BY "
+                                "sequenceID",
+                                o.runID)),
+                (std::vector<std::string>{"0", "1800"}));
+    } else {
+      EXPECT_EQ(runColumn(o.runID, "startTime"), c.start);
+      EXPECT_EQ(runColumn(o.runID, "printf('%.1f', runTime)"), c.runTime);
+    }
+    Import::deleteImports();
+  }
 }
 
 TEST_F(ImportTest, PathWithoutTimesHasAltitudeDistanceDeltas) {
@@ -346,6 +428,8 @@ TEST_F(ImportTest, KMLTupleFormsReadTheirRealPositions) {
       {"one line, blanks", "10.000,48.000 10.000,48.001  10.001,48.001"},
       {"one line, tabs", "10.000,48.000\t10.000,48.001\t10.001,48.001"},
       {"indented lines", "\n          10.000,48.000,0\n          10.000,48.001,0\n          10.001,48.001,0\n        "},
+      {"a comma closing each tuple", "10.000,48.000,0,\n10.000,48.001,0,\n10.001,48.001,0,\n"},
+      {"a comma closing each tuple, blanks", "10.000, 48.000, 0,\r\n10.000, 48.001,\n10.001,48.001,0, \n"},
       {"CRLF", "\r\n10.000,48.000\r\n10.000,48.001\r\n10.001,48.001\r\n"},
       {"CRLF, blanks after commas", "10.000, 48.000, 1\r\n10.000, 48.001, 2\r\n10.001, 48.001, 3"},
   };
@@ -368,7 +452,17 @@ TEST_F(ImportTest, KMLTupleFormsReadTheirRealPositions) {
 TEST_F(ImportTest, KMLTuplesThatAreNoPointsAreRefusedWithTheirLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"\n10.000,48.000\n10.000,abc\n", "\"10.000,abc\" hold \"abc\", which is not a number (line 4)"},
-      {"\n10.000,48.000\n\n10.000,\n", "\"10.000,\" hold \"\", which is not a number (line 5)"},
+      {"\n10.000,48.000\n\n10.000,\n", "coordinates \"10.000,\" have no latitude (line 5)"},
+      {"\n10.000,48.000,0,5\n",
+       "\"10.000,48.000,0,5\" hold 4 fields, more than a longitude, a latitude and an "
+       "altitude (line 3)"},
+      {"\n10.000,48.000,0,\n10.001,48.001,0,,\n",
+       "\"10.001,48.001,0,,\" hold 4 fields, more than a longitude, a latitude and an altitude (line 4)"},
+      // On one line, blanks after a comma join: tuples closed by commas must each end their line.
+      {"\n10.000,48.000,0, 10.000,48.001,0,\n",
+       "hold 6 fields, more than a longitude, a latitude and an altitude (line 3)"},
+      // A line end ends the tuple though a comma closes the line.
+      {"\n10.000,\n48.000\n", "coordinates \"10.000,\" have no latitude (line 3)"},
       {"10.000,,48.000", "\"10.000,,48.000\" hold \"\", which is not a number (line 2)"},
       {"\n10.000,48.000,high\n", "hold \"high\", which is not a number (line 3)"},
       {"\n0x10,48.000\n", "hold \"0x10\", which is not a number (line 3)"},
@@ -507,6 +601,10 @@ TEST(ImportBoundedTextTest, CutsAtACharacterBoundary) {
        "b",
        2, "a\xF0\x9F\x98\x80", 3},                         // a, a four-byte emoji, b
       {"\xE2\x82\xAC\xE2\x82\xAC", 1, "\xE2\x82\xAC", 2},  // € €
+      // A flag is two characters and one grapheme: kept whole or not at all.
+      {"a\U0001F1EB\U0001F1F7", 2, "a", 3},
+      {"a\U0001F1EB\U0001F1F7", 3, "a\U0001F1EB\U0001F1F7", 3},
+      {"no\u0308l", 2, "n", 4},  // o with a combining diaeresis
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -553,6 +651,17 @@ TEST_F(ImportTest, LongTextsFromAFileAreShortenedWithANote) {
   EXPECT_EQ(o.shortened, (std::vector<std::string>{"shortened the activity name from 1001 to 1000 characters",
                                                    "shortened the notes from 100001 to 100000 characters",
                                                    "shortened the competitor's name from 5000 to 1000 characters"}));
+  Import::deleteImports();
+
+  // Flags after a letter: the bound falls in the 500th flag, which is left out whole.
+  const std::string flags = ns::FileManager::temporaryDirectory() + "flags.gpx";
+  std::ofstream(flags) << "<?xml version=\"1.0\"?><gpx version=\"1.1\"><trk><name>a"
+                       << repeated("\U0001F1EB\U0001F1F7", 600)
+                       << "</name><trkseg><trkpt lat=\"45\" lon=\"7\"/></trkseg></trk></gpx>";
+  o = importPath(flags);
+  ASSERT_FALSE(o.error) << *o.error;
+  EXPECT_EQ(o.dict[kImportDictKeyCreateRouteName], "a" + repeated("\U0001F1EB\U0001F1F7", 499));
+  EXPECT_EQ(o.shortened, std::vector<std::string>{"shortened the route name from 1201 to 999 characters"});
 }
 
 TEST_F(ImportTest, OwnBlockOddLinesAndForeignStart) {

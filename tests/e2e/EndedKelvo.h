@@ -1,0 +1,75 @@
+#pragma once
+// Ending a `kelvo` at a chosen moment: the test build holds the process at a
+// named pause point (KELVO_PAUSE_AT), and the test ends it there with a signal,
+// as Ctrl-C, a closed terminal, `kill` or the kernel would.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "E2ESupport.h"
+#include "TestPaths.h"
+
+extern char** environ;
+
+namespace kelvo::e2e {
+
+// Runs `kelvo ARGS` with the pause point `point` ("NAME" or "NAME:N"), its output going to `outPath`; once it
+// says it is paused there, ends it with `signal`. True when it paused and the signal ended it.
+inline bool endKelvoPausedAt(const std::vector<std::string>& args, const std::string& point, int signal,
+                             const std::string& outPath) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("KELVO_PAUSE_AT=", 0) != 0) env.emplace_back(*e);
+  env.push_back("KELVO_PAUSE_AT=" + point);
+  std::vector<std::string> argv{KELVO_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto pointers = [](std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    for (std::string& t : texts) list.push_back(t.data());
+    list.push_back(nullptr);
+    return list;
+  };
+  std::vector<char*> argvList = pointers(argv), envList = pointers(env);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+  // A signal the test runner ignores would be ignored by the child too.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, KELVO_EXE, &files, &attributes, argvList.data(), envList.data());
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) return false;
+  const std::string said = "kelvo: paused at " + point.substr(0, point.find(':'));
+  bool paused = false;
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 1200 && !paused && !ended; ++i) {
+    paused = has(readAll(outPath), said);
+    if (!paused) {
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  if (!ended) {
+    ::kill(pid, paused ? signal : SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  return paused && WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
+}  // namespace kelvo::e2e
