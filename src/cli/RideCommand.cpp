@@ -27,6 +27,7 @@
 #include "ns/Clock.h"
 #include "ns/FakeTimeHold.h"
 #include "ns/Format.h"
+#include "ns/PausePoints.h"
 #include "ns/RunLoop.h"
 #include "recording/Model.h"
 #include "recording/RunStateMachine.h"
@@ -468,6 +469,7 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     // The totals are read before the commit and printed after it: only what was stored is reported.
     std::vector<std::pair<std::string, double>> totals;
     if (outcome && outcome->ok) totals = Run::totalsForRun(outcome->runID);
+    ns::PausePoints::reach("ride-commit");
     if (transaction) SQLStatement::commit();
     transaction = false;
     if (outcome && outcome->ok) {

@@ -1,14 +1,7 @@
 // `kelvo ride`, `kelvo replay` and `kelvo demo` on a small fixture track: what
 // they print, the run row's totals, and that malformed input records nothing.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "E2ESupport.h"
+#include "EndedKelvo.h"
 #include "TestPaths.h"
 #include "foundation/codec/SBJsonParser.h"
 #include "foundation/codec/SBJsonWriter.h"
@@ -104,55 +97,6 @@ std::string stretchedTrack(const std::string& path, double factor) {
     text.replace(start, end - start, stamp);
   }
   return text;
-}
-
-// Starts `kelvo ARGS` with no shell between (a shell would have a background
-// process ignore SIGINT), its standard output on `outFd` (opened close-on-exec,
-// so the child holds no other end of a pipe) and its error output
-// dropped, with the default action for the signals a test ends it with. The
-// process ID, or -1.
-pid_t spawnKelvo(const std::vector<std::string>& args, int outFd) {
-  std::vector<char*> argv{const_cast<char*>(KELVO_EXE)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGTERM, SIGHUP, SIGINT}) sigaddset(&defaults, sig);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, KELVO_EXE, &actions, &attributes, argv.data(), environ) != 0) pid = -1;
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// Waits for the process to end: the signal that ended it, or 0 when it exited.
-// One still there after a minute is killed, and -1 answered.
-int endingSignal(pid_t pid) {
-  int raw = 0;
-  for (int i = 0; i < 1200; ++i) {
-    if (::waitpid(pid, &raw, WNOHANG) == pid) return WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &raw, 0);
-  return -1;
-}
-
-// Waits (bounded) until the file holds `text`.
-bool waitForText(const std::string& path, const std::string& text, int seconds) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    if (has(readAll(path), text)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
 }
 
 class RideCommandTest : public ::testing::Test {
@@ -468,38 +412,20 @@ TEST_F(RideCommandTest, RouteAndActivityChoices) {
   EXPECT_FALSE(has(r.out, "  vs ")) << r.out;
 }
 
-// A demo ended at any moment, by a closed pipe (`| head`) or by a signal,
-// leaves the home as it found it: the support screen's demo switches as they
-// were, and the next ride recorded as a ride of its own, the stored one untouched.
+// A demo ended at any moment, by a closed pipe (`| head`: SIGPIPE) or by any
+// other signal, leaves the home as it found it: the support screen's demo
+// switches as they were, and the next ride recorded as a ride of its own, the
+// stored one untouched.
 TEST_F(RideCommandTest, ADemoEndedAnyWayLeavesNothingForTheNextRide) {
   ASSERT_EQ(kelvo("ride --gpx " + track_ + " --every 100h").status, 0);
   const std::string db = home_ + "/Documents/Kelvo.db";
   const std::vector<int> before = demoSwitches();
-  {
-    SCOPED_TRACE("the reader of its output gone after the first line");
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    const pid_t pid = spawnKelvo({"--home", home_, "demo", "--run", "1", "--ratio", "10", "--every", "1s"}, fds[1]);
-    ::close(fds[1]);
-    ASSERT_GT(pid, 0);
-    for (char c = 0; c != '\n' && ::read(fds[0], &c, 1) == 1;) {
-    }
-    ::close(fds[0]);
-    EXPECT_EQ(endingSignal(pid), SIGPIPE);
-    EXPECT_EQ(demoSwitches(), before);
-  }
   const std::string out = home_ + "/demo.txt";
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGKILL}) {
+  for (int sig : {SIGPIPE, SIGTERM, SIGHUP, SIGINT, SIGKILL}) {
     SCOPED_TRACE(::strsignal(sig));
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    const pid_t pid =
-        spawnKelvo({"--home", home_, "--real-time", "demo", "--run", "1", "--ratio", "10", "--every", "1s"}, fd);
-    ::close(fd);
-    ASSERT_GT(pid, 0);
-    EXPECT_TRUE(waitForText(out, "running", 60)) << readAll(out);
-    ::kill(pid, sig);
-    EXPECT_EQ(endingSignal(pid), sig);
+    EXPECT_TRUE(endKelvoPausedAt({"--home", home_, "demo", "--run", "1", "--ratio", "10", "--every", "1s"},
+                                 "demo-playing", sig, out))
+        << readAll(out);
     EXPECT_EQ(demoSwitches(), before);
   }
   const Result r = kelvo("ride --gpx " + track_ + " --every 100h");
@@ -534,10 +460,9 @@ TEST_F(RideCommandTest, DemoModeSetOnTheSupportScreenIsSaidAndKept) {
 }
 
 // What lives outside the database (the ride's calendar event, its map file queued
-// for upload) is written once the ride is committed. Here the ride is held
-// between its Done and its commit, drawing its end snapshot into a pipe that
-// takes a page and no more, and killed there: the ride is rolled back, and it
-// leaves no event and no upload behind; ridden again, it has one event.
+// for upload) is written once the ride is committed. A ride killed between its
+// Done and its commit is rolled back and leaves no event and no upload behind;
+// ridden again, it has one event.
 TEST_F(RideCommandTest, ARideKilledBeforeItsCommitLeavesNoCalendarEventOrUpload) {
   ASSERT_EQ(kelvo("launch").status, 0);
   const std::string db = home_ + "/Documents/Kelvo.db";
@@ -561,22 +486,10 @@ TEST_F(RideCommandTest, ARideKilledBeforeItsCommitLeavesNoCalendarEventOrUpload)
     return found;
   };
 
-  const std::string snapshot = home_ + "/end.png";
-  ASSERT_EQ(::mkfifo(snapshot.c_str(), 0600), 0);
-  const int reader = ::open(snapshot.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
-  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const pid_t pid = spawnKelvo(
-      {"--home", home_, "ride", "--gpx", track_, "--every", "100h", "--snapshot", "end:run:" + snapshot}, devNull);
-  ::close(devNull);
-  ASSERT_GT(pid, 0);
-  pollfd wait{reader, POLLIN, 0};
-  EXPECT_EQ(::poll(&wait, 1, 60000), 1) << "the snapshot was begun";
-  ::kill(pid, SIGKILL);
-  EXPECT_EQ(endingSignal(pid), SIGKILL);
-  ::close(reader);
-  std::filesystem::remove(snapshot);
+  const std::string out = home_ + "/ride.txt";
+  EXPECT_TRUE(
+      endKelvoPausedAt({"--home", home_, "ride", "--gpx", track_, "--every", "100h"}, "ride-commit", SIGKILL, out))
+      << readAll(out);
 
   EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run", SQLITE_OPEN_READWRITE), 0) << "the ride was rolled back";
   EXPECT_EQ(events(), 0u) << readAll(ics);
