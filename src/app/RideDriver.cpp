@@ -10,6 +10,7 @@
 #include "loc/GpxFileSource.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
+#include "ns/PausePoints.h"
 #include "ns/RunLoop.h"
 #include "recording/ActionSheetDonePrompt.h"
 #include "recording/FauxLocationManager.h"
@@ -108,6 +109,13 @@ RideSnapshot RideDriver::takeSnapshot(ns::Date start, bool demo) {
   if (Model::getRunRemainingDistance(&v2)) s.toGoDistance = v2;
   if (Model::getRunRemainingTime_runTime(&v2, s.runTime)) s.toGoTime = v2;
   return s;
+}
+
+bool RideDriver::useDemoMode(std::int32_t runID, double timeRatio) {
+  gDemoEnabled = true;
+  gDemoRunID = runID;
+  gDemoTimeRatio = timeRatio;
+  return Model::inDemoMode();
 }
 
 void RideDriver::ensureRiderWeight(double weight) {
@@ -333,6 +341,7 @@ std::optional<RideSnapshot> RideDriver::demo(double limit) {
   const std::int32_t runID = Model::getCurrentRunID();
   listener_.rideStarted(runID, start_);
   step(takeSnapshot(start_, true));
+  ns::PausePoints::reach("demo-playing");
 
   double nextStep = plan_.every > 0 ? plan_.every : HUGE_VAL;
   // Reading the run time is what lets the replay notice its end; the stop it

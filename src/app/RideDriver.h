@@ -84,6 +84,11 @@ class RideDriver {
   // the last snapshot's live values are the report.
   std::optional<RideSnapshot> demo(double limit);
 
+  // Demo mode of `runID` at `timeRatio`, as the support screen's demo switches set
+  // it, for this process alone: the support row is not written, so however the
+  // process ends, nothing of the demo is left for the next one. Whether the
+  // recorder is in demo mode then (it is not when the run does not exist).
+  static bool useDemoMode(std::int32_t runID, double timeRatio);
   // A home that never had a rider weight gets `weight` (kilograms), so the calories are real.
   static void ensureRiderWeight(double weight);
   // Switches the recorder to the stored location records of `runID` (support

@@ -27,6 +27,7 @@
 #include "ns/Clock.h"
 #include "ns/FakeTimeHold.h"
 #include "ns/Format.h"
+#include "ns/PausePoints.h"
 #include "ns/RunLoop.h"
 #include "recording/Model.h"
 #include "recording/RunStateMachine.h"
@@ -181,8 +182,9 @@ std::string withDatabase(const std::function<std::string()>& body) {
   return error;
 }
 
-// The support screens' demo switches are set in the row before the launch reads
-// them, and the row is put back as it was afterwards: demo mode lasts this command.
+// Demo mode lasts this command: the launched application is switched to it as the
+// support screen's demo switches would, but the support row is never written, so
+// a demo ended by a signal or a closed pipe leaves nothing for the next command.
 int runDemo(const std::vector<std::string>& args) {
   RideOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -217,7 +219,6 @@ int runDemo(const std::vector<std::string>& args) {
   }
   if (o.demoRunID < 1) return usage("demo");
 
-  DemoSwitches before;
   double storedTime = 0;
   std::string error = withDatabase([&]() -> std::string {
     if (!Run::exists(o.demoRunID)) return ns::format("there is no run %d", o.demoRunID);
@@ -236,8 +237,6 @@ int runDemo(const std::vector<std::string>& args) {
       return ns::format("run %d spans %.0f s; a demo plays rides of at most %.0f s", o.demoRunID, storedTime,
                         loc::kTrackMaxSpan);
     }
-    before = SettingsRows::demoSwitches();
-    SettingsRows::setDemoSwitches({true, o.demoRunID, o.demoRatio});
     return "";
   });
   if (!error.empty()) {
@@ -252,7 +251,7 @@ int runDemo(const std::vector<std::string>& args) {
   try {
     if (error = app.launchForCommand(); !error.empty()) {
       std::fprintf(stderr, "kelvo demo: %s\n", error.c_str());
-    } else if (!Model::inDemoMode()) {
+    } else if (!RideDriver::useDemoMode(o.demoRunID, o.demoRatio)) {
       std::fprintf(stderr, "kelvo demo: the application did not enter demo mode\n");
     } else {
       // On the fake clock a long ride's replay takes moments and reads the database a few times each second
@@ -282,14 +281,6 @@ int runDemo(const std::vector<std::string>& args) {
       app.release();
     } catch (const kelvo::Exception&) {
     }
-    status = 1;
-  }
-  error = withDatabase([&]() -> std::string {
-    SettingsRows::setDemoSwitches(before);
-    return "";
-  });
-  if (!error.empty()) {
-    std::fprintf(stderr, "kelvo demo: the demo switches could not be put back: %s\n", error.c_str());
     status = 1;
   }
   return status;
@@ -405,6 +396,15 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       app.release();
       return 1;
     }
+    // In demo mode Start plays the demo's stored ride instead of recording: the rider is told, nothing is played.
+    if (Model::inDemoMode()) {
+      std::fprintf(stderr,
+                   "kelvo %s: demo mode is on (the support screen's demo of ride %d): a start would play that ride "
+                   "instead of recording one; switch demo mode off on the support screen first\n",
+                   command.c_str(), gDemoRunID);
+      app.release();
+      return 1;
+    }
     // On the fake clock a ride takes moments, not hours: it is recorded as one
     // whole, so that an interrupted replay leaves nothing half-way. The rider's
     // weight, when first set, goes in the same commit.
@@ -469,6 +469,7 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     // The totals are read before the commit and printed after it: only what was stored is reported.
     std::vector<std::pair<std::string, double>> totals;
     if (outcome && outcome->ok) totals = Run::totalsForRun(outcome->runID);
+    ns::PausePoints::reach("ride-commit");
     if (transaction) SQLStatement::commit();
     transaction = false;
     if (outcome && outcome->ok) {

@@ -2,6 +2,7 @@
 // server and map links, the run-done e-mail and file uploads, and the run's
 // device-calendar event. Every sender builds them here, so they agree.
 #include <cctype>
+#include <optional>
 
 #include "ek/EventStore.h"
 #include "foundation/Applog.h"
@@ -23,6 +24,7 @@
 #include "storage/ActivityType.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
+#include "storage/SQLStatement.h"
 #include "transfer/RunCSV.h"
 #include "transfer/RunGPX.h"
 #include "transfer/RunKML.h"
@@ -107,13 +109,22 @@ void showAlert(const std::string& title, const std::string& message) {
   alert->show();
 }
 
+// Queues the data as an upload and starts sending, once the transaction of the
+// ride it tells of has committed: no file goes out for a ride that rolls back.
+void queueUploadAfterCommit(const std::string& name, const ns::Data& data) {
+  SQLStatement::afterCommit([name, data] {
+    if (!UploadFile::createDataUploadFile_data(name, data)) return;
+    UploadFile::createPostBodyFiles();
+    UploadFile::uploadFiles();
+  });
+}
+
 // Queues a file of the run under its file name for the sharing server.
 void uploadRunFile(std::int32_t runID, const std::string& fileType, const std::optional<ns::Data>& data) {
   if (!data) return;
   std::string name = Run::filenameForRun_fileType_runFileType(runID, fileType, 0);
-  if (name.empty() || !UploadFile::createDataUploadFile_data(name, *data)) return;
-  UploadFile::createPostBodyFiles();
-  UploadFile::uploadFiles();
+  if (name.empty()) return;
+  queueUploadAfterCommit(name, *data);
 }
 
 }  // namespace
@@ -273,9 +284,7 @@ void Run::uploadRunDoneEmailForRun_emailAddr(std::int32_t runID, const std::stri
   text += ns::format("Subject: %@\n\n", headerValue(emailSubjectForRun_runFileType(runID, 0)));
   text += runDataEmailForRun_runDataExportType(runID, 0);
   text += "\n";
-  if (!UploadFile::createDataUploadFile_data("runDoneEmail.txt", ns::Data(text.begin(), text.end()))) return;
-  UploadFile::createPostBodyFiles();
-  UploadFile::uploadFiles();
+  queueUploadAfterCommit("runDoneEmail.txt", ns::Data(text.begin(), text.end()));
 }
 
 void Run::uploadGPXFileForRun(std::int32_t runID) {
@@ -304,53 +313,59 @@ void Run::setCalendarEventForRun_alertOnSuccess_alertOnFailure(std::int32_t runI
   }
 
   bool allDay = CalendarSettings::allDayEnabled();
-  ek::EventStore* store = CalendarSettings::eventStore();
-  if (!store) {
+  if (!CalendarSettings::eventStore()) {
     applog("Run setCalendarEventForRun", "no calendar store");
     return;
   }
   std::shared_ptr<ek::Calendar> calendar = CalendarSettings::calendar();
   if (!calendar) calendar = CalendarSettings::defaultCalendar();
-
-  std::shared_ptr<ek::Event> event;
-  std::string eventID = getCalendarEventIDForRun(runID);
-  if (!eventID.empty()) event = store->eventWithIdentifier(eventID);
-  if (event) {
-    bool wrongKind = !allDay && event->allDay();
-    bool otherCalendar =
-        calendar && event->calendar() && ns::caseInsensitiveCompare(calendar->title(), event->calendar()->title()) != 0;
-    if (wrongKind || otherCalendar) {
-      ns::Error error;
-      if (!store->removeEvent_span_error(event, ek::kSpanThisEvent, &error)) {
-        applog("Run setCalendarEventForRun", "%@", failureText(error, "remove"));
-      }
-      event.reset();
-    }
-  }
-  bool isNew = !event;
-  if (isNew) event = ek::Event::eventWithEventStore(*store);
-
   RunSummary s;
   if (!readSummary(runID, &s)) return;
-  event->setCalendar(calendar);
-  event->setTitle(title);
-  event->setStartDate(s.startTime);
-  event->setEndDate(s.startTime.dateByAddingTimeInterval(s.runTime + s.stoppedTime));
-  event->setAllDay(allDay);
-  event->setNotes(notes);
-  if (s.routeID > 0) event->setLocation(Route::nameForRouteID(s.routeID).value_or(""));
+  std::optional<std::string> location;
+  if (s.routeID > 0) location = Route::nameForRouteID(s.routeID).value_or("");
+  const std::string eventID = getCalendarEventIDForRun(runID);
 
-  ns::Error error;
-  if (!store->saveEvent_span_error(event, ek::kSpanThisEvent, &error)) {
-    applog("Run setCalendarEventForRun", "%@", failureText(error, "save"));
-    if (alertOnFailure) {
-      showAlert(LocStr("SyncWithCalendarFailureTitle"),
-                ns::format(LocStr("SyncWithCalendarFailureMessageFmt").c_str(), error.localizedDescription));
+  // The event tells of the ride as the database keeps it: it is written once the ride's transaction has
+  // committed, and never for one that rolls back (a ride ridden again would get a second event).
+  SQLStatement::afterCommit([=] {
+    ek::EventStore* store = CalendarSettings::eventStore();
+    if (!store) return;
+    std::shared_ptr<ek::Event> event;
+    if (!eventID.empty()) event = store->eventWithIdentifier(eventID);
+    if (event) {
+      bool wrongKind = !allDay && event->allDay();
+      bool otherCalendar = calendar && event->calendar() &&
+                           ns::caseInsensitiveCompare(calendar->title(), event->calendar()->title()) != 0;
+      if (wrongKind || otherCalendar) {
+        ns::Error error;
+        if (!store->removeEvent_span_error(event, ek::kSpanThisEvent, &error)) {
+          applog("Run setCalendarEventForRun", "%@", failureText(error, "remove"));
+        }
+        event.reset();
+      }
     }
-    return;
-  }
-  if (isNew) setCalendarEventID_forRun(event->eventIdentifier(), runID);
-  if (alertOnSuccess) showAlert(LocStr("SyncWithCalendarSuccessTitle"), "");
+    bool isNew = !event;
+    if (isNew) event = ek::Event::eventWithEventStore(*store);
+    event->setCalendar(calendar);
+    event->setTitle(title);
+    event->setStartDate(s.startTime);
+    event->setEndDate(s.startTime.dateByAddingTimeInterval(s.runTime + s.stoppedTime));
+    event->setAllDay(allDay);
+    event->setNotes(notes);
+    if (location) event->setLocation(*location);
+
+    ns::Error error;
+    if (!store->saveEvent_span_error(event, ek::kSpanThisEvent, &error)) {
+      applog("Run setCalendarEventForRun", "%@", failureText(error, "save"));
+      if (alertOnFailure) {
+        showAlert(LocStr("SyncWithCalendarFailureTitle"),
+                  ns::format(LocStr("SyncWithCalendarFailureMessageFmt").c_str(), error.localizedDescription));
+      }
+      return;
+    }
+    if (isNew) setCalendarEventID_forRun(event->eventIdentifier(), runID);
+    if (alertOnSuccess) showAlert(LocStr("SyncWithCalendarSuccessTitle"), "");
+  });
 }
 
 void Run::deleteCalendarEventForRun(std::int32_t runID) {

@@ -595,7 +595,9 @@ void Model::logInterruptedStop() {
 // ---------------------------------------------------------------- run record
 
 void Model::updateCurrentRunRecord() {
-  if (gModel && getRunState() == RunStateRunning) gModel->updateRunRecord();
+  // A demo replays a stored ride as the current one: its live values are that
+  // ride read back, and writing them would overwrite it.
+  if (gModel && getRunState() == RunStateRunning && !inDemoMode()) gModel->updateRunRecord();
 }
 
 void Model::updateRunRecord() {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -50,9 +52,30 @@ struct SQLGlobals {
   std::map<std::int32_t, SQLStatementWrapper> registry;
   std::int32_t keyCounter = 1;
   std::int32_t transactionDepth = 0;
+  // afterCommit's work waiting for the open transaction.
+  std::vector<std::function<void()>> afterCommit;
 };
 
 std::unique_ptr<SQLGlobals> gSQLGlobals;
+
+void dropAfterCommit() {
+  if (gSQLGlobals) gSQLGlobals->afterCommit.clear();
+}
+
+// The transaction has committed: what waited for it is done.
+void runAfterCommit() {
+  if (!gSQLGlobals || gSQLGlobals->afterCommit.empty()) return;
+  const std::vector<std::function<void()>> work = std::exchange(gSQLGlobals->afterCommit, {});
+  std::exception_ptr failure;
+  for (const std::function<void()>& w : work) {
+    try {
+      w();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
 
 // Prepared statements whose object went away, kept reset for the next object
 // of the same text: compiling SQL costs more than most of the statements it
@@ -653,14 +676,35 @@ int SQLStatement::commit() {
       applog("SQLStatement commit", "statement is active, %@", wrapper.statement->sqlText());
   }
   // A write left out on a full disk took the transaction with it.
-  if (fullDiskSkip().on && fullDiskSkip().skipped > 0 && gSQL && sqlite3_get_autocommit(gSQL)) return SQLITE_DONE;
+  if (fullDiskSkip().on && fullDiskSkip().skipped > 0 && gSQL && sqlite3_get_autocommit(gSQL)) {
+    dropAfterCommit();
+    return SQLITE_DONE;
+  }
   if (keepState().on) {
     // Readers in the way: the transaction stays open and is committed at the next save.
     keepState().commitPending = true;
     if (!writeKeptWrites()) noteKept();
     return SQLITE_DONE;
   }
-  return executeWithSQL("COMMIT");
+  int rc = SQLITE_DONE;
+  try {
+    rc = executeWithSQL("COMMIT");
+  } catch (...) {
+    // SQLite rolls the transaction back itself when a commit fails for want of room or of a working disk.
+    if (gSQL && sqlite3_get_autocommit(gSQL)) dropAfterCommit();
+    throw;
+  }
+  // (A commit left out on a full disk rolled back instead, and dropped the work.)
+  runAfterCommit();
+  return rc;
+}
+
+void SQLStatement::afterCommit(std::function<void()> work) {
+  if (!gSQLGlobals || !gSQL || (gSQLGlobals->transactionDepth == 0 && sqlite3_get_autocommit(gSQL))) {
+    work();
+    return;
+  }
+  gSQLGlobals->afterCommit.push_back(std::move(work));
 }
 
 std::int64_t SQLStatement::changeCount() {
@@ -668,6 +712,7 @@ std::int64_t SQLStatement::changeCount() {
 }
 
 int SQLStatement::rollback() {
+  dropAfterCommit();
   ++discardedChanges_;
   // Rows counted as written, or state logs read, may be gone now.
   RunRowCounts::forget(-1);
@@ -845,6 +890,7 @@ bool SQLStatement::writeKeptWrites() {
   k.commitPending = false;
   k.since = 0;
   applog("SQLStatement", "the ride's kept saves are stored");
+  runAfterCommit();
   return true;
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,6 +145,13 @@ class SQLStatement {
   static int commit();
   static int rollback();
   static std::int32_t transactionDepth();
+  // Work outside the database that tells of what the open transaction writes
+  // (a calendar event, a queued upload): done at once when no transaction is
+  // open, else in the order given once the outermost one has committed; dropped
+  // when it rolls back, so nothing outside speaks of rows the database never kept.
+  // Work that fails does not keep the rest from being done; the first failure is
+  // raised after it.
+  static void afterCommit(std::function<void()> work);
   // Moves on with every row this connection changes, every rollback and every
   // reopening: an unchanged value means nothing stored has changed in between.
   static std::int64_t changeCount();

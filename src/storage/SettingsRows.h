@@ -7,18 +7,8 @@
 
 namespace kelvo {
 
-// The support screens' demo switches.
-struct DemoSwitches {
-  bool enabled = false;
-  std::int32_t runID = 0;
-  double ratio = 0;
-};
-
 class SettingsRows {
  public:
-  // All off when the support row is missing.
-  static DemoSwitches demoSwitches();
-  static void setDemoSwitches(const DemoSwitches& switches);
   // The recorder's state as the kelvo row keeps it between launches.
   static std::int32_t storedRunState();
   // The rider's weight in the settings row (kilograms).

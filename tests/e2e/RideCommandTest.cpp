@@ -1,13 +1,18 @@
 // `kelvo ride`, `kelvo replay` and `kelvo demo` on a small fixture track: what
 // they print, the run row's totals, and that malformed input records nothing.
+#include <signal.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "E2ESupport.h"
+#include "EndedKelvo.h"
 #include "TestPaths.h"
 #include "foundation/codec/SBJsonParser.h"
 #include "foundation/codec/SBJsonWriter.h"
@@ -102,6 +107,12 @@ class RideCommandTest : public ::testing::Test {
     const std::string path = home_ + "/" + name;
     std::ofstream(path) << text;
     return path;
+  }
+  // The support screen's demo switches as stored: on, ride, ratio in thousandths.
+  std::vector<int> demoSwitches() const {
+    const std::string db = home_ + "/Documents/Kelvo.db";
+    return {sqlInt(db, "SELECT demo FROM support WHERE key=1"), sqlInt(db, "SELECT demoRunID FROM support WHERE key=1"),
+            sqlInt(db, "SELECT CAST(demoTimeRatio * 1000 AS INTEGER) FROM support WHERE key=1")};
   }
 
   ScratchDir dir_{"kelvo-ride"};
@@ -399,6 +410,96 @@ TEST_F(RideCommandTest, RouteAndActivityChoices) {
   EXPECT_TRUE(has(r.out, "  activityID    1\n")) << r.out;
   EXPECT_TRUE(has(r.out, "  routeID       0\n")) << r.out;
   EXPECT_FALSE(has(r.out, "  vs ")) << r.out;
+}
+
+// A demo ended at any moment, by a closed pipe (`| head`: SIGPIPE) or by any
+// other signal, leaves the home as it found it: the support screen's demo
+// switches as they were, and the next ride recorded as a ride of its own, the
+// stored one untouched.
+TEST_F(RideCommandTest, ADemoEndedAnyWayLeavesNothingForTheNextRide) {
+  ASSERT_EQ(kelvo("ride --gpx " + track_ + " --every 100h").status, 0);
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  const std::vector<int> before = demoSwitches();
+  const std::string out = home_ + "/demo.txt";
+  for (int sig : {SIGPIPE, SIGTERM, SIGHUP, SIGINT, SIGKILL}) {
+    SCOPED_TRACE(::strsignal(sig));
+    EXPECT_TRUE(endKelvoPausedAt({"--home", home_, "demo", "--run", "1", "--ratio", "10", "--every", "1s"},
+                                 "demo-playing", sig, out))
+        << readAll(out);
+    EXPECT_EQ(demoSwitches(), before);
+  }
+  const Result r = kelvo("ride --gpx " + track_ + " --every 100h");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "run 2: done")) << r.out;
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 2);
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run WHERE CAST(distance AS INTEGER)=900"), 2)
+      << "the stored ride untouched, the new one recorded whole";
+}
+
+// Demo mode switched on at the support screen is the user's setting: a ride
+// (or a replay) says it is on instead of playing the demo's ride in place of a
+// recording, and a demo of another ratio leaves the setting as it was.
+TEST_F(RideCommandTest, DemoModeSetOnTheSupportScreenIsSaidAndKept) {
+  ASSERT_EQ(kelvo("ride --gpx " + track_ + " --every 100h").status, 0);
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  sqlExec(db, "UPDATE support SET demo=1, demoRunID=1, demoTimeRatio=2 WHERE key=1");
+  for (const std::string& args : {"ride --gpx " + track_, std::string("replay --run 1")}) {
+    SCOPED_TRACE(args);
+    const Result r = kelvo(args + " --every 100h");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "demo mode is on (the support screen's demo of ride 1)")) << r.out;
+    EXPECT_FALSE(has(r.out, "ride 1 started")) << r.out;
+  }
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 1);
+  EXPECT_EQ(sqlInt(db, "SELECT CAST(distance AS INTEGER) FROM run WHERE runID=1"), 900);
+
+  const Result r = kelvo("demo --run 1 --ratio 0.1 --every 100h");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "demo of ride 1: ended")) << r.out;
+  EXPECT_EQ(demoSwitches(), (std::vector<int>{1, 1, 2000}));
+}
+
+// What lives outside the database (the ride's calendar event, its map file queued
+// for upload) is written once the ride is committed. A ride killed between its
+// Done and its commit is rolled back and leaves no event and no upload behind;
+// ridden again, it has one event.
+TEST_F(RideCommandTest, ARideKilledBeforeItsCommitLeavesNoCalendarEventOrUpload) {
+  ASSERT_EQ(kelvo("launch").status, 0);
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  sqlExec(db, "UPDATE calendar SET syncEnabled=1 WHERE key=1");
+  const std::string ics = home_ + "/Calendars/Calendar-0.ics";
+  const auto events = [&ics] {
+    const std::string text = readAll(ics);
+    std::size_t n = 0;
+    for (std::size_t at = text.find("BEGIN:VEVENT"); at != std::string::npos; at = text.find("BEGIN:VEVENT", at + 1))
+      ++n;
+    return n;
+  };
+  // The ride's files in Documents: its map file and any queued request that names it.
+  const auto mapUploads = [this] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(home_ + "/Documents")) {
+      const std::string extension = entry.path().extension().string();
+      if (extension == ".kml" || (extension == ".upload2" && has(readAll(entry.path().string()), ".kml")))
+        found.push_back(entry.path().filename().string());
+    }
+    return found;
+  };
+
+  const std::string out = home_ + "/ride.txt";
+  EXPECT_TRUE(
+      endKelvoPausedAt({"--home", home_, "ride", "--gpx", track_, "--every", "100h"}, "ride-commit", SIGKILL, out))
+      << readAll(out);
+
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run", SQLITE_OPEN_READWRITE), 0) << "the ride was rolled back";
+  EXPECT_EQ(events(), 0u) << readAll(ics);
+  EXPECT_EQ(mapUploads(), std::vector<std::string>{});
+
+  const Result r = kelvo("ride --gpx " + track_ + " --every 100h");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(events(), 1u) << readAll(ics);
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run WHERE calendarEventID<>''"), 1);
+  EXPECT_EQ(mapUploads().size(), 2u) << "the map file and its request";
 }
 
 }  // namespace

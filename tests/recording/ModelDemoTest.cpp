@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "RecordingTestSupport.h"
 #include "RideTrack.h"
@@ -145,6 +146,28 @@ TEST_F(ModelDemoTest, ReplaysAtHalfRatioToItsEndInHalfTheTime) {
   EXPECT_TRUE(Model::shared()->watchdogRunning());
   EXPECT_EQ(text.find("Model noLocationUpdate"), std::string::npos) << text;
   EXPECT_EQ(text.find("Model restartLocationManager"), std::string::npos) << text;
+}
+
+// The replayed ride is the current one while it plays: a save of the current
+// ride's values (the Dailymile entry asks for one, as does a live look at the
+// ride's row) leaves the stored ride as it was.
+TEST_F(ModelDemoTest, ASaveDuringAReplayLeavesTheStoredRideAsItWas) {
+  const std::int32_t runID = recordRide();
+  const char* kColumns[] = {"runTime",  "stoppedTime", "distance", "ascent",     "descent",
+                            "calories", "maxSpeed",    "minPace",  "badGPSTime", "batteryUsage"};
+  std::vector<double> stored;
+  for (const char* column : kColumns) stored.push_back(runColumn(column, runID));
+  demo(runID, 1.0);
+  runUntil(1000);
+  Model::startAndWarn(true);
+  ASSERT_EQ(Model::getCurrentRunID(), runID);
+  for (double t : {1060.0, 1200.0}) {
+    runUntil(t);
+    Model::getRunTime(nullptr);
+    Model::updateCurrentRunRecord();
+    for (std::size_t i = 0; i < stored.size(); ++i)
+      EXPECT_EQ(runColumn(kColumns[i], runID), stored[i]) << kColumns[i] << " at " << t;
+  }
 }
 
 // The progress control jumps the replay to a share of the stored run time,

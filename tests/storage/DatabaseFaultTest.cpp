@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "StorageTestSupport.h"
 #include "UpgradeFixture.h"
@@ -151,9 +152,11 @@ TEST_F(DatabaseFaultTest, ADamagedTablePageFailsItsReadsOnlyAndLeavesTheRestRead
   EXPECT_EQ(readFileBytes(dbPath()), bytes);
 }
 
-// A transaction that deletes, updates and writes enough pages to reach the file before its commit.
-void writeATransaction() {
+// A transaction that deletes, updates and writes enough pages to reach the file before its commit;
+// `outside` is the work it leaves to be done after its commit.
+void writeATransaction(const std::function<void()>& outside = {}) {
   SQLStatement::beginTransaction();
+  if (outside) SQLStatement::afterCommit(outside);
   SQLStatement::executeWithSQL("DELETE FROM coordinate WHERE runID=1");
   SQLStatement::executeWithSQL("UPDATE run SET distance=0");
   SQLStatement::executeWithSQL(
@@ -164,8 +167,9 @@ void writeATransaction() {
 
 // The disk fills up or fails under a transaction, at its first page or at its
 // commit: the failure is raised with SQLite's reason, the rollback that
-// follows is safe even where SQLite has already rolled back, and once the disk
-// is back every row stored before is there.
+// follows is safe even where SQLite has already rolled back, the work left for
+// after its commit is never done, and once the disk is back every row stored
+// before is there.
 TEST_F(DatabaseFaultTest, AFullOrFailingDiskRaisesAndLosesNothingStored) {
   storeRides();
   const std::string before = dump();
@@ -186,14 +190,18 @@ TEST_F(DatabaseFaultTest, AFullOrFailingDiskRaisesAndLosesNothingStored) {
     SCOPED_TRACE(c.name);
     SQLStatement::executeWithSQL(c.smallCache ? "PRAGMA cache_size=5" : "PRAGMA cache_size=2000");
     ns::DiskFaults::inject(c.kind, c.budget, "Kelvo.db");
+    bool outsideDone = false;
     try {
-      writeATransaction();
+      writeATransaction([&outsideDone] { outsideDone = true; });
       ADD_FAILURE() << "the transaction went through";
     } catch (const kelvo::Exception& e) {
       EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
       EXPECT_NO_THROW(SQLStatement::rollback());
     }
     ns::DiskFaults::clear();
+    SQLStatement::beginTransaction();
+    SQLStatement::commit();
+    EXPECT_FALSE(outsideDone);
     SQLStatement::classRelease();
     SQLStatement::classInit();
     EXPECT_EQ(dump(), before);
@@ -214,13 +222,15 @@ TEST_F(DatabaseFaultTest, WritesLeftOutOnAFullDiskForAReadingCommand) {
     SQLStatement::executeWithSQL(smallCache ? "PRAGMA cache_size=5" : "PRAGMA cache_size=2000");
     const std::int32_t skipped = SQLStatement::skippedFullDiskWrites();
     ns::DiskFaults::inject(ns::DiskFaults::Kind::full, smallCache ? 40000 : 0, "Kelvo.db");
+    bool outsideDone = false;
     EXPECT_NO_THROW({
-      writeATransaction();
+      writeATransaction([&outsideDone] { outsideDone = true; });
       EXPECT_EQ(SQLStatement::executeWithSQL("UPDATE kelvo SET appLaunchCount=appLaunchCount+1 WHERE key=1"),
                 SQLITE_DONE);
     });
     EXPECT_GT(SQLStatement::skippedFullDiskWrites(), skipped);
     EXPECT_EQ(SQLStatement::transactionDepth(), 0);
+    EXPECT_FALSE(outsideDone) << "the work of a transaction left out";
     // Pages that reached the file before the failure are taken back by the next reader that can write.
     ns::DiskFaults::clear();
     EXPECT_EQ(dump(), before);

@@ -93,6 +93,29 @@ TEST_F(KeptWritesTest, ACommitHeldBackByAReaderStaysOpenAndItsRowsAreReadBack) {
   SQLStatement::setKeepBusyWrites(false);
 }
 
+// A transaction whose commit a reader holds back: the work that waits for it is
+// done once the kept commit goes through, not when the caller's commit returns.
+TEST_F(KeptWritesTest, WorkAfterACommitHeldBackWaitsForIt) {
+  SQLStatement::setKeepBusyWrites(true);
+  SQLStatement ins("INSERT INTO t (a, b) VALUES (?, ?)");
+  otherDoes("BEGIN");
+  EXPECT_EQ(otherCount("SELECT COUNT(*) FROM t"), 0);  // a shared lock, held
+  int done = 0;
+  SQLStatement::beginTransaction();
+  insert(ins, 1, "one");
+  SQLStatement::afterCommit([&done] { ++done; });
+  SQLStatement::commit();
+  EXPECT_GT(SQLStatement::keptWriteCount(), 0u);
+  EXPECT_EQ(done, 0);
+  SQLStatement::afterCommit([&done] { done += 10; });
+  EXPECT_EQ(done, 0) << "the held transaction is still open";
+  otherDoes("COMMIT");
+  EXPECT_TRUE(SQLStatement::writeKeptWrites());
+  EXPECT_EQ(done, 11);
+  EXPECT_EQ(otherCount("SELECT COUNT(*) FROM t"), 1);
+  SQLStatement::setKeepBusyWrites(false);
+}
+
 TEST_F(KeptWritesTest, BlobsBoundInPlaceAreKeptAsCopies) {
   SQLStatement::setKeepBusyWrites(true);
   SQLStatement ins("INSERT INTO t (a, b) VALUES (?, ?)");

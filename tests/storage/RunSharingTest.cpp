@@ -289,6 +289,43 @@ TEST_F(RunSharingTest, CalendarEventIsMadeReusedReplacedAndDeleted) {
   EXPECT_FALSE(store.eventWithIdentifier(third));
 }
 
+// The event and the run-done e-mail tell of the run as the database keeps it:
+// inside a transaction they wait for its commit, and a rollback leaves neither.
+TEST_F(RunSharingTest, TheEventAndTheRunDoneEmailWaitForTheCommit) {
+  using R = kelvo::Run;
+  ek::EventStore store;
+  const auto requests = [] {
+    std::int32_t n = 0;
+    for (const std::string& name :
+         ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory()))
+      n += UploadFile::isUploadFileName(name);
+    return n;
+  };
+  const std::string calendarFile = ek::EventStore::calendarsDirectory() + "/Calendar-0.ics";
+  SQLStatement::beginTransaction();
+  R::setCalendarEventForRun_alertOnSuccess_alertOnFailure(runID_, false, false);
+  R::uploadRunDoneEmailForRun_emailAddr(runID_, "me@example.com");
+  EXPECT_EQ(R::getCalendarEventIDForRun(runID_), "");
+  EXPECT_EQ(countOf(readFileBytes(calendarFile), "BEGIN:VEVENT"), 0u);
+  EXPECT_EQ(requests(), 0);
+  SQLStatement::commit();
+  const std::string id = R::getCalendarEventIDForRun(runID_);
+  ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(store.eventWithIdentifier(id));
+  EXPECT_EQ(requests(), 1);
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return !UploadFile::passInProgress(); }, 10));
+
+  R::deleteCalendarEventForRun(runID_);
+  ns::FileManager::defaultManager().removeItemAtPath(ns::FileManager::documentsDirectory() + "/runDoneEmail.txt");
+  SQLStatement::beginTransaction();
+  R::setCalendarEventForRun_alertOnSuccess_alertOnFailure(runID_, false, false);
+  R::uploadRunDoneEmailForRun_emailAddr(runID_, "you@example.com");
+  SQLStatement::rollback();
+  EXPECT_EQ(countOf(readFileBytes(calendarFile), "BEGIN:VEVENT"), 0u);
+  EXPECT_EQ(R::getCalendarEventIDForRun(runID_), "");
+  EXPECT_EQ(documents("runDoneEmail.txt"), "");
+}
+
 TEST_F(RunSharingTest, CalendarSaveFailureIsLoggedAndAlertedAndKeepsNoIdentifier) {
   // A file where the calendar folder should be: nothing can be written.
   writeFileBytes(ek::EventStore::calendarsDirectory(), "not a folder");

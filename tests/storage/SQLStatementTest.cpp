@@ -1,6 +1,8 @@
 // The statement layer: self-advancing binds and reads, the value conventions,
 // nested transactions, refusals and the shutdown of statements still held.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "StorageTestSupport.h"
 #include "foundation/Globals.h"
@@ -357,6 +359,42 @@ TEST_F(SQLStatementTest, RollbackUndoesTheWorkButLeavesTheDepth) {
   SQLStatement::beginTransaction();
   EXPECT_EQ(SQLStatement::transactionDepth(), 2);
   EXPECT_FALSE(inSQLiteTransaction()) << "no BEGIN at depth 2";
+}
+
+// Work outside the database follows the transaction it tells of: done at once
+// without one, in order after the outermost commit, never after a rollback; a
+// piece that fails keeps none of the others from being done.
+TEST_F(SQLStatementTest, WorkAfterCommitFollowsItsTransaction) {
+  std::vector<std::string> done;
+  const auto note = [&done](const char* what) { return [&done, what] { done.push_back(what); }; };
+  SQLStatement::afterCommit(note("alone"));
+  EXPECT_EQ(done, std::vector<std::string>{"alone"});
+
+  SQLStatement::beginTransaction();
+  SQLStatement::afterCommit(note("first"));
+  SQLStatement::beginTransaction();
+  SQLStatement::afterCommit(note("inner"));
+  SQLStatement::commit();
+  SQLStatement::afterCommit(note("last"));
+  EXPECT_EQ(done.size(), 1u) << "the inner commit commits nothing";
+  SQLStatement::commit();
+  EXPECT_EQ(done, (std::vector<std::string>{"alone", "first", "inner", "last"}));
+
+  SQLStatement::beginTransaction();
+  SQLStatement::executeWithSQL("INSERT INTO t (a) VALUES (1)");
+  SQLStatement::afterCommit([] { throw kelvo::Exception("Test", "the calendar is gone"); });
+  SQLStatement::afterCommit(note("after the failure"));
+  EXPECT_THROW(SQLStatement::commit(), kelvo::Exception);
+  EXPECT_EQ(done.back(), "after the failure");
+  EXPECT_FALSE(inSQLiteTransaction());
+  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM t"), 1) << "the transaction stays committed";
+
+  // (A rollback leaves the depth where it was: no later commit of this connection reaches SQLite.)
+  SQLStatement::beginTransaction();
+  SQLStatement::executeWithSQL("INSERT INTO t (a) VALUES (2)");
+  SQLStatement::afterCommit(note("rolled back"));
+  SQLStatement::rollback();
+  EXPECT_EQ(done.back(), "after the failure");
 }
 
 TEST_F(SQLStatementTest, TheOutermostCommitNamesStatementsLeftActive) {
