@@ -236,12 +236,27 @@ TEST_F(ZedileTest, TagsBecomeControlTextsForTheSynthesizerInForce) {
                  {"rst", "", 2, "\\mbr=;R 0\\"},
                  {"rspd", "0", 0, ""},
                  {"vct", "3", 1, ""},
-                 {"Pau", "20", 1, ""}};
+                 {"Pau", "20", 1, ""},
+                 // The speed the text analysis speaks at (180 words a minute) times the tag's, held to 50-700.
+                 {"rspd", "1", 2, "\\mbr=;T 360\\"},
+                 {"rspd", "2", 2, "\\mbr=;T 360\\"},
+                 {"rspd", "27", 2, "\\mbr=;T 360\\"},
+                 {"rspd", "388", 2, "\\mbr=;T 26\\"},
+                 {"rspd", "5000", 2, "\\mbr=;T 26\\"},
+                 {"rspd", "100000", 2, "\\mbr=;T 26\\"},
+                 {"rspd", "99999999999999999999", 2, "\\mbr=;T 26\\"}};
   for (const Case& c : diphone) {
     room[0] = 0;
     NLPE_TagRequest request{28, 1, c.name, c.value, room, sizeof room};
-    EXPECT_EQ(ZEDILEdefaultTagCallBack(record, &request), c.answer) << c.name;
-    EXPECT_STREQ(room, c.replacement) << c.name;
+    EXPECT_EQ(ZEDILEdefaultTagCallBack(record, &request), c.answer) << c.name << "=" << c.value;
+    EXPECT_STREQ(room, c.replacement) << c.name << "=" << c.value;
+  }
+  // At the fastest rate a faster tag changes nothing, and the slowest is 50 words a minute all the same.
+  ASSERT_EQ(ZEDILE_setSetting(z_, 3, 388), 0);
+  for (const Case& c : {Case{"rspd", "200", 2, "\\mbr=;T 100\\"}, Case{"rspd", "1", 2, "\\mbr=;T 1396\\"}}) {
+    NLPE_TagRequest request{28, 1, c.name, c.value, room, sizeof room};
+    EXPECT_EQ(ZEDILEdefaultTagCallBack(record, &request), c.answer) << c.value;
+    EXPECT_STREQ(room, c.replacement) << c.value;
   }
   EXPECT_STREQ(z_->tagRecord.moduleName, "mbr");
   // A short record is passed on untouched.
@@ -282,9 +297,14 @@ TEST_F(ZedileTest, AUnitSelectionVoiceTranslatesForItself) {
   ASSERT_EQ(ZEDILE_getSetting(z_, 64, &v), 0);
   EXPECT_EQ(v, 16000);
   char room[64] = {};
-  NLPE_TagRequest request{28, 1, "rspd", "150", room, sizeof room};
-  EXPECT_EQ(ZEDILEdefaultTagCallBack(reinterpret_cast<std::uintptr_t>(&z_->tagRecord), &request), 2);
-  EXPECT_STREQ(room, "\\ssy=rspd 150\\");
+  // Its speed is the tag's alone, held to 50-700 words a minute (28 % to 388 % of 180).
+  const std::pair<const char*, const char*> speeds[] = {
+      {"150", "\\ssy=rspd 150\\"}, {"1", "\\ssy=rspd 28\\"}, {"5000", "\\ssy=rspd 388\\"}};
+  for (const auto& [value, replacement] : speeds) {
+    NLPE_TagRequest request{28, 1, "rspd", value, room, sizeof room};
+    EXPECT_EQ(ZEDILEdefaultTagCallBack(reinterpret_cast<std::uintptr_t>(&z_->tagRecord), &request), 2);
+    EXPECT_STREQ(room, replacement);
+  }
   const std::vector<std::int16_t> samples = readAll("mama sami");
   EXPECT_GT(samples.size(), 4000u);
 }

@@ -151,6 +151,14 @@ TEST(GenSays, PunctuationTakesTheFirstPieceThatMatched) {
   b.chunk("x");
   EXPECT_EQ(b.say(SAYS_PUNCTUATION, b.token(12, "x")), 0);
   EXPECT_EQ(b.keys(), "x/54");
+  // A mark the voice does not spell is its pause, alone as in a longer text.
+  for (const char* mark : {".", "!", "?", ","}) {
+    b.reset();
+    b.chunk(mark);
+    EXPECT_EQ(b.say(SAYS_PUNCTUATION, b.token(12, mark)), 0);
+    EXPECT_EQ(b.keys(), std::string(mark) + "/7");
+    EXPECT_EQ(pauseSymbols(b, b.wordAt(0)), "_") << mark;
+  }
 }
 
 TEST(GenSays, TagsMakePauseAndPhonemeWords) {

@@ -43,6 +43,7 @@ struct Voice {
   std::vector<std::vector<std::uint8_t>> blocks;
   NLPE_Context* ctx = nullptr;
   int error = 0;
+  std::uint32_t layerBytes = 0;  // the layer arena's size; 0 for what NLPE_alloc asks
 
   int init(const char* name, const char* removeFile = nullptr) {
     // Per process, so two runs of the suite side by side never share a folder.
@@ -52,6 +53,7 @@ struct Voice {
     if (removeFile) std::filesystem::remove(dir + "/" + removeFile);
     if (BB_dbLsRead((dir + "/kit.ini").c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list) != 0) return 1001;
     if (NLPE_alloc(list, rec) != 0) return 1002;
+    if (layerBytes) rec[1].size = layerBytes;
     for (BB_MemRec& r : rec) {
       blocks.emplace_back(r.size + 64);
       r.base = blocks.back().data();

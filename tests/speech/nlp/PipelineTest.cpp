@@ -184,6 +184,72 @@ TEST(Pipeline, ALongTextIsCutIntoChunksThatAddUp) {
   EXPECT_EQ(phonemes, 14 * 4 + 26 * 2);
 }
 
+// A chunk cut inside a word would read its halves as two words: the chunk ends at the blank before it.
+TEST(Pipeline, AChunkEndsAtTheBlankBeforeAWordItWouldCut) {
+  Driver d("word-cut");
+  ASSERT_EQ(NLPE_setSetting(d.c(), 20, 32), 0);  // chunks of at most 32 characters
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += "ma ";
+  text += "mama ma";  // the 33rd character is inside "mama"
+  const int first = d.run(text.c_str());
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(d.words(), 10);
+  ASSERT_LE(first, 30);
+  EXPECT_EQ(d.run(text.c_str() + first), static_cast<int>(text.size()) - first);
+  EXPECT_EQ(d.codes(), (std::vector<int>{kM, kA, kM, kA, kM, kA}));
+  // A word longer than the chunk is cut where the chunk ends.
+  const std::string word(40, 'm');
+  EXPECT_EQ(d.run(word.c_str()), 32);
+}
+
+// Dense text fills the layer arena before the chunk reaches its limit (a number makes several words with
+// their phonemes): the chunk is taken again, shorter, and the text gives the words it gives when the arena
+// holds it whole, a tag's say mode where the tag stands.
+TEST(Pipeline, AChunkTooBigForTheLayerArenaIsTakenAgainShorter) {
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "ma ";
+  text += "mi \\Rms=1\\ ma";     // letters from the word the tag follows on
+  ASSERT_LT(text.size(), 510u);  // one chunk by its limit
+  struct Read {
+    std::vector<std::string> words;
+    int chunks = 0;
+    std::int16_t chunkLimit = 0;
+  };
+  auto read = [&text](const char* name, std::uint32_t layerBytes) {
+    Read out;
+    Voice voice;
+    voice.layerBytes = layerBytes;
+    kit::BnxSpec bnx = kit::kitBnxSpec();
+    kit::addKitTagRule(&bnx);
+    voice.replace("BNX", kit::bnxResource(bnx));
+    EXPECT_EQ(voice.init(name), 0);
+    NLPE_Context* c = voice.ctx;
+    DLSTTS* s = c ? NLPE_creatDLSTTS(c, "BBNLP") : nullptr;
+    if (!s) return out;
+    std::size_t at = 0;
+    while (at < text.size() && out.chunks < 50) {
+      NLPE_destroyDLSTTS(c, s, 1);
+      const int r = NLPE_dlstts(c, s, text.c_str() + at);
+      EXPECT_GT(r, 0) << name << " at " << at << ", error " << c->error;
+      if (r <= 0) break;
+      for (NLPE_Word* w = s->wordHeader->next; w; w = w->next) out.words.push_back(w->text);
+      at += static_cast<std::size_t>(r);
+      ++out.chunks;
+    }
+    EXPECT_EQ(at, text.size()) << name;
+    out.chunkLimit = c->chunkLimit;
+    return out;
+  };
+  const Read whole = read("dense-whole", 0);
+  const Read cut = read("dense-cut", 48 * 1024);
+  EXPECT_EQ(whole.chunks, 1);
+  EXPECT_GT(cut.chunks, 1);
+  ASSERT_GT(whole.words.size(), 120u);
+  EXPECT_EQ(whole.words[whole.words.size() - 2], "m");  // "ma" after the tag, spelled
+  EXPECT_EQ(cut.words, whole.words);
+  EXPECT_EQ(cut.chunkLimit, whole.chunkLimit);
+}
+
 TEST(Pipeline, ParserAndMemoryFailuresGiveTheirCodes) {
   Driver d("failures");
   // The pre-processing image cannot be read: the parser's -2.

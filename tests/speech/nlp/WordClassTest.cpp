@@ -102,6 +102,22 @@ TEST(WordClass, TokenKindsGetFixedClassesAndWordsTheirNature) {
   EXPECT_EQ(cb.classes(), (std::vector<int>{9, 77, 3}));
 }
 
+// A reader makes no word for a key the voice lacks, so a text of one character can leave its token without
+// a word: nothing to name, and nothing to say about it. A token that counts words it does not hold cannot
+// come about, and is reported.
+TEST(WordClass, ASingleCharacterWithoutAWordIsLeftAlone) {
+  Words w("no-word", true);
+  w.wi = Creat_NewWordinEx(w.voice.ctx->layerArena, nullptr, w.s->wordInHeader, nullptr, 0, 10, 1, "7");
+  ++w.s->wordInCount;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(DisambiguationSingleLetter(w.s, w.voice.ctx), 10);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  w.wi->wordCount = 1;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(DisambiguationSingleLetter(w.s, w.voice.ctx), 10);
+  EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(WordClass, GrammarTreesChooseByTheNeighbours) {
   Words w("grammar", true);
   w.add("the", 3);

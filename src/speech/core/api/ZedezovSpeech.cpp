@@ -11,6 +11,7 @@
 #include "core/api/ZedezovAudioFile.h"
 #include "core/front/ZedTTS.h"
 #include "core/front/ZedTTS_voiceInfo.h"
+#include "core/zedile/ZEDILE.h"
 #include "ns/Bundle.h"
 #include "ns/FileManager.h"
 #include "ns/Log.h"
@@ -407,16 +408,22 @@ bool ZedezovSpeech::setVoice(const std::string& voiceName) {
   return true;
 }
 
+namespace {
+// Words a minute at speed 1 (percent of the voice's normal speed).
+constexpr float kWordsAtOnePercent = ZEDILE_NORMAL_WORDS_A_MINUTE / 100.0f;
+}  // namespace
+
 float ZedezovSpeech::rate() {
   std::intptr_t speed = 0;
-  if (!lpZedTTS_ || ZedTTS_GetSettings(lpZedTTS_.get(), 3, &speed) != 0) return 180;
-  return static_cast<float>(speed) * 1.8f;
+  if (!lpZedTTS_ || ZedTTS_GetSettings(lpZedTTS_.get(), 3, &speed) != 0) return ZEDILE_NORMAL_WORDS_A_MINUTE;
+  return static_cast<float>(speed) * kWordsAtOnePercent;
 }
 
 void ZedezovSpeech::setRate(float rate) {
   if (!lpZedTTS_) return;
-  const float clamped = std::clamp(rate, 50.0f, 700.0f);
-  ZedTTS_SetSettings(lpZedTTS_.get(), 3, static_cast<std::intptr_t>(clamped / 1.8f));
+  const float clamped = std::clamp(rate, static_cast<float>(ZEDILE_SLOWEST_WORDS_A_MINUTE),
+                                   static_cast<float>(ZEDILE_FASTEST_WORDS_A_MINUTE));
+  ZedTTS_SetSettings(lpZedTTS_.get(), 3, static_cast<std::intptr_t>(clamped / kWordsAtOnePercent));
 }
 
 float ZedezovSpeech::volume() { return lpZedTTS_ ? lpZedTTS_->gain * 100.0f : 100.0f; }

@@ -876,21 +876,49 @@ void BB_volumeControl(std::int16_t* samples, std::int32_t count, std::int8_t ste
 
 namespace {
 
-// The control text of a tag for the unit-selection synthesizer, or "" when it has none.
+// The control text of a tag for the unit-selection synthesizer, or "" when it has none (the speed apart).
 std::string SSY_tagTranslate(const char* name, const std::string& value) {
   if (BBANSI_stricmp(name, "rst") == 0) return "rst";
   if (BBANSI_stricmp(name, "vct") == 0) return "vct " + value;
-  if (BBANSI_stricmp(name, "rspd") == 0) return "rspd " + value;
   if (BBANSI_stricmp(name, "rpit") == 0) return "rpit " + value;
   return "";
 }
 
-// The same for the diphone synthesizer; the speed is a time ratio (a speed of 0 or below never gets here).
+// The same for the diphone synthesizer.
 std::string MBR_tagTranslate(const char* name, const std::string& value) {
   if (BBANSI_stricmp(name, "rst") == 0) return ";R 0";
   if (BBANSI_stricmp(name, "rpit") == 0) return ";F " + value;
-  if (BBANSI_stricmp(name, "rspd") == 0) return ";T " + std::to_string(10000 / BBANSI_atoi(value.c_str()));
   return "";
+}
+
+// A speed tag's value in percent of the normal speed, 0 for none; a number too long to read is as fast as
+// any.
+std::int32_t speedPercent(const std::string& value) {
+  std::size_t i = value.find_first_not_of(' ');
+  if (i == std::string::npos || value[i] < '0' || value[i] > '9') return 0;
+  std::int32_t v = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) v = std::min(v * 10 + (value[i] - '0'), 1000000);
+  return v;
+}
+
+// The control text of a speed tag, the speech held to the bounds. The unit-selection synthesizer takes
+// the speed as its own; the diphone synthesizer as a time ratio over the durations of the text analysis,
+// which already speaks at its own speed.
+std::string speedControl(ZEDILE* z, bool unitSelection, const std::string& value) {
+  const std::int32_t asked = speedPercent(value);
+  if (unitSelection) {
+    const std::int32_t slowest =
+        (100 * ZEDILE_SLOWEST_WORDS_A_MINUTE + ZEDILE_NORMAL_WORDS_A_MINUTE - 1) / ZEDILE_NORMAL_WORDS_A_MINUTE;
+    const std::int32_t fastest = 100 * ZEDILE_FASTEST_WORDS_A_MINUTE / ZEDILE_NORMAL_WORDS_A_MINUTE;
+    const std::int32_t held = std::clamp(asked, slowest, fastest);
+    return "rspd " + (held == asked ? value : std::to_string(held));
+  }
+  std::intptr_t analysis = 100;
+  if (nlpGet(z, 3, &analysis) != 0 || analysis <= 0) analysis = 100;
+  const std::int64_t normal = static_cast<std::int64_t>(analysis) * ZEDILE_NORMAL_WORDS_A_MINUTE;
+  const std::int64_t shortest = (normal + ZEDILE_FASTEST_WORDS_A_MINUTE - 1) / ZEDILE_FASTEST_WORDS_A_MINUTE;
+  const std::int64_t longest = normal / ZEDILE_SLOWEST_WORDS_A_MINUTE;
+  return ";T " + std::to_string(std::clamp<std::int64_t>(10000 / asked, shortest, longest));
 }
 
 }  // namespace
@@ -906,10 +934,13 @@ int ZEDILEdefaultTagCallBack(std::uintptr_t recordWord, NLPE_TagRequest* request
   const std::string value = request->value ? request->value : "";
   const char* name = request->name;
   // A speed of 0 or below has no time ratio (and would divide by zero): the tag is dropped.
-  if (BBANSI_stricmp(name, "rspd") == 0 && BBANSI_atoi(value.c_str()) <= 0) return 0;
+  const bool speed = BBANSI_stricmp(name, "rspd") == 0;
+  if (speed && speedPercent(value) <= 0) return 0;
   const bool unitSelection = unitSelInForce(record->zedile);
   const std::string module = unitSelection ? "ssy" : "mbr";
-  const std::string control = unitSelection ? SSY_tagTranslate(name, value) : MBR_tagTranslate(name, value);
+  const std::string control = speed           ? speedControl(record->zedile, unitSelection, value)
+                              : unitSelection ? SSY_tagTranslate(name, value)
+                                              : MBR_tagTranslate(name, value);
   if (control.empty()) return 1;
   BBANSI_strncpy(record->moduleName, module.c_str(), sizeof record->moduleName - 1);
   BBANSI_strncpy(record->controlText, control.c_str(), sizeof record->controlText - 1);

@@ -38,6 +38,12 @@ inline constexpr std::int16_t ZEDILE_INIT_SIZE = 68;
 inline constexpr std::int32_t ZEDILE_RING_SIZE = 4096;
 inline constexpr std::int32_t ZEDILE_MIN_ROOM = 512;
 
+// Speeds are percentages of the voice's normal speed, 180 words a minute. Whatever sets one (the class
+// interface's rate, a text's speed tag) holds the speech to 50-700 words a minute.
+inline constexpr int ZEDILE_NORMAL_WORDS_A_MINUTE = 180;
+inline constexpr int ZEDILE_SLOWEST_WORDS_A_MINUTE = 50;
+inline constexpr int ZEDILE_FASTEST_WORDS_A_MINUTE = 700;
+
 // Mode bits (low byte requested, high byte in force).
 inline constexpr std::uint16_t ZEDILE_DIPHONE = 1;
 inline constexpr std::uint16_t ZEDILE_UNITSEL = 2;

@@ -131,10 +131,10 @@ int sayPunct_gen(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !c->layers || !c->layers[1]) return 0;
   const NLPE_WordIn* firstToken = s->wordInHeader->next;
-  if (s->wordInCount == 2 && firstToken && firstToken->length == 1) {
-    SpellWordFIFO(s, c, firstToken->text);
+  // A chunk of one character names it when the voice spells it; a mark it does not spell is the pause
+  // it stands for anywhere else.
+  if (s->wordInCount == 2 && firstToken && firstToken->length == 1 && SpellWordFIFO(s, c, firstToken->text) != 0)
     return 0;
-  }
   std::uint16_t pause[2];
   pauseTranscription_gen(c, pause);
   for (int entry = 0; entry < 4; ++entry) {

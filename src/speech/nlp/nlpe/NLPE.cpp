@@ -12,6 +12,7 @@
 #include "nlp/ResourceRead.h"
 #include "nlp/bnx/AO.h"
 #include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/Pipeline.h"
 
 namespace speech {
 
@@ -597,9 +598,42 @@ void NLPE_DLSTTS_reset(DLSTTS* s) {
   s->time = 0;
 }
 
+namespace {
+
+// What the tags of a chunk change in the context as its words are made.
+struct TagState {
+  std::int16_t sayMode;
+  std::int16_t chunkLimit;
+  std::uint8_t repeatedLetters;
+  std::uint8_t repeatedSymbols;
+};
+
+TagState tagState(const NLPE_Context* c) { return {c->sayMode, c->chunkLimit, c->repeatedLetters, c->repeatedSymbols}; }
+
+void restoreTagState(NLPE_Context* c, const TagState& t) {
+  c->sayMode = t.sayMode;
+  c->chunkLimit = t.chunkLimit;
+  c->repeatedLetters = t.repeatedLetters;
+  c->repeatedSymbols = t.repeatedSymbols;
+}
+
+}  // namespace
+
 int NLPE_dlstts(NLPE_Context* c, DLSTTS* s, const char* text) {
   if (!c || !s) return NLPE_ERR_ARGUMENT;
-  const int r = text && *text ? mininlpEx(c, s, text) : 0;
+  const TagState before = tagState(c);
+  int r = text && *text ? mininlpEx(c, s, text) : 0;
+  // A dense text (a number makes several words with their phonemes, a character) can fill the layer arena
+  // before the chunk reaches its limit: the chunk is taken again from its start, half as long each time,
+  // until it fits or holds a single character.
+  while (r == PIPELINE_NO_MEMORY && s->chunkLength > 1) {
+    const std::int32_t shorter = s->chunkLength / 2;
+    NLPE_destroyDLSTTS(c, s, 1);
+    restoreTagState(c, before);
+    c->chunkRetryLimit = static_cast<std::int16_t>(shorter + 2);  // the chunk takes the limit less 2
+    r = mininlpEx(c, s, text);
+  }
+  c->chunkRetryLimit = 0;
   s->pitchCursor = s->pitchHeader->next;
   s->phonemeCursor = s->phonemeCount >= 2 ? s->phonemeHeader->next : nullptr;
   s->time = 0;

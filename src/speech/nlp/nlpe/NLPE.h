@@ -112,6 +112,8 @@ struct NLPE_Context {
   std::int16_t sayMode;
   std::int16_t chunkLimit;
   std::int16_t chunkLimitSetting;
+  // While a chunk that did not fit the arenas is taken again: the shorter limit it is taken with; else 0.
+  std::int16_t chunkRetryLimit;
   std::uint8_t callbackOrder;
   std::uint8_t cutCharacter;
   // The language module's post-phonetisation code table (in the main arena, until the module is freed):

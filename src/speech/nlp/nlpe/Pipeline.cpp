@@ -291,6 +291,20 @@ void AO_doCopy(char* copy, const char* from, std::int32_t length, const std::uin
   copy[length + 2] = 0;
 }
 
+bool isBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+
+// A chunk cut inside a word or a number would read its two halves as two: the cut moves back to the last
+// blank before it. A word longer than the chunk is cut where the chunk ends.
+std::int32_t wordBoundaryBefore(const char* text, std::int32_t length) {
+  if (length <= 0 || !text[length] || isBlank(text[length]) || isBlank(text[length - 1]) || text[length] == '\\' ||
+      text[length - 1] == '\\')
+    return length;
+  for (std::int32_t at = length - 1; at > 0; --at) {
+    if (isBlank(text[at])) return at;
+  }
+  return length;
+}
+
 }  // namespace
 
 int txt_gen(NLPE_Context* c, DLSTTS* s, const char* text) {
@@ -311,7 +325,9 @@ int txt_gen(NLPE_Context* c, DLSTTS* s, const char* text) {
                              log * (static_cast<std::int32_t>(sizeof(AO_SubMatchLog)) + 4 * logRecord +
                                     2 * static_cast<std::int32_t>(X_FIFO_ALIGN));
   const std::int32_t room = (static_cast<std::int32_t>(X_LIFO_getFree(c->workArena)) - fixed) / perCharacter;
-  const std::int32_t limit = std::max<std::int32_t>(3, std::min<std::int32_t>(c->chunkLimit, room));
+  std::int32_t limit = std::min<std::int32_t>(c->chunkLimit, room);
+  if (c->chunkRetryLimit > 0) limit = std::min<std::int32_t>(limit, c->chunkRetryLimit);
+  limit = std::max<std::int32_t>(3, limit);
   std::int32_t skip = 0;
   std::int32_t length = getValidLenExceptTags(text, limit);
   while (length < 0) {
@@ -319,6 +335,7 @@ int txt_gen(NLPE_Context* c, DLSTTS* s, const char* text) {
     skip -= length;
     length = getValidLenExceptTags(text + skip, limit);
   }
+  length = wordBoundaryBefore(text + skip, length);
   // A leading 0 byte, the characters, and two 0 bytes the rules may look at past the end.
   auto* copy = static_cast<char*>(X_FIFO_malloc(c->workArena, static_cast<std::uint32_t>(length + 3)));
   if (!copy) {

@@ -125,7 +125,9 @@ int DisambiguationSingleLetter(DLSTTS* s, NLPE_Context* c) {
   if (!wi || !wi->text || std::strlen(wi->text) != 1) return 0;
   NLPE_Word* w = wi->firstWord;
   if (!w) {
-    std::fprintf(stderr, "PANIC: NbWordin==2 NbWord<2\n");
+    // A reader makes no word for a key the voice lacks: then there is nothing to name. A token that
+    // counts words it does not hold has lost them.
+    if (wi->wordCount > 0) std::fprintf(stderr, "PANIC: NbWordin==2 NbWord<2\n");
     return 10;
   }
   switch (w->type) {
