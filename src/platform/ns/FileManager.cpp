@@ -212,7 +212,10 @@ void FileManager::setupHome(const std::string& home, const std::string& keptFile
   // own, "/") holds no such file and keeps the modes of all it holds.
   if (!kept) return;
   tightenEntry(homeDirectory());
-  for (const auto& dir : {documentsDirectory(), temporaryDirectory(), libraryDirectory()}) tightenTree(dir);
+  // What the platform keeps in the home besides: the mail outbox, the calendars, the device's identifier.
+  for (const auto& own : {documentsDirectory(), temporaryDirectory(), libraryDirectory(), home + "/Outbox",
+                          home + "/Calendars", home + "/.device-id"})
+    tightenTree(own);
 }
 
 bool isInHome(const std::string& path) {

@@ -25,7 +25,8 @@ class FileManager {
   static std::string preferencesDirectory();  // <home>/Library/Preferences
   // Sets the Environment home and creates Documents/, tmp/ and Library/Preferences/ inside. A home whose
   // Documents/ already holds `keptFile` (the application's own) loses the group's and others' access to it
-  // and to those three folders with all they hold.
+  // and to what the application keeps in it (those folders, the outbox, the calendars, the device's
+  // identifier), nothing else.
   static void setupHome(const std::string& home, const std::string& keptFile = std::string());
 
   bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr) const;
