@@ -495,7 +495,11 @@ int sayTime_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (!s || !c || !wi || !wi->text) return 1;
   // Pieces: 0 hours, 1 minutes, 2 seconds, 3 the end of a range's minutes, 4 the leading word, 5 the
   // duration mark, 6 am or pm, 7 unused. The range's hours follow a "-".
-  const auto [ph, pm, ps, pm2, lead, duration, ampm] = piecesOrRuns(c, wi, {0, 1, 2, 3, 4, 5, 6}, 3);
+  // Named references rather than a structured binding: the lambdas below use them, which clang 14 refuses
+  // for bindings.
+  const std::array<Piece, 7> pieces = piecesOrRuns(c, wi, {0, 1, 2, 3, 4, 5, 6}, 3);
+  const Piece &ph = pieces[0], &pm = pieces[1], &ps = pieces[2], &pm2 = pieces[3], &lead = pieces[4],
+              &duration = pieces[5], &ampm = pieces[6];
   Piece ph2 = wi->match ? rangeEnd(c, wi, ph, 0, false) : Piece{};
   if (wi->match && !ph2.present) ph2 = rangeEnd(c, wi, ps.present ? ps : pm.present ? pm : ph, -1);
   const std::string hh = format2(digitsOnly(c, ph.text)), mm = format2(digitsOnly(c, pm.text));
