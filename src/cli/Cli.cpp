@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,14 @@ std::filesystem::path normalHome(const std::filesystem::path& home) {
 }
 
 }  // namespace
+
+std::optional<std::int32_t> parseRecordID(const std::string& text, std::int32_t lowest) {
+  char* end = nullptr;
+  const double n = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end || !std::isfinite(n) || n < lowest || n != std::floor(n) || n > 2147483647.0)
+    return std::nullopt;
+  return static_cast<std::int32_t>(n);
+}
 
 bool setUpPlatform(const Options& o) {
   platform::Environment& env = platform::Environment::current();

@@ -1,9 +1,11 @@
 #pragma once
 // The command-line host's shared pieces: global options and the commands.
 
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,9 @@ std::string failureText(const std::exception& e, bool withName = true);
 // The note a command that only reads gives after it, when the disk had no room for the
 // launch's own writes; empty when it had.
 std::string fullDiskNote();
+
+// A record ID given on the command line: a whole number from `lowest` up (a route's 0 is no named route).
+std::optional<std::int32_t> parseRecordID(const std::string& text, std::int32_t lowest);
 
 int runVersionCommand(const Options& options, const std::vector<std::string>& args);
 int runLogCommand(const Options& options, const std::vector<std::string>& args);

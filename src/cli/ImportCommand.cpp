@@ -4,12 +4,12 @@
 #include <sys/statvfs.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
+#include "cli/Cli.h"
 #include "foundation/Identity.h"
 #include "ns/Error.h"
 #include "ns/FileManager.h"
@@ -34,14 +34,6 @@ namespace {
 int usage() {
   std::fprintf(stderr, "usage: kelvo import FILE|URL [--route ID] [--confirm|--cancel]\n");
   return 2;
-}
-
-// A route ID: a whole number from 0 (no named route) up.
-std::optional<std::int32_t> parseRouteID(const std::string& text) {
-  char* end = nullptr;
-  const long id = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || id < 0 || id > 2147483647L) return std::nullopt;
-  return static_cast<std::int32_t>(id);
 }
 
 void out(const std::string& line) {
@@ -181,7 +173,7 @@ int runImportCommand(const std::vector<std::string>& args) {
     } else if (a == "--cancel") {
       cancel = true;
     } else if (a == "--route") {
-      if (i + 1 >= args.size() || !(routeID = parseRouteID(args[i + 1]))) {
+      if (i + 1 >= args.size() || !(routeID = cli::parseRecordID(args[i + 1], 0))) {
         std::fprintf(stderr, "kelvo import: --route needs a route ID (0 for no named route)%s\n",
                      i + 1 < args.size() ? (", not \"" + args[i + 1] + "\"").c_str() : "");
         return usage();

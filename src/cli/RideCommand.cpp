@@ -121,13 +121,6 @@ std::optional<double> parseNumber(const std::string& text) {
   return v;
 }
 
-// A record ID: a whole number from `lowest` up.
-std::optional<std::int32_t> parseID(const std::string& text, std::int32_t lowest) {
-  const std::optional<double> n = parseNumber(text);
-  if (!n || *n < lowest || *n != std::floor(*n) || *n > 2147483647.0) return std::nullopt;
-  return static_cast<std::int32_t>(*n);
-}
-
 // The transcript's moment: the ride's run time.
 std::string rideTranscriptTime() {
   double t = 0;
@@ -193,7 +186,7 @@ int runDemo(const std::vector<std::string>& args) {
     if (a == "--run" || a == "--ratio" || a == "--every") ++i;
     if (a == "--run") {
       std::optional<std::int32_t> id;
-      if (!v || !(id = parseID(*v, 1))) {
+      if (!v || !(id = cli::parseRecordID(*v, 1))) {
         std::fprintf(stderr, "kelvo demo: --run needs a run ID%s\n", v ? (", not \"" + *v + "\"").c_str() : "");
         return usage("demo");
       }
@@ -303,11 +296,11 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       o.gpx = *v;
     } else if (a == "--run" && command == "replay") {
       std::optional<std::int32_t> id;
-      if (!(v = value()) || !(id = parseID(*v, 1))) return usage(command);
+      if (!(v = value()) || !(id = cli::parseRecordID(*v, 1))) return usage(command);
       o.replayRunID = *id;
     } else if (a == "--route" || a == "--activity") {
       std::optional<std::int32_t> id;
-      if (!(v = value()) || !(id = parseID(*v, a == "--route" ? 0 : 1))) {
+      if (!(v = value()) || !(id = cli::parseRecordID(*v, a == "--route" ? 0 : 1))) {
         std::fprintf(stderr, "kelvo %s: %s needs %s ID%s\n", command.c_str(), a.c_str(),
                      a == "--route" ? "a route" : "an activity", v ? (", not \"" + *v + "\"").c_str() : "");
         return usage(command);
