@@ -777,6 +777,7 @@ struct VoiceStaging {
   std::string unpacked = root + "/new", replaced = root + "/old", placing = root + "/placing";
 };
 
+// Whether anything stands at the path, a link (even a dangling one) as itself: `exists` follows links.
 bool present(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));

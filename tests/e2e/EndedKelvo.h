@@ -20,14 +20,20 @@ extern char** environ;
 
 namespace kelvo::e2e {
 
-// Runs `kelvo ARGS` with the pause point `point` ("NAME" or "NAME:N"), its output going to `outPath`; once it
-// says it is paused there, ends it with `signal`. True when it paused and the signal ended it.
-inline bool endKelvoPausedAt(const std::vector<std::string>& args, const std::string& point, int signal,
-                             const std::string& outPath) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("KELVO_PAUSE_AT=", 0) != 0) env.emplace_back(*e);
-  env.push_back("KELVO_PAUSE_AT=" + point);
+// Starts `kelvo ARGS` as a child, with `extraEnv` ("NAME=VALUE") added to the environment, its standard output
+// and error going to `outPath`; returns its pid, or -1. Started directly rather than through a shell, whose
+// background jobs ignore SIGINT, and with the signals a test runner may ignore back at their defaults.
+inline pid_t spawnKelvo(const std::vector<std::string>& args, const std::string& outPath,
+                        const std::vector<std::string>& extraEnv = {}) {
+  // "NAME=", by which an added entry replaces an inherited one.
+  const auto named = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+  std::vector<std::string> env = extraEnv;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    bool replaced = false;
+    for (const std::string& extra : extraEnv) replaced = replaced || named(entry) == named(extra);
+    if (!replaced) env.push_back(entry);
+  }
   std::vector<std::string> argv{KELVO_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
   auto pointers = [](std::vector<std::string>& texts) {
@@ -41,7 +47,6 @@ inline bool endKelvoPausedAt(const std::vector<std::string>& args, const std::st
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-  // A signal the test runner ignores would be ignored by the child too.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
@@ -49,11 +54,19 @@ inline bool endKelvoPausedAt(const std::vector<std::string>& args, const std::st
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, KELVO_EXE, &files, &attributes, argvList.data(), envList.data());
+  pid_t pid = -1;
+  if (posix_spawn(&pid, KELVO_EXE, &files, &attributes, argvList.data(), envList.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) return false;
+  return pid;
+}
+
+// Runs `kelvo ARGS` with the pause point `point` ("NAME" or "NAME:N"), its output going to `outPath`; once it
+// says it is paused there, ends it with `signal`. True when it paused and the signal ended it.
+inline bool endKelvoPausedAt(const std::vector<std::string>& args, const std::string& point, int signal,
+                             const std::string& outPath) {
+  const pid_t pid = spawnKelvo(args, outPath, {"KELVO_PAUSE_AT=" + point});
+  if (pid < 0) return false;
   const std::string said = "kelvo: paused at " + point.substr(0, point.find(':'));
   bool paused = false;
   int status = 0;

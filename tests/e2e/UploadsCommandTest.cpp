@@ -2,9 +2,7 @@
 // server in this process: a data file and the database delivered whole, also
 // after the sending process was killed while the server held the body.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +11,9 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "EndedKelvo.h"
 #include "TestPaths.h"
 #include "support/FakeServices.h"
-
-extern char** environ;
 
 namespace kelvo::e2e {
 namespace {
@@ -44,20 +41,9 @@ class UploadsCommandTest : public ::testing::Test {
 
   // Runs `kelvo GLOBALS uploads send` as a child whose output goes to a file; returns its pid.
   pid_t spawnSend(const std::string& outPath) {
-    std::vector<std::string> args = {
-        KELVO_EXE, "--home", home, "--now", "2011-05-01T08:00:00Z", "--host-override", "device-request=" + server,
-        "uploads", "send"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return spawnKelvo({"--home", home, "--now", "2011-05-01T08:00:00Z", "--host-override", "device-request=" + server,
+                       "uploads", "send"},
+                      outPath);
   }
 
   std::vector<FakeServices::Accepted> uploadsOf(const std::string& name) const {
