@@ -58,6 +58,7 @@ endif()
 endfunction()
 
 # Library suites: one process per executable (or per shard, KELVO_TEST_SHARDS); fixtures reset module state.
+# The real-clock tests (KELVO_REALTIME_FILTER) run apart, alone on the machine.
 function(kelvo_lib_test name)
   if(NOT KELVO_TEST_LABEL)
     set(KELVO_TEST_LABEL unit)
@@ -66,23 +67,23 @@ function(kelvo_lib_test name)
   target_link_libraries(${name} PRIVATE kelvo_testsupport GTest::gmock GTest::gtest_main)
   kelvo_warnings(${name})
   kelvo_test_pch(${name})
+  set(filter)
   if(KELVO_REALTIME_FILTER)
-    add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${KELVO_REALTIME_FILTER}
-             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set(filter --gtest_filter=-${KELVO_REALTIME_FILTER})
     add_test(NAME ${name}_realtime COMMAND ${name} --gtest_filter=${KELVO_REALTIME_FILTER}
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name}_realtime PROPERTIES LABELS realtime RUN_SERIAL TRUE)
-  elseif(KELVO_TEST_SHARDS GREATER 1)
+  endif()
+  if(KELVO_TEST_SHARDS GREATER 1)
     # A suite whose one process would come near the time limit on two cores runs as shards side by side.
     math(EXPR last "${KELVO_TEST_SHARDS} - 1")
     foreach(shard RANGE ${last})
-      add_test(NAME ${name}_${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      add_test(NAME ${name}_${shard} COMMAND ${name} ${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(${name}_${shard} PROPERTIES LABELS ${KELVO_TEST_LABEL}
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${KELVO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()
-    return()
   else()
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    add_test(NAME ${name} COMMAND ${name} ${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS ${KELVO_TEST_LABEL})
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS ${KELVO_TEST_LABEL})
 endfunction()

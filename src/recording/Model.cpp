@@ -19,6 +19,7 @@
 #include "recording/AlertTooMuchStoppedTime.h"
 #include "recording/FauxLocationManager.h"
 #include "recording/LPAll.h"
+#include "ns/PausePoints.h"
 #include "recording/RideNeighbours.h"
 #include "recording/RunStateMachine.h"
 #include "recording/StopWatch.h"
@@ -336,6 +337,7 @@ void Model::start() {
       updateRunRecord();
       // The raw fixes are saved with the run row, so a crash loses no more of them than of the ride.
       lpManager_->all().flush();
+      ns::PausePoints::reach("ride-saved");
     });
   }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "EndedKelvo.h"
 #include "TestPaths.h"
 
 namespace {
@@ -410,7 +411,9 @@ TEST_F(FaultTest, LiveLinesReachAFileAtOnce) {
 // it, and a replay finds them.
 TEST_F(FaultTest, AKilledRideKeepsTheRawFixesOfItsLastSave) {
   const std::string out = dir_.path() + "/killed.txt";
-  ASSERT_TRUE(rideRealTimeUntilAny(out, {"0:24  running", "0:25  running", "0:26  running", "0:27  running"}, 90))
+  // On the real clock: on the fake one a ride is stored as one whole at its end.
+  ASSERT_TRUE(endKelvoPausedAt({"--home", home_, "--real-time", "ride", "--gpx", track_, "--every", "1s"}, "ride-saved",
+                               SIGKILL, out))
       << readAll(out);
   const std::string live = readAll(out);
   const auto at = live.find("ride ");
@@ -459,68 +462,87 @@ pid_t holdTheDatabaseAfter(const std::string& db, const std::string& out, const 
 // A live ride while another process holds the database longer than the busy
 // timeout (shortened here, as is the bound): within the bound the ride keeps
 // its live lines, ends normally and stores all of it; past the bound it ends
-// with a message, keeping what was stored.
-TEST_F(FaultTest, ALiveRideOutlastsAnotherProcessHoldingTheDatabase) {
-  const std::string track = writeFortyFixTrack(dir_.path());
-  struct Case {
-    const char* name;
-    int holdMs;  // from the first live line; 0: nobody holds it
-    int limit;   // KELVO_RIDE_BUSY_LIMIT
-    int status;
-  } cases[] = {
-      {"free", 0, 30, 0},
-      {"held for a while", 1500, 30, 0},
-      {"held past the end", 6000, 30, 0},
-      {"held past the bound", 9000, 2, 1},
-  };
-  int freeRecords = -1;
-  double freeDistance = -1;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDir home("kelvo-busy");
-    const std::string db = home.path() + "/Documents/Kelvo.db";
-    const std::string out = home.path() + "/ride.txt";
-    ASSERT_EQ(runKelvo("--home " + home.path() + " launch", Stderr::Drop).status, 0);
-    const pid_t holder = c.holdMs ? holdTheDatabaseAfter(db, out, "0:01  running", c.holdMs) : 0;
-    const std::string command = "KELVO_BUSY_TIMEOUT_MS=300 KELVO_RIDE_BUSY_LIMIT=" + std::to_string(c.limit) + " " +
-                                KELVO_EXE + " --home " + home.path() + " --real-time ride --gpx " + track +
-                                " --every 1s > " + out + " 2>&1; echo $?";
-    int status = -1;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      if (std::fscanf(pipe, "%d", &status) != 1) status = -1;
-      ::pclose(pipe);
-    }
-    int holderStatus = 0;
-    if (holder > 0) ::waitpid(holder, &holderStatus, 0);
-    const std::string live = readAll(out);
-    EXPECT_EQ(status, c.status) << live;
-    if (c.holdMs) {
-      EXPECT_TRUE(WIFEXITED(holderStatus) && WEXITSTATUS(holderStatus) == 0);
-      EXPECT_TRUE(std::filesystem::exists(out + ".locked")) << "the other process held the database";
-    }
-    // What was stored is sound, and the ride's row is there in every case.
-    EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 1) << live;
-    const int records = sqlInt(db, "SELECT CAST(SUM(length(blob)) / 40 AS INTEGER) FROM locationBlob");
-    if (c.status != 0) {
-      EXPECT_TRUE(has(live, "locked by another process")) << live;
-      EXPECT_FALSE(has(live, "sql=")) << live;
-      continue;
-    }
-    // The live lines kept their seconds while the database was held.
-    for (const char* line : {"0:01  running", "0:02  running", "0:03  running"}) EXPECT_TRUE(has(live, line)) << live;
-    EXPECT_TRUE(has(live, ": done")) << live;
-    EXPECT_GE(records, 40) << live;
-    const double distance = sqlInt(db, "SELECT CAST(distance * 1000 AS INTEGER) FROM run") / 1000.0;
-    EXPECT_GT(sqlInt(db, "SELECT CAST(runTime * 10 AS INTEGER) FROM run"), 30);
-    if (freeRecords < 0) {
-      freeRecords = records;
-      freeDistance = distance;
-    } else {
-      EXPECT_EQ(records, freeRecords) << live;
-      EXPECT_NEAR(distance, freeDistance, 0.5) << live;
-    }
+// with a message, keeping what was stored. Each case is a test of its own: a
+// ride on the real clock takes seconds.
+struct HeldDatabaseCase {
+  const char* name;
+  int holdMs;  // from the first live line; 0: nobody holds it
+  int limit;   // KELVO_RIDE_BUSY_LIMIT
+  int status;
+};
+
+class HeldDatabaseRideTest : public ::testing::TestWithParam<HeldDatabaseCase> {};
+
+// Rides the forty-fix track on the real clock in a new home, with the database held as `c` says; returns the
+// exit status, the live lines, and the stored raw records and distance.
+struct HeldRide {
+  int status = -1;
+  std::string live;
+  int records = -1;
+  double distance = -1;
+  std::string db;
+};
+
+HeldRide rideWithTheDatabaseHeld(const HeldDatabaseCase& c, const std::string& track, const ScratchDir& home) {
+  HeldRide ride;
+  ride.db = home.path() + "/Documents/Kelvo.db";
+  const std::string out = home.path() + "/ride.txt";
+  if (runKelvo("--home " + home.path() + " launch", Stderr::Drop).status != 0) return ride;
+  const pid_t holder = c.holdMs ? holdTheDatabaseAfter(ride.db, out, "0:01  running", c.holdMs) : 0;
+  const std::string command = "KELVO_BUSY_TIMEOUT_MS=300 KELVO_RIDE_BUSY_LIMIT=" + std::to_string(c.limit) + " " +
+                              KELVO_EXE + " --home " + home.path() + " --real-time ride --gpx " + track +
+                              " --every 1s > " + out + " 2>&1; echo $?";
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    if (std::fscanf(pipe, "%d", &ride.status) != 1) ride.status = -1;
+    ::pclose(pipe);
   }
+  int holderStatus = 0;
+  if (holder > 0) ::waitpid(holder, &holderStatus, 0);
+  ride.live = readAll(out);
+  if (c.holdMs) {
+    EXPECT_TRUE(WIFEXITED(holderStatus) && WEXITSTATUS(holderStatus) == 0);
+    EXPECT_TRUE(std::filesystem::exists(out + ".locked")) << "the other process held the database";
+  }
+  ride.records = sqlInt(ride.db, "SELECT CAST(SUM(length(blob)) / 40 AS INTEGER) FROM locationBlob");
+  ride.distance = sqlInt(ride.db, "SELECT CAST(distance * 1000 AS INTEGER) FROM run") / 1000.0;
+  return ride;
 }
+
+TEST_P(HeldDatabaseRideTest, TheRideKeepsItsLinesOrEndsKeepingWhatWasStored) {
+  const HeldDatabaseCase& c = GetParam();
+  ScratchDir dir("kelvo-busy");
+  const std::string track = writeFortyFixTrack(dir.path());
+  ScratchDir home("kelvo-busy-home");
+  const HeldRide ride = rideWithTheDatabaseHeld(c, track, home);
+  const std::string& live = ride.live;
+  EXPECT_EQ(ride.status, c.status) << live;
+  // What was stored is sound, and the ride's row is there in every case.
+  EXPECT_EQ(sqlInt(ride.db, "SELECT COUNT(*) FROM run"), 1) << live;
+  if (c.status != 0) {
+    EXPECT_TRUE(has(live, "locked by another process")) << live;
+    EXPECT_FALSE(has(live, "sql=")) << live;
+    return;
+  }
+  // The live lines kept their seconds while the database was held.
+  for (const char* line : {"0:01  running", "0:02  running", "0:03  running"}) EXPECT_TRUE(has(live, line)) << live;
+  EXPECT_TRUE(has(live, ": done")) << live;
+  EXPECT_GE(ride.records, 40) << live;
+  EXPECT_GT(sqlInt(ride.db, "SELECT CAST(runTime * 10 AS INTEGER) FROM run"), 30);
+  if (c.holdMs == 0) return;
+  // A held ride stores what a free one does.
+  ScratchDir freeHome("kelvo-busy-free");
+  const HeldRide free = rideWithTheDatabaseHeld({"free", 0, 30, 0}, track, freeHome);
+  ASSERT_EQ(free.status, 0) << free.live;
+  EXPECT_EQ(ride.records, free.records) << live;
+  EXPECT_NEAR(ride.distance, free.distance, 0.5) << live;
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldDatabaseRideTest,
+                         ::testing::Values(HeldDatabaseCase{"free", 0, 30, 0},
+                                           HeldDatabaseCase{"heldForAWhile", 1500, 30, 0},
+                                           HeldDatabaseCase{"heldPastTheEnd", 6000, 30, 0},
+                                           HeldDatabaseCase{"heldPastTheBound", 9000, 2, 1}),
+                         [](const ::testing::TestParamInfo<HeldDatabaseCase>& info) { return info.param.name; });
 
 // Another program that holds the database locked through a launch: the command ends, saying so in
 // plain words, and nothing is changed.
