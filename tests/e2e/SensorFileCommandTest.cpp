@@ -35,36 +35,82 @@ TEST_F(SensorFileCommandTest, FitPrintsEveryProfileMessageAndAnEndWithAGoodCrc) 
   EXPECT_EQ(r.out, readAll(kFixtures + "/fit/activity.txt"));
 }
 
-TEST_F(SensorFileCommandTest, FitFailsForAnythingButACorrectEnd) {
+TEST_F(SensorFileCommandTest, FitReadsChainedFilesAndFailsForAnythingButACorrectEnd) {
+  using kelvo::test::FitWriter;
   const std::vector<std::uint8_t> good = kelvo::test::fitActivityFixture();
   std::vector<std::uint8_t> cut(good.begin(), good.end() - 10);
-  std::vector<std::uint8_t> newer = kelvo::test::FitWriter([] {
-                                      kelvo::test::FitWriter::Options o;
+  std::vector<std::uint8_t> newer = FitWriter([] {
+                                      FitWriter::Options o;
                                       o.protocolVersion = 0x20;
                                       return o;
                                     }())
                                         .finish();
-  ASSERT_TRUE(kelvo::test::FitWriter::writeFile(home_ + "/cut.fit", cut));
-  ASSERT_TRUE(kelvo::test::FitWriter::writeFile(home_ + "/newer.fit", newer));
+  FitWriter one;
+  one.define(0, 20, {{253, 4, 0x86}, {3, 1, 0x02}});
+  one.data(0, {kelvo::test::kFitRideStart, 140});
+  const std::vector<std::uint8_t> oneRecord = one.finish();
+  auto join = [](std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  std::vector<std::uint8_t> damaged = oneRecord;
+  damaged.back() ^= 0x01;
+  // A data record of local type 9, never defined, after the first record.
+  one.raw({0x09});
+  one.data(0, {kelvo::test::kFitRideStart + 1, 141});
+  const std::string at = std::to_string(good.size());
+  const std::pair<const char*, std::vector<std::uint8_t>> files[] = {
+      {"cut.fit", cut},
+      {"newer.fit", newer},
+      {"chained.fit", join(good, oneRecord)},
+      {"chained-damaged.fit", join(good, damaged)},
+      {"trailing.fit", join(good, {0, 0, 0})},
+      {"undefined.fit", one.finish()},
+  };
+  for (const auto& [name, bytes] : files) {
+    ASSERT_TRUE(FitWriter::writeFile(home_ + "/" + name, bytes));
+  }
+
+  // What `kelvo fit` prints of the activity: 13 messages, then the end.
+  const std::string activity = readAll(kFixtures + "/fit/activity.txt");
+  const std::string messages13 = activity.substr(0, activity.rfind("end of file"));
+  const std::string messages12 = messages13.substr(0, messages13.rfind("user_profile"));
+  const std::string oneLine =
+      "record timestamp=673171200 position_lat=invalid position_long=invalid distance=invalid "
+      "compressed_speed_distance=invalid heart_rate=140 altitude=invalid speed=invalid power=invalid grade=invalid "
+      "cadence=invalid resistance=invalid cycle_length=invalid temperature=invalid\n";
   struct Case {
     std::string args;
     int status;
-    std::string last;
+    std::string out;
+    std::string err;
   };
   const Case cases[] = {
-      {"fit " + kFixtures + "/fit/activity-bad-crc.fit", 1,
+      {"fit " + kFixtures + "/fit/activity-bad-crc.fit", 1, messages13,
        "error: wrong CRC, or the data ended inside a record (after 13 messages)\n"},
-      {"fit " + home_ + "/cut.fit", 1, "error: the file ends before its data and CRC (after 12 messages)\n"},
-      {"fit " + home_ + "/newer.fit", 1, "error: protocol version 2.0 is newer than this decoder reads\n"},
-      {"fit " + home_ + "/missing.fit", 1, "kelvo fit: cannot read " + home_ + "/missing.fit\n"},
-      {"fit", 2, "usage: kelvo fit FILE\n"},
+      {"fit " + home_ + "/cut.fit", 1, messages12,
+       "error: the file ends before its data and CRC (after 12 messages)\n"},
+      {"fit " + home_ + "/newer.fit", 1, "", "error: protocol version 2.0 is newer than this decoder reads\n"},
+      {"fit " + home_ + "/missing.fit", 1, "", "kelvo fit: cannot read " + home_ + "/missing.fit\n"},
+      {"fit", 2, "", "usage: kelvo fit FILE\n"},
+      {"fit " + home_ + "/chained.fit", 0, activity + oneLine + "end of file, CRC correct: 1 message\n", ""},
+      {"fit " + home_ + "/chained-damaged.fit", 1, activity + oneLine,
+       "error: in the FIT file chained at byte offset " + at +
+           ": wrong CRC, or the data ended inside a record (after 1 message)\n"},
+      {"fit " + home_ + "/trailing.fit", 1, activity,
+       "error: the 3 bytes from byte offset " + at + ", after the end of the FIT file, are not a FIT file\n"},
+      {"fit " + home_ + "/undefined.fit", 1, oneLine,
+       "error: local message type 9 is used before its definition, at byte offset " +
+           std::to_string(oneRecord.size() - 2) + " (after 1 message)\n"},
   };
+  const std::string errPath = home_ + "/stderr.txt";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    const Result r = kelvo(c.args);
+    const Result r = runShell("LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" " + std::string(KELVO_EXE) +
+                              " --home " + home_ + " " + c.args + " 2>" + errPath);
     EXPECT_EQ(r.status, c.status);
-    ASSERT_GE(r.out.size(), c.last.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - c.last.size()), c.last) << r.out;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(readAll(errPath), c.err);
   }
 }
 

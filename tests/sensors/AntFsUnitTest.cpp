@@ -414,10 +414,11 @@ TEST(AntFsHostTest, FirstBeaconDecidesWhetherTheDeviceIsValid) {
 // with its CRC right gives any, and the refusal is logged.
 TEST(AntFsObjectTest, FitFileThatDoesNotEndCleanlyGivesNoRecords) {
   TestHost host;
-  auto build = [](const FitWriter::Options& options) {
+  auto build = [](const FitWriter::Options& options, bool undefinedType = false) {
     FitWriter w(options);
     w.define(0, 30, {{253, 4, 0x86}, {0, 2, 0x84}});
     w.data(0, {kFitRideStart, 6512});
+    if (undefinedType) w.raw({0x05});
     w.data(0, {kFitRideStart + 60, 6498});
     return w.finish();
   };
@@ -440,6 +441,7 @@ TEST(AntFsObjectTest, FitFileThatDoesNotEndCleanlyGivesNoRecords) {
       {"wrong CRC", build(wrongCrc), 0, "CRC is wrong"},
       {"cut at a record boundary", cutAtRecord, 0, "ends before its data"},
       {"newer protocol", build(newer), 0, "protocol version"},
+      {"a local type used before its definition", build({}, true), 0, "used before its definition"},
   };
   std::vector<std::string> lines;
   ns::setLogSink([&](const std::string& line) { lines.push_back(line); });

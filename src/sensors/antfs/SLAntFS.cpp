@@ -455,7 +455,9 @@ std::vector<std::shared_ptr<ns::Object>> SLAntFS::parseFit(const std::string& pa
   if (status != kFitConvertEndOfFile) {
     const char* why = status == kFitConvertNewerProtocol ? "its protocol version is newer than the decoder reads"
                       : status == kFitConvertNeedMore    ? "the file ends before its data and CRC"
-                                                         : "its CRC is wrong or its data ends inside a record";
+                      : FitConvert_GetFault() == FitConvertFault::UndefinedLocalMesg
+                          ? "a local message type is used before its definition"
+                          : "its CRC is wrong or its data ends inside a record";
     ns::Log("SLAntFS: %s is not a readable FIT file (%s); no records taken", path.c_str(), why);
     result.clear();
   }

@@ -172,6 +172,12 @@ bool Fit_InitMesg(const FitMesgDef* def, std::uint8_t* mesg) {
 
 std::uint8_t Fit_GetArch() { return 0; }
 
+bool Fit_IsFileHeader(const std::uint8_t* bytes, std::size_t size) {
+  constexpr std::size_t kSignedHeaderSize = 12;
+  if (!bytes || size < kSignedHeaderSize || bytes[0] < kSignedHeaderSize) return false;
+  return std::memcmp(bytes + 8, ".FIT", 4) == 0;
+}
+
 std::uint16_t FitCRC_Get16(std::uint16_t crc, std::uint8_t byte) {
   std::uint16_t tmp = kCrcTable[crc & 0xF];
   crc = static_cast<std::uint16_t>((crc >> 4) & 0x0FFF);

@@ -88,6 +88,9 @@ std::size_t Fit_GetMesgSize(const FitMesgDef* def);
 bool Fit_InitMesg(const FitMesgDef* def, std::uint8_t* mesg);
 // The host's byte order as a definition's architecture byte: 0, little-endian.
 std::uint8_t Fit_GetArch();
+// True when `bytes` begin with a FIT file header (a size of at least 12 and ".FIT" in bytes 8-11):
+// how a file chained after another is told from bytes that are no FIT file.
+bool Fit_IsFileHeader(const std::uint8_t* bytes, std::size_t size);
 // One byte into the running file CRC.
 std::uint16_t FitCRC_Get16(std::uint16_t crc, std::uint8_t byte);
 

@@ -27,23 +27,31 @@ enum class FitState : std::uint8_t {
   FieldData,
 };
 
+// Where one field of a definition lands in a profile field.
 struct FitKeptField {
-  std::uint8_t baseType;
-  std::uint16_t recordPos;  // of the field's first byte within the record
+  std::uint8_t baseType;     // as the file declares it
+  std::uint8_t profileType;  // of the profile field
+  std::uint16_t recordPos;   // of the field's first byte within the record
   std::uint8_t mesgOffset;
-  std::uint8_t copySize;
+  std::uint8_t readSize;  // bytes taken from the record; 0 when nothing can be taken
+  bool convert;           // one stored value brought to the profile's type, rather than bytes copied
 };
 
 struct FitLocalMesg {
+  bool defined;
   std::uint8_t reserved;
   std::uint8_t arch;
   std::uint16_t globalMesgNum;
   std::uint8_t numKept;
   FitKeptField kept[kFitMaxKeptFields];
+  // Field 253 moves the running timestamp in every message, in the profile or not.
+  bool hasTimestamp;
+  FitKeptField timestamp;
 };
 
 struct FitConvertState {
   std::uint64_t fileBytesLeft;  // the two CRC bytes included; 0 = not tracked
+  std::uint64_t bytesRead;
   std::size_t position;
   std::uint32_t timestamp;
   std::uint8_t lastTimeOffset;
@@ -56,17 +64,22 @@ struct FitConvertState {
   std::uint32_t index;  // header byte, or byte within the record
   std::uint8_t numFields;
   std::uint8_t fieldIndex;
-  bool fieldInProfile;
-  std::uint8_t fieldOffset;  // of the field being defined, in the message
-  std::uint8_t fieldProfileSize;
+  std::uint8_t fieldNum;        // of the field being defined
+  const FitFieldDef* fieldDef;  // its profile field, nullptr when the profile lacks it
+  std::uint8_t fieldOffset;     // of that profile field, in the message
   std::uint8_t fieldSize;
+  std::uint8_t valueBytes[4];      // a stored value being read for conversion
+  std::uint8_t timestampBytes[4];  // field 253 being read
   std::uint32_t recordSize[kLocalMesgCount];
   std::uint8_t headerSize;
   std::uint16_t lastGlobalLo;
   int finished;  // the result that ended the file, 0 while it runs
+  FitConvertFault fault;
 };
 
 FitConvertState gFitState{};
+
+constexpr FitFieldDef kTimestampField{kFitFieldNumTimestamp, 4, FIT_BASE_TYPE_UINT32, "timestamp"};
 
 std::uint32_t le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -80,6 +93,44 @@ void putLe32(std::uint8_t* p, std::uint32_t v) {
 // The message's timestamp field, when the profile has one (kFitFieldAbsent otherwise).
 std::uint8_t timestampOffset(const FitMesgDef* def) { return Fit_GetFieldOffset(def, kFitFieldNumTimestamp); }
 
+bool isInteger(std::uint8_t baseType) {
+  const std::uint8_t index = baseType & kFitBaseTypeNumMask;
+  return index < kFitBaseTypeCount && index != (FIT_BASE_TYPE_STRING & kFitBaseTypeNumMask) &&
+         index != (FIT_BASE_TYPE_FLOAT32 & kFitBaseTypeNumMask) &&
+         index != (FIT_BASE_TYPE_FLOAT64 & kFitBaseTypeNumMask);
+}
+
+bool isSigned(std::uint8_t baseType) {
+  const std::uint8_t index = baseType & kFitBaseTypeNumMask;
+  return index == (FIT_BASE_TYPE_SINT8 & kFitBaseTypeNumMask) ||
+         index == (FIT_BASE_TYPE_SINT16 & kFitBaseTypeNumMask) || index == (FIT_BASE_TYPE_SINT32 & kFitBaseTypeNumMask);
+}
+
+// How a field the file stores in `size` bytes of `baseType` fills `profile`. Bytes are copied
+// where the sizes agree or the profile field is a string or byte array. A number stored in
+// another size is read as the number it is: its bytes laid over the profile field's would read
+// as another number.
+FitKeptField keptField(std::uint8_t size, std::uint8_t baseType, const FitFieldDef& profile) {
+  FitKeptField field{baseType, profile.baseType, 0, 0, 0, false};
+  const bool profileNumber =
+      isInteger(profile.baseType) && profile.size == kFitBaseTypes[profile.baseType & kFitBaseTypeNumMask].size;
+  if (!profileNumber || size == profile.size) {
+    field.readSize = std::min(size, profile.size);
+    return field;
+  }
+  if (!isInteger(baseType)) return field;
+  const std::uint8_t element = kFitBaseTypes[baseType & kFitBaseTypeNumMask].size;
+  if (size < element || size % element != 0) return field;
+  // An array gives its first element.
+  field.readSize = element;
+  field.convert = true;
+  return field;
+}
+
+bool swapsBytes(std::uint8_t baseType, std::uint8_t arch) {
+  return (baseType & kFitBaseTypeEndianFlag) && (arch & 0x01) != Fit_GetArch();
+}
+
 void swapElements(std::uint8_t* field, std::uint8_t size, std::uint8_t baseType) {
   const std::uint8_t index = baseType & kFitBaseTypeNumMask;
   if (index >= kFitBaseTypeCount) return;
@@ -90,14 +141,59 @@ void swapElements(std::uint8_t* field, std::uint8_t size, std::uint8_t baseType)
   }
 }
 
+// The stored value in the profile field's type: the profile's invalid value when the stored
+// one is invalid or out of the profile type's range.
+void convertValue(const FitKeptField& field, const std::uint8_t* stored, std::uint8_t arch, std::uint8_t* out) {
+  const FitBaseType& from = kFitBaseTypes[field.baseType & kFitBaseTypeNumMask];
+  const FitBaseType& to = kFitBaseTypes[field.profileType & kFitBaseTypeNumMask];
+  const bool swap = swapsBytes(field.baseType, arch);
+  std::uint64_t raw = 0;
+  for (std::uint8_t i = 0; i < from.size; ++i) {
+    raw |= static_cast<std::uint64_t>(stored[swap ? from.size - 1 - i : i]) << (8 * i);
+  }
+  std::uint64_t bits = to.invalid;
+  if (raw != from.invalid) {
+    const int fromBits = 8 * from.size;
+    const int toBits = 8 * to.size;
+    std::int64_t value = static_cast<std::int64_t>(raw);
+    if (isSigned(field.baseType) && (raw >> (fromBits - 1)) & 1) value -= std::int64_t{1} << fromBits;
+    const std::int64_t low = isSigned(field.profileType) ? -(std::int64_t{1} << (toBits - 1)) : 0;
+    const std::int64_t high =
+        isSigned(field.profileType) ? (std::int64_t{1} << (toBits - 1)) - 1 : (std::int64_t{1} << toBits) - 1;
+    if (value >= low && value <= high) bits = static_cast<std::uint64_t>(value) & ((std::uint64_t{1} << toBits) - 1);
+  }
+  for (std::uint8_t i = 0; i < to.size; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+// A field whose `readSize` bytes are in `read` lands in `out` (the same place when copied).
+void finishField(const FitKeptField& field, std::uint8_t* read, std::uint8_t arch, std::uint8_t* out) {
+  if (field.convert) {
+    convertValue(field, read, arch, out);
+    return;
+  }
+  if (read != out) std::memcpy(out, read, field.readSize);
+  if (swapsBytes(field.baseType, arch)) swapElements(out, field.readSize, field.baseType);
+}
+
+// Whether record byte `index` belongs to `field`; when it does, it goes into `into`.
+bool takesByte(const FitKeptField& field, std::uint32_t index, std::uint8_t byte, std::uint8_t* into) {
+  if (index < field.recordPos || index >= static_cast<std::uint32_t>(field.recordPos + field.readSize)) return false;
+  into[index - field.recordPos] = byte;
+  return true;
+}
+
+bool lastByteOf(const FitKeptField& field, std::uint32_t index) {
+  return index + 1 == static_cast<std::uint32_t>(field.recordPos + field.readSize);
+}
+
 void startRecordHeader(FitConvertState& s) {
   s.state = FitState::RecordHeader;
   s.index = 0;
   s.fieldIndex = 0;
 }
 
-// The record header byte. Returns nothing: a data message is never complete before its bytes.
-void readRecordHeader(FitConvertState& s, std::uint8_t byte) {
+// The record header byte: kFitConvertMessage for a profile message with no bytes of its own.
+int readRecordHeader(FitConvertState& s, std::uint8_t byte) {
   bool compressed = false;
   if (byte & 0x80) {
     compressed = true;
@@ -110,74 +206,70 @@ void readRecordHeader(FitConvertState& s, std::uint8_t byte) {
     if (byte & 0x40) {
       s.index = 0;
       s.fieldIndex = 0;
-      if (s.localMesg < kLocalMesgCount) s.local[s.localMesg].numKept = 0;
       s.state = FitState::Reserved;
-      return;
+      return kFitConvertNeedMore;
     }
   }
   s.index = 0;
   s.fieldIndex = 0;
-  if (s.localMesg >= kLocalMesgCount || s.recordSize[s.localMesg] == 0) {
-    // Never defined (or all of it sized 0): nothing to read.
-    s.state = FitState::RecordHeader;
-    return;
-  }
   const FitLocalMesg& local = s.local[s.localMesg];
+  if (!local.defined) {
+    // Its size is unknown, so nothing after it can be told apart.
+    s.fault = FitConvertFault::UndefinedLocalMesg;
+    return kFitConvertError;
+  }
   s.mesgDef = Fit_GetMesgDef(local.globalMesgNum);
   if (s.mesgDef) {
     Fit_InitMesg(s.mesgDef, s.mesg);
     const std::uint8_t at = timestampOffset(s.mesgDef);
     if (compressed && at != kFitFieldAbsent) putLe32(s.mesg + at, s.timestamp);
   }
+  if (s.recordSize[s.localMesg] == 0) {
+    s.state = FitState::RecordHeader;
+    return s.mesgDef ? kFitConvertMessage : kFitConvertNeedMore;
+  }
   s.state = FitState::FieldData;
+  return kFitConvertNeedMore;
 }
 
-// One byte of a data message's record. True when the last kept field is complete.
+// One byte of a data message's record. True when it completes a profile message.
 bool readFieldData(FitConvertState& s, std::uint8_t byte) {
-  bool complete = false;
-  const bool stored = s.localMesg < kLocalMesgCount;
-  if (stored && s.mesgDef) {
-    const FitLocalMesg& local = s.local[s.localMesg];
-    if (s.fieldIndex < local.numKept) {
-      const FitKeptField& field = local.kept[s.fieldIndex];
-      if (s.index >= field.recordPos && s.index < field.recordPos + field.copySize) {
-        s.mesg[field.mesgOffset + (s.index - field.recordPos)] = byte;
-        if (s.index + 1 == static_cast<std::uint32_t>(field.recordPos + field.copySize)) {
-          if ((field.baseType & kFitBaseTypeEndianFlag) && (local.arch & 0x01) != Fit_GetArch()) {
-            swapElements(s.mesg + field.mesgOffset, field.copySize, field.baseType);
-          }
-          ++s.fieldIndex;
-          if (s.fieldIndex == local.numKept) {
-            const std::uint8_t at = timestampOffset(s.mesgDef);
-            if (at != kFitFieldAbsent) {
-              const std::uint32_t t = le32(s.mesg + at);
-              if (t != 0xFFFFFFFFu) {
-                s.timestamp = t;
-                s.lastTimeOffset = t & 0x1F;
-              }
-            }
-            complete = true;
-          }
-        }
-      }
+  const FitLocalMesg& local = s.local[s.localMesg];
+  if (local.hasTimestamp && takesByte(local.timestamp, s.index, byte, s.timestampBytes) &&
+      lastByteOf(local.timestamp, s.index)) {
+    std::uint8_t value[4];
+    finishField(local.timestamp, s.timestampBytes, local.arch, value);
+    const std::uint32_t t = le32(value);
+    if (t != 0xFFFFFFFFu) {
+      s.timestamp = t;
+      s.lastTimeOffset = t & 0x1F;
+    }
+  }
+  if (s.mesgDef && s.fieldIndex < local.numKept) {
+    const FitKeptField& field = local.kept[s.fieldIndex];
+    std::uint8_t* out = s.mesg + field.mesgOffset;
+    std::uint8_t* into = field.convert ? s.valueBytes : out;
+    if (takesByte(field, s.index, byte, into) && lastByteOf(field, s.index)) {
+      finishField(field, into, local.arch, out);
+      ++s.fieldIndex;
     }
   }
   ++s.index;
-  if (!stored || s.index >= s.recordSize[s.localMesg]) startRecordHeader(s);
-  return complete;
+  if (s.index < s.recordSize[s.localMesg]) return false;
+  startRecordHeader(s);
+  return s.mesgDef != nullptr;
 }
 
 // One byte of a definition message.
 void readDefinition(FitConvertState& s, std::uint8_t byte) {
-  const bool stored = s.localMesg < kLocalMesgCount;
-  FitLocalMesg* local = stored ? &s.local[s.localMesg] : nullptr;
+  FitLocalMesg& local = s.local[s.localMesg];
   switch (s.state) {
     case FitState::Reserved:
-      if (local) local->reserved = byte;
+      local.reserved = byte;
       s.state = FitState::Architecture;
       break;
     case FitState::Architecture:
-      if (local) local->arch = byte;
+      local.arch = byte;
       s.state = FitState::GlobalMesgNumLo;
       break;
     case FitState::GlobalMesgNumLo:
@@ -185,15 +277,15 @@ void readDefinition(FitConvertState& s, std::uint8_t byte) {
       s.state = FitState::GlobalMesgNumHi;
       break;
     case FitState::GlobalMesgNumHi: {
-      const bool bigEndian = local && (local->arch & 0x01);
+      const bool bigEndian = local.arch & 0x01;
       const std::uint16_t number = bigEndian ? static_cast<std::uint16_t>(s.lastGlobalLo << 8 | byte)
                                              : static_cast<std::uint16_t>(byte << 8 | s.lastGlobalLo);
       s.mesgDef = Fit_GetMesgDef(number);
-      if (local) {
-        local->globalMesgNum = number;
-        local->numKept = 0;
-        s.recordSize[s.localMesg] = 0;
-      }
+      local.defined = true;
+      local.globalMesgNum = number;
+      local.numKept = 0;
+      local.hasTimestamp = false;
+      s.recordSize[s.localMesg] = 0;
       s.state = FitState::NumFields;
       break;
     }
@@ -207,14 +299,13 @@ void readDefinition(FitConvertState& s, std::uint8_t byte) {
       }
       break;
     case FitState::FieldNum: {
-      const std::uint8_t offset = Fit_GetFieldOffset(s.mesgDef, byte);
-      s.fieldInProfile = offset != kFitFieldAbsent;
-      s.fieldOffset = offset;
-      s.fieldProfileSize = 0;
-      if (s.fieldInProfile) {
+      s.fieldNum = byte;
+      s.fieldOffset = Fit_GetFieldOffset(s.mesgDef, byte);
+      s.fieldDef = nullptr;
+      if (s.fieldOffset != kFitFieldAbsent) {
         for (std::uint8_t i = 0; i < s.mesgDef->numFields; ++i) {
           if (s.mesgDef->fields[i].num == byte) {
-            s.fieldProfileSize = s.mesgDef->fields[i].size;
+            s.fieldDef = &s.mesgDef->fields[i];
             break;
           }
         }
@@ -227,14 +318,20 @@ void readDefinition(FitConvertState& s, std::uint8_t byte) {
       s.state = FitState::FieldBaseType;
       break;
     case FitState::FieldBaseType: {
-      if (local) {
-        const std::uint32_t recordPos = s.recordSize[s.localMesg];
-        s.recordSize[s.localMesg] += s.fieldSize;
-        const std::uint8_t copy = std::min(s.fieldProfileSize, s.fieldSize);
-        // A field sized 0 holds nothing; past the kept entries the field is read and skipped.
-        if (s.fieldInProfile && copy > 0 && local->numKept < kFitMaxKeptFields) {
-          local->kept[local->numKept++] = {byte, static_cast<std::uint16_t>(recordPos), s.fieldOffset, copy};
-        }
+      const std::uint32_t recordPos = s.recordSize[s.localMesg];
+      s.recordSize[s.localMesg] += s.fieldSize;
+      if (s.fieldNum == kFitFieldNumTimestamp) {
+        FitKeptField field = keptField(s.fieldSize, byte, kTimestampField);
+        field.recordPos = static_cast<std::uint16_t>(recordPos);
+        local.timestamp = field;
+        local.hasTimestamp = field.readSize > 0;
+      }
+      // A field sized 0 holds nothing; past the kept entries the field is read and skipped.
+      if (s.fieldDef && local.numKept < kFitMaxKeptFields) {
+        FitKeptField field = keptField(s.fieldSize, byte, *s.fieldDef);
+        field.recordPos = static_cast<std::uint16_t>(recordPos);
+        field.mesgOffset = s.fieldOffset;
+        if (field.readSize > 0) local.kept[local.numKept++] = field;
       }
       ++s.fieldIndex;
       if (s.fieldIndex >= s.numFields) {
@@ -253,7 +350,10 @@ int readFileHeader(FitConvertState& s, std::uint8_t byte) {
   if (s.index < kFitMessageBufferSize) s.mesg[s.index] = byte;
   if (s.index == 0) {
     s.headerSize = byte;
-    if (byte < kFitMinHeaderSize) return kFitConvertError;
+    if (byte < kFitMinHeaderSize) {
+      s.fault = FitConvertFault::HeaderTooShort;
+      return kFitConvertError;
+    }
     s.fileBytesLeft = static_cast<std::uint64_t>(byte) + 2;
   }
   ++s.index;
@@ -274,6 +374,9 @@ void FitConvert_Init(bool readHeader) {
   s.timestamp = 0;
   s.lastTimeOffset = 0;
   s.finished = 0;
+  s.fault = FitConvertFault::None;
+  s.bytesRead = 0;
+  s.localMesg = 0;
   s.mesgDef = nullptr;
   s.fieldIndex = 0;
   for (auto& size : s.recordSize) size = 0;
@@ -293,15 +396,23 @@ int FitConvert_Read(const std::uint8_t* buffer, std::size_t size) {
   if (!buffer) size = 0;
   while (s.position < size) {
     const std::uint8_t byte = buffer[s.position++];
+    ++s.bytesRead;
     if (s.fileBytesLeft != 0) {
       s.crc = FitCRC_Get16(s.crc, byte);
       --s.fileBytesLeft;
       if (s.fileBytesLeft == 1) {
         // The first CRC byte: the data must have ended between records.
-        if (s.state != FitState::RecordHeader) return s.finished = kFitConvertError;
+        if (s.state != FitState::RecordHeader) {
+          s.fault = FitConvertFault::CrcOrRecord;
+          return s.finished = kFitConvertError;
+        }
         continue;
       }
-      if (s.fileBytesLeft == 0) return s.finished = s.crc == 0 ? kFitConvertEndOfFile : kFitConvertError;
+      if (s.fileBytesLeft == 0) {
+        if (s.crc == 0) return s.finished = kFitConvertEndOfFile;
+        s.fault = FitConvertFault::CrcOrRecord;
+        return s.finished = kFitConvertError;
+      }
     }
     switch (s.state) {
       case FitState::FileHeader: {
@@ -309,7 +420,12 @@ int FitConvert_Read(const std::uint8_t* buffer, std::size_t size) {
         if (r != kFitConvertNeedMore) return s.finished = r;
         break;
       }
-      case FitState::RecordHeader: readRecordHeader(s, byte); break;
+      case FitState::RecordHeader: {
+        const int r = readRecordHeader(s, byte);
+        if (r == kFitConvertError) return s.finished = r;
+        if (r == kFitConvertMessage) return r;
+        break;
+      }
       case FitState::FieldData:
         if (readFieldData(s, byte)) return kFitConvertMessage;
         break;
@@ -322,9 +438,15 @@ int FitConvert_Read(const std::uint8_t* buffer, std::size_t size) {
 
 std::uint16_t FitConvert_GetMessageNumber() {
   const FitConvertState& s = gFitState;
-  return s.localMesg < kLocalMesgCount ? s.local[s.localMesg].globalMesgNum : 0xFFFF;
+  return s.local[s.localMesg].globalMesgNum;
 }
 
 const std::uint8_t* FitConvert_GetMessageData() { return gFitState.mesg; }
+
+std::uint64_t FitConvert_GetBytesRead() { return gFitState.bytesRead; }
+
+FitConvertFault FitConvert_GetFault() { return gFitState.fault; }
+
+std::uint8_t FitConvert_GetLocalMesgType() { return gFitState.localMesg; }
 
 }  // namespace sl

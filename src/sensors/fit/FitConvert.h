@@ -12,6 +12,9 @@
 //     if (r == kFitConvertMessage) { use FitConvert_GetMessageNumber(), FitConvert_GetMessageData(); continue; }
 //     ...  // kFitConvertNeedMore: hand in the next piece; anything else ends the file
 //   }
+//
+// Files chained one after another: after kFitConvertEndOfFile the next one starts
+// FitConvert_GetBytesRead() bytes further on, read with a new FitConvert_Init(true).
 
 #include <cstddef>
 #include <cstdint>
@@ -21,9 +24,17 @@ namespace sl {
 enum : int {
   kFitConvertNeedMore = 0,       // the buffer is used up; call again with the next piece
   kFitConvertMessage = 1,        // a profile message is in the message buffer
-  kFitConvertError = 2,          // CRC wrong, the data ended inside a record, or a header too short
+  kFitConvertError = 2,          // what went wrong: FitConvert_GetFault()
   kFitConvertEndOfFile = 3,      // the data and a correct CRC are read
   kFitConvertNewerProtocol = 4,  // the file's protocol major version is above 1
+};
+
+// Why a file ended with kFitConvertError.
+enum class FitConvertFault : std::uint8_t {
+  None,
+  HeaderTooShort,     // the header's size byte leaves no room for the data size
+  CrcOrRecord,        // the CRC is wrong, or the data ended inside a record
+  UndefinedLocalMesg  // a data record of a local message type that has no definition yet
 };
 
 // Room for the file header (its size byte may say up to 255) and for the largest profile message.
@@ -42,5 +53,12 @@ int FitConvert_Read(const std::uint8_t* buffer, std::size_t size);
 std::uint16_t FitConvert_GetMessageNumber();
 // The message buffer: the message just completed, laid out by its profile definition.
 const std::uint8_t* FitConvert_GetMessageData();
+// Bytes consumed since FitConvert_Init. Once the file has ended, up to and including the byte
+// that ended it: after kFitConvertEndOfFile, the file's whole length, where a chained file would begin.
+std::uint64_t FitConvert_GetBytesRead();
+// What ended the file when FitConvert_Read returned kFitConvertError.
+FitConvertFault FitConvert_GetFault();
+// The local message type of the record header read last.
+std::uint8_t FitConvert_GetLocalMesgType();
 
 }  // namespace sl

@@ -1,6 +1,6 @@
 // Any bytes through the FIT decoder, with and without header reading, handed in
 // whole and in pieces: the pieces must give the same messages and the same end,
-// and every message must be a profile message.
+// and every message must be a profile message; a failure always has its fault.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +14,8 @@ namespace {
 struct Run {
   std::vector<std::uint8_t> messages;  // number, then the message bytes, for each message
   int result = 0;
+  std::uint64_t bytesRead = 0;
+  sl::FitConvertFault fault = sl::FitConvertFault::None;
 };
 
 Run decode(const std::uint8_t* data, std::size_t size, std::size_t piece, bool readHeader) {
@@ -35,6 +37,9 @@ Run decode(const std::uint8_t* data, std::size_t size, std::size_t piece, bool r
     }
     if (r < 0 || r > sl::kFitConvertNewerProtocol) std::abort();
     run.result = r;
+    run.bytesRead = sl::FitConvert_GetBytesRead();
+    run.fault = sl::FitConvert_GetFault();
+    if (run.bytesRead > size || (r == sl::kFitConvertError) != (run.fault != sl::FitConvertFault::None)) std::abort();
     if (r != sl::kFitConvertNeedMore) {
       // The end sticks.
       if (sl::FitConvert_Read(data, size) != r) std::abort();
@@ -55,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   --size;
   const Run whole = decode(data, size, size ? size : 1, readHeader);
   const Run pieces = decode(data, size, piece, readHeader);
-  if (whole.result != pieces.result || whole.messages != pieces.messages) std::abort();
+  if (whole.result != pieces.result || whole.messages != pieces.messages || whole.bytesRead != pieces.bytesRead ||
+      whole.fault != pieces.fault) {
+    std::abort();
+  }
   return 0;
 }
