@@ -237,6 +237,13 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
   const double busyBound = busyLimit();
   const auto tooLongBusy = [&] { return keep && SQLStatement::keptWritesAge() > busyBound; };
   step(snapshot());
+  // Moments at the Start itself (0 s) are taken there, once each; the loop takes those after it.
+  if (plan_.atMoment) {
+    std::vector<double> atStart;
+    for (double m : plan_.moments)
+      if (m <= elapsed() && std::find(atStart.begin(), atStart.end(), m) == atStart.end()) atStart.push_back(m);
+    for (double m : atStart) plan_.atMoment(m);
+  }
 
   double nextStep = plan_.every > 0 ? plan_.every : HUGE_VAL;
   bool stopped = false, resumed = false;

@@ -136,7 +136,10 @@ int runAnnounceCommand(const std::vector<std::string>& args) {
     }
     status = 1;
   }
-  if (!sink->close()) {
+  // A failed announcement leaves the file there before as it was.
+  if (status != 0) {
+    sink->discard();
+  } else if (!sink->close()) {
     std::fprintf(stderr, "kelvo announce: writing %s failed\n", sink->path().c_str());
     status = 1;
   }

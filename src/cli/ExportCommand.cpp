@@ -1,13 +1,19 @@
 #include "cli/ExportCommand.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
+#include "ns/FileManager.h"
+#include "ns/FileWriter.h"
 #include "ns/Format.h"
 #include "storage/Run.h"
+#include "transfer/ExportFile.h"
 #include "transfer/RunCSV.h"
 #include "transfer/RunGPX.h"
 #include "transfer/RunKML.h"
@@ -28,27 +34,32 @@ int usage() {
   return 2;
 }
 
-// The writer's bytes for the request; nothing when the ride has nothing to write.
-std::optional<ns::Data> write(const Request& r, std::string* error) {
+// The writer of the request, its file written; nothing when the ride has nothing to write or the file
+// cannot be written (*error says which).
+std::shared_ptr<kelvo::ExportFile> write(const Request& r, std::string* error) {
   if (!kelvo::Run::exists(r.runID)) {
     *error = ns::format("there is no ride %d", r.runID);
-    return std::nullopt;
+    return nullptr;
   }
-  std::optional<ns::Data> bytes;
+  std::shared_ptr<kelvo::ExportFile> writer;
   if (r.format == "gpx") {
-    if (auto w = kelvo::RunGPX::initWithRunID_includeTavixXML(r.runID, r.tavix)) bytes = w->data();
+    writer = kelvo::RunGPX::initWithRunID_includeTavixXML(r.runID, r.tavix);
   } else if (r.format == "kml") {
-    if (auto w = kelvo::RunKML::initWithRunID_includeTavixXML(r.runID, r.tavix)) bytes = w->data();
+    writer = kelvo::RunKML::initWithRunID_includeTavixXML(r.runID, r.tavix);
   } else if (r.csv == "locations") {
-    if (auto w = kelvo::RunCSV::initWithRunID(r.runID)) bytes = w->data();
+    writer = kelvo::RunCSV::initWithRunID(r.runID);
   } else if (r.csv == "splits") {
-    if (auto w = kelvo::RunSplitsCSV::initWithRunID(r.runID)) bytes = w->data();
+    writer = kelvo::RunSplitsCSV::initWithRunID(r.runID);
   } else {
     // A ride without a route lists every route's rides: the writer reads IDs below 1 as all routes.
-    if (auto w = kelvo::RouteCSV::initWithRouteID(kelvo::Run::getRouteForRun(r.runID))) bytes = w->data();
+    writer = kelvo::RouteCSV::initWithRouteID(kelvo::Run::getRouteForRun(r.runID));
   }
-  if (!bytes) *error = ns::format("ride %d has nothing to write as %@", r.runID, r.format);
-  return bytes;
+  if (writer) return writer;
+  if (const int failure = kelvo::ExportFile::lastFileError(); failure != 0)
+    *error = ns::format("cannot write ride %d as %@: %s", r.runID, r.format, std::strerror(failure));
+  else
+    *error = ns::format("ride %d has nothing to write as %@", r.runID, r.format);
+  return nullptr;
 }
 
 }  // namespace
@@ -87,14 +98,34 @@ int runExportCommand(const std::vector<std::string>& args) {
 
   std::string error;
   std::optional<ns::Data> bytes;
+  // The writer writes straight beside --out, so the home needs no room, and the file there before stays
+  // until the new one is whole. What cannot be replaced (a FIFO, /dev/stdout) gets the bytes written to it.
+  std::optional<ns::ReplacementFile> out;
+  if (!r.out.empty()) out.emplace(r.out);
+  const bool beside = out && out->temporaryPath() != r.out;
+  bool placed = false;
   {
     kelvo::KelvoMainStart();
     kelvo::AppHost app;
     error = app.launchForCommand();
-    if (error.empty()) bytes = write(r, &error);
+    if (error.empty()) {
+      if (beside) kelvo::ExportFile::writeNextFileAt(out->temporaryPath());
+      std::shared_ptr<kelvo::ExportFile> writer = write(r, &error);
+      kelvo::ExportFile::writeNextFileAt("");
+      if (writer && beside) {
+        int failure = 0;
+        placed = out->commit(&failure);
+        if (!placed) error = ns::format("cannot write %@: %s", r.out, std::strerror(failure));
+      } else if (writer) {
+        bytes = writer->data();
+        if (!bytes) error = ns::format("cannot read back what was written of ride %d", r.runID);
+        // Gone before the bytes go out: a reader that stops early ends the process with SIGPIPE.
+        ns::FileManager::defaultManager().removeItemAtPath(writer->filePath());
+      }
+    }
     app.release();
   }
-  if (!bytes) {
+  if (!placed && !bytes) {
     std::fprintf(stderr, "kelvo export: %s\n", error.c_str());
     return 1;
   }
@@ -102,13 +133,14 @@ int runExportCommand(const std::vector<std::string>& args) {
     bool ok = std::fwrite(bytes->data(), 1, bytes->size(), stdout) == bytes->size();
     return std::fflush(stdout) == 0 && ok ? 0 : 1;
   }
-  std::FILE* f = std::fopen(r.out.c_str(), "wb");
-  bool ok = f && std::fwrite(bytes->data(), 1, bytes->size(), f) == bytes->size();
-  if (f && std::fclose(f) != 0) ok = false;
-  if (!ok) {
-    std::fprintf(stderr, "kelvo export: cannot write %s\n", r.out.c_str());
-    std::remove(r.out.c_str());
-    return 1;
+  if (!placed) {
+    std::FILE* f = std::fopen(r.out.c_str(), "wb");
+    bool ok = f && std::fwrite(bytes->data(), 1, bytes->size(), f) == bytes->size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) {
+      std::fprintf(stderr, "kelvo export: cannot write %s: %s\n", r.out.c_str(), std::strerror(errno));
+      return 1;
+    }
   }
   std::printf("%s\n", r.out.c_str());
   return 0;

@@ -435,7 +435,9 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     };
     for (const RideOptions::Snapshot& shot : o.snapshots)
       if (shot.at) o.plan.moments.push_back(*shot.at);
+    std::vector<double> reached;
     o.plan.atMoment = [&](double t) {
+      reached.push_back(t);
       for (const RideOptions::Snapshot& shot : o.snapshots)
         if (shot.at == t) snapshot(shot);
     };
@@ -466,6 +468,14 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     if (transaction) SQLStatement::commit();
     transaction = false;
     if (outcome && outcome->ok) {
+      // A time the ride never reached (its length is known only at its end) draws nothing: said, and failed
+      // as a snapshot that cannot be written is.
+      for (const RideOptions::Snapshot& shot : o.snapshots) {
+        if (!shot.at || std::find(reached.begin(), reached.end(), *shot.at) != reached.end()) continue;
+        report.rideNote(ns::format("the ride ended before %@ s, so the %s screen was not drawn to %@",
+                                   ns::format("%g", *shot.at), shot.kind->name, shot.file));
+        snapshotFailed = true;
+      }
       report.finish(outcome->runID, outcome->outcome, totals);
       status = snapshotFailed ? 1 : 0;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "ns/Bundle.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
+#include "ns/FileWriter.h"
 #include "ns/Format.h"
 #include "ns/Thread.h"
 #include "platform/Environment.h"
@@ -119,11 +121,35 @@ void usage() {
 // the exit. Should one never end, the process leaves without running the destructors.
 constexpr double kDetachedWorkSeconds = 30;
 
+// The scratch files of the home's temporary folder (exports, announcement pieces, downloads): a command
+// leaves none behind, and the next one clears those of one that ended on the way. Only a process that holds
+// the home does it, so they are its own or an ended one's. Folders have their own clearers (an ended voice
+// install's may still hold replaced voices), and the WAV `announce` writes there when given no --out is the
+// output it names.
+void clearTemporaryFiles() {
+  std::error_code ec;
+  std::vector<std::filesystem::path> scratch;
+  for (auto it = std::filesystem::directory_iterator(ns::FileManager::temporaryDirectory(), ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::error_code kind;
+    if (!it->is_directory(kind) && it->path().filename() != "announcement.wav") scratch.push_back(it->path());
+  }
+  for (const auto& path : scratch) std::filesystem::remove(path, ec);
+}
+
 // What a command ended on the way (by a signal, say) left in the home goes before the next one starts. Only a
 // process that holds the home does it, so no work under way is touched.
 void clearWhatEndedCommandsLeft() {
   removeEndedDatabaseCopies();
   kelvo::ClearEndedVoiceInstall();
+  clearTemporaryFiles();
+  ns::ReplacementFile::removeEndedSiblings(ns::FileManager::documentsDirectory());
+}
+
+// The global --audio-out recording of a command that failed: the file there before stays as it was.
+void discardRecording() {
+  if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current())) wav->discard();
+  audio::AudioSink::setCurrent(nullptr);
 }
 
 int endWith(int status) {
@@ -290,18 +316,30 @@ int main(int argc, char** argv) {
     // on stderr and a failure status, not a signal.
     kelvo::uncaughtExceptionHandler(e);
     std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::failureText(e).c_str());
-    return endWith(1);
+    discardRecording();
+    const int ended = endWith(1);
+    if (!readsOnly) clearTemporaryFiles();
+    return ended;
   } catch (...) {
     kelvo::uncaughtExceptionHandler(kelvo::Exception("unknown", "an exception that is not a std::exception"));
     std::fprintf(stderr, "kelvo %s: an exception that is not a std::exception\n", command.c_str());
-    return endWith(1);
+    discardRecording();
+    const int ended = endWith(1);
+    if (!readsOnly) clearTemporaryFiles();
+    return ended;
   }
   status = endWith(status);
+  if (!readsOnly) clearTemporaryFiles();
   if (const std::string note = cli::fullDiskNote(); !note.empty())
     std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), note.c_str());
-  if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current()); wav && !wav->close()) {
-    std::fprintf(stderr, "kelvo: writing %s failed\n", wav->path().c_str());
-    status = 1;
+  if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current())) {
+    // What a failed command played does not replace the file there before.
+    if (status != 0) {
+      discardRecording();
+    } else if (!wav->close()) {
+      std::fprintf(stderr, "kelvo: writing %s failed\n", wav->path().c_str());
+      status = 1;
+    }
   }
   audio::AudioSink::setCurrent(nullptr);
   kelvo::applogRelease();

@@ -38,6 +38,13 @@ void forEachXMLPiece(std::string_view text, F&& f) {
   if (i > start) f(text.substr(start, i - start));
 }
 
+std::string& nextFilePath() {
+  static std::string path;
+  return path;
+}
+
+int gLastFileError = 0;
+
 }  // namespace
 
 std::string XMLEscapedString(std::string_view text, bool attribute) {
@@ -100,10 +107,17 @@ ExportFile::~ExportFile() {
   if (removeOnRelease_) removeFile();
 }
 
+void ExportFile::writeNextFileAt(const std::string& path) { nextFilePath() = path; }
+
+int ExportFile::lastFileError() { return gLastFileError; }
+
 bool ExportFile::openWithFormat(const char* pattern) {
-  filePath_ = FilePathForNumberTmpFileWithFormat(pattern);
+  filePath_ = nextFilePath().empty() ? FilePathForNumberTmpFileWithFormat(pattern) : nextFilePath();
+  nextFilePath().clear();
+  gLastFileError = 0;
   outFile_ = ns::openFileForWriting(filePath_, "w");
   if (!outFile_) {
+    gLastFileError = errno;
     applog("ExportFile", "cannot open %@: %s", filePath_, std::strerror(errno));
     filePath_.clear();
     return false;
@@ -117,7 +131,14 @@ bool ExportFile::closeFile() {
   bool ok = true;
   if (outFile_) {
     ok = !std::ferror(outFile_);
-    if (std::fclose(outFile_) != 0) ok = false;
+    // The stream keeps no errno of a failed buffered write; the one its flush meets is the reason.
+    errno = 0;
+    if (std::fflush(outFile_) != 0) ok = false;
+    if (!ok) gLastFileError = errno != 0 ? errno : EIO;
+    if (std::fclose(outFile_) != 0) {
+      if (ok) gLastFileError = errno;
+      ok = false;
+    }
     outFile_ = nullptr;
     ns::FileManager::touchWithClock(filePath_);
   }

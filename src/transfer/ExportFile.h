@@ -69,6 +69,12 @@ class ExportFile : public ExportStream {
   // cannot be read.
   std::optional<ns::Data> data();
 
+  // The next writer writes its file at `path` instead of a numbered file in the temporary folder: a caller
+  // that wants the document in a place of its own (and a home with no room) gets it there without a copy.
+  static void writeNextFileAt(const std::string& path);
+  // The errno of the last writer that could not make or write its file; 0 when the last one could.
+  static int lastFileError();
+
  protected:
   // `removeOnRelease`: the destructor deletes the file (the writers whose
   // callers take the bytes first).

@@ -33,6 +33,7 @@
 #include "ns/Stream.h"
 #include "ns/Timer.h"
 #include "ns/URL.h"
+#include "storage/SQLStatement.h"
 #include "ui/Device.h"
 
 namespace kelvo {
@@ -397,9 +398,10 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
   if (input.empty() || !isMultipartPost(keys)) return true;  // nothing to send as a body
   ns::FileManager& fm = ns::FileManager::defaultManager();
   const std::string bodyPath = PostBodyFilePathForFile(request);
-  auto fail = [&](const std::string& why) {
+  auto fail = [&](const std::string& why, int error = 0) {
     applog(tag, "%@: %@", request, why);
-    fm.removeItemAtPath(bodyPath);
+    // On a full disk the earlier body stays as it was: a command that cannot write changes nothing.
+    if (error != ENOSPC && error != EDQUOT) fm.removeItemAtPath(bodyPath);
     return false;
   };
   if (input != "applog.txt" && !IsPlainFileName(input))
@@ -422,7 +424,8 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
 
   // Written whole or not at all: a request is never sent with part of its body.
   ns::FileWriter out(bodyPath);
-  if (!out.isOpen()) return fail(ns::format("cannot create the body file: %s", std::strerror(out.error())));
+  if (!out.isOpen())
+    return fail(ns::format("cannot create the body file: %s", std::strerror(out.error())), out.error());
   bool ok = out.write(head);
   std::string why = "cannot write the body file";
   if (ok && input == "applog.txt") {
@@ -458,7 +461,7 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
   }
   if (!ok) {
     if (out.error() != 0 && why == "cannot write the body file") why += ns::format(": %s", std::strerror(out.error()));
-    return fail(why);
+    return fail(why, out.error());
   }
   return true;
 }
@@ -544,6 +547,9 @@ void UploadFile::uploadFiles() { processNextUpload(std::nullopt); }
 
 void UploadFile::processNextUpload(const std::optional<std::string>& after) {
   if (gAppOffline) return;
+  // A command that found no room for its own writes leaves the queue as it is: a pass deletes requests that
+  // fail (statistics) and the rewrites that would stand in for them cannot be made.
+  if (SQLStatement::skippedFullDiskWrites() > 0) return;
   if (gUploadFile() && !gUploadFile()->finished()) return;
   for (std::optional<std::string> next = nextUploadFile(after); next; next = nextUploadFile(next)) {
     if (equalsIgnoringCase(valueOf(loadUploadFile(*next), "Restart"), "yes")) continue;

@@ -1,6 +1,8 @@
 // `kelvo announce`, the announcements of `kelvo ride` with --audio-out, and the
 // headset remote's timeline through `kelvo script` (click-headset, wait).
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,37 @@ TEST_F(AnnounceCommandTest, TheTestAnnouncementGoesIntoAWavFile) {
   EXPECT_TRUE(has(r.out, "introStop stop\n"));
   EXPECT_EQ(kelvo("announce --what later").status, 2);
   EXPECT_EQ(kelvo("announce --run 999").status, 1);
+}
+
+// A file the user names is replaced only by a whole new one: a command that fails leaves the earlier file as
+// it was, with nothing beside it. What a command puts in the home's temporary folder is gone when it ends, and
+// what an ended one left there goes with the next.
+TEST_F(AnnounceCommandTest, AFailedCommandLeavesTheEarlierFileAndNoScratchFiles) {
+  const std::string out = scratch_.path() + "/out";
+  std::filesystem::create_directories(out);
+  std::filesystem::create_directories(home_ + "/tmp/kept");
+  for (const char* left : {"f1.gpx", "a1.caf"}) std::ofstream(home_ + "/tmp/" + left) << "left by an ended command";
+  const std::string wav = out + "/a.wav", recording = out + "/b.wav";
+  std::ofstream(wav) << "earlier";
+  std::ofstream(recording) << "earlier";
+  for (const std::string& args :
+       {"announce --run 99 --out " + wav, "--audio-out " + recording + " announce --run 99"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(kelvo(args).status, 1);
+    EXPECT_EQ(readAll(wav), "earlier");
+    EXPECT_EQ(readAll(recording), "earlier");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 2);
+    // Folders have clearers of their own.
+    EXPECT_TRUE(std::filesystem::is_directory(home_ + "/tmp/kept"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home_ + "/tmp"), std::filesystem::directory_iterator()),
+              1);
+  }
+  const Result r = kelvo("announce --out " + wav);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(waveSeconds(wav).empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home_ + "/tmp"), std::filesystem::directory_iterator()),
+            1);
 }
 
 // With a voice installed the announcement's texts are spoken into the file whole, and the same input

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -300,6 +301,11 @@ TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPoint) {
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(has(r.out, "</trk>\n</gpx>\n"));
   EXPECT_EQ(trackPoints(r.out).size(), trackPoints(readAll(path("demo.gpx"))).size());
+  // The copy it wrote on the way is gone, also when the reader stops early (the process then ends by SIGPIPE).
+  EXPECT_TRUE(std::filesystem::is_empty(home_ + "/tmp"));
+  r = runShell(std::string(KELVO_EXE) + " --home " + home_ + " export 1 --format gpx 2>/dev/null | head -2");
+  EXPECT_TRUE(has(r.out, "<gpx")) << r.out;
+  EXPECT_TRUE(std::filesystem::is_empty(home_ + "/tmp"));
 }
 
 // The track is the stored path: every row at its own time (the first at the

@@ -2,6 +2,7 @@
 // or fails in the middle of a ride. Each ends with a clear message and a
 // failure status, never a signal, and what was stored stays as it was.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "E2ESupport.h"
 #include "EndedKelvo.h"
 #include "TestPaths.h"
+#include "support/VoiceArchives.h"
 
 namespace {
 
@@ -176,6 +178,10 @@ TEST_F(FaultTest, ADiskThatFailsDuringARideLosesNothingStored) {
 TEST_F(FaultTest, ADiskWithNoRoomStillServesWhatIsStored) {
   ASSERT_EQ(ride().status, 0);
   const std::string before = readAll(db());
+  // The ride queued its statistics; a command that cannot write keeps them as they are.
+  const std::string upload = home_ + "/Documents/1.upload2";
+  const std::string queued = readAll(upload);
+  ASSERT_TRUE(has(queued, "Input: stats")) << queued;
   const int launches = sqlInt(db(), "SELECT appLaunchCount FROM kelvo WHERE key=1");
   struct Case {
     std::string args;
@@ -192,6 +198,7 @@ TEST_F(FaultTest, ADiskWithNoRoomStillServesWhatIsStored) {
       {"launch", 1, ""},
   };
   for (const char* fault : {"full:0:Kelvo.db", "full:0"}) {
+    const std::string queuedNow = readAll(upload);
     for (const Case& c : cases) {
       // No room anywhere (the log's files included), for one of each.
       if (std::string(fault) == "full:0" && c.args != "runs" && c.args != "launch") continue;
@@ -207,6 +214,11 @@ TEST_F(FaultTest, ADiskWithNoRoomStillServesWhatIsStored) {
       EXPECT_FALSE(has(r.out, said + "SQLStatement")) << r.out;
       EXPECT_FALSE(has(r.out, "Sanitizer")) << r.out;
       EXPECT_EQ(readAll(db()), before);
+      // With room beside the database, quitting may queue newer statistics in its place.
+      if (std::string(fault) == "full:0")
+        EXPECT_EQ(readAll(upload), queuedNow);
+      else
+        EXPECT_TRUE(has(readAll(upload), "Input: stats"));
     }
   }
   EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check='ok'"), 1);
@@ -214,6 +226,54 @@ TEST_F(FaultTest, ADiskWithNoRoomStillServesWhatIsStored) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_FALSE(has(r.out, "the disk is full")) << r.out;
   EXPECT_EQ(sqlInt(db(), "SELECT appLaunchCount FROM kelvo WHERE key=1"), launches + 1);
+}
+
+// A home on a disk with no room at all (a small file system filled up): a ride's export goes where it is
+// asked for, and what cannot be written says that the disk is full.
+TEST_F(FaultTest, AFullHomeDiskStillExportsElsewhereAndSaysWhatItCannotWrite) {
+  const std::string home = home_ + "/home";
+  std::filesystem::create_directories(home);
+  if (::mount("tmpfs", home.c_str(), "tmpfs", 0, "size=2m") != 0)
+    GTEST_SKIP() << "a small file system cannot be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{home};
+  ASSERT_EQ(runKelvo("--home " + home + " ride --gpx " + track_).status, 0);
+  const std::string archive = home_ + "/voice.zip";
+  ASSERT_TRUE(kelvo::test::writeZip(archive, kelvo::test::kitVoiceEntries("kitvoice")));
+  {
+    // Fills what is left.
+    std::ofstream fill(home + "/fill", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+  struct Case {
+    std::string args, file, begins;
+  };
+  const std::string out = home_ + "/out";
+  const Case cases[] = {{"--format gpx", out + ".gpx", "<?xml"},
+                        {"--format kml", out + ".kml", "<?xml"},
+                        {"--format csv --csv splits", out + ".csv", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = runKelvo("--home " + home + " export 1 " + c.args + " --out " + c.file);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, c.file + "\n")) << r.out;
+    const std::string written = readAll(c.file);
+    EXPECT_GT(written.size(), 100u);
+    EXPECT_EQ(written.rfind(c.begins, 0), 0u) << written.substr(0, 100);
+  }
+  // Written through the home, the bytes cannot be: that is said.
+  Result r = runKelvo("--home " + home + " export 1 --format gpx", Stderr::Only);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "kelvo export: cannot write ride 1 as gpx: No space left on device")) << r.out;
+  r = runKelvo("--home " + home + " voices install " + archive, Stderr::Only);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "the disk is full")) << r.out;
+  EXPECT_FALSE(has(r.out, "fclose() failed")) << r.out;
+  EXPECT_TRUE(std::filesystem::is_empty(home + "/tmp"));
 }
 
 // Whatever the home holds, a launch that cannot use it ends with the reason on

@@ -3,6 +3,7 @@
 // shows checked against the stored run row, `kelvo render run --run ID` on a
 // stored ride, and a broken slot list in the settings row repaired at launch.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -129,7 +130,18 @@ TEST_F(RunScreenTest, ASnapshotThatCannotBeWrittenFailsTheRideAfterItIsStored) {
     EXPECT_TRUE(has(r.out, ": done")) << r.out;
     EXPECT_EQ(pngSize(dir_ + "/map.png"), std::make_pair(320, 480));
   }
-  EXPECT_EQ(sqlText(db(), "SELECT COUNT(*) FROM run"), "2");
+  // The ride's length is known only at its end: a moment after it is not drawn, which is said, and one at
+  // the Start is drawn there.
+  const Result r = kelvo("ride --gpx " + kTrack + " --every 0 --snapshot 999s:map:" + dir_ +
+                         "/late.png --snapshot 0:run:" + dir_ + "/start.png");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(
+      has(r.out, "kelvo ride: the ride ended before 999 s, so the map screen was not drawn to " + dir_ + "/late.png\n"))
+      << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/late.png"));
+  EXPECT_EQ(pngSize(dir_ + "/start.png"), std::make_pair(320, 480));
+  EXPECT_TRUE(has(r.out, ": done")) << r.out;
+  EXPECT_EQ(sqlText(db(), "SELECT COUNT(*) FROM run"), "3");
 }
 
 TEST_F(RunScreenTest, AScriptRidesThroughTheButtonsAndShowsWhatIsStored) {

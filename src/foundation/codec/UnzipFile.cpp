@@ -57,6 +57,12 @@ void note(std::string* problem, const std::string& text) {
   if (problem) *problem = text;
 }
 
+// Why an entry could not be written, the full disk said as such: the one failure the user can mend.
+std::string writeFailure(const char* call, const std::string& target, int error) {
+  if (error == ENOSPC || error == EDQUOT) return ns::format("the disk is full, %@ could not be written", target);
+  return ns::format("%s failed, %@: %s", call, target, std::strerror(error));
+}
+
 // The components of an entry's name, without empty and "." ones, as one text: "a/./b//c/" gives "a/b/c".
 std::string folderKey(const std::string& name) {
   std::string key;
@@ -189,7 +195,7 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath, const Un
       }
       file.reset(ns::openFileForWriting(target.string(), "wb"));
       if (!file) {
-        note(problem, "fopen() failed");
+        note(problem, writeFailure("fopen()", target.string(), errno));
         zipFile->close();
         return false;
       }
@@ -208,7 +214,7 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath, const Un
           return false;
         }
         if (std::fwrite(buffer.data(), 1, n, file.get()) != n) {
-          note(problem, ns::format("fwrite() failed, %@", target.string()));
+          note(problem, writeFailure("fwrite()", target.string(), errno));
           file.reset();
           std::remove(target.c_str());
           zipFile->close();
@@ -218,7 +224,7 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath, const Un
       // The checksum is only known once the entry is read through.
       stream->finishedReading();
       if (std::fclose(file.release()) != 0) {
-        note(problem, ns::format("fclose() failed, %@", target.string()));
+        note(problem, writeFailure("fclose()", target.string(), errno));
         std::remove(target.c_str());
         zipFile->close();
         return false;

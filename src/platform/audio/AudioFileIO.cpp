@@ -287,10 +287,12 @@ std::unique_ptr<PcmAudioFileWriter> PcmAudioFileWriter::create(const std::string
       (fileType == kAudioFileWAVEType && big))
     return refuse(kAudioFileUnsupportedDataFormatError);
   if (!erase && ns::FileManager::defaultManager().fileExistsAtPath(path)) return refuse(kAudioFilePermissionsError);
-  std::FILE* f = ns::openFileForWriting(path, "wb");
+  auto replacement = std::make_unique<ns::ReplacementFile>(path);
+  std::FILE* f = ns::openFileForWriting(replacement->temporaryPath(), "wb");
   if (!f) return refuse(kAudioFilePermissionsError);
   std::unique_ptr<PcmAudioFileWriter> w(new PcmAudioFileWriter());
   w->file_ = f;
+  w->replacement_ = std::move(replacement);
   w->path_ = path;
   w->fileType_ = fileType;
   w->format_ = check.format;
@@ -381,8 +383,20 @@ bool PcmAudioFileWriter::close() {
   }
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
-  ns::FileManager::touchWithClock(path_);
+  // Whole or not at all: a file that could not be written leaves the one there before.
+  if (failed_) {
+    replacement_->discard();
+  } else if (!replacement_->commit()) {
+    failed_ = true;
+  }
   return !failed_;
+}
+
+void PcmAudioFileWriter::discard() {
+  if (!file_) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  replacement_->discard();
 }
 
 bool WritePcmAudioFile(const std::string& path, const PcmAudio& audio, std::int32_t* status) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/AudioFormat.h"
+#include "ns/FileWriter.h"
 
 namespace audio {
 
@@ -47,8 +48,11 @@ class PcmAudioFileWriter {
 
   // Whole frames in the description's byte order.
   bool append(const void* bytes, std::size_t size);
-  // Closes the file; false when a write failed at any point.
+  // Closes the file and puts it in place of the path's earlier one (it is written beside until then);
+  // false, the earlier file left as it was, when a write failed at any point.
   bool close();
+  // Closes without putting the file in place: the path keeps what it had.
+  void discard();
   std::uint64_t frameCount() const { return dataBytes_ / format_.mBytesPerFrame; }
   const AudioStreamBasicDescription& format() const { return format_; }
 
@@ -57,6 +61,7 @@ class PcmAudioFileWriter {
   bool writeHeader();
 
   std::FILE* file_ = nullptr;
+  std::unique_ptr<ns::ReplacementFile> replacement_;
   std::string path_;
   std::uint32_t fileType_ = 0;
   AudioStreamBasicDescription format_;

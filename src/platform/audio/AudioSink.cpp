@@ -72,4 +72,10 @@ bool WavFileSink::close() {
   return !failed_;
 }
 
+void WavFileSink::discard() {
+  if (!writer_) return;
+  writer_->discard();
+  writer_.reset();
+}
+
 }  // namespace audio

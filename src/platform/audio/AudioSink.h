@@ -41,8 +41,11 @@ class WavFileSink : public AudioSink {
   // The recording begins with the first piece played; each later piece starts at
   // its clock time after that, or at the end of what is written when that is later.
   void play(const PcmAudio& audio, float volume) override;
-  // Closes the file; false when a write failed. Later plays are dropped.
+  // Closes the file, putting it in place of the path's earlier one; false (the earlier file left as it
+  // was) when a write failed. Later plays are dropped.
   bool close();
+  // Closes without putting the recording in place, for a command that failed: the path keeps what it had.
+  void discard();
 
   const std::string& path() const { return path_; }
   double sampleRate() const { return sampleRate_; }

@@ -8,6 +8,7 @@
 
 #include "gfx/Image.h"
 #include "gfx/PangoText.h"
+#include "ns/FileWriter.h"
 #include "ns/Log.h"
 
 namespace gfx {
@@ -71,12 +72,13 @@ CairoContext::~CairoContext() {
 
 bool CairoContext::writePNG(const std::string& path) const {
   cairo_surface_flush(surface_);
-  cairo_status_t status = cairo_surface_write_to_png(surface_, path.c_str());
+  ns::ReplacementFile file(path);
+  cairo_status_t status = cairo_surface_write_to_png(surface_, file.temporaryPath().c_str());
   if (status != CAIRO_STATUS_SUCCESS) {
     ns::Log("CairoContext writePNG %@: %@", path, cairo_status_to_string(status));
     return false;
   }
-  return true;
+  return file.commit();
 }
 
 int CairoContext::pixelWidth() const { return cairo_image_surface_get_width(surface_); }

@@ -1,10 +1,19 @@
 #include "ns/FileWriter.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include "ns/DiskFaults.h"
 #include "ns/FileManager.h"
@@ -13,18 +22,151 @@
 
 namespace ns {
 
-FileWriter::FileWriter(const std::string& path) : path_(path), temporary_(path + ".tmp") {
-  fd_ = openFileDescriptor(temporary_, O_WRONLY | O_CREAT | O_TRUNC);
+namespace {
+
+// The siblings being written, for the signal handler: fixed storage it may read without allocating.
+constexpr int kSlots = 32;
+struct Slot {
+  std::atomic<bool> used{false};
+  char path[PATH_MAX];
+};
+std::array<Slot, kSlots> gSlots;
+std::mutex gSlotsMutex;
+
+constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+struct sigaction gBefore[std::size(kCaught)];
+
+void removeSiblingsAndEnd(int signal) {
+  for (Slot& slot : gSlots)
+    if (slot.used.load(std::memory_order_acquire)) ::unlink(slot.path);
+  for (std::size_t i = 0; i < std::size(kCaught); ++i) {
+    if (kCaught[i] != signal) continue;
+    // A handler someone installed before goes on as it would have; else the signal ends the process.
+    if (!(gBefore[i].sa_flags & SA_SIGINFO) && gBefore[i].sa_handler != SIG_DFL && gBefore[i].sa_handler != SIG_IGN) {
+      gBefore[i].sa_handler(signal);
+      return;
+    }
+  }
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// Taken only for the signals that would end the process as they stand: one ignored (a background job's
+// SIGINT, a closed pipe the caller ignores) stays ignored.
+void catchSignalsOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (std::size_t i = 0; i < std::size(kCaught); ++i) {
+      if (::sigaction(kCaught[i], nullptr, &gBefore[i]) != 0) continue;
+      if (gBefore[i].sa_handler == SIG_IGN || (gBefore[i].sa_flags & SA_SIGINFO)) continue;
+      struct sigaction action {};
+      action.sa_handler = removeSiblingsAndEnd;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESTART;
+      ::sigaction(kCaught[i], &action, nullptr);
+    }
+  });
+}
+
+int takeSlot(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  catchSignalsOnce();
+  std::lock_guard<std::mutex> lock(gSlotsMutex);
+  for (int i = 0; i < kSlots; ++i) {
+    Slot& slot = gSlots[static_cast<std::size_t>(i)];
+    if (slot.used.load(std::memory_order_relaxed)) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.used.store(true, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void freeSlot(int& i) {
+  if (i < 0) return;
+  gSlots[static_cast<std::size_t>(i)].used.store(false, std::memory_order_release);
+  i = -1;
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(const std::string& path) : path_(path), target_(path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path resolved = fs::canonical(path, ec);
+  struct stat st {};
+  if (!ec && ::stat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    temporary_ = path;
+    done_ = true;
+    return;
+  }
+  if (!ec) target_ = resolved.string();
+  const fs::path where(target_);
+  temporary_ =
+      (where.parent_path() / ("." + where.filename().string() + ".tmp-" + std::to_string(::getpid()))).string();
+  ::unlink(temporary_.c_str());
+  slot_ = takeSlot(temporary_);
+}
+
+ReplacementFile::~ReplacementFile() { discard(); }
+
+bool ReplacementFile::commit(int* error) {
+  if (done_) {
+    if (temporary_ == path_) FileManager::touchWithClock(path_);
+    return temporary_ == path_;
+  }
+  done_ = true;
+  struct stat before {};
+  if (::stat(target_.c_str(), &before) == 0) (void)::chmod(temporary_.c_str(), before.st_mode & 07777);
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const int failure = errno;
+    if (error) *error = failure;
+    Log("FileManager: cannot replace %@: %s", path_, std::strerror(failure));
+    ::unlink(temporary_.c_str());
+    freeSlot(slot_);
+    return false;
+  }
+  freeSlot(slot_);
+  FileManager::touchWithClock(target_);
+  return true;
+}
+
+void ReplacementFile::discard() {
+  if (done_) return;
+  done_ = true;
+  ::unlink(temporary_.c_str());
+  freeSlot(slot_);
+}
+
+void ReplacementFile::removeEndedSiblings(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<fs::path> ended;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::size_t mark = name.rfind(".tmp-");
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark + 5 >= name.size()) continue;
+    const std::string digits = name.substr(mark + 5);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+    const auto pid = static_cast<pid_t>(std::stol(digits));
+    if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) ended.push_back(it->path());
+  }
+  for (const fs::path& path : ended) {
+    fs::remove(path, ec);
+    Log("FileManager: removed %@, left by a process that ended while writing it", path.string());
+  }
+}
+
+FileWriter::FileWriter(const std::string& path) : path_(path), file_(path) {
+  fd_ = openFileDescriptor(file_.temporaryPath(), O_WRONLY | O_CREAT | O_TRUNC);
   if (fd_ < 0) {
     error_ = errno;
-    Log("FileManager: cannot create %@: %s", temporary_, std::strerror(error_));
+    Log("FileManager: cannot create %@: %s", file_.temporaryPath(), std::strerror(error_));
   }
 }
 
 FileWriter::~FileWriter() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  ::unlink(temporary_.c_str());
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void FileWriter::fail(int error) {
@@ -61,15 +203,15 @@ bool FileWriter::commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail(errno);
-  if (error_ == 0 && ::rename(temporary_.c_str(), path_.c_str()) != 0) {
-    error_ = errno;
-    Log("FileManager: cannot replace %@: %s", path_, std::strerror(error_));
-  }
   if (error_ != 0) {
-    ::unlink(temporary_.c_str());
+    file_.discard();
     return false;
   }
-  FileManager::touchWithClock(path_);
+  int failure = 0;
+  if (!file_.commit(&failure)) {
+    error_ = failure;
+    return false;
+  }
   return true;
 }
 

@@ -1,15 +1,47 @@
 #pragma once
-// ns::FileWriter: a file written whole or not at all, piece by piece.
+// ns::ReplacementFile, ns::FileWriter: a file written whole or not at all.
 
 #include <cstddef>
 #include <string>
 
 namespace ns {
 
-// A file written in pieces, for what is too large to hold in memory. The pieces go to the sibling
-// `path` + ".tmp" (one writer per path at a time; a leftover of a crash is replaced) and commit() renames it
-// into place, so a reader never sees half a file and a failed write leaves no file. Each write asks
-// DiskFaults, as the other writers do. Without a commit the destructor removes the temporary file.
+// The sibling a file is written to before it is renamed over the file, so that a reader, a failure or an
+// ended process never leaves half a file or loses the one there before. The sibling is ".NAME.tmp-PID"
+// beside NAME: what a SIGKILL leaves is recognisable, and nothing else is left. The sibling is removed
+// when the object goes without commit(), and on SIGINT, SIGTERM, SIGHUP and SIGPIPE (the process then
+// ends by the signal as it would have). A path that is no regular file once links are followed (a FIFO,
+// /dev/stdout) is written to directly: it cannot be replaced. A link to a regular file is followed, so
+// the link stays.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(const std::string& path);
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Where to write: the sibling, or the path itself when it cannot be replaced.
+  const std::string& temporaryPath() const { return temporary_; }
+  // Renames the written sibling into place (keeping the mode of the file it replaces) and sets the file
+  // date from the clock; false, with *error the errno and the sibling removed, when it cannot.
+  bool commit(int* error = nullptr);
+  // Removes the sibling; the file there before stays as it was.
+  void discard();
+  // Removes the siblings in `folder` that processes no longer running left (SIGKILL); those of a running
+  // process stay.
+  static void removeEndedSiblings(const std::string& folder);
+
+ private:
+  std::string path_, target_, temporary_;
+  int slot_ = -1;
+  bool done_ = false;
+};
+
+// A file written in pieces, for what is too large to hold in memory, through a ReplacementFile: commit()
+// renames it into place, so a reader never sees half a file and a failed write leaves the file there
+// before. Each write asks DiskFaults, as the other writers do. Without a commit the destructor removes the
+// temporary file.
 class FileWriter {
  public:
   explicit FileWriter(const std::string& path);
@@ -31,7 +63,8 @@ class FileWriter {
  private:
   void fail(int error);
 
-  std::string path_, temporary_;
+  std::string path_;
+  ReplacementFile file_;
   int fd_ = -1;
   int error_ = 0;
 };

@@ -1,0 +1,139 @@
+// A file the user names is replaced whole or not at all: it is written beside and renamed into place, so a
+// failure, a discarded write or a process ended by a signal leaves the earlier file as it was, and only
+// SIGKILL leaves a sibling behind, named after the process, which a clean-up can tell from a running one's.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audio/AudioFileIO.h"
+#include "ns/FileWriter.h"
+
+namespace {
+
+class ReplacementFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/replacement-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  static std::string read(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static void write(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+  // The folder's names, in order.
+  std::string names() const {
+    std::string all;
+    std::vector<std::string> list;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) list.push_back(e.path().filename().string());
+    std::sort(list.begin(), list.end());
+    for (const std::string& n : list) all += n + " ";
+    return all;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(ReplacementFileTest, TheEarlierFileStaysUntilTheNewOneIsWhole) {
+  const std::string out = path("a.wav");
+  write(out, "earlier");
+  ::chmod(out.c_str(), 0640);
+  const std::string sibling = path(".a.wav.tmp-" + std::to_string(::getpid()));
+  {
+    ns::ReplacementFile file(out);
+    EXPECT_EQ(file.temporaryPath(), sibling);
+    write(file.temporaryPath(), "new and whole");
+    EXPECT_EQ(read(out), "earlier");
+    EXPECT_TRUE(file.commit());
+  }
+  EXPECT_EQ(read(out), "new and whole");
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(names(), "a.wav ");
+
+  // Each writer that gives up (a failed command, a failed write) leaves the earlier file and no sibling.
+  {
+    ns::ReplacementFile file(out);
+    write(file.temporaryPath(), "half");
+  }
+  {
+    ns::FileWriter writer(out);
+    ASSERT_TRUE(writer.isOpen());
+    EXPECT_TRUE(writer.write("half"));
+  }
+  {
+    std::int32_t status = 0;
+    auto wav = audio::PcmAudioFileWriter::create(out, audio::kAudioFileWAVEType,
+                                                 audio::LinearPCMFormat(8000, 1, 16, false), true, &status);
+    ASSERT_TRUE(wav);
+    const std::uint8_t frames[4] = {1, 2, 3, 4};
+    EXPECT_TRUE(wav->append(frames, sizeof frames));
+    wav->discard();
+  }
+  EXPECT_EQ(read(out), "new and whole");
+  EXPECT_EQ(names(), "a.wav ");
+
+  // A link to a file: the file is replaced, the link stays a link.
+  ::symlink(out.c_str(), path("link.wav").c_str());
+  {
+    ns::FileWriter writer(path("link.wav"));
+    EXPECT_TRUE(writer.write("through the link"));
+    EXPECT_TRUE(writer.commit());
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(path("link.wav")));
+  EXPECT_EQ(read(out), "through the link");
+  EXPECT_EQ(names(), "a.wav link.wav ");
+
+  // What cannot be replaced is written to as it is.
+  ns::ReplacementFile device("/dev/null");
+  EXPECT_EQ(device.temporaryPath(), "/dev/null");
+  EXPECT_TRUE(device.commit());
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+TEST_F(ReplacementFileTest, AProcessEndedWhileWritingLeavesTheEarlierFile) {
+  const std::string out = path("a.wav");
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    write(out, "earlier");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // A signal the runner ignores ends nothing: there is nothing to see.
+      struct sigaction now {};
+      ::sigaction(signal, nullptr, &now);
+      if (now.sa_handler == SIG_IGN) ::_exit(77);
+      ns::FileWriter writer(out);
+      writer.write("half of it");
+      ::raise(signal);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) continue;
+    // The process still ends by the signal, as it would have.
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(read(out), "earlier");
+    const std::string sibling = ".a.wav.tmp-" + std::to_string(child);
+    EXPECT_EQ(names(), signal == SIGKILL ? sibling + " a.wav " : "a.wav ");
+  }
+  // What the killed process left goes; a running process's sibling stays.
+  const std::string running = ".b.wav.tmp-" + std::to_string(::getpid());
+  write(path(running), "being written");
+  ns::ReplacementFile::removeEndedSiblings(dir_);
+  EXPECT_EQ(names(), running + " a.wav ");
+}
+
+}  // namespace
