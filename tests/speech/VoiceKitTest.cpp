@@ -163,7 +163,7 @@ TEST(VoiceKit, ListAndDescriptionTexts) {
             "name = \"kit\"\nspeaker = \"kit\"\nlang = \"English\"\nversion = \"1\"\nfreq = \"16\"\n"
             "type = \"0\"\nsynth = \"0\"\ngender = \"0\"\nage = \"30\"\ndialect = \"kit\"\nlanguid = \"9\"\n"
             "sublanguid = \"1\"\ncodepage = \"1252\"\ncharset = \"0\"\nstyle = \"casual\"\nspeed = \"180\"\n"
-            "uid = \"00000000-0000-4000-8000-00000000CAFE\"\nISOCode = \"en-US\"\nRegionCode = \"0\"\n");
+            "uid = \"00000000-0000-4000-8000-00000000CAFE\"\nISOCode = \"en-US\"\nMacRegionCode = \"0\"\n");
 }
 
 #ifdef MAKE_TEST_VOICE
