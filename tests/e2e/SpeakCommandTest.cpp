@@ -267,6 +267,11 @@ TEST_F(SpeakCommandTest, WhatCannotBeSpokenIsSaid) {
       {"ma --rate 1e39", 2, notARate + "1e39 (held to 50-700)\n"},
       {std::string(1001, 'm'), 2, "kelvo speak: the text is longer than 1000 characters\n"},
       {"'" + tags + "ma'", 2, "kelvo speak: the text holds more than 100 tags\n"},
+      // A stray byte, a surrogate, an overlong "/" and a cut character: where the text stops being UTF-8.
+      {"'12 \xFF 34'", 2, "kelvo speak: the text is not UTF-8: the byte at offset 3 begins no character\n"},
+      {"'ma \xED\xA0\x80'", 2, "kelvo speak: the text is not UTF-8: the byte at offset 3 begins no character\n"},
+      {"'\xC3\xA9\xC0\xAF'", 2, "kelvo speak: the text is not UTF-8: the byte at offset 2 begins no character\n"},
+      {"'ma \xE2\x82'", 2, "kelvo speak: the text is not UTF-8: the byte at offset 3 begins no character\n"},
       {"'   '", 1, "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n"},
       {"'\xF0\x9F\x9A\xB2\xF0\x9F\x8C\x84'", 1,
        "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n"},
