@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -203,6 +204,30 @@ const KitLanguage* findKitLanguage(const std::string& idCodeOrName) {
   return nullptr;
 }
 
+std::string kitLanguageNames() {
+  std::string out;
+  for (const KitLanguage& l : kitLanguages()) {
+    char id[8];
+    std::snprintf(id, sizeof id, "0x%04X", static_cast<unsigned>(l.id));
+    out += std::string(id) + " " + l.code + " " + l.name + "\n";
+  }
+  return out;
+}
+
+KitLocale kitLanguageLocale(const KitLanguage& l) {
+  static const std::map<std::string, KitLocale> locales = {
+      {"arm", {"ar-SA", 16}}, {"czc", {"cs-CZ", 56}}, {"dub", {"nl-NL", 5}},  {"dun", {"nl-BE", 6}},
+      {"eng", {"en-GB", 2}},  {"enu", {"en-US", 0}},  {"frf", {"fr-FR", 1}},  {"dad", {"da-DK", 9}},
+      {"non", {"nb-NO", 12}}, {"fif", {"fi-FI", 17}}, {"spm", {"es-MX", 86}}, {"spu", {"es-US", 86}},
+      {"rur", {"ru-RU", 49}}, {"ged", {"de-DE", 3}},  {"grg", {"el-GR", 20}}, {"iti", {"it-IT", 4}},
+      {"pob", {"pt-BR", 71}}, {"poe", {"pt-PT", 10}}, {"sps", {"es-ES", 8}},  {"sws", {"sv-SE", 7}},
+      {"tut", {"tr-TR", 24}}, {"frc", {"fr-CA", 11}}, {"pop", {"pl-PL", 42}}, {"eni", {"en-IN", 33}},
+      {"cas", {"ca-ES", 73}},
+  };
+  const auto it = locales.find(l.code);
+  return it == locales.end() ? KitLocale{"en-US", 0} : it->second;
+}
+
 std::string kitLanguageRules(const KitLanguage& l) {
   std::string time = "rule time = @hh ':' @mm '-' @hh ':' @mm | @hh ':' @mm ':' @ss | @hh ':' @mm";
   if (l.dotTime) time += " | @hh '.' @mm";
@@ -360,6 +385,8 @@ bool writeKitLanguage(const KitLanguage& l, const std::string& rules, const std:
   VoiceFolder voice;
   voice.description.codepage = l.codePage;
   voice.description.lang = l.name;
+  voice.description.isoCode = kitLanguageLocale(l).isoCode;
+  voice.description.regionCode = kitLanguageLocale(l).regionCode;
   voice.databases = kitLanguageDatabases(l, rules, dictionary, voice.base, why);
   if (voice.databases.empty()) return false;
   if (!voice.write(dir)) {
@@ -416,6 +443,8 @@ bool addKitLanguage(const KitLanguage& l, VoiceFolder* voice, std::string* why) 
   if (databases.empty()) return false;
   voice->description.codepage = l.codePage;
   voice->description.lang = l.name;
+  voice->description.isoCode = kitLanguageLocale(l).isoCode;
+  voice->description.regionCode = kitLanguageLocale(l).regionCode;
   for (Database& d : databases) voice->databases.push_back(std::move(d));
   return true;
 }

@@ -40,6 +40,16 @@ struct KitLanguage {
 const std::vector<KitLanguage>& kitLanguages();
 // By id (decimal or 0x hex), module code or name, case-insensitively; null when none.
 const KitLanguage* findKitLanguage(const std::string& idCodeOrName);
+// The names findKitLanguage takes, one line each: "0x3856 enu US English".
+std::string kitLanguageNames();
+
+// What the language's voice description says of it: its locale ("fr-CA") and the platform's numeric
+// region code.
+struct KitLocale {
+  const char* isoCode;
+  int regionCode;
+};
+KitLocale kitLanguageLocale(const KitLanguage& language);
 
 // The language's pre-processing rules, in the text form of bnxRulesFromText.
 std::string kitLanguageRules(const KitLanguage& language);
