@@ -292,6 +292,23 @@ TEST_F(SpeakCommandTest, WhatCannotBeSpokenIsSaid) {
   EXPECT_EQ(bound.status, 0) << bound.out;
 }
 
+// Word places count the code points of the text as given, invisible ones too: a byte order mark, the
+// joiners of an emoji sequence, a variation selector.
+TEST_F(SpeakCommandTest, WordPlacesCountEveryCodePoint) {
+  const std::string out = dir_.path() + "/places.aiff";
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xEF\xBB\xBFmama sami", "word 1 4 \"mama\"\nword 6 4 \"sami\"\n"},
+      {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 mama \xE2\x9D\xA4\xEF\xB8\x8F sami",
+       "word 6 4 \"mama\"\nword 14 4 \"sami\"\n"},
+  };
+  for (const auto& [text, events] : cases) {
+    const Result r =
+        kelvo("speak --voice Kit --voices-dir " + voices_ + " --out " + out + " --events -- '" + text + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, events + out + "\n");
+  }
+}
+
 // "--" ends the options: what follows is the text, even when it begins with "--" or names an option.
 TEST_F(SpeakCommandTest, TwoDashesEndTheOptions) {
   const std::string out = dir_.path() + "/dashes.aiff";
