@@ -8,6 +8,7 @@
 
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
+#include "ns/Text.h"
 #include "speech/core/api/ZedezovSpeech.h"
 #include "speech/core/front/ZedTTS.h"
 
@@ -77,6 +78,18 @@ class EventPrinter : public speech::ZedezovSpeechDelegate {
   bool done_ = false;
   bool finished_ = false;
 };
+
+// The offset of the first byte that is not part of a well-formed UTF-8 character (an overlong form or a
+// surrogate is not); nullopt for a text that is UTF-8 throughout.
+std::optional<std::size_t> firstBadByte(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    const std::size_t n = ns::decodeUTF8(text, i, &cp);
+    if (n == 0) return i;
+    i += n;
+  }
+  return std::nullopt;
+}
 
 std::size_t characterCount(const std::string& text) {
   std::size_t n = 0;
@@ -149,6 +162,10 @@ int runSpeakCommand(const std::vector<std::string>& args) {
   if (!text || voice.empty() || out.empty()) return speakUsage();
   if (text->empty()) {
     std::fprintf(stderr, "kelvo speak: the text is empty\n");
+    return 2;
+  }
+  if (const std::optional<std::size_t> bad = firstBadByte(*text)) {
+    std::fprintf(stderr, "kelvo speak: the text is not UTF-8: the byte at offset %zu begins no character\n", *bad);
     return 2;
   }
   if (characterCount(*text) > kMaxTextCharacters) {

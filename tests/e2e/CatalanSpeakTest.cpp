@@ -100,8 +100,9 @@ TEST(CatalanSpeak, TheVoiceIsListedAndReadsDatesTimesAndNumbers) {
     starts.insert(start);
     ++words;
   }
-  EXPECT_EQ(starts, (std::set<int>{0, 3, 13, 15, 19, 24, 29, 31, 38})) << r.out;
-  EXPECT_EQ(words, 9) << r.out;
+  // The full stop is a pause, not spoken.
+  EXPECT_EQ(starts, (std::set<int>{0, 3, 13, 15, 19, 24, 29, 31})) << r.out;
+  EXPECT_EQ(words, 8) << r.out;
   EXPECT_TRUE(has(r.out, "word 3 9 \"1/10/1998\"\n")) << r.out;
   EXPECT_TRUE(has(r.out, "word 19 4 \"9:30\"\n")) << r.out;
   // The words behind the date's event and the time's: at least seven, and three.

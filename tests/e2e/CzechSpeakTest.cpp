@@ -30,16 +30,16 @@ TEST(CzechSpeak, TheSentenceIsSpokenWithItsWordsInOrder) {
   const Result r = kelvo(std::string("speak \"") + speech::test::kCzcSentence + "\" --voice Cestina --voices-dir " +
                          voices + " --out " + out + " --events");
   ASSERT_EQ(r.status, 0) << r.out;
-  // One event for each token spoken, naming it whole: dne, the date, v, the time, ujel, the amount, the full
-  // stop.
+  // One event for each token spoken, naming it whole: dne, the date, v, the time, ujel, the amount; the full
+  // stop is a pause, not spoken.
   std::vector<int> starts;
   std::vector<std::string> tokens;
   for (const WordEvent& e : wordEvents(r.out)) {
     starts.push_back(e.start);
     tokens.push_back(e.text);
   }
-  EXPECT_EQ(starts, (std::vector<int>{0, 4, 13, 15, 20, 25, 31})) << r.out;
-  EXPECT_EQ(tokens, (std::vector<std::string>{"dne", "5.5.2024", "v", "9:30", "ujel", "2,5 km", "."})) << r.out;
+  EXPECT_EQ(starts, (std::vector<int>{0, 4, 13, 15, 20, 25})) << r.out;
+  EXPECT_EQ(tokens, (std::vector<std::string>{"dne", "5.5.2024", "v", "9:30", "ujel", "2,5 km"})) << r.out;
   // The words the readers made of them: the date's seven, the time's four, the amount's four.
   std::string why;
   const std::map<int, int> made =

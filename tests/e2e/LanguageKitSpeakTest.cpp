@@ -3,6 +3,7 @@
 // telephone number in the language's usual form become words of its dictionary that `kelvo speak` writes
 // as sound. Its tags are tags, not words: each one an event, with its effect on the sound.
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "SpeakEvents.h"
 #include "TestPaths.h"
 #include "audio/AudioFileIO.h"
+#include "ns/Text.h"
 #include "support/voicekit/LangBench.h"
 #include "support/voicekit/LanguageKit.h"
 
@@ -130,9 +132,42 @@ TEST_P(LanguageKitSpeakTest, SpeaksItsTimeNumbersAndTags) {
 
   // Each form becomes dictionary words, nothing spelled or left silent, and sounds.
   const std::vector<std::string> forms =
-      language->english ? std::vector<std::string>{"1100", "3.5", "$12.50", "3/14/2015", "555-1234", "9:30-10:15"}
-                        : std::vector<std::string>{"1100", "3,5", "12,50 \x80", "14.3.2015", "555-1234", "9:30-10:15"};
+      language->english
+          ? std::vector<std::string>{"1100", "3.5", "$12.50", "3/14/2015", "555-1234", "9:30-10:15"}
+          : std::vector<std::string>{"1100",      "3,5",      std::string("12,50 ") + kit::kitEuro(language->codePage),
+                                     "14.3.2015", "555-1234", "9:30-10:15"};
   for (const std::string& form : forms) expectDictionaryWords(form);
+  // A word of the letters of its code page beyond ASCII is one word, whole, and spoken.
+  const std::map<int, std::string> letterWords = {
+      {1250,
+       "\xC5\x9Bmia\xC5\x82"
+       "a"},                                                       // śmiała
+      {1251, "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"},  // Москва
+      {1252, "M\xC3\xBCller"},                                     // Müller
+      {1253, "\xCE\xA3\xCF\x84\xCE\xB9\xCF\x82"},                  // Στις
+      {1254, "I\xC5\x9F\xC4\xB1l"},                                // Işıl
+      {1256, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"},                  // سلام
+  };
+  const std::string letters = letterWords.at(language->codePage);
+  const Result lettered = runKelvo("--home " + dir_.path() + "/home speak --voice " + code + " --voices-dir " +
+                                   voices_ + " --out " + dir_.path() + "/letters.aiff --events -- '" + letters + "'");
+  EXPECT_EQ(lettered.status, 0) << lettered.out;
+  EXPECT_TRUE(has(lettered.out, "word 0 " + std::to_string(ns::utf16Length(letters)) + " \"" + letters + "\"\n"))
+      << lettered.out;
+
+  // French writes a time 12h30 too: read as 12:30.
+  if (kit::kitWritesHourH(*language)) {
+    EXPECT_EQ(keysOnly(kit::voiceKeys(folder, code, "12h30", &why)),
+              keysOnly(kit::voiceKeys(folder, code, "12:30", &why)))
+        << why;
+  }
+  // A whole number written with the language's grouping is read as the number.
+  for (const char* number : {"1234", "1234567", "12345678"}) {
+    const std::string grouped = kit::kitGroupedNumber(*language, number);
+    EXPECT_EQ(keysOnly(kit::voiceKeys(folder, code, grouped, &why)),
+              keysOnly(kit::voiceKeys(folder, code, number, &why)))
+        << code << " " << grouped << ": " << why;
+  }
   EXPECT_GT(speak(language->english ? "1100, $12.50, 3/14/2015, 555-1234." : "1100, 14.3.2015, 555-1234.", "forms"),
             0.5);
 

@@ -73,7 +73,8 @@ TEST_F(PolishRussianSpeakTest, EachLanguageSpeaksASentenceWithItsWordEvents) {
   const Result p =
       kelvo("speak \"mama sami ma.\" --voice Polski --voices-dir " + voices_ + " --out " + polish + " --events");
   ASSERT_EQ(p.status, 0) << p.out;
-  EXPECT_EQ(p.out, "word 0 4 \"mama\"\nword 5 4 \"sami\"\nword 10 2 \"ma\"\nword 12 1 \".\"\n" + polish + "\n");
+  // The full stop is a pause, not spoken: it has no event.
+  EXPECT_EQ(p.out, "word 0 4 \"mama\"\nword 5 4 \"sami\"\nword 10 2 \"ma\"\n" + polish + "\n");
   expectSound(polish);
 
   const std::string russian = dir_.path() + "/russkij.aiff";
@@ -84,7 +85,7 @@ TEST_F(PolishRussianSpeakTest, EachLanguageSpeaksASentenceWithItsWordEvents) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "word 0 4 \"\xD0\xBC\xD0\xB0\xD0\xBC\xD0\xB0\"\nword 5 2 \"\xD0\xBC\xD0\xB8\"\nword 8 4 \""
-            "\xD1\x81\xD0\xB0\xD0\xBC\xD0\xB8\"\nword 12 1 \".\"\n" +
+            "\xD1\x81\xD0\xB0\xD0\xBC\xD0\xB8\"\n" +
                 russian + "\n");
   expectSound(russian);
 }

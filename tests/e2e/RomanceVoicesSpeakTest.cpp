@@ -56,11 +56,9 @@ TEST_F(RomanceVoicesSpeakTest, EachLanguageVoiceSpeaksASentenceWithItsWordEvents
     const Result r = kelvo("speak \"sami mis, mais ami.\" --voice " + std::string(v.name) + " --voices-dir " + voices_ +
                            " --out " + out + " --events");
     ASSERT_EQ(r.status, 0) << v.name << ": " << r.out;
-    // The module reads punctuation as words of their own, so the comma and the full stop have events too.
-    EXPECT_EQ(r.out,
-              "word 0 4 \"sami\"\nword 5 3 \"mis\"\nword 8 1 \",\"\nword 10 4 \"mais\"\nword 15 3 \"ami\"\nword 18 1 "
-              "\".\"\n" +
-                  out + "\n")
+    // The module reads punctuation as words of their own, but pauses, not spoken: the comma and the full
+    // stop have no events.
+    EXPECT_EQ(r.out, "word 0 4 \"sami\"\nword 5 3 \"mis\"\nword 10 4 \"mais\"\nword 15 3 \"ami\"\n" + out + "\n")
         << v.name;
     audio::PcmAudio audio;
     std::string error;

@@ -32,11 +32,8 @@ TEST(SpanishPortugueseSpeakTest, EachIdSpeaksASentence) {
     const Result r = runKelvo("--home " + dir.path() + "/home speak \"mama sami, mi ma.\" --voice " + name +
                               " --voices-dir " + voices + " --out " + out + " --events");
     ASSERT_EQ(r.status, 0) << name << r.out;
-    EXPECT_EQ(
-        r.out,
-        "word 0 4 \"mama\"\nword 5 4 \"sami\"\nword 9 1 \",\"\nword 11 2 \"mi\"\nword 14 2 \"ma\"\nword 16 1 \".\"\n" +
-            out + "\n")
-        << name;
+    // The comma and the full stop are pauses, not spoken: they have no events.
+    EXPECT_EQ(r.out, "word 0 4 \"mama\"\nword 5 4 \"sami\"\nword 11 2 \"mi\"\nword 14 2 \"ma\"\n" + out + "\n") << name;
     audio::PcmAudio audio;
     std::string error;
     ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;

@@ -43,10 +43,8 @@ TEST_F(SpeakArabicTest, ReadsASentenceAloud) {
   const Result r =
       kelvo("speak \"mama sami, mi ma.\" --voice Arm --voices-dir " + voices_ + " --out " + out + " --events");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out,
-            "word 0 4 \"mama\"\nword 5 4 \"sami\"\nword 9 1 \",\"\nword 11 2 \"mi\"\nword 14 2 \"ma\"\nword 16 1 "
-            "\".\"\n" +
-                out + "\n");
+  // The comma and the full stop are pauses, not spoken: they have no events.
+  EXPECT_EQ(r.out, "word 0 4 \"mama\"\nword 5 4 \"sami\"\nword 11 2 \"mi\"\nword 14 2 \"ma\"\n" + out + "\n");
   audio::PcmAudio audio;
   std::string error;
   ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &error)) << error;

@@ -267,6 +267,11 @@ TEST_F(SpeakCommandTest, WhatCannotBeSpokenIsSaid) {
       {"ma --rate 1e39", 2, notARate + "1e39 (held to 50-700)\n"},
       {std::string(1001, 'm'), 2, "kelvo speak: the text is longer than 1000 characters\n"},
       {"'" + tags + "ma'", 2, "kelvo speak: the text holds more than 100 tags\n"},
+      // A stray byte, a surrogate, an overlong "/" and a cut character: where the text stops being UTF-8.
+      {"'12 \xFF 34'", 2, "kelvo speak: the text is not UTF-8: the byte at offset 3 begins no character\n"},
+      {"'ma \xED\xA0\x80'", 2, "kelvo speak: the text is not UTF-8: the byte at offset 3 begins no character\n"},
+      {"'\xC3\xA9\xC0\xAF'", 2, "kelvo speak: the text is not UTF-8: the byte at offset 2 begins no character\n"},
+      {"'ma \xE2\x82'", 2, "kelvo speak: the text is not UTF-8: the byte at offset 3 begins no character\n"},
       {"'   '", 1, "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n"},
       {"'\xF0\x9F\x9A\xB2\xF0\x9F\x8C\x84'", 1,
        "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n"},
@@ -285,6 +290,23 @@ TEST_F(SpeakCommandTest, WhatCannotBeSpokenIsSaid) {
   tags.resize(tags.rfind("\\mrk="));
   const Result bound = kelvo(speak + "'" + tags + "ma'");
   EXPECT_EQ(bound.status, 0) << bound.out;
+}
+
+// Word places count the code points of the text as given, invisible ones too: a byte order mark, the
+// joiners of an emoji sequence, a variation selector.
+TEST_F(SpeakCommandTest, WordPlacesCountEveryCodePoint) {
+  const std::string out = dir_.path() + "/places.aiff";
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xEF\xBB\xBFmama sami", "word 1 4 \"mama\"\nword 6 4 \"sami\"\n"},
+      {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 mama \xE2\x9D\xA4\xEF\xB8\x8F sami",
+       "word 6 4 \"mama\"\nword 14 4 \"sami\"\n"},
+  };
+  for (const auto& [text, events] : cases) {
+    const Result r =
+        kelvo("speak --voice Kit --voices-dir " + voices_ + " --out " + out + " --events -- '" + text + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, events + out + "\n");
+  }
 }
 
 // "--" ends the options: what follows is the text, even when it begins with "--" or names an option.

@@ -66,8 +66,9 @@ TEST_F(SwedishFinnishSpeakTest, EachLanguageSpeaksASentenceWithItsWordEvents) {
   EXPECT_TRUE(has(voices.out, "Svenska")) << voices.out;
   EXPECT_TRUE(has(voices.out, "Suomi")) << voices.out;
 
-  speaks("Svenska", "mama mi sami.", "word 0 4 \"mama\"\nword 5 2 \"mi\"\nword 8 4 \"sami\"\nword 12 1 \".\"\n");
-  speaks("Suomi", "mama sami ma.", "word 0 4 \"mama\"\nword 5 4 \"sami\"\nword 10 2 \"ma\"\nword 12 1 \".\"\n");
+  // The full stop is a pause, not spoken: it has no event.
+  speaks("Svenska", "mama mi sami.", "word 0 4 \"mama\"\nword 5 2 \"mi\"\nword 8 4 \"sami\"\n");
+  speaks("Suomi", "mama sami ma.", "word 0 4 \"mama\"\nword 5 4 \"sami\"\nword 10 2 \"ma\"\n");
 }
 
 }  // namespace

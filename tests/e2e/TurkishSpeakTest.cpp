@@ -92,14 +92,15 @@ TEST_F(TurkishSpeakTest, ASentenceWithAnAcronymANumberADateAndATime) {
   ASSERT_EQ(voices.status, 0) << voices.out;
   EXPECT_TRUE(has(voices.out, "Turkce")) << voices.out;
 
-  // One event for each token, named whole: the acronym with its ending, the number, the date, the time.
+  // One event for each token spoken, named whole: the acronym with its ending, the number, the date, the
+  // time; not the full stop, a pause.
   const std::string out = dir_.path() + "/turkce.aiff";
   const Result r = kelvo("speak \"mama abd'si 1100 sami 5.3.2010 10:30.\" --voice Turkce --voices-dir " + voices_ +
                          " --out " + out + " --events");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "word 0 4 \"mama\"\nword 5 6 \"abd'si\"\nword 12 4 \"1100\"\nword 17 4 \"sami\"\n"
-            "word 22 8 \"5.3.2010\"\nword 31 5 \"10:30\"\nword 36 1 \".\"\n" +
+            "word 22 8 \"5.3.2010\"\nword 31 5 \"10:30\"\n" +
                 out + "\n");
   // The readers' words behind them: two for the number, seven for the date, four for the time.
   std::string why;

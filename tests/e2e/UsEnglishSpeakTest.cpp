@@ -45,15 +45,18 @@ TEST(UsEnglishSpeak, TheSentenceIsSpokenWithItsWordsInOrder) {
     starts.push_back(e.start);
   }
   EXPECT_EQ(tokens, (std::vector<std::string>{"On", "3/14/2015", "at", "7:05", "pay", "$2.50", "and", "call",
-                                              "555 0100", ",", "the", "apple", "is", "better", "."}))
+                                              "555 0100", "the", "apple", "is", "better"}))
       << r.out;
-  // Those are the tokens the text analysis made words of; the readers' several words share their token's
-  // event: the date's four, the time's four, the amount's five, the telephone number's nine.
+  // Those are the tokens the text analysis made words of, less the comma and the full stop, pauses that are
+  // not spoken; the readers' several words share their token's event: the date's four, the time's four, the
+  // amount's five, the telephone number's nine.
   std::string why;
   std::map<int, int> made =
       speech::kit::voiceWordsPerToken(voices + "/UsEnglish/UsEnglish.ini", speech::test::kEnuSentence, &why);
   std::vector<int> madeAt;
-  for (const auto& [at, words] : made) madeAt.push_back(at);
+  for (const auto& [at, words] : made) {
+    if (at != 48 && at != 69) madeAt.push_back(at);
+  }
   EXPECT_EQ(madeAt, starts) << why;
   EXPECT_EQ((std::vector<int>{made[3], made[16], made[25], made[40]}), (std::vector<int>{4, 4, 5, 9})) << why;
 

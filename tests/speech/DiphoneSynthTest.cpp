@@ -601,7 +601,28 @@ TEST(DiphoneSynth, MarkersReachTheCallback) {
       &marks);
   synth.render(cat({kit::infoBytes(PHOSTRM_INFO_MARK, {0x34, 0x12}), kit::phonemeBytes({"_", 50, {}}),
                     commandBytes(";M 7"), phonemeStream({{"a", 100, {{50, 150}}}, {"_", 50, {}}})}));
-  EXPECT_EQ(marks, (std::vector<int>{0x1234, 7}));
+  // The word mark waits for the sound of "a"; the mark command is told where it stands.
+  EXPECT_EQ(marks, (std::vector<int>{7, 0x1234}));
+}
+
+// A word mark of the text analysis is told when the word's first sounded phoneme comes: one whose word
+// has none (a pause for a comma) is replaced by the next, and one at the end of the text is dropped. The
+// marks of four bytes and the mark commands are the text's own mark tags, told where they stand.
+TEST(DiphoneSynth, WordMarksWaitForTheirWordsSound) {
+  DiphoneSynth synth(kit::kitDiphoneSpec());
+  std::vector<int> marks;
+  MBRE_setCallBack(
+      synth.o,
+      [](int event, int value, int, void* user) {
+        if (event == 2) static_cast<std::vector<int>*>(user)->push_back(value);
+      },
+      &marks);
+  synth.render(cat({kit::infoBytes(PHOSTRM_INFO_MARK, {1, 0}), kit::phonemeBytes({"_", 50, {}}),
+                    kit::phonemeBytes({"a", 100, {{50, 150}}}), kit::infoBytes(PHOSTRM_INFO_MARK, {2, 0}),
+                    kit::phonemeBytes({"_", 80, {}}), kit::infoBytes(PHOSTRM_INFO_MARK, {3, 0}),
+                    kit::infoBytes(PHOSTRM_INFO_MARK, {9, 0, 0, 0}), kit::phonemeBytes({"i", 100, {{50, 150}}}),
+                    kit::infoBytes(PHOSTRM_INFO_MARK, {4, 0}), phonemeStream({{"_", 50, {}}})}));
+  EXPECT_EQ(marks, (std::vector<int>{1, 9, 3}));
 }
 
 TEST(DiphoneSynth, QueueOverflowAndGapsAreReported) {

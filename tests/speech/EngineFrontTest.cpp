@@ -260,6 +260,41 @@ TEST_F(EngineFrontTest, AUnitSelectionVoiceWritesItsUnitsInTextOrder) {
   EXPECT_EQ(tonesOf(heard_.samples), "mamasami");
 }
 
+// A word event tells of a word that is spoken: punctuation and words the voice has no sound for get
+// none, and the diphone and unit-selection voices agree on that.
+TEST_F(EngineFrontTest, OnlySpokenWordsHaveWordEvents) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"mama, sami.", {"mama", "sami"}},     {"... ,,,", {}},     {"mama , , mi", {"mama", "mi"}},
+      {"mama hello sami", {"mama", "sami"}}, {"hello world", {}},
+  };
+  for (const bool unitSelection : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(unitSelection ? "unit selection: " : "diphone: ") + c.text);
+      if (engine_) ZedTTS_Close(engine_);
+      engine_ = nullptr;
+      {
+        std::lock_guard<std::mutex> hold(heard_.mutex);
+        heard_.words.clear();
+        heard_.ends.clear();
+      }
+      ZEDTTS* e = open(unitSelection ? test::unitSelectionVoice() : test::diphoneVoice());
+      ASSERT_TRUE(e);
+      ASSERT_EQ(ZedTTS_SetSettings(e, 17, ZEDTTS_EVENT_WORD | ZEDTTS_EVENT_END), 0);
+      ASSERT_EQ(ZedTTS_Write(e, c.text, nullptr, ZEDTTS_OWN_THREAD), 0);
+      ASSERT_TRUE(eventually([this] {
+        std::lock_guard<std::mutex> hold(heard_.mutex);
+        return !heard_.ends.empty();
+      }));
+      ZedTTS_Reset(e);
+      EXPECT_EQ(heard_.words, c.words);
+    }
+  }
+}
+
 // Speaking aloud on a device the test pumps: a second text while the first is spoken ends the first
 // (not finished) and is spoken to its end.
 TEST_F(EngineFrontTest, SpeakingAgainReplacesTheTextInProgress) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,30 @@ TEST_F(SpeechApiTest, VoiceListAndAttributes) {
   EXPECT_FALSE(ZedezovSpeech::attributesForVoice("Gamma"));
 }
 
+// The language is the description's "MacRegionCode"; a voice stored with only "RegionCode" keeps its own.
+TEST_F(SpeechApiTest, VoiceLanguageFromEitherRegionKey) {
+  kit::VoiceFolder voice = describedVoice("Current", "current");
+  voice.description.regionCode = 3;
+  ASSERT_TRUE(voice.write(root_ + "/current"));
+  ASSERT_TRUE(describedVoice("Stored", "stored").write(root_ + "/stored"));
+  std::string inf;
+  {
+    std::ifstream in(root_ + "/stored/stored.inf", std::ios::binary);
+    inf.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto at = inf.find("MacRegionCode = \"0\"");
+  ASSERT_NE(at, std::string::npos);
+  inf.replace(at, std::string("MacRegionCode = \"0\"").size(), "RegionCode = \"4\"");
+  writeText(root_ + "/stored/stored.inf", inf);
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  for (const auto& [name, language] : {std::pair<const char*, int>{"Current", 3}, {"Stored", 4}}) {
+    auto attributes = ZedezovSpeech::attributesForVoice(name);
+    ASSERT_TRUE(attributes) << name;
+    ASSERT_EQ(attributes->count(ZedezovVoiceLanguage), 1u) << name;
+    EXPECT_EQ(attributes->at(ZedezovVoiceLanguage).intValue(), language) << name;
+  }
+}
+
 TEST_F(SpeechApiTest, StringEncodingsOfCodePages) {
   const std::pair<int, ns::StringEncoding> cases[] = {
       {1250, ns::StringEncoding::WindowsCP1250}, {1251, ns::StringEncoding::WindowsCP1251},
@@ -140,6 +165,44 @@ TEST_F(SpeechApiTest, TextConversionIntoTheVoicesCodePage) {
   auto arabic = ZedezovSpeech::initWithVoice_license("Arabic", {});
   ASSERT_TRUE(arabic);
   EXPECT_EQ(arabic->ConvertStringToTTSencoding("\xD9\xA1\xD9\xA2\xD9\xA9 km"), "129 km");
+}
+
+// Word places count the characters of the text: one the code page lacks keeps its byte even when it is
+// invisible (a joiner, a byte order mark, a variation selector, a tag character), so no later place moves.
+TEST_F(SpeechApiTest, InvisibleCharactersKeepTheirPlaces) {
+  ASSERT_TRUE(describedVoice("Latin", "latin").write(root_ + "/latin"));
+  ASSERT_TRUE(describedVoice("Arabic", "arabic", 1256).write(root_ + "/arabic"));
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  auto latin = ZedezovSpeech::initWithVoice_license("Latin", {});
+  auto arabic = ZedezovSpeech::initWithVoice_license("Arabic", {});
+  ASSERT_TRUE(latin && arabic);
+  const std::pair<const char*, const char*> cases[] = {
+      {"\xEF\xBB\xBF"
+       "12 34",
+       " 12 34"},  // byte order mark
+      {"a\xE2\x80\x8B"
+       "b\xE2\x81\xA0"
+       "c",
+       "a b c"},  // zero-width space, word joiner
+      {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D"
+       "\xF0\x9F\x91\xA6 12",
+       "        12"},                          // a family joined by ZWJ
+      {"\xE2\x9D\xA4\xEF\xB8\x8F 5", "   5"},  // a heart with VS16
+      {"\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xB3\xF3\xA0\x81\xA3\xF3\xA0\x81\xB4"
+       "\xF3\xA0\x81\xBF 7?",
+       "        7?"},  // a subdivision flag
+      {"\xE2\x80\x8E"
+       "caf\xC3\xA9\xC2\xAD",
+       " caf\xE9\xAD"},  // a mark and a soft hyphen
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(latin->ConvertStringToTTSencoding(text), bytes) << text;
+  // Windows-1256 holds the joiners and direction marks: they are its own bytes, not blanks.
+  EXPECT_EQ(arabic->ConvertStringToTTSencoding("a\xE2\x80\x8D"
+                                               "b\xE2\x80\x8F"
+                                               "c\xEF\xBB\xBF"),
+            "a\x9E"
+            "b\xFE"
+            "c ");
 }
 
 TEST_F(SpeechApiTest, PropertiesAndRecordedErrors) {

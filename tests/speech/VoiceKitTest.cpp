@@ -1,6 +1,7 @@
 // The voice kit: its sounds, its measures, its voice folders and tools/make-test-voice.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "TestPaths.h"
 #include "core/front/BB_dbLs.h"
@@ -163,7 +165,7 @@ TEST(VoiceKit, ListAndDescriptionTexts) {
             "name = \"kit\"\nspeaker = \"kit\"\nlang = \"English\"\nversion = \"1\"\nfreq = \"16\"\n"
             "type = \"0\"\nsynth = \"0\"\ngender = \"0\"\nage = \"30\"\ndialect = \"kit\"\nlanguid = \"9\"\n"
             "sublanguid = \"1\"\ncodepage = \"1252\"\ncharset = \"0\"\nstyle = \"casual\"\nspeed = \"180\"\n"
-            "uid = \"00000000-0000-4000-8000-00000000CAFE\"\nISOCode = \"en-US\"\nRegionCode = \"0\"\n");
+            "uid = \"00000000-0000-4000-8000-00000000CAFE\"\nISOCode = \"en-US\"\nMacRegionCode = \"0\"\n");
 }
 
 #ifdef MAKE_TEST_VOICE
@@ -197,6 +199,35 @@ TEST(VoiceKit, MakeTestVoiceWritesAFolder) {
 
   EXPECT_NE(std::system((std::string("'") + MAKE_TEST_VOICE + "' --rate 5 --out x 2> /dev/null").c_str()), 0);
   EXPECT_NE(std::system((std::string("'") + MAKE_TEST_VOICE + "' 2> /dev/null").c_str()), 0);
+}
+
+// A language's kit voice describes its own locale and region; a language the kit has no voice of is named,
+// with the names it takes.
+TEST(VoiceKit, MakeTestVoiceNamesItsLanguages) {
+  TempDir tmp;
+  for (const auto& [language, iso, region] : {std::tuple<const char*, const char*, const char*>{"frc", "fr-CA", "11"},
+                                              {"Russian", "ru-RU", "49"},
+                                              {"0x3856", "en-US", "0"}}) {
+    const std::string out = tmp.dir + "/" + language;
+    const std::string cmd = std::string("'") + MAKE_TEST_VOICE + "' --out '" + out + "' --name v --diphone 1 " +
+                            "--language-id " + language + " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const auto description = parseDescription(slurp(out + "/v.inf"));
+    EXPECT_EQ(description.at("ISOCode"), iso) << language;
+    EXPECT_EQ(description.at("MacRegionCode"), region) << language;
+  }
+  for (const char* unknown : {"Spanish", "Portuguese", "0x10000"}) {
+    const std::string err = tmp.dir + "/err.txt";
+    const std::string cmd = std::string("'") + MAKE_TEST_VOICE + "' --out '" + tmp.dir + "/u' --language-id " +
+                            unknown + " 2> '" + err + "'";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << unknown;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << unknown;
+    const std::string said = slurp(err);
+    EXPECT_EQ(said.rfind(std::string("make-test-voice: no kit language ") + unknown + ";", 0), 0u) << said;
+    EXPECT_NE(said.find("\n0x4656 sps Castilian Spanish\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("\n0x4456 pob Brazilian Portuguese\n"), std::string::npos) << said;
+  }
 }
 #endif
 

@@ -77,7 +77,7 @@ void logLookup(void* data, const NLPE_Context* context, const char* key, int nat
 bool recordSection(const KitLanguage& l, const KitKeys& keys, const std::vector<std::string>& texts,
                    const std::string& name, std::string* out, std::string* why) {
   const std::string dir = kitScratchFolder("reader-corpus");
-  bool ok = writeKitLanguage(l, readerCorpusRules(l), kitDictionary(keys), dir, why);
+  bool ok = writeKitLanguage(l, readerCorpusRules(l), kitDictionary(keys, l.codePage), dir, why);
   if (ok) {
     KitAnalysis a;
     ok = a.open(dir + "/kit.ini", why);
@@ -179,8 +179,10 @@ std::vector<std::string> readerCorpusTexts(const KitLanguage& l) {
       t.push_back(m);
   } else {
     for (const char* m : {"1 \x80", "0,01 \x80", "1,00 \x80", "2,01 \x80", "12,50 \x80", "21,21 \x80", "1000 \x80",
-                          "1000000 \x80", "100,99 \x80", "1 $", "12,50 $"})
+                          "1000000 \x80", "100,99 \x80", "1 $", "12,50 $"}) {
       t.push_back(m);
+      std::replace(t.back().begin(), t.back().end(), '\x80', kitEuro(l.codePage));
+    }
   }
   for (int h : {0, 1, 2, 9, 11, 12, 13, 14, 17, 21, 23, 24}) {
     for (int m : {0, 1, 5, 15, 30, 45, 59}) t.push_back(std::to_string(h) + ":" + twoDigits(m));

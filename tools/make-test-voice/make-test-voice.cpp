@@ -122,7 +122,13 @@ int main(int argc, char** argv) {
       languageId = std::strtol(value, &rest, 0);
       language = speech::kit::findKitLanguage(value);
       if (language) languageId = language->id;
-      if (!language && (!rest || *rest || languageId < 0 || languageId > 0xFFFF)) return usage();
+      if (!language && (!rest || *rest || languageId < 0 || languageId > 0xFFFF)) {
+        std::fprintf(stderr,
+                     "make-test-voice: no kit language %s; --language-id takes a 16-bit id, or one of these by id, "
+                     "three letters or name:\n%s",
+                     value, speech::kit::kitLanguageNames().c_str());
+        return 2;
+      }
     } else if (!std::strcmp(arg, "--phonemes") && value) {
       phonemes = value;
     } else if (!std::strcmp(arg, "--dictionary") && value) {

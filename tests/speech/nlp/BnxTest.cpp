@@ -289,3 +289,37 @@ TEST(Bnx, ARightToLeftRunEndsAtTheFirstPositionAsALeftToRightOneAtTheLast) {
     EXPECT_EQ(l.markerData[0][0], 0) << k.text << " direction " << int{k.direction};
   }
 }
+
+// A sub-rule marked one-or-more or zero-or-more runs again for as long as it applies: digit groups after
+// a lead make one number however many there are.
+TEST(Bnx, RepeatedSubRulesRunWhileTheyApply) {
+  kit::BnxSpec s = kit::kitBnxSpec();
+  std::string error;
+  ASSERT_TRUE(
+      kit::bnxRulesFromText("rule number = @lead @grp+ | digit+\n"
+                            "rule code = 'x' @grp*\n"
+                            "rule punct = ','\n"
+                            "sub lead = digit digit? digit?\n"
+                            "sub grp = ',' digit digit digit\n",
+                            &s, &error))
+      << error;
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"1,234,567", {"1,234,567"}}, {"12,345,678,901 7", {"12,345,678,901", "7"}}, {"1,234,56", {"1,234", ",", "56"}},
+      {"12,5", {"12", ",", "5"}},   {"x,123,456 x", {"x,123,456", "x"}},
+  };
+  for (const auto& [text, expected] : cases) {
+    Resource r(s);
+    Layer l(text, 1);
+    ASSERT_EQ(parse(r, l), 0) << text;
+    std::vector<std::string> tokens;
+    for (std::int32_t at = 1;;) {
+      std::uint8_t value = 0;
+      std::int32_t pos = 0, len = 0;
+      const std::int32_t next = AO_POST_strTokMain(l.markerData[0].data() + at, l.length - at, &value, &pos, &len);
+      if (!next) break;
+      tokens.emplace_back(l.text.begin() + at + pos, l.text.begin() + at + pos + len);
+      at += next;
+    }
+    EXPECT_EQ(tokens, expected) << text;
+  }
+}

@@ -213,6 +213,10 @@ bool textElement(std::string e, const std::vector<TextGroup>& groups, std::vecto
     b = bnxElement(' ', -1, modifier);
   } else if (word == "digit" || word == "lower" || word == "upper") {
     b = bnxElement(bnxRangeClass(word == "digit" ? 3 : word == "lower" ? 1 : 2), -1, modifier);
+  } else if (word.size() > 5 && word.compare(0, 5, "range") == 0 &&
+             word.find_first_not_of("0123456789", 5) == std::string::npos && std::stoi(word.substr(5)) >= 1 &&
+             std::stoi(word.substr(5)) <= 29) {
+    b = bnxElement(bnxRangeClass(std::stoi(word.substr(5))), -1, modifier);
   } else if (word.size() > 1 && word[0] == '@') {
     std::size_t n = 0;
     while (n < groups.size() && groups[n].name != word.substr(1)) ++n;

@@ -1,7 +1,9 @@
 #include "support/voicekit/LangBench.h"
 
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -50,10 +53,86 @@ std::vector<std::string> split(const std::string& text) {
   return out;
 }
 
+// The kit sound of a letter (lower case, marks dropped), or "".
+std::string letterSound(UChar32 letter) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  if (U_SUCCESS(status)) {
+    icu::UnicodeString d;
+    status = U_ZERO_ERROR;
+    nfd->normalize(icu::UnicodeString(letter), d, status);
+    if (U_SUCCESS(status) && d.length() > 0) letter = d.char32At(0);
+  }
+  static const std::map<UChar32, const char*> sounds = {
+      // Latin
+      {U'a', "a"},
+      {U'e', "e"},
+      {U'i', "i"},
+      {U'y', "i"},
+      {U'o', "o"},
+      {U'u', "u"},
+      {0xE6, "e"},
+      {0xF8, "o"},
+      {0x153, "o"},
+      {0x131, "i"},
+      {U'm', "m"},
+      {U'n', "n"},
+      {U'l', "l"},
+      {0x142, "l"},
+      {U's', "s"},
+      {0xDF, "s"},
+      {U'f', "f"},
+      // Greek
+      {0x3B1, "a"},
+      {0x3B5, "e"},
+      {0x3B7, "i"},
+      {0x3B9, "i"},
+      {0x3BF, "o"},
+      {0x3C5, "i"},
+      {0x3C9, "o"},
+      {0x3BC, "m"},
+      {0x3BD, "n"},
+      {0x3BB, "l"},
+      {0x3C3, "s"},
+      {0x3C2, "s"},
+      {0x3C6, "f"},
+      // Cyrillic
+      {0x430, "a"},
+      {0x435, "e"},
+      {0x454, "e"},
+      {0x44D, "e"},
+      {0x438, "i"},
+      {0x439, "i"},
+      {0x44B, "i"},
+      {0x456, "i"},
+      {0x43E, "o"},
+      {0x443, "u"},
+      {0x44E, "u"},
+      {0x44F, "a"},
+      {0x43C, "m"},
+      {0x43D, "n"},
+      {0x43B, "l"},
+      {0x441, "s"},
+      {0x444, "f"},
+      // Arabic: alef, waw, yeh, meem, noon, lam, seen, feh
+      {0x627, "a"},
+      {0x648, "u"},
+      {0x64A, "i"},
+      {0x645, "m"},
+      {0x646, "n"},
+      {0x644, "l"},
+      {0x633, "s"},
+      {0x641, "f"},
+  };
+  const auto it = sounds.find(letter);
+  return it == sounds.end() ? std::string() : it->second;
+}
+
 }  // namespace
 
 CodePageTables codePageTables(int codePage) {
-  CodePageTables t{std::vector<std::uint8_t>(256), std::vector<std::uint8_t>(256)};
+  CodePageTables t{std::vector<std::uint8_t>(256), std::vector<std::uint8_t>(256), std::vector<std::string>(256),
+                   std::vector<bool>(256)};
   for (int b = 0; b < 256; ++b) t.lower[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
   UErrorCode status = U_ZERO_ERROR;
   UConverter* cv = ucnv_open(("windows-" + std::to_string(codePage)).c_str(), &status);
@@ -70,6 +149,10 @@ CodePageTables codePageTables(int codePage) {
     if (u_isdigit(ch)) attribute |= 8;
     if (u_isalpha(ch)) attribute |= 32;
     t.attributes[static_cast<std::size_t>(b)] = attribute;
+    if (u_isalpha(ch) && ch != 0xAA && ch != 0xBA && ch != 0xB5) {
+      t.wordLetters[static_cast<std::size_t>(b)] = true;
+      t.sounds[static_cast<std::size_t>(b)] = letterSound(u_tolower(ch));
+    }
     const UChar32 lower = u_tolower(ch);
     if (lower == ch || lower > 0xFFFF) continue;
     const UChar lu[1] = {static_cast<UChar>(lower)};

@@ -32,10 +32,16 @@
 namespace speech::kit {
 
 // 256-byte lower-case and attribute tables of a Windows code page (1250 to 1254 and 1256): a letter maps
-// to its lower-case form where the code page has one, and carries attribute 32; a digit carries 8.
+// to its lower-case form where the code page has one, and carries attribute 32; a digit carries 8. Each
+// letter's sound in the kit's wider phoneme set: a vowel of any script (its base letter, marks dropped)
+// is a, e, i, o or u, and the letters of m, n, l, s and f are those; every other letter has none ("").
+// The letters words are made of: every letter but the ordinal indicators and the micro sign, which go with
+// numbers.
 struct CodePageTables {
   std::vector<std::uint8_t> lower;
   std::vector<std::uint8_t> attributes;
+  std::vector<std::string> sounds;
+  std::vector<bool> wordLetters;
 };
 CodePageTables codePageTables(int codePage);
 

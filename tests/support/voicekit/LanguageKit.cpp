@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -79,10 +80,22 @@ void logLookup(void* data, const NLPE_Context* context, const char* key, int nat
 
 }  // namespace
 
-std::string kitDictionary(const KitKeys& keys) {
+std::string kitDictionary(const KitKeys& keys, int codePage) {
   TextDictSpec d;
   d.headers = {"#0#: kit words"};
-  for (const auto& [key, value] : literalEntries()) d.entries.push_back({key, 1, value});
+  std::string vowels, consonants;
+  if (codePage) {
+    const CodePageTables tables = codePageTables(codePage);
+    for (int c = 0x80; c < 256; ++c) {
+      if (!tables.wordLetters[static_cast<std::size_t>(c)]) continue;
+      const std::string& sound = tables.sounds[static_cast<std::size_t>(c)];
+      (sound.size() == 1 && std::strchr("aeiou", sound[0]) ? vowels : consonants) += static_cast<char>(c);
+    }
+  }
+  for (const auto& [key, value] : literalEntries()) {
+    const std::string more = key == "P#NATVOY#STRUCT" ? vowels : key == "P#NATCONS#STRUCT" ? consonants : "";
+    d.entries.push_back({key, 1, value + more});
+  }
   const std::vector<TextDictEntry> kitWords = {
       {"ma", 1, "m a"}, {"mama", 1, "m a m a"}, {"mi", 1, "m i"}, {"sami", 1, "s a m i"}};
   std::size_t index = 0;
@@ -203,12 +216,92 @@ const KitLanguage* findKitLanguage(const std::string& idCodeOrName) {
   return nullptr;
 }
 
+std::string kitLanguageNames() {
+  std::string out;
+  for (const KitLanguage& l : kitLanguages()) {
+    char id[8];
+    std::snprintf(id, sizeof id, "0x%04X", static_cast<unsigned>(l.id));
+    out += std::string(id) + " " + l.code + " " + l.name + "\n";
+  }
+  return out;
+}
+
+KitLocale kitLanguageLocale(const KitLanguage& l) {
+  static const std::map<std::string, KitLocale> locales = {
+      {"arm", {"ar-SA", 16}}, {"czc", {"cs-CZ", 56}}, {"dub", {"nl-NL", 5}},  {"dun", {"nl-BE", 6}},
+      {"eng", {"en-GB", 2}},  {"enu", {"en-US", 0}},  {"frf", {"fr-FR", 1}},  {"dad", {"da-DK", 9}},
+      {"non", {"nb-NO", 12}}, {"fif", {"fi-FI", 17}}, {"spm", {"es-MX", 86}}, {"spu", {"es-US", 86}},
+      {"rur", {"ru-RU", 49}}, {"ged", {"de-DE", 3}},  {"grg", {"el-GR", 20}}, {"iti", {"it-IT", 4}},
+      {"pob", {"pt-BR", 71}}, {"poe", {"pt-PT", 10}}, {"sps", {"es-ES", 8}},  {"sws", {"sv-SE", 7}},
+      {"tut", {"tr-TR", 24}}, {"frc", {"fr-CA", 11}}, {"pop", {"pl-PL", 42}}, {"eni", {"en-IN", 33}},
+      {"cas", {"ca-ES", 73}},
+  };
+  const auto it = locales.find(l.code);
+  return it == locales.end() ? KitLocale{"en-US", 0} : it->second;
+}
+
+bool kitWritesHourH(const KitLanguage& l) { return std::string(l.code) == "frf" || std::string(l.code) == "frc"; }
+
+char kitGroupSeparator(const KitLanguage& l) {
+  if (l.english) return ',';
+  static const std::set<std::string> blank = {"frf", "frc", "sws", "fif", "non", "rur", "czc", "pop"};
+  return blank.count(l.code) ? ' ' : '.';
+}
+
+std::string kitGroupedNumber(const KitLanguage& l, const std::string& digits) {
+  const bool lakhs = std::string(l.code) == "eni";
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const std::size_t left = digits.size() - i;
+    if (i > 0 && (left == 3 || (left > 3 && (lakhs ? (left - 3) % 2 == 0 : left % 3 == 0))))
+      out += kitGroupSeparator(l);
+    out += digits[i];
+  }
+  return out;
+}
+
+char kitEuro(int codePage) { return codePage == 1251 ? '\x88' : '\x80'; }
+
+std::vector<std::pair<std::uint8_t, std::uint8_t>> kitLetterRanges(int codePage) {
+  const CodePageTables tables = codePageTables(codePage);
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> runs;
+  for (int b = 0x80; b < 256; ++b) {
+    if (!tables.wordLetters[static_cast<std::size_t>(b)]) continue;
+    if (!runs.empty() && runs.back().second == b - 1) {
+      runs.back().second = static_cast<std::uint8_t>(b);
+    } else {
+      runs.push_back({static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b)});
+    }
+  }
+  // Range classes end at 29 (30 is "none"): the runs closest together are joined until they fit.
+  constexpr std::size_t kMostRuns = 29 - 3;
+  while (runs.size() > kMostRuns) {
+    std::size_t closest = 0;
+    for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
+      if (runs[i + 1].first - runs[i].second < runs[closest + 1].first - runs[closest].second) closest = i;
+    }
+    runs[closest].second = runs[closest + 1].second;
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(closest) + 1);
+  }
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> ranges = {{'a', 'z'}, {'A', 'Z'}, {'0', '9'}};
+  ranges.insert(ranges.end(), runs.begin(), runs.end());
+  return ranges;
+}
+
 std::string kitLanguageRules(const KitLanguage& l) {
   std::string time = "rule time = @hh ':' @mm '-' @hh ':' @mm | @hh ':' @mm ':' @ss | @hh ':' @mm";
   if (l.dotTime) time += " | @hh '.' @mm";
+  if (kitWritesHourH(l)) time += " | @hh 'h' @mm";
   const std::string number = l.english
                                  ? "rule number = @cur @int '.' @dec | @cur @int | @int '.' @dec | @int"
                                  : "rule number = @int ',' @dec space @cur | @int space @cur | @int ',' @dec | @int";
+  // Grouped whole numbers: a lead of one to three digits (two in lakhs), then the groups.
+  const std::string sep = kitGroupSeparator(l) == ' ' ? "space" : "'" + std::string(1, kitGroupSeparator(l)) + "'";
+  const std::string grouped = std::string(l.code) == "eni" ? "digit digit? @grp2* @grp" : "digit digit? digit? @grp+";
+  // Every letter of the code page: the text reaches the rules in lower case.
+  std::string letters = "lower";
+  const auto ranges = kitLetterRanges(l.codePage);
+  for (std::size_t c = 4; c <= ranges.size(); ++c) letters += " | range" + std::to_string(c);
   // The first rule that matches at a place makes the token: a date before a time written with a dot.
   return "# " + std::string(l.name) + ": the pieces its readers take\n" +
          "rule telephone = @tn\n"
@@ -219,8 +312,11 @@ std::string kitLanguageRules(const KitLanguage& l) {
          "list date " +
          l.dateList + "\n" + time + "\nlist time " + l.timeList + "\n" + number + "\nlist number " + l.numberList +
          "\n"
-         "rule word = lower+\n"
+         "rule word = @letter+\n"
          "rule punct = ',' | '.' | '!' | '?'\n"
+         "sub letter = " +
+         letters +
+         "\n"
          "sub tn = digit digit digit '-' digit digit digit digit\n"
          "sub hh = digit digit?\n"
          "sub mm = digit digit\n"
@@ -228,9 +324,19 @@ std::string kitLanguageRules(const KitLanguage& l) {
          "sub dd = digit digit?\n"
          "sub mo = digit digit?\n"
          "sub yy = digit digit digit digit\n"
-         "sub int = digit+\n"
+         "sub int = " +
+         grouped +
+         " | digit+\n"
+         "sub grp = " +
+         sep +
+         " digit digit digit !digit\n"
+         "sub grp2 = " +
+         sep +
+         " digit digit !digit\n"
          "sub dec = digit+\n"
-         "sub cur = '$' | '\x80'\n"
+         "sub cur = '$' | '" +
+         std::string(1, kitEuro(l.codePage)) +
+         "'\n"
          // Tags such as \rspd=200\ reach the engine as tags, not as the words and numbers inside them.
          "rule tag = '\\' upper* lower* '='? digit* '\\'\n";
 }
@@ -247,6 +353,8 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {
       texts.push_back(t);
   }
   if (l.dotTime) texts.push_back("9.30");
+  if (kitWritesHourH(l)) texts.push_back("12h30");
+  for (std::string& t : texts) std::replace(t.begin(), t.end(), '\x80', kitEuro(l.codePage));
   // The words of every number: 0 to 99, the hundreds, and each magnitude in the forms its count can ask
   // for (one, a few, many, and compounds that end in one or two), with what joins it to the rest.
   for (int n = 0; n < 100; ++n) texts.push_back(std::to_string(n));
@@ -260,6 +368,22 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {
     }
   }
   return texts;
+}
+
+RuleTreeSpec kitLanguagePhoTree(const CodePageTables& tables) {
+  RuleTreeSpec t = kitPhoTree();
+  t.names = {"#", "a", "i", "m", "s", "_", "-", "e", "o", "u", "n", "l", "f"};
+  TreeNode& root = t.nodes[0];
+  std::set<int> taken;
+  for (const TreeBranch& b : root.branches) taken.insert(b.value);
+  for (int c = 1; c < 256; ++c) {
+    const std::string& sound = tables.sounds[static_cast<std::size_t>(c)];
+    if (sound.empty() || taken.count(c)) continue;
+    const auto at = std::find(t.names.begin(), t.names.end(), sound);
+    if (at == t.names.end()) continue;
+    root.branches.push_back({static_cast<std::uint8_t>(c), static_cast<int>(at - t.names.begin())});
+  }
+  return t;
 }
 
 ProSpec kitLanguageProSpec() {
@@ -340,6 +464,7 @@ std::vector<Database> kitLanguageDatabases(const KitLanguage& l, const std::stri
                                            const std::string& dictionary, const std::string& base, std::string* why) {
   BnxSpec bnx = kitBnxSpec();
   bnx.languageId = l.id;
+  bnx.ranges = kitLetterRanges(l.codePage);
   const CodePageTables tables = codePageTables(l.codePage);
   bnx.vectors[0] = tables.lower;
   bnx.vectors[1] = tables.lower;
@@ -352,7 +477,7 @@ std::vector<Database> kitLanguageDatabases(const KitLanguage& l, const std::stri
   return {{"PRO", base + ".pro", "RAM", proResource(kitLanguageProSpec())},
           {"BNX", base + ".bnx", "RAM", bnxResource(bnx)},
           {"DIC", base + ".dic", "RAM", {dictionary.begin(), dictionary.end()}},
-          {"PHO", base + ".pho", "RAM", ruleTree(kitPhoTree())}};
+          {"PHO", base + ".pho", "RAM", ruleTree(kitLanguagePhoTree(tables))}};
 }
 
 bool writeKitLanguage(const KitLanguage& l, const std::string& rules, const std::string& dictionary,
@@ -360,6 +485,8 @@ bool writeKitLanguage(const KitLanguage& l, const std::string& rules, const std:
   VoiceFolder voice;
   voice.description.codepage = l.codePage;
   voice.description.lang = l.name;
+  voice.description.isoCode = kitLanguageLocale(l).isoCode;
+  voice.description.regionCode = kitLanguageLocale(l).regionCode;
   voice.databases = kitLanguageDatabases(l, rules, dictionary, voice.base, why);
   if (voice.databases.empty()) return false;
   if (!voice.write(dir)) {
@@ -383,7 +510,7 @@ bool gatherKitKeys(const KitLanguage& l, const std::string& rules, const std::ve
   KeyLog keys;
   bool ok = true;
   for (int round = 0; round < 8 && ok; ++round) {
-    if (!writeKitLanguage(l, rules, kitDictionary(keys.keys), dir, why)) {
+    if (!writeKitLanguage(l, rules, kitDictionary(keys.keys, l.codePage), dir, why)) {
       ok = false;
       break;
     }
@@ -412,10 +539,12 @@ bool addKitLanguage(const KitLanguage& l, VoiceFolder* voice, std::string* why) 
   KitKeys keys;
   const std::string rules = kitLanguageRules(l);
   if (!gatherKitKeys(l, rules, kitLanguageTexts(l), &keys, why)) return false;
-  std::vector<Database> databases = kitLanguageDatabases(l, rules, kitDictionary(keys), voice->base, why);
+  std::vector<Database> databases = kitLanguageDatabases(l, rules, kitDictionary(keys, l.codePage), voice->base, why);
   if (databases.empty()) return false;
   voice->description.codepage = l.codePage;
   voice->description.lang = l.name;
+  voice->description.isoCode = kitLanguageLocale(l).isoCode;
+  voice->description.regionCode = kitLanguageLocale(l).regionCode;
   for (Database& d : databases) voice->databases.push_back(std::move(d));
   return true;
 }

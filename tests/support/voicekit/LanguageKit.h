@@ -9,10 +9,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/front/BB_dbLs.h"
 #include "core/support/BB_MemRec.h"
+#include "support/voicekit/LangBench.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace speech {
@@ -40,7 +42,30 @@ struct KitLanguage {
 const std::vector<KitLanguage>& kitLanguages();
 // By id (decimal or 0x hex), module code or name, case-insensitively; null when none.
 const KitLanguage* findKitLanguage(const std::string& idCodeOrName);
+// The names findKitLanguage takes, one line each: "0x3856 enu US English".
+std::string kitLanguageNames();
 
+// What the language's voice description says of it: its locale ("fr-CA") and the platform's numeric
+// region code.
+struct KitLocale {
+  const char* isoCode;
+  int regionCode;
+};
+KitLocale kitLanguageLocale(const KitLanguage& language);
+
+// Whether the language writes a time with an "h" between the hour and the minutes (French 12h30).
+bool kitWritesHourH(const KitLanguage& language);
+// How the language groups the digits of a whole number: ',' in English (Indian English in lakhs and crores,
+// 12,34,567), ' ' where the decimal comma goes with a blank (French, the Nordic languages but Danish,
+// Russian, Czech, Polish), else '.'.
+char kitGroupSeparator(const KitLanguage& language);
+// The number (plain digits) written with the language's grouping.
+std::string kitGroupedNumber(const KitLanguage& language, const std::string& digits);
+// The euro sign in the code page: 0x88 in Windows-1251, where 0x80 is a letter; 0x80 in the others.
+char kitEuro(int codePage);
+// The character ranges of the language's rules: the kit's a-z, A-Z and 0-9 (classes 1 to 3), then the runs
+// of the other letters of its code page (from class 4).
+std::vector<std::pair<std::uint8_t, std::uint8_t>> kitLetterRanges(int codePage);
 // The language's pre-processing rules, in the text form of bnxRulesFromText.
 std::string kitLanguageRules(const KitLanguage& language);
 // The texts the keys are gathered over: numbers, decimals, money, times, time ranges, dates, telephone
@@ -48,6 +73,9 @@ std::string kitLanguageRules(const KitLanguage& language);
 // the magnitudes.
 std::vector<std::string> kitLanguageTexts(const KitLanguage& language);
 
+// The kit's letter-to-sound rules widened to the code page: every letter with a sound in the tables says it
+// (the kit's own rules for a, i, m, s and h stay).
+RuleTreeSpec kitLanguagePhoTree(const CodePageTables& tables);
 // The wider phoneme set: the kit's own first ("#", a, i, m, s, "_", so its letter-to-sound rules still
 // apply), then e, o, u, n, l, f.
 ProSpec kitLanguageProSpec();
@@ -61,7 +89,9 @@ UnitSelSpec kitLanguageUnitSelSpec();
 using KitKeys = std::map<std::string, std::set<int>>;
 // The dictionary text of a kit voice holding those keys, each with a transcription of its own, and the
 // kit's character lists and words.
-std::string kitDictionary(const KitKeys& keys);
+// With a code page, its vowels (the letters that sound as a vowel) and other letters join the kit's
+// vowel and consonant lists, so its words are not taken as letters to spell.
+std::string kitDictionary(const KitKeys& keys, int codePage = 0);
 // The language's PRO, BNX (over the rules, in the text form of bnxRulesFromText), DIC and PHO databases,
 // named after base; empty with why on failure.
 std::vector<Database> kitLanguageDatabases(const KitLanguage& language, const std::string& rules,

@@ -219,7 +219,7 @@ std::string VoiceFolder::infText() const {
          num("freq", d.freq) + num("type", d.type) + num("synth", d.synth) + num("gender", d.gender) +
          num("age", d.age) + line("dialect", d.dialect) + num("languid", d.languid) + num("sublanguid", d.sublanguid) +
          num("codepage", d.codepage) + num("charset", d.charset) + line("style", d.style) + num("speed", d.speed) +
-         line("uid", d.uid) + line("ISOCode", d.isoCode) + num("RegionCode", d.regionCode);
+         line("uid", d.uid) + line("ISOCode", d.isoCode) + num("MacRegionCode", d.regionCode);
 }
 
 bool VoiceFolder::write(const std::string& dir) const {

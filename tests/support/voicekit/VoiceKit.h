@@ -232,7 +232,8 @@ void addKitTagRule(BnxSpec* spec);
 //   list NAME ENTRY ...                         the sub-match list of rule NAME's tokens: entry k names
 //                                               a sub-rule, "-" leaves it unset
 // Groups are numbered in the order of their statements. An alternative is blank-separated elements:
-// 'c' a character, space, digit, lower, upper (the kit's ranges 3, 1, 2), @NAME;
+// 'c' a character, space, digit, lower, upper (the kit's ranges 3, 1, 2), rangeN (range class N, 1 to 29),
+// @NAME;
 // after an element "+" one or more, "*" zero or more, "?" optional; before it "!" negated, "~" no mark.
 // False with a message for a malformed statement, an unknown name or a list of a sub-rule.
 bool bnxRulesFromText(const std::string& text, BnxSpec* spec, std::string* error);

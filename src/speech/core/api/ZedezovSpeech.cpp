@@ -128,7 +128,9 @@ std::optional<ns::Dict> ZedezovSpeech::attributesForVoice(const std::string& nam
                                    : info.Gender == 2 ? ZedezovVoiceGenderMale
                                                       : ZedezovVoiceGenderNeuter;
   std::string value;
-  if (ZedTTS_GetVoiceValue(ini.c_str(), "RegionCode", &value) == 0) {
+  // Voices stored before the description named the key "MacRegionCode" carry only "RegionCode".
+  if (ZedTTS_GetVoiceValue(ini.c_str(), "MacRegionCode", &value) == 0 ||
+      ZedTTS_GetVoiceValue(ini.c_str(), "RegionCode", &value) == 0) {
     attributes[ZedezovVoiceLanguage] = std::atoi(value.c_str());
   }
   if (ZedTTS_GetVoiceValue(ini.c_str(), "ISOCode", &value) == 0) {
@@ -520,7 +522,23 @@ std::string ZedezovSpeech::ConvertStringToTTSencoding(const std::string& text) c
       marked.append(text, i, n);
     i += n;
   }
-  std::string bytes = ns::convertFromUTF8(marked, GetStringEncoding(codePage)).value_or(std::string());
+  const ns::StringEncoding encoding = GetStringEncoding(codePage);
+  std::string bytes = ns::convertFromUTF8(marked, encoding).value_or(std::string());
+  // Every code page here has one byte a character, and word places count on that. The conversion drops
+  // the invisible characters a code page lacks (joiners, direction marks, variation selectors, tag
+  // characters) instead of writing "?" for them, so then each character is converted on its own.
+  std::size_t characters = 0;
+  for (const char c : marked) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (bytes.size() != characters) {
+    bytes.clear();
+    for (std::size_t i = 0; i < marked.size();) {
+      char32_t cp = 0;
+      const std::size_t n = std::max<std::size_t>(ns::decodeUTF8(marked, i, &cp), 1);
+      const std::optional<std::string> one = ns::convertFromUTF8(marked.substr(i, n), encoding);
+      bytes += one && one->size() == 1 ? *one : std::string("?");
+      i += n;
+    }
+  }
   for (char& c : bytes) {
     if (c == '?')
       c = ' ';

@@ -220,6 +220,7 @@ void resetInternalBuf(MBRE_Obj* o) {
   o->prevEndFreq = o->N;
   o->lastFreq = 0;
   o->pendingSilence = 0;
+  o->pendingMark = -1;
   o->endOfText = false;
   o->ahead.count = 0;
   o->smoothState = 0;

@@ -117,6 +117,9 @@ struct MBRE_Obj {
   std::uint8_t smoothing;
   MBRE_CallBack callback;
   void* user;
+  // The text analysis' word mark read last, told when the next sounded phoneme is read: a word without
+  // one (a lone comma, a word the voice has no sound for) is not spoken and gets no event. -1 when none.
+  std::int32_t pendingMark;
 
   // Phoneme reader.
   MBRE_Slot slots[2];

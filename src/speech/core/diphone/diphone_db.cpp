@@ -334,7 +334,11 @@ int NextDiphone(MBRE_Obj* o, int flags) {
       } else if (info.type == PHOSTRM_INFO_FLUSH) {
         o->endOfText = true;
         o->ahead.count = 0;
-      } else if (info.type == PHOSTRM_INFO_MARK && info.length >= 2 && o->callback) {
+      } else if (info.type == PHOSTRM_INFO_MARK && info.length == 2) {
+        // A word mark of the text analysis waits for the word's sound.
+        o->pendingMark = data[0] | (data[1] << 8);
+      } else if (info.type == PHOSTRM_INFO_MARK && info.length > 2 && o->callback) {
+        // The rule front end's marks are the text's own mark tags: told where they stand.
         o->callback(2, data[0] | (data[1] << 8), 0, o->user);
       }
       return 1;
@@ -488,6 +492,10 @@ int NextDiphone(MBRE_Obj* o, int flags) {
   s->duration = static_cast<std::uint16_t>(duration);
   s->pitchCount = count;
   std::memcpy(s->pitch, pitch, sizeof s->pitch);
+  if (o->pendingMark >= 0 && BBANSI_strcmp(name, "_") != 0 && BBANSI_strcmp(name, o->silence) != 0) {
+    if (o->callback) o->callback(2, o->pendingMark, 0, o->user);
+    o->pendingMark = -1;
+  }
 
   // 6. The diphone from the other slot's phoneme to this one.
   init_common_Database(o, s, other->name, s->name, o->db);

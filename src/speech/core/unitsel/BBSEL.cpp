@@ -206,6 +206,7 @@ std::int32_t BBSEL_readEx(BBSEL_Handle* h, BB_MmHndlTag* stream, std::int16_t* o
   int cls = kDefaultClass;
   std::uint8_t tone = kDefaultTone, feature = kDefaultFeature;
   int pendingMarker = -1;
+  bool markerWaitsForSound = false;
   auto tags = std::make_shared<SelectorTag>();
   int pauses = 0;
   bool speech = false, endOfText = false, closed = false;
@@ -219,7 +220,9 @@ std::int32_t BBSEL_readEx(BBSEL_Handle* h, BB_MmHndlTag* stream, std::int16_t* o
   auto writePho = [&](const char* phoneme, int mark, int hz, int ms) -> int {
     const int r = s->write_pho(phoneme, cls, mark, tone, feature, hz, ms, tags->texts.empty() ? nullptr : tags);
     tags = std::make_shared<SelectorTag>();
-    if (r >= 0 && pendingMarker != -1) {
+    // A word mark of the text analysis goes to the word's first sounded unit: a word with none (a lone
+    // comma, a word the voice has no sound for) is not spoken, and the next word's mark replaces its own.
+    if (r >= 0 && pendingMarker != -1 && !(markerWaitsForSound && BBANSI_strcmp(phoneme, "_") == 0)) {
       s->setWBound(pendingMarker);
       pendingMarker = -1;
     }
@@ -240,7 +243,10 @@ std::int32_t BBSEL_readEx(BBSEL_Handle* h, BB_MmHndlTag* stream, std::int16_t* o
         if (got >= 1) {
           if (c == 'W' && got >= 2) feature = static_cast<std::uint8_t>(a);
           if (c == '#') endOfText = true;
-          if (c == 'M' && got >= 2) pendingMarker = a;
+          if (c == 'M' && got >= 2) {
+            pendingMarker = a;
+            markerWaitsForSound = false;
+          }
           if (c == 'Y' && got >= 3) {
             cls = a;
             tone = static_cast<std::uint8_t>(b);
@@ -249,7 +255,10 @@ std::int32_t BBSEL_readEx(BBSEL_Handle* h, BB_MmHndlTag* stream, std::int16_t* o
       } else {
         switch (info.type) {
           case PHOSTRM_INFO_MARK:
-            if (info.length >= 2) pendingMarker = data[0] | (data[1] << 8);
+            if (info.length >= 2) {
+              pendingMarker = data[0] | (data[1] << 8);
+              markerWaitsForSound = info.length == 2;
+            }
             break;
           case 259: tags->texts.emplace_back(reinterpret_cast<const char*>(data)); break;
           case PHOSTRM_INFO_COMMAND: {

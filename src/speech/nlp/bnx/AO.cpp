@@ -297,16 +297,21 @@ struct Parser {
       const std::int32_t before = p;
       bool ok = true;
       if (e.kind == 5) {
-        const std::uint32_t saved = workUsed;
+        const bool repeats = (e.modifier & (AO_ONE_OR_MORE | AO_ZERO_OR_MORE)) != 0;
         int applied = 0;
-        if (e.value >= 1 && e.value <= groupCount) {
+        // A repeated group runs again from where it ended for as long as it applies and moves on.
+        for (bool again = e.value >= 1 && e.value <= groupCount; again;) {
+          const std::uint32_t saved = workUsed;
           Group sub;
           const int r = loadGroup(e.value - 1u, &sub);
           if (r < 0) return r;
-          applied = AO_doPart(sub, &p, step, depth + 1);
-          if (applied < 0) return applied;
+          const std::int32_t from = p;
+          const int once = AO_doPart(sub, &p, step, depth + 1);
+          workUsed = saved;
+          if (once < 0) return once;
+          applied += once;
+          again = repeats && once > 0 && p != from && !outside(p, step);
         }
-        workUsed = saved;
         ok = applied > 0 || (e.modifier & (AO_ZERO_OR_MORE | AO_OPTIONAL));
       } else if (e.kind == 0) {
         ok = true;
