@@ -87,6 +87,11 @@ RideSnapshot RideDriver::takeSnapshot(ns::Date start, bool demo) {
   if (Model::getRunAverageSpeed(&v)) s.averageSpeed = v;
   if (Model::getRunAveragePace(&v)) s.averagePace = v;
   const std::int32_t runID = Model::getCurrentRunID();
+  // Before the save, which may refresh the ride's cached path: the races and
+  // what is to go are of the distance shown.
+  s.compare = comparisons(runID);
+  if (Model::getRunRemainingDistance(&v)) s.toGoDistance = v;
+  if (Model::getRunRemainingTime_runTime(&v, s.runTime)) s.toGoTime = v;
   if (demo) {
     // The current ride is the stored one: its row is not written.
     Model::getRunMaxSpeed(&s.maxSpeed);
@@ -104,10 +109,6 @@ RideSnapshot RideDriver::takeSnapshot(ns::Date start, bool demo) {
     s.calories = total(totals, "calories");
   }
   if (Model* model = Model::shared()) s.gps = model->lpManager().gpsStatus();
-  s.compare = comparisons(runID);
-  double v2 = 0;
-  if (Model::getRunRemainingDistance(&v2)) s.toGoDistance = v2;
-  if (Model::getRunRemainingTime_runTime(&v2, s.runTime)) s.toGoTime = v2;
   return s;
 }
 
