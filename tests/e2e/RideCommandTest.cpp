@@ -380,6 +380,26 @@ TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {
   }
 }
 
+// The running edition (stop detection on) races its own import of the track level at every step, its
+// average pace the track's constant pace: each step's figures are read from one state of the ride's path.
+TEST_F(RideCommandTest, TheRunningEditionRacesItsImportLevel) {
+  const std::string runner = "--edition Stridelo ";
+  ASSERT_EQ(kelvo(runner + "import " + track_ + " --confirm").status, 0);
+  const Result r = kelvo(runner + "ride --gpx " + track_ + " --route 1 --every 10s --discard");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> level = linesStartingWith(r.out, "  vs competitor run 1: ");
+  ASSERT_GE(level.size(), 18u) << r.out;
+  for (const std::string& line : level) EXPECT_TRUE(has(line, "(+0 s), distance ") && has(line, " (+0 m)")) << line;
+  int averages = 0;
+  for (const std::string& line : linesStartingWith(r.out, "    ")) {
+    const std::size_t avg = line.find("  avg 3:20 min/km  ");
+    if (line.find("  running  ") == std::string::npos || line.find("  avg -  ") != std::string::npos) continue;
+    EXPECT_NE(avg, std::string::npos) << line;
+    ++averages;
+  }
+  EXPECT_GE(averages, 10) << r.out;
+}
+
 // A home left stopped (a process ended between Stop and Done) has its ride finished before a new one
 // starts; one left stopped on a ride that is gone is simply made ready. Either way the rider is told
 // in words, not a run ID of -1.
