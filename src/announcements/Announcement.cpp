@@ -196,8 +196,10 @@ std::int32_t Announcement::getBMWDiffTime(double* p) const {
     if (p) *p = kTestBMWTime[0];
     return 11;
   }
+  // Races compare at the ride's own moment: the rounding to the interval is
+  // for the figures said, and would put the ride ahead or behind by the remainder.
   double runTime = -1;
-  if (!getRunTime(&runTime)) runTime = -1;
+  if (!Model::getRunTime(&runTime)) runTime = -1;
   double diff = 0;
   const std::int32_t kind = Route::bmwDiffTimeForRunTime_run_pBMWDiffTime(runTime, Model::getCurrentRunID(), &diff);
   if (kind < 0 || kind > 2) return -1;
@@ -212,7 +214,7 @@ std::int32_t Announcement::getBMWDiffDistance(double* p) const {
   }
   double diff = 0;
   const std::int32_t kind =
-      Route::bmwDiffDistanceForDistance_run_pBMWDiffDistance(getRunDistance(), Model::getCurrentRunID(), &diff);
+      Route::bmwDiffDistanceForDistance_run_pBMWDiffDistance(Model::getRunDistance(), Model::getCurrentRunID(), &diff);
   if (kind < 0 || kind > 2) return -1;
   if (p) *p = diff;
   return 12 + 2 * kind;
@@ -419,7 +421,7 @@ void Announcement::appendFromBMW(std::int32_t item) {
     diff = time ? kTestBMWTime[kind] : kTestBMWDistance[kind];
   } else {
     double runTime = 0;
-    if (!getRunTime(&runTime)) return;
+    if (!Model::getRunTime(&runTime)) return;
     const std::int32_t runID = Model::getCurrentRunID();
     double special = 0;
     if (time) {
@@ -427,7 +429,7 @@ void Announcement::appendFromBMW(std::int32_t item) {
       diff = special - runTime;
     } else {
       if (!Model::getSpecialRunDistance_run_kind(&special, runID, kind)) return;
-      diff = DistanceMajor(gAppDistanceMeasure, getRunDistance() - special);
+      diff = DistanceMajor(gAppDistanceMeasure, Model::getRunDistance() - special);
     }
   }
   appendRaceWord(kind, diff >= 0);
@@ -470,7 +472,7 @@ void Announcement::appendCompetitors(bool time) {
   const std::int32_t routeID = Run::getRouteForRun(runID);
   if (routeID < 1) return;
   double runTime = 0;
-  if (time && !getRunTime(&runTime)) return;
+  if (time && !Model::getRunTime(&runTime)) return;
   const std::optional<std::vector<std::int32_t>> ids = Route::competitorRunIDsForRouteID(routeID);
   if (!ids || ids->empty()) return;
   for (std::size_t i = 0; i < ids->size(); ++i) {
@@ -479,7 +481,7 @@ void Announcement::appendCompetitors(bool time) {
     double diff = time
                       ? Route::competitorDiffTimeForRunTime_run_competitorRunID(runTime, runID, competitorRunID)
                       : DistanceMajor(gAppDistanceMeasure, Route::competitorDiffDistanceForDistance_run_competitorRunID(
-                                                               getRunDistance(), runID, competitorRunID));
+                                                               Model::getRunDistance(), runID, competitorRunID));
     const bool ahead = diff >= 0;
     const std::shared_ptr<Competitor> competitor =
         Competitor::competitorWithCompetitorID(Run::getCompetitorIDForRun(competitorRunID));

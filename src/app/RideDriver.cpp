@@ -79,6 +79,11 @@ RideSnapshot RideDriver::takeSnapshot(ns::Date start, bool demo) {
   RideSnapshot s;
   s.t = ns::Clock::now().timeIntervalSinceDate(start);
   s.state = Model::getRunState();
+  const std::int32_t runID = Model::getCurrentRunID();
+  // Saved first: working out the calories brings the ride's cached path up to
+  // the rows stored, so the step's distance, average, races and what is to go
+  // are all read from that one path.
+  if (!demo && runID > 0) Model::updateCurrentRunRecord();
   Model::getRunTime(&s.runTime);
   s.stoppedTime = Model::getStoppedTime();
   s.distance = Model::getRunDistance();
@@ -86,7 +91,6 @@ RideSnapshot RideDriver::takeSnapshot(ns::Date start, bool demo) {
   if (Model::getRunSpeed(&v)) s.speed = v;
   if (Model::getRunAverageSpeed(&v)) s.averageSpeed = v;
   if (Model::getRunAveragePace(&v)) s.averagePace = v;
-  const std::int32_t runID = Model::getCurrentRunID();
   if (demo) {
     // The current ride is the stored one: its row is not written.
     Model::getRunMaxSpeed(&s.maxSpeed);
@@ -95,7 +99,6 @@ RideSnapshot RideDriver::takeSnapshot(ns::Date start, bool demo) {
     s.descent = Model::getRunDescent();
     s.calories = Model::getRunCalories();
   } else if (runID > 0) {
-    Model::updateCurrentRunRecord();
     const auto totals = Run::totalsForRun(runID);
     s.maxSpeed = total(totals, "maxSpeed");
     s.minPace = total(totals, "minPace");

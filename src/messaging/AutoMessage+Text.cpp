@@ -379,7 +379,9 @@ std::string AutoMessage::itemString(std::int32_t item) {
   const bool speedBased = activity ? activity->speedBased() : true;
   const double major = metersPerMajor();
 
-  auto getRunTime = [&](double* p) -> bool {
+  // Races compare at the ride's own moment (`rounded` false): the rounding to
+  // the interval is for the figures said.
+  auto getRunTime = [&](double* p, bool rounded = true) -> bool {
     if (demo_) {
       *p = kDemoRunTimeMinutes * 60;
     } else if (useCurrentRun_) {
@@ -388,10 +390,11 @@ std::string AutoMessage::itemString(std::int32_t item) {
       if (!haveRow) return false;
       *p = runTime;
     }
-    if (autoMessageTimeInterval_ > 0) *p = std::floor(*p / autoMessageTimeInterval_) * autoMessageTimeInterval_;
+    if (rounded && autoMessageTimeInterval_ > 0)
+      *p = std::floor(*p / autoMessageTimeInterval_) * autoMessageTimeInterval_;
     return true;
   };
-  auto getDistance = [&](double* p) -> bool {
+  auto getDistance = [&](double* p, bool rounded = true) -> bool {
     if (demo_)
       *p = kDemoDistance * major;
     else if (useCurrentRun_)
@@ -400,7 +403,7 @@ std::string AutoMessage::itemString(std::int32_t item) {
       *p = distance;
     else
       return false;
-    if (autoMessageDistanceInterval_ > 0)
+    if (rounded && autoMessageDistanceInterval_ > 0)
       *p = std::floor(*p / autoMessageDistanceInterval_) * autoMessageDistanceInterval_;
     return true;
   };
@@ -484,7 +487,7 @@ std::string AutoMessage::itemString(std::int32_t item) {
       if (demo_) {
         diff = time ? kDemoBestDiffMinutes * 60 : kDemoBestDiffDistance * major;
       } else {
-        if (!(time ? getRunTime(&value) : getDistance(&value))) return "";
+        if (!(time ? getRunTime(&value, false) : getDistance(&value, false))) return "";
         kind = time ? Route::bmwDiffTimeForRunTime_run_pBMWDiffTime(value, runID_, &diff)
                     : Route::bmwDiffDistanceForDistance_run_pBMWDiffDistance(value, runID_, &diff);
       }
@@ -633,7 +636,7 @@ std::string AutoMessage::itemString(std::int32_t item) {
       } else {
         if (routeID <= 0) return "";
         double value = 0;
-        if (!(time ? getRunTime(&value) : getDistance(&value))) return "";
+        if (!(time ? getRunTime(&value, false) : getDistance(&value, false))) return "";
         auto runs = Route::competitorRunIDsForRouteID(routeID);
         if (!runs || runs->empty()) return "";
         for (std::int32_t competitorRunID : *runs) {

@@ -2,8 +2,8 @@
 // median and worst of its route's own rides and with competitors' rides of the
 // route. For the live ride the other ride is read at the live ride's present
 // point (the time it needed for the distance covered so far, the distance it
-// had covered at the present run time); for a stored ride, and while a Done is
-// under way, from the other ride's totals.
+// had covered when the live ride reached that distance); for a stored ride,
+// and while a Done is under way, from the other ride's totals.
 #include "foundation/Units.h"
 #include "recording/Model.h"
 #include "storage/Activity.h"
@@ -28,28 +28,33 @@ bool readTotals(std::int32_t runID, double* runTime, double* distance) {
 // from its totals.
 bool atLivePoint(std::int32_t run) { return !Model::doneInvoked() && run == Model::getCurrentRunID(); }
 
-// The run time `other` needed for the current ride's distance so far, or its
-// total when the shown ride is not the current one.
+// The run time `other` needed for the current ride's distance so far, plus
+// the run time since the current ride reached that distance (its distance lags
+// the clock while recording), or `other`'s total when the shown ride is not
+// the current one. So `other` minus the current run time is the gap.
 bool otherRunTime(double* p, std::int32_t run, std::int32_t other) {
   if (other < 1) return false;
   if (!atLivePoint(run)) return readTotals(other, p, nullptr);
   auto byTime = RunCoordsByTime::initWithRunID(other);
   if (!byTime) return false;
-  double runTime = byTime->getRunTimeForDistance(Model::getRunDistance());
-  if (p) *p = runTime;
+  double runTime = 0, reached = 0;
+  if (!Model::getRunTime(&runTime) || !Model::getRunTimeAtRunDistance(&reached)) runTime = reached = 0;
+  const double needed = byTime->getRunTimeForDistance(Model::getRunDistance());
+  if (p) *p = needed + (runTime - reached);
   return true;
 }
 
-// The distance `other` had covered at the current ride's run time, or its
-// total when the shown ride is not the current one.
+// The distance `other` had covered at the run time at which the current ride
+// reached its distance so far, or its total when the shown ride is not the
+// current one.
 bool otherDistance(double* p, std::int32_t run, std::int32_t other) {
   if (other < 1) return false;
   if (!atLivePoint(run)) return readTotals(other, nullptr, p);
-  double runTime = 0;
-  if (!Model::getRunTime(&runTime)) return false;
+  double reached = 0;
+  if (!Model::getRunTimeAtRunDistance(&reached)) return false;
   auto byTime = RunCoordsByTime::initWithRunID(other);
   if (!byTime) return false;
-  double distance = byTime->getDistanceForRunTime(runTime);
+  double distance = byTime->getDistanceForRunTime(reached);
   if (p) *p = distance;
   return true;
 }

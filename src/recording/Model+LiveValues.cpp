@@ -155,6 +155,18 @@ double Model::getRunDistance() {
       });
 }
 
+bool Model::getRunTimeAtRunDistance(double* p) {
+  double runTime = 0;
+  if (!getRunTime(&runTime)) return false;
+  if (!liveTestDouble() && getRunState() == RunStateRunning && !inDemoMode()) {
+    auto coords = RunCoords::coordsWithRunID(getCurrentRunID());
+    const RunCoordsEntry* last = coords ? coords->lastEntryWithoutCurrent() : nullptr;
+    if (last && last->runTimeOffset < runTime) runTime = last->runTimeOffset;
+  }
+  if (p) *p = runTime;
+  return true;
+}
+
 double Model::getRunAscent() {
   return runTotal(
       [](std::int32_t runID, double runTime) {
@@ -369,8 +381,10 @@ bool averageRate(double* p, bool pace) {
   double runTime = 0;
   if (!Model::getRunTime(&runTime) || runTime <= 0) return false;
   if (!pastRateTimeThreshold(Run::activityTypeForRun(Model::getCurrentRunID()), runTime)) return false;
-  double distance = Model::getRunDistance();
-  if (p) *p = pace ? ComputePace(distance, runTime) : ComputeSpeed(distance, runTime);
+  const double distance = Model::getRunDistance();
+  double reached = runTime;
+  Model::getRunTimeAtRunDistance(&reached);
+  if (p) *p = pace ? ComputePace(distance, reached) : ComputeSpeed(distance, reached);
   return true;
 }
 

@@ -118,6 +118,10 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   static bool getRunTime(double* p);
   static double getStoppedTime();
   static double getRunDistance();
+  // The run time at which the ride reached getRunDistance: while recording,
+  // that distance is the last culled point's, which lags the clock by the
+  // fixes culling still holds, so rates and races pair it with this moment.
+  static bool getRunTimeAtRunDistance(double* p);
   static double getRunAscent();
   static double getRunDescent();
   static double getRunCalories();
@@ -146,8 +150,10 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
 
   // Comparisons with earlier rides (Model+Comparisons.cpp). `run` is the ride
   // being shown, `kind` 0 best, 1 median, 2 worst. For the live ride a special
-  // or competitor's run is read at the live ride's present distance or run
-  // time; for any other ride, or while a Done is under way, from its totals.
+  // or competitor's run is read at the live ride's distance and the run time
+  // it reached it at (its time plus the run time since then, so that minus the
+  // run time it is the gap); for any other ride, or while a Done is under way,
+  // from its totals.
   static std::int32_t getSpecialRunForRun_kind(std::int32_t run, std::int32_t kind);
   static bool getSpecialRunTime_run_kind(double* p, std::int32_t run, std::int32_t kind);
   static bool getSpecialRunDistance_run_kind(double* p, std::int32_t run, std::int32_t kind);

@@ -848,6 +848,10 @@ void Import::importWith(const std::function<void(xml::Parser&)>& parse) {
     xmlParser.setDelegate(this);
     SQLStatement::beginTransaction();
     parse(xmlParser);
+    if (!errorStr_ && !haveTavixXML_ && runID_ > 0 && coordSequenceID_ == 0) {
+      errorStr_ = noPointText();
+      applog("Import refused", "%@", *errorStr_);
+    }
     // A refused or broken file's run goes with its rows: what waits is not written.
     if (!errorStr_) writePendingRows(true);
     pendingCoords_.clear();

@@ -216,6 +216,9 @@ class Import : public xml::ParserDelegate {
   void importData(const ns::Data& data);
   // The same on a file read as it is parsed.
   void importFile(ImportFile& file);
+  // Why a file without the own block in which the parse found no point holds no ride (the file is then
+  // refused: an empty ride is no import).
+  virtual std::string noPointText() const { return "it holds no point of a ride"; }
 
   // Collected text of the current element (when collecting).
   std::string elementCharacters_;

@@ -200,6 +200,7 @@ void ImportGPXAnalyze::parser_didEndElementInPlace(xml::Parser*, std::string_vie
     if (!oldestPointTime_ || *time < *oldestPointTime_) oldestPointTime_ = time;
     if (!newestPointTime_ || *time > *newestPointTime_) newestPointTime_ = time;
     if (inTrkpt_ && (!oldestTrkptTime_ || *time < *oldestTrkptTime_)) oldestTrkptTime_ = time;
+    if (inRtept_) haveRoutePointTimes_ = true;
   }
 }
 
@@ -233,6 +234,8 @@ void ImportGPX::importFileURL(const ns::URL& fileURL) {
     return;
   }
   setHaveTavixXML(gpxAnalyze_->haveTavixXML());
+  // Timed route points with no timed track point are a ride of their own; beside a track's they stay a path.
+  routesAreStretches_ = gpxAnalyze_->haveRoutePointTimes() && !gpxAnalyze_->haveTrackPointTimes();
   allocateRun();
   gpxStartTime_ = gpxAnalyze_->gpxStartTime();
   if (!haveTavixXML()) {
@@ -255,15 +258,44 @@ double ImportGPX::offsetOf(ns::Date time) {
   return time.timeIntervalSinceDate(*gpxStartTime_);
 }
 
+void ImportGPX::stretchBegins() {
+  trksegNewBeginTime_ = true;
+  inTrkseg_ = true;
+  segmentLastTime_.reset();
+  insertNewSegment();
+}
+
+void ImportGPX::stretchEnds() {
+  inTrkseg_ = false;
+  if (segmentLastTime_) earlierSegmentsLastTime_ = segmentLastTime_;
+  trksegEndTime_ = ptTime_;
+  if (!trksegEndTime_) return;
+  const double offset = offsetOf(*trksegEndTime_);
+  insertRunState_timeOffset(2, offset);
+  insertAction_timeOffset(1, offset);
+  if (trksegBeginTime_) addRunTime(trksegEndTime_->timeIntervalSinceDate(*trksegBeginTime_));
+}
+
+std::string ImportGPX::noPointText() const {
+  std::string text = "it holds no track or route point to make a ride of";
+  if (waypoints_ > 0)
+    text +=
+        ns::format(" (its %d waypoint%s single places, not a path)", waypoints_, waypoints_ == 1 ? " marks" : "s mark");
+  return text;
+}
+
 void ImportGPX::parser_didStartElementInPlace(xml::Parser* parser, std::string_view name,
                                               const xml::Attributes& attributes) {
   ownBlockElementStarted(name);
   if (named(name, "trkseg")) {
     if (haveTavixXML()) return;
-    trksegNewBeginTime_ = true;
-    inTrkseg_ = true;
-    segmentLastTime_.reset();
-    insertNewSegment();
+    stretchBegins();
+  } else if (named(name, "rte")) {
+    if (haveTavixXML() || !routesAreStretches_) return;
+    inRouteStretch_ = true;
+    stretchBegins();
+  } else if (named(name, "wpt")) {
+    ++waypoints_;
   } else if (named(name, "rtept") || named(name, "trkpt")) {
     inPt_ = true;
     const char* lat = attributes.valueOf("lat");
@@ -294,14 +326,11 @@ void ImportGPX::parser_didEndElementInPlace(xml::Parser* parser, std::string_vie
   ownBlockElementEnded(parser, name);
   if (named(name, "trkseg")) {
     if (haveTavixXML()) return;
-    inTrkseg_ = false;
-    if (segmentLastTime_) earlierSegmentsLastTime_ = segmentLastTime_;
-    trksegEndTime_ = ptTime_;
-    if (!trksegEndTime_) return;
-    const double offset = offsetOf(*trksegEndTime_);
-    insertRunState_timeOffset(2, offset);
-    insertAction_timeOffset(1, offset);
-    if (trksegBeginTime_) addRunTime(trksegEndTime_->timeIntervalSinceDate(*trksegBeginTime_));
+    stretchEnds();
+  } else if (named(name, "rte")) {
+    if (!inRouteStretch_) return;
+    inRouteStretch_ = false;
+    stretchEnds();
   } else if (named(name, "rtept") || named(name, "trkpt")) {
     inPt_ = false;
     if (!haveTavixXML() && ptTime_) {
@@ -318,14 +347,17 @@ void ImportGPX::parser_didEndElementInPlace(xml::Parser* parser, std::string_vie
     ptTime_ = pointTime(elementCharacters_);
     if (ptTime_) {
       if (inTrkseg_ && segmentLastTime_ && *ptTime_ < *segmentLastTime_) {
-        refuse(parser, ns::format("the track's times go backwards within a segment, from %@ to %@",
+        refuse(parser, ns::format(inRouteStretch_ ? "the route's times go backwards, from %@ to %@"
+                                                  : "the track's times go backwards within a segment, from %@ to %@",
                                   ISO8601StringFromDate(*segmentLastTime_), ISO8601StringFromDate(*ptTime_)));
         return;
       }
       // Stretches out of order would make the stopped time between them negative.
       if (inTrkseg_ && !segmentLastTime_ && earlierSegmentsLastTime_ && *ptTime_ < *earlierSegmentsLastTime_) {
-        refuse(parser, ns::format("the track's segments are out of time order: one begins at %@, before the one "
-                                  "before it ends at %@",
+        refuse(parser, ns::format(inRouteStretch_ ? "the routes are out of time order: one begins at %@, before the "
+                                                    "one before it ends at %@"
+                                                  : "the track's segments are out of time order: one begins at %@, "
+                                                    "before the one before it ends at %@",
                                   ISO8601StringFromDate(*ptTime_), ISO8601StringFromDate(*earlierSegmentsLastTime_)));
         return;
       }

@@ -3,7 +3,8 @@
 // ImportGPXAnalyze reads it once for its name, description, type, start time
 // and whether it carries the ride's own block, and ImportGPX reads it a second
 // time into the rows of a new unconfirmed ride: one moving stretch per track
-// segment, or the own block alone when the file has one.
+// segment (per route, when only route points carry times), or the own block
+// alone when the file has one. A file without a track or route point is refused.
 //
 // Point times are XML Schema dateTime texts (XMLSchemaDateFromString): any
 // fraction, a zone offset read as written, "Z" or no zone read in UTC (or,
@@ -62,6 +63,9 @@ class ImportGPXAnalyze : public xml::ParserDelegate {
   const std::optional<std::string>& gpxNotes() const { return gpxNotes_; }
   const std::optional<std::string>& gpxType() const { return gpxType_; }
   bool haveTavixXML() const { return haveTavixXML_; }
+  // Whether times came with track points, and with route points.
+  bool haveTrackPointTimes() const { return oldestTrkptTime_.has_value(); }
+  bool haveRoutePointTimes() const { return haveRoutePointTimes_; }
   const std::optional<std::string>& errorStr() const { return errorStr_; }
 
  private:
@@ -77,6 +81,7 @@ class ImportGPXAnalyze : public xml::ParserDelegate {
   std::optional<ns::Date> oldestPointTime_, newestPointTime_;
   std::optional<std::string> metadataName_, metadataDesc_, rteName_, rteDesc_, rteType_, trkName_, trkDesc_, trkType_;
   bool inMetadata_ = false, inRte_ = false, inTrk_ = false, inTrkpt_ = false, inRtept_ = false;
+  bool haveRoutePointTimes_ = false;
   std::optional<std::string> rootElement_;
   bool sawGpx_ = false;
   std::string elementCharacters_;
@@ -94,9 +99,15 @@ class ImportGPX : public Import {
                                      const xml::Attributes& attributes) override;
   void parser_didEndElementInPlace(xml::Parser*, std::string_view elementName) override;
 
+ protected:
+  std::string noPointText() const override;
+
  private:
   // Seconds from the ride's start; the start is the first known time.
   double offsetOf(ns::Date time);
+  // A stretch's start and end: a track segment's, or a timed route's.
+  void stretchBegins();
+  void stretchEnds();
 
   std::unique_ptr<ImportGPXAnalyze> gpxAnalyze_;
   std::optional<ns::Date> gpxStartTime_;
@@ -113,6 +124,10 @@ class ImportGPX : public Import {
   std::optional<ns::Date> earlierSegmentsLastTime_;
   bool inTrkseg_ = false;
   std::optional<ns::Date> trksegBeginTime_, trksegEndTime_;
+  // A file whose times are its route points' alone rides each route as a stretch, as a track segment is.
+  bool routesAreStretches_ = false;
+  bool inRouteStretch_ = false;
+  int waypoints_ = 0;
 };
 
 }  // namespace kelvo

@@ -6,6 +6,7 @@
 #include "foundation/Applog.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
+#include "ns/Format.h"
 #include "ns/StringEncoding.h"
 #include "transfer/RunKML.h"
 
@@ -192,6 +193,7 @@ void ImportKML::parser_didEndElement(xml::Parser* parser, const std::string& ele
   const std::string name = lower(elementName);
   if (name == "placemark") {
     inPlacemark_ = false;
+    if (!placemarkStyleUrl_ || lower(*placemarkStyleUrl_) != "#currentpathstyle") ++otherPlacemarks_;
   } else if (name == "styleurl") {
     if (inPlacemark_ && !elementCharacters_.empty()) placemarkStyleUrl_ = elementCharacters_;
   } else if (name == "coordinates") {
@@ -209,6 +211,16 @@ void ImportKML::parser_didEndElement(xml::Parser* parser, const std::string& ele
       insertLatitude_longitude(lat, lon);
     }
   }
+}
+
+std::string ImportKML::noPointText() const {
+  std::string text =
+      "only the placemarks of this recorder's own ride path (style \"#currentPathStyle\") are read from a KML file, "
+      "and it holds none with a point";
+  if (otherPlacemarks_ > 0)
+    text += ns::format(" (its %d placemark%s of another style or none)", otherPlacemarks_,
+                       otherPlacemarks_ == 1 ? " is" : "s are");
+  return text;
 }
 
 }  // namespace kelvo

@@ -80,9 +80,13 @@ class ImportKML : public Import {
                               const std::map<std::string, std::string>& attributes) override;
   void parser_didEndElement(xml::Parser*, const std::string& elementName) override;
 
+ protected:
+  std::string noPointText() const override;
+
  private:
   std::unique_ptr<ImportKMLAnalyze> kmlAnalyze_;
   bool inPlacemark_ = false;
+  int otherPlacemarks_ = 0;  // placemarks not of the ride path's style
   std::optional<std::string> placemarkStyleUrl_;
   int coordinatesLine_ = 0;  // the line of the coordinates element being read
 };

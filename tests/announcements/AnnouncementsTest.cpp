@@ -246,6 +246,45 @@ TEST_F(AnnouncementsTest, TwoCompetitorsAreToldApart) {
   LiveRun::setHost(nullptr);
 }
 
+// An interval announcement says the run time and distance rounded down to its
+// interval, but races at the ride's own moment: the remainder would otherwise
+// count as a gap. At 5:03 and 1,040 m the best was 5 s ahead at the same
+// distance and 40 m behind at the same time; a competitor 10 s behind.
+TEST_F(AnnouncementsTest, RacesAreToldAtTheRidesOwnMomentNotTheRoundedOne) {
+  struct Host : ComparisonHost {
+    bool getSpecialRunDistance_run_kind(double* p, std::int32_t, std::int32_t kind) override {
+      *p = 1000 - 100 * kind;
+      return true;
+    }
+  } comparisons;
+  comparisons.times[0] = 298;
+  comparisons.times[1] = 400;
+  comparisons.times[2] = 500;
+  gAppDistanceMeasure = 2;
+  const std::int32_t route = addRoute("Loop");
+  const std::int32_t ride = addRun(route, 303, 1040);
+  const std::int32_t bobRun = addRun(route, 1100, 6000);
+  const std::int32_t bob = Competitor::addCompetitorWithCompetitorIconID_name_initials_share(2, "Bob", "B", 0);
+  SQLStatement::executeWithSQLFormat("UPDATE run SET competitorID=%d WHERE runID=%d", bob, bobRun);
+  Competitor::loadCompetitors();
+  comparisons.competitorTimes = {{bobRun, 313}};
+  live_.currentRunID = ride;
+  live_.runTime = 303.0;
+  live_.runDistance = 1040.0;
+  LiveRun::setHost(&comparisons);
+
+  AnnouncementText text;
+  text.setAnnouncementTimeInterval(60);
+  text.setAnnouncementDistanceInterval(1000);
+  text.appendFromAnyBMW(17);
+  text.appendSeparator();
+  text.appendFromAnyBMW(18);
+  text.appendSeparator();
+  text.appendFromCompetitorsTime();
+  EXPECT_EQ(text.text(), "behind best 5 seconds, ahead of best 0.04 kilometers, ahead of competitor, 10 seconds");
+  LiveRun::setHost(nullptr);
+}
+
 TEST_F(AnnouncementsTest, SettersWriteTheirColumnAndTheFramingStands) {
   // The launch replaced "-1" with the edition's list, and wrote it.
   Announcements::classRelease();

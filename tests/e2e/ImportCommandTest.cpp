@@ -370,6 +370,43 @@ TEST_F(ImportCommandTest, KMLTupleFormsImportWhatGpsbabelReads) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM run"), 0);
 }
 
+// A file in which no ride is found stores nothing and says why: gpsbabel's KML of a track (its placemarks are
+// not this recorder's own path) and a GPX of waypoints alone. Route points that carry times ride as a track's
+// segments do: the run time and stopped time their times span, the length gpxpy measures along them.
+TEST_F(ImportCommandTest, WhatHoldsNoRideIsRefusedAndTimedRoutesRide) {
+  if (::access("/usr/bin/gpsbabel", X_OK) != 0) GTEST_SKIP() << "gpsbabel not installed (package gpsbabel)";
+  Result babel = shell("/usr/bin/gpsbabel -i gpx -f " + kImports + "two-segments.gpx -o kml -F " + path("babel.kml"));
+  ASSERT_EQ(babel.status, 0) << babel.out;
+  const std::pair<std::string, std::string> refused[] = {
+      {path("babel.kml"), "only the placemarks of this recorder's own ride path"},
+      {kImports + "waypoints-only.gpx", "it holds no track or route point to make a ride of (its 2 waypoints"},
+  };
+  for (const auto& [file, why] : refused) {
+    SCOPED_TRACE(file);
+    Result r = kelvo("import " + file + " --route 0 --confirm");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "Import Failed: The file could not be read: " + why)) << r.out;
+    EXPECT_FALSE(has(r.out, "run ID:")) << r.out;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM run"), 0);
+  }
+
+  const std::string routes = kImports + "routes-timed.gpx";
+  Result r = kelvo("import " + routes + " --confirm");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "run time: 735.000 s, stopped time: 110.000 s, ")) << r.out;
+  EXPECT_TRUE(has(r.out, "points: 5\n")) << r.out;
+  Result py = shell("/usr/bin/python3 -c \"import gpxpy; g = gpxpy.parse(open('" + routes +
+                    "')); print(sum(r.length() for r in g.routes), sum((r.points[-1].time - r.points[0].time)"
+                    ".total_seconds() for r in g.routes))\"");
+  ASSERT_EQ(py.status, 0) << "Debian's python3-gpxpy is required: " << py.out;
+  double length = 0, span = 0;
+  ASSERT_EQ(std::sscanf(py.out.c_str(), "%lf %lf", &length, &span), 2) << py.out;
+  EXPECT_EQ(span, 735);
+  const std::vector<std::string> stored = sqlTexts(db(), "SELECT distance FROM run WHERE import=0");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_NEAR(std::stod(stored[0]), length, length * 0.005);
+}
+
 // Names and notes past their bounds are cut, and the output says so.
 TEST_F(ImportCommandTest, ALongNameIsShortenedWithANote) {
   std::ofstream(path("long.gpx")) << "<?xml version=\"1.0\"?><gpx version=\"1.1\"><trk><name>"

@@ -178,16 +178,19 @@ bool risesUpwards(const std::map<double, double>& labels) {
 
 }  // namespace
 
-// A live ride whose average has dropped below half its speed, so with the
-// graphs limit on its whole speed line is pegged: the chart keeps its
-// orientation and draws the pegged stretch in red along the limit.
+// A live ride whose average has dropped below half its speed (it stood a
+// minute at the start), so with the graphs limit on its whole speed line is
+// pegged: the chart keeps its orientation and draws the pegged stretch in red
+// along the limit.
 TEST(GraphsLiveTest, TheGraphsTabDuringARideRisesUpwardsAndPegsInRed) {
   ScratchDir scratch("kelvo-graphs");
   const std::string dir = scratch.path();
   const std::string png = dir + "/graphs.png";
   std::ofstream(dir + "/script.txt") << "launch\ntab 0\ntap \"Start\"\n"
-                                        "fix 40.0 -105.0 1600\nwait 10s\nfix 40.0010 -105.0 1605\nwait 10s\n"
+                                        "fix 40.0 -105.0 1600\nwait 60s\nfix 40.0 -105.0 1600\nwait 10s\n"
+                                        "fix 40.0010 -105.0 1605\nwait 10s\n"
                                         "fix 40.0020 -105.0 1612\nwait 10s\nfix 40.0030 -105.0 1620\nwait 10s\n"
+                                        "fix 40.0040 -105.0 1625\nwait 10s\n"
                                         "tab 4\nrow 0 1\nwait 6s\ndump\npng "
                                      << png << "\n";
   Result r = runKelvo("--home " + dir + "/home --now 2011-05-01T08:00:00Z script " + dir + "/script.txt", Stderr::Drop);

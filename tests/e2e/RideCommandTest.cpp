@@ -297,11 +297,12 @@ TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {
         << "nothing earlier to race: " << text(u);
   }
 
-  // The same way 10 % slower. The first ride, at its constant speed v, needed
-  // the time d / v for this ride's distance d and had covered v T at its run
-  // time T. The live distance trails the clock (it counts what culling has
-  // passed), so while riding this ride is at least T / 11 behind in time and
-  // v T / 11 in distance; stopped, with all of its 900 m counted, exactly so.
+  // The same way 10 % slower. The live distance d trails the clock (it counts
+  // what culling has passed): this ride reached it at t = d / (v / 1.1). The
+  // first ride, at its constant speed v, needed d / v for it, and had covered
+  // v t by then (its end, once it had ended); so this ride is t / 11 behind in
+  // time and d / 10 in distance, at every step as at the end. The time shown for the first ride counts the
+  // run time since t too, so that the gap is the shown time minus the run time.
   const std::string slow = write("slow.gpx", stretchedTrack(track_, kStretch));
   r = kelvo("ride --gpx " + slow + " --route " + route + " --json --every 60s --discard");
   ASSERT_EQ(r.status, 0) << r.out;
@@ -311,22 +312,31 @@ TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {
   for (const ns::Value& u : steps) {
     SCOPED_TRACE(text(u));
     const double runTime = field(u, "runTime"), distance = field(u, "distance");
+    const double reached = distance * kStretch / kFirstSpeed;
+    ASSERT_LE(reached, runTime + 0.3);
     const std::vector<ns::Value> compare = compareEntries(u);
     ASSERT_EQ(compare.size(), 1u) << "the first ride is the best and only one; no median or worst";
     EXPECT_EQ(member(compare[0], "kind").stringValue(), "best");
     EXPECT_EQ(field(compare[0], "runID"), 1);
     const double time = field(compare[0], "time"), other = field(compare[0], "distance");
-    EXPECT_NEAR(time, distance / kFirstSpeed, 0.3);
-    EXPECT_NEAR(other, std::min(kFirstSpeed * runTime, kFirstDistance), 1);
-    EXPECT_LE(time - runTime, -runTime / 11 + 0.3);
-    if (kFirstSpeed * runTime <= kFirstDistance) {
-      EXPECT_LE(distance - other, -kFirstSpeed * runTime / 11 + 1);
+    EXPECT_NEAR(time - runTime, -reached / 11, 0.3);
+    EXPECT_NEAR(other, std::min(kFirstSpeed * reached, kFirstDistance), 1);
+    if (kFirstSpeed * reached <= kFirstDistance) {
+      EXPECT_NEAR(distance - other, -distance / 10, 1);
+    }
+    // The average is this ride's constant speed, not the trailing distance over the run time.
+    if (member(u, "averageSpeed").isNull()) {
+      EXPECT_LT(runTime, 1) << "an average from the activity's rate time threshold on";
+    } else {
+      EXPECT_NEAR(field(u, "averageSpeed"), kFirstSpeed / kStretch, 0.01);
     }
     // The route's official run is the first ride: what is left of its 900 m at this ride's average speed.
     EXPECT_NEAR(field(u, "toGoDistance"), std::max(kFirstDistance - distance, 0.0), 0.01);
     const double averageSpeed = field(u, "averageSpeed");
     if (averageSpeed > 0) {
-      EXPECT_NEAR(field(u, "toGoTime"), field(u, "toGoDistance") / averageSpeed, 0.01);
+      // The average is printed to a thousandth of a metre per second.
+      const double toGoTime = field(u, "toGoDistance") / averageSpeed;
+      EXPECT_NEAR(field(u, "toGoTime"), toGoTime, 0.01 + toGoTime * 0.0005 / averageSpeed);
     }
   }
   const ns::Value& end = steps.back();
@@ -359,6 +369,35 @@ TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {
     ASSERT_EQ(std::sscanf(toGo[i].c_str(), "  to go %d,%d km", &toGoKm, &toGoHundredths), 2);
     EXPECT_NEAR(toGoKm + toGoHundredths / 100.0, field(steps[i], "toGoDistance") / 1000, 0.0051);
   }
+
+  // The first ride once more races it level at every step.
+  r = kelvo("ride --gpx " + track_ + " --route " + route + " --every 30s --discard");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> level = linesStartingWith(r.out, "  vs best run 1: ");
+  ASSERT_EQ(level.size(), 8u) << r.out;
+  for (const std::string& line : level) {
+    EXPECT_TRUE(has(line, "(+0 s), distance ") && has(line, " (+0 m)")) << r.out;
+  }
+}
+
+// The running edition (stop detection on) races its own import of the track level at every step, its
+// average pace the track's constant pace: each step's figures are read from one state of the ride's path.
+TEST_F(RideCommandTest, TheRunningEditionRacesItsImportLevel) {
+  const std::string runner = "--edition Stridelo ";
+  ASSERT_EQ(kelvo(runner + "import " + track_ + " --confirm").status, 0);
+  const Result r = kelvo(runner + "ride --gpx " + track_ + " --route 1 --every 10s --discard");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> level = linesStartingWith(r.out, "  vs competitor run 1: ");
+  ASSERT_GE(level.size(), 18u) << r.out;
+  for (const std::string& line : level) EXPECT_TRUE(has(line, "(+0 s), distance ") && has(line, " (+0 m)")) << line;
+  int averages = 0;
+  for (const std::string& line : linesStartingWith(r.out, "    ")) {
+    const std::size_t avg = line.find("  avg 3:20 min/km  ");
+    if (line.find("  running  ") == std::string::npos || line.find("  avg -  ") != std::string::npos) continue;
+    EXPECT_NE(avg, std::string::npos) << line;
+    ++averages;
+  }
+  EXPECT_GE(averages, 10) << r.out;
 }
 
 // A home left stopped (a process ended between Stop and Done) has its ride finished before a new one

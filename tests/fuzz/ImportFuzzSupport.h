@@ -138,6 +138,8 @@ inline void importAndCheck(const std::uint8_t* data, std::size_t size, const cha
         std::abort();
     } else {
       if (importer.runID() <= 0 || kelvo::Import::count() != 1) std::abort();
+      // A ride rebuilt from the file's points has at least one.
+      if (!importer.haveTavixXML() && count("SELECT COUNT(*) FROM coordinate") == 0) std::abort();
       checkFiniteRows();
       checkRideBounds();
     }

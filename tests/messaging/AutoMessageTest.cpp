@@ -16,6 +16,7 @@
 #include "ns/Text.h"
 #include "recording/Model.h"
 #include "social/twitter/Twitter.h"
+#include "storage/LiveRun.h"
 #include "storage/SQLStatement.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
@@ -140,6 +141,53 @@ TEST_F(AutoMessageTest, IntervalMessagesRoundDownToTheInterval) {
   m->setAutoMessageTimeInterval(300);
   EXPECT_NE(m->string().find("3.00 km"), std::string::npos) << m->string();
   EXPECT_NE(m->string().find("10:00"), std::string::npos) << m->string();
+}
+
+// The race items of an interval message compare at the ride's own moment, not
+// at the figures rounded down to the interval: at 5:03 and 1,040 m the best was
+// 5 s ahead at the same distance and 40 m behind at the same time.
+TEST_F(AutoMessageTest, IntervalMessagesRaceAtTheRidesOwnMoment) {
+  struct Best : LiveRun::Host {
+    std::int32_t getRunState() override { return 1; }
+    bool inDemoMode() override { return false; }
+    std::int32_t getCurrentRunID() override { return 1; }
+    double getCurrentTimeOffset() override { return 0; }
+    std::optional<loc::Location> getCurrentLocation() override { return std::nullopt; }
+    bool getRunTime(double*) override { return false; }
+    bool getRunSpeed(double*) override { return false; }
+    bool getRunAverageSpeed(double*) override { return false; }
+    bool getRunAveragePace(double*) override { return false; }
+    bool getSpecialRunTime_run_kind(double* p, std::int32_t, std::int32_t kind) override {
+      *p = 298;
+      return kind == 0;
+    }
+    bool getSpecialRunDistance_run_kind(double* p, std::int32_t, std::int32_t kind) override {
+      *p = 1000;
+      return kind == 0;
+    }
+    bool getCompetitorRunTime_run_competitorRunID(double*, std::int32_t, std::int32_t) override { return false; }
+    bool getCompetitorRunDistance_run_competitorRunID(double*, std::int32_t, std::int32_t) override { return false; }
+    void doneAndWarn_discard_autoSendMessages(bool, bool, bool) override {}
+    void reset() override {}
+    void updateVCs() override {}
+  } best;
+  Model::LiveTestDouble live;
+  live.runState = 1;
+  live.currentRunID = addRun(addRoute("Loop"), 303, 1040);
+  live.runTime = 303;
+  live.runDistance = 1040;
+  Model::setLiveTestDouble(&live);
+  LiveRun::setHost(&best);
+  EmailUpdates::setSendAtTimeIntervalItems("0,9,10");
+  auto m = AutoMessage::autoMessageForCurrentRunWithTransport_type(kAutoMessageTransportEmail,
+                                                                   kAutoMessageTypeAtTimeInterval);
+  m->setAutoMessageTimeInterval(60);
+  m->setAutoMessageDistanceInterval(1000);
+  const std::string said = m->string();
+  LiveRun::setHost(nullptr);
+  EXPECT_NE(said.find("Time: 5:00\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("Best ride: 0:05 behind\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("Best ride: 0.04 km ahead\n"), std::string::npos) << said;
 }
 
 TEST_F(AutoMessageTest, SamplesUseTheSampleValues) {

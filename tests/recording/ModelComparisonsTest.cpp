@@ -79,15 +79,21 @@ TEST_F(ModelComparisonsTest, SecondRideAgainstTheFirstAndACompetitor) {
     ASSERT_NEAR(r, t, 1e-6);
     const double d = Model::getRunDistance();
     ASSERT_GT(d, 0);
+    // The live distance is the last culled point's, reached some seconds
+    // before the present run time; the other rides are read at that moment.
+    double reached = 0;
+    ASSERT_TRUE(Model::getRunTimeAtRunDistance(&reached));
+    EXPECT_NEAR(reached, d / kSecondSpeed, 0.01);
+    EXPECT_GT(r - reached, 1) << "culling holds fixes back";
     double v = 0;
-    // The time the first ride needed for the distance covered so far, and the
-    // distance it had covered at the present run time; past its end, its end
-    // (lookups never extrapolate).
-    const double firstTime = std::min(d / kFirstSpeed, 600.0);
+    // The time the first ride needed for the distance covered so far, plus the
+    // time since this ride was there, and the distance the first ride had
+    // covered by then; past its end, its end (lookups never extrapolate).
+    const double firstTime = std::min(d / kFirstSpeed, 600.0) + (r - reached);
     ASSERT_TRUE(Model::getSpecialRunTime_run_kind(&v, second, 0));
     EXPECT_NEAR(v, firstTime, 0.01);
     ASSERT_TRUE(Model::getSpecialRunDistance_run_kind(&v, second, 0));
-    EXPECT_NEAR(v, kFirstSpeed * r, 0.05);
+    EXPECT_NEAR(v, kFirstSpeed * reached, 0.05);
     ASSERT_TRUE(Model::getSpecialRunSpeed_run_kind(&v, second, 0));
     EXPECT_NEAR(v, kFirstSpeed, 0.01);
     ASSERT_TRUE(Model::getSpecialRunPace_run_kind(&v, second, 0));
@@ -101,16 +107,16 @@ TEST_F(ModelComparisonsTest, SecondRideAgainstTheFirstAndACompetitor) {
     // Ahead of the best, in metres and in seconds.
     double diff = 0;
     ASSERT_EQ(Route::bmwDiffDistanceForDistance_run_pBMWDiffDistance(d, second, &diff), 0);
-    EXPECT_NEAR(diff, d - kFirstSpeed * r, 0.05);
+    EXPECT_NEAR(diff, d - kFirstSpeed * reached, 0.05);
     ASSERT_EQ(Route::bmwDiffTimeForRunTime_run_pBMWDiffTime(r, second, &diff), 0);
     EXPECT_NEAR(diff, firstTime - r, 0.01);
 
     ASSERT_TRUE(Model::getCompetitorRunTime_run_competitorRunID(&v, second, competitorRun));
-    EXPECT_NEAR(v, std::min(d / kCompetitorSpeed, 600.0), 0.01);
+    EXPECT_NEAR(v, std::min(d / kCompetitorSpeed, 600.0) + (r - reached), 0.01);
     ASSERT_TRUE(Model::getCompetitorRunDistance_run_competitorRunID(&v, second, competitorRun));
-    EXPECT_NEAR(v, kCompetitorSpeed * r, 0.05);
+    EXPECT_NEAR(v, kCompetitorSpeed * reached, 0.05);
     EXPECT_NEAR(Route::competitorDiffDistanceForDistance_run_competitorRunID(d, second, competitorRun),
-                d - kCompetitorSpeed * r, 0.05);
+                d - kCompetitorSpeed * reached, 0.05);
 
     // The official run (the first) sets the distance still to go.
     ASSERT_TRUE(Model::getRunRemainingDistance(&v));
@@ -141,6 +147,57 @@ TEST_F(ModelComparisonsTest, SecondRideAgainstTheFirstAndACompetitor) {
   ASSERT_TRUE(Model::getCompetitorRunTime_run_competitorRunID(&v, first, competitorRun));
   EXPECT_EQ(v, runColumn("runTime", competitorRun));
   EXPECT_FALSE(Model::getCompetitorRunTime_run_competitorRunID(&v, first, -1));
+}
+
+// The live distance lags the clock by what culling holds back; read at the
+// moment the ride reached it, a ride the same as the best races level at every
+// step and a faster one leads from the first minute. The average is the ride's
+// constant speed throughout, not the lagging distance over the present time.
+TEST_F(ModelComparisonsTest, RacesAndTheAverageUseTheMomentTheDistanceWasReached) {
+  constexpr double kBestSpeed = 5;
+  const std::int32_t best = startRide(0, kBestSpeed);
+  finishRide(0);
+  struct Case {
+    double speed;
+    int sign;  // of the gaps: 0 level, 1 ahead
+  } cases[] = {{kBestSpeed, 0}, {kBestSpeed * 1.1, 1}};
+  double startAt = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    const std::int32_t live = startRide(startAt, c.speed);
+    ASSERT_EQ(Model::getSpecialRunForRun_kind(live, 0), best);
+    // Until the faster ride passes the best's end (3000 m at 545 s).
+    for (double t = 60.5; t < 540; t += 17) {
+      SCOPED_TRACE(t);
+      runUntil(startAt + t);
+      double r = 0, average = 0, time = 0, distance = 0, timeGap = 0, distanceGap = 0;
+      ASSERT_TRUE(Model::getRunTime(&r));
+      const double d = Model::getRunDistance();
+      ASSERT_TRUE(Model::getRunAverageSpeed(&average));
+      EXPECT_NEAR(average, c.speed, 0.01);
+      ASSERT_TRUE(Model::getSpecialRunTime_run_kind(&time, live, 0));
+      ASSERT_TRUE(Model::getSpecialRunDistance_run_kind(&distance, live, 0));
+      ASSERT_EQ(Route::bmwDiffTimeForRunTime_run_pBMWDiffTime(r, live, &timeGap), 0);
+      ASSERT_EQ(Route::bmwDiffDistanceForDistance_run_pBMWDiffDistance(d, live, &distanceGap), 0);
+      EXPECT_NEAR(time - r, timeGap, 1e-9);
+      EXPECT_NEAR(d - distance, distanceGap, 1e-9);
+      if (c.sign == 0) {
+        EXPECT_NEAR(timeGap, 0, 0.05);
+        EXPECT_NEAR(distanceGap, 0, 0.1);
+      } else {
+        // Ahead by a tenth of the best's time for the distance (d / 5.5 s
+        // against d / 5 s) and a tenth of its distance then.
+        EXPECT_NEAR(timeGap, d / kBestSpeed - d / c.speed, 0.05);
+        EXPECT_NEAR(distanceGap, d - kBestSpeed * d / c.speed, 0.1);
+        EXPECT_GT(timeGap, 0);
+      }
+    }
+    runUntil(startAt + 600.5);
+    Model::stopAndWarn(true);
+    Model::doneAndWarn_discard_autoSendMessages(false, true, false);
+    Model::reset();
+    startAt += 1000;
+  }
 }
 
 // Rides outside a route, or without a route's history, have nothing to race.

@@ -120,8 +120,17 @@ TEST_F(ModelLiveValuesTest, StressRide) {
   EXPECT_NEAR(v, 6.0, 0.05);
   ASSERT_TRUE(Model::getRunPace(&v));
   EXPECT_NEAR(v, 1 / 6.0, 0.002);
+  // The average pairs that distance with the run time it was reached at (the
+  // path begins at the fix of 1 s, half a second into the ride): about 6 m/s,
+  // not the lagging distance over the present run time.
+  double reached = 0;
+  ASSERT_TRUE(Model::getRunTimeAtRunDistance(&reached));
+  EXPECT_NEAR(reached, d250 / 6 + 0.5, 0.01);
   ASSERT_TRUE(Model::getRunAverageSpeed(&v));
-  EXPECT_DOUBLE_EQ(v, d250 / runTime);
+  EXPECT_DOUBLE_EQ(v, d250 / reached);
+  EXPECT_NEAR(v, 6.0, 0.02);
+  ASSERT_TRUE(Model::getRunAveragePace(&v));
+  EXPECT_DOUBLE_EQ(v, reached / d250);
   // Past one kilometre the split is the speed over the last 1000 m covered:
   // 6 m/s, however far culling lags the clock.
   ASSERT_TRUE(Model::getRunSplitSpeed(&v));

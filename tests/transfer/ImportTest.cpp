@@ -137,6 +137,9 @@ TEST_F(ImportTest, CorpusTable) {
       {"metadata-year-before.gpx", "GPX", 3, "1200.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 1200:2", "Year"},
       {"no-times.gpx", "GPX", 5, "0.0", "0.0", "1", "", "", "Path"},
       {"route-points.gpx", "GPX", 4, "0.0", "0.0", "1", "", "", "Planned"},
+      // Only route points carry times: each route is a stretch, as a track segment is.
+      {"routes-timed.gpx", "GPX", 5, "735.0", "110.0", "0", "2010-05-01 10:00:00.000", "0:1 490:2 600:1 845:2",
+       "Planned loop"},
       {"name-in-trkpt.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Point name"},
       // Every dateTime form, zone offsets and fractions of any length among them.
       {"time-forms.gpx", "GPX", 12, "131.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 131:2", ""},
@@ -144,7 +147,6 @@ TEST_F(ImportTest, CorpusTable) {
       {"upper-case.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Loud"},
       {"latin1.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Caf\xC3\xA9 M\xC3\xBCller"},
       {"paths.kml", "KML", 4, "0.0", "0.0", "1", "", "", ""},
-      {"foreign-style.kml", "KML", 0, "0.0", "0.0", "1", "", "", ""},
       {"not-a-track.txt", "", -1, "", "", "", "", "", ""},
   };
   for (const Case& c : cases) {
@@ -527,6 +529,14 @@ TEST_F(ImportTest, WhatCannotBeARideIsRefusedWithItsReason) {
       {"refuse-segments-out-of-order.gpx",
        "segments are out of time order: one begins at 2010-05-01T10:00:00Z, before the one before it ends at "
        "2010-05-04T10:30:00Z (line 9)"},
+      {"refuse-route-backwards.gpx", "the route's times go backwards, from 2010-05-01T10:10:00Z"},
+      // Files in which no point of a ride is found: an empty ride is no import.
+      {"waypoints-only.gpx",
+       "it holds no track or route point to make a ride of (its 2 waypoints mark single "
+       "places, not a path)"},
+      {"foreign-style.kml",
+       "only the placemarks of this recorder's own ride path (style \"#currentPathStyle\") are "
+       "read from a KML file, and it holds none with a point (its 1 placemark is of another style or none)"},
       // Pages served under a track's name, well-formed or not.
       {"html-page.gpx", "it is an HTML page, which holds no GPX track"},
       {"html-broken.gpx", "it is an HTML page, which holds no GPX track"},
@@ -870,7 +880,7 @@ TEST_F(ImportVCTest, FirstCompetitorAfterMeIsPreset) {
 }
 
 TEST_F(ImportVCTest, EmptyPathShowsItsSummary) {
-  auto vc = screen("foreign-style.kml");  // no point in the ride's own style
+  auto vc = screen("one-point.kml");  // one point: no distance
   ASSERT_GT(vc->runID(), 0);
   auto cell = vc->tableView_cellForRowAtIndexPath(vc->tableView().get(), ui::IndexPath{0, 0});
   ASSERT_TRUE(cell);
