@@ -126,6 +126,26 @@ TEST_F(SettingsVCTest, PoundsAreStoredAsKilogramsAndAFirstWeightOffersTheBackFil
   EXPECT_EQ(weight->calculateCaloriesAlert(), nullptr);
 }
 
+// The weights the picker can be set to, in kilograms, for either unit it shows: the ends of its three
+// wheels, 1 to 999 of the unit, which the picker shows back whole.
+TEST_F(SettingsVCTest, TheWeightPickersRangeFollowsTheUnitShown) {
+  struct Case {
+    std::int32_t measure;
+    double lightest, heaviest;
+  } cases[] = {{0, 0.45359237, 453.13877763}, {1, 1, 999}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.measure);
+    gAppWeightMeasure = c.measure;
+    const auto [lightest, heaviest] = SettingsWeightVC::pickerWeightRange();
+    EXPECT_NEAR(lightest, c.lightest, 1e-7);
+    EXPECT_NEAR(heaviest, c.heaviest, 1e-7);
+    auto weight = std::make_shared<SettingsWeightVC>();
+    weight->view();
+    gWeight = heaviest;
+    usePicker<NumberPickerVC>(weight->openForRow(0), [](NumberPickerVC* p) { EXPECT_EQ(p->intValue(), 999); });
+  }
+}
+
 TEST_F(SettingsVCTest, RunSettingsShowTheDefaultRouteAndStoreTheirChoices) {
   gDefaultRouteID = 0;
   auto vc = std::make_shared<SettingsStopwatchVC>();
