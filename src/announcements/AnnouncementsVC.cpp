@@ -14,6 +14,7 @@
 #include "foundation/ui/ScreenHelpers.h"
 #include "ns/Format.h"
 #include "ns/StringEncoding.h"
+#include "storage/ActivityType.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
 #include "ui/TableView.h"
@@ -75,6 +76,7 @@ constexpr const char* kItemNameKeys[] = {"AnnouncementItemRunTime",
 constexpr std::int32_t kItemCount = static_cast<std::int32_t>(std::size(kItemNameKeys));
 // The climb speed is never offered.
 constexpr std::int32_t kClimbSpeedItem = 10;
+constexpr std::int32_t kRunTimeItem = 0, kFromAnyBMWTimeItem = 17, kFromAnyBMWDistanceItem = 18;
 
 std::string distanceIntervalText(std::int32_t intervalID, bool longName) {
   if (intervalID < 0 || intervalID >= static_cast<std::int32_t>(std::size(kDistanceIntervalKeys))) return "";
@@ -116,6 +118,13 @@ AnnouncementsVC::~AnnouncementsVC() {
 
 std::string AnnouncementsVC::nameForItemNumber(std::int32_t item) {
   if (item < 0 || item >= kItemCount) return ns::format("%d", item);
+  // The items about the ride itself say the edition's own word, as its run screen does ("Walk Time").
+  if (auto type = ActivityType::activityTypeWithID(ActivityType::appActivityTypeID())) {
+    if (item == kRunTimeItem) return type->activityTypeLocStrWithFormat("%@Time");
+    if (item == kFromAnyBMWTimeItem) return type->activityTypeLocStrWithFormat("AnnouncementItemFromAnyBMWTimeFor%@");
+    if (item == kFromAnyBMWDistanceItem)
+      return type->activityTypeLocStrWithFormat("AnnouncementItemFromAnyBMWDistanceFor%@");
+  }
   return LocStr(kItemNameKeys[item]);
 }
 
