@@ -76,7 +76,6 @@ constexpr const char* kItemNameKeys[] = {"AnnouncementItemRunTime",
 constexpr std::int32_t kItemCount = static_cast<std::int32_t>(std::size(kItemNameKeys));
 // The climb speed is never offered.
 constexpr std::int32_t kClimbSpeedItem = 10;
-constexpr std::int32_t kRunTimeItem = 0, kFromAnyBMWTimeItem = 17, kFromAnyBMWDistanceItem = 18;
 
 std::string distanceIntervalText(std::int32_t intervalID, bool longName) {
   if (intervalID < 0 || intervalID >= static_cast<std::int32_t>(std::size(kDistanceIntervalKeys))) return "";
@@ -118,12 +117,21 @@ AnnouncementsVC::~AnnouncementsVC() {
 
 std::string AnnouncementsVC::nameForItemNumber(std::int32_t item) {
   if (item < 0 || item >= kItemCount) return ns::format("%d", item);
-  // The items about the ride itself say the edition's own word, as its run screen does ("Walk Time").
+  // The items about the ride itself and the rides it races say the edition's own word, as its run screen
+  // does ("Walk Time").
   if (auto type = ActivityType::activityTypeWithID(ActivityType::appActivityTypeID())) {
-    if (item == kRunTimeItem) return type->activityTypeLocStrWithFormat("%@Time");
-    if (item == kFromAnyBMWTimeItem) return type->activityTypeLocStrWithFormat("AnnouncementItemFromAnyBMWTimeFor%@");
-    if (item == kFromAnyBMWDistanceItem)
-      return type->activityTypeLocStrWithFormat("AnnouncementItemFromAnyBMWDistanceFor%@");
+    switch (item) {
+      case 0: return type->activityTypeLocStrWithFormat("%@Time");
+      case 11: return type->activityTypeLocStrWithFormat("AnnouncementItemFromBestTimeFor%@");
+      case 12: return type->activityTypeLocStrWithFormat("AnnouncementItemFromBestDistanceFor%@");
+      case 13: return type->activityTypeLocStrWithFormat("AnnouncementItemFromMedianTimeFor%@");
+      case 14: return type->activityTypeLocStrWithFormat("AnnouncementItemFromMedianDistanceFor%@");
+      case 15: return type->activityTypeLocStrWithFormat("AnnouncementItemFromWorstTimeFor%@");
+      case 16: return type->activityTypeLocStrWithFormat("AnnouncementItemFromWorstDistanceFor%@");
+      case 17: return type->activityTypeLocStrWithFormat("AnnouncementItemFromAnyBMWTimeFor%@");
+      case 18: return type->activityTypeLocStrWithFormat("AnnouncementItemFromAnyBMWDistanceFor%@");
+      default: break;
+    }
   }
   return LocStr(kItemNameKeys[item]);
 }

@@ -192,24 +192,28 @@ TEST_F(VoiceScreensTest, TheItemListIsEditedInPlace) {
   EXPECT_EQ(text(table, 1, 1), LocStr("AnnouncementItemRunTime"));
 }
 
-// The items about the ride itself say the edition's own word, as its run screen does (WALK TIME).
+// The items about the ride itself and the rides it races say the edition's own word, as its run screen
+// does (WALK TIME).
 TEST_F(VoiceScreensTest, ItemsAboutTheRideSayTheEditionsWord) {
   start();
   ActivityType::classInit();
-  Announcements::setItemList("0,17,18");
+  Announcements::setItemList("0,17,18,11,16");
   struct Case {
     const char* edition;
-    const char* names[3];
+    const char* names[5];
   } cases[] = {
-      {"Pedaltrace", {"Ride Time", "Nearest Ride (Time)", "Nearest Ride (Distance)"}},
-      {"Stridelo", {"Run Time", "Nearest Run (Time)", "Nearest Run (Distance)"}},
-      {"Amblewise", {"Walk Time", "Nearest Walk (Time)", "Nearest Walk (Distance)"}},
+      {"Pedaltrace",
+       {"Ride Time", "Nearest Ride (Time)", "Nearest Ride (Distance)", "Best Ride (Time)", "Worst Ride (Distance)"}},
+      {"Stridelo",
+       {"Run Time", "Nearest Run (Time)", "Nearest Run (Distance)", "Best Run (Time)", "Worst Run (Distance)"}},
+      {"Amblewise",
+       {"Walk Time", "Nearest Walk (Time)", "Nearest Walk (Distance)", "Best Walk (Time)", "Worst Walk (Distance)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edition);
     platform::Environment::current().appName = c.edition;
     ui::TableView* table = show(std::make_shared<AnnouncementsVC>())->tableView().get();
-    for (int row = 0; row < 3; ++row) EXPECT_EQ(text(table, 1, row), c.names[row]);
+    for (int row = 0; row < 5; ++row) EXPECT_EQ(text(table, 1, row), c.names[row]);
     EXPECT_EQ(AnnouncementsVC::nameForItemNumber(0), c.names[0]);
   }
   ActivityType::classRelease();
