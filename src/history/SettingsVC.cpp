@@ -93,6 +93,14 @@ constexpr int kWeightPlacesLeft = 3;
 
 double shownWeight() { return gAppWeightMeasure == 0 ? gWeight / kKilogramsPerPound : gWeight; }
 
+// The weight picker's note, which names the edition's rides by its own word for them.
+std::string weightTutorial() {
+  auto type = ActivityType::activityTypeWithID(ActivityType::appActivityTypeID());
+  if (!type) return LocStr(gAppUseCalories ? "SettingsCaloriesTutorial" : "SettingsEnergyBurnTutorial");
+  return gAppUseCalories ? type->activityTypeLocStrWithFormat("SettingsCaloriesTutorialFor%@")
+                         : type->activityTypeLocStrWithFormat("SettingsEnergyBurnTutorialFor%@");
+}
+
 std::string weightText() {
   return ns::format("%@ %@", ZeroDecimalsNumberString(shownWeight()),
                     LocStr(gAppWeightMeasure == 0 ? "SettingsPoundsAbbrev" : "SettingsKilogramsAbbrev"));
@@ -398,9 +406,8 @@ std::pair<double, double> SettingsWeightVC::pickerWeightRange() {
 std::shared_ptr<ui::ViewController> SettingsWeightVC::openForRow(std::int32_t row) {
   if (row == 0) {
     if (numberPickerVCWeight_) numberPickerVCWeight_->setDelegate(nullptr);
-    numberPickerVCWeight_ = std::make_shared<NumberPickerVC>(
-        LocStr("SettingsWeight"), LocStr(gAppUseCalories ? "SettingsCaloriesTutorial" : "SettingsEnergyBurnTutorial"),
-        kWeightPlacesLeft, 0);
+    numberPickerVCWeight_ =
+        std::make_shared<NumberPickerVC>(LocStr("SettingsWeight"), weightTutorial(), kWeightPlacesLeft, 0);
     numberPickerVCWeight_->setDelegate(this);
     return numberPickerVCWeight_;
   }
