@@ -14,6 +14,7 @@
 #include "foundation/ui/ScreenHelpers.h"
 #include "ns/Format.h"
 #include "ns/StringEncoding.h"
+#include "storage/ActivityType.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
 #include "ui/TableView.h"
@@ -116,6 +117,22 @@ AnnouncementsVC::~AnnouncementsVC() {
 
 std::string AnnouncementsVC::nameForItemNumber(std::int32_t item) {
   if (item < 0 || item >= kItemCount) return ns::format("%d", item);
+  // The items about the ride itself and the rides it races say the edition's own word, as its run screen
+  // does ("Walk Time").
+  if (auto type = ActivityType::activityTypeWithID(ActivityType::appActivityTypeID())) {
+    switch (item) {
+      case 0: return type->activityTypeLocStrWithFormat("%@Time");
+      case 11: return type->activityTypeLocStrWithFormat("AnnouncementItemFromBestTimeFor%@");
+      case 12: return type->activityTypeLocStrWithFormat("AnnouncementItemFromBestDistanceFor%@");
+      case 13: return type->activityTypeLocStrWithFormat("AnnouncementItemFromMedianTimeFor%@");
+      case 14: return type->activityTypeLocStrWithFormat("AnnouncementItemFromMedianDistanceFor%@");
+      case 15: return type->activityTypeLocStrWithFormat("AnnouncementItemFromWorstTimeFor%@");
+      case 16: return type->activityTypeLocStrWithFormat("AnnouncementItemFromWorstDistanceFor%@");
+      case 17: return type->activityTypeLocStrWithFormat("AnnouncementItemFromAnyBMWTimeFor%@");
+      case 18: return type->activityTypeLocStrWithFormat("AnnouncementItemFromAnyBMWDistanceFor%@");
+      default: break;
+    }
+  }
   return LocStr(kItemNameKeys[item]);
 }
 

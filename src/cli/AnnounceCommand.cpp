@@ -99,7 +99,7 @@ int runAnnounceCommand(const std::vector<std::string>& args) {
     if (const std::string error = app.launchForCommand(); !error.empty()) {
       std::fprintf(stderr, "kelvo announce: %s\n", error.c_str());
     } else if (runID && !kelvo::Run::exists(*runID)) {
-      std::fprintf(stderr, "kelvo announce: there is no run %d\n", *runID);
+      cli::noSuchRecord("announce", "run", *runID);
     } else if (runID && (kelvo::Model::reviewRunID(*runID), kelvo::Model::getCurrentRunID() != *runID)) {
       // A ride under way stays the current one.
       std::fprintf(stderr, "kelvo announce: a ride is under way; finish it before announcing run %d\n", *runID);

@@ -51,7 +51,8 @@ void printMonth(int year, int month) {
     tiles.push_back(ns::format("%d%s", d->dayOfMonth(), byDay.count(d->dayOfMonth()) ? "*" : ""));
   for (const auto& d : model.daysInFirstTwoWeeksOfFollowingMonth())
     tiles.push_back(ns::format("(%d)", d->dayOfMonth()));
-  for (std::size_t i = 0; i < tiles.size(); ++i) std::printf("%4s%s", tiles[i].c_str(), i % 7 == 6 ? "\n" : "");
+  for (std::size_t i = 0; i < tiles.size(); ++i)
+    std::printf("%4s%s", tiles[i].c_str(), i % 7 == 6 || i + 1 == tiles.size() ? "\n" : "");
   std::printf("week rows: %d\n", model.selectedMonthNumberOfWeeks());
 
   for (const auto& [day, items] : byDay) {

@@ -21,6 +21,7 @@
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "platform/Environment.h"
+#include "storage/Route.h"
 #include "storage/SQLStatement.h"
 
 namespace cli {
@@ -43,6 +44,15 @@ std::optional<std::int32_t> parseRecordID(const std::string& text, std::int32_t 
   if (text.empty() || *end || !std::isfinite(n) || n < lowest || n != std::floor(n) || n > 2147483647.0)
     return std::nullopt;
   return static_cast<std::int32_t>(n);
+}
+
+int noSuchRecord(const std::string& command, const char* kind, long id) {
+  std::fprintf(stderr, "kelvo %s: there is no %s %ld\n", command.c_str(), kind, id);
+  return 1;
+}
+
+bool routeChoiceExists(std::int32_t routeID, bool allOwn) {
+  return routeID == 0 || (allOwn && routeID == -1) || (routeID > 0 && kelvo::Route::routeWithRouteID(routeID));
 }
 
 bool setUpPlatform(const Options& o) {
@@ -165,6 +175,9 @@ std::string failureText(const std::exception& e, bool withName) {
     case kelvo::SQLStatement::FailureKind::locked:
       return "the database was held locked by another program (a backup or a database shell, say) for longer "
              "than kelvo waits";
+    case kelvo::SQLStatement::FailureKind::damaged:
+      return "the database is damaged and cannot be read through (the log has the details); keep a copy of it "
+             "and put back your last backup of the home";
     case kelvo::SQLStatement::FailureKind::other: break;
   }
   return withName ? raised->name() + ": " + raised->reason() : raised->reason();

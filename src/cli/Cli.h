@@ -50,6 +50,13 @@ std::string fullDiskNote();
 // A record ID given on the command line: a whole number from `lowest` up (a route's 0 is no named route).
 std::optional<std::int32_t> parseRecordID(const std::string& text, std::int32_t lowest);
 
+// The record a command was given is not stored: says so on stderr the one way every command does
+// ("kelvo runs: there is no route 99") and returns the exit status for it, 1.
+int noSuchRecord(const std::string& command, const char* kind, long id);
+// Whether the route a command names is one to list or ride: a stored route, 0 (no named route) or,
+// where `allOwn` is allowed, -1 (all own runs).
+bool routeChoiceExists(std::int32_t routeID, bool allOwn = false);
+
 int runVersionCommand(const Options& options, const std::vector<std::string>& args);
 int runLogCommand(const Options& options, const std::vector<std::string>& args);
 

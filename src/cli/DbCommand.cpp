@@ -11,6 +11,7 @@
 #include "app/AppShellHost.h"
 #include "cli/Cli.h"
 #include "foundation/Applog.h"
+#include "foundation/Exception.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/PausePoints.h"
@@ -65,16 +66,22 @@ int withDatabase(const std::function<int()>& body, const std::string& file = std
 }
 
 // SQLite's full check of every page and index: "ok", or the first problems it names and how many it found
-// (up to ten).
+// (up to ten); a count of -1 when the check itself could not read the file through.
 std::string integrityProblems(int* count) {
-  SQLStatement stmt("PRAGMA integrity_check(10)");
   std::string first;
   *count = 0;
-  while (stmt.step() == SQLITE_ROW) {
-    const std::string line = stmt.columnNSString();
-    if (line == "ok") continue;
-    if (first.empty()) first = line;
-    ++*count;
+  try {
+    SQLStatement stmt("PRAGMA integrity_check(10)");
+    while (stmt.step() == SQLITE_ROW) {
+      const std::string line = stmt.columnNSString();
+      if (line == "ok") continue;
+      if (first.empty()) first = line;
+      ++*count;
+    }
+  } catch (const kelvo::Exception& e) {
+    if (SQLStatement::failureKind(e) != SQLStatement::FailureKind::damaged) throw;
+    *count = -1;
+    return cli::failureText(e, false);
   }
   return first;
 }
@@ -86,6 +93,11 @@ bool reportIntegrity(const char* when) {
   if (count == 0) {
     print("integrity: ok");
     return true;
+  }
+  if (count < 0) {
+    print("integrity: damaged (the check could not read it through)");
+    std::fprintf(stderr, "kelvo db: %s%s\n", problem.c_str(), when);
+    return false;
   }
   print(ns::format("integrity: damaged (%d problem%s found)", count, count == 1 ? "" : "s"));
   std::fprintf(stderr, "kelvo db: the database is damaged%s: %s\n", when, problem.c_str());

@@ -192,10 +192,10 @@ int runImportCommand(const std::vector<std::string>& args) {
   kelvo::AppHost app;
   std::string error = app.launchForCommand();
   // A route that does not exist is said before anything is imported.
-  if (error.empty() && routeID && *routeID != 0 && !kelvo::Route::routeWithRouteID(*routeID)) {
-    std::fprintf(stderr, "kelvo import: there is no route %d\n", *routeID);
+  if (error.empty() && routeID && !cli::routeChoiceExists(*routeID)) {
+    const int status = cli::noSuchRecord("import", "route", *routeID);
     app.release();
-    return 2;
+    return status;
   }
   if (error.empty()) {
     kelvo::KelvoAppDelegate* d = app.delegate();

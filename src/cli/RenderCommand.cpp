@@ -102,7 +102,7 @@ int runRenderCommand(const std::vector<std::string>& args) {
     if (const std::string error = app.launchForCommand(); !error.empty()) {
       std::fprintf(stderr, "kelvo render: %s\n", error.c_str());
     } else if (runID > 0 && !Run::exists(runID)) {
-      std::fprintf(stderr, "kelvo render: there is no run %d\n", runID);
+      cli::noSuchRecord("render", "run", runID);
     } else {
       if (runID > 0) Model::reviewRunID(runID);
       std::string tree;

@@ -22,6 +22,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Units.h"
 #include "foundation/net/HTTPAsyncConnection.h"
+#include "history/SettingsVC.h"
 #include "loc/GpxFileSource.h"
 #include "loc/ScriptedSource.h"
 #include "ns/Clock.h"
@@ -85,6 +86,7 @@ struct RideOptions {
   bool json = false;
   loc::TrackAccuracy accuracy;
   double weight = kDefaultWeight;
+  std::string weightText;  // --weight as given, for its refusal
   // --snapshot T:KIND:FILE; T is seconds since Start, or nothing for the end (after Done).
   struct Snapshot {
     std::optional<double> at;
@@ -338,6 +340,7 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       std::optional<double> n;
       if (!(v = value()) || !(n = parseNumber(*v)) || *n <= 0) return usage(command);
       (a == "--h-accuracy" ? o.accuracy.horizontal : a == "--v-accuracy" ? o.accuracy.vertical : o.weight) = *n;
+      if (a == "--weight") o.weightText = *v;
     } else {
       return usage(command);
     }
@@ -398,6 +401,17 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       app.release();
       return 1;
     }
+    // The rider's weight as the settings' own picker could set it, in the home's weight measure.
+    if (const auto [lightest, heaviest] = SettingsWeightVC::pickerWeightRange();
+        !o.weightText.empty() && !(o.weight >= lightest - 1e-9 && o.weight <= heaviest + 1e-9)) {
+      const bool pounds = gAppWeightMeasure == 0;
+      std::fprintf(stderr,
+                   "kelvo %s: --weight takes kilograms from %.4g to %.4g, the weights the settings offer (1 to 999 "
+                   "%s), not %s\n",
+                   command.c_str(), lightest, heaviest, pounds ? "lb" : "kg", o.weightText.c_str());
+      app.release();
+      return 2;
+    }
     // On the fake clock a ride takes moments, not hours: it is recorded as one
     // whole, so that an interrupted replay leaves nothing half-way. The rider's
     // weight, when first set, goes in the same commit.
@@ -407,18 +421,14 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     }
     RideDriver::ensureRiderWeight(o.weight);
     // Route 0 is the choice of no route.
-    std::string unknown;
-    if (o.plan.routeID && *o.plan.routeID != 0 && !Route::routeWithRouteID(*o.plan.routeID)) {
-      unknown = ns::format("route %d", *o.plan.routeID);
-    } else if (o.plan.activityID && !Activity::activityWithID(*o.plan.activityID)) {
-      unknown = ns::format("activity %d", *o.plan.activityID);
-    }
-    if (!unknown.empty()) {
-      std::fprintf(stderr, "kelvo %s: there is no %s\n", command.c_str(), unknown.c_str());
+    const bool noRoute = o.plan.routeID && !cli::routeChoiceExists(*o.plan.routeID);
+    if (noRoute || (o.plan.activityID && !Activity::activityWithID(*o.plan.activityID))) {
+      const int status = noRoute ? cli::noSuchRecord(command, "route", *o.plan.routeID)
+                                 : cli::noSuchRecord(command, "activity", *o.plan.activityID);
       if (transaction) SQLStatement::commit();
       transaction = false;
       app.release();
-      return 2;
+      return status;
     }
     if (command == "ride" && !ns::Clock::isFake()) {
       // On the real clock the track is ridden from now on, its spacing kept.

@@ -63,7 +63,7 @@ int runLeaderboardCommand(const std::vector<std::string>& args) {
     if (const std::string error = app.launchForCommand(); !error.empty()) {
       std::fprintf(stderr, "kelvo leaderboard: %s\n", error.c_str());
     } else if (!Route::routeWithRouteID(static_cast<std::int32_t>(routeID))) {
-      std::fprintf(stderr, "kelvo leaderboard: there is no route %ld\n", routeID);
+      status = cli::noSuchRecord("leaderboard", "route", routeID);
     } else {
       auto screen = std::make_shared<RoutesRouteVC>(static_cast<std::int32_t>(routeID));
       screen->reload();

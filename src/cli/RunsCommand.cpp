@@ -13,6 +13,7 @@
 #include "history/RunCell.h"
 #include "history/RunHistoryVC.h"
 #include "history/RunSplitsVC.h"
+#include "storage/Competitor.h"
 #include "storage/Run.h"
 #include "storage/RunSplits.h"
 #include "ui/Label.h"
@@ -75,6 +76,11 @@ int runRunsCommand(const std::vector<std::string>& args) {
     return 2;
   }
   return withApplication("runs", [&] {
+    // -1 lists all own runs, -2 all competitors' runs; any other number names one that must be stored.
+    if (list == kRoute && !cli::routeChoiceExists(static_cast<std::int32_t>(id), true))
+      return cli::noSuchRecord("runs", "route", id);
+    if (list == kCompetitor && id != -2 && !Competitor::competitorWithCompetitorID(static_cast<std::int32_t>(id)))
+      return cli::noSuchRecord("runs", "competitor", id);
     std::shared_ptr<RunHistoryVC> screen;
     switch (list) {
       case kOwn: screen = RunHistoryVC::initWithRouteID(-1); break;
@@ -113,10 +119,7 @@ int runRunCommand(const std::vector<std::string>& args) {
   }
   return withApplication("run", [&] {
     const auto runID = static_cast<std::int32_t>(id);
-    if (!Run::exists(runID)) {
-      std::fprintf(stderr, "kelvo run: there is no run %d\n", runID);
-      return 1;
-    }
+    if (!Run::exists(runID)) return cli::noSuchRecord("run", "run", runID);
     auto screen = RoutesRunVC::initEditRun(runID);
     ui::Label title, value;
     for (std::int32_t row = 0; row < screen->numRunRows(); ++row) {
@@ -138,10 +141,7 @@ int runSplitsCommand(const std::vector<std::string>& args) {
   }
   return withApplication("splits", [&] {
     const auto runID = static_cast<std::int32_t>(id);
-    if (!Run::exists(runID)) {
-      std::fprintf(stderr, "kelvo splits: there is no run %d\n", runID);
-      return 1;
-    }
+    if (!Run::exists(runID)) return cli::noSuchRecord("splits", "run", runID);
     auto screen = RunSplitsVC::initWithRunID(runID);
     auto join = [](const std::vector<std::string>& lines) {
       std::string text;

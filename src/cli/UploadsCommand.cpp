@@ -75,10 +75,13 @@ class AnswerLines {
       std::string answer = line.substr(tag + std::string("UploadFile ").size());
       if (answer.find(", failed, ") != std::string::npos || answer.find("didFailWithError") != std::string::npos)
         failed = true;
+      if (answer.find("The network policy refuses") != std::string::npos) refused_ = true;
       out("answer: " + answer);
     }
     return failed;
   }
+  // Whether an answer printed was the network policy's refusal of the host.
+  bool refused() const { return refused_; }
 
  private:
   std::string read() const {
@@ -87,6 +90,7 @@ class AnswerLines {
   }
   std::string path_;
   std::size_t offset_ = 0;
+  bool refused_ = false;
 };
 
 ui::AlertView* resultAlert() {
@@ -136,6 +140,8 @@ int send() {
       loop.runFor(1.0);  // the pass goes on 1 s after an alert is answered
     }
   }
+  if (answers.refused())
+    out("note: kelvo reaches loopback hosts only; run it with --network all to send to the hosts the requests name");
   std::vector<std::string> left = queuedRequests();
   out(left.empty() ? "queue empty" : ns::format("left queued: %ld", static_cast<long>(left.size())));
   for (const std::string& name : left) out("  " + name);

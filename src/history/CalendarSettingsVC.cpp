@@ -9,6 +9,7 @@
 #include "foundation/ui/ScreenHelpers.h"
 #include "history/CalendarSettings.h"
 #include "ns/Format.h"
+#include "storage/ActivityType.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
 #include "ui/NavigationBar.h"
@@ -88,6 +89,18 @@ AutoMessageItemsVCConfig itemsConfig(bool title) {
   return c;
 }
 
+// The rides the screen adds and removes are named with the edition's own word for them.
+std::shared_ptr<ActivityType> editionType() {
+  return ActivityType::activityTypeWithID(ActivityType::appActivityTypeID());
+}
+
+std::string bulkActionTitle(bool syncAll) {
+  const auto type = editionType();
+  if (!type) return "";
+  return syncAll ? type->activityTypeLocStrWithFormat("CalendarSettingsSyncAllNowFor%@")
+                 : type->activityTypeLocStrWithFormat("CalendarSettingsRemoveAllNowFor%@");
+}
+
 }  // namespace
 
 CalendarTitleItemsVC::CalendarTitleItemsVC() : AutoMessageItemsVC(itemsConfig(true)) {}
@@ -130,15 +143,17 @@ std::shared_ptr<ui::TableViewCell> CalendarSettingsVC::tableView_cellForRowAtInd
         path.section == 0 && path.row == kCalendar ? ui::kTableViewCellStyleValue1 : ui::kTableViewCellStyleDefault,
         identifier);
   if (path.section == 1) {
-    cell->textLabel()->setText(LocStr(path.row == 0 ? "CalendarSettingsSyncAllNow" : "CalendarSettingsRemoveAllNow"));
+    cell->textLabel()->setText(bulkActionTitle(path.row == 0));
     cell->textLabel()->setTextAlignment(gfx::kTextAlignmentCenter);
     return cell;
   }
   switch (path.row) {
     case kSyncOnDone:
     case kAllDay: {
-      cell->textLabel()->setText(
-          LocStr(path.row == kSyncOnDone ? "CalendarSettingsSyncOnDone" : "CalendarSettingsAllDay"));
+      const auto type = editionType();
+      cell->textLabel()->setText(path.row == kAllDay ? LocStr("CalendarSettingsAllDay")
+                                 : type ? type->activityTypeLocStrWithFormat("CalendarSettingsSyncOnDoneFor%@")
+                                        : std::string());
       ShrinkRowTitleToFit(*cell->textLabel());
       auto sw = std::make_shared<ui::Switch>();
       sw->setTag(path.row);
@@ -252,10 +267,13 @@ void CalendarSettingsVC::startAllNow(bool syncAllNow) {
     runIDArray_.reset();
     return;
   }
-  const std::string message = syncAllNow_
-                                  ? ns::format(LocStr("CalendarSettingsSyncAllNowMessageFmt").c_str(), runCount_,
-                                               CalendarSettings::displayNameForCalendar(CalendarSettings::calendar()))
-                                  : LocStr("CalendarSettingsRemoveAllNowMessageFmt");
+  const auto type = editionType();
+  const std::string message =
+      !type ? std::string()
+      : syncAllNow_
+          ? ns::format(type->activityTypeLocStrWithFormat("CalendarSettingsSyncAllNowMessageFor%@Fmt").c_str(),
+                       runCount_, CalendarSettings::displayNameForCalendar(CalendarSettings::calendar()))
+          : type->activityTypeLocStrWithFormat("CalendarSettingsRemoveAllNowMessageFor%@");
   if (areYouSureAlert_) areYouSureAlert_->setDelegate(nullptr);
   areYouSureAlert_ = std::make_shared<ui::AlertView>(LocStr("Sure"), message, this, LocStr("Cancel"),
                                                      std::vector<std::string>{LocStr("OK")});
@@ -276,8 +294,7 @@ void CalendarSettingsVC::alertView_clickedButtonAtIndex(ui::AlertView* alert, st
 
 void CalendarSettingsVC::beginProgress() {
   progressAlert_ = ProgressAlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
-      LocStr(syncAllNow_ ? "CalendarSettingsSyncAllNow" : "CalendarSettingsRemoveAllNow"), "", this, LocStr("Cancel"),
-      {});
+      bulkActionTitle(syncAllNow_), "", this, LocStr("Cancel"), {});
   if (progressAlert_) progressAlert_->show();
   AppShell::idleTimerDisable();
 }

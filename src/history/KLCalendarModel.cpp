@@ -4,6 +4,17 @@ namespace kelvo {
 
 KLCalendarModel::KLCalendarModel() : cal_(ns::Calendar::currentCalendar()), dayNames_(CalendarWeekdayNames("E")) {}
 
+namespace {
+
+// The day at the cursor.
+std::shared_ptr<KLDate> dayAt(const THCalendarInfo& info) {
+  return std::make_shared<KLDate>(info.year(), info.month(), info.dayOfMonth());
+}
+
+}  // namespace
+
+// The lists step from day to day on the calendar rather than count day numbers: the month of the
+// calendar's change from Julian to Gregorian rules has no days 5 to 14.
 std::vector<std::shared_ptr<KLDate>> KLCalendarModel::daysInFinalWeekOfPreviousMonth() {
   double saved = calendarInfo_.absoluteTime();
   calendarInfo_.moveToFirstDayOfMonth();
@@ -11,18 +22,21 @@ std::vector<std::shared_ptr<KLDate>> KLCalendarModel::daysInFinalWeekOfPreviousM
   std::vector<std::shared_ptr<KLDate>> days;
   std::int32_t weekday = calendarInfo_.dayOfWeek();
   if (weekday != 7) {
-    std::int32_t year = calendarInfo_.year(), month = calendarInfo_.month(), last = calendarInfo_.dayOfMonth();
-    for (std::int32_t day = last - weekday + 1; day <= last; ++day)
-      days.push_back(std::make_shared<KLDate>(year, month, day));
+    for (std::int32_t i = 0; i < weekday; ++i, calendarInfo_.moveToPreviousDay())
+      days.insert(days.begin(), dayAt(calendarInfo_));
   }
   calendarInfo_.setAbsoluteTime(saved);
   return days;
 }
 
 std::vector<std::shared_ptr<KLDate>> KLCalendarModel::daysInSelectedMonth() {
+  double saved = calendarInfo_.absoluteTime();
+  calendarInfo_.moveToFirstDayOfMonth();
   std::vector<std::shared_ptr<KLDate>> days;
-  std::int32_t year = calendarInfo_.year(), month = calendarInfo_.month(), count = calendarInfo_.daysInMonth();
-  for (std::int32_t day = 1; day <= count; ++day) days.push_back(std::make_shared<KLDate>(year, month, day));
+  const std::int32_t month = calendarInfo_.month(), count = calendarInfo_.daysInMonth();
+  for (std::int32_t i = 0; i < count && calendarInfo_.month() == month; ++i, calendarInfo_.moveToNextDay())
+    days.push_back(dayAt(calendarInfo_));
+  calendarInfo_.setAbsoluteTime(saved);
   return days;
 }
 
@@ -31,8 +45,8 @@ std::vector<std::shared_ptr<KLDate>> KLCalendarModel::daysInFirstTwoWeeksOfFollo
   calendarInfo_.moveToFirstDayOfMonth();
   calendarInfo_.moveToNextMonth();
   std::vector<std::shared_ptr<KLDate>> days;
-  std::int32_t year = calendarInfo_.year(), month = calendarInfo_.month(), count = 15 - calendarInfo_.dayOfWeek();
-  for (std::int32_t day = 1; day <= count; ++day) days.push_back(std::make_shared<KLDate>(year, month, day));
+  const std::int32_t count = 15 - calendarInfo_.dayOfWeek();
+  for (std::int32_t i = 0; i < count; ++i, calendarInfo_.moveToNextDay()) days.push_back(dayAt(calendarInfo_));
   calendarInfo_.setAbsoluteTime(saved);
   return days;
 }

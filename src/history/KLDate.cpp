@@ -171,7 +171,8 @@ std::int32_t THCalendarInfo::weekOfMonth() const {
   auto firstDate = calendar_.dateFromComponents(first);
   if (!firstDate) return 1;
   std::int32_t offset = calendar_.ordinalityOfWeekdayInWeek(*firstDate) - 1;
-  return (c.day - 1 + offset) / 7 + 1;
+  // Days since the 1st rather than the day number: the month of the change to Gregorian rules skips ten.
+  return (calendar_.daysBetween(*firstDate, date()) + offset) / 7 + 1;
 }
 
 std::int32_t THCalendarInfo::daysInMonth() const { return calendar_.numberOfDaysInMonth(date()); }

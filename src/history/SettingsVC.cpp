@@ -89,7 +89,17 @@ void push(ui::ViewController* from, const std::shared_ptr<ui::ViewController>& v
     if (auto* nav = from->navigationController()) nav->pushViewController_animated(vc, true);
 }
 
+constexpr int kWeightPlacesLeft = 3;
+
 double shownWeight() { return gAppWeightMeasure == 0 ? gWeight / kKilogramsPerPound : gWeight; }
+
+// The weight picker's note, which names the edition's rides by its own word for them.
+std::string weightTutorial() {
+  auto type = ActivityType::activityTypeWithID(ActivityType::appActivityTypeID());
+  if (!type) return LocStr(gAppUseCalories ? "SettingsCaloriesTutorial" : "SettingsEnergyBurnTutorial");
+  return gAppUseCalories ? type->activityTypeLocStrWithFormat("SettingsCaloriesTutorialFor%@")
+                         : type->activityTypeLocStrWithFormat("SettingsEnergyBurnTutorialFor%@");
+}
 
 std::string weightText() {
   return ns::format("%@ %@", ZeroDecimalsNumberString(shownWeight()),
@@ -388,12 +398,16 @@ std::shared_ptr<ui::TableViewCell> SettingsWeightVC::tableView_cellForRowAtIndex
   return cell;
 }
 
+std::pair<double, double> SettingsWeightVC::pickerWeightRange() {
+  const double unit = gAppWeightMeasure == 0 ? kKilogramsPerPound : 1.0;
+  return {unit, (std::pow(10.0, kWeightPlacesLeft) - 1) * unit};
+}
+
 std::shared_ptr<ui::ViewController> SettingsWeightVC::openForRow(std::int32_t row) {
   if (row == 0) {
     if (numberPickerVCWeight_) numberPickerVCWeight_->setDelegate(nullptr);
-    numberPickerVCWeight_ = std::make_shared<NumberPickerVC>(
-        LocStr("SettingsWeight"), LocStr(gAppUseCalories ? "SettingsCaloriesTutorial" : "SettingsEnergyBurnTutorial"),
-        3, 0);
+    numberPickerVCWeight_ =
+        std::make_shared<NumberPickerVC>(LocStr("SettingsWeight"), weightTutorial(), kWeightPlacesLeft, 0);
     numberPickerVCWeight_->setDelegate(this);
     return numberPickerVCWeight_;
   }

@@ -5,6 +5,7 @@
 // weight (stored in kilograms) and offers to fill in missing energy values.
 
 #include <memory>
+#include <utility>
 
 #include "foundation/ui/ChooseVC.h"
 #include "foundation/ui/NumberPickerVC.h"
@@ -77,6 +78,9 @@ class SettingsWeightVC : public ui::TableViewController,
   ~SettingsWeightVC() override;
 
   std::shared_ptr<ui::ViewController> openForRow(std::int32_t row);
+  // The weights in kilograms the weight picker offers in the weight measure shown: from 1 to 999 of its
+  // unit (0 is no weight).
+  static std::pair<double, double> pickerWeightRange();
   ui::AlertView* calculateCaloriesAlert() const { return calculateCaloriesAlert_.get(); }
   void calculateCalories();
 

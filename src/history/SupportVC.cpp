@@ -17,6 +17,7 @@
 #include "ns/Format.h"
 #include "recording/Model.h"
 #include "storage/Activity.h"
+#include "storage/ActivityType.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
@@ -83,6 +84,15 @@ const char* labelOf(std::int32_t tag) {
     case kCompactDatabase: return "SupportCompactDatabase";
     default: return "";
   }
+}
+
+// The row's label; the rows about rides say the edition's own word for them.
+std::string labelText(std::int32_t tag) {
+  const auto type = ActivityType::activityTypeWithID(ActivityType::appActivityTypeID());
+  if (type && tag == kShowRunID) return type->activityTypeLocStrWithFormat("SupportShowRunIDFor%@");
+  if (type && (tag == kDemoRunID || tag == kFauxLocationRunID))
+    return type->activityTypeLocStrWithFormat("SupportRunIDFor%@");
+  return LocStr(labelOf(tag));
 }
 
 bool isButton(std::int32_t tag) {
@@ -204,7 +214,7 @@ std::shared_ptr<ui::TableViewCell> SupportVC::tableView_cellForRowAtIndexPath(ui
     return cell;
   }
   auto cell = plainCell(tag);
-  cell->textLabel()->setText(LocStr(labelOf(tag)));
+  cell->textLabel()->setText(labelText(tag));
   if (isButton(tag)) {
     cell->textLabel()->setTextAlignment(gfx::kTextAlignmentCenter);
     cell->setSelectionStyle(ui::kTableViewCellSelectionStyleBlue);

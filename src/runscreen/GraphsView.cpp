@@ -168,6 +168,14 @@ void GraphsView::updateWithRate_altitude(std::shared_ptr<GraphsViewItems> rate,
   float inset = icons ? m : 2;
   rateRect_ = gfx::RectInset(rateBackgroundRect_, inset, inset);
   altitudeRect_ = gfx::RectInset(altitudeBackgroundRect_, inset, inset);
+  // A pin stands above its point: at the top of a chart it keeps within the chart, whole.
+  const float pin = std::max(rateViewItems_->tallestIconHeight(), altitudeViewItems_->tallestIconHeight()) + 1;
+  if (icons && pin > inset) {
+    for (gfx::Rect* r : {&rateRect_, &altitudeRect_}) {
+      r->origin.y += pin - inset;
+      r->size.height -= pin - inset;
+    }
+  }
   rateYAxisRect_ = gfx::RectMake(0, 0, yw, ph);
   altitudeYAxisRect_ = gfx::RectMake(0, hh, yw, ph);
   rateXAxisRect_ = gfx::RectMake(0, ph, w, xh);
@@ -216,8 +224,17 @@ void GraphsView::drawRect(gfx::Context& context) {
   rateYAxis_->drawAxis(context);
   altitudeXAxis_->drawAxis(context);
   altitudeYAxis_->drawAxis(context);
-  if (rateViewItems_) rateViewItems_->drawFromDataRect_intoViewRect(rateViewItemsBounds_, rateRect_);
-  if (altitudeViewItems_) altitudeViewItems_->drawFromDataRect_intoViewRect(altitudeViewItemsBounds_, altitudeRect_);
+  // Each chart's paths and icons stay on its own plot area: a pin standing on the top of the altitude
+  // chart would otherwise cover the rate chart's distance labels.
+  auto drawClipped = [&context](ViewItems* items, const gfx::Rect& data, const gfx::Rect& into, const gfx::Rect& area) {
+    if (!items) return;
+    context.saveGState();
+    context.clipToRect(area);
+    items->drawFromDataRect_intoViewRect(data, into);
+    context.restoreGState();
+  };
+  drawClipped(rateViewItems_.get(), rateViewItemsBounds_, rateRect_, rateBackgroundRect_);
+  drawClipped(altitudeViewItems_.get(), altitudeViewItemsBounds_, altitudeRect_, altitudeBackgroundRect_);
 }
 
 }  // namespace kelvo

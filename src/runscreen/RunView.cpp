@@ -204,9 +204,9 @@ void RunView::getRunViewDisplayArray_dict(DisplayArray* array, DisplayDict* dict
   DisplayArray list;
   DisplayDict map;
   std::string timeName;
-  if (auto activity = Activity::selectedActivity()) {
-    if (auto type = activity->activityType()) timeName = type->activityTypeLocStrWithFormat("%@Time");
-  }
+  std::shared_ptr<ActivityType> type;
+  if (auto activity = Activity::selectedActivity()) type = activity->activityType();
+  if (type) timeName = type->activityTypeLocStrWithFormat("%@Time");
   if (timeName.empty()) timeName = LocStr("RunTime");
   addRunViewDisplay_displayName_array_dict(7, timeName, &list, &map);
   static constexpr std::pair<std::int32_t, const char*> kEntries[] = {
@@ -247,7 +247,14 @@ void RunView::getRunViewDisplayArray_dict(DisplayArray* array, DisplayDict* dict
       {35, "RunViewDisplayActivityOdometer"},
       {36, "RunViewDisplayRouteOdometer"},
   };
-  for (const auto& [id, key] : kEntries) addRunViewDisplay_displayName_array_dict(id, LocStr(key), &list, &map);
+  for (const auto& [id, key] : kEntries) {
+    // The nearest of the rides raced is named with the activity's own word, as the time is.
+    std::string name = !type      ? LocStr(key)
+                       : id == 29 ? type->activityTypeLocStrWithFormat("RunViewDisplayFromAnyBMWTimeFor%@")
+                       : id == 30 ? type->activityTypeLocStrWithFormat("RunViewDisplayFromAnyBMWDistanceFor%@")
+                                  : LocStr(key);
+    addRunViewDisplay_displayName_array_dict(id, name, &list, &map);
+  }
   if (SupportEnabled(1)) {
     addRunViewDisplay_displayName_array_dict(38, LocStr("RunViewDisplayClimbSpeed"), &list, &map);
     addRunViewDisplay_displayName_array_dict(39, LocStr("RunViewDisplayClimbSpeedQuantum"), &list, &map);

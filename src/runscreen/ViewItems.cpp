@@ -209,6 +209,13 @@ void ViewItems::addToStraightLinesList(std::int32_t runID) {
   gStraightLinesList->insert(runID);
 }
 
+float ViewItems::tallestIconHeight() const {
+  float tallest = 0;
+  const gfx::Rect unit = gfx::RectMake(0, 0, 1, 1);
+  for (const auto& icon : icons_) tallest = std::max(tallest, iconRect(*icon, unit, unit).size.height);
+  return tallest;
+}
+
 gfx::Rect ViewItems::iconRect(const ViewItemIcon& icon, const gfx::Rect& dataRect, const gfx::Rect& viewRect) const {
   gfx::Point p = RunDataPoints::getViewPointFromDataPoint_dataRect_viewRect(icon.point(), dataRect, viewRect);
   gfx::Size size;

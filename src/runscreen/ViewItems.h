@@ -144,6 +144,8 @@ class ViewItems : public ns::Object {
   void setIcons(std::vector<std::shared_ptr<ViewItemIcon>> icons) { icons_ = std::move(icons); }
   gfx::Rect bounds() const { return bounds_; }
   void setBounds(const gfx::Rect& bounds) { bounds_ = bounds; }
+  // The height of the tallest icon as drawn (0 without icons): a pin stands that far above its point.
+  float tallestIconHeight() const;
   float pathsYPegLimit() const { return pathsYPegLimit_; }
   void setPathsYPegLimit(float limit) { pathsYPegLimit_ = limit; }
 

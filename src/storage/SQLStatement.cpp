@@ -817,6 +817,7 @@ SQLStatement::FailureKind SQLStatement::failureKind(const Exception& e) {
   };
   if (names(SQLITE_FULL)) return FailureKind::diskFull;
   if (names(SQLITE_BUSY) || names(SQLITE_LOCKED)) return FailureKind::locked;
+  if (names(SQLITE_CORRUPT) || names(SQLITE_NOTADB)) return FailureKind::damaged;
   return FailureKind::other;
 }
 

@@ -175,7 +175,7 @@ class SQLStatement {
   static std::int32_t skippedFullDiskWrites();
 
   // What a raised failure of the database comes to for the person who asked.
-  enum class FailureKind { other, diskFull, locked };
+  enum class FailureKind { other, diskFull, locked, damaged };
   static FailureKind failureKind(const Exception& e);
 
   // Low 32 bits of the connection's last inserted row ID.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../storage/StorageTestSupport.h"
+#include "Environment.h"
 #include "announcements/Announcements.h"
 #include "announcements/AnnouncementsVC.h"
 #include "announcements/AudioList.h"
@@ -24,6 +25,7 @@
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
 #include "platform/Environment.h"
+#include "storage/ActivityType.h"
 #include "support/FakeServices.h"
 #include "support/LabelFit.h"
 #include "support/VoiceArchives.h"
@@ -188,6 +190,33 @@ TEST_F(VoiceScreensTest, TheItemListIsEditedInPlace) {
   EXPECT_EQ(announcements("itemList"), "3,0,3,3");
   EXPECT_EQ(table->numberOfRowsInSection(1), 5);
   EXPECT_EQ(text(table, 1, 1), LocStr("AnnouncementItemRunTime"));
+}
+
+// The items about the ride itself and the rides it races say the edition's own word, as its run screen
+// does (WALK TIME).
+TEST_F(VoiceScreensTest, ItemsAboutTheRideSayTheEditionsWord) {
+  start();
+  ActivityType::classInit();
+  Announcements::setItemList("0,17,18,11,16");
+  struct Case {
+    const char* edition;
+    const char* names[5];
+  } cases[] = {
+      {"Pedaltrace",
+       {"Ride Time", "Nearest Ride (Time)", "Nearest Ride (Distance)", "Best Ride (Time)", "Worst Ride (Distance)"}},
+      {"Stridelo",
+       {"Run Time", "Nearest Run (Time)", "Nearest Run (Distance)", "Best Run (Time)", "Worst Run (Distance)"}},
+      {"Amblewise",
+       {"Walk Time", "Nearest Walk (Time)", "Nearest Walk (Distance)", "Best Walk (Time)", "Worst Walk (Distance)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    platform::Environment::current().appName = c.edition;
+    ui::TableView* table = show(std::make_shared<AnnouncementsVC>())->tableView().get();
+    for (int row = 0; row < 5; ++row) EXPECT_EQ(text(table, 1, row), c.names[row]);
+    EXPECT_EQ(AnnouncementsVC::nameForItemNumber(0), c.names[0]);
+  }
+  ActivityType::classRelease();
 }
 
 // Every item's name shows whole beside its editing controls, on two lines where it needs them; so do the

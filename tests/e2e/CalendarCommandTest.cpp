@@ -42,6 +42,16 @@ TEST_F(CalendarCommandTest, TheRideIsOnItsDayAndInItsWeek) {
   Result all = kelvo("calendar 2011-05 --span all");
   EXPECT_TRUE(has(all.out, "All\n  Activity: Cycle\n")) << all.out;
 
+  // October 1582, the month of the change to Gregorian rules, had no days 5 to 14: Thursday the 4th is
+  // followed by Friday the 15th, and the grid ends its last row before the week rows are counted.
+  Result change = kelvo("calendar 1582-10");
+  ASSERT_EQ(change.status, 0) << change.out;
+  EXPECT_TRUE(has(change.out,
+                  "October 1582\nMon Tue Wed Thu Fri Sat Sun\n   1   2   3   4  15  16  17\n"
+                  "  18  19  20  21  22  23  24\n  25  26  27  28  29  30  31\n"
+                  " (1) (2) (3) (4) (5) (6) (7)\n (8) (9)(10)(11)(12)(13)(14)\nweek rows: 3\n"))
+      << change.out;
+
   EXPECT_EQ(kelvo("calendar 2011-13").status, 2);
   EXPECT_EQ(kelvo("calendar 2011-05 --span hours").status, 2);
 }

@@ -55,6 +55,7 @@ TEST_F(DbCommandTest, InfoAndVacuumCheckTheWholeFile) {
   Result r = runKelvo("--home " + home_ + " db info");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "integrity: ok\n")) << r.out;
+  const std::string whole = readAll(db);
   {
     const int page = sqlInt(db, "SELECT rootpage FROM sqlite_master WHERE name='coordinate'");
     const int pageSize = sqlInt(db, "PRAGMA page_size");
@@ -74,6 +75,25 @@ TEST_F(DbCommandTest, InfoAndVacuumCheckTheWholeFile) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(has(r.out, "the database is damaged; it is not compacted")) << r.out;
   EXPECT_EQ(readAll(db), damaged);
+
+  // Damaged so that the check itself cannot read the file through: said in words, with what to do; the
+  // database layer's own line (the statement, SQLite's message) goes to the log only.
+  {
+    const std::size_t pageSize = 4096;  // SQLite's default, which the database keeps
+    std::string bytes = whole;
+    ASSERT_GT(bytes.size(), 6 * pageSize);
+    bytes.replace(3 * pageSize, 3 * pageSize, std::string(3 * pageSize, '\x5a'));
+    std::ofstream(db, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  r = runKelvo("--home " + home_ + " db info");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "integrity: damaged (the check could not read it through)\n")) << r.out;
+  EXPECT_TRUE(has(r.out,
+                  "kelvo db: the database is damaged and cannot be read through (the log has the details); "
+                  "keep a copy of it and put back your last backup of the home\n"))
+      << r.out;
+  EXPECT_FALSE(has(r.out, "step failed")) << r.out;
+  EXPECT_FALSE(has(r.out, "PRAGMA")) << r.out;
 }
 
 TEST_F(DbCommandTest, UpgradeNeverReplacesTheHomesDatabaseAndRefusesWhatIsNoDatabase) {

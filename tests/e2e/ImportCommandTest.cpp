@@ -211,8 +211,8 @@ TEST_F(ImportCommandTest, TheRouteOfAnImportIsChosenWithTheRouteOption) {
 
   // A route that is not there, or no number: said before anything is imported.
   Result missing = kelvo("import " + noName + " --route 99 --confirm");
-  EXPECT_EQ(missing.status, 2) << missing.out;
-  EXPECT_TRUE(has(missing.out, "there is no route 99")) << missing.out;
+  EXPECT_EQ(missing.status, 1) << missing.out;
+  EXPECT_TRUE(has(missing.out, "kelvo import: there is no route 99\n")) << missing.out;
   for (const char* bad : {"--route -2", "--route x", "--route"}) {
     SCOPED_TRACE(bad);
     Result r = kelvo("import " + noName + " --confirm " + bad);

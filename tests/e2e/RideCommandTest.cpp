@@ -424,21 +424,27 @@ TEST_F(RideCommandTest, ARideLeftStoppedIsFinishedFirst) {
 }
 
 TEST_F(RideCommandTest, RouteAndActivityChoices) {
-  // Bad choices are usage errors that record nothing.
+  // Bad choices record nothing: an ID that is no ID is a usage error, one that is not stored fails as
+  // every command says it does; a weight the settings' picker (1 to 999 kg here) cannot set is refused.
   struct Case {
     std::string args, message;
+    int status;
   } cases[] = {
-      {"--route 7", "there is no route 7"},
-      {"--activity 99", "there is no activity 99"},
-      {"--route lakeside", "--route needs a route ID, not \"lakeside\""},
-      {"--route -1", "--route needs a route ID"},
-      {"--route 1.5", "--route needs a route ID"},
-      {"--activity 0", "--activity needs an activity ID"},
-      {"--activity", "--activity needs an activity ID"},
+      {"--route 7", "kelvo ride: there is no route 7\n", 1},
+      {"--activity 99", "kelvo ride: there is no activity 99\n", 1},
+      {"--route lakeside", "--route needs a route ID, not \"lakeside\"", 2},
+      {"--route -1", "--route needs a route ID", 2},
+      {"--route 1.5", "--route needs a route ID", 2},
+      {"--activity 0", "--activity needs an activity ID", 2},
+      {"--activity", "--activity needs an activity ID", 2},
+      {"--weight 1e9",
+       "kelvo ride: --weight takes kilograms from 1 to 999, the weights the settings offer (1 to 999 kg), not 1e9\n",
+       2},
+      {"--weight 0.3", "from 1 to 999", 2},
   };
   for (const Case& c : cases) {
     const Result r = kelvo("ride --gpx " + track_ + " " + c.args);
-    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
     EXPECT_TRUE(has(r.out, c.message)) << c.args << "\n" << r.out;
   }
   // The running activity shows a pace and is stored with the ride; route 0 files it under no route.

@@ -189,6 +189,27 @@ TEST_F(RunHistoryCommandTest, ALongRouteNameStaysReadable) {
   }
 }
 
+// A route or competitor that is not stored is said so, in the words every command uses, and fails
+// (the list of all competitors' runs, -2, is a list and is shown above).
+TEST_F(RunHistoryCommandTest, RecordsThatAreNotStoredAreSaidSo) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"runs --route 99", 1, "kelvo runs: there is no route 99\n"},
+      {"runs --competitor 99", 1, "kelvo runs: there is no competitor 99\n"},
+      {"runs --competitor -1", 1, "kelvo runs: there is no competitor -1\n"},
+      {"leaderboard 99", 1, "kelvo leaderboard: there is no route 99\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = kelvo(c.args, Stderr::Merge);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(has(r.out, c.said)) << r.out;
+  }
+}
+
 TEST_F(RunHistoryCommandTest, HugeNamesAndNotesShowTheirStart) {
   sqlExec(db(),
           "UPDATE route SET name=replace(hex(zeroblob(524288)), '0', 'n') WHERE routeID=1;"

@@ -138,5 +138,35 @@ TEST_F(UploadsCommandTest, FailedAnswersArePrintedAndKept) {
   EXPECT_EQ(runKelvo(globals + " uploads bogus").status, 2);
 }
 
+// A host the network policy refuses (every host but loopback, by default) is said to be refused, and how to
+// let kelvo reach it, rather than taken for a network that is down; with no network it is the platform's
+// own offline answer.
+TEST_F(UploadsCommandTest, AHostThePolicyRefusesIsNotCalledOffline) {
+  const std::string home2 = "--home " + home + " --now 2011-05-01T08:00:00Z";
+  ASSERT_EQ(runKelvo(home2 + " db info").status, 0);
+  const std::string request =
+      "URL: http://uploads.kelvo.invalid/upload-3/\nMethod: POST\nQuiet: yes\n"
+      "Keep-Upon-Failure: yes\nRestart: no\nInput: note.txt\nOutput: note.txt\n";
+  write("note.txt", "hello");
+  write("1.upload2", request);
+  Result refused = runKelvo(home2 + " uploads send");
+  EXPECT_EQ(refused.status, 1) << refused.out;
+  EXPECT_TRUE(has(refused.out,
+                  "description=\"The network policy refuses uploads.kelvo.invalid: only loopback hosts "
+                  "are reached.\""))
+      << refused.out;
+  EXPECT_TRUE(has(refused.out,
+                  "note: kelvo reaches loopback hosts only; run it with --network all to send to the "
+                  "hosts the requests name\n"))
+      << refused.out;
+  EXPECT_FALSE(has(refused.out, "offline")) << refused.out;
+
+  Result down = runKelvo(home2 + " --network none uploads send");
+  EXPECT_EQ(down.status, 1) << down.out;
+  EXPECT_TRUE(has(down.out, "description=\"The Internet connection appears to be offline.\"")) << down.out;
+  EXPECT_FALSE(has(down.out, "note: ")) << down.out;
+  EXPECT_TRUE(queued("note.txt"));
+}
+
 }  // namespace
 }  // namespace kelvo::e2e

@@ -126,6 +126,13 @@ TEST_F(VoicesCommandTest, HostileArchivesAreRefusedAndTheHomeIsUnchanged) {
     EXPECT_EQ(kelvo::test::listTree(scratch_.path()), before);
   }
   EXPECT_FALSE(std::filesystem::exists("/tmp/kelvo-e2e-abs-evil.txt"));
+  // A file that is no zip archive at all: said in words, with what to do, not as the unpacker's failure.
+  const std::string notZip = scratch_.path() + "/voice.zip";
+  std::ofstream(notZip, std::ios::binary) << std::string(4096, '\x17');
+  Result r = kelvo("voices install " + notZip);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.out, "kelvo voices install: " + notZip + " was not installed: cannot unpack " + notZip +
+                       ": it is not a zip archive, or a damaged one; fetch the file again\n");
   EXPECT_EQ(kelvo("voices install " + scratch_.path() + "/missing.zip").status, 1);
   EXPECT_EQ(kelvo("voices install").status, 2);
 }

@@ -192,5 +192,40 @@ TEST_F(CalendarDatesTest, TheMonthModelListsTheGridsDays) {
   EXPECT_EQ(model.selectedMonth(), 11);
 }
 
+// October 1582, when the calendar changed from Julian to Gregorian rules, has no days 5 to 14: the
+// grid shows the days there were, in their weekdays, and the months around it fill whole weeks.
+TEST_F(CalendarDatesTest, TheMonthOfTheGregorianChangeShowsTheDaysItHad) {
+  std::vector<int> october = {1, 2, 3, 4};
+  for (int day = 15; day <= 31; ++day) october.push_back(day);
+  struct Case {
+    const char* locale;
+    int month;
+    std::vector<int> previous, days, following;
+    int weeks;
+  };
+  const Case cases[] = {
+      // Thursday 4 October was followed by Friday 15 October.
+      {"en_US", 10, {30}, october, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 4},
+      {"en_GB", 10, {}, october, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 3},
+      {"en_US", 9, {26, 27, 28, 29, 30, 31}, {}, {1, 2, 3, 4, 15, 16, 17, 18, 19, 20, 21, 22, 23}, 6},
+      {"en_US", 11, {31}, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " 1582-" + std::to_string(c.month));
+    use(c.locale, "UTC");
+    KLCalendarModel model;
+    model.setDate(localNoon(1582, c.month, 2));
+    EXPECT_EQ(days(model.daysInFinalWeekOfPreviousMonth()), c.previous);
+    const auto month = model.daysInSelectedMonth();
+    if (!c.days.empty()) {
+      EXPECT_EQ(days(month), c.days);
+    }
+    const auto following = model.daysInFirstTwoWeeksOfFollowingMonth();
+    EXPECT_EQ(days(following), c.following);
+    EXPECT_EQ((model.daysInFinalWeekOfPreviousMonth().size() + month.size() + following.size()) % 7, 0u);
+    EXPECT_EQ(model.selectedMonthNumberOfWeeks(), c.weeks);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

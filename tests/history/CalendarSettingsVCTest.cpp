@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Environment.h"
 #include "ek/EventStore.h"
 #include "foundation/Identity.h"
 #include "history/CalendarSettings.h"
@@ -67,6 +68,51 @@ TEST_F(CalendarSettingsVCTest, WithoutRidesNothingIsAsked) {
   vc_->startAllNow(false);
   EXPECT_EQ(topAlert(), nullptr);
   EXPECT_EQ(vc_->runCount(), 0);
+}
+
+// The rides the screen adds and removes are called by the edition's own word, on its rows, its questions
+// and its progress.
+TEST_F(CalendarSettingsVCTest, RidesAreCalledByTheEditionsWord) {
+  addRun(0, 600, 5000, 4, false, 70, 0);
+  struct Case {
+    const char* edition;
+    const char* onDone;
+    const char* addAll;
+    const char* removeAll;
+    const char* addQuestion;
+    const char* removeQuestion;
+  } cases[] = {
+      {"Pedaltrace", "Add Finished Rides", "Add All Rides Now", "Remove All Rides Now", "Add all 1 rides to",
+       "Remove every ride from the calendar?"},
+      {"Stridelo", "Add Finished Runs", "Add All Runs Now", "Remove All Runs Now", "Add all 1 runs to",
+       "Remove every run from the calendar?"},
+      {"Amblewise", "Add Finished Walks", "Add All Walks Now", "Remove All Walks Now", "Add all 1 walks to",
+       "Remove every walk from the calendar?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    platform::Environment::current().appName = c.edition;
+    auto vc = std::make_shared<CalendarSettingsVC>();
+    vc->view();
+    ui::TableView* table = vc->tableView().get();
+    EXPECT_EQ(vc->tableView_cellForRowAtIndexPath(table, {0, 0})->textLabel()->text(), c.onDone);
+    EXPECT_EQ(vc->tableView_cellForRowAtIndexPath(table, {1, 0})->textLabel()->text(), c.addAll);
+    EXPECT_EQ(vc->tableView_cellForRowAtIndexPath(table, {1, 1})->textLabel()->text(), c.removeAll);
+    vc->startAllNow(true);
+    ASSERT_NE(topAlert(), nullptr);
+    EXPECT_EQ(topAlert()->message().rfind(c.addQuestion, 0), 0u) << topAlert()->message();
+    ASSERT_TRUE(ui::Driver().answerAlert(0));
+    vc->startAllNow(false);
+    ASSERT_NE(topAlert(), nullptr);
+    EXPECT_EQ(topAlert()->message(), c.removeQuestion);
+    ASSERT_TRUE(ui::Driver().answerAlert(1));
+    ns::Clock::advanceBy(2.0);
+    ns::RunLoop::main().runOnce();
+    ASSERT_NE(vc->progressAlert(), nullptr);
+    EXPECT_EQ(vc->progressAlert()->title(), c.removeAll);
+    ASSERT_TRUE(ui::Driver().answerAlert(0));
+    ns::RunLoop::main().runFor(1);
+  }
 }
 
 // Twelve rides: nothing until 2 s after "OK", then 5, 10 and 12 of 12, newest

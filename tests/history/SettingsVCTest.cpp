@@ -126,6 +126,46 @@ TEST_F(SettingsVCTest, PoundsAreStoredAsKilogramsAndAFirstWeightOffersTheBackFil
   EXPECT_EQ(weight->calculateCaloriesAlert(), nullptr);
 }
 
+// The weight picker's note names the edition's rides by its own word for them, in either energy unit.
+TEST_F(SettingsVCTest, TheWeightNoteSaysTheEditionsWord) {
+  struct Case {
+    const char* edition;
+    bool calories;
+    const char* note;
+  } cases[] = {{"Pedaltrace", true, "Your weight lets the calories of each ride be computed."},
+               {"Stridelo", true, "Your weight lets the calories of each run be computed."},
+               {"Amblewise", false, "Your weight lets the energy of each walk be computed."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    platform::Environment::current().appName = c.edition;
+    gAppUseCalories = c.calories;
+    auto weight = std::make_shared<SettingsWeightVC>();
+    auto picker = std::dynamic_pointer_cast<NumberPickerVC>(weight->openForRow(0));
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->subtitle()->text(), c.note);
+  }
+}
+
+// The weights the picker can be set to, in kilograms, for either unit it shows: the ends of its three
+// wheels, 1 to 999 of the unit, which the picker shows back whole.
+TEST_F(SettingsVCTest, TheWeightPickersRangeFollowsTheUnitShown) {
+  struct Case {
+    std::int32_t measure;
+    double lightest, heaviest;
+  } cases[] = {{0, 0.45359237, 453.13877763}, {1, 1, 999}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.measure);
+    gAppWeightMeasure = c.measure;
+    const auto [lightest, heaviest] = SettingsWeightVC::pickerWeightRange();
+    EXPECT_NEAR(lightest, c.lightest, 1e-7);
+    EXPECT_NEAR(heaviest, c.heaviest, 1e-7);
+    auto weight = std::make_shared<SettingsWeightVC>();
+    weight->view();
+    gWeight = heaviest;
+    usePicker<NumberPickerVC>(weight->openForRow(0), [](NumberPickerVC* p) { EXPECT_EQ(p->intValue(), 999); });
+  }
+}
+
 TEST_F(SettingsVCTest, RunSettingsShowTheDefaultRouteAndStoreTheirChoices) {
   gDefaultRouteID = 0;
   auto vc = std::make_shared<SettingsStopwatchVC>();

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Environment.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
@@ -109,6 +110,26 @@ TEST_F(SupportVCTest, TheLevelDecidesTheSections) {
   EXPECT_EQ(vc->tableView()->numberOfRowsInSection(2), 4);
   EXPECT_EQ(vc->tableView_heightForFooterInSection(nullptr, 5), 30.0f);
   EXPECT_EQ(vc->tableView_heightForFooterInSection(nullptr, 4), 0.0f);
+}
+
+// The rows about rides say the edition's own word for them, as its other screens do.
+TEST_F(SupportVCTest, RidesAreCalledByTheEditionsWord) {
+  struct Case {
+    const char* edition;
+    const char* showIDs;
+    const char* id;
+  } cases[] = {{"Pedaltrace", "Show Ride IDs", "Ride ID"},
+               {"Stridelo", "Show Run IDs", "Run ID"},
+               {"Amblewise", "Show Walk IDs", "Walk ID"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    platform::Environment::current().appName = c.edition;
+    show();
+    EXPECT_EQ(cell(1, 0)->textLabel()->text(), c.showIDs);
+    EXPECT_EQ(cell(2, 1)->textLabel()->text(), c.id);
+    EXPECT_EQ(cell(3, 1)->textLabel()->text(), c.id);
+    vc_->view()->removeFromSuperview();
+  }
 }
 
 // Typing a run ID and going straight to the ratio stores the ID and keeps the

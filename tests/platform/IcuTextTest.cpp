@@ -14,6 +14,7 @@
 #include "Environment.h"
 #include "ns/Calendar.h"
 #include "ns/DateFormatter.h"
+#include "ns/Log.h"
 #include "ns/NumberFormatter.h"
 #include "ns/StringEncoding.h"
 #include "support/TestHost.h"
@@ -160,6 +161,24 @@ TEST(TimeZoneTest, NamesOffsetsAndAbbreviations) {
   platform::Environment::current().timeZoneName = "Europe/London";
   EXPECT_EQ(ns::TimeZone::systemTimeZone().name(), "Europe/London");
   EXPECT_EQ(ns::TimeZone::defaultTimeZone().name(), "Europe/London");
+}
+
+// An unknown zone named by the environment is asked for by every calendar and formatter: the log says
+// so once for each name, not at each asking.
+TEST(TimeZoneTest, AnUnknownZoneIsReportedOnce) {
+  TestHost host;
+  std::vector<std::string> lines;
+  ns::setLogSink([&](const std::string& line) { lines.push_back(line); });
+  platform::Environment::current().timeZoneName = "Nowhere/Bogus";
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ns::TimeZone::systemTimeZone().secondsFromGMTForDate(kSunday), 0);
+    EXPECT_FALSE(ns::TimeZone::timeZoneWithName("Nowhere/Bogus").isValid());
+  }
+  ns::TimeZone::timeZoneWithName("Nowhere/Other");
+  ns::setLogSink(nullptr);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("unknown time zone \"Nowhere/Bogus\""), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("unknown time zone \"Nowhere/Other\""), std::string::npos) << lines[1];
 }
 
 TEST(CalendarTest, ComponentsInAZoneAndBack) {

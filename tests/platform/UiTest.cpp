@@ -375,6 +375,37 @@ TEST_F(UiTest, TitleViewStaysBetweenTheBarButtons) {
   EXPECT_EQ(title->frame(), gfx::RectMake(55, 7, 210, 30));
 }
 
+// A disabled bar button (a new route's Save before it has a name) is drawn faded: its title and its
+// frame, whatever its style; enabled again, it is drawn as before.
+TEST_F(UiTest, DisabledBarButtonsAreDrawnFaded) {
+  ui::Window window;
+  window.makeKeyAndVisible();
+  auto screen = std::make_shared<ui::ViewController>();
+  auto nav = std::make_shared<ui::NavigationController>(screen);
+  window.setRootViewController(nav);
+  ui::NavigationBar* bar = nav->navigationBar();
+  for (auto style : {ui::kBarButtonItemStyleBordered, ui::kBarButtonItemStyleDone}) {
+    SCOPED_TRACE(style);
+    auto save = std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemSave, nullptr, nullptr);
+    save->setStyle(style);
+    screen->navigationItem()->setRightBarButtonItem(save);
+    auto drawn = [bar] {
+      bar->layoutSubviews();
+      gfx::RecordingContext context;
+      bar->rightButton()->drawRect(context);
+      return std::make_pair(bar->rightButton()->titleLabel()->textColor(), context.lines());
+    };
+    const auto [enabledTitle, enabledFrame] = drawn();
+    save->setEnabled(false);
+    const auto [disabledTitle, disabledFrame] = drawn();
+    EXPECT_EQ(enabledTitle.a, 1.0f);
+    EXPECT_LT(disabledTitle.a, 0.5f);
+    EXPECT_NE(disabledFrame, enabledFrame);
+    save->setEnabled(true);
+    EXPECT_EQ(drawn().second, enabledFrame);
+  }
+}
+
 // A title wider than the room the centre leaves moves off the centre into the room between the buttons,
 // shrinking only when that is too small; a back title too long for a bar button becomes "Back".
 TEST_F(UiTest, TitlesAndBackTitlesShowWhole) {

@@ -3,6 +3,7 @@
 // cut, unit labels kept from the first update, and the insets icons ask for.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -110,8 +111,15 @@ TEST_F(GraphsViewTest, PegLimitUnitLabelsAndInsets) {
   EXPECT_EQ(view_->speedMeasureLabel()->text(), LocStr("majorSpeedMeasureKilometers"));
   EXPECT_FALSE(view_->paceLabel()->isHidden());
   EXPECT_TRUE(view_->speedLabel()->isHidden());
-  EXPECT_EQ(view_->rateRect(), gfx::RectInset(view_->rateBackgroundRect(), 8, 8));
-  EXPECT_EQ(view_->altitudeRect(), gfx::RectInset(view_->altitudeBackgroundRect(), 8, 8));
+  // At the top the inset is a small pin's height (26 × 0.75) and a point: a pin there stays whole on its chart.
+  auto pinInset = [](gfx::Rect r) {
+    r = gfx::RectInset(r, 8, 8);
+    r.origin.y += 12.5f;
+    r.size.height -= 12.5f;
+    return r;
+  };
+  EXPECT_EQ(view_->rateRect(), pinInset(view_->rateBackgroundRect()));
+  EXPECT_EQ(view_->altitudeRect(), pinInset(view_->altitudeBackgroundRect()));
 
   // Plot areas first, then the four axes, then the paths.
   gfx::RecordingContext context;
@@ -121,6 +129,35 @@ TEST_F(GraphsViewTest, PegLimitUnitLabelsAndInsets) {
   ASSERT_GT(context.lines().size(), 2u);
   EXPECT_EQ(context.lines()[0].rfind("fillRect", 0), 0u) << context.lines()[0];
   EXPECT_EQ(context.lines()[1].rfind("fillRect", 0), 0u);
+}
+
+// A pin on the top of the altitude range, or of the rate range, is drawn whole within its own plot area:
+// not over the rate chart's distance labels above the altitude chart, nor off the top of the view.
+TEST_F(GraphsViewTest, PinsAtTheTopStayOnTheirChart) {
+  for (bool onAltitude : {true, false}) {
+    SCOPED_TRACE(onAltitude ? "altitude" : "rate");
+    auto rate = items(true, kMiles, {{0, 2}, {3000, 12}});
+    auto altitude = items(true, kMiles, {{0, 100}, {3000, 400}});
+    (onAltitude ? altitude : rate)
+        ->addIcon_expandBounds(GraphsViewItems::graphsViewItemIconBestWithPoint({1500, onAltitude ? 400.0f : 12.0f}),
+                               false);
+    view_->updateWithRate_altitude(rate, altitude);
+    gfx::RecordingContext context;
+    gfx::pushContext(context);
+    view_->drawRect(context);
+    gfx::popContext();
+    const gfx::Rect area = onAltitude ? view_->altitudeBackgroundRect() : view_->rateBackgroundRect();
+    int pins = 0;
+    for (const std::string& line : context.lines()) {
+      if (line.rfind("image iconBest ", 0) != 0) continue;
+      ++pins;
+      float x = 0, y = 0, w = 0, h = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "image iconBest %f %f %f %f", &x, &y, &w, &h), 4) << line;
+      EXPECT_GE(y, area.origin.y) << line;
+      EXPECT_LE(y + h, area.origin.y + area.size.height) << line;
+    }
+    EXPECT_EQ(pins, 1);
+  }
 }
 
 }  // namespace

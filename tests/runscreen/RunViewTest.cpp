@@ -350,6 +350,29 @@ TEST_F(RunViewTest, TheCatalogueOffersSupportKindsOnlyWithSupport) {
   EXPECT_EQ(array.size(), 40u);
 }
 
+// The nearest of the rides raced is named with the selected activity's word, as its time is.
+TEST_F(RunViewTest, TheNearestRideIsNamedByTheActivitysWord) {
+  struct Case {
+    std::int32_t type;
+    const char* time;
+    const char* distance;
+  } cases[] = {{3, "Time from Nearest Ride", "Distance from Nearest Ride"},
+               {0, "Time from Nearest Run", "Distance from Nearest Run"},
+               {1, "Time from Nearest Walk", "Distance from Nearest Walk"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::shared_ptr<Activity> chosen;
+    for (const auto& a : Activity::activities())
+      if (!chosen && a->activityType() && a->activityType()->activityTypeID() == c.type) chosen = a;
+    ASSERT_TRUE(chosen);
+    Activity::setSelectedActivityID(chosen->activityID());
+    RunView::DisplayDict dict;
+    RunView::getRunViewDisplayArray_dict(nullptr, &dict);
+    EXPECT_EQ(dict.at(29)->displayName(), c.time);
+    EXPECT_EQ(dict.at(30)->displayName(), c.distance);
+  }
+}
+
 // The spinner lives until the first status of 0 or more; a picture per status.
 TEST_F(RunViewTest, GPSStatusPictureAndSpinner) {
   view({7, 9, 10, 13, 15, 3});

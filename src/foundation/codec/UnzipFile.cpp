@@ -120,8 +120,9 @@ bool UnzipFile(const std::string& zipPath, const std::string& destPath, const Un
   std::unique_ptr<ZipFile> zipFile;
   try {
     zipFile = std::make_unique<ZipFile>(zipPath, ZipFileModeUnzip);
-  } catch (const Exception&) {
-    note(problem, ns::format("[ZipFile alloc] failed, %@", zipPath));
+  } catch (const Exception& e) {
+    applog("UnzipFile", "[ZipFile alloc] failed, %@: %@", zipPath, e.reason());
+    if (problem) *problem = "it is not a zip archive, or a damaged one; fetch the file again";
     return false;
   }
 

@@ -82,6 +82,19 @@ std::optional<std::string> URLRequest::valueForHTTPHeaderField(const std::string
 
 namespace detail {
 
+// A request the host check stops: "not connected" either way, as the system answers when it has no network,
+// but worded for what stopped it, so that a refused host is not taken for a network that is down.
+ns::Error refusedHost(const std::string& host, const std::string& url) {
+  const bool online = NetworkConditions::online();
+  ns::Log("URLConnection: %@ refused (%@)", host, online ? "not a loopback host" : "offline");
+  ns::Error error = urlError(ns::kURLErrorNotConnectedToInternet, url);
+  if (online) {
+    error.localizedDescription = ns::format("The network policy refuses %@: only loopback hosts are reached.", host);
+    if (auto* info = error.userInfo.asDict()) (*info)["NSLocalizedDescription"] = ns::Value(error.localizedDescription);
+  }
+  return error;
+}
+
 // The host check prepare() makes, made first on our own reading of the URL, so
 // that a request which may not go out (offline, or not a loopback host) never
 // loads libcurl. Only plain host names and IPv4 addresses are judged here,
@@ -96,8 +109,7 @@ std::optional<ns::Error> refusedBeforeCurl(const URLRequest& request) {
   const std::string& scheme = request.url.scheme();
   if (!equalsNoCase(scheme, "http") && !equalsNoCase(scheme, "https")) return std::nullopt;
   if (NetworkConditions::mayConnectToHost(host)) return std::nullopt;
-  ns::Log("URLConnection: %@ refused (%@)", host, NetworkConditions::online() ? "not a loopback host" : "offline");
-  return urlError(ns::kURLErrorNotConnectedToInternet, request.url.absoluteString());
+  return refusedHost(host, request.url.absoluteString());
 }
 
 // The curl state of one request, across its redirects. Used by the run-loop
@@ -148,10 +160,7 @@ class Transfer {
     if (scheme != "http" && scheme != "https") return urlError(ns::kURLErrorUnsupportedURL, urlText);
     // The host curl itself would connect to, so the check and the connect cannot disagree.
     std::string host = urlPart(url_, CURLUPART_HOST);
-    if (!NetworkConditions::mayConnectToHost(host)) {
-      ns::Log("URLConnection: %@ refused (%@)", host, NetworkConditions::online() ? "not a loopback host" : "offline");
-      return urlError(ns::kURLErrorNotConnectedToInternet, urlText);
-    }
+    if (!NetworkConditions::mayConnectToHost(host)) return refusedHost(host, urlText);
     if (int port = NetworkConditions::hostOverridePort(host); port > 0) {
       connectTo_ = curl_slist_append(nullptr, ns::format("%@::127.0.0.1:%d", host, port).c_str());
       curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connectTo_);

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "Environment.h"
 #include "ns/Clock.h"
@@ -64,7 +65,15 @@ std::optional<TimeZone> TimeZone::knownTimeZoneWithName(const std::string& name)
 
 TimeZone TimeZone::timeZoneWithName(const std::string& name) {
   if (auto zone = knownTimeZoneWithName(name)) return *zone;
-  Log("TimeZone: unknown time zone \"%@\", using UTC rules", name);
+  // The zone is asked for again and again (the default, each calendar, each formatter): said once a name.
+  static std::mutex mutex;
+  static std::set<std::string> warned;
+  bool first;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    first = warned.size() < 64 && warned.insert(name).second;
+  }
+  if (first) Log("TimeZone: unknown time zone \"%@\", using UTC rules", name);
   return TimeZone(name, false);
 }
 

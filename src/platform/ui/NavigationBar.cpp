@@ -140,6 +140,8 @@ BarButton::BarButton(std::shared_ptr<BarButtonItem> item, bool back)
   setFont(gfx::Font::boldSystemFontOfSize(12));
   setTitle_forState(item_->displayTitle(), kControlStateNormal);
   if (item_->image()) setImage_forState(item_->image(), kControlStateNormal);
+  // A disabled button is drawn faded, so that it does not look as if it could be tapped.
+  setTitleColor_forState(gfx::Color::colorWithWhite_alpha(1, 0.4f), kControlStateDisabled);
   setEnabled(item_->isEnabled());
   setContentEdgeInsets({0, back ? 14.0f : 8.0f, 0, 8});
 }
@@ -163,10 +165,11 @@ void BarButton::drawRect(gfx::Context& c) {
     addRoundedRect(c, b, 5);
   }
   bool done = item_->style() == kBarButtonItemStyleDone;
+  const float fade = isEnabled() ? 1.0f : 0.5f;
   c.setFillColorWithColor(isHighlighted() ? gfx::Color::colorWithWhite_alpha(0, 0.4f)
-                          : done          ? gfx::Color{0.16f, 0.36f, 0.85f, 1}
-                                          : gfx::Color::colorWithWhite_alpha(0, 0.15f));
-  c.setStrokeColorWithColor(gfx::Color::colorWithWhite_alpha(0, 0.45f));
+                          : done          ? gfx::Color{0.16f, 0.36f, 0.85f, fade}
+                                          : gfx::Color::colorWithWhite_alpha(0, 0.15f * fade));
+  c.setStrokeColorWithColor(gfx::Color::colorWithWhite_alpha(0, 0.45f * fade));
   c.setLineWidth(1);
   c.fillStrokePath(false);
 }
