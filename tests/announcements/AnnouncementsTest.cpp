@@ -18,6 +18,7 @@
 #include "ns/NotificationCenter.h"
 #include "ns/RunLoop.h"
 #include "recording/Model.h"
+#include "support/RaceHost.h"
 
 namespace kelvo::test {
 namespace {
@@ -151,32 +152,18 @@ TEST_F(AnnouncementsTest, TimeAndDistanceInOneTickLetTheDistanceBeHeard) {
 }
 
 // The route's best, median and worst rides as the recorder would answer for them.
-struct ComparisonHost : LiveRun::Host {
+struct ComparisonHost : kelvo::test::RaceHost {
   double times[3] = {100, 200, 300};
   std::map<std::int32_t, double> competitorTimes;
-  std::int32_t getRunState() override { return 1; }
-  bool inDemoMode() override { return false; }
-  std::int32_t getCurrentRunID() override { return 1; }
-  double getCurrentTimeOffset() override { return 0; }
-  std::optional<loc::Location> getCurrentLocation() override { return std::nullopt; }
-  bool getRunTime(double*) override { return false; }
-  bool getRunSpeed(double*) override { return false; }
-  bool getRunAverageSpeed(double*) override { return false; }
-  bool getRunAveragePace(double*) override { return false; }
   bool getSpecialRunTime_run_kind(double* p, std::int32_t, std::int32_t kind) override {
     *p = times[kind];
     return true;
   }
-  bool getSpecialRunDistance_run_kind(double*, std::int32_t, std::int32_t) override { return false; }
   bool getCompetitorRunTime_run_competitorRunID(double* p, std::int32_t, std::int32_t competitorRunID) override {
     if (!competitorTimes.count(competitorRunID)) return false;
     *p = competitorTimes[competitorRunID];
     return true;
   }
-  bool getCompetitorRunDistance_run_competitorRunID(double*, std::int32_t, std::int32_t) override { return false; }
-  void doneAndWarn_discard_autoSendMessages(bool, bool, bool) override {}
-  void reset() override {}
-  void updateVCs() override {}
 };
 
 TEST_F(AnnouncementsTest, PassingEventsWaitTwoMinutesAndRestThirtySeconds) {

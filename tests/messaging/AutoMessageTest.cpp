@@ -18,6 +18,7 @@
 #include "social/twitter/Twitter.h"
 #include "storage/LiveRun.h"
 #include "storage/SQLStatement.h"
+#include "support/RaceHost.h"
 #include "ui/Application.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -147,16 +148,7 @@ TEST_F(AutoMessageTest, IntervalMessagesRoundDownToTheInterval) {
 // at the figures rounded down to the interval: at 5:03 and 1,040 m the best was
 // 5 s ahead at the same distance and 40 m behind at the same time.
 TEST_F(AutoMessageTest, IntervalMessagesRaceAtTheRidesOwnMoment) {
-  struct Best : LiveRun::Host {
-    std::int32_t getRunState() override { return 1; }
-    bool inDemoMode() override { return false; }
-    std::int32_t getCurrentRunID() override { return 1; }
-    double getCurrentTimeOffset() override { return 0; }
-    std::optional<loc::Location> getCurrentLocation() override { return std::nullopt; }
-    bool getRunTime(double*) override { return false; }
-    bool getRunSpeed(double*) override { return false; }
-    bool getRunAverageSpeed(double*) override { return false; }
-    bool getRunAveragePace(double*) override { return false; }
+  struct Best : kelvo::test::RaceHost {
     bool getSpecialRunTime_run_kind(double* p, std::int32_t, std::int32_t kind) override {
       *p = 298;
       return kind == 0;
@@ -165,11 +157,6 @@ TEST_F(AutoMessageTest, IntervalMessagesRaceAtTheRidesOwnMoment) {
       *p = 1000;
       return kind == 0;
     }
-    bool getCompetitorRunTime_run_competitorRunID(double*, std::int32_t, std::int32_t) override { return false; }
-    bool getCompetitorRunDistance_run_competitorRunID(double*, std::int32_t, std::int32_t) override { return false; }
-    void doneAndWarn_discard_autoSendMessages(bool, bool, bool) override {}
-    void reset() override {}
-    void updateVCs() override {}
   } best;
   Model::LiveTestDouble live;
   live.runState = 1;
