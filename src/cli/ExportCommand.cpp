@@ -1,11 +1,15 @@
 #include "cli/ExportCommand.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
@@ -100,9 +104,21 @@ int runExportCommand(const std::vector<std::string>& args) {
   std::optional<ns::Data> bytes;
   // The writer writes straight beside --out, so the home needs no room, and the file there before stays
   // until the new one is whole. What cannot be replaced (a FIFO, /dev/stdout) gets the bytes written to it.
+  // Standard output takes the bytes from a scratch file in the system's temporary folder, never committed:
+  // the home needs no room for it, and an ended command leaves nothing there.
   std::optional<ns::ReplacementFile> out;
-  if (!r.out.empty()) out.emplace(r.out);
-  const bool beside = out && out->temporaryPath() != r.out;
+  if (!r.out.empty()) {
+    out.emplace(r.out);
+  } else {
+    std::error_code failed;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(failed);
+    if (failed) folder = "/tmp";
+    const std::filesystem::path scratch =
+        folder / ns::format("kelvo-export-%d.%@", static_cast<int>(::getpid()), r.format);
+    out.emplace(scratch.string());
+  }
+  const bool toStdout = r.out.empty();
+  const bool beside = out && out->temporaryPath() != out->path();
   bool placed = false;
   {
     kelvo::KelvoMainStart();
@@ -112,7 +128,12 @@ int runExportCommand(const std::vector<std::string>& args) {
       if (beside) kelvo::ExportFile::writeNextFileAt(out->temporaryPath());
       std::shared_ptr<kelvo::ExportFile> writer = write(r, &error);
       kelvo::ExportFile::writeNextFileAt("");
-      if (writer && beside) {
+      if (writer && toStdout && beside) {
+        bytes = writer->data();
+        if (!bytes) error = ns::format("cannot read back what was written of ride %d", r.runID);
+        // Gone before the bytes go out: a reader that stops early ends the process with SIGPIPE.
+        out->discard();
+      } else if (writer && beside) {
         int failure = 0;
         placed = out->commit(&failure);
         if (!placed) error = ns::format("cannot write %@: %s", r.out, std::strerror(failure));

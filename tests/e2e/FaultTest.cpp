@@ -265,10 +265,10 @@ TEST_F(FaultTest, AFullHomeDiskStillExportsElsewhereAndSaysWhatItCannotWrite) {
     EXPECT_GT(written.size(), 100u);
     EXPECT_EQ(written.rfind(c.begins, 0), 0u) << written.substr(0, 100);
   }
-  // Written through the home, the bytes cannot be: that is said.
-  Result r = runKelvo("--home " + home + " export 1 --format gpx", Stderr::Only);
-  EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_TRUE(has(r.out, "kelvo export: cannot write ride 1 as gpx: No space left on device")) << r.out;
+  // Standard output needs no room in the home either.
+  Result r = runKelvo("--home " + home + " export 1 --format gpx", Stderr::Drop);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "<trkpt")) << r.out.substr(0, 200);
   r = runKelvo("--home " + home + " voices install " + archive, Stderr::Only);
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(has(r.out, "the disk is full")) << r.out;
