@@ -1,5 +1,8 @@
 #include "cli/RenderCommand.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +55,7 @@ std::string renderScreen(const RenderKind& kind, const std::string& path, float 
   ui::Window* window = ui::Application::sharedApplication().keyWindow();
   if (!window) return "the application has no window";
   if (dump) *dump = ui::dumpTree(*window);
-  if (!ui::renderPNG(*window, path, scale)) return "cannot write " + path;
+  if (!ui::renderPNG(*window, path, scale)) return "cannot write " + path + ": " + std::strerror(errno);
   return "";
 }
 

@@ -3,10 +3,12 @@
 // step. Lines are "step args..."; arguments may be quoted; "#" starts a comment.
 #include "cli/ScriptCommand.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -476,7 +478,8 @@ class ScriptHost {
     if (cmd == "png") {
       if (!need(1)) return false;
       settle();
-      return check(ui::renderPNG(*screen(), w[1], 1), ns::format("cannot write %@", w[1]));
+      const bool written = ui::renderPNG(*screen(), w[1], 1);
+      return check(written, ns::format("cannot write %@: %s", w[1], std::strerror(errno)));
     }
     if (cmd == "fix") {
       // A fix at this moment, as the location hardware would report it.

@@ -126,7 +126,7 @@ TEST_F(RunScreenTest, ASnapshotThatCannotBeWrittenFailsTheRideAfterItIsStored) {
     const Result r = kelvo("ride --gpx " + kTrack + " --every 0 --snapshot " + when + ":run:" + missing +
                            " --snapshot end:map:" + dir_ + "/map.png");
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(has(r.out, "cannot write " + missing)) << r.out;
+    EXPECT_TRUE(has(r.out, "cannot write " + missing + ": No such file or directory")) << r.out;
     EXPECT_TRUE(has(r.out, ": done")) << r.out;
     EXPECT_EQ(pngSize(dir_ + "/map.png"), std::make_pair(320, 480));
   }

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -72,13 +73,21 @@ CairoContext::~CairoContext() {
 
 bool CairoContext::writePNG(const std::string& path) const {
   cairo_surface_flush(surface_);
-  ns::ReplacementFile file(path);
-  cairo_status_t status = cairo_surface_write_to_png(surface_, file.temporaryPath().c_str());
-  if (status != CAIRO_STATUS_SUCCESS) {
-    ns::Log("CairoContext writePNG %@: %@", path, cairo_status_to_string(status));
-    return false;
+  int error = 0;
+  {
+    ns::ReplacementFile file(path);
+    errno = 0;
+    cairo_status_t status = cairo_surface_write_to_png(surface_, file.temporaryPath().c_str());
+    if (status != CAIRO_STATUS_SUCCESS) {
+      error = errno != 0 ? errno : EIO;
+      ns::Log("CairoContext writePNG %@: %@", path, cairo_status_to_string(status));
+    } else if (!file.commit(&error)) {
+      if (error == 0) error = EIO;
+    }
   }
-  return file.commit();
+  // The caller says why; the sibling's removal must not change the reason.
+  errno = error;
+  return error == 0;
 }
 
 int CairoContext::pixelWidth() const { return cairo_image_surface_get_width(surface_); }

@@ -18,6 +18,7 @@ class CairoContext : public Context {
   CairoContext(const Size& sizeInPoints, float scale);
   ~CairoContext() override;
 
+  // Written whole beside `path` and renamed into place; false with errno set to the reason.
   bool writePNG(const std::string& path) const;
   int pixelWidth() const;
   int pixelHeight() const;

@@ -21,7 +21,8 @@ std::string dumpTree(View& view);
 void renderView(View& view, gfx::Context& context);
 
 // Renders to a PNG of the view's size at scale 1 or 2. For a window, the alerts
-// and action sheets on screen are drawn over it on a dimmed screen.
+// and action sheets on screen are drawn over it on a dimmed screen. False, with errno the
+// reason, when the file cannot be written.
 bool renderPNG(View& view, const std::string& path, float scale);
 
 }  // namespace ui
