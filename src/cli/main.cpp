@@ -21,6 +21,7 @@
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/HomeFiles.h"
 #include "ns/Thread.h"
 #include "platform/Environment.h"
 #include "storage/SQLStatement.h"
@@ -45,6 +46,7 @@
 #include "cli/SpeakCommand.h"
 #include "cli/UploadsCommand.h"
 #include "cli/VoicesCommand.h"
+#include "ek/EventStore.h"
 
 namespace {
 
@@ -124,6 +126,15 @@ constexpr double kDetachedWorkSeconds = 30;
 void clearWhatEndedCommandsLeft() {
   removeEndedDatabaseCopies();
   kelvo::ClearEndedVoiceInstall();
+  // Files written beside their place and not yet renamed into it (a calendar, a map file, a queued request,
+  // the settings): what the writer would have renamed is written again by the work it owes, when it owes
+  // any (Run::finishOwedSharing, at the launch).
+  const std::string home = ns::FileManager::homeDirectory();
+  for (const std::string& folder : {home, ns::FileManager::documentsDirectory(), ek::EventStore::calendarsDirectory(),
+                                    ns::FileManager::preferencesDirectory()}) {
+    for (const std::string& path : ns::removeEndedWritersTemporaries(folder))
+      kelvo::applog("kelvo", "removed %@, left by a command that ended before the file was in place", path);
+  }
 }
 
 int endWith(int status) {
@@ -227,7 +238,15 @@ int main(int argc, char** argv) {
       command == "version" || command == "log" || (command == "db" && args.size() == 1 && args[0] == "info");
   std::shared_ptr<void> homeLock;
   if (!readsOnly && !cli::lockHome(&homeLock)) return 1;
-  if (!readsOnly) clearWhatEndedCommandsLeft();
+  // A demo leaves the home as it found it, however it ends: it plays from a copy of the database in memory
+  // and changes no file of the home (its log alone goes on). What ended commands left waits for the next
+  // command that writes.
+  const bool leavesHomeAsFound = command == "demo";
+  if (leavesHomeAsFound) {
+    kelvo::SQLStatement::setPrivateCopy(true);
+    ns::setHomeReadOnly(true);
+  }
+  if (!readsOnly && !leavesHomeAsFound) clearWhatEndedCommandsLeft();
   // Commands that only show what is stored: a launch that finds no room on the disk for its own writes still
   // serves them.
   const bool showsStored = command == "runs" || command == "run" || command == "routes" || command == "leaderboard" ||

@@ -29,6 +29,7 @@
 #include "ns/DirectoryStamp.h"
 #include "ns/FileManager.h"
 #include "ns/FileWriter.h"
+#include "ns/HomeFiles.h"
 #include "ns/PerformQueue.h"
 #include "ns/Stream.h"
 #include "ns/Timer.h"
@@ -543,7 +544,8 @@ bool UploadFile::passInProgress() {
 void UploadFile::uploadFiles() { processNextUpload(std::nullopt); }
 
 void UploadFile::processNextUpload(const std::optional<std::string>& after) {
-  if (gAppOffline) return;
+  // A process that changes nothing in the home (a demo) could not take a sent request off the queue.
+  if (gAppOffline || ns::homeReadOnly()) return;
   if (gUploadFile() && !gUploadFile()->finished()) return;
   for (std::optional<std::string> next = nextUploadFile(after); next; next = nextUploadFile(next)) {
     if (equalsIgnoringCase(valueOf(loadUploadFile(*next), "Restart"), "yes")) continue;
