@@ -423,6 +423,8 @@ void KelvoAppDelegate::appInitStage5() {
   Import::deleteUnfinishedImports(url_ && url_->scheme() == "file" ? std::optional<std::string>(url_->path())
                                                                    : std::nullopt);
   Import::deleteImports();
+  // What a ride stored by a process that then ended still owes outside the database, before the uploads go.
+  Run::finishOwedSharing();
   if (url_) ns::NotificationCenter::defaultCenter().post("ApplicationHandleOpenURLNotification");
 
   perform_.after(1.0, "updateTwitterFriendsTimeline", [this] { updateTwitterFriendsTimeline(); });

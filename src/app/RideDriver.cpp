@@ -169,7 +169,8 @@ RideSnapshot RideDriver::snapshot() {
     RideSnapshot s = *lastStep_;
     s.t = elapsed();
     s.state = Model::getRunState();
-    Model::getRunTime(&s.runTime);
+    // Running, the run time is the stopwatch's; stopped, it is read from the ride's row, which stands still.
+    if (s.state == RunStateRunning) Model::getRunTime(&s.runTime);
     if (Model* model = Model::shared()) s.gps = model->lpManager().gpsStatus();
     return s;
   }
@@ -215,15 +216,24 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
   try {
     return rideOn(end, replayLimit, keep);
   } catch (const kelvo::Exception& e) {
-    const double held = SQLStatement::keptWritesAge();
+    const double held = SQLStatement::heldAge();
     try {
       SQLStatement::setKeepBusyWrites(false);
     } catch (...) {
     }
-    if (keep && (held > 0 || e.name() == "SQLStatement busy")) {
-      listener_.rideNote(ns::format(
-          "the database has been locked by another process for %.0f s; the ride ends here, with what was stored",
-          held));
+    if (keep && SQLStatement::failureKind(e) == SQLStatement::FailureKind::locked) {
+      // Said once, here: the caller adds nothing of its own.
+      const std::string text =
+          held > 0 ? ns::format(
+                         "the database has been locked by another process for %.0f s; the ride ends here, "
+                         "with what was stored",
+                         held)
+                   : ns::format(
+                         "the database was locked by another process for longer than kelvo waits (%.0f s); "
+                         "the ride ends here, with what was stored",
+                         SQLStatement::busyTimeoutMilliseconds() / 1000.0);
+      listener_.rideNote(text);
+      throw kelvo::Exception(kEndedAndSaid, text);
     }
     throw;
   } catch (...) {
@@ -238,7 +248,29 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
 RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, bool keep) {
   ns::RunLoop& loop = ns::RunLoop::main();
   const double busyBound = busyLimit();
-  const auto tooLongBusy = [&] { return keep && SQLStatement::keptWritesAge() > busyBound; };
+  // Counted from when another process took the database: the file is looked at every second of the ride
+  // (checkHeld), not only when a save finds it taken.
+  const auto tooLongBusy = [&] {
+    if (!keep) return false;
+    SQLStatement::checkHeld();
+    return SQLStatement::heldAge() > busyBound;
+  };
+  const auto pastTheBound = [&] {
+    return kelvo::Exception("SQLStatement busy",
+                            ns::format("the database stayed locked past the ride's bound of %.0f s", busyBound));
+  };
+  // While the recorder stands stopped (the rider's pause, the end), the screens' timers read the database as
+  // well: a read put off by another process's lock costs that refresh, not the ride.
+  const auto runLoopUntil = [&](ns::Date until, bool standing) {
+    for (;;) {
+      try {
+        loop.runUntil(until);
+        return;
+      } catch (const kelvo::Exception& e) {
+        if (!keep || !standing || e.name() != "SQLStatement busy") throw;
+      }
+    }
+  };
   step(snapshot());
   // Moments at the Start itself (0 s) are taken there, once each; the loop takes those after it.
   if (plan_.atMoment) {
@@ -279,6 +311,8 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
     if (paused && plan_.resumeAt) next = std::min(next, std::max(*plan_.resumeAt, retryAt));
     for (double m : plan_.moments)
       if (m > elapsed()) next = std::min(next, m);
+    // A look at the database file each second, for the bound.
+    if (keep) next = std::min(next, std::floor(elapsed()) + 1);
     // A replay stops the ride from one of its timers: look after each timer that
     // comes due, jumping over the time between them rather than stepping through it.
     if (!end) {
@@ -286,7 +320,7 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
         next = std::min(next, std::max(due->timeIntervalSinceDate(start_), elapsed()));
       }
     }
-    loop.runUntil(start_.dateByAddingTimeInterval(next));
+    runLoopUntil(start_.dateByAddingTimeInterval(next), paused);
     if (plan_.stopAt && !stopped && next >= std::max(*plan_.stopAt, retryAt)) {
       stopped = whenFree("stop", [] { Model::stopAndWarn(true); });
     } else if (paused && plan_.resumeAt && next >= std::max(*plan_.resumeAt, retryAt)) {
@@ -300,22 +334,25 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
     if (plan_.atMoment && std::find(plan_.moments.begin(), plan_.moments.end(), next) != plan_.moments.end())
       plan_.atMoment(next);
   }
+  if (tooLongBusy()) throw pastTheBound();
   if (keep) {
     // No live line is due any more: the stop (its moment taken first) may wait
     // for the database now, within what is left of the bound.
-    SQLStatement::setKeptWritesWait(static_cast<int>((busyBound - SQLStatement::keptWritesAge()) * 1000));
+    SQLStatement::setKeptWritesWait(static_cast<int>((busyBound - SQLStatement::heldAge()) * 1000));
   }
   Model::stopAndWarn(true);
   if (keep) {
-    // Whatever is still kept waits here, the main loop running on.
-    while (!SQLStatement::writeKeptWrites() && SQLStatement::keptWritesAge() <= busyBound) {
-      loop.runUntil(ns::Clock::now().dateByAddingTimeInterval(0.2));
+    // Whatever is still kept waits here, the main loop running on, and so does the Done while the database is
+    // held, within the bound.
+    while ((!SQLStatement::writeKeptWrites() || SQLStatement::checkHeld()) && SQLStatement::heldAge() <= busyBound) {
+      runLoopUntil(ns::Clock::now().dateByAddingTimeInterval(0.2), true);
     }
-    // Past the bound this waits as usual once more and then fails the ride: what was stored stays.
+    if (SQLStatement::heldAge() > busyBound) throw pastTheBound();
     SQLStatement::setKeepBusyWrites(false);
   }
   step(snapshot());
-  return finish(plan_.finish);
+  const std::function<RideOutcome()> finishing = [this] { return finish(plan_.finish); };
+  return plan_.finishWhole ? plan_.finishWhole(finishing) : finishing();
 }
 
 // Answers the Done prompt as the rider would.

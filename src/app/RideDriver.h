@@ -18,6 +18,13 @@ namespace kelvo {
 // How the Done prompt is answered at the end.
 enum class RideFinish { Done, Discard, NoDone };
 
+// How a ride ended: its run, and "done", "stopped", "discarded" or "not stopped".
+struct RideOutcome {
+  bool ok = false;
+  std::int32_t runID = -1;
+  std::string outcome;
+};
+
 struct RidePlan {
   // Seconds between snapshots; 0 for none but the first and the last.
   double every = 60.0;
@@ -30,6 +37,9 @@ struct RidePlan {
   // listed (a look at the screens).
   std::vector<double> moments;
   std::function<void(double)> atMoment;
+  // Runs the answer to the Done prompt that ends the ride, handing back what it gives: a host may hold
+  // signals off meanwhile, so that the ride's last writes are never cut half-way. Empty: it just runs.
+  std::function<RideOutcome(const std::function<RideOutcome()>&)> finishWhole;
 };
 
 // An earlier ride of the route at the live ride's present point: the time it
@@ -61,19 +71,16 @@ class RideListener {
   virtual void rideNote(const std::string& text) = 0;
 };
 
-// How a ride ended: its run, and "done", "stopped", "discarded" or "not stopped".
-struct RideOutcome {
-  bool ok = false;
-  std::int32_t runID = -1;
-  std::string outcome;
-};
-
 class RideDriver {
  public:
   // `listener` must outlive the driver.
   RideDriver(const RidePlan& plan, RideListener& listener) : plan_(plan), listener_(listener) {}
   RideDriver(const RideDriver&) = delete;
   RideDriver& operator=(const RideDriver&) = delete;
+
+  // The name of what ride() raises when another process held the database past the bound: the listener has
+  // been told, and the caller adds nothing of its own.
+  static constexpr const char* kEndedAndSaid = "RideDriver ended";
 
   // Rides from the present time; `end` bounds it (the last fix). Without it the
   // ride is a replay that ends when the replay stops it, or `replayLimit`

@@ -17,6 +17,7 @@
 #include "cli/Cli.h"
 #include "cli/RenderCommand.h"
 #include "cli/RideReport.h"
+#include "cli/RideSignals.h"
 #include "foundation/Applog.h"
 #include "foundation/Exception.h"
 #include "foundation/Globals.h"
@@ -381,6 +382,11 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     if (ns::Clock::isFake()) ns::Clock::setFake(points.front().timestamp.dateByAddingTimeInterval(-kLaunchLead));
   }
 
+  // A signal that ends the command says what became of the ride.
+  cli::RideSignals signals(command);
+  signals.say(ns::Clock::isFake() ? "the ride was ended by %s and not stored"
+                                  : "the ride was ended by %s before Done: what it saved until then is kept as a "
+                                    "stopped ride, which the next ride finishes first");
   KelvoMainStart();
   HoldFakeTimeForRequests hold;
   AppHost app;
@@ -451,6 +457,21 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       for (const RideOptions::Snapshot& shot : o.snapshots)
         if (shot.at == t) snapshot(shot);
     };
+    // What a signal says from the moment the ride is stored: on the real clock once the Done has written it
+    // (a signal waits for the Done to be whole), on the fake one at the commit.
+    const auto sayStored = [&signals](const std::optional<RideOutcome>& done) {
+      const bool stored = done && done->ok && done->runID > 0 && done->outcome != "discarded";
+      signals.say(stored ? "ended by %s after ride " + std::to_string(done->runID) + " was stored"
+                         : std::string("ended by %s; no ride was stored"));
+    };
+    o.plan.finishWhole = [&](const std::function<RideOutcome()>& finishing) {
+      RideOutcome done;
+      signals.holdDuring([&] {
+        done = finishing();
+        if (!transaction) sayStored(done);
+      });
+      return done;
+    };
     RideDriver ride(o.plan, report);
     if (!o.json) printAnnouncementsAsTheyPlay(rideTranscriptTime);
     std::optional<RideOutcome> outcome;
@@ -469,14 +490,20 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       }
     }
     printAnnouncementsAsTheyPlay(nullptr);
+    if (!transaction) sayStored(outcome);
     for (const RideOptions::Snapshot& shot : o.snapshots)
       if (!shot.at) snapshot(shot);
     // The totals are read before the commit and printed after it: only what was stored is reported.
     std::vector<std::pair<std::string, double>> totals;
     if (outcome && outcome->ok) totals = Run::totalsForRun(outcome->runID);
     ns::PausePoints::reach("ride-commit");
-    if (transaction) SQLStatement::commit();
-    transaction = false;
+    // Stored whole or not at all: a signal during the commit ends the command after it.
+    signals.holdDuring([&] {
+      if (transaction) SQLStatement::commit();
+      transaction = false;
+      sayStored(outcome);
+    });
+    ns::PausePoints::reach("ride-stored");
     if (outcome && outcome->ok) {
       // A time the ride never reached (its length is known only at its end) draws nothing: said, and failed
       // as a snapshot that cannot be written is.
@@ -494,7 +521,10 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     ns::RunLoop::main().runUntil([] { return HTTPAsyncConnection::inFlightCount() == 0; }, kRequestsWait);
     app.release();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::failureText(e).c_str());
+    if (e.name() != RideDriver::kEndedAndSaid)
+      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::failureText(e).c_str());
+    else
+      SQLStatement::stopWaitingForLocks();  // the database is still held: the release does not wait for it again
     if (transaction && gSQL) SQLStatement::rollback();
     try {
       app.release();

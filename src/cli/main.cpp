@@ -23,6 +23,7 @@
 #include "ns/FileManager.h"
 #include "ns/FileWriter.h"
 #include "ns/Format.h"
+#include "ns/HomeFiles.h"
 #include "ns/Thread.h"
 #include "platform/Environment.h"
 #include "storage/SQLStatement.h"
@@ -47,6 +48,7 @@
 #include "cli/SpeakCommand.h"
 #include "cli/UploadsCommand.h"
 #include "cli/VoicesCommand.h"
+#include "ek/EventStore.h"
 
 namespace {
 
@@ -143,7 +145,16 @@ void clearWhatEndedCommandsLeft() {
   removeEndedDatabaseCopies();
   kelvo::ClearEndedVoiceInstall();
   clearTemporaryFiles();
-  ns::ReplacementFile::removeEndedSiblings(ns::FileManager::documentsDirectory());
+  // Files written beside their place and not yet renamed into it (a calendar, a map file, a queued request,
+  // the settings, a file the user named): what the writer would have renamed is written again by the work it
+  // owes, when it owes any (Run::finishOwedSharing, at the launch).
+  const std::string home = ns::FileManager::homeDirectory();
+  for (const std::string& folder : {home, ns::FileManager::documentsDirectory(), ek::EventStore::calendarsDirectory(),
+                                    ns::FileManager::preferencesDirectory()}) {
+    for (const std::string& path : ns::removeEndedWritersTemporaries(folder))
+      kelvo::applog("kelvo", "removed %@, left by a command that ended before the file was in place", path);
+    ns::ReplacementFile::removeEndedSiblings(folder);
+  }
 }
 
 // The global --audio-out recording of a command that failed: the file there before stays as it was.
@@ -253,7 +264,16 @@ int main(int argc, char** argv) {
       command == "version" || command == "log" || (command == "db" && args.size() == 1 && args[0] == "info");
   std::shared_ptr<void> homeLock;
   if (!readsOnly && !cli::lockHome(&homeLock)) return 1;
-  if (!readsOnly) clearWhatEndedCommandsLeft();
+  // A demo leaves the home as it found it, however it ends: it plays from a copy of the database in memory
+  // and changes no file of the home (its log alone goes on). What ended commands left waits for the next
+  // command that writes.
+  const bool leavesHomeAsFound = command == "demo";
+  if (leavesHomeAsFound) {
+    kelvo::SQLStatement::setPrivateCopy(true);
+    ns::setHomeReadOnly(true);
+  }
+  const bool clearsHome = !readsOnly && !leavesHomeAsFound;
+  if (clearsHome) clearWhatEndedCommandsLeft();
   // Commands that only show what is stored: a launch that finds no room on the disk for its own writes still
   // serves them.
   const bool showsStored = command == "runs" || command == "run" || command == "routes" || command == "leaderboard" ||
@@ -318,18 +338,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::failureText(e).c_str());
     discardRecording();
     const int ended = endWith(1);
-    if (!readsOnly) clearTemporaryFiles();
+    if (clearsHome) clearTemporaryFiles();
     return ended;
   } catch (...) {
     kelvo::uncaughtExceptionHandler(kelvo::Exception("unknown", "an exception that is not a std::exception"));
     std::fprintf(stderr, "kelvo %s: an exception that is not a std::exception\n", command.c_str());
     discardRecording();
     const int ended = endWith(1);
-    if (!readsOnly) clearTemporaryFiles();
+    if (clearsHome) clearTemporaryFiles();
     return ended;
   }
   status = endWith(status);
-  if (!readsOnly) clearTemporaryFiles();
+  if (clearsHome) clearTemporaryFiles();
   if (const std::string note = cli::fullDiskNote(); !note.empty())
     std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), note.c_str());
   if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current())) {

@@ -1,7 +1,11 @@
 // The forms a finished run leaves the device in: file names and e-mail texts,
 // server and map links, the run-done e-mail and file uploads, and the run's
 // device-calendar event. Every sender builds them here, so they agree.
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <optional>
 
 #include "ek/EventStore.h"
@@ -17,8 +21,12 @@
 #include "messaging/AutoMessage.h"
 #include "messaging/EmailUpdates.h"
 #include "ns/DateFormatter.h"
+#include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/HomeFiles.h"
 #include "ns/Locale.h"
+#include "ns/PausePoints.h"
+#include "ns/Process.h"
 #include "ns/StringEncoding.h"
 #include "storage/Activity.h"
 #include "storage/ActivityType.h"
@@ -109,13 +117,63 @@ void showAlert(const std::string& title, const std::string& message) {
   alert->show();
 }
 
+// ---- work owed outside the database ----
+//
+// A ride's calendar event and uploads are written once its transaction has committed (afterCommit), so that a
+// ride rolled back leaves none of them. So that a process ended between that commit and the work does not
+// cost the stored ride its event or its files, each piece of work is first written down in a note in
+// Documents ("<pid>-<n>.owed": the work, the ride and its start), and the note goes once the work is done.
+// The next launch does the work of the notes that ended processes left, for the rides that were stored, and
+// drops the others (Run::finishOwedSharing). Done again, a piece of work adds nothing: a new calendar event
+// has its identifier chosen before, so a second save finds it, and an upload queued already with the same
+// bytes is not queued twice.
+
+constexpr const char* kOwedExtension = ".owed";
+
+// The ride's start as a note keeps it: another ride stored later under the same ID is not the one it owes.
+std::string startStamp(std::int32_t runID) {
+  RunSummary s;
+  if (!readSummary(runID, &s)) return "";
+  return ns::format("%.6f", s.startTime.timeIntervalSinceReferenceDate());
+}
+
+// The note of `work` for `runID`; its path, or "" when it could not be written (the work is still done in
+// this process, only not owed beyond it).
+std::string writeOwedNote(std::int32_t runID, UploadFile::Keys work) {
+  static unsigned serial = 0;
+  work["Run"] = ns::format("%d", runID);
+  work["Start"] = startStamp(runID);
+  const std::string path =
+      FilePathForFile(ns::format("%d-%u%s", ns::Process::processIdentifier(), serial++, kOwedExtension));
+  if (!ns::writeStringToFile(path, UploadFile::textFromKeys(work, nullptr), true)) return "";
+  return path;
+}
+
+// Hands `work` to afterCommit behind its note. Done (or refused for good), the note goes; when it could not
+// be written (a full disk), the note stays and the next launch does it.
+void oweAfterCommit(std::int32_t runID, const UploadFile::Keys& what, std::function<bool()> work) {
+  const std::string note = writeOwedNote(runID, what);
+  SQLStatement::afterCommit([note, work = std::move(work)] {
+    ns::PausePoints::reach("owed-work");
+    const bool done = work();
+    ns::PausePoints::reach("owed-work-done");
+    if (done && !note.empty()) ns::FileManager::defaultManager().removeItemAtPath(note);
+  });
+}
+
 // Queues the data as an upload and starts sending, once the transaction of the
 // ride it tells of has committed: no file goes out for a ride that rolls back.
-void queueUploadAfterCommit(const std::string& name, const ns::Data& data) {
-  SQLStatement::afterCommit([name, data] {
-    if (!UploadFile::createDataUploadFile_data(name, data)) return;
+void queueUploadAfterCommit(std::int32_t runID, const UploadFile::Keys& what, const std::string& name,
+                            const ns::Data& data) {
+  oweAfterCommit(runID, what, [name, data] {
+    // Queued already with these bytes (the work done again after its process ended): nothing to add.
+    if (UploadFile::haveUploadFile(name) &&
+        ns::FileManager::defaultManager().contentsAtPath(FilePathForFile(name)) == data)
+      return true;
+    if (!UploadFile::createDataUploadFile_data(name, data)) return false;
     UploadFile::createPostBodyFiles();
     UploadFile::uploadFiles();
+    return true;
   });
 }
 
@@ -124,8 +182,10 @@ void uploadRunFile(std::int32_t runID, const std::string& fileType, const std::o
   if (!data) return;
   std::string name = Run::filenameForRun_fileType_runFileType(runID, fileType, 0);
   if (name.empty()) return;
-  queueUploadAfterCommit(name, *data);
+  queueUploadAfterCommit(runID, {{"Work", fileType}}, name, *data);
 }
+
+void setCalendarEvent(std::int32_t runID, bool alertOnSuccess, bool alertOnFailure, const std::string& newEventID);
 
 }  // namespace
 
@@ -284,7 +344,8 @@ void Run::uploadRunDoneEmailForRun_emailAddr(std::int32_t runID, const std::stri
   text += ns::format("Subject: %@\n\n", headerValue(emailSubjectForRun_runFileType(runID, 0)));
   text += runDataEmailForRun_runDataExportType(runID, 0);
   text += "\n";
-  queueUploadAfterCommit("runDoneEmail.txt", ns::Data(text.begin(), text.end()));
+  queueUploadAfterCommit(runID, {{"Work", "run-done-email"}, {"Address", emailAddr}}, "runDoneEmail.txt",
+                         ns::Data(text.begin(), text.end()));
 }
 
 void Run::uploadGPXFileForRun(std::int32_t runID) {
@@ -301,6 +362,13 @@ void Run::uploadKMLFileForRun(std::int32_t runID) {
 
 void Run::setCalendarEventForRun_alertOnSuccess_alertOnFailure(std::int32_t runID, bool alertOnSuccess,
                                                                bool alertOnFailure) {
+  setCalendarEvent(runID, alertOnSuccess, alertOnFailure, ek::EventStore::newEventIdentifier());
+}
+
+namespace {
+
+// A new event for the run is saved under `newEventID`.
+void setCalendarEvent(std::int32_t runID, bool alertOnSuccess, bool alertOnFailure, const std::string& newEventID) {
   NeighbourCalls::note(ns::format("Run setCalendarEventForRun %d", runID));
   std::string title, notes;
   if (auto message = AutoMessage::autoMessageForRun_transport_type(runID, kAutoMessageTransportCalendarTitle,
@@ -323,13 +391,13 @@ void Run::setCalendarEventForRun_alertOnSuccess_alertOnFailure(std::int32_t runI
   if (!readSummary(runID, &s)) return;
   std::optional<std::string> location;
   if (s.routeID > 0) location = Route::nameForRouteID(s.routeID).value_or("");
-  const std::string eventID = getCalendarEventIDForRun(runID);
+  const std::string eventID = Run::getCalendarEventIDForRun(runID);
 
   // The event tells of the ride as the database keeps it: it is written once the ride's transaction has
   // committed, and never for one that rolls back (a ride ridden again would get a second event).
-  SQLStatement::afterCommit([=] {
+  oweAfterCommit(runID, {{"Work", "calendar"}, {"Event", newEventID}}, [=] {
     ek::EventStore* store = CalendarSettings::eventStore();
-    if (!store) return;
+    if (!store) return true;
     std::shared_ptr<ek::Event> event;
     if (!eventID.empty()) event = store->eventWithIdentifier(eventID);
     if (event) {
@@ -345,7 +413,10 @@ void Run::setCalendarEventForRun_alertOnSuccess_alertOnFailure(std::int32_t runI
       }
     }
     bool isNew = !event;
-    if (isNew) event = ek::Event::eventWithEventStore(*store);
+    if (isNew) {
+      event = ek::Event::eventWithEventStore(*store);
+      event->setEventIdentifier(newEventID);
+    }
     event->setCalendar(calendar);
     event->setTitle(title);
     event->setStartDate(s.startTime);
@@ -361,12 +432,18 @@ void Run::setCalendarEventForRun_alertOnSuccess_alertOnFailure(std::int32_t runI
         showAlert(LocStr("SyncWithCalendarFailureTitle"),
                   ns::format(LocStr("SyncWithCalendarFailureMessageFmt").c_str(), error.localizedDescription));
       }
-      return;
+      // A calendar that refuses the event refuses it for good; a file that could not be written is tried again.
+      return error.code != ek::kErrorInternalFailure;
     }
-    if (isNew) setCalendarEventID_forRun(event->eventIdentifier(), runID);
+    ns::PausePoints::reach("calendar-event-saved");
+    const std::int32_t skipped = SQLStatement::skippedFullDiskWrites();
+    if (isNew) Run::setCalendarEventID_forRun(event->eventIdentifier(), runID);
     if (alertOnSuccess) showAlert(LocStr("SyncWithCalendarSuccessTitle"), "");
+    return SQLStatement::skippedFullDiskWrites() == skipped;
   });
 }
+
+}  // namespace
 
 void Run::deleteCalendarEventForRun(std::int32_t runID) {
   std::string eventID = getCalendarEventIDForRun(runID);
@@ -381,6 +458,41 @@ void Run::deleteCalendarEventForRun(std::int32_t runID) {
     return;
   }
   setCalendarEventID_forRun("", runID);
+}
+
+void Run::finishOwedSharing() {
+  if (ns::homeReadOnly()) return;
+  ns::FileManager& fm = ns::FileManager::defaultManager();
+  const std::string own = ns::format("%d-", ns::Process::processIdentifier());
+  for (const std::string& name : fm.contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory())) {
+    const std::size_t extension = name.size() - std::min(name.size(), std::strlen(kOwedExtension));
+    if (name.compare(extension, std::string::npos, kOwedExtension) != 0 || name.rfind(own, 0) == 0) continue;
+    const std::string path = FilePathForFile(name);
+    const UploadFile::Keys keys = UploadFile::keysFromText(ns::stringWithContentsOfFile(path).value_or(""));
+    const auto value = [&keys](const char* key) {
+      const auto it = keys.find(key);
+      return it == keys.end() ? std::string() : it->second;
+    };
+    const std::string work = value("Work");
+    const std::int32_t runID = std::atoi(value("Run").c_str());
+    if (runID > 0 && exists(runID) && !value("Start").empty() && startStamp(runID) == value("Start")) {
+      applog("Run finishOwedSharing", "%@ of ride %d, left owed by a process that ended before it was done", work,
+             runID);
+      // Each is owed afresh by this process (a note of its own) until it is done.
+      if (work == "calendar" && !value("Event").empty()) {
+        setCalendarEvent(runID, false, false, value("Event"));
+      } else if (work == RunKML::fileType()) {
+        uploadKMLFileForRun(runID);
+      } else if (work == RunGPX::fileType()) {
+        uploadGPXFileForRun(runID);
+      } else if (work == "run-done-email" && !value("Address").empty()) {
+        uploadRunDoneEmailForRun_emailAddr(runID, value("Address"));
+      }
+    } else {
+      applog("Run finishOwedSharing", "%@ dropped: its ride was never stored", name);
+    }
+    fm.removeItemAtPath(path);
+  }
 }
 
 }  // namespace kelvo

@@ -272,6 +272,10 @@ class Run : public ns::Object {
   static void setCalendarEventForRun_alertOnSuccess_alertOnFailure(std::int32_t runID, bool alertOnSuccess,
                                                                    bool alertOnFailure);
   static void deleteCalendarEventForRun(std::int32_t runID);
+  // The calendar events and uploads still owed to stored rides by processes that ended before doing them
+  // (their notes in Documents; see Run+Sharing.cpp): done now, once each, and the notes of rides that were
+  // never stored dropped. A launch calls it; a process that changes nothing in the home leaves them.
+  static void finishOwedSharing();
 
   // ---- record fields ----
   std::int32_t runID() const { return runID_; }

@@ -162,12 +162,54 @@ class IdleTimerHold {
   IdleTimerHold& operator=(const IdleTimerHold&) = delete;
 };
 
+bool gPrivateCopy = false;
+
+// The home's database at `path` copied into a new connection in memory; an empty seed there when there is
+// no file. Another process's lock on the file is waited for as any read waits.
+sqlite3* openCopyInMemory(const std::string& path, int busyTimeoutMilliseconds) {
+  sqlite3* memory = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK && !anythingAtPath(path)) {
+    rc = sqlite3_exec(memory, SeedDatabaseSQL(), nullptr, nullptr, nullptr);
+  } else if (rc == SQLITE_OK) {
+    // Read-write without creating, as the application opens it: SQLite first rolls back what a writer that
+    // ended left in the file, as the next opener would.
+    sqlite3* file = nullptr;
+    rc = sqlite3_open_v2(path.c_str(), &file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_busy_timeout(file, busyTimeoutMilliseconds);
+      if (sqlite3_backup* backup = sqlite3_backup_init(memory, "main", file, "main")) {
+        rc = sqlite3_backup_step(backup, -1);
+        const int finished = sqlite3_backup_finish(backup);
+        if (rc == SQLITE_DONE) rc = finished;
+      } else {
+        rc = sqlite3_errcode(memory);
+      }
+    }
+    sqlite3_close(file);
+  }
+  if (rc != SQLITE_OK) {
+    sqlite3_close(memory);
+    applogWithException("SQLStatement", "failed to read the database into memory, sqlite3_errmsg=\"%s\"",
+                        sqlite3_errstr(rc));
+  }
+  return memory;
+}
+
 }  // namespace
+
+void SQLStatement::setPrivateCopy(bool on) { gPrivateCopy = on; }
 
 void SQLStatement::openDatabase() {
   configureSQLite();
   installFaultableDatabaseFiles();
   std::string path = databasePath();
+  if (gPrivateCopy) {
+    sqlite3* db = openCopyInMemory(path, busyTimeoutMilliseconds());
+    watchTables(db);
+    gSQL = db;
+    return;
+  }
   if (!anythingAtPath(path)) {
     std::string error;
     if (!placeSeedDatabase(path, &error)) {

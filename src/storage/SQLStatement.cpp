@@ -171,7 +171,9 @@ struct KeepState {
   bool on = false;
   std::deque<KeptWrite> writes;  // not in the database yet, oldest first
   bool commitPending = false;    // a transaction of ours whose COMMIT found the database busy
-  double since = 0;              // monotonic seconds of the oldest kept write; 0 when none
+  // Monotonic seconds since another process was first found holding the database (a write kept, a read put
+  // off, a held transaction refused, a look at the file's locks), and not found free since; 0 while free.
+  double since = 0;
 };
 KeepState& keepState() {
   static KeepState state;
@@ -188,7 +190,8 @@ FullDiskSkip& fullDiskSkip() {
   static FullDiskSkip state;
   return state;
 }
-void noteKept() {
+// Another process holds the database: from now on, unless it was held already.
+void noteHeld() {
   if (keepState().since == 0) keepState().since = std::max(ns::Clock::monotonicSeconds(), 1e-9);
 }
 
@@ -432,7 +435,7 @@ bool SQLStatement::keepThisWrite() {
            connectionErrorMessage());
   }
   keepState().writes.push_back(std::move(write));
-  noteKept();
+  noteHeld();
   keptWriteCounted(sqlText_);
   return true;
 }
@@ -485,6 +488,7 @@ int SQLStatement::step() {
   if (isBusy(rc) && keepState().on && sqlite3Stmt_ && sqlite3_stmt_readonly(sqlite3Stmt_)) {
     sqlite3_reset(sqlite3Stmt_);
     active_ = false;
+    noteHeld();
     throw Exception("SQLStatement busy", "the database is busy, sql=\"" + sqlText_ + "\"");
   }
   // Each save tries again to commit what readers held back.
@@ -683,7 +687,7 @@ int SQLStatement::commit() {
   if (keepState().on) {
     // Readers in the way: the transaction stays open and is committed at the next save.
     keepState().commitPending = true;
-    if (!writeKeptWrites()) noteKept();
+    if (!writeKeptWrites()) noteHeld();
     return SQLITE_DONE;
   }
   int rc = SQLITE_DONE;
@@ -739,11 +743,16 @@ int SQLStatement::busyTimeoutMilliseconds() {
   return timeout;
 }
 
+void SQLStatement::stopWaitingForLocks() {
+  if (gSQL) sqlite3_busy_timeout(gSQL, 0);
+}
+
 void SQLStatement::setKeepBusyWrites(bool on) {
   KeepState& k = keepState();
   if (k.on == on) return;
   if (on) {
     k.on = true;
+    k.since = 0;
     if (gSQL) sqlite3_busy_timeout(gSQL, 0);
     return;
   }
@@ -753,11 +762,10 @@ void SQLStatement::setKeepBusyWrites(bool on) {
   if (gSQL) sqlite3_busy_timeout(gSQL, busyTimeoutMilliseconds());
   if (!stored) {
     const std::size_t count = keptWriteCount();
-    const double age = keptWritesAge();
+    const double age = heldAge();
     k.writes.clear();
     if (k.commitPending && gSQL && !sqlite3_get_autocommit(gSQL)) rollback();
     k.commitPending = false;
-    k.since = 0;
     applogWithException("SQLStatement",
                         "step failed, the database stayed busy for %.0f s, %d of the ride's saves are not stored, "
                         "sqlite3_errmsg=\"%s\"",
@@ -792,12 +800,17 @@ bool SQLBeginHeldTransaction() {
     return true;
   }
   const int rc = sqlite3_exec(gSQL, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (isBusy(rc)) return false;
+  if (isBusy(rc)) {
+    noteHeld();
+    return false;
+  }
   if (rc != SQLITE_OK) {
     applogWithException("SQLStatement", "step failed, sql=\"BEGIN IMMEDIATE\", sqlite3_errmsg=\"%s\"",
                         connectionErrorMessage());
   }
   ++gSQLGlobals->transactionDepth;
+  // The database is ours now: whatever held it has let go.
+  k.since = 0;
   return true;
 }
 
@@ -827,8 +840,27 @@ void SQLStatement::setKeptWritesWait(int milliseconds) {
 
 std::size_t SQLStatement::keptWriteCount() { return keepState().writes.size() + (keepState().commitPending ? 1 : 0); }
 
-double SQLStatement::keptWritesAge() {
-  return keepState().since > 0 ? ns::Clock::monotonicSeconds() - keepState().since : 0;
+double SQLStatement::heldAge() { return keepState().since > 0 ? ns::Clock::monotonicSeconds() - keepState().since : 0; }
+
+bool SQLStatement::checkHeld() {
+  KeepState& k = keepState();
+  if (!k.on || !gSQL || !gSQLGlobals || gSQLGlobals->transactionDepth > 0) return k.since > 0;
+  // What is kept goes in as soon as it can; while it cannot, the database is held.
+  if ((!k.writes.empty() || k.commitPending) && !writeKeptWrites()) return true;
+  // Nothing of ours holds a lock now: one on the file is another connection's. The question asks the file's
+  // locks and takes none, so it costs the other process nothing.
+  sqlite3_file* file = nullptr;
+  int held = 0;
+  if (!sqlite3_get_autocommit(gSQL) ||
+      sqlite3_file_control(gSQL, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
+      file->pMethods->xCheckReservedLock(file, &held) != SQLITE_OK) {
+    return k.since > 0;
+  }
+  if (held)
+    noteHeld();
+  else
+    k.since = 0;
+  return held != 0;
 }
 
 bool SQLStatement::writeKeptWrites() {

@@ -126,6 +126,11 @@ class SQLStatement {
 
   static void openDatabase();
   static void openDatabaseFile(const std::string& path);
+  // For a process that leaves the home's database as it found it (`kelvo demo`): from now on openDatabase
+  // opens a copy in memory of the home's file, read whole when it opens (a seed when there is no file).
+  // What the process writes stays in that copy and is gone with it, however the process ends; the file
+  // is only read, and no journal is made beside it.
+  static void setPrivateCopy(bool on);
   static void closeDatabase();
   // Finalises the prepared statements kept for reuse (closeDatabase does it first).
   static void releaseKeptStatements();
@@ -220,6 +225,9 @@ class SQLStatement {
   // How long a statement waits on another process's lock: kSQLBusyTimeoutMilliseconds,
   // or KELVO_BUSY_TIMEOUT_MS.
   static int busyTimeoutMilliseconds();
+  // From now on statements do not wait for another process's lock: for a command that ends because another
+  // process holds the database, so that its last work fails at once instead of waiting again.
+  static void stopWaitingForLocks();
   static bool keepBusyWrites();
   // While keeping: how long statements may wait on a lock after all (0 at first;
   // a ride's end, when nothing else is due, may wait).
@@ -228,8 +236,14 @@ class SQLStatement {
   static bool writeKeptWrites();
   // Writes kept and not stored yet (a transaction waiting to commit counts as one).
   static std::size_t keptWriteCount();
-  // Seconds since the first write now kept was kept; 0 when none is.
-  static double keptWritesAge();
+  // While keeping: seconds since another process was first found holding the database (a write kept, a
+  // read put off, a held transaction that could not begin, checkHeld), and not found free since; 0 while
+  // it is free. It stays as it was when the keeping ends.
+  static double heldAge();
+  // While keeping, outside a transaction: stores what is kept if it can, and otherwise asks the database
+  // file whether another connection holds it for writing, without taking a lock; true when the database is
+  // held. A lock is so noticed when it begins, not only at the next write.
+  static bool checkHeld();
 
  private:
   // Rollbacks and reopenings so far: changes the connection's count no longer covers.

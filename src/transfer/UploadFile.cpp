@@ -29,6 +29,7 @@
 #include "ns/DirectoryStamp.h"
 #include "ns/FileManager.h"
 #include "ns/FileWriter.h"
+#include "ns/HomeFiles.h"
 #include "ns/PerformQueue.h"
 #include "ns/Stream.h"
 #include "ns/Timer.h"
@@ -546,7 +547,8 @@ bool UploadFile::passInProgress() {
 void UploadFile::uploadFiles() { processNextUpload(std::nullopt); }
 
 void UploadFile::processNextUpload(const std::optional<std::string>& after) {
-  if (gAppOffline) return;
+  // A process that changes nothing in the home (a demo) could not take a sent request off the queue.
+  if (gAppOffline || ns::homeReadOnly()) return;
   // A command that found no room for its own writes leaves the queue as it is: a pass deletes requests that
   // fail (statistics) and the rewrites that would stand in for them cannot be made.
   if (SQLStatement::skippedFullDiskWrites() > 0) return;

@@ -7,16 +7,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/AudioFileIO.h"
 #include "ns/AppendFile.h"
 #include "ns/FileLock.h"
 #include "ns/FileManager.h"
+#include "ns/FileWriter.h"
 #include "ns/HomeFiles.h"
 #include "ns/Stream.h"
 #include "support/TestHost.h"
@@ -188,6 +192,71 @@ TEST(PrivateHomeTest, InTheHomeIsDecidedByPathNotBySpelling) {
   EXPECT_FALSE(ns::isInHome(home + "-other/Documents"));
   EXPECT_FALSE(ns::isInHome("/tmp"));
   EXPECT_FALSE(ns::isInHome(""));
+}
+
+// A process that leaves the home as it found it (a demo): every way of changing a file or folder in the home
+// is refused as on a read-only volume, the log's appending aside; outside the home all goes on.
+TEST(PrivateHomeTest, AHomeLeftAsItWasRefusesEveryChangeButAppending) {
+  TestHost host;
+  Outside outside;
+  ASSERT_FALSE(outside.path().empty());
+  auto& fm = ns::FileManager::defaultManager();
+  const std::string docs = ns::FileManager::documentsDirectory();
+  std::ofstream(docs + "/kept.txt") << "kept";
+  std::ofstream(docs + "/log") << "one\n";
+  ns::setHomeReadOnly(true);
+  struct Writable {
+    ~Writable() { ns::setHomeReadOnly(false); }
+  } writable;
+  EXPECT_FALSE(fm.createFileAtPath_contents(docs + "/new", ns::Data{'x'}));
+  EXPECT_FALSE(ns::writeStringToFile(docs + "/kept.txt", "changed"));
+  EXPECT_FALSE(ns::writeStringToFile(docs + "/kept.txt", "changed", false));
+  EXPECT_FALSE(fm.removeItemAtPath(docs + "/kept.txt"));
+  EXPECT_FALSE(fm.moveItemAtPath_toPath(docs + "/kept.txt", docs + "/moved.txt"));
+  EXPECT_FALSE(fm.moveItemAtPath_toPathIfAbsent(docs + "/kept.txt", docs + "/moved.txt"));
+  EXPECT_FALSE(fm.copyItemAtPath_toPath(docs + "/kept.txt", docs + "/copy.txt"));
+  EXPECT_FALSE(fm.createDirectoryAtPath(docs + "/made", true));
+  errno = 0;
+  EXPECT_EQ(ns::openFileForWriting(docs + "/opened", "wb"), nullptr);
+  EXPECT_EQ(errno, EROFS);
+  {
+    ns::FileWriter pieces(docs + "/pieces");
+    EXPECT_FALSE(pieces.isOpen());
+  }
+  ns::AppendFile log(docs + "/log");
+  ASSERT_TRUE(log.isOpen());
+  EXPECT_TRUE(log.append("two\n"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(docs)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"kept.txt", "log"}));
+  EXPECT_EQ(ns::stringWithContentsOfFile(docs + "/kept.txt"), "kept");
+  EXPECT_EQ(ns::stringWithContentsOfFile(docs + "/log"), "one\ntwo\n");
+
+  EXPECT_TRUE(fm.createFileAtPath_contents(outside.path() + "/new", ns::Data{'x'}));
+  EXPECT_TRUE(fm.copyItemAtPath_toPath(docs + "/kept.txt", outside.path() + "/copy.txt"));
+}
+
+// What writers of ended processes left beside the files they were writing goes; this process's own, other
+// names and folders stay.
+TEST(PrivateHomeTest, TheTemporariesOfEndedWritersAreRemoved) {
+  TestHost host;
+  const std::string docs = ns::FileManager::documentsDirectory();
+  const std::string own = ".tmp-" + std::to_string(::getpid()) + "-3";
+  for (const std::string& name : {std::string("Calendar-0.ics.tmp-999999-1"), std::string("1.upload2.postBody2.tmp"),
+                                  std::string("2.upload2.tmp-12-0"), "mine.kml" + own, std::string("notes.txt"),
+                                  std::string("x.tmp-1-y"), std::string(".tmp-1-2"), std::string("a.tmp-")})
+    std::ofstream(docs + "/" + name) << "x";
+  std::filesystem::create_directories(docs + "/folder.tmp-999999-1");
+  std::vector<std::string> removed = ns::removeEndedWritersTemporaries(docs);
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::string>{docs + "/1.upload2.postBody2.tmp", docs + "/2.upload2.tmp-12-0",
+                                               docs + "/Calendar-0.ics.tmp-999999-1"}));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(docs)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".tmp-1-2", "a.tmp-", "folder.tmp-999999-1", "mine.kml" + own, "notes.txt",
+                                             "x.tmp-1-y"}));
 }
 
 TEST(PrivateHomeTest, AudioWrittenInTheHomeIsPrivateAndElsewhereFollowsTheUmask) {

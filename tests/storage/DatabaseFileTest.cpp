@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "StorageTestSupport.h"
@@ -81,6 +84,47 @@ TEST_F(DatabaseFileTest, TheUsersFileIsNeverReplacedByTheSeed) {
   SQLStatement::classInit();
   EXPECT_EQ(queryString("SELECT name FROM route"), "Canal path");
   EXPECT_EQ(SQLStatement::getAppLaunchCount(), 57);
+}
+
+// A private copy (a demo's): the home's rows are read, what is written stays in memory, and the file, with
+// no journal ever beside it, is as it was; with no file there is a seed in memory and none in the home.
+TEST_F(DatabaseFileTest, APrivateCopyReadsTheFileAndNeverWritesIt) {
+  struct PrivateCopy {
+    PrivateCopy() { SQLStatement::setPrivateCopy(true); }
+    ~PrivateCopy() { SQLStatement::setPrivateCopy(false); }
+  };
+  {
+    PrivateCopy copy;
+    SQLStatement::classInit();
+    EXPECT_EQ(version(), 140);
+    SQLStatement::classRelease();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dbPath()));
+
+  SQLStatement::classInit();
+  SQLStatement::executeWithSQL("INSERT INTO route (name) VALUES ('Canal path')");
+  SQLStatement::classRelease();
+  const auto bytes = [this] {
+    std::ifstream in(dbPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string before = bytes();
+  {
+    PrivateCopy copy;
+    SQLStatement::classInit();
+    EXPECT_EQ(queryString("SELECT name FROM route"), "Canal path");
+    SQLStatement::beginTransaction();
+    SQLStatement::executeWithSQL("UPDATE route SET name='Towpath'");
+    EXPECT_FALSE(std::filesystem::exists(dbPath() + "-journal"));
+    SQLStatement::commit();
+    SQLStatement::executeWithSQL("UPDATE kelvo SET runState=0, currentRunID=-1 WHERE key=1");
+    EXPECT_EQ(queryString("SELECT name FROM route"), "Towpath");
+    SQLStatement::classRelease();
+  }
+  EXPECT_EQ(bytes(), before);
+  EXPECT_FALSE(std::filesystem::exists(dbPath() + "-journal"));
+  SQLStatement::classInit();
+  EXPECT_EQ(queryString("SELECT name FROM route"), "Canal path");
 }
 
 TEST_F(DatabaseFileTest, MaintenanceDecisionFollowsVersionAndLaunchCount) {

@@ -2,6 +2,7 @@
 // memory in order, stored at the next write once the database is free, and
 // never waited for meanwhile.
 #include <chrono>
+#include <thread>
 
 #include "StorageTestSupport.h"
 
@@ -67,7 +68,7 @@ TEST_F(KeptWritesTest, WritesBehindAnExclusiveLockAreKeptAndStoredInOrderOnceItG
   // The next write stores the kept ones first, in their order.
   insert(ins, 3, "third");
   EXPECT_EQ(SQLStatement::keptWriteCount(), 0u);
-  EXPECT_EQ(SQLStatement::keptWritesAge(), 0);
+  EXPECT_EQ(SQLStatement::heldAge(), 0);
   EXPECT_EQ(otherCount("SELECT COUNT(*) FROM t"), 3);
   EXPECT_EQ(otherCount("SELECT COUNT(*) FROM t WHERE a=1 AND b='changed'"), 1);
   SQLStatement::setKeepBusyWrites(false);
@@ -145,6 +146,37 @@ TEST_F(KeptWritesTest, EndingWhileTheLockIsStillHeldFailsAndStoresNothingHalfWay
   EXPECT_EQ(SQLStatement::keptWriteCount(), 0u);
   otherDoes("COMMIT");
   EXPECT_EQ(otherCount("SELECT COUNT(*) FROM t"), 1);
+}
+
+// Another connection's lock is noticed when it begins, not only at the next write: the time it has been held
+// counts from then, whatever found it (a look at the file, a read put off), and ends once the database is
+// found free.
+TEST_F(KeptWritesTest, ALockIsNoticedWhenItBeginsAndForgottenOnceTheDatabaseIsFree) {
+  SQLStatement::setKeepBusyWrites(true);
+  EXPECT_FALSE(SQLStatement::checkHeld());
+  EXPECT_EQ(SQLStatement::heldAge(), 0);
+  otherDoes("BEGIN IMMEDIATE");
+  EXPECT_TRUE(SQLStatement::checkHeld());
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(SQLStatement::checkHeld());
+  EXPECT_GE(SQLStatement::heldAge(), 0.03) << "counted from the first look that found it held";
+  EXPECT_EQ(SQLStatement::keptWriteCount(), 0u);
+  otherDoes("COMMIT");
+  EXPECT_FALSE(SQLStatement::checkHeld());
+  EXPECT_EQ(SQLStatement::heldAge(), 0);
+
+  // A lock that keeps readers out too: the read put off counts as well.
+  otherDoes("BEGIN EXCLUSIVE");
+  {
+    SQLStatement read("SELECT COUNT(*) FROM t");
+    EXPECT_THROW(read.step(), kelvo::Exception);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_GE(SQLStatement::heldAge(), 0.03);
+  otherDoes("COMMIT");
+  EXPECT_FALSE(SQLStatement::checkHeld());
+  EXPECT_EQ(SQLStatement::heldAge(), 0);
+  SQLStatement::setKeepBusyWrites(false);
 }
 
 TEST_F(KeptWritesTest, WithoutKeepingABusyWriteFailsAsBefore) {

@@ -329,6 +329,8 @@ std::vector<Event> readICalendar(const std::string& text, bool* pDamaged) {
 
 std::shared_ptr<Event> Event::eventWithEventStore(EventStore&) { return std::make_shared<Event>(); }
 
+std::string EventStore::newEventIdentifier() { return newUUID(); }
+
 std::vector<std::shared_ptr<Calendar>> EventStore::calendars() const {
   std::vector<std::shared_ptr<Calendar>> all;
   all.push_back(defaultCalendarForNewEvents());

@@ -120,6 +120,10 @@ class EventStore {
   // read-only or cannot be written.
   bool removeEvent_span_error(const std::shared_ptr<Event>& event, Span span, ns::Error* error);
 
+  // A new identifier, as a saved event gets: an event given it before its first save is saved under it, so
+  // a save done again (after a process ended half-way) finds the same event instead of adding one.
+  static std::string newEventIdentifier();
+
   // <home>/Calendars/
   static std::string calendarsDirectory();
   // The iCalendar file of a calendar.

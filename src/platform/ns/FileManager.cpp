@@ -75,6 +75,15 @@ int codeFor(const std::error_code& ec) {
   return kFileWriteUnknownError;
 }
 
+std::atomic<bool> gHomeReadOnly{false};
+
+// A refused change, as the platform reports a read-only volume.
+bool refused(const std::string& path, ns::Error* error) {
+  if (!refusedInReadOnlyHome(path)) return false;
+  fill(error, kFileWriteUnknownError, std::strerror(EROFS), path);
+  return true;
+}
+
 constexpr mode_t kPrivateFileMode = 0600;
 constexpr mode_t kPrivateFolderMode = 0700;
 
@@ -97,6 +106,10 @@ void tightenTree(const std::string& path) {
 
 // One folder, made as creationModeForFolder says (mkdir's mode is cut by the umask; the home's is not).
 bool makeFolder(const std::string& path, std::error_code& ec) {
+  if (refusedInReadOnlyHome(path)) {
+    ec = std::error_code(EROFS, std::generic_category());
+    return false;
+  }
   if (::mkdir(path.c_str(), static_cast<mode_t>(creationModeForFolder(path))) != 0) {
     ec = std::error_code(errno, std::generic_category());
     return false;
@@ -275,6 +288,7 @@ bool FileManager::removeItemAtPath(const std::string& path, ns::Error* error) {
     fill(error, kFileNoSuchFileError, "No such file", path);
     return false;
   }
+  if (refused(path, error)) return false;
   fs::remove_all(path, ec);
   if (ec) {
     Log("FileManager: cannot remove %@: %@", path, ec.message());
@@ -294,6 +308,7 @@ bool FileManager::moveItemAtPath_toPath(const std::string& from, const std::stri
     fill(error, kFileWriteFileExistsError, "File exists", to);
     return false;
   }
+  if (refused(from, error) || refused(to, error)) return false;
   fs::rename(from, to, ec);
   if (ec == std::errc::cross_device_link) {
     fs::copy(from, to, fs::copy_options::recursive, ec);
@@ -311,6 +326,7 @@ bool FileManager::moveItemAtPath_toPath(const std::string& from, const std::stri
 bool FileManager::moveItemAtPath_toPathIfAbsent(const std::string& from, const std::string& to, bool* existed,
                                                 ns::Error* error) {
   if (existed) *existed = false;
+  if (refused(from, error) || refused(to, error)) return false;
   int err = 0;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     makePrivateIfInHome(to);
@@ -347,6 +363,7 @@ bool FileManager::copyItemAtPath_toPath(const std::string& from, const std::stri
     fill(error, kFileWriteFileExistsError, "File exists", to);
     return false;
   }
+  if (refused(to, error)) return false;
   if (fs::is_regular_file(from, ec)) {
     // A copy that the disk cannot hold leaves nothing behind.
     const std::uintmax_t size = fs::file_size(from, ec);
@@ -411,7 +428,7 @@ std::optional<ns::Date> FileManager::modificationDateAtPath(const std::string& p
 }
 
 void FileManager::touchWithClock(const std::string& path) {
-  if (!Clock::isFake()) return;
+  if (!Clock::isFake() || refusedInReadOnlyHome(path)) return;
   double t = Clock::now().timeIntervalSince1970();
   double whole = std::floor(t);
   struct timespec times[2];
@@ -436,7 +453,50 @@ bool writeStringToFile(const std::string& path, const std::string& text, bool at
   return writeBytes(path, text.data(), text.size(), atomically);
 }
 
+void setHomeReadOnly(bool readOnly) { gHomeReadOnly.store(readOnly); }
+
+bool homeReadOnly() { return gHomeReadOnly.load(); }
+
+bool refusedInReadOnlyHome(const std::string& path) {
+  if (!gHomeReadOnly.load() || !isInHome(path)) return false;
+  Log("FileManager: %@ is not changed: this process changes nothing in the home", path);
+  errno = EROFS;
+  return true;
+}
+
+std::vector<std::string> removeEndedWritersTemporaries(const std::string& folder) {
+  const std::string own = ".tmp-" + std::to_string(::getpid()) + "-";
+  // "NAME.tmp-<digits>-<digits>", NAME not empty.
+  const auto writersTemporary = [](const std::string& name) {
+    const std::size_t at = name.rfind(".tmp-");
+    if (at == std::string::npos || at == 0) return false;
+    const std::string rest = name.substr(at + 5);
+    const std::size_t dash = rest.find('-');
+    const auto digits = [](const std::string& t) {
+      return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return dash != std::string::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+  };
+  std::vector<std::string> removed;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const bool fileWriters = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+    if (!(fileWriters || writersTemporary(name)) || name.find(own) != std::string::npos) continue;
+    if (!it->is_regular_file(ec) || ec) {
+      ec.clear();
+      continue;
+    }
+    removed.push_back(it->path().string());
+  }
+  for (const std::string& path : removed) ::unlink(path.c_str());
+  return removed;
+}
+
 int openFileDescriptor(const std::string& path, int flags) {
+  // Opening to read, or to append (the log), changes nothing that is there.
+  const bool changes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 && !(flags & O_APPEND);
+  if (changes && refusedInReadOnlyHome(path)) return -1;
   const bool inHome = isInHome(path);
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, inHome ? kPrivateFileMode : 0666);
   if (fd < 0 || !inHome || !(flags & O_CREAT)) return fd;

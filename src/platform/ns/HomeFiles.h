@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace ns {
 
@@ -19,6 +20,20 @@ unsigned creationModeForFolder(const std::string& path);  // 0700 in the home, e
 // in it, links not followed) when it is in the home: for files made by code that
 // picks its own mode, such as SQLite.
 void makePrivateIfInHome(const std::string& path);
+
+// A process that leaves the home as it found it (`kelvo demo`): from now on nothing in the home is made,
+// written, renamed, removed or dated through the platform's writers, which fail as on a read-only file
+// system (EROFS); appending (the log) alone goes on. Outside the home nothing changes.
+void setHomeReadOnly(bool readOnly);
+bool homeReadOnly();
+// Whether a change to `path` is refused so (errno set to EROFS, and a line logged, when it is).
+bool refusedInReadOnlyHome(const std::string& path);
+
+// What writers that ended half-way left in `folder` (not below it): the temporary files beside the files
+// they were writing, "NAME.tmp-PID-N" (writeStringToFile, createFileAtPath_contents) and "NAME.tmp"
+// (FileWriter). For the home's one owner, beside which no other process writes: this process's own are
+// kept. The paths removed.
+std::vector<std::string> removeEndedWritersTemporaries(const std::string& folder);
 
 // fopen(path, mode) for writing ("w", "wb", "a", "ab", "w+b"; other modes open as
 // fopen does), the file made as creationModeForFile says, also when it existed

@@ -1,0 +1,131 @@
+#include "cli/RideSignals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <deque>
+
+namespace cli {
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The line said, in the two pieces around the signal's name. Every text made stays until the process ends:
+// a handler may be reading one on another thread while the next is published.
+struct Said {
+  std::string head, tail;
+  bool named;
+};
+std::string& prefix() {
+  static std::string text;
+  return text;
+}
+std::deque<Said>& texts() {
+  static std::deque<Said> list;
+  return list;
+}
+std::atomic<const Said*> gSaid{nullptr};
+// While work is held: the signal that came meanwhile, to end the command with once it is done.
+std::atomic<bool> gHolding{false};
+std::atomic<int> gHeld{0};
+struct sigaction gBefore[sizeof kSignals / sizeof kSignals[0]];
+bool gInstalled[sizeof kSignals / sizeof kSignals[0]] = {};
+
+const char* nameOf(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGPIPE: return "SIGPIPE";
+    default: return "a signal";
+  }
+}
+
+std::size_t length(const char* text) {
+  std::size_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+void put(const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(STDERR_FILENO, bytes, size);
+    if (n <= 0) return;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Says the line and ends the process by the signal, with its default action. Only async-signal-safe calls.
+void sayAndEnd(int signal) {
+  if (const Said* said = gSaid.load()) {
+    put(said->head.data(), said->head.size());
+    const char* name = nameOf(signal);
+    if (said->named) put(name, length(name));
+    put(said->tail.data(), said->tail.size());
+  }
+  ::signal(signal, SIG_DFL);
+  // Blocked while this handler runs: delivered, and so ending the process, as soon as it returns.
+  ::raise(signal);
+}
+
+extern "C" void onSignal(int signal) {
+  if (gHolding.load()) {
+    gHeld.store(signal);
+    return;
+  }
+  sayAndEnd(signal);
+}
+
+}  // namespace
+
+RideSignals::RideSignals(const std::string& command) {
+  prefix() = "kelvo " + command + ": ";
+  for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+    struct sigaction before {};
+    if (::sigaction(kSignals[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(kSignals[i], &action, &gBefore[i]) == 0) gInstalled[i] = true;
+  }
+}
+
+RideSignals::~RideSignals() {
+  for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+    if (gInstalled[i]) ::sigaction(kSignals[i], &gBefore[i], nullptr);
+    gInstalled[i] = false;
+  }
+  gSaid.store(nullptr);
+}
+
+void RideSignals::say(const std::string& text) {
+  if (text.empty()) {
+    gSaid.store(nullptr);
+    return;
+  }
+  const std::size_t at = text.find("%s");
+  texts().push_back({prefix() + text.substr(0, at), at == std::string::npos ? "\n" : text.substr(at + 2) + "\n",
+                     at != std::string::npos});
+  gSaid.store(&texts().back());
+}
+
+void RideSignals::holdDuring(const std::function<void()>& work) {
+  const auto endIfHeld = [] {
+    gHolding.store(false);
+    if (const int signal = gHeld.exchange(0)) ::raise(signal);
+  };
+  gHolding.store(true);
+  try {
+    work();
+  } catch (...) {
+    endIfHeld();
+    throw;
+  }
+  endIfHeld();
+}
+
+}  // namespace cli

@@ -1,0 +1,28 @@
+#pragma once
+// What a ride command says when a signal ends it. Ctrl-C (INT), TERM, HUP and a closed pipe (PIPE) end the
+// process as they would without it (by the signal: the shell shows status 128+n), after one line on
+// standard error that tells what became of the ride. A signal the command was started ignoring stays ignored.
+
+#include <functional>
+#include <string>
+
+namespace cli {
+
+class RideSignals {
+ public:
+  // `command` is the command's name ("ride"); nothing is said until say().
+  explicit RideSignals(const std::string& command);
+  // The signals' own actions again.
+  ~RideSignals();
+  RideSignals(const RideSignals&) = delete;
+  RideSignals& operator=(const RideSignals&) = delete;
+
+  // What a signal that ends the command from now on makes it say: "kelvo COMMAND: " + the text, in which
+  // "%s" stands for the signal's name ("SIGINT"). Empty: nothing.
+  void say(const std::string& text);
+  // Runs `work` with those signals held back: one that comes meanwhile ends the command once `work` is
+  // done (saying what say() then holds), never half-way through it.
+  void holdDuring(const std::function<void()>& work);
+};
+
+}  // namespace cli
