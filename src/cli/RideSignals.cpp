@@ -66,6 +66,15 @@ void sayAndEnd(int signal) {
     if (said->named) put(name, length(name));
     put(said->tail.data(), said->tail.size());
   }
+  // A handler that was there before (the one that removes files half-written) goes on as it would have.
+  for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+    const struct sigaction& before = gBefore[i];
+    if (kSignals[i] != signal || !gInstalled[i] || (before.sa_flags & SA_SIGINFO) || before.sa_handler == SIG_DFL ||
+        before.sa_handler == SIG_IGN)
+      continue;
+    before.sa_handler(signal);
+    return;
+  }
   ::signal(signal, SIG_DFL);
   // Blocked while this handler runs: delivered, and so ending the process, as soon as it returns.
   ::raise(signal);

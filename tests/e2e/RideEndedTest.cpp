@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -94,6 +95,15 @@ TEST_F(RideEndedTest, ASignalBeforeTheCommitSaysTheRideWasNotStored) {
     EXPECT_EQ(count(out, "kelvo ride: the ride was ended by " + name + " and not stored\n"), 1u) << out;
     EXPECT_EQ(sqlInt(db_, "SELECT COUNT(*) FROM run", SQLITE_OPEN_READWRITE), 0);
   }
+  // A recording of what the ride plays (--audio-out) is being written beside its file: the signal removes
+  // that sibling too, and the file there before stays as it was.
+  const std::string wav = dir_.path() + "/played.wav";
+  std::ofstream(wav) << "earlier";
+  ASSERT_TRUE(endKelvoPausedAt(rideArgs({"--audio-out", wav}), "ride-commit", SIGTERM, out_)) << readAll(out_);
+  EXPECT_TRUE(has(readAll(out_), "kelvo ride: the ride was ended by SIGTERM and not stored\n")) << readAll(out_);
+  EXPECT_EQ(readAll(wav), "earlier");
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".played.wav.tmp-"), std::string::npos) << entry.path();
   // Once stored, it says that instead.
   ASSERT_TRUE(endKelvoPausedAt(rideArgs(), "ride-stored", SIGTERM, out_)) << readAll(out_);
   EXPECT_TRUE(has(readAll(out_), "kelvo ride: ended by SIGTERM after ride 1 was stored\n")) << readAll(out_);
