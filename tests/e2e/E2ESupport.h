@@ -55,6 +55,13 @@ inline std::string readAll(const std::string& path) {
 
 inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// How many times `part` stands in `text` (overlapping ones too).
+inline std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // The text's lines, without their ends (LF or CR LF: gpsbabel ends lines with CR LF).
 inline std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> list;

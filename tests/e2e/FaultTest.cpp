@@ -18,6 +18,7 @@
 
 #include "E2ESupport.h"
 #include "EndedKelvo.h"
+#include "HeldDatabase.h"
 #include "TestPaths.h"
 #include "support/VoiceArchives.h"
 
@@ -486,8 +487,6 @@ TEST_F(FaultTest, AKilledRideKeepsTheRawFixesOfItsLastSave) {
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
-// Another process that takes the database exclusively once `out` shows `line`
-// and holds it for `holdMs`, as a backup or a `sqlite3` shell would.
 // 40 fixes a tenth of a second apart, half a metre each: a ride of four seconds.
 std::string writeFortyFixTrack(const std::string& dir) {
   const std::string track = dir + "/forty.gpx";
@@ -502,21 +501,6 @@ std::string writeFortyFixTrack(const std::string& dir) {
   }
   gpx << "</trkseg></trk></gpx>\n";
   return track;
-}
-
-pid_t holdTheDatabaseAfter(const std::string& db, const std::string& out, const std::string& line, int holdMs) {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  for (int i = 0; i < 1200 && !has(readAll(out), line); ++i) ::usleep(25000);
-  sqlite3* handle = nullptr;
-  int rc = sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
-  sqlite3_busy_timeout(handle, 10000);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) std::ofstream(out + ".locked") << "locked\n";
-  ::usleep(static_cast<useconds_t>(holdMs) * 1000);
-  sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(handle);
-  ::_exit(rc == SQLITE_OK ? 0 : 1);
 }
 
 // A live ride while another process holds the database longer than the busy

@@ -23,12 +23,6 @@ namespace {
 using namespace kelvo::e2e;
 namespace fs = std::filesystem;
 
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 class RideEndedTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(home_.empty()); }

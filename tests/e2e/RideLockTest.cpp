@@ -12,6 +12,7 @@
 #include <string>
 
 #include "E2ESupport.h"
+#include "HeldDatabase.h"
 #include "TestPaths.h"
 
 namespace {
@@ -33,31 +34,6 @@ std::string writeTrack(const std::string& dir, int count, double spacing) {
   }
   gpx << "</trkseg></trk></gpx>\n";
   return track;
-}
-
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-// Another process that takes the database exclusively once `out` shows `line` and holds it for `holdMs`;
-// it writes the moment it took it (steady clock seconds) to `out` + ".locked".
-pid_t holdTheDatabaseAfter(const std::string& db, const std::string& out, const std::string& line, int holdMs) {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  for (int i = 0; i < 2400 && !has(readAll(out), line); ++i) ::usleep(25000);
-  sqlite3* handle = nullptr;
-  int rc = sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
-  sqlite3_busy_timeout(handle, 10000);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) std::ofstream(out + ".locked") << std::to_string(now()) << "\n";
-  ::usleep(static_cast<useconds_t>(holdMs) * 1000);
-  sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(handle);
-  ::_exit(rc == SQLITE_OK ? 0 : 1);
-}
-
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 class RideLockTest : public ::testing::Test {
@@ -115,7 +91,7 @@ TEST_F(RideLockTest, TheBoundCountsFromWhenTheLockBeganAndItsEndIsSaidOnce) {
   const std::string track = writeTrack(home_, 21, 1.0);
   const pid_t holder = holdTheDatabaseAfter(db_, out_, " started at ", 4500);
   const int status = ride(track, "--every 100h", "KELVO_RIDE_BUSY_LIMIT=1");
-  const double ended = now();
+  const double ended = steadySeconds();
   int holderStatus = 0;
   ::waitpid(holder, &holderStatus, 0);
   const std::string live = readAll(out_);
