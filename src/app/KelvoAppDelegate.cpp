@@ -447,9 +447,12 @@ void KelvoAppDelegate::appInitStage5() {
     SQLStatement s("SELECT noNoGPSWarning FROM kelvo WHERE key=1");
     s.step();
     if (!s.columnBOOL()) {
-      alertNoGPS_ =
-          std::make_shared<ui::AlertView>(LocStr("DeviceHasNoGPSTitle"), LocStr("DeviceHasNoGPSMessage"), this,
-                                          LocStr("OK"), std::vector<std::string>{LocStr("LearnMoreButton")});
+      // What cannot be recorded is called by the edition's own word for it.
+      auto type = ActivityType::activityTypeWithID(ActivityType::appActivityTypeID());
+      std::string message =
+          type ? type->activityTypeLocStrWithFormat("DeviceHasNoGPSMessageFor%@") : LocStr("DeviceHasNoGPSMessage");
+      alertNoGPS_ = std::make_shared<ui::AlertView>(LocStr("DeviceHasNoGPSTitle"), message, this, LocStr("OK"),
+                                                    std::vector<std::string>{LocStr("LearnMoreButton")});
       alertNoGPS_->show();
     }
   }

@@ -411,7 +411,9 @@ void SupportVC::uploadKMLFile() {
     message = activity ? activity->activityLocStrWithFormat("SupportUploadKMLFileMessageNo%@") : std::string();
   } else {
     Run::uploadKMLFileForRun(runID);
-    message = LocStr("SupportUploadKMLFileMessageOK");
+    auto type = Run::activityTypeForRun(runID);
+    message = type ? type->activityTypeLocStrWithFormat("SupportUploadKMLFileMessageOKFor%@")
+                   : LocStr("SupportUploadKMLFileMessageOK");
   }
   auto alert = std::make_shared<ui::AlertView>(LocStr("SupportUploadKMLFileTitle"), message, nullptr, LocStr("OK"),
                                                std::vector<std::string>{});

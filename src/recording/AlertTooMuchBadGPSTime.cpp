@@ -4,6 +4,9 @@
 #include "foundation/Identity.h"
 #include "foundation/Units.h"
 #include "ns/Format.h"
+#include "recording/Model.h"
+#include "storage/ActivityType.h"
+#include "storage/Run.h"
 
 namespace kelvo {
 
@@ -12,10 +15,13 @@ static std::unique_ptr<AlertTooMuchBadGPSTime> gAlertTooMuchBadGPSTime;
 void AlertTooMuchBadGPSTime::showAlertWithBadGPSTime(double badGPSTime) {
   if (gAlertTooMuchBadGPSTime) return;
   gAlertTooMuchBadGPSTime = std::make_unique<AlertTooMuchBadGPSTime>();
+  // The finished ride is called by its own activity's word, as the interrupted-ride alert calls it.
+  auto type = Run::activityTypeForRun(Model::getCurrentRunID());
+  const std::string messageFmt =
+      type ? type->activityTypeLocStrWithFormat("GPSErrorsMessageFor%@Fmt") : LocStr("GPSErrorsMessageFmt");
   auto alert = std::make_shared<ui::AlertView>(
       LocStr("GPSErrorsTitle"),
-      ns::format(LocStr("GPSErrorsMessageFmt").c_str(),
-                 TimeIntervalFormatter::stringFromTimeInterval_unlimited(badGPSTime, false)),
+      ns::format(messageFmt.c_str(), TimeIntervalFormatter::stringFromTimeInterval_unlimited(badGPSTime, false)),
       gAlertTooMuchBadGPSTime.get(), LocStr("OK"), std::vector<std::string>{LocStr("LearnMoreButton")});
   gAlertTooMuchBadGPSTime->alertView_ = alert;
   alert->show();

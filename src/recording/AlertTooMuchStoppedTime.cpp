@@ -3,6 +3,9 @@
 #include "foundation/AppShell.h"
 #include "foundation/Identity.h"
 #include "ns/Format.h"
+#include "recording/Model.h"
+#include "storage/ActivityType.h"
+#include "storage/Run.h"
 
 namespace kelvo {
 
@@ -12,10 +15,13 @@ void AlertTooMuchStoppedTime::showAlert() {
   if (gAlertTooMuchStoppedTime) return;
   gAlertTooMuchStoppedTime = std::make_unique<AlertTooMuchStoppedTime>();
   std::string name = GetAppName();
-  auto alert = std::make_shared<ui::AlertView>(ns::format(LocStr("ExcessiveStoppedTimeTitleFmt").c_str(), name),
-                                               ns::format(LocStr("ExcessiveStoppedTimeMessageFmt").c_str(), name, name),
-                                               gAlertTooMuchStoppedTime.get(), LocStr("OK"),
-                                               std::vector<std::string>{LocStr("LearnMoreButton")});
+  // The finished ride is called by its own activity's word, as the interrupted-ride alert calls it.
+  auto type = Run::activityTypeForRun(Model::getCurrentRunID());
+  const std::string messageFmt = type ? type->activityTypeLocStrWithFormat("ExcessiveStoppedTimeMessageFor%@Fmt")
+                                      : LocStr("ExcessiveStoppedTimeMessageFmt");
+  auto alert = std::make_shared<ui::AlertView>(
+      ns::format(LocStr("ExcessiveStoppedTimeTitleFmt").c_str(), name), ns::format(messageFmt.c_str(), name, name),
+      gAlertTooMuchStoppedTime.get(), LocStr("OK"), std::vector<std::string>{LocStr("LearnMoreButton")});
   gAlertTooMuchStoppedTime->alertView_ = alert;
   alert->show();
 }

@@ -5,6 +5,7 @@
 #include "foundation/Identity.h"
 #include "foundation/ui/ScreenHelpers.h"
 #include "ns/Format.h"
+#include "storage/ActivityType.h"
 #include "storage/SQLStatement.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
@@ -12,6 +13,17 @@
 #include "ui/TableViewCell.h"
 
 namespace kelvo {
+
+namespace {
+
+// The rides filed under the user's name are called by the edition's own word for them.
+std::string competitorMeLabel() {
+  auto type = ActivityType::activityTypeWithID(ActivityType::appActivityTypeID());
+  return type ? type->activityTypeLocStrWithFormat("SettingsImportCompetitorMeFor%@")
+              : LocStr("SettingsImportCompetitorMe");
+}
+
+}  // namespace
 
 ImportSettingsVC::ImportSettingsVC() : ui::TableViewController(ui::kTableViewStyleGrouped) {
   setTitle(LocStr("TabSettings"));
@@ -40,8 +52,7 @@ std::shared_ptr<ui::TableViewCell> ImportSettingsVC::tableView_cellForRowAtIndex
   auto cell = table->dequeueReusableCellWithIdentifier(reuse);
   if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleDefault, reuse);
   cell->setSelectionStyle(ui::kTableViewCellSelectionStyleNone);
-  cell->textLabel()->setText(
-      LocStr(indexPath.row == 0 ? "SettingsImportCompetitorMe" : "SettingsGPXImportUseLocalTimeZone"));
+  cell->textLabel()->setText(indexPath.row == 0 ? competitorMeLabel() : LocStr("SettingsGPXImportUseLocalTimeZone"));
   cell->textLabel()->setNumberOfLines(3);
   cell->textLabel()->setFont(gfx::Font::systemFontOfSize(16));
   auto control = std::make_shared<ui::Switch>();

@@ -174,7 +174,11 @@ void RunKML::generateFile() {
   appendCStringWithFormat("<name>%@</name>\n",
                           XMLEscapedString(Run::filenameForRun_fileType_runFileType(mainRunID_, fileType(), 0), false));
   // The description is HTML inside CDATA: escaped for HTML, then wrapped.
-  const std::string label = XMLEscapedString(ns::format(LocStr("ImportIntoAppFmt").c_str(), GetAppName()), false);
+  // The file's ride is called by its own activity's word ("to import the run").
+  auto type = mainRunActivity_ ? mainRunActivity_->activityType() : nullptr;
+  const std::string importFmt =
+      type ? type->activityTypeLocStrWithFormat("ImportIntoAppFor%@Fmt") : LocStr("ImportIntoAppFmt");
+  const std::string label = XMLEscapedString(ns::format(importFmt.c_str(), GetAppName()), false);
   std::optional<std::string> url =
       Run::serverDataFileURLForRun_scheme_fileType_runFileType(mainRunID_, "http", fileType(), 0);
   appendCString("<description>\n");

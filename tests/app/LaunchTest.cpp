@@ -304,6 +304,28 @@ TEST_F(LaunchTest, ADeviceWithoutGPSWarnsUntilTheUserLearnsMore) {
   EXPECT_EQ(delegate_->alertNoGPS(), nullptr);
 }
 
+// The warning calls what cannot be recorded by the edition's own word for it.
+TEST_F(LaunchTest, TheNoGPSWarningSaysTheEditionsWord) {
+  struct Case {
+    const char* edition;
+    const char* message;
+  } cases[] = {{"Pedaltrace", "This device has no GPS receiver, so rides cannot be recorded from location fixes."},
+               {"Stridelo", "This device has no GPS receiver, so runs cannot be recorded from location fixes."},
+               {"Amblewise", "This device has no GPS receiver, so walks cannot be recorded from location fixes."}};
+  platform::Environment::current().deviceMachine = "Phone1,1";
+  launch();
+  runUntil(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    // OK leaves the warning on, so the next stage 5 (in this edition) shows it again.
+    if (delegate_->alertNoGPS()) delegate_->alertNoGPS()->userClickedButtonAtIndex(0);
+    platform::Environment::current().appName = c.edition;
+    delegate_->appInitStage5();
+    ASSERT_NE(delegate_->alertNoGPS(), nullptr);
+    EXPECT_EQ(delegate_->alertNoGPS()->message(), c.message);
+  }
+}
+
 TEST_F(LaunchTest, TheSimulatorNeverWarnsOfMissingGPS) {
   platform::Environment::current().deviceModel = "Phone Simulator";
   launch();

@@ -1,7 +1,8 @@
 // The Support tab on a real database: the level decides the sections; switches
 // and fields write the support row at once (time ratios in single precision);
 // focus moves from a field to its pair; the database work refreshes the size
-// footer after its progress alert; KML upload without a ride says so.
+// footer after its progress alert; KML upload without a ride says so, and with
+// one names it by its activity's word.
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,38 @@ TEST_F(SupportVCTest, KMLUploadWithoutARideSaysSoPerActivity) {
   EXPECT_EQ(alert->message(), activity->activityLocStrWithFormat("SupportUploadKMLFileMessageNo%@"));
   EXPECT_FALSE(alert->message().empty());
   alert->dismissWithClickedButtonIndex_animated(0, false);
+}
+
+// With a current ride, the upload's message calls it by its own activity's word.
+TEST_F(SupportVCTest, KMLUploadOfTheCurrentRideSaysItsWord) {
+  struct Case {
+    const char* edition;
+    std::int32_t activityID;  // 1 running, 2 walking, 4 cycling
+    const char* message;
+  } cases[] = {{"Pedaltrace", 4, "The KML file of the current ride is queued for upload."},
+               {"Stridelo", 1, "The KML file of the current run is queued for upload."},
+               {"Amblewise", 2, "The KML file of the current walk is queued for upload."}};
+  LiveRun::TestDouble current;
+  current.runState = 2;
+  LiveRun::setTestDouble(&current);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    platform::Environment::current().appName = c.edition;
+    SQLStatement insert("INSERT INTO run (routeID, activityID, startTime) VALUES (0, ?, ?)");
+    insert.bindInt(c.activityID);
+    insert.bindNSDate(ns::Clock::now());
+    insert.step();
+    current.currentRunID = static_cast<std::int32_t>(SQLStatement::lastInsertRowID());
+    show();
+    vc_->tableView_didSelectRowAtIndexPath(vc_->tableView().get(), ui::IndexPath{1, 2});
+    const auto& alerts = ui::Application::sharedApplication().visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    auto* alert = dynamic_cast<ui::AlertView*>(alerts.front().get());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), c.message);
+    alert->dismissWithClickedButtonIndex_animated(0, false);
+    vc_->view()->removeFromSuperview();
+  }
 }
 
 // Deleting the voices asks first: "No" keeps them, "Yes" empties the voice table.

@@ -5,7 +5,10 @@
 #include "ModelTestSupport.h"
 #include "foundation/Identity.h"
 #include "foundation/net/ShortenURL.h"
+#include "platform/Environment.h"
 #include "recording/ActionSheetDonePrompt.h"
+#include "recording/AlertTooMuchBadGPSTime.h"
+#include "recording/AlertTooMuchStoppedTime.h"
 #include "recording/RunStateMachine.h"
 #include "support/FakeServices.h"
 #include "support/FakeTwitter.h"
@@ -157,6 +160,62 @@ TEST_F(ModelRunControlTest, RawFixesAreSavedWithTheRunRecord) {
   EXPECT_EQ(storedRecords(), std::make_pair(1, 20)) << "the start fix and those up to 21 s";
   runUntil(41.5);
   EXPECT_EQ(storedRecords(), std::make_pair(1, 40)) << "the same row, rewritten";
+}
+
+// The warnings after Done call the finished ride by its own activity's word, as the edition's screens do.
+TEST_F(ModelRunControlTest, WarningsAfterDoneSayTheRidesWord) {
+  struct Case {
+    const char* edition;
+    std::int32_t activityID;  // 1 running, 2 walking, 4 cycling
+    const char* stoppedTime;
+    const char* badGPS;
+  } cases[] = {
+      {"Pedaltrace", 4,
+       "This ride holds more stopped time than moving time. Pedaltrace keeps recording only while it runs; keep "
+       "Pedaltrace running during a ride.",
+       "The GPS signal was poor for 6:40 of this ride, so its distance may be short."},
+      {"Stridelo", 1,
+       "This run holds more stopped time than moving time. Stridelo keeps recording only while it runs; keep "
+       "Stridelo running during a run.",
+       "The GPS signal was poor for 6:40 of this run, so its distance may be short."},
+      {"Amblewise", 2,
+       "This walk holds more stopped time than moving time. Amblewise keeps recording only while it runs; keep "
+       "Amblewise running during a walk.",
+       "The GPS signal was poor for 6:40 of this walk, so its distance may be short."},
+  };
+  // Warnings left by the rides of earlier tests would hide these.
+  AlertTooMuchBadGPSTime::done();
+  AlertTooMuchStoppedTime::done();
+  ui::Application::resetForTesting();
+  // The stopped-time warning is given on systems before 4 only.
+  platform::Environment::current().systemVersion = "3.1";
+  double clock = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    platform::Environment::current().appName = c.edition;
+    Activity::setSelectedActivityID(c.activityID);
+    // 110 s moving around a 300 s stop.
+    Model::startAndWarn(true);
+    runUntil(clock += 100);
+    Model::stopAndWarn(true);
+    runUntil(clock += 300);
+    Model::startAndWarn(true);
+    runUntil(clock += 10);
+    Model::stopAndWarn(true);
+    Model::doneAndWarn_discard_autoSendMessages(false, false, true);
+    ASSERT_EQ(Model::getRunState(), RunStateDone);
+    ui::AlertView* alert = topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), c.stoppedTime);
+    alert->userClickedButtonAtIndex(0);
+    EXPECT_FALSE(AlertTooMuchStoppedTime::alertShown());
+    AlertTooMuchBadGPSTime::showAlertWithBadGPSTime(400);
+    alert = topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), c.badGPS);
+    alert->userClickedButtonAtIndex(0);
+    Model::reset();
+  }
 }
 
 TEST_F(ModelRunControlTest, InterruptedRideComesBackStoppedWithTheAlert) {

@@ -957,6 +957,23 @@ TEST_F(ImportVCTest, SettingsSwitchesStoreAtOnce) {
   gImportCompetitorMe = false;
 }
 
+// The first switch names the rides it files by the edition's own word for them.
+TEST_F(ImportVCTest, TheCompetitorSwitchSaysTheEditionsWord) {
+  struct Case {
+    const char* edition;
+    const char* label;
+  } cases[] = {{"Pedaltrace", "File imported rides under my own name"},
+               {"Stridelo", "File imported runs under my own name"},
+               {"Amblewise", "File imported walks under my own name"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    platform::Environment::current().appName = c.edition;
+    ImportSettingsVC settings;
+    auto cell = settings.tableView_cellForRowAtIndexPath(settings.tableView().get(), ui::IndexPath{0, 0});
+    EXPECT_EQ(cell->textLabel()->text(), c.label);
+  }
+}
+
 TEST(ImportLinkTest, OwnSchemesPerEdition) {
   struct Case {
     const char* link;

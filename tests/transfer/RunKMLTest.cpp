@@ -1,9 +1,10 @@
 // The KML writer: split styles and points by distance, the route's official
 // path, path-only runs, segment numbering, a live ride read from the Model,
-// the run's own block on request, and a coordinate series with no visible
-// point.
+// the run's own block on request, a coordinate series with no visible point,
+// and the note that calls the ride by its activity's word.
 
 #include "ExportTestSupport.h"
+#include "platform/Environment.h"
 #include "storage/LiveRun.h"
 #include "storage/RunCoords.h"
 #include "transfer/RunGPX.h"
@@ -228,6 +229,29 @@ TEST_F(RunKMLTest, SeriesWithoutVisiblePointsWritesNoPoints) {
   const std::string text = textOf(writer->data());
   EXPECT_TRUE(parseXML(text).wellFormed) << text;
   EXPECT_EQ(text.find("<Point>"), std::string::npos) << text;
+}
+
+// The note that opens the file in the application calls its ride by its own activity's word.
+TEST_F(RunKMLTest, TheImportNoteSaysTheRidesWord) {
+  struct Case {
+    const char* edition;
+    std::int32_t activityID;  // 1 running, 2 walking, 4 cycling
+    const char* note;
+  } cases[] = {{"Pedaltrace", 4, "Open this file in Pedaltrace to import the ride"},
+               {"Stridelo", 1, "Open this file in Stridelo to import the run"},
+               {"Amblewise", 2, "Open this file in Amblewise to import the walk"}};
+  std::int32_t runID = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    platform::Environment::current().appName = c.edition;
+    addStraightRide(runID, 3, 100, 10, true, c.activityID);
+    const std::string text = kml(runID++);
+    const std::string note = c.note;
+    const std::size_t at = text.find(note);
+    ASSERT_NE(at, std::string::npos) << text;
+    const char after = text.at(at + note.size());
+    EXPECT_TRUE(after == '<' || after == ']') << "the note ends there: " << text.substr(at, 80);
+  }
 }
 
 TEST_F(RunKMLTest, TheFileGoesWithTheWriter) {
