@@ -21,7 +21,6 @@
 #include "ns/Bundle.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
-#include "ns/FileWriter.h"
 #include "ns/Format.h"
 #include "ns/HomeFiles.h"
 #include "ns/Thread.h"
@@ -153,7 +152,6 @@ void clearWhatEndedCommandsLeft() {
                                     ns::FileManager::preferencesDirectory()}) {
     for (const std::string& path : ns::removeEndedWritersTemporaries(folder))
       kelvo::applog("kelvo", "removed %@, left by a command that ended before the file was in place", path);
-    ns::ReplacementFile::removeEndedSiblings(folder);
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "audio/AudioFileIO.h"
 #include "ns/FileWriter.h"
+#include "ns/HomeFiles.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_F(ReplacementFileTest, AProcessEndedWhileWritingLeavesTheEarlierFile) {
   // What the killed process left goes; a running process's sibling stays.
   const std::string running = ".b.wav.tmp-" + std::to_string(::getpid());
   write(path(running), "being written");
-  ns::ReplacementFile::removeEndedSiblings(dir_);
+  ns::removeEndedWritersTemporaries(dir_);
   EXPECT_EQ(names(), running + " a.wav ");
 }
 

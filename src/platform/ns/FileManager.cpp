@@ -1,6 +1,7 @@
 #include "ns/FileManager.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -466,23 +467,34 @@ bool refusedInReadOnlyHome(const std::string& path) {
 
 std::vector<std::string> removeEndedWritersTemporaries(const std::string& folder) {
   const std::string own = ".tmp-" + std::to_string(::getpid()) + "-";
+  const auto digits = [](const std::string& t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
   // "NAME.tmp-<digits>-<digits>", NAME not empty.
-  const auto writersTemporary = [](const std::string& name) {
+  const auto writersTemporary = [&](const std::string& name) {
     const std::size_t at = name.rfind(".tmp-");
     if (at == std::string::npos || at == 0) return false;
     const std::string rest = name.substr(at + 5);
     const std::size_t dash = rest.find('-');
-    const auto digits = [](const std::string& t) {
-      return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
     return dash != std::string::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+  };
+  // ".NAME.tmp-PID" (ReplacementFile) of a process no longer running: one still running may be a writer
+  // outside the home's owner (a file the user named there).
+  const auto endedSibling = [&](const std::string& name) {
+    const std::size_t at = name.rfind(".tmp-");
+    if (name.size() < 2 || name[0] != '.' || at == std::string::npos || at == 0) return false;
+    const std::string pid = name.substr(at + 5);
+    if (!digits(pid) || pid.size() > 9) return false;
+    const auto id = static_cast<pid_t>(std::stol(pid));
+    return id > 0 && ::kill(id, 0) != 0 && errno == ESRCH;
   };
   std::vector<std::string> removed;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
     const bool fileWriters = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
-    if (!(fileWriters || writersTemporary(name)) || name.find(own) != std::string::npos) continue;
+    const bool ownWriters = name.find(own) != std::string::npos;
+    if (!((fileWriters || writersTemporary(name)) && !ownWriters) && !endedSibling(name)) continue;
     if (!it->is_regular_file(ec) || ec) {
       ec.clear();
       continue;

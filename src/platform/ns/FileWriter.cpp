@@ -138,25 +138,6 @@ void ReplacementFile::discard() {
   freeSlot(slot_);
 }
 
-void ReplacementFile::removeEndedSiblings(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  std::vector<fs::path> ended;
-  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const std::size_t mark = name.rfind(".tmp-");
-    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark + 5 >= name.size()) continue;
-    const std::string digits = name.substr(mark + 5);
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
-    const auto pid = static_cast<pid_t>(std::stol(digits));
-    if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) ended.push_back(it->path());
-  }
-  for (const fs::path& path : ended) {
-    fs::remove(path, ec);
-    Log("FileManager: removed %@, left by a process that ended while writing it", path.string());
-  }
-}
-
 FileWriter::FileWriter(const std::string& path) : path_(path), file_(path) {
   fd_ = openFileDescriptor(file_.temporaryPath(), O_WRONLY | O_CREAT | O_TRUNC);
   if (fd_ < 0) {

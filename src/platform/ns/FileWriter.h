@@ -8,7 +8,8 @@ namespace ns {
 
 // The sibling a file is written to before it is renamed over the file, so that a reader, a failure or an
 // ended process never leaves half a file or loses the one there before. The sibling is ".NAME.tmp-PID"
-// beside NAME: what a SIGKILL leaves is recognisable, and nothing else is left. The sibling is removed
+// beside NAME: what a SIGKILL leaves is recognisable (removeEndedWritersTemporaries clears it), and
+// nothing else is left. The sibling is removed
 // when the object goes without commit(), and on SIGINT, SIGTERM, SIGHUP and SIGPIPE (the process then
 // ends by the signal as it would have). A path that is no regular file once links are followed (a FIFO,
 // /dev/stdout) is written to directly: it cannot be replaced. A link to a regular file is followed, so
@@ -28,9 +29,6 @@ class ReplacementFile {
   bool commit(int* error = nullptr);
   // Removes the sibling; the file there before stays as it was.
   void discard();
-  // Removes the siblings in `folder` that processes no longer running left (SIGKILL); those of a running
-  // process stay.
-  static void removeEndedSiblings(const std::string& folder);
 
  private:
   std::string path_, target_, temporary_;

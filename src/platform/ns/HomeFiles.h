@@ -30,9 +30,10 @@ bool homeReadOnly();
 bool refusedInReadOnlyHome(const std::string& path);
 
 // What writers that ended half-way left in `folder` (not below it): the temporary files beside the files
-// they were writing, "NAME.tmp-PID-N" (writeStringToFile, createFileAtPath_contents) and "NAME.tmp"
-// (FileWriter). For the home's one owner, beside which no other process writes: this process's own are
-// kept. The paths removed.
+// they were writing, "NAME.tmp-PID-N" (writeStringToFile, createFileAtPath_contents), "NAME.tmp" (the
+// file writer of earlier versions) and ".NAME.tmp-PID" (ReplacementFile) of a process no longer running.
+// For the home's one owner, beside which no other process writes: this process's own are kept. The paths
+// removed.
 std::vector<std::string> removeEndedWritersTemporaries(const std::string& folder);
 
 // fopen(path, mode) for writing ("w", "wb", "a", "ab", "w+b"; other modes open as
