@@ -48,9 +48,12 @@ inline Result runKelvo(const std::string& args, Stderr err = Stderr::Merge) {
   return runShell(quiet + std::string(KELVO_EXE) + " " + args + redirect);
 }
 
+// The whole file, or what could be read of it ("" when it cannot be opened); one read, not a byte at a time.
 inline std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  return text.str();
 }
 
 inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -243,7 +243,15 @@ bool ParsePcmAudio(const std::uint8_t* data, std::size_t size, PcmAudio* out, st
 bool ReadPcmAudioFile(const std::string& path, PcmAudio* out, std::string* error, std::int32_t* status) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail(error, status, "cannot open " + path, kAudioFileFileNotFoundError);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One read of the whole file: a byte at a time through stream iterators was most of a test's own time
+  // in the sanitizer builds.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+  if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    return fail(error, status, "cannot read " + path, kAudioFileUnspecifiedError);
+  }
   return ParsePcmAudio(bytes.data(), bytes.size(), out, error, status);
 }
 
