@@ -107,21 +107,22 @@ bool isSigned(std::uint8_t baseType) {
 }
 
 // How a field the file stores in `size` bytes of `baseType` fills `profile`. Bytes are copied
-// where the sizes agree or the profile field is a string or byte array. A number stored in
-// another size is read as the number it is: its bytes laid over the profile field's would read
-// as another number.
+// only where the profile field is a string or a byte array. A number is read as the stored type
+// says (sign, size, byte order, invalid value) and brought to the profile's type: its bytes laid
+// over the profile field's would read as another number, and the stored type's invalid value as
+// a valid one. An array stored for a single number gives its first element.
 FitKeptField keptField(std::uint8_t size, std::uint8_t baseType, const FitFieldDef& profile) {
   FitKeptField field{baseType, profile.baseType, 0, 0, 0, false};
   const bool profileNumber =
       isInteger(profile.baseType) && profile.size == kFitBaseTypes[profile.baseType & kFitBaseTypeNumMask].size;
-  if (!profileNumber || size == profile.size) {
+  if (!profileNumber) {
     field.readSize = std::min(size, profile.size);
     return field;
   }
+  // A string or a float is no number the profile's integer can hold: the field stays invalid.
   if (!isInteger(baseType)) return field;
   const std::uint8_t element = kFitBaseTypes[baseType & kFitBaseTypeNumMask].size;
   if (size < element || size % element != 0) return field;
-  // An array gives its first element.
   field.readSize = element;
   field.convert = true;
   return field;
