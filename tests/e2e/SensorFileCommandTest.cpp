@@ -89,7 +89,7 @@ TEST_F(SensorFileCommandTest, FitReadsChainedFilesAndFailsForAnythingButACorrect
       {"fit " + kFixtures + "/fit/activity-bad-crc.fit", 1, messages13,
        "error: wrong CRC, or the data ended inside a record (after 13 messages)\n"},
       {"fit " + home_ + "/cut.fit", 1, messages12,
-       "error: the file ends before its data and CRC (after 12 messages)\n"},
+       "error: the file is cut before the end of its data and CRC (after 12 messages)\n"},
       {"fit " + home_ + "/newer.fit", 1, "", "error: protocol version 2.0 is newer than this decoder reads\n"},
       {"fit " + home_ + "/missing.fit", 1, "",
        "kelvo fit: cannot read " + home_ + "/missing.fit: No such file or directory\n"},
