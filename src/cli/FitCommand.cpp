@@ -5,7 +5,7 @@
 
 #include "ns/RegularFile.h"
 #include "sensors/fit/Fit.h"
-#include "sensors/fit/FitConvert.h"
+#include "sensors/fit/FitFileReader.h"
 
 namespace {
 
@@ -17,12 +17,6 @@ std::string fmt(const char* format, Args... args) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, args...);
   return buffer;
-}
-
-std::uint64_t readLe(const std::uint8_t* p, std::size_t size) {
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < size && i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-  return v;
 }
 
 std::string fieldText(const sl::FitFieldDef& field, const std::uint8_t* p) {
@@ -54,7 +48,7 @@ std::string fieldText(const sl::FitFieldDef& field, const std::uint8_t* p) {
     }
     return invalid ? "invalid" : hex;
   }
-  const std::uint64_t v = readLe(p, field.size);
+  const std::uint64_t v = sl::Fit_ReadLe(p, field.size);
   if (v == type.invalid) return "invalid";
   switch (field.baseType) {
     case sl::FIT_BASE_TYPE_SINT8: return fmt("%d", static_cast<int>(static_cast<std::int8_t>(v)));
@@ -78,21 +72,6 @@ std::string messageText(std::uint16_t number, const std::uint8_t* mesg) {
   return line;
 }
 
-std::string countText(int count) { return fmt("%d message%s", count, count == 1 ? "" : "s"); }
-
-// Decodes the FIT file starting at `start`, printing its messages. Returns the result that
-// ended it; `messages` counts what it printed.
-int decodeFile(const std::vector<std::uint8_t>& file, std::size_t start, int& messages) {
-  sl::FitConvert_Init(true);
-  messages = 0;
-  int result;
-  while ((result = sl::FitConvert_Read(file.data() + start, file.size() - start)) == sl::kFitConvertMessage) {
-    std::printf("%s\n", messageText(sl::FitConvert_GetMessageNumber(), sl::FitConvert_GetMessageData()).c_str());
-    ++messages;
-  }
-  return result;
-}
-
 }  // namespace
 
 int runFitCommand(const std::vector<std::string>& args) {
@@ -109,53 +88,14 @@ int runFitCommand(const std::vector<std::string>& args) {
   const std::vector<std::uint8_t>& file = *bytes;
 
   // FIT files may follow one another in one file, each with its own header and CRC.
-  for (std::size_t start = 0;;) {
-    int messages = 0;
-    const int result = decodeFile(file, start, messages);
-    std::fflush(stdout);  // the error, on standard error, comes after the messages
-    // Which of the chained files went wrong.
-    const std::string where = start == 0 ? "" : fmt("in the FIT file chained at byte offset %zu: ", start);
-    switch (result) {
-      case sl::kFitConvertEndOfFile: {
-        std::printf("end of file, CRC correct: %s\n", countText(messages).c_str());
-        start += static_cast<std::size_t>(sl::FitConvert_GetBytesRead());
-        if (start == file.size()) return 0;
-        if (!sl::Fit_IsFileHeader(file.data() + start, file.size() - start)) {
-          std::fflush(stdout);
-          std::fprintf(stderr,
-                       "error: the %zu bytes from byte offset %zu, after the end of the FIT file, are not a FIT file\n",
-                       file.size() - start, start);
-          return 1;
-        }
-        continue;
-      }
-      case sl::kFitConvertNewerProtocol:
-        std::fprintf(stderr, "error: %sprotocol version %d.%d is newer than this decoder reads\n", where.c_str(),
-                     file[start + 1] >> 4, file[start + 1] & 0x0F);
-        return 1;
-      case sl::kFitConvertError:
-        switch (sl::FitConvert_GetFault()) {
-          case sl::FitConvertFault::HeaderTooShort:
-            std::fprintf(stderr, "error: %sa file header of %d bytes is too short to hold the data size\n",
-                         where.c_str(), file[start]);
-            return 1;
-          case sl::FitConvertFault::UndefinedLocalMesg:
-            std::fprintf(
-                stderr,
-                "error: %slocal message type %d is used before its definition, at byte offset %llu (after %s)\n",
-                where.c_str(), sl::FitConvert_GetLocalMesgType(),
-                static_cast<unsigned long long>(start + sl::FitConvert_GetBytesRead() - 1),
-                countText(messages).c_str());
-            return 1;
-          default:
-            std::fprintf(stderr, "error: %swrong CRC, or the data ended inside a record (after %s)\n", where.c_str(),
-                         countText(messages).c_str());
-            return 1;
-        }
-      default:
-        std::fprintf(stderr, "error: %sthe file ends before its data and CRC (after %s)\n", where.c_str(),
-                     countText(messages).c_str());
-        return 1;
-    }
-  }
+  const sl::FitChainedRead read = sl::Fit_ReadChainedFiles(
+      file.data(), file.size(),
+      [](std::uint16_t number, const std::uint8_t* mesg) { std::printf("%s\n", messageText(number, mesg).c_str()); },
+      [](int messages) {
+        std::printf("end of file, CRC correct: %d message%s\n", messages, messages == 1 ? "" : "s");
+      });
+  if (read.whole) return 0;
+  std::fflush(stdout);  // the error, on standard error, comes after the messages
+  std::fprintf(stderr, "error: %s\n", read.problem.c_str());
+  return 1;
 }

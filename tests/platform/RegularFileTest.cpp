@@ -61,7 +61,7 @@ TEST_F(RegularFileReaderTest, RefusesWhatIsNoRegularFileWithinTheBound) {
     std::string path;
     const char* reason;
   } cases[] = {
-      {(dir_ / "missing.gpx").string(), "cannot read"},
+      {(dir_ / "missing.gpx").string(), "missing.gpx: No such file or directory"},
       {dir_.string(), "is not a regular file"},
       {fifo, "is not a regular file"},
       {write("big.gpx", std::string(30, 'x')), "at most 25 bytes"},

@@ -290,6 +290,34 @@ TEST(AntFsFlowTest, WeightScaleThroughTheConnector) {
   ASSERT_TRUE(r.pump([&] { return connector->currentState() == 3 && ns::Thread::liveDetachedCount() == 0; }));
 }
 
+// A device's download of FIT files chained one after another, each with its own header and CRC,
+// is written as received and gives the records of every one of them.
+TEST(AntFsFlowTest, ChainedFitFilesGiveTheRecordsOfEach) {
+  AntFsRig r(scaleConfig());
+  ASSERT_TRUE(r.rig.waitForVersion());
+  Bytes file = weightFile(6512);
+  const Bytes second = weightFile(6498);
+  file.insert(file.end(), second.begin(), second.end());
+  r.withClient([&](AntFsClient& c) {
+    c.files[0] = healthDirectory(7, file.size());
+    c.files[7] = file;
+    return 0;
+  });
+  auto* manager = r.makeManager<sl::SLWeightScaleManager>();
+  ASSERT_TRUE(r.connect(manager));
+  ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty(); }));
+  ASSERT_TRUE(r.recorder.finished[0].first);
+  ASSERT_TRUE(manager->fitFilePath().has_value());
+  EXPECT_EQ(ns::FileManager::defaultManager().contentsAtPath(*manager->fitFilePath()), file);
+  const auto records = manager->getFitRecordsFromFile();
+  ASSERT_TRUE(records.has_value());
+  std::vector<double> weights;
+  for (const auto& record : *records) {
+    if (auto* weight = dynamic_cast<sl::SLWeightScaleFitRecord*>(record.get())) weights.push_back(weight->weight);
+  }
+  EXPECT_EQ(weights, (std::vector<double>{65.12, 64.98}));
+}
+
 TEST(AntFsFlowTest, BloodPressureAndPedometerFiles) {
   // A file damaged on the device arrives whole but gives no records.
   for (const bool damaged : {false, true}) {

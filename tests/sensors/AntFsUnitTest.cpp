@@ -414,6 +414,10 @@ TEST(AntFsHostTest, FirstBeaconDecidesWhetherTheDeviceIsValid) {
 // with its CRC right gives any, and the refusal is logged.
 TEST(AntFsObjectTest, FitFileThatDoesNotEndCleanlyGivesNoRecords) {
   TestHost host;
+  auto join = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
   auto build = [](const FitWriter::Options& options, bool undefinedType = false) {
     FitWriter w(options);
     w.define(0, 30, {{253, 4, 0x86}, {0, 2, 0x84}});
@@ -437,11 +441,14 @@ TEST(AntFsObjectTest, FitFileThatDoesNotEndCleanlyGivesNoRecords) {
     const char* logged;
   } cases[] = {
       {"whole file", whole, 2, nullptr},
-      {"one data byte flipped", flipped, 0, "CRC is wrong"},
-      {"wrong CRC", build(wrongCrc), 0, "CRC is wrong"},
-      {"cut at a record boundary", cutAtRecord, 0, "ends before its data"},
+      {"one data byte flipped", flipped, 0, "wrong CRC"},
+      {"wrong CRC", build(wrongCrc), 0, "wrong CRC"},
+      {"cut at a record boundary", cutAtRecord, 0, "is cut before the end of its data"},
       {"newer protocol", build(newer), 0, "protocol version"},
       {"a local type used before its definition", build({}, true), 0, "used before its definition"},
+      // The same refusals in a file chained after a whole one: it is damaged all the same.
+      {"a damaged chained file", join(whole, flipped), 0, "chained at byte offset"},
+      {"bytes that are no FIT file after it", join(whole, Bytes(8, 0)), 0, "are not a FIT file"},
   };
   std::vector<std::string> lines;
   ns::setLogSink([&](const std::string& line) { lines.push_back(line); });
@@ -491,6 +498,20 @@ TEST(AntFsObjectTest, FitRecordsAndDirectoryFilter) {
   ASSERT_NE(weight, nullptr);
   EXPECT_DOUBLE_EQ(weight->weight, 65.12);
   EXPECT_TRUE(sl::SLAntFS::parseFit(path + ".missing").empty());
+
+  // Activity files chained one after another: each gives a file of its own.
+  Bytes chained = kelvo::test::fitRide(5);
+  const Bytes second = kelvo::test::fitRide(3);
+  chained.insert(chained.end(), second.begin(), second.end());
+  ASSERT_TRUE(FitWriter::writeFile(path, chained));
+  const auto files = sl::SLAntFS::parseFit(path);
+  ASSERT_EQ(files.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto* ride = dynamic_cast<sl::SLFitFileData*>(files[i].get());
+    ASSERT_NE(ride, nullptr);
+    EXPECT_EQ(ride->dataRecords.size(), i == 0 ? 5u : 3u);
+    EXPECT_EQ(ride->activityRecords.size(), 1u);
+  }
 
   // The epoch is the last day of 1989 in the device's zone (UTC in tests).
   EXPECT_EQ(sl::SLAntFS::getDate(0).timeIntervalSince1970(), 631065600.0);

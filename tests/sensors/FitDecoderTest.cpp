@@ -21,6 +21,7 @@ constexpr std::uint8_t kU8Z = sl::FIT_BASE_TYPE_UINT8Z;
 constexpr std::uint8_t kS16 = sl::FIT_BASE_TYPE_SINT16;
 constexpr std::uint8_t kF32 = sl::FIT_BASE_TYPE_FLOAT32;
 constexpr std::uint8_t kU16 = sl::FIT_BASE_TYPE_UINT16;
+constexpr std::uint8_t kU16Z = sl::FIT_BASE_TYPE_UINT16Z;
 constexpr std::uint8_t kU32 = sl::FIT_BASE_TYPE_UINT32;
 constexpr std::uint8_t kS32 = sl::FIT_BASE_TYPE_SINT32;
 constexpr std::uint8_t kU32Z = sl::FIT_BASE_TYPE_UINT32Z;
@@ -243,7 +244,7 @@ TEST(FitDecoderTest, ShortFieldsLongFieldsAndStrangersAreHandled) {
   EXPECT_EQ(u16(d.messages[1].data, kAltitude), 0x0556);
 }
 
-TEST(FitDecoderTest, NumbersStoredInASizeOfTheirOwnAreReadAsNumbers) {
+TEST(FitDecoderTest, NumbersAreReadByTheTypeTheFileStores) {
   struct Case {
     const char* name;
     std::uint16_t global;
@@ -272,6 +273,23 @@ TEST(FitDecoderTest, NumbersStoredInASizeOfTheirOwnAreReadAsNumbers) {
       {"a negative speed is invalid", 20, {6, 1, kS8}, -3, kSpeed, 2, 0xFFFF},
       {"a float is no number to widen", 20, {3, 4, kF32}, 0x43160000u, kHeartRate, 1, 0xFF},
       {"a serial number as uint16", 0, {3, 2, kU16}, 5, 0, 4, 5},
+      // Stored in another type of the profile field's size: read by its own sign and invalid value.
+      {"altitude as sint16", 20, {2, 2, kS16}, 2600, kAltitude, 2, 2600},
+      {"a negative altitude as sint16 is invalid", 20, {2, 2, kS16}, -5, kAltitude, 2, 0xFFFF},
+      {"a negative heart rate as sint8 is invalid", 20, {3, 1, kS8}, -3, kHeartRate, 1, 0xFF},
+      {"a latitude beyond sint32 as uint32 is invalid", 20, {0, 4, kU32}, 3000000000u, kLat, 4, 0x7FFFFFFF},
+      {"a grade beyond sint16 as uint16 is invalid", 20, {9, 2, kU16}, 40000, 26, 2, 0x7FFF},
+      {"an invalid uint8z heart rate", 20, {3, 1, kU8Z}, 0, kHeartRate, 1, 0xFF},
+      {"an invalid sint16 altitude", 20, {2, 2, kS16}, 0x7FFF, kAltitude, 2, 0xFFFF},
+      {"an invalid uint16z altitude", 20, {2, 2, kU16Z}, 0, kAltitude, 2, 0xFFFF},
+      {"an invalid sint32 distance", 20, {5, 4, kS32}, 0x7FFFFFFF, kDistance, 4, 0xFFFFFFFF},
+      {"an invalid uint32 latitude", 20, {0, 4, kU32}, 0xFFFFFFFFu, kLat, 4, 0x7FFFFFFF},
+      {"an invalid sint8 heart rate", 20, {3, 1, kS8}, 0x7F, kHeartRate, 1, 0xFF},
+      {"an invalid uint8 temperature", 20, {13, 1, kU8}, 0xFF, 31, 1, 0x7F},
+      {"an invalid uint16z manufacturer", 0, {1, 2, kU16Z}, 0, 8, 2, 0xFFFF},
+      // An array of bytes is no number laid together: its first element.
+      {"altitude as uint8[2]", 20, {2, 2, kU8}, 0x2010, kAltitude, 2, 16},
+      {"altitude as byte[2]", 20, {2, 2, kByte}, 0x2010, kAltitude, 2, 16},
   };
   for (const auto& c : cases) {
     for (bool bigEndian : {false, true}) {

@@ -15,7 +15,7 @@ namespace ns {
 
 std::string regularFileProblem(const std::string& path, std::int64_t maxBytes) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return format("cannot read %@", path);
+  if (::stat(path.c_str(), &st) != 0) return format("cannot read %@: %s", path, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return format("%@ is not a regular file", path);
   if (st.st_size > maxBytes)
     return format("%@ is %lld bytes; at most %lld bytes are read", path, static_cast<long long>(st.st_size),

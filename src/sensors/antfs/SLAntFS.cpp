@@ -8,7 +8,7 @@
 #include "ant/SLAntInterface.h"
 #include "antfs/ANTFSHost.h"
 #include "fit/Fit.h"
-#include "fit/FitConvert.h"
+#include "fit/FitFileReader.h"
 #include "ns/DateFormatter.h"
 #include "ns/FileManager.h"
 #include "ns/Log.h"
@@ -30,11 +30,8 @@ std::atomic<std::uint8_t> gDateSequence{0};
 // has lost the transfer anyway, and waiting longer would only hold up the host's writes.
 constexpr std::uint32_t kRingRoomWait = 10000;
 
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(Fit_ReadLe(p, 2)); }
+std::uint32_t le32(const std::uint8_t* p) { return static_cast<std::uint32_t>(Fit_ReadLe(p, 4)); }
 
 void registerProgress(SLAntFS* target) {
   std::lock_guard<std::mutex> lock(gProgressMutex);
@@ -50,9 +47,7 @@ void unregisterProgress(SLAntFS* target) {
 std::uint32_t fitField(const FitMesgDef* def, const std::uint8_t* mesg, std::uint8_t num, std::uint8_t size) {
   const std::uint8_t at = Fit_GetFieldOffset(def, num);
   if (at == kFitFieldAbsent) return 0;
-  std::uint32_t v = 0;
-  for (std::uint8_t i = 0; i < size; ++i) v |= static_cast<std::uint32_t>(mesg[at + i]) << (8 * i);
-  return v;
+  return static_cast<std::uint32_t>(Fit_ReadLe(mesg + at, size));
 }
 
 }  // namespace
@@ -397,13 +392,9 @@ std::vector<std::shared_ptr<ns::Object>> SLAntFS::parseFit(const std::string& pa
   const std::optional<ns::Data> bytes = ns::FileManager::defaultManager().contentsAtPath(path);
   if (!bytes) return result;
   std::shared_ptr<SLFitFileData> file;
-  FitConvert_Init(true);
-  int status;
-  while ((status = FitConvert_Read(bytes->data(), bytes->size())) == kFitConvertMessage) {
-    const std::uint16_t num = FitConvert_GetMessageNumber();
-    const std::uint8_t* m = FitConvert_GetMessageData();
+  auto take = [&](std::uint16_t num, const std::uint8_t* m) {
     const FitMesgDef* def = Fit_GetMesgDef(num);
-    if (!def) continue;
+    if (!def) return;
     const std::uint32_t time = fitField(def, m, kFitFieldNumTimestamp, 4);
     switch (num) {
       case FIT_MESG_NUM_FILE_ID:
@@ -449,16 +440,13 @@ std::vector<std::shared_ptr<ns::Object>> SLAntFS::parseFit(const std::string& pa
       }
       default: break;
     }
-  }
+  };
+  // Each chained file is an activity file of its own.
+  const FitChainedRead read = Fit_ReadChainedFiles(bytes->data(), bytes->size(), take, [&](int) { file.reset(); });
   // Records read before a wrong CRC or a cut may hold damaged values: a
   // file that does not end cleanly gives none.
-  if (status != kFitConvertEndOfFile) {
-    const char* why = status == kFitConvertNewerProtocol ? "its protocol version is newer than the decoder reads"
-                      : status == kFitConvertNeedMore    ? "the file ends before its data and CRC"
-                      : FitConvert_GetFault() == FitConvertFault::UndefinedLocalMesg
-                          ? "a local message type is used before its definition"
-                          : "its CRC is wrong or its data ends inside a record";
-    ns::Log("SLAntFS: %s is not a readable FIT file (%s); no records taken", path.c_str(), why);
+  if (!read.whole) {
+    ns::Log("SLAntFS: %s is not a readable FIT file (%s); no records taken", path.c_str(), read.problem.c_str());
     result.clear();
   }
   return result;

@@ -172,10 +172,21 @@ bool Fit_InitMesg(const FitMesgDef* def, std::uint8_t* mesg) {
 
 std::uint8_t Fit_GetArch() { return 0; }
 
+std::uint64_t Fit_ReadLe(const std::uint8_t* bytes, std::size_t size) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < size && i < 8; ++i) v |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+  return v;
+}
+
 bool Fit_IsFileHeader(const std::uint8_t* bytes, std::size_t size) {
   constexpr std::size_t kSignedHeaderSize = 12;
   if (!bytes || size < kSignedHeaderSize || bytes[0] < kSignedHeaderSize) return false;
   return std::memcmp(bytes + 8, ".FIT", 4) == 0;
+}
+
+bool Fit_MayBeginFileHeader(const std::uint8_t* bytes, std::size_t size) {
+  if (!bytes || size == 0 || size >= 12 || (bytes[0] != 12 && bytes[0] != 14)) return false;
+  return size <= 8 || std::memcmp(bytes + 8, ".FIT", size - 8) == 0;
 }
 
 std::uint16_t FitCRC_Get16(std::uint16_t crc, std::uint8_t byte) {

@@ -88,9 +88,14 @@ std::size_t Fit_GetMesgSize(const FitMesgDef* def);
 bool Fit_InitMesg(const FitMesgDef* def, std::uint8_t* mesg);
 // The host's byte order as a definition's architecture byte: 0, little-endian.
 std::uint8_t Fit_GetArch();
+// The little-endian number in `size` bytes (at most 8) at `bytes`: how every field of a decoded message is read.
+std::uint64_t Fit_ReadLe(const std::uint8_t* bytes, std::size_t size);
 // True when `bytes` begin with a FIT file header (a size of at least 12 and ".FIT" in bytes 8-11):
 // how a file chained after another is told from bytes that are no FIT file.
 bool Fit_IsFileHeader(const std::uint8_t* bytes, std::size_t size);
+// True when `size` bytes, too few for a whole header, may be its beginning (a size byte of 12 or 14 and, as far
+// as they reach, ".FIT"): what is left of a file cut inside its header, rather than bytes that are no FIT file.
+bool Fit_MayBeginFileHeader(const std::uint8_t* bytes, std::size_t size);
 // One byte into the running file CRC.
 std::uint16_t FitCRC_Get16(std::uint16_t crc, std::uint8_t byte);
 

@@ -81,11 +81,6 @@ FitConvertState gFitState{};
 
 constexpr FitFieldDef kTimestampField{kFitFieldNumTimestamp, 4, FIT_BASE_TYPE_UINT32, "timestamp"};
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 void putLe32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -107,21 +102,22 @@ bool isSigned(std::uint8_t baseType) {
 }
 
 // How a field the file stores in `size` bytes of `baseType` fills `profile`. Bytes are copied
-// where the sizes agree or the profile field is a string or byte array. A number stored in
-// another size is read as the number it is: its bytes laid over the profile field's would read
-// as another number.
+// only where the profile field is a string or a byte array. A number is read as the stored type
+// says (sign, size, byte order, invalid value) and brought to the profile's type: its bytes laid
+// over the profile field's would read as another number, and the stored type's invalid value as
+// a valid one. An array stored for a single number gives its first element.
 FitKeptField keptField(std::uint8_t size, std::uint8_t baseType, const FitFieldDef& profile) {
   FitKeptField field{baseType, profile.baseType, 0, 0, 0, false};
   const bool profileNumber =
       isInteger(profile.baseType) && profile.size == kFitBaseTypes[profile.baseType & kFitBaseTypeNumMask].size;
-  if (!profileNumber || size == profile.size) {
+  if (!profileNumber) {
     field.readSize = std::min(size, profile.size);
     return field;
   }
+  // A string or a float is no number the profile's integer can hold: the field stays invalid.
   if (!isInteger(baseType)) return field;
   const std::uint8_t element = kFitBaseTypes[baseType & kFitBaseTypeNumMask].size;
   if (size < element || size % element != 0) return field;
-  // An array gives its first element.
   field.readSize = element;
   field.convert = true;
   return field;
@@ -146,11 +142,10 @@ void swapElements(std::uint8_t* field, std::uint8_t size, std::uint8_t baseType)
 void convertValue(const FitKeptField& field, const std::uint8_t* stored, std::uint8_t arch, std::uint8_t* out) {
   const FitBaseType& from = kFitBaseTypes[field.baseType & kFitBaseTypeNumMask];
   const FitBaseType& to = kFitBaseTypes[field.profileType & kFitBaseTypeNumMask];
-  const bool swap = swapsBytes(field.baseType, arch);
-  std::uint64_t raw = 0;
-  for (std::uint8_t i = 0; i < from.size; ++i) {
-    raw |= static_cast<std::uint64_t>(stored[swap ? from.size - 1 - i : i]) << (8 * i);
-  }
+  std::uint8_t bytes[8];
+  std::memcpy(bytes, stored, from.size);
+  if (swapsBytes(field.baseType, arch)) std::reverse(bytes, bytes + from.size);
+  const std::uint64_t raw = Fit_ReadLe(bytes, from.size);
   std::uint64_t bits = to.invalid;
   if (raw != from.invalid) {
     const int fromBits = 8 * from.size;
@@ -203,6 +198,12 @@ int readRecordHeader(FitConvertState& s, std::uint8_t byte) {
     s.lastTimeOffset = offset;
   } else {
     s.localMesg = byte & 0x0F;
+    // Developer data fields follow a definition only in files of protocol version 2, which are refused
+    // at their header: read as version 1 their definitions would be taken for records.
+    if ((byte & 0x60) == 0x60) {
+      s.fault = FitConvertFault::DeveloperData;
+      return kFitConvertError;
+    }
     if (byte & 0x40) {
       s.index = 0;
       s.fieldIndex = 0;
@@ -239,7 +240,7 @@ bool readFieldData(FitConvertState& s, std::uint8_t byte) {
       lastByteOf(local.timestamp, s.index)) {
     std::uint8_t value[4];
     finishField(local.timestamp, s.timestampBytes, local.arch, value);
-    const std::uint32_t t = le32(value);
+    const std::uint32_t t = static_cast<std::uint32_t>(Fit_ReadLe(value, 4));
     if (t != 0xFFFFFFFFu) {
       s.timestamp = t;
       s.lastTimeOffset = t & 0x1F;
@@ -358,7 +359,7 @@ int readFileHeader(FitConvertState& s, std::uint8_t byte) {
   }
   ++s.index;
   if (s.index < s.headerSize) return kFitConvertNeedMore;
-  s.fileBytesLeft = static_cast<std::uint64_t>(le32(s.mesg + 4)) + 2;
+  s.fileBytesLeft = static_cast<std::uint64_t>(Fit_ReadLe(s.mesg + 4, 4)) + 2;
   startRecordHeader(s);
   if ((s.mesg[1] >> 4) > 1) return kFitConvertNewerProtocol;
   return kFitConvertNeedMore;

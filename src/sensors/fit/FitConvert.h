@@ -14,7 +14,8 @@
 //   }
 //
 // Files chained one after another: after kFitConvertEndOfFile the next one starts
-// FitConvert_GetBytesRead() bytes further on, read with a new FitConvert_Init(true).
+// FitConvert_GetBytesRead() bytes further on, read with a new FitConvert_Init(true):
+// Fit_ReadChainedFiles (fit/FitFileReader.h) reads a whole buffer so.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +33,10 @@ enum : int {
 // Why a file ended with kFitConvertError.
 enum class FitConvertFault : std::uint8_t {
   None,
-  HeaderTooShort,     // the header's size byte leaves no room for the data size
-  CrcOrRecord,        // the CRC is wrong, or the data ended inside a record
-  UndefinedLocalMesg  // a data record of a local message type that has no definition yet
+  HeaderTooShort,      // the header's size byte leaves no room for the data size
+  CrcOrRecord,         // the CRC is wrong, or the data ended inside a record
+  UndefinedLocalMesg,  // a data record of a local message type that has no definition yet
+  DeveloperData        // a definition header with the developer-data bit, which protocol version 1 lacks
 };
 
 // Room for the file header (its size byte may say up to 255) and for the largest profile message.
