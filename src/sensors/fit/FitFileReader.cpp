@@ -37,8 +37,9 @@ std::string fileProblem(const std::uint8_t* bytes, std::size_t size, std::size_t
     case FitConvertFault::HeaderTooShort:
       return where + fmt("a file header of %d bytes is too short to hold the data size", file[0]);
     case FitConvertFault::UndefinedLocalMesg:
-      return where + fmt("local message type %d is used before its definition, at byte offset %llu",
-                         FitConvert_GetLocalMesgType(), at) +
+      return where +
+             fmt("local message type %d is used before its definition, at byte offset %llu",
+                 FitConvert_GetLocalMesgType(), at) +
              after;
     case FitConvertFault::DeveloperData:
       return where +
