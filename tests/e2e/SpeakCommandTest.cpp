@@ -352,11 +352,8 @@ struct Coding {
 class SpeakCodingTest : public SpeakCommandTest, public ::testing::WithParamInterface<Coding> {};
 
 TEST_P(SpeakCodingTest, ATextWithoutSpeechFailsAtAnyLength) {
-  const std::string coding = GetParam().options;
-  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices_ + "/Enu' --name Enu " + coding +
-                           " --language-id enu > /dev/null";
-  std::filesystem::remove_all(voices_ + "/Enu");
-  ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+  const std::string options = std::string("--name Enu ") + GetParam().options + " --language-id enu";
+  ASSERT_EQ(makeTestVoice(voices_ + "/Enu", options), 0) << options;
   const std::string out = dir_.path() + "/silent.aiff";
   const std::string nothing = "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n";
   struct Case {
