@@ -203,39 +203,46 @@ TEST_F(DbCommandTest, UpgradeChecksTheFileBeforeItReachesTheHome) {
 
 // An upgrade ended by a signal while its copy is made or half upgraded (its journal beside it): the home
 // gains no database, the next command clears what the ended one left, and the upgrade tried again succeeds.
-TEST_F(DbCommandTest, AnEndedUpgradeLeavesNoDatabaseAndItsRetrySucceeds) {
+struct EndedUpgrade {
+  const char* name;
+  const char* point;
+  int signal;
+};
+
+// One process a point: each case runs a whole upgrade twice.
+class DbEndedUpgradeTest : public DbCommandTest, public ::testing::WithParamInterface<EndedUpgrade> {};
+
+TEST_P(DbEndedUpgradeTest, AnEndedUpgradeLeavesNoDatabaseAndItsRetrySucceeds) {
   const std::string old = home_ + "/old.db";
   ASSERT_TRUE(kelvo::test::writeVersion1Database(old));
   const std::string oldBytes = readAll(old);
-  struct Case {
-    const char* point;
-    int signal;
-  } cases[] = {
-      {"upgrade-copied", SIGTERM},
-      {"upgrade-step:1", SIGKILL},
-      {"upgrade-step:70", SIGHUP},
-      {"upgrade-step:139", SIGINT},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.point);
-    const std::string home = home_ + "/home-" + std::to_string(&c - cases);
-    ASSERT_TRUE(endKelvoPausedAt({"--home", home, "db", "upgrade", old}, c.point, c.signal, home_ + "/ended.txt"))
-        << readAll(home_ + "/ended.txt");
-    EXPECT_FALSE(std::filesystem::exists(home + "/Documents/Kelvo.db"));
-    // Any command that takes the home clears it.
-    Result r = runKelvo("--home " + home + " voices");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(databaseFiles(home), std::set<std::string>{}) << r.out;
+  const EndedUpgrade& c = GetParam();
+  const std::string home = home_ + "/home";
+  ASSERT_TRUE(endKelvoPausedAt({"--home", home, "db", "upgrade", old}, c.point, c.signal, home_ + "/ended.txt"))
+      << readAll(home_ + "/ended.txt");
+  EXPECT_FALSE(std::filesystem::exists(home + "/Documents/Kelvo.db"));
+  // Any command that takes the home clears it.
+  Result r = runKelvo("--home " + home + " voices");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(databaseFiles(home), std::set<std::string>{}) << r.out;
 
-    r = runKelvo("--home " + home + " db upgrade " + old);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(has(r.out, "upgrade steps run: 1 to 139 (139)\n")) << r.out;
-    EXPECT_EQ(databaseFiles(home), std::set<std::string>{"Kelvo.db"});
-    EXPECT_EQ(sqlInt(home + "/Documents/Kelvo.db", "SELECT dbVersion FROM kelvo"), 140);
-    EXPECT_EQ(sqlInt(home + "/Documents/Kelvo.db", "SELECT COUNT(*) FROM run"), 4);
-  }
+  r = runKelvo("--home " + home + " db upgrade " + old);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "upgrade steps run: 1 to 139 (139)\n")) << r.out;
+  EXPECT_EQ(databaseFiles(home), std::set<std::string>{"Kelvo.db"});
+  EXPECT_EQ(sqlInt(home + "/Documents/Kelvo.db", "SELECT dbVersion FROM kelvo"), 140);
+  EXPECT_EQ(sqlInt(home + "/Documents/Kelvo.db", "SELECT COUNT(*) FROM run"), 4);
   EXPECT_EQ(readAll(old), oldBytes) << "the given file is only read";
 }
+
+INSTANTIATE_TEST_SUITE_P(Points, DbEndedUpgradeTest,
+                         ::testing::Values(EndedUpgrade{"copiedTerm", "upgrade-copied", SIGTERM},
+                                           EndedUpgrade{"step1Kill", "upgrade-step:1", SIGKILL},
+                                           EndedUpgrade{"step70Hup", "upgrade-step:70", SIGHUP},
+                                           EndedUpgrade{"step139Int", "upgrade-step:139", SIGINT}),
+                         [](const ::testing::TestParamInfo<EndedUpgrade>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A seed that a launch was building when it ended (under the process's own name) is gone at the next start.
 TEST_F(DbCommandTest, ASeedLeftByAnEndedLaunchIsRemovedByTheNextCommand) {

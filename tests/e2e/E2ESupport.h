@@ -1,15 +1,20 @@
 #pragma once
 // What the end-to-end tests share: running the built `kelvo` and reading what
 // it printed, a scratch directory per test, and a look into a home's database.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -95,6 +100,66 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+// What several entries of one ctest run need alike (a kit voice, a home with stored rides) is made once per
+// run, in a folder that the run makes first and removes last (tests/CMakeLists.txt), and copied from there.
+// `make` fills the folder it is given and says whether it could. The result is the made folder, or "" when
+// this process runs outside such a run or the making failed: the caller then makes its own.
+inline std::string madeOncePerRun(const std::string& name, const std::function<bool(const std::string&)>& make) {
+  namespace fs = std::filesystem;
+  const std::string root = std::string(KELVO_BINARY_DIR) + "/tests/e2e-shared";
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return "";
+  const std::string made = root + "/" + name;
+  if (fs::is_directory(made, ec)) return made;
+  // Entries that start together wait for the first to make it rather than each making it again; one that
+  // ended while making it leaves no folder, only its temporary.
+  const int lock = ::open((made + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+    if (lock >= 0) ::close(lock);
+    return "";
+  }
+  if (!fs::is_directory(made, ec)) {
+    const std::string mine = made + ".tmp-" + std::to_string(::getpid());
+    fs::remove_all(mine, ec);
+    if (fs::create_directories(mine, ec) && make(mine)) fs::rename(mine, made, ec);
+    fs::remove_all(mine, ec);
+  }
+  ::close(lock);
+  return fs::is_directory(made, ec) ? made : "";
+}
+
+// A voice of the kit (make-test-voice OPTIONS, without --out) in `folder`; its standard error in *err.
+// Returns make-test-voice's status. The same options give the same files, so one run makes each voice once.
+inline int makeTestVoice(const std::string& folder, const std::string& options, std::string* err = nullptr) {
+  namespace fs = std::filesystem;
+  auto make = [&options](const std::string& out, const std::string& errPath) {
+    const std::string tool =
+        std::string("'") + MAKE_TEST_VOICE + "' --out '" + out + "' " + options + " > /dev/null 2> '" + errPath + "'";
+    const int raw = std::system(tool.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  std::string key = "voice";
+  for (const char c : options) key += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  const std::string shared =
+      madeOncePerRun(key, [&make](const std::string& dir) { return make(dir + "/voice", dir + "/made.err") == 0; });
+  std::error_code ec;
+  if (!shared.empty()) {
+    fs::remove_all(folder, ec);
+    fs::create_directories(fs::path(folder).parent_path(), ec);
+    fs::copy(shared + "/voice", folder, fs::copy_options::recursive, ec);
+    if (!ec) {
+      if (err) *err = readAll(shared + "/made.err");
+      return 0;
+    }
+  }
+  const std::string errPath = fs::path(folder).parent_path().string() + "/make-test-voice.err";
+  fs::create_directories(fs::path(folder).parent_path(), ec);
+  const int status = make(folder, errPath);
+  if (err) *err = readAll(errPath);
+  fs::remove(errPath, ec);
+  return status;
+}
 
 // The first column of the first row, or -1 without one. Opened read-write, a
 // journal that a failed commit left behind is rolled back first, as the next

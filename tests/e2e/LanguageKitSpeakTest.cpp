@@ -113,9 +113,7 @@ TEST_P(LanguageKitSpeakTest, SpeaksItsTimeNumbersAndTags) {
   const kit::KitLanguage* language = kit::findKitLanguage(code);
   ASSERT_NE(language, nullptr) << code;
   const std::string folder = voices_ + "/" + code;
-  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + folder + "' --name " + code +
-                           " --diphone 1 --language-id " + code + " > /dev/null";
-  ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+  ASSERT_EQ(makeTestVoice(folder, "--name " + code + " --diphone 1 --language-id " + code), 0) << code;
 
   std::string why;
   EXPECT_EQ(keysOnly(kit::voiceKeys(folder, code, "14:05", &why)), GetParam().keys) << why;
@@ -220,9 +218,7 @@ TEST_P(LanguageKitSpeakTest, SpeaksItsTimeNumbersAndTags) {
 // stands, after the last word too.
 TEST_P(LanguageKitSpeakTest, WordAndTagEventsNameWhatWasSaid) {
   const std::string code = GetParam().code;
-  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices_ + "/" + code + "' --name " +
-                           code + " --diphone 1 --language-id " + code + " > /dev/null";
-  ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+  ASSERT_EQ(makeTestVoice(voices_ + "/" + code, "--name " + code + " --diphone 1 --language-id " + code), 0) << code;
   struct Case {
     const char* text;
     const char* events;

@@ -26,13 +26,12 @@ const std::string kDemo = std::string(KELVO_SOURCE_DIR) + "/resources/demo/demo-
 // does not rank; 6 a path. Run N > 1 starts on May N, 2011.
 class RunHistoryHome : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    templateDir_ = new ScratchDir("kelvo-runs-template");
-    const std::string home = templateDir_->path() + "/home";
+  // The rides, made once per run and copied for each test.
+  static bool makeHome(const std::string& home) {
     auto kelvo = [&](const std::string& now, const std::string& args) {
       return runKelvo("--home " + home + " --now " + now + " " + args, Stderr::Drop);
     };
-    ASSERT_EQ(kelvo("2011-05-01T08:00:00Z", "ride --gpx " + kDemo + " --every 0 --done").status, 0);
+    if (kelvo("2011-05-01T08:00:00Z", "ride --gpx " + kDemo + " --every 0 --done").status != 0) return false;
     sqlExec(home + "/Documents/Kelvo.db",
             "INSERT INTO route (routeID, name, bmwEnabled, competitorsEnabled, showMapIcons, showGraphsIcons, "
             "officialEnabled, officialDistance, officialTime, useOfficialDistance) VALUES "
@@ -42,11 +41,22 @@ class RunHistoryHome : public ::testing::Test {
     for (int i = 0; i < 5; ++i) {
       const Result r =
           kelvo("2011-05-01T08:00:00Z", "ride --gpx " + kSmall + " --every 0 --route " + routes[i] + " --done");
-      ASSERT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(r.status, 0) << r.out;
+      if (r.status != 0) return false;
     }
     sqlExec(home + "/Documents/Kelvo.db",
             "UPDATE run SET competitorID=1 WHERE runID=4; UPDATE run SET pathOnly=1 WHERE runID=6;"
             "UPDATE run SET startTime='2011-05-0' || runID || ' 08:00:00.000' WHERE runID>1");
+    return !::testing::Test::HasFailure();
+  }
+  static void SetUpTestSuite() {
+    templateDir_ = new ScratchDir("kelvo-runs-template");
+    templateHome_ = madeOncePerRun("runs-home", [](const std::string& dir) { return makeHome(dir + "/home"); });
+    if (templateHome_.empty()) {
+      ASSERT_TRUE(makeHome(templateDir_->path() + "/home"));
+      templateHome_ = templateDir_->path();
+    }
+    templateHome_ += "/home";
   }
   static void TearDownTestSuite() {
     delete templateDir_;
@@ -54,7 +64,7 @@ class RunHistoryHome : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_FALSE(dir_.empty());
-    fs::copy(templateDir_->path() + "/home", home(), fs::copy_options::recursive);
+    fs::copy(templateHome_, home(), fs::copy_options::recursive);
   }
 
   std::string home() const { return dir_ + "/home"; }
@@ -82,12 +92,14 @@ class RunHistoryHome : public ::testing::Test {
   }
 
   static ScratchDir* templateDir_;
+  static std::string templateHome_;
   ScratchDir scratch_{"kelvo-runs"};
   const std::string dir_ = scratch_.path();
   int scripts_ = 0;
 };
 
 ScratchDir* RunHistoryHome::templateDir_ = nullptr;
+std::string RunHistoryHome::templateHome_;
 
 // Three suites on the one home, so that each stays short: the lists and record, the edits, the actions.
 class RunHistoryCommandTest : public RunHistoryHome {};

@@ -83,12 +83,9 @@ class SpeakBoundsTest : public ::testing::TestWithParam<Kit> {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
-    const std::string err = dir_.path() + "/make.err";
-    const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices_ + "/" + GetParam().name +
-                             "' --name " + GetParam().name + " " + GetParam().synthesizer + " --language-id " +
-                             GetParam().language + " > /dev/null 2> '" + err + "'";
-    ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
-    madeErr_ = readAll(err);
+    const std::string options = std::string("--name ") + GetParam().name + " " + GetParam().synthesizer +
+                                " --language-id " + GetParam().language;
+    ASSERT_EQ(makeTestVoice(voices_ + "/" + GetParam().name, options, &madeErr_), 0) << options;
   }
 
   Spoken speak(const std::string& text, const std::string& options = "") {

@@ -343,41 +343,49 @@ TEST_F(SpeakCommandTest, TwoDashesEndTheOptions) {
 // writes the pauses of its punctuation and of the words the voice has no sound for as silence, which an
 // A-law voice codes as samples near zero rather than zeros: the file stays, the command says nothing was
 // spoken. The language kit voices make such pauses; their own words are spoken.
-TEST_F(SpeakCommandTest, ATextWithoutSpeechFailsAtAnyLengthInEveryCoding) {
-  for (const std::string coding : {"--diphone 1", "--diphone 2", "--diphone 4", "--unitsel riff"}) {
-    SCOPED_TRACE(coding);
-    const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices_ + "/Enu' --name Enu " + coding +
-                             " --language-id enu > /dev/null";
-    std::filesystem::remove_all(voices_ + "/Enu");
-    ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
-    const std::string out = dir_.path() + "/silent.aiff";
-    const std::string nothing = "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n";
-    struct Case {
-      std::string text;
-      int status;
-    };
-    const Case cases[] = {
-        {"...!!!", 1},
-        {"...!!!???,,,;;;", 1},
-        {std::string(510, 'b'), 1},
-        {std::string(600, 'b'), 1},
-        {std::string(1000, 'b'), 1},
-        {"bc bc bc", 1},
-        {"bc, bc; bc!", 1},
-        {"mama", 0},
-        {"bc, mama", 0},
-    };
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.text.substr(0, 20) + " (" + std::to_string(c.text.size()) + " characters)");
-      std::filesystem::remove(out);
-      const Result r = runKelvo("--home " + dir_.path() + "/home speak --voice Enu --voices-dir " + voices_ +
-                                    " --out " + out + " -- '" + c.text + "'",
-                                Stderr::Only);
-      EXPECT_EQ(r.status, c.status) << r.out;
-      EXPECT_EQ(r.out, c.status ? nothing : "");
-      EXPECT_TRUE(std::filesystem::exists(out));
-    }
+struct Coding {
+  const char* name;
+  const char* options;  // make-test-voice's
+};
+
+// One process a coding: each makes its voice and speaks every case.
+class SpeakCodingTest : public SpeakCommandTest, public ::testing::WithParamInterface<Coding> {};
+
+TEST_P(SpeakCodingTest, ATextWithoutSpeechFailsAtAnyLength) {
+  const std::string options = std::string("--name Enu ") + GetParam().options + " --language-id enu";
+  ASSERT_EQ(makeTestVoice(voices_ + "/Enu", options), 0) << options;
+  const std::string out = dir_.path() + "/silent.aiff";
+  const std::string nothing = "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n";
+  struct Case {
+    std::string text;
+    int status;
+  };
+  const Case cases[] = {
+      {"...!!!", 1},
+      {"...!!!???,,,;;;", 1},
+      {std::string(510, 'b'), 1},
+      {std::string(600, 'b'), 1},
+      {std::string(1000, 'b'), 1},
+      {"bc bc bc", 1},
+      {"bc, bc; bc!", 1},
+      {"mama", 0},
+      {"bc, mama", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20) + " (" + std::to_string(c.text.size()) + " characters)");
+    std::filesystem::remove(out);
+    const Result r = runKelvo("--home " + dir_.path() + "/home speak --voice Enu --voices-dir " + voices_ + " --out " +
+                                  out + " -- '" + c.text + "'",
+                              Stderr::Only);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(r.out, c.status ? nothing : "");
+    EXPECT_TRUE(std::filesystem::exists(out));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCoding, SpeakCodingTest,
+                         ::testing::Values(Coding{"diphone1", "--diphone 1"}, Coding{"diphone2", "--diphone 2"},
+                                           Coding{"diphone4", "--diphone 4"}, Coding{"unitsel", "--unitsel riff"}),
+                         [](const ::testing::TestParamInfo<Coding>& info) { return std::string(info.param.name); });
 
 }  // namespace
