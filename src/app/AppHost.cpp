@@ -9,7 +9,6 @@
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "ns/RunLoop.h"
-#include "storage/SQLStatement.h"
 #include "ui/Application.h"
 
 namespace kelvo {
@@ -64,9 +63,9 @@ void AppHost::setOfflineRequested(bool offline) { gOfflineRequested = offline; }
 
 void AppHost::report(const Watch& watch) {
   const std::int32_t stage = launchStage();
+  // Offline for this process alone, over the setting the launch loaded: the settings row keeps what the
+  // settings screen stored.
   if (gOfflineRequested && stage >= 3 && !gAppOffline) {
-    SQLStatement s("UPDATE settings SET appOffline=1 WHERE key=1");
-    s.step();
     gAppOffline = true;
     ns::NotificationCenter::defaultCenter().post("SettingsOfflineChangedNotification");
   }

@@ -74,8 +74,8 @@ class AppHost {
   void forget();
 
   // The command line's --offline: once the launch has read the settings, the
-  // host turns the setting on as the settings screen does (row, variable,
-  // notification), so every later launch step and screen sees it.
+  // host turns the setting on for this process (variable and notification, not
+  // the settings row), so every later launch step and screen sees it.
   static void setOfflineRequested(bool offline);
 
   KelvoAppDelegate* delegate() const { return delegate_.get(); }

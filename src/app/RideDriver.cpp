@@ -180,7 +180,8 @@ void RideDriver::step(const RideSnapshot& s) {
   // The end of the track often falls on a step: it is not reported twice.
   if (lastStep_ && lastStep_->t == s.t && lastStep_->state == s.state) return;
   lastStep_ = s;
-  listener_.rideStep(s);
+  // No live lines asked for: not even the start's and the end's.
+  if (plan_.every > 0) listener_.rideStep(s);
 }
 
 RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {

@@ -26,7 +26,7 @@ struct RideOutcome {
 };
 
 struct RidePlan {
-  // Seconds between snapshots; 0 for none but the first and the last.
+  // Seconds between snapshots; 0 for none at all.
   double every = 60.0;
   // Seconds since Start of a stop and of the resume after it.
   std::optional<double> stopAt, resumeAt;

@@ -10,6 +10,7 @@
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
 #include "audio/AudioSink.h"
+#include "cli/Arguments.h"
 #include "cli/Cli.h"
 #include "foundation/Exception.h"
 #include "ns/Clock.h"
@@ -28,13 +29,6 @@ std::string joined(const std::vector<std::string>& names) {
   std::string line;
   for (const std::string& n : names) line += (line.empty() ? "" : " ") + n;
   return line;
-}
-
-int usage() {
-  std::fprintf(stderr,
-               "usage: kelvo announce [--run ID] [--what start|stop|interval|on-demand] [--out FILE.wav]\n"
-               "  without --run the test announcement is played\n");
-  return 2;
 }
 
 }  // namespace
@@ -56,21 +50,19 @@ int runAnnounceCommand(const std::vector<std::string>& args) {
   std::string out;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (i + 1 >= args.size()) return usage();
-    const std::string& v = args[++i];
+    if (a != "--run" && a != "--what" && a != "--out") return cli::unexpected("announce", a);
+    const std::optional<std::string> v = cli::argumentAt(args, ++i);
     if (a == "--run") {
-      char* end = nullptr;
-      const long id = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end || id < 1 || id > 2147483647L) return usage();
-      runID = static_cast<std::int32_t>(id);
+      const std::optional<std::int32_t> id = v ? cli::parseRecordID(*v, 1) : std::nullopt;
+      if (!id) return cli::wrongValue("announce", a, "a run ID (a whole number from 1)", v);
+      runID = *id;
     } else if (a == "--what") {
-      if (v != "start" && v != "stop" && v != "interval" && v != "on-demand") return usage();
-      what = v;
-    } else if (a == "--out") {
-      if (v.empty()) return usage();
-      out = v;
+      if (v != "start" && v != "stop" && v != "interval" && v != "on-demand")
+        return cli::wrongValue("announce", a, "start, stop, interval or on-demand", v);
+      what = *v;
     } else {
-      return usage();
+      if (!v || v->empty()) return cli::wrongValue("announce", a, "a WAV file to write", std::nullopt);
+      out = *v;
     }
   }
 

@@ -6,6 +6,7 @@
 
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
+#include "cli/Arguments.h"
 #include "history/CalendarRunArray.h"
 #include "history/CalendarVC.h"
 #include "history/KLCalendarModel.h"
@@ -13,11 +14,6 @@
 #include "storage/Activity.h"
 
 namespace {
-
-int usage() {
-  std::fprintf(stderr, "usage: kelvo calendar YYYY-MM [--span days|weeks|months|years|all]\n");
-  return 2;
-}
 
 std::string activityName(const kelvo::CalendarRunDetail& e) { return e.activity ? e.activity->name() : "-"; }
 
@@ -100,24 +96,26 @@ int runCalendarCommand(const std::vector<std::string>& args) {
   int year = 0, month = 0, span = 0;
   bool haveMonth = false;
   static const std::map<std::string, int> kSpans = {{"days", 1}, {"weeks", 2}, {"months", 3}, {"years", 4}, {"all", 5}};
+  constexpr const char* kMonth = "a month YYYY-MM (2016-05; a month from 01 to 12)";
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--span") {
-      if (i + 1 >= args.size() || !kSpans.count(args[i + 1])) return usage();
-      span = kSpans.at(args[++i]);
-    } else if (!haveMonth && a.size() == 7 && a[4] == '-') {
-      const std::string yearText = a.substr(0, 4), monthText = a.substr(5);
-      char* end = nullptr;
-      year = static_cast<int>(std::strtol(yearText.c_str(), &end, 10));
-      if (*end) return usage();
-      month = static_cast<int>(std::strtol(monthText.c_str(), &end, 10));
-      if (*end || month < 1 || month > 12 || year < 1) return usage();
+      const std::optional<std::string> v = cli::argumentAt(args, ++i);
+      if (!v || !kSpans.count(*v)) return cli::wrongValue("calendar", a, "days, weeks, months, years or all", v);
+      span = kSpans.at(*v);
+    } else if (!haveMonth && !a.empty() && a[0] != '-') {
+      const std::optional<long long> y =
+          a.size() == 7 && a[4] == '-' ? cli::parseWhole(a.substr(0, 4), 1, 9999) : std::nullopt;
+      const std::optional<long long> m = y && a[5] != '-' ? cli::parseWhole(a.substr(5), 1, 12) : std::nullopt;
+      if (!m) return cli::wrongArgument("calendar", kMonth, a);
+      year = static_cast<int>(*y);
+      month = static_cast<int>(*m);
       haveMonth = true;
     } else {
-      return usage();
+      return cli::unexpected("calendar", a);
     }
   }
-  if (!haveMonth) return usage();
+  if (!haveMonth) return cli::wrongArgument("calendar", kMonth, std::nullopt);
 
   kelvo::KelvoMainStart();
   kelvo::AppHost app;

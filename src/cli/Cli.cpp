@@ -1,12 +1,12 @@
 #include "cli/Cli.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "app/AppHost.h"
 #include "audio/AudioSink.h"
+#include "cli/Arguments.h"
 #include "foundation/Applog.h"
 #include "foundation/ApplogConsole.h"
 #include "foundation/EditionConfig.h"
@@ -20,6 +20,8 @@
 #include "ns/FileLock.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/Locale.h"
+#include "ns/TimeZone.h"
 #include "platform/Environment.h"
 #include "storage/Route.h"
 #include "storage/SQLStatement.h"
@@ -39,11 +41,9 @@ std::filesystem::path normalHome(const std::filesystem::path& home) {
 }  // namespace
 
 std::optional<std::int32_t> parseRecordID(const std::string& text, std::int32_t lowest) {
-  char* end = nullptr;
-  const double n = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end || !std::isfinite(n) || n < lowest || n != std::floor(n) || n > 2147483647.0)
-    return std::nullopt;
-  return static_cast<std::int32_t>(n);
+  const std::optional<long long> n = parseWhole(text, lowest, 2147483647LL);
+  if (!n) return std::nullopt;
+  return static_cast<std::int32_t>(*n);
 }
 
 int noSuchRecord(const std::string& command, const char* kind, long id) {
@@ -59,11 +59,35 @@ bool setUpPlatform(const Options& o) {
   platform::Environment& env = platform::Environment::current();
   env.appName = o.edition;
   if (!o.resources.empty()) env.resourcesDir = o.resources;
-  if (!o.locale.empty()) env.localeIdentifier = o.locale;
-  if (!o.timeZone.empty()) env.timeZoneName = o.timeZone;
+  // A locale, zone or language not recognised is said once, with what is used instead, and the command goes on.
+  if (!o.locale.empty() && ns::Locale::localeWithLocaleIdentifier(o.locale).isKnown()) {
+    env.localeIdentifier = o.locale;
+  } else if (!o.locale.empty()) {
+    std::fprintf(stderr, "kelvo: --locale %s is not a locale kelvo knows; %s is used\n", quoted(o.locale).c_str(),
+                 env.localeIdentifier.c_str());
+  }
+  if (!o.timeZone.empty() && ns::TimeZone::knownTimeZoneWithName(o.timeZone)) {
+    env.timeZoneName = o.timeZone;
+  } else if (!o.timeZone.empty()) {
+    std::fprintf(stderr, "kelvo: --tz %s is not a time zone kelvo knows; UTC is used\n", quoted(o.timeZone).c_str());
+    env.timeZoneName = "UTC";
+  }
   if (const char* tz = std::getenv("TZ"); o.timeZone.empty() && tz && *tz) env.timeZoneName = tz;
   if (!o.language.empty()) {
-    env.preferredLanguages = {o.language};
+    // The texts' languages are the resources' localizations: "de" is had by de.lproj or de_CH.lproj.
+    bool known = false;
+    std::string had;
+    for (const std::string& localization : ns::Bundle::main().localizations()) {
+      known = known || localization.substr(0, 2) == o.language.substr(0, 2);
+      had += (had.empty() ? "" : ", ") + localization;
+    }
+    if (known) {
+      env.preferredLanguages = {o.language};
+    } else {
+      std::fprintf(stderr, "kelvo: --lang %s is not a language of the texts (they are in %s); en is used\n",
+                   quoted(o.language).c_str(), had.empty() ? "en" : had.c_str());
+      env.preferredLanguages = {"en"};
+    }
   } else if (const char* lang = std::getenv("LANGUAGE"); lang && *lang) {
     env.preferredLanguages = {std::string(lang).substr(0, std::string(lang).find_first_of(":.@"))};
   }
@@ -189,7 +213,8 @@ std::string fullDiskNote() {
          "read as it is";
 }
 
-int runVersionCommand(const Options&, const std::vector<std::string>&) {
+int runVersionCommand(const Options&, const std::vector<std::string>& args) {
+  if (!args.empty()) return unexpected("version", args[0]);
   std::printf(
       "%s\n",
       ns::format("%@ %@ (app kind %d)", kelvo::GetAppName(), kelvo::GetAppVersion(), kelvo::GetAppKind()).c_str());
@@ -197,20 +222,13 @@ int runVersionCommand(const Options&, const std::vector<std::string>&) {
 }
 
 int runLogCommand(const Options&, const std::vector<std::string>& args) {
-  long n = 100;
+  long long n = 100;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-n" && i + 1 < args.size()) {
-      char* end = nullptr;
-      n = std::strtol(args[i + 1].c_str(), &end, 10);
-      if (!end || *end || n < 0) {
-        std::fprintf(stderr, "kelvo log: -n takes a line count\n");
-        return 2;
-      }
-      ++i;
-    } else {
-      std::fprintf(stderr, "usage: kelvo log [-n N]\n");
-      return 2;
-    }
+    if (args[i] != "-n") return unexpected("log", args[i]);
+    const std::optional<std::string> v = i + 1 < args.size() ? std::optional<std::string>(args[++i]) : std::nullopt;
+    const std::optional<long long> count = v ? parseWhole(*v, 0, 4294967295LL) : std::nullopt;
+    if (!count) return wrongValue("log", "-n", "a number of lines (a whole number from 0)", v);
+    n = *count;
   }
   std::fputs(kelvo::applogText(static_cast<std::uint32_t>(n)).c_str(), stdout);
   return 0;

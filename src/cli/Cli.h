@@ -23,7 +23,6 @@ struct Options {
   bool offline = false;
   std::string network;  // "loopback", "all" or "none"; "" keeps KELVO_NETWORK's preset
   bool verbose = false;
-  bool json = false;
   std::string audioOut;  // --audio-out FILE.wav: what is played is recorded there
   std::map<std::string, std::string> hostOverrides;
   // --calendar TITLE:TYPE:rw|ro, each a calendar the device store offers besides its own.

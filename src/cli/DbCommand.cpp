@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/AppShellHost.h"
+#include "cli/Arguments.h"
 #include "cli/Cli.h"
 #include "foundation/Applog.h"
 #include "foundation/Exception.h"
@@ -200,8 +201,6 @@ int upgradeBesideTheHome(const std::string& file, const std::string& target) {
   return 0;
 }
 
-void usage() { std::fprintf(stderr, "usage: kelvo db info | db upgrade FILE | db vacuum\n"); }
-
 }  // namespace
 
 void removeEndedDatabaseCopies() {
@@ -224,9 +223,15 @@ void removeEndedDatabaseCopies() {
 }
 
 int runDbCommand(const std::vector<std::string>& args) {
-  if (args.size() == 1 && args[0] == "info") return withDatabase(info);
-  if (args.size() == 1 && args[0] == "vacuum") return withDatabase(vacuum);
-  if (args.size() == 2 && args[0] == "upgrade") {
+  const std::optional<std::string> what = cli::argumentAt(args, 0);
+  if (what != "info" && what != "vacuum" && what != "upgrade")
+    return cli::wrongArgument("db", "info, upgrade FILE or vacuum", what);
+  const std::size_t count = *what == "upgrade" ? 2 : 1;
+  if (args.size() > count) return cli::unexpected("db", args[count]);
+  if (args.size() < count) return cli::refuse("db", "upgrade needs the database FILE to upgrade into the home");
+  if (*what == "info") return withDatabase(info);
+  if (*what == "vacuum") return withDatabase(vacuum);
+  {
     // The file becomes the home's database; a database already there is never replaced.
     // Nothing reaches the home before the file is known to be sound, and a failed
     // upgrade takes it out again: the home is left as it was.
@@ -249,6 +254,4 @@ int runDbCommand(const std::vector<std::string>& args) {
     if (inPlace) return withDatabase([&] { return upgrade(target); });
     return upgradeBesideTheHome(file, target);
   }
-  usage();
-  return 2;
 }

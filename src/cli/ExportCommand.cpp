@@ -13,6 +13,8 @@
 
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
+#include "cli/Arguments.h"
+#include "cli/Cli.h"
 #include "ns/FileManager.h"
 #include "ns/FileWriter.h"
 #include "ns/Format.h"
@@ -32,17 +34,11 @@ struct Request {
   std::string out;
 };
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: kelvo export ID --format gpx|kml|csv [--csv run|splits|locations] [--tavix] [--out FILE]\n");
-  return 2;
-}
-
 // The writer of the request, its file written; nothing when the ride has nothing to write or the file
 // cannot be written (*error says which).
 std::shared_ptr<kelvo::ExportFile> write(const Request& r, std::string* error) {
   if (!kelvo::Run::exists(r.runID)) {
-    *error = ns::format("there is no ride %d", r.runID);
+    *error = ns::format("there is no run %d", r.runID);
     return nullptr;
   }
   std::shared_ptr<kelvo::ExportFile> writer;
@@ -55,8 +51,8 @@ std::shared_ptr<kelvo::ExportFile> write(const Request& r, std::string* error) {
   } else if (r.csv == "splits") {
     writer = kelvo::RunSplitsCSV::initWithRunID(r.runID);
   } else {
-    // A ride without a route lists every route's rides: the writer reads IDs below 1 as all routes.
-    writer = kelvo::RouteCSV::initWithRouteID(kelvo::Run::getRouteForRun(r.runID));
+    // The ride's own row of the route table, whoever rode it.
+    writer = kelvo::RouteCSV::initWithRunID(r.runID);
   }
   if (writer) return writer;
   if (const int failure = kelvo::ExportFile::lastFileError(); failure != 0)
@@ -73,32 +69,32 @@ int runExportCommand(const std::vector<std::string>& args) {
   bool haveID = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
     if (a == "--format") {
-      const std::string* v = value();
-      if (!v || (*v != "gpx" && *v != "kml" && *v != "csv")) return usage();
+      const std::optional<std::string> v = cli::argumentAt(args, ++i);
+      if (v != "gpx" && v != "kml" && v != "csv") return cli::wrongValue("export", a, "gpx, kml or csv", v);
       r.format = *v;
     } else if (a == "--csv") {
-      const std::string* v = value();
-      if (!v || (*v != "run" && *v != "splits" && *v != "locations")) return usage();
+      const std::optional<std::string> v = cli::argumentAt(args, ++i);
+      if (v != "run" && v != "splits" && v != "locations")
+        return cli::wrongValue("export", a, "run, splits or locations", v);
       r.csv = *v;
     } else if (a == "--tavix") {
       r.tavix = true;
     } else if (a == "--out") {
-      const std::string* v = value();
-      if (!v || v->empty()) return usage();
+      const std::optional<std::string> v = cli::argumentAt(args, ++i);
+      if (!v || v->empty()) return cli::wrongValue("export", a, "a file to write", std::nullopt);
       r.out = *v;
     } else if (!haveID && !a.empty() && a[0] != '-') {
-      char* end = nullptr;
-      long id = std::strtol(a.c_str(), &end, 10);
-      if (!end || *end || id < 1 || id > 0x7fffffff) return usage();
-      r.runID = static_cast<std::int32_t>(id);
+      const std::optional<std::int32_t> id = cli::parseRecordID(a, 1);
+      if (!id) return cli::wrongArgument("export", "a run ID (a whole number from 1)", a);
+      r.runID = *id;
       haveID = true;
     } else {
-      return usage();
+      return cli::unexpected("export", a);
     }
   }
-  if (!haveID || r.format.empty()) return usage();
+  if (!haveID) return cli::wrongArgument("export", "a run ID (a whole number from 1)", std::nullopt);
+  if (r.format.empty()) return cli::refuse("export", "needs --format gpx, kml or csv");
 
   std::string error;
   std::optional<ns::Data> bytes;

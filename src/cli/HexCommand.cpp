@@ -2,14 +2,15 @@
 
 #include <cstdio>
 
+#include "cli/Arguments.h"
+
 #include "sensors/firmware/SLFirmwareUpdater.h"
 #include "sensors/firmware/SLHexParser.h"
 
 int runHexCommand(const std::vector<std::string>& args) {
-  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-    std::fprintf(stderr, "usage: kelvo hex FILE\n");
-    return 2;
-  }
+  if (args.size() > 1) return cli::unexpected("hex", args[1]);
+  if (args.empty() || args[0].empty()) return cli::wrongArgument("hex", "a firmware image file", std::nullopt);
+  if (args[0][0] == '-') return cli::unexpected("hex", args[0]);
   sl::SLHexParser parser;
   if (!parser.parseHexFile(args[0])) {
     std::fprintf(stderr, "kelvo hex: %s is not a firmware image: %s\n", args[0].c_str(), parser.error().c_str());

@@ -9,6 +9,7 @@
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
+#include "cli/Arguments.h"
 #include "cli/Cli.h"
 #include "foundation/Identity.h"
 #include "ns/Error.h"
@@ -30,11 +31,6 @@
 #include "ui/TabBarController.h"
 
 namespace {
-
-int usage() {
-  std::fprintf(stderr, "usage: kelvo import FILE|URL [--route ID] [--confirm|--cancel]\n");
-  return 2;
-}
 
 void out(const std::string& line) {
   std::fputs(line.c_str(), stdout);
@@ -173,19 +169,18 @@ int runImportCommand(const std::vector<std::string>& args) {
     } else if (a == "--cancel") {
       cancel = true;
     } else if (a == "--route") {
-      if (i + 1 >= args.size() || !(routeID = cli::parseRecordID(args[i + 1], 0))) {
-        std::fprintf(stderr, "kelvo import: --route needs a route ID (0 for no named route)%s\n",
-                     i + 1 < args.size() ? (", not \"" + args[i + 1] + "\"").c_str() : "");
-        return usage();
-      }
-      ++i;
+      const std::optional<std::string> v = cli::argumentAt(args, ++i);
+      if (!v || !(routeID = cli::parseRecordID(*v, 0)))
+        return cli::wrongValue("import", a, "a route ID (a whole number, 0 for no named route)", v);
     } else if (what.empty() && !a.empty() && a[0] != '-') {
       what = a;
     } else {
-      return usage();
+      return cli::unexpected("import", a);
     }
   }
-  if (what.empty() || (confirm && cancel)) return usage();
+  if (what.empty()) return cli::wrongArgument("import", "a GPX or KML file or link to import", std::nullopt);
+  if (confirm && cancel)
+    return cli::refuse("import", "--confirm and --cancel answer the import two ways: give one of them");
 
   int status = 1;
   kelvo::KelvoMainStart();

@@ -9,6 +9,7 @@
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
+#include "cli/Arguments.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/ui/NoButtonsAlertView.h"
@@ -94,11 +95,12 @@ int runLaunchCommand(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--upside-down") {
       upsideDown = true;
-    } else if (args[i] == "--open-url" && i + 1 < args.size()) {
-      url = args[++i];
+    } else if (args[i] == "--open-url") {
+      const std::optional<std::string> v = cli::argumentAt(args, ++i);
+      if (!v || v->empty()) return cli::wrongValue("launch", "--open-url", "a URL to open", std::nullopt);
+      url = *v;
     } else {
-      std::fprintf(stderr, "usage: kelvo launch [--upside-down] [--open-url URL]\n");
-      return 2;
+      return cli::unexpected("launch", args[i]);
     }
   }
 

@@ -7,19 +7,10 @@
 
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
+#include "cli/Arguments.h"
+#include "cli/Cli.h"
 #include "messaging/AutoMessage.h"
 #include "storage/Run.h"
-
-namespace {
-
-int usage() {
-  std::fprintf(stderr,
-               "usage: kelvo messages --run ID --transport twitter|facebook|dailymile|email|calendar "
-               "--type start|stop|continue|done|interval|distance\n");
-  return 2;
-}
-
-}  // namespace
 
 int runMessagesCommand(const std::vector<std::string>& args) {
   static const std::map<std::string, std::vector<std::pair<const char*, std::int32_t>>> kTransports = {
@@ -42,27 +33,27 @@ int runMessagesCommand(const std::vector<std::string>& args) {
   std::int32_t type = -1;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const std::string* v = i + 1 < args.size() ? &args[i + 1] : nullptr;
-    if (!v) return usage();
-    ++i;
+    if (a != "--run" && a != "--transport" && a != "--type") return cli::unexpected("messages", a);
+    const std::optional<std::string> v = cli::argumentAt(args, ++i);
     if (a == "--run") {
-      char* end = nullptr;
-      long id = std::strtol(v->c_str(), &end, 10);
-      if (!end || *end || id < 1 || id > 0x7fffffff) return usage();
-      runID = static_cast<std::int32_t>(id);
+      const std::optional<std::int32_t> id = v ? cli::parseRecordID(*v, 1) : std::nullopt;
+      if (!id) return cli::wrongValue("messages", a, "a run ID (a whole number from 1)", v);
+      runID = *id;
     } else if (a == "--transport") {
-      auto it = kTransports.find(*v);
-      if (it == kTransports.end()) return usage();
+      auto it = v ? kTransports.find(*v) : kTransports.end();
+      if (it == kTransports.end())
+        return cli::wrongValue("messages", a, "twitter, facebook, dailymile, email or calendar", v);
       transports = &it->second;
-    } else if (a == "--type") {
-      auto it = kTypes.find(*v);
-      if (it == kTypes.end()) return usage();
-      type = it->second;
     } else {
-      return usage();
+      auto it = v ? kTypes.find(*v) : kTypes.end();
+      if (it == kTypes.end())
+        return cli::wrongValue("messages", a, "start, stop, continue, done, interval or distance", v);
+      type = it->second;
     }
   }
-  if (!runID || !transports || type < 0) return usage();
+  if (!runID) return cli::refuse("messages", "needs --run ID, the run whose messages to show");
+  if (!transports) return cli::refuse("messages", "needs --transport twitter|facebook|dailymile|email|calendar");
+  if (type < 0) return cli::refuse("messages", "needs --type start|stop|continue|done|interval|distance");
 
   std::string error;
   std::vector<std::pair<const char*, std::string>> texts;
@@ -70,7 +61,7 @@ int runMessagesCommand(const std::vector<std::string>& args) {
     kelvo::KelvoMainStart();
     kelvo::AppHost app;
     error = app.launchForCommand();
-    if (error.empty() && !kelvo::Run::exists(runID)) error = "there is no ride " + std::to_string(runID);
+    if (error.empty() && !kelvo::Run::exists(runID)) error = "there is no run " + std::to_string(runID);
     if (error.empty()) {
       for (const auto& [label, transport] : *transports)
         texts.emplace_back(label,

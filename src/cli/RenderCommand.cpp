@@ -3,13 +3,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
+#include "cli/Arguments.h"
 #include "cli/Cli.h"
 #include "foundation/Exception.h"
 #include "ns/RunLoop.h"
@@ -26,12 +25,6 @@ namespace {
 constexpr RenderKind kRenderKinds[] = {
     {"run", 0}, {"map", 1}, {"graphs", 4}, {"routes", 3}, {"competitors", 16},
 };
-
-int usage() {
-  std::fprintf(stderr, "usage: kelvo render %s [--run ID] --out FILE.png [--scale 1|2] [--dump]\n",
-               renderKindNames().c_str());
-  return 2;
-}
 
 }  // namespace
 
@@ -63,40 +56,38 @@ std::string renderScreen(const RenderKind& kind, const std::string& path, float 
 
 int runRenderCommand(const std::vector<std::string>& args) {
   using namespace kelvo;
-  if (args.empty()) return cli::usage();
+  std::string kinds = cli::renderKindNames();
+  for (std::size_t at; (at = kinds.find('|')) != std::string::npos;) kinds.replace(at, 1, ", ");
+  const std::string screens = "a screen to draw: one of " + kinds;
+  if (args.empty() || args[0].empty() || args[0][0] == '-') return cli::wrongArgument("render", screens, std::nullopt);
   const cli::RenderKind* kind = cli::findRenderKind(args[0]);
-  if (!kind) {
-    std::fprintf(stderr, "kelvo render: unknown screen \"%s\"\n", args[0].c_str());
-    return cli::usage();
-  }
+  if (!kind) return cli::wrongArgument("render", screens, args[0]);
   std::string out;
   float scale = 1;
   bool dump = false;
   std::int32_t runID = -1;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "--out" && hasValue) {
-      out = args[++i];
-    } else if (a == "--scale" && hasValue) {
-      const std::string v = args[++i];
-      if (v != "1" && v != "2") return cli::usage();
+    if (a == "--out") {
+      const std::optional<std::string> v = cli::argumentAt(args, ++i);
+      if (!v || v->empty()) return cli::wrongValue("render", a, "a PNG file to write", std::nullopt);
+      out = *v;
+    } else if (a == "--scale") {
+      const std::optional<std::string> v = cli::argumentAt(args, ++i);
+      if (v != "1" && v != "2") return cli::wrongValue("render", a, "1 or 2", v);
       scale = v == "2" ? 2 : 1;
-    } else if (a == "--run" && hasValue) {
-      char* end = nullptr;
-      const long id = std::strtol(args[++i].c_str(), &end, 10);
-      if (!*args[i].c_str() || *end || id < 1 || id > 2147483647L) {
-        std::fprintf(stderr, "kelvo render: --run needs a run ID, not \"%s\"\n", args[i].c_str());
-        return cli::usage();
-      }
-      runID = static_cast<std::int32_t>(id);
+    } else if (a == "--run") {
+      const std::optional<std::string> v = cli::argumentAt(args, ++i);
+      const std::optional<std::int32_t> id = v ? cli::parseRecordID(*v, 1) : std::nullopt;
+      if (!id) return cli::wrongValue("render", a, "a run ID (a whole number from 1)", v);
+      runID = *id;
     } else if (a == "--dump") {
       dump = true;
     } else {
-      return cli::usage();
+      return cli::unexpected("render", a);
     }
   }
-  if (out.empty()) return cli::usage();
+  if (out.empty()) return cli::refuse("render", "needs --out FILE.png, the file to draw the screen to");
 
   KelvoMainStart();
   AppHost app;

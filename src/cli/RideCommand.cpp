@@ -14,6 +14,7 @@
 #include "app/KelvoMain.h"
 #include "app/RideDriver.h"
 #include "cli/AnnounceCommand.h"
+#include "cli/Arguments.h"
 #include "cli/Cli.h"
 #include "cli/RenderCommand.h"
 #include "cli/RideReport.h"
@@ -97,31 +98,16 @@ struct RideOptions {
   std::vector<Snapshot> snapshots;
 };
 
-// "90", "90s", "1.5m", "2h": seconds; nothing when malformed or negative.
-std::optional<double> parseDuration(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || !std::isfinite(v) || v < 0) return std::nullopt;
-  std::string unit(end);
-  if (unit == "" || unit == "s") return v;
-  if (unit == "m" || unit == "min") return v * 60;
-  if (unit == "h") return v * 3600;
-  return std::nullopt;
-}
+// What the options take, as a refusal says it.
+constexpr const char* kEveryTakes = "0 (no live lines) or at least 1 s (60, 60s, 1.5m, 1h)";
+constexpr const char* kMomentTakes = "a time since the start (90, 90s, 1.5m, 1h)";
+constexpr const char* kRunTakes = "a run ID (a whole number from 1)";
 
 // Live lines at most once a second: a tiny step would never move the ride on.
-bool everyInBounds(const std::string& command, double every) {
-  if (every == 0 || every >= 1) return true;
-  std::fprintf(stderr, "kelvo %s: --every takes 0 (no live lines) or at least 1 s\n", command.c_str());
-  return false;
-}
-
-std::optional<double> parseNumber(const std::string& text) {
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end || !std::isfinite(v)) return std::nullopt;
-  return v;
+std::optional<double> parseEvery(const std::string& text) {
+  const std::optional<double> every = cli::parseDuration(text);
+  if (every && (*every == 0 || *every >= 1)) return every;
+  return std::nullopt;
 }
 
 // The transcript's moment: the ride's run time.
@@ -129,29 +115,6 @@ std::string rideTranscriptTime() {
   double t = 0;
   if (!Model::getRunTime(&t)) t = 0;
   return "run time " + TimeIntervalFormatter::stringFromTimeInterval_unlimited(t, true);
-}
-
-int usage(const std::string& command) {
-  if (command == "demo") {
-    std::fprintf(stderr,
-                 "usage: kelvo demo --run ID [--ratio R] [--every 60s] [--json]\n"
-                 "  R: seconds of the clock per second of the stored ride, from %g to %g (0.5 plays it twice as "
-                 "fast)\n",
-                 kDemoRatioMin, kDemoRatioMax);
-  } else if (command == "replay") {
-    std::fprintf(stderr,
-                 "usage: kelvo replay --run ID [--route ID] [--activity ID] [--every 60s] [--stop-at T --resume-at T]\n"
-                 "                    [--done|--discard|--no-done] [--json]\n");
-  } else {
-    std::fprintf(
-        stderr,
-        "usage: kelvo ride --gpx FILE [--route ID] [--activity ID] [--every 60s] [--stop-at T --resume-at T]\n"
-        "                  [--done|--discard|--no-done] [--json] [--h-accuracy M] [--v-accuracy M] [--weight KG]\n"
-        "                  [--snapshot T|end:%s:FILE.png]...\n"
-        "  T: seconds since the start (90, 90s, 1.5m, 1h); --weight applies to a home without a rider weight\n",
-        cli::renderKindNames().c_str());
-  }
-  return 2;
 }
 
 // Opens the home's database outside the application, as `kelvo db` does, for
@@ -188,32 +151,25 @@ int runDemo(const std::vector<std::string>& args) {
     const std::optional<std::string> v = i + 1 < args.size() ? std::optional<std::string>(args[i + 1]) : std::nullopt;
     if (a == "--run" || a == "--ratio" || a == "--every") ++i;
     if (a == "--run") {
-      std::optional<std::int32_t> id;
-      if (!v || !(id = cli::parseRecordID(*v, 1))) {
-        std::fprintf(stderr, "kelvo demo: --run needs a run ID%s\n", v ? (", not \"" + *v + "\"").c_str() : "");
-        return usage("demo");
-      }
+      const std::optional<std::int32_t> id = v ? cli::parseRecordID(*v, 1) : std::nullopt;
+      if (!id) return cli::wrongValue("demo", a, kRunTakes, v);
       o.demoRunID = *id;
     } else if (a == "--ratio") {
-      std::optional<double> n;
-      if (!v || !(n = parseNumber(*v)) || !(*n >= kDemoRatioMin && *n <= kDemoRatioMax)) {
-        std::fprintf(stderr, "kelvo demo: --ratio takes a number from %g to %g%s\n", kDemoRatioMin, kDemoRatioMax,
-                     v ? (", not \"" + *v + "\"").c_str() : "");
-        return usage("demo");
-      }
+      const std::optional<double> n = v ? cli::parseDecimal(*v) : std::nullopt;
+      if (!n || !(*n >= kDemoRatioMin && *n <= kDemoRatioMax))
+        return cli::wrongValue("demo", a, ns::format("a number from %g to %g", kDemoRatioMin, kDemoRatioMax), v);
       o.demoRatio = *n;
     } else if (a == "--every") {
-      std::optional<double> d;
-      if (!v || !(d = parseDuration(*v))) return usage("demo");
-      if (!everyInBounds("demo", *d)) return 2;
+      const std::optional<double> d = v ? parseEvery(*v) : std::nullopt;
+      if (!d) return cli::wrongValue("demo", a, kEveryTakes, v);
       o.plan.every = *d;
     } else if (a == "--json") {
       o.json = true;
     } else {
-      return usage("demo");
+      return cli::unexpected("demo", a);
     }
   }
-  if (o.demoRunID < 1) return usage("demo");
+  if (o.demoRunID < 1) return cli::refuse("demo", "needs --run ID, the run to play");
 
   double storedTime = 0;
   std::string error = withDatabase([&]() -> std::string {
@@ -287,6 +243,7 @@ int runDemo(const std::vector<std::string>& args) {
 int runRideCommand(const std::string& command, const std::vector<std::string>& args) {
   if (command == "demo") return runDemo(args);
   RideOptions o;
+  std::string finishOption;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::optional<std::string> {
@@ -295,62 +252,70 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     };
     std::optional<std::string> v;
     if (a == "--gpx" && command == "ride") {
-      if (!(v = value())) return usage(command);
+      if (!(v = value()) || v->empty()) return cli::wrongValue(command, a, "a GPX file", std::nullopt);
       o.gpx = *v;
     } else if (a == "--run" && command == "replay") {
       std::optional<std::int32_t> id;
-      if (!(v = value()) || !(id = cli::parseRecordID(*v, 1))) return usage(command);
+      if (!(v = value()) || !(id = cli::parseRecordID(*v, 1))) return cli::wrongValue(command, a, kRunTakes, v);
       o.replayRunID = *id;
     } else if (a == "--route" || a == "--activity") {
       std::optional<std::int32_t> id;
       if (!(v = value()) || !(id = cli::parseRecordID(*v, a == "--route" ? 0 : 1))) {
-        std::fprintf(stderr, "kelvo %s: %s needs %s ID%s\n", command.c_str(), a.c_str(),
-                     a == "--route" ? "a route" : "an activity", v ? (", not \"" + *v + "\"").c_str() : "");
-        return usage(command);
+        return cli::wrongValue(command, a,
+                               a == "--route" ? "a route ID (a whole number, 0 for no named route)"
+                                              : "an activity ID (a whole number from 1)",
+                               v);
       }
       (a == "--route" ? o.plan.routeID : o.plan.activityID) = *id;
-    } else if (a == "--every" || a == "--stop-at" || a == "--resume-at") {
+    } else if (a == "--every") {
       std::optional<double> d;
-      if (!(v = value()) || !(d = parseDuration(*v))) return usage(command);
-      if (a == "--every" && !everyInBounds(command, *d)) return 2;
-      (a == "--every" ? o.plan.every : a == "--stop-at" ? o.plan.stopAt.emplace() : o.plan.resumeAt.emplace()) = *d;
-    } else if (a == "--done") {
-      o.plan.finish = RideFinish::Done;
-    } else if (a == "--discard") {
-      o.plan.finish = RideFinish::Discard;
-    } else if (a == "--no-done") {
-      o.plan.finish = RideFinish::NoDone;
+      if (!(v = value()) || !(d = parseEvery(*v))) return cli::wrongValue(command, a, kEveryTakes, v);
+      o.plan.every = *d;
+    } else if (a == "--stop-at" || a == "--resume-at") {
+      std::optional<double> d;
+      if (!(v = value()) || !(d = cli::parseDuration(*v))) return cli::wrongValue(command, a, kMomentTakes, v);
+      (a == "--stop-at" ? o.plan.stopAt : o.plan.resumeAt) = *d;
+    } else if (a == "--done" || a == "--discard" || a == "--no-done") {
+      // One answer to the Done prompt: two different ones are no answer.
+      if (!finishOption.empty() && finishOption != a)
+        return cli::refuse(command, finishOption + " and " + a + " answer the Done prompt two ways: give one of them");
+      finishOption = a;
+      o.plan.finish = a == "--done" ? RideFinish::Done : a == "--discard" ? RideFinish::Discard : RideFinish::NoDone;
     } else if (a == "--json") {
       o.json = true;
-    } else if (a == "--snapshot" && command != "demo") {
+    } else if (a == "--snapshot") {
       // T:KIND:FILE; the file name may hold colons of its own.
       const std::optional<std::string> spec = value();
+      const std::string takes =
+          "T:KIND:FILE.png, T a time since the start (90s) or end, KIND " + cli::renderKindNames();
       const std::size_t c1 = spec ? spec->find(':') : std::string::npos;
       const std::size_t c2 = c1 == std::string::npos ? c1 : spec->find(':', c1 + 1);
-      if (c2 == std::string::npos || c2 + 1 >= spec->size()) return usage(command);
+      if (c2 == std::string::npos || c2 + 1 >= spec->size()) return cli::wrongValue(command, a, takes, spec);
       RideOptions::Snapshot shot{std::nullopt, cli::findRenderKind(spec->substr(c1 + 1, c2 - c1 - 1)),
                                  spec->substr(c2 + 1)};
       const std::string when = spec->substr(0, c1);
-      if (when != "end" && !(shot.at = parseDuration(when))) return usage(command);
-      if (!shot.kind) {
-        std::fprintf(stderr, "kelvo %s: --snapshot draws %s\n", command.c_str(), cli::renderKindNames().c_str());
-        return usage(command);
-      }
+      if ((when != "end" && !(shot.at = cli::parseDuration(when))) || !shot.kind)
+        return cli::wrongValue(command, a, takes, spec);
       o.snapshots.push_back(shot);
-    } else if ((a == "--h-accuracy" || a == "--v-accuracy" || a == "--weight") && command == "ride") {
+    } else if ((a == "--h-accuracy" || a == "--v-accuracy") && command == "ride") {
       std::optional<double> n;
-      if (!(v = value()) || !(n = parseNumber(*v)) || *n <= 0) return usage(command);
-      (a == "--h-accuracy" ? o.accuracy.horizontal : a == "--v-accuracy" ? o.accuracy.vertical : o.weight) = *n;
-      if (a == "--weight") o.weightText = *v;
+      if (!(v = value()) || !(n = cli::parseDecimal(*v)) || *n <= 0)
+        return cli::wrongValue(command, a, "metres above 0", v);
+      (a == "--h-accuracy" ? o.accuracy.horizontal : o.accuracy.vertical) = *n;
+    } else if (a == "--weight" && command == "ride") {
+      // Its bounds depend on the home's weight measure: checked once the launch has read it.
+      std::optional<double> n;
+      if (!(v = value()) || !(n = cli::parseDecimal(*v))) return cli::wrongValue(command, a, "kilograms", v);
+      o.weight = *n;
+      o.weightText = *v;
     } else {
-      return usage(command);
+      return cli::unexpected(command, a);
     }
   }
-  if (command == "ride" ? o.gpx.empty() : o.replayRunID < 1) return usage(command);
-  if (o.plan.resumeAt && (!o.plan.stopAt || *o.plan.resumeAt <= *o.plan.stopAt)) {
-    std::fprintf(stderr, "kelvo %s: --resume-at needs an earlier --stop-at\n", command.c_str());
-    return 2;
-  }
+  if (command == "ride" && o.gpx.empty()) return cli::refuse(command, "needs --gpx FILE, the track to ride");
+  if (command == "replay" && o.replayRunID < 1) return cli::refuse(command, "needs --run ID, the run to replay");
+  if (o.plan.resumeAt && (!o.plan.stopAt || *o.plan.resumeAt <= *o.plan.stopAt))
+    return cli::refuse(command, "--resume-at needs an earlier --stop-at");
 
   // The whole track is read and checked before anything is recorded.
   std::vector<loc::ScriptedSource::Fix> points;
@@ -397,6 +362,11 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), error.c_str());
       app.release();
       return 1;
+    }
+    if (command == "replay" && !Run::exists(o.replayRunID)) {
+      const int status = cli::noSuchRecord(command, "run", o.replayRunID);
+      app.release();
+      return status;
     }
     // In demo mode Start plays the demo's stored ride instead of recording: the rider is told, nothing is played.
     if (Model::inDemoMode()) {

@@ -5,6 +5,7 @@
 
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
+#include "cli/Arguments.h"
 #include "cli/Cli.h"
 #include "foundation/Exception.h"
 #include "gfx/RecordingContext.h"
@@ -14,10 +15,7 @@
 
 int runRoutesCommand(const std::vector<std::string>& args) {
   using namespace kelvo;
-  if (!args.empty()) {
-    std::fprintf(stderr, "usage: kelvo routes\n");
-    return 2;
-  }
+  if (!args.empty()) return cli::unexpected("routes", args[0]);
   KelvoMainStart();
   AppHost app;
   int status = 1;
@@ -50,12 +48,10 @@ int runRoutesCommand(const std::vector<std::string>& args) {
 
 int runLeaderboardCommand(const std::vector<std::string>& args) {
   using namespace kelvo;
-  char* end = nullptr;
-  const long routeID = args.size() == 1 ? std::strtol(args[0].c_str(), &end, 10) : 0;
-  if (args.size() != 1 || !*args[0].c_str() || *end || routeID < 1 || routeID > 2147483647L) {
-    std::fprintf(stderr, "usage: kelvo leaderboard ROUTE\n");
-    return 2;
-  }
+  if (args.size() > 1) return cli::unexpected("leaderboard", args[1]);
+  const std::optional<std::int32_t> parsed = args.empty() ? std::nullopt : cli::parseRecordID(args[0], 1);
+  if (!parsed) return cli::wrongArgument("leaderboard", "a route ID (a whole number from 1)", cli::argumentAt(args, 0));
+  const long routeID = *parsed;
   KelvoMainStart();
   AppHost app;
   int status = 1;

@@ -6,6 +6,7 @@
 
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
+#include "cli/Arguments.h"
 #include "cli/Cli.h"
 #include "foundation/Exception.h"
 #include "gfx/RecordingContext.h"
@@ -20,14 +21,6 @@
 #include "ui/TableView.h"
 
 namespace {
-
-bool parseID(const std::string& text, long low, long* out) {
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || v < low || v > 2147483647L) return false;
-  *out = v;
-  return true;
-}
 
 // The launch, the work and the release, with failures reported under the command's name.
 int withApplication(const char* name, const std::function<int()>& work) {
@@ -65,15 +58,26 @@ int runRunsCommand(const std::vector<std::string>& args) {
   using namespace kelvo;
   long id = 0;
   enum { kOwn, kRoute, kCompetitor, kPaths } list = kOwn;
-  if (args.size() == 2 && args[0] == "--route" && parseID(args[1], -1, &id))
-    list = kRoute;
-  else if (args.size() == 2 && args[0] == "--competitor" && parseID(args[1], -2, &id))
-    list = kCompetitor;
-  else if (args.size() == 1 && args[0] == "--paths")
-    list = kPaths;
-  else if (!args.empty()) {
-    std::fprintf(stderr, "usage: kelvo runs [--route ID | --competitor ID | --paths]\n");
-    return 2;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (list != kOwn) return cli::refuse("runs", "takes one of --route, --competitor and --paths");
+    if (a == "--route" || a == "--competitor") {
+      const bool route = a == "--route";
+      const std::optional<std::string> v = cli::argumentAt(args, ++i);
+      const std::optional<long long> n = v ? cli::parseWhole(*v, route ? -1 : -2, 2147483647LL) : std::nullopt;
+      if (!n) {
+        return cli::wrongValue("runs", a,
+                               route ? "a route ID (a whole number; -1 all own runs, 0 no named route)"
+                                     : "a competitor ID (a whole number; -2 all competitors' runs)",
+                               v);
+      }
+      id = static_cast<long>(*n);
+      list = route ? kRoute : kCompetitor;
+    } else if (a == "--paths") {
+      list = kPaths;
+    } else {
+      return cli::unexpected("runs", a);
+    }
   }
   return withApplication("runs", [&] {
     // -1 lists all own runs, -2 all competitors' runs; any other number names one that must be stored.
@@ -112,11 +116,10 @@ int runRunsCommand(const std::vector<std::string>& args) {
 
 int runRunCommand(const std::vector<std::string>& args) {
   using namespace kelvo;
-  long id = 0;
-  if (args.size() != 1 || !parseID(args[0], 1, &id)) {
-    std::fprintf(stderr, "usage: kelvo run ID\n");
-    return 2;
-  }
+  if (args.size() > 1) return cli::unexpected("run", args[1]);
+  const std::optional<std::int32_t> parsed = args.empty() ? std::nullopt : cli::parseRecordID(args[0], 1);
+  if (!parsed) return cli::wrongArgument("run", "a run ID (a whole number from 1)", cli::argumentAt(args, 0));
+  const long id = *parsed;
   return withApplication("run", [&] {
     const auto runID = static_cast<std::int32_t>(id);
     if (!Run::exists(runID)) return cli::noSuchRecord("run", "run", runID);
@@ -134,11 +137,10 @@ int runRunCommand(const std::vector<std::string>& args) {
 
 int runSplitsCommand(const std::vector<std::string>& args) {
   using namespace kelvo;
-  long id = 0;
-  if (args.size() != 1 || !parseID(args[0], 1, &id)) {
-    std::fprintf(stderr, "usage: kelvo splits ID\n");
-    return 2;
-  }
+  if (args.size() > 1) return cli::unexpected("splits", args[1]);
+  const std::optional<std::int32_t> parsed = args.empty() ? std::nullopt : cli::parseRecordID(args[0], 1);
+  if (!parsed) return cli::wrongArgument("splits", "a run ID (a whole number from 1)", cli::argumentAt(args, 0));
+  const long id = *parsed;
   return withApplication("splits", [&] {
     const auto runID = static_cast<std::int32_t>(id);
     if (!Run::exists(runID)) return cli::noSuchRecord("splits", "run", runID);

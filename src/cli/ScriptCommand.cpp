@@ -23,6 +23,7 @@
 #include "app/KelvoMain.h"
 #include "audio/MusicPlayerController.h"
 #include "cli/AnnounceCommand.h"
+#include "cli/Arguments.h"
 #include "cli/ImportCommand.h"
 #include "foundation/AppShell.h"
 #include "foundation/net/HTTPAsyncConnection.h"
@@ -80,11 +81,15 @@ constexpr std::int64_t kScriptMaxFileBytes = 16 << 20;
 
 // What the script prints keeps credentials out, as the log does: the URLs handed
 // to it and the application's messages carry tokens.
-void say(const std::string& line) { std::cout << ns::redactSecrets(line) << "\n"; }
-// A step that could not be done is said on standard error, after the echo lines before it.
+// What it prints comes from the script and the screens: control characters in it are shown escaped, not
+// acted on by the terminal.
+void say(const std::string& line) { std::cout << cli::terminalSafe(ns::redactSecrets(line)) << "\n"; }
+// The script line being run, for what is said of it.
+int gScriptLine = 0;
+// A step that could not be done is said on standard error, after the echo lines before it, with its line.
 void complain(const std::string& line) {
   std::cout.flush();
-  std::cerr << ns::redactSecrets(line) << std::endl;
+  std::cerr << "kelvo script: line " << gScriptLine << ": " << cli::terminalSafe(ns::redactSecrets(line)) << std::endl;
 }
 
 // The longest wait a step takes (seconds): time runs on the clock, every repeating timer firing on the way.
@@ -689,22 +694,22 @@ class ScriptHost {
 }  // namespace
 
 int runScriptCommand(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: kelvo script FILE|-\n");
-    return 2;
-  }
+  if (args.size() > 1) return cli::unexpected("script", args[1]);
+  if (args.empty() || args[0].empty())
+    return cli::wrongArgument("script", "a script file, or - for standard input", std::nullopt);
   std::ifstream file;
   std::istream* in = &std::cin;
   if (args[0] != "-") {
-    const std::string problem = ns::regularFileProblem(args[0], kScriptMaxFileBytes);
-    if (!problem.empty()) {
+    // A file that cannot be read fails as it does for every command that reads one, with the system's reason.
+    std::string problem;
+    if (!ns::RegularFileReader::open(args[0], kScriptMaxFileBytes, &problem)) {
       std::fprintf(stderr, "kelvo script: %s\n", problem.c_str());
-      return 2;
+      return 1;
     }
     file.open(args[0]);
     if (!file) {
-      std::fprintf(stderr, "kelvo script: cannot read %s\n", args[0].c_str());
-      return 2;
+      std::fprintf(stderr, "kelvo script: cannot read %s: %s\n", args[0].c_str(), std::strerror(errno));
+      return 1;
     }
     in = &file;
   }
@@ -714,10 +719,10 @@ int runScriptCommand(const std::vector<std::string>& args) {
     std::string line;
     int lineNumber = 0;
     while (std::getline(*in, line)) {
-      ++lineNumber;
+      gScriptLine = ++lineNumber;
       std::vector<std::string> words;
       if (!splitLine(line, &words)) {
-        complain(ns::format("line %d: unterminated quote", lineNumber));
+        complain("unterminated quote");
         status = 1;
         continue;
       }

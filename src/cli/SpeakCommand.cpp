@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "cli/Arguments.h"
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
 #include "ns/Text.h"
@@ -104,16 +105,6 @@ std::size_t tagCount(const std::string& text) {
   return (backslashes + 1) / 2;
 }
 
-int speakUsage() {
-  std::fprintf(stderr,
-               "usage: kelvo speak [options] [--] TEXT\n"
-               "  options: --voice NAME --out FILE.aiff [--voices-dir DIR] [--rate 180] [--events]\n"
-               "  the options come before \"--\": after it every argument is the text\n"
-               "  TEXT: at most %zu characters and %zu tags; --rate: words a minute, held to %.0f-%.0f\n",
-               kMaxTextCharacters, kMaxTags, kMinRate, kMaxRate);
-  return 2;
-}
-
 }  // namespace
 
 int runSpeakCommand(const std::vector<std::string>& args) {
@@ -134,11 +125,18 @@ int runSpeakCommand(const std::vector<std::string>& args) {
       continue;
     }
     if (optionsEnded || a.rfind("--", 0) != 0) {
-      if (text) return speakUsage();
+      if (text) return cli::refuse("speak", "takes one TEXT: quote a text of several words (\"" + *text + " ...\")");
       text = a;
       continue;
     }
-    if (i + 1 >= args.size()) return speakUsage();
+    if (a != "--voice" && a != "--voices-dir" && a != "--out" && a != "--rate") return cli::unexpected("speak", a);
+    if (i + 1 >= args.size())
+      return cli::wrongValue("speak", a,
+                             a == "--voice"        ? "a voice's name"
+                             : a == "--voices-dir" ? "a folder of voices"
+                             : a == "--out"        ? "an AIFF file to write"
+                                                   : "a number of words a minute",
+                             std::nullopt);
     const std::string& v = args[++i];
     if (a == "--voice") {
       voice = v;
@@ -147,19 +145,18 @@ int runSpeakCommand(const std::vector<std::string>& args) {
     } else if (a == "--out") {
       out = v;
     } else if (a == "--rate") {
-      char* end = nullptr;
-      rate = std::strtof(v.c_str(), &end);
-      if (end == v.c_str() || *end) return speakUsage();
-      if (!std::isfinite(rate)) {
+      const std::optional<double> n = cli::parseDecimal(v);
+      if (!n) {
         std::fprintf(stderr, "kelvo speak: --rate takes a number of words a minute, not %s (held to %.0f-%.0f)\n",
-                     v.c_str(), kMinRate, kMaxRate);
+                     cli::terminalSafe(v).c_str(), kMinRate, kMaxRate);
         return 2;
       }
-    } else {
-      return speakUsage();
+      rate = static_cast<float>(*n);
     }
   }
-  if (!text || voice.empty() || out.empty()) return speakUsage();
+  if (voice.empty()) return cli::refuse("speak", "needs --voice NAME, the voice to speak with");
+  if (out.empty()) return cli::refuse("speak", "needs --out FILE.aiff, the file to write");
+  if (!text) return cli::refuse("speak", "needs the TEXT to speak");
   if (text->empty()) {
     std::fprintf(stderr, "kelvo speak: the text is empty\n");
     return 2;

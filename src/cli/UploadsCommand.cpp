@@ -10,8 +10,10 @@
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
+#include "cli/Arguments.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
+#include "foundation/Identity.h"
 #include "foundation/ui/ProgressAlertView.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
@@ -53,11 +55,50 @@ void listQueue() {
   }
 }
 
-// The log lines the pass wrote about each answer.
+// The text between `before` and `after` in `line` (from `before` to the end without `after`); empty when
+// `before` is not there.
+std::string between(const std::string& line, const std::string& before, const std::string& after) {
+  const std::size_t start = line.find(before);
+  if (start == std::string::npos) return "";
+  const std::size_t from = start + before.size();
+  const std::size_t end = after.empty() ? std::string::npos : line.find(after, from);
+  return line.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+// What became of a request, in words, from a log line the pass wrote of it; empty for a line that says
+// nothing of one. *failed is set for a request that was not sent.
+std::string outcome(const std::string& line, bool* failed) {
+  if (line.find("UploadFile httpAsyncConnectionDidFinish, success, ") != std::string::npos)
+    return "sent: " + between(line, "DidFinish, success, ", "");
+  if (line.find("UploadFile httpAsyncConnectionDidFinish, failed, ") != std::string::npos) {
+    *failed = true;
+    return "not sent: " + between(line, "DidFinish, failed, ", ", status=") + ": the server answered with status " +
+           between(line, ", status=", ",");
+  }
+  if (line.find("UploadFile httpAsyncConnection, didFailWithError, ") != std::string::npos) {
+    *failed = true;
+    std::string description = between(line, ", description=\"", "");
+    if (!description.empty() && description.back() == '"') description.pop_back();
+    return "not sent: " + between(line, "didFailWithError, ", ", code=") + ": " + description;
+  }
+  if (line.find("UploadFile initWithUploadFile, connection creation failed") != std::string::npos) {
+    *failed = true;
+    return "not sent: a request without a web address (" + between(line, "url=\"", "\"") +
+           "), which can never be sent, was dropped";
+  }
+  if (line.find(" has no body file, left queued") != std::string::npos) {
+    *failed = true;
+    return "not sent: " + between(line, "UploadFile initWithUploadFile, ", " has no body file") +
+           " has no body to send, and stays queued";
+  }
+  return "";
+}
+
+// The log lines the pass wrote about each request, said in words; the log keeps the details.
 class AnswerLines {
  public:
   AnswerLines() : path_(kelvo::applogPathname(1)) { offset_ = read().size(); }
-  // Prints the new answers; true when one of them is a failure.
+  // Prints what became of the requests since the last call; true when one of them was not sent.
   bool print() {
     std::string text = read();
     if (text.size() < offset_) offset_ = 0;  // the log was rotated
@@ -68,19 +109,16 @@ class AnswerLines {
     while (start < added.size()) {
       std::size_t end = added.find('\n', start);
       if (end == std::string::npos) end = added.size();
-      std::string line = added.substr(start, end - start);
+      const std::string line = added.substr(start, end - start);
       start = end + 1;
-      std::size_t tag = line.find("UploadFile httpAsyncConnection");
-      if (tag == std::string::npos) continue;
-      std::string answer = line.substr(tag + std::string("UploadFile ").size());
-      if (answer.find(", failed, ") != std::string::npos || answer.find("didFailWithError") != std::string::npos)
-        failed = true;
-      if (answer.find("The network policy refuses") != std::string::npos) refused_ = true;
-      out("answer: " + answer);
+      const std::string said = outcome(line, &failed);
+      if (said.empty()) continue;
+      if (line.find("The network policy refuses") != std::string::npos) refused_ = true;
+      out(cli::terminalSafe(said));
     }
     return failed;
   }
-  // Whether an answer printed was the network policy's refusal of the host.
+  // Whether a request was refused by the network policy.
   bool refused() const { return refused_; }
 
  private:
@@ -118,7 +156,8 @@ int send() {
     out(ns::format("the launch stopped at stage %d", host.launchStage()));
     status = 1;
   } else if (kelvo::gAppOffline) {
-    out("offline: nothing sent");
+    out(ns::format("offline: nothing sent (%@ is set offline, by --offline or on the settings screen)",
+                   kelvo::GetAppName()));
     status = 1;
   } else {
     // The launch starts a pass of its own; this one starts only when that has not.
@@ -157,7 +196,7 @@ int runUploadsCommand(const std::vector<std::string>& args) {
     listQueue();
     return 0;
   }
-  if (args.size() == 1 && args[0] == "send") return send();
-  std::fprintf(stderr, "usage: kelvo uploads [send]\n");
-  return 2;
+  if (args[0] != "send") return cli::unexpected("uploads", args[0]);
+  if (args.size() > 1) return cli::unexpected("uploads", args[1]);
+  return send();
 }

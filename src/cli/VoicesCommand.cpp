@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "announcements/Speak.h"
 #include "announcements/TXVoice.h"
+#include "cli/Arguments.h"
 #include "ns/FileManager.h"
 #include "ns/RegularFile.h"
 #include "speech/core/api/ZedezovSpeech.h"
 
 namespace {
-
-int usage() {
-  std::fprintf(stderr, "usage: kelvo voices [--voices-dir DIR]\n       kelvo voices install ZIP\n");
-  return 2;
-}
 
 // The attributes in a fixed order, then any others by key. Returns how many voices were listed.
 std::size_t printVoices(const std::string& directory) {
@@ -54,12 +52,16 @@ std::size_t printVoices(const std::string& directory) {
 int runVoicesCommand(const std::vector<std::string>& args) {
   const std::string home = ns::FileManager::documentsDirectory() + "/Voices";
   if (!args.empty() && args[0] == "install") {
-    if (args.size() != 2 || args[1].empty()) return usage();
+    if (args.size() > 2) return cli::unexpected("voices", args[2]);
+    if (args.size() < 2 || args[1].empty())
+      return cli::wrongArgument("voices", "a voice archive (ZIP) to install", std::nullopt);
     if (!ns::FileManager::defaultManager().fileExistsAtPath(args[1])) {
       std::fprintf(stderr, "kelvo voices install: no file %s\n", args[1].c_str());
       return 1;
     }
-    if (const std::string problem = ns::regularFileProblem(args[1], kelvo::kVoiceArchiveMaxBytes); !problem.empty()) {
+    // Opened once here, so that a file that cannot be read is said with the system's reason, not taken for
+    // a damaged archive.
+    if (std::string problem; !ns::RegularFileReader::open(args[1], kelvo::kVoiceArchiveMaxBytes, &problem)) {
       std::fprintf(stderr, "kelvo voices install: %s\n", problem.c_str());
       return 1;
     }
@@ -72,10 +74,18 @@ int runVoicesCommand(const std::vector<std::string>& args) {
   }
   std::string directory = home;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--voices-dir" && i + 1 < args.size() && !args[i + 1].empty())
-      directory = args[++i];
-    else
-      return usage();
+    if (args[i] != "--voices-dir") return cli::unexpected("voices", args[i]);
+    const std::optional<std::string> v = cli::argumentAt(args, ++i);
+    if (!v || v->empty()) return cli::wrongValue("voices", args[i - 1], "a folder of voices", std::nullopt);
+    directory = *v;
+  }
+  // The home's own folder may not be made yet; a folder the user names must be there.
+  std::error_code error;
+  if (directory != home && !std::filesystem::is_directory(directory, error)) {
+    std::fprintf(stderr, "kelvo voices: %s\n",
+                 std::filesystem::exists(directory, error) ? (directory + " is not a folder").c_str()
+                                                           : ("there is no folder " + directory).c_str());
+    return 1;
   }
   if (printVoices(directory) == 0) {
     if (directory == home)

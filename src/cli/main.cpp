@@ -31,6 +31,7 @@
 #include "app/KelvoMain.h"
 #include "audio/AudioSink.h"
 #include "cli/AnnounceCommand.h"
+#include "cli/Arguments.h"
 #include "cli/CalendarCommand.h"
 #include "cli/DbCommand.h"
 #include "cli/ExportCommand.h"
@@ -59,62 +60,15 @@ bool isEdition(const std::string& name) {
   return false;
 }
 
-void usage() {
-  std::fprintf(
-      stderr,
-      "usage: kelvo [global options] COMMAND [args]\n"
-      "global options:\n"
-      "  --home DIR  --edition Pedaltrace|Stridelo|Amblewise  --resources DIR\n"
-      "  --locale en_US  --tz America/Denver  --lang en\n"
-      "  --now 2011-05-01T08:00:00Z | --real-time  --offline  --host-override NAME=HOST\n"
-      "  --network loopback|all|none  (default loopback: only this machine is reachable)\n"
-      "  --calendar TITLE:TYPE:rw|ro  a device calendar besides the local one (TYPE 0 local, 1 CalDAV,\n"
-      "                   2 Exchange, 3 subscribed, 4 birthdays); repeatable\n"
-      "  --verbose  --json  --audio-out FILE.wav  (what is played, recorded)\n"
-      "commands:\n"
-      "  version          edition, app kind and version\n"
-      "  log [-n N]       the application log's last N lines (default 100)\n"
-      "  db info|upgrade FILE|vacuum   the database: version, size, maintenance\n"
-      "  launch [--upside-down] [--open-url URL]   the staged launch, headless\n"
-      "  script FILE|-    drive the screens from a line-based script (steps: launch, tab N, tap \"T\" [N],\n"
-      "                   row S R, move S R S2 R2, alert N, type \"t\", back, wait 30s, battery X, resign, activate,\n"
-      "                   background, foreground, memory-warning, terminate, start, stop, show SCREEN,\n"
-      "                   fix LAT LON ELE, swipe X1 Y1 X2 Y2, drag X Y X Y..., pinch X Y SCALE,\n"
-      "                   double-tap X Y, delete S R, switch S R, spin C R, spin-date S, return,\n"
-      "                   mail can-send 0|1, mail result 0-3, import FILE|URL, dump, png FILE, click-headset,\n"
-      "                   slide VALUE, open-url URL, opened-url, wait-network, link \"T\",\n"
-      "                   background-support on|off)\n"
-      "  render run|map|graphs|routes|competitors [--run ID] --out FILE.png [--scale 2] [--dump]   a screen drawn to "
-      "PNG\n"
-      "  messages --run ID --transport twitter|facebook|dailymile|email|calendar\n"
-      "           --type start|stop|continue|done|interval|distance   a stored ride's automatic message texts\n"
-      "  routes           the Routes tab's list: route ID, name, run count, official distance and time\n"
-      "  leaderboard ROUTE   a route's leaderboard in ranking order: run ID, icon, competitor, row texts\n"
-      "  runs [--route ID|--competitor ID|--paths]   a run list: its header, then run ID, icon, row texts\n"
-      "  run ID           a stored ride's record (title, value) and action rows as its screen shows them\n"
-      "  splits ID        a stored ride's splits: the line names, then each split's values\n"
-      "  ride --gpx FILE [--every 60s] [--route ID] [--activity ID] [--stop-at T --resume-at T]\n"
-      "       [--done|--discard|--no-done] [--weight KG] [--snapshot T|end:run|map|graphs:FILE.png] [--json]\n"
-      "                   record a ride from a GPX track\n"
-      "  replay --run ID  replay a stored ride's raw location records\n"
-      "  export ID --format gpx|kml|csv [--csv run|splits|locations] [--tavix] [--out FILE]\n"
-      "                   a stored ride as a file (its path printed), or its bytes on stdout\n"
-      "  import FILE|URL [--confirm|--cancel]   a GPX or KML file or link through the import: the type\n"
-      "                   and ride found; --confirm answers Import (new run ID printed), --cancel Cancel\n"
-      "  calendar YYYY-MM [--span days|weeks|months|years|all]   the calendar tab's month or sums\n"
-      "  uploads [send]   the queued uploads; send: a pass against the device-request server\n"
-      "                   (--host-override device-request=http://HOST:PORT), each answer printed\n"
-      "  fit FILE         the FIT decoder: each profile message with its fields, then how the file ends\n"
-      "  hex FILE         a dongle firmware image: version, base address, program lines, checksum\n"
-      "  demo --run ID [--ratio R] [--every 60s] [--json]   play a stored ride in demo mode, writing nothing\n"
-      "  announce [--run ID] [--what start|stop|interval|on-demand] [--out FILE.wav]\n"
-      "                   an announcement played into a WAV file: what was said, the file and its length\n"
-      "  speak [options] [--] TEXT   options: --voice NAME --out FILE.aiff [--voices-dir DIR] [--rate 180]\n"
-      "                   [--events]; they come before \"--\", after which every argument is the text\n"
-      "                   the text written to an AIFF file by the speech engine; --events: word and tag events;\n"
-      "                   TEXT at most 1000 characters and 100 tags, --rate held to 50-700 words a minute\n"
-      "  voices [--voices-dir DIR]   the installed voices, one a line with their attributes\n"
-      "  voices install ZIP   unpack a voice archive into the voices directory, then list the voices\n");
+// A call for help is answered on standard output; the usage after a mistake goes with it to standard error.
+int help(const std::string& command) {
+  const std::string text = command.empty() ? cli::globalUsage() : cli::commandUsage(command);
+  if (text.empty()) {
+    std::fprintf(stderr, "kelvo help: there is no command %s; kelvo help lists them\n", cli::quoted(command).c_str());
+    return 2;
+  }
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 // Work handed to detached threads (the rating counter, the speech engine's start) may still be running
@@ -232,31 +186,43 @@ int main(int argc, char** argv) {
     } else if (a == "--verbose") {
       opt.verbose = true;
     } else if (a == "--json") {
-      opt.json = true;
+      // Only these print JSON: anywhere else the option would be taken and do nothing.
+      std::fprintf(stderr,
+                   "kelvo: --json is an option of ride, replay and demo, after the command (kelvo ride --gpx FILE "
+                   "--json); no other command prints JSON\n");
+      return 2;
     } else if (a == "--audio-out") {
       opt.audioOut = value("--audio-out");
     } else if (a == "-h" || a == "--help") {
-      usage();
-      return 0;
+      return help("");
     } else if (a == "--version") {
       rest.push_back("version");
     } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "kelvo: unknown option %s\n", a.c_str());
-      usage();
+      std::fprintf(stderr, "kelvo: unknown option %s; kelvo help lists the options\n", cli::quoted(a).c_str());
       return 2;
     } else {
       rest.push_back(a);
     }
   }
   if (rest.empty()) {
-    usage();
+    std::fputs(cli::globalUsage().c_str(), stderr);
     return 2;
   }
+  std::string command = rest[0];
+  std::vector<std::string> args(rest.begin() + 1, rest.end());
+  if (command == "help") {
+    if (args.size() > 1) return cli::unexpected("help", args[1]);
+    return help(args.empty() ? "" : args[0]);
+  }
+  if (cli::commandUsage(command).empty()) {
+    std::fprintf(stderr, "kelvo: unknown command %s; kelvo help lists the commands\n", cli::quoted(command).c_str());
+    return 2;
+  }
+  if (cli::asksForHelp(args)) return help(command);
+
   kelvo::installUncaughtExceptionHandler();
   if (!cli::setUpPlatform(opt)) return 2;
 
-  std::string command = rest[0];
-  std::vector<std::string> args(rest.begin() + 1, rest.end());
   // Readers may run beside the process that owns the home; everything else takes it first.
   bool readsOnly =
       command == "version" || command == "log" || (command == "db" && args.size() == 1 && args[0] == "info");
@@ -325,8 +291,7 @@ int main(int argc, char** argv) {
     } else if (command == "ride" || command == "replay" || command == "demo") {
       status = runRideCommand(command, args);
     } else {
-      std::fprintf(stderr, "kelvo: unknown command %s\n", command.c_str());
-      usage();
+      std::fprintf(stderr, "kelvo: unknown command %s\n", cli::quoted(command).c_str());
       status = 2;
     }
   } catch (const std::exception& e) {

@@ -217,8 +217,12 @@ void RunSplitsCSV::generateFile() {
 
 // ---- RouteCSV ----
 
-std::shared_ptr<RouteCSV> RouteCSV::initWithRouteID(std::int32_t routeID) {
-  std::shared_ptr<RouteCSV> self(new RouteCSV(routeID));
+std::shared_ptr<RouteCSV> RouteCSV::initWithRouteID(std::int32_t routeID) { return make(routeID, 0); }
+
+std::shared_ptr<RouteCSV> RouteCSV::initWithRunID(std::int32_t runID) { return make(0, runID); }
+
+std::shared_ptr<RouteCSV> RouteCSV::make(std::int32_t routeID, std::int32_t runID) {
+  std::shared_ptr<RouteCSV> self(new RouteCSV(routeID, runID));
   setUpDateFormatter(self->dateFormatter_, ns::TimeZone::defaultTimeZone());
   if (!self->openWithFormat("f%d.csv")) return nullptr;
   self->generateFile();
@@ -234,15 +238,16 @@ void RouteCSV::generateFile() {
                                            DistanceMinorLabel(m), DistanceMinorLabel(m), calories, SpeedMajorLabel(m)) +
                                 "\n"));
 
-  std::string conditions;
+  std::string conditions = " WHERE competitorID=0 AND pathOnly=0";
   if (routeID_ >= 1) conditions += ns::format(" AND routeID=%d", routeID_);
   if (std::int32_t live = Model::getCurrentLiveRunID(); live > 0) conditions += ns::format(" AND runID<>%d", live);
+  if (runID_ > 0) conditions = ns::format(" WHERE runID=%d", runID_);
 
   std::int32_t rows = 0;
   {
     std::string sql =
         "SELECT routeID, activityID, startTime, startTimeZone, runTime, stoppedTime, distance, ascent, descent, "
-        "calories, maxSpeed, minPace, notes FROM run WHERE competitorID=0 AND pathOnly=0" +
+        "calories, maxSpeed, minPace, notes FROM run" +
         conditions + " ORDER BY startTime";
     SQLStatement stmt(sql.c_str());
     std::vector<std::string> f(18);
@@ -282,8 +287,7 @@ void RouteCSV::generateFile() {
   if (rows < 2) return;
 
   std::string sql =
-      "SELECT SUM(runTime), SUM(stoppedTime), SUM(distance), SUM(ascent), SUM(descent), SUM(calories) FROM run "
-      "WHERE competitorID=0 AND pathOnly=0" +
+      "SELECT SUM(runTime), SUM(stoppedTime), SUM(distance), SUM(ascent), SUM(descent), SUM(calories) FROM run" +
       conditions;
   SQLStatement stmt(sql.c_str());
   if (stmt.step() != SQLITE_ROW) return;

@@ -75,12 +75,16 @@ class RouteCSV : public ExportFile {
   std::string mimeType() const { return "text/csv"; }
   // A route ID below 1 means every route. Nothing when the file could not be written.
   static std::shared_ptr<RouteCSV> initWithRouteID(std::int32_t routeID);
+  // The same file with the one row of a stored run, whoever rode it, and no totals row.
+  static std::shared_ptr<RouteCSV> initWithRunID(std::int32_t runID);
 
  private:
-  explicit RouteCSV(std::int32_t routeID) : ExportFile(true), routeID_(routeID) {}
+  RouteCSV(std::int32_t routeID, std::int32_t runID) : ExportFile(true), routeID_(routeID), runID_(runID) {}
+  static std::shared_ptr<RouteCSV> make(std::int32_t routeID, std::int32_t runID);
   void generateFile();
 
   std::int32_t routeID_;
+  std::int32_t runID_;  // 0: every run of the route
   ns::DateFormatter dateFormatter_;
 };
 

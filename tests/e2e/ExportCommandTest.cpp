@@ -399,7 +399,7 @@ TEST_F(ExportCommandTest, CsvFilesReadByPythonUnderBothLocales) {
       const std::string file = std::string(l.name) + "-" + kind + ".csv";
       const std::string text = exportFile(std::string("1 --format csv --csv ") + kind, file, l.name);
       std::vector<std::vector<std::string>> rows = csv(path(file), l.delimiter);
-      ASSERT_GE(rows.size(), 3u) << text.substr(0, 400);
+      ASSERT_GE(rows.size(), std::string(kind) == "run" ? 2u : 3u) << text.substr(0, 400);
       for (const auto& row : rows) EXPECT_EQ(row.size(), 18u) << text.substr(0, 400);
       // Date-times stand in quotes; the file's decimals follow the locale.
       std::vector<std::string> raw = lines(text);
@@ -413,11 +413,18 @@ TEST_F(ExportCommandTest, CsvFilesReadByPythonUnderBothLocales) {
       }
     }
   }
-  // Two rides of the same (new) route: a totals row of 18 fields, the first three empty.
-  std::vector<std::vector<std::string>> rows = csv(path("en_US-run.csv"), ',');
-  ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[3][0] + rows[3][1] + rows[3][2] + rows[3][14] + rows[3][17], "");
-  EXPECT_NE(rows[3][3], "");
+  // The ride named, and no other: its own row, a competitor's ride too, and no totals row.
+  sqlExec(db(),
+          "INSERT INTO competitor (competitorIconID, name, initials, share) VALUES (1, 'Ann', 'A', 0);"
+          "UPDATE run SET competitorID=(SELECT MAX(competitorID) FROM competitor) WHERE runID=1");
+  for (const std::string run : {"1", "2"}) {
+    SCOPED_TRACE(run);
+    exportFile(run + " --format csv --csv run", "one.csv");
+    const std::vector<std::vector<std::string>> rows = csv(path("one.csv"), ',');
+    ASSERT_EQ(rows.size(), 2u);
+    const std::string runTime = "SELECT CAST(ROUND(runTime) AS INTEGER) FROM run WHERE runID=" + run;
+    EXPECT_EQ(rows[1][4], std::to_string(sqlInt(db(), runTime.c_str())));
+  }
 }
 
 TEST_F(ExportCommandTest, HostileNamesMakeWellFormedFiles) {
@@ -466,7 +473,7 @@ TEST_F(ExportCommandTest, HostileNamesMakeWellFormedFiles) {
 
   exportFile("1 --format csv --csv run", "hostile.csv");
   std::vector<std::vector<std::string>> rows = csv(path("hostile.csv"), ',');
-  ASSERT_EQ(rows.size(), 2u) << "the competitor's ride is not the user's";
+  ASSERT_EQ(rows.size(), 2u) << "ride 1's row alone";
   EXPECT_EQ(rows[1][0], kHostile);
   EXPECT_EQ(rows[1][1], kHostile);
   EXPECT_EQ(rows[1][17], kHostile);
@@ -500,7 +507,7 @@ TEST_F(ExportCommandTest, UsageAndRidesWithNothingToWrite) {
   EXPECT_EQ(kelvo("export 1 --format csv --csv laps").status, 2);
   Result r = kelvo("export 7 --format gpx --out " + path("none.gpx"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(has(r.out, "there is no ride 7")) << r.out;
+  EXPECT_TRUE(has(r.out, "kelvo export: there is no run 7\n")) << r.out;
   EXPECT_FALSE(std::ifstream(path("none.gpx")).good());
 }
 

@@ -420,7 +420,7 @@ TEST_F(FaultTest, FilesThatAreNotRegularOrTooLargeAreRefused) {
       {"fit " + fifo, 1, "is not a regular file"},
       {"ride --gpx " + fifo, 1, "is not a regular file"},
       {"ride --gpx /dev/zero", 1, "is not a regular file"},
-      {"script " + fifo, 2, "is not a regular file"},
+      {"script " + fifo, 1, "is not a regular file"},
       {"voices install " + fifo, 1, "is not a regular file"},
       {"db upgrade " + fifo, 1, "is not a regular file"},
       {"import " + fifo, 1, "is not a regular file"},

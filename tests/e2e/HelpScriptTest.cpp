@@ -15,7 +15,8 @@ TEST(HelpScriptTest, ALinkOfTheHelpPageSwitchesTabs) {
   std::ofstream(dir + "/script.txt") << "launch\nwait 2s\ntap More\ntap Help\nlink Nowhere\nlink Graphs\ndump\n";
   Result r = runKelvo("--home " + dir + "/home script " + dir + "/script.txt", Stderr::Merge);
   EXPECT_EQ(r.status, 1) << r.out;  // the missing link
-  EXPECT_NE(r.out.find("> link Nowhere\nfailed: no link \"Nowhere\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("> link Nowhere\nkelvo script: line 5: failed: no link \"Nowhere\"\n"), std::string::npos)
+      << r.out;
   const std::size_t dump = r.out.find("> dump\n");
   ASSERT_NE(dump, std::string::npos) << r.out;
   EXPECT_NE(r.out.find("GraphsView {0,44,", dump), std::string::npos) << r.out.substr(dump);

@@ -173,7 +173,7 @@ TEST_F(RideCommandTest, StopResumeAndTheReplayOfTheStoredRide) {
 
   r = kelvo("replay --run 99");
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("run 99 has no location records"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("kelvo replay: there is no run 99\n"), std::string::npos) << r.out;
 }
 
 TEST_F(RideCommandTest, DemoPlaysTheStoredRideFasterAndWritesNothing) {
@@ -217,7 +217,7 @@ TEST_F(RideCommandTest, DemoPlaysTheStoredRideFasterAndWritesNothing) {
     std::string message;
   } cases[] = {
       {"demo --run 7", 1, "there is no run 7"},
-      {"demo --run one", 2, "needs a run ID"},
+      {"demo --run one", 2, "--run takes a run ID (a whole number from 1), not \"one\""},
       {"demo", 2, "usage: kelvo demo"},
       // The demo steps through its clock: a ratio past the range would not end for hours, or at all.
       {"demo --run 1 --ratio 0", 2, "from 0.001 to 10"},
@@ -432,14 +432,17 @@ TEST_F(RideCommandTest, RouteAndActivityChoices) {
   } cases[] = {
       {"--route 7", "kelvo ride: there is no route 7\n", 1},
       {"--activity 99", "kelvo ride: there is no activity 99\n", 1},
-      {"--route lakeside", "--route needs a route ID, not \"lakeside\"", 2},
-      {"--route -1", "--route needs a route ID", 2},
-      {"--route 1.5", "--route needs a route ID", 2},
-      {"--activity 0", "--activity needs an activity ID", 2},
+      {"--route lakeside", "--route takes a route ID (a whole number, 0 for no named route), not \"lakeside\"", 2},
+      {"--route -1", "--route takes a route ID", 2},
+      {"--route 1.5", "--route takes a route ID", 2},
+      {"--activity 0", "--activity takes an activity ID", 2},
       {"--activity", "--activity needs an activity ID", 2},
-      {"--weight 1e9",
-       "kelvo ride: --weight takes kilograms from 1 to 999, the weights the settings offer (1 to 999 kg), not 1e9\n",
+      {"--weight 1000000000",
+       "kelvo ride: --weight takes kilograms from 1 to 999, the weights the settings offer (1 to 999 kg), not "
+       "1000000000\n",
        2},
+      {"--weight 0", "from 1 to 999", 2},
+      {"--weight 1e9", "kelvo ride: --weight takes kilograms, not \"1e9\"\n", 2},
       {"--weight 0.3", "from 1 to 999", 2},
   };
   for (const Case& c : cases) {

@@ -71,15 +71,40 @@ TEST_F(ScriptCommandTest, WrongStepsAreReportedAndTheScriptGoesOn) {
   Result r = script(text, Stderr::Merge);
   EXPECT_EQ(r.status, 1);
   for (const char* e :
-       {"> row 0 5\nfailed: no table on screen\n", "> row 0 7\nfailed: no row 0 7\n",
-        "> alert 3\nfailed: no alert button 3\n", "line 5: unterminated quote\n", "> bogus\nunknown step \"bogus\"\n",
-        "> tab 2\ntab: no tab bar, skipped\n", "> tab -1\nfailed: tab takes a tab number from 0\n",
-        "> tab 4294967297\nfailed: tab takes a tab number from 0\n", "> tab x\nfailed: tab takes a tab number from 0\n",
-        "> wait 1e20s\nfailed: wait takes at most 48h\n", "> wait 1000000000s\nfailed: wait takes at most 48h\n",
-        "> wait 49h\nfailed: wait takes at most 48h\n", "> wait -1s\nfailed: wait takes a duration such as 30s\n"})
+       {"> row 0 5\nkelvo script: line 1: failed: no table on screen\n",
+        "> row 0 7\nkelvo script: line 3: failed: no row 0 7\n",
+        "> alert 3\nkelvo script: line 4: failed: no alert button 3\n", "kelvo script: line 5: unterminated quote\n",
+        "> bogus\nkelvo script: line 6: unknown step \"bogus\"\n", "> tab 2\ntab: no tab bar, skipped\n",
+        "> tab -1\nkelvo script: line 9: failed: tab takes a tab number from 0\n",
+        "> tab 4294967297\nkelvo script: line 10: failed: tab takes a tab number from 0\n",
+        "> tab x\nkelvo script: line 11: failed: tab takes a tab number from 0\n",
+        "> wait 1e20s\nkelvo script: line 12: failed: wait takes at most 48h\n",
+        "> wait 1000000000s\nkelvo script: line 13: failed: wait takes at most 48h\n",
+        "> wait 49h\nkelvo script: line 14: failed: wait takes at most 48h\n",
+        "> wait -1s\nkelvo script: line 15: failed: wait takes a duration such as 30s\n"})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n---\n" << r.out;
   EXPECT_EQ(runKelvo("--home " + dir_ + "/home script", Stderr::Drop).status, 2);
-  EXPECT_EQ(runKelvo("--home " + dir_ + "/home script " + dir_ + "/missing.txt", Stderr::Drop).status, 2);
+  // A file that cannot be read fails as in every command that reads one.
+  EXPECT_EQ(runKelvo("--home " + dir_ + "/home script " + dir_ + "/missing.txt", Stderr::Drop).status, 1);
+}
+
+// What the script echoes and says of a failed step reaches the terminal as text: escape sequences (clear the
+// screen, set the window title), NUL, a C1 control and stray bytes of a binary file shown escaped.
+TEST_F(ScriptCommandTest, WhatItEchoesIsSafeForATerminal) {
+  std::string text = "\x1b[2J\nshow \"\x1b]0;owned\x07\"\nbo";
+  text += std::string(1, '\0') + "gus \xc2\x9b\xff\xfe\n";
+  for (int i = 0; i < 3000; ++i) text += static_cast<char>((i * 37 + 11) % 256 == '\n' ? 1 : (i * 37 + 11) % 256);
+  text += "\n";
+  const Result r = script(text, Stderr::Merge);
+  EXPECT_EQ(r.status, 1);
+  for (const char control : {'\x1b', '\x07', '\0', '\x01', '\x7f'})
+    EXPECT_EQ(r.out.find(control), std::string::npos) << static_cast<int>(control) << "\n" << r.out.substr(0, 600);
+  EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
+  for (const char* e : {"> \\e[2J\nkelvo script: line 1: unknown step \"\\e[2J\"\n",
+                        "kelvo script: line 2: show: unknown screen \"\\e]0;owned\\x07\"",
+                        "> bo\\x00gus \\xC2\\x9B\\xFF\\xFE\nkelvo script: line 3: unknown step \"bo\\x00gus\"\n",
+                        "kelvo script: line 4: "})
+    EXPECT_NE(r.out.find(e), std::string::npos) << e << "\n---\n" << r.out.substr(0, 600);
 }
 
 // The part of the output after the n-th "> dump" and before the next step.

@@ -106,7 +106,8 @@ TEST_F(UploadsCommandTest, SendDeliversTheQueueWholeAfterAKill) {
   const std::string database = readAll(docs + "Kelvo.db");  // bodies are built before the launch opens it
   Result sent = runKelvo(globals + " uploads send");
   EXPECT_EQ(sent.status, 0) << sent.out;
-  EXPECT_TRUE(has(sent.out, "answer: httpAsyncConnectionDidFinish, success, ")) << sent.out;
+  EXPECT_TRUE(has(sent.out, "sent: ")) << sent.out;
+  EXPECT_FALSE(has(sent.out, "httpAsyncConnection")) << "the log keeps the internal names\n" << sent.out;
   EXPECT_TRUE(has(sent.out, "alert: Upload Database: The upload succeeded.")) << sent.out;
   EXPECT_TRUE(has(sent.out, "queue empty")) << sent.out;
   EXPECT_TRUE(fake->refused().empty()) << fake->refused().front();
@@ -131,11 +132,31 @@ TEST_F(UploadsCommandTest, FailedAnswersArePrintedAndKept) {
   fake->server().setFault("/upload-3/", {.status = 500});
   Result sent = runKelvo(globals + " uploads send");
   EXPECT_EQ(sent.status, 1) << sent.out;
-  EXPECT_TRUE(has(sent.out, "answer: httpAsyncConnectionDidFinish, failed, note.txt, status=500")) << sent.out;
+  EXPECT_TRUE(has(sent.out, "not sent: note.txt: the server answered with status 500\n")) << sent.out;
   EXPECT_TRUE(has(sent.out, "left queued: ")) << sent.out;
   EXPECT_TRUE(queued("note.txt"));
 
   EXPECT_EQ(runKelvo(globals + " uploads bogus").status, 2);
+}
+
+// --offline lasts its one command: the next pass without it sends, and the stored setting stays off.
+TEST_F(UploadsCommandTest, OfflineLastsItsOneCommand) {
+  ASSERT_EQ(runKelvo(globals + " db info").status, 0);
+  write("note.txt", "hello");
+  write("1.upload2", "URL: " + server +
+                         "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\n"
+                         "Input: note.txt\nOutput: note.txt\nRemove-Input: yes\n");
+  Result off = runKelvo(globals + " --offline uploads send");
+  EXPECT_EQ(off.status, 1) << off.out;
+  EXPECT_TRUE(has(off.out, "offline: nothing sent")) << off.out;
+  EXPECT_TRUE(queued("note.txt"));
+  EXPECT_EQ(sqlInt(docs + "Kelvo.db", "SELECT appOffline FROM settings WHERE key=1"), 0);
+
+  Result sent = runKelvo(globals + " uploads send");
+  EXPECT_EQ(sent.status, 0) << sent.out;
+  EXPECT_TRUE(has(sent.out, "sent: ")) << sent.out;
+  EXPECT_FALSE(queued("note.txt"));
+  EXPECT_EQ(uploadsOf("note.txt").size(), 1u);
 }
 
 // A host the network policy refuses (every host but loopback, by default) is said to be refused, and how to
@@ -152,8 +173,8 @@ TEST_F(UploadsCommandTest, AHostThePolicyRefusesIsNotCalledOffline) {
   Result refused = runKelvo(home2 + " uploads send");
   EXPECT_EQ(refused.status, 1) << refused.out;
   EXPECT_TRUE(has(refused.out,
-                  "description=\"The network policy refuses uploads.kelvo.invalid: only loopback hosts "
-                  "are reached.\""))
+                  "not sent: note.txt: The network policy refuses uploads.kelvo.invalid: only loopback hosts "
+                  "are reached.\n"))
       << refused.out;
   EXPECT_TRUE(has(refused.out,
                   "note: kelvo reaches loopback hosts only; run it with --network all to send to the "
@@ -163,7 +184,8 @@ TEST_F(UploadsCommandTest, AHostThePolicyRefusesIsNotCalledOffline) {
 
   Result down = runKelvo(home2 + " --network none uploads send");
   EXPECT_EQ(down.status, 1) << down.out;
-  EXPECT_TRUE(has(down.out, "description=\"The Internet connection appears to be offline.\"")) << down.out;
+  EXPECT_TRUE(has(down.out, "not sent: note.txt: The Internet connection appears to be offline.\n")) << down.out;
+  EXPECT_FALSE(has(down.out, "didFailWithError")) << down.out;
   EXPECT_FALSE(has(down.out, "note: ")) << down.out;
   EXPECT_TRUE(queued("note.txt"));
 }

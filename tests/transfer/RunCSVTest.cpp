@@ -140,6 +140,15 @@ TEST_F(RunCSVTest, RouteFileListsOwnStoredRidesWithTotals) {
 
   EXPECT_EQ(rowsOf(RouteCSV::initWithRouteID(flat)).size(), 2u) << "one ride: no totals row";
   EXPECT_EQ(rowsOf(RouteCSV::initWithRouteID(0)).size(), 5u) << "every route: three rides and totals";
+
+  // One run's row, whoever rode it, and no totals row.
+  rows = rowsOf(RouteCSV::initWithRunID(competitors));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], "The \"Hill\"");
+  EXPECT_EQ(rows[1][4], "100");
+  rows = rowsOf(RouteCSV::initWithRunID(second));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][17], "said \"hi\", left");
 }
 
 }  // namespace

@@ -23,6 +23,21 @@ Locale Locale::localeWithLocaleIdentifier(const std::string& identifier) { retur
 
 std::vector<std::string> Locale::preferredLanguages() { return platform::Environment::current().preferredLanguages; }
 
+bool Locale::isKnown() const {
+  const icu::Locale locale = toIcuLocale(identifier_);
+  const std::string language = locale.getLanguage(), country = locale.getCountry();
+  if (locale.isBogus() || language.empty()) return false;
+  bool languageKnown = false;
+  std::int32_t count = 0;
+  const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+  for (std::int32_t i = 0; i < count && !languageKnown; ++i) languageKnown = language == available[i].getLanguage();
+  if (!languageKnown) return false;
+  if (country.empty()) return true;
+  for (const char* const* code = icu::Locale::getISOCountries(); *code; ++code)
+    if (country == *code) return true;
+  return false;
+}
+
 std::string Locale::languageCode() const { return toIcuLocale(identifier_).getLanguage(); }
 
 std::string Locale::countryCode() const { return toIcuLocale(identifier_).getCountry(); }

@@ -19,6 +19,8 @@ class Locale {
   // "en_US_POSIX"-style fixed locale for machine formats is simply en_US here.
 
   std::string localeIdentifier() const { return identifier_; }
+  // Whether the system has the locale's language, and knows its country when it names one.
+  bool isKnown() const;
   std::string languageCode() const;  // "en"
   std::string countryCode() const;   // "US"; "" when the identifier has none
   std::string decimalSeparator() const;
