@@ -33,6 +33,12 @@ void useVoicesDirectory(const std::string& dir) {
   speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{ec ? dir : absolute});
 }
 
+std::size_t characterCount(const std::string& text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 std::string quoted(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -58,7 +64,11 @@ class EventPrinter : public speech::ZedezovSpeechDelegate {
   }
   void speechSynthesizer_willSpeakWord_ofString(speech::ZedezovSpeech*, ns::Range range,
                                                 const std::string& string) override {
-    std::printf("word %zu %zu %s\n", range.location, range.length, quoted(ns::utf16Substr(string, range)).c_str());
+    // The range counts UTF-16 units; places are told in code points.
+    const std::size_t start = ns::utf8OffsetOfUTF16(string, range.location);
+    const std::size_t end = ns::utf8OffsetOfUTF16(string, range.end());
+    std::printf("word %zu %zu %s\n", characterCount(string.substr(0, start)),
+                characterCount(string.substr(start, end - start)), quoted(string.substr(start, end - start)).c_str());
   }
   void speechSynthesizer_willSpeakPhoneme(speech::ZedezovSpeech*, std::int16_t code) override {
     std::printf("phoneme %d\n", static_cast<int>(code));
@@ -89,12 +99,6 @@ std::optional<std::size_t> firstBadByte(const std::string& text) {
     i += n;
   }
   return std::nullopt;
-}
-
-std::size_t characterCount(const std::string& text) {
-  std::size_t n = 0;
-  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
 }
 
 // A tag is a command between two backslashes (\rspd=200\ makes it faster); an unclosed one counts too.
