@@ -145,6 +145,28 @@ TEST(MakeTestVoice, ALanguageByNameCodeOrIdMakesOneVoice) {
   std::filesystem::remove_all(dir);
 }
 
+// A waveform file that cannot be read is said to be so with the system's reason; one that is no Ogg file is
+// said to be that.
+TEST(MakeTestVoice, AWaveformItCannotTakeIsSaidWithWhy) {
+  const std::string dir = ::testing::TempDir() + "mtv-unitsel-" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/text.ogg") << "not a waveform";
+  const std::pair<std::string, std::string> cases[] = {
+      {dir + "/nosuch.ogg", "make-test-voice: cannot read " + dir + "/nosuch.ogg: No such file or directory\n"},
+      {dir + "/text.ogg", "make-test-voice: " + dir + "/text.ogg is not an Ogg file\n"},
+  };
+  for (const auto& [file, says] : cases) {
+    const std::string command = std::string("'") + MAKE_TEST_VOICE + "' --out '" + dir + "/voice' --unitsel '" + file +
+                                "' > /dev/null 2> '" + dir + "/said.txt'";
+    EXPECT_NE(std::system(command.c_str()), 0) << file;
+    std::ifstream said(dir + "/said.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(said), {}), says);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/voice"));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(MakeTestVoice, ALanguageIdAPhonemeListAndADictionaryMakeTheVoice) {
   const std::string dir = ::testing::TempDir() + "mtv-lang-" + std::to_string(::getpid());
   std::filesystem::remove_all(dir);
