@@ -112,7 +112,7 @@ int speakUsage() {
   std::fprintf(stderr,
                "usage: kelvo speak [options] [--] TEXT\n"
                "  options: --voice NAME --out FILE.aiff [--voices-dir DIR] [--rate 180] [--events]\n"
-               "  the options come before \"--\": after it every argument is the text\n"
+               "  the options come before \"--\": after it every argument is the text, joined by one space\n"
                "  TEXT: at most %zu characters and %zu tags; --rate: words a minute, held to %.0f-%.0f\n",
                kMaxTextCharacters, kMaxTags, kMinRate, kMaxRate);
   return 2;
@@ -125,19 +125,26 @@ int runSpeakCommand(const std::vector<std::string>& args) {
   std::string voice, dir, out;
   float rate = 180;
   bool events = false;
-  // After "--" every argument is text, so a text may begin with "--".
-  bool optionsEnded = false;
+  // After "--" every argument is text, so a text may begin with "--"; the arguments there are its words as
+  // the shell parted them, joined again by one space.
+  bool optionsEnded = false, textAfterDashes = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (!optionsEnded && a == "--") {
       optionsEnded = true;
       continue;
     }
-    if (!optionsEnded && a == "--events") {
+    if (optionsEnded) {
+      if (text && !textAfterDashes) return speakUsage();
+      text = textAfterDashes ? *text + " " + a : a;
+      textAfterDashes = true;
+      continue;
+    }
+    if (a == "--events") {
       events = true;
       continue;
     }
-    if (optionsEnded || a.rfind("--", 0) != 0) {
+    if (a.rfind("--", 0) != 0) {
       if (text) return speakUsage();
       text = a;
       continue;
@@ -180,10 +187,6 @@ int runSpeakCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "kelvo speak: the text holds more than %zu tags\n", kMaxTags);
     return 2;
   }
-  if (rate < kMinRate || rate > kMaxRate) {
-    std::fprintf(stderr, "kelvo speak: rates are held to %.0f-%.0f words a minute: %g is spoken at %.0f\n", kMinRate,
-                 kMaxRate, static_cast<double>(rate), rate < kMinRate ? kMinRate : kMaxRate);
-  }
   useVoicesDirectory(dir);
   auto synthesizer = speech::ZedezovSpeech::initWithVoice_license(voice, {});
   if (!synthesizer || !synthesizer->engine()) {
@@ -204,6 +207,18 @@ int runSpeakCommand(const std::vector<std::string>& args) {
   EventPrinter printer(events);
   synthesizer->setDelegate(&printer);
   synthesizer->setRate(rate);
+  // A unit-selection voice holds the rate to a narrower range than the others.
+  if (const auto [slowest, fastest] = synthesizer->rateBounds(); rate < slowest || rate > fastest) {
+    const float held = rate < slowest ? slowest : fastest;
+    if (slowest <= kMinRate && fastest >= kMaxRate) {
+      std::fprintf(stderr, "kelvo speak: rates are held to %.0f-%.0f words a minute: %g is spoken at %.0f\n", kMinRate,
+                   kMaxRate, static_cast<double>(rate), static_cast<double>(held));
+    } else {
+      std::fprintf(stderr, "kelvo speak: the voice %s holds rates to %.0f-%.0f words a minute: %g is spoken at %.0f\n",
+                   voice.c_str(), static_cast<double>(slowest), static_cast<double>(fastest), static_cast<double>(rate),
+                   static_cast<double>(held));
+    }
+  }
   if (!synthesizer->startSpeakingString_toURL(*text, out)) {
     std::fprintf(stderr, "kelvo speak: the text cannot be written to %s\n", out.c_str());
     return 1;

@@ -398,6 +398,13 @@ TEST_F(SpeechApiTest, RateAndVolume) {
   speech->setVolume(40);
   EXPECT_FLOAT_EQ(speech->volume(), 40);
   EXPECT_EQ(speech->selbreak(), 0);
+  EXPECT_EQ(speech->rateBounds(), (std::pair<float, float>{50, 700}));
+  // A unit-selection voice's recordings stretch to twice their length and shrink to half of it at most.
+  ASSERT_FALSE(test::installVoice(test::unitSelectionVoice("Units"), root_).empty());
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  auto units = ZedezovSpeech::initWithVoice_license("Units", {});
+  ASSERT_TRUE(units && units->engine());
+  EXPECT_EQ(units->rateBounds(), (std::pair<float, float>{90, 360}));
 }
 
 // An unknown voice gives a synthesizer that records the error and speaks nothing.

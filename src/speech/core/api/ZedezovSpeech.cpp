@@ -433,6 +433,16 @@ void ZedezovSpeech::setRate(float rate) {
   ZedTTS_SetSettings(lpZedTTS_.get(), 3, static_cast<std::intptr_t>(clamped / kWordsAtOnePercent));
 }
 
+std::pair<float, float> ZedezovSpeech::rateBounds() const {
+  std::intptr_t bits = 0;
+  if (lpZedTTS_ && lpZedTTS_->zedile && ZEDILE_getSetting(lpZedTTS_->zedile, 19, &bits) == 0 &&
+      (bits & ZEDILE_UNITSEL)) {
+    return {static_cast<float>(ZEDILE_UNITSEL_SLOWEST_WORDS_A_MINUTE),
+            static_cast<float>(ZEDILE_UNITSEL_FASTEST_WORDS_A_MINUTE)};
+  }
+  return {static_cast<float>(ZEDILE_SLOWEST_WORDS_A_MINUTE), static_cast<float>(ZEDILE_FASTEST_WORDS_A_MINUTE)};
+}
+
 float ZedezovSpeech::volume() { return lpZedTTS_ ? lpZedTTS_->gain * 100.0f : 100.0f; }
 
 void ZedezovSpeech::setVolume(float volume) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ns/Error.h"
@@ -134,6 +135,9 @@ class ZedezovSpeech : public std::enable_shared_from_this<ZedezovSpeech> {
   // Words per minute (50 to 700).
   float rate();
   void setRate(float rate);
+  // The rates (words a minute) the voice speaks at as set: 50-700, a unit-selection voice 90-360; a rate
+  // outside them is spoken at the nearer one.
+  std::pair<float, float> rateBounds() const;
   // Percent.
   float volume();
   void setVolume(float volume);
