@@ -228,15 +228,20 @@ TEST_F(SpeechApiTest, TextConversionJoinsWhatIsOneWord) {
       {latin.get(),
        "\xCC\x81"
        "a",
-       "a", "1+1"},                                                         // a mark with no letter
+       "a", "1+1"},  // a mark with no letter
+      {latin.get(),
+       "\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xB3\xF3\xA0\x81\xA3\xF3\xA0\x81\xB4"
+       "\xF3\xA0\x81\xBF 7?",
+       "  7?", "0+2 14+1 15+1 16+1"},                                       // a subdivision flag's tag characters
       {cyrillic.get(), "\xD0\xB5\xCC\x88\xD0\xB6", "\xB8\xE6", "0+2 2+1"},  // ё decomposed
       {arabic.get(),
        "\xD9\xA1\xD8\xA8\xD9\x8E"
        "a\xE2\x80\x8D"
-       "b",
+       "b\xE2\x80\x8F"
+       "c\xEF\xBB\xBF",
        "1\xC8\xF3"
-       "ab",
-       "0+1 1+1 2+1 3+1 5+1"},  // its marks stay
+       "abc",
+       "0+1 1+1 2+1 3+1 5+1 7+1"},  // its marks stay; its joiners and direction marks go too
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
