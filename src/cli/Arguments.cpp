@@ -76,9 +76,9 @@ constexpr CommandText kCommands[] = {
      "file and its length"},
     {"speak", "speak [options] [--] TEXT",
      "options: --voice NAME --out FILE.aiff [--voices-dir DIR] [--rate 180] [--events]; they come before\n"
-     "\"--\", after which every argument is the text; the text written to an AIFF file by the speech\n"
-     "engine; --events: word and tag events; TEXT at most 1000 characters and 100 tags, --rate held to\n"
-     "50-700 words a minute"},
+     "\"--\", after which every argument is the text, joined by one space; the text written to an AIFF\n"
+     "file by the speech engine; --events: word and tag events; TEXT at most 1000 characters and 100 tags,\n"
+     "--rate held to 50-700 words a minute"},
     {"voices", "voices [--voices-dir DIR] | voices install ZIP",
      "the installed voices, one a line with their attributes; install: unpack a voice archive into the\n"
      "voices directory, then list the voices"},

@@ -34,6 +34,12 @@ void useVoicesDirectory(const std::string& dir) {
   speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{ec ? dir : absolute});
 }
 
+std::size_t characterCount(const std::string& text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 std::string quoted(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -59,7 +65,11 @@ class EventPrinter : public speech::ZedezovSpeechDelegate {
   }
   void speechSynthesizer_willSpeakWord_ofString(speech::ZedezovSpeech*, ns::Range range,
                                                 const std::string& string) override {
-    std::printf("word %zu %zu %s\n", range.location, range.length, quoted(ns::utf16Substr(string, range)).c_str());
+    // The range counts UTF-16 units; places are told in code points.
+    const std::size_t start = ns::utf8OffsetOfUTF16(string, range.location);
+    const std::size_t end = ns::utf8OffsetOfUTF16(string, range.end());
+    std::printf("word %zu %zu %s\n", characterCount(string.substr(0, start)),
+                characterCount(string.substr(start, end - start)), quoted(string.substr(start, end - start)).c_str());
   }
   void speechSynthesizer_willSpeakPhoneme(speech::ZedezovSpeech*, std::int16_t code) override {
     std::printf("phoneme %d\n", static_cast<int>(code));
@@ -92,12 +102,6 @@ std::optional<std::size_t> firstBadByte(const std::string& text) {
   return std::nullopt;
 }
 
-std::size_t characterCount(const std::string& text) {
-  std::size_t n = 0;
-  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
 // A tag is a command between two backslashes (\rspd=200\ makes it faster); an unclosed one counts too.
 std::size_t tagCount(const std::string& text) {
   std::size_t backslashes = 0;
@@ -112,19 +116,26 @@ int runSpeakCommand(const std::vector<std::string>& args) {
   std::string voice, dir, out;
   float rate = 180;
   bool events = false;
-  // After "--" every argument is text, so a text may begin with "--".
-  bool optionsEnded = false;
+  // After "--" every argument is text, so a text may begin with "--"; the arguments there are its words as
+  // the shell parted them, joined again by one space.
+  bool optionsEnded = false, textAfterDashes = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (!optionsEnded && a == "--") {
       optionsEnded = true;
       continue;
     }
-    if (!optionsEnded && a == "--events") {
+    if (optionsEnded) {
+      if (text && !textAfterDashes) return cli::refuse("speak", "takes its TEXT before \"--\" or after it, not both");
+      text = textAfterDashes ? *text + " " + a : a;
+      textAfterDashes = true;
+      continue;
+    }
+    if (a == "--events") {
       events = true;
       continue;
     }
-    if (optionsEnded || a.rfind("--", 0) != 0) {
+    if (a.rfind("--", 0) != 0) {
       if (text) return cli::refuse("speak", "takes one TEXT: quote a text of several words (\"" + *text + " ...\")");
       text = a;
       continue;
@@ -173,10 +184,6 @@ int runSpeakCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "kelvo speak: the text holds more than %zu tags\n", kMaxTags);
     return 2;
   }
-  if (rate < kMinRate || rate > kMaxRate) {
-    std::fprintf(stderr, "kelvo speak: rates are held to %.0f-%.0f words a minute: %g is spoken at %.0f\n", kMinRate,
-                 kMaxRate, static_cast<double>(rate), rate < kMinRate ? kMinRate : kMaxRate);
-  }
   useVoicesDirectory(dir);
   auto synthesizer = speech::ZedezovSpeech::initWithVoice_license(voice, {});
   if (!synthesizer || !synthesizer->engine()) {
@@ -197,6 +204,18 @@ int runSpeakCommand(const std::vector<std::string>& args) {
   EventPrinter printer(events);
   synthesizer->setDelegate(&printer);
   synthesizer->setRate(rate);
+  // A unit-selection voice holds the rate to a narrower range than the others.
+  if (const auto [slowest, fastest] = synthesizer->rateBounds(); rate < slowest || rate > fastest) {
+    const float held = rate < slowest ? slowest : fastest;
+    if (slowest <= kMinRate && fastest >= kMaxRate) {
+      std::fprintf(stderr, "kelvo speak: rates are held to %.0f-%.0f words a minute: %g is spoken at %.0f\n", kMinRate,
+                   kMaxRate, static_cast<double>(rate), static_cast<double>(held));
+    } else {
+      std::fprintf(stderr, "kelvo speak: the voice %s holds rates to %.0f-%.0f words a minute: %g is spoken at %.0f\n",
+                   voice.c_str(), static_cast<double>(slowest), static_cast<double>(fastest), static_cast<double>(rate),
+                   static_cast<double>(held));
+    }
+  }
   if (!synthesizer->startSpeakingString_toURL(*text, out)) {
     std::fprintf(stderr, "kelvo speak: the text cannot be written to %s\n", out.c_str());
     return 1;

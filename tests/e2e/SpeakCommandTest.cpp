@@ -107,6 +107,14 @@ TEST_F(SpeakCommandTest, AUnitSelectionVoiceSpeaksItsUnitsInOrder) {
   audio::PcmAudio slower;
   ASSERT_TRUE(audio::ReadPcmAudioFile(slow, &slower, &error)) << error;
   EXPECT_GT(slower.duration(), audio.duration() * 1.5);
+  // The recordings stretch to twice their length at most: a slower rate is said once and spoken at 90.
+  const std::string slowest = dir_.path() + "/units-slowest.aiff";
+  const Result held =
+      kelvo("speak \"mama sami\" --voice Units --voices-dir " + voices_ + " --out " + slowest + " --rate 50");
+  EXPECT_EQ(held.status, 0) << held.out;
+  EXPECT_EQ(held.out,
+            "kelvo speak: the voice Units holds rates to 90-360 words a minute: 50 is spoken at 90\n" + slowest + "\n");
+  EXPECT_TRUE(readAll(slowest) == readAll(slow));
 }
 
 // What the text analysis gives the kit voice for a text, read in the engine core's phonemes-only form.
@@ -309,7 +317,8 @@ TEST_F(SpeakCommandTest, WordPlacesCountEveryCodePoint) {
   }
 }
 
-// "--" ends the options: what follows is the text, even when it begins with "--" or names an option.
+// "--" ends the options: what follows is the text, even when it begins with "--" or names an option, and
+// several arguments are its words.
 TEST_F(SpeakCommandTest, TwoDashesEndTheOptions) {
   const std::string out = dir_.path() + "/dashes.aiff";
   const std::string options = "speak --voice Kit --voices-dir " + voices_ + " --out " + out + " --events";
@@ -324,7 +333,10 @@ TEST_F(SpeakCommandTest, TwoDashesEndTheOptions) {
       {"speak --voice Kit --voices-dir " + voices_ + " --out " + out + " -- --events", 1,
        "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n"},
       {"speak -- 'mama sami' --voice Kit --voices-dir " + voices_ + " --out " + out, 2, ""},
-      {options + " -- ma -- mi", 2, ""},
+      // The arguments after it are the text's words, joined by one space.
+      {options + " -- mama sami", 0, "word 0 4 \"mama\"\nword 5 4 \"sami\"\n" + out + "\n"},
+      {options + " -- ma -- mi", 0, "word 0 2 \"ma\"\nword 6 2 \"mi\"\n" + out + "\n"},
+      {options + " mama -- sami", 2, ""},
       {options + " --", 2, ""},
   };
   for (const Case& c : cases) {

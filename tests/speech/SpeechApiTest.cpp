@@ -15,6 +15,7 @@
 #include "core/front/ZedTTS.h"
 #include "ns/RunLoop.h"
 #include "support/TestHost.h"
+#include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
 using namespace speech;
@@ -54,10 +55,12 @@ class SpeechApiTest : public ::testing::Test {
 // What the delegate hears, in order: "word TEXT", "tag TEXT", "done" or "stopped".
 struct Recorder : ZedezovSpeechDelegate {
   std::vector<std::string> heard;
+  std::vector<ns::Range> words;  // each word's range
   bool finished = false;
   bool respondsTo(std::string_view) const override { return true; }
   void speechSynthesizer_willSpeakWord_ofString(ZedezovSpeech*, ns::Range range, const std::string& string) override {
     heard.push_back("word " + ns::utf16Substr(string, range));
+    words.push_back(range);
   }
   void speechSynthesizer_didEncounterSyncMessage(ZedezovSpeech*, const std::string& message) override {
     heard.push_back("tag " + message);
@@ -167,42 +170,86 @@ TEST_F(SpeechApiTest, TextConversionIntoTheVoicesCodePage) {
   EXPECT_EQ(arabic->ConvertStringToTTSencoding("\xD9\xA1\xD9\xA2\xD9\xA9 km"), "129 km");
 }
 
-// Word places count the characters of the text: one the code page lacks keeps its byte even when it is
-// invisible (a joiner, a byte order mark, a variation selector, a tag character), so no later place moves.
-TEST_F(SpeechApiTest, InvisibleCharactersKeepTheirPlaces) {
+// A word is one however it is typed: a letter and its marks become the page's composed letter (the letter
+// alone when the page lacks it, as the composed letter it lacks reads), invisible format characters go
+// (but a zero-width space parts words, as a blank does) and every blank is a space. Each byte keeps the
+// characters of the text it stands for, in UTF-16 units, so places do not move.
+TEST_F(SpeechApiTest, TextConversionJoinsWhatIsOneWord) {
   ASSERT_TRUE(describedVoice("Latin", "latin").write(root_ + "/latin"));
   ASSERT_TRUE(describedVoice("Arabic", "arabic", 1256).write(root_ + "/arabic"));
+  ASSERT_TRUE(describedVoice("Cyrillic", "cyrillic", 1251).write(root_ + "/cyrillic"));
   ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
   auto latin = ZedezovSpeech::initWithVoice_license("Latin", {});
   auto arabic = ZedezovSpeech::initWithVoice_license("Arabic", {});
-  ASSERT_TRUE(latin && arabic);
-  const std::pair<const char*, const char*> cases[] = {
-      {"\xEF\xBB\xBF"
-       "12 34",
-       " 12 34"},  // byte order mark
-      {"a\xE2\x80\x8B"
-       "b\xE2\x81\xA0"
-       "c",
-       "a b c"},  // zero-width space, word joiner
-      {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D"
-       "\xF0\x9F\x91\xA6 12",
-       "        12"},                          // a family joined by ZWJ
-      {"\xE2\x9D\xA4\xEF\xB8\x8F 5", "   5"},  // a heart with VS16
-      {"\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xB3\xF3\xA0\x81\xA3\xF3\xA0\x81\xB4"
-       "\xF3\xA0\x81\xBF 7?",
-       "        7?"},  // a subdivision flag
-      {"\xE2\x80\x8E"
-       "caf\xC3\xA9\xC2\xAD",
-       " caf\xE9\xAD"},  // a mark and a soft hyphen
+  auto cyrillic = ZedezovSpeech::initWithVoice_license("Cyrillic", {});
+  ASSERT_TRUE(latin && arabic && cyrillic);
+  // The places as "location+length" of each byte, blank-separated.
+  const auto places = [](const ZedezovSpeech::TTSText& t) {
+    std::string out;
+    for (const ns::Range& r : t.places)
+      out += (out.empty() ? "" : " ") + std::to_string(r.location) + "+" + std::to_string(r.length);
+    return out;
   };
-  for (const auto& [text, bytes] : cases) EXPECT_EQ(latin->ConvertStringToTTSencoding(text), bytes) << text;
-  // Windows-1256 holds the joiners and direction marks: they are its own bytes, not blanks.
-  EXPECT_EQ(arabic->ConvertStringToTTSencoding("a\xE2\x80\x8D"
-                                               "b\xE2\x80\x8F"
-                                               "c\xEF\xBB\xBF"),
-            "a\x9E"
-            "b\xFE"
-            "c ");
+  struct Case {
+    ZedezovSpeech* voice;
+    std::string text, bytes, places;
+  };
+  const Case cases[] = {
+      {latin.get(), "Fe\xCC\x81mme", "F\xE9mme", "0+1 1+2 3+1 4+1 5+1"},                              // decomposed
+      {latin.get(), "F\xC3\xA9mme", "F\xE9mme", "0+1 1+1 2+1 3+1 4+1"},                               // composed
+      {latin.get(), "ma\xCC\x84ma m\xC4\x81ma", "mama mama", "0+1 1+2 3+1 4+1 5+1 6+1 7+1 8+1 9+1"},  // a page lacks
+      {latin.get(), "ma\xC2\xADma", "mama", "0+1 1+1 3+1 4+1"},                                       // soft hyphen
+      {latin.get(),
+       "ma\xE2\x80\x8D"
+       "ma\xE2\x80\x8C"
+       "ma\xE2\x81\xA0"
+       "ma",
+       "mamamama", "0+1 1+1 3+1 4+1 6+1 7+1 9+1 10+1"},
+      {latin.get(),
+       "\xE2\x80\x8E"
+       "caf\xC3\xA9\xE2\x80\x8F",
+       "caf\xE9", "1+1 2+1 3+1 4+1"},  // direction marks
+      {latin.get(),
+       "a\xE2\x80\x8B"
+       "b",
+       "a b", "0+1 1+1 2+1"},  // a zero-width space parts
+      {latin.get(),
+       "\xEF\xBB\xBF"
+       "12 34",
+       "12 34", "1+1 2+1 3+1 4+1 5+1"},  // byte order mark
+      {latin.get(),
+       "1\xC2\xA0"
+       "234\xE2\x80\xAF"
+       "567\xE2\x80\x89"
+       "8",
+       "1 234 567 8", "0+1 1+1 2+1 3+1 4+1 5+1 6+1 7+1 8+1 9+1 10+1"},  // no-break, narrow and thin spaces
+      {latin.get(), "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 12", "   12", "0+2 3+2 5+1 6+1 7+1"},  // a family
+      {latin.get(), "\xE2\x9D\xA4\xEF\xB8\x8F 5?", "  5?", "0+2 2+1 3+1 4+1"},  // a heart with VS16
+      {latin.get(),
+       "\xCC\x81"
+       "a",
+       "a", "1+1"},  // a mark with no letter
+      {latin.get(),
+       "\xF0\x9F\x8F\xB4\xF3\xA0\x81\xA7\xF3\xA0\x81\xA2\xF3\xA0\x81\xB3\xF3\xA0\x81\xA3\xF3\xA0\x81\xB4"
+       "\xF3\xA0\x81\xBF 7?",
+       "  7?", "0+2 14+1 15+1 16+1"},                                       // a subdivision flag's tag characters
+      {cyrillic.get(), "\xD0\xB5\xCC\x88\xD0\xB6", "\xB8\xE6", "0+2 2+1"},  // ё decomposed
+      {arabic.get(),
+       "\xD9\xA1\xD8\xA8\xD9\x8E"
+       "a\xE2\x80\x8D"
+       "b\xE2\x80\x8F"
+       "c\xEF\xBB\xBF",
+       "1\xC8\xF3"
+       "abc",
+       "0+1 1+1 2+1 3+1 5+1 7+1"},  // its marks stay; its joiners and direction marks go too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ZedezovSpeech::TTSText t = c.voice->ConvertStringToTTSencodingWithPlaces(c.text);
+    EXPECT_EQ(t.bytes, c.bytes);
+    EXPECT_EQ(places(t), c.places);
+    EXPECT_EQ(c.voice->ConvertStringToTTSencoding(c.text), c.bytes);
+  }
 }
 
 TEST_F(SpeechApiTest, PropertiesAndRecordedErrors) {
@@ -264,6 +311,68 @@ TEST_F(SpeechApiTest, WritingAFileWithItsEvents) {
   EXPECT_GT(kit::rmsPerStretch(samples, samples.size())[0], 300);
 }
 
+// One word is one event however it is typed, told as the characters of the text given: with its accents
+// composed or decomposed (the same sound either way), with a soft hyphen or a joiner inside it; digit groups
+// apart by a no-break, narrow or thin space are one number, as with a space.
+TEST_F(SpeechApiTest, OneWordIsOneEventHoweverItIsTyped) {
+  kit::VoiceFolder voice;
+  voice.base = "french";
+  voice.description.name = "French";
+  voice.databases.push_back({"MBR", "french.dip", "", kit::diphoneDatabase(kit::kitLanguageDiphoneSpec(1))});
+  std::string why;
+  ASSERT_TRUE(kit::addKitLanguage(*kit::findKitLanguage("frf"), &voice, &why)) << why;
+  ASSERT_FALSE(test::installVoice(voice, root_).empty());
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  auto speech = ZedezovSpeech::initWithVoice_license("French", {});
+  ASSERT_TRUE(speech && speech->engine());
+  struct Case {
+    std::string text;
+    std::vector<std::string> heard;
+    std::vector<std::size_t> starts;
+  };
+  const Case cases[] = {
+      {"F\xC3\xA9mme na\xC3\xAFve", {"word F\xC3\xA9mme", "word na\xC3\xAFve"}, {0, 6}},
+      {"Fe\xCC\x81mme nai\xCC\x88ve", {"word Fe\xCC\x81mme", "word nai\xCC\x88ve"}, {0, 7}},
+      {"ma\xC2\xADma mama", {"word ma\xC2\xADma", "word mama"}, {0, 6}},
+      {"ma\xE2\x80\x8Dma ma\xE2\x80\x8Cma", {"word ma\xE2\x80\x8Dma", "word ma\xE2\x80\x8Cma"}, {0, 6}},
+      {"1\xC2\xA0"
+       "234\xC2\xA0"
+       "567 2",
+       {"word 1\xC2\xA0"
+        "234\xC2\xA0"
+        "567",
+        "word 2"},
+       {0, 10}},
+      {"1\xE2\x80\xAF"
+       "234\xE2\x80\x89"
+       "567",
+       {"word 1\xE2\x80\xAF"
+        "234\xE2\x80\x89"
+        "567"},
+       {0}},
+  };
+  std::vector<std::vector<std::int16_t>> sounds;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Recorder recorder;
+    speech->setDelegate(&recorder);
+    const std::string out = host_.home() + "/typed.aiff";
+    ASSERT_TRUE(speech->startSpeakingString_toURL(c.text, out));
+    ASSERT_TRUE(recorder.waitForEnd());
+    std::vector<std::string> heard = c.heard;
+    heard.push_back("done");
+    EXPECT_EQ(recorder.heard, heard);
+    std::vector<std::size_t> starts;
+    for (const ns::Range& r : recorder.words) starts.push_back(r.location);
+    EXPECT_EQ(starts, c.starts);
+    audio::PcmAudio audio;
+    ASSERT_TRUE(audio::ReadPcmAudioFile(out, &audio, &why)) << why;
+    sounds.push_back(audio::PcmAudioToMono16(audio, 16000));
+  }
+  EXPECT_TRUE(sounds[0] == sounds[1]);  // composed and decomposed accents
+  EXPECT_TRUE(sounds[4] != sounds[5]);
+}
+
 // A file that cannot take the samples (a full disk) ends the writing as a failure, not a success.
 TEST_F(SpeechApiTest, WritingToAFullDiskIsNotASuccess) {
   auto speech = kitSpeech();
@@ -294,6 +403,13 @@ TEST_F(SpeechApiTest, RateAndVolume) {
   speech->setVolume(40);
   EXPECT_FLOAT_EQ(speech->volume(), 40);
   EXPECT_EQ(speech->selbreak(), 0);
+  EXPECT_EQ(speech->rateBounds(), (std::pair<float, float>{50, 700}));
+  // A unit-selection voice's recordings stretch to twice their length and shrink to half of it at most.
+  ASSERT_FALSE(test::installVoice(test::unitSelectionVoice("Units"), root_).empty());
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  auto units = ZedezovSpeech::initWithVoice_license("Units", {});
+  ASSERT_TRUE(units && units->engine());
+  EXPECT_EQ(units->rateBounds(), (std::pair<float, float>{90, 360}));
 }
 
 // An unknown voice gives a synthesizer that records the error and speaks nothing.

@@ -31,6 +31,7 @@
 // the unit database ("SLL"). --unitsel-recording writes that recording (a language kit voice's own, which
 // holds its wider phoneme set) as a WAV file, the input of tools/make-ogg-fixture.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,13 +53,19 @@ int usage() {
   return 2;
 }
 
-bool readFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
+// False with the system's reason when the file cannot be read.
+bool readFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* why) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  if (!f) {
+    *why = std::strerror(errno);
+    return false;
+  }
   int c;
   while ((c = std::fgetc(f)) != EOF) bytes->push_back(static_cast<std::uint8_t>(c));
+  const bool read = !std::ferror(f);
+  if (!read) *why = std::strerror(errno);
   std::fclose(f);
-  return true;
+  return read;
 }
 
 // "a i:1 m" as names and classes after the placeholder "#"; the pause "_" added when missing. False for a
@@ -185,8 +192,9 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> words(text.begin(), text.end());
     if (!dictionary.empty()) {
       words.clear();
-      if (!readFile(dictionary, &words)) {
-        std::fprintf(stderr, "make-test-voice: cannot read %s\n", dictionary.c_str());
+      std::string why;
+      if (!readFile(dictionary, &words, &why)) {
+        std::fprintf(stderr, "make-test-voice: cannot read %s: %s\n", dictionary.c_str(), why.c_str());
         return 1;
       }
     }
@@ -202,8 +210,8 @@ int main(int argc, char** argv) {
     if (!prepro.empty()) {
       std::vector<std::uint8_t> rules;
       std::string why;
-      if (!readFile(prepro, &rules)) {
-        std::fprintf(stderr, "make-test-voice: cannot read %s\n", prepro.c_str());
+      if (!readFile(prepro, &rules, &why)) {
+        std::fprintf(stderr, "make-test-voice: cannot read %s: %s\n", prepro.c_str(), why.c_str());
         return 1;
       }
       if (!kit::bnxRulesFromText(std::string(rules.begin(), rules.end()), &bnx, &why)) {
@@ -242,12 +250,11 @@ int main(int argc, char** argv) {
       voice.databases.push_back(
           {"SLV", name + ".wav", "FILEMAP", kit::riffWave(kit::unitSelRecording(spec), spec.rate)});
     } else {
-      std::FILE* f = std::fopen(unitsel.c_str(), "rb");
       std::vector<std::uint8_t> ogg;
-      if (f) {
-        int c;
-        while ((c = std::fgetc(f)) != EOF) ogg.push_back(static_cast<std::uint8_t>(c));
-        std::fclose(f);
+      std::string why;
+      if (!readFile(unitsel, &ogg, &why)) {
+        std::fprintf(stderr, "make-test-voice: cannot read %s: %s\n", unitsel.c_str(), why.c_str());
+        return 1;
       }
       if (ogg.empty() || !kit::oggPageIndex(ogg, &spec)) {
         std::fprintf(stderr, "make-test-voice: %s is not an Ogg file\n", unitsel.c_str());

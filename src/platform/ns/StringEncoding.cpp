@@ -1,6 +1,8 @@
 #include "ns/StringEncoding.h"
 
 #include <unicode/coll.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
@@ -100,6 +102,34 @@ std::optional<std::string> convertFromUTF8(const std::string& utf8, StringEncodi
   }
   out.resize(static_cast<std::size_t>(length));
   return out;
+}
+
+CharacterKind characterKind(char32_t c) {
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_SPACE_SEPARATOR: return CharacterKind::Space;
+    case U_NON_SPACING_MARK:
+    case U_ENCLOSING_MARK:
+    case U_COMBINING_SPACING_MARK: return CharacterKind::Mark;
+    case U_FORMAT_CHAR: return CharacterKind::Format;
+    default: return CharacterKind::Other;
+  }
+}
+
+char32_t composedPair(char32_t first, char32_t second) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return 0;
+  const UChar32 c = nfc->composePair(static_cast<UChar32>(first), static_cast<UChar32>(second));
+  return c < 0 ? 0 : static_cast<char32_t>(c);
+}
+
+char32_t baseCharacter(char32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  if (U_FAILURE(status)) return c;
+  icu::UnicodeString d;
+  if (!nfd->getDecomposition(static_cast<UChar32>(c), d) || d.isEmpty()) return c;
+  return static_cast<char32_t>(d.char32At(0));
 }
 
 std::optional<std::string> convertToUTF8(const std::string& bytes, StringEncoding from) {

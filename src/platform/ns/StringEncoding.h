@@ -31,4 +31,13 @@ std::optional<std::string> convertToUTF8(const std::string& bytes, StringEncodin
 // Whether the text is well-formed UTF-8.
 bool isValidUTF8(const std::string& text);
 
+// The kinds of character that text conversions treat apart: blanks of every width (the space separators),
+// combining marks, and the invisible format characters (joiners, the soft hyphen, direction marks).
+enum class CharacterKind { Other, Space, Mark, Format };
+CharacterKind characterKind(char32_t c);
+// The canonical composition of a character and a mark that follows it (é of e and U+0301); 0 for none.
+char32_t composedPair(char32_t first, char32_t second);
+// The first character of the canonical decomposition (e of é); the character itself when it has none.
+char32_t baseCharacter(char32_t c);
+
 }  // namespace ns

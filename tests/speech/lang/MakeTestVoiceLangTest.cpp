@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,8 +29,9 @@ using namespace speech;
 namespace {
 
 // Every language's kit voice: its dictionary gives each key the module asked for a transcription of its own,
-// so no two keys sound alike, and holds the hour of "14:05".
-TEST(KitLanguage, EveryKeySoundsDifferent) {
+// so no two keys sound alike, and holds the hour of "14:05". Every hour of the clock is read, whole, with
+// minutes and with seconds, each hour in words of its own.
+TEST(KitLanguage, EveryKeySoundsDifferentAndEveryHourIsRead) {
   ASSERT_EQ(kit::kitLanguages().size(), 25u);
   for (const kit::KitLanguage& language : kit::kitLanguages()) {
     kit::VoiceFolder voice;
@@ -53,12 +56,66 @@ TEST(KitLanguage, EveryKeySoundsDifferent) {
     }
     EXPECT_TRUE(keys.count("P#TI#HOUR14")) << language.code;
     EXPECT_GT(keys.size(), 40u) << language.code;
+
+    const std::string dir = kit::kitScratchFolder("kit-hours");
+    ASSERT_TRUE(voice.write(dir));
+    {
+      kit::KitAnalysis analysis;
+      ASSERT_TRUE(analysis.open(dir + "/" + voice.base + ".ini", &why)) << why;
+      for (const char* form : {":00", ":05", ":00:00"}) {
+        std::map<std::string, int> hours;  // words -> hour
+        for (int hour = 0; hour <= 24; ++hour) {
+          const std::string words = analysis.words(std::to_string(hour) + form);
+          EXPECT_NE(words, "") << language.code << " " << hour << form;
+          const auto [at, fresh] = hours.emplace(words, hour);
+          EXPECT_TRUE(fresh || words.empty())
+              << language.code << " " << hour << form << " reads as " << at->second << form << ": " << words;
+        }
+      }
+    }
+    std::filesystem::remove_all(dir);
   }
   EXPECT_EQ(kit::findKitLanguage("0x4056"), kit::findKitLanguage("german"));
   EXPECT_EQ(kit::findKitLanguage("GED"), kit::findKitLanguage("16470"));
   EXPECT_EQ(kit::findKitLanguage("us english")->id, 0x3856);
   EXPECT_EQ(kit::findKitLanguage("0x7E56"), nullptr);
   EXPECT_EQ(kit::findKitLanguage("Klingon"), nullptr);
+}
+
+// A letter between two syllables says its sound there, whatever byte of the code page it is and in either
+// case (the bytes 0xFD to 0xFF among them); a letter that sounds as a vowel is a word alone. A letter without
+// a sound is silent.
+TEST(KitLanguage, EveryLetterOfTheCodePageSounds) {
+  for (const kit::KitLanguage& language : kit::kitLanguages()) {
+    SCOPED_TRACE(language.code);
+    const std::string dir = kit::kitScratchFolder("kit-letters");
+    std::string why;
+    ASSERT_TRUE(kit::writeKitLanguage(language, kit::kitLanguageRules(language),
+                                      kit::kitDictionary({}, language.codePage), dir, &why))
+        << why;
+    {
+      kit::KitAnalysis analysis;
+      ASSERT_TRUE(analysis.open(dir + "/kit.ini", &why)) << why;
+      const kit::CodePageTables tables = kit::codePageTables(language.codePage);
+      std::string wrong;
+      for (int b = 1; b < 256; ++b) {
+        if (!tables.wordLetters[static_cast<std::size_t>(b)]) continue;
+        const std::string& sound = tables.sounds[static_cast<std::size_t>(b)];
+        const std::string letter(1, static_cast<char>(b));
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", b);
+        const std::string inside = analysis.phonemes("sa" + letter + "sa");
+        if (inside != "s a " + (sound.empty() ? "" : sound + " ") + "s a")
+          wrong += std::string(" ") + byte + " [" + inside + "]";
+        if (sound.size() == 1 && std::strchr("aeiou", sound[0])) {
+          const std::string alone = analysis.phonemes(letter);
+          if (alone != sound) wrong += std::string(" ") + byte + " alone [" + alone + "]";
+        }
+      }
+      EXPECT_EQ(wrong, "");
+    }
+    std::filesystem::remove_all(dir);
+  }
 }
 
 #ifdef MAKE_TEST_VOICE
@@ -85,6 +142,28 @@ TEST(MakeTestVoice, ALanguageByNameCodeOrIdMakesOneVoice) {
   EXPECT_EQ(first.size(), 7u);  // list, description, diphones, phonemes, rules, dictionary, letter rules
   for (int i = 1; i < 4; ++i) EXPECT_TRUE(contents(dir + "/" + std::to_string(i)) == first) << spellings[i];
   EXPECT_NE(std::system((tool + "--out '" + dir + "/x' --language-id Klingon 2> /dev/null").c_str()), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// A waveform file that cannot be read is said to be so with the system's reason; one that is no Ogg file is
+// said to be that.
+TEST(MakeTestVoice, AWaveformItCannotTakeIsSaidWithWhy) {
+  const std::string dir = ::testing::TempDir() + "mtv-unitsel-" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/text.ogg") << "not a waveform";
+  const std::pair<std::string, std::string> cases[] = {
+      {dir + "/nosuch.ogg", "make-test-voice: cannot read " + dir + "/nosuch.ogg: No such file or directory\n"},
+      {dir + "/text.ogg", "make-test-voice: " + dir + "/text.ogg is not an Ogg file\n"},
+  };
+  for (const auto& [file, says] : cases) {
+    const std::string command = std::string("'") + MAKE_TEST_VOICE + "' --out '" + dir + "/voice' --unitsel '" + file +
+                                "' > /dev/null 2> '" + dir + "/said.txt'";
+    EXPECT_NE(std::system(command.c_str()), 0) << file;
+    std::ifstream said(dir + "/said.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(said), {}), says);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/voice"));
   std::filesystem::remove_all(dir);
 }
 

@@ -159,6 +159,22 @@ std::string KitAnalysis::words(const std::string& text) {
   return out;
 }
 
+std::string KitAnalysis::phonemes(const std::string& text) {
+  NLPE_destroyDLSTTS(ctx, s, 1);
+  if (NLPE_dlstts(ctx, s, text.c_str()) <= 0) return {};
+  std::string out;
+  const NLPE_Word* word = nullptr;
+  for (const NLPE_Phoneme* p = s->phonemeHeader ? s->phonemeHeader->next : nullptr; p; p = p->next) {
+    if (!out.empty()) out += p->word != word ? " | " : " ";
+    word = p->word;
+    // A module may write a vowel's stress after its name ("a1"): the phoneme is its name's letters.
+    std::string name = p->name;
+    while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
+    out += name;
+  }
+  return out;
+}
+
 std::map<int, int> KitAnalysis::wordsPerToken(const std::string& text) {
   std::map<int, int> counts;
   for (std::size_t at = 0; at < text.size();) {
@@ -352,6 +368,12 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {
          {"3,5", "12,50 \x80", "1 \x80", "14.3.2015", "1.12.1999", "14/3/2015", "0,05", "0,07 \x80", "1000000,99 \x80"})
       texts.push_back(t);
   }
+  // Every hour of the clock, whole and with minutes: a reader may say each by a key of its own, and a whole
+  // hour with a word of its own (the English "o'clock" after noon and before).
+  for (int hour = 0; hour <= 24; ++hour) {
+    for (const char* minutes : {":00", ":05"}) texts.push_back(std::to_string(hour) + minutes);
+  }
+  for (const char* t : {"1:00:00", "13:00:00"}) texts.push_back(t);
   if (l.dotTime) texts.push_back("9.30");
   if (kitWritesHourH(l)) texts.push_back("12h30");
   for (std::string& t : texts) std::replace(t.begin(), t.end(), '\x80', kitEuro(l.codePage));
@@ -381,7 +403,9 @@ RuleTreeSpec kitLanguagePhoTree(const CodePageTables& tables) {
     if (sound.empty() || taken.count(c)) continue;
     const auto at = std::find(t.names.begin(), t.names.end(), sound);
     if (at == t.names.end()) continue;
-    root.branches.push_back({static_cast<std::uint8_t>(c), static_cast<int>(at - t.names.begin())});
+    // The tree's letter features see the letters 253 to 255 as 25 to 27: those bytes mark its structure.
+    const auto value = static_cast<std::uint8_t>(c >= 253 ? c - 228 : c);
+    root.branches.push_back({value, static_cast<int>(at - t.names.begin())});
   }
   return t;
 }

@@ -68,9 +68,9 @@ char kitEuro(int codePage);
 std::vector<std::pair<std::uint8_t, std::uint8_t>> kitLetterRanges(int codePage);
 // The language's pre-processing rules, in the text form of bnxRulesFromText.
 std::string kitLanguageRules(const KitLanguage& language);
-// The texts the keys are gathered over: numbers, decimals, money, times, time ranges, dates, telephone
-// numbers in the language's usual forms, and the numbers that bring every word of 0 to 99, the hundreds and
-// the magnitudes.
+// The texts the keys are gathered over: numbers, decimals, money, times (every hour of the clock, whole and
+// with minutes), time ranges, dates, telephone numbers in the language's usual forms, and the numbers that
+// bring every word of 0 to 99, the hundreds and the magnitudes.
 std::vector<std::string> kitLanguageTexts(const KitLanguage& language);
 
 // The kit's letter-to-sound rules widened to the code page: every letter with a sound in the tables says it
@@ -116,6 +116,9 @@ class KitAnalysis {
   bool open(const std::string& ini, std::string* why);
   // The words of the text's first chunk, as "key/nature" blank-separated.
   std::string words(const std::string& text);
+  // The phonemes of the text's first chunk by name (without a stress digit), blank-separated, each word's
+  // apart by " | ".
+  std::string phonemes(const std::string& text);
   // How many words each token of the whole text is read with, by where the token begins in the text: what
   // the word events, one for each token, do not show.
   std::map<int, int> wordsPerToken(const std::string& text);

@@ -29,10 +29,30 @@ bool ZedTTSpriv::endSucces() {
   return endSucces_ != 0;
 }
 
+void ZedTTSpriv::AddSpokenText(const std::string& bytes, const std::string& text, const std::vector<ns::Range>& places,
+                               bool queued) {
+  std::lock_guard<std::mutex> hold(lock_);
+  constexpr std::size_t kKept = 8;
+  if (!queued) spoken_.clear();
+  if (spoken_.size() >= kKept) spoken_.pop_front();
+  spoken_.push_back(SpokenText{bytes, text, places});
+}
+
 void ZedTTSpriv::PushWordPosition_toString_encoding(ns::Range range, const char* text, ns::StringEncoding encoding) {
   std::lock_guard<std::mutex> hold(lock_);
   if (text) sentenceFull_ = text;
   sentenceEncoding_ = encoding;
+  for (auto it = spoken_.begin(); it != spoken_.end(); ++it) {
+    if (it->bytes != sentenceFull_ || range.end() > it->places.size()) continue;
+    // The word as the characters of the text it was made of, which the bytes may have joined or dropped.
+    ns::Range place{range.location < it->places.size() ? it->places[range.location].location
+                                                       : (it->places.empty() ? 0 : it->places.back().end()),
+                    0};
+    if (range.length > 0) place.length = it->places[range.end() - 1].end() - place.location;
+    rangeStack_.push_back(QueuedText{place, it->text, ns::StringEncoding::UTF8});
+    spoken_.erase(spoken_.begin(), it);
+    return;
+  }
   rangeStack_.push_back(QueuedText{range, sentenceFull_, encoding});
 }
 

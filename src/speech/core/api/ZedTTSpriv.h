@@ -38,6 +38,11 @@ class ZedTTSpriv {
 
   // ---- Engine side (any thread) ----
   void SetSucces(bool success);
+  // A text handed to the engine: its bytes, the text they were made of (UTF-8) and, for each byte, the
+  // characters of that text it stands for. A word of those bytes is told as the characters of that text.
+  // queued: the text follows those before it; else it begins a new utterance and they are done.
+  void AddSpokenText(const std::string& bytes, const std::string& text, const std::vector<ns::Range>& places,
+                     bool queued);
   // text: the engine's text in the given encoding; the range is in its bytes (one per character in the
   // voices' single-byte code pages).
   void PushWordPosition_toString_encoding(ns::Range range, const char* text, ns::StringEncoding encoding);
@@ -85,6 +90,11 @@ class ZedTTSpriv {
     std::string text;  // in the engine's code page
     ns::StringEncoding encoding;
   };
+  struct SpokenText {
+    std::string bytes;
+    std::string text;  // UTF-8
+    std::vector<ns::Range> places;
+  };
   struct QueuedTag {
     std::string text;  // in the engine's code page
     ns::StringEncoding encoding;
@@ -96,6 +106,8 @@ class ZedTTSpriv {
   // Each queued word keeps its own copy of the text: the end of speech drops sentenceFull_, maybe before
   // the main thread has taken the last words.
   std::deque<QueuedText> rangeStack_;
+  // The texts the engine may still tell words of, oldest first.
+  std::deque<SpokenText> spoken_;
   std::vector<std::int32_t> phonemeUnitStack_;
   std::deque<QueuedTag> tagStack_;
   std::deque<ns::Range> tagRangeStack_;  // each queued tag's range, in step with tagStack_

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "core/api/MySingletonClass.h"
 #include "core/api/ZedTTSpriv.h"
@@ -291,17 +292,18 @@ bool ZedezovSpeech::openVoice(const std::string& voiceName) {
 
 bool ZedezovSpeech::startSpeakingString(const std::string& text) {
   if (text.empty() || privateZedezovSpeechVars_->currentVoice.empty() || !lpZedTTS_) return false;
-  const std::string converted = ConvertStringToTTSencoding(text);
+  const TTSText converted = ConvertStringToTTSencodingWithPlaces(text);
+  privateZedezovSpeechVars_->AddSpokenText(converted.bytes, text, converted.places, false);
   privateZedezovSpeechVars_->TTSmode = 1;
   privateZedezovSpeechVars_->setAudioFile(nullptr);
-  const int r = ZedTTS_Speak(lpZedTTS_.get(), converted.c_str(), ZEDTTS_OWN_THREAD);
+  const int r = ZedTTS_Speak(lpZedTTS_.get(), converted.bytes.c_str(), ZEDTTS_OWN_THREAD);
   CheckError(r);
   return r == 0;
 }
 
 bool ZedezovSpeech::startSpeakingString_toURL(const std::string& text, const std::string& url) {
   if (text.empty() || privateZedezovSpeechVars_->currentVoice.empty() || !lpZedTTS_) return false;
-  const std::string converted = ConvertStringToTTSencoding(text);
+  const TTSText converted = ConvertStringToTTSencodingWithPlaces(text);
   stopSpeaking();
   std::intptr_t rate = 0;
   if (ZedTTS_GetSettings(lpZedTTS_.get(), 1, &rate) != 0 || rate <= 0) rate = lpZedTTS_->sampleRate;
@@ -313,7 +315,8 @@ bool ZedezovSpeech::startSpeakingString_toURL(const std::string& text, const std
   }
   privateZedezovSpeechVars_->setAudioFile(file);
   privateZedezovSpeechVars_->TTSmode = 0;
-  const int r = ZedTTS_Write(lpZedTTS_.get(), converted.c_str(), nullptr, 0x40100000);
+  privateZedezovSpeechVars_->AddSpokenText(converted.bytes, text, converted.places, false);
+  const int r = ZedTTS_Write(lpZedTTS_.get(), converted.bytes.c_str(), nullptr, 0x40100000);
   CheckError(r);
   return r == 0;
 }
@@ -357,7 +360,9 @@ bool ZedezovSpeech::writeString_toURL(const std::string& text, const std::string
 bool ZedezovSpeech::queueSpeakingString(const std::string& text) {
   if (privateZedezovSpeechVars_->TTSmode != 1 || !lpZedTTS_) return false;
   if (!isSpeaking()) return startSpeakingString(text);
-  const int r = ZedTTS_InsertText(lpZedTTS_.get(), ConvertStringToTTSencoding(text).c_str(), 0);
+  const TTSText converted = ConvertStringToTTSencodingWithPlaces(text);
+  privateZedezovSpeechVars_->AddSpokenText(converted.bytes, text, converted.places, true);
+  const int r = ZedTTS_InsertText(lpZedTTS_.get(), converted.bytes.c_str(), 0);
   CheckError(r);
   return r == 0;
 }
@@ -426,6 +431,16 @@ void ZedezovSpeech::setRate(float rate) {
   const float clamped = std::clamp(rate, static_cast<float>(ZEDILE_SLOWEST_WORDS_A_MINUTE),
                                    static_cast<float>(ZEDILE_FASTEST_WORDS_A_MINUTE));
   ZedTTS_SetSettings(lpZedTTS_.get(), 3, static_cast<std::intptr_t>(clamped / kWordsAtOnePercent));
+}
+
+std::pair<float, float> ZedezovSpeech::rateBounds() const {
+  std::intptr_t bits = 0;
+  if (lpZedTTS_ && lpZedTTS_->zedile && ZEDILE_getSetting(lpZedTTS_->zedile, 19, &bits) == 0 &&
+      (bits & ZEDILE_UNITSEL)) {
+    return {static_cast<float>(ZEDILE_UNITSEL_SLOWEST_WORDS_A_MINUTE),
+            static_cast<float>(ZEDILE_UNITSEL_FASTEST_WORDS_A_MINUTE)};
+  }
+  return {static_cast<float>(ZEDILE_SLOWEST_WORDS_A_MINUTE), static_cast<float>(ZEDILE_FASTEST_WORDS_A_MINUTE)};
 }
 
 float ZedezovSpeech::volume() { return lpZedTTS_ ? lpZedTTS_->gain * 100.0f : 100.0f; }
@@ -498,54 +513,75 @@ void ZedezovSpeech::CheckError(std::int32_t code) {
 }
 
 std::string ZedezovSpeech::ConvertStringToTTSencoding(const std::string& text) const {
+  return ConvertStringToTTSencodingWithPlaces(text).bytes;
+}
+
+ZedezovSpeech::TTSText ZedezovSpeech::ConvertStringToTTSencodingWithPlaces(const std::string& text) const {
   ZedTTS_InstanceInfo instance;
   if (!lpZedTTS_ || ZedTTS_GetInstanceInfoEx(lpZedTTS_.get(), &instance) != 0) {
     ZedTTS_GetVoiceInfoEx(privateZedezovSpeechVars_->currentVoice.c_str(), &instance);
   }
   const auto codePage = static_cast<std::int32_t>(instance.m_dwCodePage);
-  std::string marked;
-  marked.reserve(text.size());
-  // A "?" the code page lacks a character for must not be confused with the "?" of the text.
+  const ns::StringEncoding encoding = GetStringEncoding(codePage);
+  // The page's byte of a character; nullopt when the page lacks it.
+  std::map<char32_t, std::optional<char>> bytes;
+  const auto byteOf = [&](char32_t cp) -> std::optional<char> {
+    if (cp == U'?') return '?';
+    if (codePage == 1256 && cp >= 0x0660 && cp <= 0x0669) return static_cast<char>('0' + (cp - 0x0660));
+    const auto known = bytes.find(cp);
+    if (known != bytes.end()) return known->second;
+    std::string one;
+    ns::appendUTF8(one, cp);
+    const std::optional<std::string> converted = ns::convertFromUTF8(one, encoding);
+    std::optional<char> byte;
+    if (converted && converted->size() == 1 && (*converted)[0] != '?') byte = (*converted)[0];
+    return bytes[cp] = byte;
+  };
+  // Each byte as the character it reads, with the characters of the text it stands for.
+  struct Unit {
+    char32_t cp;
+    ns::Range place;
+  };
+  std::vector<Unit> units;
+  std::size_t at = 0;  // UTF-16 units of the text before the character
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp = 0;
-    const std::size_t n = ns::decodeUTF8(text, i, &cp);
+    std::size_t n = ns::decodeUTF8(text, i, &cp);
     if (n == 0) {
-      ns::appendUTF8(marked, 0xFFFD);
-      ++i;
-      continue;
+      cp = 0xFFFD;
+      n = 1;
     }
-    if (cp == U'?')
-      marked.push_back('\x07');
-    else if (codePage == 1256 && cp >= 0x0660 && cp <= 0x0669)
-      marked.push_back(static_cast<char>('0' + (cp - 0x0660)));
-    else
-      marked.append(text, i, n);
     i += n;
-  }
-  const ns::StringEncoding encoding = GetStringEncoding(codePage);
-  std::string bytes = ns::convertFromUTF8(marked, encoding).value_or(std::string());
-  // Every code page here has one byte a character, and word places count on that. The conversion drops
-  // the invisible characters a code page lacks (joiners, direction marks, variation selectors, tag
-  // characters) instead of writing "?" for them, so then each character is converted on its own.
-  std::size_t characters = 0;
-  for (const char c : marked) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  if (bytes.size() != characters) {
-    bytes.clear();
-    for (std::size_t i = 0; i < marked.size();) {
-      char32_t cp = 0;
-      const std::size_t n = std::max<std::size_t>(ns::decodeUTF8(marked, i, &cp), 1);
-      const std::optional<std::string> one = ns::convertFromUTF8(marked.substr(i, n), encoding);
-      bytes += one && one->size() == 1 ? *one : std::string("?");
-      i += n;
+    const ns::Range place{at, cp > 0xFFFF ? 2u : 1u};
+    at = place.end();
+    switch (ns::characterKind(cp)) {
+      case ns::CharacterKind::Space: units.push_back({U' ', place}); continue;
+      case ns::CharacterKind::Format:
+        // A zero-width space parts words; the other format characters are invisible inside them.
+        if (cp == 0x200B) units.push_back({U' ', place});
+        continue;
+      case ns::CharacterKind::Mark:
+        if (!byteOf(cp)) {
+          if (units.empty()) continue;
+          Unit& base = units.back();
+          const char32_t composed = ns::composedPair(base.cp, cp);
+          if (composed && byteOf(composed)) base.cp = composed;
+          base.place.length = place.end() - base.place.location;
+          continue;
+        }
+        break;
+      default: break;
     }
+    // A composed letter the page lacks reads as its letter, as the same letter typed with its mark does.
+    if (!byteOf(cp) && byteOf(ns::baseCharacter(cp))) cp = ns::baseCharacter(cp);
+    units.push_back({cp, place});
   }
-  for (char& c : bytes) {
-    if (c == '?')
-      c = ' ';
-    else if (c == '\x07')
-      c = '?';
+  TTSText out;
+  for (const Unit& u : units) {
+    out.bytes.push_back(byteOf(u.cp).value_or(' '));
+    out.places.push_back(u.place);
   }
-  return bytes;
+  return out;
 }
 
 void ZedezovSpeech::notifySpeechDoneObject() {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ns/Error.h"
@@ -134,6 +135,9 @@ class ZedezovSpeech : public std::enable_shared_from_this<ZedezovSpeech> {
   // Words per minute (50 to 700).
   float rate();
   void setRate(float rate);
+  // The rates (words a minute) the voice speaks at as set: 50-700, a unit-selection voice 90-360; a rate
+  // outside them is spoken at the nearer one.
+  std::pair<float, float> rateBounds() const;
   // Percent.
   float volume();
   void setVolume(float volume);
@@ -149,8 +153,16 @@ class ZedezovSpeech : public std::enable_shared_from_this<ZedezovSpeech> {
   void setCallBack();
   // Records a non-zero engine result with the engine's synthesizer and text-analysis codes.
   void CheckError(std::int32_t code);
-  // The text in the voice's code page: characters the page lacks become blanks, "?" stays "?".
+  // The text in the voice's code page: characters the page lacks become blanks, "?" stays "?". A word is
+  // one however it is typed: a letter and the marks after it become the page's composed letter (or the
+  // letter alone when the page lacks that), invisible format characters (soft hyphen, joiners, direction
+  // marks) go, and every blank of another width (no-break, narrow, thin) is a space.
   std::string ConvertStringToTTSencoding(const std::string& text) const;
+  struct TTSText {
+    std::string bytes;
+    std::vector<ns::Range> places;  // of each byte: the characters of the text it stands for (UTF-16 units)
+  };
+  TTSText ConvertStringToTTSencodingWithPlaces(const std::string& text) const;
   void notifySpeechDoneObject();
   void notifySpeakWordObject();
   void notifySpeakPhoneme();

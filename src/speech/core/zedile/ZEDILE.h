@@ -43,6 +43,10 @@ inline constexpr std::int32_t ZEDILE_MIN_ROOM = 512;
 inline constexpr int ZEDILE_NORMAL_WORDS_A_MINUTE = 180;
 inline constexpr int ZEDILE_SLOWEST_WORDS_A_MINUTE = 50;
 inline constexpr int ZEDILE_FASTEST_WORDS_A_MINUTE = 700;
+// A unit-selection voice's recordings are time-scaled by repeating or dropping at most one period of each
+// two: from half to twice their own speed.
+inline constexpr int ZEDILE_UNITSEL_SLOWEST_WORDS_A_MINUTE = ZEDILE_NORMAL_WORDS_A_MINUTE / 2;
+inline constexpr int ZEDILE_UNITSEL_FASTEST_WORDS_A_MINUTE = ZEDILE_NORMAL_WORDS_A_MINUTE * 2;
 
 // Mode bits (low byte requested, high byte in force).
 inline constexpr std::uint16_t ZEDILE_DIPHONE = 1;
