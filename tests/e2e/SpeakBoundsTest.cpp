@@ -130,7 +130,12 @@ TEST_P(SpeakBoundsTest, WritesTheLongestDenseTextsWhole) {
       const std::string what = form + " x" + std::to_string(count) + (tag.empty() ? "" : " with " + tag);
       const Spoken s = speak(text, " --rate 700 --events");
       EXPECT_EQ(s.status, 0) << what << ": " << s.err;
-      EXPECT_EQ(s.err, "") << what;
+      // A unit-selection voice holds the rate to its own range, and says so.
+      const bool unitsel = std::string(GetParam().synthesizer).find("unitsel") != std::string::npos;
+      EXPECT_EQ(s.err, unitsel ? std::string("kelvo speak: the voice ") + GetParam().name +
+                                     " holds rates to 90-360 words a minute: 700 is spoken at 360\n"
+                               : "")
+          << what;
       EXPECT_GT(s.seconds, 0) << what;
       EXPECT_GE(lastWordAt(s.out), static_cast<long>(text.size() - form.size())) << what;
       if (tag.empty()) {
