@@ -88,7 +88,7 @@ std::size_t ZedTTSpriv::tag_stackpos() {
   return tagStack_.size();
 }
 
-void ZedTTSpriv::PushFileData_size(const void* data, std::int32_t size) {
+void ZedTTSpriv::PushFileData_size(const void* data, std::int32_t size, bool whole) {
   std::shared_ptr<ZedezovAudioFile> file;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -96,7 +96,10 @@ void ZedTTSpriv::PushFileData_size(const void* data, std::int32_t size) {
   }
   if (!file) return;
   if (!data && size == 0) {
-    file->close();
+    if (whole)
+      file->close();
+    else
+      file->discard();
     return;
   }
   if (data && size > 0) file->storeData_size(const_cast<void*>(data), size);
@@ -109,6 +112,15 @@ bool ZedTTSpriv::FileWrittenWhole() {
     file = audioFile_;
   }
   return !file || file->close();
+}
+
+void ZedTTSpriv::DiscardFile() {
+  std::shared_ptr<ZedezovAudioFile> file;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    file = audioFile_;
+  }
+  if (file) file->discard();
 }
 
 void ZedTTSpriv::CleanText() {

@@ -26,7 +26,7 @@ std::shared_ptr<ZedezovAudioFile> ZedezovAudioFile::initWithURL_frequency(const 
   return file;
 }
 
-ZedezovAudioFile::~ZedezovAudioFile() { close(); }
+ZedezovAudioFile::~ZedezovAudioFile() { discard(); }
 
 bool ZedezovAudioFile::storeData_size(void* data, std::int32_t size) {
   std::lock_guard<std::mutex> hold(lock_);
@@ -51,6 +51,14 @@ bool ZedezovAudioFile::close() {
   if (!audioFile_->close()) ok_ = false;
   audioFile_.reset();
   return ok_;
+}
+
+void ZedezovAudioFile::discard() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!audioFile_) return;
+  audioFile_->discard();
+  audioFile_.reset();
+  ok_ = false;
 }
 
 }  // namespace speech

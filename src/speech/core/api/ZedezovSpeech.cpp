@@ -232,7 +232,7 @@ void MySpeechCallback(void* context, std::int32_t type, std::int32_t a, std::int
       priv->PushPhonemeUnit(a);
       post(&ZedezovSpeech::notifySpeakPhoneme);
       break;
-    case 3: priv->PushFileData_size(data, a); break;
+    case 3: priv->PushFileData_size(data, a, b != 0); break;
     case 4:
       priv->PushTagPosition_toString_encoding(range(), static_cast<const char*>(data), encoding);
       post(&ZedezovSpeech::notifySyncObject);
@@ -315,15 +315,17 @@ bool ZedezovSpeech::startSpeakingString_toURL(const std::string& text, const std
   privateZedezovSpeechVars_->TTSmode = 0;
   const int r = ZedTTS_Write(lpZedTTS_.get(), converted.c_str(), nullptr, 0x40100000);
   CheckError(r);
+  if (r != 0) privateZedezovSpeechVars_->DiscardFile();
   return r == 0;
 }
 
 namespace {
 
 // A write the caller waits for: the samples go to the file and no event to the delegate.
-void FileOnlyCallback(void* context, std::int32_t type, std::int32_t a, std::int32_t, const void* data, std::int32_t) {
+void FileOnlyCallback(void* context, std::int32_t type, std::int32_t a, std::int32_t b, const void* data,
+                      std::int32_t) {
   auto* speech = static_cast<ZedezovSpeech*>(context);
-  if (speech && type == 3) speech->privateVars()->PushFileData_size(data, a);
+  if (speech && type == 3) speech->privateVars()->PushFileData_size(data, a, b != 0);
 }
 
 }  // namespace
@@ -346,6 +348,7 @@ bool ZedezovSpeech::writeString_toURL(const std::string& text, const std::string
   ZedTTS_SetSettings(lpZedTTS_.get(), 12, reinterpret_cast<std::intptr_t>(this));
   const int r = ZedTTS_Write(lpZedTTS_.get(), converted.c_str(), nullptr, 0);
   CheckError(r);
+  if (r != 0) privateZedezovSpeechVars_->DiscardFile();
   const bool whole = privateZedezovSpeechVars_->FileWrittenWhole();
   privateZedezovSpeechVars_->setAudioFile(nullptr);
   setCallBack();
