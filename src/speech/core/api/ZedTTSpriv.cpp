@@ -123,6 +123,15 @@ void ZedTTSpriv::DiscardFile() {
   if (file) file->discard();
 }
 
+int ZedTTSpriv::FileError() {
+  std::shared_ptr<ZedezovAudioFile> file;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    file = audioFile_;
+  }
+  return file ? file->error() : 0;
+}
+
 void ZedTTSpriv::CleanText() {
   std::lock_guard<std::mutex> hold(lock_);
   sentenceFull_.clear();

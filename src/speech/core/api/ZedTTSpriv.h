@@ -50,6 +50,8 @@ class ZedTTSpriv {
   bool FileWrittenWhole();
   // Removes the file being written (if any): the speech did not reach it whole.
   void DiscardFile();
+  // The errno of the file's write that failed; 0 without a file or a failed write.
+  int FileError();
   // Drops the text of the last word events.
   void CleanText();
 

@@ -30,6 +30,8 @@ class ZedezovAudioFile {
   bool close();
   // Removes what was written, for a speech that did not end whole: the path keeps the file it had.
   void discard();
+  // The errno of the write that failed (ENOSPC on a full disk); 0 while none has.
+  int error();
   std::int64_t startingPacketNumber() const { return startingPacketNumber_; }
   const audio::AudioStreamBasicDescription& audioFormat() const { return audioFormat_; }
 
@@ -41,6 +43,7 @@ class ZedezovAudioFile {
   std::int64_t startingPacketNumber_ = 0;
   std::unique_ptr<audio::PcmAudioFileWriter> audioFile_;
   bool ok_ = true;
+  int error_ = 0;
 };
 
 }  // namespace speech

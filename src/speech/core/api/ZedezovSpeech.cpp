@@ -350,6 +350,7 @@ bool ZedezovSpeech::writeString_toURL(const std::string& text, const std::string
   CheckError(r);
   if (r != 0) privateZedezovSpeechVars_->DiscardFile();
   const bool whole = privateZedezovSpeechVars_->FileWrittenWhole();
+  lastFileError_ = whole ? 0 : privateZedezovSpeechVars_->FileError();
   privateZedezovSpeechVars_->setAudioFile(nullptr);
   setCallBack();
   if (r != 0) ns::Log("ZedezovSpeech: the engine failed writing %@ (%d)", url, r);
