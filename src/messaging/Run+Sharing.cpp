@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "ek/EventStore.h"
 #include "foundation/Applog.h"
@@ -179,14 +181,28 @@ std::shared_ptr<OwedNote> writeOwedNote(std::int32_t runID, UploadFile::Keys wor
   return note;
 }
 
+std::vector<std::string>& owedWorkLeft() {
+  static std::vector<std::string> left;
+  return left;
+}
+
 // Hands `work` to afterCommit behind its note. Done (or refused for good), the note goes; when it could not
 // be written (a full disk), the note stays and the next launch does it.
 void oweAfterCommit(std::int32_t runID, const UploadFile::Keys& what, std::function<bool()> work) {
   std::shared_ptr<OwedNote> note = writeOwedNote(runID, what);
-  SQLStatement::afterCommit([note = std::move(note), work = std::move(work)]() mutable {
+  const auto kind = what.find("Work");
+  const std::string name = kind == what.end() ? std::string() : kind->second;
+  SQLStatement::afterCommit([note = std::move(note), work = std::move(work), name]() mutable {
     if (note) note->committed = true;
     ns::PausePoints::reach("owed-work");
-    const bool done = work();
+    bool done = false;
+    try {
+      done = work();
+    } catch (...) {
+      owedWorkLeft().push_back(name);
+      throw;
+    }
+    if (!done) owedWorkLeft().push_back(name);
     ns::PausePoints::reach("owed-work-done");
     if (done && note) ns::FileManager::defaultManager().removeItemAtPath(note->path);
     note.reset();
@@ -490,6 +506,19 @@ void Run::deleteCalendarEventForRun(std::int32_t runID) {
     return;
   }
   setCalendarEventID_forRun("", runID);
+}
+
+std::vector<std::string> Run::takeOwedWorkLeft() {
+  std::vector<std::string> words;
+  for (const std::string& work : std::exchange(owedWorkLeft(), {})) {
+    const std::string word = work == "calendar"           ? "its calendar event"
+                             : work == RunKML::fileType() ? "the upload of its map file"
+                             : work == RunGPX::fileType() ? "the upload of its GPX file"
+                             : work == "run-done-email"   ? "its run-done e-mail"
+                                                          : "its " + work;
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+  }
+  return words;
 }
 
 void Run::finishOwedSharing() {
