@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -299,16 +301,23 @@ bool ZedezovSpeech::startSpeakingString(const std::string& text) {
   return r == 0;
 }
 
+int ZedezovSpeech::lastFileError() const {
+  return lastFileError_ != 0 ? lastFileError_ : privateZedezovSpeechVars_->FileError();
+}
+
 bool ZedezovSpeech::startSpeakingString_toURL(const std::string& text, const std::string& url) {
+  lastFileError_ = 0;
   if (text.empty() || privateZedezovSpeechVars_->currentVoice.empty() || !lpZedTTS_) return false;
   const std::string converted = ConvertStringToTTSencoding(text);
   stopSpeaking();
   std::intptr_t rate = 0;
   if (ZedTTS_GetSettings(lpZedTTS_.get(), 1, &rate) != 0 || rate <= 0) rate = lpZedTTS_->sampleRate;
   setCallBack();
+  errno = 0;
   auto file = ZedezovAudioFile::initWithURL_frequency(url, static_cast<double>(rate));
   if (!file) {
-    ns::Log("ZedezovSpeech: cannot write %@", url);
+    lastFileError_ = errno != 0 ? errno : EIO;
+    ns::Log("ZedezovSpeech: cannot write %@: %s", url, std::strerror(lastFileError_));
     return false;
   }
   privateZedezovSpeechVars_->setAudioFile(file);
@@ -331,14 +340,17 @@ void FileOnlyCallback(void* context, std::int32_t type, std::int32_t a, std::int
 }  // namespace
 
 bool ZedezovSpeech::writeString_toURL(const std::string& text, const std::string& url) {
+  lastFileError_ = 0;
   if (text.empty() || privateZedezovSpeechVars_->currentVoice.empty() || !lpZedTTS_) return false;
   const std::string converted = ConvertStringToTTSencoding(text);
   stopSpeaking();
   std::intptr_t rate = 0;
   if (ZedTTS_GetSettings(lpZedTTS_.get(), 1, &rate) != 0 || rate <= 0) rate = lpZedTTS_->sampleRate;
+  errno = 0;
   auto file = ZedezovAudioFile::initWithURL_frequency(url, static_cast<double>(rate));
   if (!file) {
-    ns::Log("ZedezovSpeech: cannot write %@", url);
+    lastFileError_ = errno != 0 ? errno : EIO;
+    ns::Log("ZedezovSpeech: cannot write %@: %s", url, std::strerror(lastFileError_));
     return false;
   }
   privateZedezovSpeechVars_->setAudioFile(file);
