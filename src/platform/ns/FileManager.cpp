@@ -173,7 +173,7 @@ bool writeBytes(const std::string& path, const void* bytes, std::size_t size, bo
     left -= static_cast<std::size_t>(n);
   }
   // The lock stays with a second descriptor while the first is closed (its error is the write's).
-  const int held = atomically ? ::dup(fd) : -1;
+  const int held = atomically ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
   if (::close(fd) != 0) ok = false;
   if (ok && failure != 0) {
     ok = false;
@@ -492,8 +492,13 @@ int createHeldFile(const std::string& path) {
   for (int tries = 0; tries < 8; ++tries) {
     const int fd = openFileDescriptor(path, O_RDWR | O_CREAT | O_EXCL);
     if (fd < 0) return -1;
+    // A file system without locks (some network and user-space ones) still gets the file, unheld.
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
     struct stat st {};
-    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0) {
+    if (::fstat(fd, &st) != 0) {
       const int error = errno;
       ::unlink(path.c_str());
       ::close(fd);
