@@ -1,6 +1,9 @@
 #include "announcements/AudioList.h"
 
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 #include "announcements/AudioListFiles.h"
 #include "announcements/RemoteControl.h"
@@ -80,6 +83,20 @@ void AudioList::stop() {
 void AudioList::setPlayObserver(std::function<void(const AudioList&)> observer) {
   playObserver() = std::move(observer);
 }
+
+namespace {
+std::optional<AudioList::WriteFailure>& writeFailure() {
+  static std::optional<AudioList::WriteFailure> failure;
+  return failure;
+}
+}  // namespace
+
+void AudioList::noteWriteFailure(const std::string& path, int error) {
+  applog("AudioList", "%@ could not be written: %s", path, std::strerror(error));
+  if (!writeFailure()) writeFailure() = WriteFailure{path, error};
+}
+
+std::optional<AudioList::WriteFailure> AudioList::takeWriteFailure() { return std::exchange(writeFailure(), {}); }
 
 // ---------------------------------------------------------------- AudioList, per list
 
@@ -311,6 +328,7 @@ std::optional<std::string> AudioListPlayer::concatenateCAFFiles() {
                     f.mFormatFlags != format.mFormatFlags
                 ? audio::kAudioFileUnsupportedDataFormatError
                 : output->write(frames, &bufferList);
+      if (err && output->writeError() != 0) AudioList::noteWriteFailure(*outputPath, output->writeError());
       if (err) {
         applog(tag, "failed to write output file, file=%@, err=%d", FileNameFromFilePath(path), err);
         failed = true;
@@ -319,7 +337,10 @@ std::optional<std::string> AudioListPlayer::concatenateCAFFiles() {
     }
     input->dispose();
   }
-  if (output && output->dispose()) failed = true;
+  if (output && output->dispose()) {
+    if (!failed && output->writeError() != 0) AudioList::noteWriteFailure(*outputPath, output->writeError());
+    failed = true;
+  }
   output.reset();
   if (failed) {
     if (outputPath) ns::FileManager::defaultManager().removeItemAtPath(*outputPath);

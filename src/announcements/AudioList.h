@@ -50,6 +50,14 @@ class AudioList : public std::enable_shared_from_this<AudioList> {
 
   // For hosts that show what is said: called with each list as the player starts it.
   static void setPlayObserver(std::function<void(const AudioList&)> observer);
+  // A file on the way to what is played (speech written to a clip, clips joined) that could not be written,
+  // which the player goes past: its path and errno, kept for the host until it takes them (the first since).
+  struct WriteFailure {
+    std::string path;
+    int error = 0;
+  };
+  static void noteWriteFailure(const std::string& path, int error);
+  static std::optional<WriteFailure> takeWriteFailure();
 
   // ---- per list ----
   AudioList() = default;

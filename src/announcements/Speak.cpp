@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "announcements/AudioList.h"
 #include "audio/AudioPlayer.h"
 #include "foundation/Applog.h"
 #include "foundation/Helpers.h"
@@ -81,6 +82,7 @@ class SpeakGlobals : public speech::ZedezovSpeechDelegate, public audio::AudioPl
     ns::FileManager& files = ns::FileManager::defaultManager();
     if (!zedezovSpeech->writeString_toURL(text, file)) {
       applog("Speak startSpeakingString", "the engine could not write the speech");
+      if (const int error = zedezovSpeech->lastFileError(); error != 0) AudioList::noteWriteFailure(file, error);
       files.removeItemAtPath(file);
       return false;
     }

@@ -86,6 +86,7 @@ int runAnnounceCommand(const std::vector<std::string>& args) {
   kelvo::KelvoMainStart();
   kelvo::AppHost app;
   int status = 1;
+  kelvo::AudioList::takeWriteFailure();
   std::vector<std::vector<std::string>> said;
   try {
     if (const std::string error = app.launchForCommand(); !error.empty()) {
@@ -117,6 +118,10 @@ int runAnnounceCommand(const std::vector<std::string>& args) {
       ns::RunLoop::main().runUntilIdle();
       kelvo::AudioList::setPlayObserver(nullptr);
       status = 0;
+      if (const std::string failure = cli::announcementWriteFailure(sink->path()); !failure.empty()) {
+        std::fprintf(stderr, "kelvo announce: %s\n", failure.c_str());
+        status = 1;
+      }
     }
     app.release();
   } catch (const kelvo::Exception& e) {
@@ -132,7 +137,7 @@ int runAnnounceCommand(const std::vector<std::string>& args) {
   if (status != 0) {
     sink->discard();
   } else if (!sink->close()) {
-    std::fprintf(stderr, "kelvo announce: writing %s failed\n", sink->path().c_str());
+    std::fprintf(stderr, "kelvo announce: %s\n", cli::writeFailureText(sink->path(), sink->error()).c_str());
     status = 1;
   }
   audio::AudioSink::setCurrent(before == sink ? nullptr : before);

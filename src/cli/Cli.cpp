@@ -1,9 +1,14 @@
 #include "cli/Cli.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 
+#include "announcements/AudioList.h"
 #include "app/AppHost.h"
 #include "audio/AudioSink.h"
 #include "cli/Arguments.h"
@@ -205,6 +210,19 @@ std::string failureText(const std::exception& e, bool withName) {
     case kelvo::SQLStatement::FailureKind::other: break;
   }
   return withName ? raised->name() + ": " + raised->reason() : raised->reason();
+}
+
+std::string writeFailureText(const std::string& path, int error) {
+  if (error == ENOSPC || error == EDQUOT)
+    return ns::format("the disk is full: %@ could not be written (%s)", path, std::strerror(error));
+  return ns::format("%@ could not be written: %s", path, std::strerror(error != 0 ? error : EIO));
+}
+
+std::string announcementWriteFailure(const std::string& out) {
+  const std::optional<kelvo::AudioList::WriteFailure> failure = kelvo::AudioList::takeWriteFailure();
+  if (!failure) return "";
+  return ns::format("%@, so what was played is not whole; %@ was left as it was",
+                    writeFailureText(failure->path, failure->error), out);
 }
 
 std::string fullDiskNote() {

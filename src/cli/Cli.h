@@ -45,6 +45,11 @@ std::string failureText(const std::exception& e, bool withName = true);
 // The note a command that only reads gives after it, when the disk had no room for the
 // launch's own writes; empty when it had.
 std::string fullDiskNote();
+// What a failed write of `path` says: the file and the system's reason, a full disk said as such.
+std::string writeFailureText(const std::string& path, int error);
+// An announcement or a recording that met a write it could not make on the way (a speech clip in the home's
+// tmp/, clips joined): the recording `out` then stays as it was. "" when none failed; the failure is taken.
+std::string announcementWriteFailure(const std::string& out);
 
 // A record ID given on the command line: a whole number from `lowest` up (a route's 0 is no named route).
 std::optional<std::int32_t> parseRecordID(const std::string& text, std::int32_t lowest);

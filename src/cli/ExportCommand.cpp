@@ -35,8 +35,8 @@ struct Request {
 };
 
 // The writer of the request, its file written; nothing when the ride has nothing to write or the file
-// cannot be written (*error says which).
-std::shared_ptr<kelvo::ExportFile> write(const Request& r, std::string* error) {
+// cannot be written (*error says which, naming `where` it was written).
+std::shared_ptr<kelvo::ExportFile> write(const Request& r, const std::string& where, std::string* error) {
   if (!kelvo::Run::exists(r.runID)) {
     *error = ns::format("there is no run %d", r.runID);
     return nullptr;
@@ -56,7 +56,7 @@ std::shared_ptr<kelvo::ExportFile> write(const Request& r, std::string* error) {
   }
   if (writer) return writer;
   if (const int failure = kelvo::ExportFile::lastFileError(); failure != 0)
-    *error = ns::format("cannot write ride %d as %@: %s", r.runID, r.format, std::strerror(failure));
+    *error = ns::format("cannot write ride %d as %@ to %@: %s", r.runID, r.format, where, std::strerror(failure));
   else
     *error = ns::format("ride %d has nothing to write as %@", r.runID, r.format);
   return nullptr;
@@ -122,7 +122,7 @@ int runExportCommand(const std::vector<std::string>& args) {
     error = app.launchForCommand();
     if (error.empty()) {
       if (beside) kelvo::ExportFile::writeNextFileAt(out->temporaryPath());
-      std::shared_ptr<kelvo::ExportFile> writer = write(r, &error);
+      std::shared_ptr<kelvo::ExportFile> writer = write(r, out->path(), &error);
       kelvo::ExportFile::writeNextFileAt("");
       if (writer && toStdout && beside) {
         bytes = writer->data();

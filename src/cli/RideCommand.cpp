@@ -467,9 +467,19 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
     std::vector<std::pair<std::string, double>> totals;
     if (outcome && outcome->ok) totals = Run::totalsForRun(outcome->runID);
     ns::PausePoints::reach("ride-commit");
-    // Stored whole or not at all: a signal during the commit ends the command after it.
+    // Stored whole or not at all: a signal during the commit ends the command after it. What the stored ride
+    // owes outside the database (its calendar event, its uploads) is done after the commit; a failure there
+    // (a full disk) leaves that work to the next command, and the ride is still reported as stored.
+    Run::takeOwedWorkLeft();
+    std::string afterStored;
     signals.holdDuring([&] {
-      if (transaction) SQLStatement::commit();
+      const std::int64_t commits = SQLStatement::commitCount();
+      try {
+        if (transaction) SQLStatement::commit();
+      } catch (const kelvo::Exception& e) {
+        if (SQLStatement::commitCount() == commits) throw;
+        afterStored = cli::failureText(e);
+      }
       transaction = false;
       sayStored(outcome);
     });
@@ -484,7 +494,20 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
         snapshotFailed = true;
       }
       report.finish(outcome->runID, outcome->outcome, totals);
-      status = snapshotFailed ? 1 : 0;
+      status = snapshotFailed || !afterStored.empty() ? 1 : 0;
+      if (const std::vector<std::string> left = Run::takeOwedWorkLeft(); !left.empty() || !afterStored.empty()) {
+        std::string what;
+        for (std::size_t i = 0; i < left.size(); ++i)
+          what += (i == 0 ? "" : i + 1 == left.size() ? " and " : ", ") + left[i];
+        if (what.empty()) what = "what it owes outside the database";
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "kelvo %s: ride %d was stored, but %s could not be done now%s; the next kelvo command does it\n",
+                     command.c_str(), outcome->runID, what.c_str(),
+                     afterStored.empty() ? "" : (" (" + afterStored + ")").c_str());
+      }
+    } else if (!afterStored.empty()) {
+      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), afterStored.c_str());
     }
     std::fflush(stdout);
     // Messages of the ride still on their way (the done tweet) may finish, in real time and bounded.

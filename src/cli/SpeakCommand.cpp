@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -217,12 +218,19 @@ int runSpeakCommand(const std::vector<std::string>& args) {
     }
   }
   if (!synthesizer->startSpeakingString_toURL(*text, out)) {
-    std::fprintf(stderr, "kelvo speak: the text cannot be written to %s\n", out.c_str());
+    if (const int error = synthesizer->lastFileError(); error != 0)
+      std::fprintf(stderr, "kelvo speak: the text cannot be written to %s: %s\n", out.c_str(), std::strerror(error));
+    else
+      std::fprintf(stderr, "kelvo speak: the text cannot be written to %s\n", out.c_str());
     return 1;
   }
   ns::RunLoop::main().runUntil([&printer] { return printer.done(); }, kWriteLimit);
   if (!printer.done() || !printer.finished()) {
-    std::fprintf(stderr, "kelvo speak: writing %s did not finish\n", out.c_str());
+    // A file that could not take the samples says why; else the engine stopped on the way.
+    if (const int error = synthesizer->lastFileError(); error != 0)
+      std::fprintf(stderr, "kelvo speak: writing %s did not finish: %s\n", out.c_str(), std::strerror(error));
+    else
+      std::fprintf(stderr, "kelvo speak: writing %s did not finish\n", out.c_str());
     return 1;
   }
   // A text with nothing the voice can say is written all the same: blanks give a file without a sample,

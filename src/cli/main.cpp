@@ -317,10 +317,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), note.c_str());
   if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current())) {
     // What a failed command played does not replace the file there before.
+    const std::string failure = cli::announcementWriteFailure(wav->path());
+    if (!failure.empty()) {
+      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), failure.c_str());
+      status = 1;
+    }
     if (status != 0) {
       discardRecording();
     } else if (!wav->close()) {
-      std::fprintf(stderr, "kelvo: writing %s failed\n", wav->path().c_str());
+      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::writeFailureText(wav->path(), wav->error()).c_str());
       status = 1;
     }
   }

@@ -3,10 +3,13 @@
 // device-calendar event. Every sender builds them here, so they agree.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "ek/EventStore.h"
 #include "foundation/Applog.h"
@@ -123,12 +126,30 @@ void showAlert(const std::string& title, const std::string& message) {
 // ride rolled back leaves none of them. So that a process ended between that commit and the work does not
 // cost the stored ride its event or its files, each piece of work is first written down in a note in
 // Documents ("<pid>-<n>.owed": the work, the ride and its start), and the note goes once the work is done.
-// The next launch does the work of the notes that ended processes left, for the rides that were stored, and
-// drops the others (Run::finishOwedSharing). Done again, a piece of work adds nothing: a new calendar event
-// has its identifier chosen before, so a second save finds it, and an upload queued already with the same
-// bytes is not queued twice.
+// The process holds its notes (ns::createHeldFile) while it owes their work: the next launch does the work of
+// the notes nobody holds, for the rides that were stored, and drops the others (Run::finishOwedSharing). A
+// note's number tells nothing of its owner (in a container every command may be PID 1), and a new note
+// never takes the name of one there. Done again, a piece of work adds nothing: a new calendar event has its
+// identifier chosen before, so a second save finds it, and an upload queued already with the same bytes is
+// not queued twice.
 
 constexpr const char* kOwedExtension = ".owed";
+
+// A note this process owes the work of, held until the object goes. One whose transaction never committed
+// (rolled back) owes nothing and goes with it.
+struct OwedNote {
+  std::string path;
+  int held = -1;
+  bool committed = false;
+  OwedNote() = default;
+  OwedNote(const OwedNote&) = delete;
+  OwedNote& operator=(const OwedNote&) = delete;
+  ~OwedNote() {
+    if (held < 0) return;
+    if (!committed) ns::FileManager::defaultManager().removeItemAtPath(path);
+    ns::releaseHeldFile(held);
+  }
+};
 
 // The ride's start as a note keeps it: another ride stored later under the same ID is not the one it owes.
 std::string startStamp(std::int32_t runID) {
@@ -137,27 +158,54 @@ std::string startStamp(std::int32_t runID) {
   return ns::format("%.6f", s.startTime.timeIntervalSinceReferenceDate());
 }
 
-// The note of `work` for `runID`; its path, or "" when it could not be written (the work is still done in
-// this process, only not owed beyond it).
-std::string writeOwedNote(std::int32_t runID, UploadFile::Keys work) {
+// The note of `work` for `runID`; nothing when it could not be written (the work is still done in this
+// process, only not owed beyond it).
+std::shared_ptr<OwedNote> writeOwedNote(std::int32_t runID, UploadFile::Keys work) {
   static unsigned serial = 0;
   work["Run"] = ns::format("%d", runID);
   work["Start"] = startStamp(runID);
-  const std::string path =
-      FilePathForFile(ns::format("%d-%u%s", ns::Process::processIdentifier(), serial++, kOwedExtension));
-  if (!ns::writeStringToFile(path, UploadFile::textFromKeys(work, nullptr), true)) return "";
-  return path;
+  auto note = std::make_shared<OwedNote>();
+  for (int tries = 0; tries < 100000 && note->held < 0; ++tries) {
+    note->path = FilePathForFile(ns::format("%d-%u%s", ns::Process::processIdentifier(), serial++, kOwedExtension));
+    note->held = ns::createHeldFile(note->path);
+    if (note->held < 0 && errno != EEXIST) break;
+  }
+  if (note->held < 0) {
+    applog("Run owedWork", "cannot write a note of owed work: %s", std::strerror(errno));
+    return nullptr;
+  }
+  if (!ns::writeHeldFile(note->held, note->path, UploadFile::textFromKeys(work, nullptr))) {
+    ns::FileManager::defaultManager().removeItemAtPath(note->path);
+    return nullptr;
+  }
+  return note;
+}
+
+std::vector<std::string>& owedWorkLeft() {
+  static std::vector<std::string> left;
+  return left;
 }
 
 // Hands `work` to afterCommit behind its note. Done (or refused for good), the note goes; when it could not
 // be written (a full disk), the note stays and the next launch does it.
 void oweAfterCommit(std::int32_t runID, const UploadFile::Keys& what, std::function<bool()> work) {
-  const std::string note = writeOwedNote(runID, what);
-  SQLStatement::afterCommit([note, work = std::move(work)] {
+  std::shared_ptr<OwedNote> note = writeOwedNote(runID, what);
+  const auto kind = what.find("Work");
+  const std::string name = kind == what.end() ? std::string() : kind->second;
+  SQLStatement::afterCommit([note = std::move(note), work = std::move(work), name]() mutable {
+    if (note) note->committed = true;
     ns::PausePoints::reach("owed-work");
-    const bool done = work();
+    bool done = false;
+    try {
+      done = work();
+    } catch (...) {
+      owedWorkLeft().push_back(name);
+      throw;
+    }
+    if (!done) owedWorkLeft().push_back(name);
     ns::PausePoints::reach("owed-work-done");
-    if (done && !note.empty()) ns::FileManager::defaultManager().removeItemAtPath(note);
+    if (done && note) ns::FileManager::defaultManager().removeItemAtPath(note->path);
+    note.reset();
   });
 }
 
@@ -460,14 +508,33 @@ void Run::deleteCalendarEventForRun(std::int32_t runID) {
   setCalendarEventID_forRun("", runID);
 }
 
+std::vector<std::string> Run::takeOwedWorkLeft() {
+  std::vector<std::string> words;
+  for (const std::string& work : std::exchange(owedWorkLeft(), {})) {
+    const std::string word = work == "calendar"           ? "its calendar event"
+                             : work == RunKML::fileType() ? "the upload of its map file"
+                             : work == RunGPX::fileType() ? "the upload of its GPX file"
+                             : work == "run-done-email"   ? "its run-done e-mail"
+                                                          : "its " + work;
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+  }
+  return words;
+}
+
 void Run::finishOwedSharing() {
   if (ns::homeReadOnly()) return;
   ns::FileManager& fm = ns::FileManager::defaultManager();
-  const std::string own = ns::format("%d-", ns::Process::processIdentifier());
   for (const std::string& name : fm.contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory())) {
     const std::size_t extension = name.size() - std::min(name.size(), std::strlen(kOwedExtension));
-    if (name.compare(extension, std::string::npos, kOwedExtension) != 0 || name.rfind(own, 0) == 0) continue;
+    if (name.compare(extension, std::string::npos, kOwedExtension) != 0) continue;
     const std::string path = FilePathForFile(name);
+    // A note a running process holds is its work (this process's own too); the lock is kept until the note
+    // is done with, so that no other process takes up the same work.
+    OwedNote left;
+    left.path = path;
+    left.committed = true;
+    left.held = ns::takeAbandonedFile(path);
+    if (left.held < 0) continue;
     const UploadFile::Keys keys = UploadFile::keysFromText(ns::stringWithContentsOfFile(path).value_or(""));
     const auto value = [&keys](const char* key) {
       const auto it = keys.find(key);

@@ -276,6 +276,9 @@ class Run : public ns::Object {
   // (their notes in Documents; see Run+Sharing.cpp): done now, once each, and the notes of rides that were
   // never stored dropped. A launch calls it; a process that changes nothing in the home leaves them.
   static void finishOwedSharing();
+  // The work a ride owes outside the database (its calendar event, its uploads) that this process could not
+  // do, left to the next launch since the last take: what it is, in words ("its calendar event").
+  static std::vector<std::string> takeOwedWorkLeft();
 
   // ---- record fields ----
   std::int32_t runID() const { return runID_; }

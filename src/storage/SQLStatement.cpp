@@ -57,6 +57,7 @@ struct SQLGlobals {
 };
 
 std::unique_ptr<SQLGlobals> gSQLGlobals;
+std::int64_t gCommitCount = 0;
 
 void dropAfterCommit() {
   if (gSQLGlobals) gSQLGlobals->afterCommit.clear();
@@ -698,10 +699,13 @@ int SQLStatement::commit() {
     if (gSQL && sqlite3_get_autocommit(gSQL)) dropAfterCommit();
     throw;
   }
+  ++gCommitCount;
   // (A commit left out on a full disk rolled back instead, and dropped the work.)
   runAfterCommit();
   return rc;
 }
+
+std::int64_t SQLStatement::commitCount() { return gCommitCount; }
 
 void SQLStatement::afterCommit(std::function<void()> work) {
   if (!gSQLGlobals || !gSQL || (gSQLGlobals->transactionDepth == 0 && sqlite3_get_autocommit(gSQL))) {

@@ -150,6 +150,9 @@ class SQLStatement {
   static int commit();
   static int rollback();
   static std::int32_t transactionDepth();
+  // Transactions committed by this process so far: a caller whose commit() threw tells by it whether the
+  // transaction was stored (and what failed was afterCommit's work) or not.
+  static std::int64_t commitCount();
   // Work outside the database that tells of what the open transaction writes
   // (a calendar event, a queued upload): done at once when no transaction is
   // open, else in the order given once the outermost one has committed; dropped

@@ -47,6 +47,18 @@ constexpr std::size_t kBodyChunkSize = 102400;
 constexpr std::int64_t kMaxRequestFileSize = 64 * 1024;
 constexpr double kRetryInterval = 120.0;
 constexpr double kContinueDelay = 1.0;
+// A server answers an upload with a short text ("OK", or why not): a longer answer is refused as it comes,
+// counted as decoded, and the request stays queued. The log keeps the first part of what it keeps of one.
+constexpr std::int64_t kMaxAnswerBytes = 64 * 1024;
+constexpr std::size_t kLoggedAnswerBytes = 1024;
+
+// The first `kLoggedAnswerBytes` of an answer, cut where a character begins, with the whole length.
+std::string answerForLog(const std::string& answer) {
+  if (answer.size() <= kLoggedAnswerBytes) return answer;
+  std::size_t end = kLoggedAnswerBytes;
+  while (end > 0 && (static_cast<unsigned char>(answer[end]) & 0xC0) == 0x80) --end;
+  return answer.substr(0, end) + ns::format("... (%lld bytes in all)", static_cast<long long>(answer.size()));
+}
 
 // The retry timer and the delayed continuation of a pass: class-level, so a
 // continuation survives the upload that scheduled it.
@@ -664,6 +676,7 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
     connection->setValue_forHeaderField(std::to_string(length), "Content-Length");
     connection->setBodyInputStream(stream);
   }
+  connection->setMaximumBodyLength(kMaxAnswerBytes);
   connection->start();
   return true;
 }
@@ -741,7 +754,7 @@ void UploadFile::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
   std::string message;
   if (dataLength > 0 && startsWith(contentType, "text/"))
     message.assign(connection->data()->begin(), connection->data()->end());
-  if (message != "OK") applog(tag, "message: %@", message);
+  if (message != "OK") applog(tag, "message: %@", answerForLog(message));
 
   if (status == 200 && startsWith(contentType, "text/plain") && startsWith(message, "OK")) {
     finishWithStatus(true);
@@ -766,6 +779,14 @@ void UploadFile::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, cons
   auto self = shared_from_this();
   applog("UploadFile httpAsyncConnection", "didFailWithError, %@, code=%d, domain=\"%@\", description=\"%@\"",
          inputFilename_, error.code, error.domain, error.localizedDescription);
+  // An answer too long to be the server's: whether the request arrived is not known, so it stays queued.
+  if (error.code == net::kURLErrorDataLengthExceedsMaximum) {
+    applog("UploadFile httpAsyncConnection",
+           "%@: the answer is longer than %lld bytes, so it was not read; the "
+           "request stays queued",
+           inputFilename_, static_cast<long long>(kMaxAnswerBytes));
+    keepUponFailure_ = true;
+  }
   finishWithStatus(false);
   showFailureAlert(error.localizedDescription);
 }

@@ -109,6 +109,34 @@ TEST_F(AnnounceCommandTest, AFailedCommandLeavesTheEarlierFileAndNoScratchFiles)
             1);
 }
 
+// A speech clip on the way (written under the home's tmp/) that meets a full disk fails the announcement,
+// with --out or --audio-out: the command says so and the file there before stays; a file that cannot be made
+// is named with the reason.
+TEST_F(AnnounceCommandTest, AWriteThatFailsOnTheWayFailsTheAnnouncement) {
+  const std::string zip = scratch_.path() + "/kit.zip";
+  ASSERT_TRUE(kelvo::test::writeZip(zip, kelvo::test::kitVoiceEntries("kitvoice")));
+  ASSERT_EQ(kelvo("voices install " + zip).status, 0);
+  const std::string wav = scratch_.path() + "/a.wav";
+  std::ofstream(wav) << "earlier";
+  ::setenv("KELVO_DISK_FAULT", "full:100:.aiff", 1);
+  for (const std::string& args : {"announce --out " + wav, "--audio-out " + wav + " announce"}) {
+    SCOPED_TRACE(args);
+    const Result r = runKelvo("--home " + home_ + " " + args);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "kelvo announce: the disk is full: " + home_ + "/tmp/")) << r.out;
+    EXPECT_TRUE(
+        has(r.out, "No space left on device), so what was played is not whole; " + wav + " was left as it was\n"))
+        << r.out;
+    EXPECT_FALSE(has(r.out, "wav: ")) << r.out;
+    EXPECT_EQ(readAll(wav), "earlier");
+  }
+  ::unsetenv("KELVO_DISK_FAULT");
+  const std::string missing = scratch_.path() + "/missing/a.wav";
+  const Result r = runKelvo("--home " + home_ + " announce --out " + missing);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has(r.out, "kelvo announce: cannot write " + missing + ": No such file or directory\n")) << r.out;
+}
+
 // With a voice installed the announcement's texts are spoken into the file whole, and the same input
 // writes the same bytes every time, also from a damaged voice.
 TEST_F(AnnounceCommandTest, AnInstalledVoiceSpeaksItsTextsWholeIntoTheSameFileEveryTime) {

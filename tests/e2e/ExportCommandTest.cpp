@@ -509,6 +509,14 @@ TEST_F(ExportCommandTest, UsageAndRidesWithNothingToWrite) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(has(r.out, "kelvo export: there is no run 7\n")) << r.out;
   EXPECT_FALSE(std::ifstream(path("none.gpx")).good());
+  // A file that cannot be written is named, with the system's reason.
+  ride(kSmallRide);
+  r = kelvo("export 1 --format gpx --out /nonexistent/dir/x.gpx");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has(r.out,
+                  "kelvo export: cannot write ride 1 as gpx to /nonexistent/dir/x.gpx: No such file or "
+                  "directory\n"))
+      << r.out;
 }
 
 }  // namespace

@@ -171,6 +171,29 @@ TEST_F(RideEndedTest, ARideEndedAfterItsCommitGetsItsEventAndMapFileOnce) {
   EXPECT_EQ(sqlInt(db_, "SELECT COUNT(DISTINCT calendarEventID) FROM run WHERE calendarEventID<>''"), 2);
 }
 
+// Work a stored ride owes that cannot be done now (its calendar file and its map file cannot be written) is
+// said on standard error after the ride's done line, as left for the next command, which does it once.
+TEST_F(RideEndedTest, WorkAStoredRideCannotDoNowIsSaidAndLeftForTheNextCommand) {
+  ASSERT_EQ(kelvo("launch").status, 0);
+  sqlExec(db_, "UPDATE calendar SET syncEnabled=1 WHERE key=1");
+  const std::string map = home_ + "/Documents/Pedaltrace-Cycle-20110501-0800.kml";
+  fs::create_directories(map);
+  const Result r = kelvo("ride --gpx " + track_ + " --every 100h");
+  EXPECT_TRUE(has(r.out, "run 1: done")) << r.out;
+  EXPECT_TRUE(has(r.out,
+                  "kelvo ride: ride 1 was stored, but the upload of its map file could not be done now; the "
+                  "next kelvo command does it\n"))
+      << r.out;
+  EXPECT_EQ(sqlInt(db_, "SELECT COUNT(*) FROM run"), 1);
+  fs::remove(map);
+  const Result next = kelvo("runs");
+  EXPECT_EQ(next.status, 0) << next.out;
+  EXPECT_EQ(events(), 1u);
+  EXPECT_EQ(mapFiles(), 1u);
+  EXPECT_EQ(mapRequests(), 1u);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
 // Ended before its commit, the ride is rolled back, and what it had written down as owed goes with it.
 TEST_F(RideEndedTest, ARideEndedBeforeItsCommitOwesNothing) {
   ASSERT_EQ(kelvo("launch").status, 0);

@@ -246,6 +246,12 @@ TEST_F(SpeakCommandTest, FailuresAreReported) {
             "database (-34)\n");
   const Result unwritable = kelvo("speak ma --voice Kit --voices-dir " + voices_ + " --out /nonexistent/dir/x.aiff");
   EXPECT_EQ(unwritable.status, 1);
+  EXPECT_TRUE(has(unwritable.out,
+                  "kelvo speak: the text cannot be written to /nonexistent/dir/x.aiff: No such file or directory\n"))
+      << unwritable.out;
+  const Result full = kelvo("speak ma --voice Kit --voices-dir " + voices_ + " --out /dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_TRUE(has(full.out, "kelvo speak: writing /dev/full did not finish: No space left on device\n")) << full.out;
   // A voices directory given relative to where kelvo starts.
   const std::string relative = std::filesystem::relative(voices_).string();
   EXPECT_EQ(kelvo("speak ma --voice Kit --voices-dir " + relative + " --out " + out).status, 0) << relative;

@@ -237,16 +237,18 @@ TEST(PrivateHomeTest, AHomeLeftAsItWasRefusesEveryChangeButAppending) {
   EXPECT_TRUE(fm.copyItemAtPath_toPath(docs + "/kept.txt", outside.path() + "/copy.txt"));
 }
 
-// What writers of ended processes left beside the files they were writing goes; this process's own, other
-// names and folders stay.
+// What writers of ended processes left beside the files they were writing goes; a running writer's own (held
+// by it), other names and folders stay.
 TEST(PrivateHomeTest, TheTemporariesOfEndedWritersAreRemoved) {
   TestHost host;
   const std::string docs = ns::FileManager::documentsDirectory();
   const std::string own = ".tmp-" + std::to_string(::getpid()) + "-3";
   for (const std::string& name : {std::string("Calendar-0.ics.tmp-999999-1"), std::string("1.upload2.postBody2.tmp"),
-                                  std::string("2.upload2.tmp-12-0"), "mine.kml" + own, std::string("notes.txt"),
-                                  std::string("x.tmp-1-y"), std::string(".tmp-1-2"), std::string("a.tmp-")})
+                                  std::string("2.upload2.tmp-12-0"), std::string("notes.txt"), std::string("x.tmp-1-y"),
+                                  std::string(".tmp-1-2"), std::string("a.tmp-")})
     std::ofstream(docs + "/" + name) << "x";
+  const int held = ns::createHeldFile(docs + "/mine.kml" + own);
+  ASSERT_GE(held, 0);
   std::filesystem::create_directories(docs + "/folder.tmp-999999-1");
   std::vector<std::string> removed = ns::removeEndedWritersTemporaries(docs);
   std::sort(removed.begin(), removed.end());
@@ -257,6 +259,7 @@ TEST(PrivateHomeTest, TheTemporariesOfEndedWritersAreRemoved) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".tmp-1-2", "a.tmp-", "folder.tmp-999999-1", "mine.kml" + own, "notes.txt",
                                              "x.tmp-1-y"}));
+  ::close(held);
 }
 
 TEST(PrivateHomeTest, AudioWrittenInTheHomeIsPrivateAndElsewhereFollowsTheUmask) {

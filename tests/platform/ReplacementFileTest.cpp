@@ -130,11 +130,37 @@ TEST_F(ReplacementFileTest, AProcessEndedWhileWritingLeavesTheEarlierFile) {
     const std::string sibling = ".a.wav.tmp-" + std::to_string(child);
     EXPECT_EQ(names(), signal == SIGKILL ? sibling + " a.wav " : "a.wav ");
   }
-  // What the killed process left goes; a running process's sibling stays.
-  const std::string running = ".b.wav.tmp-" + std::to_string(::getpid());
-  write(path(running), "being written");
+  // What the killed process left goes; a running writer's sibling stays.
+  ns::ReplacementFile running(path("b.wav"));
+  write(running.temporaryPath(), "being written");
   ns::removeEndedWritersTemporaries(dir_);
-  EXPECT_EQ(names(), running + " a.wav ");
+  EXPECT_EQ(names(), ".b.wav.tmp-" + std::to_string(::getpid()) + " a.wav ");
+}
+
+// Whether a sibling's writer still runs is told by the lock the writer holds on it, not by the number in its
+// name, which a running process may have again (PID 1, a number come round, another PID namespace): a
+// running writer's sibling is never replaced by another's, and what an ended writer left goes.
+TEST_F(ReplacementFileTest, ASiblingBelongsToTheWriterThatHoldsItNotToItsNumber) {
+  const std::string out = path("a.wav");
+  const std::string own = ".a.wav.tmp-" + std::to_string(::getpid());
+  // Left by an ended writer under the number this process has now, and under a number a process runs as.
+  write(path(own), "left by an ended writer");
+  write(path(".b.wav.tmp-1"), "left by an ended writer");
+  ns::ReplacementFile first(out);
+  EXPECT_EQ(first.temporaryPath(), path(own));
+  write(first.temporaryPath(), "first");
+  {
+    ns::ReplacementFile second(out);
+    EXPECT_NE(second.temporaryPath(), first.temporaryPath());
+    write(second.temporaryPath(), "second");
+    EXPECT_EQ(read(first.temporaryPath()), "first");
+    EXPECT_EQ(ns::removeEndedWritersTemporaries(dir_), std::vector<std::string>{path(".b.wav.tmp-1")});
+    EXPECT_TRUE(second.commit());
+  }
+  EXPECT_EQ(read(out), "second");
+  EXPECT_TRUE(first.commit());
+  EXPECT_EQ(read(out), "first");
+  EXPECT_EQ(names(), "a.wav ");
 }
 
 }  // namespace

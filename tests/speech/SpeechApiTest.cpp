@@ -385,6 +385,47 @@ TEST_F(SpeechApiTest, WritingToAFullDiskIsNotASuccess) {
   EXPECT_EQ(recorder.heard.back(), "stopped");
 }
 
+// A speech that fails on the way (a voice whose recording ends early) leaves the file there before as it
+// was, and none where there was none, whether spoken on the engine's thread or written while the caller waits.
+TEST_F(SpeechApiTest, AFailedWritingLeavesTheEarlierFile) {
+  kit::VoiceFolder cut = test::unitSelectionVoice("Cut");
+  cut.databases[0].bytes.resize(cut.databases[0].bytes.size() / 2);
+  ASSERT_FALSE(test::installVoice(cut, root_).empty());
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{root_});
+  auto speech = ZedezovSpeech::initWithVoice_license("Cut", {});
+  ASSERT_TRUE(speech && speech->engine());
+  Recorder recorder;
+  speech->setDelegate(&recorder);
+  for (const bool earlier : {true, false}) {
+    for (const bool waited : {false, true}) {
+      SCOPED_TRACE(std::string(earlier ? "a file there" : "no file") + (waited ? ", waited for" : ", spoken"));
+      const std::string out = host_.home() + "/prev.aiff";
+      std::filesystem::remove(out);
+      if (earlier) writeText(out, "PREVIOUS\n");
+      if (waited) {
+        EXPECT_FALSE(speech->writeString_toURL("mama sami", out));
+      } else {
+        recorder = Recorder();
+        if (speech->startSpeakingString_toURL("mama sami", out)) {
+          ASSERT_TRUE(recorder.waitForEnd());
+          EXPECT_EQ(recorder.heard.back(), "stopped");
+        }
+      }
+      if (earlier) {
+        std::ifstream in(out, std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "PREVIOUS\n") << "replaced";
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(out));
+      }
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(host_.home()))
+        if (entry.path().filename().string().find("prev.aiff.tmp") != std::string::npos)
+          names.push_back(entry.path().filename().string());
+      EXPECT_EQ(names, std::vector<std::string>{});
+    }
+  }
+}
+
 // Rate in words per minute over the engine's speed; volume as the output gain.
 TEST_F(SpeechApiTest, RateAndVolume) {
   auto speech = kitSpeech();

@@ -2,6 +2,7 @@
 // the run's device-calendar event.
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "foundation/EditionConfig.h"
 #include "foundation/Identity.h"
 #include "ns/FileManager.h"
+#include "ns/Format.h"
+#include "ns/HomeFiles.h"
 #include "ns/RunLoop.h"
 #include "platform/Environment.h"
 #include "transfer/UploadFile.h"
@@ -346,6 +349,57 @@ TEST_F(RunSharingTest, CalendarSaveFailureIsLoggedAndAlertedAndKeepsNoIdentifier
   kelvo::Run::setCalendarEventID_forRun("gone", runID_);
   kelvo::Run::deleteCalendarEventForRun(runID_);
   EXPECT_EQ(kelvo::Run::getCalendarEventIDForRun(runID_), "gone");
+}
+
+// Notes of work owed by a process that ended are done whatever number they carry: this process's own number
+// here, as the next command in a container (PID 1 again) would find them. A note a running process holds is
+// left to it, and a new note never takes the name of one there.
+TEST_F(RunSharingTest, OwedWorkOfAnEndedProcessIsDoneWhateverItsNumber) {
+  using R = kelvo::Run;
+  ek::EventStore store;
+  const std::string docs = ns::FileManager::documentsDirectory() + "/";
+  const std::string pid = std::to_string(::getpid());
+  const std::string start = ns::format("%.6f", kMay4.timeIntervalSinceReferenceDate());
+  const std::string ended = UploadFile::textFromKeys(
+      {{"Work", "calendar"}, {"Event", "ended-event"}, {"Run", std::to_string(runID_)}, {"Start", start}}, nullptr);
+  const std::string neverStored =
+      UploadFile::textFromKeys({{"Work", "calendar"}, {"Event", "x"}, {"Run", "999"}, {"Start", "1.0"}}, nullptr);
+  constexpr int kLeft = 64;
+  for (int n = 0; n < kLeft; ++n)
+    writeFileBytes(docs + pid + "-" + std::to_string(n) + ".owed", n == 0 ? ended : neverStored);
+  const auto notes = [&docs] {
+    std::vector<std::string> names;
+    for (const std::string& name : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(docs))
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".owed") == 0) names.push_back(name);
+    return names;
+  };
+  const auto eventIDs = [] {
+    std::vector<std::string> ids;
+    for (const std::string& line : linesOf(readFileBytes(ek::EventStore::calendarsDirectory() + "/Calendar-0.ics")))
+      if (line.rfind("UID:", 0) == 0) ids.push_back(line.substr(4, line.find('\r') - 4));
+    return ids;
+  };
+
+  // Work of this process's own takes a note of its own beside them, and is done.
+  R::setCalendarEventForRun_alertOnSuccess_alertOnFailure(runID_, false, false);
+  const std::string eventID = R::getCalendarEventIDForRun(runID_);
+  ASSERT_FALSE(eventID.empty());
+  EXPECT_EQ(notes().size(), static_cast<std::size_t>(kLeft));
+  for (int n = 0; n < kLeft; ++n)
+    EXPECT_EQ(readFileBytes(docs + pid + "-" + std::to_string(n) + ".owed"), n == 0 ? ended : neverStored) << n;
+
+  // Held by a running process: not done, and not dropped.
+  const int held = ns::createHeldFile(docs + "1-0.owed");
+  ASSERT_GE(held, 0);
+  ASSERT_TRUE(ns::writeHeldFile(held, docs + "1-0.owed", ended));
+  R::finishOwedSharing();
+  EXPECT_EQ(notes(), std::vector<std::string>{"1-0.owed"});
+  EXPECT_EQ(eventIDs(), std::vector<std::string>{eventID}) << "the ride's event, brought up to date";
+  EXPECT_TRUE(store.eventWithIdentifier(eventID));
+  ::close(held);
+  R::finishOwedSharing();
+  EXPECT_EQ(notes(), std::vector<std::string>{});
+  EXPECT_EQ(eventIDs(), std::vector<std::string>{eventID}) << "done again, it adds nothing";
 }
 
 }  // namespace

@@ -353,6 +353,38 @@ TEST_F(UploadFileTest, RepliesThatAreNotPlainOKFail) {
   }
 }
 
+// An answer is a short text: one past the cap fails as it comes and the request stays queued, even one not
+// kept upon failure (whether the server took it is not known); the log keeps a bounded part of what it reads.
+TEST_F(UploadFileTest, AnAnswerPastTheCapIsRefusedAndTheLogKeepsABoundedPart) {
+  struct Case {
+    std::string body;
+    bool queued;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {"OK" + std::string(2 << 20, 'x'), true, "the answer is longer than 65536 bytes, so it was not read"},
+      {"Not OK " + std::string(60000, 'y'), false, "message: Not OK yyy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.size());
+    queueGet("1.upload2", "big");
+    fake.server().setFault("/stats-3/", {.body = c.body, .times = 1});
+    send();
+    ASSERT_TRUE(drive());
+    EXPECT_EQ(queue(), c.queued ? std::vector<std::string>{"1.upload2"} : std::vector<std::string>{});
+    const std::string text = log();
+    EXPECT_NE(text.find(c.logged), std::string::npos);
+    std::size_t longest = 0;
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+      end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      longest = std::max(longest, end - start);
+    }
+    EXPECT_LT(longest, 4096u);
+    std::filesystem::remove(docs("1.upload2"));
+  }
+}
+
 TEST_F(UploadFileTest, KeptFailureIsPassedOverThenRetriedByTheTimer) {
   ASSERT_TRUE(UploadFile::createDataUploadFile_data("export.csv", ns::Data{'a', ',', 'b'}));
   ASSERT_TRUE(UploadFile::createStatsUploadFile(std::string("x=1")));

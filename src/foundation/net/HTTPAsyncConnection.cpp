@@ -86,6 +86,8 @@ int HTTPAsyncConnection::inFlightCount() { return gInFlight; }
 
 void HTTPAsyncConnection::start() {
   if (!request_ || connection_ || finished_) return;
+  // A body held in memory is bounded, whatever the server sends.
+  if (outputFilePath_.empty() && request_->maximumBodyLength < 0) request_->maximumBodyLength = kMaxMemoryBodyBytes;
   startTime_ = ns::Clock::now();
   connection_ =
       net::URLConnection::connectionWithRequest_delegate_startImmediately(*request_, shared_from_this(), true);

@@ -39,6 +39,9 @@ struct HTTPAsyncConnectionDelegate {
   virtual void httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, const ns::Error&) {}
 };
 
+// The longest body a connection holds in memory when no other bound is set.
+inline constexpr std::int64_t kMaxMemoryBodyBytes = 16 * 1024 * 1024;
+
 class HTTPAsyncConnection : public ns::Object,
                             public net::URLConnectionDelegate,
                             public std::enable_shared_from_this<HTTPAsyncConnection> {
@@ -63,7 +66,8 @@ class HTTPAsyncConnection : public ns::Object,
   // Replaces any file at the path with an empty one; the reply body goes there and data stays nil.
   void setDataOutputFilePath(const std::string& path);
   // Bounds on the whole request's time (seconds, redirects included) and on its body's length (bytes, as
-  // decoded); past either the request fails (-1001, -1103). None by default.
+  // decoded); past either the request fails (-1001, -1103). No time bound by default; a body held in memory
+  // (no output file) is bounded by kMaxMemoryBodyBytes unless set otherwise.
   void setOverallTimeout(double seconds);
   void setMaximumBodyLength(std::int64_t bytes);
 

@@ -1,10 +1,12 @@
 #include "audio/AudioFileIO.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "ns/DiskFaults.h"
 #include "ns/FileManager.h"
 #include "ns/HomeFiles.h"
 
@@ -297,7 +299,13 @@ std::unique_ptr<PcmAudioFileWriter> PcmAudioFileWriter::create(const std::string
   if (!erase && ns::FileManager::defaultManager().fileExistsAtPath(path)) return refuse(kAudioFilePermissionsError);
   auto replacement = std::make_unique<ns::ReplacementFile>(path);
   std::FILE* f = ns::openFileForWriting(replacement->temporaryPath(), "wb");
-  if (!f) return refuse(kAudioFilePermissionsError);
+  if (!f) {
+    // The caller says why: the sibling's removal must not change the reason.
+    const int error = errno;
+    replacement.reset();
+    errno = error;
+    return refuse(kAudioFilePermissionsError);
+  }
   std::unique_ptr<PcmAudioFileWriter> w(new PcmAudioFileWriter());
   w->file_ = f;
   w->replacement_ = std::move(replacement);
@@ -305,7 +313,9 @@ std::unique_ptr<PcmAudioFileWriter> PcmAudioFileWriter::create(const std::string
   w->fileType_ = fileType;
   w->format_ = check.format;
   if (!w->writeHeader()) {
-    w->close();
+    const int error = errno;
+    w->discard();
+    errno = error;
     return refuse(kAudioFilePermissionsError);
   }
   if (status) *status = 0;
@@ -367,35 +377,55 @@ bool PcmAudioFileWriter::writeHeader() {
     putTag(h, "data");
     putLE(h, dataBytes_, 4);
   }
-  return std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), file_) == h.size();
+  return std::fseek(file_, 0, SEEK_SET) == 0 && put(h.data(), h.size());
+}
+
+bool PcmAudioFileWriter::put(const void* bytes, std::size_t size) {
+  int failure = 0;
+  const std::size_t allowed = ns::DiskFaults::allowWrite(path_, size, &failure);
+  if (std::fwrite(bytes, 1, allowed, file_) != allowed) return false;
+  if (failure == 0) return true;
+  errno = failure;
+  return false;
+}
+
+// The stream keeps no errno of a failed buffered write: the one the failing call left is the reason.
+void PcmAudioFileWriter::fail() {
+  if (!failed_) error_ = errno != 0 ? errno : EIO;
+  failed_ = true;
 }
 
 bool PcmAudioFileWriter::append(const void* bytes, std::size_t size) {
   if (!file_ || size % format_.mBytesPerFrame) return false;
   // WAV and AIFF sizes are 32-bit.
   if (fileType_ != kAudioFileCAFType && dataBytes_ + size > 0xFFFFFF00u) return false;
-  if (std::fseek(file_, 0, SEEK_END) != 0 || std::fwrite(bytes, 1, size, file_) != size) {
-    failed_ = true;
+  errno = 0;
+  if (std::fseek(file_, 0, SEEK_END) != 0 || !put(bytes, size)) {
+    fail();
     return false;
   }
   dataBytes_ += size;
-  if (!writeHeader()) failed_ = true;
+  if (!writeHeader()) fail();
   return !failed_;
 }
 
 bool PcmAudioFileWriter::close() {
   if (!file_) return !failed_;
+  errno = 0;
   if (dataBytes_ & 1 && fileType_ != kAudioFileCAFType) {
     const std::uint8_t zero = 0;
-    if (std::fseek(file_, 0, SEEK_END) != 0 || std::fwrite(&zero, 1, 1, file_) != 1) failed_ = true;
+    if (std::fseek(file_, 0, SEEK_END) != 0 || !put(&zero, 1)) fail();
   }
-  if (std::fclose(file_) != 0) failed_ = true;
+  errno = 0;
+  if (std::fflush(file_) != 0) fail();
+  if (std::fclose(file_) != 0) fail();
   file_ = nullptr;
   // Whole or not at all: a file that could not be written leaves the one there before.
   if (failed_) {
     replacement_->discard();
-  } else if (!replacement_->commit()) {
-    failed_ = true;
+  } else if (int error = 0; !replacement_->commit(&error)) {
+    errno = error;
+    fail();
   }
   return !failed_;
 }

@@ -55,10 +55,15 @@ class PcmAudioFileWriter {
   void discard();
   std::uint64_t frameCount() const { return dataBytes_ / format_.mBytesPerFrame; }
   const AudioStreamBasicDescription& format() const { return format_; }
+  // The errno of the first write that failed (ENOSPC on a full disk); 0 while none has.
+  int error() const { return error_; }
 
  private:
   PcmAudioFileWriter() = default;
   bool writeHeader();
+  // Writes at the stream's place, asking DiskFaults as the platform's other writers do.
+  bool put(const void* bytes, std::size_t size);
+  void fail();
 
   std::FILE* file_ = nullptr;
   std::unique_ptr<ns::ReplacementFile> replacement_;
@@ -67,6 +72,7 @@ class PcmAudioFileWriter {
   AudioStreamBasicDescription format_;
   std::uint64_t dataBytes_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 // Writes `audio` whole. False with *status on failure.

@@ -1,6 +1,8 @@
 #include "audio/AudioSink.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "ns/Clock.h"
 #include "ns/Log.h"
@@ -26,7 +28,7 @@ std::shared_ptr<WavFileSink> WavFileSink::create(const std::string& path, std::s
   auto writer =
       PcmAudioFileWriter::create(path, kAudioFileWAVEType, LinearPCMFormat(sampleRate, 1, 16, false), true, &status);
   if (!writer) {
-    if (error) *error = "cannot write " + path;
+    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
     return nullptr;
   }
   std::shared_ptr<WavFileSink> sink(new WavFileSink());
@@ -58,7 +60,8 @@ void WavFileSink::play(const PcmAudio& audio, float volume) {
   }
   if (bytes.empty()) return;
   if (!writer_->append(bytes.data(), bytes.size())) {
-    if (!failed_) ns::Log("WavFileSink: writing %@ failed", path_);
+    if (!failed_) ns::Log("WavFileSink: writing %@ failed: %s", path_, std::strerror(writer_->error()));
+    if (!failed_) error_ = writer_->error();
     failed_ = true;
     return;
   }
@@ -68,6 +71,7 @@ void WavFileSink::play(const PcmAudio& audio, float volume) {
 bool WavFileSink::close() {
   if (!writer_) return !failed_;
   if (!writer_->close()) failed_ = true;
+  if (failed_ && error_ == 0) error_ = writer_->error();
   writer_.reset();
   return !failed_;
 }

@@ -51,6 +51,8 @@ class WavFileSink : public AudioSink {
   double sampleRate() const { return sampleRate_; }
   std::uint64_t framesWritten() const { return frames_; }
   double duration() const { return frames_ / sampleRate_; }
+  // The errno of the write that failed (ENOSPC on a full disk); 0 while none has.
+  int error() const { return error_; }
 
  private:
   WavFileSink() = default;
@@ -61,6 +63,7 @@ class WavFileSink : public AudioSink {
   std::optional<ns::Date> origin_;
   std::uint64_t frames_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace audio

@@ -61,14 +61,17 @@ std::int32_t ExtAudioFile::write(std::uint32_t numberFrames, const AudioBufferLi
     return kAudioFileUnspecifiedError;
   const std::uint64_t bytes = std::uint64_t{numberFrames} * writer_->format().mBytesPerFrame;
   if (bytes > ioData->mBuffers[0].mDataByteSize) return kAudioFileUnspecifiedError;
-  if (bytes && !writer_->append(ioData->mBuffers[0].mData, static_cast<std::size_t>(bytes)))
+  if (bytes && !writer_->append(ioData->mBuffers[0].mData, static_cast<std::size_t>(bytes))) {
+    writeError_ = writer_->error();
     return kAudioFilePermissionsError;
+  }
   return 0;
 }
 
 std::int32_t ExtAudioFile::dispose() {
   if (writer_) {
     const bool ok = writer_->close();
+    if (!ok && writeError_ == 0) writeError_ = writer_->error();
     writer_.reset();
     if (!ok) return kAudioFilePermissionsError;
   }

@@ -31,6 +31,8 @@ class ExtAudioFile {
   std::int32_t write(std::uint32_t numberFrames, const AudioBufferList* ioData);
   // Closes the file (a written one gets its final sizes).
   std::int32_t dispose();
+  // The errno of the write that failed (ENOSPC on a full disk), also after dispose; 0 while none has.
+  int writeError() const { return writeError_; }
 
  private:
   ExtAudioFile() = default;
@@ -39,6 +41,7 @@ class ExtAudioFile {
   std::uint64_t readFrame_ = 0;
   std::unique_ptr<PcmAudioFileWriter> writer_;
   bool writing_ = false;
+  int writeError_ = 0;
 };
 
 }  // namespace audio

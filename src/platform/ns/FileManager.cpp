@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,12 +138,22 @@ bool makeFolders(const std::string& path, std::error_code& ec) {
   return true;
 }
 
-// Writes through a temporary sibling and renames, so readers never see half a file.
+// Writes through a temporary sibling and renames, so readers never see half a file. The sibling is held
+// (createHeldFile) until it is in place, so the home's next owner never takes it for an ended writer's.
 bool writeBytes(const std::string& path, const void* bytes, std::size_t size, bool atomically) {
   static std::atomic<unsigned> serial{0};
-  std::string target =
-      atomically ? path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)) : path;
-  int fd = openFileDescriptor(target, O_WRONLY | O_CREAT | O_TRUNC);
+  std::string target = path;
+  int fd = -1;
+  if (atomically) {
+    // Another writer's sibling of the same name (a process of the same number in another namespace) stays.
+    for (int tries = 0; tries < 100000 && fd < 0; ++tries) {
+      target = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+      fd = createHeldFile(target);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+  } else {
+    fd = openFileDescriptor(target, O_WRONLY | O_CREAT | O_TRUNC);
+  }
   if (fd < 0) {
     Log("FileManager: cannot create %@: %s", path, std::strerror(errno));
     return false;
@@ -161,21 +172,33 @@ bool writeBytes(const std::string& path, const void* bytes, std::size_t size, bo
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+  // The lock stays with a second descriptor while the first is closed (its error is the write's).
+  const int held = atomically ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
   if (::close(fd) != 0) ok = false;
   if (ok && failure != 0) {
     ok = false;
     errno = failure;
   }
+  const auto release = [held] {
+    if (held >= 0) ::close(held);
+  };
   if (!ok) {
-    Log("FileManager: cannot write %@: %s", path, std::strerror(errno));
-    ::unlink(target.c_str());
+    const int error = errno;
+    Log("FileManager: cannot write %@: %s", path, std::strerror(error));
+    if (atomically) ::unlink(target.c_str());
+    release();
+    errno = error;
     return false;
   }
   if (atomically && ::rename(target.c_str(), path.c_str()) != 0) {
-    Log("FileManager: cannot replace %@: %s", path, std::strerror(errno));
+    const int error = errno;
+    Log("FileManager: cannot replace %@: %s", path, std::strerror(error));
     ::unlink(target.c_str());
+    release();
+    errno = error;
     return false;
   }
+  release();
   FileManager::touchWithClock(path);
   return true;
 }
@@ -465,12 +488,76 @@ bool refusedInReadOnlyHome(const std::string& path) {
   return true;
 }
 
+int createHeldFile(const std::string& path) {
+  for (int tries = 0; tries < 8; ++tries) {
+    const int fd = openFileDescriptor(path, O_RDWR | O_CREAT | O_EXCL);
+    if (fd < 0) return -1;
+    // A file system without locks (some network and user-space ones) still gets the file, unheld.
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      const int error = errno;
+      ::unlink(path.c_str());
+      ::close(fd);
+      errno = error;
+      return -1;
+    }
+    // Taken for an abandoned file (and removed) in the moment between its making and the lock: made again.
+    if (st.st_nlink > 0) return fd;
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int takeAbandonedFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat held {
+  }, named{};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) ||
+      ::lstat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void releaseHeldFile(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+bool writeHeldFile(int fd, const std::string& path, const std::string& text) {
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return false;
+  int failure = 0;
+  std::size_t left = DiskFaults::allowWrite(path, text.size(), &failure);
+  const char* p = text.data();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Log("FileManager: cannot write %@: %s", path, std::strerror(errno));
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (failure != 0) {
+    Log("FileManager: cannot write %@: %s", path, std::strerror(failure));
+    errno = failure;
+    return false;
+  }
+  return true;
+}
+
 std::vector<std::string> removeEndedWritersTemporaries(const std::string& folder) {
-  const std::string own = ".tmp-" + std::to_string(::getpid()) + "-";
   const auto digits = [](const std::string& t) {
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
-  // "NAME.tmp-<digits>-<digits>", NAME not empty.
+  // "NAME.tmp-<digits>-<digits>" (".NAME.tmp-<digits>-<digits>" too), NAME not empty.
   const auto writersTemporary = [&](const std::string& name) {
     const std::size_t at = name.rfind(".tmp-");
     if (at == std::string::npos || at == 0) return false;
@@ -478,30 +565,31 @@ std::vector<std::string> removeEndedWritersTemporaries(const std::string& folder
     const std::size_t dash = rest.find('-');
     return dash != std::string::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
   };
-  // ".NAME.tmp-PID" (ReplacementFile) of a process no longer running: one still running may be a writer
-  // outside the home's owner (a file the user named there).
-  const auto endedSibling = [&](const std::string& name) {
+  // ".NAME.tmp-PID" (ReplacementFile).
+  const auto sibling = [&](const std::string& name) {
     const std::size_t at = name.rfind(".tmp-");
-    if (name.size() < 2 || name[0] != '.' || at == std::string::npos || at == 0) return false;
-    const std::string pid = name.substr(at + 5);
-    if (!digits(pid) || pid.size() > 9) return false;
-    const auto id = static_cast<pid_t>(std::stol(pid));
-    return id > 0 && ::kill(id, 0) != 0 && errno == ESRCH;
+    return name.size() >= 2 && name[0] == '.' && at != std::string::npos && at != 0 && digits(name.substr(at + 5));
   };
-  std::vector<std::string> removed;
+  std::vector<std::string> candidates;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
     const bool fileWriters = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
-    const bool ownWriters = name.find(own) != std::string::npos;
-    if (!((fileWriters || writersTemporary(name)) && !ownWriters) && !endedSibling(name)) continue;
+    if (!fileWriters && !writersTemporary(name) && !sibling(name)) continue;
     if (!it->is_regular_file(ec) || ec) {
       ec.clear();
       continue;
     }
-    removed.push_back(it->path().string());
+    candidates.push_back(it->path().string());
   }
-  for (const std::string& path : removed) ::unlink(path.c_str());
+  // Whether its writer still runs is told by the lock it holds, whatever process number the name carries.
+  std::vector<std::string> removed;
+  for (const std::string& path : candidates) {
+    const int fd = takeAbandonedFile(path);
+    if (fd < 0) continue;
+    if (::unlink(path.c_str()) == 0) removed.push_back(path);
+    ::close(fd);
+  }
   return removed;
 }
 

@@ -102,10 +102,35 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path), target_
   }
   if (!ec) target_ = resolved.string();
   const fs::path where(target_);
-  temporary_ =
+  const std::string sibling =
       (where.parent_path() / ("." + where.filename().string() + ".tmp-" + std::to_string(::getpid()))).string();
-  ::unlink(temporary_.c_str());
+  // Held from its making, so no other process takes it for an ended writer's; one a running writer of the
+  // same process number holds (another PID namespace) is left to it, and this one gets a name of its own.
+  temporary_ = sibling;
+  held_ = createHeldFile(sibling);
+  if (held_ < 0 && errno == EEXIST) {
+    // Left by a writer that ended: it goes, as the next owner of a home would remove it.
+    if (const int left = takeAbandonedFile(sibling); left >= 0) {
+      ::unlink(sibling.c_str());
+      ::close(left);
+      held_ = createHeldFile(sibling);
+    } else {
+      errno = EEXIST;
+    }
+  }
+  for (int n = 1; held_ < 0 && errno == EEXIST && n < 64; ++n) {
+    temporary_ = sibling + "-" + std::to_string(n);
+    held_ = createHeldFile(temporary_);
+  }
+  // Not made: the writer's own open of it says why.
+  if (held_ < 0) temporary_ = sibling;
   slot_ = takeSlot(temporary_);
+}
+
+void ReplacementFile::release() {
+  if (held_ < 0) return;
+  ::close(held_);
+  held_ = -1;
 }
 
 ReplacementFile::~ReplacementFile() { discard(); }
@@ -124,9 +149,11 @@ bool ReplacementFile::commit(int* error) {
     Log("FileManager: cannot replace %@: %s", path_, std::strerror(failure));
     ::unlink(temporary_.c_str());
     freeSlot(slot_);
+    release();
     return false;
   }
   freeSlot(slot_);
+  release();
   FileManager::touchWithClock(target_);
   return true;
 }
@@ -136,6 +163,7 @@ void ReplacementFile::discard() {
   done_ = true;
   ::unlink(temporary_.c_str());
   freeSlot(slot_);
+  release();
 }
 
 FileWriter::FileWriter(const std::string& path) : path_(path), file_(path) {

@@ -8,8 +8,9 @@ namespace ns {
 
 // The sibling a file is written to before it is renamed over the file, so that a reader, a failure or an
 // ended process never leaves half a file or loses the one there before. The sibling is ".NAME.tmp-PID"
-// beside NAME: what a SIGKILL leaves is recognisable (removeEndedWritersTemporaries clears it), and
-// nothing else is left. The sibling is removed
+// beside NAME (".NAME.tmp-PID-N" when a running writer of the same process number has that one), held by
+// this object until it is in place or gone (createHeldFile): what a SIGKILL leaves is recognisable
+// (removeEndedWritersTemporaries clears it), and nothing else is left. The sibling is removed
 // when the object goes without commit(), and on SIGINT, SIGTERM, SIGHUP and SIGPIPE (the process then
 // ends by the signal as it would have). A path that is no regular file once links are followed (a FIFO,
 // /dev/stdout) is written to directly: it cannot be replaced. A link to a regular file is followed, so
@@ -31,8 +32,11 @@ class ReplacementFile {
   void discard();
 
  private:
+  void release();
+
   std::string path_, target_, temporary_;
   int slot_ = -1;
+  int held_ = -1;
   bool done_ = false;
 };
 

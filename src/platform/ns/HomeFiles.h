@@ -29,11 +29,24 @@ bool homeReadOnly();
 // Whether a change to `path` is refused so (errno set to EROFS, and a line logged, when it is).
 bool refusedInReadOnlyHome(const std::string& path);
 
+// A file made under `path` for one writer and held by it (an flock lock on it) until the writer closes the
+// descriptor: whether the writer still runs is told by the lock, never by a process number in the name,
+// which another process may have again (a container's processes, another PID namespace). A file there is
+// never replaced, held or not (EEXIST). The descriptor (open to read and write), or -1 with errno.
+int createHeldFile(const std::string& path);
+// A descriptor holding the lock of the regular file at `path` when no running writer holds it (its writer
+// ended, or it was never held); -1 when one does or there is no such file. Closing it lets go.
+int takeAbandonedFile(const std::string& path);
+// Closes a descriptor of createHeldFile or takeAbandonedFile, letting go of the file.
+void releaseHeldFile(int fd);
+// Writes `text` as the whole of the held file `fd` (made for `path`), asking DiskFaults as the other
+// writers do; false with errno when it cannot.
+bool writeHeldFile(int fd, const std::string& path, const std::string& text);
+
 // What writers that ended half-way left in `folder` (not below it): the temporary files beside the files
 // they were writing, "NAME.tmp-PID-N" (writeStringToFile, createFileAtPath_contents), "NAME.tmp" (the
-// file writer of earlier versions) and ".NAME.tmp-PID" (ReplacementFile) of a process no longer running.
-// For the home's one owner, beside which no other process writes: this process's own are kept. The paths
-// removed.
+// file writer of earlier versions) and ".NAME.tmp-PID" (ReplacementFile) that no running writer holds
+// (takeAbandonedFile). The paths removed.
 std::vector<std::string> removeEndedWritersTemporaries(const std::string& folder);
 
 // fopen(path, mode) for writing ("w", "wb", "a", "ab", "w+b"; other modes open as

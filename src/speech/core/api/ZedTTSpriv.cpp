@@ -108,7 +108,7 @@ std::size_t ZedTTSpriv::tag_stackpos() {
   return tagStack_.size();
 }
 
-void ZedTTSpriv::PushFileData_size(const void* data, std::int32_t size) {
+void ZedTTSpriv::PushFileData_size(const void* data, std::int32_t size, bool whole) {
   std::shared_ptr<ZedezovAudioFile> file;
   {
     std::lock_guard<std::mutex> hold(lock_);
@@ -116,7 +116,10 @@ void ZedTTSpriv::PushFileData_size(const void* data, std::int32_t size) {
   }
   if (!file) return;
   if (!data && size == 0) {
-    file->close();
+    if (whole)
+      file->close();
+    else
+      file->discard();
     return;
   }
   if (data && size > 0) file->storeData_size(const_cast<void*>(data), size);
@@ -129,6 +132,24 @@ bool ZedTTSpriv::FileWrittenWhole() {
     file = audioFile_;
   }
   return !file || file->close();
+}
+
+void ZedTTSpriv::DiscardFile() {
+  std::shared_ptr<ZedezovAudioFile> file;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    file = audioFile_;
+  }
+  if (file) file->discard();
+}
+
+int ZedTTSpriv::FileError() {
+  std::shared_ptr<ZedezovAudioFile> file;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    file = audioFile_;
+  }
+  return file ? file->error() : 0;
 }
 
 void ZedTTSpriv::CleanText() {

@@ -48,10 +48,15 @@ class ZedTTSpriv {
   void PushWordPosition_toString_encoding(ns::Range range, const char* text, ns::StringEncoding encoding);
   void PushPhonemeUnit(std::int32_t code);
   void PushTagPosition_toString_encoding(ns::Range range, const char* text, ns::StringEncoding encoding);
-  // Passes samples to the audio file; null with 0 closes it.
-  void PushFileData_size(const void* data, std::int32_t size);
+  // Samples for the file; no data and size 0 end it: put in place when `whole`, else removed (the file there
+  // before stays).
+  void PushFileData_size(const void* data, std::int32_t size, bool whole);
   // False when samples of the file being written (if any) did not reach it; the file is closed.
   bool FileWrittenWhole();
+  // Removes the file being written (if any): the speech did not reach it whole.
+  void DiscardFile();
+  // The errno of the file's write that failed; 0 without a file or a failed write.
+  int FileError();
   // Drops the text of the last word events.
   void CleanText();
 

@@ -26,7 +26,7 @@ std::shared_ptr<ZedezovAudioFile> ZedezovAudioFile::initWithURL_frequency(const 
   return file;
 }
 
-ZedezovAudioFile::~ZedezovAudioFile() { close(); }
+ZedezovAudioFile::~ZedezovAudioFile() { discard(); }
 
 bool ZedezovAudioFile::storeData_size(void* data, std::int32_t size) {
   std::lock_guard<std::mutex> hold(lock_);
@@ -40,7 +40,10 @@ bool ZedezovAudioFile::storeData_size(void* data, std::int32_t size) {
     bytes[2 * i] = static_cast<std::uint8_t>(u >> 8);
     bytes[2 * i + 1] = static_cast<std::uint8_t>(u & 0xFF);
   }
-  if (!audioFile_->append(bytes, static_cast<std::size_t>(packets) * 2)) ok_ = false;
+  if (!audioFile_->append(bytes, static_cast<std::size_t>(packets) * 2)) {
+    if (ok_) error_ = audioFile_->error();
+    ok_ = false;
+  }
   startingPacketNumber_ += packets;
   return ok_;
 }
@@ -48,9 +51,25 @@ bool ZedezovAudioFile::storeData_size(void* data, std::int32_t size) {
 bool ZedezovAudioFile::close() {
   std::lock_guard<std::mutex> hold(lock_);
   if (!audioFile_) return ok_;
-  if (!audioFile_->close()) ok_ = false;
+  if (!audioFile_->close()) {
+    if (ok_) error_ = audioFile_->error();
+    ok_ = false;
+  }
   audioFile_.reset();
   return ok_;
+}
+
+int ZedezovAudioFile::error() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return error_;
+}
+
+void ZedezovAudioFile::discard() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!audioFile_) return;
+  audioFile_->discard();
+  audioFile_.reset();
+  ok_ = false;
 }
 
 }  // namespace speech

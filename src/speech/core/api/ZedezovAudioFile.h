@@ -17,7 +17,8 @@ namespace speech {
 
 class ZedezovAudioFile {
  public:
-  // nullptr when the file cannot be made (an existing file is replaced).
+  // nullptr when the file cannot be made. The file there before is replaced once the speech is written
+  // whole (close); a file dropped unclosed is discarded.
   static std::shared_ptr<ZedezovAudioFile> initWithURL_frequency(const std::string& url, double frequency);
   ~ZedezovAudioFile();
   ZedezovAudioFile(const ZedezovAudioFile&) = delete;
@@ -25,8 +26,12 @@ class ZedezovAudioFile {
 
   // size bytes of 16-bit samples (a trailing odd byte is ignored); false when the write fails.
   bool storeData_size(void* data, std::int32_t size);
-  // Idempotent; false when any write failed.
+  // Puts the file in place; idempotent; false when any write failed or the file was discarded.
   bool close();
+  // Removes what was written, for a speech that did not end whole: the path keeps the file it had.
+  void discard();
+  // The errno of the write that failed (ENOSPC on a full disk); 0 while none has.
+  int error();
   std::int64_t startingPacketNumber() const { return startingPacketNumber_; }
   const audio::AudioStreamBasicDescription& audioFormat() const { return audioFormat_; }
 
@@ -38,6 +43,7 @@ class ZedezovAudioFile {
   std::int64_t startingPacketNumber_ = 0;
   std::unique_ptr<audio::PcmAudioFileWriter> audioFile_;
   bool ok_ = true;
+  int error_ = 0;
 };
 
 }  // namespace speech

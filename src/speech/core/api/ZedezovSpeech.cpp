@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -233,7 +235,7 @@ void MySpeechCallback(void* context, std::int32_t type, std::int32_t a, std::int
       priv->PushPhonemeUnit(a);
       post(&ZedezovSpeech::notifySpeakPhoneme);
       break;
-    case 3: priv->PushFileData_size(data, a); break;
+    case 3: priv->PushFileData_size(data, a, b != 0); break;
     case 4:
       priv->PushTagPosition_toString_encoding(range(), static_cast<const char*>(data), encoding);
       post(&ZedezovSpeech::notifySyncObject);
@@ -301,16 +303,23 @@ bool ZedezovSpeech::startSpeakingString(const std::string& text) {
   return r == 0;
 }
 
+int ZedezovSpeech::lastFileError() const {
+  return lastFileError_ != 0 ? lastFileError_ : privateZedezovSpeechVars_->FileError();
+}
+
 bool ZedezovSpeech::startSpeakingString_toURL(const std::string& text, const std::string& url) {
+  lastFileError_ = 0;
   if (text.empty() || privateZedezovSpeechVars_->currentVoice.empty() || !lpZedTTS_) return false;
   const TTSText converted = ConvertStringToTTSencodingWithPlaces(text);
   stopSpeaking();
   std::intptr_t rate = 0;
   if (ZedTTS_GetSettings(lpZedTTS_.get(), 1, &rate) != 0 || rate <= 0) rate = lpZedTTS_->sampleRate;
   setCallBack();
+  errno = 0;
   auto file = ZedezovAudioFile::initWithURL_frequency(url, static_cast<double>(rate));
   if (!file) {
-    ns::Log("ZedezovSpeech: cannot write %@", url);
+    lastFileError_ = errno != 0 ? errno : EIO;
+    ns::Log("ZedezovSpeech: cannot write %@: %s", url, std::strerror(lastFileError_));
     return false;
   }
   privateZedezovSpeechVars_->setAudioFile(file);
@@ -318,28 +327,33 @@ bool ZedezovSpeech::startSpeakingString_toURL(const std::string& text, const std
   privateZedezovSpeechVars_->AddSpokenText(converted.bytes, text, converted.places, false);
   const int r = ZedTTS_Write(lpZedTTS_.get(), converted.bytes.c_str(), nullptr, 0x40100000);
   CheckError(r);
+  if (r != 0) privateZedezovSpeechVars_->DiscardFile();
   return r == 0;
 }
 
 namespace {
 
 // A write the caller waits for: the samples go to the file and no event to the delegate.
-void FileOnlyCallback(void* context, std::int32_t type, std::int32_t a, std::int32_t, const void* data, std::int32_t) {
+void FileOnlyCallback(void* context, std::int32_t type, std::int32_t a, std::int32_t b, const void* data,
+                      std::int32_t) {
   auto* speech = static_cast<ZedezovSpeech*>(context);
-  if (speech && type == 3) speech->privateVars()->PushFileData_size(data, a);
+  if (speech && type == 3) speech->privateVars()->PushFileData_size(data, a, b != 0);
 }
 
 }  // namespace
 
 bool ZedezovSpeech::writeString_toURL(const std::string& text, const std::string& url) {
+  lastFileError_ = 0;
   if (text.empty() || privateZedezovSpeechVars_->currentVoice.empty() || !lpZedTTS_) return false;
   const std::string converted = ConvertStringToTTSencoding(text);
   stopSpeaking();
   std::intptr_t rate = 0;
   if (ZedTTS_GetSettings(lpZedTTS_.get(), 1, &rate) != 0 || rate <= 0) rate = lpZedTTS_->sampleRate;
+  errno = 0;
   auto file = ZedezovAudioFile::initWithURL_frequency(url, static_cast<double>(rate));
   if (!file) {
-    ns::Log("ZedezovSpeech: cannot write %@", url);
+    lastFileError_ = errno != 0 ? errno : EIO;
+    ns::Log("ZedezovSpeech: cannot write %@: %s", url, std::strerror(lastFileError_));
     return false;
   }
   privateZedezovSpeechVars_->setAudioFile(file);
@@ -349,7 +363,9 @@ bool ZedezovSpeech::writeString_toURL(const std::string& text, const std::string
   ZedTTS_SetSettings(lpZedTTS_.get(), 12, reinterpret_cast<std::intptr_t>(this));
   const int r = ZedTTS_Write(lpZedTTS_.get(), converted.c_str(), nullptr, 0);
   CheckError(r);
+  if (r != 0) privateZedezovSpeechVars_->DiscardFile();
   const bool whole = privateZedezovSpeechVars_->FileWrittenWhole();
+  lastFileError_ = whole ? 0 : privateZedezovSpeechVars_->FileError();
   privateZedezovSpeechVars_->setAudioFile(nullptr);
   setCallBack();
   if (r != 0) ns::Log("ZedezovSpeech: the engine failed writing %@ (%d)", url, r);

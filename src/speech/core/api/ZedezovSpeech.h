@@ -112,6 +112,9 @@ class ZedezovSpeech : public std::enable_shared_from_this<ZedezovSpeech> {
   // Writes the speech to an AIFF file at url on the caller's thread and tells the delegate nothing: when it
   // returns, the file holds the whole speech (true) or the engine failed (false, the error recorded).
   bool writeString_toURL(const std::string& text, const std::string& url);
+  // The errno of the file's making or write that failed in the last writing to a file (ENOSPC on a full
+  // disk); 0 when none did (the engine failed, or nothing).
+  int lastFileError() const;
   // Adds text after what is being spoken; false unless the last use was speaking aloud.
   bool queueSpeakingString(const std::string& text);
   bool isSpeaking();
@@ -180,6 +183,7 @@ class ZedezovSpeech : public std::enable_shared_from_this<ZedezovSpeech> {
   bool openVoice(const std::string& voiceName);
 
   std::unique_ptr<ZedTTSpriv> privateZedezovSpeechVars_;
+  int lastFileError_ = 0;
   std::unique_ptr<ZEDTTS, EngineCloser> lpZedTTS_;
 };
 

@@ -345,8 +345,10 @@ int GenerateSamplesAndWrite(ZEDTTS* e) {
       break;
     }
   }
-  emit(e, 3, 0, 0, nullptr);
-  if (e->eventFlags & ZEDTTS_EVENT_END) emit(e, 0, c.mStop || result < 0 ? 0 : 1, 0, nullptr);
+  // The end of the samples says whether they are all there: a file of part of them is no file.
+  const bool whole = !c.mStop && result >= 0;
+  emit(e, 3, 0, whole ? 1 : 0, nullptr);
+  if (e->eventFlags & ZEDTTS_EVENT_END) emit(e, 0, whole ? 1 : 0, 0, nullptr);
   return result;
 }
 
