@@ -140,6 +140,11 @@ TEST_F(ImportTest, CorpusTable) {
       // Only route points carry times: each route is a stretch, as a track segment is.
       {"routes-timed.gpx", "GPX", 5, "735.0", "110.0", "0", "2010-05-01 10:00:00.000", "0:1 490:2 600:1 845:2",
        "Planned loop"},
+      // Segments without a timed point (empty, untimed, self-closing) make no stretch and no stop.
+      {"empty-segments.gpx", "GPX", 6, "180.0", "180.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2 300:1 360:2",
+       "Gaps"},
+      // The planned route beside the recorded track is no part of the ride.
+      {"route-beside-track.gpx", "GPX", 3, "120.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2", "Planned"},
       {"name-in-trkpt.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Point name"},
       // Every dateTime form, zone offsets and fractions of any length among them.
       {"time-forms.gpx", "GPX", 12, "131.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 131:2", ""},
@@ -285,6 +290,15 @@ TEST_F(ImportTest, StoredRowsOfLongTracksStayTheSame) {
     }
     EXPECT_EQ(stored, expected);
   }
+}
+
+TEST_F(ImportTest, ARouteBesideATrackAddsNeitherDistanceNorClimb) {
+  Outcome o = importPath(kFixtures + "route-beside-track.gpx");
+  ASSERT_GT(o.runID, 0);
+  EXPECT_NEAR(std::stod(runColumn(o.runID, "distance")), 2 * 111.2, 1.0);
+  EXPECT_EQ(runColumn(o.runID, "printf('%.1f/%.1f', ascent, descent)"), "3.0/0.0");
+  EXPECT_EQ(one(ns::format("SELECT COUNT(*) FROM altitude WHERE runID=%d", o.runID)), "3");
+  EXPECT_EQ(actions(o.runID), "0:0 120:1");
 }
 
 TEST_F(ImportTest, TwoSegmentsMakeStretchesAndNothingBridgesTheGap) {
