@@ -23,6 +23,7 @@
 #include "transfer/ImportKML.h"
 #include "transfer/ImportSettingsVC.h"
 #include "transfer/ImportVC.h"
+#include "transfer/RunCSV.h"
 #include "transfer/RunGPX.h"
 #include "transfer/RunKML.h"
 #include "ui/AlertView.h"
@@ -767,6 +768,58 @@ TEST_F(ImportTest, RoundTripWithoutTheBlockRebuildsStretches) {
   EXPECT_EQ(runColumn(o.runID, "printf('%.1f/%.1f', runTime, stoppedTime)"), "480.0/120.0");
   EXPECT_EQ(states(o.runID), "0:1 300:2 420:1 600:2");
   EXPECT_EQ(runColumn(o.runID, "startTime"), runColumn(1, "startTime"));
+}
+
+// A path without times goes out whole in every format: GPX one segment without times, KML its line, CSV a
+// row per point; GPX and KML come back in as the same path.
+TEST_F(ImportTest, APathGoesOutWholeAndComesBackTheSame) {
+  Outcome path = importPath(kFixtures + "no-times.gpx");
+  ASSERT_GT(path.runID, 0) << path.error.value_or("");
+  auto pointsOf = [](std::int32_t runID) {
+    return rows(
+        ns::format("SELECT printf('%%.7f,%%.7f', latitude, longitude) FROM coordinate WHERE runID=%d ORDER "
+                   "BY sequenceID",
+                   runID));
+  };
+  auto altitudesOf = [](std::int32_t runID) {
+    return rows(ns::format("SELECT printf('%%.1f', altitude) FROM altitude WHERE runID=%d ORDER BY sequenceID", runID));
+  };
+  const std::vector<std::string> points = pointsOf(path.runID);
+  ASSERT_EQ(points.size(), 5u);
+
+  auto gpx = RunGPX::initWithRunID_includeTavixXML(path.runID, false);
+  ASSERT_TRUE(gpx);
+  const std::string gpxText = textOf(gpx->data());
+  XMLDocument doc = parseXML(gpxText);
+  EXPECT_EQ(doc.all("trkseg").size(), 1u) << gpxText;
+  EXPECT_EQ(doc.all("trkpt").size(), 5u);
+  EXPECT_EQ(doc.all("time").size(), 1u) << "the metadata's time of writing alone";
+  auto kml = RunKML::initWithRunID_includeTavixXML(path.runID, false);
+  ASSERT_TRUE(kml);
+  const std::string kmlText = textOf(kml->data());
+  EXPECT_NE(kmlText.find("<coordinates>\n7.0000000,45.0000000,100.0\n7.0000000,45.0010000,102.0\n"), std::string::npos)
+      << kmlText;
+  auto csv = RunCSV::initWithRunID(path.runID);
+  ASSERT_TRUE(csv);
+  auto csvLines = csvRows(textOf(csv->data()), ',');
+  ASSERT_EQ(csvLines.size(), 6u) << "a header and a row per point";
+  EXPECT_EQ(csvLines[5][5] + "," + csvLines[5][6], "45.0040000,7.0000000");
+  EXPECT_EQ(csvLines[5][7], "108") << "the altitude along the path";
+  EXPECT_EQ(csvLines[5][1], "") << "a path has no times";
+
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"path.gpx", gpxText}, {"path.kml", kmlText}}) {
+    SCOPED_TRACE(name);
+    const std::string file = ns::FileManager::temporaryDirectory() + name;
+    std::ofstream(file, std::ios::binary) << text;
+    Outcome back = importPath(file);
+    ASSERT_GT(back.runID, 0) << back.error.value_or("");
+    EXPECT_EQ(pointsOf(back.runID), points);
+    EXPECT_EQ(runColumn(back.runID, "pathOnly"), "1");
+    EXPECT_EQ(runColumn(back.runID, "printf('%.1f', distance)"), runColumn(path.runID, "printf('%.1f', distance)"));
+    if (name == "path.gpx") {
+      EXPECT_EQ(altitudesOf(back.runID), altitudesOf(path.runID));
+    }
+  }
 }
 
 // The confirmation screen on real imports: the path switch, the defaults it
