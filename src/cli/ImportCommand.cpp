@@ -12,9 +12,11 @@
 #include "cli/Arguments.h"
 #include "cli/Cli.h"
 #include "foundation/Identity.h"
+#include "ns/DateFormatter.h"
 #include "ns/Error.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/Locale.h"
 #include "ns/RegularFile.h"
 #include "ns/RunLoop.h"
 #include "ns/TimeZone.h"
@@ -85,6 +87,18 @@ std::string copyIntoInbox(const std::string& path, std::string* error) {
   return copy;
 }
 
+// The ride's start on the clock of the zone it names; a name no zone has keeps the time in UTC, saying so.
+std::string startText(const std::optional<ns::Date>& start, const std::string& zoneName) {
+  if (!start) return ns::format("none (%@)", zoneName);
+  const std::optional<ns::TimeZone> zone = ns::TimeZone::knownTimeZoneWithName(zoneName);
+  ns::DateFormatter formatter;
+  formatter.setLocale(ns::Locale::localeWithLocaleIdentifier("en_US_POSIX"));
+  formatter.setDateFormat("yyyy-MM-dd HH:mm:ss.SSS");
+  formatter.setTimeZone(zone ? *zone : ns::TimeZone::UTC());
+  const std::string text = formatter.stringFromDate(*start);
+  return zone ? ns::format("%@ (%@)", text, zoneName) : ns::format("%@ (UTC; no zone is named %@)", text, zoneName);
+}
+
 void printRide(kelvo::ImportVC* vc) {
   const std::int32_t runID = vc->runID();
   kelvo::SQLStatement stmt(
@@ -98,8 +112,7 @@ void printRide(kelvo::ImportVC* vc) {
   const double ascent = stmt.columnDouble(), descent = stmt.columnDouble();
   const bool pathOnly = stmt.columnBOOL();
   const std::int32_t points = stmt.columnInt();
-  out(ns::format("start: %@ (%@)", start ? kelvo::SQLStatement::sqlUTCDateNSStringFromNSDate(*start) : "none",
-                 zoneName));
+  out("start: " + startText(start, zoneName));
   out(ns::format("run time: %.3f s, stopped time: %.3f s, distance: %.1f m, ascent: %.1f m, descent: %.1f m", runTime,
                  stoppedTime, distance, ascent, descent));
   out(ns::format("points: %d%@", points, pathOnly ? " (path only)" : ""));

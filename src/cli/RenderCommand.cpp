@@ -43,7 +43,10 @@ std::string renderKindNames() {
 std::string renderScreen(const RenderKind& kind, const std::string& path, float scale, std::string* dump) {
   if (!kelvo::KelvoAppDelegate::selectTabWithTabNumber(kind.tabNumber))
     return "the application shows no tab " + std::to_string(kind.tabNumber);
-  // The screen refreshes on appearing; zero-delay work settles first.
+  // The screen refreshes on appearing; zero-delay work settles first. One already shown refreshed last when
+  // its timers came due, up to a second before: it shows this very second too, as every screen drawn now does.
+  ns::RunLoop::main().runUntilIdle();
+  kelvo::Model::updateVCs();
   ns::RunLoop::main().runUntilIdle();
   ui::Window* window = ui::Application::sharedApplication().keyWindow();
   if (!window) return "the application has no window";

@@ -9,6 +9,7 @@
 #include "storage/Activity.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
+#include "storage/RunCoords.h"
 #include "storage/RunCoordsByTime.h"
 #include "storage/SpecialRuns.h"
 
@@ -28,6 +29,21 @@ bool readTotals(std::int32_t runID, double* runTime, double* distance) {
 // from its totals.
 bool atLivePoint(std::int32_t run) { return !Model::doneInvoked() && run == Model::getCurrentRunID(); }
 
+// The run time at which the current ride reached its distance so far. Paused or stopped as well as riding:
+// fixes dropped before a stop leave its distance where the last kept point put it, and a race pairs that
+// distance with that moment, never with the stop's.
+bool runTimeAtRunDistance(double* p) {
+  double reached = 0;
+  if (!Model::getRunTimeAtRunDistance(&reached)) return false;
+  if (Model::getRunState() == RunStateStopped && !Model::inDemoMode()) {
+    auto coords = RunCoords::coordsWithRunID(Model::getCurrentRunID());
+    const RunCoordsEntry* last = coords ? coords->lastEntryWithoutCurrent() : nullptr;
+    if (last && last->runTimeOffset < reached) reached = last->runTimeOffset;
+  }
+  if (p) *p = reached;
+  return true;
+}
+
 // The run time `other` needed for the current ride's distance so far, plus
 // the run time since the current ride reached that distance (its distance lags
 // the clock while recording), or `other`'s total when the shown ride is not
@@ -38,7 +54,7 @@ bool otherRunTime(double* p, std::int32_t run, std::int32_t other) {
   auto byTime = RunCoordsByTime::initWithRunID(other);
   if (!byTime) return false;
   double runTime = 0, reached = 0;
-  if (!Model::getRunTime(&runTime) || !Model::getRunTimeAtRunDistance(&reached)) runTime = reached = 0;
+  if (!Model::getRunTime(&runTime) || !runTimeAtRunDistance(&reached)) runTime = reached = 0;
   const double needed = byTime->getRunTimeForDistance(Model::getRunDistance());
   if (p) *p = needed + (runTime - reached);
   return true;
@@ -51,7 +67,7 @@ bool otherDistance(double* p, std::int32_t run, std::int32_t other) {
   if (other < 1) return false;
   if (!atLivePoint(run)) return readTotals(other, nullptr, p);
   double reached = 0;
-  if (!Model::getRunTimeAtRunDistance(&reached)) return false;
+  if (!runTimeAtRunDistance(&reached)) return false;
   auto byTime = RunCoordsByTime::initWithRunID(other);
   if (!byTime) return false;
   double distance = byTime->getDistanceForRunTime(reached);

@@ -404,7 +404,7 @@ bool splitRate(double* p, bool pace) {
   // lags the clock by the fixes culling still holds; the unit ends there, not
   // now, or the split would come out slow by that lag.
   double t1 = runTime;
-  if (Model::getRunState() == RunStateRunning && !Model::inDemoMode()) t1 = byTime->getRunTimeForDistance(distance);
+  if (Model::getRunState() == RunStateRunning && !Model::inDemoMode()) Model::getRunTimeAtRunDistance(&t1);
   if (p) *p = pace ? ComputePace(unit, t1 - t0) : ComputeSpeed(unit, t1 - t0);
   return true;
 }

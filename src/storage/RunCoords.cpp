@@ -209,7 +209,10 @@ void RunCoords::loadRunCoordsCalculateWithStartIndex(std::int32_t s) {
 
     if (p) {
       e.stoppedSinceLast = runStateByTime_ && runStateByTime_->stopBetweenTime_andTime(p->timeOffset, e.timeOffset);
-      e.distance = p->distance + e.distanceDelta;
+      // The live location shows where the rider is; the distance is the kept points', as on every screen of
+      // the moment (a fix culling drops would otherwise put the map's and graphs' distances ahead of it).
+      const bool provisional = lastEntryIsCurrent_ && i == realCount_ - 1;
+      e.distance = provisional ? p->distance : p->distance + e.distanceDelta;
     } else {
       e.stoppedSinceLast = false;
       e.distance = 0;

@@ -108,6 +108,10 @@ void RunSplits::getInfo_forSplitWithIndex(RunSplitInfo* pInfo, std::int32_t inde
   info.minPace = 0;
   byTime.getMaxSpeed_betweenDistanceOffset_andDistanceOffset(&info.maxSpeed, start, end);
   byTime.getMinPace_betweenDistanceOffset_andDistanceOffset(&info.minPace, start, end);
+  // The points' rates need not cover the split (fixes dropped as too fast leave a long span between two
+  // slow points), but no split is covered faster on average than at its fastest.
+  if (info.maxSpeed > 0 && info.speed > info.maxSpeed) info.maxSpeed = info.speed;
+  if (info.minPace > 0 && info.speed > 0 && info.pace < info.minPace) info.minPace = info.pace;
   if (runAltitudeByDistance_) {
     info.ascent = runAltitudeByDistance_->getAscentForDistance(end) -
                   (first ? 0.0 : runAltitudeByDistance_->getAscentForDistance(start));

@@ -106,11 +106,14 @@ bool ImportGPXAnalyze::analyzeWith(const std::function<void(xml::Parser&)>& pars
     return false;
   }
   if (errorStr_) return false;
+  // The ride is made of the track's points when the file holds any, else of its routes'.
+  const std::optional<ns::Date>& oldestPointTime = haveTrackPoints_ ? oldestTrkptTime_ : oldestRteptTime_;
+  const std::optional<ns::Date>& newestPointTime = haveTrackPoints_ ? newestTrkptTime_ : newestRteptTime_;
   // The bound of a ride's span holds over its points: a metadata time further from them than that is when the
   // file was written (or its route planned), not when the ride began.
-  if (metadataTime_ && newestPointTime_ &&
-      (newestPointTime_->timeIntervalSinceDate(*metadataTime_) > kImportMaxSpan ||
-       metadataTime_->timeIntervalSinceDate(*oldestPointTime_) > kImportMaxSpan)) {
+  if (metadataTime_ && newestPointTime &&
+      (newestPointTime->timeIntervalSinceDate(*metadataTime_) > kImportMaxSpan ||
+       metadataTime_->timeIntervalSinceDate(*oldestPointTime) > kImportMaxSpan)) {
     applog("ImportGPXAnalyze analyzeFileURL", "the metadata time %@ lies beyond a ride's span from the points",
            ISO8601StringFromDate(*metadataTime_));
     metadataTime_.reset();
@@ -147,6 +150,7 @@ void ImportGPXAnalyze::parser_didStartElementInPlace(xml::Parser*, std::string_v
     inTrk_ = true;
   } else if (named(name, "trkpt")) {
     inTrkpt_ = true;
+    haveTrackPoints_ = true;
   } else if (named(name, "rtept")) {
     inRtept_ = true;
   } else if (name.starts_with("tavix:")) {
@@ -197,9 +201,10 @@ void ImportGPXAnalyze::parser_didEndElementInPlace(xml::Parser*, std::string_vie
       return;
     }
     if (!inTrkpt_ && !inRtept_) return;
-    if (!oldestPointTime_ || *time < *oldestPointTime_) oldestPointTime_ = time;
-    if (!newestPointTime_ || *time > *newestPointTime_) newestPointTime_ = time;
-    if (inTrkpt_ && (!oldestTrkptTime_ || *time < *oldestTrkptTime_)) oldestTrkptTime_ = time;
+    std::optional<ns::Date>& oldest = inTrkpt_ ? oldestTrkptTime_ : oldestRteptTime_;
+    std::optional<ns::Date>& newest = inTrkpt_ ? newestTrkptTime_ : newestRteptTime_;
+    if (!oldest || *time < *oldest) oldest = time;
+    if (!newest || *time > *newest) newest = time;
     if (inRtept_) haveRoutePointTimes_ = true;
   }
 }
@@ -234,8 +239,10 @@ void ImportGPX::importFileURL(const ns::URL& fileURL) {
     return;
   }
   setHaveTavixXML(gpxAnalyze_->haveTavixXML());
-  // Timed route points with no timed track point are a ride of their own; beside a track's they stay a path.
-  routesAreStretches_ = gpxAnalyze_->haveRoutePointTimes() && !gpxAnalyze_->haveTrackPointTimes();
+  // A file that holds a track is the recorded ride; the routes beside it are what was planned. Timed routes
+  // alone are a ride of their own.
+  routesIgnored_ = gpxAnalyze_->haveTrackPoints();
+  routesAreStretches_ = gpxAnalyze_->haveRoutePointTimes() && !routesIgnored_;
   allocateRun();
   gpxStartTime_ = gpxAnalyze_->gpxStartTime();
   if (!haveTavixXML()) {
@@ -261,19 +268,21 @@ double ImportGPX::offsetOf(ns::Date time) {
 void ImportGPX::stretchBegins() {
   trksegNewBeginTime_ = true;
   inTrkseg_ = true;
+  segmentFirstTime_.reset();
   segmentLastTime_.reset();
   insertNewSegment();
 }
 
 void ImportGPX::stretchEnds() {
   inTrkseg_ = false;
-  if (segmentLastTime_) earlierSegmentsLastTime_ = segmentLastTime_;
-  trksegEndTime_ = ptTime_;
-  if (!trksegEndTime_) return;
+  trksegNewBeginTime_ = false;
+  // A segment without a timed point is no stretch: the gap to the next one is still the one stopped time.
+  if (!segmentFirstTime_) return;
+  trksegEndTime_ = segmentLastTime_;
   const double offset = offsetOf(*trksegEndTime_);
   insertRunState_timeOffset(2, offset);
   insertAction_timeOffset(1, offset);
-  if (trksegBeginTime_) addRunTime(trksegEndTime_->timeIntervalSinceDate(*trksegBeginTime_));
+  addRunTime(trksegEndTime_->timeIntervalSinceDate(*segmentFirstTime_));
 }
 
 std::string ImportGPX::noPointText() const {
@@ -297,6 +306,7 @@ void ImportGPX::parser_didStartElementInPlace(xml::Parser* parser, std::string_v
   } else if (named(name, "wpt")) {
     ++waypoints_;
   } else if (named(name, "rtept") || named(name, "trkpt")) {
+    if (routesIgnored_ && named(name, "rtept")) return;
     inPt_ = true;
     const char* lat = attributes.valueOf("lat");
     const char* lon = attributes.valueOf("lon");
@@ -332,6 +342,7 @@ void ImportGPX::parser_didEndElementInPlace(xml::Parser* parser, std::string_vie
     inRouteStretch_ = false;
     stretchEnds();
   } else if (named(name, "rtept") || named(name, "trkpt")) {
+    if (routesIgnored_ && named(name, "rtept")) return;
     inPt_ = false;
     if (!haveTavixXML() && ptTime_) {
       const double offset = offsetOf(*ptTime_);
@@ -353,12 +364,12 @@ void ImportGPX::parser_didEndElementInPlace(xml::Parser* parser, std::string_vie
         return;
       }
       // Stretches out of order would make the stopped time between them negative.
-      if (inTrkseg_ && !segmentLastTime_ && earlierSegmentsLastTime_ && *ptTime_ < *earlierSegmentsLastTime_) {
+      if (inTrkseg_ && !segmentLastTime_ && trksegEndTime_ && *ptTime_ < *trksegEndTime_) {
         refuse(parser, ns::format(inRouteStretch_ ? "the routes are out of time order: one begins at %@, before the "
                                                     "one before it ends at %@"
                                                   : "the track's segments are out of time order: one begins at %@, "
                                                     "before the one before it ends at %@",
-                                  ISO8601StringFromDate(*ptTime_), ISO8601StringFromDate(*earlierSegmentsLastTime_)));
+                                  ISO8601StringFromDate(*ptTime_), ISO8601StringFromDate(*trksegEndTime_)));
         return;
       }
       if (inTrkseg_) segmentLastTime_ = ptTime_;
@@ -370,14 +381,14 @@ void ImportGPX::parser_didEndElementInPlace(xml::Parser* parser, std::string_vie
         return;
       }
     }
-    if (!trksegNewBeginTime_) return;
-    trksegBeginTime_ = ptTime_;
+    // The stretch begins at the segment's first timed point, not at a point whose time text is none.
+    if (!trksegNewBeginTime_ || !ptTime_) return;
     trksegNewBeginTime_ = false;
-    if (!trksegBeginTime_) return;
-    const double offset = offsetOf(*trksegBeginTime_);
+    segmentFirstTime_ = ptTime_;
+    const double offset = offsetOf(*ptTime_);
     insertRunState_timeOffset(1, offset);
     insertAction_timeOffset(0, offset);
-    if (trksegEndTime_) addStoppedTime(trksegBeginTime_->timeIntervalSinceDate(*trksegEndTime_));
+    if (trksegEndTime_) addStoppedTime(ptTime_->timeIntervalSinceDate(*trksegEndTime_));
   } else if (named(name, "ele")) {
     if (haveTavixXML() || !inPt_ || elementCharacters_.empty()) return;
     ptEle_ = ImportDoubleValue(elementCharacters_);

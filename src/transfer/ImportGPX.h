@@ -63,8 +63,8 @@ class ImportGPXAnalyze : public xml::ParserDelegate {
   const std::optional<std::string>& gpxNotes() const { return gpxNotes_; }
   const std::optional<std::string>& gpxType() const { return gpxType_; }
   bool haveTavixXML() const { return haveTavixXML_; }
-  // Whether times came with track points, and with route points.
-  bool haveTrackPointTimes() const { return oldestTrkptTime_.has_value(); }
+  // Whether the file holds track points, and whether times came with route points.
+  bool haveTrackPoints() const { return haveTrackPoints_; }
   bool haveRoutePointTimes() const { return haveRoutePointTimes_; }
   const std::optional<std::string>& errorStr() const { return errorStr_; }
 
@@ -76,12 +76,13 @@ class ImportGPXAnalyze : public xml::ParserDelegate {
   std::optional<std::string> gpxRouteName_, gpxNotes_, gpxType_;
   bool haveTavixXML_ = false;
   std::optional<std::string> errorStr_;
-  std::optional<ns::Date> metadataTime_, oldestTrkptTime_;
-  // The earliest and latest times of all points, track and route points alike.
-  std::optional<ns::Date> oldestPointTime_, newestPointTime_;
+  std::optional<ns::Date> metadataTime_;
+  // The earliest and latest times of the track points, and of the route points.
+  std::optional<ns::Date> oldestTrkptTime_, newestTrkptTime_, oldestRteptTime_, newestRteptTime_;
   std::optional<std::string> metadataName_, metadataDesc_, rteName_, rteDesc_, rteType_, trkName_, trkDesc_, trkType_;
   bool inMetadata_ = false, inRte_ = false, inTrk_ = false, inTrkpt_ = false, inRtept_ = false;
   bool haveRoutePointTimes_ = false;
+  bool haveTrackPoints_ = false;
   std::optional<std::string> rootElement_;
   bool sawGpx_ = false;
   std::string elementCharacters_;
@@ -118,14 +119,16 @@ class ImportGPX : public Import {
   double ptEle_ = 0;
   std::optional<ns::Date> ptTime_;
   bool trksegNewBeginTime_ = false;
-  // The last point time of the segment being read; times may not go back within one.
-  std::optional<ns::Date> segmentLastTime_;
-  // The last point time of the segments before it: a segment may not begin before that.
-  std::optional<ns::Date> earlierSegmentsLastTime_;
+  // The first and last point times of the segment being read; times may not go back within one.
+  std::optional<ns::Date> segmentFirstTime_, segmentLastTime_;
   bool inTrkseg_ = false;
-  std::optional<ns::Date> trksegBeginTime_, trksegEndTime_;
+  // The last time of the latest segment that had one: the next may not begin before it, and its stopped time
+  // counts from it.
+  std::optional<ns::Date> trksegEndTime_;
   // A file whose times are its route points' alone rides each route as a stretch, as a track segment is.
   bool routesAreStretches_ = false;
+  // A planned route beside a recorded track is not part of the ride.
+  bool routesIgnored_ = false;
   bool inRouteStretch_ = false;
   int waypoints_ = 0;
 };

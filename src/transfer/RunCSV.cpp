@@ -112,7 +112,9 @@ std::shared_ptr<RunCSV> RunCSV::initWithRunID(std::int32_t runID) {
   self->altitudeByDistance_ = RunAltitudeByDistance::initWithRunID(runID);
   self->runStateByTime_ = RunStateByTime::initWithRunID(runID);
   self->stopDetectionByTime_ = StopDetectionByTime::initWithRunID(runID);
-  if (!self->runCoords_ || !self->runStateByTime_) return nullptr;
+  self->pathOnly_ = Run::getPathOnlyForRun(runID);
+  // A path without times has no run states; its rows are its points.
+  if (!self->runCoords_ || (!self->runStateByTime_ && !self->pathOnly_)) return nullptr;
   self->activityType_ = Run::activityTypeForRun(runID);
   self->startTime_ = startTimeInItsZone(runID, self->dateFormatter_);
   if (!self->openWithFormat("f%d.csv")) return nullptr;
@@ -130,6 +132,11 @@ void RunCSV::generateFile() {
   std::vector<std::string> f(18);
   for (std::int32_t i = 0; i < count; ++i) {
     const RunCoordsEntry& e = runCoords_->array()[i];
+    if (pathOnly_) {
+      if (includeTimeOffset_) appendNSStringWithFormat("%@%@", OneDecimalNumberString(e.timeOffset), separator());
+      appendNSString(joined(pathRow(e)));
+      continue;
+    }
     const double t = e.timeOffset < 0 ? 0.0 : static_cast<double>(e.timeOffset);
     const double runTime = e.runTimeOffset, distance = e.distance;
     double stopped = 0;
@@ -169,6 +176,25 @@ void RunCSV::generateFile() {
     if (includeTimeOffset_) appendNSStringWithFormat("%@%@", OneDecimalNumberString(e.timeOffset), separator());
     appendNSString(joined(f));
   }
+}
+
+// A point of a path: where it lies, its altitude, distance, climb and energy along the path; the fields of
+// times and speeds stay empty, as a path has none.
+std::vector<std::string> RunCSV::pathRow(const RunCoordsEntry& e) const {
+  const std::int32_t m = gAppDistanceMeasure;
+  std::vector<std::string> f(18);
+  f[5] = coordinate(e.latitude);
+  f[6] = coordinate(e.longitude);
+  const double distance = e.distance;
+  f[7] = DistanceMinorString(m, altitudeByDistance_ ? altitudeByDistance_->getAltitudeForDistance(distance) : 0.0,
+                             false, false);
+  f[8] = DistanceMajorString(m, distance, false, false, false);
+  f[15] = DistanceMinorString(m, altitudeByDistance_ ? altitudeByDistance_->getAscentForDistance(distance) : 0.0, false,
+                              false);
+  f[16] = DistanceMinorString(m, altitudeByDistance_ ? altitudeByDistance_->getDescentForDistance(distance) : 0.0,
+                              false, false);
+  f[17] = CaloriesString(e.calories, false);
+  return f;
 }
 
 // ---- RunSplitsCSV ----

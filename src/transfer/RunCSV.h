@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ns/Date.h"
 #include "ns/DateFormatter.h"
@@ -22,6 +23,7 @@ namespace kelvo {
 class ActivityType;
 class RunAltitudeByDistance;
 class RunCoords;
+struct RunCoordsEntry;
 class RunSplits;
 class RunStateByTime;
 class StopDetectionByTime;
@@ -30,20 +32,23 @@ class RunCSV : public ExportFile {
  public:
   static std::string fileType() { return "csv"; }
   static std::string mimeType() { return "text/csv"; }
-  // Nothing when the run has no coordinates or no run-state log, or the file
-  // could not be written.
+  // Nothing when the run has no coordinates, or no run-state log and is no path, or the file could not be
+  // written.
   static std::shared_ptr<RunCSV> initWithRunID(std::int32_t runID);
 
  private:
   explicit RunCSV(std::int32_t runID) : ExportFile(true), runID_(runID) {}
   void generateFile();
+  std::vector<std::string> pathRow(const RunCoordsEntry& e) const;
 
   std::int32_t runID_;
   bool includeTimeOffset_ = false;
   bool stopDetectionEnabled_ = false;
   std::shared_ptr<RunCoords> runCoords_;
   std::shared_ptr<RunAltitudeByDistance> altitudeByDistance_;
+  // None for a path without times.
   std::shared_ptr<RunStateByTime> runStateByTime_;
+  bool pathOnly_ = false;
   std::shared_ptr<StopDetectionByTime> stopDetectionByTime_;
   std::shared_ptr<ActivityType> activityType_;
   ns::Date startTime_;

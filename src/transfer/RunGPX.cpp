@@ -64,6 +64,7 @@ std::shared_ptr<RunGPX> RunGPX::initWithRunID_includeTavixXML(std::int32_t runID
           runID, &routeID, &activityID, &startTime, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
           nullptr, nullptr);
   self->startTime_ = startTime;
+  self->pathOnly_ = Run::getPathOnlyForRun(runID);
   self->routeName_ = Route::nameForRouteID(routeID).value_or("");
   self->activity_ = Activity::activityWithID(activityID);
   self->activityType_ = self->activity_ ? self->activity_->activityType() : nullptr;
@@ -119,7 +120,10 @@ bool RunGPX::generateFile() {
   appendCString("<trk>\n");
   appendCStringWithFormat("<name>%@</name>\n", XMLCDATAString(routeName_));
   appendCStringWithFormat("<type>%@</type>\n", XMLCDATAString(activity_ ? activity_->name() : std::string()));
-  runCoordsSegmenter_->segment();
+  if (pathOnly_)
+    appendPath();
+  else
+    runCoordsSegmenter_->segment();
   appendCString("</trk>\n");
 
   if (includeTavixXML_) {
@@ -131,19 +135,41 @@ bool RunGPX::generateFile() {
   return true;
 }
 
-void RunGPX::runCoordsSegmenterBeginSegement(RunCoordsSegmenter*) { appendCString("<trkseg>\n"); }
+void RunGPX::appendPath() {
+  const std::int32_t count = runCoords_->count();
+  if (count <= 0) return;
+  appendCString("<trkseg>\n");
+  for (std::int32_t i = 0; i < count; ++i) {
+    const RunCoordsEntry& e = runCoords_->array()[i];
+    // A path's altitudes stand along its distance; its time offsets are all 0.
+    appendTrackPoint(e.latitude, e.longitude,
+                     altitudeByDistance_
+                         ? std::optional<double>(altitudeByDistance_->getAltitudeForDistance(e.distance))
+                         : std::nullopt,
+                     std::nullopt);
+  }
+  appendCString("</trkseg>\n");
+}
 
-void RunGPX::runCoordsSegmenterCoords_timeOffset_latitude_longitude(RunCoordsSegmenter*, double timeOffset,
-                                                                    double latitude, double longitude) {
+void RunGPX::appendTrackPoint(double latitude, double longitude, std::optional<double> elevation,
+                              std::optional<ns::Date> time) {
   char lat[32], lon[32];
   CoordPrecisionStringFromDouble(latitude, false, lat);
   CoordPrecisionStringFromDouble(longitude, false, lon);
   appendCStringWithFormat("<trkpt lat=\"%s\" lon=\"%s\">", lat, lon);
-  if (altitudeByDistance_) {
-    appendCStringWithFormat("<ele>%.1f</ele>", altitudeByDistance_->getAltitudeForTime(timeOffset));
-  }
-  appendCStringWithFormat("<time>%@</time></trkpt>\n",
-                          GPXTimeStringFromDate(startTime_.dateByAddingTimeInterval(timeOffset)));
+  if (elevation) appendCStringWithFormat("<ele>%.1f</ele>", *elevation);
+  if (time) appendCStringWithFormat("<time>%@</time>", GPXTimeStringFromDate(*time));
+  appendCString("</trkpt>\n");
+}
+
+void RunGPX::runCoordsSegmenterBeginSegement(RunCoordsSegmenter*) { appendCString("<trkseg>\n"); }
+
+void RunGPX::runCoordsSegmenterCoords_timeOffset_latitude_longitude(RunCoordsSegmenter*, double timeOffset,
+                                                                    double latitude, double longitude) {
+  appendTrackPoint(
+      latitude, longitude,
+      altitudeByDistance_ ? std::optional<double>(altitudeByDistance_->getAltitudeForTime(timeOffset)) : std::nullopt,
+      startTime_.dateByAddingTimeInterval(timeOffset));
 }
 
 void RunGPX::runCoordsSegmenterEndSegement(RunCoordsSegmenter*) { appendCString("</trkseg>\n"); }

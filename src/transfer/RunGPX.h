@@ -45,12 +45,17 @@ class RunGPX : public ExportFile, public RunCoordsSegmenterDelegate {
  private:
   RunGPX(std::int32_t runID, bool includeTavixXML);
   bool generateFile();
+  // A path without times has no moving stretches: its points go out as one segment without times.
+  void appendPath();
+  void appendTrackPoint(double latitude, double longitude, std::optional<double> elevation,
+                        std::optional<ns::Date> time);
 
   std::int32_t runID_;
   bool includeTavixXML_;
   std::shared_ptr<RunCoords> runCoords_;
   std::shared_ptr<RunAltitudeByDistance> altitudeByDistance_;
   std::shared_ptr<RunCoordsSegmenter> runCoordsSegmenter_;
+  bool pathOnly_ = false;
   std::string routeName_;
   std::shared_ptr<Activity> activity_;
   std::shared_ptr<ActivityType> activityType_;

@@ -258,7 +258,8 @@ void RunKML::appendRouteFolder() {
   appendPathWithRunCoordsSegmenter_altitudeByDistance_name_pathStyle_isDuplicate(
       segmenter.get(), RunAltitudeByDistance::initWithRunID(officialRunID),
       ns::format(LocStr("KMLRouteFmt").c_str(), Route::nameForRouteID(mainRunRouteID_).value_or("")),
-      "officialPathStyle", officialRunID == mainRunID_);
+      "officialPathStyle", officialRunID == mainRunID_,
+      Run::getPathOnlyForRun(officialRunID) ? RunCoords::coordsWithRunID(officialRunID) : nullptr);
 }
 
 void RunKML::appendRunFolder(const std::shared_ptr<KelvoLocation>& currentLocation) {
@@ -302,7 +303,8 @@ void RunKML::appendRunFolder(const std::shared_ptr<KelvoLocation>& currentLocati
   }
   if (coords)
     appendPathWithRunCoordsSegmenter_altitudeByDistance_name_pathStyle_isDuplicate(
-        mainRunCoordsSegmenter_.get(), mainAltitudeByDistance_, LocStr("KMLPath"), "currentPathStyle", false);
+        mainRunCoordsSegmenter_.get(), mainAltitudeByDistance_, LocStr("KMLPath"), "currentPathStyle", false,
+        pathOnly_ ? mainRunCoords_ : nullptr);
   appendCString("</Folder>\n");
 }
 
@@ -322,17 +324,32 @@ void RunKML::appendLatitude_longitude_name_desc_iconStyle_visibility(double lati
 
 void RunKML::appendPathWithRunCoordsSegmenter_altitudeByDistance_name_pathStyle_isDuplicate(
     RunCoordsSegmenter* segmenter, const std::shared_ptr<RunAltitudeByDistance>& altitudeByDistance,
-    const std::string& name, const std::string& pathStyle, bool isDuplicate) {
+    const std::string& name, const std::string& pathStyle, bool isDuplicate, const std::shared_ptr<RunCoords>& path) {
   appendCString("<Folder>\n");
   if (!name.empty()) appendCStringWithFormat("<name>%@</name>\n", XMLCDATAString(name));
   appendCString("<open>0</open>\n");
   delegateSegmentNumber_ = 1;
-  delegateSegmentNumberFormat_ = ns::format("%%0%dd", wholeDigitsForDouble(segmenter->count()));
   delegatePathStyle_ = pathStyle;
   delegateDuplicateFirstLocation_ = isDuplicate;
-  delegateAltitudeByDistance_ = altitudeByDistance;
-  segmenter->segment();
-  delegateAltitudeByDistance_.reset();
+  if (path) {
+    if (path->count() > 0) {
+      delegateSegmentNumberFormat_ = "%d";
+      runCoordsSegmenterBeginSegement(segmenter);
+      for (std::int32_t i = 0; i < path->count(); ++i) {
+        const RunCoordsEntry& e = path->array()[i];
+        appendPathLocation(e.latitude, e.longitude,
+                           altitudeByDistance
+                               ? std::optional<double>(altitudeByDistance->getAltitudeForDistance(e.distance))
+                               : std::nullopt);
+      }
+      runCoordsSegmenterEndSegement(segmenter);
+    }
+  } else {
+    delegateSegmentNumberFormat_ = ns::format("%%0%dd", wholeDigitsForDouble(segmenter->count()));
+    delegateAltitudeByDistance_ = altitudeByDistance;
+    segmenter->segment();
+    delegateAltitudeByDistance_.reset();
+  }
   appendCString("</Folder>\n");
 }
 
@@ -350,11 +367,15 @@ void RunKML::runCoordsSegmenterBeginSegement(RunCoordsSegmenter*) {
 
 void RunKML::runCoordsSegmenterCoords_timeOffset_latitude_longitude(RunCoordsSegmenter*, double timeOffset,
                                                                     double latitude, double longitude) {
+  appendPathLocation(latitude, longitude,
+                     delegateAltitudeByDistance_
+                         ? std::optional<double>(delegateAltitudeByDistance_->getAltitudeForTime(timeOffset))
+                         : std::nullopt);
+}
+
+void RunKML::appendPathLocation(double latitude, double longitude, std::optional<double> altitude) {
   const std::string lon = coordinate(longitude), lat = coordinate(latitude);
-  std::string line =
-      delegateAltitudeByDistance_
-          ? ns::format("%@,%@,%.1f\n", lon, lat, delegateAltitudeByDistance_->getAltitudeForTime(timeOffset))
-          : ns::format("%@,%@\n", lon, lat);
+  std::string line = altitude ? ns::format("%@,%@,%.1f\n", lon, lat, *altitude) : ns::format("%@,%@\n", lon, lat);
   if (delegateFirstLocationInSegment_ && delegateDuplicateFirstLocation_) appendNSString(line);
   appendNSString(line);
   delegateFirstLocationInSegment_ = false;

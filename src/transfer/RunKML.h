@@ -90,9 +90,13 @@ class RunKML : public ExportFile, public RunCoordsSegmenterDelegate {
                                                                const std::optional<std::string>& name,
                                                                const std::optional<std::string>& desc,
                                                                const std::string& iconStyle, bool visibility);
+  // `path`: the coordinates of a run that is a path without times, which has no moving stretches for the
+  // segmenter to cut: they are drawn as one line, their altitudes taken along the distance.
   void appendPathWithRunCoordsSegmenter_altitudeByDistance_name_pathStyle_isDuplicate(
       RunCoordsSegmenter* segmenter, const std::shared_ptr<RunAltitudeByDistance>& altitudeByDistance,
-      const std::string& name, const std::string& pathStyle, bool isDuplicate);
+      const std::string& name, const std::string& pathStyle, bool isDuplicate,
+      const std::shared_ptr<RunCoords>& path = nullptr);
+  void appendPathLocation(double latitude, double longitude, std::optional<double> altitude);
   void addKMLRun(std::int32_t runID, double runTimeOffset, double distanceOffset);
   std::string summaryForRun();
   // The run's distance in major units, capped; 0 without coordinates.

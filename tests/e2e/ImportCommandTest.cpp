@@ -198,9 +198,11 @@ TEST_F(ImportCommandTest, TheRouteOfAnImportIsChosenWithTheRouteOption) {
   EXPECT_TRUE(has(none.out, "route: New Route\n")) << none.out;
   EXPECT_EQ(count("SELECT routeID FROM run WHERE import=0"), 0);
 
-  // A file's own route name gives way to the chosen route.
-  Result named = kelvo("import " + kImports + "two-segments.gpx --confirm");
+  // A file's own route name gives way to the chosen route. The start is said on the clock of the zone it
+  // names (10:00 UTC).
+  Result named = kelvo("--tz America/New_York import " + kImports + "two-segments.gpx --confirm");
   ASSERT_EQ(named.status, 0) << named.out;
+  EXPECT_TRUE(has(named.out, "start: 2010-05-01 06:00:00.000 (America/New_York)\n")) << named.out;
   const int lake = count("SELECT routeID FROM route WHERE name='Lake loop'");
   ASSERT_GT(lake, 0);
   Result chosen = kelvo("import " + kImports + "metadata-earlier.gpx --route " + std::to_string(lake) + " --confirm");

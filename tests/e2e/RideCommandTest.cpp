@@ -380,6 +380,30 @@ TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {
   }
 }
 
+// A ride whose last fixes are too fast for a run (dropped) ends short of its stop: its last line races a
+// ride the same as itself level too, pairing its distance with the run time it got there.
+TEST_F(RideCommandTest, TheLastRaceLineOfTheSameRideIsLevel) {
+  std::string gpx =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+      "<trk><name>Fast end</name><trkseg>\n";
+  double metres = 0;
+  for (int i = 0; i < 300; ++i) {
+    gpx += "<trkpt lat=\"" + std::to_string(45 + metres / 111194.93) +
+           "\" lon=\"7\"><time>2011-05-01T08:" + (i / 60 < 10 ? "0" : "") + std::to_string(i / 60) + ":" +
+           (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) + "Z</time></trkpt>\n";
+    metres += i < 260 ? 5.2 : 16;
+  }
+  const std::string track = write("fast-end.gpx", gpx + "</trkseg></trk></gpx>\n");
+  const std::string runner = "--edition Stridelo ";
+  ASSERT_EQ(kelvo(runner + "import " + track + " --confirm").status, 0);
+  ASSERT_EQ(kelvo(runner + "ride --gpx " + track + " --route 1 --every 60s").status, 0);
+  const Result r = kelvo(runner + "ride --gpx " + track + " --route 1 --every 60s --discard");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> level = linesStartingWith(r.out, "  vs best run 2: ");
+  ASSERT_EQ(level.size(), 6u) << r.out;
+  for (const std::string& line : level) EXPECT_TRUE(has(line, "(+0 s), distance ") && has(line, " (+0 m)")) << r.out;
+}
+
 // The running edition (stop detection on) races its own import of the track level at every step, its
 // average pace the track's constant pace: each step's figures are read from one state of the ride's path.
 TEST_F(RideCommandTest, TheRunningEditionRacesItsImportLevel) {

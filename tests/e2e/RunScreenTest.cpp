@@ -118,6 +118,17 @@ TEST_F(RunScreenTest, SnapshotsAtOneMomentAreEachTakenOnce) {
   EXPECT_TRUE(has(r.out, "snapshot of the graphs screen: " + dir_ + "/c.png")) << r.out;
 }
 
+// A snapshot shows its moment: the run screen already shown draws what it draws when shown afresh at that
+// second (its own timers last refreshed it up to a second before).
+TEST_F(RunScreenTest, ASnapshotShowsItsMomentOnTheScreenAlreadyShown) {
+  const Result r = kelvo("ride --gpx " + kTrack + " --every 0 --snapshot 30:run:" + dir_ +
+                         "/shown.png --snapshot 30:map:" + dir_ + "/map.png --snapshot 30:run:" + dir_ + "/afresh.png");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string shown = readAll(dir_ + "/shown.png");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(shown == readAll(dir_ + "/afresh.png")) << "the two drawings of 30 s differ";
+}
+
 // A snapshot that cannot be written does not cost the ride, but the command fails once it is stored.
 TEST_F(RunScreenTest, ASnapshotThatCannotBeWrittenFailsTheRideAfterItIsStored) {
   for (const std::string when : {"30", "end"}) {

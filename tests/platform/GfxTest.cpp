@@ -132,6 +132,33 @@ TEST_F(GfxTest, MeasurementGrowsWithTextAndWrapsWithinWidth) {
 }
 
 // A word too long for its line breaks where it must, with nothing added: the glyphs laid out are the text's own.
+// Characters DejaVu lacks (emoji in a route's name) are drawn from the fallback face, at the text's size, in
+// every face the screens use: none is left as a box of its hex code.
+TEST_F(GfxTest, EmojiInANameComeFromTheFallbackFaceAtTheTextsSize) {
+  const std::string name = "Loop \U0001F3D4 \U0001F6B4\u200D\u2640\uFE0F";
+  PangoContext* context = pango_font_map_create_context(gfx::detail::fontMap());
+  gfx::detail::configureContext(context);
+  for (const gfx::Font& font :
+       {gfx::Font::systemFontOfSize(17), gfx::Font::boldSystemFontOfSize(24), gfx::Font::italicSystemFontOfSize(12)}) {
+    SCOPED_TRACE(font.pangoDescription());
+    PangoLayout* layout =
+        gfx::detail::makeLayout(context, name, font, 0, gfx::kLineBreakModeWordWrap, 0, gfx::kTextAlignmentLeft);
+    EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0);
+    std::vector<std::string> families;
+    for (GSList* run = pango_layout_get_line_readonly(layout, 0)->runs; run; run = run->next) {
+      PangoFontDescription* d = pango_font_describe(static_cast<PangoGlyphItem*>(run->data)->item->analysis.font);
+      families.push_back(pango_font_description_get_family(d));
+      pango_font_description_free(d);
+    }
+    EXPECT_NE(std::find(families.begin(), families.end(), "Symbola"), families.end());
+    PangoRectangle ink{}, logical{};
+    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    EXPECT_LT(ink.height, 2 * font.pointSize()) << "a face of bitmaps drawn at their own size";
+    g_object_unref(layout);
+  }
+  g_object_unref(context);
+}
+
 TEST_F(GfxTest, AWordBrokenToFitGetsNoHyphen) {
   const std::string address = "no-reply@share.kelvo.invalid";
   PangoContext* context = pango_font_map_create_context(gfx::detail::fontMap());
@@ -449,7 +476,8 @@ TEST_F(GfxTest, NamedImagesTakeTheirSizeFromTheHeaderAndDecodeWhenDrawn) {
 }
 
 // The font set-up the screens use must pick the same faces, with the same
-// rendering settings and fallbacks, as the system's whole configuration would.
+// rendering settings and fallbacks, as the system's whole configuration would,
+// but for colour bitmap faces, which it leaves out.
 TEST_F(GfxTest, OwnFontSetUpMatchesTheSystemsForTheFacesUsed) {
   FcConfig* own = gfx::detail::makeFontConfig();
   ASSERT_NE(own, nullptr);
@@ -473,6 +501,8 @@ TEST_F(GfxTest, OwnFontSetUpMatchesTheSystemsForTheFacesUsed) {
     }
     FcFontSet* sorted = FcFontSort(config, pattern, FcTrue, nullptr, &result);
     for (int i = 0; sorted && i < sorted->nfont; ++i) {
+      FcBool color = FcFalse;
+      if (FcPatternGetBool(sorted->fonts[i], FC_COLOR, 0, &color) == FcResultMatch && color) continue;
       FcChar8* file = nullptr;
       if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
         out += std::string(" ") + reinterpret_cast<const char*>(file);

@@ -272,6 +272,30 @@ TEST_F(RunDataCacheTest, LiveRideRefreshesInPlaceEveryFiveSecondsAndMatchesAFres
   EXPECT_GE(coords->array()[30].rateSpeed, 0);
 }
 
+// Where the rider is now (a fix culling may yet drop, kilometres off) is drawn, but counts no distance: the
+// path's distance is the kept points', the run screen's.
+TEST_F(RunDataCacheTest, TheLiveLocationAddsNoDistance) {
+  addRun(1);
+  addState(1, 0, 1);
+  for (std::int32_t i = 0; i < 3; ++i) addCoord(1, i, i * 10.0, 45 + i * 0.001, 7, i == 0 ? 0 : 111, 11);
+  LiveRun::TestDouble live;
+  live.runState = 1;
+  live.currentRunID = 1;
+  live.currentTimeOffset = 60;
+  live.runTime = 60;
+  live.currentLocation = locationAt(45.05, 7, 100);
+  LiveRun::setTestDouble(&live);
+  auto coords = RunCoords::coordsWithRunID(1);
+  ASSERT_TRUE(coords);
+  ASSERT_TRUE(coords->lastEntryIsCurrent());
+  EXPECT_NEAR(coords->lastEntry()->latitude, 45.05, 1e-9);
+  EXPECT_FLOAT_EQ(coords->lastEntry()->distance, 222);
+  EXPECT_FLOAT_EQ(coords->lastEntryWithoutCurrent()->distance, 222);
+  auto byTime = RunCoordsByTime::initWithRunID(1);
+  ASSERT_TRUE(byTime);
+  EXPECT_NEAR(byTime->getDistanceForRunTime(60), 222, 1e-3);
+}
+
 TEST_F(RunDataCacheTest, RefreshOfARideNumberedWithGapsStaysInBoundsAndMatchesAFreshLoad) {
   // A repaired ride: sequence IDs 0, 5, 6, 7, so row k is not entry k.
   addRun(1);

@@ -155,6 +155,26 @@ TEST_F(RunSplitsTest, SplitValuesMatchTheRideTable) {
   EXPECT_NEAR(third.speed, 500 / 180.0, 1e-4);
 }
 
+// Fixes dropped as too fast leave a long span between two slow points: a split inside it is covered faster
+// than any point's rate, and its fastest is then its average, never slower.
+TEST_F(RunSplitsTest, NoSplitsFastestIsSlowerThanItsAverage) {
+  addRide(1, {{0, 0, -1}, {100, 400, 4}, {200, 3000, 0.05}, {300, 3400, 4}}, {{0, 1}, {300, 2}});
+  RunSplits splits(1);
+  ASSERT_EQ(splits.count(), 4);
+  for (std::int32_t i = 0; i < splits.count(); ++i) {
+    SCOPED_TRACE(i);
+    RunSplitInfo info;
+    splits.getInfo_forSplitWithIndex(&info, i);
+    EXPECT_GE(info.maxSpeed, info.speed - 1e-9);
+    EXPECT_LE(info.minPace, info.pace + 1e-9);
+    if (i == 1) {
+      EXPECT_NEAR(info.speed, 26, 1e-3) << "1 km of the 2600 m covered in 100 s";
+      EXPECT_NEAR(info.maxSpeed, info.speed, 1e-9);
+      EXPECT_NEAR(info.minPace, info.pace, 1e-9);
+    }
+  }
+}
+
 TEST_F(RunSplitsTest, StopDetectionLogGivesTheStoppedTimeWhenTheRunUsesIt) {
   // The user never stopped; stop detection saw 60 s standing still in the second kilometre.
   addRun(1, true, true);

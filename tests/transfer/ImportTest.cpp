@@ -23,6 +23,7 @@
 #include "transfer/ImportKML.h"
 #include "transfer/ImportSettingsVC.h"
 #include "transfer/ImportVC.h"
+#include "transfer/RunCSV.h"
 #include "transfer/RunGPX.h"
 #include "transfer/RunKML.h"
 #include "ui/AlertView.h"
@@ -140,6 +141,11 @@ TEST_F(ImportTest, CorpusTable) {
       // Only route points carry times: each route is a stretch, as a track segment is.
       {"routes-timed.gpx", "GPX", 5, "735.0", "110.0", "0", "2010-05-01 10:00:00.000", "0:1 490:2 600:1 845:2",
        "Planned loop"},
+      // Segments without a timed point (empty, untimed, self-closing) make no stretch and no stop.
+      {"empty-segments.gpx", "GPX", 6, "180.0", "180.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2 300:1 360:2",
+       "Gaps"},
+      // The planned route beside the recorded track is no part of the ride.
+      {"route-beside-track.gpx", "GPX", 3, "120.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2", "Planned"},
       {"name-in-trkpt.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Point name"},
       // Every dateTime form, zone offsets and fractions of any length among them.
       {"time-forms.gpx", "GPX", 12, "131.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 131:2", ""},
@@ -285,6 +291,15 @@ TEST_F(ImportTest, StoredRowsOfLongTracksStayTheSame) {
     }
     EXPECT_EQ(stored, expected);
   }
+}
+
+TEST_F(ImportTest, ARouteBesideATrackAddsNeitherDistanceNorClimb) {
+  Outcome o = importPath(kFixtures + "route-beside-track.gpx");
+  ASSERT_GT(o.runID, 0);
+  EXPECT_NEAR(std::stod(runColumn(o.runID, "distance")), 2 * 111.2, 1.0);
+  EXPECT_EQ(runColumn(o.runID, "printf('%.1f/%.1f', ascent, descent)"), "3.0/0.0");
+  EXPECT_EQ(one(ns::format("SELECT COUNT(*) FROM altitude WHERE runID=%d", o.runID)), "3");
+  EXPECT_EQ(actions(o.runID), "0:0 120:1");
 }
 
 TEST_F(ImportTest, TwoSegmentsMakeStretchesAndNothingBridgesTheGap) {
@@ -753,6 +768,58 @@ TEST_F(ImportTest, RoundTripWithoutTheBlockRebuildsStretches) {
   EXPECT_EQ(runColumn(o.runID, "printf('%.1f/%.1f', runTime, stoppedTime)"), "480.0/120.0");
   EXPECT_EQ(states(o.runID), "0:1 300:2 420:1 600:2");
   EXPECT_EQ(runColumn(o.runID, "startTime"), runColumn(1, "startTime"));
+}
+
+// A path without times goes out whole in every format: GPX one segment without times, KML its line, CSV a
+// row per point; GPX and KML come back in as the same path.
+TEST_F(ImportTest, APathGoesOutWholeAndComesBackTheSame) {
+  Outcome path = importPath(kFixtures + "no-times.gpx");
+  ASSERT_GT(path.runID, 0) << path.error.value_or("");
+  auto pointsOf = [](std::int32_t runID) {
+    return rows(
+        ns::format("SELECT printf('%%.7f,%%.7f', latitude, longitude) FROM coordinate WHERE runID=%d ORDER "
+                   "BY sequenceID",
+                   runID));
+  };
+  auto altitudesOf = [](std::int32_t runID) {
+    return rows(ns::format("SELECT printf('%%.1f', altitude) FROM altitude WHERE runID=%d ORDER BY sequenceID", runID));
+  };
+  const std::vector<std::string> points = pointsOf(path.runID);
+  ASSERT_EQ(points.size(), 5u);
+
+  auto gpx = RunGPX::initWithRunID_includeTavixXML(path.runID, false);
+  ASSERT_TRUE(gpx);
+  const std::string gpxText = textOf(gpx->data());
+  XMLDocument doc = parseXML(gpxText);
+  EXPECT_EQ(doc.all("trkseg").size(), 1u) << gpxText;
+  EXPECT_EQ(doc.all("trkpt").size(), 5u);
+  EXPECT_EQ(doc.all("time").size(), 1u) << "the metadata's time of writing alone";
+  auto kml = RunKML::initWithRunID_includeTavixXML(path.runID, false);
+  ASSERT_TRUE(kml);
+  const std::string kmlText = textOf(kml->data());
+  EXPECT_NE(kmlText.find("<coordinates>\n7.0000000,45.0000000,100.0\n7.0000000,45.0010000,102.0\n"), std::string::npos)
+      << kmlText;
+  auto csv = RunCSV::initWithRunID(path.runID);
+  ASSERT_TRUE(csv);
+  auto csvLines = csvRows(textOf(csv->data()), ',');
+  ASSERT_EQ(csvLines.size(), 6u) << "a header and a row per point";
+  EXPECT_EQ(csvLines[5][5] + "," + csvLines[5][6], "45.0040000,7.0000000");
+  EXPECT_EQ(csvLines[5][7], "108") << "the altitude along the path";
+  EXPECT_EQ(csvLines[5][1], "") << "a path has no times";
+
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"path.gpx", gpxText}, {"path.kml", kmlText}}) {
+    SCOPED_TRACE(name);
+    const std::string file = ns::FileManager::temporaryDirectory() + name;
+    std::ofstream(file, std::ios::binary) << text;
+    Outcome back = importPath(file);
+    ASSERT_GT(back.runID, 0) << back.error.value_or("");
+    EXPECT_EQ(pointsOf(back.runID), points);
+    EXPECT_EQ(runColumn(back.runID, "pathOnly"), "1");
+    EXPECT_EQ(runColumn(back.runID, "printf('%.1f', distance)"), runColumn(path.runID, "printf('%.1f', distance)"));
+    if (name == "path.gpx") {
+      EXPECT_EQ(altitudesOf(back.runID), altitudesOf(path.runID));
+    }
+  }
 }
 
 // The confirmation screen on real imports: the path switch, the defaults it

@@ -22,6 +22,9 @@ namespace detail {
 // caches, and the rules that reach the DejaVu faces (each rule as the system
 // states it). Reading the whole system configuration, a few dozen files of
 // rules for fonts never used here, cost more than laying out the first screen.
+// Characters DejaVu lacks (emoji in a route's name) come from the faces after
+// it, Symbola among them. Colour bitmap faces are left out: cairo 1.16 draws
+// their glyphs at the bitmap's own size, many times the text's.
 const char* const kFontConfig = R"(<?xml version="1.0"?>
 <fontconfig>
   <dir>/usr/share/fonts</dir>
@@ -32,6 +35,9 @@ const char* const kFontConfig = R"(<?xml version="1.0"?>
   <cachedir>/var/cache/fontconfig</cachedir>
   <cachedir prefix="xdg">fontconfig</cachedir>
   <cachedir>~/.fontconfig</cachedir>
+  <selectfont>
+    <rejectfont><pattern><patelt name="color"><bool>true</bool></patelt></pattern></rejectfont>
+  </selectfont>
   <match target="pattern">
     <edit name="hintstyle" mode="append"><const>hintslight</const></edit>
     <edit name="antialias" mode="append"><bool>true</bool></edit>
