@@ -128,48 +128,53 @@ TEST_F(RideEndedTest, ASignalDuringARealTimeRideSaysWhatIsKept) {
 
 // Ended (by the kernel) between its commit and the work it owes outside the database, or half-way through
 // that work: the next command makes the ride's calendar event and queues its map file, each once, and the
-// ride keeps its event's identifier. Done again by later commands, nothing is added.
-TEST_F(RideEndedTest, ARideEndedAfterItsCommitGetsItsEventAndMapFileOnce) {
-  // The ride owes its calendar event first, then its map file.
-  for (const char* point :
-       {"owed-work:1", "calendar-event-saved", "owed-work-done:1", "owed-work:2", "owed-work-done:2"}) {
-    SCOPED_TRACE(point);
-    fs::remove_all(home_ + "/Documents");
-    fs::remove_all(home_ + "/Calendars");
-    ASSERT_EQ(kelvo("launch").status, 0);
-    sqlExec(db_, "UPDATE calendar SET syncEnabled=1 WHERE key=1");
-    ASSERT_TRUE(endKelvoPausedAt(rideArgs(), point, SIGKILL, out_)) << readAll(out_);
-    ASSERT_EQ(sqlInt(db_, "SELECT COUNT(*) FROM run", SQLITE_OPEN_READWRITE), 1) << "the ride was stored";
-    for (int next = 0; next < 2; ++next) {
-      const Result r = kelvo("runs");
-      EXPECT_EQ(r.status, 0) << r.out;
-      EXPECT_EQ(events(), 1u) << readAll(ics_);
-      const std::string id = [this] {
-        sqlite3* db = nullptr;
-        std::string text;
-        if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-          sqlite3_stmt* stmt = nullptr;
-          if (sqlite3_prepare_v2(db, "SELECT calendarEventID FROM run WHERE runID=1", -1, &stmt, nullptr) ==
-                  SQLITE_OK &&
-              sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
-            text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-          sqlite3_finalize(stmt);
-        }
-        sqlite3_close(db);
-        return text;
-      }();
-      EXPECT_FALSE(id.empty());
-      EXPECT_TRUE(has(readAll(ics_), "UID:" + id + "\r\n")) << id << "\n" << readAll(ics_);
-      EXPECT_EQ(mapFiles(), 1u);
-      EXPECT_EQ(mapRequests(), 1u);
-      EXPECT_EQ(leftovers(), std::vector<std::string>{});
-    }
+// ride keeps its event's identifier. Done again by later commands, nothing is added. One process a point.
+class RideEndedAfterCommitTest : public RideEndedTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RideEndedAfterCommitTest, GetsItsEventAndMapFileOnce) {
+  ASSERT_EQ(kelvo("launch").status, 0);
+  sqlExec(db_, "UPDATE calendar SET syncEnabled=1 WHERE key=1");
+  ASSERT_TRUE(endKelvoPausedAt(rideArgs(), GetParam(), SIGKILL, out_)) << readAll(out_);
+  ASSERT_EQ(sqlInt(db_, "SELECT COUNT(*) FROM run", SQLITE_OPEN_READWRITE), 1) << "the ride was stored";
+  for (int next = 0; next < 2; ++next) {
+    const Result r = kelvo("runs");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(events(), 1u) << readAll(ics_);
+    const std::string id = [this] {
+      sqlite3* db = nullptr;
+      std::string text;
+      if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT calendarEventID FROM run WHERE runID=1", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+          text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+      }
+      sqlite3_close(db);
+      return text;
+    }();
+    EXPECT_FALSE(id.empty());
+    EXPECT_TRUE(has(readAll(ics_), "UID:" + id + "\r\n")) << id << "\n" << readAll(ics_);
+    EXPECT_EQ(mapFiles(), 1u);
+    EXPECT_EQ(mapRequests(), 1u);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
   }
   // A ride of its own afterwards has an event of its own.
   ASSERT_EQ(kelvo("ride --gpx " + track_ + " --every 100h").status, 0);
   EXPECT_EQ(events(), 2u);
   EXPECT_EQ(sqlInt(db_, "SELECT COUNT(DISTINCT calendarEventID) FROM run WHERE calendarEventID<>''"), 2);
 }
+
+// The ride owes its calendar event first, then its map file.
+INSTANTIATE_TEST_SUITE_P(Points, RideEndedAfterCommitTest,
+                         ::testing::Values("owed-work:1", "calendar-event-saved", "owed-work-done:1", "owed-work:2",
+                                           "owed-work-done:2"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* c = info.param; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
 
 // Work a stored ride owes that cannot be done now (its calendar file and its map file cannot be written) is
 // said on standard error after the ride's done line, as left for the next command, which does it once.
