@@ -58,7 +58,8 @@ endif()
 endfunction()
 
 # Library suites: one process per executable (or per shard, KELVO_TEST_SHARDS); fixtures reset module state.
-# The real-clock tests (KELVO_REALTIME_FILTER) run apart, alone on the machine.
+# The real-clock tests (KELVO_REALTIME_FILTER, a gtest filter) run apart, alone on the machine; the tests
+# named in KELVO_APART_TESTS (a list) run each as an entry of its own.
 function(kelvo_lib_test name)
   if(NOT KELVO_TEST_LABEL)
     set(KELVO_TEST_LABEL unit)
@@ -67,12 +68,24 @@ function(kelvo_lib_test name)
   target_link_libraries(${name} PRIVATE kelvo_testsupport GTest::gmock GTest::gtest_main)
   kelvo_warnings(${name})
   kelvo_test_pch(${name})
-  set(filter)
+  set(excluded)
   if(KELVO_REALTIME_FILTER)
-    set(filter --gtest_filter=-${KELVO_REALTIME_FILTER})
+    list(APPEND excluded ${KELVO_REALTIME_FILTER})
     add_test(NAME ${name}_realtime COMMAND ${name} --gtest_filter=${KELVO_REALTIME_FILTER}
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name}_realtime PROPERTIES LABELS realtime RUN_SERIAL TRUE)
+  endif()
+  # The suite's heaviest tests (KELVO_APART_TESTS) run as entries of their own: in a shard they made it
+  # several times longer than the others, and ctest spreads them over the cores.
+  foreach(test ${KELVO_APART_TESTS})
+    list(APPEND excluded ${test})
+    add_test(NAME ${name}_${test} COMMAND ${name} --gtest_filter=${test} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name}_${test} PROPERTIES LABELS ${KELVO_TEST_LABEL})
+  endforeach()
+  set(filter)
+  if(excluded)
+    list(JOIN excluded ":" excluded)
+    set(filter --gtest_filter=-${excluded})
   endif()
   if(KELVO_TEST_SHARDS GREATER 1)
     # A suite whose one process would come near the time limit on two cores runs as shards side by side.
