@@ -41,9 +41,14 @@ namespace {
 
 std::string inboxDirectory() { return ns::FileManager::documentsDirectory() + "/Inbox"; }
 
-std::optional<ns::FileIdentity>& sparedInInbox() {
-  static std::optional<ns::FileIdentity> spared;
+std::vector<ns::FileIdentity>& sparedInInbox() {
+  static std::vector<ns::FileIdentity> spared;
   return spared;
+}
+
+bool spared(const std::string& path) {
+  const std::optional<ns::FileIdentity> file = ns::fileIdentityAtPath(path);
+  return file && std::find(sparedInInbox().begin(), sparedInInbox().end(), *file) != sparedInInbox().end();
 }
 
 // Every entry of the Inbox goes but `keep` and the file a user handed over from there.
@@ -55,7 +60,7 @@ void clearInbox(const std::optional<std::string>& keep) {
   if (error.code != 0) return;
   for (const std::string& entry : entries) {
     const std::string path = inbox + "/" + entry;
-    if ((keep && *keep == path) || (sparedInInbox() && ns::fileIdentityAtPath(path) == sparedInInbox())) continue;
+    if ((keep && *keep == path) || spared(path)) continue;
     fm.removeItemAtPath(path);
   }
 }
@@ -346,7 +351,9 @@ std::int32_t Import::count() {
 
 void Import::cleanInbox() { clearInbox(std::nullopt); }
 
-void Import::spareInInbox(const std::string& path) { sparedInInbox() = ns::fileIdentityAtPath(path); }
+void Import::spareInInbox(const std::string& path) {
+  if (const std::optional<ns::FileIdentity> file = ns::fileIdentityAtPath(path)) sparedInInbox().push_back(*file);
+}
 
 std::optional<std::string> Import::inboxEntryForFile(const std::string& path) {
   const std::optional<ns::FileIdentity> file = ns::fileIdentityAtPath(path);

@@ -149,9 +149,9 @@ class Import : public xml::ParserDelegate {
   // run still without a route (-2) and never flagged, and the files in Inbox
   // but `keep` (a file handed to this launch).
   static void deleteUnfinishedImports(const std::optional<std::string>& keep);
-  // The file a user hands over that already lies in the Inbox is read where it
-  // stands, and neither clearing of the Inbox removes it, whatever name reaches
-  // it. An empty path forgets it.
+  // A file a user hands over that already lies in the Inbox is read where it
+  // stands, and no clearing of the Inbox by this process removes it, whatever
+  // name reaches it.
   static void spareInInbox(const std::string& path);
   // The Inbox's entry that is the file at `path` (the same file, not the same
   // name), or nothing.
