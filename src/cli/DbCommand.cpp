@@ -165,7 +165,8 @@ int upgradeBesideTheHome(const std::string& file, const std::string& target) {
   removeDatabaseFile(copy);
   ns::Error error;
   if (!ns::FileManager::defaultManager().copyItemAtPath_toPath(file, copy, &error)) {
-    std::fprintf(stderr, "kelvo db: cannot copy %s: %s\n", file.c_str(), error.localizedDescription.c_str());
+    std::fprintf(stderr, "kelvo db: cannot copy %s into the home: %s\n", file.c_str(),
+                 error.localizedDescription.c_str());
     removeDatabaseFile(copy);
     return 1;
   }

@@ -154,9 +154,16 @@ bool handOverImport(kelvo::KelvoAppDelegate* d, const std::string& what, std::st
     }
     d->application_handleOpenURL(&ui::Application::sharedApplication(), *url);
   } else {
-    std::string copy = copyIntoInbox(what, error);
-    if (copy.empty()) return false;
-    d->application_handleOpenURL(&ui::Application::sharedApplication(), ns::URL::fileURLWithPath(copy));
+    // A file already in the Inbox is read where it stands: copying it there would first clear it away.
+    kelvo::Import::spareInInbox(what);
+    std::optional<std::string> inInbox = kelvo::Import::inboxEntryForFile(what);
+    if (std::string problem = ns::regularFileProblem(what, kelvo::kImportMaxFileBytes); inInbox && !problem.empty()) {
+      *error = problem;
+      return false;
+    }
+    std::string file = inInbox ? *inInbox : copyIntoInbox(what, error);
+    if (file.empty()) return false;
+    d->application_handleOpenURL(&ui::Application::sharedApplication(), ns::URL::fileURLWithPath(file));
   }
   ns::RunLoop& loop = ns::RunLoop::main();
   loop.runUntilIdle();
@@ -196,6 +203,8 @@ int runImportCommand(const std::vector<std::string>& args) {
     return cli::refuse("import", "--confirm and --cancel answer the import two ways: give one of them");
 
   int status = 1;
+  // The launch clears the Inbox: a file given from there stays.
+  if (what.find("://") == std::string::npos) kelvo::Import::spareInInbox(what);
   kelvo::KelvoMainStart();
   kelvo::AppHost app;
   std::string error = app.launchForCommand();

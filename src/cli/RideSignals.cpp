@@ -32,6 +32,8 @@ std::atomic<bool> gHolding{false};
 std::atomic<int> gHeld{0};
 struct sigaction gBefore[sizeof kSignals / sizeof kSignals[0]];
 bool gInstalled[sizeof kSignals / sizeof kSignals[0]] = {};
+// The RideSignals alive: the first installs the handlers, the last puts the earlier actions back.
+int gDepth = 0;
 
 const char* nameOf(int signal) {
   switch (signal) {
@@ -92,6 +94,7 @@ extern "C" void onSignal(int signal) {
 
 RideSignals::RideSignals(const std::string& command) {
   prefix() = "kelvo " + command + ": ";
+  if (gDepth++ > 0) return;
   for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
     struct sigaction before {};
     if (::sigaction(kSignals[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
@@ -104,6 +107,7 @@ RideSignals::RideSignals(const std::string& command) {
 }
 
 RideSignals::~RideSignals() {
+  if (--gDepth > 0) return;
   for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
     if (gInstalled[i]) ::sigaction(kSignals[i], &gBefore[i], nullptr);
     gInstalled[i] = false;

@@ -10,9 +10,10 @@ namespace cli {
 
 class RideSignals {
  public:
-  // `command` is the command's name ("ride"); nothing is said until say().
+  // `command` is the command's name ("ride"); nothing is said until say(). One made while another lives
+  // shares its handlers, and the last say() of either is what is said.
   explicit RideSignals(const std::string& command);
-  // The signals' own actions again.
+  // The signals' own actions again, once the last of them goes.
   ~RideSignals();
   RideSignals(const RideSignals&) = delete;
   RideSignals& operator=(const RideSignals&) = delete;

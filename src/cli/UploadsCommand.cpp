@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
@@ -65,36 +67,7 @@ std::string between(const std::string& line, const std::string& before, const st
   return line.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
-// What became of a request, in words, from a log line the pass wrote of it; empty for a line that says
-// nothing of one. *failed is set for a request that was not sent.
-std::string outcome(const std::string& line, bool* failed) {
-  if (line.find("UploadFile httpAsyncConnectionDidFinish, success, ") != std::string::npos)
-    return "sent: " + between(line, "DidFinish, success, ", "");
-  if (line.find("UploadFile httpAsyncConnectionDidFinish, failed, ") != std::string::npos) {
-    *failed = true;
-    return "not sent: " + between(line, "DidFinish, failed, ", ", status=") + ": the server answered with status " +
-           between(line, ", status=", ",");
-  }
-  if (line.find("UploadFile httpAsyncConnection, didFailWithError, ") != std::string::npos) {
-    *failed = true;
-    std::string description = between(line, ", description=\"", "");
-    if (!description.empty() && description.back() == '"') description.pop_back();
-    return "not sent: " + between(line, "didFailWithError, ", ", code=") + ": " + description;
-  }
-  if (line.find("UploadFile initWithUploadFile, connection creation failed") != std::string::npos) {
-    *failed = true;
-    return "not sent: a request without a web address (" + between(line, "url=\"", "\"") +
-           "), which can never be sent, was dropped";
-  }
-  if (line.find(" has no body file, left queued") != std::string::npos) {
-    *failed = true;
-    return "not sent: " + between(line, "UploadFile initWithUploadFile, ", " has no body file") +
-           " has no body to send, and stays queued";
-  }
-  return "";
-}
-
-// The log lines the pass wrote about each request, said in words; the log keeps the details.
+// The log lines the pass wrote about each request, said in words, each once; the log keeps the details.
 class AnswerLines {
  public:
   AnswerLines() : path_(kelvo::applogPathname(1)) { offset_ = read().size(); }
@@ -111,8 +84,9 @@ class AnswerLines {
       if (end == std::string::npos) end = added.size();
       const std::string line = added.substr(start, end - start);
       start = end + 1;
+      if (line.find("UploadFile initWithUploadFile, ") != std::string::npos) triedOne_ = true;
       const std::string said = outcome(line, &failed);
-      if (said.empty()) continue;
+      if (said.empty() || !said_.insert(said).second) continue;
       if (line.find("The network policy refuses") != std::string::npos) refused_ = true;
       out(cli::terminalSafe(said));
     }
@@ -120,15 +94,69 @@ class AnswerLines {
   }
   // Whether a request was refused by the network policy.
   bool refused() const { return refused_; }
+  // Whether a pass has tried a request since the command began (read by print()).
+  bool triedOne() const { return triedOne_; }
 
  private:
   std::string read() const {
     std::ifstream in(path_, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
+
+  // What became of a request, in words, from a log line the pass wrote of it; empty for a line that says
+  // nothing of one. *failed is set for a request that was not sent.
+  std::string outcome(const std::string& line, bool* failed) {
+    // The server's answer comes on the line before the one that says the request failed.
+    if (line.find("UploadFile httpAsyncConnectionDidFinish, message: ") != std::string::npos) {
+      answer_ = between(line, "DidFinish, message: ", "");
+      return "";
+    }
+    if (line.find("UploadFile httpAsyncConnectionDidFinish, success, ") != std::string::npos) {
+      answer_.clear();
+      return "sent: " + between(line, "DidFinish, success, ", "");
+    }
+    if (line.find("UploadFile httpAsyncConnectionDidFinish, failed, ") != std::string::npos) {
+      *failed = true;
+      const std::string status = between(line, ", status=", ",");
+      std::string type = between(line, ", contentType=\"", "\", dataLength=");
+      const std::string answer = answer_;
+      answer_.clear();
+      std::string why;
+      if (status != "200") {
+        why = "the server answered with status " + status;
+      } else if (type.rfind("text/plain", 0) != 0) {
+        why = "the server's answer is not text/plain (" + (type.empty() ? "no content type" : "it is " + type) + ")";
+      } else {
+        why =
+            answer.empty() ? "the server's answer is empty, not OK" : "the server answered \"" + answer + "\", not OK";
+      }
+      return "not sent: " + between(line, "DidFinish, failed, ", ", status=") + ": " + why;
+    }
+    if (line.find("UploadFile httpAsyncConnection, didFailWithError, ") != std::string::npos) {
+      *failed = true;
+      std::string description = between(line, ", description=\"", "");
+      if (!description.empty() && description.back() == '"') description.pop_back();
+      return "not sent: " + between(line, "didFailWithError, ", ", code=") + ": " + description;
+    }
+    if (line.find("UploadFile initWithUploadFile, connection creation failed") != std::string::npos) {
+      *failed = true;
+      return "not sent: a request without a web address (" + between(line, "url=\"", "\"") +
+             "), which can never be sent, was dropped";
+    }
+    if (line.find(" has no body file, left queued") != std::string::npos) {
+      *failed = true;
+      return "not sent: " + between(line, "UploadFile initWithUploadFile, ", " has no body file") +
+             " has no body to send, and stays queued";
+    }
+    return "";
+  }
+
   std::string path_;
   std::size_t offset_ = 0;
   bool refused_ = false;
+  bool triedOne_ = false;
+  std::string answer_;
+  std::set<std::string> said_;
 };
 
 ui::AlertView* resultAlert() {
@@ -160,8 +188,10 @@ int send() {
                    kelvo::GetAppName()));
     status = 1;
   } else {
-    // The launch starts a pass of its own; this one starts only when that has not.
-    kelvo::UploadFile::uploadFiles();
+    // The launch starts a pass of its own (on the fake clock it has run by now): a second one would try again
+    // what that one tried.
+    if (answers.print()) status = 1;
+    if (!answers.triedOne()) kelvo::UploadFile::uploadFiles();
     for (;;) {
       bool ended = loop.runUntil([] { return resultAlert() || !kelvo::UploadFile::passInProgress(); }, kPassWait);
       if (answers.print()) status = 1;
@@ -181,11 +211,20 @@ int send() {
   }
   if (answers.refused())
     out("note: kelvo reaches loopback hosts only; run it with --network all to send to the hosts the requests name");
-  std::vector<std::string> left = queuedRequests();
-  out(left.empty() ? "queue empty" : ns::format("left queued: %ld", static_cast<long>(left.size())));
-  for (const std::string& name : left) out("  " + name);
-
+  // The application queues its own requests as it ends (its usage statistics): the summary is of the queue
+  // the command leaves.
+  std::map<std::string, kelvo::UploadFile::Keys> before;
+  for (const std::string& name : queuedRequests()) before[name] = kelvo::UploadFile::loadUploadFile(name);
   host.release();
+  const std::vector<std::string> left = queuedRequests();
+  out(left.empty() ? "queue empty" : ns::format("left queued: %ld", static_cast<long>(left.size())));
+  for (const std::string& name : left) {
+    kelvo::UploadFile::Keys keys = kelvo::UploadFile::loadUploadFile(name);
+    const std::string input = keys["Input"];
+    const bool queuedAtEnd = !before.contains(name) || before[name] != keys;
+    out(cli::terminalSafe("  " + name + (input.empty() ? "" : ": " + input) +
+                          (queuedAtEnd ? " (queued as the application ended)" : "")));
+  }
   return status;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/HomeFiles.h"
+#include "ns/PausePoints.h"
 #include "ns/Thread.h"
 #include "platform/Environment.h"
 #include "storage/SQLStatement.h"
@@ -42,6 +44,7 @@
 #include "cli/MessagesCommand.h"
 #include "cli/RenderCommand.h"
 #include "cli/RideCommand.h"
+#include "cli/RideSignals.h"
 #include "cli/RoutesCommand.h"
 #include "cli/RunsCommand.h"
 #include "cli/ScriptCommand.h"
@@ -219,6 +222,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (cli::asksForHelp(args)) return help(command);
+  // A ride ended from its very start says so too: before the track is read or the home taken, nothing is stored.
+  std::optional<cli::RideSignals> rideSignals;
+  if (command == "ride" || command == "replay" || command == "demo") {
+    rideSignals.emplace(command);
+    rideSignals->say("the ride was ended by %s and not stored");
+  }
+  ns::PausePoints::reach("command-start");
 
   kelvo::installUncaughtExceptionHandler();
   if (!cli::setUpPlatform(opt)) return 2;

@@ -15,6 +15,7 @@
 #include "foundation/ui/ActivityIndicatorAlertView.h"
 #include "foundation/ui/ScreenHelpers.h"
 #include "ns/Clock.h"
+#include "ns/FileIdentity.h"
 #include "ns/FileManager.h"
 #include "ns/NotificationCenter.h"
 #include "ns/RegularFile.h"
@@ -37,6 +38,32 @@
 namespace kelvo {
 
 namespace {
+
+std::string inboxDirectory() { return ns::FileManager::documentsDirectory() + "/Inbox"; }
+
+std::vector<ns::FileIdentity>& sparedInInbox() {
+  static std::vector<ns::FileIdentity> spared;
+  return spared;
+}
+
+bool spared(const std::string& path) {
+  const std::optional<ns::FileIdentity> file = ns::fileIdentityAtPath(path);
+  return file && std::find(sparedInInbox().begin(), sparedInInbox().end(), *file) != sparedInInbox().end();
+}
+
+// Every entry of the Inbox goes but `keep` and the file a user handed over from there.
+void clearInbox(const std::optional<std::string>& keep) {
+  const std::string inbox = inboxDirectory();
+  auto& fm = ns::FileManager::defaultManager();
+  ns::Error error;
+  std::vector<std::string> entries = fm.contentsOfDirectoryAtPath(inbox, &error);
+  if (error.code != 0) return;
+  for (const std::string& entry : entries) {
+    const std::string path = inbox + "/" + entry;
+    if ((keep && *keep == path) || spared(path)) continue;
+    fm.removeItemAtPath(path);
+  }
+}
 
 std::unique_ptr<ImportGlobals> gImportGlobals;
 
@@ -313,15 +340,7 @@ void Import::deleteUnfinishedImports(const std::optional<std::string>& keep) {
     applog("Import deleteUnfinishedImports", "run %d was left by an import that did not finish", runID);
     Run::deleteRun(runID);
   }
-  const std::string inbox = ns::FileManager::documentsDirectory() + "/Inbox";
-  auto& fm = ns::FileManager::defaultManager();
-  ns::Error error;
-  std::vector<std::string> entries = fm.contentsOfDirectoryAtPath(inbox, &error);
-  if (error.code != 0) return;
-  for (const std::string& entry : entries) {
-    const std::string path = inbox + "/" + entry;
-    if (!keep || *keep != path) fm.removeItemAtPath(path);
-  }
+  clearInbox(keep);
 }
 
 std::int32_t Import::count() {
@@ -330,13 +349,19 @@ std::int32_t Import::count() {
   return stmt.columnInt();
 }
 
-void Import::cleanInbox() {
-  const std::string inbox = ns::FileManager::documentsDirectory() + "/Inbox";
-  auto& fm = ns::FileManager::defaultManager();
-  ns::Error error;
-  std::vector<std::string> entries = fm.contentsOfDirectoryAtPath(inbox, &error);
-  if (error.code != 0) return;
-  for (const std::string& entry : entries) fm.removeItemAtPath(inbox + "/" + entry);
+void Import::cleanInbox() { clearInbox(std::nullopt); }
+
+void Import::spareInInbox(const std::string& path) {
+  if (const std::optional<ns::FileIdentity> file = ns::fileIdentityAtPath(path)) sparedInInbox().push_back(*file);
+}
+
+std::optional<std::string> Import::inboxEntryForFile(const std::string& path) {
+  const std::optional<ns::FileIdentity> file = ns::fileIdentityAtPath(path);
+  if (!file) return std::nullopt;
+  const std::string inbox = inboxDirectory();
+  for (const std::string& entry : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(inbox))
+    if (ns::fileIdentityAtPath(inbox + "/" + entry) == file) return inbox + "/" + entry;
+  return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------------------------

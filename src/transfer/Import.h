@@ -149,6 +149,13 @@ class Import : public xml::ParserDelegate {
   // run still without a route (-2) and never flagged, and the files in Inbox
   // but `keep` (a file handed to this launch).
   static void deleteUnfinishedImports(const std::optional<std::string>& keep);
+  // A file a user hands over that already lies in the Inbox is read where it
+  // stands, and no clearing of the Inbox by this process removes it, whatever
+  // name reaches it.
+  static void spareInInbox(const std::string& path);
+  // The Inbox's entry that is the file at `path` (the same file, not the same
+  // name), or nothing.
+  static std::optional<std::string> inboxEntryForFile(const std::string& path);
   // The competitor the last import was filed under (kelvo row), -1 for none.
   static std::int32_t getLastImportCompetitorID();
   static void setLastImportCompetitorID(std::int32_t competitorID);

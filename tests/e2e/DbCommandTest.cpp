@@ -2,6 +2,7 @@
 // replaces a database that is already there.
 #include <signal.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -275,6 +276,49 @@ TEST_F(DbCommandTest, TheQueuedUploadsAreRewrittenOnlyByAnUpgradeThatSucceeds) {
   r = runKelvo("--home " + home_ + " db upgrade " + good);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(readAll(request), "Params: email-addr=a%20b@c.invalid&first-name=Ann\n")) << readAll(request);
+}
+
+// A copy into the home that fails for want of room names the copy, the write that failed, not the file
+// given, and leaves nothing in the home: a file size limit, then a full file system of the home's own.
+TEST_F(DbCommandTest, ACopyThatFailsInTheHomeNamesTheCopy) {
+  const std::string file = home_ + "/large.db";
+  ASSERT_TRUE(kelvo::test::writeVersion1Database(file));
+  sqlExec(file, "CREATE TABLE pad(b BLOB); INSERT INTO pad VALUES (zeroblob(3000000))");
+  const std::string kelvoExe = KELVO_EXE;
+  struct Case {
+    const char* name;
+    std::string home;
+    std::string command;  // a shell line that echoes kelvo's status; its own status 77: cannot be made here
+    const char* why;
+  };
+  const std::string limited = home_ + "/limited", small = home_ + "/small";
+  std::filesystem::create_directories(small);
+  const Case cases[] = {
+      {"file size limit", limited,
+       "trap '' XFSZ; /usr/bin/prlimit --fsize=1000000 " + kelvoExe + " --home " + limited + " db upgrade " + file +
+           "; echo [status $?]",
+       "File too large"},
+      {"full file system", small,
+       "/usr/bin/unshare -Urm /bin/sh -c 'mount -t tmpfs -o size=1m tmpfs " + small + " || exit 77; " + kelvoExe +
+           " --home " + small + " db upgrade " + file + "; echo [status $?]; ls " + small + "/Documents'",
+       "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = runShell("exec 2>&1; " + c.command);
+    if (r.status == 77) {
+      std::printf("skipped: %s cannot be made here\n", c.name);
+      continue;
+    }
+    EXPECT_TRUE(has(r.out, "[status 1]")) << r.out;
+    const std::string said =
+        "kelvo db: cannot copy " + file + " into the home: " + c.why + ": " + c.home + "/Documents/Kelvo.db.upgrade-";
+    EXPECT_TRUE(has(r.out, said)) << r.out;
+    EXPECT_FALSE(has(r.out, ": " + file + "\n")) << r.out;
+    // The home's files: listed from inside the namespace of a file system of its own.
+    for (const std::string& line : lines(r.out)) EXPECT_NE(line.rfind("Kelvo.db", 0), 0u) << r.out;
+    EXPECT_EQ(databaseFiles(c.home), std::set<std::string>{});
+  }
 }
 
 }  // namespace

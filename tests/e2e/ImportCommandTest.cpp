@@ -303,6 +303,49 @@ TEST_F(ImportCommandTest, CancelAndHostileFilesLeaveNoRun) {
   EXPECT_EQ(listing, "");
 }
 
+// A file the user put in the home's Inbox is read where it stands and stays there, whatever path names it;
+// imported, cancelled or refused, the file is as it was.
+TEST_F(ImportCommandTest, AFileInTheInboxIsReadWhereItStandsAndKept) {
+  const std::string inbox = dir_.path() + "/Documents/Inbox";
+  const std::string good = readAll(kImports + "two-segments.gpx");
+  const std::string bad = readAll(kImports + "truncated.gpx");
+  struct Case {
+    const char* name;
+    std::string given;  // the path given to import, from the scratch folder
+    const std::string* bytes;
+    const char* answer;
+    int status;
+    int runs;
+  };
+  const Case cases[] = {
+      {"absolute path", inbox + "/mine.gpx", &good, " --confirm", 0, 1},
+      {"relative path", "Documents/Inbox/mine.gpx", &good, " --confirm", 0, 1},
+      {"symbolic link outside", dir_.path() + "/link.gpx", &good, " --confirm", 0, 1},
+      {"second name outside", dir_.path() + "/second.gpx", &good, " --confirm", 0, 1},
+      {"second name of the same name", dir_.path() + "/other/mine.gpx", &good, " --confirm", 0, 1},
+      {"cancelled", inbox + "/mine.gpx", &good, " --cancel", 0, 0},
+      {"refused", inbox + "/mine.gpx", &bad, " --confirm", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_.path());
+    ASSERT_EQ(kelvo("db info").status, 0);
+    std::filesystem::create_directories(inbox);
+    std::filesystem::create_directories(dir_.path() + "/other");
+    std::ofstream(inbox + "/mine.gpx", std::ios::binary) << *c.bytes;
+    std::filesystem::create_symlink(inbox + "/mine.gpx", dir_.path() + "/link.gpx");
+    std::filesystem::create_hard_link(inbox + "/mine.gpx", dir_.path() + "/second.gpx");
+    std::filesystem::create_hard_link(inbox + "/mine.gpx", dir_.path() + "/other/mine.gpx");
+    const Result r = shell("cd " + dir_.path() + " && " + KELVO_EXE + " --home . --now 2011-05-01T08:00:00Z import " +
+                           c.given + c.answer);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_FALSE(has(r.out, "No such file")) << r.out;
+    EXPECT_EQ(readAll(inbox + "/mine.gpx"), *c.bytes) << "the file the import read is gone or changed";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM run"), c.runs);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=1"), 0);
+  }
+}
+
 // A KML path written with blanks beside its commas, or several tuples to a line, imports the positions
 // gpsbabel reads from the same path written strictly (one "lon,lat,alt" a line; gpsbabel itself takes no
 // blanks in a tuple), and the distance gpxpy measures along it.

@@ -104,6 +104,35 @@ TEST_F(RideEndedTest, ASignalBeforeTheCommitSaysTheRideWasNotStored) {
   EXPECT_EQ(sqlInt(db_, "SELECT COUNT(*) FROM run", SQLITE_OPEN_READWRITE), 1);
 }
 
+// Ended from its very start, before the track is read or the home is taken, a ride says so too, whatever
+// ends it.
+TEST_F(RideEndedTest, ASignalFromTheVeryStartSaysTheRideWasNotStored) {
+  struct Case {
+    std::vector<std::string> args;
+    int signal;
+    const char* said;
+  };
+  const Case cases[] = {
+      {rideArgs(), SIGINT, "kelvo ride: the ride was ended by SIGINT and not stored\n"},
+      {rideArgs(), SIGTERM, "kelvo ride: the ride was ended by SIGTERM and not stored\n"},
+      {rideArgs(), SIGHUP, "kelvo ride: the ride was ended by SIGHUP and not stored\n"},
+      {rideArgs(), SIGPIPE, "kelvo ride: the ride was ended by SIGPIPE and not stored\n"},
+      {rideArgs({"--real-time"}), SIGTERM, "kelvo ride: the ride was ended by SIGTERM and not stored\n"},
+      {{"--home", home_, "replay", "--run", "1"},
+       SIGTERM,
+       "kelvo replay: the ride was ended by SIGTERM and not stored\n"},
+      {{"--home", home_, "replay", "--run", "1"},
+       SIGINT,
+       "kelvo replay: the ride was ended by SIGINT and not stored\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    ASSERT_TRUE(endKelvoPausedAt(c.args, "command-start", c.signal, out_)) << readAll(out_);
+    EXPECT_EQ(count(readAll(out_), c.said), 1u) << readAll(out_);
+  }
+  EXPECT_FALSE(fs::exists(db_));
+}
+
 // On the real clock a ride is saved as it goes: ended by a signal, what it saved stays as a stopped ride, as
 // the command says, and the next ride finishes it first.
 TEST_F(RideEndedTest, ASignalDuringARealTimeRideSaysWhatIsKept) {

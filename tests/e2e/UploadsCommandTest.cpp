@@ -109,7 +109,8 @@ TEST_F(UploadsCommandTest, SendDeliversTheQueueWholeAfterAKill) {
   EXPECT_TRUE(has(sent.out, "sent: ")) << sent.out;
   EXPECT_FALSE(has(sent.out, "httpAsyncConnection")) << "the log keeps the internal names\n" << sent.out;
   EXPECT_TRUE(has(sent.out, "alert: Upload Database: The upload succeeded.")) << sent.out;
-  EXPECT_TRUE(has(sent.out, "queue empty")) << sent.out;
+  // Only what the application queued as it ended is left: its usage statistics.
+  EXPECT_TRUE(has(sent.out, "left queued: 1\n  1.upload2: stats (queued as the application ended)\n")) << sent.out;
   EXPECT_TRUE(fake->refused().empty()) << fake->refused().front();
   auto rides = uploadsOf("ride.gpx");
   ASSERT_EQ(rides.size(), 2u);  // the held one, then the one that went through
@@ -137,6 +138,101 @@ TEST_F(UploadsCommandTest, FailedAnswersArePrintedAndKept) {
   EXPECT_TRUE(queued("note.txt"));
 
   EXPECT_EQ(runKelvo(globals + " uploads bogus").status, 2);
+}
+
+// The requests `kelvo uploads` lists, by their names; "queue empty" gives none.
+std::vector<std::string> listedRequests(const std::string& listing) {
+  std::vector<std::string> names;
+  for (const std::string& line : lines(listing))
+    if (!line.empty() && line[0] != ' ' && has(line, ".upload2")) names.push_back(line.substr(0, line.find(' ')));
+  return names;
+}
+
+// The requests the summary of `kelvo uploads send` says are left.
+std::vector<std::string> summarisedRequests(const std::string& out) {
+  std::vector<std::string> names;
+  const std::size_t at = out.find("left queued: ");
+  if (at == std::string::npos) return names;
+  for (const std::string& line : lines(out.substr(at)))
+    if (line.rfind("  ", 0) == 0) names.push_back(line.substr(2, line.find(':') - 2));
+  return names;
+}
+
+// Each request's fate is said once, with its real reason, and the summary is the queue the command leaves:
+// what `kelvo uploads` lists right after, the statistics queued as the application ended included.
+TEST_F(UploadsCommandTest, TheSummaryIsTheQueueLeftAndEachFateIsSaidOnce) {
+  struct Case {
+    const char* name;
+    HttpTestServer::Fault fault;
+    bool noServer;
+    int requests;  // queued data files, note1.txt, note2.txt
+    int status;
+    std::vector<std::string> said;
+    std::vector<std::string> kept;  // the data files still queued afterwards
+  };
+  const Case cases[] = {
+      {"accepted", {}, false, 1, 0, {"sent: "}, {}},
+      {"refused by status",
+       {.status = 500},
+       false,
+       1,
+       1,
+       {"not sent: note1.txt: the server answered with status 500\n"},
+       {"note1.txt"}},
+      {"refused by content type",
+       {.contentType = "text/html", .body = "OK"},
+       false,
+       1,
+       1,
+       {"not sent: note1.txt: the server's answer is not text/plain (it is text/html)\n"},
+       {"note1.txt"}},
+      {"refused by its answer",
+       {.contentType = "text/plain", .body = "NO ROOM"},
+       false,
+       1,
+       1,
+       {"not sent: note1.txt: the server answered \"NO ROOM\", not OK\n"},
+       {"note1.txt"}},
+      {"no server", {}, true, 1, 1, {"not sent: note1.txt: Could not connect to the server.\n"}, {"note1.txt"}},
+      {"two queued, one refused",
+       {.status = 503, .times = 1},
+       false,
+       2,
+       1,
+       {"not sent: note1.txt: the server answered with status 503\n", "sent: "},
+       {"note1.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(home);
+    const std::string target = c.noServer ? "http://127.0.0.1:9" : server;
+    const std::string args =
+        "--home " + home + " --now 2011-05-01T08:00:00Z --host-override device-request=" + target + " ";
+    ASSERT_EQ(runKelvo(args + "db info").status, 0);
+    fake->server().setFault("/upload-3/", c.fault);
+    for (int i = 1; i <= c.requests; ++i) {
+      const std::string note = "note" + std::to_string(i) + ".txt";
+      write(note, "hello");
+      write(std::to_string(i) + ".upload2", "URL: " + target +
+                                                "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\n"
+                                                "Input: " +
+                                                note + "\nOutput: " + note + "\nRemove-Input: yes\n");
+    }
+    const Result sent = runKelvo(args + "uploads send", Stderr::Drop);
+    EXPECT_EQ(sent.status, c.status) << sent.out;
+    for (const std::string& line : c.said) EXPECT_TRUE(has(sent.out, line)) << line << "\n" << sent.out;
+    EXPECT_EQ(count(sent.out, "sent: "), static_cast<std::size_t>(c.requests)) << sent.out;
+    EXPECT_FALSE(has(sent.out, "status 200")) << sent.out;
+    for (int i = 1; i <= c.requests; ++i) {
+      const std::string note = "note" + std::to_string(i) + ".txt";
+      const bool kept = std::find(c.kept.begin(), c.kept.end(), note) != c.kept.end();
+      EXPECT_EQ(queued(note), kept) << note;
+    }
+    const Result listed = runKelvo(args + "uploads", Stderr::Drop);
+    EXPECT_EQ(summarisedRequests(sent.out), listedRequests(listed.out)) << sent.out << "\n" << listed.out;
+    EXPECT_EQ(has(sent.out, "queue empty"), has(listed.out, "queue empty")) << sent.out << "\n" << listed.out;
+    fake->server().clearFault("/upload-3/");
+  }
 }
 
 // --offline lasts its one command: the next pass without it sends, and the stored setting stays off.

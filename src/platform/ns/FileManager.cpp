@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "Environment.h"
 #include "ns/Clock.h"
@@ -68,6 +69,52 @@ void fill(ns::Error* error, int code, const std::string& what, const std::string
   error->code = code;
   error->domain = kFileErrorDomain;
   error->localizedDescription = what + ": " + path;
+}
+
+// Copies the regular file `from` to the new file `to`, with its mode; on failure *failed is the path whose read
+// or write failed.
+std::error_code copyRegularFile(const std::string& from, const std::string& to, std::string* failed) {
+  const auto lastError = [] { return std::error_code(errno, std::system_category()); };
+  *failed = from;
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return lastError();
+  struct stat st {};
+  if (::fstat(in, &st) != 0) {
+    const std::error_code ec = lastError();
+    ::close(in);
+    return ec;
+  }
+  *failed = to;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  if (out < 0) {
+    const std::error_code ec = lastError();
+    ::close(in);
+    return ec;
+  }
+  std::error_code ec;
+  std::vector<char> buffer(1 << 16);
+  while (!ec) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ec = lastError();
+      *failed = from;
+      break;
+    }
+    if (got == 0) break;
+    for (ssize_t put = 0; put < got && !ec;) {
+      const ssize_t n = ::write(out, buffer.data() + put, static_cast<std::size_t>(got - put));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0)
+        ec = n < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
+      else
+        put += n;
+    }
+  }
+  if (!ec && ::fchmod(out, st.st_mode & 07777) != 0) ec = lastError();
+  if (::close(out) != 0 && !ec) ec = lastError();
+  ::close(in);
+  return ec;
 }
 
 int codeFor(const std::error_code& ec) {
@@ -398,10 +445,17 @@ bool FileManager::copyItemAtPath_toPath(const std::string& from, const std::stri
       return false;
     }
   }
-  fs::copy(from, to, fs::copy_options::recursive, ec);
+  // A file is copied here, so that a failure names the side that failed: the library's copy gives one error for
+  // both (a full disk at the copy's end reads as an I/O error of the source).
+  const bool regular = fs::is_regular_file(from, ec);
+  std::string failed = to;
+  if (regular)
+    ec = copyRegularFile(from, to, &failed);
+  else
+    fs::copy(from, to, fs::copy_options::recursive, ec);
   if (ec) {
     Log("FileManager: cannot copy %@ to %@: %@", from, to, ec.message());
-    fill(error, codeFor(ec), ec.message(), from);
+    fill(error, codeFor(ec), ec.message(), failed);
     // Nothing was at `to` before: what the failed copy wrote there (a part of the file) goes.
     std::error_code ignored;
     if (ec != std::errc::file_exists) fs::remove_all(to, ignored);
