@@ -100,8 +100,7 @@ std::string clash(const Given& output, const std::vector<Given>& others, const s
   }
   for (const Given& other : others)
     if (same(output.id, other.id))
-      return named(other.file) + " and " + named(output.file) +
-             " are the same file: give each output its own";
+      return named(other.file) + " and " + named(output.file) + " are the same file: give each output its own";
   for (const Given& input : inputs)
     if (same(output.id, input.id))
       return named(output.file) + " is " + named(input.file) + ", which the command reads: write it somewhere else";
@@ -119,7 +118,8 @@ int refuseClashingFiles(const std::string& command, const std::vector<NamedFile>
   for (const NamedFile& output : outputs) {
     if (output.path.empty()) continue;
     const Given given{output, identify(output.path)};
-    if (const std::string problem = clash(given, gOutputs, gInputs); !problem.empty()) return refuse(command, problem + "; nothing was done");
+    if (const std::string problem = clash(given, gOutputs, gInputs); !problem.empty())
+      return refuse(command, problem + "; nothing was done");
     gOutputs.push_back(given);
   }
   return 0;
