@@ -114,7 +114,8 @@ bool prepareHome(const std::string& home) {
            o.edition = "Pedaltrace";
            o.home = home;
            if (!cli::setUpPlatform(o)) return -1.0;
-           return runLaunchCommand({}) == 0 ? 0.0 : -1.0;
+           cli::openHome(o);
+           return cli::runParsed(parseLaunchCommand({})) == 0 ? 0.0 : -1.0;
          }) == 0.0;
 }
 
@@ -130,7 +131,8 @@ double rideOnce(const std::string& track, const std::string& home, const std::st
     o.home = home;
     const auto begin = Clock::now();
     if (!cli::setUpPlatform(o)) return -1.0;
-    const int status = runRideCommand("ride", {"--gpx", track, "--every", "5m"});
+    cli::openHome(o);
+    const int status = cli::runParsed(parseRideCommand("ride", {"--gpx", track, "--every", "5m"}));
     return status == 0 ? seconds(begin) : -1.0;
   });
 }

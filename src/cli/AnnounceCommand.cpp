@@ -31,6 +31,8 @@ std::string joined(const std::vector<std::string>& names) {
   return line;
 }
 
+int announceRun(std::optional<std::int32_t> runID, const std::string& what, std::string out);
+
 }  // namespace
 
 void printAnnouncementsAsTheyPlay(std::function<std::string()> prefix) {
@@ -44,7 +46,7 @@ void printAnnouncementsAsTheyPlay(std::function<std::string()> prefix) {
   });
 }
 
-int runAnnounceCommand(const std::vector<std::string>& args) {
+cli::ParsedCommand parseAnnounceCommand(const std::vector<std::string>& args) {
   std::optional<std::int32_t> runID;
   std::string what;
   std::string out;
@@ -65,7 +67,12 @@ int runAnnounceCommand(const std::vector<std::string>& args) {
       out = *v;
     }
   }
+  return cli::ParsedCommand([=] { return announceRun(runID, what, out); }, {{"--out", out}});
+}
 
+namespace {
+
+int announceRun(std::optional<std::int32_t> runID, const std::string& what, std::string out) {
   // The file: --out, else the global --audio-out, else one in the home's temporary folder.
   std::shared_ptr<audio::WavFileSink> sink = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current());
   const std::shared_ptr<audio::AudioSink> before = audio::AudioSink::current();
@@ -147,3 +154,5 @@ int runAnnounceCommand(const std::vector<std::string>& args) {
   }
   return status;
 }
+
+}  // namespace

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-int runAnnounceCommand(const std::vector<std::string>& args);
+#include "cli/Command.h"
+
+cli::ParsedCommand parseAnnounceCommand(const std::vector<std::string>& args);
 
 // From now on, each list the player starts is printed as one line
 // "said at PREFIX: intro space ..." (clip names, texts in quotation marks);

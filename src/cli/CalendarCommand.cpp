@@ -90,9 +90,11 @@ void printSpan(int span) {
   }
 }
 
+int showCalendar(int year, int month, int span);
+
 }  // namespace
 
-int runCalendarCommand(const std::vector<std::string>& args) {
+cli::ParsedCommand parseCalendarCommand(const std::vector<std::string>& args) {
   int year = 0, month = 0, span = 0;
   bool haveMonth = false;
   static const std::map<std::string, int> kSpans = {{"days", 1}, {"weeks", 2}, {"months", 3}, {"years", 4}, {"all", 5}};
@@ -116,7 +118,12 @@ int runCalendarCommand(const std::vector<std::string>& args) {
     }
   }
   if (!haveMonth) return cli::wrongArgument("calendar", kMonth, std::nullopt);
+  return cli::ParsedCommand([=] { return showCalendar(year, month, span); });
+}
 
+namespace {
+
+int showCalendar(int year, int month, int span) {
   kelvo::KelvoMainStart();
   kelvo::AppHost app;
   std::string error = app.launchForCommand();
@@ -133,3 +140,5 @@ int runCalendarCommand(const std::vector<std::string>& args) {
   }
   return 0;
 }
+
+}  // namespace

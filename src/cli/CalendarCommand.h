@@ -7,5 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 // 0 on success, 1 when the launch failed, 2 on a usage error.
-int runCalendarCommand(const std::vector<std::string>& args);
+cli::ParsedCommand parseCalendarCommand(const std::vector<std::string>& args);

@@ -102,7 +102,8 @@ bool setUpPlatform(const Options& o) {
   const std::string home = o.home.empty() ? ns::FileManager::homeDirectory() : o.home;
   std::error_code cwdError;
   const std::filesystem::path whole = std::filesystem::absolute(home, cwdError);
-  ns::FileManager::setupHome(cwdError ? home : normalHome(whole).string(), kelvo::kSQLDatabaseFileName);
+  // Only named here: the folders are made by openHome, once every argument is taken.
+  env.home = cwdError ? home : normalHome(whole).string();
 
   if (o.realTime) {
     ns::Clock::setReal();
@@ -141,24 +142,32 @@ bool setUpPlatform(const Options& o) {
     }
     env.calendars.push_back({spec.substr(0, type), typeText[0] - '0', mode == "rw"});
   }
-  if (!o.audioOut.empty()) {
-    std::string error;
-    auto sink = audio::WavFileSink::create(o.audioOut, &error);
-    if (!sink) {
-      std::fprintf(stderr, "kelvo: --audio-out: %s\n", error.c_str());
-      return false;
-    }
-    audio::AudioSink::setCurrent(sink);
-  }
   kelvo::gAppOffline = o.offline;
   kelvo::AppHost::setOfflineRequested(o.offline);
+  return true;
+}
+
+bool startRecording(const Options& o) {
+  if (o.audioOut.empty()) return true;
+  std::string error;
+  auto sink = audio::WavFileSink::create(o.audioOut, &error);
+  if (!sink) {
+    // A file that cannot be written there, as announce --out says it.
+    std::fprintf(stderr, "kelvo: --audio-out: %s\n", error.c_str());
+    return false;
+  }
+  audio::AudioSink::setCurrent(sink);
+  return true;
+}
+
+void openHome(const Options& o) {
+  ns::FileManager::setupHome(platform::Environment::current().home, kelvo::kSQLDatabaseFileName);
   kelvo::applogInit();
   kelvo::applogSetEchoToStderr(o.verbose);
   // What the application notes for itself (the requests it makes on its own that the network policy
   // refuses, the screens' diagnostics) belongs in its log: the terminal is for what the user asked.
   // --verbose copies the log to stderr.
   kelvo::applogTakeConsoleLog();
-  return true;
 }
 
 bool lockHome(std::shared_ptr<void>* hold) {
@@ -231,15 +240,17 @@ std::string fullDiskNote() {
          "read as it is";
 }
 
-int runVersionCommand(const Options&, const std::vector<std::string>& args) {
+ParsedCommand parseVersionCommand(const Options&, const std::vector<std::string>& args) {
   if (!args.empty()) return unexpected("version", args[0]);
-  std::printf(
-      "%s\n",
-      ns::format("%@ %@ (app kind %d)", kelvo::GetAppName(), kelvo::GetAppVersion(), kelvo::GetAppKind()).c_str());
-  return 0;
+  return ParsedCommand([] {
+    std::printf(
+        "%s\n",
+        ns::format("%@ %@ (app kind %d)", kelvo::GetAppName(), kelvo::GetAppVersion(), kelvo::GetAppKind()).c_str());
+    return 0;
+  });
 }
 
-int runLogCommand(const Options&, const std::vector<std::string>& args) {
+ParsedCommand parseLogCommand(const Options&, const std::vector<std::string>& args) {
   long long n = 100;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] != "-n") return unexpected("log", args[i]);
@@ -248,8 +259,10 @@ int runLogCommand(const Options&, const std::vector<std::string>& args) {
     if (!count) return wrongValue("log", "-n", "a number of lines (a whole number from 0)", v);
     n = *count;
   }
-  std::fputs(kelvo::applogText(static_cast<std::uint32_t>(n)).c_str(), stdout);
-  return 0;
+  return ParsedCommand([n] {
+    std::fputs(kelvo::applogText(static_cast<std::uint32_t>(n)).c_str(), stdout);
+    return 0;
+  });
 }
 
 }  // namespace cli

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 namespace cli {
 
 struct Options {
@@ -29,8 +31,14 @@ struct Options {
   std::vector<std::string> calendars;
 };
 
-// Maps the options onto the platform: home, edition, locale, zone, clock. False on a bad value.
+// Maps the options onto the platform: home, edition, locale, zone, clock, network, calendars. False, said on
+// stderr, on a bad value. Nothing is made on disk: the home's paths are known, the home is not made.
 bool setUpPlatform(const Options& options);
+// The --audio-out recording, begun once every argument was taken: false, said on stderr, when its file cannot be
+// written there (a missing folder, a folder).
+bool startRecording(const Options& options);
+// Makes the home's folders and opens its log, once the command is known to run.
+void openHome(const Options& options);
 
 // Takes the home for this process: one process writes a home at a time. False,
 // with the reason on stderr, when another process holds it or it cannot be
@@ -61,7 +69,7 @@ int noSuchRecord(const std::string& command, const char* kind, long id);
 // where `allOwn` is allowed, -1 (all own runs).
 bool routeChoiceExists(std::int32_t routeID, bool allOwn = false);
 
-int runVersionCommand(const Options& options, const std::vector<std::string>& args);
-int runLogCommand(const Options& options, const std::vector<std::string>& args);
+ParsedCommand parseVersionCommand(const Options& options, const std::vector<std::string>& args);
+ParsedCommand parseLogCommand(const Options& options, const std::vector<std::string>& args);
 
 }  // namespace cli

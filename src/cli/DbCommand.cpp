@@ -223,21 +223,32 @@ void removeEndedDatabaseCopies() {
   }
 }
 
-int runDbCommand(const std::vector<std::string>& args) {
+namespace {
+int upgradeIntoTheHome(const std::string& file);
+}  // namespace
+
+cli::ParsedCommand parseDbCommand(const std::vector<std::string>& args) {
   const std::optional<std::string> what = cli::argumentAt(args, 0);
   if (what != "info" && what != "vacuum" && what != "upgrade")
     return cli::wrongArgument("db", "info, upgrade FILE or vacuum", what);
   const std::size_t count = *what == "upgrade" ? 2 : 1;
   if (args.size() > count) return cli::unexpected("db", args[count]);
-  if (args.size() < count) return cli::refuse("db", "upgrade needs the database FILE to upgrade into the home");
-  if (*what == "info") return withDatabase(info);
-  if (*what == "vacuum") return withDatabase(vacuum);
+  if (args.size() < count || (count == 2 && args[1].empty()))
+    return cli::refuse("db", "upgrade needs the database FILE to upgrade into the home");
+  if (*what == "info") return cli::ParsedCommand([] { return withDatabase(info); });
+  if (*what == "vacuum") return cli::ParsedCommand([] { return withDatabase(vacuum); });
+  const std::string file = args[1];
+  return cli::ParsedCommand([file] { return upgradeIntoTheHome(file); }, {}, {{"the database FILE", file}});
+}
+
+namespace {
+
+int upgradeIntoTheHome(const std::string& file) {
   {
     // The file becomes the home's database; a database already there is never replaced.
     // Nothing reaches the home before the file is known to be sound, and a failed
     // upgrade takes it out again: the home is left as it was.
     std::error_code ec;
-    const std::string& file = args[1];
     std::string target = SQLStatement::databasePath();
     const bool inPlace = std::filesystem::exists(std::filesystem::symlink_status(target, ec));
     if (inPlace && !std::filesystem::equivalent(file, target, ec)) {
@@ -256,3 +267,5 @@ int runDbCommand(const std::vector<std::string>& args) {
     return upgradeBesideTheHome(file, target);
   }
 }
+
+}  // namespace

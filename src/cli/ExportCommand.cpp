@@ -34,6 +34,8 @@ struct Request {
   std::string out;
 };
 
+int exportRun(const Request& r);
+
 // The writer of the request, its file written; nothing when the ride has nothing to write or the file
 // cannot be written (*error says which, naming `where` it was written).
 std::shared_ptr<kelvo::ExportFile> write(const Request& r, const std::string& where, std::string* error) {
@@ -64,7 +66,7 @@ std::shared_ptr<kelvo::ExportFile> write(const Request& r, const std::string& wh
 
 }  // namespace
 
-int runExportCommand(const std::vector<std::string>& args) {
+cli::ParsedCommand parseExportCommand(const std::vector<std::string>& args) {
   Request r;
   bool haveID = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -95,7 +97,12 @@ int runExportCommand(const std::vector<std::string>& args) {
   }
   if (!haveID) return cli::wrongArgument("export", "a run ID (a whole number from 1)", std::nullopt);
   if (r.format.empty()) return cli::refuse("export", "needs --format gpx, kml or csv");
+  return cli::ParsedCommand([r] { return exportRun(r); }, {{"--out", r.out}});
+}
 
+namespace {
+
+int exportRun(const Request& r) {
   std::string error;
   std::optional<ns::Data> bytes;
   // The writer writes straight beside --out, so the home needs no room, and the file there before stays
@@ -162,3 +169,5 @@ int runExportCommand(const std::vector<std::string>& args) {
   std::printf("%s\n", r.out.c_str());
   return 0;
 }
+
+}  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
-// 0 when the file was written, 1 when the ride has nothing to write or the
-// launch failed, 2 on a usage error.
-int runExportCommand(const std::vector<std::string>& args);
+#include "cli/Command.h"
+
+// Run: 0 when the file was written, 1 when the ride has nothing to write or the
+// launch failed; 2 on a usage error.
+cli::ParsedCommand parseExportCommand(const std::vector<std::string>& args);

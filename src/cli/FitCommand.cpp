@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/Arguments.h"
 #include "ns/RegularFile.h"
 #include "sensors/fit/Fit.h"
 #include "sensors/fit/FitFileReader.h"
@@ -72,15 +73,23 @@ std::string messageText(std::uint16_t number, const std::uint8_t* mesg) {
   return line;
 }
 
+int readFit(const std::string& path);
+
 }  // namespace
 
-int runFitCommand(const std::vector<std::string>& args) {
-  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-    std::fprintf(stderr, "usage: kelvo fit FILE\n");
-    return 2;
-  }
+cli::ParsedCommand parseFitCommand(const std::vector<std::string>& args) {
+  if (args.size() > 1) return cli::unexpected("fit", args[1]);
+  if (args.empty() || args[0].empty()) return cli::wrongArgument("fit", "a FIT file", std::nullopt);
+  if (args[0][0] == '-') return cli::unexpected("fit", args[0]);
+  const std::string path = args[0];
+  return cli::ParsedCommand([path] { return readFit(path); }, {}, {{"the FIT file", path}});
+}
+
+namespace {
+
+int readFit(const std::string& path) {
   std::string problem;
-  const std::optional<ns::Data> bytes = ns::contentsOfRegularFile(args[0], kFitMaxFileBytes, &problem);
+  const std::optional<ns::Data> bytes = ns::contentsOfRegularFile(path, kFitMaxFileBytes, &problem);
   if (!bytes) {
     std::fprintf(stderr, "kelvo fit: %s\n", problem.c_str());
     return 1;
@@ -99,3 +108,5 @@ int runFitCommand(const std::vector<std::string>& args) {
   std::fprintf(stderr, "error: %s\n", read.problem.c_str());
   return 1;
 }
+
+}  // namespace

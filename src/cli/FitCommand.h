@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 // 0 only for a file that ends with a correct CRC; 1 for any other end or an
 // unreadable file; 2 on a usage error.
-int runFitCommand(const std::vector<std::string>& args);
+cli::ParsedCommand parseFitCommand(const std::vector<std::string>& args);

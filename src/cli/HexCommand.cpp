@@ -7,13 +7,24 @@
 #include "sensors/firmware/SLFirmwareUpdater.h"
 #include "sensors/firmware/SLHexParser.h"
 
-int runHexCommand(const std::vector<std::string>& args) {
+namespace {
+int readHex(const std::string& path);
+}  // namespace
+
+cli::ParsedCommand parseHexCommand(const std::vector<std::string>& args) {
   if (args.size() > 1) return cli::unexpected("hex", args[1]);
   if (args.empty() || args[0].empty()) return cli::wrongArgument("hex", "a firmware image file", std::nullopt);
   if (args[0][0] == '-') return cli::unexpected("hex", args[0]);
+  const std::string path = args[0];
+  return cli::ParsedCommand([path] { return readHex(path); }, {}, {{"the firmware image", path}});
+}
+
+namespace {
+
+int readHex(const std::string& path) {
   sl::SLHexParser parser;
-  if (!parser.parseHexFile(args[0])) {
-    std::fprintf(stderr, "kelvo hex: %s is not a firmware image: %s\n", args[0].c_str(), parser.error().c_str());
+  if (!parser.parseHexFile(path)) {
+    std::fprintf(stderr, "kelvo hex: %s is not a firmware image: %s\n", path.c_str(), parser.error().c_str());
     return 1;
   }
   std::printf("version: %d.%d.%d\n", parser.versionMajor(), parser.versionMinor(), parser.versionRevision());
@@ -29,3 +40,5 @@ int runHexCommand(const std::vector<std::string>& args) {
   std::printf("completion checksum: 0x%04X\n", sl::SLFirmwareUpdater::checksumForImage(parser));
   return 0;
 }
+
+}  // namespace

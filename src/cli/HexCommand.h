@@ -7,5 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 // 0 for an image that parses; 1 (with the reason) for one that does not; 2 on a usage error.
-int runHexCommand(const std::vector<std::string>& args);
+cli::ParsedCommand parseHexCommand(const std::vector<std::string>& args);

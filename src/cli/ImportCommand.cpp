@@ -178,7 +178,11 @@ bool handOverImport(kelvo::KelvoAppDelegate* d, const std::string& what, std::st
   return true;
 }
 
-int runImportCommand(const std::vector<std::string>& args) {
+namespace {
+int importRun(const std::string& what, bool confirm, bool cancel, std::optional<std::int32_t> routeID);
+}  // namespace
+
+cli::ParsedCommand parseImportCommand(const std::vector<std::string>& args) {
   std::string what;
   bool confirm = false, cancel = false;
   std::optional<std::int32_t> routeID;
@@ -201,7 +205,14 @@ int runImportCommand(const std::vector<std::string>& args) {
   if (what.empty()) return cli::wrongArgument("import", "a GPX or KML file or link to import", std::nullopt);
   if (confirm && cancel)
     return cli::refuse("import", "--confirm and --cancel answer the import two ways: give one of them");
+  std::vector<cli::NamedFile> inputs;
+  if (what.find("://") == std::string::npos) inputs.push_back({"the file to import", what});
+  return cli::ParsedCommand([=] { return importRun(what, confirm, cancel, routeID); }, {}, inputs);
+}
 
+namespace {
+
+int importRun(const std::string& what, bool confirm, bool cancel, std::optional<std::int32_t> routeID) {
   int status = 1;
   // The launch clears the Inbox: a file given from there stays.
   if (what.find("://") == std::string::npos) kelvo::Import::spareInInbox(what);
@@ -262,3 +273,5 @@ int runImportCommand(const std::vector<std::string>& args) {
   }
   return status;
 }
+
+}  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 namespace kelvo {
 class KelvoAppDelegate;
 }
@@ -22,4 +24,4 @@ bool handOverImport(kelvo::KelvoAppDelegate* delegate, const std::string& what, 
 // 0 when the import reached the confirmation screen (and was confirmed or
 // cancelled as asked), 1 when it failed or a confirmation check refused, 2 on
 // a usage error.
-int runImportCommand(const std::vector<std::string>& args);
+cli::ParsedCommand parseImportCommand(const std::vector<std::string>& args);

@@ -87,9 +87,11 @@ void printTabs(kelvo::KelvoAppDelegate& d) {
   out(ns::format("selected tab: %d %@%@", selectedNumber, selectedTitle, d.offMore() ? " (under More)" : ""));
 }
 
+int launchRun(bool upsideDown, const std::string& url);
+
 }  // namespace
 
-int runLaunchCommand(const std::vector<std::string>& args) {
+cli::ParsedCommand parseLaunchCommand(const std::vector<std::string>& args) {
   bool upsideDown = false;
   std::string url;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -103,7 +105,12 @@ int runLaunchCommand(const std::vector<std::string>& args) {
       return cli::unexpected("launch", args[i]);
     }
   }
+  return cli::ParsedCommand([=] { return launchRun(upsideDown, url); });
+}
 
+namespace {
+
+int launchRun(bool upsideDown, const std::string& url) {
   LogTail tail;
   kelvo::AppHost host;
   kelvo::AppHost::Watch watch;
@@ -149,3 +156,5 @@ int runLaunchCommand(const std::vector<std::string>& args) {
   tail.print();
   return status;
 }
+
+}  // namespace

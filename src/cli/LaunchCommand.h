@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 // 0 when the launch reached its tab bar (or support mode), 1 when it stopped
 // at a fixed failure (the downgrade alert), 2 on a usage error.
-int runLaunchCommand(const std::vector<std::string>& args);
+cli::ParsedCommand parseLaunchCommand(const std::vector<std::string>& args);

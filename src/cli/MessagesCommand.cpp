@@ -12,7 +12,12 @@
 #include "messaging/AutoMessage.h"
 #include "storage/Run.h"
 
-int runMessagesCommand(const std::vector<std::string>& args) {
+namespace {
+int showMessages(std::int32_t runID, const std::vector<std::pair<const char*, std::int32_t>>* transports,
+                 std::int32_t type);
+}  // namespace
+
+cli::ParsedCommand parseMessagesCommand(const std::vector<std::string>& args) {
   static const std::map<std::string, std::vector<std::pair<const char*, std::int32_t>>> kTransports = {
       {"twitter", {{nullptr, kelvo::kAutoMessageTransportTwitter}}},
       {"facebook", {{nullptr, kelvo::kAutoMessageTransportFacebook}}},
@@ -54,7 +59,14 @@ int runMessagesCommand(const std::vector<std::string>& args) {
   if (!runID) return cli::refuse("messages", "needs --run ID, the run whose messages to show");
   if (!transports) return cli::refuse("messages", "needs --transport twitter|facebook|dailymile|email|calendar");
   if (type < 0) return cli::refuse("messages", "needs --type start|stop|continue|done|interval|distance");
+  return cli::ParsedCommand([=] { return showMessages(runID, transports, type); });
+}
 
+namespace {
+
+// `transports` points into the table of the parser, which lives as long as the process.
+int showMessages(std::int32_t runID, const std::vector<std::pair<const char*, std::int32_t>>* transports,
+                 std::int32_t type) {
   std::string error;
   std::vector<std::pair<const char*, std::string>> texts;
   {
@@ -79,3 +91,5 @@ int runMessagesCommand(const std::vector<std::string>& args) {
   }
   return 0;
 }
+
+}  // namespace

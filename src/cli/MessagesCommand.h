@@ -8,5 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 // 0 when printed, 1 when the ride does not exist or the launch failed, 2 on a usage error.
-int runMessagesCommand(const std::vector<std::string>& args);
+cli::ParsedCommand parseMessagesCommand(const std::vector<std::string>& args);

@@ -57,7 +57,11 @@ std::string renderScreen(const RenderKind& kind, const std::string& path, float 
 
 }  // namespace cli
 
-int runRenderCommand(const std::vector<std::string>& args) {
+namespace {
+int renderRun(const cli::RenderKind* kind, const std::string& out, float scale, bool dump, std::int32_t runID);
+}  // namespace
+
+cli::ParsedCommand parseRenderCommand(const std::vector<std::string>& args) {
   using namespace kelvo;
   std::string kinds = cli::renderKindNames();
   for (std::size_t at; (at = kinds.find('|')) != std::string::npos;) kinds.replace(at, 1, ", ");
@@ -91,7 +95,13 @@ int runRenderCommand(const std::vector<std::string>& args) {
     }
   }
   if (out.empty()) return cli::refuse("render", "needs --out FILE.png, the file to draw the screen to");
+  return cli::ParsedCommand([=] { return renderRun(kind, out, scale, dump, runID); }, {{"--out", out}});
+}
 
+namespace {
+
+int renderRun(const cli::RenderKind* kind, const std::string& out, float scale, bool dump, std::int32_t runID) {
+  using namespace kelvo;
   KelvoMainStart();
   AppHost app;
   int status = 1;
@@ -123,3 +133,5 @@ int runRenderCommand(const std::vector<std::string>& args) {
   }
   return status;
 }
+
+}  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 namespace cli {
 
 // One screen `kelvo render` and `--snapshot` can draw.
@@ -29,5 +31,5 @@ std::string renderScreen(const RenderKind& kind, const std::string& path, float 
 
 }  // namespace cli
 
-// args: what follows "render". Returns the exit status (0 written, 1 failed, 2 usage).
-int runRenderCommand(const std::vector<std::string>& args);
+// args: what follows "render". Run, the exit status: 0 written, 1 failed; 2 usage.
+cli::ParsedCommand parseRenderCommand(const std::vector<std::string>& args);

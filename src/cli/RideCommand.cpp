@@ -141,10 +141,21 @@ std::string withDatabase(const std::function<std::string()>& body) {
   return error;
 }
 
-// Demo mode lasts this command: the launched application is switched to it as the
-// support screen's demo switches would, but the support row is never written, so
-// a demo ended by a signal or a closed pipe leaves nothing for the next command.
-int runDemo(const std::vector<std::string>& args) {
+// Whether --weight is one the settings' own picker could set in the weight measure given; else says so
+// under the command's name.
+bool weightTaken(const std::string& command, const RideOptions& o, std::int32_t weightMeasure) {
+  const auto [lightest, heaviest] = SettingsWeightVC::pickerWeightRange(weightMeasure);
+  if (o.weightText.empty() || (o.weight >= lightest - 1e-9 && o.weight <= heaviest + 1e-9)) return true;
+  std::fprintf(stderr,
+               "kelvo %s: --weight takes kilograms from %.4g to %.4g, the weights the settings offer (1 to 999 "
+               "%s), not %s\n",
+               command.c_str(), lightest, heaviest, weightMeasure == 0 ? "lb" : "kg", o.weightText.c_str());
+  return false;
+}
+
+int runDemo(const RideOptions& o);
+
+cli::ParsedCommand parseDemo(const std::vector<std::string>& args) {
   RideOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -170,7 +181,13 @@ int runDemo(const std::vector<std::string>& args) {
     }
   }
   if (o.demoRunID < 1) return cli::refuse("demo", "needs --run ID, the run to play");
+  return cli::ParsedCommand([o] { return runDemo(o); });
+}
 
+// Demo mode lasts this command: the launched application is switched to it as the
+// support screen's demo switches would, but the support row is never written, so
+// a demo ended by a signal or a closed pipe leaves nothing for the next command.
+int runDemo(const RideOptions& o) {
   double storedTime = 0;
   std::string error = withDatabase([&]() -> std::string {
     if (!Run::exists(o.demoRunID)) return ns::format("there is no run %d", o.demoRunID);
@@ -238,10 +255,12 @@ int runDemo(const std::vector<std::string>& args) {
   return status;
 }
 
+int rideRun(const std::string& command, RideOptions o);
+
 }  // namespace
 
-int runRideCommand(const std::string& command, const std::vector<std::string>& args) {
-  if (command == "demo") return runDemo(args);
+cli::ParsedCommand parseRideCommand(const std::string& command, const std::vector<std::string>& args) {
+  if (command == "demo") return parseDemo(args);
   RideOptions o;
   std::string finishOption;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -303,7 +322,7 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
         return cli::wrongValue(command, a, "metres above 0", v);
       (a == "--h-accuracy" ? o.accuracy.horizontal : o.accuracy.vertical) = *n;
     } else if (a == "--weight" && command == "ride") {
-      // Its bounds depend on the home's weight measure: checked once the launch has read it.
+      // Its bounds depend on the home's weight measure: checked below, from the stored settings.
       std::optional<double> n;
       if (!(v = value()) || !(n = cli::parseDecimal(*v))) return cli::wrongValue(command, a, "kilograms", v);
       o.weight = *n;
@@ -316,7 +335,20 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
   if (command == "replay" && o.replayRunID < 1) return cli::refuse(command, "needs --run ID, the run to replay");
   if (o.plan.resumeAt && (!o.plan.stopAt || *o.plan.resumeAt <= *o.plan.stopAt))
     return cli::refuse(command, "--resume-at needs an earlier --stop-at");
+  // The weight's bounds are those of the home's weight measure, read without launching; a file that cannot be
+  // read so leaves the check to the launch.
+  if (const std::optional<std::int32_t> measure =
+          o.weightText.empty() ? std::nullopt : SettingsRows::weightMeasureWithoutLaunch();
+      measure && !weightTaken(command, o, *measure))
+    return 2;
+  std::vector<cli::NamedFile> shots;
+  for (const RideOptions::Snapshot& shot : o.snapshots) shots.push_back({"--snapshot", shot.file});
+  return cli::ParsedCommand([command, o] { return rideRun(command, o); }, shots, {{"--gpx", o.gpx}});
+}
 
+namespace {
+
+int rideRun(const std::string& command, RideOptions o) {
   // The whole track is read and checked before anything is recorded.
   std::vector<loc::ScriptedSource::Fix> points;
   if (command == "ride") {
@@ -377,14 +409,9 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
       app.release();
       return 1;
     }
-    // The rider's weight as the settings' own picker could set it, in the home's weight measure.
-    if (const auto [lightest, heaviest] = SettingsWeightVC::pickerWeightRange();
-        !o.weightText.empty() && !(o.weight >= lightest - 1e-9 && o.weight <= heaviest + 1e-9)) {
-      const bool pounds = gAppWeightMeasure == 0;
-      std::fprintf(stderr,
-                   "kelvo %s: --weight takes kilograms from %.4g to %.4g, the weights the settings offer (1 to 999 "
-                   "%s), not %s\n",
-                   command.c_str(), lightest, heaviest, pounds ? "lb" : "kg", o.weightText.c_str());
+    // The rider's weight as the settings' own picker could set it, in the home's weight measure, where the
+    // stored settings could not be read before the launch.
+    if (!weightTaken(command, o, gAppWeightMeasure)) {
       app.release();
       return 2;
     }
@@ -527,3 +554,5 @@ int runRideCommand(const std::string& command, const std::vector<std::string>& a
   }
   return status;
 }
+
+}  // namespace

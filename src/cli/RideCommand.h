@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
-// command: "ride", "replay" or "demo"; args: what follows it. Returns the exit status
-// (0 done, 1 failed, 2 usage).
-int runRideCommand(const std::string& command, const std::vector<std::string>& args);
+#include "cli/Command.h"
+
+// command: "ride", "replay" or "demo"; args: what follows it. Run, the exit status: 0 done, 1 failed; 2 usage.
+cli::ParsedCommand parseRideCommand(const std::string& command, const std::vector<std::string>& args);

@@ -13,9 +13,28 @@
 #include "history/RunCell.h"
 #include "storage/Route.h"
 
-int runRoutesCommand(const std::vector<std::string>& args) {
-  using namespace kelvo;
+namespace {
+int listRoutes();
+int listLeaderboard(long routeID);
+}  // namespace
+
+cli::ParsedCommand parseRoutesCommand(const std::vector<std::string>& args) {
   if (!args.empty()) return cli::unexpected("routes", args[0]);
+  return cli::ParsedCommand(listRoutes);
+}
+
+cli::ParsedCommand parseLeaderboardCommand(const std::vector<std::string>& args) {
+  if (args.size() > 1) return cli::unexpected("leaderboard", args[1]);
+  const std::optional<std::int32_t> parsed = args.empty() ? std::nullopt : cli::parseRecordID(args[0], 1);
+  if (!parsed) return cli::wrongArgument("leaderboard", "a route ID (a whole number from 1)", cli::argumentAt(args, 0));
+  const long routeID = *parsed;
+  return cli::ParsedCommand([routeID] { return listLeaderboard(routeID); });
+}
+
+namespace {
+
+int listRoutes() {
+  using namespace kelvo;
   KelvoMainStart();
   AppHost app;
   int status = 1;
@@ -46,12 +65,8 @@ int runRoutesCommand(const std::vector<std::string>& args) {
   return status;
 }
 
-int runLeaderboardCommand(const std::vector<std::string>& args) {
+int listLeaderboard(long routeID) {
   using namespace kelvo;
-  if (args.size() > 1) return cli::unexpected("leaderboard", args[1]);
-  const std::optional<std::int32_t> parsed = args.empty() ? std::nullopt : cli::parseRecordID(args[0], 1);
-  if (!parsed) return cli::wrongArgument("leaderboard", "a route ID (a whole number from 1)", cli::argumentAt(args, 0));
-  const long routeID = *parsed;
   KelvoMainStart();
   AppHost app;
   int status = 1;
@@ -88,3 +103,5 @@ int runLeaderboardCommand(const std::vector<std::string>& args) {
   }
   return status;
 }
+
+}  // namespace

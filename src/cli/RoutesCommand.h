@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 // args: what follows "routes". Returns the exit status (0 printed, 1 failed, 2 usage).
-int runRoutesCommand(const std::vector<std::string>& args);
+cli::ParsedCommand parseRoutesCommand(const std::vector<std::string>& args);
 
 // `kelvo leaderboard ROUTE`: the route screen's leaderboard in ranking order,
 // one line per run: run ID, icon (image name, "-" for none), competitor ID and
 // the texts its row draws, tab-separated.
-int runLeaderboardCommand(const std::vector<std::string>& args);
+cli::ParsedCommand parseLeaderboardCommand(const std::vector<std::string>& args);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "app/AppHost.h"
 #include "app/KelvoMain.h"
@@ -52,9 +53,14 @@ std::string oneLine(std::string text) {
   return text;
 }
 
+// The command once its arguments are taken: `work` after the launch.
+cli::ParsedCommand launchedFor(const char* name, std::function<int()> work) {
+  return cli::ParsedCommand([name, work = std::move(work)] { return withApplication(name, work); });
+}
+
 }  // namespace
 
-int runRunsCommand(const std::vector<std::string>& args) {
+cli::ParsedCommand parseRunsCommand(const std::vector<std::string>& args) {
   using namespace kelvo;
   long id = 0;
   enum { kOwn, kRoute, kCompetitor, kPaths } list = kOwn;
@@ -79,7 +85,7 @@ int runRunsCommand(const std::vector<std::string>& args) {
       return cli::unexpected("runs", a);
     }
   }
-  return withApplication("runs", [&] {
+  return launchedFor("runs", [=] {
     // -1 lists all own runs, -2 all competitors' runs; any other number names one that must be stored.
     if (list == kRoute && !cli::routeChoiceExists(static_cast<std::int32_t>(id), true))
       return cli::noSuchRecord("runs", "route", id);
@@ -114,13 +120,13 @@ int runRunsCommand(const std::vector<std::string>& args) {
   });
 }
 
-int runRunCommand(const std::vector<std::string>& args) {
+cli::ParsedCommand parseRunCommand(const std::vector<std::string>& args) {
   using namespace kelvo;
   if (args.size() > 1) return cli::unexpected("run", args[1]);
   const std::optional<std::int32_t> parsed = args.empty() ? std::nullopt : cli::parseRecordID(args[0], 1);
   if (!parsed) return cli::wrongArgument("run", "a run ID (a whole number from 1)", cli::argumentAt(args, 0));
   const long id = *parsed;
-  return withApplication("run", [&] {
+  return launchedFor("run", [=] {
     const auto runID = static_cast<std::int32_t>(id);
     if (!Run::exists(runID)) return cli::noSuchRecord("run", "run", runID);
     auto screen = RoutesRunVC::initEditRun(runID);
@@ -135,13 +141,13 @@ int runRunCommand(const std::vector<std::string>& args) {
   });
 }
 
-int runSplitsCommand(const std::vector<std::string>& args) {
+cli::ParsedCommand parseSplitsCommand(const std::vector<std::string>& args) {
   using namespace kelvo;
   if (args.size() > 1) return cli::unexpected("splits", args[1]);
   const std::optional<std::int32_t> parsed = args.empty() ? std::nullopt : cli::parseRecordID(args[0], 1);
   if (!parsed) return cli::wrongArgument("splits", "a run ID (a whole number from 1)", cli::argumentAt(args, 0));
   const long id = *parsed;
-  return withApplication("splits", [&] {
+  return launchedFor("splits", [=] {
     const auto runID = static_cast<std::int32_t>(id);
     if (!Run::exists(runID)) return cli::noSuchRecord("splits", "run", runID);
     auto screen = RunSplitsVC::initWithRunID(runID);

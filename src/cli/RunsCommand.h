@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 // args: what follows the command. Each returns the exit status (0 printed, 1 failed, 2 usage).
-int runRunsCommand(const std::vector<std::string>& args);
-int runRunCommand(const std::vector<std::string>& args);
-int runSplitsCommand(const std::vector<std::string>& args);
+cli::ParsedCommand parseRunsCommand(const std::vector<std::string>& args);
+cli::ParsedCommand parseRunCommand(const std::vector<std::string>& args);
+cli::ParsedCommand parseSplitsCommand(const std::vector<std::string>& args);

@@ -3,6 +3,7 @@
 // step. Lines are "step args..."; arguments may be quoted; "#" starts a comment.
 #include "cli/ScriptCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "cli/AnnounceCommand.h"
 #include "cli/Arguments.h"
 #include "cli/ImportCommand.h"
+#include "cli/NamedFiles.h"
 #include "foundation/AppShell.h"
 #include "foundation/net/HTTPAsyncConnection.h"
 #include "foundation/ui/AboutVC.h"
@@ -86,6 +88,9 @@ constexpr std::int64_t kScriptMaxFileBytes = 16 << 20;
 void say(const std::string& line) { std::cout << cli::terminalSafe(ns::redactSecrets(line)) << "\n"; }
 // The script line being run, for what is said of it.
 int gScriptLine = 0;
+// Whether the files png steps write were checked with the command's other files before the script began (a
+// script file); those of a script read as it comes (standard input) are checked at their step.
+bool gPngFilesChecked = false;
 // A step that could not be done is said on standard error, after the echo lines before it, with its line.
 void complain(const std::string& line) {
   std::cout.flush();
@@ -482,6 +487,8 @@ class ScriptHost {
     }
     if (cmd == "png") {
       if (!need(1)) return false;
+      if (const std::string clash = gPngFilesChecked ? "" : cli::outputClash({"png", w[1]}); !clash.empty())
+        return check(false, clash);
       settle();
       const bool written = ui::renderPNG(*screen(), w[1], 1);
       return check(written, ns::format("cannot write %@: %s", w[1], std::strerror(errno)));
@@ -691,28 +698,47 @@ class ScriptHost {
   bool terminated_ = false;
 };
 
+int scriptRun(std::istream* in);
+
 }  // namespace
 
-int runScriptCommand(const std::vector<std::string>& args) {
+cli::ParsedCommand parseScriptCommand(const std::vector<std::string>& args) {
   if (args.size() > 1) return cli::unexpected("script", args[1]);
   if (args.empty() || args[0].empty())
     return cli::wrongArgument("script", "a script file, or - for standard input", std::nullopt);
-  std::ifstream file;
-  std::istream* in = &std::cin;
-  if (args[0] != "-") {
-    // A file that cannot be read fails as it does for every command that reads one, with the system's reason.
-    std::string problem;
-    if (!ns::RegularFileReader::open(args[0], kScriptMaxFileBytes, &problem)) {
-      std::fprintf(stderr, "kelvo script: %s\n", problem.c_str());
-      return 1;
-    }
-    file.open(args[0]);
-    if (!file) {
-      std::fprintf(stderr, "kelvo script: cannot read %s: %s\n", args[0].c_str(), std::strerror(errno));
-      return 1;
-    }
-    in = &file;
+  gPngFilesChecked = false;
+  if (args[0] == "-") return cli::ParsedCommand([] { return scriptRun(&std::cin); });
+  // A file that cannot be read fails as it does for every command that reads one, with the system's reason.
+  std::string problem;
+  if (!ns::RegularFileReader::open(args[0], kScriptMaxFileBytes, &problem)) {
+    std::fprintf(stderr, "kelvo script: %s\n", problem.c_str());
+    return 1;
   }
+  std::ifstream file(args[0]);
+  auto text = std::make_shared<std::stringstream>();
+  if (!file || !(*text << file.rdbuf())) {
+    std::fprintf(stderr, "kelvo script: cannot read %s: %s\n", args[0].c_str(), std::strerror(errno));
+    return 1;
+  }
+  // The files its png steps write are checked with the command's other files before anything is done; one
+  // written again by a later step is the script's own choice.
+  std::vector<cli::NamedFile> outputs;
+  std::istringstream lines(text->str());
+  std::string line;
+  for (int lineNumber = 1; std::getline(lines, line); ++lineNumber) {
+    std::vector<std::string> words;
+    if (!splitLine(line, &words) || words.size() != 2 || words[0] != "png") continue;
+    if (std::none_of(outputs.begin(), outputs.end(),
+                     [&](const cli::NamedFile& shot) { return cli::sameFile(shot.path, words[1]); }))
+      outputs.push_back({"line " + std::to_string(lineNumber) + ": png", words[1]});
+  }
+  gPngFilesChecked = true;
+  return cli::ParsedCommand([text] { return scriptRun(text.get()); }, outputs, {{"the script", args[0]}});
+}
+
+namespace {
+
+int scriptRun(std::istream* in) {
   int status = 0;
   {
     ScriptHost host;
@@ -737,3 +763,5 @@ int runScriptCommand(const std::vector<std::string>& args) {
   ns::RunLoop::main().runUntilIdle();
   return status;
 }
+
+}  // namespace

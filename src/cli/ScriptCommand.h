@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 // args: what follows "script". Returns the process exit status (0 every step
 // done, 1 some step could not be done, 2 usage).
-int runScriptCommand(const std::vector<std::string>& args);
+cli::ParsedCommand parseScriptCommand(const std::vector<std::string>& args);

@@ -110,9 +110,12 @@ std::size_t tagCount(const std::string& text) {
   return (backslashes + 1) / 2;
 }
 
+int speakRun(const std::string& text, const std::string& voice, const std::string& dir, const std::string& out,
+             float rate, bool events);
+
 }  // namespace
 
-int runSpeakCommand(const std::vector<std::string>& args) {
+cli::ParsedCommand parseSpeakCommand(const std::vector<std::string>& args) {
   std::optional<std::string> text;
   std::string voice, dir, out;
   float rate = 180;
@@ -185,6 +188,13 @@ int runSpeakCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "kelvo speak: the text holds more than %zu tags\n", kMaxTags);
     return 2;
   }
+  return cli::ParsedCommand([=] { return speakRun(*text, voice, dir, out, rate, events); }, {{"--out", out}});
+}
+
+namespace {
+
+int speakRun(const std::string& text, const std::string& voice, const std::string& dir, const std::string& out,
+             float rate, bool events) {
   useVoicesDirectory(dir);
   auto synthesizer = speech::ZedezovSpeech::initWithVoice_license(voice, {});
   if (!synthesizer || !synthesizer->engine()) {
@@ -217,7 +227,7 @@ int runSpeakCommand(const std::vector<std::string>& args) {
                    static_cast<double>(held));
     }
   }
-  if (!synthesizer->startSpeakingString_toURL(*text, out)) {
+  if (!synthesizer->startSpeakingString_toURL(text, out)) {
     if (const int error = synthesizer->lastFileError(); error != 0)
       std::fprintf(stderr, "kelvo speak: the text cannot be written to %s: %s\n", out.c_str(), std::strerror(error));
     else
@@ -243,3 +253,5 @@ int runSpeakCommand(const std::vector<std::string>& args) {
   std::printf("%s\n", out.c_str());
   return 0;
 }
+
+}  // namespace

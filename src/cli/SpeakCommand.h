@@ -7,4 +7,6 @@
 #include <string>
 #include <vector>
 
-int runSpeakCommand(const std::vector<std::string>& args);
+#include "cli/Command.h"
+
+cli::ParsedCommand parseSpeakCommand(const std::vector<std::string>& args);

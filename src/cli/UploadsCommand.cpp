@@ -230,12 +230,14 @@ int send() {
 
 }  // namespace
 
-int runUploadsCommand(const std::vector<std::string>& args) {
+cli::ParsedCommand parseUploadsCommand(const std::vector<std::string>& args) {
   if (args.empty()) {
-    listQueue();
-    return 0;
+    return cli::ParsedCommand([] {
+      listQueue();
+      return 0;
+    });
   }
   if (args[0] != "send") return cli::unexpected("uploads", args[0]);
   if (args.size() > 1) return cli::unexpected("uploads", args[1]);
-  return send();
+  return cli::ParsedCommand(send);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 // 0 when every request went through (or only a listing was asked), 1 when an
 // answer was a failure or the pass did not end, 2 on a usage error.
-int runUploadsCommand(const std::vector<std::string>& args);
+cli::ParsedCommand parseUploadsCommand(const std::vector<std::string>& args);

@@ -47,30 +47,19 @@ std::size_t printVoices(const std::string& directory) {
   return names.size();
 }
 
+int installVoices(const std::string& archive);
+int listVoices(const std::string& home, const std::string& directory);
+
 }  // namespace
 
-int runVoicesCommand(const std::vector<std::string>& args) {
+cli::ParsedCommand parseVoicesCommand(const std::vector<std::string>& args) {
   const std::string home = ns::FileManager::documentsDirectory() + "/Voices";
   if (!args.empty() && args[0] == "install") {
     if (args.size() > 2) return cli::unexpected("voices", args[2]);
     if (args.size() < 2 || args[1].empty())
       return cli::wrongArgument("voices", "a voice archive (ZIP) to install", std::nullopt);
-    if (!ns::FileManager::defaultManager().fileExistsAtPath(args[1])) {
-      std::fprintf(stderr, "kelvo voices install: no file %s\n", args[1].c_str());
-      return 1;
-    }
-    // Opened once here, so that a file that cannot be read is said with the system's reason, not taken for
-    // a damaged archive.
-    if (std::string problem; !ns::RegularFileReader::open(args[1], kelvo::kVoiceArchiveMaxBytes, &problem)) {
-      std::fprintf(stderr, "kelvo voices install: %s\n", problem.c_str());
-      return 1;
-    }
-    if (std::string problem; !kelvo::InstallVoiceArchive(args[1], &problem)) {
-      std::fprintf(stderr, "kelvo voices install: %s was not installed: %s\n", args[1].c_str(), problem.c_str());
-      return 1;
-    }
-    printVoices(kelvo::Speak::voicesDirectory());
-    return 0;
+    const std::string archive = args[1];
+    return cli::ParsedCommand([archive] { return installVoices(archive); }, {}, {{"the voice archive", archive}});
   }
   std::string directory = home;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -79,6 +68,31 @@ int runVoicesCommand(const std::vector<std::string>& args) {
     if (!v || v->empty()) return cli::wrongValue("voices", args[i - 1], "a folder of voices", std::nullopt);
     directory = *v;
   }
+  return cli::ParsedCommand([home, directory] { return listVoices(home, directory); });
+}
+
+namespace {
+
+int installVoices(const std::string& archive) {
+  if (!ns::FileManager::defaultManager().fileExistsAtPath(archive)) {
+    std::fprintf(stderr, "kelvo voices install: no file %s\n", archive.c_str());
+    return 1;
+  }
+  // Opened once here, so that a file that cannot be read is said with the system's reason, not taken for
+  // a damaged archive.
+  if (std::string problem; !ns::RegularFileReader::open(archive, kelvo::kVoiceArchiveMaxBytes, &problem)) {
+    std::fprintf(stderr, "kelvo voices install: %s\n", problem.c_str());
+    return 1;
+  }
+  if (std::string problem; !kelvo::InstallVoiceArchive(archive, &problem)) {
+    std::fprintf(stderr, "kelvo voices install: %s was not installed: %s\n", archive.c_str(), problem.c_str());
+    return 1;
+  }
+  printVoices(kelvo::Speak::voicesDirectory());
+  return 0;
+}
+
+int listVoices(const std::string& home, const std::string& directory) {
   // The home's own folder may not be made yet; a folder the user names must be there.
   std::error_code error;
   if (directory != home && !std::filesystem::is_directory(directory, error)) {
@@ -96,3 +110,5 @@ int runVoicesCommand(const std::vector<std::string>& args) {
   }
   return 0;
 }
+
+}  // namespace

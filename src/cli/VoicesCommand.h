@@ -9,5 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
+
 // args: what follows "voices". Returns the exit status (0 done, 1 failed, 2 usage).
-int runVoicesCommand(const std::vector<std::string>& args);
+cli::ParsedCommand parseVoicesCommand(const std::vector<std::string>& args);

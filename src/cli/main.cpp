@@ -1,6 +1,7 @@
 // kelvo: hosts the headless application and prints what it shows. It adds no
 // behaviour of its own: options map onto the platform's Environment, commands
 // drive the application through what the system itself offers.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/Command.h"
+#include "cli/NamedFiles.h"
 #include "foundation/Applog.h"
 #include "foundation/EditionConfig.h"
 #include "foundation/Exception.h"
@@ -56,6 +59,65 @@
 namespace {
 
 constexpr const char* kEditions[] = {"Pedaltrace", "Stridelo", "Amblewise"};
+
+// What a global option's value is, as a refusal says it.
+const char* globalValueTakes(const std::string& option) {
+  static const std::map<std::string, const char*> takes = {
+      {"--home", "a folder"},
+      {"--edition", "Pedaltrace, Stridelo or Amblewise"},
+      {"--resources", "a folder of resources"},
+      {"--locale", "a locale (en_US)"},
+      {"--tz", "a time zone (America/Denver)"},
+      {"--lang", "a language (en)"},
+      {"--now", "a time like 2011-05-01T08:00:00Z"},
+      {"--network", "loopback, all or none"},
+      {"--host-override", "NAME=HOST"},
+      {"--calendar", "TITLE:TYPE:rw|ro"},
+      {"--audio-out", "a WAV file to write"},
+  };
+  const auto it = takes.find(option);
+  return it == takes.end() ? "a value" : it->second;
+}
+
+// The resources folder named must be there: without it every text would show as its key.
+bool resourcesFolderThere(const std::string& folder) {
+  if (folder.empty()) return true;
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return true;
+  std::fprintf(stderr, "kelvo: --resources: %s\n",
+               std::filesystem::exists(folder, error) ? (cli::quoted(folder) + " is not a folder").c_str()
+                                                      : ("there is no folder " + cli::quoted(folder)).c_str());
+  return false;
+}
+
+// The command's arguments read into what it is to do; nothing is made or launched.
+cli::ParsedCommand parseCommand(const std::string& command, const cli::Options& opt,
+                                const std::vector<std::string>& args) {
+  if (command == "version") return cli::parseVersionCommand(opt, args);
+  if (command == "log") return cli::parseLogCommand(opt, args);
+  if (command == "db") return parseDbCommand(args);
+  if (command == "fit") return parseFitCommand(args);
+  if (command == "hex") return parseHexCommand(args);
+  if (command == "launch") return parseLaunchCommand(args);
+  if (command == "export") return parseExportCommand(args);
+  if (command == "messages") return parseMessagesCommand(args);
+  if (command == "import") return parseImportCommand(args);
+  if (command == "calendar") return parseCalendarCommand(args);
+  if (command == "uploads") return parseUploadsCommand(args);
+  if (command == "script") return parseScriptCommand(args);
+  if (command == "render") return parseRenderCommand(args);
+  if (command == "announce") return parseAnnounceCommand(args);
+  if (command == "speak") return parseSpeakCommand(args);
+  if (command == "voices") return parseVoicesCommand(args);
+  if (command == "routes") return parseRoutesCommand(args);
+  if (command == "leaderboard") return parseLeaderboardCommand(args);
+  if (command == "runs") return parseRunsCommand(args);
+  if (command == "run") return parseRunCommand(args);
+  if (command == "splits") return parseSplitsCommand(args);
+  if (command == "ride" || command == "replay" || command == "demo") return parseRideCommand(command, args);
+  std::fprintf(stderr, "kelvo: unknown command %s\n", cli::quoted(command).c_str());
+  return 2;
+}
 
 bool isEdition(const std::string& name) {
   for (const char* e : kEditions)
@@ -141,17 +203,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelvo: %s needs a value\n", name);
         std::exit(2);
       }
+      // An empty value would silently mean the default (the present, the default home, loopback, ...).
+      if (argv[i + 1][0] == '\0') {
+        std::fprintf(stderr, "kelvo: %s needs %s, not an empty text\n", name, globalValueTakes(name));
+        std::exit(2);
+      }
       return argv[++i];
     };
     if (!rest.empty()) {
       rest.push_back(a);
     } else if (a == "--home") {
       opt.home = value("--home");
-      // An empty folder name would silently mean the default home, with real data in it.
-      if (opt.home.empty()) {
-        std::fprintf(stderr, "kelvo: --home needs a folder, not an empty text\n");
-        return 2;
-      }
     } else if (a == "--edition") {
       opt.edition = value("--edition");
       if (!isEdition(opt.edition)) {
@@ -176,11 +238,20 @@ int main(int argc, char** argv) {
       opt.network = value("--network");
     } else if (a.rfind("--network=", 0) == 0) {
       opt.network = a.substr(10);
+      if (opt.network.empty()) {
+        std::fprintf(stderr, "kelvo: --network needs %s, not an empty text\n", globalValueTakes("--network"));
+        return 2;
+      }
     } else if (a == "--host-override") {
       std::string kv = value("--host-override");
       auto eq = kv.find('=');
-      if (eq == std::string::npos) {
-        std::fprintf(stderr, "kelvo: --host-override takes NAME=HOST\n");
+      const std::vector<std::string>& names = kelvo::EditionConfig::hostOverrideNames();
+      if (eq == std::string::npos || eq + 1 == kv.size() ||
+          std::find(names.begin(), names.end(), kv.substr(0, eq)) == names.end()) {
+        std::string known;
+        for (const std::string& name : names) known += (known.empty() ? "" : ", ") + name;
+        std::fprintf(stderr, "kelvo: --host-override takes NAME=HOST, NAME one of %s, not %s\n", known.c_str(),
+                     cli::quoted(kv).c_str());
         return 2;
       }
       opt.hostOverrides[kv.substr(0, eq)] = kv.substr(eq + 1);
@@ -214,6 +285,8 @@ int main(int argc, char** argv) {
   std::string command = rest[0];
   std::vector<std::string> args(rest.begin() + 1, rest.end());
   if (command == "help") {
+    // Asked for help on help, as any command is.
+    if (cli::asksForHelp(args)) return help("help");
     if (args.size() > 1) return cli::unexpected("help", args[1]);
     return help(args.empty() ? "" : args[0]);
   }
@@ -231,7 +304,17 @@ int main(int argc, char** argv) {
   ns::PausePoints::reach("command-start");
 
   kelvo::installUncaughtExceptionHandler();
+  // Every argument is taken and every file named is checked before the home is made, locked or launched: a
+  // refused command leaves no file anywhere.
   if (!cli::setUpPlatform(opt)) return 2;
+  if (!resourcesFolderThere(opt.resources)) return 1;
+  const cli::ParsedCommand parsed = parseCommand(command, opt, args);
+  if (parsed.status != 0) return parsed.status;
+  std::vector<cli::NamedFile> outputs = parsed.outputs;
+  if (!opt.audioOut.empty()) outputs.insert(outputs.begin(), {"--audio-out", opt.audioOut});
+  if (const int refused = cli::refuseClashingFiles(command, outputs, parsed.inputs); refused != 0) return refused;
+  if (!cli::startRecording(opt)) return 1;
+  cli::openHome(opt);
 
   // Readers may run beside the process that owns the home; everything else takes it first.
   bool readsOnly =
@@ -256,54 +339,7 @@ int main(int argc, char** argv) {
   kelvo::SQLStatement::setSkipWritesOnFullDisk(showsStored);
   int status;
   try {
-    if (command == "version") {
-      status = cli::runVersionCommand(opt, args);
-    } else if (command == "log") {
-      status = cli::runLogCommand(opt, args);
-    } else if (command == "db") {
-      status = runDbCommand(args);
-    } else if (command == "fit") {
-      status = runFitCommand(args);
-    } else if (command == "hex") {
-      status = runHexCommand(args);
-    } else if (command == "launch") {
-      status = runLaunchCommand(args);
-    } else if (command == "export") {
-      status = runExportCommand(args);
-    } else if (command == "messages") {
-      status = runMessagesCommand(args);
-    } else if (command == "import") {
-      status = runImportCommand(args);
-    } else if (command == "calendar") {
-      status = runCalendarCommand(args);
-    } else if (command == "uploads") {
-      status = runUploadsCommand(args);
-    } else if (command == "script") {
-      status = runScriptCommand(args);
-    } else if (command == "render") {
-      status = runRenderCommand(args);
-    } else if (command == "announce") {
-      status = runAnnounceCommand(args);
-    } else if (command == "speak") {
-      status = runSpeakCommand(args);
-    } else if (command == "voices") {
-      status = runVoicesCommand(args);
-    } else if (command == "routes") {
-      status = runRoutesCommand(args);
-    } else if (command == "leaderboard") {
-      status = runLeaderboardCommand(args);
-    } else if (command == "runs") {
-      status = runRunsCommand(args);
-    } else if (command == "run") {
-      status = runRunCommand(args);
-    } else if (command == "splits") {
-      status = runSplitsCommand(args);
-    } else if (command == "ride" || command == "replay" || command == "demo") {
-      status = runRideCommand(command, args);
-    } else {
-      std::fprintf(stderr, "kelvo: unknown command %s\n", cli::quoted(command).c_str());
-      status = 2;
-    }
+    status = parsed.run();
   } catch (const std::exception& e) {
     // Logs, records and releases everything; the process then ends with the reason
     // on stderr and a failure status, not a signal.

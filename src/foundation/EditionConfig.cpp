@@ -89,6 +89,14 @@ std::vector<std::string> EditionConfig::serviceHostNames() {
   return names;
 }
 
+const std::vector<std::string>& EditionConfig::hostOverrideNames() {
+  static const std::vector<std::string> names = {
+      "product", "sharing",         "device-request", "dailymile",      "map",           "map-de",
+      "map-fr",  "map-es",          "map-it",         "map-ja",         "short-link",    "shortener",
+      "twitter", "facebook-dialog", "facebook-rest",  "facebook-graph", "network-check", "store"};
+  return names;
+}
+
 void EditionConfig::setHostOverride(const std::string& name, const std::string& h) { overrides()[name] = h; }
 void EditionConfig::clearHostOverrides() { overrides().clear(); }
 

@@ -46,6 +46,8 @@ struct EditionConfig {
   // Tests and the command line point hosts at a loopback server. A value may be
   // "host[:port]" or, for the device-request server, a base with a scheme.
   static void setHostOverride(const std::string& name, const std::string& host);
+  // The names an override may be given for ("device-request", "map-de", ...), in the order listed.
+  static const std::vector<std::string>& hostOverrideNames();
   static void clearHostOverrides();
 };
 

@@ -398,8 +398,10 @@ std::shared_ptr<ui::TableViewCell> SettingsWeightVC::tableView_cellForRowAtIndex
   return cell;
 }
 
-std::pair<double, double> SettingsWeightVC::pickerWeightRange() {
-  const double unit = gAppWeightMeasure == 0 ? kKilogramsPerPound : 1.0;
+std::pair<double, double> SettingsWeightVC::pickerWeightRange() { return pickerWeightRange(gAppWeightMeasure); }
+
+std::pair<double, double> SettingsWeightVC::pickerWeightRange(std::int32_t weightMeasure) {
+  const double unit = weightMeasure == 0 ? kKilogramsPerPound : 1.0;
   return {unit, (std::pow(10.0, kWeightPlacesLeft) - 1) * unit};
 }
 

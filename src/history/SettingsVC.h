@@ -81,6 +81,8 @@ class SettingsWeightVC : public ui::TableViewController,
   // The weights in kilograms the weight picker offers in the weight measure shown: from 1 to 999 of its
   // unit (0 is no weight).
   static std::pair<double, double> pickerWeightRange();
+  // The same for the weight measure given (0 pounds, 1 kilograms).
+  static std::pair<double, double> pickerWeightRange(std::int32_t weightMeasure);
   ui::AlertView* calculateCaloriesAlert() const { return calculateCaloriesAlert_.get(); }
   void calculateCalories();
 

@@ -68,6 +68,10 @@ void Activity::classInit() {
 
 void Activity::classRelease() { gActivityGlobals.reset(); }
 
+std::int32_t Activity::initialWeightMeasure() {
+  return ns::caseInsensitiveCompare(ns::Locale::currentLocale().localeIdentifier(), "en_US") == 0 ? 0 : 1;
+}
+
 void Activity::setInitialSettings() {
   std::string identifier = ns::Locale::currentLocale().localeIdentifier();
   auto is = [&](const char* id) { return ns::caseInsensitiveCompare(identifier, id) == 0; };

@@ -34,6 +34,8 @@ class Activity : public ns::Object {
   // First-launch units from the locale: miles and pounds in en_US, else
   // kilometres and kilograms; energy in kilojoules in en_AU and en_NZ.
   static void setInitialSettings();
+  // The weight measure the first launch sets, by the locale: 0 (pounds) in en_US, else 1 (kilograms).
+  static std::int32_t initialWeightMeasure();
   static void addInitialActivities();
   static void addInitialActivityWithActivityID_ActivityTypeID_name_speedBased_distanceMeasure_selected_stmt(
       std::int32_t activityID, std::int32_t activityTypeID, const std::string& name, bool speedBased,

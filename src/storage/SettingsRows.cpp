@@ -1,5 +1,11 @@
 #include "storage/SettingsRows.h"
 
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "storage/Activity.h"
 #include "storage/SQLStatement.h"
 
 namespace kelvo {
@@ -14,6 +20,31 @@ void SettingsRows::setWeight(double weight) {
   SQLStatement s("UPDATE settings SET weight=? WHERE key=1");
   s.bindDouble(weight);
   s.step();
+}
+
+std::optional<std::int32_t> SettingsRows::weightMeasureWithoutLaunch() {
+  const std::string path = SQLStatement::databasePath();
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return Activity::initialWeightMeasure();
+  sqlite3* db = nullptr;
+  std::optional<std::int32_t> measure;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 2000);
+    const auto first = [db](const char* sql) -> std::optional<std::int32_t> {
+      sqlite3_stmt* stmt = nullptr;
+      std::optional<std::int32_t> value;
+      if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int(stmt, 0);
+      sqlite3_finalize(stmt);
+      return value;
+    };
+    // A database without activities gets the first launch's settings at its launch.
+    const std::optional<std::int32_t> activities = first("SELECT COUNT(*) FROM activity");
+    const std::optional<std::int32_t> stored = first("SELECT appWeightMeasure FROM settings WHERE key=1");
+    if (activities && stored) measure = *activities == 0 ? Activity::initialWeightMeasure() : *stored;
+  }
+  sqlite3_close(db);
+  return measure;
 }
 
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 // or where no screen of the application does it yet. The database must be open.
 
 #include <cstdint>
+#include <optional>
 
 namespace kelvo {
 
@@ -13,6 +14,11 @@ class SettingsRows {
   static std::int32_t storedRunState();
   // The rider's weight in the settings row (kilograms).
   static void setWeight(double weight);
+  // The home's weight measure (0 pounds, 1 kilograms) as the next launch will have it, read from the database
+  // file without opening it for the application (read-only: nothing is made or changed, no database needs to
+  // be open); for a home without a database, the one its first launch sets. Nothing when the file cannot be
+  // read so (damaged, of an earlier version, held by a writer).
+  static std::optional<std::int32_t> weightMeasureWithoutLaunch();
 };
 
 }  // namespace kelvo

@@ -1,10 +1,14 @@
 // The command line as a whole: wrong arguments across every command said one way, help on standard output,
 // one wording for a run that is not stored, what the global options say of values they do not know, and a
 // README that names every option the usage offers.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -111,6 +115,8 @@ TEST_F(CommandLineTest, HelpIsOnStandardOutput) {
       {"script --help", "usage: kelvo script FILE|-\n"},
       {"export 1 -h", "usage: kelvo export ID --format gpx|kml|csv "},
       {"version --help", "usage: kelvo version\n"},
+      {"help --help", "usage: kelvo help [COMMAND]\n"},
+      {"help -h", "usage: kelvo help [COMMAND]\n"},
   };
   const std::string errPath = dir_ + "/stderr.txt";
   for (const Case& c : cases) {
@@ -211,6 +217,262 @@ TEST_F(CommandLineTest, EveryZeroPrintsNoLiveLines) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(count(r.out, " stopped "), 0u) << r.out;
   EXPECT_TRUE(has(r.out, "run 1: done")) << r.out;
+}
+
+// Everything under `folder` as it stands: each entry's kind, modification time and bytes, by its path.
+std::map<std::string, std::string> treeOf(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> tree;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::file_status status = it->symlink_status(ec);
+    const auto time = fs::last_write_time(it->path(), ec).time_since_epoch().count();
+    std::string& entry = tree[it->path().string()];
+    entry = std::to_string(static_cast<int>(status.type())) + " " + std::to_string(time);
+    if (fs::is_regular_file(status)) entry += " " + readAll(it->path().string());
+  }
+  return tree;
+}
+
+// Holds the home as a running kelvo does, for as long as it lives.
+class HomeInUse {
+ public:
+  explicit HomeInUse(const std::string& home)
+      : fd_(::open((home + "/Documents").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~HomeInUse() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HomeInUse(const HomeInUse&) = delete;
+  HomeInUse& operator=(const HomeInUse&) = delete;
+  bool held() const { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+ private:
+  int fd_;
+};
+
+// Every argument and value is read before the home is made, locked or launched: a refused one is status 2
+// whatever the home (not there, in use by another process, a file), and leaves no file anywhere: no home
+// made, no lock, no log, nothing of a home there changed, its launch count too. A range that depends on the
+// home's settings (the weight in a home that weighs in pounds) is read from them without launching.
+TEST_F(CommandLineTest, ARefusedArgumentLeavesEveryHomeAsItWas) {
+  const std::string track = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
+  ASSERT_EQ(kelvo("launch", Stderr::Drop).status, 0);
+  const std::string database = home_ + "/Documents/Kelvo.db";
+  sqlExec(database, "UPDATE settings SET appWeightMeasure=0 WHERE key=1");
+  const int launches = sqlInt(database, "SELECT appLaunchCount FROM kelvo WHERE key=1");
+  ASSERT_GT(launches, 0);
+  const std::string hosts = "NAME one of product, sharing, device-request, ";
+  const std::string pounds =
+      "kelvo ride: --weight takes kilograms from 0.4536 to 453.1, the weights the settings "
+      "offer (1 to 999 lb), not ";
+  struct Case {
+    std::string args, says;
+  };
+  const Case cases[] = {
+      {"runs --route abc", "kelvo runs: --route takes a route ID"},
+      {"ride --gpx " + track + " --weight 1000", pounds + "1000\n"},
+      {"ride --gpx " + track + " --weight 453.2", pounds + "453.2\n"},
+      {"ride --gpx " + track + " --weight 0", pounds + "0\n"},
+      {"ride --gpx " + track + " --weight -5", pounds + "-5\n"},
+      {"--now bogus runs", "kelvo: --now takes a time like 2011-05-01T08:00:00Z\n"},
+      {"--now '' runs", "kelvo: --now needs a time like 2011-05-01T08:00:00Z, not an empty text\n"},
+      {"--network bogus runs", "kelvo: --network takes loopback, all or none\n"},
+      {"--network '' runs", "kelvo: --network needs loopback, all or none, not an empty text\n"},
+      {"--network= runs", "kelvo: --network needs loopback, all or none, not an empty text\n"},
+      {"--calendar Work:9:rw runs", "kelvo: --calendar takes TITLE:TYPE:rw|ro with TYPE 0-4"},
+      {"--locale '' runs", "kelvo: --locale needs a locale (en_US), not an empty text\n"},
+      {"--tz '' runs", "kelvo: --tz needs a time zone (America/Denver), not an empty text\n"},
+      {"--lang '' runs", "kelvo: --lang needs a language (en), not an empty text\n"},
+      {"--resources '' runs", "kelvo: --resources needs a folder of resources, not an empty text\n"},
+      {"--audio-out '' runs", "kelvo: --audio-out needs a WAV file to write, not an empty text\n"},
+      {"--host-override =http://127.0.0.1:9 runs", "kelvo: --host-override takes NAME=HOST, " + hosts},
+      {"--host-override twitter= runs", "kelvo: --host-override takes NAME=HOST, " + hosts},
+      {"--host-override weather=127.0.0.1:9 runs", "not \"weather=127.0.0.1:9\"\n"},
+      {"fit", "kelvo fit: needs a FIT file\nusage: kelvo fit FILE\n"},
+      {"fit ''", "kelvo fit: needs a FIT file\n"},
+      {"fit -x", "kelvo fit: unknown option \"-x\"\n"},
+      {"fit a b", "kelvo fit: unexpected argument \"b\"\n"},
+      {"db upgrade ''", "kelvo db: upgrade needs the database FILE"},
+  };
+  const std::string missing = dir_ + "/typo/a/b";
+  const std::string fileHome = dir_ + "/file-home";
+  std::ofstream(fileHome) << "not a folder";
+  const std::map<std::string, std::string> before = treeOf(dir_);
+  HomeInUse inUse(home_);
+  ASSERT_TRUE(inUse.held());
+  // The default home, when no --home is given.
+  const std::string defaults = "KELVO_HOME= XDG_DATA_HOME=" + dir_ + "/data ";
+  for (const std::string& home : {"--home " + missing, "--home " + home_, "--home " + fileHome, std::string()}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(home + " " + c.args);
+      const Result r =
+          runShell((home.empty() ? defaults : std::string()) + "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" " +
+                   std::string(KELVO_EXE) + " --locale en_US " + home + " " + c.args + " 2>&1 >/dev/null");
+      EXPECT_EQ(r.status, 2) << r.out;
+      EXPECT_TRUE(has(r.out, c.says)) << r.out;
+      EXPECT_FALSE(has(r.out, "in use")) << r.out;
+    }
+  }
+  EXPECT_EQ(treeOf(dir_), before) << "a refused command left a file behind or changed one";
+  EXPECT_EQ(sqlInt(database, "SELECT appLaunchCount FROM kelvo WHERE key=1"), launches);
+}
+
+// A folder of resources that is not there, or is a file, fails as a voices folder does (status 1), and an
+// --audio-out file that cannot be written fails as announce --out does; neither makes the home.
+TEST_F(CommandLineTest, ResourcesAndRecordingThatCannotBeUsedFailBeforeTheHome) {
+  std::ofstream(dir_ + "/plain.txt") << "not a folder";
+  std::filesystem::create_directories(dir_ + "/folder");
+  struct Case {
+    std::string args, says;
+  } cases[] = {
+      {"--resources " + dir_ + "/nonexist version",
+       "kelvo: --resources: there is no folder \"" + dir_ + "/nonexist\"\n"},
+      {"--resources " + dir_ + "/plain.txt version",
+       "kelvo: --resources: \"" + dir_ + "/plain.txt\" is not a folder\n"},
+      {"--audio-out " + dir_ + "/folder version", "kelvo: --audio-out: cannot write " + dir_ + "/folder: "},
+      {"--audio-out " + dir_ + "/missing/a.wav version",
+       "kelvo: --audio-out: cannot write " + dir_ + "/missing/a.wav: "},
+      {"announce --out " + dir_ + "/folder", "kelvo announce: cannot write " + dir_ + "/folder: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = runKelvo("--home " + home_ + " " + c.args, Stderr::Only);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, c.says)) << r.out;
+    if (c.args.rfind("announce", 0) != 0) {
+      EXPECT_FALSE(std::filesystem::exists(home_)) << "the home was made";
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/missing"));
+}
+
+// No output a user names replaces a file the home keeps, however the path names it: relative, absolute,
+// through a symbolic link or by a second name (a hard link); one not there yet among the home's own files (the
+// database's journal) is refused the same way. Refused before anything is done, naming the home's file.
+TEST_F(CommandLineTest, NoOutputReplacesAFileTheHomeKeeps) {
+  const std::string track = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
+  ASSERT_EQ(kelvo("launch", Stderr::Drop).status, 0);
+  const std::string documents = home_ + "/Documents";
+  const std::vector<std::string> writers = {
+      "export 1 --format gpx --out ",     "export 1 --format csv --out ",
+      "render run --run 1 --out ",        "ride --gpx " + track + " --snapshot end:run:",
+      "announce --run 1 --out ",          "speak --voice Kit --out OUT mama",
+      "--audio-out OUT announce --run 1",
+  };
+  const auto command = [](const std::string& writer, const std::string& out) {
+    const std::size_t at = writer.find("OUT");
+    return at == std::string::npos ? writer + out : writer.substr(0, at) + out + writer.substr(at + 3);
+  };
+  std::filesystem::create_symlink(documents + "/Kelvo.db", dir_ + "/db-link");
+  std::filesystem::create_hard_link(documents + "/Kelvo.db", dir_ + "/db-second-name");
+  std::filesystem::create_symlink(home_, dir_ + "/home-link");
+  struct Case {
+    std::string out, names;
+  };
+  const std::string db = documents + "/Kelvo.db";
+  const std::vector<Case> databases = {
+      {"home/Documents/Kelvo.db", db},  // relative to the working folder
+      {db, db},
+      {dir_ + "/db-link", db},
+      {dir_ + "/db-second-name", db},
+      {dir_ + "/home-link/Documents/../Documents/Kelvo.db", db},
+  };
+  const std::map<std::string, std::string> before = treeOf(dir_);
+  for (const std::string& writer : writers) {
+    for (const Case& c : databases) {
+      SCOPED_TRACE(command(writer, c.out));
+      const Result r = runShell("cd " + dir_ + " && LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" " +
+                                std::string(KELVO_EXE) + " --home home " + command(writer, c.out) + " 2>&1");
+      EXPECT_EQ(r.status, 2) << r.out;
+      EXPECT_TRUE(has(r.out, "\"" + c.out + "\" is " + c.names + ", a file the home keeps")) << r.out;
+      EXPECT_TRUE(has(r.out, "nothing was done\nusage: kelvo ")) << r.out;
+    }
+  }
+  // The home's other files, there or to come.
+  const std::string plist =
+      home_ + "/Library/Preferences/" +
+      std::filesystem::directory_iterator(home_ + "/Library/Preferences")->path().filename().string();
+  const Case others[] = {
+      {documents + "/kelvo.lock", "is " + documents + "/kelvo.lock, a file the home keeps"},
+      {documents + "/applog.01", "is " + documents + "/applog.01, a file the home keeps"},
+      {documents + "/1.upload2", "is " + documents + "/1.upload2, a file the home keeps"},
+      {plist, "is " + plist + ", a file the home keeps"},
+      {documents + "/Kelvo.db-journal",
+       "would write " + documents + "/Kelvo.db-journal among the files the home keeps"},
+      {documents + "/applog.04", "would write " + documents + "/applog.04 among the files the home keeps"},
+      {documents + "/Voices/kit/kit.ini", "would write " + documents + "/Voices/kit/kit.ini among the files"},
+  };
+  for (const Case& c : others) {
+    for (const std::string& writer : {writers[0], writers.back()}) {
+      SCOPED_TRACE(command(writer, c.out));
+      const Result r = kelvo(command(writer, c.out), Stderr::Only);
+      EXPECT_EQ(r.status, 2) << r.out;
+      EXPECT_TRUE(has(r.out, c.names)) << r.out;
+    }
+  }
+  EXPECT_EQ(treeOf(dir_), before) << "a refused output changed a file";
+  // A file beside the home's own, in the home's folder itself, is the user's to write.
+  const Result written = kelvo("render run --out " + home_ + "/run.png", Stderr::Only);
+  EXPECT_EQ(written.status, 0) << written.out;
+  // A script's png step read from standard input is checked at its step.
+  const Result step =
+      runShell("printf 'png " + db + "\\n' | " + std::string(KELVO_EXE) + " --home " + home_ + " script - 2>&1");
+  EXPECT_EQ(step.status, 1) << step.out;
+  EXPECT_TRUE(has(step.out, "kelvo script: line 1: failed: png \"" + db + "\" is " + db + ", a file the home keeps"))
+      << step.out;
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM kelvo"), 1) << "the database is still one";
+}
+
+// One file is never given to two writers of one command, nor is an output the file the command reads: refused
+// before anything is done, whatever names it, the files there left as they were and no home made.
+TEST_F(CommandLineTest, OneFileIsNotGivenToTwoWritersOrReadAndWritten) {
+  const std::string track = dir_ + "/t.gpx";
+  std::filesystem::copy_file(std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx", track);
+  std::ofstream(dir_ + "/same.wav") << "earlier";
+  std::ofstream(dir_ + "/s.txt") << "png " << dir_ << "/s.txt\n";
+  std::ofstream(dir_ + "/shots.txt") << "png " << dir_ << "/a.png\npng " << dir_ << "/a.png\n";
+  std::ofstream(dir_ + "/t.fit") << "not a FIT file";
+  std::filesystem::create_hard_link(dir_ + "/same.wav", dir_ + "/second.wav");
+  std::filesystem::create_symlink(track, dir_ + "/t-link.gpx");
+  const std::string d = dir_ + "/";
+  struct Case {
+    std::string args, says;
+  } cases[] = {
+      {"--audio-out " + d + "same.wav announce --out " + d + "same.wav",
+       "kelvo announce: --audio-out \"" + d + "same.wav\" and --out \"" + d + "same.wav\" are the same file"},
+      {"--audio-out " + d + "same.wav announce --out " + d + "second.wav", "are the same file"},
+      {"--audio-out " + d + "new.wav announce --out " + d + "sub/../new.wav", "are the same file"},
+      {"--audio-out " + d + "both.png ride --gpx " + track + " --snapshot end:run:" + d + "both.png",
+       "kelvo ride: --audio-out \"" + d + "both.png\" and --snapshot \"" + d + "both.png\" are the same file"},
+      {"ride --gpx " + track + " --snapshot 10:run:" + d + "a.png --snapshot end:map:" + d + "./a.png",
+       "are the same file"},
+      {"--audio-out " + track + " ride --gpx " + track,
+       "kelvo ride: --audio-out \"" + track + "\" is --gpx \"" + track + "\", which the command reads"},
+      {"ride --gpx " + d + "t-link.gpx --snapshot end:run:" + track, "which the command reads"},
+      {"--audio-out " + track + " import " + track, "is the file to import \"" + track + "\", which the command reads"},
+      {"--audio-out " + d + "s.txt script " + d + "s.txt", "is the script \"" + d + "s.txt\", which the command reads"},
+      {"script " + d + "s.txt", "kelvo script: line 1: png \"" + d + "s.txt\" is the script"},
+      {"--audio-out " + d + "a.png script " + d + "shots.txt", "and line 1: png \"" + d + "a.png\" are the same file"},
+      {"--audio-out " + d + "t.fit fit " + d + "t.fit", "is the FIT file \"" + d + "t.fit\""},
+      {"--audio-out " + d + "t.fit hex " + d + "t.fit", "is the firmware image \"" + d + "t.fit\""},
+      {"--audio-out " + d + "t.fit db upgrade " + d + "t.fit", "is the database FILE \"" + d + "t.fit\""},
+      {"--audio-out " + d + "t.fit voices install " + d + "t.fit", "is the voice archive \"" + d + "t.fit\""},
+  };
+  const std::map<std::string, std::string> before = treeOf(dir_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = kelvo(c.args, Stderr::Only);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(has(r.out, c.says)) << r.out;
+    EXPECT_TRUE(has(r.out, "; nothing was done\n")) << r.out;
+  }
+  EXPECT_EQ(treeOf(dir_), before) << "a refused command changed a file or made the home";
+  // A script may write one file again at a later step, and a device takes any number of writers.
+  Result r = kelvo("script " + d + "shots.txt", Stderr::Only);
+  EXPECT_EQ(r.status, 0) << r.out;
+  r = kelvo("--audio-out /dev/null announce --out /dev/null", Stderr::Only);
+  EXPECT_EQ(r.status, 0) << r.out;
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(SensorFileCommandTest, FitReadsChainedFilesAndFailsForAnythingButACorrect
       {"fit " + home_ + "/newer.fit", 1, "", "error: protocol version 2.0 is newer than this decoder reads\n"},
       {"fit " + home_ + "/missing.fit", 1, "",
        "kelvo fit: cannot read " + home_ + "/missing.fit: No such file or directory\n"},
-      {"fit", 2, "", "usage: kelvo fit FILE\n"},
+      {"fit", 2, "", "kelvo fit: needs a FIT file\nusage: kelvo fit FILE\n"},
       {"fit " + home_ + "/chained.fit", 0, activity + oneLine + "end of file, CRC correct: 1 message\n", ""},
       {"fit " + home_ + "/chained-damaged.fit", 1, activity + oneLine,
        "error: in the FIT file chained at byte offset " + at +

@@ -302,6 +302,12 @@ void FileManager::setupHome(const std::string& home, const std::string& keptFile
     tightenTree(own);
 }
 
+std::vector<std::string> keptInHome() {
+  const std::string home = FileManager::homeDirectory();
+  return {FileManager::documentsDirectory(), FileManager::libraryDirectory(), home + "/Outbox", home + "/Calendars",
+          home + "/.device-id"};
+}
+
 bool isInHome(const std::string& path) {
   if (path.empty()) return false;
   std::error_code ec;

@@ -14,6 +14,11 @@ namespace ns {
 // Whether the path lies in the current home (the home itself included), by its
 // absolute, normalised spelling.
 bool isInHome(const std::string& path);
+// What the application keeps in the current home, named without making anything: the folders whose every
+// file is its own (Documents: the database, its journal, the lock, the logs, the queued uploads, the voices;
+// Library: the preferences; the mail outbox; the calendars) and the device's identifier. Not tmp/, which
+// holds scratch files.
+std::vector<std::string> keptInHome();
 unsigned creationModeForFile(const std::string& path);    // 0600 in the home, else 0666
 unsigned creationModeForFolder(const std::string& path);  // 0700 in the home, else 0777
 // Takes the group's and others' access from what is at `path` (a folder with all

@@ -1,0 +1,37 @@
+#pragma once
+// A command's arguments read into what it is to do, before anything is done: the home is made, locked and
+// launched only once every argument is taken, and the files the command names are checked first.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cli {
+
+// A file an argument names: the argument as a refusal names it ("--out", "--gpx") and the path given.
+struct NamedFile {
+  std::string argument;
+  std::string path;
+};
+
+struct ParsedCommand {
+  // A refusal, already said on stderr: the status the command ends with. Implicit, so that a parser returns
+  // the refusals of Arguments.h as they are.
+  ParsedCommand(int refusalStatus) : status(refusalStatus) {}  // NOLINT(google-explicit-constructor)
+  explicit ParsedCommand(std::function<int()> work, std::vector<NamedFile> writes = {},
+                         std::vector<NamedFile> reads = {})
+      : run(std::move(work)), outputs(std::move(writes)), inputs(std::move(reads)) {}
+
+  int status = 0;  // 0 when every argument was taken
+  // The command itself, run once the home is set up and locked; its exit status.
+  std::function<int()> run;
+  // The files it writes where the user names them, and the files it reads (paths "" are left out).
+  std::vector<NamedFile> outputs;
+  std::vector<NamedFile> inputs;
+};
+
+// A command read and run at once, for hosts that set the home up themselves (the benches).
+inline int runParsed(const ParsedCommand& parsed) { return parsed.status != 0 ? parsed.status : parsed.run(); }
+
+}  // namespace cli
