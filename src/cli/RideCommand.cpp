@@ -27,6 +27,7 @@
 #include "history/SettingsVC.h"
 #include "loc/GpxFileSource.h"
 #include "loc/ScriptedSource.h"
+#include "messaging/AutoMessage.h"
 #include "ns/Clock.h"
 #include "ns/FakeTimeHold.h"
 #include "ns/Format.h"
@@ -34,6 +35,7 @@
 #include "ns/RunLoop.h"
 #include "recording/Model.h"
 #include "recording/RunStateMachine.h"
+#include "social/facebook/FBRequest.h"
 #include "storage/Activity.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
@@ -537,8 +539,14 @@ int rideRun(const std::string& command, RideOptions o) {
       std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), afterStored.c_str());
     }
     std::fflush(stdout);
-    // Messages of the ride still on their way (the done tweet) may finish, in real time and bounded.
-    ns::RunLoop::main().runUntil([] { return HTTPAsyncConnection::inFlightCount() == 0; }, kRequestsWait);
+    // Messages of the ride still on their way (the done tweet, and those each service gets after the one
+    // before it is answered) may finish, in real time and bounded.
+    ns::RunLoop::main().runUntil(
+        [] {
+          return HTTPAsyncConnection::inFlightCount() == 0 && FBRequest::inFlightCount() == 0 &&
+                 AutoMessage::messagesOnTheirWay() == 0;
+        },
+        kRequestsWait);
     app.release();
   } catch (const kelvo::Exception& e) {
     if (e.name() != RideDriver::kEndedAndSaid)

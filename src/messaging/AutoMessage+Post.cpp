@@ -2,6 +2,7 @@
 // the ride's short link; the ride's map file on the sharing server is kept
 // fresh while a ride is on (AutoMessageGlobals).
 #include <algorithm>
+#include <deque>
 
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
@@ -22,50 +23,115 @@ namespace {
 constexpr double kMapRefreshTick = 60.0;
 constexpr double kMapRefreshAge = 310.0;
 
+// Each service gets one message at a time, the next once the one before has been answered: sent at once,
+// a later message could reach the service first ("finished" posted before "stopped").
 struct AutoMessageGlobals : TwitterApiDelegate {
   std::vector<std::shared_ptr<AutoMessage>> delayedAutoPosts;
   ns::Date lastMapLinkTime = gAppStartTime;
   std::unique_ptr<ns::Timer> timerUpdate;
-  // One tweet in flight per message type; a newer one of the type replaces it.
-  std::unique_ptr<Twitter> twitterApiStatusesUpdateOnStart, twitterApiStatusesUpdateOnStop,
-      twitterApiStatusesUpdateOnContinue, twitterApiStatusesUpdateOnDone, twitterApiStatusesUpdateAtTimeInterval,
-      twitterApiStatusesUpdateAtDistanceInterval;
-  // The last Facebook call of each kind. A replaced call is not cancelled: its
-  // request keeps it until the reply, so a publish still stores its post ID.
-  std::shared_ptr<TXFacebook> txFacebookStreamPublish, txFacebookAddComment, txFacebookSetStatus;
+
+  struct Tweet {
+    std::int32_t type;
+    std::string text;
+  };
+  // The tweet on its way and those waiting for it. A newer tweet of a type replaces the last one waiting
+  // when that is of its type (a count made stale by a slow service); it never overtakes another. One answered
+  // is released at the next post, as its reply may still be on the stack.
+  std::unique_ptr<Twitter> tweetSending;
+  std::deque<Tweet> tweetsWaiting;
+  std::vector<std::unique_ptr<Twitter>> tweetsAnswered;
+
+  struct FacebookMessage {
+    std::string text;
+    // The post it comments on, when known as it was made; else chosen as it goes, once the messages before
+    // it (the ride's first post among them) have been answered.
+    std::optional<std::string> postID;
+    bool newPost = false;
+  };
+  std::shared_ptr<TXFacebook> facebookSending;
+  std::deque<FacebookMessage> facebookWaiting;
 
   ~AutoMessageGlobals() override {
-    for (std::int32_t type = kAutoMessageTypeOnStart; type <= kAutoMessageTypeAtDistanceInterval; ++type) {
-      std::unique_ptr<Twitter>& tweet = *tweetOfType(type);
-      if (tweet) tweet->setDelegate(nullptr);
-      tweet.reset();
-    }
+    if (tweetSending) tweetSending->cancel();
+    if (facebookSending) facebookSending->setOnFinished(nullptr);
   }
-  std::unique_ptr<Twitter>* tweetOfType(std::int32_t type) {
-    switch (type) {
-      case kAutoMessageTypeOnStart: return &twitterApiStatusesUpdateOnStart;
-      case kAutoMessageTypeOnStop: return &twitterApiStatusesUpdateOnStop;
-      case kAutoMessageTypeOnContinue: return &twitterApiStatusesUpdateOnContinue;
-      case kAutoMessageTypeOnDone: return &twitterApiStatusesUpdateOnDone;
-      case kAutoMessageTypeAtTimeInterval: return &twitterApiStatusesUpdateAtTimeInterval;
-      case kAutoMessageTypeAtDistanceInterval: return &twitterApiStatusesUpdateAtDistanceInterval;
-      default: return nullptr;
-    }
-  }
+
   void tweet(std::int32_t type, const std::string& text) {
-    std::unique_ptr<Twitter>* slot = tweetOfType(type);
-    if (!slot) return;
-    if (*slot) (*slot)->setDelegate(nullptr);
-    *slot = std::make_unique<Twitter>();
-    (*slot)->setDelegate(this);
-    (*slot)->apiStatusesUpdateWithStatus_inReplyToStatusID(text, std::nullopt);
+    tweetsAnswered.clear();
+    if (!tweetsWaiting.empty() && tweetsWaiting.back().type == type)
+      tweetsWaiting.back().text = text;
+    else
+      tweetsWaiting.push_back({type, text});
+    sendNextTweet();
   }
-  void twitterApiSucceeded_response_isDuplicateUpdate(Twitter*, const ns::Value&, bool) override {}
-  void twitterApiFailed_error_textResponse_textContentType(Twitter*, const std::optional<ns::Error>& error,
+  void sendNextTweet() {
+    while (!tweetSending && !tweetsWaiting.empty()) {
+      Tweet next = std::move(tweetsWaiting.front());
+      tweetsWaiting.pop_front();
+      tweetSending = std::make_unique<Twitter>();
+      Twitter* sending = tweetSending.get();
+      sending->setDelegate(this);
+      sending->apiStatusesUpdateWithStatus_inReplyToStatusID(next.text, std::nullopt);
+      // Nothing went out (or it was answered at once): no reply is still to come.
+      if (tweetSending.get() == sending && !sending->loading()) tweetAnswered(sending);
+    }
+  }
+  void tweetAnswered(Twitter* twitter) {
+    if (!tweetSending || tweetSending.get() != twitter) return;
+    tweetSending->setDelegate(nullptr);
+    tweetsAnswered.push_back(std::move(tweetSending));
+    sendNextTweet();
+  }
+  void twitterApiSucceeded_response_isDuplicateUpdate(Twitter* twitter, const ns::Value&, bool) override {
+    tweetAnswered(twitter);
+  }
+  void twitterApiFailed_error_textResponse_textContentType(Twitter* twitter, const std::optional<ns::Error>& error,
                                                            const std::optional<std::string>& textResponse,
                                                            const std::optional<std::string>&) override {
     applog("AutoMessage twitterApiFailed", "%@",
            error ? error->localizedDescription : textResponse.value_or(std::string()));
+    tweetAnswered(twitter);
+  }
+
+  void postToFacebook(const std::string& text, bool firstOfRide) {
+    FacebookMessage message{text, std::nullopt, false};
+    // A ride's start message is its own post, whatever an earlier ride's reply leaves stored meanwhile.
+    if (firstOfRide)
+      message.newPost = true;
+    else
+      message.postID = TXFacebook::onStartPostID();
+    facebookWaiting.push_back(std::move(message));
+    sendNextFacebookMessage();
+  }
+  void sendNextFacebookMessage() {
+    while (!facebookSending && !facebookWaiting.empty()) {
+      FacebookMessage next = std::move(facebookWaiting.front());
+      facebookWaiting.pop_front();
+      // Every later message of the ride is a comment on its first post.
+      std::optional<std::string> postID = next.newPost ? std::nullopt : next.postID;
+      if (!next.newPost && !postID) postID = TXFacebook::onStartPostID();
+      auto call = std::make_shared<TXFacebook>();
+      facebookSending = call;
+      call->setOnFinished([this, sent = call.get()] { facebookAnswered(sent); });
+      if (postID)
+        call->facebookAddComment_postID(next.text, *postID);
+      else
+        call->facebookStreamPublishAndSaveOnStartPostID(next.text);
+      if (facebookSending == call && !(call->request() && call->request()->loading())) {
+        call->setOnFinished(nullptr);
+        facebookSending.reset();
+      }
+    }
+  }
+  void facebookAnswered(TXFacebook* call) {
+    if (!facebookSending || facebookSending.get() != call) return;
+    // The request keeps its call alive until it has handed over the reply.
+    facebookSending.reset();
+    sendNextFacebookMessage();
+  }
+
+  std::size_t onTheirWay() const {
+    return (tweetSending ? 1 : 0) + tweetsWaiting.size() + (facebookSending ? 1 : 0) + facebookWaiting.size();
   }
 };
 
@@ -125,20 +191,10 @@ void AutoMessage::postAutoMessage() {
     case kAutoMessageTransportTwitter:
       if (gAutoMessageGlobals) gAutoMessageGlobals->tweet(autoMessageType_, string());
       break;
-    case kAutoMessageTransportFacebook: {
-      if (!gAutoMessageGlobals) break;
-      // Every later message of the ride is a comment on its first post.
-      std::optional<std::string> postID = TXFacebook::onStartPostID();
-      auto call = std::make_shared<TXFacebook>();
-      if (postID) {
-        gAutoMessageGlobals->txFacebookAddComment = call;
-        call->facebookAddComment_postID(string(), *postID);
-      } else {
-        gAutoMessageGlobals->txFacebookStreamPublish = call;
-        call->facebookStreamPublishAndSaveOnStartPostID(string());
-      }
+    case kAutoMessageTransportFacebook:
+      if (gAutoMessageGlobals)
+        gAutoMessageGlobals->postToFacebook(string(), autoMessageType_ == kAutoMessageTypeOnStart);
       break;
-    }
     default: break;
   }
 }
@@ -178,6 +234,10 @@ void AutoMessage::timerFireUpdate() {
   std::int32_t state = Model::getRunState();
   if (state != 1 && state != 2) return;
   if (ns::Date::date().timeIntervalSinceDate(gAutoMessageGlobals->lastMapLinkTime) > kMapRefreshAge) mapLinkUpdate();
+}
+
+std::size_t AutoMessage::messagesOnTheirWay() {
+  return (gAutoMessageGlobals ? gAutoMessageGlobals->onTheirWay() : 0) + Dailymile::autoEntriesInFlight();
 }
 
 std::size_t AutoMessage::delayedAutoPostCount() {

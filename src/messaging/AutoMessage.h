@@ -145,6 +145,8 @@ class AutoMessage : public std::enable_shared_from_this<AutoMessage> {
   // The map refresh tick (every 60 s while a ride is on).
   static void timerFireUpdate();
   static std::size_t delayedAutoPostCount();
+  // Messages sent and not yet answered, or waiting for the one before them (every transport).
+  static std::size_t messagesOnTheirWay();
   static std::optional<ns::Date> lastMapLinkTime();
 
  private:

@@ -319,7 +319,8 @@ TEST(AntFsFlowTest, ChainedFitFilesGiveTheRecordsOfEach) {
 }
 
 TEST(AntFsFlowTest, BloodPressureAndPedometerFiles) {
-  // A file damaged on the device arrives whole but gives no records.
+  // A file damaged on the device arrives whole; the record read before the damage is kept, as read, and the
+  // damage logged.
   for (const bool damaged : {false, true}) {
     SCOPED_TRACE(damaged ? "blood pressure, one byte flipped" : "blood pressure");
     AntFsClient::Config config = scaleConfig();
@@ -343,19 +344,16 @@ TEST(AntFsFlowTest, BloodPressureAndPedometerFiles) {
     ns::setLogSink(nullptr);
     ASSERT_TRUE(records.has_value());
     const bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-      return line.find("not a readable FIT file") != std::string::npos;
+      return line.find("is damaged (wrong CRC") != std::string::npos &&
+             line.find("kept the 1 record") != std::string::npos;
     });
     EXPECT_EQ(logged, damaged);
-    if (damaged) {
-      EXPECT_TRUE(records->empty());
-      continue;
-    }
     ASSERT_EQ(records->size(), 1u);
     auto* pressure = dynamic_cast<sl::SLBloodPressureFitRecord*>(records->front().get());
     ASSERT_NE(pressure, nullptr);
     EXPECT_EQ(pressure->systolicPressure, 128);
     EXPECT_EQ(pressure->diastolicPressure, 84);
-    EXPECT_EQ(pressure->heartRate, 61);
+    EXPECT_EQ(pressure->heartRate, damaged ? (61 ^ 0x10) : 61);
   }
   struct Case {
     const char* name;

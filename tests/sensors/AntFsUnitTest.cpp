@@ -410,9 +410,9 @@ TEST(AntFsHostTest, FirstBeaconDecidesWhetherTheDeviceIsValid) {
   EXPECT_FALSE(host->GetTransferData(&size, nullptr));
 }
 
-// Records read before a decoder error may be damaged: only a file that ends
-// with its CRC right gives any, and the refusal is logged.
-TEST(AntFsObjectTest, FitFileThatDoesNotEndCleanlyGivesNoRecords) {
+// A download damaged anywhere keeps every record read before the damage, in
+// whichever chained file it lies, and the log says what was dropped and why.
+TEST(AntFsObjectTest, DamagedFitFileKeepsTheRecordsReadBeforeTheDamage) {
   TestHost host;
   auto join = [](Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -431,24 +431,51 @@ TEST(AntFsObjectTest, FitFileThatDoesNotEndCleanlyGivesNoRecords) {
   flipped[flipped.size() - 3] ^= 0x01;  // the second weight's high byte
   Bytes cutAtRecord = whole;
   cutAtRecord.resize(whole.size() - 2 - 7);  // without the second record and the CRC
-  FitWriter::Options wrongCrc, newer;
+  FitWriter::Options wrongCrc, newer, onePast;
   wrongCrc.wrongCrc = true;
   newer.protocolVersion = 0x20;
+  onePast.dataSizeAdjust = 1;  // the data runs one byte past the last record
+  // Two rides chained, the second cut inside its closing activity message.
+  Bytes rides = join(kelvo::test::fitRide(5), kelvo::test::fitRide(3));
+  rides.resize(rides.size() - 10);
   const struct Case {
     const char* name;
     Bytes bytes;
-    std::size_t records;
+    std::size_t weights;
+    // Data and activity records of each ride file.
+    std::vector<std::pair<std::size_t, std::size_t>> rides;
     const char* logged;
+    std::size_t keptTo;  // the byte offset the log says the rest was dropped from
   } cases[] = {
-      {"whole file", whole, 2, nullptr},
-      {"one data byte flipped", flipped, 0, "wrong CRC"},
-      {"wrong CRC", build(wrongCrc), 0, "wrong CRC"},
-      {"cut at a record boundary", cutAtRecord, 0, "is cut before the end of its data"},
-      {"newer protocol", build(newer), 0, "protocol version"},
-      {"a local type used before its definition", build({}, true), 0, "used before its definition"},
-      // The same refusals in a file chained after a whole one: it is damaged all the same.
-      {"a damaged chained file", join(whole, flipped), 0, "chained at byte offset"},
-      {"bytes that are no FIT file after it", join(whole, Bytes(8, 0)), 0, "are not a FIT file"},
+      {"whole file", whole, 2, {}, nullptr, 0},
+      {"one data byte flipped", flipped, 2, {}, "wrong CRC", whole.size() - 2},
+      {"wrong CRC", build(wrongCrc), 2, {}, "wrong CRC", whole.size() - 2},
+      {"cut at a record boundary", cutAtRecord, 1, {}, "is cut before the end of its data", cutAtRecord.size()},
+      {"data one byte past the last record", build(onePast), 2, {}, "wrong CRC", whole.size() - 2},
+      {"newer protocol", build(newer), 0, {}, "protocol version", 0},
+      {"a local type used before its definition",
+       build({}, true),
+       1,
+       {},
+       "used before its definition",
+       whole.size() - 2 - 7},
+      // In a file chained after a whole one: the first file's records, then the second's up to the damage.
+      {"the second of two chained files damaged",
+       join(whole, flipped),
+       4,
+       {},
+       "chained at byte offset",
+       2 * whole.size() - 2},
+      {"the second of two chained files cut",
+       join(whole, cutAtRecord),
+       3,
+       {},
+       "chained at byte offset",
+       whole.size() + cutAtRecord.size()},
+      // Damage in the first: nothing after it is read, the second file included.
+      {"the first of two chained files damaged", join(flipped, whole), 2, {}, "wrong CRC", whole.size() - 2},
+      {"bytes that are no FIT file after it", join(whole, Bytes(8, 0)), 2, {}, "are not a FIT file", whole.size()},
+      {"two chained rides, the second cut", rides, 0, {{5, 1}, {3, 0}}, "chained at byte offset", 0},
   };
   std::vector<std::string> lines;
   ns::setLogSink([&](const std::string& line) { lines.push_back(line); });
@@ -457,11 +484,26 @@ TEST(AntFsObjectTest, FitFileThatDoesNotEndCleanlyGivesNoRecords) {
     lines.clear();
     const std::string path = ns::FileManager::temporaryDirectory() + "damaged.fit";
     ASSERT_TRUE(FitWriter::writeFile(path, c.bytes));
-    EXPECT_EQ(sl::SLAntFS::parseFit(path).size(), c.records);
+    std::size_t weights = 0, kept = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> rideRecords;
+    for (const auto& object : sl::SLAntFS::parseFit(path)) {
+      if (dynamic_cast<sl::SLWeightScaleFitRecord*>(object.get())) ++weights;
+      if (auto* ride = dynamic_cast<sl::SLFitFileData*>(object.get())) {
+        rideRecords.emplace_back(ride->dataRecords.size(), ride->activityRecords.size());
+        kept += ride->dataRecords.size() + ride->activityRecords.size();
+      }
+    }
+    kept += weights;
+    EXPECT_EQ(weights, c.weights);
+    EXPECT_EQ(rideRecords, c.rides);
     if (c.logged) {
       ASSERT_EQ(lines.size(), 1u);
       EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
       EXPECT_NE(lines[0].find("damaged.fit"), std::string::npos) << lines[0];
+      EXPECT_NE(lines[0].find("kept the " + std::to_string(kept) + " record"), std::string::npos) << lines[0];
+      if (c.rides.empty()) {
+        EXPECT_NE(lines[0].find("from byte offset " + std::to_string(c.keptTo) + " "), std::string::npos) << lines[0];
+      }
     } else {
       EXPECT_TRUE(lines.empty());
     }

@@ -108,6 +108,34 @@ TEST_F(AutoTweetTest, AnAutomaticTweetIsPostedAndARefusalLogged) {
   AutoMessage::classRelease();
 }
 
+// Tweets go one at a time, each once the one before was answered; while the service is slow, a newer
+// interval tweet replaces the one still waiting behind it, but never one of another kind.
+TEST_F(AutoTweetTest, TweetsWaitForTheOneBeforeAndAStaleCountIsReplaced) {
+  AutoMessage::classInit();
+  fake.server().setFault("/1/statuses/update.json", {.delay = 0.3, .times = 1});
+  // Each tweet's text as it was posted (the sample ride's, whose interval tweets name their interval).
+  std::vector<std::string> posted;
+  auto post = [&](std::int32_t type, double interval = 0) {
+    auto message = AutoMessage::autoMessageForDemoWithTransport_type(kAutoMessageTransportTwitter, type);
+    if (interval > 0) message->setAutoMessageTimeInterval(interval);
+    posted.push_back(message->string());
+    message->postAutoMessage();
+  };
+  Twitter::setTweetAtTimeIntervalItems("0");
+  post(kAutoMessageTypeOnStart);
+  post(kAutoMessageTypeAtTimeInterval, 60);
+  post(kAutoMessageTypeAtTimeInterval, 120);
+  post(kAutoMessageTypeOnStop);
+  post(kAutoMessageTypeOnDone);
+  ASSERT_NE(posted[1], posted[2]);
+  EXPECT_EQ(AutoMessage::messagesOnTheirWay(), 4u);
+  ASSERT_TRUE(waitFor([] { return AutoMessage::messagesOnTheirWay() == 0; }));
+  std::vector<std::string> statuses;
+  for (const auto& call : twitter.calls("/1/statuses/update.json")) statuses.push_back(call.at("status"));
+  EXPECT_EQ(statuses, (std::vector<std::string>{posted[0], posted[2], posted[3], posted[4]}));
+  AutoMessage::classRelease();
+}
+
 TEST_F(AutoTweetTest, MapLinkQuestions) {
   EXPECT_TRUE(Twitter::twitterAnyEnabledAutoMessageTypeHasMapLink());  // the defaults carry it
   EXPECT_TRUE(Twitter::twitterAutoMessageTypeHasMapLink_enabled(4, false));

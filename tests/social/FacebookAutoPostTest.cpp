@@ -115,9 +115,9 @@ TEST_F(FacebookAutoPostTest, ARidesFirstMessageIsItsPostAndTheOthersCommentOnIt)
   ASSERT_TRUE(waitFor([&] { return TXFacebook::onStartPostID() && *TXFacebook::onStartPostID() != postID; }));
 }
 
-TEST_F(FacebookAutoPostTest, AReplacedCallStillStoresItsPost) {
-  // A second message before the first post's ID came back is a second post; the
-  // first call, dropped by the dispatch, still gets its reply.
+TEST_F(FacebookAutoPostTest, AMessageMadeBeforeThePostsReplyWaitsForItAndCommentsOnIt) {
+  // The service is slow with the ride's first post: the second message, made meanwhile, goes only once the
+  // post's reply came, as a comment on it, so it can never land before the post.
   sendToTheService();
   TXFacebook::setOnStartPostID(std::nullopt);
   fake.server().setFault("/method/stream.publish", {.delay = 0.2, .times = 1});
@@ -126,8 +126,14 @@ TEST_F(FacebookAutoPostTest, AReplacedCallStillStoresItsPost) {
   auto second = AutoMessage::autoMessageForRun_transport_type(7, kAutoMessageTransportFacebook, kAutoMessageTypeOnStop);
   second->postAutoMessage();
   ASSERT_TRUE(waitFor([&] { return count("FacebookPostNotification") == 2; }));
-  EXPECT_EQ(facebook.callsTo("/method/stream.publish").size(), 2u);
-  EXPECT_TRUE(TXFacebook::onStartPostID());
+  std::vector<std::string> paths;
+  for (const auto& call : facebook.calls())
+    if (call.path.rfind("/method/stream.", 0) == 0) paths.push_back(call.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/method/stream.publish", "/method/stream.addComment"}));
+  const auto comments = facebook.callsTo("/method/stream.addComment");
+  ASSERT_EQ(comments.size(), 1u);
+  ASSERT_TRUE(TXFacebook::onStartPostID());
+  EXPECT_EQ(comments[0].params.at("post_id"), *TXFacebook::onStartPostID());
 }
 
 TEST_F(FacebookAutoPostTest, MapLinkQuestions) {

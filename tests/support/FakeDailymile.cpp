@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "support/Fixtures.h"
 
@@ -97,6 +99,12 @@ void FakeDailymile::installEntryRoutes(const std::string& id) {
     }
     if (r.method != "PUT") return refuse(r, r.method + " on an entry");
     if (r.header("Content-Type") != "application/json") return refuse(r, "entry not JSON");
+    double hold = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (holdAt_ > 0 && r.body.find(holdWords_) != std::string::npos && --holdAt_ == 0) hold = holdSeconds_;
+    }
+    if (hold > 0) std::this_thread::sleep_for(std::chrono::duration<double>(hold));
     return record(r, json(200, "{\"id\":" + id + "}"));
   });
   s.on("/entries/" + id + "/track.json", [this, id](const HttpTestServer::Request& r) {
@@ -137,6 +145,12 @@ HttpTestServer::Response FakeDailymile::refuse(const HttpTestServer::Request& r,
 void FakeDailymile::denyNextAuthorize() {
   std::lock_guard<std::mutex> lock(mutex_);
   deny_ = true;
+}
+void FakeDailymile::holdUpdate(const std::string& words, int n, double seconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdWords_ = words;
+  holdAt_ = n;
+  holdSeconds_ = seconds;
 }
 void FakeDailymile::setOmitEntryID(bool omit) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -34,6 +34,9 @@ class FakeDailymile {
   void setOmitEntryID(bool omit);
   // Plain http accepted too: a child process cannot be made to trust the fake's certificate.
   void setRequireTls(bool require) { requireTls_ = require; }
+  // The n-th entry update (PUT) whose body holds these words waits this long, real time, before it is
+  // taken, as a slow server may take an earlier request after a later one.
+  void holdUpdate(const std::string& words, int n, double seconds);
   // The body of the user's feed (default {"entries":[]}); fail: the feed answers 500.
   void setPersonEntries(std::string json, bool fail = false);
   std::vector<Call> calls() const;
@@ -58,6 +61,9 @@ class FakeDailymile {
   std::string personEntries_ = R"({"entries":[]})";
   bool failPersonEntries_ = false;
   int nextID_ = 1001;
+  std::string holdWords_;
+  int holdAt_ = 0;
+  double holdSeconds_ = 0;
   std::vector<Call> calls_;
   std::vector<std::string> refused_;
   std::map<std::string, int> validTracks_;

@@ -1,6 +1,8 @@
 #include "support/FakeFacebook.h"
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "foundation/codec/SBJSON.h"
 
@@ -85,6 +87,9 @@ struct FakeFacebook::State {
   int nextID_ = 1;
   std::vector<Call> calls_;
   std::vector<std::string> refused_;
+  std::string holdMethod_, holdWords_;
+  int holdAt_ = 0;
+  double holdSeconds_ = 0;
 
   HttpTestServer::Response method(const HttpTestServer::Request& r, const std::string& name);
   HttpTestServer::Response refuse(const std::string& why);
@@ -175,6 +180,16 @@ HttpTestServer::Response FakeFacebook::State::method(const HttpTestServer::Reque
   if (auto why = check(r, &call, true)) return refuse(name + ": " + *why);
   const bool post = name != "auth.expireSession";
   if ((r.method == "POST") != post) return refuse(name + " with " + r.method);
+  double hold = 0;
+  {
+    std::string text;
+    for (const char* key : {"message", "comment"})
+      if (auto it = call.params.find(key); it != call.params.end()) text += it->second;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (holdAt_ > 0 && name == holdMethod_ && text.find(holdWords_) != std::string::npos && --holdAt_ == 0)
+      hold = holdSeconds_;
+  }
+  if (hold > 0) std::this_thread::sleep_for(std::chrono::duration<double>(hold));
   std::lock_guard<std::mutex> lock(mutex_);
   calls_.push_back(call);
   if (auto response = nextResponse_.find(name); response != nextResponse_.end()) {
@@ -251,6 +266,13 @@ void FakeFacebook::answerNextWithStatus(const std::string& method, int status, c
                                         const std::string& contentType) {
   std::lock_guard<std::mutex> lock(state_->mutex_);
   state_->nextResponse_[method] = HttpTestServer::text(status, body, contentType);
+}
+void FakeFacebook::holdCall(const std::string& method, const std::string& words, int n, double seconds) {
+  std::lock_guard<std::mutex> lock(state_->mutex_);
+  state_->holdMethod_ = method;
+  state_->holdWords_ = words;
+  state_->holdAt_ = n;
+  state_->holdSeconds_ = seconds;
 }
 void FakeFacebook::setWall(std::vector<WallPost> posts, std::vector<WallComment> comments, std::vector<User> users) {
   std::lock_guard<std::mutex> lock(state_->mutex_);

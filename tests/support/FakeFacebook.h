@@ -56,6 +56,9 @@ class FakeFacebook {
   // The next reply of a method is this status, body and content type (an error page, say).
   void answerNextWithStatus(const std::string& method, int status, const std::string& body,
                             const std::string& contentType);
+  // The n-th call of a method whose text argument ("message", "comment") holds these words waits this long,
+  // real time, before it is taken, as a slow server may take an earlier request after a later one.
+  void holdCall(const std::string& method, const std::string& words, int n, double seconds);
   void setWall(std::vector<WallPost> posts, std::vector<WallComment> comments, std::vector<User> users);
 
   std::vector<Call> calls() const;

@@ -1,11 +1,13 @@
 #include "support/FakeTwitter.h"
 
 #include <stdlib.h>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 namespace kelvo::test {
 
@@ -91,6 +93,13 @@ FakeTwitter::FakeTwitter(FakeServices& services, std::string consumerKey, std::s
                                 "application/x-www-form-urlencoded");
   });
   server.on("/1/statuses/update.json", [this](const HttpTestServer::Request& r) {
+    double hold = 0;
+    {
+      const std::string status = FakeServices::parseQuery(r.body)["status"];
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (holdAt_ > 0 && status.find(holdWords_) != std::string::npos && --holdAt_ == 0) hold = holdSeconds_;
+    }
+    if (hold > 0) std::this_thread::sleep_for(std::chrono::duration<double>(hold));
     std::map<std::string, std::string> params;
     Response refusal;
     if (!check(r, accessTokenSecret, &params, &refusal)) return refusal;
@@ -179,6 +188,13 @@ bool FakeTwitter::check(const HttpTestServer::Request& r, const std::string& tok
   recorded_.push_back(
       {v.method, v.baseURI, v.query, v.contentType, v.body, v.authorization, consumerSecret_, tokenSecret});
   return true;
+}
+
+void FakeTwitter::holdUpdate(const std::string& words, int n, double seconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdWords_ = words;
+  holdAt_ = n;
+  holdSeconds_ = seconds;
 }
 
 void FakeTwitter::setTimeline(std::vector<Status> statuses) {

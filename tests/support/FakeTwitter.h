@@ -56,6 +56,10 @@ class FakeTwitter {
   // The short link's hash.
   std::string userHash = "abc";
 
+  // The n-th status update whose status holds these words waits this long, real time, before it is taken,
+  // as a slow server may take an earlier request after a later one.
+  void holdUpdate(const std::string& words, int n, double seconds);
+
   // The timeline, newest first; requests get those newer than since_id, up to count.
   void setTimeline(std::vector<Status> statuses);
   void addToTimeline(const std::vector<Status>& newestFirst);
@@ -95,6 +99,9 @@ class FakeTwitter {
   std::vector<std::string> refused_;
   std::vector<std::string> shortened_;
   std::uint64_t nextID_ = 9007199254740993ull;  // 2^53 + 1
+  std::string holdWords_;
+  int holdAt_ = 0;
+  double holdSeconds_ = 0;
 };
 
 }  // namespace kelvo::test

@@ -84,6 +84,8 @@ class HTTPAsyncConnection : public ns::Object,
   HTTPAsyncConnectionDelegate* delegate() const { return delegate_; }
   void setDelegate(HTTPAsyncConnectionDelegate* delegate) { delegate_ = delegate; }
   bool finished() const { return finished_; }
+  // Started and not yet ended: a delegate call is still to come.
+  bool loading() const { return connection_ != nullptr; }
   bool cancelled() const { return cancelled_; }
   const std::optional<ns::Error>& error() const { return error_; }
   int statusCode() const { return statusCode_; }

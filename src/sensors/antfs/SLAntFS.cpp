@@ -392,6 +392,7 @@ std::vector<std::shared_ptr<ns::Object>> SLAntFS::parseFit(const std::string& pa
   const std::optional<ns::Data> bytes = ns::FileManager::defaultManager().contentsAtPath(path);
   if (!bytes) return result;
   std::shared_ptr<SLFitFileData> file;
+  std::size_t taken = 0;  // records, not the files holding them
   auto take = [&](std::uint16_t num, const std::uint8_t* m) {
     const FitMesgDef* def = Fit_GetMesgDef(num);
     if (!def) return;
@@ -411,6 +412,7 @@ std::vector<std::shared_ptr<ns::Object>> SLAntFS::parseFit(const std::string& pa
         record->timestamp = getDate(time);
         record->setFields(m);
         file->addDataRecord(record);
+        ++taken;
         break;
       }
       case FIT_MESG_NUM_WEIGHT_SCALE: {
@@ -418,6 +420,7 @@ std::vector<std::shared_ptr<ns::Object>> SLAntFS::parseFit(const std::string& pa
         record->timestamp = getDate(time);
         record->weight = fitField(def, m, 0, 2) / 100.0;
         result.push_back(record);
+        ++taken;
         break;
       }
       case FIT_MESG_NUM_ACTIVITY: {
@@ -427,6 +430,7 @@ std::vector<std::shared_ptr<ns::Object>> SLAntFS::parseFit(const std::string& pa
         record->localTimestamp = getDate(fitField(def, m, 5, 4));
         record->setFields(m);
         file->addActivityRecord(record);
+        ++taken;
         break;
       }
       case FIT_MESG_NUM_BLOOD_PRESSURE: {
@@ -436,6 +440,7 @@ std::vector<std::shared_ptr<ns::Object>> SLAntFS::parseFit(const std::string& pa
         record->diastolicPressure = static_cast<std::uint16_t>(fitField(def, m, 1, 2));
         record->heartRate = static_cast<std::uint16_t>(fitField(def, m, 6, 1));
         result.push_back(record);
+        ++taken;
         break;
       }
       default: break;
@@ -443,11 +448,14 @@ std::vector<std::shared_ptr<ns::Object>> SLAntFS::parseFit(const std::string& pa
   };
   // Each chained file is an activity file of its own.
   const FitChainedRead read = Fit_ReadChainedFiles(bytes->data(), bytes->size(), take, [&](int) { file.reset(); });
-  // Records read before a wrong CRC or a cut may hold damaged values: a
-  // file that does not end cleanly gives none.
+  // What was read before the damage is kept, in whichever chained file it lies: a download whose end was
+  // cut or garbled still holds the ride up to there.
   if (!read.whole) {
-    ns::Log("SLAntFS: %s is not a readable FIT file (%s); no records taken", path.c_str(), read.problem.c_str());
-    result.clear();
+    const std::size_t rest = bytes->size() - read.readWhole;
+    ns::Log(
+        "SLAntFS: %@ is damaged (%@): kept the %@ record%@ read before the damage, dropped the rest from byte "
+        "offset %@ (%@ byte%@)",
+        path, read.problem, taken, taken == 1 ? "" : "s", read.readWhole, rest, rest == 1 ? "" : "s");
   }
   return result;
 }

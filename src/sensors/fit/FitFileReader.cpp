@@ -64,6 +64,7 @@ FitChainedRead Fit_ReadChainedFiles(const std::uint8_t* bytes, std::size_t size,
     while ((result = FitConvert_Read(bytes + start, size - start)) == kFitConvertMessage) {
       message(FitConvert_GetMessageNumber(), FitConvert_GetMessageData());
       ++messages;
+      read.readWhole = start + static_cast<std::size_t>(FitConvert_GetBytesRead());
     }
     if (result != kFitConvertEndOfFile) {
       read.problem = fileProblem(bytes, size, start, result, messages);
@@ -71,6 +72,7 @@ FitChainedRead Fit_ReadChainedFiles(const std::uint8_t* bytes, std::size_t size,
     }
     if (fileEnded) fileEnded(messages);
     start += static_cast<std::size_t>(FitConvert_GetBytesRead());
+    read.readWhole = start;
     if (start == size) {
       read.whole = true;
       return read;

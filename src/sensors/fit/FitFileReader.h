@@ -16,6 +16,9 @@ struct FitChainedRead {
   bool whole = false;
   // Otherwise what is wrong, naming the byte offset of the chained file it is in.
   std::string problem;
+  // Bytes from the start up to the end of the last message (or chained file) read whole: what follows was
+  // not read.
+  std::size_t readWhole = 0;
 };
 
 // Calls `message` with each profile message decoded (global number, decoded fields laid out as

@@ -16,9 +16,10 @@ namespace kelvo {
 
 namespace {
 
-// Automatic entries in flight: each is dropped when its delegate has been told. While a ride's entry is
-// being created, the ride's later entries wait for its reply: sent at once they would find no entry ID yet
-// and create a second entry for the same ride.
+// Automatic entries in flight: each is dropped when its delegate has been told. A ride's entries go one at a
+// time, each after the reply to the one before: sent at once, a later update could reach the service before
+// an earlier one and leave the entry as it was before (a done ride shown stopped), and an update sent while the
+// entry is being created would find no entry ID yet and create a second entry for the same ride.
 class AutoEntries : public DailymileApiDelegate {
  public:
   void send(std::int32_t runID, const std::string& title, const std::string& message) {
@@ -40,28 +41,31 @@ class AutoEntries : public DailymileApiDelegate {
 
  private:
   void start(std::int32_t runID, const std::string& title, const std::string& message) {
-    if (creating(runID)) {
+    if (busy(runID)) {
       waiting_.push_back({runID, title, message});
       return;
     }
+    launch(runID, title, message);
+  }
+  void launch(std::int32_t runID, const std::string& title, const std::string& message) {
     auto call = std::make_shared<Dailymile>();
     call->setDelegate(this);
-    calls_.push_back({call, runID, Run::getDailymileEntryIDForRun(runID).empty()});
+    calls_.push_back({call, runID});
     call->apiEntriesWithRunID_title_message_feel(runID, title, message, 0);
-    // Offline: no connection was made and no callback will come.
-    if (!call->connection()) drop(call.get());
+    // Offline (or not started): no callback will come.
+    if (!call->connection() || !call->connection()->loading()) drop(call.get());
   }
   struct InFlight {
     std::shared_ptr<Dailymile> call;
     std::int32_t runID;
-    bool creates;
   };
   struct Waiting {
     std::int32_t runID;
     std::string title, message;
   };
-  bool creating(std::int32_t runID) const {
-    return std::any_of(calls_.begin(), calls_.end(), [runID](const auto& c) { return c.creates && c.runID == runID; });
+  bool busy(std::int32_t runID) const {
+    return std::any_of(calls_.begin(), calls_.end(), [runID](const auto& c) { return c.runID == runID; }) ||
+           std::any_of(waiting_.begin(), waiting_.end(), [runID](const auto& w) { return w.runID == runID; });
   }
   void drop(Dailymile* call) {
     // The call is still on its stack (and may start the next): release it at the next send.
@@ -72,10 +76,10 @@ class AutoEntries : public DailymileApiDelegate {
     calls_.erase(it);
     // The ride's next waiting entry goes now, as an update once the reply stored the entry's ID.
     auto next = std::find_if(waiting_.begin(), waiting_.end(), [runID](const auto& w) { return w.runID == runID; });
-    if (next == waiting_.end() || creating(runID)) return;
+    if (next == waiting_.end()) return;
     Waiting w = std::move(*next);
     waiting_.erase(next);
-    start(w.runID, w.title, w.message);
+    launch(w.runID, w.title, w.message);
   }
   std::vector<InFlight> calls_;
   std::vector<Waiting> waiting_;

@@ -272,7 +272,19 @@ void TXFacebook::facebookAddComment_postID(const std::string& text, const std::s
 
 void TXFacebook::facebookSetStatus(const std::string& text) { call("status.set", {{"status", text}}); }
 
+void TXFacebook::finished() {
+  if (!onFinished_) return;
+  std::function<void()> then = std::move(onFinished_);
+  onFinished_ = nullptr;
+  then();
+}
+
 void TXFacebook::request_didLoad(FBRequest* request, const ns::Value& result) {
+  handleLoad(request, result);
+  finished();
+}
+
+void TXFacebook::handleLoad(FBRequest* request, const ns::Value& result) {
   if (!facebookConnected()) return;
   if (urlEndsWith(request, "/stream.publish")) {
     std::string text;
@@ -300,8 +312,8 @@ void TXFacebook::request_didLoad(FBRequest* request, const ns::Value& result) {
 void TXFacebook::request_didFailWithError(FBRequest* request, const ns::Error& error) {
   const std::string message = messageFromError_pTitle(error, nullptr);
   applog("TXFacebook requestDidFailWithError", "method=\"%@\", message=\"%@\"", request->httpMethod(), message);
-  if (sessionExpiredWithError(error)) return;
-  if (showAlertOnError_) showErrorAlertWithTitle_message(std::nullopt, message);
+  if (!sessionExpiredWithError(error) && showAlertOnError_) showErrorAlertWithTitle_message(std::nullopt, message);
+  finished();
 }
 
 }  // namespace kelvo

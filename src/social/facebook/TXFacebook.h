@@ -7,6 +7,7 @@
 // delegate; made with std::make_shared, it is kept alive until its reply came.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,14 +127,19 @@ class TXFacebook : public FBRequestDelegate, public std::enable_shared_from_this
   void facebookAddComment_postID(const std::string& text, const std::string& postID);
   void facebookSetStatus(const std::string& text);
   FBRequest* request() const { return request_.get(); }
+  // Called once the call's reply (or failure) has been handled; not for a call that sent nothing.
+  void setOnFinished(std::function<void()> onFinished) { onFinished_ = std::move(onFinished); }
 
   void request_didLoad(FBRequest* request, const ns::Value& result) override;
   void request_didFailWithError(FBRequest* request, const ns::Error& error) override;
 
  private:
   void call(const std::string& method, FBParams params);
+  void handleLoad(FBRequest* request, const ns::Value& result);
+  void finished();
 
   bool showAlertOnError_ = false;
+  std::function<void()> onFinished_;
   std::shared_ptr<FBRequest> request_;
 };
 

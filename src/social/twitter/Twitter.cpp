@@ -281,6 +281,12 @@ void Twitter::cancel() {
   }
 }
 
+bool Twitter::loading() const {
+  for (const auto& request : requests_)
+    if (request && request->connection() && request->connection()->loading()) return true;
+  return false;
+}
+
 OAuth& Twitter::newRequest(Kind kind) {
   if (requests_[kind]) requests_[kind]->cancel();
   requests_[kind] = gOAuthFactory ? gOAuthFactory() : std::make_unique<OAuth>();

@@ -171,6 +171,8 @@ class Twitter : public OAuthDelegate {
                                                                 const std::int32_t* pCount, const std::int32_t* pPage);
   void apiStatusesFriendshipsCreateWithScreenName(const std::string& screenName);
   void cancel();
+  // A call of this instance went out and its reply (or failure) is still to come.
+  bool loading() const;
 
   void oAuthSucceeded_response(OAuth* request, const std::optional<std::string>& response) override;
   void oAuthFailed_error_textResponse_textContentType(OAuth* request, const std::optional<ns::Error>& error,
