@@ -101,7 +101,8 @@ std::vector<std::string> columnsOf(sqlite3* db, const std::string& table) {
   std::vector<std::string> columns;
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db, ("PRAGMA table_info(" + table + ")").c_str(), -1, &s, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(s) == SQLITE_ROW) columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+    while (sqlite3_step(s) == SQLITE_ROW)
+      columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
   }
   sqlite3_finalize(s);
   return columns;
@@ -125,8 +126,8 @@ class Copier {
       values += (values.empty() ? "" : ", ") + (it == set.end() ? c : it->second);
     }
     for (int i = 1; i <= count; ++i) {
-      std::string sql = "INSERT INTO run (" + names + ") SELECT " + values + " FROM run WHERE runID=" +
-                        std::to_string(from);
+      std::string sql =
+          "INSERT INTO run (" + names + ") SELECT " + values + " FROM run WHERE runID=" + std::to_string(from);
       for (std::size_t at; (at = sql.find("$i")) != std::string::npos;) sql.replace(at, 2, std::to_string(i));
       if (!exec(db_, sql)) return false;
       const long long id = sqlite3_last_insert_rowid(db_);
@@ -152,9 +153,9 @@ class Copier {
 
 struct HomePlan {
   const char* name;
-  int routeRides;        // own rides on route 1, the recorded one among them
-  int competitorRides;   // competitors' rides on route 1, one competitor each
-  int otherRides;        // rides on the other routes, the recorded short one among them
+  int routeRides;       // own rides on route 1, the recorded one among them
+  int competitorRides;  // competitors' rides on route 1, one competitor each
+  int otherRides;       // rides on the other routes, the recorded short one among them
 };
 
 std::string kelvoPath;
@@ -175,9 +176,10 @@ bool makeHome(const std::string& home, const HomePlan& plan, const std::string& 
   if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) return false;
   bool ok = exec(db, "BEGIN");
   for (int r = 1; ok && r <= 21; ++r) {
-    ok = exec(db, "INSERT INTO route (routeID, name, bmwEnabled, competitorsEnabled, officialEnabled, showMapIcons, "
-                  "showGraphsIcons, officialDistance, officialTime, useOfficialDistance) VALUES (" +
-                      std::to_string(r) + ", 'Route " + std::to_string(r) + "', 1, 1, 1, 1, 1, 0, 0, 0)");
+    ok = exec(db,
+              "INSERT INTO route (routeID, name, bmwEnabled, competitorsEnabled, officialEnabled, showMapIcons, "
+              "showGraphsIcons, officialDistance, officialTime, useOfficialDistance) VALUES (" +
+                  std::to_string(r) + ", 'Route " + std::to_string(r) + "', 1, 1, 1, 1, 1, 0, 0, 0)");
   }
   for (int c = 1; ok && c <= plan.competitorRides; ++c) {
     ok = exec(db, "INSERT INTO competitor (competitorID, competitorIconID, name, initials, share) VALUES (" +
@@ -213,8 +215,8 @@ double bestRide(const std::string& home, const std::string& scratch, const std::
   for (int i = 0; i < runs; ++i) {
     fs::remove_all(copy);
     fs::copy(home, copy, fs::copy_options::recursive);
-    const double t = run({kelvoPath, "--home", copy, "--now", "2011-05-01T08:00:00Z", "ride", "--gpx", track,
-                          "--route", "1", "--every", "60s"});
+    const double t = run({kelvoPath, "--home", copy, "--now", "2011-05-01T08:00:00Z", "ride", "--gpx", track, "--route",
+                          "1", "--every", "60s"});
     if (t < 0) return -1;
     if (best < 0 || t < best) best = t;
   }
@@ -291,8 +293,8 @@ int main(int argc, char** argv) {
   std::printf("   cost of one more hour\n");
   std::vector<std::vector<double>> figures;
   for (const HomePlan& plan : plans) {
-    const std::string home = scratch + "/home-" + std::to_string(plan.routeRides) + "-" +
-                             std::to_string(plan.competitorRides);
+    const std::string home =
+        scratch + "/home-" + std::to_string(plan.routeRides) + "-" + std::to_string(plan.competitorRides);
     if (!fs::exists(home + "/Documents/Kelvo.db") && !makeHome(home, plan, routeTrack, shortTrack)) {
       std::fprintf(stderr, "race_bench: cannot make the home \"%s\"\n", plan.name);
       return 1;
@@ -310,9 +312,10 @@ int main(int argc, char** argv) {
     figures.push_back(row);
   }
   for (std::size_t i = 0; i < hours.size(); ++i) {
-    std::printf("%g h ride: 600 earlier rides against 4: %.2fx (goal: at most 2x); 61 competitors' against none: "
-                "%.2fx\n",
-                hours[i], figures[1][i] / figures[0][i], figures[2][i] / figures[0][i]);
+    std::printf(
+        "%g h ride: 600 earlier rides against 4: %.2fx (goal: at most 2x); 61 competitors' against none: "
+        "%.2fx\n",
+        hours[i], figures[1][i] / figures[0][i], figures[2][i] / figures[0][i]);
   }
   if (keep.empty()) fs::remove_all(scratch);
   return 0;
