@@ -266,9 +266,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "race_bench: no kelvo program at %s (--kelvo PATH)\n", kelvoPath.c_str());
     return 1;
   }
-  std::string pattern = "/tmp/kelvo-race-bench-XXXXXX";
-  if (!::mkdtemp(pattern.data())) return 1;
-  const std::string scratch = keep.empty() ? pattern : keep;
+  std::string scratch = keep;
+  if (scratch.empty()) {
+    std::string pattern = "/tmp/kelvo-race-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return 1;
+    scratch = pattern;
+  }
   fs::create_directories(scratch);
 
   const std::string routeTrack = scratch + "/route-ride.gpx", shortTrack = scratch + "/short-ride.gpx";
