@@ -4,18 +4,55 @@
 // point (the time it needed for the distance covered so far, the distance it
 // had covered when the live ride reached that distance); for a stored ride,
 // and while a Done is under way, from the other ride's totals.
+#include <map>
+
 #include "foundation/Units.h"
 #include "recording/Model.h"
 #include "storage/Activity.h"
+#include "storage/LiveRun.h"
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/RunCoords.h"
 #include "storage/RunCoordsByTime.h"
+#include "storage/SQLStatement.h"
 #include "storage/SpecialRuns.h"
 
 namespace kelvo {
 
 namespace {
+
+// The tracks of the stored rides the live ride is compared with, held for the ride: the series cache keeps
+// twenty, and a route with more rivals would read each of them again at every live update. What is held
+// goes when another ride is live or a run row other than the live ride's is written (a ride stored, deleted,
+// edited or renumbered), and when no ride is live.
+std::shared_ptr<RunCoords> raceCoords(std::int32_t other) {
+  static struct {
+    std::int32_t rideID = -1;
+    std::uint64_t generation = 0;
+    std::map<std::int32_t, std::shared_ptr<RunCoords>> coords;
+  } held;
+  const std::int32_t ride = LiveRun::getCurrentLiveRunID();
+  if (ride <= 0 || other == ride) {
+    held.coords.clear();
+    held.rideID = -1;
+    return RunCoords::coordsWithRunID(other);
+  }
+  SQLStatement::setRunRowApart(ride);
+  if (held.rideID != ride || held.generation != SQLStatement::runTableGenerationApart()) {
+    held.coords.clear();
+    held.rideID = ride;
+    held.generation = SQLStatement::runTableGenerationApart();
+  }
+  auto& coords = held.coords[other];
+  if (!coords) coords = RunCoords::coordsWithRunID(other);
+  return coords;
+}
+
+template <class View>
+std::shared_ptr<View> raceView(std::int32_t other) {
+  auto coords = raceCoords(other);
+  return coords ? std::make_shared<View>(other, std::move(coords)) : nullptr;
+}
 
 bool readTotals(std::int32_t runID, double* runTime, double* distance) {
   if (runID < 1) return false;
@@ -51,7 +88,7 @@ bool runTimeAtRunDistance(double* p) {
 bool otherRunTime(double* p, std::int32_t run, std::int32_t other) {
   if (other < 1) return false;
   if (!atLivePoint(run)) return readTotals(other, p, nullptr);
-  auto byTime = RunCoordsByTime::initWithRunID(other);
+  auto byTime = raceView<RunCoordsByTime>(other);
   if (!byTime) return false;
   double runTime = 0, reached = 0;
   if (!Model::getRunTime(&runTime) || !runTimeAtRunDistance(&reached)) runTime = reached = 0;
@@ -68,7 +105,7 @@ bool otherDistance(double* p, std::int32_t run, std::int32_t other) {
   if (!atLivePoint(run)) return readTotals(other, nullptr, p);
   double reached = 0;
   if (!runTimeAtRunDistance(&reached)) return false;
-  auto byTime = RunCoordsByTime::initWithRunID(other);
+  auto byTime = raceView<RunCoordsByTime>(other);
   if (!byTime) return false;
   double distance = byTime->getDistanceForRunTime(reached);
   if (p) *p = distance;
@@ -125,10 +162,10 @@ bool specialRate(double* p, std::int32_t run, std::int32_t kind, bool pace) {
   }
   double distance = Model::getRunDistance();
   if (pace) {
-    auto view = RunPaceByDistance::initWithRunID(special);
+    auto view = raceView<RunPaceByDistance>(special);
     return view && view->getPaceForDistance_pPace(distance, p);
   }
-  auto view = RunSpeedByDistance::initWithRunID(special);
+  auto view = raceView<RunSpeedByDistance>(special);
   return view && view->getSpeedForDistance_pSpeed(distance, p);
 }
 
@@ -139,10 +176,10 @@ bool specialAverageRate(double* p, std::int32_t run, std::int32_t kind, bool pac
   if (atLivePoint(run)) {
     double distance = Model::getRunDistance();
     if (pace) {
-      auto view = RunAveragePaceByDistance::initWithRunID(special);
+      auto view = raceView<RunAveragePaceByDistance>(special);
       return view && view->getAveragePaceForDistance_pAveragePace(distance, p);
     }
-    auto view = RunAverageSpeedByDistance::initWithRunID(special);
+    auto view = raceView<RunAverageSpeedByDistance>(special);
     return view && view->getAverageSpeedForDistance_pAverageSpeed(distance, p);
   }
   double runTime = 0, distance = 0;

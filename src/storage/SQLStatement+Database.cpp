@@ -40,6 +40,14 @@ constexpr const char* kIndexSQL[] = {
     "CREATE INDEX idxRouteName ON route (name)",
     "CREATE INDEX idxRunRunTime ON run (runTime)",
     "CREATE INDEX idxRunStartTime ON run (startTime)",
+    "CREATE INDEX idxRunRouteID ON run (routeID)",
+};
+
+// Indexes a file of the current version may have been written without (they came later than its format):
+// made at launch when missing. Nothing else tells a file with them from one without, so a file either way
+// opens in every release of this version.
+constexpr const char* kLaterIndexes[][2] = {
+    {"idxRunRouteID", "CREATE INDEX IF NOT EXISTS idxRunRouteID ON run (routeID)"},
 };
 
 bool anythingAtPath(const std::string& path) {
@@ -239,13 +247,20 @@ void SQLStatement::openDatabaseFile(const std::string& path) {
 
 void SQLStatement::moveAllTableGenerations() {
   for (std::uint64_t& generation : tableGenerations_) ++generation;
+  ++runTableGenerationApart_;
+}
+
+void SQLStatement::setRunRowApart(std::int64_t rowID) {
+  if (rowID == runRowApart_) return;
+  runRowApart_ = rowID;
+  ++runTableGenerationApart_;
 }
 
 void SQLStatement::watchTables(sqlite3* db) {
   moveAllTableGenerations();
   sqlite3_update_hook(
       db,
-      [](void*, int, const char* database, const char* table, sqlite3_int64) {
+      [](void*, int, const char* database, const char* table, sqlite3_int64 rowID) {
         // Called for every row written: the first letter sorts most tables out.
         if (hookSilenced_) return;
         WatchedTable watched;
@@ -260,7 +275,9 @@ void SQLStatement::watchTables(sqlite3* db) {
         } else {
           return;
         }
-        if (std::strcmp(database, "main") == 0) ++tableGenerations_[watched];
+        if (std::strcmp(database, "main") != 0) return;
+        ++tableGenerations_[watched];
+        if (watched == kRunTable && rowID != runRowApart_) ++runTableGenerationApart_;
       },
       nullptr);
   // A rolled-back transaction takes back rows the hook saw written.
@@ -338,8 +355,30 @@ std::int32_t SQLStatement::databaseMaintenanceRequired() {
   return getAppLaunchCount() % kCompactionPeriod == 0 ? 3 : 0;
 }
 
+void SQLStatement::addLaterIndexes() {
+  if (!gSQL) return;
+  for (const auto& [name, sql] : kLaterIndexes) {
+    sqlite3_stmt* stmt = nullptr;
+    bool present = false;
+    if (sqlite3_prepare_v2(gSQL, "SELECT 1 FROM sqlite_master WHERE type='index' AND name=?", -1, &stmt, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+      present = sqlite3_step(stmt) == SQLITE_ROW;
+    }
+    sqlite3_finalize(stmt);
+    if (present) continue;
+    // Only a speed-up: a file that cannot take it now (a full disk, another process's lock) is used without it.
+    if (sqlite3_exec(gSQL, sql, nullptr, nullptr, nullptr) == SQLITE_OK) {
+      applog("SQLStatement addLaterIndexes", "index %s made", name);
+    } else {
+      applog("SQLStatement addLaterIndexes", "index %s not made, sqlite3_errmsg=\"%s\"", name, sqlite3_errmsg(gSQL));
+    }
+  }
+}
+
 void SQLStatement::databaseMaintenance() {
   upgradeDatabase();
+  addLaterIndexes();
   if (getAppLaunchCount() % kCompactionPeriod == 0) vacuum();
 }
 

@@ -458,7 +458,9 @@ void SQLStatement::keptWriteCounted(const std::string& sql) {
   if (table.empty()) {
     moveAllTableGenerations();
   } else if (strcasecmp(table.c_str(), "run") == 0) {
+    // Which row is not known here.
     ++tableGenerations_[kRunTable];
+    ++runTableGenerationApart_;
   } else if (strcasecmp(table.c_str(), "runState") == 0) {
     ++tableGenerations_[kRunStateTable];
   } else if (strcasecmp(table.c_str(), "coordinate") == 0) {

@@ -167,6 +167,12 @@ class SQLStatement {
   // rollback and every reopening: values kept from a run row stay true while it
   // stands still.
   static std::uint64_t runTableGeneration() { return tableGenerations_[kRunTable]; }
+  // The same but for the writes of the one run row set apart (the live ride's, saved again and again): values
+  // kept from the other run rows stay true while it stands still. Setting another row apart moves it on, as
+  // the writes of the row set apart before were not counted; -1 sets none apart.
+  static std::uint64_t runTableGenerationApart() { return runTableGenerationApart_; }
+  static std::int64_t runRowApart() { return runRowApart_; }
+  static void setRunRowApart(std::int64_t rowID);
   // The same for the tables the live ride's series are read from.
   enum WatchedTable { kRunTable = 0, kCoordinateTable, kAltitudeTable, kRunStateTable, kWatchedTables };
   static std::uint64_t tableGeneration(WatchedTable table) { return tableGenerations_[table]; }
@@ -202,6 +208,9 @@ class SQLStatement {
   static std::int32_t databaseMaintenanceRequired();
   static void databaseMaintenance();
   static void upgradeDatabase();
+  // Makes the indexes that came after the current version's format where the file lacks them (part of
+  // databaseMaintenance); one that cannot be made now is left for the next launch.
+  static void addLaterIndexes();
   // Whether the file at `path` is a sound database of this application (a
   // quick check of every page, a readable version row, and at the current
   // version every table and column of the seed, with no trigger or view the
@@ -252,6 +261,8 @@ class SQLStatement {
   // Rollbacks and reopenings so far: changes the connection's count no longer covers.
   static inline std::int64_t discardedChanges_ = 0;
   static inline std::uint64_t tableGenerations_[kWatchedTables] = {};
+  static inline std::uint64_t runTableGenerationApart_ = 0;
+  static inline std::int64_t runRowApart_ = -1;
   // While kept writes go in: their rows moved the generations when they were kept.
   static inline bool hookSilenced_ = false;
   // A kept write's row counts as written now, for the readers of what this connection writes.

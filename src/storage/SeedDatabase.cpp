@@ -401,6 +401,7 @@ CREATE INDEX idxLocationBlobRunIDBlobID ON locationBlob (runID, blobID);
 CREATE INDEX idxRouteName ON route (name);
 CREATE INDEX idxRunRunTime ON run (runTime);
 CREATE INDEX idxRunStartTime ON run (startTime);
+CREATE INDEX idxRunRouteID ON run (routeID);
 )SQL";
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
+#include <map>
 
 #include "foundation/Globals.h"
 #include "foundation/Units.h"
@@ -37,31 +39,62 @@ std::int32_t officialCandidateFromSpecialRuns(std::int32_t routeID, std::int32_t
   return 0;
 }
 
-}  // namespace
+// What a read of the run table rests on. One process owns the home, and every row this connection writes
+// moves the run table's generation, so a read stays true while the generation stands. The live ride's row is
+// saved at every step of a ride: a read that leaves that row out rests on the generation that leaves it out
+// too, so a ride reads the earlier rides of its route once rather than at every live update.
+struct ReadStamp {
+  std::uint64_t generation = 0;
+  std::int64_t rowApart = -1;  // -1: the whole table's generation
 
-// ---------------------------------------------------------------------------------------------------------
-// Ranking
-
-int CompareRunInfo(const RunInfo& a, const RunInfo& b, bool speedBased) {
-  auto cmp = [](double x, double y) { return x < y ? -1 : x > y ? 1 : 0; };
-  switch (gBestRunHas) {
-    case 0: return speedBased ? cmp(b.averageSpeed, a.averageSpeed) : cmp(a.averagePace, b.averagePace);
-    case 1: return cmp(a.runTime, b.runTime);
-    case 2: return cmp(b.runTime, a.runTime);
-    default: return cmp(b.distance, a.distance);
+  // The stamp of a read taken now; `rowLeftOut` (the live ride's, or -1) is the row it does not depend on.
+  static ReadStamp now(std::int32_t rowLeftOut) {
+    if (rowLeftOut > 0 && rowLeftOut == LiveRun::getCurrentLiveRunID()) SQLStatement::setRunRowApart(rowLeftOut);
+    if (rowLeftOut > 0 && rowLeftOut == SQLStatement::runRowApart())
+      return {SQLStatement::runTableGenerationApart(), rowLeftOut};
+    return {SQLStatement::runTableGeneration(), -1};
   }
+  bool stillTrue() const {
+    if (rowApart < 0) return generation == SQLStatement::runTableGeneration();
+    return rowApart == SQLStatement::runRowApart() && generation == SQLStatement::runTableGenerationApart();
+  }
+};
+
+// Kept reads are dropped all at once past this many (a screen may go through every route).
+constexpr std::size_t kMaxKeptReads = 64;
+
+struct RankingKey {
+  std::int32_t routeID;
+  bool speedBased;
+  bool includeCompetitors;
+  std::int32_t excludedRunID;  // -1: none
+  std::int32_t bestRunHas;
+  auto operator<=>(const RankingKey&) const = default;
+};
+
+struct KeptRanking {
+  ReadStamp stamp;
+  std::vector<RunInfo> array;
+};
+
+std::map<RankingKey, KeptRanking>& keptRankings() {
+  static std::map<RankingKey, KeptRanking> kept;
+  return kept;
 }
 
-int CompareRunInfoSpeed(const RunInfo& a, const RunInfo& b) { return CompareRunInfo(a, b, true); }
-int CompareRunInfoPace(const RunInfo& a, const RunInfo& b) { return CompareRunInfo(a, b, false); }
+struct KeptCompetitorRuns {
+  ReadStamp stamp;
+  std::vector<std::int32_t> ids;
+};
 
-std::int32_t GetMedianIndex(std::int32_t count) { return count > 2 ? count / 2 : -1; }
+std::map<std::int32_t, KeptCompetitorRuns>& keptCompetitorRuns() {
+  static std::map<std::int32_t, KeptCompetitorRuns> kept;
+  return kept;
+}
 
-std::vector<RunInfo> GetRunInfoArray(std::int32_t routeID, bool speedBased, bool includeCompetitors,
-                                     std::int32_t excludeRunID, std::int32_t* pCount) {
-  if (pCount) *pCount = 0;
-  if (routeID <= 0) return {};
-  bool exclude = excludeRunID >= 1 && LiveRun::getRunState() != RunStateDone;
+// One count and one select: the ranked runs as stored, unsorted.
+std::vector<RunInfo> readRunInfoArray(std::int32_t routeID, bool includeCompetitors, bool exclude,
+                                      std::int32_t excludeRunID) {
   const char* countSQL;
   const char* selectSQL;
   if (!exclude && includeCompetitors) {
@@ -115,10 +148,48 @@ std::vector<RunInfo> GetRunInfoArray(std::int32_t routeID, bool speedBased, bool
     }
     array.push_back(info);
   }
-  std::sort(array.begin(), array.end(),
-            [speedBased](const RunInfo& a, const RunInfo& b) { return CompareRunInfo(a, b, speedBased) < 0; });
-  if (pCount) *pCount = static_cast<std::int32_t>(array.size());
   return array;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Ranking
+
+int CompareRunInfo(const RunInfo& a, const RunInfo& b, bool speedBased) {
+  auto cmp = [](double x, double y) { return x < y ? -1 : x > y ? 1 : 0; };
+  switch (gBestRunHas) {
+    case 0: return speedBased ? cmp(b.averageSpeed, a.averageSpeed) : cmp(a.averagePace, b.averagePace);
+    case 1: return cmp(a.runTime, b.runTime);
+    case 2: return cmp(b.runTime, a.runTime);
+    default: return cmp(b.distance, a.distance);
+  }
+}
+
+int CompareRunInfoSpeed(const RunInfo& a, const RunInfo& b) { return CompareRunInfo(a, b, true); }
+int CompareRunInfoPace(const RunInfo& a, const RunInfo& b) { return CompareRunInfo(a, b, false); }
+
+std::int32_t GetMedianIndex(std::int32_t count) { return count > 2 ? count / 2 : -1; }
+
+std::vector<RunInfo> GetRunInfoArray(std::int32_t routeID, bool speedBased, bool includeCompetitors,
+                                     std::int32_t excludeRunID, std::int32_t* pCount) {
+  if (pCount) *pCount = 0;
+  if (routeID <= 0) return {};
+  bool exclude = excludeRunID >= 1 && LiveRun::getRunState() != RunStateDone;
+  const RankingKey key{routeID, speedBased, includeCompetitors, exclude ? excludeRunID : -1, gBestRunHas};
+  auto& kept = keptRankings();
+  auto hit = kept.find(key);
+  if (hit == kept.end() || !hit->second.stamp.stillTrue()) {
+    if (hit == kept.end() && kept.size() >= kMaxKeptReads) kept.clear();
+    KeptRanking ranking;
+    ranking.stamp = ReadStamp::now(key.excludedRunID);
+    ranking.array = readRunInfoArray(routeID, includeCompetitors, exclude, excludeRunID);
+    std::sort(ranking.array.begin(), ranking.array.end(),
+              [speedBased](const RunInfo& a, const RunInfo& b) { return CompareRunInfo(a, b, speedBased) < 0; });
+    hit = kept.insert_or_assign(key, std::move(ranking)).first;
+  }
+  if (pCount) *pCount = static_cast<std::int32_t>(hit->second.array.size());
+  return hit->second.array;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -257,13 +328,24 @@ std::int32_t Route::bmwDiffTimeForRunTime_run_pBMWDiffTime(double x, std::int32_
 }
 
 std::optional<std::vector<std::int32_t>> Route::competitorRunIDsForRouteID(std::int32_t routeID) {
-  SQLStatement stmt("SELECT runID FROM run WHERE routeID = ? AND competitorID <> ?");
-  stmt.bindInt(routeID);
-  stmt.bindInt(0);
-  std::vector<std::int32_t> ids;
-  while (stmt.step() == SQLITE_ROW) ids.push_back(stmt.columnInt());
-  if (ids.empty()) return std::nullopt;
-  return ids;
+  // The live ride's row, whose saves the kept list does not follow, is no competitor's run while it stays so.
+  const std::int32_t liveRunID = LiveRun::getCurrentLiveRunID();
+  const bool liveRunApart = liveRunID > 0 && Run::getCompetitorIDForRun(liveRunID) == 0;
+  auto& kept = keptCompetitorRuns();
+  auto hit = kept.find(routeID);
+  if (hit == kept.end() || !hit->second.stamp.stillTrue() ||
+      (hit->second.stamp.rowApart > 0 && (hit->second.stamp.rowApart != liveRunID || !liveRunApart))) {
+    if (hit == kept.end() && kept.size() >= kMaxKeptReads) kept.clear();
+    KeptCompetitorRuns runs;
+    runs.stamp = ReadStamp::now(liveRunApart ? liveRunID : -1);
+    SQLStatement stmt("SELECT runID FROM run WHERE routeID = ? AND competitorID <> ?");
+    stmt.bindInt(routeID);
+    stmt.bindInt(0);
+    while (stmt.step() == SQLITE_ROW) runs.ids.push_back(stmt.columnInt());
+    hit = kept.insert_or_assign(routeID, std::move(runs)).first;
+  }
+  if (hit->second.ids.empty()) return std::nullopt;
+  return hit->second.ids;
 }
 
 double Route::competitorDiffDistanceForDistance_run_competitorRunID(double x, std::int32_t run,

@@ -200,6 +200,55 @@ TEST_F(ModelComparisonsTest, RacesAndTheAverageUseTheMomentTheDistanceWasReached
   }
 }
 
+// What the race keeps for a ride (the ranking, the competitors' rides, their tracks) follows the rides of
+// the route stored, deleted and edited while it goes on.
+TEST_F(ModelComparisonsTest, TheRaceFollowsRidesStoredAndDeletedDuringIt) {
+  constexpr double kCompetitorSpeed = 4, kFirstSpeed = 5;
+  const std::int32_t competitorRun = startRide(0, kCompetitorSpeed);
+  finishRide(0);
+  Run::setCompetitorID_forRun(Competitor::addCompetitorWithCompetitorIconID_name_initials_share(1, "Bo", "B", 0),
+                              competitorRun);
+  const std::int32_t first = startRide(1000, kFirstSpeed);
+  finishRide(1000);
+  const std::int32_t live = startRide(2000, 6);
+  double v = 0;
+
+  runUntil(2200);
+  ASSERT_EQ(Model::getSpecialRunForRun_kind(live, 0), first);
+  ASSERT_TRUE(Model::getSpecialRunTime_run_kind(&v, live, 0));
+  ASSERT_TRUE(Model::getCompetitorRunTime_run_competitorRunID(&v, live, competitorRun));
+
+  // A faster ride stored (without a track: it ranks, but there is nothing to race), then deleted.
+  const std::int32_t faster = addRun(routeID, 100, 3000, kCyclingActivityID);
+  runUntil(2260);
+  EXPECT_EQ(Model::getSpecialRunForRun_kind(live, 0), faster);
+  EXPECT_FALSE(Model::getSpecialRunTime_run_kind(&v, live, 0));
+  Run::deleteRun(faster);
+  runUntil(2320);
+  EXPECT_EQ(Model::getSpecialRunForRun_kind(live, 0), first);
+  ASSERT_TRUE(Model::getSpecialRunDistance_run_kind(&v, live, 0));
+  double reached = 0;
+  ASSERT_TRUE(Model::getRunTimeAtRunDistance(&reached));
+  EXPECT_NEAR(v, kFirstSpeed * reached, 0.05);
+
+  // The competitor's ride deleted: neither listed nor raced any more.
+  Run::deleteRun(competitorRun);
+  runUntil(2380);
+  EXPECT_FALSE(Route::competitorRunIDsForRouteID(routeID));
+  EXPECT_FALSE(Model::getCompetitorRunTime_run_competitorRunID(&v, live, competitorRun));
+  EXPECT_FALSE(Model::getCompetitorRunDistance_run_competitorRunID(&v, live, competitorRun));
+
+  // The first ride made a competitor's: the route has no ride of the rider's own left to race.
+  Run::setCompetitorID_forRun(1, first);
+  runUntil(2440);
+  EXPECT_EQ(Model::getSpecialRunForRun_kind(live, 0), -1);
+  EXPECT_EQ(Route::competitorRunIDsForRouteID(routeID), std::vector<std::int32_t>{first});
+  ASSERT_TRUE(Model::getCompetitorRunDistance_run_competitorRunID(&v, live, first));
+  ASSERT_TRUE(Model::getRunTimeAtRunDistance(&reached));
+  EXPECT_NEAR(v, kFirstSpeed * reached, 0.05);
+  finishRide(2000);
+}
+
 // Rides outside a route, or without a route's history, have nothing to race.
 TEST_F(ModelComparisonsTest, NothingToCompareWith) {
   const std::int32_t unfiled = addRun(0, 600, 3000, kCyclingActivityID);

@@ -180,6 +180,7 @@ TEST_F(DatabaseFileTest, FromVersion139OnlyTheLastStepRunsThenIndexesAndVersion)
   SQLStatement::executeWithSQL("DROP INDEX idxRunRunTime");
   SQLStatement::executeWithSQL("DROP INDEX idxRouteName");
   SQLStatement::executeWithSQL("DROP INDEX idxRunStartTime");
+  SQLStatement::executeWithSQL("DROP INDEX idxRunRouteID");
   SQLStatement::executeWithSQL("CREATE INDEX idxRunStartTime ON run (startTime, runID)");  // kept as it is
   ASSERT_EQ(SQLStatement::databaseMaintenanceRequired(), 1);
   SQLStatement::databaseMaintenance();
@@ -187,12 +188,50 @@ TEST_F(DatabaseFileTest, FromVersion139OnlyTheLastStepRunsThenIndexesAndVersion)
   EXPECT_EQ(gStepCalls, (std::vector<std::pair<std::int32_t, std::int32_t>>{{139, 140}}));
   EXPECT_EQ(version(), 140);
   EXPECT_EQ(queryString("SELECT name FROM route"), "step 139");
-  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 10);
+  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 11);
+  EXPECT_EQ(queryString("SELECT sql FROM sqlite_master WHERE name='idxRunRouteID'"),
+            "CREATE INDEX idxRunRouteID ON run (routeID)");
   EXPECT_NE(queryString("SELECT sql FROM sqlite_master WHERE name='idxRunStartTime'").find("runID"), std::string::npos);
   EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM activityType"), 0) << "no step asked for the reset";
   EXPECT_EQ(SQLStatement::transactionDepth(), 0);
   EXPECT_NE(sqlite3_get_autocommit(gSQL), 0);
   EXPECT_EQ(SQLStatement::databaseMaintenanceRequired(), 0);
+}
+
+// A file of this version written before the route index came gets it at its next launch, with nothing else
+// changed, and the rankings of a route then read the route's runs alone.
+TEST_F(DatabaseFileTest, AFileOfThisVersionWithoutTheRouteIndexGetsItAtLaunch) {
+  launchWithVersion(140, 7);
+  SQLStatement::executeWithSQL("DROP INDEX idxRunRouteID");
+  SQLStatement::classRelease();
+  SQLStatement::classInit();
+  const auto plan = [] {
+    std::string details;
+    SQLStatement stmt(
+        "EXPLAIN QUERY PLAN SELECT runID, competitorID, runTime, distance FROM run WHERE pathOnly=0 AND routeID=? "
+        "AND runID<>? AND competitorID=0");
+    while (stmt.step() == SQLITE_ROW) {
+      stmt.columnSkip();
+      stmt.columnSkip();
+      stmt.columnSkip();
+      details += stmt.columnNSString() + ";";
+    }
+    return details;
+  };
+  EXPECT_EQ(plan().find("idxRunRouteID"), std::string::npos);
+  ASSERT_EQ(SQLStatement::databaseMaintenanceRequired(), 0);
+  LogCapture log;
+  SQLStatement::databaseMaintenance();
+
+  EXPECT_EQ(queryString("SELECT sql FROM sqlite_master WHERE name='idxRunRouteID'"),
+            "CREATE INDEX idxRunRouteID ON run (routeID)");
+  EXPECT_NE(plan().find("USING INDEX idxRunRouteID (routeID=?)"), std::string::npos) << plan();
+  EXPECT_NE(log.text().find("index idxRunRouteID made"), std::string::npos);
+  EXPECT_EQ(version(), 140);
+  EXPECT_EQ(SQLStatement::getAppLaunchCount(), 7);
+  EXPECT_EQ(SQLStatement::transactionDepth(), 0);
+  std::string problem;
+  EXPECT_TRUE(SQLStatement::checkDatabaseFile(dbPath(), &problem)) << problem;
 }
 
 TEST_F(DatabaseFileTest, AFlaggingStepResetsTheActivityTypes) {

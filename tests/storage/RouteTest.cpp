@@ -1,8 +1,12 @@
 // Routes, the ranking of their runs (best, median, worst), dispositions and the
 // one official run per route, including runs moved between routes.
+#include <functional>
+
 #include "RecordsTestSupport.h"
 #include "foundation/Identity.h"
 #include "ns/NotificationCenter.h"
+#include "storage/LiveRun.h"
+#include "storage/RunState.h"
 #include "storage/SpecialRuns.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
@@ -273,6 +277,68 @@ TEST_F(RouteTest, MovingTheOfficialRunLeavesBothRoutesWithOneOfficialRun) {
   SQLStatement::executeWithSQLFormat("UPDATE run SET official=1 WHERE routeID=%d", b);
   Route::validateOfficialRunIDForRouteID(b);
   EXPECT_EQ(officialRuns(b).size(), 1u);
+}
+
+// A ride's rankings are kept while it is live; every change of the route's runs made meanwhile shows at the
+// next look, and so do the saves of the live ride's own row wherever that row counts.
+TEST_F(RouteTest, RankingsFollowTheRouteWhileARideIsLive) {
+  const std::int32_t route = addRoute("Daily");
+  const auto ids = addPacedRuns(route, {320, 300, 340});
+  const std::int32_t p320 = ids[0], p300 = ids[1], p340 = ids[2], none = -1;
+  const std::int32_t rival = addRun(route, 280, 1000);
+  kelvo::Run::setCompetitorID_forRun(3, rival);
+  const std::int32_t live = addRun(route, 600, 1000);
+  LiveRun::TestDouble ride;
+  ride.runState = RunStateRunning;
+  ride.currentRunID = live;
+  LiveRun::setTestDouble(&ride);
+  struct Undo {
+    ~Undo() { LiveRun::setTestDouble(nullptr); }
+  } undo;
+  std::int32_t added = -1;
+  const auto setRunTime = [](std::int32_t runID, double runTime) {
+    SQLStatement::executeWithSQLFormat("UPDATE run SET runTime=%f WHERE runID=%d", runTime, runID);
+  };
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    // Pointers: some runs are only stored by the steps.
+    const std::int32_t *best, *worst;
+    std::vector<const std::int32_t*> competitors;
+  };
+  const Step steps[] = {
+      {"as stored", [] {}, &p300, &p340, {&rival}},
+      {"the live ride saved, faster than all", [&] { setRunTime(live, 100); }, &p300, &p340, {&rival}},
+      {"a faster ride stored", [&] { added = addRun(route, 290, 1000); }, &added, &p340, {&rival}},
+      {"and deleted", [&] { kelvo::Run::deleteRun(added); }, &p300, &p340, {&rival}},
+      {"the slowest edited to the fastest", [&] { setRunTime(p340, 200); }, &p340, &p320, {&rival}},
+      {"it moved to another route", [&] { kelvo::Run::setRoute_forRun(0, p340); }, &p300, &p320, {&rival}},
+      {"a run made path only", [&] { kelvo::Run::setPathOnly_forRun(true, p320); }, &p300, &none, {&rival}},
+      {"a run stored", [&] { added = addRun(route, 250, 1000); }, &added, &p300, {&rival}},
+      {"it made a competitor's", [&] { kelvo::Run::setCompetitorID_forRun(4, added); }, &p300, &none, {&rival, &added}},
+      {"the first competitor's run deleted", [&] { kelvo::Run::deleteRun(rival); }, &p300, &none, {&added}},
+      {"the live ride made a competitor's",
+       [&] { kelvo::Run::setCompetitorID_forRun(5, live); },
+       &p300,
+       &none,
+       {&live, &added}},
+      {"and the rider's again", [&] { kelvo::Run::setCompetitorID_forRun(0, live); }, &p300, &none, {&added}},
+      // Done, the ride ranks with what it saved last.
+      {"the ride done", [&] { ride.runState = RunStateDone; }, &live, &p300, {&added}},
+      {"and saved once more", [&] { setRunTime(live, 900); }, &p300, &live, {&added}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    SpecialRuns sr;
+    Route::getSpecialRuns_routeID_speedBased_includeCurrentLiveRun(&sr, route, false, false);
+    EXPECT_EQ(sr.best, *step.best);
+    EXPECT_EQ(sr.worst, *step.worst);
+    std::vector<std::int32_t> competitors;
+    for (const std::int32_t* id : step.competitors) competitors.push_back(*id);
+    EXPECT_EQ(Route::competitorRunIDsForRouteID(route).value_or(std::vector<std::int32_t>{}), competitors);
+  }
 }
 
 TEST_F(RouteTest, ActivityOfARoute) {

@@ -160,6 +160,7 @@ const IndexSpec kIndexes[] = {
     {"idxRouteName", "route", "name"},
     {"idxRunRunTime", "run", "runTime"},
     {"idxRunStartTime", "run", "startTime"},
+    {"idxRunRouteID", "run", "routeID"},
 };
 
 std::string join(const std::vector<std::string>& parts) {
