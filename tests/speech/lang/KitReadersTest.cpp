@@ -122,10 +122,9 @@ TEST_P(KitReaders, TheKitVoiceSoundsEveryKeyItsReadersAskFor) {
         analysis.words(text + after);
         setDicoLookupLog(nullptr, nullptr);
         for (const auto& [key, nature] : asked.keys) {
-          const bool found =
-              nature < 0 ? getWordFromDico(analysis.ctx, key.c_str(), nullptr) >= 0
-                         : getWordFromDicoWithNature(analysis.ctx, key.c_str(), nullptr,
-                                                     static_cast<std::uint8_t>(nature)) >= 0;
+          const bool found = nature < 0 ? getWordFromDico(analysis.ctx, key.c_str(), nullptr) >= 0
+                                        : getWordFromDicoWithNature(analysis.ctx, key.c_str(), nullptr,
+                                                                    static_cast<std::uint8_t>(nature)) >= 0;
           if (found) continue;
           if (silent.empty()) firstText = text + after;
           silent.insert(key + "/" + std::to_string(nature));
@@ -136,8 +135,73 @@ TEST_P(KitReaders, TheKitVoiceSoundsEveryKeyItsReadersAskFor) {
   std::filesystem::remove_all(dir);
   std::string list;
   for (const std::string& k : silent) list += (list.size() < 600 ? " " + k : list.size() < 604 ? " ..." : "");
-  EXPECT_TRUE(silent.empty()) << l.name << ": " << silent.size() << " keys asked for and not in the voice (the first by \""
-                              << firstText << "\"):" << list;
+  EXPECT_TRUE(silent.empty()) << l.name << ": " << silent.size()
+                              << " keys asked for and not in the voice (the first by \"" << firstText << "\"):" << list;
+}
+
+// A number past the twelve digits every reader reads keeps its value in every language: it is read one digit
+// at a time, each digit as the language reads it alone, whether its digits are grouped or not; a sign or a
+// currency before it comes with its first digit, decimals and a currency after it with its last.
+TEST_P(KitReaders, ANumberPastTwelveDigitsIsReadDigitByDigit) {
+  const kit::KitLanguage& l = GetParam();
+  const std::string euro(1, kit::kitEuro(l.codePage));
+  struct Case {
+    std::string text;
+    std::vector<std::string> parts;  // read alone, one after the other
+  };
+  std::vector<Case> cases = {
+      {"1000000000000", {"1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}},
+      {kit::kitGroupedNumber(l, "1000000000000"), {"1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}},
+      {"98765432101234", {"9", "8", "7", "6", "5", "4", "3", "2", "1", "0", "1", "2", "3", "4"}},
+      {"0001234567890123", {"0", "0", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "1", "2", "3"}},
+  };
+  if (l.english) {
+    cases.push_back({"$1234567890123.50", {"$1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "1", "2", "3.50"}});
+  } else {
+    cases.push_back(
+        {"1234567890123,50 " + euro, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "1", "2", "3,50 " + euro}});
+  }
+  std::vector<std::string> texts;
+  for (const Case& c : cases) {
+    texts.push_back(c.text);
+    texts.insert(texts.end(), c.parts.begin(), c.parts.end());
+  }
+  for (const char* n : {"999999999999", "100000000000"}) texts.push_back(n);
+  const std::string rules = kit::kitLanguageRules(l);
+  kit::KitKeys keys;
+  std::string why;
+  ASSERT_TRUE(kit::gatherKitKeys(l, rules, texts, &keys, &why)) << why;
+  const std::string dir = kit::kitScratchFolder("kit-long-numbers");
+  ASSERT_TRUE(kit::writeKitLanguage(l, rules, kit::kitDictionary(keys, l.codePage), dir, &why)) << why;
+  {
+    kit::KitAnalysis analysis;
+    ASSERT_TRUE(analysis.open(dir + "/kit.ini", &why)) << why;
+    // The keys of the words, without the natures that later stages give a word by the token it stands in.
+    auto keys = [&analysis](const std::string& text) {
+      std::string out;
+      for (const std::string& word : kit::blankWords(analysis.words(text)))
+        out += (out.empty() ? "" : " ") + word.substr(0, word.rfind('/'));
+      return out;
+    };
+    for (const Case& c : cases) {
+      std::string want;
+      for (const std::string& part : c.parts) {
+        const std::string words = keys(part);
+        EXPECT_NE(words, "") << l.name << ": " << part;
+        want += (want.empty() || words.empty() ? "" : " ") + words;
+      }
+      EXPECT_EQ(keys(c.text), want) << l.name << ": " << c.text;
+      // One token, read whole.
+      EXPECT_EQ(analysis.wordsPerToken(c.text).size(), 1u) << l.name << ": " << c.text;
+    }
+    // Twelve digits are still read as one number.
+    for (const char* n : {"999999999999", "100000000000"}) {
+      const std::string words = analysis.words(n);
+      EXPECT_NE(words, "") << l.name << ": " << n;
+      EXPECT_NE(words, analysis.words(std::string(n).substr(0, 1))) << l.name << ": " << n;
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, KitReaders, ::testing::ValuesIn(kit::kitLanguages()),
