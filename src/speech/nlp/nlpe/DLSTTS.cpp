@@ -824,11 +824,14 @@ bool isDigitOf(const NLPE_Context* c, char ch) {
   return BB_isAttribute(SAYS_ATTR_DIGIT, c->charVectors + 2 * 256, static_cast<std::uint8_t>(ch)) != 0;
 }
 
-// The first piece of a number token, by the offsets [from, to) in its text, whose digits from the first
-// that is not 0 run past what a reader reads: an entry of its match (*entry), or without a match a run of
-// digits (*entry -1). False without one.
+// The whole number of a number token, by the offsets [from, to) in its text, when its digits from the first
+// that is not 0 run past what a reader reads: an entry of its match (*entry) that holds the token's first
+// digit, or without a match its first run of digits (*entry -1). Decimals after it are left to the reader,
+// which reads them digit by digit. False without one.
 bool overlongPiece(const NLPE_Context* c, const NLPE_WordIn* wi, int* entry, std::size_t* from, std::size_t* to) {
   const std::string text = wi->text ? wi->text : "";
+  std::size_t firstDigit = 0;
+  while (firstDigit < text.size() && !isDigitOf(c, text[firstDigit])) ++firstDigit;
   auto overlong = [&](std::size_t a, std::size_t b) {
     std::size_t digits = 0;
     bool leading = true;
@@ -844,7 +847,7 @@ bool overlongPiece(const NLPE_Context* c, const NLPE_WordIn* wi, int* entry, std
       if (wi->match->start[e] < wi->first || wi->match->length[e] <= 0) continue;
       const auto a = static_cast<std::size_t>(wi->match->start[e] - wi->first);
       const std::size_t b = std::min(a + static_cast<std::size_t>(wi->match->length[e]), text.size());
-      if (a < b && overlong(a, b)) {
+      if (a <= firstDigit && firstDigit < b && overlong(a, b)) {
         *entry = e;
         *from = a;
         *to = b;
@@ -853,18 +856,13 @@ bool overlongPiece(const NLPE_Context* c, const NLPE_WordIn* wi, int* entry, std
     }
     return false;
   }
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t j = i;
-    while (j < text.size() && isDigitOf(c, text[j])) ++j;
-    if (j > i && overlong(i, j)) {
-      *entry = -1;
-      *from = i;
-      *to = j;
-      return true;
-    }
-    i = j > i ? j : i + 1;
-  }
-  return false;
+  std::size_t end = firstDigit;
+  while (end < text.size() && isDigitOf(c, text[end])) ++end;
+  if (end == firstDigit || !overlong(firstDigit, end)) return false;
+  *entry = -1;
+  *from = firstDigit;
+  *to = end;
+  return true;
 }
 
 // A number longer than any reader reads would be read from its first twelve digits, as another number, or
