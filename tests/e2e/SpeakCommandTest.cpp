@@ -323,6 +323,31 @@ TEST_F(SpeakCommandTest, WordPlacesCountEveryCodePoint) {
   }
 }
 
+// A word is one word however long: one longer than the text analysis takes at a time gives one event from
+// its first letter to its last, and the words around it keep theirs. So for a number of 600 digits, which is
+// read digit by digit.
+TEST_F(SpeakCommandTest, ALongWordIsOneWord) {
+  const std::string out = dir_.path() + "/long.aiff";
+  ASSERT_EQ(makeTestVoice(voices_ + "/enu", "--name enu --diphone 1 --language-id enu"), 0);
+  std::string letters, digits;
+  for (int i = 0; i < 495; ++i) letters += "ma";
+  for (int i = 0; i < 600; ++i) digits += static_cast<char>('1' + i % 9);
+  const struct {
+    const char* voice;
+    std::string text, events;
+  } cases[] = {
+      {"Kit", letters, "word 0 990 \"" + letters + "\"\n"},
+      {"Kit", "sami " + letters + " mi", "word 0 4 \"sami\"\nword 5 990 \"" + letters + "\"\nword 996 2 \"mi\"\n"},
+      {"enu", "mama " + digits + " mama", "word 0 4 \"mama\"\nword 5 600 \"" + digits + "\"\nword 606 4 \"mama\"\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = kelvo(std::string("speak --voice ") + c.voice + " --voices-dir " + voices_ + " --out " + out +
+                           " --events -- '" + c.text + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, c.events + out + "\n") << c.text.substr(0, 12);
+  }
+}
+
 // "--" ends the options: what follows is the text, even when it begins with "--" or names an option, and
 // several arguments are its words.
 TEST_F(SpeakCommandTest, TwoDashesEndTheOptions) {

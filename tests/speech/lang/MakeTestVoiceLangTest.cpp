@@ -2,6 +2,10 @@
 // fixture dictionary; the engine loads it and reads a word of that dictionary with those phonemes. A
 // language the modules cover, named alone, gets the kit's voice of that language.
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,6 +117,65 @@ TEST(KitLanguage, EveryLetterOfTheCodePageSounds) {
         }
       }
       EXPECT_EQ(wrong, "");
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// Every letter that is a vowel of its script sounds as a vowel alone and inside a word, in every code page
+// of a kit language: the vowels are listed here by their letters (their marks dropped), apart from the kit's
+// tables.
+TEST(KitLanguage, EveryVowelOfItsScriptSounds) {
+  static const std::set<UChar32> vowels = {// Latin
+                                           U'a', U'e', U'i', U'o', U'u', U'y', 0xE6, 0xF8, 0x153, 0x131,
+                                           // Greek
+                                           0x3B1, 0x3B5, 0x3B7, 0x3B9, 0x3BF, 0x3C5, 0x3C9,
+                                           // Cyrillic
+                                           0x430, 0x435, 0x454, 0x44D, 0x438, 0x439, 0x44B, 0x456, 0x43E, 0x443, 0x44E,
+                                           0x44F,
+                                           // Arabic: alef, waw, yeh, alef maksura, yeh barree
+                                           0x627, 0x648, 0x64A, 0x649, 0x6D2};
+  std::set<int> pages;
+  for (const kit::KitLanguage& language : kit::kitLanguages()) {
+    if (!pages.insert(language.codePage).second) continue;
+    SCOPED_TRACE(language.code);
+    const std::string dir = kit::kitScratchFolder("kit-vowels");
+    std::string why;
+    ASSERT_TRUE(kit::writeKitLanguage(language, kit::kitLanguageRules(language),
+                                      kit::kitDictionary({}, language.codePage), dir, &why))
+        << why;
+    {
+      kit::KitAnalysis analysis;
+      ASSERT_TRUE(analysis.open(dir + "/kit.ini", &why)) << why;
+      UErrorCode status = U_ZERO_ERROR;
+      UConverter* cv = ucnv_open(("windows-" + std::to_string(language.codePage)).c_str(), &status);
+      ASSERT_TRUE(U_SUCCESS(status));
+      const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+      ASSERT_TRUE(U_SUCCESS(status));
+      std::string silent;
+      int seen = 0;
+      for (int b = 0x41; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        UChar u[4] = {};
+        status = U_ZERO_ERROR;
+        if (ucnv_toUChars(cv, u, 4, &byte, 1, &status) != 1 || U_FAILURE(status)) continue;
+        icu::UnicodeString base;
+        nfd->normalize(icu::UnicodeString(static_cast<UChar32>(u_tolower(u[0]))), base, status);
+        if (U_FAILURE(status) || base.length() == 0 || !vowels.count(base.char32At(0))) continue;
+        ++seen;
+        const std::string letter(1, byte);
+        const std::string alone = analysis.phonemes(letter);
+        const std::string inside = analysis.phonemes("m" + letter + "m");
+        const bool vowel = alone.size() == 1 && std::strchr("aeiou", alone[0]);
+        if (!vowel || inside != "m " + alone + " m") {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "0x%02X", b);
+          silent += std::string(" ") + hex + " [" + alone + "|" + inside + "]";
+        }
+      }
+      ucnv_close(cv);
+      EXPECT_GT(seen, 9);
+      EXPECT_EQ(silent, "");
     }
     std::filesystem::remove_all(dir);
   }

@@ -114,10 +114,12 @@ std::string letterSound(UChar32 letter) {
       {0x43B, "l"},
       {0x441, "s"},
       {0x444, "f"},
-      // Arabic: alef, waw, yeh, meem, noon, lam, seen, feh
+      // Arabic: alef, waw, yeh, alef maksura, yeh barree, meem, noon, lam, seen, feh
       {0x627, "a"},
       {0x648, "u"},
       {0x64A, "i"},
+      {0x649, "a"},
+      {0x6D2, "e"},
       {0x645, "m"},
       {0x646, "n"},
       {0x644, "l"},

@@ -61,11 +61,24 @@ std::string syllables(std::size_t index) {
   return text;
 }
 
-// Keys asked with the natures asked (-1 any), by one context.
+// Keys asked with the natures asked (-1 any), by one context, and whether the one text being read asked
+// for one the dictionary it ran over (known) lacks.
 struct KeyLog {
   const NLPE_Context* context = nullptr;
   KitKeys keys;
+  const KitKeys* known = nullptr;
+  bool missed = false;
 };
+
+// Whether a kit dictionary made of known answers the lookup: an entry asked for a nature has it among its
+// pairs, and an entry of no nature asked has nature 41 alone.
+bool answers(const KitKeys& known, const std::string& key, int nature) {
+  const auto it = known.find(key);
+  if (it == known.end()) return false;
+  if (nature < 0) return true;
+  const bool any = std::any_of(it->second.begin(), it->second.end(), [](int n) { return n >= 0; });
+  return any ? it->second.count(nature) > 0 : nature == 41;
+}
 
 void logLookup(void* data, const NLPE_Context* context, const char* key, int nature) {
   auto* log = static_cast<KeyLog*>(data);
@@ -76,6 +89,7 @@ void logLookup(void* data, const NLPE_Context* context, const char* key, int nat
     if (*p == '\t' || *p == '\n' || *p == '\r' || *p == ' ') return;
   }
   log->keys[key].insert(nature);
+  if (log->known && !answers(*log->known, key, nature)) log->missed = true;
 }
 
 }  // namespace
@@ -392,6 +406,65 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {
   return texts;
 }
 
+std::vector<std::string> kitLanguageSweeps(const KitLanguage& l) {
+  std::vector<std::string> texts;
+  auto two = [](int n) { return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; };
+  // Every hour of the clock, written with and without a leading zero (a reader may say the two by keys of
+  // their own), whole, with minutes, with seconds, and at either end of a range; a whole hour may have a
+  // word of its own (the English "o'clock" after noon and before).
+  for (int hour = 0; hour <= 24; ++hour) {
+    std::vector<std::string> forms = {std::to_string(hour)};
+    if (hour < 10) forms.push_back(two(hour));
+    for (const std::string& h : forms) {
+      for (const char* rest : {":00", ":05", ":00:00", ":05:30", ":00:07"}) texts.push_back(h + rest);
+      texts.push_back(h + ":00-" + std::to_string((hour + 1) % 24) + ":30");
+      texts.push_back("8:30-" + h + ":00");
+      texts.push_back("8:30-" + h + ":45");
+      if (l.dotTime) texts.push_back(h + ".05");
+      if (kitWritesHourH(l)) texts.push_back(h + "h05");
+    }
+  }
+  // Every minute and second, at hours a reader may say apart (midnight, noon, the afternoon), and at the
+  // end of a range.
+  for (int n = 0; n < 60; ++n) {
+    for (const char* hour : {"0:", "12:", "14:"}) texts.push_back(hour + two(n));
+    texts.push_back("14:30:" + two(n));
+    texts.push_back("14:" + two(n) + ":00");
+    texts.push_back("9:30-10:" + two(n));
+  }
+  // Every day and month of a date, with and without a leading zero, and the years of two centuries.
+  auto date = [&](const std::string& day, const std::string& month, int year) {
+    const std::string y = std::to_string(year);
+    return l.english ? month + "/" + day + "/" + y : day + "." + month + "." + y;
+  };
+  for (int day = 1; day <= 31; ++day) {
+    texts.push_back(date(std::to_string(day), "3", 2015));
+    if (day < 10) texts.push_back(date(two(day), "03", 2015));
+    if (!l.english) texts.push_back(std::to_string(day) + "/3/2015");
+  }
+  for (int month = 1; month <= 12; ++month) {
+    texts.push_back(date("14", std::to_string(month), 2015));
+    if (month < 10) texts.push_back(date("14", two(month), 2015));
+  }
+  for (int year = 1900; year < 2100; ++year) texts.push_back(date("14", "3", year));
+  // Every whole number to 999, and each magnitude after every form of count: each count to 199 (with and
+  // without a hundred before its tens and units), and the higher hundreds alone and before the endings
+  // a count's form can follow (one, two, a few, many, the teens, compounds that end in one or two).
+  for (int n = 0; n < 1000; ++n) texts.push_back(std::to_string(n));
+  std::vector<int> counts;
+  for (int n = 1; n < 200; ++n) counts.push_back(n);
+  for (int h = 200; h < 1000; h += 100) {
+    for (int rest : {0, 1, 2, 3, 5, 11, 12, 15, 21, 22, 25, 99}) counts.push_back(h + rest);
+  }
+  for (const std::string zeros : {"000", "000000", "000000000"}) {
+    for (int count : counts) texts.push_back(std::to_string(count) + zeros);
+    // A magnitude's word may change with the group below it: 5,001,000,000 besides 5,000,000,001.
+    for (int count : {1, 2, 3, 5, 21, 22, 25, 101, 121})
+      texts.push_back(std::to_string(count) + "001" + zeros.substr(3));
+  }
+  return texts;
+}
+
 RuleTreeSpec kitLanguagePhoTree(const CodePageTables& tables) {
   RuleTreeSpec t = kitPhoTree();
   t.names = {"#", "a", "i", "m", "s", "_", "-", "e", "o", "u", "n", "l", "f"};
@@ -528,12 +601,20 @@ std::string kitScratchFolder(const std::string& what) {
 }
 
 bool gatherKitKeys(const KitLanguage& l, const std::string& rules, const std::vector<std::string>& texts,
-                   KitKeys* gathered, std::string* why) {
-  // Each round adds what the readers asked for and did not find; a found key can lead them to others.
+                   KitKeys* gathered, std::string* why, const std::vector<std::string>* alone) {
+  // Each round adds what the readers asked for and did not find; a found key can lead them to others. A
+  // text that found every key it asked for reads the same over a larger dictionary: only the texts that
+  // missed one are read again.
   const std::string dir = kitScratchFolder("kit-language");
   KeyLog keys;
+  std::vector<std::string> pending;
+  for (const std::string& text : texts) {
+    // A reader may choose its words by what follows: the end, punctuation or a word.
+    for (const char* after : {"", " .", " , mama"}) pending.push_back(text + after);
+  }
+  if (alone) pending.insert(pending.end(), alone->begin(), alone->end());
   bool ok = true;
-  for (int round = 0; round < 8 && ok; ++round) {
+  for (int round = 0; round < 8 && ok && !pending.empty(); ++round) {
     if (!writeKitLanguage(l, rules, kitDictionary(keys.keys, l.codePage), dir, why)) {
       ok = false;
       break;
@@ -543,15 +624,19 @@ bool gatherKitKeys(const KitLanguage& l, const std::string& rules, const std::ve
       ok = false;
       break;
     }
-    const std::size_t before = keys.keys.size();
+    const KitKeys known = keys.keys;
     keys.context = a.ctx;
+    keys.known = &known;
+    std::vector<std::string> missed;
     setDicoLookupLog(logLookup, &keys);
-    // A reader may choose its words by what follows: the end, punctuation or a word.
-    for (const std::string& text : texts) {
-      for (const char* after : {"", " .", " , mama"}) a.words(text + after);
+    for (const std::string& text : pending) {
+      keys.missed = false;
+      a.words(text);
+      if (keys.missed) missed.push_back(text);
     }
     setDicoLookupLog(nullptr, nullptr);
-    if (keys.keys.size() == before) break;
+    keys.known = nullptr;
+    pending = std::move(missed);
   }
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
@@ -562,7 +647,8 @@ bool gatherKitKeys(const KitLanguage& l, const std::string& rules, const std::ve
 bool addKitLanguage(const KitLanguage& l, VoiceFolder* voice, std::string* why) {
   KitKeys keys;
   const std::string rules = kitLanguageRules(l);
-  if (!gatherKitKeys(l, rules, kitLanguageTexts(l), &keys, why)) return false;
+  const std::vector<std::string> sweeps = kitLanguageSweeps(l);
+  if (!gatherKitKeys(l, rules, kitLanguageTexts(l), &keys, why, &sweeps)) return false;
   std::vector<Database> databases = kitLanguageDatabases(l, rules, kitDictionary(keys, l.codePage), voice->base, why);
   if (databases.empty()) return false;
   voice->description.codepage = l.codePage;

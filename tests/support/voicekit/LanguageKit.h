@@ -68,10 +68,14 @@ char kitEuro(int codePage);
 std::vector<std::pair<std::uint8_t, std::uint8_t>> kitLetterRanges(int codePage);
 // The language's pre-processing rules, in the text form of bnxRulesFromText.
 std::string kitLanguageRules(const KitLanguage& language);
-// The texts the keys are gathered over: numbers, decimals, money, times (every hour of the clock, whole and
-// with minutes), time ranges, dates, telephone numbers in the language's usual forms, and the numbers that
-// bring every word of 0 to 99, the hundreds and the magnitudes.
+// The texts the keys are gathered over, each also before what may follow it: numbers, decimals, money,
+// times (every hour of the clock, whole and with minutes), time ranges, dates, telephone numbers in the
+// language's usual forms, and the numbers that bring every word of 0 to 99, the hundreds and the magnitudes.
 std::vector<std::string> kitLanguageTexts(const KitLanguage& language);
+// The texts that bring every word the readers can say, each read once as it is: every whole number to 999
+// and every magnitude after each form of count, every hour written with and without a leading zero (whole,
+// with minutes and seconds, in ranges), every minute and second, every day, month and year of a date.
+std::vector<std::string> kitLanguageSweeps(const KitLanguage& language);
 
 // The kit's letter-to-sound rules widened to the code page: every letter with a sound in the tables says it
 // (the kit's own rules for a, i, m, s and h stay).
@@ -101,10 +105,10 @@ bool writeKitLanguage(const KitLanguage& language, const std::string& rules, con
                       const std::string& dir, std::string* why);
 // A fresh path under the temporary folder, for a scratch voice.
 std::string kitScratchFolder(const std::string& what);
-// Every key the module looks up for the texts (each also followed by " .", and " , mama"), asked again
-// with what it found until no new key is asked; false with why on failure.
+// Every key the module looks up for the texts (each also followed by " .", and " , mama") and for the texts
+// alone (as they are), asked again with what it found until no new key is asked; false with why on failure.
 bool gatherKitKeys(const KitLanguage& language, const std::string& rules, const std::vector<std::string>& texts,
-                   KitKeys* keys, std::string* why);
+                   KitKeys* keys, std::string* why, const std::vector<std::string>* alone = nullptr);
 
 // The text analysis of a written voice folder, for runs of the text analysis.
 class KitAnalysis {

@@ -853,8 +853,11 @@ int ZedeTTS_PremarkCallBack(int event, int value, std::int32_t, void* user, cons
         std::lock_guard<std::mutex> hold(e->mutex);
         stxtItem* item = itemOfMark(e, mark, &offset);
         if (!item || offset == item->lastWordStart) return 0;
+        // A word longer than the text analysis' chunk goes on in the next chunk: it was named whole already.
+        if (offset > item->lastWordStart && offset < item->lastWordEnd) return 0;
         item->lastWordStart = offset;
         const std::int32_t length = ZEDILE_markedLength(e->zedile, mark);
+        item->lastWordEnd = offset + std::max(length, 0);
         if (length > 0)
           item->wordEnds[offset] = std::min(offset + length, static_cast<std::int32_t>(item->text.size()));
         sequence = item->sequence;

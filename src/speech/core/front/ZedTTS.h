@@ -105,8 +105,9 @@ struct stxtItem {
   // The core's count of characters taken (ZEDILE_MARK_MASK) where this text begins: its word marks count
   // from there. Set when the core first reads the text.
   std::int32_t markBase = -1;
-  // Where the last word event's token began, and where each token reported to the output ends.
+  // Where the last word event's token began and ended, and where each token reported to the output ends.
   std::int32_t lastWordStart = -1;
+  std::int32_t lastWordEnd = -1;
   std::map<std::int32_t, std::int32_t> wordEnds;
   stxtItem* next;
   stxtItem* previous;

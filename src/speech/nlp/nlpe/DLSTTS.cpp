@@ -816,6 +816,116 @@ int saysSlotOf(std::uint8_t type, int sayMode) {
   }
 }
 
+// The number readers of every language read a whole number of at most twelve digits.
+constexpr std::size_t kMostDigitsRead = 12;
+
+bool isDigitOf(const NLPE_Context* c, char ch) {
+  if (!c->charVectors) return ch >= '0' && ch <= '9';
+  return BB_isAttribute(SAYS_ATTR_DIGIT, c->charVectors + 2 * 256, static_cast<std::uint8_t>(ch)) != 0;
+}
+
+// The whole number of a number token, by the offsets [from, to) in its text, when its digits from the first
+// that is not 0 run past what a reader reads: an entry of its match (*entry) that holds the token's first
+// digit, or without a match its first run of digits (*entry -1). Decimals after it are left to the reader,
+// which reads them digit by digit. False without one.
+bool overlongPiece(const NLPE_Context* c, const NLPE_WordIn* wi, int* entry, std::size_t* from, std::size_t* to) {
+  const std::string text = wi->text ? wi->text : "";
+  std::size_t firstDigit = 0;
+  while (firstDigit < text.size() && !isDigitOf(c, text[firstDigit])) ++firstDigit;
+  auto overlong = [&](std::size_t a, std::size_t b) {
+    std::size_t digits = 0;
+    bool leading = true;
+    for (std::size_t i = a; i < b && i < text.size(); ++i) {
+      if (!isDigitOf(c, text[i]) || (leading && text[i] == '0')) continue;
+      leading = false;
+      ++digits;
+    }
+    return digits > kMostDigitsRead;
+  };
+  if (wi->match) {
+    for (int e = 0; e < NLPE_SUBMATCH_ENTRIES; ++e) {
+      if (wi->match->start[e] < wi->first || wi->match->length[e] <= 0) continue;
+      const auto a = static_cast<std::size_t>(wi->match->start[e] - wi->first);
+      const std::size_t b = std::min(a + static_cast<std::size_t>(wi->match->length[e]), text.size());
+      if (a <= firstDigit && firstDigit < b && overlong(a, b)) {
+        *entry = e;
+        *from = a;
+        *to = b;
+        return true;
+      }
+    }
+    return false;
+  }
+  std::size_t end = firstDigit;
+  while (end < text.size() && isDigitOf(c, text[end])) ++end;
+  if (end == firstDigit || !overlong(firstDigit, end)) return false;
+  *entry = -1;
+  *from = firstDigit;
+  *to = end;
+  return true;
+}
+
+// A number longer than any reader reads would be read from its first twelve digits, as another number, or
+// not at all: it is read one digit at a time instead, each digit by the language's own reader, so its value
+// is kept alike in every language. What the token holds before the digits (a sign, a currency) goes with the
+// first digit, and what follows them (decimals, a currency) with the last. The token stays one, however many
+// words it is read with. 1 when the token is no such number, else what the reader gave (negative on failure).
+int sayOverlongNumber(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, LngSay say) {
+  int entry = -1;
+  std::size_t from = 0, to = 0;
+  if (!overlongPiece(c, wi, &entry, &from, &to)) return 1;
+  const std::string text = wi->text;
+  std::vector<std::size_t> digits;
+  for (std::size_t i = from; i < to; ++i) {
+    if (isDigitOf(c, text[i])) digits.push_back(i);
+  }
+  char* const wholeText = wi->text;
+  const NLPE_SubMatch* const wholeMatch = wi->match;
+  const std::int16_t first = wi->first, last = wi->last, length = wi->length;
+  const std::uint8_t type = wi->type;
+  int r = 0;
+  for (std::size_t k = 0; k < digits.size() && r >= 0; ++k) {
+    const std::size_t lo = k == 0 ? 0 : digits[k];
+    const std::size_t hi = k + 1 == digits.size() ? text.size() : digits[k] + 1;
+    char* part = copyString(c->layerArena, text.c_str() + lo, hi - lo);
+    if (!part) {
+      r = -1;
+      break;
+    }
+    NLPE_SubMatch match{};
+    if (wholeMatch) {
+      match = *wholeMatch;
+      const auto pieceStart = static_cast<std::int16_t>(first + from), pieceEnd = static_cast<std::int16_t>(first + to);
+      for (int e = 0; e < NLPE_SUBMATCH_ENTRIES; ++e) {
+        if (e == entry || match.start[e] < 0) continue;
+        const bool before = match.start[e] + match.length[e] <= pieceStart;
+        const bool after = match.start[e] >= pieceEnd;
+        if ((before && k > 0) || (after && k + 1 < digits.size()) || (!before && !after)) {
+          match.start[e] = match.secondStart[e] = -1;
+          match.length[e] = match.secondLength[e] = 0;
+        }
+      }
+      match.start[entry] = static_cast<std::int16_t>(first + digits[k]);
+      match.length[entry] = 1;
+      match.secondStart[entry] = -1;
+      match.secondLength[entry] = 0;
+    }
+    wi->text = part;
+    wi->match = wholeMatch ? &match : nullptr;
+    wi->first = static_cast<std::int16_t>(first + lo);
+    wi->length = static_cast<std::int16_t>(hi - lo);
+    wi->last = static_cast<std::int16_t>(wi->first + wi->length - 1);
+    wi->type = type;
+    r = say(s, c, wi);
+  }
+  wi->text = wholeText;
+  wi->match = wholeMatch;
+  wi->first = first;
+  wi->last = last;
+  wi->length = length;
+  return r < 0 ? r : 0;
+}
+
 }  // namespace
 
 std::int16_t Creat_Words(NLPE_Context* c, DLSTTS* s, std::uint8_t**) {
@@ -848,7 +958,10 @@ std::int16_t Creat_Words(NLPE_Context* c, DLSTTS* s, std::uint8_t**) {
       // The says functions append to the current word-in.
       NLPE_WordIn* current = s->wordInCurrent;
       s->wordInCurrent = wi;
-      const int r = slot >= 0 && c->says && c->says->slots[slot] ? c->says->slots[slot](s, c, wi) : 0;
+      const LngSay say = slot >= 0 && c->says ? c->says->slots[slot] : nullptr;
+      int r = 1;
+      if (say && (slot == SAYS_NUMBER || slot == SAYS_NUMBER2)) r = sayOverlongNumber(c, s, wi, say);
+      if (r == 1) r = say ? say(s, c, wi) : 0;
       s->wordInCurrent = current;
       if (r < 0) return -1;
     }

@@ -151,6 +151,10 @@ struct DLSTTS {
   std::int32_t time;
   std::int32_t chunkLength;
   std::int32_t skipCount;
+  // A word longer than the chunk is cut where the chunk ends: the chunk's length there, and how many of the
+  // word's characters the text holds past it (0 when the chunk ends between words).
+  std::int32_t cutAt;
+  std::int32_t cutWordTail;
   NLPE_PitchTarget* pitchHeader;
   NLPE_PitchTarget* pitchCurrent;
   NLPE_Phoneme* phonemeHeader;

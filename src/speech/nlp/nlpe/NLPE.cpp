@@ -779,7 +779,9 @@ int NLPE_readEx(int mode, DLSTTS* s, NLPE_Context* c, BB_MmHndlTag* stream) {
 std::int32_t NLPE_markedLength(const DLSTTS* s, std::int32_t mark) {
   if (!s || !s->wordInHeader) return -1;
   for (const NLPE_WordIn* wi = s->wordInHeader->next; wi; wi = wi->next) {
-    if (s->skipCount + wi->first == mark && wi->length > 0) return wi->length;
+    // The token the chunk ends in, cut inside a word longer than the chunk, is that whole word.
+    if (s->skipCount + wi->first == mark && wi->length > 0)
+      return wi->length + (s->cutWordTail > 0 && wi->last >= s->cutAt ? s->cutWordTail : 0);
   }
   return -1;
 }

@@ -312,6 +312,8 @@ int txt_gen(NLPE_Context* c, DLSTTS* s, const char* text) {
   c->layers = nullptr;
   s->chunkLength = 0;
   s->skipCount = 0;
+  s->cutAt = 0;
+  s->cutWordTail = 0;
   c->error = 0;
   // The chunk's copy and its twelve pre-processing layers must leave the rule parser its work buffer in
   // the work arena (at least 2048 bytes and 256 to spare): at the largest chunk limit they would not, so a
@@ -347,6 +349,13 @@ int txt_gen(NLPE_Context* c, DLSTTS* s, const char* text) {
   s->chunkLength = length;
   c->cutCharacter = static_cast<std::uint8_t>(text[skip + length]);
   s->skipCount = skip;
+  s->cutAt = length;
+  s->cutWordTail = 0;
+  if (length > 0 && text[skip + length] && !isBlank(text[skip + length]) && !isBlank(text[skip + length - 1]) &&
+      text[skip + length] != '\\' && text[skip + length - 1] != '\\') {
+    const char* tail = text + skip + length;
+    while (tail[s->cutWordTail] && !isBlank(tail[s->cutWordTail]) && tail[s->cutWordTail] != '\\') ++s->cutWordTail;
+  }
   return c->error;
 }
 
