@@ -146,7 +146,7 @@ TEST_F(ImportTest, CorpusTable) {
        "Gaps"},
       // The planned route beside the recorded track is no part of the ride.
       {"route-beside-track.gpx", "GPX", 3, "120.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2", "Planned"},
-      {"name-in-trkpt.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Point name"},
+      {"name-in-trkpt.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Track name"},
       // Every dateTime form, zone offsets and fractions of any length among them.
       {"time-forms.gpx", "GPX", 12, "131.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 131:2", ""},
       {"missing-lat-lon.gpx", "GPX", 3, "120.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2", ""},
@@ -182,6 +182,66 @@ TEST_F(ImportTest, CorpusTable) {
                              o.runID)),
               "0");
     Import::deleteImports();
+  }
+}
+
+// The ride's route is named after the metadata, a route or a track itself (its own name, in that order),
+// never after a point, a link or a person; without any such name the description names it. The type is
+// likewise the route's or the track's own.
+TEST(ImportGPXAnalyzeTest, NamesAndTypesAreTheFilesRoutesAndTracksOwn) {
+  auto pt = [](const char* tag, const char* inner) {
+    return ns::format("<%s lat=\"45\" lon=\"7\"><time>2010-05-01T10:00:00Z</time>%s</%s>", tag, inner, tag);
+  };
+  const std::string named3 = pt("trkpt", "<name>TP1</name>") + pt("trkpt", "<name>TP299</name>");
+  const std::string routed3 = pt("rtept", "<name>R1</name>") + pt("rtept", "<name>R119</name>");
+  struct Case {
+    const char* what;
+    std::string body;  // inside gpx
+    const char* name;  // "" = none
+    const char* notes;
+    const char* type;
+  } cases[] = {
+      {"named route points", "<rte><name>Ridge</name>" + routed3 + "</rte>", "Ridge", "", ""},
+      {"named track points", "<trk><name>Morning</name><trkseg>" + named3 + "</trkseg></trk>", "Morning", "", ""},
+      {"an author beside the metadata's name",
+       "<metadata><name>Outing</name><author><name>Ann Rider</name></author></metadata><trk><trkseg>" + named3 +
+           "</trkseg></trk>",
+       "Outing", "", ""},
+      {"an author and no metadata name",
+       "<metadata><author><name>Ann Rider</name><link href=\"http://x.invalid\"><text>Home</text></link></author>"
+       "</metadata><trk><name>Morning</name><trkseg>" +
+           named3 + "</trkseg></trk>",
+       "Morning", "", ""},
+      {"a route beside a track",
+       "<rte><name>Planned</name>" + routed3 + "</rte><trk><name>Recorded</name><trkseg>" + named3 + "</trkseg></trk>",
+       "Planned", "", ""},
+      {"a route without a name beside a track",
+       "<rte>" + routed3 + "</rte><trk><name>Recorded</name><trkseg>" + named3 + "</trkseg></trk>", "Recorded", "", ""},
+      {"the metadata's name first",
+       "<metadata><name>Outing</name><desc>Sunny</desc></metadata><trk><name>Morning</name><desc>Cold</desc><trkseg>" +
+           named3 + "</trkseg></trk>",
+       "Outing", "Sunny", ""},
+      {"link texts and types",
+       "<trk><link href=\"http://x.invalid\"><text>Link text</text><type>text/html</type></link><type>Running</type>"
+       "<trkseg>" +
+           pt("trkpt", "<type>Waypoint</type><link href=\"http://x.invalid\"><text>Point link</text></link>") +
+           "</trkseg></trk>",
+       "", "", "Running"},
+      {"only named points and a description", "<trk><desc>Evening spin</desc><trkseg>" + named3 + "</trkseg></trk>",
+       "Evening spin", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text =
+        "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\">" +
+        c.body + "</gpx>";
+    const Import::ImportDict dict;
+    ImportGPXAnalyze analyze(dict);
+    ASSERT_TRUE(analyze.analyzeData(ns::Data(text.begin(), text.end())));
+    EXPECT_EQ(analyze.gpxRouteName().value_or(""), c.name);
+    EXPECT_EQ(analyze.gpxNotes().value_or(""), c.notes);
+    EXPECT_EQ(analyze.gpxType().value_or(""), c.type);
   }
 }
 
