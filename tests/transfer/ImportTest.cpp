@@ -830,6 +830,77 @@ TEST_F(ImportTest, RoundTripWithoutTheBlockRebuildsStretches) {
   EXPECT_EQ(runColumn(o.runID, "startTime"), runColumn(1, "startTime"));
 }
 
+// A ride imported from a track whose points share seconds, or with a segment of one point, goes out to GPX
+// and comes back with the same points, heights, times, stretches, distance and climb.
+TEST_F(ImportTest, PlainRoundTripKeepsPointsSharingASecondAndOnePointSegments) {
+  struct Point {
+    double seconds, metres, elevation;
+  };
+  using Segment = std::vector<Point>;
+  // `count` points, `perSecond` of them stamped with each whole second from `from`, 2.5 m apart; heights
+  // jump 4 m up and back between points of one second, so a point given its neighbour's height shows.
+  auto points = [](double from, double metres, int count, int perSecond) {
+    Segment out;
+    for (int j = 0; j < count; ++j)
+      out.push_back({from + j / perSecond, metres + 2.5 * j, 100.0 + 0.1 * j + (j % 2 ? 4.0 : 0.0)});
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Segment> segments;
+  } cases[] = {
+      {"pairs sharing a second", {points(0, 0, 200, 2)}},
+      {"10 Hz in whole seconds", {points(0, 0, 300, 10)}},
+      {"a one-point segment between two", {points(0, 0, 60, 1), {{100, 300, 130}}, points(200, 400, 60, 1)}},
+      {"one-point segments first and last", {{{0, 0, 90}}, points(60, 100, 40, 2), {{200, 300, 95}}}},
+  };
+  auto gpxOf = [](const std::vector<Segment>& segments) {
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+        "<trk><name>Shared seconds</name>\n";
+    const ns::Date start = ns::Date::dateWithTimeIntervalSince1970(1272708000);  // 2010-05-01 10:00 UTC
+    for (const Segment& segment : segments) {
+      text += "<trkseg>\n";
+      for (const Point& p : segment) {
+        text += ns::format("<trkpt lat=\"%.7f\" lon=\"7.0000000\"><ele>%.1f</ele><time>%@</time></trkpt>\n",
+                           45.0 + p.metres / 111194.93, p.elevation,
+                           GPXTimeStringFromDate(start.dateByAddingTimeInterval(p.seconds)));
+      }
+      text += "</trkseg>\n";
+    }
+    return text + "</trk></gpx>\n";
+  };
+  const char* rowSqls[] = {
+      "SELECT printf('%%.3f,%%.7f,%%.7f', timeOffset, latitude, longitude) FROM coordinate WHERE runID=%d ORDER BY "
+      "sequenceID",
+      "SELECT printf('%%.3f,%%.1f', timeOffset, altitude) FROM altitude WHERE runID=%d ORDER BY sequenceID",
+      "SELECT printf('%%.3f,%%d', timeOffset, runState) FROM runState WHERE runID=%d ORDER BY timeOffset",
+      "SELECT printf('%%.3f,%%d', timeOffset, action) FROM stopDetection WHERE runID=%d ORDER BY sequenceID"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t count = 0;
+    for (const Segment& segment : c.segments) count += segment.size();
+    const std::string source = ns::FileManager::temporaryDirectory() + "source.gpx";
+    std::ofstream(source, std::ios::binary) << gpxOf(c.segments);
+    Outcome first = importPath(source);
+    ASSERT_GT(first.runID, 0) << first.error.value_or("");
+    ASSERT_EQ(rows(ns::format(rowSqls[0], first.runID)).size(), count);
+
+    auto w = RunGPX::initWithRunID_includeTavixXML(first.runID, false);
+    ASSERT_TRUE(w);
+    const std::string exported = ns::FileManager::temporaryDirectory() + "exported.gpx";
+    std::ofstream(exported, std::ios::binary) << textOf(w->data());
+    EXPECT_EQ(parseXML(textOf(w->data())).all("trkseg").size(), c.segments.size());
+    Outcome back = importPath(exported);
+    ASSERT_GT(back.runID, first.runID) << back.error.value_or("");
+    for (const char* sql : rowSqls)
+      EXPECT_EQ(rows(ns::format(sql, back.runID)), rows(ns::format(sql, first.runID))) << sql;
+    const char* totals = "printf('%.3f %.3f %.1f %.1f %.1f', runTime, stoppedTime, distance, ascent, descent)";
+    EXPECT_EQ(runColumn(back.runID, totals), runColumn(first.runID, totals));
+    Import::deleteImports();
+  }
+}
+
 // A path without times goes out whole in every format: GPX one segment without times, KML its line, CSV a
 // row per point; GPX and KML come back in as the same path.
 TEST_F(ImportTest, APathGoesOutWholeAndComesBackTheSame) {
