@@ -20,6 +20,7 @@ void LPSpeedo::updateActivity() {
   std::shared_ptr<ActivityType> type = activity_ ? activity_->activityType() : nullptr;
   // No type: a meter without thresholds, which never answers.
   rateMeter_ = std::make_unique<RateMeter>(type ? type->rateTimeThreshold() : 0.0, 0.0);
+  pendingMetres_ = 0.0;
 }
 
 void LPSpeedo::locationManagerDidUpdateToLocation_runState_disposition(const loc::Location& location,
@@ -29,18 +30,29 @@ void LPSpeedo::locationManagerDidUpdateToLocation_runState_disposition(const loc
   if (!(location.horizontalAccuracy() > 0.0) || c.latitude == 0.0 || c.longitude == 0.0) return;
   if (lastLocation_ && rateMeter_) {
     const double dt = location.timestamp().timeIntervalSinceDate(lastLocation_->timestamp());
-    if (dt > 0.0) {
+    if (dt >= 0.0) {
       const loc::Coordinate2D l = lastLocation_->coordinate();
+      double d = 0.0;
+      bool outlier = false;
       if (c.latitude != l.latitude || c.longitude != l.longitude) {
         // Measured once for the outlier test and the meter.
-        const double d = lastLocation_->distanceFromLocation(location);
-        if (!LPCull::isOutlierWithDistance_fromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
-                d, *lastLocation_, lastLocation_->timestamp(), location, location.timestamp(), activity_, false, 0)) {
-          rateMeter_->addDeltaTime_deltaMeasure(dt, d);
-        }
-      } else {
-        rateMeter_->addDeltaTime_deltaMeasure(dt, 0.0);
+        d = lastLocation_->distanceFromLocation(location);
+        outlier = LPCull::isOutlierWithDistance_fromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
+            d, *lastLocation_, lastLocation_->timestamp(), location, location.timestamp(), activity_, false, 0);
       }
+      if (outlier) {
+        // The step is dropped whole, with the metres of its second.
+        pendingMetres_ = 0.0;
+      } else if (dt > 0.0) {
+        rateMeter_->addDeltaTime_deltaMeasure(dt, d + pendingMetres_);
+        pendingMetres_ = 0.0;
+      } else {
+        // A fix of the same second: a step the meter cannot take alone, whose metres the distance counts;
+        // they go with the next step that has time.
+        pendingMetres_ += d;
+      }
+    } else {
+      pendingMetres_ = 0.0;
     }
   }
   lastLocation_ = location;

@@ -331,6 +331,25 @@ double RunAltitudeByDistance::getAltitudeForTime(double t) const {
   return lookup(t, &RunAltitudeEntry::timeOffset, &RunAltitudeEntry::altitude);
 }
 
+double RunAltitudeByDistance::getAltitudeForTime_occurrence(double t, std::int32_t occurrence) const {
+  const RunAltitudeEntry* a = runAltitude_->array();
+  const std::int32_t n = count();
+  const float key = static_cast<float>(t);
+  // The rows are in time order: the first row at or after the time, and the first after it.
+  std::int32_t lo = 0, hi = n;
+  while (lo < hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    if (a[mid].timeOffset < key)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  std::int32_t end = lo;
+  while (end < n && a[end].timeOffset == key) ++end;
+  if (end == lo) return getAltitudeForTime(t);
+  return a[std::min(lo + std::max(occurrence, 0), end - 1)].altitude;
+}
+
 double RunAltitudeByDistance::getClimbSpeedForRunTime(double r) const {
   std::int32_t n = count();
   if (n <= 0) return 0.0;

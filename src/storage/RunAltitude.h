@@ -142,6 +142,10 @@ class RunAltitudeByDistance : public RunDataPoints {
   double getAscentForDistance(double distance) const;
   double getDescentForDistance(double distance) const;
   double getAltitudeForTime(double timeOffset) const;
+  // The height of the `occurrence`-th (from 0) of several points stamped with one time: the rows stored at
+  // that time in their order (the last of them past their count), so points sharing a second keep their own
+  // heights; a time without a row of its own is interpolated as getAltitudeForTime does.
+  double getAltitudeForTime_occurrence(double timeOffset, std::int32_t occurrence) const;
   // 0 at or before the first point and 30 s or more after the last.
   double getClimbSpeedForRunTime(double runTime) const;
   // Whether getClimbSpeedForRunTime(runTime) answers the same however far the

@@ -112,10 +112,22 @@ void RunCoords::loadRunCoordsBeginWithStartIndex(std::int32_t s) {
     double distanceThreshold = activityType_ ? activityType_->oldRateDistanceThreshold() : 0.0;
     rateMeter_ = std::make_unique<RateMeter>(timeThreshold, distanceThreshold);
     std::int32_t replayEnd = std::min(s, realCount_);
-    for (std::int32_t j = 1; j < replayEnd; ++j) {
-      double dt = static_cast<double>(array_[j].runTimeOffset) - array_[j - 1].runTimeOffset;
-      if (dt > 0) rateMeter_->addDeltaTime_deltaMeasure(dt, array_[j].distanceDelta);
-    }
+    pendingMetres_ = 0.0;
+    for (std::int32_t j = 1; j < replayEnd; ++j) addStepToRateMeter(array_[j - 1], array_[j]);
+  }
+}
+
+void RunCoords::addStepToRateMeter(const RunCoordsEntry& p, const RunCoordsEntry& e) {
+  const double dt = static_cast<double>(e.runTimeOffset) - p.runTimeOffset;
+  if (dt > 0) {
+    rateMeter_->addDeltaTime_deltaMeasure(dt, e.distanceDelta + pendingMetres_);
+    pendingMetres_ = 0.0;
+  } else if (e.timeOffset == p.timeOffset) {
+    // A point of the same second: the meter cannot take the step alone, but the distance counts its metres,
+    // so they go with the next step that has time.
+    pendingMetres_ += e.distanceDelta;
+  } else {
+    pendingMetres_ = 0.0;
   }
 }
 
@@ -203,9 +215,7 @@ void RunCoords::loadRunCoordsCalculateWithStartIndex(std::int32_t s) {
     if (t < 0) t = 0;
     e.runTimeOffset = static_cast<float>(t);
 
-    double dt = p ? static_cast<double>(e.runTimeOffset) - p->runTimeOffset : 0.0;
-    if (dt < 0) dt = 0;
-    if (!coordinateHasSpeed_ && dt > 0 && rateMeter_) rateMeter_->addDeltaTime_deltaMeasure(dt, e.distanceDelta);
+    if (!coordinateHasSpeed_ && p && rateMeter_) addStepToRateMeter(*p, e);
 
     if (p) {
       e.stoppedSinceLast = runStateByTime_ && runStateByTime_->stopBetweenTime_andTime(p->timeOffset, e.timeOffset);

@@ -126,9 +126,13 @@ class RunCoords : public RunSeriesEntry<RunCoordsEntry> {
 
  private:
   void recalculateFromIndex(std::int32_t startIndex);
+  // One step of the series without stored speeds into the rate meter.
+  void addStepToRateMeter(const RunCoordsEntry& p, const RunCoordsEntry& e);
 
   // The working set of one load or recalculation.
   std::unique_ptr<RateMeter> rateMeter_;
+  // Metres of points that shared their second with the one before, not yet in the meter.
+  double pendingMetres_ = 0.0;
   std::shared_ptr<RunStateByTime> runStateByTime_;
   bool stopDetectionEnabled_ = false;
   std::shared_ptr<StopDetectionByTime> stopDetectionByTime_;

@@ -38,7 +38,9 @@ void RunCoordsSegmenter::cleanStopLog(const StopLogEntry* log, std::int32_t n) {
         std::int32_t inside = 0;
         for (std::int32_t j = 0; j < coordCount; ++j) {
           double t = coords[j].timeOffset;
-          if (t >= e.timeOffset && t < next.timeOffset) ++inside;
+          // A user stop is stamped with its stretch's last point, which the walk reports: a stretch of one
+          // point, begun and stopped at its time, is no empty one.
+          if (t >= e.timeOffset && (t < next.timeOffset || (next.action == 1 && t == next.timeOffset))) ++inside;
         }
         // A moving period without a point would make an empty segment.
         if (inside == 0) {

@@ -95,6 +95,7 @@ bool ImportGPXAnalyze::analyzeFile(ImportFile& file) {
 }
 
 bool ImportGPXAnalyze::analyzeWith(const std::function<void(xml::Parser&)>& parse) {
+  open_.clear();
   xml::Parser xmlParser;
   xmlParser.setDelegate(this);
   parse(xmlParser);
@@ -139,6 +140,10 @@ void ImportGPXAnalyze::parser_didStartElementInPlace(xml::Parser*, std::string_v
   addElementCharacters_ = false;
   if (!rootElement_) rootElement_ = std::string(name);
   if (named(name, "gpx")) sawGpx_ = true;
+  open_.push_back(named(name, "metadata") ? Open::Metadata
+                  : named(name, "rte")    ? Open::Rte
+                  : named(name, "trk")    ? Open::Trk
+                                          : Open::Other);
   if (named(name, "metadata")) {
     inMetadata_ = true;
   } else if (named(name, "name") || named(name, "desc") || named(name, "type") || named(name, "author") ||
@@ -172,6 +177,8 @@ void ImportGPXAnalyze::parser_didEndElementInPlace(xml::Parser*, std::string_vie
   if (named(name, "trk")) inTrk_ = false;
   if (named(name, "trkpt")) inTrkpt_ = false;
   if (named(name, "rtept")) inRtept_ = false;
+  if (!open_.empty()) open_.pop_back();
+  const Open parent = open_.empty() ? Open::Other : open_.back();
   const std::string& text = elementCharacters_;
   addElementCharacters_ = false;
   if (text.empty()) return;
@@ -185,13 +192,18 @@ void ImportGPXAnalyze::parser_didEndElementInPlace(xml::Parser*, std::string_vie
       inTrack = text;
   };
   if (named(name, "name")) {
-    byPlace(metadataName_, rteName_, trkName_);
+    if (parent == Open::Metadata)
+      metadataName_ = text;
+    else if (parent == Open::Rte)
+      rteName_ = text;
+    else if (parent == Open::Trk)
+      trkName_ = text;
   } else if (named(name, "desc")) {
     byPlace(metadataDesc_, rteDesc_, trkDesc_);
   } else if (named(name, "type")) {
-    if (inRte_)
+    if (parent == Open::Rte)
       rteType_ = text;
-    else if (inTrk_)
+    else if (parent == Open::Trk)
       trkType_ = text;
   } else if (named(name, "time")) {
     auto time = pointTime(text);
@@ -268,7 +280,7 @@ double ImportGPX::offsetOf(ns::Date time) {
 void ImportGPX::stretchBegins() {
   trksegNewBeginTime_ = true;
   inTrkseg_ = true;
-  segmentFirstTime_.reset();
+  trksegBeginTime_.reset();
   segmentLastTime_.reset();
   insertNewSegment();
 }
@@ -277,12 +289,12 @@ void ImportGPX::stretchEnds() {
   inTrkseg_ = false;
   trksegNewBeginTime_ = false;
   // A segment without a timed point is no stretch: the gap to the next one is still the one stopped time.
-  if (!segmentFirstTime_) return;
+  if (!trksegBeginTime_) return;
   trksegEndTime_ = segmentLastTime_;
   const double offset = offsetOf(*trksegEndTime_);
   insertRunState_timeOffset(2, offset);
   insertAction_timeOffset(1, offset);
-  addRunTime(trksegEndTime_->timeIntervalSinceDate(*segmentFirstTime_));
+  addRunTime(trksegEndTime_->timeIntervalSinceDate(*trksegBeginTime_));
 }
 
 std::string ImportGPX::noPointText() const {
@@ -384,7 +396,7 @@ void ImportGPX::parser_didEndElementInPlace(xml::Parser* parser, std::string_vie
     // The stretch begins at the segment's first timed point, not at a point whose time text is none.
     if (!trksegNewBeginTime_ || !ptTime_) return;
     trksegNewBeginTime_ = false;
-    segmentFirstTime_ = ptTime_;
+    trksegBeginTime_ = ptTime_;
     const double offset = offsetOf(*ptTime_);
     insertRunState_timeOffset(1, offset);
     insertAction_timeOffset(0, offset);

@@ -12,11 +12,13 @@
 // time. The ride starts at the earliest track point, or at the metadata time
 // when that is earlier and within a ride's span of every point.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ns/Date.h"
 #include "transfer/Import.h"
@@ -81,6 +83,10 @@ class ImportGPXAnalyze : public xml::ParserDelegate {
   std::optional<ns::Date> oldestTrkptTime_, newestTrkptTime_, oldestRteptTime_, newestRteptTime_;
   std::optional<std::string> metadataName_, metadataDesc_, rteName_, rteDesc_, rteType_, trkName_, trkDesc_, trkType_;
   bool inMetadata_ = false, inRte_ = false, inTrk_ = false, inTrkpt_ = false, inRtept_ = false;
+  // The open elements, innermost last, as far as the names and types need them: a name or a type is the
+  // metadata's, a route's or a track's only as its own child, never a point's, a link's or an author's.
+  enum class Open : std::uint8_t { Other, Metadata, Rte, Trk };
+  std::vector<Open> open_;
   bool haveRoutePointTimes_ = false;
   bool haveTrackPoints_ = false;
   std::optional<std::string> rootElement_;
@@ -120,7 +126,7 @@ class ImportGPX : public Import {
   std::optional<ns::Date> ptTime_;
   bool trksegNewBeginTime_ = false;
   // The first and last point times of the segment being read; times may not go back within one.
-  std::optional<ns::Date> segmentFirstTime_, segmentLastTime_;
+  std::optional<ns::Date> trksegBeginTime_, segmentLastTime_;
   bool inTrkseg_ = false;
   // The last time of the latest segment that had one: the next may not begin before it, and its stopped time
   // counts from it.

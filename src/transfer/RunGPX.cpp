@@ -166,10 +166,13 @@ void RunGPX::runCoordsSegmenterBeginSegement(RunCoordsSegmenter*) { appendCStrin
 
 void RunGPX::runCoordsSegmenterCoords_timeOffset_latitude_longitude(RunCoordsSegmenter*, double timeOffset,
                                                                     double latitude, double longitude) {
-  appendTrackPoint(
-      latitude, longitude,
-      altitudeByDistance_ ? std::optional<double>(altitudeByDistance_->getAltitudeForTime(timeOffset)) : std::nullopt,
-      startTime_.dateByAddingTimeInterval(timeOffset));
+  pointsAtTime_ = timeOffset == lastPointTime_ ? pointsAtTime_ + 1 : 0;
+  lastPointTime_ = timeOffset;
+  appendTrackPoint(latitude, longitude,
+                   altitudeByDistance_ ? std::optional<double>(altitudeByDistance_->getAltitudeForTime_occurrence(
+                                             timeOffset, pointsAtTime_))
+                                       : std::nullopt,
+                   startTime_.dateByAddingTimeInterval(timeOffset));
 }
 
 void RunGPX::runCoordsSegmenterEndSegement(RunCoordsSegmenter*) { appendCString("</trkseg>\n"); }

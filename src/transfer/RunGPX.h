@@ -5,6 +5,7 @@
 // complete when the factory returns; it stays in the temporary folder.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,9 @@ class RunGPX : public ExportFile, public RunCoordsSegmenterDelegate {
   ns::Date startTime_;
   std::string appName_;
   ns::Date now_;
+  // The time of the last point written and how many before it shared that time.
+  double lastPointTime_ = std::numeric_limits<double>::quiet_NaN();
+  std::int32_t pointsAtTime_ = 0;
 };
 
 }  // namespace kelvo

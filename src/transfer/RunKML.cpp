@@ -347,6 +347,8 @@ void RunKML::appendPathWithRunCoordsSegmenter_altitudeByDistance_name_pathStyle_
   } else {
     delegateSegmentNumberFormat_ = ns::format("%%0%dd", wholeDigitsForDouble(segmenter->count()));
     delegateAltitudeByDistance_ = altitudeByDistance;
+    delegateLastPointTime_ = std::numeric_limits<double>::quiet_NaN();
+    delegatePointsAtTime_ = 0;
     segmenter->segment();
     delegateAltitudeByDistance_.reset();
   }
@@ -367,9 +369,12 @@ void RunKML::runCoordsSegmenterBeginSegement(RunCoordsSegmenter*) {
 
 void RunKML::runCoordsSegmenterCoords_timeOffset_latitude_longitude(RunCoordsSegmenter*, double timeOffset,
                                                                     double latitude, double longitude) {
+  delegatePointsAtTime_ = timeOffset == delegateLastPointTime_ ? delegatePointsAtTime_ + 1 : 0;
+  delegateLastPointTime_ = timeOffset;
   appendPathLocation(latitude, longitude,
                      delegateAltitudeByDistance_
-                         ? std::optional<double>(delegateAltitudeByDistance_->getAltitudeForTime(timeOffset))
+                         ? std::optional<double>(delegateAltitudeByDistance_->getAltitudeForTime_occurrence(
+                               timeOffset, delegatePointsAtTime_))
                          : std::nullopt);
 }
 

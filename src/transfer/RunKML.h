@@ -12,6 +12,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,6 +130,9 @@ class RunKML : public ExportFile, public RunCoordsSegmenterDelegate {
   bool delegateFirstLocationInSegment_ = false;
   bool delegateDuplicateFirstLocation_ = false;
   std::shared_ptr<RunAltitudeByDistance> delegateAltitudeByDistance_;
+  // The time of the last path point written and how many before it shared that time.
+  double delegateLastPointTime_ = std::numeric_limits<double>::quiet_NaN();
+  std::int32_t delegatePointsAtTime_ = 0;
 };
 
 }  // namespace kelvo

@@ -386,6 +386,48 @@ TEST_F(ExportCommandTest, StoppedAndResumedRideHasTwoSegmentsAndNoAltitudeNoEle)
   expectGpsbabelReadsBack(path("flat-out.gpx"), points);
 }
 
+// A track whose points share seconds, with a segment of one point between two, goes out of the stored
+// ride point for point, each with its own height, and comes back in as the same ride.
+TEST_F(ExportCommandTest, PointsSharingASecondAndOnePointSegmentsGoOutAndComeBack) {
+  const std::string source = kFixtures + "/import/shared-seconds.gpx";
+  Result in = kelvo("import " + source + " --confirm");
+  ASSERT_EQ(in.status, 0) << in.out;
+  const std::vector<Point> points = trackPoints(readAll(source));
+  ASSERT_EQ(points.size(), 81u);
+
+  const std::vector<Point> out = trackPoints(exportFile("1 --format gpx", "shared.gpx"));
+  expectSchemaValid(path("shared.gpx"));
+  ASSERT_EQ(out.size(), points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(out[i].lat + " " + out[i].lon + " " + out[i].ele + " " + out[i].time,
+              points[i].lat + " " + points[i].lon + " " + points[i].ele + " " + points[i].time)
+        << i;
+  }
+
+  Result back = kelvo("import " + path("shared.gpx") + " --confirm");
+  ASSERT_EQ(back.status, 0) << back.out;
+  auto totals = [&](int runID) {
+    std::string text;
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(db().c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* stmt = nullptr;
+      const std::string sql =
+          "SELECT printf('%.3f %.3f %.2f %.2f %.2f', runTime, stoppedTime, distance, ascent, descent) || ' ' || "
+          "(SELECT COUNT(*) FROM coordinate WHERE runID=r.runID) || ' ' || "
+          "(SELECT COUNT(*) FROM altitude WHERE runID=r.runID) FROM run r WHERE runID=" +
+          std::to_string(runID);
+      if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_close(handle);
+    return text;
+  };
+  EXPECT_EQ(totals(2), totals(1));
+  EXPECT_TRUE(has(totals(1), " 81 81")) << totals(1);
+  expectGpxpyReadsBack(path("shared.gpx"), points, 3);
+}
+
 TEST_F(ExportCommandTest, CsvFilesReadByPythonUnderBothLocales) {
   ride(kDemoRide);
   ride(kSmallRide);

@@ -81,6 +81,34 @@ TEST_F(LPSpeedoTest, UnusableFixesAndOutliers) {
   EXPECT_NEAR(speedo.rateMeter()->totalTime(), 3.0, 1e-9);
 }
 
+// A fix that shares its second with the one before is a step the windows cannot take alone: its metres
+// and its height change go with the next step that has time, as the distance and the climb count them.
+TEST_F(LPSpeedoTest, AFixOfTheSameSecondGoesWithTheNextStep) {
+  LPSpeedo speedo;
+  LPClimbSpeedo climb;
+  postActivitySelected();
+  // Two fixes a second, 5 m/s and 1 m/s up, the second of each pair half-way to the next second's first.
+  const loc::Coordinate2D origin{47.0, 8.0};
+  for (int k = 0; k <= 12; ++k) {
+    for (double half : {0.0, 0.5}) {
+      const loc::Location fix(Destination(origin, 0.0, 5.0 * (k + half)), 100.0 + k + half, 5.0, 10.0,
+                              T0().dateByAddingTimeInterval(k));
+      feed(speedo, fix);
+      feed(climb, fix);
+    }
+    if (k == 1) {
+      // The first second's steps: one with time, then the pending half of the second.
+      EXPECT_EQ(speedo.rateMeter()->queueCount(), 1);
+      EXPECT_NEAR(speedo.rateMeter()->totalMeasure(), 5.0, 1e-6);
+    }
+  }
+  double v = 0, cs = 0;
+  ASSERT_TRUE(speedo.getSpeed(&v));
+  EXPECT_NEAR(v, 5.0, 1e-6);
+  ASSERT_TRUE(climb.getClimbSpeed(&cs));
+  EXPECT_NEAR(cs, 1.0, 1e-9);
+}
+
 TEST_F(LPSpeedoTest, ClimbSpeedAndGrade) {
   LPClimbSpeedo climb;
   postActivitySelected();

@@ -3,6 +3,8 @@
 // The expected figures come from an independent oracle over the same track.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "RecordingTestSupport.h"
 #include "RideTrack.h"
 #include "foundation/Globals.h"
@@ -16,7 +18,7 @@ constexpr std::int32_t kCyclingActivityID = 4;
 
 struct RideTotals {
   std::int32_t runID = -1;
-  double runTime = 0, stoppedTime = 0, distance = 0, ascent = 0, descent = 0, maxSpeed = 0;
+  double runTime = 0, stoppedTime = 0, distance = 0, ascent = 0, descent = 0, maxSpeed = 0, calories = 0;
   std::int64_t rawRecords = 0;
 };
 
@@ -48,6 +50,7 @@ class RideAcceptanceTest : public RecordingTest {
     r.ascent = runColumn("ascent", r.runID);
     r.descent = runColumn("descent", r.runID);
     r.maxSpeed = runColumn("maxSpeed", r.runID);
+    r.calories = runColumn("calories", r.runID);
     SQLStatement s("SELECT blob FROM locationBlob WHERE runID=? ORDER BY blobID");
     s.bindInt(r.runID);
     while (s.step() == SQLITE_ROW) r.rawRecords += static_cast<std::int64_t>(s.columnNSData().size() / 40);
@@ -122,6 +125,58 @@ TEST_F(RideAcceptanceTest, AWildFixIsDroppedAndTheRestartLosesNoFix) {
   EXPECT_NEAR(r.distance, o.distance, o.distance * 0.001);
   EXPECT_EQ(r.rawRecords, 1803) << "every fix, the wild one too, reached the engine";
   EXPECT_NEAR(r.runTime, 1800, 1);
+}
+
+// 300 s north from 45 N 7 E at 5 m/s climbing 0.2 m/s (a climb that costs more than the level), starting
+// `startAt` seconds after the default start, with `perSecond(k)` fixes in second k, evenly spaced in place
+// but all stamped with the whole second, as a logger faster than its clock writes them. The first and
+// the last second have one fix, so every ride starts and stops at the same place.
+std::vector<loc::Location> WholeSecondTrack(double startAt, const std::function<int(int)>& perSecond) {
+  constexpr double kSpeed = 5.0, kClimb = 0.2;
+  std::vector<loc::Location> track;
+  for (int k = 0; k <= 300; ++k) {
+    const int n = k > 0 && k < 300 ? perSecond(k) : 1;
+    for (int j = 0; j < n; ++j) {
+      const double at = k + static_cast<double>(j) / n;
+      track.emplace_back(Destination(loc::Coordinate2D{45.0, 7.0}, 0, kSpeed * at), 200.0 + kClimb * at, 5.0, 8.0,
+                         TestHost::kDefaultStart.dateByAddingTimeInterval(startAt + k));
+    }
+  }
+  return track;
+}
+
+TEST_F(RideAcceptanceTest, FixesSharingASecondCountInSpeedAndCalories) {
+  gStopDetectionEnabled = false;
+  double startAt = 0;
+  auto rideTrack = [&](const std::function<int(int)>& perSecond) {
+    const RideTotals r = ride(WholeSecondTrack(startAt, perSecond));
+    Model::doneAndWarn_discard_autoSendMessages(false, false, false);
+    Model::reset();
+    startAt += 1000;
+    return r;
+  };
+  const RideTotals plain = rideTrack([](int) { return 1; });
+  ASSERT_NEAR(plain.distance, 1500, 1.5);
+  ASSERT_NEAR(plain.maxSpeed, 5.0, 0.01);
+  ASSERT_GT(plain.calories, 0);
+  struct Case {
+    const char* name;
+    std::function<int(int)> perSecond;
+  };
+  const std::vector<Case> cases = {
+      {"every other second repeated", [](int k) { return k % 2 == 1 ? 2 : 1; }},
+      {"pairs in every second", [](int) { return 2; }},
+      {"10 Hz in whole seconds", [](int) { return 10; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RideTotals r = rideTrack(c.perSecond);
+    EXPECT_NEAR(r.runTime, plain.runTime, 1);
+    EXPECT_NEAR(r.distance, plain.distance, 1.5);
+    EXPECT_NEAR(r.distance / r.runTime, plain.distance / plain.runTime, 0.01);
+    EXPECT_NEAR(r.maxSpeed, plain.maxSpeed, 0.01);
+    EXPECT_NEAR(r.calories, plain.calories, plain.calories * 0.01);
+  }
 }
 
 }  // namespace

@@ -53,6 +53,52 @@ TEST_F(RunSeriesViewsTest, CoordinateSeriesWorksOutRunTimeDistanceAndStopsPerPoi
   EXPECT_EQ(coords->findIndexBeforeTimeOffset(0), -1);
 }
 
+// A series without stored speeds (an imported ride) has its rate from the points; the metres of a point
+// stamped with the second of the one before count in it as they do in the distance, so a ride at 3 m/s
+// shows 3 m/s however many points share each second, before and after a user stop.
+TEST_F(RunSeriesViewsTest, PointsSharingASecondKeepTheirMetresInTheRate) {
+  struct Case {
+    const char* what;
+    int perSecond[2];  // points in even and odd seconds
+  } cases[] = {
+      {"one a second", {1, 1}},
+      {"every other second twice", {1, 2}},
+      {"pairs in every second", {2, 2}},
+      {"10 in every second", {10, 10}},
+  };
+  std::int32_t runID = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    addRun(runID, false);
+    addState(runID, 0, 1);
+    addState(runID, 300, 2);
+    addState(runID, 400, 1);
+    addState(runID, 700, 2);
+    std::int32_t seq = 0;
+    double metres = 0;
+    SQLStatement::executeWithSQL("BEGIN");
+    for (int k = 0; k <= 700; ++k) {
+      if (k > 300 && k < 400) continue;
+      const int n = k == 0 || k == 300 || k == 400 || k == 700 ? 1 : c.perSecond[k % 2];
+      for (int j = 0; j < n; ++j) {
+        // 3 m/s of moving time, the points of a second spread evenly over it: the stop adds no metres.
+        const double at = 3.0 * ((k < 400 ? k : k - 100) + static_cast<double>(j) / n);
+        addCoord(runID, seq++, k, 45.0 + at / 111194.93, 7.0, at - metres, -1);
+        metres = at;
+      }
+    }
+    SQLStatement::executeWithSQL("COMMIT");
+    auto coords = RunCoords::coordsWithRunID(runID);
+    ASSERT_TRUE(coords);
+    EXPECT_NEAR(coords->lastEntry()->distance, 1800, 0.2);
+    ASSERT_TRUE(coords->haveMinMaxRate());
+    EXPECT_NEAR(coords->maxRateSpeed(), 3.0, 1e-3);
+    EXPECT_NEAR(coords->minRateSpeed(), 3.0, 1e-3);
+    EXPECT_NEAR(coords->lastEntry()->rateSpeed, 3.0, 1e-3);
+    ++runID;
+  }
+}
+
 TEST_F(RunSeriesViewsTest, PlainLookupsClampHitAndInterpolate) {
   addRideWithStop();
   auto view = RunCoordsByTime::initWithRunID(1);

@@ -146,7 +146,7 @@ TEST_F(ImportTest, CorpusTable) {
        "Gaps"},
       // The planned route beside the recorded track is no part of the ride.
       {"route-beside-track.gpx", "GPX", 3, "120.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2", "Planned"},
-      {"name-in-trkpt.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Point name"},
+      {"name-in-trkpt.gpx", "GPX", 2, "60.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 60:2", "Track name"},
       // Every dateTime form, zone offsets and fractions of any length among them.
       {"time-forms.gpx", "GPX", 12, "131.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 131:2", ""},
       {"missing-lat-lon.gpx", "GPX", 3, "120.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2", ""},
@@ -182,6 +182,66 @@ TEST_F(ImportTest, CorpusTable) {
                              o.runID)),
               "0");
     Import::deleteImports();
+  }
+}
+
+// The ride's route is named after the metadata, a route or a track itself (its own name, in that order),
+// never after a point, a link or a person; without any such name the description names it. The type is
+// likewise the route's or the track's own.
+TEST(ImportGPXAnalyzeTest, NamesAndTypesAreTheFilesRoutesAndTracksOwn) {
+  auto pt = [](const char* tag, const char* inner) {
+    return ns::format("<%s lat=\"45\" lon=\"7\"><time>2010-05-01T10:00:00Z</time>%s</%s>", tag, inner, tag);
+  };
+  const std::string named3 = pt("trkpt", "<name>TP1</name>") + pt("trkpt", "<name>TP299</name>");
+  const std::string routed3 = pt("rtept", "<name>R1</name>") + pt("rtept", "<name>R119</name>");
+  struct Case {
+    const char* what;
+    std::string body;  // inside gpx
+    const char* name;  // "" = none
+    const char* notes;
+    const char* type;
+  } cases[] = {
+      {"named route points", "<rte><name>Ridge</name>" + routed3 + "</rte>", "Ridge", "", ""},
+      {"named track points", "<trk><name>Morning</name><trkseg>" + named3 + "</trkseg></trk>", "Morning", "", ""},
+      {"an author beside the metadata's name",
+       "<metadata><name>Outing</name><author><name>Ann Rider</name></author></metadata><trk><trkseg>" + named3 +
+           "</trkseg></trk>",
+       "Outing", "", ""},
+      {"an author and no metadata name",
+       "<metadata><author><name>Ann Rider</name><link href=\"http://x.invalid\"><text>Home</text></link></author>"
+       "</metadata><trk><name>Morning</name><trkseg>" +
+           named3 + "</trkseg></trk>",
+       "Morning", "", ""},
+      {"a route beside a track",
+       "<rte><name>Planned</name>" + routed3 + "</rte><trk><name>Recorded</name><trkseg>" + named3 + "</trkseg></trk>",
+       "Planned", "", ""},
+      {"a route without a name beside a track",
+       "<rte>" + routed3 + "</rte><trk><name>Recorded</name><trkseg>" + named3 + "</trkseg></trk>", "Recorded", "", ""},
+      {"the metadata's name first",
+       "<metadata><name>Outing</name><desc>Sunny</desc></metadata><trk><name>Morning</name><desc>Cold</desc><trkseg>" +
+           named3 + "</trkseg></trk>",
+       "Outing", "Sunny", ""},
+      {"link texts and types",
+       "<trk><link href=\"http://x.invalid\"><text>Link text</text><type>text/html</type></link><type>Running</type>"
+       "<trkseg>" +
+           pt("trkpt", "<type>Waypoint</type><link href=\"http://x.invalid\"><text>Point link</text></link>") +
+           "</trkseg></trk>",
+       "", "", "Running"},
+      {"only named points and a description", "<trk><desc>Evening spin</desc><trkseg>" + named3 + "</trkseg></trk>",
+       "Evening spin", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text =
+        "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\">" +
+        c.body + "</gpx>";
+    const Import::ImportDict dict;
+    ImportGPXAnalyze analyze(dict);
+    ASSERT_TRUE(analyze.analyzeData(ns::Data(text.begin(), text.end())));
+    EXPECT_EQ(analyze.gpxRouteName().value_or(""), c.name);
+    EXPECT_EQ(analyze.gpxNotes().value_or(""), c.notes);
+    EXPECT_EQ(analyze.gpxType().value_or(""), c.type);
   }
 }
 
@@ -768,6 +828,77 @@ TEST_F(ImportTest, RoundTripWithoutTheBlockRebuildsStretches) {
   EXPECT_EQ(runColumn(o.runID, "printf('%.1f/%.1f', runTime, stoppedTime)"), "480.0/120.0");
   EXPECT_EQ(states(o.runID), "0:1 300:2 420:1 600:2");
   EXPECT_EQ(runColumn(o.runID, "startTime"), runColumn(1, "startTime"));
+}
+
+// A ride imported from a track whose points share seconds, or with a segment of one point, goes out to GPX
+// and comes back with the same points, heights, times, stretches, distance and climb.
+TEST_F(ImportTest, PlainRoundTripKeepsPointsSharingASecondAndOnePointSegments) {
+  struct Point {
+    double seconds, metres, elevation;
+  };
+  using Segment = std::vector<Point>;
+  // `count` points, `perSecond` of them stamped with each whole second from `from`, 2.5 m apart; heights
+  // jump 4 m up and back between points of one second, so a point given its neighbour's height shows.
+  auto points = [](double from, double metres, int count, int perSecond) {
+    Segment out;
+    for (int j = 0; j < count; ++j)
+      out.push_back({from + j / perSecond, metres + 2.5 * j, 100.0 + 0.1 * j + (j % 2 ? 4.0 : 0.0)});
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Segment> segments;
+  } cases[] = {
+      {"pairs sharing a second", {points(0, 0, 200, 2)}},
+      {"10 Hz in whole seconds", {points(0, 0, 300, 10)}},
+      {"a one-point segment between two", {points(0, 0, 60, 1), {{100, 300, 130}}, points(200, 400, 60, 1)}},
+      {"one-point segments first and last", {{{0, 0, 90}}, points(60, 100, 40, 2), {{200, 300, 95}}}},
+  };
+  auto gpxOf = [](const std::vector<Segment>& segments) {
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+        "<trk><name>Shared seconds</name>\n";
+    const ns::Date start = ns::Date::dateWithTimeIntervalSince1970(1272708000);  // 2010-05-01 10:00 UTC
+    for (const Segment& segment : segments) {
+      text += "<trkseg>\n";
+      for (const Point& p : segment) {
+        text += ns::format("<trkpt lat=\"%.7f\" lon=\"7.0000000\"><ele>%.1f</ele><time>%@</time></trkpt>\n",
+                           45.0 + p.metres / 111194.93, p.elevation,
+                           GPXTimeStringFromDate(start.dateByAddingTimeInterval(p.seconds)));
+      }
+      text += "</trkseg>\n";
+    }
+    return text + "</trk></gpx>\n";
+  };
+  const char* rowSqls[] = {
+      "SELECT printf('%%.3f,%%.7f,%%.7f', timeOffset, latitude, longitude) FROM coordinate WHERE runID=%d ORDER BY "
+      "sequenceID",
+      "SELECT printf('%%.3f,%%.1f', timeOffset, altitude) FROM altitude WHERE runID=%d ORDER BY sequenceID",
+      "SELECT printf('%%.3f,%%d', timeOffset, runState) FROM runState WHERE runID=%d ORDER BY timeOffset",
+      "SELECT printf('%%.3f,%%d', timeOffset, action) FROM stopDetection WHERE runID=%d ORDER BY sequenceID"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t count = 0;
+    for (const Segment& segment : c.segments) count += segment.size();
+    const std::string source = ns::FileManager::temporaryDirectory() + "source.gpx";
+    std::ofstream(source, std::ios::binary) << gpxOf(c.segments);
+    Outcome first = importPath(source);
+    ASSERT_GT(first.runID, 0) << first.error.value_or("");
+    ASSERT_EQ(rows(ns::format(rowSqls[0], first.runID)).size(), count);
+
+    auto w = RunGPX::initWithRunID_includeTavixXML(first.runID, false);
+    ASSERT_TRUE(w);
+    const std::string exported = ns::FileManager::temporaryDirectory() + "exported.gpx";
+    std::ofstream(exported, std::ios::binary) << textOf(w->data());
+    EXPECT_EQ(parseXML(textOf(w->data())).all("trkseg").size(), c.segments.size());
+    Outcome back = importPath(exported);
+    ASSERT_GT(back.runID, first.runID) << back.error.value_or("");
+    for (const char* sql : rowSqls)
+      EXPECT_EQ(rows(ns::format(sql, back.runID)), rows(ns::format(sql, first.runID))) << sql;
+    const char* totals = "printf('%.3f %.3f %.1f %.1f %.1f', runTime, stoppedTime, distance, ascent, descent)";
+    EXPECT_EQ(runColumn(back.runID, totals), runColumn(first.runID, totals));
+    Import::deleteImports();
+  }
 }
 
 // A path without times goes out whole in every format: GPX one segment without times, KML its line, CSV a
