@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/Arguments.h"
 #include "ns/RegularFile.h"
 #include "sensors/fit/Fit.h"
 #include "sensors/fit/FitFileReader.h"
@@ -82,7 +83,7 @@ int runFitCommand(const std::vector<std::string>& args) {
   std::string problem;
   const std::optional<ns::Data> bytes = ns::contentsOfRegularFile(args[0], kFitMaxFileBytes, &problem);
   if (!bytes) {
-    std::fprintf(stderr, "kelvo fit: %s\n", problem.c_str());
+    std::fprintf(stderr, "kelvo fit: %s\n", cli::terminalSafe(problem).c_str());
     return 1;
   }
   const std::vector<std::uint8_t>& file = *bytes;
@@ -90,12 +91,14 @@ int runFitCommand(const std::vector<std::string>& args) {
   // FIT files may follow one another in one file, each with its own header and CRC.
   const sl::FitChainedRead read = sl::Fit_ReadChainedFiles(
       file.data(), file.size(),
-      [](std::uint16_t number, const std::uint8_t* mesg) { std::printf("%s\n", messageText(number, mesg).c_str()); },
+      [](std::uint16_t number, const std::uint8_t* mesg) {
+        std::printf("%s\n", cli::terminalSafe(messageText(number, mesg)).c_str());
+      },
       [](int messages) {
         std::printf("end of file, CRC correct: %d message%s\n", messages, messages == 1 ? "" : "s");
       });
   if (read.whole) return 0;
   std::fflush(stdout);  // the error, on standard error, comes after the messages
-  std::fprintf(stderr, "error: %s\n", read.problem.c_str());
+  std::fprintf(stderr, "error: %s\n", cli::terminalSafe(read.problem).c_str());
   return 1;
 }

@@ -46,10 +46,11 @@ int withApplication(const char* name, const std::function<int()>& work) {
   return status;
 }
 
+// A label's lines on one line, shown safely.
 std::string oneLine(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\t') c = ' ';
-  return text;
+  return cli::terminalSafe(text);
 }
 
 }  // namespace
@@ -105,7 +106,7 @@ int runRunsCommand(const std::vector<std::string>& args) {
       view->drawRect(context);
       std::string texts;
       for (const std::string& line : context.lines())
-        if (line.rfind("text \"", 0) == 0) texts += "\t" + line.substr(6, line.find('"', 6) - 6);
+        if (line.rfind("text \"", 0) == 0) texts += "\t" + cli::terminalSafe(line.substr(6, line.find('"', 6) - 6));
       const auto& image = data->image();
       const std::string icon = !image ? "-" : image->name().empty() ? "drawn" : image->name();
       std::printf("%d\t%s%s\n", data->runID(), icon.c_str(), texts.c_str());
@@ -130,7 +131,7 @@ int runRunCommand(const std::vector<std::string>& args) {
       std::printf("%s\t%s\n", oneLine(title.text()).c_str(), oneLine(value.text()).c_str());
     }
     for (std::int32_t row = 0; row < screen->numActionRows(); ++row)
-      std::printf("action\t%s\n", screen->actionRowText(row).c_str());
+      std::printf("action\t%s\n", oneLine(screen->actionRowText(row)).c_str());
     return 0;
   });
 }
@@ -147,7 +148,7 @@ int runSplitsCommand(const std::vector<std::string>& args) {
     auto screen = RunSplitsVC::initWithRunID(runID);
     auto join = [](const std::vector<std::string>& lines) {
       std::string text;
-      for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\t" : "") + lines[i];
+      for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\t" : "") + cli::terminalSafe(lines[i]);
       return text;
     };
     std::printf("%s\n", join(screen->nameLines()).c_str());
