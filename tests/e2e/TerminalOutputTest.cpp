@@ -74,10 +74,14 @@ TEST(TerminalSafe, ShowsWhatATerminalWouldActOnEscaped) {
       {std::string("nul\0del\x7F", 8), "nul\\x00del\\x7F"},
       {"bell\x07 back\x08", "bell\\x07 back\\x08"},
       // C1 controls: CSI, NEL, OSC.
-      {"\xC2\x9B" "2J \xC2\x85 \xC2\x9D", "\\xC2\\x9B2J \\xC2\\x85 \\xC2\\x9D"},
+      {"\xC2\x9B"
+       "2J \xC2\x85 \xC2\x9D",
+       "\\xC2\\x9B2J \\xC2\\x85 \\xC2\\x9D"},
       // Embeddings and overrides, isolates, line and paragraph separators.
       {"x\xE2\x80\xAAy\xE2\x80\xABz\xE2\x80\xAC", "x\\u202Ay\\u202Bz\\u202C"},
-      {"gpx.\xE2\x80\xAD\xE2\x80\xAE" "exe", "gpx.\\u202D\\u202Eexe"},
+      {"gpx.\xE2\x80\xAD\xE2\x80\xAE"
+       "exe",
+       "gpx.\\u202D\\u202Eexe"},
       {"\xE2\x81\xA6i\xE2\x81\xA7j\xE2\x81\xA8k\xE2\x81\xA9", "\\u2066i\\u2067j\\u2068k\\u2069"},
       {"one\xE2\x80\xA8two\xE2\x80\xA9three", "one\\u2028two\\u2029three"},
       // Bytes that begin no character: a stray byte, a cut sequence, an overlong form, a surrogate.
@@ -116,7 +120,9 @@ TEST_F(TerminalOutputTest, AHostileRouteNameIsShownSafelyAndKeptAsItIs) {
   {
     std::ofstream out(gpx);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\"><trk>"
-           "<name>Ride\tA&#10;B&#13;C\xE2\x80\xAE" "D&#x9B;2J\xE2\x81\xA6" "E</name><trkseg>\n";
+           "<name>Ride\tA&#10;B&#13;C\xE2\x80\xAE"
+           "D&#x9B;2J\xE2\x81\xA6"
+           "E</name><trkseg>\n";
     for (int i = 0; i < 120; ++i) {
       char point[160];
       std::snprintf(point, sizeof point,
@@ -134,7 +140,11 @@ TEST_F(TerminalOutputTest, AHostileRouteNameIsShownSafelyAndKeptAsItIs) {
 
   const std::string db = home_ + "/Documents/Kelvo.db";
   sqlExec(db, "UPDATE route SET name = name || CAST(X'1B5B324AFF' AS TEXT) WHERE routeID = 1");
-  const std::string stored = "Ride\tA\nB\rC\xE2\x80\xAE" "D\xC2\x9B" "2J\xE2\x81\xA6" "E\x1B[2J\xFF";
+  const std::string stored =
+      "Ride\tA\nB\rC\xE2\x80\xAE"
+      "D\xC2\x9B"
+      "2J\xE2\x81\xA6"
+      "E\x1B[2J\xFF";
   const std::string shown = fromFile + "\\e[2J\\xFF";
   // A label shows its lines and tabs as blanks, as before.
   const std::string label = "Ride A B\\rC\\u202ED\\xC2\\x9B2J\\u2066E\\e[2J\\xFF";
@@ -159,10 +169,18 @@ TEST_F(TerminalOutputTest, AHostileRouteNameIsShownSafelyAndKeptAsItIs) {
   // The data keeps the name as it is: in the database, in the file written and in the bytes on stdout.
   const std::string sameName = "SELECT COUNT(*) FROM route WHERE name = CAST(X'" + hex(stored) + "' AS TEXT)";
   EXPECT_EQ(sqlInt(db, sameName.c_str()), 1);
-  EXPECT_TRUE(has(readAll(dir_ + "/ride.gpx"), "C\xE2\x80\xAE" "D\xC2\x9B" "2J")) << readAll(dir_ + "/ride.gpx");
+  EXPECT_TRUE(has(readAll(dir_ + "/ride.gpx"),
+                  "C\xE2\x80\xAE"
+                  "D\xC2\x9B"
+                  "2J"))
+      << readAll(dir_ + "/ride.gpx");
   r = kelvo("export 1 --format gpx", Stderr::Drop);
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(has(r.out, "C\xE2\x80\xAE" "D\xC2\x9B" "2J")) << r.out;
+  EXPECT_TRUE(has(r.out,
+                  "C\xE2\x80\xAE"
+                  "D\xC2\x9B"
+                  "2J"))
+      << r.out;
 }
 
 // A path that holds what a terminal acts on, in every message that names a file, and the global options'
@@ -216,7 +234,9 @@ TEST_F(TerminalOutputTest, AHostilePathOrValueIsShownSafely) {
 // The log holds what it was given (a path the user named); shown by `kelvo log` and copied to stderr by
 // --verbose, each of its lines is shown safely and its lines stay lines.
 TEST_F(TerminalOutputTest, TheLogIsShownSafelyLineByLine) {
-  const std::string hostile = dir_ + "/no\x1B]0;owned\x07\n\xC2\x9B" "dir/x.png";
+  const std::string hostile = dir_ +
+                              "/no\x1B]0;owned\x07\n\xC2\x9B"
+                              "dir/x.png";
   ASSERT_EQ(::setenv("HOSTILE", hostile.c_str(), 1), 0);
   Result r = kelvo("--verbose render run --out \"$HOSTILE\"");
   ::unsetenv("HOSTILE");
