@@ -106,7 +106,7 @@ RideSnapshot RideDriver::takeSnapshot(ns::Date start, bool demo) {
     s.descent = total(totals, "descent");
     s.calories = total(totals, "calories");
   }
-  if (Model* model = Model::shared()) s.gps = model->lpManager().gpsStatus();
+  s.gps = Model::shownGPSStatus();
   s.compare = comparisons(runID);
   double v2 = 0;
   if (Model::getRunRemainingDistance(&v2)) s.toGoDistance = v2;
@@ -171,7 +171,7 @@ RideSnapshot RideDriver::snapshot() {
     s.state = Model::getRunState();
     // Running, the run time is the stopwatch's; stopped, it is read from the ride's row, which stands still.
     if (s.state == RunStateRunning) Model::getRunTime(&s.runTime);
-    if (Model* model = Model::shared()) s.gps = model->lpManager().gpsStatus();
+    s.gps = Model::shownGPSStatus();
     return s;
   }
 }

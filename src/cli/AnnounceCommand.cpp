@@ -41,7 +41,7 @@ void printAnnouncementsAsTheyPlay(std::function<std::string()> prefix) {
     return;
   }
   kelvo::AudioList::setPlayObserver([prefix](const kelvo::AudioList& list) {
-    std::printf("said at %s: %s\n", prefix().c_str(), joined(list.itemNames()).c_str());
+    std::printf("said at %s: %s\n", prefix().c_str(), cli::terminalSafe(joined(list.itemNames())).c_str());
     std::fflush(stdout);
   });
 }
@@ -84,7 +84,7 @@ int announceRun(std::optional<std::int32_t> runID, const std::string& what, std:
     std::string error;
     sink = audio::WavFileSink::create(out, &error);
     if (!sink) {
-      std::fprintf(stderr, "kelvo announce: %s\n", error.c_str());
+      std::fprintf(stderr, "kelvo announce: %s\n", cli::terminalSafe(error).c_str());
       return 1;
     }
     audio::AudioSink::setCurrent(sink);
@@ -97,7 +97,7 @@ int announceRun(std::optional<std::int32_t> runID, const std::string& what, std:
   std::vector<std::vector<std::string>> said;
   try {
     if (const std::string error = app.launchForCommand(); !error.empty()) {
-      std::fprintf(stderr, "kelvo announce: %s\n", error.c_str());
+      std::fprintf(stderr, "kelvo announce: %s\n", cli::terminalSafe(error).c_str());
     } else if (runID && !kelvo::Run::exists(*runID)) {
       cli::noSuchRecord("announce", "run", *runID);
     } else if (runID && (kelvo::Model::reviewRunID(*runID), kelvo::Model::getCurrentRunID() != *runID)) {
@@ -126,14 +126,14 @@ int announceRun(std::optional<std::int32_t> runID, const std::string& what, std:
       kelvo::AudioList::setPlayObserver(nullptr);
       status = 0;
       if (const std::string failure = cli::announcementWriteFailure(sink->path()); !failure.empty()) {
-        std::fprintf(stderr, "kelvo announce: %s\n", failure.c_str());
+        std::fprintf(stderr, "kelvo announce: %s\n", cli::terminalSafe(failure).c_str());
         status = 1;
       }
     }
     app.release();
   } catch (const kelvo::Exception& e) {
     kelvo::AudioList::setPlayObserver(nullptr);
-    std::fprintf(stderr, "kelvo announce: %s\n", cli::failureText(e).c_str());
+    std::fprintf(stderr, "kelvo announce: %s\n", cli::terminalSafe(cli::failureText(e)).c_str());
     try {
       app.release();
     } catch (const kelvo::Exception&) {
@@ -144,13 +144,14 @@ int announceRun(std::optional<std::int32_t> runID, const std::string& what, std:
   if (status != 0) {
     sink->discard();
   } else if (!sink->close()) {
-    std::fprintf(stderr, "kelvo announce: %s\n", cli::writeFailureText(sink->path(), sink->error()).c_str());
+    std::fprintf(stderr, "kelvo announce: %s\n",
+                 cli::terminalSafe(cli::writeFailureText(sink->path(), sink->error())).c_str());
     status = 1;
   }
   audio::AudioSink::setCurrent(before == sink ? nullptr : before);
   if (status == 0) {
-    for (const auto& names : said) std::printf("%s\n", joined(names).c_str());
-    std::printf("%s\n", ns::format("wav: %@ (%.2f s)", sink->path(), sink->duration()).c_str());
+    for (const auto& names : said) std::printf("%s\n", cli::terminalSafe(joined(names)).c_str());
+    std::printf("%s\n", cli::terminalSafe(ns::format("wav: %@ (%.2f s)", sink->path(), sink->duration())).c_str());
   }
   return status;
 }

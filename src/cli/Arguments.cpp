@@ -126,6 +126,21 @@ std::size_t utf8Length(const std::string& text, std::size_t at) {
   return length;
 }
 
+// The code point of the three-byte UTF-8 character at `at`.
+unsigned codePoint3(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(text[i])); };
+  return ((byte(at) & 0x0F) << 12) | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F);
+}
+
+// Characters that move or reorder the text after them on a terminal rather than show: the direction
+// embeddings, overrides and isolates (a name could show its end first and hide what follows), and the line
+// and paragraph separators (a row would go on to another line). The direction marks are left: they act as a
+// right-to-left letter does, and names and formatted dates of right-to-left languages hold them.
+bool movesText(const std::string& text, std::size_t at) {
+  const unsigned c = codePoint3(text, at);
+  return (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
 
 std::string globalUsage() {
@@ -167,7 +182,7 @@ std::optional<std::string> argumentAt(const std::vector<std::string>& args, std:
 
 int refuse(const std::string& command, const std::string& problem) {
   const CommandText* c = findCommand(command);
-  std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), problem.c_str());
+  std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), terminalSafe(problem).c_str());
   if (c) std::fputs(indented(c->synopsis, "usage: kelvo ", "         ").c_str(), stderr);
   return 2;
 }
@@ -191,6 +206,13 @@ std::string terminalSafe(const std::string& text) {
   for (std::size_t at = 0; at < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[at]);
     const std::size_t length = utf8Length(text, at);
+    if (length == 3 && movesText(text, at)) {
+      char escaped[16];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", codePoint3(text, at));
+      out += escaped;
+      at += length;
+      continue;
+    }
     if (length > 1 || (length == 1 && c >= 0x20 && c != 0x7F)) {
       out.append(text, at, length);
       at += length;
@@ -213,6 +235,18 @@ std::string terminalSafe(const std::string& text) {
 }
 
 std::string quoted(const std::string& text) { return "\"" + terminalSafe(text) + "\""; }
+
+std::string terminalSafeLines(const std::string& text) {
+  std::string out;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out += terminalSafe(text.substr(start, end - start));
+    if (end < text.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
 
 std::optional<long long> parseWhole(const std::string& text, long long lowest, long long highest) {
   const std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;

@@ -30,10 +30,15 @@ int wrongArgument(const std::string& command, const std::string& what, const std
 // An argument the command does not take: an unknown option, or one argument too many.
 int unexpected(const std::string& command, const std::string& argument);
 
-// The text in double quotes, safe to print on a terminal: control characters, and bytes that begin no
-// UTF-8 character, shown escaped.
-std::string quoted(const std::string& text);
+// The text as one line safe to print on a terminal: control characters (a line end too), the C1 controls,
+// the characters that reorder text (direction overrides and isolates, line separators) and bytes that begin
+// no UTF-8 character, shown escaped ("\e", "\n", "\xC2\x9B", "\u202E"). What is printed through it comes from
+// files, the database or arguments; what is stored or exported keeps the text as it was.
 std::string terminalSafe(const std::string& text);
+// The same in double quotes.
+std::string quoted(const std::string& text);
+// The same line by line: the line ends are kept, each line shown safely (a log).
+std::string terminalSafeLines(const std::string& text);
 
 // A whole number written plainly: an optional minus and decimal digits, nothing else (no blanks, no sign
 // "+", no exponent, no fraction), from `lowest` to `highest`.

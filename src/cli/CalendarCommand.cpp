@@ -56,8 +56,9 @@ void printMonth(int year, int month) {
                 kelvo::CalendarVC::iconNameForSpecialKey(kelvo::CalendarVC::bestSpecialKey(items)).c_str());
     for (const auto& e : items) {
       std::printf("  run %d %02d:%02d %s, %s, %.0f m, %s, %s\n", e->runID, e->dateComponents.hour,
-                  e->dateComponents.minute, e->routeName.c_str(), activityName(*e).c_str(), e->distance,
-                  clock(e->runTime).c_str(), kelvo::CalendarVC::iconNameForSpecialKey(e->specialKey).c_str());
+                  e->dateComponents.minute, cli::terminalSafe(e->routeName).c_str(),
+                  cli::terminalSafe(activityName(*e)).c_str(), e->distance, clock(e->runTime).c_str(),
+                  kelvo::CalendarVC::iconNameForSpecialKey(e->specialKey).c_str());
     }
   }
 }
@@ -69,7 +70,7 @@ void printSpan(int span) {
   int sections = screen.numberOfSectionsInTableView(nullptr).value_or(0);
   for (int section = 0; section < sections; ++section) {
     if (auto header = screen.tableView_titleForHeaderInSection(nullptr, section))
-      std::printf("== %s\n", header->c_str());
+      std::printf("== %s\n", cli::terminalSafe(*header).c_str());
     for (int row = 0; row < screen.tableView_numberOfRowsInSection(nullptr, section); ++row) {
       auto entry = screen.runSpans()->runWithIndexPath({section, row});
       if (!entry) continue;
@@ -84,7 +85,7 @@ void printSpan(int span) {
         at = next + 1;
       }
       for (std::size_t i = 0; i < captions.size() && i < values.size(); ++i)
-        std::printf("  %s: %s\n", captions[i].c_str(), values[i].c_str());
+        std::printf("  %s: %s\n", cli::terminalSafe(captions[i]).c_str(), cli::terminalSafe(values[i]).c_str());
       std::printf("\n");
     }
   }
@@ -135,7 +136,7 @@ int showCalendar(int year, int month, int span) {
   }
   app.release();
   if (!error.empty()) {
-    std::fprintf(stderr, "kelvo calendar: %s\n", error.c_str());
+    std::fprintf(stderr, "kelvo calendar: %s\n", cli::terminalSafe(error).c_str());
     return 1;
   }
   return 0;

@@ -125,7 +125,7 @@ bool setUpPlatform(const Options& o) {
   }
   std::string problem;
   if (!ns::DiskFaults::configureFromEnvironment(&problem)) {
-    std::fprintf(stderr, "kelvo: %s\n", problem.c_str());
+    std::fprintf(stderr, "kelvo: %s\n", terminalSafe(problem).c_str());
     return false;
   }
   for (const auto& [name, host] : o.hostOverrides) kelvo::EditionConfig::setHostOverride(name, host);
@@ -137,7 +137,7 @@ bool setUpPlatform(const Options& o) {
     const std::string mode = access == std::string::npos ? "" : spec.substr(access + 1);
     if (type == std::string::npos || type == 0 || typeText.size() != 1 || typeText[0] < '0' || typeText[0] > '4' ||
         (mode != "rw" && mode != "ro")) {
-      std::fprintf(stderr, "kelvo: --calendar takes TITLE:TYPE:rw|ro with TYPE 0-4, not %s\n", spec.c_str());
+      std::fprintf(stderr, "kelvo: --calendar takes TITLE:TYPE:rw|ro with TYPE 0-4, not %s\n", quoted(spec).c_str());
       return false;
     }
     env.calendars.push_back({spec.substr(0, type), typeText[0] - '0', mode == "rw"});
@@ -153,7 +153,7 @@ bool startRecording(const Options& o) {
   auto sink = audio::WavFileSink::create(o.audioOut, &error);
   if (!sink) {
     // A file that cannot be written there, as announce --out says it.
-    std::fprintf(stderr, "kelvo: --audio-out: %s\n", error.c_str());
+    std::fprintf(stderr, "kelvo: --audio-out: %s\n", terminalSafe(error).c_str());
     return false;
   }
   audio::AudioSink::setCurrent(sink);
@@ -163,7 +163,7 @@ bool startRecording(const Options& o) {
 void openHome(const Options& o) {
   ns::FileManager::setupHome(platform::Environment::current().home, kelvo::kSQLDatabaseFileName);
   kelvo::applogInit();
-  kelvo::applogSetEchoToStderr(o.verbose);
+  kelvo::applogSetEchoToStderr(o.verbose, terminalSafeLines);
   // What the application notes for itself (the requests it makes on its own that the network policy
   // refuses, the screens' diagnostics) belongs in its log: the terminal is for what the user asked.
   // --verbose copies the log to stderr.
@@ -175,7 +175,8 @@ bool lockHome(std::shared_ptr<void>* hold) {
   ns::Error error;
   if (!ns::FileManager::defaultManager().fileExistsAtPath(documents) &&
       !ns::FileManager::defaultManager().createDirectoryAtPath(documents, true, &error)) {
-    std::fprintf(stderr, "kelvo: cannot make %s: %s\n", documents.c_str(), error.localizedDescription.c_str());
+    std::fprintf(stderr, "kelvo: cannot make %s: %s\n", terminalSafe(documents).c_str(),
+                 terminalSafe(error.localizedDescription).c_str());
     return false;
   }
   // The folder is what holds the home: a lock file alone can be deleted under a running ride (a cleaner
@@ -196,11 +197,11 @@ bool lockHome(std::shared_ptr<void>* hold) {
     case ns::FileLock::Result::locked: *hold = std::move(locks); return true;
     case ns::FileLock::Result::held:
       std::fprintf(stderr, "kelvo: the home %s is in use by another kelvo process; nothing was done\n",
-                   ns::FileManager::homeDirectory().c_str());
+                   terminalSafe(ns::FileManager::homeDirectory()).c_str());
       return false;
     case ns::FileLock::Result::failed: break;
   }
-  std::fprintf(stderr, "kelvo: cannot lock %s: %s\n", path.c_str(), problem.c_str());
+  std::fprintf(stderr, "kelvo: cannot lock %s: %s\n", terminalSafe(path).c_str(), terminalSafe(problem).c_str());
   return false;
 }
 
@@ -260,7 +261,7 @@ ParsedCommand parseLogCommand(const Options&, const std::vector<std::string>& ar
     n = *count;
   }
   return ParsedCommand([n] {
-    std::fputs(kelvo::applogText(static_cast<std::uint32_t>(n)).c_str(), stdout);
+    std::fputs(terminalSafeLines(kelvo::applogText(static_cast<std::uint32_t>(n))).c_str(), stdout);
     return 0;
   });
 }

@@ -41,7 +41,7 @@ std::int32_t currentVersion() {
   return stmt.columnInt();
 }
 
-void print(const std::string& line) { std::printf("%s\n", line.c_str()); }
+void print(const std::string& line) { std::printf("%s\n", cli::terminalSafe(line).c_str()); }
 
 // Opens the database as launch stage 2 does (placing the seed when there is none), or the file at `file`.
 int withDatabase(const std::function<int()>& body, const std::string& file = std::string()) {
@@ -54,13 +54,13 @@ int withDatabase(const std::function<int()>& body, const std::string& file = std
       SQLStatement::classInitWithFile(file);
     status = body();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo db: %s\n", cli::failureText(e, false).c_str());
+    std::fprintf(stderr, "kelvo db: %s\n", cli::terminalSafe(cli::failureText(e, false)).c_str());
     status = 1;
   }
   try {
     SQLStatement::classRelease();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo db: %s\n", cli::failureText(e, false).c_str());
+    std::fprintf(stderr, "kelvo db: %s\n", cli::terminalSafe(cli::failureText(e, false)).c_str());
     status = 1;
   }
   return status;
@@ -97,11 +97,11 @@ bool reportIntegrity(const char* when) {
   }
   if (count < 0) {
     print("integrity: damaged (the check could not read it through)");
-    std::fprintf(stderr, "kelvo db: %s%s\n", problem.c_str(), when);
+    std::fprintf(stderr, "kelvo db: %s%s\n", cli::terminalSafe(problem).c_str(), when);
     return false;
   }
   print(ns::format("integrity: damaged (%d problem%s found)", count, count == 1 ? "" : "s"));
-  std::fprintf(stderr, "kelvo db: the database is damaged%s: %s\n", when, problem.c_str());
+  std::fprintf(stderr, "kelvo db: the database is damaged%s: %s\n", when, cli::terminalSafe(problem).c_str());
   return false;
 }
 
@@ -129,7 +129,7 @@ int upgrade(const std::string& path) {
   // The steps bring the tables and columns; what else the file holds must not undo them.
   std::string problem;
   if (!SQLStatement::checkDatabaseFile(path, &problem)) {
-    std::fprintf(stderr, "kelvo db: the upgraded database cannot be used: %s\n", problem.c_str());
+    std::fprintf(stderr, "kelvo db: the upgraded database cannot be used: %s\n", cli::terminalSafe(problem).c_str());
     return 1;
   }
   print(ns::format("version: %d", after));
@@ -165,8 +165,8 @@ int upgradeBesideTheHome(const std::string& file, const std::string& target) {
   removeDatabaseFile(copy);
   ns::Error error;
   if (!ns::FileManager::defaultManager().copyItemAtPath_toPath(file, copy, &error)) {
-    std::fprintf(stderr, "kelvo db: cannot copy %s into the home: %s\n", file.c_str(),
-                 error.localizedDescription.c_str());
+    std::fprintf(stderr, "kelvo db: cannot copy %s into the home: %s\n", cli::terminalSafe(file).c_str(),
+                 cli::terminalSafe(error.localizedDescription).c_str());
     removeDatabaseFile(copy);
     return 1;
   }
@@ -184,18 +184,21 @@ int upgradeBesideTheHome(const std::string& file, const std::string& target) {
   if (status == 0) {
     bool existed = false;
     if (!ns::FileManager::defaultManager().moveItemAtPath_toPathIfAbsent(copy, target, &existed, &error)) {
-      std::fprintf(stderr, "kelvo db: cannot place %s: %s\n", target.c_str(), error.localizedDescription.c_str());
+      std::fprintf(stderr, "kelvo db: cannot place %s: %s\n", cli::terminalSafe(target).c_str(),
+                   cli::terminalSafe(error.localizedDescription).c_str());
       status = 1;
     } else if (existed) {
       // Seeded meanwhile by a reader of the home (`db info`): a database already there is never replaced.
-      std::fprintf(stderr, "kelvo db: %s appeared during the upgrade; it is never replaced\n", target.c_str());
+      std::fprintf(stderr, "kelvo db: %s appeared during the upgrade; it is never replaced\n",
+                   cli::terminalSafe(target).c_str());
       status = 1;
     }
   }
   if (status != 0) {
     kelvo::SQLUpgradeDiscardAfterCommitWork();
     removeDatabaseFile(copy);
-    std::fprintf(stderr, "kelvo db: %s was not upgraded; the home is left as it was\n", file.c_str());
+    std::fprintf(stderr, "kelvo db: %s was not upgraded; the home is left as it was\n",
+                 cli::terminalSafe(file).c_str());
     return status;
   }
   kelvo::SQLUpgradeRunAfterCommitWork();
@@ -252,13 +255,14 @@ int upgradeIntoTheHome(const std::string& file) {
     std::string target = SQLStatement::databasePath();
     const bool inPlace = std::filesystem::exists(std::filesystem::symlink_status(target, ec));
     if (inPlace && !std::filesystem::equivalent(file, target, ec)) {
-      std::fprintf(stderr, "kelvo db: %s exists already; it is never replaced\n", target.c_str());
+      std::fprintf(stderr, "kelvo db: %s exists already; it is never replaced\n", cli::terminalSafe(target).c_str());
       return 1;
     }
     // Not a FIFO or a device, which the database library would wait on or read for ever.
     std::string problem = ns::regularFileProblem(file, std::numeric_limits<std::int64_t>::max());
     if (!problem.empty() || !SQLStatement::checkDatabaseFile(file, &problem)) {
-      std::fprintf(stderr, "kelvo db: %s cannot be upgraded: %s\n", file.c_str(), problem.c_str());
+      std::fprintf(stderr, "kelvo db: %s cannot be upgraded: %s\n", cli::terminalSafe(file).c_str(),
+                   cli::terminalSafe(problem).c_str());
       return 1;
     }
     // The home's own file is upgraded in its one transaction, which an ended process leaves for SQLite to

@@ -150,7 +150,7 @@ int exportRun(const Request& r) {
     app.release();
   }
   if (!placed && !bytes) {
-    std::fprintf(stderr, "kelvo export: %s\n", error.c_str());
+    std::fprintf(stderr, "kelvo export: %s\n", cli::terminalSafe(error).c_str());
     return 1;
   }
   if (r.out.empty()) {
@@ -162,11 +162,12 @@ int exportRun(const Request& r) {
     bool ok = f && std::fwrite(bytes->data(), 1, bytes->size(), f) == bytes->size();
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok) {
-      std::fprintf(stderr, "kelvo export: cannot write %s: %s\n", r.out.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "kelvo export: cannot write %s: %s\n", cli::terminalSafe(r.out).c_str(),
+                   std::strerror(errno));
       return 1;
     }
   }
-  std::printf("%s\n", r.out.c_str());
+  std::printf("%s\n", cli::terminalSafe(r.out).c_str());
   return 0;
 }
 

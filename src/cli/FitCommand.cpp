@@ -91,7 +91,7 @@ int readFit(const std::string& path) {
   std::string problem;
   const std::optional<ns::Data> bytes = ns::contentsOfRegularFile(path, kFitMaxFileBytes, &problem);
   if (!bytes) {
-    std::fprintf(stderr, "kelvo fit: %s\n", problem.c_str());
+    std::fprintf(stderr, "kelvo fit: %s\n", cli::terminalSafe(problem).c_str());
     return 1;
   }
   const std::vector<std::uint8_t>& file = *bytes;
@@ -99,13 +99,15 @@ int readFit(const std::string& path) {
   // FIT files may follow one another in one file, each with its own header and CRC.
   const sl::FitChainedRead read = sl::Fit_ReadChainedFiles(
       file.data(), file.size(),
-      [](std::uint16_t number, const std::uint8_t* mesg) { std::printf("%s\n", messageText(number, mesg).c_str()); },
+      [](std::uint16_t number, const std::uint8_t* mesg) {
+        std::printf("%s\n", cli::terminalSafe(messageText(number, mesg)).c_str());
+      },
       [](int messages) {
         std::printf("end of file, CRC correct: %d message%s\n", messages, messages == 1 ? "" : "s");
       });
   if (read.whole) return 0;
   std::fflush(stdout);  // the error, on standard error, comes after the messages
-  std::fprintf(stderr, "error: %s\n", read.problem.c_str());
+  std::fprintf(stderr, "error: %s\n", cli::terminalSafe(read.problem).c_str());
   return 1;
 }
 

@@ -24,7 +24,8 @@ namespace {
 int readHex(const std::string& path) {
   sl::SLHexParser parser;
   if (!parser.parseHexFile(path)) {
-    std::fprintf(stderr, "kelvo hex: %s is not a firmware image: %s\n", path.c_str(), parser.error().c_str());
+    std::fprintf(stderr, "kelvo hex: %s is not a firmware image: %s\n", cli::terminalSafe(path).c_str(),
+                 cli::terminalSafe(parser.error()).c_str());
     return 1;
   }
   std::printf("version: %d.%d.%d\n", parser.versionMajor(), parser.versionMinor(), parser.versionRevision());
@@ -33,7 +34,8 @@ int readHex(const std::string& path) {
               parser.baseAddress() == sl::SLFirmwareUpdater::kHighMemBaseAddress ? "yes" : "no");
   std::size_t bytes = 0;
   for (const auto& line : parser.programLines()) {
-    std::printf("line 0x%04X %3d bytes %s\n", line.addressAsNumber(), line.length(), line.data().c_str());
+    std::printf("line 0x%04X %3d bytes %s\n", line.addressAsNumber(), line.length(),
+                cli::terminalSafe(line.data()).c_str());
     bytes += static_cast<std::size_t>(line.length());
   }
   std::printf("program: %zu lines, %zu bytes\n", parser.programLines().size(), bytes);

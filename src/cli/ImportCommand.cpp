@@ -34,8 +34,9 @@
 
 namespace {
 
+// One line: what it holds of the file (its names, its notes) shown safely.
 void out(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
+  std::fputs(cli::terminalSafe(line).c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
@@ -233,7 +234,8 @@ int importRun(const std::string& what, bool confirm, bool cancel, std::optional<
     if (globals && !globals->foundType().empty()) out("type: " + globals->foundType());
     kelvo::ImportVC* vc = presentedImportVC(d);
     if (ui::AlertView* alert = shownAlert()) {
-      std::fprintf(stderr, "kelvo import: %s: %s\n", alert->title().c_str(), alert->message().c_str());
+      std::fprintf(stderr, "kelvo import: %s: %s\n", cli::terminalSafe(alert->title()).c_str(),
+                   cli::terminalSafe(alert->message()).c_str());
       status = 1;
       // Nothing waits for the file handed over: its copy goes now rather than at the next launch.
       kelvo::Import::cleanInbox();
@@ -255,7 +257,8 @@ int importRun(const std::string& what, bool confirm, bool cancel, std::optional<
           ui::AlertView* alert = shownAlert();
           // The file names no route: what the screen's route row chooses, the option chooses here.
           const bool routeRequired = alert && alert->message() == kelvo::LocStr("RouteRequiredChoose");
-          std::fprintf(stderr, "kelvo import: not confirmed: %s%s\n", alert ? alert->message().c_str() : "",
+          std::fprintf(stderr, "kelvo import: not confirmed: %s%s\n",
+                       alert ? cli::terminalSafe(alert->message()).c_str() : "",
                        routeRequired ? " Choose one with --route ID (0 for no named route)." : "");
           status = 1;
         }
@@ -268,7 +271,7 @@ int importRun(const std::string& what, bool confirm, bool cancel, std::optional<
   }
   app.release();
   if (!error.empty()) {
-    std::fprintf(stderr, "kelvo import: %s\n", error.c_str());
+    std::fprintf(stderr, "kelvo import: %s\n", cli::terminalSafe(error).c_str());
     return 1;
   }
   return status;

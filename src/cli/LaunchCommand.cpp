@@ -23,8 +23,9 @@
 
 namespace {
 
+// One line, shown safely: the log's lines and the tabs' titles hold what files and the database hold.
 void out(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
+  std::fputs(cli::terminalSafe(line).c_str(), stdout);
   std::fputc('\n', stdout);
   // The uncaught-exception path ends the process: what was printed must already be out.
   std::fflush(stdout);

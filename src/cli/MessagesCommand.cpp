@@ -82,12 +82,12 @@ int showMessages(std::int32_t runID, const std::vector<std::pair<const char*, st
     app.release();
   }
   if (!error.empty()) {
-    std::fprintf(stderr, "kelvo messages: %s\n", error.c_str());
+    std::fprintf(stderr, "kelvo messages: %s\n", cli::terminalSafe(error).c_str());
     return 1;
   }
   for (const auto& [label, text] : texts) {
     if (label) std::printf("%s:\n", label);
-    std::printf("%s\n", text.c_str());
+    std::printf("%s\n", cli::terminalSafeLines(text).c_str());
   }
   return 0;
 }

@@ -107,24 +107,24 @@ int renderRun(const cli::RenderKind* kind, const std::string& out, float scale, 
   int status = 1;
   try {
     if (const std::string error = app.launchForCommand(); !error.empty()) {
-      std::fprintf(stderr, "kelvo render: %s\n", error.c_str());
+      std::fprintf(stderr, "kelvo render: %s\n", cli::terminalSafe(error).c_str());
     } else if (runID > 0 && !Run::exists(runID)) {
       cli::noSuchRecord("render", "run", runID);
     } else {
       if (runID > 0) Model::reviewRunID(runID);
       std::string tree;
       if (const std::string error = cli::renderScreen(*kind, out, scale, dump ? &tree : nullptr); !error.empty()) {
-        std::fprintf(stderr, "kelvo render: %s\n", error.c_str());
+        std::fprintf(stderr, "kelvo render: %s\n", cli::terminalSafe(error).c_str());
       } else {
-        std::fputs(tree.c_str(), stdout);
-        std::printf("%s\n", out.c_str());
+        std::fputs(cli::terminalSafeLines(tree).c_str(), stdout);
+        std::printf("%s\n", cli::terminalSafe(out).c_str());
         status = 0;
       }
     }
     std::fflush(stdout);
     app.release();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo render: %s\n", cli::failureText(e).c_str());
+    std::fprintf(stderr, "kelvo render: %s\n", cli::terminalSafe(cli::failureText(e)).c_str());
     try {
       app.release();
     } catch (const kelvo::Exception&) {

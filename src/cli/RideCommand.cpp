@@ -211,7 +211,7 @@ int runDemo(const RideOptions& o) {
     return "";
   });
   if (!error.empty()) {
-    std::fprintf(stderr, "kelvo demo: %s\n", error.c_str());
+    std::fprintf(stderr, "kelvo demo: %s\n", cli::terminalSafe(error).c_str());
     return 1;
   }
 
@@ -221,7 +221,7 @@ int runDemo(const RideOptions& o) {
   bool transaction = false;
   try {
     if (error = app.launchForCommand(); !error.empty()) {
-      std::fprintf(stderr, "kelvo demo: %s\n", error.c_str());
+      std::fprintf(stderr, "kelvo demo: %s\n", cli::terminalSafe(error).c_str());
     } else if (!RideDriver::useDemoMode(o.demoRunID, o.demoRatio)) {
       std::fprintf(stderr, "kelvo demo: the application did not enter demo mode\n");
     } else {
@@ -246,7 +246,7 @@ int runDemo(const RideOptions& o) {
     std::fflush(stdout);
     app.release();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo demo: %s\n", cli::failureText(e).c_str());
+    std::fprintf(stderr, "kelvo demo: %s\n", cli::terminalSafe(cli::failureText(e)).c_str());
     if (transaction && gSQL) SQLStatement::rollback();
     try {
       app.release();
@@ -360,7 +360,8 @@ int rideRun(const std::string& command, RideOptions o) {
     bool readable = loc::checkTrackFileSize(o.gpx, &error);
     if (readable) readable = static_cast<bool>(std::ifstream(o.gpx, std::ios::binary));
     if (!readable) {
-      std::fprintf(stderr, "kelvo ride: %s\n", error.empty() ? ("cannot read " + o.gpx).c_str() : error.c_str());
+      std::fprintf(stderr, "kelvo ride: %s\n",
+                   cli::terminalSafe(error.empty() ? "cannot read " + o.gpx : error).c_str());
       return 1;
     }
     // Read as it streams: a long track is held once, as its fixes.
@@ -368,12 +369,12 @@ int rideRun(const std::string& command, RideOptions o) {
     // A replay steps through every timer due across the track: its gaps and span are bounded.
     if (parsed && !loc::checkTrackBounds(*parsed, &error)) parsed.reset();
     if (!parsed) {
-      std::fprintf(stderr, "kelvo ride: %s: %s\n", o.gpx.c_str(), error.c_str());
+      std::fprintf(stderr, "kelvo ride: %s: %s\n", cli::terminalSafe(o.gpx).c_str(), cli::terminalSafe(error).c_str());
       applog("kelvo ride", "%@: %@", o.gpx, error);
       return 1;
     }
     if (parsed->empty()) {
-      std::fprintf(stderr, "kelvo ride: %s: no track points\n", o.gpx.c_str());
+      std::fprintf(stderr, "kelvo ride: %s: no track points\n", cli::terminalSafe(o.gpx).c_str());
       return 1;
     }
     points = std::move(*parsed);
@@ -393,7 +394,7 @@ int rideRun(const std::string& command, RideOptions o) {
   bool transaction = false;
   try {
     if (const std::string error = app.launchForCommand(); !error.empty()) {
-      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), error.c_str());
+      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(error).c_str());
       app.release();
       return 1;
     }
@@ -485,7 +486,7 @@ int rideRun(const std::string& command, RideOptions o) {
       if (const std::optional<double> span = RideDriver::useStoredLocations(o.replayRunID, &problem)) {
         outcome = ride.ride(std::nullopt, *span + 2);
       } else {
-        std::fprintf(stderr, "kelvo replay: run %d %s\n", o.replayRunID, problem.c_str());
+        std::fprintf(stderr, "kelvo replay: run %d %s\n", o.replayRunID, cli::terminalSafe(problem).c_str());
       }
     }
     printAnnouncementsAsTheyPlay(nullptr);
@@ -532,11 +533,11 @@ int rideRun(const std::string& command, RideOptions o) {
         std::fflush(stdout);
         std::fprintf(stderr,
                      "kelvo %s: ride %d was stored, but %s could not be done now%s; the next kelvo command does it\n",
-                     command.c_str(), outcome->runID, what.c_str(),
-                     afterStored.empty() ? "" : (" (" + afterStored + ")").c_str());
+                     command.c_str(), outcome->runID, cli::terminalSafe(what).c_str(),
+                     afterStored.empty() ? "" : cli::terminalSafe(" (" + afterStored + ")").c_str());
       }
     } else if (!afterStored.empty()) {
-      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), afterStored.c_str());
+      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(afterStored).c_str());
     }
     std::fflush(stdout);
     // Messages of the ride still on their way (the done tweet, and those each service gets after the one
@@ -550,7 +551,7 @@ int rideRun(const std::string& command, RideOptions o) {
     app.release();
   } catch (const kelvo::Exception& e) {
     if (e.name() != RideDriver::kEndedAndSaid)
-      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::failureText(e).c_str());
+      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(cli::failureText(e)).c_str());
     else
       SQLStatement::stopWaitingForLocks();  // the database is still held: the release does not wait for it again
     if (transaction && gSQL) SQLStatement::rollback();

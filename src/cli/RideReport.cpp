@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/Arguments.h"
 #include "foundation/Globals.h"
 #include "foundation/Units.h"
 #include "foundation/codec/SBJsonWriter.h"
@@ -163,7 +164,7 @@ void RideReport::rideStep(const RideSnapshot& s) {
 }
 
 void RideReport::rideNote(const std::string& text) {
-  std::fprintf(stderr, "kelvo %s: %s\n", command_.c_str(), text.c_str());
+  std::fprintf(stderr, "kelvo %s: %s\n", command_.c_str(), terminalSafe(text).c_str());
 }
 
 void RideReport::finish(std::int32_t runID, const std::string& outcome,
@@ -177,7 +178,7 @@ void RideReport::finish(std::int32_t runID, const std::string& outcome,
                        {"updates", ns::Value(updates_)}});
     return;
   }
-  out(ns::format("run %d: %s", runID, outcome));
+  out(ns::format("run %d: %s", runID, terminalSafe(outcome)));
   for (const auto& [name, value] : totals) out(ns::format("  %-13s %@", name, figure(value)));
 }
 

@@ -40,22 +40,22 @@ int listRoutes() {
   int status = 1;
   try {
     if (const std::string error = app.launchForCommand(); !error.empty()) {
-      std::fprintf(stderr, "kelvo routes: %s\n", error.c_str());
+      std::fprintf(stderr, "kelvo routes: %s\n", cli::terminalSafe(error).c_str());
     } else {
       auto list = std::make_shared<RoutesVC>();
       list->loadRoutes();
       for (const RoutesVCRoute& entry : list->routesTabVCRoutes()) {
         const std::int32_t count =
             Route::runCountForRouteID_competitorID_runPathOnly_includeCurrentLiveRun(entry.routeID, -3, -2, false);
-        std::printf("%d\t%s\t%d\t%s\n", entry.routeID, entry.name.c_str(), count,
-                    RoutesVC::detailTextForRoute(entry).c_str());
+        std::printf("%d\t%s\t%d\t%s\n", entry.routeID, cli::terminalSafe(entry.name).c_str(), count,
+                    cli::terminalSafe(RoutesVC::detailTextForRoute(entry)).c_str());
       }
       status = 0;
     }
     std::fflush(stdout);
     app.release();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo routes: %s\n", cli::failureText(e).c_str());
+    std::fprintf(stderr, "kelvo routes: %s\n", cli::terminalSafe(cli::failureText(e)).c_str());
     try {
       app.release();
     } catch (const kelvo::Exception&) {
@@ -72,7 +72,7 @@ int listLeaderboard(long routeID) {
   int status = 1;
   try {
     if (const std::string error = app.launchForCommand(); !error.empty()) {
-      std::fprintf(stderr, "kelvo leaderboard: %s\n", error.c_str());
+      std::fprintf(stderr, "kelvo leaderboard: %s\n", cli::terminalSafe(error).c_str());
     } else if (!Route::routeWithRouteID(static_cast<std::int32_t>(routeID))) {
       status = cli::noSuchRecord("leaderboard", "route", routeID);
     } else {
@@ -85,7 +85,7 @@ int listLeaderboard(long routeID) {
         view.drawRect(context);
         std::string texts;
         for (const std::string& line : context.lines())
-          if (line.rfind("text \"", 0) == 0) texts += "\t" + line.substr(6, line.find('"', 6) - 6);
+          if (line.rfind("text \"", 0) == 0) texts += "\t" + cli::terminalSafe(line.substr(6, line.find('"', 6) - 6));
         const std::string icon = data->image() && !data->image()->name().empty() ? data->image()->name() : "-";
         std::printf("%d\t%s\t%d%s\n", data->runID(), icon.c_str(), data->competitorID(), texts.c_str());
       }
@@ -94,7 +94,7 @@ int listLeaderboard(long routeID) {
     std::fflush(stdout);
     app.release();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo leaderboard: %s\n", cli::failureText(e).c_str());
+    std::fprintf(stderr, "kelvo leaderboard: %s\n", cli::terminalSafe(cli::failureText(e)).c_str());
     try {
       app.release();
     } catch (const kelvo::Exception&) {

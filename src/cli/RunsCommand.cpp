@@ -31,7 +31,7 @@ int withApplication(const char* name, const std::function<int()>& work) {
   int status = 1;
   try {
     if (const std::string error = app.launchForCommand(); !error.empty())
-      std::fprintf(stderr, "kelvo %s: %s\n", name, error.c_str());
+      std::fprintf(stderr, "kelvo %s: %s\n", name, cli::terminalSafe(error).c_str());
     else
       status = work();
     std::fflush(stdout);
@@ -47,10 +47,11 @@ int withApplication(const char* name, const std::function<int()>& work) {
   return status;
 }
 
+// A label's lines on one line, shown safely.
 std::string oneLine(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\t') c = ' ';
-  return text;
+  return cli::terminalSafe(text);
 }
 
 // The command once its arguments are taken: `work` after the launch.
@@ -111,7 +112,7 @@ cli::ParsedCommand parseRunsCommand(const std::vector<std::string>& args) {
       view->drawRect(context);
       std::string texts;
       for (const std::string& line : context.lines())
-        if (line.rfind("text \"", 0) == 0) texts += "\t" + line.substr(6, line.find('"', 6) - 6);
+        if (line.rfind("text \"", 0) == 0) texts += "\t" + cli::terminalSafe(line.substr(6, line.find('"', 6) - 6));
       const auto& image = data->image();
       const std::string icon = !image ? "-" : image->name().empty() ? "drawn" : image->name();
       std::printf("%d\t%s%s\n", data->runID(), icon.c_str(), texts.c_str());
@@ -136,7 +137,7 @@ cli::ParsedCommand parseRunCommand(const std::vector<std::string>& args) {
       std::printf("%s\t%s\n", oneLine(title.text()).c_str(), oneLine(value.text()).c_str());
     }
     for (std::int32_t row = 0; row < screen->numActionRows(); ++row)
-      std::printf("action\t%s\n", screen->actionRowText(row).c_str());
+      std::printf("action\t%s\n", oneLine(screen->actionRowText(row)).c_str());
     return 0;
   });
 }
@@ -153,7 +154,7 @@ cli::ParsedCommand parseSplitsCommand(const std::vector<std::string>& args) {
     auto screen = RunSplitsVC::initWithRunID(runID);
     auto join = [](const std::vector<std::string>& lines) {
       std::string text;
-      for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\t" : "") + lines[i];
+      for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\t" : "") + cli::terminalSafe(lines[i]);
       return text;
     };
     std::printf("%s\n", join(screen->nameLines()).c_str());

@@ -448,7 +448,7 @@ class ScriptHost {
       if (!need(0)) return false;
       // Printed whole: it is the page the browser is to load, as a sign-in hands it over.
       const auto& opened = app.openedURLs();
-      std::cout << (opened.empty() ? std::string("opened: none") : "opened: " + opened.back()) << "\n";
+      std::cout << cli::terminalSafe(opened.empty() ? std::string("opened: none") : "opened: " + opened.back()) << "\n";
       return true;
     }
     if (cmd == "import") {
@@ -481,8 +481,9 @@ class ScriptHost {
     if (cmd == "dump") {
       if (!need(0)) return false;
       settle();
-      std::cout << ui::dumpTree(*screen());
-      for (auto& alert : ui::Application::sharedApplication().visibleAlerts()) std::cout << ui::dumpTree(*alert);
+      std::cout << cli::terminalSafeLines(ui::dumpTree(*screen()));
+      for (auto& alert : ui::Application::sharedApplication().visibleAlerts())
+        std::cout << cli::terminalSafeLines(ui::dumpTree(*alert));
       return true;
     }
     if (cmd == "png") {
@@ -711,13 +712,14 @@ cli::ParsedCommand parseScriptCommand(const std::vector<std::string>& args) {
   // A file that cannot be read fails as it does for every command that reads one, with the system's reason.
   std::string problem;
   if (!ns::RegularFileReader::open(args[0], kScriptMaxFileBytes, &problem)) {
-    std::fprintf(stderr, "kelvo script: %s\n", problem.c_str());
+    std::fprintf(stderr, "kelvo script: %s\n", cli::terminalSafe(problem).c_str());
     return 1;
   }
   std::ifstream file(args[0]);
   auto text = std::make_shared<std::stringstream>();
   if (!file || !(*text << file.rdbuf())) {
-    std::fprintf(stderr, "kelvo script: cannot read %s: %s\n", args[0].c_str(), std::strerror(errno));
+    std::fprintf(stderr, "kelvo script: cannot read %s: %s\n", cli::terminalSafe(args[0]).c_str(),
+                 std::strerror(errno));
     return 1;
   }
   // The files its png steps write are checked with the command's other files before anything is done; one

@@ -41,17 +41,14 @@ std::size_t characterCount(const std::string& text) {
   return n;
 }
 
+// In double quotes, a quote and a backslash escaped, and shown safely.
 std::string quoted(const std::string& text) {
-  std::string out = "\"";
+  std::string out;
   for (const char c : text) {
     if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
     out += c;
   }
-  return out + "\"";
+  return "\"" + cli::terminalSafe(out) + "\"";
 }
 
 // Prints the events as the delegate hears them and notes the end.
@@ -205,10 +202,10 @@ int speakRun(const std::string& text, const std::string& voice, const std::strin
         ini = it->second.description();
     }
     if (ini.empty()) {
-      std::fprintf(stderr, "kelvo speak: no voice %s\n", voice.c_str());
+      std::fprintf(stderr, "kelvo speak: no voice %s\n", cli::terminalSafe(voice).c_str());
     } else {
-      std::fprintf(stderr, "kelvo speak: the voice %s does not open: %s\n", voice.c_str(),
-                   speech::ZedTTS_OpenProblem(ini.c_str()).c_str());
+      std::fprintf(stderr, "kelvo speak: the voice %s does not open: %s\n", cli::terminalSafe(voice).c_str(),
+                   cli::terminalSafe(speech::ZedTTS_OpenProblem(ini.c_str())).c_str());
     }
     return 1;
   }
@@ -223,34 +220,37 @@ int speakRun(const std::string& text, const std::string& voice, const std::strin
                    kMaxRate, static_cast<double>(rate), static_cast<double>(held));
     } else {
       std::fprintf(stderr, "kelvo speak: the voice %s holds rates to %.0f-%.0f words a minute: %g is spoken at %.0f\n",
-                   voice.c_str(), static_cast<double>(slowest), static_cast<double>(fastest), static_cast<double>(rate),
-                   static_cast<double>(held));
+                   cli::terminalSafe(voice).c_str(), static_cast<double>(slowest), static_cast<double>(fastest),
+                   static_cast<double>(rate), static_cast<double>(held));
     }
   }
   if (!synthesizer->startSpeakingString_toURL(text, out)) {
     if (const int error = synthesizer->lastFileError(); error != 0)
-      std::fprintf(stderr, "kelvo speak: the text cannot be written to %s: %s\n", out.c_str(), std::strerror(error));
+      std::fprintf(stderr, "kelvo speak: the text cannot be written to %s: %s\n", cli::terminalSafe(out).c_str(),
+                   std::strerror(error));
     else
-      std::fprintf(stderr, "kelvo speak: the text cannot be written to %s\n", out.c_str());
+      std::fprintf(stderr, "kelvo speak: the text cannot be written to %s\n", cli::terminalSafe(out).c_str());
     return 1;
   }
   ns::RunLoop::main().runUntil([&printer] { return printer.done(); }, kWriteLimit);
   if (!printer.done() || !printer.finished()) {
     // A file that could not take the samples says why; else the engine stopped on the way.
     if (const int error = synthesizer->lastFileError(); error != 0)
-      std::fprintf(stderr, "kelvo speak: writing %s did not finish: %s\n", out.c_str(), std::strerror(error));
+      std::fprintf(stderr, "kelvo speak: writing %s did not finish: %s\n", cli::terminalSafe(out).c_str(),
+                   std::strerror(error));
     else
-      std::fprintf(stderr, "kelvo speak: writing %s did not finish\n", out.c_str());
+      std::fprintf(stderr, "kelvo speak: writing %s did not finish\n", cli::terminalSafe(out).c_str());
     return 1;
   }
   // A text with nothing the voice can say is written all the same: blanks give a file without a sample,
   // while punctuation and words without a sound give the pauses between them, silence of any length and,
   // in a coded voice, not even zeros. What the engine sounded tells.
   if (synthesizer->phonemesSounded() == 0) {
-    std::fprintf(stderr, "kelvo speak: nothing in the text could be spoken; %s holds no sound\n", out.c_str());
+    std::fprintf(stderr, "kelvo speak: nothing in the text could be spoken; %s holds no sound\n",
+                 cli::terminalSafe(out).c_str());
     return 1;
   }
-  std::printf("%s\n", out.c_str());
+  std::printf("%s\n", cli::terminalSafe(out).c_str());
   return 0;
 }
 

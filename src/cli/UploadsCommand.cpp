@@ -30,8 +30,9 @@ namespace {
 // Real seconds a pass may go without ending or showing an alert (a request times out after 30 s).
 constexpr double kPassWait = 90.0;
 
+// One line, shown safely: a queued request's fields hold what the user wrote and what servers answered.
 void out(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
+  std::fputs(cli::terminalSafe(line).c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
@@ -88,7 +89,7 @@ class AnswerLines {
       const std::string said = outcome(line, &failed);
       if (said.empty() || !said_.insert(said).second) continue;
       if (line.find("The network policy refuses") != std::string::npos) refused_ = true;
-      out(cli::terminalSafe(said));
+      out(said);
     }
     return failed;
   }

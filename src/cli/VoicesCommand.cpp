@@ -27,7 +27,7 @@ std::size_t printVoices(const std::string& directory) {
       {speech::ZedezovVoiceLanguage, "language"},       {speech::ZedezovVoiceVersionString, "version"},
       {speech::ZedezovVoiceIdentifier, "path"}};
   for (const std::string& name : names) {
-    std::string line = name;
+    std::string line = cli::terminalSafe(name);
     if (std::optional<ns::Dict> attributes = speech::ZedezovSpeech::attributesForVoice(name)) {
       for (const auto& [key, label] : kShown) {
         auto it = attributes->find(key);
@@ -39,7 +39,7 @@ std::size_t printVoices(const std::string& directory) {
           value = value.substr(gender.size());
           value[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(value[0])));
         }
-        line += std::string("\t") + label + "=" + value;
+        line += std::string("\t") + label + "=" + cli::terminalSafe(value);
       }
     }
     std::printf("%s\n", line.c_str());
@@ -75,17 +75,18 @@ namespace {
 
 int installVoices(const std::string& archive) {
   if (!ns::FileManager::defaultManager().fileExistsAtPath(archive)) {
-    std::fprintf(stderr, "kelvo voices install: no file %s\n", archive.c_str());
+    std::fprintf(stderr, "kelvo voices install: no file %s\n", cli::terminalSafe(archive).c_str());
     return 1;
   }
   // Opened once here, so that a file that cannot be read is said with the system's reason, not taken for
   // a damaged archive.
   if (std::string problem; !ns::RegularFileReader::open(archive, kelvo::kVoiceArchiveMaxBytes, &problem)) {
-    std::fprintf(stderr, "kelvo voices install: %s\n", problem.c_str());
+    std::fprintf(stderr, "kelvo voices install: %s\n", cli::terminalSafe(problem).c_str());
     return 1;
   }
   if (std::string problem; !kelvo::InstallVoiceArchive(archive, &problem)) {
-    std::fprintf(stderr, "kelvo voices install: %s was not installed: %s\n", archive.c_str(), problem.c_str());
+    std::fprintf(stderr, "kelvo voices install: %s was not installed: %s\n", cli::terminalSafe(archive).c_str(),
+                 cli::terminalSafe(problem).c_str());
     return 1;
   }
   printVoices(kelvo::Speak::voicesDirectory());
@@ -97,16 +98,17 @@ int listVoices(const std::string& home, const std::string& directory) {
   std::error_code error;
   if (directory != home && !std::filesystem::is_directory(directory, error)) {
     std::fprintf(stderr, "kelvo voices: %s\n",
-                 std::filesystem::exists(directory, error) ? (directory + " is not a folder").c_str()
-                                                           : ("there is no folder " + directory).c_str());
+                 cli::terminalSafe(std::filesystem::exists(directory, error) ? directory + " is not a folder"
+                                                                             : "there is no folder " + directory)
+                     .c_str());
     return 1;
   }
   if (printVoices(directory) == 0) {
     if (directory == home)
       std::printf("no voice is installed: voices go in %s (kelvo voices install ZIP puts one there)\n",
-                  directory.c_str());
+                  cli::terminalSafe(directory).c_str());
     else
-      std::printf("no voice in %s\n", directory.c_str());
+      std::printf("no voice in %s\n", cli::terminalSafe(directory).c_str());
   }
   return 0;
 }

@@ -217,7 +217,8 @@ int main(int argc, char** argv) {
     } else if (a == "--edition") {
       opt.edition = value("--edition");
       if (!isEdition(opt.edition)) {
-        std::fprintf(stderr, "kelvo: unknown edition %s\n", opt.edition.c_str());
+        std::fprintf(stderr, "kelvo: unknown edition %s; --edition takes Pedaltrace, Stridelo or Amblewise\n",
+                     cli::quoted(opt.edition).c_str());
         return 2;
       }
     } else if (a == "--resources") {
@@ -344,7 +345,7 @@ int main(int argc, char** argv) {
     // Logs, records and releases everything; the process then ends with the reason
     // on stderr and a failure status, not a signal.
     kelvo::uncaughtExceptionHandler(e);
-    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::failureText(e).c_str());
+    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(cli::failureText(e)).c_str());
     discardRecording();
     const int ended = endWith(1);
     if (clearsHome) clearTemporaryFiles();
@@ -360,18 +361,19 @@ int main(int argc, char** argv) {
   status = endWith(status);
   if (clearsHome) clearTemporaryFiles();
   if (const std::string note = cli::fullDiskNote(); !note.empty())
-    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), note.c_str());
+    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(note).c_str());
   if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current())) {
     // What a failed command played does not replace the file there before.
     const std::string failure = cli::announcementWriteFailure(wav->path());
     if (!failure.empty()) {
-      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), failure.c_str());
+      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(failure).c_str());
       status = 1;
     }
     if (status != 0) {
       discardRecording();
     } else if (!wav->close()) {
-      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::writeFailureText(wav->path(), wav->error()).c_str());
+      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(),
+                   cli::terminalSafe(cli::writeFailureText(wav->path(), wav->error())).c_str());
       status = 1;
     }
   }

@@ -32,6 +32,7 @@ struct ApplogState {
 
 std::unique_ptr<ApplogState> gApplog;
 bool gApplogEcho = false;
+std::function<std::string(const std::string&)> gApplogEchoShown;
 // The console log's lines come here from any thread: one writer at a time.
 std::recursive_mutex gApplogMutex;
 
@@ -55,7 +56,10 @@ void writeBytes(const std::string& bytes) {
     if (static_cast<std::int64_t>(s.byteCount) + static_cast<std::int64_t>(bytes.size()) > kApplogMaxFileSize) {
       rotate(s);
     }
-    if (gApplogEcho) std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    if (gApplogEcho) {
+      const std::string shown = gApplogEchoShown ? gApplogEchoShown(bytes) : bytes;
+      std::fwrite(shown.data(), 1, shown.size(), stderr);
+    }
     if (!s.file.isOpen()) return;  // lines are dropped silently when the file cannot be opened
     // Each line reaches storage at once: the log must survive a crash.
     if (s.file.append(bytes, &error)) {
@@ -100,7 +104,11 @@ void applogInit() {
   gApplog = std::move(s);
 }
 
-void applogSetEchoToStderr(bool echo) { gApplogEcho = echo; }
+void applogSetEchoToStderr(bool echo, std::function<std::string(const std::string&)> shown) {
+  std::lock_guard<std::recursive_mutex> lock(gApplogMutex);
+  gApplogEcho = echo;
+  gApplogEchoShown = std::move(shown);
+}
 
 void applogRelease() {
   std::lock_guard<std::recursive_mutex> lock(gApplogMutex);

@@ -3,6 +3,7 @@
 // "applog.01".."applog.04" in Documents, applog.01 being the one written.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/Exception.h"
@@ -30,8 +31,9 @@ template <class... Args>
   applogExceptionLine(tag, fmt ? ns::format(fmt, args...) : std::string());
 }
 
-// Copies every line to stderr as well (the command line's --verbose).
-void applogSetEchoToStderr(bool echo);
+// Copies every line to stderr as well (the command line's --verbose), as `shown` makes it when given: the
+// file keeps what was logged, a terminal may be shown it otherwise.
+void applogSetEchoToStderr(bool echo, std::function<std::string(const std::string&)> shown = nullptr);
 
 void applogStackTrace();
 std::string applogText(std::uint32_t lineCount);

@@ -154,7 +154,8 @@ void CalendarRunArray::loadDateTitles() {
   ns::Calendar cal = ns::Calendar::currentCalendar();
   cal.setTimeZone(ns::TimeZone::defaultTimeZone());
   ns::DateFormatter f;
-  f.setLocale(ns::Locale::currentLocale());
+  // The months and years runs are summed by are Gregorian ones, and so are the names of them.
+  f.setLocale(span_ == 3 || span_ == 4 ? ns::Locale::currentLocale().gregorian() : ns::Locale::currentLocale());
   f.setTimeZone(ns::TimeZone::defaultTimeZone());
   if (span_ == 1 || span_ == 2) {
     f.setDateStyle(ns::DateFormatterStyle::Long);

@@ -126,8 +126,10 @@ THCalendarInfo::THCalendarInfo()
       calendar_(ns::Calendar::currentCalendar()),
       timeZone_(calendar_.timeZone()),
       dayNames_(formattedWeekdays("EEEE")) {
+  // The months the grid counts are Gregorian: a locale of another calendar (ar_SA, "@calendar=islamic")
+  // names them in its language, not its own calendar's months.
   ns::DateFormatter f;
-  f.setLocale(ns::Locale::currentLocale());
+  f.setLocale(ns::Locale::currentLocale().gregorian());
   f.setTimeZone(calendar_.timeZone());
   f.setDateFormat("MMMM");
   for (int m = 1; m <= 12; ++m) {

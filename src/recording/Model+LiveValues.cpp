@@ -253,9 +253,18 @@ std::int32_t Model::getGPSStatus() {
   Model* m = shared();
   if (inDemoReplay(getRunState())) {
     double r = static_cast<double>(KelvoRandom()) / 2147483647.0;
-    return static_cast<std::int32_t>(std::lround(2 * r + 3));
+    const auto status = static_cast<std::int32_t>(std::lround(2 * r + 3));
+    if (m) m->shownDemoGPSStatus_ = status;
+    return status;
   }
   return m ? m->lpManager_->gpsStatus() : 0;
+}
+
+std::int32_t Model::shownGPSStatus() {
+  Model* m = shared();
+  if (!m) return 0;
+  if (inDemoReplay(getRunState()) && m->shownDemoGPSStatus_ >= 0) return m->shownDemoGPSStatus_;
+  return m->lpManager_->gpsStatus();
 }
 
 // ---------------------------------------------------------------- rates

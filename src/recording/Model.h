@@ -128,7 +128,10 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   static bool getRunElevation(double* p);
   // Fraction 0..1 of a full battery.
   static double getRunBatteryUsage();
+  // The receiver's status, 0..5 (-1 before the first fix); in a demo replay a made-up good one each time.
   static std::int32_t getGPSStatus();
+  // The status the screens were last given: a demo replay's made-up one stands until they ask again.
+  static std::int32_t shownGPSStatus();
   static bool getRunClimbSpeed(double* p);
   static bool getRunGradePercent(double* p);
   static bool getRunMaxSpeed(double* p);
@@ -259,6 +262,7 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   std::unique_ptr<StopWatch> stopWatch_;
   CurrentRun currentRun_;
   std::unique_ptr<LPManager> lpManager_;
+  std::int32_t shownDemoGPSStatus_ = -1;
   std::shared_ptr<loc::LocationManager> realCLManager_;
   std::shared_ptr<loc::LocationManager> clManager_;
   std::optional<ns::Date> timeLastReceivedLocation_;

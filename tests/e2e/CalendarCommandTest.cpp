@@ -56,6 +56,31 @@ TEST_F(CalendarCommandTest, TheRideIsOnItsDayAndInItsWeek) {
   EXPECT_EQ(kelvo("calendar 2011-05 --span hours").status, 2);
 }
 
+// The grid and the sums are of Gregorian months: a locale whose calendar is another names them in its own
+// language all the same, not the other calendar's month of the day (Shawwal, Jumada).
+TEST_F(CalendarCommandTest, AMonthIsNamedOnTheGregorianCalendarInEveryLocale) {
+  ASSERT_EQ(kelvo("ride --gpx " + kSmallRide + " --every 100h --done").status, 0);
+  struct Case {
+    std::string locale, title, monthHeader;
+  } cases[] = {
+      {"ar_SA", "\xD9\x85\xD8\xA7\xD9\x8A\xD9\x88 2011\n",
+       "== \xD9\x85\xD8\xA7\xD9\x8A\xD9\x88 \xD9\xA2\xD9\xA0\xD9\xA1\xD9\xA1\n"},
+      {"en_US@calendar=islamic", "May 2011\n", "== May 2011\n"},
+      {"en_GB@calendar=hebrew", "May 2011\n", "== May 2011\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const Result month = kelvo("calendar 2011-05", c.locale);
+    ASSERT_EQ(month.status, 0) << month.out;
+    EXPECT_EQ(month.out.substr(0, month.out.find('\n') + 1), c.title);
+    EXPECT_TRUE(has(month.out, "1*")) << month.out;
+    const Result months = kelvo("calendar 2011-05 --span months", c.locale);
+    EXPECT_TRUE(has(months.out, c.monthHeader)) << months.out;
+    const Result years = kelvo("calendar 2011-05 --span years", c.locale);
+    EXPECT_TRUE(has(years.out, c.monthHeader.substr(c.monthHeader.rfind(' ')))) << years.out;
+  }
+}
+
 // With sync on, a finished ride's event is in the calendar's file, as another reader sees it.
 TEST_F(CalendarCommandTest, WithSyncOnAFinishedRideIsInTheCalendarFile) {
   ASSERT_EQ(kelvo("launch").status, 0);

@@ -197,6 +197,11 @@ TEST_F(RideCommandTest, DemoPlaysTheStoredRideFasterAndWritesNothing) {
   EXPECT_NEAR(field(totals, "runTime"), storedRunTime, 1) << r.out;
   EXPECT_NEAR(field(totals, "distance"), storedDistance, 3) << r.out;
   EXPECT_GE(updates(r.out).size(), 3u) << "live values every 30 s of the clock" << r.out;
+  // The GPS status a live value holds is the one the run screen shows: a demo's made-up good reception.
+  for (const ns::Value& update : updates(r.out)) {
+    EXPECT_GE(field(update, "gpsStatus"), 3) << r.out;
+    EXPECT_LE(field(update, "gpsStatus"), 5) << r.out;
+  }
 
   // Demo mode writes no state log and leaves the recorder's row and the switches as they were.
   EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM runState"), stateRows);

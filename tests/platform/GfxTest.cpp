@@ -159,6 +159,28 @@ TEST_F(GfxTest, EmojiInANameComeFromTheFallbackFaceAtTheTextsSize) {
   g_object_unref(context);
 }
 
+// A name in Japanese, Chinese or Korean is drawn with its own glyphs in every face the screens use, from the
+// fallback faces the setup installs: none is left as a box of its hex code.
+TEST_F(GfxTest, ANameInJapaneseChineseOrKoreanIsDrawnWithItsGlyphs) {
+  PangoContext* context = pango_font_map_create_context(gfx::detail::fontMap());
+  gfx::detail::configureContext(context);
+  for (const std::string name : {"\u6771\u4EAC\u6E7E\u5CB8\u30EB\u30FC\u30C8\u3072\u3089\u304C\u306A",
+                                 "\u5317\u4EAC\u73AF\u7EBF \u81FA\u5317", "\uD55C\uAC15 \uC790\uC804\uAC70\uAE38"}) {
+    for (const gfx::Font& font : {gfx::Font::systemFontOfSize(17), gfx::Font::boldSystemFontOfSize(24),
+                                  gfx::Font::italicSystemFontOfSize(12)}) {
+      SCOPED_TRACE(name + " " + font.pangoDescription());
+      PangoLayout* layout =
+          gfx::detail::makeLayout(context, name, font, 0, gfx::kLineBreakModeWordWrap, 0, gfx::kTextAlignmentLeft);
+      EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0);
+      PangoRectangle ink{}, logical{};
+      pango_layout_get_pixel_extents(layout, &ink, &logical);
+      EXPECT_LT(ink.height, 2 * font.pointSize());
+      g_object_unref(layout);
+    }
+  }
+  g_object_unref(context);
+}
+
 TEST_F(GfxTest, AWordBrokenToFitGetsNoHyphen) {
   const std::string address = "no-reply@share.kelvo.invalid";
   PangoContext* context = pango_font_map_create_context(gfx::detail::fontMap());

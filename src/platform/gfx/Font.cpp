@@ -22,9 +22,12 @@ namespace detail {
 // caches, and the rules that reach the DejaVu faces (each rule as the system
 // states it). Reading the whole system configuration, a few dozen files of
 // rules for fonts never used here, cost more than laying out the first screen.
-// Characters DejaVu lacks (emoji in a route's name) come from the faces after
-// it, Symbola among them. Colour bitmap faces are left out: cairo 1.16 draws
-// their glyphs at the bitmap's own size, many times the text's.
+// Characters DejaVu lacks (emoji, Japanese, Chinese or Korean in a route's
+// name) come from the faces after it: WenQuanYi Micro Hei first, as the
+// system's rules for it have it (it covers the Korean syllables Droid Sans
+// Fallback lacks), then the others, Droid Sans Fallback and Symbola among them.
+// Colour bitmap faces are left out: cairo 1.16 draws their glyphs at the
+// bitmap's own size, many times the text's.
 const char* const kFontConfig = R"(<?xml version="1.0"?>
 <fontconfig>
   <dir>/usr/share/fonts</dir>
@@ -47,6 +50,14 @@ const char* const kFontConfig = R"(<?xml version="1.0"?>
     <test name="family"><string>DejaVu Sans</string></test>
     <test compare="less" name="pixelsize"><double>7.5</double></test>
     <edit name="hinting"><bool>false</bool></edit>
+  </match>
+  <match target="pattern">
+    <test name="family"><string>DejaVu Sans</string></test>
+    <edit name="family" mode="append"><string>WenQuanYi Micro Hei</string></edit>
+  </match>
+  <match target="font">
+    <test name="family"><string>WenQuanYi Micro Hei</string></test>
+    <edit name="hinting" mode="assign"><bool>false</bool></edit>
   </match>
 </fontconfig>
 )";

@@ -23,6 +23,14 @@ Locale Locale::localeWithLocaleIdentifier(const std::string& identifier) { retur
 
 std::vector<std::string> Locale::preferredLanguages() { return platform::Environment::current().preferredLanguages; }
 
+Locale Locale::gregorian() const {
+  icu::Locale locale = toIcuLocale(identifier_);
+  UErrorCode status = U_ZERO_ERROR;
+  locale.setKeywordValue("calendar", "gregorian", status);
+  if (U_FAILURE(status) || locale.isBogus()) return *this;
+  return Locale(locale.getName());
+}
+
 bool Locale::isKnown() const {
   const icu::Locale locale = toIcuLocale(identifier_);
   const std::string language = locale.getLanguage(), country = locale.getCountry();

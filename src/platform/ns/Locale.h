@@ -19,6 +19,9 @@ class Locale {
   // "en_US_POSIX"-style fixed locale for machine formats is simply en_US here.
 
   std::string localeIdentifier() const { return identifier_; }
+  // The same locale on the Gregorian calendar, whatever calendar it names or its country keeps
+  // ("ar_SA@calendar=gregorian"): a month of this system's calendars named in the locale's language.
+  Locale gregorian() const;
   // Whether the system has the locale's language, and knows its country when it names one.
   bool isKnown() const;
   std::string languageCode() const;  // "en"
