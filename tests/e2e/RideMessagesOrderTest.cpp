@@ -113,9 +113,10 @@ TEST_P(RideMessagesOrderTest, EachServiceTakesTheRidesMessagesInTheOrderTheyWere
         continue;
       std::optional<ns::Value> body = SBJSON().objectWithString(call.body);
       ASSERT_TRUE(body && body->asDict()) << call.body;
-      std::string event = eventOf((*body)["message"].stringValue(), {{"start", "DailymileMessageCommaSepStartedFmt"},
-                                                                      {"stop", "DailymileMessageCommaSepStoppedFmt"},
-                                                                      {"continue", "DailymileMessageCommaSepContinuedFmt"}});
+      std::string event =
+          eventOf((*body)["message"].stringValue(), {{"start", "DailymileMessageCommaSepStartedFmt"},
+                                                     {"stop", "DailymileMessageCommaSepStoppedFmt"},
+                                                     {"continue", "DailymileMessageCommaSepContinuedFmt"}});
       // The done entry's message has no opening of its own.
       taken.push_back(event.rfind("other", 0) == 0 ? "done" : event);
       last = body;
@@ -167,9 +168,14 @@ INSTANTIATE_TEST_SUITE_P(
     Services, RideMessagesOrderTest,
     ::testing::Values(
         Case{"DailymileStopThenDone", Service::Dailymile, false, {"start", "stop", "done"}, 1},
-        Case{"DailymileStartStopContinueDone", Service::Dailymile, true, {"start", "stop", "continue", "stop", "done"}, 2},
+        Case{"DailymileStartStopContinueDone",
+             Service::Dailymile,
+             true,
+             {"start", "stop", "continue", "stop", "done"},
+             2},
         Case{"FacebookStoppedThenFinished", Service::Facebook, false, {"start", "stop", "done"}, 1},
-        Case{"FacebookStartStopContinueDone", Service::Facebook, true, {"start", "stop", "continue", "stop", "done"}, 2},
+        Case{
+            "FacebookStartStopContinueDone", Service::Facebook, true, {"start", "stop", "continue", "stop", "done"}, 2},
         Case{"TwitterStopThenDone", Service::Twitter, false, {"start", "stop", "done"}, 1}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

@@ -86,6 +86,14 @@ TEST(KitLanguage, EveryKeySoundsDifferentAndEveryHourIsRead) {
   EXPECT_EQ(kit::findKitLanguage("Klingon"), nullptr);
 }
 
+// The language's letter rules and no word, written to `dir` and opened: what its letters say alone.
+bool openLetterRules(const kit::KitLanguage& language, const std::string& dir, kit::KitAnalysis* analysis,
+                     std::string* why) {
+  return kit::writeKitLanguage(language, kit::kitLanguageRules(language), kit::kitDictionary({}, language.codePage),
+                               dir, why) &&
+         analysis->open(dir + "/kit.ini", why);
+}
+
 // A letter between two syllables says its sound there, whatever byte of the code page it is and in either
 // case (the bytes 0xFD to 0xFF among them); a letter that sounds as a vowel is a word alone. A letter without
 // a sound is silent.
@@ -94,12 +102,9 @@ TEST(KitLanguage, EveryLetterOfTheCodePageSounds) {
     SCOPED_TRACE(language.code);
     const std::string dir = kit::kitScratchFolder("kit-letters");
     std::string why;
-    ASSERT_TRUE(kit::writeKitLanguage(language, kit::kitLanguageRules(language),
-                                      kit::kitDictionary({}, language.codePage), dir, &why))
-        << why;
     {
       kit::KitAnalysis analysis;
-      ASSERT_TRUE(analysis.open(dir + "/kit.ini", &why)) << why;
+      ASSERT_TRUE(openLetterRules(language, dir, &analysis, &why)) << why;
       const kit::CodePageTables tables = kit::codePageTables(language.codePage);
       std::string wrong;
       for (int b = 1; b < 256; ++b) {
@@ -141,12 +146,9 @@ TEST(KitLanguage, EveryVowelOfItsScriptSounds) {
     SCOPED_TRACE(language.code);
     const std::string dir = kit::kitScratchFolder("kit-vowels");
     std::string why;
-    ASSERT_TRUE(kit::writeKitLanguage(language, kit::kitLanguageRules(language),
-                                      kit::kitDictionary({}, language.codePage), dir, &why))
-        << why;
     {
       kit::KitAnalysis analysis;
-      ASSERT_TRUE(analysis.open(dir + "/kit.ini", &why)) << why;
+      ASSERT_TRUE(openLetterRules(language, dir, &analysis, &why)) << why;
       UErrorCode status = U_ZERO_ERROR;
       UConverter* cv = ucnv_open(("windows-" + std::to_string(language.codePage)).c_str(), &status);
       ASSERT_TRUE(U_SUCCESS(status));
