@@ -85,7 +85,7 @@ int listLeaderboard(long routeID) {
         view.drawRect(context);
         std::string texts;
         for (const std::string& line : context.lines())
-          if (line.rfind("text \"", 0) == 0) texts += "\t" + cli::terminalSafe(line.substr(6, line.find('"', 6) - 6));
+          if (line.rfind("text \"", 0) == 0) texts += "\t" + cli::terminalSafe(gfx::RecordingContext::drawnText(line));
         const std::string icon = data->image() && !data->image()->name().empty() ? data->image()->name() : "-";
         std::printf("%d\t%s\t%d%s\n", data->runID(), icon.c_str(), data->competitorID(), texts.c_str());
       }

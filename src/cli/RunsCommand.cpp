@@ -112,7 +112,7 @@ cli::ParsedCommand parseRunsCommand(const std::vector<std::string>& args) {
       view->drawRect(context);
       std::string texts;
       for (const std::string& line : context.lines())
-        if (line.rfind("text \"", 0) == 0) texts += "\t" + cli::terminalSafe(line.substr(6, line.find('"', 6) - 6));
+        if (line.rfind("text \"", 0) == 0) texts += "\t" + cli::terminalSafe(gfx::RecordingContext::drawnText(line));
       const auto& image = data->image();
       const std::string icon = !image ? "-" : image->name().empty() ? "drawn" : image->name();
       std::printf("%d\t%s%s\n", data->runID(), icon.c_str(), texts.c_str());

@@ -183,6 +183,34 @@ TEST_F(TerminalOutputTest, AHostileRouteNameIsShownSafelyAndKeptAsItIs) {
       << r.out;
 }
 
+// A name holding quotes and a backslash is shown whole in the rows that show it, not up to its first quote.
+TEST_F(TerminalOutputTest, ANameWithQuotesIsShownWhole) {
+  const std::string gpx = dir_ + "/quoted.gpx";
+  {
+    std::ofstream out(gpx);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\"><trk>"
+           "<name>The &quot;Loop&quot; a\\b</name><trkseg>\n";
+    for (int i = 0; i < 120; ++i) {
+      char point[160];
+      std::snprintf(point, sizeof point,
+                    "<trkpt lat=\"%.6f\" lon=\"7.0\"><ele>400</ele><time>2011-04-30T08:%02d:%02dZ</time></trkpt>\n",
+                    45.0 + i * 1e-4, i * 5 / 60, i * 5 % 60);
+      out << point;
+    }
+    out << "</trkseg></trk></gpx>\n";
+  }
+  ASSERT_EQ(kelvo("import " + gpx + " --confirm").status, 0);
+  Result r = kelvo("ride --gpx " + gpx + " --route 1 --every 0 --weight 70");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string name = "The \"Loop\" a\\b";
+  for (const char* args : {"runs", "routes"}) {
+    SCOPED_TRACE(args);
+    r = kelvo(args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "\t" + name + "\n") || has(r.out, "\t" + name + "\t")) << r.out;
+  }
+}
+
 // A path that holds what a terminal acts on, in every message that names a file, and the global options'
 // refusals of values.
 TEST_F(TerminalOutputTest, AHostilePathOrValueIsShownSafely) {

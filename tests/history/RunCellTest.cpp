@@ -52,7 +52,7 @@ class RunCellTest : public LaunchedAppTest {
     view.drawRect(context);
     std::vector<std::string> texts;
     for (const std::string& line : context.lines()) {
-      if (line.rfind("text \"", 0) == 0) texts.push_back(line.substr(6, line.find('"', 6) - 6));
+      if (line.rfind("text \"", 0) == 0) texts.push_back(gfx::RecordingContext::drawnText(line));
       if (images && line.rfind("image ", 0) == 0) images->push_back(line);
     }
     return texts;

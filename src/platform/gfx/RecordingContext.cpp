@@ -25,6 +25,20 @@ std::string quoted(const std::string& s) {
 
 }  // namespace
 
+std::string RecordingContext::drawnText(const std::string& line) {
+  if (line.rfind("text \"", 0) != 0) return "";
+  std::string out;
+  for (std::size_t i = 6; i < line.size() && line[i] != '"'; ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      ++i;
+      out += line[i] == 'n' ? '\n' : line[i];
+    } else {
+      out += line[i];
+    }
+  }
+  return out;
+}
+
 std::string RecordingContext::text() const {
   std::string out;
   for (auto& l : lines_) out += l + "\n";

@@ -21,6 +21,8 @@ class RecordingContext : public Context {
   // All lines, each ended by "\n".
   std::string text() const;
   void clear() { lines_.clear(); }
+  // The text a "text ..." line drew, its quoting undone; "" for a line that draws no text.
+  static std::string drawnText(const std::string& line);
 
   void saveGState() override;
   void restoreGState() override;
