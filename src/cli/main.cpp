@@ -1,7 +1,10 @@
 // kelvo: hosts the headless application and prints what it shows. It adds no
 // behaviour of its own: options map onto the platform's Environment, commands
 // drive the application through what the system itself offers.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -314,6 +317,15 @@ int main(int argc, char** argv) {
   std::vector<cli::NamedFile> outputs = parsed.outputs;
   if (!opt.audioOut.empty()) outputs.insert(outputs.begin(), {"--audio-out", opt.audioOut});
   if (const int refused = cli::refuseClashingFiles(command, outputs, parsed.inputs); refused != 0) return refused;
+  // A file to read that is not there (a typo in its path) fails before the home is made, so it leaves none.
+  // What a file there holds, or what kind of file it is, the command itself says.
+  for (const cli::NamedFile& input : parsed.inputs) {
+    struct stat st {};
+    if (input.path.empty() || input.path == "-" || ::stat(input.path.c_str(), &st) == 0) continue;
+    std::fprintf(stderr, "kelvo %s: cannot read %s: %s\n", command.c_str(), cli::terminalSafe(input.path).c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
   if (!cli::startRecording(opt)) return 1;
   cli::openHome(opt);
 

@@ -318,8 +318,9 @@ TEST_F(CommandLineTest, ARefusedArgumentLeavesEveryHomeAsItWas) {
   EXPECT_EQ(sqlInt(database, "SELECT appLaunchCount FROM kelvo WHERE key=1"), launches);
 }
 
-// A folder of resources that is not there, or is a file, fails as a voices folder does (status 1), and an
-// --audio-out file that cannot be written fails as announce --out does; neither makes the home.
+// A folder of resources that is not there, or is a file, fails as a voices folder does (status 1), an
+// --audio-out file that cannot be written fails as announce --out does, and so does a file to read that is not
+// there; none of them makes the home.
 TEST_F(CommandLineTest, ResourcesAndRecordingThatCannotBeUsedFailBeforeTheHome) {
   std::ofstream(dir_ + "/plain.txt") << "not a folder";
   std::filesystem::create_directories(dir_ + "/folder");
@@ -333,6 +334,14 @@ TEST_F(CommandLineTest, ResourcesAndRecordingThatCannotBeUsedFailBeforeTheHome) 
       {"--audio-out " + dir_ + "/folder version", "kelvo: --audio-out: cannot write " + dir_ + "/folder: "},
       {"--audio-out " + dir_ + "/missing/a.wav version",
        "kelvo: --audio-out: cannot write " + dir_ + "/missing/a.wav: "},
+      // A file to read whose path is a typo (before the announcement, which makes the home).
+      {"ride --gpx " + dir_ + "/typo.gpx", "kelvo ride: cannot read " + dir_ + "/typo.gpx: No such file"},
+      {"import " + dir_ + "/typo.gpx", "kelvo import: cannot read " + dir_ + "/typo.gpx: No such file"},
+      {"fit " + dir_ + "/typo.fit", "kelvo fit: cannot read " + dir_ + "/typo.fit: No such file"},
+      {"hex " + dir_ + "/typo.hex", "kelvo hex: cannot read " + dir_ + "/typo.hex: No such file"},
+      {"voices install " + dir_ + "/typo.zip", "kelvo voices: cannot read " + dir_ + "/typo.zip: No such"},
+      {"db upgrade " + dir_ + "/typo.db", "kelvo db: cannot read " + dir_ + "/typo.db: No such file"},
+      {"script " + dir_ + "/missing/typo.txt", "kelvo script: cannot read " + dir_ + "/missing/typo.txt: No such"},
       {"announce --out " + dir_ + "/folder", "kelvo announce: cannot write " + dir_ + "/folder: "},
   };
   for (const Case& c : cases) {

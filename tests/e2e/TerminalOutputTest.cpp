@@ -229,11 +229,11 @@ TEST_F(TerminalOutputTest, AHostilePathOrValueIsShownSafely) {
   } cases[] = {
       {"ride --gpx \"$HOSTILE\"", 1, "kelvo ride: cannot read " + dir_ + "/" + shown},
       {"fit \"$HOSTILE\"", 1, "kelvo fit: cannot read " + dir_ + "/" + shown},
-      {"hex \"$HOSTILE\"", 1, "kelvo hex: " + dir_ + "/" + shown + " is not a firmware image"},
+      {"hex \"$HOSTILE\"", 1, "kelvo hex: cannot read " + dir_ + "/" + shown},
       {"script \"$HOSTILE\"", 1, "kelvo script: cannot read " + dir_ + "/" + shown},
       {"import \"$HOSTILE\"", 1, "kelvo import: cannot read " + dir_ + "/" + shown},
       {"voices --voices-dir \"$HOSTILE\"", 1, "kelvo voices: there is no folder " + dir_ + "/" + shown},
-      {"voices install \"$HOSTILE\"", 1, "kelvo voices install: no file " + dir_ + "/" + shown},
+      {"voices install \"$HOSTILE\"", 1, "kelvo voices: cannot read " + dir_ + "/" + shown},
       {"export 1 --format gpx --out \"$HOSTILE/x.gpx\"", 1, dir_ + "/" + shown + "/x.gpx"},
       {"render run --out \"$HOSTILE/x.png\"", 1, "kelvo render: cannot write " + dir_ + "/" + shown + "/x.png"},
       {"announce --out \"$HOSTILE/x.wav\"", 1, "kelvo announce: cannot write " + dir_ + "/" + shown + "/x.wav"},
