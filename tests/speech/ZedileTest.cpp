@@ -177,8 +177,12 @@ TEST_F(ZedileTest, ATextSoundsToItsLastPhonemeInEveryCoding) {
 
 // Every language's kit voice says a lone digit whole, each its own: "5", "7" and "8" hold every phoneme
 // of their words and differ.
-TEST_F(ZedileTest, EveryLanguageKitVoiceSaysALoneDigitWhole) {
-  for (const kit::KitLanguage& language : kit::kitLanguages()) {
+// A language a test, so that each stays short on a slow machine.
+class ZedileLanguageTest : public ZedileTest, public ::testing::WithParamInterface<kit::KitLanguage> {};
+
+TEST_P(ZedileLanguageTest, EveryLanguageKitVoiceSaysALoneDigitWhole) {
+  {
+    const kit::KitLanguage& language = GetParam();
     kit::VoiceFolder voice;
     voice.base = language.code;
     voice.databases.push_back({"MBR", voice.base + ".dip", "", kit::diphoneDatabase(kit::kitLanguageDiphoneSpec(1))});
@@ -199,6 +203,11 @@ TEST_F(ZedileTest, EveryLanguageKitVoiceSaysALoneDigitWhole) {
     EXPECT_NE(said[1], said[2]) << language.code;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ZedileLanguageTest, ::testing::ValuesIn(kit::kitLanguages()),
+                         [](const ::testing::TestParamInfo<kit::KitLanguage>& info) {
+                           return std::string(info.param.code);
+                         });
 
 TEST_F(ZedileTest, SettingsGoToTheirPart) {
   ASSERT_TRUE(start(test::diphoneVoice(), ZEDILE_DIPHONE));

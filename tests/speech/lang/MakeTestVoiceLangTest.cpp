@@ -35,9 +35,12 @@ namespace {
 // Every language's kit voice: its dictionary gives each key the module asked for a transcription of its own,
 // so no two keys sound alike, and holds the hour of "14:05". Every hour of the clock is read, whole, with
 // minutes and with seconds, each hour in words of its own.
-TEST(KitLanguage, EveryKeySoundsDifferentAndEveryHourIsRead) {
-  ASSERT_EQ(kit::kitLanguages().size(), 25u);
-  for (const kit::KitLanguage& language : kit::kitLanguages()) {
+// A language a test, so that each stays short on a slow machine.
+class KitLanguageVoice : public ::testing::TestWithParam<kit::KitLanguage> {};
+
+TEST_P(KitLanguageVoice, EveryKeySoundsDifferentAndEveryHourIsRead) {
+  {
+    const kit::KitLanguage& language = GetParam();
     kit::VoiceFolder voice;
     std::string why;
     ASSERT_TRUE(kit::addKitLanguage(language, &voice, &why)) << language.code << ": " << why;
@@ -79,6 +82,16 @@ TEST(KitLanguage, EveryKeySoundsDifferentAndEveryHourIsRead) {
     }
     std::filesystem::remove_all(dir);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, KitLanguageVoice, ::testing::ValuesIn(kit::kitLanguages()),
+                         [](const ::testing::TestParamInfo<kit::KitLanguage>& info) {
+                           return std::string(info.param.code);
+                         });
+
+// A kit language is found by its name, its module's letters or its id, among the 25.
+TEST(KitLanguage, IsFoundByNameCodeOrId) {
+  ASSERT_EQ(kit::kitLanguages().size(), 25u);
   EXPECT_EQ(kit::findKitLanguage("0x4056"), kit::findKitLanguage("german"));
   EXPECT_EQ(kit::findKitLanguage("GED"), kit::findKitLanguage("16470"));
   EXPECT_EQ(kit::findKitLanguage("us english")->id, 0x3856);
