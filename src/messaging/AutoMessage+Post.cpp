@@ -3,6 +3,7 @@
 // fresh while a ride is on (AutoMessageGlobals).
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
@@ -34,10 +35,14 @@ struct AutoMessageGlobals : TwitterApiDelegate {
     std::int32_t type;
     std::string text;
   };
-  // The tweet on its way and those waiting for it. A newer tweet of a type replaces the last one waiting
+  // One Twitter request per message type, and of them one on its way at a time (the slot of
+  // `tweetSendingType`), the others waiting in order. A newer tweet of a type replaces the last one waiting
   // when that is of its type (a count made stale by a slow service); it never overtakes another. One answered
   // is released at the next post, as its reply may still be on the stack.
-  std::unique_ptr<Twitter> tweetSending;
+  std::unique_ptr<Twitter> twitterApiStatusesUpdateOnStart, twitterApiStatusesUpdateOnStop,
+      twitterApiStatusesUpdateOnContinue, twitterApiStatusesUpdateOnDone, twitterApiStatusesUpdateAtTimeInterval,
+      twitterApiStatusesUpdateAtDistanceInterval;
+  std::optional<std::int32_t> tweetSendingType;
   std::deque<Tweet> tweetsWaiting;
   std::vector<std::unique_ptr<Twitter>> tweetsAnswered;
 
@@ -48,15 +53,31 @@ struct AutoMessageGlobals : TwitterApiDelegate {
     std::optional<std::string> postID;
     bool newPost = false;
   };
-  std::shared_ptr<TXFacebook> facebookSending;
+  // The Facebook request on its way, in the slot of its kind (the other stays empty); the request keeps
+  // its call alive until it has handed over the reply.
+  std::shared_ptr<TXFacebook> txFacebookStreamPublish, txFacebookAddComment, txFacebookSetStatus;
   std::deque<FacebookMessage> facebookWaiting;
 
   ~AutoMessageGlobals() override {
-    if (tweetSending) tweetSending->cancel();
-    if (facebookSending) facebookSending->setOnFinished(nullptr);
+    if (Twitter* sending = tweetSending()) sending->cancel();
+    if (TXFacebook* sending = facebookSending()) sending->setOnFinished(nullptr);
   }
 
+  std::unique_ptr<Twitter>* tweetOfType(std::int32_t type) {
+    switch (type) {
+      case kAutoMessageTypeOnStart: return &twitterApiStatusesUpdateOnStart;
+      case kAutoMessageTypeOnStop: return &twitterApiStatusesUpdateOnStop;
+      case kAutoMessageTypeOnContinue: return &twitterApiStatusesUpdateOnContinue;
+      case kAutoMessageTypeOnDone: return &twitterApiStatusesUpdateOnDone;
+      case kAutoMessageTypeAtTimeInterval: return &twitterApiStatusesUpdateAtTimeInterval;
+      case kAutoMessageTypeAtDistanceInterval: return &twitterApiStatusesUpdateAtDistanceInterval;
+      default: return nullptr;
+    }
+  }
+  Twitter* tweetSending() { return tweetSendingType ? tweetOfType(*tweetSendingType)->get() : nullptr; }
+
   void tweet(std::int32_t type, const std::string& text) {
+    if (!tweetOfType(type)) return;
     tweetsAnswered.clear();
     if (!tweetsWaiting.empty() && tweetsWaiting.back().type == type)
       tweetsWaiting.back().text = text;
@@ -65,21 +86,25 @@ struct AutoMessageGlobals : TwitterApiDelegate {
     sendNextTweet();
   }
   void sendNextTweet() {
-    while (!tweetSending && !tweetsWaiting.empty()) {
+    while (!tweetSendingType && !tweetsWaiting.empty()) {
       Tweet next = std::move(tweetsWaiting.front());
       tweetsWaiting.pop_front();
-      tweetSending = std::make_unique<Twitter>();
-      Twitter* sending = tweetSending.get();
+      std::unique_ptr<Twitter>& slot = *tweetOfType(next.type);
+      slot = std::make_unique<Twitter>();
+      tweetSendingType = next.type;
+      Twitter* sending = slot.get();
       sending->setDelegate(this);
       sending->apiStatusesUpdateWithStatus_inReplyToStatusID(next.text, std::nullopt);
       // Nothing went out (or it was answered at once): no reply is still to come.
-      if (tweetSending.get() == sending && !sending->loading()) tweetAnswered(sending);
+      if (tweetSending() == sending && !sending->loading()) tweetAnswered(sending);
     }
   }
   void tweetAnswered(Twitter* twitter) {
-    if (!tweetSending || tweetSending.get() != twitter) return;
-    tweetSending->setDelegate(nullptr);
-    tweetsAnswered.push_back(std::move(tweetSending));
+    if (!twitter || tweetSending() != twitter) return;
+    std::unique_ptr<Twitter>& slot = *tweetOfType(*tweetSendingType);
+    slot->setDelegate(nullptr);
+    tweetsAnswered.push_back(std::move(slot));
+    tweetSendingType.reset();
     sendNextTweet();
   }
   void twitterApiSucceeded_response_isDuplicateUpdate(Twitter* twitter, const ns::Value&, bool) override {
@@ -93,6 +118,9 @@ struct AutoMessageGlobals : TwitterApiDelegate {
     tweetAnswered(twitter);
   }
 
+  TXFacebook* facebookSending() const {
+    return txFacebookStreamPublish ? txFacebookStreamPublish.get() : txFacebookAddComment.get();
+  }
   void postToFacebook(const std::string& text, bool firstOfRide) {
     FacebookMessage message{text, std::nullopt, false};
     // A ride's start message is its own post, whatever an earlier ride's reply leaves stored meanwhile.
@@ -104,34 +132,34 @@ struct AutoMessageGlobals : TwitterApiDelegate {
     sendNextFacebookMessage();
   }
   void sendNextFacebookMessage() {
-    while (!facebookSending && !facebookWaiting.empty()) {
+    while (!facebookSending() && !facebookWaiting.empty()) {
       FacebookMessage next = std::move(facebookWaiting.front());
       facebookWaiting.pop_front();
       // Every later message of the ride is a comment on its first post.
       std::optional<std::string> postID = next.newPost ? std::nullopt : next.postID;
       if (!next.newPost && !postID) postID = TXFacebook::onStartPostID();
       auto call = std::make_shared<TXFacebook>();
-      facebookSending = call;
+      std::shared_ptr<TXFacebook>& slot = postID ? txFacebookAddComment : txFacebookStreamPublish;
+      slot = call;
       call->setOnFinished([this, sent = call.get()] { facebookAnswered(sent); });
       if (postID)
         call->facebookAddComment_postID(next.text, *postID);
       else
         call->facebookStreamPublishAndSaveOnStartPostID(next.text);
-      if (facebookSending == call && !(call->request() && call->request()->loading())) {
+      if (slot == call && !(call->request() && call->request()->loading())) {
         call->setOnFinished(nullptr);
-        facebookSending.reset();
+        slot.reset();
       }
     }
   }
   void facebookAnswered(TXFacebook* call) {
-    if (!facebookSending || facebookSending.get() != call) return;
-    // The request keeps its call alive until it has handed over the reply.
-    facebookSending.reset();
+    if (!call || facebookSending() != call) return;
+    (txFacebookStreamPublish.get() == call ? txFacebookStreamPublish : txFacebookAddComment).reset();
     sendNextFacebookMessage();
   }
 
   std::size_t onTheirWay() const {
-    return (tweetSending ? 1 : 0) + tweetsWaiting.size() + (facebookSending ? 1 : 0) + facebookWaiting.size();
+    return (tweetSendingType ? 1 : 0) + tweetsWaiting.size() + (facebookSending() ? 1 : 0) + facebookWaiting.size();
   }
 };
 
