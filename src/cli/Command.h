@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "cli/Arguments.h"
+
 namespace cli {
 
 // A file an argument names: the argument as a refusal names it ("--out", "--gpx") and the path given.
@@ -33,5 +35,17 @@ struct ParsedCommand {
 
 // A command read and run at once, for hosts that set the home up themselves (the benches).
 inline int runParsed(const ParsedCommand& parsed) { return parsed.status != 0 ? parsed.status : parsed.run(); }
+
+// A command whose one argument is a file to read: `takes` is what a refusal says it takes ("a FIT file") and
+// `named` how the file checks name it; `read` reads it once the home is set up.
+inline ParsedCommand parseOneFileToRead(const std::string& command, const std::vector<std::string>& args,
+                                        const std::string& takes, const std::string& named,
+                                        std::function<int(const std::string&)> read) {
+  if (args.size() > 1) return unexpected(command, args[1]);
+  if (args.empty() || args[0].empty()) return wrongArgument(command, takes, std::nullopt);
+  if (args[0][0] == '-') return unexpected(command, args[0]);
+  const std::string path = args[0];
+  return ParsedCommand([path, read = std::move(read)] { return read(path); }, {}, {{named, path}});
+}
 
 }  // namespace cli

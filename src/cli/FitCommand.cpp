@@ -78,11 +78,7 @@ int readFit(const std::string& path);
 }  // namespace
 
 cli::ParsedCommand parseFitCommand(const std::vector<std::string>& args) {
-  if (args.size() > 1) return cli::unexpected("fit", args[1]);
-  if (args.empty() || args[0].empty()) return cli::wrongArgument("fit", "a FIT file", std::nullopt);
-  if (args[0][0] == '-') return cli::unexpected("fit", args[0]);
-  const std::string path = args[0];
-  return cli::ParsedCommand([path] { return readFit(path); }, {}, {{"the FIT file", path}});
+  return cli::parseOneFileToRead("fit", args, "a FIT file", "the FIT file", readFit);
 }
 
 namespace {

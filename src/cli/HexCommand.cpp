@@ -12,11 +12,7 @@ int readHex(const std::string& path);
 }  // namespace
 
 cli::ParsedCommand parseHexCommand(const std::vector<std::string>& args) {
-  if (args.size() > 1) return cli::unexpected("hex", args[1]);
-  if (args.empty() || args[0].empty()) return cli::wrongArgument("hex", "a firmware image file", std::nullopt);
-  if (args[0][0] == '-') return cli::unexpected("hex", args[0]);
-  const std::string path = args[0];
-  return cli::ParsedCommand([path] { return readHex(path); }, {}, {{"the firmware image", path}});
+  return cli::parseOneFileToRead("hex", args, "a firmware image file", "the firmware image", readHex);
 }
 
 namespace {

@@ -352,7 +352,8 @@ std::int32_t Import::count() {
 void Import::cleanInbox() { clearInbox(std::nullopt); }
 
 void Import::spareInInbox(const std::string& path) {
-  if (const std::optional<ns::FileIdentity> file = ns::fileIdentityAtPath(path)) sparedInInbox().push_back(*file);
+  const std::optional<ns::FileIdentity> file = ns::fileIdentityAtPath(path);
+  if (file && !spared(path)) sparedInInbox().push_back(*file);
 }
 
 std::optional<std::string> Import::inboxEntryForFile(const std::string& path) {

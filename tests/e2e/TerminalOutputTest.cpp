@@ -51,6 +51,17 @@ bool hasLineStarting(const std::string& text, const std::string& start) {
   return false;
 }
 
+// Ten minutes due north, a point every 5 s: the body of a track segment.
+void writeTrackPoints(std::ostream& out) {
+  for (int i = 0; i < 120; ++i) {
+    char point[160];
+    std::snprintf(point, sizeof point,
+                  "<trkpt lat=\"%.6f\" lon=\"7.0\"><ele>400</ele><time>2011-04-30T08:%02d:%02dZ</time></trkpt>\n",
+                  45.0 + i * 1e-4, i * 5 / 60, i * 5 % 60);
+    out << point;
+  }
+}
+
 std::string hex(const std::string& bytes) {
   std::string text;
   for (const unsigned char c : bytes) {
@@ -123,13 +134,7 @@ TEST_F(TerminalOutputTest, AHostileRouteNameIsShownSafelyAndKeptAsItIs) {
            "<name>Ride\tA&#10;B&#13;C\xE2\x80\xAE"
            "D&#x9B;2J\xE2\x81\xA6"
            "E</name><trkseg>\n";
-    for (int i = 0; i < 120; ++i) {
-      char point[160];
-      std::snprintf(point, sizeof point,
-                    "<trkpt lat=\"%.6f\" lon=\"7.0\"><ele>400</ele><time>2011-04-30T08:%02d:%02dZ</time></trkpt>\n",
-                    45.0 + i * 1e-4, i * 5 / 60, i * 5 % 60);
-      out << point;
-    }
+    writeTrackPoints(out);
     out << "</trkseg></trk></gpx>\n";
   }
   const std::string fromFile = "Ride\\tA\\nB\\rC\\u202ED\\xC2\\x9B2J\\u2066E";
@@ -190,13 +195,7 @@ TEST_F(TerminalOutputTest, ANameWithQuotesIsShownWhole) {
     std::ofstream out(gpx);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\"><trk>"
            "<name>The &quot;Loop&quot; a\\b</name><trkseg>\n";
-    for (int i = 0; i < 120; ++i) {
-      char point[160];
-      std::snprintf(point, sizeof point,
-                    "<trkpt lat=\"%.6f\" lon=\"7.0\"><ele>400</ele><time>2011-04-30T08:%02d:%02dZ</time></trkpt>\n",
-                    45.0 + i * 1e-4, i * 5 / 60, i * 5 % 60);
-      out << point;
-    }
+    writeTrackPoints(out);
     out << "</trkseg></trk></gpx>\n";
   }
   ASSERT_EQ(kelvo("import " + gpx + " --confirm").status, 0);

@@ -4,6 +4,8 @@
 // their stored rows.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <algorithm>
 
 #include "RecordingTestSupport.h"
@@ -38,6 +40,16 @@ class ModelComparisonsTest : public RecordingTest {
     Model::startAndWarn(true);
     return Model::getCurrentRunID();
   }
+  // A ride at 0 s made the competitor Bo's, then the route's own ride at 1000 s: their run IDs.
+  std::pair<std::int32_t, std::int32_t> competitorsThenOwnRide(double competitorSpeed, double ownSpeed) {
+    const std::int32_t competitorRun = startRide(0, competitorSpeed);
+    finishRide(0);
+    Run::setCompetitorID_forRun(Competitor::addCompetitorWithCompetitorIconID_name_initials_share(1, "Bo", "B", 0),
+                                competitorRun);
+    const std::int32_t own = startRide(1000, ownSpeed);
+    finishRide(1000);
+    return {competitorRun, own};
+  }
   void finishRide(double startAt) {
     runUntil(startAt + 600.5);
     Model::stopAndWarn(true);
@@ -50,12 +62,7 @@ class ModelComparisonsTest : public RecordingTest {
 
 TEST_F(ModelComparisonsTest, SecondRideAgainstTheFirstAndACompetitor) {
   constexpr double kCompetitorSpeed = 4, kFirstSpeed = 5, kSecondSpeed = 6;
-  const std::int32_t competitorRun = startRide(0, kCompetitorSpeed);
-  finishRide(0);
-  Run::setCompetitorID_forRun(Competitor::addCompetitorWithCompetitorIconID_name_initials_share(1, "Bo", "B", 0),
-                              competitorRun);
-  const std::int32_t first = startRide(1000, kFirstSpeed);
-  finishRide(1000);
+  const auto [competitorRun, first] = competitorsThenOwnRide(kCompetitorSpeed, kFirstSpeed);
   // The competitor's ride, recorded first, became the official run; the
   // route's own ride takes over, as in the run editor.
   Run::setOfficial_forRun(true, first);
@@ -204,12 +211,7 @@ TEST_F(ModelComparisonsTest, RacesAndTheAverageUseTheMomentTheDistanceWasReached
 // the route stored, deleted and edited while it goes on.
 TEST_F(ModelComparisonsTest, TheRaceFollowsRidesStoredAndDeletedDuringIt) {
   constexpr double kCompetitorSpeed = 4, kFirstSpeed = 5;
-  const std::int32_t competitorRun = startRide(0, kCompetitorSpeed);
-  finishRide(0);
-  Run::setCompetitorID_forRun(Competitor::addCompetitorWithCompetitorIconID_name_initials_share(1, "Bo", "B", 0),
-                              competitorRun);
-  const std::int32_t first = startRide(1000, kFirstSpeed);
-  finishRide(1000);
+  const auto [competitorRun, first] = competitorsThenOwnRide(kCompetitorSpeed, kFirstSpeed);
   const std::int32_t live = startRide(2000, 6);
   double v = 0;
 
