@@ -22,7 +22,6 @@ void LPClimbSpeedo::updateActivity() {
   std::shared_ptr<ActivityType> type = activity_ ? activity_->activityType() : nullptr;
   climbRateMeter_ = std::make_unique<RateMeter>(type ? type->rateTimeThreshold() : 0.0, 0.0);
   gradeRateMeter_ = std::make_unique<RateMeter>(type ? type->rateDistanceThreshold() : 0.0, 0.0);
-  pendingClimb_ = 0.0;
 }
 
 void LPClimbSpeedo::locationManagerDidUpdateToLocation_runState_disposition(const loc::Location& location,
@@ -34,15 +33,8 @@ void LPClimbSpeedo::locationManagerDidUpdateToLocation_runState_disposition(cons
   if (lastLocation_ && climbRateMeter_ && gradeRateMeter_) {
     const double dz = location.altitude() - lastLocation_->altitude();
     const double dt = location.timestamp().timeIntervalSinceDate(lastLocation_->timestamp());
-    if (dt > 0.0) {
-      climbRateMeter_->addDeltaTime_deltaMeasure(dt, dz + pendingClimb_);
-      pendingClimb_ = 0.0;
-    } else if (dt == 0.0) {
-      // A fix of the same second: its height change goes with the next step that has time.
-      pendingClimb_ += dz;
-    } else {
-      pendingClimb_ = 0.0;
-    }
+    // A fix of the same second: its height change goes with the next step that has time.
+    climbRateMeter_->addStep(dt, dz);
     const loc::Coordinate2D c = location.coordinate();
     const loc::Coordinate2D l = lastLocation_->coordinate();
     if (c.latitude != l.latitude || c.longitude != l.longitude) {

@@ -36,8 +36,6 @@ class LPClimbSpeedo : public LP {
   std::unique_ptr<RateMeter> climbRateMeter_;
   std::unique_ptr<RateMeter> gradeRateMeter_;
   std::optional<loc::Location> lastLocation_;
-  // Height change of fixes that shared their second with the one before, not yet in the climb window.
-  double pendingClimb_ = 0.0;
 };
 
 }  // namespace kelvo

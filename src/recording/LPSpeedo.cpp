@@ -20,7 +20,6 @@ void LPSpeedo::updateActivity() {
   std::shared_ptr<ActivityType> type = activity_ ? activity_->activityType() : nullptr;
   // No type: a meter without thresholds, which never answers.
   rateMeter_ = std::make_unique<RateMeter>(type ? type->rateTimeThreshold() : 0.0, 0.0);
-  pendingMetres_ = 0.0;
 }
 
 void LPSpeedo::locationManagerDidUpdateToLocation_runState_disposition(const loc::Location& location,
@@ -40,19 +39,14 @@ void LPSpeedo::locationManagerDidUpdateToLocation_runState_disposition(const loc
         outlier = LPCull::isOutlierWithDistance_fromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
             d, *lastLocation_, lastLocation_->timestamp(), location, location.timestamp(), activity_, false, 0);
       }
-      if (outlier) {
-        // The step is dropped whole, with the metres of its second.
-        pendingMetres_ = 0.0;
-      } else if (dt > 0.0) {
-        rateMeter_->addDeltaTime_deltaMeasure(dt, d + pendingMetres_);
-        pendingMetres_ = 0.0;
-      } else {
-        // A fix of the same second: a step the meter cannot take alone, whose metres the distance counts;
-        // they go with the next step that has time.
-        pendingMetres_ += d;
-      }
+      // The metres of a fix of the same second, which the distance counts, go with the next step that has
+      // time; an outlier step is dropped whole, with them.
+      if (outlier)
+        rateMeter_->dropHeld();
+      else
+        rateMeter_->addStep(dt, d);
     } else {
-      pendingMetres_ = 0.0;
+      rateMeter_->dropHeld();
     }
   }
   lastLocation_ = location;

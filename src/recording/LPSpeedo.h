@@ -36,8 +36,6 @@ class LPSpeedo : public LP {
   std::shared_ptr<Activity> activity_;
   std::unique_ptr<RateMeter> rateMeter_;
   std::optional<loc::Location> lastLocation_;
-  // Metres of fixes that shared their second with the one before, not yet in the window.
-  double pendingMetres_ = 0.0;
 };
 
 }  // namespace kelvo

@@ -32,6 +32,7 @@ void RateMeter::reset() {
   queueCount_ = 0;
   front_ = 0;
   back_ = queueSize_ - 1;
+  held_ = 0.0;
 }
 
 bool RateMeter::hasEnoughTotalTime_andTotalMeasure(double totalTime, double totalMeasure) const {
@@ -83,6 +84,17 @@ void RateMeter::addDeltaTime_deltaMeasure(double deltaTime, double deltaMeasure)
     totalsWithoutFront(&t, &m);
     if (!hasEnoughTotalTime_andTotalMeasure(t, m)) break;
     removeFromFront();
+  }
+}
+
+void RateMeter::addStep(double deltaTime, double deltaMeasure) {
+  if (!std::isfinite(deltaMeasure) || !(deltaTime >= 0.0)) {
+    held_ = 0.0;
+  } else if (deltaTime == 0.0) {
+    held_ += deltaMeasure;
+  } else {
+    addDeltaTime_deltaMeasure(deltaTime, deltaMeasure + held_);
+    held_ = 0.0;
   }
 }
 

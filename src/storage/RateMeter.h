@@ -17,6 +17,11 @@ class RateMeter {
   void reset();
   // Samples whose time step is not greater than 0 (or NaN) are ignored.
   void addDeltaTime_deltaMeasure(double deltaTime, double deltaMeasure);
+  // A step of a stream whose clock may stand still (fixes that share a second): a step of no time holds its
+  // measure for the next step that has time, which takes it along; a step back in time drops what is held.
+  void addStep(double deltaTime, double deltaMeasure);
+  // What steps of no time hold goes: the step after them was dropped.
+  void dropHeld() { held_ = 0.0; }
   bool getSpeed(double* p) const;
   bool getPace(double* p) const;
   bool hasEnoughTotalTime_andTotalMeasure(double totalTime, double totalMeasure) const;
@@ -49,6 +54,7 @@ class RateMeter {
   std::int32_t queueCount_ = 0;
   double totalTime_ = 0.0;
   double totalMeasure_ = 0.0;
+  double held_ = 0.0;
 };
 
 }  // namespace kelvo

@@ -112,23 +112,21 @@ void RunCoords::loadRunCoordsBeginWithStartIndex(std::int32_t s) {
     double distanceThreshold = activityType_ ? activityType_->oldRateDistanceThreshold() : 0.0;
     rateMeter_ = std::make_unique<RateMeter>(timeThreshold, distanceThreshold);
     std::int32_t replayEnd = std::min(s, realCount_);
-    pendingMetres_ = 0.0;
     for (std::int32_t j = 1; j < replayEnd; ++j) addStepToRateMeter(array_[j - 1], array_[j]);
   }
 }
 
 void RunCoords::addStepToRateMeter(const RunCoordsEntry& p, const RunCoordsEntry& e) {
   const double dt = static_cast<double>(e.runTimeOffset) - p.runTimeOffset;
-  if (dt > 0) {
-    rateMeter_->addDeltaTime_deltaMeasure(dt, e.distanceDelta + pendingMetres_);
-    pendingMetres_ = 0.0;
-  } else if (e.timeOffset == p.timeOffset) {
-    // A point of the same second: the meter cannot take the step alone, but the distance counts its metres,
-    // so they go with the next step that has time.
-    pendingMetres_ += e.distanceDelta;
-  } else {
-    pendingMetres_ = 0.0;
-  }
+  // A point of the same second: the meter cannot take the step alone, but the distance counts its metres, so
+  // they go with the next step that has time. Run time that stands still while the clock goes on (a stop)
+  // carries nothing over it.
+  if (dt > 0)
+    rateMeter_->addStep(dt, e.distanceDelta);
+  else if (e.timeOffset == p.timeOffset)
+    rateMeter_->addStep(0.0, e.distanceDelta);
+  else
+    rateMeter_->dropHeld();
 }
 
 void RunCoords::loadRunCoordsLoadRecordsWithStartIndex_appendLocation(std::int32_t s,

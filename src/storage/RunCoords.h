@@ -131,8 +131,6 @@ class RunCoords : public RunSeriesEntry<RunCoordsEntry> {
 
   // The working set of one load or recalculation.
   std::unique_ptr<RateMeter> rateMeter_;
-  // Metres of points that shared their second with the one before, not yet in the meter.
-  double pendingMetres_ = 0.0;
   std::shared_ptr<RunStateByTime> runStateByTime_;
   bool stopDetectionEnabled_ = false;
   std::shared_ptr<StopDetectionByTime> stopDetectionByTime_;
