@@ -145,9 +145,12 @@ TEST(HexParserTest, EveryLineBreakSplitsWhereverItStands) {
     }
   }
 
-  // A UTF-8 comment whose character holds the byte 0x85 stays one line, ignored whole.
+  // A UTF-8 comment whose character holds the byte 0x85 stays one line, ignored whole; a UTF-8
+  // byte-order mark is no part of the first line.
   sl::SLHexParser p;
   ASSERT_TRUE(p.parseHexText(image("\n", -1) + "\n# \xC5\x85:0400200099999999CC\n")) << p.error();
+  EXPECT_EQ(p.programBytes(), reference.programBytes());
+  ASSERT_TRUE(p.parseHexText("\xEF\xBB\xBF" + image("\r\n", -1))) << p.error();
   EXPECT_EQ(p.programBytes(), reference.programBytes());
 }
 

@@ -1,5 +1,6 @@
 #include "firmware/SLHexParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -58,7 +59,7 @@ std::vector<TextLine> splitLines(const std::string& bytes) {
   while (at < bytes.size()) {
     char32_t c = static_cast<unsigned char>(bytes[at]);
     std::size_t length = 1;
-    if (utf8 && c >= 0x80) length = ns::decodeUTF8(bytes, at, &c);
+    if (utf8 && c >= 0x80) length = std::max<std::size_t>(1, ns::decodeUTF8(bytes, at, &c));
     if (isLineBreak(c)) {
       if (c == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') ++length;
       lines.push_back({{}, lines.back().number + 1, 0});
