@@ -1,5 +1,7 @@
 #include "history/CompetitorsVC.h"
 
+#include <algorithm>
+
 #include "foundation/Analytics.h"
 #include "foundation/Identity.h"
 #include "foundation/ui/ScreenHelpers.h"
@@ -29,6 +31,26 @@ void setCellIcon(ui::TableViewCell* cell, std::shared_ptr<gfx::Image> image, flo
   icon->setFrame(gfx::Rect{{rightEdge - size.width, (height - size.height) / 2}, size});
   content->addSubview(icon);
 }
+
+// Space kept between a row's text and its icon.
+constexpr float kIconGap = 5;
+
+// A competitor row: its name ends before the icon, cut with an ellipsis when it must be, whichever
+// way it runs. Right-to-left names lean on the label's right edge, which the icon would cover.
+class CompetitorCell : public ui::TableViewCell {
+ public:
+  using ui::TableViewCell::TableViewCell;
+  void layoutSubviews() override {
+    ui::TableViewCell::layoutSubviews();
+    ui::View* icon = contentView()->viewWithTag(kIconTag);
+    if (!icon || icon == contentView()) return;
+    gfx::Rect label = textLabel()->frame();
+    const float end = icon->frame().origin.x - kIconGap;
+    if (label.origin.x + label.size.width <= end) return;
+    label.size.width = std::max(0.0f, end - label.origin.x);
+    textLabel()->setFrame(label);
+  }
+};
 
 void closeScreen(ui::ViewController* vc) {
   auto* nav = vc->navigationController();
@@ -137,7 +159,7 @@ std::shared_ptr<ui::TableViewCell> CompetitorsVC::tableView_cellForRowAtIndexPat
   }
   static const std::string kCellID = "CompetitorsVC";
   auto cell = table->dequeueReusableCellWithIdentifier(kCellID);
-  if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::kTableViewCellStyleDefault, kCellID);
+  if (!cell) cell = std::make_shared<CompetitorCell>(ui::kTableViewCellStyleDefault, kCellID);
   const auto& competitors = Competitor::competitors();
   const std::int32_t index = indexForIndexPath(indexPath);
   if (index < 0 || index >= static_cast<std::int32_t>(competitors.size())) return cell;
@@ -153,6 +175,7 @@ std::shared_ptr<ui::TableViewCell> CompetitorsVC::tableView_cellForRowAtIndexPat
                                ? ui::kTableViewCellAccessoryCheckmark
                                : ui::kTableViewCellAccessoryNone);
   setCellIcon(cell.get(), competitor->iconImage(), kIconRightEdge);
+  cell->setNeedsLayout();  // the name's room depends on the icon
   return cell;
 }
 

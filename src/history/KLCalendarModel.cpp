@@ -1,5 +1,7 @@
 #include "history/KLCalendarModel.h"
 
+#include <algorithm>
+
 namespace kelvo {
 
 KLCalendarModel::KLCalendarModel() : cal_(ns::Calendar::currentCalendar()), dayNames_(CalendarWeekdayNames("E")) {}
@@ -53,9 +55,10 @@ std::vector<std::shared_ptr<KLDate>> KLCalendarModel::daysInFirstTwoWeeksOfFollo
 
 std::string KLCalendarModel::dayNameAbbreviationForDayOfWeek(std::int32_t column) const {
   if (column < 0 || column > 6 || dayNames_.size() != 7) return {};
-  std::size_t index = static_cast<std::size_t>(column);
-  if (cal_.firstWeekday() == 2) index = (index + 1) % 7;
-  return dayNames_[index];
+  // The grid's columns start on the calendar's first weekday, whichever day that is (Saturday in
+  // some locales); the names are Sunday first.
+  const std::int32_t first = std::clamp<std::int32_t>(cal_.firstWeekday(), 1, 7);
+  return dayNames_[static_cast<std::size_t>((column + first - 1) % 7)];
 }
 
 }  // namespace kelvo

@@ -127,6 +127,52 @@ TEST_F(SensorFileCommandTest, HexPrintsTheImageAndRefusesADamagedOne) {
   EXPECT_EQ(kelvo("hex").status, 2);
 }
 
+// The image with every line ended by another line break reads as the checked-in one; a record
+// with another one glued on is refused, naming its line, with nothing printed as read.
+TEST_F(SensorFileCommandTest, HexSplitsAtEveryLineBreakAndRefusesAGluedRecord) {
+  const std::string image = readAll(kFixtures + "/hex/image.hex");
+  const std::string expected = readAll(kFixtures + "/hex/image.txt");
+  struct Case {
+    const char* name;
+    std::string separator;
+    int status;
+    std::string says;  // in the output, when refused
+  };
+  const Case cases[] = {
+      {"CR", "\r", 0, ""},
+      {"CR LF", "\r\n", 0, ""},
+      {"form feed", "\f", 0, ""},
+      {"vertical tab", "\v", 0, ""},
+      {"NEL", "\xC2\x85", 0, ""},
+      {"U+2028", "\xE2\x80\xA8", 0, ""},
+      {"U+2029", "\xE2\x80\xA9", 0, ""},
+      {"a lone 0x85 byte", "\x85", 0, ""},
+      {"a record separator, no line break", "\x1E", 1, "line 2: longer than its 2 data bytes and checksum"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (const char ch : image) text += ch == '\n' ? c.separator : std::string(1, ch);
+    // The version line stays on a line of its own: a glued record is refused where it holds one.
+    if (c.status) text = ";0038000001020C\n" + text.substr(text.find(':'));
+    const std::string path = dir_.path() + "/image.hex";
+    {
+      std::FILE* f = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+    const Result r = kelvo("hex " + path, c.status ? Stderr::Merge : Stderr::Drop);
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(r.out, expected);
+    } else {
+      EXPECT_TRUE(has(r.out, c.says)) << r.out;
+      EXPECT_FALSE(has(r.out, "program:")) << r.out;
+    }
+  }
+}
+
 // gpsbabel's FIT reader sees the same positions and times as `kelvo fit`.
 TEST_F(SensorFileCommandTest, GpsbabelReadsTheSameTrack) {
   if (std::system("command -v gpsbabel >/dev/null 2>&1") != 0) GTEST_SKIP() << "gpsbabel is not installed";

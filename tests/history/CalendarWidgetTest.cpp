@@ -4,6 +4,7 @@
 
 #include "Environment.h"
 #include "foundation/Exception.h"
+#include "gfx/RecordingContext.h"
 #include "history/KLCalendarView.h"
 #include "support/TestHost.h"
 #include "ui/Application.h"
@@ -108,6 +109,53 @@ TEST_F(CalendarWidgetTest, AStrokeIsASwipeOnlyWhenWideAndFlat) {
     host_.swipes = c.swipes;
     ASSERT_TRUE(ui::Driver().drag(c.points));
     EXPECT_EQ(host_.strokes, c.strokes) << c.points.size() << " points to " << c.points.back().x;
+  }
+}
+
+// The header's names stand over the days of their own weekday, whatever day the locale starts its
+// week on: Monday 1 February 2016 is under Monday's name.
+TEST_F(CalendarWidgetTest, EachHeaderNameStandsOverItsWeekday) {
+  struct Case {
+    const char* locale;
+    int firstWeekday;  // 1 Sunday .. 7 Saturday
+  };
+  const Case cases[] = {{"en_US", 1}, {"he_IL", 1}, {"en_GB", 2}, {"de_DE", 2},
+                        {"ar_EG", 7}, {"fa_IR", 7}, {"ar_AE", 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    platform::Environment::current().localeIdentifier = c.locale;
+    ASSERT_EQ(ns::Calendar::currentCalendar().firstWeekday(), c.firstWeekday);
+    const std::vector<std::string> sundayFirst = CalendarWeekdayNames("E");
+    ASSERT_EQ(sundayFirst.size(), 7u);
+    auto view = KLCalendarView::initWithFrame_delegate({{0, 0}, {320, 321}}, &host_);
+    ns::DateComponents day;
+    day.year = 2016;
+    day.month = 2;
+    day.day = 15;
+    view->setDate(ns::Calendar::currentCalendar().dateFromComponents(day).value());
+    view->showCurrentMonth();
+    const auto& tiles = view->grid()->tiles();
+    ASSERT_GE(tiles.size(), 7u);
+    int monday = -1;  // the column of Monday 1 February
+    for (int column = 0; column < 7; ++column) {
+      if (tiles[static_cast<std::size_t>(column)]->date()->description() == "2/1/2016") monday = column;
+    }
+    ASSERT_GE(monday, 0);
+
+    // The names the picture draws, column by column.
+    gfx::RecordingContext context;
+    view->drawRect(context);
+    std::vector<std::string> drawn;
+    for (const auto& line : context.lines()) {
+      if (line.rfind("text \"", 0) == 0) drawn.push_back(gfx::RecordingContext::drawnText(line));
+    }
+    ASSERT_EQ(drawn.size(), 7u);
+    KLCalendarModel model;
+    for (int column = 0; column < 7; ++column) {
+      const std::string& name = sundayFirst[static_cast<std::size_t>((1 + column - monday + 7) % 7)];
+      EXPECT_EQ(drawn[static_cast<std::size_t>(column)], name) << "column " << column;
+      EXPECT_EQ(model.dayNameAbbreviationForDayOfWeek(column), name) << "column " << column;
+    }
   }
 }
 

@@ -3,17 +3,21 @@
 // chooser's rows, deletions on the tab and in a run's list, and a run's pick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "app/LaunchedAppSupport.h"
 #include "foundation/Identity.h"
+#include "gfx/Font.h"
 #include "history/CompetitorsVC.h"
 #include "storage/Activity.h"
 #include "storage/Competitor.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
 #include "ui/Driver.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBarController.h"
 #include "ui/Window.h"
@@ -195,6 +199,60 @@ TEST_F(CompetitorsVCTest, Deletions) {
   ASSERT_TRUE(Run::exists(importedRun));
   EXPECT_EQ(Run::getCompetitorIDForRun(importedRun), 0);
   EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
+}
+
+// Every name ends before its row's icon, whichever way it runs, in and out of editing: a short one
+// whole, a long one cut with an ellipsis.
+TEST_F(CompetitorsVCTest, NamesEndBeforeTheirIcon) {
+  struct Case {
+    const char* name;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"Ann", false},
+      {"\u05D3\u05D5\u05D3 \u05DB\u05D4\u05DF", false},                    // Hebrew
+      {"\u0645\u062D\u0645\u062F \u0627\u0644\u0639\u0644\u064A", false},  // Arabic
+      {"Maximiliane Alexandra von Hohenberg-Schwarzenfeld", true},         // long, left to right
+      {"\u05D3\u05D5\u05D3 \u05DB\u05D4\u05DF \u05D1\u05DF \u05D0\u05D1\u05E8\u05D4\u05DD "
+       "\u05D9\u05E6\u05D7\u05E7 \u05D9\u05E2\u05E7\u05D1 \u05DE\u05E9\u05D4 \u05D0\u05D4\u05E8\u05DF",
+       true},  // long, right to left
+  };
+  for (const Case& c : cases) addCompetitor(c.name);
+  CompetitorsVC* list = show(-1);
+  for (const bool editing : {false, true}) {
+    if (editing) {
+      list->edit();
+      runFor(1);
+    }
+    for (std::int32_t row = editing ? 1 : 0; row < list->tableView()->numberOfRowsInSection(0); ++row) {
+      ui::TableViewCell* cell = list->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row});
+      ASSERT_NE(cell, nullptr);
+      cell->layoutIfNeeded();
+      const ui::Label* label = cell->textLabel();
+      SCOPED_TRACE(label->text() + (editing ? ", editing" : ""));
+      const ui::View* icon = nullptr;
+      for (const auto& sub : cell->contentView()->subviews()) {
+        if (dynamic_cast<const ui::ImageView*>(sub.get()) && sub.get() != cell->imageView()) icon = sub.get();
+      }
+      ASSERT_NE(icon, nullptr);
+      const gfx::Rect box = label->convertRect_toView(label->bounds(), cell);
+      const gfx::Rect iconBox = icon->convertRect_toView(icon->bounds(), cell);
+      EXPECT_LE(box.origin.x + box.size.width, iconBox.origin.x);
+      // What the label draws: its text laid out in its width, cut at the tail when it does not fit.
+      const gfx::Font font = label->font();
+      const float whole = gfx::sizeWithFont(label->text(), font).width;
+      const float drawn =
+          gfx::sizeWithFont_forWidth_lineBreakMode(label->text(), font, box.size.width, label->lineBreakMode()).width;
+      EXPECT_LE(drawn, box.size.width);
+      const auto it =
+          std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) { return label->text() == k.name; });
+      const bool cut = it != std::end(cases) && it->cut;
+      if (cut)
+        EXPECT_LT(drawn, whole);
+      else
+        EXPECT_EQ(drawn, whole);
+    }
+  }
 }
 
 // "AddEdit" then Done: the add row goes and every competitor is back in its

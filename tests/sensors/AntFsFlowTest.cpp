@@ -570,6 +570,72 @@ TEST(AntFsFlowTest, DownloadRestartsAndSilentClients) {
   }
 }
 
+// A file of many blocks downloads whole: every block that brings data renews the host's request
+// budget. A client that keeps restarting the download brings nothing new and still ends it.
+TEST(AntFsFlowTest, FilesOfManyBlocksDownloadWhole) {
+  struct Case {
+    const char* name;
+    std::uint32_t maxBlock;  // 0: the whole file in one block
+    std::size_t fileSize;
+  };
+  const Case cases[] = {
+      {"15 blocks of 40 bytes", 40, 600},      {"16 blocks of 40 bytes", 40, 640},
+      {"the whole file in one block", 0, 640}, {"91 blocks of 88 bytes, the last one short", 88, 8000},
+      {"2000 blocks of 8 bytes", 8, 16000},
+  };
+  for (const Case& c : cases)
+    [&] {
+      SCOPED_TRACE(c.name);
+      AntFsClient::Config config = scaleConfig();
+      config.maxBlock = c.maxBlock;
+      AntFsRig r(config);
+      ASSERT_TRUE(r.rig.waitForVersion());
+      Bytes file = weightFile(6000);
+      const std::size_t fit = file.size();
+      file.resize(c.fileSize);  // bytes past the FIT file are downloaded like any others
+      for (std::size_t i = fit; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 13 + i / 256);
+      r.withClient([&](AntFsClient& client) {
+        client.files[0] = healthDirectory(7, file.size());
+        client.files[7] = file;
+        return 0;
+      });
+      auto* manager = r.makeManager<sl::SLWeightScaleManager>();
+      ASSERT_TRUE(r.connect(manager));
+      ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty() || r.recorder.heard(15); }, 90.0));
+      ASSERT_FALSE(r.recorder.finished.empty());
+      ASSERT_TRUE(r.recorder.finished[0].first);
+      EXPECT_EQ(ns::FileManager::defaultManager().contentsAtPath(*r.recorder.finished[0].second), file);
+      const auto requests = r.withClient([](AntFsClient& client) { return client.downloadRequests; });
+      const auto fileRequests =
+          std::count_if(requests.begin(), requests.end(), [](const auto& q) { return q.index == 7; });
+      const std::size_t blocks = c.maxBlock ? (c.fileSize + c.maxBlock - 1) / c.maxBlock : 1;
+      EXPECT_EQ(static_cast<std::size_t>(fileRequests), blocks);
+    }();
+  {
+    SCOPED_TRACE("a client that answers every continuing request with a CRC mismatch");
+    AntFsClient::Config config = scaleConfig();
+    config.maxBlock = 32;
+    AntFsRig r(config);
+    ASSERT_TRUE(r.rig.waitForVersion());
+    r.withClient([&](AntFsClient& client) {
+      client.files[0] = healthDirectory(7, 100);
+      client.files[7] = Bytes(100, 0x5A);
+      client.switches.crcMismatches = 1000;
+      client.switches.crcMismatchIndex = 7;
+      return 0;
+    });
+    auto* manager = r.makeManager<sl::SLWeightScaleManager>();
+    ASSERT_TRUE(r.connect(manager));
+    EXPECT_TRUE(r.pump([&] { return r.recorder.heard(15); }));
+    const auto requests = r.withClient([](AntFsClient& client) { return client.downloadRequests; });
+    const auto fileRequests =
+        std::count_if(requests.begin(), requests.end(), [](const auto& q) { return q.index == 7; });
+    // The first block renews the budget once; what follows brings nothing new.
+    EXPECT_LE(fileRequests, 16);
+    EXPECT_TRUE(r.recorder.finished.empty() || !r.recorder.finished[0].first);
+  }
+}
+
 TEST(AntFsFlowTest, EraseManualTransferAndDisconnect) {
   AntFsClient::Config config = scaleConfig();
   config.searchFrequency = 50;

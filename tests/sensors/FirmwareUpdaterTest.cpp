@@ -96,6 +96,99 @@ TEST(HexParserTest, DamagedImagesAreRefusedWhole) {
   }
 }
 
+// Every line break, wherever it stands, splits the image as LF does: no record is glued onto the
+// line before it and lost. A lone 0x85 makes the file Latin-1, where it is NEL; inside a UTF-8
+// character it is no break.
+TEST(HexParserTest, EveryLineBreakSplitsWhereverItStands) {
+  const std::string records[] = {";00380000010203", ":0400000011223344CC", ":020000040000FA", ":0401000055667788CC",
+                                 ":00000001FF"};
+  auto image = [&](const std::string& separator, int at) {
+    std::string text;
+    for (std::size_t i = 0; i < std::size(records); ++i) {
+      text += records[i];
+      if (i + 1 < std::size(records)) text += static_cast<int>(i) == at || at < 0 ? separator : "\n";
+    }
+    return text;
+  };
+  sl::SLHexParser reference;
+  ASSERT_TRUE(reference.parseHexText(image("\n", -1))) << reference.error();
+  ASSERT_EQ(reference.programBytes().size(), 8u);
+  const std::uint16_t checksum = sl::SLFirmwareUpdater::checksumForImage(reference);
+  struct Kind {
+    const char* name;
+    std::string separator;
+  };
+  const Kind kinds[] = {
+      {"LF", "\n"},
+      {"CR", "\r"},
+      {"CR LF", "\r\n"},
+      {"form feed", "\f"},
+      {"vertical tab", "\v"},
+      {"NEL in UTF-8", "\xC2\x85"},
+      {"U+2028", "\xE2\x80\xA8"},
+      {"U+2029", "\xE2\x80\xA9"},
+      {"NEL as one Latin-1 byte", "\x85"},
+      {"LF and a blank line of FF", "\n\f"},
+  };
+  for (const Kind& kind : kinds) {
+    for (int at = -1; at < static_cast<int>(std::size(records)) - 1; ++at) {
+      SCOPED_TRACE(std::string(kind.name) + (at < 0 ? " everywhere" : " after line " + std::to_string(at + 1)));
+      sl::SLHexParser p;
+      if (!p.parseHexText(image(kind.separator, at))) {
+        ADD_FAILURE() << p.error();
+        continue;
+      }
+      EXPECT_EQ(shapes(p), shapes(reference));
+      EXPECT_EQ(p.programBytes(), reference.programBytes());
+      EXPECT_EQ(sl::SLFirmwareUpdater::checksumForImage(p), checksum);
+      EXPECT_EQ(p.versionRevision(), 3);
+    }
+  }
+
+  // A UTF-8 comment whose character holds the byte 0x85 stays one line, ignored whole; a UTF-8
+  // byte-order mark is no part of the first line.
+  sl::SLHexParser p;
+  ASSERT_TRUE(p.parseHexText(image("\n", -1) + "\n# \xC5\x85:0400200099999999CC\n")) << p.error();
+  EXPECT_EQ(p.programBytes(), reference.programBytes());
+  ASSERT_TRUE(p.parseHexText("\xEF\xBB\xBF" + image("\r\n", -1))) << p.error();
+  EXPECT_EQ(p.programBytes(), reference.programBytes());
+}
+
+// A record with more characters than its byte count declares is refused, naming its line: what
+// follows may be a record glued on by a break this reader does not know.
+TEST(HexParserTest, ARecordLongerOrShorterThanDeclaredIsRefusedByLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"two records joined by a NUL",
+       std::string(kVersion) + ":0200000001AA53" + std::string(1, '\0') + ":0200100002BB00\n",
+       "line 2: longer than its 2 data bytes"},
+      {"a program record joined by a file separator", std::string(kVersion) + ":0200000001AA53\x1C:0200100002BB00\n",
+       "line 2: longer than its 2 data bytes"},
+      {"an address record with a record glued on", std::string(kVersion) + ":020000040000FA:0200000001AA53\n",
+       "line 2: longer than its 2 data bytes"},
+      {"an end record with trailing text", std::string(kVersion) + ":0200000001AA53\n:00000001FF x\n",
+       "line 3: longer than its 0 data bytes"},
+      {"a trailing space", std::string(kVersion) + ":0200000001AA53 \n", "line 2: longer than its 2 data bytes"},
+      {"one character short, lines counted over CR LF",
+       std::string(";00380000010203\r\n\r\n") + ":0200000001AA53\r\n:0200100002BB0\r\n", "line 4: shorter than its 2"},
+      {"a checksum that is not hexadecimal", std::string(kVersion) + ":0200000001AA5Z\n",
+       "line 2: the record is not hexadecimal"},
+      {"a non-ASCII character in the place of a digit", std::string(kVersion) + ":0200000001AA5\xC3\xA9\n",
+       "line 2: the record is not hexadecimal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sl::SLHexParser p;
+    EXPECT_FALSE(p.parseHexText(c.text));
+    EXPECT_TRUE(p.programLines().empty());
+    EXPECT_NE(p.error().find(c.error), std::string::npos) << p.error();
+  }
+}
+
 TEST(HexParserTest, DataLinesRebuildTheirText) {
   sl::SLHexDataLine line;
   EXPECT_TRUE(line.setLengthFromString("1A"));

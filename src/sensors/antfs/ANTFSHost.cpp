@@ -1116,8 +1116,13 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDisconnect() {
 }
 
 ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
+  // The request budget bounds attempts that bring nothing: a block that carries the download past
+  // the furthest point it reached renews it. Bytes fetched again after a restart are no progress,
+  // so a client that restarts the download for ever still ends it.
+  constexpr int kRequests = 15;
   bool initial = true;
-  int requests = 15;
+  int requests = kRequests;
+  std::uint32_t furthest = 0;
   while (requests-- > 0) {
     std::uint32_t offset;
     std::uint16_t seed;
@@ -1208,6 +1213,10 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
         }
         ulDownloadHeld += blockBytes;
         if (ulDownloadHeld > ulDownloadTotal) ulDownloadHeld = ulDownloadTotal;
+        if (ulDownloadHeld > furthest) {
+          furthest = ulDownloadHeld;
+          requests = kRequests;
+        }
         if (ulDownloadHeld >= ulDownloadTotal) {
           bDataReady = true;
           if (ANTFS_PROGRESS_CALLBACK progress = pfProgressCallback.load()) progress(ulDownloadHeld);

@@ -1,9 +1,12 @@
 #include "firmware/SLHexParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
 #include "ns/RegularFile.h"
+#include "ns/StringEncoding.h"
+#include "ns/Text.h"
 
 namespace sl {
 
@@ -34,6 +37,39 @@ bool allHex(const std::string& text) {
     if (hexDigit(c) < 0) return false;
   }
   return true;
+}
+
+struct TextLine {
+  std::string text;  // as the file's bytes carry it
+  std::size_t number = 0;
+  std::size_t characters = 0;
+};
+
+bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+// The file's lines, split at every line break Unicode names, in whichever form the bytes carry it:
+// UTF-8 when the whole file is valid UTF-8 (a leading byte-order mark is not part of the text),
+// otherwise one character per byte, so a lone 0x85 is the Latin-1 NEL. CR LF is one break, so line
+// numbers are those an editor shows.
+std::vector<TextLine> splitLines(const std::string& bytes) {
+  const bool utf8 = ns::isValidUTF8(bytes);
+  std::size_t at = utf8 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  std::vector<TextLine> lines(1);
+  lines.back().number = 1;
+  while (at < bytes.size()) {
+    char32_t c = static_cast<unsigned char>(bytes[at]);
+    std::size_t length = 1;
+    if (utf8 && c >= 0x80) length = std::max<std::size_t>(1, ns::decodeUTF8(bytes, at, &c));
+    if (isLineBreak(c)) {
+      if (c == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') ++length;
+      lines.push_back({{}, lines.back().number + 1, 0});
+    } else {
+      lines.back().text.append(bytes, at, length);
+      ++lines.back().characters;
+    }
+    at += length;
+  }
+  return lines;
 }
 
 }  // namespace
@@ -112,19 +148,14 @@ bool SLHexParser::parseHexText(const std::string& text) {
   baseAddress_ = 0;
   error_.clear();
 
-  // Split at any newline character; empty lines are skipped.
+  // Empty lines are skipped. A record is ":" and hexadecimal digits, exactly as many as its byte count
+  // declares: anything more is refused rather than skipped, as it may be a record glued on.
   std::vector<SLHexDataLine> kept;
   bool versionFound = false;
-  std::size_t lineNumber = 0;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    ++lineNumber;
+  for (const TextLine& textLine : splitLines(text)) {
+    const std::string& line = textLine.text;
     if (line.empty()) continue;
-    const std::string where = "line " + std::to_string(lineNumber);
+    const std::string where = "line " + std::to_string(textLine.number);
     if (line[0] == ';') {
       if (!parseVersionLine(line)) return fail(where + ": the version line is short or not hexadecimal");
       versionFound = true;
@@ -135,17 +166,19 @@ bool SLHexParser::parseHexText(const std::string& text) {
     if (!hexNumber(line, 1, 2, &length) || !hexNumber(line, 3, 4, &address) || !hexNumber(line, 7, 2, &type)) {
       return fail(where + ": the record header is short or not hexadecimal");
     }
-    if (type != 0) continue;
-    // The data, then the checksum in the last two characters.
-    if (line.size() < 9 + 2 * length + 2) {
-      return fail(where + ": shorter than its " + std::to_string(length) + " data bytes and checksum");
+    const std::size_t expected = 9 + 2 * length + 2;
+    if (textLine.characters != expected) {
+      return fail(where + (textLine.characters < expected ? ": shorter" : ": longer") + " than its " +
+                  std::to_string(length) + " data bytes and checksum (" + std::to_string(textLine.characters) +
+                  " characters where the record has " + std::to_string(expected) + ")");
     }
+    if (!allHex(line.substr(1))) return fail(where + ": the record is not hexadecimal");
+    if (type != 0) continue;
     SLHexDataLine data;
     data.setLength(static_cast<std::int32_t>(length));
     data.setAddress(line.substr(3, 6));
     data.setData(line.substr(9, 2 * length));
     data.setChecksum(line.substr(line.size() - 2));
-    if (!allHex(data.data())) return fail(where + ": the data is not hexadecimal");
     kept.push_back(std::move(data));
   }
 

@@ -6,10 +6,14 @@
 // every program line carries an even number of bytes, and no more than one
 // firmware data frame holds.
 //
-// A file with a line shorter than its fields, a field that is not hexadecimal,
-// no version line or no program line does not parse at all: a damaged image
-// must never reach the dongle. Record checksums are not verified. Only a
-// regular file of at most kMaxFileBytes is read (an image fills 13 KB).
+// Lines end at any line break (LF, VT, FF, CR, CR LF, NEL, U+2028, U+2029),
+// read as UTF-8 when the file is valid UTF-8 and one character per byte
+// otherwise. A file with a version line shorter than its fields, a record
+// with more or fewer characters than its byte count declares, a field that is
+// not hexadecimal, no version line or no program line does not parse at all:
+// a damaged image must never reach the dongle. Record checksums are not
+// verified. Only a regular file of at most kMaxFileBytes is read (an image
+// fills 13 KB).
 
 #include <cstdint>
 #include <string>
