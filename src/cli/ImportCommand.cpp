@@ -267,11 +267,8 @@ int importRun(const std::string& what, bool confirm, bool cancel, std::optional<
         loop.runFor(1.0);
         out("cancelled");
       } else {
-        // Shown, not answered: what the next launch would drop of the unanswered import goes now, so that
-        // nothing is left stored.
-        vc->cancel();
-        loop.runFor(1.0);
-        out("nothing was stored: --confirm stores the ride, --cancel drops it");
+        // Shown, not answered: the next launch drops what waits for an answer.
+        out("nothing was stored: --confirm stores the ride");
       }
     }
   }
