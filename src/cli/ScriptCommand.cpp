@@ -769,6 +769,11 @@ int scriptRun(std::istream* in) {
         ns::RunLoop::main().runUntilIdle();
         std::cout.flush();
       }
+      // Standard input that cannot be read (closed) is no empty script.
+      if (in == &std::cin && std::ferror(stdin)) {
+        std::cerr << "kelvo script: cannot read standard input: " << std::strerror(errno) << std::endl;
+        status = 1;
+      }
       gScriptLine = 0;
       host.end();
     } catch (const std::exception& e) {

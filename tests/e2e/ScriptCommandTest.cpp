@@ -116,6 +116,10 @@ TEST_F(ScriptCommandTest, EveryStepThatCannotBeDoneFailsTheScript) {
       EXPECT_TRUE(has(out.out, "> " + c.step + "\n> png ")) << "the script went on\n" << out.out;
     }
   }
+  // Standard input that cannot be read is no empty script.
+  const Result closed = runKelvo("--home " + dir_ + "/home script - <&-", Stderr::Only);
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_EQ(closed.out, "kelvo script: cannot read standard input: Bad file descriptor\n");
 }
 
 // What the script echoes and says of a failed step reaches the terminal as text: escape sequences (clear the
