@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "announcements/AudioList.h"
 #include "app/AppHost.h"
@@ -26,6 +28,7 @@
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/Locale.h"
+#include "ns/Log.h"
 #include "ns/TimeZone.h"
 #include "platform/Environment.h"
 #include "storage/Route.h"
@@ -161,6 +164,10 @@ bool startRecording(const Options& o) {
 }
 
 void openHome(const Options& o) {
+  // What the platform notes while it makes the home (a folder it cannot make) is the log's too: held until
+  // the log is open. The command itself says what it could not do.
+  std::vector<std::string> beforeTheLog;
+  ns::setLogSink([&beforeTheLog](const std::string& line) { beforeTheLog.push_back(line); });
   ns::FileManager::setupHome(platform::Environment::current().home, kelvo::kSQLDatabaseFileName);
   kelvo::applogInit();
   kelvo::applogSetEchoToStderr(o.verbose, terminalSafeLines);
@@ -168,6 +175,7 @@ void openHome(const Options& o) {
   // refuses, the screens' diagnostics) belongs in its log: the terminal is for what the user asked.
   // --verbose copies the log to stderr.
   kelvo::applogTakeConsoleLog();
+  for (const std::string& line : beforeTheLog) ns::logLine(line);
 }
 
 bool lockHome(std::shared_ptr<void>* hold) {

@@ -103,7 +103,7 @@ int readFit(const std::string& path) {
       });
   if (read.whole) return 0;
   std::fflush(stdout);  // the error, on standard error, comes after the messages
-  std::fprintf(stderr, "error: %s\n", cli::terminalSafe(read.problem).c_str());
+  std::fprintf(stderr, "kelvo fit: %s\n", cli::terminalSafe(read.problem).c_str());
   return 1;
 }
 

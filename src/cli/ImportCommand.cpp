@@ -266,6 +266,9 @@ int importRun(const std::string& what, bool confirm, bool cancel, std::optional<
         vc->cancel();
         loop.runFor(1.0);
         out("cancelled");
+      } else {
+        // Shown, not answered: the next launch drops what waits for an answer.
+        out("nothing was stored: --confirm stores the ride");
       }
     }
   }

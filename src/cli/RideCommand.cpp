@@ -148,10 +148,10 @@ std::string withDatabase(const std::function<std::string()>& body) {
 bool weightTaken(const std::string& command, const RideOptions& o, std::int32_t weightMeasure) {
   const auto [lightest, heaviest] = SettingsWeightVC::pickerWeightRange(weightMeasure);
   if (o.weightText.empty() || (o.weight >= lightest - 1e-9 && o.weight <= heaviest + 1e-9)) return true;
-  std::fprintf(stderr,
-               "kelvo %s: --weight takes kilograms from %.4g to %.4g, the weights the settings offer (1 to 999 "
-               "%s), not %s\n",
-               command.c_str(), lightest, heaviest, weightMeasure == 0 ? "lb" : "kg", o.weightText.c_str());
+  cli::wrongValue(command, "--weight",
+                  ns::format("kilograms from %.4g to %.4g, the weights the settings offer (1 to 999 %s)", lightest,
+                             heaviest, weightMeasure == 0 ? "lb" : "kg"),
+                  o.weightText);
   return false;
 }
 

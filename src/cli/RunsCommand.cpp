@@ -37,7 +37,7 @@ int withApplication(const char* name, const std::function<int()>& work) {
     std::fflush(stdout);
     app.release();
   } catch (const kelvo::Exception& e) {
-    std::fprintf(stderr, "kelvo %s: %s\n", name, cli::failureText(e).c_str());
+    std::fprintf(stderr, "kelvo %s: %s\n", name, cli::terminalSafe(cli::failureText(e)).c_str());
     try {
       app.release();
     } catch (const kelvo::Exception&) {

@@ -25,6 +25,7 @@
 #include "audio/MusicPlayerController.h"
 #include "cli/AnnounceCommand.h"
 #include "cli/Arguments.h"
+#include "cli/Cli.h"
 #include "cli/ImportCommand.h"
 #include "cli/NamedFiles.h"
 #include "foundation/AppShell.h"
@@ -229,10 +230,8 @@ class ScriptHost {
   }
   ~ScriptHost() {
     printAnnouncementsAsTheyPlay(nullptr);
-    if (terminated_)
-      host_.forget();
-    else
-      host_.release();
+    // Released by end() or by the failure that ended the script; a release here could raise in a destructor.
+    host_.forget();
     for (auto& weak : alertsShown_)
       if (auto alert = weak.lock(); alert && alert->isVisible())
         alert->dismissWithClickedButtonIndex_animated(0, false);
@@ -241,6 +240,12 @@ class ScriptHost {
     window_.reset();
     nav_.reset();
     sheet_.reset();
+  }
+
+  // The application released as the script ends; what the release writes may fail and raise.
+  void end() {
+    if (!terminated_) host_.release();
+    host_.forget();
   }
 
   // Runs one step; false when it could not be done (the reason is printed).
@@ -274,15 +279,14 @@ class ScriptHost {
       int n;
       if (!need(1)) return false;
       if (!parseInt(w[1], &n) || n < 0) return check(false, "tab takes a tab number from 0");
-      if (!dynamic_cast<ui::TabBarController*>(screen()->rootViewController().get())) {
-        say("tab: no tab bar, skipped");
-        return true;
-      }
+      if (!dynamic_cast<ui::TabBarController*>(screen()->rootViewController().get()))
+        return check(false, "no tab bar: launch first");
       return check(driver.selectTab(static_cast<std::size_t>(n)), ns::format("no tab %d", n));
     }
     if (cmd == "row") {
       int s, r;
-      if (!need(2) || !parseInt(w[1], &s) || !parseInt(w[2], &r)) return false;
+      if (!need(2)) return false;
+      if (!parseInt(w[1], &s) || !parseInt(w[2], &r)) return check(false, "row takes a section and a row: S R");
       // The topmost table: a form presented over a list is drawn after it.
       const std::vector<ui::View*> tables = driver.findAllByClass("UITableView");
       auto* table = tables.empty() ? nullptr : dynamic_cast<ui::TableView*>(tables.back());
@@ -305,7 +309,8 @@ class ScriptHost {
     if (cmd == "delete" || cmd == "switch") {
       // delete: confirm the row's delete (or insert) control; switch: flip the switch in the row.
       int s, r;
-      if (!need(2) || !parseInt(w[1], &s) || !parseInt(w[2], &r)) return false;
+      if (!need(2)) return false;
+      if (!parseInt(w[1], &s) || !parseInt(w[2], &r)) return check(false, cmd + " takes a section and a row: S R");
       auto* table = dynamic_cast<ui::TableView*>(driver.findByClass("UITableView"));
       if (!table) return check(false, "no table on screen");
       if (s < 0 || s >= table->numberOfSections() || r < 0 || r >= table->numberOfRowsInSection(s))
@@ -324,7 +329,8 @@ class ScriptHost {
     }
     if (cmd == "spin") {
       int c, r;
-      if (!need(2) || !parseInt(w[1], &c) || !parseInt(w[2], &r)) return false;
+      if (!need(2)) return false;
+      if (!parseInt(w[1], &c) || !parseInt(w[2], &r)) return check(false, "spin takes a wheel and a row: C R");
       auto* picker = dynamic_cast<ui::PickerView*>(driver.findByClass("UIPickerView"));
       return check(picker && driver.spin(picker, c, r), ns::format("no picker wheel %d row %d", c, r));
     }
@@ -356,7 +362,8 @@ class ScriptHost {
     }
     if (cmd == "alert") {
       int n;
-      if (!need(1) || !parseInt(w[1], &n)) return false;
+      if (!need(1)) return false;
+      if (!parseInt(w[1], &n)) return check(false, "alert takes a button number");
       return check(driver.answerAlert(n), ns::format("no alert button %d", n));
     }
     if (cmd == "type") {
@@ -746,20 +753,38 @@ int scriptRun(std::istream* in) {
     ScriptHost host;
     std::string line;
     int lineNumber = 0;
-    while (std::getline(*in, line)) {
-      gScriptLine = ++lineNumber;
-      std::vector<std::string> words;
-      if (!splitLine(line, &words)) {
-        complain("unterminated quote");
-        status = 1;
-        continue;
+    try {
+      while (std::getline(*in, line)) {
+        gScriptLine = ++lineNumber;
+        std::vector<std::string> words;
+        if (!splitLine(line, &words)) {
+          complain("unterminated quote");
+          status = 1;
+          continue;
+        }
+        if (words.empty()) continue;
+        const auto first = line.find_first_not_of(" \t"), last = line.find_last_not_of(" \t\r");
+        say("> " + line.substr(first, last - first + 1));
+        if (!host.step(words)) status = 1;
+        ns::RunLoop::main().runUntilIdle();
+        std::cout.flush();
       }
-      if (words.empty()) continue;
-      const auto first = line.find_first_not_of(" \t"), last = line.find_last_not_of(" \t\r");
-      say("> " + line.substr(first, last - first + 1));
-      if (!host.step(words)) status = 1;
-      ns::RunLoop::main().runUntilIdle();
-      std::cout.flush();
+      // Standard input that cannot be read (closed) is no empty script.
+      if (in == &std::cin && std::ferror(stdin)) {
+        std::cerr << "kelvo script: cannot read standard input: " << std::strerror(errno) << std::endl;
+        status = 1;
+      }
+      gScriptLine = 0;
+      host.end();
+    } catch (const std::exception& e) {
+      // The application raised (a database it cannot write, say): it cannot go on, and neither can the script.
+      // Said at its line, and the application released as every command's is after such a failure.
+      if (gScriptLine > 0)
+        complain("failed: " + cli::failureText(e));
+      else
+        std::cerr << "kelvo script: " << cli::terminalSafe(cli::failureText(e)) << std::endl;
+      kelvo::uncaughtExceptionHandler(e);
+      status = 1;
     }
   }
   ns::RunLoop::main().runUntilIdle();

@@ -9,6 +9,7 @@
 
 #include "cli/Arguments.h"
 #include "ns/FileManager.h"
+#include "ns/Format.h"
 #include "ns/RunLoop.h"
 #include "ns/Text.h"
 #include "speech/core/api/ZedezovSpeech.h"
@@ -159,9 +160,8 @@ cli::ParsedCommand parseSpeakCommand(const std::vector<std::string>& args) {
     } else if (a == "--rate") {
       const std::optional<double> n = cli::parseDecimal(v);
       if (!n) {
-        std::fprintf(stderr, "kelvo speak: --rate takes a number of words a minute, not %s (held to %.0f-%.0f)\n",
-                     cli::terminalSafe(v).c_str(), kMinRate, kMaxRate);
-        return 2;
+        return cli::wrongValue("speak", "--rate",
+                               ns::format("a number of words a minute (held to %.0f-%.0f)", kMinRate, kMaxRate), v);
       }
       rate = static_cast<float>(*n);
     }
@@ -169,22 +169,15 @@ cli::ParsedCommand parseSpeakCommand(const std::vector<std::string>& args) {
   if (voice.empty()) return cli::refuse("speak", "needs --voice NAME, the voice to speak with");
   if (out.empty()) return cli::refuse("speak", "needs --out FILE.aiff, the file to write");
   if (!text) return cli::refuse("speak", "needs the TEXT to speak");
-  if (text->empty()) {
-    std::fprintf(stderr, "kelvo speak: the text is empty\n");
-    return 2;
-  }
-  if (const std::optional<std::size_t> bad = firstBadByte(*text)) {
-    std::fprintf(stderr, "kelvo speak: the text is not UTF-8: the byte at offset %zu begins no character\n", *bad);
-    return 2;
-  }
-  if (characterCount(*text) > kMaxTextCharacters) {
-    std::fprintf(stderr, "kelvo speak: the text is longer than %zu characters\n", kMaxTextCharacters);
-    return 2;
-  }
-  if (tagCount(*text) > kMaxTags) {
-    std::fprintf(stderr, "kelvo speak: the text holds more than %zu tags\n", kMaxTags);
-    return 2;
-  }
+  if (text->empty()) return cli::refuse("speak", "the text is empty");
+  if (const std::optional<std::size_t> bad = firstBadByte(*text))
+    return cli::refuse("speak", ns::format("the text is not UTF-8: the byte at offset %lu begins no character",
+                                           static_cast<unsigned long>(*bad)));
+  if (characterCount(*text) > kMaxTextCharacters)
+    return cli::refuse(
+        "speak", ns::format("the text is longer than %lu characters", static_cast<unsigned long>(kMaxTextCharacters)));
+  if (tagCount(*text) > kMaxTags)
+    return cli::refuse("speak", ns::format("the text holds more than %lu tags", static_cast<unsigned long>(kMaxTags)));
   return cli::ParsedCommand([=] { return speakRun(*text, voice, dir, out, rate, events); }, {{"--out", out}});
 }
 

@@ -1,9 +1,12 @@
 // kelvo: hosts the headless application and prints what it shows. It adds no
 // behaviour of its own: options map onto the platform's Environment, commands
 // drive the application through what the system itself offers.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -122,21 +125,26 @@ cli::ParsedCommand parseCommand(const std::string& command, const cli::Options& 
   return 2;
 }
 
-bool isEdition(const std::string& name) {
-  for (const char* e : kEditions)
-    if (name == e) return true;
-  return false;
+// The edition a name gives, compared without regard to case, in its own spelling ("STRIDELO" is Stridelo, whose
+// home and name it then has); "" for a name of none.
+std::string editionNamed(const std::string& name) {
+  for (const char* e : kEditions) {
+    const std::string edition = e;
+    if (edition.size() == name.size() && std::equal(name.begin(), name.end(), edition.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return edition;
+  }
+  return "";
 }
 
 // A call for help is answered on standard output; the usage after a mistake goes with it to standard error.
 int help(const std::string& command) {
   const std::string text = command.empty() ? cli::globalUsage() : cli::commandUsage(command);
-  if (text.empty()) {
-    std::fprintf(stderr, "kelvo help: there is no command %s; kelvo help lists them\n", cli::quoted(command).c_str());
-    return 2;
-  }
+  if (text.empty())
+    return cli::refuse("help", "there is no command " + cli::quoted(command) + "; kelvo help lists them");
   std::fputs(text.c_str(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return 0;
 }
 
 // Work handed to detached threads (the rating counter, the speech engine's start) may still be running
@@ -190,13 +198,56 @@ int endWith(int status) {
   std::_Exit(status);
 }
 
+// A standard stream the caller closed (`>&-`) is held by a stand-in that cannot be written (or read): no file
+// the command opens takes its number and receives what is printed, and printing fails as it would have.
+void holdClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
+// What was printed on standard output reached it: one that could not be written (a full disk, a closed
+// descriptor) is said once, under the command's name, and fails the command. A closed pipe ends the process
+// by its signal before this.
+int endOutput(const std::string& command, int status) {
+  static bool said = false;
+  if (said) return 1;
+  errno = 0;
+  int error = std::fflush(stdout) == 0 ? 0 : errno;
+  if (error == 0 && !std::ferror(stdout)) return status;
+  // A write that failed earlier was taken by a flush on the way; the descriptor tells why again (a write of
+  // nothing still meets a closed descriptor or a full device).
+  if (error == 0 && ::write(STDOUT_FILENO, "", 0) < 0) error = errno;
+  said = true;
+  const std::string what =
+      error != 0 ? cli::writeFailureText("standard output", error) : "standard output could not be written";
+  std::fprintf(stderr, "kelvo%s%s: %s\n", command.empty() ? "" : " ", command.c_str(), what.c_str());
+  return 1;
+}
+
+int runCommand(int argc, char** argv, std::string* named);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  holdClosedStandardStreams();
+  std::string command;
+  const int status = runCommand(argc, argv, &command);
+  return endOutput(command, status);
+}
+
+namespace {
+
+int runCommand(int argc, char** argv, std::string* named) {
   cli::Options opt;
   std::string argv0 = argv[0];
   std::string invoked = argv0.substr(argv0.rfind('/') == std::string::npos ? 0 : argv0.rfind('/') + 1);
-  opt.edition = isEdition(invoked) ? invoked : "Pedaltrace";
+  opt.edition = editionNamed(invoked).empty() ? "Pedaltrace" : editionNamed(invoked);
 
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) {
@@ -218,10 +269,11 @@ int main(int argc, char** argv) {
     } else if (a == "--home") {
       opt.home = value("--home");
     } else if (a == "--edition") {
-      opt.edition = value("--edition");
-      if (!isEdition(opt.edition)) {
+      const std::string given = value("--edition");
+      opt.edition = editionNamed(given);
+      if (opt.edition.empty()) {
         std::fprintf(stderr, "kelvo: unknown edition %s; --edition takes Pedaltrace, Stridelo or Amblewise\n",
-                     cli::quoted(opt.edition).c_str());
+                     cli::quoted(given).c_str());
         return 2;
       }
     } else if (a == "--resources") {
@@ -288,6 +340,7 @@ int main(int argc, char** argv) {
   }
   std::string command = rest[0];
   std::vector<std::string> args(rest.begin() + 1, rest.end());
+  if (!cli::commandUsage(command).empty()) *named = command;
   if (command == "help") {
     // Asked for help on help, as any command is.
     if (cli::asksForHelp(args)) return help("help");
@@ -374,6 +427,8 @@ int main(int argc, char** argv) {
   if (clearsHome) clearTemporaryFiles();
   if (const std::string note = cli::fullDiskNote(); !note.empty())
     std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(note).c_str());
+  // A command whose output was lost failed: what it played does not replace the file there before either.
+  status = endOutput(command, status);
   if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current())) {
     // What a failed command played does not replace the file there before.
     const std::string failure = cli::announcementWriteFailure(wav->path());
@@ -393,3 +448,5 @@ int main(int argc, char** argv) {
   kelvo::applogRelease();
   return status;
 }
+
+}  // namespace

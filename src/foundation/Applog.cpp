@@ -49,6 +49,7 @@ void rotate(ApplogState& s) {
 
 void writeBytes(const std::string& bytes) {
   int error = 0;
+  std::string path;
   {
     std::lock_guard<std::recursive_mutex> lock(gApplogMutex);
     if (!gApplog) return;
@@ -69,10 +70,12 @@ void writeBytes(const std::string& bytes) {
       return;
     }
     if (s.writeFailing) return;
+    // The path as the echo shows the log's lines (a home's name may hold control characters).
+    path = gApplogEchoShown ? gApplogEchoShown(applogPathname(1)) : applogPathname(1);
   }
   // The log cannot report its own failure: say so once on the console, until the disk recovers. Said
   // outside the lock, as the console's lines may be routed back here (and then reach stderr).
-  ns::Log("applog: cannot write %@: %s", applogPathname(1), std::strerror(error));
+  ns::Log("applog: cannot write %@: %s", path, std::strerror(error));
   std::lock_guard<std::recursive_mutex> lock(gApplogMutex);
   if (gApplog) gApplog->writeFailing = true;
 }

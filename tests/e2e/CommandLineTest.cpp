@@ -33,8 +33,15 @@ class CommandLineTest : public ::testing::Test {
   const std::string home_ = dir_ + "/home";
 };
 
+// A command's refusal ("kelvo ride: ...") ends with the command's own usage line, whatever was wrong.
+void expectUsageLine(const std::string& err) {
+  std::smatch named;
+  if (!std::regex_search(err, named, std::regex("^kelvo ([a-z]+): "))) return;
+  EXPECT_TRUE(std::regex_search(err, std::regex("\nusage: kelvo " + named[1].str() + "[ \n]"))) << err;
+}
+
 // A refused argument: status 2 before anything is done, saying what is wrong and what the argument takes,
-// never the whole usage that names nothing.
+// then the command's usage line, never the whole usage that names nothing.
 void expectRefusals(const std::string& globals, const std::vector<std::pair<std::string, std::string>>& cases) {
   for (const auto& [args, says] : cases) {
     SCOPED_TRACE(args);
@@ -42,6 +49,7 @@ void expectRefusals(const std::string& globals, const std::vector<std::pair<std:
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_TRUE(has(r.out, says)) << r.out;
     EXPECT_FALSE(has(r.out, "usage: kelvo [global options]")) << r.out;
+    expectUsageLine(r.out);
   }
 }
 
@@ -98,6 +106,17 @@ TEST_F(CommandLineTest, OptionValuesSayWhatTheyTake) {
           {"import x.gpx --route 1e3", "kelvo import: --route takes a route ID"},
           {"voices --voices-dir", "kelvo voices: --voices-dir needs a folder of voices"},
           {"speak ma --out x.aiff", "kelvo speak: needs --voice NAME"},
+          {"speak --voice Kit --out x.aiff --rate fast ma", "kelvo speak: --rate takes a number of words a minute"},
+          {"speak --voice Kit --out x.aiff ''", "kelvo speak: the text is empty"},
+          {"speak --voice Kit --out x.aiff \"$(printf '\\377')\"", "kelvo speak: the text is not UTF-8"},
+          {ride + "--weight 0", "kelvo ride: --weight takes kilograms from "},
+          {ride + "--weight 1000", "kelvo ride: --weight takes kilograms from "},
+          {"demo --run 1 --ratio 11", "kelvo demo: --ratio takes"},
+          {"calendar 2016-02 --span decades", "kelvo calendar: --span takes"},
+          {"log -n -1", "kelvo log: -n takes"},
+          {"launch --open-url", "kelvo launch: --open-url needs"},
+          {"uploads later", "kelvo uploads: "},
+          {"help bogus", "kelvo help: there is no command \"bogus\""},
       });
   EXPECT_FALSE(std::filesystem::exists(home_ + "/Documents/Kelvo.db")) << "nothing was launched";
 }
@@ -271,10 +290,10 @@ TEST_F(CommandLineTest, ARefusedArgumentLeavesEveryHomeAsItWas) {
   };
   const Case cases[] = {
       {"runs --route abc", "kelvo runs: --route takes a route ID"},
-      {"ride --gpx " + track + " --weight 1000", pounds + "1000\n"},
-      {"ride --gpx " + track + " --weight 453.2", pounds + "453.2\n"},
-      {"ride --gpx " + track + " --weight 0", pounds + "0\n"},
-      {"ride --gpx " + track + " --weight -5", pounds + "-5\n"},
+      {"ride --gpx " + track + " --weight 1000", pounds + "\"1000\"\nusage: kelvo ride "},
+      {"ride --gpx " + track + " --weight 453.2", pounds + "\"453.2\"\nusage: kelvo ride "},
+      {"ride --gpx " + track + " --weight 0", pounds + "\"0\"\nusage: kelvo ride "},
+      {"ride --gpx " + track + " --weight -5", pounds + "\"-5\"\nusage: kelvo ride "},
       {"--now bogus runs", "kelvo: --now takes a time like 2011-05-01T08:00:00Z\n"},
       {"--now '' runs", "kelvo: --now needs a time like 2011-05-01T08:00:00Z, not an empty text\n"},
       {"--network bogus runs", "kelvo: --network takes loopback, all or none\n"},
@@ -312,6 +331,7 @@ TEST_F(CommandLineTest, ARefusedArgumentLeavesEveryHomeAsItWas) {
       EXPECT_EQ(r.status, 2) << r.out;
       EXPECT_TRUE(has(r.out, c.says)) << r.out;
       EXPECT_FALSE(has(r.out, "in use")) << r.out;
+      expectUsageLine(r.out);
     }
   }
   EXPECT_EQ(treeOf(dir_), before) << "a refused command left a file behind or changed one";
@@ -482,6 +502,162 @@ TEST_F(CommandLineTest, OneFileIsNotGivenToTwoWritersOrReadAndWritten) {
   EXPECT_EQ(r.status, 0) << r.out;
   r = kelvo("--audio-out /dev/null announce --out /dev/null", Stderr::Only);
   EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// Runs each command with its standard output where it cannot be written (a full device, a descriptor the
+// caller closed): the command fails, saying so once on standard error under its name, and nothing it printed
+// lands in the log it opened in the closed descriptor's place.
+void expectOutputFailures(const std::string& home, const std::vector<std::string>& commands) {
+  struct Sink {
+    std::string redirect, says;
+  };
+  const Sink sinks[] = {
+      {">/dev/full", "the disk is full: standard output could not be written (No space left on device)\n"},
+      {">&-", "standard output could not be written: Bad file descriptor\n"},
+  };
+  const std::string log = home + "/Documents/applog.01";
+  for (const std::string& command : commands) {
+    const std::string name = command.substr(0, command.find(' '));
+    for (const Sink& sink : sinks) {
+      SCOPED_TRACE(command + " " + sink.redirect);
+      const std::size_t logBefore = readAll(log).size();
+      const Result r =
+          runShell("LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" " + std::string(KELVO_EXE) + " --home " + home +
+                   " --now 2011-05-01T08:00:00Z " + command + " 2>&1 " + sink.redirect);
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_EQ(count(r.out, "kelvo " + name + ": " + sink.says), 1u) << r.out;
+      // The log's own lines begin with their time: anything else was printed into it.
+      for (const std::string& line : lines(readAll(log).substr(logBefore)))
+        EXPECT_TRUE(std::regex_search(line, std::regex("^[0-9]{4}-[0-9]{2}-[0-9]{2} "))) << line;
+    }
+  }
+}
+
+// Output that cannot be written fails the command, however the command prints: line by line, flushed at each
+// line, through a script's echo, the log's text, the usage.
+TEST_F(CommandLineTest, OutputThatCannotBeWrittenFailsTheCommand) {
+  std::ofstream(dir_ + "/dump.txt") << "dump\n";
+  expectOutputFailures(
+      home_, {"version", "help", "runs", "log -n 5", "calendar 2011-05", "launch", "script " + dir_ + "/dump.txt"});
+}
+
+// The same for what a stored ride is shown as: its screens, its demo's JSON, its exported bytes.
+TEST_F(CommandLineTest, OutputOfAStoredRideThatCannotBeWrittenFailsTheCommand) {
+  ASSERT_EQ(kelvo("ride --gpx " + std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx --every 0", Stderr::Drop).status,
+            0);
+  expectOutputFailures(home_, {"run 1", "splits 1", "demo --run 1 --json", "export 1 --format gpx"});
+  EXPECT_EQ(sqlInt(home_ + "/Documents/Kelvo.db", "SELECT COUNT(*) FROM run"), 1);
+}
+
+// The edition is told from the name the program is started by, and from --edition, without regard to case;
+// the edition then has its own name and home.
+TEST_F(CommandLineTest, TheEditionsNameIsTakenInAnyCase) {
+  struct Case {
+    std::string invoked, edition, says;
+  } cases[] = {
+      {"stridelo", "", "Stridelo 1.0.0 (app kind 0)\n"},
+      {"STRIDELO", "", "Stridelo 1.0.0 (app kind 0)\n"},
+      {"amblewise", "", "Amblewise 1.0.0 (app kind 1)\n"},
+      {"AmbleWise", "", "Amblewise 1.0.0 (app kind 1)\n"},
+      {"pedaltrace", "", "Pedaltrace 1.0.0 (app kind 3)\n"},
+      {"Stridelo", "", "Stridelo 1.0.0 (app kind 0)\n"},
+      {"stridelo2", "", "Pedaltrace 1.0.0 (app kind 3)\n"},  // another name: the program's own edition
+      {"kelvo", "stridelo", "Stridelo 1.0.0 (app kind 0)\n"},
+      {"kelvo", "AMBLEWISE", "Amblewise 1.0.0 (app kind 1)\n"},
+      {"kelvo", "pedalTrace", "Pedaltrace 1.0.0 (app kind 3)\n"},
+      {"STRIDELO", "amblewise", "Amblewise 1.0.0 (app kind 1)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.invoked + " --edition " + c.edition);
+    const std::string link = dir_ + "/bin/" + c.invoked;
+    std::error_code ec;
+    std::filesystem::create_directories(dir_ + "/bin", ec);
+    std::filesystem::remove(link, ec);
+    std::filesystem::create_symlink(KELVO_EXE, link);
+    const std::string data = dir_ + "/data-" + c.invoked + c.edition;
+    const Result r = runShell("KELVO_HOME= XDG_DATA_HOME=" + data + " " + link +
+                              (c.edition.empty() ? "" : " --edition " + c.edition) + " version 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, c.says);
+    // The default home is the edition's, by its own name.
+    const std::string edition = c.says.substr(0, c.says.find(' '));
+    EXPECT_TRUE(std::filesystem::is_directory(data + "/kelvo/" + edition + "/Documents")) << data;
+  }
+  const Result refused = runKelvo("--home " + home_ + " --edition Stride version", Stderr::Only);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(has(refused.out, "kelvo: unknown edition \"Stride\"")) << refused.out;
+}
+
+// A failure the database gives (a trigger that refuses the launch's write, its message holding an escape, a
+// bell and a direction override) ends every command that launches with status 1 and the reason shown safely;
+// a script says it at its step, after the echo, and ends there.
+TEST_F(CommandLineTest, ALaunchTheDatabaseRefusesIsSaidSafelyByEveryCommand) {
+  ASSERT_EQ(kelvo("ride --gpx " + std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx --every 0", Stderr::Drop).status,
+            0);
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  sqlExec(db,
+          "CREATE TRIGGER held BEFORE UPDATE ON kelvo BEGIN SELECT RAISE(ABORT, 'held\x1b[31m\x07\xE2\x80\xAE"
+          "x'); END");
+  std::ofstream(dir_ + "/s.txt") << "launch\ndump\n";
+  const std::string shown = "held\\e[31m\\x07\\u202Ex";
+  struct Case {
+    std::string args, says;
+  } cases[] = {
+      {"launch", "kelvo launch: "},
+      {"runs", "kelvo runs: "},
+      {"run 1", "kelvo run: "},
+      {"splits 1", "kelvo splits: "},
+      {"routes", "kelvo routes: "},
+      {"leaderboard 1", "kelvo leaderboard: "},
+      {"calendar 2011-05", "kelvo calendar: "},
+      {"export 1 --format gpx", "kelvo export: "},
+      {"ride --gpx " + std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx", "kelvo ride: "},
+      {"import " + std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx --confirm", "kelvo import: "},
+      {"script " + dir_ + "/s.txt", "> launch\nkelvo script: line 1: failed: "},
+      {"script - < " + dir_ + "/s.txt", "> launch\nkelvo script: line 1: failed: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = kelvo(c.args);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, c.says)) << r.out;
+    EXPECT_TRUE(has(r.out, shown)) << r.out;
+    for (const std::string raw : {"\x1b", "\x07", "\xE2\x80\xAE"}) EXPECT_FALSE(has(r.out, raw)) << r.out;
+    EXPECT_FALSE(has(r.out, "> dump")) << "the script went on\n" << r.out;
+  }
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 1);
+}
+
+// A home that cannot be made: what the platform notes of it is the log's, on standard error only with
+// --verbose, and every path said of it is shown safely.
+TEST_F(CommandLineTest, AHomeThatCannotBeMadeIsSaidSafely) {
+  const std::string home = "\"$(printf '/proc/kelvo-\\033[31mx\\342\\200\\256')\"";
+  const std::string shownHome = "/proc/kelvo-\\e[31mx\\u202E";
+  struct Case {
+    std::string args;
+    int status;
+    bool logged;
+    std::string says;
+  } cases[] = {
+      {"version", 0, false, ""},
+      {"runs", 1, false, "kelvo: cannot make " + shownHome + "/Documents: "},
+      {"--verbose version", 0, true, ""},
+      {"--verbose runs", 1, true, "kelvo: cannot make " + shownHome + "/Documents: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = runKelvo("--home " + home + " " + c.args, Stderr::Only);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(has(r.out, c.says)) << r.out;
+    EXPECT_EQ(has(r.out, "FileManager: cannot create " + shownHome + "/Documents: "), c.logged) << r.out;
+    for (const std::string raw : {"\x1b", "\xE2\x80\xAE"}) EXPECT_FALSE(has(r.out, raw)) << r.out;
+  }
+  // A home made, whose log cannot be written: the log's one word of its failure shows the path safely too.
+  const Result full = runShell("KELVO_DISK_FAULT=full:0:applog " + std::string(KELVO_EXE) + " --home \"" + dir_ +
+                               "/$(printf 'h\\033[31m')\" runs 2>&1 >/dev/null");
+  EXPECT_EQ(full.status, 0) << full.out;
+  EXPECT_TRUE(has(full.out, "applog: cannot write " + dir_ + "/h\\e[31m/Documents/applog.01: ")) << full.out;
+  EXPECT_FALSE(has(full.out, "\x1b")) << full.out;
 }
 
 }  // namespace

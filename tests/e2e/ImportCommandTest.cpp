@@ -280,9 +280,17 @@ TEST_F(ImportCommandTest, ExportsComeBackAsTheSameRide) {
 }
 
 TEST_F(ImportCommandTest, CancelAndHostileFilesLeaveNoRun) {
+  // Shown and not answered: nothing is stored, and the command says so and how to store it.
+  const Result shown = kelvo("import " + kImports + "two-segments.gpx");
+  ASSERT_EQ(shown.status, 0) << shown.out;
+  EXPECT_TRUE(has(shown.out, "route: Lake loop (to create)\n")) << shown.out;
+  EXPECT_TRUE(has(shown.out, "\nnothing was stored: --confirm stores the ride\n")) << shown.out;
+  // What waits for an answer is no stored ride: the next launch drops it.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=0"), 0);
   Result r = kelvo("import " + kImports + "two-segments.gpx --cancel");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "cancelled")) << r.out;
+  EXPECT_FALSE(has(r.out, "nothing was stored")) << r.out;
   EXPECT_TRUE(has(r.out, "route: Lake loop (to create)")) << r.out;
   EXPECT_EQ(count("SELECT COUNT(*) FROM run"), 0);
   for (const char* file : {"not-xml.gpx", "truncated.gpx", "billion-laughs.gpx", "not-a-track.txt"}) {

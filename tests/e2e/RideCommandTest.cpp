@@ -468,7 +468,7 @@ TEST_F(RideCommandTest, RouteAndActivityChoices) {
       {"--activity", "--activity needs an activity ID", 2},
       {"--weight 1000000000",
        "kelvo ride: --weight takes kilograms from 1 to 999, the weights the settings offer (1 to 999 kg), not "
-       "1000000000\n",
+       "\"1000000000\"\nusage: kelvo ride ",
        2},
       {"--weight 0", "from 1 to 999", 2},
       {"--weight 1e9", "kelvo ride: --weight takes kilograms, not \"1e9\"\n", 2},

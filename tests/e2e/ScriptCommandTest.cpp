@@ -74,7 +74,8 @@ TEST_F(ScriptCommandTest, WrongStepsAreReportedAndTheScriptGoesOn) {
        {"> row 0 5\nkelvo script: line 1: failed: no table on screen\n",
         "> row 0 7\nkelvo script: line 3: failed: no row 0 7\n",
         "> alert 3\nkelvo script: line 4: failed: no alert button 3\n", "kelvo script: line 5: unterminated quote\n",
-        "> bogus\nkelvo script: line 6: unknown step \"bogus\"\n", "> tab 2\ntab: no tab bar, skipped\n",
+        "> bogus\nkelvo script: line 6: unknown step \"bogus\"\n",
+        "> tab 2\nkelvo script: line 7: failed: no tab bar: launch first\n",
         "> tab -1\nkelvo script: line 9: failed: tab takes a tab number from 0\n",
         "> tab 4294967297\nkelvo script: line 10: failed: tab takes a tab number from 0\n",
         "> tab x\nkelvo script: line 11: failed: tab takes a tab number from 0\n",
@@ -86,6 +87,39 @@ TEST_F(ScriptCommandTest, WrongStepsAreReportedAndTheScriptGoesOn) {
   EXPECT_EQ(runKelvo("--home " + dir_ + "/home script", Stderr::Drop).status, 2);
   // A file that cannot be read fails as in every command that reads one.
   EXPECT_EQ(runKelvo("--home " + dir_ + "/home script " + dir_ + "/missing.txt", Stderr::Drop).status, 1);
+}
+
+// A step that cannot be done, for whatever reason, is said at its line on standard error, and the script goes
+// on to its end and ends with status 1; from a file and from standard input alike.
+TEST_F(ScriptCommandTest, EveryStepThatCannotBeDoneFailsTheScript) {
+  struct Case {
+    std::string step, says;
+  } cases[] = {
+      {"tab 2", "failed: no tab bar: launch first"},
+      {"row x 1", "failed: row takes a section and a row: S R"},
+      {"delete 0 y", "failed: delete takes a section and a row: S R"},
+      {"switch z 0", "failed: switch takes a section and a row: S R"},
+      {"spin a 1", "failed: spin takes a wheel and a row: C R"},
+      {"alert one", "failed: alert takes a button number"},
+      {"row 0", "row: takes 2 arguments"},
+  };
+  for (const Case& c : cases) {
+    for (const bool fromStdin : {false, true}) {
+      SCOPED_TRACE(c.step + (fromStdin ? " from standard input" : ""));
+      const std::string text = "show choice\n" + c.step + "\npng " + dir_ + "/after.png\n";
+      std::ofstream(dir_ + "/script.txt") << text;
+      const std::string script = fromStdin ? "script - < " + dir_ + "/script.txt" : "script " + dir_ + "/script.txt";
+      const Result out = runKelvo("--home " + dir_ + "/home " + script, Stderr::Drop);
+      const Result err = runKelvo("--home " + dir_ + "/home " + script, Stderr::Only);
+      EXPECT_EQ(out.status, 1) << out.out;
+      EXPECT_EQ(err.out, "kelvo script: line 2: " + c.says + "\n");
+      EXPECT_TRUE(has(out.out, "> " + c.step + "\n> png ")) << "the script went on\n" << out.out;
+    }
+  }
+  // Standard input that cannot be read is no empty script.
+  const Result closed = runKelvo("--home " + dir_ + "/home script - <&-", Stderr::Only);
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_EQ(closed.out, "kelvo script: cannot read standard input: Bad file descriptor\n");
 }
 
 // What the script echoes and says of a failed step reaches the terminal as text: escape sequences (clear the

@@ -87,21 +87,23 @@ TEST_F(SensorFileCommandTest, FitReadsChainedFilesAndFailsForAnythingButACorrect
   };
   const Case cases[] = {
       {"fit " + kFixtures + "/fit/activity-bad-crc.fit", 1, messages13,
-       "error: wrong CRC, or the data ended inside a record (after 13 messages)\n"},
+       "kelvo fit: wrong CRC, or the data ended inside a record (after 13 messages)\n"},
       {"fit " + home_ + "/cut.fit", 1, messages12,
-       "error: the file is cut before the end of its data and CRC (after 12 messages)\n"},
-      {"fit " + home_ + "/newer.fit", 1, "", "error: protocol version 2.0 is newer than this decoder reads\n"},
+       "kelvo fit: the file is cut before the end of its data and CRC (after 12 messages)\n"},
+      {"fit " + home_ + "/newer.fit", 1, "", "kelvo fit: protocol version 2.0 is newer than this decoder reads\n"},
       {"fit " + home_ + "/missing.fit", 1, "",
        "kelvo fit: cannot read " + home_ + "/missing.fit: No such file or directory\n"},
       {"fit", 2, "", "kelvo fit: needs a FIT file\nusage: kelvo fit FILE\n"},
+      {"fit " + kFixtures + "/ride-small.gpx", 1, "",
+       "kelvo fit: the file is not a FIT file: it does not begin with a FIT file header\n"},
       {"fit " + home_ + "/chained.fit", 0, activity + oneLine + "end of file, CRC correct: 1 message\n", ""},
       {"fit " + home_ + "/chained-damaged.fit", 1, activity + oneLine,
-       "error: in the FIT file chained at byte offset " + at +
+       "kelvo fit: in the FIT file chained at byte offset " + at +
            ": wrong CRC, or the data ended inside a record (after 1 message)\n"},
       {"fit " + home_ + "/trailing.fit", 1, activity,
-       "error: the 3 bytes from byte offset " + at + ", after the end of the FIT file, are not a FIT file\n"},
+       "kelvo fit: the 3 bytes from byte offset " + at + ", after the end of the FIT file, are not a FIT file\n"},
       {"fit " + home_ + "/undefined.fit", 1, oneLine,
-       "error: local message type 9 is used before its definition, at byte offset " +
+       "kelvo fit: local message type 9 is used before its definition, at byte offset " +
            std::to_string(oneRecord.size() - 2) + " (after 1 message)\n"},
   };
   const std::string errPath = home_ + "/stderr.txt";

@@ -267,25 +267,28 @@ TEST_F(SpeakCommandTest, WhatCannotBeSpokenIsSaid) {
   const std::string speak = "speak --voice Kit --voices-dir " + voices_ + " --out " + out + " ";
   std::string tags;
   for (int i = 0; i < 101; ++i) tags += "\\mrk=" + std::to_string(i) + "\\";
-  const std::string notARate = "kelvo speak: --rate takes a number of words a minute, not ";
+  const std::string notARate = "kelvo speak: --rate takes a number of words a minute (held to 50-700), not ";
+  const std::string usage = "usage: kelvo speak [options] [--] TEXT\n";
   struct Case {
     std::string args;
     int status;
     std::string says;
   };
   const Case cases[] = {
-      {"\"\"", 2, "kelvo speak: the text is empty\n"},
-      {"ma --rate nan", 2, notARate + "nan (held to 50-700)\n"},
-      {"ma --rate inf", 2, notARate + "inf (held to 50-700)\n"},
-      {"ma --rate -infinity", 2, notARate + "-infinity (held to 50-700)\n"},
-      {"ma --rate 1e39", 2, notARate + "1e39 (held to 50-700)\n"},
-      {std::string(1001, 'm'), 2, "kelvo speak: the text is longer than 1000 characters\n"},
-      {"'" + tags + "ma'", 2, "kelvo speak: the text holds more than 100 tags\n"},
+      {"\"\"", 2, "kelvo speak: the text is empty\n" + usage},
+      {"ma --rate nan", 2, notARate + "\"nan\"\n" + usage},
+      {"ma --rate inf", 2, notARate + "\"inf\"\n" + usage},
+      {"ma --rate -infinity", 2, notARate + "\"-infinity\"\n" + usage},
+      {"ma --rate 1e39", 2, notARate + "\"1e39\"\n" + usage},
+      {std::string(1001, 'm'), 2, "kelvo speak: the text is longer than 1000 characters\n" + usage},
+      {"'" + tags + "ma'", 2, "kelvo speak: the text holds more than 100 tags\n" + usage},
       // A stray byte, a surrogate, an overlong "/" and a cut character: where the text stops being UTF-8.
-      {"'12 \xFF 34'", 2, "kelvo speak: the text is not UTF-8: the byte at offset 3 begins no character\n"},
-      {"'ma \xED\xA0\x80'", 2, "kelvo speak: the text is not UTF-8: the byte at offset 3 begins no character\n"},
-      {"'\xC3\xA9\xC0\xAF'", 2, "kelvo speak: the text is not UTF-8: the byte at offset 2 begins no character\n"},
-      {"'ma \xE2\x82'", 2, "kelvo speak: the text is not UTF-8: the byte at offset 3 begins no character\n"},
+      {"'12 \xFF 34'", 2, "kelvo speak: the text is not UTF-8: the byte at offset 3 begins no character\n" + usage},
+      {"'ma \xED\xA0\x80'", 2,
+       "kelvo speak: the text is not UTF-8: the byte at offset 3 begins no character\n" + usage},
+      {"'\xC3\xA9\xC0\xAF'", 2,
+       "kelvo speak: the text is not UTF-8: the byte at offset 2 begins no character\n" + usage},
+      {"'ma \xE2\x82'", 2, "kelvo speak: the text is not UTF-8: the byte at offset 3 begins no character\n" + usage},
       {"'   '", 1, "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n"},
       {"'\xF0\x9F\x9A\xB2\xF0\x9F\x8C\x84'", 1,
        "kelvo speak: nothing in the text could be spoken; " + out + " holds no sound\n"},

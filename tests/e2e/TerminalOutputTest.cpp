@@ -242,8 +242,8 @@ TEST_F(TerminalOutputTest, AHostilePathOrValueIsShownSafely) {
       {"render run --out \"${HOSTILE}dir/x.png\"", 0, dir_ + "/" + shown + "dir/x.png"},
       {"--edition \"$(printf '\\033[31mRED')\" version", 2,
        "kelvo: unknown edition \"\\e[31mRED\"; --edition takes Pedaltrace, Stridelo or Amblewise"},
-      {"--edition pedaltrace version", 2,
-       "kelvo: unknown edition \"pedaltrace\"; --edition takes Pedaltrace, Stridelo or Amblewise"},
+      {"--edition pedaltracer version", 2,
+       "kelvo: unknown edition \"pedaltracer\"; --edition takes Pedaltrace, Stridelo or Amblewise"},
       {"--calendar \"$(printf '\\033[2J:9:rw')\" version", 2,
        "kelvo: --calendar takes TITLE:TYPE:rw|ro with TYPE 0-4, not \"\\e[2J:9:rw\""},
   };

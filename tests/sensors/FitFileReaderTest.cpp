@@ -95,6 +95,17 @@ TEST(FitFileReaderTest, EveryChainedFileIsReadAndDamageIsNamed) {
        "in the FIT file chained at byte offset " + at +
            ": the file is cut before the end of its data and CRC (after 2 messages)"},
       {"an empty file", {}, {}, {}, "the file is empty"},
+      // Read as a header, the text's second byte would be a protocol version too new.
+      {"a GPX file",
+       Bytes{'<', '?', 'x', 'm', 'l', ' ', 'v', 'e', 'r', 's', 'i', 'o', 'n', '=', '"', '1', '.', '0', '"', '?', '>'},
+       {},
+       {},
+       "the file is not a FIT file: it does not begin with a FIT file header"},
+      {"a header without its signature",
+       Bytes{12, 0x10, 0, 0, 0, 0, 0, 0, 'F', 'I', 'T', '.', 0, 0},
+       {},
+       {},
+       "the file is not a FIT file: it does not begin with a FIT file header"},
       {"a definition with developer data",
        developer.finish(),
        {120},

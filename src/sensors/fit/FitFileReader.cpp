@@ -25,6 +25,9 @@ std::string fileProblem(const std::uint8_t* bytes, std::size_t size, std::size_t
   const std::size_t left = size - start;
   const unsigned long long at = start + FitConvert_GetBytesRead() - 1;
   const std::string after = " (after " + countText(messages) + ")";
+  // Bytes that do not begin as a FIT file does (a GPX file, a text) are none, whatever the decoder made of them.
+  if (start == 0 && messages == 0 && left > 0 && !Fit_IsFileHeader(file, left) && !Fit_MayBeginFileHeader(file, left))
+    return "the file is not a FIT file: it does not begin with a FIT file header";
   if (result == kFitConvertNewerProtocol) {
     return where + fmt("protocol version %d.%d is newer than this decoder reads", file[1] >> 4, file[1] & 0x0F);
   }
