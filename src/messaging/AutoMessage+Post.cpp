@@ -227,7 +227,10 @@ bool onStartHasMapLink(std::int32_t transport) {
 
 }  // namespace
 
-void AutoMessage::classInit() { gAutoMessageGlobals = std::make_unique<AutoMessageGlobals>(); }
+void AutoMessage::classInit() {
+  gAutoMessageGlobals = std::make_unique<AutoMessageGlobals>();
+  takeMessagesNotSent();  // what an earlier life of the application left unsaid is not this one's
+}
 
 void AutoMessage::classRelease() { gAutoMessageGlobals.reset(); }
 

@@ -84,7 +84,7 @@ class RideDelivery : public ::testing::Test {
                         " --now 2011-05-01T08:00:00Z --host-override " + service + "=" + server + " ride --gpx " +
                         kSmallRide + " --every 100h --stop-at 60 --resume-at 90 --done");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM runs"), 1) << "the ride is stored";
+    EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 1) << "the ride is stored";
     return r;
   }
   void dailymileOn() {
