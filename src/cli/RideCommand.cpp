@@ -56,7 +56,7 @@ constexpr double kDemoRatioMax = 10;
 // How long before the track's first fix the launch begins on the fake clock:
 // the launch's own run time and a moment for the fix to come in.
 constexpr double kLaunchLead = 11.0;
-// Real seconds the ride's last requests get before the application is released.
+// Real seconds the requests other than the ride's messages get before the application is released.
 constexpr double kRequestsWait = 20.0;
 // Real seconds requests in flight may hold the fake clock (a server that does not answer).
 constexpr double kRequestsHold = 10.0;
@@ -540,14 +540,16 @@ int rideRun(const std::string& command, RideOptions o) {
       std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(afterStored).c_str());
     }
     std::fflush(stdout);
-    // Messages of the ride still on their way (the done tweet, and those each service gets after the one
-    // before it is answered) may finish, in real time and bounded.
+    // Every message of the ride still on its way (the done tweet, and those each service gets after the one
+    // before it is answered) is answered, refused or cut by its own request's time limit; what was not sent
+    // is said, once each. The other requests get a bounded real time.
+    AutoMessage::waitForMessagesOnTheirWay([&command](const std::string& what) {
+      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(what).c_str());
+    });
     ns::RunLoop::main().runUntil(
-        [] {
-          return HTTPAsyncConnection::inFlightCount() == 0 && FBRequest::inFlightCount() == 0 &&
-                 AutoMessage::messagesOnTheirWay() == 0;
-        },
-        kRequestsWait);
+        [] { return HTTPAsyncConnection::inFlightCount() == 0 && FBRequest::inFlightCount() == 0; }, kRequestsWait);
+    for (const std::string& line : AutoMessage::takeMessagesNotSent())
+      std::fprintf(stderr, "kelvo %s: not sent: %s\n", command.c_str(), cli::terminalSafe(line).c_str());
     app.release();
   } catch (const kelvo::Exception& e) {
     if (e.name() != RideDriver::kEndedAndSaid)

@@ -179,6 +179,8 @@ int send() {
   ns::RunLoop& loop = ns::RunLoop::main();
 
   int status = 0;
+  // The request the command's own bound cut, if any.
+  std::string cut;
   if (kelvo::gSupportMode) {
     out("support mode: the queue was emptied");
   } else if (host.launchStage() < 5) {
@@ -198,6 +200,12 @@ int send() {
       if (answers.print()) status = 1;
       if (!ended) {
         out("the pass did not end");
+        // The request on its way was taken by the server and not answered: the application's end cuts it and
+        // leaves it queued for the next pass.
+        if (const kelvo::UploadFile* upload = kelvo::UploadFile::currentUpload(); upload && !upload->finished()) {
+          cut = upload->uploadFilename();
+          out(ns::format("not sent: %@: no answer within %.0f s; it stays queued", upload->inputFilename(), kPassWait));
+        }
         status = 1;
         break;
       }
@@ -224,7 +232,9 @@ int send() {
     const std::string input = keys["Input"];
     const bool queuedAtEnd = !before.contains(name) || before[name] != keys;
     out(cli::terminalSafe("  " + name + (input.empty() ? "" : ": " + input) +
-                          (queuedAtEnd ? " (queued as the application ended)" : "")));
+                          (name == cut   ? " (cut without an answer; the next pass sends it again)"
+                           : queuedAtEnd ? " (queued as the application ended)"
+                                         : "")));
   }
   return status;
 }

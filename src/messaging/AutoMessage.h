@@ -7,6 +7,7 @@
 // call that made them (AutoMessageGlobals keeps them).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "foundation/Units.h"
 #include "ns/Date.h"
+#include "ns/Error.h"
 
 namespace kelvo {
 
@@ -69,6 +71,11 @@ enum : std::int32_t {
 inline constexpr std::int32_t kAutoMessageItemMapLink = 12;
 inline constexpr std::int32_t kAutoMessageItemGPXLink = 17;
 inline constexpr std::int32_t kAutoMessageItemCount = 24;
+
+// Seconds each request of an automatic message (its entry, post, comment or tweet, a Dailymile entry's track)
+// may take in all: a service that takes a request and never answers holds the ride's later messages to it no
+// longer than this.
+inline constexpr double kAutoMessageRequestTimeLimit = 20.0;
 
 // Choosers show rows 0 ..< the limit.
 inline constexpr std::int32_t AutoMessageTimeIntervalLimit = 10;
@@ -147,6 +154,27 @@ class AutoMessage : public std::enable_shared_from_this<AutoMessage> {
   static std::size_t delayedAutoPostCount();
   // Messages sent and not yet answered, or waiting for the one before them (every transport).
   static std::size_t messagesOnTheirWay();
+  // The same named for the rider ("Twitter tweet (stop)"), per service the one being sent first.
+  static std::vector<std::string> messagesOnTheirWayNames();
+
+  // ---- what became of the messages made ----
+  // Seconds each request of a message may take (kAutoMessageRequestTimeLimit, as the network gives it).
+  static double requestTimeLimit();
+  // "Twitter tweet (stop)", "Facebook comment (done)", "Dailymile entry update (time interval)": the service,
+  // what the message is there (`kind`), and its event.
+  static std::string messageName(std::int32_t transport, std::int32_t type, const std::string& kind);
+  // Why a message was not sent: a transport error ("no answer within 20 s" when its time ran out) or the
+  // service's refusal (its text, when it gave one).
+  static std::string notSentReason(const std::optional<ns::Error>& error, const std::optional<std::string>& refusal);
+  // A message made and not sent: logged now, and kept until taken.
+  static void noteNotSent(const std::string& name, const std::string& reason);
+  // "<name>: <reason>" of each message not sent since the last call, in the order they failed.
+  static std::vector<std::string> takeMessagesNotSent();
+  // Runs the main loop until no message is on its way: each is answered, refused or out of its request's time
+  // (a service's messages go one after another, so a service that never answers takes a limit for each).
+  // Once the wait has lasted a few seconds, `say` is told what it waits for. A message that settles in no
+  // request's time (it should not happen) is noted as not sent and the wait ends.
+  static void waitForMessagesOnTheirWay(const std::function<void(const std::string&)>& say);
   static std::optional<ns::Date> lastMapLinkTime();
 
  private:

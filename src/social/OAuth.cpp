@@ -9,6 +9,7 @@
 #include "foundation/codec/Crypto.h"
 #include "ns/Date.h"
 #include "ns/Format.h"
+#include "ns/Redact.h"
 
 namespace kelvo {
 
@@ -86,6 +87,10 @@ void OAuth::connectWithRequestParams_oAuthParams_consumerSecret_tokenSecret_meth
     const std::optional<std::string>& tokenSecret, const std::string& method, const std::string& url) {
   const std::string httpMethod = upper(method);
   const std::string lowerURL = lower(url);
+  // Whatever writes the request hides its credentials, however they are encoded there.
+  ns::addSecretValue(consumerSecret);
+  if (tokenSecret) ns::addSecretValue(*tokenSecret);
+  if (auto token = oAuthParams.find("oauth_token"); token != oAuthParams.end()) ns::addSecretValue(token->second);
 
   const Params encodedRequestParams = requestParams ? encoded(*requestParams) : Params();
   Params encodedOAuthParams = encoded(oAuthParams);
@@ -108,6 +113,7 @@ void OAuth::connectWithRequestParams_oAuthParams_consumerSecret_tokenSecret_meth
   cancelObjs();
   connection_ = HTTPAsyncConnection::initWithURLString_delegate_start(requestURL, this, false);
   if (!connection_) return;
+  if (timeLimit_ > 0) connection_->setOverallTimeout(timeLimit_);
   connection_->setValue_forHeaderField(authorizationHeaderWithEncodedOAuthParams_url(encodedOAuthParams, lowerURL),
                                        "Authorization");
   if (post) {

@@ -39,6 +39,8 @@ class OAuth : public HTTPAsyncConnectionDelegate {
   OAuthDelegate* delegate() const { return delegate_; }
   void setDelegate(OAuthDelegate* delegate) { delegate_ = delegate; }
   const std::shared_ptr<HTTPAsyncConnection>& connection() const { return connection_; }
+  // Seconds the whole of each later request may take (0: only the connection's own timeout).
+  void setTimeLimit(double seconds) { timeLimit_ = seconds; }
   void setConnection(std::shared_ptr<HTTPAsyncConnection> connection) { connection_ = std::move(connection); }
 
   // Signs and starts the request. oAuthParams carries "oauth_consumer_key" and,
@@ -68,6 +70,7 @@ class OAuth : public HTTPAsyncConnectionDelegate {
  private:
   std::shared_ptr<HTTPAsyncConnection> connection_;
   OAuthDelegate* delegate_ = nullptr;
+  double timeLimit_ = 0;
 };
 
 // True for the content types whose bodies are read as UTF-8 text.

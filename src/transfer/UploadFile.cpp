@@ -544,6 +544,12 @@ void UploadFile::classRelease() {
   if (gUploadFile()) {
     auto upload = std::move(gUploadFile());
     upload->continueNextUpload_ = false;
+    // A request still on its way did not fail at the server, it was cut here: it stays queued, whatever it
+    // asks of a failure, and the next pass sends it again.
+    if (!upload->finished()) {
+      applog("UploadFile classRelease", "%@ cut before its answer, left queued", upload->inputFilename_);
+      upload->keepUponFailure_ = true;
+    }
     upload->finishWithStatus(false);
   }
   gUploadFileTimer().reset();

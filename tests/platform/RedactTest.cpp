@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,119 @@ TEST(RedactTest, EveryValueFormInEveryCarrier) {
     EXPECT_EQ(once, c.expected) << c.text;
     EXPECT_EQ(ns::redactSecrets(once), once) << "applied twice: " << c.text;
   }
+}
+
+// Every service's credential in every place a request carries it, in every encoding, whatever characters it
+// holds: no piece of it is left, and the rest of the line is. With the value known to the process (a
+// service's stored token) it is hidden wherever it stands; by its field's name alone, a value percent-encoded
+// in a field of its own is hidden whole, its encoded "&" and "#" included.
+TEST(RedactTest, ASecretIsHiddenWholeWhateverItHoldsAndHoweverItIsEncoded) {
+  struct Shape {
+    const char* value;
+    std::vector<const char*> pieces;  // none of these may be left
+  };
+  const std::vector<Shape> shapes = {
+      {"dmTOKENjj&kkTAIL/ll+mm=nn", {"TOKEN", "kkTAIL", "TAIL", "ll+mm", "mm=nn", "ll%2B", "mm%3Dnn", "mm%253Dnn"}},
+      {"fbSTART#x;y,z TAIL\"q'\\r", {"START", "TAIL"}},
+      {"twSTART%41b?c=d&e TAIL", {"START", "TAIL"}},
+      {"utSTARTé→ü TAIL", {"START", "TAIL"}},
+      {"plainSTARTtail0123456789TAIL", {"START", "TAIL"}},
+  };
+  const auto hex = [](unsigned char c, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    return std::string{'%', digits[c >> 4], digits[c & 15]};
+  };
+  // Every byte but the unreserved ones escaped (as the signing does), hex digits of either case.
+  const auto percent = [&](const std::string& v, bool upper) {
+    std::string out;
+    for (unsigned char c : v)
+      out += std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' ? std::string(1, static_cast<char>(c))
+                                                                             : hex(c, upper);
+    return out;
+  };
+  struct Encoding {
+    const char* name;
+    std::function<std::string(const std::string&)> encode;
+  };
+  const std::vector<Encoding> encodings = {
+      {"raw", [](const std::string& v) { return v; }},
+      {"percent", [&](const std::string& v) { return percent(v, true); }},
+      {"percent, lower-case hex", [&](const std::string& v) { return percent(v, false); }},
+      {"form",
+       [&](const std::string& v) {
+         std::string out = percent(v, true);
+         for (std::size_t at; (at = out.find("%20")) != std::string::npos;) out.replace(at, 3, "+");
+         return out;
+       }},
+      {"percent twice",
+       [&](const std::string& v) {
+         std::string out;
+         for (char c : percent(v, true)) out += c == '%' ? std::string("%25") : std::string(1, c);
+         return out;
+       }},
+      {"JSON string",
+       [&](const std::string& v) {
+         std::string out;
+         for (char c : v) {
+           if (c == '/')
+             out += "\\/";
+           else if (c == '"' || c == '\\')
+             out += std::string("\\") + c;
+           else if (c == '&' || c == '=' || c == '+' || c == '\'')
+             out += "\\u00" + hex(static_cast<unsigned char>(c), false).substr(1);
+           else
+             out += c;
+         }
+         return out;
+       }},
+  };
+  // Where each service's requests carry a credential, and the line around it that must stay.
+  struct Place {
+    const char* name;
+    const char* before;
+    const char* after;
+    bool byNameAlone;  // a percent-encoded value here is hidden without the value being known
+  };
+  const std::vector<Place> places = {
+      {"Dailymile query", "HTTPAsyncConnection initWithURLString, https://api.h/entries.json?oauth_token=", "", true},
+      {"Dailymile failure line", "failed, status=500, url=https://api.h/entries/7.json?oauth_token=",
+       ", contentType=\"text/plain\", dataLength=5", true},
+      {"Twitter OAuth parameters", "OAuth oauth_consumer_key=\"ck\", oauth_token=\"", "\", oauth_version=\"1.0\"",
+       true},
+      {"Twitter signing base", "POST&https%3A%2F%2Fapi.h%2F1%2Fupdate.json&oauth_token%3D", "%26status%3Dhi", false},
+      {"Facebook URL", "https://api.h/method/stream.publish?access_token=", "&format=json", true},
+      {"Facebook multipart body", "--B\r\nContent-Disposition: form-data; name=\"access_token\"\r\n\r\n",
+       "\r\n--B--\r\n", false},
+      {"JSON echo", "{\"echo\":\"GET /me?x=1&tok=", " HTTP/1.1\"}", false},
+      {"free text", "the token is ", " and so on", false},
+  };
+  for (const bool known : {true, false}) {
+    for (const Shape& shape : shapes) {
+      ns::clearSecretValues();
+      if (known) ns::addSecretValue(shape.value);
+      for (const Encoding& encoding : encodings) {
+        for (const Place& place : places) {
+          if (!known && !(place.byNameAlone && std::string(encoding.name).rfind("percent", 0) == 0)) continue;
+          const std::string line = place.before + encoding.encode(shape.value) + place.after;
+          const std::string said = ns::redactSecrets(line);
+          const std::string where = std::string(known ? "known, " : "by name, ") + place.name + ", " + encoding.name +
+                                    ": " + line + "\n  -> " + said;
+          for (const char* piece : shape.pieces) EXPECT_EQ(said.find(piece), std::string::npos) << where;
+          EXPECT_EQ(said.rfind(place.before, 0), 0u) << where;
+          EXPECT_TRUE(said.ends_with(place.after)) << where;
+          EXPECT_EQ(ns::redactSecrets(said), said) << "applied twice: " << where;
+        }
+      }
+    }
+  }
+  ns::clearSecretValues();
+  // Short values are not kept (they would hide common words); a value inside another is hidden with it.
+  ns::addSecretValue("abc12");
+  EXPECT_EQ(ns::redactSecrets("abc12 stays"), "abc12 stays");
+  ns::addSecretValue("inner-secret");
+  ns::addSecretValue("outer inner-secret TAIL");
+  EXPECT_EQ(ns::redactSecrets("x outer+inner-secret+TAIL y inner-secret"), "x [REDACTED] y [REDACTED]");
+  ns::clearSecretValues();
 }
 
 TEST(RedactTest, ThePlatformLogNeverCarriesACredential) {

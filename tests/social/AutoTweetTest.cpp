@@ -8,6 +8,7 @@
 #include "SocialTestSupport.h"
 #include "messaging/AutoMessage.h"
 #include "messaging/AutoMessageRunHandler.h"
+#include "net/NetworkConditions.h"
 #include "recording/Model.h"
 
 namespace kelvo::test {
@@ -133,6 +134,55 @@ TEST_F(AutoTweetTest, TweetsWaitForTheOneBeforeAndAStaleCountIsReplaced) {
   std::vector<std::string> statuses;
   for (const auto& call : twitter.calls("/1/statuses/update.json")) statuses.push_back(call.at("status"));
   EXPECT_EQ(statuses, (std::vector<std::string>{posted[0], posted[2], posted[3], posted[4]}));
+  AutoMessage::classRelease();
+}
+
+// A service that answers late, once or never, or refuses: each tweet gets its own request in the order made,
+// cut at its own time limit, and one not sent is said with its reason, once.
+TEST_F(AutoTweetTest, EachTweetIsAnsweredRefusedOrCutAtItsOwnLimitAndWhatWasNotSentIsSaid) {
+  AutoMessage::classInit();
+  net::NetworkConditions::setTimeoutForTesting(2);
+  const std::string start = "Twitter tweet (start)", stop = "Twitter tweet (stop)", done = "Twitter tweet (done)";
+  struct Case {
+    const char* name;
+    HttpTestServer::Fault fault;
+    std::vector<std::string> notSent;
+  };
+  const std::vector<Case> cases = {
+      {"answers within the limit", {.delay = 0.2, .times = 1}, {}},
+      {"answers after the limit", {.delay = 3, .times = 1}, {start + ": no answer within 2 s"}},
+      {"takes the first and never answers it", {.stall = true, .times = 1}, {start + ": no answer within 2 s"}},
+      {"never answers",
+       {.stall = true},
+       {start + ": no answer within 2 s", stop + ": no answer within 2 s", done + ": no answer within 2 s"}},
+      {"refuses the first",
+       {.status = 403, .contentType = "application/json", .body = R"({"error":"Over the limit"})", .times = 1},
+       {start + ": refused: "}},
+      {"closes the connection", {.drop = true, .times = 1}, {start + ": no answer: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = twitter.calls("/1/statuses/update.json").size();
+    fake.server().setFault("/1/statuses/update.json", c.fault);
+    std::vector<std::string> made;
+    for (std::int32_t type : {kAutoMessageTypeOnStart, kAutoMessageTypeOnStop, kAutoMessageTypeOnDone}) {
+      auto message = AutoMessage::autoMessageForDemoWithTransport_type(kAutoMessageTransportTwitter, type);
+      made.push_back(message->string());
+      message->postAutoMessage();
+    }
+    EXPECT_EQ(AutoMessage::messagesOnTheirWayNames(), (std::vector<std::string>{start, stop, done}));
+    AutoMessage::waitForMessagesOnTheirWay(nullptr);
+    EXPECT_EQ(AutoMessage::messagesOnTheirWay(), 0u);
+    std::vector<std::string> statuses;
+    for (const auto& call : twitter.calls("/1/statuses/update.json")) statuses.push_back(call.at("status"));
+    EXPECT_EQ(std::vector<std::string>(statuses.begin() + static_cast<std::ptrdiff_t>(before), statuses.end()), made);
+    const std::vector<std::string> notSent = AutoMessage::takeMessagesNotSent();
+    ASSERT_EQ(notSent.size(), c.notSent.size()) << (notSent.empty() ? "" : notSent[0]);
+    for (std::size_t i = 0; i < notSent.size(); ++i) EXPECT_EQ(notSent[i].rfind(c.notSent[i], 0), 0u) << notSent[i];
+    fake.server().clearFault("/1/statuses/update.json");
+    fake.server().releaseStalled();
+  }
+  net::NetworkConditions::setTimeoutForTesting(0);
   AutoMessage::classRelease();
 }
 

@@ -16,12 +16,14 @@
 #include "foundation/ui/ChooseVC.h"
 #include "messaging/AutoMessage.h"
 #include "messaging/AutoMessageRunHandler.h"
+#include "net/NetworkConditions.h"
 #include "ns/Format.h"
 #include "ns/RunLoop.h"
 #include "recording/Model.h"
 #include "social/dailymile/Dailymile.h"
 #include "social/dailymile/DailymileItemsVC.h"
 #include "social/dailymile/DailymileSendVC.h"
+#include "storage/LiveRun.h"
 #include "storage/Run.h"
 #include "support/FakeDailymile.h"
 #include "support/FakeServices.h"
@@ -172,17 +174,123 @@ TEST_F(DailymileTest, AutomaticEntriesSentBeforeTheFirstReplyUpdateTheOneEntry) 
   FakeDailymile dm(fake);
   signIn(dm);
   addStraightRide(7, 10, 50);
-  // Start and stop within one reply's time: the second must wait for the entry's ID.
-  Dailymile::sendAutoEntry(7, "Start", "one");
-  Dailymile::sendAutoEntry(7, "Stop", "two");
-  Dailymile::sendAutoEntry(7, "Go", "three");
+  // Start, stop and continue within one reply's time: the update must wait for the entry's ID, and the newer
+  // update takes the place of the one waiting, so the entry ends as the ride's last state.
+  Dailymile::sendAutoEntry(7, kAutoMessageTypeOnStart, "Start", "one");
+  Dailymile::sendAutoEntry(7, kAutoMessageTypeOnStop, "Stop", "two");
+  Dailymile::sendAutoEntry(7, kAutoMessageTypeOnContinue, "Go", "three");
+  EXPECT_EQ(Dailymile::autoEntriesOnTheirWay(),
+            (std::vector<std::string>{"Dailymile entry (start)", "Dailymile entry update (continue)"}));
   ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return Dailymile::autoEntriesInFlight() == 0; }, 20));
   EXPECT_EQ(trail(dm), (std::vector<std::string>{"POST /entries.json", "PUT /entries/1001/track.json",
-                                                 "PUT /entries/1001.json", "PUT /entries/1001/track.json",
                                                  "PUT /entries/1001.json", "PUT /entries/1001/track.json"}));
-  ASSERT_EQ(dm.calls().size(), 6u);
-  EXPECT_EQ(parse(dm.calls()[2].body)["message"].description(), "two");
-  EXPECT_EQ(parse(dm.calls()[4].body)["message"].description(), "three");
+  ASSERT_EQ(dm.calls().size(), 4u);
+  EXPECT_EQ(parse(dm.calls()[2].body)["message"].description(), "three");
+  EXPECT_TRUE(AutoMessage::takeMessagesNotSent().empty());
+}
+
+// A service that answers late, once or never, or refuses: each message made gets its own request, cut at its
+// own time limit; one not sent is said with its reason, once; the entry still ends as the ride's last state.
+TEST_F(DailymileTest, EachEntryIsAnsweredRefusedOrCutAtItsOwnLimitAndWhatWasNotSentIsSaid) {
+  net::NetworkConditions::setTimeoutForTesting(2);
+  struct Case {
+    const char* name;
+    HttpTestServer::Fault fault;  // on the entry's first request
+    std::vector<std::string> trail;
+    std::vector<std::string> notSent;
+  };
+  const std::vector<Case> cases = {
+      {"answers within the limit",
+       {.delay = 0.2, .times = 1},
+       {"POST /entries.json", "PUT /entries/1001/track.json", "PUT /entries/1001.json", "PUT /entries/1001/track.json"},
+       {}},
+      {"answers after the limit",
+       {.delay = 3, .times = 1},
+       {"POST /entries.json", "POST /entries.json", "PUT /entries/1002/track.json"},
+       {"Dailymile entry (start): no answer within 2 s"}},
+      {"takes the first and never answers it",
+       {.stall = true, .times = 1},
+       {"POST /entries.json", "POST /entries.json", "PUT /entries/1002/track.json"},
+       {"Dailymile entry (start): no answer within 2 s"}},
+      {"never answers",
+       {.stall = true},
+       {"POST /entries.json", "POST /entries.json"},
+       {"Dailymile entry (start): no answer within 2 s", "Dailymile entry (done): no answer within 2 s"}},
+      {"refuses the first",
+       {.status = 500, .contentType = "text/plain", .body = "down\nfor now", .times = 1},
+       {"POST /entries.json", "POST /entries.json", "PUT /entries/1002/track.json"},
+       {"Dailymile entry (start): refused: 500 - Internal Server Error - down for now"}},
+      {"closes the connection",
+       {.drop = true, .times = 1},
+       {"POST /entries.json", "POST /entries.json", "PUT /entries/1002/track.json"},
+       {"Dailymile entry (start): no answer: "}},
+  };
+  std::int32_t runID = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeServices fake;
+    FakeDailymile dm(fake);
+    signIn(dm);
+    addStraightRide(++runID, 10, 50);
+    fake.server().setFault("/entries.json", c.fault);
+    Dailymile::sendAutoEntry(runID, kAutoMessageTypeOnStart, "Start", "started");
+    Dailymile::sendAutoEntry(runID, kAutoMessageTypeOnStop, "Stop", "stopped");
+    Dailymile::sendAutoEntry(runID, kAutoMessageTypeOnDone, "Done", "done");
+    std::vector<std::string> said;
+    AutoMessage::waitForMessagesOnTheirWay([&](const std::string& line) { said.push_back(line); });
+    EXPECT_EQ(Dailymile::autoEntriesInFlight(), 0u);
+    EXPECT_EQ(trail(dm), c.trail);
+    ASSERT_FALSE(dm.calls().empty());
+    EXPECT_EQ(parse(dm.calls()[c.trail.size() == 2 ? 1 : c.trail.size() - 2].body)["message"].description(), "done");
+    const std::vector<std::string> notSent = AutoMessage::takeMessagesNotSent();
+    ASSERT_EQ(notSent.size(), c.notSent.size()) << (notSent.empty() ? "" : notSent[0]);
+    for (std::size_t i = 0; i < notSent.size(); ++i) EXPECT_EQ(notSent[i].rfind(c.notSent[i], 0), 0u) << notSent[i];
+    EXPECT_TRUE(AutoMessage::takeMessagesNotSent().empty()) << "said once";
+    for (const std::string& line : said) EXPECT_NE(line.find(": Dailymile entry"), std::string::npos) << line;
+    fake.server().releaseStalled();
+  }
+  net::NetworkConditions::setTimeoutForTesting(0);
+}
+
+// An update made while the ride runs and sent after it is done says what the ride was at its event: a stop
+// update waiting behind a slow start carries no completion.
+TEST_F(DailymileTest, AWaitingUpdateCarriesTheRideAsItWasAtItsEvent) {
+  FakeServices fake;
+  FakeDailymile dm(fake);
+  signIn(dm);
+  addStraightRide(7, 10, 50);
+  LiveRun::TestDouble live;
+  live.runState = 1;
+  live.currentRunID = 7;
+  Model::setLiveTestDouble(&live);
+  fake.server().setFault("/entries.json", {.delay = 0.3, .times = 1});
+  Dailymile::sendAutoEntry(7, kAutoMessageTypeOnStart, "Start", "started");
+  Dailymile::sendAutoEntry(7, kAutoMessageTypeOnStop, "Stop", "stopped");
+  live.runState = 3;  // done, with no done update
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return Dailymile::autoEntriesInFlight() == 0; }, 20));
+  Model::setLiveTestDouble(nullptr);
+  ASSERT_EQ(trail(dm), (std::vector<std::string>{"POST /entries.json", "PUT /entries/1001/track.json",
+                                                 "PUT /entries/1001.json", "PUT /entries/1001/track.json"}));
+  const ns::Dict update = parse(dm.calls()[2].body);
+  EXPECT_EQ(update.at("message").description(), "stopped");
+  ASSERT_NE(update.at("workout").asDict(), nullptr);
+  EXPECT_EQ(update.at("workout").asDict()->count("completed_at"), 0u) << dm.calls()[2].body;
+}
+
+// The ride's token holds what ends a field in a query (an encoded "&", "/", "+", "="): no piece of it reaches
+// the log, whatever line carries the request.
+TEST_F(DailymileTest, ATokenHoldingQueryCharactersNeverReachesTheLog) {
+  FakeServices fake;
+  FakeDailymile dm(fake, "dmTOKENjj&kkTAIL/ll+mm=nn");
+  signIn(dm);
+  addStraightRide(7, 10, 50);
+  fake.server().setFault("/entries.json", {.status = 500, .echo = true, .times = 1});
+  EXPECT_EQ(sendEntry(7).failed, 1);
+  EXPECT_EQ(sendEntry(7).succeeded, 1);
+  const std::string log = applogText(100000);
+  ASSERT_NE(log.find("/entries.json"), std::string::npos);
+  for (const char* piece : {"TOKEN", "kkTAIL", "TAIL", "ll%2B", "mm%3Dnn"})
+    EXPECT_EQ(log.find(piece), std::string::npos) << piece << "\n" << log;
 }
 
 TEST_F(DailymileTest, ALongFailureTextIsCutTo512Characters) {

@@ -8,6 +8,7 @@
 #include "FacebookTestSupport.h"
 #include "messaging/AutoMessage.h"
 #include "messaging/AutoMessageRunHandler.h"
+#include "net/NetworkConditions.h"
 #include "recording/Model.h"
 
 namespace kelvo::test {
@@ -134,6 +135,47 @@ TEST_F(FacebookAutoPostTest, AMessageMadeBeforeThePostsReplyWaitsForItAndComment
   ASSERT_EQ(comments.size(), 1u);
   ASSERT_TRUE(TXFacebook::onStartPostID());
   EXPECT_EQ(comments[0].params.at("post_id"), *TXFacebook::onStartPostID());
+}
+
+// A service that answers late, once or never, or refuses: each message gets its own request in the order made,
+// cut at its own time limit, and one not sent is said with its reason, once. A ride's post that was not
+// answered leaves the next message a post of its own.
+TEST_F(FacebookAutoPostTest, EachMessageIsAnsweredRefusedOrCutAtItsOwnLimitAndWhatWasNotSentIsSaid) {
+  sendToTheService();
+  net::NetworkConditions::setTimeoutForTesting(2);
+  struct Case {
+    const char* name;
+    HttpTestServer::Fault fault;  // on the posts
+    std::vector<std::string> notSent;
+  };
+  const std::string post = "Facebook post (start)";
+  const std::vector<Case> cases = {
+      {"answers within the limit", {.delay = 0.2, .times = 1}, {}},
+      {"answers after the limit", {.delay = 3, .times = 1}, {post + ": no answer within 2 s"}},
+      {"takes the first and never answers it", {.stall = true, .times = 1}, {post + ": no answer within 2 s"}},
+      {"never answers a post",
+       {.stall = true},
+       {post + ": no answer within 2 s", "Facebook post (stop): no answer within 2 s",
+        "Facebook post (done): no answer within 2 s"}},
+      {"refuses the first", {.status = 500, .times = 1}, {post + ": refused"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXFacebook::setOnStartPostID(std::nullopt);
+    const std::size_t before = sent();
+    fake.server().setFault("/method/stream.publish", c.fault);
+    for (std::int32_t type : {kAutoMessageTypeOnStart, kAutoMessageTypeOnStop, kAutoMessageTypeOnDone})
+      AutoMessage::autoMessageForRun_transport_type(7, kAutoMessageTransportFacebook, type)->postAutoMessage();
+    AutoMessage::waitForMessagesOnTheirWay(nullptr);
+    EXPECT_EQ(AutoMessage::messagesOnTheirWay(), 0u);
+    EXPECT_EQ(sent() - before, 3u) << "each message its own request";
+    const std::vector<std::string> notSent = AutoMessage::takeMessagesNotSent();
+    ASSERT_EQ(notSent.size(), c.notSent.size()) << (notSent.empty() ? "" : notSent[0]);
+    for (std::size_t i = 0; i < notSent.size(); ++i) EXPECT_EQ(notSent[i].rfind(c.notSent[i], 0), 0u) << notSent[i];
+    fake.server().clearFault("/method/stream.publish");
+    fake.server().releaseStalled();
+  }
+  net::NetworkConditions::setTimeoutForTesting(0);
 }
 
 TEST_F(FacebookAutoPostTest, MapLinkQuestions) {

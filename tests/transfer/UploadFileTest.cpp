@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -474,6 +475,50 @@ TEST_F(UploadFileTest, ProgressCancelDropsTheRequest) {
   EXPECT_TRUE(queue().empty());
   EXPECT_EQ(topAlert(), nullptr);  // no result alert after Cancel
   fake.server().releaseStalled();
+}
+
+// A request the application cuts as it ends (the server took it and has not answered) did not fail at the
+// server: it stays queued whatever it asks of a failure, body and input with it, and the next pass sends it.
+TEST_F(UploadFileTest, ARequestCutByTheApplicationsEndStaysQueued) {
+  struct Case {
+    const char* name;
+    std::function<void()> queueIt;
+    const char* path;
+  };
+  const std::vector<Case> cases = {
+      {"statistics (GET, not kept on failure)", [] { ASSERT_TRUE(UploadFile::createStatsUploadFile("x=1")); },
+       "/stats-3/"},
+      {"database (POST, not kept on failure)",
+       [this] {
+         write("Kelvo.db", "db");
+         ASSERT_TRUE(UploadFile::createDatabaseUploadFile(false));
+       },
+       "/upload-3/"},
+      {"data file (kept on failure)",
+       [] {
+         ASSERT_TRUE(UploadFile::createDataUploadFile_data("twelve.bin", ns::Data{'1', '2'}));
+       },
+       "/upload-3/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.queueIt();
+    const std::vector<std::string> queued = queue();
+    ASSERT_EQ(queued.size(), 1u);
+    fake.server().setFault(c.path, {.stall = true});
+    send();
+    ASSERT_TRUE(waitStalled());
+    UploadFile::classRelease();
+    EXPECT_EQ(queue(), queued);
+    EXPECT_NE(applogText(100000).find("cut before its answer, left queued"), std::string::npos);
+
+    fake.server().clearFault(c.path);
+    fake.server().releaseStalled();
+    UploadFile::classInit();
+    send();
+    ASSERT_TRUE(drive());
+    EXPECT_TRUE(queue().empty());
+  }
 }
 
 TEST_F(UploadFileTest, ReplacedUploadKeepsItsOpenAlertWorking) {

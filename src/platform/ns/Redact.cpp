@@ -1,6 +1,11 @@
 #include "ns/Redact.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <mutex>
+#include <set>
+#include <vector>
 
 namespace ns {
 namespace {
@@ -91,9 +96,11 @@ std::size_t redactRestOfLine(std::string_view text, std::size_t nameEnd, std::si
 }
 
 // Where an unquoted value ends: what closes a field in a query, a form body or
-// a log line (", " separates the log's own fields), also percent-encoded, and
-// the closing quote or line end of a JSON string the value stands in.
-bool endsValue(std::string_view text, std::size_t i) {
+// a log line (", " separates the log's own fields), and the closing quote or
+// line end of a JSON string the value stands in. An encoded "&" or "#" closes
+// only a field that is itself encoded (inside another URL's query): in a field
+// of its own it is part of the value.
+bool endsValue(std::string_view text, std::size_t i, bool encodedField = true) {
   const auto c = static_cast<unsigned char>(text[i]);
   if (c <= ' ' || c == 0x7f || c == '&' || c == '#' || c == ';' || c == '"' || c == '\'' || c == '<' || c == '>')
     return true;
@@ -101,7 +108,7 @@ bool endsValue(std::string_view text, std::size_t i) {
   if (c == '\\')
     return i + 1 < text.size() &&
            (text[i + 1] == '"' || text[i + 1] == 'n' || text[i + 1] == 'r' || text[i + 1] == 't' || text[i + 1] == 'u');
-  return c == '%' && (startsWithNoCase(text, i, "%26") || startsWithNoCase(text, i, "%23"));
+  return encodedField && c == '%' && (startsWithNoCase(text, i, "%26") || startsWithNoCase(text, i, "%23"));
 }
 
 std::size_t skipBlanks(std::string_view text, std::size_t i) {
@@ -156,7 +163,103 @@ std::size_t multipartValue(std::string_view text, std::size_t i) {
   return feeds >= 2 ? i : 0;
 }
 
+int hexValue(char c) { return c <= '9' ? c - '0' : lower(c) - 'a' + 10; }
+
+// The byte of a "%XX" at i, or -1.
+int percentByteAt(std::string_view text, std::size_t i) {
+  if (i + 2 >= text.size() || text[i] != '%' || !isHex(text[i + 1]) || !isHex(text[i + 2])) return -1;
+  return hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]);
+}
+
+// Where the secret's byte c, written in one of the encodings a request or a log line uses, ends when it starts
+// at i: the ends of each way it can be read there (at most four), 0 for none.
+std::array<std::size_t, 4> byteEndsAt(std::string_view text, std::size_t i, char c) {
+  std::array<std::size_t, 4> ends{};
+  std::size_t count = 0;
+  const std::size_t n = text.size();
+  if (i >= n) return ends;
+  const auto byte = static_cast<unsigned char>(c);
+  if (text[i] == c || (c == ' ' && text[i] == '+')) ends[count++] = i + 1;
+  const int escaped = percentByteAt(text, i);
+  if (escaped == byte) ends[count++] = i + 3;
+  // Encoded twice: "%25" and the two digits.
+  if (escaped == '%' && i + 4 < text.size()) {
+    const char pair[] = {'%', text[i + 3], text[i + 4]};
+    if (percentByteAt(std::string_view(pair, 3), 0) == byte) ends[count++] = i + 5;
+  }
+  if (text[i] == '\\' && i + 1 < n) {
+    if (text[i + 1] == c && (c == '/' || c == '"' || c == '\\')) {
+      ends[count++] = i + 2;
+    } else if (byte < 0x80 && text[i + 1] == 'u' && i + 5 < n && text[i + 2] == '0' && text[i + 3] == '0') {
+      const char pair[] = {'%', text[i + 4], text[i + 5]};
+      if (percentByteAt(std::string_view(pair, 3), 0) == byte) ends[count++] = i + 6;
+    }
+  }
+  return ends;
+}
+
+// Where the secret ends when it starts at i, in whatever mix of encodings; 0 when it does not start there.
+// A byte that can be read two ways ("%" as itself or as the start of its own escape) tries both.
+std::size_t secretEndAt(std::string_view text, std::size_t i, std::string_view secret) {
+  if (secret.empty()) return i;
+  for (const std::size_t end : byteEndsAt(text, i, secret.front())) {
+    if (end == 0) break;
+    if (const std::size_t whole = secretEndAt(text, end, secret.substr(1)); whole != 0) return whole;
+  }
+  return 0;
+}
+
+std::mutex& secretsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The longest first, so that a value holding another is hidden whole.
+std::vector<std::string>& secretValues() {
+  static std::vector<std::string> values;
+  return values;
+}
+
+// The text with every known secret value replaced by the marker.
+std::string hideSecretValues(std::string_view text) {
+  std::vector<std::string> secrets;
+  {
+    std::lock_guard<std::mutex> lock(secretsMutex());
+    if (secretValues().empty()) return std::string(text);
+    secrets = secretValues();
+  }
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = 0;
+    for (const std::string& secret : secrets)
+      if ((end = secretEndAt(text, i, secret)) != 0) break;
+    if (end != 0) {
+      out.append(kRedactedMarker);
+      i = end;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+void addSecretValue(std::string_view value) {
+  if (value.size() < kSecretValueMinLength) return;
+  std::lock_guard<std::mutex> lock(secretsMutex());
+  std::vector<std::string>& values = secretValues();
+  if (std::find(values.begin(), values.end(), value) != values.end()) return;
+  values.emplace_back(value);
+  std::stable_sort(values.begin(), values.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+}
+
+void clearSecretValues() {
+  std::lock_guard<std::mutex> lock(secretsMutex());
+  secretValues().clear();
+}
 
 bool isSecretFieldName(std::string_view name) {
   for (std::string_view part : {"token", "secret", "password", "passwd", "verifier", "signature", "cookie"})
@@ -167,7 +270,9 @@ bool isSecretFieldName(std::string_view name) {
   return false;
 }
 
-std::string redactSecrets(std::string_view text) {
+std::string redactSecrets(std::string_view raw) {
+  const std::string hidden = hideSecretValues(raw);
+  const std::string_view text = hidden;
   std::string out;
   out.reserve(text.size());
   const std::size_t n = text.size();
@@ -218,7 +323,8 @@ std::string redactSecrets(std::string_view text) {
       }
       // A bare JSON value (a number) ends at the next member.
       auto ends = [&](std::size_t k) {
-        return k >= n || endsValue(text, k) || (quotedName && (text[k] == ',' || text[k] == '}' || text[k] == ']'));
+        return k >= n || endsValue(text, k, separator == 3) ||
+               (quotedName && (text[k] == ',' || text[k] == '}' || text[k] == ']'));
       };
       std::size_t stop = value;
       // The marker itself (a line redacted before) is kept as it is.

@@ -15,8 +15,13 @@
 // Text inside a JSON string counts as well: its escapes (\", \n, \u000a) are
 // read as the characters they stand for, so a request echoed in a JSON body is
 // redacted as the request would be.
+// - every value given to addSecretValue, wherever it stands and however it is
+//   written: as it is, percent-encoded (whole or in part, once or twice, hex digits
+//   of either case, "+" for a blank), or escaped in a JSON string ("\/", "\u0026").
+//   A name does not tell where a value holding an encoded "&" ends; the value does.
 // Applying it twice gives the same text as applying it once.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,6 +30,13 @@ namespace ns {
 inline constexpr std::string_view kRedactedMarker = "[REDACTED]";
 
 std::string redactSecrets(std::string_view text);
+
+// A credential the process holds (a service's token or secret), hidden from here on. Values shorter than
+// kSecretValueMinLength are not kept: they would hide common words. Thread-safe.
+inline constexpr std::size_t kSecretValueMinLength = 6;
+void addSecretValue(std::string_view value);
+// Tests: forgets the values added.
+void clearSecretValues();
 
 // Names of credential fields, whatever their case: any name holding "token",
 // "secret", "password", "passwd", "verifier", "signature" or "cookie" (oauth_token,

@@ -66,6 +66,7 @@ void Dailymile::startConnection(const std::string& method, const std::string& pa
   }
   connection_ = HTTPAsyncConnection::initWithURLString_delegate_start(apiBaseURL() + pathAndQuery, this, false);
   if (!connection_) return;  // offline: nothing goes and no callback comes
+  if (timeLimit_ > 0) connection_->setOverallTimeout(timeLimit_);
   connection_->setMethod(method);
   if (jsonBody) {
     connection_->setBody(ns::Data(jsonBody->begin(), jsonBody->end()));
@@ -118,10 +119,13 @@ void Dailymile::apiDeleteEntry(const std::string& entryID) {
 
 void Dailymile::apiEntriesWithRunID_title_message_feel(std::int32_t runID, const std::string& title,
                                                        const std::string& message, std::int32_t feel) {
+  apiEntriesWithRunID_json(runID, jsonForRunID_title_message_feel(runID, title, message, feel));
+}
+
+void Dailymile::apiEntriesWithRunID_json(std::int32_t runID, const std::string& json) {
   runID_ = runID;
   std::string entryID = Run::getDailymileEntryIDForRun(runID);
   std::string token = ns::percentEscapeComponent(accessToken());
-  std::string json = jsonForRunID_title_message_feel(runID, title, message, feel);
   if (entryID.empty()) {
     startConnection("POST", ns::format("/entries.json?oauth_token=%@", token), json);
     saveRunEntryID_ = true;
@@ -254,6 +258,7 @@ void Dailymile::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
           this, false);
       sendPostNotification_ = false;
       if (connectionPutTrack_) {
+        if (timeLimit_ > 0) connectionPutTrack_->setOverallTimeout(timeLimit_);
         connectionPutTrack_->setMethod("PUT");
         connectionPutTrack_->setBody(*track);
         connectionPutTrack_->setValue_forHeaderField(RunGPX::mimeType(), "Content-Type");

@@ -3,8 +3,11 @@
 // ride's posted entry leaves the service with it.
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "foundation/Globals.h"
 #include "foundation/NeighbourCalls.h"
 #include "messaging/AutoMessage.h"
 #include "messaging/AutoMessageRunHandler.h"
@@ -16,73 +19,93 @@ namespace kelvo {
 
 namespace {
 
-// Automatic entries in flight: each is dropped when its delegate has been told. A ride's entries go one at a
-// time, each after the reply to the one before: sent at once, a later update could reach the service before
-// an earlier one and leave the entry as it was before (a done ride shown stopped), and an update sent while the
-// entry is being created would find no entry ID yet and create a second entry for the same ride.
+// A ride's automatic entries. They go one at a time, each after the reply to the one before: sent at once, a
+// later update could reach the service before an earlier one and leave the entry as it was before (a done ride
+// shown stopped), and an update sent while the entry is being created would find no entry ID yet and create a
+// second entry. One waits behind the one in flight, a newer one taking its place: the entry's last state
+// follows the one in flight. Each body is built as its event happens, so a stop update sent after the ride is
+// done still says stopped. Each request has its own time limit; what is not sent is noted for the rider.
 class AutoEntries : public DailymileApiDelegate {
  public:
-  void send(std::int32_t runID, const std::string& title, const std::string& message) {
+  void send(std::int32_t runID, std::int32_t type, std::string json) {
     finished_.clear();
-    start(runID, title, message);
+    Entry entry{runID, type, std::move(json)};
+    for (Ride& ride : rides_) {
+      if (ride.sending.runID == runID) {
+        ride.waiting = std::move(entry);
+        return;
+      }
+    }
+    launch(std::move(entry));
   }
-  void dailymileApiSucceeded_response(Dailymile* call, const ns::Value&) override { drop(call); }
-  void dailymileApiFailed_error_textResponse_textContentType(Dailymile* call, const std::optional<ns::Error>&,
-                                                             const std::optional<std::string>&,
+  void dailymileApiSucceeded_response(Dailymile* call, const ns::Value&) override { finish(call, std::nullopt); }
+  void dailymileApiFailed_error_textResponse_textContentType(Dailymile* call, const std::optional<ns::Error>& error,
+                                                             const std::optional<std::string>& textResponse,
                                                              const std::optional<std::string>&) override {
-    drop(call);
+    // The track goes once the entry was taken: its failure leaves the entry without it.
+    const bool track = call->connectionPutTrack() != nullptr;
+    const std::string reason = AutoMessage::notSentReason(error, error ? std::nullopt : textResponse);
+    finish(call, track ? "its track: " + reason : reason);
   }
-  std::size_t size() const { return calls_.size() + waiting_.size(); }
+  std::size_t size() const {
+    std::size_t n = rides_.size();
+    for (const Ride& ride : rides_) n += ride.waiting ? 1 : 0;
+    return n;
+  }
+  std::vector<std::string> onTheirWay() const {
+    std::vector<std::string> names;
+    for (const Ride& ride : rides_) {
+      names.push_back(name(ride.sending, ride.update));
+      if (ride.waiting) names.push_back(name(*ride.waiting, true));
+    }
+    return names;
+  }
   void cancelAll() {
-    for (auto& c : calls_) c.call->cancel();
-    calls_.clear();
-    waiting_.clear();
+    for (Ride& ride : rides_) ride.call->cancel();
+    rides_.clear();
   }
 
  private:
-  void start(std::int32_t runID, const std::string& title, const std::string& message) {
-    if (busy(runID)) {
-      waiting_.push_back({runID, title, message});
-      return;
-    }
-    launch(runID, title, message);
+  struct Entry {
+    std::int32_t runID;
+    std::int32_t type;
+    std::string json;
+  };
+  struct Ride {
+    Entry sending;
+    std::shared_ptr<Dailymile> call;
+    bool update;
+    std::optional<Entry> waiting;
+  };
+  static std::string name(const Entry& entry, bool update) {
+    return AutoMessage::messageName(kAutoMessageTransportDailymileMessage, entry.type,
+                                    update ? "entry update" : "entry");
   }
-  void launch(std::int32_t runID, const std::string& title, const std::string& message) {
+  void launch(Entry entry) {
     auto call = std::make_shared<Dailymile>();
     call->setDelegate(this);
-    calls_.push_back({call, runID});
-    call->apiEntriesWithRunID_title_message_feel(runID, title, message, 0);
+    call->setTimeLimit(AutoMessage::requestTimeLimit());
+    const bool update = !Run::getDailymileEntryIDForRun(entry.runID).empty();
+    const std::int32_t runID = entry.runID;
+    std::string json = entry.json;
+    rides_.push_back({std::move(entry), call, update, std::nullopt});
+    call->apiEntriesWithRunID_json(runID, json);
     // Offline (or not started): no callback will come.
-    if (!call->connection() || !call->connection()->loading()) drop(call.get());
+    if (!call->connection() || !call->connection()->loading())
+      finish(call.get(), gAppOffline ? std::nullopt : std::optional<std::string>("no request could be made"));
   }
-  struct InFlight {
-    std::shared_ptr<Dailymile> call;
-    std::int32_t runID;
-  };
-  struct Waiting {
-    std::int32_t runID;
-    std::string title, message;
-  };
-  bool busy(std::int32_t runID) const {
-    return std::any_of(calls_.begin(), calls_.end(), [runID](const auto& c) { return c.runID == runID; }) ||
-           std::any_of(waiting_.begin(), waiting_.end(), [runID](const auto& w) { return w.runID == runID; });
-  }
-  void drop(Dailymile* call) {
+  void finish(Dailymile* call, const std::optional<std::string>& reason) {
     // The call is still on its stack (and may start the next): release it at the next send.
-    auto it = std::find_if(calls_.begin(), calls_.end(), [call](const auto& c) { return c.call.get() == call; });
-    if (it == calls_.end()) return;
-    const std::int32_t runID = it->runID;
+    auto it = std::find_if(rides_.begin(), rides_.end(), [call](const Ride& r) { return r.call.get() == call; });
+    if (it == rides_.end()) return;
+    if (reason) AutoMessage::noteNotSent(name(it->sending, it->update), *reason);
     finished_.push_back(it->call);
-    calls_.erase(it);
-    // The ride's next waiting entry goes now, as an update once the reply stored the entry's ID.
-    auto next = std::find_if(waiting_.begin(), waiting_.end(), [runID](const auto& w) { return w.runID == runID; });
-    if (next == waiting_.end()) return;
-    Waiting w = std::move(*next);
-    waiting_.erase(next);
-    launch(w.runID, w.title, w.message);
+    std::optional<Entry> next = std::move(it->waiting);
+    rides_.erase(it);
+    // The ride's waiting entry goes now, as an update once the reply stored the entry's ID.
+    if (next) launch(std::move(*next));
   }
-  std::vector<InFlight> calls_;
-  std::vector<Waiting> waiting_;
+  std::vector<Ride> rides_;
   std::vector<std::shared_ptr<Dailymile>> finished_;
 };
 
@@ -149,11 +172,14 @@ void Dailymile::doneRunWithSend(bool send) {
   if (auto* h = runHandler()) h->doneRunWithSend(send);
 }
 
-void Dailymile::sendAutoEntry(std::int32_t runID, const std::string& title, const std::string& message) {
+void Dailymile::sendAutoEntry(std::int32_t runID, std::int32_t type, const std::string& title,
+                              const std::string& message) {
   if (!dailymileFullyEnabled() || runID == -1) return;
-  dailymileEntries.send(runID, title, message);
+  dailymileEntries.send(runID, type, jsonForRunID_title_message_feel(runID, title, message, 0));
 }
 
 std::size_t Dailymile::autoEntriesInFlight() { return dailymileEntries.size(); }
+
+std::vector<std::string> Dailymile::autoEntriesOnTheirWay() { return dailymileEntries.onTheirWay(); }
 
 }  // namespace kelvo

@@ -19,6 +19,7 @@
 #include "foundation/Identity.h"
 #include "messaging/AutoMessageRunHandler.h"
 #include "ns/Format.h"
+#include "ns/Redact.h"
 #include "ns/StringEncoding.h"
 #include "ns/URL.h"
 #include "social/dailymile/DailymilePersonEntries.h"
@@ -153,7 +154,11 @@ void Dailymile::setDailymileEnabled(bool on) {
   writeBool("dailymileEnabled", on);
   if (on) DailymilePersonEntries::updateAndShowAlertOnError(true);
 }
-std::string Dailymile::accessToken() { return settings().accessToken; }
+// Every request carries the token: whatever writes a request hides it.
+std::string Dailymile::accessToken() {
+  ns::addSecretValue(settings().accessToken);
+  return settings().accessToken;
+}
 void Dailymile::setAccessToken(const std::string& token) {
   settings().accessToken = token;
   writeString("accessToken", token);

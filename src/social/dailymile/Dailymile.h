@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/net/HTTPAsyncConnection.h"
 #include "gfx/Image.h"
@@ -49,6 +50,9 @@ class Dailymile : public HTTPAsyncConnectionDelegate {
   void setAlertOnError(bool alert) { alertOnError_ = alert; }
   bool alertOnError() const { return alertOnError_; }
   void setDelegate(DailymileApiDelegate* delegate) { delegate_ = delegate; }
+  // Seconds the whole of each later request (a ride's entry, its track) may take; 0: only the connection's own
+  // timeout.
+  void setTimeLimit(double seconds) { timeLimit_ = seconds; }
   DailymileApiDelegate* delegate() const { return delegate_; }
 
   // ---- API calls (each cancels the instance's previous request) ----
@@ -61,6 +65,8 @@ class Dailymile : public HTTPAsyncConnectionDelegate {
   // POSTs a new entry for the ride, or PUTs to the ride's stored entry; the track follows.
   void apiEntriesWithRunID_title_message_feel(std::int32_t runID, const std::string& title, const std::string& message,
                                               std::int32_t feel);
+  // The same with the body built before (as the ride was at its event).
+  void apiEntriesWithRunID_json(std::int32_t runID, const std::string& json);
   // The body of a ride's entry (JSON text).
   static std::string jsonForRunID_title_message_feel(std::int32_t runID, const std::string& title,
                                                      const std::string& message, std::int32_t feel);
@@ -174,15 +180,20 @@ class Dailymile : public HTTPAsyncConnectionDelegate {
   static void stopRun();
   static void doneRunWithSend(bool send);
   static AutoMessageRunHandler* runHandler();
-  // The automatic message dispatch: sends a ride's entry on an instance kept until its reply.
-  static void sendAutoEntry(std::int32_t runID, const std::string& title, const std::string& message);
+  // The automatic message dispatch: sends a ride's entry of a message type (0-5) on an instance kept until its
+  // reply. The body is built now, as the ride is at the message's event.
+  static void sendAutoEntry(std::int32_t runID, std::int32_t type, const std::string& title,
+                            const std::string& message);
   static std::size_t autoEntriesInFlight();
+  // The entries on their way, named for the rider, the one being sent first.
+  static std::vector<std::string> autoEntriesOnTheirWay();
 
  private:
   void startConnection(const std::string& method, const std::string& pathAndQuery,
                        const std::optional<std::string>& jsonBody);
 
   bool alertOnError_ = false;
+  double timeLimit_ = 0;
   DailymileApiDelegate* delegate_ = nullptr;
   std::shared_ptr<HTTPAsyncConnection> connection_;
   std::shared_ptr<HTTPAsyncConnection> connectionPutTrack_;

@@ -160,6 +160,7 @@ void FBRequest::connect() {
   std::shared_ptr<net::URLConnection> connection;
   if (url) {
     net::URLRequest request(*url, kTimeoutInterval);
+    request.overallTimeout = timeLimit_;
     request.setValue_forHTTPHeaderField(kUserAgent, "User-Agent");
     request.httpMethod = httpMethod_;
     if (httpMethod_ == "POST") {

@@ -57,6 +57,8 @@ class FBRequest : public net::URLConnectionDelegate, public std::enable_shared_f
   FBRequest& operator=(const FBRequest&) = delete;
 
   void connect();
+  // Seconds the whole exchange may take, set before connect (0: only the connection's own timeout).
+  void setTimeLimit(double seconds) { timeLimit_ = seconds; }
   ns::Data generatePostBody() const;
   // Stops the exchange; no delegate call follows.
   void cancel();
@@ -102,6 +104,7 @@ class FBRequest : public net::URLConnectionDelegate, public std::enable_shared_f
   std::shared_ptr<net::URLConnection> connection_;
   ns::Data responseText_;
   int statusCode_ = 0;
+  double timeLimit_ = 0;
 };
 
 }  // namespace kelvo

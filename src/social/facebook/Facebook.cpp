@@ -7,6 +7,7 @@
 #include "net/CookieStore.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
+#include "ns/Redact.h"
 #include "social/facebook/FBDialog.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
@@ -157,8 +158,10 @@ void Facebook::logout(FBSessionDelegate* delegate) {
 }
 
 std::shared_ptr<FBRequest> Facebook::requestWithMethodName_andParams_andHttpMethod_andDelegate(
-    const std::string& methodName, FBParams params, const std::string& httpMethod, FBRequestDelegate* delegate) {
-  return openUrl_params_httpMethod_delegate(kRestserverBaseURL() + methodName, std::move(params), httpMethod, delegate);
+    const std::string& methodName, FBParams params, const std::string& httpMethod, FBRequestDelegate* delegate,
+    double timeLimit) {
+  return openUrl_params_httpMethod_delegate(kRestserverBaseURL() + methodName, std::move(params), httpMethod, delegate,
+                                            timeLimit);
 }
 
 std::shared_ptr<FBRequest> Facebook::requestWithParams_andDelegate(FBParams params, FBRequestDelegate* delegate) {
@@ -190,14 +193,19 @@ std::shared_ptr<FBRequest> Facebook::requestWithGraphPath_andDelegate(const std:
 
 std::shared_ptr<FBRequest> Facebook::openUrl_params_httpMethod_delegate(const std::string& url, FBParams params,
                                                                         const std::string& httpMethod,
-                                                                        FBRequestDelegate* delegate) {
+                                                                        FBRequestDelegate* delegate, double timeLimit) {
   params["format"] = std::string("json");
   params["sdk"] = std::string(kSDK);
   params["sdk_version"] = std::string(kSDKVersion);
-  if (isSessionValid()) params["access_token"] = *accessToken_;
+  if (isSessionValid()) {
+    // Whatever writes the request hides the token, however it is encoded there.
+    ns::addSecretValue(*accessToken_);
+    params["access_token"] = *accessToken_;
+  }
   request_ =
       FBRequest::getRequestWithParams_httpMethod_delegate_requestURL(std::move(params), httpMethod, delegate, url);
   std::shared_ptr<FBRequest> request = request_;
+  request->setTimeLimit(timeLimit);
   request->connect();
   return request;
 }

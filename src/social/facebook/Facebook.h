@@ -76,10 +76,12 @@ class Facebook : public FBLoginDialogDelegate {
   bool isSessionValid() const;
   void logout(FBSessionDelegate* delegate);
 
+  // timeLimit: seconds the whole exchange may take (0: only the connection's own timeout).
   std::shared_ptr<FBRequest> requestWithMethodName_andParams_andHttpMethod_andDelegate(const std::string& methodName,
                                                                                        FBParams params,
                                                                                        const std::string& httpMethod,
-                                                                                       FBRequestDelegate* delegate);
+                                                                                       FBRequestDelegate* delegate,
+                                                                                       double timeLimit = 0);
   // params must hold "method"; without it nothing is sent (logged) and the result is null.
   std::shared_ptr<FBRequest> requestWithParams_andDelegate(FBParams params, FBRequestDelegate* delegate);
   std::shared_ptr<FBRequest> requestWithGraphPath_andParams_andHttpMethod_andDelegate(const std::string& graphPath,
@@ -92,7 +94,7 @@ class Facebook : public FBLoginDialogDelegate {
                                                               FBRequestDelegate* delegate);
   std::shared_ptr<FBRequest> openUrl_params_httpMethod_delegate(const std::string& url, FBParams params,
                                                                 const std::string& httpMethod,
-                                                                FBRequestDelegate* delegate);
+                                                                FBRequestDelegate* delegate, double timeLimit = 0);
 
   void dialog_andDelegate(const std::string& action, FBDialogDelegate* delegate);
   void dialog_andParams_andDelegate(const std::string& action, std::map<std::string, std::string> params,

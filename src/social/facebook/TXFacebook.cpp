@@ -255,8 +255,8 @@ void TXFacebook::call(const std::string& method, FBParams params) {
   Facebook* session = facebook();
   if (!session) return;
   if (request_ && request_->delegate() == this) request_->setDelegate(nullptr);
-  request_ =
-      session->requestWithMethodName_andParams_andHttpMethod_andDelegate(method, std::move(params), "POST", this);
+  request_ = session->requestWithMethodName_andParams_andHttpMethod_andDelegate(method, std::move(params), "POST", this,
+                                                                                timeLimit_);
   // The call object is dropped by its owner when the next call of its kind
   // starts; its reply must still find it.
   if (request_ && request_->loading()) request_->keepDelegateAlive(weak_from_this().lock());
@@ -272,16 +272,16 @@ void TXFacebook::facebookAddComment_postID(const std::string& text, const std::s
 
 void TXFacebook::facebookSetStatus(const std::string& text) { call("status.set", {{"status", text}}); }
 
-void TXFacebook::finished() {
+void TXFacebook::finished(const std::optional<ns::Error>& error) {
   if (!onFinished_) return;
-  std::function<void()> then = std::move(onFinished_);
+  std::function<void(const std::optional<ns::Error>&)> then = std::move(onFinished_);
   onFinished_ = nullptr;
-  then();
+  then(error);
 }
 
 void TXFacebook::request_didLoad(FBRequest* request, const ns::Value& result) {
   handleLoad(request, result);
-  finished();
+  finished(std::nullopt);
 }
 
 void TXFacebook::handleLoad(FBRequest* request, const ns::Value& result) {
@@ -313,7 +313,7 @@ void TXFacebook::request_didFailWithError(FBRequest* request, const ns::Error& e
   const std::string message = messageFromError_pTitle(error, nullptr);
   applog("TXFacebook requestDidFailWithError", "method=\"%@\", message=\"%@\"", request->httpMethod(), message);
   if (!sessionExpiredWithError(error) && showAlertOnError_) showErrorAlertWithTitle_message(std::nullopt, message);
-  finished();
+  finished(error);
 }
 
 }  // namespace kelvo

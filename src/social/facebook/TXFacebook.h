@@ -127,8 +127,12 @@ class TXFacebook : public FBRequestDelegate, public std::enable_shared_from_this
   void facebookAddComment_postID(const std::string& text, const std::string& postID);
   void facebookSetStatus(const std::string& text);
   FBRequest* request() const { return request_.get(); }
-  // Called once the call's reply (or failure) has been handled; not for a call that sent nothing.
-  void setOnFinished(std::function<void()> onFinished) { onFinished_ = std::move(onFinished); }
+  // Called once the call's reply (or failure: its error) has been handled; not for a call that sent nothing.
+  void setOnFinished(std::function<void(const std::optional<ns::Error>&)> onFinished) {
+    onFinished_ = std::move(onFinished);
+  }
+  // Seconds the whole of each later call may take (0: only the connection's own timeout).
+  void setTimeLimit(double seconds) { timeLimit_ = seconds; }
 
   void request_didLoad(FBRequest* request, const ns::Value& result) override;
   void request_didFailWithError(FBRequest* request, const ns::Error& error) override;
@@ -136,10 +140,11 @@ class TXFacebook : public FBRequestDelegate, public std::enable_shared_from_this
  private:
   void call(const std::string& method, FBParams params);
   void handleLoad(FBRequest* request, const ns::Value& result);
-  void finished();
+  void finished(const std::optional<ns::Error>& error);
 
   bool showAlertOnError_ = false;
-  std::function<void()> onFinished_;
+  double timeLimit_ = 0;
+  std::function<void(const std::optional<ns::Error>&)> onFinished_;
   std::shared_ptr<FBRequest> request_;
 };
 

@@ -291,6 +291,7 @@ OAuth& Twitter::newRequest(Kind kind) {
   if (requests_[kind]) requests_[kind]->cancel();
   requests_[kind] = gOAuthFactory ? gOAuthFactory() : std::make_unique<OAuth>();
   requests_[kind]->setDelegate(this);
+  requests_[kind]->setTimeLimit(timeLimit_);
   return *requests_[kind];
 }
 

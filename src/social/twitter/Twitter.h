@@ -173,6 +173,8 @@ class Twitter : public OAuthDelegate {
   void cancel();
   // A call of this instance went out and its reply (or failure) is still to come.
   bool loading() const;
+  // Seconds the whole of each later call may take (0: only the connection's own timeout).
+  void setTimeLimit(double seconds) { timeLimit_ = seconds; }
 
   void oAuthSucceeded_response(OAuth* request, const std::optional<std::string>& response) override;
   void oAuthFailed_error_textResponse_textContentType(OAuth* request, const std::optional<ns::Error>& error,
@@ -201,6 +203,7 @@ class Twitter : public OAuthDelegate {
 
   TwitterApiDelegate* delegate_ = nullptr;
   bool showAlertOnError_ = false;
+  double timeLimit_ = 0;
   std::unique_ptr<OAuth> requests_[kKindCount];
 };
 

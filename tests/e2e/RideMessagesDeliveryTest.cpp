@@ -1,0 +1,225 @@
+// A ride's messages against services that are slow, stuck once or never answer, with `kelvo ride` on the
+// fake clock and the fakes in this process: every message made gets its own request, in the order made (a
+// Dailymile update waiting behind the one in flight gives way to a newer one), cut at its own time limit
+// (20 s); what was not sent is said on the error output, once each; the ride is stored whatever becomes of
+// them. The waits are real time: each suite is an entry of its own, the longest some 45 s.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "E2ESupport.h"
+#include "TestPaths.h"
+#include "foundation/Identity.h"
+#include "foundation/codec/SBJSON.h"
+#include "social/twitter/Twitter.h"
+#include "support/FakeDailymile.h"
+#include "support/FakeFacebook.h"
+#include "support/FakeServices.h"
+#include "support/FakeTwitter.h"
+
+namespace kelvo::e2e {
+namespace {
+
+using test::FakeDailymile;
+using test::FakeFacebook;
+using test::FakeServices;
+using test::FakeTwitter;
+using test::HttpTestServer;
+
+const std::string kSmallRide = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
+
+// The words of a localised message format's opening: the longest text between its "%@".
+std::string openingWords(const char* key) {
+  const std::string format = LocStr(key);
+  std::string words;
+  for (std::size_t at = 0; at <= format.size();) {
+    std::size_t next = format.find("%@", at);
+    if (next == std::string::npos) next = format.size();
+    if (next - at > words.size()) words = format.substr(at, next - at);
+    at = next + 2;
+  }
+  return words;
+}
+
+// The event of a message by its opening (the done message of Dailymile has none of its own).
+std::string eventOf(const std::string& text, bool dailymile) {
+  const std::vector<std::pair<const char*, const char*>> openings =
+      dailymile ? std::vector<std::pair<const char*, const char*>>{{"start", "DailymileMessageCommaSepStartedFmt"},
+                                                                   {"stop", "DailymileMessageCommaSepStoppedFmt"},
+                                                                   {"continue", "DailymileMessageCommaSepContinuedFmt"}}
+                : std::vector<std::pair<const char*, const char*>>{{"start", "AutoMessageCommaSepStartedFmt"},
+                                                                   {"stop", "AutoMessageCommaSepStoppedFmt"},
+                                                                   {"continue", "AutoMessageCommaSepContinuedFmt"},
+                                                                   {"done", "AutoMessageCommaSepFinishedFmt"}};
+  for (const auto& [event, key] : openings)
+    if (has(text, openingWords(key))) return event;
+  return dailymile ? "done" : "other: " + text;
+}
+
+// The lines of the output that say a message was not sent.
+std::vector<std::string> notSentLines(const std::string& out) {
+  std::vector<std::string> said;
+  for (const std::string& line : lines(out))
+    if (has(line, ": not sent: ")) said.push_back(line.substr(line.find("not sent: ")));
+  return said;
+}
+
+class RideDelivery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    home = dir.path() + "/home";
+    fake = std::make_unique<FakeServices>();
+    server = "http://127.0.0.1:" + std::to_string(fake->port());
+    ASSERT_EQ(runKelvo("--home " + home + " --edition " + GetAppName() + " launch").status, 0);
+  }
+  std::string db() const { return home + "/Documents/Kelvo.db"; }
+  // The small ride (3 minutes), stopped at 60 s, resumed at 90 s and done: start, stop, continue, stop, done.
+  Result ride(const std::string& service) {
+    Result r = runKelvo("--home " + home + " --edition " + GetAppName() +
+                        " --now 2011-05-01T08:00:00Z --host-override " + service + "=" + server + " ride --gpx " +
+                        kSmallRide + " --every 100h --stop-at 60 --resume-at 90 --done");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 1) << "the ride is stored";
+    return r;
+  }
+  void dailymileOn() {
+    sqlExec(db(),
+            "UPDATE dailymile SET dailymileEnabled=1, accessToken='dm-token-1', username='rider.one', "
+            "sendOnStart=1, sendOnStop=1, sendOnContinue=1, sendOnDone=1, sendAtTimeInterval=0, "
+            "sendAtDistanceInterval=0, promptOnDone=0, sendOnStartMessageItems='0', sendOnStopMessageItems='0', "
+            "sendOnContinueMessageItems='0', sendOnDoneMessageItems='0' WHERE key=1");
+  }
+  void facebookOn() {
+    sqlExec(db(),
+            "UPDATE facebook SET facebookEnabled=1, accessToken='fb-token-1', expirationInterval=2000000000, "
+            "uid='100001', postOnStart=1, postOnStop=1, postOnContinue=1, postOnDone=1, postAtTimeInterval=0, "
+            "postAtDistanceInterval=0, promptOnDone=0, postOnStartItems='0', postOnStopItems='0', "
+            "postOnContinueItems='0', postOnDoneItems='0' WHERE key=1");
+  }
+  void twitterOn() {
+    sqlExec(db(),
+            "UPDATE twitter SET accessToken='at-1', accessTokenSecret='ats-1', userID='18446744073709551615', "
+            "screenName='rider', twitterEnabled=1, promptOnDone=0, twitterAnnouncementsType=0, tweetOnStart=1, "
+            "tweetOnStop=1, tweetOnContinue=1, tweetOnDone=1, tweetAtTimeInterval=0, tweetAtDistanceInterval=0, "
+            "tweetOnStartItems='0', tweetOnStopItems='0', tweetOnContinueItems='0', tweetOnDoneItems='0' "
+            "WHERE key=1");
+  }
+  // The events of the entry bodies Dailymile took, and the last body.
+  static std::vector<std::string> entries(const FakeDailymile& dailymile, std::optional<ns::Value>* last) {
+    std::vector<std::string> taken;
+    for (const auto& call : dailymile.calls()) {
+      if (call.path != "/entries.json" && (call.method != "PUT" || has(call.path, "/track.json"))) continue;
+      std::optional<ns::Value> body = SBJSON().objectWithString(call.body);
+      if (!body || !body->asDict()) continue;
+      taken.push_back(eventOf((*body)["message"].stringValue(), true));
+      *last = body;
+    }
+    return taken;
+  }
+  static bool completed(const std::optional<ns::Value>& body) {
+    const ns::Dict* workout = body ? (*body)["workout"].asDict() : nullptr;
+    return workout && workout->count("completed_at") == 1;
+  }
+
+  ScratchDir dir{"kelvo-ride-delivery"};
+  std::string home, server;
+  std::unique_ptr<FakeServices> fake;
+};
+
+// Every request answered in 5 s: the start entry holds the service while the ride goes on, each newer update
+// takes the waiting one's place, and the ride ends only once the done update and its track are answered.
+class RideDeliveryDailymileAnswersIn5s : public RideDelivery {};
+TEST_F(RideDeliveryDailymileAnswersIn5s, TheEntryEndsAsTheDoneRideAndNothingIsSaidNotSent) {
+  FakeDailymile dailymile(*fake);
+  dailymile.setRequireTls(false);
+  dailymileOn();
+  for (const char* path : {"/entries.json", "/entries/1001.json", "/entries/1001/track.json"})
+    fake->server().setFault(path, {.delay = 5});
+  const Result r = ride("dailymile");
+  std::optional<ns::Value> last;
+  const std::vector<std::string> taken = entries(dailymile, &last);
+  ASSERT_GE(taken.size(), 2u) << r.out;
+  EXPECT_EQ(taken.front(), "start");
+  EXPECT_EQ(taken.back(), "done") << r.out;
+  EXPECT_TRUE(completed(last)) << "the entry ends as the done ride";
+  EXPECT_TRUE(notSentLines(r.out).empty()) << r.out;
+  EXPECT_TRUE(dailymile.refused().empty()) << dailymile.refused().front();
+}
+
+// The service takes the ride's first request and never answers it, then answers every later one at once: the
+// first is cut at its limit and said not sent, and every later message still goes, in the order made.
+class RideDeliveryTwitterStuckOnce : public RideDelivery {};
+TEST_F(RideDeliveryTwitterStuckOnce, TheLaterTweetsAllGoAndTheStuckOneIsSaid) {
+  FakeTwitter twitter(*fake, Twitter::consumerKey(), Twitter::consumerSecret());
+  twitterOn();
+  fake->server().setFault("/1/statuses/update.json", {.stall = true, .times = 1});
+  const Result r = ride("twitter");
+  std::vector<std::string> taken;
+  for (const auto& tweet : twitter.calls("/1/statuses/update.json"))
+    taken.push_back(eventOf(tweet.at("status"), false));
+  EXPECT_EQ(taken, (std::vector<std::string>{"start", "stop", "continue", "stop", "done"})) << r.out;
+  EXPECT_EQ(notSentLines(r.out), (std::vector<std::string>{"not sent: Twitter tweet (start): no answer within 20 s"}))
+      << r.out;
+  fake->server().releaseStalled();
+}
+
+class RideDeliveryFacebookStuckOnce : public RideDelivery {};
+TEST_F(RideDeliveryFacebookStuckOnce, TheLaterMessagesAllGoAndTheStuckOneIsSaid) {
+  FakeFacebook facebook(*fake);
+  facebookOn();
+  fake->server().setFault("/method/stream.publish", {.stall = true, .times = 1});
+  const Result r = ride("facebook-rest");
+  std::vector<std::string> taken;
+  for (const char* path : {"/method/stream.publish", "/method/stream.addComment"})
+    for (const auto& call : facebook.callsTo(path))
+      taken.push_back(eventOf(call.params.at(call.params.count("message") ? "message" : "comment"), false));
+  // The unanswered post leaves the stop message a post of its own, which the others comment on.
+  EXPECT_EQ(taken, (std::vector<std::string>{"start", "stop", "continue", "stop", "done"})) << r.out;
+  EXPECT_EQ(notSentLines(r.out), (std::vector<std::string>{"not sent: Facebook post (start): no answer within 20 s"}))
+      << r.out;
+  fake->server().releaseStalled();
+}
+
+class RideDeliveryDailymileStuckOnce : public RideDelivery {};
+TEST_F(RideDeliveryDailymileStuckOnce, TheDoneUpdateGoesAndTheStuckEntryIsSaid) {
+  FakeDailymile dailymile(*fake);
+  dailymile.setRequireTls(false);
+  dailymileOn();
+  fake->server().setFault("/entries.json", {.stall = true, .times = 1});
+  const Result r = ride("dailymile");
+  std::optional<ns::Value> last;
+  const std::vector<std::string> taken = entries(dailymile, &last);
+  ASSERT_GE(taken.size(), 2u) << r.out;
+  EXPECT_EQ(taken.front(), "start");
+  EXPECT_EQ(taken.back(), "done") << r.out;
+  EXPECT_TRUE(completed(last));
+  EXPECT_EQ(notSentLines(r.out), (std::vector<std::string>{"not sent: Dailymile entry (start): no answer within 20 s"}))
+      << r.out;
+  fake->server().releaseStalled();
+}
+
+// A service that never answers: each message made still gets its own request, each cut at its limit, each
+// said once; the wait says what it waits for.
+class RideDeliveryDailymileNeverAnswers : public RideDelivery {};
+TEST_F(RideDeliveryDailymileNeverAnswers, EachEntryIsCutAtItsLimitAndSaid) {
+  FakeDailymile dailymile(*fake);
+  dailymile.setRequireTls(false);
+  dailymileOn();
+  fake->server().setFault("/entries.json", {.stall = true});
+  const Result r = ride("dailymile");
+  std::optional<ns::Value> last;
+  EXPECT_EQ(entries(dailymile, &last), (std::vector<std::string>{"start", "done"})) << r.out;
+  EXPECT_EQ(notSentLines(r.out), (std::vector<std::string>{"not sent: Dailymile entry (start): no answer within 20 s",
+                                                           "not sent: Dailymile entry (done): no answer within 20 s"}))
+      << r.out;
+  EXPECT_TRUE(has(r.out, "waiting for the ride's messages on their way")) << r.out;
+  fake->server().releaseStalled();
+}
+
+}  // namespace
+}  // namespace kelvo::e2e
