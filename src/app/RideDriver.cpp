@@ -336,6 +336,8 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
       plan_.atMoment(next);
   }
   if (tooLongBusy()) throw pastTheBound();
+  // A track whose fixes all share its first moment ends where it starts: they are handed over before the stop.
+  if (end) runLoopUntil(*end, false);
   if (keep) {
     // No live line is due any more: the stop (its moment taken first) may wait
     // for the database now, within what is left of the bound.

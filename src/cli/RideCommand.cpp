@@ -477,9 +477,12 @@ int rideRun(const std::string& command, RideOptions o) {
     std::optional<RideOutcome> outcome;
     if (command == "ride") {
       const ns::Date first = points.front().timestamp, last = points.back().timestamp;
-      loc::ScriptedSource::shared().addFixes(std::move(points));
-      // The first fix arrives, then the rider presses Start.
+      // The first fix arrives, then the rider presses Start; the fixes that share the first fix's moment come
+      // after the Start, so that the ride keeps their metres and heights as the rest of the track's.
+      loc::ScriptedSource::shared().addFixes({points.front()});
       ns::RunLoop::main().runUntil(first);
+      points.erase(points.begin());
+      loc::ScriptedSource::shared().addFixes(std::move(points));
       outcome = ride.ride(last);
     } else {
       std::string problem;

@@ -39,8 +39,16 @@ void LPSpeedo::locationManagerDidUpdateToLocation_runState_disposition(const loc
         outlier = LPCull::isOutlierWithDistance_fromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
             d, *lastLocation_, lastLocation_->timestamp(), location, location.timestamp(), activity_, false, 0);
       }
-      // The metres of a fix of the same second, which the distance counts, go with the next step that has
-      // time; an outlier step is dropped whole, with them.
+      // Steps too short to be judged by their speed (fixes of one second, or of a few hundredths of one) are
+      // held and go into the window with the step that completes them: what they carry faces the outlier
+      // test together with that step, and an outlier drops them all.
+      const double carriedTime = rateMeter_->heldTime() + dt;
+      if (!outlier && (rateMeter_->heldTime() > 0.0 || rateMeter_->heldMeasure() != 0.0) && dt > 0.0 &&
+          carriedTime >= rateMeter_->minStep()) {
+        outlier = LPCull::isOutlierWithDistance_fromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
+            rateMeter_->heldMeasure() + d, *lastLocation_, location.timestamp().dateByAddingTimeInterval(-carriedTime),
+            location, location.timestamp(), activity_, false, 0);
+      }
       if (outlier)
         rateMeter_->dropHeld();
       else

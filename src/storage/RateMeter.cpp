@@ -22,6 +22,9 @@ RateMeter::RateMeter(double timeThreshold, double measureThreshold)
     : timeThreshold_(TruncatedThreshold(timeThreshold)),
       measureThreshold_(TruncatedThreshold(measureThreshold)),
       queueSize_(timeThreshold_ > 0 ? timeThreshold_ * 10 : 1000),
+      // The window's samples but the oldest add up to less than the time threshold: at this size at least
+      // each, they and the oldest and the newest fit the ring.
+      minStep_(timeThreshold_ > 0 ? static_cast<double>(timeThreshold_) / (queueSize_ - 2) : 0.0),
       queue_(static_cast<std::size_t>(queueSize_), Sample{0.0, 0.0}) {
   reset();
 }
@@ -32,7 +35,7 @@ void RateMeter::reset() {
   queueCount_ = 0;
   front_ = 0;
   back_ = queueSize_ - 1;
-  held_ = 0.0;
+  dropHeld();
 }
 
 bool RateMeter::hasEnoughTotalTime_andTotalMeasure(double totalTime, double totalMeasure) const {
@@ -41,12 +44,22 @@ bool RateMeter::hasEnoughTotalTime_andTotalMeasure(double totalTime, double tota
   return false;
 }
 
+double RateMeter::sumAfterFront(double Sample::*field) const {
+  double sum = 0.0;
+  std::int32_t i = front_;
+  for (std::int32_t n = 1; n < queueCount_; ++n) {
+    i = nextIndex(i);
+    sum += queue_[static_cast<std::size_t>(i)].*field;
+  }
+  return sum;
+}
+
 void RateMeter::totalsWithoutFront(double* time, double* measure) const {
   const Sample& s = queue_[static_cast<std::size_t>(front_)];
   double t = totalTime_ - s.deltaTime;
-  if (std::fabs(t) < 0.1 || t < 0.0) t = 0.0;
+  if (std::fabs(t) < 0.1 || t < 0.0) t = sumAfterFront(&Sample::deltaTime);
   double m = totalMeasure_ - s.deltaMeasure;
-  if (std::fabs(m) < 0.1) m = 0.0;
+  if (std::fabs(m) < 0.1) m = sumAfterFront(&Sample::deltaMeasure);
   *time = t;
   *measure = m;
 }
@@ -77,7 +90,11 @@ void RateMeter::addDeltaTime_deltaMeasure(double deltaTime, double deltaMeasure)
   if (!(deltaTime > 0.0)) return;
   // One NaN or infinite measure would poison the running totals for good.
   if (!std::isfinite(deltaMeasure) || !std::isfinite(deltaTime)) return;
-  addToBack(deltaTime, deltaMeasure);
+  heldTime_ += deltaTime;
+  heldMeasure_ += deltaMeasure;
+  if (heldTime_ < minStep_) return;
+  addToBack(heldTime_, heldMeasure_);
+  dropHeld();
   while (queueCount_ > 0) {
     double t = 0.0;
     double m = 0.0;
@@ -89,12 +106,11 @@ void RateMeter::addDeltaTime_deltaMeasure(double deltaTime, double deltaMeasure)
 
 void RateMeter::addStep(double deltaTime, double deltaMeasure) {
   if (!std::isfinite(deltaMeasure) || !(deltaTime >= 0.0)) {
-    held_ = 0.0;
+    dropHeld();
   } else if (deltaTime == 0.0) {
-    held_ += deltaMeasure;
+    heldMeasure_ += deltaMeasure;
   } else {
-    addDeltaTime_deltaMeasure(deltaTime, deltaMeasure + held_);
-    held_ = 0.0;
+    addDeltaTime_deltaMeasure(deltaTime, deltaMeasure);
   }
 }
 

@@ -198,9 +198,24 @@ void RunAltitude::loadRunAltitudeLoadEntry_timeOffset_altitude_distanceDelta_cli
     e.climbSpeed = static_cast<float>(c);
   } else if (!p || stopped) {
     e.climbSpeed = 0;
+  } else if (e.runTimeOffset == p->runTimeOffset) {
+    // A point of no moving time (one of several fixes of a second) measures no climb of its own: the rate
+    // stands, and its height goes with the next step that has time.
+    e.climbSpeed = p->climbSpeed;
   } else {
-    e.climbSpeed = static_cast<float>(ComputeSpeed(static_cast<double>(e.altitude) - p->altitude,
-                                                   static_cast<double>(e.runTimeOffset) - p->runTimeOffset));
+    // The climb since the point a step long enough to be measured back (a speed needs 0.1 s), taken from the
+    // first of the points that share that moment, so that no height of fixes sharing a second is lost.
+    std::int32_t j = i - 1;
+    while (j > 0 && e.runTimeOffset - array_[static_cast<std::size_t>(j)].runTimeOffset < 0.1 &&
+           !array_[static_cast<std::size_t>(j)].stoppedSinceLast)
+      --j;
+    while (j > 0 &&
+           array_[static_cast<std::size_t>(j - 1)].runTimeOffset == array_[static_cast<std::size_t>(j)].runTimeOffset &&
+           !array_[static_cast<std::size_t>(j)].stoppedSinceLast)
+      --j;
+    const RunAltitudeEntry& from = array_[static_cast<std::size_t>(j)];
+    e.climbSpeed = static_cast<float>(ComputeSpeed(static_cast<double>(e.altitude) - from.altitude,
+                                                   static_cast<double>(e.runTimeOffset) - from.runTimeOffset));
   }
 }
 

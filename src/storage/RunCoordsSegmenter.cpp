@@ -107,6 +107,31 @@ std::int32_t RunCoordsSegmenter::count() {
   return iSegmentCount_;
 }
 
+std::int32_t RunCoordsSegmenter::stretchEnd(std::int32_t k, std::int32_t from) const {
+  const RunCoordsEntry* coords = runCoords_->array();
+  const std::int32_t coordCount = runCoords_->count();
+  const std::int32_t n = newStopLogCount();
+  const StopLogEntry* next = k + 1 < n ? &newStopLogArray_[static_cast<std::size_t>(k + 1)] : nullptr;
+  std::int32_t end = from;
+  while (end < coordCount && (!next || coords[end].timeOffset < next->timeOffset ||
+                              (next->action == 1 && coords[end].timeOffset == next->timeOffset)))
+    ++end;
+  // A stretch stopped at the moment the next one begins shares that second with it. The next one's points
+  // start at its first, which no distance joins to the point before: the first such point of that second
+  // that lies elsewhere than the point before it (a stop's repeat of its last fix lies on it), else the last.
+  const StopLogEntry* after = k + 2 < n ? &newStopLogArray_[static_cast<std::size_t>(k + 2)] : nullptr;
+  if (!next || next->action != 1 || !after || !isBegin(after->action) || after->timeOffset != next->timeOffset)
+    return end;
+  std::int32_t last = -1;
+  for (std::int32_t i = from + 1; i < end; ++i) {
+    const RunCoordsEntry& c = coords[i];
+    if (c.timeOffset != next->timeOffset || c.distanceDelta != 0.0f) continue;
+    if (c.latitude != coords[i - 1].latitude || c.longitude != coords[i - 1].longitude) return i;
+    last = i;
+  }
+  return last > 0 ? last : end;
+}
+
 void RunCoordsSegmenter::segment() {
   reset();
   if (!runCoords_) return;
@@ -131,10 +156,9 @@ void RunCoordsSegmenter::segment() {
         endSegment();
         return;
       }
+      const std::int32_t end = stretchEnd(k, j);
       bool first = true;
-      for (; j < coordCount && (!next || coords[j].timeOffset < next->timeOffset ||
-                                (next->action == 1 && coords[j].timeOffset == next->timeOffset));
-           ++j) {
+      for (; j < end; ++j) {
         const RunCoordsEntry& c = coords[j];
         // The fix a user stop is stamped with is the last of its stretch; the
         // stop's flush stores it twice, and the repeat adds nothing to the path.

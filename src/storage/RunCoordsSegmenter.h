@@ -86,6 +86,8 @@ class RunCoordsSegmenter {
 
  private:
   void cleanStopLog(const StopLogEntry* stopLog, std::int32_t stopLogCount);
+  // The index past the last point of the stretch that the cleaned entry k begins, its points from `from` on.
+  std::int32_t stretchEnd(std::int32_t k, std::int32_t from) const;
 
   RunCoordsSegmenterDelegate* delegate_ = nullptr;
   bool callDelegate_ = true;

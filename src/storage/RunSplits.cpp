@@ -19,9 +19,9 @@ namespace kelvo {
 
 namespace {
 
-// Cumulative distances are kept in single precision, so a run of exactly three
-// miles can read as 3.0000001 miles; without this slack it would get a fourth
-// split a fraction of a millimetre long.
+// The points' distance steps are kept in single precision, so a run of exactly
+// three miles can add up to 3.0000001 miles; without this slack it would get a
+// fourth split a fraction of a millimetre long.
 constexpr double kSplitCountSlack = 1e-6;
 
 }  // namespace
@@ -39,7 +39,13 @@ RunSplits::RunSplits(std::int32_t runID) : runID_(runID) {
   if (!runCoords_ || !runCoordsByTime_ || !runStateByTime_) return;
   const RunCoordsEntry* last = runCoords_->lastEntry();
   if (!last) return;
-  double units = std::min(DistanceMajor(distanceMeasure(), last->distance), gMaxDistanceMajor);
+  // The distance covered, summed in double precision: the points' running distance is a single-precision
+  // sum, which over thousands of points can step past a whole unit the ride never reached.
+  // The live location, last, adds nothing to the distance.
+  const std::int32_t stored = runCoords_->count() - (runCoords_->lastEntryIsCurrent() ? 1 : 0);
+  double covered = 0.0;
+  for (std::int32_t i = 1; i < stored; ++i) covered += runCoords_->array()[i].distanceDelta;
+  double units = std::min(DistanceMajor(distanceMeasure(), covered), gMaxDistanceMajor);
   auto n = static_cast<std::int32_t>(std::ceil(units - kSplitCountSlack));
   if (n <= 1) n = 0;
   count_ = n;

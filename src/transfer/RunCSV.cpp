@@ -130,8 +130,13 @@ void RunCSV::generateFile() {
   const std::int32_t m = gAppDistanceMeasure;
   const std::int32_t count = runCoords_->count();
   std::vector<std::string> f(18);
+  // How many points before this one share its time.
+  std::int32_t pointsAtTime = 0;
   for (std::int32_t i = 0; i < count; ++i) {
     const RunCoordsEntry& e = runCoords_->array()[i];
+    const bool sharesPrevious = i > 0 && runCoords_->array()[i - 1].timeOffset == e.timeOffset;
+    const bool sharesNext = i + 1 < count && runCoords_->array()[i + 1].timeOffset == e.timeOffset;
+    pointsAtTime = sharesPrevious ? pointsAtTime + 1 : 0;
     if (pathOnly_) {
       if (includeTimeOffset_) appendNSStringWithFormat("%@%@", OneDecimalNumberString(e.timeOffset), separator());
       appendNSString(joined(pathRow(e)));
@@ -153,8 +158,13 @@ void RunCSV::generateFile() {
     f[4] = OneDecimalNumberString(stopped);
     f[5] = coordinate(e.latitude);
     f[6] = coordinate(e.longitude);
-    f[7] = DistanceMinorString(m, altitudeByDistance_ ? altitudeByDistance_->getAltitudeForRunTime(runTime) : 0.0,
-                               false, false);
+    // Points sharing a second have one run time: each takes the height stored for it at its time, as the GPX
+    // and KML files give it.
+    const double altitude = !altitudeByDistance_ ? 0.0
+                            : sharesPrevious || sharesNext
+                                ? altitudeByDistance_->getAltitudeForTime_occurrence(e.timeOffset, pointsAtTime)
+                                : altitudeByDistance_->getAltitudeForRunTime(runTime);
+    f[7] = DistanceMinorString(m, altitude, false, false);
     f[8] = DistanceMajorString(m, distance, false, false, false);
     if (e.rateSpeed < 0) {
       f[9] = f[10] = f[11] = "";

@@ -109,6 +109,46 @@ TEST_F(LPSpeedoTest, AFixOfTheSameSecondGoesWithTheNextStep) {
   EXPECT_NEAR(cs, 1.0, 1e-9);
 }
 
+// Fixes too close in time to be judged by their speed (a thousand within one second, stamped with that
+// second or with their milliseconds) are carried into the step that completes them: what they carry faces
+// the outlier test with that step, so a burst of jitter or a jump hidden in one second never makes a top
+// speed no bicycle reaches.
+TEST_F(LPSpeedoTest, MetresCarriedFromOneSecondFaceTheOutlierTestWithTheirStep) {
+  struct Case {
+    const char* name;
+    bool milliseconds;  // stamped with their milliseconds, else all with the burst's second
+    bool spread;        // 5 km along the way, else jitter of up to 2 m about one spot
+  } cases[] = {
+      {"jitter in one second", false, false},
+      {"jitter over milliseconds", true, false},
+      {"5 km in one second", false, true},
+      {"5 km over milliseconds", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LPSpeedo speedo;
+    postActivitySelected();
+    cycleType().setMaxSpeed(17.9);
+    const loc::Coordinate2D origin{47.0, 8.0};
+    double along = 0, fastest = 0, v = 0;
+    auto feedAt = [&](double metres, double seconds, double east) {
+      feed(speedo, loc::Location(Destination(Destination(origin, 0.0, metres), M_PI / 2, east), 100.0, 5.0, 10.0,
+                                 T0().dateByAddingTimeInterval(seconds)));
+      if (speedo.getSpeed(&v)) fastest = std::max(fastest, v);
+    };
+    for (int k = 0; k <= 15; ++k) feedAt(along = 5.0 * k, k, 0.0);
+    for (int j = 1; j <= 1000; ++j) {
+      const double east = c.spread ? 0.0 : (j % 2 ? 2.0 : -2.0);
+      if (c.spread) along += 5.0;
+      feedAt(along, c.milliseconds ? 15.0 + j * 0.000999 : 15.0, east);
+    }
+    for (int k = 16; k <= 40; ++k) feedAt(along += 5.0, k, 0.0);
+    EXPECT_NEAR(fastest, 5.0, 0.6);
+    ASSERT_TRUE(speedo.getSpeed(&v));
+    EXPECT_NEAR(v, 5.0, 1e-6);
+  }
+}
+
 TEST_F(LPSpeedoTest, ClimbSpeedAndGrade) {
   LPClimbSpeedo climb;
   postActivitySelected();

@@ -112,7 +112,8 @@ TEST(RateMeterTest, PaceAndSnappingOfSmallTotals) {
   ASSERT_TRUE(meter.getSpeed(&speed));
   EXPECT_DOUBLE_EQ(speed, 0.025);
 
-  // A descent stays negative; a near-zero remainder snaps to 0.
+  // A descent stays negative; a near-zero remainder is what the samples left add up to, with no drift from
+  // the subtraction: 0.05 stays 0.05, and nothing but zeros is 0 exactly.
   RateMeter climb(3.0, 0.0);
   for (int i = 0; i < 3; ++i) climb.addDeltaTime_deltaMeasure(1.0, -2.0);
   climb.addDeltaTime_deltaMeasure(1.0, -2.0);
@@ -121,8 +122,50 @@ TEST(RateMeterTest, PaceAndSnappingOfSmallTotals) {
   snap.addDeltaTime_deltaMeasure(1.0, 5.0);
   snap.addDeltaTime_deltaMeasure(1.0, 0.05);
   snap.addDeltaTime_deltaMeasure(1.0, 0.0);
-  // 5.05 - 5.0 leaves 0.05, under 0.1, so the measure is 0 exactly.
+  EXPECT_EQ(snap.totalMeasure(), 0.05);
+  snap.addDeltaTime_deltaMeasure(1.0, 0.0);
   EXPECT_EQ(snap.totalMeasure(), 0.0);
+  RateMeter drift(2.0, 0.0);
+  for (double x : {0.7, 0.1, 0.2, 0.0, 0.0}) drift.addDeltaTime_deltaMeasure(1.0, x);
+  EXPECT_EQ(drift.totalMeasure(), 0.0);
+}
+
+// The same motion measured at any rate the recorder takes gives the same rate: samples far under 0.1 each
+// after a window of zeros (a stand, a level stretch) keep their sum, and the window keeps its time span
+// without ever filling the ring, whatever the number of samples that span takes.
+TEST(RateMeterTest, TheSameMotionAtAnyRateGivesTheSameRate) {
+  TestHost host;
+  applogInit();
+  for (double hz : {1.0, 5.0, 10.0, 20.0, 50.0, 1000.0}) {
+    for (double rate : {0.3, -0.3, 0.9, 8.0}) {
+      SCOPED_TRACE(::testing::Message() << hz << " Hz, " << rate << " a second");
+      RateMeter meter(10.0, 0.0);
+      const double dt = 1.0 / hz;
+      const int standing = static_cast<int>(20 * hz), moving = static_cast<int>(30 * hz);
+      for (int i = 0; i < standing; ++i) meter.addDeltaTime_deltaMeasure(dt, 0.0);
+      double v = -1;
+      ASSERT_TRUE(meter.getSpeed(&v));
+      EXPECT_EQ(v, 0.0);
+      for (int i = 0; i < moving; ++i) {
+        meter.addDeltaTime_deltaMeasure(dt, rate * dt);
+        ASSERT_LE(meter.queueCount(), meter.queueSize());
+        if (i == moving / 2) {
+          ASSERT_TRUE(meter.getSpeed(&v));
+          EXPECT_NEAR(v, rate, std::fabs(rate) * 1e-6);
+        }
+      }
+      ASSERT_TRUE(meter.getSpeed(&v));
+      EXPECT_NEAR(v, rate, std::fabs(rate) * 1e-6);
+      EXPECT_GE(meter.totalTime(), 10.0 - 1e-9);
+      EXPECT_LT(meter.totalTime(), 10.2);
+      // Back to a stand: once the window holds nothing but zeros, it says 0 exactly.
+      for (int i = 0; i < standing; ++i) meter.addDeltaTime_deltaMeasure(dt, 0.0);
+      ASSERT_TRUE(meter.getSpeed(&v));
+      EXPECT_EQ(v, 0.0);
+    }
+  }
+  EXPECT_EQ(applogText(50).find("queue full"), std::string::npos);
+  applogRelease();
 }
 
 }  // namespace

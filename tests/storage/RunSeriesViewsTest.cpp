@@ -362,6 +362,44 @@ TEST_F(RunSeriesViewsTest, AltitudeSeriesClimbsOnlyWhileMoving) {
   for (const Case& c : cases) EXPECT_NEAR(((*view).*c.fn)(c.x), c.expected, 1e-4) << c.what;
 }
 
+// An imported climb of 0.3 m/s has that climb speed at every point, however its fixes are stamped: several
+// sharing each second (their heights go with the next step that has time), or a few hundredths of a second
+// apart (too short a step for a speed of its own).
+TEST_F(RunSeriesViewsTest, AltitudesSharingASecondOrTooCloseInTimeKeepTheClimbSpeed) {
+  struct Case {
+    const char* what;
+    int hz;
+    bool whole;  // stamped with their whole second only
+  } cases[] = {
+      {"1 Hz", 1, false},
+      {"5 Hz", 5, false},
+      {"5 Hz in whole seconds", 5, true},
+      {"20 Hz", 20, false},
+      {"20 Hz in whole seconds", 20, true},
+      {"50 Hz", 50, false},
+  };
+  std::int32_t runID = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    addRun(runID, false, false, true, false);
+    addState(runID, 0, 1);
+    addState(runID, 60, 2);
+    SQLStatement::executeWithSQL("BEGIN");
+    for (int i = 0; i <= 60 * c.hz; ++i) {
+      const double t = static_cast<double>(i) / c.hz;
+      addAltitude(runID, i, c.whole ? std::floor(t) : t, 200.0 + 0.3 * t, 1.0);
+    }
+    SQLStatement::executeWithSQL("COMMIT");
+    auto view = RunAltitudeByDistance::initWithRunID(runID);
+    ASSERT_TRUE(view);
+    const RunAltitudeEntry* a = view->runAltitude()->array();
+    // From the first whole second on, when there is a step behind each point.
+    for (int i = c.hz; i < view->count(); ++i) ASSERT_NEAR(a[i].climbSpeed, 0.3, 1e-3) << i;
+    for (double r : {10.0, 10.5, 59.99}) EXPECT_NEAR(view->getClimbSpeedForRunTime(r), 0.3, 1e-3) << r;
+    ++runID;
+  }
+}
+
 TEST_F(RunSeriesViewsTest, AltitudesWithStoredDistancesAndClimbSpeedsUseThem) {
   addRun(4, true, false, true, true);
   addState(4, 0, 1);

@@ -74,6 +74,22 @@ TEST_F(RunSplitsTest, CountFollowsTheWholeUnitRule) {
   EXPECT_EQ(RunSplits(runID).count(), 0);
 }
 
+// Thousands of small steps adding up to 2,999.99998 m: their single-precision running distance passes
+// 3,000 m, but a split is counted only for distance covered.
+TEST_F(RunSplitsTest, ManySmallStepsMakeNoSplitOfNothing) {
+  std::int32_t runID = 1;
+  for (int steps : {3001, 10000, 12001}) {
+    std::vector<Row> rows;
+    for (int i = 0; i <= steps; ++i) rows.push_back({static_cast<double>(i), 2999.99998 * i / steps, 5});
+    SQLStatement::executeWithSQL("BEGIN");
+    addRide(runID, rows, {{0, 1}, {static_cast<double>(steps), 2}});
+    SQLStatement::executeWithSQL("COMMIT");
+    RunSplits splits(runID);
+    EXPECT_EQ(splits.count(), 3) << steps << " steps";
+    ++runID;
+  }
+}
+
 TEST_F(RunSplitsTest, LastSplitRunsToTheRunsEnd) {
   addRide(1, {{0, 0, -1}, {600, 1010, 2}}, {{0, 1}, {600, 2}});
   addRide(2, {{0, 0, -1}, {100000, 1500000, 15}}, {{0, 1}, {100000, 2}});
