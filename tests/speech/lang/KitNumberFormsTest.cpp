@@ -36,6 +36,10 @@ std::vector<std::string> formTexts(const kit::KitLanguage& l) {
   // Leading zeros.
   for (const char* n : {"0", "05", "07", "08", "007", "008", "0042"}) texts.push_back(n);
   for (const char* decimals : {"05", "06", "5"}) texts.push_back("0" + point + decimals);
+  // English reads a comma between digits as no decimal point: what follows it keeps its leading zero.
+  if (l.english) {
+    for (const char* decimals : {"05", "06"}) texts.push_back(std::string("0,") + decimals);
+  }
   // A decimal point, not two numbers.
   texts.push_back("12" + point + "3");
   texts.push_back("12 3");
