@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "SpeechVoice.h"
@@ -156,7 +157,9 @@ TEST_F(SpeechApiTest, StringEncodingsOfCodePages) {
   for (const auto& [page, encoding] : cases) EXPECT_EQ(ZedezovSpeech::GetStringEncoding(page), encoding) << page;
 }
 
-// Characters the voice's code page lacks become blanks; a "?" of the text stays a "?".
+// Characters the voice's code page lacks become blanks; a "?" of the text stays a "?". A number keeps what
+// no page holds as the characters its readers take: its minus sign, and in Arabic its digits and its
+// decimal separator.
 TEST_F(SpeechApiTest, TextConversionIntoTheVoicesCodePage) {
   ASSERT_TRUE(describedVoice("Latin", "latin").write(root_ + "/latin"));
   ASSERT_TRUE(describedVoice("Arabic", "arabic", 1256).write(root_ + "/arabic"));
@@ -168,6 +171,15 @@ TEST_F(SpeechApiTest, TextConversionIntoTheVoicesCodePage) {
   auto arabic = ZedezovSpeech::initWithVoice_license("Arabic", {});
   ASSERT_TRUE(arabic);
   EXPECT_EQ(arabic->ConvertStringToTTSencoding("\xD9\xA1\xD9\xA2\xD9\xA9 km"), "129 km");
+  const std::string minus = "\xE2\x88\x92", arabicPoint = "\xD9\xAB";
+  const std::tuple<ZedezovSpeech*, std::string, std::string> signs[] = {
+      {latin.get(), minus + "5", "-5"},
+      {latin.get(), minus + "3.5 km", "-3.5 km"},
+      {arabic.get(), minus + "5", "-5"},
+      {arabic.get(), "12" + arabicPoint + "3", "12,3"},
+      {arabic.get(), minus + "\xD9\xA1\xD9\xA2" + arabicPoint + "\xD9\xA3", "-12,3"},
+  };
+  for (const auto& [voice, text, bytes] : signs) EXPECT_EQ(voice->ConvertStringToTTSencoding(text), bytes) << text;
 }
 
 // A word is one however it is typed: a letter and its marks become the page's composed letter (the letter

@@ -322,9 +322,17 @@ std::string kitLanguageRules(const KitLanguage& l) {
   std::string time = "rule time = @hh ':' @mm '-' @hh ':' @mm | @hh ':' @mm ':' @ss | @hh ':' @mm";
   if (l.dotTime) time += " | @hh '.' @mm";
   if (kitWritesHourH(l)) time += " | @hh 'h' @mm";
-  const std::string number = l.english
-                                 ? "rule number = @cur @int '.' @dec | @cur @int | @int '.' @dec | @int"
-                                 : "rule number = @int ',' @dec space @cur | @int space @cur | @int ',' @dec | @int";
+  // An amount takes its minus sign into its token, where its reader says it; the Czech and Polish readers
+  // say none for a currency written after the amount, so there the sign stays a token of its own.
+  const bool amountSign = std::string(l.code) != "czc" && std::string(l.code) != "pop";
+  const std::string minus = amountSign ? "'-'? " : "";
+  const std::string number =
+      l.english
+          ? "rule number = " + minus + "@cur @int '.' @dec | " + minus + "@cur @int | @int '.' @dec | @int"
+          : "rule number = " + minus + "@int ',' @dec space @cur | " + minus + "@int space @cur | @int ',' @dec | @int";
+  // A minus before any other number is a sign of its own, read as one; a hyphen after a digit, a letter or a
+  // day's or month's dot (8-9, x-5, 3.-5.5.) is not.
+  const std::string sign = "rule math = ~!digit ~!lower ~!'.' '-' ~digit\n";
   // Grouped whole numbers: a lead of one to three digits (two in lakhs), then the groups.
   const std::string sep = kitGroupSeparator(l) == ' ' ? "space" : "'" + std::string(1, kitGroupSeparator(l)) + "'";
   const std::string grouped = std::string(l.code) == "eni" ? "digit digit? @grp2* @grp" : "digit digit? digit? @grp+";
@@ -341,7 +349,7 @@ std::string kitLanguageRules(const KitLanguage& l) {
          "rule date = @dd '.' @mo '.' @yy | @dd '/' @mo '/' @yy\n"
          "list date " +
          l.dateList + "\n" + time + "\nlist time " + l.timeList + "\n" + number + "\nlist number " + l.numberList +
-         "\n"
+         "\n" + sign +
          "rule word = @letter+\n"
          "rule punct = ',' | '.' | '!' | '?'\n"
          "sub letter = " +
@@ -403,6 +411,12 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {
       texts.push_back(std::to_string(count) + std::string(magnitude).substr(1) + "1");
     }
   }
+  // A number's minus, alone and in an amount, and its leading zeros: a reader spells each digit after one.
+  const std::string euro(1, kitEuro(l.codePage));
+  for (const std::string& t : l.english ? std::vector<std::string>{"-5", "-3.5", "-$12.50", "-$1"}
+                                        : std::vector<std::string>{"-5", "-3,5", "-12,50 " + euro, "-1 " + euro})
+    texts.push_back(t);
+  for (const char* t : {"0123456789", "007"}) texts.push_back(t);
   return texts;
 }
 

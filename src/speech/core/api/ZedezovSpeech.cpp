@@ -544,6 +544,10 @@ ZedezovSpeech::TTSText ZedezovSpeech::ConvertStringToTTSencodingWithPlaces(const
   const auto byteOf = [&](char32_t cp) -> std::optional<char> {
     if (cp == U'?') return '?';
     if (codePage == 1256 && cp >= 0x0660 && cp <= 0x0669) return static_cast<char>('0' + (cp - 0x0660));
+    // No page holds the minus sign or the Arabic decimal separator: a number keeps its sign, and an Arabic
+    // one its decimals, as the characters its readers take (the Arabic numbers take a decimal comma).
+    if (cp == 0x2212) return '-';
+    if (codePage == 1256 && cp == 0x066B) return ',';
     const auto known = bytes.find(cp);
     if (known != bytes.end()) return known->second;
     std::string one;

@@ -159,7 +159,9 @@ class ZedezovSpeech : public std::enable_shared_from_this<ZedezovSpeech> {
   // The text in the voice's code page: characters the page lacks become blanks, "?" stays "?". A word is
   // one however it is typed: a letter and the marks after it become the page's composed letter (or the
   // letter alone when the page lacks that), invisible format characters (soft hyphen, joiners, direction
-  // marks) go, and every blank of another width (no-break, narrow, thin) is a space.
+  // marks) go, and every blank of another width (no-break, narrow, thin) is a space. The minus sign is a
+  // hyphen-minus; in the Arabic page the Arabic digits are ASCII digits and the Arabic decimal separator a
+  // comma.
   std::string ConvertStringToTTSencoding(const std::string& text) const;
   struct TTSText {
     std::string bytes;
