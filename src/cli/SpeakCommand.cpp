@@ -185,7 +185,9 @@ cli::ParsedCommand parseSpeakCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "kelvo speak: the text holds more than %zu tags\n", kMaxTags);
     return 2;
   }
-  return cli::ParsedCommand([=] { return speakRun(*text, voice, dir, out, rate, events); }, {{"--out", out}});
+  std::vector<cli::NamedFile> inputs;
+  if (!dir.empty()) inputs.push_back({"--voices-dir", dir, true});
+  return cli::ParsedCommand([=] { return speakRun(*text, voice, dir, out, rate, events); }, {{"--out", out}}, inputs);
 }
 
 namespace {
