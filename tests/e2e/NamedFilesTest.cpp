@@ -102,15 +102,16 @@ void expectWrittenThrough(const NamedFilesTest& test, const std::string& dir, co
   for (const Writer& w : test.writers()) {
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name + ": " + withOut(w.args, way.out));
-      for (const char* name : {"new", "link", "link2", "fd-link"}) fs::remove(d + name);
+      for (const char* name : {"new", "link", "link2", "fd-link", "stdout-link"}) fs::remove(d + name);
       std::ofstream(d + "file") << "earlier\n";
       fs::create_symlink(way.file, d + "link");
       fs::create_symlink(d + "link", d + "link2");
       fs::create_symlink("/proc/self/fd/1", d + "fd-link");
+      fs::create_symlink("/dev/stdout", d + "stdout-link");
       const Result r = runShell(test.kelvoLine(withOut(w.args, way.out)) + " 2>" + d + "err" + way.redirect +
                                 (way.redirect.empty() ? " >/dev/null" : ""));
       EXPECT_EQ(r.status, 0) << readAll(d + "err");
-      for (const char* link : {"link", "link2", "fd-link"})
+      for (const char* link : {"link", "link2", "fd-link", "stdout-link"})
         EXPECT_TRUE(fs::is_symlink(d + link)) << link << " is no longer a link";
       const std::string written = readAll(way.file);
       if (way.appended) {
@@ -135,14 +136,15 @@ TEST_F(NamedFilesTest, AnOutputThroughALinkIsWrittenWhereItPointsAndTheLinkStays
                        });
 }
 
-// Standard output appended to a file (>> f), named as /dev/stdout, /dev/fd/1 or a link to /proc/self/fd/1:
+// Standard output appended to a file (>> f), named as /dev/stdout (through a link of the test's, so that a
+// faulty writer replaces that link, not the system's), /dev/fd/1 or a link to /proc/self/fd/1:
 // what the file held stays and the output follows it.
 TEST_F(NamedFilesTest, AnOutputToStandardOutputAppendedToAFileFollowsWhatTheFileHeld) {
   storeARide();
   const std::string d = dir_ + "/";
   expectWrittenThrough(*this, dir_,
                        {
-                           {"/dev/stdout", "/dev/stdout", " >> " + d + "file", d + "file", true},
+                           {"a link to /dev/stdout", d + "stdout-link", " >> " + d + "file", d + "file", true},
                            {"/dev/fd/1", "/dev/fd/1", " >> " + d + "file", d + "file", true},
                            {"a link to /proc/self/fd/1", d + "fd-link", " >> " + d + "file", d + "file", true},
                        });
@@ -155,12 +157,13 @@ TEST_F(NamedFilesTest, WhatIsNoRegularFileIsWrittenIntoAsItIs) {
   const std::string d = dir_ + "/";
   ASSERT_EQ(::mkfifo((d + "fifo").c_str(), 0600), 0);
   fs::create_symlink("/proc/self/fd/1", d + "fd-link");
+  fs::create_symlink("/dev/stdout", d + "stdout-link");
   struct Stream {
     std::string name, out, around;  // the command line around the command (CMD), reading into d/got
   };
   const std::string status = "echo $? > " + d + "status";
   const Stream ways[] = {
-      {"/dev/stdout, a pipe", "/dev/stdout", "{ CMD; " + status + "; } | cat > " + d + "got"},
+      {"a link to /dev/stdout, a pipe", d + "stdout-link", "{ CMD; " + status + "; } | cat > " + d + "got"},
       {"a link to /proc/self/fd/1, a pipe", d + "fd-link", "{ CMD; " + status + "; } | cat > " + d + "got"},
       {"a FIFO", d + "fifo", "(timeout 60 cat " + d + "fifo > " + d + "got &); CMD; " + status},
       {"/dev/null", "/dev/null", "CMD; " + status},
@@ -181,6 +184,7 @@ TEST_F(NamedFilesTest, WhatIsNoRegularFileIsWrittenIntoAsItIs) {
         EXPECT_NE(readAll(d + "got").find(w.begins), std::string::npos) << readAll(d + "got").substr(0, 64);
       }
       EXPECT_TRUE(fs::is_symlink(d + "fd-link"));
+      EXPECT_TRUE(fs::is_symlink(d + "stdout-link"));
       struct stat st {};
       ASSERT_EQ(::stat((d + "fifo").c_str(), &st), 0);
       EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -191,7 +195,7 @@ TEST_F(NamedFilesTest, WhatIsNoRegularFileIsWrittenIntoAsItIs) {
     }
   }
   // A terminal.
-  const Result r = runShell("script -qec '" + kelvoLine("export 1 --format gpx --out /dev/stdout") + "' " + d +
+  const Result r = runShell("script -qec '" + kelvoLine("export 1 --format gpx --out " + d + "stdout-link") + "' " + d +
                             "typescript > /dev/null; echo $?");
   EXPECT_EQ(r.out, "0\n");
   EXPECT_TRUE(has(readAll(d + "typescript"), "<gpx")) << readAll(d + "typescript");
