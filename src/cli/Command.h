@@ -11,10 +11,12 @@
 
 namespace cli {
 
-// A file an argument names: the argument as a refusal names it ("--out", "--gpx") and the path given.
+// A file an argument names: the argument as a refusal names it ("--out", "--gpx") and the path given; an
+// input may be a folder the command reads files of (--voices-dir).
 struct NamedFile {
   std::string argument;
   std::string path;
+  bool folder = false;
 };
 
 struct ParsedCommand {

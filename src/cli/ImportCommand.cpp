@@ -4,7 +4,9 @@
 #include <sys/statvfs.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
@@ -213,10 +215,22 @@ cli::ParsedCommand parseImportCommand(const std::vector<std::string>& args) {
 
 namespace {
 
-int importRun(const std::string& what, bool confirm, bool cancel, std::optional<std::int32_t> routeID) {
+// The file as it stands: its folder resolved now, so that a link on the way (an Inbox that is a link, which
+// the launch's clearing removes) does not take it from the path.
+std::string whereItStands(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path given(path);
+  const std::filesystem::path folder =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(given, ec).parent_path(), ec);
+  return ec || !given.has_filename() ? path : (folder / given.filename()).string();
+}
+
+int importRun(const std::string& given, bool confirm, bool cancel, std::optional<std::int32_t> routeID) {
   int status = 1;
+  const bool isFile = given.find("://") == std::string::npos;
+  const std::string what = isFile ? whereItStands(given) : given;
   // The launch clears the Inbox: a file given from there stays.
-  if (what.find("://") == std::string::npos) kelvo::Import::spareInInbox(what);
+  if (isFile) kelvo::Import::spareInInbox(what);
   kelvo::KelvoMainStart();
   kelvo::AppHost app;
   std::string error = app.launchForCommand();

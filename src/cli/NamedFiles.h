@@ -1,9 +1,11 @@
 #pragma once
-// The one check of the files a command names, before anything is done: no output replaces a file the home
-// keeps, no two outputs write one file, and no output writes over what the command reads. Files are told
-// apart by what they are, not by how they are named: an existing file by its device and inode (a relative
-// path, a symbolic link and a second name of it are the same file), one not there yet by the resolved
-// folder it would be made in and its name.
+// The one check of the files a command names, before anything is done: no output replaces or writes among
+// the files a home keeps (the home in use or any other), nor into the home's scratch folder, which commands
+// clear; no two outputs write one file, and no output writes over what the command reads, a file or a
+// folder it reads files of. Files are told apart by what they are, not by how they are named: an existing
+// file, and each existing folder an output would be made in, by its device and inode (a relative path, a
+// symbolic link, a second name and a second mount of it are the same file), one not there yet by the
+// resolved folder it would be made in and its name.
 
 #include <string>
 #include <vector>
@@ -17,6 +19,14 @@ namespace cli {
 // files are kept for outputClash.
 int refuseClashingFiles(const std::string& command, const std::vector<NamedFile>& outputs,
                         const std::vector<NamedFile>& inputs);
+
+// Why the input cannot be read, as a message naming it ("cannot read F: it is a folder"), "" when it can:
+// a file must be a regular file, not empty, that this process may open; a folder must be a folder it may
+// list. Opens nothing that could wait (a FIFO) and reads nothing.
+std::string inputProblem(const NamedFile& input);
+// Says on stderr, under the command's name, the first input that cannot be read, and returns 1; 0 when
+// each can ("-", standard input, is left to the command).
+int refuseUnreadableInputs(const std::string& command, const std::vector<NamedFile>& inputs);
 
 // Whether the two paths name one file, as the checks tell files apart.
 bool sameFile(const std::string& a, const std::string& b);

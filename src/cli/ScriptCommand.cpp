@@ -716,9 +716,9 @@ cli::ParsedCommand parseScriptCommand(const std::vector<std::string>& args) {
     return cli::wrongArgument("script", "a script file, or - for standard input", std::nullopt);
   gPngFilesChecked = false;
   if (args[0] == "-") return cli::ParsedCommand([] { return scriptRun(&std::cin); });
-  // A file that cannot be read fails as it does for every command that reads one, with the system's reason.
-  std::string problem;
-  if (!ns::RegularFileReader::open(args[0], kScriptMaxFileBytes, &problem)) {
+  // A file that cannot be read fails as it does for every command that reads one, with the real reason.
+  std::string problem = cli::inputProblem({"the script", args[0]});
+  if (!problem.empty() || !ns::RegularFileReader::open(args[0], kScriptMaxFileBytes, &problem)) {
     std::fprintf(stderr, "kelvo script: %s\n", cli::terminalSafe(problem).c_str());
     return 1;
   }

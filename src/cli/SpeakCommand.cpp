@@ -178,7 +178,9 @@ cli::ParsedCommand parseSpeakCommand(const std::vector<std::string>& args) {
         "speak", ns::format("the text is longer than %lu characters", static_cast<unsigned long>(kMaxTextCharacters)));
   if (tagCount(*text) > kMaxTags)
     return cli::refuse("speak", ns::format("the text holds more than %lu tags", static_cast<unsigned long>(kMaxTags)));
-  return cli::ParsedCommand([=] { return speakRun(*text, voice, dir, out, rate, events); }, {{"--out", out}});
+  std::vector<cli::NamedFile> inputs;
+  if (!dir.empty()) inputs.push_back({"--voices-dir", dir, true});
+  return cli::ParsedCommand([=] { return speakRun(*text, voice, dir, out, rate, events); }, {{"--out", out}}, inputs);
 }
 
 namespace {

@@ -68,7 +68,9 @@ cli::ParsedCommand parseVoicesCommand(const std::vector<std::string>& args) {
     if (!v || v->empty()) return cli::wrongValue("voices", args[i - 1], "a folder of voices", std::nullopt);
     directory = *v;
   }
-  return cli::ParsedCommand([home, directory] { return listVoices(home, directory); });
+  std::vector<cli::NamedFile> inputs;
+  if (directory != home) inputs.push_back({"--voices-dir", directory, true});
+  return cli::ParsedCommand([home, directory] { return listVoices(home, directory); }, {}, inputs);
 }
 
 namespace {

@@ -156,24 +156,25 @@ constexpr double kDetachedWorkSeconds = 30;
 // leaves none behind, and the next one clears those of one that ended on the way. Only a process that holds
 // the home does it, so they are its own or an ended one's. Folders have their own clearers (an ended voice
 // install's may still hold replaced voices), and the WAV `announce` writes there when given no --out is the
-// output it names.
+// output it names. A link where the folder should be is removed, never followed, and the folder made again.
 void clearTemporaryFiles() {
+  const std::string folder = ns::FileManager::temporaryDirectory();
+  ns::clearFolder(folder, [](const std::string& entry, const struct stat& st) {
+    const bool kept = S_ISDIR(st.st_mode) || std::filesystem::path(entry).filename() == "announcement.wav";
+    return kept ? ns::ClearEntry::Keep : ns::ClearEntry::Remove;
+  });
   std::error_code ec;
-  std::vector<std::filesystem::path> scratch;
-  for (auto it = std::filesystem::directory_iterator(ns::FileManager::temporaryDirectory(), ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    std::error_code kind;
-    if (!it->is_directory(kind) && it->path().filename() != "announcement.wav") scratch.push_back(it->path());
-  }
-  for (const auto& path : scratch) std::filesystem::remove(path, ec);
+  if (!std::filesystem::exists(std::filesystem::symlink_status(folder, ec)))
+    ns::FileManager::defaultManager().createDirectoryAtPath(folder, true, nullptr);
 }
 
 // What a command ended on the way (by a signal, say) left in the home goes before the next one starts. Only a
 // process that holds the home does it, so no work under way is touched.
 void clearWhatEndedCommandsLeft() {
   removeEndedDatabaseCopies();
-  kelvo::ClearEndedVoiceInstall();
+  // First: a link in the folder's place goes before an ended voice install is looked for in it.
   clearTemporaryFiles();
+  kelvo::ClearEndedVoiceInstall();
   // Files written beside their place and not yet renamed into it (a calendar, a map file, a queued request,
   // the settings, a file the user named): what the writer would have renamed is written again by the work it
   // owes, when it owes any (Run::finishOwedSharing, at the launch).
@@ -369,16 +370,13 @@ int runCommand(int argc, char** argv, std::string* named) {
   if (parsed.status != 0) return parsed.status;
   std::vector<cli::NamedFile> outputs = parsed.outputs;
   if (!opt.audioOut.empty()) outputs.insert(outputs.begin(), {"--audio-out", opt.audioOut});
-  if (const int refused = cli::refuseClashingFiles(command, outputs, parsed.inputs); refused != 0) return refused;
-  // A file to read that is not there (a typo in its path) fails before the home is made, so it leaves none.
-  // What a file there holds, or what kind of file it is, the command itself says.
-  for (const cli::NamedFile& input : parsed.inputs) {
-    struct stat st {};
-    if (input.path.empty() || input.path == "-" || ::stat(input.path.c_str(), &st) == 0) continue;
-    std::fprintf(stderr, "kelvo %s: cannot read %s: %s\n", command.c_str(), cli::terminalSafe(input.path).c_str(),
-                 std::strerror(errno));
-    return 1;
-  }
+  std::vector<cli::NamedFile> inputs = parsed.inputs;
+  if (!opt.resources.empty()) inputs.push_back({"--resources", opt.resources, true});
+  if (const int refused = cli::refuseClashingFiles(command, outputs, inputs); refused != 0) return refused;
+  // A file to read that is not there (a typo in its path), or cannot be read (a folder, a FIFO, a device, an
+  // empty file, one it may not open), fails before the home is made, so it leaves none. What a file there
+  // holds the command itself says.
+  if (const int unreadable = cli::refuseUnreadableInputs(command, inputs); unreadable != 0) return unreadable;
   if (!cli::startRecording(opt)) return 1;
   cli::openHome(opt);
 

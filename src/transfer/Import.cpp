@@ -1,11 +1,13 @@
 #include "transfer/Import.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 #include "foundation/AppShell.h"
 #include "foundation/Applog.h"
@@ -17,6 +19,7 @@
 #include "ns/Clock.h"
 #include "ns/FileIdentity.h"
 #include "ns/FileManager.h"
+#include "ns/HomeFiles.h"
 #include "ns/NotificationCenter.h"
 #include "ns/RegularFile.h"
 #include "ns/StringEncoding.h"
@@ -46,23 +49,20 @@ std::vector<ns::FileIdentity>& sparedInInbox() {
   return spared;
 }
 
-bool spared(const std::string& path) {
-  const std::optional<ns::FileIdentity> file = ns::fileIdentityAtPath(path);
+bool spared(const std::optional<ns::FileIdentity>& file) {
   return file && std::find(sparedInInbox().begin(), sparedInInbox().end(), *file) != sparedInInbox().end();
 }
 
-// Every entry of the Inbox goes but `keep` and the file a user handed over from there.
+// Every entry of the Inbox goes, in its folders too, but `keep` and the files a user handed over from there
+// (and the folders that hold them). A link is removed as itself: what it names is no entry of the Inbox.
 void clearInbox(const std::optional<std::string>& keep) {
-  const std::string inbox = inboxDirectory();
-  auto& fm = ns::FileManager::defaultManager();
-  ns::Error error;
-  std::vector<std::string> entries = fm.contentsOfDirectoryAtPath(inbox, &error);
-  if (error.code != 0) return;
-  for (const std::string& entry : entries) {
-    const std::string path = inbox + "/" + entry;
-    if ((keep && *keep == path) || spared(path)) continue;
-    fm.removeItemAtPath(path);
-  }
+  ns::clearFolder(inboxDirectory(), [&keep](const std::string& path, const struct stat& st) {
+    const std::optional<ns::FileIdentity> file =
+        S_ISLNK(st.st_mode) ? ns::fileIdentityAtPath(path)
+                            : std::optional<ns::FileIdentity>(ns::FileIdentity{st.st_dev, st.st_ino});
+    if ((keep && *keep == path) || spared(file)) return ns::ClearEntry::Keep;
+    return S_ISDIR(st.st_mode) ? ns::ClearEntry::Clear : ns::ClearEntry::Remove;
+  });
 }
 
 std::unique_ptr<ImportGlobals> gImportGlobals;
@@ -353,15 +353,19 @@ void Import::cleanInbox() { clearInbox(std::nullopt); }
 
 void Import::spareInInbox(const std::string& path) {
   const std::optional<ns::FileIdentity> file = ns::fileIdentityAtPath(path);
-  if (file && !spared(path)) sparedInInbox().push_back(*file);
+  if (file && !spared(file)) sparedInInbox().push_back(*file);
 }
 
 std::optional<std::string> Import::inboxEntryForFile(const std::string& path) {
   const std::optional<ns::FileIdentity> file = ns::fileIdentityAtPath(path);
   if (!file) return std::nullopt;
-  const std::string inbox = inboxDirectory();
-  for (const std::string& entry : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(inbox))
-    if (ns::fileIdentityAtPath(inbox + "/" + entry) == file) return inbox + "/" + entry;
+  // Its folders too, never through a link.
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(inboxDirectory(), ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code kind;
+    if (it->is_regular_file(kind) && ns::fileIdentityAtPath(it->path().string()) == file) return it->path().string();
+  }
   return std::nullopt;
 }
 

@@ -211,8 +211,8 @@ TEST_F(CommandLineTest, FoldersAndFilesThatCannotBeUsed) {
       {"voices --voices-dir " + dir_ + "/nonexist", "kelvo voices: there is no folder " + dir_ + "/nonexist\n"},
       {"voices --voices-dir " + dir_ + "/plain.txt", "kelvo voices: " + dir_ + "/plain.txt is not a folder\n"},
       {"script " + dir_ + "/missing.txt", "kelvo script: cannot read " + dir_ + "/missing.txt"},
-      {"script " + dir_, "kelvo script: " + dir_ + " is not a regular file\n"},
-      {"voices install " + dir_, "kelvo voices install: " + dir_ + " is not a regular file\n"},
+      {"script " + dir_, "kelvo script: cannot read " + dir_ + ": it is a folder\n"},
+      {"voices install " + dir_, "kelvo voices: cannot read " + dir_ + ": it is a folder\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

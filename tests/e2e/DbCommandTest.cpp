@@ -133,7 +133,7 @@ TEST_F(DbCommandTest, UpgradeChecksTheFileBeforeItReachesTheHome) {
   };
   const Case cases[] = {
       {"garbage", "not a database, just some words that are long enough to fill a header ........", "not a database"},
-      {"empty", "", nullptr},
+      {"empty", "", "it is empty"},
       {"half a database", readAll(good).substr(0, 1536), "cannot be upgraded"},
       {"another schema", "", "no database version"},
       {"a damaged page", "", "damaged"},
@@ -157,12 +157,15 @@ TEST_F(DbCommandTest, UpgradeChecksTheFileBeforeItReachesTheHome) {
     const std::string fileBefore = readAll(file);
     Result r = runKelvo("--home " + home + " db upgrade " + file);
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(has(r.out, "cannot be upgraded")) << r.out;
+    // An empty file is no database: refused, as any file that cannot be read, before the home is made.
+    const bool empty = c.bytes.empty() && std::string(c.name) == "empty";
+    EXPECT_TRUE(has(r.out, empty ? "kelvo db: cannot read " + file + ": " : "cannot be upgraded")) << r.out;
     if (c.message) {
       EXPECT_TRUE(has(r.out, c.message)) << r.out;
     }
     EXPECT_FALSE(std::filesystem::exists(home + "/Documents/Kelvo.db")) << r.out;
-    for (const auto& entry : std::filesystem::directory_iterator(home + "/Documents")) {
+    EXPECT_EQ(std::filesystem::exists(home), !empty);
+    for (const auto& entry : std::filesystem::directory_iterator(empty ? home_ : home + "/Documents")) {
       EXPECT_EQ(entry.path().filename().string().find("Kelvo.db"), std::string::npos) << entry.path();
     }
     EXPECT_EQ(readAll(file), fileBefore) << "the given file is only read";

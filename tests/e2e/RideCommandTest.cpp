@@ -265,7 +265,7 @@ TEST_F(RideCommandTest, MalformedTracksRecordNothing) {
       {gpx("<trkpt lat=\"47\" lon=\"8\"><time>2011-05-01T08:00:05Z</time></trkpt>"
            "<trkpt lat=\"47.001\" lon=\"8\"><time>2011-05-01T08:00:04Z</time></trkpt>"),
        "earlier than the point before it"},
-      {"", "not well-formed"},
+      {"", "bad.gpx: it is empty"},
       {"lat,lon\n47,8\n", "not well-formed"},
       {gpx(""), "no track points"},
   };

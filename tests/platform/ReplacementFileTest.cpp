@@ -1,6 +1,7 @@
 // A file the user names is replaced whole or not at all: it is written beside and renamed into place, so a
 // failure, a discarded write or a process ended by a signal leaves the earlier file as it was, and only
 // SIGKILL leaves a sibling behind, named after the process, which a clean-up can tell from a running one's.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -99,9 +100,68 @@ TEST_F(ReplacementFileTest, TheEarlierFileStaysUntilTheNewOneIsWhole) {
 
   // What cannot be replaced is written to as it is.
   ns::ReplacementFile device("/dev/null");
-  EXPECT_EQ(device.temporaryPath(), "/dev/null");
+  write(device.temporaryPath(), "into the device");
   EXPECT_TRUE(device.commit());
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// Where a path named for writing leads: links followed, one by one, to a file not there yet too, and a
+// path that names an open descriptor of this process taken as that descriptor.
+TEST_F(ReplacementFileTest, AnOutputLeadsWhereItsLinksPoint) {
+  ::symlink(path("new").c_str(), path("dangling").c_str());
+  ::symlink("dangling", path("relative").c_str());
+  std::filesystem::create_directories(path("sub"));
+  ::symlink(path("sub").c_str(), path("sub-link").c_str());
+  ::symlink("/proc/self/fd/1", path("out").c_str());
+  struct Case {
+    std::string given, path;
+    int descriptor;
+  } cases[] = {
+      {path("plain"), path("plain"), -1},
+      {path("dangling"), path("new"), -1},
+      {path("relative"), path("new"), -1},
+      {path("sub-link/../plain"), path("plain"), -1},
+      {path("sub-link/x"), path("sub/x"), -1},
+      {"/dev/stdout", "/proc/" + std::to_string(::getpid()) + "/fd/1", 1},
+      {"/dev/fd/2", "/proc/" + std::to_string(::getpid()) + "/fd/2", 2},
+      {"/proc/self/fd/0", "/proc/" + std::to_string(::getpid()) + "/fd/0", 0},
+      {path("out"), "/proc/" + std::to_string(::getpid()) + "/fd/1", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    const ns::OutputTarget target = ns::outputTarget(c.given);
+    EXPECT_EQ(target.path, c.path);
+    EXPECT_EQ(target.descriptor, c.descriptor);
+    EXPECT_EQ(target.opened, c.descriptor >= 0);
+  }
+}
+
+// A file the descriptor appends to keeps what it held; a FIFO stays a FIFO; neither gets the clock's date.
+TEST_F(ReplacementFileTest, WhatCannotBeReplacedIsWrittenInto) {
+  write(path("log"), "earlier\n");
+  const int appending = ::open(path("log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(appending, 0);
+  {
+    ns::ReplacementFile file("/proc/self/fd/" + std::to_string(appending));
+    write(file.temporaryPath(), "added\n");
+    EXPECT_TRUE(file.commit());
+  }
+  ::close(appending);
+  EXPECT_EQ(read(path("log")), "earlier\nadded\n");
+  EXPECT_EQ(names(), "log ");
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  {
+    ns::FileWriter writer(path("fifo"));
+    EXPECT_TRUE(writer.write("through the FIFO"));
+    EXPECT_TRUE(writer.commit());
+  }
+  char got[64] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 16);
+  ::close(reader);
+  EXPECT_EQ(std::string(got), "through the FIFO");
+  EXPECT_TRUE(std::filesystem::is_fifo(path("fifo")));
 }
 
 TEST_F(ReplacementFileTest, AProcessEndedWhileWritingLeavesTheEarlierFile) {

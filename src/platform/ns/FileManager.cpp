@@ -1,5 +1,6 @@
 #include "ns/FileManager.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -297,7 +298,8 @@ void FileManager::setupHome(const std::string& home, const std::string& keptFile
   if (!kept) return;
   tightenEntry(homeDirectory());
   // What the platform keeps in the home besides: the mail outbox, the calendars, the device's identifier.
-  for (const auto& own : {documentsDirectory(), temporaryDirectory(), libraryDirectory(), home + "/Outbox",
+  // Named without a trailing "/", through which the system would follow a link where a folder should be.
+  for (const auto& own : {documentsDirectory(), home + "/tmp", libraryDirectory(), home + "/Outbox",
                           home + "/Calendars", home + "/.device-id"})
     tightenTree(own);
 }
@@ -651,6 +653,78 @@ std::vector<std::string> removeEndedWritersTemporaries(const std::string& folder
     ::close(fd);
   }
   return removed;
+}
+
+namespace {
+
+void removeEntryAt(int folder, const std::string& name, const struct stat& st);
+
+// Each entry of the open folder `fd` (at `path`) as `decide` says; links are never followed.
+void clearOpenFolder(int fd, const std::string& path,
+                     const std::function<ClearEntry(const std::string&, const struct stat&)>& decide) {
+  const int listing = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!dir) {
+    if (listing >= 0) ::close(listing);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const ClearEntry what = decide ? decide(path + "/" + name, st) : ClearEntry::Remove;
+    if (what == ClearEntry::Keep) continue;
+    if (what == ClearEntry::Clear && S_ISDIR(st.st_mode)) {
+      const int inner = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (inner >= 0) {
+        clearOpenFolder(inner, path + "/" + name, decide);
+        ::close(inner);
+      }
+      // Left while it holds what is kept.
+      ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+      continue;
+    }
+    removeEntryAt(fd, name, st);
+  }
+}
+
+void removeEntryAt(int folder, const std::string& name, const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) {
+    ::unlinkat(folder, name.c_str(), 0);
+    return;
+  }
+  const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (inner >= 0) {
+    clearOpenFolder(inner, name, nullptr);
+    ::close(inner);
+  }
+  ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+}
+
+}  // namespace
+
+void clearFolder(const std::string& path,
+                 const std::function<ClearEntry(const std::string& entry, const struct stat& st)>& decide) {
+  // A trailing "/" would have the system follow a link there.
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (refusedInReadOnlyHome(folder)) return;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      Log("FileManager: %@ is a link, not a folder: the link is removed, not what it names", folder);
+      ::unlink(folder.c_str());
+    }
+    return;
+  }
+  clearOpenFolder(fd, folder, decide);
+  ::close(fd);
 }
 
 int openFileDescriptor(const std::string& path, int flags) {

@@ -1,14 +1,19 @@
 #include "ns/FileWriter.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -88,22 +93,133 @@ void freeSlot(int& i) {
   i = -1;
 }
 
+namespace fs = std::filesystem;
+
+bool isNumber(const std::string& text) {
+  return !text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "/proc/PID/fd/N" or "/proc/PID/task/TID/fd/N", as a resolved /proc/self or /proc/thread-self gives it.
+struct ProcDescriptor {
+  bool is = false;
+  bool own = false;  // PID is this process
+  int fd = -1;
+};
+
+ProcDescriptor procDescriptor(const fs::path& path) {
+  std::vector<std::string> parts;
+  for (const fs::path& part : path) parts.push_back(part.string());
+  ProcDescriptor d;
+  const bool plain = parts.size() == 5 && parts[3] == "fd";
+  const bool task = parts.size() == 7 && parts[3] == "task" && isNumber(parts[4]) && parts[5] == "fd";
+  if ((!plain && !task) || parts[0] != "/" || parts[1] != "proc" || !isNumber(parts[2]) || !isNumber(parts.back()))
+    return d;
+  d.is = true;
+  d.own = std::stol(parts[2]) == static_cast<long>(::getpid());
+  d.fd = std::stoi(parts.back());
+  return d;
+}
+
+// A stream socket of this machine, connected; -1 with errno when it cannot be.
+int connectTo(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int failure = errno;
+    ::close(fd);
+    errno = failure;
+    return -1;
+  }
+  return fd;
+}
+
+// All of it, waiting on a descriptor that takes no more for now (a non-blocking pipe); 0 or the errno.
+int writeAll(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd wait{fd, POLLOUT, 0};
+      ::poll(&wait, 1, -1);
+      continue;
+    }
+    if (n < 0) return errno;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::string& path) : path_(path), target_(path) {
-  namespace fs = std::filesystem;
+OutputTarget outputTarget(const std::string& path) {
+  OutputTarget target;
+  target.path = path;
   std::error_code ec;
-  const fs::path resolved = fs::canonical(path, ec);
+  fs::path at = fs::absolute(path, ec);
+  if (ec) return target;
+  // As the system follows links: the folders of each step resolved as they stand, the last name in turn.
+  for (int hops = 0; hops < 40; ++hops) {
+    const fs::path name = at.filename();
+    if (name.empty() || name == "." || name == "..") {
+      const fs::path resolved = fs::weakly_canonical(at, ec);
+      if (!ec) target.path = resolved.string();
+      return target;
+    }
+    const fs::path folder = fs::weakly_canonical(at.parent_path(), ec);
+    if (ec) return target;
+    const fs::path full = folder / name;
+    target.path = full.string();
+    if (const ProcDescriptor d = procDescriptor(full); d.is) {
+      target.opened = true;
+      if (d.own) target.descriptor = d.fd;
+      return target;
+    }
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(full.c_str(), link.data(), link.size());
+    if (n < 0) return target;
+    link.resize(static_cast<std::size_t>(n));
+    at = fs::path(link).is_absolute() ? fs::path(link) : folder / link;
+  }
+  // A loop of links: the path stays a link, which writing through fails on with the system's reason.
+  return target;
+}
+
+ReplacementFile::ReplacementFile(const std::string& path) : path_(path), target_(path) {
+  const OutputTarget where = outputTarget(path);
+  target_ = where.path;
+  descriptor_ = where.descriptor;
+  opened_ = where.opened;
   struct stat st {};
-  if (!ec && ::stat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  const bool there = ::lstat(target_.c_str(), &st) == 0;
+  if (there && S_ISDIR(st.st_mode)) {
     temporary_ = path;
     done_ = true;
     return;
   }
-  if (!ec) target_ = resolved.string();
-  const fs::path where(target_);
+  if (opened_ || (there && !S_ISREG(st.st_mode))) {
+    scratch_ = ::memfd_create("kelvo-output", MFD_CLOEXEC);
+    if (scratch_ >= 0) {
+      temporary_ = "/proc/self/fd/" + std::to_string(scratch_);
+    } else {
+      Log("FileManager: no scratch file for %@: %s", path_, std::strerror(errno));
+      temporary_ = path;
+      done_ = true;
+    }
+    return;
+  }
+  const fs::path beside(target_);
   const std::string sibling =
-      (where.parent_path() / ("." + where.filename().string() + ".tmp-" + std::to_string(::getpid()))).string();
+      (beside.parent_path() / ("." + beside.filename().string() + ".tmp-" + std::to_string(::getpid()))).string();
   // Held from its making, so no other process takes it for an ended writer's; one a running writer of the
   // same process number holds (another PID namespace) is left to it, and this one gets a name of its own.
   temporary_ = sibling;
@@ -135,11 +251,49 @@ void ReplacementFile::release() {
 
 ReplacementFile::~ReplacementFile() { discard(); }
 
-bool ReplacementFile::commit(int* error) {
-  if (done_) {
-    if (temporary_ == path_) FileManager::touchWithClock(path_);
-    return temporary_ == path_;
+bool ReplacementFile::writeThrough(int* error) {
+  int out = -1;
+  if (descriptor_ >= 0) {
+    // What this process printed there before goes first.
+    if (descriptor_ == STDOUT_FILENO) std::fflush(stdout);
+    if (descriptor_ == STDERR_FILENO) std::fflush(stderr);
+    out = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+  } else {
+    struct stat st {};
+    const bool there = ::stat(target_.c_str(), &st) == 0;
+    // Another process's descriptor of a file, opened again by its name: added to, as its writer may do.
+    const int append = opened_ && there && S_ISREG(st.st_mode) ? O_APPEND : 0;
+    out = there && S_ISSOCK(st.st_mode) ? connectTo(target_)
+                                        : ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | append);
   }
+  int failure = out < 0 ? errno : 0;
+  std::vector<char> buffer(1 << 16);
+  for (off_t at = 0; failure == 0;) {
+    const ssize_t n = ::pread(scratch_, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) failure = errno;
+      break;
+    }
+    at += n;
+    failure = writeAll(out, buffer.data(), static_cast<std::size_t>(n));
+  }
+  if (out >= 0 && ::close(out) != 0 && failure == 0 && errno != EINTR) failure = errno;
+  if (failure == 0) return true;
+  if (error) *error = failure;
+  Log("FileManager: cannot write %@: %s", path_, std::strerror(failure));
+  return false;
+}
+
+bool ReplacementFile::commit(int* error) {
+  if (scratch_ >= 0 && !done_) {
+    done_ = true;
+    const bool written = writeThrough(error);
+    ::close(scratch_);
+    scratch_ = -1;
+    return written;
+  }
+  if (done_) return temporary_ == path_;
   done_ = true;
   struct stat before {};
   if (::stat(target_.c_str(), &before) == 0) (void)::chmod(temporary_.c_str(), before.st_mode & 07777);
@@ -159,8 +313,13 @@ bool ReplacementFile::commit(int* error) {
 }
 
 void ReplacementFile::discard() {
+  if (scratch_ >= 0) {
+    ::close(scratch_);
+    scratch_ = -1;
+  }
   if (done_) return;
   done_ = true;
+  if (temporary_.rfind("/proc/self/fd/", 0) == 0) return;
   ::unlink(temporary_.c_str());
   freeSlot(slot_);
   release();

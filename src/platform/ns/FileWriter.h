@@ -6,15 +6,28 @@
 
 namespace ns {
 
+// Where a path named for writing leads. Symbolic links are followed to the place they name, one not there
+// yet among them, so that writing replaces what the link names and the link stays. A path that names an open
+// descriptor of this process (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or a link to one) is that descriptor:
+// opened again by its name, a file standard output appends to would be written from its start.
+struct OutputTarget {
+  std::string path;     // absolute, the links on it followed; the path itself when it cannot be resolved
+  int descriptor = -1;  // the descriptor of this process the path names, or -1
+  bool opened = false;  // the path names an open descriptor (of this process or another one)
+};
+OutputTarget outputTarget(const std::string& path);
+
 // The sibling a file is written to before it is renamed over the file, so that a reader, a failure or an
 // ended process never leaves half a file or loses the one there before. The sibling is ".NAME.tmp-PID"
 // beside NAME (".NAME.tmp-PID-N" when a running writer of the same process number has that one), held by
 // this object until it is in place or gone (createHeldFile): what a SIGKILL leaves is recognisable
 // (removeEndedWritersTemporaries clears it), and nothing else is left. The sibling is removed
 // when the object goes without commit(), and on SIGINT, SIGTERM, SIGHUP and SIGPIPE (the process then
-// ends by the signal as it would have). A path that is no regular file once links are followed (a FIFO,
-// /dev/stdout) is written to directly: it cannot be replaced. A link to a regular file is followed, so
-// the link stays.
+// ends by the signal as it would have). A link is followed (outputTarget): what it names is replaced and the
+// link stays. What is no regular file (a pipe, a FIFO, a terminal, a device, a socket, an open descriptor of
+// this process, a file standard output appends to) cannot be replaced: it is written to a scratch file in
+// memory, and commit() writes that into it as it is. Only a regular file the commit put in place gets the
+// clock's date.
 class ReplacementFile {
  public:
   explicit ReplacementFile(const std::string& path);
@@ -23,18 +36,24 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   const std::string& path() const { return path_; }
-  // Where to write: the sibling, or the path itself when it cannot be replaced.
+  // Where to write: the sibling, the scratch file of what cannot be replaced, or the path itself when it is
+  // a folder (its writer fails on it with the reason).
   const std::string& temporaryPath() const { return temporary_; }
   // Renames the written sibling into place (keeping the mode of the file it replaces) and sets the file
-  // date from the clock; false, with *error the errno and the sibling removed, when it cannot.
+  // date from the clock, or writes the scratch file into what cannot be replaced; false, with *error the
+  // errno and the sibling removed, when it cannot.
   bool commit(int* error = nullptr);
   // Removes the sibling; the file there before stays as it was.
   void discard();
 
  private:
   void release();
+  bool writeThrough(int* error);
 
   std::string path_, target_, temporary_;
+  int descriptor_ = -1;  // the open descriptor of this process the path names
+  int scratch_ = -1;     // what cannot be replaced, written in memory first
+  bool opened_ = false;
   int slot_ = -1;
   int held_ = -1;
   bool done_ = false;

@@ -5,7 +5,10 @@
 // process-wide umask is set. FileManager::setupHome also takes the group's and
 // others' access from a home an earlier run left readable.
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,15 @@ bool writeHeldFile(int fd, const std::string& path, const std::string& text);
 // file writer of earlier versions) and ".NAME.tmp-PID" (ReplacementFile) that no running writer holds
 // (takeAbandonedFile). The paths removed.
 std::vector<std::string> removeEndedWritersTemporaries(const std::string& folder);
+
+// What clearing a folder does with one of its entries: keeps it, removes it (a folder with all it holds), or
+// clears what the folder holds in the same way and removes it when that leaves it empty.
+enum class ClearEntry { Keep, Remove, Clear };
+// Clears the folder at `path` entry by entry as `decide` says (asked with the entry's path and what lstat
+// says of it), never following a symbolic link: a link found where the folder should be is removed, the
+// link alone, and a link in it is an entry like any other, removed as itself. Errors are passed over.
+void clearFolder(const std::string& path,
+                 const std::function<ClearEntry(const std::string& entry, const struct stat& st)>& decide);
 
 // fopen(path, mode) for writing ("w", "wb", "a", "ab", "w+b"; other modes open as
 // fopen does), the file made as creationModeForFile says, also when it existed
