@@ -118,4 +118,3 @@ INSTANTIATE_TEST_SUITE_P(Languages, KitContexts, ::testing::ValuesIn(kit::kitLan
                          });
 
 }  // namespace
-
