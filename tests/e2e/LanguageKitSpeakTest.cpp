@@ -39,7 +39,7 @@ const TimeCase kTimes[] = {
     {"dad", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
     {"non", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
     {"fif", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},
-    {"spm", "P#TI#HOUR14 P#HR#h"},
+    {"spm", "P#TI#HOUR14 P#HR#h P#TI#MIN05"},
     {"spu", "P#TI#HOUR14 P#HR#HM P#TI#MIN05"},
     {"rur", "P#TI#HOUR14 P#HR#HOURP P#TI#MIN05 P#CU#\xEC\xE8\xED."},
     {"ged", "P#TI#HOUR14 P#HR#HM P#TI#MIN05 P#HR#MINUTES"},

@@ -119,7 +119,7 @@ std::string kitDictionary(const KitKeys& keys, int codePage) {
     while (
         std::any_of(kitWords.begin(), kitWords.end(), [&](const TextDictEntry& w) { return w.transcription == sound; }))
       sound = syllables(index++);
-    TextDictEntry e{key, 41, sound};
+    TextDictEntry e{key, 41, sound + kitFigureTail(key)};
     for (int n : natures) {
       if (n >= 0) e.pairs.push_back({n, 100});
     }
@@ -217,7 +217,7 @@ const std::vector<KitLanguage>& kitLanguages() {
       {0x3C56, "fif", "Finnish", 1252, kTimeOdd, "- cur - int - dec", "dd - mo - yy", kTelOdd, false, true},
       {0x3D56, "spm", "Mexican Spanish", 1252, kTimeOdd, "int dec - - cur", kDateWide, "tn", false, false},
       {0x3E56, "spu", "US Spanish", 1252, kTimeOdd, "int dec - - cur", kDateWide, "tn", false, false},
-      {0x3F56, "rur", "Russian", 1251, kTimeOdd, "int dec - cur", kDateWide, kTelOdd, false, false},
+      {0x3F56, "rur", "Russian", 1251, kTimeOdd, "int dec - cur", "dd - mo - yy", kTelOdd, false, false},
       {0x4056, "ged", "German", 1252, kTimeEven, "int dec cur", kDateWide, kTelOdd, false, false},
       {0x4156, "grg", "Greek", 1253, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, false, false},
       {0x4356, "iti", "Italian", 1252, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, false, false},
@@ -476,6 +476,8 @@ std::vector<std::string> kitLanguageSweeps(const KitLanguage& l) {
     for (int count : {1, 2, 3, 5, 21, 22, 25, 101, 121})
       texts.push_back(std::to_string(count) + "001" + zeros.substr(3));
   }
+  // A number before a word, as an amount, in a date and in a time.
+  for (std::string& t : kitContextSweeps(l)) texts.push_back(std::move(t));
   return texts;
 }
 

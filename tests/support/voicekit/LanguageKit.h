@@ -76,6 +76,14 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& language);
 // and every magnitude after each form of count, every hour written with and without a leading zero (whole,
 // with minutes and seconds, in ranges), every minute and second, every day, month and year of a date.
 std::vector<std::string> kitLanguageSweeps(const KitLanguage& language);
+// The texts that bring the words a reader chooses by the context a number stands in, each read once as it
+// is: every whole number to 999 before a word, every whole amount to 999 and every cent, the years of a
+// date before a word, and every minute of an hour. kitLanguageSweeps holds them.
+std::vector<std::string> kitContextSweeps(const KitLanguage& language);
+// What follows the syllables of the word of a key that ends in a digit: three phonemes all such words share.
+// A language's agreement (one and two) and its joints between words cut or rewrite a number word by its
+// last codes, up to three: what tells the words apart stands before them.
+std::string kitFigureTail(const std::string& key);
 
 // The kit's letter-to-sound rules widened to the code page: every letter with a sound in the tables says it
 // (the kit's own rules for a, i, m, s and h stay).

@@ -186,6 +186,8 @@ int sayTel_spm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return spsSayTelWi
 int SayTimeMin_spm(NLPE_Context* c, DLSTTS* s, const SpsTime& t) {
   if (!present(t.morning) && !present(t.afternoon) && !present(t.unit) && !present(t.minutes2)) {
     say(c, s, "P#HR#h");
+    // The hour word alone would make 7:05 sound as 7:00: the minutes follow it.
+    if (present(t.minutes) && std::atoi(t.minutes) != 0) say(c, s, "P#TI#MIN" + two(t.minutes), SAYS_NATURE_NUMBER);
     return 1;
   }
   if (!present(t.minutes)) return 1;

@@ -1,0 +1,56 @@
+// The Spanish variant m reads a time written H:MM, without a marker or a unit word, as its hour, the hour word
+// and its minutes: 7:05 is not 7:00.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "nlp/nlpe/DLSTTS.h"
+#include "nlp/nlpe/NLPE.h"
+#include "support/voicekit/LangBench.h"
+
+using namespace speech;
+using speech::kit::LangBench;
+
+namespace {
+
+std::string two(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+
+TEST(SpanishVariantClock, AnHourAndItsMinutesAreBothSaid) {
+  LangBench b;
+  b.phonemes = {{"#", 0, 0}, {"_", 5, 0}, {"a", 1, 2}, {"m", 9, 2}};
+  for (int n = 0; n < 60; ++n) {
+    b.word("P#TI#HOUR" + two(n), 13, "m a");
+    b.word("P#TI#MIN" + two(n), 41, "m a");
+  }
+  for (const char* k : {"P#HR#h", "P#HR#HM", "P#HR#HM0", "P#HR#MINUTES", "P#HR#NOON", "P#HR#MIDNIGHT"})
+    b.word(k, 13, "m a");
+  b.languageId = 0x3D56;
+  ASSERT_TRUE(b.open()) << b.why();
+  struct Case {
+    std::string hour, minutes, keys;
+  };
+  const std::vector<Case> cases = {
+      {"7", "05", "P#TI#HOUR07/13 P#HR#h/13 P#TI#MIN05/41"},
+      {"7", "00", "P#TI#HOUR07/13 P#HR#h/13"},
+      {"9", "30", "P#TI#HOUR09/13 P#HR#h/13 P#TI#MIN30/41"},
+      {"9", "31", "P#TI#HOUR09/13 P#HR#h/13 P#TI#MIN31/41"},
+      {"23", "59", "P#TI#HOUR23/13 P#HR#h/13 P#TI#MIN59/41"},
+      {"0", "01", "P#TI#HOUR00/13 P#HR#h/13 P#TI#MIN01/41"},
+      // A whole noon and midnight keep their own words.
+      {"12", "00", "P#HR#NOON/13"},
+      {"0", "00", "P#HR#MIDNIGHT/13"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.hour + ":" + c.minutes;
+    b.reset();
+    b.chunk(text);
+    NLPE_WordIn* t = b.token(8, text);
+    b.piece(t, 0, c.hour);
+    b.piece(t, 1, c.minutes, c.hour.size() + 1);
+    EXPECT_EQ(b.say(SAYS_TIME, t), 0) << text;
+    EXPECT_EQ(b.keys(), c.keys) << text;
+  }
+}
+
+}  // namespace
