@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "MessageOpenings.h"
 #include "TestPaths.h"
 #include "foundation/Identity.h"
 #include "foundation/codec/SBJSON.h"
@@ -31,19 +32,6 @@ using test::FakeTwitter;
 using test::HttpTestServer;
 
 const std::string kSmallRide = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
-
-// The words of a localised message format's opening: the longest text between its "%@".
-std::string openingWords(const char* key) {
-  const std::string format = LocStr(key);
-  std::string words;
-  for (std::size_t at = 0; at <= format.size();) {
-    std::size_t next = format.find("%@", at);
-    if (next == std::string::npos) next = format.size();
-    if (next - at > words.size()) words = format.substr(at, next - at);
-    at = next + 2;
-  }
-  return words;
-}
 
 // The event of a message by its opening (the done message of Dailymile has none of its own).
 std::string eventOf(const std::string& text, bool dailymile) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "MessageOpenings.h"
 #include "TestPaths.h"
 #include "foundation/Identity.h"
 #include "foundation/codec/SBJSON.h"
@@ -39,19 +40,6 @@ const std::vector<std::pair<const char*, const char*>> kOpenings = {{"start", "A
                                                                     {"done", "AutoMessageCommaSepFinishedFmt"}};
 
 const std::string kSmallRide = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
-
-// The words of a localised message format's opening: the longest text between its "%@".
-std::string openingWords(const char* key) {
-  const std::string format = LocStr(key);
-  std::string words;
-  for (std::size_t at = 0; at <= format.size();) {
-    std::size_t next = format.find("%@", at);
-    if (next == std::string::npos) next = format.size();
-    if (next - at > words.size()) words = format.substr(at, next - at);
-    at = next + 2;
-  }
-  return words;
-}
 
 // The event a message was made for, by its opening; "other" and the text when none matches.
 std::string eventOf(const std::string& text, const std::vector<std::pair<const char*, const char*>>& openings) {
