@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
-#include "MessageOpenings.h"
+#include "RideMessagesHome.h"
 #include "TestPaths.h"
 #include "foundation/Identity.h"
 #include "foundation/codec/SBJSON.h"
@@ -56,16 +56,8 @@ std::vector<std::string> notSentLines(const std::string& out) {
   return said;
 }
 
-class RideDelivery : public ::testing::Test {
+class RideDelivery : public RideMessagesHome<::testing::Test> {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir.path().empty());
-    home = dir.path() + "/home";
-    fake = std::make_unique<FakeServices>();
-    server = "http://127.0.0.1:" + std::to_string(fake->port());
-    ASSERT_EQ(runKelvo("--home " + home + " --edition " + GetAppName() + " launch").status, 0);
-  }
-  std::string db() const { return home + "/Documents/Kelvo.db"; }
   // The small ride (3 minutes), stopped at 60 s, resumed at 90 s and done: start, stop, continue, stop, done.
   Result ride(const std::string& service) {
     Result r = runKelvo("--home " + home + " --edition " + GetAppName() +
@@ -113,10 +105,6 @@ class RideDelivery : public ::testing::Test {
     const ns::Dict* workout = body ? (*body)["workout"].asDict() : nullptr;
     return workout && workout->count("completed_at") == 1;
   }
-
-  ScratchDir dir{"kelvo-ride-delivery"};
-  std::string home, server;
-  std::unique_ptr<FakeServices> fake;
 };
 
 // Every request answered in 5 s: the start entry holds the service while the ride goes on, each newer update

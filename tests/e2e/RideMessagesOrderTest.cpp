@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
-#include "MessageOpenings.h"
+#include "RideMessagesHome.h"
 #include "TestPaths.h"
 #include "foundation/Identity.h"
 #include "foundation/codec/SBJSON.h"
@@ -58,25 +58,13 @@ struct Case {
   int held;
 };
 
-class RideMessagesOrderTest : public ::testing::TestWithParam<Case> {
+class RideMessagesOrderTest : public RideMessagesHome<::testing::TestWithParam<Case>> {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir.path().empty());
-    home = dir.path() + "/home";
-    fake = std::make_unique<FakeServices>();
-    server = "http://127.0.0.1:" + std::to_string(fake->port());
-    ASSERT_EQ(runKelvo("--home " + home + " --edition " + GetAppName() + " launch").status, 0);
-  }
-  std::string db() const { return home + "/Documents/Kelvo.db"; }
   Result ride(const std::string& hostOverrides) {
     return runKelvo("--home " + home + " --edition " + GetAppName() + " --now 2011-05-01T08:00:00Z " + hostOverrides +
                     " ride --gpx " + kSmallRide + " --every 100h" +
                     (GetParam().stopAndResume ? " --stop-at 60 --resume-at 90" : "") + " --done");
   }
-
-  ScratchDir dir{"kelvo-ride-messages"};
-  std::string home, server;
-  std::unique_ptr<FakeServices> fake;
 };
 
 TEST_P(RideMessagesOrderTest, EachServiceTakesTheRidesMessagesInTheOrderTheyWereMade) {
