@@ -16,6 +16,7 @@
 #include "net/NetworkConditions.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
+#include "ns/Redact.h"
 #include "ns/RunLoop.h"
 #include "ns/Timer.h"
 #include "recording/Model.h"
@@ -338,10 +339,11 @@ std::vector<std::string>& messagesNotSent() {
   return lines;
 }
 
-// The text on one line, blanks squeezed, cut to kReasonTextMax bytes without splitting a character.
+// The text on one line, credentials hidden, blanks squeezed, cut to kReasonTextMax bytes without splitting a
+// character. Hidden before the cut: a credential cut short would no longer be known as one.
 std::string oneLine(const std::string& text) {
   std::string line;
-  for (const char c : text) {
+  for (const char c : ns::redactSecrets(text)) {
     const bool blank = c == '\n' || c == '\r' || c == '\t' || c == ' ';
     if (blank && (line.empty() || line.back() == ' ')) continue;
     line += blank ? ' ' : c;
@@ -383,7 +385,7 @@ std::string AutoMessage::notSentReason(const std::optional<ns::Error>& error,
 
 void AutoMessage::noteNotSent(const std::string& name, const std::string& reason) {
   applog("AutoMessage notSent", "%@: %@", name, reason);
-  messagesNotSent().push_back(name + ": " + reason);
+  messagesNotSent().push_back(ns::redactSecrets(name + ": " + reason));
 }
 
 std::vector<std::string> AutoMessage::takeMessagesNotSent() {

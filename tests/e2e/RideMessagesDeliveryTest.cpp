@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -195,6 +197,83 @@ TEST_F(RideDeliveryDailymileNeverAnswers, EachEntryIsCutAtItsLimitAndSaid) {
       << r.out;
   EXPECT_TRUE(has(r.out, "waiting for the ride's messages on their way")) << r.out;
   fake->server().releaseStalled();
+}
+
+// The token of the request in each way a refusing server may echo it: as it is, percent-encoded once and twice
+// with hex digits of either case, a form's "+" for its blank, JSON with its character outside ASCII escaped,
+// and base64.
+std::vector<std::string> echoesOf(const std::string& token) {
+  const auto percent = [](const std::string& v, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : v)
+      out += std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'
+                 ? std::string(1, static_cast<char>(c))
+                 : std::string{'%', digits[c >> 4], digits[c & 15]};
+    return out;
+  };
+  const auto again = [](const std::string& v) {
+    std::string out;
+    for (const char c : v) out += c == '%' ? std::string("%25") : std::string(1, c);
+    return out;
+  };
+  std::string form = percent(token, true);
+  for (std::size_t at; (at = form.find("%20")) != std::string::npos;) form.replace(at, 3, "+");
+  std::string json;
+  for (std::size_t at = 0; at < token.size(); ++at)
+    json += token.compare(at, 2, "\xC3\x89") == 0 ? (++at, std::string("\\u00c9"))
+            : token[at] == '/'                    ? std::string("\\/")
+                                                  : std::string(1, token[at]);
+  std::string base64;
+  const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < token.size(); i += 3) {
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      group = group << 8 | (i + k < token.size() ? static_cast<unsigned char>(token[i + k]) : 0);
+    for (std::size_t k = 0; k < 4; ++k) base64 += k <= token.size() - i ? digits[(group >> (18 - 6 * k)) & 63] : '=';
+  }
+  return {token,
+          percent(token, true),
+          percent(token, false),
+          again(percent(token, true)),
+          again(percent(token, false)),
+          form,
+          json,
+          base64};
+}
+
+// Services that refuse every message and echo the request's token in every encoding: no line printed or
+// logged carries it, on standard error, with --verbose, in the log file or through `kelvo log`.
+class RideDeliveryRefusalEchoesTheToken : public RideDelivery {};
+TEST_F(RideDeliveryRefusalEchoesTheToken, NoEncodingOfEitherTokenIsPrintedOrLogged) {
+  FakeTwitter twitter(*fake, Twitter::consumerKey(), Twitter::consumerSecret());
+  FakeDailymile dailymile(*fake);
+  dailymile.setRequireTls(false);
+  const std::string twitterToken = "tw\xC3\x89 access/tok+en", dailymileToken = "dm\xC3\x89 entry/tok+en";
+  twitterOn();
+  dailymileOn();
+  sqlExec(db(), ("UPDATE twitter SET accessToken='" + twitterToken + "' WHERE key=1").c_str());
+  sqlExec(db(), ("UPDATE dailymile SET accessToken='" + dailymileToken + "' WHERE key=1").c_str());
+  std::vector<std::string> echoes = echoesOf(twitterToken);
+  for (const std::string& echo : echoesOf(dailymileToken)) echoes.push_back(echo);
+  std::string body = "refused:";
+  for (const std::string& echo : echoes) body += " " + echo;
+  for (const char* path : {"/1/statuses/update.json", "/entries.json"})
+    fake->server().setFault(path, {.status = 401, .contentType = "text/plain", .body = body});
+  const Result r = runKelvo("--home " + home + " --edition " + GetAppName() +
+                            " --now 2011-05-01T08:00:00Z --verbose --host-override twitter=" + server +
+                            " --host-override dailymile=" + server + " ride --gpx " + kSmallRide +
+                            " --every 100h --stop-at 60 --resume-at 90 --done");
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> said = notSentLines(r.out);
+  ASSERT_GE(said.size(), 6u) << r.out;
+  for (const std::string& line : said) EXPECT_TRUE(has(line, "refused: [REDACTED] [REDACTED] [REDACTED]")) << line;
+  const Result log = runKelvo("--home " + home + " log -n 100000");
+  for (const auto& [what, text] : std::vector<std::pair<std::string, std::string>>{
+           {"output", r.out}, {"applog.01", readAll(home + "/Documents/applog.01")}, {"kelvo log", log.out}}) {
+    for (const std::string& echo : echoes) EXPECT_FALSE(has(text, echo)) << what << " holds " << echo;
+    EXPECT_TRUE(has(text, "[REDACTED]")) << what;
+  }
 }
 
 }  // namespace
