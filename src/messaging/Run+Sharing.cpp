@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -209,28 +211,48 @@ void oweAfterCommit(std::int32_t runID, const UploadFile::Keys& what, std::funct
   });
 }
 
-// Queues the data as an upload and starts sending, once the transaction of the
-// ride it tells of has committed: no file goes out for a ride that rolls back.
-void queueUploadAfterCommit(std::int32_t runID, const UploadFile::Keys& what, const std::string& name,
-                            const ns::Data& data) {
-  oweAfterCommit(runID, what, [name, data] {
-    // Queued already with these bytes (the work done again after its process ended): nothing to add.
-    if (UploadFile::haveUploadFile(name) &&
-        ns::FileManager::defaultManager().contentsAtPath(FilePathForFile(name)) == data)
-      return true;
-    if (!UploadFile::createDataUploadFile_data(name, data)) return false;
-    UploadFile::createPostBodyFiles();
-    UploadFile::uploadFiles();
+// Queues the data as an upload and starts sending; false when it could not be queued.
+bool queueUpload(const std::string& name, const ns::Data& data) {
+  // Queued already with these bytes (the work done again after its process ended): nothing to add.
+  if (UploadFile::haveUploadFile(name) &&
+      ns::FileManager::defaultManager().contentsAtPath(FilePathForFile(name)) == data)
     return true;
-  });
+  if (!UploadFile::createDataUploadFile_data(name, data)) return false;
+  UploadFile::createPostBodyFiles();
+  UploadFile::uploadFiles();
+  return true;
 }
 
-// Queues a file of the run under its file name for the sharing server.
-void uploadRunFile(std::int32_t runID, const std::string& fileType, const std::optional<ns::Data>& data) {
-  if (!data) return;
+// Queues the data as an upload once the transaction of the ride it tells of has committed: no file goes out
+// for a ride that rolls back.
+void queueUploadAfterCommit(std::int32_t runID, const UploadFile::Keys& what, const std::string& name,
+                            const ns::Data& data) {
+  oweAfterCommit(runID, what, [name, data] { return queueUpload(name, data); });
+}
+
+// The run files an open transaction owes, by name, while it owes them. A ride replayed as one transaction asks
+// for its map file at each message that links it: a copy made at each ask would hold the ride so far until
+// the commit, and the copies together grow with the square of the ride.
+std::map<std::string, std::weak_ptr<void>>& runFilesOwed() {
+  static std::map<std::string, std::weak_ptr<void>> owed;
+  return owed;
+}
+
+// Queues a file of the run under its file name for the sharing server, made once the ride is stored (at once
+// outside a transaction); asked again before that, the one owed already stands for both.
+void uploadRunFile(std::int32_t runID, const std::string& fileType, std::function<std::optional<ns::Data>()> make) {
   std::string name = Run::filenameForRun_fileType_runFileType(runID, fileType, 0);
   if (name.empty()) return;
-  queueUploadAfterCommit(runID, {{"Work", fileType}}, name, *data);
+  std::map<std::string, std::weak_ptr<void>>& owed = runFilesOwed();
+  std::erase_if(owed, [](const auto& entry) { return entry.second.expired(); });
+  if (owed.count(name) != 0) return;
+  auto pending = std::make_shared<bool>(true);
+  owed[name] = pending;
+  oweAfterCommit(runID, {{"Work", fileType}}, [name, make = std::move(make), pending]() mutable {
+    pending.reset();
+    const std::optional<ns::Data> data = make();
+    return !data || queueUpload(name, *data);
+  });
 }
 
 void setCalendarEvent(std::int32_t runID, bool alertOnSuccess, bool alertOnFailure, const std::string& newEventID);
@@ -397,13 +419,17 @@ void Run::uploadRunDoneEmailForRun_emailAddr(std::int32_t runID, const std::stri
 }
 
 void Run::uploadGPXFileForRun(std::int32_t runID) {
-  auto writer = RunGPX::initWithRunID_includeTavixXML(runID, true);
-  if (writer) uploadRunFile(runID, RunGPX::fileType(), writer->data());
+  uploadRunFile(runID, RunGPX::fileType(), [runID]() -> std::optional<ns::Data> {
+    auto writer = RunGPX::initWithRunID_includeTavixXML(runID, true);
+    return writer ? writer->data() : std::nullopt;
+  });
 }
 
 void Run::uploadKMLFileForRun(std::int32_t runID) {
-  auto writer = RunKML::initWithRunID_includeTavixXML(runID, true);
-  if (writer) uploadRunFile(runID, RunKML::fileType(), writer->data());
+  uploadRunFile(runID, RunKML::fileType(), [runID]() -> std::optional<ns::Data> {
+    auto writer = RunKML::initWithRunID_includeTavixXML(runID, true);
+    return writer ? writer->data() : std::nullopt;
+  });
 }
 
 // ---- the device-calendar event ----
