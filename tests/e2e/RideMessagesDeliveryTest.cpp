@@ -1,8 +1,9 @@
-// A ride's messages against services that are slow, stuck once or never answer, with `kelvo ride` on the
-// fake clock and the fakes in this process: every message made gets its own request, in the order made (a
-// Dailymile update waiting behind the one in flight gives way to a newer one), cut at its own time limit
-// (20 s); what was not sent is said on the error output, once each; the ride is stored whatever becomes of
-// them. The waits are real time: each suite is an entry of its own, the longest some 45 s.
+// A ride's messages against services that are slow, stuck once, never answer or refuse, with `kelvo ride` on
+// the fake clock and the fakes in this process: every message made gets its own request, in the order made (a
+// Dailymile update waiting behind the one in flight gives way to a newer one, said replaced), cut at its own
+// time limit (20 s), until after the ride a service lets one run out its time; what was not sent is said on
+// the error output, once each, with no credential in it; the ride is stored whatever becomes of them. The
+// waits are real time: each suite is an entry of its own, the longest some 45 s.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "E2ESupport.h"
+#include "RateTrack.h"
 #include "RideMessagesHome.h"
 #include "TestPaths.h"
 #include "foundation/Identity.h"
@@ -110,9 +112,10 @@ class RideDelivery : public RideMessagesHome<::testing::Test> {
 };
 
 // Every request answered in 5 s: the start entry holds the service while the ride goes on, each newer update
-// takes the waiting one's place, and the ride ends only once the done update and its track are answered.
+// takes the waiting one's place (said replaced), and the ride ends only once the done update and its track are
+// answered.
 class RideDeliveryDailymileAnswersIn5s : public RideDelivery {};
-TEST_F(RideDeliveryDailymileAnswersIn5s, TheEntryEndsAsTheDoneRideAndNothingIsSaidNotSent) {
+TEST_F(RideDeliveryDailymileAnswersIn5s, TheEntryEndsAsTheDoneRideAndOnlyReplacedUpdatesAreSaidNotSent) {
   FakeDailymile dailymile(*fake);
   dailymile.setRequireTls(false);
   dailymileOn();
@@ -125,14 +128,20 @@ TEST_F(RideDeliveryDailymileAnswersIn5s, TheEntryEndsAsTheDoneRideAndNothingIsSa
   EXPECT_EQ(taken.front(), "start");
   EXPECT_EQ(taken.back(), "done") << r.out;
   EXPECT_TRUE(completed(last)) << "the entry ends as the done ride";
-  EXPECT_TRUE(notSentLines(r.out).empty()) << r.out;
+  const std::vector<std::string> said = notSentLines(r.out);
+  EXPECT_EQ(taken.size() + said.size(), 5u) << "each message sent or said: " << r.out;
+  for (const std::string& line : said) EXPECT_TRUE(line.ends_with("): replaced by a newer one")) << line;
   EXPECT_TRUE(dailymile.refused().empty()) << dailymile.refused().front();
 }
 
-// The service takes the ride's first request and never answers it, then answers every later one at once: the
-// first is cut at its limit and said not sent, and every later message still goes, in the order made.
+// The service takes the ride's first request and never answers it, then would answer every later one at
+// once. On the fake clock the ride has ended before the first runs out its time: the service is then not tried
+// again, and each message still waiting is said not sent (during a ride, a service that recovers gets the
+// later ones: AutoTweetTest).
+const std::string kNotTried = ": not tried, the one before it got no answer within 20 s";
+
 class RideDeliveryTwitterStuckOnce : public RideDelivery {};
-TEST_F(RideDeliveryTwitterStuckOnce, TheLaterTweetsAllGoAndTheStuckOneIsSaid) {
+TEST_F(RideDeliveryTwitterStuckOnce, TheStuckStartEndsTheServicesTurnAfterTheRide) {
   FakeTwitter twitter(*fake, Twitter::consumerKey(), Twitter::consumerSecret());
   twitterOn();
   fake->server().setFault("/1/statuses/update.json", {.stall = true, .times = 1});
@@ -140,62 +149,96 @@ TEST_F(RideDeliveryTwitterStuckOnce, TheLaterTweetsAllGoAndTheStuckOneIsSaid) {
   std::vector<std::string> taken;
   for (const auto& tweet : twitter.calls("/1/statuses/update.json"))
     taken.push_back(eventOf(tweet.at("status"), false));
-  EXPECT_EQ(taken, (std::vector<std::string>{"start", "stop", "continue", "stop", "done"})) << r.out;
-  EXPECT_EQ(notSentLines(r.out), (std::vector<std::string>{"not sent: Twitter tweet (start): no answer within 20 s"}))
+  EXPECT_EQ(taken, (std::vector<std::string>{"start"})) << r.out;
+  EXPECT_EQ(notSentLines(r.out),
+            (std::vector<std::string>{
+                "not sent: Twitter tweet (start): no answer within 20 s", "not sent: Twitter tweet (stop)" + kNotTried,
+                "not sent: Twitter tweet (continue)" + kNotTried, "not sent: Twitter tweet (stop)" + kNotTried,
+                "not sent: Twitter tweet (done)" + kNotTried}))
       << r.out;
   fake->server().releaseStalled();
 }
 
 class RideDeliveryFacebookStuckOnce : public RideDelivery {};
-TEST_F(RideDeliveryFacebookStuckOnce, TheLaterMessagesAllGoAndTheStuckOneIsSaid) {
+TEST_F(RideDeliveryFacebookStuckOnce, TheStuckPostEndsTheServicesTurnAfterTheRide) {
   FakeFacebook facebook(*fake);
   facebookOn();
   fake->server().setFault("/method/stream.publish", {.stall = true, .times = 1});
   const Result r = ride("facebook-rest");
-  std::vector<std::string> taken;
-  for (const char* path : {"/method/stream.publish", "/method/stream.addComment"})
-    for (const auto& call : facebook.callsTo(path))
-      taken.push_back(eventOf(call.params.at(call.params.count("message") ? "message" : "comment"), false));
-  // The unanswered post leaves the stop message a post of its own, which the others comment on.
-  EXPECT_EQ(taken, (std::vector<std::string>{"start", "stop", "continue", "stop", "done"})) << r.out;
-  EXPECT_EQ(notSentLines(r.out), (std::vector<std::string>{"not sent: Facebook post (start): no answer within 20 s"}))
+  EXPECT_EQ(facebook.callsTo("/method/stream.publish").size(), 1u) << r.out;
+  EXPECT_TRUE(facebook.callsTo("/method/stream.addComment").empty()) << r.out;
+  EXPECT_EQ(notSentLines(r.out),
+            (std::vector<std::string>{
+                "not sent: Facebook post (start): no answer within 20 s",
+                "not sent: Facebook comment (stop)" + kNotTried, "not sent: Facebook comment (continue)" + kNotTried,
+                "not sent: Facebook comment (stop)" + kNotTried, "not sent: Facebook comment (done)" + kNotTried}))
       << r.out;
   fake->server().releaseStalled();
 }
 
+// Dailymile keeps one update waiting behind the stuck entry, a newer one taking its place.
 class RideDeliveryDailymileStuckOnce : public RideDelivery {};
-TEST_F(RideDeliveryDailymileStuckOnce, TheDoneUpdateGoesAndTheStuckEntryIsSaid) {
+TEST_F(RideDeliveryDailymileStuckOnce, TheStuckEntryEndsTheServicesTurnAfterTheRide) {
   FakeDailymile dailymile(*fake);
   dailymile.setRequireTls(false);
   dailymileOn();
   fake->server().setFault("/entries.json", {.stall = true, .times = 1});
   const Result r = ride("dailymile");
   std::optional<ns::Value> last;
-  const std::vector<std::string> taken = entries(dailymile, &last);
-  ASSERT_GE(taken.size(), 2u) << r.out;
-  EXPECT_EQ(taken.front(), "start");
-  EXPECT_EQ(taken.back(), "done") << r.out;
-  EXPECT_TRUE(completed(last));
-  EXPECT_EQ(notSentLines(r.out), (std::vector<std::string>{"not sent: Dailymile entry (start): no answer within 20 s"}))
+  EXPECT_EQ(entries(dailymile, &last), (std::vector<std::string>{"start"})) << r.out;
+  EXPECT_EQ(notSentLines(r.out),
+            (std::vector<std::string>{"not sent: Dailymile entry update (stop): replaced by a newer one",
+                                      "not sent: Dailymile entry update (continue): replaced by a newer one",
+                                      "not sent: Dailymile entry update (stop): replaced by a newer one",
+                                      "not sent: Dailymile entry (start): no answer within 20 s",
+                                      "not sent: Dailymile entry update (done)" + kNotTried}))
       << r.out;
   fake->server().releaseStalled();
 }
 
-// A service that never answers: each message made still gets its own request, each cut at its limit, each
-// said once; the wait says what it waits for.
+// A service that never answers: the wait says what it waits for, and each message made is said once.
 class RideDeliveryDailymileNeverAnswers : public RideDelivery {};
-TEST_F(RideDeliveryDailymileNeverAnswers, EachEntryIsCutAtItsLimitAndSaid) {
+TEST_F(RideDeliveryDailymileNeverAnswers, TheWaitSaysWhatItWaitsForAndEachEntryIsSaid) {
   FakeDailymile dailymile(*fake);
   dailymile.setRequireTls(false);
   dailymileOn();
   fake->server().setFault("/entries.json", {.stall = true});
   const Result r = ride("dailymile");
   std::optional<ns::Value> last;
-  EXPECT_EQ(entries(dailymile, &last), (std::vector<std::string>{"start", "done"})) << r.out;
-  EXPECT_EQ(notSentLines(r.out), (std::vector<std::string>{"not sent: Dailymile entry (start): no answer within 20 s",
-                                                           "not sent: Dailymile entry (done): no answer within 20 s"}))
-      << r.out;
+  EXPECT_EQ(entries(dailymile, &last), (std::vector<std::string>{"start"})) << r.out;
+  const std::vector<std::string> said = notSentLines(r.out);
+  ASSERT_EQ(said.size(), 5u) << r.out;
+  EXPECT_EQ(said[3], "not sent: Dailymile entry (start): no answer within 20 s");
   EXPECT_TRUE(has(r.out, "waiting for the ride's messages on their way")) << r.out;
+  fake->server().releaseStalled();
+}
+
+// A 30-minute ride with a message every minute against a Facebook that takes every request and never answers:
+// the first post runs out its time once the ride has ended, the service is not tried again, and every message
+// made is said once; the wait lasts that one request's time, not one for each message.
+class RideDeliveryFacebookNeverAnswersALongRide : public RideDelivery {};
+TEST_F(RideDeliveryFacebookNeverAnswersALongRide, TheFirstTimeOutEndsTheServicesTurnAndEachMessageIsSaid) {
+  FakeFacebook facebook(*fake);
+  facebookOn();
+  sqlExec(db(), "UPDATE facebook SET postAtTimeInterval=1, postAtTimeIntervalItems='0' WHERE key=1");
+  for (const char* path : {"/method/stream.publish", "/method/stream.addComment"})
+    fake->server().setFault(path, {.stall = true});
+  const std::string track = dir.path() + "/half-hour.gpx";
+  ASSERT_TRUE(writeTrack(track, pathFixes({{1800, 5, 0}}, 1), false));
+  const Result r = runKelvo("--home " + home + " --edition " + GetAppName() +
+                            " --now 2011-05-01T08:00:00Z --host-override facebook-rest=" + server + " ride --gpx " +
+                            track + " --every 100h --done");
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::size_t made = count(readAll(home + "/Documents/applog.01"), "AutoMessage postAutoMessage, facebook, ");
+  const std::vector<std::string> said = notSentLines(r.out);
+  ASSERT_GE(made, 30u);
+  ASSERT_EQ(said.size(), made) << r.out;
+  EXPECT_EQ(said.front(), "not sent: Facebook post (start): no answer within 20 s");
+  for (std::size_t i = 1; i < said.size(); ++i)
+    EXPECT_TRUE(said[i].ends_with("): not tried, the one before it got no answer within 20 s")) << said[i];
+  EXPECT_EQ(said.back(), "not sent: Facebook comment (done): not tried, the one before it got no answer within 20 s");
+  EXPECT_EQ(facebook.callsTo("/method/stream.publish").size() + facebook.callsTo("/method/stream.addComment").size(),
+            1u);
   fake->server().releaseStalled();
 }
 
