@@ -333,6 +333,30 @@ INSTANTIATE_TEST_SUITE_P(Editions, PauseInAGapTest,
                            return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Replay" : "Ride");
                          });
 
+// Two hours at 9 m/s and 20 fixes a second, imported: each kilometre's split is timed when the track reaches
+// it, and the last one ends where the ride does, not where a running sum of 144,000 small steps drifted to.
+// (A ride keeps a point every few metres at most; the storage tests sum such rides, live and stored.)
+TEST(SplitsTest, ALongHighRateTracksSplitsEndWhereItsDistanceIs) {
+  Home home("Pedaltrace");
+  ASSERT_TRUE(home.launched());
+  const std::string file = home.path("long.gpx");
+  ASSERT_TRUE(writeTrack(file, pathFixes({{7200, 9, 0}}, 20), true));
+  const int runID = home.record(file, false);
+  ASSERT_GT(runID, 0);
+  const Figures f = home.figures(runID);
+  EXPECT_NEAR(f.distance, 64800, 1) << f;
+  const Result splits = home.kelvo("splits " + std::to_string(runID));
+  const std::vector<SplitEnd> ends = splitEnds(splits.out);
+  ASSERT_EQ(ends.size(), 65u) << splits.out;
+  std::string late;
+  for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+    if (std::fabs(ends[i].runTime - ends[i].distance / 9) > 1) late += " " + std::to_string(i + 1);
+  }
+  EXPECT_EQ(late, "") << "splits timed off their kilometre:\n" << splits.out;
+  // Shown to 10 m.
+  EXPECT_NEAR(ends.back().distance, f.distance, 5) << splits.out;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 
 // What a file in the track points of a GPX export says: the points of each trkseg, "lat lon ele time".
