@@ -46,7 +46,8 @@ TEST_F(CalendarSyncTest, ACalendarOfAnyTitleGetsTheEvent) {
   std::size_t rides = 0;
   for (const std::string& title : titles) {
     SCOPED_TRACE(title);
-    sqlExec(db_, ("UPDATE calendar SET syncEnabled=1, calendarType=1, calendarTitle='" + title + "' WHERE key=1").c_str());
+    sqlExec(db_,
+            ("UPDATE calendar SET syncEnabled=1, calendarType=1, calendarTitle='" + title + "' WHERE key=1").c_str());
     const Result r = ride("--calendar '" + title + ":1:rw' ");
     ++rides;
     EXPECT_EQ(r.status, 0) << r.out;
@@ -68,8 +69,9 @@ TEST_F(CalendarSyncTest, AnEventThatCannotBeWrittenIsSaidByEveryCommandThatTries
   const Result r = ride();
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "run 1: done")) << r.out;
-  EXPECT_TRUE(has(r.out, "kelvo ride: ride 1 was stored, but its calendar event could not be done now; the next kelvo "
-                         "command does it\n"))
+  EXPECT_TRUE(has(r.out,
+                  "kelvo ride: ride 1 was stored, but its calendar event could not be done now; the next kelvo "
+                  "command does it\n"))
       << r.out;
   for (const char* command : {"runs", "routes", "launch"}) {
     SCOPED_TRACE(command);

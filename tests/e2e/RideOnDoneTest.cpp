@@ -22,7 +22,7 @@ const std::string kSmallRide = std::string(KELVO_TEST_FIXTURES) + "/ride-small.g
 
 struct Service {
   const char* name;
-  const char* signIn;  // SQL that sets the service up as its screens would
+  const char* signIn;   // SQL that sets the service up as its screens would
   const char* notSent;  // the on-done message said not sent (its host is refused); "" for none
 };
 
@@ -48,7 +48,8 @@ class RideOnDone : public RideMessagesHome<::testing::TestWithParam<Service>> {
   // The small ride's track moved to another morning hour.
   std::string trackAt(const std::string& hour) {
     std::string text = readAll(kSmallRide);
-    for (std::size_t at = 0; (at = text.find("T08:", at)) != std::string::npos; at += 4) text.replace(at, 4, "T" + hour + ":");
+    for (std::size_t at = 0; (at = text.find("T08:", at)) != std::string::npos; at += 4)
+      text.replace(at, 4, "T" + hour + ":");
     const std::string path = dir.path() + "/ride-" + hour + ".gpx";
     std::ofstream(path) << text;
     return path;

@@ -37,7 +37,8 @@ std::optional<std::string> readMailWithPython(const std::string& path) {
       "        charset = p.get_content_charset()\n"
       "        data = p.get_payload(decode=True)\n"
       "        shown = repr(data.decode(charset)) if charset else data.hex()\n"
-      "        print('file=' + repr(p.get_filename()) + ' ' + p.get_content_type() + ' ' + str(charset) + ' ' + shown)\n"
+      "        print('file=' + repr(p.get_filename()) + ' ' + p.get_content_type() + ' ' + str(charset) + ' ' + "
+      "shown)\n"
       "    else:\n"
       "        print('body=' + repr(p.get_content()))\n"
       "print('defects=%d' % (len(m.defects) + sum(len(p.defects) for p in parts if p is not m)))\n";
@@ -59,9 +60,8 @@ std::vector<std::string> queuedMails(const std::string& kind, std::vector<std::s
   std::vector<std::string> requests;
   for (const std::string& name : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(documents))
     if (UploadFile::isUploadFileName(name)) requests.push_back(name);
-  std::sort(requests.begin(), requests.end(), [](const std::string& a, const std::string& b) {
-    return std::atoll(a.c_str()) < std::atoll(b.c_str());
-  });
+  std::sort(requests.begin(), requests.end(),
+            [](const std::string& a, const std::string& b) { return std::atoll(a.c_str()) < std::atoll(b.c_str()); });
   std::vector<std::string> texts;
   if (files) files->clear();
   for (const std::string& request : requests) {
