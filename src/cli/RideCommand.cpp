@@ -503,7 +503,6 @@ int rideRun(const std::string& command, RideOptions o) {
     // Stored whole or not at all: a signal during the commit ends the command after it. What the stored ride
     // owes outside the database (its calendar event, its uploads) is done after the commit; a failure there
     // (a full disk) leaves that work to the next command, and the ride is still reported as stored.
-    Run::takeOwedWorkLeft();
     std::string afterStored;
     signals.holdDuring([&] {
       const std::int64_t commits = SQLStatement::commitCount();
@@ -528,7 +527,8 @@ int rideRun(const std::string& command, RideOptions o) {
       }
       report.finish(outcome->runID, outcome->outcome, totals);
       status = snapshotFailed || !afterStored.empty() ? 1 : 0;
-      if (const std::vector<std::string> left = Run::takeOwedWorkLeft(); !left.empty() || !afterStored.empty()) {
+      if (const std::vector<std::string> left = Run::takeOwedWorkLeft(outcome->runID);
+          !left.empty() || !afterStored.empty()) {
         std::string what;
         for (std::size_t i = 0; i < left.size(); ++i)
           what += (i == 0 ? "" : i + 1 == left.size() ? " and " : ", ") + left[i];

@@ -36,6 +36,7 @@
 #include "ns/PausePoints.h"
 #include "ns/Thread.h"
 #include "platform/Environment.h"
+#include "storage/Run.h"
 #include "storage/SQLStatement.h"
 
 #include "announcements/TXVoice.h"
@@ -425,6 +426,10 @@ int runCommand(int argc, char** argv, std::string* named) {
   if (clearsHome) clearTemporaryFiles();
   if (const std::string note = cli::fullDiskNote(); !note.empty())
     std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(note).c_str());
+  // What a stored ride owes outside the database (an earlier ride's calendar event, done at the launch) and
+  // could not be done is said, whatever the command.
+  for (const std::string& line : kelvo::Run::takeOwedWorkNotDone())
+    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(line).c_str());
   // A command whose output was lost failed: what it played does not replace the file there before either.
   status = endOutput(command, status);
   if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current())) {
