@@ -715,6 +715,14 @@ TEST_F(NamedFilesTest, AnOutputThatIsStandardOutputCarriesTheDataAlone) {
     EXPECT_TRUE(has(readAll(dir_ + "/err"), withOut(w.says, out))) << readAll(dir_ + "/err");
     EXPECT_TRUE(fs::is_symlink(dir_ + "/stdout-link"));
   }
+  // A script read from standard input has printed its lines there before a png step names it: the step fails.
+  const Result r = runShell("printf 'show choice\\npng /dev/stdout\\n' | " + kelvoLine("script -") + " 2>" + dir_ +
+                            "/err > " + dir_ + "/data; echo $?");
+  EXPECT_EQ(r.out, "1\n");
+  EXPECT_EQ(readAll(dir_ + "/err"),
+            "kelvo script: line 2: failed: png \"/dev/stdout\" is standard output, which "
+            "carries the command's own lines: write it somewhere else\n");
+  EXPECT_FALSE(has(readAll(dir_ + "/data"), "PNG"));
 }
 
 // A ride or an import stored, then standard output that cannot be written: the command fails and says what
