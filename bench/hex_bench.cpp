@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
       const double sizeRatio = static_cast<double>(sizesKB.back()) / static_cast<double>(sizesKB.front());
       const double above0 = std::max(0.1, figures.front().peakMB - floor.peakMB);
       const double above1 = std::max(0.1, figures.back().peakMB - floor.peakMB);
-      std::printf("%-30s %8s x%.1f in size: x%.1f in cpu, x%.1f in memory above the empty process\n", "", "",
-                  sizeRatio, figures.back().cpu / std::max(1e-3, figures.front().cpu), above1 / above0);
+      std::printf("%-30s %8s x%.1f in size: x%.1f in cpu, x%.1f in memory above the empty process\n", "", "", sizeRatio,
+                  figures.back().cpu / std::max(1e-3, figures.front().cpu), above1 / above0);
     }
   }
   std::filesystem::remove_all(dir);
