@@ -183,9 +183,9 @@ void Dailymile::doneRunWithSend(bool send) {
 }
 
 void Dailymile::sendAutoEntry(std::int32_t runID, std::int32_t type, const std::string& title,
-                              const std::string& message) {
+                              const std::string& message, std::int32_t feel) {
   if (!dailymileFullyEnabled() || runID == -1) return;
-  sendAutoEntryBody(runID, type, jsonForRunID_title_message_feel(runID, title, message, 0));
+  sendAutoEntryBody(runID, type, jsonForRunID_title_message_feel(runID, title, message, feel));
 }
 
 void Dailymile::sendAutoEntryBody(std::int32_t runID, std::int32_t type, const std::string& json) {
