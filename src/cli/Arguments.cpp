@@ -205,7 +205,10 @@ int unexpected(const std::string& command, const std::string& argument) {
 
 std::string terminalSafe(const std::string& raw) {
   // A credential is hidden before anything is escaped: its encodings are read in the text as it came.
-  const std::string text = ns::redactSecrets(raw);
+  return terminalEscaped(ns::redactSecrets(raw));
+}
+
+std::string terminalEscaped(const std::string& text) {
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[at]);

@@ -36,6 +36,8 @@ int unexpected(const std::string& command, const std::string& argument);
 // "\u202E"). What is printed through it comes from files, the database, servers or arguments; what is stored or
 // exported keeps the text as it was.
 std::string terminalSafe(const std::string& text);
+// The same with credentials left in: only for what the user must have whole (a sign-in page to open).
+std::string terminalEscaped(const std::string& text);
 // The same in double quotes.
 std::string quoted(const std::string& text);
 // The same line by line: the line ends are kept, each line shown safely (a log).
