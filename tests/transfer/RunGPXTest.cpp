@@ -6,6 +6,7 @@
 
 #include "ExportTestSupport.h"
 #include "foundation/Helpers.h"
+#include "support/Moments.h"
 #include "transfer/ExportFile.h"
 #include "transfer/RunGPX.h"
 
@@ -95,6 +96,32 @@ TEST(GPXTimeTest, PointTimesMatchTheDateFormatter) {
   for (double t = -5e9; t < 5e9; t += 86400 * 37.3 + 1234.5) {
     ns::Date date = ns::Date::dateWithTimeIntervalSince1970(t);
     ASSERT_EQ(GPXTimeStringFromDate(date), ISO8601StringFromDate(date)) << ns::format("%.3f", t);
+  }
+}
+
+// A point's time is the ride's start plus its offset, in the second it falls in: a start whose milliseconds a
+// double holds just below, moved by an offset to a whole second, is that second.
+TEST_F(RunGPXTest, PointTimesFallInTheirSecondFrom1940To2060) {
+  std::int32_t runID = 0;
+  for (const std::string& moment : storedMoments(40)) {
+    SCOPED_TRACE(moment);
+    addRun(++runID);
+    setRunColumn(runID, "startTime='" + moment + "', startTimeZone='UTC'");
+    const std::int64_t start = momentMilliseconds(moment);
+    const std::int64_t toNextSecond = (1000 - (start % 1000 + 1000) % 1000) % 1000;
+    const double first = static_cast<double>(toNextSecond) / 1000.0;
+    addState(runID, 0, 1);
+    addState(runID, first + 20, 2);
+    for (std::int32_t i = 0; i < 3; ++i) addCoord(runID, i, first + i * 10, 45.0 + i * 0.001, 7.0, i ? 100 : 0, 2);
+    std::vector<std::string> times;
+    for (const std::string& line : splitLines(gpx(runID, false))) {
+      if (line.rfind("<trkpt ", 0) == 0) times.push_back(line.substr(line.find("<time>") + 6, 20));
+    }
+    ASSERT_EQ(times.size(), 3u);
+    for (std::int32_t i = 0; i < 3; ++i) {
+      const std::string second = momentText(start + toNextSecond + i * 10000).substr(0, 19);
+      EXPECT_EQ(times[i], isoMoment(second)) << "point " << i;
+    }
   }
 }
 
