@@ -32,7 +32,7 @@ inline std::vector<std::string> storedMoments(std::size_t spread = 200) {
     const int day = 1 + static_cast<int>(next(static_cast<std::uint64_t>(kDays[month - 1] + (month == 2 && leap))));
     // Every fourth one ends in a millisecond a double cannot hold exactly near a second's edge.
     const int milli = i % 4 == 0 ? (i % 8 == 0 ? 999 : 4) : static_cast<int>(next(1000));
-    char text[32];
+    char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day,
                   static_cast<int>(next(24)), static_cast<int>(next(60)), static_cast<int>(next(60)), milli);
     moments.emplace_back(text);
@@ -67,7 +67,7 @@ inline std::string momentText(std::int64_t milliseconds) {
   const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
-  char text[32];
+  char text[96];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, static_cast<int>(rest / 3600),
                 static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60), static_cast<int>(ms));
   return text;
