@@ -547,11 +547,13 @@ TEST_F(ExportCommandTest, StoredTextThatIsNotUtf8MakesAUtf8Csv) {
 TEST_F(ExportCommandTest, CsvKeepsEveryCharacterOfNamesAndNotes) {
   using namespace std::string_literals;
   ride(kSmallRide);
-  const std::string route = "R\tS\nT\x01U\xC2\x9B"
-                            "V"s;
+  const std::string route =
+      "R\tS\nT\x01U\xC2\x9B"
+      "V"s;
   const std::string activity = "\x1b[1mBike\x7f\0"s;
-  const std::string notes = "\0a\x01"
-                            "b\x1f\xC2\x80\r\n\x02"s;
+  const std::string notes =
+      "\0a\x01"
+      "b\x1f\xC2\x80\r\n\x02"s;
   auto hex = [](const std::string& text) {
     std::string out = "CAST(X'";
     for (unsigned char c : text) {
@@ -563,8 +565,9 @@ TEST_F(ExportCommandTest, CsvKeepsEveryCharacterOfNamesAndNotes) {
   };
   sqlExec(db(), ("INSERT INTO route (name, bmwEnabled, competitorsEnabled, officialEnabled, showMapIcons, "
                  "showGraphsIcons, officialDistance, officialTime, useOfficialDistance) VALUES (" +
-                 hex(route) + ", 1, 1, 1, 1, 1, 0, 0, 0);" + "UPDATE run SET routeID=(SELECT MAX(routeID) FROM route), notes=" +
-                 hex(notes) + ";UPDATE activity SET name=" + hex(activity) +
+                 hex(route) + ", 1, 1, 1, 1, 1, 0, 0, 0);" +
+                 "UPDATE run SET routeID=(SELECT MAX(routeID) FROM route), notes=" + hex(notes) +
+                 ";UPDATE activity SET name=" + hex(activity) +
                  ", nameIsDefaultName=0 WHERE activityID=(SELECT activityID FROM run WHERE runID=1);")
                     .c_str());
   const std::string text = exportFile("1 --format csv --csv run", "controls.csv");

@@ -462,8 +462,8 @@ std::string writeLargeVersion1Home(const std::string& home) {
 // the old one again, whole, with no journal beside it. With `roomy`, a copy of it taken then (a backup) is
 // upgraded in that home, which has room.
 void expectTheOldFileAfterAFailedUpgrade(const std::string& original, const std::string& home,
-                                         const std::string& prefix, const std::string& command,
-                                         const std::string& said, const std::string& roomy) {
+                                         const std::string& prefix, const std::string& command, const std::string& said,
+                                         const std::string& roomy) {
   SCOPED_TRACE(command);
   std::filesystem::create_directories(home + "/Documents");
   const std::string db = home + "/Documents/Kelvo.db";

@@ -7,7 +7,6 @@
 #include "StorageTestSupport.h"
 #include "UpgradeFixture.h"
 #include "UpgradeFixtureFiles.h"
-#include "support/Moments.h"
 #include "ek/EventStore.h"
 #include "foundation/Identity.h"
 #include "foundation/SupportKey.h"
@@ -15,6 +14,7 @@
 #include "platform/Environment.h"
 #include "storage/ActivityType.h"
 #include "storage/SQLUpgradeFuncs.h"
+#include "support/Moments.h"
 
 namespace kelvo::test {
 namespace {
@@ -163,7 +163,8 @@ TEST_F(UpgradeStepsTest, StartTimesKeepTheirMillisecondsThroughTheChain) {
     sql("INSERT INTO route (routeID, selected, name) VALUES (1, 1, 'Hill loop')");
     int runID = 0;
     for (const std::string& moment : moments) {
-      sql(ns::format("INSERT INTO run (runID, routeID, startTimeUTC, startTimeZone, runTime, pauseTime, distance, "
+      sql(
+          ns::format("INSERT INTO run (runID, routeID, startTimeUTC, startTimeZone, runTime, pauseTime, distance, "
                      "elevationGain, inProgress) VALUES (%d, 1, '%@', 'Europe/Zurich', 600, 0, 2000, 0, 0)",
                      ++runID, moment));
     }

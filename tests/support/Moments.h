@@ -33,8 +33,8 @@ inline std::vector<std::string> storedMoments(std::size_t spread = 200) {
     // Every fourth one ends in a millisecond a double cannot hold exactly near a second's edge.
     const int milli = i % 4 == 0 ? (i % 8 == 0 ? 999 : 4) : static_cast<int>(next(1000));
     char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day,
-                  static_cast<int>(next(24)), static_cast<int>(next(60)), static_cast<int>(next(60)), milli);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, static_cast<int>(next(24)),
+                  static_cast<int>(next(60)), static_cast<int>(next(60)), milli);
     moments.emplace_back(text);
   }
   return moments;
@@ -68,8 +68,9 @@ inline std::string momentText(std::int64_t milliseconds) {
   const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
   char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, static_cast<int>(rest / 3600),
-                static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60), static_cast<int>(ms));
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day,
+                static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60),
+                static_cast<int>(ms));
   return text;
 }
 

@@ -774,16 +774,19 @@ TEST_F(ImportTest, AnOwnBlockWhoseStartCannotBeTakenIsRefused) {
     const char* said;
   };
   const Case cases[] = {
-      {"a start in another form", "<tavix:startTime>2004-08-12T11:30:24.251Z</tavix:startTime>"
-                                  "<tavix:startTimeZone>UTC</tavix:startTimeZone>",
+      {"a start in another form",
+       "<tavix:startTime>2004-08-12T11:30:24.251Z</tavix:startTime>"
+       "<tavix:startTimeZone>UTC</tavix:startTimeZone>",
        "the start time \"2004-08-12T11:30:24.251Z\""},
-      {"no moment", "<tavix:startTime>2011-02-29 08:00:00.000</tavix:startTime>"
-                    "<tavix:startTimeZone>UTC</tavix:startTimeZone>",
+      {"no moment",
+       "<tavix:startTime>2011-02-29 08:00:00.000</tavix:startTime>"
+       "<tavix:startTimeZone>UTC</tavix:startTimeZone>",
        "the start time \"2011-02-29 08:00:00.000\""},
       {"an empty start", "<tavix:startTime></tavix:startTime><tavix:startTimeZone>UTC</tavix:startTimeZone>",
        "the start time \"\""},
-      {"an unknown zone", "<tavix:startTime>2010-05-01 10:00:00.000</tavix:startTime>"
-                          "<tavix:startTimeZone>Mars/Olympus</tavix:startTimeZone>",
+      {"an unknown zone",
+       "<tavix:startTime>2010-05-01 10:00:00.000</tavix:startTime>"
+       "<tavix:startTimeZone>Mars/Olympus</tavix:startTimeZone>",
        "the start's time zone \"Mars/Olympus\""},
       {"no zone", "<tavix:startTime>2010-05-01 10:00:00.000</tavix:startTime>", "no start time"},
       {"no start", "<tavix:startTimeZone>UTC</tavix:startTimeZone>", "no start time"},
@@ -793,13 +796,14 @@ TEST_F(ImportTest, AnOwnBlockWhoseStartCannotBeTakenIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = ns::FileManager::temporaryDirectory() + "start.gpx";
-    std::ofstream(path) << "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns:tavix=\"http://example.org/xmlschemas/1\">"
-                           "<trk><trkseg><trkpt lat=\"45\" lon=\"7\"><time>2010-05-01T10:00:00Z</time></trkpt>"
-                           "</trkseg></trk><extensions><tavix:routeID>0</tavix:routeID>"
-                        << c.start
-                        << "<tavix:runTime>60</tavix:runTime><tavix:runStateTable>\n0.000,1\n60.000,2\n"
-                           "</tavix:runStateTable><tavix:coordinateTable>\n0.000,45.0,7.0,0.0,0.0\n"
-                           "</tavix:coordinateTable></extensions></gpx>";
+    std::ofstream(path)
+        << "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns:tavix=\"http://example.org/xmlschemas/1\">"
+           "<trk><trkseg><trkpt lat=\"45\" lon=\"7\"><time>2010-05-01T10:00:00Z</time></trkpt>"
+           "</trkseg></trk><extensions><tavix:routeID>0</tavix:routeID>"
+        << c.start
+        << "<tavix:runTime>60</tavix:runTime><tavix:runStateTable>\n0.000,1\n60.000,2\n"
+           "</tavix:runStateTable><tavix:coordinateTable>\n0.000,45.0,7.0,0.0,0.0\n"
+           "</tavix:coordinateTable></extensions></gpx>";
     const Outcome o = importPath(path);
     EXPECT_EQ(o.runID, -1);
     ASSERT_TRUE(o.error);

@@ -157,7 +157,9 @@ TEST_F(RunCSVTest, RouteFileListsOwnStoredRidesWithTotals) {
 TEST_F(RunCSVTest, NamesAndNotesKeepEveryCharacter) {
   using namespace std::string_literals;
   const std::string name = "R\tS\nT\x01U\xC2\x9BV\0W\r"s;
-  const std::string notes = "\0a\x01" "b\x1f\x7f\xC2\x80\xC2\x9F\x1b[31m\r\n\x02"s;
+  const std::string notes =
+      "\0a\x01"
+      "b\x1f\x7f\xC2\x80\xC2\x9F\x1b[31m\r\n\x02"s;
   const std::int32_t routeID = Route::
       addRouteWithName_bmwEnabled_competitorsEnabled_showMapIcons_showGraphsIcons_officialEnabled_officialDistance_officialRunTime_useOfficialDistance(
           name, true, true, true, true, true, 0, 0, false);
