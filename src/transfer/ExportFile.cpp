@@ -77,6 +77,13 @@ std::string ExportableText(std::string_view text) {
   return clean;
 }
 
+std::string UTF8Text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  forEachPiece(text, true, [&](std::string_view piece) { out.append(piece); });
+  return out;
+}
+
 std::string XMLCDATAString(std::string_view text) {
   const std::string clean = ExportableText(text);
   std::string out = "<![CDATA[";

@@ -248,7 +248,8 @@ class ExportCommandTest : public ::testing::Test {
     }
   }
 
-  // python's csv reads the file; one line per row, fields joined by "|".
+  // python's csv reads the file; one line per row, each field's UTF-8 bytes in hex, so that any character
+  // comes through.
   std::vector<std::vector<std::string>> csv(const std::string& file, char delimiter) {
     if (!executable(kPython)) {
       ADD_FAILURE() << "no " << kPython << " (package python3)";
@@ -258,11 +259,20 @@ class ExportCommandTest : public ::testing::Test {
         "import csv, sys\n"
         "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
         "  for row in csv.reader(f, delimiter=sys.argv[2], strict=True):\n"
-        "    print('\\x1f'.join(row).replace('\\n', '\\\\n'))\n",
+        "    print(','.join(field.encode('utf-8').hex() for field in row))\n",
         file + " '" + std::string(1, delimiter) + "'");
     EXPECT_EQ(r.status, 0) << r.out;
     std::vector<std::vector<std::string>> rows;
-    for (const std::string& line : lines(r.out)) rows.push_back(split(line, '\x1f'));
+    for (const std::string& line : lines(r.out)) {
+      std::vector<std::string> row;
+      for (const std::string& hex : split(line, ',')) {
+        std::string field;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+          field += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        row.push_back(field);
+      }
+      rows.push_back(row);
+    }
     return rows;
   }
 

@@ -4,7 +4,6 @@
 
 #include "ExportTestSupport.h"
 #include "storage/LiveRun.h"
-#include "support/Moments.h"
 #include "transfer/RunCSV.h"
 
 namespace kelvo::test {
@@ -187,18 +186,11 @@ TEST_F(RunCSVTest, ClockTimesFallInTheirSecondFrom1940To2060) {
   std::int32_t runID = 0;
   for (const std::string& moment : storedMoments(40)) {
     SCOPED_TRACE(moment);
-    addRun(++runID);
-    setRunColumn(runID, "startTime='" + moment + "', startTimeZone='UTC'");
-    const std::int64_t start = momentMilliseconds(moment);
-    const std::int64_t toNextSecond = (1000 - (start % 1000 + 1000) % 1000) % 1000;
-    const double first = static_cast<double>(toNextSecond) / 1000.0;
-    addState(runID, 0, 1);
-    addState(runID, first + 20, 2);
-    for (std::int32_t i = 0; i < 3; ++i) addCoord(runID, i, first + i * 10, 45.0 + i * 0.001, 7.0, i ? 100 : 0, 2);
+    const std::int64_t second = addRideFromTheSecondAfter(++runID, moment);
     const auto rows = rowsOf(RunCSV::initWithRunID(runID));
     ASSERT_EQ(rows.size(), 4u);
     for (std::int32_t i = 0; i < 3; ++i)
-      EXPECT_EQ(rows[i + 1][0], momentText(start + toNextSecond + i * 10000).substr(0, 19)) << "point " << i;
+      EXPECT_EQ(rows[i + 1][0], momentText(second + i * 10000).substr(0, 19)) << "point " << i;
   }
 }
 

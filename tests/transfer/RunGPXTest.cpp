@@ -6,7 +6,6 @@
 
 #include "ExportTestSupport.h"
 #include "foundation/Helpers.h"
-#include "support/Moments.h"
 #include "transfer/ExportFile.h"
 #include "transfer/RunGPX.h"
 
@@ -105,22 +104,16 @@ TEST_F(RunGPXTest, PointTimesFallInTheirSecondFrom1940To2060) {
   std::int32_t runID = 0;
   for (const std::string& moment : storedMoments(40)) {
     SCOPED_TRACE(moment);
-    addRun(++runID);
-    setRunColumn(runID, "startTime='" + moment + "', startTimeZone='UTC'");
-    const std::int64_t start = momentMilliseconds(moment);
-    const std::int64_t toNextSecond = (1000 - (start % 1000 + 1000) % 1000) % 1000;
-    const double first = static_cast<double>(toNextSecond) / 1000.0;
-    addState(runID, 0, 1);
-    addState(runID, first + 20, 2);
-    for (std::int32_t i = 0; i < 3; ++i) addCoord(runID, i, first + i * 10, 45.0 + i * 0.001, 7.0, i ? 100 : 0, 2);
+    const std::int64_t second = addRideFromTheSecondAfter(++runID, moment);
     std::vector<std::string> times;
     for (const std::string& line : splitLines(gpx(runID, false))) {
       if (line.rfind("<trkpt ", 0) == 0) times.push_back(line.substr(line.find("<time>") + 6, 20));
     }
     ASSERT_EQ(times.size(), 3u);
     for (std::int32_t i = 0; i < 3; ++i) {
-      const std::string second = momentText(start + toNextSecond + i * 10000).substr(0, 19);
-      EXPECT_EQ(times[i], isoMoment(second)) << "point " << i;
+      // A stretch begins when the ride began moving: its first point takes the start's own time.
+      const std::string expected = i == 0 ? moment.substr(0, 19) : momentText(second + i * 10000).substr(0, 19);
+      EXPECT_EQ(times[i], isoMoment(expected)) << "point " << i;
     }
   }
 }
