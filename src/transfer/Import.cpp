@@ -889,7 +889,10 @@ void Import::importWith(const std::function<void(xml::Parser&)>& parse) {
       errorStr_ = noPointText();
       applog("Import refused", "%@", *errorStr_);
     }
-    if (!errorStr_ && haveTavixXML_ && runID_ > 0 && !tavixStartTaken_) {
+    // A block that rebuilds the ride from its tables, or names a start, must give it; a block of names and
+    // notes alone leaves the start to the track, as it always did.
+    const bool blockOwesAStart = tavixStartTimeStr_ || tavixStartTimeZoneStr_ || !tavixTablesRead_.empty();
+    if (!errorStr_ && haveTavixXML_ && blockOwesAStart && runID_ > 0 && !tavixStartTaken_) {
       refuse(nullptr, tavixStartTimeStr_ ? "the ride's own block has no start time zone"
                                          : "the ride's own block has no start time");
     }
