@@ -926,7 +926,73 @@ int sayOverlongNumber(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, LngSay say) {
   return r < 0 ? r : 0;
 }
 
+// Whether every field of a time token is one a clock has: an hour (a run of digits no ':', '.' or 'h' joins
+// to a run before it) to 24, minutes and seconds (a run so joined) to 59. The readers have no word for any
+// other, which would leave the field unsaid.
+bool clockFields(const NLPE_Context* c, const NLPE_WordIn* wi) {
+  const std::string text = wi->text ? wi->text : "";
+  for (std::size_t i = 0; i < text.size();) {
+    if (!isDigitOf(c, text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    long value = 0;
+    for (; j < text.size() && isDigitOf(c, text[j]); ++j) value = std::min(value * 10 + (text[j] - '0'), 1000L);
+    std::size_t k = i;
+    while (k > 0 && text[k - 1] == ' ') --k;
+    bool joined = k > 0 && std::strchr(":.hH", text[k - 1]) != nullptr;
+    if (joined) {
+      --k;
+      while (k > 0 && text[k - 1] == ' ') --k;
+      joined = k > 0 && isDigitOf(c, text[k - 1]);
+    }
+    if (value > (joined ? 59 : 24)) return false;
+    i = j;
+  }
+  return true;
+}
+
 }  // namespace
+
+int sayTokenNumbers(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  const LngSay say = c && c->says ? c->says->slots[SAYS_NUMBER] : nullptr;
+  if (!s || !wi || !wi->text || !say) return 1;
+  const std::string text = wi->text;
+  char* const wholeText = wi->text;
+  const NLPE_SubMatch* const wholeMatch = wi->match;
+  const std::int16_t first = wi->first, last = wi->last, length = wi->length;
+  const std::uint8_t type = wi->type;
+  int r = 0;
+  for (std::size_t i = 0; i < text.size() && r >= 0;) {
+    if (!isDigitOf(c, text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && isDigitOf(c, text[j])) ++j;
+    char* part = copyString(c->layerArena, text.c_str() + i, j - i);
+    if (!part) {
+      r = -1;
+      break;
+    }
+    wi->text = part;
+    wi->match = nullptr;
+    wi->first = static_cast<std::int16_t>(first + i);
+    wi->length = static_cast<std::int16_t>(j - i);
+    wi->last = static_cast<std::int16_t>(wi->first + wi->length - 1);
+    wi->type = 10;
+    r = say(s, c, wi);
+    i = j;
+  }
+  wi->text = wholeText;
+  wi->match = wholeMatch;
+  wi->first = first;
+  wi->last = last;
+  wi->length = length;
+  wi->type = type;
+  return r < 0 ? r : 0;
+}
 
 std::int16_t Creat_Words(NLPE_Context* c, DLSTTS* s, std::uint8_t**) {
   if (!c || !s) return 0;
@@ -961,6 +1027,7 @@ std::int16_t Creat_Words(NLPE_Context* c, DLSTTS* s, std::uint8_t**) {
       const LngSay say = slot >= 0 && c->says ? c->says->slots[slot] : nullptr;
       int r = 1;
       if (say && (slot == SAYS_NUMBER || slot == SAYS_NUMBER2)) r = sayOverlongNumber(c, s, wi, say);
+      if (say && slot == SAYS_TIME && !clockFields(c, wi)) r = sayTokenNumbers(s, c, wi);
       if (r == 1) r = say ? say(s, c, wi) : 0;
       s->wordInCurrent = current;
       if (r < 0) return -1;
