@@ -16,6 +16,7 @@
 
 #include "core/front/BB_dbLs.h"
 #include "core/zedile/ZEDILE.h"
+#include "speech/AnalysedPhonemes.h"
 #include "support/voicekit/LanguageKit.h"
 
 using namespace speech;
@@ -41,9 +42,19 @@ std::vector<Group> apartGroups(const kit::KitLanguage& l) {
                     true});
   // An amount: every cent, its currency, its sign before or after it, and neither a time nor a bare number.
   // The same amount written with the sign before or after it, or its cents after a point or a comma, is one.
-  Group amounts{"an amount", {"$3.60", "$3.99", "$3.61", "$12.50", "12:50", "\x80" "3.60", "\x80" "3.99"}, true};
+  Group amounts{"an amount",
+                {"$3.60", "$3.99", "$3.61", "$12.50", "12:50",
+                 "\x80"
+                 "3.60",
+                 "\x80"
+                 "3.99"},
+                true};
   if (!l.english) {
-    for (const char* t : {"3,75 \x80", "3,75 $", "$3,25", "\x80" "3,25", "12,50"}) amounts.texts.push_back(t);
+    for (const char* t : {"3,75 \x80", "3,75 $", "$3,25",
+                          "\x80"
+                          "3,25",
+                          "12,50"})
+      amounts.texts.push_back(t);
   }
   for (std::string& t : amounts.texts) std::replace(t.begin(), t.end(), '\x80', euro[0]);
   groups.push_back(amounts);
@@ -55,11 +66,11 @@ std::vector<Group> apartGroups(const kit::KitLanguage& l) {
   }
   groups.push_back(cents);
   // Digits read one by one: a decimal of four or more digits, a telephone number.
-  Group digits{"digits one by one",
-               {"3" + point + "5111", "3" + point + "9111", "3" + point + "0111", "1" + point + "12345",
-                "1" + point + "12346", "3" + point + "14159", "3" + point + "99999", "3" + point + "1415",
-                "555-1234", "555-1230", "555-1239"},
-               true};
+  Group digits{
+      "digits one by one",
+      {"3" + point + "5111", "3" + point + "9111", "3" + point + "0111", "1" + point + "12345", "1" + point + "12346",
+       "3" + point + "14159", "3" + point + "99999", "3" + point + "1415", "555-1234", "555-1230", "555-1239"},
+      true};
   groups.push_back(digits);
   Group each{"each digit of a long decimal and a telephone number", {}};
   for (char d = '0'; d <= '9'; ++d) {
@@ -112,22 +123,7 @@ class Speaker {
   }
   std::vector<std::int16_t> say(const std::string& text) {
     ZEDILE_reset(z_);
-    std::vector<std::int16_t> out, buffer(4096);
-    std::size_t at = 0;
-    for (int guard = 0; guard < 1000; ++guard) {
-      std::int32_t n = 0;
-      const int r = ZEDILE_readText(z_, text.c_str() + at, buffer.data(), 4096, &n);
-      if (r < 0) break;
-      at += static_cast<std::size_t>(r);
-      out.insert(out.end(), buffer.begin(), buffer.begin() + n);
-      if (r == 0 && n == 0) break;
-    }
-    for (int guard = 0; guard < 1000; ++guard) {
-      std::int32_t n = 0;
-      if (ZEDILE_readText(z_, nullptr, buffer.data(), 4096, &n) < 0 || n == 0) break;
-      out.insert(out.end(), buffer.begin(), buffer.begin() + n);
-    }
-    return out;
+    return test::readSamples(z_, text);
   }
 
  private:
@@ -182,13 +178,15 @@ TEST_P(KitTextsApart, TextsThatDifferSoundApartInBothKinds) {
     const char* const kinds[2] = {"diphone", "unit selection"};
     for (const Group& group : apartGroups(l)) {
       int count = 0;
-      std::string same = sameAs(group.texts, [&](const std::string& t) { return analysis.phonemes(t); }, &count);
+      std::string same = sameAs(
+          group.texts, [&](const std::string& t) { return analysis.phonemes(t); }, &count);
       EXPECT_EQ(count, 0) << l.name << ", " << group.name << ": " << count << " texts sound as another:" << same;
       for (const std::string& text : group.texts)
         EXPECT_NE(analysis.phonemes(text), "") << l.name << ": \"" << text << "\" is silent";
       if (!group.heard) continue;
       for (int kind = 0; kind < 2; ++kind) {
-        same = sameAs(group.texts, [&](const std::string& t) { return speakers[kind].say(t); }, &count);
+        same = sameAs(
+            group.texts, [&](const std::string& t) { return speakers[kind].say(t); }, &count);
         EXPECT_EQ(count, 0) << l.name << ", " << kinds[kind] << ", " << group.name << ": " << count
                             << " texts give another's samples:" << same;
       }
