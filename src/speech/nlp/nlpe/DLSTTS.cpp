@@ -967,7 +967,10 @@ bool clockFields(const NLPE_Context* c, const NLPE_WordIn* wi) {
     }
     std::size_t j = i;
     long value = 0;
-    for (; j < text.size() && isDigitOf(c, text[j]); ++j) value = std::min(value * 10 + (text[j] - '0'), 1000L);
+    // A voice may count other characters as digits too; only the ASCII ones have a value here.
+    for (; j < text.size() && isDigitOf(c, text[j]); ++j) {
+      if (text[j] >= '0' && text[j] <= '9') value = std::min(value * 10 + (text[j] - '0'), 1000L);
+    }
     std::size_t k = i;
     while (k > 0 && text[k - 1] == ' ') --k;
     bool joined = k > 0 && std::strchr(":.hH", text[k - 1]) != nullptr;
