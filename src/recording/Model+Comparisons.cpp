@@ -4,6 +4,8 @@
 // point (the time it needed for the distance covered so far, the distance it
 // had covered when the live ride reached that distance); for a stored ride,
 // and while a Done is under way, from the other ride's totals.
+#include <sqlite3.h>
+
 #include <map>
 
 #include "foundation/Units.h"
@@ -62,6 +64,15 @@ bool readTotals(std::int32_t runID, double* runTime, double* distance) {
           nullptr);
 }
 
+// Whether `other` has times to race: a path (path only, or of competitor -1) has none.
+bool timed(std::int32_t other) {
+  SQLStatement stmt("SELECT pathOnly, competitorID FROM run WHERE runID=?");
+  stmt.bindInt(other);
+  if (stmt.step() != SQLITE_ROW) return false;
+  const bool pathOnly = stmt.columnBOOL();
+  return !pathOnly && stmt.columnInt() != -1;
+}
+
 // Whether `other` is to be read at the live ride's present point rather than
 // from its totals.
 bool atLivePoint(std::int32_t run) { return !Model::doneInvoked() && run == Model::getCurrentRunID(); }
@@ -86,7 +97,7 @@ bool runTimeAtRunDistance(double* p) {
 // the clock while recording), or `other`'s total when the shown ride is not
 // the current one. So `other` minus the current run time is the gap.
 bool otherRunTime(double* p, std::int32_t run, std::int32_t other) {
-  if (other < 1) return false;
+  if (other < 1 || !timed(other)) return false;
   if (!atLivePoint(run)) return readTotals(other, p, nullptr);
   auto byTime = raceView<RunCoordsByTime>(other);
   if (!byTime) return false;
@@ -101,7 +112,7 @@ bool otherRunTime(double* p, std::int32_t run, std::int32_t other) {
 // reached its distance so far, or its total when the shown ride is not the
 // current one.
 bool otherDistance(double* p, std::int32_t run, std::int32_t other) {
-  if (other < 1) return false;
+  if (other < 1 || !timed(other)) return false;
   if (!atLivePoint(run)) return readTotals(other, nullptr, p);
   double reached = 0;
   if (!runTimeAtRunDistance(&reached)) return false;

@@ -248,6 +248,27 @@ TEST_F(ModelComparisonsTest, TheRaceFollowsRidesStoredAndDeletedDuringIt) {
   ASSERT_TRUE(Model::getCompetitorRunDistance_run_competitorRunID(&v, live, first));
   ASSERT_TRUE(Model::getRunTimeAtRunDistance(&reached));
   EXPECT_NEAR(v, kFirstSpeed * reached, 0.05);
+
+  // Made a path, as an imported track without times is stored, either way it is marked: neither listed nor
+  // raced, live or once stored; timed again, raced again.
+  const auto mark = [&](std::int32_t competitorID, bool pathOnly) {
+    Run::setCompetitorID_forRun(competitorID, first);
+    Run::setPathOnly_forRun(pathOnly, first);
+  };
+  using Marking = std::pair<std::int32_t, bool>;  // competitor, path only
+  for (const auto& [competitorID, pathOnly] : {Marking{-1, true}, Marking{1, true}, Marking{-1, false}}) {
+    SCOPED_TRACE(testing::Message() << "competitor " << competitorID << ", path only " << pathOnly);
+    mark(competitorID, pathOnly);
+    runUntil(2460);
+    EXPECT_FALSE(Route::competitorRunIDsForRouteID(routeID));
+    for (const std::int32_t run : {live, first}) {
+      EXPECT_FALSE(Model::getCompetitorRunTime_run_competitorRunID(&v, run, first));
+      EXPECT_FALSE(Model::getCompetitorRunDistance_run_competitorRunID(&v, run, first));
+    }
+    EXPECT_EQ(Route::competitorDiffTimeForRunTime_run_competitorRunID(200, live, first), 0);
+    mark(1, false);
+    EXPECT_TRUE(Model::getCompetitorRunTime_run_competitorRunID(&v, live, first));
+  }
   finishRide(2000);
 }
 
