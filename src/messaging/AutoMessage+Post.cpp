@@ -274,6 +274,14 @@ void AutoMessage::postAutoMessage() {
   }
 }
 
+void AutoMessage::postText_transport_type(const std::string& text, std::int32_t transport, std::int32_t type) {
+  applog("AutoMessage postText", "%@, %@", autoMessageTransportStr(transport), autoMessageTypeStr(type));
+  if (gPhoneSimulator || gAppOffline || !gAutoMessageGlobals) return;
+  if (transport == kAutoMessageTransportTwitter) gAutoMessageGlobals->tweet(type, text);
+  if (transport == kAutoMessageTransportFacebook)
+    gAutoMessageGlobals->postToFacebook(text, type, type == kAutoMessageTypeOnStart);
+}
+
 void AutoMessage::urlShortened() {
   NeighbourCalls::note("AutoMessage urlShortened");
   if (!gAutoMessageGlobals) return;

@@ -149,6 +149,10 @@ class AutoMessage : public std::enable_shared_from_this<AutoMessage> {
   static void mapLinkUpdate();
   // The short link has come (or failed): parked messages go out.
   static void urlShortened();
+  // A text the rider read and sent by hand (the on-done share) as the ride's Twitter or Facebook message of
+  // `type`: it goes as the automatic ones do, behind the messages before it on its service, and what becomes
+  // of it is said as of them.
+  static void postText_transport_type(const std::string& text, std::int32_t transport, std::int32_t type);
   // The map refresh tick (every 60 s while a ride is on).
   static void timerFireUpdate();
   static std::size_t delayedAutoPostCount();

@@ -14,6 +14,7 @@
 #include "ns/FileManager.h"
 #include "ns/PausePoints.h"
 #include "ns/Process.h"
+#include "ns/RegularFile.h"
 #include "storage/ActivityType.h"
 #include "storage/RunRowCounts.h"
 #include "storage/RunStateLog.h"
@@ -303,7 +304,8 @@ bool SQLStatement::checkDatabaseFile(const std::string& path, std::string* probl
   installFaultableDatabaseFiles();
   sqlite3* db = nullptr;
   std::string found;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  // A file the command was given is looked at as it was opened when the command began.
+  if (sqlite3_open_v2(ns::heldInputPath(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     found = ns::format("cannot open it: %s", db ? sqlite3_errmsg(db) : "out of memory");
   } else {
     sqlite3_busy_timeout(db, busyTimeoutMilliseconds());

@@ -173,9 +173,9 @@ void Dailymile::doneRunWithSend(bool send) {
 }
 
 void Dailymile::sendAutoEntry(std::int32_t runID, std::int32_t type, const std::string& title,
-                              const std::string& message) {
+                              const std::string& message, std::int32_t feel) {
   if (!dailymileFullyEnabled() || runID == -1) return;
-  dailymileEntries.send(runID, type, jsonForRunID_title_message_feel(runID, title, message, 0));
+  dailymileEntries.send(runID, type, jsonForRunID_title_message_feel(runID, title, message, feel));
 }
 
 std::size_t Dailymile::autoEntriesInFlight() { return dailymileEntries.size(); }
