@@ -542,13 +542,17 @@ int rideRun(const std::string& command, RideOptions o) {
     }
     std::fflush(stdout);
     // Every message of the ride still on its way (the done tweet, and those each service gets after the one
-    // before it is answered) is answered, refused or cut by its own request's time limit; what was not sent
-    // is said, once each. The other requests get a bounded real time.
+    // before it is answered) is answered, refused or cut by its own request's time limit, a service that lets
+    // one run out its time is not tried again, and what was not sent is said, once each. The other requests
+    // get what is left of the same bounded real time, so that the rider is not kept much past a minute.
+    const double waitBegan = ns::Clock::monotonicSeconds();
     AutoMessage::waitForMessagesOnTheirWay([&command](const std::string& what) {
       std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(what).c_str());
     });
+    const double waitLeft = AutoMessage::waitAfterRideLimit() - (ns::Clock::monotonicSeconds() - waitBegan);
     ns::RunLoop::main().runUntil(
-        [] { return HTTPAsyncConnection::inFlightCount() == 0 && FBRequest::inFlightCount() == 0; }, kRequestsWait);
+        [] { return HTTPAsyncConnection::inFlightCount() == 0 && FBRequest::inFlightCount() == 0; },
+        std::clamp(waitLeft, 0.0, kRequestsWait));
     for (const std::string& line : AutoMessage::takeMessagesNotSent())
       std::fprintf(stderr, "kelvo %s: not sent: %s\n", command.c_str(), cli::terminalSafe(line).c_str());
     app.release();

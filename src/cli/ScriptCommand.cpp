@@ -459,7 +459,8 @@ class ScriptHost {
       if (!need(0)) return false;
       // Printed whole: it is the page the browser is to load, as a sign-in hands it over.
       const auto& opened = app.openedURLs();
-      std::cout << cli::terminalSafe(opened.empty() ? std::string("opened: none") : "opened: " + opened.back()) << "\n";
+      std::cout << cli::terminalEscaped(opened.empty() ? std::string("opened: none") : "opened: " + opened.back())
+                << "\n";
       return true;
     }
     if (cmd == "import") {

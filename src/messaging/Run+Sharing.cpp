@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -233,22 +235,19 @@ bool queuedAlready(const std::string& name, const ns::Data& data) {
          ns::FileManager::defaultManager().contentsAtPath(FilePathForFile(name)) == data;
 }
 
-// Queues the data as an upload and starts sending, once the transaction of the
-// ride it tells of has committed: no file goes out for a ride that rolls back.
-void queueUploadAfterCommit(std::int32_t runID, const UploadFile::Keys& what, const std::string& name,
-                            const ns::Data& data) {
-  oweAfterCommit(runID, what, [name, data] {
-    if (queuedAlready(name, data)) return queued(true);
-    if (!UploadFile::createDataUploadFile_data(name, data)) return queued(false);
-    UploadFile::createPostBodyFiles();
-    UploadFile::uploadFiles();
-    return queued(true);
-  });
+// Queues the data as an upload and starts sending; false when it could not be queued.
+bool queueUpload(const std::string& name, const ns::Data& data) {
+  if (queuedAlready(name, data)) return true;
+  if (!UploadFile::createDataUploadFile_data(name, data)) return false;
+  UploadFile::createPostBodyFiles();
+  UploadFile::uploadFiles();
+  return true;
 }
 
-// The same for a mail of the kind `kind` ("runDoneEmail.txt"), in the file `name` of its own that its note
-// keeps, so that done again it is found and not queued twice, and no other mail of the kind replaces it.
-// A note of an earlier release names no file: its mail was queued under the kind's own name.
+// Queues a mail of the kind `kind` ("runDoneEmail.txt") once the transaction of the ride it tells of has
+// committed (no mail goes out for a ride that rolls back), in the file `name` of its own that its note keeps, so that
+// done again it is found and not queued twice, and no other mail of the kind replaces it. A note of an earlier release
+// names no file: its mail was queued under the kind's own name.
 void queueMailAfterCommit(std::int32_t runID, UploadFile::Keys what, const std::string& kind, const std::string& name,
                           const ns::Data& data) {
   what["File"] = name;
@@ -263,12 +262,29 @@ void queueMailAfterCommit(std::int32_t runID, UploadFile::Keys what, const std::
   });
 }
 
-// Queues a file of the run under its file name for the sharing server.
-void uploadRunFile(std::int32_t runID, const std::string& fileType, const std::optional<ns::Data>& data) {
-  if (!data) return;
+// The run files an open transaction owes, by name, while it owes them. A ride replayed as one transaction asks
+// for its map file at each message that links it: a copy made at each ask would hold the ride so far until
+// the commit, and the copies together grow with the square of the ride.
+std::map<std::string, std::weak_ptr<void>>& runFilesOwed() {
+  static std::map<std::string, std::weak_ptr<void>> owed;
+  return owed;
+}
+
+// Queues a file of the run under its file name for the sharing server, made once the ride is stored (at once
+// outside a transaction); asked again before that, the one owed already stands for both.
+void uploadRunFile(std::int32_t runID, const std::string& fileType, std::function<std::optional<ns::Data>()> make) {
   std::string name = Run::filenameForRun_fileType_runFileType(runID, fileType, 0);
   if (name.empty()) return;
-  queueUploadAfterCommit(runID, {{"Work", fileType}}, name, *data);
+  std::map<std::string, std::weak_ptr<void>>& owed = runFilesOwed();
+  std::erase_if(owed, [](const auto& entry) { return entry.second.expired(); });
+  if (owed.count(name) != 0) return;
+  auto pending = std::make_shared<bool>(true);
+  owed[name] = pending;
+  oweAfterCommit(runID, {{"Work", fileType}}, [name, make = std::move(make), pending]() mutable {
+    pending.reset();
+    const std::optional<ns::Data> data = make();
+    return queued(!data || queueUpload(name, *data));
+  });
 }
 
 void setCalendarEvent(std::int32_t runID, bool alertOnSuccess, bool alertOnFailure, const std::string& newEventID);
@@ -447,13 +463,17 @@ void uploadRunDoneEmail(std::int32_t runID, const std::string& emailAddr, const 
 }  // namespace
 
 void Run::uploadGPXFileForRun(std::int32_t runID) {
-  auto writer = RunGPX::initWithRunID_includeTavixXML(runID, true);
-  if (writer) uploadRunFile(runID, RunGPX::fileType(), writer->data());
+  uploadRunFile(runID, RunGPX::fileType(), [runID]() -> std::optional<ns::Data> {
+    auto writer = RunGPX::initWithRunID_includeTavixXML(runID, true);
+    return writer ? writer->data() : std::nullopt;
+  });
 }
 
 void Run::uploadKMLFileForRun(std::int32_t runID) {
-  auto writer = RunKML::initWithRunID_includeTavixXML(runID, true);
-  if (writer) uploadRunFile(runID, RunKML::fileType(), writer->data());
+  uploadRunFile(runID, RunKML::fileType(), [runID]() -> std::optional<ns::Data> {
+    auto writer = RunKML::initWithRunID_includeTavixXML(runID, true);
+    return writer ? writer->data() : std::nullopt;
+  });
 }
 
 // ---- the device-calendar event ----
