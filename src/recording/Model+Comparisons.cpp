@@ -1,9 +1,11 @@
 // Model: racing against earlier rides. A ride is compared with the best,
 // median and worst of its route's own rides and with competitors' rides of the
 // route. For the live ride the other ride is read at the live ride's present
-// point (the time it needed for the distance covered so far, the distance it
-// had covered when the live ride reached that distance); for a stored ride,
-// and while a Done is under way, from the other ride's totals.
+// point (the time it needed for the distance reached so far, the distance it
+// had covered when the live ride was there); for a stored ride, and while a
+// Done is under way, from the other ride's totals.
+#include <sqlite3.h>
+
 #include <map>
 
 #include "foundation/Units.h"
@@ -62,53 +64,66 @@ bool readTotals(std::int32_t runID, double* runTime, double* distance) {
           nullptr);
 }
 
+// Whether `other` has times to race: a path (path only, or of competitor -1) has none.
+bool timed(std::int32_t other) {
+  SQLStatement stmt("SELECT pathOnly, competitorID FROM run WHERE runID=?");
+  stmt.bindInt(other);
+  if (stmt.step() != SQLITE_ROW) return false;
+  const bool pathOnly = stmt.columnBOOL();
+  return !pathOnly && stmt.columnInt() != -1;
+}
+
 // Whether `other` is to be read at the live ride's present point rather than
 // from its totals.
 bool atLivePoint(std::int32_t run) { return !Model::doneInvoked() && run == Model::getCurrentRunID(); }
 
-// The run time at which the current ride reached its distance so far. Paused or stopped as well as riding:
-// fixes dropped before a stop leave its distance where the last kept point put it, and a race pairs that
-// distance with that moment, never with the stop's.
-bool runTimeAtRunDistance(double* p) {
-  double reached = 0;
-  if (!Model::getRunTimeAtRunDistance(&reached)) return false;
+// The point the current ride is raced from: a distance it has reached and the run time it was there
+// (Model::getRunReached). Stopped as well as riding: fixes dropped before a stop leave its distance where the
+// last kept point put it, and a race pairs that distance with that moment, never with the stop's.
+bool racePoint(double* distance, double* reached) {
+  if (!Model::getRunReached(distance, reached)) return false;
   if (Model::getRunState() == RunStateStopped && !Model::inDemoMode()) {
     auto coords = RunCoords::coordsWithRunID(Model::getCurrentRunID());
     const RunCoordsEntry* last = coords ? coords->lastEntryWithoutCurrent() : nullptr;
-    if (last && last->runTimeOffset < reached) reached = last->runTimeOffset;
+    if (last && last->runTimeOffset < *reached) *reached = last->runTimeOffset;
   }
-  if (p) *p = reached;
   return true;
 }
 
-// The run time `other` needed for the current ride's distance so far, plus
-// the run time since the current ride reached that distance (its distance lags
-// the clock while recording), or `other`'s total when the shown ride is not
-// the current one. So `other` minus the current run time is the gap.
+// The distance the current ride is raced at; the live distance when it has no run time.
+double raceDistance() {
+  double distance = Model::getRunDistance(), reached = 0;
+  racePoint(&distance, &reached);
+  return distance;
+}
+
+// The run time `other` needed for the distance the current ride has reached, plus the run time since the
+// current ride was there (its distance lags the clock while recording, and stands still with a rider who
+// does), or `other`'s total when the shown ride is not the current one. So `other` minus the current run
+// time is the gap.
 bool otherRunTime(double* p, std::int32_t run, std::int32_t other) {
-  if (other < 1) return false;
+  if (other < 1 || !timed(other)) return false;
   if (!atLivePoint(run)) return readTotals(other, p, nullptr);
   auto byTime = raceView<RunCoordsByTime>(other);
   if (!byTime) return false;
-  double runTime = 0, reached = 0;
-  if (!Model::getRunTime(&runTime) || !runTimeAtRunDistance(&reached)) runTime = reached = 0;
-  const double needed = byTime->getRunTimeForDistance(Model::getRunDistance());
+  double runTime = 0, distance = Model::getRunDistance(), reached = 0;
+  if (!Model::getRunTime(&runTime) || !racePoint(&distance, &reached)) runTime = reached = 0;
+  const double needed = byTime->getRunTimeForDistance(distance);
   if (p) *p = needed + (runTime - reached);
   return true;
 }
 
-// The distance `other` had covered at the run time at which the current ride
-// reached its distance so far, or its total when the shown ride is not the
-// current one.
+// The distance `other` had covered at the run time the current ride was at the distance it has reached, less
+// what that is past the live distance, or `other`'s total when the shown ride is not the current one. So the
+// live distance minus `other` is the gap.
 bool otherDistance(double* p, std::int32_t run, std::int32_t other) {
-  if (other < 1) return false;
+  if (other < 1 || !timed(other)) return false;
   if (!atLivePoint(run)) return readTotals(other, nullptr, p);
-  double reached = 0;
-  if (!runTimeAtRunDistance(&reached)) return false;
+  double distance = 0, reached = 0;
+  if (!racePoint(&distance, &reached)) return false;
   auto byTime = raceView<RunCoordsByTime>(other);
   if (!byTime) return false;
-  double distance = byTime->getDistanceForRunTime(reached);
-  if (p) *p = distance;
+  if (p) *p = byTime->getDistanceForRunTime(reached) - (distance - Model::getRunDistance());
   return true;
 }
 
@@ -160,7 +175,7 @@ bool specialRate(double* p, std::int32_t run, std::int32_t kind, bool pace) {
     if (p) *p = 0;
     return true;
   }
-  double distance = Model::getRunDistance();
+  const double distance = raceDistance();
   if (pace) {
     auto view = raceView<RunPaceByDistance>(special);
     return view && view->getPaceForDistance_pPace(distance, p);
@@ -174,7 +189,7 @@ bool specialAverageRate(double* p, std::int32_t run, std::int32_t kind, bool pac
   if (special < 1) return false;
   if (special == Model::getCurrentRunID()) return pace ? Model::getRunAveragePace(p) : Model::getRunAverageSpeed(p);
   if (atLivePoint(run)) {
-    double distance = Model::getRunDistance();
+    const double distance = raceDistance();
     if (pace) {
       auto view = raceView<RunAveragePaceByDistance>(special);
       return view && view->getAveragePaceForDistance_pAveragePace(distance, p);

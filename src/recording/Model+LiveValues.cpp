@@ -5,12 +5,16 @@
 // because reading it moves the demo ride's visible end to the replay position).
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "foundation/Globals.h"
 #include "foundation/Helpers.h"
 #include "foundation/Units.h"
 #include "ns/Clock.h"
+#include "recording/LPCull.h"
+#include "recording/LPManager.h"
 #include "recording/Model.h"
 #include "recording/RunStateMachine.h"
 #include "recording/StopWatch.h"
@@ -22,6 +26,7 @@
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
 #include "storage/RunCoordsByTime.h"
+#include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
 #include "ui/Device.h"
 
@@ -155,15 +160,67 @@ double Model::getRunDistance() {
       });
 }
 
-bool Model::getRunTimeAtRunDistance(double* p) {
+namespace {
+
+// A fix this close to the place the ride reached is the rider still there: culling drops it as adding nothing.
+constexpr double kSamePlace = 1.0;
+// Longer than a rider in motion stays within a metre of one place.
+constexpr double kStandSeconds = 2.0;
+
+// Whether the stop log has the ride stopped at a time offset or from then on. Stop detection's verdicts are
+// logged whether or not they count, so a stand shows there either way.
+bool stoppedAtOrSince(std::int32_t runID, double timeOffset) {
+  auto log = StopDetectionByTime::initWithRunID(runID);
+  return log && (log->getStoppedForTime_pStoppedTime(timeOffset, nullptr) ||
+                 log->stopBetweenTime_andTime(timeOffset, std::numeric_limits<double>::infinity()));
+}
+
+// Where a rider stands, or has stood since the last kept point: the newest place culling holds past that point
+// (its distance along the held fixes), at the run time the rider was last seen there. Left as they are when
+// the rider has done neither.
+void placeStoodAt(const LPManager& lp, std::int32_t runID, const RunCoordsEntry& kept, double runTime, double* distance,
+                  double* reached) {
+  const LPCull& cull = lp.cull();
+  const std::optional<ns::Date> start = cull.runStartTime();
+  if (!start) return;
+  loc::Coordinate2D place{kept.latitude, kept.longitude};
+  double placeDistance = kept.distance;
+  ns::Date placeTime = start->dateByAddingTimeInterval(kept.timeOffset);
+  const auto& held = cull.coordQueue();
+  for (std::int32_t i = held.count() - 1; i >= 0; --i) {
+    const LPCullCoordinate& c = held.at(i);
+    placeDistance += loc::distanceBetweenCoordinates(place, c.clLocation.coordinate());
+    place = c.clLocation.coordinate();
+    placeTime = c.timestamp;
+  }
+  ns::Date seen = placeTime;
+  const std::optional<loc::Location> fix = Model::getCurrentLocation();
+  if (fix && fix->timestamp() > seen && loc::distanceBetweenCoordinates(fix->coordinate(), place) < kSamePlace)
+    seen = fix->timestamp();
+  if (!(seen.timeIntervalSinceDate(placeTime) > kStandSeconds) && !stoppedAtOrSince(runID, kept.timeOffset)) return;
+  // Run time runs with the clock, but not in a stop that counts.
+  const double since = gStopDetectionEnabled && lp.stopDetected() ? 0.0 : ns::Clock::now().timeIntervalSinceDate(seen);
+  *distance = placeDistance;
+  *reached = std::clamp(runTime - std::max(since, 0.0), *reached, runTime);
+}
+
+}  // namespace
+
+bool Model::getRunReached(double* pDistance, double* pRunTime) {
   double runTime = 0;
   if (!getRunTime(&runTime)) return false;
-  if (!liveTestDouble() && getRunState() == RunStateRunning && !inDemoMode()) {
-    auto coords = RunCoords::coordsWithRunID(getCurrentRunID());
-    const RunCoordsEntry* last = coords ? coords->lastEntryWithoutCurrent() : nullptr;
-    if (last && last->runTimeOffset < runTime) runTime = last->runTimeOffset;
+  double distance = getRunDistance(), reached = runTime;
+  Model* m = shared();
+  if (!liveTestDouble() && m && getRunState() == RunStateRunning && !inDemoMode()) {
+    const std::int32_t runID = getCurrentRunID();
+    auto coords = RunCoords::coordsWithRunID(runID);
+    if (const RunCoordsEntry* kept = coords ? coords->lastEntryWithoutCurrent() : nullptr) {
+      if (kept->runTimeOffset < runTime) reached = kept->runTimeOffset;
+      placeStoodAt(*m->lpManager_, runID, *kept, runTime, &distance, &reached);
+    }
   }
-  if (p) *p = runTime;
+  if (pDistance) *pDistance = distance;
+  if (pRunTime) *pRunTime = reached;
   return true;
 }
 
@@ -390,9 +447,8 @@ bool averageRate(double* p, bool pace) {
   double runTime = 0;
   if (!Model::getRunTime(&runTime) || runTime <= 0) return false;
   if (!pastRateTimeThreshold(Run::activityTypeForRun(Model::getCurrentRunID()), runTime)) return false;
-  const double distance = Model::getRunDistance();
-  double reached = runTime;
-  Model::getRunTimeAtRunDistance(&reached);
+  double distance = 0, reached = 0;
+  Model::getRunReached(&distance, &reached);
   if (p) *p = pace ? ComputePace(distance, reached) : ComputeSpeed(distance, reached);
   return true;
 }
@@ -401,19 +457,17 @@ bool splitRate(double* p, bool pace) {
   auto activity = Model::getRunActivity();
   std::int32_t measure = activity ? activity->distanceMeasure() : gAppDistanceMeasure;
   const double unit = 1.0 / DistanceMajor(measure, 1.0);
-  const double distance = Model::getRunDistance();
+  // While recording, the distance lags the clock by the fixes culling still holds; the unit ends where the
+  // ride had got to, at the run time it was there, not now, or the split would come out slow by that lag.
+  double distance = Model::getRunDistance(), t1 = 0;
+  const bool timed = Model::getRunReached(&distance, &t1);
   if (distance <= unit) return averageRate(p, pace);
   double runTime = 0;
-  if (!Model::getRunTime(&runTime) || runTime <= 0) return false;
+  if (!timed || !Model::getRunTime(&runTime) || runTime <= 0) return false;
   if (!pastRateTimeThreshold(activity ? activity->activityType() : nullptr, runTime)) return false;
   auto byTime = RunCoordsByTime::initWithRunID(Model::getCurrentRunID());
   if (!byTime) return false;
   const double t0 = byTime->getRunTimeForDistance(distance - unit);
-  // While recording, the distance is that of the last culled point, which
-  // lags the clock by the fixes culling still holds; the unit ends there, not
-  // now, or the split would come out slow by that lag.
-  double t1 = runTime;
-  if (Model::getRunState() == RunStateRunning && !Model::inDemoMode()) Model::getRunTimeAtRunDistance(&t1);
   if (p) *p = pace ? ComputePace(unit, t1 - t0) : ComputeSpeed(unit, t1 - t0);
   return true;
 }

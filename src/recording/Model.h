@@ -118,10 +118,16 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   static bool getRunTime(double* p);
   static double getStoppedTime();
   static double getRunDistance();
-  // The run time at which the ride reached getRunDistance: while recording,
-  // that distance is the last culled point's, which lags the clock by the
-  // fixes culling still holds, so rates and races pair it with this moment.
-  static bool getRunTimeAtRunDistance(double* p);
+  // A distance the ride has reached and the run time it was there, the point
+  // its average is taken at and its races are run from. While recording,
+  // getRunDistance is the last kept point's, which lags the clock by the fixes
+  // culling still holds: in motion that distance at the run time the ride got
+  // there. A rider who stands keeps no new point while the clock goes on:
+  // while it stands, and until a point kept since its stand, the place it
+  // reached (the newest fix culling holds) at the run time it was last seen
+  // there. Otherwise getRunDistance at the run time. Nothing is written when
+  // there is no run time.
+  static bool getRunReached(double* pDistance, double* pRunTime);
   static double getRunAscent();
   static double getRunDescent();
   static double getRunCalories();

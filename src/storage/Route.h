@@ -110,6 +110,8 @@ class Route : public ns::Object {
   static std::int32_t bmwDiffDistanceForDistance_run_pBMWDiffDistance(double distance, std::int32_t run,
                                                                       double* pBMWDiffDistance);
   static std::int32_t bmwDiffTimeForRunTime_run_pBMWDiffTime(double runTime, std::int32_t run, double* pBMWDiffTime);
+  // The competitors' timed rides of the route, in row order: a path (path only, or of competitor -1) has no
+  // times to race.
   static std::optional<std::vector<std::int32_t>> competitorRunIDsForRouteID(std::int32_t routeID);
   static double competitorDiffDistanceForDistance_run_competitorRunID(double distance, std::int32_t run,
                                                                       std::int32_t competitorRunID);

@@ -97,16 +97,20 @@ std::vector<RunInfo> readRunInfoArray(std::int32_t routeID, bool includeCompetit
                                       std::int32_t excludeRunID) {
   const char* countSQL;
   const char* selectSQL;
+  // A path is no competitor's ride, whichever way it is marked.
   if (!exclude && includeCompetitors) {
-    countSQL = "SELECT COUNT(*) FROM run WHERE pathOnly=0 AND routeID=?";
-    selectSQL = "SELECT runID, competitorID, runTime, distance FROM run WHERE pathOnly=0 AND routeID=?";
+    countSQL = "SELECT COUNT(*) FROM run WHERE pathOnly=0 AND routeID=? AND competitorID<>-1";
+    selectSQL =
+        "SELECT runID, competitorID, runTime, distance FROM run WHERE pathOnly=0 AND routeID=? AND competitorID<>-1";
   } else if (!exclude) {
     countSQL = "SELECT COUNT(*) FROM run WHERE pathOnly=0 AND routeID=? AND competitorID=0";
     selectSQL =
         "SELECT runID, competitorID, runTime, distance FROM run WHERE pathOnly=0 AND routeID=? AND competitorID=0";
   } else if (includeCompetitors) {
-    countSQL = "SELECT COUNT(*) FROM run WHERE pathOnly=0 AND routeID=? AND runID<>?";
-    selectSQL = "SELECT runID, competitorID, runTime, distance FROM run WHERE pathOnly=0 AND routeID=? AND runID<>?";
+    countSQL = "SELECT COUNT(*) FROM run WHERE pathOnly=0 AND routeID=? AND runID<>? AND competitorID<>-1";
+    selectSQL =
+        "SELECT runID, competitorID, runTime, distance FROM run WHERE pathOnly=0 AND routeID=? AND runID<>? AND "
+        "competitorID<>-1";
   } else {
     countSQL = "SELECT COUNT(*) FROM run WHERE pathOnly=0 AND routeID=? AND runID<>? AND competitorID=0";
     selectSQL =
@@ -338,7 +342,8 @@ std::optional<std::vector<std::int32_t>> Route::competitorRunIDsForRouteID(std::
     if (hit == kept.end() && kept.size() >= kMaxKeptReads) kept.clear();
     KeptCompetitorRuns runs;
     runs.stamp = ReadStamp::now(liveRunApart ? liveRunID : -1);
-    SQLStatement stmt("SELECT runID FROM run WHERE routeID = ? AND competitorID <> ?");
+    SQLStatement stmt(
+        "SELECT runID FROM run WHERE routeID = ? AND competitorID <> ? AND competitorID <> -1 AND pathOnly = 0");
     stmt.bindInt(routeID);
     stmt.bindInt(0);
     while (stmt.step() == SQLITE_ROW) runs.ids.push_back(stmt.columnInt());

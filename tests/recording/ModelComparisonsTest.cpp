@@ -33,9 +33,11 @@ class ModelComparisonsTest : public RecordingTest {
 
   // 600 s due east from 45 N 7 E at a constant speed, started on its first
   // fix at `startAt`: its coordinates then lie at distance = speed * run time.
-  std::int32_t startRide(double startAt, double speed) {
+  std::int32_t startRide(double startAt, double speed) { return startRideOn(startAt, {{600, 90, speed, 200}}); }
+  // The same on legs of its own; a stand's fixes lie within `jitter` metres of its place.
+  std::int32_t startRideOn(double startAt, const std::vector<TrackLeg>& legs, double jitter = 0.3) {
     Route::setSelectedRouteID_setSelectedActivity(routeID, false);
-    loc::ScriptedSource::shared().addLocations(MakeTrack(at(startAt), {45.0, 7.0}, 200, {{600, 90, speed, 200}}));
+    loc::ScriptedSource::shared().addLocations(MakeTrack(at(startAt), {45.0, 7.0}, 200, legs, jitter));
     runUntil(startAt);
     Model::startAndWarn(true);
     return Model::getCurrentRunID();
@@ -89,7 +91,7 @@ TEST_F(ModelComparisonsTest, SecondRideAgainstTheFirstAndACompetitor) {
     // The live distance is the last culled point's, reached some seconds
     // before the present run time; the other rides are read at that moment.
     double reached = 0;
-    ASSERT_TRUE(Model::getRunTimeAtRunDistance(&reached));
+    ASSERT_TRUE(Model::getRunReached(nullptr, &reached));
     EXPECT_NEAR(reached, d / kSecondSpeed, 0.01);
     EXPECT_GT(r - reached, 1) << "culling holds fixes back";
     double v = 0;
@@ -207,6 +209,71 @@ TEST_F(ModelComparisonsTest, RacesAndTheAverageUseTheMomentTheDistanceWasReached
   }
 }
 
+// A rider who stands still keeps no new point, while the earlier ride goes on: the race counts the time
+// stood, from the place the rider reached (not the last point kept), standing, once moving again and once
+// stopped there; so does the average. In motion it stays as it was. With stop detection on, a stop it finds
+// is no run time and the race holds (it finds none among fixes that do not move at all).
+TEST_F(ModelComparisonsTest, TheRaceCountsTheTimeStood) {
+  constexpr double kBestSpeed = 5, kSpeed = 5.5, kStandAt = 400;
+  const std::int32_t best = startRide(0, kBestSpeed);
+  finishRide(0);
+  double startAt = 1000;
+  for (const double standFor : {120.0, 200.0}) {  // a stand in the middle, and one to the end of the ride
+    // Where the ride is at a moment of the clock since its start.
+    const auto along = [&](double t) {
+      return kSpeed * (std::min(t, kStandAt) + std::max(t - kStandAt - standFor, 0.0));
+    };
+    for (const bool stopDetection : {false, true}) {
+      for (const double jitter : {0.0, 0.3}) {
+        SCOPED_TRACE(testing::Message() << "stand " << standFor << " s, stop detection " << stopDetection << ", jitter "
+                                        << jitter);
+        gStopDetectionEnabled = stopDetection;
+        const std::int32_t live = startRideOn(
+            startAt, {{kStandAt, 90, kSpeed, 200}, {standFor, 90, 0, 200}, {200 - standFor, 90, kSpeed, 200}}, jitter);
+        ASSERT_EQ(Model::getSpecialRunForRun_kind(live, 0), best);
+        // The place at clock time t against the best at the run time then (a stop found is no run time). In
+        // motion the race is taken where the last kept point is, some seconds back: that gap differs from
+        // now's by a tenth of a second a second (5.5 m/s against 5 m/s).
+        const auto expectRace = [&](double t, double slack) {
+          double r = 0, time = 0, distance = 0, timeGap = 0, average = 0;
+          ASSERT_TRUE(Model::getRunTime(&r));
+          const double d = Model::getRunDistance(), place = along(t);
+          ASSERT_TRUE(Model::getSpecialRunTime_run_kind(&time, live, 0));
+          ASSERT_TRUE(Model::getSpecialRunDistance_run_kind(&distance, live, 0));
+          EXPECT_NEAR(time - r, place / kBestSpeed - r, slack) << "gap in time";
+          EXPECT_NEAR(d - distance, place - kBestSpeed * r, slack * kBestSpeed) << "gap in distance";
+          ASSERT_EQ(Route::bmwDiffTimeForRunTime_run_pBMWDiffTime(r, live, &timeGap), 0);
+          EXPECT_NEAR(timeGap, time - r, 1e-9);
+          ASSERT_TRUE(Model::getRunAverageSpeed(&average));
+          EXPECT_NEAR(average, place / r, slack / 50);
+        };
+        std::vector<double> moments;
+        for (double t = 300.5; t < 600; t += 7) moments.push_back(t);
+        for (double t = kStandAt + standFor + 0.5; t < std::min(kStandAt + standFor + 30, 600.0); t += 1)
+          moments.push_back(t);
+        std::sort(moments.begin(), moments.end());
+        for (const double t : moments) {
+          SCOPED_TRACE(t);
+          runUntil(startAt + t);
+          expectRace(t, t > kStandAt && t < kStandAt + standFor ? 1.2 : 2.5);
+        }
+        runUntil(startAt + 600.5);
+        Model::stopAndWarn(true);
+        {
+          SCOPED_TRACE("stopped");
+          expectRace(600.5, 1.2);
+        }
+        Model::doneAndWarn_discard_autoSendMessages(false, true, false);
+        Model::reset();
+        // Kept when a prompt about its stops came first: not to be raced by the next.
+        Run::deleteRun(live);
+        startAt += 1000;
+      }
+    }
+  }
+  gStopDetectionEnabled = false;
+}
+
 // What the race keeps for a ride (the ranking, the competitors' rides, their tracks) follows the rides of
 // the route stored, deleted and edited while it goes on.
 TEST_F(ModelComparisonsTest, TheRaceFollowsRidesStoredAndDeletedDuringIt) {
@@ -230,7 +297,7 @@ TEST_F(ModelComparisonsTest, TheRaceFollowsRidesStoredAndDeletedDuringIt) {
   EXPECT_EQ(Model::getSpecialRunForRun_kind(live, 0), first);
   ASSERT_TRUE(Model::getSpecialRunDistance_run_kind(&v, live, 0));
   double reached = 0;
-  ASSERT_TRUE(Model::getRunTimeAtRunDistance(&reached));
+  ASSERT_TRUE(Model::getRunReached(nullptr, &reached));
   EXPECT_NEAR(v, kFirstSpeed * reached, 0.05);
 
   // The competitor's ride deleted: neither listed nor raced any more.
@@ -246,8 +313,29 @@ TEST_F(ModelComparisonsTest, TheRaceFollowsRidesStoredAndDeletedDuringIt) {
   EXPECT_EQ(Model::getSpecialRunForRun_kind(live, 0), -1);
   EXPECT_EQ(Route::competitorRunIDsForRouteID(routeID), std::vector<std::int32_t>{first});
   ASSERT_TRUE(Model::getCompetitorRunDistance_run_competitorRunID(&v, live, first));
-  ASSERT_TRUE(Model::getRunTimeAtRunDistance(&reached));
+  ASSERT_TRUE(Model::getRunReached(nullptr, &reached));
   EXPECT_NEAR(v, kFirstSpeed * reached, 0.05);
+
+  // Made a path, as an imported track without times is stored, either way it is marked: neither listed nor
+  // raced, live or once stored; timed again, raced again.
+  const auto mark = [&](std::int32_t competitorID, bool pathOnly) {
+    Run::setCompetitorID_forRun(competitorID, first);
+    Run::setPathOnly_forRun(pathOnly, first);
+  };
+  using Marking = std::pair<std::int32_t, bool>;  // competitor, path only
+  for (const auto& [competitorID, pathOnly] : {Marking{-1, true}, Marking{1, true}, Marking{-1, false}}) {
+    SCOPED_TRACE(testing::Message() << "competitor " << competitorID << ", path only " << pathOnly);
+    mark(competitorID, pathOnly);
+    runUntil(2460);
+    EXPECT_FALSE(Route::competitorRunIDsForRouteID(routeID));
+    for (const std::int32_t run : {live, first}) {
+      EXPECT_FALSE(Model::getCompetitorRunTime_run_competitorRunID(&v, run, first));
+      EXPECT_FALSE(Model::getCompetitorRunDistance_run_competitorRunID(&v, run, first));
+    }
+    EXPECT_EQ(Route::competitorDiffTimeForRunTime_run_competitorRunID(200, live, first), 0);
+    mark(1, false);
+    EXPECT_TRUE(Model::getCompetitorRunTime_run_competitorRunID(&v, live, first));
+  }
   finishRide(2000);
 }
 

@@ -124,7 +124,7 @@ TEST_F(ModelLiveValuesTest, StressRide) {
   // path begins at the fix of 1 s, half a second into the ride): about 6 m/s,
   // not the lagging distance over the present run time.
   double reached = 0;
-  ASSERT_TRUE(Model::getRunTimeAtRunDistance(&reached));
+  ASSERT_TRUE(Model::getRunReached(nullptr, &reached));
   EXPECT_NEAR(reached, d250 / 6 + 0.5, 0.01);
   ASSERT_TRUE(Model::getRunAverageSpeed(&v));
   EXPECT_DOUBLE_EQ(v, d250 / reached);

@@ -161,6 +161,44 @@ TEST_F(RouteTest, FiveRunsByPaceGiveEverySpecialRunAndDisposition) {
   EXPECT_EQ(*rivals, std::vector<std::int32_t>{rival});
 }
 
+// A path (a track without times, as an import stores it: path only and of competitor -1) is no competitor's
+// ride, however it is marked: it is neither raced nor ranked, while the competitors' timed rides are.
+TEST_F(RouteTest, APathIsNoCompetitorsRide) {
+  const std::int32_t route = addRoute("Hill");
+  const auto ids = addPacedRuns(route, {320, 300, 340});
+  const std::int32_t p320 = ids[0], p300 = ids[1], p340 = ids[2];
+  const std::int32_t rival = addRun(route, 280, 1000);
+  kelvo::Run::setCompetitorID_forRun(3, rival);
+  struct Marking {
+    const char* what;
+    std::int32_t competitorID;
+    bool pathOnly;
+  };
+  for (const Marking& m : {Marking{"an imported path", -1, true}, Marking{"a competitor's ride made a path", 3, true},
+                           Marking{"of competitor -1, not marked path only", -1, false}}) {
+    SCOPED_TRACE(m.what);
+    // At a pace that would lead every ranking.
+    const std::int32_t path = addRun(route, 100, 1000);
+    kelvo::Run::setCompetitorID_forRun(m.competitorID, path);
+    kelvo::Run::setPathOnly_forRun(m.pathOnly, path);
+    EXPECT_EQ(Route::competitorRunIDsForRouteID(route).value_or(std::vector<std::int32_t>{}),
+              std::vector<std::int32_t>{rival});
+    std::int32_t n = -1;
+    std::vector<std::int32_t> ranked;
+    for (const RunInfo& info : GetRunInfoArray(route, false, true, -1, &n)) ranked.push_back(info.runID);
+    EXPECT_EQ(ranked, (std::vector<std::int32_t>{rival, p300, p320, p340}));
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(
+        Route::getSpecialRunsOrderForRouteID_speedBased_bestRunID_medianRunID_worstRunID_otherRunID_includeCompetitors(
+            route, false, p300, p320, p340, -1, true),
+        (std::vector<std::int32_t>{rival, p300, p320, p340}));
+    SpecialRuns sr;
+    Route::getSpecialRuns_routeID_speedBased_includeCurrentLiveRun(&sr, route, false, false);
+    EXPECT_EQ(sr.best, p300);
+    kelvo::Run::deleteRun(path);
+  }
+}
+
 TEST_F(RouteTest, FewRunsLeaveTheMedianEmpty) {
   std::int32_t route = addRoute("Short");
   SpecialRuns sr;
@@ -317,6 +355,8 @@ TEST_F(RouteTest, RankingsFollowTheRouteWhileARideIsLive) {
       {"a run made path only", [&] { kelvo::Run::setPathOnly_forRun(true, p320); }, &p300, &none, {&rival}},
       {"a run stored", [&] { added = addRun(route, 250, 1000); }, &added, &p300, {&rival}},
       {"it made a competitor's", [&] { kelvo::Run::setCompetitorID_forRun(4, added); }, &p300, &none, {&rival, &added}},
+      {"it made a path", [&] { kelvo::Run::setPathOnly_forRun(true, added); }, &p300, &none, {&rival}},
+      {"and timed again", [&] { kelvo::Run::setPathOnly_forRun(false, added); }, &p300, &none, {&rival, &added}},
       {"the first competitor's run deleted", [&] { kelvo::Run::deleteRun(rival); }, &p300, &none, {&added}},
       {"the live ride made a competitor's",
        [&] { kelvo::Run::setCompetitorID_forRun(5, live); },
