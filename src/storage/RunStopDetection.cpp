@@ -29,12 +29,19 @@ void RunStopDetection::purgeStopDetectionWithRunID(std::int32_t runID) {
   if (gRunStopDetectionCache) gRunStopDetectionCache->removeEntryWithRunID(runID);
 }
 
-void RunStopDetection::rowWritten(std::int32_t runID, double timeOffset, std::int32_t action) {
-  if (!gRunStopDetectionCache) return;
+// The run's log as the cache holds it, looked at without a lookup (nothing is
+// built or refreshed); nullptr when the cache has none.
+static const std::shared_ptr<RunDataCacheEntry>* cachedLog(std::int32_t runID) {
+  if (!gRunStopDetectionCache) return nullptr;
   const auto& entries = gRunStopDetectionCache->cache();
   auto hit = std::find_if(entries.begin(), entries.end(), [runID](const auto& e) { return e->runID() == runID; });
-  if (hit == entries.end()) return;
-  auto* log = static_cast<RunStopDetection*>(hit->get());
+  return hit == entries.end() ? nullptr : &*hit;
+}
+
+void RunStopDetection::rowWritten(std::int32_t runID, double timeOffset, std::int32_t action) {
+  const std::shared_ptr<RunDataCacheEntry>* held = cachedLog(runID);
+  if (!held) return;
+  auto* log = static_cast<RunStopDetection*>(held->get());
   // The column keeps no negative zero and no NaN: a read gives 0 for both.
   const double stored = timeOffset == 0 || std::isnan(timeOffset) ? 0.0 : timeOffset;
   const std::uint64_t generation = SQLStatement::tableGeneration(SQLStatement::kStopDetectionTable);
@@ -42,7 +49,7 @@ void RunStopDetection::rowWritten(std::int32_t runID, double timeOffset, std::in
   // rows of one time offset come in an order of the database's own, and whoever else holds the log keeps
   // the rows it was read with.
   const bool extend = generation == log->readAtGeneration_ + 1 && stored > log->lastRowTimeOffset_ &&
-                      hit->use_count() == 1 && !Run::getDontLoadRunDataForRun(runID);
+                      held->use_count() == 1 && !Run::getDontLoadRunDataForRun(runID);
   if (!extend) {
     purgeStopDetectionWithRunID(runID);
     return;
@@ -53,6 +60,15 @@ void RunStopDetection::rowWritten(std::int32_t runID, double timeOffset, std::in
   log->lastRowTimeOffset_ = stored;
   log->readAtGeneration_ = generation;
   log->setSize(log->count_ * kStopLogEntryBytes);
+}
+
+void RunStopDetection::purgeStopDetectionUnlessLiveWithRunID(std::int32_t runID) {
+  const std::shared_ptr<RunDataCacheEntry>* held = cachedLog(runID);
+  if (!held) return;
+  if (RunDataCacheEntry::isCurrentLiveRunID(runID) &&
+      static_cast<const RunStopDetection*>(held->get())->holdsEveryRow())
+    return;
+  purgeStopDetectionWithRunID(runID);
 }
 
 std::int32_t RunStopDetection::count(std::int32_t runID) {
@@ -104,12 +120,12 @@ std::shared_ptr<RunStopDetection> RunStopDetection::_initWithRunID(std::int32_t 
   return log;
 }
 
-bool RunStopDetection::update() {
-  if (SQLStatement::tableGeneration(SQLStatement::kStopDetectionTable) != readAtGeneration_ ||
-      Run::getDontLoadRunDataForRun(runID()))
-    return false;
-  return RunDataCacheEntry::update();
+bool RunStopDetection::holdsEveryRow() const {
+  return SQLStatement::tableGeneration(SQLStatement::kStopDetectionTable) == readAtGeneration_ &&
+         !Run::getDontLoadRunDataForRun(runID());
 }
+
+bool RunStopDetection::update() { return holdsEveryRow() && RunDataCacheEntry::update(); }
 
 void RunStopDetection::runStopDetectionUpdate_timeOffset_deltaTime_action(std::int32_t index, double timeOffset,
                                                                           double deltaTime, std::int32_t action) {

@@ -51,6 +51,10 @@ class RunStopDetection : public RunDataCacheEntry, public RunStopDetectionIterat
   // before it takes it on its end (with its stopped time, as a read of the
   // table gives it) instead of being read again; otherwise it is dropped.
   static void rowWritten(std::int32_t runID, double timeOffset, std::int32_t action);
+  // Drops the run's cached log unless it is the live ride's and holds every
+  // row: its recorder keeps it so, and reading it again at each save of the
+  // run record would cost the ride's stops each time.
+  static void purgeStopDetectionUnlessLiveWithRunID(std::int32_t runID);
   // Number of the run's rows; 0 when its data is not to be loaded.
   static std::int32_t count(std::int32_t runID);
   static void iterate_delegate(std::int32_t runID, RunStopDetectionIteratorDelegate* delegate);
@@ -69,6 +73,9 @@ class RunStopDetection : public RunDataCacheEntry, public RunStopDetectionIterat
                                                           std::int32_t action) override;
 
  private:
+  // No row of the table was written since the log was read or extended, and the run's data is loaded.
+  bool holdsEveryRow() const;
+
   // The stopDetection table's generation the rows were read at.
   std::uint64_t readAtGeneration_ = 0;
   // The last row's time offset as stored (the entries keep it in single precision).

@@ -365,10 +365,12 @@ TEST_F(RunDataCacheTest, StateAndStopLogsOfTheLiveRideAreRebuiltAfterExpiry) {
 TEST_F(RunDataCacheTest, TheRecordersStopRowsExtendTheStopLogAsAReadOfTheTableGivesIt) {
   addRun(1, true, true);
   addRun(2, true, true);
+  addState(1, 0, 1);
   addStopDetection(1, 0, 0, 0);
   LiveRun::TestDouble live;
   live.runState = 1;
   live.currentRunID = 1;
+  live.currentTimeOffset = 20000;
   LiveRun::setTestDouble(&live);
   struct Step {
     const char* name;
@@ -427,6 +429,18 @@ TEST_F(RunDataCacheTest, TheRecordersStopRowsExtendTheStopLogAsAReadOfTheTableGi
   const auto readAgain = RunStopDetection::stopDetectionWithRunID(1);
   EXPECT_NE(readAgain, kept);
   EXPECT_EQ(readAgain->count(), kept->count() + 1);
+
+  // The run record's save takes the live ride's stopped time from the log as it stands; a stored ride's log
+  // is read again.
+  double runTime = 0, stoppedTime = 0, expected = 0;
+  ASSERT_TRUE(kelvo::Run::computeRunTime_stoppedTime_forRun(&runTime, &stoppedTime, 1));
+  EXPECT_EQ(RunStopDetection::stopDetectionWithRunID(1), readAgain);
+  StopDetectionByTime(1, RunStopDetection::_initWithRunID(1)).getStoppedForTime_pStoppedTime(20000, &expected);
+  EXPECT_EQ(stoppedTime, expected);
+  EXPECT_EQ(runTime, 20000 - expected);
+  live.currentRunID = 2;
+  ASSERT_TRUE(kelvo::Run::computeRunTime_stoppedTime_forRun(&runTime, &stoppedTime, 1));
+  EXPECT_NE(RunStopDetection::stopDetectionWithRunID(1), readAgain);
 }
 
 TEST_F(RunDataCacheTest, DemoAndStoredRunsNeverExpire) {
