@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -41,7 +42,27 @@ inline double run(const std::vector<std::string>& args) {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The kelvo program of the build the benchmark belongs to: the one in the folder above its own.
+inline std::string kelvoBesideBench() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return (self.parent_path().parent_path() / "kelvo").string();
+}
+
 // ---- tracks ----
+
+// One GPX track point at `when` (Unix seconds), with its line end.
+inline std::string trackPoint(double lat, double lon, double ele, double when) {
+  const auto at = static_cast<time_t>(when);
+  tm utc{};
+  ::gmtime_r(&at, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  char line[200];
+  std::snprintf(line, sizeof line, "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>%s</time></trkpt>\n", lat, lon,
+                ele, stamp);
+  return line;
+}
 
 // A 1 Hz ride of `seconds`: a gently turning path at 4 to 6 m/s over rolling hills. `seed` shifts the
 // rhythm of speed and hills, so that two tracks of one length differ. It starts at `start` (Unix seconds).
@@ -51,7 +72,6 @@ inline void writeTrack(const std::string& path, int seconds, int seed, double st
          "<gpx version=\"1.1\" creator=\"kelvo bench\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
          "<trk><trkseg>\n";
   double lat = 45.0, lon = 7.0, heading = 0.3, climbed = 0;
-  char line[200];
   for (int t = 0; t <= seconds; ++t) {
     if (t > 0) {
       const double speed = 5.0 + std::sin(t / (300.0 + 20.0 * seed));
@@ -61,14 +81,7 @@ inline void writeTrack(const std::string& path, int seconds, int seed, double st
       climbed += speed;
     }
     const double ele = 300.0 + 40.0 * std::sin(climbed / (2500.0 + 100.0 * seed)) + 10.0 * std::sin(climbed / 700.0);
-    const auto when = static_cast<time_t>(start + t);
-    tm utc{};
-    ::gmtime_r(&when, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::snprintf(line, sizeof line, "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>%s</time></trkpt>\n", lat,
-                  lon, ele, stamp);
-    out << line;
+    out << trackPoint(lat, lon, ele, start + t);
   }
   out << "</trkseg></trk>\n</gpx>\n";
 }

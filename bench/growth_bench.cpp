@@ -12,7 +12,9 @@
 // Each line gives both figures and their ratio beside the ratio of the work: about the same when the cost
 // is in proportion to the work, its square when it grows with the square.
 //
-//   growth_bench [--kelvo PATH] [--runs N] [--only calendar|segments|stops] [--keep DIR]
+//   growth_bench [--kelvo PATH] [--runs N] [--only calendar|segments|stops] [--rides N,N] [--keep DIR]
+//
+// --rides sets the calendar's two homes (100,400 by default).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -36,6 +38,7 @@ using namespace benchhome;
 std::string kelvoPath;
 std::string scratch;
 int runs = 2;
+int rideCounts[2] = {100, 400};
 
 // 2011-05-01T08:00:00Z, the tracks' start.
 constexpr double kTrackStart = 1304236800.0;
@@ -53,7 +56,6 @@ void writeSegmentedTrack(const std::string& path, int seconds, const std::functi
          "<trk><trkseg>\n";
   constexpr double kMetresPerDegree = 111195.0;
   double north = 0, east = 0;
-  char line[200];
   for (int t = 0; t <= seconds; ++t) {
     if (t > 0 && cut(t)) out << "</trkseg><trkseg>\n";
     const double step = speed(t);
@@ -62,14 +64,7 @@ void writeSegmentedTrack(const std::string& path, int seconds, const std::functi
     const double wander = step == 0 ? ((t * 37) % 7 - 3) * 0.1 : 0.0;
     const double lat = 45.0 + (north + wander) / kMetresPerDegree;
     const double lon = 7.0 + (east - wander) / (kMetresPerDegree * std::cos(45.0 * M_PI / 180.0));
-    const auto when = static_cast<time_t>(kTrackStart + t);
-    tm utc{};
-    ::gmtime_r(&when, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::snprintf(line, sizeof line, "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>%s</time></trkpt>\n", lat,
-                  lon, 300.0 + 20.0 * std::sin(t / 600.0), stamp);
-    out << line;
+    out << trackPoint(lat, lon, 300.0 + 20.0 * std::sin(t / 600.0), kTrackStart + t);
   }
   out << "</trkseg></trk>\n</gpx>\n";
 }
@@ -143,15 +138,16 @@ bool makeRidesHome(const std::string& home, int rides, const std::string& track)
   sqlite3* db = nullptr;
   if (sqlite3_open((home + "/Documents/Kelvo.db").c_str(), &db) != SQLITE_OK) return false;
   Copier copier(db);
-  bool ok = exec(db, "BEGIN") &&
-            copier.copy(1, rides - 1, {{"startTime", "strftime('%Y-%m-%d %H:%M:%f', startTime, '-' || $i || ' days')"}}) &&
-            exec(db, "COMMIT");
+  bool ok =
+      exec(db, "BEGIN") &&
+      copier.copy(1, rides - 1, {{"startTime", "strftime('%Y-%m-%d %H:%M:%f', startTime, '-' || $i || ' days')"}}) &&
+      exec(db, "COMMIT");
   sqlite3_close(db);
   return ok && sqlInt(home, "SELECT COUNT(*) FROM run WHERE competitorID=0 AND pathOnly=0") == rides;
 }
 
 void calendarBench() {
-  const int sizes[2] = {100, 400};
+  const int* sizes = rideCounts;
   const std::string shortTrack = scratch + "/ride-20min.gpx", hourTrack = scratch + "/ride-1h.gpx";
   auto steady = [](int t) { return 5.0 + std::sin(t / 300.0); };
   auto never = [](int) { return false; };
@@ -268,24 +264,25 @@ void stopsBench() {
 
 int main(int argc, char** argv) {
   std::string only, keep;
-  {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    kelvoPath = (self.parent_path().parent_path() / "kelvo").string();
-  }
+  kelvoPath = kelvoBesideBench();
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--kelvo" && i + 1 < argc) {
       kelvoPath = argv[++i];
+    } else if (a == "--rides" && i + 1 < argc &&
+               std::sscanf(argv[i + 1], "%d,%d", &rideCounts[0], &rideCounts[1]) == 2 && rideCounts[0] >= 1 &&
+               rideCounts[1] >= 1) {
+      ++i;
     } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else if (a == "--keep" && i + 1 < argc) {
       keep = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: growth_bench [--kelvo PATH] [--runs N] [--only calendar|segments|stops] [--keep DIR]\n");
+                   "usage: growth_bench [--kelvo PATH] [--runs N] [--only calendar|segments|stops] [--rides N,N] "
+                   "[--keep DIR]\n");
       return 2;
     }
   }

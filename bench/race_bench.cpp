@@ -126,11 +126,7 @@ int main(int argc, char** argv) {
   int runs = 3;
   std::vector<double> hours = {1, 6, 24};
   std::string keep;
-  {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    kelvoPath = (self.parent_path().parent_path() / "kelvo").string();
-  }
+  kelvoPath = kelvoBesideBench();
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) {
