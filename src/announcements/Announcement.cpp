@@ -507,7 +507,12 @@ void Announcement::appendCompetitors(bool time) {
 void Announcement::appendDouble_precision_gender(double v, std::int32_t places, std::int32_t gender) {
   if (!(v <= kMaxDouble) || !(v >= -kMaxDouble)) v = 0;
   const std::int64_t scale = static_cast<std::int64_t>(std::llround(std::pow(10.0, places)));
-  const std::int64_t m = std::llround(v * static_cast<double>(scale));
+  std::int64_t m = std::llround(v * static_cast<double>(scale));
+  // A negative value is its sign, then its size as a positive one reads (-0.4 is not 0, -12.7 not -12).
+  if (m < 0) {
+    appendMinus();
+    m = -m;
+  }
   const std::int64_t i = m / scale, f = m % scale;
   if (f < 1) {
     appendInteger_gender(i, gender);

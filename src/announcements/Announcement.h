@@ -100,6 +100,8 @@ class Announcement : public AudioListDelegate {
   // ---- pieces a family supplies ----
   virtual void appendWord(std::int32_t clip, Piece piece) = 0;
   virtual void appendDecimalSeparator() = 0;
+  // The sign of a negative value, before its size.
+  virtual void appendMinus() = 0;
   // Between the parts of a time interval and before a clock minute of 10 to 59.
   virtual void appendGap() {}
   // Before every competitor but the first.

@@ -77,6 +77,7 @@ void AnnouncementAudioFiles::appendFraction_gender(const std::string& digits, st
 
 void AnnouncementAudioFiles::appendWord(std::int32_t clip, Piece) { appendAudioListFileID(clip); }
 void AnnouncementAudioFiles::appendDecimalSeparator() { appendAudioListFileID(3); }
+void AnnouncementAudioFiles::appendMinus() { appendAudioListFileID(42); }
 void AnnouncementAudioFiles::appendCompetitorSeparator() { appendAudioListFileID(64); }
 
 void AnnouncementAudioFiles::appendCompetitorName(const Competitor& competitor) {

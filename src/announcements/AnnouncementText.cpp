@@ -215,6 +215,7 @@ void AnnouncementText::appendWord(std::int32_t clip, Piece piece) {
 }
 
 void AnnouncementText::appendDecimalSeparator() { appendText(gDecimalSeparator); }
+void AnnouncementText::appendMinus() { appendText("-"); }
 void AnnouncementText::appendGap() { appendText(" "); }
 void AnnouncementText::appendCompetitorSeparator() { appendText(", "); }
 void AnnouncementText::appendCompetitorName(const Competitor& competitor) { appendText(competitor.name() + " "); }

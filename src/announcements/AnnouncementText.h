@@ -29,6 +29,7 @@ class AnnouncementText : public Announcement {
   void appendFraction_gender(const std::string& digits, std::int32_t gender) override;
   void appendWord(std::int32_t clip, Piece piece) override;
   void appendDecimalSeparator() override;
+  void appendMinus() override;
   void appendGap() override;
   void appendCompetitorSeparator() override;
   void appendCompetitorName(const Competitor& competitor) override;

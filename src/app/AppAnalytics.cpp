@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <iterator>
+#include <optional>
 
 #include "foundation/Analytics.h"
 
@@ -55,7 +56,22 @@ std::string registeredEmailAddr() {
   }
 }
 
+// The services' flags taken while their classes still know them; the quit summary of a release runs after
+// the services are released.
+struct ServicesInUse {
+  bool twitter, facebook, dailymile, emailUpdates;
+};
+std::optional<ServicesInUse> gServicesInUse;
+
+ServicesInUse servicesInUseNow() {
+  auto mailbox = EmailUpdatesMailbox::messages();
+  return {Twitter::twitterSignedIn(), !TXFacebook::accessToken().empty(), Dailymile::dailymileLoggedIn(),
+          mailbox && !mailbox->empty()};
+}
+
 }  // namespace
+
+void AppAnalytics::noteServicesInUse() { gServicesInUse = servicesInUseNow(); }
 
 void AppAnalytics::classInit() {
   Analytics::setInitialized(true);
@@ -180,11 +196,12 @@ void AppAnalytics::logQuit() {
   }
 
   {
-    auto mailbox = EmailUpdatesMailbox::messages();
-    query += ns::format("&twitter=%@", Twitter::twitterSignedIn() ? "1" : "0");
-    query += ns::format("&facebook=%@", TXFacebook::accessToken().empty() ? "0" : "1");
-    query += ns::format("&dailymile=%@", Dailymile::dailymileLoggedIn() ? "1" : "0");
-    query += ns::format("&emailUpdates=%@", mailbox && !mailbox->empty() ? "1" : "0");
+    const ServicesInUse services = gServicesInUse.value_or(servicesInUseNow());
+    gServicesInUse.reset();
+    query += ns::format("&twitter=%@", services.twitter ? "1" : "0");
+    query += ns::format("&facebook=%@", services.facebook ? "1" : "0");
+    query += ns::format("&dailymile=%@", services.dailymile ? "1" : "0");
+    query += ns::format("&emailUpdates=%@", services.emailUpdates ? "1" : "0");
   }
 
   {

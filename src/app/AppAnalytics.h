@@ -26,6 +26,9 @@ class AppAnalytics {
   static void logEventRunReview_when(std::int32_t runID, ns::Date when);
   // The quit summary: seven kinds of events and the queued upload of their values.
   static void logQuit();
+  // Keeps which services are in use for the next quit summary: the release of all classes lets the
+  // services go before the summary is made.
+  static void noteServicesInUse();
 };
 
 }  // namespace kelvo

@@ -555,6 +555,7 @@ void KelvoAppDelegate::releaseClasses() {
     }
   });
   step([] { Model::saveModelState(); });
+  step([] { AppAnalytics::noteServicesInUse(); });
 
   step([] { SensorLink::classRelease(); });
   step([] { TXVoice::classRelease(); });

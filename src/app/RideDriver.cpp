@@ -8,6 +8,7 @@
 #include "foundation/Exception.h"
 #include "foundation/Globals.h"
 #include "loc/GpxFileSource.h"
+#include "messaging/ShareVC.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
 #include "ns/PausePoints.h"
@@ -197,6 +198,11 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
                           "made ready before this one starts"));
     finish(RideFinish::Done);
     Model::reset();
+    // Started now, the earlier ride would go on (a resume) and the new track be recorded into it.
+    if (Model::getRunState() == RunStateStopped && Model::getCurrentRunID() > 0) {
+      listener_.rideNote(ns::format("ride %d could not be finished, so this ride was not started", stoppedRunID));
+      return {};
+    }
   }
   // The rider's choices before Start, as the route and activity choosers make
   // them (after the Done above, which selects the default route again).
@@ -372,6 +378,9 @@ RideOutcome RideDriver::finish(RideFinish how) {
   if (ActionSheetDonePrompt* prompt = ActionSheetDonePrompt::current()) {
     prompt->actionSheetVC_clickedButtonAtIndex(prompt->actionSheet(), 0);
   }
+  // A service that asks on done (every one does in a new home) has the share screen take the Done over: the
+  // rider sends its texts as they stand, which finishes the ride as the Done alone does.
+  if (Model::getRunState() == RunStateStopped) ShareVC::shareOnDoneAsShown();
   return {true, runID, Model::getRunState() == RunStateDone ? "done" : "stopped"};
 }
 

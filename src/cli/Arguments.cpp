@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ns/Redact.h"
+
 namespace cli {
 
 namespace {
@@ -201,7 +203,12 @@ int unexpected(const std::string& command, const std::string& argument) {
   return refuse(command, (option ? "unknown option " : "unexpected argument ") + quoted(argument));
 }
 
-std::string terminalSafe(const std::string& text) {
+std::string terminalSafe(const std::string& raw) {
+  // A credential is hidden before anything is escaped: its encodings are read in the text as it came.
+  return terminalEscaped(ns::redactSecrets(raw));
+}
+
+std::string terminalEscaped(const std::string& text) {
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[at]);

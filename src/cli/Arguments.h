@@ -30,11 +30,14 @@ int wrongArgument(const std::string& command, const std::string& what, const std
 // An argument the command does not take: an unknown option, or one argument too many.
 int unexpected(const std::string& command, const std::string& argument);
 
-// The text as one line safe to print on a terminal: control characters (a line end too), the C1 controls,
-// the characters that reorder text (direction overrides and isolates, line separators) and bytes that begin
-// no UTF-8 character, shown escaped ("\e", "\n", "\xC2\x9B", "\u202E"). What is printed through it comes from
-// files, the database or arguments; what is stored or exported keeps the text as it was.
+// The text as one line safe to print on a terminal: credentials hidden (ns::redactSecrets), control
+// characters (a line end too), the C1 controls, the characters that reorder text (direction overrides and
+// isolates, line separators) and bytes that begin no UTF-8 character, shown escaped ("\e", "\n", "\xC2\x9B",
+// "\u202E"). What is printed through it comes from files, the database, servers or arguments; what is stored or
+// exported keeps the text as it was.
 std::string terminalSafe(const std::string& text);
+// The same with credentials left in: only for what the user must have whole (a sign-in page to open).
+std::string terminalEscaped(const std::string& text);
 // The same in double quotes.
 std::string quoted(const std::string& text);
 // The same line by line: the line ends are kept, each line shown safely (a log).

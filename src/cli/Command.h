@@ -2,6 +2,7 @@
 // A command's arguments read into what it is to do, before anything is done: the home is made, locked and
 // launched only once every argument is taken, and the files the command names are checked first.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -12,11 +13,15 @@
 namespace cli {
 
 // A file an argument names: the argument as a refusal names it ("--out", "--gpx") and the path given; an
-// input may be a folder the command reads files of (--voices-dir).
+// input may be a folder the command reads files of (--voices-dir), and a file to read may be bounded in size
+// (said as "at most N bytes are read", or "track files of at most N bytes are read" with `bounded` "track
+// files").
 struct NamedFile {
   std::string argument;
   std::string path;
   bool folder = false;
+  std::int64_t maxBytes = 0;  // 0: no bound
+  std::string bounded = {};
 };
 
 struct ParsedCommand {
@@ -39,15 +44,16 @@ struct ParsedCommand {
 inline int runParsed(const ParsedCommand& parsed) { return parsed.status != 0 ? parsed.status : parsed.run(); }
 
 // A command whose one argument is a file to read: `takes` is what a refusal says it takes ("a FIT file") and
-// `named` how the file checks name it; `read` reads it once the home is set up.
+// `named` how the file checks name it, and `maxBytes` the most of it that is read; `read` reads it once the
+// home is set up.
 inline ParsedCommand parseOneFileToRead(const std::string& command, const std::vector<std::string>& args,
-                                        const std::string& takes, const std::string& named,
+                                        const std::string& takes, const std::string& named, std::int64_t maxBytes,
                                         std::function<int(const std::string&)> read) {
   if (args.size() > 1) return unexpected(command, args[1]);
   if (args.empty() || args[0].empty()) return wrongArgument(command, takes, std::nullopt);
   if (args[0][0] == '-') return unexpected(command, args[0]);
   const std::string path = args[0];
-  return ParsedCommand([path, read = std::move(read)] { return read(path); }, {}, {{named, path}});
+  return ParsedCommand([path, read = std::move(read)] { return read(path); }, {}, {{named, path, false, maxBytes}});
 }
 
 }  // namespace cli

@@ -36,13 +36,19 @@ struct Request {
 
 int exportRun(const Request& r);
 
-// The writer of the request, its file written; nothing when the ride has nothing to write or the file
-// cannot be written (*error says which, naming `where` it was written).
-std::shared_ptr<kelvo::ExportFile> write(const Request& r, const std::string& where, std::string* error) {
+// The writer of the request, its file written where `out` is written; nothing when the ride has nothing to
+// write or the file cannot be written (*error says which, naming where it was to be written).
+std::shared_ptr<kelvo::ExportFile> write(const Request& r, const ns::ReplacementFile& out, std::string* error) {
+  const std::string& where = out.path();
   if (!kelvo::Run::exists(r.runID)) {
     *error = ns::format("there is no run %d", r.runID);
     return nullptr;
   }
+  if (out.error() != 0) {
+    *error = ns::format("cannot write ride %d as %@ to %@: %s", r.runID, r.format, where, std::strerror(out.error()));
+    return nullptr;
+  }
+  kelvo::ExportFile::writeNextFileAt(out.temporaryPath());
   std::shared_ptr<kelvo::ExportFile> writer;
   if (r.format == "gpx") {
     writer = kelvo::RunGPX::initWithRunID_includeTavixXML(r.runID, r.tavix);
@@ -56,6 +62,7 @@ std::shared_ptr<kelvo::ExportFile> write(const Request& r, const std::string& wh
     // The ride's own row of the route table, whoever rode it.
     writer = kelvo::RouteCSV::initWithRunID(r.runID);
   }
+  kelvo::ExportFile::writeNextFileAt("");
   if (writer) return writer;
   if (const int failure = kelvo::ExportFile::lastFileError(); failure != 0)
     *error = ns::format("cannot write ride %d as %@ to %@: %s", r.runID, r.format, where, std::strerror(failure));
@@ -121,30 +128,22 @@ int exportRun(const Request& r) {
     out.emplace(scratch.string());
   }
   const bool toStdout = r.out.empty();
-  const bool beside = out && out->temporaryPath() != out->path();
   bool placed = false;
   {
     kelvo::KelvoMainStart();
     kelvo::AppHost app;
     error = app.launchForCommand();
     if (error.empty()) {
-      if (beside) kelvo::ExportFile::writeNextFileAt(out->temporaryPath());
-      std::shared_ptr<kelvo::ExportFile> writer = write(r, out->path(), &error);
-      kelvo::ExportFile::writeNextFileAt("");
-      if (writer && toStdout && beside) {
+      std::shared_ptr<kelvo::ExportFile> writer = write(r, *out, &error);
+      if (writer && toStdout) {
         bytes = writer->data();
         if (!bytes) error = ns::format("cannot read back what was written of ride %d", r.runID);
         // Gone before the bytes go out: a reader that stops early ends the process with SIGPIPE.
         out->discard();
-      } else if (writer && beside) {
+      } else if (writer) {
         int failure = 0;
         placed = out->commit(&failure);
         if (!placed) error = ns::format("cannot write %@: %s", r.out, std::strerror(failure));
-      } else if (writer) {
-        bytes = writer->data();
-        if (!bytes) error = ns::format("cannot read back what was written of ride %d", r.runID);
-        // Gone before the bytes go out: a reader that stops early ends the process with SIGPIPE.
-        ns::FileManager::defaultManager().removeItemAtPath(writer->filePath());
       }
     }
     app.release();
@@ -153,19 +152,9 @@ int exportRun(const Request& r) {
     std::fprintf(stderr, "kelvo export: %s\n", cli::terminalSafe(error).c_str());
     return 1;
   }
-  if (r.out.empty()) {
+  if (toStdout) {
     bool ok = std::fwrite(bytes->data(), 1, bytes->size(), stdout) == bytes->size();
     return std::fflush(stdout) == 0 && ok ? 0 : 1;
-  }
-  if (!placed) {
-    std::FILE* f = std::fopen(r.out.c_str(), "wb");
-    bool ok = f && std::fwrite(bytes->data(), 1, bytes->size(), f) == bytes->size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) {
-      std::fprintf(stderr, "kelvo export: cannot write %s: %s\n", cli::terminalSafe(r.out).c_str(),
-                   std::strerror(errno));
-      return 1;
-    }
   }
   std::printf("%s\n", cli::terminalSafe(r.out).c_str());
   return 0;

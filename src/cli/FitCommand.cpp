@@ -78,7 +78,7 @@ int readFit(const std::string& path);
 }  // namespace
 
 cli::ParsedCommand parseFitCommand(const std::vector<std::string>& args) {
-  return cli::parseOneFileToRead("fit", args, "a FIT file", "the FIT file", readFit);
+  return cli::parseOneFileToRead("fit", args, "a FIT file", "the FIT file", kFitMaxFileBytes, readFit);
 }
 
 namespace {

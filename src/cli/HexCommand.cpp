@@ -12,7 +12,8 @@ int readHex(const std::string& path);
 }  // namespace
 
 cli::ParsedCommand parseHexCommand(const std::vector<std::string>& args) {
-  return cli::parseOneFileToRead("hex", args, "a firmware image file", "the firmware image", readHex);
+  return cli::parseOneFileToRead("hex", args, "a firmware image file", "the firmware image",
+                                 sl::SLHexParser::kMaxFileBytes, readHex);
 }
 
 namespace {

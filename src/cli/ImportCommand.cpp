@@ -13,12 +13,14 @@
 #include "app/KelvoMain.h"
 #include "cli/Arguments.h"
 #include "cli/Cli.h"
+#include "cli/RideSignals.h"
 #include "foundation/Identity.h"
 #include "ns/DateFormatter.h"
 #include "ns/Error.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/Locale.h"
+#include "ns/PausePoints.h"
 #include "ns/RegularFile.h"
 #include "ns/RunLoop.h"
 #include "ns/TimeZone.h"
@@ -209,7 +211,8 @@ cli::ParsedCommand parseImportCommand(const std::vector<std::string>& args) {
   if (confirm && cancel)
     return cli::refuse("import", "--confirm and --cancel answer the import two ways: give one of them");
   std::vector<cli::NamedFile> inputs;
-  if (what.find("://") == std::string::npos) inputs.push_back({"the file to import", what});
+  if (what.find("://") == std::string::npos)
+    inputs.push_back({"the file to import", what, false, kelvo::kImportMaxFileBytes});
   return cli::ParsedCommand([=] { return importRun(what, confirm, cancel, routeID); }, {}, inputs);
 }
 
@@ -264,7 +267,15 @@ int importRun(const std::string& given, bool confirm, bool cancel, std::optional
       printRide(vc);
       status = 0;
       if (confirm) {
-        if (vc->import()) {
+        // Stored and said so as one: a signal that comes meanwhile ends the command once it is said.
+        cli::RideSignals signals("import");
+        bool imported = false;
+        signals.holdDuring([&] {
+          imported = vc->import();
+          if (imported) cli::RideSignals::noteDone(ns::format("ride %d was stored", runID));
+        });
+        if (imported) {
+          ns::PausePoints::reach("import-stored");
           loop.runFor(1.0);
           out(ns::format("run ID: %d", runID));
         } else {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -17,6 +18,7 @@
 #include "ns/FileManager.h"
 #include "ns/FileWriter.h"
 #include "ns/HomeFiles.h"
+#include "ns/RegularFile.h"
 #include "storage/SQLStatement.h"
 
 namespace cli {
@@ -38,11 +40,31 @@ struct Place {
 struct Identity {
   bool exists = false;
   bool sharable = false;  // a device such as /dev/null: any number of writers may write to it
+  bool character = false;
   dev_t device = 0;
   ino_t inode = 0;
   fs::path where;              // resolved: no link, no "..", absolute
   std::vector<Place> folders;  // the existing folders `where` lies in, the nearest first
+  // An output as it was opened: what its writers use, so the place checked is the place written.
+  std::shared_ptr<const ns::OpenedOutput> opened;
 };
+
+void take(const struct stat& st, Identity* id) {
+  id->exists = true;
+  id->sharable = S_ISCHR(st.st_mode) || S_ISDIR(st.st_mode);
+  id->character = S_ISCHR(st.st_mode);
+  id->device = st.st_dev;
+  id->inode = st.st_ino;
+}
+
+// The existing folders `id->where` lies in, by path.
+void addFoldersByPath(Identity* id) {
+  struct stat st {};
+  for (fs::path folder = id->where.parent_path();; folder = folder.parent_path()) {
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) id->folders.push_back({st.st_dev, st.st_ino, folder});
+    if (folder == folder.parent_path()) break;
+  }
+}
 
 Identity identify(const std::string& path) {
   Identity id;
@@ -50,17 +72,48 @@ Identity identify(const std::string& path) {
   id.where = target.path;
   struct stat st {};
   if (target.descriptor >= 0 ? ::fstat(target.descriptor, &st) == 0 : ::stat(target.path.c_str(), &st) == 0) {
-    id.exists = true;
-    id.sharable = S_ISCHR(st.st_mode) || S_ISDIR(st.st_mode);
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
+    take(st, &id);
     // An open descriptor of a file (standard output appended to one) lies where that file does.
     std::error_code ec;
     if (const fs::path real = fs::canonical(path, ec); target.opened && !ec && real.is_absolute()) id.where = real;
   }
-  for (fs::path folder = id.where.parent_path();; folder = folder.parent_path()) {
-    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) id.folders.push_back({st.st_dev, st.st_ino, folder});
-    if (folder == folder.parent_path()) break;
+  addFoldersByPath(&id);
+  return id;
+}
+
+// An output, opened as its writers will take it: the file there and the folders it lies in by what was opened,
+// from its folder up, whatever the names on the way lead to by then.
+Identity identifyOutput(const std::string& path) {
+  Identity id;
+  id.opened = ns::OpenedOutput::open(path);
+  const ns::OpenedOutput& at = *id.opened;
+  // A descriptor, or a place that cannot be opened (a missing folder): told apart by its path.
+  if (at.opened() || at.folder() < 0) {
+    std::shared_ptr<const ns::OpenedOutput> opened = std::move(id.opened);
+    id = identify(path);
+    id.opened = std::move(opened);
+    struct stat st {};
+    if (at.descriptor() >= 0 && ::fstat(at.descriptor(), &st) == 0) take(st, &id);
+    return id;
+  }
+  id.where = at.path();
+  struct stat st {};
+  if (::fstatat(at.folder(), at.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode)) take(st, &id);
+  int fd = ::fcntl(at.folder(), F_DUPFD_CLOEXEC, 3);
+  fs::path folder = at.name() == "." ? id.where : id.where.parent_path();
+  for (bool first = true; fd >= 0; first = false) {
+    if (::fstat(fd, &st) != 0) break;
+    if (!first || at.name() != ".") id.folders.push_back({st.st_dev, st.st_ino, folder});
+    const int up = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat above {};
+    const bool top = up < 0 || ::fstat(up, &above) != 0 || (above.st_dev == st.st_dev && above.st_ino == st.st_ino);
+    ::close(fd);
+    fd = up;
+    if (top && up >= 0) {
+      ::close(up);
+      fd = -1;
+    }
+    folder = folder.parent_path();
   }
   return id;
 }
@@ -218,60 +271,130 @@ const char* kindOf(mode_t mode) {
   return "not a regular file";
 }
 
+// Whether the output is this process's standard output itself: the same file as descriptor 1 (a pipe, a
+// FIFO, a file), or a name of that descriptor (/dev/stdout) whatever it is. A device that takes any number of
+// writers, named as itself (/dev/null, a terminal), is not.
+bool isStandardOutput(const Identity& id) {
+  struct stat out {};
+  if (!id.exists || ::fstat(STDOUT_FILENO, &out) != 0 || out.st_dev != id.device || out.st_ino != id.inode)
+    return false;
+  return !id.character || (id.opened && id.opened->descriptor() >= 0);
+}
+bool gOutputIsStandardOutput = false;
+bool gLinesOnStandardError = false;
+
 }  // namespace
 
-int refuseClashingFiles(const std::string& command, const std::vector<NamedFile>& outputs,
-                        const std::vector<NamedFile>& inputs) {
-  gOutputs.clear();
-  gInputs.clear();
-  gHome.reset();
-  for (const NamedFile& input : inputs)
-    if (!input.path.empty()) gInputs.push_back({input, identify(input.path)});
-  for (const NamedFile& output : outputs) {
-    if (output.path.empty()) continue;
-    const Given given{output, identify(output.path)};
-    if (const std::string problem = clash(given, gOutputs, gInputs); !problem.empty())
-      return refuse(command, problem + "; nothing was done");
-    gOutputs.push_back(given);
-  }
-  return 0;
-}
-
-std::string inputProblem(const NamedFile& input) {
+std::string openInputFile(const NamedFile& input, int* fd) {
   const std::string& path = input.path;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (input.folder && errno == ENOENT) return "there is no folder " + path;
-    return "cannot read " + path + ": " + std::strerror(errno);
-  }
   if (input.folder) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return "there is no folder " + path;
+      return "cannot read " + path + ": " + std::strerror(errno);
+    }
     if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
     DIR* folder = ::opendir(path.c_str());
     if (!folder) return "cannot read " + path + ": " + std::strerror(errno);
     ::closedir(folder);
     return "";
   }
-  if (!S_ISREG(st.st_mode)) return "cannot read " + path + ": it is " + kindOf(st.st_mode);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return "cannot read " + path + ": " + std::strerror(errno);
-  ::close(fd);
-  if (st.st_size == 0) return "cannot read " + path + ": it is empty";
+  const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  struct stat st {};
+  if (opened < 0) {
+    const int error = errno;
+    // What cannot be opened so (a socket) is said by what it is.
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+      return "cannot read " + path + ": it is " + kindOf(st.st_mode);
+    return "cannot read " + path + ": " + std::strerror(error);
+  }
+  std::string problem;
+  if (::fstat(opened, &st) != 0)
+    problem = "cannot read " + path + ": " + std::strerror(errno);
+  else if (!S_ISREG(st.st_mode))
+    problem = "cannot read " + path + ": it is " + kindOf(st.st_mode);
+  else if (st.st_size == 0)
+    problem = "cannot read " + path + ": it is empty";
+  else if (input.maxBytes > 0 && st.st_size > input.maxBytes)
+    problem = path + " is " + std::to_string(st.st_size) + " bytes; " +
+              (input.bounded.empty() ? "" : input.bounded + " of ") + "at most " + std::to_string(input.maxBytes) +
+              " bytes are read";
+  if (!problem.empty() || !fd) {
+    ::close(opened);
+    return problem;
+  }
+  // Read as any file is from here, waiting for what is slow to come.
+  if (const int flags = ::fcntl(opened, F_GETFL); flags >= 0) (void)::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
+  *fd = opened;
   return "";
 }
 
-int refuseUnreadableInputs(const std::string& command, const std::vector<NamedFile>& inputs) {
-  for (const NamedFile& input : inputs) {
-    if (input.path.empty() || input.path == "-") continue;
-    if (const std::string problem = inputProblem(input); !problem.empty()) {
-      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), terminalSafe(problem).c_str());
-      return 1;
-    }
+int refuseClashingFiles(const std::string& command, const std::vector<NamedFile>& outputs,
+                        const std::vector<NamedFile>& inputs) {
+  gOutputs.clear();
+  gInputs.clear();
+  gHome.reset();
+  gOutputIsStandardOutput = false;
+  ns::forgetKeptOutputs();
+  for (const NamedFile& input : inputs)
+    if (!input.path.empty()) gInputs.push_back({input, identify(input.path)});
+  for (const NamedFile& output : outputs) {
+    if (output.path.empty()) continue;
+    const Given given{output, identifyOutput(output.path)};
+    if (const std::string problem = clash(given, gOutputs, gInputs); !problem.empty())
+      return refuse(command, problem + "; nothing was done");
+    gOutputs.push_back(given);
+  }
+  // Checked as opened, and kept so: the writers write what was checked. One in the home's own folder, which the
+  // command makes (and no one else may write), is opened by its writer once the folder is there.
+  const fs::path home = resolved(ns::FileManager::homeDirectory());
+  for (const Given& output : gOutputs) {
+    gOutputIsStandardOutput = gOutputIsStandardOutput || isStandardOutput(output.id);
+    if (output.id.opened->error() == ENOENT && output.id.where.parent_path() == home) continue;
+    ns::keepOutput(output.file.path, output.id.opened);
   }
   return 0;
 }
 
+std::string inputProblem(const NamedFile& input) { return openInputFile(input, nullptr); }
+
+int refuseUnreadableInputs(const std::string& command, const std::vector<NamedFile>& inputs) {
+  for (const NamedFile& input : inputs) {
+    if (input.path.empty() || input.path == "-") continue;
+    int fd = -1;
+    if (const std::string problem = openInputFile(input, input.folder ? nullptr : &fd); !problem.empty()) {
+      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), terminalSafe(problem).c_str());
+      return 1;
+    }
+    // Every reader of it reads what was opened and looked at here.
+    if (fd >= 0) ns::holdInputFile(input.path, fd);
+  }
+  return 0;
+}
+
+bool anOutputIsStandardOutput() { return gOutputIsStandardOutput; }
+
+void sayLinesOnStandardError() {
+  if (gLinesOnStandardError) return;
+  gLinesOnStandardError = true;
+  std::fflush(stdout);
+  // Standard error closed (a stand-in open to read): the lines go nowhere rather than fail the command.
+  const int flags = ::fcntl(STDERR_FILENO, F_GETFL);
+  const bool writable = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+  const int to = writable ? STDERR_FILENO : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (to >= 0) ::dup2(to, STDOUT_FILENO);
+  if (to >= 0 && to != STDERR_FILENO) ::close(to);
+}
+
 bool sameFile(const std::string& a, const std::string& b) { return same(identify(a), identify(b)); }
 
-std::string outputClash(const NamedFile& output) { return clash({output, identify(output.path)}, gOutputs, gInputs); }
+std::string outputClash(const NamedFile& output) {
+  const Given given{output, identifyOutput(output.path)};
+  std::string problem = clash(given, gOutputs, gInputs);
+  if (problem.empty() && isStandardOutput(given.id) && !gLinesOnStandardError)
+    problem = named(output) + " is standard output, which carries the command's own lines: write it somewhere else";
+  if (problem.empty()) ns::keepOutput(output.path, given.id.opened);
+  return problem;
+}
 
 }  // namespace cli

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -345,7 +344,8 @@ cli::ParsedCommand parseRideCommand(const std::string& command, const std::vecto
     return 2;
   std::vector<cli::NamedFile> shots;
   for (const RideOptions::Snapshot& shot : o.snapshots) shots.push_back({"--snapshot", shot.file});
-  return cli::ParsedCommand([command, o] { return rideRun(command, o); }, shots, {{"--gpx", o.gpx}});
+  return cli::ParsedCommand([command, o] { return rideRun(command, o); }, shots,
+                            {{"--gpx", o.gpx, false, loc::kTrackMaxFileBytes, "track files"}});
 }
 
 namespace {
@@ -356,10 +356,8 @@ int rideRun(const std::string& command, RideOptions o) {
   if (command == "ride") {
     std::string error;
     auto parsed = std::optional<std::vector<loc::ScriptedSource::Fix>>();
-    // Checked before it is opened: opening a FIFO waits for a writer.
-    bool readable = loc::checkTrackFileSize(o.gpx, &error);
-    if (readable) readable = static_cast<bool>(std::ifstream(o.gpx, std::ios::binary));
-    if (!readable) {
+    // The file opened when the command began (a FIFO put in its place since is never waited on).
+    if (!loc::checkTrackFileSize(o.gpx, &error)) {
       std::fprintf(stderr, "kelvo ride: %s\n",
                    cli::terminalSafe(error.empty() ? "cannot read " + o.gpx : error).c_str());
       return 1;
@@ -461,8 +459,8 @@ int rideRun(const std::string& command, RideOptions o) {
     // (a signal waits for the Done to be whole), on the fake one at the commit.
     const auto sayStored = [&signals](const std::optional<RideOutcome>& done) {
       const bool stored = done && done->ok && done->runID > 0 && done->outcome != "discarded";
-      signals.say(stored ? "ended by %s after ride " + std::to_string(done->runID) + " was stored"
-                         : std::string("ended by %s; no ride was stored"));
+      signals.say(stored ? "" : "ended by %s; no ride was stored");
+      if (stored) cli::RideSignals::noteDone("ride " + std::to_string(done->runID) + " was stored");
     };
     o.plan.finishWhole = [&](const std::function<RideOutcome()>& finishing) {
       RideOutcome done;
@@ -503,7 +501,6 @@ int rideRun(const std::string& command, RideOptions o) {
     // Stored whole or not at all: a signal during the commit ends the command after it. What the stored ride
     // owes outside the database (its calendar event, its uploads) is done after the commit; a failure there
     // (a full disk) leaves that work to the next command, and the ride is still reported as stored.
-    Run::takeOwedWorkLeft();
     std::string afterStored;
     signals.holdDuring([&] {
       const std::int64_t commits = SQLStatement::commitCount();
@@ -528,7 +525,8 @@ int rideRun(const std::string& command, RideOptions o) {
       }
       report.finish(outcome->runID, outcome->outcome, totals);
       status = snapshotFailed || !afterStored.empty() ? 1 : 0;
-      if (const std::vector<std::string> left = Run::takeOwedWorkLeft(); !left.empty() || !afterStored.empty()) {
+      if (const std::vector<std::string> left = Run::takeOwedWorkLeft(outcome->runID);
+          !left.empty() || !afterStored.empty()) {
         std::string what;
         for (std::size_t i = 0; i < left.size(); ++i)
           what += (i == 0 ? "" : i + 1 == left.size() ? " and " : ", ") + left[i];
@@ -544,13 +542,17 @@ int rideRun(const std::string& command, RideOptions o) {
     }
     std::fflush(stdout);
     // Every message of the ride still on its way (the done tweet, and those each service gets after the one
-    // before it is answered) is answered, refused or cut by its own request's time limit; what was not sent
-    // is said, once each. The other requests get a bounded real time.
+    // before it is answered) is answered, refused or cut by its own request's time limit, a service that lets
+    // one run out its time is not tried again, and what was not sent is said, once each. The other requests
+    // get what is left of the same bounded real time, so that the rider is not kept much past a minute.
+    const double waitBegan = ns::Clock::monotonicSeconds();
     AutoMessage::waitForMessagesOnTheirWay([&command](const std::string& what) {
       std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(what).c_str());
     });
+    const double waitLeft = AutoMessage::waitAfterRideLimit() - (ns::Clock::monotonicSeconds() - waitBegan);
     ns::RunLoop::main().runUntil(
-        [] { return HTTPAsyncConnection::inFlightCount() == 0 && FBRequest::inFlightCount() == 0; }, kRequestsWait);
+        [] { return HTTPAsyncConnection::inFlightCount() == 0 && FBRequest::inFlightCount() == 0; },
+        std::clamp(waitLeft, 0.0, kRequestsWait));
     for (const std::string& line : AutoMessage::takeMessagesNotSent())
       std::fprintf(stderr, "kelvo %s: not sent: %s\n", command.c_str(), cli::terminalSafe(line).c_str());
     app.release();

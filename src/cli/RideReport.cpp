@@ -100,12 +100,12 @@ std::string snapshotText(const RideSnapshot& s) {
   if (s.speed) currentPace = ComputePaceFromSpeed(*s.speed);
   return ns::format(
       "%8s  %-7s  run %s  stopped %s  distance %s  %s %s  avg %s  fastest %s  ascent %s  descent %s  "
-      "calories %s  gps %d",
+      "%s %s  gps %d",
       time(s.t), stateName(s.state), time(s.runTime), time(s.stoppedTime),
       DistanceMajorString(measure, s.distance, false, true, true), speedBased ? "speed" : "pace",
       rate(s.speed, currentPace), rate(s.averageSpeed, s.averagePace), rate(s.maxSpeed, s.minPace),
       DistanceMinorString(measure, s.ascent, true, true), DistanceMinorString(measure, s.descent, true, true),
-      CaloriesString(s.calories, false), s.gps);
+      gAppUseCalories ? "calories" : "kilojoules", CaloriesString(s.calories, false), s.gps);
 }
 
 ns::Value snapshotValue(const RideSnapshot& s) {

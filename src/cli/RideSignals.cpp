@@ -3,9 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <deque>
+#include <string>
+#include <vector>
 
 namespace cli {
 namespace {
@@ -27,6 +30,30 @@ std::deque<Said>& texts() {
   return list;
 }
 std::atomic<const Said*> gSaid{nullptr};
+// What say() holds, and what was done (noteDone).
+std::string& head() {
+  static std::string text;
+  return text;
+}
+std::vector<std::string>& done() {
+  static std::vector<std::string> list;
+  return list;
+}
+
+// The line a signal says from now on: what say() holds, then what was done.
+void publish() {
+  std::string text = head();
+  if (const std::string what = RideSignals::doneSoFar(); !what.empty())
+    text = text.empty() ? "ended by %s after " + what : text + "; " + what;
+  if (text.empty()) {
+    gSaid.store(nullptr);
+    return;
+  }
+  const std::size_t at = text.find("%s");
+  texts().push_back({prefix() + text.substr(0, at), at == std::string::npos ? "\n" : text.substr(at + 2) + "\n",
+                     at != std::string::npos});
+  gSaid.store(&texts().back());
+}
 // While work is held: the signal that came meanwhile, to end the command with once it is done.
 std::atomic<bool> gHolding{false};
 std::atomic<int> gHeld{0};
@@ -116,14 +143,21 @@ RideSignals::~RideSignals() {
 }
 
 void RideSignals::say(const std::string& text) {
-  if (text.empty()) {
-    gSaid.store(nullptr);
-    return;
-  }
-  const std::size_t at = text.find("%s");
-  texts().push_back({prefix() + text.substr(0, at), at == std::string::npos ? "\n" : text.substr(at + 2) + "\n",
-                     at != std::string::npos});
-  gSaid.store(&texts().back());
+  head() = text;
+  publish();
+}
+
+void RideSignals::noteDone(const std::string& what) {
+  if (std::find(done().begin(), done().end(), what) != done().end()) return;
+  done().push_back(what);
+  publish();
+}
+
+std::string RideSignals::doneSoFar() {
+  std::string all;
+  for (std::size_t i = 0; i < done().size(); ++i)
+    all += (i == 0 ? "" : i + 1 == done().size() ? " and " : ", ") + done()[i];
+  return all;
 }
 
 void RideSignals::holdDuring(const std::function<void()>& work) {

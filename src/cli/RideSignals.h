@@ -1,7 +1,8 @@
 #pragma once
-// What a ride command says when a signal ends it. Ctrl-C (INT), TERM, HUP and a closed pipe (PIPE) end the
+// What a command says when a signal ends it. Ctrl-C (INT), TERM, HUP and a closed pipe (PIPE) end the
 // process as they would without it (by the signal: the shell shows status 128+n), after one line on
-// standard error that tells what became of the ride. A signal the command was started ignoring stays ignored.
+// standard error that tells what became of the ride, and of what else the command did that stays (a ride
+// stored, a file put in place). A signal the command was started ignoring stays ignored.
 
 #include <functional>
 #include <string>
@@ -19,8 +20,14 @@ class RideSignals {
   RideSignals& operator=(const RideSignals&) = delete;
 
   // What a signal that ends the command from now on makes it say: "kelvo COMMAND: " + the text, in which
-  // "%s" stands for the signal's name ("SIGINT"). Empty: nothing.
+  // "%s" stands for the signal's name ("SIGINT"), then what was done (noteDone). Empty: only what was done.
   void say(const std::string& text);
+  // What the command did that stays, however it ends after ("ride 2 was stored", "F was replaced"): a signal
+  // from now on says it ("kelvo import: ended by SIGTERM after ride 2 was stored"), and doneSoFar() gives it
+  // to what the command says when it fails after. Said once, however often it is noted.
+  static void noteDone(const std::string& what);
+  // What was noted, joined ("ride 2 was stored and F was replaced"); "" when nothing was.
+  static std::string doneSoFar();
   // Runs `work` with those signals held back: one that comes meanwhile ends the command once `work` is
   // done (saying what say() then holds), never half-way through it.
   void holdDuring(const std::function<void()>& work);

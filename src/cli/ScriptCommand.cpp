@@ -3,6 +3,10 @@
 // step. Lines are "step args..."; arguments may be quoted; "#" starts a comment.
 #include "cli/ScriptCommand.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -455,7 +459,8 @@ class ScriptHost {
       if (!need(0)) return false;
       // Printed whole: it is the page the browser is to load, as a sign-in hands it over.
       const auto& opened = app.openedURLs();
-      std::cout << cli::terminalSafe(opened.empty() ? std::string("opened: none") : "opened: " + opened.back()) << "\n";
+      std::cout << cli::terminalEscaped(opened.empty() ? std::string("opened: none") : "opened: " + opened.back())
+                << "\n";
       return true;
     }
     if (cmd == "import") {
@@ -706,7 +711,58 @@ class ScriptHost {
   bool terminated_ = false;
 };
 
-int scriptRun(std::istream* in);
+// Standard input read as it comes, at most `cap` bytes in all: what would pass the cap is not taken, and the
+// reader then sees its end (over() tells why).
+class CappedInput : public std::streambuf {
+ public:
+  explicit CappedInput(std::int64_t cap) : cap_(cap) {}
+  bool over() const { return over_; }
+  int error() const { return error_; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (over_ || error_ != 0) return traits_type::eof();
+    ssize_t n;
+    do {
+      n = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) error_ = errno;
+    if (n <= 0) return traits_type::eof();
+    read_ += n;
+    if (read_ > cap_) {
+      over_ = true;
+      return traits_type::eof();
+    }
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::int64_t cap_;
+  std::int64_t read_ = 0;
+  bool over_ = false;
+  int error_ = 0;
+  char buffer_[1 << 16];
+};
+
+// Why standard input cannot be read as a script, said before the home is made; "" when it can (a pipe, a
+// terminal, a file within the bound).
+std::string standardInputProblem() {
+  const int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+  // Closed (held by a stand-in open only to write) or opened to write.
+  if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY)
+    return std::string("cannot read standard input: ") + std::strerror(flags < 0 ? errno : EBADF);
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) != 0) return std::string("cannot read standard input: ") + std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "cannot read standard input: it is a folder";
+  if (S_ISREG(st.st_mode) && st.st_size > kScriptMaxFileBytes)
+    return ns::format("standard input is %lld bytes; at most %lld bytes are read", static_cast<long long>(st.st_size),
+                      static_cast<long long>(kScriptMaxFileBytes));
+  return "";
+}
+
+int scriptRun(std::istream* in, const CappedInput* standardInput);
 
 }  // namespace
 
@@ -715,20 +771,34 @@ cli::ParsedCommand parseScriptCommand(const std::vector<std::string>& args) {
   if (args.empty() || args[0].empty())
     return cli::wrongArgument("script", "a script file, or - for standard input", std::nullopt);
   gPngFilesChecked = false;
-  if (args[0] == "-") return cli::ParsedCommand([] { return scriptRun(&std::cin); });
-  // A file that cannot be read fails as it does for every command that reads one, with the real reason.
-  std::string problem = cli::inputProblem({"the script", args[0]});
-  if (!problem.empty() || !ns::RegularFileReader::open(args[0], kScriptMaxFileBytes, &problem)) {
+  if (args[0] == "-") {
+    // Standard input is read as it comes, each step run as its line arrives, up to the bound a script file
+    // has; one that cannot be read is said before the home is made.
+    if (const std::string problem = standardInputProblem(); !problem.empty()) {
+      std::fprintf(stderr, "kelvo script: %s\n", cli::terminalSafe(problem).c_str());
+      return 1;
+    }
+    return cli::ParsedCommand([] {
+      CappedInput capped(kScriptMaxFileBytes);
+      std::istream in(&capped);
+      return scriptRun(&in, &capped);
+    });
+  }
+  // A file that cannot be read fails as it does for every command that reads one, with the real reason. It is
+  // read from what was opened and looked at, once.
+  const cli::NamedFile script{"the script", args[0], false, kScriptMaxFileBytes};
+  int fd = -1;
+  std::string problem = cli::openInputFile(script, &fd);
+  std::optional<ns::Data> bytes;
+  if (problem.empty()) {
+    ns::holdInputFile(args[0], fd);
+    bytes = ns::contentsOfRegularFile(args[0], kScriptMaxFileBytes, &problem);
+  }
+  if (!bytes) {
     std::fprintf(stderr, "kelvo script: %s\n", cli::terminalSafe(problem).c_str());
     return 1;
   }
-  std::ifstream file(args[0]);
-  auto text = std::make_shared<std::stringstream>();
-  if (!file || !(*text << file.rdbuf())) {
-    std::fprintf(stderr, "kelvo script: cannot read %s: %s\n", cli::terminalSafe(args[0]).c_str(),
-                 std::strerror(errno));
-    return 1;
-  }
+  auto text = std::make_shared<std::stringstream>(std::string(bytes->begin(), bytes->end()));
   // The files its png steps write are checked with the command's other files before anything is done; one
   // written again by a later step is the script's own choice.
   std::vector<cli::NamedFile> outputs;
@@ -742,12 +812,12 @@ cli::ParsedCommand parseScriptCommand(const std::vector<std::string>& args) {
       outputs.push_back({"line " + std::to_string(lineNumber) + ": png", words[1]});
   }
   gPngFilesChecked = true;
-  return cli::ParsedCommand([text] { return scriptRun(text.get()); }, outputs, {{"the script", args[0]}});
+  return cli::ParsedCommand([text] { return scriptRun(text.get(), nullptr); }, outputs, {script});
 }
 
 namespace {
 
-int scriptRun(std::istream* in) {
+int scriptRun(std::istream* in, const CappedInput* standardInput) {
   int status = 0;
   {
     ScriptHost host;
@@ -755,6 +825,8 @@ int scriptRun(std::istream* in) {
     int lineNumber = 0;
     try {
       while (std::getline(*in, line)) {
+        // What would pass the bound is no step: nothing of it runs.
+        if (standardInput && standardInput->over()) break;
         gScriptLine = ++lineNumber;
         std::vector<std::string> words;
         if (!splitLine(line, &words)) {
@@ -769,9 +841,15 @@ int scriptRun(std::istream* in) {
         ns::RunLoop::main().runUntilIdle();
         std::cout.flush();
       }
-      // Standard input that cannot be read (closed) is no empty script.
-      if (in == &std::cin && std::ferror(stdin)) {
-        std::cerr << "kelvo script: cannot read standard input: " << std::strerror(errno) << std::endl;
+      // Standard input that cannot be read is no empty script, and one past the bound is refused as a file is.
+      if (standardInput && standardInput->error() != 0) {
+        std::cout.flush();
+        std::cerr << "kelvo script: cannot read standard input: " << std::strerror(standardInput->error()) << std::endl;
+        status = 1;
+      } else if (standardInput && standardInput->over()) {
+        std::cout.flush();
+        std::cerr << "kelvo script: standard input is more than " << kScriptMaxFileBytes << " bytes; at most "
+                  << kScriptMaxFileBytes << " bytes are read" << std::endl;
         status = 1;
       }
       gScriptLine = 0;

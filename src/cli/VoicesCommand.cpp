@@ -1,5 +1,7 @@
 #include "cli/VoicesCommand.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -59,7 +61,8 @@ cli::ParsedCommand parseVoicesCommand(const std::vector<std::string>& args) {
     if (args.size() < 2 || args[1].empty())
       return cli::wrongArgument("voices", "a voice archive (ZIP) to install", std::nullopt);
     const std::string archive = args[1];
-    return cli::ParsedCommand([archive] { return installVoices(archive); }, {}, {{"the voice archive", archive}});
+    return cli::ParsedCommand([archive] { return installVoices(archive); }, {},
+                              {{"the voice archive", archive, false, kelvo::kVoiceArchiveMaxBytes}});
   }
   std::string directory = home;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -76,7 +79,8 @@ cli::ParsedCommand parseVoicesCommand(const std::vector<std::string>& args) {
 namespace {
 
 int installVoices(const std::string& archive) {
-  if (!ns::FileManager::defaultManager().fileExistsAtPath(archive)) {
+  struct stat st {};
+  if (ns::statInputFile(archive, &st) != 0) {
     std::fprintf(stderr, "kelvo voices install: no file %s\n", cli::terminalSafe(archive).c_str());
     return 1;
   }

@@ -31,11 +31,13 @@
 #include "ns/Bundle.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
+#include "ns/FileWriter.h"
 #include "ns/Format.h"
 #include "ns/HomeFiles.h"
 #include "ns/PausePoints.h"
 #include "ns/Thread.h"
 #include "platform/Environment.h"
+#include "storage/Run.h"
 #include "storage/SQLStatement.h"
 
 #include "announcements/TXVoice.h"
@@ -227,7 +229,10 @@ int endOutput(const std::string& command, int status) {
   said = true;
   const std::string what =
       error != 0 ? cli::writeFailureText("standard output", error) : "standard output could not be written";
-  std::fprintf(stderr, "kelvo%s%s: %s\n", command.empty() ? "" : " ", command.c_str(), what.c_str());
+  // What the command stored or put in place stays: said, so that it is not done again.
+  const std::string done = cli::RideSignals::doneSoFar();
+  std::fprintf(stderr, "kelvo%s%s: %s%s\n", command.empty() ? "" : " ", command.c_str(), what.c_str(),
+               done.empty() ? "" : ("; " + done).c_str());
   return 1;
 }
 
@@ -353,12 +358,21 @@ int runCommand(int argc, char** argv, std::string* named) {
     return 2;
   }
   if (cli::asksForHelp(args)) return help(command);
-  // A ride ended from its very start says so too: before the track is read or the home taken, nothing is stored.
-  std::optional<cli::RideSignals> rideSignals;
-  if (command == "ride" || command == "replay" || command == "demo") {
-    rideSignals.emplace(command);
-    rideSignals->say("the ride was ended by %s and not stored");
-  }
+  // A signal says what the command did that stays (a ride stored, a file put in place), and a ride ended from
+  // its very start says so too: before the track is read or the home taken, nothing is stored. The writers'
+  // handler comes after, so it runs first: a signal during a file's rename waits until the file is in place
+  // and noted.
+  cli::RideSignals signals(command);
+  if (command == "ride" || command == "replay" || command == "demo")
+    signals.say("the ride was ended by %s and not stored");
+  ns::ReplacementFile::catchSignals();
+  ns::ReplacementFile::setPlacedObserver([](const std::string& path, bool replaced) {
+    // Said as it was first put in place: a script that draws one file again wrote it, not replaced it.
+    static std::vector<std::string> placed;
+    if (std::find(placed.begin(), placed.end(), path) != placed.end()) return;
+    placed.push_back(path);
+    cli::RideSignals::noteDone(cli::terminalSafe(path) + (replaced ? " was replaced" : " was written"));
+  });
   ns::PausePoints::reach("command-start");
 
   kelvo::installUncaughtExceptionHandler();
@@ -377,6 +391,9 @@ int runCommand(int argc, char** argv, std::string* named) {
   // empty file, one it may not open), fails before the home is made, so it leaves none. What a file there
   // holds the command itself says.
   if (const int unreadable = cli::refuseUnreadableInputs(command, inputs); unreadable != 0) return unreadable;
+  // Standard output named as an output carries its data alone: what the command says goes to standard error.
+  if (cli::anOutputIsStandardOutput()) cli::sayLinesOnStandardError();
+  ns::PausePoints::reach("files-checked");
   if (!cli::startRecording(opt)) return 1;
   cli::openHome(opt);
 
@@ -408,7 +425,9 @@ int runCommand(int argc, char** argv, std::string* named) {
     // Logs, records and releases everything; the process then ends with the reason
     // on stderr and a failure status, not a signal.
     kelvo::uncaughtExceptionHandler(e);
-    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(cli::failureText(e)).c_str());
+    const std::string done = cli::RideSignals::doneSoFar();
+    std::fprintf(stderr, "kelvo %s: %s%s\n", command.c_str(), cli::terminalSafe(cli::failureText(e)).c_str(),
+                 done.empty() ? "" : ("; " + done).c_str());
     discardRecording();
     const int ended = endWith(1);
     if (clearsHome) clearTemporaryFiles();
@@ -425,6 +444,10 @@ int runCommand(int argc, char** argv, std::string* named) {
   if (clearsHome) clearTemporaryFiles();
   if (const std::string note = cli::fullDiskNote(); !note.empty())
     std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(note).c_str());
+  // What a stored ride owes outside the database (an earlier ride's calendar event, done at the launch) and
+  // could not be done is said, whatever the command.
+  for (const std::string& line : kelvo::Run::takeOwedWorkNotDone())
+    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(line).c_str());
   // A command whose output was lost failed: what it played does not replace the file there before either.
   status = endOutput(command, status);
   if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current())) {

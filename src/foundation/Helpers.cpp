@@ -136,8 +136,8 @@ std::int64_t utcMillis(const DateTimeFields& f) {
 
 // The fields' date: whole milliseconds (as the formatters give it), then what is finer.
 ns::Date dateOfMillis(std::int64_t ms, const DateTimeFields& f) {
-  const double seconds = static_cast<double>(ms) / 1000.0;
-  return ns::Date::dateWithTimeIntervalSince1970(f.nanoInMilli ? seconds + f.nanoInMilli / 1e9 : seconds);
+  const ns::Date date = ns::Date::dateWithMillisecondsSince1970(static_cast<double>(ms));
+  return f.nanoInMilli ? date.dateByAddingTimeInterval(f.nanoInMilli / 1e9) : date;
 }
 
 // The fields as a time of the device's zone, as the local formatters read the two forms.

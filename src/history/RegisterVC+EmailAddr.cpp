@@ -1,8 +1,9 @@
 #include "history/RegisterVC.h"
 
 #include <sqlite3.h>
-#include "ns/Format.h"
 
+#include "mail/MailComposeViewController.h"
+#include "ns/Format.h"
 #include "storage/SQLStatement.h"
 
 namespace kelvo {
@@ -16,7 +17,9 @@ std::optional<std::string> RegisterVC::fullFromEmailAddr() {
   if (emailAddr.empty()) return std::nullopt;
   std::string name =
       !firstName.empty() && !lastName.empty() ? ns::format("%@ %@", firstName, lastName) : firstName + lastName;
-  return name.empty() ? emailAddr : ns::format("%@ <%@>", name, emailAddr);
+  // The name quoted or encoded as a mail header needs it: one holding ":", "," or quotes would otherwise
+  // make the sender a group or several addresses.
+  return mail::FormatMailbox(name, emailAddr);
 }
 
 }  // namespace kelvo

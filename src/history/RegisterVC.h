@@ -25,8 +25,9 @@ class RegisterVC : public ui::TableViewController, public ui::TextFieldDelegate,
   static std::optional<std::string> runDoneToEmailAddr();
   // The registered address, or nothing when it is empty.
   static std::optional<std::string> fromEmailAddr();
-  // The sender of the run-done e-mail: "First Last <addr>", one name with the
-  // address, or the bare address; nothing without an address (RegisterVC+EmailAddr.cpp).
+  // The sender of the run-done e-mail as a From header holds it: "First Last <addr>", one name with the
+  // address, or the bare address, the name quoted or encoded where it needs to be; nothing without an
+  // address (RegisterVC+EmailAddr.cpp).
   static std::optional<std::string> fullFromEmailAddr();
   // The upload queue's registration request was answered "OK".
   static void registrationSucceeded();

@@ -16,6 +16,7 @@
 #include "net/NetworkConditions.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
+#include "ns/Redact.h"
 #include "ns/RunLoop.h"
 #include "ns/Timer.h"
 #include "recording/Model.h"
@@ -34,7 +35,21 @@ constexpr double kMapRefreshAge = 310.0;
 // Each service gets one message at a time, the next once the one before has been answered: sent at once,
 // a later message could reach the service first ("finished" posted before "stopped").
 struct AutoMessageGlobals : TwitterApiDelegate {
-  std::vector<std::shared_ptr<AutoMessage>> delayedAutoPosts;
+  // A message made while its service waits for the ride's short link: the start message that carries the
+  // link, and after it the service's later messages, which it holds behind it (sent at once, they would reach
+  // the service first). Each is sent as it was made; the start message is made again once the link has come.
+  struct Parked {
+    std::int32_t transport;
+    std::string name;
+    std::function<void()> send;
+    // The start message to make again with the link; null for the messages behind it.
+    std::shared_ptr<AutoMessage> withLink;
+    // The start message goes, link or not, once its own time is out: on the main loop's clock while the ride
+    // goes on, and on the real clock in the wait after it (which does not move a fake clock).
+    std::unique_ptr<ns::Timer> timeOut;
+    double realTimeOut = 0;
+  };
+  std::vector<Parked> delayedAutoPosts;
   ns::Date lastMapLinkTime = gAppStartTime;
   std::unique_ptr<ns::Timer> timerUpdate;
 
@@ -95,11 +110,18 @@ struct AutoMessageGlobals : TwitterApiDelegate {
   void tweet(std::int32_t type, const std::string& text) {
     if (!tweetOfType(type)) return;
     tweetsAnswered.clear();
-    if (!tweetsWaiting.empty() && tweetsWaiting.back().type == type)
+    if (!tweetsWaiting.empty() && tweetsWaiting.back().type == type) {
+      AutoMessage::noteNotSent(tweetName(type), AutoMessage::kReplacedReason);
       tweetsWaiting.back().text = text;
-    else
+    } else {
       tweetsWaiting.push_back({type, text});
+    }
     sendNextTweet();
+  }
+  // Each tweet still waiting, said not sent and dropped.
+  void dropTweetsWaiting(const std::string& reason) {
+    for (const Tweet& waiting : tweetsWaiting) AutoMessage::noteNotSent(tweetName(waiting.type), reason);
+    tweetsWaiting.clear();
   }
   void sendNextTweet() {
     while (!tweetSendingType && !tweetsWaiting.empty()) {
@@ -135,9 +157,11 @@ struct AutoMessageGlobals : TwitterApiDelegate {
                                                            const std::optional<std::string>&) override {
     applog("AutoMessage twitterApiFailed", "%@",
            error ? error->localizedDescription : textResponse.value_or(std::string()));
-    if (twitter && tweetSending() == twitter)
+    if (twitter && tweetSending() == twitter) {
       AutoMessage::noteNotSent(tweetName(*tweetSendingType),
                                AutoMessage::notSentReason(error, error ? std::nullopt : textResponse));
+      if (AutoMessage::serviceGivesUp(error)) dropTweetsWaiting(AutoMessage::notTriedReason());
+    }
     tweetAnswered(twitter);
   }
 
@@ -167,7 +191,10 @@ struct AutoMessageGlobals : TwitterApiDelegate {
       facebookSendingName = facebookName(next.type, postID.has_value());
       call->setTimeLimit(AutoMessage::requestTimeLimit());
       call->setOnFinished([this, sent = call.get()](const std::optional<ns::Error>& error) {
-        if (error && facebookSending() == sent) AutoMessage::noteNotSent(facebookSendingName, facebookReason(*error));
+        if (error && facebookSending() == sent) {
+          AutoMessage::noteNotSent(facebookSendingName, facebookReason(*error));
+          if (AutoMessage::serviceGivesUp(error)) dropFacebookWaiting(AutoMessage::notTriedReason());
+        }
         facebookAnswered(sent);
       });
       if (postID)
@@ -187,6 +214,32 @@ struct AutoMessageGlobals : TwitterApiDelegate {
       return AutoMessage::notSentReason(std::nullopt, TXFacebook::messageFromError_pTitle(error, nullptr));
     return AutoMessage::notSentReason(error, std::nullopt);
   }
+  void dropFacebookWaiting(const std::string& reason) {
+    for (const FacebookMessage& waiting : facebookWaiting)
+      AutoMessage::noteNotSent(facebookName(waiting.type, !waiting.newPost), reason);
+    facebookWaiting.clear();
+  }
+  // Every message on its way, said not sent: the one being sent is cut off, the others dropped.
+  void giveUp(const std::string& reason) {
+    for (Parked& parked : delayedAutoPosts) AutoMessage::noteNotSent(parked.name, reason);
+    delayedAutoPosts.clear();
+    if (Twitter* sending = tweetSending()) {
+      AutoMessage::noteNotSent(tweetName(*tweetSendingType), reason);
+      sending->cancel();
+      tweetsAnswered.push_back(std::move(*tweetOfType(*tweetSendingType)));
+      tweetSendingType.reset();
+    }
+    dropTweetsWaiting(reason);
+    if (TXFacebook* sending = facebookSending()) {
+      AutoMessage::noteNotSent(facebookSendingName, reason);
+      sending->setOnFinished(nullptr);
+      if (sending->request()) sending->request()->cancel();
+      txFacebookStreamPublish.reset();
+      txFacebookAddComment.reset();
+    }
+    dropFacebookWaiting(reason);
+  }
+
   void facebookAnswered(TXFacebook* call) {
     if (!call || facebookSending() != call) return;
     (txFacebookStreamPublish.get() == call ? txFacebookStreamPublish : txFacebookAddComment).reset();
@@ -195,6 +248,7 @@ struct AutoMessageGlobals : TwitterApiDelegate {
 
   std::vector<std::string> onTheirWayNames() const {
     std::vector<std::string> names;
+    for (const Parked& parked : delayedAutoPosts) names.push_back(parked.name);
     if (tweetSendingType) names.push_back(tweetName(*tweetSendingType));
     for (const Tweet& tweet : tweetsWaiting) names.push_back(tweetName(tweet.type));
     if (facebookSending()) names.push_back(facebookSendingName);
@@ -203,7 +257,8 @@ struct AutoMessageGlobals : TwitterApiDelegate {
     return names;
   }
   std::size_t onTheirWay() const {
-    return (tweetSendingType ? 1 : 0) + tweetsWaiting.size() + (facebookSending() ? 1 : 0) + facebookWaiting.size();
+    return delayedAutoPosts.size() + (tweetSendingType ? 1 : 0) + tweetsWaiting.size() + (facebookSending() ? 1 : 0) +
+           facebookWaiting.size();
   }
 };
 
@@ -225,6 +280,45 @@ bool onStartHasMapLink(std::int32_t transport) {
   }
 }
 
+// What a message is on its service, for the lines that say it not sent.
+std::string kindOfMessage(std::int32_t transport, std::int32_t type) {
+  switch (transport) {
+    case kAutoMessageTransportTwitter: return "tweet";
+    case kAutoMessageTransportFacebook: return type == kAutoMessageTypeOnStart ? "post" : "comment";
+    case kAutoMessageTransportEmail: return "update";
+    case kAutoMessageTransportDailymileTitle: return "title";
+    default: return type == kAutoMessageTypeOnStart ? "entry" : "entry update";
+  }
+}
+
+bool hasShortLink(std::int32_t runID) {
+  const std::optional<std::string> shortLink = Run::shortenedGoogleMapsURLForRun(runID);
+  return shortLink && !shortLink->empty();
+}
+
+// Sends the service's parked messages in the order made: the start message with the link when it has come,
+// else as it was made (without it).
+void releaseParked(std::int32_t transport) {
+  if (!gAutoMessageGlobals) return;
+  std::vector<AutoMessageGlobals::Parked>& all = gAutoMessageGlobals->delayedAutoPosts;
+  std::vector<AutoMessageGlobals::Parked> going;
+  for (auto it = all.begin(); it != all.end();) {
+    if (it->transport != transport) {
+      ++it;
+      continue;
+    }
+    going.push_back(std::move(*it));
+    it = all.erase(it);
+  }
+  for (AutoMessageGlobals::Parked& parked : going) {
+    parked.timeOut.reset();
+    if (parked.withLink && hasShortLink(parked.withLink->runID()))
+      parked.withLink->postAutoMessage();
+    else
+      parked.send();
+  }
+}
+
 }  // namespace
 
 void AutoMessage::classInit() {
@@ -232,54 +326,90 @@ void AutoMessage::classInit() {
   takeMessagesNotSent();  // what an earlier life of the application left unsaid is not this one's
 }
 
-void AutoMessage::classRelease() { gAutoMessageGlobals.reset(); }
-
-void AutoMessage::post() {
-  if (autoMessageType_ == kAutoMessageTypeOnStart && runID_ != -1 && gAutoMessageGlobals &&
-      onStartHasMapLink(autoMessageTransport_)) {
-    std::optional<std::string> shortLink = Run::shortenedGoogleMapsURLForRun(runID_);
-    if (!shortLink || shortLink->empty()) {
-      gAutoMessageGlobals->delayedAutoPosts.push_back(shared_from_this());
-      return;
-    }
-  }
-  postAutoMessage();
+void AutoMessage::classRelease() {
+  if (gAutoMessageGlobals)
+    for (const AutoMessageGlobals::Parked& parked : gAutoMessageGlobals->delayedAutoPosts)
+      noteNotSent(parked.name, "the application ended while it waited for the ride's short link");
+  gAutoMessageGlobals.reset();
 }
 
-void AutoMessage::postAutoMessage() {
-  applog("AutoMessage postAutoMessage", "%@, %@", autoMessageTransportStr(autoMessageTransport_),
-         autoMessageTypeStr(autoMessageType_));
-  if (gPhoneSimulator || gAppOffline) return;
-  switch (autoMessageTransport_) {
+void AutoMessage::post() {
+  if (!gAutoMessageGlobals) return postAutoMessage();
+  std::vector<AutoMessageGlobals::Parked>& parked = gAutoMessageGlobals->delayedAutoPosts;
+  const std::int32_t transport = autoMessageTransport_;
+  const bool behind = std::any_of(parked.begin(), parked.end(), [transport](const AutoMessageGlobals::Parked& p) {
+    return p.transport == transport;
+  });
+  const bool waitsForLink = !behind && autoMessageType_ == kAutoMessageTypeOnStart && runID_ != -1 &&
+                            onStartHasMapLink(transport) && !hasShortLink(runID_);
+  if (!behind && !waitsForLink) return postAutoMessage();
+  AutoMessageGlobals::Parked message{
+      transport,
+      messageName(transport, autoMessageType_, kindOfMessage(transport, autoMessageType_)),
+      preparedPostAutoMessage(),
+      nullptr,
+      nullptr,
+      0};
+  if (waitsForLink) {
+    message.withLink = shared_from_this();
+    message.timeOut = ns::Timer::scheduled(requestTimeLimit(), false, [transport] { releaseParked(transport); });
+    message.realTimeOut = ns::Clock::monotonicSeconds() + requestTimeLimit();
+  }
+  parked.push_back(std::move(message));
+}
+
+void AutoMessage::postAutoMessage() { preparedPostAutoMessage()(); }
+
+std::function<void()> AutoMessage::preparedPostAutoMessage() {
+  const std::int32_t transport = autoMessageTransport_, type = autoMessageType_;
+  // Said as it goes, whenever that is.
+  const auto logged = [transport, type] {
+    applog("AutoMessage postAutoMessage", "%@, %@", autoMessageTransportStr(transport), autoMessageTypeStr(type));
+    return !(gPhoneSimulator || gAppOffline);
+  };
+  switch (transport) {
     case kAutoMessageTransportEmail:
-      EmailUpdates::sendEmailMessage_subject_toList_autoMessageType(
-          string(), Run::emailSubjectForRun_runFileType(runID_, 0), std::nullopt, autoMessageType_);
-      break;
+      return [logged, text = string(), subject = Run::emailSubjectForRun_runFileType(runID_, 0), type] {
+        if (logged()) EmailUpdates::sendEmailMessage_subject_toList_autoMessageType(text, subject, std::nullopt, type);
+      };
     case kAutoMessageTransportDailymileMessage: {
-      // An entry carries a title and a message, each built from its own list.
-      AutoMessage title(kAutoMessageTransportDailymileTitle, autoMessageType_, useCurrentRun_, runID_, demo_);
+      // An entry carries a title and a message, each built from its own list, and the ride as it is now.
+      AutoMessage title(kAutoMessageTransportDailymileTitle, type, useCurrentRun_, runID_, demo_);
       title.setAutoMessageTimeInterval(autoMessageTimeInterval_);
       title.setAutoMessageDistanceInterval(autoMessageDistanceInterval_);
-      Dailymile::sendAutoEntry(runID_, autoMessageType_, title.string(), string());
-      break;
+      std::optional<std::string> body;
+      if (Dailymile::dailymileFullyEnabled() && runID_ != -1)
+        body = Dailymile::jsonForRunID_title_message_feel(runID_, title.string(), string(), 0);
+      return [logged, runID = runID_, type, body] {
+        if (logged() && body) Dailymile::sendAutoEntryBody(runID, type, *body);
+      };
     }
     case kAutoMessageTransportTwitter:
-      if (gAutoMessageGlobals) gAutoMessageGlobals->tweet(autoMessageType_, string());
-      break;
+      return [logged, type, text = string()] {
+        if (logged() && gAutoMessageGlobals) gAutoMessageGlobals->tweet(type, text);
+      };
     case kAutoMessageTransportFacebook:
-      if (gAutoMessageGlobals)
-        gAutoMessageGlobals->postToFacebook(string(), autoMessageType_, autoMessageType_ == kAutoMessageTypeOnStart);
-      break;
-    default: break;
+      return [logged, type, text = string()] {
+        if (logged() && gAutoMessageGlobals)
+          gAutoMessageGlobals->postToFacebook(text, type, type == kAutoMessageTypeOnStart);
+      };
+    default: return [logged] { logged(); };
   }
+}
+
+void AutoMessage::postText_transport_type(const std::string& text, std::int32_t transport, std::int32_t type) {
+  applog("AutoMessage postText", "%@, %@", autoMessageTransportStr(transport), autoMessageTypeStr(type));
+  if (gPhoneSimulator || gAppOffline || !gAutoMessageGlobals) return;
+  if (transport == kAutoMessageTransportTwitter) gAutoMessageGlobals->tweet(type, text);
+  if (transport == kAutoMessageTransportFacebook)
+    gAutoMessageGlobals->postToFacebook(text, type, type == kAutoMessageTypeOnStart);
 }
 
 void AutoMessage::urlShortened() {
   NeighbourCalls::note("AutoMessage urlShortened");
   if (!gAutoMessageGlobals) return;
-  std::vector<std::shared_ptr<AutoMessage>> parked;
-  parked.swap(gAutoMessageGlobals->delayedAutoPosts);
-  for (const auto& message : parked) message->postAutoMessage();
+  while (!gAutoMessageGlobals->delayedAutoPosts.empty())
+    releaseParked(gAutoMessageGlobals->delayedAutoPosts.front().transport);
 }
 
 void AutoMessage::startRun(bool continued) {
@@ -328,6 +458,8 @@ namespace {
 
 // Seconds a wait for the messages goes on before it says what it waits for.
 constexpr double kWaitSaidAfter = 3.0;
+// The wait after the ride lasts at most this many requests' time limits (a minute).
+constexpr double kWaitAfterRideLimits = 3;
 // A refusal's text is cut to this many bytes (whole UTF-8 characters) for the line that says it.
 constexpr std::size_t kReasonTextMax = 160;
 
@@ -338,10 +470,11 @@ std::vector<std::string>& messagesNotSent() {
   return lines;
 }
 
-// The text on one line, blanks squeezed, cut to kReasonTextMax bytes without splitting a character.
+// The text on one line, credentials hidden, blanks squeezed, cut to kReasonTextMax bytes without splitting a
+// character. Hidden before the cut: a credential cut short would no longer be known as one.
 std::string oneLine(const std::string& text) {
   std::string line;
-  for (const char c : text) {
+  for (const char c : ns::redactSecrets(text)) {
     const bool blank = c == '\n' || c == '\r' || c == '\t' || c == ' ';
     if (blank && (line.empty() || line.back() == ' ')) continue;
     line += blank ? ' ' : c;
@@ -383,7 +516,7 @@ std::string AutoMessage::notSentReason(const std::optional<ns::Error>& error,
 
 void AutoMessage::noteNotSent(const std::string& name, const std::string& reason) {
   applog("AutoMessage notSent", "%@: %@", name, reason);
-  messagesNotSent().push_back(name + ": " + reason);
+  messagesNotSent().push_back(ns::redactSecrets(name + ": " + reason));
 }
 
 std::vector<std::string> AutoMessage::takeMessagesNotSent() {
@@ -399,31 +532,69 @@ std::vector<std::string> AutoMessage::messagesOnTheirWayNames() {
   return names;
 }
 
+namespace {
+
+// Whether the wait after the ride is on: a service that lets a request run out its time then is not tried again.
+bool gWaitingAfterRide = false;
+
+// The names of the messages on their way, as one line: the first few, then how many more.
+std::string namesInShort(const std::vector<std::string>& names) {
+  constexpr std::size_t kNamed = 6;
+  std::string line;
+  for (std::size_t i = 0; i < names.size() && i < kNamed; ++i) line += (i == 0 ? "" : ", ") + names[i];
+  if (names.size() > kNamed) line += ns::format(" and %ld more", static_cast<long>(names.size() - kNamed));
+  return line;
+}
+
+}  // namespace
+
+double AutoMessage::waitAfterRideLimit() { return kWaitAfterRideLimits * requestTimeLimit(); }
+
+bool AutoMessage::serviceGivesUp(const std::optional<ns::Error>& error) {
+  return gWaitingAfterRide && error && error->code == ns::kURLErrorTimedOut;
+}
+
+std::string AutoMessage::notTriedReason() {
+  return ns::format("not tried, the one before it got no answer within %g s", requestTimeLimit());
+}
+
+void AutoMessage::giveUpMessagesOnTheirWay(const std::string& reason) {
+  if (gAutoMessageGlobals) gAutoMessageGlobals->giveUp(reason);
+  Dailymile::giveUpAutoEntries(reason);
+}
+
 void AutoMessage::waitForMessagesOnTheirWay(const std::function<void(const std::string&)>& say) {
   ns::RunLoop& loop = ns::RunLoop::main();
-  const double limit = requestTimeLimit();
+  const double limit = requestTimeLimit(), bound = waitAfterRideLimit();
   const double began = ns::Clock::monotonicSeconds();
-  double lastSettled = began;
+  struct Waiting {
+    Waiting() { gWaitingAfterRide = true; }
+    ~Waiting() { gWaitingAfterRide = false; }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+  } waiting;
   bool said = false;
-  for (std::size_t left = messagesOnTheirWay(); left > 0;) {
+  for (std::size_t left = messagesOnTheirWay(); left > 0; left = messagesOnTheirWay()) {
     loop.runUntil([left] { return messagesOnTheirWay() != left; }, 0.25);
     const double now = ns::Clock::monotonicSeconds();
-    if (const std::size_t still = messagesOnTheirWay(); still != left) {
-      left = still;
-      lastSettled = now;
-      continue;
+    // A start message still waiting for the ride's short link goes once its own time is out (the fake clock
+    // that times it during the ride stands still now).
+    while (gAutoMessageGlobals && !gAutoMessageGlobals->delayedAutoPosts.empty()) {
+      const auto due =
+          std::find_if(gAutoMessageGlobals->delayedAutoPosts.begin(), gAutoMessageGlobals->delayedAutoPosts.end(),
+                       [now](const AutoMessageGlobals::Parked& p) { return p.withLink && p.realTimeOut <= now; });
+      if (due == gAutoMessageGlobals->delayedAutoPosts.end()) break;
+      releaseParked(due->transport);
     }
-    if (!said && now - began >= kWaitSaidAfter && say) {
+    if (!said && now - began >= kWaitSaidAfter && say && messagesOnTheirWay() > 0) {
       said = true;
-      std::string names;
-      for (const std::string& name : messagesOnTheirWayNames()) names += (names.empty() ? "" : ", ") + name;
-      say(ns::format("waiting for the ride's messages on their way, one at a time per service, each at most %g s: %@",
-                     limit, names));
+      say(
+          ns::format("waiting for the ride's messages on their way, one at a time per service, each at most %g s, "
+                     "%g s in all: %@",
+                     limit, bound, namesInShort(messagesOnTheirWayNames())));
     }
-    // An entry and its track each have their time: nothing settled in longer than both is not waited for.
-    if (now - lastSettled > 2 * limit + 10) {
-      for (const std::string& name : messagesOnTheirWayNames())
-        noteNotSent(name, "still unanswered when the wait ended");
+    if (now - began >= bound) {
+      giveUpMessagesOnTheirWay(ns::format("still on its way when the wait after the ride ended (%g s)", bound));
       return;
     }
   }

@@ -121,10 +121,12 @@ class AutoMessage : public std::enable_shared_from_this<AutoMessage> {
   double autoMessageTimeInterval() const { return autoMessageTimeInterval_; }
   double autoMessageDistanceInterval() const { return autoMessageDistanceInterval_; }
 
-  // Sends now, or parks an onStart message that carries the map link until the
-  // ride's short link exists (AutoMessage+Post.cpp).
+  // Sends now, or parks an onStart message that carries the map link until the ride's short link exists or
+  // its request's time is out, and with it the later messages of its transport (AutoMessage+Post.cpp).
   void post();
   void postAutoMessage();
+  // The message's sending with its text (and a Dailymile entry's ride) as they are now, for later.
+  std::function<void()> preparedPostAutoMessage();
 
   static std::string autoMessageTransportStr(std::int32_t transport);
   static std::string autoMessageTypeStr(std::int32_t type);
@@ -149,10 +151,15 @@ class AutoMessage : public std::enable_shared_from_this<AutoMessage> {
   static void mapLinkUpdate();
   // The short link has come (or failed): parked messages go out.
   static void urlShortened();
+  // A text the rider read and sent by hand (the on-done share) as the ride's Twitter or Facebook message of
+  // `type`: it goes as the automatic ones do, behind the messages before it on its service, and what becomes
+  // of it is said as of them.
+  static void postText_transport_type(const std::string& text, std::int32_t transport, std::int32_t type);
   // The map refresh tick (every 60 s while a ride is on).
   static void timerFireUpdate();
   static std::size_t delayedAutoPostCount();
-  // Messages sent and not yet answered, or waiting for the one before them (every transport).
+  // Messages sent and not yet answered, or waiting for the one before them or for the ride's short link
+  // (every transport).
   static std::size_t messagesOnTheirWay();
   // The same named for the rider ("Twitter tweet (stop)"), per service the one being sent first.
   static std::vector<std::string> messagesOnTheirWayNames();
@@ -166,15 +173,26 @@ class AutoMessage : public std::enable_shared_from_this<AutoMessage> {
   // Why a message was not sent: a transport error ("no answer within 20 s" when its time ran out) or the
   // service's refusal (its text, when it gave one).
   static std::string notSentReason(const std::optional<ns::Error>& error, const std::optional<std::string>& refusal);
-  // A message made and not sent: logged now, and kept until taken.
+  // Why a message waiting behind another of its type was not sent.
+  static constexpr const char* kReplacedReason = "replaced by a newer one";
+  // A message made and not sent: logged now, and kept (credentials hidden) until taken.
   static void noteNotSent(const std::string& name, const std::string& reason);
   // "<name>: <reason>" of each message not sent since the last call, in the order they failed.
   static std::vector<std::string> takeMessagesNotSent();
-  // Runs the main loop until no message is on its way: each is answered, refused or out of its request's time
-  // (a service's messages go one after another, so a service that never answers takes a limit for each).
-  // Once the wait has lasted a few seconds, `say` is told what it waits for. A message that settles in no
-  // request's time (it should not happen) is noted as not sent and the wait ends.
+  // Real seconds the wait after a ride lasts at most (three requests' time limits).
+  static double waitAfterRideLimit();
+  // Runs the main loop until no message is on its way: each is answered, refused or out of its request's time.
+  // A service that lets a request run out its time meanwhile is not tried again: its messages still waiting
+  // are said not sent (notTriedReason). A start message waiting for the ride's short link goes once its time
+  // is out. Once the wait has lasted a few seconds, `say` is told what it waits for; at waitAfterRideLimit
+  // every message still on its way is given up (giveUpMessagesOnTheirWay).
   static void waitForMessagesOnTheirWay(const std::function<void(const std::string&)>& say);
+  // Whether a message's failure ends its service's turn: within the wait after the ride, its request ran out
+  // its time. The transports then say their waiting messages not sent, with notTriedReason.
+  static bool serviceGivesUp(const std::optional<ns::Error>& error);
+  static std::string notTriedReason();
+  // Every message on its way cut off or dropped, and said not sent with the reason.
+  static void giveUpMessagesOnTheirWay(const std::string& reason);
   static std::optional<ns::Date> lastMapLinkTime();
 
  private:

@@ -10,6 +10,7 @@
 #include "foundation/Identity.h"
 #include "foundation/NeighbourCalls.h"
 #include "history/RegisterVC.h"
+#include "mail/MailComposeViewController.h"
 #include "messaging/AutoMessage.h"
 #include "messaging/AutoMessageRunHandler.h"
 #include "messaging/EmailUpdatesMailbox.h"
@@ -81,17 +82,43 @@ bool typeHasItem(std::int32_t type, bool enabled, std::int32_t item) {
 }
 
 // A header value is one line: a line break typed into it would start a header of its own.
-std::string headerValue(const std::string& value, const char* lineBreak) {
+std::string headerValue(const std::string& value) {
   std::string out;
   for (std::size_t i = 0; i < value.size(); ++i) {
     char c = value[i];
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
-      out += lineBreak;
+      out += ' ';
     } else {
       out += c;
     }
   }
+  return out;
+}
+
+// The to-list as typed (recipients parted by commas, semicolons or line breaks; a name in quotes may hold
+// them) as a To header's value: each recipient one mailbox, whatever its name holds.
+std::string toHeaderValue(const std::string& toList) {
+  std::string out, piece;
+  const auto add = [&] {
+    if (piece.find_first_not_of(" \t") != std::string::npos)
+      out += (out.empty() ? "" : ", ") + mail::FormatRecipient(piece);
+    piece.clear();
+  };
+  bool quoted = false;
+  for (std::size_t i = 0; i < toList.size(); ++i) {
+    const char c = toList[i];
+    if (c == '\r' || c == '\n' || (!quoted && (c == ',' || c == ';'))) {
+      quoted = false;
+      add();
+      continue;
+    }
+    if (c == '"') quoted = !quoted;
+    piece += c;
+    if (quoted && c == '\\' && i + 1 < toList.size() && toList[i + 1] != '\n' && toList[i + 1] != '\r')
+      piece += toList[++i];
+  }
+  add();
   return out;
 }
 
@@ -361,15 +388,18 @@ void EmailUpdates::sendEmailMessage_subject_toList_autoMessageType(const std::st
   std::string text;
   if (!fromNoReply()) {
     std::optional<std::string> from = RegisterVC::fullFromEmailAddr();
-    if (from && !from->empty()) text += ns::format("From: %@\n", headerValue(*from, " "));
+    if (from && !from->empty()) text += ns::format("From: %@\n", headerValue(*from));
   }
-  text += ns::format("To: %@\n", headerValue(to, ","));
-  text += ns::format("Subject: %@\n\n", headerValue(subject, " "));
+  text += ns::format("To: %@\n", toHeaderValue(to));
+  text += ns::format("Subject: %@\n\n", headerValue(subject));
   text += message;
   text += "\n";
   ns::Data data(text.begin(), text.end());
-  if (!UploadFile::createDataUploadFile_data(fileNameForAutoMessageType(autoMessageType), data)) {
-    applog("EmailUpdates sendEmailMessage", "cannot queue %@", fileNameForAutoMessageType(autoMessageType));
+  // Each mail in a file of its own until it is sent: a second of the kind (the final stop after one at
+  // 5 minutes) never replaces the first while it waits. The server knows the kind by its name.
+  const std::string kind = fileNameForAutoMessageType(autoMessageType);
+  if (!UploadFile::createDataUploadFile_data_outputName(UploadFile::newMailFileName(kind), data, kind)) {
+    applog("EmailUpdates sendEmailMessage", "cannot queue %@", kind);
     return;
   }
   UploadFile::createPostBodyFiles();

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "foundation/Units.h"
 #include "history/CalendarSettings.h"
 #include "history/RegisterVC.h"
+#include "mail/MailComposeViewController.h"
 #include "messaging/AutoMessage.h"
 #include "messaging/EmailUpdates.h"
 #include "ns/DateFormatter.h"
@@ -181,59 +184,113 @@ std::shared_ptr<OwedNote> writeOwedNote(std::int32_t runID, UploadFile::Keys wor
   return note;
 }
 
-std::vector<std::string>& owedWorkLeft() {
-  static std::vector<std::string> left;
+// What became of a piece of owed work: done; or not, why, and whether it stays owed (the next launch tries
+// it again) or was refused for good (a read-only calendar).
+struct OwedWorkResult {
+  bool done = true;
+  bool again = false;
+  std::string why;
+};
+
+struct OwedWorkLeft {
+  std::int32_t runID;
+  std::string work;
+  OwedWorkResult result;
+};
+
+std::vector<OwedWorkLeft>& owedWorkLeft() {
+  static std::vector<OwedWorkLeft> left;
   return left;
 }
 
 // Hands `work` to afterCommit behind its note. Done (or refused for good), the note goes; when it could not
-// be written (a full disk), the note stays and the next launch does it.
-void oweAfterCommit(std::int32_t runID, const UploadFile::Keys& what, std::function<bool()> work) {
+// be done (a full disk), the note stays and the next launch does it.
+void oweAfterCommit(std::int32_t runID, const UploadFile::Keys& what, std::function<OwedWorkResult()> work) {
   std::shared_ptr<OwedNote> note = writeOwedNote(runID, what);
   const auto kind = what.find("Work");
   const std::string name = kind == what.end() ? std::string() : kind->second;
-  SQLStatement::afterCommit([note = std::move(note), work = std::move(work), name]() mutable {
+  SQLStatement::afterCommit([note = std::move(note), work = std::move(work), name, runID]() mutable {
     if (note) note->committed = true;
     ns::PausePoints::reach("owed-work");
-    bool done = false;
+    OwedWorkResult result;
     try {
-      done = work();
+      result = work();
     } catch (...) {
-      owedWorkLeft().push_back(name);
+      owedWorkLeft().push_back({runID, name, {false, true, ""}});
       throw;
     }
-    if (!done) owedWorkLeft().push_back(name);
+    if (!result.done) owedWorkLeft().push_back({runID, name, result});
     ns::PausePoints::reach("owed-work-done");
-    if (done && note) ns::FileManager::defaultManager().removeItemAtPath(note->path);
+    if ((result.done || !result.again) && note) ns::FileManager::defaultManager().removeItemAtPath(note->path);
     note.reset();
   });
 }
 
-// Queues the data as an upload and starts sending, once the transaction of the
-// ride it tells of has committed: no file goes out for a ride that rolls back.
-void queueUploadAfterCommit(std::int32_t runID, const UploadFile::Keys& what, const std::string& name,
-                            const ns::Data& data) {
-  oweAfterCommit(runID, what, [name, data] {
-    // Queued already with these bytes (the work done again after its process ended): nothing to add.
-    if (UploadFile::haveUploadFile(name) &&
-        ns::FileManager::defaultManager().contentsAtPath(FilePathForFile(name)) == data)
-      return true;
-    if (!UploadFile::createDataUploadFile_data(name, data)) return false;
+// An upload that could not be queued stays owed.
+OwedWorkResult queued(bool ok) { return ok ? OwedWorkResult{} : OwedWorkResult{false, true, "it could not be queued"}; }
+
+// Whether a request queued already sends these bytes from `name` (the work done again after its process ended).
+bool queuedAlready(const std::string& name, const ns::Data& data) {
+  return UploadFile::haveUploadFile(name) &&
+         ns::FileManager::defaultManager().contentsAtPath(FilePathForFile(name)) == data;
+}
+
+// Queues the data as an upload and starts sending; false when it could not be queued.
+bool queueUpload(const std::string& name, const ns::Data& data) {
+  if (queuedAlready(name, data)) return true;
+  if (!UploadFile::createDataUploadFile_data(name, data)) return false;
+  UploadFile::createPostBodyFiles();
+  UploadFile::uploadFiles();
+  return true;
+}
+
+// Queues a mail of the kind `kind` ("runDoneEmail.txt") once the transaction of the ride it tells of has
+// committed (no mail goes out for a ride that rolls back), in the file `name` of its own that its note keeps, so that
+// done again it is found and not queued twice, and no other mail of the kind replaces it. A note of an earlier release
+// names no file: its mail was queued under the kind's own name.
+void queueMailAfterCommit(std::int32_t runID, UploadFile::Keys what, const std::string& kind, const std::string& name,
+                          const ns::Data& data) {
+  what["File"] = name;
+  oweAfterCommit(runID, what, [kind, name, data] {
+    if (queuedAlready(name.empty() ? kind : name, data)) return queued(true);
+    if (!UploadFile::createDataUploadFile_data_outputName(name.empty() ? UploadFile::newMailFileName(kind) : name, data,
+                                                          kind))
+      return queued(false);
     UploadFile::createPostBodyFiles();
     UploadFile::uploadFiles();
-    return true;
+    return queued(true);
   });
 }
 
-// Queues a file of the run under its file name for the sharing server.
-void uploadRunFile(std::int32_t runID, const std::string& fileType, const std::optional<ns::Data>& data) {
-  if (!data) return;
+// The run files an open transaction owes, by name, while it owes them. A ride replayed as one transaction asks
+// for its map file at each message that links it: a copy made at each ask would hold the ride so far until
+// the commit, and the copies together grow with the square of the ride.
+std::map<std::string, std::weak_ptr<void>>& runFilesOwed() {
+  static std::map<std::string, std::weak_ptr<void>> owed;
+  return owed;
+}
+
+// Queues a file of the run under its file name for the sharing server, made once the ride is stored (at once
+// outside a transaction); asked again before that, the one owed already stands for both.
+void uploadRunFile(std::int32_t runID, const std::string& fileType, std::function<std::optional<ns::Data>()> make) {
   std::string name = Run::filenameForRun_fileType_runFileType(runID, fileType, 0);
   if (name.empty()) return;
-  queueUploadAfterCommit(runID, {{"Work", fileType}}, name, *data);
+  std::map<std::string, std::weak_ptr<void>>& owed = runFilesOwed();
+  std::erase_if(owed, [](const auto& entry) { return entry.second.expired(); });
+  if (owed.count(name) != 0) return;
+  auto pending = std::make_shared<bool>(true);
+  owed[name] = pending;
+  oweAfterCommit(runID, {{"Work", fileType}}, [name, make = std::move(make), pending]() mutable {
+    pending.reset();
+    const std::optional<ns::Data> data = make();
+    return queued(!data || queueUpload(name, *data));
+  });
 }
 
 void setCalendarEvent(std::int32_t runID, bool alertOnSuccess, bool alertOnFailure, const std::string& newEventID);
+void uploadRunDoneEmail(std::int32_t runID, const std::string& emailAddr, const std::string& fileName);
+
+constexpr const char* kRunDoneEmailKind = "runDoneEmail.txt";
 
 }  // namespace
 
@@ -383,27 +440,40 @@ std::string Run::runDataEmailForRun_runDataExportType(std::int32_t runID, std::i
 void Run::uploadRunDoneEmailForRun_emailAddr(std::int32_t runID, const std::string& emailAddr) {
   NeighbourCalls::note(ns::format("Run uploadRunDoneEmailForRun %d %@", runID, emailAddr));
   if (gPhoneSimulator) return;
+  uploadRunDoneEmail(runID, emailAddr, UploadFile::newMailFileName(kRunDoneEmailKind));
+}
+
+namespace {
+
+// `fileName` is the mail's own file in Documents ("" for a note of an earlier release).
+void uploadRunDoneEmail(std::int32_t runID, const std::string& emailAddr, const std::string& fileName) {
   std::string text;
   std::optional<std::string> from = RegisterVC::fullFromEmailAddr();
   if (!EmailUpdates::fromNoReply() && from && !from->empty()) {
     text += ns::format("From: %@\n", headerValue(*from));
   }
-  text += ns::format("To: %@\n", headerValue(emailAddr));
-  text += ns::format("Subject: %@\n\n", headerValue(emailSubjectForRun_runFileType(runID, 0)));
-  text += runDataEmailForRun_runDataExportType(runID, 0);
+  text += ns::format("To: %@\n", mail::FormatRecipient(emailAddr));
+  text += ns::format("Subject: %@\n\n", headerValue(Run::emailSubjectForRun_runFileType(runID, 0)));
+  text += Run::runDataEmailForRun_runDataExportType(runID, 0);
   text += "\n";
-  queueUploadAfterCommit(runID, {{"Work", "run-done-email"}, {"Address", emailAddr}}, "runDoneEmail.txt",
-                         ns::Data(text.begin(), text.end()));
+  queueMailAfterCommit(runID, {{"Work", "run-done-email"}, {"Address", emailAddr}}, kRunDoneEmailKind, fileName,
+                       ns::Data(text.begin(), text.end()));
 }
 
+}  // namespace
+
 void Run::uploadGPXFileForRun(std::int32_t runID) {
-  auto writer = RunGPX::initWithRunID_includeTavixXML(runID, true);
-  if (writer) uploadRunFile(runID, RunGPX::fileType(), writer->data());
+  uploadRunFile(runID, RunGPX::fileType(), [runID]() -> std::optional<ns::Data> {
+    auto writer = RunGPX::initWithRunID_includeTavixXML(runID, true);
+    return writer ? writer->data() : std::nullopt;
+  });
 }
 
 void Run::uploadKMLFileForRun(std::int32_t runID) {
-  auto writer = RunKML::initWithRunID_includeTavixXML(runID, true);
-  if (writer) uploadRunFile(runID, RunKML::fileType(), writer->data());
+  uploadRunFile(runID, RunKML::fileType(), [runID]() -> std::optional<ns::Data> {
+    auto writer = RunKML::initWithRunID_includeTavixXML(runID, true);
+    return writer ? writer->data() : std::nullopt;
+  });
 }
 
 // ---- the device-calendar event ----
@@ -445,7 +515,7 @@ void setCalendarEvent(std::int32_t runID, bool alertOnSuccess, bool alertOnFailu
   // committed, and never for one that rolls back (a ride ridden again would get a second event).
   oweAfterCommit(runID, {{"Work", "calendar"}, {"Event", newEventID}}, [=] {
     ek::EventStore* store = CalendarSettings::eventStore();
-    if (!store) return true;
+    if (!store) return OwedWorkResult{};
     std::shared_ptr<ek::Event> event;
     if (!eventID.empty()) event = store->eventWithIdentifier(eventID);
     if (event) {
@@ -481,13 +551,15 @@ void setCalendarEvent(std::int32_t runID, bool alertOnSuccess, bool alertOnFailu
                   ns::format(LocStr("SyncWithCalendarFailureMessageFmt").c_str(), error.localizedDescription));
       }
       // A calendar that refuses the event refuses it for good; a file that could not be written is tried again.
-      return error.code != ek::kErrorInternalFailure;
+      return OwedWorkResult{false, error.code == ek::kErrorInternalFailure, error.localizedDescription};
     }
     ns::PausePoints::reach("calendar-event-saved");
     const std::int32_t skipped = SQLStatement::skippedFullDiskWrites();
     if (isNew) Run::setCalendarEventID_forRun(event->eventIdentifier(), runID);
     if (alertOnSuccess) showAlert(LocStr("SyncWithCalendarSuccessTitle"), "");
-    return SQLStatement::skippedFullDiskWrites() == skipped;
+    if (SQLStatement::skippedFullDiskWrites() != skipped)
+      return OwedWorkResult{false, true, "its identifier could not be stored: the disk is full"};
+    return OwedWorkResult{};
   });
 }
 
@@ -508,17 +580,43 @@ void Run::deleteCalendarEventForRun(std::int32_t runID) {
   setCalendarEventID_forRun("", runID);
 }
 
-std::vector<std::string> Run::takeOwedWorkLeft() {
+namespace {
+
+// A piece of work in words, `owner` its ride ("its", "ride 3's").
+std::string owedWorkWords(const std::string& work, const std::string& owner) {
+  return work == "calendar"           ? owner + " calendar event"
+         : work == RunKML::fileType() ? "the upload of " + owner + " map file"
+         : work == RunGPX::fileType() ? "the upload of " + owner + " GPX file"
+         : work == "run-done-email"   ? owner + " run-done e-mail"
+                                      : owner + " " + work;
+}
+
+}  // namespace
+
+std::vector<std::string> Run::takeOwedWorkLeft(std::int32_t runID) {
   std::vector<std::string> words;
-  for (const std::string& work : std::exchange(owedWorkLeft(), {})) {
-    const std::string word = work == "calendar"           ? "its calendar event"
-                             : work == RunKML::fileType() ? "the upload of its map file"
-                             : work == RunGPX::fileType() ? "the upload of its GPX file"
-                             : work == "run-done-email"   ? "its run-done e-mail"
-                                                          : "its " + work;
+  std::vector<OwedWorkLeft>& left = owedWorkLeft();
+  for (auto it = left.begin(); it != left.end();) {
+    if (it->runID != runID || !it->result.again) {
+      ++it;
+      continue;
+    }
+    const std::string word = owedWorkWords(it->work, "its");
     if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+    it = left.erase(it);
   }
   return words;
+}
+
+std::vector<std::string> Run::takeOwedWorkNotDone() {
+  std::vector<std::string> lines;
+  for (const OwedWorkLeft& left : std::exchange(owedWorkLeft(), {})) {
+    std::string line = owedWorkWords(left.work, ns::format("ride %d's", left.runID)) + " could not be done";
+    if (!left.result.why.empty()) line += left.result.again ? " (" + left.result.why + ")" : ": " + left.result.why;
+    if (left.result.again) line += "; the next kelvo command tries again";
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+  }
+  return lines;
 }
 
 void Run::finishOwedSharing() {
@@ -553,7 +651,7 @@ void Run::finishOwedSharing() {
       } else if (work == RunGPX::fileType()) {
         uploadGPXFileForRun(runID);
       } else if (work == "run-done-email" && !value("Address").empty()) {
-        uploadRunDoneEmailForRun_emailAddr(runID, value("Address"));
+        uploadRunDoneEmail(runID, value("Address"), value("File"));
       }
     } else {
       applog("Run finishOwedSharing", "%@ dropped: its ride was never stored", name);

@@ -1,6 +1,8 @@
 #include "messaging/ShareVC.h"
 
 #include <bitset>
+#include <functional>
+#include <utility>
 
 #include "foundation/Analytics.h"
 #include "foundation/AppShell.h"
@@ -48,6 +50,8 @@ struct ShareVCGlobals : ComposeVCDelegate, EmailUpdatesShareVCDelegate, Dailymil
   std::shared_ptr<ComposeVC> composeVCTwitter, composeVCFacebook;
   std::shared_ptr<EmailUpdatesShareVC> emailUpdatesShareVC;
   std::shared_ptr<DailymileShareVC> dailymileShareVC;
+  // The Share button of the on-done flow on screen; empty when none is (sent, cancelled, or never opened).
+  std::function<void()> onDoneShare;
 
   ~ShareVCGlobals() override {
     forgetForms();
@@ -62,13 +66,19 @@ struct ShareVCGlobals : ComposeVCDelegate, EmailUpdatesShareVCDelegate, Dailymil
   }
 
   // ---- the requests, shared by the menu and the single-service forms ----
-  void sendTweet(const std::string& text) {
+  // On done the texts are the ride's done messages: they go as its automatic ones would have, one at a time
+  // per service behind those still on their way (a done tweet never overtakes the stop tweet), each within
+  // its time, and what is not sent is said as of them.
+  void sendTweet(bool onDone, const std::string& text) {
+    if (onDone) return AutoMessage::postText_transport_type(text, kAutoMessageTransportTwitter, kAutoMessageTypeOnDone);
     if (twitter) twitter->cancel();
     twitter = std::make_unique<Twitter>();
     twitter->setDelegate(this);
     twitter->apiStatusesUpdateWithStatus_inReplyToStatusID(text, std::nullopt);
   }
-  void sendDailymileEntry(std::int32_t run, const std::string& title, const std::string& message, std::int32_t feel) {
+  void sendDailymileEntry(bool onDone, std::int32_t run, const std::string& title, const std::string& message,
+                          std::int32_t feel) {
+    if (onDone) return Dailymile::sendAutoEntry(run, kAutoMessageTypeOnDone, title, message, feel);
     if (dailymile) dailymile->cancel();
     dailymile = std::make_unique<Dailymile>();
     dailymile->setAlertOnError(true);
@@ -76,6 +86,8 @@ struct ShareVCGlobals : ComposeVCDelegate, EmailUpdatesShareVCDelegate, Dailymil
   }
   // On done, the ride's first wall post gets the text as a comment; otherwise it is the user's status.
   void sendFacebook(bool onDone, const std::string& text) {
+    if (onDone)
+      return AutoMessage::postText_transport_type(text, kAutoMessageTransportFacebook, kAutoMessageTypeOnDone);
     txFacebook = std::make_shared<TXFacebook>();
     txFacebook->setShowAlertOnError(true);
     std::optional<std::string> postID = onDone ? TXFacebook::onStartPostID() : std::nullopt;
@@ -96,11 +108,13 @@ struct ShareVCGlobals : ComposeVCDelegate, EmailUpdatesShareVCDelegate, Dailymil
   // Finishes a ride being done without its automatic messages, and queues the files whose links the
   // sent services' on-done texts carry.
   void finishAndUploadLinks(std::int32_t flags) {
+    onDoneShare = nullptr;
     if (forOnDone) Model::doneAndWarn_discard_autoSendMessages(false, false, false);
     if (ShareVC::onDoneTextsHaveMapLink(flags)) Run::uploadKMLFileForRun(runID);
     if (ShareVC::onDoneTextsHaveGPXLink(flags)) Run::uploadGPXFileForRun(runID);
   }
   void finishWithoutSending() {
+    onDoneShare = nullptr;
     if (forOnDone) Model::doneAndWarn_discard_autoSendMessages(false, false, false);
   }
 
@@ -108,7 +122,7 @@ struct ShareVCGlobals : ComposeVCDelegate, EmailUpdatesShareVCDelegate, Dailymil
   void composeVCSubmit(ComposeVC* compose) override {
     if (compose == composeVCTwitter.get()) {
       applog("ShareVCGlobals composeVCSubmit", "twitter");
-      sendTweet(compose->text());
+      sendTweet(forOnDone, compose->text());
       finishAndUploadLinks(ShareVC::kShareTwitter);
     } else {
       applog("ShareVCGlobals composeVCSubmit", "facebook");
@@ -132,7 +146,7 @@ struct ShareVCGlobals : ComposeVCDelegate, EmailUpdatesShareVCDelegate, Dailymil
   }
   void dailymileShareVCSubmit(DailymileShareVC* vc) override {
     applog("ShareVCGlobals dailymileShareVCSubmit", "dailymile");
-    sendDailymileEntry(runID, vc->workoutTitle(), vc->message(), vc->dailymileFeelID());
+    sendDailymileEntry(forOnDone, runID, vc->workoutTitle(), vc->message(), vc->dailymileFeelID());
     finishAndUploadLinks(ShareVC::kShareDailymile);
   }
   bool dailymileShareVCCancel(DailymileShareVC*) override {
@@ -155,15 +169,20 @@ struct ShareVCGlobals : ComposeVCDelegate, EmailUpdatesShareVCDelegate, Dailymil
     std::int32_t flags = forOnDone ? ShareVC::getShowFlagsForOnDone(&count) : ShareVC::getShowFlagsForShare(&count);
     if (count == 0) return false;
     std::shared_ptr<ui::ViewController> form;
+    std::function<void()> press;
     if (count > 1) {
       shareVC = std::make_shared<ShareVC>(forOnDone, runID, flags);
       form = shareVC;
-    } else if (flags == ShareVC::kShareTwitter) {
-      if (composeVCTwitter) composeVCTwitter->setDelegate(nullptr);
-      form = composeVCTwitter = makeCompose(true);
-    } else if (flags == ShareVC::kShareFacebook) {
-      if (composeVCFacebook) composeVCFacebook->setDelegate(nullptr);
-      form = composeVCFacebook = makeCompose(false);
+      press = [menu = std::weak_ptr<ShareVC>(shareVC)] {
+        if (auto shown = menu.lock()) shown->share(nullptr);
+      };
+    } else if (flags == ShareVC::kShareTwitter || flags == ShareVC::kShareFacebook) {
+      std::shared_ptr<ComposeVC>& slot = flags == ShareVC::kShareTwitter ? composeVCTwitter : composeVCFacebook;
+      if (slot) slot->setDelegate(nullptr);
+      form = slot = makeCompose(flags == ShareVC::kShareTwitter);
+      press = [compose = std::weak_ptr<ComposeVC>(slot)] {
+        if (auto shown = compose.lock()) shown->submitAction(nullptr);
+      };
     } else if (flags == ShareVC::kShareEmailUpdates) {
       if (emailUpdatesShareVC) emailUpdatesShareVC->setDelegate(nullptr);
       emailUpdatesShareVC = std::make_shared<EmailUpdatesShareVC>();
@@ -172,6 +191,9 @@ struct ShareVCGlobals : ComposeVCDelegate, EmailUpdatesShareVCDelegate, Dailymil
       emailUpdatesShareVC->setSubject(Run::emailSubjectForRun_runFileType(runID, 0));
       emailUpdatesShareVC->setMessage(onDoneText(runID, kAutoMessageTransportEmail));
       form = emailUpdatesShareVC;
+      press = [mail = std::weak_ptr<EmailUpdatesShareVC>(emailUpdatesShareVC)] {
+        if (auto shown = mail.lock()) shown->share(nullptr);
+      };
     } else {
       if (dailymileShareVC) dailymileShareVC->setDelegate(nullptr);
       dailymileShareVC = std::make_shared<DailymileShareVC>();
@@ -180,8 +202,13 @@ struct ShareVCGlobals : ComposeVCDelegate, EmailUpdatesShareVCDelegate, Dailymil
       dailymileShareVC->setDailymileFeelID(0);
       dailymileShareVC->setMessage(onDoneText(runID, kAutoMessageTransportDailymileMessage));
       form = dailymileShareVC;
+      press = [entry = std::weak_ptr<DailymileShareVC>(dailymileShareVC)] {
+        if (auto shown = entry.lock()) shown->share(nullptr);
+      };
     }
-    return AppShell::presentModalOverSelectedTab(std::make_shared<ui::NavigationController>(form));
+    const bool presented = AppShell::presentModalOverSelectedTab(std::make_shared<ui::NavigationController>(form));
+    onDoneShare = presented && forOnDone ? std::move(press) : nullptr;
+    return presented;
   }
 };
 
@@ -258,6 +285,12 @@ bool ShareVC::shareForShareWithRunID(std::int32_t runID) {
   gShareVCGlobals->forOnDone = false;
   gShareVCGlobals->runID = runID;
   return gShareVCGlobals->share();
+}
+
+bool ShareVC::shareOnDoneAsShown() {
+  if (!gShareVCGlobals || !gShareVCGlobals->onDoneShare) return false;
+  std::exchange(gShareVCGlobals->onDoneShare, nullptr)();
+  return true;
 }
 
 bool ShareVC::shareForOnDoneWithRunID(std::int32_t runID) {
@@ -470,11 +503,13 @@ void ShareVC::close() {
 }
 
 void ShareVC::cancel(ns::Object*) {
+  if (forOnDone_ && gShareVCGlobals) gShareVCGlobals->onDoneShare = nullptr;
   if (forOnDone_) Model::doneAndWarn_discard_autoSendMessages(false, false, false);
   close();
 }
 
 void ShareVC::share(ns::Object*) {
+  if (forOnDone_ && gShareVCGlobals) gShareVCGlobals->onDoneShare = nullptr;
   for (std::int32_t flag : kSectionOrder) {
     if (!(shareFlags_ & flag)) continue;
     applog("ShareVC share", "%@", serviceName(flag));
@@ -486,9 +521,9 @@ void ShareVC::share(ns::Object*) {
     } else if (flag == kShareFacebook) {
       gShareVCGlobals->sendFacebook(forOnDone_, facebookMessage_);
     } else if (flag == kShareTwitter) {
-      gShareVCGlobals->sendTweet(twitterMessage_);
+      gShareVCGlobals->sendTweet(forOnDone_, twitterMessage_);
     } else {
-      gShareVCGlobals->sendDailymileEntry(runID_, dailymileTitle_, dailymileMessage_, dailymileFeelID_);
+      gShareVCGlobals->sendDailymileEntry(forOnDone_, runID_, dailymileTitle_, dailymileMessage_, dailymileFeelID_);
     }
   }
   if (forOnDone_) Model::doneAndWarn_discard_autoSendMessages(false, false, false);

@@ -38,6 +38,9 @@ class ShareVC : public ui::TableViewController,
   // For a ride being finished: false when nothing is to be shared (the caller
   // then finishes the ride itself).
   static bool shareForOnDoneWithRunID(std::int32_t runID);
+  // Presses Share on the on-done flow on screen (the menu, or the one service's form), as a rider who sends
+  // the texts as they stand does: they are sent and the ride is finished. False when none is on screen.
+  static bool shareOnDoneAsShown();
   // The services shown; pCount (may be null) receives their number.
   static std::int32_t getShowFlagsForShare(std::int32_t* pCount);
   static std::int32_t getShowFlagsForOnDone(std::int32_t* pCount);

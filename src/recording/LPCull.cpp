@@ -138,6 +138,7 @@ static std::int32_t CountRows(SQLStatement& stmt, std::int32_t runID) {
 void LPCull::startRun_when_startTime_badGPSTime(std::int32_t runID, ns::Date when, ns::Date startTime,
                                                 double badGPSTime) {
   LP::startRun_when_startTime_badGPSTime(runID, when, startTime, badGPSTime);
+  startedAt_ = when;
   clearLast();
   coordSequenceID_ = 0;
   altitudeSequenceID_ = 0;
@@ -163,8 +164,12 @@ void LPCull::locationManagerDidUpdateToLocation_runState_disposition(const loc::
                                                                      std::int32_t /*runState*/,
                                                                      std::int32_t disposition) {
   if (runID_ <= 0 || !running_ || !runStartTime_) return;
-  if (location.timestamp() < *runStartTime_) return;
-  updateToLocation_disposition(location, disposition);
+  // A fix from before this start (the location manager's last one, however old, handed over at a resume)
+  // shows where the rider was before the pause, not where this stretch begins: it is never written, so it
+  // anchors no distance. A stop still writes out what is held back.
+  const bool beforeStart = location.timestamp() < startedAt_.value_or(*runStartTime_);
+  if (beforeStart && disposition != LPDispositionFlush) return;
+  updateToLocation_disposition(location, disposition, beforeStart);
 }
 
 void LPCull::locationManagerDidFailWithError_runState(const ns::Error& /*error*/, std::int32_t /*runState*/) {}
@@ -227,11 +232,11 @@ bool LPCull::isOutlierFromPointA_toPointB(const LPCullCoordinate& a, const LPCul
 // ---------------------------------------------------------------------------------------------------------
 // One fix
 
-void LPCull::updateToLocation_disposition(const loc::Location& location, std::int32_t disposition) {
+void LPCull::updateToLocation_disposition(const loc::Location& location, std::int32_t disposition, bool beforeStart) {
   const bool flush = disposition == LPDispositionFlush;
   const loc::Coordinate2D c = location.coordinate();
-  const bool bad = !UsableAccuracy(location.horizontalAccuracy()) || c.latitude == 0.0 || c.longitude == 0.0 ||
-                   !std::isfinite(c.latitude) || !std::isfinite(c.longitude);
+  const bool bad = beforeStart || !UsableAccuracy(location.horizontalAccuracy()) || c.latitude == 0.0 ||
+                   c.longitude == 0.0 || !std::isfinite(c.latitude) || !std::isfinite(c.longitude);
 
   if (bad) {
     if (flush) {
@@ -264,7 +269,8 @@ void LPCull::updateToLocation_disposition(const loc::Location& location, std::in
   processCoordQueue();
 
   const double altitude = location.altitude();
-  if (UsableAccuracy(location.verticalAccuracy()) && altitude != 0.0 && std::isfinite(altitude) && lastOutputCoord_) {
+  if (!beforeStart && UsableAccuracy(location.verticalAccuracy()) && altitude != 0.0 && std::isfinite(altitude) &&
+      lastOutputCoord_) {
     double climbSpeed = 0.0;
     if (manager_) manager_->getClimbSpeedoClimbSpeed(&climbSpeed);
     auto alt =

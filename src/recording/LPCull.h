@@ -99,7 +99,8 @@ class LPCull : public LP {
 
  private:
   void prepareStatements();
-  void updateToLocation_disposition(const loc::Location& location, std::int32_t disposition);
+  // beforeStart: the fix is older than this start, so neither its position nor its altitude is used.
+  void updateToLocation_disposition(const loc::Location& location, std::int32_t disposition, bool beforeStart);
   void processCoordQueue();
   void processAltitudeQueue();
   void outputCoordQueue();
@@ -116,6 +117,8 @@ class LPCull : public LP {
   std::shared_ptr<LPCullAltitude> lastOutputAltitude_;
   std::shared_ptr<LPCullCoordinate> lastGoodCoord_;
   std::shared_ptr<LPCullAltitude> lastGoodAltitude_;
+  // The moment of the latest start or resume.
+  std::optional<ns::Date> startedAt_;
   std::int32_t coordSequenceID_ = 0;
   std::int32_t altitudeSequenceID_ = 0;
   std::unique_ptr<SQLStatement> insertCoordStmt_;

@@ -45,6 +45,9 @@ static constexpr double kNoFixRestartAfter = 10.0;
 static constexpr double kMinRestartInterval = 20.0;
 static constexpr double kUpdateRunRecordInterval = 20.0;
 static constexpr double kShortenURLRetryInterval = 120.0;
+// Seconds the ride's short-link request may take in all: as long as a start message waits for the link, so
+// that a slow or trickling answer neither holds the messages nor keeps the next try from starting.
+static constexpr double kShortenURLTimeLimit = 20.0;
 static constexpr int kLocationRecordRidesKept = 5;
 static constexpr double kShortRunTime = 120.0;
 static constexpr double kShortRunDistance = 100.0;
@@ -692,6 +695,7 @@ void Model::obtainShortenedURL() {
   if (!anyMapLinkConsumer()) return;
   shortenURL_ = std::make_unique<ShortenURL>();
   shortenURL_->setDelegate(this);
+  shortenURL_->setTimeLimit(kShortenURLTimeLimit);
   shortenURLRunID_ = runID;
   shortenURL_->shortenURL(RideNeighbours::mapLinkURLForRun(runID));
   applog("Model obtainShortenedURL", "");

@@ -264,7 +264,8 @@ class Run : public ns::Object {
   static std::string googleMapsURLForRun_fileType(std::int32_t runID, const std::string& fileType);
   // The short link of the run's map; nothing without a stored user hash.
   static std::optional<std::string> shortenedGoogleMapsURLForRun(std::int32_t runID);
-  // Queues "runDoneEmail.txt" for the server to mail (not on the simulator).
+  // Queues the run-done e-mail (kind "runDoneEmail.txt", in a file of its own) for the server to mail (not on
+  // the simulator).
   static void uploadRunDoneEmailForRun_emailAddr(std::int32_t runID, const std::string& emailAddr);
   static void uploadGPXFileForRun(std::int32_t runID);
   static void uploadKMLFileForRun(std::int32_t runID);
@@ -276,9 +277,13 @@ class Run : public ns::Object {
   // (their notes in Documents; see Run+Sharing.cpp): done now, once each, and the notes of rides that were
   // never stored dropped. A launch calls it; a process that changes nothing in the home leaves them.
   static void finishOwedSharing();
-  // The work a ride owes outside the database (its calendar event, its uploads) that this process could not
+  // The work `runID` owes outside the database (its calendar event, its uploads) that this process could not
   // do, left to the next launch since the last take: what it is, in words ("its calendar event").
-  static std::vector<std::string> takeOwedWorkLeft();
+  static std::vector<std::string> takeOwedWorkLeft(std::int32_t runID);
+  // What is left of the work this process could not do since the last take, of every ride, as lines for the
+  // rider: each piece, why, and whether the next launch tries it again ("ride 3's calendar event could not be
+  // done (The calendar file cannot be written.); the next kelvo command tries again").
+  static std::vector<std::string> takeOwedWorkNotDone();
 
   // ---- record fields ----
   std::int32_t runID() const { return runID_; }

@@ -174,25 +174,17 @@ void RunAltitude::loadRunAltitudeLoadEntry_timeOffset_altitude_distanceDelta_cli
   auto coordsDistance = [this](float runTimeOffset) {
     return runCoordsByTime_ ? static_cast<float>(runCoordsByTime_->getDistanceForRunTime(runTimeOffset)) : 0.0f;
   };
-  if (!p) {
-    e.distance = altitudeHasDistanceDelta_ ? 0.0f : coordsDistance(e.runTimeOffset);
-    e.ascent = e.descent = 0;
+  RunningTotals<3>::Sums& sums = totals_.before(*this, i, [this](std::int32_t j, RunningTotals<3>::Sums& t) {
+    addSteps(array_[static_cast<std::size_t>(j - 1)], array_[static_cast<std::size_t>(j)], t);
+  });
+  if (p) addSteps(*p, e, sums);
+  totals_.passed(i);
+  e.ascent = static_cast<float>(sums[kAscent]);
+  e.descent = static_cast<float>(sums[kDescent]);
+  if (altitudeHasDistanceDelta_) {
+    e.distance = static_cast<float>(sums[kDistance]);
   } else {
-    if (altitudeHasDistanceDelta_) {
-      e.distance = p->distance + e.distanceDelta;
-    } else {
-      e.distance = stopped ? p->distance : coordsDistance(e.runTimeOffset);
-    }
-    e.ascent = p->ascent;
-    e.descent = p->descent;
-    if (!stopped) {
-      float h = e.altitude - p->altitude;
-      if (h > 0) {
-        e.ascent += h;
-      } else if (h < 0) {
-        e.descent -= h;
-      }
-    }
+    e.distance = stopped ? p->distance : coordsDistance(e.runTimeOffset);
   }
   if (altitudeHasClimbSpeed_) {
     e.climbSpeed = static_cast<float>(c);
@@ -216,6 +208,18 @@ void RunAltitude::loadRunAltitudeLoadEntry_timeOffset_altitude_distanceDelta_cli
     const RunAltitudeEntry& from = array_[static_cast<std::size_t>(j)];
     e.climbSpeed = static_cast<float>(ComputeSpeed(static_cast<double>(e.altitude) - from.altitude,
                                                    static_cast<double>(e.runTimeOffset) - from.runTimeOffset));
+  }
+}
+
+void RunAltitude::addSteps(const RunAltitudeEntry& p, const RunAltitudeEntry& e, RunningTotals<3>::Sums& sums) const {
+  if (altitudeHasDistanceDelta_) sums[kDistance] += e.distanceDelta;
+  // The height changed across a user stop is neither climbed nor descended.
+  if (e.stoppedSinceLast) return;
+  const float h = e.altitude - p.altitude;
+  if (h > 0) {
+    sums[kAscent] += h;
+  } else if (h < 0) {
+    sums[kDescent] -= h;
   }
 }
 

@@ -93,6 +93,9 @@ class RunAltitude : public RunSeriesEntry<RunAltitudeEntry> {
 
  private:
   std::optional<loc::Location> liveLocation() const;
+  // Adds entry e's steps from the entry p before it to the running totals.
+  enum { kDistance, kAscent, kDescent };
+  void addSteps(const RunAltitudeEntry& p, const RunAltitudeEntry& e, RunningTotals<3>::Sums& sums) const;
 
   // The working set of one load.
   std::shared_ptr<RunCoordsByTime> runCoordsByTime_;
@@ -115,6 +118,8 @@ class RunAltitude : public RunSeriesEntry<RunAltitudeEntry> {
     double minAltitude = 0, maxAltitude = 0;
   };
   ScanMark scanMark_, limitMark_;
+  // The stored distance (with altitudeHasDistanceDelta), the ascent and the descent, summed in double precision.
+  RunningTotals<3> totals_;
 };
 
 class RunAltitudeByDistance : public RunDataPoints {

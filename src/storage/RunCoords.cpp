@@ -198,9 +198,16 @@ void RunCoords::loadRunCoordsCalculateWithStartIndex(std::int32_t s) {
   double rateTimeThreshold = activityType_ ? activityType_->rateTimeThreshold() : 0.0;
   double oldRateTimeThreshold = activityType_ ? activityType_->oldRateTimeThreshold() : 0.0;
   double oldRateDistanceThreshold = activityType_ ? activityType_->oldRateDistanceThreshold() : 0.0;
+  // The live location shows where the rider is; the distance is the kept points', as on every screen of the
+  // moment (a fix culling drops would otherwise put the map's and graphs' distances ahead of it).
+  const auto provisional = [this](std::int32_t i) { return lastEntryIsCurrent_ && i == realCount_ - 1; };
+  const auto addDistance = [&](std::int32_t i, RunningTotals<1>::Sums& sums) {
+    if (!provisional(i)) sums[0] += array_[static_cast<std::size_t>(i)].distanceDelta;
+  };
   for (std::int32_t i = std::max(s, 0); i < realCount_; ++i) {
     RunCoordsEntry& e = array_[static_cast<std::size_t>(i)];
     const RunCoordsEntry* p = i > 0 ? &array_[static_cast<std::size_t>(i - 1)] : nullptr;
+    RunningTotals<1>::Sums& distance = distance_.before(*this, i, addDistance);
 
     double t = 0.0;
     if (stopDetectionEnabled_ && stopDetectionByTime_) {
@@ -217,14 +224,12 @@ void RunCoords::loadRunCoordsCalculateWithStartIndex(std::int32_t s) {
 
     if (p) {
       e.stoppedSinceLast = runStateByTime_ && runStateByTime_->stopBetweenTime_andTime(p->timeOffset, e.timeOffset);
-      // The live location shows where the rider is; the distance is the kept points', as on every screen of
-      // the moment (a fix culling drops would otherwise put the map's and graphs' distances ahead of it).
-      const bool provisional = lastEntryIsCurrent_ && i == realCount_ - 1;
-      e.distance = provisional ? p->distance : p->distance + e.distanceDelta;
+      addDistance(i, distance);
     } else {
       e.stoppedSinceLast = false;
-      e.distance = 0;
     }
+    e.distance = static_cast<float>(distance[0]);
+    distance_.passed(i);
     e.calories = 0;
 
     if (coordinateHasSpeed_) {

@@ -158,6 +158,8 @@ class RunCoords : public RunSeriesEntry<RunCoordsEntry> {
     Extremes extremes;
   };
   ScanMark scanMark_, limitMark_;
+  // The cumulative distance, summed in double precision.
+  RunningTotals<1> distance_;
   double runTimeOffsetLimit_ = -1.0;
 };
 

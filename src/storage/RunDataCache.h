@@ -15,6 +15,7 @@
 // Main thread only; nothing here is locked.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -177,6 +178,50 @@ class RunSeriesEntry : public RunDataCacheEntry {
 
  private:
   std::string name_;
+};
+
+// Running totals over a series' entries (a distance, an ascent, a descent), summed in double precision. Each
+// entry keeps its totals rounded to float, as its fields hold them, while the sums go on from the exact
+// totals: a float sum of hundreds of thousands of small steps drifts away from what they add up to. The
+// totals before the final entries' end are kept, so a refresh goes on from them rather than from the start.
+template <std::size_t N>
+class RunningTotals {
+ public:
+  using Sums = std::array<double, N>;
+
+  // The totals of the entries before `index`, for entry `index` to add its steps to (then passed(index)):
+  // carried on from the entry before when that was the last one worked out, else from the kept ones when the
+  // entries up to them stand as they stood, else added up again with add(j, sums) for each entry j from 1.
+  template <class Series, class Add>
+  Sums& before(const Series& series, std::int32_t index, Add add) {
+    const std::uint64_t generation = series.generation();
+    if (index <= 0 || next_ != index || nextGeneration_ != generation) {
+      std::int32_t j = 1;
+      sums_ = {};
+      if (kept_.index > 0 && kept_.generation == generation && kept_.index <= index) {
+        sums_ = kept_.sums;
+        j = kept_.index;
+      }
+      for (; j < index; ++j) add(j, sums_);
+    }
+    if (index > 0 && index == series.finalCount()) kept_ = {index, generation, sums_};
+    next_ = index;
+    nextGeneration_ = generation;
+    return sums_;
+  }
+  // Entry `index` has added its steps to the sums.
+  void passed(std::int32_t index) { next_ = index + 1; }
+
+ private:
+  Sums sums_{};
+  std::int32_t next_ = -1;  // the entry the sums stand before
+  std::uint64_t nextGeneration_ = 0;
+  struct Kept {
+    std::int32_t index = 0;  // the sums of the entries before it; 0: none kept
+    std::uint64_t generation = 0;
+    Sums sums{};
+  };
+  Kept kept_;
 };
 
 class RunDataCache {

@@ -39,8 +39,8 @@ RunSplits::RunSplits(std::int32_t runID) : runID_(runID) {
   if (!runCoords_ || !runCoordsByTime_ || !runStateByTime_) return;
   const RunCoordsEntry* last = runCoords_->lastEntry();
   if (!last) return;
-  // The distance covered, summed in double precision: the points' running distance is a single-precision
-  // sum, which over thousands of points can step past a whole unit the ride never reached.
+  // The distance covered, summed in double precision: the points' running distance holds it rounded to
+  // single precision, which can lie past a whole unit the ride never reached.
   // The live location, last, adds nothing to the distance.
   const std::int32_t stored = runCoords_->count() - (runCoords_->lastEntryIsCurrent() ? 1 : 0);
   double covered = 0.0;

@@ -14,6 +14,7 @@
 #include "ns/FileManager.h"
 #include "ns/PausePoints.h"
 #include "ns/Process.h"
+#include "ns/RegularFile.h"
 #include "storage/ActivityType.h"
 #include "storage/RunRowCounts.h"
 #include "storage/RunStateLog.h"
@@ -161,6 +162,24 @@ std::string schemaProblem(sqlite3* db) {
   return problem;
 }
 
+// A write that failed (a full disk) leaves SQLite's journal of the pages as they were beside the file, for
+// whoever opens it next to play back: until then the file alone is damaged, and so is any copy of it (a
+// backup). Reading through the connection plays it back now, which needs no new room on the disk.
+void playBackJournal(sqlite3* db) {
+  const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+  if (!file || !*file) return;
+  const std::string journal = std::string(file) + "-journal";
+  if (!anythingAtPath(journal)) return;
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  const int rc = sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (anythingAtPath(journal)) {
+    applog("SQLStatement", "the journal beside the database could not be played back (%s); the next open does it",
+           sqlite3_errstr(rc));
+  } else {
+    applog("SQLStatement", "the database is as it was before the failed write: its journal was played back");
+  }
+}
+
 // Holds the idle timer off for the life of the upgrade, also when a step raises.
 class IdleTimerHold {
  public:
@@ -294,6 +313,7 @@ void SQLStatement::closeDatabase() {
   moveAllTableGenerations();
   RunRowCounts::forget(-1);
   RunStateLog::stateWritten(-1);
+  playBackJournal(gSQL);
   if (sqlite3_close(gSQL) != SQLITE_OK) {
     applogWithException("SQLStatement", "database close failed, sqlite3_errmsg=\"%s\"", sqlite3_errmsg(gSQL));
   }
@@ -305,7 +325,8 @@ bool SQLStatement::checkDatabaseFile(const std::string& path, std::string* probl
   installFaultableDatabaseFiles();
   sqlite3* db = nullptr;
   std::string found;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  // A file the command was given is looked at as it was opened when the command began.
+  if (sqlite3_open_v2(ns::heldInputPath(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     found = ns::format("cannot open it: %s", db ? sqlite3_errmsg(db) : "out of memory");
   } else {
     sqlite3_busy_timeout(db, busyTimeoutMilliseconds());
@@ -434,6 +455,8 @@ void SQLStatement::upgradeDatabase() {
     // commit on this connection could write half an upgrade: undo it now, so the
     // file stays at its old version with none of the steps applied.
     if (gSQL && !sqlite3_get_autocommit(gSQL)) sqlite3_exec(gSQL, "ROLLBACK", nullptr, nullptr, nullptr);
+    // A failed write's rollback may be left to the journal: the file is the old one before this returns.
+    playBackJournal(gSQL);
     throw;
   }
   SQLUpgradeRunAfterCommitWork();

@@ -1009,7 +1009,7 @@ std::optional<double> storedUTCDateMilliseconds(const char* text) {
 std::optional<ns::Date> SQLStatement::nsDateFromUTCSqlDate(const char* text) {
   if (!text) return std::nullopt;
   if (std::optional<double> ms = storedUTCDateMilliseconds(text)) {
-    return ns::Date::dateWithTimeIntervalSince1970(*ms / 1000.0);
+    return ns::Date::dateWithMillisecondsSince1970(*ms);
   }
   ns::DateFormatter& f = utcDateFormatter();
   f.setTimeZone(gSQLGlobals ? gSQLGlobals->utcTimeZone : ns::TimeZone::UTC());

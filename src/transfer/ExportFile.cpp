@@ -14,15 +14,16 @@ namespace kelvo {
 
 namespace {
 
-// Calls f(piece) for each run of text XML can carry, with U+FFFD in place of
-// bytes that are not UTF-8 and without the characters XML 1.0 forbids.
+// Calls f(piece) for each run of well-formed UTF-8 in `text`, with U+FFFD in place of each byte that is
+// not, and, unless `everyCharacter`, without the characters XML 1.0 forbids.
 template <class F>
-void forEachXMLPiece(std::string_view text, F&& f) {
+void forEachPiece(std::string_view text, bool everyCharacter, F&& f) {
   std::size_t start = 0, i = 0;
   while (i < text.size()) {
     char32_t cp = 0;
     std::size_t len = ns::decodeUTF8(text, i, &cp);
-    bool allowed = len > 0 && (cp >= 0x20 || cp == 0x9 || cp == 0xA || cp == 0xD) && cp != 0xFFFE && cp != 0xFFFF;
+    bool allowed = len > 0 && (everyCharacter ||
+                               ((cp >= 0x20 || cp == 0x9 || cp == 0xA || cp == 0xD) && cp != 0xFFFE && cp != 0xFFFF));
     if (allowed) {
       i += len;
       continue;
@@ -50,7 +51,7 @@ int gLastFileError = 0;
 std::string XMLEscapedString(std::string_view text, bool attribute) {
   std::string out;
   out.reserve(text.size());
-  forEachXMLPiece(text, [&](std::string_view piece) {
+  forEachPiece(text, false, [&](std::string_view piece) {
     for (char c : piece) {
       switch (c) {
         case '&': out += "&amp;"; break;
@@ -72,8 +73,15 @@ std::string XMLEscapedString(std::string_view text, bool attribute) {
 std::string ExportableText(std::string_view text) {
   std::string clean;
   clean.reserve(text.size());
-  forEachXMLPiece(text, [&](std::string_view piece) { clean.append(piece); });
+  forEachPiece(text, false, [&](std::string_view piece) { clean.append(piece); });
   return clean;
+}
+
+std::string UTF8Text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  forEachPiece(text, true, [&](std::string_view piece) { out.append(piece); });
+  return out;
 }
 
 std::string XMLCDATAString(std::string_view text) {

@@ -26,6 +26,10 @@ namespace kelvo {
 // the characters XML 1.0 cannot carry (controls other than tab, line feed and
 // carriage return) are left out.
 std::string ExportableText(std::string_view text);
+// Text as the CSV files carry it: every character as it is, NUL and the
+// controls too (a quoted field holds them); only bytes that are not UTF-8
+// become U+FFFD, so that a strict UTF-8 reader takes the file.
+std::string UTF8Text(std::string_view text);
 // Text as XML 1.0 character data: "&", "<" and ">" escaped, and with
 // `attribute` also both quotes. Characters XML 1.0 cannot carry (controls
 // other than tab, line feed and carriage return) are left out; bytes that are

@@ -677,10 +677,10 @@ void Import::tavixElementEnded(xml::Parser* parser, const std::string& name) {
     processTavixActivity();
   } else if (name == "tavix:starttime") {
     tavixStartTimeStr_ = text;
-    processTavixStartTime();
+    processTavixStartTime(parser);
   } else if (name == "tavix:starttimezone") {
     tavixStartTimeZoneStr_ = text;
-    processTavixStartTime();
+    processTavixStartTime(parser);
   }
   if (text.empty()) return;
   if (name == "tavix:routeid") {
@@ -722,23 +722,30 @@ void Import::tavixElementEnded(xml::Parser* parser, const std::string& name) {
   }
 }
 
-void Import::processTavixStartTime() {
+void Import::processTavixStartTime(xml::Parser* parser) {
   if (!tavixStartTimeStr_ || !tavixStartTimeZoneStr_ || runID_ <= 0) return;
-  // Stored only when both are what the database itself would hold; anything
-  // else would give the ride a start no screen can read.
-  auto date = SQLStatement::nsDateFromUTCSqlDate(tavixStartTimeStr_->c_str());
-  const bool timeOK = date && SQLStatement::sqlUTCDateNSStringFromNSDate(*date) == *tavixStartTimeStr_;
-  const bool zoneOK = ns::TimeZone::knownTimeZoneWithName(*tavixStartTimeZoneStr_).has_value();
-  if (!timeOK || !zoneOK) {
-    applog("Import processTavixStartTime", "start \"%@\" in \"%@\" not taken: %@", *tavixStartTimeStr_,
-           *tavixStartTimeZoneStr_, timeOK ? std::string("unknown zone") : std::string("not a timestamp"));
+  // The block rebuilds the ride as it was: its start is stored as the text it carries, which must be what
+  // the database itself would hold, or the import says so; it never becomes the time of the import.
+  const std::string& time = *tavixStartTimeStr_;
+  const std::string& zone = *tavixStartTimeZoneStr_;
+  const std::optional<ns::Date> date = SQLStatement::nsDateFromUTCSqlDate(time.c_str());
+  if (!date || SQLStatement::sqlUTCDateNSStringFromNSDate(*date) != time) {
+    refuse(parser, ns::format("the ride's own block has the start time \"%@\", which is not a time as stored "
+                              "(yyyy-MM-dd HH:mm:ss.SSS in UTC)",
+                              ImportBoundedText(time, 64).text));
+    return;
+  }
+  if (!ns::TimeZone::knownTimeZoneWithName(zone)) {
+    refuse(parser, ns::format("the ride's own block names the start's time zone \"%@\", which is not known here",
+                              ImportBoundedText(zone, 64).text));
     return;
   }
   SQLStatement s("UPDATE run SET startTime=?, startTimeZone=? WHERE runID=?");
-  s.bindNSString(*tavixStartTimeStr_);
-  s.bindNSString(*tavixStartTimeZoneStr_);
+  s.bindNSString(time);
+  s.bindNSString(zone);
   s.bindInt(runID_);
   s.step();
+  tavixStartTaken_ = true;
 }
 
 void Import::processTavixActivity() {
@@ -881,6 +888,13 @@ void Import::importWith(const std::function<void(xml::Parser&)>& parse) {
     if (!errorStr_ && !haveTavixXML_ && runID_ > 0 && coordSequenceID_ == 0) {
       errorStr_ = noPointText();
       applog("Import refused", "%@", *errorStr_);
+    }
+    // A block that rebuilds the ride from its tables, or names a start, must give it; a block of names and
+    // notes alone leaves the start to the track, as it always did.
+    const bool blockOwesAStart = tavixStartTimeStr_ || tavixStartTimeZoneStr_ || !tavixTablesRead_.empty();
+    if (!errorStr_ && haveTavixXML_ && blockOwesAStart && runID_ > 0 && !tavixStartTaken_) {
+      refuse(nullptr, tavixStartTimeStr_ ? "the ride's own block has no start time zone"
+                                         : "the ride's own block has no start time");
     }
     // A refused or broken file's run goes with its rows: what waits is not written.
     if (!errorStr_) writePendingRows(true);

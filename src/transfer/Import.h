@@ -240,7 +240,9 @@ class Import : public xml::ParserDelegate {
   void updateColumn_bool(const char* column, bool value);
   void updateColumn_int(const char* column, std::int32_t value);
   void processTavixActivity();
-  void processTavixStartTime();
+  // Stores the own block's start once both its texts are known; a start that cannot be stored as it was
+  // refuses the import.
+  void processTavixStartTime(xml::Parser* parser);
   void matchCompetitor_byInitials(const std::string& text, bool byInitials);
   // The text within `maxCharacters`; a cut is noted under `what` ("the route name").
   std::string bounded(std::string_view text, std::size_t maxCharacters, const char* what);
@@ -272,6 +274,7 @@ class Import : public xml::ParserDelegate {
   bool haveTavixActivitySpeedBased_ = false;
   bool tavixActivitySpeedBased_ = false;
   std::optional<std::string> tavixStartTimeStr_, tavixStartTimeZoneStr_;
+  bool tavixStartTaken_ = false;
   std::set<std::string> tavixTablesRead_;  // each table of the own block comes once
   bool altitudeHasDistanceDelta_ = false;
   std::vector<std::string> shortenedTexts_;

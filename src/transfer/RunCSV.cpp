@@ -45,15 +45,15 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
-// Stored texts (names, notes, activity types) may hold bytes cut inside a character or put there
-// by hand: each line goes out as UTF-8, as the GPX and KML files do.
+// Stored texts (names, notes, activity types) go out with every character they hold; bytes cut inside
+// a character or put there by hand go out as U+FFFD, so each line is UTF-8.
 std::string joined(const std::vector<std::string>& fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) line += separator();
     line += fields[i];
   }
-  return ExportableText(line + "\n");
+  return UTF8Text(line + "\n");
 }
 
 std::string coordinate(double value) {
@@ -93,11 +93,10 @@ std::string runHeader(const std::string& format, const ActivityType* type, bool 
   if (decimalComma()) fmt = replaced(fmt, ',', ';');
   const std::string time = type ? type->activityTypeLocStrWithFormat("%@Time") : LocStr("RunTime");
   const std::int32_t m = gAppDistanceMeasure;
-  return ExportableText(
-      ns::format(fmt.c_str(), time, time, DistanceMinorLabel(m), DistanceMajorLabelShort(m), SpeedMajorLabel(m),
-                 SpeedMajorLabel(m), DistanceMinorLabel(m), DistanceMinorLabel(m),
-                 LocStr(gAppUseCalories ? "RouteRunCSVHeaderCalories" : "RouteRunCSVHeaderEnergyBurn")) +
-      "\n");
+  return UTF8Text(ns::format(fmt.c_str(), time, time, DistanceMinorLabel(m), DistanceMajorLabelShort(m),
+                             SpeedMajorLabel(m), SpeedMajorLabel(m), DistanceMinorLabel(m), DistanceMinorLabel(m),
+                             LocStr(gAppUseCalories ? "RouteRunCSVHeaderCalories" : "RouteRunCSVHeaderEnergyBurn")) +
+                  "\n");
 }
 
 }  // namespace
@@ -270,9 +269,9 @@ void RouteCSV::generateFile() {
   const std::int32_t m = gAppDistanceMeasure;
   const std::string calories = LocStr(gAppUseCalories ? "RouteRunCSVHeaderCalories" : "RouteRunCSVHeaderEnergyBurn");
   const std::string header = LocStr(decimalComma() ? "RouteCSVHeadersSemicolonsFmt" : "RouteCSVHeadersCommasFmt");
-  appendNSString(ExportableText(ns::format(header.c_str(), DistanceMajorLabelShort(m), SpeedMajorLabel(m),
-                                           DistanceMinorLabel(m), DistanceMinorLabel(m), calories, SpeedMajorLabel(m)) +
-                                "\n"));
+  appendNSString(UTF8Text(ns::format(header.c_str(), DistanceMajorLabelShort(m), SpeedMajorLabel(m),
+                                     DistanceMinorLabel(m), DistanceMinorLabel(m), calories, SpeedMajorLabel(m)) +
+                          "\n"));
 
   std::string conditions = " WHERE competitorID=0 AND pathOnly=0";
   if (routeID_ >= 1) conditions += ns::format(" AND routeID=%d", routeID_);

@@ -20,7 +20,7 @@
 namespace kelvo {
 
 std::string GPXTimeStringFromDate(ns::Date date) {
-  const double t = std::floor(date.timeIntervalSince1970());
+  const double t = date.wholeSecondsSince1970();
   constexpr double kFirst = -12212553600.0;  // 1583-01-01
   constexpr double kEnd = 253402300800.0;    // 10000-01-01
   if (!(t >= kFirst && t < kEnd)) return ISO8601StringFromDate(date);

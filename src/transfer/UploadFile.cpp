@@ -127,6 +127,13 @@ std::vector<std::string> requestFileNames() {
   return names;
 }
 
+// The mail file names this life of the application handed out: one not written yet (a run-done e-mail waits
+// for its ride's commit) is taken.
+std::vector<std::string>& mailFileNamesGiven() {
+  static auto* given = new std::vector<std::string>();
+  return *given;
+}
+
 // The request the current upload is sending: never rewritten or given a new body meanwhile.
 bool isBeingSent(const std::string& request) {
   return gUploadFile() && !gUploadFile()->finished() && gUploadFile()->uploadFilename() == request;
@@ -362,10 +369,16 @@ std::optional<std::string> UploadFile::createDatabaseUploadFile(bool defer) {
 }
 
 std::optional<std::string> UploadFile::createDataUploadFile_data(const std::string& fileName, const ns::Data& data) {
+  return createDataUploadFile_data_outputName(fileName, data, fileName);
+}
+
+std::optional<std::string> UploadFile::createDataUploadFile_data_outputName(const std::string& fileName,
+                                                                            const ns::Data& data,
+                                                                            const std::string& outputName) {
   // The name becomes a path in Documents and a line of the request file; it must
   // not stand for the database or a queue file either.
   if (!IsPlainFileName(fileName) || fileName == "Kelvo.db" || fileName == "applog.txt" || isUploadFileName(fileName) ||
-      fileName.find(".upload2.") != std::string::npos) {
+      fileName.find(".upload2.") != std::string::npos || !IsPlainFileName(outputName)) {
     applog("UploadFile createDataUploadFile", "refused file name \"%@\"", fileName);
     return std::nullopt;
   }
@@ -381,7 +394,7 @@ std::optional<std::string> UploadFile::createDataUploadFile_data(const std::stri
                                                       {"Keep-Upon-Failure", "yes"},
                                                       {"Restart", "no"},
                                                       {"Input", fileName},
-                                                      {"Output", fileName},
+                                                      {"Output", outputName},
                                                       {"Remove-Input", "yes"}});
   if (!request) {
     // Without a request nothing would ever send or remove the file, unless another request names it.
@@ -391,6 +404,24 @@ std::optional<std::string> UploadFile::createDataUploadFile_data(const std::stri
       ns::FileManager::defaultManager().removeItemAtPath(FilePathForFile(fileName));
   }
   return request;
+}
+
+std::string UploadFile::newMailFileName(const std::string& outputName) {
+  std::vector<std::string>* given = &mailFileNamesGiven();
+  const std::size_t dot = outputName.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? outputName : outputName.substr(0, dot);
+  const std::string extension = dot == std::string::npos || dot == 0 ? "" : outputName.substr(dot);
+  std::vector<std::string> inputs;
+  for (const std::string& name : requestFileNames()) inputs.push_back(valueOf(loadUploadFile(name), "Input"));
+  ns::FileManager& fm = ns::FileManager::defaultManager();
+  for (long long n = 1;; ++n) {
+    std::string name = ns::format("%@-%lld%@", stem, n, extension);
+    if (std::find(given->begin(), given->end(), name) != given->end() ||
+        std::find(inputs.begin(), inputs.end(), name) != inputs.end() || fm.fileExistsAtPath(FilePathForFile(name)))
+      continue;
+    given->push_back(name);
+    return name;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -553,6 +584,7 @@ void UploadFile::classRelease() {
     upload->finishWithStatus(false);
   }
   gUploadFileTimer().reset();
+  mailFileNamesGiven().clear();
 }
 
 UploadFile* UploadFile::currentUpload() { return gUploadFile().get(); }

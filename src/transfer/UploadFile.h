@@ -67,6 +67,15 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   // Writes the data to Documents/<fileName> (beside, then renamed over) and queues
   // its POST under that name. The name must be a plain file name.
   static std::optional<std::string> createDataUploadFile_data(const std::string& fileName, const ns::Data& data);
+  // The same under its own Input `fileName`, the server receiving it as `outputName`: a mail of a kind the
+  // server knows by its name ("runDoneEmail.txt") queued beside others of the kind, each sent as it was made.
+  static std::optional<std::string> createDataUploadFile_data_outputName(const std::string& fileName,
+                                                                         const ns::Data& data,
+                                                                         const std::string& outputName);
+  // A file name for one mail of the kind `outputName` ("runDoneEmail.txt" gives "runDoneEmail-3.txt"): no
+  // file in Documents, no queued request and no earlier answer of this process has it, so no other mail,
+  // queued or to come, replaces the one queued under it.
+  static std::string newMailFileName(const std::string& outputName);
 
   // Body files of the requests not deferred to the next launch (the one being
   // sent is left alone). False when the body cannot be built: an Input that

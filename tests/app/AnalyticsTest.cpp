@@ -16,10 +16,15 @@
 #include "foundation/Globals.h"
 #include "foundation/codec/Crypto.h"
 #include "foundation/codec/GTMBase64.h"
+#include "messaging/EmailUpdates.h"
+#include "messaging/EmailUpdatesMailbox.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
 #include "ns/Thread.h"
+#include "social/dailymile/Dailymile.h"
+#include "social/facebook/TXFacebook.h"
+#include "social/twitter/Twitter.h"
 #include "storage/SQLStatement.h"
 #include "support/TestHost.h"
 #include "ui/Accelerometer.h"
@@ -169,6 +174,29 @@ TEST_F(AnalyticsTest, QuitSummaryOfRidesOfTwoTypesIsQueuedAsOneQuery) {
   EXPECT_NE(request.find("Quiet: yes\n"), std::string::npos);
   EXPECT_NE(request.find("Keep-Upon-Failure: no\n"), std::string::npos);
   EXPECT_NE(request.find("Restart: no\n"), std::string::npos);
+}
+
+// The application's end releases the services before it sums up; the summary must still see them in use.
+TEST_F(AnalyticsTest, TheQuitSummaryAtTheApplicationsEndSeesTheServicesInUse) {
+  launch();
+  Twitter::setAccessToken("twitter-token");
+  TXFacebook::setAccessToken("facebook-token");
+  Dailymile::setAccessToken("dailymile-token");
+  EmailUpdates::setEmailUpdatesEnabled(true);
+  EmailUpdatesMailbox::addMessage_subject_toList("first", "s", "t@example.com");
+  EmailUpdatesMailbox::addMessage_subject_toList("second", "s", "t@example.com");
+  appHost_.release();
+
+  std::string query;
+  for (const std::string& name : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(host_.documentsPath(""))) {
+    if (name.find(".upload") == std::string::npos) continue;
+    const std::string request = readAll(host_.documentsPath(name));
+    if (request.find("/stats-3/\n") == std::string::npos) continue;
+    const std::size_t params = request.find("Params: ");
+    ASSERT_NE(params, std::string::npos) << request;
+    query = request.substr(params + 8, request.find('\n', params) - params - 8);
+  }
+  EXPECT_NE(query.find("&twitter=1&facebook=1&dailymile=1&emailUpdates=1&"), std::string::npos) << query;
 }
 
 // The run figures are read in two grouped queries; each figure must still count and sum the rows

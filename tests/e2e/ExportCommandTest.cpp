@@ -4,6 +4,7 @@
 // altitude, and rides whose names and notes hold text that breaks XML and CSV.
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -247,7 +248,8 @@ class ExportCommandTest : public ::testing::Test {
     }
   }
 
-  // python's csv reads the file; one line per row, fields joined by "|".
+  // python's csv reads the file; one line per row, each field's UTF-8 bytes in hex, so that any character
+  // comes through.
   std::vector<std::vector<std::string>> csv(const std::string& file, char delimiter) {
     if (!executable(kPython)) {
       ADD_FAILURE() << "no " << kPython << " (package python3)";
@@ -257,11 +259,20 @@ class ExportCommandTest : public ::testing::Test {
         "import csv, sys\n"
         "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
         "  for row in csv.reader(f, delimiter=sys.argv[2], strict=True):\n"
-        "    print('\\x1f'.join(row).replace('\\n', '\\\\n'))\n",
+        "    print(','.join(field.encode('utf-8').hex() for field in row))\n",
         file + " '" + std::string(1, delimiter) + "'");
     EXPECT_EQ(r.status, 0) << r.out;
     std::vector<std::vector<std::string>> rows;
-    for (const std::string& line : lines(r.out)) rows.push_back(split(line, '\x1f'));
+    for (const std::string& line : lines(r.out)) {
+      std::vector<std::string> row;
+      for (const std::string& hex : split(line, ',')) {
+        std::string field;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+          field += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        row.push_back(field);
+      }
+      rows.push_back(row);
+    }
     return rows;
   }
 
@@ -539,6 +550,47 @@ TEST_F(ExportCommandTest, StoredTextThatIsNotUtf8MakesAUtf8Csv) {
   EXPECT_EQ(rows[1][0], "caf\xEF\xBF\xBD");
   EXPECT_EQ(rows[1][1], "\xC3\xA9\xEF\xBF\xBD");
   EXPECT_EQ(rows[1][17], "\xEF\xBF\xBDnote\xEF\xBF\xBD");
+}
+
+// What a rider typed reaches the CSV file with every character it holds: tabs, line ends, NUL, the other
+// C0 controls, DEL and the C1 controls, at the end of a field too; a quoted field carries them all.
+TEST_F(ExportCommandTest, CsvKeepsEveryCharacterOfNamesAndNotes) {
+  using namespace std::string_literals;
+  ride(kSmallRide);
+  const std::string route =
+      "R\tS\nT\x01U\xC2\x9B"
+      "V"s;
+  const std::string activity = "\x1b[1mBike\x7f\0"s;
+  const std::string notes =
+      "\0a\x01"
+      "b\x1f\xC2\x80\r\n\x02"s;
+  auto hex = [](const std::string& text) {
+    std::string out = "CAST(X'";
+    for (unsigned char c : text) {
+      char byte[3];
+      std::snprintf(byte, sizeof byte, "%02X", c);
+      out += byte;
+    }
+    return out + "' AS TEXT)";
+  };
+  sqlExec(db(), ("INSERT INTO route (name, bmwEnabled, competitorsEnabled, officialEnabled, showMapIcons, "
+                 "showGraphsIcons, officialDistance, officialTime, useOfficialDistance) VALUES (" +
+                 hex(route) + ", 1, 1, 1, 1, 1, 0, 0, 0);" +
+                 "UPDATE run SET routeID=(SELECT MAX(routeID) FROM route), notes=" + hex(notes) +
+                 ";UPDATE activity SET name=" + hex(activity) +
+                 ", nameIsDefaultName=0 WHERE activityID=(SELECT activityID FROM run WHERE runID=1);")
+                    .c_str());
+  const std::string text = exportFile("1 --format csv --csv run", "controls.csv");
+  const std::vector<std::vector<std::string>> rows = csv(path("controls.csv"), ',');
+  ASSERT_EQ(rows.size(), 2u) << text;
+  ASSERT_EQ(rows[1].size(), 18u);
+  EXPECT_EQ(rows[1][0], route);
+  EXPECT_EQ(rows[1][1], activity);
+  EXPECT_EQ(rows[1][17], notes);
+  // The same bytes on standard output.
+  const Result r = runKelvo("--home " + home_ + " export 1 --format csv --csv run", Stderr::Drop);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, text);
 }
 
 TEST_F(ExportCommandTest, UsageAndRidesWithNothingToWrite) {

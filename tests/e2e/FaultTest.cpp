@@ -20,6 +20,7 @@
 #include "EndedKelvo.h"
 #include "HeldDatabase.h"
 #include "TestPaths.h"
+#include "storage/UpgradeFixture.h"
 #include "support/VoiceArchives.h"
 
 namespace {
@@ -437,6 +438,92 @@ TEST_F(FaultTest, FilesThatAreNotRegularOrTooLargeAreRefused) {
     if (std::filesystem::exists(db())) {
       EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 0);
     }
+  }
+}
+
+// A home of version 1 with 40,000 points (2.1 MB): its upgrade writes more than twice the file's size.
+std::string writeLargeVersion1Home(const std::string& home) {
+  std::filesystem::create_directories(home + "/Documents");
+  const std::string path = home + "/Documents/Kelvo.db";
+  std::string error;
+  EXPECT_TRUE(kelvo::test::writeVersion1Database(path, true, &error)) << error;
+  sqlExec(path,
+          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39999) "
+          "INSERT INTO coordinate SELECT 1, i, 47.0 + i * 1e-6, 8.0 + i * 1e-6 FROM n;"
+          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39999) "
+          "INSERT INTO altitude SELECT 1, i, 400.0 + (i % 97) * 0.5 FROM n;"
+          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
+          "INSERT INTO location SELECT 1, i, 47.0 + i * 1e-6, 8.0, 400.0, 5.0, 8.0 FROM n;");
+  return path;
+}
+
+// Runs `command` (shell text, after `prefix`) on a home holding a copy of `original` at `home`, whose upgrade
+// must fail for want of room: the command ends with status 1, saying `said`, and before it ends the file is
+// the old one again, whole, with no journal beside it. With `roomy`, a copy of it taken then (a backup) is
+// upgraded in that home, which has room.
+void expectTheOldFileAfterAFailedUpgrade(const std::string& original, const std::string& home,
+                                         const std::string& prefix, const std::string& command, const std::string& said,
+                                         const std::string& roomy) {
+  SCOPED_TRACE(command);
+  std::filesystem::create_directories(home + "/Documents");
+  const std::string db = home + "/Documents/Kelvo.db";
+  std::filesystem::copy_file(original, db, std::filesystem::copy_options::overwrite_existing);
+  const std::string before = readAll(original);
+  const std::string line = command == "launch" ? command : command + " " + db;
+  const Result r = runShell(prefix + "exec " + KELVO_EXE + " --home " + home + " " + line + " 2>&1");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "kelvo " + command.substr(0, command.find(' ')) + ": " + said)) << r.out;
+  EXPECT_FALSE(has(r.out, "Sanitizer")) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(db + "-journal")) << "a journal stands beside the file";
+  EXPECT_TRUE(readAll(db) == before) << "not the old file: " << std::filesystem::file_size(db) << " bytes, was "
+                                     << before.size();
+  // Read as a backup reads it, with nothing rolled back.
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check='ok'"), 1);
+  EXPECT_EQ(sqlInt(db, "SELECT dbVersion FROM kelvo WHERE key=1"), 1);
+  if (roomy.empty()) return;
+  // A copy of it taken now (a backup) upgrades where there is room.
+  std::filesystem::create_directories(roomy + "/Documents");
+  std::filesystem::copy_file(db, roomy + "/Documents/Kelvo.db");
+  const Result again = runKelvo("--home " + roomy + " launch");
+  EXPECT_EQ(again.status, 0) << again.out;
+  const std::string copy = roomy + "/Documents/Kelvo.db";
+  EXPECT_EQ(sqlInt(copy, "SELECT dbVersion FROM kelvo WHERE key=1"), 140);
+  EXPECT_EQ(sqlInt(copy, "SELECT COUNT(*) FROM coordinate"),
+            sqlInt(original, "SELECT COUNT(*) FROM coordinate WHERE runID<>4"));
+}
+
+// A launch, and `db upgrade` of the home's own file, whose upgrade fills a small disk (with the file itself or
+// with its journal) leaves the file as it was, and says that the disk is full.
+TEST_F(FaultTest, AnUpgradeThatFillsTheDiskLeavesTheFileAsItWas) {
+  const std::string original = writeLargeVersion1Home(home_ + "/original");
+  ASSERT_GT(std::filesystem::file_size(original), 2000000u);
+  struct Case {
+    const char* size;
+    const char* command;
+    bool backup;
+  };
+  for (const Case& c : {Case{"3m", "launch", false}, Case{"7m", "launch", true}, Case{"7m", "db upgrade", false}}) {
+    SCOPED_TRACE(std::string("a file system of ") + c.size);
+    const std::string home = home_ + "/home-" + c.size + "-" + std::string(c.command).substr(0, 2);
+    std::filesystem::create_directories(home);
+    if (::mount("tmpfs", home.c_str(), "tmpfs", 0, (std::string("size=") + c.size).c_str()) != 0)
+      GTEST_SKIP() << "a small file system cannot be mounted here: " << std::strerror(errno);
+    struct Unmount {
+      std::string at;
+      ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{home};
+    expectTheOldFileAfterAFailedUpgrade(original, home, "", c.command, "the disk is full",
+                                        c.backup ? home_ + "/roomy" : "");
+  }
+}
+
+// The same where a limit on the size of a file (RLIMIT_FSIZE, which needs no privilege) stops the upgrade:
+// with SIGXFSZ ignored, a write past it fails as one on a full disk does.
+TEST_F(FaultTest, AnUpgradePastTheFileSizeLimitLeavesTheFileAsItWas) {
+  const std::string original = writeLargeVersion1Home(home_ + "/original");
+  for (const char* command : {"launch", "db upgrade"}) {
+    expectTheOldFileAfterAFailedUpgrade(original, home_ + "/home", "ulimit -f 6144; trap '' XFSZ; ", command, "",
+                                        std::string(command) == "launch" ? home_ + "/roomy" : "");
   }
 }
 

@@ -5,8 +5,10 @@
 // same way: ride, import and the import of an export agree.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -243,6 +245,116 @@ TEST(FixBurstTest, ABurstOfFixesInOneSecondMakesNoTopSpeed) {
     const Figures f = home.figures(home.record(file, true));
     EXPECT_NEAR(f.maxSpeed, 5.0, 0.5) << f;
   }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+// Where each split of `kelvo splits` ends: metres from the start and the run time there, in seconds.
+struct SplitEnd {
+  double distance, runTime;
+};
+
+std::vector<SplitEnd> splitEnds(const std::string& out) {
+  std::vector<SplitEnd> list;
+  for (const std::string& line : lines(out)) {
+    const std::size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
+    if (tab2 == std::string::npos) continue;
+    std::string distance = line.substr(0, tab);
+    std::replace(distance.begin(), distance.end(), ',', '.');
+    char* end = nullptr;
+    const double value = std::strtod(distance.c_str(), &end);
+    if (end == distance.c_str()) continue;  // the line of names
+    const double unit = has(distance, " mi") ? 1609.344 : 1000.0;
+    double seconds = 0;
+    std::istringstream time(line.substr(tab + 1, tab2 - tab - 1));
+    for (std::string part; std::getline(time, part, ':');) seconds = seconds * 60 + std::atof(part.c_str());
+    list.push_back({value * unit, seconds});
+  }
+  return list;
+}
+
+class PauseInAGapTest : public ::testing::TestWithParam<std::tuple<const char*, bool>> {};
+
+// A rider at 5 m/s whose fixes stop from 300 s to 900 s. Ridden through, the gap counts (the rider moved);
+// paused by hand within it, or before it and resumed within it, only what the fixes of each stretch cover
+// counts: the last fix before the pause anchors no distance after the resume. The same for a replay of the
+// stored ride paused within its gap. No split is faster than the rider, and the ride's GPX export comes
+// back as the same distance.
+TEST_P(PauseInAGapTest, CountsNoDistanceCoveredWhilePaused) {
+  const bool replay = std::get<1>(GetParam());
+  Home home(std::get<0>(GetParam()));
+  ASSERT_TRUE(home.launched());
+  std::vector<TrackFix> fixes;
+  for (const TrackFix& f : pathFixes({{1200, 5, 0}}, 1))
+    if (f.t <= 300 || f.t >= 900) fixes.push_back(f);
+  const std::string file = home.path("gap.gpx");
+  ASSERT_TRUE(writeTrack(file, fixes, false));
+  int whole = 0;
+  if (replay) {
+    whole = home.record(file, true);
+    ASSERT_GT(whole, 0);
+    EXPECT_NEAR(home.figures(whole).distance, 6000, 1) << "ridden through";
+  }
+  struct Pause {
+    int stop, resume;
+    double distance;
+  };
+  const std::vector<Pause> pauses = replay ? std::vector<Pause>{{310, 880, 3000}, {600, 880, 3000}}
+                                           : std::vector<Pause>{{310, 880, 3000}, {200, 880, 2500}};
+  for (const Pause& p : pauses) {
+    SCOPED_TRACE(::testing::Message() << "paused from " << p.stop << " s to " << p.resume << " s");
+    const Result r = home.kelvo((replay ? "replay --run " + std::to_string(whole) : "ride --gpx " + file) +
+                                " --stop-at " + std::to_string(p.stop) + " --resume-at " + std::to_string(p.resume));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const int runID = sqlInt(home.db(), "SELECT MAX(runID) FROM run");
+    const Figures f = home.figures(runID);
+    EXPECT_NEAR(f.distance, p.distance, 1) << f;
+
+    const Result splits = home.kelvo("splits " + std::to_string(runID));
+    const std::vector<SplitEnd> ends = splitEnds(splits.out);
+    ASSERT_GE(ends.size(), 2u) << splits.out;
+    EXPECT_NEAR(ends.back().distance, f.distance, 10) << splits.out;
+    SplitEnd from{0, 0};
+    for (const SplitEnd& e : ends) {
+      EXPECT_LT(e.distance - from.distance, 5.5 * (e.runTime - from.runTime)) << splits.out;
+      from = e;
+    }
+
+    const std::string out = home.path("paused.gpx");
+    const Result exported = home.kelvo("export " + std::to_string(runID) + " --format gpx --out " + out);
+    ASSERT_EQ(exported.status, 0) << exported.out;
+    EXPECT_NEAR(home.figures(home.record(out, false)).distance, f.distance, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, PauseInAGapTest,
+                         ::testing::Combine(::testing::ValuesIn(kEditions), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
+                           return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Replay" : "Ride");
+                         });
+
+// Two hours at 9 m/s and 20 fixes a second, imported: each kilometre's split is timed when the track reaches
+// it, and the last one ends where the ride does, not where a running sum of 144,000 small steps drifted to.
+// (A ride keeps a point every few metres at most; the storage tests sum such rides, live and stored.)
+TEST(SplitsTest, ALongHighRateTracksSplitsEndWhereItsDistanceIs) {
+  Home home("Pedaltrace");
+  ASSERT_TRUE(home.launched());
+  const std::string file = home.path("long.gpx");
+  ASSERT_TRUE(writeTrack(file, pathFixes({{7200, 9, 0}}, 20), true));
+  const int runID = home.record(file, false);
+  ASSERT_GT(runID, 0);
+  const Figures f = home.figures(runID);
+  EXPECT_NEAR(f.distance, 64800, 1) << f;
+  const Result splits = home.kelvo("splits " + std::to_string(runID));
+  const std::vector<SplitEnd> ends = splitEnds(splits.out);
+  ASSERT_EQ(ends.size(), 65u) << splits.out;
+  std::string late;
+  for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+    if (std::fabs(ends[i].runTime - ends[i].distance / 9) > 1) late += " " + std::to_string(i + 1);
+  }
+  EXPECT_EQ(late, "") << "splits timed off their kilometre:\n" << splits.out;
+  // Shown to 10 m.
+  EXPECT_NEAR(ends.back().distance, f.distance, 5) << splits.out;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -2,19 +2,33 @@
 // where the link points and the link stays; what is no regular file (a pipe, a FIFO, a terminal, a device, a
 // file standard output appends to) is written into as it is; no output lands in the home's scratch folder,
 // among what any home keeps (by whatever path reaches it) or in a folder the command reads; the launch's
-// clearing never follows a link out of the home; a file anywhere in the Inbox is read where it stands; and
-// an input that is there but cannot be read is said, with the real reason, before the home is made.
+// clearing never follows a link out of the home; a file anywhere in the Inbox is read where it stands; an
+// input that is there but cannot be read, or is past its bound, is said, with the real reason, before the home
+// is made. The file a command checks is the file it uses: an output's folder or file swapped for a link (to the
+// home's Documents, to its database) or a FIFO after the check is never written through, an input swapped for a
+// FIFO is still read from the file that was checked, and no scratch file is left; an output that is standard
+// output carries the data alone; and a command that ends after storing a ride or putting a file in place says
+// so, whatever ends it.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "E2ESupport.h"
+#include "EndedKelvo.h"
 #include "TestPaths.h"
+#include "support/VoiceArchives.h"
 
 namespace kelvo::e2e {
 namespace {
@@ -24,14 +38,56 @@ namespace fs = std::filesystem;
 const std::string kTrack = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
 const std::string kQuiet = "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" ";
 
-// A command that writes a file the user names, OUT standing for it, and how its file begins.
+// A command that writes a file the user names, OUT standing for it: how its file begins, whether what it wrote
+// is whole (and nothing after it), and what it says of it.
 struct Writer {
   std::string args, begins;
+  std::function<bool(const std::string& bytes)> whole;
+  std::string says;
 };
 
 std::string withOut(const std::string& args, const std::string& out) {
   const std::size_t at = args.find("OUT");
-  return args.substr(0, at) + out + args.substr(at + 3);
+  return at == std::string::npos ? args : args.substr(0, at) + out + args.substr(at + 3);
+}
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+std::uint32_t be32(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+// Each format, whole and nothing after it.
+bool wholeGpx(const std::string& b) {
+  return b.rfind("<?xml", 0) == 0 && b.size() > 7 && b.compare(b.size() - 7, 7, "</gpx>\n") == 0;
+}
+bool wholePng(const std::string& b) {
+  static const std::string end("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+  return b.rfind("\x89PNG", 0) == 0 && b.size() > 12 && b.compare(b.size() - 12, 12, end) == 0;
+}
+bool wholeWav(const std::string& b) { return b.rfind("RIFF", 0) == 0 && b.size() > 8 && le32(b, 4) + 8 == b.size(); }
+bool wholeAiff(const std::string& b) { return b.rfind("FORM", 0) == 0 && b.size() > 8 && be32(b, 4) + 8 == b.size(); }
+
+// The shell words of a command line (the tests' own lines hold no quotes).
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> list;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) list.push_back(word);
+  return list;
+}
+
+// The names of writers' scratch files in a folder.
+std::vector<std::string> scratchFiles(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (has(entry.path().filename().string(), ".tmp")) found.push_back(entry.path().string());
+  return found;
 }
 
 // Everything under `folder` as it stands: each entry's kind, permissions, modification time and bytes, by its
@@ -68,13 +124,46 @@ class NamedFilesTest : public ::testing::Test {
   }
   std::vector<Writer> writers() const {
     return {
-        {"export 1 --format gpx --out OUT", "<?xml"},
-        {"render run --run 1 --out OUT", "\x89PNG"},
-        {"ride --gpx " + kTrack + " --every 0 --snapshot end:map:OUT", "\x89PNG"},
-        {"announce --run 1 --out OUT", "RIFF"},
-        {"--audio-out OUT announce --run 1", "RIFF"},
-        {"speak --voice Kit --voices-dir " + voices_ + " --out OUT mama", "FORM"},
+        {"export 1 --format gpx --out OUT", "<?xml", wholeGpx, "OUT\n"},
+        {"render run --run 1 --out OUT", "\x89PNG", wholePng, "OUT\n"},
+        {"ride --gpx " + kTrack + " --every 0 --snapshot end:map:OUT", "\x89PNG", wholePng,
+         "snapshot of the map screen: OUT"},
+        {"announce --run 1 --out OUT", "RIFF", wholeWav, "wav: OUT ("},
+        {"--audio-out OUT announce --run 1", "RIFF", wholeWav, "wav: "},
+        {"speak --voice Kit --voices-dir " + voices_ + " --out OUT mama", "FORM", wholeAiff, "OUT\n"},
     };
+  }
+
+  // Runs kelvo ARGS (shell words) held at the pause point `point` until `meanwhile` has changed the world,
+  // then lets it go on. Its exit status; -1 when a signal ended it, -2 when it never paused there, -3 when it
+  // did not end within `seconds` (it is then killed). What it printed is in out_.
+  int runChangedAt(const std::string& args, const std::string& point, const std::function<void()>& meanwhile,
+                   int seconds = 30) const {
+    std::vector<std::string> argv{"--home", home_, "--now", now_};
+    for (const std::string& w : words(args)) argv.push_back(w);
+    const pid_t pid = spawnKelvo(argv, out_, {"KELVO_PAUSE_AT=" + point});
+    if (pid < 0) return -2;
+    int status = 0;
+    bool paused = false;
+    for (int i = 0; i < 1200 && !paused; ++i) {
+      paused = has(readAll(out_), "kelvo: paused at " + point);
+      if (!paused && ::waitpid(pid, &status, WNOHANG) == pid) return -2;
+      if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!paused) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -2;
+    }
+    meanwhile();
+    ::kill(pid, SIGUSR1);
+    for (int i = 0; i < seconds * 50; ++i) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -3;
   }
 
   // The commands' clock, a second of the hour that differs from one run to the next: a device's times set to
@@ -87,6 +176,8 @@ class NamedFilesTest : public ::testing::Test {
   const std::string dir_ = scratch_.path();
   const std::string home_ = dir_ + "/home";
   const std::string voices_ = dir_ + "/voices";
+  const std::string db_ = home_ + "/Documents/Kelvo.db";
+  const std::string out_ = dir_ + "/said.txt";
 };
 
 // How an output is named, and the file it leads to: the output begins the file, or follows what the file
@@ -469,6 +560,222 @@ TEST_F(NamedFilesTest, AnInputThatCannotBeReadIsSaidBeforeTheHome) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(has(r.out, reader.says + "cannot read " + d + "locked.gpx: Permission denied\n")) << r.out;
     EXPECT_FALSE(fs::exists(home_)) << "the home was made";
+  }
+}
+
+// Between the check of an output and its writing, the folder it goes in becomes a link to the home's Documents,
+// the file becomes a link to the home's database, or a FIFO nobody reads: the output goes where the check looked
+// (the folder checked, the name in it replaced), the home's files stay as they were, nothing hangs, and no
+// scratch file is left in either folder.
+TEST_F(NamedFilesTest, AnOutputSwappedAfterItsCheckIsWrittenWhereItWasChecked) {
+  storeARide();
+  const std::string shared = dir_ + "/shared", folder = shared + "/folder", checked = shared + "/checked";
+  const std::string documents = home_ + "/Documents";
+  struct Swap {
+    std::string name, out;                // the output as named
+    std::function<void()> prepare, swap;  // before the command, and while it is held after its check
+    std::string written;                  // where the output must then be
+  };
+  const Swap swaps[] = {
+      {"the folder becomes a link to the home's Documents", folder + "/Kelvo.db",
+       [&] { fs::create_directories(folder); },
+       [&] {
+         fs::rename(folder, checked);
+         fs::create_symlink(documents, folder);
+       },
+       checked + "/Kelvo.db"},
+      {"the file becomes a link to the home's database", shared + "/out.file",
+       [&] { std::ofstream(shared + "/out.file") << "earlier\n"; },
+       [&] {
+         fs::remove(shared + "/out.file");
+         fs::create_symlink(db_, shared + "/out.file");
+       },
+       shared + "/out.file"},
+      {"the file becomes a FIFO nobody reads", shared + "/out.file",
+       [&] { std::ofstream(shared + "/out.file") << "earlier\n"; },
+       [&] {
+         fs::remove(shared + "/out.file");
+         ASSERT_EQ(::mkfifo((shared + "/out.file").c_str(), 0600), 0);
+       },
+       shared + "/out.file"},
+  };
+  // The folder swap with every writer; the file swaps with two.
+  const std::vector<Writer> all = writers();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Writer& w = all[i];
+    for (const Swap& s : swaps) {
+      if (i > 1 && &s != &swaps[0]) continue;
+      SCOPED_TRACE(s.name + ": " + withOut(w.args, s.out));
+      fs::remove_all(shared);
+      fs::create_directories(shared);
+      s.prepare();
+      const int status = runChangedAt(withOut(w.args, s.out), "files-checked", s.swap);
+      EXPECT_EQ(status, 0) << readAll(out_);
+      EXPECT_EQ(readAll(db_).rfind(std::string("SQLite format 3\0", 16), 0), 0u) << "the home's database was written";
+      struct stat st {};
+      ASSERT_EQ(::lstat(s.written.c_str(), &st), 0) << s.written;
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << s.written << " is no file";
+      EXPECT_TRUE(w.whole(readAll(s.written))) << readAll(s.written).substr(0, 64);
+      for (const std::string& f : {shared, checked, documents})
+        EXPECT_EQ(scratchFiles(f), std::vector<std::string>{}) << "a scratch file was left in " << f;
+    }
+  }
+}
+
+// Between the check of an input and its reading, the file becomes a FIFO without a writer: the command reads
+// the file that was checked and ends well, never waiting on the FIFO.
+TEST_F(NamedFilesTest, AnInputSwappedForAFIFOAfterItsCheckIsReadFromWhatWasChecked) {
+  ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
+  const std::string input = dir_ + "/input";
+  ASSERT_TRUE(kelvo::test::writeZip(dir_ + "/kit.zip", kelvo::test::kitVoiceEntries("kitvoice")));
+  struct Reader {
+    std::string args, from, says;
+  };
+  const std::string fixtures = KELVO_TEST_FIXTURES;
+  const Reader readers[] = {
+      {"ride --gpx IN --every 0", kTrack, "run 2: "},       {"import IN --route 0 --confirm", kTrack, "run ID: "},
+      {"fit IN", fixtures + "/fit/activity.fit", ""},       {"hex IN", fixtures + "/hex/image.hex", ""},
+      {"voices install IN", dir_ + "/kit.zip", "kitvoice"}, {"db upgrade IN", db_, "version: "},
+  };
+  for (const Reader& r : readers) {
+    SCOPED_TRACE(r.args);
+    fs::remove(input);
+    fs::remove(input + ".checked");
+    fs::copy_file(r.from, input);
+    std::string args = r.args;
+    args.replace(args.find("IN"), 2, input);
+    // The database goes into a home of its own, which has none yet.
+    if (r.args.rfind("db ", 0) == 0) args = "--home " + dir_ + "/other " + args;
+    const int status = runChangedAt(args, "files-checked", [&] {
+      fs::rename(input, input + ".checked");
+      ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
+    });
+    EXPECT_EQ(status, 0) << readAll(out_);
+    EXPECT_TRUE(has(readAll(out_), r.says)) << readAll(out_);
+  }
+}
+
+// A file to read past the bound its reader has is refused before the home is made, as one that cannot be read
+// is, saying its size and the bound.
+TEST_F(NamedFilesTest, AnInputPastItsBoundIsRefusedBeforeTheHome) {
+  struct Reader {
+    std::string args;
+    std::uintmax_t bound;
+    std::string says;
+  };
+  const std::string big = dir_ + "/big";
+  const Reader readers[] = {
+      {"ride --gpx IN", 64u << 20,
+       "kelvo ride: IN is 67108865 bytes; track files of at most 67108864 bytes are read\n"},
+      {"import IN", 64u << 20, "kelvo import: IN is 67108865 bytes; at most 67108864 bytes are read\n"},
+      {"fit IN", 64u << 20, "kelvo fit: IN is 67108865 bytes; at most 67108864 bytes are read\n"},
+      {"hex IN", 1u << 20, "kelvo hex: IN is 1048577 bytes; at most 1048576 bytes are read\n"},
+      {"voices install IN", 512u << 20, "kelvo voices: IN is 536870913 bytes; at most 536870912 bytes are read\n"},
+      {"script IN", 16u << 20, "kelvo script: IN is 16777217 bytes; at most 16777216 bytes are read\n"},
+  };
+  const auto in = [&](std::string text) {
+    for (std::size_t at = text.find("IN"); at != std::string::npos; at = text.find("IN", at + big.size()))
+      text.replace(at, 2, big);
+    return text;
+  };
+  for (const Reader& r : readers) {
+    SCOPED_TRACE(r.args);
+    fs::remove_all(home_);
+    fs::remove(big);
+    std::ofstream(big) << "<gpx>";
+    fs::resize_file(big, r.bound + 1);
+    const Result said = kelvo(in(r.args), Stderr::Only);
+    EXPECT_EQ(said.status, 1);
+    EXPECT_EQ(said.out, in(r.says));
+    EXPECT_FALSE(fs::exists(home_)) << "the home was made";
+  }
+}
+
+// An output that is standard output (named /dev/stdout, /dev/fd/1 or through a link to /proc/self/fd/1) gets
+// the data alone, whole; what the command says goes to standard error.
+TEST_F(NamedFilesTest, AnOutputThatIsStandardOutputCarriesTheDataAlone) {
+  storeARide();
+  fs::create_symlink("/dev/stdout", dir_ + "/stdout-link");
+  fs::create_symlink("/proc/self/fd/1", dir_ + "/fd-link");
+  // Each writer through one of the names, into a file or a pipe.
+  const std::string names[] = {dir_ + "/stdout-link", "/dev/fd/1", dir_ + "/fd-link"};
+  const std::vector<Writer> all = writers();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Writer& w = all[i];
+    const std::string& out = names[i % 3];
+    const bool piped = i % 2 == 1;
+    SCOPED_TRACE(withOut(w.args, out) + (piped ? " | cat" : ""));
+    const std::string line =
+        kelvoLine(withOut(w.args, out)) + " 2>" + dir_ + "/err" + (piped ? " | cat > " : " > ") + dir_ + "/data";
+    const Result r = runShell(line + "; echo $?");
+    EXPECT_EQ(r.out, "0\n") << readAll(dir_ + "/err");
+    EXPECT_TRUE(w.whole(readAll(dir_ + "/data"))) << readAll(dir_ + "/data").size() << " bytes\n"
+                                                  << readAll(dir_ + "/err");
+    // What the command says is on standard error: the path written, the clips said, the ride.
+    EXPECT_TRUE(has(readAll(dir_ + "/err"), withOut(w.says, out))) << readAll(dir_ + "/err");
+    EXPECT_TRUE(fs::is_symlink(dir_ + "/stdout-link"));
+  }
+  // A script read from standard input has printed its lines there before a png step names it: the step fails.
+  const Result r = runShell("printf 'show choice\\npng /dev/stdout\\n' | " + kelvoLine("script -") + " 2>" + dir_ +
+                            "/err > " + dir_ + "/data; echo $?");
+  EXPECT_EQ(r.out, "1\n");
+  EXPECT_EQ(readAll(dir_ + "/err"),
+            "kelvo script: line 2: failed: png \"/dev/stdout\" is standard output, which "
+            "carries the command's own lines: write it somewhere else\n");
+  EXPECT_FALSE(has(readAll(dir_ + "/data"), "PNG"));
+}
+
+// A ride or an import stored, then standard output that cannot be written: the command fails and says what
+// was stored, so a script that retries does not store it twice.
+TEST_F(NamedFilesTest, AStoredRideIsSaidWhenStandardOutputFails) {
+  struct Case {
+    std::string args, redirect, stored;
+  };
+  const Case cases[] = {
+      {"ride --gpx " + kTrack + " --every 0", ">/dev/full", "ride 1 was stored"},
+      {"ride --gpx " + kTrack + " --every 0", ">&-", "ride 2 was stored"},
+      {"import " + kTrack + " --route 0 --confirm", ">/dev/full", "ride 3 was stored"},
+      {"import " + kTrack + " --route 0 --confirm", ">&-", "ride 4 was stored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + " " + c.redirect);
+    const Result r = runShell(kelvoLine(c.args) + " " + c.redirect + " 2>" + dir_ + "/err; echo $?");
+    EXPECT_EQ(r.out, "1\n");
+    const std::string err = readAll(dir_ + "/err");
+    EXPECT_TRUE(has(err, "standard output")) << err;
+    EXPECT_TRUE(has(err, c.stored + "\n")) << err;
+  }
+}
+
+// A signal after a ride is imported, or after an output is put in place, ends the command by that signal and
+// says what was stored or written first.
+TEST_F(NamedFilesTest, ASignalAfterAStoreOrAReplacementSaysWhatStays) {
+  storeARide();
+  const std::string out = dir_ + "/out.file";
+  struct Case {
+    std::string args, point, says;
+    int signal;
+  };
+  const Case cases[] = {
+      {"import " + kTrack + " --route 0 --confirm", "import-stored",
+       "kelvo import: ended by SIGTERM after ride 2 was stored\n", SIGTERM},
+      {"export 1 --format gpx --out " + out, "output-placed",
+       "kelvo export: ended by SIGINT after " + out + " was replaced\n", SIGINT},
+      {"render run --run 1 --out " + out, "output-placed",
+       "kelvo render: ended by SIGTERM after " + out + " was replaced\n", SIGTERM},
+      {"announce --run 1 --out " + out, "output-placed",
+       "kelvo announce: ended by SIGHUP after " + out + " was replaced\n", SIGHUP},
+      {"speak --voice Kit --voices-dir " + voices_ + " --out " + out + " mama", "output-placed",
+       "kelvo speak: ended by SIGINT after " + out + " was replaced\n", SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::ofstream(out) << "earlier\n";
+    std::vector<std::string> argv{"--home", home_, "--now", now_};
+    for (const std::string& w : words(c.args)) argv.push_back(w);
+    EXPECT_TRUE(endKelvoPausedAt(argv, c.point, c.signal, out_)) << readAll(out_);
+    EXPECT_TRUE(has(readAll(out_), c.says)) << readAll(out_);
+    EXPECT_EQ(scratchFiles(dir_), std::vector<std::string>{});
   }
 }
 

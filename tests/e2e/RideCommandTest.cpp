@@ -452,6 +452,20 @@ TEST_F(RideCommandTest, ARideLeftStoppedIsFinishedFirst) {
   EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 4);
 }
 
+// The live lines name the energy figure by the unit it is given in.
+TEST_F(RideCommandTest, TheEnergyFigureIsLabelledWithItsUnit) {
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  Result r = kelvo("ride --gpx " + track_ + " --every 60s");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "  calories 27  gps 5")) << "a new home counts kilocalories" << r.out;
+  sqlExec(db, "UPDATE settings SET appUseCalories=0");
+  r = kelvo("ride --gpx " + track_ + " --every 60s");
+  ASSERT_EQ(r.status, 0) << r.out;
+  // 26.8 kcal is 112 kJ.
+  EXPECT_TRUE(has(r.out, "  kilojoules 112  gps 5")) << r.out;
+  EXPECT_FALSE(has(r.out, "calories 1")) << r.out;
+}
+
 TEST_F(RideCommandTest, RouteAndActivityChoices) {
   // Bad choices record nothing: an ID that is no ID is a usage error, one that is not stored fails as
   // every command says it does; a weight the settings' picker (1 to 999 kg here) cannot set is refused.

@@ -1,17 +1,21 @@
-// A ride's messages against services that are slow, stuck once or never answer, with `kelvo ride` on the
-// fake clock and the fakes in this process: every message made gets its own request, in the order made (a
-// Dailymile update waiting behind the one in flight gives way to a newer one), cut at its own time limit
-// (20 s); what was not sent is said on the error output, once each; the ride is stored whatever becomes of
-// them. The waits are real time: each suite is an entry of its own, the longest some 45 s.
+// A ride's messages against services that are slow, stuck once, never answer or refuse, with `kelvo ride` on
+// the fake clock and the fakes in this process: every message made gets its own request, in the order made (a
+// Dailymile update waiting behind the one in flight gives way to a newer one, said replaced), cut at its own
+// time limit (20 s), until after the ride a service lets one run out its time; what was not sent is said on
+// the error output, once each, with no credential in it; the ride is stored whatever becomes of them. The
+// waits are real time: each suite is an entry of its own, the longest some 45 s.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "E2ESupport.h"
+#include "RateTrack.h"
 #include "RideMessagesHome.h"
 #include "TestPaths.h"
 #include "foundation/Identity.h"
@@ -108,9 +112,10 @@ class RideDelivery : public RideMessagesHome<::testing::Test> {
 };
 
 // Every request answered in 5 s: the start entry holds the service while the ride goes on, each newer update
-// takes the waiting one's place, and the ride ends only once the done update and its track are answered.
+// takes the waiting one's place (said replaced), and the ride ends only once the done update and its track are
+// answered.
 class RideDeliveryDailymileAnswersIn5s : public RideDelivery {};
-TEST_F(RideDeliveryDailymileAnswersIn5s, TheEntryEndsAsTheDoneRideAndNothingIsSaidNotSent) {
+TEST_F(RideDeliveryDailymileAnswersIn5s, TheEntryEndsAsTheDoneRideAndOnlyReplacedUpdatesAreSaidNotSent) {
   FakeDailymile dailymile(*fake);
   dailymile.setRequireTls(false);
   dailymileOn();
@@ -123,14 +128,20 @@ TEST_F(RideDeliveryDailymileAnswersIn5s, TheEntryEndsAsTheDoneRideAndNothingIsSa
   EXPECT_EQ(taken.front(), "start");
   EXPECT_EQ(taken.back(), "done") << r.out;
   EXPECT_TRUE(completed(last)) << "the entry ends as the done ride";
-  EXPECT_TRUE(notSentLines(r.out).empty()) << r.out;
+  const std::vector<std::string> said = notSentLines(r.out);
+  EXPECT_EQ(taken.size() + said.size(), 5u) << "each message sent or said: " << r.out;
+  for (const std::string& line : said) EXPECT_TRUE(line.ends_with("): replaced by a newer one")) << line;
   EXPECT_TRUE(dailymile.refused().empty()) << dailymile.refused().front();
 }
 
-// The service takes the ride's first request and never answers it, then answers every later one at once: the
-// first is cut at its limit and said not sent, and every later message still goes, in the order made.
+// The service takes the ride's first request and never answers it, then would answer every later one at
+// once. On the fake clock the ride has ended before the first runs out its time: the service is then not tried
+// again, and each message still waiting is said not sent (during a ride, a service that recovers gets the
+// later ones: AutoTweetTest).
+const std::string kNotTried = ": not tried, the one before it got no answer within 20 s";
+
 class RideDeliveryTwitterStuckOnce : public RideDelivery {};
-TEST_F(RideDeliveryTwitterStuckOnce, TheLaterTweetsAllGoAndTheStuckOneIsSaid) {
+TEST_F(RideDeliveryTwitterStuckOnce, TheStuckStartEndsTheServicesTurnAfterTheRide) {
   FakeTwitter twitter(*fake, Twitter::consumerKey(), Twitter::consumerSecret());
   twitterOn();
   fake->server().setFault("/1/statuses/update.json", {.stall = true, .times = 1});
@@ -138,63 +149,174 @@ TEST_F(RideDeliveryTwitterStuckOnce, TheLaterTweetsAllGoAndTheStuckOneIsSaid) {
   std::vector<std::string> taken;
   for (const auto& tweet : twitter.calls("/1/statuses/update.json"))
     taken.push_back(eventOf(tweet.at("status"), false));
-  EXPECT_EQ(taken, (std::vector<std::string>{"start", "stop", "continue", "stop", "done"})) << r.out;
-  EXPECT_EQ(notSentLines(r.out), (std::vector<std::string>{"not sent: Twitter tweet (start): no answer within 20 s"}))
+  EXPECT_EQ(taken, (std::vector<std::string>{"start"})) << r.out;
+  EXPECT_EQ(notSentLines(r.out),
+            (std::vector<std::string>{
+                "not sent: Twitter tweet (start): no answer within 20 s", "not sent: Twitter tweet (stop)" + kNotTried,
+                "not sent: Twitter tweet (continue)" + kNotTried, "not sent: Twitter tweet (stop)" + kNotTried,
+                "not sent: Twitter tweet (done)" + kNotTried}))
       << r.out;
   fake->server().releaseStalled();
 }
 
 class RideDeliveryFacebookStuckOnce : public RideDelivery {};
-TEST_F(RideDeliveryFacebookStuckOnce, TheLaterMessagesAllGoAndTheStuckOneIsSaid) {
+TEST_F(RideDeliveryFacebookStuckOnce, TheStuckPostEndsTheServicesTurnAfterTheRide) {
   FakeFacebook facebook(*fake);
   facebookOn();
   fake->server().setFault("/method/stream.publish", {.stall = true, .times = 1});
   const Result r = ride("facebook-rest");
-  std::vector<std::string> taken;
-  for (const char* path : {"/method/stream.publish", "/method/stream.addComment"})
-    for (const auto& call : facebook.callsTo(path))
-      taken.push_back(eventOf(call.params.at(call.params.count("message") ? "message" : "comment"), false));
-  // The unanswered post leaves the stop message a post of its own, which the others comment on.
-  EXPECT_EQ(taken, (std::vector<std::string>{"start", "stop", "continue", "stop", "done"})) << r.out;
-  EXPECT_EQ(notSentLines(r.out), (std::vector<std::string>{"not sent: Facebook post (start): no answer within 20 s"}))
+  EXPECT_EQ(facebook.callsTo("/method/stream.publish").size(), 1u) << r.out;
+  EXPECT_TRUE(facebook.callsTo("/method/stream.addComment").empty()) << r.out;
+  EXPECT_EQ(notSentLines(r.out),
+            (std::vector<std::string>{
+                "not sent: Facebook post (start): no answer within 20 s",
+                "not sent: Facebook comment (stop)" + kNotTried, "not sent: Facebook comment (continue)" + kNotTried,
+                "not sent: Facebook comment (stop)" + kNotTried, "not sent: Facebook comment (done)" + kNotTried}))
       << r.out;
   fake->server().releaseStalled();
 }
 
+// Dailymile keeps one update waiting behind the stuck entry, a newer one taking its place.
 class RideDeliveryDailymileStuckOnce : public RideDelivery {};
-TEST_F(RideDeliveryDailymileStuckOnce, TheDoneUpdateGoesAndTheStuckEntryIsSaid) {
+TEST_F(RideDeliveryDailymileStuckOnce, TheStuckEntryEndsTheServicesTurnAfterTheRide) {
   FakeDailymile dailymile(*fake);
   dailymile.setRequireTls(false);
   dailymileOn();
   fake->server().setFault("/entries.json", {.stall = true, .times = 1});
   const Result r = ride("dailymile");
   std::optional<ns::Value> last;
-  const std::vector<std::string> taken = entries(dailymile, &last);
-  ASSERT_GE(taken.size(), 2u) << r.out;
-  EXPECT_EQ(taken.front(), "start");
-  EXPECT_EQ(taken.back(), "done") << r.out;
-  EXPECT_TRUE(completed(last));
-  EXPECT_EQ(notSentLines(r.out), (std::vector<std::string>{"not sent: Dailymile entry (start): no answer within 20 s"}))
+  EXPECT_EQ(entries(dailymile, &last), (std::vector<std::string>{"start"})) << r.out;
+  EXPECT_EQ(notSentLines(r.out),
+            (std::vector<std::string>{"not sent: Dailymile entry update (stop): replaced by a newer one",
+                                      "not sent: Dailymile entry update (continue): replaced by a newer one",
+                                      "not sent: Dailymile entry update (stop): replaced by a newer one",
+                                      "not sent: Dailymile entry (start): no answer within 20 s",
+                                      "not sent: Dailymile entry update (done)" + kNotTried}))
       << r.out;
   fake->server().releaseStalled();
 }
 
-// A service that never answers: each message made still gets its own request, each cut at its limit, each
-// said once; the wait says what it waits for.
+// A service that never answers: the wait says what it waits for, and each message made is said once.
 class RideDeliveryDailymileNeverAnswers : public RideDelivery {};
-TEST_F(RideDeliveryDailymileNeverAnswers, EachEntryIsCutAtItsLimitAndSaid) {
+TEST_F(RideDeliveryDailymileNeverAnswers, TheWaitSaysWhatItWaitsForAndEachEntryIsSaid) {
   FakeDailymile dailymile(*fake);
   dailymile.setRequireTls(false);
   dailymileOn();
   fake->server().setFault("/entries.json", {.stall = true});
   const Result r = ride("dailymile");
   std::optional<ns::Value> last;
-  EXPECT_EQ(entries(dailymile, &last), (std::vector<std::string>{"start", "done"})) << r.out;
-  EXPECT_EQ(notSentLines(r.out), (std::vector<std::string>{"not sent: Dailymile entry (start): no answer within 20 s",
-                                                           "not sent: Dailymile entry (done): no answer within 20 s"}))
-      << r.out;
+  EXPECT_EQ(entries(dailymile, &last), (std::vector<std::string>{"start"})) << r.out;
+  const std::vector<std::string> said = notSentLines(r.out);
+  ASSERT_EQ(said.size(), 5u) << r.out;
+  EXPECT_EQ(said[3], "not sent: Dailymile entry (start): no answer within 20 s");
   EXPECT_TRUE(has(r.out, "waiting for the ride's messages on their way")) << r.out;
   fake->server().releaseStalled();
+}
+
+// A 30-minute ride with a message every minute against a Facebook that takes every request and never answers:
+// the first post runs out its time once the ride has ended, the service is not tried again, and every message
+// made is said once; the wait lasts that one request's time, not one for each message.
+class RideDeliveryFacebookNeverAnswersALongRide : public RideDelivery {};
+TEST_F(RideDeliveryFacebookNeverAnswersALongRide, TheFirstTimeOutEndsTheServicesTurnAndEachMessageIsSaid) {
+  FakeFacebook facebook(*fake);
+  facebookOn();
+  sqlExec(db(), "UPDATE facebook SET postAtTimeInterval=1, postAtTimeIntervalItems='0' WHERE key=1");
+  for (const char* path : {"/method/stream.publish", "/method/stream.addComment"})
+    fake->server().setFault(path, {.stall = true});
+  const std::string track = dir.path() + "/half-hour.gpx";
+  ASSERT_TRUE(writeTrack(track, pathFixes({{1800, 5, 0}}, 1), false));
+  const Result r = runKelvo("--home " + home + " --edition " + GetAppName() +
+                            " --now 2011-05-01T08:00:00Z --host-override facebook-rest=" + server + " ride --gpx " +
+                            track + " --every 100h --done");
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::size_t made = count(readAll(home + "/Documents/applog.01"), "AutoMessage postAutoMessage, facebook, ");
+  const std::vector<std::string> said = notSentLines(r.out);
+  ASSERT_GE(made, 30u);
+  ASSERT_EQ(said.size(), made) << r.out;
+  EXPECT_EQ(said.front(), "not sent: Facebook post (start): no answer within 20 s");
+  for (std::size_t i = 1; i < said.size(); ++i)
+    EXPECT_TRUE(said[i].ends_with("): not tried, the one before it got no answer within 20 s")) << said[i];
+  EXPECT_EQ(said.back(), "not sent: Facebook comment (done): not tried, the one before it got no answer within 20 s");
+  EXPECT_EQ(facebook.callsTo("/method/stream.publish").size() + facebook.callsTo("/method/stream.addComment").size(),
+            1u);
+  fake->server().releaseStalled();
+}
+
+// The token of the request in each way a refusing server may echo it: as it is, percent-encoded once and twice
+// with hex digits of either case, a form's "+" for its blank, JSON with its character outside ASCII escaped,
+// and base64.
+std::vector<std::string> echoesOf(const std::string& token) {
+  const auto percent = [](const std::string& v, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : v)
+      out += std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'
+                 ? std::string(1, static_cast<char>(c))
+                 : std::string{'%', digits[c >> 4], digits[c & 15]};
+    return out;
+  };
+  const auto again = [](const std::string& v) {
+    std::string out;
+    for (const char c : v) out += c == '%' ? std::string("%25") : std::string(1, c);
+    return out;
+  };
+  std::string form = percent(token, true);
+  for (std::size_t at; (at = form.find("%20")) != std::string::npos;) form.replace(at, 3, "+");
+  std::string json;
+  for (std::size_t at = 0; at < token.size(); ++at)
+    json += token.compare(at, 2, "\xC3\x89") == 0 ? (++at, std::string("\\u00c9"))
+            : token[at] == '/'                    ? std::string("\\/")
+                                                  : std::string(1, token[at]);
+  std::string base64;
+  const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < token.size(); i += 3) {
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      group = group << 8 | (i + k < token.size() ? static_cast<unsigned char>(token[i + k]) : 0);
+    for (std::size_t k = 0; k < 4; ++k) base64 += k <= token.size() - i ? digits[(group >> (18 - 6 * k)) & 63] : '=';
+  }
+  return {token,
+          percent(token, true),
+          percent(token, false),
+          again(percent(token, true)),
+          again(percent(token, false)),
+          form,
+          json,
+          base64};
+}
+
+// Services that refuse every message and echo the request's token in every encoding: no line printed or
+// logged carries it, on standard error, with --verbose, in the log file or through `kelvo log`.
+class RideDeliveryRefusalEchoesTheToken : public RideDelivery {};
+TEST_F(RideDeliveryRefusalEchoesTheToken, NoEncodingOfEitherTokenIsPrintedOrLogged) {
+  FakeTwitter twitter(*fake, Twitter::consumerKey(), Twitter::consumerSecret());
+  FakeDailymile dailymile(*fake);
+  dailymile.setRequireTls(false);
+  const std::string twitterToken = "tw\xC3\x89 access/tok+en", dailymileToken = "dm\xC3\x89 entry/tok+en";
+  twitterOn();
+  dailymileOn();
+  sqlExec(db(), ("UPDATE twitter SET accessToken='" + twitterToken + "' WHERE key=1").c_str());
+  sqlExec(db(), ("UPDATE dailymile SET accessToken='" + dailymileToken + "' WHERE key=1").c_str());
+  std::vector<std::string> echoes = echoesOf(twitterToken);
+  for (const std::string& echo : echoesOf(dailymileToken)) echoes.push_back(echo);
+  std::string body = "refused:";
+  for (const std::string& echo : echoes) body += " " + echo;
+  for (const char* path : {"/1/statuses/update.json", "/entries.json"})
+    fake->server().setFault(path, {.status = 401, .contentType = "text/plain", .body = body});
+  const Result r = runKelvo("--home " + home + " --edition " + GetAppName() +
+                            " --now 2011-05-01T08:00:00Z --verbose --host-override twitter=" + server +
+                            " --host-override dailymile=" + server + " ride --gpx " + kSmallRide +
+                            " --every 100h --stop-at 60 --resume-at 90 --done");
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> said = notSentLines(r.out);
+  ASSERT_GE(said.size(), 6u) << r.out;
+  for (const std::string& line : said) EXPECT_TRUE(has(line, "refused: [REDACTED] [REDACTED] [REDACTED]")) << line;
+  const Result log = runKelvo("--home " + home + " log -n 100000");
+  for (const auto& [what, text] : std::vector<std::pair<std::string, std::string>>{
+           {"output", r.out}, {"applog.01", readAll(home + "/Documents/applog.01")}, {"kelvo log", log.out}}) {
+    for (const std::string& echo : echoes) EXPECT_FALSE(has(text, echo)) << what << " holds " << echo;
+    EXPECT_TRUE(has(text, "[REDACTED]")) << what;
+  }
 }
 
 }  // namespace

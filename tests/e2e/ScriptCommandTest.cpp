@@ -122,6 +122,43 @@ TEST_F(ScriptCommandTest, EveryStepThatCannotBeDoneFailsTheScript) {
   EXPECT_EQ(closed.out, "kelvo script: cannot read standard input: Bad file descriptor\n");
 }
 
+// Standard input is held to the bound of a script file. Past it (a pipe, a device that never ends) the script is
+// refused as a file is, and nothing past the bound runs or is echoed; standard input that is closed, a folder,
+// or a file past the bound is refused before the home is made.
+TEST_F(ScriptCommandTest, StandardInputIsHeldToTheBoundOfAScriptFile) {
+  const std::string home = dir_ + "/home";
+  const std::string kelvo = std::string(KELVO_EXE) + " --home " + home + " script - ";
+  const std::string big = dir_ + "/big.txt";
+  std::ofstream(big) << "show choice\n";
+  std::filesystem::resize_file(big, (16u << 20) + 1);
+  struct Refused {
+    std::string redirect, says;
+  };
+  const Refused before[] = {
+      {"<&-", "kelvo script: cannot read standard input: Bad file descriptor\n"},
+      {"< " + dir_, "kelvo script: cannot read standard input: it is a folder\n"},
+      {"< " + big, "kelvo script: standard input is 16777217 bytes; at most 16777216 bytes are read\n"},
+  };
+  for (const Refused& r : before) {
+    SCOPED_TRACE(r.redirect);
+    std::filesystem::remove_all(home);
+    const Result said = runShell(kelvo + r.redirect + " 2>&1 >/dev/null; echo $?");
+    EXPECT_EQ(said.out, r.says + "1\n");
+    EXPECT_FALSE(std::filesystem::exists(home)) << "the home was made";
+  }
+  const std::string past =
+      "kelvo script: standard input is more than 16777216 bytes; at most 16777216 bytes are read\n";
+  const std::string line = "{ echo 'show choice'; head -c 20000000 /dev/zero | tr '\\0' a; echo; echo 'show text'; }";
+  for (const std::string& feed : {line + " | timeout 60 " + kelvo, "timeout 60 " + kelvo + "< /dev/zero"}) {
+    SCOPED_TRACE(feed);
+    const Result said = runShell(feed + " 2>" + dir_ + "/err >" + dir_ + "/out; echo $?");
+    EXPECT_EQ(said.out, "1\n");
+    EXPECT_EQ(readAll(dir_ + "/err"), past);
+    EXPECT_LT(std::filesystem::file_size(dir_ + "/out"), 4096u);
+    EXPECT_FALSE(has(readAll(dir_ + "/out"), "show text"));
+  }
+}
+
 // What the script echoes and says of a failed step reaches the terminal as text: escape sequences (clear the
 // screen, set the window title), NUL, a C1 control and stray bytes of a binary file shown escaped.
 TEST_F(ScriptCommandTest, WhatItEchoesIsSafeForATerminal) {

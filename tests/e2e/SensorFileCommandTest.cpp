@@ -127,6 +127,26 @@ TEST_F(SensorFileCommandTest, HexPrintsTheImageAndRefusesADamagedOne) {
   EXPECT_TRUE(has(r.out, "is not a firmware image: line 3: shorter than its 16 data bytes and checksum")) << r.out;
   EXPECT_FALSE(has(r.out, "completion checksum")) << r.out;
   EXPECT_EQ(kelvo("hex").status, 2);
+
+  // A megabyte of records that follow on, each odd line joining the next, is refused where the
+  // joined line first outgrows a firmware data frame, not after joining the whole file.
+  std::string run = ";00380000010203\n";
+  char record[32];
+  for (std::uint32_t address = 1, n = 1; run.size() + 16 <= (1u << 20); address += n, n = 2) {
+    std::snprintf(record, sizeof record, ":%02X%04X00%s00\n", n, address & 0xFFFF, n == 1 ? "AA" : "AAAA");
+    run += record;
+  }
+  const std::string path = dir_.path() + "/run.hex";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(run.data(), 1, run.size(), f);
+    std::fclose(f);
+  }
+  r = kelvo("hex " + path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has(r.out, "is not a firmware image: the program line at 0001 joins records past the 252 bytes"))
+      << r.out;
 }
 
 // The image with every line ended by another line break reads as the checked-in one; a record

@@ -4,10 +4,9 @@
 // choice, and the share form's text.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../storage/RecordsTestSupport.h"
 #include "foundation/Applog.h"
@@ -23,6 +22,7 @@
 #include "ns/Format.h"
 #include "ns/RunLoop.h"
 #include "support/LabelFit.h"
+#include "support/MailReader.h"
 #include "transfer/UploadFile.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
@@ -125,7 +125,7 @@ TEST_F(EmailUpdatesScreensTest, AFreeUpdateGoesToTheStoredListAndIntoTheList) {
   tab->composeVCCompose()->setText("Half way, feeling good");
   ASSERT_TRUE(driver_.tapText(LocStr("Send")));
   ns::RunLoop::main().runUntilIdle();
-  EXPECT_TRUE(std::filesystem::exists(ns::FileManager::documentsDirectory() + "/emailUpdatesUnknownEmail.txt"));
+  EXPECT_EQ(queuedMails("emailUpdatesUnknownEmail.txt").size(), 1u);
   ASSERT_TRUE(tab->array().has_value());
   ASSERT_EQ(tab->array()->size(), 1u);
   EXPECT_EQ(tab->array()->front()->subject, EmailUpdates::emailUpdatesSubject());
@@ -221,10 +221,9 @@ TEST_F(EmailUpdatesScreensTest, TheShareMenuShowsEachServiceAndSendsTheEditedEma
   EXPECT_EQ(menu->emailUpdatesToList(), "c@example.com");
   menu->share(nullptr);
   ns::RunLoop::main().runUntilIdle();
-  std::ifstream in(ns::FileManager::documentsDirectory() + "/emailUpdatesOnDoneEmail.txt");
-  std::string first;
-  std::getline(in, first);
-  EXPECT_EQ(first, "To: c@example.com");
+  const std::vector<std::string> mails = queuedMails("emailUpdatesOnDoneEmail.txt");
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].substr(0, mails[0].find('\n')), "To: c@example.com");
   EXPECT_EQ(root->modalViewController(), nullptr);
 }
 

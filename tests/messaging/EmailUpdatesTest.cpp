@@ -21,6 +21,7 @@
 #include "ns/RunLoop.h"
 #include "recording/Model.h"
 #include "storage/SQLStatement.h"
+#include "support/MailReader.h"
 #include "transfer/UploadFile.h"
 
 namespace kelvo::test {
@@ -46,15 +47,12 @@ class EmailUpdatesTest : public RecordsTest {
     gAppOffline = false;
     RecordsTest::TearDown();
   }
-  static std::string read(const std::string& name) {
-    std::ifstream in(ns::FileManager::documentsDirectory() + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+  // The newest mail of the kind waiting in the upload queue; "" for none.
+  static std::string read(const std::string& kind) {
+    const std::vector<std::string> mails = queuedMails(kind);
+    return mails.empty() ? "" : mails.back();
   }
-  static bool queued(const std::string& name) {
-    return std::filesystem::exists(ns::FileManager::documentsDirectory() + "/" + name);
-  }
+  static bool queued(const std::string& kind) { return !queuedMails(kind).empty(); }
   static std::size_t mailboxSize() {
     auto messages = EmailUpdatesMailbox::messages();
     return messages ? messages->size() : 0;
@@ -69,7 +67,7 @@ TEST_F(EmailUpdatesTest, TheQueuedFileHasOneLineForEachHeader) {
                                                                 std::nullopt, 4);
   const std::string file = read("emailUpdatesAtTimeIntervalEmail.txt");
   EXPECT_EQ(file,
-            "To: ann@example.com,,Bcc: eve@example.com,bob@example.com\n"
+            "To: ann@example.com, \"Bcc: eve\"@example.com, bob@example.com\n"
             "Subject: Ride Bcc: eve@example.com\n\n"
             "Body\nline 2\n");
   auto messages = EmailUpdatesMailbox::messages();
@@ -93,6 +91,79 @@ TEST_F(EmailUpdatesTest, TheQueuedFileHasOneLineForEachHeader) {
   EXPECT_FALSE(queued("emailUpdatesOnDoneEmail.txt"));
   EXPECT_EQ(mailboxSize(), before);
   EXPECT_FALSE(EmailUpdates::emailUpdatesFullyEnabledWithToList());
+}
+
+// Every mail waits in its own file until it is sent: two stop mails (one at 5 minutes, the final stop), the
+// automatic on-done mail and one shared by hand are four queued mails, each as it was written, beside a mail
+// an earlier release queued under the kind's own name, which stays as it was.
+TEST_F(EmailUpdatesTest, EveryMailWaitsInItsOwnFileUntilSent) {
+  ASSERT_TRUE(UploadFile::createDataUploadFile_data("emailUpdatesOnStopEmail.txt", ns::Data{'o', 'l', 'd'}));
+  EmailUpdates::setToList("ann@example.com");
+  const struct {
+    const char* message;
+    std::int32_t type;
+    std::optional<std::string> toList;
+  } sends[] = {
+      {"Stopped at 5:00", kAutoMessageTypeOnStop, std::nullopt},
+      {"Stopped at 41:12", kAutoMessageTypeOnStop, std::nullopt},
+      {"Finished", kAutoMessageTypeOnDone, std::nullopt},
+      {"Finished, said by hand", kAutoMessageTypeOnDone, std::string("bob@example.com")},
+  };
+  for (const auto& send : sends)
+    EmailUpdates::sendEmailMessage_subject_toList_autoMessageType(send.message, "Ride", send.toList, send.type);
+  std::vector<std::string> files;
+  const std::vector<std::string> stops = queuedMails("emailUpdatesOnStopEmail.txt", &files);
+  ASSERT_EQ(stops.size(), 3u);
+  EXPECT_EQ(stops[0], "old");
+  EXPECT_EQ(stops[1], "To: ann@example.com\nSubject: Ride\n\nStopped at 5:00\n");
+  EXPECT_EQ(stops[2], "To: ann@example.com\nSubject: Ride\n\nStopped at 41:12\n");
+  EXPECT_EQ(files, (std::vector<std::string>{"emailUpdatesOnStopEmail.txt", "emailUpdatesOnStopEmail-1.txt",
+                                             "emailUpdatesOnStopEmail-2.txt"}));
+  const std::vector<std::string> dones = queuedMails("emailUpdatesOnDoneEmail.txt");
+  ASSERT_EQ(dones.size(), 2u);
+  EXPECT_EQ(dones[0], "To: ann@example.com\nSubject: Ride\n\nFinished\n");
+  EXPECT_EQ(dones[1], "To: bob@example.com\nSubject: Ride\n\nFinished, said by hand\n");
+  EXPECT_EQ(mailboxSize(), 4u);
+}
+
+// Whatever the registered name and the recipients hold, From names the registered address, once, with the
+// name as it was, and To each recipient typed: read back by an independent reader.
+TEST_F(EmailUpdatesTest, FromAndToNameTheirAddressesWhateverTheNamesHold) {
+  const struct {
+    const char *first, *last, *name;
+  } names[] = {
+      {"Ann", "Lee", "Ann Lee"},
+      {"Loop: evil@example.net", "", "Loop: evil@example.net"},
+      {"Ann \"The Wheel\"", "Lee", "Ann \"The Wheel\" Lee"},
+      {"Lee, Ann; x", "", "Lee, Ann; x"},
+      {"=?utf-8?q?evil@example.net?=", "", "=?utf-8?q?evil@example.net?="},
+      {"J\xC3\xBCrgen", "M\xC3\xBCller", "J\xC3\xBCrgen M\xC3\xBCller"},
+      {"\xE5\x8C\x97\xE4\xBA\xAC", "\xF0\x9F\x9A\xB4 \"x\", y", "\xE5\x8C\x97\xE4\xBA\xAC \xF0\x9F\x9A\xB4 \"x\", y"},
+  };
+  EmailUpdates::setToList(
+      "Bob <bob@example.com>,\n\"Lee, Ann\" <ann@example.com>; carl@example.com\n"
+      "a-rider-with-a-rather-long-local-part-for-the-mail@example-club.org");
+  const std::string to =
+      "to=Bob|bob@example.com\nto=Lee, Ann|ann@example.com\nto=|carl@example.com\n"
+      "to=|a-rider-with-a-rather-long-local-part-for-the-mail@example-club.org\n";
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.name);
+    SQLStatement stmt(
+        "UPDATE register SET status=1, firstName=?, lastName=?, emailAddr='rider@example.com' WHERE key=1");
+    stmt.bindNSString(n.first);
+    stmt.bindNSString(n.last);
+    stmt.step();
+    EmailUpdates::sendEmailMessage_subject_toList_autoMessageType("Hi", "S", std::nullopt, kAutoMessageTypeOnStart);
+    std::vector<std::string> files;
+    queuedMails("emailUpdatesOnStartEmail.txt", &files);
+    ASSERT_FALSE(files.empty());
+    const std::optional<std::string> read =
+        readMailWithPython(ns::FileManager::documentsDirectory() + "/" + files.back());
+    if (!read) GTEST_SKIP() << "no " << kDebianPython << " (package python3): the independent reading is skipped";
+    EXPECT_NE(read->find("from=" + std::string(n.name) + "|rider@example.com\n" + to), std::string::npos) << *read;
+    EXPECT_NE(read->find("headerdefects=\n"), std::string::npos) << *read;
+    EXPECT_NE(read->find("defects=0"), std::string::npos) << *read;
+  }
 }
 
 TEST_F(EmailUpdatesTest, TheMailboxKeepsTheNewest50) {
@@ -134,12 +205,11 @@ TEST_F(EmailUpdatesTest, AStartMessageWithTheMapLinkWaitsForTheShortLink) {
   EXPECT_NE(read("emailUpdatesOnStartEmail.txt").find("To: ann@example.com\n"), std::string::npos);
 
   // Offline, a message without the map link is logged and dropped, not parked.
-  std::filesystem::remove(ns::FileManager::documentsDirectory() + "/emailUpdatesOnStartEmail.txt");
   gAppOffline = true;
   EmailUpdates::setSendOnStartItems("0");
   AutoMessage::autoMessageForCurrentRunWithTransport_type(kAutoMessageTransportEmail, kAutoMessageTypeOnStart)->post();
   EXPECT_EQ(AutoMessage::delayedAutoPostCount(), 0u);
-  EXPECT_FALSE(queued("emailUpdatesOnStartEmail.txt"));
+  EXPECT_EQ(queuedMails("emailUpdatesOnStartEmail.txt").size(), 1u);
   EXPECT_NE(applogText(10000).find("AutoMessage postAutoMessage"), std::string::npos);
 }
 

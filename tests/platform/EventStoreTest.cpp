@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "ek/EventStore.h"
 #include "ns/FileManager.h"
@@ -153,6 +154,40 @@ TEST_F(EventStoreTest, MovedEventLeavesItsOldCalendarAndRemoveDeletesIt) {
   EXPECT_FALSE(store_.removeEvent_span_error(found, ek::kSpanThisEvent, &error));
   EXPECT_EQ(error.code, ek::kErrorEventNotFound);
   EXPECT_FALSE(store_.eventWithIdentifier(""));
+}
+
+// Whatever its title, a calendar gets a file its events are written to, read back from and removed from:
+// the name counts bytes, not characters (a CJK or emoji title takes three or four each). Titles short
+// enough keep the name they always had; two long ones alike but for their end keep files of their own.
+TEST_F(EventStoreTest, EveryTitleGetsAFileOfItsOwn) {
+  std::string cjk, emoji;
+  for (int i = 0; i < 100; ++i) cjk += "\xE8\xB7\xAF";       // 路
+  for (int i = 0; i < 80; ++i) emoji += "\xF0\x9F\x9A\xB4";  // bicycle
+  const std::vector<std::string> titles = {
+      "Rides", std::string(150, 'r'), std::string(300, 'r'),  std::string(299, 'r') + "s", cjk,
+      emoji,   std::string(250, ' '), std::string(4000, 'x'),
+  };
+  std::vector<std::string> paths;
+  for (const std::string& title : titles) {
+    SCOPED_TRACE(title.size());
+    auto calendar = std::make_shared<ek::Calendar>(title, ek::kCalendarTypeCalDAV, true);
+    ek::EventStore::addCalendarForTesting(calendar);
+    const std::string path = ek::EventStore::pathForCalendar(*calendar);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    EXPECT_LE(name.size(), 200u) << name;
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), path), 0) << name;
+    paths.push_back(path);
+    auto event = newEvent(calendar);
+    ns::Error error;
+    ASSERT_TRUE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, &error)) << error.localizedDescription;
+    EXPECT_NE(readFile(path).find("BEGIN:VEVENT"), std::string::npos);
+    auto found = store_.eventWithIdentifier(event->eventIdentifier());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->calendar()->title(), title);
+    EXPECT_TRUE(store_.removeEvent_span_error(found, ek::kSpanThisEvent, &error)) << error.localizedDescription;
+  }
+  EXPECT_EQ(paths[0], ek::EventStore::calendarsDirectory() + "/Rides-1.ics");
+  EXPECT_EQ(paths[1], ek::EventStore::calendarsDirectory() + "/" + std::string(150, 'r') + "-1.ics");
 }
 
 TEST_F(EventStoreTest, DamagedFilesAreReadSafelyAndKeptAside) {

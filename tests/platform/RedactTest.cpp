@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -141,6 +144,7 @@ TEST(RedactTest, ASecretIsHiddenWholeWhateverItHoldsAndHoweverItIsEncoded) {
       {"fbSTART#x;y,z TAIL\"q'\\r", {"START", "TAIL"}},
       {"twSTART%41b?c=d&e TAIL", {"START", "TAIL"}},
       {"utSTARTé→ü TAIL", {"START", "TAIL"}},
+      {"ÉtSTART😀x TAIL", {"START", "TAIL"}},
       {"plainSTARTtail0123456789TAIL", {"START", "TAIL"}},
   };
   const auto hex = [](unsigned char c, bool upper) {
@@ -159,8 +163,41 @@ TEST(RedactTest, ASecretIsHiddenWholeWhateverItHoldsAndHoweverItIsEncoded) {
     const char* name;
     std::function<std::string(const std::string&)> encode;
   };
+  // JSON's own escape of every character outside ASCII (a pair of them above U+FFFF), hex digits of either case.
+  const auto jsonEscapes = [](const std::string& v, bool upper) {
+    std::string out;
+    for (std::size_t i = 0; i < v.size();) {
+      const auto lead = static_cast<unsigned char>(v[i]);
+      if (lead < 0x80) {
+        out += v[i++];
+        continue;
+      }
+      const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+      char32_t cp = lead & (length == 4 ? 0x07 : length == 3 ? 0x0F : 0x1F);
+      for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(v[i + k]) & 0x3F);
+      i += length;
+      char unit[8];
+      const char* format = upper ? "\\u%04X" : "\\u%04x";
+      if (cp > 0xFFFF) {
+        std::snprintf(unit, sizeof unit, format, static_cast<unsigned>(0xD800 + ((cp - 0x10000) >> 10)));
+        out += unit;
+        cp = 0xDC00 + ((cp - 0x10000) & 0x3FF);
+      }
+      std::snprintf(unit, sizeof unit, format, static_cast<unsigned>(cp));
+      out += unit;
+    }
+    return out;
+  };
   const std::vector<Encoding> encodings = {
       {"raw", [](const std::string& v) { return v; }},
+      {"JSON escapes of what is not ASCII", [&](const std::string& v) { return jsonEscapes(v, false); }},
+      {"JSON escapes of what is not ASCII, upper-case hex", [&](const std::string& v) { return jsonEscapes(v, true); }},
+      {"percent twice, lower-case hex",
+       [&](const std::string& v) {
+         std::string out;
+         for (char c : percent(v, false)) out += c == '%' ? std::string("%25") : std::string(1, c);
+         return out;
+       }},
       {"percent", [&](const std::string& v) { return percent(v, true); }},
       {"percent, lower-case hex", [&](const std::string& v) { return percent(v, false); }},
       {"form",
@@ -237,6 +274,53 @@ TEST(RedactTest, ASecretIsHiddenWholeWhateverItHoldsAndHoweverItIsEncoded) {
   ns::addSecretValue("inner-secret");
   ns::addSecretValue("outer inner-secret TAIL");
   EXPECT_EQ(ns::redactSecrets("x outer+inner-secret+TAIL y inner-secret"), "x [REDACTED] y [REDACTED]");
+  ns::clearSecretValues();
+}
+
+// A secret the process knows, base64-encoded on its own (padded or not, either alphabet) or inside a longer
+// encoded text at any of the three byte offsets: every character that tells of it is gone, the rest kept.
+TEST(RedactTest, AKnownSecretIsHiddenInBase64AtAnyOffset) {
+  const auto base64 = [](const std::string& bytes, bool url) {
+    const char* digits = url ? "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
+                             : "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+      std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+      if (i + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+      if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+      const std::size_t have = std::min<std::size_t>(3, bytes.size() - i);
+      for (std::size_t k = 0; k < 4; ++k) out += k <= have ? digits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+  };
+  const std::vector<std::string> secrets = {"at-1-TWITTER-TOKEN", "dmÉ-token+/=x", "sixsix", "tw😀TOKEN?"};
+  for (const std::string& secret : secrets) {
+    ns::clearSecretValues();
+    ns::addSecretValue(secret);
+    for (const bool url : {false, true}) {
+      // Alone, as a server may echo it.
+      const std::string alone = base64(secret, url);
+      EXPECT_EQ(ns::redactSecrets("echo: " + alone + " (refused)"), "echo: [REDACTED] (refused)") << alone;
+      std::string bare = alone;
+      while (!bare.empty() && bare.back() == '=') bare.pop_back();
+      EXPECT_EQ(ns::redactSecrets("\"" + bare + "\""), "\"[REDACTED]\"") << bare;
+      // Inside a longer text: the characters made of the secret's bits alone are gone.
+      for (std::size_t offset = 0; offset < 3; ++offset) {
+        const std::string lead = std::string("GET /x?y=1 HTTP/1.1\r\nAuth: ").substr(0, 24 + offset);
+        const std::string encoded = base64(lead + secret + " and more after it", url);
+        const std::size_t first = (lead.size() * 8 + 5) / 6, last = ((lead.size() + secret.size()) * 8) / 6;
+        const std::string core = encoded.substr(first, last - first);
+        const std::string said = ns::redactSecrets("body=" + encoded + "; end");
+        const std::string where = secret + " at " + std::to_string(offset) + ": " + encoded + "\n  -> " + said;
+        EXPECT_EQ(said.find(core), std::string::npos) << where;
+        EXPECT_EQ(said.rfind("body=" + encoded.substr(0, first - 1), 0), 0u) << where;
+        EXPECT_TRUE(said.ends_with(encoded.substr(last + 1) + "; end")) << where;
+        EXPECT_EQ(ns::redactSecrets(said), said) << where;
+      }
+    }
+  }
+  // Text that only happens to be base64 stays.
+  EXPECT_EQ(ns::redactSecrets("aGVsbG8gd29ybGQ= stays"), "aGVsbG8gd29ybGQ= stays");
   ns::clearSecretValues();
 }
 

@@ -1,11 +1,13 @@
 // A regular file read a piece at a time.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "ns/RegularFile.h"
@@ -72,6 +74,34 @@ TEST_F(RegularFileReaderTest, RefusesWhatIsNoRegularFileWithinTheBound) {
     EXPECT_FALSE(ns::RegularFileReader::open(c.path, 25, &problem));
     EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
   }
+}
+
+// A file held as the command's input is what every reader of its path reads, whatever the path names later:
+// a FIFO put in its place is never waited on. A FIFO not held is refused at once, without waiting for a writer.
+TEST_F(RegularFileReaderTest, AHeldInputIsReadWhateverItsPathNamesLater) {
+  const std::string path = write("given.gpx", "the file given");
+  ns::holdInputFile(path, ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  std::filesystem::rename(path, dir_ / "moved.gpx");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::string problem;
+  const std::optional<ns::Data> bytes = ns::contentsOfRegularFile(path, 100, &problem);
+  ASSERT_TRUE(bytes) << problem;
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "the file given");
+  EXPECT_EQ(ns::regularFileProblem(path, 100), "");
+  const int fd = ns::openRegularFile(path);
+  ASSERT_GE(fd, 0);
+  char got[64] = {};
+  EXPECT_EQ(::read(fd, got, sizeof got), 14);
+  ::close(fd);
+  EXPECT_NE(ns::heldInputPath(path), path);
+
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct stat st {};
+  EXPECT_EQ(ns::openRegularFile(fifo, &st), -1);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(ns::heldInputPath(fifo), fifo);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(ReplacementFileTest, TheEarlierFileStaysUntilTheNewOneIsWhole) {
   const std::string sibling = path(".a.wav.tmp-" + std::to_string(::getpid()));
   {
     ns::ReplacementFile file(out);
-    EXPECT_EQ(file.temporaryPath(), sibling);
+    EXPECT_EQ(file.siblingPath(), sibling);
     write(file.temporaryPath(), "new and whole");
     EXPECT_EQ(read(out), "earlier");
     EXPECT_TRUE(file.commit());
@@ -207,11 +207,11 @@ TEST_F(ReplacementFileTest, ASiblingBelongsToTheWriterThatHoldsItNotToItsNumber)
   write(path(own), "left by an ended writer");
   write(path(".b.wav.tmp-1"), "left by an ended writer");
   ns::ReplacementFile first(out);
-  EXPECT_EQ(first.temporaryPath(), path(own));
+  EXPECT_EQ(first.siblingPath(), path(own));
   write(first.temporaryPath(), "first");
   {
     ns::ReplacementFile second(out);
-    EXPECT_NE(second.temporaryPath(), first.temporaryPath());
+    EXPECT_NE(second.siblingPath(), first.siblingPath());
     write(second.temporaryPath(), "second");
     EXPECT_EQ(read(first.temporaryPath()), "first");
     EXPECT_EQ(ns::removeEndedWritersTemporaries(dir_), std::vector<std::string>{path(".b.wav.tmp-1")});
@@ -221,6 +221,56 @@ TEST_F(ReplacementFileTest, ASiblingBelongsToTheWriterThatHoldsItNotToItsNumber)
   EXPECT_TRUE(first.commit());
   EXPECT_EQ(read(out), "first");
   EXPECT_EQ(names(), "a.wav ");
+}
+
+// An output kept as it was opened (the command's check) is written where it was opened, whatever its folder
+// or its name became since: a folder swapped for a link to another is not written through, and a name swapped
+// for a link is replaced, never followed. What cannot be written says why before anything is made.
+TEST_F(ReplacementFileTest, AKeptOutputIsWrittenWhereItWasOpened) {
+  std::filesystem::create_directories(path("sub"));
+  std::filesystem::create_directories(path("other"));
+  write(path("other/out"), "not to be written");
+  ns::keepOutput(path("sub/out"), ns::OpenedOutput::open(path("sub/out")));
+  std::filesystem::rename(path("sub"), path("checked"));
+  std::filesystem::create_directory_symlink(path("other"), path("sub"));
+  {
+    ns::FileWriter writer(path("sub/out"));
+    EXPECT_TRUE(writer.write("into the folder checked"));
+    EXPECT_TRUE(writer.commit());
+  }
+  EXPECT_EQ(read(path("checked/out")), "into the folder checked");
+  EXPECT_EQ(read(path("other/out")), "not to be written");
+
+  write(path("checked/name"), "earlier");
+  ns::keepOutput(path("checked/name"), ns::OpenedOutput::open(path("checked/name")));
+  std::filesystem::remove(path("checked/name"));
+  std::filesystem::create_symlink(path("other/out"), path("checked/name"));
+  {
+    ns::ReplacementFile file(path("checked/name"));
+    write(file.temporaryPath(), "in the name's place");
+    EXPECT_TRUE(file.commit());
+  }
+  EXPECT_FALSE(std::filesystem::is_symlink(path("checked/name")));
+  EXPECT_EQ(read(path("checked/name")), "in the name's place");
+  EXPECT_EQ(read(path("other/out")), "not to be written");
+  ns::forgetKeptOutputs();
+
+  ::symlink("loop-b", path("loop-a").c_str());
+  ::symlink("loop-a", path("loop-b").c_str());
+  const struct {
+    std::string given;
+    int error;
+  } cannot[] = {{path("none/x"), ENOENT}, {path("checked"), EISDIR}, {path("loop-a"), ELOOP}};
+  for (const auto& c : cannot) {
+    SCOPED_TRACE(c.given);
+    ns::ReplacementFile file(c.given);
+    EXPECT_EQ(file.error(), c.error);
+    EXPECT_EQ(file.temporaryPath(), "");
+    int error = 0;
+    EXPECT_FALSE(file.commit(&error));
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_EQ(names(), "checked loop-a loop-b other sub ");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/Application.h"
 #include "ui/DatePicker.h"
 #include "ui/Driver.h"
+#include "ui/Label.h"
 #include "ui/PickerView.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Slider.h"
@@ -253,6 +254,39 @@ TEST_F(UiControlsTest, ToolbarSharesFlexibleSpaceAndRunsItemActions) {
   save->setEnabled(false);
   EXPECT_TRUE(driver.tapText("Save"));
   EXPECT_EQ(taps, 1);
+}
+
+// A title wider than the room left beside the buttons gives way: no item is laid off the bar.
+TEST_F(UiControlsTest, ToolbarKeepsEveryItemOnTheBar) {
+  struct Case {
+    float barWidth, titleWidth;
+  };
+  for (const Case& c : {Case{320, 240}, Case{320, 400}, Case{320, 20}, Case{480, 400}}) {
+    SCOPED_TRACE(::testing::Message() << c.barWidth << " " << c.titleWidth);
+    auto flex = [] {
+      return std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemFlexibleSpace, nullptr, nullptr);
+    };
+    auto refresh = std::make_shared<ui::BarButtonItem>(ui::kBarButtonSystemItemRefresh, nullptr, nullptr);
+    auto settings = std::make_shared<ui::BarButtonItem>(gfx::Image::imageNamed("iconSettings.png"),
+                                                        ui::kBarButtonItemStylePlain, nullptr, nullptr);
+    auto title =
+        std::make_shared<ui::BarButtonItem>(std::make_shared<ui::Label>(gfx::RectMake(0, 0, c.titleWidth, 40)));
+    auto bar = std::make_shared<ui::Toolbar>(gfx::RectMake(0, 0, c.barWidth, 44));
+    bar->setItems({refresh, flex(), title, flex(), settings});
+    const float refreshWidth = bar->viewForItemAtIndex(0)->frame().size.width;
+    const float settingsWidth = bar->viewForItemAtIndex(4)->frame().size.width;
+    for (std::size_t i : {0u, 2u, 4u}) {
+      const gfx::Rect f = bar->viewForItemAtIndex(i)->frame();
+      EXPECT_GE(f.origin.x, 0) << i;
+      EXPECT_LE(gfx::RectGetMaxX(f), c.barWidth) << i;
+    }
+    // Only the title gives way; a title that fits keeps its width.
+    EXPECT_GE(refreshWidth, 30);
+    EXPECT_GE(settingsWidth, 30);
+    if (c.titleWidth + refreshWidth + settingsWidth + 60 <= c.barWidth) {
+      EXPECT_EQ(bar->viewForItemAtIndex(2)->frame().size.width, c.titleWidth);
+    }
+  }
 }
 
 TEST_F(UiControlsTest, AnimationsEndAfterTheirDurationOnTheRunLoop) {

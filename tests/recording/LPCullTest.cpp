@@ -334,6 +334,79 @@ TEST_F(LPCullTest, ResumeAppendsAfterTheRunsRowsWithoutDistanceAcrossTheGap) {
   for (std::size_t i = 0; i < alts.size(); ++i) EXPECT_EQ(alts[i].sequenceID, static_cast<int>(i));
 }
 
+// A rider at 5 m/s whose fixes stop from 300 s to 900 s, paused by hand at various places. The location
+// manager goes on delivering while the ride is stopped, and at each start and stop the chain is handed its
+// last fix, however old. The distance is what the fixes of each stretch cover; no fix from before a start
+// (taken where the rider was before the pause) anchors distance after it or stands in the stretch's rows.
+TEST_F(LPCullTest, APauseInAGapOfFixesCountsNoDistanceCoveredWhilePaused) {
+  std::vector<loc::Location> track;
+  for (int t = 0; t <= 1200; ++t) {
+    if (t > 300 && t < 900) continue;
+    const loc::Coordinate2D c = Destination({47.0, 8.0}, 0.0, 5.0 * t);
+    track.emplace_back(c, 400.0 + t / 10.0, 5.0, 10.0, T0().dateByAddingTimeInterval(t));
+  }
+  struct Pause {
+    double stop, resume;
+  };
+  const std::vector<std::vector<Pause>> cases = {
+      {{310, 880}},              // stopped and resumed within the gap
+      {{200, 880}},              // stopped before the gap, resumed within it
+      {{310, 1000}},             // stopped within the gap, resumed after it
+      {{299.5, 880}},            // stopped between the last two fixes before the gap
+      {{150, 250.5}},            // a pause between fixes of 1 s
+      {{310, 880}, {890, 895}},  // stopped again before the first fix after the resume
+  };
+  for (const auto& pauses : cases) {
+    SCOPED_TRACE(::testing::Message() << "first pause " << pauses[0].stop << " to " << pauses[0].resume);
+    const int runID = static_cast<int>(&pauses - cases.data()) + 1;
+    std::size_t next = 0;
+    // The fixes up to `t` reach the location manager, and the chain when a stretch is running.
+    auto deliverUntil = [&](double t) {
+      for (; next < track.size() && track[next].timestamp().timeIntervalSinceDate(T0()) < t; ++next) feed(track[next]);
+    };
+    double expected = 0;
+    auto stretch = [&](double from, double to) {
+      std::vector<loc::Location> fixes;
+      for (const auto& f : track) {
+        const double t = f.timestamp().timeIntervalSinceDate(T0());
+        if (t >= from && t < to) fixes.push_back(f);
+      }
+      expected += TrackLength(fixes);
+    };
+    // Each stretch's start and the rows stored before it.
+    struct Stretch {
+      double start;
+      std::size_t coords, alts;
+    };
+    std::vector<Stretch> stretches = {{0, 0, 0}};
+    SQLStatement::beginTransaction();
+    start(runID);
+    for (const Pause& p : pauses) {
+      deliverUntil(p.stop);
+      stop(track[next - 1], p.stop);
+      stretch(stretches.back().start, p.stop);
+      deliverUntil(p.resume);
+      stretches.push_back({p.resume, Coords(runID).size(), Alts(runID).size()});
+      host.currentLocation = track[next - 1];
+      start(runID, T0(), p.resume);
+    }
+    deliverUntil(1201);
+    stop(track.back(), 1201);
+    stretch(stretches.back().start, 1201);
+    SQLStatement::commit();
+
+    const auto rows = Coords(runID);
+    const auto alts = Alts(runID);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NEAR(CoordDistance(rows), expected, 0.01);
+    for (const Stretch& s : stretches) {
+      for (std::size_t i = s.coords; i < rows.size(); ++i)
+        EXPECT_GE(rows[i].timeOffset, s.start) << "coordinate " << i << ", delta " << rows[i].distanceDelta;
+      for (std::size_t i = s.alts; i < alts.size(); ++i) EXPECT_GE(alts[i].timeOffset, s.start) << "altitude " << i;
+    }
+  }
+}
+
 TEST_F(LPCullTest, CoordinateRules) {
   start();
   loc::Coordinate2D o{47.0, 8.0};

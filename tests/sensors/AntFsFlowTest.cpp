@@ -570,8 +570,50 @@ TEST(AntFsFlowTest, DownloadRestartsAndSilentClients) {
   }
 }
 
+// What a weight scale's file download came to.
+struct FileDownload {
+  bool whole = false;        // the file arrived, byte for byte
+  bool failed = false;       // the download ended with response 15 and no file
+  std::size_t requests = 0;  // download requests of the file
+};
+
+// A weight scale serving `file` (after its directory) in blocks of `maxBlock` bytes (0: the whole
+// file at once), with `switches` on: downloads it through the file manager.
+void downloadFromScale(const Bytes& file, std::uint32_t maxBlock, const AntFsClient::Switches& switches,
+                       FileDownload* out) {
+  AntFsClient::Config config = scaleConfig();
+  config.maxBlock = maxBlock;
+  AntFsRig r(config);
+  ASSERT_TRUE(r.rig.waitForVersion());
+  r.withClient([&](AntFsClient& client) {
+    client.files[0] = healthDirectory(7, file.size());
+    client.files[7] = file;
+    client.switches = switches;
+    return 0;
+  });
+  auto* manager = r.makeManager<sl::SLWeightScaleManager>();
+  ASSERT_TRUE(r.connect(manager));
+  ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty() || r.recorder.heard(15); }, 90.0));
+  const auto& finished = r.recorder.finished;
+  out->whole = !finished.empty() && finished[0].first &&
+               ns::FileManager::defaultManager().contentsAtPath(*finished[0].second) == file;
+  out->failed = r.recorder.heard(15) && (finished.empty() || !finished[0].first);
+  const auto requests = r.withClient([](AntFsClient& client) { return client.downloadRequests; });
+  out->requests = static_cast<std::size_t>(
+      std::count_if(requests.begin(), requests.end(), [](const auto& q) { return q.index == 7; }));
+}
+
+// A weight file of `size` bytes: the bytes past the FIT file are downloaded like any others.
+Bytes paddedWeightFile(std::size_t size) {
+  Bytes file = weightFile(6000);
+  const std::size_t fit = file.size();
+  file.resize(size);
+  for (std::size_t i = fit; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 13 + i / 256);
+  return file;
+}
+
 // A file of many blocks downloads whole: every block that brings data renews the host's request
-// budget. A client that keeps restarting the download brings nothing new and still ends it.
+// budget. A client that keeps restarting the download takes it no further and still ends it.
 TEST(AntFsFlowTest, FilesOfManyBlocksDownloadWhole) {
   struct Case {
     const char* name;
@@ -583,56 +625,85 @@ TEST(AntFsFlowTest, FilesOfManyBlocksDownloadWhole) {
       {"the whole file in one block", 0, 640}, {"91 blocks of 88 bytes, the last one short", 88, 8000},
       {"2000 blocks of 8 bytes", 8, 16000},
   };
-  for (const Case& c : cases)
-    [&] {
-      SCOPED_TRACE(c.name);
-      AntFsClient::Config config = scaleConfig();
-      config.maxBlock = c.maxBlock;
-      AntFsRig r(config);
-      ASSERT_TRUE(r.rig.waitForVersion());
-      Bytes file = weightFile(6000);
-      const std::size_t fit = file.size();
-      file.resize(c.fileSize);  // bytes past the FIT file are downloaded like any others
-      for (std::size_t i = fit; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 13 + i / 256);
-      r.withClient([&](AntFsClient& client) {
-        client.files[0] = healthDirectory(7, file.size());
-        client.files[7] = file;
-        return 0;
-      });
-      auto* manager = r.makeManager<sl::SLWeightScaleManager>();
-      ASSERT_TRUE(r.connect(manager));
-      ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty() || r.recorder.heard(15); }, 90.0));
-      ASSERT_FALSE(r.recorder.finished.empty());
-      ASSERT_TRUE(r.recorder.finished[0].first);
-      EXPECT_EQ(ns::FileManager::defaultManager().contentsAtPath(*r.recorder.finished[0].second), file);
-      const auto requests = r.withClient([](AntFsClient& client) { return client.downloadRequests; });
-      const auto fileRequests =
-          std::count_if(requests.begin(), requests.end(), [](const auto& q) { return q.index == 7; });
-      const std::size_t blocks = c.maxBlock ? (c.fileSize + c.maxBlock - 1) / c.maxBlock : 1;
-      EXPECT_EQ(static_cast<std::size_t>(fileRequests), blocks);
-    }();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileDownload d;
+    downloadFromScale(paddedWeightFile(c.fileSize), c.maxBlock, {}, &d);
+    EXPECT_TRUE(d.whole);
+    EXPECT_EQ(d.requests, c.maxBlock ? (c.fileSize + c.maxBlock - 1) / c.maxBlock : 1);
+  }
   {
     SCOPED_TRACE("a client that answers every continuing request with a CRC mismatch");
-    AntFsClient::Config config = scaleConfig();
-    config.maxBlock = 32;
-    AntFsRig r(config);
-    ASSERT_TRUE(r.rig.waitForVersion());
-    r.withClient([&](AntFsClient& client) {
-      client.files[0] = healthDirectory(7, 100);
-      client.files[7] = Bytes(100, 0x5A);
-      client.switches.crcMismatches = 1000;
-      client.switches.crcMismatchIndex = 7;
-      return 0;
-    });
-    auto* manager = r.makeManager<sl::SLWeightScaleManager>();
-    ASSERT_TRUE(r.connect(manager));
-    EXPECT_TRUE(r.pump([&] { return r.recorder.heard(15); }));
-    const auto requests = r.withClient([](AntFsClient& client) { return client.downloadRequests; });
-    const auto fileRequests =
-        std::count_if(requests.begin(), requests.end(), [](const auto& q) { return q.index == 7; });
-    // The first block renews the budget once; what follows brings nothing new.
-    EXPECT_LE(fileRequests, 16);
-    EXPECT_TRUE(r.recorder.finished.empty() || !r.recorder.finished[0].first);
+    AntFsClient::Switches switches;
+    switches.crcMismatches = 1000;
+    switches.crcMismatchIndex = 7;
+    FileDownload d;
+    downloadFromScale(Bytes(100, 0x5A), 32, switches, &d);
+    EXPECT_TRUE(d.failed);
+    // The first block again and the restart, four times: the fourth restart that takes the download
+    // no further ends it.
+    EXPECT_EQ(d.requests, 8u);
+  }
+}
+
+// A restart (the client's CRC mismatch, or a block whose data disagrees with its footer) fetches the
+// file again from its start, and the blocks fetched again are progress like any others: a 2,000-byte
+// file in 40-byte blocks downloads whole however late the restart, and after several. A client that
+// restarts for ever, at one block or ever later, or answers nothing new or nothing at all, still ends
+// the download within a bound.
+TEST(AntFsFlowTest, ADownloadSurvivesARestartHoweverLate) {
+  constexpr std::uint32_t kBlock = 40;
+  constexpr int kEveryTime = 1000;
+  using Blocks = std::initializer_list<std::pair<std::uint32_t, int>>;  // block, times
+  auto restartsAfter = [](Blocks blocks) {
+    AntFsClient::Switches s;
+    for (const auto& [block, times] : blocks) s.crcMismatchesAt[block * kBlock] = times;
+    return s;
+  };
+  auto damaged = [](Blocks blocks) {
+    AntFsClient::Switches s;
+    for (const auto& [block, times] : blocks) s.damagedBlocksAt[block * kBlock] = times;
+    return s;
+  };
+  auto from = [](std::uint32_t AntFsClient::Switches::*field, std::uint32_t block) {
+    AntFsClient::Switches s;
+    s.*field = block * kBlock;
+    return s;
+  };
+  AntFsClient::Switches everLater;
+  for (std::uint32_t block = 1; block < 50; ++block) everLater.crcMismatchesAt[block * kBlock] = 1;
+  struct Case {
+    const char* name;
+    AntFsClient::Switches switches;
+    bool whole;            // else it fails
+    std::size_t requests;  // of the file
+  };
+  const Case cases[] = {
+      {"a restart after block 1", restartsAfter({{1, 1}}), true, 2 + 50},
+      {"after block 13", restartsAfter({{13, 1}}), true, 14 + 50},
+      {"after block 14", restartsAfter({{14, 1}}), true, 15 + 50},
+      {"after block 16", restartsAfter({{16, 1}}), true, 17 + 50},
+      {"after block 30", restartsAfter({{30, 1}}), true, 31 + 50},
+      {"before the last block", restartsAfter({{49, 1}}), true, 50 + 50},
+      {"block 20 damaged on the air", damaged({{20, 1}}), true, 21 + 50},
+      {"restarts after blocks 14 and 30", restartsAfter({{14, 1}, {30, 1}}), true, 15 + 31 + 50},
+      {"three restarts after block 14", restartsAfter({{14, 3}}), true, 3 * 15 + 50},
+      {"restarts after block 14 every time", restartsAfter({{14, kEveryTime}}), false, 4 * 15},
+      {"block 20 damaged every time", damaged({{20, kEveryTime}}), false, 4 * 21},
+      // The seventeenth restart ends it, though each pass gets one block further.
+      {"restarts ever later, after every block", everLater, false, 17 * 18 / 2 + 17},
+      {"blocks without data from block 20 on", from(&AntFsClient::Switches::emptyBlocksFrom, 20), false, 20 + 15},
+      {"the first block again from block 20 on", from(&AntFsClient::Switches::firstBlockFrom, 20), false, 20 + 15},
+      {"no answer from block 20 on", from(&AntFsClient::Switches::unansweredFrom, 20), false, 20 + 15},
+  };
+  const Bytes file = paddedWeightFile(50 * kBlock);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileDownload d;
+    downloadFromScale(file, kBlock, c.switches, &d);
+    EXPECT_EQ(d.whole, c.whole);
+    EXPECT_EQ(d.failed, !c.whole);
+    EXPECT_EQ(d.requests, c.requests);
   }
 }
 

@@ -233,6 +233,59 @@ TEST(HexParserTest, HexInfoTellsTheHighMemoryImage) {
   EXPECT_EQ(none.runningHighMem, 0);
 }
 
+// An image of `records` contiguous records from 0x0001: the first of `firstBytes`, the others of
+// `thenBytes`, and a last one of `lastBytes` when that is not 0.
+std::string oddRun(std::uint32_t firstBytes, std::uint32_t thenBytes, std::size_t records,
+                   std::uint32_t lastBytes = 0) {
+  std::string text = kVersion;
+  std::uint32_t address = 1;
+  char head[16];
+  for (std::size_t i = 0; i < records + (lastBytes ? 1 : 0); ++i) {
+    const std::uint32_t n = i == 0 ? firstBytes : i == records ? lastBytes : thenBytes;
+    std::snprintf(head, sizeof head, ":%02X%04X00", n, address & 0xFFFF);
+    text += head + std::string(2 * n, 'A') + "00\n";
+    address += n;
+  }
+  return text;
+}
+
+// Records of odd length that follow on join into one line, and a long run of them could join
+// without end: a 1-byte record followed by 2-byte records, or a linker's image whose first record
+// of 15 bytes stands at 0x0001 before records of 16. No firmware data frame carries more than 252
+// bytes, so the join stops at the first line past that and refuses the image there, holding no
+// more than a frame and a record at any time however long the run: the parser's memory and time
+// stay in proportion to the file. A run that ends within a frame still joins whole.
+TEST(HexParserTest, ALongRunOfJoinedRecordsStopsAtTheFirstLineNoFrameCarries) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool parses;
+    std::vector<LineShape> lines;  // when it parses
+  };
+  const Case cases[] = {
+      {"1 byte, then 5,000 records of 2", oddRun(1, 2, 5001), false, {}},
+      {"a linker's 15 bytes at 0x0001, then 2,000 records of 16", oddRun(15, 16, 2001), false, {}},
+      {"3 bytes, then 2,000 records of 4", oddRun(3, 4, 2001), false, {}},
+      {"1 byte, then 125 of 2: 251 bytes, padded to 252", oddRun(1, 2, 126), true, {{"000100", 252}}},
+      {"1 byte, 125 of 2 and 1 byte: 252 bytes", oddRun(1, 2, 126, 1), true, {{"000100", 252}}},
+      {"1 byte, then 126 of 2: 253 bytes", oddRun(1, 2, 127), false, {}},
+      {"1 byte, 125 of 2 and 3 bytes: 254 bytes", oddRun(1, 2, 126, 3), false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sl::SLHexParser p;
+    EXPECT_EQ(p.parseHexText(c.text), c.parses) << p.error();
+    EXPECT_LE(p.longestJoinedLine(), sl::SLHexParser::kMaxLineBytes + 255);
+    if (c.parses) {
+      EXPECT_EQ(shapes(p), c.lines);
+    } else {
+      EXPECT_TRUE(p.programLines().empty());
+      EXPECT_NE(p.error().find("the program line at 0001"), std::string::npos) << p.error();
+      EXPECT_NE(p.error().find("252"), std::string::npos) << p.error();
+    }
+  }
+}
+
 struct RecordingUpdaterDelegate : sl::SLFirmwareUpdaterDelegate {
   std::vector<float> progress;
   std::vector<int> errors;
@@ -341,10 +394,18 @@ TEST(FirmwareUpdaterTest, AnImageThatDoesNotParseSendsNothing) {
   SensorRig rig;
   ASSERT_TRUE(rig.waitForVersion());
   auto updater = sl::SLFirmwareUpdater::initWithHardwareController(rig.hardware);
-  rig.dongle.clearRecords();
-  EXPECT_FALSE(updater->startUpdate(writeImage(rig.host, "bad.hex", ":0200000001AA53\n")));
-  ns::RunLoop::main().runUntil([] { return false; }, 0.05);
-  EXPECT_TRUE(rig.dongle.hostFrames().empty());
+  // The updater reads its image through the parser: a run of joined records is refused there too,
+  // at its first line no frame carries.
+  const std::pair<const char*, std::string> images[] = {{"no version line", ":0200000001AA53\n"},
+                                                        {"1 byte, then 10,000 records of 2", oddRun(1, 2, 10001)}};
+  for (const auto& [name, text] : images) {
+    SCOPED_TRACE(name);
+    rig.dongle.clearRecords();
+    EXPECT_FALSE(updater->startUpdate(writeImage(rig.host, "bad.hex", text)));
+    EXPECT_LE(updater->hexParser().longestJoinedLine(), sl::SLHexParser::kMaxLineBytes + 255);
+    ns::RunLoop::main().runUntil([] { return false; }, 0.05);
+    EXPECT_TRUE(rig.dongle.hostFrames().empty());
+  }
   rig.hardware->setFirmwareUpdater(nullptr);
 }
 

@@ -10,6 +10,8 @@
 #include "messaging/AutoMessageRunHandler.h"
 #include "net/NetworkConditions.h"
 #include "recording/Model.h"
+#include "storage/Run.h"
+#include "storage/SQLStatement.h"
 
 namespace kelvo::test {
 namespace {
@@ -134,31 +136,111 @@ TEST_F(AutoTweetTest, TweetsWaitForTheOneBeforeAndAStaleCountIsReplaced) {
   std::vector<std::string> statuses;
   for (const auto& call : twitter.calls("/1/statuses/update.json")) statuses.push_back(call.at("status"));
   EXPECT_EQ(statuses, (std::vector<std::string>{posted[0], posted[2], posted[3], posted[4]}));
+  EXPECT_EQ(AutoMessage::takeMessagesNotSent(),
+            (std::vector<std::string>{"Twitter tweet (time interval): replaced by a newer one"}));
+  AutoMessage::classRelease();
+}
+
+// A start tweet that carries the map link waits for the ride's short link and holds the ride's later tweets
+// behind it: they go in the order made once the link has come (the start tweet then with it) or once the
+// start tweet's own time is out (as it was made, without it); a count made stale meanwhile is said replaced.
+TEST_F(AutoTweetTest, AStartTweetWaitingForTheShortLinkHoldsTheLaterTweetsBehindIt) {
+  {
+    SQLStatement ride(
+        "INSERT INTO run (runID, routeID, activityID, startTime, dontLoadRunData) VALUES (7, 0, 1, ?, 0)");
+    ride.bindNSDate(ns::Date::date());
+    ride.step();
+  }
+  Twitter::setTweetOnStart(true);
+  Twitter::setTweetOnStartItems("0,12");
+  Twitter::setTweetAtTimeIntervalItems("0");
+  AutoMessage::classInit();
+  for (const bool linkComes : {true, false}) {
+    SCOPED_TRACE(linkComes ? "the link comes" : "the link never comes");
+    Run::setShortenedURLUserHash_forRun("", 7);
+    const std::size_t before = twitter.calls("/1/statuses/update.json").size();
+    std::vector<std::string> made;
+    auto post = [&](std::int32_t type, double interval = 0) {
+      auto message = AutoMessage::autoMessageForRun_transport_type(7, kAutoMessageTransportTwitter, type);
+      if (interval > 0) message->setAutoMessageTimeInterval(interval);
+      made.push_back(message->string());
+      message->post();
+    };
+    post(kAutoMessageTypeOnStart);
+    post(kAutoMessageTypeOnStop);
+    post(kAutoMessageTypeAtTimeInterval, 60);
+    post(kAutoMessageTypeAtTimeInterval, 120);
+    post(kAutoMessageTypeOnContinue);
+    EXPECT_EQ(AutoMessage::messagesOnTheirWay(), 5u);
+    ns::RunLoop::main().runFor(AutoMessage::requestTimeLimit() / 2);
+    EXPECT_EQ(twitter.calls("/1/statuses/update.json").size(), before) << "all held behind the start tweet";
+    std::string start = made[0];
+    if (linkComes) {
+      Run::setShortenedURLUserHash_forRun("Lnk7h", 7);
+      AutoMessage::urlShortened();
+      start = AutoMessage::autoMessageForRun_transport_type(7, kAutoMessageTransportTwitter, kAutoMessageTypeOnStart)
+                  ->string();
+    } else {
+      ns::RunLoop::main().runFor(AutoMessage::requestTimeLimit() / 2 + 1);
+    }
+    ASSERT_TRUE(waitFor([] { return AutoMessage::messagesOnTheirWay() == 0; }));
+    std::vector<std::string> statuses;
+    for (const auto& call : twitter.calls("/1/statuses/update.json")) statuses.push_back(call.at("status"));
+    statuses.erase(statuses.begin(), statuses.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ(statuses, (std::vector<std::string>{start, made[1], made[3], made[4]}));
+    EXPECT_EQ(start.find("Lnk7h") != std::string::npos, linkComes) << start;
+    EXPECT_EQ(AutoMessage::takeMessagesNotSent(),
+              (std::vector<std::string>{"Twitter tweet (time interval): replaced by a newer one"}));
+  }
   AutoMessage::classRelease();
 }
 
 // A service that answers late, once or never, or refuses: each tweet gets its own request in the order made,
-// cut at its own time limit, and one not sent is said with its reason, once.
+// cut at its own time limit, and one not sent is said with its reason, once. During the ride a service that
+// recovers gets the later tweets; in the wait after it, one that let a tweet run out its time is not tried
+// again.
 TEST_F(AutoTweetTest, EachTweetIsAnsweredRefusedOrCutAtItsOwnLimitAndWhatWasNotSentIsSaid) {
   AutoMessage::classInit();
   net::NetworkConditions::setTimeoutForTesting(2);
   const std::string start = "Twitter tweet (start)", stop = "Twitter tweet (stop)", done = "Twitter tweet (done)";
+  const std::string noAnswer = ": no answer within 2 s",
+                    notTried = ": not tried, the one before it got no answer within 2 s";
   struct Case {
     const char* name;
     HttpTestServer::Fault fault;
+    bool afterRide;  // the wait after the ride, or the ride going on
+    std::size_t tried;
     std::vector<std::string> notSent;
   };
   const std::vector<Case> cases = {
-      {"answers within the limit", {.delay = 0.2, .times = 1}, {}},
-      {"answers after the limit", {.delay = 3, .times = 1}, {start + ": no answer within 2 s"}},
-      {"takes the first and never answers it", {.stall = true, .times = 1}, {start + ": no answer within 2 s"}},
-      {"never answers",
+      {"answers within the limit", {.delay = 0.2, .times = 1}, true, 3, {}},
+      {"answers after the limit",
+       {.delay = 3, .times = 1},
+       true,
+       1,
+       {start + noAnswer, stop + notTried, done + notTried}},
+      {"takes the first and never answers it",
+       {.stall = true, .times = 1},
+       true,
+       1,
+       {start + noAnswer, stop + notTried, done + notTried}},
+      {"takes the first and never answers it, during the ride",
+       {.stall = true, .times = 1},
+       false,
+       3,
+       {start + noAnswer}},
+      {"never answers", {.stall = true}, true, 1, {start + noAnswer, stop + notTried, done + notTried}},
+      {"never answers, during the ride",
        {.stall = true},
-       {start + ": no answer within 2 s", stop + ": no answer within 2 s", done + ": no answer within 2 s"}},
+       false,
+       3,
+       {start + noAnswer, stop + noAnswer, done + noAnswer}},
       {"refuses the first",
        {.status = 403, .contentType = "application/json", .body = R"({"error":"Over the limit"})", .times = 1},
+       true,
+       3,
        {start + ": refused: "}},
-      {"closes the connection", {.drop = true, .times = 1}, {start + ": no answer: "}},
+      {"closes the connection", {.drop = true, .times = 1}, true, 3, {start + ": no answer: "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,10 +253,14 @@ TEST_F(AutoTweetTest, EachTweetIsAnsweredRefusedOrCutAtItsOwnLimitAndWhatWasNotS
       message->postAutoMessage();
     }
     EXPECT_EQ(AutoMessage::messagesOnTheirWayNames(), (std::vector<std::string>{start, stop, done}));
-    AutoMessage::waitForMessagesOnTheirWay(nullptr);
+    if (c.afterRide)
+      AutoMessage::waitForMessagesOnTheirWay(nullptr);
+    else
+      EXPECT_TRUE(waitFor([] { return AutoMessage::messagesOnTheirWay() == 0; }, 20));
     EXPECT_EQ(AutoMessage::messagesOnTheirWay(), 0u);
     std::vector<std::string> statuses;
     for (const auto& call : twitter.calls("/1/statuses/update.json")) statuses.push_back(call.at("status"));
+    made.resize(c.tried);
     EXPECT_EQ(std::vector<std::string>(statuses.begin() + static_cast<std::ptrdiff_t>(before), statuses.end()), made);
     const std::vector<std::string> notSent = AutoMessage::takeMessagesNotSent();
     ASSERT_EQ(notSent.size(), c.notSent.size()) << (notSent.empty() ? "" : notSent[0]);
@@ -182,6 +268,35 @@ TEST_F(AutoTweetTest, EachTweetIsAnsweredRefusedOrCutAtItsOwnLimitAndWhatWasNotS
     fake.server().clearFault("/1/statuses/update.json");
     fake.server().releaseStalled();
   }
+  net::NetworkConditions::setTimeoutForTesting(0);
+  AutoMessage::classRelease();
+}
+
+// The wait after the ride keeps the rider no longer than its bound, however many tweets a slow service still
+// has to take: what it did not take by then is said, each once, and nothing is left on its way.
+TEST_F(AutoTweetTest, TheWaitAfterTheRideEndsAtItsBound) {
+  AutoMessage::classInit();
+  net::NetworkConditions::setTimeoutForTesting(2);
+  fake.server().setFault("/1/statuses/update.json", {.delay = 1.5});
+  const std::vector<std::int32_t> types = {
+      kAutoMessageTypeOnStart,    kAutoMessageTypeOnStop, kAutoMessageTypeOnContinue, kAutoMessageTypeOnStop,
+      kAutoMessageTypeOnContinue, kAutoMessageTypeOnStop, kAutoMessageTypeOnContinue, kAutoMessageTypeOnDone};
+  for (const std::int32_t type : types)
+    AutoMessage::autoMessageForDemoWithTransport_type(kAutoMessageTransportTwitter, type)->postAutoMessage();
+  std::vector<std::string> said;
+  AutoMessage::waitForMessagesOnTheirWay([&](const std::string& line) { said.push_back(line); });
+  EXPECT_EQ(AutoMessage::messagesOnTheirWay(), 0u);
+  const std::vector<std::string> notSent = AutoMessage::takeMessagesNotSent();
+  const std::size_t taken = twitter.calls("/1/statuses/update.json").size();
+  ASSERT_FALSE(notSent.empty());
+  EXPECT_LE(taken + notSent.size(), types.size() + 1) << "each said once (one cut off on its way may be taken)";
+  EXPECT_GE(taken + notSent.size(), types.size());
+  for (const std::string& line : notSent)
+    EXPECT_NE(line.find(": still on its way when the wait after the ride ended (6 s)"), std::string::npos) << line;
+  EXPECT_EQ(notSent.back(), "Twitter tweet (done): still on its way when the wait after the ride ended (6 s)");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("6 s in all"), std::string::npos) << said[0];
+  fake.server().clearFault("/1/statuses/update.json");
   net::NetworkConditions::setTimeoutForTesting(0);
   AutoMessage::classRelease();
 }

@@ -186,13 +186,17 @@ TEST_F(DailymileTest, AutomaticEntriesSentBeforeTheFirstReplyUpdateTheOneEntry) 
                                                  "PUT /entries/1001.json", "PUT /entries/1001/track.json"}));
   ASSERT_EQ(dm.calls().size(), 4u);
   EXPECT_EQ(parse(dm.calls()[2].body)["message"].description(), "three");
-  EXPECT_TRUE(AutoMessage::takeMessagesNotSent().empty());
+  EXPECT_EQ(AutoMessage::takeMessagesNotSent(),
+            (std::vector<std::string>{"Dailymile entry update (stop): replaced by a newer one"}));
 }
 
 // A service that answers late, once or never, or refuses: each message made gets its own request, cut at its
 // own time limit; one not sent is said with its reason, once; the entry still ends as the ride's last state.
+// In the wait after the ride a service that lets a request run out its time is not tried again.
 TEST_F(DailymileTest, EachEntryIsAnsweredRefusedOrCutAtItsOwnLimitAndWhatWasNotSentIsSaid) {
   net::NetworkConditions::setTimeoutForTesting(2);
+  const std::string replaced = "Dailymile entry update (stop): replaced by a newer one";
+  const std::string notTried = "Dailymile entry update (done): not tried, the one before it got no answer within 2 s";
   struct Case {
     const char* name;
     HttpTestServer::Fault fault;  // on the entry's first request
@@ -203,27 +207,27 @@ TEST_F(DailymileTest, EachEntryIsAnsweredRefusedOrCutAtItsOwnLimitAndWhatWasNotS
       {"answers within the limit",
        {.delay = 0.2, .times = 1},
        {"POST /entries.json", "PUT /entries/1001/track.json", "PUT /entries/1001.json", "PUT /entries/1001/track.json"},
-       {}},
+       {replaced}},
       {"answers after the limit",
        {.delay = 3, .times = 1},
-       {"POST /entries.json", "POST /entries.json", "PUT /entries/1002/track.json"},
-       {"Dailymile entry (start): no answer within 2 s"}},
+       {"POST /entries.json"},
+       {replaced, "Dailymile entry (start): no answer within 2 s", notTried}},
       {"takes the first and never answers it",
        {.stall = true, .times = 1},
-       {"POST /entries.json", "POST /entries.json", "PUT /entries/1002/track.json"},
-       {"Dailymile entry (start): no answer within 2 s"}},
+       {"POST /entries.json"},
+       {replaced, "Dailymile entry (start): no answer within 2 s", notTried}},
       {"never answers",
        {.stall = true},
-       {"POST /entries.json", "POST /entries.json"},
-       {"Dailymile entry (start): no answer within 2 s", "Dailymile entry (done): no answer within 2 s"}},
+       {"POST /entries.json"},
+       {replaced, "Dailymile entry (start): no answer within 2 s", notTried}},
       {"refuses the first",
        {.status = 500, .contentType = "text/plain", .body = "down\nfor now", .times = 1},
        {"POST /entries.json", "POST /entries.json", "PUT /entries/1002/track.json"},
-       {"Dailymile entry (start): refused: 500 - Internal Server Error - down for now"}},
+       {replaced, "Dailymile entry (start): refused: 500 - Internal Server Error - down for now"}},
       {"closes the connection",
        {.drop = true, .times = 1},
        {"POST /entries.json", "POST /entries.json", "PUT /entries/1002/track.json"},
-       {"Dailymile entry (start): no answer: "}},
+       {replaced, "Dailymile entry (start): no answer: "}},
   };
   std::int32_t runID = 20;
   for (const Case& c : cases) {
@@ -241,7 +245,9 @@ TEST_F(DailymileTest, EachEntryIsAnsweredRefusedOrCutAtItsOwnLimitAndWhatWasNotS
     EXPECT_EQ(Dailymile::autoEntriesInFlight(), 0u);
     EXPECT_EQ(trail(dm), c.trail);
     ASSERT_FALSE(dm.calls().empty());
-    EXPECT_EQ(parse(dm.calls()[c.trail.size() == 2 ? 1 : c.trail.size() - 2].body)["message"].description(), "done");
+    if (c.trail.size() > 1) {
+      EXPECT_EQ(parse(dm.calls()[c.trail.size() == 2 ? 1 : c.trail.size() - 2].body)["message"].description(), "done");
+    }
     const std::vector<std::string> notSent = AutoMessage::takeMessagesNotSent();
     ASSERT_EQ(notSent.size(), c.notSent.size()) << (notSent.empty() ? "" : notSent[0]);
     for (std::size_t i = 0; i < notSent.size(); ++i) EXPECT_EQ(notSent[i].rfind(c.notSent[i], 0), 0u) << notSent[i];
@@ -403,10 +409,11 @@ TEST_F(DailymileTest, StartTitleAndMessageWaitForTheShortLinkWhenTheMapLinkIsSen
       AutoMessage::autoMessageForRun_transport_type(11, transport, kAutoMessageTypeOnStart)->post();
       EXPECT_EQ(AutoMessage::delayedAutoPostCount(), before + (mapLink ? 1 : 0));
     }
+    gAppOffline = true;  // released, they are logged and dropped: no request leaves the test
+    AutoMessage::urlShortened();
+    gAppOffline = false;
+    EXPECT_EQ(AutoMessage::delayedAutoPostCount(), 0u);
   }
-  gAppOffline = true;  // released, they are logged and dropped: no request leaves the test
-  AutoMessage::urlShortened();
-  EXPECT_EQ(AutoMessage::delayedAutoPostCount(), 0u);
 }
 
 TEST_F(DailymileTest, TheItemEditorsStoreTheirOwnListAndShowWhatDoesNotFitInRed) {

@@ -149,14 +149,19 @@ TEST_F(FacebookAutoPostTest, EachMessageIsAnsweredRefusedOrCutAtItsOwnLimitAndWh
     std::vector<std::string> notSent;
   };
   const std::string post = "Facebook post (start)";
+  const std::string notTried = ": not tried, the one before it got no answer within 2 s";
+  // In the wait after the ride a service that lets a request run out its time is not tried again.
   const std::vector<Case> cases = {
       {"answers within the limit", {.delay = 0.2, .times = 1}, {}},
-      {"answers after the limit", {.delay = 3, .times = 1}, {post + ": no answer within 2 s"}},
-      {"takes the first and never answers it", {.stall = true, .times = 1}, {post + ": no answer within 2 s"}},
+      {"answers after the limit",
+       {.delay = 3, .times = 1},
+       {post + ": no answer within 2 s", "Facebook comment (stop)" + notTried, "Facebook comment (done)" + notTried}},
+      {"takes the first and never answers it",
+       {.stall = true, .times = 1},
+       {post + ": no answer within 2 s", "Facebook comment (stop)" + notTried, "Facebook comment (done)" + notTried}},
       {"never answers a post",
        {.stall = true},
-       {post + ": no answer within 2 s", "Facebook post (stop): no answer within 2 s",
-        "Facebook post (done): no answer within 2 s"}},
+       {post + ": no answer within 2 s", "Facebook comment (stop)" + notTried, "Facebook comment (done)" + notTried}},
       {"refuses the first", {.status = 500, .times = 1}, {post + ": refused"}},
   };
   for (const Case& c : cases) {
@@ -168,7 +173,7 @@ TEST_F(FacebookAutoPostTest, EachMessageIsAnsweredRefusedOrCutAtItsOwnLimitAndWh
       AutoMessage::autoMessageForRun_transport_type(7, kAutoMessageTransportFacebook, type)->postAutoMessage();
     AutoMessage::waitForMessagesOnTheirWay(nullptr);
     EXPECT_EQ(AutoMessage::messagesOnTheirWay(), 0u);
-    EXPECT_EQ(sent() - before, 3u) << "each message its own request";
+    EXPECT_EQ(sent() - before, c.notSent.size() == 3 ? 1u : 3u) << "each message tried its own request";
     const std::vector<std::string> notSent = AutoMessage::takeMessagesNotSent();
     ASSERT_EQ(notSent.size(), c.notSent.size()) << (notSent.empty() ? "" : notSent[0]);
     for (std::size_t i = 0; i < notSent.size(); ++i) EXPECT_EQ(notSent[i].rfind(c.notSent[i], 0), 0u) << notSent[i];

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../transfer/ExportTestSupport.h"
 #include "SocialTestSupport.h"
@@ -141,6 +142,42 @@ TEST_F(ShareTest, AFinishAsksOnlyWhenAServicePromptsAndThenOffersEveryOneSwitche
   EXPECT_EQ(ShareVC::getShowFlagsForOnDone(&count), 0);
   EXPECT_EQ(ShareVC::getShowFlagsForShare(&count), 0);
   EXPECT_FALSE(ShareVC::shareForShareWithRunID(5));
+}
+
+// The share screen a Done opens, answered with Share as the ride command does: its tweet is the ride's done
+// message, sent as the automatic ones are, after the stop tweet still on its way, and said when it was not
+// sent. Once pressed, the screen is gone: a second press sends nothing.
+TEST_F(ShareTest, TheOnDoneShareGoesAsTheRidesDoneMessageBehindThoseBeforeIt) {
+  setUpTwitter();
+  Twitter::setTweetOnDone(true);
+  Twitter::setPromptOnDone(true);
+  EXPECT_FALSE(ShareVC::shareOnDoneAsShown()) << "no screen yet";
+  fake_.server().setFault("/1/statuses/update.json", {.delay = 1, .times = 1});
+  AutoMessage::postText_transport_type("Stopped by the lake", kAutoMessageTransportTwitter, kAutoMessageTypeOnStop);
+  ASSERT_TRUE(ShareVC::shareForOnDoneWithRunID(5));
+  ns::RunLoop::main().runUntilIdle();
+  auto* compose = dynamic_cast<ComposeVC*>(presented());
+  ASSERT_NE(compose, nullptr);
+  compose->setText("Home again");
+  EXPECT_TRUE(ShareVC::shareOnDoneAsShown());
+  EXPECT_FALSE(ShareVC::shareOnDoneAsShown());
+  ASSERT_TRUE(waitFor([&] { return AutoMessage::messagesOnTheirWay() == 0; }));
+  const auto calls = twitter_.calls("/1/statuses/update.json");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].at("status"), "Stopped by the lake");
+  EXPECT_EQ(calls[1].at("status"), "Home again");
+  EXPECT_EQ(AutoMessage::takeMessagesNotSent(), std::vector<std::string>{});
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_EQ(shell_.root->modalViewController(), nullptr);
+
+  fake_.server().setFault("/1/statuses/update.json", {.status = 500, .times = 1});
+  ASSERT_TRUE(ShareVC::shareForOnDoneWithRunID(5));
+  ns::RunLoop::main().runUntilIdle();
+  EXPECT_TRUE(ShareVC::shareOnDoneAsShown());
+  ASSERT_TRUE(waitFor([&] { return AutoMessage::messagesOnTheirWay() == 0; }));
+  const std::vector<std::string> notSent = AutoMessage::takeMessagesNotSent();
+  ASSERT_EQ(notSent.size(), 1u);
+  EXPECT_EQ(notSent[0].rfind("Twitter tweet (done): ", 0), 0u) << notSent[0];
 }
 
 TEST_F(ShareTest, WithOnlyTwitterTheComposeScreenOpensWithTheLimitAndTweetsTheEditedText) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the text analysis gives a text, read through the engine core in its phonemes-only form: the
-// stream's records as text, one a line, and the phonemes, durations and pitch they hold.
+// What the engine core reads of a text: its samples, or, in its phonemes-only form, the stream's records as
+// text, one a line, and the phonemes, durations and pitch they hold.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -20,6 +20,26 @@ struct Analysed {
     return n;
   }
 };
+
+// The whole text read through `z`, then the drain, into one run of samples.
+inline std::vector<std::int16_t> readSamples(ZEDILE* z, const std::string& text) {
+  std::vector<std::int16_t> out, buffer(4096);
+  std::size_t at = 0;
+  for (int guard = 0; guard < 1000; ++guard) {
+    std::int32_t n = 0;
+    const int r = ZEDILE_readText(z, text.c_str() + at, buffer.data(), 4096, &n);
+    if (r < 0) break;
+    at += static_cast<std::size_t>(r);
+    out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+    if (r == 0 && n == 0) break;
+  }
+  for (int guard = 0; guard < 1000; ++guard) {
+    std::int32_t n = 0;
+    if (ZEDILE_readText(z, nullptr, buffer.data(), 4096, &n) < 0 || n == 0) break;
+    out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+  }
+  return out;
+}
 
 // The whole text read through `z`, already set to phonemes only, in the stream's text form; what came
 // before a read error.

@@ -61,26 +61,7 @@ class ZedileTest : public ::testing::Test {
     marks_.zedile = z_;
     return z_;
   }
-  // The whole text, then the drain, into one run of samples.
-  std::vector<std::int16_t> readAll(const std::string& text) {
-    std::vector<std::int16_t> out;
-    std::vector<std::int16_t> buffer(4096);
-    std::size_t at = 0;
-    for (int guard = 0; guard < 1000; ++guard) {
-      std::int32_t n = 0;
-      const int r = ZEDILE_readText(z_, text.c_str() + at, buffer.data(), 4096, &n);
-      if (r < 0) break;
-      at += static_cast<std::size_t>(r);
-      out.insert(out.end(), buffer.begin(), buffer.begin() + n);
-      if (r == 0 && n == 0) break;
-    }
-    for (int guard = 0; guard < 1000; ++guard) {
-      std::int32_t n = 0;
-      if (ZEDILE_readText(z_, nullptr, buffer.data(), 4096, &n) < 0 || n == 0) break;
-      out.insert(out.end(), buffer.begin(), buffer.begin() + n);
-    }
-    return out;
-  }
+  std::vector<std::int16_t> readAll(const std::string& text) { return test::readSamples(z_, text); }
 
   // The phonemes the text analysis gives the text and their durations in ms, read in the phonemes-only
   // form; the object is then reset and back on its diphone synthesizer.

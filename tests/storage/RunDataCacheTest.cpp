@@ -1,6 +1,9 @@
 // The most-recently-used cache of per-run series: eviction by count, holders
 // outliving purges and memory warnings, the 5 s expiry of the live ride and
 // its incremental refresh, checked against a fresh load of the same rows.
+#include <cmath>
+#include <limits>
+
 #include "RunSeriesTestSupport.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
@@ -294,6 +297,89 @@ TEST_F(RunDataCacheTest, TheLiveLocationAddsNoDistance) {
   auto byTime = RunCoordsByTime::initWithRunID(1);
   ASSERT_TRUE(byTime);
   EXPECT_NEAR(byTime->getDistanceForRunTime(60), 222, 1e-3);
+}
+
+// A long ride at 20 fixes a second: 150,000 steps of 0.45 m (67.5 km) and a height that wavers by 5 cm from
+// fix to fix while it climbs. Each point's distance, ascent and descent stay within a float's rounding of the
+// sums of their steps, read whole and refreshed live a few rows at a time alike.
+TEST_F(RunDataCacheTest, ALongRidesRunningTotalsStayWithTheSumsOfTheirSteps) {
+  constexpr std::int32_t kRows = 150000;
+  auto addRows = [](std::int32_t from, std::int32_t to) {
+    const std::string rows =
+        ns::format("WITH RECURSIVE i(k) AS (SELECT %d UNION ALL SELECT k + 1 FROM i WHERE k + 1 < %d) ", from, to);
+    SQLStatement::executeWithSQL((rows + "INSERT INTO coordinate (runID, sequenceID, timeOffset, latitude, longitude, "
+                                         "distanceDelta, speed) SELECT 1, k, k * 0.05, 45.0 + k * 4e-6, 7.0, CASE "
+                                         "WHEN k > 0 THEN 0.45 ELSE 0 END, 9 FROM i")
+                                     .c_str());
+    SQLStatement::executeWithSQL((rows + "INSERT INTO altitude (runID, sequenceID, timeOffset, altitude, "
+                                         "distanceDelta, climbSpeed) SELECT 1, k, k * 0.05, 100 + k * 0.002 + "
+                                         "(k % 2) * 0.05, CASE WHEN k > 0 THEN 0.45 ELSE 0 END, 0 FROM i")
+                                     .c_str());
+  };
+  SQLStatement::beginTransaction();
+  addRun(1, true, false, true, true);
+  addState(1, 0, 1);
+  addRows(0, kRows);
+  SQLStatement::commit();
+
+  auto expectSums = [](const RunCoords& coords, const RunAltitude& altitude) {
+    const float epsilon = std::numeric_limits<float>::epsilon();
+    double distance = 0;
+    for (std::int32_t i = 1; i < coords.count(); ++i) {
+      distance += coords.array()[i].distanceDelta;
+      ASSERT_NEAR(coords.array()[i].distance, distance, distance * epsilon) << "point " << i;
+    }
+    double along = 0, up = 0, down = 0;
+    for (std::int32_t i = 1; i < altitude.count(); ++i) {
+      const RunAltitudeEntry& p = altitude.array()[i - 1];
+      const RunAltitudeEntry& e = altitude.array()[i];
+      along += e.distanceDelta;
+      const float h = e.altitude - p.altitude;
+      (h > 0 ? up : down) += std::fabs(h);
+      ASSERT_NEAR(e.distance, along, along * epsilon) << "altitude " << i;
+      ASSERT_NEAR(e.ascent, up, up * epsilon) << "altitude " << i;
+      ASSERT_NEAR(e.descent, down, down * epsilon) << "altitude " << i;
+    }
+    EXPECT_GT(up, 3000);
+    EXPECT_GT(down, 3000);
+  };
+  {
+    SCOPED_TRACE("read whole");
+    auto coords = RunCoords::coordsWithRunID(1);
+    auto altitude = RunAltitude::altitudeWithRunID(1);
+    ASSERT_TRUE(coords && altitude);
+    ASSERT_EQ(coords->count(), kRows);
+    EXPECT_NEAR(coords->lastEntry()->distance, 0.45 * (kRows - 1), 1);
+    expectSums(*coords, *altitude);
+  }
+
+  // The same ride live, refreshed as the recorder files a few rows every 5 s.
+  RunCoords::purgeCoordsWithRunID(1);
+  RunAltitude::purgeAltitudeWithRunID(1);
+  LiveRun::TestDouble live;
+  live.runState = 1;
+  live.currentRunID = 1;
+  live.currentTimeOffset = kRows * 0.05;
+  LiveRun::setTestDouble(&live);
+  auto coords = RunCoords::coordsWithRunID(1);
+  auto altitude = RunAltitude::altitudeWithRunID(1);
+  ASSERT_TRUE(coords && altitude);
+  for (std::int32_t rows = kRows; rows < kRows + 300; rows += 100) {
+    addRows(rows, rows + 100);
+    live.currentTimeOffset = (rows + 100) * 0.05;
+    ns::Clock::advanceBy(6);
+    ASSERT_EQ(RunCoords::coordsWithRunID(1), coords);
+    ASSERT_EQ(RunAltitude::altitudeWithRunID(1), altitude);
+  }
+  SCOPED_TRACE("refreshed");
+  ASSERT_EQ(coords->count(), kRows + 300);
+  expectSums(*coords, *altitude);
+  auto freshCoords = RunCoords::_initWithRunID(1);
+  auto freshAltitude = RunAltitude::_initWithRunID(1);
+  ASSERT_TRUE(freshCoords && freshAltitude);
+  EXPECT_EQ(coords->lastEntry()->distance, freshCoords->lastEntry()->distance);
+  EXPECT_EQ(altitude->lastEntry()->ascent, freshAltitude->lastEntry()->ascent);
+  EXPECT_EQ(altitude->lastEntry()->descent, freshAltitude->lastEntry()->descent);
 }
 
 TEST_F(RunDataCacheTest, RefreshOfARideNumberedWithGapsStaysInBoundsAndMatchesAFreshLoad) {

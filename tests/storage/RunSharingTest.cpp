@@ -16,6 +16,7 @@
 #include "ns/HomeFiles.h"
 #include "ns/RunLoop.h"
 #include "platform/Environment.h"
+#include "support/MailReader.h"
 #include "transfer/UploadFile.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
@@ -200,45 +201,39 @@ TEST_F(RunSharingTest, RunDoneEmailIsQueuedWithHeadersThatCannotBeInjected) {
       "UPDATE register SET firstName='Eve\nBcc: spy@example.com', lastName='Rider', emailAddr='eve@example.com' "
       "WHERE key=1");
   kelvo::Run::uploadRunDoneEmailForRun_emailAddr(runID_, "me@example.com\r\nBcc: spy@example.com");
-  std::string mail = documents("runDoneEmail.txt");
+  std::vector<std::string> files;
+  std::vector<std::string> mails = queuedMails("runDoneEmail.txt", &files);
+  ASSERT_EQ(mails.size(), 1u);
+  const std::string mail = mails[0];
   std::vector<std::string> lines = linesOf(mail);
   ASSERT_GE(lines.size(), 5u) << mail;
-  EXPECT_EQ(lines[0], "From: EveBcc: spy@example.com Rider <eve@example.com>");
-  EXPECT_EQ(lines[1], "To: me@example.comBcc: spy@example.com");
+  // One sender and one recipient, whatever the texts hold.
+  EXPECT_EQ(lines[0], "From: \"Eve Bcc: spy@example.com Rider\" <eve@example.com>");
+  EXPECT_EQ(lines[1], "To: \"me@example.com Bcc: spy\"@example.com");
   EXPECT_EQ(lines[2].rfind("Subject: " + app_ + " Run ", 0), 0u);
   EXPECT_EQ(lines[3], "");
   for (const std::string& line : lines) EXPECT_NE(line.rfind("Bcc:", 0), 0u) << line;
   EXPECT_EQ(mail.back(), '\n');
+  // Its own file, which the server receives under the kind's name.
+  EXPECT_EQ(files, std::vector<std::string>{"runDoneEmail-1.txt"});
 
-  // The request names the mail as its input and output.
-  std::string request;
-  for (const std::string& name :
-       ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory())) {
-    if (name.size() > 8 && name.substr(name.size() - 8) == ".upload2") request = documents(name);
-  }
-  EXPECT_NE(request.find("Input: runDoneEmail.txt\n"), std::string::npos) << request;
-  EXPECT_NE(request.find("Method: POST\n"), std::string::npos);
-
-  // From the no-reply address the mail has no From line; the queued request is reused
-  // once its first send (no server here) has failed and it waits for the next pass.
+  // From the no-reply address the mail has no From line. A second mail waits beside the first (whose send,
+  // with no server here, failed), neither replacing the other.
   ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return !UploadFile::passInProgress(); }, 10));
   SQLStatement::executeWithSQL("UPDATE emailUpdates SET fromNoReply=1 WHERE key=1");
   kelvo::Run::uploadRunDoneEmailForRun_emailAddr(runID_, "me@example.com");
-  EXPECT_EQ(documents("runDoneEmail.txt").rfind("To: me@example.com\nSubject: ", 0), 0u);
-  std::int32_t requests = 0;
-  for (const std::string& name :
-       ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory())) {
-    requests += name.find(".upload2") != std::string::npos && name.find("postBody") == std::string::npos;
-  }
-  EXPECT_EQ(requests, 1);
+  mails = queuedMails("runDoneEmail.txt", &files);
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_EQ(mails[0], mail);
+  EXPECT_EQ(mails[1].rfind("To: me@example.com\nSubject: ", 0), 0u);
+  EXPECT_EQ(files, (std::vector<std::string>{"runDoneEmail-1.txt", "runDoneEmail-2.txt"}));
 }
 
 TEST_F(RunSharingTest, NoRunDoneEmailOnTheSimulator) {
   gPhoneSimulator = true;
   kelvo::Run::uploadRunDoneEmailForRun_emailAddr(runID_, "me@example.com");
   gPhoneSimulator = false;
-  EXPECT_FALSE(
-      ns::FileManager::defaultManager().fileExistsAtPath(ns::FileManager::documentsDirectory() + "/runDoneEmail.txt"));
+  EXPECT_EQ(queuedMails("runDoneEmail.txt"), std::vector<std::string>{});
 }
 
 TEST_F(RunSharingTest, CalendarEventIsMadeReusedReplacedAndDeleted) {
@@ -319,14 +314,14 @@ TEST_F(RunSharingTest, TheEventAndTheRunDoneEmailWaitForTheCommit) {
   ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return !UploadFile::passInProgress(); }, 10));
 
   R::deleteCalendarEventForRun(runID_);
-  ns::FileManager::defaultManager().removeItemAtPath(ns::FileManager::documentsDirectory() + "/runDoneEmail.txt");
   SQLStatement::beginTransaction();
   R::setCalendarEventForRun_alertOnSuccess_alertOnFailure(runID_, false, false);
   R::uploadRunDoneEmailForRun_emailAddr(runID_, "you@example.com");
   SQLStatement::rollback();
   EXPECT_EQ(countOf(readFileBytes(calendarFile), "BEGIN:VEVENT"), 0u);
   EXPECT_EQ(R::getCalendarEventIDForRun(runID_), "");
-  EXPECT_EQ(documents("runDoneEmail.txt"), "");
+  EXPECT_EQ(requests(), 1);
+  EXPECT_EQ(queuedMails("runDoneEmail.txt").size(), 1u);
 }
 
 TEST_F(RunSharingTest, CalendarSaveFailureIsLoggedAndAlertedAndKeepsNoIdentifier) {

@@ -6,6 +6,7 @@
 
 #include "RunSeriesTestSupport.h"
 #include "foundation/Units.h"
+#include "ns/Format.h"
 #include "storage/RunSplits.h"
 
 namespace kelvo::test {
@@ -87,6 +88,32 @@ TEST_F(RunSplitsTest, ManySmallStepsMakeNoSplitOfNothing) {
     RunSplits splits(runID);
     EXPECT_EQ(splits.count(), 3) << steps << " steps";
     ++runID;
+  }
+}
+
+// A long ride at 20 fixes a second: 150,000 steps of 0.45 m (9 m/s). Each kilometre's split ends when the
+// ride reaches it, and the last one where the ride ends, not where a running sum of small steps drifted to.
+TEST_F(RunSplitsTest, ALongHighRateRidesSplitsEndWhereItsDistanceIs) {
+  constexpr int kSteps = 150000;
+  SQLStatement::beginTransaction();
+  addRun(1);
+  addState(1, 0, 1);
+  addState(1, kSteps * 0.05, 2);
+  SQLStatement::executeWithSQL(
+      ns::format("WITH RECURSIVE i(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM i WHERE k + 1 <= %d) INSERT INTO "
+                 "coordinate (runID, sequenceID, timeOffset, latitude, longitude, distanceDelta, speed) SELECT 1, k, "
+                 "k * 0.05, 45.0 + k * 4e-6, 7.0, CASE WHEN k > 0 THEN 0.45 ELSE 0 END, 9 FROM i",
+                 kSteps)
+          .c_str());
+  SQLStatement::commit();
+  RunSplits splits(1);
+  ASSERT_EQ(splits.count(), 68);
+  RunSplitInfo info;
+  for (std::int32_t i = 0; i < splits.count(); ++i) {
+    splits.getInfo_forSplitWithIndex(&info, i);
+    const double end = i + 1 < splits.count() ? 1000.0 * (i + 1) : 0.45 * kSteps;
+    ASSERT_NEAR(info.distance, end, 0.01) << "split " << i;
+    ASSERT_NEAR(info.totalTime, end / 9, 0.01) << "split " << i;
   }
 }
 

@@ -6,9 +6,11 @@
 
 #include "StorageTestSupport.h"
 #include "foundation/Globals.h"
+#include "foundation/Helpers.h"
 #include "ns/DateFormatter.h"
 #include "ns/Locale.h"
 #include "ns/TimeZone.h"
+#include "support/Moments.h"
 
 namespace kelvo::test {
 namespace {
@@ -198,6 +200,45 @@ TEST_F(SQLStatementTest, StoredDatesReadExactlyAsTheDateFormatterReadsThem) {
     if (fast) {
       EXPECT_EQ(fast->timeIntervalSinceReferenceDate(), slow->timeIntervalSinceReferenceDate());
     }
+  }
+}
+
+// A stored time read as a date and written back (an upgrade, an import of the own block), bound and read
+// again, or taken from a GPX time with milliseconds, is the time it was, to the millisecond: from 1940 to
+// 2060, before 1970 too, also where a double holds the moment just below its millisecond.
+TEST_F(SQLStatementTest, EveryMomentReadsAndWritesBackToTheMillisecond) {
+  ns::DateFormatter f;
+  f.setLocale(ns::Locale::localeWithLocaleIdentifier("en_US"));
+  f.setDateFormat(gSQLDateFormat);
+  f.setTimeZone(ns::TimeZone::UTC());
+  const std::vector<std::string> moments = storedMoments();
+  SQLStatement insert("INSERT INTO t (a, b) VALUES (?, ?)");
+  std::int32_t row = 0;
+  for (const std::string& text : moments) {
+    SCOPED_TRACE(text);
+    const std::optional<ns::Date> date = SQLStatement::nsDateFromUTCSqlDate(text.c_str());
+    ASSERT_TRUE(date);
+    EXPECT_EQ(SQLStatement::sqlUTCDateNSStringFromNSDate(*date), text);
+    const std::optional<ns::Date> formatted = f.dateFromString(text);
+    ASSERT_TRUE(formatted);
+    EXPECT_EQ(f.stringFromDate(*formatted), text);
+    for (const std::optional<ns::Date>& gpx :
+         {ISO8601DateFromString(isoMoment(text), false), XMLSchemaDateFromString(isoMoment(text), false)}) {
+      ASSERT_TRUE(gpx);
+      EXPECT_EQ(SQLStatement::sqlUTCDateNSStringFromNSDate(*gpx), text);
+    }
+    insert.bindInt(++row);
+    insert.bindNSDate(date);
+    insert.step();
+    insert.reset();
+  }
+  SQLStatement select("SELECT b, b FROM t ORDER BY a");
+  for (const std::string& text : moments) {
+    ASSERT_EQ(select.step(), SQLITE_ROW);
+    EXPECT_EQ(select.columnNSString(), text);
+    const std::optional<ns::Date> back = select.columnNSDate();
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(SQLStatement::sqlUTCDateNSStringFromNSDate(*back), text);
   }
 }
 

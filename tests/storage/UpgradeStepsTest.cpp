@@ -14,6 +14,7 @@
 #include "platform/Environment.h"
 #include "storage/ActivityType.h"
 #include "storage/SQLUpgradeFuncs.h"
+#include "support/Moments.h"
 
 namespace kelvo::test {
 namespace {
@@ -149,6 +150,34 @@ TEST_F(UpgradeStepsTest, TwelveHourStartTimesAtVersion69AreRewrittenAndOthersKee
     ASSERT_EQ(read.step(), SQLITE_ROW);
     EXPECT_EQ(read.columnNSString(), c.after);
     EXPECT_EQ(read.columnNSString(), c.userHash);
+  }
+}
+
+// Step 3 reads every start time as a date and writes it back: from version 1 or 2, a ride of any year keeps
+// its start to the millisecond through the whole chain.
+TEST_F(UpgradeStepsTest, StartTimesKeepTheirMillisecondsThroughTheChain) {
+  const std::vector<std::string> moments = storedMoments();
+  for (std::int32_t version : {1, 2}) {
+    SCOPED_TRACE(ns::format("from version %d", version));
+    openAt(version);
+    sql("INSERT INTO route (routeID, selected, name) VALUES (1, 1, 'Hill loop')");
+    int runID = 0;
+    for (const std::string& moment : moments) {
+      sql(
+          ns::format("INSERT INTO run (runID, routeID, startTimeUTC, startTimeZone, runTime, pauseTime, distance, "
+                     "elevationGain, inProgress) VALUES (%d, 1, '%@', 'Europe/Zurich', 600, 0, 2000, 0, 0)",
+                     ++runID, moment));
+    }
+    SQLStatement::upgradeDatabase();
+    ASSERT_EQ(queryInt64("SELECT dbVersion FROM kelvo WHERE key=1"), 140);
+    SQLStatement read("SELECT startTime FROM run ORDER BY runID");
+    for (const std::string& moment : moments) {
+      ASSERT_EQ(read.step(), SQLITE_ROW);
+      EXPECT_EQ(read.columnNSString(), moment);
+    }
+    read.reset();
+    SQLStatement::classRelease();
+    std::remove(dbPath().c_str());
   }
 }
 

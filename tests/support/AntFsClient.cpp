@@ -20,6 +20,13 @@ std::uint32_t get16(const std::vector<std::uint8_t>& v, std::size_t at) {
 std::uint32_t get32(const std::vector<std::uint8_t>& v, std::size_t at) {
   return get16(v, at) | get16(v, at + 2) << 16;
 }
+// Uses up one of the times counted for `key`; false when none is left.
+bool takeOne(std::map<std::uint32_t, int>& counts, std::uint32_t key) {
+  auto it = counts.find(key);
+  if (it == counts.end() || it->second <= 0) return false;
+  --it->second;
+  return true;
+}
 
 }  // namespace
 
@@ -210,6 +217,7 @@ void AntFsClient::download(const std::vector<std::uint8_t>& c) {
   const auto seed = static_cast<std::uint16_t>(get16(c, 10));
   const std::uint32_t hostMax = get32(c, 12);
   downloadRequests.push_back({index, offset, initial});
+  if (index != 0 && offset >= switches.unansweredFrom) return;
   std::vector<std::uint8_t> r(16, 0);
   r[0] = 0x44;
   r[1] = 0x89;
@@ -222,9 +230,9 @@ void AntFsClient::download(const std::vector<std::uint8_t>& c) {
   } else if (offset > it->second.size()) {
     code = 4;
   } else if (!initial && offset > 0) {
-    const bool forced =
-        switches.crcMismatches > 0 && (switches.crcMismatchIndex < 0 || switches.crcMismatchIndex == index);
+    bool forced = switches.crcMismatches > 0 && (switches.crcMismatchIndex < 0 || switches.crcMismatchIndex == index);
     if (forced) --switches.crcMismatches;
+    if (index != 0 && takeOne(switches.crcMismatchesAt, offset)) forced = true;
     if (forced || antFsCrc16(it->second.data(), offset) != seed) code = 5;
   }
   r[2] = code;
@@ -234,16 +242,20 @@ void AntFsClient::download(const std::vector<std::uint8_t>& c) {
     return;
   }
   const std::vector<std::uint8_t>& file = it->second;
-  std::uint32_t n = static_cast<std::uint32_t>(file.size()) - offset;
+  const bool stalled = index != 0 && offset >= std::min(switches.emptyBlocksFrom, switches.firstBlockFrom);
+  const std::uint32_t at = stalled && offset >= switches.firstBlockFrom ? 0 : offset;
+  std::uint32_t n = static_cast<std::uint32_t>(file.size()) - at;
   if (config.maxBlock && n > config.maxBlock) n = config.maxBlock;
   if (hostMax && n > hostMax) n = hostMax;
+  if (stalled && offset >= switches.emptyBlocksFrom) n = 0;
   put32(r, 4, n);
-  put32(r, 8, offset);
+  put32(r, 8, at);
   put32(r, 12, switches.announcedFileSize ? switches.announcedFileSize : static_cast<std::uint32_t>(file.size()));
-  r.insert(r.end(), file.begin() + offset, file.begin() + offset + n);
+  r.insert(r.end(), file.begin() + at, file.begin() + at + n);
+  if (index != 0 && n > 0 && takeOne(switches.damagedBlocksAt, at)) r[16] ^= 0x40;
   r.resize((r.size() + 7) / 8 * 8, 0);
   std::vector<std::uint8_t> footer(8, 0);
-  put16(footer, 6, antFsCrc16(file.data(), offset + n));
+  put16(footer, 6, antFsCrc16(file.data(), at + n));
   r.insert(r.end(), footer.begin(), footer.end());
   respond(r);
 }

@@ -60,11 +60,22 @@ class AntFsClient {
   };
   // Faults a test switches on.
   struct Switches {
-    bool silent = false;                // no beacons, no answers
-    int crcMismatches = 0;              // answer code 5 to this many continuing download requests
-    int crcMismatchIndex = -1;          // ... of this file only (-1: any)
-    bool rejectAuthentication = false;  // code 2 to every authentication but the serial-number request
-    std::uint8_t rejectDownload = 0;    // a download response code other than 0
+    bool silent = false;        // no beacons, no answers
+    int crcMismatches = 0;      // answer code 5 to this many continuing download requests
+    int crcMismatchIndex = -1;  // ... of this file only (-1: any)
+    // Code 5 to this many continuing download requests at each offset, as a client whose CRC of the
+    // data before it disagrees there.
+    std::map<std::uint32_t, int> crcMismatchesAt;
+    // The download block at each offset goes out this many times with a data byte changed on the
+    // air, its footer keeping the CRC of the true data.
+    std::map<std::uint32_t, int> damagedBlocksAt;
+    // From this download offset on, blocks carry nothing new: no data bytes (empty), or the data
+    // and offset of the first block (first).
+    std::uint32_t emptyBlocksFrom = 0xFFFFFFFFu;
+    std::uint32_t firstBlockFrom = 0xFFFFFFFFu;
+    std::uint32_t unansweredFrom = 0xFFFFFFFFu;  // ... or no answer at all, the client beaconing on
+    bool rejectAuthentication = false;           // code 2 to every authentication but the serial-number request
+    std::uint8_t rejectDownload = 0;             // a download response code other than 0
     std::uint8_t rejectUpload = 0;
     int fallBackToLinkAfter = -1;         // transport beacons before the client beacons link state again
     std::uint32_t announcedFileSize = 0;  // a file size the download responses claim (0: the true size)

@@ -141,6 +141,26 @@ void outsideScrollViews(ui::View& view, std::vector<std::string>& out) {
   for (const auto& sub : view.subviews()) outsideScrollViews(*sub, out);
 }
 
+// Shown controls whose middle lies past the edge of the view looked at, where no scrolling brings them: a
+// tap cannot reach them. (The calendar's seventh column of 46-point tiles stands 2 points past a 320-point
+// screen, and is reached.)
+void controlsOutOfReach(ui::View& root, std::vector<std::string>& out) {
+  std::vector<ui::View*> shown;
+  drawOrder(root, shown);
+  const gfx::Rect b = root.bounds();
+  for (ui::View* v : shown) {
+    if (!dynamic_cast<const ui::Control*>(v)) continue;
+    bool scrolls = false;
+    for (const ui::View* up = v->superview(); up && up != &root && !scrolls; up = up->superview())
+      scrolls = dynamic_cast<const ui::ScrollView*>(up) != nullptr;
+    if (scrolls) continue;
+    if (const gfx::Rect in = v->convertRect_toView(v->bounds(), &root);
+        !gfx::RectContainsPoint(b, {gfx::RectGetMidX(in), gfx::RectGetMidY(in)}))
+      out.push_back(ns::format("%@ %@ laid out of reach at %@ in %@ %@", v->className(), ui::describeRect(v->frame()),
+                               ui::describeRect(in), root.className(), ui::describeRect(b)));
+  }
+}
+
 // Controls and labels that a row holds twice: of one class, with one tag (and text), standing on each other.
 void twiceInRows(ui::View& view, std::vector<std::string>& out) {
   if (view.isHidden()) return;
@@ -179,6 +199,7 @@ std::vector<std::string> LabelsCutShort(ui::View& root) {
   walk(root, out);
   iconsOverText(root, out);
   outsideScrollViews(root, out);
+  controlsOutOfReach(root, out);
   twiceInRows(root, out);
   return out;
 }

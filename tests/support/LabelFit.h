@@ -17,6 +17,7 @@ namespace kelvo::test {
 //   frame and what the text needs);
 // - a button, or a picture of an icon's size, drawn over a label's text;
 // - views standing out of a scroll view that does not clip its content;
+// - controls laid past the edge of `root` where no scroll view can bring them in;
 // - a control or a label that one row holds twice, one on the other (same class, tag and text).
 std::vector<std::string> LabelsCutShort(ui::View& root);
 

@@ -151,8 +151,9 @@ std::string readerCorpusRules(const KitLanguage& l) {
     if (at != std::string::npos) rules.insert(at + head.size(), first + " | ");
   };
   widen("rule date = ", "@dd '-' @dd '.' @mo '.' @yy | @dd '.' '-' @dd '.' @mo '.' @yy");
-  widen("rule time = ",
-        "@hh ':' @mm ':' @ss '-' @hh ':' @mm | @hh ':' @mm '-' @hh | @hh '-' @hh ':' @mm | @hh '-' @hh");
+  const KitRangeEnd end = kitRangeEnd(l);
+  widen("rule time = ", "@hh ':' @mm ':' @ss '-' " + end.hour + " ':' " + end.minutes + " | @hh ':' @mm '-' " +
+                            end.hour + " | @hh '-' " + end.hour + " ':' " + end.minutes + " | @hh '-' " + end.hour);
   const std::size_t number = rules.find("rule number = ");
   rules.insert(number, "rule fraction = @int '/' @dec\nlist fraction int dec\n");
   return rules;
@@ -199,6 +200,18 @@ std::vector<std::string> readerCorpusTexts(const KitLanguage& l) {
     t.push_back(d);
   for (const char* f : {"1/2", "1/3", "3/4", "2/3", "5/8", "1/10", "9/100", "7/1000"}) t.push_back(f);
   for (const char* p : {"555-1234", "000-0000", "123-4567", "800-1000", "999-9999"}) t.push_back(p);
+  // A currency sign before the amount, decimals and telephone digits read one by one, and clock and date
+  // fields no clock or calendar has.
+  for (const char* x : {"$3.60",
+                        "\x80"
+                        "3.99",
+                        "3_14159", "3_0001", "555-1239", "555-0987", "45:30", "7:60", "24:00", "32.12.2026",
+                        "14.13.2026", "12/14/2026", "0.12.2026"}) {
+    std::string s = x;
+    std::replace(s.begin(), s.end(), '_', sep);
+    std::replace(s.begin(), s.end(), '\x80', kitEuro(l.codePage));
+    t.push_back(s);
+  }
   // What follows a reader's token can change its words: the end of a sentence, a comma, a word.
   for (const char* c : {"42 .", "42 , mama", "2015 mama", "14:30 .", "14:30 mama", "14.3.2015 mama", "1 mama",
                         "21 mama", "555-1234 mama", "3/4 mama", "mama 12:00 mama", "ca 14:30", "kl 9:30", "nr 5",

@@ -16,6 +16,7 @@
 #include "storage/Competitor.h"
 #include "storage/Route.h"
 #include "storage/RunSeriesTestSupport.h"
+#include "support/Moments.h"
 #include "xml/Parser.h"
 
 namespace kelvo::test {
@@ -165,6 +166,20 @@ class ExportTest : public RunSeriesTest {
 
   static void setRunColumn(std::int32_t runID, const std::string& assignment) {
     SQLStatement::executeWithSQL(("UPDATE run SET " + assignment + " WHERE runID=" + std::to_string(runID)).c_str());
+  }
+
+  // Run `runID` started at the stored UTC `moment`, with three points 10 s apart, the first at the next whole
+  // second (the offsets take the moment's milliseconds to it); returns that second, in milliseconds since 1970.
+  static std::int64_t addRideFromTheSecondAfter(std::int32_t runID, const std::string& moment) {
+    addRun(runID);
+    setRunColumn(runID, "startTime='" + moment + "', startTimeZone='UTC'");
+    const std::int64_t start = momentMilliseconds(moment);
+    const std::int64_t toNextSecond = (1000 - (start % 1000 + 1000) % 1000) % 1000;
+    const double first = static_cast<double>(toNextSecond) / 1000.0;
+    addState(runID, 0, 1);
+    addState(runID, first + 20, 2);
+    for (std::int32_t i = 0; i < 3; ++i) addCoord(runID, i, first + i * 10, 45.0 + i * 0.001, 7.0, i ? 100 : 0, 2);
+    return start + toNextSecond;
   }
 
   // Run `runID` (activity `activityID`) moving north in one stretch: `points`

@@ -18,6 +18,7 @@
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
+#include "support/Moments.h"
 #include "transfer/Import.h"
 #include "transfer/ImportGPX.h"
 #include "transfer/ImportKML.h"
@@ -749,7 +750,7 @@ TEST_F(ImportTest, LongTextsFromAFileAreShortenedWithANote) {
   EXPECT_EQ(o.shortened, std::vector<std::string>{"shortened the route name from 1201 to 999 characters"});
 }
 
-TEST_F(ImportTest, OwnBlockOddLinesAndForeignStart) {
+TEST_F(ImportTest, OwnBlockOddLinesAreSkipped) {
   Outcome o = importPath(kFixtures + "own-block-odd-lines.gpx");
   ASSERT_GT(o.runID, 0) << o.error.value_or("");
   // Blank and short lines are skipped, missing fields read as 0, "nan" reads as 0.
@@ -760,9 +761,96 @@ TEST_F(ImportTest, OwnBlockOddLinesAndForeignStart) {
             (std::vector<std::string>{"0,45.0000,7.0,0.0,0.0", "60,45.0020,0.0,0.0,0.0", "120,45.0045,7.0,250.0,0.0"}));
   EXPECT_EQ(runColumn(o.runID, "routeID"), "0");
   EXPECT_EQ(runColumn(o.runID, "printf('%.1f', runTime)"), "120.0");
-  // An unknown zone: the import keeps its own start, logged.
-  EXPECT_NE(runColumn(o.runID, "startTime"), "2010-05-01 10:00:00.000");
-  EXPECT_NE(runColumn(o.runID, "startTimeZone"), "Mars/Olympus");
+  EXPECT_EQ(runColumn(o.runID, "startTime"), "2010-05-01 10:00:00.000");
+  EXPECT_EQ(runColumn(o.runID, "startTimeZone"), "Europe/Zurich");
+}
+
+// The own block rebuilds the ride as it was stored: a start it cannot take is said, never replaced by the
+// time of the import.
+TEST_F(ImportTest, AnOwnBlockWhoseStartCannotBeTakenIsRefused) {
+  struct Case {
+    const char* what;
+    const char* start;  // the elements, as written
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a start in another form",
+       "<tavix:startTime>2004-08-12T11:30:24.251Z</tavix:startTime>"
+       "<tavix:startTimeZone>UTC</tavix:startTimeZone>",
+       "the start time \"2004-08-12T11:30:24.251Z\""},
+      {"no moment",
+       "<tavix:startTime>2011-02-29 08:00:00.000</tavix:startTime>"
+       "<tavix:startTimeZone>UTC</tavix:startTimeZone>",
+       "the start time \"2011-02-29 08:00:00.000\""},
+      {"an empty start", "<tavix:startTime></tavix:startTime><tavix:startTimeZone>UTC</tavix:startTimeZone>",
+       "the start time \"\""},
+      {"an unknown zone",
+       "<tavix:startTime>2010-05-01 10:00:00.000</tavix:startTime>"
+       "<tavix:startTimeZone>Mars/Olympus</tavix:startTimeZone>",
+       "the start's time zone \"Mars/Olympus\""},
+      {"no zone", "<tavix:startTime>2010-05-01 10:00:00.000</tavix:startTime>", "no start time"},
+      {"no start", "<tavix:startTimeZone>UTC</tavix:startTimeZone>", "no start time"},
+      {"neither", "", "no start time"},
+  };
+  const std::int64_t runsBefore = queryInt64("SELECT COUNT(*) FROM run");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = ns::FileManager::temporaryDirectory() + "start.gpx";
+    std::ofstream(path)
+        << "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns:tavix=\"http://example.org/xmlschemas/1\">"
+           "<trk><trkseg><trkpt lat=\"45\" lon=\"7\"><time>2010-05-01T10:00:00Z</time></trkpt>"
+           "</trkseg></trk><extensions><tavix:routeID>0</tavix:routeID>"
+        << c.start
+        << "<tavix:runTime>60</tavix:runTime><tavix:runStateTable>\n0.000,1\n60.000,2\n"
+           "</tavix:runStateTable><tavix:coordinateTable>\n0.000,45.0,7.0,0.0,0.0\n"
+           "</tavix:coordinateTable></extensions></gpx>";
+    const Outcome o = importPath(path);
+    EXPECT_EQ(o.runID, -1);
+    ASSERT_TRUE(o.error);
+    EXPECT_NE(o.error->find(c.said), std::string::npos) << *o.error;
+    EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM run"), runsBefore) << "nothing stored";
+  }
+}
+
+// A ride exported with its own block and imported again starts when it started, to the millisecond, in any
+// year; so does a ride made from a GPX track whose first time carries milliseconds.
+TEST_F(ImportTest, StartTimesComeBackToTheMillisecond) {
+  addRideWithStop();
+  setRunColumn(1, "startTimeZone='America/Denver', pathOnly=0");
+  const std::vector<std::string> moments = storedMoments(42);
+  for (std::size_t i = 0; i < moments.size(); ++i) {
+    const std::string& moment = moments[i];
+    SCOPED_TRACE(moment);
+    setRunColumn(1, "startTime='" + moment + "'");
+    // KML for every fourth, which costs as much again.
+    for (const char* format : {"gpx", "kml"}) {
+      if (std::string(format) == "kml" && i % 4 != 0) continue;
+      std::optional<ns::Data> bytes;
+      if (std::string(format) == "gpx") {
+        if (auto w = RunGPX::initWithRunID_includeTavixXML(1, true)) bytes = w->data();
+      } else if (auto w = RunKML::initWithRunID_includeTavixXML(1, true)) {
+        bytes = w->data();
+      }
+      ASSERT_TRUE(bytes) << format;
+      const std::string path = ns::FileManager::temporaryDirectory() + "again." + format;
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+      const Outcome o = importPath(path);
+      ASSERT_GT(o.runID, 1) << format << ": " << o.error.value_or("");
+      EXPECT_EQ(runColumn(o.runID, "startTime"), moment) << format;
+      EXPECT_EQ(runColumn(o.runID, "startTimeZone"), "America/Denver") << format;
+      Import::deleteImports();
+    }
+    const std::string path = ns::FileManager::temporaryDirectory() + "track.gpx";
+    std::ofstream(path) << "<?xml version=\"1.0\"?><gpx version=\"1.1\"><trk><trkseg><trkpt lat=\"45\" lon=\"7\"><time>"
+                        << isoMoment(moment) << "</time></trkpt><trkpt lat=\"45.001\" lon=\"7\"><time>"
+                        << isoMoment(momentText(momentMilliseconds(moment) + 60000)) << "</time></trkpt>"
+                        << "</trkseg></trk></gpx>";
+    const Outcome o = importPath(path);
+    ASSERT_GT(o.runID, 1) << o.error.value_or("");
+    EXPECT_EQ(runColumn(o.runID, "startTime"), moment) << "from the track";
+    EXPECT_EQ(runColumn(o.runID, "printf('%.3f', runTime)"), "60.000");
+    Import::deleteImports();
+  }
 }
 
 TEST_F(ImportTest, RoundTripWithTheOwnBlockCopiesTheRide) {

@@ -161,6 +161,15 @@ TEST_F(RegisterVCTest, SenderAndRunDoneAddresses) {
       {"", "Lee", "ann@example.com", "Lee <ann@example.com>"},
       {"", "", "ann@example.com", "ann@example.com"},
       {"Ann", "Lee", "", std::nullopt},
+      // A name that is more than plain words is quoted or encoded: the sender is one address, whatever it
+      // holds.
+      {"Loop: evil@example.net", "", "ann@example.com", "\"Loop: evil@example.net\" <ann@example.com>"},
+      {"Ann \"Wheels\"", "Lee, Jr.", "ann@example.com", "\"Ann \\\"Wheels\\\" Lee, Jr.\" <ann@example.com>"},
+      {"Ann;\r\nBcc: x@example.com", "", "ann@example.com", "\"Ann; Bcc: x@example.com\" <ann@example.com>"},
+      {"J\xC3\xBCrgen", "", "j\xC3\xBCrgen@ex\xC3\xA4mple.de",
+       "=?UTF-8?B?SsO8cmdlbg==?= <j\xC3\xBCrgen@ex\xC3\xA4mple.de>"},
+      {"=?UTF-8?B?ZXZpbA==?=", "", "ann@example.com", "=?UTF-8?B?PT9VVEYtOD9CP1pYWnBiQT09Pz0=?= <ann@example.com>"},
+      {"", "", "ann lee@example.com", "\"ann lee\"@example.com"},
   };
   for (const auto& c : cases) {
     SQLStatement stmt("UPDATE register SET firstName=?, lastName=?, emailAddr=? WHERE key=1");

@@ -151,5 +151,48 @@ TEST_F(RunCSVTest, RouteFileListsOwnStoredRidesWithTotals) {
   EXPECT_EQ(rows[1][17], "said \"hi\", left");
 }
 
+// What a rider typed keeps every character in the route file, its e-mail attachment and a ride's row: tabs,
+// line ends, NUL, the other C0 controls, DEL and the C1 controls, also at the end of a field.
+TEST_F(RunCSVTest, NamesAndNotesKeepEveryCharacter) {
+  using namespace std::string_literals;
+  const std::string name = "R\tS\nT\x01U\xC2\x9BV\0W\r"s;
+  const std::string notes =
+      "\0a\x01"
+      "b\x1f\x7f\xC2\x80\xC2\x9F\x1b[31m\r\n\x02"s;
+  const std::int32_t routeID = Route::
+      addRouteWithName_bmwEnabled_competitorsEnabled_showMapIcons_showGraphsIcons_officialEnabled_officialDistance_officialRunTime_useOfficialDistance(
+          name, true, true, true, true, true, 0, 0, false);
+  const std::int32_t first = addRouteRun(routeID, 600, 3000, 0);
+  const std::int32_t second = addRouteRun(routeID, 900, 4000, 60);
+  Run::setNotes_forRun(notes, second);
+  ASSERT_EQ(Run::getNotesForRun(second), notes);
+  for (const auto& [what, writer] : {std::pair{"the route's file", RouteCSV::initWithRouteID(routeID)},
+                                     std::pair{"every route's file", RouteCSV::initWithRouteID(0)},
+                                     std::pair{"the ride's row", RouteCSV::initWithRunID(second)}}) {
+    SCOPED_TRACE(what);
+    const auto rows = rowsOf(writer);
+    ASSERT_GE(rows.size(), 2u);
+    const std::vector<std::string>& row = rows[rows.size() == 2 ? 1 : 2];
+    ASSERT_EQ(row.size(), 18u);
+    EXPECT_EQ(row[0], name);
+    EXPECT_EQ(row[17], notes);
+  }
+  (void)first;
+}
+
+// A ride's clock times are its start plus each point's offset, written in the second they fall in: a start
+// whose milliseconds a double holds just below, moved by an offset to a whole second, is that second.
+TEST_F(RunCSVTest, ClockTimesFallInTheirSecondFrom1940To2060) {
+  std::int32_t runID = 0;
+  for (const std::string& moment : storedMoments(40)) {
+    SCOPED_TRACE(moment);
+    const std::int64_t second = addRideFromTheSecondAfter(++runID, moment);
+    const auto rows = rowsOf(RunCSV::initWithRunID(runID));
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::int32_t i = 0; i < 3; ++i)
+      EXPECT_EQ(rows[i + 1][0], momentText(second + i * 10000).substr(0, 19)) << "point " << i;
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::test

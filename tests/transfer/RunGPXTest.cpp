@@ -98,6 +98,26 @@ TEST(GPXTimeTest, PointTimesMatchTheDateFormatter) {
   }
 }
 
+// A point's time is the ride's start plus its offset, in the second it falls in: a start whose milliseconds a
+// double holds just below, moved by an offset to a whole second, is that second.
+TEST_F(RunGPXTest, PointTimesFallInTheirSecondFrom1940To2060) {
+  std::int32_t runID = 0;
+  for (const std::string& moment : storedMoments(40)) {
+    SCOPED_TRACE(moment);
+    const std::int64_t second = addRideFromTheSecondAfter(++runID, moment);
+    std::vector<std::string> times;
+    for (const std::string& line : splitLines(gpx(runID, false))) {
+      if (line.rfind("<trkpt ", 0) == 0) times.push_back(line.substr(line.find("<time>") + 6, 20));
+    }
+    ASSERT_EQ(times.size(), 3u);
+    for (std::int32_t i = 0; i < 3; ++i) {
+      // A stretch begins when the ride began moving: its first point takes the start's own time.
+      const std::string expected = i == 0 ? moment.substr(0, 19) : momentText(second + i * 10000).substr(0, 19);
+      EXPECT_EQ(times[i], isoMoment(expected)) << "point " << i;
+    }
+  }
+}
+
 TEST_F(RunGPXTest, StoppedRideWritesOneSegmentPerStretchAndTheBlock) {
   addRideWithStop();
   const std::string text = gpx(1, true);

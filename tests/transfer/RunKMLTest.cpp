@@ -4,11 +4,14 @@
 // and the note that calls the ride by its activity's word.
 
 #include "ExportTestSupport.h"
+#include "ns/FileManager.h"
+#include "ns/RunLoop.h"
 #include "platform/Environment.h"
 #include "storage/LiveRun.h"
 #include "storage/RunCoords.h"
 #include "transfer/RunGPX.h"
 #include "transfer/RunKML.h"
+#include "transfer/UploadFile.h"
 
 namespace kelvo::test {
 namespace {
@@ -265,6 +268,39 @@ TEST_F(RunKMLTest, TheFileGoesWithTheWriter) {
   EXPECT_EQ(tmpFiles(), before);
   addRun(2);
   EXPECT_FALSE(RunKML::initWithRunID_includeTavixXML(2, false)) << "no coordinates";
+}
+
+// A ride replayed as one transaction asks for its map file at each message that links it: the file is owed
+// once, whatever the number of asks (one note, no copy of the ride per ask), and made at the commit from the
+// ride as stored; a rollback owes nothing.
+TEST_F(RunKMLTest, TheMapFileAskedForAgainInATransactionIsOwedOnceAndMadeAtTheCommit) {
+  addStraightRide(1, 10, 50);
+  const std::string docs = ns::FileManager::documentsDirectory();
+  const auto notes = [&] {
+    std::size_t n = 0;
+    for (const std::string& name : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(docs))
+      n += name.size() > 5 && name.compare(name.size() - 5, 5, ".owed") == 0;
+    return n;
+  };
+  const std::string kml = docs + "/" + Run::filenameForRun_fileType_runFileType(1, RunKML::fileType(), 0);
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "committed" : "rolled back");
+    ns::FileManager::defaultManager().removeItemAtPath(kml);
+    SQLStatement::beginTransaction();
+    for (int ask = 0; ask < 40; ++ask) Run::uploadKMLFileForRun(1);
+    EXPECT_EQ(notes(), 1u) << "one note of the work owed";
+    EXPECT_TRUE(readFileBytes(kml).empty()) << "nothing made before the commit";
+    setRunColumn(1, std::string("notes='") + (commit ? "stored at the commit" : "rolled back") + "'");
+    if (commit) {
+      SQLStatement::commit();
+      EXPECT_NE(readFileBytes(kml).find("stored at the commit"), std::string::npos) << readFileBytes(kml);
+      ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return !UploadFile::passInProgress(); }, 10));
+    } else {
+      SQLStatement::rollback();
+      EXPECT_TRUE(readFileBytes(kml).empty());
+    }
+    EXPECT_EQ(notes(), 0u);
+  }
 }
 
 }  // namespace

@@ -182,6 +182,32 @@ TEST_F(UploadFileTest, CreatorRewritesTheQueuedRequestButNeverTheOneBeingSent) {
   EXPECT_NE(log().find("note.txt kept, a queued request still sends it"), std::string::npos);
 }
 
+// Mails of one kind wait side by side, each in its own file, and each reaches the server under the kind's
+// name, which the server knows; a mail queued by an earlier release under the kind's name itself goes too.
+TEST_F(UploadFileTest, MailsOfAKindEachKeepTheirFileAndReachTheServerUnderTheKindsName) {
+  ASSERT_EQ(UploadFile::createDataUploadFile_data("runDoneEmail.txt", ns::Data{'o', 'l', 'd'}), "1.upload2");
+  write("runDoneEmail-1.txt", "left by an ended process, unqueued");
+  std::vector<std::string> names;
+  for (const char* text : {"one", "two"}) {
+    names.push_back(UploadFile::newMailFileName("runDoneEmail.txt"));
+    ASSERT_TRUE(
+        UploadFile::createDataUploadFile_data_outputName(names.back(), ns::Data(text, text + 3), "runDoneEmail.txt"));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"runDoneEmail-2.txt", "runDoneEmail-3.txt"}));
+  EXPECT_EQ(UploadFile::newMailFileName("noExtension"), "noExtension-1");
+  EXPECT_EQ(queue(), (std::vector<std::string>{"1.upload2", "2.upload2", "3.upload2"}));
+  send();
+  ASSERT_TRUE(drive());
+  std::vector<std::string> sent;
+  for (const auto& upload : uploads()) {
+    EXPECT_EQ(upload.fileName, "runDoneEmail.txt");
+    sent.push_back(upload.fileBytes);
+  }
+  EXPECT_EQ(sent, (std::vector<std::string>{"old", "one", "two"}));
+  EXPECT_TRUE(queue().empty());
+  for (const std::string& name : names) EXPECT_FALSE(exists(name)) << name;
+}
+
 TEST_F(UploadFileTest, RestartWaitsForTheNextLaunchWithoutABody) {
   ASSERT_EQ(UploadFile::createApplogUploadFile_quiet(true, true), "1.upload2");
   queueGet("2.upload2", "after");

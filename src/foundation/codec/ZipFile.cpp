@@ -8,10 +8,12 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "foundation/codec/ZipEncryption.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
+#include "ns/RegularFile.h"
 
 namespace kelvo {
 namespace {
@@ -50,14 +52,20 @@ bool isEmptyArchive(const std::string& fileName) {
 
 ZipFile::ZipFile(const std::string& fileName, std::int32_t mode) : fileName_(fileName), mode_(mode) {
   switch (mode) {
-    case ZipFileModeUnzip:
-      unzFile_ = unzOpen(fileName.c_str());
-      if (!unzFile_ && isEmptyArchive(fileName)) {
+    case ZipFileModeUnzip: {
+      // Opened once, without waiting on a FIFO put in the archive's place (the file the command was given, when
+      // it is that), and read by its descriptor's name, so the library reads what was opened.
+      std::string problem;
+      const auto file = ns::RegularFileReader::open(fileName, std::numeric_limits<std::int64_t>::max(), &problem);
+      if (!file) throw ZipException(0, ns::format("Can't open '%@'", fileName));
+      unzFile_ = unzOpen(file->name().c_str());
+      if (!unzFile_ && isEmptyArchive(file->name())) {
         empty_ = true;
         break;
       }
       if (!unzFile_) throw ZipException(0, ns::format("Can't open '%@'", fileName));
       break;
+    }
     case ZipFileModeCreate:
       zipFile_ = zipOpen(fileName.c_str(), APPEND_STATUS_CREATE);
       if (!zipFile_) throw ZipException(0, ns::format("Can't open '%@'", fileName));

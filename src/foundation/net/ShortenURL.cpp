@@ -54,7 +54,10 @@ void ShortenURL::shortenURL(const std::string& longURL) {
   // The long URL is escaped so that a "&" or "#" inside it cannot cut it short.
   const std::string url = ns::format("%@/shorten?version=%@&login=%@&apiKey=%@&longUrl=%@",
                                      EditionConfig::shortenerURL(), kVersion, kLogin, kAPIKey, RFC3986encode(longURL));
-  connection_ = HTTPAsyncConnection::initWithURLString_delegate_start(url, this, true);
+  connection_ = HTTPAsyncConnection::initWithURLString_delegate_start(url, this, false);
+  if (!connection_) return;
+  if (timeLimit_ > 0) connection_->setOverallTimeout(timeLimit_);
+  connection_->start();
 }
 
 void ShortenURL::cancel() {

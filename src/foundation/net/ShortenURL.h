@@ -32,6 +32,9 @@ class ShortenURL : public HTTPAsyncConnectionDelegate {
   bool showAlertOnError() const { return showAlertOnError_; }
   void setShowAlertOnError(bool show) { showAlertOnError_ = show; }
   const std::shared_ptr<HTTPAsyncConnection>& connection() const { return connection_; }
+  // Seconds the whole of each later request may take (0: only the connection's own timeout, which a
+  // trickling answer never reaches).
+  void setTimeLimit(double seconds) { timeLimit_ = seconds; }
 
   // Starts the request at once; while the application is offline nothing is sent
   // and no callback follows.
@@ -60,6 +63,7 @@ class ShortenURL : public HTTPAsyncConnectionDelegate {
   std::shared_ptr<HTTPAsyncConnection> connection_;
   ShortenURLDelegate* delegate_ = nullptr;
   bool showAlertOnError_ = false;
+  double timeLimit_ = 0;
   std::string longURL_;
 };
 

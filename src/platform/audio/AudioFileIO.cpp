@@ -1,5 +1,8 @@
 #include "audio/AudioFileIO.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include "ns/DiskFaults.h"
 #include "ns/FileManager.h"
 #include "ns/HomeFiles.h"
+#include "ns/RegularFile.h"
 
 namespace audio {
 
@@ -243,17 +247,22 @@ bool ParsePcmAudio(const std::uint8_t* data, std::size_t size, PcmAudio* out, st
 }
 
 bool ReadPcmAudioFile(const std::string& path, PcmAudio* out, std::string* error, std::int32_t* status) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(error, status, "cannot open " + path, kAudioFileFileNotFoundError);
+  // Never waiting on a FIFO put in the file's place.
+  struct stat st {};
+  const int fd = ns::openRegularFile(path, &st);
+  if (fd < 0) return fail(error, status, "cannot open " + path, kAudioFileFileNotFoundError);
   // One read of the whole file: a byte at a time through stream iterators was most of a test's own time
   // in the sanitizer builds.
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
-  if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-    return fail(error, status, "cannot read " + path, kAudioFileUnspecifiedError);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
   }
+  ::close(fd);
+  if (got != bytes.size()) return fail(error, status, "cannot read " + path, kAudioFileUnspecifiedError);
   return ParsePcmAudio(bytes.data(), bytes.size(), out, error, status);
 }
 
@@ -298,10 +307,10 @@ std::unique_ptr<PcmAudioFileWriter> PcmAudioFileWriter::create(const std::string
     return refuse(kAudioFileUnsupportedDataFormatError);
   if (!erase && ns::FileManager::defaultManager().fileExistsAtPath(path)) return refuse(kAudioFilePermissionsError);
   auto replacement = std::make_unique<ns::ReplacementFile>(path);
-  std::FILE* f = ns::openFileForWriting(replacement->temporaryPath(), "wb");
+  std::FILE* f = replacement->error() == 0 ? ns::openFileForWriting(replacement->temporaryPath(), "wb") : nullptr;
   if (!f) {
     // The caller says why: the sibling's removal must not change the reason.
-    const int error = errno;
+    const int error = replacement->error() != 0 ? replacement->error() : errno;
     replacement.reset();
     errno = error;
     return refuse(kAudioFilePermissionsError);

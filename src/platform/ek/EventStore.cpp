@@ -27,6 +27,8 @@ namespace {
 // Calendar files are small; anything far larger is not one of ours.
 constexpr std::int64_t kMaxCalendarFileBytes = 16 * 1024 * 1024;
 constexpr std::size_t kMaxLineOctets = 75;
+// The bytes a calendar file's name takes from its title.
+constexpr std::size_t kMaxCalendarNameBytes = 160;
 
 std::vector<std::shared_ptr<Calendar>>& addedCalendars() {
   static std::vector<std::shared_ptr<Calendar>> calendars;
@@ -530,6 +532,13 @@ std::string EventStore::pathForCalendar(const Calendar& calendar) {
     name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
   }
   if (name.empty()) name = "_";
+  // A file name holds at most 255 bytes, with room kept for what a writer puts beside it (".NAME.tmp-PID-N",
+  // ".damaged2"): a longer title keeps its start and, for telling it from other long titles, a hash of it.
+  if (name.size() > kMaxCalendarNameBytes) {
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a: the same name in every process
+    for (char c : calendar.title()) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    name = ns::format("%@-%016llx", name.substr(0, kMaxCalendarNameBytes - 17), static_cast<unsigned long long>(hash));
+  }
   // Titles may repeat across types.
   return ns::format("%@/%@-%d.ics", calendarsDirectory(), name, calendar.type());
 }

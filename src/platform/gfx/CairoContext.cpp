@@ -77,8 +77,12 @@ bool CairoContext::writePNG(const std::string& path) const {
   {
     ns::ReplacementFile file(path);
     errno = 0;
-    cairo_status_t status = cairo_surface_write_to_png(surface_, file.temporaryPath().c_str());
-    if (status != CAIRO_STATUS_SUCCESS) {
+    cairo_status_t status = file.error() == 0 ? cairo_surface_write_to_png(surface_, file.temporaryPath().c_str())
+                                              : CAIRO_STATUS_WRITE_ERROR;
+    if (file.error() != 0) {
+      error = file.error();
+      ns::Log("CairoContext writePNG %@: %s", path, std::strerror(error));
+    } else if (status != CAIRO_STATUS_SUCCESS) {
       error = errno != 0 ? errno : EIO;
       ns::Log("CairoContext writePNG %@: %@", path, cairo_status_to_string(status));
     } else if (!file.commit(&error)) {

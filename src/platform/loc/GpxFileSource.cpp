@@ -1,5 +1,8 @@
 #include "loc/GpxFileSource.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <expat.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <string_view>
 
 #include "ns/Format.h"
+#include "ns/RegularFile.h"
 
 namespace loc {
 
@@ -368,22 +372,22 @@ bool checkTrackBounds(const std::vector<ScriptedSource::Fix>& fixes, std::string
 }
 
 bool checkTrackFileSize(const std::string& path, std::string* error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+  struct stat st {};
+  // One that cannot be looked at is left to the reader, which says why.
+  if (ns::statInputFile(path, &st) != 0) return true;
+  if (S_ISDIR(st.st_mode)) {
     if (error) *error = ns::format("cannot read %@", path);
     return false;
   }
   // A FIFO or a device would block the reader or never end.
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+  if (!S_ISREG(st.st_mode)) {
     if (error) *error = ns::format("%@ is not a regular file", path);
     return false;
   }
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (!ec && size > static_cast<std::uintmax_t>(kTrackMaxFileBytes)) {
+  if (st.st_size > kTrackMaxFileBytes) {
     if (error) {
       *error = ns::format("%@ is %lld bytes; track files of at most %lld bytes are read", path,
-                          static_cast<long long>(size), static_cast<long long>(kTrackMaxFileBytes));
+                          static_cast<long long>(st.st_size), static_cast<long long>(kTrackMaxFileBytes));
     }
     return false;
   }
@@ -392,18 +396,15 @@ bool checkTrackFileSize(const std::string& path, std::string* error) {
 
 bool readTrackFile(const std::string& path, std::string* text, std::string* error) {
   if (!checkTrackFileSize(path, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = ns::format("cannot read %@", path);
-    return false;
-  }
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  // The file may have grown since its size was taken.
-  if (in.bad() || static_cast<std::int64_t>(text->size()) > kTrackMaxFileBytes) {
+  std::string problem;
+  // Read from what was opened: one more byte than the bound tells a file that grew since its size was taken.
+  std::optional<ns::Data> bytes = ns::contentsOfRegularFile(path, kTrackMaxFileBytes, &problem);
+  if (!bytes) {
     if (error) *error = ns::format("cannot read %@", path);
     text->clear();
     return false;
   }
+  text->assign(bytes->begin(), bytes->end());
   return true;
 }
 
@@ -443,8 +444,11 @@ std::optional<std::vector<ScriptedSource::Fix>> GpxFileSource::parseFixes(const 
 std::optional<std::vector<ScriptedSource::Fix>> GpxFileSource::parseFileFixes(const std::string& path,
                                                                               std::string* error,
                                                                               const TrackAccuracy& accuracy) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // Never waiting on a FIFO put in the file's place.
+  const int fd = ns::openRegularFile(path);
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
   if (!file) {
+    if (fd >= 0) ::close(fd);
     if (error) *error = ns::format("cannot read %@", path);
     return std::nullopt;
   }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "Environment.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/Log.h"
+#include "ns/StringEncoding.h"
 
 namespace mail {
 namespace {
@@ -27,6 +29,74 @@ std::string base64(const std::uint8_t* p, std::size_t n) {
     out += i + 1 < n ? kAlphabet[(v >> 6) & 63] : '=';
     out += i + 2 < n ? kAlphabet[v & 63] : '=';
   }
+  return out;
+}
+
+// RFC 2047 encoded words of at most 39 bytes of text (52 of base64), cut between UTF-8 characters, parted by
+// `wordBreak`.
+std::string encodedWords(const std::string& value, const std::string& wordBreak) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < value.size()) {
+    std::size_t end = std::min(value.size(), i + 39);
+    while (end < value.size() && end > i + 1 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+    if (!out.empty()) out += wordBreak;
+    out += "=?UTF-8?B?" + base64(reinterpret_cast<const std::uint8_t*>(value.data()) + i, end - i) + "?=";
+    i = end;
+  }
+  return out;
+}
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// An atom's characters; bytes of UTF-8 characters too where `utf8` (an address's local part).
+bool isAtext(unsigned char c, bool utf8) {
+  return std::isalnum(c) || (c != 0 && std::strchr("!#$%&'*+-/=?^_`{|}~", c) != nullptr) || (utf8 && c >= 0x80);
+}
+
+// Atoms parted by `separator`, one character each: "a.b" (dot-atom) or "Ann Lee" (a phrase of atoms).
+bool isAtoms(const std::string& text, char separator, bool utf8) {
+  if (text.empty() || text.front() == separator || text.back() == separator) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == separator) {
+      if (text[i + 1] == separator) return false;
+    } else if (!isAtext(c, utf8)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string quotedString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string trimmedSpaces(const std::string& text) {
+  const std::size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return "";
+  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
+// The address as an addr-spec: its control characters gone, the local part quoted where it is no dot-atom,
+// and from the domain whatever cannot stand in one (blanks, brackets, separators).
+std::string addrSpec(const std::string& address) {
+  std::string text;
+  for (char c : address)
+    if (!isControl(static_cast<unsigned char>(c))) text += c;
+  text = trimmedSpaces(text);
+  const std::size_t at = text.rfind('@');
+  const std::string local = text.substr(0, at);
+  std::string out = isAtoms(local, '.', true) ? local : quotedString(local);
+  if (at == std::string::npos) return out;
+  out += '@';
+  for (char c : text.substr(at + 1))
+    if (std::strchr(" ()<>[]:;,\"\\", c) == nullptr) out += c;
   return out;
 }
 
@@ -74,18 +144,52 @@ std::string Base64Lines(const ns::Data& data) {
 
 std::string EncodeHeaderValue(const std::string& value) {
   if (plainHeaderText(value)) return value;
-  // Words of at most 39 bytes of text (52 of base64), cut between UTF-8
-  // characters, each on its own folded line.
-  std::string out;
-  std::size_t i = 0;
-  while (i < value.size()) {
-    std::size_t end = std::min(value.size(), i + 39);
-    while (end < value.size() && end > i + 1 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
-    if (!out.empty()) out += "\r\n ";
-    out += "=?UTF-8?B?" + base64(reinterpret_cast<const std::uint8_t*>(value.data()) + i, end - i) + "?=";
-    i = end;
+  return encodedWords(value, "\r\n ");
+}
+
+std::string FormatMailbox(const std::string& displayName, const std::string& address, const std::string& wordBreak) {
+  std::string name;
+  bool ascii = true;
+  for (char c : displayName) {
+    const auto u = static_cast<unsigned char>(c);
+    // A line break or a tab is a blank in a name; runs of blanks are one.
+    const char kept = isControl(u) ? ' ' : c;
+    if (kept == ' ' && (name.empty() || name.back() == ' ')) continue;
+    name += kept;
+    ascii = ascii && u < 0x80;
   }
-  return out;
+  name = trimmedSpaces(name);
+  const std::string spec = addrSpec(address);
+  if (name.empty()) return spec;
+  // Plain words stay; other ASCII is quoted; the rest is encoded, and so is a name holding "=?", which a
+  // reader would decode as an encoded word, quoted or not.
+  const bool looksEncoded = name.find("=?") != std::string::npos;
+  const std::string phrase = !ascii || looksEncoded      ? encodedWords(name, wordBreak)
+                             : isAtoms(name, ' ', false) ? name
+                                                         : quotedString(name);
+  return phrase + wordBreak + "<" + spec + ">";
+}
+
+std::string FormatRecipient(const std::string& typed, const std::string& wordBreak) {
+  // A line break typed into it is a blank, and so is a run of blanks.
+  std::string text;
+  for (char c : typed) {
+    const char kept = isControl(static_cast<unsigned char>(c)) ? ' ' : c;
+    if (kept != ' ' || text.empty() || text.back() != ' ') text += kept;
+  }
+  text = trimmedSpaces(text);
+  const std::size_t open = text.rfind('<');
+  if (text.empty() || text.back() != '>' || open == std::string::npos) return FormatMailbox("", text, wordBreak);
+  std::string name = trimmedSpaces(text.substr(0, open));
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+    std::string unquoted;
+    for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+      if (name[i] == '\\' && i + 2 < name.size()) ++i;
+      unquoted += name[i];
+    }
+    name = unquoted;
+  }
+  return FormatMailbox(name, text.substr(open + 1, text.size() - open - 2), wordBreak);
 }
 
 MailComposeViewController::MailComposeViewController() = default;
@@ -99,10 +203,11 @@ void MailComposeViewController::addAttachmentData_mimeType_fileName(const ns::Da
 
 std::string MailComposeViewController::emlText() const {
   const auto& env = platform::Environment::current();
+  // Each address stays an address, whatever its length or letters: only names are encoded.
   std::string to;
-  for (const auto& r : toRecipients_) to += (to.empty() ? "" : ", ") + EncodeHeaderValue(r);
+  for (const auto& r : toRecipients_) to += (to.empty() ? "" : ",\r\n ") + FormatRecipient(r, "\r\n ");
   std::string eml;
-  eml += "From: " + EncodeHeaderValue(env.appName) + " <mail@localhost>\r\n";
+  eml += "From: " + FormatMailbox(env.appName, "mail@localhost", "\r\n ") + "\r\n";
   if (!to.empty()) eml += "To: " + to + "\r\n";
   eml += "Subject: " + EncodeHeaderValue(subject_) + "\r\n";
   eml += "Date: " + rfc5322Date() + "\r\n";
@@ -115,7 +220,11 @@ std::string MailComposeViewController::emlText() const {
   eml += Base64Lines(ns::Data(body_.begin(), body_.end()));
   for (const auto& a : attachments_) {
     eml += std::string("--") + kBoundary + "\r\n";
-    eml += "Content-Type: " + mimeTypeOrDefault(a.mimeType) + ";\r\n name=" + quotedParameter(a.fileName) + "\r\n";
+    // Text in UTF-8 says so: read as the default US-ASCII, accented or CJK names would come out garbled.
+    const std::string type = mimeTypeOrDefault(a.mimeType);
+    const bool utf8Text = type.rfind("text/", 0) == 0 && ns::isValidUTF8(std::string(a.data.begin(), a.data.end()));
+    eml += "Content-Type: " + type + (utf8Text ? "; charset=utf-8" : "") + ";\r\n name=" + quotedParameter(a.fileName) +
+           "\r\n";
     eml += "Content-Transfer-Encoding: base64\r\n";
     eml += "Content-Disposition: attachment;\r\n filename=" + quotedParameter(a.fileName) + "\r\n\r\n";
     eml += Base64Lines(a.data);

@@ -96,4 +96,19 @@ class MailComposeViewController : public ui::ViewController {
 std::string EncodeHeaderValue(const std::string& value);
 std::string Base64Lines(const ns::Data& data);
 
+// One mailbox of an address header (From, To): the display name as it is when
+// it is plain words, in quotes when it holds anything else (",", ";", ":",
+// quotes), as RFC 2047 encoded words when it is not ASCII (or holds "=?", which
+// readers decode even in quotes), the words parted by
+// `wordBreak` (" " on one line, "\r\n " folded); then, after `wordBreak`
+// too, the address in angle brackets, never encoded (a non-ASCII address stays UTF-8), its local part in
+// quotes where it is no dot-atom. Line breaks and other control characters
+// go: whatever the texts hold, the result is one mailbox and one line. An
+// empty name gives the address alone.
+std::string FormatMailbox(const std::string& displayName, const std::string& address,
+                          const std::string& wordBreak = " ");
+// A recipient as typed ("ann@example.com", "Ann <ann@example.com>",
+// "\"Ann, B\" <ann@example.com>") as FormatMailbox writes it.
+std::string FormatRecipient(const std::string& typed, const std::string& wordBreak = " ");
+
 }  // namespace mail

@@ -23,6 +23,7 @@
 #include "ns/DiskFaults.h"
 #include "ns/HomeFiles.h"
 #include "ns/Log.h"
+#include "ns/RegularFile.h"
 #include "ns/StringEncoding.h"
 
 namespace fs = std::filesystem;
@@ -41,8 +42,8 @@ constexpr int kFileReadNoSuchFileError = 260;
 template <class Bytes>
 std::optional<Bytes> readWholeFile(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waiting on a FIFO put in the file's place.
+  int fd = openRegularFile(path, &st);
   if (fd < 0) return std::nullopt;
   Bytes bytes;
   // One byte more than the size, so a file that grew meanwhile is still read to its end.
@@ -77,14 +78,9 @@ void fill(ns::Error* error, int code, const std::string& what, const std::string
 std::error_code copyRegularFile(const std::string& from, const std::string& to, std::string* failed) {
   const auto lastError = [] { return std::error_code(errno, std::system_category()); };
   *failed = from;
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return lastError();
   struct stat st {};
-  if (::fstat(in, &st) != 0) {
-    const std::error_code ec = lastError();
-    ::close(in);
-    return ec;
-  }
+  const int in = openRegularFile(from, &st);
+  if (in < 0) return lastError();
   *failed = to;
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
   if (out < 0) {
@@ -432,10 +428,12 @@ bool FileManager::moveItemAtPath_toPathIfAbsent(const std::string& from, const s
   return false;
 }
 
-bool FileManager::copyItemAtPath_toPath(const std::string& from, const std::string& to, ns::Error* error) {
+bool FileManager::copyItemAtPath_toPath(const std::string& given, const std::string& to, ns::Error* error) {
+  // A file the command was given is copied from what was opened when it began.
+  const std::string from = heldInputPath(given);
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(from, ec))) {
-    fill(error, kFileNoSuchFileError, "No such file", from);
+    fill(error, kFileNoSuchFileError, "No such file", given);
     return false;
   }
   if (fs::exists(fs::symlink_status(to, ec))) {
@@ -448,7 +446,7 @@ bool FileManager::copyItemAtPath_toPath(const std::string& from, const std::stri
     const std::uintmax_t size = fs::file_size(from, ec);
     int failure = 0;
     if (!ec && DiskFaults::allowWrite(to, static_cast<std::size_t>(size), &failure) < size) {
-      Log("FileManager: cannot copy %@ to %@: %s", from, to, std::strerror(failure));
+      Log("FileManager: cannot copy %@ to %@: %s", given, to, std::strerror(failure));
       fill(error, codeFor(std::error_code(failure, std::system_category())), std::strerror(failure), to);
       return false;
     }
@@ -462,8 +460,8 @@ bool FileManager::copyItemAtPath_toPath(const std::string& from, const std::stri
   else
     fs::copy(from, to, fs::copy_options::recursive, ec);
   if (ec) {
-    Log("FileManager: cannot copy %@ to %@: %@", from, to, ec.message());
-    fill(error, codeFor(ec), ec.message(), failed);
+    Log("FileManager: cannot copy %@ to %@: %@", given, to, ec.message());
+    fill(error, codeFor(ec), ec.message(), failed == from ? given : failed);
     // Nothing was at `to` before: what the failed copy wrote there (a part of the file) goes.
     std::error_code ignored;
     if (ec != std::errc::file_exists) fs::remove_all(to, ignored);
@@ -513,7 +511,9 @@ std::optional<ns::Date> FileManager::modificationDateAtPath(const std::string& p
   return ns::Date::dateWithTimeIntervalSince1970(since1970);
 }
 
-void FileManager::touchWithClock(const std::string& path) {
+void FileManager::touchWithClock(const std::string& path) { touchWithClock(-1, path); }
+
+void FileManager::touchWithClock(int fd, const std::string& path) {
   if (!Clock::isFake() || refusedInReadOnlyHome(path)) return;
   double t = Clock::now().timeIntervalSince1970();
   double whole = std::floor(t);
@@ -521,7 +521,7 @@ void FileManager::touchWithClock(const std::string& path) {
   times[0].tv_sec = static_cast<time_t>(whole);
   times[0].tv_nsec = static_cast<long>((t - whole) * 1e9);
   times[1] = times[0];
-  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+  if ((fd >= 0 ? ::futimens(fd, times) : ::utimensat(AT_FDCWD, path.c_str(), times, 0)) != 0)
     Log("FileManager: cannot set the date of %@: %s", path, std::strerror(errno));
 }
 
@@ -550,10 +550,18 @@ bool refusedInReadOnlyHome(const std::string& path) {
   return true;
 }
 
-int createHeldFile(const std::string& path) {
+int createHeldFile(const std::string& path) { return createHeldFileAt(AT_FDCWD, path, path); }
+
+int createHeldFileAt(int folder, const std::string& name, const std::string& path) {
+  if (refusedInReadOnlyHome(path)) return -1;
+  const bool inHome = isInHome(path);
   for (int tries = 0; tries < 8; ++tries) {
-    const int fd = openFileDescriptor(path, O_RDWR | O_CREAT | O_EXCL);
+    const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            inHome ? kPrivateFileMode : 0666);
     if (fd < 0) return -1;
+    // open's mode is cut by the umask: a file of the home is the user's alone, exactly.
+    if (inHome && ::fchmod(fd, kPrivateFileMode) != 0)
+      Log("FileManager: cannot make %@ private: %s", path, std::strerror(errno));
     // A file system without locks (some network and user-space ones) still gets the file, unheld.
     int locked;
     do {
@@ -562,7 +570,7 @@ int createHeldFile(const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
       const int error = errno;
-      ::unlink(path.c_str());
+      ::unlinkat(folder, name.c_str(), 0);
       ::close(fd);
       errno = error;
       return -1;
@@ -575,13 +583,16 @@ int createHeldFile(const std::string& path) {
   return -1;
 }
 
-int takeAbandonedFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+int takeAbandonedFile(const std::string& path) { return takeAbandonedFileAt(AT_FDCWD, path); }
+
+int takeAbandonedFileAt(int folder, const std::string& name) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat held {
   }, named{};
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) ||
-      ::lstat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
+      ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != held.st_ino ||
+      named.st_dev != held.st_dev) {
     ::close(fd);
     return -1;
   }

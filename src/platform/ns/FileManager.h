@@ -51,6 +51,8 @@ class FileManager {
   std::optional<ns::Date> modificationDateAtPath(const std::string& path) const;
   // File mtime := ns::Clock::now() in fake mode (no-op on the real clock).
   static void touchWithClock(const std::string& path);
+  // The same for the open file `fd`, which lies at `path`.
+  static void touchWithClock(int fd, const std::string& path);
 };
 
 // UTF-8 text of a file; nullopt if missing or not valid UTF-8.

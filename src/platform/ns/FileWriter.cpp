@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -24,26 +25,36 @@
 #include "ns/FileManager.h"
 #include "ns/HomeFiles.h"
 #include "ns/Log.h"
+#include "ns/PausePoints.h"
 
 namespace ns {
 
 namespace {
 
-// The siblings being written, for the signal handler: fixed storage it may read without allocating.
+// The siblings being written, for the signal handler: fixed storage it may read without allocating, each
+// sibling by the open folder it is in and its name there.
 constexpr int kSlots = 32;
 struct Slot {
   std::atomic<bool> used{false};
-  char path[PATH_MAX];
+  int folder = -1;
+  char name[NAME_MAX + 1];
 };
 std::array<Slot, kSlots> gSlots;
 std::mutex gSlotsMutex;
 
 constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 struct sigaction gBefore[std::size(kCaught)];
+// While a commit renames a sibling into place and says so: a signal then waits for it (gHeldSignal).
+std::atomic<int> gCommitting{0};
+std::atomic<int> gHeldSignal{0};
 
 void removeSiblingsAndEnd(int signal) {
+  if (gCommitting.load() > 0) {
+    gHeldSignal.store(signal);
+    return;
+  }
   for (Slot& slot : gSlots)
-    if (slot.used.load(std::memory_order_acquire)) ::unlink(slot.path);
+    if (slot.used.load(std::memory_order_acquire)) ::unlinkat(slot.folder, slot.name, 0);
   for (std::size_t i = 0; i < std::size(kCaught); ++i) {
     if (kCaught[i] != signal) continue;
     // A handler someone installed before goes on as it would have; else the signal ends the process.
@@ -73,14 +84,15 @@ void catchSignalsOnce() {
   });
 }
 
-int takeSlot(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+int takeSlot(int folder, const std::string& name) {
+  if (name.size() > NAME_MAX) return -1;
   catchSignalsOnce();
   std::lock_guard<std::mutex> lock(gSlotsMutex);
   for (int i = 0; i < kSlots; ++i) {
     Slot& slot = gSlots[static_cast<std::size_t>(i)];
     if (slot.used.load(std::memory_order_relaxed)) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.folder = folder;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
     slot.used.store(true, std::memory_order_release);
     return i;
   }
@@ -91,6 +103,30 @@ void freeSlot(int& i) {
   if (i < 0) return;
   gSlots[static_cast<std::size_t>(i)].used.store(false, std::memory_order_release);
   i = -1;
+}
+
+// A signal held while a commit was under way ends the process now, as it would have.
+void endCommitting() {
+  if (gCommitting.fetch_sub(1) == 1)
+    if (const int signal = gHeldSignal.exchange(0)) ::raise(signal);
+}
+
+std::function<void(const std::string&, bool)>& placedObserver() {
+  static std::function<void(const std::string&, bool)> observer;
+  return observer;
+}
+
+// The outputs a command checked, by the path given and by its absolute spelling.
+std::mutex gKeptMutex;
+std::map<std::string, std::shared_ptr<const OpenedOutput>>& keptOutputs() {
+  static std::map<std::string, std::shared_ptr<const OpenedOutput>> kept;
+  return kept;
+}
+
+std::string absoluteSpelling(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec).lexically_normal();
+  return ec ? path : absolute.string();
 }
 
 namespace fs = std::filesystem;
@@ -194,90 +230,221 @@ OutputTarget outputTarget(const std::string& path) {
   return target;
 }
 
-ReplacementFile::ReplacementFile(const std::string& path) : path_(path), target_(path) {
-  const OutputTarget where = outputTarget(path);
-  target_ = where.path;
-  descriptor_ = where.descriptor;
-  opened_ = where.opened;
-  struct stat st {};
-  const bool there = ::lstat(target_.c_str(), &st) == 0;
-  if (there && S_ISDIR(st.st_mode)) {
-    temporary_ = path;
+std::shared_ptr<const OpenedOutput> OpenedOutput::open(const std::string& path) {
+  std::shared_ptr<OpenedOutput> out(new OpenedOutput());
+  out->path_ = path;
+  const OutputTarget target = outputTarget(path);
+  if (target.opened) {
+    out->opened_ = true;
+    out->path_ = target.path;
+    if (target.descriptor >= 0) {
+      out->descriptor_ = ::fcntl(target.descriptor, F_DUPFD_CLOEXEC, 3);
+      if (out->descriptor_ < 0) out->error_ = errno;
+    }
+    return out;
+  }
+  std::error_code ec;
+  fs::path rest = fs::absolute(path, ec);
+  if (ec) {
+    out->error_ = ec.value();
+    return out;
+  }
+  // Each step's folder opened from the one before: a relative link is read in the folder that holds it.
+  int folder = -1;
+  for (int hops = 0;; ++hops) {
+    std::string leaf = rest.filename().string();
+    fs::path up = rest.parent_path();
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+      // The path names a folder: opened as itself, which its writer then fails on.
+      up = rest;
+      leaf = ".";
+    }
+    if (up.empty()) up = ".";
+    const int base = rest.is_absolute() || folder < 0 ? AT_FDCWD : folder;
+    const int next = ::openat(base, up.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int failure = errno;
+    if (folder >= 0) ::close(folder);
+    folder = next;
+    if (folder < 0) {
+      out->error_ = failure;
+      return out;
+    }
+    out->name_ = leaf;
+    // What stands at the name, and where it leads when it is a link: looked at again when a link is swapped for
+    // something else between the two looks.
+    std::string link(PATH_MAX, '\0');
+    ssize_t n = -1;
+    for (int look = 0; look < 8; ++look) {
+      struct stat st {};
+      out->mode_ = ::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_mode : 0;
+      if (leaf == "." || !S_ISLNK(out->mode_)) break;
+      n = ::readlinkat(folder, leaf.c_str(), link.data(), link.size());
+      if (n >= 0 || errno != EINVAL) break;
+    }
+    if (leaf == "." || !S_ISLNK(out->mode_)) break;
+    // A loop of links, as the system would say.
+    if (hops == 40) {
+      out->error_ = ELOOP;
+      break;
+    }
+    out->mode_ = 0;
+    if (n <= 0) {
+      out->error_ = n < 0 ? errno : ENOENT;
+      break;
+    }
+    link.resize(static_cast<std::size_t>(n));
+    rest = link;
+  }
+  out->folder_ = folder;
+  // The folder's own path, as the system holds it for what was opened.
+  std::string real(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(folder)).c_str(), real.data(), real.size());
+  if (n > 0 && real[0] == '/') {
+    real.resize(static_cast<std::size_t>(n));
+    out->path_ = out->name_ == "." ? real : (fs::path(real) / out->name_).string();
+  }
+  return out;
+}
+
+OpenedOutput::~OpenedOutput() {
+  if (folder_ >= 0) ::close(folder_);
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+void keepOutput(const std::string& path, std::shared_ptr<const OpenedOutput> output) {
+  std::lock_guard<std::mutex> lock(gKeptMutex);
+  keptOutputs()[absoluteSpelling(path)] = output;
+  keptOutputs()[path] = std::move(output);
+}
+
+std::shared_ptr<const OpenedOutput> keptOutput(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gKeptMutex);
+  auto it = keptOutputs().find(path);
+  if (it == keptOutputs().end()) it = keptOutputs().find(absoluteSpelling(path));
+  return it == keptOutputs().end() ? nullptr : it->second;
+}
+
+void forgetKeptOutputs() {
+  std::lock_guard<std::mutex> lock(gKeptMutex);
+  keptOutputs().clear();
+}
+
+void ReplacementFile::catchSignals() { catchSignalsOnce(); }
+
+void ReplacementFile::setPlacedObserver(std::function<void(const std::string& path, bool replaced)> observer) {
+  placedObserver() = std::move(observer);
+}
+
+ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
+  place_ = keptOutput(path);
+  kept_ = place_ != nullptr;
+  if (!place_) place_ = OpenedOutput::open(path);
+  // What was there when the output was opened decides: what is no regular file is written into, anything
+  // else replaced by a rename in its folder, whatever stands there by now.
+  const OpenedOutput& at = *place_;
+  const unsigned mode = at.mode();
+  if (at.error() != 0 || at.name() == "." || S_ISDIR(mode)) {
+    error_ = at.error() != 0 ? at.error() : EISDIR;
     done_ = true;
     return;
   }
-  if (opened_ || (there && !S_ISREG(st.st_mode))) {
+  if (at.opened() || (mode != 0 && !S_ISREG(mode))) {
     scratch_ = ::memfd_create("kelvo-output", MFD_CLOEXEC);
-    if (scratch_ >= 0) {
-      temporary_ = "/proc/self/fd/" + std::to_string(scratch_);
-    } else {
-      Log("FileManager: no scratch file for %@: %s", path_, std::strerror(errno));
-      temporary_ = path;
+    if (scratch_ < 0) {
+      error_ = errno;
+      Log("FileManager: no scratch file for %@: %s", path_, std::strerror(error_));
       done_ = true;
+      return;
     }
+    temporary_ = "/proc/self/fd/" + std::to_string(scratch_);
     return;
   }
-  const fs::path beside(target_);
-  const std::string sibling =
-      (beside.parent_path() / ("." + beside.filename().string() + ".tmp-" + std::to_string(::getpid()))).string();
+  if (!makeSibling()) {
+    done_ = true;
+    return;
+  }
+}
+
+bool ReplacementFile::makeSibling() {
+  const OpenedOutput& at = *place_;
+  folder_ = ::fcntl(at.folder(), F_DUPFD_CLOEXEC, 3);
+  if (folder_ < 0) {
+    error_ = errno;
+    return false;
+  }
+  const fs::path beside = fs::path(at.path()).parent_path();
+  const std::string base = "." + at.name() + ".tmp-" + std::to_string(::getpid());
   // Held from its making, so no other process takes it for an ended writer's; one a running writer of the
   // same process number holds (another PID namespace) is left to it, and this one gets a name of its own.
-  temporary_ = sibling;
-  held_ = createHeldFile(sibling);
+  name_ = base;
+  held_ = createHeldFileAt(folder_, name_, (beside / name_).string());
   if (held_ < 0 && errno == EEXIST) {
     // Left by a writer that ended: it goes, as the next owner of a home would remove it.
-    if (const int left = takeAbandonedFile(sibling); left >= 0) {
-      ::unlink(sibling.c_str());
+    if (const int left = takeAbandonedFileAt(folder_, name_); left >= 0) {
+      ::unlinkat(folder_, name_.c_str(), 0);
       ::close(left);
-      held_ = createHeldFile(sibling);
+      held_ = createHeldFileAt(folder_, name_, (beside / name_).string());
     } else {
       errno = EEXIST;
     }
   }
   for (int n = 1; held_ < 0 && errno == EEXIST && n < 64; ++n) {
-    temporary_ = sibling + "-" + std::to_string(n);
-    held_ = createHeldFile(temporary_);
+    name_ = base + "-" + std::to_string(n);
+    held_ = createHeldFileAt(folder_, name_, (beside / name_).string());
   }
-  // Not made: the writer's own open of it says why.
-  if (held_ < 0) temporary_ = sibling;
-  slot_ = takeSlot(temporary_);
+  if (held_ < 0) {
+    error_ = errno;
+    Log("FileManager: cannot make %@: %s", (beside / base).string(), std::strerror(error_));
+    ::close(folder_);
+    folder_ = -1;
+    return false;
+  }
+  sibling_ = (beside / name_).string();
+  temporary_ = "/proc/self/fd/" + std::to_string(held_);
+  slot_ = takeSlot(folder_, name_);
+  return true;
 }
 
 void ReplacementFile::release() {
-  if (held_ < 0) return;
-  ::close(held_);
+  freeSlot(slot_);
+  if (held_ >= 0) ::close(held_);
   held_ = -1;
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
 }
 
 ReplacementFile::~ReplacementFile() { discard(); }
 
 bool ReplacementFile::writeThrough(int* error) {
+  const OpenedOutput& at = *place_;
   int out = -1;
-  if (descriptor_ >= 0) {
+  if (at.descriptor() >= 0) {
     // What this process printed there before goes first.
-    if (descriptor_ == STDOUT_FILENO) std::fflush(stdout);
-    if (descriptor_ == STDERR_FILENO) std::fflush(stderr);
-    out = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    out = ::fcntl(at.descriptor(), F_DUPFD_CLOEXEC, 0);
+  } else if (at.opened()) {
+    struct stat st {};
+    const bool there = ::stat(at.path().c_str(), &st) == 0;
+    // Another process's descriptor of a file, opened again by its name: added to, as its writer may do.
+    const int append = there && S_ISREG(st.st_mode) ? O_APPEND : 0;
+    out = ::open(at.path().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | append);
   } else {
     struct stat st {};
-    const bool there = ::stat(target_.c_str(), &st) == 0;
-    // Another process's descriptor of a file, opened again by its name: added to, as its writer may do.
-    const int append = opened_ && there && S_ISREG(st.st_mode) ? O_APPEND : 0;
-    out = there && S_ISSOCK(st.st_mode) ? connectTo(target_)
-                                        : ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | append);
+    const bool socket =
+        ::fstatat(at.folder(), at.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode);
+    // A socket is reached through its folder as it was opened.
+    const std::string inFolder = "/proc/self/fd/" + std::to_string(at.folder()) + "/" + at.name();
+    out = socket ? connectTo(inFolder.size() < 100 ? inFolder : at.path())
+                 : ::openat(at.folder(), at.name().c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    // What was a FIFO or a device when the command began and is a file now is replaced as a file is.
+    if (out >= 0 && ::fstat(out, &st) == 0 && S_ISREG(st.st_mode)) {
+      ::close(out);
+      return replaceFromScratch(error);
+    }
   }
   int failure = out < 0 ? errno : 0;
-  std::vector<char> buffer(1 << 16);
-  for (off_t at = 0; failure == 0;) {
-    const ssize_t n = ::pread(scratch_, buffer.data(), buffer.size(), at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) failure = errno;
-      break;
-    }
-    at += n;
-    failure = writeAll(out, buffer.data(), static_cast<std::size_t>(n));
-  }
+  failure = failure == 0 ? copyScratch(out) : failure;
   if (out >= 0 && ::close(out) != 0 && failure == 0 && errno != EINTR) failure = errno;
   if (failure == 0) return true;
   if (error) *error = failure;
@@ -285,31 +452,67 @@ bool ReplacementFile::writeThrough(int* error) {
   return false;
 }
 
+int ReplacementFile::copyScratch(int out) const {
+  std::vector<char> buffer(1 << 16);
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(scratch_, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    at += n;
+    if (const int failure = writeAll(out, buffer.data(), static_cast<std::size_t>(n)); failure != 0) return failure;
+  }
+}
+
+bool ReplacementFile::replaceFromScratch(int* error) {
+  const int failure = makeSibling() ? copyScratch(held_) : error_;
+  if (failure == 0) return rename(error);
+  if (error) *error = failure;
+  Log("FileManager: cannot write %@: %s", path_, std::strerror(failure));
+  if (held_ >= 0) ::unlinkat(folder_, name_.c_str(), 0);
+  release();
+  return false;
+}
+
+bool ReplacementFile::rename(int* error) {
+  const std::string& name = place_->name();
+  struct stat before {};
+  const bool replaced = ::fstatat(folder_, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
+  if (replaced && S_ISREG(before.st_mode)) (void)::fchmod(held_, before.st_mode & 07777);
+  // A signal that comes now waits until the file is in place and said to be.
+  gCommitting.fetch_add(1);
+  const bool moved = ::renameat(folder_, name_.c_str(), folder_, name.c_str()) == 0;
+  const int failure = errno;
+  if (moved) {
+    FileManager::touchWithClock(held_, place_->path());
+    if (kept_ && placedObserver()) placedObserver()(path_, replaced);
+  } else {
+    ::unlinkat(folder_, name_.c_str(), 0);
+  }
+  release();
+  endCommitting();
+  if (!moved) {
+    if (error) *error = failure;
+    Log("FileManager: cannot replace %@: %s", path_, std::strerror(failure));
+    return false;
+  }
+  if (kept_) PausePoints::reach("output-placed");
+  return true;
+}
+
 bool ReplacementFile::commit(int* error) {
-  if (scratch_ >= 0 && !done_) {
-    done_ = true;
+  if (done_) {
+    if (error && error_ != 0) *error = error_;
+    return false;
+  }
+  done_ = true;
+  if (scratch_ >= 0) {
     const bool written = writeThrough(error);
     ::close(scratch_);
     scratch_ = -1;
     return written;
   }
-  if (done_) return temporary_ == path_;
-  done_ = true;
-  struct stat before {};
-  if (::stat(target_.c_str(), &before) == 0) (void)::chmod(temporary_.c_str(), before.st_mode & 07777);
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    const int failure = errno;
-    if (error) *error = failure;
-    Log("FileManager: cannot replace %@: %s", path_, std::strerror(failure));
-    ::unlink(temporary_.c_str());
-    freeSlot(slot_);
-    release();
-    return false;
-  }
-  freeSlot(slot_);
-  release();
-  FileManager::touchWithClock(target_);
-  return true;
+  return rename(error);
 }
 
 void ReplacementFile::discard() {
@@ -319,13 +522,16 @@ void ReplacementFile::discard() {
   }
   if (done_) return;
   done_ = true;
-  if (temporary_.rfind("/proc/self/fd/", 0) == 0) return;
-  ::unlink(temporary_.c_str());
-  freeSlot(slot_);
+  if (held_ >= 0) ::unlinkat(folder_, name_.c_str(), 0);
   release();
 }
 
 FileWriter::FileWriter(const std::string& path) : path_(path), file_(path) {
+  if (file_.error() != 0) {
+    error_ = file_.error();
+    Log("FileManager: cannot write %@: %s", path_, std::strerror(error_));
+    return;
+  }
   fd_ = openFileDescriptor(file_.temporaryPath(), O_WRONLY | O_CREAT | O_TRUNC);
   if (fd_ < 0) {
     error_ = errno;

@@ -74,7 +74,7 @@ std::string describe(double d) {
 }
 
 std::string Date::description() const {
-  double secs = std::floor(timeIntervalSince1970());
+  double secs = wholeSecondsSince1970();
   std::time_t t = static_cast<std::time_t>(secs);
   std::tm tm{};
   gmtime_r(&t, &tm);

@@ -42,9 +42,14 @@ bool refusedInReadOnlyHome(const std::string& path);
 // which another process may have again (a container's processes, another PID namespace). A file there is
 // never replaced, held or not (EEXIST). The descriptor (open to read and write), or -1 with errno.
 int createHeldFile(const std::string& path);
+// The same, `name` made in the open folder `folder` (AT_FDCWD: as a path), never through a link there; `path`
+// is where it lies, by which the home's rules (its modes, a read-only home) are decided.
+int createHeldFileAt(int folder, const std::string& name, const std::string& path);
 // A descriptor holding the lock of the regular file at `path` when no running writer holds it (its writer
 // ended, or it was never held); -1 when one does or there is no such file. Closing it lets go.
 int takeAbandonedFile(const std::string& path);
+// The same, for `name` in the open folder `folder`.
+int takeAbandonedFileAt(int folder, const std::string& name);
 // Closes a descriptor of createHeldFile or takeAbandonedFile, letting go of the file.
 void releaseHeldFile(int fd);
 // Writes `text` as the whole of the held file `fd` (made for `path`), asking DiskFaults as the other

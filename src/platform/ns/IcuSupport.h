@@ -25,8 +25,8 @@ inline icu::Locale toIcuLocale(const std::string& identifier) {
 }
 
 // ICU counts milliseconds since 1970.
-inline UDate toUDate(ns::Date d) { return d.timeIntervalSince1970() * 1000.0; }
-inline ns::Date fromUDate(UDate u) { return ns::Date::dateWithTimeIntervalSince1970(u / 1000.0); }
+inline UDate toUDate(ns::Date d) { return d.millisecondsSince1970(); }
+inline ns::Date fromUDate(UDate u) { return ns::Date::dateWithMillisecondsSince1970(u); }
 
 // The zone for a name this layer accepted; UTC when ICU does not know it.
 std::unique_ptr<icu::TimeZone> makeIcuZone(const std::string& name);

@@ -9,19 +9,19 @@
 #include <cstring>
 
 #include "ns/Log.h"
+#include "ns/RegularFile.h"
 
 namespace ns {
 
 std::unique_ptr<MappedFile> MappedFile::open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Log("MappedFile: cannot open %@: %s", path, std::strerror(errno));
-    return nullptr;
-  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    Log("MappedFile: %@ is not a regular file", path);
-    ::close(fd);
+  // Never waiting on a FIFO put in the file's place.
+  int fd = openRegularFile(path, &st);
+  if (fd < 0) {
+    if (errno == EINVAL)
+      Log("MappedFile: %@ is not a regular file", path);
+    else
+      Log("MappedFile: cannot open %@: %s", path, std::strerror(errno));
     return nullptr;
   }
   std::unique_ptr<MappedFile> file(new MappedFile());

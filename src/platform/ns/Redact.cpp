@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "ns/Text.h"
+
 namespace ns {
 namespace {
 
@@ -181,7 +183,8 @@ std::array<std::size_t, 4> byteEndsAt(std::string_view text, std::size_t i, char
   const auto byte = static_cast<unsigned char>(c);
   if (text[i] == c || (c == ' ' && text[i] == '+')) ends[count++] = i + 1;
   const int escaped = percentByteAt(text, i);
-  if (escaped == byte) ends[count++] = i + 3;
+  // A blank of a form body ("+") percent-encoded once more.
+  if (escaped == byte || (c == ' ' && escaped == '+')) ends[count++] = i + 3;
   // Encoded twice: "%25" and the two digits.
   if (escaped == '%' && i + 4 < text.size()) {
     const char pair[] = {'%', text[i + 3], text[i + 4]};
@@ -198,15 +201,115 @@ std::array<std::size_t, 4> byteEndsAt(std::string_view text, std::size_t i, char
   return ends;
 }
 
+// The UTF-16 unit of a JSON "\uXXXX" at i (hex digits of either case), or -1.
+long jsonUnitAt(std::string_view text, std::size_t i) {
+  if (i + 5 >= text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+  long unit = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    if (!isHex(text[k])) return -1;
+    unit = unit * 16 + hexValue(text[k]);
+  }
+  return unit;
+}
+
+// Where a JSON escape of the character cp ends when it starts at i ("\u00e9", or a surrogate pair above
+// U+FFFF); 0 when none stands there.
+std::size_t jsonCharacterEndAt(std::string_view text, std::size_t i, char32_t cp) {
+  const long unit = jsonUnitAt(text, i);
+  if (unit < 0) return 0;
+  if (cp <= 0xFFFF) return static_cast<char32_t>(unit) == cp ? i + 6 : 0;
+  const char32_t high = 0xD800 + ((cp - 0x10000) >> 10), low = 0xDC00 + ((cp - 0x10000) & 0x3FF);
+  return static_cast<char32_t>(unit) == high && jsonUnitAt(text, i + 6) == static_cast<long>(low) ? i + 12 : 0;
+}
+
 // Where the secret ends when it starts at i, in whatever mix of encodings; 0 when it does not start there.
-// A byte that can be read two ways ("%" as itself or as the start of its own escape) tries both.
+// A byte that can be read two ways ("%" as itself or as the start of its own escape) tries both; a character
+// outside ASCII may also stand as JSON's escape of the whole character.
 std::size_t secretEndAt(std::string_view text, std::size_t i, std::string_view secret) {
   if (secret.empty()) return i;
   for (const std::size_t end : byteEndsAt(text, i, secret.front())) {
     if (end == 0) break;
     if (const std::size_t whole = secretEndAt(text, end, secret.substr(1)); whole != 0) return whole;
   }
+  char32_t cp = 0;
+  if (static_cast<unsigned char>(secret.front()) >= 0x80) {
+    if (const std::size_t length = decodeUTF8(secret, 0, &cp); length != 0) {
+      if (const std::size_t end = jsonCharacterEndAt(text, i, cp); end != 0)
+        return secretEndAt(text, end, secret.substr(length));
+    }
+  }
   return 0;
+}
+
+// ---- a secret in base64 ----
+
+constexpr std::string_view kBase64Digits[] = {
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/",  // standard
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_",  // URL and file names
+};
+
+// The base64 digits made of the secret's bits alone, when the secret starts `offset` bytes (0-2) into a group
+// of three: found in a longer encoded text, they tell it is there. The digits next to them also carry bits of
+// what stands around it.
+struct Base64Core {
+  std::string digits;
+  std::string_view alphabet;
+  bool sharedFirst;  // the digit before the core holds the secret's first bits
+  bool sharedLast;   // the digit after it holds its last bits
+};
+
+std::vector<Base64Core> base64Cores(std::string_view secret) {
+  std::vector<Base64Core> cores;
+  for (const std::string_view alphabet : kBase64Digits) {
+    for (std::size_t offset = 0; offset < 3; ++offset) {
+      const std::size_t bits = (offset + secret.size()) * 8;
+      const std::size_t first = (offset * 8 + 5) / 6, last = bits / 6;
+      std::string digits;
+      for (std::size_t d = first; d < last; ++d) {
+        unsigned value = 0;
+        for (std::size_t bit = d * 6; bit < d * 6 + 6; ++bit) {
+          const auto byte = static_cast<unsigned char>(secret[bit / 8 - offset]);
+          value = value << 1 | ((byte >> (7 - bit % 8)) & 1);
+        }
+        digits += alphabet[value];
+      }
+      cores.push_back({std::move(digits), alphabet, offset != 0, bits % 6 != 0});
+    }
+  }
+  return cores;
+}
+
+// The text with every base64 form of the secret replaced by the marker, its padding and the digits it shares
+// with its neighbours included.
+std::string hideBase64(std::string_view text, std::string_view secret) {
+  std::string out;
+  std::size_t copied = 0;
+  const std::vector<Base64Core> cores = base64Cores(secret);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t start = 0, end = 0;
+    for (const Base64Core& core : cores) {
+      if (text.compare(at, core.digits.size(), core.digits) != 0) continue;
+      const auto digit = [&](std::size_t k) {
+        return k < text.size() && core.alphabet.find(text[k]) != std::string_view::npos;
+      };
+      start = core.sharedFirst && at > copied && digit(at - 1) ? at - 1 : at;
+      end = at + core.digits.size();
+      if (core.sharedLast && digit(end)) {
+        ++end;
+        for (int pad = 0; pad < 2 && end < text.size() && text[end] == '='; ++pad) ++end;
+      }
+      break;
+    }
+    if (end == 0) {
+      ++at;
+      continue;
+    }
+    out.append(text.substr(copied, start - copied));
+    out.append(kRedactedMarker);
+    copied = at = end;
+  }
+  out.append(text.substr(copied));
+  return out;
 }
 
 std::mutex& secretsMutex() {
@@ -228,6 +331,9 @@ std::string hideSecretValues(std::string_view text) {
     if (secretValues().empty()) return std::string(text);
     secrets = secretValues();
   }
+  std::string base64Hidden(text);
+  for (const std::string& secret : secrets) base64Hidden = hideBase64(base64Hidden, secret);
+  text = base64Hidden;
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {

@@ -17,7 +17,9 @@
 // redacted as the request would be.
 // - every value given to addSecretValue, wherever it stands and however it is
 //   written: as it is, percent-encoded (whole or in part, once or twice, hex digits
-//   of either case, "+" for a blank), or escaped in a JSON string ("\/", "\u0026").
+//   of either case, "+" for a blank), escaped in a JSON string ("\/", "\u0026", a
+//   character outside ASCII as "\u00c9" or a surrogate pair), or base64-encoded
+//   (either alphabet, alone or at any offset inside a longer encoded text).
 //   A name does not tell where a value holding an encoded "&" ends; the value does.
 // Applying it twice gives the same text as applying it once.
 

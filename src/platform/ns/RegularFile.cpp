@@ -7,29 +7,106 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <utility>
 
 #include "ns/Format.h"
 
 namespace ns {
 
+namespace {
+
+std::mutex gHeldMutex;
+std::map<std::string, std::shared_ptr<int>>& heldInputs() {
+  static std::map<std::string, std::shared_ptr<int>> held;
+  return held;
+}
+
+std::string absoluteSpelling(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec).lexically_normal();
+  return ec ? path : absolute.string();
+}
+
+// The descriptor held for `path`, or -1.
+int heldInput(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gHeldMutex);
+  auto it = heldInputs().find(path);
+  if (it == heldInputs().end()) it = heldInputs().find(absoluteSpelling(path));
+  return it == heldInputs().end() ? -1 : *it->second;
+}
+
+std::string tooLarge(const std::string& path, long long size, std::int64_t maxBytes) {
+  return format("%@ is %lld bytes; at most %lld bytes are read", path, size, static_cast<long long>(maxBytes));
+}
+
+}  // namespace
+
+void holdInputFile(const std::string& path, int fd) {
+  auto held = std::shared_ptr<int>(new int(fd), [](int* d) {
+    ::close(*d);
+    delete d;
+  });
+  std::error_code ec;
+  const std::filesystem::path given(path);
+  const std::filesystem::path folder =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(given, ec).parent_path(), ec);
+  std::lock_guard<std::mutex> lock(gHeldMutex);
+  heldInputs()[path] = held;
+  heldInputs()[absoluteSpelling(path)] = held;
+  if (!ec && given.has_filename()) heldInputs()[(folder / given.filename()).string()] = held;
+}
+
+std::string heldInputPath(const std::string& path) {
+  const int fd = heldInput(path);
+  return fd < 0 ? path : "/proc/self/fd/" + std::to_string(fd);
+}
+
+int statInputFile(const std::string& path, struct stat* st) {
+  const int fd = heldInput(path);
+  return fd >= 0 ? ::fstat(fd, st) : ::stat(path.c_str(), st);
+}
+
+int openRegularFile(const std::string& path, struct stat* st) {
+  struct stat own {};
+  if (!st) st = &own;
+  // The held file opened again by its descriptor's name reads from its start, apart from other readers.
+  const int held = heldInput(path);
+  const std::string name = held >= 0 ? "/proc/self/fd/" + std::to_string(held) : path;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    const int error = S_ISREG(st->st_mode) ? errno : EINVAL;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  // Read as any file is, waiting for what is slow to come.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 std::string regularFileProblem(const std::string& path, std::int64_t maxBytes) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return format("cannot read %@: %s", path, std::strerror(errno));
+  if (statInputFile(path, &st) != 0) return format("cannot read %@: %s", path, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return format("%@ is not a regular file", path);
-  if (st.st_size > maxBytes)
-    return format("%@ is %lld bytes; at most %lld bytes are read", path, static_cast<long long>(st.st_size),
-                  static_cast<long long>(maxBytes));
+  if (st.st_size > maxBytes) return tooLarge(path, static_cast<long long>(st.st_size), maxBytes);
   return "";
 }
 
 std::optional<ns::Data> contentsOfRegularFile(const std::string& path, std::int64_t maxBytes, std::string* problem) {
   std::string why = regularFileProblem(path, maxBytes);
-  // Opened without waiting for a writer, in case a FIFO took the file's place since.
-  int fd = why.empty() ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
   struct stat st {};
-  if (why.empty() && (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))
-    why = fd < 0 ? format("cannot read %@: %s", path, std::strerror(errno)) : format("%@ is not a regular file", path);
+  // Opened without waiting for a writer, in case a FIFO took the file's place since.
+  const int fd = why.empty() ? openRegularFile(path, &st) : -1;
+  if (why.empty() && fd < 0)
+    why = errno == EINVAL ? format("%@ is not a regular file", path)
+                          : format("cannot read %@: %s", path, std::strerror(errno));
   ns::Data bytes;
   if (why.empty()) {
     bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(st.st_size, maxBytes)) + 1);
@@ -63,12 +140,11 @@ std::unique_ptr<RegularFileReader> RegularFileReader::open(const std::string& pa
                                                            std::string* problem) {
   std::string why = regularFileProblem(path, maxBytes);
   // Opened without waiting for a writer, in case a FIFO took the file's place since.
-  const int fd = why.empty() ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-  struct stat st {};
-  if (why.empty() && (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))
-    why = fd < 0 ? format("cannot read %@: %s", path, std::strerror(errno)) : format("%@ is not a regular file", path);
+  const int fd = why.empty() ? openRegularFile(path) : -1;
+  if (why.empty() && fd < 0)
+    why = errno == EINVAL ? format("%@ is not a regular file", path)
+                          : format("cannot read %@: %s", path, std::strerror(errno));
   if (!why.empty()) {
-    if (fd >= 0) ::close(fd);
     if (problem) *problem = why;
     return nullptr;
   }
@@ -79,6 +155,8 @@ RegularFileReader::RegularFileReader(int fd, std::string path, std::int64_t maxB
     : fd_(fd), path_(std::move(path)), maxBytes_(maxBytes) {}
 
 RegularFileReader::~RegularFileReader() { ::close(fd_); }
+
+std::string RegularFileReader::name() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 std::ptrdiff_t RegularFileReader::readAt(std::int64_t offset, char* into, std::size_t room, std::string* problem) {
   for (;;) {

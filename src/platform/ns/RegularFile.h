@@ -4,6 +4,8 @@
 // the reader until a writer comes and a device (/dev/zero) never ends; a file
 // past the bound would take the memory of its size.
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,21 @@
 #include "ns/Value.h"
 
 namespace ns {
+
+// The files a command was given to read, each opened once before anything else was done (without waiting on
+// a FIFO, and found to be a regular file): every reader below, and openRegularFile, reads that file for its
+// path (the same spelling, the same absolute one, or the one with its folder resolved), whatever the path
+// names by then. Takes `fd`.
+void holdInputFile(const std::string& path, int fd);
+// A name that opens the held file of `path` ("/proc/self/fd/N"), for readers that open by name (archives, the
+// database library); `path` itself when none is held.
+std::string heldInputPath(const std::string& path);
+// What stat says of `path`, or of its held file: 0, or -1 with errno.
+int statInputFile(const std::string& path, struct stat* st);
+// `path` opened to read (its held file when there is one), only when what was opened is a regular file, and
+// never waiting for a FIFO's writer on the way: the descriptor, or -1 with errno (EINVAL when what is there
+// is no regular file; *st then tells what it is).
+int openRegularFile(const std::string& path, struct stat* st = nullptr);
 
 // Why the file at `path` is not read whole within `maxBytes`, as a message naming it: it is missing or not
 // a regular file (a FIFO, a device or a folder, which could block or never end), or it is larger. "" when it
@@ -34,6 +51,9 @@ class RegularFileReader {
   // At most `room` bytes from `offset` into `into`: how many, 0 at the end; -1
   // with *problem on a read error or once the bytes read reach past maxBytes.
   std::ptrdiff_t readAt(std::int64_t offset, char* into, std::size_t room, std::string* problem);
+  // A name that opens this very file again ("/proc/self/fd/N"), for readers that open by name, while this
+  // object lives.
+  std::string name() const;
 
  private:
   RegularFileReader(int fd, std::string path, std::int64_t maxBytes);

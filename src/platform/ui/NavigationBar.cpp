@@ -139,7 +139,13 @@ BarButton::BarButton(std::shared_ptr<BarButtonItem> item, bool back)
   // The font first: each change lays the title out again, and only this size is ever shown.
   setFont(gfx::Font::boldSystemFontOfSize(12));
   setTitle_forState(item_->displayTitle(), kControlStateNormal);
-  if (item_->image()) setImage_forState(item_->image(), kControlStateNormal);
+  if (item_->image()) {
+    setImage_forState(item_->image(), kControlStateNormal);
+    // A picture button has no text to be found by: it is known by its picture's name.
+    std::string name = item_->image()->name();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) name.resize(name.size() - 4);
+    setAccessibilityLabel(name);
+  }
   // A disabled button is drawn faded, so that it does not look as if it could be tapped.
   setTitleColor_forState(gfx::Color::colorWithWhite_alpha(1, 0.4f), kControlStateDisabled);
   setEnabled(item_->isEnabled());

@@ -240,6 +240,31 @@ void Toolbar::layoutSubviews() {
     used += widths[i];
   }
   float gaps = items_.empty() ? 0 : 10.0f * static_cast<float>(items_.size() + 1);
+  // Items wider than the bar would push the last ones off it, where they can be neither seen nor tapped: the
+  // custom views (a title) give up the excess, the widest first, so every button stays on the bar.
+  float excess = used + gaps - b.size.width;
+  while (excess > 0.5f) {
+    std::vector<std::size_t> widest;
+    float top = 0, next = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (!items_[i]->customView() || widths[i] <= 0) continue;
+      if (widths[i] > top) {
+        next = std::max(next, top);
+        top = widths[i];
+        widest.assign(1, i);
+      } else if (widths[i] == top) {
+        widest.push_back(i);
+      } else {
+        next = std::max(next, widths[i]);
+      }
+    }
+    if (widest.empty()) break;
+    const float n = static_cast<float>(widest.size());
+    const float cut = std::min(top - next, excess / n);
+    for (std::size_t i : widest) widths[i] -= cut;
+    used -= cut * n;
+    excess -= cut * n;
+  }
   float share = flexible ? std::max(0.0f, (b.size.width - used - gaps) / static_cast<float>(flexible)) : 0;
   float x = 10;
   for (std::size_t i = 0; i < items_.size(); ++i) {

@@ -109,7 +109,7 @@ void civilFromDays(std::int64_t z, std::int64_t* y, unsigned* m, unsigned* d) {
 }
 
 std::string dateText(ns::Date date) {
-  double t = std::floor(date.timeIntervalSince1970());
+  double t = date.wholeSecondsSince1970();
   if (!std::isfinite(t) || std::fabs(t) > 1e14) t = 0;
   auto secs = static_cast<std::int64_t>(t);
   std::int64_t days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);

@@ -1116,13 +1116,23 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDisconnect() {
 }
 
 ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
-  // The request budget bounds attempts that bring nothing: a block that carries the download past
-  // the furthest point it reached renews it. Bytes fetched again after a restart are no progress,
-  // so a client that restarts the download for ever still ends it.
+  // The request budget bounds requests that bring nothing: every block that adds to the data held
+  // renews it, blocks fetched again after a restart too, so a download restarted however late still
+  // completes. A restart fetches the file again from its start, so restarts have a budget of their
+  // own: the fourth in a row that took the download no further than it had been ends it, and so
+  // does the seventeenth in all, so a client that restarts for ever costs a few passes over the file.
   constexpr int kRequests = 15;
+  constexpr int kRestartsWithoutGain = 3;
+  constexpr int kRestarts = 16;
   bool initial = true;
   int requests = kRequests;
-  std::uint32_t furthest = 0;
+  int restarts = 0;
+  int restartsWithoutGain = 0;
+  std::uint32_t furthest = 0;  // the most data held in any pass
+  auto restart = [&] {
+    initial = true;
+    return ++restarts <= kRestarts && ++restartsWithoutGain <= kRestartsWithoutGain;
+  };
   while (requests-- > 0) {
     std::uint32_t offset;
     std::uint16_t seed;
@@ -1187,7 +1197,7 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
         bBurstComplete = false;
         const std::uint8_t code = aucBlockHeader[2];
         if (code == 5) {  // CRC mismatch at the client: start over
-          initial = true;
+          if (!restart()) return RETURN_FAIL;
           again = true;
           break;
         }
@@ -1204,18 +1214,20 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
           const std::uint16_t crc = le16(footer + 6);
           const std::uint32_t upTo = ulDownloadHeld + blockBytes;
           if (CRC_Calc16(aucDownloadBuffer.data() + ulDownloadHeaderSize, upTo) != crc) {
-            initial = true;
+            if (!restart()) return RETURN_FAIL;
             again = true;
             break;
           }
         } else if (received < blockBytes) {
           blockBytes = received;
         }
+        const std::uint32_t held = ulDownloadHeld;
         ulDownloadHeld += blockBytes;
         if (ulDownloadHeld > ulDownloadTotal) ulDownloadHeld = ulDownloadTotal;
+        if (ulDownloadHeld > held) requests = kRequests;
         if (ulDownloadHeld > furthest) {
           furthest = ulDownloadHeld;
-          requests = kRequests;
+          restartsWithoutGain = 0;
         }
         if (ulDownloadHeld >= ulDownloadTotal) {
           bDataReady = true;

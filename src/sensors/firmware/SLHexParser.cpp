@@ -124,6 +124,7 @@ bool SLHexParser::parseHexFile(const std::string& path) {
     programLines_.clear();
     versionMajor_ = versionMinor_ = versionRevision_ = 0;
     baseAddress_ = 0;
+    longestJoinedLine_ = 0;
     return fail(problem);
   }
   return parseHexText(std::string(bytes->begin(), bytes->end()));
@@ -146,6 +147,7 @@ bool SLHexParser::parseHexText(const std::string& text) {
   programLines_.clear();
   versionMajor_ = versionMinor_ = versionRevision_ = 0;
   baseAddress_ = 0;
+  longestJoinedLine_ = 0;
   error_.clear();
 
   // Empty lines are skipped. A record is ":" and hexadecimal digits, exactly as many as its byte count
@@ -187,13 +189,22 @@ bool SLHexParser::parseHexText(const std::string& text) {
     if (line.length() % 2 != 0) {
       SLHexDataLine* next = i + 1 < kept.size() ? &kept[i + 1] : nullptr;
       if (next && static_cast<std::uint16_t>(line.addressAsNumber() + line.length()) == next->addressAsNumber()) {
-        // Joined under this line's address and checksum, and taken up again as the next line.
+        // Joined under this line's address and checksum, and taken up again as the next line. A
+        // joined line only grows, so one past what a frame carries is refused at once: a long run
+        // of odd records would otherwise be copied whole at every join.
+        const std::int32_t length = line.length() + next->length();
+        if (length > kMaxLineBytes) {
+          return fail("the program line at " + line.address().substr(0, 4) + " joins records past the " +
+                      std::to_string(kMaxLineBytes) + " bytes a firmware data frame carries");
+        }
         SLHexDataLine joined;
-        joined.setLength(line.length() + next->length());
+        joined.setLength(length);
         joined.setAddress(line.address());
         joined.setData(line.data() + next->data());
         joined.setChecksum(line.checksum());
+        longestJoinedLine_ = std::max(longestJoinedLine_, joined.length());
         *next = std::move(joined);
+        line = SLHexDataLine();
         continue;
       }
       line.setLength(line.length() + 1);

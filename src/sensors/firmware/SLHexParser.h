@@ -4,7 +4,8 @@
 // at 9-14). It keeps the data records in file order as program lines, joining
 // an odd-length line with a contiguous next one or padding it with 0xFF, so
 // every program line carries an even number of bytes, and no more than one
-// firmware data frame holds.
+// firmware data frame holds: a run of joins is refused at the first line past
+// that, so its memory and time stay in proportion to the file.
 //
 // Lines end at any line break (LF, VT, FF, CR, CR LF, NEL, U+2028, U+2029),
 // read as UTF-8 when the file is valid UTF-8 and one character per byte
@@ -74,6 +75,8 @@ class SLHexParser {
   std::vector<std::uint8_t> programBytes() const;
   // Why the last parse failed ("" after a success).
   const std::string& error() const { return error_; }
+  // The most bytes a line joined of several records held during the last parse.
+  std::int32_t longestJoinedLine() const { return longestJoinedLine_; }
 
  private:
   bool fail(const std::string& why);
@@ -83,6 +86,7 @@ class SLHexParser {
   std::uint8_t versionMinor_ = 0;
   std::uint8_t versionRevision_ = 0;
   std::uint16_t baseAddress_ = 0;
+  std::int32_t longestJoinedLine_ = 0;
   std::string error_;
 };
 

@@ -32,6 +32,7 @@ class AutoEntries : public DailymileApiDelegate {
     Entry entry{runID, type, std::move(json)};
     for (Ride& ride : rides_) {
       if (ride.sending.runID == runID) {
+        if (ride.waiting) AutoMessage::noteNotSent(name(*ride.waiting, true), AutoMessage::kReplacedReason);
         ride.waiting = std::move(entry);
         return;
       }
@@ -45,7 +46,7 @@ class AutoEntries : public DailymileApiDelegate {
     // The track goes once the entry was taken: its failure leaves the entry without it.
     const bool track = call->connectionPutTrack() != nullptr;
     const std::string reason = AutoMessage::notSentReason(error, error ? std::nullopt : textResponse);
-    finish(call, track ? "its track: " + reason : reason);
+    finish(call, track ? "its track: " + reason : reason, AutoMessage::serviceGivesUp(error));
   }
   std::size_t size() const {
     std::size_t n = rides_.size();
@@ -63,6 +64,10 @@ class AutoEntries : public DailymileApiDelegate {
   void cancelAll() {
     for (Ride& ride : rides_) ride.call->cancel();
     rides_.clear();
+  }
+  void giveUp(const std::string& reason) {
+    for (const std::string& entry : onTheirWay()) AutoMessage::noteNotSent(entry, reason);
+    cancelAll();
   }
 
  private:
@@ -94,7 +99,8 @@ class AutoEntries : public DailymileApiDelegate {
     if (!call->connection() || !call->connection()->loading())
       finish(call.get(), gAppOffline ? std::nullopt : std::optional<std::string>("no request could be made"));
   }
-  void finish(Dailymile* call, const std::optional<std::string>& reason) {
+  // giveUp: the service is not tried again for the ride, its waiting entry said not sent.
+  void finish(Dailymile* call, const std::optional<std::string>& reason, bool giveUp = false) {
     // The call is still on its stack (and may start the next): release it at the next send.
     auto it = std::find_if(rides_.begin(), rides_.end(), [call](const Ride& r) { return r.call.get() == call; });
     if (it == rides_.end()) return;
@@ -102,6 +108,10 @@ class AutoEntries : public DailymileApiDelegate {
     finished_.push_back(it->call);
     std::optional<Entry> next = std::move(it->waiting);
     rides_.erase(it);
+    if (next && giveUp) {
+      AutoMessage::noteNotSent(name(*next, true), AutoMessage::notTriedReason());
+      next.reset();
+    }
     // The ride's waiting entry goes now, as an update once the reply stored the entry's ID.
     if (next) launch(std::move(*next));
   }
@@ -173,10 +183,17 @@ void Dailymile::doneRunWithSend(bool send) {
 }
 
 void Dailymile::sendAutoEntry(std::int32_t runID, std::int32_t type, const std::string& title,
-                              const std::string& message) {
+                              const std::string& message, std::int32_t feel) {
   if (!dailymileFullyEnabled() || runID == -1) return;
-  dailymileEntries.send(runID, type, jsonForRunID_title_message_feel(runID, title, message, 0));
+  sendAutoEntryBody(runID, type, jsonForRunID_title_message_feel(runID, title, message, feel));
 }
+
+void Dailymile::sendAutoEntryBody(std::int32_t runID, std::int32_t type, const std::string& json) {
+  if (!dailymileFullyEnabled() || runID == -1) return;
+  dailymileEntries.send(runID, type, json);
+}
+
+void Dailymile::giveUpAutoEntries(const std::string& reason) { dailymileEntries.giveUp(reason); }
 
 std::size_t Dailymile::autoEntriesInFlight() { return dailymileEntries.size(); }
 

@@ -181,10 +181,15 @@ class Dailymile : public HTTPAsyncConnectionDelegate {
   static void doneRunWithSend(bool send);
   static AutoMessageRunHandler* runHandler();
   // The automatic message dispatch: sends a ride's entry of a message type (0-5) on an instance kept until its
-  // reply. The body is built now, as the ride is at the message's event.
-  static void sendAutoEntry(std::int32_t runID, std::int32_t type, const std::string& title,
-                            const std::string& message);
+  // reply. The body is built now, as the ride is at the message's event; `feel` is the rider's (0 unless
+  // chosen by hand, as the on-done share does).
+  static void sendAutoEntry(std::int32_t runID, std::int32_t type, const std::string& title, const std::string& message,
+                            std::int32_t feel = 0);
+  // The same with the body built earlier (jsonForRunID_title_message_feel), when the message was made.
+  static void sendAutoEntryBody(std::int32_t runID, std::int32_t type, const std::string& json);
   static std::size_t autoEntriesInFlight();
+  // Every entry on its way cut off or dropped, and said not sent with the reason.
+  static void giveUpAutoEntries(const std::string& reason);
   // The entries on their way, named for the rider, the one being sent first.
   static std::vector<std::string> autoEntriesOnTheirWay();
 

@@ -42,6 +42,11 @@ std::vector<std::string> kitContextSweeps(const KitLanguage& l) {
   for (int n : counts) texts.push_back(amount(std::to_string(n), ""));
   for (int cents = 1; cents < 100; ++cents) {
     for (const char* whole : {"0", "7", "107"}) texts.push_back(amount(whole, two(cents)));
+    // Where an amount is written with its currency after it, one with the sign before it too.
+    if (!l.english) {
+      for (const char* whole : {"0", "7", "107"}) texts.push_back("$" + std::string(whole) + "." + two(cents));
+      texts.push_back(euro + "7," + two(cents));
+    }
   }
   for (int year = 1900; year < 2100; ++year) {
     const std::string y = std::to_string(year);

@@ -23,10 +23,16 @@ namespace speech::kit {
 
 namespace {
 
-// Sub-match lists by reader family.
+// Sub-match lists by reader family. A range's end hour and minutes are the start's pieces matched again,
+// unless the list names entries of their own for them ("hh2", "mm2"), as some readers take them.
 constexpr const char* kTimeEven = "hh - mm - ss";
 constexpr const char* kTimeOdd = "hh mm ss";
 constexpr const char* kTimeOddRange = "hh mm - ss";
+constexpr const char* kTimeEnds = "hh hh2 mm mm2 ss";
+constexpr const char* kTimeFrench = "hh - mm - ss - hh2";
+constexpr const char* kTimeSpanish = "hh mm ss hh2 mm2";
+constexpr const char* kTimePolish = "hh mm ss - - - - hh2 mm2";
+constexpr const char* kTimeSwedish = "hh mm mm2 ss";
 constexpr const char* kDateWide = "dd - - - mo - - - yy";
 constexpr const char* kTelOdd = "- tn";
 constexpr const char* kTelEven = "- - tn";
@@ -205,18 +211,18 @@ std::map<int, int> KitAnalysis::wordsPerToken(const std::string& text) {
 
 const std::vector<KitLanguage>& kitLanguages() {
   static const std::vector<KitLanguage> languages = {
-      {0x3356, "arm", "Arabic", 1256, kTimeOdd, "int dec - - cur", kDateWide, kTelOdd, false, false},
-      {0x3456, "czc", "Czech", 1250, kTimeOdd, "int dec - cur", kDateWide, kTelOdd, false, false},
-      {0x3556, "dub", "Dutch", 1252, kTimeEven, "- - cur int - dec", kDateWide, kTelOdd, false, false},
-      {0x3656, "dun", "Flemish", 1252, kTimeEven, "- - cur int - dec", kDateWide, kTelOdd, false, false},
-      {0x3756, "eng", "British English", 1252, kTimeEven, "- cur - int - dec", kDateWide, kTelOdd, true, false},
+      {0x3356, "arm", "Arabic", 1256, kTimeOdd, "int dec - pre cur", kDateWide, kTelOdd, false, false},
+      {0x3456, "czc", "Czech", 1250, kTimeOdd, "int dec - cur", "dd - - mo yy", kTelOdd, false, false},
+      {0x3556, "dub", "Dutch", 1252, kTimeEnds, "- pre cur int - dec", kDateWide, kTelOdd, false, false},
+      {0x3656, "dun", "Flemish", 1252, kTimeEnds, "- pre cur int - dec", kDateWide, kTelOdd, false, false},
+      {0x3756, "eng", "British English", 1252, kTimeEnds, "- cur - int - dec", kDateWide, kTelOdd, true, false},
       {0x3856, "enu", "US English", 1252, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, true, false},
-      {0x3956, "frf", "French", 1252, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, false, false},
-      {0x3A56, "dad", "Danish", 1252, kTimeEven, "- - cur int - dec", kDateWide, kTelOdd, false, false},
+      {0x3956, "frf", "French", 1252, kTimeFrench, "int - dec - - - cur", kDateWide, kTelEven, false, false},
+      {0x3A56, "dad", "Danish", 1252, kTimeEnds, "- pre cur int - dec", kDateWide, kTelOdd, false, false},
       {0x3B56, "non", "Norwegian", 1252, kTimeEven, "int dec cur", kDateWide, kTelOdd, false, false},
       {0x3C56, "fif", "Finnish", 1252, kTimeOdd, "- cur - int - dec", "dd - mo - yy", kTelOdd, false, true},
-      {0x3D56, "spm", "Mexican Spanish", 1252, kTimeOdd, "int dec - - cur", kDateWide, "tn", false, false},
-      {0x3E56, "spu", "US Spanish", 1252, kTimeOdd, "int dec - - cur", kDateWide, "tn", false, false},
+      {0x3D56, "spm", "Mexican Spanish", 1252, kTimeSpanish, "int dec - pre cur", kDateWide, "tn", false, false},
+      {0x3E56, "spu", "US Spanish", 1252, kTimeSpanish, "int dec - pre cur", kDateWide, "tn", false, false},
       {0x3F56, "rur", "Russian", 1251, kTimeOdd, "int dec - cur", "dd - mo - yy", kTelOdd, false, false},
       {0x4056, "ged", "German", 1252, kTimeEven, "int dec cur", kDateWide, kTelOdd, false, false},
       {0x4156, "grg", "Greek", 1253, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, false, false},
@@ -224,13 +230,13 @@ const std::vector<KitLanguage>& kitLanguages() {
       {0x4456, "pob", "Brazilian Portuguese", 1252, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, false,
        false},
       {0x4556, "poe", "European Portuguese", 1252, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, false, false},
-      {0x4656, "sps", "Castilian Spanish", 1252, kTimeOdd, "int dec - - cur", kDateWide, "tn", false, false},
-      {0x4756, "sws", "Swedish", 1252, kTimeOddRange, "- - cur int - dec", kDateWide, kTelOdd, false, true},
-      {0x4856, "tut", "Turkish", 1254, kTimeOddRange, "- - cur int - dec", kDateWide, kTelOdd, false, false},
-      {0x4956, "frc", "Canadian French", 1252, kTimeEven, "int - dec - - - cur", kDateWide, kTelEven, false, false},
-      {0x4B56, "pop", "Polish", 1250, kTimeOdd, "int dec - cur", "dd mo yy", "tn", false, false},
-      {0x4D56, "eni", "Indian English", 1252, kTimeEven, "- cur - int - dec", kDateWide, kTelOdd, true, false},
-      {0x4E56, "cas", "Catalan", 1252, kTimeOdd, "int dec - - cur", kDateWide, kTelOdd, false, false},
+      {0x4656, "sps", "Castilian Spanish", 1252, kTimeSpanish, "int dec - pre cur", kDateWide, "tn", false, false},
+      {0x4756, "sws", "Swedish", 1252, kTimeSwedish, "- pre cur int - dec", kDateWide, kTelOdd, false, true},
+      {0x4856, "tut", "Turkish", 1254, kTimeOddRange, "- pre cur int - dec", kDateWide, kTelOdd, false, false},
+      {0x4956, "frc", "Canadian French", 1252, kTimeFrench, "int - dec - - - cur", kDateWide, kTelEven, false, false},
+      {0x4B56, "pop", "Polish", 1250, kTimePolish, "int dec cur", "dd mo yy", "tn", false, false},
+      {0x4D56, "eni", "Indian English", 1252, kTimeEnds, "- cur - int - dec", kDateWide, kTelOdd, true, false},
+      {0x4E56, "cas", "Catalan", 1252, kTimeOdd, "int dec - pre cur", kDateWide, kTelOdd, false, false},
   };
   return languages;
 }
@@ -318,24 +324,41 @@ std::vector<std::pair<std::uint8_t, std::uint8_t>> kitLetterRanges(int codePage)
   return ranges;
 }
 
+KitRangeEnd kitRangeEnd(const KitLanguage& l) {
+  const std::string list = std::string(" ") + l.timeList + " ";
+  return {list.find(" hh2 ") != std::string::npos ? "@hh2" : "@hh",
+          list.find(" mm2 ") != std::string::npos ? "@mm2" : "@mm"};
+}
+
 std::string kitLanguageRules(const KitLanguage& l) {
-  std::string time = "rule time = @hh ':' @mm '-' @hh ':' @mm | @hh ':' @mm ':' @ss | @hh ':' @mm";
+  const KitRangeEnd end = kitRangeEnd(l);
+  std::string time =
+      "rule time = @hh ':' @mm '-' " + end.hour + " ':' " + end.minutes + " | @hh ':' @mm ':' @ss | @hh ':' @mm";
   if (l.dotTime) time += " | @hh '.' @mm";
   if (kitWritesHourH(l)) time += " | @hh 'h' @mm";
   // An amount takes its minus sign into its token, where its reader says it; the Czech and Polish readers
   // say none for a currency written after the amount, so there the sign stays a token of its own.
   const bool amountSign = std::string(l.code) != "czc" && std::string(l.code) != "pop";
   const std::string minus = amountSign ? "'-'? " : "";
+  // A currency sign before the amount ("$3.60", "$3,60") makes an amount in every language, its cents after a
+  // point or a comma; a reader that tells the two places apart takes the sign before at an entry of its own.
+  const std::string before = std::string(" ") + l.numberList + " ";
+  const std::string pre = before.find(" pre ") != std::string::npos ? "@pre" : "@cur";
+  const std::string signs = "'$' | '" + std::string(1, kitEuro(l.codePage)) + "'\n";
   const std::string number =
       l.english
           ? "rule number = " + minus + "@cur @int '.' @dec | " + minus + "@cur @int | @int '.' @dec | @int"
-          : "rule number = " + minus + "@int ',' @dec space @cur | " + minus + "@int space @cur | @int ',' @dec | @int";
+          : "rule number = " + minus + pre + " @int '.' @dec | " + minus + pre + " @int ',' @dec | " + minus + pre +
+                " @int | " + minus + "@int ',' @dec space @cur | " + minus + "@int space @cur | @int ',' @dec | @int";
   // A minus before any other number is a sign of its own, read as one; a hyphen after a digit, a letter or a
   // day's or month's dot (8-9, x-5, 3.-5.5.) is not.
   const std::string sign = "rule math = ~!digit ~!lower ~!'.' '-' ~digit\n";
   // Grouped whole numbers: a lead of one to three digits (two in lakhs), then the groups.
   const std::string sep = kitGroupSeparator(l) == ' ' ? "space" : "'" + std::string(1, kitGroupSeparator(l)) + "'";
   const std::string grouped = std::string(l.code) == "eni" ? "digit digit? @grp2* @grp" : "digit digit? digit? @grp+";
+  // English writes a date's month first (3/14/2015), the others its day.
+  const std::string date =
+      l.english ? "@mo '/' @dd '/' @yy | @mo '.' @dd '.' @yy" : "@dd '.' @mo '.' @yy | @dd '/' @mo '/' @yy";
   // Every letter of the code page: the text reaches the rules in lower case.
   std::string letters = "lower";
   const auto ranges = kitLetterRanges(l.codePage);
@@ -346,7 +369,9 @@ std::string kitLanguageRules(const KitLanguage& l) {
          "list telephone " +
          l.telephoneList +
          "\n"
-         "rule date = @dd '.' @mo '.' @yy | @dd '/' @mo '/' @yy\n"
+         "rule date = " +
+         date +
+         "\n"
          "list date " +
          l.dateList + "\n" + time + "\nlist time " + l.timeList + "\n" + number + "\nlist number " + l.numberList +
          "\n" + sign +
@@ -372,9 +397,9 @@ std::string kitLanguageRules(const KitLanguage& l) {
          sep +
          " digit digit !digit\n"
          "sub dec = digit+\n"
-         "sub cur = '$' | '" +
-         std::string(1, kitEuro(l.codePage)) +
-         "'\n"
+         "sub cur = " +
+         signs + (pre == "@pre" ? "sub pre = " + signs : "") + (end.hour == "@hh2" ? "sub hh2 = digit digit?\n" : "") +
+         (end.minutes == "@mm2" ? "sub mm2 = digit digit\n" : "") +
          // Tags such as \rspd=200\ reach the engine as tags, not as the words and numbers inside them.
          "rule tag = '\\' upper* lower* '='? digit* '\\'\n";
 }
@@ -388,6 +413,13 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {
   } else {
     for (const char* t :
          {"3,5", "12,50 \x80", "1 \x80", "14.3.2015", "1.12.1999", "14/3/2015", "0,05", "0,07 \x80", "1000000,99 \x80"})
+      texts.push_back(t);
+    // A currency sign after the amount or before it, its cents after a comma or a point.
+    for (const char* t : {"12,50 $", "1 $", "$12.50", "$1", "$0.07", "$1000000.99",
+                          "\x80"
+                          "12,50",
+                          "\x80"
+                          "1"})
       texts.push_back(t);
   }
   // Every hour of the clock, whole and with minutes: a reader may say each by a key of its own, and a whole
@@ -413,10 +445,15 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {
   }
   // A number's minus, alone and in an amount, and its leading zeros: a reader spells each digit after one.
   const std::string euro(1, kitEuro(l.codePage));
-  for (const std::string& t : l.english ? std::vector<std::string>{"-5", "-3.5", "-$12.50", "-$1"}
-                                        : std::vector<std::string>{"-5", "-3,5", "-12,50 " + euro, "-1 " + euro})
+  for (const std::string& t :
+       l.english ? std::vector<std::string>{"-5", "-3.5", "-$12.50", "-$1"}
+                 : std::vector<std::string>{"-5", "-3,5", "-12,50 " + euro, "-1 " + euro, "-$12.50", "-$1"})
     texts.push_back(t);
   for (const char* t : {"0123456789", "007"}) texts.push_back(t);
+  // Digits a reader says one by one, each by a word of its own: those of a decimal of more than three
+  // digits, and of a telephone number's longer runs.
+  texts.push_back(std::string("3") + (l.english ? "." : ",") + "1234567890");
+  for (const char* t : {"555-0123", "555-4567", "555-8901"}) texts.push_back(t);
   return texts;
 }
 

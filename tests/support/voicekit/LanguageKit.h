@@ -66,6 +66,12 @@ char kitEuro(int codePage);
 // The character ranges of the language's rules: the kit's a-z, A-Z and 0-9 (classes 1 to 3), then the runs
 // of the other letters of its code page (from class 4).
 std::vector<std::pair<std::uint8_t, std::uint8_t>> kitLetterRanges(int codePage);
+// The pieces a time range's end is written with in the language's rules: the start's own ("@hh", "@mm"),
+// matched again, or pieces of their own ("@hh2", "@mm2") where its readers take the end apart.
+struct KitRangeEnd {
+  std::string hour, minutes;
+};
+KitRangeEnd kitRangeEnd(const KitLanguage& language);
 // The language's pre-processing rules, in the text form of bnxRulesFromText.
 std::string kitLanguageRules(const KitLanguage& language);
 // The texts the keys are gathered over, each also before what may follow it: numbers, decimals, money,

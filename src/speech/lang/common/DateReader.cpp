@@ -2,8 +2,26 @@
 
 #include "lang/common/KeyReader.h"
 #include "lang/common/SayKey.h"
+#include "nlp/nlpe/DLSTTS.h"
 
 namespace speech::lang {
+
+bool offCalendar(const NLPE_WordIn* wi, std::initializer_list<std::string> days,
+                 std::initializer_list<std::string> months) {
+  if (!wi || !wi->match) return false;
+  const auto outside = [](const std::string& text, std::int64_t most) {
+    if (text.find_first_of("0123456789") == std::string::npos) return false;
+    const std::int64_t v = valueOf(text);
+    return v < 1 || v > most;
+  };
+  for (const std::string& d : days) {
+    if (outside(d, 31)) return true;
+  }
+  for (const std::string& m : months) {
+    if (outside(m, 12)) return true;
+  }
+  return false;
+}
 
 void sayNumericDate(NLPE_Context* c, DLSTTS* s, const DateField& day, const DateField& month,
                     const NumericDateRules& rules) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 namespace speech {
 
 struct NLPE_Context;
+struct NLPE_WordIn;
 struct DLSTTS;
 
 namespace lang {
@@ -57,6 +59,13 @@ DateArrangement dateArrangement(const Piece& day, const Piece& weekday, const Pi
 // A date token without recorded pieces is its day, month and year in digits: the first three runs of
 // ASCII digits of its text (start: where the text stands), each absent at start 0 when missing.
 std::array<Piece, 3> numericDateRuns(const std::string& text, std::int32_t start);
+
+// Whether the token's recorded day or month is one no calendar has: a day outside 1 to 31, a month outside
+// 1 to 12 (their texts, empty when absent; a range's ends too). The readers have no word for such a field;
+// the date is read as the numbers it holds instead (sayTokenNumbers). A token without recorded pieces has
+// no such fields to tell.
+bool offCalendar(const NLPE_WordIn* token, std::initializer_list<std::string> days,
+                 std::initializer_list<std::string> months);
 
 // A date's year in four digits: its last four; two digits take the century, "20" below 50 and "19" from
 // 50; one or three take zeros in front.

@@ -108,6 +108,7 @@ int sayDate_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
 
   const std::string dd = day.present ? lang::two(lang::digitsOnly(c, day.text)) : "";
   const std::string mm = month.present ? lang::two(lang::digitsOnly(c, month.text)) : "";
+  if (lang::offCalendar(wi, {dd}, {mm})) return sayTokenNumbers(s, c, wi);
   const std::string day2 = day.present ? lang::digitsOnly(c, secondPiece(c, wi, 0)) : "";
   const std::string month2 = month.present ? secondPiece(c, wi, 4) : "";
   const auto fullYear = [&](const Piece& p) {

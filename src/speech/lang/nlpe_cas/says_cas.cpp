@@ -413,6 +413,7 @@ int sayDate_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const std::string day2 = day.present ? lang::digitsOnly(c, secondPiece(c, wi, 0)) : "";
   const std::string endMonth = month.present ? lang::digitsOnly(c, secondPiece(c, wi, 4)) : "";
   const bool month2 = month.present && !secondPiece(c, wi, 4).empty();
+  if (lang::offCalendar(wi, {dd, day2}, {mm, endMonth})) return sayTokenNumbers(s, c, wi);
   const std::string y = year.present ? lang::digitsOnly(c, year.text) : "";
   const auto sayY = [&] {
     if (!y.empty()) sayYear_cas(c, s, y);

@@ -111,6 +111,7 @@ int sayDate_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const bool secondMonth = !endMonth.empty();
   const std::string y = lang::digitsOnly(c, e[kYear].present ? e[kYear].text : e[kYearOther].text);
   const std::string y1 = lang::digitsOnly(c, e[kYearFrom].text), y2 = lang::digitsOnly(c, e[kYearTo].text);
+  if (lang::offCalendar(wi, {dd, dd2}, {M.text, endMonth})) return sayTokenNumbers(s, c, wi);
   Reader r{c, s};
   if (X.present) {
     say(c, s, "P#DA#" + X.text);

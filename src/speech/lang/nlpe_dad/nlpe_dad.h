@@ -141,6 +141,8 @@ struct DateParts {
   bool monthThenBlank = false;    // a blank right after the month
 };
 int sayDateParts_dad(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn, DateParts* parts);
+// Whether a day or month of the parts is one no calendar has: the date is then read as its numbers.
+bool offCalendar_dad(const NLPE_WordIn* wordIn, const DateParts& parts);
 // The order digits: 0 day, 1 name 2, 2 second day, 3 name 24, 4 name 6, 5 name 18.
 int sayDateOrder_dad(DLSTTS* dlstts, NLPE_Context* context, const DateParts& parts, const char* order);
 // After a range's first day: when the range runs across two months, the day's month, the second day and

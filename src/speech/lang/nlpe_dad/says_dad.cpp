@@ -577,6 +577,10 @@ int sayDateParts_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, DateParts* d) 
   return 0;
 }
 
+bool offCalendar_dad(const NLPE_WordIn* wi, const DateParts& d) {
+  return lang::offCalendar(wi, {d.day, d.secondDay}, {d.month, d.secondMonth});
+}
+
 int sayDateOrder_dad(DLSTTS* s, NLPE_Context* c, const DateParts& d, const char* order) {
   for (const char* o = order; o && *o; ++o) {
     int name = -1;
@@ -656,6 +660,7 @@ void DateDefault_dad(DLSTTS* s, NLPE_Context* c, const DateParts& d, int flags) 
 int sayDate_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   DateParts d;
   if (sayDateParts_dad(s, c, wi, &d) != 0) return 1;
+  if (offCalendar_dad(wi, d)) return sayTokenNumbers(s, c, wi);
   int flags = 0;
   const std::string suffix = d.suffix;
   if (suffix == "'erne" || suffix == "erne") flags = 2;

@@ -219,6 +219,7 @@ int sayDateWith_dun(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const DutchRead
                     int (*numeric)(DLSTTS*, NLPE_Context*, const DateParts&)) {
   DateParts d;
   if (sayDateParts_dad(s, c, wi, &d) != 0) return 1;
+  if (offCalendar_dad(wi, d)) return sayTokenNumbers(s, c, wi);
   const bool names = !d.names[2].empty() || !d.names[6].empty() || !d.names[18].empty();
   if ((!d.day.empty() || !d.month.empty()) && !names && d.rangeFirst.empty() && d.rangeSecond.empty() &&
       d.secondDay.empty())

@@ -105,6 +105,7 @@ int sayDate_default_eng(DLSTTS* s, NLPE_Context* c, const DateParts& d) {
 int sayDateWith_eng(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumericDate_dun numeric) {
   DateParts d;
   if (sayDateParts_dad(s, c, wi, &d) != 0) return 1;
+  if (offCalendar_dad(wi, d)) return sayTokenNumbers(s, c, wi);
   const bool names = !d.names[2].empty() || !d.names[6].empty() || !d.names[18].empty();
   if ((!d.day.empty() || !d.month.empty()) && !names && d.rangeFirst.empty() && d.rangeSecond.empty() &&
       d.secondDay.empty())

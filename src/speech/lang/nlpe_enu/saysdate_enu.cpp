@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/DateReader.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/PhoneReader.h"
 #include "lang/nlpe_enu/nlpe_enu.h"
@@ -150,6 +151,8 @@ int sayDate_enu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const Piece suffix = enu::pieceOf(c, wi, 16);
   const int flags = suffix.present ? 0x02 : 0;
   const bool range = firstYear.present && lastYear.present;
+  if (lang::offCalendar(wi, {day.text, secondDay.text}, {month.text, secondMonth.text}))
+    return sayTokenNumbers(s, c, wi);
 
   if (!weekday.present && !w4.present && !w5.present && !secondDay.present && !range && day.present && month.present) {
     const std::string y = year.present ? fourDigitYear(year.text) : std::string();

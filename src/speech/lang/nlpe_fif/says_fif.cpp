@@ -422,6 +422,7 @@ int sayDate_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   const Piece m2 = wi->match ? rangeEnd(c, wi, m, 2, false) : Piece{};
   const std::string day = digitsOnly(c, d.text), month = digitsOnly(c, m.text);
   const std::string year = dateYear(digitsOnly(c, y.text));
+  if (offCalendar(wi, {day, d2.text}, {month, m2.text})) return sayTokenNumbers(s, c, wi);
   std::uint8_t code = 0;
   const bool essive =
       lowered(c, after.text) == kOnTheDay ||

@@ -359,6 +359,8 @@ int Reader::date() {
               monthName = pieceOf(c, wi, 6), yearPiece = pieceOf(c, wi, 8), rangeFrom = pieceOf(c, wi, 12),
               rangeTo = pieceOf(c, wi, 14);
   const Piece secondDay = pieceOf(c, wi, 16), secondMonth = pieceOf(c, wi, 18);
+  if (lang::offCalendar(wi, {day.text, secondDay.text}, {month.text, secondMonth.text}))
+    return sayTokenNumbers(s, c, wi);
   const bool range = rangeFrom.present && rangeTo.present;
   if (day.present && month.present && !weekday.present && !monthName.present && !range && !secondDay.present &&
       !secondMonth.present) {

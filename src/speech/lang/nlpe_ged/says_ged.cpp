@@ -356,6 +356,7 @@ int sayDate_ged(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
               y1 = piece(c, wi, 12), y2 = piece(c, wi, 14), further = piece(c, wi, 16), n2 = piece(c, wi, 18);
   // A range's second day and month: the day's and the month's pieces matched again ("3.-5.5.").
   const Piece d2 = lang::rangeEnd(c, wi, 1, 0), m2 = lang::rangeEnd(c, wi, 5, 4);
+  if (lang::offCalendar(wi, {d.text, d2.text}, {m.text, m2.text})) return sayTokenNumbers(s, c, wi);
   Piece y = piece(c, wi, 8);
   if (!y.present) y = piece(c, wi, 10);
   const int mode = getOrdinalGED(lang::lastWord(s));

@@ -422,6 +422,8 @@ int sayTel_grg(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) { return lang::readT
 int Reader::date() {
   const lang::DatePieces p = lang::datePieces(c, wi);
   const Piece &day = p.day, &weekday = p.weekday, &secondDay = p.secondDay, &secondMonth = p.secondMonth;
+  if (lang::offCalendar(wi, {day.text, secondDay.text}, {p.month.text, secondMonth.text}))
+    return sayTokenNumbers(s, c, wi);
   Piece month = p.month;
   if (month.present) month.text = lang::twoDigitMonth(c, p);
   const bool lone = !weekday.present && !p.monthName.present && !p.secondName.present;

@@ -443,6 +443,8 @@ int Reader::date() {
   const lang::DatePieces p = lang::datePieces(c, wi);
   const Piece &day = p.day, &weekday = p.weekday, &monthName = p.monthName, &secondName = p.secondName,
               &yearPiece = p.year, &secondDay = p.secondDay, &secondMonth = p.secondMonth;
+  if (lang::offCalendar(wi, {day.text, secondDay.text}, {p.month.text, secondMonth.text}))
+    return sayTokenNumbers(s, c, wi);
   Piece month = p.month;
   if (month.present) month.text = lang::twoDigitMonth(c, p);
   if (day.present && month.present && !weekday.present && !monthName.present && !secondName.present && !p.range() &&

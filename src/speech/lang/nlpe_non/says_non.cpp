@@ -317,6 +317,7 @@ int sayDate_non(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   d2.present = !d2.text.empty();
   m2.text = m.present ? lang::secondPiece(c, wi, 4) : "";
   m2.present = !m2.text.empty();
+  if (lang::offCalendar(wi, {d.text, d2.text}, {m.text, m2.text})) return sayTokenNumbers(s, c, wi);
   Piece y = piece(c, wi, 8);
   if (!y.present) y = piece(c, wi, 10);
   if (!w.present && !n.present && !n2.present && !y1.present && !y2.present && !d2.present && d.present && m.present) {

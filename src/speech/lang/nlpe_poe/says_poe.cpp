@@ -470,6 +470,7 @@ int sayDate_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
               p.year,
               p.rangeFrom,
               datePart(c, wi, 14)};
+  if (lang::offCalendar(wi, {d.day.text, d.day2.text}, {d.month.text, d.month2.text})) return sayTokenNumbers(s, c, wi);
   for (DatePart* p : {&d.weekday, &d.name6, &d.name18, &d.name}) {
     if (p->present) BB_convertZstring(c->charVectors, p->text.data());
   }

@@ -169,6 +169,7 @@ int sayDate_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   Piece& F = e[kFinal];
   for (Piece* p : {&P, &YW, &WD, &X, &MN, &MW}) p->text = lowered(c, p->text);
   for (Piece* p : {&D, &D2, &M2, &Y, &Y1, &Y2}) p->text = digitsOnly(c, p->text);
+  if (lang::offCalendar(wi, {D.text, D2.text}, {M.text, M2.text})) return sayTokenNumbers(s, c, wi);
   auto is = [](const Piece& p, const char* text) { return p.present && p.text == text; };
 
   if (P.present) r.say("P#DA#" + P.text, 0);

@@ -719,6 +719,7 @@ int sayDate_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   Piece month2 = e[kMonth].present ? secondPiece(c, wi, kMonth) : Piece{};
   day2.text = digitsOnly(c, day2.text);
   month2.text = digitsOnly(c, month2.text);
+  if (lang::offCalendar(wi, {e[kDay].text, day2.text}, {e[kMonth].text, month2.text})) return sayTokenNumbers(s, c, wi);
   const Piece &day = e[kDay], &weekday = e[kWeekday], &month = e[kMonth], &name = e[kName], &name2 = e[kName2],
               &year = e[kYear], &prep = e[kPreposition], &word = e[kYearWord];
   const bool range = e[kYear1].present && e[kYear2].present;

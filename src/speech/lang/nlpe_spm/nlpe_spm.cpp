@@ -225,16 +225,36 @@ int sayTime_spm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   const int h = t.hour ? std::atoi(t.hour) : 0;
   const bool markers = present(t.morning) || present(t.afternoon);
   bool done = false;
-  if ((!present(t.minutes) || std::atoi(t.minutes) == 0) && !present(t.seconds)) {
+  // Noon and midnight stand only for a lone time: "12:00-14:00" keeps its range.
+  if ((!present(t.minutes) || std::atoi(t.minutes) == 0) && !present(t.seconds) && !present(t.hour2)) {
     if (h == 12 && !markers && !present(t.unit)) {
       done = say(c, s, "P#HR#NOON");
     } else if (h == 0 && present(t.hour)) {
       done = say(c, s, "P#HR#MIDNIGHT");
     }
   }
-  if (!done) {
+  if (!done && present(t.hour2)) {
+    // A range reads each end as a time of its own, the start's minutes (and seconds, written before the
+    // second hour) before the hyphen and the end's after its hour; its period or unit word comes last.
+    const bool startSeconds = present(t.seconds) && wi->match && wi->match->start[2] < wi->match->start[3];
+    SpsTime start = t, end = t;
+    start.hour2 = start.minutes2 = nullptr;
+    if (!startSeconds) start.seconds = nullptr;
     say(c, s, "P#TI#HOUR" + two(t.hour));
-    if (present(t.hour2)) SayTimeHour2_sps(c, s, t);
+    if (startSeconds) {
+      SayTimeSec_spm(c, s, start);
+    } else if (present(start.minutes)) {
+      SayTimeMin_spm(c, s, start);
+    }
+    say(c, s, "P#HR#HYPHEN");
+    say(c, s, "P#TI#HOUR" + two(t.hour2));
+    end.hour = t.hour2;
+    end.minutes = t.minutes2;
+    end.minutes2 = nullptr;
+    if (startSeconds) end.seconds = nullptr;
+    spsSayTimeRest(c, s, end, t, SayTimeSec_spm, SayTimeMin_spm);
+  } else if (!done) {
+    say(c, s, "P#TI#HOUR" + two(t.hour));
     spsSayTimeRest(c, s, t, t, SayTimeSec_spm, SayTimeMin_spm);
   }
   for (int k = 8; k >= 0; --k) spsFree(c, parts[k]);

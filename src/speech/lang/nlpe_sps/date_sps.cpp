@@ -127,6 +127,7 @@ int sayDateWith_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumericDateRead
   Part rangeYear2 = piece(c, wi, 14);
   const Part day2 = secondPart(c, wi, day, 0);
   const Part month2 = secondPart(c, wi, month, 4);
+  if (lang::offCalendar(wi, {day.text, day2.text}, {month.text, month2.text})) return sayTokenNumbers(s, c, wi);
   if (day.there) day.text = digitsOnly(c, day.text);
   for (Part* p : {&year, &rangeYear1, &rangeYear2}) {
     if (p->there) p->text = digitsOnly(c, p->text);

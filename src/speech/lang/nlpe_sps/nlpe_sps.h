@@ -168,7 +168,6 @@ void spsBareTime(const NLPE_WordIn* wordIn, SpsTime& t, std::string& hourText, s
 using SpsTimeStep = int (*)(NLPE_Context*, DLSTTS*, const SpsTime&);
 void spsSayTimeRest(NLPE_Context* context, DLSTTS* dlstts, const SpsTime& said, const SpsTime& t, SpsTimeStep seconds,
                     SpsTimeStep minutes);
-int SayTimeHour2_sps(NLPE_Context* context, DLSTTS* dlstts, const SpsTime& t);
 int sayTeleph_sps(X_FIFO* arena, NLPE_Context* context, DLSTTS* dlstts, const char* digitText, int count);
 
 // A number's first twelve characters reversed, units first (leading zeros kept), as the Spanish and

@@ -524,8 +524,6 @@ int SayTimeAfter_sps(NLPE_Context* c, DLSTTS* s, const SpsTime& t) {
   return 1;
 }
 
-int SayTimeHour2_sps(NLPE_Context*, DLSTTS*, const SpsTime&) { return 1; }
-
 void spsBareTime(const NLPE_WordIn* wi, SpsTime& t, std::string& hourText, std::string& minuteText) {
   if (wi->match) return;
   const std::string text = wi->text;

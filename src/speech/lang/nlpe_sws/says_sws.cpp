@@ -560,6 +560,7 @@ int sayDateWith_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token, const SwsDat
   NLPE_WordIn* wi = tokenOf(s, token);
   if (!s || !c || !wi || !wi->text) return 1;
   const SwsDatePieces p = datePieces_sws(c, wi);
+  if (offCalendar(wi, {p.d.text, p.d2.text}, {p.m.text, p.m2.text})) return sayTokenNumbers(s, c, wi);
   const Piece &d = p.d, &w = p.w, &a = p.a, &m = p.m, &m2 = p.m2, &n = p.n, &n2 = p.n2, &y = p.y, &y1 = p.y1,
               &y2 = p.y2;
   if (p.numeric()) {

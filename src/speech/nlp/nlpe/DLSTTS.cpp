@@ -865,6 +865,51 @@ bool overlongPiece(const NLPE_Context* c, const NLPE_WordIn* wi, int* entry, std
   return true;
 }
 
+// A token read in parts, each as a token of its own; put back as it was when the reading ends.
+class TokenParts {
+ public:
+  explicit TokenParts(NLPE_WordIn* wi)
+      : wi_(wi),
+        text_(wi->text),
+        match_(wi->match),
+        first_(wi->first),
+        last_(wi->last),
+        length_(wi->length),
+        type_(wi->type) {}
+  ~TokenParts() {
+    wi_->text = text_;
+    wi_->match = match_;
+    wi_->first = first_;
+    wi_->last = last_;
+    wi_->length = length_;
+    wi_->type = type_;
+  }
+  TokenParts(const TokenParts&) = delete;
+  TokenParts& operator=(const TokenParts&) = delete;
+  const NLPE_SubMatch* match() const { return match_; }
+  std::int16_t first() const { return first_; }
+  // Reads [lo, hi) of the token's text by `say`, with the pieces and the kind given; negative without memory.
+  int read(NLPE_Context* c, DLSTTS* s, LngSay say, std::size_t lo, std::size_t hi, const NLPE_SubMatch* pieces,
+           std::uint8_t kind) {
+    char* part = copyString(c->layerArena, text_ + lo, hi - lo);
+    if (!part) return -1;
+    wi_->text = part;
+    wi_->match = pieces;
+    wi_->first = static_cast<std::int16_t>(first_ + lo);
+    wi_->length = static_cast<std::int16_t>(hi - lo);
+    wi_->last = static_cast<std::int16_t>(wi_->first + wi_->length - 1);
+    wi_->type = kind;
+    return say(s, c, wi_);
+  }
+
+ private:
+  NLPE_WordIn* wi_;
+  char* text_;
+  const NLPE_SubMatch* match_;
+  std::int16_t first_, last_, length_;
+  std::uint8_t type_;
+};
+
 // A number longer than any reader reads would be read from its first twelve digits, as another number, or
 // not at all: it is read one digit at a time instead, each digit by the language's own reader, so its value
 // is kept alike in every language. What the token holds before the digits (a sign, a currency) goes with the
@@ -879,19 +924,14 @@ int sayOverlongNumber(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, LngSay say) {
   for (std::size_t i = from; i < to; ++i) {
     if (isDigitOf(c, text[i])) digits.push_back(i);
   }
-  char* const wholeText = wi->text;
-  const NLPE_SubMatch* const wholeMatch = wi->match;
-  const std::int16_t first = wi->first, last = wi->last, length = wi->length;
+  TokenParts whole(wi);
+  const NLPE_SubMatch* const wholeMatch = whole.match();
+  const std::int16_t first = whole.first();
   const std::uint8_t type = wi->type;
   int r = 0;
   for (std::size_t k = 0; k < digits.size() && r >= 0; ++k) {
     const std::size_t lo = k == 0 ? 0 : digits[k];
     const std::size_t hi = k + 1 == digits.size() ? text.size() : digits[k] + 1;
-    char* part = copyString(c->layerArena, text.c_str() + lo, hi - lo);
-    if (!part) {
-      r = -1;
-      break;
-    }
     NLPE_SubMatch match{};
     if (wholeMatch) {
       match = *wholeMatch;
@@ -910,23 +950,61 @@ int sayOverlongNumber(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, LngSay say) {
       match.secondStart[entry] = -1;
       match.secondLength[entry] = 0;
     }
-    wi->text = part;
-    wi->match = wholeMatch ? &match : nullptr;
-    wi->first = static_cast<std::int16_t>(first + lo);
-    wi->length = static_cast<std::int16_t>(hi - lo);
-    wi->last = static_cast<std::int16_t>(wi->first + wi->length - 1);
-    wi->type = type;
-    r = say(s, c, wi);
+    r = whole.read(c, s, say, lo, hi, wholeMatch ? &match : nullptr, type);
   }
-  wi->text = wholeText;
-  wi->match = wholeMatch;
-  wi->first = first;
-  wi->last = last;
-  wi->length = length;
   return r < 0 ? r : 0;
 }
 
+// Whether every field of a time token is one a clock has: an hour (a run of digits no ':', '.' or 'h' joins
+// to a run before it) to 24, minutes and seconds (a run so joined) to 59. The readers have no word for any
+// other, which would leave the field unsaid.
+bool clockFields(const NLPE_Context* c, const NLPE_WordIn* wi) {
+  const std::string text = wi->text ? wi->text : "";
+  for (std::size_t i = 0; i < text.size();) {
+    if (!isDigitOf(c, text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    long value = 0;
+    // A voice may count other characters as digits too; only the ASCII ones have a value here.
+    for (; j < text.size() && isDigitOf(c, text[j]); ++j) {
+      if (text[j] >= '0' && text[j] <= '9') value = std::min(value * 10 + (text[j] - '0'), 1000L);
+    }
+    std::size_t k = i;
+    while (k > 0 && text[k - 1] == ' ') --k;
+    bool joined = k > 0 && std::strchr(":.hH", text[k - 1]) != nullptr;
+    if (joined) {
+      --k;
+      while (k > 0 && text[k - 1] == ' ') --k;
+      joined = k > 0 && isDigitOf(c, text[k - 1]);
+    }
+    if (value > (joined ? 59 : 24)) return false;
+    i = j;
+  }
+  return true;
+}
+
 }  // namespace
+
+int sayTokenNumbers(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
+  const LngSay say = c && c->says ? c->says->slots[SAYS_NUMBER] : nullptr;
+  if (!s || !wi || !wi->text || !say) return 1;
+  const std::string text = wi->text;
+  TokenParts whole(wi);
+  int r = 0;
+  for (std::size_t i = 0; i < text.size() && r >= 0;) {
+    if (!isDigitOf(c, text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && isDigitOf(c, text[j])) ++j;
+    r = whole.read(c, s, say, i, j, nullptr, 10);
+    i = j;
+  }
+  return r < 0 ? r : 0;
+}
 
 std::int16_t Creat_Words(NLPE_Context* c, DLSTTS* s, std::uint8_t**) {
   if (!c || !s) return 0;
@@ -961,6 +1039,7 @@ std::int16_t Creat_Words(NLPE_Context* c, DLSTTS* s, std::uint8_t**) {
       const LngSay say = slot >= 0 && c->says ? c->says->slots[slot] : nullptr;
       int r = 1;
       if (say && (slot == SAYS_NUMBER || slot == SAYS_NUMBER2)) r = sayOverlongNumber(c, s, wi, say);
+      if (say && slot == SAYS_TIME && !clockFields(c, wi)) r = sayTokenNumbers(s, c, wi);
       if (r == 1) r = say ? say(s, c, wi) : 0;
       s->wordInCurrent = current;
       if (r < 0) return -1;

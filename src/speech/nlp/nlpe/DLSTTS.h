@@ -239,6 +239,10 @@ void destroyPreproLayers(X_FIFO* arena, std::uint8_t** layers);
 // Tokens of a kind with a list of sub-match numbers get their pieces from the context's sub-match log.
 int mkWordinLayer(DLSTTS* dlstts, std::uint8_t** layers, NLPE_Context* context, std::int32_t length);
 std::int16_t Creat_Words(NLPE_Context* context, DLSTTS* dlstts, std::uint8_t** layers);
+// A time or date that holds a field no clock or calendar has is read as the numbers it holds: each run of
+// digits by the language's number reader, as a number of its own, the token staying one. 0 when read,
+// negative on failure, 1 without a number reader.
+int sayTokenNumbers(DLSTTS* dlstts, NLPE_Context* context, NLPE_WordIn* wordIn);
 int Creat_Words_Extended(NLPE_Context* context, DLSTTS* dlstts, NLPE_WordIn* wordIn);
 int Words_Extended_Multi(NLPE_Context* context, DLSTTS* dlstts, NLPE_WordIn* wordIn, const std::uint16_t* codes,
                          std::uint8_t percentage);

@@ -1,0 +1,203 @@
+// Texts a listener tells apart must sound apart in every language's kit voice, in both kinds of voice
+// (diphone and unit selection): the second time of a range, an amount with its currency sign before or
+// after it and every cent, decimals and telephone numbers read digit by digit, and a clock or date field no
+// clock or calendar has, read as the number it is. The texts of a group differ pairwise; none may be silent,
+// none may give another's phonemes, and none another's samples in either kind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/front/BB_dbLs.h"
+#include "core/zedile/ZEDILE.h"
+#include "speech/AnalysedPhonemes.h"
+#include "support/voicekit/LanguageKit.h"
+
+using namespace speech;
+
+namespace {
+
+std::string two(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+
+struct Group {
+  std::string name;
+  std::vector<std::string> texts;  // pairwise apart
+  bool heard = false;              // also synthesized in both kinds, not only analysed
+};
+
+std::vector<Group> apartGroups(const kit::KitLanguage& l) {
+  const std::string euro(1, kit::kitEuro(l.codePage));
+  const std::string point = l.english ? "." : ",";
+  std::vector<Group> groups;
+  // A range's second time, whole: its hour, its minutes, and whether it is there at all.
+  groups.push_back({"a time range",
+                    {"9:30", "9:30-10:15", "9:30-11:45", "9:30-23:59", "9:30-10:16", "9:30-11:15", "9:30-10:45",
+                     "8:30-10:15", "9:15-10:15"},
+                    true});
+  // An amount: every cent, its currency, its sign before or after it, and neither a time nor a bare number.
+  // The same amount written with the sign before or after it, or its cents after a point or a comma, is one.
+  Group amounts{"an amount",
+                {"$3.60", "$3.99", "$3.61", "$12.50", "12:50",
+                 "\x80"
+                 "3.60",
+                 "\x80"
+                 "3.99"},
+                true};
+  if (!l.english) {
+    for (const char* t : {"3,75 \x80", "3,75 $", "$3,25",
+                          "\x80"
+                          "3,25",
+                          "12,50"})
+      amounts.texts.push_back(t);
+  }
+  for (std::string& t : amounts.texts) std::replace(t.begin(), t.end(), '\x80', euro[0]);
+  groups.push_back(amounts);
+  Group cents{"every cent", {}};
+  for (int n = 1; n < 100; ++n) {
+    cents.texts.push_back("$3." + two(n));
+    cents.texts.push_back(euro + "3." + two(n));
+    cents.texts.push_back(l.english ? "$7." + two(n) + " mama" : "7," + two(n) + " $");
+  }
+  groups.push_back(cents);
+  // Digits read one by one: a decimal of four or more digits, a telephone number.
+  Group digits{
+      "digits one by one",
+      {"3" + point + "5111", "3" + point + "9111", "3" + point + "0111", "1" + point + "12345", "1" + point + "12346",
+       "3" + point + "14159", "3" + point + "99999", "3" + point + "1415", "555-1234", "555-1230", "555-1239"},
+      true};
+  groups.push_back(digits);
+  Group each{"each digit of a long decimal and a telephone number", {}};
+  for (char d = '0'; d <= '9'; ++d) {
+    each.texts.push_back("3" + point + d + "111");
+    each.texts.push_back("3" + point + "111" + d);
+    each.texts.push_back("2" + point + "1234" + d);
+    each.texts.push_back(std::string("555-123") + d);
+    each.texts.push_back(std::string("555-") + d + "234");
+  }
+  groups.push_back(each);
+  // A clock or date field no clock or calendar has.
+  groups.push_back({"a field out of range",
+                    {"45:30", "44:30", "59:59", "58:59", "7:60", "7:99", "7:59", "14/12/2026", "15/12/2026",
+                     "12/14/2026", "12/15/2026", "32.12.2026", "14.13.2026", "14.14.2026"},
+                    true});
+  Group hours{"every hour and minute written", {}};
+  for (int h = 0; h < 100; ++h) hours.texts.push_back(std::to_string(h) + ":30");
+  for (int m = 0; m < 100; ++m) {
+    if (m != 30) hours.texts.push_back("7:" + two(m));
+  }
+  groups.push_back(hours);
+  // A date's two first fields, each written 1 to 99, in both forms.
+  for (const char* form : {"/", "."}) {
+    Group dates{std::string("every day and month written with \"") + form + "\"", {}};
+    for (int n = 1; n < 100; ++n) {
+      dates.texts.push_back(std::to_string(n) + form + "12" + form + "2026");
+      if (n != 12) dates.texts.push_back("12" + std::string(form) + std::to_string(n) + form + "2026");
+    }
+    groups.push_back(dates);
+  }
+  return groups;
+}
+
+// One kind of voice through the engine core: each text read whole into samples.
+class Speaker {
+ public:
+  ~Speaker() {
+    if (z_) ZEDILE_freeEx(z_);
+    BB_dbLsFree(list_);
+  }
+  bool start(const std::string& ini, std::uint16_t bits) {
+    if (BB_dbLsRead(ini.c_str(), nullptr, BB_DBLS_RAM, nullptr, nullptr, &list_) != 0) return false;
+    init_.size = ZEDILE_INIT_SIZE;
+    init_.diphoneOption = 10;
+    init_.synthBits = bits;
+    init_.synthList = list_;
+    init_.nlpList = list_;
+    z_ = ZEDILE_initEx(&init_);
+    return z_ != nullptr;
+  }
+  std::vector<std::int16_t> say(const std::string& text) {
+    ZEDILE_reset(z_);
+    return test::readSamples(z_, text);
+  }
+
+ private:
+  BB_DbLsTag* list_ = nullptr;
+  ZEDILE_InitRec init_{};
+  ZEDILE* z_ = nullptr;
+};
+
+// The texts that give what an earlier one gave, "a" = "b", the first few.
+template <class Heard>
+std::string sameAs(const std::vector<std::string>& texts, Heard heard, int* count) {
+  std::map<decltype(heard(texts[0])), std::string> first;
+  std::set<std::string> read;
+  std::string same;
+  *count = 0;
+  for (const std::string& text : texts) {
+    if (!read.insert(text).second) continue;
+    const auto [at, fresh] = first.emplace(heard(text), text);
+    if (fresh) continue;
+    if ((*count)++ < 6) same += " \"" + at->second + "\" = \"" + text + "\";";
+  }
+  return same;
+}
+
+class KitTextsApart : public ::testing::TestWithParam<kit::KitLanguage> {};
+
+TEST_P(KitTextsApart, TextsThatDifferSoundApartInBothKinds) {
+  const kit::KitLanguage& l = GetParam();
+  kit::VoiceFolder language;
+  std::string why;
+  ASSERT_TRUE(kit::addKitLanguage(l, &language, &why)) << why;
+  const std::string root = kit::kitScratchFolder("kit-texts-apart");
+  kit::VoiceFolder diphone = language, units = language;
+  diphone.base = "diphone";
+  diphone.databases.insert(diphone.databases.begin(),
+                           {"MBR", "diphone.dip", "", kit::diphoneDatabase(kit::kitLanguageDiphoneSpec(1))});
+  const kit::UnitSelSpec spec = kit::kitLanguageUnitSelSpec();
+  units.base = "units";
+  units.description.synth = 1;
+  units.databases.insert(units.databases.begin(), {"SLL", "units.sel", "FILEMAP", kit::unitSelDatabase(spec)});
+  units.databases.insert(units.databases.begin(),
+                         {"SLV", "units.wav", "FILEMAP", kit::riffWave(kit::unitSelRecording(spec), spec.rate)});
+  ASSERT_TRUE(diphone.write(root + "/diphone"));
+  ASSERT_TRUE(units.write(root + "/units"));
+  const std::string diphoneIni = root + "/diphone/diphone.ini", unitsIni = root + "/units/units.ini";
+  {
+    kit::KitAnalysis analysis;
+    ASSERT_TRUE(analysis.open(diphoneIni, &why)) << why;
+    Speaker speakers[2];
+    ASSERT_TRUE(speakers[0].start(diphoneIni, ZEDILE_DIPHONE));
+    ASSERT_TRUE(speakers[1].start(unitsIni, ZEDILE_UNITSEL));
+    const char* const kinds[2] = {"diphone", "unit selection"};
+    for (const Group& group : apartGroups(l)) {
+      int count = 0;
+      std::string same = sameAs(
+          group.texts, [&](const std::string& t) { return analysis.phonemes(t); }, &count);
+      EXPECT_EQ(count, 0) << l.name << ", " << group.name << ": " << count << " texts sound as another:" << same;
+      for (const std::string& text : group.texts)
+        EXPECT_NE(analysis.phonemes(text), "") << l.name << ": \"" << text << "\" is silent";
+      if (!group.heard) continue;
+      for (int kind = 0; kind < 2; ++kind) {
+        same = sameAs(
+            group.texts, [&](const std::string& t) { return speakers[kind].say(t); }, &count);
+        EXPECT_EQ(count, 0) << l.name << ", " << kinds[kind] << ", " << group.name << ": " << count
+                            << " texts give another's samples:" << same;
+      }
+    }
+  }
+  std::filesystem::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, KitTextsApart, ::testing::ValuesIn(kit::kitLanguages()),
+                         [](const ::testing::TestParamInfo<kit::KitLanguage>& info) {
+                           return std::string(info.param.code);
+                         });
+
+}  // namespace
