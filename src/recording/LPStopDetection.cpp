@@ -197,7 +197,7 @@ void LPStopDetection::outputAction_date(std::int32_t action, ns::Date date) {
   insertStoppedStmt_->bindInt(action);
   insertStoppedStmt_->step();
   insertStoppedStmt_->reset();
-  RunStopDetection::purgeStopDetectionWithRunID(runID_);
+  RunStopDetection::rowWritten(runID_, timeOffset, action);
   ns::NotificationCenter::defaultCenter().post(kLPStopDetectionChangedNotification, ns::Value(timeOffset));
 }
 

@@ -1028,7 +1028,7 @@ bool Run::computeRunTime_stoppedTime_forRun(double* pRunTime, double* pStoppedTi
   }
   double stoppedTime = 0;
   if (getStopDetection(runID)) {
-    RunStopDetection::purgeStopDetectionWithRunID(runID);
+    RunStopDetection::purgeStopDetectionUnlessLiveWithRunID(runID);
     if (auto view = StopDetectionByTime::initWithRunID(runID))
       view->getStoppedForTime_pStoppedTime(endOffset, &stoppedTime);
   } else {

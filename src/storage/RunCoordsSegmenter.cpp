@@ -1,5 +1,7 @@
 #include "storage/RunCoordsSegmenter.h"
 
+#include <algorithm>
+
 #include "storage/RunCoords.h"
 
 namespace kelvo {
@@ -29,21 +31,32 @@ void RunCoordsSegmenter::cleanStopLog(const StopLogEntry* log, std::int32_t n) {
   if (!log || n <= 0) return;
   const RunCoordsEntry* coords = runCoords_ ? runCoords_->array() : nullptr;
   std::int32_t coordCount = runCoords_ ? runCoords_->count() : 0;
+  auto byTime = [](const RunCoordsEntry& a, const RunCoordsEntry& b) { return a.timeOffset < b.timeOffset; };
+  const bool inTimeOrder = coords && std::is_sorted(coords, coords + coordCount, byTime);
+  // Whether a point lies in the moving period from `begin` to `stop`. A user stop is stamped with its
+  // stretch's last point, which the walk reports: a stretch of one point, begun and stopped at its time, is
+  // no empty one.
+  auto inside = [&](const StopLogEntry& begin, const StopLogEntry& stop) {
+    auto within = [&](double t) {
+      return t >= begin.timeOffset && (t < stop.timeOffset || (stop.action == 1 && t == stop.timeOffset));
+    };
+    if (!inTimeOrder)
+      return std::any_of(coords, coords + coordCount, [&](const RunCoordsEntry& c) { return within(c.timeOffset); });
+    // In time order only the first point at or after the begin can lie inside: a search, not a walk of the
+    // path for each of a ride's thousands of periods.
+    const RunCoordsEntry* first =
+        std::lower_bound(coords, coords + coordCount, begin.timeOffset,
+                         [](const RunCoordsEntry& c, double t) { return static_cast<double>(c.timeOffset) < t; });
+    return first != coords + coordCount && within(first->timeOffset);
+  };
   std::int32_t i = 0;
   while (i < n) {
     const StopLogEntry& e = log[i];
     if (i + 1 < n) {
       const StopLogEntry& next = log[i + 1];
       if (isBegin(e.action) && StopLogActionIsStop(next.action)) {
-        std::int32_t inside = 0;
-        for (std::int32_t j = 0; j < coordCount; ++j) {
-          double t = coords[j].timeOffset;
-          // A user stop is stamped with its stretch's last point, which the walk reports: a stretch of one
-          // point, begun and stopped at its time, is no empty one.
-          if (t >= e.timeOffset && (t < next.timeOffset || (next.action == 1 && t == next.timeOffset))) ++inside;
-        }
         // A moving period without a point would make an empty segment.
-        if (inside == 0) {
+        if (!inside(e, next)) {
           i += 2;
           continue;
         }

@@ -91,6 +91,7 @@ std::shared_ptr<RunStateLog> RunStateLog::_initWithRunID(std::int32_t runID) {
     previous = timeOffset;
   }
   log->deriveStopLog();
+  log->sumSpans();
   log->readAtGeneration_ = generation;
   log->readWithoutData_ = withoutData;
   return log;
@@ -134,6 +135,26 @@ void RunStateLog::deriveStopLog() {
   }
 }
 
+// A stored state outside 0..3 counts for no state.
+static void addSpan(RunStateLog::StateTotals& totals, std::int32_t state, double span) {
+  if (state >= 0 && state < kStateCount) totals[static_cast<std::size_t>(state)] += span;
+}
+
+void RunStateLog::sumSpans() {
+  spanTotals_.clear();
+  const RunStateLogEntry* a = array_.data();
+  if (!std::is_sorted(a, a + count_,
+                      [](const RunStateLogEntry& x, const RunStateLogEntry& y) { return x.timeOffset < y.timeOffset; }))
+    return;
+  spanTotals_.resize(static_cast<std::size_t>(count_));
+  StateTotals totals = {0.0, 0.0, 0.0, 0.0};
+  for (std::int32_t i = 0; i < count_; ++i) {
+    // The span is worked out in single precision and added in double, as a walk of the log adds it.
+    if (i > 0) addSpan(totals, a[i - 1].runState, a[i].timeOffset - a[i - 1].timeOffset);
+    spanTotals_[static_cast<std::size_t>(i)] = totals;
+  }
+}
+
 std::shared_ptr<RunStateByTime> RunStateByTime::initWithRunID(std::int32_t runID) {
   auto log = RunStateLog::stateLogWithRunID(runID);
   if (!log) return nullptr;
@@ -146,6 +167,22 @@ RunStateByTime::RunStateByTime(std::int32_t runID, std::shared_ptr<RunStateLog> 
 double RunStateByTime::timeOffsetAtIndex(std::int32_t index) const {
   if (index < 0 || index >= count()) return 0.0;
   return runStateLog_->array()[index].timeOffset;
+}
+
+std::int32_t RunStateByTime::walkEnd(double t) const {
+  const RunStateLogEntry* a = runStateLog_->array();
+  const std::int32_t n = count();
+  std::int32_t i = std::clamp(place_, 1, n);
+  // Every entry before the place lies before t: walk on from there. Otherwise
+  // the end lies before the place, found by halving.
+  if (i == 1 || t > a[i - 1].timeOffset) {
+    while (i < n && t > a[i].timeOffset) ++i;
+  } else {
+    i = static_cast<std::int32_t>(
+        std::lower_bound(a + 1, a + i, t, [](const RunStateLogEntry& x, double at) { return at > x.timeOffset; }) - a);
+  }
+  place_ = i;
+  return i;
 }
 
 double RunStateByTime::timeInState_atTime(std::int32_t state, double t) const {
@@ -163,15 +200,20 @@ double RunStateByTime::timeInState_atTime(std::int32_t state, double t) const {
     return runTime - (LiveRun::getCurrentTimeOffset() - t);
   }
   if (n == 1) return a[0].runState == state ? t : 0.0;
-  double totals[kStateCount] = {0.0, 0.0, 0.0, 0.0};
-  // A stored state outside 0..3 counts for no state.
-  auto add = [&totals](std::int32_t s, double span) {
-    if (s >= 0 && s < kStateCount) totals[s] += span;
-  };
-  std::int32_t i = 1;
-  for (; i < n && t > a[i].timeOffset; ++i) add(a[i - 1].runState, a[i].timeOffset - a[i - 1].timeOffset);
-  if (i < n) add(a[i - 1].runState, t - a[i - 1].timeOffset);
-  return totals[state];
+  const std::vector<RunStateLog::StateTotals>& before = runStateLog_->spanTotals();
+  if (before.empty()) {
+    // Offsets out of order: only the whole walk tells.
+    RunStateLog::StateTotals totals = {0.0, 0.0, 0.0, 0.0};
+    std::int32_t i = 1;
+    for (; i < n && t > a[i].timeOffset; ++i) addSpan(totals, a[i - 1].runState, a[i].timeOffset - a[i - 1].timeOffset);
+    if (i < n) addSpan(totals, a[i - 1].runState, t - a[i - 1].timeOffset);
+    return totals[static_cast<std::size_t>(state)];
+  }
+  const std::int32_t i = walkEnd(t);
+  RunStateLog::StateTotals totals = before[static_cast<std::size_t>(i - 1)];
+  // Time after the last entry is not counted.
+  if (i < n) addSpan(totals, a[i - 1].runState, t - a[i - 1].timeOffset);
+  return totals[static_cast<std::size_t>(state)];
 }
 
 bool RunStateByTime::stopBetweenTime_andTime(double t1, double t2) const {

@@ -5,6 +5,7 @@
 // spent in a state up to a time offset and whether it was stopped within a
 // span; the series use it for moving time when stop detection is off.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -59,6 +60,10 @@ class RunStateLog : public RunDataCacheEntry, public RunStateLogIteratorDelegate
   const RunStateLogEntry* array() const { return array_.data(); }
   std::int32_t stopLogCount() const { return stopLogCount_; }
   const StopLogEntry* stopLogArray() const { return stopLogArray_.data(); }
+  // Seconds in each state (0..3) from the first entry up to entry k, summed in
+  // log order: spanTotals()[k]. Empty when the offsets are not in order.
+  using StateTotals = std::array<double, 4>;
+  const std::vector<StateTotals>& spanTotals() const { return spanTotals_; }
   // nullptr when the log is empty.
   RunStateLogEntry* lastEntry() { return count_ > 0 ? &array_[static_cast<std::size_t>(count_ - 1)] : nullptr; }
 
@@ -67,6 +72,7 @@ class RunStateLog : public RunDataCacheEntry, public RunStateLogIteratorDelegate
 
  private:
   void deriveStopLog();
+  void sumSpans();
 
   // What the rows were read under.
   std::uint64_t readAtGeneration_ = 0;
@@ -75,6 +81,7 @@ class RunStateLog : public RunDataCacheEntry, public RunStateLogIteratorDelegate
   std::vector<RunStateLogEntry> array_;
   std::int32_t stopLogCount_ = 0;
   std::vector<StopLogEntry> stopLogArray_;
+  std::vector<StateTotals> spanTotals_;
 };
 
 class RunStateByTime : public RunDataPoints {
@@ -89,6 +96,8 @@ class RunStateByTime : public RunDataPoints {
   double timeOffsetAtIndex(std::int32_t index) const override;
 
   // Seconds spent in `state` (0..3) up to the time offset; -1 without entries.
+  // A series asks in time order: each answer starts from the place the last
+  // one reached, so a whole series costs its points plus the log's entries.
   double timeInState_atTime(std::int32_t state, double timeOffset) const;
   // A stop logged at an offset in [t1, t2).
   bool stopBetweenTime_andTime(double t1, double t2) const;
@@ -96,7 +105,13 @@ class RunStateByTime : public RunDataPoints {
   std::int32_t oldGetStateForTimeDontUseAnymore(double timeOffset) const;
 
  private:
+  // The first entry after the first, not before t: where the walk of the
+  // log from its start for t stops.
+  std::int32_t walkEnd(double t) const;
+
   std::shared_ptr<RunStateLog> runStateLog_;
+  // The walk's end for the last time asked.
+  mutable std::int32_t place_ = 1;
 };
 
 }  // namespace kelvo

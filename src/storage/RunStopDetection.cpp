@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "storage/Run.h"
 #include "storage/RunStateLog.h"
@@ -26,6 +27,48 @@ std::shared_ptr<RunStopDetection> RunStopDetection::stopDetectionWithRunID(std::
 
 void RunStopDetection::purgeStopDetectionWithRunID(std::int32_t runID) {
   if (gRunStopDetectionCache) gRunStopDetectionCache->removeEntryWithRunID(runID);
+}
+
+// The run's log as the cache holds it, looked at without a lookup (nothing is
+// built or refreshed); nullptr when the cache has none.
+static const std::shared_ptr<RunDataCacheEntry>* cachedLog(std::int32_t runID) {
+  if (!gRunStopDetectionCache) return nullptr;
+  const auto& entries = gRunStopDetectionCache->cache();
+  auto hit = std::find_if(entries.begin(), entries.end(), [runID](const auto& e) { return e->runID() == runID; });
+  return hit == entries.end() ? nullptr : &*hit;
+}
+
+void RunStopDetection::rowWritten(std::int32_t runID, double timeOffset, std::int32_t action) {
+  const std::shared_ptr<RunDataCacheEntry>* held = cachedLog(runID);
+  if (!held) return;
+  auto* log = static_cast<RunStopDetection*>(held->get());
+  // The column keeps no negative zero and no NaN: a read gives 0 for both.
+  const double stored = timeOffset == 0 || std::isnan(timeOffset) ? 0.0 : timeOffset;
+  const std::uint64_t generation = SQLStatement::tableGeneration(SQLStatement::kStopDetectionTable);
+  // Extended only when the table holds exactly the log's rows and this one, which a read would put last:
+  // rows of one time offset come in an order of the database's own, and whoever else holds the log keeps
+  // the rows it was read with.
+  const bool extend = generation == log->readAtGeneration_ + 1 && stored > log->lastRowTimeOffset_ &&
+                      held->use_count() == 1 && !Run::getDontLoadRunDataForRun(runID);
+  if (!extend) {
+    purgeStopDetectionWithRunID(runID);
+    return;
+  }
+  log->array_.emplace_back();
+  log->runStopDetectionUpdate_timeOffset_deltaTime_action(log->count_, stored, stored - log->lastRowTimeOffset_,
+                                                          action);
+  log->lastRowTimeOffset_ = stored;
+  log->readAtGeneration_ = generation;
+  log->setSize(log->count_ * kStopLogEntryBytes);
+}
+
+void RunStopDetection::purgeStopDetectionUnlessLiveWithRunID(std::int32_t runID) {
+  const std::shared_ptr<RunDataCacheEntry>* held = cachedLog(runID);
+  if (!held) return;
+  if (RunDataCacheEntry::isCurrentLiveRunID(runID) &&
+      static_cast<const RunStopDetection*>(held->get())->holdsEveryRow())
+    return;
+  purgeStopDetectionWithRunID(runID);
 }
 
 std::int32_t RunStopDetection::count(std::int32_t runID) {
@@ -55,13 +98,34 @@ RunStopDetection::RunStopDetection(std::int32_t runID, std::int32_t count)
     : RunDataCacheEntry(runID, count * kStopLogEntryBytes), array_(static_cast<std::size_t>(count)) {}
 
 std::shared_ptr<RunStopDetection> RunStopDetection::_initWithRunID(std::int32_t runID) {
+  const std::uint64_t generation = SQLStatement::tableGeneration(SQLStatement::kStopDetectionTable);
   std::int32_t n = count(runID);
   if (n <= 0) return nullptr;
   auto log = std::make_shared<RunStopDetection>(runID, n);
-  iterate_delegate(runID, log.get());
+  // The rows as the delegate sees them, noting the last one's time offset.
+  struct Rows : RunStopDetectionIteratorDelegate {
+    RunStopDetection* log = nullptr;
+    double last = 0.0;
+    void runStopDetectionUpdate_timeOffset_deltaTime_action(std::int32_t index, double timeOffset, double deltaTime,
+                                                            std::int32_t action) override {
+      log->runStopDetectionUpdate_timeOffset_deltaTime_action(index, timeOffset, deltaTime, action);
+      if (index < log->count_) last = timeOffset;
+    }
+  } rows;
+  rows.log = log.get();
+  iterate_delegate(runID, &rows);
   if (log->count_ <= 0) return nullptr;
+  log->readAtGeneration_ = generation;
+  log->lastRowTimeOffset_ = rows.last;
   return log;
 }
+
+bool RunStopDetection::holdsEveryRow() const {
+  return SQLStatement::tableGeneration(SQLStatement::kStopDetectionTable) == readAtGeneration_ &&
+         !Run::getDontLoadRunDataForRun(runID());
+}
+
+bool RunStopDetection::update() { return holdsEveryRow() && RunDataCacheEntry::update(); }
 
 void RunStopDetection::runStopDetectionUpdate_timeOffset_deltaTime_action(std::int32_t index, double timeOffset,
                                                                           double deltaTime, std::int32_t action) {

@@ -36,7 +36,7 @@ class RunStopDetectionIteratorDelegate {
 };
 
 class RunStopDetection;
-class RunStopDetectionCache : public RunDataCacheOf<RunStopDetection, false> {};
+class RunStopDetectionCache : public RunDataCacheOf<RunStopDetection, true> {};
 extern std::unique_ptr<RunStopDetectionCache> gRunStopDetectionCache;
 
 class RunStopDetection : public RunDataCacheEntry, public RunStopDetectionIteratorDelegate {
@@ -47,6 +47,14 @@ class RunStopDetection : public RunDataCacheEntry, public RunStopDetectionIterat
   // The cached log, built on a miss; nullptr when the run has no rows.
   static std::shared_ptr<RunStopDetection> stopDetectionWithRunID(std::int32_t runID);
   static void purgeStopDetectionWithRunID(std::int32_t runID);
+  // The recorder wrote one row of the run: a cached log that held every row
+  // before it takes it on its end (with its stopped time, as a read of the
+  // table gives it) instead of being read again; otherwise it is dropped.
+  static void rowWritten(std::int32_t runID, double timeOffset, std::int32_t action);
+  // Drops the run's cached log unless it is the live ride's and holds every
+  // row: its recorder keeps it so, and reading it again at each save of the
+  // run record would cost the ride's stops each time.
+  static void purgeStopDetectionUnlessLiveWithRunID(std::int32_t runID);
   // Number of the run's rows; 0 when its data is not to be loaded.
   static std::int32_t count(std::int32_t runID);
   static void iterate_delegate(std::int32_t runID, RunStopDetectionIteratorDelegate* delegate);
@@ -54,6 +62,9 @@ class RunStopDetection : public RunDataCacheEntry, public RunStopDetectionIterat
   // The cache's builder: nullptr when the run has no rows.
   static std::shared_ptr<RunStopDetection> _initWithRunID(std::int32_t runID);
   RunStopDetection(std::int32_t runID, std::int32_t count);
+  // An expired live log stays as it is while no row was written since it was
+  // read; otherwise the cache reads it again.
+  bool update() override;
 
   std::int32_t count() const { return count_; }
   const StopLogEntry* array() const { return array_.data(); }
@@ -62,6 +73,13 @@ class RunStopDetection : public RunDataCacheEntry, public RunStopDetectionIterat
                                                           std::int32_t action) override;
 
  private:
+  // No row of the table was written since the log was read or extended, and the run's data is loaded.
+  bool holdsEveryRow() const;
+
+  // The stopDetection table's generation the rows were read at.
+  std::uint64_t readAtGeneration_ = 0;
+  // The last row's time offset as stored (the entries keep it in single precision).
+  double lastRowTimeOffset_ = 0.0;
   std::int32_t count_ = 0;
   std::vector<StopLogEntry> array_;
 };

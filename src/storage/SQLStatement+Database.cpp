@@ -291,6 +291,8 @@ void SQLStatement::watchTables(sqlite3* db) {
           watched = kCoordinateTable;
         } else if (table[0] == 'a' && std::strcmp(table, "altitude") == 0) {
           watched = kAltitudeTable;
+        } else if (table[0] == 's' && std::strcmp(table, "stopDetection") == 0) {
+          watched = kStopDetectionTable;
         } else {
           return;
         }

@@ -174,7 +174,14 @@ class SQLStatement {
   static std::int64_t runRowApart() { return runRowApart_; }
   static void setRunRowApart(std::int64_t rowID);
   // The same for the tables the live ride's series are read from.
-  enum WatchedTable { kRunTable = 0, kCoordinateTable, kAltitudeTable, kRunStateTable, kWatchedTables };
+  enum WatchedTable {
+    kRunTable = 0,
+    kCoordinateTable,
+    kAltitudeTable,
+    kRunStateTable,
+    kStopDetectionTable,
+    kWatchedTables
+  };
   static std::uint64_t tableGeneration(WatchedTable table) { return tableGenerations_[table]; }
   static int vacuum();
 

@@ -12,6 +12,7 @@
 
 #include "ek/EventStore.h"
 #include "ns/FileManager.h"
+#include "ns/TimeZone.h"
 #include "support/TestHost.h"
 
 namespace {
@@ -233,6 +234,119 @@ TEST_F(EventStoreTest, DamagedFilesAreReadSafelyAndKeptAside) {
     ns::FileManager::defaultManager().removeItemAtPath(path + ".damaged");
     ns::FileManager::defaultManager().removeItemAtPath(path);
   }
+}
+
+// The store keeps what it read and wrote and writes only the event that
+// changed: after every call the file must hold, byte for byte, what reading
+// the file before it, changing the one event and writing all again gives,
+// and every event must be found as a fresh read of the file gives it, also
+// after the file or the time zone changed outside the store.
+TEST_F(EventStoreTest, EveryCallWritesAndReadsAsAFreshReadOfTheFileWould) {
+  auto work = std::make_shared<ek::Calendar>("Work", ek::kCalendarTypeCalDAV, true);
+  ek::EventStore::addCalendarForTesting(work);
+  const auto home = store_.defaultCalendarForNewEvents();
+  const std::string homePath = ek::EventStore::pathForCalendar(*home);
+  const std::string workPath = ek::EventStore::pathForCalendar(*work);
+  // Another writer's file: an alarm, a local start without an end, an all-day
+  // event that ends at a moment, escapes and a folded line.
+  writeFile(homePath,
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:alarm\r\nDTSTART:20110502T060000Z\r\n"
+            "DTEND:20110502T070000Z\r\nSUMMARY:With\\, an alarm\r\nBEGIN:VALARM\r\nTRIGGER:-PT15M\r\n"
+            "END:VALARM\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:local\r\nDTSTART:20110503T073000\r\n"
+            "SUMMARY:Local st\r\n art\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:day\r\nDTSTART;VALUE=DATE:20110504\r\n"
+            "DTEND:20110504T100000Z\r\nSUMMARY:A day\r\nDESCRIPTION:two\\nlines\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+
+  // What the file holds after a change to the one event, as reading it and writing it all again gives.
+  auto expectedAfter = [](const std::string& before, const ek::Calendar& calendar, const std::string& identifier,
+                          const ek::Event* put) {
+    std::vector<ek::Event> events = ek::readICalendar(before, nullptr);
+    auto at = std::find_if(events.begin(), events.end(),
+                           [&](const ek::Event& e) { return e.eventIdentifier() == identifier; });
+    if (!put) {
+      events.erase(at);
+    } else if (at != events.end()) {
+      *at = *put;
+    } else {
+      events.push_back(*put);
+    }
+    return ek::writeICalendar(calendar, events);
+  };
+  auto expectFoundAsRead = [this](const std::string& path, const std::string& calendarTitle) {
+    const std::vector<ek::Event> read = ek::readICalendar(readFile(path), nullptr);
+    for (const ek::Event& e : read) {
+      SCOPED_TRACE(e.eventIdentifier());
+      auto found = store_.eventWithIdentifier(e.eventIdentifier());
+      if (!found) {
+        ADD_FAILURE() << "not found";
+        continue;
+      }
+      EXPECT_EQ(found->title(), e.title());
+      EXPECT_EQ(found->location(), e.location());
+      EXPECT_EQ(found->notes(), e.notes());
+      EXPECT_EQ(found->startDate(), e.startDate());
+      EXPECT_EQ(found->endDate(), e.endDate());
+      EXPECT_EQ(found->allDay(), e.allDay());
+      EXPECT_EQ(found->calendar()->title(), calendarTitle);
+    }
+    return read.size();
+  };
+  auto save = [&](const std::shared_ptr<ek::Event>& event) {
+    const std::string before = readFile(ek::EventStore::pathForCalendar(*event->calendar()));
+    ASSERT_TRUE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, nullptr));
+    EXPECT_EQ(readFile(ek::EventStore::pathForCalendar(*event->calendar())),
+              expectedAfter(before, *event->calendar(), event->eventIdentifier(), event.get()));
+  };
+
+  EXPECT_EQ(expectFoundAsRead(homePath, "Calendar"), 3u);
+  // A start between two seconds, and text the file cannot keep as it is.
+  auto ride = newEvent(home);
+  ride->setStartDate(TestHost::kDefaultStart.dateByAddingTimeInterval(0.5));
+  ride->setTitle("Ride\r\n; 2" + std::string(90, 'x'));
+  save(ride);
+  EXPECT_EQ(expectFoundAsRead(homePath, "Calendar"), 4u);
+  auto day = newEvent(home);
+  day->setAllDay(true);
+  day->setLocation("Hill, Loop");
+  save(day);
+  ride->setTitle("Ride, again");
+  ride->setNotes("Notes");
+  save(ride);
+  EXPECT_EQ(expectFoundAsRead(homePath, "Calendar"), 5u);
+
+  // Taken out of its calendar, and moved to another.
+  {
+    const std::string before = readFile(homePath);
+    ASSERT_TRUE(store_.removeEvent_span_error(store_.eventWithIdentifier("local"), ek::kSpanThisEvent, nullptr));
+    EXPECT_EQ(readFile(homePath), expectedAfter(before, *home, "local", nullptr));
+  }
+  {
+    const std::string before = readFile(homePath);
+    day->setCalendar(work);
+    save(day);
+    EXPECT_EQ(readFile(homePath), expectedAfter(before, *home, day->eventIdentifier(), nullptr));
+  }
+  EXPECT_EQ(expectFoundAsRead(homePath, "Calendar"), 3u);
+  EXPECT_EQ(expectFoundAsRead(workPath, "Work"), 1u);
+
+  // Changed outside the store, in place and to the same size: read again.
+  {
+    std::string text = readFile(homePath);
+    const std::size_t at = text.find("Ride\\, again");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 4, "Hike");
+    writeFile(homePath, text);
+    EXPECT_EQ(store_.eventWithIdentifier(ride->eventIdentifier())->title(), "Hike, again");
+    EXPECT_EQ(expectFoundAsRead(homePath, "Calendar"), 3u);
+  }
+
+  // Another time zone: the local days are read and written in it.
+  ns::TimeZone::setDefaultTimeZone(ns::TimeZone::timeZoneWithName("Pacific/Auckland"));
+  EXPECT_EQ(expectFoundAsRead(workPath, "Work"), 1u);
+  EXPECT_EQ(expectFoundAsRead(homePath, "Calendar"), 3u);
+  auto late = newEvent(work);
+  save(late);
+  EXPECT_EQ(expectFoundAsRead(workPath, "Work"), 2u);
+  ns::TimeZone::resetDefaultTimeZone();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "RunSeriesTestSupport.h"
+#include "ns/Clock.h"
 #include "ns/Format.h"
 #include "storage/RunCoordsSegmenter.h"
 
@@ -173,6 +174,52 @@ TEST_F(RunCoordsSegmenterTest, CleaningDropsEmptyMovingPeriodsAndRepeatedBegins)
   // Without a delegate the walk still runs.
   segmenter.segment();
   EXPECT_EQ(segmenter.iSegmentCount(), 2);
+}
+
+// A moving period is kept when a point lies in it: from its begin, up to its
+// stop, or at the stop's own time when the user stopped. The path is searched,
+// not walked for each period; at every edge the answer is the walk's, also
+// when the live location lies before the stored points.
+TEST_F(RunCoordsSegmenterTest, AMovingPeriodIsKeptWhenAPointLiesInIt) {
+  struct Case {
+    const char* name;
+    float begin, stop;
+    std::int32_t stopAction;
+  };
+  const Case cases[] = {
+      {"begins at a point", 100, 150, 3},    {"begins just after a point", 100.5f, 150, 3},
+      {"user stop at a point", 50, 100, 1},  {"detected stop at a point", 50, 100, 3},
+      {"between two points", 101, 199, 1},   {"before the first point", 0, 10, 3},
+      {"after the last point", 201, 300, 1}, {"over every point", 0, 300, 1},
+      {"at the live point", 5, 6, 3},
+  };
+  addRideWithPoints(1, {10, 100, 200});
+  LiveRun::TestDouble live;
+  for (bool withLivePoint : {false, true}) {
+    SCOPED_TRACE(withLivePoint);
+    if (withLivePoint) {
+      live.runState = 1;
+      live.currentRunID = 1;
+      live.currentTimeOffset = 5;
+      live.currentLocation = loc::Location({45, 7}, 100, 5, 5, ns::Clock::now());
+      LiveRun::setTestDouble(&live);
+      RunCoords::purgeCoordsWithRunID(1);
+    }
+    auto coords = RunCoords::coordsWithRunID(1);
+    ASSERT_TRUE(coords);
+    ASSERT_EQ(coords->count(), withLivePoint ? 4 : 3);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      bool inside = false;
+      for (std::int32_t j = 0; j < coords->count(); ++j) {
+        const double t = coords->array()[j].timeOffset;
+        inside = inside || (t >= c.begin && (t < c.stop || (c.stopAction == 1 && t == c.stop)));
+      }
+      const std::vector<StopLogEntry> log = {{c.begin, 0, 0}, {c.stop, 0, c.stopAction}};
+      RunCoordsSegmenter segmenter(coords, log.data(), 2, nullptr);
+      EXPECT_EQ(segmenter.newStopLogArray().size(), inside ? 2u : 0u);
+    }
+  }
 }
 
 TEST_F(RunCoordsSegmenterTest, StoredRideWithDetectedStopThroughItsStopLog) {

@@ -443,6 +443,92 @@ TEST_F(RunDataCacheTest, StateAndStopLogsOfTheLiveRideAreRebuiltAfterExpiry) {
   EXPECT_EQ(gRunStateLogCache->size(), 2 * 20);
 }
 
+// The recorder's stop rows extend the live ride's cached stop log in place; a
+// row it cannot simply take on its end (one of an offset already logged, or
+// before it, other rows written meanwhile, a log someone else holds) drops
+// the log instead. Either way the log is, to the last bit, the one a read of
+// the table gives; and an expired log is kept while no row was written.
+TEST_F(RunDataCacheTest, TheRecordersStopRowsExtendTheStopLogAsAReadOfTheTableGivesIt) {
+  addRun(1, true, true);
+  addRun(2, true, true);
+  addState(1, 0, 1);
+  addStopDetection(1, 0, 0, 0);
+  LiveRun::TestDouble live;
+  live.runState = 1;
+  live.currentRunID = 1;
+  live.currentTimeOffset = 20000;
+  LiveRun::setTestDouble(&live);
+  struct Step {
+    const char* name;
+    double timeOffset;
+    std::int32_t action;
+    bool extended;
+    bool otherRowFirst = false;
+    bool held = false;
+  };
+  const Step steps[] = {
+      {"detected stop", 100.1, 3, true},
+      {"moving again", 160.7, 2, true},
+      {"at the offset of the last", 160.7, 3, false},
+      {"moving again, much later", 12345.678, 2, true},
+      {"user stop", 12400.02, 1, true},
+      {"another ride's row written first", 12500, 0, false, true},
+      {"before the last", 12450, 3, false},
+      {"held by a view", 13000, 2, false, false, true},
+      {"once more", 13001.5, 3, true},
+  };
+  std::int32_t sequenceID = 1;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::weak_ptr<RunStopDetection> before = RunStopDetection::stopDetectionWithRunID(1);
+    ASSERT_FALSE(before.expired());
+    const std::int32_t countBefore = before.lock()->count();
+    std::shared_ptr<StopDetectionByTime> holder;
+    if (step.held) holder = StopDetectionByTime::initWithRunID(1);
+    if (step.otherRowFirst) addStopDetection(2, sequenceID, 5, 3);
+    addStopDetection(1, sequenceID++, step.timeOffset, step.action);
+    RunStopDetection::rowWritten(1, step.timeOffset, step.action);
+    auto after = RunStopDetection::stopDetectionWithRunID(1);
+    const auto read = RunStopDetection::_initWithRunID(1);
+    ASSERT_TRUE(after && read);
+    EXPECT_EQ(after == before.lock(), step.extended);
+    ASSERT_EQ(after->count(), read->count());
+    EXPECT_EQ(after->count(), countBefore + 1);
+    for (std::int32_t i = 0; i < read->count(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(after->array()[i].timeOffset, read->array()[i].timeOffset);
+      EXPECT_EQ(after->array()[i].stoppedTime, read->array()[i].stoppedTime);
+      EXPECT_EQ(after->array()[i].action, read->array()[i].action);
+    }
+    EXPECT_EQ(after->size(), after->count() * 12);
+    if (holder) {
+      EXPECT_EQ(holder->count(), countBefore);
+    }
+  }
+
+  // Expired, the log stays while no row is written; a row written by anyone else is read.
+  const auto kept = RunStopDetection::stopDetectionWithRunID(1);
+  ns::Clock::advanceBy(5.5);
+  EXPECT_EQ(RunStopDetection::stopDetectionWithRunID(1), kept);
+  addStopDetection(1, sequenceID, 14000, 2);
+  ns::Clock::advanceBy(5.5);
+  const auto readAgain = RunStopDetection::stopDetectionWithRunID(1);
+  EXPECT_NE(readAgain, kept);
+  EXPECT_EQ(readAgain->count(), kept->count() + 1);
+
+  // The run record's save takes the live ride's stopped time from the log as it stands; a stored ride's log
+  // is read again.
+  double runTime = 0, stoppedTime = 0, expected = 0;
+  ASSERT_TRUE(kelvo::Run::computeRunTime_stoppedTime_forRun(&runTime, &stoppedTime, 1));
+  EXPECT_EQ(RunStopDetection::stopDetectionWithRunID(1), readAgain);
+  StopDetectionByTime(1, RunStopDetection::_initWithRunID(1)).getStoppedForTime_pStoppedTime(20000, &expected);
+  EXPECT_EQ(stoppedTime, expected);
+  EXPECT_EQ(runTime, 20000 - expected);
+  live.currentRunID = 2;
+  ASSERT_TRUE(kelvo::Run::computeRunTime_stoppedTime_forRun(&runTime, &stoppedTime, 1));
+  EXPECT_NE(RunStopDetection::stopDetectionWithRunID(1), readAgain);
+}
+
 TEST_F(RunDataCacheTest, DemoAndStoredRunsNeverExpire) {
   addSmallRun(1);
   LiveRun::TestDouble demo;

@@ -3,6 +3,7 @@
 // rates that are missing, and rides of one point or of no visible point.
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "RunSeriesTestSupport.h"
 #include "storage/RunCoordsByTime.h"
@@ -538,6 +539,68 @@ TEST_F(RunSeriesViewsTest, RunStateLogOfTheLiveRideRunsOnPastItsLastEntry) {
   EXPECT_DOUBLE_EQ(single->timeInState_atTime(2, 77), 0);
   // A state outside 0..3 has no total.
   EXPECT_DOUBLE_EQ(single->timeInState_atTime(7, 77), 0);
+}
+
+// A series asks for the time in a state point after point, and the view goes
+// on from the place the last question reached. Whatever the order of the
+// questions (on, back, the same again, jumps, outside the log), each answer
+// is the walk of the log from its start, to the last bit; so is a log whose
+// offsets are out of order (rows without an offset read as 0 and come first).
+TEST_F(RunSeriesViewsTest, TimeInStateFromTheKeptPlaceIsTheWalkFromTheStart) {
+  // The walk from the start, as the log's own entries give it.
+  auto walked = [](const RunStateLog& log, std::int32_t state, double t) {
+    const RunStateLogEntry* a = log.array();
+    const std::int32_t n = log.count();
+    double totals[4] = {0, 0, 0, 0};
+    auto add = [&totals](std::int32_t s, double span) {
+      if (s >= 0 && s < 4) totals[s] += span;
+    };
+    std::int32_t i = 1;
+    for (; i < n && t > a[i].timeOffset; ++i) add(a[i - 1].runState, a[i].timeOffset - a[i - 1].timeOffset);
+    if (i < n) add(a[i - 1].runState, t - a[i - 1].timeOffset);
+    return totals[state];
+  };
+  // Starts and stops at offsets a float cannot hold, two at one offset, a
+  // state outside 0..3 and a done.
+  addRun(1);
+  for (std::int32_t i = 0; i < 60; ++i) addState(1, i * 61.37 + (i % 7 == 3 ? 0.5 : 0), i % 2 == 0 ? 1 : 2);
+  addState(1, 3 * 61.37 + 0.5, 2);
+  addState(1, 61.37 * 60, 7);
+  addState(1, 61.37 * 61, 3);
+  // Out of order as read.
+  addRun(2);
+  addState(2, 0, 1);
+  addState(2, 100, 2);
+  addState(2, -50, 1);
+  SQLStatement("INSERT INTO runState (runID, timeOffset, runState) VALUES (2, NULL, 2)").step();
+  addState(2, 160, 1);
+
+  std::vector<double> questions;
+  for (double t = -10; t < 61.37 * 63; t += 13.3) questions.push_back(t);  // on
+  for (double t = 61.37 * 63; t > -10; t -= 29.9) questions.push_back(t);  // back
+  for (std::int32_t i = 0; i < 62; ++i) {
+    const double at = static_cast<float>(i * 61.37);  // on the entries, each twice
+    questions.insert(questions.end(), {at, at, at + 0.001, at - 0.001});
+  }
+  for (std::int32_t i = 0; i < 200; ++i) questions.push_back(std::fmod(i * 977.7, 61.37 * 64) - 20);  // jumps
+  questions.insert(questions.end(), {1e300, -1e300, std::nan(""), 100, -50, 0, 200});
+
+  for (std::int32_t runID : {1, 2}) {
+    SCOPED_TRACE(runID);
+    auto view = RunStateByTime::initWithRunID(runID);
+    ASSERT_TRUE(view);
+    for (double t : questions) {
+      for (std::int32_t state = 0; state < 4; ++state) {
+        const double expected = walked(*view->runStateLog(), state, t);
+        const double got = view->timeInState_atTime(state, t);
+        if (std::isnan(expected)) {
+          EXPECT_TRUE(std::isnan(got)) << t << " " << state;
+        } else {
+          EXPECT_EQ(got, expected) << t << " " << state;
+        }
+      }
+    }
+  }
 }
 
 // A replay moves the run-time limit on a little at a time and lifts it between

@@ -1,7 +1,15 @@
 #include "ek/EventStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
 #include <random>
 
 #include "Environment.h"
@@ -39,12 +47,25 @@ std::string newUUID() {
   return text;
 }
 
-ns::DateFormatter formatter(const char* pattern, bool utc) {
+// Made once per pattern and zone: making a formatter costs more than the dates of a whole event.
+const ns::DateFormatter& formatter(const char* pattern, bool utc) {
+  struct Made {
+    std::string pattern;
+    std::string zone;
+    ns::DateFormatter formatter;
+  };
+  // A deque: what was handed out stays where it is while more are made.
+  thread_local std::deque<Made> made;
+  const ns::TimeZone zone = utc ? ns::TimeZone::UTC() : ns::TimeZone::defaultTimeZone();
+  for (const Made& m : made) {
+    if (m.pattern == pattern && m.zone == zone.name()) return m.formatter;
+  }
   ns::DateFormatter f;
   f.setLocale(ns::Locale::localeWithLocaleIdentifier("en_US_POSIX"));
-  f.setTimeZone(utc ? ns::TimeZone::UTC() : ns::TimeZone::defaultTimeZone());
+  f.setTimeZone(zone);
   f.setDateFormat(pattern);
-  return f;
+  made.push_back(Made{pattern, zone.name(), std::move(f)});
+  return made.back().formatter;
 }
 
 std::string utcStamp(ns::Date date) { return formatter("yyyyMMdd'T'HHmmss'Z'", true).stringFromDate(date); }
@@ -137,14 +158,113 @@ std::string upper(std::string s) {
   return s;
 }
 
+// One event as the writer writes it, but for its DTSTAMP line: what comes before it
+// ("BEGIN:VEVENT" and the UID) and what after (from DTSTART to "END:VEVENT").
+struct EventText {
+  std::string head;
+  std::string tail;
+};
+
+EventText eventText(const Event& e) {
+  EventText text;
+  appendLine(text.head, "BEGIN:VEVENT");
+  appendLine(text.head, "UID:" + escapeText(e.eventIdentifier()));
+  ns::Date start = e.startDate().value_or(ns::Date());
+  ns::Date end = e.endDate().value_or(start);
+  std::string& out = text.tail;
+  if (e.allDay()) {
+    // The end of a day range is the day after its last day.
+    ns::Date lastDay = formatter("yyyyMMdd", false).dateFromString(localDay(end)).value_or(end);
+    appendLine(out, "DTSTART;VALUE=DATE:" + localDay(start));
+    appendLine(out, "DTEND;VALUE=DATE:" + localDay(lastDay.dateByAddingTimeInterval(36 * 3600.0)));
+  } else {
+    appendLine(out, "DTSTART:" + utcStamp(start));
+    appendLine(out, "DTEND:" + utcStamp(end));
+  }
+  appendLine(out, "SUMMARY:" + escapeText(e.title()));
+  if (!e.location().empty()) appendLine(out, "LOCATION:" + escapeText(e.location()));
+  if (!e.notes().empty()) appendLine(out, "DESCRIPTION:" + escapeText(e.notes()));
+  appendLine(out, "END:VEVENT");
+  return text;
+}
+
+std::string calendarHead(const Calendar& calendar) {
+  std::string out;
+  appendLine(out, "BEGIN:VCALENDAR");
+  appendLine(out, "VERSION:2.0");
+  appendLine(out, "PRODID:-//Kelvo//Event Store//EN");
+  appendLine(out, "X-WR-CALNAME:" + escapeText(calendar.title()));
+  return out;
+}
+
+constexpr const char* kCalendarEnd = "END:VCALENDAR\r\n";
+
+// The DTSTAMP line: the moment the calendar is written, the same for all its events.
+std::string stampLine(ns::Date now) { return "DTSTAMP:" + utcStamp(now) + "\r\n"; }
+
+// A calendar file as this process last read or wrote it: its bytes and the
+// events a read of them gives. A bulk sync writes hundreds of events into one
+// file; parsing and formatting all of them again for every event would make
+// the sync's cost grow with the square of the events.
+struct KeptEvent {
+  Event event;  // as a read of the file gives it, its calendar unset
+  // What the writer writes for `event`; made on the first write after a read.
+  std::optional<EventText> text;
+  // Reading `text` gives `event` back, so a write leaves `event` as it is.
+  // Until then a write reads the event back from what it wrote.
+  bool settled = false;
+};
+
 struct CalendarFile {
-  std::vector<Event> events;
+  // The bytes could be read (and so kept): the file is there, of text, not too large.
+  bool readable = false;
+  std::string bytes;
+  // The default time zone its local dates were read in.
+  std::string zone;
+  std::vector<KeptEvent> events;
   bool damaged = false;
 };
 
-CalendarFile loadCalendar(const std::shared_ptr<Calendar>& calendar) {
-  CalendarFile file;
-  std::string path = EventStore::pathForCalendar(*calendar);
+std::map<std::string, CalendarFile>& keptFiles() {
+  static std::map<std::string, CalendarFile> files;
+  return files;
+}
+
+// Whether the file holds exactly `bytes`, compared a piece at a time.
+bool holdsBytes(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == bytes.size();
+  char piece[64 * 1024];
+  std::size_t at = 0;
+  while (same) {
+    const ssize_t n = ::read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      same = n == 0 && at == bytes.size();
+      break;
+    }
+    const auto got = static_cast<std::size_t>(n);
+    same = got <= bytes.size() - at && std::memcmp(piece, bytes.data() + at, got) == 0;
+    at += got;
+  }
+  ::close(fd);
+  return same;
+}
+
+// The calendar's file as it is now: kept from the last read or write while it
+// holds the same bytes and the time zone is the same, else read again.
+CalendarFile& loadCalendar(const Calendar& calendar) {
+  const std::string path = EventStore::pathForCalendar(calendar);
+  const std::string zone = ns::TimeZone::defaultTimeZone().name();
+  CalendarFile& file = keptFiles()[path];
+  if (file.readable && file.zone == zone && holdsBytes(path, file.bytes)) {
+    if (file.damaged) ns::Log("ek::EventStore: calendar file %@ is damaged; kept %d events", path, file.events.size());
+    return file;
+  }
+  file = CalendarFile();
+  file.zone = zone;
   auto& fm = ns::FileManager::defaultManager();
   if (!fm.fileExistsAtPath(path)) return file;
   auto size = fm.fileSizeAtPath(path);
@@ -155,9 +275,10 @@ CalendarFile loadCalendar(const std::shared_ptr<Calendar>& calendar) {
     file.damaged = true;
     return file;
   }
-  file.events = readICalendar(*text, &file.damaged);
+  for (Event& e : readICalendar(*text, &file.damaged)) file.events.push_back(KeptEvent{std::move(e), {}, false});
   if (file.damaged) ns::Log("ek::EventStore: calendar file %@ is damaged; kept %d events", path, file.events.size());
-  for (Event& e : file.events) e.setCalendar(calendar);
+  file.readable = true;
+  file.bytes = std::move(*text);
   return file;
 }
 
@@ -174,14 +295,30 @@ bool fail(ns::Error* error, int code, const std::string& description) {
   return false;
 }
 
-bool storeCalendar(const Calendar& calendar, const CalendarFile& file, ns::Error* error) {
+// What a read of the event's own text gives; nothing when that is not the one
+// whole event (the caller then reads the whole file again).
+std::optional<Event> readBackEvent(const EventText& text, const std::string& stamp) {
+  bool damaged = false;
+  std::vector<Event> events =
+      readICalendar("BEGIN:VCALENDAR\r\n" + text.head + stamp + text.tail + kCalendarEnd, &damaged);
+  if (damaged || events.size() != 1) return std::nullopt;
+  return std::move(events[0]);
+}
+
+// Writes the calendar's file with one change: `put` in place of the event at
+// `index`, or after the others when `index` is -1; without `put`, the event
+// at `index` left out. Only the changed event is formatted; the others are
+// written as they were. On failure nothing kept changes but the file, which
+// the next load then reads again.
+bool storeCalendar(const Calendar& calendar, CalendarFile& file, std::int32_t index, const Event* put,
+                   ns::Error* error) {
   auto& fm = ns::FileManager::defaultManager();
+  std::string path = EventStore::pathForCalendar(calendar);
   std::string directory = EventStore::calendarsDirectory();
   bool isDirectory = false;
   if ((!fm.fileExistsAtPath(directory, &isDirectory) || !isDirectory) && !fm.createDirectoryAtPath(directory, true)) {
     return fail(error, kErrorInternalFailure, "The calendar folder cannot be made.");
   }
-  std::string path = EventStore::pathForCalendar(calendar);
   if (file.damaged && fm.fileExistsAtPath(path)) {
     // Keep what could not be read for whoever wants to look at it.
     std::string aside = path + ".damaged";
@@ -190,16 +327,75 @@ bool storeCalendar(const Calendar& calendar, const CalendarFile& file, ns::Error
       return fail(error, kErrorInternalFailure, "The damaged calendar file cannot be moved aside.");
     }
     ns::Log("ek::EventStore: damaged calendar file moved to %@", aside);
+    file.readable = false;
   }
-  if (!ns::writeStringToFile(path, writeICalendar(calendar, file.events), true)) {
+
+  const std::size_t changed = index < 0 ? file.events.size() : static_cast<std::size_t>(index);
+  std::optional<EventText> putText;
+  if (put) putText = eventText(*put);
+  const std::string stamp = stampLine(ns::Date::date());
+  std::string head = calendarHead(calendar);
+  std::size_t size = head.size() + std::strlen(kCalendarEnd);
+  for (std::size_t i = 0; i < file.events.size(); ++i) {
+    KeptEvent& e = file.events[i];
+    if (i != changed && !e.text) e.text = eventText(e.event);
+    if (i != changed) size += e.text->head.size() + stamp.size() + e.text->tail.size();
+  }
+  if (putText) size += putText->head.size() + stamp.size() + putText->tail.size();
+  std::string bytes;
+  bytes.reserve(size);
+  bytes += head;
+  auto append = [&bytes, &stamp](const EventText& text) {
+    bytes += text.head;
+    bytes += stamp;
+    bytes += text.tail;
+  };
+  for (std::size_t i = 0; i < file.events.size(); ++i) {
+    if (i != changed) {
+      append(*file.events[i].text);
+    } else if (putText) {
+      append(*putText);
+    }
+  }
+  if (putText && changed == file.events.size()) append(*putText);
+  bytes += kCalendarEnd;
+  if (!ns::writeStringToFile(path, bytes, true)) {
+    file.readable = false;
     return fail(error, kErrorInternalFailure, "The calendar file cannot be written.");
+  }
+
+  if (!put) {
+    file.events.erase(file.events.begin() + static_cast<std::ptrdiff_t>(changed));
+  } else if (changed == file.events.size()) {
+    file.events.push_back(KeptEvent{*put, std::move(putText), false});
+  } else {
+    file.events[changed] = KeptEvent{*put, std::move(putText), false};
+  }
+  file.readable = true;
+  file.damaged = false;
+  file.bytes = std::move(bytes);
+  // The events are kept as a read of the new file gives them, each with what
+  // the next write writes for it.
+  for (KeptEvent& e : file.events) {
+    if (e.settled) continue;
+    std::optional<Event> read = readBackEvent(*e.text, stamp);
+    if (!read) {
+      // Not one whole event of its own: the whole file says what a read gives.
+      file.readable = false;
+      break;
+    }
+    e.event = std::move(*read);
+    e.event.setCalendar(nullptr);
+    EventText again = eventText(e.event);
+    e.settled = again.head == e.text->head && again.tail == e.text->tail;
+    e.text = std::move(again);
   }
   return true;
 }
 
 std::int32_t indexOfEvent(const CalendarFile& file, const std::string& identifier) {
   for (std::size_t i = 0; i < file.events.size(); ++i) {
-    if (file.events[i].eventIdentifier() == identifier) return static_cast<std::int32_t>(i);
+    if (file.events[i].event.eventIdentifier() == identifier) return static_cast<std::int32_t>(i);
   }
   return -1;
 }
@@ -209,33 +405,15 @@ std::int32_t indexOfEvent(const CalendarFile& file, const std::string& identifie
 // ---- codec ----
 
 std::string writeICalendar(const Calendar& calendar, const std::vector<Event>& events) {
-  std::string out;
-  appendLine(out, "BEGIN:VCALENDAR");
-  appendLine(out, "VERSION:2.0");
-  appendLine(out, "PRODID:-//Kelvo//Event Store//EN");
-  appendLine(out, "X-WR-CALNAME:" + escapeText(calendar.title()));
-  std::string stamp = utcStamp(ns::Date::date());
+  std::string out = calendarHead(calendar);
+  std::string stamp = stampLine(ns::Date::date());
   for (const Event& e : events) {
-    appendLine(out, "BEGIN:VEVENT");
-    appendLine(out, "UID:" + escapeText(e.eventIdentifier()));
-    appendLine(out, "DTSTAMP:" + stamp);
-    ns::Date start = e.startDate().value_or(ns::Date());
-    ns::Date end = e.endDate().value_or(start);
-    if (e.allDay()) {
-      // The end of a day range is the day after its last day.
-      ns::Date lastDay = formatter("yyyyMMdd", false).dateFromString(localDay(end)).value_or(end);
-      appendLine(out, "DTSTART;VALUE=DATE:" + localDay(start));
-      appendLine(out, "DTEND;VALUE=DATE:" + localDay(lastDay.dateByAddingTimeInterval(36 * 3600.0)));
-    } else {
-      appendLine(out, "DTSTART:" + utcStamp(start));
-      appendLine(out, "DTEND:" + utcStamp(end));
-    }
-    appendLine(out, "SUMMARY:" + escapeText(e.title()));
-    if (!e.location().empty()) appendLine(out, "LOCATION:" + escapeText(e.location()));
-    if (!e.notes().empty()) appendLine(out, "DESCRIPTION:" + escapeText(e.notes()));
-    appendLine(out, "END:VEVENT");
+    EventText text = eventText(e);
+    out += text.head;
+    out += stamp;
+    out += text.tail;
   }
-  appendLine(out, "END:VCALENDAR");
+  out += kCalendarEnd;
   return out;
 }
 
@@ -368,9 +546,12 @@ std::string EventStore::pathForCalendar(const Calendar& calendar) {
 std::shared_ptr<Event> EventStore::eventWithIdentifier(const std::string& identifier) const {
   if (identifier.empty()) return nullptr;
   for (const auto& calendar : calendars()) {
-    CalendarFile file = loadCalendar(calendar);
+    const CalendarFile& file = loadCalendar(*calendar);
     std::int32_t i = indexOfEvent(file, identifier);
-    if (i >= 0) return std::make_shared<Event>(file.events[static_cast<std::size_t>(i)]);
+    if (i < 0) continue;
+    auto event = std::make_shared<Event>(file.events[static_cast<std::size_t>(i)].event);
+    event->setCalendar(calendar);
+    return event;
   }
   return nullptr;
 }
@@ -396,14 +577,8 @@ bool EventStore::saveEvent_span_error(const std::shared_ptr<Event>& event, Span,
   std::string identifier = event->eventIdentifier().empty() ? newUUID() : event->eventIdentifier();
   Event stored = *event;
   stored.setEventIdentifier(identifier);
-  CalendarFile file = loadCalendar(target);
-  std::int32_t i = indexOfEvent(file, identifier);
-  if (i >= 0) {
-    file.events[static_cast<std::size_t>(i)] = stored;
-  } else {
-    file.events.push_back(stored);
-  }
-  if (!storeCalendar(*target, file, error)) return false;
+  CalendarFile& file = loadCalendar(*target);
+  if (!storeCalendar(*target, file, indexOfEvent(file, identifier), &stored, error)) return false;
   event->setEventIdentifier(identifier);
   event->setCalendar(target);
 
@@ -411,11 +586,10 @@ bool EventStore::saveEvent_span_error(const std::shared_ptr<Event>& event, Span,
   // new copy so that a failure leaves the event twice rather than nowhere.
   for (const auto& c : all) {
     if (c->isSameCalendar(*target)) continue;
-    CalendarFile other = loadCalendar(c);
+    CalendarFile& other = loadCalendar(*c);
     std::int32_t j = indexOfEvent(other, identifier);
     if (j < 0) continue;
-    other.events.erase(other.events.begin() + j);
-    if (!c->allowsContentModifications() || !storeCalendar(*c, other, nullptr)) {
+    if (!c->allowsContentModifications() || !storeCalendar(*c, other, j, nullptr, nullptr)) {
       ns::Log("ek::EventStore: event %@ stays in calendar %@ too", identifier, c->title());
     }
   }
@@ -425,12 +599,11 @@ bool EventStore::saveEvent_span_error(const std::shared_ptr<Event>& event, Span,
 bool EventStore::removeEvent_span_error(const std::shared_ptr<Event>& event, Span, ns::Error* error) {
   if (!event || event->eventIdentifier().empty()) return fail(error, kErrorEventNotFound, "The event is not saved.");
   for (const auto& c : calendars()) {
-    CalendarFile file = loadCalendar(c);
+    CalendarFile& file = loadCalendar(*c);
     std::int32_t i = indexOfEvent(file, event->eventIdentifier());
     if (i < 0) continue;
     if (!c->allowsContentModifications()) return fail(error, kErrorCalendarReadOnly, "The calendar is read-only.");
-    file.events.erase(file.events.begin() + i);
-    return storeCalendar(*c, file, error);
+    return storeCalendar(*c, file, i, nullptr, error);
   }
   return fail(error, kErrorEventNotFound, "The event is not in the store.");
 }
@@ -439,6 +612,9 @@ void EventStore::addCalendarForTesting(std::shared_ptr<Calendar> calendar) {
   if (calendar) addedCalendars().push_back(std::move(calendar));
 }
 
-void EventStore::resetForTesting() { addedCalendars().clear(); }
+void EventStore::resetForTesting() {
+  addedCalendars().clear();
+  keptFiles().clear();
+}
 
 }  // namespace ek

@@ -5,8 +5,12 @@
 // offers (calendars), then any a test adds. Events are
 // kept as one iCalendar file per calendar under <home>/Calendars/, written and
 // read by our own small codec, so the files can be looked at or imported
-// elsewhere. Every call reads the files afresh: two stores of one process see
-// each other's writes.
+// elsewhere. Every call looks at the files afresh: two stores of one process
+// see each other's writes, and a change made outside is seen. What was read
+// or written last is kept per process and used again while the file holds the
+// same bytes; a save formats only its own event and writes the others from
+// the text kept for them (a bulk sync of hundreds of events would otherwise
+// parse and format the whole calendar for each).
 //
 // A calendar file that cannot be read whole is logged and read as holding the
 // events that could be parsed; before it is written again the damaged file is

@@ -1,0 +1,306 @@
+// Costs that must grow in proportion to their work, each at two sizes, as whole `kelvo` processes
+// (processor seconds, user + system, the best of N runs):
+//
+//   calendar  "Add All Rides Now" and "Remove All Rides Now" (kelvo script) on homes of 100 and 400 rides,
+//             beside the same script without the action; a 1-hour ride with calendar sync on in those homes,
+//             beside none and beside all of their rides' events;
+//   segments  a track of 10,000 and of 30,000 two-point segments, and a 1 Hz track written one point per
+//             segment of 3 h and of 12 h: import, `run`, CSV export, GPX export;
+//   stops     rides that move 30 s and stand 25 s, of 6 h and of 24 h, with stop detection on: `ride` and
+//             `replay` of the ride.
+//
+// Each line gives both figures and their ratio beside the ratio of the work: about the same when the cost
+// is in proportion to the work, its square when it grows with the square.
+//
+//   growth_bench [--kelvo PATH] [--runs N] [--only calendar|segments|stops] [--rides N,N] [--keep DIR]
+//
+// --rides sets the calendar's two homes (100,400 by default).
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BenchHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace benchhome;
+
+std::string kelvoPath;
+std::string scratch;
+int runs = 2;
+int rideCounts[2] = {100, 400};
+
+// 2011-05-01T08:00:00Z, the tracks' start.
+constexpr double kTrackStart = 1304236800.0;
+
+// ---- tracks ----
+
+// A GPX track of `seconds` at 1 Hz heading north-east at `speed(t)` metres a second; standing still (speed
+// 0) its fixes wander by a few decimetres, as a receiver's do. `cut(t)` starts a new segment before the point
+// of second t.
+void writeSegmentedTrack(const std::string& path, int seconds, const std::function<double(int)>& speed,
+                         const std::function<bool(int)>& cut) {
+  std::ofstream out(path);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<gpx version=\"1.1\" creator=\"kelvo bench\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+         "<trk><trkseg>\n";
+  constexpr double kMetresPerDegree = 111195.0;
+  double north = 0, east = 0;
+  for (int t = 0; t <= seconds; ++t) {
+    if (t > 0 && cut(t)) out << "</trkseg><trkseg>\n";
+    const double step = speed(t);
+    north += step * 0.8;
+    east += step * 0.6;
+    const double wander = step == 0 ? ((t * 37) % 7 - 3) * 0.1 : 0.0;
+    const double lat = 45.0 + (north + wander) / kMetresPerDegree;
+    const double lon = 7.0 + (east - wander) / (kMetresPerDegree * std::cos(45.0 * M_PI / 180.0));
+    out << trackPoint(lat, lon, 300.0 + 20.0 * std::sin(t / 600.0), kTrackStart + t);
+  }
+  out << "</trkseg></trk>\n</gpx>\n";
+}
+
+// ---- processes ----
+
+std::vector<std::string> kelvo(const std::string& home, std::vector<std::string> args) {
+  std::vector<std::string> all = {kelvoPath, "--home", home, "--now", "2011-06-01T08:00:00Z"};
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+// The best of `runs` runs of the command, each on a fresh copy of `home` (on no home when it is empty); -1
+// when a run failed.
+double best(const std::string& home, const std::vector<std::string>& args) {
+  double result = -1;
+  const std::string copy = scratch + "/run-home";
+  for (int i = 0; i < runs; ++i) {
+    fs::remove_all(copy);
+    if (!home.empty()) fs::copy(home, copy, fs::copy_options::recursive);
+    const double t = run(kelvo(copy, args));
+    if (t < 0) {
+      std::fprintf(stderr, "growth_bench: failed: kelvo");
+      for (const std::string& a : args) std::fprintf(stderr, " %s", a.c_str());
+      std::fprintf(stderr, "\n");
+      return -1;
+    }
+    if (result < 0 || t < result) result = t;
+  }
+  fs::remove_all(copy);
+  return result;
+}
+
+void sql(const std::string& home, const std::string& text) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open((home + "/Documents/Kelvo.db").c_str(), &db) == SQLITE_OK) exec(db, text);
+  sqlite3_close(db);
+}
+
+int sqlInt(const std::string& home, const std::string& text) {
+  sqlite3* db = nullptr;
+  int value = -1;
+  if (sqlite3_open((home + "/Documents/Kelvo.db").c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, text.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+      value = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+std::string writeScript(const std::string& name, const std::string& steps) {
+  const std::string path = scratch + "/" + name;
+  std::ofstream(path) << steps;
+  return path;
+}
+
+void printRow(const char* what, double small, double large, double work) {
+  std::printf("  %-44s %9.3f s %9.3f s %8.1fx   (work %.1fx)\n", what, small, large, small > 0 ? large / small : 0.0,
+              work);
+  std::fflush(stdout);
+}
+
+// ---- calendar ----
+
+// A home of `rides` rides: one recorded 20-minute ride and copies of it, a day apart.
+bool makeRidesHome(const std::string& home, int rides, const std::string& track) {
+  fs::remove_all(home);
+  if (run(kelvo(home, {"ride", "--gpx", track, "--every", "0"})) < 0) return false;
+  sqlite3* db = nullptr;
+  if (sqlite3_open((home + "/Documents/Kelvo.db").c_str(), &db) != SQLITE_OK) return false;
+  Copier copier(db);
+  bool ok =
+      exec(db, "BEGIN") &&
+      copier.copy(1, rides - 1, {{"startTime", "strftime('%Y-%m-%d %H:%M:%f', startTime, '-' || $i || ' days')"}}) &&
+      exec(db, "COMMIT");
+  sqlite3_close(db);
+  return ok && sqlInt(home, "SELECT COUNT(*) FROM run WHERE competitorID=0 AND pathOnly=0") == rides;
+}
+
+void calendarBench() {
+  const int* sizes = rideCounts;
+  const std::string shortTrack = scratch + "/ride-20min.gpx", hourTrack = scratch + "/ride-1h.gpx";
+  auto steady = [](int t) { return 5.0 + std::sin(t / 300.0); };
+  auto never = [](int) { return false; };
+  writeSegmentedTrack(shortTrack, 1200, steady, never);
+  writeSegmentedTrack(hourTrack, 3600, steady, never);
+  const std::string toScreen = "launch\ntap More\ntap Settings\nrow 2 6\n";
+  const std::string open = writeScript("calendar-open.script", toScreen);
+  const std::string addAll = writeScript("calendar-add.script", toScreen + "row 1 0\nalert 1\nwait 60s\n");
+  const std::string removeAll = writeScript("calendar-remove.script", toScreen + "row 1 1\nalert 1\nwait 60s\n");
+
+  std::printf("== calendar: kelvo script and kelvo ride, processor seconds, best of %d\n", runs);
+  std::printf("  %-44s %9d r %9d r\n", "rides in the home", sizes[0], sizes[1]);
+  double figures[6][2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const std::string home = scratch + "/rides-" + std::to_string(sizes[k]);
+    const std::string synced = home + "-synced";
+    if (!fs::exists(home + "/Documents/Kelvo.db") && !makeRidesHome(home, sizes[k], shortTrack)) {
+      std::fprintf(stderr, "growth_bench: cannot make a home of %d rides\n", sizes[k]);
+      return;
+    }
+    sql(home, "UPDATE calendar SET syncEnabled=1 WHERE key=1");
+    fs::remove_all(synced);
+    fs::copy(home, synced, fs::copy_options::recursive);
+    if (run(kelvo(synced, {"script", addAll})) < 0 ||
+        sqlInt(synced, "SELECT COUNT(*) FROM run WHERE calendarEventID<>''") != sizes[k]) {
+      std::fprintf(stderr, "growth_bench: the sync of %d rides did not end with an event each\n", sizes[k]);
+      return;
+    }
+    figures[0][k] = best(home, {"script", open});
+    figures[1][k] = best(home, {"script", addAll});
+    figures[2][k] = best(synced, {"script", removeAll});
+    figures[3][k] = best(home, {"ride", "--gpx", hourTrack, "--every", "0"});
+    figures[4][k] = best(synced, {"ride", "--gpx", hourTrack, "--every", "0"});
+  }
+  const double work = static_cast<double>(sizes[1]) / sizes[0];
+  printRow("calendar screen opened (no action)", figures[0][0], figures[0][1], work);
+  printRow("Add All Rides Now", figures[1][0], figures[1][1], work);
+  printRow("Remove All Rides Now", figures[2][0], figures[2][1], work);
+  printRow("1 h ride, sync on, no events", figures[3][0], figures[3][1], 1);
+  printRow("1 h ride, sync on, an event per ride", figures[4][0], figures[4][1], 1);
+}
+
+// ---- segments ----
+
+void seriesRows(const char* name, const std::string& small, const std::string& large, double work) {
+  std::printf("  %s\n", name);
+  const std::string tracks[2] = {small, large};
+  const char* steps[4] = {"import --route 0 --confirm", "run ID", "export ID --format csv", "export ID --format gpx"};
+  double figures[4][2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const std::string home = scratch + "/imported-" + std::to_string(k);
+    fs::remove_all(home);
+    const std::vector<std::string> import = {"import", tracks[k], "--route", "0", "--confirm"};
+    figures[0][k] = best("", import);
+    if (run(kelvo(home, import)) < 0) return;
+    const std::string id = std::to_string(sqlInt(home, "SELECT MAX(runID) FROM run"));
+    figures[1][k] = best(home, {"run", id});
+    figures[2][k] = best(home, {"export", id, "--format", "csv", "--out", scratch + "/out.csv"});
+    figures[3][k] = best(home, {"export", id, "--format", "gpx", "--out", scratch + "/out.gpx"});
+    fs::remove_all(home);
+  }
+  for (int i = 0; i < 4; ++i) printRow(steps[i], figures[i][0], figures[i][1], work);
+}
+
+void segmentsBench() {
+  std::printf("== segments: kelvo import, run and export, processor seconds, best of %d\n", runs);
+  const std::string pairs[2] = {scratch + "/pairs-10000.gpx", scratch + "/pairs-30000.gpx"};
+  const int pairCounts[2] = {10000, 30000};
+  for (int k = 0; k < 2; ++k) {
+    // Two points 10 s apart, then a gap of 10 s: a segment every 20 s.
+    writeSegmentedTrack(
+        pairs[k], pairCounts[k] * 20 - 1, [](int) { return 5.0; }, [](int t) { return t % 20 == 0; });
+  }
+  seriesRows("two-point segments, 10,000 | 30,000", pairs[0], pairs[1], 3);
+  const std::string single[2] = {scratch + "/single-3h.gpx", scratch + "/single-12h.gpx"};
+  const int hours[2] = {3, 12};
+  for (int k = 0; k < 2; ++k) {
+    writeSegmentedTrack(
+        single[k], hours[k] * 3600, [](int) { return 5.0; }, [](int) { return true; });
+  }
+  seriesRows("1 Hz, a point per segment, 3 h | 12 h", single[0], single[1], 4);
+}
+
+// ---- stops ----
+
+void stopsBench() {
+  std::printf("== stops: kelvo ride and replay with stop detection on, processor seconds, best of %d\n", runs);
+  const int hours[2] = {6, 24};
+  double figures[2][2] = {};
+  int stops[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const std::string track = scratch + "/stops-" + std::to_string(hours[k]) + "h.gpx";
+    // Moves 30 s, stands 25 s: about 65 stops an hour.
+    writeSegmentedTrack(
+        track, hours[k] * 3600, [](int t) { return t % 55 < 30 ? 5.0 : 0.0; }, [](int) { return false; });
+    const std::string home = scratch + "/stops-home";
+    fs::remove_all(home);
+    if (run(kelvo(home, {"launch"})) < 0) return;
+    sql(home, "UPDATE settings SET stopDetection=1 WHERE key=1");
+    figures[0][k] = best(home, {"ride", "--gpx", track, "--every", "0"});
+    if (run(kelvo(home, {"ride", "--gpx", track, "--every", "0"})) < 0) return;
+    const std::string id = std::to_string(sqlInt(home, "SELECT MAX(runID) FROM run"));
+    stops[k] = sqlInt(home, "SELECT COUNT(*) FROM stopDetection WHERE action=3");
+    figures[1][k] = best(home, {"replay", "--run", id, "--every", "0"});
+    fs::remove_all(home);
+  }
+  std::printf("  %-44s %9d h %9d h\n", "move 30 s, stand 25 s", hours[0], hours[1]);
+  std::printf("  %-44s %11d %11d\n", "stops detected", stops[0], stops[1]);
+  printRow("ride", figures[0][0], figures[0][1], 4);
+  printRow("replay", figures[1][0], figures[1][1], 4);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string only, keep;
+  kelvoPath = kelvoBesideBench();
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--kelvo" && i + 1 < argc) {
+      kelvoPath = argv[++i];
+    } else if (a == "--rides" && i + 1 < argc &&
+               std::sscanf(argv[i + 1], "%d,%d", &rideCounts[0], &rideCounts[1]) == 2 && rideCounts[0] >= 1 &&
+               rideCounts[1] >= 1) {
+      ++i;
+    } else if (a == "--only" && i + 1 < argc) {
+      only = argv[++i];
+    } else if (a == "--keep" && i + 1 < argc) {
+      keep = argv[++i];
+    } else {
+      std::fprintf(stderr,
+                   "usage: growth_bench [--kelvo PATH] [--runs N] [--only calendar|segments|stops] [--rides N,N] "
+                   "[--keep DIR]\n");
+      return 2;
+    }
+  }
+  if (::access(kelvoPath.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "growth_bench: no kelvo program at %s (--kelvo PATH)\n", kelvoPath.c_str());
+    return 1;
+  }
+  scratch = keep;
+  if (scratch.empty()) {
+    std::string pattern = "/tmp/kelvo-growth-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return 1;
+    scratch = pattern;
+  }
+  fs::create_directories(scratch);
+  std::printf("growth_bench: %s\n", kelvoPath.c_str());
+  if (only.empty() || only == "calendar") calendarBench();
+  if (only.empty() || only == "segments") segmentsBench();
+  if (only.empty() || only == "stops") stopsBench();
+  if (keep.empty()) fs::remove_all(scratch);
+  return 0;
+}
