@@ -34,11 +34,8 @@ const std::string kSmallRide = std::string(KELVO_TEST_FIXTURES) + "/ride-small.g
 // The event of a message by its opening; Dailymile's done message has none of its own.
 std::string eventOf(const std::string& text, bool dailymile) {
   const char* prefix = dailymile ? "DailymileMessageCommaSep" : "AutoMessageCommaSep";
-  for (const auto& [event, key] :
-       std::vector<std::pair<const char*, const char*>>{{"start", "StartedFmt"},
-                                                       {"stop", "StoppedFmt"},
-                                                       {"continue", "ContinuedFmt"},
-                                                       {"done", "FinishedFmt"}}) {
+  for (const auto& [event, key] : std::vector<std::pair<const char*, const char*>>{
+           {"start", "StartedFmt"}, {"stop", "StoppedFmt"}, {"continue", "ContinuedFmt"}, {"done", "FinishedFmt"}}) {
     const std::string opening = openingWords((std::string(prefix) + key).c_str());
     if (opening != std::string(prefix) + key && has(text, opening)) return event;
   }
@@ -79,18 +76,21 @@ TEST_F(RideMessagesShortLinkTest, AStartMessageWaitingForATricklingLinkGoesFirst
   std::string overrides;
   for (const char* service : {"twitter", "facebook-rest", "dailymile", "shortener"})
     overrides += std::string(" --host-override ") + service + "=" + server;
-  const Result r = runKelvo("--home " + home + " --edition " + GetAppName() + " --now 2011-05-01T08:00:00Z" +
-                            overrides + " ride --gpx " + kSmallRide + " --every 100h --stop-at 60 --resume-at 90 --done");
+  const Result r =
+      runKelvo("--home " + home + " --edition " + GetAppName() + " --now 2011-05-01T08:00:00Z" + overrides +
+               " ride --gpx " + kSmallRide + " --every 100h --stop-at 60 --resume-at 90 --done");
   ASSERT_EQ(r.status, 0) << r.out;
   const std::vector<std::string> made = {"start", "stop", "continue", "stop", "done"};
 
   std::vector<std::string> tweets;
-  for (const auto& tweet : twitter.calls("/1/statuses/update.json")) tweets.push_back(eventOf(tweet.at("status"), false));
+  for (const auto& tweet : twitter.calls("/1/statuses/update.json"))
+    tweets.push_back(eventOf(tweet.at("status"), false));
   EXPECT_EQ(tweets, made) << r.out;
 
   // The start message is the ride's post, each later one a comment on it.
   std::vector<std::string> posts;
-  for (const auto& post : facebook.callsTo("/method/stream.publish")) posts.push_back(eventOf(post.params.at("message"), false));
+  for (const auto& post : facebook.callsTo("/method/stream.publish"))
+    posts.push_back(eventOf(post.params.at("message"), false));
   for (const auto& comment : facebook.callsTo("/method/stream.addComment"))
     posts.push_back(eventOf(comment.params.at("comment"), false));
   EXPECT_EQ(posts, made) << r.out;

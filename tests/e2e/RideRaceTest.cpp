@@ -168,8 +168,9 @@ TEST_P(RideRaceTest, TheRaceCountsTheTimeStoodAndRacesNoPath) {
     SCOPED_TRACE(testing::Message() << "stand " << c.standFor << " s, stop detection " << c.stopDetection);
     sqlExec(db_, c.stopDetection ? "UPDATE settings SET stopDetection=1" : "UPDATE settings SET stopDetection=0");
     const Rider rider{speed(5.5), c.standFor};
-    const std::string track = write(
-        "stand.gpx", Track({{400, rider.speed}, {int(c.standFor), 0}, {int(200 - c.standFor), rider.speed}}, true, 0.6));
+    const std::string track =
+        write("stand.gpx",
+              Track({{400, rider.speed}, {int(c.standFor), 0}, {int(200 - c.standFor), rider.speed}}, true, 0.6));
     const Result r = kelvo("ride --gpx " + track + " --route 1 --every 20s --json --discard", Stderr::Drop);
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<ns::Value> steps = List(Member(Document(r.out), "updates"));
@@ -229,7 +230,8 @@ TEST_F(RideRaceSpokenTest, WhatIsSaidEveryMinuteCountsTheTimeStood) {
       << eight;
   EXPECT_TRUE(has(eight, " raceBehindMedianM 0 decimalSeparator 1M 2 majorDistanceMilesPlu ")) << eight;
   // The competitor's ride is the median's twin; the path is not raced.
-  EXPECT_TRUE(has(eight, " raceBehindCompetitor 40 timeSeconds ") || has(eight, " raceBehindCompetitor 30 9 timeSeconds "))
+  EXPECT_TRUE(has(eight, " raceBehindCompetitor 40 timeSeconds ") ||
+              has(eight, " raceBehindCompetitor 30 9 timeSeconds "))
       << eight;
   EXPECT_EQ(count(eight, "Competitor"), 2u) << eight;
 }
