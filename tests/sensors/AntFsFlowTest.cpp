@@ -640,9 +640,25 @@ TEST(AntFsFlowTest, FilesOfManyBlocksDownloadWhole) {
     FileDownload d;
     downloadFromScale(Bytes(100, 0x5A), 32, switches, &d);
     EXPECT_TRUE(d.failed);
-    // The first block again and the restart, four times: the fourth restart that takes the download
-    // no further ends it.
-    EXPECT_EQ(d.requests, 8u);
+    // The first block again and the restart, seventeen times: the seventeenth restart ends it.
+    EXPECT_EQ(d.requests, 34u);
+  }
+}
+
+// A client's CRC mismatch restarts the download and costs a request like any other, and the block
+// fetched again renews the budget: mismatches in a row, however many the budget lets through, do not
+// end a download by themselves. Only running out of restarts does (above).
+TEST(AntFsFlowTest, CrcMismatchesInARowStillDownloadWhole) {
+  for (const int mismatches : {5, 16}) {
+    SCOPED_TRACE(mismatches);
+    AntFsClient::Switches switches;
+    switches.crcMismatches = mismatches;
+    switches.crcMismatchIndex = 7;
+    FileDownload d;
+    downloadFromScale(paddedWeightFile(100), 32, switches, &d);
+    EXPECT_TRUE(d.whole);
+    // Each mismatch takes the refused request and the first block again.
+    EXPECT_EQ(d.requests, 4u + 2u * static_cast<std::size_t>(mismatches));
   }
 }
 
@@ -688,9 +704,9 @@ TEST(AntFsFlowTest, ADownloadSurvivesARestartHoweverLate) {
       {"block 20 damaged on the air", damaged({{20, 1}}), true, 21 + 50},
       {"restarts after blocks 14 and 30", restartsAfter({{14, 1}, {30, 1}}), true, 15 + 31 + 50},
       {"three restarts after block 14", restartsAfter({{14, 3}}), true, 3 * 15 + 50},
-      {"restarts after block 14 every time", restartsAfter({{14, kEveryTime}}), false, 4 * 15},
-      {"block 20 damaged every time", damaged({{20, kEveryTime}}), false, 4 * 21},
-      // The seventeenth restart ends it, though each pass gets one block further.
+      // The seventeenth restart ends it, whether each pass gets as far as the last or one block further.
+      {"restarts after block 14 every time", restartsAfter({{14, kEveryTime}}), false, 17 * 15},
+      {"block 20 damaged every time", damaged({{20, kEveryTime}}), false, 17 * 21},
       {"restarts ever later, after every block", everLater, false, 17 * 18 / 2 + 17},
       {"blocks without data from block 20 on", from(&AntFsClient::Switches::emptyBlocksFrom, 20), false, 20 + 15},
       {"the first block again from block 20 on", from(&AntFsClient::Switches::firstBlockFrom, 20), false, 20 + 15},
