@@ -563,6 +563,11 @@ void ANTFSHost::SetNetworkkey(const std::uint8_t* pucKey) {
 
 void ANTFSHost::SetDownloadProgressCallback(ANTFS_PROGRESS_CALLBACK pfCallback) { pfProgressCallback = pfCallback; }
 
+bool ANTFSHost::RequestPending() {
+  ASILock lock(&stMutexCriticalSection);
+  return eRequest != REQUEST_NONE;
+}
+
 std::uint8_t ANTFSHost::FoundClientState() {
   ASILock lock(&stMutexCriticalSection);
   return ucFoundClientState;
