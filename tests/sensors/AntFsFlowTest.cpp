@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <string>
 
 #include "ant/SLAntChannel.h"
 #include "antfs/ANTFSHost.h"
@@ -640,9 +642,25 @@ TEST(AntFsFlowTest, FilesOfManyBlocksDownloadWhole) {
     FileDownload d;
     downloadFromScale(Bytes(100, 0x5A), 32, switches, &d);
     EXPECT_TRUE(d.failed);
-    // The first block again and the restart, four times: the fourth restart that takes the download
-    // no further ends it.
-    EXPECT_EQ(d.requests, 8u);
+    // The first block again and the restart, seventeen times: the seventeenth restart ends it.
+    EXPECT_EQ(d.requests, 34u);
+  }
+}
+
+// A client's CRC mismatch restarts the download and costs a request like any other, and the block
+// fetched again renews the budget: mismatches in a row, however many the budget lets through, do not
+// end a download by themselves. Only running out of restarts does (above).
+TEST(AntFsFlowTest, CrcMismatchesInARowStillDownloadWhole) {
+  for (const int mismatches : {5, 16}) {
+    SCOPED_TRACE(mismatches);
+    AntFsClient::Switches switches;
+    switches.crcMismatches = mismatches;
+    switches.crcMismatchIndex = 7;
+    FileDownload d;
+    downloadFromScale(paddedWeightFile(100), 32, switches, &d);
+    EXPECT_TRUE(d.whole);
+    // Each mismatch takes the refused request and the first block again.
+    EXPECT_EQ(d.requests, 4u + 2u * static_cast<std::size_t>(mismatches));
   }
 }
 
@@ -688,9 +706,9 @@ TEST(AntFsFlowTest, ADownloadSurvivesARestartHoweverLate) {
       {"block 20 damaged on the air", damaged({{20, 1}}), true, 21 + 50},
       {"restarts after blocks 14 and 30", restartsAfter({{14, 1}, {30, 1}}), true, 15 + 31 + 50},
       {"three restarts after block 14", restartsAfter({{14, 3}}), true, 3 * 15 + 50},
-      {"restarts after block 14 every time", restartsAfter({{14, kEveryTime}}), false, 4 * 15},
-      {"block 20 damaged every time", damaged({{20, kEveryTime}}), false, 4 * 21},
-      // The seventeenth restart ends it, though each pass gets one block further.
+      // The seventeenth restart ends it, whether each pass gets as far as the last or one block further.
+      {"restarts after block 14 every time", restartsAfter({{14, kEveryTime}}), false, 17 * 15},
+      {"block 20 damaged every time", damaged({{20, kEveryTime}}), false, 17 * 21},
       {"restarts ever later, after every block", everLater, false, 17 * 18 / 2 + 17},
       {"blocks without data from block 20 on", from(&AntFsClient::Switches::emptyBlocksFrom, 20), false, 20 + 15},
       {"the first block again from block 20 on", from(&AntFsClient::Switches::firstBlockFrom, 20), false, 20 + 15},
@@ -704,6 +722,146 @@ TEST(AntFsFlowTest, ADownloadSurvivesARestartHoweverLate) {
     EXPECT_EQ(d.whole, c.whole);
     EXPECT_EQ(d.failed, !c.whole);
     EXPECT_EQ(d.requests, c.requests);
+  }
+}
+
+// While a request runs the host refuses every other command, and a refused command leaves the running
+// one as it was: the search still looks for the device it was asked for, the passkey handed back is the
+// one sent, the directory comes as the directory, the file as the file, and the device time is set.
+TEST(AntFsFlowTest, ARefusedCommandLeavesTheRunningRequestWhole) {
+  AntFsRig r(scaleConfig());
+  ASSERT_TRUE(r.rig.waitForVersion());
+  const Bytes file = weightFile(7100);
+  r.withClient([&](AntFsClient& c) {
+    c.files[0] = healthDirectory(7, file.size());
+    c.files[7] = file;
+    return 0;
+  });
+  auto* manager = r.makeManager<sl::SLWeightScaleManager>();
+  sl::SLAntFS* antFS = manager->antFSChannel()->antFS();
+  sl::SL_ANTFS_CHANNEL_CONFIG_T otherKind{};
+  sl::SLBloodPressureManager().setDeviceParams(&otherKind);
+  std::vector<std::string> accepted;
+  auto refuseEverything = [&](const std::string& running) {
+    const std::pair<const char*, std::function<bool()>> commands[] = {
+        {"a search", [&] { return antFS->connectToDevice(otherKind); }},
+        {"a passkey", [&] { return antFS->initAuthentication(); }},
+        {"a pairing", [&] { return antFS->initPairing(); }},
+        {"the directory", [&] { return antFS->initDirectory(); }},
+        {"a file", [&] { return antFS->requestFile_fileSize(7, 10); }},
+        {"the device time", [&] { return antFS->setDate(); }},
+        {"a disconnect", [&] { return antFS->disconnect(); }},
+    };
+    for (const auto& [name, command] : commands) {
+      if (command()) accepted.push_back(std::string(name) + " during " + running);
+    }
+  };
+  auto heardSince = [&](std::size_t from, int response) {
+    return std::find(r.recorder.responses.begin() + static_cast<std::ptrdiff_t>(from), r.recorder.responses.end(),
+                     response) != r.recorder.responses.end();
+  };
+
+  // The search, asked for again should a set-up command miss its bound (AntFsRig::connect).
+  bool connected = false;
+  for (int attempt = 0; attempt < 3 && !connected; ++attempt) {
+    const std::size_t before = r.recorder.responses.size();
+    ASSERT_TRUE(r.requestUntilAccepted([&] { return manager->connectToDevice_passkeyLength(kPasskey.data(), 8); }));
+    refuseEverything("the search");
+    ASSERT_TRUE(r.pump([&] { return heardSince(before, 3) || heardSince(before, 2); }));
+    connected = heardSince(before, 3);
+  }
+  ASSERT_TRUE(connected);
+  // Heard once the passkey is on its way.
+  refuseEverything("the authentication");
+  ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7) || r.recorder.heard(8) || r.recorder.heard(9); }));
+  ASSERT_TRUE(r.recorder.heard(7));
+  // The scale's manager asks for the directory on hearing 7, and for the file on its directory.
+  refuseEverything("the directory");
+  ASSERT_TRUE(r.pump([&] { return !r.recorder.directories.empty() || !r.recorder.finished.empty(); }));
+  ASSERT_EQ(r.recorder.directories.size(), 1u);
+  refuseEverything("the file");
+  ASSERT_TRUE(r.pump([&] { return !r.recorder.finished.empty() || r.recorder.directories.size() > 1; }));
+  ASSERT_TRUE(r.requestUntilAccepted([&] { return manager->setDeviceTime(); }));
+  refuseEverything("the device time");
+  ASSERT_TRUE(r.pump([&] { return r.recorder.heard(16) || r.recorder.heard(21); }));
+
+  EXPECT_EQ(accepted, std::vector<std::string>{});
+  EXPECT_EQ(r.recorder.passkeys, std::vector<Bytes>{kPasskey});
+  ASSERT_EQ(r.recorder.directories.size(), 1u);
+  EXPECT_EQ(r.recorder.directories[0].size(), 3u);
+  ASSERT_EQ(r.recorder.finished.size(), 1u);
+  ASSERT_TRUE(r.recorder.finished[0].first);
+  EXPECT_EQ(ns::FileManager::defaultManager().contentsAtPath(*r.recorder.finished[0].second), file);
+  EXPECT_TRUE(r.recorder.heard(16));
+  const auto uploads = r.withClient([](AntFsClient& c) { return c.uploads; });
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].index, 0xFFFE);
+  ASSERT_EQ(uploads[0].bytes.size(), 16u);
+  EXPECT_EQ(uploads[0].bytes[0], 3);
+  EXPECT_FALSE(r.recorder.heard(15));
+}
+
+// The directory is asked for whole, however many files the device holds. A file that grew past the size
+// the caller asked for is no file: the download ends as failed, saying where it was cut, and the file
+// kept from the download before stays as it was. A file shorter than asked for is what the device holds.
+TEST(AntFsFlowTest, ADirectoryComesWholeAndAFileCutAtItsSizeIsNoFile) {
+  struct Case {
+    const char* name;
+    std::size_t entries;  // in the directory, the third one the file fetched
+    std::size_t listed;   // the file's size in the directory
+    std::size_t holds;    // ... and on the device
+  };
+  const Case cases[] = {
+      {"the file as listed", 3, 300, 300},
+      {"the file 8 bytes longer than listed", 3, 300, 308},
+      {"the file four times as long as listed", 3, 300, 1200},
+      {"the file shorter than listed", 3, 300, 200},
+      // Four times the 4,094 entries that 0xFFFF bytes hold.
+      {"16,376 entries, the file 8 bytes longer than listed", 16376, 300, 308},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AntFsRig r(scaleConfig());
+    ASSERT_TRUE(r.rig.waitForVersion());
+    const std::string kept = ns::FileManager::temporaryDirectory() + "download.fit";
+    const Bytes before = {1, 2, 3};
+    ASSERT_TRUE(ns::FileManager::defaultManager().createFileAtPath_contents(kept, before));
+    const Bytes file = paddedWeightFile(c.holds);
+    AntFsDirectoryWriter dir;
+    for (std::size_t i = 0; i < c.entries; ++i) {
+      const auto index = static_cast<std::uint16_t>(i == 2 ? 7 : 100 + i);
+      dir.add({index, 128, 9, 1, 0, 0x80, static_cast<std::uint32_t>(i == 2 ? c.listed : 40), 700000000});
+    }
+    r.withClient([&](AntFsClient& client) {
+      client.files[0] = dir.finish();
+      client.files[7] = file;
+      return 0;
+    });
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    ns::setLogSink([&](const std::string& line) {
+      std::lock_guard<std::mutex> lock(linesMutex);
+      lines.push_back(line);
+    });
+    auto* manager = r.makeManager<sl::SLWeightScaleManager>();
+    const bool connected = r.connect(manager);
+    const bool ended = connected && r.pump([&] { return !r.recorder.finished.empty() || r.recorder.heard(15); }, 90.0);
+    ns::setLogSink(nullptr);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(r.recorder.directories.size(), 1u);
+    const auto& entries = r.recorder.directories[0];
+    ASSERT_EQ(entries.size(), c.entries);
+    EXPECT_EQ(entries[2].usFileIndex, 7);
+    EXPECT_EQ(entries.back().usFileIndex, c.entries == 3 ? 7 : 100 + c.entries - 1);
+    ASSERT_EQ(r.recorder.finished.size(), 1u);
+    const bool whole = c.holds <= c.listed;
+    EXPECT_EQ(r.recorder.finished[0].first, whole);
+    EXPECT_EQ(ns::FileManager::defaultManager().contentsAtPath(kept), whole ? file : before);
+    const std::string said = "the file was cut at " + std::to_string(c.listed) + " bytes of the " +
+                             std::to_string(c.holds) + " the device holds";
+    const bool saidCut = std::any_of(lines.begin(), lines.end(),
+                                     [&](const std::string& line) { return line.find(said) != std::string::npos; });
+    EXPECT_EQ(saidCut, !whole);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "ant/SLAntChannel.h"
@@ -146,6 +147,86 @@ TEST_F(ChannelTest, TheAnswerToARepeatedChannelIdRequestKeepsTheDecoder) {
   // Another device on the channel is still taken up.
   feed({5, 0x51, 1, 0x3A, 0x30, 120, 1});
   EXPECT_EQ(events.connectedIds, (std::vector<std::uint16_t>{12345, 12346}));
+}
+
+// Once the chip searches again (the device lost, the channel reopened, or its status says so), whoever
+// it hears next names itself before its data is decoded: another device gets a decoder and counters of
+// its own and is announced; the same one keeps its decoder, unannounced.
+TEST_F(ChannelTest, AfterASearchTheDeviceHeardNamesItselfFirst) {
+  struct Step {
+    const char* name;
+    std::function<void()> searchAgain;
+    std::uint16_t heard;
+  };
+  auto statusSearching = [&] { feed({2, 0x52, 1, 2}); };
+  const Step steps[] = {
+      {"back to search, another strap", [&] { respond(1, 0x08); }, 5002},
+      {"back to search, the same strap", [&] { respond(1, 0x08); }, 5002},
+      {"status searching, a third strap", statusSearching, 6003},
+      {"status searching, the same strap", statusSearching, 6003},
+      {"closed and reopened, a fourth strap", [&] { respond(1, 0x07); }, 7004},
+      {"search timed out and reopened, the same strap", [&] { respond(1, 0x01); }, 7004},
+  };
+  const ns::Data idRequest = {2, 0x4D, 1, 0x51};
+  auto beats = [](const std::shared_ptr<sl::SLAntDevice>& device) {
+    sl::SLHeartrateData hr{};
+    dynamic_cast<sl::SLHeartrateSensor*>(device.get())->getHeartrateData(&hr);
+    return hr.accumBeatCount;
+  };
+  openSearch();
+  data(1);
+  feed({5, 0x51, 1, 0xA1, 0x0F, 120, 1});  // 4001
+  data(2);
+  std::uint8_t beat = 2;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const auto before = channel.connectedDevice();
+    ASSERT_NE(before, nullptr);
+    const std::uint32_t beatsBefore = beats(before);
+    const std::size_t announced = events.connectedIds.size();
+    const int decoded = events.dataCount;
+    const bool another = step.heard != channel.connectedDeviceNumber();
+    step.searchAgain();
+    capture.sent.clear();
+    data(beat += 40);
+    EXPECT_EQ(capture.sent, std::vector<ns::Data>{idRequest});
+    EXPECT_EQ(events.dataCount, decoded);
+    EXPECT_EQ(beats(before), beatsBefore);
+    feed({5, 0x51, 1, static_cast<std::uint8_t>(step.heard), static_cast<std::uint8_t>(step.heard >> 8), 120, 1});
+    EXPECT_EQ(channel.connectedDeviceNumber(), step.heard);
+    if (another) {
+      ASSERT_EQ(events.connectedIds.size(), announced + 1);
+      EXPECT_EQ(events.connectedIds.back(), step.heard);
+      EXPECT_NE(channel.connectedDevice(), before);
+    } else {
+      EXPECT_EQ(events.connectedIds.size(), announced);
+      EXPECT_EQ(channel.connectedDevice(), before);
+    }
+    data(++beat);
+    EXPECT_EQ(events.dataCount, decoded + 1);
+    EXPECT_EQ(beats(before), another ? beatsBefore : beatsBefore + 41);
+    if (another) {
+      EXPECT_EQ(beats(channel.connectedDevice()), beat);  // its own count, from its first page
+    }
+  }
+}
+
+// A channel closed while still searching ignores a sensor heard meanwhile and goes on to idle: taken up,
+// the sensor put the channel back in use, and the chip's closed event reopened it.
+TEST_F(ChannelTest, ASensorHeardWhileASearchingChannelClosesIsIgnored) {
+  openSearch();
+  ASSERT_TRUE(channel.closeChannel());
+  capture.sent.clear();
+  data(1);
+  EXPECT_TRUE(capture.sent.empty());
+  EXPECT_TRUE(channel.isDisconnecting());
+  respond(0x4C, 0);
+  respond(1, 0x07);  // channel closed: unassign
+  EXPECT_EQ(capture.sent, std::vector<ns::Data>{ns::Data({1, 0x41, 1})});
+  respond(0x41, 0);
+  EXPECT_TRUE(channel.isAvailable());
+  EXPECT_EQ(events.closedTypes, (std::vector<std::int32_t>{sl::SLSensorTypeHeartrate}));
+  EXPECT_TRUE(events.connectedIds.empty());
 }
 
 TEST_F(ChannelTest, StatusIsRequestedAtThe31stSilentSecondNotThe30th) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "decoders/SLBikePowerSensor.h"
 #include "decoders/SLBikeSpeedSensor.h"
@@ -152,6 +153,64 @@ TEST(DongleScenarioTest, ALostChannelRecoversThroughTheWatchdog) {
     return after.beatCount != before.beatCount;
   }));
   EXPECT_TRUE(rig.ant->channel(0)->isConnected());
+}
+
+// A strap falls silent and another comes on the air: once the chip searches again, the strap it finds
+// names itself first, and another strap is a new device with its own decoder and beat count, the one
+// before keeping what it had. A strap that comes back after a drop-out is still the same device.
+TEST(DongleScenarioTest, AnotherStrapAfterADropOutIsANewDevice) {
+  SensorRig rig;
+  ASSERT_TRUE(rig.waitForVersion());
+  struct Strap {
+    std::uint16_t number;
+    int bpm;
+  };
+  const Strap straps[] = {{4001, 150}, {5002, 90}, {6003, 60}};
+  ASSERT_EQ(rig.ant->connectSensorType_withNumber(SLSensorTypeHeartrate, 0), sl::SLConnectResultSuccess);
+  auto read = [](const std::shared_ptr<sl::SLAntDevice>& device) {
+    sl::SLHeartrateData hr{};
+    dynamic_cast<sl::SLHeartrateSensor&>(*device).getHeartrateData(&hr);
+    return hr;
+  };
+  SensorModel* onAir = nullptr;
+  for (std::size_t i = 0; i < std::size(straps); ++i) {
+    const Strap& strap = straps[i];
+    SCOPED_TRACE(strap.number);
+    std::shared_ptr<sl::SLAntDevice> before;
+    sl::SLHeartrateData then{};
+    if (onAir) {
+      before = rig.delegate.connected.back().second;
+      then = read(before);
+      onAir->silent = true;
+    }
+    onAir = rig.dongle.addSensor(std::make_unique<HeartRateModel>(strap.number, strap.bpm));
+    // A few beats of the new strap heard.
+    ASSERT_TRUE(rig.tickUntil([&] {
+      return rig.delegate.connected.size() == i + 1 && read(rig.delegate.connected.back().second).beatCount >= 8;
+    }));
+    const auto device = rig.delegate.connected.back().second;
+    EXPECT_EQ(rig.ant->deviceNumberForType(SLSensorTypeHeartrate), strap.number);
+    const sl::SLHeartrateData now = read(device);
+    EXPECT_EQ(now.computedHeartrate, strap.bpm);
+    // The page's count is the strap's own, from its first beat: the decoder counted each beat once.
+    EXPECT_EQ(now.accumBeatCount, now.beatCount);
+    if (before) {
+      EXPECT_NE(device, before);
+      const sl::SLHeartrateData after = read(before);
+      EXPECT_EQ(after.accumBeatCount, then.accumBeatCount);
+      EXPECT_EQ(after.computedHeartrate, then.computedHeartrate);
+    }
+  }
+  // The last strap drops out long enough for the chip to search again, and comes back.
+  const auto device = rig.delegate.connected.back().second;
+  const std::uint32_t beats = read(device).accumBeatCount;
+  onAir->silent = true;
+  for (int i = 0; i < 12; ++i) rig.dongle.tick();
+  onAir->silent = false;
+  ASSERT_TRUE(rig.tickUntil([&] { return read(device).accumBeatCount >= beats + 5; }));
+  EXPECT_EQ(rig.delegate.connected.size(), std::size(straps));
+  EXPECT_EQ(rig.ant->deviceNumberForType(SLSensorTypeHeartrate), straps[2].number);
+  EXPECT_EQ(read(device).accumBeatCount, read(device).beatCount);
 }
 
 TEST(DongleScenarioTest, ClosingReturnsTheChannelToIdle) {

@@ -182,6 +182,7 @@ bool SLAntChannel::processResponse(const SLAntMessage& m) {
     case kEventSearchTimeout:
     case kEventChannelClosed:
     case kChannelNotOpened:
+      searchingAgain();
       if (antInterface_) antInterface_->ANT_OpenChannel(channelNumber_);
       return true;
     case kEventRxFail: signalMeter_ &= ~1u; return true;
@@ -189,6 +190,7 @@ bool SLAntChannel::processResponse(const SLAntMessage& m) {
       channelStatus_.channelState = SLAntChannelStateSearching;
       channelStatus_.channelStateConfirmed = 1;
       searchTicks_ = 0;
+      searchingAgain();
       return true;
     case kChannelInWrongState:
       channelStatus_.channelStateConfirmed = 0;
@@ -214,15 +216,17 @@ void SLAntChannel::processMessage(const std::uint8_t* message, std::size_t size)
     case kMsgAcknowledged:
     case kMsgBurst:
       searchTicks_ = 0;
-      if (channelStatus_.connectedDeviceNumber == 0) {
-        // Heard a sensor before knowing which one: ask for its channel ID first.
+      if (channelStatus_.channelMode == SLAntChannelModeClose) {
+        // Taken up, a sensor heard while closing reopened the channel when the chip reported it closed.
+        gotMessage_ = false;
+      } else if (channelStatus_.connectedDeviceNumber == 0 || channelStatus_.connectionState != 7) {
+        // Heard a sensor before knowing which one, or since the channel searched again and may have
+        // found another: ask for its channel ID first.
         channelStatus_.channelState = SLAntChannelStateTracking;
         channelStatus_.channelStateConfirmed = 1;
         channelStatus_.connectionState = 6;
         channelStatus_.channelMode = SLAntChannelModeConnected;
         if (antInterface_) antInterface_->ANT_RequestMessage_msgId(channelNumber_, kMsgChannelId);
-      } else if (channelStatus_.channelMode == SLAntChannelModeClose) {
-        gotMessage_ = false;
       } else {
         if (connectedDevice_) connectedDevice_->processMessage(m);
         if (delegate_) delegate_->antChannel_hasData(this, channelStatus_.connectedSensorType);
@@ -249,11 +253,12 @@ void SLAntChannel::RetChannelID(const SLAntMessage& m) {
   // take the channel back from closing or out of idle.
   const std::int32_t mode = channelStatus_.channelMode;
   if (mode != SLAntChannelModeSearch && mode != SLAntChannelModeConnected) return;
-  // Data heard before the first answer asks again, so answers can come twice. The
-  // device already identified here keeps its decoder (the one its owner was given)
-  // and is not announced again.
-  if (channelStatus_.connectionState == 7 && connectedDevice_ && deviceNumber == channelStatus_.connectedDeviceNumber &&
+  // Data heard before the first answer asks again, so answers can come twice, and a
+  // search finds the same device again. The device already identified here keeps its
+  // decoder (the one its owner was given) and is not announced again.
+  if (connectedDevice_ && deviceNumber == channelStatus_.connectedDeviceNumber &&
       deviceType == channelConfig_.connectToDeviceType) {
+    if (channelStatus_.connectionState != 7) identifiedDevice();
     return;
   }
   if (deviceNumber != 0 && deviceType == channelConfig_.connectToDeviceType) {
@@ -264,16 +269,24 @@ void SLAntChannel::RetChannelID(const SLAntMessage& m) {
     }
     connectedDevice_ = device;
     transmissionType_ = m.at(6);
-    channelStatus_.channelState = SLAntChannelStateTracking;
-    channelStatus_.channelStateConfirmed = 1;
-    channelStatus_.connectionState = 7;
-    channelStatus_.channelMode = SLAntChannelModeConnected;
+    identifiedDevice();
     channelStatus_.connectedDeviceNumber = deviceNumber;
     if (delegate_) delegate_->antChannel_connectedDevice_withId(this, device, deviceNumber);
   } else {
     channelStatus_.channelMode = SLAntChannelModeSearch;
     resetState();
   }
+}
+
+void SLAntChannel::identifiedDevice() {
+  channelStatus_.channelState = SLAntChannelStateTracking;
+  channelStatus_.channelStateConfirmed = 1;
+  channelStatus_.connectionState = 7;
+  channelStatus_.channelMode = SLAntChannelModeConnected;
+}
+
+void SLAntChannel::searchingAgain() {
+  if (channelStatus_.connectionState == 7) channelStatus_.connectionState = 6;
 }
 
 void SLAntChannel::updateChannelState() {
@@ -293,7 +306,9 @@ void SLAntChannel::updateChannelState() {
       }
       break;
     case SLAntChannelModeConnected:
-      if (state != SLAntChannelStateSearching && state != SLAntChannelStateTracking) {
+      if (state == SLAntChannelStateSearching) {
+        searchingAgain();
+      } else if (state != SLAntChannelStateTracking) {
         channelStatus_.channelMode = SLAntChannelModeSearch;
         channelStatus_.channelStateConfirmed = 0;
         resetState();

@@ -116,6 +116,10 @@ class SLAntChannel {
   bool processResponseCloseMode(const SLAntMessage& message);
   void RetChannelID(const SLAntMessage& message);
   void updateChannelState();
+  // The device named by the channel ID is the one heard (step 7).
+  void identifiedDevice();
+  // The chip searches again: whoever it hears next must name itself before its data is decoded.
+  void searchingAgain();
   void resetState();
   void beginCloseMode();
   void endCloseMode();

@@ -563,6 +563,11 @@ void ANTFSHost::SetNetworkkey(const std::uint8_t* pucKey) {
 
 void ANTFSHost::SetDownloadProgressCallback(ANTFS_PROGRESS_CALLBACK pfCallback) { pfProgressCallback = pfCallback; }
 
+bool ANTFSHost::RequestPending() {
+  ASILock lock(&stMutexCriticalSection);
+  return eRequest != REQUEST_NONE;
+}
+
 std::uint8_t ANTFSHost::FoundClientState() {
   ASILock lock(&stMutexCriticalSection);
   return ucFoundClientState;
@@ -1116,22 +1121,19 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDisconnect() {
 }
 
 ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
-  // The request budget bounds requests that bring nothing: every block that adds to the data held
-  // renews it, blocks fetched again after a restart too, so a download restarted however late still
-  // completes. A restart fetches the file again from its start, so restarts have a budget of their
-  // own: the fourth in a row that took the download no further than it had been ends it, and so
-  // does the seventeenth in all, so a client that restarts for ever costs a few passes over the file.
+  // The request budget bounds requests that bring nothing, a restart's among them: every block that
+  // adds to the data held renews it, blocks fetched again after a restart too, so a download restarted
+  // however late still completes. Those renewals would let a client that restarts for ever go on for
+  // ever, so the seventeenth restart in all ends it: a download that fifteen requests in all would
+  // complete never restarts that often.
   constexpr int kRequests = 15;
-  constexpr int kRestartsWithoutGain = 3;
   constexpr int kRestarts = 16;
   bool initial = true;
   int requests = kRequests;
   int restarts = 0;
-  int restartsWithoutGain = 0;
-  std::uint32_t furthest = 0;  // the most data held in any pass
   auto restart = [&] {
     initial = true;
-    return ++restarts <= kRestarts && ++restartsWithoutGain <= kRestartsWithoutGain;
+    return ++restarts <= kRestarts;
   };
   while (requests-- > 0) {
     std::uint32_t offset;
@@ -1225,10 +1227,6 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
         ulDownloadHeld += blockBytes;
         if (ulDownloadHeld > ulDownloadTotal) ulDownloadHeld = ulDownloadTotal;
         if (ulDownloadHeld > held) requests = kRequests;
-        if (ulDownloadHeld > furthest) {
-          furthest = ulDownloadHeld;
-          restartsWithoutGain = 0;
-        }
         if (ulDownloadHeld >= ulDownloadTotal) {
           bDataReady = true;
           if (ANTFS_PROGRESS_CALLBACK progress = pfProgressCallback.load()) progress(ulDownloadHeld);

@@ -191,6 +191,8 @@ class ANTFSHost : public ANTFSHostInterface {
   // The receive path without the receive thread: one message as GetMessage returns it
   // (id, then payload), or an error (size 0xFFFF). The receive thread runs every message through here.
   void ProcessReceivedMessage(const std::uint8_t* pucMessage, std::uint16_t usSize);
+  // Whether a request waits or runs: the settings a search uses are its while it does.
+  bool RequestPending();
   // The found device's last recorded client state (0 link .. 3 busy).
   std::uint8_t FoundClientState();
   bool FoundDeviceIsValid();

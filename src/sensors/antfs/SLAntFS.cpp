@@ -201,7 +201,14 @@ void SLAntFS::processTxMessage(std::vector<std::uint8_t> message) {
 // Commands
 
 bool SLAntFS::connectToDevice(const SL_ANTFS_CHANNEL_CONFIG_T& settings) {
+  std::lock_guard<std::mutex> lock(commandMutex_);
   if (!pclAntFSHost_) return false;
+  // The settings and the search list are the running search's too: a search the host would refuse
+  // must leave them alone.
+  const ANTFS_HOST_STATE state = pclAntFSHost_->GetStatus();
+  if (pclAntFSHost_->RequestPending() || state < ANTFS_HOST_STATE_OPEN || state > ANTFS_HOST_STATE_SEARCHING) {
+    return false;
+  }
   deviceParams_ = settings;
   pclAntFSHost_->SetChannelID(static_cast<std::uint8_t>(settings.ulDeviceID & 0xFF), settings.ucTransType);
   pclAntFSHost_->SetMessagePeriod(settings.usMsgPeriod);
@@ -220,34 +227,50 @@ bool SLAntFS::connectToDevice(const SL_ANTFS_CHANNEL_CONFIG_T& settings) {
 }
 
 void SLAntFS::setDevicePasskey_passkeyLength(const std::uint8_t* passkey, std::uint8_t length) {
+  std::lock_guard<std::mutex> lock(commandMutex_);
   if (!passkey) length = 0;
   if (length) std::memcpy(aucDevicePassword_, passkey, length);
   ucDevicePasswordLength_ = length;
 }
 
 bool SLAntFS::initAuthentication() {
-  return pclAntFSHost_ &&
-         pclAntFSHost_->Authenticate(3, aucDevicePassword_, ucDevicePasswordLength_, nullptr, nullptr, 9999) == 1;
+  std::lock_guard<std::mutex> lock(commandMutex_);
+  if (!pclAntFSHost_ ||
+      pclAntFSHost_->Authenticate(3, aucDevicePassword_, ucDevicePasswordLength_, nullptr, nullptr, 9999) != 1) {
+    return false;
+  }
+  bPairing_ = false;
+  return true;
 }
 
 bool SLAntFS::initPairing() {
+  std::lock_guard<std::mutex> lock(commandMutex_);
+  // The answer's room stays 255 bytes between pairings, so nothing is set before the host takes this one.
+  if (!pclAntFSHost_ ||
+      pclAntFSHost_->Authenticate(2, aucFriendlyName_, 0, aucPairingAnswer_, &ucPairingAnswerLength_, 9999) != 1) {
+    return false;
+  }
   ucFriendlyNameLength_ = 0;
-  ucDevicePasswordLength_ = 255;
-  return pclAntFSHost_ && pclAntFSHost_->Authenticate(2, aucFriendlyName_, ucFriendlyNameLength_, aucDevicePassword_,
-                                                      &ucDevicePasswordLength_, 9999) == 1;
+  bPairing_ = true;
+  return true;
 }
 
 bool SLAntFS::initDirectory() {
+  std::lock_guard<std::mutex> lock(commandMutex_);
+  // Without a limit: the directory's size is not known before it comes, and a cut one hides files.
+  if (!pclAntFSHost_ || pclAntFSHost_->Download(0, 0, 0) != 1) return false;
   bDirectoryDownload_ = true;
-  return pclAntFSHost_ && pclAntFSHost_->Download(0, 0, 0xFFFF) == 1;
+  return true;
 }
 
 bool SLAntFS::requestFile_fileSize(std::uint16_t index, std::uint32_t size) {
-  bDirectoryDownload_ = false;
-  registerProgress(this);
+  std::lock_guard<std::mutex> lock(commandMutex_);
   if (!pclAntFSHost_) return false;
   pclAntFSHost_->SetDownloadProgressCallback(&SLAntFS::progressCallback);
-  return pclAntFSHost_->Download(index, 0, size) == 1;
+  if (pclAntFSHost_->Download(index, 0, size) != 1) return false;
+  bDirectoryDownload_ = false;
+  registerProgress(this);
+  return true;
 }
 
 bool SLAntFS::setDate() {
@@ -289,47 +312,89 @@ void SLAntFS::handleResponse(std::uint8_t response) {
       break;
     }
     case ANTFS_RESPONSE_AUTHENTICATE_PASS: {
-      std::vector<std::uint8_t> passkey(aucDevicePassword_,
-                                        aucDevicePassword_ + std::min<std::size_t>(ucDevicePasswordLength_, 255));
-      const std::uint8_t length = ucDevicePasswordLength_;
+      std::vector<std::uint8_t> passkey;
+      std::uint8_t length = 0;
+      {
+        std::lock_guard<std::mutex> lock(commandMutex_);
+        if (bPairing_) {
+          ucDevicePasswordLength_ = ucPairingAnswerLength_;
+          std::memcpy(aucDevicePassword_, aucPairingAnswer_, ucDevicePasswordLength_);
+        }
+        endPairing();
+        length = ucDevicePasswordLength_;
+        passkey.assign(aucDevicePassword_, aucDevicePassword_ + length);
+      }
       postToDelegate([passkey, length](SLAntFS* self) {
         if (self->delegate_) self->delegate_->antFS_updatePasskey_length(self, passkey.data(), length);
       });
       reportResponse(response);
       break;
     }
-    case ANTFS_RESPONSE_DOWNLOAD_PASS:
-      // Cleared first: the delegate may ask for the next file as soon as it hears of this one.
-      unregisterProgress(this);
-      if (bDirectoryDownload_) {
+    case ANTFS_RESPONSE_AUTHENTICATE_NA:
+    case ANTFS_RESPONSE_AUTHENTICATE_REJECT:
+    case ANTFS_RESPONSE_AUTHENTICATE_FAIL: {
+      std::lock_guard<std::mutex> lock(commandMutex_);
+      endPairing();
+      reportResponse(response);
+      break;
+    }
+    case ANTFS_RESPONSE_DOWNLOAD_PASS: {
+      bool directory = false;
+      {
+        // Cleared first: the delegate may ask for the next file as soon as it hears of this one.
+        std::lock_guard<std::mutex> lock(commandMutex_);
+        unregisterProgress(this);
+        directory = bDirectoryDownload_.exchange(false);
+      }
+      if (directory) {
         getDirectory();
       } else {
         downloadData();
       }
       break;
+    }
     case ANTFS_RESPONSE_DOWNLOAD_REJECT:
-    case ANTFS_RESPONSE_DOWNLOAD_FAIL:
+    case ANTFS_RESPONSE_DOWNLOAD_FAIL: {
+      std::lock_guard<std::mutex> lock(commandMutex_);
       unregisterProgress(this);
       reportResponse(response);
       break;
+    }
     default: reportResponse(response); break;
   }
 }
 
-void SLAntFS::getDirectory() {
-  bDirectoryDownload_ = false;
+void SLAntFS::endPairing() {
+  bPairing_ = false;
+  ucPairingAnswerLength_ = sizeof aucPairingAnswer_;
+}
+
+// The data the host holds, or nothing (logged) when the device holds more than came: a part is no file.
+std::optional<std::vector<std::uint8_t>> SLAntFS::takeTransferData(const char* what) {
   std::uint32_t size = 0;
-  bool ok = pclAntFSHost_->GetTransferData(&size, nullptr);
-  std::vector<std::uint8_t> data(size);
-  if (ok && size) ok = pclAntFSHost_->GetTransferData(&size, data.data());
+  if (!pclAntFSHost_->GetTransferData(&size, nullptr)) return std::nullopt;
+  ns::Data data(size);
+  if (size && !pclAntFSHost_->GetTransferData(&size, data.data())) return std::nullopt;
+  data.resize(std::min<std::size_t>(size, data.size()));
+  std::uint32_t done = 0;
+  std::uint32_t total = 0;
+  if (pclAntFSHost_->GetDownloadStatus(&done, &total) && data.size() < total) {
+    ns::Log("SLAntFS: the %@ was cut at %@ bytes of the %@ the device holds; dropped", what, data.size(), total);
+    return std::nullopt;
+  }
+  return data;
+}
+
+void SLAntFS::getDirectory() {
+  const std::optional<ns::Data> data = takeTransferData("directory");
   // A header without a single entry is no directory.
-  if (!ok || size <= 16 || size > data.size()) {
+  if (!data || data->size() <= 16) {
     reportResponse(ANTFS_RESPONSE_DOWNLOAD_FAIL);
     return;
   }
-  std::vector<SL_ANTFS_DIRECTORY_ENTRY> entries((size - 16) / 16);
+  std::vector<SL_ANTFS_DIRECTORY_ENTRY> entries((data->size() - 16) / 16);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::uint8_t* e = data.data() + 16 + 16 * i;
+    const std::uint8_t* e = data->data() + 16 + 16 * i;
     entries[i] = {le16(e), e[2], e[3], le16(e + 4), e[6], e[7], le32(e + 8), le32(e + 12)};
   }
   reportResponse(ANTFS_RESPONSE_DOWNLOAD_PASS);
@@ -343,15 +408,11 @@ void SLAntFS::getDirectory() {
 }
 
 void SLAntFS::downloadData() {
-  std::uint32_t size = 0;
-  bool ok = pclAntFSHost_->GetTransferData(&size, nullptr);
-  ns::Data data(size);
-  if (ok && size) ok = pclAntFSHost_->GetTransferData(&size, data.data());
+  const std::optional<ns::Data> data = takeTransferData("file");
   std::optional<std::string> path;
-  if (ok) {
-    data.resize(size);
+  if (data) {
     const std::string target = ns::FileManager::temporaryDirectory() + "download.fit";
-    if (ns::FileManager::defaultManager().createFileAtPath_contents(target, data)) {
+    if (ns::FileManager::defaultManager().createFileAtPath_contents(target, *data)) {
       path = target;
     } else {
       ns::Log("SLAntFS: could not write %s", target.c_str());

@@ -127,6 +127,8 @@ class SLAntFS {
   void handleResponse(std::uint8_t response);
   void getDirectory();
   void downloadData();
+  void endPairing();
+  std::optional<std::vector<std::uint8_t>> takeTransferData(const char* what);
   void reportResponse(std::uint8_t response);
   void processTxMessage(std::vector<std::uint8_t> message);
   static void progressCallback(std::uint32_t bytes);
@@ -155,6 +157,13 @@ class SLAntFS {
   std::uint8_t ucFriendlyNameLength_ = 255;
   std::uint8_t aucDevicePassword_[255] = {};
   std::uint8_t ucDevicePasswordLength_ = 8;
+  // Commands, and the response thread's reading of what they set, one at a time: a command changes
+  // nothing here before the host has taken it, so a refused one leaves the running request as it was.
+  std::mutex commandMutex_;
+  // A pairing's answer lands here, not in the passkey in use, until the pairing passes.
+  std::uint8_t aucPairingAnswer_[255] = {};
+  std::uint8_t ucPairingAnswerLength_ = 255;
+  bool bPairing_ = false;  // the authentication the host took is a pairing
   std::mutex startMutex_;
   std::condition_variable startCondition_;
   bool hostStarted_ = false;
