@@ -154,6 +154,10 @@ class CalendarSpanVC : public ui::TableViewController {
     int lines = 0;
   };
   static RowTexts rowTexts(const CalendarRunDetail& entry);
+  // The row as drawn with a value column `width` wide: each caption followed by a blank line for every
+  // further line its value wraps onto, the name cut where it would take more than three; `lines` counts
+  // the drawn lines.
+  static RowTexts rowTextsInColumn(const CalendarRunDetail& entry, float width);
   // The largest width and height of the keys' texts in the system font of 14.
   static gfx::Size labelSizeWithLabelStrings(const std::vector<std::string>& keys);
   void summarizeActivities();

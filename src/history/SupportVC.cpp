@@ -1,13 +1,16 @@
 #include "history/SupportVC.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "announcements/TXVoice.h"
 #include "foundation/Analytics.h"
 #include "foundation/AppShell.h"
+#include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "foundation/SupportKey.h"
@@ -127,15 +130,28 @@ std::int32_t intValueOf(const std::string& text) {
   return static_cast<std::int32_t>(v);
 }
 
-double doubleValueOf(const std::string& text) {
+// A typed time ratio, when the row can keep it: the row holds single precision, so a number past its
+// range (or too small to be told from 0) would come back as infinity or 0, and not a number at all
+// would be kept as 0. Text without a number is 0, as the field's placeholder says.
+std::optional<double> timeRatioOf(const std::string& text) {
+  errno = 0;
   const double v = std::strtod(text.c_str(), nullptr);
-  return std::isfinite(v) ? v : 0;
+  if (errno == ERANGE || !std::isfinite(v) || std::fabs(v) > FLT_MAX) return std::nullopt;
+  if (v != 0 && static_cast<float>(v) == 0) return std::nullopt;
+  return v;
 }
 
 double supportDouble(const char* sql) {
   SQLStatement stmt(sql);
   stmt.step();
   return stmt.columnDouble();
+}
+
+// The field shows the kept ratio again; nothing is stored.
+void refuseTimeRatio(ui::TextField* field, const char* select) {
+  applog("SupportVC textFieldDidEndEditing", "time ratio \"%@\" refused: not a number single precision can hold",
+         field->text());
+  field->setText(ns::format("%.2f", supportDouble(select)));
 }
 
 std::shared_ptr<ui::TableViewCell> plainCell(std::int32_t tag) {
@@ -373,9 +389,13 @@ void SupportVC::textFieldDidEndEditing(ui::TextField* field) {
       setSupportOptionWithSQL_withInt("UPDATE support SET demoRunID=? WHERE key=1", gDemoRunID);
       break;
     case kDemoTimeRatio:
-      gDemoTimeRatio = doubleValueOf(text);
-      setSupportOptionWithSQL_withDouble("UPDATE support SET demoTimeRatio=? WHERE key=1",
-                                         static_cast<float>(gDemoTimeRatio));
+      if (const auto ratio = timeRatioOf(text)) {
+        gDemoTimeRatio = *ratio;
+        setSupportOptionWithSQL_withDouble("UPDATE support SET demoTimeRatio=? WHERE key=1",
+                                           static_cast<float>(gDemoTimeRatio));
+      } else {
+        refuseTimeRatio(field, "SELECT demoTimeRatio FROM support WHERE key=1");
+      }
       break;
     case kFauxLocationRunID:
       gFauxLMRunID = intValueOf(text);
@@ -383,10 +403,14 @@ void SupportVC::textFieldDidEndEditing(ui::TextField* field) {
       Model::loadLocationManager();
       break;
     case kFauxLocationTimeRatio:
-      gFauxLMTimeRatio = doubleValueOf(text);
-      setSupportOptionWithSQL_withDouble("UPDATE support SET fauxLocationTimeRatio=? WHERE key=1",
-                                         static_cast<float>(gFauxLMTimeRatio));
-      Model::loadLocationManager();
+      if (const auto ratio = timeRatioOf(text)) {
+        gFauxLMTimeRatio = *ratio;
+        setSupportOptionWithSQL_withDouble("UPDATE support SET fauxLocationTimeRatio=? WHERE key=1",
+                                           static_cast<float>(gFauxLMTimeRatio));
+        Model::loadLocationManager();
+      } else {
+        refuseTimeRatio(field, "SELECT fauxLocationTimeRatio FROM support WHERE key=1");
+      }
       break;
     default: return;
   }

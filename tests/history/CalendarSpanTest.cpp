@@ -4,15 +4,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "Environment.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
 #include "gfx/Font.h"
+#include "gfx/RecordingContext.h"
 #include "history/CalendarRunArray.h"
 #include "history/CalendarVC.h"
 #include "history/SelectActivityVC.h"
 #include "storage/RecordsTestSupport.h"
+#include "support/LabelFit.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
@@ -169,6 +172,155 @@ TEST_F(CalendarSpanTest, CaptionSizesMatchAFreshMeasureWhenTheTextsChange) {
   expectFresh("tables back");
   EXPECT_EQ(CalendarSpanVC::labelSizeWithLabelStrings({"CalendarActivity"}).width, shortActivity.width);
 }
+
+// What a label draws, as the recording context saw it: the text and the rectangle it is laid out in.
+struct Drawn {
+  std::string text;
+  gfx::Rect rect;
+};
+
+Drawn drawnBy(ui::Label& label) {
+  gfx::RecordingContext rc;
+  label.drawRect(rc);
+  for (const std::string& line : rc.lines()) {
+    if (line.rfind("text \"", 0) != 0) continue;
+    std::size_t end = 6;
+    while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+    Drawn out{gfx::RecordingContext::drawnText(line), {}};
+    std::istringstream(line.substr(end + 1)) >> out.rect.origin.x >> out.rect.origin.y >> out.rect.size.width >>
+        out.rect.size.height;
+    return out;
+  }
+  return {};
+}
+
+// Where each line of `drawn` that holds text begins, below the top of its rectangle, and that text.
+std::vector<std::pair<float, std::string>> lineTops(const Drawn& drawn, const gfx::Font& font) {
+  std::vector<std::pair<float, std::string>> out;
+  for (std::size_t at = 0;;) {
+    const std::size_t next = drawn.text.find('\n', at);
+    std::string line = drawn.text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    if (!line.empty()) {
+      const float above = at == 0 ? 0
+                                  : gfx::sizeWithFont_constrainedToSize_lineBreakMode(
+                                        drawn.text.substr(0, at - 1), font, {drawn.rect.size.width, 100000},
+                                        gfx::kLineBreakModeWordWrap)
+                                        .height;
+      out.emplace_back(drawn.rect.origin.y + above, line);
+    }
+    if (next == std::string::npos) break;
+    at = next + 1;
+  }
+  return out;
+}
+
+class CalendarSpanLocaleTest : public CalendarSpanTest, public ::testing::WithParamInterface<const char*> {};
+
+// However an activity is named (long enough to wrap, past what a row can hold, one unbroken word, with
+// line breaks or tabs typed into it), every value of a summary row is drawn on the line of its own
+// caption and none is cut off, in every span, with and without calories, by speed and by pace.
+TEST_P(CalendarSpanLocaleTest, EveryValueStaysBesideItsCaption) {
+  platform::Environment::current().localeIdentifier = GetParam();
+  const std::string longName = "Saturday Group Ride Loop around the Lake and Back";
+  const struct {
+    std::string name, shown;  // shown: the name as the row draws it; "" when cut short
+  } names[] = {
+      {"Saturday Group Ride Loop", "Saturday Group Ride Loop"},
+      {longName, longName},
+      {"Saturday\rGroup Ride Loop", "Saturday Group Ride Loop"},
+      {"Saturday\r\nGroup\nRide\tLoop", "Saturday Group Ride Loop"},
+      {"Saturday\xE2\x80\xA8Group\xC2\x85Ride\xE2\x80\xA9Loop", "Saturday Group Ride Loop"},
+      {"Ausfahrt \xC3\xBC"
+       "ber die H\xC3\xB6henstra\xC3\x9F"
+       "e am Sonntagmorgen",
+       "Ausfahrt \xC3\xBC"
+       "ber die H\xC3\xB6henstra\xC3\x9F"
+       "e am Sonntagmorgen"},
+      {"Saturdaygroupridelooparoundthelakeandback", "Saturdaygroupridelooparoundthelakeandback"},
+      {longName + " " + longName + " " + longName + " " + longName, ""},
+  };
+  // One ride per name (8.95 mi in an hour), on days apart so that every span has several periods.
+  int day = 0;
+  for (const auto& n : names) {
+    const bool speed = day % 2 == 0;
+    const std::int32_t id = Activity::addActivityWithActivityTypeID_name_speedBased_distanceMeasure_filterLocations(
+        3, n.name, speed, 1 + day % 2, false);
+    insertRun(id, ns::format("20%02d-%02d-%02d 08:00:00", 10 + day / 3, 1 + 4 * (day % 3), 3 + 9 * (day % 2)), 3600,
+              14404, day % 3 == 0 ? 0 : 450);
+    ++day;
+  }
+  const gfx::Font captionFont = gfx::Font::systemFontOfSize(14), valueFont = gfx::Font::boldSystemFontOfSize(14);
+  for (int span = 1; span <= 5; ++span) {
+    CalendarSpanVC screen(span);
+    screen.view()->setFrame(gfx::RectMake(0, 0, 320, 480));
+    ui::TableView* table = screen.tableView().get();
+    table->reloadData();
+    int rows = 0;
+    for (int section = 0; section < table->numberOfSections(); ++section) {
+      for (int row = 0; row < table->numberOfRowsInSection(section); ++row, ++rows) {
+        const auto entry = screen.runSpans()->runWithIndexPath({section, row});
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(entry->activity, nullptr);
+        SCOPED_TRACE(ns::format("span %d, %@", span, ui::quoteText(entry->activity->name())));
+        const auto texts = CalendarSpanVC::rowTexts(*entry);
+        const std::vector<std::string> captions = lines(texts.captions), values = lines(texts.values);
+        ASSERT_EQ(captions.size(), values.size());
+        // In the locale's own numbers.
+        EXPECT_NE(values[2].find(std::string(GetParam()) == "en_US" ? "." : ","), std::string::npos) << values[2];
+
+        auto cell = screen.tableView_cellForRowAtIndexPath(table, {section, row});
+        auto* captionLabel = dynamic_cast<ui::Label*>(cell->contentView()->viewWithTag(2000));
+        auto* valueLabel = dynamic_cast<ui::Label*>(cell->contentView()->viewWithTag(2001));
+        ASSERT_TRUE(captionLabel && valueLabel);
+        const Drawn drawnCaptions = drawnBy(*captionLabel), drawnValues = drawnBy(*valueLabel);
+        const auto captionTops = lineTops(drawnCaptions, captionFont);
+        const auto valueTops = lineTops(drawnValues, valueFont);
+        ASSERT_EQ(captionTops.size(), captions.size());
+        ASSERT_EQ(valueTops.size(), values.size());
+        for (std::size_t i = 0; i < captions.size(); ++i) {
+          EXPECT_EQ(captionTops[i].second, captions[i]);
+          if (i > 0) {
+            EXPECT_EQ(valueTops[i].second, values[i]) << captions[i];
+          }
+          EXPECT_NEAR(valueTops[i].first, captionTops[i].first, 1.5)
+              << captions[i] << " beside " << valueTops[i].second;
+        }
+
+        // The name whole on one line of text, or its start with an ellipsis.
+        const auto& expected = std::find_if(std::begin(names), std::end(names),
+                                            [&](const auto& n) { return n.name == entry->activity->name(); });
+        ASSERT_NE(expected, std::end(names));
+        if (!expected->shown.empty()) {
+          EXPECT_EQ(values[0], expected->shown);
+          EXPECT_EQ(valueTops[0].second, expected->shown);
+        } else {
+          const std::string& cut = valueTops[0].second;
+          ASSERT_GT(cut.size(), 3u);
+          EXPECT_EQ(cut.substr(cut.size() - 3), "\xE2\x80\xA6");
+          EXPECT_EQ(expected->name.rfind(cut.substr(0, cut.size() - 3), 0), 0u) << cut;
+        }
+
+        // Nothing below the label's edge, and the label within its row.
+        const float needed =
+            gfx::sizeWithFont_constrainedToSize_lineBreakMode(
+                drawnValues.text, valueFont, {valueLabel->frame().size.width, 100000}, gfx::kLineBreakModeWordWrap)
+                .height;
+        EXPECT_GE(drawnValues.rect.size.height + 0.5f, needed);
+        EXPECT_LE(needed, valueLabel->frame().size.height + 0.5f);
+        EXPECT_LE(gfx::RectGetMaxY(valueLabel->frame()),
+                  *screen.tableView_heightForRowAtIndexPath(table, {section, row}) + 0.5f);
+        EXPECT_EQ(captionLabel->frame().size.height, valueLabel->frame().size.height);
+      }
+    }
+    EXPECT_GE(rows, static_cast<int>(std::size(names))) << span;
+    EXPECT_EQ(test::RowLabelsCutShort(*table), std::vector<std::string>{}) << span;
+  }
+}
+
+// Numbers are formatted by formatters made once per process: each locale runs on its own.
+INSTANTIATE_TEST_SUITE_P(EnUS, CalendarSpanLocaleTest, ::testing::Values("en_US"));
+INSTANTIATE_TEST_SUITE_P(DeDE, CalendarSpanLocaleTest, ::testing::Values("de_DE"));
+INSTANTIATE_TEST_SUITE_P(FrFR, CalendarSpanLocaleTest, ::testing::Values("fr_FR"));
 
 }  // namespace
 }  // namespace kelvo

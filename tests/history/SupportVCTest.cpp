@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "Environment.h"
@@ -164,6 +166,88 @@ TEST_F(SupportVCTest, FieldsStoreAsTypedAndFocusMovesToThePair) {
   faux->setText("99999999999");
   vc_->textFieldShouldReturn(faux);
   EXPECT_EQ(support("fauxLocationRunID"), 2147483647);
+}
+
+// A time ratio is kept in single precision. A number it cannot hold (past its range either way, too small
+// to be told from 0, not a number) is refused: the field shows the kept value again and neither the row nor
+// the setting changes. Anything it can hold is kept as typed, negative too; text without a number is 0.
+TEST_F(SupportVCTest, TimeRatiosSinglePrecisionCannotHoldAreRefused) {
+  const struct {
+    const char* typed;
+    std::optional<double> kept;  // nullopt: refused
+  } cases[] = {
+      {"2.5", 2.5},
+      {"0.001e309", std::nullopt},
+      {"1e306", std::nullopt},
+      {"1.001e309", std::nullopt},
+      {"3.4028234e38", 3.4028234e38},
+      {"3.403e38", std::nullopt},
+      {"-3.403e38", std::nullopt},
+      {"1e-50", std::nullopt},
+      {"1e-400", std::nullopt},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+      {"-infinity", std::nullopt},
+      {"-2", -2},
+      {"0", 0},
+      {"", 0},
+      {"abc", 0},
+      {"1.1", 1.1},
+  };
+  const struct {
+    int row;
+    const char* column;
+    double* setting;
+  } fields[] = {{2, "demoTimeRatio", &gDemoTimeRatio}, {3, "fauxLocationTimeRatio", &gFauxLMTimeRatio}};
+  show();
+  for (const auto& f : fields) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(f.column) + " \"" + c.typed + "\"");
+      const double rowBefore = support(f.column), settingBefore = *f.setting;
+      ui::TextField* ratio = field(f.row, 2);
+      ASSERT_NE(ratio, nullptr);
+      ASSERT_TRUE(ratio->becomeFirstResponder());
+      ratio->setText(c.typed);
+      vc_->textFieldShouldReturn(ratio);
+      const double row = support(f.column);
+      EXPECT_TRUE(std::isfinite(row)) << row;
+      if (c.kept) {
+        EXPECT_EQ(row, static_cast<double>(static_cast<float>(*c.kept)));
+        EXPECT_EQ(*f.setting, *c.kept);
+      } else {
+        EXPECT_EQ(row, rowBefore);
+        EXPECT_EQ(*f.setting, settingBefore);
+        EXPECT_EQ(ratio->text(), ns::format("%.2f", rowBefore));
+      }
+    }
+  }
+}
+
+// Run IDs past 32 bits are held to their range; a negative one is kept as typed.
+TEST_F(SupportVCTest, RunIDsAreHeldToTheirRange) {
+  const struct {
+    const char* typed;
+    double kept;
+  } cases[] = {{"2147483647", 2147483647.0},
+               {"2147483648", 2147483647.0},
+               {"-2147483649", -2147483648.0},
+               {"-99999999999", -2147483648.0},
+               {"-5", -5},
+               {"1e309", 1},
+               {"nan", 0},
+               {"", 0}};
+  show();
+  for (const auto& [section, column] : {std::pair{2, "demoRunID"}, std::pair{3, "fauxLocationRunID"}}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(column) + " \"" + c.typed + "\"");
+      ui::TextField* id = field(section, 1);
+      ASSERT_NE(id, nullptr);
+      ASSERT_TRUE(id->becomeFirstResponder());
+      id->setText(c.typed);
+      vc_->textFieldShouldReturn(id);
+      EXPECT_EQ(support(column), c.kept);
+    }
+  }
 }
 
 TEST_F(SupportVCTest, SwitchesWriteTheRowAndDemoOnlyTouchesADoneRide) {

@@ -151,6 +151,47 @@ TEST_F(RegisterVCTest, SendRefusesIncompleteFormsAndQueuesAnEscapedRequest) {
   EXPECT_EQ(again->tableView()->numberOfSections(), 2);
 }
 
+// Whatever each field holds, the query has its five parameters and the server reads every value back as
+// it was typed: the confirmed address as much as the ones on the form.
+TEST_F(RegisterVCTest, EveryFieldOfTheQueryIsEscaped) {
+  const std::string texts[] = {
+      "ann&receive-news=0@example.com",
+      "a=b&c=d@example.com",
+      "ann+run@example.com",
+      "100%25@example.com",
+      "a#b?c/d;e@example.com",
+      "Ann Lee",
+      "Zo\xC3\xAB",
+      "Ann\r\nBcc: x",
+      "\t",
+      "",
+  };
+  const char* keys[] = {"email-addr", "first-name", "last-name", "reg-email-addr"};
+  for (const std::string& text : texts) {
+    for (int field = 0; field < 4; ++field) {
+      SCOPED_TRACE(std::string(keys[field]) + ": " + text);
+      std::string values[4] = {"ann@example.com", "Ann", "Lee", "old@example.com"};
+      values[field] = text;
+      const std::string query = RegisterVC::registrationQuery(values[0], values[1], values[2], false, values[3]);
+      std::map<std::string, std::string> decoded;
+      int pairs = 0;
+      for (std::size_t start = 0; start <= query.size(); ++pairs) {
+        std::size_t amp = query.find('&', start);
+        if (amp == std::string::npos) amp = query.size();
+        const std::string pair = query.substr(start, amp - start);
+        const std::size_t eq = pair.find('=');
+        ASSERT_NE(eq, std::string::npos) << pair;
+        decoded[pair.substr(0, eq)] = ns::stringByReplacingPercentEscapes(pair.substr(eq + 1)).value_or("?bad?");
+        start = amp + 1;
+      }
+      EXPECT_EQ(pairs, 5);
+      EXPECT_EQ(decoded["receive-news"], "0");
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(decoded[keys[i]], values[i]) << keys[i];
+      for (char c : query) EXPECT_TRUE(c > ' ' && c < 0x7F && c != '+' && c != '#' && c != '?') << query;
+    }
+  }
+}
+
 TEST_F(RegisterVCTest, SenderAndRunDoneAddresses) {
   const struct {
     const char *first, *last, *addr;
