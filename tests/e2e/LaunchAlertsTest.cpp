@@ -56,22 +56,22 @@ bool run(const std::string& home, const std::string& args) {
 // Two homes, each with the alert and without it: "due/home" and "declined/home" (the same rides and launches,
 // the prompt once declined), "cut/home" and "stopped/home" (a ride stopped, as the launch after the cut leaves it).
 bool makeHomes(const std::string& dir) {
-    const std::string due = dir + "/due/home", cut = dir + "/cut/home";
-    // A day of riding; the first launch of this version ten days before the commands, four more since.
-    if (!run(due, "--now 2011-05-01T08:00:00Z ride --gpx " + kFixtures + "/ride-small.gpx --every 100h")) return false;
-    sqlExec(due + "/Documents/Kelvo.db", "UPDATE run SET runTime=86400 WHERE runID=1");
-    if (defaultsValue(due, "kAppiraterLaunchCount") != "<integer>1</integer>") return false;
-    setDefaultsValue(due, "kAppiraterLaunchCount", "<integer>5</integer>");
-    std::error_code ec;
-    fs::create_directories(dir + "/declined", ec);
-    fs::copy(due, dir + "/declined/home", fs::copy_options::recursive, ec);
-    setDefaultsValue(dir + "/declined/home", "kAppiraterDeclinedToRate", "<true/>");
-    // The last ride left stopped, then as a process ended while it was running leaves it.
-    if (!run(cut, "--now 2011-05-01T08:00:00Z ride --gpx " + kFixtures + "/ride-small.gpx --every 100h --no-done"))
-      return false;
-    fs::create_directories(dir + "/stopped", ec);
-    fs::copy(cut, dir + "/stopped/home", fs::copy_options::recursive, ec);
-    sqlExec(cut + "/Documents/Kelvo.db", "UPDATE kelvo SET runState=1 WHERE key=1");
+  const std::string due = dir + "/due/home", cut = dir + "/cut/home";
+  // A day of riding; the first launch of this version ten days before the commands, four more since.
+  if (!run(due, "--now 2011-05-01T08:00:00Z ride --gpx " + kFixtures + "/ride-small.gpx --every 100h")) return false;
+  sqlExec(due + "/Documents/Kelvo.db", "UPDATE run SET runTime=86400 WHERE runID=1");
+  if (defaultsValue(due, "kAppiraterLaunchCount") != "<integer>1</integer>") return false;
+  setDefaultsValue(due, "kAppiraterLaunchCount", "<integer>5</integer>");
+  std::error_code ec;
+  fs::create_directories(dir + "/declined", ec);
+  fs::copy(due, dir + "/declined/home", fs::copy_options::recursive, ec);
+  setDefaultsValue(dir + "/declined/home", "kAppiraterDeclinedToRate", "<true/>");
+  // The last ride left stopped, then as a process ended while it was running leaves it.
+  if (!run(cut, "--now 2011-05-01T08:00:00Z ride --gpx " + kFixtures + "/ride-small.gpx --every 100h --no-done"))
+    return false;
+  fs::create_directories(dir + "/stopped", ec);
+  fs::copy(cut, dir + "/stopped/home", fs::copy_options::recursive, ec);
+  sqlExec(cut + "/Documents/Kelvo.db", "UPDATE kelvo SET runState=1 WHERE key=1");
   return !ec && !::testing::Test::HasFailure();
 }
 
