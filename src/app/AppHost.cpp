@@ -2,13 +2,18 @@
 
 #include <optional>
 
+#include "app/Appirater.h"
 #include "app/KelvoAppDelegate.h"
+#include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/ui/NoButtonsAlertView.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "ns/RunLoop.h"
+#include "recording/AlertAppInterrupted.h"
+#include "recording/AlertLocationDenied.h"
+#include "ui/AlertView.h"
 #include "ui/Application.h"
 
 namespace kelvo {
@@ -90,7 +95,30 @@ std::string AppHost::launchForCommand() {
   Watch watch;
   if (!fake) watch.stopWhen = [this] { return launchStage() >= 5 || gNoButtonAlert || gSupportMode; };
   launch(fake ? kLaunchRunTime : kRealLaunchLimit, ns::Value(), watch);
-  return launchFailure();
+  std::string failure = launchFailure();
+  if (failure.empty()) answerLaunchAlerts(true);
+  return failure;
+}
+
+void AppHost::answerLaunchAlerts(bool waitForRateCheck) {
+  if (!delegate_) return;
+  if (waitForRateCheck) ns::RunLoop::main().runUntil([] { return !Appirater::checkInProgress(); }, kRateCheckLimit);
+  // The button that leaves things as they were: the rate prompt's "later", the others' only or cancel button.
+  std::vector<std::pair<std::shared_ptr<ui::View>, std::int32_t>> answers;
+  for (const std::shared_ptr<ui::View>& view : ui::Application::sharedApplication().visibleAlerts()) {
+    const ui::View* v = view.get();
+    if (gAlertView && v == gAlertView.get())
+      answers.emplace_back(view, Appirater::kLaterButtonIndex);
+    else if (v == delegate_->alertNoGPS() || v == AlertAppInterrupted::shownAlertView() ||
+             v == AlertLocationDenied::shownAlertView())
+      answers.emplace_back(view, 0);
+  }
+  for (const auto& [view, index] : answers) {
+    auto* alert = static_cast<ui::AlertView*>(view.get());
+    if (!alert->isVisible()) continue;
+    applog("AppHost answerLaunchAlerts", "\"%@\" answered \"%@\"", alert->title(), alert->buttonTitleAtIndex(index));
+    alert->userClickedButtonAtIndex(index);
+  }
 }
 
 void AppHost::release() {

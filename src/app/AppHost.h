@@ -62,10 +62,19 @@ class AppHost {
   // The launch a command waits for before it drives the application. On the
   // fake clock it runs kLaunchRunTime, so stage 5's delayed work is over; on the
   // real clock until stage 5 or a stop (kRealLaunchLimit at most), stage 5's
-  // delayed work then running during the command as on the phone. Answers
-  // launchFailure().
+  // delayed work then running during the command as on the phone. The launch's
+  // alerts are then answered (answerLaunchAlerts). Answers launchFailure().
   std::string launchForCommand();
   static constexpr double kRealLaunchLimit = 60.0;
+
+  // The alerts a launch may leave up for the rider (the rate prompt, a ride the
+  // process's end cut short, no GPS, location access denied) ask nothing a
+  // command needs, and a command has no rider to answer them: each is answered
+  // as leaving it up would be (not now; nothing is stored) and the command goes
+  // on. With `waitForRateCheck`, the launch's rate check is let end first
+  // (kRateCheckLimit at most), so its prompt cannot come up later in the command.
+  void answerLaunchAlerts(bool waitForRateCheck);
+  static constexpr double kRateCheckLimit = 30.0;
 
   // Releases every class as the application does at its end and lets go of
   // the delegate. Does nothing when nothing is launched.

@@ -70,6 +70,8 @@ void Appirater::appLaunched() {
   ns::Thread::detachNewThread([appirater] { appirater->_appLaunched(); }, "Appirater");
 }
 
+bool Appirater::checkInProgress() { return gAppirater && !gAlertView; }
+
 void Appirater::_appLaunched() {
   ns::UserDefaults& defaults = ns::UserDefaults::standardUserDefaults();
   const std::string& version = bundleVersion_;
@@ -143,7 +145,7 @@ void Appirater::alertView_clickedButtonAtIndex(ui::AlertView* alertView, std::in
   ns::UserDefaults& defaults = ns::UserDefaults::standardUserDefaults();
   if (buttonIndex == 0) {
     defaults.setBool_forKey(true, kAppiraterDeclinedToRate);
-  } else if (buttonIndex == 1) {
+  } else if (buttonIndex == kRateButtonIndex) {
     std::string pattern = EditionConfig::storeReviewURLPattern();
     std::string::size_type at = pattern.find("APP_ID");
     if (at != std::string::npos) pattern.replace(at, 6, GetAppID());

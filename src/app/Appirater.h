@@ -36,12 +36,17 @@ class Appirater : public ns::Object,
   static constexpr double kTotalRunTimeBeforePrompt = 72960.0;
   static constexpr double kTimeBeforePrompt = 259200.0;
   static constexpr std::int32_t kLaunchesBeforePrompt = 5;
+  // The prompt's buttons after its cancel button (0, no thanks).
+  static constexpr std::int32_t kRateButtonIndex = 1;
+  static constexpr std::int32_t kLaterButtonIndex = 2;
 
   Appirater();
   ~Appirater() override;
 
   // One check per launch, from the main thread.
   static void appLaunched();
+  // Whether a launch's check is still counting (its prompt, when due, not yet up). Main thread.
+  static bool checkInProgress();
   // The check itself, on its own thread.
   void _appLaunched();
   bool connectedToNetwork();

@@ -539,6 +539,7 @@ class ScriptHost {
     if (host_.delegate()) return check(false, "already launched");
     kelvo::KelvoMainStart();
     host_.launch();
+    if (host_.launchFailure().empty()) host_.answerLaunchAlerts(true);
     say(ns::format("launched: stage %d", host_.launchStage()));
     return true;
   }

@@ -173,9 +173,14 @@ int send() {
   kelvo::AppHost host;
   kelvo::AppHost::Watch watch;
   // The last delayed work of stage 5 (the pass of a queue without the log or the database) runs within the
-  // launch run; an alert of that pass ends it, to be answered below.
-  watch.stopWhen = [&] { return (!ns::Clock::isFake() && host.launchStage() >= 5) || resultAlert(); };
+  // launch run; an alert of that pass ends it, to be answered below. The launch's own alerts are no answer
+  // of a pass.
+  watch.stopWhen = [&] {
+    host.answerLaunchAlerts(false);
+    return (!ns::Clock::isFake() && host.launchStage() >= 5) || resultAlert();
+  };
   host.launch(kelvo::AppHost::kLaunchRunTime, ns::Value(), watch);
+  if (host.launchStage() >= 5) host.answerLaunchAlerts(true);
   ns::RunLoop& loop = ns::RunLoop::main();
 
   int status = 0;

@@ -47,13 +47,17 @@ int gTmpFileCounter = 1;
 // of any length after a ".", and a zone ("Z", "+hh:mm" or "-hh:mm") or none.
 // Four digits of year, two of each other field, every field in its range;
 // 24:00:00 (with no fraction but zeros) is the next day's midnight.
+// Where allowed, a leap second (:60 in the last minute of a UTC day) is read
+// as the next second's start: a clock without it has no place for its
+// fraction, and a fix stamped within it must not come after the next second's.
 struct DateTimeFields {
   int year, month, day, hour, minute, second;
   int milli = 0;        // the fraction's first three digits
   int nanoInMilli = 0;  // its next six
   std::size_t fractionDigits = 0;
   enum class Zone { None, Z, Offset } zone = Zone::None;
-  int offsetMinutes = 0;  // east of UTC
+  int offsetMinutes = 0;    // east of UTC
+  bool leapSecond = false;  // kept as second 59 without a fraction; the date is one second on
 };
 
 // Days in the month as the formatters' calendar has them: Julian before 15
@@ -67,7 +71,7 @@ int daysInMonth(int year, int month, bool julian) {
   return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-std::optional<DateTimeFields> dateTimeFields(std::string_view text) {
+std::optional<DateTimeFields> dateTimeFields(std::string_view text, bool leapSecondAllowed) {
   // Fixed places up to the seconds: "yyyy-MM-ddTHH:mm:ss" (19).
   if (text.size() < 19) return std::nullopt;
   const char* c = text.data();
@@ -115,10 +119,18 @@ std::optional<DateTimeFields> dateTimeFields(std::string_view text) {
     }
   }
   const bool endOfDay = f.hour == 24 && f.minute == 0 && f.second == 0 && fractionZero;
+  const int utcMinuteOfDay = ((f.hour * 60 + f.minute - f.offsetMinutes) % 1440 + 1440) % 1440;
+  const bool leapSecond = leapSecondAllowed && f.second == 60 && f.hour < 24 && f.minute < 60 && utcMinuteOfDay == 1439;
   if (f.year < 1 || f.month < 1 || f.month > 12 || f.day < 1 ||
       f.day > daysInMonth(f.year, f.month, isJulian(f.year, f.month, f.day)) || (f.hour > 23 && !endOfDay) ||
-      f.minute > 59 || f.second > 59) {
+      f.minute > 59 || (f.second > 59 && !leapSecond)) {
     return std::nullopt;
+  }
+  if (leapSecond) {
+    f.leapSecond = true;
+    f.second = 59;
+    f.milli = 0;
+    f.nanoInMilli = 0;
   }
   return f;
 }
@@ -131,7 +143,8 @@ std::int64_t utcMillis(const DateTimeFields& f) {
   const std::int64_t m = f.month + 12 * a - 3;
   std::int64_t jdn = f.day + (153 * m + 2) / 5 + 365 * y + y / 4;
   jdn += isJulian(f.year, f.month, f.day) ? -32083 : -y / 100 + y / 400 - 32045;
-  return (jdn - 2440588) * 86400000 + f.hour * 3600000LL + f.minute * 60000LL + f.second * 1000LL + f.milli;
+  return (jdn - 2440588) * 86400000 + f.hour * 3600000LL + f.minute * 60000LL + f.second * 1000LL + f.milli +
+         (f.leapSecond ? 1000 : 0);
 }
 
 // The fields' date: whole milliseconds (as the formatters give it), then what is finer.
@@ -161,8 +174,8 @@ std::optional<ns::Date> localDate(DateTimeFields f) {
       ns::format("%04d-%02d-%02dT%02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute, f.second);
   const std::optional<ns::Date> d = f.fractionDigits ? locMillis.dateFromString(text + ns::format(".%03dZ", f.milli))
                                                      : loc.dateFromString(text + "Z");
-  if (!d || !f.nanoInMilli) return d;
-  return d->dateByAddingTimeInterval(f.nanoInMilli / 1e9);
+  if (!d || (!f.nanoInMilli && !f.leapSecond)) return d;
+  return d->dateByAddingTimeInterval(f.nanoInMilli / 1e9 + (f.leapSecond ? 1.0 : 0.0));
 }
 
 }  // namespace
@@ -174,14 +187,14 @@ std::string ISO8601StringFromDate(ns::Date date) {
 
 std::optional<ns::Date> ISO8601DateFromString(const std::string& text, bool local) {
   // Only "yyyy-MM-ddTHH:mm:ssZ" and the same with three digits of milliseconds.
-  const std::optional<DateTimeFields> f = dateTimeFields(text);
+  const std::optional<DateTimeFields> f = dateTimeFields(text, false);
   if (!f || f->zone != DateTimeFields::Zone::Z || (f->fractionDigits != 0 && f->fractionDigits != 3) || f->hour == 24)
     return std::nullopt;
   return local ? localDate(*f) : dateOfMillis(utcMillis(*f), *f);
 }
 
 std::optional<ns::Date> XMLSchemaDateFromString(std::string_view text, bool local) {
-  const std::optional<DateTimeFields> f = dateTimeFields(text);
+  const std::optional<DateTimeFields> f = dateTimeFields(text, true);
   if (!f) return std::nullopt;
   if (local && f->zone != DateTimeFields::Zone::Offset) return localDate(*f);
   return dateOfMillis(utcMillis(*f) - f->offsetMinutes * 60000LL, *f);

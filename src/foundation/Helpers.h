@@ -16,10 +16,12 @@ namespace kelvo {
 
 std::string ISO8601StringFromDate(ns::Date date);
 // Reads "yyyy-MM-dd'T'HH:mm:ss'Z'" or the same with milliseconds; in UTC, or in the
-// local zone when `local` is set. nullopt when neither parses.
+// local zone when `local` is set. nullopt when neither parses (a leap second
+// too, as the formatters have it).
 std::optional<ns::Date> ISO8601DateFromString(const std::string& text, bool local);
 // Reads the dateTime forms of XML Schema that GPX files carry: "yyyy-MM-ddTHH:mm:ss", a fraction of any
-// number of digits, and "Z", "+hh:mm", "-hh:mm" or no zone (24:00:00 is the next day's midnight). A time
+// number of digits, and "Z", "+hh:mm", "-hh:mm" or no zone (24:00:00 is the next day's midnight; a leap
+// second, :60 in the last minute of a UTC day, is the next second's start whatever its fraction). A time
 // with an offset is read as written; one with "Z" or without a zone in UTC, or in the local zone when
 // `local` is set (texts that carry a local time). Years of four digits; nullopt for any other text.
 std::optional<ns::Date> XMLSchemaDateFromString(std::string_view text, bool local);

@@ -25,6 +25,11 @@ void AlertAppInterrupted::showAlert() {
   alert->show();
 }
 
+ui::AlertView* AlertAppInterrupted::shownAlertView() {
+  ui::AlertView* view = gAlertAppInterrupted ? gAlertAppInterrupted->alertView_.get() : nullptr;
+  return view && view->isVisible() ? view : nullptr;
+}
+
 AlertAppInterrupted::~AlertAppInterrupted() {
   if (alertView_) alertView_->setDelegate(nullptr);
 }

@@ -23,6 +23,11 @@ void AlertLocationDenied::done() { gAlertLocationDenied.reset(); }
 
 bool AlertLocationDenied::alertShown() { return gAlertLocationDenied != nullptr; }
 
+ui::AlertView* AlertLocationDenied::shownAlertView() {
+  ui::AlertView* view = gAlertLocationDenied ? gAlertLocationDenied->alertView_.get() : nullptr;
+  return view && view->isVisible() ? view : nullptr;
+}
+
 AlertLocationDenied::~AlertLocationDenied() {
   if (alertView_) alertView_->setDelegate(nullptr);
 }

@@ -13,6 +13,8 @@ class AlertLocationDenied : public ui::AlertViewDelegate {
   static void showAlert();
   static void done();
   static bool alertShown();
+  // The alert while it is up, else nullptr.
+  static ui::AlertView* shownAlertView();
 
   ~AlertLocationDenied() override;
   void alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t buttonIndex) override;

@@ -560,11 +560,16 @@ std::string Import::bounded(std::string_view text, std::size_t maxCharacters, co
   ImportBounded b = ImportBoundedText(text, maxCharacters);
   if (b.cut) {
     // A cut keeps whole graphemes, so it may stop a few characters short of the bound.
-    std::string note = ns::format("shortened %s from %@ to %@ characters", what, b.characters, CharacterCount(b.text));
-    applog("Import bounded", "%@", note);
-    shortenedTexts_.push_back(std::move(note));
+    std::string cut = ns::format("shortened %s from %@ to %@ characters", what, b.characters, CharacterCount(b.text));
+    applog("Import bounded", "%@", cut);
+    shortenedTexts_.push_back(std::move(cut));
   }
   return std::move(b.text);
+}
+
+void Import::note(std::string text) {
+  applog("Import note", "%@", text);
+  shortenedTexts_.push_back(std::move(text));
 }
 
 void Import::updatePathOnly(bool pathOnly) {

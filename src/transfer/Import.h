@@ -201,7 +201,8 @@ class Import : public xml::ParserDelegate {
   double totalRunTime() const { return totalRunTime_; }
   double totalStoppedTime() const { return totalStoppedTime_; }
   double totalDistance() const { return totalDistance_; }
-  // What the import shortened, one sentence each ("shortened the route name from 30000 to 1000 characters").
+  // What the import shortened or made of what it could not take as it was, one sentence each ("shortened
+  // the route name from 30000 to 1000 characters").
   const std::vector<std::string>& shortenedTexts() const { return shortenedTexts_; }
 
   // One own-block table's text into its rows (table "runState",
@@ -226,6 +227,8 @@ class Import : public xml::ParserDelegate {
   // Why a file without the own block in which the parse found no point holds no ride (the file is then
   // refused: an empty ride is no import).
   virtual std::string noPointText() const { return "it holds no point of a ride"; }
+  // Says (in shortenedTexts, and the log) what the import made of something it could not take as it was.
+  void note(std::string text);
 
   // Collected text of the current element (when collecting).
   std::string elementCharacters_;
@@ -314,7 +317,7 @@ class ImportGlobals : public ImportDownloadDelegate {
   ImportDownload* importDownload() const { return importDownload_.get(); }
   bool foundImporter() const { return foundImporter_; }
   const std::optional<std::string>& errorStr() const { return errorStr_; }
-  // What the last import shortened (Import::shortenedTexts).
+  // What the last import shortened or made of what it could not take as it was (Import::shortenedTexts).
   const std::vector<std::string>& shortenedTexts() const { return shortenedTexts_; }
   // "GPX", "KML" or "" for the last importer run.
   const std::string& foundType() const { return foundType_; }

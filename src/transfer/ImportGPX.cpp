@@ -1,5 +1,6 @@
 #include "transfer/ImportGPX.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -7,6 +8,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "ns/Format.h"
 #include "ns/StringEncoding.h"
 #include "transfer/RunGPX.h"
@@ -255,6 +257,7 @@ void ImportGPX::importFileURL(const ns::URL& fileURL) {
   // alone are a ride of their own.
   routesIgnored_ = gpxAnalyze_->haveTrackPoints();
   routesAreStretches_ = gpxAnalyze_->haveRoutePointTimes() && !routesIgnored_;
+  timedRide_ = routesIgnored_ ? gpxAnalyze_->haveTrackPointTimes() : routesAreStretches_;
   allocateRun();
   gpxStartTime_ = gpxAnalyze_->gpxStartTime();
   if (!haveTavixXML()) {
@@ -264,8 +267,63 @@ void ImportGPX::importFileURL(const ns::URL& fileURL) {
     if (gpxAnalyze_->gpxNotes()) updateNotes(*gpxAnalyze_->gpxNotes());
   }
   importFile(*file);
+  leaveOutUntimed();
+  if (runID() > 0 && untimedPlaced_ > 0) {
+    const bool one = untimedPlaced_ == 1;
+    note(ns::format("gave %d point%s without a readable time %s from the timed points around %s", untimedPlaced_,
+                    one ? "" : "s", one ? "its time" : "their times", one ? "it" : "them"));
+  }
+  if (runID() > 0 && untimedLeftOut_ > 0) {
+    const bool one = untimedLeftOut_ == 1;
+    note(
+        ns::format("left out %d point%s without a readable time and with no timed point on one side of %s in %s "
+                   "segment",
+                   untimedLeftOut_, one ? "" : "s", one ? "it" : "them", one ? "its" : "their"));
+  }
   if (!haveTavixXML()) updatePathOnly(gpxPathOnly_);
   gpxAnalyze_.reset();
+}
+
+void ImportGPX::placeUntimedBefore(double offset, double lat, double lon) {
+  if (untimed_.empty()) return;
+  if (!lastTimed_) {
+    leaveOutUntimed();
+    return;
+  }
+  // Along the path from the timed point before, through the waiting points, to this one.
+  std::vector<double> along;
+  double total = 0;
+  loc::Location from({lastTimed_->lat, lastTimed_->lon}, 0, 5, -1, ns::Date());
+  auto step = [&](double toLat, double toLon) {
+    loc::Location to({toLat, toLon}, 0, 5, -1, ns::Date());
+    const double d = GetDistanceBetweenLocations(from, to);
+    if (std::isfinite(d) && std::isfinite(total + d)) total += d;
+    from = to;
+  };
+  for (const UntimedPoint& p : untimed_) {
+    step(p.lat, p.lon);
+    along.push_back(total);
+  }
+  step(lat, lon);
+  const double begin = lastTimed_->offset, span = offset - begin;
+  const double n = static_cast<double>(untimed_.size()) + 1;
+  for (std::size_t i = 0; i < untimed_.size(); ++i) {
+    const double share = total > 0 ? along[i] / total : static_cast<double>(i + 1) / n;
+    // To the millisecond, as the exports write times: a copy read back stands where this one does.
+    double at = std::round((begin + span * share) * 1000.0) / 1000.0;
+    at = std::min(std::max(at, begin), offset);
+    const UntimedPoint& p = untimed_[i];
+    insertLatitude_longitude_timeOffset(p.lat, p.lon, at);
+    if (p.hasEle) insertAltitude_timeOffset(p.ele, at);
+  }
+  untimedPlaced_ += static_cast<int>(untimed_.size());
+  untimed_.clear();
+}
+
+void ImportGPX::leaveOutUntimed() {
+  if (untimed_.empty()) return;
+  untimedLeftOut_ += static_cast<int>(untimed_.size());
+  untimed_.clear();
 }
 
 double ImportGPX::offsetOf(ns::Date time) {
@@ -282,12 +340,17 @@ void ImportGPX::stretchBegins() {
   inTrkseg_ = true;
   trksegBeginTime_.reset();
   segmentLastTime_.reset();
+  // Nothing is placed across a gap between stretches, as no distance bridges one.
+  leaveOutUntimed();
+  lastTimed_.reset();
   insertNewSegment();
 }
 
 void ImportGPX::stretchEnds() {
   inTrkseg_ = false;
   trksegNewBeginTime_ = false;
+  leaveOutUntimed();
+  lastTimed_.reset();
   // A segment without a timed point is no stretch: the gap to the next one is still the one stopped time.
   if (!trksegBeginTime_) return;
   trksegEndTime_ = segmentLastTime_;
@@ -358,16 +421,22 @@ void ImportGPX::parser_didEndElementInPlace(xml::Parser* parser, std::string_vie
     inPt_ = false;
     if (!haveTavixXML() && ptTime_) {
       const double offset = offsetOf(*ptTime_);
+      placeUntimedBefore(offset, ptLat_, ptLon_);
       insertLatitude_longitude_timeOffset(ptLat_, ptLon_, offset);
       if (ptHasEle_) insertAltitude_timeOffset(ptEle_, offset);
+      lastTimed_ = TimedPoint{offset, ptLat_, ptLon_};
+    } else if (!haveTavixXML() && timedRide_) {
+      // Stored at time 0, it would stand at the ride's start in every view and export.
+      untimed_.push_back({ptLat_, ptLon_, ptHasEle_, ptEle_});
     } else {
       insertLatitude_longitude(ptLat_, ptLon_);
       if (!haveTavixXML() && ptHasEle_) insertAltitude(ptEle_);
     }
   } else if (named(name, "time")) {
     if (haveTavixXML() || !inPt_ || elementCharacters_.empty()) return;
-    gpxPathOnly_ = false;
     ptTime_ = pointTime(elementCharacters_);
+    // Time texts none of which can be read make a path, as no times do.
+    if (ptTime_) gpxPathOnly_ = false;
     if (ptTime_) {
       if (inTrkseg_ && segmentLastTime_ && *ptTime_ < *segmentLastTime_) {
         refuse(parser, ns::format(inRouteStretch_ ? "the route's times go backwards, from %@ to %@"

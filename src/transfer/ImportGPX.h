@@ -11,6 +11,12 @@
 // with gGPXImportUseLocalTimeZone, in the device's zone); any other text is no
 // time. The ride starts at the earliest track point, or at the metadata time
 // when that is earlier and within a ride's span of every point.
+//
+// In a ride of times, a point whose time is missing or unreadable keeps its
+// place: it takes a time between the timed points around it in its stretch
+// (in proportion to the distance along them), or, with no timed point on one
+// side, is left out; the import notes either. A file without a readable point
+// time is a path.
 
 #include <cstdint>
 #include <functional>
@@ -67,6 +73,7 @@ class ImportGPXAnalyze : public xml::ParserDelegate {
   bool haveTavixXML() const { return haveTavixXML_; }
   // Whether the file holds track points, and whether times came with route points.
   bool haveTrackPoints() const { return haveTrackPoints_; }
+  bool haveTrackPointTimes() const { return oldestTrkptTime_.has_value(); }
   bool haveRoutePointTimes() const { return haveRoutePointTimes_; }
   const std::optional<std::string>& errorStr() const { return errorStr_; }
 
@@ -115,6 +122,11 @@ class ImportGPX : public Import {
   // A stretch's start and end: a track segment's, or a timed route's.
   void stretchBegins();
   void stretchEnds();
+  // The points without a time that wait for the next timed point (at `offset`, `lat`, `lon`) are placed
+  // between it and the stretch's timed point before them.
+  void placeUntimedBefore(double offset, double lat, double lon);
+  // Those that wait with no timed point to come in their stretch are left out.
+  void leaveOutUntimed();
 
   std::unique_ptr<ImportGPXAnalyze> gpxAnalyze_;
   std::optional<ns::Date> gpxStartTime_;
@@ -137,6 +149,20 @@ class ImportGPX : public Import {
   bool routesIgnored_ = false;
   bool inRouteStretch_ = false;
   int waypoints_ = 0;
+  // The ride has times: a point without one waits in untimed_ for the next timed point of its stretch.
+  bool timedRide_ = false;
+  struct UntimedPoint {
+    double lat, lon;
+    bool hasEle;
+    double ele;
+  };
+  std::vector<UntimedPoint> untimed_;
+  // The stretch's last timed point: its offset and place.
+  struct TimedPoint {
+    double offset, lat, lon;
+  };
+  std::optional<TimedPoint> lastTimed_;
+  int untimedPlaced_ = 0, untimedLeftOut_ = 0;
 };
 
 }  // namespace kelvo

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -422,6 +423,131 @@ TEST_F(ImportCommandTest, KMLTupleFormsImportWhatGpsbabelReads) {
   EXPECT_TRUE(has(bad.out, "\"x48.1\", which is not a number (line 4)")) << bad.out;
   EXPECT_EQ(count("SELECT COUNT(*) FROM run"), 0);
 }
+
+// A track going north whose fixes include a leap second (23:59:60 and a fix half-way through it), or a fix
+// without a time, is stored in the file's order; the GPX, CSV and KML exports keep that order (GPX as xmllint,
+// gpxpy and gpsbabel read it), and the GPX read back gives the distance stored.
+struct TimesCase {
+  const char* name;
+  std::vector<std::string> times;  // of the fixes, 25 m apart; "" for none
+};
+
+class ImportTimesTest : public ImportCommandTest, public ::testing::WithParamInterface<TimesCase> {};
+
+TEST_P(ImportTimesTest, FixesKeepTheirPlaceOutAndBack) {
+  ASSERT_EQ(::access("/usr/bin/xmllint", X_OK), 0) << "xmllint is required (package libxml2-utils)";
+  const bool babel = ::access("/usr/bin/gpsbabel", X_OK) == 0;
+  if (!babel) std::fprintf(stderr, "gpsbabel not installed (package gpsbabel): its reading is not checked\n");
+  const std::vector<std::string>& times = GetParam().times;
+  std::string gpx =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+      "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>North</name><trkseg>\n";
+  for (std::size_t i = 0; i < times.size(); ++i)
+    gpx += "<trkpt lat=\"" + decimal(45.0 + 0.000225 * static_cast<double>(i)) + "\" lon=\"7.0000\">" +
+           (times[i].empty() ? "" : "<time>" + times[i] + "</time>") + "</trkpt>\n";
+  std::ofstream(path("track.gpx")) << gpx << "</trkseg></trk></gpx>\n";
+  Result r = kelvo("import " + path("track.gpx") + " --confirm");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string id = lineStarting(r.out, "run ID: ").substr(8);
+  ASSERT_FALSE(id.empty()) << r.out;
+  const std::string stored = sqlTexts(db(), "SELECT printf('%.1f', distance) FROM run WHERE runID=" + id).at(0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM coordinate WHERE runID=" + id), static_cast<int>(times.size()));
+  // gpsbabel's reading of a GPX file: the latitudes of its track points, in order.
+  auto babelLatitudes = [&](const std::string& file) {
+    std::vector<double> read;
+    Result b = shell("/usr/bin/gpsbabel -t -i gpx -f " + file + " -o unicsv -F -");
+    EXPECT_EQ(b.status, 0) << b.out;
+    for (const std::string& row : lines(b.out)) {
+      double lat = 0, lon = 0;
+      int no = 0;
+      if (std::sscanf(row.c_str(), "%d,%lf,%lf", &no, &lat, &lon) == 3) read.push_back(lat);
+    }
+    return read;
+  };
+  auto inOrder = [&](const std::vector<double>& latitudes, const std::string& what) {
+    EXPECT_EQ(latitudes.size(), times.size()) << what << ": every fix goes out";
+    EXPECT_TRUE(std::is_sorted(latitudes.begin(), latitudes.end())) << what << ": in the file's order";
+  };
+
+  ASSERT_EQ(kelvo("export " + id + " --format gpx --out " + path("out.gpx")).status, 0);
+  Result valid = shell("/usr/bin/xmllint --noout --schema " + kFixtures + "/gpx11.xsd " + path("out.gpx"));
+  EXPECT_EQ(valid.status, 0) << valid.out;
+  Result py = shell("/usr/bin/python3 -c \"import gpxpy; g = gpxpy.parse(open('" + path("out.gpx") +
+                    "')); ps = [p for t in g.tracks for s in t.segments for p in s.points]; print(g.length_2d()); "
+                    "print(all(a.time <= b.time for a, b in zip(ps, ps[1:]))); [print(p.latitude) for p in ps]\"");
+  ASSERT_EQ(py.status, 0) << "Debian's python3-gpxpy is required: " << py.out;
+  const std::vector<std::string> said = lines(py.out);
+  ASSERT_GE(said.size(), 2u) << py.out;
+  EXPECT_NEAR(std::stod(said[0]), std::stod(stored), std::stod(stored) * 0.005);
+  EXPECT_EQ(said[1], "True") << "times in the order of the points";
+  std::vector<double> latitudes;
+  for (std::size_t i = 2; i < said.size(); ++i) latitudes.push_back(std::stod(said[i]));
+  inOrder(latitudes, "GPX as gpxpy reads it");
+  if (babel) inOrder(babelLatitudes(path("out.gpx")), "GPX as gpsbabel reads it");
+
+  // CSV: a row per fix, its ride time never going back.
+  ASSERT_EQ(kelvo("export " + id + " --format csv --out " + path("out.csv")).status, 0);
+  latitudes.clear();
+  double rideTime = 0;
+  for (const std::string& row : lines(readAll(path("out.csv")))) {
+    std::vector<std::string> fields;
+    std::stringstream in(row);
+    for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+    if (fields.size() < 6 || fields[0] == "Date Time") continue;
+    latitudes.push_back(std::stod(fields[5]));
+    EXPECT_GE(std::stod(fields[2]), rideTime) << row;
+    rideTime = std::stod(fields[2]);
+  }
+  inOrder(latitudes, "CSV");
+
+  // KML: the ride's own path (beside it, the route's official one), a "lon,lat,alt" line a fix.
+  ASSERT_EQ(kelvo("export " + id + " --format kml --out " + path("out.kml")).status, 0);
+  const std::string kml = readAll(path("out.kml"));
+  const std::size_t style = kml.find("<styleUrl>#currentPathStyle</styleUrl>");
+  ASSERT_NE(style, std::string::npos) << kml;
+  const std::size_t from = kml.find("<coordinates>", style), to = kml.find("</coordinates>", style);
+  ASSERT_LT(from, to) << kml;
+  latitudes.clear();
+  for (const std::string& line : lines(kml.substr(from + 13, to - from - 13))) {
+    double lon = 0, lat = 0;
+    if (std::sscanf(line.c_str(), "%lf,%lf", &lon, &lat) == 2) latitudes.push_back(lat);
+  }
+  inOrder(latitudes, "KML");
+
+  Result back = kelvo("import " + path("out.gpx") + " --confirm --route 0");
+  ASSERT_EQ(back.status, 0) << back.out;
+  const std::string backID = lineStarting(back.out, "run ID: ").substr(8);
+  EXPECT_EQ(sqlTexts(db(), "SELECT printf('%.1f', distance) FROM run WHERE runID=" + backID).at(0), stored);
+}
+
+std::vector<std::string> fixTimes(const char* form, int count, int step, int untimed) {
+  std::vector<std::string> times;
+  for (int i = 0; i < count; ++i) {
+    char t[40];
+    std::snprintf(t, sizeof t, form, i * step / 60, i * step % 60);
+    times.push_back(i == untimed ? "" : t);
+  }
+  return times;
+}
+
+// Every 5 s from 23:59:00, then the leap second's fixes, on into the next year.
+std::vector<std::string> leapSecondTimes() {
+  std::vector<std::string> times;
+  for (int s = 0; s < 60; s += 5) {
+    char t[32];
+    std::snprintf(t, sizeof t, "2016-12-31T23:59:%02dZ", s);
+    times.push_back(t);
+  }
+  for (const char* t : {"2016-12-31T23:59:59Z", "2016-12-31T23:59:60Z", "2016-12-31T23:59:60.5Z",
+                        "2017-01-01T00:00:00Z", "2017-01-01T00:00:05Z", "2017-01-01T00:00:10Z"})
+    times.push_back(t);
+  return times;
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, ImportTimesTest,
+                         ::testing::Values(TimesCase{"leapSecond", leapSecondTimes()},
+                                           TimesCase{"oneUntimed", fixTimes("2011-04-30T10:%02d:%02dZ", 24, 5, 12)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A file in which no ride is found stores nothing and says why: gpsbabel's KML of a track (its placemarks are
 // not this recorder's own path) and a GPX of waypoints alone. Route points that carry times ride as a track's

@@ -227,6 +227,26 @@ TEST_F(HelpersTest, XMLSchemaDatesReadEveryFormAtItsInstant) {
     EXPECT_EQ(ISO8601DateFromString(text, false), std::nullopt) << text;
 }
 
+// A leap second is the second after 23:59:59 UTC: read, with any fraction of it, as the next second's start,
+// so a fix stamped within it never comes after the next whole second's. Any other second 60 is no time.
+TEST_F(HelpersTest, ALeapSecondIsTheNextSecondsStart) {
+  const double newYear = 1483228800;  // 2017-01-01T00:00:00Z, after the leap second of 2016
+  for (const char* text :
+       {"2016-12-31T23:59:60Z", "2016-12-31T23:59:60.5Z", "2016-12-31T23:59:60.999999999Z", "2016-12-31T23:59:60",
+        "2017-01-01T01:59:60+02:00", "2016-12-31T18:59:60-05:00", "2017-01-01T05:29:60.250+05:30"}) {
+    SCOPED_TRACE(text);
+    const std::optional<ns::Date> d = XMLSchemaDateFromString(text, false);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->timeIntervalSince1970(), newYear);
+  }
+  EXPECT_EQ(XMLSchemaDateFromString("2015-06-30T23:59:60.5Z", false)->timeIntervalSince1970(), 1435708800);
+  for (const char* text :
+       {"2016-12-31T23:59:61Z", "2016-12-31T23:58:60Z", "2016-12-31T22:59:60Z", "2016-12-31T23:59:60+01:00",
+        "2016-12-31T24:00:60Z", "2016-12-31T23:60:60Z", "2016-12-31T23:59:60.Z", "2016-12-31T23:59:99Z"}) {
+    EXPECT_EQ(XMLSchemaDateFromString(text, false), std::nullopt) << text;
+  }
+}
+
 // Texts cut for a reader keep whole graphemes within the count of characters (code points).
 TEST_F(HelpersTest, CutsKeepWholeGraphemes) {
   const std::string flagFR = "\U0001F1EB\U0001F1F7", flagDE = "\U0001F1E9\U0001F1EA";
@@ -307,6 +327,7 @@ TEST_F(XMLSchemaLocalDateTest, ZoneLessAndZTimesAreTheDevicesOffsetsAsWritten) {
       {"2010-05-01T04:30:00-03:30", eight},
       {"2010-04-30T24:00:00", eight - 10 * 3600},  // midnight in Berlin
       {"2010-01-15T10:00:00", 1263546000},         // winter time: 09:00Z
+      {"2016-12-31T23:59:60", 1483225200},         // a leap second's text: Berlin's new year, 23:00Z
   };
   for (const auto& r : read) {
     SCOPED_TRACE(r.text);

@@ -142,8 +142,9 @@ TEST_F(ImportTest, CorpusTable) {
       // Only route points carry times: each route is a stretch, as a track segment is.
       {"routes-timed.gpx", "GPX", 5, "735.0", "110.0", "0", "2010-05-01 10:00:00.000", "0:1 490:2 600:1 845:2",
        "Planned loop"},
-      // Segments without a timed point (empty, untimed, self-closing) make no stretch and no stop.
-      {"empty-segments.gpx", "GPX", 6, "180.0", "180.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2 300:1 360:2",
+      // Segments without a timed point (empty, untimed, self-closing) make no stretch and no stop; the untimed
+      // point has no time to stand at and is left out.
+      {"empty-segments.gpx", "GPX", 5, "180.0", "180.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2 300:1 360:2",
        "Gaps"},
       // The planned route beside the recorded track is no part of the ride.
       {"route-beside-track.gpx", "GPX", 3, "120.0", "0.0", "0", "2010-05-01 10:00:00.000", "0:1 120:2", "Planned"},
@@ -381,14 +382,15 @@ TEST_F(ImportTest, TwoSegmentsMakeStretchesAndNothingBridgesTheGap) {
   EXPECT_EQ(runColumn(o.runID, "routeID"), "-2");
 }
 
-// Each point at the instant its text names, whatever the form; "+0200" is no dateTime, so no time.
+// Each point at the instant its text names, whatever the form; "+0200" is no dateTime, so the point takes
+// its time from the points around it.
 TEST_F(ImportTest, PointTimesOfEveryDateTimeFormStandWhereTheyAre) {
   Outcome o = importPath(kFixtures + "time-forms.gpx");
   ASSERT_FALSE(o.error) << *o.error;
   EXPECT_EQ(rows(ns::format("SELECT printf('%%.6f', timeOffset) FROM coordinate WHERE runID=%d ORDER BY sequenceID",
                             o.runID)),
             (std::vector<std::string>{"0.000000", "10.250000", "20.000000", "30.500000", "40.123456", "50.000000",
-                                      "0.000000", "60.000000", "70.000000", "80.000000", "120.000000", "131.000000"}));
+                                      "55.000000", "60.000000", "70.000000", "80.000000", "120.000000", "131.000000"}));
 }
 
 // Times with "Z" or no zone are the device's; a time with an offset says where it was taken.
@@ -985,6 +987,166 @@ TEST_F(ImportTest, PlainRoundTripKeepsPointsSharingASecondAndOnePointSegments) {
       EXPECT_EQ(rows(ns::format(sql, back.runID)), rows(ns::format(sql, first.runID))) << sql;
     const char* totals = "printf('%.3f %.3f %.1f %.1f %.1f', runTime, stoppedTime, distance, ascent, descent)";
     EXPECT_EQ(runColumn(back.runID, totals), runColumn(first.runID, totals));
+    Import::deleteImports();
+  }
+}
+
+// A point whose time is missing, unreadable or a leap second keeps its place in the ride: a time between the
+// timed points around it (in proportion to the way along them), or, with none on one side in its segment,
+// left out with a note; every time unreadable makes a path. The GPX, KML and CSV exports then hold the
+// points in the file's order, and GPX and KML read back give the distance stored.
+TEST_F(ImportTest, APointWithoutAReadableTimeKeepsItsPlace) {
+  struct Point {
+    double north;      // metres north of the first point
+    const char* time;  // the <time> text; nullptr: none
+  };
+  using Segment = std::vector<Point>;
+  struct Case {
+    const char* what;
+    std::vector<Segment> segments;
+    std::vector<std::string> stored;  // "offset@north" of the stored points, in order
+    std::vector<std::string> notes;
+    bool pathOnly = false;
+  };
+  const std::string placedOne = "gave 1 point without a readable time its time from the timed points around it";
+  const Case cases[] = {
+      {"a leap second and a fix within it",
+       {{{0, "2016-12-31T23:59:58Z"},
+         {10, "2016-12-31T23:59:59Z"},
+         {20, "2016-12-31T23:59:60Z"},
+         {30, "2016-12-31T23:59:60.5Z"},
+         {40, "2017-01-01T00:00:00Z"},
+         {50, "2017-01-01T00:00:01Z"}}},
+       {"0.000@0", "1.000@10", "2.000@20", "2.000@30", "2.000@40", "3.000@50"},
+       {}},
+      {"one point without a time",
+       {{{0, "2010-05-01T10:00:00Z"}, {100, "2010-05-01T10:00:10Z"}, {200, nullptr}, {300, "2010-05-01T10:00:30Z"}}},
+       {"0.000@0", "10.000@100", "20.000@200", "30.000@300"},
+       {placedOne}},
+      {"a time that cannot be read",
+       {{{0, "2010-05-01T10:00:00Z"},
+         {100, "2010-05-01T10:00:10Z"},
+         {200, "yesterday"},
+         {300, "2010-05-01T10:00:30Z"}}},
+       {"0.000@0", "10.000@100", "20.000@200", "30.000@300"},
+       {placedOne}},
+      {"three in a row, unevenly apart",
+       {{{0, "2010-05-01T10:00:00Z"},
+         {10, nullptr},
+         {20, ""},
+         {70, "2010-05-01T10:00:60+01:00"},
+         {100, "2010-05-01T10:00:40Z"}}},
+       {"0.000@0", "4.000@10", "8.000@20", "28.000@70", "40.000@100"},
+       {"gave 3 points without a readable time their times from the timed points around them"}},
+      {"on one spot between two times",
+       {{{0, "2010-05-01T10:00:00Z"},
+         {0, nullptr},
+         {0, nullptr},
+         {0, "2010-05-01T10:00:30Z"},
+         {30, "2010-05-01T10:00:40Z"}}},
+       {"0.000@0", "10.000@0", "20.000@0", "30.000@0", "40.000@30"},
+       {"gave 2 points without a readable time their times from the timed points around them"}},
+      {"the first and the last",
+       {{{0, nullptr}, {100, "2010-05-01T10:00:10Z"}, {200, "2010-05-01T10:00:20Z"}, {300, "not a time"}}},
+       {"0.000@100", "10.000@200"},
+       {"left out 2 points without a readable time and with no timed point on one side of them in their segment"}},
+      {"the end of a segment and the start of the next",
+       {{{0, "2010-05-01T10:00:00Z"}, {100, "2010-05-01T10:00:10Z"}, {150, nullptr}},
+        {{400, nullptr}, {500, "2010-05-01T10:01:00Z"}, {600, "2010-05-01T10:01:10Z"}}},
+       {"0.000@0", "10.000@100", "60.000@500", "70.000@600"},
+       {"left out 2 points without a readable time and with no timed point on one side of them in their segment"}},
+      {"a time only in another segment",
+       {{{0, nullptr}, {100, nullptr}}, {{400, "2010-05-01T10:01:00Z"}, {500, "2010-05-01T10:01:10Z"}}},
+       {"0.000@400", "10.000@500"},
+       {"left out 2 points without a readable time and with no timed point on one side of them in their segment"}},
+      {"no time can be read",
+       {{{0, "yesterday"}, {100, "2010-05-01T10:00:61Z"}, {200, nullptr}}},
+       {"0.000@0", "0.000@100", "0.000@200"},
+       {},
+       true},
+  };
+  const double degreesPerMetre = 180.0 / M_PI / 6371000.0;
+  auto gpxOf = [&](const std::vector<Segment>& segments) {
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+        "<trk><name>Untimed</name>\n";
+    for (const Segment& segment : segments) {
+      text += "<trkseg>\n";
+      for (const Point& p : segment)
+        text +=
+            ns::format("<trkpt lat=\"%.9f\" lon=\"7.0\"><ele>100</ele>%@</trkpt>\n", 45.0 + p.north * degreesPerMetre,
+                       p.time ? ns::format("<time>%s</time>", p.time) : std::string());
+      text += "</trkseg>\n";
+    }
+    return text + "</trk></gpx>\n";
+  };
+  auto storedOf = [&](std::int32_t runID) {
+    std::vector<std::string> out;
+    SQLStatement q("SELECT timeOffset, latitude FROM coordinate WHERE runID=? ORDER BY sequenceID");
+    q.bindInt(runID);
+    while (q.step() == 100) {
+      const double offset = q.columnDouble();
+      out.push_back(ns::format("%.3f@%.0f", offset, (q.columnDouble() - 45.0) / degreesPerMetre));
+    }
+    return out;
+  };
+  const char* distance = "printf('%.1f', distance)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = ns::FileManager::temporaryDirectory() + "untimed.gpx";
+    std::ofstream(source, std::ios::binary) << gpxOf(c.segments);
+    Outcome o = importPath(source);
+    ASSERT_GT(o.runID, 0) << o.error.value_or("");
+    EXPECT_EQ(storedOf(o.runID), c.stored);
+    EXPECT_EQ(o.shortened, c.notes);
+    EXPECT_EQ(runColumn(o.runID, "pathOnly"), c.pathOnly ? "1" : "0");
+    EXPECT_EQ(runColumn(o.runID, "printf('%.1f', (SELECT SUM(altitude) FROM altitude WHERE runID=run.runID))"),
+              ns::format("%.1f", 100.0 * static_cast<double>(c.stored.size())))
+        << "a height for each point kept";
+    // The distance along the kept points, nothing across a gap between segments.
+    double along = 0;
+    std::optional<double> last;
+    for (const Segment& segment : c.segments) {
+      last.reset();
+      for (const Point& p : segment) {
+        const std::string at = ns::format("@%.0f", p.north);
+        bool kept = false;
+        for (const std::string& s : c.stored) kept = kept || s.ends_with(at);
+        if (!kept) continue;
+        if (last) along += std::fabs(p.north - *last);
+        last = p.north;
+      }
+    }
+    EXPECT_NEAR(std::stod(runColumn(o.runID, "distance")), along, 0.01);
+
+    // Out and back in: the exports hold the points in the stored order.
+    auto csv = RunCSV::initWithRunID(o.runID);
+    ASSERT_TRUE(csv);
+    const auto csvLines = csvRows(textOf(csv->data()), ',');
+    ASSERT_EQ(csvLines.size(), c.stored.size() + 1);
+    for (std::size_t i = 0; i < c.stored.size(); ++i)
+      EXPECT_EQ(ns::format("@%.0f", (std::stod(csvLines[i + 1][5]) - 45.0) / degreesPerMetre),
+                c.stored[i].substr(c.stored[i].find('@')))
+          << "CSV row " << i + 1;
+    auto gpx = RunGPX::initWithRunID_includeTavixXML(o.runID, false);
+    auto kml = RunKML::initWithRunID_includeTavixXML(o.runID, false);
+    ASSERT_TRUE(gpx && kml);
+    for (const auto& [name, text] :
+         {std::pair<std::string, std::string>{"back.gpx", textOf(gpx->data())}, {"back.kml", textOf(kml->data())}}) {
+      SCOPED_TRACE(name);
+      const std::string file = ns::FileManager::temporaryDirectory() + name;
+      std::ofstream(file, std::ios::binary) << text;
+      Outcome back = importPath(file);
+      ASSERT_GT(back.runID, o.runID) << back.error.value_or("");
+      if (name == "back.gpx") {
+        EXPECT_EQ(storedOf(back.runID), c.stored);
+      }
+      // A KML path bridges the gap between segments: the stretches' own distance is the GPX copy's to keep.
+      if (name == "back.gpx" || c.segments.size() == 1 || c.stored.size() == 2) {
+        EXPECT_EQ(runColumn(back.runID, distance), runColumn(o.runID, distance));
+      }
+      EXPECT_TRUE(back.shortened.empty()) << back.shortened.front();
+    }
     Import::deleteImports();
   }
 }
