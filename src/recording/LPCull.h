@@ -95,6 +95,8 @@ class LPCull : public LP {
   std::int32_t coordSequenceID() const { return coordSequenceID_; }
   std::int32_t altitudeSequenceID() const { return altitudeSequenceID_; }
   const LPCullQueue<LPCullCoordinate>& coordQueue() const { return coordQueue_; }
+  // The coordinate written last since the latest start; none before the first.
+  const std::shared_ptr<LPCullCoordinate>& lastOutputCoord() const { return lastOutputCoord_; }
   const LPCullQueue<LPCullAltitude>& altitudeQueue() const { return altitudeQueue_; }
 
  private:

@@ -175,11 +175,17 @@ bool stoppedAtOrSince(std::int32_t runID, double timeOffset) {
                  log->stopBetweenTime_andTime(timeOffset, std::numeric_limits<double>::infinity()));
 }
 
+// Whether `fix` shows a rider who got to `place` at `arrived` still there.
+bool standingAt(const loc::Coordinate2D& place, ns::Date arrived, const loc::Location& fix) {
+  return fix.timestamp().timeIntervalSinceDate(arrived) > kStandSeconds &&
+         loc::distanceBetweenCoordinates(fix.coordinate(), place) < kSamePlace;
+}
+
 // Where a rider stands, or has stood since the last kept point: the newest place culling holds past that point
 // (its distance along the held fixes), at the run time the rider was last seen there. Left as they are when
 // the rider has done neither.
-void placeStoodAt(const LPManager& lp, std::int32_t runID, const RunCoordsEntry& kept, double runTime, double* distance,
-                  double* reached) {
+void placeStoodAt(const LPManager& lp, std::int32_t runID, const RunCoordsEntry& kept, double runTime,
+                  const std::optional<ns::Date>& lastSeenStanding, double* distance, double* reached) {
   const LPCull& cull = lp.cull();
   const std::optional<ns::Date> start = cull.runStartTime();
   if (!start) return;
@@ -197,7 +203,12 @@ void placeStoodAt(const LPManager& lp, std::int32_t runID, const RunCoordsEntry&
   const std::optional<loc::Location> fix = Model::getCurrentLocation();
   if (fix && fix->timestamp() > seen && loc::distanceBetweenCoordinates(fix->coordinate(), place) < kSamePlace)
     seen = fix->timestamp();
-  if (!(seen.timeIntervalSinceDate(placeTime) > kStandSeconds) && !stoppedAtOrSince(runID, kept.timeOffset)) return;
+  // Moving on from a stand, culling holds the fixes past it for up to two legs of the activity's length: a
+  // point kept before the rider was last seen standing is no point past the stand.
+  const bool stoodSinceKept = lastSeenStanding && *lastSeenStanding > start->dateByAddingTimeInterval(kept.timeOffset);
+  if (!stoodSinceKept && !(seen.timeIntervalSinceDate(placeTime) > kStandSeconds) &&
+      !stoppedAtOrSince(runID, kept.timeOffset))
+    return;
   // Run time runs with the clock, but not in a stop that counts.
   const double since = gStopDetectionEnabled && lp.stopDetected() ? 0.0 : ns::Clock::now().timeIntervalSinceDate(seen);
   *distance = placeDistance;
@@ -205,6 +216,14 @@ void placeStoodAt(const LPManager& lp, std::int32_t runID, const RunCoordsEntry&
 }
 
 }  // namespace
+
+void Model::noteStand(const loc::Location& fix) {
+  const LPCull& cull = lpManager_->cull();
+  if (cull.runID() <= 0 || !cull.running() || !(fix.horizontalAccuracy() > 0)) return;
+  const auto& held = cull.coordQueue();
+  const LPCullCoordinate* place = held.count() > 0 ? &held.at(0) : cull.lastOutputCoord().get();
+  if (place && standingAt(place->clLocation.coordinate(), place->timestamp, fix)) lastSeenStanding_ = fix.timestamp();
+}
 
 bool Model::getRunReached(double* pDistance, double* pRunTime) {
   double runTime = 0;
@@ -216,7 +235,7 @@ bool Model::getRunReached(double* pDistance, double* pRunTime) {
     auto coords = RunCoords::coordsWithRunID(runID);
     if (const RunCoordsEntry* kept = coords ? coords->lastEntryWithoutCurrent() : nullptr) {
       if (kept->runTimeOffset < runTime) reached = kept->runTimeOffset;
-      placeStoodAt(*m->lpManager_, runID, *kept, runTime, &distance, &reached);
+      placeStoodAt(*m->lpManager_, runID, *kept, runTime, m->lastSeenStanding_, &distance, &reached);
     }
   }
   if (pDistance) *pDistance = distance;

@@ -253,6 +253,7 @@ void Model::locationManager_didUpdateToLocation_fromLocation(loc::LocationManage
   if (inDemoMode()) return;
   ns::Date now = ns::Clock::now();
   lpManager_->locationManagerDidUpdateToLocation(newLocation);
+  noteStand(newLocation);
   timeLastReceivedLocation_ = now;
 }
 
@@ -324,6 +325,7 @@ void Model::start() {
   runStateMachine_->changeRunState_when(RunStateRunning, when);
 
   double badGPSTime = newRun ? 0.0 : readRunDouble("SELECT badGPSTime FROM run WHERE runID=?", runID);
+  lastSeenStanding_.reset();
   lpManager_->startRun_when_startTime_badGPSTime(runID, when, startTime, badGPSTime);
 
   double runTime = 0, stoppedTime = 0;

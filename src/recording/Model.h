@@ -123,10 +123,10 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   // getRunDistance is the last kept point's, which lags the clock by the fixes
   // culling still holds: in motion that distance at the run time the ride got
   // there. A rider who stands keeps no new point while the clock goes on:
-  // while it stands, and until a point kept since its stand, the place it
-  // reached (the newest fix culling holds) at the run time it was last seen
-  // there. Otherwise getRunDistance at the run time. Nothing is written when
-  // there is no run time.
+  // while it stands, and once moving again until a point is kept past the
+  // stand, the newest place it reached (the newest fix culling holds) at the
+  // run time it was last seen there. Otherwise getRunDistance at the run time.
+  // Nothing is written when there is no run time.
   static bool getRunReached(double* pDistance, double* pRunTime);
   static double getRunAscent();
   static double getRunDescent();
@@ -262,6 +262,8 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   void dropShortenURL();
   void pruneLocationRecords();
   double batteryLevel() const;
+  // Remembers a fix that shows the rider standing (Model+LiveValues.cpp).
+  void noteStand(const loc::Location& fix);
 
   ChainHost chainHost_;
   std::unique_ptr<RunStateMachine> runStateMachine_;
@@ -295,6 +297,9 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   bool doneInvoked_ = false;
   bool loadFinished_ = false;
   bool lastStopDetected_ = false;
+  // The newest fix of this stretch that showed the rider standing. Culling keeps no point for a while after
+  // a stand, so getRunReached needs it to tell a kept point from before the stand.
+  std::optional<ns::Date> lastSeenStanding_;
 };
 
 }  // namespace kelvo

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -235,6 +236,74 @@ TEST_F(RideRaceSpokenTest, WhatIsSaidEveryMinuteCountsTheTimeStood) {
       << eight;
   EXPECT_EQ(count(eight, "Competitor"), 2u) << eight;
 }
+
+// Moving on from a stand, a walker keeps no point past it for half a minute, a cyclist at the same pace for
+// over two: culling holds the fixes after it. Until one is kept, the earlier rides are raced from the newest
+// place reached, at the run time the rider was there, and the average is taken there: every 5 s after a
+// stand of 5 min (the fixes standing all alike, so stop detection finds no stop), and what is said a minute
+// after one of 30 s.
+class RideRaceAfterTheStandTest : public ::testing::TestWithParam<Edition>, protected RaceHome {
+ protected:
+  RideRaceAfterTheStandTest() : RaceHome(GetParam()) {}
+  void SetUp() override { makeHome(); }
+};
+
+TEST_P(RideRaceAfterTheStandTest, TheTimeStoodCountsOnceMovingAgain) {
+  const std::map<std::string, double> earlier = {{"best", 0.8}, {"median", 0.6}, {"worst", 0.5}};
+  for (const double metres : {0.8, 0.6, 0.5}) {
+    const std::string track = write("earlier.gpx", Track({{900, metres}}));
+    ASSERT_EQ(kelvo("ride --gpx " + track + " --route 1 --every 0").status, 0);
+  }
+  constexpr double kSpeed = 0.7, kStandAt = 300, kStandEnd = 600;
+  const auto place = [&](double t) { return kSpeed * (std::min(t, kStandAt) + std::max(t - kStandEnd, 0.0)); };
+  const std::string track = write("stand.gpx", Track({{300, kSpeed}, {300, 0}, {240, kSpeed}}));
+  const Result r = kelvo("ride --gpx " + track + " --route 1 --every 5s --json --discard", Stderr::Drop);
+  ASSERT_EQ(r.status, 0) << r.out;
+  int checked = 0;
+  for (const ns::Value& step : List(Member(Document(r.out), "updates"))) {
+    const double t = Field(step, "t"), runTime = Field(step, "runTime");
+    if (!(t >= kStandEnd && t < kStandEnd + 240)) continue;
+    SCOPED_TRACE(Text(step));
+    ++checked;
+    // Stop detection is off: the run time is the clock's. The race is taken at a moment since the stand's end
+    // (with the place then): its gaps lie between those of that moment and now's.
+    const auto within = [&](double value, const std::function<double(double)>& at, double slack) {
+      const double a = at(kStandEnd - 1), b = at(t);
+      return value > std::min(a, b) - slack && value < std::max(a, b) + slack;
+    };
+    for (const ns::Value& entry : List(Member(step, "compare"))) {
+      const std::string kind = Member(entry, "kind").stringValue();
+      const double v = earlier.at(kind);
+      EXPECT_TRUE(within(
+          Field(entry, "time") - runTime, [&](double then) { return place(then) / v - then; }, 2))
+          << kind;
+      EXPECT_TRUE(within(
+          Field(step, "distance") - Field(entry, "distance"), [&](double then) { return place(then) - v * then; }, 1.6))
+          << kind;
+    }
+    EXPECT_TRUE(within(
+        Field(step, "averageSpeed"), [&](double then) { return place(then) / then; }, 0.005));
+  }
+  EXPECT_EQ(checked, 48);
+
+  // A minute after a stand of 30 s at 5:00: 231 m at 6:00, 71 s behind the best, an average of 0.64 m/s.
+  sqlExec(db_, "UPDATE announcements SET timeIntervalID=1, itemList='11,6'");
+  const std::string shortStand = write("short.gpx", Track({{300, kSpeed}, {30, 0}, {40, kSpeed}}));
+  const Result spoken = kelvo("ride --gpx " + shortStand + " --route 1 --every 0 --discard", Stderr::Drop);
+  ASSERT_EQ(spoken.status, 0) << spoken.out;
+  const std::size_t at = spoken.out.find("said at run time 6:00: ");
+  ASSERT_NE(at, std::string::npos) << spoken.out;
+  const std::string six = spoken.out.substr(at, spoken.out.find('\n', at) - at);
+  EXPECT_TRUE(has(six, " raceBehindBestM 1 timeMinute 1")) << six;
+  EXPECT_TRUE(has(six, std::string(edition_.name) == "Amblewise"
+                           ? " titleAverage 40 1 timeMinutes "
+                           : " titleAverage 1 decimalSeparator 4 3 majorSpeedMilesPlu"))
+      << six;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, RideRaceAfterTheStandTest,
+                         ::testing::Values(Edition{"Amblewise", 1}, Edition{"Pedaltrace", 1}),
+                         [](const ::testing::TestParamInfo<Edition>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Editions, RideRaceTest,
                          ::testing::Values(Edition{"Pedaltrace", 1}, Edition{"Stridelo", 0.5},

@@ -36,8 +36,11 @@ class ModelComparisonsTest : public RecordingTest {
   std::int32_t startRide(double startAt, double speed) { return startRideOn(startAt, {{600, 90, speed, 200}}); }
   // The same on legs of its own; a stand's fixes lie within `jitter` metres of its place.
   std::int32_t startRideOn(double startAt, const std::vector<TrackLeg>& legs, double jitter = 0.3) {
+    return startRideWith(startAt, MakeTrack(at(startAt), {45.0, 7.0}, 200, legs, jitter));
+  }
+  std::int32_t startRideWith(double startAt, const std::vector<loc::Location>& track) {
     Route::setSelectedRouteID_setSelectedActivity(routeID, false);
-    loc::ScriptedSource::shared().addLocations(MakeTrack(at(startAt), {45.0, 7.0}, 200, legs, jitter));
+    loc::ScriptedSource::shared().addLocations(track);
     runUntil(startAt);
     Model::startAndWarn(true);
     return Model::getCurrentRunID();
@@ -270,6 +273,92 @@ TEST_F(ModelComparisonsTest, TheRaceCountsTheTimeStood) {
         startAt += 1000;
       }
     }
+  }
+  gStopDetectionEnabled = false;
+}
+
+// Moving on from a stand, a rider keeps no point past it for a while: culling holds the fixes after it until
+// the path bends or a leg of the activity's length is done, minutes at a walking pace on a bike. Until one is
+// kept, the race and the average go on from the newest place reached, at the run time the rider was there,
+// so the time stood still counts. Every 5 s after the stand: walker and cyclist, long and short stands, a gap
+// of fixes inside the stand or just before it, stop detection off and on (the run time there is the
+// stopwatch's, whatever it left out).
+TEST_F(ModelComparisonsTest, TheTimeStoodCountsOnceMovingAgain) {
+  constexpr std::int32_t kWalkingActivityID = 2, kWalkTypeID = 1;
+  constexpr double kBestSpeed = 0.8, kStandAt = 300, kAfter = 200;
+  const std::int32_t best = startRideOn(0, {{2400, 90, kBestSpeed, 200}});
+  runUntil(2400.5);
+  Model::stopAndWarn(true);
+  Model::doneAndWarn_discard_autoSendMessages(false, false, false);
+  Model::reset();
+  struct Case {
+    bool walking;
+    double speed, standFor;
+    double gapFrom, gapFor;  // no fixes from gapFrom s into the ride for gapFor s
+    bool stopDetection;
+    // Stop detection measures a stand only on a track that moves on both axes: due north it finds none.
+    double bearing, jitter;
+  };
+  const Case cases[] = {
+      {true, 0.7, 600, 0, 0, false, 0, 0},       {true, 0.7, 600, 0, 0, true, 45, 0.3},
+      {true, 0.7, 30, 0, 0, true, 45, 0.3},     // too short a stand for stop detection to find
+      {true, 0.7, 600, 400, 240, false, 0, 0},  // a gap inside the stand
+      {false, 0.7, 600, 0, 0, false, 0, 0},      {false, 0.7, 30, 0, 0, false, 45, 0.3},
+      {false, 0.7, 120, 240, 60, false, 0, 0.3},  // a gap in motion, then the stand
+      {false, 3, 200, 350, 100, true, 45, 0.3},   // stop detection has a cyclist at 0.7 m/s stopped throughout
+  };
+  double startAt = 3000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.walking ? "walking" : "cycling") << " at " << c.speed << " m/s, stand "
+                                    << c.standFor << " s, gap " << c.gapFrom << "+" << c.gapFor << ", stop detection "
+                                    << c.stopDetection << ", bearing " << c.bearing << ", jitter " << c.jitter);
+    gStopDetectionEnabled = c.stopDetection;
+    Activity::setSelectedActivityID(c.walking ? kWalkingActivityID : kCyclingActivityID);
+    host.activity = MakeActivity(c.walking ? kWalkTypeID : kCycleTypeID, true);
+    const double standEnd = kStandAt + c.standFor, end = standEnd + kAfter;
+    std::vector<loc::Location> track = MakeTrack(
+        at(startAt), {45.0, 7.0}, 200,
+        {{kStandAt, c.bearing, c.speed, 200}, {c.standFor, 0, 0, 200}, {kAfter, c.bearing, c.speed, 200}}, c.jitter);
+    std::erase_if(track, [&](const loc::Location& fix) {
+      const double t = fix.timestamp().timeIntervalSinceDate(at(startAt));
+      return t >= c.gapFrom && t < c.gapFrom + c.gapFor;
+    });
+    const std::int32_t live = startRideWith(startAt, track);
+    ASSERT_EQ(Model::getSpecialRunForRun_kind(live, 0), best);
+    const auto place = [&](double t) { return c.speed * (std::min(t, kStandAt) + std::max(t - standEnd, 0.0)); };
+    // The run time at every moment sampled: what the race may be taken at is one of those since the stand's
+    // end, each with the place then.
+    std::vector<std::pair<double, double>> runTimes;
+    for (double t = 0.5; t < end; t += 1) {
+      runUntil(startAt + t);
+      double r = 0;
+      ASSERT_TRUE(Model::getRunTime(&r));
+      runTimes.emplace_back(t, r);
+      if (t < standEnd || std::fmod(t - standEnd, 5) != 0.5) continue;
+      SCOPED_TRACE(t);
+      double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+      for (const auto& [then, runTimeThen] : runTimes) {
+        if (then < standEnd - 1 || runTimeThen <= 0) continue;
+        const double gaps[3] = {place(then) / kBestSpeed - runTimeThen, place(then) - kBestSpeed * runTimeThen,
+                                place(then) / runTimeThen};
+        for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], gaps[k]), hi[k] = std::max(hi[k], gaps[k]);
+      }
+      double time = 0, distance = 0, average = 0;
+      ASSERT_TRUE(Model::getSpecialRunTime_run_kind(&time, live, 0));
+      ASSERT_TRUE(Model::getSpecialRunDistance_run_kind(&distance, live, 0));
+      ASSERT_TRUE(Model::getRunAverageSpeed(&average));
+      const double timeGap = time - r, distanceGap = Model::getRunDistance() - distance;
+      EXPECT_TRUE(timeGap > lo[0] - 2 && timeGap < hi[0] + 2) << timeGap << " s, not " << lo[0] << " to " << hi[0];
+      EXPECT_TRUE(distanceGap > lo[1] - 1.6 && distanceGap < hi[1] + 1.6)
+          << distanceGap << " m, not " << lo[1] << " to " << hi[1];
+      EXPECT_TRUE(average > lo[2] - 0.005 && average < hi[2] + 0.005)
+          << average << " m/s, not " << lo[2] << " to " << hi[2];
+    }
+    Model::stopAndWarn(true);
+    Model::doneAndWarn_discard_autoSendMessages(false, true, false);
+    Model::reset();
+    Run::deleteRun(live);
+    startAt += end + 100;
   }
   gStopDetectionEnabled = false;
 }
