@@ -1,5 +1,7 @@
 #include "support/voicekit/LanguageKit.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -700,12 +703,61 @@ bool gatherKitKeys(const KitLanguage& l, const std::string& rules, const std::ve
   return ok;
 }
 
-bool addKitLanguage(const KitLanguage& l, VoiceFolder* voice, std::string* why) {
+namespace {
+
+bool gatherKitDictionary(const KitLanguage& l, const std::string& rules, std::string* dictionary, std::string* why) {
   KitKeys keys;
-  const std::string rules = kitLanguageRules(l);
   const std::vector<std::string> sweeps = kitLanguageSweeps(l);
   if (!gatherKitKeys(l, rules, kitLanguageTexts(l), &keys, why, &sweeps)) return false;
-  std::vector<Database> databases = kitLanguageDatabases(l, rules, kitDictionary(keys, l.codePage), voice->base, why);
+  *dictionary = kitDictionary(keys, l.codePage);
+  return true;
+}
+
+bool readWhole(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  *text = bytes.str();
+  return true;
+}
+
+}  // namespace
+
+bool kitLanguageDictionary(const KitLanguage& l, const std::string& rules, std::string* dictionary, std::string* why) {
+  namespace fs = std::filesystem;
+  const char* shared = std::getenv("KELVO_KIT_SHARED");
+  std::error_code ec;
+  if (!shared || !*shared || !fs::is_directory(shared, ec)) return gatherKitDictionary(l, rules, dictionary, why);
+  const std::string path = std::string(shared) + "/kit-" + l.code + ".dic";
+  if (readWhole(path, dictionary)) return true;
+  // Processes that ask together wait for the first to gather it rather than each gathering it again; it comes
+  // into place whole, and one that ended while gathering leaves only its temporary.
+  const int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+    if (lock >= 0) ::close(lock);
+    return gatherKitDictionary(l, rules, dictionary, why);
+  }
+  bool ok = readWhole(path, dictionary);
+  if (!ok) {
+    ok = gatherKitDictionary(l, rules, dictionary, why);
+    const std::string mine = path + ".tmp-" + std::to_string(::getpid());
+    if (ok) {
+      std::ofstream(mine, std::ios::binary) << *dictionary;
+      std::string written;
+      if (readWhole(mine, &written) && written == *dictionary) fs::rename(mine, path, ec);
+    }
+    fs::remove(mine, ec);
+  }
+  ::close(lock);
+  return ok;
+}
+
+bool addKitLanguage(const KitLanguage& l, VoiceFolder* voice, std::string* why) {
+  const std::string rules = kitLanguageRules(l);
+  std::string dictionary;
+  if (!kitLanguageDictionary(l, rules, &dictionary, why)) return false;
+  std::vector<Database> databases = kitLanguageDatabases(l, rules, dictionary, voice->base, why);
   if (databases.empty()) return false;
   voice->description.codepage = l.codePage;
   voice->description.lang = l.name;
