@@ -3,10 +3,12 @@ cmake_minimum_required(VERSION 3.25)
 # Run by ctest before the tests (see kelvo_app_test): lists the tests of one application test program and
 # writes one ctest entry per test suite (`Suite`, run as --gtest_filter=Suite.*), or one per test
 # (`Suite.Test`) for the suites named in FRESH_SUITES ("*" for all), whose tests each need a process of their
-# own.
+# own. An entry of one language's parameter (a name ending in "/CODE" or "/CODE_..." for a CODE of
+# LANGUAGE_FIXTURES) also requires the fixture "kit_CODE", which makes that language's kit voice dictionary.
 
 function(kelvo_suite_tests_impl)
-  cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT" "PROPERTIES;FRESH_SUITES" ${ARGN})
+  cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT" "PROPERTIES;FRESH_SUITES;LANGUAGE_FIXTURES"
+    ${ARGN})
   execute_process(COMMAND "${_EXECUTABLE}" --gtest_list_tests WORKING_DIRECTORY "${_WORKING_DIR}"
     TIMEOUT ${_TIMEOUT} OUTPUT_VARIABLE output RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -43,9 +45,21 @@ function(kelvo_suite_tests_impl)
                            "[==[--gtest_filter=${suite}.${test}]==])\n")
     endif()
   endforeach()
+  # A language entry's fixtures: those of PROPERTIES (one fixture there at most) and the language's.
+  set(required "")
+  list(FIND _PROPERTIES FIXTURES_REQUIRED at)
+  if(at GREATER -1)
+    math(EXPR at "${at} + 1")
+    list(GET _PROPERTIES ${at} required)
+    string(APPEND required ";")
+  endif()
   foreach(name IN LISTS suites)
     string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY "
                          "[==[${_WORKING_DIR}]==] ${_PROPERTIES})\n")
+    if(name MATCHES "/([a-z]+)(_[A-Za-z0-9]+)?$" AND CMAKE_MATCH_1 IN_LIST _LANGUAGE_FIXTURES)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES FIXTURES_REQUIRED "
+                           "[==[${required}kit_${CMAKE_MATCH_1}]==])\n")
+    endif()
   endforeach()
   file(WRITE "${_CTEST_FILE}" "${script}")
 endfunction()

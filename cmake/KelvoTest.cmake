@@ -9,7 +9,8 @@ include(GoogleTest)
 
 # Application suites: one process per test suite (gtest fixture class), named after the suite in ctest; the
 # suites the caller names in KELVO_FRESH_SUITES (they leave process-wide application state behind) one
-# process per test, named Suite.Test. The tests are listed when ctest starts, after each build.
+# process per test, named Suite.Test. The tests are listed when ctest starts, after each build. An entry of
+# one language (KELVO_LANGUAGE_FIXTURES, kit language codes) requires that language's fixture "kit_CODE".
 set(KELVO_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KelvoSuiteTests.cmake)
 
 # The test framework and the standard headers every test source reads are parsed once per suite: they were
@@ -47,7 +48,7 @@ function(kelvo_app_test name)
     kelvo_suite_tests_impl(EXECUTABLE [==[$<TARGET_FILE:${name}>]==] WORKING_DIR [==[${CMAKE_BINARY_DIR}]==]
       CTEST_FILE [==[${tests_file}]==] TIMEOUT 60
       PROPERTIES LABELS ${KELVO_TEST_LABEL} ${KELVO_TEST_PROPERTIES}
-      FRESH_SUITES ${KELVO_FRESH_SUITES})
+      FRESH_SUITES ${KELVO_FRESH_SUITES} LANGUAGE_FIXTURES ${KELVO_LANGUAGE_FIXTURES})
   endif()
   include([==[${tests_file}]==])
 else()
@@ -59,7 +60,8 @@ endfunction()
 
 # Library suites: one process per executable (or per shard, KELVO_TEST_SHARDS); fixtures reset module state.
 # The real-clock tests (KELVO_REALTIME_FILTER, a gtest filter) run apart, alone on the machine; the tests
-# named in KELVO_APART_TESTS (a list) run each as an entry of its own.
+# named in KELVO_APART_TESTS (a list) run each as an entry of its own. KELVO_TEST_PROPERTIES adds test
+# properties (name value ...) to every entry but the real-clock one.
 function(kelvo_lib_test name)
   if(NOT KELVO_TEST_LABEL)
     set(KELVO_TEST_LABEL unit)
@@ -80,7 +82,7 @@ function(kelvo_lib_test name)
   foreach(test ${KELVO_APART_TESTS})
     list(APPEND excluded ${test})
     add_test(NAME ${name}_${test} COMMAND ${name} --gtest_filter=${test} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name}_${test} PROPERTIES LABELS ${KELVO_TEST_LABEL})
+    set_tests_properties(${name}_${test} PROPERTIES LABELS ${KELVO_TEST_LABEL} ${KELVO_TEST_PROPERTIES})
   endforeach()
   set(filter)
   if(excluded)
@@ -93,10 +95,10 @@ function(kelvo_lib_test name)
     foreach(shard RANGE ${last})
       add_test(NAME ${name}_${shard} COMMAND ${name} ${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(${name}_${shard} PROPERTIES LABELS ${KELVO_TEST_LABEL}
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${KELVO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${KELVO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}" ${KELVO_TEST_PROPERTIES})
     endforeach()
   else()
     add_test(NAME ${name} COMMAND ${name} ${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS ${KELVO_TEST_LABEL})
+    set_tests_properties(${name} PROPERTIES LABELS ${KELVO_TEST_LABEL} ${KELVO_TEST_PROPERTIES})
   endif()
 endfunction()

@@ -231,6 +231,12 @@ TEST_P(LanguageKitSpeakTest, WordAndTagEventsNameWhatWasSaid) {
       {"10:30", "word 0 5 \"10:30\"\n"},
       {"mama 10:30 \\mrk=4\\ 21 sami",
        "word 0 4 \"mama\"\nword 5 5 \"10:30\"\ntag \"mrk=4\"\nword 19 2 \"21\"\nword 22 4 \"sami\"\n"},
+      // An amount is one word with its minus, a hyphen or the minus sign, and its currency sign.
+      {"-$12.50", "word 0 7 \"-$12.50\"\n"},
+      {"\xE2\x88\x92\xE2\x82\xAC"
+       "12",
+       "word 0 4 \"\xE2\x88\x92\xE2\x82\xAC"
+       "12\"\n"},
   };
   const std::string out = dir_.path() + "/events.aiff";
   for (const Case& c : cases) {

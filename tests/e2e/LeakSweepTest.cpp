@@ -38,10 +38,7 @@ TEST_P(LeakSweepTest, EachCommandEndsWithoutASanitizerReport) {
     ASSERT_EQ(runKelvo(home + "ride --gpx " + kTrack + " --every 100h").status, 0);
   }
   if (GetParam().needsVoice) {
-    ASSERT_EQ(runShell(std::string("'") + MAKE_TEST_VOICE + "' --out " + dir.path() +
-                       "/voices/Enu --name Enu --diphone 1 --language-id enu 2>&1 >/dev/null")
-                  .status,
-              0);
+    ASSERT_EQ(makeTestVoice(dir.path() + "/voices/Enu", "--name Enu --diphone 1 --language-id enu"), 0);
   }
   // The suppressions (font libraries' leaks) stay; the summary of them is not a report.
   const std::string checked =

@@ -2,7 +2,6 @@
 // language ids: the modules run on every stage and the sentence comes out as sound with its word events (the
 // punctuation read by the module's punctuation routine among them).
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "E2ESupport.h"
@@ -20,9 +19,8 @@ TEST(SpanishPortugueseSpeakTest, EachIdSpeaksASentence) {
       {"Sps", 0x4656}, {"Spm", 0x3D56}, {"Spu", 0x3E56}, {"Poe", 0x4556}, {"Pob", 0x4456}};
   // Each voice made by the test-voice tool: the kit's diphones, words and letter-to-sound rules under the id.
   for (const auto& [name, id] : ids) {
-    const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices + "/" + name + "' --name " +
-                             name + " --diphone 1 --language-id " + std::to_string(id) + " > /dev/null";
-    ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+    const std::string options = std::string("--name ") + name + " --diphone 1 --language-id " + std::to_string(id);
+    ASSERT_EQ(makeTestVoice(voices + "/" + name, options), 0) << options;
   }
   const Result listed = runKelvo("--home " + dir.path() + "/home voices --voices-dir " + voices);
   ASSERT_EQ(listed.status, 0) << listed.out;

@@ -205,9 +205,7 @@ TEST_F(SpeakCommandTest, TheFileFollowsTheAnalysisAndItsPitchAndSpeedTags) {
 // units hold every phoneme its dictionary's words are said in, the wider set as well as the kit's own, so
 // the file holds the phonemes of the analysis in their order.
 TEST_F(SpeakCommandTest, ALanguageKitVoiceWithUnitSelectionSpeaksItsWords) {
-  const std::string tool = std::string("'") + MAKE_TEST_VOICE + "' --out '" + voices_ +
-                           "/UnitsEnu' --name UnitsEnu --unitsel riff --language-id enu > /dev/null";
-  ASSERT_EQ(std::system(tool.c_str()), 0) << tool;
+  ASSERT_EQ(makeTestVoice(voices_ + "/UnitsEnu", "--name UnitsEnu --unitsel riff --language-id enu"), 0);
   std::string all;
   for (const std::string text : {"mama sami.", "14:05."}) {
     SCOPED_TRACE(text);

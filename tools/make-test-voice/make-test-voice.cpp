@@ -22,7 +22,8 @@
 // options after it, the voice is that language's kit voice: its code page, rules that cut numbers, money, times,
 // dates and telephone numbers into the pieces its readers take and read tags, a dictionary of every key its module
 // looks up for such texts and for every number, each said in syllables of its own over a wider phoneme set, and
-// with --diphone a diphone voice of that set, with --unitsel units of every phoneme of it. Otherwise:
+// with --diphone a diphone voice of that set, with --unitsel units of every phoneme of it (a test run keeps
+// each language's dictionary in the folder its environment's KELVO_KIT_SHARED names, gathered once). Otherwise:
 // --phonemes "a i m s" replaces the kit's phoneme set (a symbol may carry ":CLASS", 0-4 a vowel, 6 and up a
 // consonant; "_" the pause is added when missing), and --dictionary FILE replaces the kit's words by a text
 // dictionary. The kit's letter-to-sound rules come along only while the set holds the kit's phonemes.

@@ -56,7 +56,7 @@ void czechWords(LangBench* b) {
   for (const char* key : {"P#NU#BILLION#BILLION", "P#NU#BILLIONS", "P#NU#BILLIONP", "P#NU#BILLION#MILLION",
                           "P#NU#MILLIONS", "P#NU#MILLIONP", "P#NU#BILLION#THOUSAND", "P#NU#THOUSANDS",
                           "P#NU#THOUSANDS1", "P#NU#THOUSANDORDI", "P#NU#BILLORDI#THOUSAND", "P#NU#BILLORDI#MILLION",
-                          "P#NU#ZERO", "P#NU#ZERODEC", "P#NU#POINT", "P#DA#YEAR#19", "P#DA#YEAR#20"})
+                          "P#NU#ZERO", "P#NU#ZERODEC", "P#NU#POINT", "P#DA#YEAR#19", "P#DA#YEAR#20", "P#CU#MINUS"})
     b->word(key, 41, "t a");
   for (const char* key : {"P#NU#COMA", "P#NU#COMA1", "P#NU#COMAS", "P#NU#COMAP", "P#DECIMAL", "P#CU#COMA",
                           "P#DA#1STEXTRA", "P#DA#2NDEXTRA", "P#DA#3RDEXTRA"})
@@ -227,6 +227,14 @@ TEST_F(CzechReaders, UnitsAndMoneyTakeTheFormOfTheirCount) {
        {{0, "2"}, {5, "mil."}, {3, "k\xE8"}},
        "P#NU#CHIFF2P#02/41 P#CU#mil.two/0 P#CU#de/0 P#CU#k\xE8/0"},
       {"# 5", {{0, "5"}, {3, "#"}}, "P#CU##/0 P#NU#CHIFF2PL#05/41"},
+      // A negative amount or measure says its minus, the currency before the amount or after it; a number
+      // alone leaves its minus to the sign's own reading.
+      {"-5 K\xE8", {{0, "5"}, {3, "k\xE8"}}, "P#CU#MINUS/41 P#NU#CHIFF2PL#05/41 P#CU#k\xE8/0"},
+      {"-K\xE8 5,5",
+       {{3, "k\xE8"}, {0, "5"}, {1, "5"}},
+       "P#CU#MINUS/41 P#NU#CHIFF2PL#05/41 P#CU#k\xE8/0 P#CU#COMA/39 P#NU#CHIFF2PL#50/41 P#CU#k\xE8#C/0"},
+      {"-2 km", {{0, "2"}, {4, "km"}}, "P#CU#MINUS/41 P#NU#CHIFF2P#02/41 P#CU#kmtwo/0"},
+      {"-5", {{0, "5"}}, "P#NU#CHIFF2PL#05/41"},
   };
   for (const Case& k : cases) EXPECT_EQ(read(SAYS_NUMBER, k.text, k.pieces), k.keys) << k.text;
 }

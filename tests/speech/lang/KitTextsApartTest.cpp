@@ -2,7 +2,8 @@
 // (diphone and unit selection): the second time of a range, an amount with its currency sign before or
 // after it and every cent, decimals and telephone numbers read digit by digit, and a clock or date field no
 // clock or calendar has, read as the number it is. The texts of a group differ pairwise; none may be silent,
-// none may give another's phonemes, and none another's samples in either kind.
+// none may give another's phonemes, and none another's samples in either kind. An amount says its
+// currency and its minus however it is written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api/ZedezovSpeech.h"
 #include "core/front/BB_dbLs.h"
 #include "core/zedile/ZEDILE.h"
 #include "speech/AnalysedPhonemes.h"
@@ -148,33 +150,62 @@ std::string sameAs(const std::vector<std::string>& texts, Heard heard, int* coun
   return same;
 }
 
-class KitTextsApart : public ::testing::TestWithParam<kit::KitLanguage> {};
+// The language's kit voice in both kinds, written once for the process's tests of that language.
+struct KitVoices {
+  std::string root, diphoneIni, unitsIni;
+  std::string why;  // empty when both were written
+};
 
-TEST_P(KitTextsApart, TextsThatDifferSoundApartInBothKinds) {
-  const kit::KitLanguage& l = GetParam();
+std::map<std::string, KitVoices>& madeVoices() {
+  static std::map<std::string, KitVoices> made;  // by language code
+  return made;
+}
+
+const KitVoices& kitVoices(const kit::KitLanguage& l) {
+  std::map<std::string, KitVoices>& made = madeVoices();
+  const auto known = made.find(l.code);
+  if (known != made.end()) return known->second;
+  KitVoices& v = made[l.code];
   kit::VoiceFolder language;
-  std::string why;
-  ASSERT_TRUE(kit::addKitLanguage(l, &language, &why)) << why;
-  const std::string root = kit::kitScratchFolder("kit-texts-apart");
+  if (!kit::addKitLanguage(l, &language, &v.why)) return v;
+  v.root = kit::kitScratchFolder("kit-texts-apart");
   kit::VoiceFolder diphone = language, units = language;
-  diphone.base = "diphone";
+  diphone.base = diphone.description.name = "diphone";
   diphone.databases.insert(diphone.databases.begin(),
                            {"MBR", "diphone.dip", "", kit::diphoneDatabase(kit::kitLanguageDiphoneSpec(1))});
   const kit::UnitSelSpec spec = kit::kitLanguageUnitSelSpec();
-  units.base = "units";
+  units.base = units.description.name = "units";
   units.description.synth = 1;
   units.databases.insert(units.databases.begin(), {"SLL", "units.sel", "FILEMAP", kit::unitSelDatabase(spec)});
   units.databases.insert(units.databases.begin(),
                          {"SLV", "units.wav", "FILEMAP", kit::riffWave(kit::unitSelRecording(spec), spec.rate)});
-  ASSERT_TRUE(diphone.write(root + "/diphone"));
-  ASSERT_TRUE(units.write(root + "/units"));
-  const std::string diphoneIni = root + "/diphone/diphone.ini", unitsIni = root + "/units/units.ini";
+  if (!diphone.write(v.root + "/diphone") || !units.write(v.root + "/units")) v.why = "cannot write " + v.root;
+  v.diphoneIni = v.root + "/diphone/diphone.ini";
+  v.unitsIni = v.root + "/units/units.ini";
+  return v;
+}
+
+class KitTextsApart : public ::testing::TestWithParam<kit::KitLanguage> {
+ protected:
+  static void TearDownTestSuite() {
+    ZedezovSpeech::setVoicesDirectoryArray(std::nullopt);
+    for (const auto& [code, v] : madeVoices()) {
+      if (!v.root.empty()) std::filesystem::remove_all(v.root);
+    }
+  }
+};
+
+TEST_P(KitTextsApart, TextsThatDifferSoundApartInBothKinds) {
+  const kit::KitLanguage& l = GetParam();
+  const KitVoices& voices = kitVoices(l);
+  ASSERT_EQ(voices.why, "");
+  std::string why;
   {
     kit::KitAnalysis analysis;
-    ASSERT_TRUE(analysis.open(diphoneIni, &why)) << why;
+    ASSERT_TRUE(analysis.open(voices.diphoneIni, &why)) << why;
     Speaker speakers[2];
-    ASSERT_TRUE(speakers[0].start(diphoneIni, ZEDILE_DIPHONE));
-    ASSERT_TRUE(speakers[1].start(unitsIni, ZEDILE_UNITSEL));
+    ASSERT_TRUE(speakers[0].start(voices.diphoneIni, ZEDILE_DIPHONE));
+    ASSERT_TRUE(speakers[1].start(voices.unitsIni, ZEDILE_UNITSEL));
     const char* const kinds[2] = {"diphone", "unit selection"};
     for (const Group& group : apartGroups(l)) {
       int count = 0;
@@ -192,7 +223,77 @@ TEST_P(KitTextsApart, TextsThatDifferSoundApartInBothKinds) {
       }
     }
   }
-  std::filesystem::remove_all(root);
+}
+
+// An amount says its currency and its minus however it is written: the euro or the dollar sign before it or
+// after it, a hyphen or the minus sign before it. Each text reaches the engine as the speech API hands it on,
+// in the voice's code page.
+TEST_P(KitTextsApart, AnAmountSaysItsCurrencyAndItsMinusInBothKinds) {
+  const kit::KitLanguage& l = GetParam();
+  const KitVoices& voices = kitVoices(l);
+  ASSERT_EQ(voices.why, "");
+  const std::string euro = "\xE2\x82\xAC", minus = "\xE2\x88\x92";
+  const std::string point = l.english ? "." : ",";
+  const std::string cents = "12" + point + "50", small = "3" + point + "60";
+  // Apart: different sounds. Same: one sound. Swapped: another currency in the same words' places, so apart
+  // in as many words.
+  enum Relation { Apart, Same, Swapped };
+  struct Pair {
+    std::string text, other;
+    Relation relation;
+  };
+  const Pair pairs[] = {
+      // The currency is said, and which.
+      {euro + "12", "12", Apart},
+      {euro + "12", "$12", Swapped},
+      {"12 " + euro, "12", Apart},
+      {"12 " + euro, "12 $", Swapped},
+      {euro + cents, cents, Apart},
+      {euro + cents, "$12.50", Swapped},
+      {cents + " " + euro, cents, Apart},
+      // The minus is said, a hyphen or the minus sign, before either sign and either amount.
+      {"-" + euro + "12", euro + "12", Apart},
+      {"-" + euro + "12", "-$12", Swapped},
+      {"-" + euro + cents, euro + cents, Apart},
+      {minus + euro + small, euro + small, Apart},
+      {minus + euro + "12", "-" + euro + "12", Same},
+      {"-12 " + euro, "12 " + euro, Apart},
+      {"-" + cents + " " + euro, cents + " " + euro, Apart},
+      {"-$12", "$12", Apart},
+      {"-$12.50", "$12.50", Apart},
+      {minus + "$12.50", "-$12.50", Same},
+      {"-$0.50", "$0.50", Apart},
+      {"-$0.50", "-$0.05", Apart},
+  };
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{voices.root});
+  const auto api = ZedezovSpeech::initWithVoice_license("diphone", {});
+  ASSERT_TRUE(api && api->engine());
+  std::string why;
+  kit::KitAnalysis analysis;
+  ASSERT_TRUE(analysis.open(voices.diphoneIni, &why)) << why;
+  Speaker speakers[2];
+  ASSERT_TRUE(speakers[0].start(voices.diphoneIni, ZEDILE_DIPHONE));
+  ASSERT_TRUE(speakers[1].start(voices.unitsIni, ZEDILE_UNITSEL));
+  const char* const kinds[2] = {"diphone", "unit selection"};
+  for (const Pair& p : pairs) {
+    const std::string text = api->ConvertStringToTTSencoding(p.text), other = api->ConvertStringToTTSencoding(p.other);
+    const std::string phonemes = analysis.phonemes(text), otherPhonemes = analysis.phonemes(other);
+    EXPECT_NE(phonemes, "") << l.name << ": \"" << p.text << "\" is silent";
+    const bool same = p.relation == Same;
+    EXPECT_TRUE((phonemes == otherPhonemes) == same)
+        << l.name << ": \"" << p.text << "\" and \"" << p.other << "\"" << (same ? " differ" : " sound alike") << ": "
+        << phonemes << " / " << otherPhonemes;
+    if (p.relation == Swapped) {
+      EXPECT_EQ(kit::blankWords(analysis.words(text)).size(), kit::blankWords(analysis.words(other)).size())
+          << l.name << ": \"" << p.text << "\" and \"" << p.other
+          << "\" say their currencies in other places: " << analysis.words(text) << " / " << analysis.words(other);
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+      EXPECT_TRUE((speakers[kind].say(text) == speakers[kind].say(other)) == same)
+          << l.name << ", " << kinds[kind] << ": \"" << p.text << "\" and \"" << p.other << "\""
+          << (same ? " give different samples" : " give the same samples");
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, KitTextsApart, ::testing::ValuesIn(kit::kitLanguages()),

@@ -1,5 +1,7 @@
 #include "support/voicekit/LanguageKit.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -336,20 +339,19 @@ std::string kitLanguageRules(const KitLanguage& l) {
       "rule time = @hh ':' @mm '-' " + end.hour + " ':' " + end.minutes + " | @hh ':' @mm ':' @ss | @hh ':' @mm";
   if (l.dotTime) time += " | @hh '.' @mm";
   if (kitWritesHourH(l)) time += " | @hh 'h' @mm";
-  // An amount takes its minus sign into its token, where its reader says it; the Czech and Polish readers
-  // say none for a currency written after the amount, so there the sign stays a token of its own.
-  const bool amountSign = std::string(l.code) != "czc" && std::string(l.code) != "pop";
-  const std::string minus = amountSign ? "'-'? " : "";
-  // A currency sign before the amount ("$3.60", "$3,60") makes an amount in every language, its cents after a
-  // point or a comma; a reader that tells the two places apart takes the sign before at an entry of its own.
+  // An amount takes its minus sign into its token, where its reader says it.
+  const std::string minus = "'-'? ";
+  // A currency sign before the amount ("$3.60", "$3,60") or after it ("12 €", "12,50 €") makes an amount in
+  // every language, its cents after the language's decimal point (and after a point too with the sign
+  // before); a reader that tells the two places apart takes the sign before at an entry of its own.
   const std::string before = std::string(" ") + l.numberList + " ";
   const std::string pre = before.find(" pre ") != std::string::npos ? "@pre" : "@cur";
   const std::string signs = "'$' | '" + std::string(1, kitEuro(l.codePage)) + "'\n";
-  const std::string number =
-      l.english
-          ? "rule number = " + minus + "@cur @int '.' @dec | " + minus + "@cur @int | @int '.' @dec | @int"
-          : "rule number = " + minus + pre + " @int '.' @dec | " + minus + pre + " @int ',' @dec | " + minus + pre +
-                " @int | " + minus + "@int ',' @dec space @cur | " + minus + "@int space @cur | @int ',' @dec | @int";
+  const std::string point = l.english ? "'.'" : "','";
+  const std::string number = "rule number = " + minus + pre + " @int '.' @dec | " +
+                             (l.english ? "" : minus + pre + " @int ',' @dec | ") + minus + pre + " @int | " + minus +
+                             "@int " + point + " @dec space @cur | " + minus + "@int space @cur | @int " + point +
+                             " @dec | @int";
   // A minus before any other number is a sign of its own, read as one; a hyphen after a digit, a letter or a
   // day's or month's dot (8-9, x-5, 3.-5.5.) is not.
   const std::string sign = "rule math = ~!digit ~!lower ~!'.' '-' ~digit\n";
@@ -410,6 +412,10 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {
   if (l.english) {
     for (const char* t : {"3.5", "$12.50", "$1", "3/14/2015", "12/1/1999", "0.05", "$0.07", "$1000000.99"})
       texts.push_back(t);
+    // Euros too, the sign before the amount or after it.
+    for (const char* amount : {"12.50", "1", "0.01", "0.07", "1000000.99"})
+      texts.push_back("\x80" + std::string(amount));
+    for (const char* t : {"12.50 \x80", "1 \x80"}) texts.push_back(t);
   } else {
     for (const char* t :
          {"3,5", "12,50 \x80", "1 \x80", "14.3.2015", "1.12.1999", "14/3/2015", "0,05", "0,07 \x80", "1000000,99 \x80"})
@@ -697,12 +703,61 @@ bool gatherKitKeys(const KitLanguage& l, const std::string& rules, const std::ve
   return ok;
 }
 
-bool addKitLanguage(const KitLanguage& l, VoiceFolder* voice, std::string* why) {
+namespace {
+
+bool gatherKitDictionary(const KitLanguage& l, const std::string& rules, std::string* dictionary, std::string* why) {
   KitKeys keys;
-  const std::string rules = kitLanguageRules(l);
   const std::vector<std::string> sweeps = kitLanguageSweeps(l);
   if (!gatherKitKeys(l, rules, kitLanguageTexts(l), &keys, why, &sweeps)) return false;
-  std::vector<Database> databases = kitLanguageDatabases(l, rules, kitDictionary(keys, l.codePage), voice->base, why);
+  *dictionary = kitDictionary(keys, l.codePage);
+  return true;
+}
+
+bool readWhole(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  *text = bytes.str();
+  return true;
+}
+
+}  // namespace
+
+bool kitLanguageDictionary(const KitLanguage& l, const std::string& rules, std::string* dictionary, std::string* why) {
+  namespace fs = std::filesystem;
+  const char* shared = std::getenv("KELVO_KIT_SHARED");
+  std::error_code ec;
+  if (!shared || !*shared || !fs::is_directory(shared, ec)) return gatherKitDictionary(l, rules, dictionary, why);
+  const std::string path = std::string(shared) + "/kit-" + l.code + ".dic";
+  if (readWhole(path, dictionary)) return true;
+  // Processes that ask together wait for the first to gather it rather than each gathering it again; it comes
+  // into place whole, and one that ended while gathering leaves only its temporary.
+  const int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+    if (lock >= 0) ::close(lock);
+    return gatherKitDictionary(l, rules, dictionary, why);
+  }
+  bool ok = readWhole(path, dictionary);
+  if (!ok) {
+    ok = gatherKitDictionary(l, rules, dictionary, why);
+    const std::string mine = path + ".tmp-" + std::to_string(::getpid());
+    if (ok) {
+      std::ofstream(mine, std::ios::binary) << *dictionary;
+      std::string written;
+      if (readWhole(mine, &written) && written == *dictionary) fs::rename(mine, path, ec);
+    }
+    fs::remove(mine, ec);
+  }
+  ::close(lock);
+  return ok;
+}
+
+bool addKitLanguage(const KitLanguage& l, VoiceFolder* voice, std::string* why) {
+  const std::string rules = kitLanguageRules(l);
+  std::string dictionary;
+  if (!kitLanguageDictionary(l, rules, &dictionary, why)) return false;
+  std::vector<Database> databases = kitLanguageDatabases(l, rules, dictionary, voice->base, why);
   if (databases.empty()) return false;
   voice->description.codepage = l.codePage;
   voice->description.lang = l.name;

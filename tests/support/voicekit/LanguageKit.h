@@ -150,6 +150,13 @@ class KitAnalysis {
   std::vector<std::vector<std::uint8_t>> blocks_;
 };
 
+// The language's kit dictionary: the text of every key its readers ask for over the kit's texts and sweeps.
+// Gathering them is the slow part of making a kit voice, so a test run gathers each language's once: with the
+// environment's KELVO_KIT_SHARED naming a folder, the dictionary is kept there and read from there by every
+// process that asks after the first. False with why on failure.
+bool kitLanguageDictionary(const KitLanguage& language, const std::string& rules, std::string* dictionary,
+                           std::string* why);
+
 // Adds the language's PRO, BNX, DIC and PHO databases to the folder (named after voice->base) and sets its
 // code page and language id; false with why on failure.
 bool addKitLanguage(const KitLanguage& language, VoiceFolder* voice, std::string* why);
