@@ -3,10 +3,12 @@ cmake_minimum_required(VERSION 3.25)
 # Run by ctest before the tests (see kelvo_app_test): lists the tests of one application test program and
 # writes one ctest entry per test suite (`Suite`, run as --gtest_filter=Suite.*), or one per test
 # (`Suite.Test`) for the suites named in FRESH_SUITES ("*" for all), whose tests each need a process of their
-# own.
+# own. The entries named in REALTIME_TESTS (a suite, or Suite.Test) also carry the label `realtime`: they wait on
+# the real clock.
 
 function(kelvo_suite_tests_impl)
-  cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT" "PROPERTIES;FRESH_SUITES" ${ARGN})
+  cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT" "PROPERTIES;FRESH_SUITES;REALTIME_TESTS"
+    ${ARGN})
   execute_process(COMMAND "${_EXECUTABLE}" --gtest_list_tests WORKING_DIRECTORY "${_WORKING_DIR}"
     TIMEOUT ${_TIMEOUT} OUTPUT_VARIABLE output RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -43,9 +45,23 @@ function(kelvo_suite_tests_impl)
                            "[==[--gtest_filter=${suite}.${test}]==])\n")
     endif()
   endforeach()
+  # The suite's own labels, which a real-clock entry keeps beside `realtime`.
+  set(labels "")
+  list(FIND _PROPERTIES LABELS at)
+  if(at GREATER -1)
+    math(EXPR at "${at} + 1")
+    list(GET _PROPERTIES ${at} labels)
+  endif()
   foreach(name IN LISTS suites)
     string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY "
                          "[==[${_WORKING_DIR}]==] ${_PROPERTIES})\n")
+    # A parameterised test's entry (Prefix/Suite.Test/Param) is named by its suite and test.
+    string(REGEX REPLACE "^[^/.]+/" "" plain "${name}")
+    string(REGEX REPLACE "/[^/]*$" "" plain "${plain}")
+    string(REGEX REPLACE "\\..*$" "" suiteOnly "${plain}")
+    if(plain IN_LIST _REALTIME_TESTS OR suiteOnly IN_LIST _REALTIME_TESTS)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels};realtime]==])\n")
+    endif()
   endforeach()
   file(WRITE "${_CTEST_FILE}" "${script}")
 endfunction()
