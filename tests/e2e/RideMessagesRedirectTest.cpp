@@ -66,8 +66,8 @@ TEST_P(RideMessagesRedirectTest, NothingGoesToTheOtherHostAndEachMessageIsSaidRe
   fake->server().onEveryOtherPath(away);
   for (const char* path : {"/register-2/", "/stats-3/", "/upload-3/", "/download-2/"}) fake->server().on(path, away);
   std::string overrides;
-  for (const char* name : {"twitter", "facebook-rest", "facebook-graph", "dailymile", "device-request", "shortener",
-                           "sharing"})
+  for (const char* name :
+       {"twitter", "facebook-rest", "facebook-graph", "dailymile", "device-request", "shortener", "sharing"})
     overrides += std::string(" --host-override ") + name + "=" + server;
   const Result r = runKelvo("--home " + home + " --edition " + GetAppName() + " --now 2011-05-01T08:00:00Z" +
                             overrides + " ride --gpx " + kSmallRide + " --every 100h --done");
