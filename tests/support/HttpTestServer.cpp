@@ -412,9 +412,7 @@ void HttpTestServer::serveRequest(Connection& conn, std::string& in) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = faults_.find(req.path);
-    if (it != faults_.end() && it->second.times != 0 && it->second.skip > 0) {
-      --it->second.skip;
-    } else if (it != faults_.end() && it->second.times != 0) {
+    if (it != faults_.end() && it->second.times != 0) {
       const Fault& f = it->second;
       if (f.status) r.status = *f.status;
       if (f.contentType) {

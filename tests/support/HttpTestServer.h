@@ -79,7 +79,6 @@ class HttpTestServer {
     // that reports what it refused may answer.
     bool echo = false;
     int times = -1;  // how many requests it applies to; -1 for all
-    int skip = 0;    // how many requests it lets pass first
   };
 
   HttpTestServer();
